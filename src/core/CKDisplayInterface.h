@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// What the engine core asks of the display.
+class CKDisplayInterface {
+public:
+    virtual ~CKDisplayInterface() = default;
+    // Clears the screen to the colour and presents it twice, then waits 21 ms.
+    virtual void ClearScreen(uint8_t a_ui8R, uint8_t a_ui8G, uint8_t a_ui8B, uint8_t a_ui8A) = 0;
+    virtual bool CanSetGamma() const = 0;
+    virtual float GetGamma() const = 0;
+    virtual void SetGamma(float a_fGamma) = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include "core/CKEntity.h"
+
+// Base of groups.
+class CKGroup : public CKEntity {
+    K_DECLARE_ABSTRACT_CLASS(CKGroup, CKEntity, 4, 0)
+public:
+    static constexpr uint32_t kRefusesAdditionsBit = 0x8;
+    static constexpr uint32_t kRefusesRemovalsBit = 0x10;
+
+    // Accept test of this group alone.
+    virtual bool CanAccept(CKObject* a_pMember) { return a_pMember != nullptr; }
+    virtual bool Add(CKObject* a_pObject) { return CanAccept(a_pObject); }
+    virtual bool IsRoot() const { return false; }
+    virtual void AddMember(CKObject* a_pMember) = 0;
+    virtual void RemoveMember(CKObject* a_pMember) = 0;
+    virtual void OnMemberAdded(CKObject* a_pMember) {}
+    virtual void OnMemberRemoved(CKObject* a_pMember) {}
+
+    // Walks the group and its parents up to the root: each accept test must agree.
+    bool AcceptsMember(CKObject* a_pMember);
+
+    CKGroup* m_pParent = nullptr;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// The engine heap: one block taken from the system at start-up and handed out by
+// best fit from a single free list. Every engine allocation goes through MemAlloc.
+#include <cstddef>
+#include <cstdint>
+
+struct CKMemoryBlockHeader;
+
+// One managed heap.
+class CKMemoryPool {
+public:
+    CKMemoryPool();
+    virtual ~CKMemoryPool();  // does not give the heap back: that is Release
+
+    // Takes a_Size bytes from the system; answers a_Size or 0.
+    uint32_t Create(uint32_t a_Size);
+    void Release();
+    bool Contains(const void* a_p) const;
+    // Best fit; a_Request is a multiple of 4. Null when nothing fits.
+    void* Alloc(uint32_t a_Request);
+    // Answers the header of the merged free block, or null when the block was not in use.
+    CKMemoryBlockHeader* Free(void* a_pPayload);
+
+    // Recorded payload size of a block in use (includes any slack it was handed out with).
+    static uint32_t GetBlockSize(const void* a_pPayload);
+
+    CKMemoryBlockHeader* GetFirstBlock() const { return m_pFirstBlock; }
+    CKMemoryBlockHeader* GetFreeHead() const { return m_pFreeHead; }
+    uint32_t GetHeapSize() const { return m_ui32HeapSize; }
+    uint32_t GetUsedWithHeaders() const { return m_ui32UsedWithHeaders; }
+    uint32_t GetUsedPayload() const { return m_ui32UsedPayload; }
+    uint32_t GetBlocksInUse() const { return m_ui32BlocksInUse; }
+    uint8_t* GetHeapBase() const { return m_pHeapBase; }
+    bool OwnsHeap() const { return m_bOwnsHeap != 0; }
+
+private:
+    // implementation details belong to CKMemoryManager.cpp
+    friend struct CKMemoryPoolAccess;
+
+    CKMemoryBlockHeader* m_pFirstBlock;
+    CKMemoryBlockHeader* m_pFreeHead;
+    uint32_t m_ui32HeapSize;
+    uint32_t m_ui32UsedWithHeaders;
+    uint32_t m_ui32UsedPayload;
+    uint32_t m_ui32BlocksInUse;
+    uint8_t* m_pHeapBase;
+    uint8_t m_bOwnsHeap;
+    void* m_pIndex;  // optional free-block index that speeds up the best-fit search
+};
+
+// Header in front of every block: 16 bytes. Links are 32-bit byte offsets from the
+// heap base (kNoBlock for none), so the header keeps its 16 bytes on 64-bit and the
+// payload stays 16-byte aligned.
+struct CKMemoryBlockHeader {
+    uint32_t m_ui32Previous;        // block just below in address order
+    uint32_t m_ui32Next;            // block just above
+    uint32_t m_ui32NextFree;        // next block of the free list
+    uint32_t m_ui32SizeAndFlags;    // bits 0-29 payload size, bit 30 reserved, bit 31 in use
+
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+    static constexpr uint32_t kSizeMask = 0x3FFFFFFFu;
+    static constexpr uint32_t kReservedBit = 0x40000000u;
+    static constexpr uint32_t kInUseBit = 0x80000000u;
+    uint32_t Size() const { return m_ui32SizeAndFlags & kSizeMask; }
+    bool InUse() const { return (m_ui32SizeAndFlags & kInUseBit) != 0; }
+};
+static_assert(sizeof(CKMemoryBlockHeader) == 16, "block headers are 16 bytes");
+
+class CKMemoryManager {
+public:
+    static constexpr int kPoolCount = 1;
+    static constexpr uint32_t kDefaultHeapSize = 40960000u;
+
+    CKMemoryManager();
+    virtual ~CKMemoryManager();
+
+    uint32_t Reserve(uint32_t a_Size);
+    void ReleasePools();
+    uint8_t FindPool(const void* a_p) const;
+    void* AllocIn(uint32_t a_Size, uint8_t a_Pool, uint8_t a_Fallback);
+    void* Realloc(void* a_p, uint32_t a_Size);
+    void Free(void* a_p);
+    void FreeIn(void* a_p, uint8_t a_Pool);
+
+    void ReserveLevelArea(uint32_t a_Size, uint32_t a_Tag);
+    void EndLevelArea();
+    void ReleaseLevelArea();
+
+    bool IsReserved() const { return m_bReserved != 0; }
+    CKMemoryPool& GetPool(int a_Index) { return m_Pools[a_Index]; }
+    bool IsLevelAreaActive() const { return m_bLevelAreaActive != 0; }
+    uint32_t GetLevelAreaSize() const { return m_ui32LevelAreaSize; }
+    uint32_t GetLevelAreaTag() const { return m_ui32LevelAreaTag; }
+    void* GetLevelAreaBlock() const { return m_pLevelAreaBlock; }
+
+    static CKMemoryManager* GetInstance();
+
+private:
+    uint8_t m_bReserved;
+    CKMemoryPool m_Pools[kPoolCount];
+    uint8_t m_bLevelAreaActive;
+    uint32_t m_ui32LevelAreaSize;
+    uint32_t m_ui32LevelAreaCounter;
+    uint32_t m_ui32LevelAreaTag;
+    void* m_pLevelAreaBlock;
+};
+
+constexpr uint32_t kBlockHeaderSize = 16;
+
+void CreateMemoryManager();
+void DestroyMemoryManager();
+
+void* MemAllocEx(size_t a_Size, uint8_t a_Pool, uint8_t a_Fallback);
+void* MemAlloc(size_t a_Size);
+void MemFree(void* a_pBlock);
+void* MemCalloc(size_t a_Count, size_t a_Size);
+void* MemRealloc(void* a_pBlock, size_t a_Size);
+
+// Memory functions handed to the rendering and audio kits.
+uint32_t KitHintPool(uint32_t a_Hint);
+bool KitHintFallback(uint32_t a_Hint);
+void* KitMalloc(size_t a_Size, uint32_t a_Hint);
+void KitFree(void* a_p);
+void* KitRealloc(void* a_p, size_t a_Size, uint32_t a_Hint);
+void* KitCalloc(size_t a_Count, size_t a_Size, uint32_t a_Hint);
+
+// Called when an allocation fails (red) or the heap cannot be reserved (green); the
+// display, once it exists, installs a handler that clears the screen in that colour.
+using MemoryFailureHandler = void (*)(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void SetMemoryFailureHandler(MemoryFailureHandler a_pHandler);

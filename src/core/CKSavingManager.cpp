@@ -1,0 +1,75 @@
+#include "core/CKSavingManager.h"
+
+#include <cstring>
+
+#include "core/CKClassRegistry.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKMemoryManager.h"
+#include "core/CKObject.h"
+#include "core/CKStream.h"
+#include "core/CKYellowPages.h"
+#include "core/CUniqueId.h"
+
+K_REGISTER_CLASS(CKSavingManager);
+
+CKSavingManager::CKSavingManager() : m_ppObjects(nullptr), m_ui32Capacity(10), m_ui32Count(0), m_iPassKind(7) {}
+
+CKSavingManager::~CKSavingManager() { MemFree(m_ppObjects); }
+
+void CKSavingManager::BeginPass(int a_iKind) {
+    MemFree(m_ppObjects);
+    m_ppObjects = nullptr;
+    m_ui32Capacity = 10;
+    m_ui32Count = 0;
+    m_iPassKind = a_iKind;
+}
+
+void CKSavingManager::EndPass() {
+    MemFree(m_ppObjects);
+    m_ppObjects = nullptr;
+    m_ui32Count = 0;
+    m_iPassKind = 7;
+}
+
+int CKSavingManager::RegisterObject(CKObject* a_pObject) {
+    if (m_iPassKind < 4 || m_iPassKind > 6) return m_iPassKind;
+    for (uint32_t i = 0; i < m_ui32Count; ++i)
+        if (m_ppObjects[i] == a_pObject) return static_cast<int>(i);
+    if (!m_ppObjects || m_ui32Count == m_ui32Capacity) {
+        uint32_t ui32Capacity = m_ppObjects ? m_ui32Capacity + 10 : m_ui32Capacity;
+        void* p = MemRealloc(m_ppObjects, ui32Capacity * sizeof(CKObject*));
+        if (!p) return static_cast<int>(m_ui32Count);
+        m_ppObjects = static_cast<CKObject**>(p);
+        m_ui32Capacity = ui32Capacity;
+    }
+    m_ppObjects[m_ui32Count++] = a_pObject;
+    return static_cast<int>(m_ui32Count);
+}
+
+int32_t CKSavingManager::GetObjectRef(CKObject* a_pObject) {
+    if (!a_pObject || m_iPassKind < 4 || m_iPassKind > 6) return -1;
+    CKLoadingManager* pLoading = GetLoadingManager();
+    return pLoading ? pLoading->GetObjectRef(a_pObject) : -1;
+}
+
+int32_t CKSavingManager::WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) {
+    int32_t i32Ref = GetObjectRef(a_pObject);
+    int32_t i32Written = a_pStream->Write(&i32Ref, 4);
+    if (i32Ref == -3) {
+        if (CUniqueId* pId = a_pObject->GetIdentifier()) pId->Write(a_pStream);
+    }
+    return i32Written;
+}
+
+int32_t CKSavingManager::WriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, uint32_t a_ui32Count) {
+    int32_t i32Total = 0;
+    for (uint32_t i = 0; i < a_ui32Count; ++i) i32Total += WriteObjectRef(a_pStream, a_ppArray[i]);
+    return i32Total;
+}
+
+int32_t CKSavingManager::WriteTextureRef(CKStream* a_pStream, const char* a_szTextureName) {
+    uint16_t ui16Length = a_szTextureName ? static_cast<uint16_t>(std::strlen(a_szTextureName)) : 0;
+    int32_t i32Written = a_pStream->Write(&ui16Length, 2);
+    if (ui16Length) i32Written += a_pStream->Write(a_szTextureName, ui16Length);
+    return i32Written;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Worker threads, locks and the yield that ends every frame.
+#include <cstdint>
+
+namespace platform {
+struct SyncObject;
+}
+
+// Holds one mutex or semaphore.
+struct CKSyncHandle {
+    platform::SyncObject* m_pHandle = nullptr;
+};
+
+// What a worker thread runs: the first step, then the second, with one argument.
+struct CKThreadParameter {
+    void (*m_pfnFirst)(void*);
+    void (*m_pfnSecond)(void*);
+    void* m_pArgument;
+};
+
+int InitThreads();
+void ShutdownThreads();
+// The name is informative only. Priority -1 is the default: one step below normal.
+bool CreateWorkerThread(void** a_ppOutHandle, CKThreadParameter* a_pParameter, const char* a_szName,
+                        int a_iPriority);
+bool IsMainThread();
+// Pumps window messages when asked (until the window is active again), then yields:
+// 1 ms while a worker thread runs, else 0 ms.
+void YieldToSystem(bool a_bPump);
+// Number of running worker threads.
+int32_t GetRunningThreadCount();
+
+void MutexCreate(CKSyncHandle* a_pHandle, const char* a_szName);
+void MutexUnlock(CKSyncHandle* a_pHandle);
+void SemaphoreCreate(CKSyncHandle* a_pHandle, int a_iInitial, int a_iMaximum);
+void SemaphoreSignal(CKSyncHandle* a_pHandle);
+void SyncWait(CKSyncHandle* a_pHandle);
+// True unless the wait timed out.
+bool SyncWaitTimeout(CKSyncHandle* a_pHandle, uint32_t a_ui32Milliseconds);
+void SyncClose(CKSyncHandle* a_pHandle);
+void SleepMs(uint32_t a_ui32Milliseconds);
+
+// The window-active flag of the shell, read by the main loop and the yield.
+bool IsWindowActive();
+void SetWindowActive(bool a_bActive);

@@ -1,0 +1,50 @@
+#pragma once
+// Small routines that every module uses: strings, hashes, paths, error reports,
+// random numbers and Bezier evaluation.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+struct CVector3;
+
+// Debug pages exist only as titles offered to an empty hook.
+void RegisterDebugStatPages();
+// Every debug call of the program lands here and shows nothing.
+void DebugHook(int a_iPage, const char* a_szText);
+
+// Returns the code unchanged; error sites name the failure with a "K_Err: " text.
+int ReportKErr(int a_iCode, const char* a_szText);
+
+void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size);
+int FormatBounded(char* a_szBuffer, size_t a_Size, const char* a_szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+int VFormatBounded(char* a_szBuffer, size_t a_Size, const char* a_szFormat, va_list a_Args);
+uint32_t HashString(const char* a_szText);
+const char* GetFileNamePart(const char* a_szPath);
+// The folder of the running program, ending in its separator; false when unknown.
+bool GetExeDirectory(char* a_szOut, size_t a_Size);
+
+// UTF-16 strings.
+const uint16_t* WStrChr(const uint16_t* a_pText, uint16_t a_ui16Char);
+size_t WStrLen(const uint16_t* a_pText);
+uint16_t* WStrCopy(uint16_t* a_pDestination, const uint16_t* a_pSource);
+void WStrCat(uint16_t* a_pDestination, const uint16_t* a_pSource);
+int WStrCompare(const uint16_t* a_pA, const uint16_t* a_pB);
+void WStrToStr(char* a_szDestination, const uint16_t* a_pSource);
+void StrToWStr(uint16_t* a_pDestination, const char* a_szSource);
+int FormatWide(uint16_t* a_pDestination, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
+void WStrReplaceAll(uint16_t* a_pText, const uint16_t* a_pPattern, const uint16_t* a_pReplacement);
+
+int RandInt();
+float FastSqrt(float a_f);
+float FastInvSqrt(float a_f);
+void EvalCubicBezier(CVector3* a_pOut, const CVector3* a_pP0, const CVector3* a_pP1, const CVector3* a_pP2,
+                     const CVector3* a_pP3, float a_fT);
+// a_iCount points of the curve of a_iControlCount control points, by de Casteljau's
+// construction in the game loop's scratch buffer. False when the input does not fit.
+bool EvalBezierPoints(int a_iControlCount, const CVector3* a_pControlPoints, int a_iCount, CVector3* a_pOut);
+
+// The game loop's 16 KB scratch buffer (null before its start-up).
+void* GetScratchBuffer();
+void SetScratchBuffer(void* a_pBuffer);
+constexpr size_t kScratchBufferSize = 16384;

@@ -1,0 +1,162 @@
+#include "platform/RealFiles.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+
+struct FileHandle {
+    int m_iFd = -1;
+    std::thread m_Worker;
+    std::atomic<uint32_t> m_ui32Status{ASYNC_IDLE};
+    std::atomic<int64_t> m_i64Transferred{0};
+};
+
+void ToNativePath(const char* path, char* out, size_t size) {
+    size_t i = 0;
+    for (; path[i] && i + 1 < size; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+    out[i] = 0;
+}
+
+namespace {
+void FinishWorker(FileHandle* file) {
+    if (file->m_Worker.joinable()) file->m_Worker.join();
+}
+}  // namespace
+
+FileHandle* RealFiles::Open(const char* path, uint32_t flags) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    int oflags = (flags & FILE_WRITE) ? ((flags & FILE_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (flags & FILE_CREATE) oflags |= O_CREAT;
+    if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
+    int fd = ::open(native, oflags | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (flags & FILE_APPEND) lseek(fd, 0, SEEK_END);
+    FileHandle* file = new FileHandle();
+    file->m_iFd = fd;
+    return file;
+}
+
+void RealFiles::Close(FileHandle* file) {
+    if (!file) return;
+    FinishWorker(file);
+    ::close(file->m_iFd);
+    delete file;
+}
+
+int64_t RealFiles::Read(FileHandle* file, void* buffer, int64_t count) {
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = ::read(file->m_iFd, static_cast<char*>(buffer) + total, static_cast<size_t>(count - total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t RealFiles::Write(FileHandle* file, const void* buffer, int64_t count) {
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = ::write(file->m_iFd, static_cast<const char*>(buffer) + total, static_cast<size_t>(count - total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+    }
+    return total;
+}
+
+bool RealFiles::Seek(FileHandle* file, int64_t position) {
+    return position >= 0 && lseek(file->m_iFd, position, SEEK_SET) == position;
+}
+
+int64_t RealFiles::Tell(FileHandle* file) { return lseek(file->m_iFd, 0, SEEK_CUR); }
+
+int64_t RealFiles::Size(FileHandle* file) {
+    struct stat info;
+    return fstat(file->m_iFd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool RealFiles::Exists(const char* path) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    struct stat info;
+    return stat(native, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool RealFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) {
+    if (!file || file->m_ui32Status.load() == ASYNC_PENDING) return false;
+    FinishWorker(file);
+    file->m_i64Transferred = 0;
+    file->m_ui32Status = ASYNC_PENDING;
+    try {
+        file->m_Worker = std::thread([file, buffer, offset, count] {
+            int64_t total = 0;
+            bool bFailed = false;
+            while (total < count) {
+                ssize_t n = ::pread(file->m_iFd, static_cast<char*>(buffer) + total,
+                                    static_cast<size_t>(count - total), offset + total);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) bFailed = true;
+                if (n <= 0) break;
+                total += n;
+            }
+            file->m_i64Transferred = total;
+            file->m_ui32Status = bFailed ? ASYNC_FAILED : ASYNC_DONE;
+        });
+    } catch (...) {
+        file->m_ui32Status = ASYNC_FAILED;
+        return false;
+    }
+    return true;
+}
+
+EAsyncStatus RealFiles::PollAsync(FileHandle* file, int64_t* transferred) {
+    uint32_t status = file->m_ui32Status.load();
+    if (status != ASYNC_PENDING) FinishWorker(file);
+    if (transferred) *transferred = file->m_i64Transferred.load();
+    return static_cast<EAsyncStatus>(status);
+}
+
+bool RealFiles::IsDirectory(const char* path) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    struct stat info;
+    return stat(native, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RealFiles::MakeDirectory(const char* path, bool* existed) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    if (existed) *existed = false;
+    if (mkdir(native, 0755) == 0) return true;
+    if (errno == EEXIST) {
+        if (existed) *existed = true;
+        return true;
+    }
+    return false;
+}
+
+bool RealFiles::FreeSpace(const char* path, uint64_t* bytes) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    struct statvfs info;
+    if (statvfs(native, &info) != 0) return false;
+    *bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return true;
+}
+
+}  // namespace platform

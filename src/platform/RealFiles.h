@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/Platform.h"
+
+namespace platform {
+
+// POSIX files; asynchronous reads run on a worker thread per transfer.
+class RealFiles : public Files {
+public:
+    FileHandle* Open(const char* path, uint32_t flags) override;
+    void Close(FileHandle* file) override;
+    int64_t Read(FileHandle* file, void* buffer, int64_t count) override;
+    int64_t Write(FileHandle* file, const void* buffer, int64_t count) override;
+    bool Seek(FileHandle* file, int64_t position) override;
+    int64_t Tell(FileHandle* file) override;
+    int64_t Size(FileHandle* file) override;
+    bool Exists(const char* path) override;
+    bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) override;
+    EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) override;
+    bool IsDirectory(const char* path) override;
+    bool MakeDirectory(const char* path, bool* existed) override;
+    bool FreeSpace(const char* path, uint64_t* bytes) override;
+};
+
+// Turns the engine's '\' separators into '/'.
+void ToNativePath(const char* path, char* out, size_t size);
+
+}  // namespace platform

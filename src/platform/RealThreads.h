@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/Platform.h"
+
+namespace platform {
+
+// std::thread, a re-entrant timed mutex and a counting semaphore with a maximum.
+class RealThreads : public Threads {
+public:
+    SyncObject* CreateMutex() override;
+    SyncObject* CreateSemaphore(int initialCount, int maximumCount) override;
+    bool Wait(SyncObject* object, int timeoutMs) override;
+    void Unlock(SyncObject* mutex) override;
+    bool Signal(SyncObject* semaphore) override;
+    void Close(SyncObject* object) override;
+    bool StartThread(void (*entry)(void*), void* argument, int priority) override;
+    uint64_t CurrentThreadId() override;
+    void SetCurrentThreadNormalPriority() override;
+};
+
+}  // namespace platform
