@@ -58,31 +58,36 @@ int32_t GetRunningThreadCount() {
     return i32Count;
 }
 
-void YieldToSystem(bool a_bPump) {
-    if (a_bPump) {
-        platform::EventLoop& events = *platform::Get().events;
-        do {
-            platform::WindowMessage message;
-            while (events.PeekMessage(&message)) {
-                if (message.message == platform::WM_QUIT) {
-                    // Leave the quit for the main loop; a modal wait must not swallow it.
-                    events.PostMessage(message);
-                    return;
-                }
-                events.DispatchMessage(message);
-            }
-            if (!g_bWindowActive) {
-                // Nothing to do until the window comes back: wait for the next message.
-                platform::WindowMessage next;
-                events.GetMessage(&next);
-                if (next.message == platform::WM_QUIT) {
-                    events.PostMessage(next);
-                    return;
-                }
-                events.DispatchMessage(next);
-            }
-        } while (!g_bWindowActive);
+namespace {
+// A quit is left in the queue for the main loop: a modal wait must not swallow it.
+bool DispatchOrKeepQuit(platform::EventLoop& a_Events, const platform::WindowMessage& a_Message) {
+    if (a_Message.message == platform::WM_QUIT) {
+        a_Events.PostMessage(a_Message);
+        return false;
     }
+    a_Events.DispatchMessage(a_Message);
+    return true;
+}
+
+// Dispatches what is waiting and, while the window is inactive, waits for more.
+void PumpUntilActive() {
+    platform::EventLoop& events = *platform::Get().events;
+    do {
+        platform::WindowMessage message;
+        while (events.PeekMessage(&message))
+            if (!DispatchOrKeepQuit(events, message)) return;
+        if (!g_bWindowActive) {
+            // Nothing to do until the window comes back: sleep in the wait for the next message.
+            events.GetMessage(&message);
+            if (!DispatchOrKeepQuit(events, message)) return;
+        }
+    } while (!g_bWindowActive);
+}
+}  // namespace
+
+void YieldToSystem(bool a_bPump) {
+    if (a_bPump) PumpUntilActive();
+    // Even when a quit cut the pump short, the frame gives the workers their slice.
     SleepMs(GetRunningThreadCount() > 0 ? 1 : 0);
 }
 
