@@ -206,18 +206,21 @@ TEST_F(YieldPumpTest, AnInactiveWindowHoldsTheCallerUntilItIsActivated) {
     SetWindowActive(false);
     Post(platform::WM_KEYDOWN);
     Post(platform::WM_ACTIVATEAPP, 0);
-    std::atomic<bool> bPosted{false};
-    std::thread activator([&] {
-        std::this_thread::sleep_for(50ms);
-        bPosted = true;
+    std::atomic<bool> bActivationPosted{false};
+    std::thread system([&] {
+        // Other messages arriving meanwhile do not end the wait.
+        std::this_thread::sleep_for(30ms);
+        Post(platform::WM_KEYUP);
+        std::this_thread::sleep_for(30ms);
+        bActivationPosted = true;
         Post(platform::WM_ACTIVATEAPP, 1);
     });
     YieldToSystem(true);
-    const bool bActivationWasPosted = bPosted;
-    activator.join();
-    EXPECT_TRUE(bActivationWasPosted);
+    const bool bReturnedAfterActivation = bActivationPosted;
+    system.join();
+    EXPECT_TRUE(bReturnedAfterActivation);
     EXPECT_TRUE(IsWindowActive());
-    EXPECT_EQ(s_Seen, (std::vector<uint32_t>{platform::WM_KEYDOWN, platform::WM_ACTIVATEAPP,
+    EXPECT_EQ(s_Seen, (std::vector<uint32_t>{platform::WM_KEYDOWN, platform::WM_ACTIVATEAPP, platform::WM_KEYUP,
                                              platform::WM_ACTIVATEAPP}));
     EXPECT_EQ(Time().m_Sleeps, std::vector<uint32_t>{0});
 }

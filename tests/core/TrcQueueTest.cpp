@@ -251,11 +251,16 @@ TEST_F(TrcQueueTest, ModalFramesRunUntilTheCallbackIsDone) {
     Probe probe;
     probe.m_iRefusals = 2;
     probe.m_bAnswer = true;
+    Time().AdvanceSeconds(0.05);
     m_pQueue->Post(200, 2, &probe, &ProbeCallback, 0);
     EXPECT_EQ(probe.m_iCalls, 3);
     EXPECT_TRUE(m_pGameLoop->IsInModalFrame());
     EXPECT_EQ(m_pQueue->GetPendingCount(), 0);
-    EXPECT_EQ(m_pClock->GetTimer()->GetState(), CKTimer::RUNNING);
+    // The clock is stepped only after the round that finished the message (the game
+    // loop here has no clock of its own, so its modal frames do not step it).
+    CKTimer* pTimer = m_pClock->GetTimer();
+    EXPECT_EQ(pTimer->GetState(), CKTimer::RUNNING);
+    EXPECT_FLOAT_EQ(pTimer->GetAccumulated(0), 0.05f);
 }
 
 TEST_F(TrcQueueTest, AMessagePostedByACallbackWithHigherPriorityComesFirst) {
@@ -352,7 +357,7 @@ TEST_F(TrcQueueWorkerTest, APosterOffTheMainThreadBlocksUntilTheMessageIsFinishe
     probe.m_bAnswer = true;
     m_pQueue->Process();
     EXPECT_EQ(probe.m_iCalls, 1);
-    EXPECT_TRUE(Eventually([&] { return m_bReturned.load(); }));
+    ASSERT_TRUE(Eventually([&] { return m_bReturned.load(); }));
     m_Worker.join();
     EXPECT_EQ(m_pQueue->GetPendingCount(), 0);
 }
@@ -360,7 +365,7 @@ TEST_F(TrcQueueWorkerTest, APosterOffTheMainThreadBlocksUntilTheMessageIsFinishe
 TEST_F(TrcQueueWorkerTest, AnIgnoredPostOffTheMainThreadDoesNotBlock) {
     Probe probe;  // flags still 0: nothing may be shown
     StartPoster(203, &probe);
-    EXPECT_TRUE(Eventually([&] { return m_bReturned.load(); }));
+    ASSERT_TRUE(Eventually([&] { return m_bReturned.load(); }));
     m_Worker.join();
     EXPECT_EQ(m_pQueue->GetPendingCount(), 1);
 }
@@ -371,7 +376,7 @@ TEST_F(TrcQueueWorkerTest, AQuitReleasesABlockedPosterAndItsEntry) {
     StartPoster(202, &probe);
     ASSERT_TRUE(Eventually([&] { return m_pQueue->GetPendingCount() == 1; }));
     m_pGameLoop->RequestQuit();
-    EXPECT_TRUE(Eventually([&] { return m_bReturned.load(); }));
+    ASSERT_TRUE(Eventually([&] { return m_bReturned.load(); }));
     m_Worker.join();
     // Nobody is left to finish it, so it is not left pending.
     EXPECT_EQ(m_pQueue->GetPendingCount(), 0);
@@ -401,7 +406,7 @@ TEST_F(TrcQueueWorkerTest, ALeftOverReleaseDoesNotWakeAPosterEarly) {
     EXPECT_FALSE(m_bReturned);
     probe.m_bAnswer = true;
     m_pQueue->Process();
-    EXPECT_TRUE(Eventually([&] { return m_bReturned.load(); }));
+    ASSERT_TRUE(Eventually([&] { return m_bReturned.load(); }));
     m_Worker.join();
 }
 
