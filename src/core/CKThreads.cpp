@@ -1,5 +1,7 @@
 #include "core/CKThreads.h"
 
+#include "core/CKGameLoop.h"
+#include "core/CKYellowPages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -59,10 +61,12 @@ int32_t GetRunningThreadCount() {
 }
 
 namespace {
-// A quit is left in the queue for the main loop: a modal wait must not swallow it.
+// A quit that arrives inside a modal wait is left for the main loop and turned into a
+// quit request, so the modal frames end too.
 bool DispatchOrKeepQuit(platform::EventLoop& a_Events, const platform::WindowMessage& a_Message) {
     if (a_Message.message == platform::WM_QUIT) {
         a_Events.PostMessage(a_Message);
+        if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->RequestQuit();
         return false;
     }
     a_Events.DispatchMessage(a_Message);
