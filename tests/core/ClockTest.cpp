@@ -155,7 +155,7 @@ TEST_F(ClockTest, FramesStayPreciseAfterManyHours) {
 // What each channel does over one frame of 0.05 s in a state other than running.
 struct IdleStateCase {
     const char* m_szName;
-    void (CKClock::*m_pfnEnter)();
+    void (*m_pfnEnter)(CKClock*);
     float m_afDelta[3];
     float m_afAdded[3];
 };
@@ -166,7 +166,7 @@ TEST_P(ClockIdleStateTest, ChannelsAccumulateOnlyWhereAllowed) {
     const IdleStateCase& c = GetParam();
     StartRunning();
     Step(0.05);
-    (m_pClock->*c.m_pfnEnter)();
+    c.m_pfnEnter(m_pClock);
     float afBefore[3];
     for (int i = 0; i < 3; ++i) afBefore[i] = Timer().GetAccumulated(i);
     Step(0.05);
@@ -178,9 +178,11 @@ TEST_P(ClockIdleStateTest, ChannelsAccumulateOnlyWhereAllowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ClockIdleStateTest,
-                         ::testing::Values(IdleStateCase{"Stopped", &CKClock::Stop, {0, 0, 0.05f}, {0, 0, 0.05f}},
-                                           IdleStateCase{"Paused", &CKClock::Pause, {0, 0, 0.05f}, {0, 0, 0}},
-                                           IdleStateCase{"SlowSuspended", &CKClock::Suspend,
+                         ::testing::Values(IdleStateCase{"Stopped", [](CKClock* p) { p->Stop(); },
+                                                         {0, 0, 0.05f}, {0, 0, 0.05f}},
+                                           IdleStateCase{"Paused", [](CKClock* p) { p->Pause(); },
+                                                         {0, 0, 0.05f}, {0, 0, 0}},
+                                           IdleStateCase{"SlowSuspended", [](CKClock* p) { p->Suspend(); },
                                                          {0.05f, 0.05f, 0.05f}, {0, 0, 0.05f}}),
                          [](const ::testing::TestParamInfo<IdleStateCase>& a_Info) { return a_Info.param.m_szName; });
 
@@ -265,13 +267,13 @@ TEST_F(ClockTest, FramesPerSecondChangesOnceEvery101Frames) {
 TEST_F(ClockTest, PauseTwiceThenResumeOnceReturnsToTheFirstState) {
     ASSERT_EQ(m_pClock->Init(), 1);
     const struct {
-        void (CKClock::*m_pfnEnter)();
+        void (*m_pfnEnter)(CKClock*);
         uint32_t m_ui32State;
-    } aCases[] = {{&CKClock::Start, CKTimer::RUNNING},
-                  {&CKClock::Suspend, CKTimer::SUSPENDED},
-                  {&CKClock::Stop, CKTimer::STOPPED}};
+    } aCases[] = {{[](CKClock* p) { p->Start(); }, CKTimer::RUNNING},
+                  {[](CKClock* p) { p->Suspend(); }, CKTimer::SUSPENDED},
+                  {[](CKClock* p) { p->Stop(); }, CKTimer::STOPPED}};
     for (const auto& c : aCases) {
-        (m_pClock->*c.m_pfnEnter)();
+        c.m_pfnEnter(m_pClock);
         m_pClock->Pause();
         m_pClock->Pause();
         EXPECT_EQ(Timer().GetState(), CKTimer::PAUSED);

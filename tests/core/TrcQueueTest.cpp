@@ -389,9 +389,11 @@ TEST_F(TrcQueueWorkerTest, DestroyingTheQueueReleasesABlockedPoster) {
     StartPoster(201, &probe);
     ASSERT_TRUE(Eventually([&] { return m_pQueue->GetPendingCount() == 1; }));
     CKYellowPages::SetTrcQueue(nullptr);
+    // The destructor wakes the poster and waits until it is out of the queue before
+    // the locks go (under AddressSanitizer a poster touching them afterwards fails).
     delete m_pQueue;
     m_pQueue = nullptr;
-    EXPECT_TRUE(m_bReturned);  // the destructor waits for the poster to leave
+    ASSERT_TRUE(Eventually([&] { return m_bReturned.load(); }));
     m_Worker.join();
 }
 
