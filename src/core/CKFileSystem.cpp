@@ -144,7 +144,8 @@ CKStream* CKFileSystem::Open(const void* a_pName, int a_iMode, uint32_t a_ui32Ki
 
     // Registering and the kit taking the stream happen under one lock, so a registering
     // open of another thread can never receive this stream, and a stream the kit did
-    // not take never waits for the next caller.
+    // not take (no "QMV:" device yet, or all its files open) goes back to its own
+    // caller, without a kit stream, instead of waiting for the next one.
     KitStream* pKit = nullptr;
     SyncWait(&m_RegisterLock);
     KitFileDevice* pDevice = KitFileSystemFind(kStreamDeviceName);
@@ -160,8 +161,7 @@ CKStream* CKFileSystem::Open(const void* a_pName, int a_iMode, uint32_t a_ui32Ki
 
     if (!bTaken) {
         if (pKit) KitStreamClose(pKit);
-        Close(pStream);
-        return nullptr;
+        return pStream;
     }
     pStream->SetKitStream(pKit);
     return pStream;

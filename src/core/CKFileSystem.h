@@ -29,8 +29,9 @@ public:
 
     // a_pName is the memory buffer for kind 3. Null when the stream cannot be had.
     // With a_iRegister 1 the stream also gets a kit stream on "QMV:" (read for modes 0
-    // and 8, write for 1 and 2, none for 4 to 6); when the kit cannot open it the open
-    // fails and nothing stays open.
+    // and 8, write for 1 and 2, none for 4 to 6). When the kit cannot take it (its
+    // devices are not started, or "QMV:" has all its files open) the stream comes back
+    // without a kit stream; it is never left for another caller.
     CKStream* Open(const void* a_pName, int a_iMode, uint32_t a_ui32Kind, uint32_t a_ui32Root, int a_iRegister,
                    int32_t a_i32Size, int a_iParameter);
     int Close(CKStream* a_pStream);

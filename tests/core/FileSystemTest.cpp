@@ -98,6 +98,8 @@ protected:
             m_Root = fs::temp_directory_path() / ("kfs-" + std::to_string(random()));
         } while (!fs::create_directory(m_Root));
         m_DataPath = m_Root.string() + "/";
+        // A directory of our own; the engine core's comes back afterwards.
+        m_pSavedDirectory = CKYellowPages::GetInstance();
         m_pDirectory = new CKYellowPages();
         m_pFileSystem = new CKFileSystem();
         CKYellowPages::SetFileSystem(m_pFileSystem);
@@ -110,6 +112,7 @@ protected:
         KitStandardFileDevice()->m_ui32Status = KIT_STATUS_READY;
         delete m_pFileSystem;
         delete m_pDirectory;
+        CKYellowPages::SetInstance(m_pSavedDirectory);
         std::error_code error;
         fs::remove_all(m_Root, error);
     }
@@ -122,6 +125,7 @@ protected:
 
     fs::path m_Root;
     std::string m_DataPath;
+    CKYellowPages* m_pSavedDirectory = nullptr;
     CKYellowPages* m_pDirectory = nullptr;
     CKFileSystem* m_pFileSystem = nullptr;
 };
@@ -342,17 +346,22 @@ TEST_F(FileSystemTest, ModesWithoutKitAccessKeepTheirStreamToThemselves) {
     }
 }
 
-TEST_F(FileSystemTest, ARegisteredOpenTheKitCannotTakeFailsCleanly) {
+TEST_F(FileSystemTest, AStreamTheKitCannotTakeGoesBackToItsCaller) {
     // Without the kit's devices nobody takes the stream.
     WriteFile(Path("a.bin"), Pattern(16, 10));
     WriteFile(Path("b.bin"), Pattern(16, 20));
-    EXPECT_EQ(nullptr, OpenData("a.bin", 0, 1));
-    EXPECT_EQ(0u, KitFileDeviceOpenCount(KitStandardFileDevice())) << "nothing stays open";
-    EXPECT_FALSE(fs::exists(fs::current_path() / "QMV:")) << "the name is never a disk file";
-    CKStream* pNext = OpenData("b.bin", 0);
-    ASSERT_NE(nullptr, pNext);
-    EXPECT_EQ(Pattern(16, 20), ReadAll(pNext, 16)) << "the next open is not handed the failed one";
-    m_pFileSystem->Close(pNext);
+    for (int iMode : {0, 1}) {
+        CKStream* pFirst = OpenData("a.bin", iMode, 1);
+        ASSERT_NE(nullptr, pFirst);
+        EXPECT_EQ(nullptr, pFirst->GetKitStream());
+        EXPECT_FALSE(fs::exists(fs::current_path() / "QMV:")) << "the device name is never a disk file";
+        CKStream* pNext = OpenData("b.bin", 0);
+        ASSERT_NE(nullptr, pNext);
+        EXPECT_NE(pFirst, pNext);
+        EXPECT_EQ(Pattern(16, 20), ReadAll(pNext, 16)) << "the next open is not handed the first one";
+        m_pFileSystem->Close(pNext);
+        m_pFileSystem->Close(pFirst);
+    }
 }
 
 TEST_F(FileSystemTest, AFifthKitStreamWaitsForAFreeSlot) {
@@ -369,12 +378,15 @@ TEST_F(FileSystemTest, AFifthKitStreamWaitsForAFreeSlot) {
         ASSERT_NE(nullptr, open.back());
         ASSERT_NE(nullptr, open.back()->GetKitStream());
     }
-    EXPECT_EQ(nullptr, openRegistered());
-    EXPECT_EQ(4u, buffer.GetReaderCount()) << "the refused stream was closed";
+    CKStream* pWithout = openRegistered();
+    ASSERT_NE(nullptr, pWithout);
+    EXPECT_EQ(nullptr, pWithout->GetKitStream()) << "the kit has no fifth file";
+    m_pFileSystem->Close(pWithout);
     m_pFileSystem->Close(open[2]);
     CKStream* pFifth = openRegistered();
     ASSERT_NE(nullptr, pFifth);
     EXPECT_NE(nullptr, pFifth->GetKitStream());
+    EXPECT_EQ(4u, KitFileDeviceOpenCount(StreamDevice()));
     open[2] = pFifth;
     for (CKStream* pStream : open) m_pFileSystem->Close(pStream);
     EXPECT_EQ(0u, buffer.GetReaderCount());

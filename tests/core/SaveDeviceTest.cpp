@@ -72,11 +72,13 @@ protected:
         } while (!fs::create_directory(m_Documents));
         platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.string();
         CApplicationRecord* pRecord = GetApplicationRecord();
+        m_SavedRecord = *pRecord;
         std::strcpy(pRecord->m_szPublisher, "Movra");
         std::strcpy(pRecord->m_szTitle, "Brelune at the Certamic Games");
         std::strcpy(pRecord->m_szShortName, "BreluneQS");
         m_pSavedFiles = platform::Get().files;
         platform::Get().files = &m_Files;
+        m_pSavedDirectory = CKYellowPages::GetInstance();
         m_pDirectory = new CKYellowPages();
         m_pFileSystem = new CKFileSystem();
         CKYellowPages::SetFileSystem(m_pFileSystem);
@@ -88,6 +90,8 @@ protected:
         KitStandardFileDevice()->m_ui32Status = KIT_STATUS_READY;
         delete m_pFileSystem;
         delete m_pDirectory;
+        CKYellowPages::SetInstance(m_pSavedDirectory);
+        *GetApplicationRecord() = m_SavedRecord;
         platform::Get().files = m_pSavedFiles;
         std::error_code error;
         fs::remove_all(m_Documents, error);
@@ -110,6 +114,8 @@ protected:
     fs::path m_Documents;
     ScriptedFiles m_Files;
     platform::Files* m_pSavedFiles = nullptr;
+    CApplicationRecord m_SavedRecord;
+    CKYellowPages* m_pSavedDirectory = nullptr;
     CKYellowPages* m_pDirectory = nullptr;
     CKFileSystem* m_pFileSystem = nullptr;
     WIN32_CKSaveDevice* m_pDevice = nullptr;
