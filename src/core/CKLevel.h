@@ -54,6 +54,7 @@ public:
     int32_t GetUnloadingSector() const { return m_i32UnloadingSector; }
     int32_t GetRequestedSector() const { return m_i32RequestedSector; }
     uint8_t GetChangeBits() const { return m_ui8ChangeBits; }
+    void SetChangeBit0() { m_ui8ChangeBits |= 1; }
     uint8_t GetFirstSectorFile() const { return m_ui8FirstSectorFile; }
     int SectorFileOf(int32_t a_i32Index) const { return m_ui8FirstSectorFile + a_i32Index - 1; }
     CKSyncHandle* GetAsyncFlagsMutex() { return &m_AsyncFlags; }

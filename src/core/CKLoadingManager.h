@@ -89,8 +89,9 @@ public:
     // Resolves a reference word; false when it names something outside the level's tables.
     bool ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut);
 
-    // The common reader of level (sector 255) and sector files.
-    bool ImportKFile(CKStream* a_pStream, int a_iSector);
+    // The common reader of level (sector 255) and sector files: 1 read, 0 aborted,
+    // kBadData when the file is not what it claims to be.
+    int ImportKFile(CKStream* a_pStream, int a_iSector);
 
     // State for the level and for tests.
     uint32_t GetSectorState(int a_iSectorFile) const;
@@ -122,14 +123,14 @@ private:
     // -1 abort, 0 error, 1 done
     int LoadCategoryObjects(CKStream* a_pStream, uint32_t a_ui32Category, int a_iSector);
     int LoadClassObjects(CKStream* a_pStream, ClassEntry* a_pEntry, int a_iSector, bool* a_pbReadAny);
-    int LoadOneRecord(CKStream* a_pStream, CKObject* a_pObject, bool a_bCount);
+    int LoadOneRecord(CKStream* a_pStream, CKObject* a_pObject, const ClassEntry* a_pEntry, bool a_bCount);
     void AfterLoadCategoryObjects(uint32_t a_ui32Category, int a_iSector);
     void DestroyTables();
-    void ReleaseGameObjects(bool a_bPreUnload);
-    bool Fail(CKStream* a_pStream, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
-    bool CheckAbort();
-    bool ReadObjectRefChecked(CKStream* a_pStream, CKObject** a_ppOut);
+    // Records what was wrong and where; answers kBadData.
+    int Fail(CKStream* a_pStream, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
     ClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
+    CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
+    int ReleaseGameObjectsOnFailure();
 
     static void StreamSectorJob(void* a_pJob);
     static void StreamSectorDone(void* a_pJob);
@@ -146,11 +147,9 @@ private:
     uint8_t m_ui8CurrentLevel;
     uint8_t m_ui8StreamingSector;
     uint32_t m_aui32SectorStates[kSectorCount];
-    int m_iLoadKind;
     CUniqueId m_GameId;
     CKSyncHandle m_SectorDone;
     void* m_pStreamingThread;
-    const char* m_szCurrentFile;
     char m_szLastError[512];
 };
 

@@ -19,6 +19,7 @@ public:
     ~CKSector() override;
 
     int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
     void Release() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;

@@ -1,5 +1,7 @@
 #include "core/CKThreads.h"
 
+#include "core/CKGameLoop.h"
+#include "core/CKYellowPages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -9,6 +11,13 @@ uint64_t g_ui64MainThreadId = 0;
 bool g_bWindowActive = false;
 
 platform::Threads& Threads() { return *platform::Get().threads; }
+
+// A quit that arrives inside a modal wait is left for the main loop and turned into a
+// quit request, so the modal frames end too.
+void KeepQuit(platform::EventLoop& a_Events, const platform::WindowMessage& a_Quit) {
+    a_Events.PostMessage(a_Quit);
+    if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->RequestQuit();
+}
 
 void ThreadEntry(void* a_pParameter) {
     CKThreadParameter* pParameter = static_cast<CKThreadParameter*>(a_pParameter);
@@ -65,8 +74,7 @@ void YieldToSystem(bool a_bPump) {
             platform::WindowMessage message;
             while (events.PeekMessage(&message)) {
                 if (message.message == platform::WM_QUIT) {
-                    // Leave the quit for the main loop; a modal wait must not swallow it.
-                    events.PostMessage(message);
+                    KeepQuit(events, message);
                     return;
                 }
                 events.DispatchMessage(message);
@@ -76,7 +84,7 @@ void YieldToSystem(bool a_bPump) {
                 platform::WindowMessage next;
                 events.GetMessage(&next);
                 if (next.message == platform::WM_QUIT) {
-                    events.PostMessage(next);
+                    KeepQuit(events, next);
                     return;
                 }
                 events.DispatchMessage(next);

@@ -1,0 +1,5 @@
+#include "core/CKTrcText.h"
+
+#include "core/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKTrcText);

@@ -1,0 +1,133 @@
+#include "game/CKGameManagerBase.h"
+
+#include <cstdio>
+
+#include "core/CKClock.h"
+#include "core/CKCoreManager.h"
+#include "core/CKDisplayInterface.h"
+#include "core/CKGameLoop.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKTimer.h"
+#include "core/CKYellowPages.h"
+#include "core/CLocManager.h"
+#include "core/CoreUtilities.h"
+
+CKGameManagerBase::CKGameManagerBase()
+    : m_pLevel(nullptr),
+      m_ui32Flags(0),
+      m_i32CurrentLevel(-1),
+      m_i32NumNextLevel(-1),
+      m_i32NextSector(-2),
+      m_bLevelReset(0),
+      m_CameraTarget{0.0f, 0.0f, 0.0f} {}
+
+int CKGameManagerBase::Init() {
+    m_ui32Flags &= ~1u;
+    m_i32NextSector = -2;
+    m_i32CurrentLevel = -1;
+    m_i32NumNextLevel = -1;
+    m_pLevel = CKYellowPages::GetLevel();
+    return 1;
+}
+
+void CKGameManagerBase::Start() { StartGame(); }
+
+namespace {
+CKTimer* Timer() {
+    CKClock* pClock = CKYellowPages::GetClock();
+    return pClock ? pClock->GetTimer() : nullptr;
+}
+uint32_t TimerState() {
+    CKTimer* pTimer = Timer();
+    return pTimer ? pTimer->GetState() : CKTimer::STOPPED;
+}
+}  // namespace
+
+void CKGameManagerBase::StartGame() {
+    CKLoadingManager* pLoading = GetLoadingManager();
+    CLocManager* pLoc = CKYellowPages::GetLocManager();
+    if (pLoading && pLoc) {
+        pLoading->ImportKLoc(0, 3, -1);
+        int iLanguage = pLoc->ChooseLanguage();
+        if (iLanguage != 0) {
+            if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->ReleaseLocalisedData();
+            pLoading->ImportKLoc(iLanguage, 3, -1);
+            pLoc->SetCurrentLanguage(iLanguage);
+        }
+    }
+    if (ImportNextLevel()) BeginLevel();
+}
+
+void CKGameManagerBase::RequestLevel(int a_iLevel) {
+    m_i32NumNextLevel = a_iLevel;
+    m_i32NextSector = -2;
+}
+
+bool CKGameManagerBase::ImportNextLevel() {
+    if (m_i32NumNextLevel == -1) return false;
+    if (m_i32CurrentLevel != -1) LeaveLevel();
+    CKLoadingManager* pLoading = GetLoadingManager();
+    int iResult = pLoading ? pLoading->ImportKLevel(m_i32NumNextLevel) : 0;
+    ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");
+    if (iResult != 1) {
+        if (iResult == CKLoadingManager::kCannotOpen)
+            std::fprintf(stderr, "K_Err: level %d cannot be opened\n", m_i32NumNextLevel);
+        // Asking again every frame would only repeat the same failure.
+        m_i32NumNextLevel = -1;
+        return false;
+    }
+    m_i32CurrentLevel = m_i32NumNextLevel;
+    m_i32NumNextLevel = -1;
+    if (m_pLevel) m_pLevel->LoadStartSector(m_i32NextSector);
+    m_i32NextSector = -2;
+    if (CLocManager* pLoc = CKYellowPages::GetLocManager())
+        pLoading->ImportKLoc(pLoc->GetCurrentLanguage(), 2, m_i32CurrentLevel);
+    if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->LoadLocalisedData(Timer());
+    return true;
+}
+
+void CKGameManagerBase::LeaveLevel() {
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    if (pLoop && TimerState() == CKTimer::SUSPENDED) pLoop->Unsuspend();
+    StopGameLoop();
+    if (CKLoadingManager* pLoading = GetLoadingManager()) pLoading->UnloadKSector(CKLoadingManager::kWholeLevel);
+    m_i32CurrentLevel = -1;
+}
+
+void CKGameManagerBase::BeginLevel() {
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    if (!pLoop || TimerState() != CKTimer::STOPPED) return;
+    pLoop->Restart(0);
+    pLoop->ResetToInitial();
+    m_ui32Flags &= ~0x1Eu;
+}
+
+void CKGameManagerBase::ProcessRequests(CKTimer* a_pFrame) {
+    if (m_i32NumNextLevel != -1 && TimerState() != CKTimer::PAUSED) {
+        if (ImportNextLevel()) BeginLevel();
+    }
+    if (TimerState() == CKTimer::RUNNING && m_pLevel) m_pLevel->Update(a_pFrame);
+}
+
+void CKGameManagerBase::StopGameLoop() {
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    if (pLoop && TimerState() == CKTimer::RUNNING) pLoop->StopRunning();
+}
+
+void CKGameManagerBase::RequestQuit() {
+    if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->RequestQuit();
+}
+
+bool CKGameManagerBase::QuitStep() {
+    if (CKDisplayInterface* pDisplay = CKYellowPages::GetDisplay()) {
+        pDisplay->ClearScreen(0, 0, 0, 255);
+        pDisplay->ClearScreen(0, 0, 0, 255);
+    }
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    if (pLoop) {
+        if (TimerState() == CKTimer::SUSPENDED) pLoop->Unsuspend();
+        if (TimerState() != CKTimer::STOPPED) pLoop->StopRunning();
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The lowest layer of the game manager: the level flow (import the next level, begin
+// it, leave it) and the engine's requests. The game's own layers build on it.
+#include "core/CKGameManagerInterface.h"
+#include "core/math/CVector3.h"
+
+class CKGameManagerBase : public CKGameManagerInterface {
+    K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface, 12, 47)
+public:
+    CKGameManagerBase();
+
+    int Init() override;
+    void Start() override;
+    void Shutdown() override {}
+    bool OnModalFrame() override { return true; }
+    void AfterLevelLoad() override {}
+    bool AllowsDeviceMessages() override { return true; }
+    void OnWindowClose() override { RequestQuit(); }
+    bool QuitStep() override;
+    const CVector3* GetCameraTargetPosition() override { return &m_CameraTarget; }
+    int GetCurrentLevelNumber() override { return m_i32CurrentLevel; }
+    void RequestSave(int, int) override {}
+    CKLevel* GetLevel() override { return m_pLevel; }
+    uint32_t GetFlags() const override { return m_ui32Flags; }
+    bool IsOwnedByLevel() const override { return false; }
+    int HandleMessage(uint16_t, void*) override { return 1; }
+
+    void ResetToInitial() override { m_bLevelReset = 1; }
+    void StopRunning() override {}
+    void Suspend() override {}
+    void Unsuspend() override {}
+
+    void RequestLevel(int a_iLevel);
+    bool ImportNextLevel();
+    void LeaveLevel();
+    void BeginLevel();
+    void StartGame();
+    void ProcessRequests(CKTimer* a_pFrame);
+    void StopGameLoop();
+    void RequestQuit();
+    int GetNextLevel() const { return m_i32NumNextLevel; }
+
+protected:
+    CKLevel* m_pLevel;
+    uint32_t m_ui32Flags;
+    int32_t m_i32CurrentLevel;   // -1 = none
+    int32_t m_i32NumNextLevel;   // -1 = none
+    int32_t m_i32NextSector;     // -2 = the level's start sector
+    uint8_t m_bLevelReset;
+    CVector3 m_CameraTarget;
+};

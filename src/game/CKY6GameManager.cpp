@@ -1,0 +1,46 @@
+#include "game/CKY6GameManager.h"
+
+#include "core/CKClassRegistry.h"
+#include "core/CKLevel.h"
+#include "core/CKSector.h"
+#include "core/CKStream.h"
+#include "core/CKTimer.h"
+
+K_REGISTER_CLASS(CKY6GameManager);
+
+int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind == 1) {
+        m_i32FirstLevel = a_pStream->ReadI32();
+        RequestLevel(m_i32FirstLevel);
+    }
+    return 1;
+}
+
+void CKY6GameManager::ResetToInitial() {
+    CKGameManagerBase::ResetToInitial();
+    m_i32TargetSector = 0;
+    m_fDwell = 0.0f;
+    MoveTargetTo(0);
+}
+
+void CKY6GameManager::MoveTargetTo(int32_t a_i32Sector) {
+    m_i32TargetSector = a_i32Sector;
+    CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
+    if (a_i32Sector == 0 || !pSector) {
+        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
+        return;
+    }
+    const CAxisAlignedBox& box = pSector->m_Box;
+    m_CameraTarget = CVector3{(box.m_Max.x + box.m_Min.x) * 0.5f, (box.m_Max.y + box.m_Min.y) * 0.5f,
+                              (box.m_Max.z + box.m_Min.z) * 0.5f};
+}
+
+void CKY6GameManager::Update(CKTimer* a_pFrame) {
+    ProcessRequests(a_pFrame);
+    if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING || !m_pLevel) return;
+    m_fDwell += a_pFrame->GetDelta(0);
+    if (m_fDwell < kDwellSeconds) return;
+    m_fDwell = 0.0f;
+    int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
+    MoveTargetTo(i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0);
+}

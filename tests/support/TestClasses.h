@@ -1,0 +1,86 @@
+#pragma once
+// Registered classes that exist only for the tests: they record what the loader does
+// with them.
+#include <string>
+#include <vector>
+
+#include "core/CKIdentifiedObject.h"
+#include "core/CKObject.h"
+
+namespace testdata {
+
+struct LoaderEvent {
+    std::string what;  // "load", "afterload", "release", "preunload"
+    uint32_t category;
+    uint32_t classIndex;
+    uint32_t value;
+    int kind;
+};
+
+// What happened to test objects, in order, and how many live now.
+struct TestLog {
+    std::vector<LoaderEvent> events;
+    int live = 0;
+    void Clear() { events.clear(); }
+    int Count(const std::string& what) const;
+    static TestLog& Get();
+};
+
+// A record of a 32-bit value and one object reference.
+class CTestRecord : public CKObject {
+    K_DECLARE_CLASS(CTestRecord, CKObject, 12, 2000)
+public:
+    CTestRecord();
+    ~CTestRecord() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+    void Release() override;
+    void PreUnload() override;
+
+    uint32_t m_ui32Value = 0;
+    CKObject* m_pRef = nullptr;
+    bool m_bLoaded = false;
+};
+
+// An identified object with a 32-bit value after its common record.
+class CTestIdentified : public CKIdentifiedObject {
+    K_DECLARE_CLASS(CTestIdentified, CKIdentifiedObject, 12, 2001)
+public:
+    CTestIdentified();
+    ~CTestIdentified() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+    void Release() override;
+
+    uint32_t m_ui32Value = 0;
+};
+
+// A class of category 9, whose objects the loader reads before every other category.
+class CTestDictionary : public CKObject {
+    K_DECLARE_CLASS(CTestDictionary, CKObject, 9, 2000)
+public:
+    CTestDictionary();
+    ~CTestDictionary() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+    void Release() override;
+    uint32_t m_ui32Value = 0;
+};
+
+// A large record read field by field and kept only as a checksum (benchmarks).
+class CBenchRecord : public CKObject {
+    K_DECLARE_CLASS(CBenchRecord, CKObject, 12, 2002)
+public:
+    static constexpr uint32_t kFloats = 96;
+    static constexpr uint32_t kWords = 24;
+    static constexpr uint32_t kRecordSize = kFloats * 4 + kWords * 4 + 4 + 2 + 16;  // 502 bytes
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    float m_fSum = 0.0f;
+    uint32_t m_ui32Xor = 0;
+    CKObject* m_pRef = nullptr;
+    char m_szName[20] = {};
+};
+
+void WriteTestRecord(class ByteWriter& out, uint32_t value, int32_t ref);
+
+}  // namespace testdata
