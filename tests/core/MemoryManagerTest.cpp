@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CKMemoryManager.h"
+#include "PrivateEngineHeap.h"
 
 namespace {
 
@@ -380,41 +381,12 @@ TEST(MemoryPoolIndexTest, HugeBlocksAreTakenOnlyOnAnExactMatch) {
 
 // ---------------------------------------------------------------- the entry points
 
-// Swaps in a manager with a small heap of its own for the entry points, and records the
-// failure signals.
-class EngineHeapTest : public ::testing::Test {
+class EngineHeapTest : public PrivateEngineHeap {
 protected:
     static constexpr uint32_t kHeapSize = 8192;
-
-    void SetUp() override {
-        m_pSaved = CKMemoryManager::GetInstance();
-        m_pManager = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
-        ASSERT_EQ(CKMemoryManager::GetInstance(), m_pManager);
-        ASSERT_EQ(m_pManager->Reserve(kHeapSize), kHeapSize);
-        s_Signals.clear();
-        m_pfnSavedHandler = SetMemoryFailureHandler(&Record);
-    }
-    void TearDown() override {
-        SetMemoryFailureHandler(m_pfnSavedHandler);
-        m_pManager->ReleasePools();
-        m_pManager->~CKMemoryManager();
-        std::free(m_pManager);
-        CKMemoryManager::SetInstance(m_pSaved);
-    }
-    CKMemoryPool& Pool() { return m_pManager->GetPool(0); }
-
-    struct Signal {
-        uint8_t r, g, b, a;
-        bool operator==(const Signal&) const = default;
-    };
-    static void Record(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { s_Signals.push_back({r, g, b, a}); }
-    static inline std::vector<Signal> s_Signals;
-    static constexpr Signal kRed{255, 0, 0, 255};
-    static constexpr Signal kGreen{0, 255, 0, 255};
-
-    CKMemoryManager* m_pSaved = nullptr;
-    CKMemoryManager* m_pManager = nullptr;
-    MemoryFailureHandler m_pfnSavedHandler = nullptr;
+    EngineHeapTest() : PrivateEngineHeap(kHeapSize) {}
+    CKMemoryPool& Pool() { return Heap(); }
+    std::vector<Signal>& m_Signals = Signals();
 };
 
 TEST_F(EngineHeapTest, SizesAreRoundedToThePointerSize) {
@@ -433,7 +405,7 @@ TEST_F(EngineHeapTest, SizesAreRoundedToThePointerSize) {
         EXPECT_EQ(Pool().GetUsedPayload(), ui32Payload + c.m_ui32Block);
         std::memset(p, 0x5A, c.m_Request < 4 ? 4 : c.m_Request);
     }
-    EXPECT_TRUE(s_Signals.empty());
+    EXPECT_TRUE(m_Signals.empty());
 }
 
 // Engine objects hold pointers: every block must be aligned for them, whatever was
@@ -531,13 +503,13 @@ TEST_F(EngineHeapTest, FreeIgnoresNullAndBlocksNotInUse) {
 
 TEST_F(EngineHeapTest, ExhaustionSignalsRedAndAnswersNull) {
     EXPECT_EQ(MemAlloc(kHeapSize), nullptr);
-    EXPECT_EQ(s_Signals, (std::vector<Signal>{kRed}));
+    EXPECT_EQ(m_Signals, (std::vector<Signal>{kRed}));
     void* p = MemAlloc(64);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(MemRealloc(p, kHeapSize), nullptr);
     EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 64u);  // the old block is kept
     EXPECT_EQ(MemCalloc(kHeapSize, 2), nullptr);
-    EXPECT_EQ(s_Signals.size(), 3u);
+    EXPECT_EQ(m_Signals.size(), 3u);
     EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
 }
 
@@ -546,7 +518,7 @@ TEST_F(EngineHeapTest, SizesTheHeaderCannotRecordFail) {
     EXPECT_EQ(MemAlloc(SIZE_MAX), nullptr);
     EXPECT_EQ(MemCalloc(SIZE_MAX / 2, 4), nullptr);
     EXPECT_EQ(Pool().GetBlocksInUse(), 0u);
-    EXPECT_EQ(s_Signals, (std::vector<Signal>{kRed, kRed, kRed}));
+    EXPECT_EQ(m_Signals, (std::vector<Signal>{kRed, kRed, kRed}));
 }
 
 TEST_F(EngineHeapTest, FailedReservationSignalsGreen) {
@@ -554,9 +526,9 @@ TEST_F(EngineHeapTest, FailedReservationSignalsGreen) {
     EXPECT_FALSE(m_pManager->IsReserved());
     EXPECT_EQ(m_pManager->Reserve(8), 0u);
     EXPECT_FALSE(m_pManager->IsReserved());
-    EXPECT_EQ(s_Signals, (std::vector<Signal>{kGreen}));
+    EXPECT_EQ(m_Signals, (std::vector<Signal>{kGreen}));
     EXPECT_EQ(MemAlloc(16), nullptr);  // a pool without heap refuses everything
-    EXPECT_EQ(s_Signals.back(), kRed);
+    EXPECT_EQ(m_Signals.back(), kRed);
 }
 
 TEST_F(EngineHeapTest, LevelAreaHoldsItsBlockUntilReleased) {
