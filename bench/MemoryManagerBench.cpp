@@ -267,27 +267,35 @@ BENCHMARK(BM_LevelImport_Malloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelImport_EnginePool)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelImport_MemAlloc)->Unit(benchmark::kMillisecond);
 
-// Console output plus the engine/malloc ratios at the end.
+// Console output plus the engine/malloc ratios at the end (of the medians when the runs
+// are repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& a_Runs) override {
-        for (const Run& run : a_Runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : a_Runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_Medians[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration)
+                m_Times[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(a_Runs);
     }
     void PrintRatios() const {
-        auto malloc = m_Times.find("BM_LevelImport_Malloc");
-        if (malloc == m_Times.end()) return;
+        const std::map<std::string, double>& times = m_Medians.empty() ? m_Times : m_Medians;
+        auto malloc = times.find("BM_LevelImport_Malloc");
+        if (malloc == times.end()) return;
         for (const char* szName : {"BM_LevelImport_EnginePool", "BM_LevelImport_MemAlloc"}) {
-            auto it = m_Times.find(szName);
-            if (it != m_Times.end())
+            auto it = times.find(szName);
+            if (it != times.end())
                 std::printf("ratio %s / malloc: %.2f\n", szName, it->second / malloc->second);
         }
     }
 
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_Medians;
 };
 
 }  // namespace

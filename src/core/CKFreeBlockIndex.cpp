@@ -4,13 +4,15 @@
 #include <new>
 
 CKFreeBlockIndex::CKFreeBlockIndex()
-    : m_ui32BitmapSummary(0),
+    : m_ui32ListHead(kNil),
+      m_ui32BitmapSummary(0),
       m_pNodes(nullptr),
       m_ui32Capacity(0),
       m_ui32FreeNodes(kNil),
       m_ui32LiveNodes(0),
       m_ui64LastStamp(0) {
     for (uint32_t& ui32Head : m_aui32BinHead) ui32Head = kNil;
+    for (uint32_t& ui32Tail : m_aui32BinTail) ui32Tail = kNil;
     for (uint64_t& ui64Word : m_aui64Bitmap) ui64Word = 0;
 }
 
@@ -70,18 +72,32 @@ inline bool GoesBefore(const CKFreeBlockIndex::Node& a_A, const CKFreeBlockIndex
 void CKFreeBlockIndex::Insert(uint32_t a_ui32Node) {
     Node& node = m_pNodes[a_ui32Node];
     uint32_t ui32Bin = BinOf(node.m_ui32Size);
-    node.m_ui32Bin = ui32Bin;
-    // A block just pushed on the free list has the largest stamp, so in an exact-size bin
-    // it goes first; only a block that grew by a merge searches for its place.
-    uint32_t ui32Previous = kNil;
-    uint32_t ui32Next = m_aui32BinHead[ui32Bin];
-    while (ui32Next != kNil && GoesBefore(m_pNodes[ui32Next], node)) {
-        ui32Previous = ui32Next;
-        ui32Next = m_pNodes[ui32Next].m_ui32BinNext;
+    // Look for the place from both ends at once. A block just pushed on the free list has
+    // the largest stamp and goes first in an exact-size bin at the first step; a block that
+    // grew by a merge carries an old stamp and usually lands somewhere inside.
+    uint32_t ui32Front = m_aui32BinHead[ui32Bin];
+    uint32_t ui32Back = m_aui32BinTail[ui32Bin];
+    uint32_t ui32Previous, ui32Next;
+    for (;;) {
+        if (ui32Front == kNil || !GoesBefore(m_pNodes[ui32Front], node)) {
+            ui32Next = ui32Front;
+            ui32Previous = ui32Front == kNil ? m_aui32BinTail[ui32Bin] : m_pNodes[ui32Front].m_ui32BinPrevious;
+            break;
+        }
+        if (!GoesBefore(node, m_pNodes[ui32Back])) {
+            ui32Previous = ui32Back;
+            ui32Next = m_pNodes[ui32Back].m_ui32BinNext;
+            break;
+        }
+        ui32Front = m_pNodes[ui32Front].m_ui32BinNext;
+        ui32Back = m_pNodes[ui32Back].m_ui32BinPrevious;
     }
     node.m_ui32BinPrevious = ui32Previous;
     node.m_ui32BinNext = ui32Next;
-    if (ui32Next != kNil) m_pNodes[ui32Next].m_ui32BinPrevious = a_ui32Node;
+    if (ui32Next != kNil)
+        m_pNodes[ui32Next].m_ui32BinPrevious = a_ui32Node;
+    else
+        m_aui32BinTail[ui32Bin] = a_ui32Node;
     if (ui32Previous != kNil) {
         m_pNodes[ui32Previous].m_ui32BinNext = a_ui32Node;
     } else {
@@ -93,12 +109,15 @@ void CKFreeBlockIndex::Insert(uint32_t a_ui32Node) {
 
 void CKFreeBlockIndex::Remove(uint32_t a_ui32Node) {
     Node& node = m_pNodes[a_ui32Node];
-    if (node.m_ui32BinNext != kNil) m_pNodes[node.m_ui32BinNext].m_ui32BinPrevious = node.m_ui32BinPrevious;
+    uint32_t ui32Bin = BinOf(node.m_ui32Size);
+    if (node.m_ui32BinNext != kNil)
+        m_pNodes[node.m_ui32BinNext].m_ui32BinPrevious = node.m_ui32BinPrevious;
+    else
+        m_aui32BinTail[ui32Bin] = node.m_ui32BinPrevious;
     if (node.m_ui32BinPrevious != kNil) {
         m_pNodes[node.m_ui32BinPrevious].m_ui32BinNext = node.m_ui32BinNext;
         return;
     }
-    uint32_t ui32Bin = node.m_ui32Bin;
     m_aui32BinHead[ui32Bin] = node.m_ui32BinNext;
     if (node.m_ui32BinNext == kNil) {
         uint64_t& ui64Word = m_aui64Bitmap[ui32Bin >> 6];

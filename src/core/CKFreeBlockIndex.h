@@ -22,10 +22,10 @@ public:
         uint64_t m_ui64Stamp;          // place in the free list: larger is nearer the head
         uint32_t m_ui32Block;          // header offset from the heap base
         uint32_t m_ui32Size;           // payload size of the block
-        uint32_t m_ui32PreviousFree;   // header offset of the list predecessor, kNil at the head
+        uint32_t m_ui32ListPrevious;   // records of the neighbours in the free list, kNil at the ends
+        uint32_t m_ui32ListNext;
         uint32_t m_ui32BinPrevious;    // neighbours in the bin, kNil at the ends
         uint32_t m_ui32BinNext;
-        uint32_t m_ui32Bin;
     };
 
     // Sizes below this have one bin per multiple of 4; above, 16 bins per power of two.
@@ -48,6 +48,8 @@ public:
     const Node& At(uint32_t a_ui32Node) const { return m_pNodes[a_ui32Node]; }
 
     uint64_t NextStamp() { return ++m_ui64LastStamp; }
+    // The record of the free list's head, kNil when the list is empty.
+    uint32_t m_ui32ListHead;
     // Files a record by its size and stamp, or takes it out of its bin.
     void Insert(uint32_t a_ui32Node);
     void Remove(uint32_t a_ui32Node);
@@ -70,6 +72,7 @@ private:
     uint32_t NextNonEmptyBin(uint32_t a_ui32From) const;
 
     uint32_t m_aui32BinHead[kBinCount];
+    uint32_t m_aui32BinTail[kBinCount];
     uint64_t m_aui64Bitmap[kBitmapWords];
     uint32_t m_ui32BitmapSummary;  // bit w: word w of the bitmap is not zero
     Node* m_pNodes;

@@ -147,8 +147,7 @@ struct CKMemoryPoolAccess {
     // ---- the free list ---------------------------------------------------------
     // Pushes a free block at the head of the list; in the index it takes a new stamp.
     void PushFree(Header* a_pBlock) {
-        Header* pOldHead = Open(m_Pool.m_pFreeHead);
-        a_pBlock->m_ui32NextFree = OffsetOf(pOldHead);
+        a_pBlock->m_ui32NextFree = OffsetOf(m_Pool.m_pFreeHead);
         m_Pool.m_pFreeHead = a_pBlock;
         if (!m_Pool.m_pIndex) return;
         uint32_t ui32Node = Index().NewNode();
@@ -160,24 +159,30 @@ struct CKMemoryPoolAccess {
         Node& node = Index().At(ui32Node);
         node.m_ui32Block = OffsetOf(a_pBlock);
         node.m_ui32Size = a_pBlock->Size();
-        node.m_ui32PreviousFree = kNone;
         node.m_ui64Stamp = Index().NextStamp();
-        if (pOldHead) Index().At(NodeOf(pOldHead)).m_ui32PreviousFree = node.m_ui32Block;
+        node.m_ui32ListPrevious = kNil;
+        node.m_ui32ListNext = Index().m_ui32ListHead;
+        if (node.m_ui32ListNext != kNil) Index().At(node.m_ui32ListNext).m_ui32ListPrevious = ui32Node;
+        Index().m_ui32ListHead = ui32Node;
         Index().Insert(ui32Node);
     }
 
     // Takes a block out of the free list. Without an index the predecessor comes from the
     // caller's walk, or the head is tested and otherwise the list is walked for it.
-    void Unlink(Header* a_pBlock, Header* a_pPreviousFree) {
+    void Unlink(Header* a_pBlock, Header* a_pPreviousFree, uint32_t a_ui32Node = kNil) {
         if (m_Pool.m_pIndex) {
-            uint32_t ui32Node = NodeOf(a_pBlock);
-            uint32_t ui32PreviousFree = Index().At(ui32Node).m_ui32PreviousFree;
-            if (Header* pPreviousFree = At(ui32PreviousFree))
-                pPreviousFree->m_ui32NextFree = a_pBlock->m_ui32NextFree;
-            else
+            // The record knows both list neighbours: only the predecessor's header is touched.
+            uint32_t ui32Node = a_ui32Node != kNil ? a_ui32Node : NodeOf(a_pBlock);
+            const Node& node = Index().At(ui32Node);
+            if (node.m_ui32ListPrevious != kNil) {
+                Node& previous = Index().At(node.m_ui32ListPrevious);
+                At(previous.m_ui32Block)->m_ui32NextFree = a_pBlock->m_ui32NextFree;
+                previous.m_ui32ListNext = node.m_ui32ListNext;
+            } else {
                 m_Pool.m_pFreeHead = At(a_pBlock->m_ui32NextFree);
-            if (Header* pNextFree = At(a_pBlock->m_ui32NextFree))
-                Index().At(NodeOf(pNextFree)).m_ui32PreviousFree = ui32PreviousFree;
+                Index().m_ui32ListHead = node.m_ui32ListNext;
+            }
+            if (node.m_ui32ListNext != kNil) Index().At(node.m_ui32ListNext).m_ui32ListPrevious = node.m_ui32ListPrevious;
             Index().Remove(ui32Node);
             Detach(a_pBlock);
             Index().DeleteNode(ui32Node);
@@ -221,10 +226,11 @@ struct CKMemoryPoolAccess {
     }
 
     // Hands out a free block for a request, splitting off the rest when it is large enough.
-    void* Take(Header* a_pBlock, Header* a_pPreviousFree, uint32_t a_ui32Request) {
+    // With an index the caller may know the block's record already.
+    void* Take(Header* a_pBlock, Header* a_pPreviousFree, uint32_t a_ui32Request, uint32_t a_ui32Node = kNil) {
         uint32_t ui32Size = a_pBlock->Size();
         if (ui32Size < a_ui32Request) return nullptr;
-        Unlink(a_pBlock, a_pPreviousFree);
+        Unlink(a_pBlock, a_pPreviousFree, a_ui32Node);
         if (ui32Size >= a_ui32Request + kSplitMargin) {
             Header* pRest = Open(reinterpret_cast<Header*>(PayloadOf(a_pBlock) + a_ui32Request));
             pRest->m_ui32SizeAndFlags = ui32Size - a_ui32Request - kBlockHeaderSize;
@@ -260,7 +266,7 @@ struct CKMemoryPoolAccess {
             ++ui32Count;
         uint64_t ui64Stamp = ui32Count;
         for (uint32_t i = 0; i < ui32Count; ++i) pIndex->NextStamp();
-        uint32_t ui32PreviousFree = kNone;
+        uint32_t ui32PreviousNode = kNil;
         for (uint32_t ui32Walk = OffsetOf(m_Pool.m_pFreeHead); ui32Walk != kNone;) {
             Header header = Read(AtOffset(ui32Walk));
             uint32_t ui32Node = pIndex->NewNode();
@@ -271,10 +277,15 @@ struct CKMemoryPoolAccess {
             Node& node = pIndex->At(ui32Node);
             node.m_ui32Block = ui32Walk;
             node.m_ui32Size = header.Size();
-            node.m_ui32PreviousFree = ui32PreviousFree;
             node.m_ui64Stamp = ui64Stamp--;
+            node.m_ui32ListPrevious = ui32PreviousNode;
+            node.m_ui32ListNext = kNil;
+            if (ui32PreviousNode != kNil)
+                pIndex->At(ui32PreviousNode).m_ui32ListNext = ui32Node;
+            else
+                pIndex->m_ui32ListHead = ui32Node;
             pIndex->Insert(ui32Node);
-            ui32PreviousFree = ui32Walk;
+            ui32PreviousNode = ui32Node;
             ui32Walk = header.m_ui32NextFree;
         }
         return true;
@@ -357,9 +368,10 @@ void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
     CKMemoryPoolAccess access(*this);
     Header* pBest = nullptr;
     Header* pBestPrevious = nullptr;
+    uint32_t ui32Node = kNil;
     if (m_pIndex) {
         // The index answers the block the walk below would end on.
-        uint32_t ui32Node = m_pIndex->FindFirstAtLeast(a_ui32Request);
+        ui32Node = m_pIndex->FindFirstAtLeast(a_ui32Request);
         if (ui32Node == kNil) return nullptr;
         const CKFreeBlockIndex::Node& node = m_pIndex->At(ui32Node);
         if (node.m_ui32Size != a_ui32Request && node.m_ui32Size >= kBestStart) return nullptr;
@@ -392,7 +404,7 @@ void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
     m_ui32UsedPayload += a_ui32Request;
     m_ui32UsedWithHeaders += a_ui32Request;
     m_ui32BlocksInUse += 1;
-    return access.Take(pBest, pBestPrevious, a_ui32Request);
+    return access.Take(pBest, pBestPrevious, a_ui32Request, ui32Node);
 }
 
 CKMemoryBlockHeader* CKMemoryPool::Free(void* a_pPayload) {
