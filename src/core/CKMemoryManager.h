@@ -12,6 +12,8 @@ class CKMemoryPool {
 public:
     CKMemoryPool();
     virtual ~CKMemoryPool();  // does not give the heap back: that is Release
+    CKMemoryPool(const CKMemoryPool&) = delete;
+    CKMemoryPool& operator=(const CKMemoryPool&) = delete;
 
     // Takes a_Size bytes from the system; answers a_Size or 0.
     uint32_t Create(uint32_t a_Size);
