@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     sector0.zones = {RefOf(12, 17, 0)};
     level.Class(12, 4).Created(2, 2).records = {SectorRecord(sector0), SectorRecord(sector1)};
     level.Class(12, 17).Created(1, 1).records = {SasRecord(1, 0, BoxSpec::Around(1, 0, 0, 1), BoxSpec::Around(0, 0, 0, 1))};
-    level.Class(12, 66).Created(2, 1).records = {MeshKlusterRecord(BoxSpec::Around(0, 0, 0, 5), {}, {}, {}, kNullRef)};
+    level.Class(12, 66).Created(2, 1).records = {MeshKlusterRecord(BoxSpec::Around(0, 0, 0, 5), {}, {}, {}, kNoRef)};
     auto& records = level.Class(12, 2000).Created(4, 2);
-    records.records = {record(1, RefOf(12, 2000, 1)), record(2, kNullRef)};
+    records.records = {record(1, RefOf(12, 2000, 1)), record(2, kNoRef)};
     auto& identified = level.Class(12, 2001).Created(2, 1);
     identified.identified = 1;
     identified.createdIds = {Id{{1, 2, 3, 4}}};
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
     SectorFileWriter sectorFile(level);
     sectorFile.Objects(12, 2000, 2, {record(3, RefOf(12, 2000, 0)), record(4, RefOf(12, 4, 1))});
-    sectorFile.Objects(12, 66, 1, {MeshKlusterRecord(BoxSpec::Around(1, 0, 0, 5), {}, {}, {}, kNullRef)});
+    sectorFile.Objects(12, 66, 1, {MeshKlusterRecord(BoxSpec::Around(1, 0, 0, 5), {}, {}, {}, kNoRef)});
 
     std::vector<uint8_t> levelBytes = level.Build();
     bool ok = WriteFile(std::string(argv[1]) + "/level-and-sector", fuzzinput::Join(levelBytes, sectorFile.Build())) &&

@@ -26,7 +26,7 @@ constexpr uint32_t kDictionaryClass = 2000;  // CTestDictionary, category 9
 constexpr uint32_t kRecordId = 12 + 64 * kRecordClass;
 constexpr uint32_t kIdentifiedId = 12 + 64 * kIdentifiedClass;
 
-Record TestRecord(uint32_t value, int32_t ref = kNullRef) {
+Record TestRecord(uint32_t value, int32_t ref = kNoRef) {
     return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); };
 }
 Record IdentifiedTestRecord(uint32_t value) {
@@ -135,7 +135,7 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     Id unknown = MakeId(999);
     records.records = {
         TestRecord(0, RefOf(12, kRecordClass, 3)),  // a created object
-        TestRecord(1, kNullRef),                    // null
+        TestRecord(1, kNoRef),                    // null
         TestRecord(2, RefOf(12, 5, 0)),             // the existing level object
         [&](ByteWriter& out) { out.U32(3).RefById(MakeId(7)); },  // an identified game object
         [&](ByteWriter& out) { out.U32(4).RefById(unknown); },    // an identifier nobody registered
@@ -148,7 +148,7 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     EXPECT_EQ(Record(4)->m_pRef, nullptr);
     EXPECT_EQ(m_pLoading->GetObjectRef(Record(3)), RefOf(12, kRecordClass, 3));
     EXPECT_EQ(m_pLoading->GetObjectRef(m_pLevel), RefOf(12, 5, 0));
-    EXPECT_EQ(m_pLoading->GetObjectRef(nullptr), kNullRef);
+    EXPECT_EQ(m_pLoading->GetObjectRef(nullptr), kNoRef);
 }
 
 TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {

@@ -1,6 +1,7 @@
 // The object model, the class registry and the directory of managers.
 #include <gtest/gtest.h>
 
+#include "core/CBlockPool.h"
 #include "core/CKClassRegistry.h"
 #include "core/CKCoreManager.h"
 #include "core/CKError.h"

@@ -2,6 +2,8 @@
 // the level file lists them.
 #include <gtest/gtest.h>
 
+#include "core/CKLoadingManager.h"
+#include "core/CKService.h"
 #include "core/CKServiceManager.h"
 #include "core/CKYellowPages.h"
 #include "support/EngineFixture.h"
