@@ -14,8 +14,8 @@ public:
     virtual bool IsRoot() const { return false; }
     virtual void AddMember(CKObject* a_pMember) = 0;
     virtual void RemoveMember(CKObject* a_pMember) = 0;
-    virtual void OnMemberAdded(CKObject* a_pMember) {}
-    virtual void OnMemberRemoved(CKObject* a_pMember) {}
+    virtual void OnMemberAdded(CKObject*) {}
+    virtual void OnMemberRemoved(CKObject*) {}
 
     // Walks the group and its parents up to the root: each accept test must agree.
     bool AcceptsMember(CKObject* a_pMember);

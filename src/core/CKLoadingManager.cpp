@@ -671,7 +671,9 @@ bool CKLoadingManager::UnloadKSector(int a_iSectorFile) {
                 if (bLevel) {
                     if (entry.m_ui16ObjectCount == 0 && entry.m_ui16IdListCount == 0) continue;
                     if (entry.m_ui8Create == 1) {
-                        for (uint32_t j = 0; j < entry.m_ui16ObjectCount; ++j) {
+                        // A level that failed part-way may not have made this array yet.
+                        uint32_t ui32Made = entry.m_pObjects ? entry.m_ui16CreatedCount : 0;
+                        for (uint32_t j = 0; j < entry.m_ui16ObjectCount && j < ui32Made; ++j) {
                             CKObject* pObject = entry.CreatedAt(j);
                             if (entry.m_ui8Identified == 1 && pCore) pCore->Unregister(pObject);
                             pObject->Release();

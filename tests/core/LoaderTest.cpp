@@ -29,6 +29,9 @@ constexpr uint32_t kIdentifiedId = 12 + 64 * kIdentifiedClass;
 Record TestRecord(uint32_t value, int32_t ref = kNoRef) {
     return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); };
 }
+Record DictionaryRecord(uint32_t value) {
+    return [=](ByteWriter& out) { out.U32(value); };
+}
 Record IdentifiedTestRecord(uint32_t value) {
     return [=](ByteWriter& out) { out.I16(0).U32(0).U32(value); };
 }
@@ -72,9 +75,11 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     CKObject* pSecond = pCore->Find(ToUniqueId(MakeId(2)));
     ASSERT_NE(pSecond, nullptr);
     EXPECT_EQ(static_cast<CTestIdentified*>(pSecond)->m_ui32Value, 22u);
-    // Game-file references count instances within the run of one class.
-    auto* pRecord = static_cast<CTestRecord*>(pCore->Find(ToUniqueId(MakeId(3))));
-    ASSERT_NE(pRecord, nullptr);
+    // Game-file references count instances within the run of one class; a class without
+    // identifier storage keeps none of the identifiers it is given.
+    EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(3))), nullptr);
+    auto* pRecord = static_cast<CTestRecord*>(m_pLoading->GetGameObject(2));
+    ASSERT_TRUE(pRecord->IsKindOf(CTestRecord::kClassId));
     EXPECT_EQ(pRecord->m_pRef, pSecond);
     EXPECT_NE(CKYellowPages::GetGameManager(), nullptr);
     EXPECT_EQ(CKYellowPages::GetGameManager()->GetClassIndex(), 335u);
@@ -154,7 +159,7 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
 TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {
     LevelFileWriter level = BaseLevel();
     level.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1200)};
-    level.Class(9, kDictionaryClass).Created(1, 1).records = {TestRecord(900)};
+    level.Class(9, kDictionaryClass).Created(1, 1).records = {DictionaryRecord(900)};
     ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
 
     std::vector<std::string> order;
@@ -170,7 +175,7 @@ TEST_F(LoaderTest, UnloadReleasesExactlyWhatWasLoadedAndFreesTheLevel) {
     LevelFileWriter level = BaseLevel();
     level.areaSize = 8192;
     level.Class(12, kRecordClass).Created(4, 3).records = {TestRecord(0), TestRecord(1), TestRecord(2)};
-    level.Class(9, kDictionaryClass).Created(2, 2).records = {TestRecord(90), TestRecord(91)};
+    level.Class(9, kDictionaryClass).Created(2, 2).records = {DictionaryRecord(90), DictionaryRecord(91)};
     ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
     EXPECT_EQ(TestLog::Get().live, 6) << "every created object exists";
     EXPECT_TRUE(CKMemoryManager::GetInstance()->GetLevelAreaBlock() != nullptr);

@@ -34,12 +34,12 @@ protected:
         m_pLoc = static_cast<CLocManager*>(CreateObjectById(3788));
         CKYellowPages::SetLocManager(m_pLoc);
         GameFileWriter game;
-        game.Created(kLocTextId, {Id{{1, 0, 0, 0}}, Id{{2, 0, 0, 0}}, Id{{3, 0, 0, 0}}},
-                     {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
+        game.Created(kLocTextId, {Id{{1, 0, 0, 0}}, Id{{2, 0, 0, 0}}, Id{{3, 0, 0, 0}}, Id{{4, 0, 0, 0}}},
+                     {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
         LocGameSpec spec;
         spec.variables = {{5, HashString("TRC_MC_NEED_FREE_SPACE")}, {0, HashString("LIVES")}};
         spec.textRefs = {RefOf(12, 416, 0), RefOf(12, 416, 1)};
-        spec.identified = {{203, RefOf(12, 416, 2)}, {309, RefOf(12, 416, 1)}};
+        spec.identified = {{203, RefOf(12, 416, 2)}, {309, RefOf(12, 416, 3)}};
         game.Existing(12 + 64 * 59, 1, {LocManagerGameRecord(spec)});
         game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
         m_Data.Write("GAME.KWN", game.Build());

@@ -49,6 +49,8 @@ protected:
         ASSERT_EQ(m_pServices->Init(nullptr), 1);
     }
     void TearDown() override {
+        // The level goes before the services it names, as at the game's shut-down.
+        m_pLoading->UnloadKLevel();
         m_pServices->Shutdown();
         DestroyObject(m_pServices);
         CKYellowPages::SetServiceManager(nullptr);

@@ -55,6 +55,8 @@ CTestIdentified::CTestIdentified() { ++TestLog::Get().live; }
 CTestIdentified::~CTestIdentified() { --TestLog::Get().live; }
 int CTestIdentified::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
+    // Kind 7 is the common record alone, read from inside the other kinds.
+    if (a_iKind == 7) return 1;
     m_ui32Value = a_pStream->ReadU32();
     Log("load", this, m_ui32Value, a_iKind);
     return 1;
