@@ -18,7 +18,9 @@ float Vector3Length(const CVector3* a_pV) { return FastSqrt(Vector3LengthSquared
 float Vector3Normalize(CVector3* a_pV) {
     float fLength = Vector3Length(a_pV);
     if (fLength == 0.0f) return 0.0f;
-    Vector3ScaleInPlace(a_pV, 1.0f / fLength);
+    a_pV->x /= fLength;
+    a_pV->y /= fLength;
+    a_pV->z /= fLength;
     return fLength;
 }
 
