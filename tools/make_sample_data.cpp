@@ -99,7 +99,7 @@ void BuildLevel(LevelFileWriter& level) {
     // One mesh cluster per sector: the common sector's comes with the level, the others
     // with their sector files.
     auto& klusters = level.Class(12, 66).Created(kStreamedSectors + 1, 1);
-    klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNullRef)};
+    klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
               Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build());
     for (int k = 1; ok && k <= kStreamedSectors; ++k) {
         SectorFileWriter sector(level);
-        sector.Objects(12, 66, static_cast<uint16_t>(k), {MeshKlusterRecord(SectorBox(k), {}, {}, {}, kNullRef)});
+        sector.Objects(12, 66, static_cast<uint16_t>(k), {MeshKlusterRecord(SectorBox(k), {}, {}, {}, kNoRef)});
         ok = Write(folder, SectorFileName(kLevel, k), sector.Build());
     }
     return ok ? 0 : 1;

@@ -244,7 +244,16 @@ int CKLoadingManager::ImportKGame() {
     if (iResult == kDone)
         for (uint32_t i = 0; i < ui32Count; ++i) m_ppGameObjects[i]->AfterLoad(1);
     CloseDataFile(pStream);
-    if (iResult != kDone) ReleaseGameObjectsOnFailure();
+    if (iResult != kDone) {
+        ReleaseGameObjectsOnFailure();
+        // The game manager made for this file goes with it.
+        if (pGameManager) {
+            if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->SetGameManager(nullptr);
+            CKYellowPages::SetGameManager(nullptr);
+            pGameManager->Shutdown();
+            DestroyObject(pGameManager);
+        }
+    }
     return iResult;
 }
 

@@ -12,13 +12,6 @@ bool g_bWindowActive = false;
 
 platform::Threads& Threads() { return *platform::Get().threads; }
 
-// A quit that arrives inside a modal wait is left for the main loop and turned into a
-// quit request, so the modal frames end too.
-void KeepQuit(platform::EventLoop& a_Events, const platform::WindowMessage& a_Quit) {
-    a_Events.PostMessage(a_Quit);
-    if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->RequestQuit();
-}
-
 void ThreadEntry(void* a_pParameter) {
     CKThreadParameter* pParameter = static_cast<CKThreadParameter*>(a_pParameter);
     if (pParameter->m_pfnFirst) pParameter->m_pfnFirst(pParameter->m_pArgument);
@@ -67,30 +60,38 @@ int32_t GetRunningThreadCount() {
     return i32Count;
 }
 
-void YieldToSystem(bool a_bPump) {
-    if (a_bPump) {
-        platform::EventLoop& events = *platform::Get().events;
-        do {
-            platform::WindowMessage message;
-            while (events.PeekMessage(&message)) {
-                if (message.message == platform::WM_QUIT) {
-                    KeepQuit(events, message);
-                    return;
-                }
-                events.DispatchMessage(message);
-            }
-            if (!g_bWindowActive) {
-                // Nothing to do until the window comes back: wait for the next message.
-                platform::WindowMessage next;
-                events.GetMessage(&next);
-                if (next.message == platform::WM_QUIT) {
-                    KeepQuit(events, next);
-                    return;
-                }
-                events.DispatchMessage(next);
-            }
-        } while (!g_bWindowActive);
+namespace {
+// A quit that arrives inside a modal wait is left for the main loop and turned into a
+// quit request, so the modal frames end too.
+bool DispatchOrKeepQuit(platform::EventLoop& a_Events, const platform::WindowMessage& a_Message) {
+    if (a_Message.message == platform::WM_QUIT) {
+        a_Events.PostMessage(a_Message);
+        if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->RequestQuit();
+        return false;
     }
+    a_Events.DispatchMessage(a_Message);
+    return true;
+}
+
+// Dispatches what is waiting and, while the window is inactive, waits for more.
+void PumpUntilActive() {
+    platform::EventLoop& events = *platform::Get().events;
+    do {
+        platform::WindowMessage message;
+        while (events.PeekMessage(&message))
+            if (!DispatchOrKeepQuit(events, message)) return;
+        if (!g_bWindowActive) {
+            // Nothing to do until the window comes back: sleep in the wait for the next message.
+            events.GetMessage(&message);
+            if (!DispatchOrKeepQuit(events, message)) return;
+        }
+    } while (!g_bWindowActive);
+}
+}  // namespace
+
+void YieldToSystem(bool a_bPump) {
+    if (a_bPump) PumpUntilActive();
+    // Even when a quit cut the pump short, the frame gives the workers their slice.
     SleepMs(GetRunningThreadCount() > 0 ? 1 : 0);
 }
 

@@ -26,6 +26,7 @@ public:
     virtual void Resume();
 
     uint32_t GetState() const { return m_ui32State; }
+    float GetLastReading() const { return m_fLastReading; }
     float GetDelta(int a_iChannel = 0) const { return m_afDelta[a_iChannel]; }
     float GetAccumulated(int a_iChannel = 0) const { return m_afAccumulated[a_iChannel]; }
 
@@ -33,6 +34,9 @@ public:
     float m_afPreviousAccumulated[kChannelCount];
     float m_afDelta[kChannelCount];
     float m_fLastReading;
+    // The same reading at full precision: a float of seconds since the start is only
+    // good to a millisecond after a few hours, too coarse to measure a frame.
+    double m_dLastReading;
     uint32_t m_ui32State;
     uint32_t m_ui32SavedState;
 };

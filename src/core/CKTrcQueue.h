@@ -21,6 +21,9 @@ public:
         uint32_t m_ui32Value;
         CKSyncHandle m_Semaphore;
         uint8_t m_bWaiting;
+        // Counts the posts this entry has carried, so that a waiting poster can tell
+        // its own message from a later one in the same entry.
+        uint32_t m_ui32Ticket;
     };
 
     CKTrcQueue();
@@ -36,6 +39,9 @@ public:
     void SaveAndClearFlags();
     void RestoreFlags();
 
+    // The answer of IsTrcMessageIgnored for this queue's flags.
+    bool IsMessageIgnored(int32_t a_i32Message);
+
     // Inspection for the modal frame and tests.
     int32_t GetHeadMessage();
     int GetPendingCount();
@@ -49,6 +55,20 @@ public:
     uint8_t m_aui8SavedFlags[3];
     CKSyncHandle m_Mutex;
     uint8_t m_bProcessing;
+
+    // A poster off the main thread waits with a time-out and looks again, so that it
+    // leaves when the game quits or the queue goes away instead of waiting for ever.
+    static constexpr uint32_t kWaitPollMs = 20;
+
+private:
+    void Unlink(Entry* a_pEntry);
+    void Free(Entry* a_pEntry);
+    void WaitUntilFinished(Entry* a_pEntry, uint32_t a_ui32Ticket);
+
+    Entry* m_pCurrent;         // the entry Process is working on (callback or modal frame)
+    int32_t m_i32Waiters;      // posters blocked in Post
+    uint8_t m_bClosing;        // the destructor runs: waiting posters leave
+    CKSyncHandle m_WaitersGone;  // released by the last poster leaving a closing queue
 };
 
 bool IsTrcMessageIgnored(int32_t a_i32Message);

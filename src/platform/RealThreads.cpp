@@ -13,14 +13,35 @@
 
 namespace platform {
 
+// One object for both kinds. The mutex is built on the same lock and condition as the
+// semaphore so that it keeps the owner: only the owning thread can release it (a
+// release by another thread is refused, not undefined), and it is re-entrant.
+// Every wake-up is notified while the inner lock is held, so an object may be closed
+// as soon as the thread that released it has returned.
 struct SyncObject {
-    bool m_bIsMutex;
-    std::recursive_timed_mutex m_Mutex;
+    bool m_bIsMutex = false;
     std::mutex m_Lock;
     std::condition_variable m_Condition;
+    // Semaphore: the count and its maximum. Mutex: the recursion depth of the owner.
     int m_iCount = 0;
     int m_iMaximum = 0;
+    uint64_t m_ui64Owner = 0;
 };
+
+namespace {
+uint64_t ThisThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+// Waits for the predicate with the Windows time-out convention: negative for ever.
+template <class Predicate>
+bool WaitFor(std::unique_lock<std::mutex>& a_Lock, std::condition_variable& a_Condition, int a_iTimeoutMs,
+             Predicate a_Ready) {
+    if (a_iTimeoutMs < 0) {
+        a_Condition.wait(a_Lock, a_Ready);
+        return true;
+    }
+    return a_Condition.wait_for(a_Lock, std::chrono::milliseconds(a_iTimeoutMs), a_Ready);
+}
+}  // namespace
 
 SyncObject* RealThreads::CreateMutex() {
     SyncObject* p = new SyncObject();
@@ -29,8 +50,8 @@ SyncObject* RealThreads::CreateMutex() {
 }
 
 SyncObject* RealThreads::CreateSemaphore(int initialCount, int maximumCount) {
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) return nullptr;
     SyncObject* p = new SyncObject();
-    p->m_bIsMutex = false;
     p->m_iCount = initialCount;
     p->m_iMaximum = maximumCount;
     return p;
@@ -38,35 +59,38 @@ SyncObject* RealThreads::CreateSemaphore(int initialCount, int maximumCount) {
 
 bool RealThreads::Wait(SyncObject* object, int timeoutMs) {
     if (!object) return false;
+    std::unique_lock<std::mutex> lock(object->m_Lock);
     if (object->m_bIsMutex) {
-        if (timeoutMs < 0) {
-            object->m_Mutex.lock();
+        uint64_t self = ThisThreadId();
+        if (object->m_ui64Owner == self) {
+            ++object->m_iCount;
             return true;
         }
-        return object->m_Mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
+        if (!WaitFor(lock, object->m_Condition, timeoutMs, [object] { return object->m_ui64Owner == 0; }))
+            return false;
+        object->m_ui64Owner = self;
+        object->m_iCount = 1;
+        return true;
     }
-    std::unique_lock<std::mutex> lock(object->m_Lock);
-    auto ready = [object] { return object->m_iCount > 0; };
-    if (timeoutMs < 0) {
-        object->m_Condition.wait(lock, ready);
-    } else if (!object->m_Condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-        return false;
-    }
+    if (!WaitFor(lock, object->m_Condition, timeoutMs, [object] { return object->m_iCount > 0; })) return false;
     --object->m_iCount;
     return true;
 }
 
 void RealThreads::Unlock(SyncObject* mutex) {
-    if (mutex && mutex->m_bIsMutex) mutex->m_Mutex.unlock();
+    if (!mutex || !mutex->m_bIsMutex) return;
+    std::lock_guard<std::mutex> lock(mutex->m_Lock);
+    if (mutex->m_ui64Owner != ThisThreadId()) return;
+    if (--mutex->m_iCount > 0) return;
+    mutex->m_ui64Owner = 0;
+    mutex->m_Condition.notify_one();
 }
 
 bool RealThreads::Signal(SyncObject* semaphore) {
     if (!semaphore || semaphore->m_bIsMutex) return false;
-    {
-        std::lock_guard<std::mutex> lock(semaphore->m_Lock);
-        if (semaphore->m_iCount >= semaphore->m_iMaximum) return false;
-        ++semaphore->m_iCount;
-    }
+    std::lock_guard<std::mutex> lock(semaphore->m_Lock);
+    if (semaphore->m_iCount >= semaphore->m_iMaximum) return false;
+    ++semaphore->m_iCount;
     semaphore->m_Condition.notify_one();
     return true;
 }
@@ -82,6 +106,7 @@ struct ThreadStart {
 }  // namespace
 
 bool RealThreads::StartThread(void (*entry)(void*), void* argument, int priority) {
+    if (!entry) return false;
     ThreadStart start{entry, argument, priority};
     try {
         std::thread thread([start] {
@@ -97,7 +122,7 @@ bool RealThreads::StartThread(void (*entry)(void*), void* argument, int priority
     return true;
 }
 
-uint64_t RealThreads::CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+uint64_t RealThreads::CurrentThreadId() { return ThisThreadId(); }
 
 void RealThreads::SetCurrentThreadNormalPriority() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 0);

@@ -15,7 +15,7 @@ struct Id {
 constexpr int32_t RefOf(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance) {
     return static_cast<int32_t>(a_ui32Category | (a_ui32ClassIndex << 6) | (a_ui32Instance << 17));
 }
-constexpr int32_t kNullRef = -1;
+constexpr int32_t kNoRef = -1;
 
 class ByteWriter {
 public:

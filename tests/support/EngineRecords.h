@@ -23,7 +23,7 @@ inline void WriteEventList(ByteWriter& out, const std::vector<int32_t>& refs) {
 }
 
 struct LevelSpec {
-    int32_t synchroRef = kNullRef;
+    int32_t synchroRef = kNoRef;
     std::vector<int32_t> sectorRefs;
     int32_t startSector = 0;
     uint8_t firstSectorFile = 1;
@@ -34,14 +34,14 @@ Record LevelRecord(LevelSpec spec);
 
 struct SectorSpec {
     std::vector<int32_t> loadedEvents, activatedEvents;
-    int32_t sceneRoot = kNullRef;
+    int32_t sceneRoot = kNoRef;
     int16_t index = 0;
     uint16_t flags = 0;
     std::vector<int32_t> zones;
-    int32_t ref1 = kNullRef, ref2 = kNullRef;
-    int32_t firstKluster = kNullRef;
+    int32_t ref1 = kNoRef, ref2 = kNoRef;
+    int32_t firstKluster = kNoRef;
     BoxSpec box{0, 0, 0, 0, 0, 0};
-    int32_t ref3 = kNullRef;
+    int32_t ref3 = kNoRef;
 };
 Record SectorRecord(SectorSpec spec);
 

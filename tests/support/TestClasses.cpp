@@ -10,6 +10,7 @@ K_REGISTER_CLASS(CTestRecord);
 K_REGISTER_CLASS(CTestIdentified);
 K_REGISTER_CLASS(CTestDictionary);
 K_REGISTER_CLASS(CBenchRecord);
+K_REGISTER_CLASS(CBenchRecordB);
 
 TestLog& TestLog::Get() {
     static TestLog s_Log;

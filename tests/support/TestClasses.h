@@ -81,6 +81,11 @@ public:
     char m_szName[20] = {};
 };
 
+// The same record under a second class, so one level can hold more than 65535 of them.
+class CBenchRecordB : public CBenchRecord {
+    K_DECLARE_CLASS(CBenchRecordB, CBenchRecord, 12, 2004)
+};
+
 void WriteTestRecord(class ByteWriter& out, uint32_t value, int32_t ref);
 
 }  // namespace testdata

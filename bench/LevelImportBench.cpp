@@ -1,0 +1,118 @@
+// Importing a generated level of more than 50 MB against reading the same file's bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/CBlockPool.h"
+#include "core/CKCoreManager.h"
+#include "core/CKFileSystem.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKStream.h"
+#include "core/CKYellowPages.h"
+#include "platform/Platform.h"
+#include "support/EngineRecords.h"
+#include "support/KwnWriters.h"
+#include "support/TestClasses.h"
+
+using namespace testdata;
+
+namespace {
+
+constexpr uint16_t kObjectsPerClass = 52000;
+std::filesystem::path g_Folder;
+size_t g_FileSize = 0;
+
+Record BenchRecord(uint32_t i) {
+    return [i](ByteWriter& out) {
+        for (uint32_t f = 0; f < CBenchRecord::kFloats; ++f) out.F32(static_cast<float>(i + f) * 0.5f);
+        for (uint32_t w = 0; w < CBenchRecord::kWords; ++w) out.U32(i * 2654435761u + w);
+        out.Ref(RefOf(12, 2002, (i * 7) % kObjectsPerClass));
+        out.String16("bench-object-001");
+    };
+}
+
+void WriteLevel() {
+    g_Folder = std::filesystem::temp_directory_path() / "brelune-bench-level";
+    std::filesystem::create_directories(g_Folder / "LVL001");
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    for (uint32_t index : {2002u, 2004u}) {
+        auto& spec = level.Class(12, index).Created(kObjectsPerClass, kObjectsPerClass);
+        for (uint32_t i = 0; i < kObjectsPerClass; ++i) spec.records.push_back(BenchRecord(i));
+    }
+    std::vector<uint8_t> bytes = level.Build();
+    g_FileSize = bytes.size();
+    WriteFile((g_Folder / LevelFileName(1)).string(), bytes);
+}
+
+void SetUpEngine() {
+    platform::Platform::UseNull();
+    InitBlockPools();
+    CKYellowPages::GetCoreManager()->CreateTable();
+    std::string dataPath = g_Folder.string() + "/";
+    CKYellowPages::GetFileSystem()->SetDataPath(dataPath.c_str());
+    CKYellowPages::SetLoadingManager(static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId)));
+    CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
+}
+
+void BM_ImportLevel(benchmark::State& state) {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    for (auto _ : state) {
+        if (pLoading->ImportKLevel(1) != 1) {
+            state.SkipWithError(pLoading->GetLastError());
+            break;
+        }
+        pLoading->UnloadKLevel();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g_FileSize));
+}
+BENCHMARK(BM_ImportLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReadLevelBytes(benchmark::State& state) {
+    std::vector<uint8_t> buffer(g_FileSize);
+    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
+    std::string name = LevelFileName(1);
+    for (auto _ : state) {
+        CKStream* pStream = pFiles->Open(name.c_str(), 0, CKFileSystem::KIND_FILE, CKFileSystem::ROOT_DATA, 0, 0, 0);
+        int32_t read = pStream ? pStream->Read(buffer.data(), static_cast<int32_t>(buffer.size())) : 0;
+        if (pStream) pFiles->Close(pStream);
+        if (static_cast<size_t>(read) != g_FileSize) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g_FileSize));
+}
+BENCHMARK(BM_ReadLevelBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Prints the usual table, then import time over read time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> m_Times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WriteLevel();
+    SetUpEngine();
+    std::printf("level file: %.1f MB\n", static_cast<double>(g_FileSize) / (1024.0 * 1024.0));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double import = reporter.m_Times["BM_ImportLevel/min_time:2.000"];
+    double read = reporter.m_Times["BM_ReadLevelBytes/min_time:2.000"];
+    if (import > 0 && read > 0) std::printf("import / read ratio: %.2f\n", import / read);
+    std::filesystem::remove_all(g_Folder);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// Reads arbitrary bytes as a level file and a sector file of it: the reader must fail
+// cleanly, never crash, hang or leave objects behind.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/CBlockPool.h"
+#include "core/CKCoreManager.h"
+#include "core/CKFileSystem.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKMemoryBuffer.h"
+#include "core/CKStream.h"
+#include "core/CKYellowPages.h"
+#include "platform/Platform.h"
+#include "support/TestClasses.h"
+
+namespace {
+
+CKLoadingManager* g_pLoading = nullptr;
+
+int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
+    CKMemoryBuffer buffer;
+    buffer.Attach(const_cast<uint8_t*>(a_pData), static_cast<uint32_t>(a_Size));
+    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
+    CKStream* pStream = pFiles->Open(&buffer, 0, CKFileSystem::KIND_MEMORY, CKFileSystem::ROOT_NONE, 0, 0, 0);
+    if (!pStream) return 0;
+    int iResult = g_pLoading->ImportKFile(pStream, a_iSector);
+    pFiles->Close(pStream);
+    return iResult;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::Platform::UseNull();
+    InitBlockPools();
+    CKYellowPages::GetCoreManager()->CreateTable();
+    g_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
+    CKYellowPages::SetLoadingManager(g_pLoading);
+    CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
+    if (a_Size < 4 || a_Size > (1u << 20)) return 0;
+    uint32_t ui32LevelSize;
+    std::memcpy(&ui32LevelSize, a_pData, 4);
+    size_t levelSize = ui32LevelSize <= a_Size - 4 ? ui32LevelSize : a_Size - 4;
+    const uint8_t* pLevel = a_pData + 4;
+    const uint8_t* pSector = pLevel + levelSize;
+    size_t sectorSize = a_Size - 4 - levelSize;
+
+    if (Import(pLevel, levelSize, CKLoadingManager::kWholeLevel) == 1 && sectorSize > 0) {
+        g_pLoading->SetSectorState(1, CKLoadingManager::SECTOR_LOADING);
+        Import(pSector, sectorSize, 1);
+        g_pLoading->UnloadKSector(1);
+    }
+    g_pLoading->UnloadKLevel();
+    if (testdata::TestLog::Get().live != 0 || CKYellowPages::GetCoreManager()->GetEntryCount() != 0) std::abort();
+    testdata::TestLog::Get().Clear();
+    return 0;
+}

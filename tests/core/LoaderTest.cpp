@@ -1,0 +1,292 @@
+// The loading manager on files made byte by byte: game file, level file, references,
+// category order, unload, and files that lie.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/CKCoreManager.h"
+#include "core/CKGameManagerInterface.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKMemoryManager.h"
+#include "core/CKYellowPages.h"
+#include "core/CLocManager.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/KwnWriters.h"
+#include "support/TestClasses.h"
+
+using namespace testdata;
+
+namespace {
+
+constexpr uint32_t kRecordClass = 2000;      // CTestRecord, category 12
+constexpr uint32_t kIdentifiedClass = 2001;  // CTestIdentified, category 12
+constexpr uint32_t kDictionaryClass = 2000;  // CTestDictionary, category 9
+constexpr uint32_t kRecordId = 12 + 64 * kRecordClass;
+constexpr uint32_t kIdentifiedId = 12 + 64 * kIdentifiedClass;
+
+Record TestRecord(uint32_t value, int32_t ref = kNoRef) {
+    return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); };
+}
+Record IdentifiedTestRecord(uint32_t value) {
+    return [=](ByteWriter& out) { out.I16(0).U32(0).U32(value); };
+}
+Id MakeId(uint32_t a, uint32_t b = 0) { return Id{{a, b, 0x1234, 0x5678}}; }
+CUniqueId ToUniqueId(const Id& id) {
+    CUniqueId u;
+    std::memcpy(u.m_aui32Words, id.w, 16);
+    return u;
+}
+
+// A level of the engine's own class (so the level object has a record) plus the test
+// classes the case adds.
+LevelFileWriter BaseLevel() {
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    return level;
+}
+
+class LoaderTest : public LoaderFixture {
+protected:
+    int ImportLevel(const LevelFileWriter& level, int number = 1) {
+        m_Data.Write(LevelFileName(number), level.Build());
+        return m_pLoading->ImportKLevel(number);
+    }
+    CTestRecord* Record(uint32_t instance) {
+        return static_cast<CTestRecord*>(m_pLoading->GetObject(12, kRecordClass, instance));
+    }
+};
+
+TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
+    GameFileWriter game;
+    game.gameManagerIndex = 335;
+    game.Created(kIdentifiedId, {MakeId(1), MakeId(2)}, {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
+    game.Created(kRecordId, {MakeId(3)}, {TestRecord(33, RefOf(12, kIdentifiedClass, 1))});
+    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(4)});
+    m_Data.Write("GAME.KWN", game.Build());
+
+    ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+    ASSERT_EQ(m_pLoading->GetGameObjectCount(), 4u);
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    CKObject* pSecond = pCore->Find(ToUniqueId(MakeId(2)));
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(static_cast<CTestIdentified*>(pSecond)->m_ui32Value, 22u);
+    // Game-file references count instances within the run of one class.
+    auto* pRecord = static_cast<CTestRecord*>(pCore->Find(ToUniqueId(MakeId(3))));
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_EQ(pRecord->m_pRef, pSecond);
+    EXPECT_NE(CKYellowPages::GetGameManager(), nullptr);
+    EXPECT_EQ(CKYellowPages::GetGameManager()->GetClassIndex(), 335u);
+
+    // Every object is loaded with kind 1 before any gets its after-load.
+    const auto& events = TestLog::Get().events;
+    ASSERT_EQ(events.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(events[i].what, "load");
+    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(events[i].what, "afterload");
+    for (const auto& e : events) EXPECT_EQ(e.kind, 1);
+
+    EXPECT_EQ(TestLog::Get().live, 3);
+    m_pLoading->ReleaseKGame();
+    EXPECT_EQ(TestLog::Get().live, 0);
+    EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(1))), nullptr);
+    EXPECT_EQ(pCore->GetEntryCount(), 0u);
+    EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
+}
+
+TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {
+    EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kCannotOpen);
+    EXPECT_NE(std::strstr(m_pLoading->GetLastError(), "GAME.KWN"), nullptr) << m_pLoading->GetLastError();
+    EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
+    EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), CKLoadingManager::kCannotOpen);
+    EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+}
+
+TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) {
+    LevelFileWriter level = BaseLevel();
+    auto& spec = level.Class(12, kIdentifiedClass).Created(2, 2);
+    spec.identified = 1;
+    spec.createdIds = {MakeId(10), MakeId(11)};
+    spec.records = {IdentifiedTestRecord(100), IdentifiedTestRecord(101)};
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    for (uint32_t i = 0; i < 2; ++i) {
+        CKObject* pObject = m_pLoading->GetObject(12, kIdentifiedClass, i);
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(10 + i))), pObject);
+        EXPECT_EQ(static_cast<CTestIdentified*>(pObject)->m_ui32Value, 100 + i);
+        EXPECT_EQ(m_pLoading->GetObjectRef(pObject), kIdentifiedRef) << "identified classes are named by identifier";
+    }
+}
+
+TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
+    // Game file: one identified object that level records name with -3.
+    GameFileWriter game;
+    game.Created(kIdentifiedId, {MakeId(7)}, {IdentifiedTestRecord(70)});
+    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+    m_Data.Write("GAME.KWN", game.Build());
+    ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+    CKObject* pGameObject = CKYellowPages::GetCoreManager()->Find(ToUniqueId(MakeId(7)));
+    ASSERT_NE(pGameObject, nullptr);
+
+    LevelFileWriter level = BaseLevel();
+    auto& records = level.Class(12, kRecordClass).Created(5, 5);
+    Id unknown = MakeId(999);
+    records.records = {
+        TestRecord(0, RefOf(12, kRecordClass, 3)),  // a created object
+        TestRecord(1, kNoRef),                    // null
+        TestRecord(2, RefOf(12, 5, 0)),             // the existing level object
+        [&](ByteWriter& out) { out.U32(3).RefById(MakeId(7)); },  // an identified game object
+        [&](ByteWriter& out) { out.U32(4).RefById(unknown); },    // an identifier nobody registered
+    };
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    EXPECT_EQ(Record(0)->m_pRef, Record(3));
+    EXPECT_EQ(Record(1)->m_pRef, nullptr);
+    EXPECT_EQ(Record(2)->m_pRef, m_pLevel);
+    EXPECT_EQ(Record(3)->m_pRef, pGameObject);
+    EXPECT_EQ(Record(4)->m_pRef, nullptr);
+    EXPECT_EQ(m_pLoading->GetObjectRef(Record(3)), RefOf(12, kRecordClass, 3));
+    EXPECT_EQ(m_pLoading->GetObjectRef(m_pLevel), RefOf(12, 5, 0));
+    EXPECT_EQ(m_pLoading->GetObjectRef(nullptr), kNoRef);
+}
+
+TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {
+    LevelFileWriter level = BaseLevel();
+    level.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1200)};
+    level.Class(9, kDictionaryClass).Created(1, 1).records = {TestRecord(900)};
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+
+    std::vector<std::string> order;
+    for (const auto& e : TestLog::Get().events) order.push_back(e.what + std::to_string(e.value));
+    EXPECT_EQ(order, (std::vector<std::string>{"load900", "load1200", "afterload900", "afterload1200"}));
+    for (const auto& e : TestLog::Get().events) EXPECT_EQ(e.kind, 0);
+}
+
+TEST_F(LoaderTest, UnloadReleasesExactlyWhatWasLoadedAndFreesTheLevel) {
+    CKMemoryPool& heap = CKMemoryManager::GetInstance()->GetPool(0);
+    uint32_t ui32BlocksBefore = heap.GetBlocksInUse();
+
+    LevelFileWriter level = BaseLevel();
+    level.areaSize = 8192;
+    level.Class(12, kRecordClass).Created(4, 3).records = {TestRecord(0), TestRecord(1), TestRecord(2)};
+    level.Class(9, kDictionaryClass).Created(2, 2).records = {TestRecord(90), TestRecord(91)};
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    EXPECT_EQ(TestLog::Get().live, 6) << "every created object exists";
+    EXPECT_TRUE(CKMemoryManager::GetInstance()->GetLevelAreaBlock() != nullptr);
+    TestLog::Get().Clear();
+
+    m_pLoading->UnloadKLevel();
+    EXPECT_EQ(TestLog::Get().Count("release"), 5) << "the named objects are released, not the spare one";
+    EXPECT_EQ(TestLog::Get().live, 0);
+    EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    EXPECT_EQ(CKMemoryManager::GetInstance()->GetLevelAreaBlock(), nullptr);
+    EXPECT_EQ(heap.GetBlocksInUse(), ui32BlocksBefore) << "the level leaves no block behind";
+}
+
+// Files that lie: each gives the bad-data code, a message naming the file and the
+// offset, and leaves nothing of the level behind.
+struct BadLevelCase {
+    const char* name;
+    void (*mutate)(LevelFileWriter&);
+};
+
+const BadLevelCase kBadLevels[] = {
+    {"unregistered class", [](LevelFileWriter& l) { l.Class(12, 1999).Created(1, 1).records = {TestRecord(1)}; }},
+    {"names more objects than it creates",
+     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
+    {"more class entries than the file can hold", [](LevelFileWriter& l) { l.entryTotalOverride = 0x7FFFFFF0u; }},
+    {"a category with more classes than the total", [](LevelFileWriter& l) { l.entryTotalOverride = 3u; }},
+    {"a reference outside its array",
+     [](LevelFileWriter& l) {
+         l.Class(12, kRecordClass).Created(2, 2).records = {TestRecord(1, RefOf(12, kRecordClass, 5)), TestRecord(2)};
+     }},
+    {"a reference to category 15",
+     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1, RefOf(15, 0, 0))}; }},
+    {"an existing object that does not exist",
+     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Existing(1).records = {TestRecord(1)}; }},
+    {"a first instance past the array",
+     [](LevelFileWriter& l) {
+         auto& c = l.Class(12, kRecordClass).Created(2, 2);
+         c.firstInstance = 1;
+         c.records = {TestRecord(1), TestRecord(2)};
+     }},
+    {"a level area larger than the heap", [](LevelFileWriter& l) { l.areaSize = 0x7FFFFFF0u; }},
+};
+
+class BadLevelTest : public LoaderTest, public ::testing::WithParamInterface<BadLevelCase> {};
+
+TEST_P(BadLevelTest, FailsCleanly) {
+    LevelFileWriter level = BaseLevel();
+    level.Class(12, kRecordClass).Created(2, 2).records = {TestRecord(1), TestRecord(2)};
+    GetParam().mutate(level);
+    EXPECT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+    std::string error = m_pLoading->GetLastError();
+    EXPECT_NE(error.find("LVL001"), std::string::npos) << error;
+    EXPECT_NE(error.find("offset"), std::string::npos) << error;
+    EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    EXPECT_EQ(TestLog::Get().live, 0);
+    EXPECT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, BadLevelTest, ::testing::ValuesIn(kBadLevels),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST_F(LoaderTest, EveryTruncationOfAValidLevelFailsCleanly) {
+    LevelFileWriter level = BaseLevel();
+    auto& spec = level.Class(12, kIdentifiedClass).Created(2, 2);
+    spec.identified = 1;
+    spec.createdIds = {MakeId(1), MakeId(2)};
+    spec.records = {IdentifiedTestRecord(1), IdentifiedTestRecord(2)};
+    level.Class(12, kRecordClass).Created(3, 3).records = {TestRecord(1), TestRecord(2, RefOf(12, kRecordClass, 0)),
+                                                           TestRecord(3)};
+    std::vector<uint8_t> bytes = level.Build();
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        m_Data.Write(LevelFileName(1), std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+        int iResult = m_pLoading->ImportKLevel(1);
+        ASSERT_EQ(iResult, CKLoadingManager::kBadData) << "a file cut at " << length << " bytes";
+        ASSERT_FALSE(m_pLoading->IsLevelLoaded());
+        ASSERT_EQ(TestLog::Get().live, 0);
+        ASSERT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u);
+    }
+    m_Data.Write(LevelFileName(1), bytes);
+    EXPECT_EQ(m_pLoading->ImportKLevel(1), 1) << m_pLoading->GetLastError();
+}
+
+TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {
+    LevelFileWriter level = BaseLevel();
+    level.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1)};
+    m_Data.Write(LevelFileName(1), level.Build());
+    m_pLoading->AbortStreaming();
+    EXPECT_NE(m_pLoading->ImportKLevel(1), 1);
+    EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    EXPECT_EQ(TestLog::Get().live, 0);
+    // The abort flag belongs to the streaming protocol; clear it the way a completion does.
+    m_pLoading->LoadKSector(126, true, nullptr, nullptr);
+}
+
+TEST_F(LoaderTest, BadGameFilesLeaveNoObjects) {
+    GameFileWriter game;
+    game.Created(kRecordId, {MakeId(1), MakeId(2)}, {TestRecord(1), TestRecord(2)});
+    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+    std::vector<uint8_t> bytes = game.Build();
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        m_Data.Write("GAME.KWN", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+        ASSERT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kBadData) << "cut at " << length;
+        ASSERT_EQ(m_pLoading->GetGameObjectCount(), 0u);
+        ASSERT_EQ(TestLog::Get().live, 0);
+        ASSERT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u);
+    }
+    GameFileWriter unregistered;
+    unregistered.gameManagerIndex = 1999;
+    m_Data.Write("GAME.KWN", unregistered.Build());
+    EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kBadData);
+    EXPECT_NE(std::string(m_pLoading->GetLastError()).find("1999"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Localisation: texts of the game file get their strings from the language files,
+// identified texts, the language choice and the text variables.
+#include <gtest/gtest.h>
+
+#include "core/CKLoadingManager.h"
+#include "core/CKLocText.h"
+#include "core/CKTrcText.h"
+#include "core/CKYellowPages.h"
+#include "core/CLocManager.h"
+#include "core/CoreUtilities.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/FakeManagers.h"
+#include "support/KwnWriters.h"
+
+using namespace testdata;
+
+namespace {
+
+constexpr uint32_t kLocTextId = 12 + 64 * 416;
+
+std::u16string Text(const CKLocText* text) {
+    const uint16_t* p = text->GetText();
+    if (!p) return u"(null)";
+    std::u16string s;
+    while (*p) s.push_back(static_cast<char16_t>(*p++));
+    return s;
+}
+
+class LocalisationTest : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        m_pLoc = static_cast<CLocManager*>(CreateObjectById(3788));
+        CKYellowPages::SetLocManager(m_pLoc);
+        GameFileWriter game;
+        game.Created(kLocTextId, {Id{{1, 0, 0, 0}}, Id{{2, 0, 0, 0}}, Id{{3, 0, 0, 0}}},
+                     {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
+        LocGameSpec spec;
+        spec.variables = {{5, HashString("TRC_MC_NEED_FREE_SPACE")}, {0, HashString("LIVES")}};
+        spec.textRefs = {RefOf(12, 416, 0), RefOf(12, 416, 1)};
+        spec.identified = {{203, RefOf(12, 416, 2)}, {309, RefOf(12, 416, 1)}};
+        game.Existing(12 + 64 * 59, 1, {LocManagerGameRecord(spec)});
+        game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+        m_Data.Write("GAME.KWN", game.Build());
+        ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+    }
+    CKLocText* TextAt(uint32_t i) { return static_cast<CKLocText*>(m_pLoc->GetTextAt(i)); }
+    void WriteLanguage(int slot, LocLanguageSpec spec) {
+        LocFileWriter file;
+        file.Object(12, 59, LocManagerLanguageRecord(std::move(spec)));
+        m_Data.Write(GlobalLocFileName(slot), file.Build());
+    }
+    static LocLanguageSpec English() {
+        LocLanguageSpec spec;
+        spec.languageNumbers = {0, 1, 2};
+        spec.mediaLanguages = {-1, 0, 7};
+        spec.texts = {u"Hello", u""};
+        spec.identified = {{203, u"Loading"}, {309, u""}};
+        return spec;
+    }
+
+    CLocManager* m_pLoc = nullptr;
+};
+
+TEST_F(LocalisationTest, StringsExistOnlyWhileALanguageIsLoaded) {
+    EXPECT_EQ(Text(TextAt(0)), u"") << "nothing loaded yet";
+    WriteLanguage(0, English());
+    ASSERT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1) << m_pLoading->GetLastError();
+    EXPECT_TRUE(m_pLoc->IsLoaded());
+    EXPECT_EQ(Text(TextAt(0)), u"Hello");
+    EXPECT_EQ(TextAt(1)->GetText(), nullptr) << "a string of length 0 is no string";
+    EXPECT_EQ(Text(static_cast<CKLocText*>(m_pLoc->FindText(203))), u"Loading");
+    EXPECT_EQ(Text(static_cast<CKLocText*>(m_pLoc->FindText(309))), u"-NO TRC DEFINED-")
+        << "an identified entry of length 0 takes the default string";
+    EXPECT_EQ(m_pLoc->FindText(999), m_pLoc->GetDefaultText());
+    EXPECT_EQ(Text(m_pLoc->GetDefaultText()), u"-NO TRC DEFINED-");
+
+    m_pLoc->ReleaseLocalisedData();
+    EXPECT_EQ(Text(TextAt(0)), u"");
+}
+
+TEST_F(LocalisationTest, LanguageFilesThatLieAreRefused) {
+    LocLanguageSpec tooMany = English();
+    tooMany.languageNumbers.assign(17, 1);
+    tooMany.mediaLanguages.assign(17, -1);
+    WriteLanguage(0, tooMany);
+    EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), CKLoadingManager::kBadData);
+    EXPECT_FALSE(m_pLoc->IsLoaded());
+
+    // A string whose last unit is not 0 would be read past its end.
+    LocFileWriter file;
+    file.Object(12, 59, [](ByteWriter& out) {
+        out.U16(1).I32(0).I32(-1).U32(2).U32(2).U16('a').U16('b').U32(0);
+    });
+    m_Data.Write(GlobalLocFileName(1), file.Build());
+    EXPECT_EQ(m_pLoading->ImportKLoc(1, 3, -1), CKLoadingManager::kBadData);
+    EXPECT_FALSE(m_pLoc->IsLoaded());
+}
+
+TEST_F(LocalisationTest, ChoosesTheLastSlotOfTheSystemLanguage) {
+    struct Case {
+        std::vector<int32_t> numbers;
+        int32_t system;
+        int expected;
+    } cases[] = {
+        {{0, 2, 1, 2}, 2, 3},  // the last German slot
+        {{0, 1, 3, 1}, 2, 3},  // no German: the last slot numbered 1
+        {{0, 3, 4}, 2, 0},     // neither: slot 0
+    };
+    for (const Case& c : cases) {
+        LocLanguageSpec spec = English();
+        spec.languageNumbers = c.numbers;
+        spec.mediaLanguages.assign(c.numbers.size(), -1);
+        WriteLanguage(0, spec);
+        ASSERT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1);
+        m_pLoc->SetSystemLanguage(c.system);
+        EXPECT_EQ(m_pLoc->ChooseLanguage(), c.expected);
+    }
+    EXPECT_EQ(CLocManager::LanguageFromSystemId(0x0407), 2);
+    EXPECT_EQ(CLocManager::LanguageFromSystemId(0x040C), 0);
+    EXPECT_EQ(CLocManager::LanguageFromSystemId(0x0043), 0);
+    EXPECT_EQ(CLocManager::LanguageFromSystemId(0x0044), 1) << "past the table";
+    EXPECT_EQ(CLocManager::LanguageFromSystemId(0x0409), 1);
+}
+
+TEST_F(LocalisationTest, MediaLanguageFallsBackToTheSlot) {
+    WriteLanguage(0, English());
+    ASSERT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1);
+    EXPECT_EQ(m_pLoc->GetMediaLanguageOf(0), 0) << "-1 gives the slot itself";
+    EXPECT_EQ(m_pLoc->GetMediaLanguageOf(1), 0);
+    EXPECT_EQ(m_pLoc->GetMediaLanguageOf(2), 2) << "an entry past the language count gives the slot";
+}
+
+TEST_F(LocalisationTest, TextVariablesNotifyTheInterfaceOnlyOnChange) {
+    FakeManager2d twoD;
+    CKYellowPages::SetManager2d(&twoD);
+    CallLog::Get().calls.clear();
+    int index = m_pLoc->FindTextVariable("TRC_MC_NEED_FREE_SPACE");
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(m_pLoc->GetTextVariable(index), 5);
+    EXPECT_TRUE(m_pLoc->SetTextVariable("TRC_MC_NEED_FREE_SPACE", 5));
+    EXPECT_TRUE(CallLog::Get().calls.empty());
+    EXPECT_TRUE(m_pLoc->SetTextVariable("TRC_MC_NEED_FREE_SPACE", 380));
+    EXPECT_EQ(CallLog::Get().calls, (std::vector<std::string>{"2d.NotifyChange5,0"}));
+    EXPECT_FALSE(m_pLoc->SetTextVariable("NO_SUCH_VARIABLE", 1));
+    EXPECT_FALSE(m_pLoc->SetTextVariableAt(2, 1));
+    EXPECT_EQ(m_pLoc->FindTextVariable(nullptr), -1);
+    EXPECT_EQ(m_pLoc->GetTextVariable(7), 0);
+    CKYellowPages::SetManager2d(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The object model, the class registry and the directory of managers.
+#include <gtest/gtest.h>
+
+#include "core/CBlockPool.h"
+#include "core/CKClassRegistry.h"
+#include "core/CKCoreManager.h"
+#include "core/CKError.h"
+#include "core/CKGameLoop.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKLocTextAccessor.h"
+#include "core/CKSector.h"
+#include "core/CKServiceManager.h"
+#include "core/CKStdText.h"
+#include "core/CKTrcText.h"
+#include "core/CKYellowPages.h"
+#include "core/CLocManager.h"
+#include "support/EngineFixture.h"
+#include "support/FakeManagers.h"
+
+using namespace testdata;
+
+namespace {
+
+class PlainObject : public CKObject {
+    K_DECLARE_CLASS(PlainObject, CKObject, 12, 2040)
+};
+
+TEST(ObjectModel, KindTestsAnswerTheClassAndItsAncestorsOnly) {
+    struct Case {
+        CKBaseObject* object;
+        std::vector<uint32_t> kinds;
+    };
+    CKGameLoop loop;
+    CKServiceManager services;
+    CKLoadingManager* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(460));
+    CKLevel level;
+    CKSector sector;
+    CKStdText text;
+    CKTrcText trc;
+    CKLocTextAccessor accessor;
+    CLocManager loc;
+    CKCoreError error;
+    const Case cases[] = {
+        {&loop, {76, 1022, 12}},
+        {&services, {64, 830, 1022, 12}},
+        {pLoading, {460, 2366}},
+        {&level, {332, 1022, 12}},
+        {&sector, {268, 12}},
+        {&text, {26764, 26636, 28684, 13068, 12}},
+        {&trc, {26700, 26636, 28684, 13068, 12}},
+        {&accessor, {3654, 6, 12}},
+        {&loc, {3788, 12}},
+        {&error, {142, 2046}},
+    };
+    const uint32_t probes[] = {12, 1022, 830, 64, 76, 460, 2366, 332, 268, 26764, 26700, 26636, 28684,
+                               13068, 3654, 6, 3788, 142, 2046, 1, 0};
+    for (const Case& c : cases) {
+        for (uint32_t probe : probes) {
+            bool expected = std::find(c.kinds.begin(), c.kinds.end(), probe) != c.kinds.end();
+            EXPECT_EQ(c.object->IsKindOf(probe), expected)
+                << "class " << c.object->GetCategory() << "/" << c.object->GetClassIndex() << " probe " << probe;
+        }
+    }
+    DestroyObject(pLoading);
+    CKYellowPages::SetLoadingManager(nullptr);
+}
+
+TEST(ObjectModel, DefaultsOfTheRoot) {
+    PlainObject object;
+    EXPECT_EQ(object.HandleMessage(0x1200, nullptr), 1) << "an unhandled message answers 1";
+    EXPECT_EQ(object.SetIdentifier(nullptr), 0) << "no identifier storage";
+    EXPECT_EQ(object.GetIdentifier(), nullptr);
+    EXPECT_TRUE(object.IsOwnedByLevel());
+    CKObject* pOut = reinterpret_cast<CKObject*>(0x1);
+    EXPECT_FALSE(object.FindObject(12, 1, 0, &pOut));
+    EXPECT_EQ(object.Notify(4), 1);
+}
+
+TEST(ObjectModel, CombineMessageResults) {
+    struct Case {
+        int a, b, expected;
+    } cases[] = {{2, 3, 3}, {3, 0, 3}, {1, 2, 2}, {2, 0, 2}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(CombineMessageResults(c.a, c.b), c.expected) << c.a << "," << c.b;
+}
+
+TEST(ClassRegistry, TablesGrowInStepsOfTwentyAndGapsReadAsUnregistered) {
+    CKClassRegistry registry;
+    EXPECT_EQ(registry.GetClassCount(3), 0u);
+    registry.Register(3, 0, &CreateOneOf<PlainObject>, &DestroyRegisteredObject, &CreateArrayOf<PlainObject>,
+                      &DestroyObjectArray);
+    EXPECT_EQ(registry.GetClassCount(3), 0u) << "only index 0 registered";
+    registry.Register(5, 45, &CreateOneOf<PlainObject>, &DestroyRegisteredObject, &CreateArrayOf<PlainObject>,
+                      &DestroyObjectArray);
+    EXPECT_EQ(registry.GetTable(5).m_ui32Count, 46u);
+    EXPECT_EQ(registry.GetTable(5).m_ui32Capacity, 60u);
+    EXPECT_EQ(registry.GetClassCount(5), 45u);
+    for (uint32_t i = 0; i < 45; ++i) EXPECT_EQ(registry.GetClassDebugName(5, i), nullptr) << i;
+    EXPECT_STREQ(registry.GetClassDebugName(5, 45), "Type '5', Id '45'");
+    EXPECT_EQ(registry.CreateObject(5, 44), nullptr);
+    EXPECT_EQ(registry.CreateObject(15, 0), nullptr) << "a category outside 0 to 14 creates nothing";
+}
+
+TEST(ClassRegistry, EveryRegisteredClassIsCreatedByIdentifierAloneAndInArrays) {
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    InitBlockPools();
+    int iCreated = 0;
+    for (uint32_t category = 0; category < kCategoryCount; ++category) {
+        const auto& table = pRegistry->GetTable(category);
+        for (uint32_t index = 0; index < table.m_ui32Count; ++index) {
+            if (!pRegistry->IsRegistered(category, index)) continue;
+            uint32_t id = MakeClassId(category, index);
+            CKBaseObject* pObject = CreateObjectById(id);
+            ASSERT_NE(pObject, nullptr) << id;
+            EXPECT_EQ(pObject->GetCategory(), category) << id;
+            EXPECT_EQ(pObject->GetClassIndex(), index) << id;
+            EXPECT_TRUE(pObject->IsKindOf(id)) << id;
+            DestroyObject(pObject);
+            uint16_t ui16Size = 0;
+            CKBaseObject* pFirst = pRegistry->CreateObjects(category, index, 3, &ui16Size);
+            ASSERT_NE(pFirst, nullptr) << id;
+            auto* pThird = reinterpret_cast<CKBaseObject*>(reinterpret_cast<uint8_t*>(pFirst) + 2 * ui16Size);
+            EXPECT_EQ(pThird->GetClassIndex(), index) << id;
+            pRegistry->DestroyObjects(pFirst);
+            ++iCreated;
+        }
+    }
+    EXPECT_GE(iCreated, 15) << "the engine's classes are all registered";
+    CKBaseObject* pLoop = CreateObjectById(76);
+    ASSERT_NE(pLoop, nullptr);
+    EXPECT_TRUE(pLoop->IsKindOf(CKGameLoop::kClassId));
+    EXPECT_EQ(pLoop->GetCategory(), 12u);
+    EXPECT_EQ(pLoop->GetClassIndex(), 1u);
+    DestroyObject(pLoop);
+    FreeBlockPools();
+}
+
+TEST(ClassRegistry, ASecondEngineStartDoesNothing) {
+    CKYellowPages* pDirectory = CKYellowPages::GetInstance();
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    InitEngineCore();
+    EXPECT_EQ(CKYellowPages::GetInstance(), pDirectory);
+    EXPECT_EQ(CKYellowPages::GetClassRegistry(), pRegistry);
+}
+
+TEST(Directory, FindObjectRoutesByCategory) {
+    ScopedClassOverride graphic = OverrideClass<FakeGraphic>(0, 2);
+    CKBaseObject* pGraphic = CreateObjectById(128);
+    CKYellowPages::SetGraphic(static_cast<CKGraphicInterface*>(pGraphic));
+    CKObject* pOut = nullptr;
+    EXPECT_TRUE(CKYellowPages::FindObject(0, 2, 0, &pOut));
+    EXPECT_EQ(pOut, pGraphic);
+    pOut = reinterpret_cast<CKObject*>(0x1);
+    EXPECT_FALSE(CKYellowPages::FindObject(0, 7, 0, &pOut)) << "other managers are asked of the game loop";
+    CKServiceManager services;
+    CKYellowPages::SetServiceManager(&services);
+    pOut = reinterpret_cast<CKObject*>(0x1);
+    EXPECT_FALSE(CKYellowPages::FindObject(1, 9, 0, &pOut));
+    EXPECT_EQ(pOut, nullptr) << "a missing service writes null";
+    pOut = reinterpret_cast<CKObject*>(0x1);
+    EXPECT_TRUE(CKYellowPages::FindObject(9, 3, 0, &pOut));
+    EXPECT_EQ(pOut, reinterpret_cast<CKObject*>(0x1)) << "categories without an owner write nothing";
+    EXPECT_FALSE(CKYellowPages::FindObject(9, 3, 1, &pOut));
+    EXPECT_TRUE(CKYellowPages::FindObject(12, 9, 0, &pOut));
+    EXPECT_EQ(pOut, CKYellowPages::GetCoreManager());
+    EXPECT_FALSE(CKYellowPages::FindObject(4, 2, 0, &pOut));
+    CKYellowPages::SetServiceManager(nullptr);
+    CKYellowPages::SetGraphic(nullptr);
+    DestroyObject(pGraphic);
+}
+
+TEST(Errors, TheTableHoldsEveryErrorClassByIndex) {
+    CKErrorManager errors;
+    ASSERT_EQ(errors.Init(), 1);
+    ASSERT_NE(errors.GetError(2), nullptr);
+    EXPECT_TRUE(errors.GetError(2)->IsKindOf(CKCoreError::kClassId));
+    EXPECT_EQ(errors.GetError(0), nullptr);
+    EXPECT_STREQ(errors.GetMessage(0x20000), "Le fichier demand\xE9 n'a pu \xEAtre ouvert.");
+    EXPECT_STREQ(errors.GetMessage(0x20003), "L'erreur n'est pas document\xE9"
+                                             "e par le module KCore");
+    errors.Release();
+    EXPECT_FALSE(errors.HasTable());
+}
+
+}  // namespace

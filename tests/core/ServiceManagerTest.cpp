@@ -1,0 +1,103 @@
+// The service manager: one instance of every registered service, updated in the order
+// the level file lists them.
+#include <gtest/gtest.h>
+
+#include "core/CKLoadingManager.h"
+#include "core/CKService.h"
+#include "core/CKServiceManager.h"
+#include "core/CKYellowPages.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/FakeManagers.h"
+#include "support/KwnWriters.h"
+
+using namespace testdata;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+template <uint32_t Index>
+class FakeService : public CKService {
+    K_DECLARE_CLASS(FakeService, CKService, 1, Index)
+public:
+    int Init() override {
+        CallLog::Get().Add("service" + std::to_string(Index) + ".Init");
+        return 1;
+    }
+    int Shutdown() override {
+        CallLog::Get().Add("service" + std::to_string(Index) + ".Shutdown");
+        return 1;
+    }
+    void Update(CKTimer*) override { CallLog::Get().Add("service" + std::to_string(Index) + ".Update"); }
+    void ResetToInitial() override { CallLog::Get().Add("service" + std::to_string(Index) + ".ResetToInitial"); }
+    void StopRunning() override {}
+    void Suspend() override {}
+    void Unsuspend() override {}
+    int Notify(int code) override {
+        CallLog::Get().Add("service" + std::to_string(Index) + ".Notify" + std::to_string(code));
+        return 1;
+    }
+};
+
+class ServiceManagerTest : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        CallLog::Get().calls.clear();
+        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(64));
+        CKYellowPages::SetServiceManager(m_pServices);
+        ASSERT_EQ(m_pServices->Init(nullptr), 1);
+    }
+    void TearDown() override {
+        m_pServices->Shutdown();
+        DestroyObject(m_pServices);
+        CKYellowPages::SetServiceManager(nullptr);
+        LoaderFixture::TearDown();
+    }
+    int ImportLevelListing(std::vector<int32_t> refs) {
+        LevelFileWriter level;
+        level.Class(0, 1).Existing(1).records = {ServiceListRecord(refs)};
+        for (uint32_t index : {1u, 2u, 5u}) level.Class(1, index).Existing(1);
+        m_Data.Write(LevelFileName(1), level.Build());
+        return m_pLoading->ImportKLevel(1);
+    }
+
+    ScopedClassOverride m_One = OverrideClass<FakeService<1>>(1, 1);
+    ScopedClassOverride m_Two = OverrideClass<FakeService<2>>(1, 2);
+    ScopedClassOverride m_Five = OverrideClass<FakeService<5>>(1, 5);
+    CKServiceManager* m_pServices = nullptr;
+};
+
+TEST_F(ServiceManagerTest, CreatesEveryRegisteredServiceButUpdatesNoneBeforeALevel) {
+    EXPECT_GE(m_pServices->GetHighestClassIndex(), 5u);
+    EXPECT_EQ(CallLog::Get().Only({"service"}), (Calls{"service1.Init", "service2.Init", "service5.Init"}));
+    ASSERT_NE(m_pServices->GetService(5), nullptr);
+    EXPECT_EQ(m_pServices->GetService(5)->GetClassIndex(), 5u);
+    EXPECT_EQ(m_pServices->GetService(3), nullptr);
+    CallLog::Get().calls.clear();
+    m_pServices->Update(nullptr);
+    EXPECT_TRUE(CallLog::Get().calls.empty());
+}
+
+TEST_F(ServiceManagerTest, UpdatesInTheOrderTheLevelListsAndSkipsTheRest) {
+    ASSERT_EQ(ImportLevelListing({RefOf(1, 5, 0), RefOf(1, 1, 0)}), 1) << m_pLoading->GetLastError();
+    CallLog::Get().calls.clear();
+    m_pServices->Update(nullptr);
+    m_pServices->ResetToInitial();
+    EXPECT_EQ(CallLog::Get().calls, (Calls{"service5.Update", "service1.Update", "service5.ResetToInitial",
+                                           "service1.ResetToInitial"}));
+    CallLog::Get().calls.clear();
+    m_pServices->Notify(0);
+    EXPECT_TRUE(CallLog::Get().calls.empty()) << "code 0 is not passed on";
+    m_pServices->Notify(4);
+    EXPECT_EQ(CallLog::Get().calls, (Calls{"service5.Notify4", "service1.Notify4"}));
+}
+
+TEST_F(ServiceManagerTest, AListThatNamesAServiceTwiceIsBadData) {
+    EXPECT_EQ(ImportLevelListing({RefOf(1, 5, 0), RefOf(1, 1, 0), RefOf(1, 5, 0)}), CKLoadingManager::kBadData);
+    CallLog::Get().calls.clear();
+    m_pServices->Update(nullptr);
+    EXPECT_LE(CallLog::Get().calls.size(), 2u) << "the update list never loops";
+}
+
+}  // namespace

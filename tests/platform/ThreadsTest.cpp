@@ -1,0 +1,129 @@
+// The real thread back end: counting semaphores with a maximum, re-entrant mutexes that
+// belong to a thread, time-outs and detached threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/RealThreads.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::SyncObject;
+
+class RealThreadsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (SyncObject* p : m_apObjects)
+            if (p) m_Threads.Close(p);
+    }
+    SyncObject* Keep(SyncObject* a_p) {
+        m_apObjects[m_iCount++] = a_p;
+        return a_p;
+    }
+    // Whether another thread can take the object right now.
+    bool TakenElsewhere(SyncObject* a_p) {
+        std::atomic<bool> bTaken{false};
+        std::thread other([&] {
+            bTaken = m_Threads.Wait(a_p, 0);
+            if (bTaken) m_Threads.Unlock(a_p);
+        });
+        other.join();
+        return bTaken;
+    }
+
+    platform::RealThreads m_Threads;
+    SyncObject* m_apObjects[8] = {};
+    int m_iCount = 0;
+};
+
+TEST_F(RealThreadsTest, SemaphoreCountsUpToItsMaximum) {
+    SyncObject* pSemaphore = Keep(m_Threads.CreateSemaphore(2, 3));
+    ASSERT_NE(pSemaphore, nullptr);
+    EXPECT_TRUE(m_Threads.Wait(pSemaphore, 0));
+    EXPECT_TRUE(m_Threads.Wait(pSemaphore, 0));
+    EXPECT_FALSE(m_Threads.Wait(pSemaphore, 0));
+    EXPECT_FALSE(m_Threads.Wait(pSemaphore, 10));  // a real time-out
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m_Threads.Signal(pSemaphore)) << i;
+    EXPECT_FALSE(m_Threads.Signal(pSemaphore));  // at the maximum
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m_Threads.Wait(pSemaphore, 0)) << i;
+    EXPECT_FALSE(m_Threads.Wait(pSemaphore, 0));
+}
+
+TEST_F(RealThreadsTest, SemaphoreArgumentsAreChecked) {
+    EXPECT_EQ(m_Threads.CreateSemaphore(0, 0), nullptr);
+    EXPECT_EQ(m_Threads.CreateSemaphore(2, 1), nullptr);
+    EXPECT_EQ(m_Threads.CreateSemaphore(-1, 1), nullptr);
+    EXPECT_FALSE(m_Threads.Wait(nullptr, 0));
+    EXPECT_FALSE(m_Threads.Signal(nullptr));
+}
+
+TEST_F(RealThreadsTest, ASignalWakesAThreadWaitingForEver) {
+    SyncObject* pSemaphore = Keep(m_Threads.CreateSemaphore(0, 1));
+    std::atomic<bool> bWoken{false};
+    std::thread waiter([&] {
+        bWoken = m_Threads.Wait(pSemaphore, -1);
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(bWoken);
+    EXPECT_TRUE(m_Threads.Signal(pSemaphore));
+    waiter.join();
+    EXPECT_TRUE(bWoken);
+    EXPECT_FALSE(m_Threads.Wait(pSemaphore, 0));  // the one count was taken
+}
+
+TEST_F(RealThreadsTest, MutexIsReentrantAndBelongsToItsThread) {
+    SyncObject* pMutex = Keep(m_Threads.CreateMutex());
+    EXPECT_TRUE(TakenElsewhere(pMutex));  // not initially owned
+    EXPECT_TRUE(m_Threads.Wait(pMutex, -1));
+    EXPECT_TRUE(m_Threads.Wait(pMutex, 0));
+    EXPECT_FALSE(TakenElsewhere(pMutex));
+
+    // A release by a thread that does not own it is refused.
+    std::thread stranger([&] { m_Threads.Unlock(pMutex); });
+    stranger.join();
+    m_Threads.Unlock(pMutex);
+    EXPECT_FALSE(TakenElsewhere(pMutex));  // still held once
+    m_Threads.Unlock(pMutex);
+    EXPECT_TRUE(TakenElsewhere(pMutex));
+    EXPECT_FALSE(m_Threads.Signal(pMutex));  // not a semaphore
+}
+
+TEST_F(RealThreadsTest, MutexWaitTimesOutWhileAnotherThreadHoldsIt) {
+    SyncObject* pMutex = Keep(m_Threads.CreateMutex());
+    std::atomic<bool> bHeld{false}, bRelease{false};
+    std::thread holder([&] {
+        m_Threads.Wait(pMutex, -1);
+        bHeld = true;
+        while (!bRelease) std::this_thread::sleep_for(1ms);
+        m_Threads.Unlock(pMutex);
+    });
+    while (!bHeld) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(m_Threads.Wait(pMutex, 10));
+    bRelease = true;
+    EXPECT_TRUE(m_Threads.Wait(pMutex, 5000));  // handed over once released
+    holder.join();
+    m_Threads.Unlock(pMutex);
+}
+
+TEST_F(RealThreadsTest, StartThreadRunsTheEntryOnAnotherThread) {
+    struct Run {
+        platform::RealThreads* m_pThreads;
+        std::atomic<uint64_t> m_ui64Id{0};
+        SyncObject* m_pDone;
+    } run{&m_Threads, {0}, Keep(m_Threads.CreateSemaphore(0, 1))};
+    auto entry = [](void* a_pArgument) {
+        Run* p = static_cast<Run*>(a_pArgument);
+        p->m_ui64Id = p->m_pThreads->CurrentThreadId();
+        p->m_pThreads->Signal(p->m_pDone);
+    };
+    ASSERT_TRUE(m_Threads.StartThread(entry, &run, -1));
+    ASSERT_TRUE(m_Threads.Wait(run.m_pDone, 5000));
+    EXPECT_NE(run.m_ui64Id, 0u);
+    EXPECT_NE(run.m_ui64Id, m_Threads.CurrentThreadId());
+    EXPECT_FALSE(m_Threads.StartThread(nullptr, nullptr, 0));
+}
+
+}  // namespace

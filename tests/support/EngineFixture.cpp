@@ -1,0 +1,95 @@
+#include "support/EngineFixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "core/CBlockPool.h"
+#include "core/CKCoreManager.h"
+#include "core/CKFileSystem.h"
+#include "core/CKGameManagerInterface.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKYellowPages.h"
+#include "core/CLocManager.h"
+#include "support/ByteWriter.h"
+#include "support/TestClasses.h"
+
+namespace testdata {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> s_Counter{0};
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+        m_Path = base / ("brelune-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_Counter++));
+        if (std::filesystem::create_directory(m_Path)) break;
+    }
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+}
+
+void TempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::filesystem::path path = m_Path / name;
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(WriteFile(path.string(), bytes)) << path;
+}
+
+ScopedClassOverride::ScopedClassOverride(uint32_t category, uint32_t classIndex, CreateOneFn create,
+                                         CreateArrayFn createArray)
+    : m_Category(category), m_ClassIndex(classIndex), m_Saved{}, m_bHadEntry(false) {
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    if (const CKClassEntry* pEntry = pRegistry->FindEntry(category, classIndex)) {
+        m_Saved = *pEntry;
+        m_bHadEntry = true;
+    }
+    pRegistry->Register(category, classIndex, create, &DestroyRegisteredObject, createArray, &DestroyObjectArray);
+}
+
+ScopedClassOverride::~ScopedClassOverride() {
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    if (m_bHadEntry)
+        pRegistry->Register(m_Category, m_ClassIndex, m_Saved.m_pfnCreate, m_Saved.m_pfnDestroy,
+                            m_Saved.m_pfnCreateArray, m_Saved.m_pfnDestroyArray);
+    else
+        pRegistry->Register(m_Category, m_ClassIndex, nullptr, nullptr, nullptr, nullptr);
+}
+
+void LoaderFixture::SetUp() {
+    InitBlockPools();
+    CKYellowPages::GetCoreManager()->CreateTable();
+    std::string dataPath = m_Data.Path().string() + "/";
+    CKYellowPages::GetFileSystem()->SetDataPath(dataPath.c_str());
+    m_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
+    CKYellowPages::SetLoadingManager(m_pLoading);
+    m_pLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
+    CKYellowPages::SetLevel(m_pLevel);
+    TestLog::Get().Clear();
+}
+
+void LoaderFixture::TearDown() {
+    m_pLoading->UnloadKLevel();
+    m_pLoading->ReleaseKGame();
+    if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) {
+        pGame->Shutdown();
+        DestroyObject(pGame);
+        CKYellowPages::SetGameManager(nullptr);
+    }
+    if (CLocManager* pLoc = CKYellowPages::GetLocManager()) {
+        DestroyObject(pLoc);
+        CKYellowPages::SetLocManager(nullptr);
+    }
+    DestroyObject(m_pLevel);
+    CKYellowPages::SetLevel(nullptr);
+    DestroyObject(m_pLoading);
+    CKYellowPages::SetLoadingManager(nullptr);
+    CKYellowPages::GetCoreManager()->FreeTable();
+    FreeBlockPools();
+    EXPECT_EQ(TestLog::Get().live, 0) << "test objects outlived the test";
+}
+
+}  // namespace testdata

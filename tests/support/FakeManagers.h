@@ -1,0 +1,190 @@
+#pragma once
+// Recording stand-ins for the managers the game loop drives. Each call is appended to
+// one shared log as "<who>.<what>".
+#include <string>
+#include <vector>
+
+#include "core/CKGameManagerInterface.h"
+#include "core/CKGraphicInterface.h"
+#include "core/CKInputInterface.h"
+#include "core/CKLevel.h"
+#include "core/CKManager2dInterface.h"
+#include "core/CKServiceManager.h"
+#include "core/CKSoundInterface.h"
+#include "core/CKVideoInterface.h"
+
+namespace testdata {
+
+struct CallLog {
+    std::vector<std::string> calls;
+    void Add(const std::string& call) { calls.push_back(call); }
+    // The calls that start with one of the prefixes, in order.
+    std::vector<std::string> Only(const std::vector<std::string>& prefixes) const;
+    int Count(const std::string& call) const;
+    static CallLog& Get();
+};
+
+// Start-up answers the fakes give, set by the tests.
+struct FakeAnswers {
+    int graphicInit = 1;
+    bool createRenderer = true;
+    int inputInit = 1;
+    int soundInit = 1;
+    static FakeAnswers& Get();
+};
+
+#define K_FAKE_PHASES(who)                                                               \
+    void ResetToInitial() override { CallLog::Get().Add(who ".ResetToInitial"); }       \
+    void PlaceFromState() override { CallLog::Get().Add(who ".PlaceFromState"); }       \
+    void OnPhase21() override { CallLog::Get().Add(who ".OnPhase21"); }                 \
+    void OnPhase22() override { CallLog::Get().Add(who ".OnPhase22"); }                 \
+    void OnPhase23() override { CallLog::Get().Add(who ".OnPhase23"); }                 \
+    void StopRunning() override { CallLog::Get().Add(who ".StopRunning"); }            \
+    void Suspend() override { CallLog::Get().Add(who ".Suspend"); }                     \
+    void Unsuspend() override { CallLog::Get().Add(who ".Unsuspend"); }                 \
+    void Restart(int) override { CallLog::Get().Add(who ".Restart"); }                  \
+    void OnSectorLoaded(int) override { CallLog::Get().Add(who ".OnSectorLoaded"); }    \
+    void ActivateIf(int) override { CallLog::Get().Add(who ".ActivateIf"); }            \
+    void DeactivateIf(int) override { CallLog::Get().Add(who ".DeactivateIf"); }        \
+    void OnSectorUnloading(int) override { CallLog::Get().Add(who ".OnSectorUnloading"); } \
+    int Notify(int code) override {                                                     \
+        CallLog::Get().Add(who ".Notify" + std::to_string(code));                       \
+        return 1;                                                                       \
+    }
+
+#define K_FAKE_SYSTEM(who)                                                              \
+    int Shutdown() override {                                                           \
+        CallLog::Get().Add(who ".Shutdown");                                            \
+        return 1;                                                                       \
+    }                                                                                   \
+    void BeginFrame(CKTimer*) override { CallLog::Get().Add(who ".BeginFrame"); }       \
+    void EndFrame(CKTimer*) override { CallLog::Get().Add(who ".EndFrame"); }           \
+    void Update(CKTimer*) override { CallLog::Get().Add(who ".Update"); }               \
+    void AfterLevelLoad() override { CallLog::Get().Add(who ".AfterLevelLoad"); }
+
+class FakeGraphic : public CKGraphicInterface {
+    K_DECLARE_CLASS(FakeGraphic, CKGraphicInterface, 0, 2)
+public:
+    K_FAKE_PHASES("graphic")
+    K_FAKE_SYSTEM("graphic")
+    int Init(CApplicationRecord*) override {
+        CallLog::Get().Add("graphic.Init");
+        return FakeAnswers::Get().graphicInit;
+    }
+    bool CreateRenderer(CApplicationRecord*) override {
+        CallLog::Get().Add("graphic.CreateRenderer");
+        return FakeAnswers::Get().createRenderer;
+    }
+    void UpdateSceneTransforms() override { CallLog::Get().Add("graphic.UpdateSceneTransforms"); }
+    int ApplyVideoMode() override { return 1; }
+    void FlushResourceArena() override { CallLog::Get().Add("graphic.FlushResourceArena"); }
+    void SetRendererFrameFlags(uint32_t flags) override {
+        CallLog::Get().Add("graphic.SetRendererFrameFlags" + std::to_string(flags));
+    }
+    void LoadShaderCache() override { CallLog::Get().Add("graphic.LoadShaderCache"); }
+};
+
+class FakeInput : public CKInputInterface {
+    K_DECLARE_CLASS(FakeInput, CKInputInterface, 0, 4)
+public:
+    K_FAKE_PHASES("input")
+    K_FAKE_SYSTEM("input")
+    int Init(CApplicationRecord*) override {
+        CallLog::Get().Add("input.Init");
+        return FakeAnswers::Get().inputInit;
+    }
+    void OnKeyMessage(uintptr_t, intptr_t, int down) override {
+        CallLog::Get().Add(down ? "input.KeyDown" : "input.KeyUp");
+    }
+    void EnableXInput(bool enable) override { CallLog::Get().Add(enable ? "input.Enable" : "input.Disable"); }
+};
+
+class FakeSound : public CKSoundInterface {
+    K_DECLARE_CLASS(FakeSound, CKSoundInterface, 0, 3)
+public:
+    K_FAKE_PHASES("sound")
+    K_FAKE_SYSTEM("sound")
+    int Init(CApplicationRecord*) override {
+        CallLog::Get().Add("sound.Init");
+        return FakeAnswers::Get().soundInit;
+    }
+    void SetMasterVolume(float volume) override { m_fVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
+    float GetMasterVolume() const override { return m_fVolume; }
+    float m_fVolume = 0.75f;
+};
+
+class FakeServiceManager : public CKServiceManager {
+public:
+    K_FAKE_PHASES("services")
+    void Update(CKTimer*) override { CallLog::Get().Add("services.Update"); }
+    void AfterLevelLoad() override { CallLog::Get().Add("services.AfterLevelLoad"); }
+    int Init(CApplicationRecord* record) override {
+        CallLog::Get().Add("services.Init");
+        return CKServiceManager::Init(record);
+    }
+    int Shutdown() override {
+        CallLog::Get().Add("services.Shutdown");
+        return CKServiceManager::Shutdown();
+    }
+};
+
+// A level that records its phases before doing its own work.
+class FakeLevel : public CKLevel {
+public:
+    void ResetToInitial() override {
+        CallLog::Get().Add("level.ResetToInitial");
+        CKLevel::ResetToInitial();
+    }
+    void PlaceFromState() override { CallLog::Get().Add("level.PlaceFromState"); }
+    void StopRunning() override { CallLog::Get().Add("level.StopRunning"); }
+    void Suspend() override { CallLog::Get().Add("level.Suspend"); }
+    void Unsuspend() override { CallLog::Get().Add("level.Unsuspend"); }
+    void Restart(int) override { CallLog::Get().Add("level.Restart"); }
+    void OnSectorLoaded(int) override { CallLog::Get().Add("level.OnSectorLoaded"); }
+};
+
+class FakeGameManager : public CKGameManagerInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 335; }
+    bool IsKindOf(uint32_t id) const override { return id == 3020 || CKGameManagerInterface::IsKindOf(id); }
+    K_FAKE_PHASES("game")
+    void Update(CKTimer*) override { CallLog::Get().Add("game.Update"); }
+    int Init() override { return 1; }
+    void Start() override { CallLog::Get().Add("game.Start"); }
+    void Shutdown() override { CallLog::Get().Add("game.Shutdown"); }
+    bool OnModalFrame() override {
+        CallLog::Get().Add("game.OnModalFrame");
+        return m_bModalAnswer;
+    }
+    void AfterLevelLoad() override { CallLog::Get().Add("game.AfterLevelLoad"); }
+    bool AllowsDeviceMessages() override { return m_bDeviceMessages; }
+    void OnWindowClose() override { CallLog::Get().Add("game.OnWindowClose"); }
+    bool QuitStep() override;
+    const CVector3* GetCameraTargetPosition() override { return nullptr; }
+    int GetCurrentLevelNumber() override { return 1; }
+    void RequestSave(int, int) override {}
+    CKLevel* GetLevel() override { return m_pLevel; }
+    uint32_t GetFlags() const override { return 0; }
+
+    CKLevel* m_pLevel = nullptr;
+    bool m_bModalAnswer = true;
+    bool m_bDeviceMessages = true;
+};
+
+class FakeVideos : public CKVideoInterface {
+public:
+    void PauseAll() override { CallLog::Get().Add("videos.PauseAll"); }
+    void ResumeAll() override { CallLog::Get().Add("videos.ResumeAll"); }
+};
+
+class FakeManager2d : public CKManager2dInterface {
+public:
+    void ShowSystemMessage(int32_t id) override { CallLog::Get().Add("2d.Show" + std::to_string(id)); }
+    void HideSystemMessage() override { CallLog::Get().Add("2d.Hide"); }
+    void NotifyChange(uint32_t code, uint32_t parameter) override {
+        CallLog::Get().Add("2d.NotifyChange" + std::to_string(code) + "," + std::to_string(parameter));
+    }
+};
+
+}  // namespace testdata
