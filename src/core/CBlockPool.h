@@ -3,6 +3,7 @@
 // size in the original 32-bit layout; on 64-bit its items are twice that size, because
 // any 32-bit word of such a record may hold a pointer here.
 #include <cstdint>
+#include <cstring>
 
 class CBlockPool {
 public:
@@ -13,18 +14,50 @@ public:
     uint32_t m_ui32NominalSize;    // the item size of the 32-bit table, naming the pool
 
     // One chunk: a pointer-sized link, then the items back to back, handed out in
-    // ascending address order.
+    // ascending address order. Called when the free list is empty; on an exhausted heap
+    // the free list stays empty.
     void AddChunk();
     // Takes an item (refills when empty); items are not cleared. Null when out of memory.
-    void* Take();
-    void Free(void* a_pItem);
+    void* Take() {
+        if (!m_pFreeHead) {
+            AddChunk();
+            if (!m_pFreeHead) return nullptr;
+        }
+        void* pItem = m_pFreeHead;
+        std::memcpy(&m_pFreeHead, pItem, sizeof(void*));
+        return pItem;
+    }
+    // The item's first word becomes the free link: it is reused before any other.
+    void Free(void* a_pItem) {
+        if (!a_pItem) return;
+        std::memcpy(a_pItem, &m_pFreeHead, sizeof(void*));
+        m_pFreeHead = a_pItem;
+    }
+    // Gives every chunk back to the heap; items still in use become invalid.
     void FreeAll();
+    // Bytes of one chunk.
+    uint32_t GetChunkBytes() const { return m_ui32ItemsPerChunk * m_ui32ItemSize + static_cast<uint32_t>(sizeof(void*)); }
 };
 
 constexpr int kBlockPoolCount = 10;
 
-// Sets the ten pools to empty with the sizes of the table; frees them again.
+// The ten pools, set up with the sizes of the table from the start, so that records can be
+// taken even before InitBlockPools.
+extern CBlockPool g_aBlockPools[kBlockPoolCount];
+
+// Index of the pool of a nominal item size: the smallest pool whose items hold that size,
+// or kBlockPoolCount past 44 bytes.
+constexpr int BlockPoolIndex(uint32_t a_ui32NominalSize) {
+    constexpr uint32_t kNominalSizes[kBlockPoolCount] = {4, 8, 12, 16, 20, 24, 28, 32, 40, 44};
+    for (int i = 0; i < kBlockPoolCount; ++i)
+        if (a_ui32NominalSize <= kNominalSizes[i]) return i;
+    return kBlockPoolCount;
+}
+
+// Sets the ten pools to empty with the sizes of the table (a pool that already hands out
+// items keeps them); frees them again at shut-down.
 void InitBlockPools();
 void FreeBlockPools();
-// The pool of a nominal item size (4, 8, 12, 16, 20, 24, 28, 32, 40 or 44).
+// The pool of a nominal item size (4, 8, 12, 16, 20, 24, 28, 32, 40 or 44; other sizes
+// get the next larger pool). Past 44 bytes: a pool that never gives an item.
 CBlockPool& GetBlockPool(uint32_t a_ui32NominalSize);

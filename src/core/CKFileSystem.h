@@ -28,14 +28,21 @@ public:
     void ResolvePath(char* a_szOut, const char* a_szName, uint32_t a_ui32Root);
 
     // a_pName is the memory buffer for kind 3. Null when the stream cannot be had.
+    // With a_iRegister 1 the stream also gets a kit stream on "QMV:" (read for modes 0
+    // and 8, write for 1 and 2, none for 4 to 6). When the kit cannot take it (its
+    // devices are not started, or "QMV:" has all its files open) the stream comes back
+    // without a kit stream; it is never left for another caller.
     CKStream* Open(const void* a_pName, int a_iMode, uint32_t a_ui32Kind, uint32_t a_ui32Root, int a_iRegister,
                    int32_t a_i32Size, int a_iParameter);
     int Close(CKStream* a_pStream);
     bool Exists(const char* a_szName, uint32_t a_ui32Kind, uint32_t a_ui32Root);
     bool Preallocate(CKStream* a_pStream, int32_t a_i32Size);
 
-    // The stream waiting to be taken by the "QMV:" device.
+    // The stream waiting to be taken by the "QMV:" device. Only the thread that
+    // registered it can take it; null for any other.
     CKStream* TakeRegisteredStream();
+    // Serialises the opening and closing of disk files.
+    CKSyncHandle* GetOpenCloseLock() { return &m_OpenCloseLock; }
 
 private:
     char m_szExePath[kPathSize];
@@ -45,6 +52,7 @@ private:
     CKStream* m_pRegisteredStream;
     CKSyncHandle m_OpenCloseLock;
     CKSyncHandle m_RegisterLock;  // keeps registering opens of two threads apart
+    uint64_t m_ui64RegisterThread;  // the thread whose open registered the stream
 };
 
 // File devices of the rendering kit's file-system toolkit.
@@ -55,3 +63,7 @@ uint32_t GetFileDeviceStatus();
 bool IsFileDeviceNotReady();
 bool IsFileDeviceInError();
 bool SaveDeviceMessageCallback(void* a_pUserData, int32_t a_i32Message, uint32_t a_ui32Value);
+// The "QMV:" device: its files read the stream registered with the directory's file
+// system. Released (freed) when the kit's device table removes it.
+struct KitFileDevice;
+KitFileDevice* CreateStreamFileDevice(uint32_t a_ui32MaxFiles, const char* a_szDeviceName, const char* a_szName);

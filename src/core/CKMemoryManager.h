@@ -5,18 +5,21 @@
 #include <cstdint>
 
 struct CKMemoryBlockHeader;
+class CKFreeBlockIndex;
 
 // One managed heap.
 class CKMemoryPool {
 public:
     CKMemoryPool();
     virtual ~CKMemoryPool();  // does not give the heap back: that is Release
+    CKMemoryPool(const CKMemoryPool&) = delete;
+    CKMemoryPool& operator=(const CKMemoryPool&) = delete;
 
     // Takes a_Size bytes from the system; answers a_Size or 0.
     uint32_t Create(uint32_t a_Size);
     void Release();
     bool Contains(const void* a_p) const;
-    // Best fit; a_Request is a multiple of 4. Null when nothing fits.
+    // Best fit; a_Request is a multiple of 4 (others are rounded up). Null when nothing fits.
     void* Alloc(uint32_t a_Request);
     // Answers the header of the merged free block, or null when the block was not in use.
     CKMemoryBlockHeader* Free(void* a_pPayload);
@@ -33,6 +36,19 @@ public:
     uint8_t* GetHeapBase() const { return m_pHeapBase; }
     bool OwnsHeap() const { return m_bOwnsHeap != 0; }
 
+    // The free list in list order, for inspection: the block after a_pHeader, or null.
+    CKMemoryBlockHeader* GetNextFree(const CKMemoryBlockHeader* a_pHeader) const;
+    // Headers in address order: the block above a_pHeader, or null.
+    CKMemoryBlockHeader* GetNextBlock(const CKMemoryBlockHeader* a_pHeader) const;
+    // Copy of a header (headers are poisoned under AddressSanitizer between operations).
+    static CKMemoryBlockHeader ReadHeader(const CKMemoryBlockHeader* a_pHeader);
+
+    // The search runs on a size index of the free blocks that picks exactly the block the
+    // list walk would pick; without it (or when the C heap cannot hold the index) the
+    // list is walked. On by default; switching it on rebuilds it from the free list.
+    bool SetIndexed(bool a_bIndexed);
+    bool IsIndexed() const { return m_pIndex != nullptr; }
+
 private:
     // implementation details belong to CKMemoryManager.cpp
     friend struct CKMemoryPoolAccess;
@@ -45,12 +61,12 @@ private:
     uint32_t m_ui32BlocksInUse;
     uint8_t* m_pHeapBase;
     uint8_t m_bOwnsHeap;
-    void* m_pIndex;  // optional free-block index that speeds up the best-fit search
+    uint8_t m_bWantIndex;
+    CKFreeBlockIndex* m_pIndex;  // null: the search walks the free list
 };
 
 // Header in front of every block: 16 bytes. Links are 32-bit byte offsets from the
-// heap base (kNoBlock for none), so the header keeps its 16 bytes on 64-bit and the
-// payload stays 16-byte aligned.
+// heap base (kNoBlock for none), so the header keeps its 16 bytes on 64-bit.
 struct CKMemoryBlockHeader {
     uint32_t m_ui32Previous;        // block just below in address order
     uint32_t m_ui32Next;            // block just above
@@ -94,6 +110,9 @@ public:
     void* GetLevelAreaBlock() const { return m_pLevelAreaBlock; }
 
     static CKMemoryManager* GetInstance();
+    // Makes another manager the one the entry points use (tests run on a small heap of
+    // their own); answers the previous one.
+    static CKMemoryManager* SetInstance(CKMemoryManager* a_pManager);
 
 private:
     uint8_t m_bReserved;
@@ -106,6 +125,9 @@ private:
 };
 
 constexpr uint32_t kBlockHeaderSize = 16;
+// MemAlloc and MemRealloc round sizes up to a multiple of the pointer size (4 on the
+// 32-bit original), so every payload of the engine heap is aligned for pointer fields.
+constexpr uint32_t kMemAllocGranularity = sizeof(void*);
 
 void CreateMemoryManager();
 void DestroyMemoryManager();
@@ -127,4 +149,5 @@ void* KitCalloc(size_t a_Count, size_t a_Size, uint32_t a_Hint);
 // Called when an allocation fails (red) or the heap cannot be reserved (green); the
 // display, once it exists, installs a handler that clears the screen in that colour.
 using MemoryFailureHandler = void (*)(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-void SetMemoryFailureHandler(MemoryFailureHandler a_pHandler);
+// Answers the handler it replaces.
+MemoryFailureHandler SetMemoryFailureHandler(MemoryFailureHandler a_pHandler);

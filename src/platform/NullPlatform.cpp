@@ -217,9 +217,19 @@ bool NullGpu::ReadPixels(int, int, int width, int height, uint8_t* rgba) {
 
 // ---------------------------------------------------------------- files and threads
 
+void NullFiles::Close(FileHandle* file) {
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Done.erase(file);
+    }
+    RealFiles::Close(file);
+}
+
 bool NullFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) {
+    if (!file || count < 0) return false;
     int64_t saved = Tell(file);
-    int64_t done = Seek(file, offset) ? Read(file, buffer, count) : 0;
+    // -1 marks a read that could not even be positioned.
+    int64_t done = Seek(file, offset) ? Read(file, buffer, count) : -1;
     Seek(file, saved);
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Done[file] = done;
@@ -230,8 +240,8 @@ EAsyncStatus NullFiles::PollAsync(FileHandle* file, int64_t* transferred) {
     std::lock_guard<std::mutex> lock(m_Lock);
     auto found = m_Done.find(file);
     if (found == m_Done.end()) return ASYNC_IDLE;
-    if (transferred) *transferred = found->second;
-    return ASYNC_DONE;
+    if (transferred) *transferred = found->second < 0 ? 0 : found->second;
+    return found->second < 0 ? ASYNC_FAILED : ASYNC_DONE;
 }
 
 bool InlineThreads::StartThread(void (*entry)(void*), void* argument, int) {

@@ -151,6 +151,8 @@ public:
 // Asynchronous reads complete at once.
 class NullFiles : public RealFiles {
 public:
+    // Forgets the file's finished read, so a handle at the same address starts idle.
+    void Close(FileHandle* file) override;
     bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) override;
     EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) override;
 

@@ -98,7 +98,7 @@ bool RealFiles::Exists(const char* path) {
 }
 
 bool RealFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) {
-    if (!file || file->m_ui32Status.load() == ASYNC_PENDING) return false;
+    if (!file || count < 0 || offset < 0 || file->m_ui32Status.load() == ASYNC_PENDING) return false;
     FinishWorker(file);
     file->m_i64Transferred = 0;
     file->m_ui32Status = ASYNC_PENDING;
@@ -125,6 +125,7 @@ bool RealFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_
 }
 
 EAsyncStatus RealFiles::PollAsync(FileHandle* file, int64_t* transferred) {
+    if (!file) return ASYNC_IDLE;
     uint32_t status = file->m_ui32Status.load();
     if (status != ASYNC_PENDING) FinishWorker(file);
     if (transferred) *transferred = file->m_i64Transferred.load();

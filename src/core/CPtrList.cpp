@@ -1,0 +1,3 @@
+#include "core/CPtrList.h"
+
+template class CKPooledListBase<void*, 8>;

@@ -1,0 +1,28 @@
+#pragma once
+// The input manager (category 0, class index 4). It has no devices yet: keys reach it
+// from the window procedure and the XInput switch follows the window's activation.
+#include "core/CKInputInterface.h"
+
+class CKInput : public CKInputInterface {
+    K_DECLARE_CLASS(CKInput, CKInputInterface, 0, 4)
+public:
+    CKInput();
+
+    int Init(CApplicationRecord* a_pRecord) override;
+    int Shutdown() override { return 1; }
+    void BeginFrame(CKTimer*) override {}
+    void EndFrame(CKTimer*) override {}
+    void ResetToInitial() override {}
+    void StopRunning() override {}
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void Update(CKTimer*) override {}
+
+    // Goes to every keyboard device; there is none yet.
+    void OnKeyMessage(uintptr_t a_wParam, intptr_t a_lParam, int a_iDown) override;
+    void EnableXInput(bool a_bEnable) override;
+    bool IsXInputEnabled() const { return m_bXInputEnabled != 0; }
+
+private:
+    uint8_t m_bXInputEnabled;
+};

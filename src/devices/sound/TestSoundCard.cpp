@@ -1,0 +1,5 @@
+#include "devices/sound/TestSoundCard.h"
+
+#include "platform/Platform.h"
+
+bool TestSoundCard() { return platform::Get().audio->ProbeOutputDevice(); }

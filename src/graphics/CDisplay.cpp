@@ -1,0 +1,60 @@
+#include "graphics/CDisplay.h"
+
+#include "core/CKMemoryManager.h"
+#include "core/CKThreads.h"
+#include "core/CKYellowPages.h"
+#include "platform/Platform.h"
+#include "shell/CApplicationRecord.h"
+
+namespace {
+// A failed allocation paints the screen through whichever display exists.
+void PaintMemoryFailure(uint8_t a_ui8R, uint8_t a_ui8G, uint8_t a_ui8B, uint8_t a_ui8A) {
+    if (CKDisplayInterface* pDisplay = CKYellowPages::GetDisplay())
+        pDisplay->ClearScreen(a_ui8R, a_ui8G, a_ui8B, a_ui8A);
+}
+}  // namespace
+
+CDisplay::CDisplay() : m_pRecord(nullptr), m_fGamma(1.0f), m_bWindowGamma(0) {}
+
+CDisplay::~CDisplay() {
+    // The window gives the desktop its own gamma back when it is destroyed.
+    if (CKYellowPages::GetDisplay() == this) {
+        CKYellowPages::SetDisplay(nullptr);
+        SetMemoryFailureHandler(nullptr);
+    }
+}
+
+int CDisplay::Initialise(CApplicationRecord* a_pRecord) {
+    m_pRecord = a_pRecord;
+    CKYellowPages::SetDisplay(this);
+    SetMemoryFailureHandler(&PaintMemoryFailure);
+    InitGamma();
+    if (a_pRecord) {
+        const uint8_t* pColor = a_pRecord->m_aui8BackColor;
+        ClearScreen(pColor[0], pColor[1], pColor[2], pColor[3]);
+    }
+    return 1;
+}
+
+void CDisplay::ClearScreen(uint8_t a_ui8R, uint8_t a_ui8G, uint8_t a_ui8B, uint8_t a_ui8A) {
+    platform::Gpu& gpu = *platform::Get().gpu;
+    if (!gpu.IsOpen()) return;
+    for (int i = 0; i < 2; ++i) {
+        gpu.Clear(platform::Color{a_ui8R, a_ui8G, a_ui8B, a_ui8A});
+        gpu.Present();
+    }
+    SleepMs(kClearWaitMs);
+}
+
+void CDisplay::InitGamma() {
+    void* pWindow = m_pRecord ? m_pRecord->m_pWindow : nullptr;
+    m_bWindowGamma = pWindow && platform::Get().window->CanSetGamma(pWindow) ? 1 : 0;
+}
+
+void CDisplay::SetGamma(float a_fGamma) {
+    if (!m_bWindowGamma) return;
+    if (a_fGamma < 0.0f) a_fGamma = 0.0f;
+    if (a_fGamma > 2.0f) a_fGamma = 2.0f;
+    m_fGamma = a_fGamma;
+    platform::Get().window->SetGamma(m_pRecord->m_pWindow, a_fGamma);
+}

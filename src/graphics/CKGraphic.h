@@ -1,0 +1,46 @@
+#pragma once
+// The graphics manager (category 0, class index 2). For now it opens the GPU stand-in
+// on the main window, owns the display and clears every frame in the background
+// colour; the renderer, the kit and the device capabilities come later.
+#include "core/CKGraphicInterface.h"
+
+class CDisplay;
+
+class CKGraphic : public CKGraphicInterface {
+    K_DECLARE_CLASS(CKGraphic, CKGraphicInterface, 0, 2)
+public:
+    static constexpr int kInitFailed = 0x10002;
+
+    CKGraphic();
+    ~CKGraphic() override;
+
+    // 1, or kInitFailed when the GPU cannot start on the record's window.
+    int Init(CApplicationRecord* a_pRecord) override;
+    int Shutdown() override;
+    bool CreateRenderer(CApplicationRecord* a_pRecord) override;
+    // Clears the frame in the record's background colour and presents it.
+    void Update(CKTimer* a_pFrame) override;
+    int ApplyVideoMode() override;
+    bool FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance,
+                    CKObject** a_ppOut) override;
+
+    void BeginFrame(CKTimer*) override {}
+    void EndFrame(CKTimer*) override {}
+    void ResetToInitial() override {}
+    void StopRunning() override {}
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void UpdateSceneTransforms() override {}
+    void FlushResourceArena() override {}
+    void SetRendererFrameFlags(uint32_t) override {}
+    void LoadShaderCache() override {}
+
+    CDisplay* GetDisplay() const { return m_pDisplay; }
+    void* GetWindow() const { return m_pWindow; }
+
+private:
+    CApplicationRecord* m_pRecord;
+    CDisplay* m_pDisplay;
+    void* m_pWindow;
+    uint8_t m_bGpuOpen;
+};

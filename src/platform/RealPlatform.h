@@ -1,0 +1,26 @@
+#pragma once
+// Process-wide pieces of the real platform: the quit signals, the single-instance lock
+// and the tests' hold on the GL driver.
+#include <string>
+
+namespace platform {
+
+// SIGINT and SIGTERM only set a flag; the event loop turns it into WM_QUIT, so the
+// game shuts down in order. A second signal ends the process at once.
+void InstallQuitSignalHandlers();
+// True once per received signal.
+bool TakeQuitSignal();
+
+// The second-instance check: true when this process holds the lock of that window
+// class and title (taking it when free), false when another process holds it. Once
+// taken, the lock is kept until the process ends.
+bool HoldInstanceLock(const char* className, const char* title);
+// The lock file: under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
+std::string InstanceLockPath(const char* className, const char* title);
+
+// Keeps the GL libraries and Mesa's driver mapped until exit. Test mains call it:
+// LeakSanitizer must still see the driver's globals at exit, after SDL has let the
+// driver go.
+void KeepGraphicsDriverLoaded();
+
+}  // namespace platform

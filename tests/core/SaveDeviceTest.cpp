@@ -1,0 +1,266 @@
+// The save device of the PC: where the save file lives, its folders, its free space and
+// the opening of the file through the file system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/CKFileSystem.h"
+#include "core/CKMemoryManager.h"
+#include "core/CKStream.h"
+#include "core/CKYellowPages.h"
+#include "core/CUniqueId.h"
+#include "core/WIN32_CKSaveDevice.h"
+#include "platform/NullPlatform.h"
+#include "platform/kit/KitFileSystem.h"
+#include "shell/CApplicationRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void EnsureEngineHeap() {
+    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
+    if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
+}
+
+void WriteFile(const std::string& a_Path, const std::vector<uint8_t>& a_Bytes) {
+    std::ofstream out(a_Path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(a_Bytes.data()), static_cast<std::streamsize>(a_Bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& a_Path) {
+    std::ifstream in(a_Path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Real files whose free space and writes the test decides.
+class ScriptedFiles : public platform::NullFiles {
+public:
+    bool FreeSpace(const char* path, uint64_t* bytes) override {
+        m_LastFreeSpacePath = path;
+        if (!m_bFreeSpaceKnown) return false;
+        *bytes = m_ui64FreeBytes;
+        return true;
+    }
+    int64_t Write(platform::FileHandle* file, const void* buffer, int64_t count) override {
+        if (m_i64WriteRoom >= 0 && count > m_i64WriteRoom) count = m_i64WriteRoom;
+        int64_t done = NullFiles::Write(file, buffer, count);
+        if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
+        return done;
+    }
+    bool m_bFreeSpaceKnown = true;
+    uint64_t m_ui64FreeBytes = 0;
+    int64_t m_i64WriteRoom = -1;  // -1: no limit
+    std::string m_LastFreeSpacePath;
+};
+
+constexpr int32_t kSaveFileSize = 18 + 12288 + 3072 + 5 * 12 * 6144;  // 384,018 bytes
+
+class SaveDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureEngineHeap();
+        platform::NullPlatform::Reset();
+        std::random_device random;
+        do {
+            m_Documents = fs::temp_directory_path() / ("ksave-" + std::to_string(random()));
+        } while (!fs::create_directory(m_Documents));
+        platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.string();
+        CApplicationRecord* pRecord = GetApplicationRecord();
+        m_SavedRecord = *pRecord;
+        std::strcpy(pRecord->m_szPublisher, "Movra");
+        std::strcpy(pRecord->m_szTitle, "Brelune at the Certamic Games");
+        std::strcpy(pRecord->m_szShortName, "BreluneQS");
+        m_pSavedFiles = platform::Get().files;
+        platform::Get().files = &m_Files;
+        m_pSavedDirectory = CKYellowPages::GetInstance();
+        m_pDirectory = new CKYellowPages();
+        m_pFileSystem = new CKFileSystem();
+        CKYellowPages::SetFileSystem(m_pFileSystem);
+        m_pDevice = m_pFileSystem->GetSaveDevice();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(0u, KitFileDeviceOpenCount(KitStandardFileDevice())) << "every file was closed";
+        KitStandardFileDevice()->m_ui32Status = KIT_STATUS_READY;
+        delete m_pFileSystem;
+        delete m_pDirectory;
+        CKYellowPages::SetInstance(m_pSavedDirectory);
+        *GetApplicationRecord() = m_SavedRecord;
+        platform::Get().files = m_pSavedFiles;
+        std::error_code error;
+        fs::remove_all(m_Documents, error);
+    }
+
+    std::string Native(const std::string& a_Path) const {
+        std::string native = a_Path;
+        for (char& c : native)
+            if (c == '\\') c = '/';
+        return native;
+    }
+    fs::path PublisherFolder() const { return m_Documents / "Movra"; }
+    fs::path TitleFolder() const { return PublisherFolder() / "Brelune at the Certamic Games"; }
+    fs::path SaveFile() const { return TitleFolder() / "BreluneQS.sav"; }
+    CKStream* OpenSave(int a_iMode, int32_t a_i32Size) {
+        return m_pFileSystem->Open("unused", a_iMode, CKFileSystem::KIND_SAVE_DEVICE, CKFileSystem::ROOT_NONE, 0,
+                                   a_i32Size, 0);
+    }
+
+    fs::path m_Documents;
+    ScriptedFiles m_Files;
+    platform::Files* m_pSavedFiles = nullptr;
+    CApplicationRecord m_SavedRecord;
+    CKYellowPages* m_pSavedDirectory = nullptr;
+    CKYellowPages* m_pDirectory = nullptr;
+    CKFileSystem* m_pFileSystem = nullptr;
+    WIN32_CKSaveDevice* m_pDevice = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SaveDeviceTest, TheSavePathComesFromTheDocumentsFolder) {
+    struct Case {
+        std::string m_Documents;
+        std::string m_SavePath;
+    } cases[] = {
+        {m_Documents.string(), m_Documents.string() + "\\"},
+        {m_Documents.string() + "/", m_Documents.string() + "/"},
+    };
+    for (const Case& c : cases) {
+        platform::NullPlatform::Get().system.m_DocumentsFolder = c.m_Documents;
+        m_pFileSystem->InitSaveDevice();
+        EXPECT_EQ(c.m_SavePath, m_pFileSystem->GetSavePath());
+        EXPECT_EQ(c.m_SavePath + "Movra\\Brelune at the Certamic Games\\BreluneQS.sav", m_pDevice->GetFilePath());
+        EXPECT_EQ(SaveFile(), fs::path(Native(m_pDevice->GetFilePath())).lexically_normal());
+    }
+}
+
+TEST_F(SaveDeviceTest, NoDocumentsFolderChangesNothing) {
+    for (bool bKnown : {false, true}) {
+        platform::NullPlatform::Get().system.m_bDocumentsKnown = bKnown;
+        platform::NullPlatform::Get().system.m_DocumentsFolder = "";
+        EXPECT_FALSE(m_pDevice->SetupSavePath());
+        EXPECT_STREQ("", m_pFileSystem->GetSavePath());
+        EXPECT_STREQ("", m_pDevice->GetFilePath());
+        EXPECT_EQ(nullptr, OpenSave(0, -1)) << "an empty path opens nothing";
+    }
+}
+
+TEST_F(SaveDeviceTest, FoldersAreCreatedOnceAndFoundAfterwards) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    EXPECT_EQ(0, m_pDevice->SaveFoldersExist());
+    EXPECT_TRUE(m_pDevice->CreateSaveFolders());
+    EXPECT_TRUE(m_pDevice->CreateSaveFolders()) << "folders that exist are no failure";
+    EXPECT_TRUE(fs::is_directory(TitleFolder()));
+    EXPECT_EQ(1, m_pDevice->SaveFoldersExist());
+
+    fs::remove(TitleFolder());
+    EXPECT_EQ(0, m_pDevice->SaveFoldersExist()) << "only the publisher folder";
+    CUniqueId id;
+    id.m_aui32Words[0] = 77;
+    EXPECT_EQ(0, m_pDevice->ReadSaveHeader(&id));
+    EXPECT_EQ(77u, id.m_aui32Words[0]);
+
+    // A file where a folder should be cannot be made a folder.
+    WriteFile(TitleFolder().string(), {1});
+    EXPECT_EQ(0, m_pDevice->SaveFoldersExist());
+}
+
+TEST_F(SaveDeviceTest, AWriteOpenReservesTheWholeFile) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    WriteFile(SaveFile().string(), std::vector<uint8_t>(50, 0xAB));
+    CKStream* pStream = OpenSave(1, kSaveFileSize);
+    ASSERT_NE(nullptr, pStream);
+    EXPECT_EQ(CKStream::ACCESS_WRITE, pStream->GetAccess());
+    EXPECT_EQ(0, pStream->Tell());
+    EXPECT_EQ(kSaveFileSize, pStream->GetSize());
+    EXPECT_EQ(0, m_pDevice->CloseFile(pStream));
+    std::vector<uint8_t> bytes = ReadFile(SaveFile().string());
+    EXPECT_EQ(static_cast<size_t>(kSaveFileSize), bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(kSaveFileSize), 0), bytes);
+}
+
+TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFile) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    WriteFile(SaveFile().string(), std::vector<uint8_t>(100, 0xAB));
+    CKStream* pStream = OpenSave(2, kSaveFileSize);
+    ASSERT_NE(nullptr, pStream);
+    EXPECT_EQ(CKStream::ACCESS_READ_WRITE, pStream->GetAccess());
+    EXPECT_EQ(100, pStream->GetSize());
+    ASSERT_EQ(0, pStream->Seek(16, CKStream::SEEK_FROM_START));
+    pStream->WriteU8(1);
+    EXPECT_EQ(0, m_pDevice->CloseFile(pStream));
+    std::vector<uint8_t> expected(100, 0xAB);
+    expected[16] = 1;
+    EXPECT_EQ(expected, ReadFile(SaveFile().string()));
+}
+
+TEST_F(SaveDeviceTest, AReservationThatComesUpShortFailsTheOpen) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    m_Files.m_i64WriteRoom = 200000;
+    EXPECT_EQ(nullptr, OpenSave(1, kSaveFileSize));
+    // TearDown checks that the file was closed.
+}
+
+TEST_F(SaveDeviceTest, ReadSaveHeaderNeedsSixteenBytes) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    CUniqueId id;
+    EXPECT_EQ(0, m_pDevice->ReadSaveHeader(&id)) << "no file";
+    WriteFile(SaveFile().string(), std::vector<uint8_t>(15, 1));
+    EXPECT_EQ(0, m_pDevice->ReadSaveHeader(&id)) << "15 bytes";
+    std::vector<uint8_t> header = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 1};
+    WriteFile(SaveFile().string(), header);
+    EXPECT_EQ(1, m_pDevice->ReadSaveHeader(&id));
+    EXPECT_EQ(1u, id.m_aui32Words[0]);
+    EXPECT_EQ(2u, id.m_aui32Words[1]);
+    EXPECT_EQ(3u, id.m_aui32Words[2]);
+    EXPECT_EQ(0x12345678u, id.m_aui32Words[3]);
+    EXPECT_TRUE(m_pFileSystem->Exists("unused", CKFileSystem::KIND_SAVE_DEVICE, CKFileSystem::ROOT_NONE));
+}
+
+TEST_F(SaveDeviceTest, FreeSpaceInKilobytes) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    struct Case {
+        bool m_bKnown;
+        uint64_t m_ui64Bytes;
+        uint32_t m_ui32Kilobytes;
+    } cases[] = {
+        {true, 6000000000ull, 5859375u},         // more than 4 GB
+        {true, 1023, 0},
+        {true, 384018, 375},
+        {true, 1ull << 50, 0xFFFFFFFFu},         // more than 4 TB of kilobytes
+        {false, 0, 0xFFFFFFFu},                  // unknown: never blocks a save
+    };
+    for (const Case& c : cases) {
+        m_Files.m_bFreeSpaceKnown = c.m_bKnown;
+        m_Files.m_ui64FreeBytes = c.m_ui64Bytes;
+        EXPECT_EQ(c.m_ui32Kilobytes, m_pDevice->GetFreeSpace()) << c.m_ui64Bytes;
+        EXPECT_EQ(m_pFileSystem->GetSavePath(), m_Files.m_LastFreeSpacePath);
+    }
+    m_Files.m_bFreeSpaceKnown = true;
+    m_Files.m_ui64FreeBytes = 376 * 1024;
+    EXPECT_TRUE(m_pDevice->LacksSpace(376));
+    EXPECT_FALSE(m_pDevice->LacksSpace(375));
+}
+
+TEST_F(SaveDeviceTest, FreeSpaceOfTheRealDisk) {
+    platform::Get().files = m_pSavedFiles;
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    std::error_code error;
+    fs::space_info space = fs::space(m_Documents, error);
+    ASSERT_FALSE(error);
+    uint64_t expected = space.available / 1024;
+    uint32_t answer = m_pDevice->GetFreeSpace();
+    // Other programs write meanwhile: allow a few megabytes of drift.
+    EXPECT_NEAR(static_cast<double>(expected > UINT32_MAX ? UINT32_MAX : expected), static_cast<double>(answer), 8192.0);
+    platform::Get().files = &m_Files;
+}
