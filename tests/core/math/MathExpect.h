@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/CKMemoryManager.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 
@@ -34,4 +35,11 @@ inline CMatrix IdentityMatrix() {
     CMatrix m;
     m.SetIdentity();
     return m;
+}
+
+// The engine heap stays for the rest of the run, as the other suites leave it.
+inline void EnsureEngineHeap() {
+    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
+    if (!CKMemoryManager::GetInstance()->IsReserved())
+        CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "MathExpect.h"
+#include "core/CKMemoryBuffer.h"
+#include "core/CKMemoryStream.h"
 #include "core/CKStream.h"
 #include "core/math/CMatrix.h"
 
@@ -109,5 +111,37 @@ TEST(MatrixStream, ShortReadMarksTheStreamAndKeepsTheMatrix) {
     EXPECT_FALSE(back.Read(&stream));
     EXPECT_TRUE(stream.HasReadError());
     EXPECT_EQ(std::memcmp(&back, &before, sizeof(CMatrix)), 0);
+}
+TEST(MatrixStream, RoundTripThroughAMemoryStream) {
+    EnsureEngineHeap();
+    CMatrix a = TiltedMatrix();
+    CMatrix b;
+    b.SetIdentity();
+    b.ScaleAxes(2, 3, 4);
+    CKMemoryBuffer buffer;
+    ASSERT_TRUE(buffer.Create(16, 32));
+
+    CKMemoryStream writer;
+    writer.SetAccess(CKStream::ACCESS_WRITE);
+    ASSERT_TRUE(writer.Open(&buffer, 0, 0));
+    EXPECT_EQ(a.Write(&writer), 64);
+    EXPECT_EQ(b.Write(&writer), 64);
+    writer.Close();
+    EXPECT_EQ(buffer.GetSize(), 128u);
+
+    CKMemoryStream reader;
+    reader.SetAccess(CKStream::ACCESS_READ);
+    ASSERT_TRUE(reader.Open(&buffer, 0, 0));
+    CMatrix backA, backB, backC;
+    ASSERT_TRUE(backA.Read(&reader));
+    ASSERT_TRUE(backB.Read(&reader));
+    EXPECT_EQ(std::memcmp(&backA, &a, sizeof(CMatrix)), 0);
+    EXPECT_EQ(std::memcmp(&backB, &b, sizeof(CMatrix)), 0);
+    EXPECT_EQ(backB.m_ui32Flags, CMatrix::kTypeOrthogonal);
+    backC = backA;
+    EXPECT_FALSE(backC.Read(&reader));  // nothing left
+    EXPECT_TRUE(reader.HasReadError());
+    EXPECT_EQ(std::memcmp(&backC, &backA, sizeof(CMatrix)), 0);
+    reader.Close();
 }
 }  // namespace

@@ -413,12 +413,7 @@ TEST(MatrixTypeFlags, AreDerivedWithinTheTolerance) {
 }
 
 TEST(MatrixHeap, CreateGivesAnIdentityFromTheEngineHeap) {
-    bool bOwnManager = CKMemoryManager::GetInstance() == nullptr;
-    if (bOwnManager) {
-        CreateMemoryManager();
-        ASSERT_NE(CKMemoryManager::GetInstance(), nullptr);
-        ASSERT_EQ(CKMemoryManager::GetInstance()->Reserve(1 << 16), 1u << 16);
-    }
+    EnsureEngineHeap();
     CKMemoryPool& pool = CKMemoryManager::GetInstance()->GetPool(0);
     uint32_t ui32Blocks = pool.GetBlocksInUse();
     CMatrix* pMatrix = CMatrix::Create();
@@ -429,9 +424,5 @@ TEST(MatrixHeap, CreateGivesAnIdentityFromTheEngineHeap) {
     EXPECT_EQ(pMatrix->m_ui32Flags, kIdentityFlags);
     CMatrix::Destroy(pMatrix);
     EXPECT_EQ(pool.GetBlocksInUse(), ui32Blocks);
-    if (bOwnManager) {
-        CKMemoryManager::GetInstance()->ReleasePools();
-        DestroyMemoryManager();
-    }
 }
 }  // namespace
