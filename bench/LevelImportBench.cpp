@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CBlockPool.h"
+#include "core/CKClassRegistry.h"
 #include "core/CKCoreManager.h"
 #include "core/CKFileSystem.h"
 #include "core/CKLevel.h"

@@ -59,6 +59,23 @@ bool CKBufferedStream::LoadBlock() {
 
 int32_t CKBufferedStream::Read(void* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBlock || a_i32Count <= 0) return 0;
+    // Objects load field by field: small reads inside the loaded block take a short way.
+    if (a_i32Count <= 8 && m_i32BlockIndex >= 0 && m_i32BlockSize - m_i32OffsetInBlock >= a_i32Count &&
+        m_i32Size - m_i32Position >= a_i32Count) {
+        const uint8_t* pSource = m_pBlock + m_i32OffsetInBlock;
+        switch (a_i32Count) {
+            case 4: std::memcpy(a_pBuffer, pSource, 4); break;
+            case 2: std::memcpy(a_pBuffer, pSource, 2); break;
+            case 1: std::memcpy(a_pBuffer, pSource, 1); break;
+            case 8: std::memcpy(a_pBuffer, pSource, 8); break;
+            default:
+                for (int32_t i = 0; i < a_i32Count; ++i) static_cast<uint8_t*>(a_pBuffer)[i] = pSource[i];
+                break;
+        }
+        m_i32OffsetInBlock += a_i32Count;
+        m_i32Position += a_i32Count;
+        return a_i32Count;
+    }
     int32_t i32Remaining = Min32(a_i32Count, static_cast<int64_t>(m_i32Size) - m_i32Position);
     uint8_t* pDestination = static_cast<uint8_t*>(a_pBuffer);
     uintptr_t uAlignMask = static_cast<uintptr_t>(m_i32Alignment) - 1;

@@ -29,7 +29,11 @@ struct SyncObject {
 };
 
 namespace {
-uint64_t ThisThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+// Asked on every lock and unlock: the system call is made once per thread.
+uint64_t ThisThreadId() {
+    thread_local uint64_t t_ui64Id = static_cast<uint64_t>(syscall(SYS_gettid));
+    return t_ui64Id;
+}
 
 // Waits for the predicate with the Windows time-out convention: negative for ever.
 template <class Predicate>
