@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CBlockPool.h"
+#include "core/CKClassRegistry.h"
 #include "core/CKCoreManager.h"
 #include "core/CKFileSystem.h"
 #include "core/CKLevel.h"

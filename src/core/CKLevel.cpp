@@ -128,13 +128,18 @@ void ClearActivationBit(CKSector* a_pSector) {
 }
 }  // namespace
 
-void CKLevel::ActivateSector(CKSector* a_pSector, int32_t a_i32Index) {
-    (void)a_i32Index;
+void CKLevel::ActivateSector(CKSector* a_pSector) {
     a_pSector->SetActive(true);
     CKSectorRendererInterface* pRenderer = CKYellowPages::GetSectorRenderer();
     if (pRenderer && a_pSector->m_pSceneRoot && !pRenderer->IsSectorSceneAttached(a_pSector->m_pSceneRoot))
         pRenderer->AttachSectorScene(a_pSector->m_pSceneRoot);
     m_ui8ChangeBits |= kChangeBits;
+}
+
+void CKLevel::DeactivateStreamedSector(CKSector* a_pSector) {
+    NotifySectorDeactivated(m_i32CurrentSector);
+    CKSectorRendererInterface* pRenderer = CKYellowPages::GetSectorRenderer();
+    if (pRenderer && a_pSector->m_pSceneRoot) pRenderer->DetachSectorScene(a_pSector->m_pSceneRoot);
 }
 
 void CKLevel::Update(CKTimer* a_pFrame) {
@@ -147,7 +152,7 @@ void CKLevel::Update(CKTimer* a_pFrame) {
             // The completion has released the semaphore already; never wait here.
             if (CKLoadingManager* pLoading = GetLoadingManager())
                 SyncWaitTimeout(pLoading->GetSectorDoneSemaphore(), 0);
-            ActivateSector(pCurrent, m_i32CurrentSector);
+            ActivateSector(pCurrent);
         }
         if (pGraphic) pGraphic->UpdateSceneTransforms();
         if (m_bCommonActivation) {
@@ -232,11 +237,7 @@ void CKLevel::UnloadCurrentSector() {
     CKLoadingManager* pLoading = GetLoadingManager();
     if (m_i32CurrentSector > 0) {
         CKSector* pSector = GetSector(m_i32CurrentSector);
-        if (pSector && pSector->IsActive()) {
-            NotifySectorDeactivated(m_i32CurrentSector);
-            CKSectorRendererInterface* pRenderer = CKYellowPages::GetSectorRenderer();
-            if (pRenderer && pSector->m_pSceneRoot) pRenderer->DetachSectorScene(pSector->m_pSceneRoot);
-        }
+        if (pSector && pSector->IsActive()) DeactivateStreamedSector(pSector);
         m_i32UnloadingSector = m_i32CurrentSector;
         if (pSector) pSector->SetActive(false);
         if (pLoading) pLoading->UnloadKSector(SectorFileOf(m_i32CurrentSector));
@@ -324,9 +325,7 @@ void CKLevel::StopRunning() {
     if (m_i32CurrentSector > 0) {
         CKSector* pSector = GetSector(m_i32CurrentSector);
         if (pSector && pSector->IsActive()) {
-            NotifySectorDeactivated(m_i32CurrentSector);
-            CKSectorRendererInterface* pRenderer = CKYellowPages::GetSectorRenderer();
-            if (pRenderer && pSector->m_pSceneRoot) pRenderer->DetachSectorScene(pSector->m_pSceneRoot);
+            DeactivateStreamedSector(pSector);
         } else if (pLoading) {
             // Activation is still pending: its semaphore release is taken here instead.
             SyncWaitTimeout(pLoading->GetSectorDoneSemaphore(), 0);

@@ -61,7 +61,10 @@ public:
     const CUniqueId& GetLevelId() const { return m_LevelId; }
 
 private:
-    void ActivateSector(CKSector* a_pSector, int32_t a_i32Index);
+    // The streamed sector comes in: active, its scene handed to the sector renderer.
+    void ActivateSector(CKSector* a_pSector);
+    // The streamed sector goes out: its objects sleep and its scene leaves the renderer.
+    void DeactivateStreamedSector(CKSector* a_pSector);
 
     CKSector** m_ppSectors;
     uint32_t m_ui32SectorArrayCapacity;

@@ -2,6 +2,8 @@
 // file-slot limits and the kit's file devices as the engine starts them.
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -22,31 +24,15 @@
 
 namespace fs = std::filesystem;
 
+using testfiles::Pattern;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
+
 namespace {
 
 void EnsureEngineHeap() {
     if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
     if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
-}
-
-std::vector<uint8_t> Pattern(size_t a_Size, uint32_t a_ui32Seed) {
-    std::vector<uint8_t> bytes(a_Size);
-    uint32_t x = a_ui32Seed;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-void WriteFile(const std::string& a_Path, const std::vector<uint8_t>& a_Bytes) {
-    std::ofstream out(a_Path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(a_Bytes.data()), static_cast<std::streamsize>(a_Bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& a_Path) {
-    std::ifstream in(a_Path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> ReadAll(CKStream* a_pStream, int32_t a_i32Count) {

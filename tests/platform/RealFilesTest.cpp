@@ -2,6 +2,8 @@
 // reads on a worker thread, and the null twin whose reads complete at once.
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,27 +16,11 @@
 
 namespace fs = std::filesystem;
 
+using testfiles::Pattern;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
+
 namespace {
-
-std::vector<uint8_t> Pattern(size_t a_Size, uint32_t a_ui32Seed) {
-    std::vector<uint8_t> bytes(a_Size);
-    uint32_t x = a_ui32Seed;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-void WriteFile(const std::string& a_Path, const std::vector<uint8_t>& a_Bytes) {
-    std::ofstream out(a_Path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(a_Bytes.data()), static_cast<std::streamsize>(a_Bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& a_Path) {
-    std::ifstream in(a_Path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class RealFilesTest : public ::testing::Test {
 protected:
