@@ -50,7 +50,7 @@ public:
     // -1 writes only the count -1; otherwise a 32-bit count of UTF-16 units and the units.
     int32_t WriteWideString(const uint16_t* a_pText);
     // A signed 16-bit byte count, then the text; cut to a_i32BufferSize - 1 characters.
-    // Answers the bytes consumed including the count.
+    // Answers the bytes read, the count included (a cut text's skipped rest is not counted).
     int32_t ReadString(char* a_pBuffer, int32_t a_i32BufferSize);
     // A texture reference through the reference resolver.
     void ReadSharedReference(void** a_ppOut, uint8_t a_ui8AddReference);
