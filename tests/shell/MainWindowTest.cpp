@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ShellFakes.h"
+#include "support/FakeManagers.h"
 #include "core/CKGameLoop.h"
 #include "core/CKThreads.h"
 #include "core/CKYellowPages.h"
@@ -10,6 +10,7 @@
 #include "shell/WinMain.h"
 
 using namespace platform;
+using namespace testdata;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CKDisplayInterface.h"
 #include "core/CKGameManagerInterface.h"
 #include "core/CKGraphicInterface.h"
 #include "core/CKInputInterface.h"
@@ -76,12 +77,20 @@ public:
         return FakeAnswers::Get().createRenderer;
     }
     void UpdateSceneTransforms() override { CallLog::Get().Add("graphic.UpdateSceneTransforms"); }
-    int ApplyVideoMode() override { return 1; }
+    int ApplyVideoMode() override { return ++m_iVideoModes; }
     void FlushResourceArena() override { CallLog::Get().Add("graphic.FlushResourceArena"); }
     void SetRendererFrameFlags(uint32_t flags) override {
         CallLog::Get().Add("graphic.SetRendererFrameFlags" + std::to_string(flags));
     }
     void LoadShaderCache() override { CallLog::Get().Add("graphic.LoadShaderCache"); }
+
+    int m_iVideoModes = 0;
+};
+
+struct KeyCall {
+    uintptr_t m_wParam;
+    intptr_t m_lParam;
+    int m_iDown;
 };
 
 class FakeInput : public CKInputInterface {
@@ -93,10 +102,17 @@ public:
         CallLog::Get().Add("input.Init");
         return FakeAnswers::Get().inputInit;
     }
-    void OnKeyMessage(uintptr_t, intptr_t, int down) override {
+    void OnKeyMessage(uintptr_t wParam, intptr_t lParam, int down) override {
         CallLog::Get().Add(down ? "input.KeyDown" : "input.KeyUp");
+        m_Keys.push_back({wParam, lParam, down});
     }
-    void EnableXInput(bool enable) override { CallLog::Get().Add(enable ? "input.Enable" : "input.Disable"); }
+    void EnableXInput(bool enable) override {
+        CallLog::Get().Add(enable ? "input.Enable" : "input.Disable");
+        m_XInput.push_back(enable);
+    }
+
+    std::vector<KeyCall> m_Keys;
+    std::vector<bool> m_XInput;
 };
 
 class FakeSound : public CKSoundInterface {
@@ -151,7 +167,10 @@ public:
     K_FAKE_PHASES("game")
     void Update(CKTimer*) override { CallLog::Get().Add("game.Update"); }
     int Init() override { return 1; }
-    void Start() override { CallLog::Get().Add("game.Start"); }
+    void Start() override {
+        CallLog::Get().Add("game.Start");
+        ++m_iStarts;
+    }
     void Shutdown() override { CallLog::Get().Add("game.Shutdown"); }
     bool OnModalFrame() override {
         CallLog::Get().Add("game.OnModalFrame");
@@ -159,7 +178,10 @@ public:
     }
     void AfterLevelLoad() override { CallLog::Get().Add("game.AfterLevelLoad"); }
     bool AllowsDeviceMessages() override { return m_bDeviceMessages; }
-    void OnWindowClose() override { CallLog::Get().Add("game.OnWindowClose"); }
+    void OnWindowClose() override {
+        CallLog::Get().Add("game.OnWindowClose");
+        ++m_iCloses;
+    }
     bool QuitStep() override;
     const CVector3* GetCameraTargetPosition() override { return nullptr; }
     int GetCurrentLevelNumber() override { return 1; }
@@ -168,8 +190,25 @@ public:
     uint32_t GetFlags() const override { return 0; }
 
     CKLevel* m_pLevel = nullptr;
+    int m_iStarts = 0;
+    int m_iCloses = 0;
     bool m_bModalAnswer = true;
     bool m_bDeviceMessages = true;
+};
+
+class FakeDisplay : public CKDisplayInterface {
+public:
+    void ClearScreen(uint8_t, uint8_t, uint8_t, uint8_t) override { CallLog::Get().Add("display.ClearScreen"); }
+    bool CanSetGamma() const override { return m_bCanSetGamma; }
+    float GetGamma() const override { return m_fGamma; }
+    void SetGamma(float gamma) override {
+        m_fGamma = gamma;
+        m_Sets.push_back(gamma);
+    }
+
+    bool m_bCanSetGamma = true;
+    float m_fGamma = 1.0f;
+    std::vector<float> m_Sets;
 };
 
 class FakeVideos : public CKVideoInterface {
