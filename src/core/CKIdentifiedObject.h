@@ -22,8 +22,6 @@ public:
     virtual void SetupForLevel() {}
     virtual void RemoveLevelEntries() {}
     virtual void Clear();
-    virtual void Unused1() {}
-    virtual void Unused2() {}
 
     CUniqueId m_Id;
     uint32_t m_ui32Flags;

@@ -69,8 +69,6 @@ CKObject* AsObject(CKBaseObject* a_pObject) { return static_cast<CKObject*>(a_pO
 
 }  // namespace
 
-bool IsStreamingAborted() { return AbortRequested(); }
-
 CKObject* CKLoadingManager::ClassEntry::CreatedAt(uint32_t a_ui32Instance) const {
     return reinterpret_cast<CKObject*>(static_cast<uint8_t*>(m_pObjects) +
                                        static_cast<size_t>(a_ui32Instance) * m_ui16ElementSize);
@@ -245,7 +243,7 @@ int CKLoadingManager::ImportKGame() {
         for (uint32_t i = 0; i < ui32Count; ++i) m_ppGameObjects[i]->AfterLoad(1);
     CloseDataFile(pStream);
     if (iResult != kDone) {
-        ReleaseGameObjectsOnFailure();
+        ReleaseKGame();
         // The game manager made for this file goes with it.
         if (pGameManager) {
             if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->SetGameManager(nullptr);
@@ -255,11 +253,6 @@ int CKLoadingManager::ImportKGame() {
         }
     }
     return iResult;
-}
-
-int CKLoadingManager::ReleaseGameObjectsOnFailure() {
-    ReleaseKGame();
-    return kBadData;
 }
 
 int CKLoadingManager::ReleaseKGame() {

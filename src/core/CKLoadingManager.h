@@ -130,7 +130,6 @@ private:
     int Fail(CKStream* a_pStream, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
     ClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
     CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
-    int ReleaseGameObjectsOnFailure();
 
     static void StreamSectorJob(void* a_pJob);
     static void StreamSectorDone(void* a_pJob);
@@ -152,6 +151,3 @@ private:
     void* m_pStreamingThread;
     char m_szLastError[512];
 };
-
-// The streaming mutex and the abort flag are shared by the main and streaming threads.
-bool IsStreamingAborted();

@@ -19,7 +19,6 @@ public:
     CKStream();
     virtual ~CKStream();
 
-    virtual bool Unused3(void*, void*, void*) { return false; }
     virtual bool Open(const void* a_pTarget, int a_iMode, int a_iParameter) = 0;
     virtual int Close() = 0;
     // Answers the bytes read; fewer than asked at the end of the stream.
@@ -34,7 +33,6 @@ public:
     virtual int Flush() = 0;
     virtual int32_t Tell() = 0;
     virtual int32_t GetSize();
-    virtual bool Unused14() { return true; }
 
     // Links the saving manager as reference writer (access 2, 3) and the reference
     // resolver (access 1, 3) of the directory of managers.

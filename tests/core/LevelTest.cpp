@@ -15,6 +15,7 @@
 #include "core/math/CVector3.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
+#include "support/Eventually.h"
 #include "support/KwnWriters.h"
 #include "support/TestClasses.h"
 
@@ -43,15 +44,6 @@ public:
 K_REGISTER_CLASS(CTestGate);
 
 BoxSpec SectorBox(int k) { return BoxSpec::Around(100.0f * static_cast<float>(k), 0.0f, 0.0f, 40.0f); }
-
-template <class Predicate>
-bool WaitFor(Predicate predicate) {
-    for (int i = 0; i < 2000; ++i) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return predicate();
-}
 
 // Sector 0 plus three streamed sectors around x = 100, 200, 300; sector k's file holds
 // test record k and, for sector 3, gate objects.
@@ -101,7 +93,7 @@ protected:
     }
     void TearDown() override {
         g_GateOpen = true;
-        WaitFor([&] { return m_pLoading->GetStreamingSector() == -1 || LoadFinished(); });
+        Eventually([&] { return m_pLoading->GetStreamingSector() == -1 || LoadFinished(); });
         m_pLevel->StopRunning();
         LoaderFixture::TearDown();
         CKYellowPages::SetTrcQueue(nullptr);
@@ -130,7 +122,7 @@ TEST_F(LevelTest, WalkingIntoAZoneStreamsTheSectorAndActivatesItAtTheNextUpdate)
     MoveTo(2);
     EXPECT_EQ(m_pLevel->GetLoadingSector(), 2);
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 2);
-    ASSERT_TRUE(WaitFor([&] { return LoadFinished(); })) << "the streaming thread never completed";
+    ASSERT_TRUE(Eventually([&] { return LoadFinished(); })) << "the streaming thread never completed";
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_LOADED);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 2);
     EXPECT_FALSE(m_pLevel->GetSector(2)->IsActive()) << "activation waits for the main thread";
@@ -147,7 +139,7 @@ TEST_F(LevelTest, WalkingIntoAZoneStreamsTheSectorAndActivatesItAtTheNextUpdate)
     MoveTo(1);
     EXPECT_EQ(TestLog::Get().Count("release"), 1);
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_NOT_LOADED);
-    ASSERT_TRUE(WaitFor([&] { return LoadFinished(); }));
+    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
     m_pLevel->Update(nullptr);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 1);
 }
@@ -167,7 +159,7 @@ TEST_F(LevelTest, LoadingManagerRefusesSectorsItCannotTake) {
 TEST_F(LevelTest, AMissingSectorFileFailsTheLoadAndKeepsTheRequest) {
     std::filesystem::remove(m_Data.Path() / SectorFileName(1, 2));
     MoveTo(2);
-    ASSERT_TRUE(WaitFor([&] { return LoadFinished(); }));
+    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 2) << "the request stays, to be asked again";
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_NOT_LOADED);
@@ -176,7 +168,7 @@ TEST_F(LevelTest, AMissingSectorFileFailsTheLoadAndKeepsTheRequest) {
 TEST_F(LevelTest, TurningAwayWhileASectorStreamsAbortsTheLoad) {
     g_GateOpen = false;
     MoveTo(3);
-    ASSERT_TRUE(WaitFor([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
+    ASSERT_TRUE(Eventually([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
     // Off to sector 1 instead: the load of sector 3 is aborted and message 203 waits for it.
     MoveTo(1);
     EXPECT_EQ(m_pLevel->GetUnloadingSector(), 3);
@@ -184,7 +176,7 @@ TEST_F(LevelTest, TurningAwayWhileASectorStreamsAbortsTheLoad) {
     EXPECT_EQ(m_pQueue->GetPendingCount(), 1);
     EXPECT_EQ(m_pQueue->GetHeadMessage(), 203);
     g_GateOpen = true;
-    ASSERT_TRUE(WaitFor([&] { return LoadFinished() && m_pLevel->GetUnloadingSector() == CKLevel::kNone; }));
+    ASSERT_TRUE(Eventually([&] { return LoadFinished() && m_pLevel->GetUnloadingSector() == CKLevel::kNone; }));
     EXPECT_LT(g_GateEntered.load(), 8) << "the reader stopped before the remaining records";
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
     EXPECT_EQ(m_pLoading->GetSectorState(3), CKLoadingManager::SECTOR_NOT_LOADED);
@@ -192,7 +184,7 @@ TEST_F(LevelTest, TurningAwayWhileASectorStreamsAbortsTheLoad) {
 
     // Nothing loads now, so the pending request is asked again.
     MoveTo(1);
-    ASSERT_TRUE(WaitFor([&] { return LoadFinished(); }));
+    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
     m_pLevel->Update(nullptr);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 1);
 }

@@ -9,21 +9,14 @@
 
 #include "core/CKThreads.h"
 #include "platform/NullPlatform.h"
+#include "support/Eventually.h"
 #include "platform/RealThreads.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class Predicate>
-bool Eventually(Predicate a_Ready) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!a_Ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testdata::Eventually;
 
 // Real threads whose creation fails.
 class FailingThreads : public platform::RealThreads {

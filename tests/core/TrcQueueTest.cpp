@@ -15,21 +15,13 @@
 #include "core/CKTrcQueue.h"
 #include "core/CKYellowPages.h"
 #include "platform/NullPlatform.h"
+#include "support/Eventually.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits up to five seconds for a condition another thread makes true.
-template <class Predicate>
-bool Eventually(Predicate a_Ready) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!a_Ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testdata::Eventually;
 
 // What a callback saw, and what it answers.
 struct Probe {
