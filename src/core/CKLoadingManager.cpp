@@ -67,6 +67,10 @@ void CloseDataFile(CKStream* a_pStream) {
 
 CKObject* AsObject(CKBaseObject* a_pObject) { return static_cast<CKObject*>(a_pObject); }
 
+// Registered classes outside the object branch (managers, registries) have no records:
+// treating them as objects would call through the wrong table.
+bool IsLoadable(const CKBaseObject* a_pObject) { return a_pObject->IsKindOf(CKObject::kClassId); }
+
 }  // namespace
 
 CKObject* CKLoadingManager::ClassEntry::CreatedAt(uint32_t a_ui32Instance) const {
@@ -209,6 +213,9 @@ int CKLoadingManager::ImportKGame() {
                 iResult = Fail(pStream, "%u identifiers do not fit the file", ui32N);
             } else if (!(pFirst = pRegistry->CreateObjects(ui32Category, ui32Index, ui32N, &ui16ElementSize))) {
                 iResult = Fail(pStream, "out of memory for %u objects of class %u", ui32N, ui32Index);
+            } else if (!IsLoadable(pFirst)) {
+                pRegistry->DestroyObjects(pFirst);
+                iResult = Fail(pStream, "class %u of category %u is not read from files", ui32Index, ui32Category);
             } else {
                 m_pGameEntries[m_ui32GameEntryCount++] = GameEntry{AsObject(pFirst), ui32N, 1};
                 for (uint32_t j = 0; j < ui32N; ++j) {
@@ -401,6 +408,10 @@ bool CKLoadingManager::ReadLevelHeader(CKStream* a_pStream) {
                     CKBaseObject* pFirst = pRegistry->CreateObjects(ui32Category, i, ui16A, &entry.m_ui16ElementSize);
                     if (!pFirst)
                         return Fail(a_pStream, "out of memory for %u objects of class %u", ui16A, i), false;
+                    if (!IsLoadable(pFirst)) {
+                        pRegistry->DestroyObjects(pFirst);
+                        return Fail(a_pStream, "class %u of category %u is not read from files", i, ui32Category), false;
+                    }
                     entry.m_pObjects = pFirst;
                     entry.m_ui16CreatedCount = ui16A;
                 }

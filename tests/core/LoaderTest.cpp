@@ -8,6 +8,7 @@
 #include "core/CKGameManagerInterface.h"
 #include "core/CKLevel.h"
 #include "core/CKLoadingManager.h"
+#include "core/CKSavingManager.h"
 #include "core/CKMemoryManager.h"
 #include "core/CKYellowPages.h"
 #include "core/CLocManager.h"
@@ -198,6 +199,8 @@ struct BadLevelCase {
 
 const BadLevelCase kBadLevels[] = {
     {"unregistered class", [](LevelFileWriter& l) { l.Class(12, 1999).Created(1, 1).records = {TestRecord(1)}; }},
+    {"a registered class that is not an object (the saving manager)",
+     [](LevelFileWriter& l) { l.Class(12, 6).Created(1, 1).records = {TestRecord(1)}; }},
     {"names more objects than it creates",
      [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
     {"more class entries than the file can hold", [](LevelFileWriter& l) { l.entryTotalOverride = 0x7FFFFFF0u; }},
@@ -292,6 +295,12 @@ TEST_F(LoaderTest, BadGameFilesLeaveNoObjects) {
     m_Data.Write("GAME.KWN", unregistered.Build());
     EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kBadData);
     EXPECT_NE(std::string(m_pLoading->GetLastError()).find("1999"), std::string::npos);
+
+    GameFileWriter notAnObject;
+    notAnObject.Created(CKSavingManager::kClassId, {MakeId(1)}, {TestRecord(1)});
+    m_Data.Write("GAME.KWN", notAnObject.Build());
+    EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kBadData);
+    EXPECT_EQ(m_pLoading->GetGameObjectCount(), 0u);
 }
 
 }  // namespace
