@@ -97,7 +97,6 @@ CKLoadingManager::CKLoadingManager()
     for (uint32_t& state : m_aui32SectorStates) state = SECTOR_NOT_LOADED;
     m_GameId.Clear();
     m_szLastError[0] = 0;
-    CKYellowPages::SetReferenceResolver(this);
 }
 
 CKLoadingManager::~CKLoadingManager() {

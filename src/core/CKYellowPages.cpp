@@ -4,6 +4,7 @@
 #include "core/CKGameLoop.h"
 #include "core/CKGraphicInterface.h"
 #include "core/CKInputInterface.h"
+#include "core/CKLoadingManager.h"
 #include "core/CKService.h"
 #include "core/CKServiceManager.h"
 #include "core/CKSoundInterface.h"
@@ -110,4 +111,10 @@ bool CKYellowPages::FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassInde
         default:
             return a_ui32Instance == 0;
     }
+}
+
+void CKYellowPages::SetLoadingManager(CKLoadingManager* a_p) {
+    if (!s_pInstance) return;
+    if (s_pInstance->m_pReferenceResolver == s_pInstance->m_pLoadingManager) s_pInstance->m_pReferenceResolver = a_p;
+    s_pInstance->m_pLoadingManager = a_p;
 }

@@ -81,7 +81,8 @@ public:
     static CKClock* GetClock() { return s_pInstance ? s_pInstance->m_pClock : nullptr; }
     static void SetClock(CKClock* a_p) { if (s_pInstance) s_pInstance->m_pClock = a_p; }
     static CKLoadingManager* GetLoadingManager() { return s_pInstance ? s_pInstance->m_pLoadingManager : nullptr; }
-    static void SetLoadingManager(CKLoadingManager* a_p) { if (s_pInstance) s_pInstance->m_pLoadingManager = a_p; }
+    // The loading manager is also the resolver of the references that streams read.
+    static void SetLoadingManager(CKLoadingManager* a_p);
     static CKSavingManager* GetSavingManager() { return s_pInstance ? s_pInstance->m_pSavingManager : nullptr; }
     static void SetSavingManager(CKSavingManager* a_p) { if (s_pInstance) s_pInstance->m_pSavingManager = a_p; }
     static CApplicationRecord* GetApplicationRecord() { return s_pInstance ? s_pInstance->m_pApplicationRecord : nullptr; }

@@ -201,6 +201,8 @@ const BadLevelCase kBadLevels[] = {
     {"unregistered class", [](LevelFileWriter& l) { l.Class(12, 1999).Created(1, 1).records = {TestRecord(1)}; }},
     {"a registered class that is not an object (the saving manager)",
      [](LevelFileWriter& l) { l.Class(12, 6).Created(1, 1).records = {TestRecord(1)}; }},
+    {"the loading manager's own class",
+     [](LevelFileWriter& l) { l.Class(12, 7).Created(1, 1).records = {TestRecord(1)}; }},
     {"names more objects than it creates",
      [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
     {"more class entries than the file can hold", [](LevelFileWriter& l) { l.entryTotalOverride = 0x7FFFFFF0u; }},
@@ -235,6 +237,7 @@ TEST_P(BadLevelTest, FailsCleanly) {
     EXPECT_FALSE(m_pLoading->IsLevelLoaded());
     EXPECT_EQ(TestLog::Get().live, 0);
     EXPECT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u);
+    EXPECT_EQ(CKYellowPages::GetReferenceResolver(), m_pLoading) << "later files must still resolve references";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lies, BadLevelTest, ::testing::ValuesIn(kBadLevels),
