@@ -71,9 +71,6 @@ TEST_F(AnimationStreamTest, BadAnimationsFail) {
     tooMany[12 + 8] = 0xFF, tooMany[12 + 9] = 0xFF, tooMany[12 + 10] = 0xFF;  // K = 0xFFFFFF
     Bytes badScheme = AnimationChunk({}, 0);
     badScheme[12 + 4] = 3;
-    Bytes truncated = AnimationChunk({{0, {0, 0, 0, 1}, {0, 0, 0}, -1}}, 0);
-    truncated.resize(truncated.size() - 2);
-    truncated[4] -= 2;
     struct Case {
         const char* what;
         Bytes chunk;
@@ -86,7 +83,7 @@ TEST_F(AnimationStreamTest, BadAnimationsFail) {
          KIT_ERR_BAD_DATA},
         {"offset past the array", AnimationChunk({{0, {}, {}, -1}, {0, {}, {}, 72}}, 0), KIT_MODULE_GRAPHICS,
          KIT_ERR_BAD_DATA},
-        {"short key frame", truncated, KIT_MODULE_GRAPHICS, KIT_ERR_SHORT_READ},
+        {"header without flags and duration", Chunk(0x1B, Words({0x100, 1, 0})), KIT_MODULE_GRAPHICS, KIT_ERR_SHORT_READ},
     };
     for (const Case& c : cases) {
         KitErrorClear();
