@@ -54,7 +54,7 @@ void ReadOne(uint32_t a_ui32Kind, BinStream* a_pStream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    CreateMemoryManager();
+    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
     KitAttachPlugins();
     // Names the texture chunks can find.
     g_pNames = KitTexDictionaryCreate();
