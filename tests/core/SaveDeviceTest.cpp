@@ -128,14 +128,14 @@ TEST_F(SaveDeviceTest, TheSavePathComesFromTheDocumentsFolder) {
         std::string m_Documents;
         std::string m_SavePath;
     } cases[] = {
-        {m_Documents.string(), m_Documents.string() + "\\"},
+        {m_Documents.string(), m_Documents.string() + "/"},
         {m_Documents.string() + "/", m_Documents.string() + "/"},
     };
     for (const Case& c : cases) {
         platform::NullPlatform::Get().system.m_DocumentsFolder = c.m_Documents;
         m_pFileSystem->InitSaveDevice();
         EXPECT_EQ(c.m_SavePath, m_pFileSystem->GetSavePath());
-        EXPECT_EQ(c.m_SavePath + "Movra\\Brelune at the Certamic Games\\BreluneQS.sav", m_pDevice->GetFilePath());
+        EXPECT_EQ(c.m_SavePath + "Movra/Brelune at the Certamic Games/BreluneQS.sav", m_pDevice->GetFilePath());
         EXPECT_EQ(SaveFile(), fs::path(Native(m_pDevice->GetFilePath())).lexically_normal());
     }
 }
@@ -186,28 +186,45 @@ TEST_F(SaveDeviceTest, AWriteOpenReservesTheWholeFile) {
     EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(kSaveFileSize), 0), bytes);
 }
 
-TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFile) {
+TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFileAndCompletesIt) {
     ASSERT_TRUE(m_pDevice->SetupSavePath());
     ASSERT_TRUE(m_pDevice->CreateSaveFolders());
     WriteFile(SaveFile().string(), std::vector<uint8_t>(100, 0xAB));
     CKStream* pStream = OpenSave(2, kSaveFileSize);
     ASSERT_NE(nullptr, pStream);
     EXPECT_EQ(CKStream::ACCESS_READ_WRITE, pStream->GetAccess());
-    EXPECT_EQ(100, pStream->GetSize());
+    EXPECT_EQ(kSaveFileSize, pStream->GetSize()) << "a short old file is completed with zeros";
     ASSERT_EQ(0, pStream->Seek(16, CKStream::SEEK_FROM_START));
     pStream->WriteU8(1);
+    EXPECT_EQ(std::vector<uint8_t>(100, 0xAB), ReadFile(SaveFile().string())) << "nothing reaches the disk before the close";
     EXPECT_EQ(0, m_pDevice->CloseFile(pStream));
-    std::vector<uint8_t> expected(100, 0xAB);
+    std::vector<uint8_t> expected(kSaveFileSize, 0);
+    std::fill(expected.begin(), expected.begin() + 100, 0xAB);
     expected[16] = 1;
     EXPECT_EQ(expected, ReadFile(SaveFile().string()));
+    EXPECT_FALSE(fs::exists(SaveFile().string() + ".tmp"));
 }
 
-TEST_F(SaveDeviceTest, AReservationThatComesUpShortFailsTheOpen) {
+TEST_F(SaveDeviceTest, AWriteThatComesUpShortKeepsTheOldFile) {
     ASSERT_TRUE(m_pDevice->SetupSavePath());
     ASSERT_TRUE(m_pDevice->CreateSaveFolders());
-    m_Files.m_i64WriteRoom = 200000;
-    EXPECT_EQ(nullptr, OpenSave(1, kSaveFileSize));
-    // TearDown checks that the file was closed.
+    std::vector<uint8_t> old(kSaveFileSize, 0x5A);
+    WriteFile(SaveFile().string(), old);
+    for (int iMode : {1, 2}) {
+        m_Files.m_i64WriteRoom = 200000;  // the disk fills up half-way
+        CKStream* pStream = OpenSave(iMode, kSaveFileSize);
+        ASSERT_NE(nullptr, pStream);
+        pStream->WriteU8(1);
+        EXPECT_NE(0, m_pDevice->CloseFile(pStream)) << iMode;
+        EXPECT_EQ(old, ReadFile(SaveFile().string())) << iMode;
+        EXPECT_FALSE(fs::exists(SaveFile().string() + ".tmp")) << iMode;
+    }
+    // Abandoned, nothing is written at all.
+    m_Files.m_i64WriteRoom = -1;
+    CKStream* pStream = OpenSave(1, kSaveFileSize);
+    ASSERT_NE(nullptr, pStream);
+    EXPECT_EQ(0, m_pDevice->AbandonFile(pStream));
+    EXPECT_EQ(old, ReadFile(SaveFile().string()));
 }
 
 TEST_F(SaveDeviceTest, ReadSaveHeaderNeedsSixteenBytes) {
