@@ -38,10 +38,19 @@ void SetSpaceVariable() {
 
 }  // namespace
 
-const CKSaveFlow::Handler CKSaveFlow::s_aHandlers[STATE_COUNT] = {
-    &CKSaveFlow::Start,  &CKSaveFlow::Check,   &CKSaveFlow::Export, &CKSaveFlow::Transfer,
-    &CKSaveFlow::Import, &CKSaveFlow::Success, &CKSaveFlow::Error,  &CKSaveFlow::End,
-};
+uint8_t CKSaveFlow::Dispatch(uint8_t a_ui8State, int a_iPhase, uint8_t a_ui8Other) {
+    switch (a_ui8State) {
+        case STATE_START: return Start(a_iPhase, a_ui8Other);
+        case STATE_CHECK: return Check(a_iPhase, a_ui8Other);
+        case STATE_EXPORT: return Export(a_iPhase, a_ui8Other);
+        case STATE_TRANSFER: return Transfer(a_iPhase, a_ui8Other);
+        case STATE_IMPORT: return Import(a_iPhase, a_ui8Other);
+        case STATE_SUCCESS: return Success(a_iPhase, a_ui8Other);
+        case STATE_ERROR: return Error(a_iPhase, a_ui8Other);
+        case STATE_END: return End(a_iPhase, a_ui8Other);
+        default: return STATE_NONE;
+    }
+}
 
 CKSaveFlow::CKSaveFlow()
     : m_pFileSystem(nullptr),
@@ -110,14 +119,14 @@ void CKSaveFlow::Run() {
     if (pQueue) pQueue->m_bSystemMessagesAllowed = 0;
 
     uint8_t ui8State = STATE_START;
-    (this->*s_aHandlers[ui8State])(PHASE_ENTER, STATE_NONE);
+    Dispatch(ui8State, PHASE_ENTER, STATE_NONE);
     while (m_bRunning && ui8State != STATE_NONE) {
-        uint8_t ui8Next = (this->*s_aHandlers[ui8State])(PHASE_UPDATE, ui8State);
+        uint8_t ui8Next = Dispatch(ui8State, PHASE_UPDATE, ui8State);
         if (ui8Next == ui8State) continue;
-        (this->*s_aHandlers[ui8State])(PHASE_EXIT, ui8Next);
+        Dispatch(ui8State, PHASE_EXIT, ui8Next);
         uint8_t ui8Previous = ui8State;
         ui8State = ui8Next;
-        if (ui8State != STATE_NONE) (this->*s_aHandlers[ui8State])(PHASE_ENTER, ui8Previous);
+        if (ui8State != STATE_NONE) Dispatch(ui8State, PHASE_ENTER, ui8Previous);
     }
 
     if (bSystemMessages && pQueue) pQueue->m_bSystemMessagesAllowed = 1;

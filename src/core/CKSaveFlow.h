@@ -136,8 +136,9 @@ public:
     CUniqueId m_FileId;
 
 private:
-    using Handler = uint8_t (CKSaveFlow::*)(int a_iPhase, uint8_t a_ui8Other);
-    static const Handler s_aHandlers[STATE_COUNT];
+    // Every state takes a phase (0 update: answers the next state; 1 entry, a_ui8Other
+    // the previous state; 2 exit, a_ui8Other the next state).
+    uint8_t Dispatch(uint8_t a_ui8State, int a_iPhase, uint8_t a_ui8Other);
 
     uint8_t Start(int a_iPhase, uint8_t a_ui8Other);
     uint8_t Check(int a_iPhase, uint8_t a_ui8Other);
