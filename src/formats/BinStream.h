@@ -1,0 +1,150 @@
+#pragma once
+// The rendering kit's binary stream: a tree of chunks, each opened by a 12-byte header
+// (type, size, library stamp), read and written little-endian. The engine opens it on the
+// "QMV:" device so that it shares the position of the registered engine stream; tests,
+// benchmarks and fuzzers open it on a memory block.
+#include <cstdint>
+
+struct KitStream;
+
+enum EBinStreamKind : uint32_t {
+    BINSTREAM_FILE = 1,      // an open kit stream
+    BINSTREAM_FILENAME = 2,  // a file given by name, opened through the kit's devices
+    BINSTREAM_MEMORY = 3,    // a memory block
+    BINSTREAM_CUSTOM = 4,    // caller callbacks
+};
+
+enum EBinStreamAccess : uint32_t { BINSTREAM_READ = 1, BINSTREAM_WRITE = 2, BINSTREAM_APPEND = 3 };
+
+// Data of a memory stream: reading uses the caller's block; writing starts with its own
+// 512-byte block, which closing hands back (BinStreamClose's out block).
+struct BinStreamMemory {
+    uint32_t m_ui32Position = 0;
+    uint32_t m_ui32Size = 0;
+    uint8_t* m_pBlock = nullptr;
+};
+
+struct BinStreamCustom {
+    bool (*m_pfnClose)(void* a_pUser) = nullptr;
+    uint32_t (*m_pfnRead)(void* a_pUser, void* a_pBuffer, uint32_t a_ui32Count) = nullptr;
+    bool (*m_pfnWrite)(void* a_pUser, const void* a_pBuffer, uint32_t a_ui32Count) = nullptr;
+    bool (*m_pfnSkip)(void* a_pUser, uint32_t a_ui32Count) = nullptr;
+    void* m_pUser = nullptr;
+};
+
+struct BinStream {
+    uint32_t m_ui32Kind = 0;
+    uint32_t m_ui32Access = 0;
+    uint64_t m_ui64Position = 0;
+    KitStream* m_pFile = nullptr;
+    BinStreamMemory m_Memory;
+    BinStreamCustom m_Custom;
+    uint8_t m_bOwned = 0;
+    // Bytes the stream can still give (memory: to the block's end; file: to the file's
+    // end when the device tells its size; else unbounded). Readers check counts against it
+    // before they allocate.
+    uint64_t m_ui64Limit = UINT64_MAX;
+};
+
+// The decoded header.
+struct ChunkHeaderInfo {
+    uint32_t m_ui32Type = 0;
+    uint32_t m_ui32Size = 0;
+    uint32_t m_ui32Version = 0;
+    uint32_t m_ui32Build = 0;
+    uint32_t m_ui32IsComplex = 0;
+};
+
+constexpr uint32_t kChunkHeaderSize = 12;
+constexpr uint32_t kKitVersionMin = 0x35000;
+constexpr uint32_t kKitVersionMax = 0x37002;
+constexpr uint32_t kKitWriteVersion = 0x37002;
+constexpr uint32_t kKitWriteBuild = 0x65;
+
+enum EChunkType : uint32_t {
+    CHUNK_STRUCT = 0x1,
+    CHUNK_STRING = 0x2,
+    CHUNK_EXTENSION = 0x3,
+    CHUNK_CAMERA = 0x5,
+    CHUNK_TEXTURE = 0x6,
+    CHUNK_MATERIAL = 0x7,
+    CHUNK_MATERIAL_LIST = 0x8,
+    CHUNK_MATRIX = 0xD,
+    CHUNK_FRAME_LIST = 0xE,
+    CHUNK_GEOMETRY = 0xF,
+    CHUNK_CLUMP = 0x10,
+    CHUNK_LIGHT = 0x12,
+    CHUNK_WIDE_STRING = 0x13,
+    CHUNK_ATOMIC = 0x14,
+    CHUNK_NATIVE_TEXTURE = 0x15,
+    CHUNK_TEXTURE_DICTIONARY = 0x16,
+    CHUNK_IMAGE = 0x18,
+    CHUNK_GEOMETRY_LIST = 0x1A,
+    CHUNK_ANIMATION = 0x1B,
+    CHUNK_TEAM = 0x1C,
+    CHUNK_TEAM_DICTIONARY = 0x22,
+};
+
+// Library stamp: packed form for versions with a build, old form (version >> 8) otherwise.
+uint32_t KitPackStamp(uint32_t a_ui32Version, uint32_t a_ui32Build);
+void KitUnpackStamp(uint32_t a_ui32Stamp, uint32_t* a_pui32Version, uint32_t* a_pui32Build);
+inline bool KitVersionAccepted(uint32_t a_ui32Version) {
+    return a_ui32Version >= kKitVersionMin && a_ui32Version <= kKitVersionMax;
+}
+
+// a_pData: kind 1 a KitStream*, kind 2 a file name, kind 3 a BinStreamMemory* (its block
+// and size; for writing it may be null), kind 4 a BinStreamCustom*.
+BinStream* BinStreamOpen(uint32_t a_ui32Kind, uint32_t a_ui32Access, const void* a_pData);
+// A memory stream opened for writing hands back its block (MemFree it) and size.
+bool BinStreamClose(BinStream* a_pStream, BinStreamMemory* a_pOutBlock);
+uint32_t BinStreamRead(BinStream* a_pStream, void* a_pBuffer, uint32_t a_ui32Count);
+BinStream* BinStreamReadOrFail(BinStream* a_pStream, void* a_pBuffer, uint32_t a_ui32Count);
+BinStream* BinStreamWrite(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
+BinStream* BinStreamWriteBuffered(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
+BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count);
+// The bytes the stream can still give (see m_ui64Limit).
+uint64_t BinStreamRemaining(const BinStream* a_pStream);
+uint64_t BinStreamTell(const BinStream* a_pStream);
+
+bool BinStreamReadChunkHeader(BinStream* a_pStream, uint32_t* a_pui32Type, uint32_t* a_pui32Size,
+                              uint32_t* a_pui32Version, uint32_t* a_pui32Build);
+BinStream* BinStreamReadChunkHeaderInfo(BinStream* a_pStream, ChunkHeaderInfo* a_pInfo);
+BinStream* BinStreamWriteChunkHeader(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t a_ui32Size,
+                                     uint32_t a_ui32Version = kKitWriteVersion, uint32_t a_ui32Build = kKitWriteBuild);
+// Skips whole chunks at this level until one of the type comes; the stream then stands at
+// its data. A version outside the accepted range fails (the stream after the header).
+bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version);
+uint32_t ChunkIsComplex(const ChunkHeaderInfo* a_pInfo);
+
+// 32-bit integer and real arrays, raw little-endian.
+BinStream* BinStreamReadInt32s(BinStream* a_pStream, void* a_pOut, uint32_t a_ui32Bytes);
+BinStream* BinStreamWriteInt32s(BinStream* a_pStream, const void* a_pIn, uint32_t a_ui32Bytes);
+BinStream* BinStreamReadReals(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Bytes);
+BinStream* BinStreamWriteReals(BinStream* a_pStream, const float* a_pIn, uint32_t a_ui32Bytes);
+
+// String chunk (0x2; 0x13 wide strings are read as their low bytes). Reading into
+// a_pBuffer needs a_ui32BufferSize bytes of room (a longer string fails); with no buffer a
+// new block (MemFree it) is answered. The text is always terminated.
+const char* StringChunkWrite(const char* a_szText, BinStream* a_pStream);
+char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_pStream);
+uint32_t StringChunkSize(const char* a_szText);  // the data size: length + 1 rounded up to 4
+
+// Matrix chunk (0xD).
+struct KitMatrix {
+    float m_afRight[3] = {1, 0, 0};
+    uint32_t m_ui32Flags = 0;  // bit 0 normal, bit 1 orthogonal
+    float m_afUp[3] = {0, 1, 0};
+    uint32_t m_ui32Pad1 = 0;
+    float m_afAt[3] = {0, 0, 1};
+    uint32_t m_ui32Pad2 = 0;
+    float m_afPos[3] = {0, 0, 0};
+    uint32_t m_ui32Pad3 = 0;
+};
+void KitMatrixOrthonormalize(KitMatrix* a_pMatrix);
+const KitMatrix* MatrixChunkWrite(const KitMatrix* a_pMatrix, BinStream* a_pStream);
+// With no matrix given a new one (MemFree it) is answered.
+KitMatrix* MatrixChunkRead(BinStream* a_pStream, KitMatrix* a_pMatrix);
+
+// Records a failure of the rendering kit at the stream's position.
+void BinStreamFail(BinStream* a_pStream, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, const char* a_szFormat, ...)
+    __attribute__((format(printf, 4, 5)));

@@ -1,0 +1,23 @@
+#pragma once
+// Plugin data attached to a kit object (a frame's animation hierarchy, a geometry's skin,
+// a material's effects): each plugin keeps its block under its identifier and frees it
+// with its own routine when the object goes.
+#include <cstdint>
+
+struct KitPluginSlot {
+    uint32_t m_ui32Id = 0;
+    void* m_pData = nullptr;
+    void (*m_pfnDestroy)(void* a_pData) = nullptr;
+};
+
+struct KitPluginData {
+    static constexpr uint32_t kMaxSlots = 6;
+    KitPluginSlot m_aSlots[kMaxSlots];
+
+    // Replaces (destroying) what the plugin had; false when every slot is taken.
+    bool Set(uint32_t a_ui32Id, void* a_pData, void (*a_pfnDestroy)(void*));
+    void* Get(uint32_t a_ui32Id) const;
+    // Destroys the plugin's block, if any.
+    void Remove(uint32_t a_ui32Id);
+    void DestroyAll();
+};
