@@ -22,6 +22,7 @@
 #include "core/CKStream.h"
 #include "core/CKYellowPages.h"
 #include "core/WIN32_CKSaveDevice.h"
+#include "fuzz/FuzzInput.h"
 #include "fuzz/SaveFileInput.h"
 #include "game/CKY6GameManager.h"
 #include "platform/NullPlatform.h"
@@ -35,14 +36,8 @@ CKY6GameManager* g_pGame = nullptr;
 std::string g_SaveFile;
 
 int ImportImage(const uint8_t* a_pData, size_t a_Size, int a_iKind) {
-    CKMemoryBuffer buffer;
-    buffer.Attach(const_cast<uint8_t*>(a_pData), static_cast<uint32_t>(a_Size));
-    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
-    CKStream* pStream = pFiles->Open(&buffer, 0, CKFileSystem::KIND_MEMORY, CKFileSystem::ROOT_NONE, 0, 0, 0);
-    if (!pStream) return 0;
-    int iResult = g_pLoading->ImportObjects(pStream, a_iKind);
-    pFiles->Close(pStream);
-    return iResult;
+    return fuzzinput::ReadFromMemory(a_pData, a_Size,
+                                     [&](CKStream* a_pStream) { return g_pLoading->ImportObjects(a_pStream, a_iKind); });
 }
 
 int LoadFile(const uint8_t* a_pData, size_t a_Size) {
@@ -73,12 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     // The level whose objects the images name stays loaded for every input.
     std::vector<uint8_t> level = fuzzinput::SaveFuzzLevel();
-    CKMemoryBuffer buffer;
-    buffer.Attach(level.data(), static_cast<uint32_t>(level.size()));
+    auto importLevel = [](CKStream* a_pStream) { return g_pLoading->ImportKFile(a_pStream, CKLoadingManager::kWholeLevel); };
+    if (fuzzinput::ReadFromMemory(level.data(), level.size(), importLevel) != 1) std::abort();
     CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
-    CKStream* pStream = pFiles->Open(&buffer, 0, CKFileSystem::KIND_MEMORY, CKFileSystem::ROOT_NONE, 0, 0, 0);
-    if (!pStream || g_pLoading->ImportKFile(pStream, CKLoadingManager::kWholeLevel) != 1) std::abort();
-    pFiles->Close(pStream);
 
     // A documents folder of its own, never the user's.
     std::random_device random;

@@ -18,6 +18,7 @@
 #include "platform/NullPlatform.h"
 #include "platform/kit/KitFileSystem.h"
 #include "shell/CApplicationRecord.h"
+#include "support/ScriptedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -38,26 +39,7 @@ std::vector<uint8_t> ReadFile(const std::string& a_Path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Real files whose free space and writes the test decides.
-class ScriptedFiles : public platform::NullFiles {
-public:
-    bool FreeSpace(const char* path, uint64_t* bytes) override {
-        m_LastFreeSpacePath = path;
-        if (!m_bFreeSpaceKnown) return false;
-        *bytes = m_ui64FreeBytes;
-        return true;
-    }
-    int64_t Write(platform::FileHandle* file, const void* buffer, int64_t count) override {
-        if (m_i64WriteRoom >= 0 && count > m_i64WriteRoom) count = m_i64WriteRoom;
-        int64_t done = NullFiles::Write(file, buffer, count);
-        if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
-        return done;
-    }
-    bool m_bFreeSpaceKnown = true;
-    uint64_t m_ui64FreeBytes = 0;
-    int64_t m_i64WriteRoom = -1;  // -1: no limit
-    std::string m_LastFreeSpacePath;
-};
+using testdata::ScriptedFiles;
 
 constexpr int32_t kSaveFileSize = 18 + 12288 + 3072 + 5 * 12 * 6144;  // 384,018 bytes
 

@@ -32,6 +32,7 @@
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
 #include "support/KwnWriters.h"
+#include "support/ScriptedFiles.h"
 #include "support/TestFiles.h"
 
 using namespace testdata;
@@ -115,23 +116,6 @@ public:
     bool m_abInUse[5] = {};
 };
 
-// Real files whose free space and room for writes the test decides.
-class ScriptedFiles : public platform::NullFiles {
-public:
-    bool FreeSpace(const char*, uint64_t* bytes) override {
-        *bytes = m_ui64FreeBytes;
-        return true;
-    }
-    int64_t Write(platform::FileHandle* file, const void* buffer, int64_t count) override {
-        if (m_i64WriteRoom >= 0 && count > m_i64WriteRoom) count = m_i64WriteRoom;
-        int64_t done = NullFiles::Write(file, buffer, count);
-        if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
-        return done;
-    }
-    uint64_t m_ui64FreeBytes = 1ull << 30;
-    int64_t m_i64WriteRoom = -1;  // -1: no limit
-};
-
 struct FlowSpec {
     int32_t kind = CKSaveFlow::KIND_SAVE;
     bool first = false, second = false;
@@ -150,6 +134,7 @@ protected:
         std::strcpy(pRecord->m_szShortName, "BreluneQS");
         platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.Path().string();
         m_pSavedFiles = platform::Get().files;
+        m_Files.m_ui64FreeBytes = 1ull << 30;
         platform::Get().files = &m_Files;
         CKYellowPages::GetFileSystem()->InitSaveDevice();
 
