@@ -20,6 +20,12 @@ public:
     const CVector3* GetCameraTargetPosition() override { return &m_CameraTarget; }
     int GetCurrentLevelNumber() override { return m_i32CurrentLevel; }
     void RequestSave(int, int) override {}
+    void SetStartPoint(int32_t a_i32Level, int32_t a_i32Sector) override {
+        m_i32StartLevel = a_i32Level;
+        m_i32StartSector = a_i32Sector;
+    }
+    int32_t GetStartLevel() const { return m_i32StartLevel; }
+    int32_t GetStartSector() const { return m_i32StartSector; }
     CKLevel* GetLevel() override { return m_pLevel; }
     uint32_t GetFlags() const override { return m_ui32Flags; }
     bool IsOwnedByLevel() const override { return false; }
@@ -47,5 +53,7 @@ protected:
     int32_t m_i32NumNextLevel;   // -1 = none
     int32_t m_i32NextSector;     // -2 = the level's start sector
     uint8_t m_bLevelReset;
+    int32_t m_i32StartLevel = -1;
+    int32_t m_i32StartSector = -2;
     CVector3 m_CameraTarget;
 };
