@@ -23,7 +23,8 @@ public:
     // and states the level adds, then the module links (replacing the previous ones).
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
-    bool IsOwnedByLevel() const override { return false; }
+    // Owned like every created object of the game file, so that releasing the game file
+    // destroys it with the levels and states it lists.
 
     virtual void MarkAllDone();
     virtual void ApplyCurrentLevelProgress();
