@@ -80,6 +80,8 @@ void CKGameLevel::SetupForLevel() {
 }
 
 void CKGameLevel::RemoveLevelEntries() {
+    // The cinematic is an object of the level that goes.
+    m_pIntroCinematic = nullptr;
     gamelists::RemoveLevelEntries(m_Modules, m_ui32LevelModuleCount, false);
     gamelists::RemoveLevelEntries(m_SpawnPoints, m_ui32LevelSpawnPointCount, true);
     gamelists::RemoveLevelEntries(m_Videos, m_ui32LevelVideoCount, true);

@@ -92,6 +92,11 @@ void CKGameSpawnPoint::SetupForLevel() {
     m_Events = CKEventList{};
 }
 
+void CKGameSpawnPoint::RemoveLevelEntries() {
+    m_pEffect = nullptr;
+    m_Events = CKEventList{};
+}
+
 bool CKGameSpawnPoint::HasBeacon() const {
     for (uint16_t ui16Word : m_aui16Beacon)
         if (ui16Word != 0xFFFF) return true;

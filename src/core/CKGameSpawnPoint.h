@@ -26,7 +26,8 @@ public:
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
     void Reset() override;
     void SetupForLevel() override;
-    void RemoveLevelEntries() override { m_pEffect = nullptr; }
+    // The effect and the trigger pool slice go with the level.
+    void RemoveLevelEntries() override;
 
     // The beacon's position; false (and the vector untouched) when no beacon answers.
     virtual bool GetPosition(CVector3* a_pOut) const;

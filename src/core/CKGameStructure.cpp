@@ -11,6 +11,15 @@
 #include "core/GameStructureLists.h"
 #include "shell/CApplicationRecord.h"
 
+namespace {
+// The module a module link names, or null.
+CKGameModule* LinkedModule(CKObject* a_pLink) {
+    auto* pSynchro = dynamic_cast<CKTriggerSynchroInterface*>(a_pLink);
+    CKObject* pModule = pSynchro ? pSynchro->GetLinkedModule() : nullptr;
+    return pModule && pModule->IsKindOf(CKGameModule::kClassId) ? static_cast<CKGameModule*>(pModule) : nullptr;
+}
+}  // namespace
+
 CKGameStructure::CKGameStructure()
     : m_pGameManager(nullptr),
       m_pCurrentSpawnPoint(nullptr),
@@ -32,6 +41,11 @@ void CKGameStructure::PreUnload() {
 void CKGameStructure::Release() {
     gamelists::RemoveLevelEntries(m_GameLevels, m_ui32LevelLevelCount, false);
     gamelists::RemoveLevelEntries(m_GameStates, m_ui32LevelStateCount, false);
+    // The links go with the level; their modules stay.
+    for (CKObject* pLink : m_ModuleLinks) {
+        CKGameModule* pModule = LinkedModule(pLink);
+        if (pModule && pModule->m_pLink == pLink) pModule->SetLink(nullptr);
+    }
     FreePtrArray(m_ModuleLinks);
     if (!m_bSpawnPointDefinedByGame) m_pCurrentSpawnPoint = nullptr;
 }
@@ -64,11 +78,8 @@ int CKGameStructure::Load(CKStream* a_pStream, int a_iKind) {
 
 int CKGameStructure::AfterLoad(int a_iKind) {
     if (a_iKind == 0) {
-        for (CKObject* pLink : m_ModuleLinks) {
-            auto* pSynchro = dynamic_cast<CKTriggerSynchroInterface*>(pLink);
-            CKObject* pModule = pSynchro ? pSynchro->GetLinkedModule() : nullptr;
-            if (pModule && pModule->IsKindOf(CKGameModule::kClassId)) static_cast<CKGameModule*>(pModule)->SetLink(pLink);
-        }
+        for (CKObject* pLink : m_ModuleLinks)
+            if (CKGameModule* pModule = LinkedModule(pLink)) pModule->SetLink(pLink);
     } else if (a_iKind == 1) {
         ChooseStartingState();
     }

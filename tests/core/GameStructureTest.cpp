@@ -297,6 +297,18 @@ TEST_F(GameStructureTest, LevelEntriesComeAndGoWithTheLevel) {
     EXPECT_EQ(list.m_Objects.Count(), 2u);
 }
 
+TEST_F(GameStructureTest, ALevelCannotMakeItsOwnEntriesOutliveIt) {
+    ASSERT_EQ(ImportGame(GameData{}), 1) << m_pLoading->GetLastError();
+    LevelData level;
+    level.moduleRecords[1] = Chain({ModuleDefinition(1, kLevel, 1), ModuleMarkers({})});
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    EXPECT_FALSE(Module(4)->IsDefinedByGame());
+    m_pLoading->UnloadKLevel();
+    auto* pLevel = Find<CKGameLevel>(kLevel);
+    ASSERT_EQ(pLevel->m_Modules.Count(), 3u) << "the level's module is destroyed with it";
+    for (CKGameModule* pModule : pLevel->m_Modules) EXPECT_NE(pModule, nullptr);
+}
+
 TEST_F(GameStructureTest, GameStateSavesAndLoadsItsImage) {
     ASSERT_EQ(ImportGame(GameData{}), 1) << m_pLoading->GetLastError();
     ASSERT_EQ(ImportLevel(LevelData{}), 1) << m_pLoading->GetLastError();
@@ -472,6 +484,11 @@ TEST_F(GameStructureTest, ModuleSwitchesItsLinkAndSendsItsMarkers) {
         EXPECT_EQ(link.m_States[0], ui8State ? 0 : 1);
         EXPECT_EQ(link.m_States[1], ui8State ? 1 : 0);
     }
+
+    // Leaving the level takes the links away from their modules.
+    structure.Release();
+    EXPECT_EQ(module.m_pLink, nullptr);
+    EXPECT_TRUE(structure.GetModuleLinks().Count() == 0);
 
     module.ApplyProgress();
     module.SetDoneBit(true);
