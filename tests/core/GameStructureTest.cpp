@@ -319,8 +319,10 @@ TEST_F(GameStructureTest, GameStateSavesAndLoadsItsImage) {
     auto* pState = Find<CKGameState>(kState);
     auto* pSpawn = Find<CKGameSpawnPoint>(kSpawn);
 
+    // The first data block's pass reaches the state through the structure; the state
+    // registers its spawn point, the structure itself takes no part.
     m_pSaving->BeginPass(5);
-    pState->Notify(5);
+    Find<CKGameStructure>(kStructure)->Notify(5);
     ASSERT_EQ(m_pSaving->GetRegisteredCount(), 1u);
     EXPECT_EQ(m_pSaving->GetRegistered(0), pSpawn);
     uint8_t ui8Done = 1;
