@@ -40,9 +40,10 @@ struct BinStream {
     BinStreamMemory m_Memory;
     BinStreamCustom m_Custom;
     uint8_t m_bOwned = 0;
-    // Bytes the stream can still give (memory: to the block's end; file: to the file's
-    // end when the device tells its size; else unbounded). Readers check counts against it
-    // before they allocate.
+    // The position up to which the stream can give bytes (memory: the block's end; file:
+    // the file's end when the device tells its size; else unbounded), narrowed to the
+    // enclosing chunk while a reader is inside it. Readers check counts against
+    // BinStreamRemaining() before they allocate.
     uint64_t m_ui64Limit = UINT64_MAX;
 };
 
@@ -105,7 +106,27 @@ BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count);
 // The bytes the stream can still give (see m_ui64Limit).
 uint64_t BinStreamRemaining(const BinStream* a_pStream);
 uint64_t BinStreamTell(const BinStream* a_pStream);
+// Narrows the stream to the a_ui32Size bytes that follow (a chunk's data), so that nothing
+// inside can read past the chunk; answers the previous limit for BinStreamLeaveChunk.
+// A size beyond what remains is cut to what remains.
+uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size);
+void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit);
 
+// Enters a chunk for the life of the scope.
+class BinStreamChunkScope {
+public:
+    BinStreamChunkScope(BinStream* a_pStream, uint32_t a_ui32Size)
+        : m_pStream(a_pStream), m_ui64Saved(BinStreamEnterChunk(a_pStream, a_ui32Size)) {}
+    ~BinStreamChunkScope() { BinStreamLeaveChunk(m_pStream, m_ui64Saved); }
+    BinStreamChunkScope(const BinStreamChunkScope&) = delete;
+    BinStreamChunkScope& operator=(const BinStreamChunkScope&) = delete;
+
+private:
+    BinStream* m_pStream;
+    uint64_t m_ui64Saved;
+};
+
+// A header whose size exceeds what remains (a child larger than its parent) fails.
 bool BinStreamReadChunkHeader(BinStream* a_pStream, uint32_t* a_pui32Type, uint32_t* a_pui32Size,
                               uint32_t* a_pui32Version, uint32_t* a_pui32Build);
 BinStream* BinStreamReadChunkHeaderInfo(BinStream* a_pStream, ChunkHeaderInfo* a_pInfo);

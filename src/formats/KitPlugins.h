@@ -66,4 +66,6 @@ struct KitRightToRender {
     uint32_t m_ui32Data = 0;
 };
 KitRightToRender* KitRightToRenderWords();  // the calling thread's
+// The right-to-render child's reader: fills the calling thread's words.
+bool RightToRenderChunkRead(BinStream* a_pStream, uint32_t a_ui32Size, void* a_pObject);
 bool KitApplyRightToRender(uint32_t a_ui32Kind, void* a_pObject);

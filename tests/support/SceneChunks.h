@@ -1,0 +1,105 @@
+#pragma once
+// Kit chunks built byte by byte: headers, strings, extensions and the scene chunks
+// (frame lists, geometries, materials, atomics, clumps, lights, cameras, teams).
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/ByteWriter.h"
+
+namespace testdata {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kStamp37002 = 0x1C020065;  // version 0x37002, build 0x65
+constexpr uint32_t kStamp35000 = 0x350;        // old form of version 0x35000
+
+Bytes Cat(std::initializer_list<Bytes> a_Parts);
+Bytes Header(uint32_t a_ui32Type, uint32_t a_ui32Size, uint32_t a_ui32Stamp = kStamp37002);
+// A chunk whose size is its body's.
+Bytes Chunk(uint32_t a_ui32Type, const Bytes& a_Body, uint32_t a_ui32Stamp = kStamp37002);
+Bytes Struct(const Bytes& a_Body, uint32_t a_ui32Stamp = kStamp37002);
+Bytes Extension(std::initializer_list<Bytes> a_Children = {});
+Bytes StringChunk(const std::string& a_Text);
+Bytes WideStringChunk(const std::u16string& a_Text);
+Bytes Words(std::initializer_list<uint32_t> a_Words);
+Bytes Reals(std::initializer_list<float> a_Reals);
+
+// ---------------------------------------------------------------- scene chunks
+
+struct SceneFrame {
+    float m_afRight[3] = {1, 0, 0};
+    float m_afUp[3] = {0, 1, 0};
+    float m_afAt[3] = {0, 0, 1};
+    float m_afPos[3] = {0, 0, 0};
+    int32_t m_i32Parent = -1;
+};
+Bytes FrameListChunk(const std::vector<SceneFrame>& a_Frames, std::vector<Bytes> a_Extensions = {});
+
+struct SceneMaterial {
+    uint8_t m_aui8Colour[4] = {255, 255, 255, 255};
+    std::string m_szTexture;  // textured when not empty
+    float m_afCoefficients[3] = {1, 1, 1};
+    Bytes m_Extension = Extension();
+};
+Bytes TextureChunk(const std::string& a_szName, const std::string& a_szMask = "", uint32_t a_ui32Word = 0x1106);
+Bytes MaterialChunk(const SceneMaterial& a_Material);
+// Entries -1 take the next of a_Materials.
+Bytes MaterialListChunk(const std::vector<int32_t>& a_Entries, const std::vector<SceneMaterial>& a_Materials);
+
+struct SceneTriangle {
+    uint16_t m_aui16Vertex[3];
+    uint16_t m_ui16Material;
+};
+struct SceneGeometry {
+    uint32_t m_ui32Format = 0x00010076;  // positions, textured, normals, one set
+    uint32_t m_ui32Vertices = 3;
+    std::vector<SceneTriangle> m_Triangles = {{{0, 1, 2}, 0}};
+    uint32_t m_ui32MorphTargets = 1;
+    bool m_bPositions = true;
+    bool m_bNormals = true;
+    std::vector<int32_t> m_MaterialEntries = {-1};
+    std::vector<SceneMaterial> m_Materials = {SceneMaterial{}};
+    std::vector<Bytes> m_ExtensionChildren;
+};
+// The struct's data alone, then the whole geometry chunk.
+Bytes GeometryStruct(const SceneGeometry& a_Geometry);
+Bytes GeometryChunk(const SceneGeometry& a_Geometry);
+// Bin mesh child: per mesh its material and indices.
+Bytes BinMeshChunk(uint32_t a_ui32Kind, const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& a_Meshes);
+
+Bytes AtomicChunk(int32_t a_i32Frame, int32_t a_i32Geometry, uint32_t a_ui32Flags = 5, const Bytes& a_Geometry = {},
+                  const Bytes& a_Extension = Extension());
+Bytes LightChunk(uint16_t a_ui16Type, float a_fRadius, float a_fRed, float a_fGreen, float a_fBlue);
+Bytes CameraChunk(float a_fNear, float a_fFar, int32_t a_i32Projection = 1);
+
+struct SceneClump {
+    std::vector<SceneFrame> m_Frames = {SceneFrame{}};
+    std::vector<SceneGeometry> m_Geometries = {SceneGeometry{}};
+    // (frame index, geometry index) per atomic.
+    std::vector<std::pair<int32_t, int32_t>> m_Atomics = {{0, 0}};
+    std::vector<int32_t> m_LightFrames;
+    std::vector<int32_t> m_CameraFrames;
+};
+Bytes ClumpChunk(const SceneClump& a_Clump);
+
+// Team dictionary: per element its kind, and per set slot an atomic (with node identifier for kind 1).
+struct SceneTeamElement {
+    int32_t m_i32Kind = 2;
+    uint32_t m_ui32Mask = 0;
+    int32_t m_i32NodeId = 7;
+};
+Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements);
+struct SceneTeamPlayer {
+    int32_t m_i32Flags = 1;
+    std::vector<int32_t> m_Elements;  // one per dictionary element
+};
+struct SceneTeamOverride {
+    int32_t m_aiFields[5] = {0, 0, 0, 0, 0};  // kind, element, slot, material, player
+    std::string m_szTexture;
+};
+Bytes TeamChunk(uint32_t a_ui32Elements, const std::vector<SceneTeamPlayer>& a_Players,
+                const std::vector<SceneTeamOverride>& a_Overrides, float a_fDistance = 10.0f);
+
+}  // namespace testdata
