@@ -118,7 +118,6 @@ TEST_F(ProfileRestartTest, AProfileSavedInOneRunLoadsInTheNext) {
     ASSERT_EQ(0, std::memcmp(pGame->GetProfileImage(), empty.data(), empty.size()));
     ASSERT_EQ(CKSaveFlow::RESULT_DONE, Run(CKSaveFlow::KIND_LOAD, 2));
     EXPECT_EQ(0, std::memcmp(pGame->GetProfileImage(), Profile(3).data(), CKSaveFlow::kSlotAreaSize));
-
 }
 
 }  // namespace
