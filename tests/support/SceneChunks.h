@@ -102,4 +102,30 @@ struct SceneTeamOverride {
 Bytes TeamChunk(uint32_t a_ui32Elements, const std::vector<SceneTeamPlayer>& a_Players,
                 const std::vector<SceneTeamOverride>& a_Overrides, float a_fDistance = 10.0f);
 
+// ---------------------------------------------------------------- kit files
+
+// The shared folder of real kit files.
+std::string KitTestDataDir();
+// The files of a folder whose names end with one of the extensions (any case), sorted.
+std::vector<std::string> KitFilesIn(const std::string& a_szDir, std::initializer_list<const char*> a_Extensions);
+Bytes ReadFileBytes(const std::string& a_szPath);
+
+// What one kit file holds.
+struct KitFileSummary {
+    uint32_t m_ui32Type = 0;
+    uint32_t m_ui32Version = 0;
+    uint32_t m_ui32Frames = 0;
+    uint32_t m_ui32Atomics = 0;
+    uint32_t m_ui32Geometries = 0;
+    uint32_t m_ui32Vertices = 0;
+    uint32_t m_ui32Triangles = 0;
+    uint32_t m_ui32Materials = 0;
+    uint32_t m_ui32Textures = 0;
+    std::string m_szFormats;  // texture dictionaries: the native formats
+    std::string Line(const std::string& a_szName) const;
+};
+// Reads the top-level chunk of a kit file (a clump or a texture dictionary) and stops at
+// its end; false with the kit's message when the read fails.
+bool ReadKitFile(const uint8_t* a_pData, size_t a_Size, KitFileSummary* a_pSummary, std::string* a_pError);
+
 }  // namespace testdata
