@@ -27,17 +27,21 @@ BinStream* AudioReadChunkHeader(BinStream* a_pStream, AudioChunkHeader* a_pHeade
     return a_pStream;
 }
 
-bool AudioFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
-    AudioChunkHeader header;
+bool AudioSeekChunk(BinStream* a_pStream, uint32_t a_ui32Type, AudioChunkHeader* a_pHeader) {
     for (;;) {
-        if (!AudioReadChunkHeader(a_pStream, &header, false)) return false;
-        if (header.m_ui32Type == a_ui32Type) break;
-        if (!BinStreamSkip(a_pStream, header.m_ui32Size)) {
-            AudioFail(a_pStream, KIT_ERR_SHORT_READ, header.m_ui32Type, "chunk runs past the end while seeking 0x%X",
+        if (!AudioReadChunkHeader(a_pStream, a_pHeader, false)) return false;
+        if (a_pHeader->m_ui32Type == a_ui32Type) return true;
+        if (!BinStreamSkip(a_pStream, a_pHeader->m_ui32Size)) {
+            AudioFail(a_pStream, KIT_ERR_SHORT_READ, a_pHeader->m_ui32Type, "chunk runs past the end while seeking 0x%X",
                       a_ui32Type);
             return false;
         }
     }
+}
+
+bool AudioFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
+    AudioChunkHeader header;
+    if (!AudioSeekChunk(a_pStream, a_ui32Type, &header)) return false;
     if (!KitVersionAccepted(header.m_ui32Version)) {
         AudioFail(a_pStream, KIT_ERR_BAD_VERSION, a_ui32Type, "version 0x%X outside 0x%X..0x%X", header.m_ui32Version,
                   kKitVersionMin, kKitVersionMax);

@@ -28,7 +28,10 @@ struct AudioChunkHeader {
 
 // Null after a short read. Headers are never swapped; the flag is only taken.
 BinStream* AudioReadChunkHeader(BinStream* a_pStream, AudioChunkHeader* a_pHeader, bool a_bSwap);
-// Skips chunks of other types; the found one must have an accepted version. The stream
+// Skips chunks of other types up to one of the type, whose header it gives; no version
+// check. The stream then stands at its data.
+bool AudioSeekChunk(BinStream* a_pStream, uint32_t a_ui32Type, AudioChunkHeader* a_pHeader);
+// As AudioSeekChunk; the found chunk must have an accepted version. The stream
 // then stands at its data.
 bool AudioFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version);
 // Reverses a_ui32Count bytes in place; answers a_ui32Count / 2.

@@ -30,25 +30,25 @@ bool AudioRecordReader::U8(uint8_t* a_pOut) {
     return true;
 }
 
-bool AudioRecordReader::U16(uint16_t* a_pOut) {
-    uint8_t aui8[2];
+bool AudioRecordReader::Word(uint32_t a_ui32Width, uint32_t* a_pOut) {
+    uint8_t aui8[4];
     const uint8_t* p;
-    if (!Take(2, &p, "record ends inside a 16-bit field")) return false;
-    std::memcpy(aui8, p, 2);
-    if (m_bSwap) AudioSwapBytes(aui8, 2);
-    *a_pOut = static_cast<uint16_t>(aui8[0] | (aui8[1] << 8));
+    if (!Take(a_ui32Width, &p, "record ends inside a field")) return false;
+    std::memcpy(aui8, p, a_ui32Width);
+    if (m_bSwap) AudioSwapBytes(aui8, a_ui32Width);
+    *a_pOut = 0;
+    for (uint32_t i = 0; i < a_ui32Width; ++i) *a_pOut |= static_cast<uint32_t>(aui8[i]) << (8 * i);
     return true;
 }
 
-bool AudioRecordReader::U32(uint32_t* a_pOut) {
-    uint8_t aui8[4];
-    const uint8_t* p;
-    if (!Take(4, &p, "record ends inside a 32-bit field")) return false;
-    std::memcpy(aui8, p, 4);
-    if (m_bSwap) AudioSwapBytes(aui8, 4);
-    *a_pOut = aui8[0] | (aui8[1] << 8) | (aui8[2] << 16) | (static_cast<uint32_t>(aui8[3]) << 24);
+bool AudioRecordReader::U16(uint16_t* a_pOut) {
+    uint32_t ui32Value;
+    if (!Word(2, &ui32Value)) return false;
+    *a_pOut = static_cast<uint16_t>(ui32Value);
     return true;
 }
+
+bool AudioRecordReader::U32(uint32_t* a_pOut) { return Word(4, a_pOut); }
 
 bool AudioRecordReader::Guid(AudioGuid* a_pOut) {
     const uint8_t* p;

@@ -36,6 +36,7 @@ public:
     bool Fail(uint32_t a_ui32Code, const char* a_szWhy);
 
 private:
+    bool Word(uint32_t a_ui32Width, uint32_t* a_pOut);  // 2 or 4 bytes
     bool Take(uint32_t a_ui32Count, const uint8_t** a_ppOut, const char* a_szWhat);
 
     const uint8_t* m_pData;

@@ -16,19 +16,6 @@ namespace {
 
 constexpr uint32_t kHeaderPieceAlign = 16;
 
-// Skips chunks of other types; headers are taken raw, without version checks.
-bool SeekChunk(BinStream* a_pStream, uint32_t a_ui32Type, AudioChunkHeader* a_pHeader) {
-    for (;;) {
-        if (!AudioReadChunkHeader(a_pStream, a_pHeader, false)) return false;
-        if (a_pHeader->m_ui32Type == a_ui32Type) return true;
-        if (!BinStreamSkip(a_pStream, a_pHeader->m_ui32Size)) {
-            AudioFail(a_pStream, KIT_ERR_SHORT_READ, a_pHeader->m_ui32Type, "chunk runs past the end while seeking 0x%X",
-                      a_ui32Type);
-            return false;
-        }
-    }
-}
-
 // Marks a name that the image announces and a later pass reads.
 const char kPendingName[] = "";
 
@@ -193,8 +180,8 @@ AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notif
     uint32_t& ui32Notify = a_pui32Notify ? *a_pui32Notify : ui32Dummy;
     ui32Notify = STREAM_NOTIFY_NOT_FOUND;
     AudioChunkHeader header;
-    if (!SeekChunk(a_pStream, AUDIO_CHUNK_STREAM_CONTAINER, &header) ||
-        !SeekChunk(a_pStream, AUDIO_CHUNK_STREAM_HEADER, &header))
+    if (!AudioSeekChunk(a_pStream, AUDIO_CHUNK_STREAM_CONTAINER, &header) ||
+        !AudioSeekChunk(a_pStream, AUDIO_CHUNK_STREAM_HEADER, &header))
         return nullptr;
 
     ui32Notify = STREAM_NOTIFY_READ_FAILED;
