@@ -275,3 +275,29 @@ uint64_t StreamSegmentLoopOffset(const AudioStreamHeader* a_pHeader, uint32_t a_
     }
     return ui64Offset == 1 ? 0 : ui64Offset;
 }
+
+bool StreamRingPlanMake(uint32_t a_ui32BlockSize, uint64_t a_ui64RingSize, uint32_t a_ui32BlocksPerRead,
+                        uint32_t a_ui32RefillThreshold, uint64_t a_ui64SpliceSize, uint32_t a_ui32SpliceCount,
+                        StreamRingPlan* a_pPlan) {
+    uint64_t ui64Block = static_cast<uint64_t>(a_ui32BlockSize) + kStreamBlockOverhead;
+    if (a_ui64RingSize == 0) a_ui64RingSize = (a_ui32BlocksPerRead ? a_ui32BlocksPerRead : 2) * ui64Block;
+    uint64_t ui64Count = a_ui64RingSize / ui64Block;
+    if (ui64Count == 0 || ui64Count > UINT32_MAX) return false;
+    StreamRingPlan plan;
+    plan.m_ui32BlockCount = static_cast<uint32_t>(ui64Count);
+    plan.m_ui64RingBytes = a_ui64RingSize;
+    uint32_t ui32Half = plan.m_ui32BlockCount / 2 ? plan.m_ui32BlockCount / 2 : 1;
+    plan.m_ui32BlocksPerRead = a_ui32BlocksPerRead ? a_ui32BlocksPerRead : ui32Half;
+    plan.m_ui32RefillThreshold = a_ui32RefillThreshold ? a_ui32RefillThreshold : ui32Half;
+    if (plan.m_ui32BlocksPerRead > plan.m_ui32BlockCount) plan.m_ui32BlocksPerRead = plan.m_ui32BlockCount;
+    if (plan.m_ui32RefillThreshold > plan.m_ui32BlockCount) plan.m_ui32RefillThreshold = plan.m_ui32BlockCount;
+    uint64_t ui64Splice = static_cast<uint64_t>(a_ui32BlockSize) + kStreamSpliceOverhead;
+    if (a_ui64SpliceSize == 0) a_ui64SpliceSize = a_ui32SpliceCount * ui64Splice;
+    uint64_t ui64SpliceCount = a_ui64SpliceSize / ui64Splice;
+    if (ui64SpliceCount > 0 && ui64SpliceCount <= UINT32_MAX) {
+        plan.m_ui32SpliceBlocks = static_cast<uint32_t>(ui64SpliceCount);
+        plan.m_ui64SpliceBytes = a_ui64SpliceSize;
+    }
+    *a_pPlan = plan;
+    return true;
+}

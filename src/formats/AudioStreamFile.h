@@ -47,3 +47,25 @@ uint32_t StreamTrackSecondsToBytes(const AudioStreamHeader* a_pHeader, uint32_t 
 // The loop point of a segment inside its last block as a 32-bit binary fraction plus 1;
 // 0 when every track loops at a block boundary (or the segment has no loop starts).
 uint64_t StreamSegmentLoopOffset(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment);
+
+// How a stream source lays out its block ring: each block is B bytes of data plus a
+// 56-byte descriptor and bookkeeping; a splice block is B + 20 bytes.
+struct StreamRingPlan {
+    uint32_t m_ui32BlockCount = 0;
+    uint32_t m_ui32BlocksPerRead = 0;
+    uint32_t m_ui32RefillThreshold = 0;
+    uint64_t m_ui64RingBytes = 0;
+    uint32_t m_ui32SpliceBlocks = 0;  // 0: no splice ring (none asked, or too small for one block)
+    uint64_t m_ui64SpliceBytes = 0;
+};
+constexpr uint32_t kStreamBlockOverhead = 56;
+constexpr uint32_t kStreamSpliceOverhead = 20;
+// Zero sizes and counts take their defaults: the ring holds the blocks of one read (2 when
+// that is 0 too), reads and refills take half the ring. False when the ring holds no block.
+bool StreamRingPlanMake(uint32_t a_ui32BlockSize, uint64_t a_ui64RingSize, uint32_t a_ui32BlocksPerRead,
+                        uint32_t a_ui32RefillThreshold, uint64_t a_ui64SpliceSize, uint32_t a_ui32SpliceCount,
+                        StreamRingPlan* a_pPlan);
+// A refill is due once this many blocks are free.
+inline uint32_t StreamRingRefillAt(const StreamRingPlan& a_Plan) {
+    return a_Plan.m_ui32BlockCount - a_Plan.m_ui32RefillThreshold;
+}

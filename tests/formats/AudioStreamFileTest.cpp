@@ -307,4 +307,31 @@ TEST_F(AudioStreamFileTest, LoopOffsetIsTheLatestLoopStartsPlaceInItsBlock) {
     }
 }
 
+TEST_F(AudioStreamFileTest, RingTakesItsDefaultsFromTheReadSize) {
+    struct Case {
+        const char* what;
+        uint64_t ring, splice;
+        uint32_t perRead, threshold, spliceCount;
+        bool ok;
+        uint32_t blocks, reads, refillAt, spliceBlocks;
+    } cases[] = {
+        {"as the sound code asks", 0, 0, 7, 0, 2, true, 7, 7, 4, 2},
+        {"nothing given", 0, 0, 0, 0, 0, true, 2, 1, 1, 0},
+        {"ring of 5 blocks and a bit", 5 * 120 + 100, 0, 0, 0, 1, true, 5, 2, 3, 1},
+        {"reads and threshold clamped to the ring", 3 * 120, 0, 9, 9, 0, true, 3, 3, 0, 0},
+        {"splice ring too small for a block", 0, 83, 4, 1, 0, true, 4, 4, 3, 0},
+        {"ring too small for a block", 119, 0, 0, 0, 0, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        StreamRingPlan plan;
+        ASSERT_EQ(StreamRingPlanMake(64, c.ring, c.perRead, c.threshold, c.splice, c.spliceCount, &plan), c.ok) << c.what;
+        if (!c.ok) continue;
+        EXPECT_EQ(plan.m_ui32BlockCount, c.blocks) << c.what;
+        EXPECT_EQ(plan.m_ui32BlocksPerRead, c.reads) << c.what;
+        EXPECT_EQ(StreamRingRefillAt(plan), c.refillAt) << c.what;
+        EXPECT_EQ(plan.m_ui32SpliceBlocks, c.spliceBlocks) << c.what;
+        EXPECT_EQ(plan.m_ui64SpliceBytes, c.spliceBlocks * 84u) << c.what;
+    }
+}
+
 }  // namespace
