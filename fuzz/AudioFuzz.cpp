@@ -76,6 +76,9 @@ void ReadStream(BinStream* a_pStream) {
             StreamTrackSecondsToBytes(pHeader, t, 1.5);
         }
     }
+    StreamRingPlan plan;
+    if (StreamRingPlanMake(pHeader->m_ui32BlockSize, 0, 7, 0, 0, 2, &plan))
+        Check(plan.m_ui32BlocksPerRead <= plan.m_ui32BlockCount && StreamRingRefillAt(plan) <= plan.m_ui32BlockCount);
     AudioStreamHeaderDestroy(pHeader);
 }
 
