@@ -26,8 +26,11 @@ bool IsOrthonormal(const KitFrame* a_pFrame) {
 
 // Destroys every hierarchy the frames made so far belong to.
 void DestroyFrames(KitFrameList* a_pList, int32_t a_i32Made) {
+    // The roots first: destroying one frees frames the loop would look at later.
+    int32_t i32Roots = 0;
     for (int32_t i = 0; i < a_i32Made; ++i)
-        if (!a_pList->m_ppFrames[i]->m_pParent) KitFrameDestroyHierarchy(a_pList->m_ppFrames[i]);
+        if (!a_pList->m_ppFrames[i]->m_pParent) a_pList->m_ppFrames[i32Roots++] = a_pList->m_ppFrames[i];
+    for (int32_t i = 0; i < i32Roots; ++i) KitFrameDestroyHierarchy(a_pList->m_ppFrames[i]);
     KitFrameListRelease(a_pList);
 }
 

@@ -43,6 +43,7 @@ struct SceneMaterial {
     float m_afCoefficients[3] = {1, 1, 1};
     Bytes m_Extension = Extension();
 };
+// Texture chunk (0x6); defined with the texture family's writers.
 Bytes TextureChunk(const std::string& a_szName, const std::string& a_szMask = "", uint32_t a_ui32Word = 0x1106);
 Bytes MaterialChunk(const SceneMaterial& a_Material);
 // Entries -1 take the next of a_Materials.
