@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t kPathRecordVersion = 1;
-constexpr uint32_t kPathHeaderSize = 16;
 constexpr uint32_t kPathNodeSize = 24;
 static_assert(sizeof(Path2dNode) == kPathNodeSize, "path nodes are read as they are stored");
 
