@@ -158,28 +158,23 @@ TEST_F(FontStreamTest, BrokenFontsFail) {
     missingPath.m_Glyphs = {pathGlyph};
     Bytes noPathBytes = FontChunk(missingPath);
     noPathBytes[12 + 36 + 256 + 12] = 0x7F;  // tag 5, but the path chunk's type is another
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        uint32_t code;
-    } cases[] = {
-        {"five pages", FontChunk(fivePages), KIT_ERR_BAD_DATA},
-        {"glyph on a page not read", FontChunk(badPage), KIT_ERR_BAD_DATA},
-        {"glyph on page -1", FontChunk(negativePage), KIT_ERR_BAD_DATA},
-        {"page name without texture", FontChunk(missing), KIT_ERR_NO_TEXTURE},
-        {"page texture without raster", FontChunk(bare), KIT_ERR_NO_TEXTURE},
-        {"unterminated page name", FontChunk(unterminated), KIT_ERR_BAD_DATA},
-        {"glyphs beyond the bytes", FontChunk(manyGlyphs), KIT_ERR_BAD_DATA},
-        {"code map beyond the bytes", FontChunk(longMap), KIT_ERR_BAD_DATA},
-        {"path tag without a path chunk", noPathBytes, KIT_ERR_SHORT_READ},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KitErrorClear();
-        ASSERT_NE(OpenAt(c.bytes, CHUNK_FONT2D), nullptr);
-        EXPECT_EQ(FontStreamRead(m_pStream), nullptr);
-        ExpectFailure(c.code);
-    }
+    ExpectRefused(
+        {
+            {"five pages", FontChunk(fivePages), KIT_ERR_BAD_DATA},
+            {"glyph on a page not read", FontChunk(badPage), KIT_ERR_BAD_DATA},
+            {"glyph on page -1", FontChunk(negativePage), KIT_ERR_BAD_DATA},
+            {"page name without texture", FontChunk(missing), KIT_ERR_NO_TEXTURE},
+            {"page texture without raster", FontChunk(bare), KIT_ERR_NO_TEXTURE},
+            {"unterminated page name", FontChunk(unterminated), KIT_ERR_BAD_DATA},
+            {"glyphs beyond the bytes", FontChunk(manyGlyphs), KIT_ERR_BAD_DATA},
+            {"code map beyond the bytes", FontChunk(longMap), KIT_ERR_BAD_DATA},
+            {"path tag without a path chunk", noPathBytes, KIT_ERR_SHORT_READ},
+        },
+        CHUNK_FONT2D, [](BinStream* a_pStream) {
+            Font2d* pFont = FontStreamRead(a_pStream);
+            FontDestroy(pFont);
+            return pFont != nullptr;
+        });
     EXPECT_EQ(KitTextureRefCount(KitTexDictionaryFind(m_pPages, "p0")), 1);
 }
 

@@ -188,28 +188,23 @@ TEST_F(MaestroStreamTest, BrokenAnimationsAreRefused) {
     MaestroSpec missingScene;
     Bytes noScene = MaestroChunk(missingScene);
     noScene[12 + 4 + 16 + 4 + 4 + 1] = 0x7F;  // the scene's chunk type
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        uint32_t code;
-    } cases[] = {
-        {"33 values per button", MaestroChunk(manyValues), KIT_ERR_BAD_DATA},
-        {"message type 17", MaestroChunk(badType), KIT_ERR_BAD_DATA},
-        {"list start past the messages", MaestroChunk(badStart), KIT_ERR_BAD_DATA},
-        {"parent chain loop", MaestroChunk(loop), KIT_ERR_BAD_DATA},
-        {"target child missing", MaestroChunk(missingChild), KIT_ERR_BAD_DATA},
-        {"change of a missing object", MaestroChunk(badObject), KIT_ERR_BAD_DATA},
-        {"entry names a missing button", MaestroChunk(badButton), KIT_ERR_BAD_DATA},
-        {"key frame chunk missing", missingKey, KIT_ERR_SHORT_READ},
-        {"scene chunk missing", noScene, KIT_ERR_SHORT_READ},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KitErrorClear();
-        ASSERT_NE(OpenAt(c.bytes, CHUNK_MAESTRO2D), nullptr);
-        EXPECT_EQ(MaestroStreamRead(nullptr, m_pStream), nullptr);
-        ExpectFailure(c.code);
-    }
+    ExpectRefused(
+        {
+            {"33 values per button", MaestroChunk(manyValues), KIT_ERR_BAD_DATA},
+            {"message type 17", MaestroChunk(badType), KIT_ERR_BAD_DATA},
+            {"list start past the messages", MaestroChunk(badStart), KIT_ERR_BAD_DATA},
+            {"parent chain loop", MaestroChunk(loop), KIT_ERR_BAD_DATA},
+            {"target child missing", MaestroChunk(missingChild), KIT_ERR_BAD_DATA},
+            {"change of a missing object", MaestroChunk(badObject), KIT_ERR_BAD_DATA},
+            {"entry names a missing button", MaestroChunk(badButton), KIT_ERR_BAD_DATA},
+            {"key frame chunk missing", missingKey, KIT_ERR_SHORT_READ},
+            {"scene chunk missing", noScene, KIT_ERR_SHORT_READ},
+        },
+        CHUNK_MAESTRO2D, [](BinStream* a_pStream) {
+            Maestro2d* pMaestro = MaestroStreamRead(nullptr, a_pStream);
+            Maestro2dDestroy(pMaestro);
+            return pMaestro != nullptr;
+        });
     // A given record is left empty.
     Maestro2d* pGiven = Maestro2dCreate();
     ASSERT_NE(OpenAt(MaestroChunk(badType), CHUNK_MAESTRO2D), nullptr);

@@ -131,23 +131,17 @@ TEST_F(TwoDObjectTest, BrushRecordsThatFailOrKeepNoTexture) {
     Bytes shortRecordBytes = BrushRecord(shortRecord);
     shortRecordBytes.resize(shortRecordBytes.size() - 4);
     Bytes shortBytes = Chunk(CHUNK_BRUSH2D, shortRecordBytes);
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        uint32_t code;
-    } cases[] = {
-        {"version 2", BrushChunk(version2), KIT_ERR_BAD_DATA},
-        {"textured without a texture chunk", BrushChunk(missingTexture), KIT_ERR_SHORT_READ},
-        {"short record", shortBytes, KIT_ERR_SHORT_READ},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KitErrorClear();
-        BinStream* pStream = Open(c.bytes);
-        ASSERT_TRUE(BinStreamFindChunk(pStream, CHUNK_BRUSH2D, nullptr, nullptr));
-        EXPECT_EQ(BrushStreamRead(pStream), nullptr);
-        ExpectFailure(c.code);
-    }
+    ExpectRefused(
+        {
+            {"version 2", BrushChunk(version2), KIT_ERR_BAD_DATA},
+            {"textured without a texture chunk", BrushChunk(missingTexture), KIT_ERR_SHORT_READ},
+            {"short record", shortBytes, KIT_ERR_SHORT_READ},
+        },
+        CHUNK_BRUSH2D, [](BinStream* a_pStream) {
+            Brush2d* pBrush = BrushStreamRead(a_pStream);
+            Brush2dDestroy(pBrush);
+            return pBrush != nullptr;
+        });
 
     // A name no dictionary holds: textured, without texture.
     BrushSpec unresolved;
@@ -244,22 +238,17 @@ TEST_F(TwoDObjectTest, BrokenPathsFail) {
     Bytes tooMany = PathChunk(LinePath(1));
     tooMany[12 + 4] = 200;  // node count beyond the bytes
     std::vector<PathSpec> endless(kPath2dMaxChain + 1, LinePath(0));
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        uint32_t code;
-    } cases[] = {
-        {"bit 2 and no next chunk", PathChunk(more), KIT_ERR_SHORT_READ},
-        {"nodes beyond the bytes", tooMany, KIT_ERR_BAD_DATA},
-        {"chain beyond the bound", PathChain(endless), KIT_ERR_BAD_DATA},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KitErrorClear();
-        ASSERT_NE(OpenAt(c.bytes, CHUNK_PATH2D), nullptr);
-        EXPECT_EQ(PathStreamRead(m_pStream), nullptr);
-        ExpectFailure(c.code);
-    }
+    ExpectRefused(
+        {
+            {"bit 2 and no next chunk", PathChunk(more), KIT_ERR_SHORT_READ},
+            {"nodes beyond the bytes", tooMany, KIT_ERR_BAD_DATA},
+            {"chain beyond the bound", PathChain(endless), KIT_ERR_BAD_DATA},
+        },
+        CHUNK_PATH2D, [](BinStream* a_pStream) {
+            Path2d* pPath = PathStreamRead(a_pStream);
+            Path2dDestroy(pPath);
+            return pPath != nullptr;
+        });
 }
 
 ObjectSpec Child(uint32_t a_ui32Kind, int32_t a_i32Depth) {
@@ -357,24 +346,19 @@ TEST_F(TwoDObjectTest, BrokenScenesFailAndFreeWhatTheyBuilt) {
     badBrush.m_Children = {Child(3, 0), text};
     Bytes manyChildren = Scene2dChunk(ObjectSpec{});
     manyChildren[12 + 44 + 76] = 0xFF;  // child count beyond the bytes
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        uint32_t code;
-    } cases[] = {
-        {"shape index beyond the table", Scene2dChunk(badIndex, {{ShapeNodeSpec{}}}), KIT_ERR_BAD_DATA},
-        {"scenes nested too deep", Scene2dChunk(deep), KIT_ERR_BAD_DATA},
-        {"scene chunk of a path", Scene2dChunk(notScene), KIT_ERR_BAD_DATA},
-        {"string brush of version 3", Scene2dChunk(badBrush), KIT_ERR_BAD_DATA},
-        {"children beyond the bytes", manyChildren, KIT_ERR_BAD_DATA},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KitErrorClear();
-        ASSERT_NE(OpenAt(c.bytes, CHUNK_SCENE2D), nullptr);
-        EXPECT_EQ(SceneStreamRead(m_pStream), nullptr);
-        ExpectFailure(c.code);
-    }
+    ExpectRefused(
+        {
+            {"shape index beyond the table", Scene2dChunk(badIndex, {{ShapeNodeSpec{}}}), KIT_ERR_BAD_DATA},
+            {"scenes nested too deep", Scene2dChunk(deep), KIT_ERR_BAD_DATA},
+            {"scene chunk of a path", Scene2dChunk(notScene), KIT_ERR_BAD_DATA},
+            {"string brush of version 3", Scene2dChunk(badBrush), KIT_ERR_BAD_DATA},
+            {"children beyond the bytes", manyChildren, KIT_ERR_BAD_DATA},
+        },
+        CHUNK_SCENE2D, [](BinStream* a_pStream) {
+            Graphic2d* pScene = SceneStreamRead(a_pStream);
+            Graphic2dDestroy(pScene);
+            return pScene != nullptr;
+        });
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // test built, the engine heap the kit's blocks come from, and a clean error record.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
@@ -37,6 +39,24 @@ protected:
     static void ExpectFailure(uint32_t a_ui32Code) {
         EXPECT_EQ(KitLastError().m_ui32Module, uint32_t(KIT_MODULE_GRAPHICS));
         EXPECT_EQ(KitLastError().m_ui32Code, a_ui32Code) << KitLastError().m_szMessage;
+    }
+
+    struct Refusal {
+        const char* m_szName;
+        testdata::Bytes m_Bytes;
+        uint32_t m_ui32Code;
+    };
+    // Each case's chunk (of the type, found first) is refused with its code; a_Read reads it
+    // and answers whether anything was built (destroying it).
+    template <typename Read>
+    void ExpectRefused(const std::vector<Refusal>& a_Cases, uint32_t a_ui32Type, Read a_Read) {
+        for (const Refusal& refusal : a_Cases) {
+            SCOPED_TRACE(refusal.m_szName);
+            KitErrorClear();
+            ASSERT_NE(OpenAt(refusal.m_Bytes, a_ui32Type), nullptr);
+            EXPECT_FALSE(a_Read(m_pStream));
+            ExpectFailure(refusal.m_ui32Code);
+        }
     }
 
     testdata::Bytes m_Bytes;
