@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kMaxInput = 64 * 1024;
 
 KitTexture* g_pPage = nullptr;
+Font2d* g_pTitle = nullptr;
 
 // A page dictionary for bitmap fonts and a listed font for strings, as the 2D manager
 // leaves them; what a read takes from them it must give back.
@@ -31,7 +32,8 @@ void MakeWorld() {
     KitTextureSetName(g_pPage, "p0");
     KitTexDictionaryAddTexture(pDictionary, g_pPage);
     FontSetTextureDictionary(pDictionary);
-    FontRegisterName(Font2dCreate(), "Title");
+    g_pTitle = Font2dCreate();
+    FontRegisterName(g_pTitle, "Title");
 }
 
 void ReadOne(uint8_t a_ui8Kind, BinStream* a_pStream) {
@@ -65,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     KitErrorClear();
     ReadOne(a_pData[0], pStream);
     BinStreamClose(pStream, nullptr);
-    if (KitTextureRefCount(g_pPage) != 1 || FontListCount() != 1) std::abort();
+    if (KitTextureRefCount(g_pPage) != 1 || FontListCount() != 1 || FontFind("Title") != g_pTitle) std::abort();
     return 0;
 }
