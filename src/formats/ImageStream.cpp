@@ -5,7 +5,7 @@
 
 KitImage* ImageStreamRead(BinStream* a_pStream) {
     uint32_t ui32Size = 0;
-    if (!kitfields::FindStruct(a_pStream, CHUNK_IMAGE, &ui32Size)) return nullptr;
+    if (!kitfields::FindStruct(a_pStream, &ui32Size)) return nullptr;
     uint8_t abHeader[16];
     if (ui32Size < sizeof(abHeader)) {
         BinStreamFail(a_pStream, KIT_ERR_SHORT_READ, CHUNK_IMAGE, "struct of %u bytes holds no image header", ui32Size);

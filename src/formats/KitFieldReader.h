@@ -43,16 +43,10 @@ inline uint32_t Le32(const uint8_t* a_p) {
 }
 inline uint16_t Le16(const uint8_t* a_p) { return uint16_t(a_p[0] | a_p[1] << 8); }
 
-// Finds the struct child; it must fit in what remains.
-inline bool FindStruct(BinStream* a_pStream, uint32_t a_ui32Chunk, uint32_t* a_pui32Size) {
+// Finds the struct child (the stream refuses one larger than what remains).
+inline bool FindStruct(BinStream* a_pStream, uint32_t* a_pui32Size) {
     uint32_t ui32Version = 0;
-    if (!BinStreamFindChunk(a_pStream, CHUNK_STRUCT, a_pui32Size, &ui32Version)) return false;
-    if (*a_pui32Size > BinStreamRemaining(a_pStream)) {
-        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, a_ui32Chunk, "struct of %u bytes past the end of the data",
-                      *a_pui32Size);
-        return false;
-    }
-    return true;
+    return BinStreamFindChunk(a_pStream, CHUNK_STRUCT, a_pui32Size, &ui32Version);
 }
 
 inline bool Skip(BinStream* a_pStream, uint32_t a_ui32Count, uint32_t a_ui32Chunk, const char* a_szWhat) {
@@ -69,7 +63,7 @@ inline bool Skip(BinStream* a_pStream, uint32_t a_ui32Count, uint32_t a_ui32Chun
 inline bool Struct(BinStream* a_pStream, uint32_t a_ui32Chunk, void* a_pRecord, uint32_t a_ui32RecordSize) {
     uint32_t ui32Size = 0;
     std::memset(a_pRecord, 0, a_ui32RecordSize);
-    if (!FindStruct(a_pStream, a_ui32Chunk, &ui32Size)) return false;
+    if (!FindStruct(a_pStream, &ui32Size)) return false;
     uint32_t ui32Read = ui32Size < a_ui32RecordSize ? ui32Size : a_ui32RecordSize;
     return Bytes(a_pStream, a_pRecord, ui32Read, a_ui32Chunk, "struct") &&
            Skip(a_pStream, ui32Size - ui32Read, a_ui32Chunk, "the struct's surplus");

@@ -92,10 +92,11 @@ bool NameTerminated(const uint8_t* a_pName) {
 
 bool NativeTextureStreamRead(BinStream* a_pStream, KitTexture** a_ppTexture, uint32_t a_ui32ChunkSize) {
     *a_ppTexture = nullptr;
+    // The struct is read inside the chunk; the texture's extension may follow it there or
+    // after the chunk.
+    BinStreamChunkScope chunk(a_pStream, a_ui32ChunkSize);
     uint32_t ui32Size = 0;
-    if (!kitfields::FindStruct(a_pStream, CHUNK_NATIVE_TEXTURE, &ui32Size)) return false;
-    if (uint64_t(ui32Size) + kChunkHeaderSize > a_ui32ChunkSize)
-        return Fail(a_pStream, KIT_ERR_BAD_DATA, "struct larger than its native texture chunk");
+    if (!kitfields::FindStruct(a_pStream, &ui32Size)) return false;
     if (ui32Size < kHeaderSize) return Fail(a_pStream, KIT_ERR_SHORT_READ, "struct too short for a native texture");
     uint8_t ab[kHeaderSize];
     if (!kitfields::Bytes(a_pStream, ab, kHeaderSize, CHUNK_NATIVE_TEXTURE, "native texture header")) return false;

@@ -14,11 +14,6 @@ constexpr uint64_t kMinTextureBytes = 3 * kChunkHeaderSize + 88 + 4;
 bool ReadTexture(BinStream* a_pStream, KitTexDictionary* a_pDictionary) {
     uint32_t ui32Size = 0, ui32Version = 0;
     if (!BinStreamFindChunk(a_pStream, CHUNK_NATIVE_TEXTURE, &ui32Size, &ui32Version)) return false;
-    if (ui32Size > BinStreamRemaining(a_pStream)) {
-        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_NATIVE_TEXTURE, "chunk of %u bytes past the end of the data",
-                      ui32Size);
-        return false;
-    }
     KitTexture* pTexture = nullptr;
     if (!NativeTextureStreamRead(a_pStream, &pTexture, ui32Size)) return false;
     if (!ExtensionChunkRead(KIT_KIND_TEXTURE, a_pStream, pTexture)) {

@@ -33,7 +33,7 @@ KitTexture* TextureStreamRead(BinStream* a_pStream) {
         KitTextureSetSettings(saved);
         return nullptr;
     }
-    KitTexture* pTexture = KitTextureLookup(szName);
+    KitTexture* pTexture = KitTextureRead(szName, szMask);
     KitTextureSetSettings(saved);
     if (!pTexture) {
         if (!ExtensionChunkSkip(KIT_KIND_TEXTURE, a_pStream)) return nullptr;

@@ -2,35 +2,8 @@
 
 namespace testdata {
 
-void KitChunk(ByteWriter& a_Out, uint32_t a_ui32Type, const std::function<void(ByteWriter&)>& a_Body,
-              uint32_t a_ui32Stamp) {
-    a_Out.U32(a_ui32Type);
-    size_t at = a_Out.Size();
-    a_Out.U32(0).U32(a_ui32Stamp);
-    if (a_Body) a_Body(a_Out);
-    a_Out.PatchU32(at, static_cast<uint32_t>(a_Out.Size() - at - 8));
-}
-
-void KitStringChunk(ByteWriter& a_Out, const std::string& a_Text) {
-    KitChunk(a_Out, 0x2, [&](ByteWriter& w) {
-        w.bytes.insert(w.bytes.end(), a_Text.begin(), a_Text.end());
-        w.Zeros(4 - a_Text.size() % 4);
-    });
-}
-
-void KitExtension(ByteWriter& a_Out, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& a_Plugins) {
-    KitChunk(a_Out, 0x3, [&](ByteWriter& w) {
-        for (const auto& plugin : a_Plugins) KitChunk(w, plugin.first, [&](ByteWriter& p) { p.Raw(plugin.second); });
-    });
-}
-
-void TextureChunk(ByteWriter& a_Out, uint32_t a_ui32Word, const std::string& a_Name, const std::string& a_Mask) {
-    KitChunk(a_Out, 0x6, [&](ByteWriter& w) {
-        KitChunk(w, 0x1, [&](ByteWriter& s) { s.U32(a_ui32Word); });
-        KitStringChunk(w, a_Name);
-        KitStringChunk(w, a_Mask);
-        KitExtension(w);
-    });
+Bytes TextureChunk(const std::string& a_szName, const std::string& a_szMask, uint32_t a_ui32Word) {
+    return Chunk(0x6, Cat({Struct(Words({a_ui32Word})), StringChunk(a_szName), StringChunk(a_szMask), Extension()}));
 }
 
 namespace {
@@ -43,28 +16,29 @@ void FixedName(ByteWriter& a_Out, const std::string& a_Name) {
 
 }  // namespace
 
-void NativeTextureChunk(ByteWriter& a_Out, const NativeTextureSpec& a_Spec) {
-    KitChunk(a_Out, 0x15, [&](ByteWriter& w) {
-        KitChunk(w, 0x1, [&](ByteWriter& s) {
-            s.U32(a_Spec.m_ui32Platform).U32(a_Spec.m_ui32Filter);
-            FixedName(s, a_Spec.m_Name);
-            FixedName(s, a_Spec.m_Mask);
-            s.U32(a_Spec.m_ui32Format).U32(a_Spec.m_ui32D3DFormat).U16(a_Spec.m_ui16Width).U16(a_Spec.m_ui16Height);
-            s.U8(a_Spec.m_ui8Depth).U8(a_Spec.m_ui8Levels).U8(a_Spec.m_ui8Type).U8(a_Spec.m_ui8Flags);
-            s.Raw(a_Spec.m_Palette);
-            for (const std::vector<uint8_t>& level : a_Spec.m_Levels)
-                s.U32(static_cast<uint32_t>(level.size())).Raw(level);
-        });
-        KitExtension(w);
-    });
+Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec) {
+    ByteWriter s;
+    s.U32(a_Spec.m_ui32Platform).U32(a_Spec.m_ui32Filter);
+    FixedName(s, a_Spec.m_Name);
+    FixedName(s, a_Spec.m_Mask);
+    s.U32(a_Spec.m_ui32Format).U32(a_Spec.m_ui32D3DFormat).U16(a_Spec.m_ui16Width).U16(a_Spec.m_ui16Height);
+    s.U8(a_Spec.m_ui8Depth).U8(a_Spec.m_ui8Levels).U8(a_Spec.m_ui8Type).U8(a_Spec.m_ui8Flags);
+    s.Raw(a_Spec.m_Palette);
+    for (const Bytes& level : a_Spec.m_Levels) s.U32(static_cast<uint32_t>(level.size())).Raw(level);
+    return Chunk(0x15, Cat({Struct(s.bytes), Extension()}));
 }
 
-void TexDictionaryChunk(ByteWriter& a_Out, const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device) {
-    KitChunk(a_Out, 0x16, [&](ByteWriter& w) {
-        KitChunk(w, 0x1, [&](ByteWriter& s) { s.U16(static_cast<uint16_t>(a_Textures.size())).U16(a_ui16Device); });
-        for (const NativeTextureSpec& texture : a_Textures) NativeTextureChunk(w, texture);
-        KitExtension(w);
-    });
+Bytes TexDictionaryChunk(const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device) {
+    ByteWriter s;
+    s.U16(static_cast<uint16_t>(a_Textures.size())).U16(a_ui16Device);
+    Bytes body = Struct(s.bytes);
+    for (const NativeTextureSpec& texture : a_Textures) {
+        Bytes native = NativeTextureChunk(texture);
+        body.insert(body.end(), native.begin(), native.end());
+    }
+    Bytes extension = Extension();
+    body.insert(body.end(), extension.begin(), extension.end());
+    return Chunk(0x16, body);
 }
 
 NativeTextureSpec SolidTexture(const std::string& a_Name, uint32_t a_ui32D3DFormat) {
@@ -72,44 +46,70 @@ NativeTextureSpec SolidTexture(const std::string& a_Name, uint32_t a_ui32D3DForm
     spec.m_Name = a_Name;
     spec.m_ui32D3DFormat = a_ui32D3DFormat;
     spec.m_ui16Width = spec.m_ui16Height = 4;
+    Bytes level;
     switch (a_ui32D3DFormat) {
-        case 21:  // A8R8G8B8: opaque red
+        case 21:  // A8R8G8B8, opaque red: bytes blue, green, red, alpha
             spec.m_ui32Format = 0x500;
             spec.m_ui8Depth = 32;
-            spec.m_Levels = {{}};
-            for (int i = 0; i < 16; ++i) spec.m_Levels[0].insert(spec.m_Levels[0].end(), {0, 0, 255, 255});
+            for (int i = 0; i < 16; ++i) level.insert(level.end(), {0, 0, 255, 255});
             break;
-        case 23:  // R5G6B5: green
+        case 23:  // R5G6B5, green
             spec.m_ui32Format = 0x200;
             spec.m_ui8Depth = 16;
-            spec.m_Levels = {{}};
-            for (int i = 0; i < 16; ++i) spec.m_Levels[0].insert(spec.m_Levels[0].end(), {0xE0, 0x07});
+            for (int i = 0; i < 16; ++i) level.insert(level.end(), {0xE0, 0x07});
             break;
-        case 41:  // P8: every pixel entry 1 of an 8-bit palette
+        case 41:  // P8, every pixel entry 1 of an 8-bit palette
             spec.m_ui32Format = 0x2500;
             spec.m_ui8Depth = 8;
             spec.m_Palette.assign(1024, 0);
             spec.m_Palette[4] = 10, spec.m_Palette[5] = 20, spec.m_Palette[6] = 30, spec.m_Palette[7] = 40;
-            spec.m_Levels = {std::vector<uint8_t>(16, 1)};
+            level.assign(16, 1);
             break;
-        default:  // DXT1: one block of white
+        default:  // DXT1, one block of white
             spec.m_ui32Format = 0x200;
             spec.m_ui32D3DFormat = 0x31545844;
             spec.m_ui8Depth = 16;
             spec.m_ui8Flags = 8;
-            spec.m_Levels = {{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}};
+            level = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
             break;
     }
+    spec.m_Levels = {level};
     return spec;
 }
 
-void ImageChunk(ByteWriter& a_Out, const ImageSpec& a_Spec) {
-    KitChunk(a_Out, 0x18, [&](ByteWriter& w) {
-        KitChunk(w, 0x1, [&](ByteWriter& s) {
-            s.I32(a_Spec.m_i32Width).I32(a_Spec.m_i32Height).I32(a_Spec.m_i32Depth).I32(a_Spec.m_i32Stride);
-            s.Raw(a_Spec.m_Pixels).Raw(a_Spec.m_Palette);
-        });
-    });
+Bytes ImageChunk(const ImageSpec& a_Spec) {
+    ByteWriter s;
+    s.I32(a_Spec.m_i32Width).I32(a_Spec.m_i32Height).I32(a_Spec.m_i32Depth).I32(a_Spec.m_i32Stride);
+    s.Raw(a_Spec.m_Pixels).Raw(a_Spec.m_Palette);
+    return Chunk(0x18, Struct(s.bytes));
+}
+
+Bytes AnimationChunk(const std::vector<AnimKeyStandard>& a_Keys, float a_fDuration, uint32_t a_ui32Flags,
+                     int32_t a_i32Version) {
+    ByteWriter w;
+    w.I32(a_i32Version).I32(1).I32(static_cast<int32_t>(a_Keys.size())).U32(a_ui32Flags).F32(a_fDuration);
+    for (const AnimKeyStandard& key : a_Keys) {
+        w.F32(key.m_fTime);
+        for (float f : key.m_afRotation) w.F32(f);
+        for (float f : key.m_afTranslation) w.F32(f);
+        w.I32(key.m_i32PreviousOffset);
+    }
+    return Chunk(0x1B, w.bytes);
+}
+
+Bytes AnimationChunkCompressed(const std::vector<AnimKeyCompressed>& a_Keys, float a_fDuration,
+                               const float a_afOffset[3], const float a_afScale[3]) {
+    ByteWriter w;
+    w.I32(0x100).I32(2).I32(static_cast<int32_t>(a_Keys.size())).U32(0).F32(a_fDuration);
+    for (const AnimKeyCompressed& key : a_Keys) {
+        w.F32(key.m_fTime);
+        for (uint16_t v : key.m_aui16Rotation) w.U16(v);
+        for (uint16_t v : key.m_aui16Translation) w.U16(v);
+        w.I32(key.m_i32PreviousOffset);
+    }
+    for (int k = 0; k < 3; ++k) w.F32(a_afOffset[k]);
+    for (int k = 0; k < 3; ++k) w.F32(a_afScale[k]);
+    return Chunk(0x1B, w.bytes);
 }
 
 }  // namespace testdata

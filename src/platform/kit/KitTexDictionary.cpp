@@ -10,6 +10,7 @@ namespace {
 std::recursive_mutex g_Lock;
 KitTexDictionary* g_pNewest = nullptr;
 KitTexDictionary* g_pCurrent = nullptr;
+KitTextureReadCallback g_pfnRead = nullptr;
 
 struct Guard {
     Guard() { g_Lock.lock(); }
@@ -104,4 +105,22 @@ KitTexture* KitTextureLookup(const char* a_szName) {
     }
     if (pFound) ++pFound->m_i32RefCount;
     return pFound;
+}
+
+KitTextureReadCallback KitTextureSetReadCallback(KitTextureReadCallback a_pfnRead) {
+    Guard guard;
+    KitTextureReadCallback pfnOld = g_pfnRead;
+    g_pfnRead = a_pfnRead;
+    return pfnOld;
+}
+
+KitTexture* KitTextureRead(const char* a_szName, const char* a_szMask) {
+    KitTexture* pTexture = KitTextureLookup(a_szName);
+    if (pTexture) return pTexture;
+    KitTextureReadCallback pfnRead;
+    {
+        Guard guard;
+        pfnRead = g_pfnRead;
+    }
+    return pfnRead ? pfnRead(a_szName, a_szMask) : nullptr;
 }

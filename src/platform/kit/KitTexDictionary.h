@@ -40,6 +40,13 @@ KitTexDictionary* KitTexDictionaryNewest();
 
 // The name lookup; a hit adds one reference.
 KitTexture* KitTextureLookup(const char* a_szName);
+// The kit's fallback for a name that no dictionary holds (reading an image file of that
+// name). This program installs none, so such a name gives no texture; the texture a
+// fallback answers carries one reference, the caller's.
+using KitTextureReadCallback = KitTexture* (*)(const char* a_szName, const char* a_szMask);
+KitTextureReadCallback KitTextureSetReadCallback(KitTextureReadCallback a_pfnRead);
+// The lookup, then the fallback.
+KitTexture* KitTextureRead(const char* a_szName, const char* a_szMask);
 
 // The lock that guards dictionaries, their lists and texture reference counts (the
 // streaming thread reads dictionaries while the main thread looks names up).

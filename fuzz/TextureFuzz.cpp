@@ -1,0 +1,80 @@
+// Reads arbitrary bytes as a texture, texture dictionary, image or animation chunk (the
+// first byte chooses which): the readers must fail cleanly, never crash, hang or leave
+// objects behind. Sizes are capped by the readers (sides, levels, palettes, key frames)
+// and by the input.
+#include <cstddef>
+#include <initializer_list>
+#include <cstdint>
+
+#include "core/CKMemoryManager.h"
+#include "formats/AnimationStream.h"
+#include "formats/BinStream.h"
+#include "formats/ImageStream.h"
+#include "formats/KitPlugins.h"
+#include "formats/TexDictionaryStream.h"
+#include "formats/TextureStream.h"
+#include "platform/kit/KitAnimation.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitRaster.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitTexture.h"
+
+namespace {
+
+KitTexDictionary* g_pNames = nullptr;
+
+void ReadOne(uint32_t a_ui32Kind, BinStream* a_pStream) {
+    static const uint32_t kTypes[] = {CHUNK_TEXTURE, CHUNK_TEXTURE_DICTIONARY, CHUNK_IMAGE, CHUNK_ANIMATION};
+    uint32_t ui32Size = 0, ui32Version = 0;
+    if (!BinStreamFindChunk(a_pStream, kTypes[a_ui32Kind], &ui32Size, &ui32Version)) return;
+    BinStreamChunkScope chunk(a_pStream, ui32Size);
+    switch (a_ui32Kind) {
+        case 0: KitTextureDestroy(TextureStreamRead(a_pStream)); break;
+        case 1: {
+            KitTexDictionary* pDictionary = TexDictionaryStreamRead(a_pStream);
+            if (!pDictionary) break;
+            // Decode every level the reader accepted.
+            for (KitTexture* p = pDictionary->m_pFirst; p; p = p->m_pNext) {
+                KitRaster* pRaster = p->m_pRaster;
+                for (uint32_t i = 0; i < pRaster->m_ui32FaceCount * pRaster->m_ui32LevelCount; ++i) {
+                    const KitRasterLevel& level = pRaster->m_pLevels[i];
+                    uint8_t* pOut = new uint8_t[size_t(level.m_ui32Width) * level.m_ui32Height * 4];
+                    KitRasterDecodeRGBA8(pRaster, i / pRaster->m_ui32LevelCount, i % pRaster->m_ui32LevelCount, pOut);
+                    delete[] pOut;
+                }
+            }
+            KitTexDictionaryDestroy(pDictionary);
+            break;
+        }
+        case 2: KitImageDestroy(ImageStreamRead(a_pStream)); break;
+        default: KitAnimationDestroy(AnimationStreamRead(a_pStream)); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
+    KitAttachPlugins();
+    // Names the texture chunks can find.
+    g_pNames = KitTexDictionaryCreate();
+    for (const char* szName : {"stone", "wall", "tex"}) {
+        KitTexture* pTexture = KitTextureCreate(nullptr);
+        KitTextureSetName(pTexture, szName);
+        KitTexDictionaryAddTexture(g_pNames, pTexture);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
+    if (a_Size < 1 || a_Size > (1u << 20)) return 0;
+    BinStreamMemory memory;
+    memory.m_pBlock = const_cast<uint8_t*>(a_pData + 1);
+    memory.m_ui32Size = static_cast<uint32_t>(a_Size - 1);
+    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    if (!pStream) return 0;
+    ReadOne(a_pData[0] % 4u, pStream);
+    BinStreamClose(pStream, nullptr);
+    KitTexDictionarySetCurrent(nullptr);
+    return 0;
+}

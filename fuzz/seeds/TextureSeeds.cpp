@@ -1,0 +1,49 @@
+// Writes the first corpus of fuzz_Texture into the folder given: valid chunks of every
+// kind the target reads, each behind the byte that chooses its reader.
+#include <cstdio>
+#include <string>
+
+#include "support/TextureChunks.h"
+
+using namespace testdata;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 1;
+    }
+    NativeTextureSpec mipmapped;
+    mipmapped.m_ui32Format = 0x8200;
+    mipmapped.m_ui32D3DFormat = 23;
+    mipmapped.m_ui8Depth = 16;
+    mipmapped.m_ui16Width = 4;
+    mipmapped.m_ui16Height = 2;
+    mipmapped.m_ui8Levels = 3;
+    mipmapped.m_Levels = {Bytes(16, 0x5A), Bytes(4, 0x33), Bytes(4, 0x11)};
+    NativeTextureSpec dxt5 = SolidTexture("dxt5", 0);
+    dxt5.m_ui32D3DFormat = 0x35545844;
+    dxt5.m_ui32Format = 0x300;
+    dxt5.m_Levels = {Bytes{0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0xE4, 0xE4, 0xE4, 0xE4}};
+    const float offset[3] = {1, 2, 3}, scale[3] = {0.5f, 0.5f, 0.5f};
+    struct Seed {
+        const char* name;
+        uint8_t kind;
+        Bytes chunk;
+    } seeds[] = {
+        {"texture", 0, TextureChunk("STONE", "", 0x1106)},
+        {"texture-missing", 0, TextureChunk("nothing", "mask", 0x102)},
+        {"dictionary", 1,
+         TexDictionaryChunk({SolidTexture("a", 21), SolidTexture("b", 23), SolidTexture("c", 41), SolidTexture("d", 0)})},
+        {"dictionary-mips", 1, TexDictionaryChunk({mipmapped, dxt5}, 0)},
+        {"image8", 2, ImageChunk({3, 2, 8, 4, Bytes(8, 1), Bytes(1024, 7)})},
+        {"image32", 2, ImageChunk({1, 1, 32, 4, Bytes(4, 9), {}})},
+        {"anim1", 3, AnimationChunk({{0, {0, 0, 0, 1}, {1, 2, 3}, -1}, {1, {0, 0, 0, 1}, {1, 2, 3}, 0}}, 1.0f)},
+        {"anim2", 3, AnimationChunkCompressed({{0, {0, 0, 0, 0x7800}, {0x7800, 0, 0}, -1}}, 1.0f, offset, scale)},
+    };
+    for (const Seed& seed : seeds) {
+        Bytes bytes{seed.kind};
+        bytes.insert(bytes.end(), seed.chunk.begin(), seed.chunk.end());
+        if (!WriteFile(std::string(argv[1]) + "/" + seed.name, bytes)) return 1;
+    }
+    return 0;
+}

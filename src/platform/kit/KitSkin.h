@@ -1,0 +1,30 @@
+#pragma once
+// Skin of a geometry (plugin 0x116): per vertex four bone indices and weights, the inverse
+// bind matrix of every bone, the bones the vertices use and the device's split data.
+#include <cstdint>
+
+#include "formats/BinStream.h"
+
+struct KitSkin {
+    uint32_t m_ui32BoneCount = 0;
+    uint32_t m_ui32UsedBoneCount = 0;
+    uint32_t m_ui32MaxWeights = 0;
+    uint32_t m_ui32VertexCount = 0;
+    uint8_t m_aui8UsedBones[256] = {};
+    uint32_t* m_pIndices = nullptr;  // per vertex, slot 0 in the lowest byte
+    float* m_pWeights = nullptr;     // 4 per vertex
+    KitMatrix* m_pInverseMatrices = nullptr;
+    int32_t m_i32BoneLimit = 0;
+    int32_t m_i32MeshCount = 0;
+    int32_t m_i32RunCount = 0;
+    uint8_t* m_pSplitData = nullptr;  // bone count + 2 x (meshes + runs) bytes when meshes > 0
+    uint32_t m_ui32SplitSize = 0;
+    bool m_bPlatformData = false;  // the geometry's native data already skins
+};
+
+KitSkin* KitSkinCreate(uint32_t a_ui32Bones, uint32_t a_ui32Vertices);
+void KitSkinDestroy(KitSkin* a_pSkin);
+// Step 4 and 5 of reading: the maximum weight count when none was stored, and the used
+// bones when no list was stored.
+void KitSkinComputeMaxWeights(KitSkin* a_pSkin);
+void KitSkinBuildUsedBones(KitSkin* a_pSkin);
