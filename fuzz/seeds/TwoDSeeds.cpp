@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/TextureChunks.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
@@ -63,9 +62,7 @@ int main(int argc, char** argv) {
     brush.m_afGroups[1][0] = 20;
     BrushSpec textured;
     textured.m_ui32TextureFlag = 1;
-    ByteWriter texture;
-    TextureChunk(texture, 0x1102, "p0");
-    textured.m_Texture = texture.bytes;
+    textured.m_Texture = TextureChunk("p0");
 
     bool bOk = seed("font-outline", 0, FontChunk(outline)) && seed("font-bitmap", 0, FontChunk(bitmap)) &&
                seed("scene", 1, Scene2dChunk(scene, {{ShapeNodeSpec{}}})) && seed("maestro", 2, MaestroChunk(maestro)) &&

@@ -12,7 +12,6 @@
 #include "platform/kit/KitShape2d.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "platform/kit/KitTexture.h"
-#include "support/TextureChunks.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
@@ -146,9 +145,7 @@ TEST_F(TwoDObjectTest, BrushRecordsThatFailOrKeepNoTexture) {
     // A name no dictionary holds: textured, without texture.
     BrushSpec unresolved;
     unresolved.m_ui32TextureFlag = 1;
-    ByteWriter texture;
-    TextureChunk(texture, 0x1102, "nowhere");
-    unresolved.m_Texture = texture.bytes;
+    unresolved.m_Texture = TextureChunk("nowhere");
     ASSERT_NE(OpenAt(BrushChunk(unresolved), CHUNK_BRUSH2D), nullptr);
     Brush2d* pBrush = BrushStreamRead(m_pStream);
     ASSERT_NE(pBrush, nullptr);
