@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/CKFileSystem.h"
+#include "core/CKMemoryBuffer.h"
+#include "core/CKYellowPages.h"
+
 namespace fuzzinput {
 
 inline std::vector<uint8_t> Join(const std::vector<uint8_t>& level, const std::vector<uint8_t>& sector) {
@@ -14,6 +18,20 @@ inline std::vector<uint8_t> Join(const std::vector<uint8_t>& level, const std::v
     out.insert(out.end(), level.begin(), level.end());
     out.insert(out.end(), sector.begin(), sector.end());
     return out;
+}
+
+// Runs a_Read (stream) on a read stream over the bytes and answers what it answers; 0
+// when no stream can be had.
+template <class Read>
+int ReadFromMemory(const uint8_t* a_pData, size_t a_Size, Read a_Read) {
+    CKMemoryBuffer buffer;
+    buffer.Attach(const_cast<uint8_t*>(a_pData), static_cast<uint32_t>(a_Size));
+    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
+    CKStream* pStream = pFiles->Open(&buffer, 0, CKFileSystem::KIND_MEMORY, CKFileSystem::ROOT_NONE, 0, 0, 0);
+    if (!pStream) return 0;
+    int iResult = a_Read(pStream);
+    pFiles->Close(pStream);
+    return iResult;
 }
 
 }  // namespace fuzzinput

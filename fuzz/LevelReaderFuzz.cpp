@@ -13,6 +13,7 @@
 #include "core/CKMemoryBuffer.h"
 #include "core/CKStream.h"
 #include "core/CKYellowPages.h"
+#include "fuzz/FuzzInput.h"
 #include "platform/Platform.h"
 #include "support/TestClasses.h"
 
@@ -21,14 +22,8 @@ namespace {
 CKLoadingManager* g_pLoading = nullptr;
 
 int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
-    CKMemoryBuffer buffer;
-    buffer.Attach(const_cast<uint8_t*>(a_pData), static_cast<uint32_t>(a_Size));
-    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
-    CKStream* pStream = pFiles->Open(&buffer, 0, CKFileSystem::KIND_MEMORY, CKFileSystem::ROOT_NONE, 0, 0, 0);
-    if (!pStream) return 0;
-    int iResult = g_pLoading->ImportKFile(pStream, a_iSector);
-    pFiles->Close(pStream);
-    return iResult;
+    return fuzzinput::ReadFromMemory(a_pData, a_Size,
+                                     [&](CKStream* a_pStream) { return g_pLoading->ImportKFile(a_pStream, a_iSector); });
 }
 
 }  // namespace

@@ -13,16 +13,16 @@ namespace {
 
 const char kStreamDeviceName[] = "QMV:";
 
-// Stores a_szPath with a backslash after it unless it already ends in a separator (or
+// Stores a_szPath with a_cSeparator after it unless it already ends in a separator (or
 // is empty and a_bKeepEmpty). A path that does not fit leaves a_szOut unchanged.
-void StoreFolder(char* a_szOut, const char* a_szPath, bool a_bKeepEmpty) {
+void StoreFolder(char* a_szOut, const char* a_szPath, bool a_bKeepEmpty, char a_cSeparator) {
     if (!a_szPath) a_szPath = "";
     size_t length = std::strlen(a_szPath);
     bool bEndsInSeparator = length > 0 && (a_szPath[length - 1] == '\\' || a_szPath[length - 1] == '/');
     bool bAppend = !bEndsInSeparator && !(a_bKeepEmpty && length == 0);
     if (length + (bAppend ? 1 : 0) >= static_cast<size_t>(CKFileSystem::kPathSize)) return;
     std::memcpy(a_szOut, a_szPath, length);
-    if (bAppend) a_szOut[length++] = '\\';
+    if (bAppend) a_szOut[length++] = a_cSeparator;
     a_szOut[length] = 0;
 }
 
@@ -80,9 +80,10 @@ void CKFileSystem::InitSaveDevice() {
     m_pSaveDevice->SetupSavePath();
 }
 
-void CKFileSystem::SetDataPath(const char* a_szPath) { StoreFolder(m_szDataPath, a_szPath, true); }
+void CKFileSystem::SetDataPath(const char* a_szPath) { StoreFolder(m_szDataPath, a_szPath, true, '\\'); }
 
-void CKFileSystem::SetSavePath(const char* a_szPath) { StoreFolder(m_szSavePath, a_szPath, false); }
+// The save path is a folder of this system, not of the data: its own separator.
+void CKFileSystem::SetSavePath(const char* a_szPath) { StoreFolder(m_szSavePath, a_szPath, false, '/'); }
 
 void CKFileSystem::ResolvePath(char* a_szOut, const char* a_szName, uint32_t a_ui32Root) {
     const char* szRoot = a_ui32Root == ROOT_EXE ? m_szExePath : a_ui32Root == ROOT_DATA ? m_szDataPath : nullptr;

@@ -26,6 +26,12 @@ public:
     virtual int GetCurrentLevelNumber() = 0;
     virtual void RequestSave(int a_iA, int a_iB) = 0;
 
+    // The profile image: the profile records of one save slot, copied from and to the
+    // slot's area of the save file. Null when the manager keeps none.
+    virtual uint8_t* GetProfileImage() { return nullptr; }
+    // The save slot a_iSlot (0 to 4) holds a profile in use.
+    virtual bool IsSlotInUse(int) { return false; }
+
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.
     virtual uint32_t GetFlags() const = 0;

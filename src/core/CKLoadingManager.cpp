@@ -795,23 +795,39 @@ int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind) {
     int iSavedKind = t_iLoadKind;
     t_iLoadKind = a_iKind;
     int iResult = kDone;
+    int32_t i32Size = a_pStream->GetSize();
     uint32_t ui32Count = a_pStream->ReadU32();
+    int32_t i32First = a_pStream->Tell();
     CKObject** ppObjects = nullptr;
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Count, 8))
         iResult = Fail(a_pStream, "object count %u does not fit the stream", ui32Count);
     else if (ui32Count && !(ppObjects = static_cast<CKObject**>(MemCalloc(ui32Count, sizeof(CKObject*)))))
         iResult = Fail(a_pStream, "out of memory for %u objects", ui32Count);
+    // The whole list must hold together (every reference names an object, every record
+    // ends after its start and inside the stream) before any object reads from it, so
+    // a damaged image changes nothing.
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pObject = nullptr;
         ReadObjectRef(a_pStream, &pObject);
+        int32_t i32End = a_pStream->ReadI32();
         if (!pObject || a_pStream->HasReadError()) {
             iResult = Fail(a_pStream, "object %u of the list names no object", i);
-            break;
+        } else if (i32End < a_pStream->Tell() || i32End > i32Size) {
+            iResult = Fail(a_pStream, "the record of object %u ends at %d, outside the stream", i, i32End);
+        } else if (a_pStream->Seek(i32End, CKStream::SEEK_FROM_START) != 0) {
+            iResult = Fail(a_pStream, "the record of object %u cannot be passed over", i);
         }
-        a_pStream->Skip(4);
-        pObject->Load(a_pStream, a_iKind);
-        if (a_pStream->HasReadError()) iResult = Fail(a_pStream, "the record of object %u does not fit", i);
         ppObjects[i] = pObject;
+    }
+    if (iResult == kDone && ui32Count && a_pStream->Seek(i32First, CKStream::SEEK_FROM_START) != 0)
+        iResult = Fail(a_pStream, "the object list cannot be read again");
+    for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
+        CKObject* pReread = nullptr;  // the first pass resolved it
+        ReadObjectRef(a_pStream, &pReread);
+        int32_t i32End = a_pStream->ReadI32();
+        ppObjects[i]->Load(a_pStream, a_iKind);
+        if (a_pStream->HasReadError() || a_pStream->Tell() != i32End)
+            iResult = Fail(a_pStream, "the record of object %u does not fit: it ends at %d", i, i32End);
     }
     if (iResult == kDone)
         for (uint32_t i = 0; i < ui32Count; ++i) ppObjects[i]->AfterLoad(a_iKind);

@@ -47,8 +47,12 @@ public:
     virtual ~CKSaveDevice() {}
     // Opens the device's own file (a_szPath names it); access and size are hints.
     virtual CKStream* OpenFile(const char* a_szPath, int a_iMode, uint32_t a_ui32Access, int32_t a_i32Size) = 0;
-    // 0 on success.
+    // 0 on success. Closing a file opened for writing puts its new contents on the
+    // medium; a non-zero answer means the old contents are still there.
     virtual int CloseFile(CKStream* a_pStream) = 0;
+    // Closes a file opened for writing without putting anything on the medium (a save
+    // that failed half-way keeps the old file). 0 on success.
+    virtual int AbandonFile(CKStream* a_pStream) = 0;
 
     // The file system routes opens of kind 2 here; a_szName is not used. A write-only
     // open reserves the whole file (a_i32Size zero bytes) and stands at 0 again; when

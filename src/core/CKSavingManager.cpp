@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/CKClassRegistry.h"
+#include "core/CKCoreManager.h"
+#include "core/CKGameLoop.h"
 #include "core/CKLoadingManager.h"
 #include "core/CKMemoryManager.h"
 #include "core/CKObject.h"
@@ -46,6 +48,40 @@ int CKSavingManager::RegisterObject(CKObject* a_pObject) {
     return static_cast<int>(m_ui32Count);
 }
 
+int CKSavingManager::ExportObjects(CKStream* a_pStream, int a_iKind, int32_t) {
+    BeginPass(a_iKind);
+    if (CKGameLoop* pGameLoop = CKYellowPages::GetGameLoop()) pGameLoop->Notify(a_iKind);
+    if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->Notify(a_iKind);
+    // The list is taken out of the pass: a registration during a Save goes to a fresh
+    // list and cannot move the one being written.
+    CKObject** ppList = m_ppObjects;
+    uint32_t ui32Count = m_ui32Count;
+    m_ppObjects = nullptr;
+    m_ui32Count = 0;
+    ExportObjectList(a_pStream, ppList, ui32Count, a_iKind);
+    MemFree(ppList);
+    EndPass();
+    return 1;
+}
+
+void CKSavingManager::ExportObjectList(CKStream* a_pStream, CKObject* const* a_ppList, uint32_t a_ui32Count,
+                                       int a_iKind) {
+    a_pStream->WriteU32(a_ui32Count);
+    for (uint32_t i = 0; i < a_ui32Count; ++i) {
+        CKObject* pObject = a_ppList[i];
+        WriteObjectRef(a_pStream, pObject);
+        // The end offset is known only after the data; a nested list keeps its own
+        // placeholder position on this call's frame.
+        int32_t i32Placeholder = a_pStream->Tell();
+        a_pStream->WriteU32(0);
+        if (pObject) pObject->Save(a_pStream, a_iKind);
+        int32_t i32End = a_pStream->Tell();
+        a_pStream->Seek(i32Placeholder, CKStream::SEEK_FROM_START);
+        a_pStream->WriteI32(i32End);
+        a_pStream->Seek(i32End, CKStream::SEEK_FROM_START);
+    }
+}
+
 int32_t CKSavingManager::GetObjectRef(CKObject* a_pObject) {
     if (!a_pObject || m_iPassKind < 4 || m_iPassKind > 6) return -1;
     CKLoadingManager* pLoading = GetLoadingManager();
@@ -56,7 +92,10 @@ int32_t CKSavingManager::WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject
     int32_t i32Ref = GetObjectRef(a_pObject);
     int32_t i32Written = a_pStream->Write(&i32Ref, 4);
     if (i32Ref == -3) {
-        if (CUniqueId* pId = a_pObject->GetIdentifier()) pId->Write(a_pStream);
+        // The reader always takes 16 bytes after -3: an object without an identifier
+        // writes the null one, so the stream stays in step.
+        const CUniqueId* pId = a_pObject->GetIdentifier();
+        (pId ? pId : &CUniqueId::Null)->Write(a_pStream);
     }
     return i32Written;
 }

@@ -19,6 +19,15 @@ public:
     // A 16-bit length and the name, without terminator; a null texture writes length 0.
     virtual int32_t WriteTextureRef(CKStream* a_pStream, const char* a_szTextureName);
 
+    // Runs pass a_iKind (4 to 6): the objects that take part register while the game
+    // loop and the core manager are notified with the kind, then the list is written to
+    // a_pStream. Answers 1; the size is not used (the caller checks what was written).
+    virtual int ExportObjects(CKStream* a_pStream, int a_iKind, int32_t a_i32Size);
+    // The object list format: a count, then per object its reference, the absolute
+    // stream position after its data, and what its Save wrote. An object's Save may
+    // write a list of its own inside its data.
+    void ExportObjectList(CKStream* a_pStream, CKObject* const* a_ppList, uint32_t a_ui32Count, int a_iKind);
+
     int32_t GetObjectRef(CKObject* a_pObject);
     int GetPassKind() const { return m_iPassKind; }
     // Starts and ends a pass (the export flow drives these).

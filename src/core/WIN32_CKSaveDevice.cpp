@@ -1,6 +1,7 @@
 #include "core/WIN32_CKSaveDevice.h"
 
 #include "core/CKFileSystem.h"
+#include "core/CKSaveFileStream.h"
 #include "core/CoreUtilities.h"
 #include "platform/Platform.h"
 #include "shell/CApplicationRecord.h"
@@ -16,7 +17,7 @@ bool WIN32_CKSaveDevice::SetupSavePath() {
     CApplicationRecord* pRecord = GetApplicationRecord();
     if (!pRecord) return false;
     char szRelative[kPathSize];
-    if (FormatBounded(szRelative, sizeof(szRelative), "%s\\%s\\%s.%s", pRecord->m_szPublisher, pRecord->m_szTitle,
+    if (FormatBounded(szRelative, sizeof(szRelative), "%s/%s/%s.%s", pRecord->m_szPublisher, pRecord->m_szTitle,
                       pRecord->m_szShortName, "sav") < 0)
         return false;
     m_pFileSystem->SetSavePath(szDocuments);
@@ -42,7 +43,7 @@ bool WIN32_CKSaveDevice::GetFolders(char* a_szPublisher, char* a_szTitle) {
     if (!pRecord) return false;
     const char* szSavePath = m_pFileSystem->GetSavePath();
     return FormatBounded(a_szPublisher, kPathSize, "%s%s", szSavePath, pRecord->m_szPublisher) >= 0 &&
-           FormatBounded(a_szTitle, kPathSize, "%s%s\\%s", szSavePath, pRecord->m_szPublisher, pRecord->m_szTitle) >= 0;
+           FormatBounded(a_szTitle, kPathSize, "%s%s/%s", szSavePath, pRecord->m_szPublisher, pRecord->m_szTitle) >= 0;
 }
 
 bool WIN32_CKSaveDevice::CreateSaveFolders() {
@@ -62,8 +63,28 @@ int WIN32_CKSaveDevice::SaveFoldersExist() {
     return (pFiles->IsDirectory(szPublisher) && pFiles->IsDirectory(szTitle)) ? 1 : 0;
 }
 
-CKStream* WIN32_CKSaveDevice::OpenFile(const char*, int a_iMode, uint32_t, int32_t) {
-    return m_pFileSystem->Open(m_szPath, a_iMode, CKFileSystem::KIND_FILE_ALT, CKFileSystem::ROOT_NONE, 0, -1, 0);
+CKStream* WIN32_CKSaveDevice::OpenFile(const char*, int a_iMode, uint32_t, int32_t a_i32Size) {
+    bool bWrites = a_iMode == 1 || a_iMode == 2 || a_iMode == 5 || a_iMode == 6;
+    if (!bWrites)
+        return m_pFileSystem->Open(m_szPath, a_iMode, CKFileSystem::KIND_FILE_ALT, CKFileSystem::ROOT_NONE, 0, -1, 0);
+    // Writes never touch the file in place: the whole new file replaces it on close.
+    CKSaveFileStream* pStream = new CKSaveFileStream();
+    if (!pStream) return nullptr;
+    bool bKeepOld = a_iMode == 2 || a_iMode == 6;
+    if (!pStream->Begin(m_szPath, a_i32Size, bKeepOld)) {
+        delete pStream;
+        return nullptr;
+    }
+    return pStream;
 }
 
 int WIN32_CKSaveDevice::CloseFile(CKStream* a_pStream) { return m_pFileSystem->Close(a_pStream); }
+
+int WIN32_CKSaveDevice::AbandonFile(CKStream* a_pStream) {
+    if (!a_pStream) return -1;
+    // Every writing stream of this device is a save-file stream (OpenFile).
+    uint32_t ui32Access = a_pStream->GetAccess();
+    if (ui32Access == CKStream::ACCESS_WRITE || ui32Access == CKStream::ACCESS_READ_WRITE)
+        static_cast<CKSaveFileStream*>(a_pStream)->Discard();
+    return CloseFile(a_pStream);
+}

@@ -33,9 +33,11 @@ public:
     int SaveFoldersExist() override;
     bool MediumCheck21() override { return true; }
     bool MediumCheck22() override { return true; }
-    // Opens the device's own path with kind disk file, name as given, no registration.
+    // Reads open the device's own path as a disk file (name as given, no registration);
+    // writes open a save-file stream that replaces the whole file when it is closed.
     CKStream* OpenFile(const char* a_szPath, int a_iMode, uint32_t a_ui32Access, int32_t a_i32Size) override;
     int CloseFile(CKStream* a_pStream) override;
+    int AbandonFile(CKStream* a_pStream) override;
 
     const char* GetFilePath() const { return m_szPath; }
 

@@ -8,6 +8,7 @@
 #include "core/CKGameLoop.h"
 #include "core/CKLevel.h"
 #include "core/CKLoadingManager.h"
+#include "core/CKMemoryManager.h"
 #include "core/CKTimer.h"
 #include "core/CKYellowPages.h"
 #include "core/CLocManager.h"
@@ -20,7 +21,19 @@ CKGameManagerBase::CKGameManagerBase()
       m_i32NumNextLevel(-1),
       m_i32NextSector(-2),
       m_bLevelReset(0),
-      m_CameraTarget{0.0f, 0.0f, 0.0f} {}
+      m_CameraTarget{0.0f, 0.0f, 0.0f},
+      m_aSlots{},
+      m_pProfileImage(static_cast<uint8_t*>(MemCalloc(CKSaveFlow::kSlotAreaSize, 1))) {}
+
+CKGameManagerBase::~CKGameManagerBase() { MemFree(m_pProfileImage); }
+
+bool CKGameManagerBase::IsSlotInUse(int a_iSlot) {
+    return a_iSlot >= 0 && a_iSlot < CKSaveFlow::kSlotCount && m_aSlots[a_iSlot].m_bInUse != 0;
+}
+
+void CKGameManagerBase::SetSlotInUse(int a_iSlot, bool a_bInUse) {
+    if (a_iSlot >= 0 && a_iSlot < CKSaveFlow::kSlotCount) m_aSlots[a_iSlot].m_bInUse = a_bInUse ? 1 : 0;
+}
 
 int CKGameManagerBase::Init() {
     m_ui32Flags &= ~1u;

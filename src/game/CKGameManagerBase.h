@@ -2,12 +2,14 @@
 // The lowest layer of the game manager: the level flow (import the next level, begin
 // it, leave it) and the engine's requests. The game's own layers build on it.
 #include "core/CKGameManagerInterface.h"
+#include "core/CKSaveFlow.h"
 #include "core/math/CVector3.h"
 
 class CKGameManagerBase : public CKGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface, 12, 47)
 public:
     CKGameManagerBase();
+    ~CKGameManagerBase() override;
 
     int Init() override;
     void Start() override;
@@ -20,6 +22,9 @@ public:
     const CVector3* GetCameraTargetPosition() override { return &m_CameraTarget; }
     int GetCurrentLevelNumber() override { return m_i32CurrentLevel; }
     void RequestSave(int, int) override {}
+    uint8_t* GetProfileImage() override { return m_pProfileImage; }
+    bool IsSlotInUse(int a_iSlot) override;
+    void SetSlotInUse(int a_iSlot, bool a_bInUse);
     CKLevel* GetLevel() override { return m_pLevel; }
     uint32_t GetFlags() const override { return m_ui32Flags; }
     bool IsOwnedByLevel() const override { return false; }
@@ -48,4 +53,11 @@ protected:
     int32_t m_i32NextSector;     // -2 = the level's start sector
     uint8_t m_bLevelReset;
     CVector3 m_CameraTarget;
+
+    // One entry per save slot; the menus mark the slots that hold a profile.
+    struct SlotEntry {
+        uint8_t m_bInUse;
+    };
+    SlotEntry m_aSlots[CKSaveFlow::kSlotCount];
+    uint8_t* m_pProfileImage;  // CKSaveFlow::kSlotAreaSize bytes, kept apart from the object
 };

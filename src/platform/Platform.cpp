@@ -1,5 +1,8 @@
 #include "platform/Platform.h"
 
+#include <atomic>
+#include <string>
+
 #include "platform/NullPlatform.h"
 #include "platform/RealClock.h"
 #include "platform/RealFiles.h"
@@ -26,6 +29,53 @@ Platform MakeDefault() {
 Platform& Platform::Get() {
     static Platform s_Platform = MakeDefault();
     return s_Platform;
+}
+
+namespace {
+std::atomic<Files::ReplaceStepHook> g_ReplaceStepHook{nullptr};
+
+void ReplaceStep(EReplaceStep step) {
+    if (Files::ReplaceStepHook hook = g_ReplaceStepHook.load()) hook(step);
+}
+
+// The folder part of path, "." when it has none.
+std::string FolderOf(const char* path) {
+    std::string text = path;
+    size_t slash = text.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? text.substr(0, 1) : text.substr(0, slash);
+}
+}  // namespace
+
+void Files::SetReplaceStepHook(ReplaceStepHook hook) { g_ReplaceStepHook = hook; }
+
+bool Files::ReplaceFile(const char* path, const void* data, int64_t size) {
+    if (!path || !*path || size < 0 || (size > 0 && !data)) return false;
+    // One fixed name: a temporary file left by a crash is simply taken again next time.
+    std::string temporary = std::string(path) + ".tmp";
+    FileHandle* file = Open(temporary.c_str(), FILE_WRITE | FILE_CREATE | FILE_TRUNCATE);
+    if (!file) return false;
+    ReplaceStep(REPLACE_TEMP_OPENED);
+    const char* bytes = static_cast<const char*>(data);
+    int64_t half = size / 2;
+    bool written = Write(file, bytes, half) == half;
+    if (written) ReplaceStep(REPLACE_TEMP_PART_WRITTEN);
+    written = written && Write(file, bytes + half, size - half) == size - half && Sync(file);
+    Close(file);
+    if (!written) {
+        Remove(temporary.c_str());
+        return false;
+    }
+    ReplaceStep(REPLACE_TEMP_SYNCED);
+    if (!Rename(temporary.c_str(), path)) {
+        Remove(temporary.c_str());
+        return false;
+    }
+    ReplaceStep(REPLACE_RENAMED);
+    // The new file is in place; a folder that cannot be synced only risks the rename
+    // being undone by a power cut, which still leaves the old file whole.
+    SyncFolder(FolderOf(path).c_str());
+    return true;
 }
 
 void Platform::UseNull() {

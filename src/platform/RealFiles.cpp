@@ -160,4 +160,38 @@ bool RealFiles::FreeSpace(const char* path, uint64_t* bytes) {
     return true;
 }
 
+bool RealFiles::Rename(const char* from, const char* to) {
+    char nativeFrom[4096];
+    char nativeTo[4096];
+    ToNativePath(from, nativeFrom, sizeof(nativeFrom));
+    ToNativePath(to, nativeTo, sizeof(nativeTo));
+    return ::rename(nativeFrom, nativeTo) == 0;
+}
+
+bool RealFiles::Remove(const char* path) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    return ::unlink(native) == 0;
+}
+
+bool RealFiles::Sync(FileHandle* file) {
+    if (!file) return false;
+    int result;
+    do result = ::fsync(file->m_iFd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool RealFiles::SyncFolder(const char* path) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int result;
+    do result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
 }  // namespace platform

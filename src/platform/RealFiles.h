@@ -19,6 +19,10 @@ public:
     bool IsDirectory(const char* path) override;
     bool MakeDirectory(const char* path, bool* existed) override;
     bool FreeSpace(const char* path, uint64_t* bytes) override;
+    bool Rename(const char* from, const char* to) override;
+    bool Remove(const char* path) override;
+    bool Sync(FileHandle* file) override;
+    bool SyncFolder(const char* path) override;
 };
 
 // Turns the engine's '\' separators into '/'.

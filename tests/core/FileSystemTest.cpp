@@ -157,10 +157,10 @@ TEST_F(FileSystemTest, FolderPathsEndInASeparator) {
         const char* m_szSave;
     } cases[] = {
         {"/data/", "/data/", "/data/"},
-        {"/data", "/data\\", "/data\\"},
+        {"/data", "/data\\", "/data/"},  // the save path is a folder of this system
         {"C:\\Game\\", "C:\\Game\\", "C:\\Game\\"},
         {"./", "./", "./"},
-        {"", "", "\\"},
+        {"", "", "/"},
     };
     for (const Case& c : cases) {
         m_pFileSystem->SetDataPath(c.m_szPath);

@@ -18,6 +18,7 @@
 #include "platform/NullPlatform.h"
 #include "platform/kit/KitFileSystem.h"
 #include "shell/CApplicationRecord.h"
+#include "support/ScriptedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -38,26 +39,7 @@ std::vector<uint8_t> ReadFile(const std::string& a_Path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Real files whose free space and writes the test decides.
-class ScriptedFiles : public platform::NullFiles {
-public:
-    bool FreeSpace(const char* path, uint64_t* bytes) override {
-        m_LastFreeSpacePath = path;
-        if (!m_bFreeSpaceKnown) return false;
-        *bytes = m_ui64FreeBytes;
-        return true;
-    }
-    int64_t Write(platform::FileHandle* file, const void* buffer, int64_t count) override {
-        if (m_i64WriteRoom >= 0 && count > m_i64WriteRoom) count = m_i64WriteRoom;
-        int64_t done = NullFiles::Write(file, buffer, count);
-        if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
-        return done;
-    }
-    bool m_bFreeSpaceKnown = true;
-    uint64_t m_ui64FreeBytes = 0;
-    int64_t m_i64WriteRoom = -1;  // -1: no limit
-    std::string m_LastFreeSpacePath;
-};
+using testdata::ScriptedFiles;
 
 constexpr int32_t kSaveFileSize = 18 + 12288 + 3072 + 5 * 12 * 6144;  // 384,018 bytes
 
@@ -128,14 +110,14 @@ TEST_F(SaveDeviceTest, TheSavePathComesFromTheDocumentsFolder) {
         std::string m_Documents;
         std::string m_SavePath;
     } cases[] = {
-        {m_Documents.string(), m_Documents.string() + "\\"},
+        {m_Documents.string(), m_Documents.string() + "/"},
         {m_Documents.string() + "/", m_Documents.string() + "/"},
     };
     for (const Case& c : cases) {
         platform::NullPlatform::Get().system.m_DocumentsFolder = c.m_Documents;
         m_pFileSystem->InitSaveDevice();
         EXPECT_EQ(c.m_SavePath, m_pFileSystem->GetSavePath());
-        EXPECT_EQ(c.m_SavePath + "Movra\\Brelune at the Certamic Games\\BreluneQS.sav", m_pDevice->GetFilePath());
+        EXPECT_EQ(c.m_SavePath + "Movra/Brelune at the Certamic Games/BreluneQS.sav", m_pDevice->GetFilePath());
         EXPECT_EQ(SaveFile(), fs::path(Native(m_pDevice->GetFilePath())).lexically_normal());
     }
 }
@@ -186,28 +168,45 @@ TEST_F(SaveDeviceTest, AWriteOpenReservesTheWholeFile) {
     EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(kSaveFileSize), 0), bytes);
 }
 
-TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFile) {
+TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFileAndCompletesIt) {
     ASSERT_TRUE(m_pDevice->SetupSavePath());
     ASSERT_TRUE(m_pDevice->CreateSaveFolders());
     WriteFile(SaveFile().string(), std::vector<uint8_t>(100, 0xAB));
     CKStream* pStream = OpenSave(2, kSaveFileSize);
     ASSERT_NE(nullptr, pStream);
     EXPECT_EQ(CKStream::ACCESS_READ_WRITE, pStream->GetAccess());
-    EXPECT_EQ(100, pStream->GetSize());
+    EXPECT_EQ(kSaveFileSize, pStream->GetSize()) << "a short old file is completed with zeros";
     ASSERT_EQ(0, pStream->Seek(16, CKStream::SEEK_FROM_START));
     pStream->WriteU8(1);
+    EXPECT_EQ(std::vector<uint8_t>(100, 0xAB), ReadFile(SaveFile().string())) << "nothing reaches the disk before the close";
     EXPECT_EQ(0, m_pDevice->CloseFile(pStream));
-    std::vector<uint8_t> expected(100, 0xAB);
+    std::vector<uint8_t> expected(kSaveFileSize, 0);
+    std::fill(expected.begin(), expected.begin() + 100, 0xAB);
     expected[16] = 1;
     EXPECT_EQ(expected, ReadFile(SaveFile().string()));
+    EXPECT_FALSE(fs::exists(SaveFile().string() + ".tmp"));
 }
 
-TEST_F(SaveDeviceTest, AReservationThatComesUpShortFailsTheOpen) {
+TEST_F(SaveDeviceTest, AWriteThatComesUpShortKeepsTheOldFile) {
     ASSERT_TRUE(m_pDevice->SetupSavePath());
     ASSERT_TRUE(m_pDevice->CreateSaveFolders());
-    m_Files.m_i64WriteRoom = 200000;
-    EXPECT_EQ(nullptr, OpenSave(1, kSaveFileSize));
-    // TearDown checks that the file was closed.
+    std::vector<uint8_t> old(kSaveFileSize, 0x5A);
+    WriteFile(SaveFile().string(), old);
+    for (int iMode : {1, 2}) {
+        m_Files.m_i64WriteRoom = 200000;  // the disk fills up half-way
+        CKStream* pStream = OpenSave(iMode, kSaveFileSize);
+        ASSERT_NE(nullptr, pStream);
+        pStream->WriteU8(1);
+        EXPECT_NE(0, m_pDevice->CloseFile(pStream)) << iMode;
+        EXPECT_EQ(old, ReadFile(SaveFile().string())) << iMode;
+        EXPECT_FALSE(fs::exists(SaveFile().string() + ".tmp")) << iMode;
+    }
+    // Abandoned, nothing is written at all.
+    m_Files.m_i64WriteRoom = -1;
+    CKStream* pStream = OpenSave(1, kSaveFileSize);
+    ASSERT_NE(nullptr, pStream);
+    EXPECT_EQ(0, m_pDevice->AbandonFile(pStream));
+    EXPECT_EQ(old, ReadFile(SaveFile().string()));
 }
 
 TEST_F(SaveDeviceTest, ReadSaveHeaderNeedsSixteenBytes) {

@@ -1,0 +1,500 @@
+// The save flow on a temporary documents folder: the file it creates, the questions it
+// asks and the paths the answers take, images exported and imported again, damaged
+// files, failed writes, and a save killed at every step.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/CKClassRegistry.h"
+#include "core/CKFileSystem.h"
+#include "core/CKGameLoop.h"
+#include "core/CKLoadingManager.h"
+#include "core/CKMemoryBuffer.h"
+#include "core/CKSaveFlow.h"
+#include "core/CKSavingManager.h"
+#include "core/CKStream.h"
+#include "core/CKSystemMessageBoxInterface.h"
+#include "core/CKYellowPages.h"
+#include "platform/NullPlatform.h"
+#include "shell/CApplicationRecord.h"
+#include "shell/CGameDescription.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/FakeManagers.h"
+#include "support/KwnWriters.h"
+#include "support/ScriptedFiles.h"
+#include "support/TestFiles.h"
+
+using namespace testdata;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kSavedClass = 2046;  // level tables hold class indexes below 2048
+
+// A level object that saves its value and a reference to another object.
+class CSavedValue : public CKObject {
+    K_DECLARE_CLASS(CSavedValue, CKObject, 12, kSavedClass)
+public:
+    int Load(CKStream* a_pStream, int a_iKind) override {
+        m_ui32Value = a_pStream->ReadU32();
+        if (a_iKind >= 4) StreamReadObjectRef(a_pStream, &m_pOther);
+        return 1;
+    }
+    int Save(CKStream* a_pStream, int) override {
+        a_pStream->WriteU32(m_ui32Value);
+        StreamWriteObjectRef(a_pStream, m_pOther);
+        return 1;
+    }
+    int AfterLoad(int a_iKind) override {
+        m_iLastAfterLoad = a_iKind;
+        return 1;
+    }
+    uint32_t m_ui32Value = 0;
+    CKObject* m_pOther = nullptr;
+    int m_iLastAfterLoad = -1;
+};
+K_REGISTER_CLASS(CSavedValue);
+
+// Answers the questions from a script and records what the player saw: "Q<id>" for a
+// question, "B<id>" for a one-button box, "T<id>" for a text.
+class ScriptedBox : public CKSystemMessageBoxInterface {
+public:
+    int Show(int32_t id, int kind, int, AbortTest, float, int32_t) override {
+        if (kind == KIND_ONE_BUTTON) {
+            m_Seen.push_back("B" + std::to_string(id));
+            return ANSWER_FIRST;
+        }
+        m_Seen.push_back("Q" + std::to_string(id));
+        if (m_Answers.empty()) return ANSWER_FIRST;
+        int iAnswer = m_Answers.front();
+        m_Answers.pop_front();
+        return iAnswer;
+    }
+    void ShowText(int32_t id, int, float) override { m_Seen.push_back("T" + std::to_string(id)); }
+    void CloseText(AbortTest) override {}
+    void Hide() override { m_Seen.push_back("hide"); }
+
+    std::vector<std::string> Only(char kind) const {
+        std::vector<std::string> out;
+        for (const std::string& s : m_Seen)
+            if (s[0] == kind) out.push_back(s);
+        return out;
+    }
+    std::deque<int> m_Answers;
+    std::vector<std::string> m_Seen;
+};
+
+class BoxManager2d : public FakeManager2d {
+public:
+    CKSystemMessageBoxInterface* GetSystemMessageBox() override { return &m_Box; }
+    ScriptedBox m_Box;
+};
+
+// Registers the objects of each pass and keeps a profile image and slot entries.
+class SavingGameManager : public FakeGameManager {
+public:
+    int Notify(int code) override {
+        for (CKObject* pObject : m_Passes[code]) CKYellowPages::GetSavingManager()->RegisterObject(pObject);
+        return 1;
+    }
+    uint8_t* GetProfileImage() override { return m_Image.data(); }
+    bool IsSlotInUse(int slot) override { return slot >= 0 && slot < 5 && m_abInUse[slot]; }
+
+    std::map<int, std::vector<CKObject*>> m_Passes;
+    std::vector<uint8_t> m_Image = std::vector<uint8_t>(CKSaveFlow::kSlotAreaSize, 0);
+    bool m_abInUse[5] = {};
+};
+
+struct FlowSpec {
+    int32_t kind = CKSaveFlow::KIND_SAVE;
+    bool first = false, second = false;
+    int32_t slot = -1;
+    bool alternate = false, silent = false, finalQuestion = false, optional = false, startup = false;
+};
+
+class SaveFlowTest : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        CApplicationRecord* pRecord = GetApplicationRecord();
+        m_SavedRecord = *pRecord;
+        std::strcpy(pRecord->m_szPublisher, "Movra");
+        std::strcpy(pRecord->m_szTitle, "Brelune at the Certamic Games");
+        std::strcpy(pRecord->m_szShortName, "BreluneQS");
+        platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.Path().string();
+        m_pSavedFiles = platform::Get().files;
+        m_Files.m_ui64FreeBytes = 1ull << 30;
+        platform::Get().files = &m_Files;
+        CKYellowPages::GetFileSystem()->InitSaveDevice();
+
+        m_pSavedSaving = CKYellowPages::GetSavingManager();
+        m_pSavedGameLoop = CKYellowPages::GetGameLoop();
+        m_pSaved2d = CKYellowPages::GetManager2d();
+        m_pSaving = static_cast<CKSavingManager*>(CreateObjectById(CKSavingManager::kClassId));
+        CKYellowPages::SetSavingManager(m_pSaving);
+        m_pGameLoop = new CKGameLoop();
+        CKYellowPages::SetGameLoop(m_pGameLoop);
+        m_pGameLoop->SetGameManager(&m_Game);
+        CKYellowPages::SetManager2d(&m_2d);
+
+        // A level with three saved objects; the first two refer to each other.
+        LevelFileWriter level;
+        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        auto value = [](uint32_t v) { return Record([=](ByteWriter& out) { out.U32(v); }); };
+        level.Class(12, kSavedClass).Created(3, 3).records = {value(1), value(2), value(3)};
+        m_Data.Write(LevelFileName(1), level.Build());
+        ASSERT_EQ(1, m_pLoading->ImportKLevel(1)) << m_pLoading->GetLastError();
+        Object(0)->m_pOther = Object(1);
+        Object(1)->m_pOther = Object(0);
+        m_Game.m_Passes[5] = {Object(0), Object(1)};
+        m_Game.m_Passes[6] = {Object(2)};
+    }
+
+    void TearDown() override {
+        platform::Files::SetReplaceStepHook(nullptr);
+        CKYellowPages::SetManager2d(m_pSaved2d);
+        m_pGameLoop->SetGameManager(nullptr);
+        CKYellowPages::SetGameLoop(m_pSavedGameLoop);
+        delete m_pGameLoop;
+        CKYellowPages::SetSavingManager(m_pSavedSaving);
+        DestroyObject(m_pSaving);
+        platform::Get().files = m_pSavedFiles;
+        *GetApplicationRecord() = m_SavedRecord;
+        LoaderFixture::TearDown();
+    }
+
+    CSavedValue* Object(uint32_t i) { return static_cast<CSavedValue*>(m_pLoading->GetObject(12, kSavedClass, i)); }
+    std::string SaveFile() const {
+        return (m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav").string();
+    }
+    std::vector<uint8_t> FileBytes() const { return testfiles::ReadFile(SaveFile()); }
+
+    CKSaveFlow Run(const FlowSpec& spec, std::deque<int> answers = {}) {
+        m_2d.m_Box.m_Seen.clear();
+        m_2d.m_Box.m_Answers = std::move(answers);
+        CKSaveFlow flow;
+        flow.m_i32Kind = spec.kind;
+        flow.m_bFirstBlock = spec.first;
+        flow.m_bSecondBlock = spec.second;
+        flow.m_i32Slot = spec.slot;
+        flow.m_bSlotArea = spec.slot >= 0;
+        flow.m_bAlternateTexts = spec.alternate;
+        flow.m_bSilent = spec.silent;
+        flow.m_bFinalQuestion = spec.finalQuestion;
+        flow.m_bOptionalData = spec.optional;
+        flow.m_bStartupCheck = spec.startup;
+        flow.Run();
+        return flow;
+    }
+    void SetValues(uint32_t a, uint32_t b, uint32_t c) {
+        Object(0)->m_ui32Value = a;
+        Object(1)->m_ui32Value = b;
+        Object(2)->m_ui32Value = c;
+    }
+    std::vector<uint32_t> Values() { return {Object(0)->m_ui32Value, Object(1)->m_ui32Value, Object(2)->m_ui32Value}; }
+    // A file holding both blocks and slot 1, saved with the values 10, 20, 30.
+    std::vector<uint8_t> SaveEverything() {
+        SetValues(10, 20, 30);
+        m_Game.m_Image.assign(m_Game.m_Image.size(), 0);
+        for (size_t i = 0; i < m_Game.m_Image.size(); i += 97) m_Game.m_Image[i] = static_cast<uint8_t>(i / 97 + 1);
+        CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
+        EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+        return FileBytes();
+    }
+
+    TempFolder m_Documents;
+    ScriptedFiles m_Files;
+    platform::Files* m_pSavedFiles = nullptr;
+    CApplicationRecord m_SavedRecord;
+    CKSavingManager* m_pSaving = nullptr;
+    CKGameLoop* m_pGameLoop = nullptr;
+    CKSavingManager* m_pSavedSaving = nullptr;
+    CKGameLoop* m_pSavedGameLoop = nullptr;
+    CKManager2dInterface* m_pSaved2d = nullptr;
+    SavingGameManager m_Game;
+    BoxManager2d m_2d;
+};
+
+TEST_F(SaveFlowTest, TheLayoutIsTheGameDescriptions) {
+    const CGameDescription& d = CGameDescription::Get();
+    EXPECT_EQ(static_cast<uint32_t>(CKSaveFlow::kProfileRecords), d.m_ui32LevelCount);
+    EXPECT_EQ(static_cast<uint32_t>(CKSaveFlow::kFirstBlockSize), d.m_ui32FirstBlockSize);
+    EXPECT_EQ(static_cast<uint32_t>(CKSaveFlow::kSecondBlockSize), d.m_ui32SecondBlockSize);
+    EXPECT_EQ(static_cast<uint32_t>(CKSaveFlow::kProfileRecordSize), d.m_ui32ProfileRecordSize);
+    EXPECT_EQ(384018, CKSaveFlow::kFileSize);
+    EXPECT_EQ(376u, CKSaveFlow::kNeededKilobytes);
+    EXPECT_EQ(380, CKSaveFlow::kShownKilobytes);
+}
+
+TEST_F(SaveFlowTest, AFirstSaveCreatesTheWholeFileAndWritesOnlyWhatWasAsked) {
+    m_Game.m_Image.assign(m_Game.m_Image.size(), 0xC3);
+    CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .slot = 2});
+    EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+    EXPECT_EQ(-1, flow.m_i32Message);
+    EXPECT_EQ((std::vector<std::string>{"Q304", "B332"}), [&] {
+        auto seen = m_2d.m_Box.Only('Q');
+        for (auto& b : m_2d.m_Box.Only('B')) seen.push_back(b);
+        return seen;
+    }());
+    std::vector<uint8_t> bytes = FileBytes();
+    ASSERT_EQ(static_cast<size_t>(CKSaveFlow::kFileSize), bytes.size());
+    EXPECT_EQ(1, bytes[CKSaveFlow::kFirstFlagOffset]);
+    EXPECT_EQ(0, bytes[CKSaveFlow::kSecondFlagOffset]) << "the second block was not saved";
+    CUniqueId id;
+    std::memcpy(id.m_aui32Words, bytes.data(), 16);
+    EXPECT_FALSE(id.IsNull());
+    for (int32_t slot = 0; slot < CKSaveFlow::kSlotCount; ++slot) {
+        auto begin = bytes.begin() + CKSaveFlow::SlotOffset(slot);
+        std::vector<uint8_t> area(begin, begin + CKSaveFlow::kSlotAreaSize);
+        EXPECT_EQ(slot == 2 ? m_Game.m_Image : std::vector<uint8_t>(CKSaveFlow::kSlotAreaSize, 0), area) << slot;
+    }
+    EXPECT_FALSE(fs::exists(SaveFile() + ".tmp"));
+
+    // A second save of another slot keeps the first block and slot 2.
+    std::vector<uint8_t> before = bytes;
+    m_Game.m_Image.assign(m_Game.m_Image.size(), 0x3C);
+    flow = Run({.kind = CKSaveFlow::KIND_SAVE, .slot = 4});
+    EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+    bytes = FileBytes();
+    ASSERT_EQ(before.size(), bytes.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + CKSaveFlow::SlotOffset(4), bytes.begin()));
+    EXPECT_EQ(std::vector<uint8_t>(CKSaveFlow::kSlotAreaSize, 0x3C),
+              std::vector<uint8_t>(bytes.begin() + CKSaveFlow::SlotOffset(4), bytes.end()));
+}
+
+TEST_F(SaveFlowTest, AnswersTakeThePathsOfTheFlow) {
+    struct Case {
+        const char* name;
+        bool fileExists;
+        FlowSpec spec;
+        std::deque<int> answers;
+        std::vector<std::string> questions;
+        int32_t result;
+        std::vector<std::string> boxes;
+        bool slotInUse = false;
+    };
+    const int yes = CKSystemMessageBoxInterface::ANSWER_FIRST, no = CKSystemMessageBoxInterface::ANSWER_SECOND,
+              aborted = CKSystemMessageBoxInterface::ANSWER_ABORTED;
+    const Case cases[] = {
+        {"load without a file", false, {.kind = 0, .first = true}, {}, {}, 2, {"B305"}},
+        {"optional load without a file", false, {.kind = 0, .first = true, .optional = true}, {}, {}, 2, {}},
+        {"declined creation", false, {.first = true}, {no}, {"Q304"}, 9, {}},
+        {"aborted creation", false, {.first = true}, {aborted}, {"Q304"}, 9, {}},
+        {"second block alone", true, {.second = true}, {yes}, {"Q349"}, 0, {"B332"}},
+        {"second block alone declined", true, {.second = true}, {no}, {"Q349"}, 1, {}},
+        {"profile in use", true, {.first = true, .slot = 3}, {yes}, {"Q347"}, 0, {"B332"}, true},
+        {"profile not in use", true, {.first = true, .slot = 3}, {yes}, {"Q345"}, 0, {"B332"}},
+        {"alternate texts", true, {.first = true, .alternate = true}, {yes}, {"Q350"}, 0, {"B333"}},
+        {"load", true, {.kind = 0, .first = true}, {yes}, {"Q346"}, 0, {"B331"}},
+        {"load declined", true, {.kind = 0, .first = true}, {no}, {"Q346"}, 1, {}},
+        {"declined with the final question", true, {.kind = 0, .first = true, .finalQuestion = true}, {no, no},
+         {"Q346", "Q377"}, 8, {}},
+        {"silent", true, {.first = true, .silent = true}, {}, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove(SaveFile(), ignored);
+        if (c.fileExists) SaveEverything();
+        std::vector<uint8_t> before = FileBytes();
+        for (bool& b : m_Game.m_abInUse) b = c.slotInUse;
+        CKSaveFlow flow = Run(c.spec, c.answers);
+        EXPECT_EQ(c.questions, m_2d.m_Box.Only('Q')) << c.name;
+        EXPECT_EQ(c.result, flow.m_i32Result) << c.name;
+        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
+        if (c.result != 0) {
+            EXPECT_EQ(before, FileBytes()) << c.name << ": the file is as it was";
+        }
+    }
+}
+
+TEST_F(SaveFlowTest, TooLittleSpaceForANewFile) {
+    m_Files.m_ui64FreeBytes = 375 * 1024;
+    CKSaveFlow flow = Run({.first = true});
+    EXPECT_EQ(CKSaveFlow::RESULT_NO_SPACE, flow.m_i32Result);
+    EXPECT_EQ((std::vector<std::string>{"B301"}), m_2d.m_Box.Only('B'));
+    EXPECT_FALSE(fs::exists(SaveFile()));
+}
+
+TEST_F(SaveFlowTest, ImagesExportedAndImportedAgainGiveTheSameBytesAndStates) {
+    std::vector<uint8_t> saved = SaveEverything();
+    std::vector<uint8_t> image = m_Game.m_Image;
+
+    // The first block is the object list: two objects, each reference, end offset, data.
+    const uint8_t* p = saved.data() + CKSaveFlow::kFirstBlockOffset;
+    auto u32 = [](const uint8_t* q) { return q[0] | q[1] << 8 | q[2] << 16 | static_cast<uint32_t>(q[3]) << 24; };
+    EXPECT_EQ(2u, u32(p));
+    EXPECT_EQ(static_cast<uint32_t>(MakeObjectRef(12, kSavedClass, 0)), u32(p + 4));
+    EXPECT_EQ(20u, u32(p + 8)) << "the end offset of the first object";
+    EXPECT_EQ(10u, u32(p + 12));
+    EXPECT_EQ(static_cast<uint32_t>(MakeObjectRef(12, kSavedClass, 1)), u32(p + 16));
+    EXPECT_EQ(36u, u32(p + 24)) << "the last end offset is the image's size";
+    EXPECT_TRUE(std::all_of(p + 36, p + CKSaveFlow::kFirstBlockSize, [](uint8_t b) { return b == 0; }));
+
+    SetValues(0, 0, 0);
+    Object(0)->m_pOther = Object(2);
+    Object(1)->m_pOther = nullptr;
+    m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
+    CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+    ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << m_pLoading->GetLastError();
+    EXPECT_EQ((std::vector<uint32_t>{10, 20, 30}), Values());
+    EXPECT_EQ(Object(1), Object(0)->m_pOther);
+    EXPECT_EQ(Object(0), Object(1)->m_pOther);
+    EXPECT_EQ(5, Object(0)->m_iLastAfterLoad);
+    EXPECT_EQ(6, Object(2)->m_iLastAfterLoad);
+    EXPECT_EQ(image, m_Game.m_Image);
+
+    // Saved again, the file is the same byte for byte.
+    flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
+    EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+    EXPECT_EQ(saved, FileBytes());
+}
+
+TEST_F(SaveFlowTest, AnExportRegistersEachObjectOnceAndAnEmptyPassWritesACount) {
+    m_Game.m_Passes[5] = {Object(0), Object(1), Object(0)};
+    m_Game.m_Passes[6] = {};
+    CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .silent = true});
+    ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+    std::vector<uint8_t> bytes = FileBytes();
+    EXPECT_EQ(2, bytes[CKSaveFlow::kFirstBlockOffset]);
+    EXPECT_EQ(std::vector<uint8_t>(CKSaveFlow::kSecondBlockSize, 0),
+              std::vector<uint8_t>(bytes.begin() + CKSaveFlow::kSecondBlockOffset,
+                                   bytes.begin() + CKSaveFlow::kSecondBlockOffset + CKSaveFlow::kSecondBlockSize));
+    EXPECT_EQ(1, bytes[CKSaveFlow::kSecondFlagOffset]) << "an empty image is still an image";
+    EXPECT_EQ(7, m_pSaving->GetPassKind());
+}
+
+TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
+    const std::vector<uint8_t> good = SaveEverything();
+    auto patch = [&](size_t offset, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> out = good;
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<long>(offset));
+        return out;
+    };
+    const size_t list = CKSaveFlow::kFirstBlockOffset;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t message;
+        // Found before any object reads (a record that reads past its end is found by
+        // the read itself, after the objects before it were loaded).
+        bool beforeAnyLoad = true;
+    } cases[] = {
+        {"short", std::vector<uint8_t>(good.begin(), good.end() - 1), CKSaveFlow::TEXT_DAMAGED},
+        {"long", [&] { auto f = good; f.push_back(0); return f; }(), CKSaveFlow::TEXT_DAMAGED},
+        {"all zero", std::vector<uint8_t>(good.size(), 0), CKSaveFlow::TEXT_DAMAGED},
+        {"first flag clear", patch(CKSaveFlow::kFirstFlagOffset, {0}), CKSaveFlow::TEXT_NO_DATA},
+        {"first flag 2", patch(CKSaveFlow::kFirstFlagOffset, {2}), CKSaveFlow::TEXT_DAMAGED},
+        {"second flag 7", patch(CKSaveFlow::kSecondFlagOffset, {7}), CKSaveFlow::TEXT_DAMAGED},
+        {"count too large", patch(list, {0xFF, 0xFF, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
+        {"unknown reference", patch(list + 4, {0x0C, 0x0C, 0x0C, 0x0C}), CKSaveFlow::TEXT_DAMAGED},
+        {"end offset past the block", patch(list + 8, {0xFF, 0x40, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
+        {"end offset before the record", patch(list + 8, {4, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
+        {"record longer than it says", patch(list + 8, {24, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
+        {"second object's record cut", patch(list + 24, {30, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED, false},
+    };
+    for (const Case& c : cases) {
+        testfiles::WriteFile(SaveFile(), c.file);
+        SetValues(1, 2, 3);
+        Object(0)->m_iLastAfterLoad = -1;
+        m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
+        CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1});
+        EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
+        EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
+        EXPECT_EQ((std::vector<std::string>{"B" + std::to_string(c.message)}), m_2d.m_Box.Only('B')) << c.name;
+        if (c.beforeAnyLoad) {
+            EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name << ": no object was loaded";
+        }
+        EXPECT_EQ(-1, Object(0)->m_iLastAfterLoad) << c.name << ": no after-load of a damaged image";
+        EXPECT_EQ(std::vector<uint8_t>(m_Game.m_Image.size(), 0xEE), m_Game.m_Image) << c.name << ": no profile read";
+    }
+}
+
+TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
+    const std::vector<uint8_t> old = SaveEverything();
+    struct Case {
+        FlowSpec spec;
+        std::vector<std::string> boxes;
+        std::vector<std::string> questions;
+        int32_t result;
+    } cases[] = {
+        {{.first = true, .slot = 0}, {"B362"}, {"Q345"}, CKSaveFlow::RESULT_FILE_ERROR},
+        {{.first = true, .alternate = true}, {"B366"}, {"Q350"}, CKSaveFlow::RESULT_FILE_ERROR},
+        {{.first = true, .finalQuestion = true}, {"B362"}, {"Q345", "Q376"}, CKSaveFlow::RESULT_SECOND_CHOICE},
+    };
+    for (const Case& c : cases) {
+        SetValues(77, 78, 79);
+        m_Files.m_i64WriteRoom = 100000;  // the disk fills up while the new file is written
+        CKSaveFlow flow = Run(c.spec, {CKSystemMessageBoxInterface::ANSWER_FIRST, CKSystemMessageBoxInterface::ANSWER_SECOND});
+        m_Files.m_i64WriteRoom = -1;
+        EXPECT_EQ(c.result, flow.m_i32Result);
+        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B'));
+        EXPECT_EQ(c.questions, m_2d.m_Box.Only('Q'));
+        EXPECT_EQ(old, FileBytes());
+        EXPECT_FALSE(fs::exists(SaveFile() + ".tmp"));
+    }
+    // And the old file still loads.
+    CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+    EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
+    EXPECT_EQ((std::vector<uint32_t>{10, 20, 30}), Values());
+}
+
+// ---------------------------------------------------------------- killed saves
+
+platform::EReplaceStep g_eKillAt;
+void KillAtStep(platform::EReplaceStep step) {
+    if (step == g_eKillAt) std::raise(SIGKILL);
+}
+
+TEST_F(SaveFlowTest, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
+    const std::vector<uint8_t> old = SaveEverything();
+    const struct {
+        platform::EReplaceStep step;
+        bool newFile;
+    } steps[] = {
+        {platform::REPLACE_TEMP_OPENED, false},
+        {platform::REPLACE_TEMP_PART_WRITTEN, false},
+        {platform::REPLACE_TEMP_SYNCED, false},
+        {platform::REPLACE_RENAMED, true},
+    };
+    for (const auto& s : steps) {
+        testfiles::WriteFile(SaveFile(), old);
+        SetValues(40, 50, 60);
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_eKillAt = s.step;
+            platform::Files::SetReplaceStepHook(&KillAtStep);
+            Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
+            _exit(3);  // the kill did not come
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << s.step << ", status " << status;
+
+        std::vector<uint8_t> bytes = FileBytes();
+        ASSERT_EQ(static_cast<size_t>(CKSaveFlow::kFileSize), bytes.size()) << "step " << s.step;
+        if (!s.newFile) {
+            EXPECT_EQ(old, bytes) << "step " << s.step;
+        }
+        SetValues(0, 0, 0);
+        CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+        ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << "step " << s.step;
+        const std::vector<uint32_t> expected = s.newFile ? std::vector<uint32_t>{40, 50, 60}
+                                                         : std::vector<uint32_t>{10, 20, 30};
+        EXPECT_EQ(expected, Values()) << "step " << s.step;
+    }
+}
+
+}  // namespace

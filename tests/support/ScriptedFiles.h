@@ -1,0 +1,30 @@
+#pragma once
+// Real files whose free space and room for writes a test decides.
+#include <string>
+
+#include "platform/NullPlatform.h"
+
+namespace testdata {
+
+class ScriptedFiles : public platform::NullFiles {
+public:
+    bool FreeSpace(const char* path, uint64_t* bytes) override {
+        m_LastFreeSpacePath = path;
+        if (!m_bFreeSpaceKnown) return false;
+        *bytes = m_ui64FreeBytes;
+        return true;
+    }
+    // Writes stop short once m_i64WriteRoom bytes went out, as on a full disk.
+    int64_t Write(platform::FileHandle* file, const void* buffer, int64_t count) override {
+        if (m_i64WriteRoom >= 0 && count > m_i64WriteRoom) count = m_i64WriteRoom;
+        int64_t done = NullFiles::Write(file, buffer, count);
+        if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
+        return done;
+    }
+    bool m_bFreeSpaceKnown = true;
+    uint64_t m_ui64FreeBytes = 0;
+    int64_t m_i64WriteRoom = -1;  // -1: no limit
+    std::string m_LastFreeSpacePath;
+};
+
+}  // namespace testdata
