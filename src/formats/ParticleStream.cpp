@@ -6,10 +6,12 @@
 
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
+#include "formats/KitPlugins.h"
 #include "formats/TextureStream.h"
 #include "formats/TwoDReadHelpers.h"
 #include "platform/kit/KitParticle.h"
 #include "platform/kit/KitPluginData.h"
+#include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"
 
 namespace {
@@ -219,7 +221,20 @@ bool AdjustOldSizes(BinStream* a_pStream, uint32_t a_ui32Count, const uint32_t* 
     return true;
 }
 
+bool AtomicPluginRead(BinStream* a_pStream, uint32_t a_ui32Size, void* a_pObject) {
+    KitAtomic* pAtomic = static_cast<KitAtomic*>(a_pObject);
+    return ParticleAtomicStreamRead(a_pStream, a_ui32Size, pAtomic, &pAtomic->m_Plugins);
+}
+
 }  // namespace
+
+void KitAttachParticlePlugins() {
+    // Read only: the program writes no atomics, so the plugin has no size or writer.
+    KitPlugin plugin;
+    plugin.m_ui32Id = kParticlePluginId;
+    plugin.m_pfnRead = AtomicPluginRead;
+    KitPluginAttach(KIT_KIND_ATOMIC, plugin);
+}
 
 ParticlePropertyTable* ParticleTableStreamRead(BinStream* a_pStream, uint32_t a_ui32Version) {
     uint32_t ui32Size;

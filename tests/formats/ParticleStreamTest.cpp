@@ -2,9 +2,12 @@
 #include <cstring>
 
 #include "TwoDTestStream.h"
+#include "formats/ClumpStream.h"
+#include "formats/KitPlugins.h"
 #include "formats/ParticleStream.h"
 #include "platform/kit/KitParticle.h"
 #include "platform/kit/KitPluginData.h"
+#include "platform/kit/KitScene.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
@@ -196,6 +199,28 @@ TEST_F(ParticleStreamTest, BrokenEmittersFailAndLeaveNothing) {
         EXPECT_EQ(Ring(), nullptr);
         EXPECT_EQ(ParticleTableCount(), 0u);
     }
+}
+
+TEST_F(ParticleStreamTest, AtomicsCarryTheirEmittersThroughTheExtension) {
+    KitAttachPlugins();
+    EmitterSpec spec = With({{4, 16}}, Words({1, 2, 3, 4}));
+    Bytes atomic = AtomicChunk(0, 0, 5, GeometryChunk(SceneGeometry{}),
+                               Extension({Chunk(kParticlePluginId, ParticlePluginData(3, {spec, spec}))}));
+    ASSERT_NE(OpenAt(atomic, CHUNK_ATOMIC), nullptr);
+    KitAtomic* pAtomic = AtomicStreamRead(m_pStream);
+    ASSERT_NE(pAtomic, nullptr) << KitLastError().m_szMessage;
+    auto* pRing = static_cast<ParticleEmitterRing*>(pAtomic->m_Plugins.Get(kParticlePluginId));
+    ASSERT_NE(pRing, nullptr);
+    EXPECT_EQ(pRing->m_ui32Count, 2u);
+    EXPECT_EQ(pRing->m_pFirst->m_pAtomic, pAtomic);
+    KitAtomicDestroy(pAtomic);
+
+    // A broken emitter fails the atomic.
+    spec.m_Properties = Words({1});
+    atomic = AtomicChunk(0, 0, 5, GeometryChunk(SceneGeometry{}),
+                         Extension({Chunk(kParticlePluginId, ParticlePluginData(3, {spec}))}));
+    ASSERT_NE(OpenAt(atomic, CHUNK_ATOMIC), nullptr);
+    EXPECT_EQ(AtomicStreamRead(m_pStream), nullptr);
 }
 
 }  // namespace
