@@ -15,10 +15,9 @@ namespace {
 class FontStreamTest : public KitReadTest {
 protected:
     void TearDown() override {
-        KitReadTest::TearDown();
-        FontSetTextureDictionary(nullptr);
-        if (m_pPages) KitTexDictionaryDestroy(m_pPages);
         FontListClose();
+        FontSetTextureDictionary(nullptr);
+        KitReadTest::TearDown();
     }
     Font2d* Read(const FontSpec& a_Spec) {
         if (!OpenAt(FontChunk(a_Spec), CHUNK_FONT2D)) return nullptr;
@@ -130,8 +129,6 @@ TEST_F(FontStreamTest, BitmapFontsTakePagesFromTheFontDictionary) {
     EXPECT_EQ(KitTextureRefCount(pPage), 2);
     FontDestroy(pFont);
     EXPECT_EQ(KitTextureRefCount(pPage), 1);
-    KitTexDictionarySetCurrent(nullptr);
-    KitTexDictionaryDestroy(pOther);
 }
 
 TEST_F(FontStreamTest, BrokenFontsFail) {

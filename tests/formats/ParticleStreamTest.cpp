@@ -25,7 +25,7 @@ protected:
         EXPECT_EQ(ParticleClassCount(PARTICLE_CLASS_PARTICLE), 0u);
     }
     bool Read(const Bytes& a_Data) {
-        Open(a_Data);
+        Open(a_Data, false);
         return ParticleAtomicStreamRead(m_pStream, static_cast<uint32_t>(a_Data.size()), &m_Atomic, &m_Plugins);
     }
     ParticleEmitterRing* Ring() { return static_cast<ParticleEmitterRing*>(m_Plugins.Get(kParticlePluginId)); }
@@ -124,7 +124,7 @@ TEST_F(ParticleStreamTest, MatrixAndListPropertiesReadOnlyWhatIsThere) {
 TEST_F(ParticleStreamTest, EmptyTableChunkHasNoProperties) {
     Bytes chunk = ParticleTableChunk(ParticleTableSpec{9, {}});
     EXPECT_EQ(chunk.size(), 12u + 8u);
-    ASSERT_NE(Open(chunk), nullptr);
+    ASSERT_NE(Open(chunk, false), nullptr);
     ParticlePropertyTable* pTable = ParticleTableStreamRead(m_pStream);
     ASSERT_NE(pTable, nullptr);
     EXPECT_EQ(pTable->m_ui32Count, 0u);
@@ -144,7 +144,7 @@ TEST_F(ParticleStreamTest, OldTablesAreBroughtToTheCurrentSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ASSERT_NE(Open(ParticleTableChunk(ParticleTableSpec{1, {{6, c.first}, {c.id, c.size}}})), nullptr);
+        ASSERT_NE(Open(ParticleTableChunk(ParticleTableSpec{1, {{6, c.first}, {c.id, c.size}}}), false), nullptr);
         ParticlePropertyTable* pTable = ParticleTableStreamRead(m_pStream, 2);
         ASSERT_NE(pTable, nullptr);
         EXPECT_EQ(ParticlePropertySize(pTable, c.id), c.adjusted);

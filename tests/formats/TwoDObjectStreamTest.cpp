@@ -21,9 +21,8 @@ namespace {
 class TwoDObjectTest : public KitReadTest {
 protected:
     void TearDown() override {
-        KitReadTest::TearDown();
-        if (m_pDictionary) KitTexDictionaryDestroy(m_pDictionary);
         FontListClose();
+        KitReadTest::TearDown();
     }
     // A dictionary holding one texture of the size, named "page".
     KitTexture* AddTexture(uint32_t a_ui32Width, uint32_t a_ui32Height, const char* a_szName = "page") {

@@ -1,39 +1,16 @@
 #pragma once
-// Reading fixture of the two-dimensional and particle tests: a memory stream over bytes a
-// test built, the engine heap the kit's blocks come from, and a clean error record.
-#include <gtest/gtest.h>
-
+// Reading fixture of the two-dimensional and particle tests: the texture tests' base (a
+// stream over bytes a test built, the engine heap, the plugins, a clean error record, no
+// dictionary left behind) with the chunk found first, as the readers' callers do.
 #include <vector>
 
-#include "core/CKMemoryManager.h"
-#include "formats/BinStream.h"
-#include "formats/KitError.h"
-#include "support/SceneChunks.h"
+#include "TextureTestFixture.h"
 
-class KitReadTest : public ::testing::Test {
+class KitReadTest : public TextureTestBase {
 protected:
-    void SetUp() override {
-        if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
-        KitErrorClear();
-    }
-    void TearDown() override { Close(); }
-    BinStream* Open(const testdata::Bytes& a_Bytes) {
-        Close();
-        m_Bytes = a_Bytes;
-        BinStreamMemory memory;
-        memory.m_pBlock = m_Bytes.data();
-        memory.m_ui32Size = static_cast<uint32_t>(m_Bytes.size());
-        m_pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
-        return m_pStream;
-    }
-    // Opens the bytes and finds the chunk of the type, as the readers' callers do.
     BinStream* OpenAt(const testdata::Bytes& a_Bytes, uint32_t a_ui32Type) {
-        BinStream* pStream = Open(a_Bytes);
+        BinStream* pStream = Open(a_Bytes, false);
         return BinStreamFindChunk(pStream, a_ui32Type, nullptr, nullptr) ? pStream : nullptr;
-    }
-    void Close() {
-        if (m_pStream) BinStreamClose(m_pStream, nullptr);
-        m_pStream = nullptr;
     }
     // The graphics module recorded a failure with this code.
     static void ExpectFailure(uint32_t a_ui32Code) {
@@ -58,7 +35,4 @@ protected:
             ExpectFailure(refusal.m_ui32Code);
         }
     }
-
-    testdata::Bytes m_Bytes;
-    BinStream* m_pStream = nullptr;
 };
