@@ -11,6 +11,12 @@ public:
     static constexpr uint32_t kEnabledBit = 0x2;
     static constexpr uint32_t kInactiveBit = 0x4;
 
+    // Objects read from a level file sleep until their sector comes in.
+    int AfterLoad(int a_iKind) override;
+    // The sector phases wake and put to sleep the entities of that sector.
+    void ActivateIf(int a_iSector) override;
+    void DeactivateIf(int a_iSector) override;
+
     virtual void Wake() {}
     virtual void Sleep() {}
     virtual int AnswerMinusOne() { return -1; }
@@ -20,9 +26,13 @@ public:
     virtual void Enable() {}
     virtual void Disable() {}
 
+    // Kind 0 only: the flags word, the activation identifier, then the bundle reference.
+    int LoadFields(CKStream* a_pStream, int a_iKind);
+
     CKEntity* m_pNextMember = nullptr;  // link in the bundle list that holds the entity
     uint32_t m_ui32Priority = 0x7FFFFFFF;
     uint32_t m_ui32Flags = 0;
     int32_t m_i32ActivationId = 0;  // a sector number
     CKObject* m_pBundle = nullptr;
+    CKEntity* m_pNextInGroup = nullptr;  // link in the member or sub-group list of a group
 };

@@ -25,6 +25,8 @@ public:
     virtual const CVector3* GetCameraTargetPosition() = 0;
     virtual int GetCurrentLevelNumber() = 0;
     virtual void RequestSave(int a_iA, int a_iB) = 0;
+    // The level number and sector to start from, as the game structure chose them.
+    virtual void SetStartPoint(int32_t, int32_t) {}
 
     // The profile image: the profile records of one save slot, copied from and to the
     // slot's area of the save file. Null when the manager keeps none.

@@ -7,6 +7,7 @@ class CKGroup : public CKEntity {
 public:
     static constexpr uint32_t kRefusesAdditionsBit = 0x8;
     static constexpr uint32_t kRefusesRemovalsBit = 0x10;
+    static constexpr uint32_t kHookClassId = 2;
 
     // Accept test of this group alone.
     virtual bool CanAccept(CKObject* a_pMember) { return a_pMember != nullptr; }
@@ -19,6 +20,17 @@ public:
 
     // Walks the group and its parents up to the root: each accept test must agree.
     bool AcceptsMember(CKObject* a_pMember);
+    // Notify on every sub-group, then on every member; answers 1.
+    int NotifyMembers(int a_iCode);
+    // The entity fields; then, for kind 0, the parent, three references, and the heads of
+    // the sub-group and member lists.
+    int LoadFields(CKStream* a_pStream, int a_iKind);
+    CKEntity** GetMemberListHead() { return &m_pMembers; }
+    // Adds the object only when it is a hook.
+    bool AddHook(CKObject* a_pObject);
 
     CKGroup* m_pParent = nullptr;
+    CKObject* m_apRefs[3] = {nullptr, nullptr, nullptr};
+    CKEntity* m_pSubGroups = nullptr;
+    CKEntity* m_pMembers = nullptr;
 };

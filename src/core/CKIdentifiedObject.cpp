@@ -40,7 +40,12 @@ void LoadCommonRecord(CKIdentifiedObject* a_pObject, CKStream* a_pStream) {
 int CKIdentifiedObject::Load(CKStream* a_pStream, int a_iKind) {
     switch (a_iKind) {
         case 0:
-            if (!(m_ui32Flags & 1u)) Load(a_pStream, 7);
+            if (!(m_ui32Flags & 1u)) {
+                Load(a_pStream, 7);
+                // What a level file defines goes with the level whatever its flag word
+                // says: lists of game-file objects drop it when the level is left.
+                m_ui32Flags &= ~1u;
+            }
             SetupForLevel();
             break;
         case 1:

@@ -6,6 +6,11 @@
 class CKIdentifiedObject : public CKObject {
     K_DECLARE_ABSTRACT_CLASS(CKIdentifiedObject, CKObject, 12, 204)
 public:
+    // Flag bits the game structure gives meanings to: defined by the game file (kept
+    // across levels), and done (finished, seen or played).
+    static constexpr uint32_t kDefinedBit = 0x1;
+    static constexpr uint32_t kDoneBit = 0x2;
+
     CKIdentifiedObject();
 
     void PreUnload() override;
@@ -22,6 +27,13 @@ public:
     virtual void SetupForLevel() {}
     virtual void RemoveLevelEntries() {}
     virtual void Clear();
+    // Two operations the game-structure classes give meanings to; nothing here.
+    virtual void ApplyProgress() {}
+    virtual void ResetProgress() {}
+
+    bool IsDefinedByGame() const { return (m_ui32Flags & kDefinedBit) != 0; }
+    bool IsDoneBitSet() const { return (m_ui32Flags & kDoneBit) != 0; }
+    void SetDoneBit(bool a_bDone) { m_ui32Flags = a_bDone ? (m_ui32Flags | kDoneBit) : (m_ui32Flags & ~kDoneBit); }
 
     CUniqueId m_Id;
     uint32_t m_ui32Flags;

@@ -25,6 +25,12 @@ public:
     uint8_t* GetProfileImage() override { return m_pProfileImage; }
     bool IsSlotInUse(int a_iSlot) override;
     void SetSlotInUse(int a_iSlot, bool a_bInUse);
+    void SetStartPoint(int32_t a_i32Level, int32_t a_i32Sector) override {
+        m_i32StartLevel = a_i32Level;
+        m_i32StartSector = a_i32Sector;
+    }
+    int32_t GetStartLevel() const { return m_i32StartLevel; }
+    int32_t GetStartSector() const { return m_i32StartSector; }
     CKLevel* GetLevel() override { return m_pLevel; }
     uint32_t GetFlags() const override { return m_ui32Flags; }
     bool IsOwnedByLevel() const override { return false; }
@@ -52,6 +58,8 @@ protected:
     int32_t m_i32NumNextLevel;   // -1 = none
     int32_t m_i32NextSector;     // -2 = the level's start sector
     uint8_t m_bLevelReset;
+    int32_t m_i32StartLevel = -1;
+    int32_t m_i32StartSector = -2;
     CVector3 m_CameraTarget;
 
     // One entry per save slot; the menus mark the slots that hold a profile.
