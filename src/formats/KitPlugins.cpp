@@ -3,6 +3,7 @@
 #include "formats/BinStream.h"
 #include "formats/GeometryStream.h"
 #include "formats/KitError.h"
+#include "formats/ParticleStream.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const KitPlugin* KitPluginFind(uint32_t a_ui32Kind, uint32_t a_ui32Id) {
 
 void KitAttachPlugins() {
     KitAttachScenePlugins();
+    KitAttachParticlePlugins();
 }
 
 // ---------------------------------------------------------------- extension chunks

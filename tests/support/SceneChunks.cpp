@@ -11,7 +11,11 @@
 #include "formats/ClumpStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
+#include "formats/TexDictionaryStream.h"
+#include "platform/kit/KitRaster.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitTexture.h"
 
 namespace testdata {
 
@@ -132,12 +136,25 @@ void SummarizeClump(const KitClump* a_pClump, KitFileSummary* a_pSummary) {
     }
 }
 
-// Texture dictionaries (.txd): the texture family's reader fills textures and formats.
+// Texture dictionaries (.txd): the textures and the Direct3D format of each, as a
+// FourCC when it is one, else its number.
 bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
-    (void)a_pStream;
-    (void)a_pSummary;
-    BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, 0x16, "texture dictionaries are not read here yet");
-    return false;
+    KitTexDictionary* pDictionary = TexDictionaryStreamRead(a_pStream);
+    if (!pDictionary) return false;
+    for (const KitTexture* pTexture = pDictionary->m_pFirst; pTexture; pTexture = pTexture->m_pNext) {
+        ++a_pSummary->m_ui32Textures;
+        uint32_t ui32Format = pTexture->m_pRaster ? pTexture->m_pRaster->m_ui32D3DFormat : 0;
+        char szFormat[16];
+        if (ui32Format > 0xFFFFFF)
+            std::snprintf(szFormat, sizeof(szFormat), "%c%c%c%c", char(ui32Format), char(ui32Format >> 8),
+                          char(ui32Format >> 16), char(ui32Format >> 24));
+        else
+            std::snprintf(szFormat, sizeof(szFormat), "%u", ui32Format);
+        if (!a_pSummary->m_szFormats.empty()) a_pSummary->m_szFormats += ",";
+        a_pSummary->m_szFormats += szFormat;
+    }
+    KitTexDictionaryDestroy(pDictionary);
+    return true;
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "platform/kit/KitMaestro2d.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/kit/KitGraphic2d.h"
+
+Maestro2d* Maestro2dCreate() { return new (std::nothrow) Maestro2d(); }
+
+void Maestro2dClear(Maestro2d* a_pMaestro) {
+    for (Animation2d& animation : a_pMaestro->m_Animations)
+        for (Keyframe2dPair& pair : animation.m_Keys.m_Pairs) Keyframe2dDestroy(pair.m_pKeyframe);
+    Graphic2dDestroy(a_pMaestro->m_pScene);
+    *a_pMaestro = Maestro2d();
+}
+
+void Maestro2dDestroy(Maestro2d* a_pMaestro) {
+    if (!a_pMaestro) return;
+    Maestro2dClear(a_pMaestro);
+    delete a_pMaestro;
+}
+
+const char* Maestro2dLabelName(const Maestro2d* a_pMaestro, const Label2d& a_Label) {
+    if (a_Label.m_i32Name < 0 || static_cast<size_t>(a_Label.m_i32Name) >= a_pMaestro->m_StringPool.size()) return nullptr;
+    return a_pMaestro->m_StringPool.data() + a_Label.m_i32Name;
+}
+
+const Label2d* Maestro2dFindLabel(const Maestro2d* a_pMaestro, const char* a_szName) {
+    for (const Label2d& label : a_pMaestro->m_Labels) {
+        const char* szName = Maestro2dLabelName(a_pMaestro, label);
+        if (szName && std::strcmp(szName, a_szName) == 0) return &label;
+    }
+    return nullptr;
+}
+
+uint32_t Maestro2dListLength(const Maestro2d* a_pMaestro, uint32_t a_ui32List) {
+    if (a_ui32List >= a_pMaestro->m_ListStarts.size()) return 0;
+    uint32_t ui32Count = 0;
+    for (size_t i = a_pMaestro->m_ListStarts[a_ui32List]; i < a_pMaestro->m_Messages.size(); ++i, ++ui32Count)
+        if (a_pMaestro->m_Messages[i].m_ui32Type == 0) break;
+    return ui32Count;
+}
+
+void Keyframe2dApply(const Keyframe2d* a_pKeyframe, Animation2d* a_pAnimation) {
+    const std::vector<uint32_t>& packed = a_pKeyframe->m_Packed;
+    size_t at = 0;
+    // The reader packs only well-formed changes, whose objects lie inside the binding.
+    while (at + 2 <= packed.size() && packed[at] != KEYFRAME2D_END) {
+        uint32_t ui32Flags = packed[at];
+        uint32_t ui32Object = packed[at + 1];
+        at += 2;
+        Graphic2d* pObject = ui32Object < a_pAnimation->m_ui32BoundCount ? &a_pAnimation->m_pBound[ui32Object] : nullptr;
+        if (ui32Flags & KEYFRAME2D_MATRIX) {
+            if (pObject) {
+                std::memcpy(static_cast<void*>(&pObject->m_Matrix), &packed[at], sizeof(KitMatrix));
+                pObject->m_ui32Flags |= GRAPHIC2D_TRANSFORM_CHANGED;
+            }
+            at += 16;
+        }
+        if (ui32Flags & KEYFRAME2D_COLOUR_ADD) {
+            if (pObject) {
+                float afAdd[4];
+                std::memcpy(afAdd, &packed[at], sizeof(afAdd));
+                for (int i = 0; i < 4; ++i) pObject->m_afColourAdd[i] = afAdd[i] * 255.0f;
+                pObject->m_ui32Flags |= GRAPHIC2D_COLOUR_CHANGED;
+            }
+            at += 4;
+        }
+        if (ui32Flags & KEYFRAME2D_COLOUR_MUL) {
+            if (pObject) {
+                std::memcpy(pObject->m_afColourMul, &packed[at], sizeof(pObject->m_afColourMul));
+                pObject->m_ui32Flags |= GRAPHIC2D_COLOUR_CHANGED;
+            }
+            at += 4;
+        }
+        if (ui32Flags & KEYFRAME2D_SHOW_DEPTH) {
+            if (pObject) {
+                Graphic2dSetDepth(pObject, static_cast<int32_t>(packed[at + 1]));
+                Graphic2dSetVisible(pObject, packed[at] != 0);
+            }
+            at += 2;
+        }
+        if (ui32Flags & KEYFRAME2D_LINKS) at += 4;
+    }
+}
+
+void Keyframe2dDestroy(Keyframe2d* a_pKeyframe) { delete a_pKeyframe; }
