@@ -1,6 +1,7 @@
 #include "formats/KitPlugins.h"
 
 #include "formats/BinStream.h"
+#include "formats/GeometryStream.h"
 #include "formats/KitError.h"
 
 namespace {
@@ -37,6 +38,7 @@ const KitPlugin* KitPluginFind(uint32_t a_ui32Kind, uint32_t a_ui32Id) {
 }
 
 void KitAttachPlugins() {
+    KitAttachScenePlugins();
 }
 
 // ---------------------------------------------------------------- extension chunks

@@ -43,6 +43,7 @@ struct SceneMaterial {
     float m_afCoefficients[3] = {1, 1, 1};
     Bytes m_Extension = Extension();
 };
+// Texture chunk (0x6); defined with the texture family's writers.
 Bytes TextureChunk(const std::string& a_szName, const std::string& a_szMask = "", uint32_t a_ui32Word = 0x1106);
 Bytes MaterialChunk(const SceneMaterial& a_Material);
 // Entries -1 take the next of a_Materials.
@@ -101,5 +102,31 @@ struct SceneTeamOverride {
 };
 Bytes TeamChunk(uint32_t a_ui32Elements, const std::vector<SceneTeamPlayer>& a_Players,
                 const std::vector<SceneTeamOverride>& a_Overrides, float a_fDistance = 10.0f);
+
+// ---------------------------------------------------------------- kit files
+
+// The shared folder of real kit files.
+std::string KitTestDataDir();
+// The files of a folder whose names end with one of the extensions (any case), sorted.
+std::vector<std::string> KitFilesIn(const std::string& a_szDir, std::initializer_list<const char*> a_Extensions);
+Bytes ReadFileBytes(const std::string& a_szPath);
+
+// What one kit file holds.
+struct KitFileSummary {
+    uint32_t m_ui32Type = 0;
+    uint32_t m_ui32Version = 0;
+    uint32_t m_ui32Frames = 0;
+    uint32_t m_ui32Atomics = 0;
+    uint32_t m_ui32Geometries = 0;
+    uint32_t m_ui32Vertices = 0;
+    uint32_t m_ui32Triangles = 0;
+    uint32_t m_ui32Materials = 0;
+    uint32_t m_ui32Textures = 0;
+    std::string m_szFormats;  // texture dictionaries: the native formats
+    std::string Line(const std::string& a_szName) const;
+};
+// Reads the top-level chunk of a kit file (a clump or a texture dictionary) and stops at
+// its end; false with the kit's message when the read fails.
+bool ReadKitFile(const uint8_t* a_pData, size_t a_Size, KitFileSummary* a_pSummary, std::string* a_pError);
 
 }  // namespace testdata

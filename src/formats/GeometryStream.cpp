@@ -1,0 +1,409 @@
+#include "formats/GeometryStream.h"
+
+#include <cstring>
+#include <new>
+
+#include "formats/KitChildChunk.h"
+#include "formats/KitFieldReader.h"
+#include "formats/KitPlugins.h"
+#include "formats/MaterialStream.h"
+#include "platform/kit/KitScene.h"
+
+namespace {
+
+constexpr uint32_t kGeometryHeaderSize = 16;
+constexpr uint32_t kMorphRecordSize = 24;
+constexpr uint32_t kNativePlatform = 9;
+constexpr uint32_t kIndexRun = 256;
+constexpr uint32_t kTooManyVertices = 6;
+
+bool Refuse(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, uint64_t a_ui64Need) {
+    BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, a_ui32Chunk, "%s needs %llu bytes, %llu left", a_szWhat,
+                  static_cast<unsigned long long>(a_ui64Need),
+                  static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
+    return false;
+}
+
+bool Fits(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, uint64_t a_ui64Need) {
+    return a_ui64Need <= BinStreamRemaining(a_pStream) || Refuse(a_pStream, a_ui32Chunk, a_szWhat, a_ui64Need);
+}
+
+// Stored order per triangle: vertex 2, vertex 1, material, vertex 3.
+bool ReadTriangles(BinStream* a_pStream, KitGeometry* a_pGeometry) {
+    uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Triangles);
+    KitTriangle* pTriangles = a_pGeometry->m_pTriangles;
+    if (!kitfields::Bytes(a_pStream, pTriangles, ui32Count * 8, CHUNK_GEOMETRY, "triangles")) return false;
+    uint32_t ui32Vertices = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
+    uint32_t ui32Bad = 0;
+    for (uint32_t i = 0; i < ui32Count; ++i) {
+        uint16_t* p = reinterpret_cast<uint16_t*>(&pTriangles[i]);
+        uint16_t ui16V2 = p[0], ui16V1 = p[1], ui16Material = p[2], ui16V3 = p[3];
+        p[0] = ui16V1;
+        p[1] = ui16V2;
+        p[2] = ui16V3;
+        p[3] = ui16Material;
+        ui32Bad |= (ui16V1 >= ui32Vertices) | (ui16V2 >= ui32Vertices) | (ui16V3 >= ui32Vertices);
+    }
+    if (ui32Bad) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY, "a triangle names a vertex beyond the %u vertices",
+                      ui32Vertices);
+        return false;
+    }
+    return true;
+}
+
+bool ReadMorphTargets(BinStream* a_pStream, KitGeometry* a_pGeometry, int32_t a_i32Count) {
+    bool bNative = a_pGeometry->m_ui32Format & KIT_GEOMETRY_NATIVE;
+    uint64_t ui64Array = uint64_t(a_pGeometry->m_i32Vertices) * 12;
+    if (!Fits(a_pStream, CHUNK_GEOMETRY, "morph targets", uint64_t(a_i32Count) * kMorphRecordSize)) return false;
+    if (!KitGeometryAddMorphTargets(a_pGeometry, a_i32Count)) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for %d morph targets", a_i32Count);
+        return false;
+    }
+    for (int32_t i = 0; i < a_i32Count; ++i) {
+        uint8_t aui8Record[kMorphRecordSize];
+        if (!kitfields::Bytes(a_pStream, aui8Record, kMorphRecordSize, CHUNK_GEOMETRY, "morph target")) return false;
+        KitMorphTarget& target = a_pGeometry->m_pMorphTargets[i];
+        std::memcpy(target.m_afSphere, aui8Record, 16);
+        bool bPositions = kitfields::Le32(aui8Record + 16) != 0;
+        bool bNormals = kitfields::Le32(aui8Record + 20) != 0;
+        uint64_t ui64Need = (bPositions ? ui64Array : 0) + (bNormals ? ui64Array : 0);
+        if (!ui64Need) continue;
+        if (!Fits(a_pStream, CHUNK_GEOMETRY, "morph target arrays", ui64Need)) return false;
+        // A native geometry has nowhere to keep them.
+        if (bNative) {
+            if (!kitfields::Skip(a_pStream, uint32_t(ui64Need), CHUNK_GEOMETRY, "morph target arrays")) return false;
+            continue;
+        }
+        if (!KitMorphTargetMakeArrays(a_pGeometry, i)) {
+            BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for morph target %d", i);
+            return false;
+        }
+        // Normals without room for them in the format are passed over.
+        bool bNormalsKept = bNormals && target.m_pNormals;
+        uint32_t ui32Array = uint32_t(ui64Array);
+        if (bPositions && bNormalsKept) {
+            if (!kitfields::Bytes(a_pStream, target.m_pPositions, 2 * ui32Array, CHUNK_GEOMETRY, "positions and normals"))
+                return false;
+            continue;
+        }
+        if (bPositions && !kitfields::Bytes(a_pStream, target.m_pPositions, ui32Array, CHUNK_GEOMETRY, "positions"))
+            return false;
+        if (bNormalsKept && !kitfields::Bytes(a_pStream, target.m_pNormals, ui32Array, CHUNK_GEOMETRY, "normals"))
+            return false;
+        if (bNormals && !bNormalsKept && !kitfields::Skip(a_pStream, ui32Array, CHUNK_GEOMETRY, "normals"))
+            return false;
+    }
+    return true;
+}
+
+// The struct child: counts, vertex arrays, triangles and morph targets.
+KitGeometry* ReadGeometryStruct(BinStream* a_pStream) {
+    KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
+    uint8_t aui8Header[kGeometryHeaderSize];
+    if (!chunk.Found() || !kitfields::Bytes(a_pStream, aui8Header, kGeometryHeaderSize, CHUNK_GEOMETRY, "header"))
+        return nullptr;
+    uint32_t ui32Format = kitfields::Le32(aui8Header);
+    int32_t i32Triangles = int32_t(kitfields::Le32(aui8Header + 4));
+    int32_t i32Vertices = int32_t(kitfields::Le32(aui8Header + 8));
+    int32_t i32MorphTargets = int32_t(kitfields::Le32(aui8Header + 12));
+    if (i32Vertices > kKitMaxVertices) {
+        BinStreamFail(a_pStream, kTooManyVertices, CHUNK_GEOMETRY, "%d vertices, at most %d", i32Vertices, kKitMaxVertices);
+        return nullptr;
+    }
+    uint32_t ui32Sets = KitGeometryTexCoordSets(ui32Format);
+    if (i32Vertices < 0 || i32Triangles < 0 || i32MorphTargets < 1 || ui32Sets > kKitMaxTexCoordSets) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY,
+                      "bad counts: %d vertices, %d triangles, %d morph targets, %u coordinate sets", i32Vertices,
+                      i32Triangles, i32MorphTargets, ui32Sets);
+        return nullptr;
+    }
+    bool bArrays = !(ui32Format & KIT_GEOMETRY_NATIVE) && i32Vertices > 0;
+    uint64_t ui64Colours = bArrays && (ui32Format & KIT_GEOMETRY_PRELIT) ? uint64_t(i32Vertices) * 4 : 0;
+    uint64_t ui64Coords = bArrays ? uint64_t(ui32Sets) * i32Vertices * 8 : 0;
+    uint64_t ui64Triangles = bArrays ? uint64_t(i32Triangles) * 8 : 0;
+    // Everything the counts announce must be in the struct before anything is made.
+    if (!Fits(a_pStream, CHUNK_GEOMETRY, "the vertex arrays",
+              ui64Colours + ui64Coords + ui64Triangles + uint64_t(i32MorphTargets) * kMorphRecordSize))
+        return nullptr;
+    KitGeometry* pGeometry = KitGeometryCreate(i32Vertices, i32Triangles, ui32Format);
+    if (!pGeometry) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for a geometry");
+        return nullptr;
+    }
+    bool bOk = true;
+    if (bArrays) {
+        bOk = kitfields::Bytes(a_pStream, pGeometry->m_pColours, uint32_t(ui64Colours), CHUNK_GEOMETRY, "colours");
+        for (uint32_t i = 0; bOk && i < ui32Sets; ++i)
+            bOk = kitfields::Bytes(a_pStream, pGeometry->m_apTexCoords[i], uint32_t(i32Vertices) * 8, CHUNK_GEOMETRY,
+                                   "texture coordinates");
+        bOk = bOk && ReadTriangles(a_pStream, pGeometry);
+    }
+    bOk = bOk && ReadMorphTargets(a_pStream, pGeometry, i32MorphTargets) && chunk.Finish();
+    if (!bOk) {
+        KitGeometryDestroy(pGeometry);
+        return nullptr;
+    }
+    return pGeometry;
+}
+
+// One list mesh per material from the triangles.
+bool BuildMeshes(BinStream* a_pStream, KitGeometry* a_pGeometry) {
+    uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
+    uint32_t ui32Triangles = a_pGeometry->m_pTriangles ? uint32_t(a_pGeometry->m_i32Triangles) : 0;
+    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Materials, ui32Triangles * 3, true);
+    if (!pHeader) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for meshes");
+        return false;
+    }
+    pHeader->m_ui32Serial = KitNextMeshSerial();
+    const KitTriangle* pTriangles = a_pGeometry->m_pTriangles;
+    for (uint32_t i = 0; i < ui32Triangles; ++i) pHeader->m_pMeshes[pTriangles[i].m_ui16Material].m_ui32IndexCount += 3;
+    uint16_t* pNext = reinterpret_cast<uint16_t*>(pHeader->m_pMeshes + ui32Materials);
+    for (uint32_t m = 0; m < ui32Materials; ++m) {
+        KitMesh& mesh = pHeader->m_pMeshes[m];
+        mesh.m_ui32MaterialIndex = m;
+        mesh.m_pMaterial = a_pGeometry->m_Materials.m_ppMaterials[m];
+        mesh.m_pIndices = pNext;
+        pNext += mesh.m_ui32IndexCount;
+        mesh.m_ui32IndexCount = 0;
+    }
+    for (uint32_t i = 0; i < ui32Triangles; ++i) {
+        KitMesh& mesh = pHeader->m_pMeshes[pTriangles[i].m_ui16Material];
+        std::memcpy(mesh.m_pIndices + mesh.m_ui32IndexCount, pTriangles[i].m_aui16Vertex, 6);
+        mesh.m_ui32IndexCount += 3;
+    }
+    a_pGeometry->m_pMeshHeader = pHeader;
+    return true;
+}
+
+bool CheckTriangleMaterials(BinStream* a_pStream, const KitGeometry* a_pGeometry) {
+    if (!a_pGeometry->m_pTriangles) return true;
+    uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
+    for (int32_t i = 0; i < a_pGeometry->m_i32Triangles; ++i) {
+        if (a_pGeometry->m_pTriangles[i].m_ui16Material >= ui32Materials) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY, "triangle %d names material %u of %u", i,
+                          a_pGeometry->m_pTriangles[i].m_ui16Material, ui32Materials);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+KitGeometry* GeometryStreamRead(BinStream* a_pStream) {
+    KitGeometry* pGeometry = ReadGeometryStruct(a_pStream);
+    if (!pGeometry) return nullptr;
+    bool bOk;
+    {
+        KitChildChunk list(a_pStream, CHUNK_MATERIAL_LIST);
+        bOk = list.Found() && MaterialListStreamRead(a_pStream, &pGeometry->m_Materials) && list.Finish();
+    }
+    bOk = bOk && CheckTriangleMaterials(a_pStream, pGeometry) &&
+          ExtensionChunkRead(KIT_KIND_GEOMETRY, a_pStream, pGeometry) &&
+          (pGeometry->m_pMeshHeader || BuildMeshes(a_pStream, pGeometry));
+    if (!bOk) {
+        KitGeometryDestroy(pGeometry);
+        return nullptr;
+    }
+    return pGeometry;
+}
+
+// ---------------------------------------------------------------- bin mesh
+
+bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
+    KitGeometry* pGeometry = static_cast<KitGeometry*>(a_pObject);
+    uint8_t aui8Header[12];
+    if (!kitfields::Bytes(a_pStream, aui8Header, sizeof(aui8Header), KIT_PLUGIN_BIN_MESH, "bin mesh header"))
+        return false;
+    uint32_t ui32Kind = kitfields::Le32(aui8Header);
+    uint32_t ui32Meshes = kitfields::Le32(aui8Header + 4);
+    uint32_t ui32Total = kitfields::Le32(aui8Header + 8);
+    bool bIndices = !(pGeometry->m_ui32Format & KIT_GEOMETRY_NATIVE);
+    if (ui32Kind > KIT_MESH_STRIPS) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, KIT_PLUGIN_BIN_MESH, "mesh kind %u", ui32Kind);
+        return false;
+    }
+    if (!Fits(a_pStream, KIT_PLUGIN_BIN_MESH, "the meshes", uint64_t(ui32Meshes) * 8 + (bIndices ? uint64_t(ui32Total) * 4 : 0)))
+        return false;
+    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Meshes, ui32Total, bIndices);
+    if (!pHeader) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, KIT_PLUGIN_BIN_MESH, "no memory for %u meshes", ui32Meshes);
+        return false;
+    }
+    pHeader->m_ui32Kind = ui32Kind;
+    pHeader->m_ui32Serial = KitNextMeshSerial();
+    uint16_t* pNext = reinterpret_cast<uint16_t*>(pHeader->m_pMeshes + ui32Meshes);
+    uint32_t ui32Left = ui32Total;
+    uint32_t ui32Vertices = uint32_t(pGeometry->m_i32Vertices);
+    uint32_t ui32Materials = uint32_t(pGeometry->m_Materials.m_i32Count);
+    bool bOk = true;
+    for (uint32_t m = 0; bOk && m < ui32Meshes; ++m) {
+        uint8_t aui8Mesh[8];
+        bOk = kitfields::Bytes(a_pStream, aui8Mesh, 8, KIT_PLUGIN_BIN_MESH, "mesh");
+        if (!bOk) break;
+        KitMesh& mesh = pHeader->m_pMeshes[m];
+        mesh.m_ui32IndexCount = kitfields::Le32(aui8Mesh);
+        mesh.m_ui32MaterialIndex = kitfields::Le32(aui8Mesh + 4);
+        if (mesh.m_ui32IndexCount > ui32Left || mesh.m_ui32MaterialIndex >= ui32Materials) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, KIT_PLUGIN_BIN_MESH,
+                          "mesh %u: %u indices of %u left, material %u of %u", m, mesh.m_ui32IndexCount, ui32Left,
+                          mesh.m_ui32MaterialIndex, ui32Materials);
+            bOk = false;
+            break;
+        }
+        ui32Left -= mesh.m_ui32IndexCount;
+        mesh.m_pMaterial = pGeometry->m_Materials.m_ppMaterials[mesh.m_ui32MaterialIndex];
+        if (!bIndices) continue;
+        mesh.m_pIndices = pNext;
+        // Indices are stored as 32 bits and kept as 16.
+        uint32_t aui32Run[kIndexRun];
+        uint32_t ui32Bad = 0;
+        for (uint32_t ui32Done = 0; bOk && ui32Done < mesh.m_ui32IndexCount;) {
+            uint32_t ui32Piece = mesh.m_ui32IndexCount - ui32Done < kIndexRun ? mesh.m_ui32IndexCount - ui32Done : kIndexRun;
+            bOk = kitfields::Bytes(a_pStream, aui32Run, ui32Piece * 4, KIT_PLUGIN_BIN_MESH, "indices");
+            for (uint32_t i = 0; bOk && i < ui32Piece; ++i) {
+                uint16_t ui16Index = static_cast<uint16_t>(aui32Run[i]);
+                ui32Bad |= ui16Index >= ui32Vertices;
+                pNext[i] = ui16Index;
+            }
+            pNext += ui32Piece;
+            ui32Done += ui32Piece;
+        }
+        if (bOk && ui32Bad) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, KIT_PLUGIN_BIN_MESH, "mesh %u names a vertex beyond the %u vertices",
+                          m, ui32Vertices);
+            bOk = false;
+        }
+    }
+    if (!bOk) {
+        KitMeshHeaderDestroy(pHeader);
+        return false;
+    }
+    KitMeshHeaderDestroy(pGeometry->m_pMeshHeader);
+    pGeometry->m_pMeshHeader = pHeader;
+    return true;
+}
+
+// ---------------------------------------------------------------- native data
+
+namespace {
+
+bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeData* a_pData) {
+    constexpr uint32_t kChunk = KIT_PLUGIN_NATIVE_DATA;
+    KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
+    uint32_t ui32Platform = 0, ui32HeaderSize = 0;
+    if (!chunk.Found() || !kitfields::U32(a_pStream, &ui32Platform, kChunk, "platform") ||
+        !kitfields::U32(a_pStream, &ui32HeaderSize, kChunk, "header size"))
+        return false;
+    if (ui32Platform != kNativePlatform) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunk, "platform %u, not %u", ui32Platform, kNativePlatform);
+        return false;
+    }
+    if (ui32HeaderSize < KitNativeData::kHeaderFixedSize) return Refuse(a_pStream, kChunk, "the instance header", 64);
+    if (!Fits(a_pStream, kChunk, "the instance header", ui32HeaderSize)) return false;
+    a_pData->m_pHeaderImage = new (std::nothrow) uint8_t[ui32HeaderSize];
+    if (!a_pData->m_pHeaderImage) return Refuse(a_pStream, kChunk, "the instance header", ui32HeaderSize);
+    a_pData->m_ui32HeaderSize = ui32HeaderSize;
+    uint8_t* pImage = a_pData->m_pHeaderImage;
+    if (!kitfields::Bytes(a_pStream, pImage, ui32HeaderSize, kChunk, "instance header")) return false;
+    // Device objects of the writer mean nothing here.
+    std::memset(pImage + 8, 0, 4);
+    std::memset(pImage + 16, 0, 4);
+    std::memset(pImage + 32, 0, 4);
+    std::memset(pImage + 52, 0, 4);
+    uint32_t ui32Meshes = kitfields::Le32(pImage + 4);
+    if (uint64_t(ui32Meshes) * KitNativeData::kMeshRecordSize > ui32HeaderSize - KitNativeData::kHeaderFixedSize) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunk, "%u meshes beyond the instance header", ui32Meshes);
+        return false;
+    }
+    uint32_t ui32Elements = 0;
+    if (!kitfields::U32(a_pStream, &ui32Elements, kChunk, "declaration count") ||
+        !Fits(a_pStream, kChunk, "the vertex declaration", uint64_t(ui32Elements) * 8))
+        return false;
+    if (ui32Elements) {
+        a_pData->m_pDeclaration = new (std::nothrow) uint8_t[size_t(ui32Elements) * 8];
+        if (!a_pData->m_pDeclaration) return Refuse(a_pStream, kChunk, "the vertex declaration", ui32Elements * 8);
+        a_pData->m_ui32DeclarationCount = ui32Elements;
+        if (!kitfields::Bytes(a_pStream, a_pData->m_pDeclaration, ui32Elements * 8, kChunk, "vertex declaration"))
+            return false;
+    }
+    uint32_t ui32Indices = kitfields::Le32(pImage + 56);
+    uint32_t ui32Vertices = kitfields::Le32(pImage + 60);
+    if (ui32Indices) {
+        if (!Fits(a_pStream, kChunk, "the indices", uint64_t(ui32Indices) * 2)) return false;
+        a_pData->m_pIndices = new (std::nothrow) uint16_t[ui32Indices];
+        if (!a_pData->m_pIndices) return Refuse(a_pStream, kChunk, "the indices", uint64_t(ui32Indices) * 2);
+        a_pData->m_ui32IndexCount = ui32Indices;
+        if (!kitfields::Bytes(a_pStream, a_pData->m_pIndices, ui32Indices * 2, kChunk, "indices")) return false;
+    }
+    uint32_t ui32Streams = 0;
+    for (int s = 0; s < 2; ++s) {
+        uint32_t* pRecord = a_pData->m_aaui32StreamRecord[s];
+        if (!kitfields::Bytes(a_pStream, pRecord, 16, kChunk, "stream record")) return false;
+        if (!pRecord[0]) continue;
+        ++ui32Streams;
+        uint64_t ui64Bytes = uint64_t(ui32Vertices) * pRecord[2];
+        if (!Fits(a_pStream, kChunk, "the vertex stream", ui64Bytes)) return false;
+        if (!ui64Bytes) continue;
+        a_pData->m_apStreamData[s] = new (std::nothrow) uint8_t[ui64Bytes];
+        if (!a_pData->m_apStreamData[s]) return Refuse(a_pStream, kChunk, "the vertex stream", ui64Bytes);
+        a_pData->m_aui32StreamBytes[s] = uint32_t(ui64Bytes);
+        if (!kitfields::Bytes(a_pStream, a_pData->m_apStreamData[s], uint32_t(ui64Bytes), kChunk, "vertex stream"))
+            return false;
+    }
+    // Our device never asks for stream offsets: one stream bases each mesh on stream 0's offset.
+    a_pData->m_bUseOffsets = false;
+    std::memset(pImage + 48, 0, 4);
+    uint32_t ui32Base = ui32Streams < 2 && a_pData->m_aaui32StreamRecord[0][2]
+                            ? a_pData->m_aaui32StreamRecord[0][1] / a_pData->m_aaui32StreamRecord[0][2]
+                            : 0;
+    uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
+    for (uint32_t m = 0; m < ui32Meshes; ++m) {
+        uint8_t* pMesh = pImage + KitNativeData::kHeaderFixedSize + m * KitNativeData::kMeshRecordSize;
+        uint32_t ui32Material = kitfields::Le32(pMesh + 8);
+        if (ui32Material >= ui32Materials) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunk, "mesh %u names material %u of %u", m, ui32Material,
+                          ui32Materials);
+            return false;
+        }
+        uint32_t ui32BaseIndex = (ui32Streams < 2 ? ui32Base : 0) + kitfields::Le32(pMesh + 4);
+        std::memcpy(pMesh + 20, &ui32BaseIndex, 4);
+    }
+    return chunk.Finish();
+}
+
+}  // namespace
+
+bool NativeDataStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
+    KitGeometry* pGeometry = static_cast<KitGeometry*>(a_pObject);
+    KitNativeData* pData = new (std::nothrow) KitNativeData;
+    if (!pData) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, KIT_PLUGIN_NATIVE_DATA, "no memory for native data");
+        return false;
+    }
+    if (!ReadNativeData(a_pStream, pGeometry, pData)) {
+        KitNativeDataDestroy(pData);
+        return false;
+    }
+    KitNativeDataDestroy(pGeometry->m_pNative);
+    pGeometry->m_pNative = pData;
+    return true;
+}
+
+void KitAttachScenePlugins() {
+    KitPlugin binMesh;
+    binMesh.m_ui32Id = KIT_PLUGIN_BIN_MESH;
+    binMesh.m_pfnRead = BinMeshStreamRead;
+    KitPluginAttach(KIT_KIND_GEOMETRY, binMesh);
+    KitPlugin native;
+    native.m_ui32Id = KIT_PLUGIN_NATIVE_DATA;
+    native.m_pfnRead = NativeDataStreamRead;
+    KitPluginAttach(KIT_KIND_GEOMETRY, native);
+    KitPlugin rights;
+    rights.m_ui32Id = KIT_PLUGIN_RIGHT_TO_RENDER;
+    rights.m_pfnRead = RightToRenderChunkRead;
+    KitPluginAttach(KIT_KIND_ATOMIC, rights);
+    KitPluginAttach(KIT_KIND_MATERIAL, rights);
+}

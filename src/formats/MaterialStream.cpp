@@ -1,0 +1,130 @@
+#include "formats/MaterialStream.h"
+
+#include <cstring>
+#include <new>
+
+#include "formats/KitChildChunk.h"
+#include "formats/KitFieldReader.h"
+#include "formats/KitPlugins.h"
+#include "formats/TextureStream.h"
+#include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexture.h"
+
+namespace {
+
+constexpr uint32_t kMaterialStructSize = 28;
+
+// The name a failed lookup reports between quotes.
+void NameFromLookupFailure(char* a_szOut, uint32_t a_ui32Size) {
+    const char* szStart = std::strchr(KitLastError().m_szMessage, '"');
+    if (!szStart) return;
+    ++szStart;
+    const char* szEnd = std::strchr(szStart, '"');
+    uint32_t ui32Length = szEnd ? static_cast<uint32_t>(szEnd - szStart) : 0;
+    if (ui32Length >= a_ui32Size) ui32Length = a_ui32Size - 1;
+    std::memcpy(a_szOut, szStart, ui32Length);
+    a_szOut[ui32Length] = 0;
+}
+
+bool ReadTexture(BinStream* a_pStream, KitMaterial* a_pMaterial) {
+    KitChildChunk texture(a_pStream, CHUNK_TEXTURE);
+    if (!texture.Found()) return false;
+    a_pMaterial->m_bTextured = true;
+    KitErrorClear();
+    KitTexture* pTexture = TextureStreamRead(a_pStream);
+    if (pTexture) {
+        std::memcpy(a_pMaterial->m_szTextureName, pTexture->m_szName, sizeof(a_pMaterial->m_szTextureName));
+        KitMaterialSetTexture(a_pMaterial, pTexture);
+    } else if (KitLastError().m_ui32Code == KIT_ERR_NO_TEXTURE) {
+        NameFromLookupFailure(a_pMaterial->m_szTextureName, sizeof(a_pMaterial->m_szTextureName));
+    } else {
+        return false;
+    }
+    return texture.Finish();
+}
+
+}  // namespace
+
+KitMaterial* MaterialStreamRead(BinStream* a_pStream) {
+    uint8_t aui8Record[kMaterialStructSize];
+    if (!kitfields::Struct(a_pStream, CHUNK_MATERIAL, aui8Record, sizeof(aui8Record))) return nullptr;
+    KitMaterial* pMaterial = KitMaterialCreate();
+    if (!pMaterial) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_MATERIAL, "no memory for a material");
+        return nullptr;
+    }
+    std::memcpy(pMaterial->m_aui8Colour, aui8Record + 4, 4);
+    std::memcpy(&pMaterial->m_fAmbient, aui8Record + 16, 4);
+    std::memcpy(&pMaterial->m_fSpecular, aui8Record + 20, 4);
+    std::memcpy(&pMaterial->m_fDiffuse, aui8Record + 24, 4);
+    bool bOk = kitfields::Le32(aui8Record + 12) == 0 || ReadTexture(a_pStream, pMaterial);
+    if (bOk) {
+        *KitRightToRenderWords() = KitRightToRender{};
+        bOk = ExtensionChunkRead(KIT_KIND_MATERIAL, a_pStream, pMaterial) &&
+              KitApplyRightToRender(KIT_KIND_MATERIAL, pMaterial);
+    }
+    if (!bOk) {
+        KitMaterialDestroy(pMaterial);
+        return nullptr;
+    }
+    return pMaterial;
+}
+
+KitMaterialList* MaterialListStreamRead(BinStream* a_pStream, KitMaterialList* a_pList) {
+    KitMaterialListClear(a_pList);
+    int32_t* pEntries = nullptr;
+    int32_t i32Count = 0;
+    {
+        KitChildChunk header(a_pStream, CHUNK_STRUCT);
+        if (!header.Found() || !kitfields::I32(a_pStream, &i32Count, CHUNK_MATERIAL_LIST, "material count"))
+            return nullptr;
+        if (i32Count < 0 || uint64_t(i32Count) * 4 > BinStreamRemaining(a_pStream)) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_MATERIAL_LIST, "%d entries of 4 bytes beyond the %llu left",
+                          i32Count, static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
+            return nullptr;
+        }
+        if (i32Count == 0) return header.Finish() ? a_pList : nullptr;
+        pEntries = new (std::nothrow) int32_t[i32Count];
+        a_pList->m_ppMaterials = new (std::nothrow) KitMaterial*[i32Count];
+        if (!pEntries || !a_pList->m_ppMaterials) {
+            delete[] pEntries;
+            KitMaterialListClear(a_pList);
+            BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_MATERIAL_LIST, "no memory for %d materials", i32Count);
+            return nullptr;
+        }
+        a_pList->m_i32Space = i32Count;
+        if (!kitfields::Bytes(a_pStream, pEntries, uint32_t(i32Count) * 4, CHUNK_MATERIAL_LIST, "entries") ||
+            !header.Finish()) {
+            delete[] pEntries;
+            KitMaterialListClear(a_pList);
+            return nullptr;
+        }
+    }
+    for (int32_t i = 0; i < i32Count; ++i) {
+        KitMaterial* pMaterial = nullptr;
+        int32_t i32Entry = pEntries[i];
+        if (i32Entry == -1) {
+            KitChildChunk chunk(a_pStream, CHUNK_MATERIAL);
+            pMaterial = chunk.Found() ? MaterialStreamRead(a_pStream) : nullptr;
+            if (pMaterial && !chunk.Finish()) {
+                KitMaterialDestroy(pMaterial);
+                pMaterial = nullptr;
+            }
+        } else if (i32Entry < 0 || i32Entry >= i) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_MATERIAL_LIST, "entry %d names material %d, not an earlier one",
+                          i, i32Entry);
+        } else if (KitMaterialAddRef(a_pList->m_ppMaterials[i32Entry])) {
+            pMaterial = a_pList->m_ppMaterials[i32Entry];
+        } else {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_MATERIAL_LIST, "material %d shared too often", i32Entry);
+        }
+        if (!pMaterial) {
+            delete[] pEntries;
+            KitMaterialListClear(a_pList);
+            return nullptr;
+        }
+        a_pList->m_ppMaterials[a_pList->m_i32Count++] = pMaterial;
+    }
+    delete[] pEntries;
+    return a_pList;
+}

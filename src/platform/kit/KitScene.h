@@ -1,0 +1,239 @@
+#pragma once
+// The kit's scene objects, CPU side: frames, geometries with their materials and meshes,
+// atomics, lights, cameras and clumps. They hold what the scene chunks carry, ready for
+// the GPU stand-in; nothing here draws.
+#include <cstdint>
+
+#include "platform/kit/KitPluginData.h"
+
+struct KitTexture;
+struct KitMaterial;
+
+// ---------------------------------------------------------------- frames
+
+enum EKitMatrixType : uint32_t { KIT_MATRIX_GENERAL = 0, KIT_MATRIX_ORTHONORMAL = 3 };
+
+struct KitFrame {
+    float m_afRight[3] = {1, 0, 0};
+    float m_afUp[3] = {0, 1, 0};
+    float m_afAt[3] = {0, 0, 1};
+    float m_afPos[3] = {0, 0, 0};
+    uint32_t m_ui32MatrixType = KIT_MATRIX_ORTHONORMAL;
+    KitFrame* m_pParent = nullptr;
+    KitFrame* m_pChild = nullptr;  // first child
+    KitFrame* m_pNext = nullptr;   // next sibling
+    KitPluginData m_Plugins;
+};
+
+KitFrame* KitFrameCreate();
+// Links a_pChild as the first child of a_pParent (taking it from any earlier parent).
+void KitFrameAddChild(KitFrame* a_pParent, KitFrame* a_pChild);
+// Takes the frame out of its parent's child list; it becomes a root.
+void KitFrameRemoveChild(KitFrame* a_pChild);
+// Detaches the frame and destroys it with everything under it.
+void KitFrameDestroyHierarchy(KitFrame* a_pRoot);
+// The frames of the hierarchy under a_pRoot, itself included.
+uint32_t KitFrameCount(const KitFrame* a_pRoot);
+
+// The frames of a frame list, in file order. The array is the caller's; the frames live
+// on in their hierarchy.
+struct KitFrameList {
+    KitFrame** m_ppFrames = nullptr;
+    int32_t m_i32Count = 0;
+};
+void KitFrameListRelease(KitFrameList* a_pList);
+
+// ---------------------------------------------------------------- materials
+
+struct KitMaterial {
+    KitTexture* m_pTexture = nullptr;
+    // The stored texture reference, kept also when no loaded dictionary resolved it.
+    bool m_bTextured = false;
+    char m_szTextureName[32] = {};
+    uint8_t m_aui8Colour[4] = {255, 255, 255, 255};  // red, green, blue, alpha
+    float m_fAmbient = 1.0f;
+    float m_fSpecular = 1.0f;
+    float m_fDiffuse = 1.0f;
+    // Rendering pipeline: the identifier of the plugin that owns it (0: the default) and its data.
+    uint32_t m_ui32PipelineId = 0;
+    uint32_t m_ui32PipelineData = 0;
+    uint16_t m_ui16RefCount = 1;
+    KitPluginData m_Plugins;
+};
+
+KitMaterial* KitMaterialCreate();
+// False when the count cannot rise further.
+bool KitMaterialAddRef(KitMaterial* a_pMaterial);
+// Gives back one reference; the last destroys the material and its texture reference.
+void KitMaterialDestroy(KitMaterial* a_pMaterial);
+// Replaces the texture; the material takes the caller's reference.
+void KitMaterialSetTexture(KitMaterial* a_pMaterial, KitTexture* a_pTexture);
+
+struct KitMaterialList {
+    KitMaterial** m_ppMaterials = nullptr;
+    int32_t m_i32Count = 0;
+    int32_t m_i32Space = 0;
+};
+// Gives back every material's reference and frees the array.
+void KitMaterialListClear(KitMaterialList* a_pList);
+
+// ---------------------------------------------------------------- geometries
+
+enum EKitGeometryFormat : uint32_t {
+    KIT_GEOMETRY_STRIPS = 0x01,
+    KIT_GEOMETRY_POSITIONS = 0x02,
+    KIT_GEOMETRY_TEXTURED = 0x04,
+    KIT_GEOMETRY_PRELIT = 0x08,
+    KIT_GEOMETRY_NORMALS = 0x10,
+    KIT_GEOMETRY_LIGHT = 0x20,
+    KIT_GEOMETRY_MODULATE_COLOUR = 0x40,
+    KIT_GEOMETRY_TEXTURED2 = 0x80,
+    KIT_GEOMETRY_NATIVE = 0x01000000,
+};
+constexpr uint32_t kKitMaxTexCoordSets = 8;
+constexpr int32_t kKitMaxVertices = 65535;
+
+struct KitTriangle {
+    uint16_t m_aui16Vertex[3];
+    uint16_t m_ui16Material;  // index into the geometry's material list
+};
+
+struct KitMorphTarget {
+    float m_afSphere[4] = {0, 0, 0, 0};  // centre x, y, z, radius
+    float* m_pPositions = nullptr;       // x, y, z per vertex
+    float* m_pNormals = nullptr;         // follows the positions in the same block
+};
+
+struct KitMesh {
+    uint16_t* m_pIndices = nullptr;  // null for a native geometry
+    uint32_t m_ui32IndexCount = 0;
+    uint32_t m_ui32MaterialIndex = 0;
+    KitMaterial* m_pMaterial = nullptr;
+};
+
+enum EKitMeshKind : uint32_t { KIT_MESH_LISTS = 0, KIT_MESH_STRIPS = 1 };
+
+// The meshes and their indices live in the same block as the header.
+struct KitMeshHeader {
+    uint32_t m_ui32Kind = KIT_MESH_LISTS;
+    uint32_t m_ui32MeshCount = 0;
+    uint32_t m_ui32Serial = 0;
+    uint32_t m_ui32TotalIndices = 0;
+    KitMesh* m_pMeshes = nullptr;
+};
+// Room for the meshes and, when a_bIndices, the total indices; null without memory.
+KitMeshHeader* KitMeshHeaderCreate(uint32_t a_ui32MeshCount, uint32_t a_ui32TotalIndices, bool a_bIndices);
+void KitMeshHeaderDestroy(KitMeshHeader* a_pHeader);
+// The kit's running mesh counter.
+uint32_t KitNextMeshSerial();
+
+// Pre-built device data of a native geometry, kept as read.
+struct KitNativeData {
+    static constexpr uint32_t kMeshRecordSize = 36;
+    static constexpr uint32_t kHeaderFixedSize = 64;
+    uint8_t* m_pHeaderImage = nullptr;
+    uint32_t m_ui32HeaderSize = 0;
+    uint8_t* m_pDeclaration = nullptr;  // 8 bytes per element
+    uint32_t m_ui32DeclarationCount = 0;
+    uint16_t* m_pIndices = nullptr;
+    uint32_t m_ui32IndexCount = 0;
+    uint32_t m_aaui32StreamRecord[2][4] = {};  // buffer word, offset, stride, more data
+    uint8_t* m_apStreamData[2] = {nullptr, nullptr};
+    uint32_t m_aui32StreamBytes[2] = {0, 0};
+    bool m_bUseOffsets = false;
+};
+void KitNativeDataDestroy(KitNativeData* a_pData);
+
+struct KitGeometry {
+    uint32_t m_ui32Format = 0;  // kept bits of the stored format word
+    int32_t m_i32Triangles = 0;
+    int32_t m_i32Vertices = 0;
+    int32_t m_i32MorphTargets = 0;
+    uint32_t m_ui32TexCoordSets = 0;
+    uint8_t* m_pColours = nullptr;  // 4 bytes per vertex
+    float* m_apTexCoords[kKitMaxTexCoordSets] = {};  // u, v per vertex
+    KitTriangle* m_pTriangles = nullptr;
+    KitMorphTarget* m_pMorphTargets = nullptr;
+    uint8_t* m_pArrays = nullptr;  // the one block holding colours, coordinates and triangles
+    KitMaterialList m_Materials;
+    KitMeshHeader* m_pMeshHeader = nullptr;
+    KitNativeData* m_pNative = nullptr;
+    uint16_t m_ui16RefCount = 1;
+    KitPluginData m_Plugins;
+};
+
+// The format word as stored (set count in bits 16 to 23). Makes the vertex arrays of a
+// non-native geometry with vertices and one morph target; null on a bad count or no memory.
+KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format);
+// The number of texture-coordinate sets a stored format word names.
+uint32_t KitGeometryTexCoordSets(uint32_t a_ui32Format);
+// Adds morph targets up to a_i32Count (their arrays are made by KitMorphTargetMakeArrays).
+bool KitGeometryAddMorphTargets(KitGeometry* a_pGeometry, int32_t a_i32Count);
+// Makes the positions (and, with normals in the format, the normals) of one morph target.
+bool KitMorphTargetMakeArrays(KitGeometry* a_pGeometry, int32_t a_i32Index);
+bool KitGeometryAddRef(KitGeometry* a_pGeometry);
+void KitGeometryDestroy(KitGeometry* a_pGeometry);
+
+// ---------------------------------------------------------------- atomics, lights, cameras, clumps
+
+struct KitAtomic {
+    KitFrame* m_pFrame = nullptr;
+    KitGeometry* m_pGeometry = nullptr;  // holds one reference
+    uint8_t m_ui8Flags = 0x05;
+    uint32_t m_ui32PipelineId = 0;
+    uint32_t m_ui32PipelineData = 0;
+    KitAtomic* m_pNext = nullptr;  // the clump's list
+    KitPluginData m_Plugins;
+};
+KitAtomic* KitAtomicCreate();
+// Takes a reference to the geometry (dropping the one it had); false when it cannot.
+bool KitAtomicSetGeometry(KitAtomic* a_pAtomic, KitGeometry* a_pGeometry);
+// Destroys the atomic and gives back its geometry; its frame stays.
+void KitAtomicDestroy(KitAtomic* a_pAtomic);
+
+enum EKitLightType : uint16_t { KIT_LIGHT_DIRECTIONAL = 1, KIT_LIGHT_AMBIENT = 2 };
+
+struct KitLight {
+    float m_fRadius = 0.0f;
+    float m_afColour[3] = {1, 1, 1};
+    float m_fMinusCosCone = 0.0f;
+    uint8_t m_ui8Flags = 0x03;
+    uint16_t m_ui16Type = 0;
+    bool m_bGrey = true;
+    KitFrame* m_pFrame = nullptr;
+    KitLight* m_pNext = nullptr;
+    KitPluginData m_Plugins;
+};
+KitLight* KitLightCreate(uint16_t a_ui16Type);
+void KitLightSetColour(KitLight* a_pLight, float a_fRed, float a_fGreen, float a_fBlue);
+void KitLightDestroy(KitLight* a_pLight);
+
+struct KitCamera {
+    float m_afViewWindow[2] = {1, 1};
+    float m_afViewOffset[2] = {0, 0};
+    float m_fNearClip = 0.05f;
+    float m_fFarClip = 10.0f;
+    float m_fFogDistance = 5.0f;
+    int32_t m_i32Projection = 1;
+    KitFrame* m_pFrame = nullptr;
+    KitCamera* m_pNext = nullptr;
+    KitPluginData m_Plugins;
+};
+KitCamera* KitCameraCreate();
+void KitCameraDestroy(KitCamera* a_pCamera);
+
+struct KitClump {
+    KitFrame* m_pFrame = nullptr;  // the hierarchy root; the clump owns the hierarchy
+    KitAtomic* m_pAtomics = nullptr;
+    KitLight* m_pLights = nullptr;
+    KitCamera* m_pCameras = nullptr;
+    // The geometry list it was read with, one reference each (geometries no atomic uses
+    // stay readable).
+    KitGeometry** m_ppGeometries = nullptr;
+    int32_t m_i32Geometries = 0;
+    KitPluginData m_Plugins;
+};
+KitClump* KitClumpCreate();
+uint32_t KitClumpAtomicCount(const KitClump* a_pClump);
+// Destroys the atomics, lights and cameras and the frame hierarchy.
+void KitClumpDestroy(KitClump* a_pClump);
