@@ -2,7 +2,10 @@
 
 #include "formats/BinStream.h"
 #include "formats/GeometryStream.h"
+#include "formats/HAnimStream.h"
 #include "formats/KitError.h"
+#include "formats/MatFxStream.h"
+#include "formats/SkinStream.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ const KitPlugin* KitPluginFind(uint32_t a_ui32Kind, uint32_t a_ui32Id) {
 
 void KitAttachPlugins() {
     KitAttachScenePlugins();
+    KitAttachMatFxPlugin();
+    KitAttachSkinPlugin();
+    KitAttachHAnimPlugin();
 }
 
 // ---------------------------------------------------------------- extension chunks

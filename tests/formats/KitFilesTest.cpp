@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/SceneChunks.h"
+#include "support/TextureChunks.h"
 
 using namespace testdata;
 
@@ -55,3 +55,22 @@ TEST(KitFilesTest, SharedFilesHoldWhatTheirChunksSay) {
 }
 
 }  // namespace
+
+// No shared file is a dictionary: one is written and read through the same path.
+TEST(KitFilesTest, TextureDictionaryLineNamesItsFormats) {
+    Bytes bytes = TexDictionaryChunk({SolidTexture("red", 21), SolidTexture("green", 23), SolidTexture("pal", 41),
+                                      SolidTexture("white", 0)});
+    KitFileSummary summary;
+    std::string error;
+    ASSERT_TRUE(ReadKitFile(bytes.data(), bytes.size(), &summary, &error)) << error;
+    EXPECT_EQ(summary.Line("made.txd"), "made.txd: version=0x37002 textures=4 formats=A8R8G8B8,R5G6B5,P8,DXT1");
+
+    // Any read error fails the file: a level cut short, a dictionary for another device.
+    Bytes cut = bytes;
+    cut.resize(cut.size() - 20);
+    EXPECT_FALSE(ReadKitFile(cut.data(), cut.size(), &summary, &error));
+    EXPECT_FALSE(error.empty());
+    Bytes other = TexDictionaryChunk({SolidTexture("red", 21)}, 7);
+    EXPECT_FALSE(ReadKitFile(other.data(), other.size(), &summary, &error));
+    EXPECT_NE(error.find("another device"), std::string::npos) << error;
+}

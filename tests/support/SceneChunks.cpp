@@ -11,7 +11,11 @@
 #include "formats/ClumpStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
+#include "formats/TexDictionaryStream.h"
+#include "platform/kit/KitRaster.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitTexture.h"
 
 namespace testdata {
 
@@ -132,12 +136,42 @@ void SummarizeClump(const KitClump* a_pClump, KitFileSummary* a_pSummary) {
     }
 }
 
-// Texture dictionaries (.txd): the texture family's reader fills textures and formats.
+// The device format a native texture was stored in.
+std::string NativeFormatName(uint32_t a_ui32D3DFormat) {
+    switch (a_ui32D3DFormat) {
+        case KIT_D3D_A8R8G8B8: return "A8R8G8B8";
+        case KIT_D3D_X8R8G8B8: return "X8R8G8B8";
+        case KIT_D3D_R5G6B5: return "R5G6B5";
+        case KIT_D3D_X1R5G5B5: return "X1R5G5B5";
+        case KIT_D3D_A1R5G5B5: return "A1R5G5B5";
+        case KIT_D3D_A4R4G4B4: return "A4R4G4B4";
+        case KIT_D3D_P8: return "P8";
+        case KIT_D3D_L8: return "L8";
+        case KIT_D3D_A8L8: return "A8L8";
+        default: break;
+    }
+    if ((a_ui32D3DFormat & 0xFFFFFF) == KitFourCC('D', 'X', 'T', 0))
+        return std::string(reinterpret_cast<const char*>(&a_ui32D3DFormat), 4);
+    return std::to_string(a_ui32D3DFormat);
+}
+
+// Texture dictionaries (.txd): the textures in file order with their native formats.
 bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
-    (void)a_pStream;
-    (void)a_pSummary;
-    BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, 0x16, "texture dictionaries are not read here yet");
-    return false;
+    KitErrorClear();
+    KitTexDictionary* pDictionary = TexDictionaryStreamRead(a_pStream);
+    if (!pDictionary) {
+        if (KitLastError().m_ui32Code == KIT_ERR_NONE)
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_TEXTURE_DICTIONARY, "stored for another device");
+        return false;
+    }
+    std::vector<std::string> formats;
+    for (const KitTexture* pTexture = pDictionary->m_pFirst; pTexture; pTexture = pTexture->m_pNext)
+        formats.insert(formats.begin(), pTexture->m_pRaster ? NativeFormatName(pTexture->m_pRaster->m_ui32D3DFormat) : "none");
+    a_pSummary->m_ui32Textures = pDictionary->m_ui32Count;
+    for (const std::string& format : formats)
+        a_pSummary->m_szFormats += (a_pSummary->m_szFormats.empty() ? "" : ",") + format;
+    KitTexDictionaryDestroy(pDictionary);
+    return true;
 }
 
 }  // namespace
