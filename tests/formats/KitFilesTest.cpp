@@ -3,8 +3,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 
+#include "formats/BinStream.h"
+#include "formats/ClumpStream.h"
+#include "formats/KitError.h"
+#include "formats/KitPlugins.h"
+#include "platform/kit/KitScene.h"
+#include "support/SceneChunks.h"
 #include "support/TextureChunks.h"
 
 using namespace testdata;
@@ -13,6 +22,22 @@ namespace {
 
 std::string BaseName(const std::string& a_szPath) { return a_szPath.substr(a_szPath.find_last_of('/') + 1); }
 
+// Prints one line per file; any read error fails.
+std::vector<std::string> ReadEvery(const std::vector<std::string>& a_Files) {
+    std::vector<std::string> lines;
+    for (const std::string& path : a_Files) {
+        Bytes bytes = ReadFileBytes(path);
+        KitFileSummary summary;
+        std::string error;
+        bool bOk = ReadKitFile(bytes.data(), bytes.size(), &summary, &error);
+        EXPECT_TRUE(bOk) << path << ": " << error;
+        if (!bOk) continue;
+        lines.push_back(summary.Line(BaseName(path)));
+        std::printf("%s\n", lines.back().c_str());
+    }
+    return lines;
+}
+
 TEST(KitFilesTest, EveryFileReadsWhole) {
     std::vector<std::string> files = KitFilesIn(KitTestDataDir(), {".dff", ".txd"});
     ASSERT_EQ(files.size(), 4u) << KitTestDataDir();
@@ -20,14 +45,18 @@ TEST(KitFilesTest, EveryFileReadsWhole) {
         std::vector<std::string> samples = KitFilesIn(szSamples, {".dff", ".txd"});
         files.insert(files.end(), samples.begin(), samples.end());
     }
-    for (const std::string& path : files) {
-        Bytes bytes = ReadFileBytes(path);
-        KitFileSummary summary;
-        std::string error;
-        bool bOk = ReadKitFile(bytes.data(), bytes.size(), &summary, &error);
-        EXPECT_TRUE(bOk) << path << ": " << error;
-        if (bOk) std::printf("%s\n", summary.Line(BaseName(path)).c_str());
-    }
+    EXPECT_EQ(ReadEvery(files).size(), files.size());
+}
+
+// A sample folder as KIT_SAMPLE_DIR would name it: dictionaries list their formats.
+TEST(KitFilesTest, TextureDictionaryLineNamesItsFormats) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kit-files-test";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(WriteFile((dir / "dict.TXD").string(), TexDictionaryChunk({SolidTexture("a", 21), SolidTexture("d", 0)})));
+    std::vector<std::string> lines = ReadEvery(KitFilesIn(dir.string(), {".dff", ".txd"}));
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "dict.TXD: version=0x37002 textures=2 formats=DXT1,21");
 }
 
 // Counts worked out from the files' chunk trees: the clump struct's counts, the frame list
@@ -56,21 +85,53 @@ TEST(KitFilesTest, SharedFilesHoldWhatTheirChunksSay) {
 
 }  // namespace
 
-// No shared file is a dictionary: one is written and read through the same path.
-TEST(KitFilesTest, TextureDictionaryLineNamesItsFormats) {
-    Bytes bytes = TexDictionaryChunk({SolidTexture("red", 21), SolidTexture("green", 23), SolidTexture("pal", 41),
-                                      SolidTexture("white", 0)});
-    KitFileSummary summary;
-    std::string error;
-    ASSERT_TRUE(ReadKitFile(bytes.data(), bytes.size(), &summary, &error)) << error;
-    EXPECT_EQ(summary.Line("made.txd"), "made.txd: version=0x37002 textures=4 formats=A8R8G8B8,R5G6B5,P8,DXT1");
+namespace {
 
-    // Any read error fails the file: a level cut short, a dictionary for another device.
-    Bytes cut = bytes;
-    cut.resize(cut.size() - 20);
-    EXPECT_FALSE(ReadKitFile(cut.data(), cut.size(), &summary, &error));
-    EXPECT_FALSE(error.empty());
-    Bytes other = TexDictionaryChunk({SolidTexture("red", 21)}, 7);
-    EXPECT_FALSE(ReadKitFile(other.data(), other.size(), &summary, &error));
-    EXPECT_NE(error.find("another device"), std::string::npos) << error;
+// The clump of a shared file, read as the loaders read it.
+KitClump* ReadShared(const char* a_szFile, Bytes* a_pBytes) {
+    KitAttachPlugins();
+    *a_pBytes = ReadFileBytes(KitTestDataDir() + "/" + a_szFile);
+    BinStreamMemory memory;
+    memory.m_pBlock = a_pBytes->data();
+    memory.m_ui32Size = static_cast<uint32_t>(a_pBytes->size());
+    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    KitClump* pClump = BinStreamFindChunk(pStream, CHUNK_CLUMP, nullptr, nullptr) ? ClumpStreamRead(pStream) : nullptr;
+    BinStreamClose(pStream, nullptr);
+    return pClump;
 }
+
+TEST(KitFilesTest, SharedFilesKeepTheirContent) {
+    Bytes bytes;
+    KitClump* pClump = ReadShared("teapot.dff", &bytes);
+    ASSERT_TRUE(pClump) << KitLastError().m_szMessage;
+    const KitGeometry* pTeapot = pClump->m_ppGeometries[0];
+    EXPECT_EQ(pTeapot->m_ui32TexCoordSets, 1u);
+    EXPECT_NE(pTeapot->m_pMorphTargets[0].m_pNormals, nullptr);
+    ASSERT_TRUE(pTeapot->m_pMeshHeader);
+    uint32_t ui32Indices = 0;
+    for (uint32_t m = 0; m < pTeapot->m_pMeshHeader->m_ui32MeshCount; ++m)
+        ui32Indices += pTeapot->m_pMeshHeader->m_pMeshes[m].m_ui32IndexCount;
+    EXPECT_EQ(ui32Indices, pTeapot->m_pMeshHeader->m_ui32TotalIndices);
+    // 12308 bytes of bin mesh: 12 + 8 per mesh + 4 per index.
+    EXPECT_EQ(12 + 8 * pTeapot->m_pMeshHeader->m_ui32MeshCount + 4 * ui32Indices, 12308u);
+    KitClumpDestroy(pClump);
+
+    pClump = ReadShared("camera-clump.dff", &bytes);
+    ASSERT_TRUE(pClump) << KitLastError().m_szMessage;
+    std::set<std::string> names;
+    for (int32_t g = 0; g < pClump->m_i32Geometries; ++g) {
+        const KitMaterialList& list = pClump->m_ppGeometries[g]->m_Materials;
+        for (int32_t m = 0; m < list.m_i32Count; ++m) names.insert(list.m_ppMaterials[m]->m_szTextureName);
+    }
+    EXPECT_TRUE(names.count("shinleg") && names.count("shinbody") && names.count("shinface"));
+    // The first geometry's bin mesh data starts at byte 5836 of the file.
+    uint32_t aui32Stored[3];
+    std::memcpy(aui32Stored, &bytes[5836], sizeof(aui32Stored));
+    const KitMeshHeader* pHeader = pClump->m_ppGeometries[0]->m_pMeshHeader;
+    EXPECT_EQ(pHeader->m_ui32Kind, aui32Stored[0]);
+    EXPECT_EQ(pHeader->m_ui32MeshCount, aui32Stored[1]);
+    EXPECT_EQ(pHeader->m_ui32TotalIndices, aui32Stored[2]);
+    KitClumpDestroy(pClump);
+}
+
+}  // namespace

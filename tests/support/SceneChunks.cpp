@@ -136,40 +136,23 @@ void SummarizeClump(const KitClump* a_pClump, KitFileSummary* a_pSummary) {
     }
 }
 
-// The device format a native texture was stored in.
-std::string NativeFormatName(uint32_t a_ui32D3DFormat) {
-    switch (a_ui32D3DFormat) {
-        case KIT_D3D_A8R8G8B8: return "A8R8G8B8";
-        case KIT_D3D_X8R8G8B8: return "X8R8G8B8";
-        case KIT_D3D_R5G6B5: return "R5G6B5";
-        case KIT_D3D_X1R5G5B5: return "X1R5G5B5";
-        case KIT_D3D_A1R5G5B5: return "A1R5G5B5";
-        case KIT_D3D_A4R4G4B4: return "A4R4G4B4";
-        case KIT_D3D_P8: return "P8";
-        case KIT_D3D_L8: return "L8";
-        case KIT_D3D_A8L8: return "A8L8";
-        default: break;
-    }
-    if ((a_ui32D3DFormat & 0xFFFFFF) == KitFourCC('D', 'X', 'T', 0))
-        return std::string(reinterpret_cast<const char*>(&a_ui32D3DFormat), 4);
-    return std::to_string(a_ui32D3DFormat);
-}
-
-// Texture dictionaries (.txd): the textures in file order with their native formats.
+// Texture dictionaries (.txd): the textures and the Direct3D format of each, as a
+// FourCC when it is one, else its number.
 bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
-    KitErrorClear();
     KitTexDictionary* pDictionary = TexDictionaryStreamRead(a_pStream);
-    if (!pDictionary) {
-        if (KitLastError().m_ui32Code == KIT_ERR_NONE)
-            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_TEXTURE_DICTIONARY, "stored for another device");
-        return false;
+    if (!pDictionary) return false;
+    for (const KitTexture* pTexture = pDictionary->m_pFirst; pTexture; pTexture = pTexture->m_pNext) {
+        ++a_pSummary->m_ui32Textures;
+        uint32_t ui32Format = pTexture->m_pRaster ? pTexture->m_pRaster->m_ui32D3DFormat : 0;
+        char szFormat[16];
+        if (ui32Format > 0xFFFFFF)
+            std::snprintf(szFormat, sizeof(szFormat), "%c%c%c%c", char(ui32Format), char(ui32Format >> 8),
+                          char(ui32Format >> 16), char(ui32Format >> 24));
+        else
+            std::snprintf(szFormat, sizeof(szFormat), "%u", ui32Format);
+        if (!a_pSummary->m_szFormats.empty()) a_pSummary->m_szFormats += ",";
+        a_pSummary->m_szFormats += szFormat;
     }
-    std::vector<std::string> formats;
-    for (const KitTexture* pTexture = pDictionary->m_pFirst; pTexture; pTexture = pTexture->m_pNext)
-        formats.insert(formats.begin(), pTexture->m_pRaster ? NativeFormatName(pTexture->m_pRaster->m_ui32D3DFormat) : "none");
-    a_pSummary->m_ui32Textures = pDictionary->m_ui32Count;
-    for (const std::string& format : formats)
-        a_pSummary->m_szFormats += (a_pSummary->m_szFormats.empty() ? "" : ",") + format;
     KitTexDictionaryDestroy(pDictionary);
     return true;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// Sample-format descriptor of waves and stream tracks.
+#include <cstdint>
+
+#include "platform/audio/AudioGuid.h"
+
+enum EAudioFormatFlags : uint8_t {
+    AUDIO_FORMAT_MATCHED = 0x1,  // takes part in format matching
+    AUDIO_FORMAT_ONE_RUN = 0x4,  // all channels form one run: block arithmetic counts one channel
+};
+
+// The format identifiers the readers know, in the order the kit lists them.
+enum EAudioFormatIndex : uint32_t {
+    AUDIO_FORMAT_ID_0,  // whole-buffer format on conversion
+    AUDIO_FORMAT_ID_1,
+    AUDIO_FORMAT_ID_2,
+    AUDIO_FORMAT_ID_3,  // whole-buffer format on conversion
+    AUDIO_FORMAT_ID_4,  // stereo stream tracks get fixed frame units
+    AUDIO_FORMAT_ID_5,
+    AUDIO_FORMAT_ID_6,
+    AUDIO_FORMAT_ID_7,
+    AUDIO_FORMAT_ID_8,  // stereo stream tracks get fixed frame units
+    AUDIO_FORMAT_ID_9,
+    AUDIO_FORMAT_ID_COUNT
+};
+extern const AudioGuid g_aAudioFormatIds[AUDIO_FORMAT_ID_COUNT];
+
+struct AudioFormat {
+    uint32_t m_ui32SampleRate = 0;
+    AudioGuid* m_pFormatId = nullptr;  // owned; null when the file gives none
+    uint32_t m_ui32DataSize = 0;       // bytes of sample data in this format
+    uint8_t m_ui8BitsPerSample = 0;
+    uint8_t m_ui8Channels = 0;
+    uint32_t m_ui32ExtraSize = 0;
+    uint8_t* m_pExtra = nullptr;  // owned, m_ui32ExtraSize bytes; null when none
+    uint8_t m_ui8Flags = 0;
+    uint8_t m_ui8Reserved = 0;
+};
+
+// Index of a known identifier, or AUDIO_FORMAT_ID_COUNT.
+uint32_t AudioFormatIdIndex(const AudioGuid& a_Id);
+bool AudioFormatHasId(const AudioFormat& a_Format, uint32_t a_ui32Index);
+// Deep copy (identifier and extra bytes); false when memory ran out (a_pTo is then empty).
+bool AudioFormatCopy(AudioFormat* a_pTo, const AudioFormat& a_From);
+// Frees the identifier and extra bytes and zeroes the descriptor.
+void AudioFormatClear(AudioFormat* a_pFormat);
+// Same fields, identifier and extra bytes.
+bool AudioFormatEqual(const AudioFormat& a_A, const AudioFormat& a_B);
