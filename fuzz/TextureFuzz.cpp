@@ -1,7 +1,9 @@
-// Reads arbitrary bytes as a texture, texture dictionary, image or animation chunk (the
-// first byte chooses which): the readers must fail cleanly, never crash, hang or leave
-// objects behind. Sizes are capped by the readers (sides, levels, palettes, key frames)
-// and by the input.
+// Reads arbitrary bytes as a texture, texture dictionary, image or animation chunk, or as
+// a geometry, atomic, frame list or material whose extensions carry the skin, animation
+// hierarchy and material-effects plugins (the first byte chooses which): the readers must
+// fail cleanly, never crash, hang or leave objects behind. Sizes are capped by the
+// readers (sides, levels, palettes, key frames, bones, nodes, against the bytes left) and
+// by the input.
 #include <cstddef>
 #include <initializer_list>
 #include <cstdint>
@@ -9,6 +11,10 @@
 #include "core/CKMemoryManager.h"
 #include "formats/AnimationStream.h"
 #include "formats/BinStream.h"
+#include "formats/ClumpStream.h"
+#include "formats/FrameListStream.h"
+#include "formats/GeometryStream.h"
+#include "formats/MaterialStream.h"
 #include "formats/ImageStream.h"
 #include "formats/KitPlugins.h"
 #include "formats/TexDictionaryStream.h"
@@ -16,15 +22,27 @@
 #include "platform/kit/KitAnimation.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitRaster.h"
+#include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "platform/kit/KitTexture.h"
 
 namespace {
 
 KitTexDictionary* g_pNames = nullptr;
+constexpr uint32_t kKinds = 8;
+
+void DestroyFrames(KitFrameList* a_pList) {
+    // Roots first gathered: destroying one frees frames a later look would touch.
+    int32_t i32Roots = 0;
+    for (int32_t i = 0; i < a_pList->m_i32Count; ++i)
+        if (!a_pList->m_ppFrames[i]->m_pParent) a_pList->m_ppFrames[i32Roots++] = a_pList->m_ppFrames[i];
+    for (int32_t i = 0; i < i32Roots; ++i) KitFrameDestroyHierarchy(a_pList->m_ppFrames[i]);
+    KitFrameListRelease(a_pList);
+}
 
 void ReadOne(uint32_t a_ui32Kind, BinStream* a_pStream) {
-    static const uint32_t kTypes[] = {CHUNK_TEXTURE, CHUNK_TEXTURE_DICTIONARY, CHUNK_IMAGE, CHUNK_ANIMATION};
+    static const uint32_t kTypes[kKinds] = {CHUNK_TEXTURE,  CHUNK_TEXTURE_DICTIONARY, CHUNK_IMAGE,      CHUNK_ANIMATION,
+                                            CHUNK_GEOMETRY, CHUNK_ATOMIC,             CHUNK_FRAME_LIST, CHUNK_MATERIAL};
     uint32_t ui32Size = 0, ui32Version = 0;
     if (!BinStreamFindChunk(a_pStream, kTypes[a_ui32Kind], &ui32Size, &ui32Version)) return;
     BinStreamChunkScope chunk(a_pStream, ui32Size);
@@ -47,7 +65,15 @@ void ReadOne(uint32_t a_ui32Kind, BinStream* a_pStream) {
             break;
         }
         case 2: KitImageDestroy(ImageStreamRead(a_pStream)); break;
-        default: KitAnimationDestroy(AnimationStreamRead(a_pStream)); break;
+        case 3: KitAnimationDestroy(AnimationStreamRead(a_pStream)); break;
+        case 4: KitGeometryDestroy(GeometryStreamRead(a_pStream)); break;
+        case 5: KitAtomicDestroy(AtomicStreamRead(a_pStream)); break;
+        case 6: {
+            KitFrameList list;
+            if (FrameListStreamRead(a_pStream, &list)) DestroyFrames(&list);
+            break;
+        }
+        default: KitMaterialDestroy(MaterialStreamRead(a_pStream)); break;
     }
 }
 
@@ -73,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     memory.m_ui32Size = static_cast<uint32_t>(a_Size - 1);
     BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
     if (!pStream) return 0;
-    ReadOne(a_pData[0] % 4u, pStream);
+    ReadOne(a_pData[0] % kKinds, pStream);
     BinStreamClose(pStream, nullptr);
     KitTexDictionarySetCurrent(nullptr);
     return 0;

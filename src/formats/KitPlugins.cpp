@@ -2,8 +2,11 @@
 
 #include "formats/BinStream.h"
 #include "formats/GeometryStream.h"
+#include "formats/HAnimStream.h"
 #include "formats/KitError.h"
+#include "formats/MatFxStream.h"
 #include "formats/ParticleStream.h"
+#include "formats/SkinStream.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ const KitPlugin* KitPluginFind(uint32_t a_ui32Kind, uint32_t a_ui32Id) {
 
 void KitAttachPlugins() {
     KitAttachScenePlugins();
+    KitAttachMatFxPlugin();
+    KitAttachSkinPlugin();
+    KitAttachHAnimPlugin();
     KitAttachParticlePlugins();
 }
 

@@ -3,6 +3,15 @@
 #include <cstddef>
 #include <new>
 
+#include "formats/KitPlugins.h"
+#include "platform/kit/KitScene.h"
+
+namespace {
+
+void DestroySkin(void* a_pData) { KitSkinDestroy(static_cast<KitSkin*>(a_pData)); }
+
+}  // namespace
+
 KitSkin* KitSkinCreate(uint32_t a_ui32Bones, uint32_t a_ui32Vertices) {
     KitSkin* pSkin = new (std::nothrow) KitSkin;
     if (!pSkin) return nullptr;
@@ -47,4 +56,14 @@ void KitSkinBuildUsedBones(KitSkin* a_pSkin) {
         }
     }
     a_pSkin->m_ui32UsedBoneCount = ui32Count;
+}
+
+KitSkin* KitGeometryGetSkin(const KitGeometry* a_pGeometry) {
+    return static_cast<KitSkin*>(a_pGeometry->m_Plugins.Get(KIT_PLUGIN_SKIN));
+}
+
+bool KitGeometrySetSkin(KitGeometry* a_pGeometry, KitSkin* a_pSkin) {
+    if (a_pGeometry->m_Plugins.Set(KIT_PLUGIN_SKIN, a_pSkin, DestroySkin)) return true;
+    KitSkinDestroy(a_pSkin);
+    return false;
 }

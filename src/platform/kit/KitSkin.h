@@ -22,9 +22,22 @@ struct KitSkin {
     bool m_bPlatformData = false;  // the geometry's native data already skins
 };
 
+// A skinned atomic's pipeline (the skin plugin's identifier with one of these as its data):
+// plain, or the material-effects variant.
+constexpr uint32_t kKitSkinPipelinePlain = 1;
+constexpr uint32_t kKitSkinPipelineMatFx = 2;
+
+struct KitGeometry;
+
 KitSkin* KitSkinCreate(uint32_t a_ui32Bones, uint32_t a_ui32Vertices);
 void KitSkinDestroy(KitSkin* a_pSkin);
 // Step 4 and 5 of reading: the maximum weight count when none was stored, and the used
 // bones when no list was stored.
 void KitSkinComputeMaxWeights(KitSkin* a_pSkin);
 void KitSkinBuildUsedBones(KitSkin* a_pSkin);
+
+// The skin a geometry carries, or null.
+KitSkin* KitGeometryGetSkin(const KitGeometry* a_pGeometry);
+// The geometry takes the skin (destroying the one it had); false when it has no plugin
+// slot left (the skin is destroyed).
+bool KitGeometrySetSkin(KitGeometry* a_pGeometry, KitSkin* a_pSkin);
