@@ -5,6 +5,8 @@
 // benchmarks and fuzzers open it on a memory block.
 #include <cstdint>
 
+#include "platform/kit/KitMatrix.h"
+
 struct KitStream;
 
 enum EBinStreamKind : uint32_t {
@@ -151,16 +153,6 @@ char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_p
 uint32_t StringChunkSize(const char* a_szText);  // the data size: length + 1 rounded up to 4
 
 // Matrix chunk (0xD).
-struct KitMatrix {
-    float m_afRight[3] = {1, 0, 0};
-    uint32_t m_ui32Flags = 0;  // bit 0 normal, bit 1 orthogonal
-    float m_afUp[3] = {0, 1, 0};
-    uint32_t m_ui32Pad1 = 0;
-    float m_afAt[3] = {0, 0, 1};
-    uint32_t m_ui32Pad2 = 0;
-    float m_afPos[3] = {0, 0, 0};
-    uint32_t m_ui32Pad3 = 0;
-};
 void KitMatrixOrthonormalize(KitMatrix* a_pMatrix);
 const KitMatrix* MatrixChunkWrite(const KitMatrix* a_pMatrix, BinStream* a_pStream);
 // With no matrix given a new one (MemFree it) is answered.

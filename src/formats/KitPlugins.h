@@ -3,6 +3,8 @@
 // holds is read, sized and written by the plugins attached to that kind, in attach order.
 #include <cstdint>
 
+#include "platform/kit/KitPluginData.h"
+
 struct BinStream;
 
 enum EKitObjectKind : uint32_t {
@@ -16,15 +18,6 @@ enum EKitObjectKind : uint32_t {
     KIT_KIND_LIGHT,
     KIT_KIND_CAMERA,
     KIT_KIND_COUNT
-};
-
-enum EKitPluginId : uint32_t {
-    KIT_PLUGIN_RIGHT_TO_RENDER = 0x1F,
-    KIT_PLUGIN_SKIN = 0x116,
-    KIT_PLUGIN_HANIM = 0x11E,
-    KIT_PLUGIN_MATFX = 0x120,
-    KIT_PLUGIN_BIN_MESH = 0x50E,
-    KIT_PLUGIN_NATIVE_DATA = 0x510,
 };
 
 // Routines answer false on failure (after recording it in the kit's last-error record).

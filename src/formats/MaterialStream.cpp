@@ -14,32 +14,17 @@ namespace {
 
 constexpr uint32_t kMaterialStructSize = 28;
 
-// The name a failed lookup reports between quotes.
-void NameFromLookupFailure(char* a_szOut, uint32_t a_ui32Size) {
-    const char* szStart = std::strchr(KitLastError().m_szMessage, '"');
-    if (!szStart) return;
-    ++szStart;
-    const char* szEnd = std::strchr(szStart, '"');
-    uint32_t ui32Length = szEnd ? static_cast<uint32_t>(szEnd - szStart) : 0;
-    if (ui32Length >= a_ui32Size) ui32Length = a_ui32Size - 1;
-    std::memcpy(a_szOut, szStart, ui32Length);
-    a_szOut[ui32Length] = 0;
-}
-
 bool ReadTexture(BinStream* a_pStream, KitMaterial* a_pMaterial) {
     KitChildChunk texture(a_pStream, CHUNK_TEXTURE);
     if (!texture.Found()) return false;
     a_pMaterial->m_bTextured = true;
     KitErrorClear();
-    KitTexture* pTexture = TextureStreamRead(a_pStream);
-    if (pTexture) {
-        std::memcpy(a_pMaterial->m_szTextureName, pTexture->m_szName, sizeof(a_pMaterial->m_szTextureName));
+    KitTexture* pTexture =
+        TextureStreamRead(a_pStream, a_pMaterial->m_szTextureName, sizeof(a_pMaterial->m_szTextureName));
+    if (pTexture)
         KitMaterialSetTexture(a_pMaterial, pTexture);
-    } else if (KitLastError().m_ui32Code == KIT_ERR_NO_TEXTURE) {
-        NameFromLookupFailure(a_pMaterial->m_szTextureName, sizeof(a_pMaterial->m_szTextureName));
-    } else {
+    else if (KitLastError().m_ui32Code != KIT_ERR_NO_TEXTURE)
         return false;
-    }
     return texture.Finish();
 }
 

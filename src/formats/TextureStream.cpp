@@ -1,5 +1,7 @@
 #include "formats/TextureStream.h"
 
+#include <cstring>
+
 #include "formats/KitFieldReader.h"
 #include "formats/KitPlugins.h"
 #include "platform/kit/KitRaster.h"
@@ -13,7 +15,7 @@ constexpr uint32_t kNoAutoMipmaps = 0x10000;
 
 }  // namespace
 
-KitTexture* TextureStreamRead(BinStream* a_pStream) {
+KitTexture* TextureStreamRead(BinStream* a_pStream, char* a_szNameOut, uint32_t a_ui32NameSize) {
     uint8_t abStruct[4];
     if (!kitfields::Struct(a_pStream, CHUNK_TEXTURE, abStruct, sizeof(abStruct))) return nullptr;
     uint32_t ui32Word = kitfields::Le32(abStruct);
@@ -32,6 +34,10 @@ KitTexture* TextureStreamRead(BinStream* a_pStream) {
     if (!StringChunkRead(szName, kNameBufferSize, a_pStream) || !StringChunkRead(szMask, kNameBufferSize, a_pStream)) {
         KitTextureSetSettings(saved);
         return nullptr;
+    }
+    if (a_szNameOut && a_ui32NameSize) {
+        std::strncpy(a_szNameOut, szName, a_ui32NameSize - 1);
+        a_szNameOut[a_ui32NameSize - 1] = 0;
     }
     KitTexture* pTexture = KitTextureRead(szName, szMask);
     KitTextureSetSettings(saved);

@@ -8,8 +8,9 @@ struct KitTexture;
 
 // Reads a texture chunk whose header the caller found. A name that no loaded dictionary
 // holds answers null with code 22 and leaves the chunk consumed; the caller owns the
-// reference the lookup added (KitTextureDestroy gives it back).
-KitTexture* TextureStreamRead(BinStream* a_pStream);
+// reference the lookup added (KitTextureDestroy gives it back). With a_szNameOut the
+// stored name is also given (cut to a_ui32NameSize), found or not.
+KitTexture* TextureStreamRead(BinStream* a_pStream, char* a_szNameOut = nullptr, uint32_t a_ui32NameSize = 0);
 KitTexture* TextureStreamWrite(KitTexture* a_pTexture, BinStream* a_pStream);
 // The chunk's data size (its header excluded).
 uint32_t TextureStreamSize(const KitTexture* a_pTexture);

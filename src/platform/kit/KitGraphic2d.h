@@ -4,7 +4,7 @@
 // clamped to 0-255).
 #include <cstdint>
 
-#include "formats/BinStream.h"
+#include "platform/kit/KitMatrix.h"
 
 struct Brush2d;
 struct Font2d;

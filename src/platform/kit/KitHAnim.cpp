@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "formats/KitPlugins.h"
+#include "platform/kit/KitPluginData.h"
 #include "platform/kit/KitScene.h"
 
 namespace {

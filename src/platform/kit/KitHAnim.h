@@ -4,7 +4,7 @@
 // first order, their matrices and an interpolator for the key frames that drive them.
 #include <cstdint>
 
-#include "formats/BinStream.h"
+#include "platform/kit/KitMatrix.h"
 
 struct KitAnimation;
 struct KitFrame;

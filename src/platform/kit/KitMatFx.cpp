@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "formats/KitPlugins.h"
+#include "platform/kit/KitPluginData.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"

@@ -4,7 +4,7 @@
 // atomic a flag that switches it to the material-effects pipeline.
 #include <cstdint>
 
-#include "formats/BinStream.h"
+#include "platform/kit/KitMatrix.h"
 
 struct KitAtomic;
 struct KitFrame;

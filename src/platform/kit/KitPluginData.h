@@ -4,6 +4,16 @@
 // with its own routine when the object goes.
 #include <cstdint>
 
+// Identifiers of the plugins this program's data carries.
+enum EKitPluginId : uint32_t {
+    KIT_PLUGIN_RIGHT_TO_RENDER = 0x1F,
+    KIT_PLUGIN_SKIN = 0x116,
+    KIT_PLUGIN_HANIM = 0x11E,
+    KIT_PLUGIN_MATFX = 0x120,
+    KIT_PLUGIN_BIN_MESH = 0x50E,
+    KIT_PLUGIN_NATIVE_DATA = 0x510,
+};
+
 struct KitPluginSlot {
     uint32_t m_ui32Id = 0;
     void* m_pData = nullptr;

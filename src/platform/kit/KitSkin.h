@@ -3,7 +3,7 @@
 // bind matrix of every bone, the bones the vertices use and the device's split data.
 #include <cstdint>
 
-#include "formats/BinStream.h"
+#include "platform/kit/KitMatrix.h"
 
 struct KitSkin {
     uint32_t m_ui32BoneCount = 0;
