@@ -56,7 +56,7 @@ TEST(KitFilesTest, TextureDictionaryLineNamesItsFormats) {
     std::vector<std::string> lines = ReadEvery(KitFilesIn(dir.string(), {".dff", ".txd"}));
     std::filesystem::remove_all(dir);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "dict.TXD: version=0x37002 textures=2 formats=DXT1,21");
+    EXPECT_EQ(lines[0], "dict.TXD: version=0x37002 textures=2 formats=DXT1,A8R8G8B8");
 }
 
 // Counts worked out from the files' chunk trees: the clump struct's counts, the frame list

@@ -136,8 +136,23 @@ void SummarizeClump(const KitClump* a_pClump, KitFileSummary* a_pSummary) {
     }
 }
 
+const char* D3DFormatName(uint32_t a_ui32Format) {
+    switch (a_ui32Format) {
+        case KIT_D3D_A8R8G8B8: return "A8R8G8B8";
+        case KIT_D3D_X8R8G8B8: return "X8R8G8B8";
+        case KIT_D3D_R5G6B5: return "R5G6B5";
+        case KIT_D3D_X1R5G5B5: return "X1R5G5B5";
+        case KIT_D3D_A1R5G5B5: return "A1R5G5B5";
+        case KIT_D3D_A4R4G4B4: return "A4R4G4B4";
+        case KIT_D3D_P8: return "P8";
+        case KIT_D3D_L8: return "L8";
+        case KIT_D3D_A8L8: return "A8L8";
+        default: return nullptr;
+    }
+}
+
 // Texture dictionaries (.txd): the textures and the Direct3D format of each, as a
-// FourCC when it is one, else its number.
+// FourCC or a name when it has one, else its number.
 bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
     KitTexDictionary* pDictionary = TexDictionaryStreamRead(a_pStream);
     if (!pDictionary) return false;
@@ -148,6 +163,8 @@ bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
         if (ui32Format > 0xFFFFFF)
             std::snprintf(szFormat, sizeof(szFormat), "%c%c%c%c", char(ui32Format), char(ui32Format >> 8),
                           char(ui32Format >> 16), char(ui32Format >> 24));
+        else if (const char* szName = D3DFormatName(ui32Format))
+            std::snprintf(szFormat, sizeof(szFormat), "%s", szName);
         else
             std::snprintf(szFormat, sizeof(szFormat), "%u", ui32Format);
         if (!a_pSummary->m_szFormats.empty()) a_pSummary->m_szFormats += ",";
