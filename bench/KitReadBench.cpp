@@ -19,11 +19,8 @@ namespace {
 std::vector<Bytes> g_Files;
 
 void ReadClump(benchmark::State& a_State, const Bytes* a_pFile) {
-    BinStreamMemory memory;
-    memory.m_pBlock = const_cast<uint8_t*>(a_pFile->data());
-    memory.m_ui32Size = static_cast<uint32_t>(a_pFile->size());
     for (auto _ : a_State) {
-        BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+        BinStream* pStream = BinStreamOpenMemory(a_pFile->data(), static_cast<uint32_t>(a_pFile->size()));
         uint32_t ui32Size = 0;
         KitClump* pClump = nullptr;
         if (BinStreamFindChunk(pStream, CHUNK_CLUMP, &ui32Size, nullptr)) {

@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/CBlockPool.h"
+#include "core/CKClassRegistry.h"
+#include "core/CKCoreManager.h"
 #include "core/CKFileSystem.h"
+#include "core/CKLevel.h"
+#include "core/CKLoadingManager.h"
 #include "core/CKMemoryBuffer.h"
 #include "core/CKYellowPages.h"
+#include "platform/Platform.h"
 
 namespace fuzzinput {
 
@@ -32,6 +38,18 @@ int ReadFromMemory(const uint8_t* a_pData, size_t a_Size, Read a_Read) {
     int iResult = a_Read(pStream);
     pFiles->Close(pStream);
     return iResult;
+}
+
+// The engine the file readers need, once per process: the null platform, block pools,
+// the identifier table, and a loading manager and level in the directory.
+inline CKLoadingManager* StartLoader() {
+    platform::Platform::UseNull();
+    InitBlockPools();
+    CKYellowPages::GetCoreManager()->CreateTable();
+    auto* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
+    CKYellowPages::SetLoadingManager(pLoading);
+    CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
+    return pLoading;
 }
 
 }  // namespace fuzzinput

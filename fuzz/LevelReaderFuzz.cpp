@@ -29,12 +29,7 @@ int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::Platform::UseNull();
-    InitBlockPools();
-    CKYellowPages::GetCoreManager()->CreateTable();
-    g_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
-    CKYellowPages::SetLoadingManager(g_pLoading);
-    CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
+    g_pLoading = fuzzinput::StartLoader();
     return 0;
 }
 

@@ -59,12 +59,7 @@ int LoadFile(const uint8_t* a_pData, size_t a_Size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::Platform::UseNull();
-    InitBlockPools();
-    CKYellowPages::GetCoreManager()->CreateTable();
-    g_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
-    CKYellowPages::SetLoadingManager(g_pLoading);
-    CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
+    g_pLoading = fuzzinput::StartLoader();
 
     // The level whose objects the images name stays loaded for every input.
     std::vector<uint8_t> level = fuzzinput::SaveFuzzLevel();

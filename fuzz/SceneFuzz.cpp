@@ -88,10 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     if (a_Size > kMaxInput) return 0;
-    BinStreamMemory memory;
-    memory.m_pBlock = const_cast<uint8_t*>(a_pData);
-    memory.m_ui32Size = static_cast<uint32_t>(a_Size);
-    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    BinStream* pStream = BinStreamOpenMemory(a_pData, static_cast<uint32_t>(a_Size));
     if (!pStream) return 0;
     ReadOne(pStream);
     BinStreamClose(pStream, nullptr);

@@ -94,10 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     if (a_Size < 1 || a_Size > (1u << 20)) return 0;
-    BinStreamMemory memory;
-    memory.m_pBlock = const_cast<uint8_t*>(a_pData + 1);
-    memory.m_ui32Size = static_cast<uint32_t>(a_Size - 1);
-    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    BinStream* pStream = BinStreamOpenMemory(a_pData + 1, static_cast<uint32_t>(a_Size - 1));
     if (!pStream) return 0;
     ReadOne(a_pData[0] % kKinds, pStream);
     BinStreamClose(pStream, nullptr);

@@ -59,10 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     if (a_Size < 1 || a_Size > kMaxInput) return 0;
-    BinStreamMemory memory;
-    memory.m_pBlock = const_cast<uint8_t*>(a_pData + 1);
-    memory.m_ui32Size = static_cast<uint32_t>(a_Size - 1);
-    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    BinStream* pStream = BinStreamOpenMemory(a_pData + 1, static_cast<uint32_t>(a_Size - 1));
     if (!pStream) std::abort();
     KitErrorClear();
     ReadOne(a_pData[0], pStream);

@@ -1,9 +1,8 @@
 // Writes the audio fuzzer's first inputs: a picking byte, a flags byte, then valid wave
 // dictionaries, waves and stream files made by the test writers.
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioFormat.h"
 #include "support/AudioChunks.h"
@@ -70,13 +69,7 @@ StreamSpec Stream() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    std::string folder = argv[1];
-    std::filesystem::create_directories(folder);
+bool WriteSeeds(const std::string& folder) {
     Bytes wave = WaveChunk(Wave("Solo", 16, 1, 48), false);
     bool ok = WriteFile(folder + "/dictionary", Input(0, 0, WaveDictionaryChunks(Dictionary(0)))) &&
               WriteFile(folder + "/dictionary-swapped", Input(0, 0, WaveDictionaryChunks(Dictionary(0x8)))) &&
@@ -85,5 +78,5 @@ int main(int argc, char** argv) {
               WriteFile(folder + "/wave", Input(1, 0x2D, wave)) &&
               WriteFile(folder + "/wave-device", Input(5, 0x40, wave)) &&
               WriteFile(folder + "/stream", Input(2, 0, StreamContainer(Stream())));
-    return ok ? 0 : 1;
+    return ok;
 }

@@ -1,7 +1,6 @@
 // Writes the fuzzer's first inputs: valid level and sector files made by the writers.
-#include <cstdio>
-#include <filesystem>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "fuzz/FuzzInput.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
@@ -9,12 +8,7 @@
 
 using namespace testdata;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    std::filesystem::create_directories(argv[1]);
+bool WriteSeeds(const std::string& folder) {
     auto record = [](uint32_t value, int32_t ref) { return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); }; };
 
     LevelFileWriter level;
@@ -39,7 +33,7 @@ int main(int argc, char** argv) {
     sectorFile.Objects(12, 66, 1, {MeshKlusterRecord(BoxSpec::Around(1, 0, 0, 5), {}, {}, {}, kNoRef)});
 
     std::vector<uint8_t> levelBytes = level.Build();
-    bool ok = WriteFile(std::string(argv[1]) + "/level-and-sector", fuzzinput::Join(levelBytes, sectorFile.Build())) &&
-              WriteFile(std::string(argv[1]) + "/level-only", fuzzinput::Join(levelBytes, {}));
-    return ok ? 0 : 1;
+    bool ok = WriteFile(folder + "/level-and-sector", fuzzinput::Join(levelBytes, sectorFile.Build())) &&
+              WriteFile(folder + "/level-only", fuzzinput::Join(levelBytes, {}));
+    return ok;
 }

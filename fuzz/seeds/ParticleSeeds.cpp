@@ -1,19 +1,12 @@
 // Writes the particle fuzzer's first inputs: atomics' plugin data made by the writers.
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    std::filesystem::create_directories(argv[1]);
-    std::string folder = argv[1];
+bool WriteSeeds(const std::string& folder) {
 
     EmitterSpec standard;
     standard.m_EmitterTable.m_Properties = {{1, 168}, {2, 64}, {3, 64}, {8, 116}, {5, 32}, {4, 16}, {6, 52}};
@@ -34,5 +27,5 @@ int main(int argc, char** argv) {
     bool bOk = WriteFile(folder + "/standard", ParticlePluginData(3, {standard, standard})) &&
                WriteFile(folder + "/advanced", ParticlePluginData(3, {advanced, bare})) &&
                WriteFile(folder + "/version2", ParticlePluginData(2, {old}));
-    return bOk ? 0 : 1;
+    return bOk;
 }

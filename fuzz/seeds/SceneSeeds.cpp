@@ -1,17 +1,13 @@
 // Writes the first corpus of fuzz_Scene into the folder given: valid chunks of every kind
 // the target reads, made by the scene chunk writers.
-#include <cstdio>
 #include <string>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "support/SceneChunks.h"
 
 using namespace testdata;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 1;
-    }
+bool WriteSeeds(const std::string& folder) {
     SceneClump clump;
     clump.m_Frames = {SceneFrame{}, SceneFrame{}, SceneFrame{}};
     clump.m_Frames[1].m_i32Parent = 0;
@@ -49,6 +45,6 @@ int main(int argc, char** argv) {
         {"team", Cat({TeamDictionaryChunk({{1, 0x03, 4}, {2, 0x41, 0}}), TeamChunk(2, players, {override})})},
     };
     for (const Seed& seed : seeds)
-        if (!WriteFile(std::string(argv[1]) + "/" + seed.name, seed.chunk)) return 1;
-    return 0;
+        if (!WriteFile(folder + "/" + seed.name, seed.chunk)) return false;
+    return true;
 }

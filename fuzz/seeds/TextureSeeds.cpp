@@ -1,18 +1,14 @@
 // Writes the first corpus of fuzz_Texture into the folder given: valid chunks of every
 // kind the target reads, each behind the byte that chooses its reader.
-#include <cstdio>
 #include <string>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "support/PluginChunks.h"
 #include "support/TextureChunks.h"
 
 using namespace testdata;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 1;
-    }
+bool WriteSeeds(const std::string& folder) {
     NativeTextureSpec mipmapped;
     mipmapped.m_ui32Format = 0x8200;
     mipmapped.m_ui32D3DFormat = 23;
@@ -76,7 +72,7 @@ int main(int argc, char** argv) {
     for (const Seed& seed : seeds) {
         Bytes bytes{seed.kind};
         bytes.insert(bytes.end(), seed.chunk.begin(), seed.chunk.end());
-        if (!WriteFile(std::string(argv[1]) + "/" + seed.name, bytes)) return 1;
+        if (!WriteFile(folder + "/" + seed.name, bytes)) return false;
     }
-    return 0;
+    return true;
 }

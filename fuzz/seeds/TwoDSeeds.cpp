@@ -1,19 +1,12 @@
 // Writes the 2D fuzzer's first inputs: a kind byte and a valid chunk made by the writers.
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/seeds/SeedMain.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    std::filesystem::create_directories(argv[1]);
-    std::string folder = argv[1];
+bool WriteSeeds(const std::string& folder) {
     auto seed = [&](const char* a_szName, uint8_t a_ui8Kind, const Bytes& a_Chunk) {
         return WriteFile(folder + "/" + a_szName, Cat({Bytes{a_ui8Kind}, a_Chunk}));
     };
@@ -68,5 +61,5 @@ int main(int argc, char** argv) {
                seed("scene", 1, Scene2dChunk(scene, {{ShapeNodeSpec{}}})) && seed("maestro", 2, MaestroChunk(maestro)) &&
                seed("brush", 3, BrushChunk(brush)) && seed("brush-textured", 3, BrushChunk(textured)) &&
                seed("path", 4, PathChain({LinePath(2), LinePath(3)}));
-    return bOk ? 0 : 1;
+    return bOk;
 }

@@ -556,3 +556,10 @@ void BinStreamFail(BinStream* a_pStream, uint32_t a_ui32Code, uint32_t a_ui32Chu
     KitErrorSet(KIT_MODULE_GRAPHICS, a_ui32Code, a_ui32ChunkType ? a_ui32ChunkType : t_ui32FoundType,
                 BinStreamTell(a_pStream), "%s", szWhat);
 }
+
+BinStream* BinStreamOpenMemory(const void* a_pData, uint32_t a_ui32Size) {
+    BinStreamMemory memory;
+    memory.m_pBlock = static_cast<uint8_t*>(const_cast<void*>(a_pData));
+    memory.m_ui32Size = a_ui32Size;
+    return BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+}

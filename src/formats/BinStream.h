@@ -98,6 +98,8 @@ inline bool KitVersionAccepted(uint32_t a_ui32Version) {
 // a_pData: kind 1 a KitStream*, kind 2 a file name, kind 3 a BinStreamMemory* (its block
 // and size; for writing it may be null), kind 4 a BinStreamCustom*.
 BinStream* BinStreamOpen(uint32_t a_ui32Kind, uint32_t a_ui32Access, const void* a_pData);
+// A read stream over a block the caller keeps alive until the stream is closed.
+BinStream* BinStreamOpenMemory(const void* a_pData, uint32_t a_ui32Size);
 // A memory stream opened for writing hands back its block (MemFree it) and size.
 bool BinStreamClose(BinStream* a_pStream, BinStreamMemory* a_pOutBlock);
 uint32_t BinStreamRead(BinStream* a_pStream, void* a_pBuffer, uint32_t a_ui32Count);

@@ -24,10 +24,7 @@ protected:
     }
     BinStream* Open(const Bytes& a_Bytes) {
         m_Bytes = a_Bytes;
-        BinStreamMemory memory;
-        memory.m_pBlock = m_Bytes.data();
-        memory.m_ui32Size = static_cast<uint32_t>(m_Bytes.size());
-        m_pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+        m_pStream = BinStreamOpenMemory(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
         return m_pStream;
     }
 

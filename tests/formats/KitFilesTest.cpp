@@ -91,10 +91,7 @@ namespace {
 KitClump* ReadShared(const char* a_szFile, Bytes* a_pBytes) {
     KitAttachPlugins();
     *a_pBytes = ReadFileBytes(KitTestDataDir() + "/" + a_szFile);
-    BinStreamMemory memory;
-    memory.m_pBlock = a_pBytes->data();
-    memory.m_ui32Size = static_cast<uint32_t>(a_pBytes->size());
-    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    BinStream* pStream = BinStreamOpenMemory(a_pBytes->data(), static_cast<uint32_t>(a_pBytes->size()));
     KitClump* pClump = BinStreamFindChunk(pStream, CHUNK_CLUMP, nullptr, nullptr) ? ClumpStreamRead(pStream) : nullptr;
     BinStreamClose(pStream, nullptr);
     return pClump;

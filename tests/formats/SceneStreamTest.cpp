@@ -33,10 +33,7 @@ protected:
     BinStream* At(const Bytes& a_Bytes, uint32_t a_ui32Type) {
         Close();
         m_Bytes = a_Bytes;
-        BinStreamMemory memory;
-        memory.m_pBlock = m_Bytes.data();
-        memory.m_ui32Size = static_cast<uint32_t>(m_Bytes.size());
-        m_pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+        m_pStream = BinStreamOpenMemory(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
         uint32_t ui32Size = 0;
         EXPECT_TRUE(BinStreamFindChunk(m_pStream, a_ui32Type, &ui32Size, nullptr));
         return m_pStream;

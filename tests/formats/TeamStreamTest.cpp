@@ -28,10 +28,7 @@ protected:
     // Reads the dictionary, then the team after it.
     bool Read(const Bytes& a_Dictionary, const Bytes& a_Team) {
         Bytes bytes = Cat({a_Dictionary, a_Team});
-        BinStreamMemory memory;
-        memory.m_pBlock = bytes.data();
-        memory.m_ui32Size = static_cast<uint32_t>(bytes.size());
-        BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+        BinStream* pStream = BinStreamOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
         uint32_t ui32Size = 0;
         if (BinStreamFindChunk(pStream, CHUNK_TEAM_DICTIONARY, &ui32Size, nullptr)) {
             BinStreamChunkScope scope(pStream, ui32Size);

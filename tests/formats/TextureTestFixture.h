@@ -26,10 +26,7 @@ protected:
     BinStream* Open(const testdata::Bytes& a_Bytes, bool a_bSkipHeader = true) {
         if (m_pStream) BinStreamClose(m_pStream, nullptr);
         m_Bytes = a_Bytes;
-        BinStreamMemory memory;
-        memory.m_pBlock = m_Bytes.data();
-        memory.m_ui32Size = static_cast<uint32_t>(m_Bytes.size());
-        m_pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+        m_pStream = BinStreamOpenMemory(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
         if (a_bSkipHeader) {
             EXPECT_TRUE(BinStreamReadChunkHeader(m_pStream, nullptr, nullptr, nullptr, nullptr));
         }

@@ -174,10 +174,7 @@ namespace testdata {
 
 AudioReadStream::AudioReadStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {
     if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
-    BinStreamMemory memory;
-    memory.m_pBlock = m_Bytes.data();
-    memory.m_ui32Size = static_cast<uint32_t>(m_Bytes.size());
-    m_pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    m_pStream = BinStreamOpenMemory(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
 }
 
 AudioReadStream::~AudioReadStream() {

@@ -179,10 +179,7 @@ bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
 bool ReadKitFile(const uint8_t* a_pData, size_t a_Size, KitFileSummary* a_pSummary, std::string* a_pError) {
     KitAttachPlugins();
     *a_pSummary = KitFileSummary{};
-    BinStreamMemory memory;
-    memory.m_pBlock = const_cast<uint8_t*>(a_pData);
-    memory.m_ui32Size = static_cast<uint32_t>(a_Size);
-    BinStream* pStream = BinStreamOpen(BINSTREAM_MEMORY, BINSTREAM_READ, &memory);
+    BinStream* pStream = BinStreamOpenMemory(a_pData, static_cast<uint32_t>(a_Size));
     bool bOk = pStream != nullptr;
     ChunkHeaderInfo info;
     if (bOk) bOk = BinStreamReadChunkHeaderInfo(pStream, &info) != nullptr;
