@@ -791,7 +791,7 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
     return iResult;
 }
 
-int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind) {
+int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad) {
     int iSavedKind = t_iLoadKind;
     t_iLoadKind = a_iKind;
     int iResult = kDone;
@@ -829,11 +829,25 @@ int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind) {
         if (a_pStream->HasReadError() || a_pStream->Tell() != i32End)
             iResult = Fail(a_pStream, "the record of object %u does not fit: it ends at %d", i, i32End);
     }
-    if (iResult == kDone)
+    if (iResult == kDone && a_bAfterLoad)
         for (uint32_t i = 0; i < ui32Count; ++i) ppObjects[i]->AfterLoad(a_iKind);
     MemFree(ppObjects);
     t_iLoadKind = iSavedKind;
     return iResult;
+}
+
+void CKLoadingManager::AfterLoadObjects(CKStream* a_pStream, int a_iKind) {
+    int iSavedKind = t_iLoadKind;
+    t_iLoadKind = a_iKind;
+    uint32_t ui32Count = a_pStream->ReadU32();
+    for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
+        CKObject* pObject = nullptr;
+        ReadObjectRef(a_pStream, &pObject);
+        int32_t i32End = a_pStream->ReadI32();
+        if (!pObject || a_pStream->HasReadError() || a_pStream->Seek(i32End, CKStream::SEEK_FROM_START) != 0) break;
+        pObject->AfterLoad(a_iKind);
+    }
+    t_iLoadKind = iSavedKind;
 }
 
 // ---------------------------------------------------------------- references

@@ -82,7 +82,12 @@ public:
     void AbortStreaming();
     int ReleaseKGame();
     int ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel);
-    int ImportObjects(CKStream* a_pStream, int a_iKind);
+    // Without a_bAfterLoad the objects' after-load waits for AfterLoadObjects, so that a
+    // caller reading several lists can give up before any of them takes effect.
+    int ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad = true);
+    // Runs the after-load of every object of a list that ImportObjects read whole; the
+    // stream stands at the list's start.
+    void AfterLoadObjects(CKStream* a_pStream, int a_iKind);
 
     CKObject* GetObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance);
     CKObjectRef GetObjectRef(CKObject* a_pObject);

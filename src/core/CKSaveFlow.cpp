@@ -408,12 +408,17 @@ uint8_t CKSaveFlow::Import(int a_iPhase, uint8_t) {
         }
         return STATE_SUCCESS;
     }
-    // A block whose image does not read back is damaged; the objects are left as they
-    // were, and so is the profile.
-    if (m_bFirstBlock && (!m_pLoadingManager || m_pLoadingManager->ImportObjects(m_pFirstStream, 5) != 1))
-        return Fail(TEXT_DAMAGED);
-    if (m_bSecondBlock && (!m_pLoadingManager || m_pLoadingManager->ImportObjects(m_pSecondStream, 6) != 1))
-        return Fail(TEXT_DAMAGED);
+    // A block whose image does not read back is damaged: no object's after-load runs
+    // (in either block) and the profile is left as it was.
+    if ((m_bFirstBlock || m_bSecondBlock) && !m_pLoadingManager) return Fail(TEXT_DAMAGED);
+    int32_t i32FirstStart = m_bFirstBlock ? m_pFirstStream->Tell() : 0;
+    int32_t i32SecondStart = m_bSecondBlock ? m_pSecondStream->Tell() : 0;
+    if (m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false) != 1) return Fail(TEXT_DAMAGED);
+    if (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false) != 1) return Fail(TEXT_DAMAGED);
+    if (m_bFirstBlock && m_pFirstStream->Seek(i32FirstStart, CKStream::SEEK_FROM_START) == 0)
+        m_pLoadingManager->AfterLoadObjects(m_pFirstStream, 5);
+    if (m_bSecondBlock && m_pSecondStream->Seek(i32SecondStart, CKStream::SEEK_FROM_START) == 0)
+        m_pLoadingManager->AfterLoadObjects(m_pSecondStream, 6);
     if (TakesSlot()) std::memcpy(m_pGameManager->GetProfileImage(), m_pSlotBytes, kSlotAreaSize);
     CloseText(false);
     if (!m_bSilent) Tell(TEXT_LOADED);

@@ -402,6 +402,9 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
         {"end offset before the record", patch(list + 8, {4, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
         {"record longer than it says", patch(list + 8, {24, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED},
         {"second object's record cut", patch(list + 24, {30, 0, 0, 0}), CKSaveFlow::TEXT_DAMAGED, false},
+        // The first block reads whole; the second one's record is cut.
+        {"second block's record cut", patch(CKSaveFlow::kSecondBlockOffset + 8, {16, 0, 0, 0}),
+         CKSaveFlow::TEXT_DAMAGED, false},
     };
     for (const Case& c : cases) {
         testfiles::WriteFile(SaveFile(), c.file);
