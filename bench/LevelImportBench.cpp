@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/CBlockPool.h"
-#include "core/CKClassRegistry.h"
-#include "core/CKCoreManager.h"
-#include "core/CKFileSystem.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKStream.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKFileSystem.h"
+#include "core/io/CKStream.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/memory/CBlockPool.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
 #include "platform/Platform.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 
 namespace {
 

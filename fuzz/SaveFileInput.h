@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/CKSaveFlow.h"
+#include "core/saving/CKSaveFlow.h"
 #include "support/ByteWriter.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"

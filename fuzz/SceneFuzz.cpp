@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/ClumpStream.h"
 #include "formats/FrameListStream.h"

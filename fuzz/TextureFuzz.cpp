@@ -8,15 +8,15 @@
 #include <initializer_list>
 #include <cstdint>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/AnimationStream.h"
 #include "formats/BinStream.h"
 #include "formats/ClumpStream.h"
 #include "formats/FrameListStream.h"
 #include "formats/GeometryStream.h"
-#include "formats/MaterialStream.h"
 #include "formats/ImageStream.h"
 #include "formats/KitPlugins.h"
+#include "formats/MaterialStream.h"
 #include "formats/TexDictionaryStream.h"
 #include "formats/TextureStream.h"
 #include "platform/kit/KitAnimation.h"

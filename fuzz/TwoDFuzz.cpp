@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/TwoDStream.h"

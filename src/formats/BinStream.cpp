@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/KitError.h"
 #include "platform/kit/KitFileSystem.h"
 

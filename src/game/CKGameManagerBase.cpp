@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "core/CKClock.h"
-#include "core/CKCoreManager.h"
-#include "core/CKDisplayInterface.h"
-#include "core/CKGameLoop.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKTimer.h"
-#include "core/CKYellowPages.h"
-#include "core/CLocManager.h"
-#include "core/CoreUtilities.h"
+#include "core/interfaces/CKDisplayInterface.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loc/CLocManager.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKTimer.h"
+#include "core/runtime/CoreUtilities.h"
 
 CKGameManagerBase::CKGameManagerBase()
     : m_pLevel(nullptr),

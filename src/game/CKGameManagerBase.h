@@ -1,9 +1,9 @@
 #pragma once
 // The lowest layer of the game manager: the level flow (import the next level, begin
 // it, leave it) and the engine's requests. The game's own layers build on it.
-#include "core/CKGameManagerInterface.h"
-#include "core/CKSaveFlow.h"
+#include "core/interfaces/CKGameManagerInterface.h"
 #include "core/math/CVector3.h"
+#include "core/saving/CKSaveFlow.h"
 
 class CKGameManagerBase : public CKGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface, 12, 47)

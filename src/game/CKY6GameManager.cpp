@@ -1,10 +1,10 @@
 #include "game/CKY6GameManager.h"
 
-#include "core/CKClassRegistry.h"
-#include "core/CKLevel.h"
-#include "core/CKSector.h"
-#include "core/CKStream.h"
-#include "core/CKTimer.h"
+#include "core/io/CKStream.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKSector.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CKTimer.h"
 
 K_REGISTER_CLASS(CKY6GameManager);
 

@@ -1,10 +1,12 @@
 #include "graphics/CDisplay.h"
 
-#include "core/CKMemoryManager.h"
-#include "core/CKThreads.h"
-#include "core/CKYellowPages.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKThreads.h"
+#include "platform/Gpu.h"
 #include "platform/Platform.h"
-#include "shell/CApplicationRecord.h"
+#include "platform/Window.h"
 
 namespace {
 // A failed allocation paints the screen through whichever display exists.

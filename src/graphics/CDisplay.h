@@ -4,8 +4,8 @@
 // rasters, cameras and the "Loading" thread come with the renderer.
 #include <cstdint>
 
-#include "core/CKDisplayInterface.h"
-#include "core/CKHeapObject.h"
+#include "core/interfaces/CKDisplayInterface.h"
+#include "core/memory/CKHeapObject.h"
 
 class CApplicationRecord;
 

@@ -1,9 +1,10 @@
 #include "graphics/CKGraphic.h"
 
-#include "core/CKClassRegistry.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "graphics/CDisplay.h"
+#include "platform/Gpu.h"
 #include "platform/Platform.h"
-#include "shell/CApplicationRecord.h"
 
 K_REGISTER_CLASS(CKGraphic);
 

@@ -2,7 +2,7 @@
 // The graphics manager (category 0, class index 2). For now it opens the GPU stand-in
 // on the main window, owns the display and clears every frame in the background
 // colour; the renderer, the kit and the device capabilities come later.
-#include "core/CKGraphicInterface.h"
+#include "core/interfaces/CKGraphicInterface.h"
 
 class CDisplay;
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "core/CoreUtilities.h"
+#include "core/runtime/CoreUtilities.h"
+#include "platform/Gpu.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/Gpu.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 #include "platform/RealFiles.h"
 #include "platform/RealThreads.h"
+#include "platform/System.h"
+#include "platform/Window.h"
 
 namespace platform {
 

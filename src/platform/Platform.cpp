@@ -1,4 +1,12 @@
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/Gpu.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
+#include "platform/Window.h"
 
 #include <atomic>
 #include <string>

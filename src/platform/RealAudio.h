@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Audio.h"
 #include "platform/Platform.h"
 
 namespace platform {

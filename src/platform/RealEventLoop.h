@@ -5,7 +5,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/EventLoop.h"
 #include "platform/Platform.h"
+#include "platform/Window.h"
 
 union SDL_Event;
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstddef>
+
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 namespace platform {

@@ -1,6 +1,8 @@
 #pragma once
 // The GPU stand-in: an OpenGL 3.3 core context on an SDL window.
+#include "platform/Gpu.h"
 #include "platform/Platform.h"
+#include "platform/Window.h"
 
 struct SDL_Window;
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/System.h"
+
 namespace platform {
 
 void RealMessageBoxes::Show(const char* text, const char* caption, EMessageBoxIcon icon) {

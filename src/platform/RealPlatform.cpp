@@ -13,6 +13,12 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/Gpu.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 #include "platform/RealAudio.h"
 #include "platform/RealClock.h"
@@ -23,6 +29,9 @@
 #include "platform/RealSystem.h"
 #include "platform/RealThreads.h"
 #include "platform/RealWindow.h"
+#include "platform/System.h"
+#include "platform/Threads.h"
+#include "platform/Window.h"
 
 namespace platform {
 

@@ -18,9 +18,21 @@ bool HoldInstanceLock(const char* className, const char* title);
 // The lock file: under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 std::string InstanceLockPath(const char* className, const char* title);
 
-// Keeps the GL libraries and Mesa's driver mapped until exit. Test mains call it:
-// LeakSanitizer must still see the driver's globals at exit, after SDL has let the
-// driver go.
+// Keeps the GL libraries and Mesa's driver mapped until exit. The video start-up calls
+// it in sanitizer builds: LeakSanitizer must still see the driver's globals at exit,
+// after SDL has let the driver go, and ThreadSanitizer's reports must name it.
 void KeepGraphicsDriverLoaded();
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kKeepGraphicsDriver = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kKeepGraphicsDriver = true;
+#else
+inline constexpr bool kKeepGraphicsDriver = false;
+#endif
+#else
+inline constexpr bool kKeepGraphicsDriver = false;
+#endif
 
 }  // namespace platform

@@ -19,6 +19,10 @@ std::thread::id g_VideoThread;
 
 bool AcquireVideo() {
     std::lock_guard<std::mutex> lock(g_VideoLock);
+    if (kKeepGraphicsDriver) {
+        static const bool s_bKept = (KeepGraphicsDriverLoaded(), true);
+        (void)s_bKept;
+    }
     // Our own handlers turn SIGINT and SIGTERM into WM_QUIT; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

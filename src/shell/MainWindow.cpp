@@ -2,15 +2,18 @@
 
 #include <cfloat>
 
-#include "core/CKDisplayInterface.h"
-#include "core/CKGameLoop.h"
-#include "core/CKGameManagerInterface.h"
-#include "core/CKGraphicInterface.h"
-#include "core/CKInputInterface.h"
-#include "core/CKThreads.h"
-#include "core/CKYellowPages.h"
+#include "core/interfaces/CKDisplayInterface.h"
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "core/interfaces/CKGraphicInterface.h"
+#include "core/interfaces/CKInputInterface.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKThreads.h"
+#include "platform/EventLoop.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
-#include "shell/CApplicationRecord.h"
+#include "platform/Window.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKClock.h"
-#include "core/CKPerformanceTimer.h"
-#include "core/CKTimer.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKPerformanceTimer.h"
+#include "core/runtime/CKTimer.h"
 #include "platform/NullPlatform.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/io/CKStream.h"
+#include "core/memory/CKArray.h"
+#include "core/memory/CObjectPool.h"
+#include "core/memory/CoreBits.h"
+#include "core/objects/CKQueryBinding.h"
 #include "PrivateEngineHeap.h"
-#include "core/CKArray.h"
-#include "core/CKQueryBinding.h"
-#include "core/CKStream.h"
-#include "core/CObjectPool.h"
-#include "core/CoreBits.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ TEST(PtrArrayRecordTest, GetPtrAtReadsTheItems) {
 // ---------------------------------------------------------------- CObjectPool
 
 // A stream over bytes in memory, with no reference resolver: references stay raw words.
-class ByteStream : public CKStream {
+class RawByteStream : public CKStream {
 public:
-    explicit ByteStream(std::vector<uint8_t> a_Bytes) : m_Bytes(std::move(a_Bytes)) {}
+    explicit RawByteStream(std::vector<uint8_t> a_Bytes) : m_Bytes(std::move(a_Bytes)) {}
     bool Open(const void*, int, int) override { return true; }
     int Close() override { return 0; }
     int32_t Read(void* a_pBuffer, int32_t a_i32Count) override {
@@ -184,7 +184,7 @@ class ObjectPoolTest : public PrivateEngineHeap {};
 
 TEST_F(ObjectPoolTest, LoadedItemsAreAllFreeAndComeOutFromTheTop) {
     CObjectPool pool;
-    ByteStream stream(Words({3, 0x99, 11, 22, 33}));
+    RawByteStream stream(Words({3, 0x99, 11, 22, 33}));
     ASSERT_EQ(pool.Load(&stream, 0), 1);
     EXPECT_EQ(pool.m_ui32Count, 3u);
     EXPECT_EQ(pool.m_ui32Top, 3u);
@@ -199,7 +199,7 @@ TEST_F(ObjectPoolTest, LoadedItemsAreAllFreeAndComeOutFromTheTop) {
 
 TEST_F(ObjectPoolTest, ReleaseSwapsTheObjectToTheTop) {
     CObjectPool pool;
-    ByteStream stream(Words({4, 0, 1, 2, 3, 4}));
+    RawByteStream stream(Words({4, 0, 1, 2, 3, 4}));
     ASSERT_EQ(pool.Load(&stream, 0), 1);
     for (int i = 0; i < 4; ++i) pool.Acquire();
     EXPECT_EQ(pool.Release(Ref(3)), 1u);  // found at index 2, swapped with index 0
@@ -214,7 +214,7 @@ TEST_F(ObjectPoolTest, ReleaseSwapsTheObjectToTheTop) {
 
 TEST_F(ObjectPoolTest, OnlyLevelDataIsRead) {
     CObjectPool pool;
-    ByteStream stream(Words({2, 0, 5, 6}));
+    RawByteStream stream(Words({2, 0, 5, 6}));
     EXPECT_EQ(pool.Load(&stream, 1), 1);
     EXPECT_EQ(stream.Tell(), 0);
     EXPECT_EQ(pool.m_ui32Count, 0u);
@@ -222,7 +222,7 @@ TEST_F(ObjectPoolTest, OnlyLevelDataIsRead) {
 
 TEST_F(ObjectPoolTest, CountsBeyondTheStreamAreRefusedBeforeAllocating) {
     CObjectPool pool;
-    ByteStream good(Words({1, 0, 5}));
+    RawByteStream good(Words({1, 0, 5}));
     ASSERT_EQ(pool.Load(&good, 0), 1);
     const std::vector<uint32_t> badCounts[] = {{0x40000000u, 0, 1, 2}, {3, 0, 1, 2}, {7}};
     for (const std::vector<uint32_t>& words : badCounts) {
@@ -232,7 +232,7 @@ TEST_F(ObjectPoolTest, CountsBeyondTheStreamAreRefusedBeforeAllocating) {
             std::vector<uint8_t> one = Words({w});
             bytes.insert(bytes.end(), one.begin(), one.end());
         }
-        ByteStream stream(bytes);
+        RawByteStream stream(bytes);
         EXPECT_EQ(pool.Load(&stream, 0), 0);
         EXPECT_TRUE(stream.HasReadError());
         EXPECT_EQ(pool.m_ppItems, nullptr);
@@ -244,7 +244,7 @@ TEST_F(ObjectPoolTest, CountsBeyondTheStreamAreRefusedBeforeAllocating) {
 
 TEST_F(ObjectPoolTest, AnEmptyPoolHasNoItems) {
     CObjectPool pool;
-    ByteStream stream(Words({0, 0x42}));
+    RawByteStream stream(Words({0, 0x42}));
     ASSERT_EQ(pool.Load(&stream, 0), 1);
     EXPECT_EQ(pool.m_ppItems, nullptr);
     EXPECT_EQ(pool.m_pOwner, Ref(0x42));

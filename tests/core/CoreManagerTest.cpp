@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/CBlockPool.h"
-#include "core/CKCoreManager.h"
-#include "core/CKEntity.h"
-#include "core/CKGroup.h"
-#include "core/CKServiceLifeInterface.h"
-#include "core/CKYellowPages.h"
-#include "core/CLocManager.h"
+#include "core/interfaces/CKServiceLifeInterface.h"
+#include "core/loc/CLocManager.h"
+#include "core/memory/CBlockPool.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKEntity.h"
+#include "core/objects/CKGroup.h"
+#include "core/objects/CKYellowPages.h"
 #include "support/TestClasses.h"
 
 using namespace testdata;

@@ -1,4 +1,4 @@
-#include "core/CoreUtilities.h"
+#include "core/runtime/CoreUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/CKFileSystem.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKStream.h"
-#include "core/CKYellowPages.h"
-#include "platform/NullPlatform.h"
+#include "core/io/CKFileSystem.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKStream.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKYellowPages.h"
 #include "platform/kit/KitFileSystem.h"
+#include "platform/NullPlatform.h"
 
 namespace fs = std::filesystem;
 

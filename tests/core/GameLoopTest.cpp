@@ -2,13 +2,13 @@
 // frame, phase broadcasts, focus, modal frames and the quit.
 #include <gtest/gtest.h>
 
-#include "core/CBlockPool.h"
-#include "core/CKClock.h"
-#include "core/CKGameLoop.h"
-#include "core/CKThreads.h"
-#include "core/CKTimer.h"
-#include "core/CKTrcQueue.h"
-#include "core/CKYellowPages.h"
+#include "core/memory/CBlockPool.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKThreads.h"
+#include "core/runtime/CKTimer.h"
+#include "core/runtime/CKTrcQueue.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"

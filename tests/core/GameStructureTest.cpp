@@ -5,22 +5,22 @@
 
 #include <cstring>
 
-#include "core/CKCoreManager.h"
-#include "core/CKGameLevel.h"
-#include "core/CKGameModule.h"
-#include "core/CKGameSekens.h"
-#include "core/CKGameSpawnPoint.h"
-#include "core/CKGameState.h"
-#include "core/CKGameVideo.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKMemoryStream.h"
-#include "core/CKQueryBinding.h"
-#include "core/CKSavingManager.h"
-#include "core/CKTriggerSynchroInterface.h"
-#include "core/CKYellowPages.h"
-#include "shell/CApplicationRecord.h"
+#include "core/interfaces/CKTriggerSynchroInterface.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKQueryBinding.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/saving/CKSavingManager.h"
+#include "core/structure/CKGameLevel.h"
+#include "core/structure/CKGameModule.h"
+#include "core/structure/CKGameSekens.h"
+#include "core/structure/CKGameSpawnPoint.h"
+#include "core/structure/CKGameState.h"
+#include "core/structure/CKGameVideo.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
@@ -79,7 +79,7 @@ struct GameData {
         game.Created(Class(kSpawnPointIndex), {kSpawn}, {spawn});
         game.Created(Class(kGameStateIndex), {kState, kState2}, {state, state2});
         game.Created(Class(kVideoIndex), {kVideo}, {video});
-        game.Existing(Class(335), 1, {Record()});
+        game.Existing(Class(kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
         return game.Build();
     }
 };
@@ -152,7 +152,7 @@ protected:
     CKGameModule* Module(int i) { return Find<CKGameModule>(kModule[i]); }
     RecordingGame* Game() { return static_cast<RecordingGame*>(CKYellowPages::GetGameManager()); }
 
-    ScopedClassOverride m_GameClass = OverrideClass<RecordingGame>(12, 335);
+    ScopedClassOverride m_GameClass = OverrideClass<RecordingGame>(12, kTestGameManagerIndex);
     CKSavingManager* m_pSaving = nullptr;
     CKSavingManager* m_pOldSaving = nullptr;
     CApplicationRecord m_Record{};
@@ -253,7 +253,7 @@ TEST_F(GameStructureTest, ApplicationRecordChoosesTheStartingState) {
         bool bSecond = &c.chosen == &kState2;
         EXPECT_EQ(pStructure->GetCurrentSpawnPoint(), bSecond ? nullptr : Find<CKGameSpawnPoint>(kSpawn));
         EXPECT_EQ(Module(2)->IsDone(), bSecond);
-        m_pLoading->ReleaseKGame();
+        ReleaseGame();
     }
 }
 

@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKDefaultPlayer.h"
-#include "core/CKGameModule.h"
-#include "core/CKGameState.h"
-#include "core/CKGroupRoot.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKMemoryStream.h"
-#include "core/CKSavingManager.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/saving/CKSavingManager.h"
+#include "core/structure/CKDefaultPlayer.h"
+#include "core/structure/CKGameModule.h"
+#include "core/structure/CKGameState.h"
+#include "core/structure/CKGroupRoot.h"
 #include "support/ByteWriter.h"
 #include "support/EngineFixture.h"
 #include "support/GameStructureRecords.h"
@@ -73,14 +73,14 @@ protected:
 };
 
 // A stream over the bytes, without a reference resolver (references read as null).
-class ByteStream {
+class AttachedByteStream {
 public:
-    explicit ByteStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {
+    explicit AttachedByteStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {
         m_Bytes.reserve(1);
         m_Buffer.Attach(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
         EXPECT_TRUE(m_Stream.Open(&m_Buffer, 0, 0));
     }
-    ~ByteStream() { m_Stream.Close(); }
+    ~AttachedByteStream() { m_Stream.Close(); }
     CKStream* operator->() { return &m_Stream; }
     CKStream* Get() { return &m_Stream; }
 
@@ -140,7 +140,7 @@ TEST_F(GroupRootTest, GroupFieldsLoadFromLevelFilesAndSleepUntilTheirSector) {
     for (int i = 0; i < 7; ++i) record.I32(kNoRef);          // bundle, parent, three, sub-groups, members
     record.U32(0xFEEDu);                                     // what follows the record
     RecordingGroup group;
-    ByteStream stream(record.bytes);
+    AttachedByteStream stream(record.bytes);
     group.LoadFields(stream.Get(), 1);
     EXPECT_EQ(stream->Tell(), 0) << "only level files carry the fields";
     group.LoadFields(stream.Get(), 0);
@@ -162,7 +162,7 @@ TEST_F(GroupRootTest, GroupFieldsLoadFromLevelFilesAndSleepUntilTheirSector) {
     EXPECT_EQ(group.m_iSleeps, 1);
     EXPECT_NE(group.m_ui32Flags & CKEntity::kInactiveBit, 0u);
 
-    ByteStream shortRecord(std::vector<uint8_t>(10, 0));
+    AttachedByteStream shortRecord(std::vector<uint8_t>(10, 0));
     group.LoadFields(shortRecord.Get(), 0);
     EXPECT_TRUE(shortRecord->HasReadError());
 }
@@ -190,7 +190,7 @@ TEST_F(GroupRootTest, DefaultPlayerSavesNineBytesAndLoadsThemBack) {
     ASSERT_EQ(std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize()), expected.bytes);
 
     CKDefaultPlayer back;
-    ByteStream image(expected.bytes);
+    AttachedByteStream image(expected.bytes);
     back.Load(image.Get(), 5);
     EXPECT_EQ(back.m_ui32FirstValue, 0x11223344u);
     EXPECT_EQ(back.m_ui8Byte, 0x55);
@@ -198,7 +198,7 @@ TEST_F(GroupRootTest, DefaultPlayerSavesNineBytesAndLoadsThemBack) {
 
     // A cut record is refused whole.
     CKDefaultPlayer cut;
-    ByteStream shortImage(std::vector<uint8_t>(expected.bytes.begin(), expected.bytes.end() - 1));
+    AttachedByteStream shortImage(std::vector<uint8_t>(expected.bytes.begin(), expected.bytes.end() - 1));
     cut.Load(shortImage.Get(), 5);
     EXPECT_TRUE(shortImage->HasReadError());
     EXPECT_EQ(cut.m_ui32FirstValue, 0u);

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKSector.h"
-#include "core/CKStream.h"
-#include "core/CKTrcQueue.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKStream.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKTrcQueue.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/Eventually.h"
@@ -23,7 +23,6 @@ using namespace testdata;
 
 namespace {
 
-constexpr uint32_t kRecordClass = 2000;
 constexpr uint32_t kGateClass = 2003;
 
 // A record whose load waits until the test opens the gate, so a load can be caught
@@ -72,12 +71,12 @@ protected:
             sectors.push_back(SectorRecord(sector));
         }
         m_Level.Class(12, 4).Created(4, 4).records = sectors;
-        m_Level.Class(12, kRecordClass).Created(4, 1).records = {[](ByteWriter& out) { WriteTestRecord(out, 0, -1); }};
+        m_Level.Class(12, CTestRecord::kClassIndex).Created(4, 1).records = {[](ByteWriter& out) { WriteTestRecord(out, 0, -1); }};
         m_Level.Class(12, kGateClass).Created(8, 0);
         m_Data.Write(LevelFileName(1), m_Level.Build());
         for (int k = 1; k <= 3; ++k) {
             SectorFileWriter sector(m_Level);
-            sector.Objects(12, kRecordClass, static_cast<uint16_t>(k),
+            sector.Objects(12, CTestRecord::kClassIndex, static_cast<uint16_t>(k),
                            {[k](ByteWriter& out) { WriteTestRecord(out, static_cast<uint32_t>(k), -1); }});
             if (k == 3) {
                 std::vector<Record> gates(8, [](ByteWriter& out) { out.U32(0); });

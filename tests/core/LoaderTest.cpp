@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "core/CKCoreManager.h"
-#include "core/CKGameManagerInterface.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKSavingManager.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKYellowPages.h"
-#include "core/CLocManager.h"
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loc/CLocManager.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/saving/CKSavingManager.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
@@ -21,11 +21,6 @@ using namespace testdata;
 
 namespace {
 
-constexpr uint32_t kRecordClass = 2000;      // CTestRecord, category 12
-constexpr uint32_t kIdentifiedClass = 2001;  // CTestIdentified, category 12
-constexpr uint32_t kDictionaryClass = 2000;  // CTestDictionary, category 9
-constexpr uint32_t kRecordId = 12 + 64 * kRecordClass;
-constexpr uint32_t kIdentifiedId = 12 + 64 * kIdentifiedClass;
 
 Record TestRecord(uint32_t value, int32_t ref = kNoRef) {
     return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); };
@@ -58,16 +53,15 @@ protected:
         return m_pLoading->ImportKLevel(number);
     }
     CTestRecord* Record(uint32_t instance) {
-        return static_cast<CTestRecord*>(m_pLoading->GetObject(12, kRecordClass, instance));
+        return static_cast<CTestRecord*>(m_pLoading->GetObject(12, CTestRecord::kClassIndex, instance));
     }
 };
 
 TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     GameFileWriter game;
-    game.gameManagerIndex = 335;
-    game.Created(kIdentifiedId, {MakeId(1), MakeId(2)}, {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
-    game.Created(kRecordId, {MakeId(3)}, {TestRecord(33, RefOf(12, kIdentifiedClass, 1))});
-    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(4)});
+    game.Created(CTestIdentified::kClassId, {MakeId(1), MakeId(2)}, {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
+    game.Created(CTestRecord::kClassId, {MakeId(3)}, {TestRecord(33, RefOf(12, CTestIdentified::kClassIndex, 1))});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(4)});
     m_Data.Write("GAME.KWN", game.Build());
 
     ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
@@ -83,7 +77,7 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     ASSERT_TRUE(pRecord->IsKindOf(CTestRecord::kClassId));
     EXPECT_EQ(pRecord->m_pRef, pSecond);
     EXPECT_NE(CKYellowPages::GetGameManager(), nullptr);
-    EXPECT_EQ(CKYellowPages::GetGameManager()->GetClassIndex(), 335u);
+    EXPECT_EQ(CKYellowPages::GetGameManager()->GetClassIndex(), kTestGameManagerIndex);
 
     // Every object is loaded with kind 1 before any gets its after-load.
     const auto& events = TestLog::Get().events;
@@ -110,7 +104,7 @@ TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {
 
 TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) {
     LevelFileWriter level = BaseLevel();
-    auto& spec = level.Class(12, kIdentifiedClass).Created(2, 2);
+    auto& spec = level.Class(12, CTestIdentified::kClassIndex).Created(2, 2);
     spec.identified = 1;
     spec.createdIds = {MakeId(10), MakeId(11)};
     spec.records = {IdentifiedTestRecord(100), IdentifiedTestRecord(101)};
@@ -118,7 +112,7 @@ TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) 
 
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();
     for (uint32_t i = 0; i < 2; ++i) {
-        CKObject* pObject = m_pLoading->GetObject(12, kIdentifiedClass, i);
+        CKObject* pObject = m_pLoading->GetObject(12, CTestIdentified::kClassIndex, i);
         ASSERT_NE(pObject, nullptr);
         EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(10 + i))), pObject);
         EXPECT_EQ(static_cast<CTestIdentified*>(pObject)->m_ui32Value, 100 + i);
@@ -129,18 +123,18 @@ TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) 
 TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     // Game file: one identified object that level records name with -3.
     GameFileWriter game;
-    game.Created(kIdentifiedId, {MakeId(7)}, {IdentifiedTestRecord(70)});
-    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+    game.Created(CTestIdentified::kClassId, {MakeId(7)}, {IdentifiedTestRecord(70)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
     m_Data.Write("GAME.KWN", game.Build());
     ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
     CKObject* pGameObject = CKYellowPages::GetCoreManager()->Find(ToUniqueId(MakeId(7)));
     ASSERT_NE(pGameObject, nullptr);
 
     LevelFileWriter level = BaseLevel();
-    auto& records = level.Class(12, kRecordClass).Created(5, 5);
+    auto& records = level.Class(12, CTestRecord::kClassIndex).Created(5, 5);
     Id unknown = MakeId(999);
     records.records = {
-        TestRecord(0, RefOf(12, kRecordClass, 3)),  // a created object
+        TestRecord(0, RefOf(12, CTestRecord::kClassIndex, 3)),  // a created object
         TestRecord(1, kNoRef),                    // null
         TestRecord(2, RefOf(12, 5, 0)),             // the existing level object
         [&](ByteWriter& out) { out.U32(3).RefById(MakeId(7)); },  // an identified game object
@@ -152,15 +146,15 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     EXPECT_EQ(Record(2)->m_pRef, m_pLevel);
     EXPECT_EQ(Record(3)->m_pRef, pGameObject);
     EXPECT_EQ(Record(4)->m_pRef, nullptr);
-    EXPECT_EQ(m_pLoading->GetObjectRef(Record(3)), RefOf(12, kRecordClass, 3));
+    EXPECT_EQ(m_pLoading->GetObjectRef(Record(3)), RefOf(12, CTestRecord::kClassIndex, 3));
     EXPECT_EQ(m_pLoading->GetObjectRef(m_pLevel), RefOf(12, 5, 0));
     EXPECT_EQ(m_pLoading->GetObjectRef(nullptr), kNoRef);
 }
 
 TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {
     LevelFileWriter level = BaseLevel();
-    level.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1200)};
-    level.Class(9, kDictionaryClass).Created(1, 1).records = {DictionaryRecord(900)};
+    level.Class(12, CTestRecord::kClassIndex).Created(1, 1).records = {TestRecord(1200)};
+    level.Class(9, CTestDictionary::kClassIndex).Created(1, 1).records = {DictionaryRecord(900)};
     ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
 
     std::vector<std::string> order;
@@ -175,8 +169,8 @@ TEST_F(LoaderTest, UnloadReleasesExactlyWhatWasLoadedAndFreesTheLevel) {
 
     LevelFileWriter level = BaseLevel();
     level.areaSize = 8192;
-    level.Class(12, kRecordClass).Created(4, 3).records = {TestRecord(0), TestRecord(1), TestRecord(2)};
-    level.Class(9, kDictionaryClass).Created(2, 2).records = {DictionaryRecord(90), DictionaryRecord(91)};
+    level.Class(12, CTestRecord::kClassIndex).Created(4, 3).records = {TestRecord(0), TestRecord(1), TestRecord(2)};
+    level.Class(9, CTestDictionary::kClassIndex).Created(2, 2).records = {DictionaryRecord(90), DictionaryRecord(91)};
     ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
     EXPECT_EQ(TestLog::Get().live, 6) << "every created object exists";
     EXPECT_TRUE(CKMemoryManager::GetInstance()->GetLevelAreaBlock() != nullptr);
@@ -204,20 +198,20 @@ const BadLevelCase kBadLevels[] = {
     {"the loading manager's own class",
      [](LevelFileWriter& l) { l.Class(12, 7).Created(1, 1).records = {TestRecord(1)}; }},
     {"names more objects than it creates",
-     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
+     [](LevelFileWriter& l) { l.Class(12, CTestRecord::kClassIndex).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
     {"more class entries than the file can hold", [](LevelFileWriter& l) { l.entryTotalOverride = 0x7FFFFFF0u; }},
     {"a category with more classes than the total", [](LevelFileWriter& l) { l.entryTotalOverride = 3u; }},
     {"a reference outside its array",
      [](LevelFileWriter& l) {
-         l.Class(12, kRecordClass).Created(2, 2).records = {TestRecord(1, RefOf(12, kRecordClass, 5)), TestRecord(2)};
+         l.Class(12, CTestRecord::kClassIndex).Created(2, 2).records = {TestRecord(1, RefOf(12, CTestRecord::kClassIndex, 5)), TestRecord(2)};
      }},
     {"a reference to category 15",
-     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1, RefOf(15, 0, 0))}; }},
+     [](LevelFileWriter& l) { l.Class(12, CTestRecord::kClassIndex).Created(1, 1).records = {TestRecord(1, RefOf(15, 0, 0))}; }},
     {"an existing object that does not exist",
-     [](LevelFileWriter& l) { l.Class(12, kRecordClass).Existing(1).records = {TestRecord(1)}; }},
+     [](LevelFileWriter& l) { l.Class(12, CTestRecord::kClassIndex).Existing(1).records = {TestRecord(1)}; }},
     {"a first instance past the array",
      [](LevelFileWriter& l) {
-         auto& c = l.Class(12, kRecordClass).Created(2, 2);
+         auto& c = l.Class(12, CTestRecord::kClassIndex).Created(2, 2);
          c.firstInstance = 1;
          c.records = {TestRecord(1), TestRecord(2)};
      }},
@@ -228,7 +222,7 @@ class BadLevelTest : public LoaderTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadLevelTest, FailsCleanly) {
     LevelFileWriter level = BaseLevel();
-    level.Class(12, kRecordClass).Created(2, 2).records = {TestRecord(1), TestRecord(2)};
+    level.Class(12, CTestRecord::kClassIndex).Created(2, 2).records = {TestRecord(1), TestRecord(2)};
     GetParam().mutate(level);
     EXPECT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
     std::string error = m_pLoading->GetLastError();
@@ -250,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Lies, BadLevelTest, ::testing::ValuesIn(kBadLevels),
 
 TEST_F(LoaderTest, EveryTruncationOfAValidLevelFailsCleanly) {
     LevelFileWriter level = BaseLevel();
-    auto& spec = level.Class(12, kIdentifiedClass).Created(2, 2);
+    auto& spec = level.Class(12, CTestIdentified::kClassIndex).Created(2, 2);
     spec.identified = 1;
     spec.createdIds = {MakeId(1), MakeId(2)};
     spec.records = {IdentifiedTestRecord(1), IdentifiedTestRecord(2)};
-    level.Class(12, kRecordClass).Created(3, 3).records = {TestRecord(1), TestRecord(2, RefOf(12, kRecordClass, 0)),
+    level.Class(12, CTestRecord::kClassIndex).Created(3, 3).records = {TestRecord(1), TestRecord(2, RefOf(12, CTestRecord::kClassIndex, 0)),
                                                            TestRecord(3)};
     std::vector<uint8_t> bytes = level.Build();
     for (size_t length = 0; length < bytes.size(); ++length) {
@@ -271,7 +265,7 @@ TEST_F(LoaderTest, EveryTruncationOfAValidLevelFailsCleanly) {
 
 TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {
     LevelFileWriter level = BaseLevel();
-    level.Class(12, kRecordClass).Created(1, 1).records = {TestRecord(1)};
+    level.Class(12, CTestRecord::kClassIndex).Created(1, 1).records = {TestRecord(1)};
     m_Data.Write(LevelFileName(1), level.Build());
     m_pLoading->AbortStreaming();
     EXPECT_NE(m_pLoading->ImportKLevel(1), 1);
@@ -283,8 +277,8 @@ TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {
 
 TEST_F(LoaderTest, BadGameFilesLeaveNoObjects) {
     GameFileWriter game;
-    game.Created(kRecordId, {MakeId(1), MakeId(2)}, {TestRecord(1), TestRecord(2)});
-    game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+    game.Created(CTestRecord::kClassId, {MakeId(1), MakeId(2)}, {TestRecord(1), TestRecord(2)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
     std::vector<uint8_t> bytes = game.Build();
     for (size_t length = 0; length < bytes.size(); ++length) {
         m_Data.Write("GAME.KWN", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));

@@ -2,12 +2,12 @@
 // identified texts, the language choice and the text variables.
 #include <gtest/gtest.h>
 
-#include "core/CKLoadingManager.h"
-#include "core/CKLocText.h"
-#include "core/CKTrcText.h"
-#include "core/CKYellowPages.h"
-#include "core/CLocManager.h"
-#include "core/CoreUtilities.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loc/CKLocText.h"
+#include "core/loc/CKTrcText.h"
+#include "core/loc/CLocManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CoreUtilities.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
@@ -41,7 +41,7 @@ protected:
         spec.textRefs = {RefOf(12, 416, 0), RefOf(12, 416, 1)};
         spec.identified = {{203, RefOf(12, 416, 2)}, {309, RefOf(12, 416, 3)}};
         game.Existing(12 + 64 * 59, 1, {LocManagerGameRecord(spec)});
-        game.Existing(12 + 64 * 335, 1, {GameManagerRecord(-1)});
+        game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
         m_Data.Write("GAME.KWN", game.Build());
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
     }

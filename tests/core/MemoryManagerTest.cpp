@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "PrivateEngineHeap.h"
 
 namespace {

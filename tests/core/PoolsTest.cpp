@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "core/memory/CBlockPool.h"
+#include "core/memory/CKPooledList.h"
+#include "core/memory/CKPooledNodeList.h"
+#include "core/memory/CPtrList.h"
 #include "PrivateEngineHeap.h"
-#include "core/CBlockPool.h"
-#include "core/CKPooledList.h"
-#include "core/CKPooledNodeList.h"
-#include "core/CPtrList.h"
 
 namespace {
 

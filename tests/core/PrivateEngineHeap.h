@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "core/CBlockPool.h"
-#include "core/CKMemoryManager.h"
+#include "core/memory/CBlockPool.h"
+#include "core/memory/CKMemoryManager.h"
 
 class PrivateEngineHeap : public ::testing::Test {
 protected:

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "core/CKFileSystem.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKStream.h"
-#include "core/CKYellowPages.h"
-#include "core/CUniqueId.h"
-#include "core/WIN32_CKSaveDevice.h"
-#include "platform/NullPlatform.h"
+#include "core/io/CKFileSystem.h"
+#include "core/io/CKStream.h"
+#include "core/io/CUniqueId.h"
+#include "core/io/WIN32_CKSaveDevice.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "platform/kit/KitFileSystem.h"
-#include "shell/CApplicationRecord.h"
+#include "platform/NullPlatform.h"
 #include "support/ScriptedFiles.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -29,17 +30,9 @@ void EnsureEngineHeap() {
     if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
 }
 
-void WriteFile(const std::string& a_Path, const std::vector<uint8_t>& a_Bytes) {
-    std::ofstream out(a_Path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(a_Bytes.data()), static_cast<std::streamsize>(a_Bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& a_Path) {
-    std::ifstream in(a_Path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 using testdata::ScriptedFiles;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 constexpr int32_t kSaveFileSize = 18 + 12288 + 3072 + 5 * 12 * 6144;  // 384,018 bytes
 

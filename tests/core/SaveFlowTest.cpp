@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKFileSystem.h"
-#include "core/CKGameLoop.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKSaveFlow.h"
-#include "core/CKSavingManager.h"
-#include "core/CKStream.h"
-#include "core/CKSystemMessageBoxInterface.h"
-#include "core/CKYellowPages.h"
+#include "core/interfaces/CKSystemMessageBoxInterface.h"
+#include "core/io/CKFileSystem.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKStream.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CGameDescription.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/saving/CKSaveFlow.h"
+#include "core/saving/CKSavingManager.h"
 #include "platform/NullPlatform.h"
-#include "shell/CApplicationRecord.h"
-#include "shell/CGameDescription.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
@@ -180,7 +180,12 @@ protected:
     }
     std::vector<uint8_t> FileBytes() const { return testfiles::ReadFile(SaveFile()); }
 
-    CKSaveFlow Run(const FlowSpec& spec, std::deque<int> answers = {}) {
+    // What a finished flow reports.
+    struct Outcome {
+        int32_t m_i32Result;
+        int32_t m_i32Message;
+    };
+    Outcome Run(const FlowSpec& spec, std::deque<int> answers = {}) {
         m_2d.m_Box.m_Seen.clear();
         m_2d.m_Box.m_Answers = std::move(answers);
         CKSaveFlow flow;
@@ -195,7 +200,7 @@ protected:
         flow.m_bOptionalData = spec.optional;
         flow.m_bStartupCheck = spec.startup;
         flow.Run();
-        return flow;
+        return {flow.m_i32Result, flow.m_i32Message};
     }
     void SetValues(uint32_t a, uint32_t b, uint32_t c) {
         Object(0)->m_ui32Value = a;
@@ -208,7 +213,7 @@ protected:
         SetValues(10, 20, 30);
         m_Game.m_Image.assign(m_Game.m_Image.size(), 0);
         for (size_t i = 0; i < m_Game.m_Image.size(); i += 97) m_Game.m_Image[i] = static_cast<uint8_t>(i / 97 + 1);
-        CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
+        Outcome flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
         EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
         return FileBytes();
     }
@@ -239,7 +244,7 @@ TEST_F(SaveFlowTest, TheLayoutIsTheGameDescriptions) {
 
 TEST_F(SaveFlowTest, AFirstSaveCreatesTheWholeFileAndWritesOnlyWhatWasAsked) {
     m_Game.m_Image.assign(m_Game.m_Image.size(), 0xC3);
-    CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .slot = 2});
+    Outcome flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .slot = 2});
     EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
     EXPECT_EQ(-1, flow.m_i32Message);
     EXPECT_EQ((std::vector<std::string>{"Q304", "B332"}), [&] {
@@ -308,7 +313,7 @@ TEST_F(SaveFlowTest, AnswersTakeThePathsOfTheFlow) {
         if (c.fileExists) SaveEverything();
         std::vector<uint8_t> before = FileBytes();
         for (bool& b : m_Game.m_abInUse) b = c.slotInUse;
-        CKSaveFlow flow = Run(c.spec, c.answers);
+        Outcome flow = Run(c.spec, c.answers);
         EXPECT_EQ(c.questions, m_2d.m_Box.Only('Q')) << c.name;
         EXPECT_EQ(c.result, flow.m_i32Result) << c.name;
         EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
@@ -320,7 +325,7 @@ TEST_F(SaveFlowTest, AnswersTakeThePathsOfTheFlow) {
 
 TEST_F(SaveFlowTest, TooLittleSpaceForANewFile) {
     m_Files.m_ui64FreeBytes = 375 * 1024;
-    CKSaveFlow flow = Run({.first = true});
+    Outcome flow = Run({.first = true});
     EXPECT_EQ(CKSaveFlow::RESULT_NO_SPACE, flow.m_i32Result);
     EXPECT_EQ((std::vector<std::string>{"B301"}), m_2d.m_Box.Only('B'));
     EXPECT_FALSE(fs::exists(SaveFile()));
@@ -345,7 +350,7 @@ TEST_F(SaveFlowTest, ImagesExportedAndImportedAgainGiveTheSameBytesAndStates) {
     Object(0)->m_pOther = Object(2);
     Object(1)->m_pOther = nullptr;
     m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
-    CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+    Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
     ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << m_pLoading->GetLastError();
     EXPECT_EQ((std::vector<uint32_t>{10, 20, 30}), Values());
     EXPECT_EQ(Object(1), Object(0)->m_pOther);
@@ -363,7 +368,7 @@ TEST_F(SaveFlowTest, ImagesExportedAndImportedAgainGiveTheSameBytesAndStates) {
 TEST_F(SaveFlowTest, AnExportRegistersEachObjectOnceAndAnEmptyPassWritesACount) {
     m_Game.m_Passes[5] = {Object(0), Object(1), Object(0)};
     m_Game.m_Passes[6] = {};
-    CKSaveFlow flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .silent = true});
+    Outcome flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .silent = true});
     ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
     std::vector<uint8_t> bytes = FileBytes();
     EXPECT_EQ(2, bytes[CKSaveFlow::kFirstBlockOffset]);
@@ -411,7 +416,7 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
         SetValues(1, 2, 3);
         Object(0)->m_iLastAfterLoad = -1;
         m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
-        CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1});
+        Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1});
         EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
         EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
         EXPECT_EQ((std::vector<std::string>{"B" + std::to_string(c.message)}), m_2d.m_Box.Only('B')) << c.name;
@@ -438,7 +443,7 @@ TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
     for (const Case& c : cases) {
         SetValues(77, 78, 79);
         m_Files.m_i64WriteRoom = 100000;  // the disk fills up while the new file is written
-        CKSaveFlow flow = Run(c.spec, {CKSystemMessageBoxInterface::ANSWER_FIRST, CKSystemMessageBoxInterface::ANSWER_SECOND});
+        Outcome flow = Run(c.spec, {CKSystemMessageBoxInterface::ANSWER_FIRST, CKSystemMessageBoxInterface::ANSWER_SECOND});
         m_Files.m_i64WriteRoom = -1;
         EXPECT_EQ(c.result, flow.m_i32Result);
         EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B'));
@@ -447,7 +452,7 @@ TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
         EXPECT_FALSE(fs::exists(SaveFile() + ".tmp"));
     }
     // And the old file still loads.
-    CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+    Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
     EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
     EXPECT_EQ((std::vector<uint32_t>{10, 20, 30}), Values());
 }
@@ -492,7 +497,7 @@ TEST_F(SaveFlowTest, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
             EXPECT_EQ(old, bytes) << "step " << s.step;
         }
         SetValues(0, 0, 0);
-        CKSaveFlow flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
+        Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true});
         ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << "step " << s.step;
         const std::vector<uint32_t> expected = s.newFile ? std::vector<uint32_t>{40, 50, 60}
                                                          : std::vector<uint32_t>{10, 20, 30};

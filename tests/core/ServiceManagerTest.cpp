@@ -2,10 +2,10 @@
 // the level file lists them.
 #include <gtest/gtest.h>
 
-#include "core/CKLoadingManager.h"
-#include "core/CKService.h"
-#include "core/CKServiceManager.h"
-#include "core/CKYellowPages.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKService.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKServiceManager.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"

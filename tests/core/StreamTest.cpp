@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CKFileStream.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKMemoryStream.h"
-#include "core/CKStream.h"
+#include "core/io/CKFileStream.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "core/io/CKStream.h"
+#include "core/memory/CKMemoryManager.h"
 #include "platform/kit/KitFileSystem.h"
 
 namespace fs = std::filesystem;

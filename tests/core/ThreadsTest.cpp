@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/CKThreads.h"
+#include "core/runtime/CKThreads.h"
 #include "platform/NullPlatform.h"
-#include "support/Eventually.h"
 #include "platform/RealThreads.h"
+#include "support/Eventually.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKClock.h"
-#include "core/CKGameLoop.h"
-#include "core/CKThreads.h"
-#include "core/CKTimer.h"
-#include "core/CKTrcQueue.h"
-#include "core/CKYellowPages.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKThreads.h"
+#include "core/runtime/CKTimer.h"
+#include "core/runtime/CKTrcQueue.h"
 #include "platform/NullPlatform.h"
 #include "support/Eventually.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKClock.h"
-#include "core/CKStream.h"
-#include "core/CUniqueId.h"
+#include "core/io/CKStream.h"
+#include "core/io/CUniqueId.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CKClock.h"
 #include "platform/NullPlatform.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/CKClassRegistry.h"
+#include "core/io/CKFileSystem.h"
+#include "core/objects/CKClassRegistry.h"
 #include "devices/input/CKInput.h"
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/TestSoundCard.h"
@@ -41,6 +42,8 @@ TEST(CKSoundManagerTest, IsTheRegisteredSoundManager) {
     for (uint32_t id : {192u, 830u, 1022u, 12u}) EXPECT_TRUE(pSound->IsKindOf(id)) << id;
     EXPECT_FALSE(pSound->IsKindOf(256u));
     EXPECT_EQ(pSound->Init(nullptr), 1);
+    // The game loop's shut-down takes the file devices down again.
+    ShutdownFileDevices();
     DestroyObject(pSound);
 }
 

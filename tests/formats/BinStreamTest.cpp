@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"

@@ -39,6 +39,7 @@ std::vector<std::string> ReadEvery(const std::vector<std::string>& a_Files) {
 }
 
 TEST(KitFilesTest, EveryFileReadsWhole) {
+    if (!HaveKitTestData()) GTEST_SKIP() << "no shared kit files at " << KitTestDataDir();
     std::vector<std::string> files = KitFilesIn(KitTestDataDir(), {".dff", ".txd"});
     ASSERT_EQ(files.size(), 4u) << KitTestDataDir();
     if (const char* szSamples = std::getenv("KIT_SAMPLE_DIR")) {
@@ -63,6 +64,7 @@ TEST(KitFilesTest, TextureDictionaryLineNamesItsFormats) {
 // count, each geometry struct's vertex and triangle counts, each material list's entries
 // and the texture chunks inside the material chunks.
 TEST(KitFilesTest, SharedFilesHoldWhatTheirChunksSay) {
+    if (!HaveKitTestData()) GTEST_SKIP() << "no shared kit files at " << KitTestDataDir();
     struct Case {
         const char* file;
         const char* line;
@@ -98,6 +100,7 @@ KitClump* ReadShared(const char* a_szFile, Bytes* a_pBytes) {
 }
 
 TEST(KitFilesTest, SharedFilesKeepTheirContent) {
+    if (!HaveKitTestData()) GTEST_SKIP() << "no shared kit files at " << KitTestDataDir();
     Bytes bytes;
     KitClump* pClump = ReadShared("teapot.dff", &bytes);
     ASSERT_TRUE(pClump) << KitLastError().m_szMessage;

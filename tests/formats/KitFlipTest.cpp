@@ -14,6 +14,7 @@ namespace {
 class KitFlipTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KitFlipTest, EveryByteInverted) {
+    if (!HaveKitTestData()) GTEST_SKIP() << "no shared kit files at " << KitTestDataDir();
     Bytes bytes = ReadFileBytes(KitTestDataDir() + "/" + GetParam());
     ASSERT_FALSE(bytes.empty());
     KitFileSummary summary;

@@ -3,7 +3,7 @@
 // error record and leaves no dictionary behind.
 #include <gtest/gtest.h>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"

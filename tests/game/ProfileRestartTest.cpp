@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKFileSystem.h"
-#include "core/CKGameLoop.h"
-#include "core/CKSaveFlow.h"
-#include "core/CKSavingManager.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKFileSystem.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/saving/CKSaveFlow.h"
+#include "core/saving/CKSavingManager.h"
 #include "game/CKY6GameManager.h"
 #include "platform/NullPlatform.h"
-#include "shell/CApplicationRecord.h"
 #include "support/EngineFixture.h"
 
 using namespace testdata;

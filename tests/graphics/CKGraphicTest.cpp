@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
-#include "core/CKMemoryManager.h"
-#include "core/CKYellowPages.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
 #include "platform/NullPlatform.h"
 #include "platform/RealGpu.h"
 #include "platform/RealPlatform.h"
 #include "platform/RealWindow.h"
-#include "shell/CApplicationRecord.h"
 
 using platform::NullPlatform;
 
@@ -163,7 +163,6 @@ TEST(CDisplayTest, GammaIsClampedAndNeedsAPath) {
 // The same frame on the real GPU stand-in, drawn offscreen and read back.
 TEST(CKGraphicRealGpuTest, UpdateReachesTheScreenInTheBackgroundColour) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::KeepGraphicsDriverLoaded();
     platform::RealWindow windows;
     platform::RealGpu gpu(windows);
     platform::Platform saved = platform::Get();

@@ -8,5 +8,4 @@
 inline void UseHeadlessDevices() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    platform::KeepGraphicsDriverLoaded();
 }

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/CKFileSystem.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKFileSystem.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CGameDescription.h"
 #include "platform/NullPlatform.h"
-#include "shell/CApplicationRecord.h"
-#include "shell/CGameDescription.h"
 #include "shell/WinMain.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "support/FakeManagers.h"
-#include "core/CKGameLoop.h"
-#include "core/CKThreads.h"
-#include "core/CKYellowPages.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKThreads.h"
 #include "platform/NullPlatform.h"
-#include "shell/CApplicationRecord.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
+#include "support/FakeManagers.h"
 
 using namespace platform;
 using namespace testdata;

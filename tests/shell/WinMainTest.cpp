@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/runtime/CApplicationRecord.h"
 #include "platform/NullPlatform.h"
-#include "shell/CApplicationRecord.h"
 #include "shell/WinMain.h"
 
 using platform::NullPlatform;

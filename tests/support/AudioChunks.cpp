@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/CKMemoryManager.h"
+#include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 
 namespace testdata {

@@ -6,14 +6,14 @@
 
 #include <unistd.h>
 
-#include "core/CBlockPool.h"
-#include "core/CKCoreManager.h"
-#include "core/CKFileSystem.h"
-#include "core/CKGameManagerInterface.h"
-#include "core/CKLevel.h"
-#include "core/CKLoadingManager.h"
-#include "core/CKYellowPages.h"
-#include "core/CLocManager.h"
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "core/io/CKFileSystem.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loc/CLocManager.h"
+#include "core/memory/CBlockPool.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
 #include "support/ByteWriter.h"
 #include "support/TestClasses.h"
 
@@ -71,14 +71,18 @@ void LoaderFixture::SetUp() {
     TestLog::Get().Clear();
 }
 
-void LoaderFixture::TearDown() {
-    m_pLoading->UnloadKLevel();
+void LoaderFixture::ReleaseGame() {
     m_pLoading->ReleaseKGame();
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) {
         pGame->Shutdown();
         DestroyObject(pGame);
         CKYellowPages::SetGameManager(nullptr);
     }
+}
+
+void LoaderFixture::TearDown() {
+    m_pLoading->UnloadKLevel();
+    ReleaseGame();
     if (CLocManager* pLoc = CKYellowPages::GetLocManager()) {
         DestroyObject(pLoc);
         CKYellowPages::SetLocManager(nullptr);

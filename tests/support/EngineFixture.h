@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CKClassRegistry.h"
+#include "core/objects/CKClassRegistry.h"
 
 class CKLevel;
 class CKLoadingManager;
@@ -48,6 +48,9 @@ class LoaderFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The game file's objects and the game manager it made, as the game's shut-down
+    // releases them.
+    void ReleaseGame();
 
     TempFolder m_Data;
     CKLoadingManager* m_pLoading = nullptr;

@@ -1,11 +1,20 @@
 #include "support/FakeManagers.h"
 
-#include "core/CKClock.h"
-#include "core/CKGameLoop.h"
-#include "core/CKTimer.h"
-#include "core/CKYellowPages.h"
+#include "core/io/CKStream.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKTimer.h"
 
 namespace testdata {
+
+K_REGISTER_CLASS(FakeGameManager);
+
+int FakeGameManager::Load(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind == 1) m_i32FirstLevel = a_pStream->ReadI32();
+    return 1;
+}
 
 CallLog& CallLog::Get() {
     static CallLog s_Log;

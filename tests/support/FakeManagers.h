@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "core/CKDisplayInterface.h"
-#include "core/CKGameManagerInterface.h"
-#include "core/CKGraphicInterface.h"
-#include "core/CKInputInterface.h"
-#include "core/CKLevel.h"
-#include "core/CKManager2dInterface.h"
-#include "core/CKServiceManager.h"
-#include "core/CKSoundInterface.h"
-#include "core/CKVideoInterface.h"
+#include "core/interfaces/CKDisplayInterface.h"
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "core/interfaces/CKGraphicInterface.h"
+#include "core/interfaces/CKInputInterface.h"
+#include "core/interfaces/CKManager2dInterface.h"
+#include "core/interfaces/CKSoundInterface.h"
+#include "core/interfaces/CKVideoInterface.h"
+#include "core/loading/CKLevel.h"
+#include "core/runtime/CKServiceManager.h"
+#include "support/KwnWriters.h"
 
 namespace testdata {
 
@@ -159,11 +160,19 @@ public:
     void OnSectorLoaded(int) override { CallLog::Get().Add("level.OnSectorLoaded"); }
 };
 
+// Registered under the tests' game manager class, so that game files of the core's
+// tests load one; its record is the first level number.
 class FakeGameManager : public CKGameManagerInterface {
 public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 335; }
-    bool IsKindOf(uint32_t id) const override { return id == 3020 || CKGameManagerInterface::IsKindOf(id); }
+    static constexpr uint32_t kCategory = 12;
+    static constexpr uint32_t kClassIndex = kTestGameManagerIndex;
+    uint32_t GetCategory() const override { return kCategory; }
+    uint32_t GetClassIndex() const override { return kClassIndex; }
+    // Every game manager answers the kind of the game manager base.
+    bool IsKindOf(uint32_t id) const override {
+        return id == MakeClassId(kCategory, kClassIndex) || id == 3020 || CKGameManagerInterface::IsKindOf(id);
+    }
+    int Load(CKStream* a_pStream, int a_iKind) override;
     K_FAKE_PHASES("game")
     void Update(CKTimer*) override { CallLog::Get().Add("game.Update"); }
     int Init() override { return 1; }
@@ -190,6 +199,7 @@ public:
     uint32_t GetFlags() const override { return 0; }
 
     CKLevel* m_pLevel = nullptr;
+    int32_t m_i32FirstLevel = -1;
     int m_iStarts = 0;
     int m_iCloses = 0;
     bool m_bModalAnswer = true;

@@ -1,6 +1,6 @@
 #include "support/GameStructureRecords.h"
 
-#include "core/CKClassRegistry.h"
+#include "core/objects/CKClassRegistry.h"
 
 using testdata::CTestGameStructure;
 K_REGISTER_CLASS(CTestGameStructure);

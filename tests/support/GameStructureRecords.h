@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/CKGameStructure.h"
-#include "core/CUniqueId.h"
+#include "core/io/CUniqueId.h"
+#include "core/structure/CKGameStructure.h"
 #include "support/ByteWriter.h"
 
 namespace testdata {

@@ -11,9 +11,12 @@ constexpr uint32_t kCategories = 15;
 // Body and after-load order of the categories.
 constexpr std::array<uint32_t, kCategories> kCategoryOrder = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
 
+// The game manager class of the tests' game files (category 12); a registered test class.
+constexpr uint32_t kTestGameManagerIndex = 2005;
+
 class GameFileWriter {
 public:
-    uint32_t gameManagerIndex = 335;
+    uint32_t gameManagerIndex = kTestGameManagerIndex;
     Id gameId;
 
     // Objects the loader creates, with their identifiers and records.

@@ -76,6 +76,8 @@ namespace testdata {
 
 std::string KitTestDataDir() { return K_KIT_TESTDATA_DIR; }
 
+bool HaveKitTestData() { return std::filesystem::is_directory(KitTestDataDir()); }
+
 std::vector<std::string> KitFilesIn(const std::string& a_szDir, std::initializer_list<const char*> a_Extensions) {
     std::vector<std::string> files;
     std::error_code error;

@@ -105,8 +105,10 @@ Bytes TeamChunk(uint32_t a_ui32Elements, const std::vector<SceneTeamPlayer>& a_P
 
 // ---------------------------------------------------------------- kit files
 
-// The shared folder of real kit files.
+// The shared folder of real kit files; tests that read it skip when it is absent (a
+// checkout on its own has none).
 std::string KitTestDataDir();
+bool HaveKitTestData();
 // The files of a folder whose names end with one of the extensions (any case), sorted.
 std::vector<std::string> KitFilesIn(const std::string& a_szDir, std::initializer_list<const char*> a_Extensions);
 Bytes ReadFileBytes(const std::string& a_szPath);

@@ -1,7 +1,7 @@
 #include "support/TestClasses.h"
 
-#include "core/CKClassRegistry.h"
-#include "core/CKStream.h"
+#include "core/io/CKStream.h"
+#include "core/objects/CKClassRegistry.h"
 #include "support/ByteWriter.h"
 
 namespace testdata {

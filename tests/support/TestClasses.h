@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CKIdentifiedObject.h"
-#include "core/CKObject.h"
+#include "core/objects/CKIdentifiedObject.h"
+#include "core/objects/CKObject.h"
 
 namespace testdata {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ByteWriter.h"
+
 namespace testfiles {
 
 // Deterministic bytes that differ from block to block.
@@ -19,10 +21,7 @@ inline std::vector<uint8_t> Pattern(size_t a_Size, uint32_t a_ui32Seed = 7) {
     return bytes;
 }
 
-inline void WriteFile(const std::string& a_Path, const std::vector<uint8_t>& a_Bytes) {
-    std::ofstream out(a_Path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(a_Bytes.data()), static_cast<std::streamsize>(a_Bytes.size()));
-}
+using testdata::WriteFile;
 
 inline std::vector<uint8_t> ReadFile(const std::string& a_Path) {
     std::ifstream in(a_Path, std::ios::binary);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/CoreUtilities.h"
+#include "core/runtime/CoreUtilities.h"
 
 float CBrakingApproach::NextSpeed(float a_fAcceleration, float a_fDeceleration, float a_fMaxSpeed, float a_fSpeed,
                                   float a_fEndSpeed, float a_fDistance, bool a_bTargetBelow, float a_fDt) {

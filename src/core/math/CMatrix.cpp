@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/CKMemoryManager.h"
-#include "core/CKStream.h"
-#include "core/CoreUtilities.h"
+#include "core/io/CKStream.h"
+#include "core/memory/CKMemoryManager.h"
+#include "core/runtime/CoreUtilities.h"
 
 namespace {
 constexpr float kLocalDegToRad = 0.01745329f;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/CoreUtilities.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
+#include "core/runtime/CoreUtilities.h"
 
 namespace {
 constexpr float kDegToRad = 0.01745329f;

@@ -1,6 +1,6 @@
 #include "core/math/CSegment2D.h"
 
-#include "core/CoreUtilities.h"
+#include "core/runtime/CoreUtilities.h"
 
 namespace {
 inline bool OnSegment(float a_fT) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/CoreUtilities.h"
+#include "core/runtime/CoreUtilities.h"
 
 const CVector3 CVector3::Zero = {0.0f, 0.0f, 0.0f};
 const CVector3 CVector3::One = {1.0f, 1.0f, 1.0f};

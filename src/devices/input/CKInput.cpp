@@ -1,6 +1,6 @@
 #include "devices/input/CKInput.h"
 
-#include "core/CKClassRegistry.h"
+#include "core/objects/CKClassRegistry.h"
 
 K_REGISTER_CLASS(CKInput);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The input manager (category 0, class index 4). It has no devices yet: keys reach it
 // from the window procedure and the XInput switch follows the window's activation.
-#include "core/CKInputInterface.h"
+#include "core/interfaces/CKInputInterface.h"
 
 class CKInput : public CKInputInterface {
     K_DECLARE_CLASS(CKInput, CKInputInterface, 0, 4)

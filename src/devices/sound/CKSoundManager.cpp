@@ -1,7 +1,7 @@
 #include "devices/sound/CKSoundManager.h"
 
-#include "core/CKClassRegistry.h"
-#include "core/CKFileSystem.h"
+#include "core/io/CKFileSystem.h"
+#include "core/objects/CKClassRegistry.h"
 
 K_REGISTER_CLASS(CKSoundManager);
 

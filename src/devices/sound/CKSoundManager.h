@@ -1,7 +1,7 @@
 #pragma once
 // The sound manager (category 0, class index 3). For now it mounts the audio file
 // devices and keeps the master volume; output, sounds and streams come later.
-#include "core/CKSoundInterface.h"
+#include "core/interfaces/CKSoundInterface.h"
 
 class CKSoundManager : public CKSoundInterface {
     K_DECLARE_CLASS(CKSoundManager, CKSoundInterface, 0, 3)

@@ -2,8 +2,9 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "platform/kit/KitFileSystem.h"
+#include "platform/Platform.h"
 
 namespace {
 

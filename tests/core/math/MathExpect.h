@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/CKMemoryManager.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
+#include "core/memory/CKMemoryManager.h"
 
 inline testing::AssertionResult VectorNear(const CVector3& a_Actual, const CVector3& a_Expected,
                                            float a_fTolerance = 1e-5f) {

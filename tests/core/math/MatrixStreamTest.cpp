@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "MathExpect.h"
-#include "core/CKMemoryBuffer.h"
-#include "core/CKMemoryStream.h"
-#include "core/CKStream.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
+#include "MathExpect.h"
 
 namespace {
 // A stream over a fixed byte array, so the test sees exactly the bytes a matrix writes.

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "MathExpect.h"
-#include "core/CKMemoryManager.h"
 #include "core/math/CMatrix.h"
+#include "core/memory/CKMemoryManager.h"
+#include "MathExpect.h"
 
 namespace {
 constexpr float kHalfPi = 1.5707964f;

@@ -1,9 +1,0 @@
-#pragma once
-#include "core/CKObject.h"
-
-// Base of components: parameter records attached to objects (category 6).
-class CKComponent : public CKObject {
-    K_DECLARE_ABSTRACT_CLASS(CKComponent, CKObject, 6, 0)
-public:
-    uint32_t GetCategory() const override { return 6; }
-};

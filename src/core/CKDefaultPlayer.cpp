@@ -1,5 +1,0 @@
-#include "core/CKDefaultPlayer.h"
-
-#include "core/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKDefaultPlayer);

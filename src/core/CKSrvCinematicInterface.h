@@ -1,8 +1,0 @@
-#pragma once
-#include "core/CKService.h"
-
-// The cinematic service, as far as the game structure starts cinematics.
-class CKSrvCinematicInterface : public CKService {
-public:
-    virtual void StartCinematic(CKObject* a_pCinematic) = 0;
-};

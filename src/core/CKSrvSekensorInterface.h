@@ -1,9 +1,0 @@
-#pragma once
-#include "core/CKService.h"
-
-// The sequence service: who speaks in the sequence that plays now.
-class CKSrvSekensorInterface : public CKService {
-public:
-    // The speaker of the current item of the current sequence; null when none plays.
-    virtual CKObject* GetCurrentSpeaker() = 0;
-};

@@ -1,5 +1,0 @@
-#include "core/CKTrcText.h"
-
-#include "core/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKTrcText);

@@ -1,3 +1,0 @@
-#include "core/CPtrList.h"
-
-template class CKPooledListBase<void*, 8>;

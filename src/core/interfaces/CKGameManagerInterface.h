@@ -1,0 +1,40 @@
+#pragma once
+#include "core/objects/CKManagedObject.h"
+
+class CKLevel;
+struct CVector3;
+
+// What the engine core asks of the game manager, whose class the game file names.
+class CKGameManagerInterface : public CKManagedObject {
+public:
+    // Runs right after creation by the loading manager.
+    virtual int Init() = 0;
+    // Resets the state for a new game; once at the end of the game's initialisation.
+    virtual void Start() = 0;
+    virtual void Shutdown() = 0;
+    // Called by every modal frame; false ends the modal loop.
+    virtual bool OnModalFrame() = 0;
+    virtual void AfterLevelLoad() = 0;
+    // False while device messages 500 to 503 must be held back.
+    virtual bool AllowsDeviceMessages() = 0;
+    // The window's close request: asks the game loop to quit.
+    virtual void OnWindowClose() = 0;
+    // Clears the display to black twice, then stops the game loop; answers true.
+    virtual bool QuitStep() = 0;
+    // World position of the camera target; the level checks sector transitions with it.
+    virtual const CVector3* GetCameraTargetPosition() = 0;
+    virtual int GetCurrentLevelNumber() = 0;
+    virtual void RequestSave(int a_iA, int a_iB) = 0;
+    // The level number and sector to start from, as the game structure chose them.
+    virtual void SetStartPoint(int32_t, int32_t) {}
+
+    // The profile image: the profile records of one save slot, copied from and to the
+    // slot's area of the save file. Null when the manager keeps none.
+    virtual uint8_t* GetProfileImage() { return nullptr; }
+    // The save slot a_iSlot (0 to 4) holds a profile in use.
+    virtual bool IsSlotInUse(int) { return false; }
+
+    virtual CKLevel* GetLevel() = 0;
+    // Bit 0 keeps the language switch from showing its message box.
+    virtual uint32_t GetFlags() const = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A stream over a CKMemoryBuffer. It never reads or writes outside the buffer: reads
+// stop at the used size, and writes that a buffer cannot grow for come up short.
+#include <cstdint>
+
+#include "core/io/CKStream.h"
+
+class CKMemoryBuffer;
+
+class CKMemoryStream : public CKStream {
+public:
+    CKMemoryStream();
+    ~CKMemoryStream() override;
+
+    // a_pTarget is the CKMemoryBuffer; false when it has no data. Write-only access
+    // empties the buffer.
+    bool Open(const void* a_pTarget, int a_iMode, int a_iParameter) override;
+    int Close() override;
+    int32_t Read(void* a_pBuffer, int32_t a_i32Count) override;
+    int32_t Write(const void* a_pBuffer, int32_t a_i32Count) override;
+    // Answers 0, or 1 when the whence or the target is refused (nothing moves).
+    int Seek(int32_t a_i32Offset, int a_iWhence) override;
+    char* ReadLine(char* a_pBuffer, int32_t a_i32Count) override;
+    // Appends the text as it is; answers 0.
+    int32_t WriteText(const char* a_szText) override;
+    __attribute__((format(printf, 2, 3))) int32_t Printf(const char* a_szFormat, ...) override;
+    bool IsEof() override;
+    int Flush() override { return 0; }
+    int32_t Tell() override { return m_i32Position; }
+
+    CKMemoryBuffer* GetBuffer() const { return m_pBuffer; }
+
+private:
+    int32_t m_i32Position;
+    CKMemoryBuffer* m_pBuffer;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// A level and its sectors: sector 0 is always in; one streamed sector at a time comes
+// in on the "Streaming Thread" as the camera target moves between them.
+#include "core/io/CUniqueId.h"
+#include "core/objects/CKManagedObject.h"
+#include "core/runtime/CKThreads.h"
+
+class CKSector;
+struct CVector3;
+
+class CKLevel : public CKManagedObject {
+    K_DECLARE_CLASS(CKLevel, CKManagedObject, 12, 5)
+public:
+    static constexpr int32_t kNone = -2;
+    static constexpr uint8_t kChangeBits = 0x3;
+
+    CKLevel();
+    ~CKLevel() override;
+
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    void Release() override;
+    bool FindObject(uint32_t, uint32_t, uint32_t, CKObject**) override { return false; }
+    int BindQuery(CKQueryBinding*, int) override { return 1; }
+
+    void ResetToInitial() override;
+    void PlaceFromState() override;
+    void StopRunning() override;
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void Update(CKTimer* a_pFrame) override;
+    void OnSectorLoaded(int a_iSector) override;
+    void ActivateIf(int a_iSector) override;
+    void DeactivateIf(int a_iSector) override;
+    void OnSectorUnloading(int a_iSector) override;
+
+    int GetLevelNumber();
+    void RequestSector(int32_t a_i32Index, bool a_bForce);
+    void WaitForSector(int32_t a_i32Index);
+    void LoadStartSector(int32_t a_i32Index);
+    void StartSectorLoad(int32_t a_i32Index, bool a_bSynchronous);
+    void UnloadCurrentSector();
+    void CheckSectorTransitions(const CVector3* a_pPosition);
+    CKSector* GetNextActiveSector(CKSector* a_pPrevious);
+    int32_t GetStartSector() const { return m_i32StartSector; }
+    void NotifySectorActivated(int32_t a_i32Index);
+    void NotifySectorDeactivated(int32_t a_i32Index);
+    // The loading manager's completion, called with the "Async Flags" mutex held.
+    static void OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess);
+
+    CKSector* GetSector(int32_t a_i32Index) const;
+    uint32_t GetSectorCount() const { return m_ui32SectorArrayCount; }
+    int32_t GetCurrentSector() const { return m_i32CurrentSector; }
+    int32_t GetLoadingSector() const { return m_i32LoadingSector; }
+    int32_t GetUnloadingSector() const { return m_i32UnloadingSector; }
+    int32_t GetRequestedSector() const { return m_i32RequestedSector; }
+    uint8_t GetChangeBits() const { return m_ui8ChangeBits; }
+    void SetChangeBit0() { m_ui8ChangeBits |= 1; }
+    uint8_t GetFirstSectorFile() const { return m_ui8FirstSectorFile; }
+    int SectorFileOf(int32_t a_i32Index) const { return m_ui8FirstSectorFile + a_i32Index - 1; }
+    CKSyncHandle* GetAsyncFlagsMutex() { return &m_AsyncFlags; }
+    const CUniqueId& GetLevelId() const { return m_LevelId; }
+
+private:
+    // The streamed sector comes in: active, its scene handed to the sector renderer.
+    void ActivateSector(CKSector* a_pSector);
+    // The streamed sector goes out: its objects sleep and its scene leaves the renderer.
+    void DeactivateStreamedSector(CKSector* a_pSector);
+
+    CKSector** m_ppSectors;
+    uint32_t m_ui32SectorArrayCapacity;
+    uint32_t m_ui32SectorArrayCount;
+    CKSyncHandle m_AsyncFlags;
+    int32_t m_i32SectorCount;
+    int32_t m_i32CurrentSector;
+    int32_t m_i32StartSector;
+    int32_t m_i32LoadingSector;
+    int32_t m_i32UnloadingSector;
+    int32_t m_i32RequestedSector;
+    uint8_t m_ui8FirstSectorFile;
+    uint8_t m_bLoadCompleted;
+    uint8_t m_bCommonActivation;
+    uint8_t m_ui8ChangeBits;
+    uint32_t m_ui32Value;
+    CKObject* m_pTriggerSynchro;
+    CUniqueId m_LevelId;
+};

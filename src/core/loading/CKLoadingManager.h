@@ -1,0 +1,158 @@
+#pragma once
+// Reads the game, level, sector and localisation files object by object, resolves the
+// object references stored in them, streams sectors and unloads them again.
+#include "core/io/CKReferenceResolver.h"
+#include "core/io/CUniqueId.h"
+#include "core/runtime/CKThreads.h"
+
+class CKObject;
+class CKStream;
+
+// A 32-bit object reference: category in bits 0-5, class index in bits 6-16, instance
+// in bits 17-31. -1 is null; -3 means that a 16-byte identifier follows.
+using CKObjectRef = int32_t;
+constexpr CKObjectRef kNullRef = -1;
+constexpr CKObjectRef kIdentifiedRef = -3;
+constexpr CKObjectRef MakeObjectRef(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance) {
+    return static_cast<CKObjectRef>(a_ui32Category | (a_ui32ClassIndex << 6) | (a_ui32Instance << 17));
+}
+
+// Called as (requester, sector file number, success 0 or 1) when a sector load ends.
+using SectorLoadedCallback = void (*)(void* a_pRequester, int a_iSectorFile, int a_iSuccess);
+
+class CKLoadingManager : public CKReferenceResolver {
+    K_DECLARE_CLASS(CKLoadingManager, CKReferenceResolver, 12, 7)
+public:
+    static constexpr int kCannotOpen = 0x20000;
+    static constexpr int kBadData = 0x20002;
+    static constexpr int kSectorCount = 127;
+    static constexpr uint8_t kWholeLevel = 255;
+    static constexpr uint8_t kNoSector = 255;
+
+    enum ESectorState : uint32_t { SECTOR_LOADING = 0, SECTOR_LOADED = 1, SECTOR_UNLOADING = 2, SECTOR_NOT_LOADED = 3 };
+
+    struct ClassEntry {
+        // Created classes: the first object of the array. Existing classes: the object
+        // itself (B = 1) or an array of B object pointers.
+        void* m_pObjects;
+        CKObject** m_ppIdList;       // objects found by identifier
+        uint32_t m_ui32RefWord;      // category | index << 6 | count << 17
+        uint16_t m_ui16FirstInstance;
+        uint16_t m_ui16ObjectCount;  // B
+        uint16_t m_ui16IdListCount;  // L
+        uint16_t m_ui16ElementSize;
+        uint8_t m_ui8Create;
+        uint8_t m_ui8Identified;
+        uint16_t m_ui16CreatedCount;  // A: objects in the created array
+        uint16_t m_ui16IdRecords;     // identifier-list objects whose records the level holds
+        uint16_t m_ui16ClassIndex;
+        uint8_t m_ui8Category;
+
+        uint32_t SectorCount() const { return m_ui32RefWord >> 17; }
+        CKObject* CreatedAt(uint32_t a_ui32Instance) const;
+    };
+
+    struct CategoryTable {
+        ClassEntry* m_pFirst;
+        uint16_t m_ui16SectorBlockCount;
+        uint16_t m_ui16LevelBlockCount;
+        uint32_t m_ui32Word;
+        uint16_t m_ui16EntryCount;
+    };
+
+    // One run of game-file objects made or found by one class entry.
+    struct GameEntry {
+        CKObject* m_pFirst;
+        uint32_t m_ui32Count;
+        uint8_t m_ui8Created;
+    };
+
+    CKLoadingManager();
+    ~CKLoadingManager() override;
+
+    int32_t ReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) override;
+    int32_t ReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t a_ui32Count) override;
+    int32_t ReadTextureRef(CKStream* a_pStream, void** a_ppTexture) override;
+
+    int ImportKGame();
+    int ImportKLevel(int a_iLevel);
+    bool LoadKSector(int a_iSectorFile, bool a_bSynchronous, void* a_pRequester, SectorLoadedCallback a_pfnCallback);
+    bool UnloadKSector(int a_iSectorFile);
+    bool UnloadKLevel() { return UnloadKSector(kWholeLevel); }
+    void AbortStreaming();
+    int ReleaseKGame();
+    int ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel);
+    // Without a_bAfterLoad the objects' after-load waits for AfterLoadObjects, so that a
+    // caller reading several lists can give up before any of them takes effect.
+    int ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad = true);
+    // Runs the after-load of every object of a list that ImportObjects read whole; the
+    // stream stands at the list's start.
+    void AfterLoadObjects(CKStream* a_pStream, int a_iKind);
+
+    CKObject* GetObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance);
+    CKObjectRef GetObjectRef(CKObject* a_pObject);
+    // Resolves a reference word; false when it names something outside the level's tables.
+    bool ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut);
+
+    // The common reader of level (sector 255) and sector files: 1 read, 0 aborted,
+    // kBadData when the file is not what it claims to be.
+    int ImportKFile(CKStream* a_pStream, int a_iSector);
+
+    // State for the level and for tests.
+    uint32_t GetSectorState(int a_iSectorFile) const;
+    void SetSectorState(int a_iSectorFile, uint32_t a_ui32State);
+    int GetStreamingSector() const { return m_ui8StreamingSector == kNoSector ? -1 : m_ui8StreamingSector; }
+    int GetCurrentLevel() const { return m_ui8CurrentLevel; }
+    uint32_t GetObjectsLoaded() const { return m_ui32ObjectsLoaded; }
+    bool IsLevelLoaded() const { return m_pTables != nullptr; }
+    const CategoryTable* GetCategoryTable(uint32_t a_ui32Category) const;
+    uint32_t GetGameObjectCount() const { return m_ui32GameObjectCount; }
+    CKObject* GetGameObject(uint32_t a_ui32Index) const { return m_ppGameObjects[a_ui32Index]; }
+    const CUniqueId& GetGameId() const { return m_GameId; }
+    uint8_t GetHeaderByte() const { return m_ui8HeaderByte; }
+    CKSyncHandle* GetSectorDoneSemaphore() { return &m_SectorDone; }
+    // The last failure: the file and the offset where reading stopped, and what was wrong.
+    const char* GetLastError() const { return m_szLastError; }
+
+    // File names of the data folder.
+    static void FormatLevelFileName(char* a_szOut, size_t a_Size, int a_iLevel);
+    static void FormatSectorFileName(char* a_szOut, size_t a_Size, int a_iLevel, int a_iSectorFile);
+    static void FormatGlobalLocFileName(char* a_szOut, size_t a_Size, int a_iLanguage);
+    static void FormatLevelLocFileName(char* a_szOut, size_t a_Size, int a_iLevel, int a_iLanguage);
+
+private:
+    friend struct LoaderAccess;
+
+    bool ReadLevelHeader(CKStream* a_pStream);
+    bool ReadSectorHeader(CKStream* a_pStream);
+    // -1 abort, 0 error, 1 done
+    int LoadCategoryObjects(CKStream* a_pStream, uint32_t a_ui32Category, int a_iSector);
+    int LoadClassObjects(CKStream* a_pStream, ClassEntry* a_pEntry, int a_iSector, bool* a_pbReadAny);
+    int LoadOneRecord(CKStream* a_pStream, CKObject* a_pObject, const ClassEntry* a_pEntry, bool a_bCount);
+    void AfterLoadCategoryObjects(uint32_t a_ui32Category, int a_iSector);
+    void DestroyTables();
+    // Records what was wrong and where; answers kBadData.
+    int Fail(CKStream* a_pStream, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
+    ClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
+    CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
+
+    static void StreamSectorJob(void* a_pJob);
+    static void StreamSectorDone(void* a_pJob);
+
+    CategoryTable* m_pTables;
+    ClassEntry* m_pEntries;
+    uint32_t m_ui32EntryTotal;
+    CKObject** m_ppGameObjects;
+    uint32_t m_ui32GameObjectCount;
+    GameEntry* m_pGameEntries;
+    uint32_t m_ui32GameEntryCount;
+    uint32_t m_ui32ObjectsLoaded;
+    uint8_t m_ui8HeaderByte;
+    uint8_t m_ui8CurrentLevel;
+    uint8_t m_ui8StreamingSector;
+    uint32_t m_aui32SectorStates[kSectorCount];
+    CUniqueId m_GameId;
+    CKSyncHandle m_SectorDone;
+    void* m_pStreamingThread;
+    char m_szLastError[512];
+};

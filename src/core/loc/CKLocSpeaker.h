@@ -1,0 +1,10 @@
+#pragma once
+#include "core/objects/CKIdentifiedObject.h"
+
+// A speaker of sequences.
+class CKLocSpeaker : public CKIdentifiedObject {
+    K_DECLARE_CLASS(CKLocSpeaker, CKIdentifiedObject, 12, 419)
+public:
+    // True while the current item of the sequence that plays names this speaker.
+    bool IsSpeaking();
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/objects/CKComponent.h"
+
+class CKLocText;
+
+// A component that refers to texts.
+class CKLocTextAccessor : public CKComponent {
+    K_DECLARE_CLASS(CKLocTextAccessor, CKComponent, 6, 57)
+public:
+    ~CKLocTextAccessor() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    void Release() override;
+
+    CKObject** m_ppTexts = nullptr;
+    uint32_t m_ui32Capacity = 10;
+    uint32_t m_ui32Count = 0;
+    CKObject* m_pSingleText = nullptr;
+};

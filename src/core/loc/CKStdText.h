@@ -1,0 +1,15 @@
+#pragma once
+#include "core/loc/CKLocText.h"
+
+// A text that carries one more object reference.
+class CKStdText : public CKLocText {
+    K_DECLARE_CLASS(CKStdText, CKLocText, 12, 418)
+public:
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    void Reset() override {
+        CKLocText::Reset();
+        m_pObject = nullptr;
+    }
+
+    CKObject* m_pObject = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include "core/objects/CKIdentifiedObject.h"
+
+// Base of the localised texts: an identified object with a UTF-16 string.
+class CKText : public CKIdentifiedObject {
+    K_DECLARE_ABSTRACT_CLASS(CKText, CKIdentifiedObject, 12, 448)
+public:
+    int Save(CKStream*, int) override { return 1; }
+    void Reset() override {
+        CKIdentifiedObject::Reset();
+        m_pText = nullptr;
+    }
+
+    // Points into the localisation manager's text blocks; null when there is no string.
+    const uint16_t* m_pText = nullptr;
+};

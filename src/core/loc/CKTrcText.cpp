@@ -1,0 +1,5 @@
+#include "core/loc/CKTrcText.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKTrcText);

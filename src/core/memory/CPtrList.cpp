@@ -1,0 +1,3 @@
+#include "core/memory/CPtrList.h"
+
+template class CKPooledListBase<void*, 8>;

@@ -1,0 +1,84 @@
+#pragma once
+#include "core/objects/CKManagedObject.h"
+
+class CApplicationRecord;
+class CKClock;
+class CKErrorManager;
+class CKGameManagerInterface;
+class CKGraphicInterface;
+class CKInputInterface;
+class CKLoadingManager;
+class CKSavingManager;
+class CKServiceManager;
+class CKSoundInterface;
+
+// Owns the engine managers and drives the game: start-up in a fixed order, one frame
+// per idle turn of the main loop, the engine phases, focus pauses, modal frames and
+// the quit.
+class CKGameLoop : public CKManagedObject {
+    K_DECLARE_CLASS(CKGameLoop, CKManagedObject, 12, 1)
+public:
+    static constexpr int kGraphicsFailed = 0x10001;
+
+    CKGameLoop();
+    ~CKGameLoop() override;
+
+    int Notify(int a_iCode) override;
+    void Restart(int a_iArgument) override;
+    void ResetToInitial() override;
+    void PlaceFromState() override;
+    void OnPhase21() override;
+    void OnPhase22() override;
+    void OnPhase23() override;
+    void StopRunning() override;
+    void Suspend() override;
+    void Unsuspend() override;
+    void Update(CKTimer*) override {}
+    void OnSectorLoaded(int a_iSector) override;
+    void ActivateIf(int a_iSector) override;
+    void DeactivateIf(int a_iSector) override;
+    void OnSectorUnloading(int a_iSector) override;
+    bool IsOwnedByLevel() const override { return false; }
+
+    // 1, 0, or kGraphicsFailed when the graphics manager could not start.
+    virtual int Init(CApplicationRecord* a_pRecord);
+    virtual int Shutdown();
+
+    // False ends the main loop.
+    bool Frame();
+    bool RunModalFrame();
+    void SetFocus(bool a_bFocused);
+    void RequestQuit() { m_bQuitRequested = 1; }
+    bool IsQuitRequested() const { return m_bQuitRequested && m_bQuitAllowed; }
+    uint8_t GetQuitRequest() const { return m_bQuitRequested; }
+    void SetQuitAllowed(bool a_bAllowed) { m_bQuitAllowed = a_bAllowed ? 1 : 0; }
+    bool IsInModalFrame() const { return m_bInModalFrame != 0; }
+    bool IsFocused() const { return m_bFocused != 0; }
+    void SetGameManager(CKGameManagerInterface* a_pGameManager);
+    CKGameManagerInterface* GetGameManager() const { return m_pGameManager; }
+    CKClock* GetClock() const { return m_pClock; }
+
+    void BeginFrameSystems(CKTimer* a_pFrame);
+    void UpdateSystems(CKTimer* a_pFrame);
+    void EndFrameSystems(CKTimer* a_pFrame);
+
+    // The master volume kept across a focus loss (1.0 at start).
+    static float s_fKeptMasterVolume;
+
+private:
+    CKServiceManager* m_pServiceManager;
+    CKClock* m_pClock;
+    CKGraphicInterface* m_pGraphic;
+    CKInputInterface* m_pInput;
+    CKSoundInterface* m_pSound;
+    CKLoadingManager* m_pLoadingManager;
+    CKSavingManager* m_pSavingManager;
+    CKGameManagerInterface* m_pGameManager;
+    CKErrorManager* m_pErrorManager;
+    uint8_t m_bFocusSuspended;
+    uint8_t m_bAfterLevelLoadPending;
+    uint8_t m_bFocused;
+    uint8_t m_bQuitRequested;
+    uint8_t m_bQuitAllowed;
+    uint8_t m_bInModalFrame;
+};

@@ -1,0 +1,25 @@
+#include "core/structure/CKGameVideo.h"
+
+#include "core/objects/CKClassRegistry.h"
+#include "core/structure/CKGameLevel.h"
+#include "core/structure/GameStructureLists.h"
+
+K_REGISTER_CLASS(CKGameVideo);
+
+CKGameVideo::CKGameVideo() : m_pGameLevel(nullptr), m_pVideo(nullptr), m_i32Value(-1) {}
+
+int CKGameVideo::Load(CKStream* a_pStream, int a_iKind) {
+    CKIdentifiedObject::Load(a_pStream, a_iKind);
+    if (a_iKind != 7 || a_pStream->HasReadError()) return 1;
+    gamelists::ReadRef(a_pStream, &m_pVideo);
+    gamelists::ReadRef(a_pStream, &m_pGameLevel);
+    m_i32Value = a_pStream->ReadI32();
+    return 1;
+}
+
+void CKGameVideo::Reset() {
+    CKIdentifiedObject::Reset();
+    m_pVideo = nullptr;
+    m_i32Value = -1;
+    SetDoneBit(false);
+}

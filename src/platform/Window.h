@@ -1,0 +1,99 @@
+#pragma once
+// The window, its messages and its procedure.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The window procedure's message numbers (our own values).
+enum EWindowMessage : uint32_t {
+    WM_NULL = 0,
+    WM_SIZE,
+    WM_ACTIVATEAPP,
+    WM_CLOSE,
+    WM_DISPLAYCHANGE,
+    WM_KEYDOWN,
+    WM_KEYUP,
+    WM_SYSKEYDOWN,
+    WM_SYSKEYUP,
+    WM_SYSCOMMAND,
+    WM_MOUSEMOVE,
+    WM_LBUTTONDOWN,
+    WM_LBUTTONUP,
+    WM_RBUTTONDOWN,
+    WM_RBUTTONUP,
+    WM_MOUSEWHEEL,
+    WM_SIZING,
+    WM_QUIT,
+    WM_USER = 0x400,
+};
+
+// WM_SYSCOMMAND codes in wParam.
+enum ESysCommand : uint32_t {
+    SC_SCREENSAVE = 1,
+    SC_OTHER = 2,
+};
+
+// Virtual key codes carried in wParam of the key messages (our own numbering).
+enum EVirtualKey : uint32_t {
+    VKEY_NONE = 0,
+    VKEY_BACK = 0x08,
+    VKEY_TAB = 0x09,
+    VKEY_RETURN = 0x0D,
+    VKEY_SHIFT = 0x10,
+    VKEY_CONTROL = 0x11,
+    VKEY_MENU = 0x12,
+    VKEY_PAUSE = 0x13,
+    VKEY_ESCAPE = 0x1B,
+    VKEY_SPACE = 0x20,
+    VKEY_LEFT = 0x25,
+    VKEY_UP = 0x26,
+    VKEY_RIGHT = 0x27,
+    VKEY_DOWN = 0x28,
+    VKEY_0 = 0x30,  // '0'..'9' follow
+    VKEY_A = 0x41,  // 'A'..'Z' follow
+    VKEY_LWIN = 0x5B,
+    VKEY_RWIN = 0x5C,
+    VKEY_F1 = 0x70,  // F1..F12 follow
+};
+
+using WindowHandle = void*;
+
+struct WindowMessage {
+    WindowHandle window = nullptr;
+    uint32_t message = WM_NULL;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+using WindowProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Packs a width and a height into lParam as WM_SIZE carries them (low and high word).
+inline intptr_t MakeSizeParam(uint32_t width, uint32_t height) {
+    return static_cast<intptr_t>((width & 0xFFFFu) | ((height & 0xFFFFu) << 16));
+}
+
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // Registers the procedure that DispatchMessage calls for this window.
+    virtual bool RegisterClass(const char* className, WindowProc proc) = 0;
+    virtual bool UnregisterClass(const char* className) = 0;
+    virtual WindowHandle Create(const char* className, const char* title, int width, int height, bool fullScreen) = 0;
+    virtual bool Destroy(WindowHandle window) = 0;
+    virtual void SetTitle(WindowHandle window, const char* title) = 0;
+    virtual void Show(WindowHandle window) = 0;
+    virtual void ShowCursor(bool show) = 0;
+    virtual void ClipCursor(WindowHandle window, bool clip) = 0;
+    // The desktop's display mode; false when it cannot be read.
+    virtual bool GetDesktopSize(int* width, int* height) = 0;
+    virtual bool GetClientSize(WindowHandle window, int* width, int* height) = 0;
+    // Gamma of the display (1.0 neutral); false when the display cannot set it.
+    virtual bool SetGamma(WindowHandle window, float gamma) = 0;
+    virtual bool CanSetGamma(WindowHandle window) = 0;
+    // True when another process holds the window of this class and title.
+    virtual bool IsAlreadyRunning(const char* className, const char* title) = 0;
+};
+
+}  // namespace platform
