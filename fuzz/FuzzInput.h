@@ -3,6 +3,8 @@
 // the level file, the level file, then the sector file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/io/CKFileSystem.h"
@@ -10,6 +12,7 @@
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/memory/CBlockPool.h"
+#include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
@@ -40,10 +43,19 @@ int ReadFromMemory(const uint8_t* a_pData, size_t a_Size, Read a_Read) {
     return iResult;
 }
 
-// The engine the file readers need, once per process: the null platform, block pools,
-// the identifier table, and a loading manager and level in the directory.
+// What one input may take of the engine heap. A file that declares huge counts then
+// fails as out of memory after a little work instead of walking its counts, so the
+// fuzzer spends its time on inputs that read.
+constexpr uint32_t kInputHeapSize = 4u << 20;
+
+// The engine the file readers need, once per process: the null platform, a small engine
+// heap of its own, block pools, the identifier table, and a loading manager and level in
+// the directory.
 inline CKLoadingManager* StartLoader() {
     platform::Platform::UseNull();
+    // The process's own heap stays behind it for what static start-up made there.
+    auto* pHeap = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
+    if (pHeap->Reserve(kInputHeapSize) != kInputHeapSize) std::abort();
     InitBlockPools();
     CKYellowPages::GetCoreManager()->CreateTable();
     auto* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
