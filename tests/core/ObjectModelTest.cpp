@@ -23,7 +23,7 @@ using namespace testdata;
 namespace {
 
 class PlainObject : public CKObject {
-    K_DECLARE_CLASS(PlainObject, CKObject, 12, 2040)
+    K_DECLARE_CLASS_WITH(PlainObject, CKObject, CKClassIdentity::Concrete(12, 2040, "PlainObject"))
 };
 
 TEST(ObjectModel, KindTestsAnswerTheClassAndItsAncestorsOnly) {
@@ -144,7 +144,7 @@ TEST(ClassRegistry, ASecondEngineStartDoesNothing) {
 }
 
 TEST(Directory, FindObjectRoutesByCategory) {
-    ScopedClassOverride graphic = OverrideClass<FakeGraphic>(0, 2);
+    ScopedClassOverride graphic = OverrideClass<FakeGraphic>();
     CKBaseObject* pGraphic = CreateObjectById(128);
     CKYellowPages::SetGraphic(static_cast<CKGraphicInterface*>(pGraphic));
     CKObject* pOut = nullptr;
