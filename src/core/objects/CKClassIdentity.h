@@ -35,6 +35,9 @@ struct CKClassIdentity {
 
     constexpr uint32_t Id() const { return MakeClassId(m_ui16Category, m_ui16ClassIndex); }
     constexpr bool IsConcrete() const { return m_eForm == CKClassForm::kConcrete; }
+    constexpr bool Is(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const {
+        return a_ui32Category == m_ui16Category && a_ui32ClassIndex == m_ui16ClassIndex;
+    }
 
     // The entry of a higher table for an identity a lower table keeps for it. Only an
     // identity kept for a higher subsystem can be taken (compile error otherwise).
