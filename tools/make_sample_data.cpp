@@ -62,7 +62,8 @@ std::vector<uint8_t> LanguageFile(bool french) {
                         : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading"};
     spec.identified = {{203, french ? u"Chargement du secteur" : u"Loading the sector"}};
     LocFileWriter loc;
-    loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex, LocManagerLanguageRecord(spec));
+    loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,
+               LocManagerLanguageRecord(spec));
     return loc.Build();
 }
 

@@ -170,7 +170,8 @@ public:
     uint32_t GetClassIndex() const override { return kClassIndex; }
     // Every game manager answers the kind of the game manager base.
     bool IsKindOf(uint32_t id) const override {
-        return id == MakeClassId(kCategory, kClassIndex) || id == class_ids::CKGameManagerBase.Id() || CKGameManagerInterface::IsKindOf(id);
+        return id == MakeClassId(kCategory, kClassIndex) || id == class_ids::CKGameManagerBase.Id() ||
+               CKGameManagerInterface::IsKindOf(id);
     }
     int Load(CKStream* a_pStream, int a_iKind) override;
     K_FAKE_PHASES("game")
