@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/GameClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
 
@@ -11,15 +12,23 @@ using namespace testdata;
 
 namespace {
 
-constexpr uint32_t kLocManagerId = 12 + 64 * 59;
-constexpr uint32_t kGameManagerIndex = 335;
-constexpr uint32_t kGameManagerId = 12 + 64 * kGameManagerIndex;
-constexpr uint32_t kLocTextId = 12 + 64 * 416;
+constexpr uint32_t kLocManagerId = class_ids::CLocManager.Id();
+constexpr uint32_t kGameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+constexpr uint32_t kGameManagerId = class_ids::CKY6GameManager.Id();
+constexpr uint32_t kLocTextId = class_ids::CKLocText.Id();
 constexpr int kLevel = 1;
 constexpr int kStreamedSectors = 3;
 
 // Sector k (1 to 3) lies around x = 100 k; the common sector around the origin.
 BoxSpec SectorBox(int k) { return BoxSpec::Around(100.0f * static_cast<float>(k), 0.0f, 0.0f, 40.0f); }
+
+int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+
+LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
+    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+}
 
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::path path = folder / name;
@@ -38,8 +47,8 @@ std::vector<uint8_t> GameFile() {
     game.Created(kLocTextId, {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}},
                  {IdentifiedRecord(0), IdentifiedRecord(0)});
     LocGameSpec loc;
-    loc.textRefs = {RefOf(12, 416, 0), RefOf(12, 416, 1)};
-    loc.identified = {{203, RefOf(12, 416, 1)}};
+    loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1)};
+    loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
     game.Existing(kGameManagerId, 1, {GameManagerRecord(kLevel)});
     return game.Build();
@@ -53,7 +62,8 @@ std::vector<uint8_t> LanguageFile(bool french) {
                         : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading"};
     spec.identified = {{203, french ? u"Chargement du secteur" : u"Loading the sector"}};
     LocFileWriter loc;
-    loc.Object(12, 59, LocManagerLanguageRecord(spec));
+    loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,
+               LocManagerLanguageRecord(spec));
     return loc.Build();
 }
 
@@ -61,19 +71,19 @@ void BuildLevel(LevelFileWriter& level) {
     level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
     level.areaTag = 1;
     level.areaSize = 4096;
-    level.Class(0, 1).Existing(1).records = {ServiceListRecord({})};
+    ClassOf(level, class_ids::CKServiceManager).Existing(1).records = {ServiceListRecord({})};
 
     LevelSpec levelSpec;
-    for (int k = 0; k <= kStreamedSectors; ++k) levelSpec.sectorRefs.push_back(RefOf(12, 4, k));
+    for (int k = 0; k <= kStreamedSectors; ++k) levelSpec.sectorRefs.push_back(Ref(class_ids::CKSector, k));
     levelSpec.firstSectorFile = 1;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(levelSpec)};
+    ClassOf(level, class_ids::CKLevel).Existing(1).records = {LevelRecord(levelSpec)};
 
     // Zones: the common sector leads into each streamed sector, each streamed sector
     // into the others and back home.
     std::vector<Record> zones;
     std::vector<std::vector<int32_t>> zonesOf(kStreamedSectors + 1);
     auto addZone = [&](int owner, int target, BoxSpec box) {
-        zonesOf[owner].push_back(RefOf(12, 17, static_cast<uint32_t>(zones.size())));
+        zonesOf[owner].push_back(Ref(class_ids::CKSas, static_cast<uint32_t>(zones.size())));
         zones.push_back(SasRecord(target, target, box, box));
     };
     for (int k = 1; k <= kStreamedSectors; ++k) addZone(0, k, SectorBox(k));
@@ -82,23 +92,23 @@ void BuildLevel(LevelFileWriter& level) {
             if (j != k) addZone(k, j, SectorBox(j));
         addZone(k, 0, SectorBox(0));
     }
-    level.Class(12, 17).Created(static_cast<uint16_t>(zones.size()), static_cast<uint16_t>(zones.size())).records =
-        zones;
+    const uint16_t ui16Zones = static_cast<uint16_t>(zones.size());
+    ClassOf(level, class_ids::CKSas).Created(ui16Zones, ui16Zones).records = zones;
 
     std::vector<Record> sectors;
     for (int k = 0; k <= kStreamedSectors; ++k) {
         SectorSpec sector;
         sector.index = static_cast<int16_t>(k);
         sector.zones = zonesOf[k];
-        sector.firstKluster = RefOf(12, 66, static_cast<uint32_t>(k));
+        sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
         sector.box = SectorBox(k);
         sectors.push_back(SectorRecord(sector));
     }
-    level.Class(12, 4).Created(kStreamedSectors + 1, kStreamedSectors + 1).records = sectors;
+    ClassOf(level, class_ids::CKSector).Created(kStreamedSectors + 1, kStreamedSectors + 1).records = sectors;
 
     // One mesh cluster per sector: the common sector's comes with the level, the others
     // with their sector files.
-    auto& klusters = level.Class(12, 66).Created(kStreamedSectors + 1, 1);
+    auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kStreamedSectors + 1, 1);
     klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
 }
 
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
               Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build());
     for (int k = 1; ok && k <= kStreamedSectors; ++k) {
         SectorFileWriter sector(level);
-        sector.Objects(12, 66, static_cast<uint16_t>(k), {MeshKlusterRecord(SectorBox(k), {}, {}, {}, kNoRef)});
+        sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex,
+                       static_cast<uint16_t>(k), {MeshKlusterRecord(SectorBox(k), {}, {}, {}, kNoRef)});
         ok = Write(folder, SectorFileName(kLevel, k), sector.Build());
     }
     return ok ? 0 : 1;

@@ -4,9 +4,10 @@
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/math/CVector3.h"
 #include "core/saving/CKSaveFlow.h"
+#include "game/GameClassIds.h"
 
 class CKGameManagerBase : public CKGameManagerInterface {
-    K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface, 12, 47)
+    K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface)
 public:
     CKGameManagerBase();
     ~CKGameManagerBase() override;
@@ -37,9 +38,6 @@ public:
     int HandleMessage(uint16_t, void*) override { return 1; }
 
     void ResetToInitial() override { m_bLevelReset = 1; }
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
 
     void RequestLevel(int a_iLevel);
     bool ImportNextLevel();

@@ -4,7 +4,7 @@
 #include "game/CKGameManagerBase.h"
 
 class CKY6GameManager : public CKGameManagerBase {
-    K_DECLARE_CLASS(CKY6GameManager, CKGameManagerBase, 12, 335)
+    K_DECLARE_CLASS(CKY6GameManager, CKGameManagerBase)
 public:
     static constexpr float kDwellSeconds = 2.0f;
 

@@ -1,13 +1,14 @@
 #pragma once
-// The graphics manager (category 0, class index 2). For now it opens the GPU stand-in
+// The graphics manager, under the identity the core keeps for it. For now it opens the GPU stand-in
 // on the main window, owns the display and clears every frame in the background
 // colour; the renderer, the kit and the device capabilities come later.
 #include "core/interfaces/CKGraphicInterface.h"
+#include "graphics/GraphicsClassIds.h"
 
 class CDisplay;
 
 class CKGraphic : public CKGraphicInterface {
-    K_DECLARE_CLASS(CKGraphic, CKGraphicInterface, 0, 2)
+    K_DECLARE_CLASS(CKGraphic, CKGraphicInterface)
 public:
     static constexpr int kInitFailed = 0x10002;
 
@@ -24,12 +25,6 @@ public:
     bool FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance,
                     CKObject** a_ppOut) override;
 
-    void BeginFrame(CKTimer*) override {}
-    void EndFrame(CKTimer*) override {}
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
     void UpdateSceneTransforms() override {}
     void FlushResourceArena() override {}
     void SetRendererFrameFlags(uint32_t) override {}

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kLocManagerClassId = 3788;
 constexpr int kGraphicsFailed = 0x10001;
 constexpr size_t kModuleNameSize = 260;
 
@@ -171,7 +170,7 @@ int InitGame() {
     int iResult = pGameLoop->Init(GetApplicationRecord());
     if (iResult != 1) return iResult;
     if (CKCoreManager* pCoreManager = CKYellowPages::GetCoreManager()) pCoreManager->CreateTable();
-    CKBaseObject* pLocManager = CreateObjectById(kLocManagerClassId);
+    CKBaseObject* pLocManager = CreateObjectById(CLocManager::kClassId);
     CKYellowPages::SetLocManager(pLocManager && pLocManager->IsKindOf(CLocManager::kClassId)
                                      ? static_cast<CLocManager*>(pLocManager)
                                      : nullptr);

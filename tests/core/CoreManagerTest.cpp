@@ -94,11 +94,6 @@ public:
     void RemoveMember(CKObject* member) override {
         m_Members.erase(std::remove(m_Members.begin(), m_Members.end(), member), m_Members.end());
     }
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
     bool Has(CKObject* member) const { return std::count(m_Members.begin(), m_Members.end(), member) == 1; }
 
     std::vector<CKObject*> m_Members;
@@ -133,11 +128,6 @@ public:
     uint32_t GetClassIndex() const override { return 2040; }
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
     void SetMemberActive(CKEntity* member, bool active, CKObject* bundle) override {
         m_Calls.push_back({member, active, bundle});
     }

@@ -53,10 +53,10 @@ protected:
     }
     uint32_t TimerState() { return CKYellowPages::GetClock()->GetTimer()->GetState(); }
 
-    ScopedClassOverride m_Graphic = OverrideClass<FakeGraphic>(0, 2);
-    ScopedClassOverride m_Input = OverrideClass<FakeInput>(0, 4);
-    ScopedClassOverride m_Sound = OverrideClass<FakeSound>(0, 3);
-    ScopedClassOverride m_Services = OverrideClass<FakeServiceManager>(0, 1);
+    ScopedClassOverride m_Graphic = OverrideClass<FakeGraphic>();
+    ScopedClassOverride m_Input = OverrideClass<FakeInput>();
+    ScopedClassOverride m_Sound = OverrideClass<FakeSound>();
+    ScopedClassOverride m_Services = OverrideClass<FakeServiceManager>();
     CKGameLoop* m_pLoop = nullptr;
     FakeGameManager m_Game;
     FakeLevel m_Level;

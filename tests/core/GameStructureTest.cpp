@@ -152,7 +152,7 @@ protected:
     CKGameModule* Module(int i) { return Find<CKGameModule>(kModule[i]); }
     RecordingGame* Game() { return static_cast<RecordingGame*>(CKYellowPages::GetGameManager()); }
 
-    ScopedClassOverride m_GameClass = OverrideClass<RecordingGame>(12, kTestGameManagerIndex);
+    ScopedClassOverride m_GameClass = OverrideClass<RecordingGame>();
     CKSavingManager* m_pSaving = nullptr;
     CKSavingManager* m_pOldSaving = nullptr;
     CApplicationRecord m_Record{};

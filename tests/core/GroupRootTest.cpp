@@ -38,11 +38,6 @@ public:
     }
     void OnActivate() override { ++m_iWakes; }
     void OnDeactivate() override { ++m_iSleeps; }
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
 
     std::vector<int> m_Codes;
     int m_iAsked = 0, m_iWakes = 0, m_iSleeps = 0;

@@ -31,7 +31,7 @@ std::atomic<int> g_GateEntered{0};
 std::atomic<bool> g_GateOpen{true};
 
 class CTestGate : public CKObject {
-    K_DECLARE_CLASS(CTestGate, CKObject, 12, kGateClass)
+    K_DECLARE_CLASS_WITH(CTestGate, CKObject, CKClassIdentity::Concrete(12, kGateClass, "CTestGate"))
 public:
     int Load(CKStream* a_pStream, int) override {
         a_pStream->ReadU32();

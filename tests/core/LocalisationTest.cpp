@@ -17,7 +17,8 @@ using namespace testdata;
 
 namespace {
 
-constexpr uint32_t kLocTextId = 12 + 64 * 416;
+constexpr uint32_t kLocTextId = CKLocText::kClassId;
+constexpr uint32_t kLocText = CKLocText::kClassIndex;
 
 std::u16string Text(const CKLocText* text) {
     const uint16_t* p = text->GetText();
@@ -31,16 +32,16 @@ class LocalisationTest : public LoaderFixture {
 protected:
     void SetUp() override {
         LoaderFixture::SetUp();
-        m_pLoc = static_cast<CLocManager*>(CreateObjectById(3788));
+        m_pLoc = static_cast<CLocManager*>(CreateObjectById(CLocManager::kClassId));
         CKYellowPages::SetLocManager(m_pLoc);
         GameFileWriter game;
         game.Created(kLocTextId, {Id{{1, 0, 0, 0}}, Id{{2, 0, 0, 0}}, Id{{3, 0, 0, 0}}, Id{{4, 0, 0, 0}}},
                      {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
         LocGameSpec spec;
         spec.variables = {{5, HashString("TRC_MC_NEED_FREE_SPACE")}, {0, HashString("LIVES")}};
-        spec.textRefs = {RefOf(12, 416, 0), RefOf(12, 416, 1)};
-        spec.identified = {{203, RefOf(12, 416, 2)}, {309, RefOf(12, 416, 3)}};
-        game.Existing(12 + 64 * 59, 1, {LocManagerGameRecord(spec)});
+        spec.textRefs = {RefOf(12, kLocText, 0), RefOf(12, kLocText, 1)};
+        spec.identified = {{203, RefOf(12, kLocText, 2)}, {309, RefOf(12, kLocText, 3)}};
+        game.Existing(CLocManager::kClassId, 1, {LocManagerGameRecord(spec)});
         game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
         m_Data.Write("GAME.KWN", game.Build());
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();

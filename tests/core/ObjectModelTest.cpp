@@ -1,6 +1,8 @@
 // The object model, the class registry and the directory of managers.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKSector.h"
@@ -12,9 +14,11 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKError.h"
+#include "core/objects/CKService.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKServiceManager.h"
+#include "support/ClassTables.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"
 
@@ -23,7 +27,7 @@ using namespace testdata;
 namespace {
 
 class PlainObject : public CKObject {
-    K_DECLARE_CLASS(PlainObject, CKObject, 12, 2040)
+    K_DECLARE_CLASS_WITH(PlainObject, CKObject, CKClassIdentity::Concrete(12, 2040, "PlainObject"))
 };
 
 TEST(ObjectModel, KindTestsAnswerTheClassAndItsAncestorsOnly) {
@@ -133,7 +137,144 @@ TEST(ClassRegistry, EveryRegisteredClassIsCreatedByIdentifierAloneAndInArrays) {
     EXPECT_EQ(pLoop->GetClassIndex(), 1u);
     DestroyObject(pLoop);
     FreeBlockPools();
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable)}), 26) << "the core's classes";
 }
+
+// A stand-in with an identity of its own, to tell which class an entry creates.
+class OtherObject : public CKObject {
+    K_DECLARE_CLASS_WITH(OtherObject, CKObject, CKClassIdentity::Concrete(12, 2041, "OtherObject"))
+};
+
+void DestroyNothing(CKBaseObject*) {}
+
+TEST(ClassRegistry, AnIdentityKeepsItsFirstClass) {
+    CKClassRegistry registry;
+    ASSERT_EQ(registry.Register(12, 2040, &CreateOneOf<PlainObject>, &DestroyRegisteredObject,
+                                &CreateArrayOf<PlainObject>, &DestroyObjectArray),
+              1);
+    EXPECT_EQ(registry.Register(12, 2040, &CreateOneOf<PlainObject>, &DestroyRegisteredObject,
+                                &CreateArrayOf<PlainObject>, &DestroyObjectArray),
+              1)
+        << "the same class registered again is accepted";
+    struct Case {
+        const char* what;
+        CreateOneFn create;
+        DestroyOneFn destroy;
+        CreateArrayFn createArray;
+        DestroyArrayFn destroyArray;
+    } cases[] = {
+        {"another class", &CreateOneOf<OtherObject>, &DestroyRegisteredObject, &CreateArrayOf<OtherObject>,
+         &DestroyObjectArray},
+        {"another destroy function", &CreateOneOf<PlainObject>, &DestroyNothing, &CreateArrayOf<PlainObject>,
+         &DestroyObjectArray},
+        {"another array function", &CreateOneOf<PlainObject>, &DestroyRegisteredObject, &CreateArrayOf<OtherObject>,
+         &DestroyObjectArray},
+        {"another array destroy function", &CreateOneOf<PlainObject>, &DestroyRegisteredObject,
+         &CreateArrayOf<PlainObject>, &DestroyNothing},
+    };
+    uint32_t ui32Refused = 0;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(registry.Register(12, 2040, c.create, c.destroy, c.createArray, c.destroyArray), 0) << c.what;
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("category 12, class index 2040"), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(registry.GetRefusedCount(), ++ui32Refused) << c.what;
+        const CKClassEntry* pEntry = registry.FindEntry(12, 2040);
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(pEntry->m_pfnCreate, &CreateOneOf<PlainObject>) << c.what;
+        EXPECT_EQ(pEntry->m_pfnDestroy, &DestroyRegisteredObject) << c.what;
+        EXPECT_EQ(pEntry->m_pfnCreateArray, &CreateArrayOf<PlainObject>) << c.what;
+        EXPECT_EQ(pEntry->m_pfnDestroyArray, &DestroyObjectArray) << c.what;
+    }
+    CKBaseObject* pObject = registry.CreateObject(12, 2040);
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(pObject->GetClassIndex(), 2040u) << "the first class is created";
+    registry.DestroyObject(pObject);
+    EXPECT_EQ(registry.Register(12, 2041, nullptr, nullptr, nullptr, nullptr), 0) << "nothing to register";
+    EXPECT_FALSE(registry.IsRegistered(12, 2041));
+}
+
+TEST(ClassRegistry, AnOverrideHoldsUntilRestored) {
+    CKClassRegistry registry;
+    registry.Register(12, 2040, &CreateOneOf<PlainObject>, &DestroyRegisteredObject, &CreateArrayOf<PlainObject>,
+                      &DestroyObjectArray);
+    CKClassEntry previous = registry.Override(12, 2040, &CreateOneOf<OtherObject>, &DestroyRegisteredObject,
+                                              &CreateArrayOf<OtherObject>, &DestroyObjectArray);
+    EXPECT_EQ(previous.m_pfnCreate, &CreateOneOf<PlainObject>);
+    CKBaseObject* pObject = registry.CreateObject(12, 2040);
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(pObject->GetClassIndex(), 2041u) << "the stand-in is created";
+    DestroyRegisteredObject(pObject);
+    registry.Restore(12, 2040, previous);
+    pObject = registry.CreateObject(12, 2040);
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(pObject->GetClassIndex(), 2040u) << "the first class is back";
+    registry.DestroyObject(pObject);
+    EXPECT_EQ(registry.GetRefusedCount(), 0u);
+
+    // An identity without a class gets none back, and its table its old length.
+    previous = registry.Override(5, 45, &CreateOneOf<PlainObject>, &DestroyRegisteredObject,
+                                 &CreateArrayOf<PlainObject>, &DestroyObjectArray);
+    EXPECT_EQ(previous.m_pfnCreate, nullptr);
+    EXPECT_TRUE(registry.IsRegistered(5, 45));
+    registry.Restore(5, 45, previous);
+    EXPECT_FALSE(registry.IsRegistered(5, 45));
+    EXPECT_EQ(registry.GetTable(5).m_ui32Count, 0u);
+    EXPECT_EQ(registry.GetClassCount(5), 0u);
+}
+
+// The table checks, run when this file compiles: an identity given twice in a table, a
+// malformed one, and a higher table sharing an identity it was not kept.
+namespace table_checks {
+constexpr CKClassIdentity kLower[] = {
+    {12, 1, "A", CKClassForm::kConcrete, false},
+    {0, 2, "Kept", CKClassForm::kConcrete, true},
+    {62, 5, "Kind", CKClassForm::kKind, false},
+};
+static_assert(class_ids::IsValidTable(kLower));
+constexpr CKClassIdentity kTwice[] = {kLower[0], {12, 1, "B", CKClassForm::kConcrete, false}};
+static_assert(!class_ids::IsValidTable(kTwice));
+constexpr CKClassIdentity kConcreteIn62[] = {{62, 3, "C", CKClassForm::kConcrete, false}};
+static_assert(!class_ids::IsValidTable(kConcreteIn62), "registered classes lie in categories 0 to 14");
+constexpr CKClassIdentity kBeyondIndex[] = {{12, 2048, "D", CKClassForm::kConcrete, false}};
+static_assert(!class_ids::IsValidTable(kBeyondIndex));
+
+constexpr CKClassIdentity kTakes[] = {kLower[1].TakenFromBelow(), {12, 2, "E", CKClassForm::kConcrete, false}};
+static_assert(class_ids::SharesOnlyTakenIdentities(kTakes, kLower));
+constexpr CKClassIdentity kClashes[] = {{12, 1, "A", CKClassForm::kConcrete, false}};
+static_assert(!class_ids::SharesOnlyTakenIdentities(kClashes, kLower), "A is the lower table's own class");
+constexpr CKClassIdentity kOtherName[] = {{0, 2, "NotKept", CKClassForm::kConcrete, false}};
+static_assert(!class_ids::SharesOnlyTakenIdentities(kOtherName, kLower), "another class under a kept identity");
+constexpr CKClassIdentity kKindAgain[] = {{62, 5, "Kind", CKClassForm::kKind, false}};
+static_assert(!class_ids::SharesOnlyTakenIdentities(kKindAgain, kLower));
+static_assert(class_ids::IsValidTable(kCoreClassTable));
+}  // namespace table_checks
+
+// A manager overrides only what it does: every phase and the frame brackets have a
+// default; start-up and shut-down have none.
+struct StartsAndStops : CKSystemManager {
+    int Init(CApplicationRecord*) override { return 1; }
+    int Shutdown() override { return 1; }
+    uint32_t GetCategory() const override { return 0; }
+    uint32_t GetClassIndex() const override { return 0; }
+};
+static_assert(!std::is_abstract_v<StartsAndStops>);
+struct NeverStarts : CKSystemManager {
+    int Shutdown() override { return 1; }
+    uint32_t GetCategory() const override { return 0; }
+    uint32_t GetClassIndex() const override { return 0; }
+};
+static_assert(std::is_abstract_v<NeverStarts>);
+struct PhasesOnly : CKManagedObject {
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2040; }
+};
+static_assert(!std::is_abstract_v<PhasesOnly>);
+struct ServiceWithoutInit : CKService {
+    int Shutdown() override { return 1; }
+    uint32_t GetClassIndex() const override { return 1; }
+};
+static_assert(std::is_abstract_v<ServiceWithoutInit>);
 
 TEST(ClassRegistry, ASecondEngineStartDoesNothing) {
     CKYellowPages* pDirectory = CKYellowPages::GetInstance();
@@ -144,7 +285,7 @@ TEST(ClassRegistry, ASecondEngineStartDoesNothing) {
 }
 
 TEST(Directory, FindObjectRoutesByCategory) {
-    ScopedClassOverride graphic = OverrideClass<FakeGraphic>(0, 2);
+    ScopedClassOverride graphic = OverrideClass<FakeGraphic>();
     CKBaseObject* pGraphic = CreateObjectById(128);
     CKYellowPages::SetGraphic(static_cast<CKGraphicInterface*>(pGraphic));
     CKObject* pOut = nullptr;

@@ -44,7 +44,7 @@ constexpr uint32_t kSavedClass = 2046;  // level tables hold class indexes below
 
 // A level object that saves its value and a reference to another object.
 class CSavedValue : public CKObject {
-    K_DECLARE_CLASS(CSavedValue, CKObject, 12, kSavedClass)
+    K_DECLARE_CLASS_WITH(CSavedValue, CKObject, CKClassIdentity::Concrete(12, kSavedClass, "CSavedValue"))
 public:
     int Load(CKStream* a_pStream, int a_iKind) override {
         m_ui32Value = a_pStream->ReadU32();

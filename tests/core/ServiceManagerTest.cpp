@@ -18,7 +18,7 @@ namespace {
 
 template <uint32_t Index>
 class FakeService : public CKService {
-    K_DECLARE_CLASS(FakeService, CKService, 1, Index)
+    K_DECLARE_CLASS_WITH(FakeService, CKService, CKClassIdentity::Concrete(1, Index, "FakeService"))
 public:
     int Init() override {
         CallLog::Get().Add("service" + std::to_string(Index) + ".Init");
@@ -30,9 +30,6 @@ public:
     }
     void Update(CKTimer*) override { CallLog::Get().Add("service" + std::to_string(Index) + ".Update"); }
     void ResetToInitial() override { CallLog::Get().Add("service" + std::to_string(Index) + ".ResetToInitial"); }
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
     int Notify(int code) override {
         CallLog::Get().Add("service" + std::to_string(Index) + ".Notify" + std::to_string(code));
         return 1;
@@ -64,9 +61,9 @@ protected:
         return m_pLoading->ImportKLevel(1);
     }
 
-    ScopedClassOverride m_One = OverrideClass<FakeService<1>>(1, 1);
-    ScopedClassOverride m_Two = OverrideClass<FakeService<2>>(1, 2);
-    ScopedClassOverride m_Five = OverrideClass<FakeService<5>>(1, 5);
+    ScopedClassOverride m_One = OverrideClass<FakeService<1>>();
+    ScopedClassOverride m_Two = OverrideClass<FakeService<2>>();
+    ScopedClassOverride m_Five = OverrideClass<FakeService<5>>();
     CKServiceManager* m_pServices = nullptr;
 };
 

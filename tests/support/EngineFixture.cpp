@@ -41,22 +41,13 @@ void TempFolder::Write(const std::string& name, const std::vector<uint8_t>& byte
 
 ScopedClassOverride::ScopedClassOverride(uint32_t category, uint32_t classIndex, CreateOneFn create,
                                          CreateArrayFn createArray)
-    : m_Category(category), m_ClassIndex(classIndex), m_Saved{}, m_bHadEntry(false) {
-    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
-    if (const CKClassEntry* pEntry = pRegistry->FindEntry(category, classIndex)) {
-        m_Saved = *pEntry;
-        m_bHadEntry = true;
-    }
-    pRegistry->Register(category, classIndex, create, &DestroyRegisteredObject, createArray, &DestroyObjectArray);
-}
+    : m_Category(category),
+      m_ClassIndex(classIndex),
+      m_Saved(CKYellowPages::GetClassRegistry()->Override(category, classIndex, create, &DestroyRegisteredObject,
+                                                          createArray, &DestroyObjectArray)) {}
 
 ScopedClassOverride::~ScopedClassOverride() {
-    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
-    if (m_bHadEntry)
-        pRegistry->Register(m_Category, m_ClassIndex, m_Saved.m_pfnCreate, m_Saved.m_pfnDestroy,
-                            m_Saved.m_pfnCreateArray, m_Saved.m_pfnDestroyArray);
-    else
-        pRegistry->Register(m_Category, m_ClassIndex, nullptr, nullptr, nullptr, nullptr);
+    CKYellowPages::GetClassRegistry()->Restore(m_Category, m_ClassIndex, m_Saved);
 }
 
 void LoaderFixture::SetUp() {

@@ -26,21 +26,30 @@ private:
     std::filesystem::path m_Path;
 };
 
-// Replaces a registered class for the life of the object, then puts the old entry back.
+// Puts a stand-in class under an identity for the life of the object, then puts back
+// what the identity held (nothing, or the class the stand-in replaced). The only place
+// that replaces a registered class.
 class ScopedClassOverride {
 public:
     ScopedClassOverride(uint32_t category, uint32_t classIndex, CreateOneFn create, CreateArrayFn createArray);
     ~ScopedClassOverride();
+    ScopedClassOverride(const ScopedClassOverride&) = delete;
+    ScopedClassOverride& operator=(const ScopedClassOverride&) = delete;
 
 private:
     uint32_t m_Category, m_ClassIndex;
     CKClassEntry m_Saved;
-    bool m_bHadEntry;
 };
 
 template <class T>
 ScopedClassOverride OverrideClass(uint32_t category, uint32_t classIndex) {
     return ScopedClassOverride(category, classIndex, &CreateOneOf<T>, &CreateArrayOf<T>);
+}
+
+// The stand-in under the identity it declares (the one of the class it stands in for).
+template <class T>
+ScopedClassOverride OverrideClass() {
+    return OverrideClass<T>(T::kCategory, T::kClassIndex);
 }
 
 // Block pools, the identifier table, a loading manager and a level, and the data path.

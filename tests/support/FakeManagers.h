@@ -65,7 +65,7 @@ struct FakeAnswers {
     void AfterLevelLoad() override { CallLog::Get().Add(who ".AfterLevelLoad"); }
 
 class FakeGraphic : public CKGraphicInterface {
-    K_DECLARE_CLASS(FakeGraphic, CKGraphicInterface, 0, 2)
+    K_DECLARE_CLASS_WITH(FakeGraphic, CKGraphicInterface, class_ids::CKGraphic)
 public:
     K_FAKE_PHASES("graphic")
     K_FAKE_SYSTEM("graphic")
@@ -95,7 +95,7 @@ struct KeyCall {
 };
 
 class FakeInput : public CKInputInterface {
-    K_DECLARE_CLASS(FakeInput, CKInputInterface, 0, 4)
+    K_DECLARE_CLASS_WITH(FakeInput, CKInputInterface, class_ids::CKInput)
 public:
     K_FAKE_PHASES("input")
     K_FAKE_SYSTEM("input")
@@ -117,7 +117,7 @@ public:
 };
 
 class FakeSound : public CKSoundInterface {
-    K_DECLARE_CLASS(FakeSound, CKSoundInterface, 0, 3)
+    K_DECLARE_CLASS_WITH(FakeSound, CKSoundInterface, class_ids::CKSoundManager)
 public:
     K_FAKE_PHASES("sound")
     K_FAKE_SYSTEM("sound")
@@ -170,7 +170,8 @@ public:
     uint32_t GetClassIndex() const override { return kClassIndex; }
     // Every game manager answers the kind of the game manager base.
     bool IsKindOf(uint32_t id) const override {
-        return id == MakeClassId(kCategory, kClassIndex) || id == 3020 || CKGameManagerInterface::IsKindOf(id);
+        return id == MakeClassId(kCategory, kClassIndex) || id == class_ids::CKGameManagerBase.Id() ||
+               CKGameManagerInterface::IsKindOf(id);
     }
     int Load(CKStream* a_pStream, int a_iKind) override;
     K_FAKE_PHASES("game")

@@ -23,7 +23,8 @@ constexpr uint32_t kGameStateIndex = 203;
 
 // Keeps the identifier the game file gives it, so that records can name it by identifier.
 class CTestGameStructure : public CKGameStructure {
-    K_DECLARE_CLASS(CTestGameStructure, CKGameStructure, 12, kTestStructureIndex)
+    K_DECLARE_CLASS_WITH(CTestGameStructure, CKGameStructure,
+                         CKClassIdentity::Concrete(12, kTestStructureIndex, "CTestGameStructure"))
 public:
     CTestGameStructure() { m_Id.Clear(); }
     CUniqueId* GetIdentifier() override { return &m_Id; }

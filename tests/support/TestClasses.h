@@ -28,7 +28,7 @@ struct TestLog {
 
 // A record of a 32-bit value and one object reference.
 class CTestRecord : public CKObject {
-    K_DECLARE_CLASS(CTestRecord, CKObject, 12, 2000)
+    K_DECLARE_CLASS_WITH(CTestRecord, CKObject, CKClassIdentity::Concrete(12, 2000, "CTestRecord"))
 public:
     CTestRecord();
     ~CTestRecord() override;
@@ -44,7 +44,7 @@ public:
 
 // An identified object with a 32-bit value after its common record.
 class CTestIdentified : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CTestIdentified, CKIdentifiedObject, 12, 2001)
+    K_DECLARE_CLASS_WITH(CTestIdentified, CKIdentifiedObject, CKClassIdentity::Concrete(12, 2001, "CTestIdentified"))
 public:
     CTestIdentified();
     ~CTestIdentified() override;
@@ -57,7 +57,7 @@ public:
 
 // A class of category 9, whose objects the loader reads before every other category.
 class CTestDictionary : public CKObject {
-    K_DECLARE_CLASS(CTestDictionary, CKObject, 9, 2000)
+    K_DECLARE_CLASS_WITH(CTestDictionary, CKObject, CKClassIdentity::Concrete(9, 2000, "CTestDictionary"))
 public:
     CTestDictionary();
     ~CTestDictionary() override;
@@ -69,7 +69,7 @@ public:
 
 // A large record read field by field and kept only as a checksum (benchmarks).
 class CBenchRecord : public CKObject {
-    K_DECLARE_CLASS(CBenchRecord, CKObject, 12, 2002)
+    K_DECLARE_CLASS_WITH(CBenchRecord, CKObject, CKClassIdentity::Concrete(12, 2002, "CBenchRecord"))
 public:
     static constexpr uint32_t kFloats = 96;
     static constexpr uint32_t kWords = 24;
@@ -83,7 +83,7 @@ public:
 
 // The same record under a second class, so one level can hold more than 65535 of them.
 class CBenchRecordB : public CBenchRecord {
-    K_DECLARE_CLASS(CBenchRecordB, CBenchRecord, 12, 2004)
+    K_DECLARE_CLASS_WITH(CBenchRecordB, CBenchRecord, CKClassIdentity::Concrete(12, 2004, "CBenchRecordB"))
 };
 
 void WriteTestRecord(class ByteWriter& out, uint32_t value, int32_t ref);

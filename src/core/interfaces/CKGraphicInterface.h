@@ -1,7 +1,7 @@
 #pragma once
 #include "core/objects/CKSystemManager.h"
 
-// What the engine core asks of the graphics manager (category 0, class index 2).
+// What the engine core asks of the graphics manager.
 class CKGraphicInterface : public CKSystemManager {
 public:
     // Creates and starts the renderer; false on failure.

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/objects/CKSystemManager.h"
 
-// What the engine core asks of the input manager (category 0, class index 4).
+// What the engine core asks of the input manager.
 class CKInputInterface : public CKSystemManager {
 public:
     // One window key message for the keyboard devices.

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/objects/CKSystemManager.h"
 
-// What the engine core asks of the sound manager (category 0, class index 3).
+// What the engine core asks of the sound manager.
 class CKSoundInterface : public CKSystemManager {
 public:
     virtual void SetMasterVolume(float a_fVolume) = 0;  // clamped to 0..1

@@ -6,7 +6,7 @@ class CKStream;
 // Turns the object references stored in files into object pointers (the loading
 // manager's role for every stream opened for reading).
 class CKReferenceResolver : public CKBaseObject {
-    K_DECLARE_ABSTRACT_CLASS(CKReferenceResolver, CKBaseObject, kAbstractCategory, 36)
+    K_DECLARE_ABSTRACT_CLASS(CKReferenceResolver, CKBaseObject)
 public:
     // Answer the bytes read.
     virtual int32_t ReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) = 0;

@@ -3,7 +3,7 @@
 
 // The beacon sets of a sector; their storage comes from the beacon service.
 class CKBeaconKluster : public CKObject {
-    K_DECLARE_CLASS(CKBeaconKluster, CKObject, 12, 73)
+    K_DECLARE_CLASS(CKBeaconKluster, CKObject)
 public:
     struct BeaconSet {  // 28 bytes in the original
         uint32_t m_ui32Count;

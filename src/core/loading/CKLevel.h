@@ -9,7 +9,7 @@ class CKSector;
 struct CVector3;
 
 class CKLevel : public CKManagedObject {
-    K_DECLARE_CLASS(CKLevel, CKManagedObject, 12, 5)
+    K_DECLARE_CLASS(CKLevel, CKManagedObject)
 public:
     static constexpr int32_t kNone = -2;
     static constexpr uint8_t kChangeBits = 0x3;

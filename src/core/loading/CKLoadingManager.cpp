@@ -24,7 +24,7 @@ namespace {
 // Body and after-load order of the categories.
 constexpr uint32_t kCategoryOrder[kCategoryCount] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
 // The kind test of every game manager class.
-constexpr uint32_t kGameManagerKindId = 3020;
+constexpr uint32_t kGameManagerKindId = class_ids::CKGameManagerBase.Id();
 // Smallest class-entry header of the level file.
 constexpr uint32_t kEntryHeaderSize = 8;
 constexpr int kAborted = 0;

@@ -21,7 +21,7 @@ constexpr CKObjectRef MakeObjectRef(uint32_t a_ui32Category, uint32_t a_ui32Clas
 using SectorLoadedCallback = void (*)(void* a_pRequester, int a_iSectorFile, int a_iSuccess);
 
 class CKLoadingManager : public CKReferenceResolver {
-    K_DECLARE_CLASS(CKLoadingManager, CKReferenceResolver, 12, 7)
+    K_DECLARE_CLASS(CKLoadingManager, CKReferenceResolver)
 public:
     static constexpr int kCannotOpen = 0x20000;
     static constexpr int kBadData = 0x20002;

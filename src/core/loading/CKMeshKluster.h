@@ -6,7 +6,7 @@ class CKTimer;
 
 // A cluster of a sector's objects, stepped once per frame while the sector is active.
 class CKMeshKluster : public CKObject {
-    K_DECLARE_CLASS(CKMeshKluster, CKObject, 12, 66)
+    K_DECLARE_CLASS(CKMeshKluster, CKObject)
 public:
     ~CKMeshKluster() override;
     int Load(CKStream* a_pStream, int a_iKind) override;

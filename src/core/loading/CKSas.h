@@ -4,7 +4,7 @@
 
 // A transition zone between two sectors.
 class CKSas : public CKObject {
-    K_DECLARE_CLASS(CKSas, CKObject, 12, 17)
+    K_DECLARE_CLASS(CKSas, CKObject)
 public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     // Six floats, the maximum corner first.

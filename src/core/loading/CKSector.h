@@ -9,7 +9,7 @@ class CKTimer;
 
 // One sector of a level: its transition zones, scene root and mesh clusters.
 class CKSector : public CKObject {
-    K_DECLARE_CLASS(CKSector, CKObject, 12, 4)
+    K_DECLARE_CLASS(CKSector, CKObject)
 public:
     static constexpr uint16_t kActiveBit = 0x1;
     static constexpr uint16_t kResetBit = 0x2;

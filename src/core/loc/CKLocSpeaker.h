@@ -3,7 +3,7 @@
 
 // A speaker of sequences.
 class CKLocSpeaker : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKLocSpeaker, CKIdentifiedObject, 12, 419)
+    K_DECLARE_CLASS(CKLocSpeaker, CKIdentifiedObject)
 public:
     // True while the current item of the sequence that plays names this speaker.
     bool IsSpeaking();

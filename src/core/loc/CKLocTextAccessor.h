@@ -5,7 +5,7 @@ class CKLocText;
 
 // A component that refers to texts.
 class CKLocTextAccessor : public CKComponent {
-    K_DECLARE_CLASS(CKLocTextAccessor, CKComponent, 6, 57)
+    K_DECLARE_CLASS(CKLocTextAccessor, CKComponent)
 public:
     ~CKLocTextAccessor() override;
     int Load(CKStream* a_pStream, int a_iKind) override;

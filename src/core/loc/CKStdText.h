@@ -3,7 +3,7 @@
 
 // A text that carries one more object reference.
 class CKStdText : public CKLocText {
-    K_DECLARE_CLASS(CKStdText, CKLocText, 12, 418)
+    K_DECLARE_CLASS(CKStdText, CKLocText)
 public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Reset() override {

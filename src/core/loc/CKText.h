@@ -3,7 +3,7 @@
 
 // Base of the localised texts: an identified object with a UTF-16 string.
 class CKText : public CKIdentifiedObject {
-    K_DECLARE_ABSTRACT_CLASS(CKText, CKIdentifiedObject, 12, 448)
+    K_DECLARE_ABSTRACT_CLASS(CKText, CKIdentifiedObject)
 public:
     int Save(CKStream*, int) override { return 1; }
     void Reset() override {

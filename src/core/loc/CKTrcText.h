@@ -3,5 +3,5 @@
 
 // A text found by number; the manager's own instance is the default text.
 class CKTrcText : public CKLocText {
-    K_DECLARE_CLASS(CKTrcText, CKLocText, 12, 417)
+    K_DECLARE_CLASS(CKTrcText, CKLocText)
 };

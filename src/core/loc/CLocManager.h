@@ -9,7 +9,7 @@ class CKTrcText;
 class CKTimer;
 
 class CLocManager : public CKObject {
-    K_DECLARE_CLASS(CLocManager, CKObject, 12, 59)
+    K_DECLARE_CLASS(CLocManager, CKObject)
 public:
     static constexpr uint32_t kBucketCount = 37;
     static constexpr int kMaxLanguages = 16;

@@ -45,10 +45,15 @@ int ForwardAndAccept(CKObject* a_pObject, int a_iArgument) {
 
 // ---------------------------------------------------------------- CKManagedObject
 
+void CKManagedObject::ResetToInitial() {}
 void CKManagedObject::PlaceFromState() {}
 void CKManagedObject::OnPhase21() {}
 void CKManagedObject::OnPhase22() {}
 void CKManagedObject::OnPhase23() {}
+void CKManagedObject::StopRunning() {}
+void CKManagedObject::Suspend() {}
+void CKManagedObject::Unsuspend() {}
+void CKManagedObject::Update(CKTimer*) {}
 void CKManagedObject::OnSectorLoaded(int) {}
 void CKManagedObject::ActivateIf(int) {}
 void CKManagedObject::DeactivateIf(int) {}
@@ -57,6 +62,8 @@ void CKManagedObject::OnSectorUnloading(int) {}
 // ---------------------------------------------------------------- CKSystemManager
 
 bool CKSystemManager::IsOwnedByLevel() const { return false; }
+void CKSystemManager::BeginFrame(CKTimer*) {}
+void CKSystemManager::EndFrame(CKTimer*) {}
 void CKSystemManager::AfterLevelLoad() {}
 void CKSystemManager::LoadLocalisedData(CKTimer*, int) {}
 void CKSystemManager::ReleaseLocalisedData() {}

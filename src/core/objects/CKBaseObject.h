@@ -5,18 +5,9 @@
 #include <cstdint>
 
 #include "core/memory/CKHeapObject.h"
+#include "core/objects/CoreClassIds.h"
 
 class CKObject;
-
-// Full class identifier: category in bits 0-5, class index in bits 6-16.
-constexpr uint32_t MakeClassId(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
-    return a_ui32Category + 64u * a_ui32ClassIndex;
-}
-constexpr uint32_t ClassIdCategory(uint32_t a_ui32Id) { return a_ui32Id & 63u; }
-constexpr uint32_t ClassIdIndex(uint32_t a_ui32Id) { return (a_ui32Id >> 6) & 0x7FFu; }
-
-constexpr uint32_t kCategoryCount = 15;      // registered categories 0 to 14
-constexpr uint32_t kAbstractCategory = 62;   // abstract bases, never registered
 
 class CKBaseObject : public CKHeapObject {
 public:
@@ -39,28 +30,37 @@ public:
 // Merges the answers of two message handlers.
 int CombineMessageResults(int a_iA, int a_iB);
 
-// Declares the identifiers and the kind test of a class: its own full identifier and,
-// through the base class, those of all its ancestors.
-#define K_DECLARE_CLASS(ClassName, BaseName, Category, ClassIndex)                          \
+// Declares the identity and the kind test of a class: its own full identifier and,
+// through the base class, those of all its ancestors. The identity is the class's entry
+// in its subsystem's table (class_ids::ClassName); the table's form must match.
+#define K_DECLARE_CLASS(ClassName, BaseName) K_DECLARE_CLASS_WITH(ClassName, BaseName, class_ids::ClassName)
+
+// The same for an abstract base: it keeps the identifier for the kind test but leaves
+// GetCategory and GetClassIndex to its concrete descendants.
+#define K_DECLARE_ABSTRACT_CLASS(ClassName, BaseName)                                       \
 public:                                                                                    \
-    static constexpr uint32_t kCategory = (Category);                                      \
-    static constexpr uint32_t kClassIndex = (ClassIndex);                                  \
-    static constexpr uint32_t kClassId = MakeClassId((Category), (ClassIndex));            \
+    static constexpr CKClassIdentity kIdentity = class_ids::ClassName;                     \
+    static_assert(kIdentity.m_eForm == CKClassForm::kAbstract, #ClassName " is not abstract in its table"); \
+    static constexpr uint32_t kClassId = kIdentity.Id();                                   \
+    bool IsKindOf(uint32_t a_ui32ClassId) const override {                                 \
+        return a_ui32ClassId == kClassId || BaseName::IsKindOf(a_ui32ClassId);             \
+    }                                                                                      \
+                                                                                           \
+private:
+
+// A concrete class under an identity given in place: a test's own class, or a test's
+// stand-in that takes the identity of the class it replaces.
+#define K_DECLARE_CLASS_WITH(ClassName, BaseName, Identity)                                 \
+public:                                                                                    \
+    static constexpr CKClassIdentity kIdentity = (Identity);                               \
+    static_assert(kIdentity.IsConcrete(), #ClassName " is not concrete in its table");     \
+    static constexpr uint32_t kCategory = kIdentity.m_ui16Category;                        \
+    static constexpr uint32_t kClassIndex = kIdentity.m_ui16ClassIndex;                    \
+    static constexpr uint32_t kClassId = kIdentity.Id();                                   \
     bool IsKindOf(uint32_t a_ui32ClassId) const override {                                 \
         return a_ui32ClassId == kClassId || BaseName::IsKindOf(a_ui32ClassId);             \
     }                                                                                      \
     uint32_t GetCategory() const override { return kCategory; }                           \
     uint32_t GetClassIndex() const override { return kClassIndex; }                       \
-                                                                                           \
-private:
-
-// The same for an abstract base: it keeps the identifier for the kind test but leaves
-// GetCategory and GetClassIndex to its concrete descendants.
-#define K_DECLARE_ABSTRACT_CLASS(ClassName, BaseName, Category, ClassIndex)                 \
-public:                                                                                    \
-    static constexpr uint32_t kClassId = MakeClassId((Category), (ClassIndex));            \
-    bool IsKindOf(uint32_t a_ui32ClassId) const override {                                 \
-        return a_ui32ClassId == kClassId || BaseName::IsKindOf(a_ui32ClassId);             \
-    }                                                                                      \
                                                                                            \
 private:

@@ -1,5 +1,6 @@
 #include "core/objects/CKClassRegistry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/io/CKFileSystem.h"
@@ -15,6 +16,7 @@ CKClassRegistry::CKClassRegistry() {
         table.m_ui32Capacity = table.m_pEntries ? kInitialCapacity : 0;
         table.m_ui32Count = 0;
     }
+    m_ui32Refused = 0;
     m_szClassName[0] = 0;
     m_szObjectName[0] = 0;
 }
@@ -28,30 +30,83 @@ CKClassRegistry::~CKClassRegistry() {
     }
 }
 
-void CKClassRegistry::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
-                               DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
-                               DestroyArrayFn a_pfnDestroyArray) {
-    if (a_ui32Category >= kCategoryCount || a_ui32ClassIndex > 0x7FF) return;
+CKClassEntry* CKClassRegistry::Slot(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
+    if (a_ui32Category >= kCategoryCount || a_ui32ClassIndex > kMaxClassIndex) return nullptr;
     Table& table = m_Tables[a_ui32Category];
     if (a_ui32ClassIndex >= table.m_ui32Count) {
         uint32_t ui32NewCount = a_ui32ClassIndex + 1;
         if (table.m_ui32Capacity < ui32NewCount) {
             uint32_t ui32Capacity = (ui32NewCount / kInitialCapacity + 1) * kInitialCapacity;
             void* p = MemRealloc(table.m_pEntries, ui32Capacity * sizeof(CKClassEntry));
-            if (!p) return;
+            if (!p) return nullptr;
             table.m_pEntries = static_cast<CKClassEntry*>(p);
             table.m_ui32Capacity = ui32Capacity;
         }
         for (uint32_t i = table.m_ui32Count; i < ui32NewCount; ++i) table.m_pEntries[i].m_pfnCreate = nullptr;
         table.m_ui32Count = ui32NewCount;
     }
-    CKClassEntry& entry = table.m_pEntries[a_ui32ClassIndex];
-    entry.m_pfnCreate = a_pfnCreate;
-    entry.m_pfnDestroy = a_pfnDestroy;
-    entry.m_pfnCreateArray = a_pfnCreateArray;
-    entry.m_pfnDestroyArray = a_pfnDestroyArray;
-    entry.m_ui16ClassIndex = static_cast<uint16_t>(a_ui32ClassIndex);
-    entry.m_ui16Category = static_cast<uint16_t>(a_ui32Category);
+    return &table.m_pEntries[a_ui32ClassIndex];
+}
+
+namespace {
+bool SameFunctions(const CKClassEntry& a_Entry, CreateOneFn a_pfnCreate, DestroyOneFn a_pfnDestroy,
+                   CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray) {
+    return a_Entry.m_pfnCreate == a_pfnCreate && a_Entry.m_pfnDestroy == a_pfnDestroy &&
+           a_Entry.m_pfnCreateArray == a_pfnCreateArray && a_Entry.m_pfnDestroyArray == a_pfnDestroyArray;
+}
+
+void Fill(CKClassEntry& a_Entry, uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
+          DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray) {
+    a_Entry.m_pfnCreate = a_pfnCreate;
+    a_Entry.m_pfnDestroy = a_pfnDestroy;
+    a_Entry.m_pfnCreateArray = a_pfnCreateArray;
+    a_Entry.m_pfnDestroyArray = a_pfnDestroyArray;
+    a_Entry.m_ui16ClassIndex = static_cast<uint16_t>(a_ui32ClassIndex);
+    a_Entry.m_ui16Category = static_cast<uint16_t>(a_ui32Category);
+}
+}  // namespace
+
+int CKClassRegistry::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
+                              DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
+                              DestroyArrayFn a_pfnDestroyArray) {
+    if (!a_pfnCreate) return 0;
+    // Two classes under one identity would leave the loader creating whichever static
+    // initialiser ran last: the first keeps it, the second is named and dropped.
+    if (const CKClassEntry* pFirst = FindEntry(a_ui32Category, a_ui32ClassIndex)) {
+        if (SameFunctions(*pFirst, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray, a_pfnDestroyArray)) return 1;
+        ++m_ui32Refused;
+        std::fprintf(stderr,
+                     "K_Err: CLASS_ALREADY_REGISTERED: category %u, class index %u (identifier %u) has a class; "
+                     "a second class under it is refused\n",
+                     a_ui32Category, a_ui32ClassIndex, MakeClassId(a_ui32Category, a_ui32ClassIndex));
+        return 0;
+    }
+    CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex);
+    if (!pEntry) return 0;
+    Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray, a_pfnDestroyArray);
+    return 1;
+}
+
+CKClassEntry CKClassRegistry::Override(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
+                                       DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
+                                       DestroyArrayFn a_pfnDestroyArray) {
+    CKClassEntry previous{};
+    if (const CKClassEntry* pEntry = FindEntry(a_ui32Category, a_ui32ClassIndex)) previous = *pEntry;
+    if (CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex))
+        Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray,
+             a_pfnDestroyArray);
+    return previous;
+}
+
+void CKClassRegistry::Restore(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, const CKClassEntry& a_Previous) {
+    CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex);
+    if (!pEntry) return;
+    Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_Previous.m_pfnCreate, a_Previous.m_pfnDestroy,
+         a_Previous.m_pfnCreateArray, a_Previous.m_pfnDestroyArray);
+    // An identity that had no class goes back to unregistered, and the table's count
+    // to one more than its highest registered index.
+    Table& table = m_Tables[a_ui32Category];
+    while (table.m_ui32Count && !table.m_pEntries[table.m_ui32Count - 1].m_pfnCreate) --table.m_ui32Count;
 }
 
 const CKClassEntry* CKClassRegistry::FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const {
@@ -218,10 +273,11 @@ void ShutdownEngineCore() {
 CKClassInfo CKClassInfo::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t,
                                   CreateOneFn a_pfnCreate, DestroyOneFn a_pfnDestroy,
                                   CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray,
-                                  const char*) {
+                                  const char* a_szClassName) {
     InitEngineCore();
-    if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry())
-        pRegistry->Register(a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray,
-                            a_pfnDestroyArray);
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    if (pRegistry && !pRegistry->Register(a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy,
+                                          a_pfnCreateArray, a_pfnDestroyArray))
+        std::fprintf(stderr, "K_Err: class %s is not registered\n", a_szClassName ? a_szClassName : "?");
     return CKClassInfo();
 }

@@ -25,9 +25,23 @@ public:
 
     CKClassRegistry();
     virtual ~CKClassRegistry();
-    virtual void Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
+    // Answers 1 when the entry holds the given functions afterwards. An identity keeps
+    // its first class: registering other functions under it is refused (answers 0,
+    // reports on stderr and leaves the first entry); the same functions again are
+    // accepted.
+    virtual int Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
+                         DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
+                         DestroyArrayFn a_pfnDestroyArray);
+    // Registrations refused so far.
+    uint32_t GetRefusedCount() const { return m_ui32Refused; }
+
+    // For tests only: puts a stand-in class under an identity, registered or not, and
+    // answers the entry it replaces (create function null when there was none), which
+    // Restore puts back.
+    CKClassEntry Override(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
                           DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
                           DestroyArrayFn a_pfnDestroyArray);
+    void Restore(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, const CKClassEntry& a_Previous);
 
     CKBaseObject* CreateObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex);
     CKBaseObject* CreateObjects(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Count,
@@ -54,7 +68,11 @@ public:
     const Table& GetTable(uint32_t a_ui32Category) const { return m_Tables[a_ui32Category]; }
 
 private:
+    // The entry of the identity, growing the table to hold it; null when it cannot.
+    CKClassEntry* Slot(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex);
+
     Table m_Tables[kCategoryCount];
+    uint32_t m_ui32Refused;
     char m_szClassName[48];
     char m_szObjectName[48];
 };

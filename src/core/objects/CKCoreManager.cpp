@@ -105,20 +105,20 @@ CKObject* CKCoreManager::GetObjectById(uint32_t a_ui32ClassId) {
 bool CKCoreManager::FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance,
                                CKObject** a_ppOut) {
     CKObject* pFound = nullptr;
-    if (a_ui32Category == 4 && a_ui32ClassIndex == 1) {
+    if (class_ids::CKGroupRoot.Is(a_ui32Category, a_ui32ClassIndex)) {
         pFound = m_pRootGroup;
     } else if (a_ui32Category == 12) {
         CKLevel* pLevel = CKYellowPages::GetLevel();
         switch (a_ui32ClassIndex) {
-            case 4:
-                return pLevel && pLevel->FindObject(12, 4, a_ui32Instance, a_ppOut);
-            case 5:
+            case class_ids::CKSector.m_ui16ClassIndex:
+                return pLevel && pLevel->FindObject(a_ui32Category, a_ui32ClassIndex, a_ui32Instance, a_ppOut);
+            case class_ids::CKLevel.m_ui16ClassIndex:
                 pFound = pLevel;
                 break;
-            case 9:
+            case class_ids::CKCoreManager.m_ui16ClassIndex:
                 pFound = this;
                 break;
-            case 59:
+            case class_ids::CLocManager.m_ui16ClassIndex:
                 pFound = CKYellowPages::GetLocManager();
                 break;
             default: {

@@ -9,7 +9,7 @@ class CKTimer;
 // The registry of identified objects, the lookups of hooks, groups and general objects,
 // group membership and the language switch.
 class CKCoreManager : public CKObject {
-    K_DECLARE_CLASS(CKCoreManager, CKObject, 12, 9)
+    K_DECLARE_CLASS(CKCoreManager, CKObject)
 public:
     static constexpr uint32_t kBucketCount = 97;
 
@@ -62,7 +62,7 @@ private:
 
 // Owner reference and two lists of object references.
 class CKObjectManager : public CKObject {
-    K_DECLARE_CLASS(CKObjectManager, CKObject, 12, 334)
+    K_DECLARE_CLASS(CKObjectManager, CKObject)
 public:
     ~CKObjectManager() override;
     int Notify(int a_iCode) override;

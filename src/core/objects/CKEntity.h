@@ -3,7 +3,7 @@
 
 // The part shared by hooks and groups.
 class CKEntity : public CKManagedObject {
-    K_DECLARE_ABSTRACT_CLASS(CKEntity, CKManagedObject, 62, 11)  // 766
+    K_DECLARE_ABSTRACT_CLASS(CKEntity, CKManagedObject)
 public:
     // Flag bits: 0 asleep (inactive for the core manager's on/off test), 1 enabled
     // (taken over), 2 inactive for sector activation, 5 refresh requested.

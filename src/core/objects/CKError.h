@@ -4,7 +4,7 @@
 #include "core/objects/CKBaseObject.h"
 
 class CKError : public CKBaseObject {
-    K_DECLARE_ABSTRACT_CLASS(CKError, CKBaseObject, kAbstractCategory, 31)
+    K_DECLARE_ABSTRACT_CLASS(CKError, CKBaseObject)
 public:
     virtual const char* GetMessage(int a_iCode) = 0;
     virtual void ReleaseSelf() { Release(); }
@@ -12,7 +12,7 @@ public:
 
 // The engine core's errors, from 0x20000 (texts in the Windows-1252 code page).
 class CKCoreError : public CKError {
-    K_DECLARE_CLASS(CKCoreError, CKError, 14, 2)
+    K_DECLARE_CLASS(CKCoreError, CKError)
 public:
     const char* GetMessage(int a_iCode) override;
 };

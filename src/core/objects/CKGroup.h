@@ -3,11 +3,11 @@
 
 // Base of groups.
 class CKGroup : public CKEntity {
-    K_DECLARE_ABSTRACT_CLASS(CKGroup, CKEntity, 4, 0)
+    K_DECLARE_ABSTRACT_CLASS(CKGroup, CKEntity)
 public:
     static constexpr uint32_t kRefusesAdditionsBit = 0x8;
     static constexpr uint32_t kRefusesRemovalsBit = 0x10;
-    static constexpr uint32_t kHookClassId = 2;
+    static constexpr uint32_t kHookClassId = class_ids::CKHookRoot.Id();
 
     // Accept test of this group alone.
     virtual bool CanAccept(CKObject* a_pMember) { return a_pMember != nullptr; }

@@ -4,7 +4,7 @@
 
 // Base of the objects that carry a 128-bit identifier.
 class CKIdentifiedObject : public CKObject {
-    K_DECLARE_ABSTRACT_CLASS(CKIdentifiedObject, CKObject, 12, 204)
+    K_DECLARE_ABSTRACT_CLASS(CKIdentifiedObject, CKObject)
 public:
     // Flag bits the game structure gives meanings to: defined by the game file (kept
     // across levels), and done (finished, seen or played).
@@ -44,7 +44,7 @@ uint32_t ClearActiveFlag(CKIdentifiedObject* a_pObject);
 
 // Base of the game items linked to another game-structure element.
 class CKGameLevelItem : public CKIdentifiedObject {
-    K_DECLARE_ABSTRACT_CLASS(CKGameLevelItem, CKIdentifiedObject, 12, 116)
+    K_DECLARE_ABSTRACT_CLASS(CKGameLevelItem, CKIdentifiedObject)
 public:
     bool SecondTest() override;
     int Load(CKStream* a_pStream, int a_iKind) override;

@@ -3,19 +3,20 @@
 
 class CKTimer;
 
-// Base of managers, services, hooks and groups: the engine phases.
+// Base of managers, services, hooks and groups: the engine phases. Every phase does
+// nothing by default, so a class overrides only the phases it acts on.
 class CKManagedObject : public CKObject {
-    K_DECLARE_ABSTRACT_CLASS(CKManagedObject, CKObject, kAbstractCategory, 15)
+    K_DECLARE_ABSTRACT_CLASS(CKManagedObject, CKObject)
 public:
-    virtual void ResetToInitial() = 0;
+    virtual void ResetToInitial();
     virtual void PlaceFromState();
     virtual void OnPhase21();
     virtual void OnPhase22();
     virtual void OnPhase23();
-    virtual void StopRunning() = 0;
-    virtual void Suspend() = 0;
-    virtual void Unsuspend() = 0;
-    virtual void Update(CKTimer* a_pFrame) = 0;
+    virtual void StopRunning();
+    virtual void Suspend();
+    virtual void Unsuspend();
+    virtual void Update(CKTimer* a_pFrame);
     virtual void OnSectorLoaded(int a_iSector);
     virtual void ActivateIf(int a_iSector);
     virtual void DeactivateIf(int a_iSector);

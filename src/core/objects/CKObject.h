@@ -7,7 +7,8 @@ struct CKQueryBinding;
 
 class CKObject : public CKBaseObject {
 public:
-    static constexpr uint32_t kClassId = 12;  // category 12, class index 0
+    static constexpr CKClassIdentity kIdentity = class_ids::CKObject;
+    static constexpr uint32_t kClassId = kIdentity.Id();
     bool IsKindOf(uint32_t a_ui32ClassId) const override { return a_ui32ClassId == kClassId; }
 
     // Codes 4, 5 and 6 are the saving manager's passes.

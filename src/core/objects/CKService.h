@@ -5,10 +5,10 @@
 // managers from its constructor; the service manager chains the services of a level
 // through m_pNextService in the order the level file lists them.
 class CKService : public CKManagedObject {
-    K_DECLARE_ABSTRACT_CLASS(CKService, CKManagedObject, 1, 0)
+    K_DECLARE_ABSTRACT_CLASS(CKService, CKManagedObject)
 public:
     CKService();
-    uint32_t GetCategory() const override { return 1; }
+    uint32_t GetCategory() const override { return kIdentity.m_ui16Category; }
     void Release() override;
     int AfterLoad(int a_iKind) override;
     bool IsOwnedByLevel() const override;

@@ -5,14 +5,16 @@ class CApplicationRecord;
 
 // Base of the four engine managers (service, graphics, sound and input).
 class CKSystemManager : public CKManagedObject {
-    K_DECLARE_ABSTRACT_CLASS(CKSystemManager, CKManagedObject, kAbstractCategory, 12)
+    K_DECLARE_ABSTRACT_CLASS(CKSystemManager, CKManagedObject)
 public:
     bool IsOwnedByLevel() const override;
-    // Must answer 1 for start-up to go on.
+    // Must answer 1 for start-up to go on. Start-up and shut-down have no default: each
+    // manager says what they answer.
     virtual int Init(CApplicationRecord* a_pRecord) = 0;
     virtual int Shutdown() = 0;
-    virtual void BeginFrame(CKTimer* a_pFrame) = 0;
-    virtual void EndFrame(CKTimer* a_pFrame) = 0;
+    // The frame brackets do nothing by default.
+    virtual void BeginFrame(CKTimer* a_pFrame);
+    virtual void EndFrame(CKTimer* a_pFrame);
     virtual void AfterLevelLoad();
     virtual void LoadLocalisedData(CKTimer* a_pFrame, int a_iArgument);
     virtual void ReleaseLocalisedData();

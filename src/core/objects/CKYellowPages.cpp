@@ -71,10 +71,10 @@ bool CKYellowPages::FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassInde
         case 0: {
             CKObject* pFound = nullptr;
             switch (a_ui32ClassIndex) {
-                case 1: pFound = GetServiceManager(); break;
-                case 2: pFound = GetGraphic(); break;
-                case 3: pFound = GetSoundManager(); break;
-                case 4: pFound = GetInput(); break;
+                case class_ids::CKServiceManager.m_ui16ClassIndex: pFound = GetServiceManager(); break;
+                case class_ids::CKGraphic.m_ui16ClassIndex: pFound = GetGraphic(); break;
+                case class_ids::CKSoundManager.m_ui16ClassIndex: pFound = GetSoundManager(); break;
+                case class_ids::CKInput.m_ui16ClassIndex: pFound = GetInput(); break;
                 default: {
                     CKGameLoop* pLoop = GetGameLoop();
                     return pLoop && pLoop->FindObject(0, a_ui32ClassIndex, a_ui32Instance, a_ppOut);

@@ -26,14 +26,15 @@ K_REGISTER_CLASS(CKGameLoop);
 float CKGameLoop::s_fKeptMasterVolume = 1.0f;
 
 namespace {
-// Manager classes created by the start-up, by full class identifier.
-constexpr uint32_t kGraphicId = 128;
-constexpr uint32_t kSoundId = 192;
-constexpr uint32_t kInputId = 256;
-constexpr uint32_t kServiceManagerId = 64;
-constexpr uint32_t kLoadingManagerId = 460;
-constexpr uint32_t kSavingManagerId = 396;
-constexpr uint32_t kLevelId = 332;
+// Manager classes created by the start-up, by full class identifier; the graphics,
+// input and sound managers live above the core and take these identities.
+constexpr uint32_t kGraphicId = class_ids::CKGraphic.Id();
+constexpr uint32_t kSoundId = class_ids::CKSoundManager.Id();
+constexpr uint32_t kInputId = class_ids::CKInput.Id();
+constexpr uint32_t kServiceManagerId = class_ids::CKServiceManager.Id();
+constexpr uint32_t kLoadingManagerId = class_ids::CKLoadingManager.Id();
+constexpr uint32_t kSavingManagerId = class_ids::CKSavingManager.Id();
+constexpr uint32_t kLevelId = class_ids::CKLevel.Id();
 
 // Creates an object by identifier and keeps it only when it is of the expected kind.
 template <class T>

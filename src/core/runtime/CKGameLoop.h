@@ -16,7 +16,7 @@ class CKSoundInterface;
 // per idle turn of the main loop, the engine phases, focus pauses, modal frames and
 // the quit.
 class CKGameLoop : public CKManagedObject {
-    K_DECLARE_CLASS(CKGameLoop, CKManagedObject, 12, 1)
+    K_DECLARE_CLASS(CKGameLoop, CKManagedObject)
 public:
     static constexpr int kGraphicsFailed = 0x10001;
 
@@ -33,7 +33,6 @@ public:
     void StopRunning() override;
     void Suspend() override;
     void Unsuspend() override;
-    void Update(CKTimer*) override {}
     void OnSectorLoaded(int a_iSector) override;
     void ActivateIf(int a_iSector) override;
     void DeactivateIf(int a_iSector) override;

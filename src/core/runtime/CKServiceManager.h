@@ -6,7 +6,7 @@ class CKService;
 // Creates one instance of every registered service class and runs them in the order
 // that the current level file lists them.
 class CKServiceManager : public CKSystemManager {
-    K_DECLARE_CLASS(CKServiceManager, CKSystemManager, 0, 1)
+    K_DECLARE_CLASS(CKServiceManager, CKSystemManager)
 public:
     CKServiceManager();
     ~CKServiceManager() override;
@@ -18,8 +18,6 @@ public:
     int Notify(int a_iCode) override;
 
     void Update(CKTimer* a_pFrame) override;
-    void BeginFrame(CKTimer*) override {}
-    void EndFrame(CKTimer*) override {}
     void AfterLevelLoad() override;
     void ResetToInitial() override;
     void PlaceFromState() override;

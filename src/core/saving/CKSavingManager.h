@@ -6,7 +6,7 @@ class CKStream;
 
 // Writes saved images; also the reference writer of streams opened for writing.
 class CKSavingManager : public CKBaseObject {
-    K_DECLARE_CLASS(CKSavingManager, CKBaseObject, 12, 6)
+    K_DECLARE_CLASS(CKSavingManager, CKBaseObject)
 public:
     CKSavingManager();
     ~CKSavingManager() override;

@@ -3,7 +3,7 @@
 #include "core/structure/CKPlayerBase.h"
 
 class CKDefaultPlayer : public CKPlayerBase {
-    K_DECLARE_CLASS(CKDefaultPlayer, CKPlayerBase, 12, 97)
+    K_DECLARE_CLASS(CKDefaultPlayer, CKPlayerBase)
 public:
     bool IsOwnedByLevel() const override { return false; }
 };

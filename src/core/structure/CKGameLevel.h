@@ -12,7 +12,7 @@ class CKGameStructure;
 class CKGameVideo;
 
 class CKGameLevel : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameLevel, CKIdentifiedObject, 12, 353)
+    K_DECLARE_CLASS(CKGameLevel, CKIdentifiedObject)
 public:
     CKGameLevel();
     ~CKGameLevel() override;

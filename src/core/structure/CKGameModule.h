@@ -13,7 +13,7 @@ struct CKMarkerCommand {
 };
 
 class CKGameModule : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameModule, CKIdentifiedObject, 12, 205)
+    K_DECLARE_CLASS(CKGameModule, CKIdentifiedObject)
 public:
     static constexpr uint16_t kSetDoneMessage = 0x200;
     static constexpr uint32_t kDoneQuery = 2;

@@ -5,7 +5,7 @@
 class CKGameLevel;
 
 class CKGameSekens : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameSekens, CKIdentifiedObject, 12, 321)
+    K_DECLARE_CLASS(CKGameSekens, CKIdentifiedObject)
 public:
     CKGameSekens();
 

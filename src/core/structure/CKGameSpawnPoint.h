@@ -9,7 +9,7 @@ class CKGameStructure;
 struct CVector3;
 
 class CKGameSpawnPoint : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameSpawnPoint, CKIdentifiedObject, 12, 198)
+    K_DECLARE_CLASS(CKGameSpawnPoint, CKIdentifiedObject)
 public:
     static constexpr int32_t kNoSector = -2;
     static constexpr uint16_t kMakeCurrentMessage = 0x202;

@@ -9,7 +9,7 @@ class CKGameSpawnPoint;
 class CKGameStructure;
 
 class CKGameState : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameState, CKIdentifiedObject, 12, 203)
+    K_DECLARE_CLASS(CKGameState, CKIdentifiedObject)
 public:
     static constexpr uint32_t kListCount = 4;
     static constexpr uint32_t kSavesSpawnPointBit = 0x4;

@@ -11,7 +11,7 @@ class CKGameSpawnPoint;
 class CKGameState;
 
 class CKGameStructure : public CKObject {
-    K_DECLARE_ABSTRACT_CLASS(CKGameStructure, CKObject, 12, 237)
+    K_DECLARE_ABSTRACT_CLASS(CKGameStructure, CKObject)
 public:
     CKGameStructure();
     ~CKGameStructure() override;

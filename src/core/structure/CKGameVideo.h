@@ -5,7 +5,7 @@
 class CKGameLevel;
 
 class CKGameVideo : public CKIdentifiedObject {
-    K_DECLARE_CLASS(CKGameVideo, CKIdentifiedObject, 12, 111)
+    K_DECLARE_CLASS(CKGameVideo, CKIdentifiedObject)
 public:
     CKGameVideo();
 

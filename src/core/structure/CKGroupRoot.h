@@ -5,11 +5,12 @@
 
 class CKGroupRoot : public CKGroup {
 public:
-    static constexpr uint32_t kCategory = 4;
-    static constexpr uint32_t kClassIndex = 1;
-    static constexpr uint32_t kClassId = MakeClassId(kCategory, kClassIndex);
-    // The group family's abstract base between the entity and the group.
-    static constexpr uint32_t kGroupFamilyId = 382;
+    static constexpr CKClassIdentity kIdentity = class_ids::CKGroupRoot;
+    static constexpr uint32_t kCategory = kIdentity.m_ui16Category;
+    static constexpr uint32_t kClassIndex = kIdentity.m_ui16ClassIndex;
+    static constexpr uint32_t kClassId = kIdentity.Id();
+    // The group family's root test, answered by every group.
+    static constexpr uint32_t kGroupFamilyId = class_ids::GroupFamily.Id();
 
     bool IsKindOf(uint32_t a_ui32ClassId) const override {
         return a_ui32ClassId == kClassId || a_ui32ClassId == kGroupFamilyId || CKGroup::IsKindOf(a_ui32ClassId);
@@ -24,10 +25,4 @@ public:
     // Registers with the saving manager, then passes the code down the tree.
     int Notify(int a_iCode) override;
     int Load(CKStream* a_pStream, int a_iKind) override { return LoadFields(a_pStream, a_iKind); }
-
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
 };

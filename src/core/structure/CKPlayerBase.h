@@ -6,7 +6,7 @@
 class CKGameState;
 
 class CKPlayerBase : public CKObject {
-    K_DECLARE_ABSTRACT_CLASS(CKPlayerBase, CKObject, 12, 96)
+    K_DECLARE_ABSTRACT_CLASS(CKPlayerBase, CKObject)
 public:
     // Codes 0, 1 and 4 register the player; code 5 the player and its game state.
     int Notify(int a_iCode) override;

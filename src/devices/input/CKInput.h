@@ -1,22 +1,16 @@
 #pragma once
-// The input manager (category 0, class index 4). It has no devices yet: keys reach it
+// The input manager, under the identity the core keeps for it. It has no devices yet: keys reach it
 // from the window procedure and the XInput switch follows the window's activation.
 #include "core/interfaces/CKInputInterface.h"
+#include "devices/DevicesClassIds.h"
 
 class CKInput : public CKInputInterface {
-    K_DECLARE_CLASS(CKInput, CKInputInterface, 0, 4)
+    K_DECLARE_CLASS(CKInput, CKInputInterface)
 public:
     CKInput();
 
     int Init(CApplicationRecord* a_pRecord) override;
     int Shutdown() override { return 1; }
-    void BeginFrame(CKTimer*) override {}
-    void EndFrame(CKTimer*) override {}
-    void ResetToInitial() override {}
-    void StopRunning() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
 
     // Goes to every keyboard device; there is none yet.
     void OnKeyMessage(uintptr_t a_wParam, intptr_t a_lParam, int a_iDown) override;

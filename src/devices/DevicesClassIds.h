@@ -1,0 +1,16 @@
+#pragma once
+// The class identities of the input, sound and video subsystem.
+#include "graphics/GraphicsClassIds.h"
+
+// clang-format off
+#define K_DEVICES_CLASS_IDS(X)
+
+// Kept by the core, which creates the input and sound managers by identifier.
+#define K_DEVICES_CLASS_IDS_FROM_BELOW(X) \
+    X(CKSoundManager)                     \
+    X(CKInput)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kDevicesClassTable, K_DEVICES_CLASS_IDS, K_DEVICES_CLASS_IDS_FROM_BELOW);
+static_assert(class_ids::SharesOnlyTakenIdentities(kDevicesClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kDevicesClassTable, kGraphicsClassTable));

@@ -1,0 +1,17 @@
+#pragma once
+// The class identities of the game manager, menus and in-game displays.
+#include "devices/DevicesClassIds.h"
+
+// clang-format off
+#define K_GAME_CLASS_IDS(X)                        \
+    X(CKY6GameManager,    12,  335, concrete)
+
+// Kept by the core, whose loader tests the game file's manager for this kind.
+#define K_GAME_CLASS_IDS_FROM_BELOW(X) \
+    X(CKGameManagerBase)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kGameClassTable, K_GAME_CLASS_IDS, K_GAME_CLASS_IDS_FROM_BELOW);
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGraphicsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClassTable));

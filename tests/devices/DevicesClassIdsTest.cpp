@@ -1,0 +1,14 @@
+// The input, sound and video classes and those below them, as the devices suite links
+// them.
+#include <gtest/gtest.h>
+
+#include "devices/DevicesClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfDevicesAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable)}),
+              29);
+}

@@ -1,0 +1,12 @@
+// The graphics classes and those below them, as the graphics suite links them.
+#include <gtest/gtest.h>
+
+#include "graphics/GraphicsClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfGraphicsAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable)}),
+              27);
+}

@@ -1,0 +1,13 @@
+// Every subsystem's classes in the binary that links them all, as the program does.
+#include <gtest/gtest.h>
+
+#include "game/GameClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("game", kGameClassTable)}),
+              30);
+}
