@@ -597,8 +597,11 @@ private:
     };
 
     static std::string Name(uint32_t creator, uint32_t index) {
-        return "#" + Number(index) + " of " + (creator == kMainThread ? std::string("the main thread")
-                                                                      : "thread " + Number(creator));
+        std::string name = "#";
+        name += Number(index);
+        name += creator == kMainThread ? " of the main thread" : " of thread ";
+        if (creator != kMainThread) name += Number(creator);
+        return name;
     }
     static std::string Name(const RecordSession::SyncState& state) { return Name(state.creator, state.index); }
 

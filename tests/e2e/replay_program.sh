@@ -31,7 +31,7 @@ fail() {
 BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
   "$program" -Path "$sample/" >"$work/recorded.out" 2>"$work/recorded.err" &
 recorder=$!
-sleep 6
+sleep 8
 kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
 kill -TERM "$recorder"
 for _ in $(seq 1 300); do
