@@ -256,7 +256,8 @@ bool DecodeRecording(const uint8_t* data, size_t size, Recording* out, std::stri
         uint8_t kind = r.U8();
         if (r.Failed()) return Fail(error, "the recording ends inside call " + std::to_string(i) + At(start));
         if (kind == 0 || kind > kLastCall)
-            return Fail(error, "call " + std::to_string(i) + " has the unknown kind " + std::to_string(kind) + At(start));
+            return Fail(error,
+                        "call " + std::to_string(i) + " has the unknown kind " + std::to_string(kind) + At(start));
         call.kind = static_cast<ECall>(kind);
         uint32_t fields = RecordedCallFields(call.kind);
         if (fields & FIELD_FLAG) call.flag = r.U8();
@@ -290,7 +291,8 @@ bool DecodeRecording(const uint8_t* data, size_t size, Recording* out, std::stri
 
     uint32_t objectCount = r.U32();
     if (r.Failed() || objectCount > r.Left() / kSmallestObject)
-        return Fail(error, "the recording's " + std::to_string(objectCount) + " locks and semaphores do not fit its payload");
+        return Fail(error,
+                    "the recording's " + std::to_string(objectCount) + " locks and semaphores do not fit its payload");
     recording.objects.reserve(objectCount);
     std::set<std::pair<uint32_t, uint32_t>> seen;
     for (uint32_t i = 0; i < objectCount; ++i) {
@@ -302,11 +304,12 @@ bool DecodeRecording(const uint8_t* data, size_t size, Recording* out, std::stri
         uint32_t runCount = r.U32();
         if (r.Failed()) return Fail(error, "the recording ends inside object " + std::to_string(i) + At(start));
         if (kind > 1)
-            return Fail(error, "object " + std::to_string(i) + " has the unknown kind " + std::to_string(kind) + At(start));
+            return Fail(error,
+                        "object " + std::to_string(i) + " has the unknown kind " + std::to_string(kind) + At(start));
         object.isMutex = kind == 0;
         if (!seen.insert({object.creator, object.index}).second)
-            return Fail(error, "object " + std::to_string(object.index) + " of thread " + std::to_string(object.creator) +
-                                   " is recorded twice" + At(start));
+            return Fail(error, "object " + std::to_string(object.index) + " of thread " +
+                                   std::to_string(object.creator) + " is recorded twice" + At(start));
         if (runCount > r.Left() / kRunSize)
             return Fail(error, "object " + std::to_string(i) + "'s " + std::to_string(runCount) +
                                    " runs do not fit the payload" + At(start));
@@ -353,7 +356,8 @@ bool ReadRecordingFile(const char* path, Recording* out, std::string* error) {
     std::fclose(file);
     if (readError) return Fail(error, std::string("cannot read the recording ") + path);
     std::string reason;
-    if (!DecodeRecording(bytes.data(), bytes.size(), out, &reason)) return Fail(error, std::string(path) + ": " + reason);
+    if (!DecodeRecording(bytes.data(), bytes.size(), out, &reason))
+        return Fail(error, std::string(path) + ": " + reason);
     return true;
 }
 

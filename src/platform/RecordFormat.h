@@ -66,14 +66,14 @@ inline constexpr uint32_t kUnknownThread = 0xFFFFFFFFu;
 
 struct RecordedCall {
     ECall kind = ECall::PeekMessage;
-    uint8_t flag = 0;        // taken, succeeded, the answer of a yes-no question
-    uint32_t subject = 0;    // the window, string or object asked about
-    uint32_t subject2 = 0;   // the object's creation index
-    uint32_t window = 0;     // message: window number
+    uint8_t flag = 0;       // taken, succeeded, the answer of a yes-no question
+    uint32_t subject = 0;   // the window, string or object asked about
+    uint32_t subject2 = 0;  // the object's creation index
+    uint32_t window = 0;    // message: window number
     uint32_t message = 0;
     uint64_t wParam = 0;
     int64_t lParam = 0;
-    uint64_t value = 0;      // counter, frequency, language, bytes, gamma bits
+    uint64_t value = 0;  // counter, frequency, language, bytes, gamma bits
     int32_t width = 0;
     int32_t height = 0;
     std::string text;
@@ -106,7 +106,7 @@ struct Recording {
 // The fields each kind of call carries in the file.
 enum ECallField : uint32_t {
     FIELD_FLAG = 1,
-    FIELD_SUBJECT = 2,   // subject and subject2
+    FIELD_SUBJECT = 2,  // subject and subject2
     FIELD_MESSAGE = 4,
     FIELD_VALUE = 8,
     FIELD_SIZE = 16,

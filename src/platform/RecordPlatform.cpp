@@ -65,7 +65,8 @@ RecordedCall TextCall(ECall kind, bool ok, const char* text, size_t size) {
 
 class RecordWindow : public Window {
 public:
-    RecordWindow(Window& inner, RecordSession& session, CallLog& log) : m_Inner(inner), m_Session(session), m_Log(log) {}
+    RecordWindow(Window& inner, RecordSession& session, CallLog& log)
+        : m_Inner(inner), m_Session(session), m_Log(log) {}
 
     bool RegisterClass(const char* className, WindowProc proc) override {
         bool ok = m_Inner.RegisterClass(className, proc);
@@ -205,7 +206,8 @@ private:
 
 class RecordSystem : public System {
 public:
-    RecordSystem(System& inner, RecordSession& session, CallLog& log) : m_Inner(inner), m_Session(session), m_Log(log) {}
+    RecordSystem(System& inner, RecordSession& session, CallLog& log)
+        : m_Inner(inner), m_Session(session), m_Log(log) {}
 
     bool GetExecutablePath(char* out, size_t size) override {
         bool ok = m_Inner.GetExecutablePath(out, size);

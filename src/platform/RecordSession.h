@@ -46,7 +46,9 @@ public:
     };
     SyncState NameNewObject(bool isMutex);
     // A lock taken again by its holder: it needs no turn of its own.
-    static bool HeldByMe(const SyncState& state) { return state.isMutex && state.depth > 0 && state.owner == ThreadKey(); }
+    static bool HeldByMe(const SyncState& state) {
+        return state.isMutex && state.depth > 0 && state.owner == ThreadKey();
+    }
     static void NoteTaken(SyncState& state);
     // False when the calling thread does not hold the lock.
     static bool NoteReleased(SyncState& state);

@@ -209,8 +209,8 @@ private:
     }
     bool CheckAnswer(const RecordedCall& call, bool ok) {
         return m_Script.Expect(call.flag == (ok ? 1 : 0), std::string(CallName(call.kind)) + " " +
-                                                                (ok ? "succeeded" : "failed") + ", in the recording it " +
-                                                                (call.flag ? "succeeded" : "failed"));
+                                                              (ok ? "succeeded" : "failed") + ", in the recording it " +
+                                                              (call.flag ? "succeeded" : "failed"));
     }
     bool CheckWindow(const RecordedCall& call, uint32_t number) {
         return m_Script.Expect(call.subject == number, std::string(CallName(call.kind)) + " asked about window " +
@@ -286,8 +286,12 @@ public:
     ReplayClock(Clock& inner, RecordSession& session, Script& script)
         : m_Inner(inner), m_Session(session), m_Script(script) {}
 
-    uint64_t Counter() override { return Value(ECall::Counter, [this] { return m_Inner.Counter(); }); }
-    uint64_t Frequency() override { return Value(ECall::Frequency, [this] { return m_Inner.Frequency(); }); }
+    uint64_t Counter() override {
+        return Value(ECall::Counter, [this] { return m_Inner.Counter(); });
+    }
+    uint64_t Frequency() override {
+        return Value(ECall::Frequency, [this] { return m_Inner.Frequency(); });
+    }
     // The main thread's time comes from the recording: it need not wait for it to pass.
     void SleepMs(uint32_t milliseconds) override {
         if (m_Session.OnMainThread() && !m_Script.HasDiverged())
@@ -329,7 +333,7 @@ public:
     bool LoadString(uint32_t id, char* out, size_t size) override {
         const RecordedCall* call = MainCall(ECall::LoadString);
         if (!call || !m_Script.Expect(call->subject == id, "LoadString asked for string " + Number(id) +
-                                                                ", the recording for string " + Number(call->subject)))
+                                                               ", the recording for string " + Number(call->subject)))
             return m_Inner.LoadString(id, out, size);
         return GiveText(*call, out, size, true);
     }
@@ -356,10 +360,10 @@ public:
         if (const RecordedCall* call = MainCall(ECall::GpuOpen)) {
             uint32_t number = m_Session.WindowNumber(window);
             if (m_Script.Expect(call->subject == number, "the GPU was opened on window " + Number(number) +
-                                                              ", in the recording on window " + Number(call->subject)))
-                m_Script.Expect(call->flag == (ok ? 1 : 0),
-                                std::string("the GPU ") + (ok ? "opened" : "did not open") + ", in the recording it " +
-                                    (call->flag ? "did" : "did not"));
+                                                             ", in the recording on window " + Number(call->subject)))
+                m_Script.Expect(call->flag == (ok ? 1 : 0), std::string("the GPU ") + (ok ? "opened" : "did not open") +
+                                                                ", in the recording it " +
+                                                                (call->flag ? "did" : "did not"));
         }
         return ok;
     }
@@ -521,13 +525,13 @@ public:
         if (main && untimed && gate == GATE_CLAIMED) {
             // The recording says the object comes: wait for it, but not for ever.
             Clock_::time_point now = Clock_::now();
-            int64_t left = now < deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()
-                                          : 0;
+            int64_t left =
+                now < deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 0;
             taken = m_Inner.Wait(object, static_cast<int>(left > 0 ? left : 0));
             if (!taken) {
-                m_Script.Diverge(std::string("the main thread did not get ") + (state.isMutex ? "lock " : "semaphore ") +
-                                 Name(state) + " within " + Number(static_cast<uint64_t>(limit.count())) +
-                                 " ms, which it got in the recording");
+                m_Script.Diverge(std::string("the main thread did not get ") +
+                                 (state.isMutex ? "lock " : "semaphore ") + Name(state) + " within " +
+                                 Number(static_cast<uint64_t>(limit.count())) + " ms, which it got in the recording");
                 // A poll may answer no; an unbounded wait must still end with the object.
                 taken = timeoutMs >= 0 ? false : m_Inner.Wait(object, -1);
             }

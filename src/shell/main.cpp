@@ -146,8 +146,12 @@ public:
     }
     void Show(platform::WindowHandle a_pWindow) override { m_Window.Show(a_pWindow); }
     void ShowCursor(bool a_bShow) override { m_Window.ShowCursor(a_bShow); }
-    void ClipCursor(platform::WindowHandle a_pWindow, bool a_bClip) override { m_Window.ClipCursor(a_pWindow, a_bClip); }
-    bool GetDesktopSize(int* a_piWidth, int* a_piHeight) override { return m_Window.GetDesktopSize(a_piWidth, a_piHeight); }
+    void ClipCursor(platform::WindowHandle a_pWindow, bool a_bClip) override {
+        m_Window.ClipCursor(a_pWindow, a_bClip);
+    }
+    bool GetDesktopSize(int* a_piWidth, int* a_piHeight) override {
+        return m_Window.GetDesktopSize(a_piWidth, a_piHeight);
+    }
     bool GetClientSize(platform::WindowHandle a_pWindow, int* a_piWidth, int* a_piHeight) override {
         return m_Window.GetClientSize(a_pWindow, a_piWidth, a_piHeight);
     }
@@ -205,8 +209,10 @@ int main(int argc, char** argv) {
 
     if (!platform::Platform::EndSession()) {
         std::fprintf(stderr, "brelune: %s%s\n", szReplay ? "replay: " : "", platform::Platform::SessionError());
-        if (szReplay) iResult = kReplayDiverged;
-        else if (iResult == 0) iResult = kSessionFailed;
+        if (szReplay)
+            iResult = kReplayDiverged;
+        else if (iResult == 0)
+            iResult = kSessionFailed;
     }
     if (pProbe) {
         std::FILE* pFile = std::fopen(szEndState, "w");

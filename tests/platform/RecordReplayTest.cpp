@@ -158,9 +158,10 @@ TEST(RecordReplay, TheReplayGivesTheRecordedAnswersOverOtherDevices) {
     std::vector<std::string> again = AskEverything(replay.Backends(), [](WindowHandle, int) {});
     EXPECT_EQ(again, original);
     EXPECT_TRUE(replay.Finish(&error)) << error;
-    EXPECT_EQ(replay.Frames(), static_cast<uint64_t>(std::count_if(original.begin(), original.end(), [](const std::string& line) {
-                                   return line.rfind("counter ", 0) == 0;
-                               })));
+    EXPECT_EQ(replay.Frames(),
+              static_cast<uint64_t>(std::count_if(original.begin(), original.end(), [](const std::string& line) {
+                  return line.rfind("counter ", 0) == 0;
+              })));
     // Making the window was done for real on the replaying devices.
     ASSERT_EQ(replayed.window.m_Windows.size(), 1u);
     EXPECT_EQ(replayed.window.m_Windows[0]->m_Title, "record and replay");
@@ -190,19 +191,38 @@ TEST(RecordReplay, ARunThatLeavesTheRecordingIsStoppedAndSaysWhere) {
         std::function<void(Devices&)> replayingMachine = [](Devices&) {};
     };
     const Case cases[] = {
-        {"another question", [](const Platform& p) { Counter(p); Poll(p); }, [](const Platform& p) { Poll(p); },
+        {"another question",
+         [](const Platform& p) {
+             Counter(p);
+             Poll(p);
+         },
+         [](const Platform& p) { Poll(p); },
          "at frame 0 (recorded call 1 of 2): the run asked for PeekMessage where the recording has Counter"},
-        {"more questions", [](const Platform& p) { Poll(p); Counter(p); },
-         [](const Platform& p) { Poll(p); Counter(p); Counter(p); },
+        {"more questions",
+         [](const Platform& p) {
+             Poll(p);
+             Counter(p);
+         },
+         [](const Platform& p) {
+             Poll(p);
+             Counter(p);
+             Counter(p);
+         },
          "at frame 1 (recorded call 3 of 2): the run asked for Counter after the recording ended"},
         {"another argument", [](const Platform& p) { String(p, 1); }, [](const Platform& p) { String(p, 2); },
          "(recorded call 1 of 1): LoadString asked for string 2, the recording for string 1"},
-        {"fewer questions", [](const Platform& p) { Counter(p); Counter(p); Poll(p); },
+        {"fewer questions",
+         [](const Platform& p) {
+             Counter(p);
+             Counter(p);
+             Poll(p);
+         },
          [](const Platform& p) { Counter(p); },
          "the run ended at frame 0 with 2 of 3 recorded calls not asked for (the next one: Counter)"},
         // What the replay does for real must turn out as it did.
         {"an act that turns out otherwise", [](const Platform& p) { p.gpu->Open(nullptr); },
-         [](const Platform& p) { p.gpu->Open(nullptr); }, "(recorded call 1 of 1): the GPU did not open, in the recording it did",
+         [](const Platform& p) { p.gpu->Open(nullptr); },
+         "(recorded call 1 of 1): the GPU did not open, in the recording it did",
          [](Devices& d) { d.gpu.m_bAvailable = false; }},
     };
     for (const Case& c : cases) {
@@ -228,9 +248,9 @@ TEST(RecordReplay, ARunThatLeavesTheRecordingIsStoppedAndSaysWhere) {
 
 // ---------------------------------------------------------------- a worker's result
 
-// A worker that hands a result to the main thread after a delay, either through a flag
-// under a lock that the main thread takes every frame, or by releasing a semaphore that
-// the main thread polls every frame.
+// A worker that, once the main thread lets it go, hands a result to the main thread
+// after a delay, either through a flag under a lock that the main thread takes every
+// frame, or by releasing a semaphore that the main thread polls every frame.
 enum EHandOver { HAND_OVER_UNDER_LOCK, HAND_OVER_BY_POLL };
 
 struct Worker {
@@ -239,12 +259,14 @@ struct Worker {
     SyncObject* lock;
     SyncObject* result;
     SyncObject* finished;
+    SyncObject* go;
     int delayMs;
     bool giveResult;
     bool flag = false;  // under lock
 
     static void Run(void* a_pWorker) {
         Worker& w = *static_cast<Worker*>(a_pWorker);
+        w.threads->Wait(w.go, -1);
         std::this_thread::sleep_for(std::chrono::milliseconds(w.delayMs));
         if (w.giveResult) {
             if (w.handOver == HAND_OVER_UNDER_LOCK) {
@@ -259,11 +281,17 @@ struct Worker {
     }
 };
 
-// The main thread's frames: the frame on which it first saw the result, or -1.
+// The main thread's frames: the frame on which it first saw the result, or -1. The
+// worker starts its delay at frame kGoFrame, so the result comes some frames later.
+constexpr int kGoFrame = 2;
 int RunFrames(const Platform& p, EHandOver handOver, int delayMs, bool giveResult = true) {
     Threads& threads = *p.threads;
-    Worker worker{&threads,  handOver, threads.CreateMutex(), threads.CreateSemaphore(0, 1), threads.CreateSemaphore(0, 1),
-                  delayMs, giveResult};
+    // Made in this order in every run: the objects are named by it.
+    SyncObject* lock = threads.CreateMutex();
+    SyncObject* result = threads.CreateSemaphore(0, 1);
+    SyncObject* finished = threads.CreateSemaphore(0, 1);
+    SyncObject* go = threads.CreateSemaphore(0, 1);
+    Worker worker{&threads, handOver, lock, result, finished, go, delayMs, giveResult};
     EXPECT_TRUE(threads.StartThread(&Worker::Run, &worker, 0));
     int seenAt = -1;
     for (int frame = 0; frame < 2000; ++frame) {
@@ -279,10 +307,12 @@ int RunFrames(const Platform& p, EHandOver handOver, int delayMs, bool giveResul
         }
         if (seen && seenAt < 0) seenAt = frame;
         if (seenAt >= 0 && frame >= seenAt + 3) break;
+        if (frame == kGoFrame) threads.Signal(worker.go);
         p.clock->SleepMs(1);
     }
+    threads.Signal(worker.go);  // a loop that ended early must not leave the worker waiting
     threads.Wait(worker.finished, -1);
-    for (SyncObject* object : {worker.lock, worker.result, worker.finished}) threads.Close(object);
+    for (SyncObject* object : {lock, result, finished, go}) threads.Close(object);
     return seenAt;
 }
 
@@ -292,7 +322,7 @@ TEST(RecordReplay, AWorkersResultArrivesInTheRecordedFrameHoweverFastTheWorkerIs
         recorded.useRealClock = true;  // the main thread really sleeps between frames
         RecordPlatform recorder(recorded.View());
         int recordedFrame = RunFrames(recorder.Backends(), handOver, 30);
-        ASSERT_GT(recordedFrame, 0) << "the worker must finish some frames after the start";
+        ASSERT_GT(recordedFrame, kGoFrame);
 
         // A worker much faster and one much slower than when recorded.
         for (int delayMs : {0, 120}) {
@@ -311,7 +341,7 @@ TEST(RecordReplay, AResultThatNeverComesEndsTheReplayAfterTheWaitLimit) {
     recorded.useRealClock = true;
     RecordPlatform recorder(recorded.View());
     int recordedFrame = RunFrames(recorder.Backends(), HAND_OVER_BY_POLL, 20);
-    ASSERT_GT(recordedFrame, 0);
+    ASSERT_GT(recordedFrame, kGoFrame);
 
     Devices replayed;
     ReplayPlatform replay(replayed.View(), recorder.Snapshot());
