@@ -9,10 +9,15 @@
 #include "platform/Window.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/NullPlatform.h"
 #include "platform/RealClock.h"
+#include "platform/RecordFormat.h"
+#include "platform/RecordPlatform.h"
+#include "platform/ReplayPlatform.h"
 #include "platform/RealFiles.h"
 #include "platform/RealSystem.h"
 #include "platform/RealThreads.h"
@@ -91,5 +96,49 @@ void Platform::UseNull() {
     Get() = Platform{&n.window, &n.events, &n.messageBoxes, &g_RealThreads, &n.clock,
                      &n.files, &n.system, &n.gpu, &n.audio};
 }
+
+// ---------------------------------------------------------------- record and replay
+
+namespace {
+// Never destroyed: detached worker threads may still call through them at exit.
+RecordPlatform* g_pRecord = nullptr;
+ReplayPlatform* g_pReplay = nullptr;
+std::string g_RecordPath;
+std::string g_SessionError;
+}  // namespace
+
+bool Platform::UseRecord(const char* path) {
+    if (!path || !*path) {
+        g_SessionError = "no file to record into";
+        return false;
+    }
+    // Made now, so that a run is not played in vain for a file that cannot be written.
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        g_SessionError = std::string("cannot create the recording ") + path;
+        return false;
+    }
+    std::fclose(file);
+    g_RecordPath = path;
+    g_pRecord = new RecordPlatform(Get());
+    Get() = g_pRecord->Backends();
+    return true;
+}
+
+bool Platform::UseReplay(const char* path) {
+    Recording recording;
+    if (!path || !ReadRecordingFile(path, &recording, &g_SessionError)) return false;
+    g_pReplay = new ReplayPlatform(Get(), std::move(recording));
+    Get() = g_pReplay->Backends();
+    return true;
+}
+
+bool Platform::EndSession() {
+    if (g_pRecord) return g_pRecord->Save(g_RecordPath.c_str(), &g_SessionError);
+    if (g_pReplay) return g_pReplay->Finish(&g_SessionError);
+    return true;
+}
+
+const char* Platform::SessionError() { return g_SessionError.c_str(); }
 
 }  // namespace platform

@@ -33,6 +33,17 @@ struct Platform {
     static void UseReal();
     // No window, no GPU, no sound; a manual clock; files and threads stay real.
     static void UseNull();
+
+    // Record and replay (RecordPlatform.h, ReplayPlatform.h) over the back ends chosen
+    // before. Call them on the main thread of the run. UseRecord fails when the file
+    // cannot be made, UseReplay when it is not a whole recording.
+    static bool UseRecord(const char* path);
+    static bool UseReplay(const char* path);
+    // Writes the recording, or checks that the replay used all of it and never left it.
+    // True when it did, or when neither runs.
+    static bool EndSession();
+    // Why UseRecord, UseReplay or EndSession failed.
+    static const char* SessionError();
 };
 
 inline Platform& Get() { return Platform::Get(); }

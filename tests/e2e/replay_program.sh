@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Records the real program headless on the sample data while the camera target walks
+# through the sectors, ends it with SIGTERM, replays the recording and compares the end
+# states: the frames, the frames on which each streamed sector became active, the level,
+# the sectors, the camera target and the clock must all be the same. Then a damaged
+# recording and a replay on other data must be refused with a clear message.
+set -u
+program=$1
+sample=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ -n "${recorder:-}" ] && kill -9 "$recorder" 2>/dev/null' EXIT
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+export HOME=$work/home
+mkdir -p "$HOME"
+fail() {
+  echo "FAIL: $*"
+  for f in recorded.err replayed.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+  done
+  for f in recorded.state replayed.state; do
+    [ -f "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+  done
+  exit 1
+}
+
+# The recorded run: long enough for the camera target to reach two streamed sectors.
+BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
+  "$program" -Path "$sample/" >"$work/recorded.out" 2>"$work/recorded.err" &
+recorder=$!
+sleep 8
+kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
+kill -TERM "$recorder"
+for _ in $(seq 1 300); do
+  kill -0 "$recorder" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$recorder" 2>/dev/null && fail "SIGTERM did not end the recorded run"
+wait "$recorder"
+status=$?
+recorder=
+[ "$status" -eq 0 ] || fail "the recorded run exited with $status"
+[ -s "$work/run.rec" ] || fail "no recording was written"
+[ -s "$work/recorded.state" ] || fail "the recorded run wrote no end state"
+grep -q "^active sector 1 from frame " "$work/recorded.state" || fail "no streamed sector became active while recording"
+grep -q "^active sector 2 from frame " "$work/recorded.state" || fail "the camera target did not reach a second sector"
+
+# The replay: the same end state, to the last digit.
+timeout 120 env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
+  "$program" -Path "$sample/" >"$work/replayed.out" 2>"$work/replayed.err"
+status=$?
+[ "$status" -eq 0 ] || fail "the replay exited with $status"
+diff -u "$work/recorded.state" "$work/replayed.state" || fail "the replay ended in another state"
+
+# A recording cut short is refused before the game starts.
+head -c 1000 "$work/run.rec" >"$work/short.rec"
+timeout 60 env BRELUNE_REPLAY="$work/short.rec" "$program" -Path "$sample/" >"$work/short.out" 2>"$work/short.err"
+status=$?
+[ "$status" -eq 2 ] || fail "a cut recording exited with $status: $(cat "$work/short.err")"
+grep -q "short.rec: the recording says its payload is" "$work/short.err" \
+  || fail "a cut recording was not explained: $(cat "$work/short.err")"
+
+# A replay on other data leaves the recording: said, with exit code 3.
+timeout 60 env BRELUNE_REPLAY="$work/run.rec" "$program" -Path "$work/nowhere/" >"$work/other.out" 2>"$work/other.err"
+status=$?
+[ "$status" -eq 3 ] || fail "a replay on missing data exited with $status: $(cat "$work/other.err")"
+grep -q "brelune: replay: the " "$work/other.err" || fail "the divergence was not said: $(cat "$work/other.err")"
+echo "e2e replay: ok ($(head -n 1 "$work/recorded.state"))"
