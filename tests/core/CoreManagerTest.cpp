@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -83,7 +84,11 @@ TEST_F(CoreManagerTest, TwoThreadsRegisterFindAndUnregisterTogether) {
         objects.back()->SetIdentifier(&id);
     }
     // Each side registers its half, finds each of its objects, then drops every other one.
+    std::atomic<int> iReady{0};
     auto work = [&](uint32_t a_ui32First, uint32_t* a_pui32Misses) {
+        // Both start together, so that their changes to the table overlap.
+        ++iReady;
+        while (iReady.load() < 2) std::this_thread::yield();
         for (uint32_t i = a_ui32First; i < a_ui32First + kEach; ++i) m_Core.Register(objects[i].get());
         for (uint32_t i = a_ui32First; i < a_ui32First + kEach; ++i)
             if (m_Core.Find(*objects[i]->GetIdentifier()) != objects[i].get()) ++*a_pui32Misses;

@@ -98,10 +98,14 @@ TEST_F(BlockPoolTest, InitKeepsPoolsInUseAndFreeEmptiesAll) {
 // handed to two holders at once, and none is lost.
 TEST_F(BlockPoolTest, TwoThreadsTakingAndGivingBackShareNoItem) {
     CBlockPool& pool = GetBlockPool(16);
-    constexpr int kRounds = 20000;
+    constexpr int kRounds = 100000;
     constexpr int kHeld = 24;
     std::atomic<int> iClashes{0};
+    std::atomic<int> iReady{0};
     auto churn = [&](uintptr_t a_Tag) {
+        // Both start together, so that their takes and give-backs overlap.
+        ++iReady;
+        while (iReady.load() < 2) std::this_thread::yield();
         void* apHeld[kHeld] = {};
         auto giveBack = [&](int a_iSlot) {
             uintptr_t aWords[2];
