@@ -244,9 +244,10 @@ EAsyncStatus NullFiles::PollAsync(FileHandle* file, int64_t* transferred) {
     return found->second < 0 ? ASYNC_FAILED : ASYNC_DONE;
 }
 
-bool InlineThreads::StartThread(void (*entry)(void*), void* argument, int) {
+ThreadHandle* InlineThreads::StartThread(void (*entry)(void*), void* argument, int) {
+    if (!entry) return nullptr;
     entry(argument);
-    return true;
+    return NewEndedHandle();
 }
 
 // ---------------------------------------------------------------- hub

@@ -169,10 +169,11 @@ private:
     std::mutex m_Lock;
 };
 
-// Worker threads run to the end inside StartThread, on the caller's thread.
+// Worker threads run to the end inside StartThread, on the caller's thread; the handle
+// it gives is of a thread that has ended.
 class InlineThreads : public RealThreads {
 public:
-    bool StartThread(void (*entry)(void*), void* argument, int priority) override;
+    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override;
 };
 
 // The null back ends, for the tests to drive.

@@ -101,6 +101,10 @@ bool RealThreads::Signal(SyncObject* semaphore) {
 
 void RealThreads::Close(SyncObject* object) { delete object; }
 
+struct ThreadHandle {
+    std::thread m_Thread;  // not joinable for a handle of an entry that ran inline
+};
+
 namespace {
 struct ThreadStart {
     void (*m_pfnEntry)(void*);
@@ -109,22 +113,43 @@ struct ThreadStart {
 };
 }  // namespace
 
-bool RealThreads::StartThread(void (*entry)(void*), void* argument, int priority) {
-    if (!entry) return false;
+ThreadHandle* RealThreads::StartThread(void (*entry)(void*), void* argument, int priority) {
+    if (!entry) return nullptr;
     ThreadStart start{entry, argument, priority};
+    ThreadHandle* pHandle = new ThreadHandle();
     try {
-        std::thread thread([start] {
+        pHandle->m_Thread = std::thread([start] {
             // Below normal: a raised nice value for this thread only.
             if (start.m_iPriority < 0)
                 setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -start.m_iPriority);
             start.m_pfnEntry(start.m_pArgument);
         });
-        thread.detach();
     } catch (...) {
-        return false;
+        delete pHandle;
+        return nullptr;
     }
-    return true;
+    return pHandle;
 }
+
+void RealThreads::Join(ThreadHandle* thread) {
+    if (!thread) return;
+    if (thread->m_Thread.joinable()) {
+        // A thread that waited for itself would wait for ever: it runs on instead.
+        if (thread->m_Thread.get_id() == std::this_thread::get_id())
+            thread->m_Thread.detach();
+        else
+            thread->m_Thread.join();
+    }
+    delete thread;
+}
+
+void RealThreads::Detach(ThreadHandle* thread) {
+    if (!thread) return;
+    if (thread->m_Thread.joinable()) thread->m_Thread.detach();
+    delete thread;
+}
+
+ThreadHandle* RealThreads::NewEndedHandle() { return new ThreadHandle(); }
 
 uint64_t RealThreads::CurrentThreadId() { return ThisThreadId(); }
 

@@ -13,9 +13,15 @@ public:
     void Unlock(SyncObject* mutex) override;
     bool Signal(SyncObject* semaphore) override;
     void Close(SyncObject* object) override;
-    bool StartThread(void (*entry)(void*), void* argument, int priority) override;
+    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override;
+    void Join(ThreadHandle* thread) override;
+    void Detach(ThreadHandle* thread) override;
     uint64_t CurrentThreadId() override;
     void SetCurrentThreadNormalPriority() override;
+
+protected:
+    // A handle of a thread that has already ended, for back ends that run the entry inline.
+    static ThreadHandle* NewEndedHandle();
 };
 
 }  // namespace platform

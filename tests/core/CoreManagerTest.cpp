@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "core/interfaces/CKServiceLifeInterface.h"
 #include "core/loc/CLocManager.h"
@@ -67,6 +71,40 @@ TEST_F(CoreManagerTest, RegisterFindAndUnregister) {
     m_Core.Register(&nullNamed);
     EXPECT_EQ(m_Core.Find(CUniqueId::Null), &nullNamed) << "the null identifier finds what was registered with it";
     m_Core.Unregister(&nullNamed);
+}
+
+// Objects register and are found on the streaming thread while the main thread
+// registers, finds and unregisters others: every entry stays where it belongs.
+TEST_F(CoreManagerTest, TwoThreadsRegisterFindAndUnregisterTogether) {
+    constexpr uint32_t kEach = 1500;
+    std::vector<std::unique_ptr<CTestIdentified>> objects;
+    for (uint32_t i = 0; i < 2 * kEach; ++i) {
+        objects.push_back(std::make_unique<CTestIdentified>());
+        CUniqueId id = Id(i, i * 7 + 1, 0xABCD, 0x1234);
+        objects.back()->SetIdentifier(&id);
+    }
+    // Each side registers its half, finds each of its objects, then drops every other one.
+    std::atomic<int> iReady{0};
+    auto work = [&](uint32_t a_ui32First, uint32_t* a_pui32Misses) {
+        // Both start together, so that their changes to the table overlap.
+        ++iReady;
+        while (iReady.load() < 2) std::this_thread::yield();
+        for (uint32_t i = a_ui32First; i < a_ui32First + kEach; ++i) m_Core.Register(objects[i].get());
+        for (uint32_t i = a_ui32First; i < a_ui32First + kEach; ++i)
+            if (m_Core.Find(*objects[i]->GetIdentifier()) != objects[i].get()) ++*a_pui32Misses;
+        for (uint32_t i = a_ui32First; i < a_ui32First + kEach; i += 2)
+            if (!m_Core.Unregister(objects[i].get())) ++*a_pui32Misses;
+    };
+    uint32_t ui32WorkerMisses = 0, ui32MainMisses = 0;
+    std::thread worker(work, kEach, &ui32WorkerMisses);
+    work(0, &ui32MainMisses);
+    worker.join();
+    EXPECT_EQ(ui32WorkerMisses, 0u);
+    EXPECT_EQ(ui32MainMisses, 0u);
+    EXPECT_EQ(m_Core.GetEntryCount(), kEach);
+    for (uint32_t i = 0; i < 2 * kEach; ++i)
+        EXPECT_EQ(m_Core.Find(*objects[i]->GetIdentifier()), i % 2 ? objects[i].get() : nullptr) << i;
+    for (uint32_t i = 1; i < 2 * kEach; i += 2) m_Core.Unregister(objects[i].get());
 }
 
 TEST_F(CoreManagerTest, FindObjectAnswersItsOwnClasses) {

@@ -1,4 +1,6 @@
-// Levels and sector streaming on the real loading manager and a real worker thread.
+// Levels and sector streaming on the real loading manager and a real worker thread: the
+// worker belongs to the loading manager and is joined, and what it completes reaches the
+// level only through the main thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,9 +12,14 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
+#include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/Eventually.h"
@@ -25,8 +32,8 @@ namespace {
 
 constexpr uint32_t kGateClass = 2003;
 
-// A record whose load waits until the test opens the gate, so a load can be caught
-// in the middle.
+// A record whose load waits until the test opens the gate, or until the load is aborted,
+// so a load can be caught in the middle.
 std::atomic<int> g_GateEntered{0};
 std::atomic<bool> g_GateOpen{true};
 
@@ -36,7 +43,8 @@ public:
     int Load(CKStream* a_pStream, int) override {
         a_pStream->ReadU32();
         ++g_GateEntered;
-        for (int i = 0; i < 2000 && !g_GateOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 2000 && !g_GateOpen && !CKLoadingManager::IsStreamingAborted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 1;
     }
 };
@@ -92,13 +100,30 @@ protected:
     }
     void TearDown() override {
         g_GateOpen = true;
-        Eventually([&] { return m_pLoading->GetStreamingSector() == -1 || LoadFinished(); });
+        // Stopping waits for a load in flight and joins its worker.
         m_pLevel->StopRunning();
+        EXPECT_FALSE(m_pLoading->HasStreamingThread());
         LoaderFixture::TearDown();
         CKYellowPages::SetTrcQueue(nullptr);
         delete m_pQueue;
     }
-    bool LoadFinished() const { return m_pLevel->GetLoadingSector() == CKLevel::kNone; }
+    // The load in flight has completed and its worker has ended.
+    void WaitForTheWorker(int a_iSectorFile) {
+        ASSERT_TRUE(Eventually([&] {
+            return m_pLoading->GetSectorState(a_iSectorFile) != CKLoadingManager::SECTOR_LOADING;
+        })) << "the streaming thread never completed";
+        m_pLoading->JoinStreamingThread();
+        EXPECT_FALSE(m_pLoading->HasStreamingThread());
+    }
+    // The loading manager goes while the level stays; the level forgets the sectors that
+    // went with the tables, and a fresh manager serves the rest of the test.
+    void ReplaceLoadingManager() {
+        m_pLevel->Release();
+        // The level area is released by a level's unload, which the old manager never ran.
+        CKMemoryManager::GetInstance()->ReleaseLevelArea();
+        m_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
+        CKYellowPages::SetLoadingManager(m_pLoading);
+    }
     void MoveTo(int sector) {
         CVector3 position{100.0f * static_cast<float>(sector), 0.0f, 0.0f};
         m_pLevel->CheckSectorTransitions(&position);
@@ -121,24 +146,33 @@ TEST_F(LevelTest, WalkingIntoAZoneStreamsTheSectorAndActivatesItAtTheNextUpdate)
     MoveTo(2);
     EXPECT_EQ(m_pLevel->GetLoadingSector(), 2);
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 2);
-    ASSERT_TRUE(Eventually([&] { return LoadFinished(); })) << "the streaming thread never completed";
+    EXPECT_TRUE(m_pLoading->HasStreamingThread());
+
+    // The completion has run on the worker, which has ended: the level is as it was
+    // until the main thread's Update takes the record in.
+    WaitForTheWorker(2);
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_LOADED);
-    EXPECT_EQ(m_pLevel->GetCurrentSector(), 2);
-    EXPECT_FALSE(m_pLevel->GetSector(2)->IsActive()) << "activation waits for the main thread";
     EXPECT_EQ(TestLog::Get().Count("load"), 1);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 0) << "the worker wrote into the level";
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), 2);
+    EXPECT_EQ(m_pLevel->GetRequestedSector(), 2);
+    EXPECT_FALSE(m_pLevel->GetSector(2)->IsActive()) << "activation waits for the main thread";
 
     m_pLevel->Update(nullptr);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 2);
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), CKLevel::kNone);
+    EXPECT_EQ(m_pLevel->GetRequestedSector(), CKLevel::kNone);
     EXPECT_TRUE(m_pLevel->GetSector(2)->IsActive());
     EXPECT_EQ(m_pLevel->GetNextActiveSector(nullptr), m_pLevel->GetSector(2));
     EXPECT_EQ(m_pLevel->GetNextActiveSector(m_pLevel->GetSector(2)), m_pLevel->GetSector(0));
     EXPECT_EQ(m_pLevel->GetChangeBits(), 0) << "the change bits last one update";
 
-    // Moving on unloads sector 2 (its one object) before sector 3 comes in.
+    // Moving on unloads sector 2 (its one object) before sector 1 comes in.
     TestLog::Get().Clear();
     MoveTo(1);
     EXPECT_EQ(TestLog::Get().Count("release"), 1);
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_NOT_LOADED);
-    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
+    WaitForTheWorker(1);
     m_pLevel->Update(nullptr);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 1);
 }
@@ -158,7 +192,9 @@ TEST_F(LevelTest, LoadingManagerRefusesSectorsItCannotTake) {
 TEST_F(LevelTest, AMissingSectorFileFailsTheLoadAndKeepsTheRequest) {
     std::filesystem::remove(m_Data.Path() / SectorFileName(1, 2));
     MoveTo(2);
-    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
+    WaitForTheWorker(2);
+    m_pLevel->Update(nullptr);
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), CKLevel::kNone);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 2) << "the request stays, to be asked again";
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_NOT_LOADED);
@@ -174,18 +210,142 @@ TEST_F(LevelTest, TurningAwayWhileASectorStreamsAbortsTheLoad) {
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 1);
     EXPECT_EQ(m_pQueue->GetPendingCount(), 1);
     EXPECT_EQ(m_pQueue->GetHeadMessage(), 203);
-    g_GateOpen = true;
-    ASSERT_TRUE(Eventually([&] { return LoadFinished() && m_pLevel->GetUnloadingSector() == CKLevel::kNone; }));
-    EXPECT_LT(g_GateEntered.load(), 8) << "the reader stopped before the remaining records";
-    EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
+    WaitForTheWorker(3);
+    EXPECT_EQ(g_GateEntered.load(), 1) << "the reader stopped before the remaining records";
     EXPECT_EQ(m_pLoading->GetSectorState(3), CKLoadingManager::SECTOR_NOT_LOADED);
     EXPECT_EQ(TestLog::Get().Count("load"), TestLog::Get().Count("release")) << "what was read is released";
+    EXPECT_EQ(m_pLevel->GetUnloadingSector(), 3) << "the level hears of the abort on the main thread";
+
+    m_pLevel->Update(nullptr);
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), CKLevel::kNone);
+    EXPECT_EQ(m_pLevel->GetUnloadingSector(), CKLevel::kNone);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
+    EXPECT_EQ(m_pLevel->GetRequestedSector(), 1);
 
     // Nothing loads now, so the pending request is asked again.
     MoveTo(1);
-    ASSERT_TRUE(Eventually([&] { return LoadFinished(); }));
+    WaitForTheWorker(1);
     m_pLevel->Update(nullptr);
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 1);
+}
+
+// A game loop, the engine clock over the null clock and an active window: system
+// messages run modal frames as in the game.
+class ModalFrames {
+public:
+    explicit ModalFrames(CKTrcQueue* a_pQueue) : m_pQueue(a_pQueue) {
+        InitThreads();  // this thread is the main thread
+        m_pSavedClock = platform::Get().clock;
+        platform::NullPlatform::Get().clock = platform::NullClock();
+        platform::Get().clock = &platform::NullPlatform::Get().clock;
+        m_bSavedActive = IsWindowActive();
+        SetWindowActive(true);
+        m_pClock = new CKClock();
+        m_pClock->Init();
+        m_pClock->Start();
+        m_pGameLoop = static_cast<CKGameLoop*>(CreateObjectById(CKGameLoop::kClassId));
+        CKYellowPages::SetGameLoop(m_pGameLoop);
+        m_pQueue->m_bEnabled = 1;
+        m_pQueue->m_bSystemMessagesAllowed = 1;
+    }
+    ~ModalFrames() {
+        m_pQueue->m_bEnabled = 0;
+        m_pQueue->m_bSystemMessagesAllowed = 0;
+        CKYellowPages::SetGameLoop(nullptr);
+        DestroyObject(m_pGameLoop);
+        delete m_pClock;
+        SetWindowActive(m_bSavedActive);
+        platform::Get().clock = m_pSavedClock;
+    }
+    ModalFrames(const ModalFrames&) = delete;
+    ModalFrames& operator=(const ModalFrames&) = delete;
+
+private:
+    CKTrcQueue* m_pQueue;
+    platform::Clock* m_pSavedClock = nullptr;
+    bool m_bSavedActive = false;
+    CKClock* m_pClock = nullptr;
+    CKGameLoop* m_pGameLoop = nullptr;
+};
+
+// In the game the unload shows 203 until the abort has taken effect; then the request
+// goes on at once and loads the sector asked for.
+TEST_F(LevelTest, TurningAwayShowsMessage203UntilTheAbortHasTakenEffect) {
+    ModalFrames modal(m_pQueue);
+    g_GateOpen = false;
+    MoveTo(3);
+    ASSERT_TRUE(Eventually([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
+    MoveTo(1);
+    EXPECT_EQ(m_pQueue->GetPendingCount(), 0) << "the message ended";
+    EXPECT_EQ(g_GateEntered.load(), 1);
+    EXPECT_EQ(m_pLoading->GetSectorState(3), CKLoadingManager::SECTOR_NOT_LOADED);
+    EXPECT_EQ(m_pLevel->GetUnloadingSector(), CKLevel::kNone);
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), 1) << "the load asked for started after the message";
+    WaitForTheWorker(1);
+    m_pLevel->Update(nullptr);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 1);
+    EXPECT_TRUE(m_pLevel->GetSector(1)->IsActive());
+}
+
+TEST_F(LevelTest, StoppingWhileASectorStreamsWaitsForTheLoadAndJoinsItsWorker) {
+    const int32_t i32Before = GetRunningThreadCount();
+    g_GateOpen = false;
+    MoveTo(3);
+    ASSERT_TRUE(Eventually([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
+    std::thread opener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g_GateOpen = true;
+    });
+    m_pLevel->StopRunning();
+    opener.join();
+    EXPECT_EQ(GetRunningThreadCount(), i32Before) << "the worker was left running";
+    EXPECT_FALSE(m_pLoading->HasStreamingThread());
+    EXPECT_EQ(g_GateEntered.load(), 8) << "the load ran to its end";
+    EXPECT_EQ(m_pLoading->GetSectorState(3), CKLoadingManager::SECTOR_LOADED);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 3);
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), CKLevel::kNone);
+}
+
+// What the worker uses goes away only after the worker: the loading manager, or the
+// level's tables, stop the load in flight and join the worker first.
+TEST_F(LevelTest, DestroyingTheLoadingManagerWhileASectorStreamsJoinsItsWorker) {
+    const int32_t i32Before = GetRunningThreadCount();
+    g_GateOpen = false;
+    MoveTo(3);
+    ASSERT_TRUE(Eventually([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
+    EXPECT_EQ(GetRunningThreadCount(), i32Before + 1);
+
+    DestroyObject(m_pLoading);
+    CKYellowPages::SetLoadingManager(nullptr);
+    EXPECT_EQ(GetRunningThreadCount(), i32Before) << "the worker was left running";
+    EXPECT_EQ(g_GateEntered.load(), 1) << "the load was aborted";
+    EXPECT_EQ(TestLog::Get().Count("load"), TestLog::Get().Count("release")) << "what was read is released";
+    // The level has a failed load's record, which the main thread takes in.
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), 3);
+    m_pLevel->ApplySectorCompletion();
+    EXPECT_EQ(m_pLevel->GetLoadingSector(), CKLevel::kNone);
+    EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
+    EXPECT_EQ(m_pLevel->GetRequestedSector(), 3);
+    ReplaceLoadingManager();
+}
+
+TEST_F(LevelTest, UnloadingTheLevelWhileASectorStreamsStopsTheLoadFirst) {
+    const int32_t i32Before = GetRunningThreadCount();
+    g_GateOpen = false;
+    MoveTo(3);
+    ASSERT_TRUE(Eventually([&] { return g_GateEntered.load() > 0; })) << "the sector load never started";
+
+    EXPECT_TRUE(m_pLoading->UnloadKLevel());
+    EXPECT_FALSE(m_pLoading->HasStreamingThread());
+    EXPECT_EQ(GetRunningThreadCount(), i32Before);
+    EXPECT_EQ(g_GateEntered.load(), 1) << "the load was aborted";
+    EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    EXPECT_EQ(m_pLoading->GetSectorState(3), CKLoadingManager::SECTOR_NOT_LOADED);
+    // Sector 3's record was read and released once; the level's own record was released too.
+    std::vector<std::string> seen;
+    for (const LoaderEvent& e : TestLog::Get().Events()) seen.push_back(e.what + std::to_string(e.value));
+    EXPECT_EQ(seen, (std::vector<std::string>{"load3", "release3", "release0"}));
+    m_pLevel->Release();  // its sectors went with the level
 }
 
 TEST_F(LevelTest, SectorMessagesRequestAndWait) {

@@ -80,7 +80,7 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     EXPECT_EQ(CKYellowPages::GetGameManager()->GetClassIndex(), kTestGameManagerIndex);
 
     // Every object is loaded with kind 1 before any gets its after-load.
-    const auto& events = TestLog::Get().events;
+    const std::vector<LoaderEvent> events = TestLog::Get().Events();
     ASSERT_EQ(events.size(), 6u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(events[i].what, "load");
     for (size_t i = 3; i < 6; ++i) EXPECT_EQ(events[i].what, "afterload");
@@ -158,9 +158,9 @@ TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {
     ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
 
     std::vector<std::string> order;
-    for (const auto& e : TestLog::Get().events) order.push_back(e.what + std::to_string(e.value));
+    for (const auto& e : TestLog::Get().Events()) order.push_back(e.what + std::to_string(e.value));
     EXPECT_EQ(order, (std::vector<std::string>{"load900", "load1200", "afterload900", "afterload1200"}));
-    for (const auto& e : TestLog::Get().events) EXPECT_EQ(e.kind, 0);
+    for (const auto& e : TestLog::Get().Events()) EXPECT_EQ(e.kind, 0);
 }
 
 TEST_F(LoaderTest, UnloadReleasesExactlyWhatWasLoadedAndFreesTheLevel) {

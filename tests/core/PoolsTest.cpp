@@ -2,6 +2,9 @@
 // chunks are added and given back, and what each list operation leaves behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/memory/CBlockPool.h"
@@ -89,6 +92,54 @@ TEST_F(BlockPoolTest, InitKeepsPoolsInUseAndFreeEmptiesAll) {
     FreeBlockPools();
     EXPECT_EQ(Heap().GetBlocksInUse(), 0u);
     for (const PoolRow& row : kTable) EXPECT_EQ(GetBlockPool(row.m_ui32Nominal).m_pChunkList, nullptr);
+}
+
+// The streaming thread takes and gives back items while the main thread does: no item is
+// handed to two holders at once, and none is lost.
+TEST_F(BlockPoolTest, TwoThreadsTakingAndGivingBackShareNoItem) {
+    CBlockPool& pool = GetBlockPool(16);
+    constexpr int kRounds = 100000;
+    constexpr int kHeld = 24;
+    std::atomic<int> iClashes{0};
+    std::atomic<int> iReady{0};
+    auto churn = [&](uintptr_t a_Tag) {
+        // Both start together, so that their takes and give-backs overlap.
+        ++iReady;
+        while (iReady.load() < 2) std::this_thread::yield();
+        void* apHeld[kHeld] = {};
+        auto giveBack = [&](int a_iSlot) {
+            uintptr_t aWords[2];
+            std::memcpy(aWords, apHeld[a_iSlot], sizeof(aWords));
+            // Both words still say whose item it is: nobody else held it meanwhile.
+            if (aWords[0] != a_Tag + a_iSlot || aWords[1] != a_Tag + a_iSlot) ++iClashes;
+            pool.Free(apHeld[a_iSlot]);
+            apHeld[a_iSlot] = nullptr;
+        };
+        for (int i = 0; i < kRounds; ++i) {
+            int iSlot = i % kHeld;
+            if (apHeld[iSlot]) giveBack(iSlot);
+            apHeld[iSlot] = pool.Take();
+            if (!apHeld[iSlot]) {
+                ++iClashes;
+                continue;
+            }
+            uintptr_t aWords[2] = {a_Tag + iSlot, a_Tag + iSlot};
+            std::memcpy(apHeld[iSlot], aWords, sizeof(aWords));
+        }
+        for (int iSlot = 0; iSlot < kHeld; ++iSlot)
+            if (apHeld[iSlot]) giveBack(iSlot);
+    };
+    std::thread worker(churn, uintptr_t{0x20000});
+    churn(0x10000);
+    worker.join();
+    EXPECT_EQ(iClashes, 0);
+
+    // Every item of every chunk is free again, each once.
+    size_t chunks = 0, freeItems = 0;
+    for (void* p = pool.m_pChunkList; p; p = *static_cast<void**>(p)) ++chunks;
+    for (void* p = pool.m_pFreeHead; p && freeItems <= chunks * pool.m_ui32ItemsPerChunk; p = *static_cast<void**>(p))
+        ++freeItems;
+    EXPECT_EQ(freeItems, chunks * pool.m_ui32ItemsPerChunk);
 }
 
 TEST_F(BlockPoolTest, OddSizesGetTheNextLargerPool) {

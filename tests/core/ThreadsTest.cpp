@@ -21,7 +21,7 @@ using testdata::Eventually;
 // Real threads whose creation fails.
 class FailingThreads : public platform::RealThreads {
 public:
-    bool StartThread(void (*)(void*), void*, int) override { return false; }
+    platform::ThreadHandle* StartThread(void (*)(void*), void*, int) override { return nullptr; }
 };
 
 class ThreadsTest : public ::testing::Test {
@@ -68,16 +68,21 @@ TEST_F(ThreadsTest, RunningCountCoversAWorkerFromStartToEnd) {
     GatedJob job;
     SemaphoreCreate(&job.m_Gate, 0, 1);
     CKThreadParameter parameter{&FirstStep, &SecondStep, &job};
-    void* pHandle = nullptr;
-    ASSERT_TRUE(CreateWorkerThread(&pHandle, &parameter, "Streaming Thread", -1));
+    CKThreadHandle handle;
+    ASSERT_TRUE(CreateWorkerThread(&handle, &parameter, "Streaming Thread", -1));
+    EXPECT_NE(handle.m_pHandle, nullptr) << "the caller owns the worker";
     EXPECT_EQ(GetRunningThreadCount(), i32Before + 1);
 
     // A frame's yield lets the worker run.
     YieldToSystem(false);
     EXPECT_EQ(Time().m_Sleeps, std::vector<uint32_t>{1});
 
+    // Joining waits for both steps: the count is back and the steps' writes are seen.
     SemaphoreSignal(&job.m_Gate);
-    ASSERT_TRUE(Eventually([&] { return GetRunningThreadCount() == i32Before; }));
+    JoinWorkerThread(&handle);
+    EXPECT_EQ(handle.m_pHandle, nullptr);
+    EXPECT_EQ(GetRunningThreadCount(), i32Before);
+    JoinWorkerThread(&handle);  // an empty handle: nothing to wait for
     EXPECT_EQ(job.m_iStep, 2);
     EXPECT_EQ(job.m_Steps, (std::vector<int>{1, 2}));
     EXPECT_EQ(job.m_pSeenArgument, &job);
@@ -86,6 +91,7 @@ TEST_F(ThreadsTest, RunningCountCoversAWorkerFromStartToEnd) {
     SyncClose(&job.m_Gate);
 }
 
+// Without an out handle the worker runs on detached, and still leaves the count.
 TEST_F(ThreadsTest, EitherStepMayBeMissing) {
     const int32_t i32Before = GetRunningThreadCount();
     GatedJob job;
@@ -102,8 +108,9 @@ TEST_F(ThreadsTest, AFailedCreationLeavesTheCountUnchanged) {
     platform::Get().threads = &failing;
     GatedJob job;
     CKThreadParameter parameter{&SecondStep, nullptr, &job};
-    void* pHandle = nullptr;
-    EXPECT_FALSE(CreateWorkerThread(&pHandle, &parameter, "Streaming Thread", -1));
+    CKThreadHandle handle;
+    EXPECT_FALSE(CreateWorkerThread(&handle, &parameter, "Streaming Thread", -1));
+    EXPECT_EQ(handle.m_pHandle, nullptr);
     EXPECT_EQ(GetRunningThreadCount(), i32Before);
     EXPECT_TRUE(job.m_Steps.empty());
     YieldToSystem(false);

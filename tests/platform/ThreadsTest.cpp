@@ -1,11 +1,13 @@
 // The real thread back end: counting semaphores with a maximum, re-entrant mutexes that
-// belong to a thread, time-outs and detached threads.
+// belong to a thread, time-outs, and threads that are joined or detached; and the inline
+// threads of the null back end.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/NullPlatform.h"
 #include "platform/RealThreads.h"
 
 namespace {
@@ -119,11 +121,82 @@ TEST_F(RealThreadsTest, StartThreadRunsTheEntryOnAnotherThread) {
         p->m_ui64Id = p->m_pThreads->CurrentThreadId();
         p->m_pThreads->Signal(p->m_pDone);
     };
-    ASSERT_TRUE(m_Threads.StartThread(entry, &run, -1));
+    platform::ThreadHandle* pThread = m_Threads.StartThread(entry, &run, -1);
+    ASSERT_NE(pThread, nullptr);
     ASSERT_TRUE(m_Threads.Wait(run.m_pDone, 5000));
     EXPECT_NE(run.m_ui64Id, 0u);
     EXPECT_NE(run.m_ui64Id, m_Threads.CurrentThreadId());
-    EXPECT_FALSE(m_Threads.StartThread(nullptr, nullptr, 0));
+    m_Threads.Join(pThread);
+    EXPECT_EQ(m_Threads.StartThread(nullptr, nullptr, 0), nullptr);
+}
+
+// A joined thread has run to its end, however long it took, and what it wrote is seen.
+TEST_F(RealThreadsTest, JoinWaitsForTheThreadToEnd) {
+    struct Run {
+        int m_iSteps = 0;
+    } run;
+    auto entry = [](void* a_pArgument) {
+        std::this_thread::sleep_for(30ms);
+        static_cast<Run*>(a_pArgument)->m_iSteps = 2;
+    };
+    platform::ThreadHandle* pThread = m_Threads.StartThread(entry, &run, 0);
+    ASSERT_NE(pThread, nullptr);
+    m_Threads.Join(pThread);
+    EXPECT_EQ(run.m_iSteps, 2);
+    m_Threads.Join(nullptr);
+    m_Threads.Detach(nullptr);
+}
+
+// A detached thread runs on without its handle; a thread that joins itself runs on too
+// instead of waiting for ever.
+TEST_F(RealThreadsTest, DetachedAndSelfJoiningThreadsRunOn) {
+    struct Run {
+        platform::RealThreads* m_pThreads;
+        SyncObject* m_pGo;
+        SyncObject* m_pDone;
+        platform::ThreadHandle* m_pSelf = nullptr;
+    };
+    Run detached{&m_Threads, Keep(m_Threads.CreateSemaphore(0, 1)), Keep(m_Threads.CreateSemaphore(0, 1))};
+    auto waitThenSignal = [](void* a_pArgument) {
+        Run* p = static_cast<Run*>(a_pArgument);
+        p->m_pThreads->Wait(p->m_pGo, -1);
+        p->m_pThreads->Signal(p->m_pDone);
+    };
+    platform::ThreadHandle* pThread = m_Threads.StartThread(waitThenSignal, &detached, 0);
+    ASSERT_NE(pThread, nullptr);
+    m_Threads.Detach(pThread);
+    m_Threads.Signal(detached.m_pGo);
+    EXPECT_TRUE(m_Threads.Wait(detached.m_pDone, 5000));
+
+    Run self{&m_Threads, Keep(m_Threads.CreateSemaphore(0, 1)), Keep(m_Threads.CreateSemaphore(0, 1))};
+    auto joinSelf = [](void* a_pArgument) {
+        Run* p = static_cast<Run*>(a_pArgument);
+        p->m_pThreads->Wait(p->m_pGo, -1);
+        p->m_pThreads->Join(p->m_pSelf);
+        p->m_pThreads->Signal(p->m_pDone);
+    };
+    self.m_pSelf = m_Threads.StartThread(joinSelf, &self, 0);
+    ASSERT_NE(self.m_pSelf, nullptr);
+    m_Threads.Signal(self.m_pGo);
+    EXPECT_TRUE(m_Threads.Wait(self.m_pDone, 5000));
+}
+
+// The null back end runs the entry before StartThread returns; its handle joins at once.
+TEST(InlineThreadsTest, RunsTheEntryOnTheCallersThread) {
+    platform::InlineThreads threads;
+    struct Run {
+        platform::InlineThreads* m_pThreads;
+        uint64_t m_ui64Id = 0;
+    } run{&threads};
+    auto entry = [](void* a_pArgument) {
+        Run* p = static_cast<Run*>(a_pArgument);
+        p->m_ui64Id = p->m_pThreads->CurrentThreadId();
+    };
+    platform::ThreadHandle* pThread = threads.StartThread(entry, &run, -1);
+    ASSERT_NE(pThread, nullptr);
+    EXPECT_EQ(run.m_ui64Id, threads.CurrentThreadId());
+    threads.Join(pThread);
+    EXPECT_EQ(threads.StartThread(nullptr, nullptr, 0), nullptr);
 }
 
 }  // namespace

@@ -17,15 +17,31 @@ TestLog& TestLog::Get() {
     return s_Log;
 }
 
+void TestLog::Add(const LoaderEvent& a_Event) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Events.push_back(a_Event);
+}
+
+void TestLog::Clear() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Events.clear();
+}
+
 int TestLog::Count(const std::string& what) const {
+    std::lock_guard<std::mutex> lock(m_Lock);
     int n = 0;
-    for (const LoaderEvent& e : events) n += e.what == what ? 1 : 0;
+    for (const LoaderEvent& e : m_Events) n += e.what == what ? 1 : 0;
     return n;
+}
+
+std::vector<LoaderEvent> TestLog::Events() const {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Events;
 }
 
 namespace {
 void Log(const char* what, CKObject* object, uint32_t value, int kind) {
-    TestLog::Get().events.push_back(LoaderEvent{what, object->GetCategory(), object->GetClassIndex(), value, kind});
+    TestLog::Get().Add(LoaderEvent{what, object->GetCategory(), object->GetClassIndex(), value, kind});
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // Registered classes that exist only for the tests: they record what the loader does
 // with them.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,20 @@ struct LoaderEvent {
     int kind;
 };
 
-// What happened to test objects, in order, and how many live now.
+// What happened to test objects, in order, and how many live now. Objects of a streamed
+// sector load and release on the streaming thread, so the events are kept under a lock;
+// objects are made and destroyed on the main thread only.
 struct TestLog {
-    std::vector<LoaderEvent> events;
     int live = 0;
-    void Clear() { events.clear(); }
+    void Add(const LoaderEvent& a_Event);
+    void Clear();
     int Count(const std::string& what) const;
+    std::vector<LoaderEvent> Events() const;
     static TestLog& Get();
+
+private:
+    mutable std::mutex m_Lock;
+    std::vector<LoaderEvent> m_Events;
 };
 
 // A record of a 32-bit value and one object reference.

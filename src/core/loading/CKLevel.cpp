@@ -20,15 +20,24 @@ namespace {
 constexpr int32_t kSectorStillStreaming = 203;
 
 // The 203 of an unload: done once the aborted load has released the sector-done semaphore.
-bool AbortDone(void*, int32_t, uint32_t) {
+// The abort has then taken effect: its worker is joined and its record applied, so that
+// the request that follows the unload can start its load at once.
+bool AbortDone(void* a_pLevel, int32_t, uint32_t) {
     CKLoadingManager* pLoading = GetLoadingManager();
-    return !pLoading || SyncWaitTimeout(pLoading->GetSectorDoneSemaphore(), 0);
+    if (pLoading) {
+        if (!SyncWaitTimeout(pLoading->GetSectorDoneSemaphore(), 0)) return false;
+        pLoading->JoinStreamingThread();
+    }
+    static_cast<CKLevel*>(a_pLevel)->ApplySectorCompletion();
+    return true;
 }
 
 // The 203 of a wait: done when the sector is current, or when nothing loads it any more
 // (a failed load would otherwise keep the player in the message for ever).
 bool SectorArrived(void* a_pLevel, int32_t, uint32_t a_ui32Index) {
     CKLevel* pLevel = static_cast<CKLevel*>(a_pLevel);
+    // Modal frames run no Update: the wait takes a finished load in itself.
+    pLevel->ApplySectorCompletion();
     int32_t i32Index = static_cast<int32_t>(a_ui32Index);
     return pLevel->GetCurrentSector() == i32Index || pLevel->GetLoadingSector() != i32Index;
 }
@@ -51,7 +60,8 @@ CKLevel::CKLevel()
       m_bCommonActivation(0),
       m_ui8ChangeBits(0),
       m_ui32Value(0),
-      m_pTriggerSynchro(nullptr) {
+      m_pTriggerSynchro(nullptr),
+      m_Completion{kNone, 0, 0} {
     m_ppSectors = static_cast<CKSector**>(MemCalloc(1, sizeof(CKSector*)));
     m_ui32SectorArrayCapacity = m_ppSectors ? 1 : 0;
     MutexCreate(&m_AsyncFlags, "Async Flags");
@@ -59,6 +69,8 @@ CKLevel::CKLevel()
 }
 
 CKLevel::~CKLevel() {
+    // A load in flight would complete into a level that is gone.
+    if (CKLoadingManager* pLoading = GetLoadingManager()) pLoading->StopStreaming();
     MemFree(m_ppSectors);
     SyncClose(&m_AsyncFlags);
 }
@@ -96,12 +108,19 @@ int CKLevel::Load(CKStream* a_pStream, int a_iKind) {
         a_pStream->SetReadError();
     m_i32CurrentSector = 0;
     m_i32LoadingSector = 0;
+    // A load of the previous level's sectors has nothing to say about this one.
+    SyncWait(&m_AsyncFlags);
+    m_Completion.m_bPending = 0;
+    MutexUnlock(&m_AsyncFlags);
     CKSector* pCommon = GetSector(0);
     CKYellowPages::SetCommonSectorScene(pCommon ? pCommon->m_pSceneRoot : nullptr);
     return 1;
 }
 
 void CKLevel::Release() {
+    SyncWait(&m_AsyncFlags);
+    m_Completion.m_bPending = 0;
+    MutexUnlock(&m_AsyncFlags);
     CKYellowPages::SetCommonSectorScene(nullptr);
     m_ui32SectorArrayCount = 0;
     m_i32SectorCount = 0;
@@ -144,6 +163,7 @@ void CKLevel::DeactivateStreamedSector(CKSector* a_pSector) {
 
 void CKLevel::Update(CKTimer* a_pFrame) {
     SyncWait(&m_AsyncFlags);
+    ApplySectorCompletion();
     CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic();
     if (m_bLoadCompleted) {
         m_bLoadCompleted = 0;
@@ -194,6 +214,7 @@ void CKLevel::CheckSectorTransitions(const CVector3* a_pPosition) {
 }
 
 void CKLevel::RequestSector(int32_t a_i32Index, bool a_bForce) {
+    ApplySectorCompletion();
     if (a_i32Index != m_i32CurrentSector && a_i32Index != m_i32LoadingSector) {
         m_i32RequestedSector = a_i32Index;
         UnloadCurrentSector();
@@ -204,6 +225,7 @@ void CKLevel::RequestSector(int32_t a_i32Index, bool a_bForce) {
 }
 
 void CKLevel::StartSectorLoad(int32_t a_i32Index, bool a_bSynchronous) {
+    ApplySectorCompletion();
     if (m_i32UnloadingSector != kNone) return;
     if (!a_bSynchronous) SyncWait(&m_AsyncFlags);
     m_i32LoadingSector = a_i32Index;
@@ -219,21 +241,33 @@ void CKLevel::StartSectorLoad(int32_t a_i32Index, bool a_bSynchronous) {
     }
     m_ui8ChangeBits |= kChangeBits;
     if (!a_bSynchronous) MutexUnlock(&m_AsyncFlags);
+    // A synchronous load has completed on this thread.
+    if (a_bSynchronous) ApplySectorCompletion();
 }
 
 void CKLevel::OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess) {
     CKLevel* pLevel = static_cast<CKLevel*>(a_pLevel);
-    if (a_iSuccess) {
-        pLevel->m_i32CurrentSector = a_iSectorFile - pLevel->m_ui8FirstSectorFile + 1;
-        pLevel->m_bLoadCompleted = 1;
-        pLevel->m_i32RequestedSector = kNone;
+    pLevel->m_Completion = SectorCompletion{a_iSectorFile, static_cast<uint8_t>(a_iSuccess ? 1 : 0), 1};
+}
+
+void CKLevel::ApplySectorCompletion() {
+    SyncWait(&m_AsyncFlags);
+    if (m_Completion.m_bPending) {
+        m_Completion.m_bPending = 0;
+        if (m_Completion.m_bSuccess) {
+            m_i32CurrentSector = m_Completion.m_i32SectorFile - m_ui8FirstSectorFile + 1;
+            m_bLoadCompleted = 1;
+            m_i32RequestedSector = kNone;
+        }
+        m_i32LoadingSector = kNone;
+        m_i32UnloadingSector = kNone;
     }
-    pLevel->m_i32LoadingSector = kNone;
-    pLevel->m_i32UnloadingSector = kNone;
+    MutexUnlock(&m_AsyncFlags);
 }
 
 void CKLevel::UnloadCurrentSector() {
     SyncWait(&m_AsyncFlags);
+    ApplySectorCompletion();
     CKLoadingManager* pLoading = GetLoadingManager();
     if (m_i32CurrentSector > 0) {
         CKSector* pSector = GetSector(m_i32CurrentSector);
@@ -257,6 +291,7 @@ void CKLevel::UnloadCurrentSector() {
 }
 
 void CKLevel::WaitForSector(int32_t a_i32Index) {
+    ApplySectorCompletion();
     if (a_i32Index == m_i32CurrentSector) return;
     if (a_i32Index != m_i32LoadingSector) RequestSector(a_i32Index, false);
     CKTrcQueue* pQueue = CKYellowPages::GetTrcQueue();
@@ -311,6 +346,7 @@ void CKLevel::ResetToInitial() {
 }
 
 void CKLevel::PlaceFromState() {
+    ApplySectorCompletion();
     for (uint32_t i = m_ui32SectorArrayCount; i-- > 0;) {
         CKSector* pSector = m_ppSectors[i];
         if (pSector && !(pSector->m_ui16Flags & CKSector::kResetBit)) pSector->m_ui16Flags |= CKSector::kPlacedBit;
@@ -322,6 +358,7 @@ void CKLevel::PlaceFromState() {
 
 void CKLevel::StopRunning() {
     CKLoadingManager* pLoading = GetLoadingManager();
+    ApplySectorCompletion();
     if (m_i32CurrentSector > 0) {
         CKSector* pSector = GetSector(m_i32CurrentSector);
         if (pSector && pSector->IsActive()) {
@@ -332,9 +369,13 @@ void CKLevel::StopRunning() {
         }
     }
     NotifySectorDeactivated(0);
-    if (m_i32LoadingSector > 0 && pLoading &&
+    if (!pLoading) return;
+    if (m_i32LoadingSector > 0 &&
         pLoading->GetSectorState(SectorFileOf(m_i32LoadingSector)) == CKLoadingManager::SECTOR_LOADING)
         SyncWait(pLoading->GetSectorDoneSemaphore());
+    // The load has ended (or none runs): its worker is done with this level.
+    pLoading->JoinStreamingThread();
+    ApplySectorCompletion();
 }
 
 void CKLevel::OnSectorLoaded(int a_iSector) {

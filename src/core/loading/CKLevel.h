@@ -44,8 +44,14 @@ public:
     int32_t GetStartSector() const { return m_i32StartSector; }
     void NotifySectorActivated(int32_t a_i32Index);
     void NotifySectorDeactivated(int32_t a_i32Index);
-    // The loading manager's completion, called with the "Async Flags" mutex held.
+    // The loading manager's completion, called with the "Async Flags" mutex held, on the
+    // "Streaming Thread" or, for a synchronous load, on the caller's: it only leaves a
+    // record of the load for the main thread.
     static void OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess);
+    // Main thread: takes a completion's record into the sector fields. Update does it
+    // first, and so does every request, unload, wait and stop, so that none of them
+    // decides on fields that a finished load has not reached yet.
+    void ApplySectorCompletion();
 
     CKSector* GetSector(int32_t a_i32Index) const;
     uint32_t GetSectorCount() const { return m_ui32SectorArrayCount; }
@@ -66,6 +72,13 @@ private:
     // The streamed sector goes out: its objects sleep and its scene leaves the renderer.
     void DeactivateStreamedSector(CKSector* a_pSector);
 
+    // A load's end as the completion reports it, guarded by "Async Flags".
+    struct SectorCompletion {
+        int32_t m_i32SectorFile;
+        uint8_t m_bSuccess;
+        uint8_t m_bPending;
+    };
+
     CKSector** m_ppSectors;
     uint32_t m_ui32SectorArrayCapacity;
     uint32_t m_ui32SectorArrayCount;
@@ -83,4 +96,5 @@ private:
     uint32_t m_ui32Value;
     CKObject* m_pTriggerSynchro;
     CUniqueId m_LevelId;
+    SectorCompletion m_Completion;
 };

@@ -30,19 +30,15 @@ constexpr uint32_t kEntryHeaderSize = 8;
 constexpr int kAborted = 0;
 constexpr int kDone = 1;
 
+// The "Streaming" mutex guards the abort flag.
 CKSyncHandle g_StreamingMutex;
 uint8_t g_bAbort = 0;
 
-struct SectorJob {
-    CKStream* m_pStream;
-    CKLoadingManager* m_pManager;
-    uint8_t m_bSuccess;
-    int m_iSector;
-    void* m_pRequester;
-    SectorLoadedCallback m_pfnCallback;
-};
-SectorJob g_Job;
-CKThreadParameter g_ThreadParameter;
+void SetAbortFlag(uint8_t a_bAbort) {
+    SyncWait(&g_StreamingMutex);
+    g_bAbort = a_bAbort;
+    MutexUnlock(&g_StreamingMutex);
+}
 
 // The kind and the name of the file being read: per thread, since a sector may stream
 // while the main thread reads a localisation file.
@@ -90,16 +86,19 @@ CKLoadingManager::CKLoadingManager()
       m_ui8HeaderByte(0),
       m_ui8CurrentLevel(0),
       m_ui8StreamingSector(kNoSector),
-      m_pStreamingThread(nullptr) {
+      m_Job{},
+      m_ThreadParameter{} {
     if (!g_StreamingMutex.m_pHandle) MutexCreate(&g_StreamingMutex, "Streaming");
-    g_bAbort = 0;
+    SetAbortFlag(0);
     SemaphoreCreate(&m_SectorDone, 0, 1);
-    for (uint32_t& state : m_aui32SectorStates) state = SECTOR_NOT_LOADED;
+    for (std::atomic<uint32_t>& state : m_aui32SectorStates) state = SECTOR_NOT_LOADED;
     m_GameId.Clear();
     m_szLastError[0] = 0;
 }
 
 CKLoadingManager::~CKLoadingManager() {
+    // The worker uses the tables, the semaphore and this manager to its last step.
+    StopStreaming();
     DestroyTables();
     MemFree(m_ppGameObjects);
     MemFree(m_pGameEntries);
@@ -292,6 +291,8 @@ int CKLoadingManager::ReleaseKGame() {
 
 int CKLoadingManager::ImportKLevel(int a_iLevel) {
     if (a_iLevel < 0 || a_iLevel > 255) return kCannotOpen;
+    // A sector still streaming reads the tables the new level replaces.
+    StopStreaming();
     // A level still in memory goes first, as a normal unload would take it.
     if (m_pTables) UnloadKSector(kWholeLevel);
     m_ui8CurrentLevel = static_cast<uint8_t>(a_iLevel);
@@ -589,19 +590,22 @@ bool CKLoadingManager::LoadKSector(int a_iSectorFile, bool a_bSynchronous, void*
                                    SectorLoadedCallback a_pfnCallback) {
     if (a_iSectorFile < 0 || a_iSectorFile >= kSectorCount) return false;
     if (m_aui32SectorStates[a_iSectorFile] != SECTOR_NOT_LOADED || m_ui8StreamingSector != kNoSector) return false;
-    g_Job = SectorJob{nullptr, this, 0, a_iSectorFile, a_pRequester, a_pfnCallback};
+    // The previous load has completed, so its worker has no more than its end to run.
+    JoinStreamingThread();
+    m_Job = SectorJob{nullptr, this, 0, a_iSectorFile, a_pRequester, a_pfnCallback, CKYellowPages::GetLevel(),
+                      m_ui8CurrentLevel};
     m_ui32ObjectsLoaded = 0;
     m_aui32SectorStates[a_iSectorFile] = SECTOR_LOADING;
     m_ui8StreamingSector = static_cast<uint8_t>(a_iSectorFile);
     if (a_bSynchronous) {
-        StreamSectorJob(&g_Job);
-        StreamSectorDone(&g_Job);
+        StreamSectorJob(&m_Job);
+        StreamSectorDone(&m_Job);
         return true;
     }
-    g_ThreadParameter = CKThreadParameter{&StreamSectorJob, &StreamSectorDone, &g_Job};
-    if (!CreateWorkerThread(&m_pStreamingThread, &g_ThreadParameter, "Streaming Thread", -1)) {
+    m_ThreadParameter = CKThreadParameter{&StreamSectorJob, &StreamSectorDone, &m_Job};
+    if (!CreateWorkerThread(&m_StreamingThread, &m_ThreadParameter, "Streaming Thread", -1)) {
         // No thread: the load ends at once as a failed one, so nothing waits for it.
-        StreamSectorDone(&g_Job);
+        StreamSectorDone(&m_Job);
     }
     return true;
 }
@@ -612,7 +616,7 @@ void CKLoadingManager::StreamSectorJob(void* a_pJob) {
     if (AbortRequested()) return;
     CKLoadingManager* pManager = pJob->m_pManager;
     char szName[64];
-    FormatSectorFileName(szName, sizeof(szName), pManager->m_ui8CurrentLevel, pJob->m_iSector);
+    FormatSectorFileName(szName, sizeof(szName), pJob->m_iLevel, pJob->m_iSector);
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
         pManager->m_aui32SectorStates[pJob->m_iSector] = SECTOR_NOT_LOADED;
@@ -630,16 +634,13 @@ void CKLoadingManager::StreamSectorJob(void* a_pJob) {
 void CKLoadingManager::StreamSectorDone(void* a_pJob) {
     SectorJob* pJob = static_cast<SectorJob*>(a_pJob);
     CKLoadingManager* pManager = pJob->m_pManager;
-    CKLevel* pLevel = CKYellowPages::GetLevel();
+    // The level was taken when the load started: the directory belongs to the main thread.
+    CKLevel* pLevel = pJob->m_pLevel;
     if (pLevel) SyncWait(pLevel->GetAsyncFlagsMutex());
-    SyncWait(&g_StreamingMutex);
-    bool bAbort = g_bAbort != 0;
-    MutexUnlock(&g_StreamingMutex);
+    bool bAbort = AbortRequested();
     if (!pJob->m_bSuccess || bAbort) {
         pManager->UnloadKSector(pJob->m_iSector);
-        SyncWait(&g_StreamingMutex);
-        g_bAbort = 0;
-        MutexUnlock(&g_StreamingMutex);
+        SetAbortFlag(0);
         pJob->m_bSuccess = 0;
     } else {
         pManager->m_aui32SectorStates[pJob->m_iSector] = SECTOR_LOADED;
@@ -649,16 +650,28 @@ void CKLoadingManager::StreamSectorDone(void* a_pJob) {
     if (pLevel) MutexUnlock(pLevel->GetAsyncFlagsMutex());
 }
 
-void CKLoadingManager::AbortStreaming() {
-    SyncWait(&g_StreamingMutex);
-    g_bAbort = 1;
-    MutexUnlock(&g_StreamingMutex);
+void CKLoadingManager::AbortStreaming() { SetAbortFlag(1); }
+
+bool CKLoadingManager::IsStreamingAborted() { return g_StreamingMutex.m_pHandle && AbortRequested(); }
+
+void CKLoadingManager::JoinStreamingThread() { JoinWorkerThread(&m_StreamingThread); }
+
+void CKLoadingManager::StopStreaming() {
+    if (!HasStreamingThread()) return;
+    // A worker that has completed already ignores the flag; one that reads stops before
+    // its next record and completes as a failure.
+    AbortStreaming();
+    JoinStreamingThread();
+    // Nothing streams now: a flag the completion did not see must not stop the next read.
+    SetAbortFlag(0);
 }
 
 bool CKLoadingManager::UnloadKSector(int a_iSectorFile) {
     if (!m_pTables) return true;
     bool bLevel = a_iSectorFile == kWholeLevel;
     if (bLevel) {
+        // The tables go: a sector still being read stops first.
+        StopStreaming();
         if (m_ui8StreamingSector != kNoSector) UnloadKSector(m_ui8StreamingSector);
     } else {
         if (a_iSectorFile < 0 || a_iSectorFile >= kSectorCount) return true;
@@ -977,7 +990,8 @@ CKObject* CKLoadingManager::GetObject(uint32_t a_ui32Category, uint32_t a_ui32Cl
 }
 
 uint32_t CKLoadingManager::GetSectorState(int a_iSectorFile) const {
-    return a_iSectorFile >= 0 && a_iSectorFile < kSectorCount ? m_aui32SectorStates[a_iSectorFile] : SECTOR_NOT_LOADED;
+    return a_iSectorFile >= 0 && a_iSectorFile < kSectorCount ? m_aui32SectorStates[a_iSectorFile].load()
+                                                                : static_cast<uint32_t>(SECTOR_NOT_LOADED);
 }
 
 void CKLoadingManager::SetSectorState(int a_iSectorFile, uint32_t a_ui32State) {

@@ -1,10 +1,13 @@
 #pragma once
 // Reads the game, level, sector and localisation files object by object, resolves the
 // object references stored in them, streams sectors and unloads them again.
+#include <atomic>
+
 #include "core/io/CKReferenceResolver.h"
 #include "core/io/CUniqueId.h"
 #include "core/runtime/CKThreads.h"
 
+class CKLevel;
 class CKObject;
 class CKStream;
 
@@ -80,6 +83,18 @@ public:
     bool UnloadKSector(int a_iSectorFile);
     bool UnloadKLevel() { return UnloadKSector(kWholeLevel); }
     void AbortStreaming();
+    // True while an abort waits to be seen by the sector being read; a long record may
+    // look, to stop early.
+    static bool IsStreamingAborted();
+
+    // The "Streaming Thread" belongs to this manager. Waits for it to end (a load's worker
+    // ends with its completion); nothing when none was started. Never called with the
+    // level's "Async Flags" held while the worker may still need them.
+    void JoinStreamingThread();
+    bool HasStreamingThread() const { return m_StreamingThread.m_pHandle != nullptr; }
+    // Aborts the load in flight, if any, and joins its worker: before the tables it reads
+    // or the manager itself go away.
+    void StopStreaming();
     int ReleaseKGame();
     int ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel);
     // Without a_bAfterLoad the objects' after-load waits for AfterLoadObjects, so that a
@@ -101,9 +116,12 @@ public:
     // State for the level and for tests.
     uint32_t GetSectorState(int a_iSectorFile) const;
     void SetSectorState(int a_iSectorFile, uint32_t a_ui32State);
-    int GetStreamingSector() const { return m_ui8StreamingSector == kNoSector ? -1 : m_ui8StreamingSector; }
+    int GetStreamingSector() const {
+        uint8_t ui8Sector = m_ui8StreamingSector;
+        return ui8Sector == kNoSector ? -1 : ui8Sector;
+    }
     int GetCurrentLevel() const { return m_ui8CurrentLevel; }
-    uint32_t GetObjectsLoaded() const { return m_ui32ObjectsLoaded; }
+    uint32_t GetObjectsLoaded() const { return m_ui32ObjectsLoaded.load(); }
     bool IsLevelLoaded() const { return m_pTables != nullptr; }
     const CategoryTable* GetCategoryTable(uint32_t a_ui32Category) const;
     uint32_t GetGameObjectCount() const { return m_ui32GameObjectCount; }
@@ -136,6 +154,20 @@ private:
     ClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
     CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
 
+    // The sector load in flight. Filled on the main thread before the worker starts; the
+    // worker writes only the stream and the success, which the main thread reads after
+    // joining it.
+    struct SectorJob {
+        CKStream* m_pStream;
+        CKLoadingManager* m_pManager;
+        uint8_t m_bSuccess;
+        int m_iSector;
+        void* m_pRequester;
+        SectorLoadedCallback m_pfnCallback;
+        CKLevel* m_pLevel;  // whose "Async Flags" the completion takes
+        int m_iLevel;       // the level number naming the sector file
+    };
+
     static void StreamSectorJob(void* a_pJob);
     static void StreamSectorDone(void* a_pJob);
 
@@ -146,13 +178,17 @@ private:
     uint32_t m_ui32GameObjectCount;
     GameEntry* m_pGameEntries;
     uint32_t m_ui32GameEntryCount;
-    uint32_t m_ui32ObjectsLoaded;
+    // The objects-loaded counter, the streaming sector and the sector states are written by
+    // the streaming thread and read by the main thread.
+    std::atomic<uint32_t> m_ui32ObjectsLoaded;
     uint8_t m_ui8HeaderByte;
     uint8_t m_ui8CurrentLevel;
-    uint8_t m_ui8StreamingSector;
-    uint32_t m_aui32SectorStates[kSectorCount];
+    std::atomic<uint8_t> m_ui8StreamingSector;
+    std::atomic<uint32_t> m_aui32SectorStates[kSectorCount];
     CUniqueId m_GameId;
     CKSyncHandle m_SectorDone;
-    void* m_pStreamingThread;
+    SectorJob m_Job;
+    CKThreadParameter m_ThreadParameter;
+    CKThreadHandle m_StreamingThread;
     char m_szLastError[512];
 };

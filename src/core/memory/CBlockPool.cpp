@@ -13,11 +13,11 @@ constexpr PoolSize kPoolSizes[kBlockPoolCount] = {{4, 2047},  {8, 1024},  {12, 5
                                                   {24, 512}, {28, 512}, {32, 512}, {40, 128}, {44, 8}};
 
 constexpr CBlockPool MakeEmptyPool(const PoolSize& a_Size) {
-    return CBlockPool{nullptr, nullptr, 2 * a_Size.m_ui32Nominal, a_Size.m_ui32ItemsPerChunk, a_Size.m_ui32Nominal};
+    return CBlockPool{nullptr, nullptr, 2 * a_Size.m_ui32Nominal, a_Size.m_ui32ItemsPerChunk, a_Size.m_ui32Nominal, {}};
 }
 
 // Asked for a size no pool serves: it has no items to give.
-CBlockPool g_NoPool{nullptr, nullptr, 0, 0, 0};
+CBlockPool g_NoPool{nullptr, nullptr, 0, 0, 0, {}};
 
 }  // namespace
 
@@ -46,6 +46,7 @@ void CBlockPool::AddChunk() {
 }
 
 void CBlockPool::FreeAll() {
+    CKSpinLockGuard guard(m_Lock);
     void* pChunk = m_pChunkList;
     while (pChunk) {
         void* pPrevious;

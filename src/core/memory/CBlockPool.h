@@ -2,8 +2,13 @@
 // Fixed-size block pools for the engine's small records. Each pool is named by its item
 // size in the original 32-bit layout; on 64-bit its items are twice that size, because
 // any 32-bit word of such a record may hold a pointer here.
+//
+// The streaming thread takes and gives back items while the main thread does too, so
+// every take and give-back holds the pool's lock.
 #include <cstdint>
 #include <cstring>
+
+#include "core/runtime/CKSpinLock.h"
 
 class CBlockPool {
 public:
@@ -12,13 +17,11 @@ public:
     uint32_t m_ui32ItemSize;       // bytes per item (64-bit size)
     uint32_t m_ui32ItemsPerChunk;
     uint32_t m_ui32NominalSize;    // the item size of the 32-bit table, naming the pool
+    CKSpinLock m_Lock;             // guards the chunk list and the free list
 
-    // One chunk: a pointer-sized link, then the items back to back, handed out in
-    // ascending address order. Called when the free list is empty; on an exhausted heap
-    // the free list stays empty.
-    void AddChunk();
     // Takes an item (refills when empty); items are not cleared. Null when out of memory.
     void* Take() {
+        CKSpinLockGuard guard(m_Lock);
         if (!m_pFreeHead) {
             AddChunk();
             if (!m_pFreeHead) return nullptr;
@@ -30,6 +33,7 @@ public:
     // The item's first word becomes the free link: it is reused before any other.
     void Free(void* a_pItem) {
         if (!a_pItem) return;
+        CKSpinLockGuard guard(m_Lock);
         std::memcpy(a_pItem, &m_pFreeHead, sizeof(void*));
         m_pFreeHead = a_pItem;
     }
@@ -37,6 +41,12 @@ public:
     void FreeAll();
     // Bytes of one chunk.
     uint32_t GetChunkBytes() const { return m_ui32ItemsPerChunk * m_ui32ItemSize + static_cast<uint32_t>(sizeof(void*)); }
+
+private:
+    // One chunk: a pointer-sized link, then the items back to back, handed out in
+    // ascending address order. Called with the lock held when the free list is empty; on
+    // an exhausted heap the free list stays empty.
+    void AddChunk();
 };
 
 constexpr int kBlockPoolCount = 10;

@@ -32,27 +32,36 @@ CKCoreManager::~CKCoreManager() { FreeTable(); }
 
 int CKCoreManager::CreateTable() {
     FreeTable();
-    m_ppBuckets = static_cast<Node**>(MemCalloc(kBucketCount, sizeof(Node*)));
+    Node** ppBuckets = static_cast<Node**>(MemCalloc(kBucketCount, sizeof(Node*)));
+    CKSpinLockGuard guard(m_TableLock);
+    m_ppBuckets = ppBuckets;
     m_ui32BucketCount = m_ppBuckets ? kBucketCount : 0;
     m_ui32EntryCount = 0;
     return 1;
 }
 
 void CKCoreManager::FreeTable() {
-    if (!m_ppBuckets) return;
+    Node** ppBuckets;
+    uint32_t ui32BucketCount;
+    {
+        CKSpinLockGuard guard(m_TableLock);
+        ppBuckets = m_ppBuckets;
+        ui32BucketCount = m_ui32BucketCount;
+        m_ppBuckets = nullptr;
+        m_ui32BucketCount = 0;
+        m_ui32EntryCount = 0;
+    }
+    if (!ppBuckets) return;
     CBlockPool& pool = GetBlockPool(24);
-    for (uint32_t i = 0; i < m_ui32BucketCount; ++i) {
-        Node* pNode = m_ppBuckets[i];
+    for (uint32_t i = 0; i < ui32BucketCount; ++i) {
+        Node* pNode = ppBuckets[i];
         while (pNode) {
             Node* pNext = pNode->m_pNext;
             pool.Free(pNode);
             pNode = pNext;
         }
     }
-    MemFree(m_ppBuckets);
-    m_ppBuckets = nullptr;
-    m_ui32BucketCount = 0;
-    m_ui32EntryCount = 0;
+    MemFree(ppBuckets);
 }
 
 uint32_t CKCoreManager::BucketOf(const CUniqueId& a_Id) {
@@ -60,10 +69,18 @@ uint32_t CKCoreManager::BucketOf(const CUniqueId& a_Id) {
     return (w[0] ^ w[1] ^ w[2] ^ w[3]) % kBucketCount;
 }
 
+uint32_t CKCoreManager::GetEntryCount() const {
+    CKSpinLockGuard guard(m_TableLock);
+    return m_ui32EntryCount;
+}
+
+// The table lock is taken before a pool's lock, never the other way round.
 void CKCoreManager::Register(CKObject* a_pObject) {
-    if (!m_ppBuckets || !a_pObject) return;
+    if (!a_pObject) return;
     CUniqueId* pId = a_pObject->GetIdentifier();
     if (!pId) return;
+    CKSpinLockGuard guard(m_TableLock);
+    if (!m_ppBuckets) return;
     Node* pNode = static_cast<Node*>(GetBlockPool(24).Take());
     if (!pNode) return;
     uint32_t ui32Bucket = BucketOf(*pId);
@@ -75,9 +92,11 @@ void CKCoreManager::Register(CKObject* a_pObject) {
 }
 
 bool CKCoreManager::Unregister(CKObject* a_pObject) {
-    if (!m_ppBuckets || !a_pObject) return false;
+    if (!a_pObject) return false;
     CUniqueId* pId = a_pObject->GetIdentifier();
     if (!pId) return false;
+    CKSpinLockGuard guard(m_TableLock);
+    if (!m_ppBuckets) return false;
     Node** ppLink = &m_ppBuckets[BucketOf(*pId)];
     for (Node* pNode = *ppLink; pNode; ppLink = &pNode->m_pNext, pNode = pNode->m_pNext) {
         if (pNode->m_Id.IsEqual(*pId)) {
@@ -91,6 +110,7 @@ bool CKCoreManager::Unregister(CKObject* a_pObject) {
 }
 
 CKObject* CKCoreManager::Find(const CUniqueId& a_Id) const {
+    CKSpinLockGuard guard(m_TableLock);
     if (!m_ppBuckets) return nullptr;
     for (Node* pNode = m_ppBuckets[BucketOf(a_Id)]; pNode; pNode = pNode->m_pNext)
         if (pNode->m_Id.IsEqual(a_Id)) return pNode->m_pObject;

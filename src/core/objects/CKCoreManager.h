@@ -1,6 +1,7 @@
 #pragma once
 #include "core/io/CUniqueId.h"
 #include "core/objects/CKObject.h"
+#include "core/runtime/CKSpinLock.h"
 
 class CKEntity;
 class CKGroup;
@@ -28,7 +29,7 @@ public:
     bool Unregister(CKObject* a_pObject);
     CKObject* Find(const CUniqueId& a_Id) const;
     CKObject* GetObjectById(uint32_t a_ui32ClassId);
-    uint32_t GetEntryCount() const { return m_ui32EntryCount; }
+    uint32_t GetEntryCount() const;
     static uint32_t BucketOf(const CUniqueId& a_Id);
 
     bool FindObject(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Instance,
@@ -53,6 +54,9 @@ public:
     CKObject* GetServiceLife() const { return m_pServiceLife; }
 
 private:
+    // Objects register and are looked up by identifier on the streaming thread while the
+    // main thread does the same: the table lock guards the buckets and the count.
+    mutable CKSpinLock m_TableLock;
     Node** m_ppBuckets;
     uint32_t m_ui32BucketCount;
     uint32_t m_ui32EntryCount;

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "core/objects/CKManagedObject.h"
 
 class CApplicationRecord;
@@ -77,7 +79,7 @@ private:
     uint8_t m_bFocusSuspended;
     uint8_t m_bAfterLevelLoadPending;
     uint8_t m_bFocused;
-    uint8_t m_bQuitRequested;
+    std::atomic<uint8_t> m_bQuitRequested;  // also read by posters of system messages on other threads
     uint8_t m_bQuitAllowed;
     uint8_t m_bInModalFrame;
 };

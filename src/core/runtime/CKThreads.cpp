@@ -38,20 +38,30 @@ void ShutdownThreads() {
     g_ui64MainThreadId = 0;
 }
 
-bool CreateWorkerThread(void** a_ppOutHandle, CKThreadParameter* a_pParameter, const char*, int a_iPriority) {
+bool CreateWorkerThread(CKThreadHandle* a_pOutHandle, CKThreadParameter* a_pParameter, const char*, int a_iPriority) {
     if (!g_ThreadCountMutex.m_pHandle) MutexCreate(&g_ThreadCountMutex, "ThreadCount");
     SyncWait(&g_ThreadCountMutex);
     ++g_i32RunningThreads;
     MutexUnlock(&g_ThreadCountMutex);
-    if (!Threads().StartThread(&ThreadEntry, a_pParameter, a_iPriority)) {
+    platform::ThreadHandle* pThread = Threads().StartThread(&ThreadEntry, a_pParameter, a_iPriority);
+    if (!pThread) {
         SyncWait(&g_ThreadCountMutex);
         --g_i32RunningThreads;
         MutexUnlock(&g_ThreadCountMutex);
         return false;
     }
-    // The thread runs on detached; no handle is kept.
-    if (a_ppOutHandle) *a_ppOutHandle = nullptr;
+    if (a_pOutHandle)
+        a_pOutHandle->m_pHandle = pThread;
+    else
+        Threads().Detach(pThread);
     return true;
+}
+
+void JoinWorkerThread(CKThreadHandle* a_pHandle) {
+    if (!a_pHandle || !a_pHandle->m_pHandle) return;
+    platform::ThreadHandle* pThread = a_pHandle->m_pHandle;
+    a_pHandle->m_pHandle = nullptr;
+    Threads().Join(pThread);
 }
 
 bool IsMainThread() { return g_ui64MainThreadId == 0 || Threads().CurrentThreadId() == g_ui64MainThreadId; }

@@ -4,11 +4,17 @@
 
 namespace platform {
 struct SyncObject;
+struct ThreadHandle;
 }
 
 // Holds one mutex or semaphore.
 struct CKSyncHandle {
     platform::SyncObject* m_pHandle = nullptr;
+};
+
+// Holds one worker thread that its owner joins.
+struct CKThreadHandle {
+    platform::ThreadHandle* m_pHandle = nullptr;
 };
 
 // What a worker thread runs: the first step, then the second, with one argument.
@@ -21,8 +27,13 @@ struct CKThreadParameter {
 int InitThreads();
 void ShutdownThreads();
 // The name is informative only. Priority -1 is the default: one step below normal.
-bool CreateWorkerThread(void** a_ppOutHandle, CKThreadParameter* a_pParameter, const char* a_szName,
+// With an out handle the caller owns the thread and joins it (JoinWorkerThread) before
+// what the thread uses goes away; without one the thread runs on detached.
+bool CreateWorkerThread(CKThreadHandle* a_pOutHandle, CKThreadParameter* a_pParameter, const char* a_szName,
                         int a_iPriority);
+// Waits for the thread to end and empties the handle; nothing when it is empty. The
+// running count no longer includes a joined thread.
+void JoinWorkerThread(CKThreadHandle* a_pHandle);
 bool IsMainThread();
 // Pumps window messages when asked (until the window is active again), then yields:
 // 1 ms while a worker thread runs, else 0 ms.

@@ -1,6 +1,7 @@
 #pragma once
 // System messages: conditions outside the game's control that stop play and are shown
 // until they clear. Any thread posts; the main thread processes once per frame.
+#include <atomic>
 #include <cstdint>
 
 #include "core/memory/CKHeapObject.h"
@@ -49,9 +50,10 @@ public:
     Entry* m_pFreeHead;
     Entry* m_pPendingHead;
     Entry m_aEntries[kEntryCount];
-    uint8_t m_bEnabled;
-    uint8_t m_bSystemMessagesAllowed;
-    uint8_t m_bDeviceMessagesAllowed;
+    // Written by the main thread, read by posters on any thread.
+    std::atomic<uint8_t> m_bEnabled;
+    std::atomic<uint8_t> m_bSystemMessagesAllowed;
+    std::atomic<uint8_t> m_bDeviceMessagesAllowed;
     uint8_t m_aui8SavedFlags[3];
     CKSyncHandle m_Mutex;
     uint8_t m_bProcessing;
