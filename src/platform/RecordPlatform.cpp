@@ -421,9 +421,11 @@ public:
         }
         m_Inner.Close(object);
     }
-    bool StartThread(void (*entry)(void*), void* argument, int priority) override {
+    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override {
         return m_Session.StartThread(m_Inner, entry, argument, priority);
     }
+    void Join(ThreadHandle* thread) override { m_Inner.Join(thread); }
+    void Detach(ThreadHandle* thread) override { m_Inner.Detach(thread); }
     uint64_t CurrentThreadId() override { return m_Inner.CurrentThreadId(); }
     void SetCurrentThreadNormalPriority() override { m_Inner.SetCurrentThreadNormalPriority(); }
 

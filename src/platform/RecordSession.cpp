@@ -35,16 +35,16 @@ uint32_t RecordSession::CurrentThread() const {
     return t_pSession == this ? t_ui32Started : kUnknownThread;
 }
 
-bool RecordSession::StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority) {
-    if (!entry) return false;
+ThreadHandle* RecordSession::StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority) {
+    if (!entry) return nullptr;
     StartedThread* start = new StartedThread{this, 0, entry, argument};
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         start->m_ui32Number = ++m_ui32StartedThreads;
     }
-    if (inner.StartThread(&RunStartedThread, start, priority)) return true;
+    if (ThreadHandle* thread = inner.StartThread(&RunStartedThread, start, priority)) return thread;
     delete start;
-    return false;
+    return nullptr;
 }
 
 uint64_t RecordSession::ThreadKey() {

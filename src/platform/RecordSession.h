@@ -15,6 +15,7 @@ namespace platform {
 
 class Threads;
 struct SyncObject;
+struct ThreadHandle;
 
 class RecordSession {
 public:
@@ -26,7 +27,7 @@ public:
     // kUnknownThread.
     uint32_t CurrentThread() const;
     // Starts entry on a thread of inner that knows its start number.
-    bool StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority);
+    ThreadHandle* StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority);
     // A number of its own for every thread, never 0.
     static uint64_t ThreadKey();
 

@@ -292,7 +292,8 @@ int RunFrames(const Platform& p, EHandOver handOver, int delayMs, bool giveResul
     SyncObject* finished = threads.CreateSemaphore(0, 1);
     SyncObject* go = threads.CreateSemaphore(0, 1);
     Worker worker{&threads, handOver, lock, result, finished, go, delayMs, giveResult};
-    EXPECT_TRUE(threads.StartThread(&Worker::Run, &worker, 0));
+    ThreadHandle* thread = threads.StartThread(&Worker::Run, &worker, 0);
+    EXPECT_TRUE(thread);
     int seenAt = -1;
     for (int frame = 0; frame < 2000; ++frame) {
         WindowMessage message;
@@ -312,6 +313,7 @@ int RunFrames(const Platform& p, EHandOver handOver, int delayMs, bool giveResul
     }
     threads.Signal(worker.go);  // a loop that ended early must not leave the worker waiting
     threads.Wait(worker.finished, -1);
+    if (thread) threads.Join(thread);
     for (SyncObject* object : {lock, result, finished, go}) threads.Close(object);
     return seenAt;
 }
