@@ -219,7 +219,8 @@ TEST_F(SaveDeviceTest, ReadSaveHeaderTellsAMissingFileFromOneThatCannotBeRead) {
         std::error_code ignored;
         fs::remove_all(SaveFile(), ignored);
         m_Files.m_Denied.clear();
-        if (c.m_eMake == READABLE || c.m_eMake == DENIED || c.m_eMake == OVERSIZED) WriteFile(SaveFile().string(), header);
+        if (c.m_eMake == READABLE || c.m_eMake == DENIED || c.m_eMake == OVERSIZED)
+            WriteFile(SaveFile().string(), header);
         if (c.m_eMake == DENIED) m_Files.m_Denied.insert(SaveFile().string());
         if (c.m_eMake == OVERSIZED) fs::resize_file(SaveFile(), (2ull << 30) + 16);  // sparse
         if (c.m_eMake == FOLDER) fs::create_directory(SaveFile());

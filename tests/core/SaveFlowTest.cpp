@@ -495,8 +495,8 @@ TEST_F(SaveFlowTest, ASaveOverADamagedOrMisSizedFileLeavesAFileThatLoads) {
             const std::vector<uint8_t> bytes = FileBytes();
             ASSERT_EQ(static_cast<size_t>(CKSaveFlow::kFileSize), bytes.size()) << c.name << ": the exact size";
             if (c.keepsSlot1) {
-                EXPECT_TRUE(std::equal(bytes.begin() + CKSaveFlow::SlotOffset(1),
-                                       bytes.begin() + CKSaveFlow::SlotOffset(2), good.begin() + CKSaveFlow::SlotOffset(1)))
+                EXPECT_TRUE(std::equal(bytes.begin() + CKSaveFlow::SlotOffset(1), bytes.begin() + CKSaveFlow::SlotOffset(2),
+                                       good.begin() + CKSaveFlow::SlotOffset(1)))
                     << c.name << ": the other slots stay";
             }
 

@@ -432,8 +432,8 @@ uint8_t CKSaveFlow::Import(int a_iPhase, uint8_t) {
     int32_t i32FirstStart = m_bFirstBlock ? m_pFirstStream->Tell() : 0;
     int32_t i32SecondStart = m_bSecondBlock ? m_pSecondStream->Tell() : 0;
     CKObjectImages before(m_pFileSystem, m_pLoadingManager, m_pSavingManager);
-    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5)) || (m_bSecondBlock && !before.AddList(m_pSecondStream, 6)) ||
-        !before.Take())
+    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5)) ||
+        (m_bSecondBlock && !before.AddList(m_pSecondStream, 6)) || !before.Take())
         return Fail(TEXT_READ_ERROR);
     if ((m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false) != 1) ||
         (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false) != 1)) {
