@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a saved image (the object-list import of the saving
-// manager's passes) or as a whole save file loaded by the save flow. Whatever the
-// bytes, nothing may crash, and a refused image or file may change nothing: no
-// after-load runs and the profile image stays as it was.
+// manager's passes), as a save file loaded by the save flow, or as the old file a save
+// flow saves over. Whatever the bytes, nothing may crash; a refused load may change
+// nothing (no object, no after-load, not the profile image); a refused save leaves the
+// old file as it was; and a save that reports success leaves a file of the exact size
+// that loads again, giving back what was saved.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,9 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
 #include "core/saving/CKSaveFlow.h"
+#include "core/saving/CKSavingManager.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/SaveFileInput.h"
 #include "game/CKY6GameManager.h"
@@ -31,35 +35,163 @@
 
 namespace {
 
+// The records take part in the save passes: the first two in the first block, the last
+// one in the second.
+class FuzzGameManager : public CKY6GameManager {
+public:
+    int Notify(int a_iCode) override {
+        CKSavingManager* pSaving = CKYellowPages::GetSavingManager();
+        for (uint32_t i = 0; pSaving && i < fuzzinput::kImageObjects; ++i)
+            if ((a_iCode == 5 && i < 2) || (a_iCode == 6 && i == 2)) pSaving->RegisterObject(Record(i));
+        return CKY6GameManager::Notify(a_iCode);
+    }
+    static testdata::CTestRecord* Record(uint32_t a_ui32Index) {
+        return static_cast<testdata::CTestRecord*>(
+            CKYellowPages::GetLoadingManager()->GetObject(12, fuzzinput::kImageClass, a_ui32Index));
+    }
+};
+
+// Durability is no concern here: a save does not wait for the disk.
+class UnsyncedFiles : public platform::NullFiles {
+public:
+    bool Sync(platform::FileHandle*) override { return true; }
+    bool SyncFolder(const char*) override { return true; }
+};
+
 CKLoadingManager* g_pLoading = nullptr;
-CKY6GameManager* g_pGame = nullptr;
+FuzzGameManager* g_pGame = nullptr;
 std::string g_SaveFile;
+UnsyncedFiles g_Files;
+
+struct RecordState {
+    uint32_t m_ui32Value;
+    CKObject* m_pRef;
+    bool operator==(const RecordState& a_Other) const {
+        return m_ui32Value == a_Other.m_ui32Value && m_pRef == a_Other.m_pRef;
+    }
+};
+
+std::vector<RecordState> Records() {
+    std::vector<RecordState> out;
+    for (uint32_t i = 0; i < fuzzinput::kImageObjects; ++i)
+        out.push_back({FuzzGameManager::Record(i)->m_ui32Value, FuzzGameManager::Record(i)->m_pRef});
+    return out;
+}
+
+void SetRecords(const std::vector<RecordState>& a_States) {
+    for (uint32_t i = 0; i < fuzzinput::kImageObjects; ++i) {
+        FuzzGameManager::Record(i)->m_ui32Value = a_States[i].m_ui32Value;
+        FuzzGameManager::Record(i)->m_pRef = a_States[i].m_pRef;
+    }
+}
+
+void Check(bool a_bHolds) {
+    if (!a_bHolds) std::abort();
+}
 
 int ImportImage(const uint8_t* a_pData, size_t a_Size, int a_iKind) {
     return fuzzinput::ReadFromMemory(a_pData, a_Size,
                                      [&](CKStream* a_pStream) { return g_pLoading->ImportObjects(a_pStream, a_iKind); });
 }
 
-int LoadFile(const uint8_t* a_pData, size_t a_Size) {
-    {
-        std::ofstream out(g_SaveFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(a_pData), static_cast<std::streamsize>(a_Size));
+void WriteSaveFile(const uint8_t* a_pData, size_t a_Size, size_t a_CompleteTo) {
+    std::ofstream out(g_SaveFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(a_pData), static_cast<std::streamsize>(a_Size));
+    if (a_CompleteTo > a_Size) {
+        const std::vector<char> zeros(a_CompleteTo - a_Size, 0);
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
+}
+
+bool ReadSaveFile(std::vector<uint8_t>* a_pBytes) {
+    std::ifstream in(g_SaveFile, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    a_pBytes->resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    std::streamsize size = static_cast<std::streamsize>(a_pBytes->size());
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(a_pBytes->data()), size));
+}
+
+int RunFlow(int32_t a_i32Kind, bool a_bFirst, bool a_bSecond, int32_t a_i32Slot) {
     CKSaveFlow flow;
-    flow.m_i32Kind = CKSaveFlow::KIND_LOAD;
-    flow.m_bFirstBlock = 1;
-    flow.m_bSecondBlock = 1;
-    flow.m_bSlotArea = 1;
-    flow.m_i32Slot = 0;
+    flow.m_i32Kind = a_i32Kind;
+    flow.m_bFirstBlock = a_bFirst ? 1 : 0;
+    flow.m_bSecondBlock = a_bSecond ? 1 : 0;
+    flow.m_bSlotArea = a_i32Slot >= 0 ? 1 : 0;
+    flow.m_i32Slot = a_i32Slot;
     flow.m_bSilent = 1;
     flow.Run();
     return flow.m_i32Result;
+}
+
+// A load of both blocks and slot 0: a refused one changes nothing.
+void LoadFile(const uint8_t* a_pData, size_t a_Size, size_t a_CompleteTo) {
+    WriteSaveFile(a_pData, a_Size, a_CompleteTo);
+    uint8_t* pImage = g_pGame->GetProfileImage();
+    const std::vector<uint8_t> image(pImage, pImage + CKSaveFlow::kSlotAreaSize);
+    const std::vector<RecordState> records = Records();
+    int iResult = RunFlow(CKSaveFlow::KIND_LOAD, true, true, 0);
+    size_t fileSize = a_Size > a_CompleteTo ? a_Size : a_CompleteTo;
+    if (iResult == CKSaveFlow::RESULT_DONE) {
+        Check(fileSize == static_cast<size_t>(CKSaveFlow::kFileSize));
+        return;
+    }
+    Check(std::memcmp(pImage, image.data(), image.size()) == 0);
+    Check(Records() == records);
+    Check(testdata::TestLog::Get().Count("afterload") == 0);
+}
+
+// A save over the old file: refused, the file is as it was; accepted, the same
+// selection loads again and gives back what was saved.
+void SaveOver(uint8_t a_ui8Selection, const uint8_t* a_pOld, size_t a_Size) {
+    using namespace fuzzinput;
+    const bool bFirst = a_ui8Selection & SELECT_FIRST, bSecond = a_ui8Selection & SELECT_SECOND;
+    const int32_t i32Slot = (a_ui8Selection >> SELECT_SLOT_SHIFT) & SELECT_SLOT_MASK;
+    const int32_t i32UsedSlot = i32Slot < CKSaveFlow::kSlotCount ? i32Slot : -1;
+    std::error_code ignored;
+    std::filesystem::remove(g_SaveFile, ignored);
+    if (!(a_ui8Selection & SELECT_NO_OLD))
+        WriteSaveFile(a_pOld, a_Size, (a_ui8Selection & SELECT_COMPLETE_OLD) ? CKSaveFlow::kFileSize : 0);
+    std::vector<uint8_t> before;
+    const bool bHadFile = ReadSaveFile(&before);
+
+    // What is saved follows from the input; references among the records or none.
+    std::vector<RecordState> saved;
+    for (uint32_t i = 0; i < kImageObjects; ++i)
+        saved.push_back({0x5A000000u + a_ui8Selection * 16u + i,
+                         (a_ui8Selection + i) % 3 ? FuzzGameManager::Record((i + 1) % kImageObjects) : nullptr});
+    SetRecords(saved);
+    uint8_t* pImage = g_pGame->GetProfileImage();
+    for (int32_t i = 0; i < CKSaveFlow::kSlotAreaSize; ++i) pImage[i] = static_cast<uint8_t>(i * 13 + a_ui8Selection);
+    const std::vector<uint8_t> profile(pImage, pImage + CKSaveFlow::kSlotAreaSize);
+
+    int iSaved = RunFlow(CKSaveFlow::KIND_SAVE, bFirst, bSecond, i32UsedSlot);
+    std::vector<uint8_t> after;
+    const bool bHasFile = ReadSaveFile(&after);
+    if (iSaved != CKSaveFlow::RESULT_DONE) {
+        Check(bHasFile == bHadFile && after == before);
+        return;
+    }
+    Check(bHasFile && after.size() == static_cast<size_t>(CKSaveFlow::kFileSize));
+
+    std::vector<RecordState> scrambled;
+    for (uint32_t i = 0; i < kImageObjects; ++i) scrambled.push_back({0xDEAD0000u + i, nullptr});
+    SetRecords(scrambled);
+    std::memset(pImage, 0xEE, CKSaveFlow::kSlotAreaSize);
+    Check(RunFlow(CKSaveFlow::KIND_LOAD, bFirst, bSecond, i32UsedSlot) == CKSaveFlow::RESULT_DONE);
+    const std::vector<RecordState> loaded = Records();
+    for (uint32_t i = 0; i < kImageObjects; ++i) {
+        bool bInSave = i < 2 ? bFirst : bSecond;
+        Check(loaded[i] == (bInSave ? saved[i] : scrambled[i]));
+    }
+    if (i32UsedSlot >= 0) Check(std::memcmp(pImage, profile.data(), profile.size()) == 0);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pLoading = fuzzinput::StartLoader();
+    platform::Get().files = &g_Files;
 
     // The level whose objects the images name stays loaded for every input.
     std::vector<uint8_t> level = fuzzinput::SaveFuzzLevel();
@@ -81,10 +213,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!pFiles->GetSaveDevice()->CreateSaveFolders()) std::abort();
     g_SaveFile = (documents / "Movra" / "Brelune" / "BreluneQS.sav").string();
 
-    g_pGame = static_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
-    if (!g_pGame || !g_pGame->GetProfileImage()) std::abort();
+    // The saving manager writes the images, and the game loop has the passes reach the
+    // game manager.
+    auto* pSaving = static_cast<CKSavingManager*>(CreateObjectById(CKSavingManager::kClassId));
+    if (!pSaving) std::abort();
+    CKYellowPages::SetSavingManager(pSaving);
+    auto* pGameLoop = new CKGameLoop();
+    CKYellowPages::SetGameLoop(pGameLoop);
+    g_pGame = new FuzzGameManager();
+    if (!g_pGame->GetProfileImage()) std::abort();
     std::memset(g_pGame->GetProfileImage(), 0xA5, CKSaveFlow::kSlotAreaSize);
     CKYellowPages::SetGameManager(g_pGame);
+    pGameLoop->SetGameManager(g_pGame);
     return 0;
 }
 
@@ -93,16 +233,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     testdata::TestLog::Get().Clear();
     const uint8_t* pBody = a_pData + 1;
     size_t bodySize = a_Size - 1;
-    if (a_pData[0] == fuzzinput::SAVE_INPUT_IMAGE5 || a_pData[0] == fuzzinput::SAVE_INPUT_IMAGE6) {
-        int iResult = ImportImage(pBody, bodySize, a_pData[0] == fuzzinput::SAVE_INPUT_IMAGE5 ? 5 : 6);
-        if (iResult != 1 && testdata::TestLog::Get().Count("afterload") != 0) std::abort();
-    } else {
-        uint8_t* pImage = g_pGame->GetProfileImage();
-        std::vector<uint8_t> before(pImage, pImage + CKSaveFlow::kSlotAreaSize);
-        int iResult = LoadFile(pBody, bodySize);
-        if (iResult != CKSaveFlow::RESULT_DONE && std::memcmp(pImage, before.data(), before.size()) != 0) std::abort();
-        if (iResult != CKSaveFlow::RESULT_DONE && testdata::TestLog::Get().Count("afterload") != 0) std::abort();
-        if (iResult == CKSaveFlow::RESULT_DONE && bodySize != static_cast<size_t>(CKSaveFlow::kFileSize)) std::abort();
+    switch (a_pData[0]) {
+        case fuzzinput::SAVE_INPUT_IMAGE5:
+        case fuzzinput::SAVE_INPUT_IMAGE6: {
+            int iResult = ImportImage(pBody, bodySize, a_pData[0] == fuzzinput::SAVE_INPUT_IMAGE5 ? 5 : 6);
+            Check(iResult == 1 || testdata::TestLog::Get().Count("afterload") == 0);
+            break;
+        }
+        case fuzzinput::SAVE_INPUT_FILE_START: LoadFile(pBody, bodySize, CKSaveFlow::kFileSize); break;
+        case fuzzinput::SAVE_INPUT_SAVE:
+            if (bodySize >= 1) SaveOver(pBody[0], pBody + 1, bodySize - 1);
+            break;
+        default: LoadFile(pBody, bodySize, 0); break;
     }
     return 0;
 }

@@ -1,5 +1,8 @@
-// Writes the save-file fuzzer's first inputs: valid images and a valid save file.
+// Writes the save-file fuzzer's first inputs: images of every length, save files with
+// each block flag, identity and slot variation, whole and as their first blocks, and
+// saves of each selection over missing, valid, zeroed, short and long old files.
 #include <string>
+#include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
 #include "fuzz/SaveFileInput.h"
@@ -7,10 +10,86 @@
 
 using namespace fuzzinput;
 
+namespace {
+
+struct Seed {
+    std::string m_Name;
+    std::vector<uint8_t> m_Bytes;
+};
+
+std::vector<Seed> Seeds() {
+    std::vector<Seed> seeds;
+    auto add = [&](const std::string& name, std::vector<uint8_t> bytes) { seeds.push_back({name, std::move(bytes)}); };
+
+    for (uint32_t count : {0u, 1u, 3u, 7u}) {
+        add("image5-" + std::to_string(count), Tagged(SAVE_INPUT_IMAGE5, SaveFuzzImage(count, count)));
+        add("image6-" + std::to_string(count), Tagged(SAVE_INPUT_IMAGE6, SaveFuzzImage(count, count + 1)));
+    }
+
+    // Loads: every pair of block flags (0 none, 1 present, 2 neither), identities,
+    // counts and slot patterns; the start-of-file form keeps the mutations on the blocks.
+    struct Variant {
+        const char* name;
+        SaveFileSpec spec;
+    } variants[] = {
+        {"both", {}},
+        {"first-only", {.m_ui8SecondFlag = 0}},
+        {"second-only", {.m_ui8FirstFlag = 0}},
+        {"no-blocks", {.m_ui8FirstFlag = 0, .m_ui8SecondFlag = 0}},
+        {"first-flag-2", {.m_ui8FirstFlag = 2}},
+        {"second-flag-2", {.m_ui8SecondFlag = 2}},
+        {"null-id", {.m_bNullId = true}},
+        {"empty-images", {.m_ui32FirstCount = 0, .m_ui32SecondCount = 0}},
+        {"long-images", {.m_ui32FirstCount = 9, .m_ui32SecondCount = 5, .m_ui32Seed = 2}},
+        {"slots-zero", {.m_ui32Seed = 1, .m_iSlotPattern = 0}},
+        {"slots-dense", {.m_ui32Seed = 3, .m_iSlotPattern = 1}},
+    };
+    for (const Variant& v : variants) {
+        std::vector<uint8_t> file = SaveFuzzFile(v.spec);
+        add(std::string("file-") + v.name, Tagged(SAVE_INPUT_FILE, file));
+        add(std::string("start-") + v.name, Tagged(SAVE_INPUT_FILE_START, FileStart(file)));
+    }
+    const std::vector<uint8_t> valid = SaveFuzzFile();
+    add("file-short", Tagged(SAVE_INPUT_FILE, std::vector<uint8_t>(valid.begin(), valid.begin() + 100)));
+    std::vector<uint8_t> longer = valid;
+    longer.resize(valid.size() + 512, 0x33);
+    add("file-long", Tagged(SAVE_INPUT_FILE, longer));
+
+    // Saves: each selection over a new file, and the blocks and slots over the old files
+    // a player's disk may hold.
+    struct Old {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint8_t how;
+    } olds[] = {
+        {"none", {}, SELECT_NO_OLD},
+        {"valid", FileStart(valid), SELECT_COMPLETE_OLD},
+        {"zeros", {}, SELECT_COMPLETE_OLD},
+        {"null-id", FileStart(SaveFuzzFile({.m_bNullId = true})), SELECT_COMPLETE_OLD},
+        {"short", std::vector<uint8_t>(valid.begin(), valid.begin() + 40), 0},
+        {"long", longer, 0},
+        {"flags-2", FileStart(SaveFuzzFile({.m_ui8FirstFlag = 2, .m_ui8SecondFlag = 2})), SELECT_COMPLETE_OLD},
+    };
+    struct Selection {
+        const char* name;
+        bool first, second;
+        int slot;
+    } selections[] = {
+        {"first", true, false, -1}, {"second", false, true, -1}, {"both", true, true, -1},
+        {"slot0", false, false, 0}, {"slot4", false, false, 4},  {"both-slot2", true, true, 2},
+        {"first-slot1", true, false, 1},
+    };
+    for (const Old& old : olds)
+        for (const Selection& s : selections)
+            add(std::string("save-") + s.name + "-over-" + old.name,
+                SaveInput(SaveSelection(s.first, s.second, s.slot, old.how), old.bytes));
+    return seeds;
+}
+
+}  // namespace
+
 bool WriteSeeds(const std::string& folder) {
-    bool ok = testdata::WriteFile(folder + "/image5-empty", Tagged(SAVE_INPUT_IMAGE5, SaveFuzzImage(0))) &&
-              testdata::WriteFile(folder + "/image5", Tagged(SAVE_INPUT_IMAGE5, SaveFuzzImage(3))) &&
-              testdata::WriteFile(folder + "/image6", Tagged(SAVE_INPUT_IMAGE6, SaveFuzzImage(1))) &&
-              testdata::WriteFile(folder + "/save-file", Tagged(SAVE_INPUT_FILE, SaveFuzzFile()));
-    return ok;
+    for (const Seed& seed : Seeds())
+        if (!testdata::WriteFile(folder + "/" + seed.m_Name, seed.m_Bytes)) return false;
+    return true;
 }

@@ -22,13 +22,22 @@ enum EReplaceStep : uint32_t {
     REPLACE_RENAMED,              // the new file has taken the old one's name
 };
 
+// What a path names (links followed).
+enum EPathKind : uint32_t {
+    PATH_NONE = 0,   // nothing: the name is free
+    PATH_FILE,       // a regular file
+    PATH_DIRECTORY,
+    PATH_OTHER,      // a pipe, a device, a socket, or something that cannot be looked at
+};
+
 // Status of an asynchronous transfer.
 enum EAsyncStatus : uint32_t { ASYNC_IDLE = 0, ASYNC_PENDING = 1, ASYNC_DONE = 2, ASYNC_FAILED = 3 };
 
 class Files {
 public:
     virtual ~Files() = default;
-    // Paths may use '\' or '/'; both separate folders.
+    // Paths may use '\' or '/'; both separate folders. Only regular files open: a pipe or
+    // a device would block the open or its reads for ever.
     virtual FileHandle* Open(const char* path, uint32_t flags) = 0;
     virtual void Close(FileHandle* file) = 0;
     virtual int64_t Read(FileHandle* file, void* buffer, int64_t count) = 0;
@@ -36,7 +45,9 @@ public:
     virtual bool Seek(FileHandle* file, int64_t position) = 0;
     virtual int64_t Tell(FileHandle* file) = 0;
     virtual int64_t Size(FileHandle* file) = 0;
+    // A regular file is there.
     virtual bool Exists(const char* path) = 0;
+    virtual EPathKind PathKind(const char* path) = 0;
     // Reads on a worker thread; Poll tells when the read is done.
     virtual bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) = 0;
     virtual EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) = 0;

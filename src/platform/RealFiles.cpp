@@ -37,10 +37,14 @@ FileHandle* RealFiles::Open(const char* path, uint32_t flags) {
     int oflags = (flags & FILE_WRITE) ? ((flags & FILE_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flags & FILE_CREATE) oflags |= O_CREAT;
     if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
-    int fd = ::open(native, oflags | O_CLOEXEC, 0644);
+    // Without blocking, so that a pipe with no writer (or reader) at the path cannot hold
+    // the caller; it is refused below with everything else that is not a regular file.
+    int fd = ::open(native, oflags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int fileFlags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fileFlags < 0 ||
+        fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -95,6 +99,17 @@ bool RealFiles::Exists(const char* path) {
     ToNativePath(path, native, sizeof(native));
     struct stat info;
     return stat(native, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+EPathKind RealFiles::PathKind(const char* path) {
+    char native[4096];
+    ToNativePath(path, native, sizeof(native));
+    struct stat info;
+    // Only a name that is certainly free counts as nothing: a folder that cannot be
+    // searched may well hold the file.
+    if (stat(native, &info) != 0) return (errno == ENOENT || errno == ENOTDIR) ? PATH_NONE : PATH_OTHER;
+    if (S_ISREG(info.st_mode)) return PATH_FILE;
+    return S_ISDIR(info.st_mode) ? PATH_DIRECTORY : PATH_OTHER;
 }
 
 bool RealFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) {

@@ -17,6 +17,7 @@ public:
     int64_t Tell(FileHandle* file) override;
     int64_t Size(FileHandle* file) override;
     bool Exists(const char* path) override;
+    EPathKind PathKind(const char* path) override;
     bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) override;
     EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) override;
     bool IsDirectory(const char* path) override;

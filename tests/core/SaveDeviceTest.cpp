@@ -180,6 +180,64 @@ TEST_F(SaveDeviceTest, AReadWriteOpenKeepsTheFileAndCompletesIt) {
     EXPECT_FALSE(fs::exists(SaveFile().string() + ".tmp"));
 }
 
+TEST_F(SaveDeviceTest, AReadWriteOpenHasTheExactSizeWhateverTheOldFile) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    for (size_t oldSize : {size_t{0}, size_t{100}, size_t(kSaveFileSize), size_t(kSaveFileSize) + 1, size_t{1} << 20,
+                           size_t{3} << 20}) {
+        const std::vector<uint8_t> old = testfiles::Pattern(oldSize, static_cast<uint32_t>(oldSize));
+        WriteFile(SaveFile().string(), old);
+        CKStream* pStream = OpenSave(2, kSaveFileSize);
+        ASSERT_NE(nullptr, pStream) << oldSize;
+        EXPECT_EQ(kSaveFileSize, pStream->GetSize()) << oldSize;
+        EXPECT_EQ(0, m_pDevice->CloseFile(pStream)) << oldSize;
+        std::vector<uint8_t> expected = old;
+        expected.resize(kSaveFileSize, 0);
+        EXPECT_EQ(expected, ReadFile(SaveFile().string())) << oldSize << ": the old bytes, cut or completed";
+    }
+}
+
+TEST_F(SaveDeviceTest, ReadSaveHeaderTellsAMissingFileFromOneThatCannotBeRead) {
+    ASSERT_TRUE(m_pDevice->SetupSavePath());
+    ASSERT_TRUE(m_pDevice->CreateSaveFolders());
+    const std::vector<uint8_t> header = {9, 0, 0, 0, 8, 0, 0, 0, 7, 0, 0, 0, 6, 0, 0, 0, 1};
+    enum EMake { NOTHING, READABLE, DENIED, OVERSIZED, FOLDER, DEVICE };
+    struct Case {
+        const char* m_szName;
+        EMake m_eMake;
+        int m_iAnswer;
+        CKSaveDevice::EFileKind m_eKind;
+    } cases[] = {
+        {"none", NOTHING, CKSaveDevice::HEADER_NONE, CKSaveDevice::FILE_KIND_NONE},
+        {"readable", READABLE, CKSaveDevice::HEADER_READ, CKSaveDevice::FILE_KIND_REGULAR},
+        {"denied", DENIED, CKSaveDevice::HEADER_UNREADABLE, CKSaveDevice::FILE_KIND_REGULAR},
+        {"over 2 GiB", OVERSIZED, CKSaveDevice::HEADER_UNREADABLE, CKSaveDevice::FILE_KIND_REGULAR},
+        {"folder", FOLDER, CKSaveDevice::HEADER_UNREADABLE, CKSaveDevice::FILE_KIND_OTHER},
+        {"device", DEVICE, CKSaveDevice::HEADER_UNREADABLE, CKSaveDevice::FILE_KIND_OTHER},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove_all(SaveFile(), ignored);
+        m_Files.m_Denied.clear();
+        if (c.m_eMake == READABLE || c.m_eMake == DENIED || c.m_eMake == OVERSIZED)
+            WriteFile(SaveFile().string(), header);
+        if (c.m_eMake == DENIED) m_Files.m_Denied.insert(SaveFile().string());
+        if (c.m_eMake == OVERSIZED) fs::resize_file(SaveFile(), (2ull << 30) + 16);  // sparse
+        if (c.m_eMake == FOLDER) fs::create_directory(SaveFile());
+        if (c.m_eMake == DEVICE) fs::create_symlink("/dev/zero", SaveFile());
+        EXPECT_EQ(c.m_eKind, m_pDevice->GetFileKind()) << c.m_szName;
+        CUniqueId id;
+        id.Clear();
+        id.m_aui32Words[0] = 77;
+        EXPECT_EQ(c.m_iAnswer, m_pDevice->ReadSaveHeader(&id)) << c.m_szName;
+        EXPECT_EQ(c.m_iAnswer == CKSaveDevice::HEADER_READ ? 9u : 77u, id.m_aui32Words[0])
+            << c.m_szName << ": the identifier changes only when it was read";
+    }
+    m_Files.m_Denied.clear();
+    std::error_code ignored;
+    fs::remove_all(SaveFile(), ignored);
+}
+
 TEST_F(SaveDeviceTest, AWriteThatComesUpShortKeepsTheOldFile) {
     ASSERT_TRUE(m_pDevice->SetupSavePath());
     ASSERT_TRUE(m_pDevice->CreateSaveFolders());

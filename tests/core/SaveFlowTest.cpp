@@ -1,17 +1,23 @@
 // The save flow on a temporary documents folder: the file it creates, the questions it
-// asks and the paths the answers take, images exported and imported again, damaged
-// files, failed writes, and a save killed at every step.
+// asks and the paths the answers take, images exported and imported again, damaged,
+// mis-sized, unreadable and special files, failed writes, and a save killed at every step.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,7 @@ class CSavedValue : public CKObject {
     K_DECLARE_CLASS_WITH(CSavedValue, CKObject, CKClassIdentity::Concrete(12, kSavedClass, "CSavedValue"))
 public:
     int Load(CKStream* a_pStream, int a_iKind) override {
+        ++m_iLoads;
         m_ui32Value = a_pStream->ReadU32();
         if (a_iKind >= 4) StreamReadObjectRef(a_pStream, &m_pOther);
         return 1;
@@ -63,6 +70,7 @@ public:
     uint32_t m_ui32Value = 0;
     CKObject* m_pOther = nullptr;
     int m_iLastAfterLoad = -1;
+    int m_iLoads = 0;
 };
 K_REGISTER_CLASS(CSavedValue);
 
@@ -391,8 +399,9 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
         const char* name;
         std::vector<uint8_t> file;
         int32_t message;
-        // Found before any object reads (a record that reads past its end is found by
-        // the read itself, after the objects before it were loaded).
+        // Found before any object reads; a record that reads past its end is found by
+        // the read itself, after the objects before it were loaded, and they are loaded
+        // back as they were.
         bool beforeAnyLoad = true;
     } cases[] = {
         {"short", std::vector<uint8_t>(good.begin(), good.end() - 1), CKSaveFlow::TEXT_DAMAGED},
@@ -410,22 +419,240 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
         // The first block reads whole; the second one's record is cut.
         {"second block's record cut", patch(CKSaveFlow::kSecondBlockOffset + 8, {16, 0, 0, 0}),
          CKSaveFlow::TEXT_DAMAGED, false},
+        {"second block's record long", patch(CKSaveFlow::kSecondBlockOffset + 8, {24, 0, 0, 0}),
+         CKSaveFlow::TEXT_DAMAGED, false},
+        {"second block's count too large", patch(CKSaveFlow::kSecondBlockOffset, {0xFF, 0xFF, 0, 0}),
+         CKSaveFlow::TEXT_DAMAGED, false},
     };
     for (const Case& c : cases) {
         testfiles::WriteFile(SaveFile(), c.file);
         SetValues(1, 2, 3);
-        Object(0)->m_iLastAfterLoad = -1;
+        // References other than the saved ones.
+        Object(0)->m_pOther = Object(2);
+        Object(1)->m_pOther = nullptr;
+        Object(2)->m_pOther = Object(1);
+        for (uint32_t i = 0; i < 3; ++i) {
+            Object(i)->m_iLastAfterLoad = -1;
+            Object(i)->m_iLoads = 0;
+        }
         m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
         Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1});
         EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
         EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
         EXPECT_EQ((std::vector<std::string>{"B" + std::to_string(c.message)}), m_2d.m_Box.Only('B')) << c.name;
+        EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name << ": every object as before the load";
+        EXPECT_EQ((std::vector<CKObject*>{Object(2), nullptr, Object(1)}),
+                  (std::vector<CKObject*>{Object(0)->m_pOther, Object(1)->m_pOther, Object(2)->m_pOther}))
+            << c.name << ": every reference as before the load";
         if (c.beforeAnyLoad) {
-            EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name << ": no object was loaded";
+            for (uint32_t i = 0; i < 3; ++i)
+                EXPECT_EQ(0, Object(i)->m_iLoads) << c.name << ": object " << i << " was never read, nor put back";
         }
-        EXPECT_EQ(-1, Object(0)->m_iLastAfterLoad) << c.name << ": no after-load of a damaged image";
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(-1, Object(i)->m_iLastAfterLoad) << c.name << ": no after-load of a damaged image";
         EXPECT_EQ(std::vector<uint8_t>(m_Game.m_Image.size(), 0xEE), m_Game.m_Image) << c.name << ": no profile read";
     }
+}
+
+TEST_F(SaveFlowTest, ASaveOverADamagedOrMisSizedFileLeavesAFileThatLoads) {
+    const std::vector<uint8_t> good = SaveEverything();
+    auto cut = [&](size_t size, uint8_t fill) {
+        std::vector<uint8_t> out = good;
+        out.resize(size, fill);
+        return out;
+    };
+    std::vector<uint8_t> headerZeroed = good;
+    std::fill(headerZeroed.begin(), headerZeroed.begin() + 16, 0);
+    const std::vector<uint8_t> zeros(CKSaveFlow::kFileSize, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        FlowSpec save;
+        bool keepsSlot1;  // the old file's slot 1 is still there
+    } cases[] = {
+        {"all zero", zeros, {.first = true, .second = true, .slot = 2}, false},
+        {"all zero, second block alone", zeros, {.second = true}, false},
+        {"all zero, slot alone", zeros, {.slot = 2}, false},
+        {"header zeroed", headerZeroed, {.first = true, .slot = 2}, true},
+        {"header zeroed, slot alone", headerZeroed, {.slot = 2}, true},
+        {"sixteen zero bytes", std::vector<uint8_t>(16, 0), {.first = true, .slot = 0}, false},
+        {"longer", cut(good.size() + 4096, 0x77), {.first = true, .second = true, .slot = 2}, true},
+        {"one mebibyte", cut(1u << 20, 0), {.first = true, .slot = 2}, true},
+        {"shorter", cut(100, 0), {.second = true, .slot = 2}, false},
+    };
+    for (const Case& c : cases) {
+        testfiles::WriteFile(SaveFile(), c.file);
+        // Saved twice, as a player saves again and again.
+        for (uint32_t round = 0; round < 2; ++round) {
+            const uint32_t base = 50 + 10 * round;
+            SetValues(base + 1, base + 2, base + 3);
+            const std::vector<uint8_t> profile = testfiles::Pattern(CKSaveFlow::kSlotAreaSize, base);
+            m_Game.m_Image = profile;
+            Outcome flow = Run(c.save);
+            ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << c.name << ", round " << round;
+            EXPECT_EQ(-1, flow.m_i32Message) << c.name;
+            EXPECT_EQ((std::vector<std::string>{"B332"}), m_2d.m_Box.Only('B')) << c.name;
+            const std::vector<uint8_t> bytes = FileBytes();
+            ASSERT_EQ(static_cast<size_t>(CKSaveFlow::kFileSize), bytes.size()) << c.name << ": the exact size";
+            if (c.keepsSlot1) {
+                EXPECT_TRUE(std::equal(bytes.begin() + CKSaveFlow::SlotOffset(1), bytes.begin() + CKSaveFlow::SlotOffset(2),
+                                       good.begin() + CKSaveFlow::SlotOffset(1)))
+                    << c.name << ": the other slots stay";
+            }
+
+            // What was saved loads again.
+            SetValues(0, 0, 0);
+            m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
+            FlowSpec load = c.save;
+            load.kind = CKSaveFlow::KIND_LOAD;
+            load.silent = true;
+            flow = Run(load);
+            ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << c.name << ", round " << round << ": "
+                                                                 << m_pLoading->GetLastError();
+            EXPECT_EQ((std::vector<uint32_t>{c.save.first ? base + 1 : 0, c.save.first ? base + 2 : 0,
+                                             c.save.second ? base + 3 : 0}),
+                      Values())
+                << c.name;
+            if (c.save.slot >= 0) {
+                EXPECT_EQ(profile, m_Game.m_Image) << c.name;
+            }
+        }
+        // A block never saved into the file is no data, not damage.
+        if (c.file == zeros && !c.save.first) {
+            Outcome flow = Run({.kind = CKSaveFlow::KIND_LOAD, .first = true, .silent = true});
+            EXPECT_EQ(CKSaveFlow::TEXT_NO_DATA, flow.m_i32Message) << c.name;
+        }
+    }
+}
+
+TEST_F(SaveFlowTest, AFileThatCannotBeReadIsReportedAndLeftInPlace) {
+    const std::vector<uint8_t> good = SaveEverything();
+    const uint64_t kHuge = (2ull << 30) + 4096;  // more than a stream can hold
+    struct Case {
+        const char* name;
+        bool huge;  // else denied, as without read permission
+        FlowSpec spec;
+        int32_t result;
+        int32_t message;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"denied, load", false, {.kind = 0, .first = true, .second = true, .slot = 1}, 7, 361, {"B361"}},
+        {"denied, save", false, {.first = true, .second = true, .slot = 1}, 7, 361, {"B361"}},
+        {"denied, slot alone", false, {.slot = 3}, 7, 361, {"B361"}},
+        {"denied, start-up check", false, {.kind = 0, .first = true, .startup = true}, 7, 361, {}},
+        {"denied, optional load", false, {.kind = 0, .first = true, .optional = true}, 3, 300, {"B300"}},
+        {"over 2 GiB, load", true, {.kind = 0, .first = true, .slot = 1}, 7, 361, {"B361"}},
+        {"over 2 GiB, save", true, {.first = true, .slot = 1}, 7, 361, {"B361"}},
+    };
+    for (const Case& c : cases) {
+        testfiles::WriteFile(SaveFile(), good);
+        m_Files.m_Denied.clear();
+        if (c.huge)
+            fs::resize_file(SaveFile(), kHuge);  // sparse: no disk space taken
+        else
+            m_Files.m_Denied.insert(SaveFile());
+        SetValues(1, 2, 3);
+        m_Game.m_Image.assign(m_Game.m_Image.size(), 0xEE);
+        Outcome flow = Run(c.spec);
+        m_Files.m_Denied.clear();
+        EXPECT_EQ(c.result, flow.m_i32Result) << c.name;
+        EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
+        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
+        EXPECT_EQ(std::vector<std::string>{}, m_2d.m_Box.Only('Q')) << c.name << ": nothing to create or confirm";
+        EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(m_Game.m_Image.size(), 0xEE), m_Game.m_Image) << c.name;
+        if (c.huge) {
+            ASSERT_EQ(kHuge, fs::file_size(SaveFile())) << c.name << ": left in place";
+            std::ifstream in(SaveFile(), std::ios::binary);
+            std::vector<uint8_t> start(good.size());
+            in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+            EXPECT_EQ(good, start) << c.name;
+        } else {
+            EXPECT_EQ(good, FileBytes()) << c.name << ": left in place";
+        }
+        EXPECT_FALSE(fs::exists(SaveFile() + ".tmp")) << c.name;
+    }
+}
+
+// Runs a_Run in a child process and answers what it wrote, or nothing when it did not
+// end within a_iSeconds (it is killed then): a flow that waits for ever fails the test
+// instead of holding the suite.
+template <class Run>
+std::optional<std::string> RunInChild(int a_iSeconds, Run a_Run) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(fds[0]);
+        std::string out = a_Run();
+        _exit(write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string out;
+    bool bEnded = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a_iSeconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        int iReady = poll(&p, 1, static_cast<int>(left.count()));
+        if (iReady < 0 && errno == EINTR) continue;
+        if (iReady <= 0) break;
+        char buffer[256];
+        ssize_t n = read(fds[0], buffer, sizeof(buffer));
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        bEnded = n == 0;
+        break;
+    }
+    if (!bEnded) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    if (!bEnded || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+TEST_F(SaveFlowTest, ASpecialFileAtTheSavePathFailsTheFlowWithoutWaiting) {
+    platform::RealFiles real;
+    platform::Get().files = &real;
+    ASSERT_TRUE(CKYellowPages::GetFileSystem()->GetSaveDevice()->CreateSaveFolders());
+    struct Kind {
+        const char* name;
+        bool (*make)(const std::string& path);
+        bool (*still)(const std::string& path);
+    } kinds[] = {
+        {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; },
+         [](const std::string& p) { return fs::is_fifo(p); }},
+        {"device", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; },
+         [](const std::string& p) { return fs::is_symlink(p) && fs::is_character_file(p); }},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); },
+         [](const std::string& p) { return fs::is_directory(p); }},
+    };
+    for (const Kind& k : kinds) {
+        std::error_code ignored;
+        fs::remove_all(SaveFile(), ignored);
+        ASSERT_TRUE(k.make(SaveFile())) << k.name;
+        for (int32_t kind : {CKSaveFlow::KIND_LOAD, CKSaveFlow::KIND_SAVE}) {
+            std::optional<std::string> seen = RunInChild(30, [&] {
+                Outcome flow = Run({.kind = kind, .first = true, .second = true, .slot = 0});
+                std::string out = std::to_string(flow.m_i32Result) + " " + std::to_string(flow.m_i32Message);
+                for (const std::string& s : m_2d.m_Box.m_Seen)
+                    if (s[0] != 'T') out += " " + s;
+                return out;
+            });
+            ASSERT_TRUE(seen.has_value()) << k.name << ", kind " << kind << ": the flow did not end";
+            EXPECT_EQ("7 361 B361", *seen) << k.name << ", kind " << kind;
+            EXPECT_TRUE(k.still(SaveFile())) << k.name << ", kind " << kind << ": left in place";
+            EXPECT_FALSE(fs::exists(SaveFile() + ".tmp")) << k.name;
+        }
+    }
+    fs::remove_all(SaveFile());
+    platform::Get().files = &m_Files;
 }
 
 TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {

@@ -1,6 +1,9 @@
-// The platform's file layer: POSIX files behind the engine's '\' paths, asynchronous
-// reads on a worker thread, and the null twin whose reads complete at once.
+// The platform's file layer: POSIX files behind the engine's '\' paths, only regular
+// files opened, asynchronous reads on a worker thread, and the null twin whose reads
+// complete at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TestFiles.h"
 
@@ -130,6 +133,42 @@ TEST_F(RealFilesTest, FoldersAndExistence) {
     EXPECT_TRUE(m_Files.FreeSpace(EnginePath("made").c_str(), &ui64Free));
     EXPECT_GT(ui64Free, 0u);
     EXPECT_FALSE(m_Files.FreeSpace(EnginePath("none\\x").c_str(), &ui64Free));
+}
+
+TEST_F(RealFilesTest, OnlyRegularFilesOpenAndAPipeHoldsNoOne) {
+    WriteFile(Path("file.bin"), {1});
+    fs::create_directory(m_Root / "folder");
+    ASSERT_EQ(0, mkfifo(Path("pipe").c_str(), 0644));
+    fs::create_symlink("/dev/zero", m_Root / "device");
+    fs::create_symlink(m_Root / "file.bin", m_Root / "link");
+    struct Case {
+        const char* m_szName;
+        platform::EPathKind m_eKind;
+    } cases[] = {
+        {"none", platform::PATH_NONE},        {"file.bin\\below", platform::PATH_NONE},
+        {"file.bin", platform::PATH_FILE},    {"link", platform::PATH_FILE},
+        {"folder", platform::PATH_DIRECTORY}, {"pipe", platform::PATH_OTHER},
+        {"device", platform::PATH_OTHER},
+    };
+    // A pipe without a writer would hold a blocking open for ever: the alarm ends the
+    // suite instead.
+    alarm(60);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.m_eKind, m_Files.PathKind(EnginePath(c.m_szName).c_str())) << c.m_szName;
+        for (uint32_t ui32Flags : {uint32_t{platform::FILE_READ}, uint32_t{platform::FILE_WRITE},
+                                   uint32_t{platform::FILE_READ | platform::FILE_WRITE | platform::FILE_CREATE}}) {
+            platform::FileHandle* pFile = m_Files.Open(EnginePath(c.m_szName).c_str(), ui32Flags);
+            bool bOpens = c.m_eKind == platform::PATH_FILE ||
+                          (c.m_eKind == platform::PATH_NONE && (ui32Flags & platform::FILE_CREATE) &&
+                           std::string(c.m_szName) == "none");
+            EXPECT_EQ(bOpens, pFile != nullptr) << c.m_szName << ", flags " << ui32Flags;
+            if (pFile) m_Files.Close(pFile);
+        }
+        std::error_code error;
+        if (std::string(c.m_szName) == "none") fs::remove(Path("none"), error);
+    }
+    alarm(0);
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 TEST_F(RealFilesTest, AsynchronousReadsRunBesideTheFilePosition) {

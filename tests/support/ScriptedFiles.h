@@ -1,5 +1,6 @@
 #pragma once
-// Real files whose free space and room for writes a test decides.
+// Real files whose free space, room for writes and permissions a test decides.
+#include <set>
 #include <string>
 
 #include "platform/NullPlatform.h"
@@ -21,9 +22,18 @@ public:
         if (m_i64WriteRoom >= 0) m_i64WriteRoom -= done;
         return done;
     }
+    // A denied file is there but does not open, as without read permission (which the
+    // tests, running as root, cannot take away).
+    platform::FileHandle* Open(const char* path, uint32_t flags) override {
+        char native[4096];
+        platform::ToNativePath(path, native, sizeof(native));
+        if (m_Denied.count(native)) return nullptr;
+        return NullFiles::Open(path, flags);
+    }
     bool m_bFreeSpaceKnown = true;
     uint64_t m_ui64FreeBytes = 0;
     int64_t m_i64WriteRoom = -1;  // -1: no limit
+    std::set<std::string> m_Denied;
     std::string m_LastFreeSpacePath;
 };
 

@@ -49,6 +49,11 @@ void WriteTestRecord(ByteWriter& out, uint32_t value, int32_t ref) { out.U32(val
 
 CTestRecord::CTestRecord() { ++TestLog::Get().live; }
 CTestRecord::~CTestRecord() { --TestLog::Get().live; }
+int CTestRecord::Save(CKStream* a_pStream, int) {
+    a_pStream->WriteU32(m_ui32Value);
+    StreamWriteObjectRef(a_pStream, m_pRef);
+    return 1;
+}
 int CTestRecord::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32Value = a_pStream->ReadU32();
     StreamReadObjectRef(a_pStream, &m_pRef);

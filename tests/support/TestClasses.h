@@ -40,6 +40,8 @@ class CTestRecord : public CKObject {
 public:
     CTestRecord();
     ~CTestRecord() override;
+    // Writes what Load reads, for every kind.
+    int Save(CKStream* a_pStream, int a_iKind) override;
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
     void Release() override;

@@ -19,9 +19,22 @@ CKStream* CKSaveDevice::OpenSaveFile(const char* a_szName, int a_iMode, uint32_t
 int CKSaveDevice::ReadSaveHeader(CUniqueId* a_pIdentifier) {
     int iFolders = SaveFoldersExist();
     if (iFolders != 1) return iFolders;
+    // A pipe or a device would hold the open or the read for ever; it is never opened.
+    EFileKind eKind = GetFileKind();
+    if (eKind == FILE_KIND_NONE) return HEADER_NONE;
+    if (eKind != FILE_KIND_REGULAR) return HEADER_UNREADABLE;
+    // There but refused (permissions, or too large to be a stream): not a missing file.
     CKStream* pStream = OpenFile("", 0, CKStream::ACCESS_READ, -1);
-    if (!pStream) return 0;
-    int32_t i32Read = a_pIdentifier->Read(pStream);
+    if (!pStream) return HEADER_UNREADABLE;
+    int32_t i32Size = pStream->GetSize();
+    CUniqueId id;
+    id.Clear();
+    int32_t i32Read = id.Read(pStream);
     int iClosed = CloseFile(pStream);
-    return (i32Read == 16 && iClosed == 0) ? 1 : 0;
+    if (i32Read == 16 && iClosed == 0) {
+        *a_pIdentifier = id;
+        return HEADER_READ;
+    }
+    // Shorter than its header, the file holds nothing that a new one would lose.
+    return (iClosed == 0 && i32Size >= 0 && i32Size < 16) ? HEADER_NONE : HEADER_UNREADABLE;
 }

@@ -12,6 +12,11 @@ class CUniqueId;
 
 class CKSaveDevice : public CKHeapObject {
 public:
+    // What holds the save file's place on the medium.
+    enum EFileKind { FILE_KIND_NONE = 0, FILE_KIND_REGULAR = 1, FILE_KIND_OTHER = 2 };
+    // Answers of ReadSaveHeader.
+    enum EHeader { HEADER_UNREADABLE = -1, HEADER_NONE = 0, HEADER_READ = 1 };
+
     explicit CKSaveDevice(CKFileSystem* a_pFileSystem) : m_pFileSystem(a_pFileSystem) {}
 
     // Full path = the file system's save path followed by a_szName.
@@ -53,13 +58,20 @@ public:
     // Closes a file opened for writing without putting anything on the medium (a save
     // that failed half-way keeps the old file). 0 on success.
     virtual int AbandonFile(CKStream* a_pStream) = 0;
+    // What is at the save file's path: nothing, a regular file, or anything else (a pipe,
+    // a device, a folder, or what cannot be looked at).
+    virtual EFileKind GetFileKind() = 0;
 
     // The file system routes opens of kind 2 here; a_szName is not used. A write-only
     // open reserves the whole file (a_i32Size zero bytes) and stands at 0 again; when
     // that fails the file is closed and the answer is null.
     CKStream* OpenSaveFile(const char* a_szName, int a_iMode, uint32_t a_ui32Access, int32_t a_i32Size);
-    // Reads the file identifier at the start of the save file: 1 when the file opened,
-    // gave its 16 bytes and closed; 0 otherwise (also when the folders are missing).
+    // Reads the file identifier at the start of the save file into *a_pIdentifier:
+    // HEADER_READ when the file opened, gave its 16 bytes and closed; HEADER_NONE when
+    // there is no save file (no folders, nothing at the path, or a file too short to hold
+    // anything); HEADER_UNREADABLE when something is there that cannot be read (not a
+    // regular file, refused to open, a failed read): it is not a missing file. Only a
+    // regular file is opened. *a_pIdentifier changes only with HEADER_READ.
     int ReadSaveHeader(CUniqueId* a_pIdentifier);
 
     bool DoSetupSavePath() { return SetupSavePath(); }

@@ -90,3 +90,13 @@ int WIN32_CKSaveDevice::AbandonFile(CKStream* a_pStream) {
         static_cast<CKSaveFileStream*>(a_pStream)->Discard();
     return CloseFile(a_pStream);
 }
+
+CKSaveDevice::EFileKind WIN32_CKSaveDevice::GetFileKind() {
+    // An empty path (no save folder) names nothing.
+    if (!m_szPath[0]) return FILE_KIND_NONE;
+    switch (platform::Get().files->PathKind(m_szPath)) {
+        case platform::PATH_NONE: return FILE_KIND_NONE;
+        case platform::PATH_FILE: return FILE_KIND_REGULAR;
+        default: return FILE_KIND_OTHER;
+    }
+}

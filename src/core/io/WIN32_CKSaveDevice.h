@@ -38,6 +38,7 @@ public:
     CKStream* OpenFile(const char* a_szPath, int a_iMode, uint32_t a_ui32Access, int32_t a_i32Size) override;
     int CloseFile(CKStream* a_pStream) override;
     int AbandonFile(CKStream* a_pStream) override;
+    EFileKind GetFileKind() override;
 
     const char* GetFilePath() const { return m_szPath; }
 

@@ -14,19 +14,26 @@ CKSaveFileStream::~CKSaveFileStream() {
 }
 
 namespace {
-// The old file's bytes into a_pBuffer; a missing file gives none. False when it cannot
-// be read whole or is larger than a_ui32Max.
-bool ReadOldFile(const char* a_szPath, CKMemoryBuffer* a_pBuffer, uint32_t a_ui32Max) {
+// At most a_ui32Max bytes from the start of the old file into a_pBuffer; a missing file
+// gives none. *a_pbLonger tells whether the file holds more. False when something is
+// there that cannot be read (only a regular file is opened).
+bool ReadOldFile(const char* a_szPath, CKMemoryBuffer* a_pBuffer, uint32_t a_ui32Max, bool* a_pbLonger) {
+    *a_pbLonger = false;
     platform::Files* pFiles = platform::Get().files;
-    if (!pFiles->Exists(a_szPath)) return true;
+    platform::EPathKind eKind = pFiles->PathKind(a_szPath);
+    if (eKind == platform::PATH_NONE) return true;
+    if (eKind != platform::PATH_FILE) return false;
     platform::FileHandle* pFile = pFiles->Open(a_szPath, platform::FILE_READ);
     if (!pFile) return false;
     int64_t i64Size = pFiles->Size(pFile);
-    bool bRead = i64Size >= 0 && i64Size <= a_ui32Max && a_pBuffer->Reserve(static_cast<uint32_t>(i64Size)) &&
-                 pFiles->Read(pFile, a_pBuffer->GetData(), i64Size) == i64Size;
+    int64_t i64Keep = i64Size > a_ui32Max ? a_ui32Max : i64Size;
+    bool bRead = i64Size >= 0 && a_pBuffer->Reserve(static_cast<uint32_t>(i64Keep)) &&
+                 pFiles->Read(pFile, a_pBuffer->GetData(), i64Keep) == i64Keep;
     pFiles->Close(pFile);
-    if (bRead) a_pBuffer->SetSize(static_cast<uint32_t>(i64Size));
-    return bRead;
+    if (!bRead) return false;
+    a_pBuffer->SetSize(static_cast<uint32_t>(i64Keep));
+    *a_pbLonger = i64Size > i64Keep;
+    return true;
 }
 }  // namespace
 
@@ -36,7 +43,14 @@ bool CKSaveFileStream::Begin(const char* a_szPath, int32_t a_i32Size, bool a_bKe
     uint32_t ui32Size = a_i32Size > 0 ? static_cast<uint32_t>(a_i32Size) : 0;
     // Grows as the old file or the writes need, up to the largest size kept.
     if (!m_Buffer.Create(ui32Size > 16 ? ui32Size : 16, 4096)) return false;
-    if (a_bKeepOld && !ReadOldFile(a_szPath, &m_Buffer, kMaxKeptSize)) return false;
+    if (a_bKeepOld) {
+        bool bLonger = false;
+        if (!ReadOldFile(a_szPath, &m_Buffer, ui32Size ? ui32Size : kMaxKeptSize, &bLonger)) return false;
+        // Without a size the whole old file is kept, and one that large is none of ours.
+        if (bLonger && !ui32Size) return false;
+    }
+    // With a size the new file has exactly that size: what lay past it in a longer old
+    // file goes (a reader refuses a file of another size), a shorter one is completed.
     if (m_Buffer.GetSize() < ui32Size) {
         uint32_t ui32Old = m_Buffer.GetSize();
         if (!m_Buffer.Reserve(ui32Size)) return false;

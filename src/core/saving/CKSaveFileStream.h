@@ -11,16 +11,17 @@
 class CKSaveFileStream : public CKMemoryStream {
 public:
     static constexpr int kPathSize = 260;
-    // An old file larger than this is not a save file of ours and is not read in.
+    // The largest size asked for, and the most of an old file read in without a size.
     static constexpr uint32_t kMaxKeptSize = 1u << 20;
 
     CKSaveFileStream();
     ~CKSaveFileStream() override;
 
     // Starts the new contents of a_szPath: the old file's bytes when a_bKeepOld (a
-    // missing old file is no failure), then zeros up to a_i32Size when it is positive.
-    // Stands at 0. False when the path does not fit, the old file is too large or
-    // unreadable, or the memory cannot be had.
+    // missing old file is no failure). With a positive a_i32Size the contents have
+    // exactly that size: the old bytes past it are dropped, zeros complete a shorter
+    // file. Stands at 0. False when the path does not fit, the old file is unreadable or
+    // not a regular file (or, without a size, too large), or the memory cannot be had.
     bool Begin(const char* a_szPath, int32_t a_i32Size, bool a_bKeepOld);
     // Replaces the file on disk with the bytes: 0, or -1 when it could not be written
     // (the old file is then unchanged). A discarded stream writes nothing and answers 0.

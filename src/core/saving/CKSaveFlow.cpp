@@ -15,6 +15,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/saving/CKObjectImages.h"
 #include "core/saving/CKSavingManager.h"
 
 namespace {
@@ -167,6 +168,13 @@ void CKSaveFlow::SetQuitAllowed(bool a_bAllowed) {
     if (CKGameLoop* pGameLoop = CKYellowPages::GetGameLoop()) pGameLoop->SetQuitAllowed(a_bAllowed);
 }
 
+void CKSaveFlow::NewFileId() {
+    m_FileId.Generate();
+    // A zero-filled header is what a file that was never written carries: the
+    // identifier of a written file must differ from it even when the clock is at 0.
+    if (m_FileId.IsNull()) m_FileId.m_aui32Words[3] = 1;
+}
+
 uint8_t CKSaveFlow::Fail(int32_t a_i32Text) {
     m_i32Message = a_i32Text;
     return STATE_ERROR;
@@ -194,11 +202,14 @@ uint8_t CKSaveFlow::Check(int a_iPhase, uint8_t) {
     uint32_t ui32Free = m_pDevice->GetFreeSpace();
     if (m_pDevice->IsFaulty()) return Fail(TEXT_FAULTY);
     int iHeader = m_pDevice->ReadSaveHeader(&m_FileId);
-    if (iHeader != 1) {
-        m_FileId.Generate();
-        // A zero-filled header is what a file that was never written carries: the
-        // identifier of a written file must differ from it even when the clock is at 0.
-        if (m_FileId.IsNull()) m_FileId.m_aui32Words[3] = 1;
+    // A file that is there but cannot be read is no missing file: it is neither reported
+    // as no data nor created again over, and stays as it is.
+    if (iHeader == CKSaveDevice::HEADER_UNREADABLE) return Fail(TEXT_READ_ERROR);
+    // A file whose header was never written (pre-allocated, torn or zeroed) has lost its
+    // identity, and loading refuses it: a save into it gives it a new one.
+    if (iHeader == CKSaveDevice::HEADER_READ && m_FileId.IsNull() && IsSave()) NewFileId();
+    if (iHeader != CKSaveDevice::HEADER_READ) {
+        NewFileId();
         if (m_pDevice->IsFaulty()) return Fail(TEXT_FAULTY);
         if (!IsSave()) {
             if (m_bStartupCheck && ui32Free < kNeededKilobytes) {
@@ -353,6 +364,9 @@ uint8_t CKSaveFlow::Transfer(int a_iPhase, uint8_t) {
     if (!m_pFile) return Fail(IsSave() ? TEXT_WRITE_ERROR : TEXT_READ_ERROR);
     uint8_t* pImage = m_pGameManager ? m_pGameManager->GetProfileImage() : nullptr;
     if (IsSave()) {
+        // The identifier is written by every save, a save of a slot alone too: a file
+        // that got a new one keeps it, whatever was saved.
+        if (!SeekTo(0) || m_FileId.Write(m_pFile) != 16) return Fail(TEXT_WRITE_ERROR);
         if (m_bFirstBlock && !WriteBlock(kFirstFlagOffset, kFirstBlockOffset, m_pFirstBuffer, kFirstBlockSize))
             return Fail(TEXT_WRITE_ERROR);
         if (m_bSecondBlock && !WriteBlock(kSecondFlagOffset, kSecondBlockOffset, m_pSecondBuffer, kSecondBlockSize))
@@ -408,13 +422,24 @@ uint8_t CKSaveFlow::Import(int a_iPhase, uint8_t) {
         }
         return STATE_SUCCESS;
     }
-    // A block whose image does not read back is damaged: no object's after-load runs
-    // (in either block) and the profile is left as it was.
-    if ((m_bFirstBlock || m_bSecondBlock) && !m_pLoadingManager) return Fail(TEXT_DAMAGED);
+    // A block whose image does not read back is damaged, and a refused load leaves every
+    // object and the profile as they were: no after-load runs (in either block) until
+    // both blocks read whole, and the objects that a refused import changed are loaded
+    // back from their images taken before. Checking both blocks before importing either
+    // cannot do it: only an object's own Load knows where its record ends, and it
+    // changes the object as it reads.
+    if ((m_bFirstBlock || m_bSecondBlock) && (!m_pLoadingManager || !m_pSavingManager)) return Fail(TEXT_DAMAGED);
     int32_t i32FirstStart = m_bFirstBlock ? m_pFirstStream->Tell() : 0;
     int32_t i32SecondStart = m_bSecondBlock ? m_pSecondStream->Tell() : 0;
-    if (m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false) != 1) return Fail(TEXT_DAMAGED);
-    if (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false) != 1) return Fail(TEXT_DAMAGED);
+    CKObjectImages before(m_pFileSystem, m_pLoadingManager, m_pSavingManager);
+    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5)) ||
+        (m_bSecondBlock && !before.AddList(m_pSecondStream, 6)) || !before.Take())
+        return Fail(TEXT_READ_ERROR);
+    if ((m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false) != 1) ||
+        (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false) != 1)) {
+        before.Restore();
+        return Fail(TEXT_DAMAGED);
+    }
     if (m_bFirstBlock && m_pFirstStream->Seek(i32FirstStart, CKStream::SEEK_FROM_START) == 0)
         m_pLoadingManager->AfterLoadObjects(m_pFirstStream, 5);
     if (m_bSecondBlock && m_pSecondStream->Seek(i32SecondStart, CKStream::SEEK_FROM_START) == 0)

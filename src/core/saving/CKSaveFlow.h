@@ -162,6 +162,8 @@ private:
     void Tell(int32_t a_i32Text);
     void Hide();
     void SetQuitAllowed(bool a_bAllowed);
+    // A fresh file identifier, never the null one.
+    void NewFileId();
     // Fails the step with a_i32Text: answers the error state.
     uint8_t Fail(int32_t a_i32Text);
     bool OpenBlock(CKMemoryBuffer** a_ppBuffer, CKStream** a_ppStream, int32_t a_i32Size);
