@@ -329,6 +329,7 @@ public:
         return status;
     }
     bool IsDirectory(const char* path) override { return m_Inner.IsDirectory(path); }
+    EPathKind PathKind(const char* path) override { return m_Inner.PathKind(path); }
     bool MakeDirectory(const char* path, bool* existed) override { return m_Inner.MakeDirectory(path, existed); }
     bool FreeSpace(const char* path, uint64_t* bytes) override {
         uint64_t free = 0;

@@ -445,6 +445,7 @@ public:
         return recorded;
     }
     bool IsDirectory(const char* path) override { return m_Inner.IsDirectory(path); }
+    EPathKind PathKind(const char* path) override { return m_Inner.PathKind(path); }
     bool MakeDirectory(const char* path, bool* existed) override { return m_Inner.MakeDirectory(path, existed); }
     bool FreeSpace(const char* path, uint64_t* bytes) override {
         const RecordedCall* call = m_Session.OnMainThread() ? m_Script.Next(ECall::FreeSpace) : nullptr;
