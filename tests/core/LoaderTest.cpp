@@ -151,6 +151,48 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     EXPECT_EQ(m_pLoading->GetObjectRef(nullptr), kNoRef);
 }
 
+TEST_F(LoaderTest, GameFileReferencesCountInstancesWithinRunsOfOneClass) {
+    const uint32_t ui32Identified = CTestIdentified::kClassIndex, ui32Dictionary = CTestDictionary::kClassIndex;
+    GameFileWriter game;
+    game.Created(CTestIdentified::kClassId, {MakeId(1), MakeId(2)}, {IdentifiedTestRecord(0), IdentifiedTestRecord(1)});
+    game.Created(CTestIdentified::kClassId, {MakeId(3)}, {IdentifiedTestRecord(2)});  // the run goes on
+    game.Created(CTestDictionary::kClassId, {MakeId(4)}, {DictionaryRecord(3)});
+    game.Created(CTestIdentified::kClassId, {MakeId(5)}, {IdentifiedTestRecord(4)});  // a new run, from 0
+    // Each reference and the game-file object it names (-1: none). The records' own
+    // class follows the last run of its category at once; in the level it has an entry,
+    // and the level's own first record is named instead.
+    struct Case {
+        int32_t m_i32Ref;
+        int m_iObject;
+    } cases[] = {
+        {RefOf(12, ui32Identified, 0), 0}, {RefOf(12, ui32Identified, 1), 1}, {RefOf(12, ui32Identified, 2), 2},
+        {RefOf(12, ui32Identified, 3), -1}, {RefOf(9, ui32Dictionary, 0), 3}, {RefOf(9, ui32Dictionary, 1), -1},
+        {RefOf(12, CTestRecord::kClassIndex, 0), 5},
+    };
+    std::vector<Id> ids;
+    std::vector<testdata::Record> records;
+    for (const Case& c : cases) {
+        ids.push_back(MakeId(100 + static_cast<uint32_t>(ids.size())));
+        records.push_back(TestRecord(0, c.m_i32Ref));
+    }
+    game.Created(CTestRecord::kClassId, ids, records);
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+    m_Data.Write("GAME.KWN", game.Build());
+    ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+
+    // The same references from a level that has no entries of those classes.
+    LevelFileWriter level = BaseLevel();
+    level.Class(12, CTestRecord::kClassIndex).Created(7, 7).records = records;
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CKObject* pExpected = cases[i].m_iObject < 0 ? nullptr : m_pLoading->GetGameObject(cases[i].m_iObject);
+        auto* pFromGame = static_cast<CTestRecord*>(m_pLoading->GetGameObject(5 + static_cast<uint32_t>(i)));
+        EXPECT_EQ(pExpected, pFromGame->m_pRef) << "game file, case " << i;
+        if (cases[i].m_iObject == 5) pExpected = Record(0);
+        EXPECT_EQ(pExpected, Record(static_cast<uint32_t>(i))->m_pRef) << "level file, case " << i;
+    }
+}
+
 TEST_F(LoaderTest, CategoriesLoadInTheirOrderAndAfterLoadFollowsEveryLoad) {
     LevelFileWriter level = BaseLevel();
     level.Class(12, CTestRecord::kClassIndex).Created(1, 1).records = {TestRecord(1200)};

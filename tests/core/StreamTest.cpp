@@ -592,15 +592,281 @@ TEST_F(StreamValuesTest, CountsAndSkipsAreCheckedAgainstWhatRemains) {
 }
 
 TEST_F(StreamValuesTest, ReferencesWithoutResolverAreRawWords) {
-    CKObject* apObjects[2] = {reinterpret_cast<CKObject*>(uintptr_t(0x11223344)), reinterpret_cast<CKObject*>(uintptr_t(7))};
-    EXPECT_EQ(8, StreamWriteObjectRefs(&m_Stream, apObjects, 2));
-    EXPECT_EQ((std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 7, 0, 0, 0}), Bytes());
+    m_Stream.WriteU32(0x11223344u);
+    m_Stream.WriteU32(7);
     Rewind();
     CKObject* apBack[2] = {};
     EXPECT_EQ(8, StreamReadObjectRefs(&m_Stream, apBack, 2));
-    EXPECT_EQ(apObjects[0], apBack[0]);
-    EXPECT_EQ(apObjects[1], apBack[1]);
+    EXPECT_EQ(reinterpret_cast<CKObject*>(uintptr_t(0x11223344)), apBack[0]);
+    EXPECT_EQ(reinterpret_cast<CKObject*>(uintptr_t(7)), apBack[1]);
     CKObject* pPast = nullptr;
     EXPECT_EQ(0, StreamReadObjectRef(&m_Stream, &pPast));
     EXPECT_TRUE(m_Stream.HasReadError());
+}
+
+TEST_F(StreamValuesTest, AnObjectReferenceWithoutAWriterIsRefusedNotCut) {
+    ASSERT_EQ(nullptr, m_Stream.GetReferenceWriter());
+    // A null object is the null reference, writer or not.
+    EXPECT_EQ(4, StreamWriteObjectRef(&m_Stream, nullptr));
+    EXPECT_FALSE(m_Stream.HasWriteError());
+    // No pointer bits reach the stream: the null reference holds the place, and the
+    // stream says the write failed.
+    CKObject* pObject = reinterpret_cast<CKObject*>(uintptr_t(0x0000123455667788ull));
+    StreamWriteObjectRef(&m_Stream, pObject);
+    EXPECT_TRUE(m_Stream.HasWriteError());
+    m_Stream.ClearWriteError();
+    CKObject* apObjects[2] = {pObject, nullptr};
+    StreamWriteObjectRefs(&m_Stream, apObjects, 2);
+    EXPECT_TRUE(m_Stream.HasWriteError());
+    EXPECT_EQ(std::vector<uint8_t>(16, 0xFF), Bytes());
+}
+
+// ---------------------------------------------------------------- the read window
+
+namespace {
+
+uint32_t LittleAt(const std::vector<uint8_t>& a_Bytes, size_t a_Offset, uint32_t a_ui32Size) {
+    uint32_t ui32 = 0;
+    for (uint32_t i = 0; i < a_ui32Size; ++i)
+        if (a_Offset + i < a_Bytes.size()) ui32 |= static_cast<uint32_t>(a_Bytes[a_Offset + i]) << (8 * i);
+    return ui32;
+}
+
+// The same bytes behind a file stream, read in 128 KB blocks, and a memory stream.
+class ReadWindowTest : public FileStreamTest {
+protected:
+    void Load(const std::vector<uint8_t>& a_Bytes) {
+        CloseAll();
+        m_Bytes = a_Bytes;
+        std::string path = m_Dir.File("window.bin");
+        WriteFile(path, a_Bytes);
+        ASSERT_TRUE(m_File.Open(path.c_str(), 2, 0));
+        ASSERT_TRUE(m_Buffer.Create(static_cast<uint32_t>(a_Bytes.size()), 0));
+        std::memcpy(m_Buffer.GetData(), a_Bytes.data(), a_Bytes.size());
+        m_Buffer.SetSize(static_cast<uint32_t>(a_Bytes.size()));
+        m_Memory.SetAccess(CKStream::ACCESS_READ_WRITE);
+        ASSERT_TRUE(m_Memory.Open(&m_Buffer, 2, 0));
+    }
+    void CloseAll() {
+        m_File.Close();
+        m_Memory.Close();
+    }
+    void TearDown() override {
+        CloseAll();
+        FileStreamTest::TearDown();
+    }
+    struct Named {
+        const char* m_szName;
+        CKStream* m_pStream;
+    };
+    std::vector<Named> Streams() { return {{"file", &m_File}, {"memory", &m_Memory}}; }
+
+    std::vector<uint8_t> m_Bytes;
+    CKFileStream m_File;
+    CKMemoryBuffer m_Buffer;
+    CKMemoryStream m_Memory;
+};
+
+}  // namespace
+
+TEST_F(ReadWindowTest, FieldReadsAcrossABlockBoundaryTakeEveryByteOnce) {
+    Load(Pattern(2 * kBlock + 101, 5));
+    // Widths of a record read field by field (7: a byte array, 5: a skip). Started at
+    // every shift before a block boundary, some field straddles it at each split.
+    const uint32_t aui32Widths[] = {1, 2, 4, 7, 4, 2, 5, 4};
+    for (const Named& named : Streams()) {
+        CKStream* pStream = named.m_pStream;
+        int iWrong = 0;
+        size_t firstWrong = 0;
+        for (int32_t i32Boundary : {kBlock, 2 * kBlock}) {
+            for (int32_t i32Shift = 0; i32Shift < 29; ++i32Shift) {
+                size_t at = static_cast<size_t>(i32Boundary - 40 + i32Shift);
+                ASSERT_EQ(0, pStream->Seek(static_cast<int32_t>(at), CKStream::SEEK_FROM_START));
+                for (int i = 0; at < static_cast<size_t>(i32Boundary) + 24; i = (i + 1) % 8) {
+                    bool bRight = true;
+                    switch (aui32Widths[i]) {
+                        case 1: bRight = pStream->ReadU8() == m_Bytes[at]; break;
+                        case 2: bRight = pStream->ReadU16() == LittleAt(m_Bytes, at, 2); break;
+                        case 4: bRight = pStream->ReadU32() == LittleAt(m_Bytes, at, 4); break;
+                        case 5: bRight = pStream->Skip(5); break;
+                        case 7: {
+                            uint8_t aui8[7];
+                            bRight = pStream->ReadBytes(aui8, 7) && std::memcmp(aui8, &m_Bytes[at], 7) == 0;
+                            break;
+                        }
+                    }
+                    at += aui32Widths[i];
+                    if ((!bRight || pStream->Tell() != static_cast<int32_t>(at)) && iWrong++ == 0) firstWrong = at;
+                }
+            }
+        }
+        EXPECT_EQ(0, iWrong) << named.m_szName << ": first wrong field ends at " << firstWrong;
+        EXPECT_FALSE(pStream->HasReadError()) << named.m_szName;
+    }
+}
+
+TEST_F(ReadWindowTest, TextsAcrossABlockBoundary) {
+    for (int32_t i32Before = 0; i32Before <= 13; ++i32Before) {
+        std::vector<uint8_t> bytes = Pattern(kBlock + 64, 3);
+        size_t at = static_cast<size_t>(kBlock - i32Before);
+        const char szText[] = "0123456789";
+        bytes[at] = 10;
+        bytes[at + 1] = 0;
+        std::memcpy(&bytes[at + 2], szText, 10);
+        Load(bytes);
+        for (const Named& named : Streams()) {
+            char szWhole[32], szCut[5];
+            ASSERT_EQ(0, named.m_pStream->Seek(static_cast<int32_t>(at), CKStream::SEEK_FROM_START));
+            EXPECT_EQ(12, named.m_pStream->ReadString(szWhole, sizeof(szWhole)));
+            EXPECT_STREQ(szText, szWhole) << named.m_szName << " " << i32Before;
+            ASSERT_EQ(0, named.m_pStream->Seek(static_cast<int32_t>(at), CKStream::SEEK_FROM_START));
+            EXPECT_EQ(7, named.m_pStream->ReadString(szCut, sizeof(szCut)));
+            EXPECT_STREQ("0123", szCut) << named.m_szName << " " << i32Before;
+            EXPECT_EQ(static_cast<int32_t>(at) + 12, named.m_pStream->Tell()) << named.m_szName << " " << i32Before;
+            EXPECT_EQ(bytes[at + 12], named.m_pStream->ReadU8());
+            EXPECT_FALSE(named.m_pStream->HasReadError());
+        }
+    }
+}
+
+TEST_F(ReadWindowTest, ReadsAtTheEnd) {
+    // A file ending inside a block and one ending exactly on a block boundary.
+    for (int32_t i32Size : {kBlock + 6, 2 * kBlock}) {
+        Load(Pattern(static_cast<size_t>(i32Size), 9));
+        for (const Named& named : Streams()) {
+            CKStream* pStream = named.m_pStream;
+            ASSERT_EQ(0, pStream->Seek(i32Size - 4, CKStream::SEEK_FROM_START));
+            EXPECT_EQ(LittleAt(m_Bytes, i32Size - 4, 4), pStream->ReadU32()) << named.m_szName << " " << i32Size;
+            EXPECT_FALSE(pStream->HasReadError());
+            EXPECT_TRUE(pStream->IsEof());
+            EXPECT_TRUE(pStream->Skip(0));
+            EXPECT_EQ(0, pStream->ReadU8());
+            EXPECT_TRUE(pStream->HasReadError()) << named.m_szName << " " << i32Size;
+            EXPECT_EQ(i32Size, pStream->Tell());
+
+            // Three bytes left: the value has them and zero above; the stream ends.
+            pStream->ClearReadError();
+            ASSERT_EQ(0, pStream->Seek(i32Size - 3, CKStream::SEEK_FROM_START));
+            EXPECT_EQ(LittleAt(m_Bytes, i32Size - 3, 3), pStream->ReadU32()) << named.m_szName << " " << i32Size;
+            EXPECT_TRUE(pStream->HasReadError());
+            EXPECT_EQ(i32Size, pStream->Tell());
+            pStream->ClearReadError();
+            ASSERT_EQ(0, pStream->Seek(i32Size - 3, CKStream::SEEK_FROM_START));
+            EXPECT_FALSE(pStream->Skip(4));
+            EXPECT_TRUE(pStream->HasReadError());
+            EXPECT_EQ(i32Size - 3, pStream->Tell()) << "a skip past the end moves nothing";
+            pStream->ClearReadError();
+        }
+    }
+}
+
+TEST_F(ReadWindowTest, BulkReadsThatRunOutLeaveZerosNotOldValues) {
+    Load(Pattern(kBlock + 50, 13));
+    struct Case {
+        int32_t m_i32Start;
+        uint32_t m_ui32Count;
+        uint32_t m_ui32ElementSize;
+        bool m_bWhole;
+    } cases[] = {
+        {kBlock - 9, 5, 4, true},    // across the block boundary
+        {kBlock + 38, 3, 4, true},   // up to the last byte
+        {kBlock + 40, 4, 4, false},  // ten bytes left for sixteen: two and a half elements
+        {kBlock + 47, 2, 2, false},
+        {kBlock - 3, 60, 1, false},  // starts in one block, runs out in the next
+        {kBlock + 50, 3, 4, false},  // nothing left at all
+        {10, 0, 4, true},
+    };
+    for (const Named& named : Streams()) {
+        for (const Case& c : cases) {
+            CKStream* pStream = named.m_pStream;
+            pStream->ClearReadError();
+            ASSERT_EQ(0, pStream->Seek(c.m_i32Start, CKStream::SEEK_FROM_START));
+            uint32_t aui32Out[64];
+            uint16_t aui16Out[64];
+            uint8_t aui8Out[64];
+            std::memset(aui32Out, 0xA5, sizeof(aui32Out));
+            std::memset(aui16Out, 0xA5, sizeof(aui16Out));
+            std::memset(aui8Out, 0xA5, sizeof(aui8Out));
+            bool bWhole = c.m_ui32ElementSize == 4   ? pStream->ReadU32s(aui32Out, c.m_ui32Count)
+                          : c.m_ui32ElementSize == 2 ? pStream->ReadU16s(aui16Out, c.m_ui32Count)
+                                                     : pStream->ReadBytes(aui8Out, c.m_ui32Count);
+            EXPECT_EQ(c.m_bWhole, bWhole) << named.m_szName << " at " << c.m_i32Start;
+            EXPECT_EQ(!c.m_bWhole, pStream->HasReadError()) << named.m_szName << " at " << c.m_i32Start;
+            for (uint32_t i = 0; i < c.m_ui32Count; ++i) {
+                size_t at = static_cast<size_t>(c.m_i32Start) + i * c.m_ui32ElementSize;
+                // Bytes past the end read as zero (LittleAt stops at the end too).
+                uint32_t ui32Expected = LittleAt(m_Bytes, at, c.m_ui32ElementSize);
+                uint32_t ui32Got = c.m_ui32ElementSize == 4   ? aui32Out[i]
+                                   : c.m_ui32ElementSize == 2 ? aui16Out[i]
+                                                              : aui8Out[i];
+                EXPECT_EQ(ui32Expected, ui32Got) << named.m_szName << " at " << c.m_i32Start << ", element " << i;
+            }
+            // Nothing is written past the elements asked for.
+            EXPECT_EQ(0xA5A5A5A5u, aui32Out[c.m_ui32ElementSize == 4 ? c.m_ui32Count : 0]);
+        }
+    }
+}
+
+TEST_F(ReadWindowTest, WritesAndSeeksAfterFieldReadsStartWhereTheReadsStopped) {
+    Load(Pattern(kBlock + 20, 21));
+    const uint8_t aui8Patch[3] = {0xC1, 0xC2, 0xC3};
+    for (const Named& named : Streams()) {
+        CKStream* pStream = named.m_pStream;
+        ASSERT_EQ(0, pStream->Seek(kBlock - 6, CKStream::SEEK_FROM_START));
+        pStream->ReadU32();
+        pStream->ReadU16();
+        ASSERT_EQ(0, pStream->Seek(-2, CKStream::SEEK_FROM_CURRENT));
+        EXPECT_EQ(m_Bytes[kBlock - 2], pStream->ReadU8()) << named.m_szName;
+        EXPECT_EQ(3, pStream->Write(aui8Patch, 3));
+        EXPECT_EQ(kBlock + 2, pStream->Tell()) << named.m_szName;
+        EXPECT_EQ(m_Bytes[kBlock + 2], pStream->ReadU8()) << named.m_szName;
+        // The patch is read back from where it went.
+        ASSERT_EQ(0, pStream->Seek(kBlock - 1, CKStream::SEEK_FROM_START));
+        EXPECT_EQ(0xC3C2C1u, pStream->ReadU32() & 0xFFFFFFu) << named.m_szName;
+    }
+    CloseAll();
+    std::vector<uint8_t> expected = m_Bytes;
+    std::memcpy(&expected[kBlock - 1], aui8Patch, 3);
+    EXPECT_EQ(expected, ReadFile(m_Dir.File("window.bin")));
+    EXPECT_EQ(0, std::memcmp(expected.data(), m_Buffer.GetData(), expected.size()));
+}
+
+TEST_F(MemoryStreamTest, ReadsFollowTheBufferWhenItChangesUnderThem) {
+    CKMemoryBuffer buffer;
+    ASSERT_TRUE(buffer.Create(16, 16));
+    std::vector<uint8_t> first = Pattern(16, 1), second = Pattern(4000, 2);
+    std::memcpy(buffer.GetData(), first.data(), 16);
+    buffer.SetSize(16);
+    CKMemoryStream reader, writer;
+    OpenOn(reader, buffer, CKStream::ACCESS_READ);
+    OpenOn(writer, buffer, CKStream::ACCESS_READ_WRITE);
+    EXPECT_EQ(LittleAt(first, 0, 4), reader.ReadU32());
+
+    // Another stream grows the buffer: the data moves (the engine heap copies a block it
+    // grows), and the reader reads the new data, not the freed block.
+    ASSERT_EQ(0, writer.Seek(4, CKStream::SEEK_FROM_START));
+    ASSERT_EQ(4000, writer.Write(second.data(), 4000));
+    EXPECT_EQ(LittleAt(second, 0, 4), reader.ReadU32());
+    EXPECT_EQ(8, reader.Tell());
+
+    // The buffer is cut short: the reader stops at the new end, not at the old one,
+    // although the capacity still holds the bytes after it.
+    buffer.SetSize(10);
+    EXPECT_EQ(LittleAt(second, 4, 2), reader.ReadU32());
+    EXPECT_TRUE(reader.HasReadError());
+    EXPECT_EQ(10, reader.Tell());
+    writer.Close();
+    reader.Close();
+
+    // A buffer that goes while a stream is still open leaves it with nothing to read.
+    CKMemoryBuffer* pShortLived = new CKMemoryBuffer();
+    ASSERT_TRUE(pShortLived->Create(16, 0));
+    pShortLived->SetSize(16);
+    CKMemoryStream orphan;
+    OpenOn(orphan, *pShortLived, CKStream::ACCESS_READ);
+    orphan.ReadU8();
+    delete pShortLived;
+    EXPECT_EQ(0u, orphan.ReadU32());
+    EXPECT_TRUE(orphan.HasReadError());
+    EXPECT_EQ(0, orphan.Close());
 }

@@ -32,12 +32,14 @@ bool CKBufferedStream::AllocateBlock() {
 }
 
 void CKBufferedStream::FreeBlock() {
+    DropReadWindow();
     MemFree(m_pRawBuffer);
     m_pRawBuffer = nullptr;
     m_pBlock = nullptr;
 }
 
 void CKBufferedStream::ResetBlocks(int32_t a_i32Size) {
+    DropReadWindow();
     m_i32Position = 0;
     m_i32OffsetInBlock = m_i32BlockSize;
     m_i32BlockIndex = -1;
@@ -57,25 +59,24 @@ bool CKBufferedStream::LoadBlock() {
     return false;
 }
 
+void CKBufferedStream::ExposeWindow() {
+    if (!m_pBlock || m_i32BlockIndex < 0) {
+        DropReadWindow();
+        return;
+    }
+    // Only bytes of the stream: the last block's buffer holds more than the file has.
+    int64_t i64Start = static_cast<int64_t>(m_i32BlockIndex) * m_i32BlockSize;
+    int32_t i32Valid = Min32(m_i32Size - i64Start, m_i32BlockSize);
+    if (m_i32OffsetInBlock >= i32Valid) {
+        DropReadWindow();
+        return;
+    }
+    SetReadWindow(m_pBlock + m_i32OffsetInBlock, m_pBlock + i32Valid);
+}
+
 int32_t CKBufferedStream::Read(void* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBlock || a_i32Count <= 0) return 0;
-    // Objects load field by field: small reads inside the loaded block take a short way.
-    if (a_i32Count <= 8 && m_i32BlockIndex >= 0 && m_i32BlockSize - m_i32OffsetInBlock >= a_i32Count &&
-        m_i32Size - m_i32Position >= a_i32Count) {
-        const uint8_t* pSource = m_pBlock + m_i32OffsetInBlock;
-        switch (a_i32Count) {
-            case 4: std::memcpy(a_pBuffer, pSource, 4); break;
-            case 2: std::memcpy(a_pBuffer, pSource, 2); break;
-            case 1: std::memcpy(a_pBuffer, pSource, 1); break;
-            case 8: std::memcpy(a_pBuffer, pSource, 8); break;
-            default:
-                for (int32_t i = 0; i < a_i32Count; ++i) static_cast<uint8_t*>(a_pBuffer)[i] = pSource[i];
-                break;
-        }
-        m_i32OffsetInBlock += a_i32Count;
-        m_i32Position += a_i32Count;
-        return a_i32Count;
-    }
+    SettleWindow();
     int32_t i32Remaining = Min32(a_i32Count, static_cast<int64_t>(m_i32Size) - m_i32Position);
     uint8_t* pDestination = static_cast<uint8_t*>(a_pBuffer);
     uintptr_t uAlignMask = static_cast<uintptr_t>(m_i32Alignment) - 1;
@@ -113,11 +114,13 @@ int32_t CKBufferedStream::Read(void* a_pBuffer, int32_t a_i32Count) {
         i32Remaining -= n;
         i32Delivered += n;
     }
+    ExposeWindow();
     return i32Delivered;
 }
 
 int32_t CKBufferedStream::Write(const void* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBlock || a_i32Count <= 0) return 0;
+    SettleWindow();
     // Positions are 32-bit: a stream never grows past the largest one.
     int32_t i32Remaining = Min32(a_i32Count, static_cast<int64_t>(INT32_MAX) - m_i32Position);
     const uint8_t* pSource = static_cast<const uint8_t*>(a_pBuffer);
@@ -148,10 +151,18 @@ int32_t CKBufferedStream::Write(const void* a_pBuffer, int32_t a_i32Count) {
         i32Remaining -= n;
         i32Taken += n;
     }
+    ExposeWindow();
     return i32Taken;
 }
 
 int CKBufferedStream::Seek(int32_t a_i32Offset, int a_iWhence) {
+    SettleWindow();
+    int iResult = SeekSettled(a_i32Offset, a_iWhence);
+    ExposeWindow();
+    return iResult;
+}
+
+int CKBufferedStream::SeekSettled(int32_t a_i32Offset, int a_iWhence) {
     int64_t i64Target;
     switch (a_iWhence) {
         case SEEK_FROM_CURRENT: i64Target = static_cast<int64_t>(m_i32Position) + a_i32Offset; break;

@@ -14,10 +14,16 @@ public:
     int32_t Write(const void* a_pBuffer, int32_t a_i32Count) override;
     // A target outside 0..size answers -1 and changes nothing.
     int Seek(int32_t a_i32Offset, int a_iWhence) override;
-    bool IsEof() override { return m_i32Position >= m_i32Size; }
+    bool IsEof() override {
+        SettleWindow();
+        return m_i32Position >= m_i32Size;
+    }
     // Writes the dirty block back; -1 when the medium took less.
     int Flush() override;
-    int32_t Tell() override { return m_i32Position; }
+    int32_t Tell() override {
+        SettleWindow();
+        return m_i32Position;
+    }
     int32_t GetSize() override { return m_i32Size; }
     // Writes a_i32Count bytes from a_pSource, or reads them into a_pDestination, at
     // a_i32Offset of the medium. Answers the bytes moved.
@@ -35,6 +41,18 @@ protected:
     void ResetBlocks(int32_t a_i32Size);
     // Loads the current block's bytes that exist; false on a short transfer.
     bool LoadBlock();
+    // The read window is the rest of the current block's data. Settling counts what the
+    // inline reads took from it into the position and the offset in block; exposing sets
+    // it again from them.
+    void SettleWindow() {
+        if (!m_pReadCursor) return;
+        int32_t i32Offset = static_cast<int32_t>(m_pReadCursor - m_pBlock);
+        m_i32Position += i32Offset - m_i32OffsetInBlock;
+        m_i32OffsetInBlock = i32Offset;
+    }
+    void ExposeWindow();
+    // Seek on a settled window.
+    int SeekSettled(int32_t a_i32Offset, int a_iWhence);
 
     int32_t m_i32Position;
     uint8_t* m_pBlock;

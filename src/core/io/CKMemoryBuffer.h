@@ -5,6 +5,8 @@
 
 #include "core/memory/CKHeapObject.h"
 
+class CKMemoryStream;
+
 class CKMemoryBuffer : public CKHeapObject {
 public:
     CKMemoryBuffer();
@@ -37,6 +39,12 @@ public:
     void RaiseSize(uint32_t a_ui32Size);
 
 private:
+    friend class CKMemoryStream;
+
+    // Streams read straight from the data: before it moves or shrinks, each open one
+    // counts what it took and forgets its window.
+    void WindowsChanging();
+
     uint8_t* m_pData;
     uint32_t m_ui32Granularity;
     uint32_t m_ui32Capacity;
@@ -44,4 +52,5 @@ private:
     uint32_t m_ui32Readers;
     uint32_t m_ui32Writers;
     uint8_t m_bBorrowed;
+    CKMemoryStream* m_pStreams;  // the streams open on this buffer
 };

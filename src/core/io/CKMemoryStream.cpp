@@ -7,34 +7,64 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/memory/CKMemoryManager.h"
 
-CKMemoryStream::CKMemoryStream() : m_i32Position(0), m_pBuffer(nullptr) {}
+CKMemoryStream::CKMemoryStream()
+    : m_i32Position(0), m_pBuffer(nullptr), m_pWindowData(nullptr), m_pNextOnBuffer(nullptr) {}
 
 CKMemoryStream::~CKMemoryStream() {
     if (m_pBuffer) Close();
 }
 
+void CKMemoryStream::ExposeWindow() {
+    uint8_t* pData = m_pBuffer ? m_pBuffer->GetData() : nullptr;
+    if (!pData || static_cast<uint32_t>(m_i32Position) >= m_pBuffer->GetSize()) {
+        DropReadWindow();
+        return;
+    }
+    m_pWindowData = pData;
+    SetReadWindow(pData + m_i32Position, pData + m_pBuffer->GetSize());
+}
+
+void CKMemoryStream::Detach() {
+    DropReadWindow();
+    if (!m_pBuffer) return;
+    for (CKMemoryStream** ppLink = &m_pBuffer->m_pStreams; *ppLink; ppLink = &(*ppLink)->m_pNextOnBuffer) {
+        if (*ppLink == this) {
+            *ppLink = m_pNextOnBuffer;
+            break;
+        }
+    }
+    m_pNextOnBuffer = nullptr;
+    m_pBuffer = nullptr;
+}
+
 bool CKMemoryStream::Open(const void* a_pTarget, int, int) {
     CKMemoryBuffer* pBuffer = const_cast<CKMemoryBuffer*>(static_cast<const CKMemoryBuffer*>(a_pTarget));
     if (!pBuffer || !pBuffer->GetData()) return false;
+    Detach();
     m_pBuffer = pBuffer;
+    m_pNextOnBuffer = pBuffer->m_pStreams;
+    pBuffer->m_pStreams = this;
     if (m_ui32Access == ACCESS_READ) pBuffer->AddReader();
     if (m_ui32Access == ACCESS_WRITE || m_ui32Access == ACCESS_READ_WRITE) pBuffer->AddWriter();
     m_i32Position = 0;
     if (m_ui32Access == ACCESS_WRITE) pBuffer->SetSize(0);
+    ExposeWindow();
     return true;
 }
 
 int CKMemoryStream::Close() {
+    SettleWindow();
     if (m_pBuffer) {
         if (m_ui32Access == ACCESS_READ) m_pBuffer->RemoveReader();
         if (m_ui32Access == ACCESS_WRITE || m_ui32Access == ACCESS_READ_WRITE) m_pBuffer->RemoveWriter();
     }
-    m_pBuffer = nullptr;
+    Detach();
     return 0;
 }
 
 int32_t CKMemoryStream::Write(const void* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBuffer || a_i32Count <= 0) return 0;
+    SettleWindow();
     int64_t i64End = static_cast<int64_t>(m_i32Position) + a_i32Count;
     if (i64End > INT32_MAX) i64End = INT32_MAX;
     m_pBuffer->Reserve(static_cast<uint32_t>(i64End));
@@ -45,21 +75,25 @@ int32_t CKMemoryStream::Write(const void* a_pBuffer, int32_t a_i32Count) {
     std::memcpy(m_pBuffer->GetData() + m_i32Position, a_pBuffer, static_cast<size_t>(n));
     m_i32Position += n;
     m_pBuffer->RaiseSize(static_cast<uint32_t>(m_i32Position));
+    ExposeWindow();
     return n;
 }
 
 int32_t CKMemoryStream::Read(void* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBuffer || a_i32Count <= 0) return 0;
+    SettleWindow();
     int64_t i64Left = static_cast<int64_t>(m_pBuffer->GetSize()) - m_i32Position;
     int32_t n = static_cast<int32_t>(i64Left < a_i32Count ? i64Left : a_i32Count);
     if (n <= 0) return 0;
     std::memcpy(a_pBuffer, m_pBuffer->GetData() + m_i32Position, static_cast<size_t>(n));
     m_i32Position += n;
+    ExposeWindow();
     return n;
 }
 
 int CKMemoryStream::Seek(int32_t a_i32Offset, int a_iWhence) {
     if (!m_pBuffer) return 1;
+    SettleWindow();
     int64_t i64Size = m_pBuffer->GetSize();
     int64_t i64Target;
     switch (a_iWhence) {
@@ -70,11 +104,13 @@ int CKMemoryStream::Seek(int32_t a_i32Offset, int a_iWhence) {
     }
     if (i64Target < 0 || i64Target > i64Size) return 1;
     m_i32Position = static_cast<int32_t>(i64Target);
+    ExposeWindow();
     return 0;
 }
 
 char* CKMemoryStream::ReadLine(char* a_pBuffer, int32_t a_i32Count) {
     if (!m_pBuffer || a_i32Count <= 0) return nullptr;
+    SettleWindow();
     if (static_cast<int64_t>(m_i32Position) + a_i32Count >= m_pBuffer->GetSize()) return nullptr;
     const uint8_t* pSource = m_pBuffer->GetData() + m_i32Position;
     int32_t n = 0;
@@ -89,6 +125,7 @@ char* CKMemoryStream::ReadLine(char* a_pBuffer, int32_t a_i32Count) {
     // The terminator goes after the LF, when the buffer still has room for it.
     if (bLineEnd && n < a_i32Count) a_pBuffer[n] = 0;
     m_i32Position += n;
+    ExposeWindow();
     return a_pBuffer;
 }
 
@@ -99,6 +136,7 @@ int32_t CKMemoryStream::WriteText(const char* a_szText) {
 
 int32_t CKMemoryStream::Printf(const char* a_szFormat, ...) {
     if (!m_pBuffer) return 0;
+    SettleWindow();
     va_list args;
     va_start(args, a_szFormat);
     va_list measure;
@@ -136,7 +174,11 @@ int32_t CKMemoryStream::Printf(const char* a_szFormat, ...) {
     va_end(args);
     m_i32Position += i32Written;
     m_pBuffer->RaiseSize(static_cast<uint32_t>(m_i32Position));
+    ExposeWindow();
     return i32Written;
 }
 
-bool CKMemoryStream::IsEof() { return !m_pBuffer || static_cast<uint32_t>(m_i32Position) >= m_pBuffer->GetSize(); }
+bool CKMemoryStream::IsEof() {
+    SettleWindow();
+    return !m_pBuffer || static_cast<uint32_t>(m_i32Position) >= m_pBuffer->GetSize();
+}

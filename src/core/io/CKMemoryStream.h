@@ -1,6 +1,8 @@
 #pragma once
 // A stream over a CKMemoryBuffer. It never reads or writes outside the buffer: reads
-// stop at the used size, and writes that a buffer cannot grow for come up short.
+// stop at the used size, and writes that a buffer cannot grow for come up short. The
+// buffer knows the streams open on it, so that a change made through one of them (or
+// to the buffer itself) never leaves another reading memory that moved.
 #include <cstdint>
 
 #include "core/io/CKStream.h"
@@ -26,11 +28,30 @@ public:
     __attribute__((format(printf, 2, 3))) int32_t Printf(const char* a_szFormat, ...) override;
     bool IsEof() override;
     int Flush() override { return 0; }
-    int32_t Tell() override { return m_i32Position; }
+    int32_t Tell() override {
+        SettleWindow();
+        return m_i32Position;
+    }
 
     CKMemoryBuffer* GetBuffer() const { return m_pBuffer; }
 
 private:
+    friend class CKMemoryBuffer;
+
+    // The read window runs from the position to the buffer's used size. The buffer
+    // settles and drops it before its data moves or shrinks (WindowChanging).
+    void SettleWindow() {
+        if (m_pReadCursor) m_i32Position = static_cast<int32_t>(m_pReadCursor - m_pWindowData);
+    }
+    void ExposeWindow();
+    void WindowChanging() {
+        SettleWindow();
+        DropReadWindow();
+    }
+    void Detach();
+
     int32_t m_i32Position;
     CKMemoryBuffer* m_pBuffer;
+    const uint8_t* m_pWindowData;     // the buffer's data when the window was set
+    CKMemoryStream* m_pNextOnBuffer;  // the next stream open on the same buffer
 };

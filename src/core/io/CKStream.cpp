@@ -21,7 +21,10 @@ CKStream::CKStream()
       m_ui32Access(ACCESS_UNSET),
       m_pReferenceWriter(nullptr),
       m_pReferenceResolver(nullptr),
-      m_bReadError(0) {}
+      m_pReadCursor(nullptr),
+      m_pReadEnd(nullptr),
+      m_bReadError(0),
+      m_bWriteError(0) {}
 
 CKStream::~CKStream() {}
 
@@ -89,7 +92,7 @@ int32_t CKStream::WriteWideString(const uint16_t* a_pText) {
     return i32Written;
 }
 
-int32_t CKStream::ReadString(char* a_pBuffer, int32_t a_i32BufferSize) {
+int32_t CKStream::ReadStringSlow(char* a_pBuffer, int32_t a_i32BufferSize) {
     uint8_t aui8Count[2];
     bool bCounted = ReadExact(aui8Count, 2);
     int32_t i32Length = static_cast<int16_t>(aui8Count[0] | (aui8Count[1] << 8));
@@ -145,7 +148,7 @@ bool CKStream::CheckCount(uint64_t a_ui64Count, uint64_t a_ui64ElementSize) {
     return true;
 }
 
-bool CKStream::ReadExact(void* a_pBuffer, int32_t a_i32Count) {
+bool CKStream::ReadExactSlow(void* a_pBuffer, int32_t a_i32Count) {
     if (a_i32Count < 0) {
         SetReadError();
         return false;
@@ -161,33 +164,55 @@ bool CKStream::ReadExact(void* a_pBuffer, int32_t a_i32Count) {
     return true;
 }
 
-uint8_t CKStream::ReadU8() {
+uint8_t CKStream::ReadU8Slow() {
     uint8_t ui8 = 0;
-    ReadExact(&ui8, 1);
+    ReadExactSlow(&ui8, 1);
     return ui8;
 }
 
-uint16_t CKStream::ReadU16() {
+uint16_t CKStream::ReadU16Slow() {
     uint8_t a[2];
-    ReadExact(a, 2);
+    ReadExactSlow(a, 2);
     return static_cast<uint16_t>(a[0] | (a[1] << 8));
 }
 
-uint32_t CKStream::ReadU32() {
+uint32_t CKStream::ReadU32Slow() {
     uint8_t a[4];
-    ReadExact(a, 4);
+    ReadExactSlow(a, 4);
     return static_cast<uint32_t>(a[0]) | (static_cast<uint32_t>(a[1]) << 8) | (static_cast<uint32_t>(a[2]) << 16) |
            (static_cast<uint32_t>(a[3]) << 24);
 }
 
-float CKStream::ReadF32() {
-    uint32_t ui32Bits = ReadU32();
-    float f;
-    std::memcpy(&f, &ui32Bits, 4);
-    return f;
+bool CKStream::ReadArraySlow(void* a_pOut, uint32_t a_ui32Count, uint32_t a_ui32ElementSize) {
+    uint8_t* pOut = static_cast<uint8_t*>(a_pOut);
+    uint64_t ui64Bytes = static_cast<uint64_t>(a_ui32Count) * a_ui32ElementSize;
+    uint64_t ui64Done = 0;
+    bool bWhole = true;
+    // Read takes 32-bit counts: a larger array comes in pieces.
+    while (ui64Done < ui64Bytes) {
+        uint64_t ui64Left = ui64Bytes - ui64Done;
+        int32_t i32Piece = static_cast<int32_t>(ui64Left < (1u << 30) ? ui64Left : (1u << 30));
+        if (!ReadExactSlow(pOut + ui64Done, i32Piece)) {
+            // ReadExactSlow zeroed the rest of its piece; the pieces after it get the same.
+            ui64Done += static_cast<uint64_t>(i32Piece);
+            std::memset(pOut + ui64Done, 0, static_cast<size_t>(ui64Bytes - ui64Done));
+            bWhole = false;
+            break;
+        }
+        ui64Done += static_cast<uint64_t>(i32Piece);
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint64_t i = 0; i + a_ui32ElementSize <= ui64Bytes && a_ui32ElementSize > 1; i += a_ui32ElementSize)
+            for (uint32_t b = 0; b < a_ui32ElementSize / 2; ++b) {
+                uint8_t ui8 = pOut[i + b];
+                pOut[i + b] = pOut[i + a_ui32ElementSize - 1 - b];
+                pOut[i + a_ui32ElementSize - 1 - b] = ui8;
+            }
+    }
+    return bWhole;
 }
 
-bool CKStream::Skip(int32_t a_i32Count) {
+bool CKStream::SkipSlow(int32_t a_i32Count) {
     if (a_i32Count < 0 || a_i32Count > Remaining()) {
         SetReadError();
         return false;
@@ -200,17 +225,19 @@ bool CKStream::Skip(int32_t a_i32Count) {
     return true;
 }
 
-void CKStream::WriteU8(uint8_t a_ui8) { Write(&a_ui8, 1); }
+void CKStream::WriteU8(uint8_t a_ui8) {
+    if (Write(&a_ui8, 1) != 1) SetWriteError();
+}
 
 void CKStream::WriteU16(uint16_t a_ui16) {
     uint8_t a[2] = {static_cast<uint8_t>(a_ui16 & 0xFF), static_cast<uint8_t>(a_ui16 >> 8)};
-    Write(a, 2);
+    if (Write(a, 2) != 2) SetWriteError();
 }
 
 void CKStream::WriteU32(uint32_t a_ui32) {
     uint8_t a[4] = {static_cast<uint8_t>(a_ui32 & 0xFF), static_cast<uint8_t>((a_ui32 >> 8) & 0xFF),
                     static_cast<uint8_t>((a_ui32 >> 16) & 0xFF), static_cast<uint8_t>(a_ui32 >> 24)};
-    Write(a, 4);
+    if (Write(a, 4) != 4) SetWriteError();
 }
 
 void CKStream::WriteF32(float a_f) {
@@ -243,10 +270,15 @@ int32_t StreamReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t
 
 int32_t StreamWriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) {
     if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) return pWriter->WriteObjectRef(a_pStream, a_pObject);
-    uint8_t a[4];
-    uint32_t ui32Word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_pObject));
-    for (int i = 0; i < 4; ++i) a[i] = static_cast<uint8_t>(ui32Word >> (8 * i));
-    return a_pStream->Write(a, 4);
+    // Only a writer knows an object's reference; a pointer cut to 32 bits is none. An
+    // object is refused: the null reference takes its place, so every later field stays
+    // where its reader looks for it, and the stream is marked as failed so the caller
+    // knows not to keep what it wrote. A null object is the null reference anyway.
+    if (a_pObject) a_pStream->SetWriteError();
+    const uint8_t aui8Null[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    int32_t i32Written = a_pStream->Write(aui8Null, 4);
+    if (i32Written != 4) a_pStream->SetWriteError();
+    return i32Written;
 }
 
 int32_t StreamWriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, uint32_t a_ui32Count) {

@@ -29,6 +29,8 @@ constexpr uint32_t kGameManagerKindId = class_ids::CKGameManagerBase.Id();
 constexpr uint32_t kEntryHeaderSize = 8;
 constexpr int kAborted = 0;
 constexpr int kDone = 1;
+// A category no reference has: the word of game-file objects that none can name.
+constexpr uint32_t kNoGameRefWord = 0xFFFFFFFFu;
 
 // The "Streaming" mutex guards the abort flag.
 CKSyncHandle g_StreamingMutex;
@@ -102,6 +104,7 @@ CKLoadingManager::~CKLoadingManager() {
     DestroyTables();
     MemFree(m_ppGameObjects);
     MemFree(m_pGameEntries);
+    MemFree(m_pGameRefWords);
     SyncClose(&m_SectorDone);
     if (CKYellowPages::GetReferenceResolver() == this) CKYellowPages::SetReferenceResolver(nullptr);
 }
@@ -236,6 +239,7 @@ int CKLoadingManager::ImportKGame() {
         m_ui32GameObjectCount = ui32Accounted + (iResult == kDone ? ui32N : 0);
         if (iResult == kDone) ui32Accounted += ui32N;
     }
+    if (iResult == kDone) BuildGameRefWords();
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pObject = m_ppGameObjects[i];
         pStream->Skip(4);
@@ -281,6 +285,9 @@ int CKLoadingManager::ReleaseKGame() {
     MemFree(m_ppGameObjects);
     m_ppGameObjects = nullptr;
     m_ui32GameObjectCount = 0;
+    MemFree(m_pGameRefWords);
+    m_pGameRefWords = nullptr;
+    m_ui32GameRefWordCount = 0;
     MemFree(m_pGameEntries);
     m_pGameEntries = nullptr;
     m_ui32GameEntryCount = 0;
@@ -877,6 +884,33 @@ CKObject* CKLoadingManager::ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui3
     return static_cast<CKObject**>(a_Entry.m_pObjects)[a_ui32Instance];
 }
 
+uint32_t CKLoadingManager::GameRefWord(uint32_t a_ui32Index, uint32_t* a_pui32Position) const {
+    CKObject* pObject = m_ppGameObjects[a_ui32Index];
+    if (!pObject) return kNoGameRefWord;
+    CKObject* pBefore = a_ui32Index > 0 ? m_ppGameObjects[a_ui32Index - 1] : nullptr;
+    uint32_t ui32Category = pObject->GetCategory(), ui32Index = pObject->GetClassIndex();
+    if (pBefore && pBefore->GetCategory() == ui32Category && pBefore->GetClassIndex() == ui32Index)
+        ++*a_pui32Position;
+    else
+        *a_pui32Position = 0;
+    // A reference holds 6, 11 and 15 bits: what does not fit is named by none.
+    if (ui32Category >= kCategoryCount || ui32Index > 0x7FFu || *a_pui32Position > 0x7FFFu) return kNoGameRefWord;
+    return static_cast<uint32_t>(MakeObjectRef(ui32Category, ui32Index, *a_pui32Position));
+}
+
+void CKLoadingManager::BuildGameRefWords() {
+    MemFree(m_pGameRefWords);
+    m_ui32GameRefWordCount = 0;
+    m_pGameRefWords = m_ui32GameObjectCount
+                          ? static_cast<uint32_t*>(MemAlloc(m_ui32GameObjectCount * sizeof(uint32_t)))
+                          : nullptr;
+    // Without the words, references are resolved by asking the objects.
+    if (!m_pGameRefWords) return;
+    uint32_t ui32Position = 0;
+    for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) m_pGameRefWords[i] = GameRefWord(i, &ui32Position);
+    m_ui32GameRefWordCount = m_ui32GameObjectCount;
+}
+
 bool CKLoadingManager::ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut) {
     *a_ppOut = nullptr;
     if (a_Ref == kNullRef) return true;
@@ -895,20 +929,22 @@ bool CKLoadingManager::ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut) {
             return true;
         }
     }
-    // The game file's objects, counting instances within each run of one class.
-    uint32_t ui32Position = 0;
-    for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) {
-        CKObject* pObject = m_ppGameObjects[i];
-        if (!pObject) continue;
-        if (i > 0 && m_ppGameObjects[i - 1] && m_ppGameObjects[i - 1]->GetCategory() == pObject->GetCategory() &&
-            m_ppGameObjects[i - 1]->GetClassIndex() == pObject->GetClassIndex())
-            ++ui32Position;
-        else
-            ui32Position = 0;
-        if (pObject->GetCategory() == ui32Category && pObject->GetClassIndex() == ui32Index &&
-            ui32Position == ui32Instance) {
-            *a_ppOut = pObject;
-            return true;
+    // The game file's objects, counting instances within each run of one class: the
+    // first whose word is the reference.
+    if (m_pGameRefWords && m_ui32GameRefWordCount == m_ui32GameObjectCount) {
+        for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) {
+            if (m_pGameRefWords[i] == ui32Ref) {
+                *a_ppOut = m_ppGameObjects[i];
+                return true;
+            }
+        }
+    } else {
+        uint32_t ui32Position = 0;
+        for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) {
+            if (GameRefWord(i, &ui32Position) == ui32Ref) {
+                *a_ppOut = m_ppGameObjects[i];
+                return true;
+            }
         }
     }
     if (!pEntry) return true;

@@ -152,6 +152,11 @@ private:
     // Records what was wrong and where; answers kBadData.
     int Fail(CKStream* a_pStream, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
     ClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
+    // The reference word of game-file object a_ui32Index given that of the one before
+    // (a_pui32Position: its place in its run of one class, carried from call to call);
+    // objects that no reference can name get a word that no reference has.
+    uint32_t GameRefWord(uint32_t a_ui32Index, uint32_t* a_pui32Position) const;
+    void BuildGameRefWords();
     CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
 
     // The sector load in flight. Filled on the main thread before the worker starts; the
@@ -191,4 +196,8 @@ private:
     CKThreadParameter m_ThreadParameter;
     CKThreadHandle m_StreamingThread;
     char m_szLastError[512];
+    // Made once per game file, so that a reference into it is found by comparing words
+    // rather than by asking every object its class; read by every loading thread.
+    uint32_t* m_pGameRefWords = nullptr;
+    uint32_t m_ui32GameRefWordCount = 0;
 };
