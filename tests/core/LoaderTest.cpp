@@ -305,6 +305,31 @@ TEST_F(LoaderTest, EveryTruncationOfAValidLevelFailsCleanly) {
     EXPECT_EQ(m_pLoading->ImportKLevel(1), 1) << m_pLoading->GetLastError();
 }
 
+// Each object a class names in the level has a record in the body: a table that names
+// more than the file can hold is refused before a single object is made or looked for.
+TEST_F(LoaderTest, ObjectCountsBeyondWhatTheFileHoldsAreRefusedBeforeAnythingIsMade) {
+    for (bool bCreated : {true, false}) {
+        SCOPED_TRACE(bCreated ? "created objects" : "existing objects");
+        LevelFileWriter level = BaseLevel();
+        auto& spec = level.Class(12, CTestRecord::kClassIndex);
+        if (bCreated)
+            spec.Created(60000, 60000);
+        else
+            spec.Existing(60000);
+        // The class's empty records are the file's last 240,000 bytes but for the two
+        // empty categories after it: keep a few of them.
+        std::vector<uint8_t> bytes = level.Build();
+        bytes.resize(bytes.size() - 60000 * 4 + 64);
+        m_Data.Write(LevelFileName(1), bytes);
+        TestLog::Get().Clear();
+        EXPECT_EQ(m_pLoading->ImportKLevel(1), CKLoadingManager::kBadData);
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("more than the file holds"), std::string::npos)
+            << m_pLoading->GetLastError();
+        EXPECT_EQ(TestLog::Get().made, 0);
+        EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    }
+}
+
 TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {
     LevelFileWriter level = BaseLevel();
     level.Class(12, CTestRecord::kClassIndex).Created(1, 1).records = {TestRecord(1)};

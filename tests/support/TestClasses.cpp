@@ -25,6 +25,7 @@ void TestLog::Add(const LoaderEvent& a_Event) {
 void TestLog::Clear() {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Events.clear();
+    made = 0;
 }
 
 int TestLog::Count(const std::string& what) const {
@@ -47,7 +48,10 @@ void Log(const char* what, CKObject* object, uint32_t value, int kind) {
 
 void WriteTestRecord(ByteWriter& out, uint32_t value, int32_t ref) { out.U32(value).Ref(ref); }
 
-CTestRecord::CTestRecord() { ++TestLog::Get().live; }
+CTestRecord::CTestRecord() {
+    ++TestLog::Get().live;
+    ++TestLog::Get().made;
+}
 CTestRecord::~CTestRecord() { --TestLog::Get().live; }
 int CTestRecord::Save(CKStream* a_pStream, int) {
     a_pStream->WriteU32(m_ui32Value);

@@ -23,6 +23,7 @@ struct LoaderEvent {
 // objects are made and destroyed on the main thread only.
 struct TestLog {
     int live = 0;
+    int made = 0;  // test objects constructed since the last Clear
     void Add(const LoaderEvent& a_Event);
     void Clear();
     int Count(const std::string& what) const;

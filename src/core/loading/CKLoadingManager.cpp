@@ -27,6 +27,10 @@ constexpr uint32_t kCategoryOrder[kCategoryCount] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 
 constexpr uint32_t kGameManagerKindId = class_ids::CKGameManagerBase.Id();
 // Smallest class-entry header of the level file.
 constexpr uint32_t kEntryHeaderSize = 8;
+// A class block of the body starts with a skipped word; every object record with the
+// word of its end.
+constexpr uint32_t kClassBlockHeaderSize = 4;
+constexpr uint32_t kRecordWordSize = 4;
 constexpr int kAborted = 0;
 constexpr int kDone = 1;
 // A category no reference has: the word of game-file objects that none can name.
@@ -378,6 +382,10 @@ bool CKLoadingManager::ReadLevelHeader(CKStream* a_pStream) {
     CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();
     uint32_t ui32Used = 0;
+    // Every class whose B or L is non-zero has a block in the body, and each of its B
+    // objects a record there with its 4-byte end word: what the table promises must fit
+    // in what is left, before anything is made or walked for it.
+    uint64_t ui64BodyBytes = 0;
     for (uint32_t ui32Category = 0; ui32Category < kCategoryCount; ++ui32Category) {
         uint32_t ui32N = a_pStream->ReadU16();
         if (a_pStream->HasReadError()) return Fail(a_pStream, "the class table ends early"), false;
@@ -404,6 +412,13 @@ bool CKLoadingManager::ReadLevelHeader(CKStream* a_pStream) {
             entry.m_ui8Category = static_cast<uint8_t>(ui32Category);
             entry.m_ui32RefWord = ui32Category | (i << 6) | (static_cast<uint32_t>(ui16B) << 17);
             if ((ui16A | ui16B | ui16L) == 0) continue;
+            if (ui16B | ui16L) {
+                ui64BodyBytes += kClassBlockHeaderSize + static_cast<uint64_t>(ui16B) * kRecordWordSize;
+                if (!a_pStream->CheckCount(ui64BodyBytes, 1))
+                    return Fail(a_pStream, "class %u of category %u names %u objects, more than the file holds", i,
+                                ui32Category, ui16B),
+                           false;
+            }
             if (ui8Create == 1) {
                 if (ui16B > ui16A)
                     return Fail(a_pStream, "class %u of category %u names %u objects but creates %u", i, ui32Category,
