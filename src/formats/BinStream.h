@@ -107,14 +107,46 @@ BinStream* BinStreamReadOrFail(BinStream* a_pStream, void* a_pBuffer, uint32_t a
 BinStream* BinStreamWrite(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
 BinStream* BinStreamWriteBuffered(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
 BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count);
-// The bytes the stream can still give (see m_ui64Limit).
-uint64_t BinStreamRemaining(const BinStream* a_pStream);
-uint64_t BinStreamTell(const BinStream* a_pStream);
+// The position up to which the stream can give bytes (see m_ui64Limit).
+inline uint64_t BinStreamReadableEnd(const BinStream* a_pStream) {
+    uint64_t ui64End = a_pStream->m_ui64Limit;
+    if (a_pStream->m_ui32Kind == BINSTREAM_MEMORY && a_pStream->m_ui32Access == BINSTREAM_READ &&
+        a_pStream->m_Memory.m_ui32Size < ui64End)
+        ui64End = a_pStream->m_Memory.m_ui32Size;
+    return ui64End;
+}
+// The bytes the stream can still give.
+inline uint64_t BinStreamRemaining(const BinStream* a_pStream) {
+    if (!a_pStream) return 0;
+    uint64_t ui64End = BinStreamReadableEnd(a_pStream);
+    if (ui64End == UINT64_MAX) return UINT64_MAX;
+    return ui64End > a_pStream->m_ui64Position ? ui64End - a_pStream->m_ui64Position : 0;
+}
+// A memory stream being read lends its next a_ui32Count bytes in place and moves past them,
+// so that readers decode fields straight from the block; any other stream, or fewer bytes
+// left, lends nothing (null) and the caller reads through BinStreamRead.
+inline const uint8_t* BinStreamLend(BinStream* a_pStream, uint32_t a_ui32Count) {
+    if (a_pStream->m_ui32Kind != BINSTREAM_MEMORY || a_pStream->m_ui32Access != BINSTREAM_READ) return nullptr;
+    uint64_t ui64End = a_pStream->m_Memory.m_ui32Size < a_pStream->m_ui64Limit ? a_pStream->m_Memory.m_ui32Size
+                                                                                : a_pStream->m_ui64Limit;
+    uint64_t ui64At = a_pStream->m_ui64Position;
+    if (ui64At > ui64End || ui64End - ui64At < a_ui32Count) return nullptr;
+    const uint8_t* pBytes = a_pStream->m_Memory.m_pBlock + a_pStream->m_Memory.m_ui32Position;
+    a_pStream->m_Memory.m_ui32Position += a_ui32Count;
+    a_pStream->m_ui64Position += a_ui32Count;
+    return pBytes;
+}
+inline uint64_t BinStreamTell(const BinStream* a_pStream) { return a_pStream ? a_pStream->m_ui64Position : 0; }
 // Narrows the stream to the a_ui32Size bytes that follow (a chunk's data), so that nothing
 // inside can read past the chunk; answers the previous limit for BinStreamLeaveChunk.
 // A size beyond what remains is cut to what remains.
-uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size);
-void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit);
+inline uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size) {
+    uint64_t ui64Saved = a_pStream->m_ui64Limit;
+    uint64_t ui64End = a_pStream->m_ui64Position + a_ui32Size;
+    if (ui64End < a_pStream->m_ui64Limit) a_pStream->m_ui64Limit = ui64End;
+    return ui64Saved;
+}
+inline void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit) { a_pStream->m_ui64Limit = a_ui64SavedLimit; }
 
 // Enters a chunk for the life of the scope.
 class BinStreamChunkScope {
@@ -141,7 +173,7 @@ BinStream* BinStreamWriteChunkHeader(BinStream* a_pStream, uint32_t a_ui32Type, 
 bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version);
 uint32_t ChunkIsComplex(const ChunkHeaderInfo* a_pInfo);
 
-// 32-bit integer and real arrays, raw little-endian.
+// 32-bit integer and real arrays, each value little-endian (a_ui32Bytes a multiple of 4).
 BinStream* BinStreamReadInt32s(BinStream* a_pStream, void* a_pOut, uint32_t a_ui32Bytes);
 BinStream* BinStreamWriteInt32s(BinStream* a_pStream, const void* a_pIn, uint32_t a_ui32Bytes);
 BinStream* BinStreamReadReals(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Bytes);

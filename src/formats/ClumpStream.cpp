@@ -245,11 +245,10 @@ KitLight* LightStreamRead(BinStream* a_pStream) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_LIGHT, "no memory for a light");
         return nullptr;
     }
-    float afValues[5];
-    std::memcpy(afValues, aui8Record, sizeof(afValues));
-    pLight->m_fRadius = afValues[0];
-    KitLightSetColour(pLight, afValues[1], afValues[2], afValues[3]);
-    pLight->m_fMinusCosCone = afValues[4];
+    pLight->m_fRadius = kitfields::LeF32(aui8Record);
+    KitLightSetColour(pLight, kitfields::LeF32(aui8Record + 4), kitfields::LeF32(aui8Record + 8),
+                      kitfields::LeF32(aui8Record + 12));
+    pLight->m_fMinusCosCone = kitfields::LeF32(aui8Record + 16);
     pLight->m_ui8Flags = aui8Record[20];
     if (!ExtensionChunkRead(KIT_KIND_LIGHT, a_pStream, pLight)) {
         KitLightDestroy(pLight);
@@ -270,11 +269,13 @@ KitCamera* CameraStreamRead(BinStream* a_pStream) {
         KitCameraDestroy(pCamera);
         return nullptr;
     }
-    std::memcpy(pCamera->m_afViewWindow, aui8Record, 8);
-    std::memcpy(pCamera->m_afViewOffset, aui8Record + 8, 8);
-    std::memcpy(&pCamera->m_fNearClip, aui8Record + 16, 4);
-    std::memcpy(&pCamera->m_fFarClip, aui8Record + 20, 4);
-    std::memcpy(&pCamera->m_fFogDistance, aui8Record + 24, 4);
+    for (int i = 0; i < 2; ++i) {
+        pCamera->m_afViewWindow[i] = kitfields::LeF32(aui8Record + 4 * i);
+        pCamera->m_afViewOffset[i] = kitfields::LeF32(aui8Record + 8 + 4 * i);
+    }
+    pCamera->m_fNearClip = kitfields::LeF32(aui8Record + 16);
+    pCamera->m_fFarClip = kitfields::LeF32(aui8Record + 20);
+    pCamera->m_fFogDistance = kitfields::LeF32(aui8Record + 24);
     pCamera->m_i32Projection = int32_t(kitfields::Le32(aui8Record + 28));
     return pCamera;
 }

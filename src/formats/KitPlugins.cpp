@@ -4,6 +4,7 @@
 #include "formats/GeometryStream.h"
 #include "formats/HAnimStream.h"
 #include "formats/KitError.h"
+#include "formats/KitFieldReader.h"
 #include "formats/MatFxStream.h"
 #include "formats/ParticleStream.h"
 #include "formats/SkinStream.h"
@@ -74,7 +75,7 @@ void* ExtensionChunkRead(uint32_t a_ui32Kind, BinStream* a_pStream, void* a_pObj
     for (uint32_t i = 0; i < pRegistry->m_ui32Count; ++i) {
         const KitPlugin& plugin = pRegistry->m_aPlugins[i];
         if (plugin.m_pfnAfterRead && !plugin.m_pfnAfterRead(a_pObject)) {
-            if (KitLastError().m_ui32Code == KIT_ERR_NONE)
+            if (KitLastErrorCode() == KIT_ERR_NONE)
                 BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_EXTENSION, "plugin 0x%X refused the object",
                               plugin.m_ui32Id);
             return nullptr;
@@ -129,8 +130,8 @@ KitRightToRender* KitRightToRenderWords() { return &t_RightToRender; }
 
 bool RightToRenderChunkRead(BinStream* a_pStream, uint32_t a_ui32Size, void*) {
     uint32_t aui32Words[2] = {};
-    uint32_t ui32Take = a_ui32Size >= 8 ? 8 : 4;
-    if (!BinStreamReadOrFail(a_pStream, aui32Words, ui32Take)) return false;
+    uint32_t ui32Take = a_ui32Size >= 8 ? 2 : 1;
+    if (!kitfields::U32s(a_pStream, aui32Words, ui32Take, KIT_PLUGIN_RIGHT_TO_RENDER, "right to render")) return false;
     t_RightToRender.m_ui32PluginId = aui32Words[0];
     if (a_ui32Size == 8) t_RightToRender.m_ui32Data = aui32Words[1];
     return true;

@@ -27,7 +27,8 @@ void KitPluginData::Remove(uint32_t a_ui32Id) {
 
 void KitPluginData::DestroyAll() {
     for (KitPluginSlot& slot : m_aSlots) {
-        if (slot.m_pData && slot.m_pfnDestroy) slot.m_pfnDestroy(slot.m_pData);
+        if (!slot.m_pData) continue;
+        if (slot.m_pfnDestroy) slot.m_pfnDestroy(slot.m_pData);
         slot = KitPluginSlot{};
     }
 }

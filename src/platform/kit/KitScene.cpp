@@ -137,43 +137,58 @@ uint32_t KitGeometryTexCoordSets(uint32_t a_ui32Format) {
     return (a_ui32Format & KIT_GEOMETRY_TEXTURED) ? 1 : 0;
 }
 
-KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format) {
+namespace {
+
+constexpr size_t kGeometryHead = (sizeof(KitGeometry) + 15) & ~size_t(15);
+
+size_t PositionFloats(const KitGeometry* a_pGeometry) {
+    size_t floats = size_t(a_pGeometry->m_i32Vertices) * 3;
+    return (a_pGeometry->m_ui32Format & KIT_GEOMETRY_NORMALS) ? 2 * floats : floats;
+}
+
+void SetPositions(KitGeometry* a_pGeometry, KitMorphTarget& a_Target, float* a_pPositions) {
+    a_Target.m_pPositions = a_pPositions;
+    if (a_pGeometry->m_ui32Format & KIT_GEOMETRY_NORMALS) a_Target.m_pNormals = a_pPositions + size_t(a_pGeometry->m_i32Vertices) * 3;
+}
+
+}  // namespace
+
+KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format,
+                               bool a_bTrianglesFilled) {
     uint32_t ui32Sets = KitGeometryTexCoordSets(a_ui32Format);
     if (a_i32Vertices < 0 || a_i32Vertices > kKitMaxVertices || a_i32Triangles < 0 || ui32Sets > kKitMaxTexCoordSets)
         return nullptr;
-    KitGeometry* pGeometry = new (std::nothrow) KitGeometry;
-    if (!pGeometry) return nullptr;
+    bool bArrays = !(a_ui32Format & KIT_GEOMETRY_NATIVE) && a_i32Vertices > 0;
+    // One block: the geometry, then colours, coordinates, triangles and the first target's
+    // positions (and normals). Every part's size is a multiple of 4 bytes.
+    size_t colours = bArrays && (a_ui32Format & KIT_GEOMETRY_PRELIT) ? size_t(a_i32Vertices) * 4 : 0;
+    size_t coords = bArrays ? size_t(ui32Sets) * a_i32Vertices * 8 : 0;
+    size_t triangles = bArrays ? size_t(a_i32Triangles) * sizeof(KitTriangle) : 0;
+    size_t positions = bArrays ? size_t(a_i32Vertices) * 12 * ((a_ui32Format & KIT_GEOMETRY_NORMALS) ? 2 : 1) : 0;
+    uint8_t* pBlock = new (std::nothrow) uint8_t[kGeometryHead + colours + coords + triangles + positions];
+    if (!pBlock) return nullptr;
+    KitGeometry* pGeometry = new (pBlock) KitGeometry;
     pGeometry->m_i32Vertices = a_i32Vertices;
     pGeometry->m_i32Triangles = a_i32Triangles;
     pGeometry->m_ui32TexCoordSets = ui32Sets;
     pGeometry->m_ui32Format = (a_ui32Format & 0x0F00007Bu) |
                               (ui32Sets == 1 ? uint32_t(KIT_GEOMETRY_TEXTURED) : ui32Sets >= 2 ? uint32_t(KIT_GEOMETRY_TEXTURED2) : 0u);
-    bool bArrays = !(a_ui32Format & KIT_GEOMETRY_NATIVE) && a_i32Vertices > 0;
+    pGeometry->m_pMorphTargets = &pGeometry->m_FirstTarget;
+    pGeometry->m_i32MorphTargets = 1;
     if (bArrays) {
-        size_t colours = (a_ui32Format & KIT_GEOMETRY_PRELIT) ? size_t(a_i32Vertices) * 4 : 0;
-        size_t coords = size_t(ui32Sets) * a_i32Vertices * 8;
-        size_t triangles = size_t(a_i32Triangles) * sizeof(KitTriangle);
-        size_t total = colours + coords + triangles;
-        if (total) {
-            pGeometry->m_pArrays = new (std::nothrow) uint8_t[total];
-            if (!pGeometry->m_pArrays) {
-                delete pGeometry;
-                return nullptr;
-            }
-        }
-        uint8_t* p = pGeometry->m_pArrays;
+        uint8_t* p = pBlock + kGeometryHead;
         if (colours) pGeometry->m_pColours = p;
         p += colours;
         for (uint32_t i = 0; i < ui32Sets; ++i, p += size_t(a_i32Vertices) * 8)
             pGeometry->m_apTexCoords[i] = reinterpret_cast<float*>(p);
         if (a_i32Triangles) {
             pGeometry->m_pTriangles = reinterpret_cast<KitTriangle*>(p);
-            for (int32_t i = 0; i < a_i32Triangles; ++i) pGeometry->m_pTriangles[i] = KitTriangle{{0, 0, 0}, 0xFFFF};
+            if (!a_bTrianglesFilled)
+                for (int32_t i = 0; i < a_i32Triangles; ++i) pGeometry->m_pTriangles[i] = KitTriangle{{0, 0, 0}, 0xFFFF};
         }
-    }
-    if (!KitGeometryAddMorphTargets(pGeometry, 1) || (bArrays && !KitMorphTargetMakeArrays(pGeometry, 0))) {
-        KitGeometryDestroy(pGeometry);
-        return nullptr;
+        p += triangles;
+        pGeometry->m_pBlockPositions = reinterpret_cast<float*>(p);
+        SetPositions(pGeometry, pGeometry->m_FirstTarget, pGeometry->m_pBlockPositions);
     }
     return pGeometry;
 }
@@ -183,7 +198,7 @@ bool KitGeometryAddMorphTargets(KitGeometry* a_pGeometry, int32_t a_i32Count) {
     KitMorphTarget* pTargets = new (std::nothrow) KitMorphTarget[a_i32Count];
     if (!pTargets) return false;
     for (int32_t i = 0; i < a_pGeometry->m_i32MorphTargets; ++i) pTargets[i] = a_pGeometry->m_pMorphTargets[i];
-    delete[] a_pGeometry->m_pMorphTargets;
+    if (a_pGeometry->m_pMorphTargets != &a_pGeometry->m_FirstTarget) delete[] a_pGeometry->m_pMorphTargets;
     a_pGeometry->m_pMorphTargets = pTargets;
     a_pGeometry->m_i32MorphTargets = a_i32Count;
     return true;
@@ -192,11 +207,9 @@ bool KitGeometryAddMorphTargets(KitGeometry* a_pGeometry, int32_t a_i32Count) {
 bool KitMorphTargetMakeArrays(KitGeometry* a_pGeometry, int32_t a_i32Index) {
     KitMorphTarget& target = a_pGeometry->m_pMorphTargets[a_i32Index];
     if (target.m_pPositions) return true;
-    bool bNormals = a_pGeometry->m_ui32Format & KIT_GEOMETRY_NORMALS;
-    size_t floats = size_t(a_pGeometry->m_i32Vertices) * 3;
-    target.m_pPositions = new (std::nothrow) float[bNormals ? 2 * floats : floats];
-    if (!target.m_pPositions) return false;
-    if (bNormals) target.m_pNormals = target.m_pPositions + floats;
+    float* pPositions = new (std::nothrow) float[PositionFloats(a_pGeometry)];
+    if (!pPositions) return false;
+    SetPositions(a_pGeometry, target, pPositions);
     return true;
 }
 
@@ -209,13 +222,16 @@ bool KitGeometryAddRef(KitGeometry* a_pGeometry) {
 void KitGeometryDestroy(KitGeometry* a_pGeometry) {
     if (!a_pGeometry || --a_pGeometry->m_ui16RefCount > 0) return;
     a_pGeometry->m_Plugins.DestroyAll();
-    for (int32_t i = 0; i < a_pGeometry->m_i32MorphTargets; ++i) delete[] a_pGeometry->m_pMorphTargets[i].m_pPositions;
-    delete[] a_pGeometry->m_pMorphTargets;
-    delete[] a_pGeometry->m_pArrays;
+    for (int32_t i = 0; i < a_pGeometry->m_i32MorphTargets; ++i) {
+        float* pPositions = a_pGeometry->m_pMorphTargets[i].m_pPositions;
+        if (pPositions != a_pGeometry->m_pBlockPositions) delete[] pPositions;
+    }
+    if (a_pGeometry->m_pMorphTargets != &a_pGeometry->m_FirstTarget) delete[] a_pGeometry->m_pMorphTargets;
     KitMaterialListClear(&a_pGeometry->m_Materials);
     KitMeshHeaderDestroy(a_pGeometry->m_pMeshHeader);
     KitNativeDataDestroy(a_pGeometry->m_pNative);
-    delete a_pGeometry;
+    a_pGeometry->~KitGeometry();
+    delete[] reinterpret_cast<uint8_t*>(a_pGeometry);
 }
 
 // ---------------------------------------------------------------- atomics, lights, cameras, clumps

@@ -144,6 +144,8 @@ struct KitNativeData {
 };
 void KitNativeDataDestroy(KitNativeData* a_pData);
 
+// A geometry lives in one block with its vertex arrays, its triangles and the first morph
+// target's positions and normals; further morph targets have arrays of their own.
 struct KitGeometry {
     uint32_t m_ui32Format = 0;  // kept bits of the stored format word
     int32_t m_i32Triangles = 0;
@@ -153,8 +155,9 @@ struct KitGeometry {
     uint8_t* m_pColours = nullptr;  // 4 bytes per vertex
     float* m_apTexCoords[kKitMaxTexCoordSets] = {};  // u, v per vertex
     KitTriangle* m_pTriangles = nullptr;
-    KitMorphTarget* m_pMorphTargets = nullptr;
-    uint8_t* m_pArrays = nullptr;  // the one block holding colours, coordinates and triangles
+    KitMorphTarget* m_pMorphTargets = nullptr;  // m_FirstTarget while there is only one
+    KitMorphTarget m_FirstTarget;
+    float* m_pBlockPositions = nullptr;  // the first target's arrays inside the block, if made there
     KitMaterialList m_Materials;
     KitMeshHeader* m_pMeshHeader = nullptr;
     KitNativeData* m_pNative = nullptr;
@@ -164,7 +167,10 @@ struct KitGeometry {
 
 // The format word as stored (set count in bits 16 to 23). Makes the vertex arrays of a
 // non-native geometry with vertices and one morph target; null on a bad count or no memory.
-KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format);
+// Every triangle's material starts as 0xFFFF, unless a_bTrianglesFilled says that the caller
+// writes every triangle before the geometry is used.
+KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format,
+                               bool a_bTrianglesFilled = false);
 // The number of texture-coordinate sets a stored format word names.
 uint32_t KitGeometryTexCoordSets(uint32_t a_ui32Format);
 // Adds morph targets up to a_i32Count (their arrays are made by KitMorphTargetMakeArrays).
