@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kMemoryBlockStep = 512;
-// The type of the chunk most recently found, named by failures that know no type.
-thread_local uint32_t t_ui32FoundType = 0;
 constexpr uint32_t kStagingSize = 256;
 
 uint64_t ReadableEnd(const BinStream* a_pStream) { return BinStreamReadableEnd(a_pStream); }
@@ -44,20 +42,6 @@ bool MemoryReserve(BinStream* a_pStream, uint32_t a_ui32Count) {
 uint32_t KitPackStamp(uint32_t a_ui32Version, uint32_t a_ui32Build) {
     if (a_ui32Build == 0) return a_ui32Version >> 8;
     return (((a_ui32Version >> 8) & 0xFF) << 22) | ((a_ui32Version & 0x3F) << 16) | (a_ui32Build & 0xFFFF);
-}
-
-void KitUnpackStamp(uint32_t a_ui32Stamp, uint32_t* a_pui32Version, uint32_t* a_pui32Build) {
-    uint32_t ui32Version;
-    uint32_t ui32Build;
-    if (a_ui32Stamp & 0xFFFF0000u) {
-        ui32Version = ((((a_ui32Stamp >> 22) & 0x3FF) << 8) + 0x30000) | ((a_ui32Stamp >> 16) & 0x3F);
-        ui32Build = a_ui32Stamp & 0xFFFF;
-    } else {
-        ui32Version = a_ui32Stamp << 8;
-        ui32Build = 0;
-    }
-    if (a_pui32Version) *a_pui32Version = ui32Version;
-    if (a_pui32Build) *a_pui32Build = ui32Build;
 }
 
 // ---------------------------------------------------------------- open and close
@@ -360,14 +344,14 @@ BinStream* BinStreamWriteChunkHeader(BinStream* a_pStream, uint32_t a_ui32Type, 
     return BinStreamWrite(a_pStream, aui8Header, kChunkHeaderSize);
 }
 
-bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
+bool BinStreamFindChunkFrom(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
     uint32_t aui32Words[3];
     for (;;) {
         if (!ReadHeaderWords(a_pStream, aui32Words)) return false;
         if (aui32Words[0] == a_ui32Type) break;
         if (!BinStreamSkip(a_pStream, aui32Words[1])) return false;
     }
-    t_ui32FoundType = a_ui32Type;
+    t_ui32KitFoundType = a_ui32Type;
     uint32_t ui32Version;
     KitUnpackStamp(aui32Words[2], &ui32Version, nullptr);
     if (!KitVersionAccepted(ui32Version)) {
@@ -460,6 +444,17 @@ const char* StringChunkWrite(const char* a_szText, BinStream* a_pStream) {
 }
 
 char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_pStream) {
+    // The usual case: a terminated string next in a memory block that fits the buffer.
+    if (const uint8_t* pHeader = a_pBuffer ? BinStreamPeek(a_pStream, kChunkHeaderSize) : nullptr) {
+        uint32_t ui32Size = kitfields::Le32(pHeader + 4);
+        if (kitfields::Le32(pHeader) == CHUNK_STRING && KitVersionAccepted(KitStampVersion(kitfields::Le32(pHeader + 8))) &&
+            ui32Size && ui32Size <= a_ui32BufferSize && ui32Size <= BinStreamRemaining(a_pStream) - kChunkHeaderSize &&
+            std::memchr(pHeader + kChunkHeaderSize, 0, ui32Size)) {
+            std::memcpy(a_pBuffer, pHeader + kChunkHeaderSize, ui32Size);
+            BinStreamLend(a_pStream, kChunkHeaderSize + ui32Size);
+            return a_pBuffer;
+        }
+    }
     ChunkHeaderInfo info;
     for (;;) {
         uint64_t ui64At = BinStreamTell(a_pStream);
@@ -585,7 +580,7 @@ KitMatrix* MatrixChunkRead(BinStream* a_pStream, KitMatrix* a_pMatrix) {
 void BinStreamFail(BinStream* a_pStream, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, const char* a_szFormat, ...) {
     va_list args;
     va_start(args, a_szFormat);
-    KitErrorSetV(KIT_MODULE_GRAPHICS, a_ui32Code, a_ui32ChunkType ? a_ui32ChunkType : t_ui32FoundType,
+    KitErrorSetV(KIT_MODULE_GRAPHICS, a_ui32Code, a_ui32ChunkType ? a_ui32ChunkType : t_ui32KitFoundType,
                  BinStreamTell(a_pStream), a_szFormat, args);
     va_end(args);
 }

@@ -34,27 +34,27 @@ bool ReadTriangles(BinStream* a_pStream, KitGeometry* a_pGeometry, uint32_t* a_p
     uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Triangles);
     KitTriangle* pTriangles = a_pGeometry->m_pTriangles;
     uint32_t ui32Vertices = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
-    uint16_t ui16MaxVertex = 0, ui16MaxMaterial = 0;
+    // The highest value of each stored slot, kept per slot so that the loop vectorises.
+    uint16_t aui16Max[4] = {0, 0, 0, 0};
     auto decode = [&](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
         KitTriangle* pOut = pTriangles + a_ui32First;
-        uint16_t ui16RunVertex = 0, ui16RunMaterial = 0;
+        uint16_t aui16RunMax[4] = {0, 0, 0, 0};
         for (size_t i = 0; i < a_ui32Run; ++i) {
-            const uint8_t* pIn = p + 8 * i;
-            uint16_t ui16V2 = kitfields::Le16(pIn), ui16V1 = kitfields::Le16(pIn + 2);
-            uint16_t ui16Material = kitfields::Le16(pIn + 4), ui16V3 = kitfields::Le16(pIn + 6);
-            pOut[i].m_aui16Vertex[0] = ui16V1;
-            pOut[i].m_aui16Vertex[1] = ui16V2;
-            pOut[i].m_aui16Vertex[2] = ui16V3;
-            pOut[i].m_ui16Material = ui16Material;
-            ui16RunVertex = std::max({ui16RunVertex, ui16V1, ui16V2, ui16V3});
-            ui16RunMaterial = std::max(ui16RunMaterial, ui16Material);
+            uint16_t aui16Slot[4];
+            for (int k = 0; k < 4; ++k) {
+                aui16Slot[k] = kitfields::Le16(p + 8 * i + 2 * k);
+                aui16RunMax[k] = std::max(aui16RunMax[k], aui16Slot[k]);
+            }
+            pOut[i].m_aui16Vertex[0] = aui16Slot[1];
+            pOut[i].m_aui16Vertex[1] = aui16Slot[0];
+            pOut[i].m_aui16Vertex[2] = aui16Slot[3];
+            pOut[i].m_ui16Material = aui16Slot[2];
         }
-        ui16MaxVertex = std::max(ui16MaxVertex, ui16RunVertex);
-        ui16MaxMaterial = std::max(ui16MaxMaterial, ui16RunMaterial);
+        for (int k = 0; k < 4; ++k) aui16Max[k] = std::max(aui16Max[k], aui16RunMax[k]);
     };
     if (!kitfields::Items(a_pStream, ui32Count, 8, CHUNK_GEOMETRY, "triangles", decode)) return false;
-    *a_pui32MaxMaterial = ui16MaxMaterial;
-    if (ui32Count && ui16MaxVertex >= ui32Vertices) {
+    *a_pui32MaxMaterial = aui16Max[2];
+    if (ui32Count && std::max({aui16Max[0], aui16Max[1], aui16Max[3]}) >= ui32Vertices) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY, "a triangle names a vertex beyond the %u vertices",
                       ui32Vertices);
         return false;

@@ -78,13 +78,11 @@ KitMaterialList* MaterialListStreamRead(BinStream* a_pStream, KitMaterialList* a
             pHeapEntries.reset(new (std::nothrow) int32_t[i32Count]);
             pEntries = pHeapEntries.get();
         }
-        a_pList->m_ppMaterials = new (std::nothrow) KitMaterial*[i32Count];
-        if (!pEntries || !a_pList->m_ppMaterials) {
+        if (!pEntries || !KitMaterialListReserve(a_pList, i32Count)) {
             KitMaterialListClear(a_pList);
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_MATERIAL_LIST, "no memory for %d materials", i32Count);
             return nullptr;
         }
-        a_pList->m_i32Space = i32Count;
         if (!kitfields::I32s(a_pStream, pEntries, uint32_t(i32Count), CHUNK_MATERIAL_LIST, "entries") ||
             !header.Finish()) {
             KitMaterialListClear(a_pList);

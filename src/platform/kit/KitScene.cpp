@@ -90,10 +90,20 @@ void KitMaterialSetTexture(KitMaterial* a_pMaterial, KitTexture* a_pTexture) {
     a_pMaterial->m_pTexture = a_pTexture;
 }
 
+bool KitMaterialListReserve(KitMaterialList* a_pList, int32_t a_i32Count) {
+    a_pList->m_ppMaterials = a_i32Count <= KitMaterialList::kInline ? a_pList->m_apInline
+                                                                      : new (std::nothrow) KitMaterial*[a_i32Count];
+    if (!a_pList->m_ppMaterials) return false;
+    a_pList->m_i32Space = a_i32Count;
+    return true;
+}
+
 void KitMaterialListClear(KitMaterialList* a_pList) {
     for (int32_t i = 0; i < a_pList->m_i32Count; ++i) KitMaterialDestroy(a_pList->m_ppMaterials[i]);
-    delete[] a_pList->m_ppMaterials;
-    *a_pList = KitMaterialList{};
+    if (a_pList->m_ppMaterials != a_pList->m_apInline) delete[] a_pList->m_ppMaterials;
+    a_pList->m_ppMaterials = nullptr;
+    a_pList->m_i32Count = 0;
+    a_pList->m_i32Space = 0;
 }
 
 // ---------------------------------------------------------------- meshes and native data

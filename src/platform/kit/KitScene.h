@@ -69,11 +69,20 @@ void KitMaterialDestroy(KitMaterial* a_pMaterial);
 // Replaces the texture; the material takes the caller's reference.
 void KitMaterialSetTexture(KitMaterial* a_pMaterial, KitTexture* a_pTexture);
 
+// Short lists keep their materials in the list itself (it is never copied).
 struct KitMaterialList {
-    KitMaterial** m_ppMaterials = nullptr;
+    static constexpr int32_t kInline = 4;
+    KitMaterial** m_ppMaterials = nullptr;  // m_apInline for a short list
     int32_t m_i32Count = 0;
     int32_t m_i32Space = 0;
+    KitMaterial* m_apInline[kInline] = {};
+
+    KitMaterialList() = default;
+    KitMaterialList(const KitMaterialList&) = delete;
+    KitMaterialList& operator=(const KitMaterialList&) = delete;
 };
+// Room for a_i32Count materials in an empty list; false without memory.
+bool KitMaterialListReserve(KitMaterialList* a_pList, int32_t a_i32Count);
 // Gives back every material's reference and frees the array.
 void KitMaterialListClear(KitMaterialList* a_pList);
 
