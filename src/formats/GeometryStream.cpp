@@ -28,29 +28,55 @@ bool Fits(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, uint
     return a_ui64Need <= BinStreamRemaining(a_pStream) || Refuse(a_pStream, a_ui32Chunk, a_szWhat, a_ui64Need);
 }
 
-// Stored order per triangle: vertex 2, vertex 1, material, vertex 3. Answers the highest
-// material index for the check against the material list, which comes later.
+// Stored order per triangle: vertex 2, vertex 1, material, vertex 3. Raises a_pui16Max to
+// the highest value of each stored slot (kept per slot so that the loop vectorises).
+KIT_LOOP_BODY void TrianglesLoop(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    uint16_t aui16Max[4] = {a_pui16Max[0], a_pui16Max[1], a_pui16Max[2], a_pui16Max[3]};
+    for (size_t i = 0; i < a_Count; ++i) {
+        uint16_t aui16Slot[4];
+        for (int k = 0; k < 4; ++k) {
+            aui16Slot[k] = kitfields::Le16(a_p + 8 * i + 2 * k);
+            aui16Max[k] = std::max(aui16Max[k], aui16Slot[k]);
+        }
+        a_pOut[i].m_aui16Vertex[0] = aui16Slot[1];
+        a_pOut[i].m_aui16Vertex[1] = aui16Slot[0];
+        a_pOut[i].m_aui16Vertex[2] = aui16Slot[3];
+        a_pOut[i].m_ui16Material = aui16Slot[2];
+    }
+    for (int k = 0; k < 4; ++k) a_pui16Max[k] = aui16Max[k];
+}
+KIT_AVX2 void TrianglesAvx2(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    TrianglesLoop(a_pOut, a_p, a_Count, a_pui16Max);
+}
+void DecodeTriangles(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    kitfields::HasAvx2() ? TrianglesAvx2(a_pOut, a_p, a_Count, a_pui16Max)
+                         : TrianglesLoop(a_pOut, a_p, a_Count, a_pui16Max);
+}
+
+// Bin-mesh indices are stored as 32 bits and kept as 16; answers their highest value.
+KIT_LOOP_BODY uint16_t IndicesLoop(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    uint16_t ui16Max = 0;
+    for (size_t i = 0; i < a_Count; ++i) {
+        a_pOut[i] = kitfields::Le16(a_p + 4 * i);
+        ui16Max = std::max(ui16Max, a_pOut[i]);
+    }
+    return ui16Max;
+}
+KIT_AVX2 uint16_t IndicesAvx2(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    return IndicesLoop(a_pOut, a_p, a_Count);
+}
+uint16_t DecodeIndices(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    return kitfields::HasAvx2() ? IndicesAvx2(a_pOut, a_p, a_Count) : IndicesLoop(a_pOut, a_p, a_Count);
+}
+
+// Answers the highest material index for the check against the material list, which comes later.
 bool ReadTriangles(BinStream* a_pStream, KitGeometry* a_pGeometry, uint32_t* a_pui32MaxMaterial) {
     uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Triangles);
     KitTriangle* pTriangles = a_pGeometry->m_pTriangles;
     uint32_t ui32Vertices = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
-    // The highest value of each stored slot, kept per slot so that the loop vectorises.
     uint16_t aui16Max[4] = {0, 0, 0, 0};
     auto decode = [&](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
-        KitTriangle* pOut = pTriangles + a_ui32First;
-        uint16_t aui16RunMax[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < a_ui32Run; ++i) {
-            uint16_t aui16Slot[4];
-            for (int k = 0; k < 4; ++k) {
-                aui16Slot[k] = kitfields::Le16(p + 8 * i + 2 * k);
-                aui16RunMax[k] = std::max(aui16RunMax[k], aui16Slot[k]);
-            }
-            pOut[i].m_aui16Vertex[0] = aui16Slot[1];
-            pOut[i].m_aui16Vertex[1] = aui16Slot[0];
-            pOut[i].m_aui16Vertex[2] = aui16Slot[3];
-            pOut[i].m_ui16Material = aui16Slot[2];
-        }
-        for (int k = 0; k < 4; ++k) aui16Max[k] = std::max(aui16Max[k], aui16RunMax[k]);
+        DecodeTriangles(pTriangles + a_ui32First, p, a_ui32Run, aui16Max);
     };
     if (!kitfields::Items(a_pStream, ui32Count, 8, CHUNK_GEOMETRY, "triangles", decode)) return false;
     *a_pui32MaxMaterial = aui16Max[2];
@@ -277,14 +303,7 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
         uint32_t ui32Bad = 0;
         bOk = kitfields::Items(a_pStream, mesh.m_ui32IndexCount, 4, KIT_PLUGIN_BIN_MESH, "indices",
                                [&](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
-                                   uint16_t* pOut = pNext + a_ui32First;
-                                   uint16_t ui16RunMax = 0;
-                                   for (size_t i = 0; i < a_ui32Run; ++i) {
-                                       uint16_t ui16Index = kitfields::Le16(p + 4 * i);
-                                       ui16RunMax = std::max(ui16RunMax, ui16Index);
-                                       pOut[i] = ui16Index;
-                                   }
-                                   ui32Bad |= ui16RunMax >= ui32Vertices;
+                                   ui32Bad |= DecodeIndices(pNext + a_ui32First, p, a_ui32Run) >= ui32Vertices;
                                });
         pNext += mesh.m_ui32IndexCount;
         if (bOk && ui32Bad) {

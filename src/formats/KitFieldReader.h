@@ -87,10 +87,16 @@ bool Items(BinStream* a_pStream, uint32_t a_ui32Count, uint32_t a_ui32Size, uint
     return true;
 }
 
+// Long runs go to the decode loops of KitFieldReader.cpp; a few values are decoded here.
+constexpr uint32_t kShortRun = 16;
+void DecodeU32s(uint32_t* a_pOut, const uint8_t* a_p, size_t a_Count);
+void DecodeF32s(float* a_pOut, const uint8_t* a_p, size_t a_Count);
+void DecodeU16s(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count);
+
 inline bool U32s(BinStream* a_pStream, uint32_t* a_pOut, uint32_t a_ui32Count, uint32_t a_ui32Chunk, const char* a_szWhat) {
     return Items(a_pStream, a_ui32Count, 4, a_ui32Chunk, a_szWhat, [a_pOut](const uint8_t* p, uint32_t first, uint32_t n) {
-        uint32_t* pOut = a_pOut + first;
-        for (size_t i = 0; i < n; ++i) pOut[i] = Le32(p + 4 * i);
+        if (n >= kShortRun) return DecodeU32s(a_pOut + first, p, n);
+        for (uint32_t i = 0; i < n; ++i) a_pOut[first + i] = Le32(p + 4 * i);
     });
 }
 inline bool I32s(BinStream* a_pStream, int32_t* a_pOut, uint32_t a_ui32Count, uint32_t a_ui32Chunk, const char* a_szWhat) {
@@ -101,14 +107,14 @@ inline bool I32s(BinStream* a_pStream, int32_t* a_pOut, uint32_t a_ui32Count, ui
 }
 inline bool F32s(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Count, uint32_t a_ui32Chunk, const char* a_szWhat) {
     return Items(a_pStream, a_ui32Count, 4, a_ui32Chunk, a_szWhat, [a_pOut](const uint8_t* p, uint32_t first, uint32_t n) {
-        float* pOut = a_pOut + first;
-        for (size_t i = 0; i < n; ++i) pOut[i] = LeF32(p + 4 * i);
+        if (n >= kShortRun) return DecodeF32s(a_pOut + first, p, n);
+        for (uint32_t i = 0; i < n; ++i) a_pOut[first + i] = LeF32(p + 4 * i);
     });
 }
 inline bool U16s(BinStream* a_pStream, uint16_t* a_pOut, uint32_t a_ui32Count, uint32_t a_ui32Chunk, const char* a_szWhat) {
     return Items(a_pStream, a_ui32Count, 2, a_ui32Chunk, a_szWhat, [a_pOut](const uint8_t* p, uint32_t first, uint32_t n) {
-        uint16_t* pOut = a_pOut + first;
-        for (size_t i = 0; i < n; ++i) pOut[i] = Le16(p + 2 * i);
+        if (n >= kShortRun) return DecodeU16s(a_pOut + first, p, n);
+        for (uint32_t i = 0; i < n; ++i) a_pOut[first + i] = Le16(p + 2 * i);
     });
 }
 // 32-bit words (integers or reals) into a block the kit keeps as words in host order.

@@ -3,7 +3,28 @@
 #include <bit>
 #include <cstdint>
 
+// Loops that decode long arrays are built twice on x86-64: as they are and, in a function
+// marked KIT_AVX2 that inlines the same loop, for AVX2; HasAvx2() chooses at run time.
+#if defined(__x86_64__)
+#define KIT_AVX2 __attribute__((target("avx2")))
+#define KIT_HAVE_AVX2_BUILD 1
+#else
+#define KIT_AVX2
+#define KIT_HAVE_AVX2_BUILD 0
+#endif
+#define KIT_LOOP_BODY [[gnu::always_inline]] inline
+
 namespace kitfields {
+
+// Whether the processor runs AVX2 (asked once).
+inline bool HasAvx2() {
+#if KIT_HAVE_AVX2_BUILD
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    return s_bAvx2;
+#else
+    return false;
+#endif
+}
 
 inline uint32_t Le32(const uint8_t* a_p) {
     return uint32_t(a_p[0]) | uint32_t(a_p[1]) << 8 | uint32_t(a_p[2]) << 16 | uint32_t(a_p[3]) << 24;
