@@ -74,7 +74,8 @@ bool Overflows(BinStream* a_pStream, uint64_t a_ui64Need, const char* a_szWhat) 
     return true;
 }
 
-bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
+// The clump keeps the geometries' references as they are read.
+bool ReadGeometryList(BinStream* a_pStream, KitClump* a_pClump, ClumpParts* a_pParts) {
     KitChildChunk list(a_pStream, CHUNK_GEOMETRY_LIST);
     if (!list.Found()) return false;
     int32_t i32Count = 0;
@@ -89,11 +90,11 @@ bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
         if (i32Count < 0) BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY_LIST, "%d geometries", i32Count);
         return false;
     }
-    a_pParts->m_ppGeometries = new (std::nothrow) KitGeometry*[i32Count ? i32Count : 1];
-    if (!a_pParts->m_ppGeometries) {
+    if (!KitClumpReserveGeometries(a_pClump, i32Count)) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY_LIST, "no memory for %d geometries", i32Count);
         return false;
     }
+    a_pParts->m_ppGeometries = a_pClump->m_ppGeometries;
     for (int32_t i = 0; i < i32Count; ++i) {
         KitChildChunk chunk(a_pStream, CHUNK_GEOMETRY);
         KitGeometry* pGeometry = chunk.Found() ? GeometryStreamRead(a_pStream) : nullptr;
@@ -103,6 +104,7 @@ bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
         }
         if (!pGeometry) return false;
         a_pParts->m_ppGeometries[a_pParts->m_i32Geometries++] = pGeometry;
+        a_pClump->m_i32Geometries = a_pParts->m_i32Geometries;
     }
     return list.Finish();
 }
@@ -223,11 +225,8 @@ KitClump* ClumpStreamRead(BinStream* a_pStream) {
     }
     ClumpParts parts;
     parts.m_pFrames = &frames;
-    bool bOk = ReadGeometryList(a_pStream, &parts) &&
+    bool bOk = ReadGeometryList(a_pStream, pClump, &parts) &&
                ReadMembers(a_pStream, pClump, parts, i32Atomics, i32Lights, i32Cameras);
-    // The clump keeps the list's references.
-    pClump->m_ppGeometries = parts.m_ppGeometries;
-    pClump->m_i32Geometries = parts.m_i32Geometries;
     KitFrameListRelease(&frames);
     bOk = bOk && ExtensionChunkRead(KIT_KIND_CLUMP, a_pStream, pClump);
     if (!bOk) {

@@ -37,7 +37,8 @@ void DestroyFrames(KitFrameList* a_pList, int32_t a_i32Made) {
 }  // namespace
 
 KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
-    *a_pList = KitFrameList{};
+    a_pList->m_ppFrames = nullptr;
+    a_pList->m_i32Count = 0;
     int32_t i32Made = 0;
     {
         KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
@@ -48,8 +49,7 @@ KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
                           i32Count, kFrameRecordSize, static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
             return nullptr;
         }
-        a_pList->m_ppFrames = new (std::nothrow) KitFrame*[i32Count ? i32Count : 1];
-        if (!a_pList->m_ppFrames) {
+        if (!KitFrameListReserve(a_pList, i32Count)) {
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_FRAME_LIST, "no memory for %d frames", i32Count);
             return nullptr;
         }

@@ -190,7 +190,7 @@ KitGeometry* ReadGeometryStruct(BinStream* a_pStream, uint32_t* a_pui32MaxMateri
 bool BuildMeshes(BinStream* a_pStream, KitGeometry* a_pGeometry) {
     uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
     uint32_t ui32Triangles = a_pGeometry->m_pTriangles ? uint32_t(a_pGeometry->m_i32Triangles) : 0;
-    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Materials, ui32Triangles * 3, true);
+    KitMeshHeader* pHeader = KitGeometryCreateMeshHeader(a_pGeometry, ui32Materials, ui32Triangles * 3, true);
     if (!pHeader) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for meshes");
         return false;
@@ -269,7 +269,7 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
     }
     if (!Fits(a_pStream, KIT_PLUGIN_BIN_MESH, "the meshes", uint64_t(ui32Meshes) * 8 + (bIndices ? uint64_t(ui32Total) * 4 : 0)))
         return false;
-    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Meshes, ui32Total, bIndices);
+    KitMeshHeader* pHeader = KitGeometryCreateMeshHeader(pGeometry, ui32Meshes, ui32Total, bIndices);
     if (!pHeader) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, KIT_PLUGIN_BIN_MESH, "no memory for %u meshes", ui32Meshes);
         return false;
@@ -313,10 +313,10 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
         }
     }
     if (!bOk) {
-        KitMeshHeaderDestroy(pHeader);
+        KitGeometryDestroyMeshHeader(pGeometry, pHeader);
         return false;
     }
-    KitMeshHeaderDestroy(pGeometry->m_pMeshHeader);
+    KitGeometryDestroyMeshHeader(pGeometry, pGeometry->m_pMeshHeader);
     pGeometry->m_pMeshHeader = pHeader;
     return true;
 }

@@ -129,14 +129,26 @@ inline bool Words(BinStream* a_pStream, uint8_t* a_pOut, uint32_t a_ui32Count, u
 }
 
 inline bool U32(BinStream* a_pStream, uint32_t* a_pOut, uint32_t a_ui32Chunk, const char* a_szWhat) {
+    if (const uint8_t* pLent = BinStreamLend(a_pStream, 4)) {
+        *a_pOut = Le32(pLent);
+        return true;
+    }
     return U32s(a_pStream, a_pOut, 1, a_ui32Chunk, a_szWhat);
 }
 
 inline bool I32(BinStream* a_pStream, int32_t* a_pOut, uint32_t a_ui32Chunk, const char* a_szWhat) {
+    if (const uint8_t* pLent = BinStreamLend(a_pStream, 4)) {
+        *a_pOut = LeI32(pLent);
+        return true;
+    }
     return I32s(a_pStream, a_pOut, 1, a_ui32Chunk, a_szWhat);
 }
 
 inline bool F32(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Chunk, const char* a_szWhat) {
+    if (const uint8_t* pLent = BinStreamLend(a_pStream, 4)) {
+        *a_pOut = LeF32(pLent);
+        return true;
+    }
     return F32s(a_pStream, a_pOut, 1, a_ui32Chunk, a_szWhat);
 }
 

@@ -63,9 +63,15 @@ uint32_t KitFrameCount(const KitFrame* a_pRoot) {
     return ui32Count;
 }
 
+bool KitFrameListReserve(KitFrameList* a_pList, int32_t a_i32Count) {
+    a_pList->m_ppFrames = a_i32Count <= KitFrameList::kInline ? a_pList->m_apInline : new (std::nothrow) KitFrame*[a_i32Count];
+    return a_pList->m_ppFrames != nullptr;
+}
+
 void KitFrameListRelease(KitFrameList* a_pList) {
-    delete[] a_pList->m_ppFrames;
-    *a_pList = KitFrameList{};
+    if (a_pList->m_ppFrames != a_pList->m_apInline) delete[] a_pList->m_ppFrames;
+    a_pList->m_ppFrames = nullptr;
+    a_pList->m_i32Count = 0;
 }
 
 // ---------------------------------------------------------------- materials
@@ -108,17 +114,44 @@ void KitMaterialListClear(KitMaterialList* a_pList) {
 
 // ---------------------------------------------------------------- meshes and native data
 
-KitMeshHeader* KitMeshHeaderCreate(uint32_t a_ui32MeshCount, uint32_t a_ui32TotalIndices, bool a_bIndices) {
-    size_t bytes = sizeof(KitMeshHeader) + size_t(a_ui32MeshCount) * sizeof(KitMesh) +
-                   (a_bIndices ? size_t(a_ui32TotalIndices) * sizeof(uint16_t) : 0);
-    uint8_t* pBlock = new (std::nothrow) uint8_t[bytes];
-    if (!pBlock) return nullptr;
-    KitMeshHeader* pHeader = new (pBlock) KitMeshHeader;
+namespace {
+
+size_t MeshHeaderBytes(uint32_t a_ui32MeshCount, uint32_t a_ui32TotalIndices, bool a_bIndices) {
+    return sizeof(KitMeshHeader) + size_t(a_ui32MeshCount) * sizeof(KitMesh) +
+           (a_bIndices ? size_t(a_ui32TotalIndices) * sizeof(uint16_t) : 0);
+}
+
+KitMeshHeader* MeshHeaderIn(uint8_t* a_pBlock, uint32_t a_ui32MeshCount, uint32_t a_ui32TotalIndices) {
+    KitMeshHeader* pHeader = new (a_pBlock) KitMeshHeader;
     pHeader->m_ui32MeshCount = a_ui32MeshCount;
     pHeader->m_ui32TotalIndices = a_ui32TotalIndices;
-    pHeader->m_pMeshes = reinterpret_cast<KitMesh*>(pBlock + sizeof(KitMeshHeader));
+    pHeader->m_pMeshes = reinterpret_cast<KitMesh*>(a_pBlock + sizeof(KitMeshHeader));
     for (uint32_t i = 0; i < a_ui32MeshCount; ++i) new (&pHeader->m_pMeshes[i]) KitMesh;
     return pHeader;
+}
+
+}  // namespace
+
+KitMeshHeader* KitMeshHeaderCreate(uint32_t a_ui32MeshCount, uint32_t a_ui32TotalIndices, bool a_bIndices) {
+    uint8_t* pBlock = new (std::nothrow) uint8_t[MeshHeaderBytes(a_ui32MeshCount, a_ui32TotalIndices, a_bIndices)];
+    return pBlock ? MeshHeaderIn(pBlock, a_ui32MeshCount, a_ui32TotalIndices) : nullptr;
+}
+
+KitMeshHeader* KitGeometryCreateMeshHeader(KitGeometry* a_pGeometry, uint32_t a_ui32MeshCount,
+                                           uint32_t a_ui32TotalIndices, bool a_bIndices) {
+    bool bFits = a_pGeometry->m_pMeshRoom && !a_pGeometry->m_bMeshRoomUsed &&
+                 a_ui32MeshCount <= KitGeometry::kRoomMeshes &&
+                 (!a_bIndices || a_ui32TotalIndices <= a_pGeometry->m_ui32MeshRoomIndices);
+    if (!bFits) return KitMeshHeaderCreate(a_ui32MeshCount, a_ui32TotalIndices, a_bIndices);
+    a_pGeometry->m_bMeshRoomUsed = true;
+    return MeshHeaderIn(a_pGeometry->m_pMeshRoom, a_ui32MeshCount, a_ui32TotalIndices);
+}
+
+void KitGeometryDestroyMeshHeader(KitGeometry* a_pGeometry, KitMeshHeader* a_pHeader) {
+    if (a_pHeader && reinterpret_cast<uint8_t*>(a_pHeader) == a_pGeometry->m_pMeshRoom)
+        a_pGeometry->m_bMeshRoomUsed = false;
+    else
+        KitMeshHeaderDestroy(a_pHeader);
 }
 
 void KitMeshHeaderDestroy(KitMeshHeader* a_pHeader) { delete[] reinterpret_cast<uint8_t*>(a_pHeader); }
@@ -175,7 +208,11 @@ KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, ui
     size_t coords = bArrays ? size_t(ui32Sets) * a_i32Vertices * 8 : 0;
     size_t triangles = bArrays ? size_t(a_i32Triangles) * sizeof(KitTriangle) : 0;
     size_t positions = bArrays ? size_t(a_i32Vertices) * 12 * ((a_ui32Format & KIT_GEOMETRY_NORMALS) ? 2 : 1) : 0;
-    uint8_t* pBlock = new (std::nothrow) uint8_t[kGeometryHead + colours + coords + triangles + positions];
+    // Then room for the usual mesh header: a few meshes and three indices per triangle.
+    size_t room = (kGeometryHead + colours + coords + triangles + positions + 15) & ~size_t(15);
+    uint32_t ui32RoomIndices = bArrays ? uint32_t(a_i32Triangles) * 3 : 0;
+    size_t roomBytes = MeshHeaderBytes(KitGeometry::kRoomMeshes, ui32RoomIndices, true);
+    uint8_t* pBlock = new (std::nothrow) uint8_t[room + roomBytes];
     if (!pBlock) return nullptr;
     KitGeometry* pGeometry = new (pBlock) KitGeometry;
     pGeometry->m_i32Vertices = a_i32Vertices;
@@ -200,6 +237,8 @@ KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, ui
         pGeometry->m_pBlockPositions = reinterpret_cast<float*>(p);
         SetPositions(pGeometry, pGeometry->m_FirstTarget, pGeometry->m_pBlockPositions);
     }
+    pGeometry->m_pMeshRoom = pBlock + room;
+    pGeometry->m_ui32MeshRoomIndices = ui32RoomIndices;
     return pGeometry;
 }
 
@@ -238,7 +277,7 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry) {
     }
     if (a_pGeometry->m_pMorphTargets != &a_pGeometry->m_FirstTarget) delete[] a_pGeometry->m_pMorphTargets;
     KitMaterialListClear(&a_pGeometry->m_Materials);
-    KitMeshHeaderDestroy(a_pGeometry->m_pMeshHeader);
+    KitGeometryDestroyMeshHeader(a_pGeometry, a_pGeometry->m_pMeshHeader);
     KitNativeDataDestroy(a_pGeometry->m_pNative);
     a_pGeometry->~KitGeometry();
     delete[] reinterpret_cast<uint8_t*>(a_pGeometry);
@@ -291,6 +330,12 @@ void KitCameraDestroy(KitCamera* a_pCamera) {
 
 KitClump* KitClumpCreate() { return new (std::nothrow) KitClump; }
 
+bool KitClumpReserveGeometries(KitClump* a_pClump, int32_t a_i32Count) {
+    a_pClump->m_ppGeometries = a_i32Count <= KitClump::kInlineGeometries ? a_pClump->m_apInlineGeometries
+                                                                          : new (std::nothrow) KitGeometry*[a_i32Count];
+    return a_pClump->m_ppGeometries != nullptr;
+}
+
 uint32_t KitClumpAtomicCount(const KitClump* a_pClump) {
     uint32_t ui32Count = 0;
     for (const KitAtomic* p = a_pClump->m_pAtomics; p; p = p->m_pNext) ++ui32Count;
@@ -313,7 +358,7 @@ void KitClumpDestroy(KitClump* a_pClump) {
         KitCameraDestroy(p);
     }
     for (int32_t i = 0; i < a_pClump->m_i32Geometries; ++i) KitGeometryDestroy(a_pClump->m_ppGeometries[i]);
-    delete[] a_pClump->m_ppGeometries;
+    if (a_pClump->m_ppGeometries != a_pClump->m_apInlineGeometries) delete[] a_pClump->m_ppGeometries;
     KitFrameDestroyHierarchy(a_pClump->m_pFrame);
     delete a_pClump;
 }

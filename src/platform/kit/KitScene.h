@@ -35,12 +35,20 @@ void KitFrameDestroyHierarchy(KitFrame* a_pRoot);
 // The frames of the hierarchy under a_pRoot, itself included.
 uint32_t KitFrameCount(const KitFrame* a_pRoot);
 
-// The frames of a frame list, in file order. The array is the caller's; the frames live
-// on in their hierarchy.
+// The frames of a frame list, in file order. The array is the caller's (short lists keep
+// it in the list itself, which is never copied); the frames live on in their hierarchy.
 struct KitFrameList {
+    static constexpr int32_t kInline = 16;
     KitFrame** m_ppFrames = nullptr;
     int32_t m_i32Count = 0;
+    KitFrame* m_apInline[kInline] = {};
+
+    KitFrameList() = default;
+    KitFrameList(const KitFrameList&) = delete;
+    KitFrameList& operator=(const KitFrameList&) = delete;
 };
+// Room for a_i32Count frames in an empty list; false without memory.
+bool KitFrameListReserve(KitFrameList* a_pList, int32_t a_i32Count);
 void KitFrameListRelease(KitFrameList* a_pList);
 
 // ---------------------------------------------------------------- materials
@@ -156,6 +164,8 @@ void KitNativeDataDestroy(KitNativeData* a_pData);
 // A geometry lives in one block with its vertex arrays, its triangles and the first morph
 // target's positions and normals; further morph targets have arrays of their own.
 struct KitGeometry {
+    // Room in the block for a mesh header of a few meshes and three indices per triangle.
+    static constexpr uint32_t kRoomMeshes = 4;
     uint32_t m_ui32Format = 0;  // kept bits of the stored format word
     int32_t m_i32Triangles = 0;
     int32_t m_i32Vertices = 0;
@@ -167,6 +177,9 @@ struct KitGeometry {
     KitMorphTarget* m_pMorphTargets = nullptr;  // m_FirstTarget while there is only one
     KitMorphTarget m_FirstTarget;
     float* m_pBlockPositions = nullptr;  // the first target's arrays inside the block, if made there
+    uint8_t* m_pMeshRoom = nullptr;
+    uint32_t m_ui32MeshRoomIndices = 0;  // the indices the room holds
+    bool m_bMeshRoomUsed = false;
     KitMaterialList m_Materials;
     KitMeshHeader* m_pMeshHeader = nullptr;
     KitNativeData* m_pNative = nullptr;
@@ -186,6 +199,11 @@ uint32_t KitGeometryTexCoordSets(uint32_t a_ui32Format);
 bool KitGeometryAddMorphTargets(KitGeometry* a_pGeometry, int32_t a_i32Count);
 // Makes the positions (and, with normals in the format, the normals) of one morph target.
 bool KitMorphTargetMakeArrays(KitGeometry* a_pGeometry, int32_t a_i32Index);
+// A mesh header for the geometry: in the room of its block when it fits there and the room
+// is free, else in a block of its own. Destroy it with KitGeometryDestroyMeshHeader.
+KitMeshHeader* KitGeometryCreateMeshHeader(KitGeometry* a_pGeometry, uint32_t a_ui32MeshCount,
+                                           uint32_t a_ui32TotalIndices, bool a_bIndices);
+void KitGeometryDestroyMeshHeader(KitGeometry* a_pGeometry, KitMeshHeader* a_pHeader);
 bool KitGeometryAddRef(KitGeometry* a_pGeometry);
 void KitGeometryDestroy(KitGeometry* a_pGeometry);
 
@@ -243,12 +261,16 @@ struct KitClump {
     KitLight* m_pLights = nullptr;
     KitCamera* m_pCameras = nullptr;
     // The geometry list it was read with, one reference each (geometries no atomic uses
-    // stay readable).
+    // stay readable); a short list is kept in the clump itself.
+    static constexpr int32_t kInlineGeometries = 16;
     KitGeometry** m_ppGeometries = nullptr;
     int32_t m_i32Geometries = 0;
+    KitGeometry* m_apInlineGeometries[kInlineGeometries] = {};
     KitPluginData m_Plugins;
 };
 KitClump* KitClumpCreate();
+// Room for a_i32Count geometries in a clump that has none; false without memory.
+bool KitClumpReserveGeometries(KitClump* a_pClump, int32_t a_i32Count);
 uint32_t KitClumpAtomicCount(const KitClump* a_pClump);
 // Destroys the atomics, lights and cameras and the frame hierarchy.
 void KitClumpDestroy(KitClump* a_pClump);
