@@ -19,7 +19,7 @@ namespace kitfields {
 // Whether the processor runs AVX2 (asked once).
 inline bool HasAvx2() {
 #if KIT_HAVE_AVX2_BUILD
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    static const bool s_bAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return s_bAvx2;
 #else
     return false;
