@@ -448,10 +448,10 @@ char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_p
     if (const uint8_t* pHeader = a_pBuffer ? BinStreamPeek(a_pStream, kChunkHeaderSize) : nullptr) {
         uint32_t ui32Size = kitfields::Le32(pHeader + 4);
         if (kitfields::Le32(pHeader) == CHUNK_STRING && KitVersionAccepted(KitStampVersion(kitfields::Le32(pHeader + 8))) &&
-            ui32Size && ui32Size <= a_ui32BufferSize && ui32Size <= BinStreamRemaining(a_pStream) - kChunkHeaderSize &&
+            ui32Size && ui32Size <= a_ui32BufferSize && BinStreamPeek(a_pStream, uint64_t(kChunkHeaderSize) + ui32Size) &&
             std::memchr(pHeader + kChunkHeaderSize, 0, ui32Size)) {
             std::memcpy(a_pBuffer, pHeader + kChunkHeaderSize, ui32Size);
-            BinStreamLend(a_pStream, kChunkHeaderSize + ui32Size);
+            BinStreamPass(a_pStream, kChunkHeaderSize + ui32Size);
             return a_pBuffer;
         }
     }

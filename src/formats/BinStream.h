@@ -132,22 +132,23 @@ inline uint64_t BinStreamRemaining(const BinStream* a_pStream) {
 }
 // A memory stream being read shows its next a_ui32Count bytes in place; any other stream,
 // or fewer bytes left, shows nothing (null).
-inline const uint8_t* BinStreamPeek(const BinStream* a_pStream, uint32_t a_ui32Count) {
+inline const uint8_t* BinStreamPeek(const BinStream* a_pStream, uint64_t a_ui64Count) {
     if (a_pStream->m_ui32Kind != BINSTREAM_MEMORY || a_pStream->m_ui32Access != BINSTREAM_READ) return nullptr;
     uint64_t ui64End = a_pStream->m_Memory.m_ui32Size < a_pStream->m_ui64Limit ? a_pStream->m_Memory.m_ui32Size
                                                                                 : a_pStream->m_ui64Limit;
-    uint64_t ui64At = a_pStream->m_ui64Position;
-    if (ui64At > ui64End || ui64End - ui64At < a_ui32Count) return nullptr;
+    if (a_pStream->m_ui64Position + a_ui64Count > ui64End) return nullptr;
     return a_pStream->m_Memory.m_pBlock + a_pStream->m_Memory.m_ui32Position;
+}
+// Moves a memory stream past bytes that BinStreamPeek showed.
+inline void BinStreamPass(BinStream* a_pStream, uint32_t a_ui32Count) {
+    a_pStream->m_Memory.m_ui32Position += a_ui32Count;
+    a_pStream->m_ui64Position += a_ui32Count;
 }
 // The same bytes lent, the stream moving past them, so that readers decode fields straight
 // from the block; on null the caller reads through BinStreamRead.
 inline const uint8_t* BinStreamLend(BinStream* a_pStream, uint32_t a_ui32Count) {
     const uint8_t* pBytes = BinStreamPeek(a_pStream, a_ui32Count);
-    if (pBytes) {
-        a_pStream->m_Memory.m_ui32Position += a_ui32Count;
-        a_pStream->m_ui64Position += a_ui32Count;
-    }
+    if (pBytes) BinStreamPass(a_pStream, a_ui32Count);
     return pBytes;
 }
 inline uint64_t BinStreamTell(const BinStream* a_pStream) { return a_pStream ? a_pStream->m_ui64Position : 0; }
@@ -193,8 +194,8 @@ inline bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32
         uint32_t ui32Size = kitfields::Le32(pHeader + 4);
         uint32_t ui32Version = KitStampVersion(kitfields::Le32(pHeader + 8));
         if (kitfields::Le32(pHeader) == a_ui32Type && KitVersionAccepted(ui32Version) &&
-            ui32Size <= BinStreamRemaining(a_pStream) - kChunkHeaderSize) {
-            BinStreamLend(a_pStream, kChunkHeaderSize);
+            BinStreamPeek(a_pStream, uint64_t(kChunkHeaderSize) + ui32Size)) {
+            BinStreamPass(a_pStream, kChunkHeaderSize);
             t_ui32KitFoundType = a_ui32Type;
             if (a_pui32Size) *a_pui32Size = ui32Size;
             if (a_pui32Version) *a_pui32Version = ui32Version;

@@ -65,7 +65,8 @@ void* ExtensionChunkRead(uint32_t a_ui32Kind, BinStream* a_pStream, void* a_pObj
     const KitPluginRegistry* pRegistry = KitPlugins(a_ui32Kind);
     uint32_t ui32Size;
     if (!pRegistry || !BinStreamFindChunk(a_pStream, CHUNK_EXTENSION, &ui32Size, nullptr)) return nullptr;
-    {
+    // Most objects carry an empty extension: only the after-read routines run.
+    if (ui32Size) {
         BinStreamChunkScope extension(a_pStream, ui32Size);
         while (BinStreamRemaining(a_pStream)) {
             ChunkHeaderInfo child;
