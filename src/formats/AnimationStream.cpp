@@ -33,7 +33,7 @@ bool ReadStandard(BinStream* a_pStream, KitAnimation* a_pAnimation) {
         KitKeyFrameStandard& key = a_pAnimation->m_pStandard[i];
         float af[8];
         int32_t i32Offset;
-        if (!BinStreamReadReals(a_pStream, af, sizeof(af))) {
+        if (!kitfields::F32s(a_pStream, af, 8, CHUNK_ANIMATION, "key frame")) {
             BinStreamFail(a_pStream, KIT_ERR_SHORT_READ, CHUNK_ANIMATION, "short read of key frame %u", i);
             return false;
         }
@@ -52,8 +52,7 @@ bool ReadCompressed(BinStream* a_pStream, KitAnimation* a_pAnimation) {
         KitKeyFrameCompressed& key = a_pAnimation->m_pCompressed[i];
         uint8_t ab[kCompressedFileRecord];
         if (!kitfields::Bytes(a_pStream, ab, sizeof(ab), CHUNK_ANIMATION, "key frame")) return false;
-        uint32_t ui32Time = kitfields::Le32(ab);
-        std::memcpy(&key.m_fTime, &ui32Time, 4);
+        key.m_fTime = kitfields::LeF32(ab);
         for (int k = 0; k < 4; ++k) key.m_aui16Rotation[k] = kitfields::Le16(ab + 4 + 2 * k);
         for (int k = 0; k < 3; ++k) key.m_aui16Translation[k] = kitfields::Le16(ab + 12 + 2 * k);
         if (!Link(a_pStream, int32_t(kitfields::Le32(ab + 18)), kCompressedRecord, i, a_pAnimation->m_ui32KeyFrameCount,
@@ -61,7 +60,7 @@ bool ReadCompressed(BinStream* a_pStream, KitAnimation* a_pAnimation) {
             return false;
     }
     float af[6];
-    if (!BinStreamReadReals(a_pStream, af, sizeof(af))) {
+    if (!kitfields::F32s(a_pStream, af, 6, CHUNK_ANIMATION, "translation offset and scale")) {
         BinStreamFail(a_pStream, KIT_ERR_SHORT_READ, CHUNK_ANIMATION, "short read of the translation offset and scale");
         return false;
     }

@@ -1,5 +1,6 @@
 #include "formats/BinStream.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -8,22 +9,15 @@
 
 #include "core/memory/CKMemoryManager.h"
 #include "formats/KitError.h"
+#include "formats/KitFieldReader.h"
 #include "platform/kit/KitFileSystem.h"
 
 namespace {
 
 constexpr uint32_t kMemoryBlockStep = 512;
-// The type of the chunk most recently found, named by failures that know no type.
-thread_local uint32_t t_ui32FoundType = 0;
 constexpr uint32_t kStagingSize = 256;
 
-uint64_t ReadableEnd(const BinStream* a_pStream) {
-    uint64_t ui64End = a_pStream->m_ui64Limit;
-    if (a_pStream->m_ui32Kind == BINSTREAM_MEMORY && a_pStream->m_ui32Access == BINSTREAM_READ &&
-        a_pStream->m_Memory.m_ui32Size < ui64End)
-        ui64End = a_pStream->m_Memory.m_ui32Size;
-    return ui64End;
-}
+uint64_t ReadableEnd(const BinStream* a_pStream) { return BinStreamReadableEnd(a_pStream); }
 
 // Grows a memory stream opened for writing so that a_ui32Count more bytes fit.
 bool MemoryReserve(BinStream* a_pStream, uint32_t a_ui32Count) {
@@ -48,20 +42,6 @@ bool MemoryReserve(BinStream* a_pStream, uint32_t a_ui32Count) {
 uint32_t KitPackStamp(uint32_t a_ui32Version, uint32_t a_ui32Build) {
     if (a_ui32Build == 0) return a_ui32Version >> 8;
     return (((a_ui32Version >> 8) & 0xFF) << 22) | ((a_ui32Version & 0x3F) << 16) | (a_ui32Build & 0xFFFF);
-}
-
-void KitUnpackStamp(uint32_t a_ui32Stamp, uint32_t* a_pui32Version, uint32_t* a_pui32Build) {
-    uint32_t ui32Version;
-    uint32_t ui32Build;
-    if (a_ui32Stamp & 0xFFFF0000u) {
-        ui32Version = ((((a_ui32Stamp >> 22) & 0x3FF) << 8) + 0x30000) | ((a_ui32Stamp >> 16) & 0x3F);
-        ui32Build = a_ui32Stamp & 0xFFFF;
-    } else {
-        ui32Version = a_ui32Stamp << 8;
-        ui32Build = 0;
-    }
-    if (a_pui32Version) *a_pui32Version = ui32Version;
-    if (a_pui32Build) *a_pui32Build = ui32Build;
 }
 
 // ---------------------------------------------------------------- open and close
@@ -203,6 +183,11 @@ uint32_t BinStreamRead(BinStream* a_pStream, void* a_pBuffer, uint32_t a_ui32Cou
 
 BinStream* BinStreamReadOrFail(BinStream* a_pStream, void* a_pBuffer, uint32_t a_ui32Count) {
     if (!a_pStream) return nullptr;
+    if (a_ui32Count == 0) return a_pStream;
+    if (const uint8_t* pLent = BinStreamLend(a_pStream, a_ui32Count)) {
+        std::memcpy(a_pBuffer, pLent, a_ui32Count);
+        return a_pStream;
+    }
     if (BinStreamRead(a_pStream, a_pBuffer, a_ui32Count) != a_ui32Count) {
         BinStreamFail(a_pStream, KIT_ERR_SHORT_READ, 0, "short read of %u bytes", a_ui32Count);
         return nullptr;
@@ -258,7 +243,7 @@ BinStream* BinStreamWriteBuffered(BinStream* a_pStream, const void* a_pBuffer, u
 
 BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count) {
     if (!a_pStream) return nullptr;
-    if (a_ui32Count == 0) return a_pStream;
+    if (a_ui32Count == 0 || BinStreamLend(a_pStream, a_ui32Count)) return a_pStream;
     if (a_pStream->m_ui32Access != BINSTREAM_READ) {
         // Writers skip by writing zeros.
         uint8_t aui8Zeros[kStagingSize] = {};
@@ -305,23 +290,6 @@ BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count) {
     return a_pStream;
 }
 
-uint64_t BinStreamRemaining(const BinStream* a_pStream) {
-    if (!a_pStream) return 0;
-    uint64_t ui64End = ReadableEnd(a_pStream);
-    if (ui64End == UINT64_MAX) return UINT64_MAX;
-    return ui64End > a_pStream->m_ui64Position ? ui64End - a_pStream->m_ui64Position : 0;
-}
-
-uint64_t BinStreamTell(const BinStream* a_pStream) { return a_pStream ? a_pStream->m_ui64Position : 0; }
-
-uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size) {
-    uint64_t ui64Saved = a_pStream->m_ui64Limit;
-    uint64_t ui64End = a_pStream->m_ui64Position + a_ui32Size;
-    if (ui64End < a_pStream->m_ui64Limit) a_pStream->m_ui64Limit = ui64End;
-    return ui64Saved;
-}
-
-void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit) { a_pStream->m_ui64Limit = a_ui64SavedLimit; }
 
 // ---------------------------------------------------------------- chunk headers
 
@@ -336,14 +304,30 @@ bool BinStreamReadChunkHeader(BinStream* a_pStream, uint32_t* a_pui32Type, uint3
     return true;
 }
 
+namespace {
+
+// The header's three words: type, size and stamp. A size beyond what remains fails.
+bool ReadHeaderWords(BinStream* a_pStream, uint32_t* a_pui32Words) {
+    uint8_t aui8Header[kChunkHeaderSize];
+    const uint8_t* pHeader = BinStreamLend(a_pStream, kChunkHeaderSize);
+    if (!pHeader) {
+        if (!BinStreamReadOrFail(a_pStream, aui8Header, kChunkHeaderSize)) return false;
+        pHeader = aui8Header;
+    }
+    for (int i = 0; i < 3; ++i) a_pui32Words[i] = kitfields::Le32(pHeader + 4 * i);
+    if (a_pui32Words[1] > BinStreamRemaining(a_pStream)) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, a_pui32Words[0], "chunk of %u bytes larger than the %llu left",
+                      a_pui32Words[1], static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 BinStream* BinStreamReadChunkHeaderInfo(BinStream* a_pStream, ChunkHeaderInfo* a_pInfo) {
     uint32_t aui32Words[3];
-    if (!BinStreamReadOrFail(a_pStream, aui32Words, sizeof(aui32Words))) return nullptr;
-    if (aui32Words[1] > BinStreamRemaining(a_pStream)) {
-        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, aui32Words[0], "chunk of %u bytes larger than the %llu left",
-                      aui32Words[1], static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
-        return nullptr;
-    }
+    if (!ReadHeaderWords(a_pStream, aui32Words)) return nullptr;
     a_pInfo->m_ui32Type = aui32Words[0];
     a_pInfo->m_ui32Size = aui32Words[1];
     KitUnpackStamp(aui32Words[2], &a_pInfo->m_ui32Version, &a_pInfo->m_ui32Build);
@@ -353,25 +337,30 @@ BinStream* BinStreamReadChunkHeaderInfo(BinStream* a_pStream, ChunkHeaderInfo* a
 
 BinStream* BinStreamWriteChunkHeader(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t a_ui32Size,
                                      uint32_t a_ui32Version, uint32_t a_ui32Build) {
-    uint32_t aui32Words[3] = {a_ui32Type, a_ui32Size, KitPackStamp(a_ui32Version, a_ui32Build)};
-    return BinStreamWrite(a_pStream, aui32Words, sizeof(aui32Words));
+    uint8_t aui8Header[kChunkHeaderSize];
+    kitfields::PutLe32(aui8Header, a_ui32Type);
+    kitfields::PutLe32(aui8Header + 4, a_ui32Size);
+    kitfields::PutLe32(aui8Header + 8, KitPackStamp(a_ui32Version, a_ui32Build));
+    return BinStreamWrite(a_pStream, aui8Header, kChunkHeaderSize);
 }
 
-bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
-    ChunkHeaderInfo info;
+bool BinStreamFindChunkFrom(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
+    uint32_t aui32Words[3];
     for (;;) {
-        if (!BinStreamReadChunkHeaderInfo(a_pStream, &info)) return false;
-        if (info.m_ui32Type == a_ui32Type) break;
-        if (!BinStreamSkip(a_pStream, info.m_ui32Size)) return false;
+        if (!ReadHeaderWords(a_pStream, aui32Words)) return false;
+        if (aui32Words[0] == a_ui32Type) break;
+        if (!BinStreamSkip(a_pStream, aui32Words[1])) return false;
     }
-    t_ui32FoundType = a_ui32Type;
-    if (!KitVersionAccepted(info.m_ui32Version)) {
-        BinStreamFail(a_pStream, KIT_ERR_BAD_VERSION, a_ui32Type, "version 0x%X outside 0x%X..0x%X", info.m_ui32Version,
+    t_ui32KitFoundType = a_ui32Type;
+    uint32_t ui32Version;
+    KitUnpackStamp(aui32Words[2], &ui32Version, nullptr);
+    if (!KitVersionAccepted(ui32Version)) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_VERSION, a_ui32Type, "version 0x%X outside 0x%X..0x%X", ui32Version,
                       kKitVersionMin, kKitVersionMax);
         return false;
     }
-    if (a_pui32Size) *a_pui32Size = info.m_ui32Size;
-    if (a_pui32Version) *a_pui32Version = info.m_ui32Version;
+    if (a_pui32Size) *a_pui32Size = aui32Words[1];
+    if (a_pui32Version) *a_pui32Version = ui32Version;
     return true;
 }
 
@@ -382,20 +371,54 @@ uint32_t ChunkIsComplex(const ChunkHeaderInfo* a_pInfo) {
 
 // ---------------------------------------------------------------- arrays
 
+namespace {
+
+// Whole 32-bit values only: a trailing part of one is a short read.
+bool WholeValues(BinStream* a_pStream, uint32_t a_ui32Bytes) {
+    if (a_ui32Bytes % 4 == 0) return true;
+    BinStreamFail(a_pStream, KIT_ERR_SHORT_READ, 0, "array of %u bytes is no whole number of values", a_ui32Bytes);
+    return false;
+}
+
+// Each 32-bit value of a_pIn (host order) little-endian, through the staging buffer.
+BinStream* WriteWords(BinStream* a_pStream, const void* a_pIn, uint32_t a_ui32Bytes) {
+    const uint8_t* pIn = static_cast<const uint8_t*>(a_pIn);
+    uint8_t aui8Staging[kStagingSize];
+    uint32_t ui32Values = a_ui32Bytes / 4;
+    for (uint32_t ui32Done = 0; ui32Done < ui32Values;) {
+        uint32_t ui32Run = ui32Values - ui32Done < kStagingSize / 4 ? ui32Values - ui32Done : kStagingSize / 4;
+        for (uint32_t i = 0; i < ui32Run; ++i) {
+            uint32_t ui32Word;
+            std::memcpy(&ui32Word, pIn + 4 * (ui32Done + i), 4);
+            kitfields::PutLe32(aui8Staging + 4 * i, ui32Word);
+        }
+        if (!BinStreamWrite(a_pStream, aui8Staging, 4 * ui32Run)) return nullptr;
+        ui32Done += ui32Run;
+    }
+    // A trailing part of a value goes as it is.
+    if (a_ui32Bytes % 4 && !BinStreamWrite(a_pStream, pIn + 4 * ui32Values, a_ui32Bytes % 4)) return nullptr;
+    return a_pStream;
+}
+
+}  // namespace
+
 BinStream* BinStreamReadInt32s(BinStream* a_pStream, void* a_pOut, uint32_t a_ui32Bytes) {
-    return BinStreamReadOrFail(a_pStream, a_pOut, a_ui32Bytes);
+    if (!WholeValues(a_pStream, a_ui32Bytes)) return nullptr;
+    uint8_t* pOut = static_cast<uint8_t*>(a_pOut);
+    return kitfields::Words(a_pStream, pOut, a_ui32Bytes / 4, 0, "array") ? a_pStream : nullptr;
 }
 
 BinStream* BinStreamWriteInt32s(BinStream* a_pStream, const void* a_pIn, uint32_t a_ui32Bytes) {
-    return BinStreamWriteBuffered(a_pStream, a_pIn, a_ui32Bytes);
+    return WriteWords(a_pStream, a_pIn, a_ui32Bytes);
 }
 
 BinStream* BinStreamReadReals(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Bytes) {
-    return BinStreamReadOrFail(a_pStream, a_pOut, a_ui32Bytes);
+    if (!WholeValues(a_pStream, a_ui32Bytes)) return nullptr;
+    return kitfields::F32s(a_pStream, a_pOut, a_ui32Bytes / 4, 0, "array") ? a_pStream : nullptr;
 }
 
 BinStream* BinStreamWriteReals(BinStream* a_pStream, const float* a_pIn, uint32_t a_ui32Bytes) {
-    return BinStreamWriteBuffered(a_pStream, a_pIn, a_ui32Bytes);
+    return WriteWords(a_pStream, a_pIn, a_ui32Bytes);
 }
 
 // ---------------------------------------------------------------- strings
@@ -421,6 +444,17 @@ const char* StringChunkWrite(const char* a_szText, BinStream* a_pStream) {
 }
 
 char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_pStream) {
+    // The usual case: a terminated string next in a memory block that fits the buffer.
+    if (const uint8_t* pHeader = a_pBuffer ? BinStreamPeek(a_pStream, kChunkHeaderSize) : nullptr) {
+        uint32_t ui32Size = kitfields::Le32(pHeader + 4);
+        if (kitfields::Le32(pHeader) == CHUNK_STRING && KitVersionAccepted(KitStampVersion(kitfields::Le32(pHeader + 8))) &&
+            ui32Size && ui32Size <= a_ui32BufferSize && BinStreamPeek(a_pStream, uint64_t(kChunkHeaderSize) + ui32Size) &&
+            std::memchr(pHeader + kChunkHeaderSize, 0, ui32Size)) {
+            std::memcpy(a_pBuffer, pHeader + kChunkHeaderSize, ui32Size);
+            BinStreamPass(a_pStream, kChunkHeaderSize + ui32Size);
+            return a_pBuffer;
+        }
+    }
     ChunkHeaderInfo info;
     for (;;) {
         uint64_t ui64At = BinStreamTell(a_pStream);
@@ -451,13 +485,11 @@ char* StringChunkRead(char* a_pBuffer, uint32_t a_ui32BufferSize, BinStream* a_p
     if (!bWide) {
         bOk = BinStreamReadOrFail(a_pStream, pText, ui32Chars) != nullptr;
     } else {
-        uint16_t aui16Units[128];
-        for (uint32_t ui32Done = 0; bOk && ui32Done < ui32Chars;) {
-            uint32_t ui32Piece = ui32Chars - ui32Done < 128 ? ui32Chars - ui32Done : 128;
-            bOk = BinStreamReadOrFail(a_pStream, aui16Units, ui32Piece * 2) != nullptr;
-            for (uint32_t i = 0; bOk && i < ui32Piece; ++i) pText[ui32Done + i] = static_cast<char>(aui16Units[i] & 0xFF);
-            ui32Done += ui32Piece;
-        }
+        // Each character is the low byte of its 16-bit unit.
+        bOk = kitfields::Items(a_pStream, ui32Chars, 2, info.m_ui32Type, "wide string",
+                               [pText](const uint8_t* p, uint32_t first, uint32_t n) {
+                                   for (uint32_t i = 0; i < n; ++i) pText[first + i] = static_cast<char>(p[2 * i]);
+                               });
         if (bOk && (info.m_ui32Size & 1)) bOk = BinStreamSkip(a_pStream, 1) != nullptr;
     }
     if (bOk && ui32Chars == 0) pText[0] = 0;
@@ -511,24 +543,23 @@ void KitMatrixOrthonormalize(KitMatrix* a_pMatrix) {
 const KitMatrix* MatrixChunkWrite(const KitMatrix* a_pMatrix, BinStream* a_pStream) {
     KitMatrix copy = *a_pMatrix;
     if ((copy.m_ui32Flags & 3) == 3) KitMatrixOrthonormalize(&copy);
-    uint32_t aui32Record[13];
-    std::memcpy(&aui32Record[0], copy.m_afRight, 12);
-    std::memcpy(&aui32Record[3], copy.m_afUp, 12);
-    std::memcpy(&aui32Record[6], copy.m_afAt, 12);
-    std::memcpy(&aui32Record[9], copy.m_afPos, 12);
-    aui32Record[12] = copy.m_ui32Flags & 3;
+    uint8_t aui8Record[kMatrixStructSize];
+    const float* apfVectors[4] = {copy.m_afRight, copy.m_afUp, copy.m_afAt, copy.m_afPos};
+    for (int v = 0; v < 4; ++v)
+        for (int i = 0; i < 3; ++i) kitfields::PutLe32(aui8Record + 12 * v + 4 * i, std::bit_cast<uint32_t>(apfVectors[v][i]));
+    kitfields::PutLe32(aui8Record + 48, copy.m_ui32Flags & 3);
     if (!BinStreamWriteChunkHeader(a_pStream, CHUNK_MATRIX, kMatrixStructSize + kChunkHeaderSize)) return nullptr;
     if (!BinStreamWriteChunkHeader(a_pStream, CHUNK_STRUCT, kMatrixStructSize)) return nullptr;
-    if (!BinStreamWrite(a_pStream, aui32Record, sizeof(aui32Record))) return nullptr;
+    if (!BinStreamWrite(a_pStream, aui8Record, sizeof(aui8Record))) return nullptr;
     return a_pMatrix;
 }
 
 KitMatrix* MatrixChunkRead(BinStream* a_pStream, KitMatrix* a_pMatrix) {
     uint32_t ui32Size;
     if (!BinStreamFindChunk(a_pStream, CHUNK_STRUCT, &ui32Size, nullptr)) return nullptr;
-    uint32_t aui32Record[13] = {};
+    uint8_t aui8Record[kMatrixStructSize] = {};
     uint32_t ui32Take = ui32Size < kMatrixStructSize ? ui32Size : kMatrixStructSize;
-    if (!BinStreamReadOrFail(a_pStream, aui32Record, ui32Take)) return nullptr;
+    if (!BinStreamReadOrFail(a_pStream, aui8Record, ui32Take)) return nullptr;
     if (!BinStreamSkip(a_pStream, ui32Size - ui32Take)) return nullptr;
     KitMatrix* pMatrix = a_pMatrix ? a_pMatrix : static_cast<KitMatrix*>(MemAlloc(sizeof(KitMatrix)));
     if (!pMatrix) {
@@ -536,11 +567,10 @@ KitMatrix* MatrixChunkRead(BinStream* a_pStream, KitMatrix* a_pMatrix) {
         return nullptr;
     }
     *pMatrix = KitMatrix{};
-    std::memcpy(pMatrix->m_afRight, &aui32Record[0], 12);
-    std::memcpy(pMatrix->m_afUp, &aui32Record[3], 12);
-    std::memcpy(pMatrix->m_afAt, &aui32Record[6], 12);
-    std::memcpy(pMatrix->m_afPos, &aui32Record[9], 12);
-    pMatrix->m_ui32Flags = aui32Record[12] & 3;
+    float* apfVectors[4] = {pMatrix->m_afRight, pMatrix->m_afUp, pMatrix->m_afAt, pMatrix->m_afPos};
+    for (int v = 0; v < 4; ++v)
+        for (int i = 0; i < 3; ++i) apfVectors[v][i] = kitfields::LeF32(aui8Record + 12 * v + 4 * i);
+    pMatrix->m_ui32Flags = kitfields::Le32(aui8Record + 48) & 3;
     if (pMatrix->m_ui32Flags == 3) KitMatrixOrthonormalize(pMatrix);
     return pMatrix;
 }
@@ -548,13 +578,11 @@ KitMatrix* MatrixChunkRead(BinStream* a_pStream, KitMatrix* a_pMatrix) {
 // ---------------------------------------------------------------- failures
 
 void BinStreamFail(BinStream* a_pStream, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, const char* a_szFormat, ...) {
-    char szWhat[200];
     va_list args;
     va_start(args, a_szFormat);
-    std::vsnprintf(szWhat, sizeof(szWhat), a_szFormat, args);
+    KitErrorSetV(KIT_MODULE_GRAPHICS, a_ui32Code, a_ui32ChunkType ? a_ui32ChunkType : t_ui32KitFoundType,
+                 BinStreamTell(a_pStream), a_szFormat, args);
     va_end(args);
-    KitErrorSet(KIT_MODULE_GRAPHICS, a_ui32Code, a_ui32ChunkType ? a_ui32ChunkType : t_ui32FoundType,
-                BinStreamTell(a_pStream), "%s", szWhat);
 }
 
 BinStream* BinStreamOpenMemory(const void* a_pData, uint32_t a_ui32Size) {

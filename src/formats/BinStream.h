@@ -5,6 +5,7 @@
 // benchmarks and fuzzers open it on a memory block.
 #include <cstdint>
 
+#include "formats/KitLittleEndian.h"
 #include "platform/kit/KitMatrix.h"
 
 struct KitStream;
@@ -90,7 +91,14 @@ enum EChunkType : uint32_t {
 
 // Library stamp: packed form for versions with a build, old form (version >> 8) otherwise.
 uint32_t KitPackStamp(uint32_t a_ui32Version, uint32_t a_ui32Build);
-void KitUnpackStamp(uint32_t a_ui32Stamp, uint32_t* a_pui32Version, uint32_t* a_pui32Build);
+inline uint32_t KitStampVersion(uint32_t a_ui32Stamp) {
+    if (a_ui32Stamp & 0xFFFF0000u) return ((((a_ui32Stamp >> 22) & 0x3FF) << 8) + 0x30000) | ((a_ui32Stamp >> 16) & 0x3F);
+    return a_ui32Stamp << 8;
+}
+inline void KitUnpackStamp(uint32_t a_ui32Stamp, uint32_t* a_pui32Version, uint32_t* a_pui32Build) {
+    if (a_pui32Version) *a_pui32Version = KitStampVersion(a_ui32Stamp);
+    if (a_pui32Build) *a_pui32Build = (a_ui32Stamp & 0xFFFF0000u) ? a_ui32Stamp & 0xFFFF : 0;
+}
 inline bool KitVersionAccepted(uint32_t a_ui32Version) {
     return a_ui32Version >= kKitVersionMin && a_ui32Version <= kKitVersionMax;
 }
@@ -107,14 +115,53 @@ BinStream* BinStreamReadOrFail(BinStream* a_pStream, void* a_pBuffer, uint32_t a
 BinStream* BinStreamWrite(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
 BinStream* BinStreamWriteBuffered(BinStream* a_pStream, const void* a_pBuffer, uint32_t a_ui32Count);
 BinStream* BinStreamSkip(BinStream* a_pStream, uint32_t a_ui32Count);
-// The bytes the stream can still give (see m_ui64Limit).
-uint64_t BinStreamRemaining(const BinStream* a_pStream);
-uint64_t BinStreamTell(const BinStream* a_pStream);
+// The position up to which the stream can give bytes (see m_ui64Limit).
+inline uint64_t BinStreamReadableEnd(const BinStream* a_pStream) {
+    uint64_t ui64End = a_pStream->m_ui64Limit;
+    if (a_pStream->m_ui32Kind == BINSTREAM_MEMORY && a_pStream->m_ui32Access == BINSTREAM_READ &&
+        a_pStream->m_Memory.m_ui32Size < ui64End)
+        ui64End = a_pStream->m_Memory.m_ui32Size;
+    return ui64End;
+}
+// The bytes the stream can still give.
+inline uint64_t BinStreamRemaining(const BinStream* a_pStream) {
+    if (!a_pStream) return 0;
+    uint64_t ui64End = BinStreamReadableEnd(a_pStream);
+    if (ui64End == UINT64_MAX) return UINT64_MAX;
+    return ui64End > a_pStream->m_ui64Position ? ui64End - a_pStream->m_ui64Position : 0;
+}
+// A memory stream being read shows its next a_ui32Count bytes in place; any other stream,
+// or fewer bytes left, shows nothing (null).
+inline const uint8_t* BinStreamPeek(const BinStream* a_pStream, uint64_t a_ui64Count) {
+    if (a_pStream->m_ui32Kind != BINSTREAM_MEMORY || a_pStream->m_ui32Access != BINSTREAM_READ) return nullptr;
+    uint64_t ui64End = a_pStream->m_Memory.m_ui32Size < a_pStream->m_ui64Limit ? a_pStream->m_Memory.m_ui32Size
+                                                                                : a_pStream->m_ui64Limit;
+    if (a_pStream->m_ui64Position + a_ui64Count > ui64End) return nullptr;
+    return a_pStream->m_Memory.m_pBlock + a_pStream->m_Memory.m_ui32Position;
+}
+// Moves a memory stream past bytes that BinStreamPeek showed.
+inline void BinStreamPass(BinStream* a_pStream, uint32_t a_ui32Count) {
+    a_pStream->m_Memory.m_ui32Position += a_ui32Count;
+    a_pStream->m_ui64Position += a_ui32Count;
+}
+// The same bytes lent, the stream moving past them, so that readers decode fields straight
+// from the block; on null the caller reads through BinStreamRead.
+inline const uint8_t* BinStreamLend(BinStream* a_pStream, uint32_t a_ui32Count) {
+    const uint8_t* pBytes = BinStreamPeek(a_pStream, a_ui32Count);
+    if (pBytes) BinStreamPass(a_pStream, a_ui32Count);
+    return pBytes;
+}
+inline uint64_t BinStreamTell(const BinStream* a_pStream) { return a_pStream ? a_pStream->m_ui64Position : 0; }
 // Narrows the stream to the a_ui32Size bytes that follow (a chunk's data), so that nothing
 // inside can read past the chunk; answers the previous limit for BinStreamLeaveChunk.
 // A size beyond what remains is cut to what remains.
-uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size);
-void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit);
+inline uint64_t BinStreamEnterChunk(BinStream* a_pStream, uint32_t a_ui32Size) {
+    uint64_t ui64Saved = a_pStream->m_ui64Limit;
+    uint64_t ui64End = a_pStream->m_ui64Position + a_ui32Size;
+    if (ui64End < a_pStream->m_ui64Limit) a_pStream->m_ui64Limit = ui64End;
+    return ui64Saved;
+}
+inline void BinStreamLeaveChunk(BinStream* a_pStream, uint64_t a_ui64SavedLimit) { a_pStream->m_ui64Limit = a_ui64SavedLimit; }
 
 // Enters a chunk for the life of the scope.
 class BinStreamChunkScope {
@@ -136,12 +183,30 @@ bool BinStreamReadChunkHeader(BinStream* a_pStream, uint32_t* a_pui32Type, uint3
 BinStream* BinStreamReadChunkHeaderInfo(BinStream* a_pStream, ChunkHeaderInfo* a_pInfo);
 BinStream* BinStreamWriteChunkHeader(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t a_ui32Size,
                                      uint32_t a_ui32Version = kKitWriteVersion, uint32_t a_ui32Build = kKitWriteBuild);
+// The type of the chunk most recently found on this thread, named by failures that know no type.
+inline thread_local uint32_t t_ui32KitFoundType = 0;
 // Skips whole chunks at this level until one of the type comes; the stream then stands at
 // its data. A version outside the accepted range fails (the stream after the header).
-bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version);
+bool BinStreamFindChunkFrom(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version);
+inline bool BinStreamFindChunk(BinStream* a_pStream, uint32_t a_ui32Type, uint32_t* a_pui32Size, uint32_t* a_pui32Version) {
+    // Most searches find the wanted chunk next in a memory block: taken here without a call.
+    if (const uint8_t* pHeader = BinStreamPeek(a_pStream, kChunkHeaderSize)) {
+        uint32_t ui32Size = kitfields::Le32(pHeader + 4);
+        uint32_t ui32Version = KitStampVersion(kitfields::Le32(pHeader + 8));
+        if (kitfields::Le32(pHeader) == a_ui32Type && KitVersionAccepted(ui32Version) &&
+            BinStreamPeek(a_pStream, uint64_t(kChunkHeaderSize) + ui32Size)) {
+            BinStreamPass(a_pStream, kChunkHeaderSize);
+            t_ui32KitFoundType = a_ui32Type;
+            if (a_pui32Size) *a_pui32Size = ui32Size;
+            if (a_pui32Version) *a_pui32Version = ui32Version;
+            return true;
+        }
+    }
+    return BinStreamFindChunkFrom(a_pStream, a_ui32Type, a_pui32Size, a_pui32Version);
+}
 uint32_t ChunkIsComplex(const ChunkHeaderInfo* a_pInfo);
 
-// 32-bit integer and real arrays, raw little-endian.
+// 32-bit integer and real arrays, each value little-endian (a_ui32Bytes a multiple of 4).
 BinStream* BinStreamReadInt32s(BinStream* a_pStream, void* a_pOut, uint32_t a_ui32Bytes);
 BinStream* BinStreamWriteInt32s(BinStream* a_pStream, const void* a_pIn, uint32_t a_ui32Bytes);
 BinStream* BinStreamReadReals(BinStream* a_pStream, float* a_pOut, uint32_t a_ui32Bytes);

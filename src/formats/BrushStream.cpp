@@ -1,7 +1,9 @@
+#include <bit>
 #include <cstring>
 
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
+#include "formats/KitFieldReader.h"
 #include "formats/TextureStream.h"
 #include "formats/TwoDStream.h"
 #include "platform/kit/KitBrush2d.h"
@@ -17,11 +19,7 @@ constexpr uint32_t kAddressingMask = 0xFF00;
 
 bool PowerOfTwo(uint32_t a_ui32Value) { return a_ui32Value && !(a_ui32Value & (a_ui32Value - 1)); }
 
-uint32_t WordAt(const uint8_t* a_pRecord, uint32_t a_ui32Offset) {
-    uint32_t ui32Value;
-    std::memcpy(&ui32Value, a_pRecord + a_ui32Offset, 4);
-    return ui32Value;
-}
+uint32_t WordAt(const uint8_t* a_pRecord, uint32_t a_ui32Offset) { return kitfields::Le32(a_pRecord + a_ui32Offset); }
 
 }  // namespace
 
@@ -35,20 +33,20 @@ bool BrushStreamReadInto(Brush2d* a_pBrush, BinStream* a_pStream) {
     }
     const uint8_t* pFloats = aui8Record + 4;
     for (Brush2dGroup& group : a_pBrush->m_aGroups) {
-        std::memcpy(group.m_afColour, pFloats, 16);
-        std::memcpy(&group.m_fU, pFloats + 16, 4);
-        std::memcpy(&group.m_fV, pFloats + 20, 4);
+        for (int i = 0; i < 4; ++i) group.m_afColour[i] = kitfields::LeF32(pFloats + 4 * i);
+        group.m_fU = kitfields::LeF32(pFloats + 16);
+        group.m_fV = kitfields::LeF32(pFloats + 20);
         pFloats += 24;
     }
     a_pBrush->m_ui32Flags = WordAt(aui8Record, 100);
     Brush2dSyncColour(a_pBrush);
-    std::memcpy(&a_pBrush->m_fWidth, aui8Record + 104, 4);
+    a_pBrush->m_fWidth = kitfields::LeF32(aui8Record + 104);
     if (WordAt(aui8Record, 108) == 0) return true;
 
     if (!BinStreamFindChunk(a_pStream, CHUNK_TEXTURE, nullptr, nullptr)) return false;
     KitTexture* pTexture = TextureStreamRead(a_pStream);
     // A name that resolves nowhere leaves the brush textured but without texture.
-    if (!pTexture && KitLastError().m_ui32Code != KIT_ERR_NO_TEXTURE) return false;
+    if (!pTexture && KitLastErrorCode() != KIT_ERR_NO_TEXTURE) return false;
     if (pTexture && pTexture->m_pRaster &&
         (!PowerOfTwo(pTexture->m_pRaster->m_ui32Width) || !PowerOfTwo(pTexture->m_pRaster->m_ui32Height)))
         pTexture->m_ui32FilterAddressing = (pTexture->m_ui32FilterAddressing & ~kAddressingMask) | kClampAddressing;
@@ -81,19 +79,17 @@ Brush2d* BrushStreamWrite(Brush2d* a_pBrush, BinStream* a_pStream) {
         return nullptr;
     }
     uint8_t aui8Record[kBrush2dRecordSize];
-    uint32_t ui32Version = kBrushRecordVersion;
-    std::memcpy(aui8Record, &ui32Version, 4);
+    kitfields::PutLe32(aui8Record, kBrushRecordVersion);
     uint8_t* pFloats = aui8Record + 4;
     for (const Brush2dGroup& group : a_pBrush->m_aGroups) {
-        std::memcpy(pFloats, group.m_afColour, 16);
-        std::memcpy(pFloats + 16, &group.m_fU, 4);
-        std::memcpy(pFloats + 20, &group.m_fV, 4);
+        for (int i = 0; i < 4; ++i) kitfields::PutLe32(pFloats + 4 * i, std::bit_cast<uint32_t>(group.m_afColour[i]));
+        kitfields::PutLe32(pFloats + 16, std::bit_cast<uint32_t>(group.m_fU));
+        kitfields::PutLe32(pFloats + 20, std::bit_cast<uint32_t>(group.m_fV));
         pFloats += 24;
     }
-    uint32_t ui32TextureFollows = a_pBrush->m_pTexture ? 1 : 0;
-    std::memcpy(aui8Record + 100, &a_pBrush->m_ui32Flags, 4);
-    std::memcpy(aui8Record + 104, &a_pBrush->m_fWidth, 4);
-    std::memcpy(aui8Record + 108, &ui32TextureFollows, 4);
+    kitfields::PutLe32(aui8Record + 100, a_pBrush->m_ui32Flags);
+    kitfields::PutLe32(aui8Record + 104, std::bit_cast<uint32_t>(a_pBrush->m_fWidth));
+    kitfields::PutLe32(aui8Record + 108, a_pBrush->m_pTexture ? 1 : 0);
     if (!BinStreamWriteChunkHeader(a_pStream, CHUNK_BRUSH2D, BrushStreamSize(a_pBrush)) ||
         !BinStreamWrite(a_pStream, aui8Record, sizeof(aui8Record)))
         return nullptr;

@@ -74,7 +74,8 @@ bool Overflows(BinStream* a_pStream, uint64_t a_ui64Need, const char* a_szWhat) 
     return true;
 }
 
-bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
+// The clump keeps the geometries' references as they are read.
+bool ReadGeometryList(BinStream* a_pStream, KitClump* a_pClump, ClumpParts* a_pParts) {
     KitChildChunk list(a_pStream, CHUNK_GEOMETRY_LIST);
     if (!list.Found()) return false;
     int32_t i32Count = 0;
@@ -89,11 +90,11 @@ bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
         if (i32Count < 0) BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY_LIST, "%d geometries", i32Count);
         return false;
     }
-    a_pParts->m_ppGeometries = new (std::nothrow) KitGeometry*[i32Count ? i32Count : 1];
-    if (!a_pParts->m_ppGeometries) {
+    if (!KitClumpReserveGeometries(a_pClump, i32Count)) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY_LIST, "no memory for %d geometries", i32Count);
         return false;
     }
+    a_pParts->m_ppGeometries = a_pClump->m_ppGeometries;
     for (int32_t i = 0; i < i32Count; ++i) {
         KitChildChunk chunk(a_pStream, CHUNK_GEOMETRY);
         KitGeometry* pGeometry = chunk.Found() ? GeometryStreamRead(a_pStream) : nullptr;
@@ -103,6 +104,7 @@ bool ReadGeometryList(BinStream* a_pStream, ClumpParts* a_pParts) {
         }
         if (!pGeometry) return false;
         a_pParts->m_ppGeometries[a_pParts->m_i32Geometries++] = pGeometry;
+        a_pClump->m_i32Geometries = a_pParts->m_i32Geometries;
     }
     return list.Finish();
 }
@@ -223,11 +225,8 @@ KitClump* ClumpStreamRead(BinStream* a_pStream) {
     }
     ClumpParts parts;
     parts.m_pFrames = &frames;
-    bool bOk = ReadGeometryList(a_pStream, &parts) &&
+    bool bOk = ReadGeometryList(a_pStream, pClump, &parts) &&
                ReadMembers(a_pStream, pClump, parts, i32Atomics, i32Lights, i32Cameras);
-    // The clump keeps the list's references.
-    pClump->m_ppGeometries = parts.m_ppGeometries;
-    pClump->m_i32Geometries = parts.m_i32Geometries;
     KitFrameListRelease(&frames);
     bOk = bOk && ExtensionChunkRead(KIT_KIND_CLUMP, a_pStream, pClump);
     if (!bOk) {
@@ -245,11 +244,10 @@ KitLight* LightStreamRead(BinStream* a_pStream) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_LIGHT, "no memory for a light");
         return nullptr;
     }
-    float afValues[5];
-    std::memcpy(afValues, aui8Record, sizeof(afValues));
-    pLight->m_fRadius = afValues[0];
-    KitLightSetColour(pLight, afValues[1], afValues[2], afValues[3]);
-    pLight->m_fMinusCosCone = afValues[4];
+    pLight->m_fRadius = kitfields::LeF32(aui8Record);
+    KitLightSetColour(pLight, kitfields::LeF32(aui8Record + 4), kitfields::LeF32(aui8Record + 8),
+                      kitfields::LeF32(aui8Record + 12));
+    pLight->m_fMinusCosCone = kitfields::LeF32(aui8Record + 16);
     pLight->m_ui8Flags = aui8Record[20];
     if (!ExtensionChunkRead(KIT_KIND_LIGHT, a_pStream, pLight)) {
         KitLightDestroy(pLight);
@@ -270,11 +268,13 @@ KitCamera* CameraStreamRead(BinStream* a_pStream) {
         KitCameraDestroy(pCamera);
         return nullptr;
     }
-    std::memcpy(pCamera->m_afViewWindow, aui8Record, 8);
-    std::memcpy(pCamera->m_afViewOffset, aui8Record + 8, 8);
-    std::memcpy(&pCamera->m_fNearClip, aui8Record + 16, 4);
-    std::memcpy(&pCamera->m_fFarClip, aui8Record + 20, 4);
-    std::memcpy(&pCamera->m_fFogDistance, aui8Record + 24, 4);
+    for (int i = 0; i < 2; ++i) {
+        pCamera->m_afViewWindow[i] = kitfields::LeF32(aui8Record + 4 * i);
+        pCamera->m_afViewOffset[i] = kitfields::LeF32(aui8Record + 8 + 4 * i);
+    }
+    pCamera->m_fNearClip = kitfields::LeF32(aui8Record + 16);
+    pCamera->m_fFarClip = kitfields::LeF32(aui8Record + 20);
+    pCamera->m_fFogDistance = kitfields::LeF32(aui8Record + 24);
     pCamera->m_i32Projection = int32_t(kitfields::Le32(aui8Record + 28));
     return pCamera;
 }

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "formats/BinStream.h"
@@ -16,24 +17,53 @@ constexpr uint32_t kPageNameSize = 32;
 constexpr uint32_t kOutlineGlyphMinSize = 16;
 constexpr uint32_t kBitmapGlyphSize = 21;
 
+// The font's fixed fields, in stream order.
 struct FontFields {
-    uint32_t m_ui32Version;
-    uint32_t m_ui32Kind;
-    float m_fHeight;
-    float m_fBaseline;
-    float m_fSpacing;
-    uint32_t m_ui32Flags;
-    uint32_t m_ui32CodeBase;
-    uint32_t m_ui32GlyphCount;
-    uint32_t m_ui32CodeMapLength;
+    uint32_t m_ui32Version = 0;
+    uint32_t m_ui32Kind = 0;
+    float m_fHeight = 0;
+    float m_fBaseline = 0;
+    float m_fSpacing = 0;
+    uint32_t m_ui32Flags = 0;
+    uint32_t m_ui32CodeBase = 0;
+    uint32_t m_ui32GlyphCount = 0;
+    uint32_t m_ui32CodeMapLength = 0;
 };
+constexpr uint32_t kFontFieldsSize = 36;
+
+bool ReadFontFields(BinStream* a_pStream, FontFields* a_pFields) {
+    uint8_t aui8Record[kFontFieldsSize];
+    if (!BinStreamReadOrFail(a_pStream, aui8Record, sizeof(aui8Record))) return false;
+    a_pFields->m_ui32Version = kitfields::Le32(aui8Record);
+    a_pFields->m_ui32Kind = kitfields::Le32(aui8Record + 4);
+    a_pFields->m_fHeight = kitfields::LeF32(aui8Record + 8);
+    a_pFields->m_fBaseline = kitfields::LeF32(aui8Record + 12);
+    a_pFields->m_fSpacing = kitfields::LeF32(aui8Record + 16);
+    a_pFields->m_ui32Flags = kitfields::Le32(aui8Record + 20);
+    a_pFields->m_ui32CodeBase = kitfields::Le32(aui8Record + 24);
+    a_pFields->m_ui32GlyphCount = kitfields::Le32(aui8Record + 28);
+    a_pFields->m_ui32CodeMapLength = kitfields::Le32(aui8Record + 32);
+    return true;
+}
+
+// 16-bit code map entries, read through BinStreamReadOrFail in runs.
+bool ReadCodes(BinStream* a_pStream, uint16_t* a_pOut, uint32_t a_ui32Count) {
+    uint8_t aui8Run[256];
+    for (uint32_t ui32Done = 0; ui32Done < a_ui32Count;) {
+        uint32_t ui32Run = a_ui32Count - ui32Done < 128 ? a_ui32Count - ui32Done : 128;
+        if (!BinStreamReadOrFail(a_pStream, aui8Run, ui32Run * 2)) return false;
+        for (uint32_t i = 0; i < ui32Run; ++i) a_pOut[ui32Done + i] = kitfields::Le16(aui8Run + 2 * i);
+        ui32Done += ui32Run;
+    }
+    return true;
+}
 
 bool OutlineGlyphsRead(Font2d* a_pFont, BinStream* a_pStream) {
     for (uint32_t i = 0; i < a_pFont->m_ui32GlyphCount; ++i) {
         Glyph2d& glyph = a_pFont->m_pGlyphs[i];
         uint32_t aui32Head[3];
-        if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return false;
-        std::memcpy(&glyph.m_fAdvance, &aui32Head[1], 4);
+        if (!ReadValues(a_pStream, aui32Head, 3)) return false;
+        glyph.m_fAdvance = std::bit_cast<float>(aui32Head[1]);
         if (aui32Head[2] == kOutlineGlyphHasPath) {
             uint32_t ui32Unused;
             if (!BinStreamFindChunk(a_pStream, CHUNK_PATH2D, nullptr, nullptr)) return false;
@@ -51,11 +81,11 @@ bool BitmapPagesRead(Font2d* a_pFont, BinStream* a_pStream) {
         Glyph2d& glyph = a_pFont->m_pGlyphs[i];
         uint8_t aui8Record[kBitmapGlyphSize];
         if (!BinStreamReadOrFail(a_pStream, aui8Record, sizeof(aui8Record))) return false;
-        std::memcpy(&glyph.m_fLeft, aui8Record, 4);
-        std::memcpy(&glyph.m_fTop, aui8Record + 4, 4);
-        std::memcpy(&glyph.m_fRight, aui8Record + 8, 4);
-        std::memcpy(&glyph.m_fBottom, aui8Record + 12, 4);
-        std::memcpy(&glyph.m_fAdvance, aui8Record + 16, 4);
+        glyph.m_fLeft = kitfields::LeF32(aui8Record);
+        glyph.m_fTop = kitfields::LeF32(aui8Record + 4);
+        glyph.m_fRight = kitfields::LeF32(aui8Record + 8);
+        glyph.m_fBottom = kitfields::LeF32(aui8Record + 12);
+        glyph.m_fAdvance = kitfields::LeF32(aui8Record + 16);
         glyph.m_i8Page = static_cast<int8_t>(aui8Record[20]);
     }
     uint32_t ui32Pages;
@@ -95,8 +125,7 @@ bool BitmapPagesRead(Font2d* a_pFont, BinStream* a_pStream) {
 
 bool FontBodyRead(Font2d* a_pFont, BinStream* a_pStream) {
     FontFields fields;
-    static_assert(sizeof(fields) == 36, "the font's fields are read as they are stored");
-    if (!BinStreamReadOrFail(a_pStream, &fields, sizeof(fields))) return false;
+    if (!ReadFontFields(a_pStream, &fields)) return false;
     if ((fields.m_ui32Version >> 24) < 1) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_VERSION, CHUNK_FONT2D, "font stream version 0x%08X", fields.m_ui32Version);
         return false;
@@ -115,9 +144,9 @@ bool FontBodyRead(Font2d* a_pFont, BinStream* a_pStream) {
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_FONT2D, "no memory for %u code map entries", ui32Length);
             return false;
         }
-        if (!BinStreamReadOrFail(a_pStream, a_pFont->m_pCodeMap, ui32Length * 2)) return false;
+        if (!ReadCodes(a_pStream, a_pFont->m_pCodeMap, ui32Length)) return false;
     }
-    if (!BinStreamReadOrFail(a_pStream, a_pFont->m_aui16LowMap, sizeof(a_pFont->m_aui16LowMap))) return false;
+    if (!ReadCodes(a_pStream, a_pFont->m_aui16LowMap, kFont2dLowCodes)) return false;
     bool bBitmap = a_pFont->m_ui32Kind == FONT2D_BITMAP;
     uint32_t ui32GlyphSize = bBitmap ? kBitmapGlyphSize : kOutlineGlyphMinSize;
     if (!CountFits(a_pStream, fields.m_ui32GlyphCount, ui32GlyphSize, CHUNK_FONT2D, "glyphs")) return false;

@@ -37,7 +37,8 @@ void DestroyFrames(KitFrameList* a_pList, int32_t a_i32Made) {
 }  // namespace
 
 KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
-    *a_pList = KitFrameList{};
+    a_pList->m_ppFrames = nullptr;
+    a_pList->m_i32Count = 0;
     int32_t i32Made = 0;
     {
         KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
@@ -48,8 +49,7 @@ KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
                           i32Count, kFrameRecordSize, static_cast<unsigned long long>(BinStreamRemaining(a_pStream)));
             return nullptr;
         }
-        a_pList->m_ppFrames = new (std::nothrow) KitFrame*[i32Count ? i32Count : 1];
-        if (!a_pList->m_ppFrames) {
+        if (!KitFrameListReserve(a_pList, i32Count)) {
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_FRAME_LIST, "no memory for %d frames", i32Count);
             return nullptr;
         }
@@ -68,10 +68,12 @@ KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
                 BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_FRAME_LIST, "no memory for a frame");
                 break;
             }
-            std::memcpy(pFrame->m_afRight, aui8Record, 12);
-            std::memcpy(pFrame->m_afUp, aui8Record + 12, 12);
-            std::memcpy(pFrame->m_afAt, aui8Record + 24, 12);
-            std::memcpy(pFrame->m_afPos, aui8Record + 36, 12);
+            for (int i = 0; i < 3; ++i) {
+                pFrame->m_afRight[i] = kitfields::LeF32(aui8Record + 4 * i);
+                pFrame->m_afUp[i] = kitfields::LeF32(aui8Record + 12 + 4 * i);
+                pFrame->m_afAt[i] = kitfields::LeF32(aui8Record + 24 + 4 * i);
+                pFrame->m_afPos[i] = kitfields::LeF32(aui8Record + 36 + 4 * i);
+            }
             pFrame->m_ui32MatrixType = IsOrthonormal(pFrame) ? KIT_MATRIX_ORTHONORMAL : KIT_MATRIX_GENERAL;
             if (i32Parent >= 0) KitFrameAddChild(a_pList->m_ppFrames[i32Parent], pFrame);
             a_pList->m_ppFrames[i32Made] = pFrame;

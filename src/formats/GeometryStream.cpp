@@ -1,5 +1,6 @@
 #include "formats/GeometryStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -14,7 +15,6 @@ namespace {
 constexpr uint32_t kGeometryHeaderSize = 16;
 constexpr uint32_t kMorphRecordSize = 24;
 constexpr uint32_t kNativePlatform = 9;
-constexpr uint32_t kIndexRun = 256;
 constexpr uint32_t kTooManyVertices = 6;
 
 bool Refuse(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, uint64_t a_ui64Need) {
@@ -28,23 +28,59 @@ bool Fits(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, uint
     return a_ui64Need <= BinStreamRemaining(a_pStream) || Refuse(a_pStream, a_ui32Chunk, a_szWhat, a_ui64Need);
 }
 
-// Stored order per triangle: vertex 2, vertex 1, material, vertex 3.
-bool ReadTriangles(BinStream* a_pStream, KitGeometry* a_pGeometry) {
+// Stored order per triangle: vertex 2, vertex 1, material, vertex 3. Raises a_pui16Max to
+// the highest value of each stored slot (kept per slot so that the loop vectorises).
+KIT_LOOP_BODY void TrianglesLoop(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    uint16_t aui16Max[4] = {a_pui16Max[0], a_pui16Max[1], a_pui16Max[2], a_pui16Max[3]};
+    for (size_t i = 0; i < a_Count; ++i) {
+        uint16_t aui16Slot[4];
+        for (int k = 0; k < 4; ++k) {
+            aui16Slot[k] = kitfields::Le16(a_p + 8 * i + 2 * k);
+            aui16Max[k] = std::max(aui16Max[k], aui16Slot[k]);
+        }
+        a_pOut[i].m_aui16Vertex[0] = aui16Slot[1];
+        a_pOut[i].m_aui16Vertex[1] = aui16Slot[0];
+        a_pOut[i].m_aui16Vertex[2] = aui16Slot[3];
+        a_pOut[i].m_ui16Material = aui16Slot[2];
+    }
+    for (int k = 0; k < 4; ++k) a_pui16Max[k] = aui16Max[k];
+}
+KIT_AVX2 void TrianglesAvx2(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    TrianglesLoop(a_pOut, a_p, a_Count, a_pui16Max);
+}
+void DecodeTriangles(KitTriangle* a_pOut, const uint8_t* a_p, size_t a_Count, uint16_t* a_pui16Max) {
+    kitfields::HasAvx2() ? TrianglesAvx2(a_pOut, a_p, a_Count, a_pui16Max)
+                         : TrianglesLoop(a_pOut, a_p, a_Count, a_pui16Max);
+}
+
+// Bin-mesh indices are stored as 32 bits and kept as 16; answers their highest value.
+KIT_LOOP_BODY uint16_t IndicesLoop(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    uint16_t ui16Max = 0;
+    for (size_t i = 0; i < a_Count; ++i) {
+        a_pOut[i] = kitfields::Le16(a_p + 4 * i);
+        ui16Max = std::max(ui16Max, a_pOut[i]);
+    }
+    return ui16Max;
+}
+KIT_AVX2 uint16_t IndicesAvx2(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    return IndicesLoop(a_pOut, a_p, a_Count);
+}
+uint16_t DecodeIndices(uint16_t* a_pOut, const uint8_t* a_p, size_t a_Count) {
+    return kitfields::HasAvx2() ? IndicesAvx2(a_pOut, a_p, a_Count) : IndicesLoop(a_pOut, a_p, a_Count);
+}
+
+// Answers the highest material index for the check against the material list, which comes later.
+bool ReadTriangles(BinStream* a_pStream, KitGeometry* a_pGeometry, uint32_t* a_pui32MaxMaterial) {
     uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Triangles);
     KitTriangle* pTriangles = a_pGeometry->m_pTriangles;
-    if (!kitfields::Bytes(a_pStream, pTriangles, ui32Count * 8, CHUNK_GEOMETRY, "triangles")) return false;
     uint32_t ui32Vertices = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
-    uint32_t ui32Bad = 0;
-    for (uint32_t i = 0; i < ui32Count; ++i) {
-        uint16_t* p = reinterpret_cast<uint16_t*>(&pTriangles[i]);
-        uint16_t ui16V2 = p[0], ui16V1 = p[1], ui16Material = p[2], ui16V3 = p[3];
-        p[0] = ui16V1;
-        p[1] = ui16V2;
-        p[2] = ui16V3;
-        p[3] = ui16Material;
-        ui32Bad |= (ui16V1 >= ui32Vertices) | (ui16V2 >= ui32Vertices) | (ui16V3 >= ui32Vertices);
-    }
-    if (ui32Bad) {
+    uint16_t aui16Max[4] = {0, 0, 0, 0};
+    auto decode = [&](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
+        DecodeTriangles(pTriangles + a_ui32First, p, a_ui32Run, aui16Max);
+    };
+    if (!kitfields::Items(a_pStream, ui32Count, 8, CHUNK_GEOMETRY, "triangles", decode)) return false;
+    *a_pui32MaxMaterial = aui16Max[2];
+    if (ui32Count && std::max({aui16Max[0], aui16Max[1], aui16Max[3]}) >= ui32Vertices) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY, "a triangle names a vertex beyond the %u vertices",
                       ui32Vertices);
         return false;
@@ -64,7 +100,7 @@ bool ReadMorphTargets(BinStream* a_pStream, KitGeometry* a_pGeometry, int32_t a_
         uint8_t aui8Record[kMorphRecordSize];
         if (!kitfields::Bytes(a_pStream, aui8Record, kMorphRecordSize, CHUNK_GEOMETRY, "morph target")) return false;
         KitMorphTarget& target = a_pGeometry->m_pMorphTargets[i];
-        std::memcpy(target.m_afSphere, aui8Record, 16);
+        for (int k = 0; k < 4; ++k) target.m_afSphere[k] = kitfields::LeF32(aui8Record + 4 * k);
         bool bPositions = kitfields::Le32(aui8Record + 16) != 0;
         bool bNormals = kitfields::Le32(aui8Record + 20) != 0;
         uint64_t ui64Need = (bPositions ? ui64Array : 0) + (bNormals ? ui64Array : 0);
@@ -82,14 +118,16 @@ bool ReadMorphTargets(BinStream* a_pStream, KitGeometry* a_pGeometry, int32_t a_
         // Normals without room for them in the format are passed over.
         bool bNormalsKept = bNormals && target.m_pNormals;
         uint32_t ui32Array = uint32_t(ui64Array);
+        uint32_t ui32Floats = ui32Array / 4;
         if (bPositions && bNormalsKept) {
-            if (!kitfields::Bytes(a_pStream, target.m_pPositions, 2 * ui32Array, CHUNK_GEOMETRY, "positions and normals"))
+            // The normals follow the positions in the same block.
+            if (!kitfields::F32s(a_pStream, target.m_pPositions, 2 * ui32Floats, CHUNK_GEOMETRY, "positions and normals"))
                 return false;
             continue;
         }
-        if (bPositions && !kitfields::Bytes(a_pStream, target.m_pPositions, ui32Array, CHUNK_GEOMETRY, "positions"))
+        if (bPositions && !kitfields::F32s(a_pStream, target.m_pPositions, ui32Floats, CHUNK_GEOMETRY, "positions"))
             return false;
-        if (bNormalsKept && !kitfields::Bytes(a_pStream, target.m_pNormals, ui32Array, CHUNK_GEOMETRY, "normals"))
+        if (bNormalsKept && !kitfields::F32s(a_pStream, target.m_pNormals, ui32Floats, CHUNK_GEOMETRY, "normals"))
             return false;
         if (bNormals && !bNormalsKept && !kitfields::Skip(a_pStream, ui32Array, CHUNK_GEOMETRY, "normals"))
             return false;
@@ -98,7 +136,7 @@ bool ReadMorphTargets(BinStream* a_pStream, KitGeometry* a_pGeometry, int32_t a_
 }
 
 // The struct child: counts, vertex arrays, triangles and morph targets.
-KitGeometry* ReadGeometryStruct(BinStream* a_pStream) {
+KitGeometry* ReadGeometryStruct(BinStream* a_pStream, uint32_t* a_pui32MaxMaterial) {
     KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
     uint8_t aui8Header[kGeometryHeaderSize];
     if (!chunk.Found() || !kitfields::Bytes(a_pStream, aui8Header, kGeometryHeaderSize, CHUNK_GEOMETRY, "header"))
@@ -126,7 +164,8 @@ KitGeometry* ReadGeometryStruct(BinStream* a_pStream) {
     if (!Fits(a_pStream, CHUNK_GEOMETRY, "the vertex arrays",
               ui64Colours + ui64Coords + ui64Triangles + uint64_t(i32MorphTargets) * kMorphRecordSize))
         return nullptr;
-    KitGeometry* pGeometry = KitGeometryCreate(i32Vertices, i32Triangles, ui32Format);
+    // The triangles are all read below before anything looks at them.
+    KitGeometry* pGeometry = KitGeometryCreate(i32Vertices, i32Triangles, ui32Format, true);
     if (!pGeometry) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for a geometry");
         return nullptr;
@@ -135,9 +174,9 @@ KitGeometry* ReadGeometryStruct(BinStream* a_pStream) {
     if (bArrays) {
         bOk = kitfields::Bytes(a_pStream, pGeometry->m_pColours, uint32_t(ui64Colours), CHUNK_GEOMETRY, "colours");
         for (uint32_t i = 0; bOk && i < ui32Sets; ++i)
-            bOk = kitfields::Bytes(a_pStream, pGeometry->m_apTexCoords[i], uint32_t(i32Vertices) * 8, CHUNK_GEOMETRY,
-                                   "texture coordinates");
-        bOk = bOk && ReadTriangles(a_pStream, pGeometry);
+            bOk = kitfields::F32s(a_pStream, pGeometry->m_apTexCoords[i], uint32_t(i32Vertices) * 2, CHUNK_GEOMETRY,
+                                  "texture coordinates");
+        bOk = bOk && ReadTriangles(a_pStream, pGeometry, a_pui32MaxMaterial);
     }
     bOk = bOk && ReadMorphTargets(a_pStream, pGeometry, i32MorphTargets) && chunk.Finish();
     if (!bOk) {
@@ -151,7 +190,7 @@ KitGeometry* ReadGeometryStruct(BinStream* a_pStream) {
 bool BuildMeshes(BinStream* a_pStream, KitGeometry* a_pGeometry) {
     uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
     uint32_t ui32Triangles = a_pGeometry->m_pTriangles ? uint32_t(a_pGeometry->m_i32Triangles) : 0;
-    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Materials, ui32Triangles * 3, true);
+    KitMeshHeader* pHeader = KitGeometryCreateMeshHeader(a_pGeometry, ui32Materials, ui32Triangles * 3, true);
     if (!pHeader) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_GEOMETRY, "no memory for meshes");
         return false;
@@ -177,9 +216,11 @@ bool BuildMeshes(BinStream* a_pStream, KitGeometry* a_pGeometry) {
     return true;
 }
 
-bool CheckTriangleMaterials(BinStream* a_pStream, const KitGeometry* a_pGeometry) {
+// a_ui32MaxMaterial: the highest material index the triangles hold.
+bool CheckTriangleMaterials(BinStream* a_pStream, const KitGeometry* a_pGeometry, uint32_t a_ui32MaxMaterial) {
     if (!a_pGeometry->m_pTriangles) return true;
     uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
+    if (a_ui32MaxMaterial < ui32Materials) return true;
     for (int32_t i = 0; i < a_pGeometry->m_i32Triangles; ++i) {
         if (a_pGeometry->m_pTriangles[i].m_ui16Material >= ui32Materials) {
             BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_GEOMETRY, "triangle %d names material %u of %u", i,
@@ -193,14 +234,15 @@ bool CheckTriangleMaterials(BinStream* a_pStream, const KitGeometry* a_pGeometry
 }  // namespace
 
 KitGeometry* GeometryStreamRead(BinStream* a_pStream) {
-    KitGeometry* pGeometry = ReadGeometryStruct(a_pStream);
+    uint32_t ui32MaxMaterial = 0;
+    KitGeometry* pGeometry = ReadGeometryStruct(a_pStream, &ui32MaxMaterial);
     if (!pGeometry) return nullptr;
     bool bOk;
     {
         KitChildChunk list(a_pStream, CHUNK_MATERIAL_LIST);
         bOk = list.Found() && MaterialListStreamRead(a_pStream, &pGeometry->m_Materials) && list.Finish();
     }
-    bOk = bOk && CheckTriangleMaterials(a_pStream, pGeometry) &&
+    bOk = bOk && CheckTriangleMaterials(a_pStream, pGeometry, ui32MaxMaterial) &&
           ExtensionChunkRead(KIT_KIND_GEOMETRY, a_pStream, pGeometry) &&
           (pGeometry->m_pMeshHeader || BuildMeshes(a_pStream, pGeometry));
     if (!bOk) {
@@ -227,7 +269,7 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
     }
     if (!Fits(a_pStream, KIT_PLUGIN_BIN_MESH, "the meshes", uint64_t(ui32Meshes) * 8 + (bIndices ? uint64_t(ui32Total) * 4 : 0)))
         return false;
-    KitMeshHeader* pHeader = KitMeshHeaderCreate(ui32Meshes, ui32Total, bIndices);
+    KitMeshHeader* pHeader = KitGeometryCreateMeshHeader(pGeometry, ui32Meshes, ui32Total, bIndices);
     if (!pHeader) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, KIT_PLUGIN_BIN_MESH, "no memory for %u meshes", ui32Meshes);
         return false;
@@ -258,19 +300,12 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
         if (!bIndices) continue;
         mesh.m_pIndices = pNext;
         // Indices are stored as 32 bits and kept as 16.
-        uint32_t aui32Run[kIndexRun];
         uint32_t ui32Bad = 0;
-        for (uint32_t ui32Done = 0; bOk && ui32Done < mesh.m_ui32IndexCount;) {
-            uint32_t ui32Piece = mesh.m_ui32IndexCount - ui32Done < kIndexRun ? mesh.m_ui32IndexCount - ui32Done : kIndexRun;
-            bOk = kitfields::Bytes(a_pStream, aui32Run, ui32Piece * 4, KIT_PLUGIN_BIN_MESH, "indices");
-            for (uint32_t i = 0; bOk && i < ui32Piece; ++i) {
-                uint16_t ui16Index = static_cast<uint16_t>(aui32Run[i]);
-                ui32Bad |= ui16Index >= ui32Vertices;
-                pNext[i] = ui16Index;
-            }
-            pNext += ui32Piece;
-            ui32Done += ui32Piece;
-        }
+        bOk = kitfields::Items(a_pStream, mesh.m_ui32IndexCount, 4, KIT_PLUGIN_BIN_MESH, "indices",
+                               [&](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
+                                   ui32Bad |= DecodeIndices(pNext + a_ui32First, p, a_ui32Run) >= ui32Vertices;
+                               });
+        pNext += mesh.m_ui32IndexCount;
         if (bOk && ui32Bad) {
             BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, KIT_PLUGIN_BIN_MESH, "mesh %u names a vertex beyond the %u vertices",
                           m, ui32Vertices);
@@ -278,10 +313,10 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
         }
     }
     if (!bOk) {
-        KitMeshHeaderDestroy(pHeader);
+        KitGeometryDestroyMeshHeader(pGeometry, pHeader);
         return false;
     }
-    KitMeshHeaderDestroy(pGeometry->m_pMeshHeader);
+    KitGeometryDestroyMeshHeader(pGeometry, pGeometry->m_pMeshHeader);
     pGeometry->m_pMeshHeader = pHeader;
     return true;
 }
@@ -336,12 +371,12 @@ bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeDat
         a_pData->m_pIndices = new (std::nothrow) uint16_t[ui32Indices];
         if (!a_pData->m_pIndices) return Refuse(a_pStream, kChunk, "the indices", uint64_t(ui32Indices) * 2);
         a_pData->m_ui32IndexCount = ui32Indices;
-        if (!kitfields::Bytes(a_pStream, a_pData->m_pIndices, ui32Indices * 2, kChunk, "indices")) return false;
+        if (!kitfields::U16s(a_pStream, a_pData->m_pIndices, ui32Indices, kChunk, "indices")) return false;
     }
     uint32_t ui32Streams = 0;
     for (int s = 0; s < 2; ++s) {
         uint32_t* pRecord = a_pData->m_aaui32StreamRecord[s];
-        if (!kitfields::Bytes(a_pStream, pRecord, 16, kChunk, "stream record")) return false;
+        if (!kitfields::U32s(a_pStream, pRecord, 4, kChunk, "stream record")) return false;
         if (!pRecord[0]) continue;
         ++ui32Streams;
         uint64_t ui64Bytes = uint64_t(ui32Vertices) * pRecord[2];
@@ -369,7 +404,7 @@ bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeDat
             return false;
         }
         uint32_t ui32BaseIndex = (ui32Streams < 2 ? ui32Base : 0) + kitfields::Le32(pMesh + 4);
-        std::memcpy(pMesh + 20, &ui32BaseIndex, 4);
+        kitfields::PutLe32(pMesh + 20, ui32BaseIndex);
     }
     return chunk.Finish();
 }

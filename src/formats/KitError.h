@@ -2,6 +2,7 @@
 // The kits' last-error record. Readers and writers report a failure by answering null
 // (or false) after recording the module, the code and a message naming the chunk type and
 // the stream offset; callers test only for null and may read the record for the message.
+#include <cstdarg>
 #include <cstdint>
 
 enum EKitModule : uint32_t {
@@ -35,7 +36,16 @@ struct KitError {
 
 // The calling thread's record (the main thread and the streaming thread read apart).
 const KitError& KitLastError();
+// The calling thread's last code alone, without writing a message still pending.
+uint32_t KitLastErrorCode();
 void KitErrorClear();
 // Records the failure; the message reads "chunk 0x<type> at offset <n>: <what>".
 void KitErrorSet(uint32_t a_ui32Module, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, uint64_t a_ui64Offset,
                  const char* a_szFormat, ...) __attribute__((format(printf, 5, 6)));
+void KitErrorSetV(uint32_t a_ui32Module, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, uint64_t a_ui64Offset,
+                  const char* a_szFormat, va_list a_Args) __attribute__((format(printf, 5, 0)));
+// The same record for a failure that callers often expect and pass over (a texture name no
+// dictionary holds): the message, a_szFormat with its one "%s" given a_szText (kept up to
+// 127 bytes), is only written when someone reads the record.
+void KitErrorSetLater(uint32_t a_ui32Module, uint32_t a_ui32Code, uint32_t a_ui32ChunkType, uint64_t a_ui64Offset,
+                      const char* a_szFormat, const char* a_szText);

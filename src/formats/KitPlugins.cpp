@@ -4,6 +4,7 @@
 #include "formats/GeometryStream.h"
 #include "formats/HAnimStream.h"
 #include "formats/KitError.h"
+#include "formats/KitFieldReader.h"
 #include "formats/MatFxStream.h"
 #include "formats/ParticleStream.h"
 #include "formats/SkinStream.h"
@@ -19,17 +20,26 @@ KitPluginRegistry* KitPlugins(uint32_t a_ui32Kind) {
     return a_ui32Kind < KIT_KIND_COUNT ? &g_aRegistries[a_ui32Kind] : nullptr;
 }
 
+namespace {
+
+void ListAfterReads(KitPluginRegistry* a_pRegistry) {
+    a_pRegistry->m_ui32AfterReadCount = 0;
+    for (uint32_t i = 0; i < a_pRegistry->m_ui32Count; ++i)
+        if (a_pRegistry->m_aPlugins[i].m_pfnAfterRead)
+            a_pRegistry->m_aui8AfterRead[a_pRegistry->m_ui32AfterReadCount++] = uint8_t(i);
+}
+
+}  // namespace
+
 bool KitPluginAttach(uint32_t a_ui32Kind, const KitPlugin& a_Plugin) {
     KitPluginRegistry* pRegistry = KitPlugins(a_ui32Kind);
     if (!pRegistry) return false;
-    for (uint32_t i = 0; i < pRegistry->m_ui32Count; ++i) {
-        if (pRegistry->m_aPlugins[i].m_ui32Id == a_Plugin.m_ui32Id) {
-            pRegistry->m_aPlugins[i] = a_Plugin;
-            return true;
-        }
-    }
-    if (pRegistry->m_ui32Count >= KitPluginRegistry::kMaxPlugins) return false;
-    pRegistry->m_aPlugins[pRegistry->m_ui32Count++] = a_Plugin;
+    uint32_t i = 0;
+    while (i < pRegistry->m_ui32Count && pRegistry->m_aPlugins[i].m_ui32Id != a_Plugin.m_ui32Id) ++i;
+    if (i == KitPluginRegistry::kMaxPlugins) return false;
+    if (i == pRegistry->m_ui32Count) ++pRegistry->m_ui32Count;
+    pRegistry->m_aPlugins[i] = a_Plugin;
+    ListAfterReads(pRegistry);
     return true;
 }
 
@@ -55,7 +65,8 @@ void* ExtensionChunkRead(uint32_t a_ui32Kind, BinStream* a_pStream, void* a_pObj
     const KitPluginRegistry* pRegistry = KitPlugins(a_ui32Kind);
     uint32_t ui32Size;
     if (!pRegistry || !BinStreamFindChunk(a_pStream, CHUNK_EXTENSION, &ui32Size, nullptr)) return nullptr;
-    {
+    // Most objects carry an empty extension: only the after-read routines run.
+    if (ui32Size) {
         BinStreamChunkScope extension(a_pStream, ui32Size);
         while (BinStreamRemaining(a_pStream)) {
             ChunkHeaderInfo child;
@@ -71,10 +82,10 @@ void* ExtensionChunkRead(uint32_t a_ui32Kind, BinStream* a_pStream, void* a_pObj
             if (!BinStreamSkip(a_pStream, static_cast<uint32_t>(BinStreamRemaining(a_pStream)))) return nullptr;
         }
     }
-    for (uint32_t i = 0; i < pRegistry->m_ui32Count; ++i) {
-        const KitPlugin& plugin = pRegistry->m_aPlugins[i];
-        if (plugin.m_pfnAfterRead && !plugin.m_pfnAfterRead(a_pObject)) {
-            if (KitLastError().m_ui32Code == KIT_ERR_NONE)
+    for (uint32_t i = 0; i < pRegistry->m_ui32AfterReadCount; ++i) {
+        const KitPlugin& plugin = pRegistry->m_aPlugins[pRegistry->m_aui8AfterRead[i]];
+        if (!plugin.m_pfnAfterRead(a_pObject)) {
+            if (KitLastErrorCode() == KIT_ERR_NONE)
                 BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_EXTENSION, "plugin 0x%X refused the object",
                               plugin.m_ui32Id);
             return nullptr;
@@ -129,8 +140,8 @@ KitRightToRender* KitRightToRenderWords() { return &t_RightToRender; }
 
 bool RightToRenderChunkRead(BinStream* a_pStream, uint32_t a_ui32Size, void*) {
     uint32_t aui32Words[2] = {};
-    uint32_t ui32Take = a_ui32Size >= 8 ? 8 : 4;
-    if (!BinStreamReadOrFail(a_pStream, aui32Words, ui32Take)) return false;
+    uint32_t ui32Take = a_ui32Size >= 8 ? 2 : 1;
+    if (!kitfields::U32s(a_pStream, aui32Words, ui32Take, KIT_PLUGIN_RIGHT_TO_RENDER, "right to render")) return false;
     t_RightToRender.m_ui32PluginId = aui32Words[0];
     if (a_ui32Size == 8) t_RightToRender.m_ui32Data = aui32Words[1];
     return true;

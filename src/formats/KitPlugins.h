@@ -37,6 +37,9 @@ struct KitPluginRegistry {
     static constexpr uint32_t kMaxPlugins = 16;
     KitPlugin m_aPlugins[kMaxPlugins];
     uint32_t m_ui32Count = 0;
+    // The plugins with an after-read routine, in attach order (every extension read runs them).
+    uint8_t m_aui8AfterRead[kMaxPlugins] = {};
+    uint32_t m_ui32AfterReadCount = 0;
 };
 
 KitPluginRegistry* KitPlugins(uint32_t a_ui32Kind);

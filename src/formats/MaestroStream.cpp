@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -28,20 +29,20 @@ bool Refuse(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, ui
 bool ReadWords(BinStream* a_pStream, std::vector<uint32_t>& a_Out, uint32_t a_ui32Count) {
     size_t at = a_Out.size();
     a_Out.resize(at + a_ui32Count);
-    return a_ui32Count == 0 || BinStreamReadOrFail(a_pStream, &a_Out[at], a_ui32Count * 4) != nullptr;
+    return ReadValues(a_pStream, a_Out.data() + at, a_ui32Count);
 }
 
 bool KeyframeBodyRead(Keyframe2d* a_pKeyframe, BinStream* a_pStream) {
     uint32_t aui32Header[3];
-    if (!BinStreamReadOrFail(a_pStream, aui32Header, sizeof(aui32Header))) return false;
-    std::memcpy(&a_pKeyframe->m_fTime, &aui32Header[1], 4);
+    if (!ReadValues(a_pStream, aui32Header, 3)) return false;
+    a_pKeyframe->m_fTime = std::bit_cast<float>(aui32Header[1]);
     uint32_t ui32Changes = aui32Header[2];
     if (!CountFits(a_pStream, ui32Changes, kChangeHeadSize, CHUNK_KEYFRAME2D, "changes")) return false;
     std::vector<uint32_t>& packed = a_pKeyframe->m_Packed;
     packed.reserve(size_t(ui32Changes) * 2 + 1);
     for (uint32_t i = 0; i < ui32Changes; ++i) {
         uint32_t aui32Head[2];
-        if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return false;
+        if (!ReadValues(a_pStream, aui32Head, 2)) return false;
         // Only the announced parts are packed, so the flags say what follows.
         uint32_t ui32Flags = aui32Head[0] & (KEYFRAME2D_MATRIX | KEYFRAME2D_COLOUR_ADD | KEYFRAME2D_COLOUR_MUL |
                                              KEYFRAME2D_SHOW_DEPTH | KEYFRAME2D_LINKS);
@@ -108,18 +109,18 @@ bool LabelsRead(Maestro2d* a_pMaestro, BinStream* a_pStream) {
 
 bool ButtonsRead(Maestro2d* a_pMaestro, BinStream* a_pStream) {
     uint32_t aui32Head[3];
-    if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return false;
+    if (!ReadValues(a_pStream, aui32Head, 3)) return false;
     uint32_t ui32Count = aui32Head[0], ui32Values = aui32Head[2];
     if (ui32Values > kButton2dValues) return Refuse(a_pStream, CHUNK_MAESTRO2D, "transition values per button:", ui32Values);
     if (!CountFits(a_pStream, ui32Count, (3 + ui32Values) * 4, CHUNK_MAESTRO2D, "buttons")) return false;
     a_pMaestro->m_Buttons.resize(ui32Count);
     for (Button2d& button : a_pMaestro->m_Buttons) {
         uint32_t aui32Words[3];
-        if (!BinStreamReadOrFail(a_pStream, aui32Words, sizeof(aui32Words))) return false;
+        if (!ReadValues(a_pStream, aui32Words, 3)) return false;
         button.m_ui32Flags = aui32Words[0];
         button.m_ui32Child = aui32Words[1];
         button.m_ui32Third = aui32Words[2];
-        if (ui32Values && !BinStreamReadOrFail(a_pStream, button.m_aui32Transitions, ui32Values * 4)) return false;
+        if (!ReadValues(a_pStream, button.m_aui32Transitions, ui32Values)) return false;
     }
     return true;
 }
@@ -129,19 +130,19 @@ bool MessagesRead(Maestro2d* a_pMaestro, BinStream* a_pStream) {
     if (!ReadWord(a_pStream, &ui32Lists) || !CountFits(a_pStream, ui32Lists, 4, CHUNK_MAESTRO2D, "message lists"))
         return false;
     a_pMaestro->m_ListStarts.resize(ui32Lists);
-    if (ui32Lists && !BinStreamReadOrFail(a_pStream, a_pMaestro->m_ListStarts.data(), ui32Lists * 4)) return false;
+    if (!ReadValues(a_pStream, a_pMaestro->m_ListStarts.data(), ui32Lists)) return false;
     if (!ReadWord(a_pStream, &ui32Messages) ||
         !CountFits(a_pStream, ui32Messages, kMessageSize, CHUNK_MAESTRO2D, "messages"))
         return false;
     a_pMaestro->m_Messages.resize(ui32Messages);
     for (Message2d& message : a_pMaestro->m_Messages) {
         uint32_t aui32Words[4];
-        if (!BinStreamReadOrFail(a_pStream, aui32Words, sizeof(aui32Words))) return false;
+        if (!ReadValues(a_pStream, aui32Words, 4)) return false;
         if (aui32Words[0] > kMessage2dMaxType) return Refuse(a_pStream, CHUNK_MAESTRO2D, "message type", aui32Words[0]);
         message.m_ui32Type = aui32Words[0];
         message.m_i32Target = static_cast<int32_t>(aui32Words[1]);
         message.m_ui32Value = aui32Words[2];
-        std::memcpy(message.m_aui8Argument, &aui32Words[3], 4);
+        kitfields::PutLe32(message.m_aui8Argument, aui32Words[3]);  // the argument's bytes as stored
     }
     for (uint32_t ui32Start : a_pMaestro->m_ListStarts)
         if (ui32Start >= ui32Messages) return Refuse(a_pStream, CHUNK_MAESTRO2D, "message list starts past the table at", ui32Start);
@@ -195,7 +196,7 @@ bool AnimationRead(Maestro2d* a_pMaestro, uint32_t a_ui32Index, BinStream* a_pSt
     }
     uint32_t aui32Indices[2];
     ChunkHeaderInfo header;
-    if (!BinStreamReadOrFail(a_pStream, aui32Indices, sizeof(aui32Indices)) ||
+    if (!ReadValues(a_pStream, aui32Indices, 2) ||
         !BinStreamReadChunkHeaderInfo(a_pStream, &header))
         return false;
     animation.m_i32Parent = static_cast<int32_t>(aui32Indices[0]);
@@ -275,7 +276,7 @@ void InitialState(Maestro2d* a_pMaestro) {
 
 bool MaestroBodyRead(Maestro2d* a_pMaestro, BinStream* a_pStream) {
     uint32_t ui32Unused, ui32Scene, ui32Animations;
-    if (!ReadWord(a_pStream, &ui32Unused) || !BinStreamReadOrFail(a_pStream, a_pMaestro->m_afKept, 16) ||
+    if (!ReadWord(a_pStream, &ui32Unused) || !ReadValues(a_pStream, a_pMaestro->m_afKept, 4) ||
         !LabelsRead(a_pMaestro, a_pStream) || !ReadWord(a_pStream, &ui32Scene))
         return false;
     if (static_cast<int32_t>(ui32Scene) > 0) {

@@ -40,7 +40,7 @@ bool ReadTexture(BinStream* a_pStream, KitTexture** a_ppTexture) {
     if (!chunk.Found()) return false;
     KitErrorClear();
     KitTexture* pTexture = TextureStreamRead(a_pStream);
-    uint32_t ui32Code = KitLastError().m_ui32Code;
+    uint32_t ui32Code = KitLastErrorCode();
     if (!pTexture && ui32Code != KIT_ERR_NO_TEXTURE && ui32Code != KIT_ERR_NONE) return false;
     *a_ppTexture = pTexture;
     return chunk.Finish();

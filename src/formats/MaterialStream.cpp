@@ -1,6 +1,7 @@
 #include "formats/MaterialStream.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "formats/KitChildChunk.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kMaterialStructSize = 28;
+constexpr int32_t kLocalEntries = 64;
 
 bool ReadTexture(BinStream* a_pStream, KitMaterial* a_pMaterial) {
     KitChildChunk texture(a_pStream, CHUNK_TEXTURE);
@@ -23,7 +25,7 @@ bool ReadTexture(BinStream* a_pStream, KitMaterial* a_pMaterial) {
         TextureStreamRead(a_pStream, a_pMaterial->m_szTextureName, sizeof(a_pMaterial->m_szTextureName));
     if (pTexture)
         KitMaterialSetTexture(a_pMaterial, pTexture);
-    else if (KitLastError().m_ui32Code != KIT_ERR_NO_TEXTURE)
+    else if (KitLastErrorCode() != KIT_ERR_NO_TEXTURE)
         return false;
     return texture.Finish();
 }
@@ -38,10 +40,10 @@ KitMaterial* MaterialStreamRead(BinStream* a_pStream) {
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_MATERIAL, "no memory for a material");
         return nullptr;
     }
-    std::memcpy(pMaterial->m_aui8Colour, aui8Record + 4, 4);
-    std::memcpy(&pMaterial->m_fAmbient, aui8Record + 16, 4);
-    std::memcpy(&pMaterial->m_fSpecular, aui8Record + 20, 4);
-    std::memcpy(&pMaterial->m_fDiffuse, aui8Record + 24, 4);
+    for (int i = 0; i < 4; ++i) pMaterial->m_aui8Colour[i] = aui8Record[4 + i];
+    pMaterial->m_fAmbient = kitfields::LeF32(aui8Record + 16);
+    pMaterial->m_fSpecular = kitfields::LeF32(aui8Record + 20);
+    pMaterial->m_fDiffuse = kitfields::LeF32(aui8Record + 24);
     bool bOk = kitfields::Le32(aui8Record + 12) == 0 || ReadTexture(a_pStream, pMaterial);
     if (bOk) {
         *KitRightToRenderWords() = KitRightToRender{};
@@ -57,7 +59,10 @@ KitMaterial* MaterialStreamRead(BinStream* a_pStream) {
 
 KitMaterialList* MaterialListStreamRead(BinStream* a_pStream, KitMaterialList* a_pList) {
     KitMaterialListClear(a_pList);
-    int32_t* pEntries = nullptr;
+    // Most lists are short: their entries stay on the stack.
+    int32_t ai32Local[kLocalEntries];
+    std::unique_ptr<int32_t[]> pHeapEntries;
+    int32_t* pEntries = ai32Local;
     int32_t i32Count = 0;
     {
         KitChildChunk header(a_pStream, CHUNK_STRUCT);
@@ -69,18 +74,17 @@ KitMaterialList* MaterialListStreamRead(BinStream* a_pStream, KitMaterialList* a
             return nullptr;
         }
         if (i32Count == 0) return header.Finish() ? a_pList : nullptr;
-        pEntries = new (std::nothrow) int32_t[i32Count];
-        a_pList->m_ppMaterials = new (std::nothrow) KitMaterial*[i32Count];
-        if (!pEntries || !a_pList->m_ppMaterials) {
-            delete[] pEntries;
+        if (i32Count > kLocalEntries) {
+            pHeapEntries.reset(new (std::nothrow) int32_t[i32Count]);
+            pEntries = pHeapEntries.get();
+        }
+        if (!pEntries || !KitMaterialListReserve(a_pList, i32Count)) {
             KitMaterialListClear(a_pList);
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_MATERIAL_LIST, "no memory for %d materials", i32Count);
             return nullptr;
         }
-        a_pList->m_i32Space = i32Count;
-        if (!kitfields::Bytes(a_pStream, pEntries, uint32_t(i32Count) * 4, CHUNK_MATERIAL_LIST, "entries") ||
+        if (!kitfields::I32s(a_pStream, pEntries, uint32_t(i32Count), CHUNK_MATERIAL_LIST, "entries") ||
             !header.Finish()) {
-            delete[] pEntries;
             KitMaterialListClear(a_pList);
             return nullptr;
         }
@@ -104,12 +108,10 @@ KitMaterialList* MaterialListStreamRead(BinStream* a_pStream, KitMaterialList* a
             BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_MATERIAL_LIST, "material %d shared too often", i32Entry);
         }
         if (!pMaterial) {
-            delete[] pEntries;
             KitMaterialListClear(a_pList);
             return nullptr;
         }
         a_pList->m_ppMaterials[a_pList->m_i32Count++] = pMaterial;
     }
-    delete[] pEntries;
     return a_pList;
 }

@@ -21,11 +21,11 @@ constexpr uint32_t kClassChunkSize = 8;
 
 // Where each property's stream fields land inside the property, in stream order.
 enum EFieldKind : uint8_t {
-    FIELD_BYTES,       // raw bytes at the offset
+    FIELD_BYTES,       // 32-bit values (size / 4 of them) at the offset
     FIELD_COLOUR,      // a word red-green-blue-alpha from the top byte, stored as 4 bytes
     FIELD_TEXTURE,     // a presence word, then a texture chunk when set
     FIELD_MATRIX,      // a matrix chunk into 64 bytes
-    FIELD_VERSION3,    // raw bytes read from stream version 3 on
+    FIELD_VERSION3,    // the same, read from stream version 3 on
 };
 
 struct Field {
@@ -105,7 +105,7 @@ bool FieldsRead(ParticleEmitter* a_pEmitter, const Layout& a_Layout, uint8_t* a_
                 if (a_ui32Version < 3) break;
                 [[fallthrough]];
             case FIELD_BYTES:
-                if (!BinStreamReadOrFail(a_pStream, pAt, field.m_ui16Size)) return false;
+                if (!ReadWordsInto(a_pStream, pAt, field.m_ui16Size / 4u)) return false;
                 break;
             case FIELD_COLOUR: {
                 uint32_t ui32Colour;
@@ -129,7 +129,7 @@ bool FieldsRead(ParticleEmitter* a_pEmitter, const Layout& a_Layout, uint8_t* a_
                 if (!BinStreamFindChunk(a_pStream, CHUNK_TEXTURE, nullptr, nullptr)) return false;
                 KitTexture* pTexture = TextureStreamRead(a_pStream);
                 // An unresolved name leaves the emitter untextured, as everywhere textures go by name.
-                if (!pTexture && KitLastError().m_ui32Code != KIT_ERR_NO_TEXTURE) return false;
+                if (!pTexture && KitLastErrorCode() != KIT_ERR_NO_TEXTURE) return false;
                 if (a_pEmitter->m_pTexture) KitTextureDestroy(a_pEmitter->m_pTexture);
                 a_pEmitter->m_pTexture = pTexture;
                 break;
@@ -145,14 +145,14 @@ bool ArrayRead(uint32_t a_ui32Id, uint8_t* a_pProperty, uint32_t a_ui32Size, Bin
     uint64_t ui64Need = 4 + uint64_t(ui32Count) * ArrayItemSize(a_ui32Id);
     if (ui64Need > a_ui32Size) return PropertyTooSmall(a_pStream, a_ui32Id, a_ui32Size, ui64Need);
     std::memcpy(a_pProperty, &ui32Count, 4);
-    return ui64Need == 4 || BinStreamReadOrFail(a_pStream, a_pProperty + 4, static_cast<uint32_t>(ui64Need - 4));
+    return ReadWordsInto(a_pStream, a_pProperty + 4, static_cast<uint32_t>((ui64Need - 4) / 4));
 }
 
 // Count, two flags, then each list when its presence word is 1: 20 bytes of words, then
 // the first list, then the second.
 bool PointsRead(uint8_t* a_pProperty, uint32_t a_ui32Size, BinStream* a_pStream) {
     uint32_t aui32Head[4];
-    if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return false;
+    if (!ReadValues(a_pStream, aui32Head, 4)) return false;
     uint32_t ui32Count = aui32Head[0];
     uint64_t ui64List = uint64_t(ui32Count) * 12;
     if (20 > a_ui32Size) return PropertyTooSmall(a_pStream, PARTICLE_PROP_ADV_POINTS, a_ui32Size, 20);
@@ -164,7 +164,7 @@ bool PointsRead(uint8_t* a_pProperty, uint32_t a_ui32Size, BinStream* a_pStream)
         if (ui32Present != 1 || ui64List == 0) continue;
         uint64_t ui64End = 20 + ui64List * (i + 1);
         if (ui64End > a_ui32Size) return PropertyTooSmall(a_pStream, PARTICLE_PROP_ADV_POINTS, a_ui32Size, ui64End);
-        if (!BinStreamReadOrFail(a_pStream, a_pProperty + 20 + ui64List * i, static_cast<uint32_t>(ui64List))) return false;
+        if (!ReadWordsInto(a_pStream, a_pProperty + 20 + ui64List * i, static_cast<uint32_t>(ui64List / 4))) return false;
     }
     return true;
 }
@@ -241,7 +241,7 @@ ParticlePropertyTable* ParticleTableStreamRead(BinStream* a_pStream, uint32_t a_
     if (!BinStreamFindChunk(a_pStream, kChunkParticle, &ui32Size, nullptr)) return nullptr;
     BinStreamChunkScope scope(a_pStream, ui32Size);
     uint32_t aui32Head[2];
-    if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return nullptr;
+    if (!ReadValues(a_pStream, aui32Head, 2)) return nullptr;
     uint32_t ui32Count = aui32Head[1];
     if (ui32Count > kParticleMaxProperties) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunkParticle, "%u properties, at most %u", ui32Count,
@@ -250,8 +250,7 @@ ParticlePropertyTable* ParticleTableStreamRead(BinStream* a_pStream, uint32_t a_
     }
     if (!CountFits(a_pStream, ui32Count, 8, kChunkParticle, "properties")) return nullptr;
     uint32_t aui32Ids[kParticleMaxProperties], aui32Sizes[kParticleMaxProperties];
-    if (ui32Count && (!BinStreamReadOrFail(a_pStream, aui32Ids, ui32Count * 4) ||
-                      !BinStreamReadOrFail(a_pStream, aui32Sizes, ui32Count * 4)))
+    if (ui32Count && (!ReadValues(a_pStream, aui32Ids, ui32Count) || !ReadValues(a_pStream, aui32Sizes, ui32Count)))
         return nullptr;
     if (a_ui32Version < 3 && !AdjustOldSizes(a_pStream, ui32Count, aui32Ids, aui32Sizes)) return nullptr;
     uint64_t ui64Total = 0;
@@ -274,8 +273,8 @@ ParticleClass* ParticleClassStreamRead(BinStream* a_pStream, uint32_t a_ui32Kind
     uint32_t ui32Size;
     if (!BinStreamFindChunk(a_pStream, kChunkParticle, &ui32Size, nullptr)) return nullptr;
     BinStreamChunkScope scope(a_pStream, ui32Size);
-    uint32_t aui32Words[2];
-    if (!BinStreamReadOrFail(a_pStream, aui32Words, kClassChunkSize)) return nullptr;
+    uint32_t aui32Words[kClassChunkSize / 4];
+    if (!ReadValues(a_pStream, aui32Words, kClassChunkSize / 4)) return nullptr;
     uint32_t ui32TableId = aui32Words[1];
     if (!(a_pTable && a_pTable->m_ui32Id == ui32TableId) && !ParticleTableFindById(ui32TableId)) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunkParticle, "class 0x%X names no loaded table 0x%X", aui32Words[0],
@@ -298,7 +297,7 @@ ParticleClass* ParticleClassStreamRead(BinStream* a_pStream, uint32_t a_ui32Kind
 
 ParticleEmitter* EmitterStreamRead(void* a_pAtomic, BinStream* a_pStream, uint32_t a_ui32Version) {
     uint32_t aui32Words[kEmitterWords];
-    if (!BinStreamReadOrFail(a_pStream, aui32Words, sizeof(aui32Words))) return nullptr;
+    if (!ReadValues(a_pStream, aui32Words, kEmitterWords)) return nullptr;
     ParticlePropertyTable* pParticleTable = nullptr;
     ParticlePropertyTable* pEmitterTable = nullptr;
     ParticleClass* pParticleClass = nullptr;

@@ -2,6 +2,8 @@
 
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
+#include "formats/KitFieldReader.h"
+#include "formats/TwoDReadHelpers.h"
 #include "formats/TwoDStream.h"
 #include "platform/kit/KitPath2d.h"
 
@@ -9,7 +11,6 @@ namespace {
 
 constexpr uint32_t kPathRecordVersion = 1;
 constexpr uint32_t kPathNodeSize = 24;
-static_assert(sizeof(Path2dNode) == kPathNodeSize, "path nodes are read as they are stored");
 
 enum EPathFlags : uint32_t { PATH_CLOSED = 1, PATH_SECOND = 2, PATH_MORE = 4 };
 
@@ -19,7 +20,7 @@ bool SubPathRead(BinStream* a_pStream, Path2d* a_pPath, uint32_t* a_pui32Flags, 
     uint32_t aui32Header[4];
     *a_pui32Flags = 0;
     *a_pbVersionOk = false;
-    if (!BinStreamReadOrFail(a_pStream, aui32Header, sizeof(aui32Header))) return false;
+    if (!ReadValues(a_pStream, aui32Header, 4)) return false;
     if (aui32Header[0] != kPathRecordVersion) return true;
     *a_pbVersionOk = true;
     uint32_t ui32Count = aui32Header[1];
@@ -31,7 +32,21 @@ bool SubPathRead(BinStream* a_pStream, Path2d* a_pPath, uint32_t* a_pui32Flags, 
         BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_PATH2D, "no memory for %u path nodes", ui32Count);
         return false;
     }
-    if (ui32Count && !BinStreamReadOrFail(a_pStream, a_pPath->m_pNodes, ui32Count * kPathNodeSize)) return false;
+    // Each node: its kind, then x, y, the normal's x and y and the length so far.
+    Path2dNode* pNodes = a_pPath->m_pNodes;
+    bool bRead = kitfields::Items(a_pStream, ui32Count, kPathNodeSize, CHUNK_PATH2D, "path nodes",
+                                  [pNodes](const uint8_t* p, uint32_t a_ui32First, uint32_t a_ui32Run) {
+                                      for (uint32_t i = 0; i < a_ui32Run; ++i, p += kPathNodeSize) {
+                                          Path2dNode& node = pNodes[a_ui32First + i];
+                                          node.m_ui32Kind = kitfields::Le32(p);
+                                          node.m_fX = kitfields::LeF32(p + 4);
+                                          node.m_fY = kitfields::LeF32(p + 8);
+                                          node.m_fNormalX = kitfields::LeF32(p + 12);
+                                          node.m_fNormalY = kitfields::LeF32(p + 16);
+                                          node.m_fLength = kitfields::LeF32(p + 20);
+                                      }
+                                  });
+    if (!bRead) return false;
     a_pPath->m_bClosed = (aui32Header[2] & PATH_CLOSED) ? 1 : 0;
     a_pPath->m_bSecond = (aui32Header[2] & PATH_SECOND) ? 1 : 0;
     a_pPath->m_ui32Kept = aui32Header[3];

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -169,7 +170,7 @@ bool KindRead(Graphic2d* a_pObject, BinStream* a_pStream, const Shape2dTable* a_
 
 Shape2d* ShapeStreamRead(BinStream* a_pStream) {
     uint32_t aui32Head[2];
-    if (!BinStreamReadOrFail(a_pStream, aui32Head, sizeof(aui32Head))) return nullptr;
+    if (!ReadValues(a_pStream, aui32Head, 2)) return nullptr;
     uint32_t ui32Count = aui32Head[1];
     if (!CountFits(a_pStream, ui32Count, 4, CHUNK_SCENE2D, "shape nodes")) return nullptr;
     Shape2d* pShape = Shape2dCreate(ui32Count);
@@ -203,11 +204,13 @@ Shape2d* ShapeStreamRead(BinStream* a_pStream) {
 
 bool ObjectHeaderStreamRead(Graphic2d* a_pObject, BinStream* a_pStream) {
     uint32_t aui32Header[kObject2dHeaderSize / 4];
-    if (!BinStreamReadOrFail(a_pStream, aui32Header, sizeof(aui32Header))) return false;
+    if (!ReadValues(a_pStream, aui32Header, kObject2dHeaderSize / 4)) return false;
     a_pObject->m_ui32Kind = aui32Header[1];
     a_pObject->m_i32Depth = static_cast<int32_t>(aui32Header[2]);
-    std::memcpy(a_pObject->m_afColourMul, &aui32Header[3], 16);
-    std::memcpy(a_pObject->m_afColourAdd, &aui32Header[7], 16);
+    for (int i = 0; i < 4; ++i) {
+        a_pObject->m_afColourMul[i] = std::bit_cast<float>(aui32Header[3 + i]);
+        a_pObject->m_afColourAdd[i] = std::bit_cast<float>(aui32Header[7 + i]);
+    }
     uint32_t ui32Size;
     if (!BinStreamFindChunk(a_pStream, CHUNK_MATRIX, &ui32Size, nullptr)) return false;
     {

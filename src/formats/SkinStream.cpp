@@ -10,8 +10,6 @@
 
 namespace {
 
-static_assert(sizeof(KitMatrix) == 64, "inverse matrices are read in the kit's 64-byte layout");
-
 constexpr uint32_t kSplitHeaderSize = 12;
 constexpr uint32_t kOldBoneGap = 12;  // skipped before each matrix of the old form
 
@@ -28,15 +26,15 @@ uint32_t VertexCount(const KitGeometry* a_pGeometry) {
 // slot must name a bone of the skin: the device indexes the matrices with it.
 bool ReadArrays(BinStream* a_pStream, KitSkin* a_pSkin, uint32_t a_ui32Gap) {
     uint32_t ui32V = a_pSkin->m_ui32VertexCount;
-    if (!kitfields::Bytes(a_pStream, a_pSkin->m_pIndices, 4 * ui32V, KIT_PLUGIN_SKIN, "bone indices") ||
-        !kitfields::Bytes(a_pStream, a_pSkin->m_pWeights, 16 * ui32V, KIT_PLUGIN_SKIN, "weights"))
+    if (!kitfields::U32s(a_pStream, a_pSkin->m_pIndices, ui32V, KIT_PLUGIN_SKIN, "bone indices") ||
+        !kitfields::F32s(a_pStream, a_pSkin->m_pWeights, 4 * ui32V, KIT_PLUGIN_SKIN, "weights"))
         return false;
     for (uint32_t b = 0; b < a_pSkin->m_ui32BoneCount; ++b) {
-        KitMatrix& matrix = a_pSkin->m_pInverseMatrices[b];
+        uint8_t aui8Matrix[kitfields::kMatrixBytes];
         if (!kitfields::Skip(a_pStream, a_ui32Gap, KIT_PLUGIN_SKIN, "bone record") ||
-            !kitfields::Bytes(a_pStream, &matrix, sizeof(KitMatrix), KIT_PLUGIN_SKIN, "inverse matrix"))
+            !kitfields::Bytes(a_pStream, aui8Matrix, sizeof(aui8Matrix), KIT_PLUGIN_SKIN, "inverse matrix"))
             return false;
-        matrix.m_ui32Pad1 = matrix.m_ui32Pad2 = matrix.m_ui32Pad3 = 0;
+        kitfields::LeMatrix(aui8Matrix, &a_pSkin->m_pInverseMatrices[b]);
     }
     for (uint32_t v = 0; v < ui32V; ++v) {
         for (uint32_t s = 0; s < 4; ++s) {
@@ -135,13 +133,20 @@ bool SkinGeometryStreamWrite(BinStream* a_pStream, uint32_t, const void* a_pObje
     // A split part read with no meshes is written as none.
     int32_t ai32Split[3] = {pSkin->m_i32BoneLimit, pSkin->m_ui32SplitSize ? pSkin->m_i32MeshCount : 0,
                             pSkin->m_ui32SplitSize ? pSkin->m_i32RunCount : 0};
+    auto writeMatrices = [&]() {
+        for (uint32_t b = 0; b < pSkin->m_ui32BoneCount; ++b) {
+            uint8_t aui8Matrix[kitfields::kMatrixBytes];
+            kitfields::PutLeMatrix(aui8Matrix, pSkin->m_pInverseMatrices[b]);
+            if (!BinStreamWrite(a_pStream, aui8Matrix, sizeof(aui8Matrix))) return false;
+        }
+        return true;
+    };
     return BinStreamWrite(a_pStream, abHeader, 4) &&
            (!pSkin->m_ui32UsedBoneCount ||
             BinStreamWrite(a_pStream, pSkin->m_aui8UsedBones, pSkin->m_ui32UsedBoneCount)) &&
            (!ui32V || BinStreamWriteInt32s(a_pStream, pSkin->m_pIndices, 4 * ui32V)) &&
            (!ui32V || BinStreamWriteReals(a_pStream, pSkin->m_pWeights, 16 * ui32V)) &&
-           (!pSkin->m_ui32BoneCount ||
-            BinStreamWriteBuffered(a_pStream, pSkin->m_pInverseMatrices, 64 * pSkin->m_ui32BoneCount)) &&
+           writeMatrices() &&
            BinStreamWriteInt32s(a_pStream, ai32Split, kSplitHeaderSize) &&
            (!pSkin->m_ui32SplitSize || BinStreamWrite(a_pStream, pSkin->m_pSplitData, pSkin->m_ui32SplitSize));
 }

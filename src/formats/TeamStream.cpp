@@ -72,9 +72,9 @@ KitFrame* PlayerFrame(KitFrame* a_pRoot, bool* a_pbHierarchy) {
 bool ReadPlayer(BinStream* a_pStream, KitTeam* a_pTeam, KitTeamPlayer* a_pPlayer) {
     uint8_t aui8Fixed[kPlayerFixedSize];
     if (!kitfields::Bytes(a_pStream, aui8Fixed, kPlayerFixedSize, CHUNK_TEAM, "player")) return false;
-    std::memcpy(a_pPlayer->m_afSphere, aui8Fixed, 16);
+    for (int i = 0; i < 4; ++i) a_pPlayer->m_afSphere[i] = kitfields::LeF32(aui8Fixed + 4 * i);
     a_pPlayer->m_ui32Flags = kitfields::Le32(aui8Fixed + 16) & (KIT_TEAM_PLAYER_ACTIVE | KIT_TEAM_PLAYER_SWITCH);
-    std::memcpy(a_pPlayer->m_ai32Values, aui8Fixed + 20, 8);
+    for (int i = 0; i < 2; ++i) a_pPlayer->m_ai32Values[i] = kitfields::LeI32(aui8Fixed + 20 + 4 * i);
     const KitTeamDictionary* pDictionary = a_pTeam->m_pDictionary;
     for (uint32_t e = 0; e < a_pTeam->m_ui32ElementCount; ++e) {
         int32_t i32Element;
@@ -109,7 +109,7 @@ bool ReadPlayer(BinStream* a_pStream, KitTeam* a_pTeam, KitTeamPlayer* a_pPlayer
 bool ReadOverrides(BinStream* a_pStream, KitTeam* a_pTeam) {
     for (;;) {
         int32_t ai32Record[5];
-        if (!kitfields::Bytes(a_pStream, ai32Record, kOverrideSize, CHUNK_TEAM, "texture override")) return false;
+        if (!kitfields::I32s(a_pStream, ai32Record, kOverrideSize / 4, CHUNK_TEAM, "texture override")) return false;
         int32_t i32Kind = ai32Record[0];
         if (i32Kind == 0) return true;
         if (i32Kind < 1 || i32Kind > 3) return Refuse(a_pStream, CHUNK_TEAM, "texture override kind", i32Kind);
@@ -119,7 +119,7 @@ bool ReadOverrides(BinStream* a_pStream, KitTeam* a_pTeam) {
             if (!chunk.Found()) return false;
             KitErrorClear();
             pTexture = TextureStreamRead(a_pStream);
-            if (!pTexture && KitLastError().m_ui32Code != KIT_ERR_NO_TEXTURE) return false;
+            if (!pTexture && KitLastErrorCode() != KIT_ERR_NO_TEXTURE) return false;
             if (!chunk.Finish()) {
                 KitTextureDestroy(pTexture);
                 return false;
@@ -186,8 +186,8 @@ KitTeamDictionary* TeamDictionaryStreamRead(BinStream* a_pStream) {
 KitTeam* TeamStreamRead(BinStream* a_pStream, KitTeamDictionary* a_pDictionary) {
     int32_t ai32Counts[2];
     float afDistance[2];
-    if (!FindTeamStruct(a_pStream) || !kitfields::Bytes(a_pStream, ai32Counts, 8, CHUNK_TEAM, "counts") ||
-        !kitfields::Bytes(a_pStream, afDistance, 8, CHUNK_TEAM, "distance"))
+    if (!FindTeamStruct(a_pStream) || !kitfields::I32s(a_pStream, ai32Counts, 2, CHUNK_TEAM, "counts") ||
+        !kitfields::F32s(a_pStream, afDistance, 2, CHUNK_TEAM, "distance"))
         return nullptr;
     int32_t i32Elements = ai32Counts[0], i32Players = ai32Counts[1];
     if (!a_pDictionary || i32Elements != int32_t(a_pDictionary->m_ui32ElementCount)) {

@@ -43,8 +43,9 @@ KitTexture* TextureStreamRead(BinStream* a_pStream, char* a_szNameOut, uint32_t 
     KitTextureSetSettings(saved);
     if (!pTexture) {
         if (!ExtensionChunkSkip(KIT_KIND_TEXTURE, a_pStream)) return nullptr;
-        BinStreamFail(a_pStream, KIT_ERR_NO_TEXTURE, CHUNK_TEXTURE, "no loaded dictionary holds the texture \"%s\"",
-                      szName);
+        // Most callers pass over a missing texture: the message is written only if read.
+        KitErrorSetLater(KIT_MODULE_GRAPHICS, KIT_ERR_NO_TEXTURE, CHUNK_TEXTURE, BinStreamTell(a_pStream),
+                         "no loaded dictionary holds the texture \"%s\"", szName);
         return nullptr;
     }
     // A texture this lookup made takes the chunk's filtering and plugin data; one that

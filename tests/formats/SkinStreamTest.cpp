@@ -1,5 +1,6 @@
 // The skin plugin: its geometry form read and written, the old atomic form, and the
 // pipeline a skinned atomic chooses.
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -165,6 +166,64 @@ TEST_F(SkinStreamTest, BadSkinsAreRefused) {
         EXPECT_EQ(m_pGeometry, nullptr) << c.name;
         EXPECT_EQ(KitLastError().m_ui32Code, c.code) << c.name << ": " << KitLastError().m_szMessage;
         EXPECT_EQ(KitLastError().m_ui32ChunkType, 0x116u) << c.name;
+    }
+}
+
+// Each weight and matrix value is decoded from its own four bytes: the arrays stand at odd
+// offsets (one used bone, or the old form's 12-byte gaps, before them), which a load of a
+// real from the stream in place would trip over; weights that are no plain numbers keep
+// their bits; the pad words after each axis carry nothing into the matrix.
+TEST_F(SkinStreamTest, WeightsAndMatricesAreReadValueByValue) {
+    const uint32_t aui32Weights[3][4] = {
+        {0x3F000000, 0x80000000, 0x00000001, 0x7FA00001},  // 0.5, -0, a denormal, a signalling NaN
+        {0x7F800000, 0xFF800000, 0x7FC12345, 0x3E800000},  // +inf, -inf, a quiet NaN, 0.25
+        {0x3F800000, 0, 0, 0},
+    };
+    const uint8_t aui8Indices[3][4] = {{0, 1, 0, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}};
+    auto matrixWord = [](uint32_t b, uint32_t i) { return 0x40000000u + (b << 8) + i; };  // distinct reals
+    auto arrays = [&](testdata::ByteWriter& w, uint32_t a_ui32Gap) {
+        for (const auto& indices : aui8Indices)
+            for (uint8_t i : indices) w.U8(i);
+        for (const auto& weights : aui32Weights)
+            for (uint32_t bits : weights) w.U32(bits);
+        for (uint32_t b = 0; b < 2; ++b) {
+            for (uint32_t i = 0; i < a_ui32Gap; ++i) w.U8(0xEE);
+            for (uint32_t i = 0; i < 16; ++i) w.U32(i == 3 ? 0x103 : i % 4 == 3 ? 0xDEADBEEF : matrixWord(b, i));
+        }
+    };
+    testdata::ByteWriter geometryForm, oldForm;
+    geometryForm.U8(2).U8(1).U8(4).U8(0).U8(1);  // 2 bones, 1 used (bone 1), 4 weights per vertex
+    arrays(geometryForm, 0);
+    geometryForm.I32(0).I32(0).I32(0);
+    oldForm.U32(2).U32(0);
+    arrays(oldForm, 12);
+    for (bool bOld : {false, true}) {
+        const KitSkin* pSkin = nullptr;
+        if (bOld) {
+            KitAtomic* pAtomic = ReadAtomic(GeometryChunk(SceneGeometry{}), {Chunk(0x116, oldForm.bytes)});
+            ASSERT_NE(pAtomic, nullptr) << KitLastError().m_szMessage;
+            pSkin = KitGeometryGetSkin(pAtomic->m_pGeometry);
+        } else {
+            pSkin = ReadSkin(SkinnedGeometry(Chunk(0x116, geometryForm.bytes)));
+        }
+        ASSERT_NE(pSkin, nullptr) << bOld << ": " << KitLastError().m_szMessage;
+        for (uint32_t v = 0; v < 3; ++v) {
+            const uint8_t* pIndex = aui8Indices[v];
+            EXPECT_EQ(pSkin->m_pIndices[v], pIndex[0] | pIndex[1] << 8 | pIndex[2] << 16 | uint32_t(pIndex[3]) << 24)
+                << bOld << " vertex " << v;
+            for (uint32_t s = 0; s < 4; ++s)
+                EXPECT_EQ(std::bit_cast<uint32_t>(pSkin->m_pWeights[4 * v + s]), aui32Weights[v][s])
+                    << bOld << " vertex " << v << " slot " << s;
+        }
+        for (uint32_t b = 0; b < 2; ++b) {
+            const KitMatrix& m = pSkin->m_pInverseMatrices[b];
+            const float* apfAxes[4] = {m.m_afRight, m.m_afUp, m.m_afAt, m.m_afPos};
+            for (uint32_t a = 0; a < 4; ++a)
+                for (uint32_t i = 0; i < 3; ++i)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(apfAxes[a][i]), matrixWord(b, 4 * a + i)) << bOld << " bone " << b;
+            EXPECT_EQ(m.m_ui32Flags, 0x103u) << bOld;
+            EXPECT_EQ(m.m_ui32Pad1 | m.m_ui32Pad2 | m.m_ui32Pad3, 0u) << bOld;
+        }
     }
 }
 

@@ -23,6 +23,7 @@ struct KitPluginSlot {
 struct KitPluginData {
     static constexpr uint32_t kMaxSlots = 6;
     KitPluginSlot m_aSlots[kMaxSlots];
+    uint32_t m_ui32Used = 0;  // slots holding data: most objects have none
 
     // Replaces (destroying) what the plugin had; false when every slot is taken.
     bool Set(uint32_t a_ui32Id, void* a_pData, void (*a_pfnDestroy)(void*));

@@ -35,12 +35,20 @@ void KitFrameDestroyHierarchy(KitFrame* a_pRoot);
 // The frames of the hierarchy under a_pRoot, itself included.
 uint32_t KitFrameCount(const KitFrame* a_pRoot);
 
-// The frames of a frame list, in file order. The array is the caller's; the frames live
-// on in their hierarchy.
+// The frames of a frame list, in file order. The array is the caller's (short lists keep
+// it in the list itself, which is never copied); the frames live on in their hierarchy.
 struct KitFrameList {
+    static constexpr int32_t kInline = 16;
     KitFrame** m_ppFrames = nullptr;
     int32_t m_i32Count = 0;
+    KitFrame* m_apInline[kInline] = {};
+
+    KitFrameList() = default;
+    KitFrameList(const KitFrameList&) = delete;
+    KitFrameList& operator=(const KitFrameList&) = delete;
 };
+// Room for a_i32Count frames in an empty list; false without memory.
+bool KitFrameListReserve(KitFrameList* a_pList, int32_t a_i32Count);
 void KitFrameListRelease(KitFrameList* a_pList);
 
 // ---------------------------------------------------------------- materials
@@ -69,11 +77,20 @@ void KitMaterialDestroy(KitMaterial* a_pMaterial);
 // Replaces the texture; the material takes the caller's reference.
 void KitMaterialSetTexture(KitMaterial* a_pMaterial, KitTexture* a_pTexture);
 
+// Short lists keep their materials in the list itself (it is never copied).
 struct KitMaterialList {
-    KitMaterial** m_ppMaterials = nullptr;
+    static constexpr int32_t kInline = 4;
+    KitMaterial** m_ppMaterials = nullptr;  // m_apInline for a short list
     int32_t m_i32Count = 0;
     int32_t m_i32Space = 0;
+    KitMaterial* m_apInline[kInline] = {};
+
+    KitMaterialList() = default;
+    KitMaterialList(const KitMaterialList&) = delete;
+    KitMaterialList& operator=(const KitMaterialList&) = delete;
 };
+// Room for a_i32Count materials in an empty list; false without memory.
+bool KitMaterialListReserve(KitMaterialList* a_pList, int32_t a_i32Count);
 // Gives back every material's reference and frees the array.
 void KitMaterialListClear(KitMaterialList* a_pList);
 
@@ -144,7 +161,11 @@ struct KitNativeData {
 };
 void KitNativeDataDestroy(KitNativeData* a_pData);
 
+// A geometry lives in one block with its vertex arrays, its triangles and the first morph
+// target's positions and normals; further morph targets have arrays of their own.
 struct KitGeometry {
+    // Room in the block for a mesh header of a few meshes and three indices per triangle.
+    static constexpr uint32_t kRoomMeshes = 4;
     uint32_t m_ui32Format = 0;  // kept bits of the stored format word
     int32_t m_i32Triangles = 0;
     int32_t m_i32Vertices = 0;
@@ -153,8 +174,12 @@ struct KitGeometry {
     uint8_t* m_pColours = nullptr;  // 4 bytes per vertex
     float* m_apTexCoords[kKitMaxTexCoordSets] = {};  // u, v per vertex
     KitTriangle* m_pTriangles = nullptr;
-    KitMorphTarget* m_pMorphTargets = nullptr;
-    uint8_t* m_pArrays = nullptr;  // the one block holding colours, coordinates and triangles
+    KitMorphTarget* m_pMorphTargets = nullptr;  // m_FirstTarget while there is only one
+    KitMorphTarget m_FirstTarget;
+    float* m_pBlockPositions = nullptr;  // the first target's arrays inside the block, if made there
+    uint8_t* m_pMeshRoom = nullptr;
+    uint32_t m_ui32MeshRoomIndices = 0;  // the indices the room holds
+    bool m_bMeshRoomUsed = false;
     KitMaterialList m_Materials;
     KitMeshHeader* m_pMeshHeader = nullptr;
     KitNativeData* m_pNative = nullptr;
@@ -164,13 +189,21 @@ struct KitGeometry {
 
 // The format word as stored (set count in bits 16 to 23). Makes the vertex arrays of a
 // non-native geometry with vertices and one morph target; null on a bad count or no memory.
-KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format);
+// Every triangle's material starts as 0xFFFF, unless a_bTrianglesFilled says that the caller
+// writes every triangle before the geometry is used.
+KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, uint32_t a_ui32Format,
+                               bool a_bTrianglesFilled = false);
 // The number of texture-coordinate sets a stored format word names.
 uint32_t KitGeometryTexCoordSets(uint32_t a_ui32Format);
 // Adds morph targets up to a_i32Count (their arrays are made by KitMorphTargetMakeArrays).
 bool KitGeometryAddMorphTargets(KitGeometry* a_pGeometry, int32_t a_i32Count);
 // Makes the positions (and, with normals in the format, the normals) of one morph target.
 bool KitMorphTargetMakeArrays(KitGeometry* a_pGeometry, int32_t a_i32Index);
+// A mesh header for the geometry: in the room of its block when it fits there and the room
+// is free, else in a block of its own. Destroy it with KitGeometryDestroyMeshHeader.
+KitMeshHeader* KitGeometryCreateMeshHeader(KitGeometry* a_pGeometry, uint32_t a_ui32MeshCount,
+                                           uint32_t a_ui32TotalIndices, bool a_bIndices);
+void KitGeometryDestroyMeshHeader(KitGeometry* a_pGeometry, KitMeshHeader* a_pHeader);
 bool KitGeometryAddRef(KitGeometry* a_pGeometry);
 void KitGeometryDestroy(KitGeometry* a_pGeometry);
 
@@ -228,12 +261,16 @@ struct KitClump {
     KitLight* m_pLights = nullptr;
     KitCamera* m_pCameras = nullptr;
     // The geometry list it was read with, one reference each (geometries no atomic uses
-    // stay readable).
+    // stay readable); a short list is kept in the clump itself.
+    static constexpr int32_t kInlineGeometries = 16;
     KitGeometry** m_ppGeometries = nullptr;
     int32_t m_i32Geometries = 0;
+    KitGeometry* m_apInlineGeometries[kInlineGeometries] = {};
     KitPluginData m_Plugins;
 };
 KitClump* KitClumpCreate();
+// Room for a_i32Count geometries in a clump that has none; false without memory.
+bool KitClumpReserveGeometries(KitClump* a_pClump, int32_t a_i32Count);
 uint32_t KitClumpAtomicCount(const KitClump* a_pClump);
 // Destroys the atomics, lights and cameras and the frame hierarchy.
 void KitClumpDestroy(KitClump* a_pClump);

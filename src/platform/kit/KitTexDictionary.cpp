@@ -73,11 +73,19 @@ void KitTexDictionaryRemoveTexture(KitTexture* a_pTexture) {
     --pDictionary->m_ui32Count;
 }
 
-KitTexture* KitTexDictionaryFind(const KitTexDictionary* a_pDictionary, const char* a_szName) {
-    Guard guard;
+namespace {
+
+KitTexture* FindLocked(const KitTexDictionary* a_pDictionary, const char* a_szName) {
     for (KitTexture* pTexture = a_pDictionary->m_pFirst; pTexture; pTexture = pTexture->m_pNext)
         if (KitTextureNameEqual(pTexture->m_szName, a_szName)) return pTexture;
     return nullptr;
+}
+
+}  // namespace
+
+KitTexture* KitTexDictionaryFind(const KitTexDictionary* a_pDictionary, const char* a_szName) {
+    Guard guard;
+    return FindLocked(a_pDictionary, a_szName);
 }
 
 void KitTexDictionarySetCurrent(KitTexDictionary* a_pDictionary) {
@@ -95,16 +103,25 @@ KitTexDictionary* KitTexDictionaryNewest() {
     return g_pNewest;
 }
 
-KitTexture* KitTextureLookup(const char* a_szName) {
-    Guard guard;
+namespace {
+
+// The lookup itself, under the lock.
+KitTexture* LookupLocked(const char* a_szName) {
     KitTexture* pFound = nullptr;
     if (g_pCurrent) {
-        pFound = KitTexDictionaryFind(g_pCurrent, a_szName);
+        pFound = FindLocked(g_pCurrent, a_szName);
     } else {
-        for (KitTexDictionary* p = g_pNewest; p && !pFound; p = p->m_pOlder) pFound = KitTexDictionaryFind(p, a_szName);
+        for (KitTexDictionary* p = g_pNewest; p && !pFound; p = p->m_pOlder) pFound = FindLocked(p, a_szName);
     }
     if (pFound) ++pFound->m_i32RefCount;
     return pFound;
+}
+
+}  // namespace
+
+KitTexture* KitTextureLookup(const char* a_szName) {
+    Guard guard;
+    return LookupLocked(a_szName);
 }
 
 KitTextureReadCallback KitTextureSetReadCallback(KitTextureReadCallback a_pfnRead) {
@@ -115,11 +132,10 @@ KitTextureReadCallback KitTextureSetReadCallback(KitTextureReadCallback a_pfnRea
 }
 
 KitTexture* KitTextureRead(const char* a_szName, const char* a_szMask) {
-    KitTexture* pTexture = KitTextureLookup(a_szName);
-    if (pTexture) return pTexture;
     KitTextureReadCallback pfnRead;
     {
         Guard guard;
+        if (KitTexture* pTexture = LookupLocked(a_szName)) return pTexture;
         pfnRead = g_pfnRead;
     }
     return pfnRead ? pfnRead(a_szName, a_szMask) : nullptr;
