@@ -31,7 +31,12 @@ KitTexDictionary* TexDictionaryStreamRead(BinStream* a_pStream) {
     if (!kitfields::Struct(a_pStream, CHUNK_TEXTURE_DICTIONARY, abStruct, sizeof(abStruct))) return nullptr;
     uint32_t ui32Count = kitfields::Le16(abStruct);
     uint16_t ui16Device = kitfields::Le16(abStruct + 2);
-    if (ui16Device != 0 && ui16Device != kKitDeviceId) return nullptr;
+    // Another device's dictionary: its textures are laid out for that device.
+    if (ui16Device != 0 && ui16Device != kKitDeviceId) {
+        BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_TEXTURE_DICTIONARY,
+                      "the dictionary is for device %u, not this one (%u)", ui16Device, kKitDeviceId);
+        return nullptr;
+    }
     if (ui32Count * kMinTextureBytes > BinStreamRemaining(a_pStream)) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_TEXTURE_DICTIONARY, "%u textures cannot fit in the data",
                       ui32Count);

@@ -219,9 +219,10 @@ TEST_F(TexDictionaryStreamTest, DictionaryDeviceAndOrder) {
         EXPECT_STREQ(pDictionary->m_pFirst->m_pNext->m_pNext->m_pNext->m_szName, "first");
         KitTexDictionaryDestroy(pDictionary);
     }
-    // Another device's dictionary: none, and no code.
+    // Another device's dictionary: none, and the refusal says why.
     EXPECT_EQ(Read(TexDictionaryChunk(textures, 3)), nullptr);
-    EXPECT_EQ(Code(), uint32_t(KIT_ERR_NONE));
+    EXPECT_EQ(Code(), uint32_t(KIT_ERR_BAD_DATA));
+    EXPECT_NE(std::string(KitLastError().m_szMessage).find("device 3"), std::string::npos) << KitLastError().m_szMessage;
     EXPECT_EQ(KitTexDictionaryNewest(), nullptr);
 }
 

@@ -180,6 +180,7 @@ bool SummarizeTexDictionary(BinStream* a_pStream, KitFileSummary* a_pSummary) {
 
 bool ReadKitFile(const uint8_t* a_pData, size_t a_Size, KitFileSummary* a_pSummary, std::string* a_pError) {
     KitAttachPlugins();
+    KitErrorClear();  // what a refusal reports is its own
     *a_pSummary = KitFileSummary{};
     BinStream* pStream = BinStreamOpenMemory(a_pData, static_cast<uint32_t>(a_Size));
     bool bOk = pStream != nullptr;
