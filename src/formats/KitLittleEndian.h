@@ -2,6 +2,7 @@
 // Little-endian values of the kit's streams, decoded from and encoded to bytes one at a time.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Loops that decode long arrays are built twice on x86-64: as they are and, in a function
 // marked KIT_AVX2 that inlines the same loop, for AVX2; HasAvx2() chooses at run time.
@@ -26,10 +27,20 @@ inline bool HasAvx2() {
 #endif
 }
 
+// One load of the field's bytes (one check under the address sanitizer, not four),
+// swapped on a big-endian host.
 inline uint32_t Le32(const uint8_t* a_p) {
-    return uint32_t(a_p[0]) | uint32_t(a_p[1]) << 8 | uint32_t(a_p[2]) << 16 | uint32_t(a_p[3]) << 24;
+    uint32_t ui32Value;
+    std::memcpy(&ui32Value, a_p, sizeof(ui32Value));
+    if constexpr (std::endian::native == std::endian::big) ui32Value = __builtin_bswap32(ui32Value);
+    return ui32Value;
 }
-inline uint16_t Le16(const uint8_t* a_p) { return uint16_t(a_p[0] | a_p[1] << 8); }
+inline uint16_t Le16(const uint8_t* a_p) {
+    uint16_t ui16Value;
+    std::memcpy(&ui16Value, a_p, sizeof(ui16Value));
+    if constexpr (std::endian::native == std::endian::big) ui16Value = __builtin_bswap16(ui16Value);
+    return ui16Value;
+}
 inline int32_t LeI32(const uint8_t* a_p) { return int32_t(Le32(a_p)); }
 // The bits as stored: a NaN keeps its payload.
 inline float LeF32(const uint8_t* a_p) { return std::bit_cast<float>(Le32(a_p)); }
