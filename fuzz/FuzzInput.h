@@ -48,12 +48,17 @@ int ReadFromMemory(const uint8_t* a_pData, size_t a_Size, Read a_Read) {
 // fuzzer spends its time on inputs that read.
 constexpr uint32_t kInputHeapSize = 4u << 20;
 
+// The heap the process started with, once StartLoader has put its own in its place.
+inline CKMemoryManager* g_pProcessHeap = nullptr;
+
 // The engine the file readers need, once per process: the null platform, a small engine
 // heap of its own, block pools, the identifier table, and a loading manager and level in
 // the directory.
 inline CKLoadingManager* StartLoader() {
     platform::Platform::UseNull();
-    // The process's own heap stays behind it for what static start-up made there.
+    // The process's own heap stays behind it for what static start-up made there; kept
+    // here, so the leak check at exit still sees it held.
+    g_pProcessHeap = CKMemoryManager::GetInstance();
     auto* pHeap = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
     if (pHeap->Reserve(kInputHeapSize) != kInputHeapSize) std::abort();
     InitBlockPools();

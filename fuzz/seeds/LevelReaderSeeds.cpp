@@ -1,39 +1,351 @@
-// Writes the fuzzer's first inputs: valid level and sector files made by the writers.
+// Writes the fuzzer's first inputs: valid level and sector files made by the writers,
+// from a level that holds only its level object to levels with every class the engine
+// reads from level files (several categories, created, existing and identified entries,
+// identifier lists naming objects made earlier, references between objects and by
+// identifier), sectors full of objects, and some of them cut short, so that the fuzzer
+// starts from inside every part of the reader instead of having to find its way there.
+#include <array>
+#include <string>
+#include <vector>
 
-#include "fuzz/seeds/SeedMain.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/seeds/SeedMain.h"
 #include "support/EngineRecords.h"
+#include "support/GameStructureRecords.h"
 #include "support/KwnWriters.h"
 #include "support/TestClasses.h"
 
 using namespace testdata;
 
-bool WriteSeeds(const std::string& folder) {
-    auto record = [](uint32_t value, int32_t ref) { return [=](ByteWriter& out) { WriteTestRecord(out, value, ref); }; };
+namespace {
 
+// What a seed holds besides the level object.
+enum Part : uint32_t {
+    kSectors = 1 << 0,      // streamed sectors, transition zones and mesh clusters
+    kBeacons = 1 << 1,      // beacon clusters with absent, empty and filled sets
+    kGroups = 1 << 2,       // group roots (category 4), the sectors' scenes
+    kTexts = 1 << 3,        // identified texts and accessors of them (category 6)
+    kStructure = 1 << 4,    // game-structure objects naming each other by identifier
+    kIdList = 1 << 5,       // identifier lists naming objects made earlier in the header
+    kTestRecords = 1 << 6,  // records referring to each other and to engine objects
+    kDictionary = 1 << 7,   // category 9, whose objects are read before all others
+    kBench = 1 << 8,        // long records ending in a string
+    kCoreManager = 1 << 9,  // a second existing object
+    kArea = 1 << 10,        // a level memory area
+};
+
+constexpr uint32_t kSmallParts = kSectors | kBeacons | kGroups | kTexts | kStructure | kIdList | kCoreManager | kArea;
+constexpr uint32_t kAllParts = kSmallParts | kTestRecords | kDictionary | kBench;
+
+// Class indexes of the engine's own classes (category 12 unless said).
+constexpr uint32_t kLevel = 5, kSector = 4, kSas = 17, kMeshKluster = 66, kBeaconKluster = 73, kCoreManagerIndex = 9;
+constexpr uint32_t kGroupRoot = 1;   // category 4
+constexpr uint32_t kAccessor = 57;   // category 6
+constexpr uint32_t kLocText = 416, kStdText = 418;
+constexpr uint32_t kTestRecord = 2000, kTestIdentified = 2001, kBenchRecord = 2002, kDictionaryIndex = 2000;
+
+Id MakeId(uint32_t a_ui32Kind, uint32_t a_ui32Number) { return Id{{a_ui32Kind, a_ui32Number, 0x5EED, 0xF022}}; }
+// Identifiers of the objects a seed makes, and one that names nothing.
+const Id kModuleIds[2] = {MakeId(205, 0), MakeId(205, 1)};
+const Id kGameLevelId = MakeId(353, 0), kSpawnId = MakeId(198, 0), kStateId = MakeId(203, 0);
+const Id kVideoId = MakeId(111, 0), kSekensId = MakeId(321, 0), kNobody = MakeId(0xDEAD, 0);
+Id TextId(uint32_t a_ui32Index, uint32_t a_ui32Instance) { return MakeId(a_ui32Index, a_ui32Instance); }
+
+Record Bytes(std::function<void(ByteWriter&)> a_Write) { return a_Write; }
+
+Record TestRecordOf(uint32_t a_ui32Value, int32_t a_i32Ref) {
+    return [=](ByteWriter& out) { WriteTestRecord(out, a_ui32Value, a_i32Ref); };
+}
+
+// A group root with no members: flags, activation, bundle, parent, three references,
+// sub-groups and members.
+Record GroupRecord(uint32_t a_ui32Flags, int32_t a_i32Ref) {
+    return [=](ByteWriter& out) {
+        out.U32(a_ui32Flags).I32(-1).Ref(kNoRef).Ref(kNoRef);
+        out.Ref(kNoRef).Ref(a_i32Ref).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef);
+    };
+}
+
+// A beacon cluster whose sets are absent, empty, and filled with a_ui16Beacons beacons
+// of 4 bytes (the owner does not take them, so they are passed over).
+Record BeaconRecord(uint16_t a_ui16Beacons, int32_t a_i32Owner) {
+    return [=](ByteWriter& out) {
+        out.Ref(kNoRef).Zeros(20).U16(a_ui16Beacons ? 3 : 0).U16(7);
+        if (!a_ui16Beacons) return;
+        out.U8(0);                                                         // absent
+        out.U8(1).U32(0).U8(4).U8(0).U8(0).U16(1).U16(2).U16(3).U16(4);    // empty
+        out.U8(1).U32(a_ui16Beacons).U8(4).U8(1).U8(2).U16(5).U16(6).U16(7).U16(8);
+        out.Ref(a_i32Owner).U32(0);
+        for (uint32_t i = 0; i < a_ui16Beacons; ++i) out.U32(0x100 + i);
+    };
+}
+
+// A text accessor: one text, or several (by reference and by identifier).
+Record AccessorRecord(std::vector<int32_t> a_Refs, bool a_bById) {
+    return [=](ByteWriter& out) {
+        out.U32(static_cast<uint32_t>(a_Refs.size() + (a_bById ? 2 : 0)));
+        for (int32_t r : a_Refs) out.Ref(r);
+        if (a_bById) out.RefById(TextId(kStdText, 0)).RefById(kNobody);
+    };
+}
+
+Record BenchRecord(uint32_t a_ui32Seed, int32_t a_i32Ref, const std::string& a_Name) {
+    return [=](ByteWriter& out) {
+        for (uint32_t i = 0; i < CBenchRecord::kFloats; ++i) out.F32(static_cast<float>(i * a_ui32Seed) * 0.5f);
+        for (uint32_t i = 0; i < CBenchRecord::kWords; ++i) out.U32(i ^ a_ui32Seed);
+        out.Ref(a_i32Ref).String16(a_Name);
+    };
+}
+
+Record ModuleRecord(std::vector<MarkerSpec> a_Markers) {
+    return Chain({ModuleDefinition(0, kGameLevelId, 1), ModuleMarkers(std::move(a_Markers))});
+}
+
+struct Files {
+    std::vector<uint8_t> level;
+    std::vector<uint8_t> sector;
+};
+
+// A level of the parts asked for and, when a_bSector, sector file 1 of it. The variant
+// changes counts, flags and values, so two seeds of the same parts differ.
+Files Build(uint32_t a_ui32Parts, uint32_t a_ui32Variant, bool a_bSector) {
+    const uint32_t v = a_ui32Variant;
+    const bool bSectors = a_ui32Parts & kSectors;
+    const uint16_t ui16Sectors = bSectors ? static_cast<uint16_t>(2 + v % 3) : 0;
     LevelFileWriter level;
+    SectorFileWriter sector(level);
+    level.headerByte = static_cast<uint8_t>(v * 37);
+    level.levelId = MakeId(1, v);
+    if (a_ui32Parts & kArea) {
+        level.areaTag = 0x41524541u + v;
+        level.areaSize = 4096u << (v % 3);
+    }
+
     LevelSpec spec;
-    spec.sectorRefs = {RefOf(12, 4, 0), RefOf(12, 4, 1)};
-    level.Class(12, 5).Existing(1).records = {LevelRecord(spec)};
-    SectorSpec sector0, sector1;
-    sector1.index = 1;
-    sector0.zones = {RefOf(12, 17, 0)};
-    level.Class(12, 4).Created(2, 2).records = {SectorRecord(sector0), SectorRecord(sector1)};
-    level.Class(12, 17).Created(1, 1).records = {SasRecord(1, 0, BoxSpec::Around(1, 0, 0, 1), BoxSpec::Around(0, 0, 0, 1))};
-    level.Class(12, 66).Created(2, 1).records = {MeshKlusterRecord(BoxSpec::Around(0, 0, 0, 5), {}, {}, {}, kNoRef)};
-    auto& records = level.Class(12, 2000).Created(4, 2);
-    records.records = {record(1, RefOf(12, 2000, 1)), record(2, kNoRef)};
-    auto& identified = level.Class(12, 2001).Created(2, 1);
-    identified.identified = 1;
-    identified.createdIds = {Id{{1, 2, 3, 4}}};
-    identified.records = {[](ByteWriter& out) { out.I16(0).U32(0).U32(9); }};
+    for (uint16_t k = 0; k < ui16Sectors; ++k) spec.sectorRefs.push_back(RefOf(12, kSector, k));
+    spec.startSector = bSectors && (v % 2) ? 1 : 0;
+    spec.firstSectorFile = static_cast<uint8_t>(1 + v % 4);
+    spec.value = 0x1000u + v;
+    spec.levelId = level.levelId;
+    level.Class(12, kLevel).Existing(1).records = {LevelRecord(spec)};
 
-    SectorFileWriter sectorFile(level);
-    sectorFile.Objects(12, 2000, 2, {record(3, RefOf(12, 2000, 0)), record(4, RefOf(12, 4, 1))});
-    sectorFile.Objects(12, 66, 1, {MeshKlusterRecord(BoxSpec::Around(1, 0, 0, 5), {}, {}, {}, kNoRef)});
+    const bool bGroups = a_ui32Parts & kGroups;
+    if (bGroups) {
+        uint16_t ui16Groups = static_cast<uint16_t>(ui16Sectors ? ui16Sectors : 1);
+        auto& groups = level.Class(4, kGroupRoot).Created(static_cast<uint16_t>(ui16Groups + 1), ui16Groups);
+        for (uint16_t k = 0; k < ui16Groups; ++k)
+            groups.records.push_back(GroupRecord(v + k, k ? RefOf(4, kGroupRoot, 0) : RefOf(12, kLevel, 0)));
+        sector.Objects(4, kGroupRoot, ui16Groups, {GroupRecord(9, RefOf(4, kGroupRoot, ui16Groups - 1))});
+    }
 
-    std::vector<uint8_t> levelBytes = level.Build();
-    bool ok = WriteFile(folder + "/level-and-sector", fuzzinput::Join(levelBytes, sectorFile.Build())) &&
-              WriteFile(folder + "/level-only", fuzzinput::Join(levelBytes, {}));
+    if (bSectors) {
+        // Sector k has mesh cluster k and a zone to the next sector; sector 0 has them all.
+        const uint16_t ui16Zones = static_cast<uint16_t>(ui16Sectors - 1);
+        std::vector<Record> sectors, zones, klusters;
+        for (uint16_t k = 0; k < ui16Sectors; ++k) {
+            SectorSpec s;
+            s.index = static_cast<int16_t>(k);
+            s.flags = static_cast<uint16_t>((v + k) & 7);
+            s.loadedEvents = {RefOf(12, kLevel, 0), kNoRef};
+            if (v % 2) s.activatedEvents = {RefOf(12, kSector, 0)};
+            s.sceneRoot = bGroups ? RefOf(4, kGroupRoot, k) : kNoRef;
+            if (k == 0)
+                for (uint16_t z = 0; z < ui16Zones; ++z) s.zones.push_back(RefOf(12, kSas, z));
+            else
+                s.zones = {RefOf(12, kSas, static_cast<uint32_t>(k - 1))};
+            s.ref1 = RefOf(12, kLevel, 0);
+            s.firstKluster = RefOf(12, kMeshKluster, k);
+            s.box = BoxSpec::Around(100.0f * k, 0.0f, 0.0f, 40.0f);
+            sectors.push_back(SectorRecord(s));
+            klusters.push_back(MeshKlusterRecord(BoxSpec::Around(100.0f * k, 0.0f, 0.0f, 10.0f),
+                                                 {bGroups ? RefOf(4, kGroupRoot, k) : kNoRef}, {kNoRef},
+                                                 {RefOf(12, kSector, k), RefOf(12, kLevel, 0)},
+                                                 k + 1 < ui16Sectors && v % 2 ? RefOf(12, kMeshKluster, k + 1u) : kNoRef));
+        }
+        for (uint16_t z = 0; z < ui16Zones; ++z)
+            zones.push_back(SasRecord(z + 1, 0, BoxSpec::Around(100.0f * (z + 1), 0, 0, 45.0f),
+                                      BoxSpec::Around(0, 0, 0, 45.0f)));
+        level.Class(12, kSector).Created(ui16Sectors, ui16Sectors).records = sectors;
+        level.Class(12, kSas).Created(static_cast<uint16_t>(ui16Zones + 1), ui16Zones).records = zones;
+        level.Class(12, kMeshKluster).Created(static_cast<uint16_t>(ui16Sectors + 2), ui16Sectors).records = klusters;
+        sector.Objects(12, kSas, ui16Zones,
+                       {SasRecord(1, 2, BoxSpec::Around(5, 5, 5, 1), BoxSpec::Around(-5, -5, -5, 2))});
+        sector.Objects(12, kMeshKluster, ui16Sectors,
+                       {MeshKlusterRecord(BoxSpec::Around(1, 0, 0, 5), {RefOf(12, kSas, 0)}, {}, {},
+                                          RefOf(12, kMeshKluster, ui16Sectors + 1u)),
+                        MeshKlusterRecord(BoxSpec::Around(2, 0, 0, 5), {}, {RefOf(12, kLevel, 0)}, {}, kNoRef)});
+    }
+
+    if (a_ui32Parts & kBeacons) {
+        int32_t i32Owner = v % 2 ? RefOf(12, kLevel, 0) : kNoRef;
+        level.Class(12, kBeaconKluster).Created(3, 2).records = {BeaconRecord(static_cast<uint16_t>(2 + v), i32Owner),
+                                                                 BeaconRecord(0, kNoRef)};
+        sector.Objects(12, kBeaconKluster, 2, {BeaconRecord(1, kNoRef)});
+    }
+
+    if (a_ui32Parts & kCoreManager)
+        level.Class(12, kCoreManagerIndex).Existing(1).records = {Bytes([bGroups](ByteWriter& out) {
+            out.Ref(bGroups ? RefOf(4, kGroupRoot, 0) : kNoRef).Ref(kNoRef);
+        })};
+
+    const bool bTexts = a_ui32Parts & kTexts;
+    const bool bIdList = a_ui32Parts & kIdList;
+    if (bTexts) {
+        auto& locTexts = level.Class(12, kLocText).Created(2, 2);
+        locTexts.identified = 1;
+        locTexts.createdIds = {TextId(kLocText, 0), TextId(kLocText, 1)};
+        locTexts.records = {IdentifiedRecord(v), IdentifiedRecord(1)};
+        auto& stdTexts = level.Class(12, kStdText).Created(3, 2);
+        stdTexts.identified = 1;
+        stdTexts.createdIds = {TextId(kStdText, 0), TextId(kStdText, 1)};
+        stdTexts.records = {IdentifiedRecord(0), IdentifiedRecord(v)};
+        if (bIdList) {
+            // Texts made by the class before it, and one that nobody made.
+            stdTexts.L = 2;
+            stdTexts.idListIds = {TextId(kLocText, 1), kNobody};
+            stdTexts.idRecords = {IdentifiedRecord(2)};
+        }
+        auto& accessors = level.Class(6, kAccessor).Created(3, 2);
+        accessors.records = {AccessorRecord({RefOf(12, kStdText, 1)}, false),
+                             AccessorRecord({RefOf(12, kLocText, 0), kNoRef}, true)};
+        sector.Objects(12, kStdText, 2, {IdentifiedRecord(4)});
+        sector.Objects(6, kAccessor, 2, {AccessorRecord({RefOf(12, kStdText, 2), RefOf(12, kLocText, 1)}, v % 2)});
+    }
+
+    if (a_ui32Parts & kStructure) {
+        auto identified = [&](uint32_t index, uint16_t a, std::vector<Id> ids, std::vector<Record> records) -> auto& {
+            auto& c = level.Class(12, index).Created(a, static_cast<uint16_t>(ids.size()));
+            c.identified = 1;
+            c.createdIds = std::move(ids);
+            c.records = std::move(records);
+            return c;
+        };
+        identified(kVideoIndex, 1, {kVideoId}, {VideoDefinition(0, kNobody, kGameLevelId, static_cast<int32_t>(v))});
+        identified(kSpawnPointIndex, 2, {kSpawnId},
+                   {Chain({SpawnPointDefinition(0, kGameLevelId, 1, kNobody),
+                           SpawnPointEntries({1, 2, 3, static_cast<uint16_t>(v)}, kNobody, {kModuleIds[0], kNobody})})});
+        identified(kGameStateIndex, 1, {kStateId},
+                   {Chain({GameStateDefinition(0, kNobody, kSpawnId,
+                                               {StateEntries{}, StateEntries{{kModuleIds[0], 1}}, StateEntries{},
+                                                StateEntries{{kSpawnId, 0}}}),
+                           GameStateEntries({StateEntries{{kModuleIds[1], 1}},
+                                             StateEntries{{kModuleIds[0], 0}, {kModuleIds[1], 1}}, StateEntries{},
+                                             StateEntries{}})})});
+        identified(kModuleIndex, 3, {kModuleIds[0], kModuleIds[1]},
+                   {ModuleRecord({{kModuleIds[1], 1, 2, 3}, {kNobody, 0, 0, 0}}), ModuleRecord({})});
+        identified(kSekensIndex, 1, {kSekensId}, {Chain({SekensDefinition(0, kGameLevelId), SekensEntries(kNobody)})});
+        GameLevelSpec gameLevel;
+        gameLevel.flags = 0;
+        gameLevel.number = 1;
+        gameLevel.levelId = level.levelId;
+        gameLevel.modules = {kModuleIds[0], kModuleIds[1]};
+        gameLevel.spawnPoints = {kSpawnId};
+        gameLevel.videos = {kVideoId};
+        gameLevel.sequences = {kSekensId};
+        auto& levels = identified(kGameLevelIndex, 1, {kGameLevelId},
+                                  {Chain({GameLevelDefinition(gameLevel),
+                                          GameLevelEntries({kModuleIds[1]}, {kSpawnId}, {kVideoId}, {}, kVideoId)})});
+        if (bIdList) {
+            // Modules made earlier in the header, read again through the list.
+            levels.L = 1;
+            levels.idListIds = {kModuleIds[1]};
+            levels.idRecords = {ModuleRecord({{kModuleIds[0], 4, 5, 6}})};
+        }
+        sector.Objects(12, kModuleIndex, 2, {ModuleRecord({{kGameLevelId, 7, 8, 9}})});
+        sector.Objects(12, kSpawnPointIndex, 1,
+                       {Chain({SpawnPointDefinition(0, kGameLevelId, 2), SpawnPointEntries({4, 3, 2, 1}, kNobody, {})})});
+    }
+
+    if (a_ui32Parts & kDictionary) {
+        level.Class(9, kDictionaryIndex).Created(2, 2).records = {Bytes([v](ByteWriter& out) { out.U32(v); }),
+                                                                 Bytes([](ByteWriter& out) { out.U32(99); })};
+    }
+
+    if (a_ui32Parts & kTestRecords) {
+        auto& records = level.Class(12, kTestRecord).Created(5, 3);
+        records.firstInstance = static_cast<uint16_t>(v % 2);
+        records.records = {TestRecordOf(1, RefOf(12, kTestRecord, 1)),
+                           TestRecordOf(2, bSectors ? RefOf(12, kSector, 0) : RefOf(12, kLevel, 0)),
+                           TestRecordOf(3, RefOf(12, kTestRecord, 4))};
+        auto& identifiedRecords = level.Class(12, kTestIdentified).Created(2, 2);
+        identifiedRecords.identified = 1;
+        identifiedRecords.createdIds = {MakeId(2001, 0), MakeId(2001, 1)};
+        identifiedRecords.records = {[](ByteWriter& out) { out.I16(0).U32(0).U32(9); },
+                                     [](ByteWriter& out) { out.I16(2).U16(0xABCD).U32(0).U32(10); }};
+        sector.Objects(12, kTestRecord, 3,
+                       {TestRecordOf(4, RefOf(12, kTestRecord, 0)), TestRecordOf(5, RefOf(12, kTestIdentified, 1))});
+    }
+
+    if (a_ui32Parts & kBench) {
+        level.Class(12, kBenchRecord).Created(2, 1).records = {BenchRecord(3 + v, RefOf(12, kLevel, 0), "bench")};
+        sector.Objects(12, kBenchRecord, 1, {BenchRecord(5, kNoRef, "a name too long to keep")});
+    }
+
+    Files files;
+    files.level = level.Build();
+    if (a_bSector) files.sector = sector.Build();
+    return files;
+}
+
+std::string NameOf(uint32_t a_ui32Parts) {
+    static const std::array<const char*, 11> s_aNames = {"sectors", "beacons",   "groups",     "texts",
+                                                         "structure", "idlist", "records", "dictionary",
+                                                         "bench",   "core",      "area"};
+    if (a_ui32Parts == kAllParts) return "all";
+    if (a_ui32Parts == kSmallParts) return "small-all";
+    std::string name;
+    for (size_t i = 0; i < s_aNames.size(); ++i)
+        if (a_ui32Parts & (1u << i)) name += (name.empty() ? "" : "+") + std::string(s_aNames[i]);
+    return name.empty() ? "level" : name;
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
+    return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
+}
+
+}  // namespace
+
+bool WriteSeeds(const std::string& folder) {
+    const uint32_t aParts[] = {
+        0,
+        kSectors,
+        kSectors | kGroups,
+        kSectors | kBeacons,
+        kSectors | kGroups | kBeacons | kArea,
+        kBeacons | kCoreManager,
+        kGroups | kCoreManager,
+        kTexts,
+        kTexts | kIdList,
+        kStructure,
+        kStructure | kIdList,
+        kStructure | kTexts | kIdList | kGroups,
+        kTestRecords,
+        kTestRecords | kSectors,
+        kDictionary | kTestRecords,
+        kBench | kArea,
+        kSmallParts,
+        kAllParts,
+    };
+    bool ok = true;
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& level, const std::vector<uint8_t>& sector) {
+        ok = WriteFile(folder + "/" + name, fuzzinput::Join(level, sector)) && ok;
+    };
+    for (uint32_t ui32Parts : aParts) {
+        for (uint32_t ui32Variant : {0u, 1u}) {
+            std::string name = NameOf(ui32Parts) + "-v" + std::to_string(ui32Variant);
+            Files files = Build(ui32Parts, ui32Variant, true);
+            write(name + "-with-sector", files.level, files.sector);
+            if (ui32Variant == 0) write(name, files.level, {});
+        }
+    }
+    // Files cut short inside the header, the class table, the body and the sector.
+    for (uint32_t ui32Parts : {kSmallParts, kSectors | kBeacons | kTexts}) {
+        Files files = Build(ui32Parts, 2, true);
+        const size_t level = files.level.size(), sector = files.sector.size();
+        for (size_t length : {size_t{30}, level / 4, level / 2, level * 3 / 4, level - 1})
+            write(NameOf(ui32Parts) + "-level-cut-at-" + std::to_string(length), Cut(files.level, length), {});
+        for (size_t length : {size_t{10}, sector / 2, sector - 1})
+            write(NameOf(ui32Parts) + "-sector-cut-at-" + std::to_string(length), files.level, Cut(files.sector, length));
+    }
     return ok;
 }

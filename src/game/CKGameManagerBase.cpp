@@ -1,7 +1,5 @@
 #include "game/CKGameManagerBase.h"
 
-#include <cstdio>
-
 #include "core/interfaces/CKDisplayInterface.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
@@ -9,10 +7,13 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Platform.h"
 
 CKGameManagerBase::CKGameManagerBase()
     : m_pLevel(nullptr),
@@ -84,8 +85,7 @@ bool CKGameManagerBase::ImportNextLevel() {
     int iResult = pLoading ? pLoading->ImportKLevel(m_i32NumNextLevel) : 0;
     ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");
     if (iResult != 1) {
-        if (iResult == CKLoadingManager::kCannotOpen)
-            std::fprintf(stderr, "K_Err: level %d cannot be opened\n", m_i32NumNextLevel);
+        LevelFailed(m_i32NumNextLevel, pLoading ? pLoading->GetLastError() : "");
         // Asking again every frame would only repeat the same failure.
         m_i32NumNextLevel = -1;
         return false;
@@ -98,6 +98,19 @@ bool CKGameManagerBase::ImportNextLevel() {
         pLoading->ImportKLoc(pLoc->GetCurrentLanguage(), 2, m_i32CurrentLevel);
     if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->LoadLocalisedData(Timer());
     return true;
+}
+
+// Without its level there is nothing to play: the player is told which file failed and
+// why (the loading manager has said it on standard error too), and the game ends in
+// order, as a quit does, with a failure exit code, instead of running on an empty level.
+void CKGameManagerBase::LevelFailed(int a_iLevel, const char* a_szWhy) {
+    char szText[CKLoadingManager::kErrorSize + 64];
+    FormatBounded(szText, sizeof(szText), "Level %d cannot be played: %s", a_iLevel,
+                  a_szWhy && *a_szWhy ? a_szWhy : "its file cannot be read");
+    const char* szCaption = GetApplicationRecord()->m_szTitle;
+    platform::Get().messageBoxes->Show(szText, *szCaption ? szCaption : "Error", platform::MB_ICON_ERROR);
+    if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->SetExitCode(kLevelFailedExitCode);
+    RequestQuit();
 }
 
 void CKGameManagerBase::LeaveLevel() {

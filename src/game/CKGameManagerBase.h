@@ -9,6 +9,9 @@
 class CKGameManagerBase : public CKGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface)
 public:
+    // The program's exit code when a level cannot be loaded.
+    static constexpr int kLevelFailedExitCode = 1;
+
     CKGameManagerBase();
     ~CKGameManagerBase() override;
 
@@ -50,6 +53,9 @@ public:
     int GetNextLevel() const { return m_i32NumNextLevel; }
 
 protected:
+    // A level that cannot be loaded ends the game: a message box, then the quit.
+    void LevelFailed(int a_iLevel, const char* a_szWhy);
+
     CKLevel* m_pLevel;
     uint32_t m_ui32Flags;
     int32_t m_i32CurrentLevel;   // -1 = none

@@ -1,5 +1,6 @@
 #pragma once
 // Files, folders and asynchronous reads.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -72,5 +73,9 @@ public:
     using ReplaceStepHook = void (*)(EReplaceStep step);
     static void SetReplaceStepHook(ReplaceStepHook hook);
 };
+
+// The path as this system names the file: '\' separates folders as '/' does. Cut to
+// fit size.
+void ToNativePath(const char* path, char* out, size_t size);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,18 +39,47 @@ namespace platform {
 // ---------------------------------------------------------------- quit signals
 
 namespace {
-volatile sig_atomic_t g_QuitSignal = 0;
+volatile sig_atomic_t g_QuitSignal = 0;  // a quit waits to be taken
+volatile sig_atomic_t g_QuitAsked = 0;   // the ordered shut-down has been asked for
+// When it was asked for, and how long further signals count as the same request. Only
+// the handler writes the time (both signals are blocked while it runs); the grace is
+// set before the handlers are.
+struct timespec g_FirstQuit = {};
+int64_t g_GraceNanoseconds = 0;
 
-void OnQuitSignal(int) { g_QuitSignal = 1; }
+int64_t NanosecondsBetween(const struct timespec& from, const struct timespec& to) {
+    return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 + (to.tv_nsec - from.tv_nsec);
+}
+
+void OnQuitSignal(int signalNumber) {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!g_QuitAsked) {
+        g_FirstQuit = now;
+        g_QuitAsked = 1;
+        g_QuitSignal = 1;
+        return;
+    }
+    // Signals close behind the first are the same request sent again (`timeout` signals
+    // the program and then its whole group; service managers do alike): the shut-down
+    // goes on. One that comes later is someone asking again because the shut-down hangs:
+    // it ends the process at once.
+    if (NanosecondsBetween(g_FirstQuit, now) < g_GraceNanoseconds) return;
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
 }  // namespace
 
-void InstallQuitSignalHandlers() {
+void InstallQuitSignalHandlers(double graceSeconds) {
+    g_QuitSignal = 0;
+    g_QuitAsked = 0;
+    g_GraceNanoseconds = static_cast<int64_t>(graceSeconds * 1e9);
     struct sigaction action = {};
     action.sa_handler = &OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    // The first signal asks for the ordered shut-down; the handler then goes back to
-    // the default, so a second one ends a shut-down that hangs.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -6,9 +6,12 @@
 namespace platform {
 
 // SIGINT and SIGTERM only set a flag; the event loop turns it into WM_QUIT, so the
-// game shuts down in order. A second signal ends the process at once.
-void InstallQuitSignalHandlers();
-// True once per received signal.
+// game shuts down in order. Further signals within graceSeconds of the first are the
+// same request and change nothing; a signal after that ends the process at once, for a
+// shut-down that hangs. Installing starts afresh: no quit asked for yet.
+inline constexpr double kQuitSignalGraceSeconds = 2.0;
+void InstallQuitSignalHandlers(double graceSeconds = kQuitSignalGraceSeconds);
+// True once per quit request.
 bool TakeQuitSignal();
 
 // The second-instance check: true when this process holds the lock of that window

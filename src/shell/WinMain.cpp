@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKFileSystem.h"
@@ -20,6 +21,7 @@
 #include "devices/sound/TestSoundCard.h"
 #include "graphics/CheckDirectXVersion.h"
 #include "platform/EventLoop.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -36,6 +38,10 @@ void* g_pInstance = nullptr;
 // Set once the game file is imported; the 2D layer's wait loop asks the game loop to
 // quit instead of polling input while it is clear.
 uint8_t g_bGameInitialised = 0;
+// The folder given with "-Path", and why the command line was refused (empty: it was not).
+bool g_bPathGiven = false;
+std::string g_GivenPath;
+std::string g_CommandLineError;
 
 void ShowBox(const char* a_szText, const char* a_szCaption, platform::EMessageBoxIcon a_eIcon) {
     platform::Get().messageBoxes->Show(a_szText, a_szCaption, a_eIcon);
@@ -97,19 +103,39 @@ int ParseCommandLine(const char* a_szCommandLine) {
     szSearch[0] = ' ';
     std::memcpy(szSearch + 1, a_szCommandLine, length + 1);
 
-    char szPath[CKFileSystem::kPathSize];
+    // A folder given with "-Path" is taken whole or refused: one cut short, or cut at a
+    // double quote inside it, would quietly name another folder (the current one, when
+    // nothing is left), and the game would play whatever data lies there.
+    g_bPathGiven = false;
+    g_GivenPath.clear();
+    g_CommandLineError.clear();
     const char* pOption = FindCommandLineOption(szSearch, "-Path");
     if (pOption && pOption[0] == '"') {
         const char* pStart = pOption + 1;
         const char* pEnd = std::strchr(pStart, '"');
-        size_t pathLength = pEnd ? static_cast<size_t>(pEnd - pStart) : std::strlen(pStart);
-        if (pathLength >= sizeof(szPath)) pathLength = sizeof(szPath) - 1;
-        std::memcpy(szPath, pStart, pathLength);
-        szPath[pathLength] = 0;
+        g_bPathGiven = true;
+        g_GivenPath.assign(pStart, pEnd ? static_cast<size_t>(pEnd - pStart) : std::strlen(pStart));
+        // The separator the file system appends must fit too.
+        const size_t kLongest = static_cast<size_t>(CKFileSystem::kPathSize) - 2;
+        const bool bEndsInSeparator =
+            !g_GivenPath.empty() && (g_GivenPath.back() == '/' || g_GivenPath.back() == '\\');
+        if (pEnd && pEnd[1] != 0 && pEnd[1] != ' ') {
+            // The argument as it stands, up to the blank after it.
+            const char* pBlank = std::strchr(pEnd, ' ');
+            g_CommandLineError = "The data folder given with -Path holds a double quote, which cannot be passed: " +
+                                 std::string(pOption, pBlank ? pBlank : pOption + std::strlen(pOption));
+        } else if (g_GivenPath.size() > kLongest + (bEndsInSeparator ? 1 : 0)) {
+            g_CommandLineError = "The data folder given with -Path is too long (" +
+                                 std::to_string(g_GivenPath.size()) + " characters, at most " +
+                                 std::to_string(kLongest) + " and a separator): " + g_GivenPath;
+        } else {
+            SetDataPath(g_GivenPath.c_str());
+        }
     } else {
+        char szPath[CKFileSystem::kPathSize];
         FindExecutableFolder(szPath, sizeof(szPath));
+        SetDataPath(szPath);
     }
-    SetDataPath(szPath);
 
     // The number's bytes in memory order are red, green, blue; alpha is cleared.
     uint8_t* pColor = pRecord->m_aui8BackColor;
@@ -145,7 +171,18 @@ int ParseCommandLine(const char* a_szCommandLine) {
     pRecord->m_bPerformanceAnalysis = FindCommandLineOption(szSearch, "-PerformanceAnalysis") ? 1 : 0;
     pRecord->m_bMenuFlag = 1;
     MemFree(szSearch);
-    return 1;
+    return g_CommandLineError.empty() ? 1 : 0;
+}
+
+const char* GetCommandLineError() { return g_CommandLineError.c_str(); }
+
+bool CheckDataFolder() {
+    if (!g_bPathGiven || !g_CommandLineError.empty()) return g_CommandLineError.empty();
+    platform::EPathKind eKind = platform::Get().files->PathKind(g_GivenPath.c_str());
+    if (eKind == platform::PATH_DIRECTORY) return true;
+    g_CommandLineError = std::string("The data folder given with -Path ") +
+                         (eKind == platform::PATH_NONE ? "does not exist: " : "is not a folder: ") + g_GivenPath;
+    return false;
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -239,7 +276,10 @@ int WinMain(void* a_pInstance, void*, const char* a_szCommandLine, int a_iShowCo
     CApplicationRecord* pRecord = GetApplicationRecord();
     pRecord->m_pInstance = a_pInstance;
     g_pInstance = a_pInstance;
-    ParseCommandLine(a_szCommandLine);
+    if (ParseCommandLine(a_szCommandLine) != 1 || !CheckDataFolder()) {
+        ShowBox(GetCommandLineError(), pRecord->m_szTitle, platform::MB_ICON_ERROR);
+        return 1;
+    }
 
     // Always full screen, at the desktop's resolution when it can be read.
     pRecord->m_i32Width = 800;
@@ -272,7 +312,12 @@ int WinMain(void* a_pInstance, void*, const char* a_szCommandLine, int a_iShowCo
     InitEngine();
     if (CreateMainWindow(pRecord, a_iShowCommand) != 1) return 1;
     int iResult = InitGame();
-    if (iResult == 1) RunMainLoop();
+    int iExitCode = 0;
+    if (iResult == 1) {
+        RunMainLoop();
+        // A game that ended on a failure (a level it could not load) says so.
+        if (CKGameLoop* pGameLoop = GetGameLoop()) iExitCode = pGameLoop->GetExitCode();
+    }
     DestroyMainWindow(pRecord);
     ShutdownGame();
 
@@ -294,5 +339,5 @@ int WinMain(void* a_pInstance, void*, const char* a_szCommandLine, int a_iShowCo
     if (pRecord->m_bRelaunch) RelaunchMediaCenter();
     // A game that did not start (its data missing or unreadable, a device that failed)
     // ends with a failure code, so scripts and launchers can tell.
-    return iResult == 1 ? 0 : 1;
+    return iResult == 1 ? iExitCode : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/interfaces/CKGameManagerInterface.h"
@@ -14,10 +15,12 @@
 #include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CGameDescription.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/EventLoop.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "shell/WinMain.h"
@@ -172,6 +175,14 @@ private:
     std::string m_EndState;
 };
 
+// The entry reads a value up to its closing quote, so a value with a double quote in it
+// would reach it cut short: such a value is refused whole instead. Null when all fit.
+const char* ValueWithAQuote(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-' && std::strchr(argv[i], '"')) return argv[i];
+    return nullptr;
+}
+
 const char* Environment(const char* a_szName) {
     const char* szValue = std::getenv(a_szName);
     return szValue && *szValue ? szValue : nullptr;
@@ -203,9 +214,15 @@ int main(int argc, char** argv) {
         current.events = pProbe;
     }
 
-    std::string line = JoinCommandLine(argc, argv);
-    // SW_SHOWNORMAL
-    int iResult = WinMain(nullptr, nullptr, line.c_str(), 1);
+    int iResult = 1;
+    if (const char* szQuoted = ValueWithAQuote(argc, argv)) {
+        std::string text = std::string("A double quote cannot be passed in a value of the command line: ") + szQuoted;
+        platform::Get().messageBoxes->Show(text.c_str(), CGameDescription::Get().m_szTitle, platform::MB_ICON_ERROR);
+    } else {
+        std::string line = JoinCommandLine(argc, argv);
+        // SW_SHOWNORMAL
+        iResult = WinMain(nullptr, nullptr, line.c_str(), 1);
+    }
 
     if (!platform::Platform::EndSession()) {
         std::fprintf(stderr, "brelune: %s%s\n", szReplay ? "replay: " : "", platform::Platform::SessionError());

@@ -150,6 +150,31 @@ TEST_F(FileSystemTest, ResolvePathRules) {
     }
 }
 
+// Messages name a file by the path this system opens: no '\' in it, and the whole path
+// even when it is too long to open.
+TEST_F(FileSystemTest, DescribedPathsAreThePathsTheSystemOpens) {
+    m_pFileSystem->SetDataPath("build/dev");  // stored as "build/dev\"
+    struct Case {
+        std::string m_Name;
+        uint32_t m_ui32Root;
+        std::string m_Expected;
+    } cases[] = {
+        {"GAME.KWN", CKFileSystem::ROOT_DATA, "build/dev/GAME.KWN"},
+        {"LVL001\\STR01_02.KWN", CKFileSystem::ROOT_DATA, "build/dev/LVL001/STR01_02.KWN"},
+        {"Shader\\Win32\\shfct.bin", CKFileSystem::ROOT_EXE, "/opt/brelune/Shader/Win32/shfct.bin"},
+        {"saves\\a.sav", CKFileSystem::ROOT_NONE, "saves/a.sav"},
+        {std::string(300, 'a'), CKFileSystem::ROOT_DATA, "build/dev/" + std::string(300, 'a')},
+    };
+    for (const Case& c : cases) {
+        char szOut[512];
+        m_pFileSystem->DescribePath(szOut, sizeof(szOut), c.m_Name.c_str(), c.m_ui32Root);
+        EXPECT_EQ(c.m_Expected, szOut) << c.m_Name << " under root " << c.m_ui32Root;
+    }
+    char szShort[8];
+    m_pFileSystem->DescribePath(szShort, sizeof(szShort), "GAME.KWN", CKFileSystem::ROOT_DATA);
+    EXPECT_STREQ("build/d", szShort) << "cut to the buffer";
+}
+
 TEST_F(FileSystemTest, FolderPathsEndInASeparator) {
     struct Case {
         const char* m_szPath;

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/io/CKStream.h"
@@ -18,6 +21,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
+#include "core/runtime/CKTimer.h"
 #include "core/runtime/CKTrcQueue.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
@@ -25,10 +29,13 @@
 #include "support/Eventually.h"
 #include "support/KwnWriters.h"
 #include "support/TestClasses.h"
+#include "support/TestFiles.h"
 
 using namespace testdata;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t kGateClass = 2003;
 
@@ -198,6 +205,78 @@ TEST_F(LevelTest, AMissingSectorFileFailsTheLoadAndKeepsTheRequest) {
     EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
     EXPECT_EQ(m_pLevel->GetRequestedSector(), 2) << "the request stays, to be asked again";
     EXPECT_EQ(m_pLoading->GetSectorState(2), CKLoadingManager::SECTOR_NOT_LOADED);
+}
+
+// A frame record in which a_fSeconds of real time passed.
+class FrameOf : public CKTimer {
+public:
+    explicit FrameOf(float a_fSeconds) { m_afDelta[2] = a_fSeconds; }
+    double GetTime() override { return 0.0; }
+    int Init() override { return 1; }
+    void Release() override {}
+};
+
+// A sector file that cannot be loaded is said once, by its path, however often the camera
+// target asks for it; the request stays, and transitions ask again only after a wait that
+// doubles with each failure, so the sector comes in by itself once its file reads.
+TEST_F(LevelTest, AFailedSectorIsSaidOnceAndAskedForAgainAfterAGrowingWait) {
+    const std::string data = m_Data.Path().string() + "/";
+    struct Case {
+        int sector;
+        std::function<void(const fs::path&)> spoil;
+        std::string said;  // the start of the message
+    } cases[] = {
+        {1, [](const fs::path& p) { fs::remove(p); }, "the sector file " + data + "LVL001/STR01_01.KWN is missing"},
+        {2,
+         [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); },
+         data + "LVL001/STR01_02.KWN: offset "},
+        {3,
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "the sector file " + data + "LVL001/STR01_03.KWN cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const fs::path file = m_Data.Path() / SectorFileName(1, c.sector);
+        const std::vector<uint8_t> good = testfiles::ReadFile(file.string());
+        c.spoil(file);
+        testing::internal::CaptureStderr();
+        int loads = 0;
+        // Many frames with the camera target in the sector's zone; little time passes.
+        for (float seconds : {0.0f, 0.1f, 0.1f, 0.1f, 0.8f, 0.5f, 0.5f, 0.5f, 0.6f}) {
+            m_pLevel->Update(std::make_unique<FrameOf>(seconds).get());
+            MoveTo(c.sector);
+            if (m_pLevel->GetLoadingSector() == c.sector) {
+                ++loads;
+                WaitForTheWorker(c.sector);
+                m_pLevel->Update(std::make_unique<FrameOf>(0.0f).get());
+            }
+            EXPECT_EQ(m_pLevel->GetRequestedSector(), c.sector) << "the request stays";
+            EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
+        }
+        // Tried at once, after 1 s and after 2 s more.
+        EXPECT_EQ(loads, 3);
+        EXPECT_EQ(m_pLevel->GetRetryWait(), 4.0f);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("K_Err: " + c.said, 0), 0u) << said;
+        EXPECT_EQ(said.find("K_Err", 1), std::string::npos) << "said more than once: " << said;
+        EXPECT_EQ(std::string(m_pLoading->GetLastError()).rfind(c.said, 0), 0u) << m_pLoading->GetLastError();
+
+        // Mended, the file is read at the next try.
+        fs::remove_all(file);
+        m_Data.Write(SectorFileName(1, c.sector), good);
+        m_pLevel->Update(std::make_unique<FrameOf>(4.0f).get());
+        MoveTo(c.sector);
+        WaitForTheWorker(c.sector);
+        m_pLevel->Update(std::make_unique<FrameOf>(0.0f).get());
+        EXPECT_EQ(m_pLevel->GetCurrentSector(), c.sector);
+        EXPECT_EQ(m_pLevel->GetHeldSector(), CKLevel::kNone);
+        // Back to the common sector for the next case.
+        m_pLevel->RequestSector(0, false);
+        m_pLevel->Update(std::make_unique<FrameOf>(0.0f).get());
+    }
 }
 
 TEST_F(LevelTest, TurningAwayWhileASectorStreamsAbortsTheLoad) {

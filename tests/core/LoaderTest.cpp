@@ -94,10 +94,17 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
 }
 
+// The message names the file by the path the system opens, and tells a missing file from
+// one that is there but cannot be read.
 TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {
+    const std::string data = m_Data.Path().string() + "/";
     EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kCannotOpen);
-    EXPECT_NE(std::strstr(m_pLoading->GetLastError(), "GAME.KWN"), nullptr) << m_pLoading->GetLastError();
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the game file " + data + "GAME.KWN is missing");
     EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN is missing");
+    std::filesystem::create_directories(m_Data.Path() / LevelFileName(7));  // there, but no file
+    EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN cannot be read");
     EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), CKLoadingManager::kCannotOpen);
     EXPECT_FALSE(m_pLoading->IsLevelLoaded());
 }
@@ -268,8 +275,7 @@ TEST_P(BadLevelTest, FailsCleanly) {
     GetParam().mutate(level);
     EXPECT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
     std::string error = m_pLoading->GetLastError();
-    EXPECT_NE(error.find("LVL001"), std::string::npos) << error;
-    EXPECT_NE(error.find("offset"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(m_Data.Path().string() + "/LVL001/LVL01.KWN: offset ", 0), 0u) << error;
     EXPECT_FALSE(m_pLoading->IsLevelLoaded());
     EXPECT_EQ(TestLog::Get().live, 0);
     EXPECT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u);

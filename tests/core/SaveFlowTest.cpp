@@ -454,6 +454,23 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
     }
 }
 
+// The message of a damaged block names the save file the block came from, and which block.
+TEST_F(SaveFlowTest, ADamagedBlockIsNamedByItsSaveFile) {
+    const std::vector<uint8_t> good = SaveEverything();
+    struct Case {
+        size_t m_Offset;
+        const char* m_szBlock;
+    } cases[] = {{CKSaveFlow::kFirstBlockOffset + 4, "first"}, {CKSaveFlow::kSecondBlockOffset + 4, "second"}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = good;
+        std::fill_n(file.begin() + static_cast<long>(c.m_Offset), 4, 0x0C);  // a reference to nothing
+        testfiles::WriteFile(SaveFile(), file);
+        EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, Run({.kind = 0, .first = true, .second = true}).m_i32Result);
+        std::string error = m_pLoading->GetLastError();
+        EXPECT_EQ(0u, error.rfind(SaveFile() + ", " + c.m_szBlock + " block: offset ", 0)) << error;
+    }
+}
+
 TEST_F(SaveFlowTest, ASaveOverADamagedOrMisSizedFileLeavesAFileThatLoads) {
     const std::vector<uint8_t> good = SaveEverything();
     auto cut = [&](size_t size, uint8_t fill) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample data: it starts, a second start is
-# refused, SIGTERM ends it cleanly, and a missing game file is said on standard error.
+# refused, SIGTERM (sent twice, as `timeout` does) ends it cleanly, and a missing game
+# file is said on standard error.
 set -u
 program=$1
 sample=$2
@@ -16,6 +17,7 @@ mkdir -p "$HOME"
 fail() { echo "FAIL: $*"; echo "--- first run's output"; cat "$work/first.out" "$work/first.err" 2>/dev/null; exit 1; }
 
 # A missing game file: said with its path, non-zero exit.
+mkdir -p "$work/nowhere"
 timeout 60 "$program" -Path "$work/nowhere/" >"$work/missing.out" 2>"$work/missing.err"
 status=$?
 [ "$status" -ne 0 ] || fail "a missing game file exited with 0"
@@ -34,7 +36,9 @@ status=$?
 grep -q "Brelune at the Certamic Games is already running." "$work/second.err" \
   || fail "the second start did not say so: $(cat "$work/second.err")"
 
-# SIGTERM runs the ordered shut-down: exit code 0.
+# SIGTERM runs the ordered shut-down: exit code 0. A second one close behind it (as
+# `timeout` sends to the program and then to its group) does not cut the shut-down short.
+kill -TERM "$first"
 kill -TERM "$first"
 for _ in $(seq 1 300); do
   kill -0 "$first" 2>/dev/null || break

@@ -84,6 +84,33 @@ TEST_F(CommandLineTest, DataPathComesFromAQuotedPathElseTheProgramsFolder) {
     }
 }
 
+// A -Path is taken whole or refused: 258 characters and the separator fill the file
+// system's path; one more, or a double quote inside, and nothing is taken.
+TEST_F(CommandLineTest, APathThatCannotBeTakenWholeIsRefused) {
+    const std::string fits = "/" + std::string(257, 'f');
+    const std::string tooLong = fits + "g";
+    struct Case {
+        std::string line;
+        int answer;
+    } cases[] = {
+        {"-Path \"" + fits + "\"", 1},
+        {"-Path \"" + fits + "/\"", 1},  // its own separator
+        {"-Path \"" + tooLong + "\"", 0},
+        {"-Path \"" + tooLong + "/\"", 0},
+        {"-Path \"/a\"b\"", 0},
+        {"-Path \"/a\"-FullScreen", 0},
+        {"-Path \"/a\" -FullScreen", 1},
+    };
+    for (const Case& c : cases) {
+        ParseCommandLine("-Path \"/before/\"");
+        EXPECT_EQ(ParseCommandLine(c.line.c_str()), c.answer) << c.line;
+        EXPECT_EQ(std::string(GetCommandLineError()).empty(), c.answer == 1) << GetCommandLineError();
+        if (c.answer == 0) EXPECT_EQ(DataPathWithoutSeparator(), "/before") << c.line << ": nothing taken";
+    }
+    EXPECT_EQ(ParseCommandLine(("-Path \"" + fits + "\"").c_str()), 1);
+    EXPECT_EQ(DataPathWithoutSeparator(), fits);
+}
+
 TEST_F(CommandLineTest, WithoutTheProgramsPathTheDataPathIsTheCurrentFolder) {
     platform::NullPlatform::Get().system.m_ExecutablePath.clear();
     ParseCommandLine("");

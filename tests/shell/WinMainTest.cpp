@@ -88,6 +88,40 @@ TEST_F(WinMainTest, AWindowThatCannotBeMadeEndsWithOne) {
     EXPECT_TRUE(Null().messageBoxes.m_Shown.empty());
 }
 
+// A folder given with -Path that cannot be taken whole, does not exist or is no folder is
+// refused by name, with exit code 1, before anything starts; it never falls back to the
+// current folder, whose data the game would then play.
+TEST_F(WinMainTest, ADataFolderThatCannotBeUsedIsRefusedByName) {
+    char folder[] = "/tmp/data-path-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string file = dir + "/a-file";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    const std::string longPath = dir + "/" + std::string(260, 'd') + "/";
+    const std::string said = "The data folder given with -Path ";
+    struct Case {
+        std::string line;
+        std::string said;
+    } cases[] = {
+        {"-Path \"" + longPath + "\"",
+         said + "is too long (" + std::to_string(longPath.size()) + " characters, at most 258 and a separator): " +
+             longPath},
+        {"-Path \"" + dir + "/missing/\" -FullScreen", said + "does not exist: " + dir + "/missing/"},
+        {"-Path \"" + file + "\"", said + "is not a folder: " + file},
+        {"-Path \"" + dir + "/a\"b/\" -FullScreen",
+         said + "holds a double quote, which cannot be passed: \"" + dir + "/a\"b/\""},
+    };
+    for (const Case& c : cases) {
+        NullPlatform::Reset();
+        EXPECT_EQ(WinMain(nullptr, nullptr, c.line.c_str(), 1), 1) << c.line;
+        ExpectOneBox(c.said.c_str(), "Brelune at the Certamic Games");
+        if (!Null().messageBoxes.m_Shown.empty())
+            EXPECT_EQ(Null().messageBoxes.m_Shown[0].m_Icon, platform::MB_ICON_ERROR);
+    }
+    std::remove(file.c_str());
+    rmdir(folder);
+}
+
 // Prints the boxes the child showed, for the parent to match on standard error.
 void ReportBoxes() {
     for (const auto& box : NullPlatform::Get().messageBoxes.m_Shown)

@@ -6,6 +6,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
 #include "core/runtime/CoreUtilities.h"
+#include "platform/Files.h"
 #include "platform/kit/KitFileSystem.h"
 #include "platform/Platform.h"
 #include "platform/Threads.h"
@@ -97,6 +98,20 @@ void CKFileSystem::ResolvePath(char* a_szOut, const char* a_szName, uint32_t a_u
         a_szOut[0] = 0;
     else
         std::strcpy(a_szOut, a_szName);
+}
+
+void CKFileSystem::DescribePath(char* a_szOut, size_t a_Size, const char* a_szName, uint32_t a_ui32Root) {
+    if (!a_szOut || !a_Size) return;
+    if (!a_szName) a_szName = "";
+    char szPath[kPathSize];
+    ResolvePath(szPath, a_szName, a_ui32Root);
+    if (!szPath[0]) {
+        const char* szRoot = a_ui32Root == ROOT_EXE ? m_szExePath : a_ui32Root == ROOT_DATA ? m_szDataPath : "";
+        FormatBounded(a_szOut, a_Size, "%s%s", std::strchr(a_szName, ':') ? "" : szRoot, a_szName);
+        platform::ToNativePath(a_szOut, a_szOut, a_Size);
+        return;
+    }
+    platform::ToNativePath(szPath, a_szOut, a_Size);
 }
 
 CKStream* CKFileSystem::Open(const void* a_pName, int a_iMode, uint32_t a_ui32Kind, uint32_t a_ui32Root,

@@ -1,5 +1,6 @@
 #pragma once
 // The one place where streams are opened and closed.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/memory/CKHeapObject.h"
@@ -26,6 +27,9 @@ public:
     void SetDataPath(const char* a_szPath);
     void SetSavePath(const char* a_szPath);
     void ResolvePath(char* a_szOut, const char* a_szName, uint32_t a_ui32Root);
+    // The file a_szName under a_ui32Root as this system names it, for messages: the
+    // resolved path with the system's separators (also when it is too long to open).
+    void DescribePath(char* a_szOut, size_t a_Size, const char* a_szName, uint32_t a_ui32Root);
 
     // a_pName is the memory buffer for kind 3. Null when the stream cannot be had.
     // With a_iRegister 1 the stream also gets a kit stream on "QMV:" (read for modes 0

@@ -1,5 +1,7 @@
 #include "core/loading/CKLevel.h"
 
+#include <cstdio>
+
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKSectorRendererInterface.h"
@@ -12,9 +14,13 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKTimer.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
 
 K_REGISTER_CLASS(CKLevel);
+
+static_assert(CKLevel::kFailureSize == CKLoadingManager::kErrorSize, "a failure crosses over whole");
 
 namespace {
 constexpr int32_t kSectorStillStreaming = 203;
@@ -43,6 +49,17 @@ bool SectorArrived(void* a_pLevel, int32_t, uint32_t a_ui32Index) {
 }
 
 CKTriggerSynchroInterface* Synchro(CKObject* a_pObject) { return dynamic_cast<CKTriggerSynchroInterface*>(a_pObject); }
+
+// Sets or clears bit a_iIndex (a sector file number) of a_aui8Bits; true when that
+// changed it.
+bool SetBit(uint8_t (&a_aui8Bits)[16], int a_iIndex, bool a_bSet) {
+    if (a_iIndex < 0 || a_iIndex >= 128) return false;
+    uint8_t& ui8Byte = a_aui8Bits[a_iIndex >> 3];
+    const uint8_t ui8Bit = static_cast<uint8_t>(1u << (a_iIndex & 7));
+    const uint8_t ui8Before = ui8Byte;
+    ui8Byte = a_bSet ? static_cast<uint8_t>(ui8Byte | ui8Bit) : static_cast<uint8_t>(ui8Byte & ~ui8Bit);
+    return ui8Byte != ui8Before;
+}
 }  // namespace
 
 CKLevel::CKLevel()
@@ -61,7 +78,11 @@ CKLevel::CKLevel()
       m_ui8ChangeBits(0),
       m_ui32Value(0),
       m_pTriggerSynchro(nullptr),
-      m_Completion{kNone, 0, 0} {
+      m_Completion{kNone, 0, 0, {}},
+      m_i32HeldSector(kNone),
+      m_fRetryWait(0.0f),
+      m_fRetryLength(0.0f),
+      m_aui8FailureSaid{} {
     m_ppSectors = static_cast<CKSector**>(MemCalloc(1, sizeof(CKSector*)));
     m_ui32SectorArrayCapacity = m_ppSectors ? 1 : 0;
     MutexCreate(&m_AsyncFlags, "Async Flags");
@@ -112,6 +133,7 @@ int CKLevel::Load(CKStream* a_pStream, int a_iKind) {
     SyncWait(&m_AsyncFlags);
     m_Completion.m_bPending = 0;
     MutexUnlock(&m_AsyncFlags);
+    ForgetSectorFailures();
     CKSector* pCommon = GetSector(0);
     CKYellowPages::SetCommonSectorScene(pCommon ? pCommon->m_pSceneRoot : nullptr);
     return 1;
@@ -121,6 +143,7 @@ void CKLevel::Release() {
     SyncWait(&m_AsyncFlags);
     m_Completion.m_bPending = 0;
     MutexUnlock(&m_AsyncFlags);
+    ForgetSectorFailures();
     CKYellowPages::SetCommonSectorScene(nullptr);
     m_ui32SectorArrayCount = 0;
     m_i32SectorCount = 0;
@@ -193,12 +216,19 @@ void CKLevel::Update(CKTimer* a_pFrame) {
     CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
     const CVector3* pPosition = pGame ? pGame->GetCameraTargetPosition() : nullptr;
     MutexUnlock(&m_AsyncFlags);
+    if (a_pFrame && m_fRetryWait > 0.0f) m_fRetryWait -= a_pFrame->GetDelta(2);  // real time
     if (pPosition) CheckSectorTransitions(pPosition);
     for (CKSector* pSector = GetNextActiveSector(nullptr); pSector; pSector = GetNextActiveSector(pSector))
         pSector->UpdateObjects(a_pFrame);
     m_ui8ChangeBits = 0;
 }
 
+// A sector whose file failed stays requested, but transitions ask for it again only after
+// a wait that doubles with each further failure (1 s up to 32 s of real time). The file
+// does not mend itself between two frames, and asking every frame reads and refuses it
+// sixty times a second; a wait, rather than waiting for the camera target to leave and
+// come back, still brings the sector in by itself once its file can be read again (a
+// slow or remounted disk) while the player stands where it is needed.
 void CKLevel::CheckSectorTransitions(const CVector3* a_pPosition) {
     int32_t i32Target = kNone;
     if (CKSector* pCurrent = GetSector(m_i32CurrentSector)) i32Target = pCurrent->FindTransition(a_pPosition);
@@ -207,8 +237,9 @@ void CKLevel::CheckSectorTransitions(const CVector3* a_pPosition) {
     // A zone that names no sector of this level leads nowhere.
     if (i32Target != kNone && (i32Target < 0 || i32Target >= m_i32SectorCount)) i32Target = kNone;
     if (i32Target != kNone && i32Target != m_i32CurrentSector) {
-        RequestSector(i32Target, false);
-    } else if (m_i32RequestedSector != kNone && m_i32LoadingSector == kNone && m_i32UnloadingSector == kNone) {
+        if (!IsHeld(i32Target)) RequestSector(i32Target, false);
+    } else if (m_i32RequestedSector != kNone && m_i32LoadingSector == kNone && m_i32UnloadingSector == kNone &&
+               !IsHeld(m_i32RequestedSector)) {
         RequestSector(m_i32RequestedSector, false);
     }
 }
@@ -245,24 +276,61 @@ void CKLevel::StartSectorLoad(int32_t a_i32Index, bool a_bSynchronous) {
     if (a_bSynchronous) ApplySectorCompletion();
 }
 
-void CKLevel::OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess) {
-    CKLevel* pLevel = static_cast<CKLevel*>(a_pLevel);
-    pLevel->m_Completion = SectorCompletion{a_iSectorFile, static_cast<uint8_t>(a_iSuccess ? 1 : 0), 1};
+void CKLevel::OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess, const char* a_szFailure) {
+    SectorCompletion& completion = static_cast<CKLevel*>(a_pLevel)->m_Completion;
+    completion.m_i32SectorFile = a_iSectorFile;
+    completion.m_bSuccess = a_iSuccess ? 1 : 0;
+    completion.m_bPending = 1;
+    StrCopyBounded(completion.m_szFailure, a_szFailure ? a_szFailure : "", sizeof(completion.m_szFailure));
 }
 
 void CKLevel::ApplySectorCompletion() {
     SyncWait(&m_AsyncFlags);
+    int32_t i32Failed = kNone;
+    int iFailedFile = -1;
+    char szFailure[kFailureSize];
+    szFailure[0] = 0;
     if (m_Completion.m_bPending) {
         m_Completion.m_bPending = 0;
+        int32_t i32Index = m_Completion.m_i32SectorFile - m_ui8FirstSectorFile + 1;
         if (m_Completion.m_bSuccess) {
-            m_i32CurrentSector = m_Completion.m_i32SectorFile - m_ui8FirstSectorFile + 1;
+            m_i32CurrentSector = i32Index;
             m_bLoadCompleted = 1;
             m_i32RequestedSector = kNone;
+            if (m_i32HeldSector == i32Index) m_i32HeldSector = kNone;
+            // Its file reads again: a later failure is news.
+            SetBit(m_aui8FailureSaid, m_Completion.m_i32SectorFile, false);
+        } else if (m_Completion.m_szFailure[0]) {
+            i32Failed = i32Index;
+            iFailedFile = m_Completion.m_i32SectorFile;
+            StrCopyBounded(szFailure, m_Completion.m_szFailure, sizeof(szFailure));
         }
         m_i32LoadingSector = kNone;
         m_i32UnloadingSector = kNone;
     }
     MutexUnlock(&m_AsyncFlags);
+    if (i32Failed != kNone) OnSectorFailed(i32Failed, iFailedFile, szFailure);
+}
+
+void CKLevel::OnSectorFailed(int32_t a_i32Index, int a_iSectorFile, const char* a_szFailure) {
+    m_fRetryLength = a_i32Index == m_i32HeldSector && m_fRetryLength > 0.0f
+                         ? (m_fRetryLength * 2.0f < kLongestRetryWait ? m_fRetryLength * 2.0f : kLongestRetryWait)
+                         : kFirstRetryWait;
+    m_fRetryWait = m_fRetryLength;
+    m_i32HeldSector = a_i32Index;
+    // Said once per file: the retries of a file that stays bad add nothing.
+    if (!SetBit(m_aui8FailureSaid, a_iSectorFile, true)) return;
+    if (CKLoadingManager* pLoading = GetLoadingManager())
+        pLoading->ReportError(a_szFailure);
+    else
+        std::fprintf(stderr, "K_Err: %s\n", a_szFailure);
+}
+
+void CKLevel::ForgetSectorFailures() {
+    m_i32HeldSector = kNone;
+    m_fRetryWait = 0.0f;
+    m_fRetryLength = 0.0f;
+    for (uint8_t& ui8Said : m_aui8FailureSaid) ui8Said = 0;
 }
 
 void CKLevel::UnloadCurrentSector() {

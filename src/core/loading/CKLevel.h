@@ -13,6 +13,11 @@ class CKLevel : public CKManagedObject {
 public:
     static constexpr int32_t kNone = -2;
     static constexpr uint8_t kChangeBits = 0x3;
+    // A sector whose file failed is asked for again after this many seconds, twice as
+    // many after each further failure, up to the longest wait.
+    static constexpr float kFirstRetryWait = 1.0f;
+    static constexpr float kLongestRetryWait = 32.0f;
+    static constexpr size_t kFailureSize = 512;
 
     CKLevel();
     ~CKLevel() override;
@@ -47,7 +52,7 @@ public:
     // The loading manager's completion, called with the "Async Flags" mutex held, on the
     // "Streaming Thread" or, for a synchronous load, on the caller's: it only leaves a
     // record of the load for the main thread.
-    static void OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess);
+    static void OnSectorFileLoaded(void* a_pLevel, int a_iSectorFile, int a_iSuccess, const char* a_szFailure);
     // Main thread: takes a completion's record into the sector fields. Update does it
     // first, and so does every request, unload, wait and stop, so that none of them
     // decides on fields that a finished load has not reached yet.
@@ -64,6 +69,10 @@ public:
     uint8_t GetFirstSectorFile() const { return m_ui8FirstSectorFile; }
     int SectorFileOf(int32_t a_i32Index) const { return m_ui8FirstSectorFile + a_i32Index - 1; }
     CKSyncHandle* GetAsyncFlagsMutex() { return &m_AsyncFlags; }
+    // The sector whose file failed last and that transitions leave alone for a while
+    // (kNone when none), and the seconds until they may ask for it again.
+    int32_t GetHeldSector() const { return m_i32HeldSector; }
+    float GetRetryWait() const { return m_fRetryWait; }
     const CUniqueId& GetLevelId() const { return m_LevelId; }
 
 private:
@@ -72,11 +81,18 @@ private:
     // The streamed sector goes out: its objects sleep and its scene leaves the renderer.
     void DeactivateStreamedSector(CKSector* a_pSector);
 
+    // Whether a transition may ask for the sector now.
+    bool IsHeld(int32_t a_i32Index) const { return a_i32Index == m_i32HeldSector && m_fRetryWait > 0.0f; }
+    // Main thread: a load of a_i32Index failed on its file; says so once and holds it off.
+    void OnSectorFailed(int32_t a_i32Index, int a_iSectorFile, const char* a_szFailure);
+    void ForgetSectorFailures();
+
     // A load's end as the completion reports it, guarded by "Async Flags".
     struct SectorCompletion {
         int32_t m_i32SectorFile;
         uint8_t m_bSuccess;
         uint8_t m_bPending;
+        char m_szFailure[kFailureSize];  // empty unless the file refused the load
     };
 
     CKSector** m_ppSectors;
@@ -97,4 +113,10 @@ private:
     CKObject* m_pTriggerSynchro;
     CUniqueId m_LevelId;
     SectorCompletion m_Completion;
+    // Main thread only: the failed sector held off, its wait and the wait's current
+    // length, and the sector files whose failure has been said (one bit each).
+    int32_t m_i32HeldSector;
+    float m_fRetryWait;
+    float m_fRetryLength;
+    uint8_t m_aui8FailureSaid[16];
 };

@@ -16,6 +16,8 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CoreUtilities.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
 
 K_REGISTER_CLASS(CKLoadingManager);
 
@@ -47,9 +49,13 @@ void SetAbortFlag(uint8_t a_bAbort) {
 }
 
 // The kind and the name of the file being read: per thread, since a sector may stream
-// while the main thread reads a localisation file.
+// while the main thread reads a localisation file. The name is the path as the system
+// names the file.
 thread_local int t_iLoadKind = 0;
 thread_local const char* t_szFile = "";
+// On the streaming thread: where the job keeps its first failure. The worker reports
+// nothing itself; the main thread does when it takes the load's record in.
+thread_local char* t_pJobFailure = nullptr;
 
 bool AbortRequested() {
     SyncWait(&g_StreamingMutex);
@@ -65,6 +71,21 @@ CKStream* OpenDataFile(const char* a_szName) {
 
 void CloseDataFile(CKStream* a_pStream) {
     if (CKFileSystem* pFiles = CKYellowPages::GetFileSystem()) pFiles->Close(a_pStream);
+}
+
+// The data file a_szName as the system names it, for messages.
+void DescribeDataFile(char* a_szOut, size_t a_Size, const char* a_szName) {
+    if (CKFileSystem* pFiles = CKYellowPages::GetFileSystem())
+        pFiles->DescribePath(a_szOut, a_Size, a_szName, CKFileSystem::ROOT_DATA);
+    else
+        StrCopyBounded(a_szOut, a_szName, a_Size);
+}
+
+// Why a data file did not open: it is not there, or it is there and cannot be read (no
+// permission, or something other than a file in its place).
+void DescribeOpenFailure(char* a_szOut, size_t a_Size, const char* a_szKind, const char* a_szPath) {
+    bool bMissing = platform::Get().files->PathKind(a_szPath) == platform::PATH_NONE;
+    FormatBounded(a_szOut, a_Size, "the %s file %s %s", a_szKind, a_szPath, bMissing ? "is missing" : "cannot be read");
 }
 
 CKObject* AsObject(CKBaseObject* a_pObject) { return static_cast<CKObject*>(a_pObject); }
@@ -120,9 +141,20 @@ int CKLoadingManager::Fail(CKStream* a_pStream, const char* a_szFormat, ...) {
     VFormatBounded(szWhat, sizeof(szWhat), a_szFormat, args);
     va_end(args);
     long lOffset = a_pStream ? static_cast<long>(a_pStream->Tell()) : 0;
-    FormatBounded(m_szLastError, sizeof(m_szLastError), "%s: offset %ld: %s", t_szFile, lOffset, szWhat);
-    std::fprintf(stderr, "K_Err: %s\n", m_szLastError);
+    char szText[kErrorSize];
+    FormatBounded(szText, sizeof(szText), "%s: offset %ld: %s", t_szFile, lOffset, szWhat);
+    if (t_pJobFailure) {
+        // The first failure is the cause; what follows from it adds nothing.
+        if (!t_pJobFailure[0]) StrCopyBounded(t_pJobFailure, szText, kErrorSize);
+    } else {
+        ReportError(szText);
+    }
     return kBadData;
+}
+
+void CKLoadingManager::ReportError(const char* a_szText) {
+    StrCopyBounded(m_szLastError, a_szText ? a_szText : "", sizeof(m_szLastError));
+    std::fprintf(stderr, "K_Err: %s\n", m_szLastError);
 }
 
 // ---------------------------------------------------------------- file names
@@ -149,20 +181,18 @@ int CKLoadingManager::ImportKGame() {
     t_iLoadKind = 1;
     char szName[64];
     FormatBounded(szName, sizeof(szName), "%s%s", "GAME", ".KWN");
-    t_szFile = "GAME.KWN";
+    char szPath[kErrorSize];
+    DescribeDataFile(szPath, sizeof(szPath), szName);
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
-        char szPath[CKFileSystem::kPathSize];
-        if (CKFileSystem* pFiles = CKYellowPages::GetFileSystem())
-            pFiles->ResolvePath(szPath, szName, CKFileSystem::ROOT_DATA);
-        else
-            StrCopyBounded(szPath, szName, sizeof(szPath));
-        FormatBounded(m_szLastError, sizeof(m_szLastError), "cannot open the game file %s", szPath);
-        std::fprintf(stderr, "K_Err: %s\n", m_szLastError);
+        char szText[kErrorSize];
+        DescribeOpenFailure(szText, sizeof(szText), "game", szPath);
+        ReportError(szText);
         return ReportKErr(kCannotOpen, "K_Err: FILE_CANNOT_BE_OPENED");
     }
     ReleaseKGame();
     pStream->ClearReadError();
+    t_szFile = szPath;
 
     int iResult = kDone;
     uint32_t ui32Count = pStream->ReadU32();
@@ -255,6 +285,7 @@ int CKLoadingManager::ImportKGame() {
     if (iResult == kDone)
         for (uint32_t i = 0; i < ui32Count; ++i) m_ppGameObjects[i]->AfterLoad(1);
     CloseDataFile(pStream);
+    t_szFile = "";
     if (iResult != kDone) {
         ReleaseKGame();
         // The game manager made for this file goes with it.
@@ -311,10 +342,15 @@ int CKLoadingManager::ImportKLevel(int a_iLevel) {
     t_iLoadKind = 0;
     char szName[64];
     FormatLevelFileName(szName, sizeof(szName), a_iLevel);
+    char szFile[kErrorSize];
+    DescribeDataFile(szFile, sizeof(szFile), szName);
     CKStream* pStream = OpenDataFile(szName);
-    if (!pStream) return kCannotOpen;
-    char szFile[64];
-    StrCopyBounded(szFile, szName, sizeof(szFile));
+    if (!pStream) {
+        char szText[kErrorSize];
+        DescribeOpenFailure(szText, sizeof(szText), "level", szFile);
+        ReportError(szText);
+        return kCannotOpen;
+    }
     t_szFile = szFile;
     int iResult = ImportKFile(pStream, kWholeLevel);
     CloseDataFile(pStream);
@@ -615,7 +651,7 @@ bool CKLoadingManager::LoadKSector(int a_iSectorFile, bool a_bSynchronous, void*
     // The previous load has completed, so its worker has no more than its end to run.
     JoinStreamingThread();
     m_Job = SectorJob{nullptr, this, 0, a_iSectorFile, a_pRequester, a_pfnCallback, CKYellowPages::GetLevel(),
-                      m_ui8CurrentLevel};
+                      m_ui8CurrentLevel, {}};
     m_ui32ObjectsLoaded = 0;
     m_aui32SectorStates[a_iSectorFile] = SECTOR_LOADING;
     m_ui8StreamingSector = static_cast<uint8_t>(a_iSectorFile);
@@ -627,6 +663,10 @@ bool CKLoadingManager::LoadKSector(int a_iSectorFile, bool a_bSynchronous, void*
     m_ThreadParameter = CKThreadParameter{&StreamSectorJob, &StreamSectorDone, &m_Job};
     if (!CreateWorkerThread(&m_StreamingThread, &m_ThreadParameter, "Streaming Thread", -1)) {
         // No thread: the load ends at once as a failed one, so nothing waits for it.
+        char szName[64], szPath[kErrorSize];
+        FormatSectorFileName(szName, sizeof(szName), m_Job.m_iLevel, a_iSectorFile);
+        DescribeDataFile(szPath, sizeof(szPath), szName);
+        FormatBounded(m_Job.m_szFailure, sizeof(m_Job.m_szFailure), "no thread could be started to read %s", szPath);
         StreamSectorDone(&m_Job);
     }
     return true;
@@ -635,21 +675,29 @@ bool CKLoadingManager::LoadKSector(int a_iSectorFile, bool a_bSynchronous, void*
 void CKLoadingManager::StreamSectorJob(void* a_pJob) {
     SectorJob* pJob = static_cast<SectorJob*>(a_pJob);
     pJob->m_bSuccess = 0;
+    pJob->m_szFailure[0] = 0;
     if (AbortRequested()) return;
     CKLoadingManager* pManager = pJob->m_pManager;
-    char szName[64];
+    char szName[64], szPath[kErrorSize];
     FormatSectorFileName(szName, sizeof(szName), pJob->m_iLevel, pJob->m_iSector);
+    DescribeDataFile(szPath, sizeof(szPath), szName);
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
+        DescribeOpenFailure(pJob->m_szFailure, sizeof(pJob->m_szFailure), "sector", szPath);
         pManager->m_aui32SectorStates[pJob->m_iSector] = SECTOR_NOT_LOADED;
         return;
     }
     t_iLoadKind = 0;
-    t_szFile = szName;
+    t_szFile = szPath;
+    t_pJobFailure = pJob->m_szFailure;
     pJob->m_pStream = pStream;
-    pJob->m_bSuccess = pManager->ImportKFile(pStream, pJob->m_iSector) == kDone ? 1 : 0;
+    int iResult = pManager->ImportKFile(pStream, pJob->m_iSector);
+    pJob->m_bSuccess = iResult == kDone ? 1 : 0;
+    if (iResult == kBadData && !pJob->m_szFailure[0])
+        FormatBounded(pJob->m_szFailure, sizeof(pJob->m_szFailure), "%s: the file is damaged", szPath);
     CloseDataFile(pStream);
     pJob->m_pStream = nullptr;
+    t_pJobFailure = nullptr;
     t_szFile = "";
 }
 
@@ -660,6 +708,8 @@ void CKLoadingManager::StreamSectorDone(void* a_pJob) {
     CKLevel* pLevel = pJob->m_pLevel;
     if (pLevel) SyncWait(pLevel->GetAsyncFlagsMutex());
     bool bAbort = AbortRequested();
+    // An aborted load was given up, not refused by its file: it names no failure.
+    const char* szFailure = !pJob->m_bSuccess && !bAbort && pJob->m_szFailure[0] ? pJob->m_szFailure : nullptr;
     if (!pJob->m_bSuccess || bAbort) {
         pManager->UnloadKSector(pJob->m_iSector);
         SetAbortFlag(0);
@@ -667,7 +717,8 @@ void CKLoadingManager::StreamSectorDone(void* a_pJob) {
     } else {
         pManager->m_aui32SectorStates[pJob->m_iSector] = SECTOR_LOADED;
     }
-    if (pJob->m_pfnCallback) pJob->m_pfnCallback(pJob->m_pRequester, pJob->m_iSector, pJob->m_bSuccess);
+    if (pJob->m_pfnCallback)
+        pJob->m_pfnCallback(pJob->m_pRequester, pJob->m_iSector, pJob->m_bSuccess, szFailure);
     SemaphoreSignal(&pManager->m_SectorDone);
     if (pLevel) MutexUnlock(pLevel->GetAsyncFlagsMutex());
 }
@@ -781,8 +832,10 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
         return kCannotOpen;
     int iSavedKind = t_iLoadKind;
     const char* szSavedFile = t_szFile;
+    char szFile[kErrorSize];
+    DescribeDataFile(szFile, sizeof(szFile), szName);
     t_iLoadKind = a_iKind;
-    t_szFile = szName;
+    t_szFile = szFile;
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
         t_iLoadKind = iSavedKind;
@@ -826,7 +879,14 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
     return iResult;
 }
 
-int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad) {
+CKLoadingManager::NamedSource::NamedSource(const char* a_szName) : m_szSaved(t_szFile) {
+    if (a_szName) t_szFile = a_szName;
+}
+
+CKLoadingManager::NamedSource::~NamedSource() { t_szFile = m_szSaved; }
+
+int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad, const char* a_szSource) {
+    NamedSource source(a_szSource);
     int iSavedKind = t_iLoadKind;
     t_iLoadKind = a_iKind;
     int iResult = kDone;

@@ -2,6 +2,7 @@
 // Reads the game, level, sector and localisation files object by object, resolves the
 // object references stored in them, streams sectors and unloads them again.
 #include <atomic>
+#include <cstddef>
 
 #include "core/io/CKReferenceResolver.h"
 #include "core/io/CUniqueId.h"
@@ -20,8 +21,10 @@ constexpr CKObjectRef MakeObjectRef(uint32_t a_ui32Category, uint32_t a_ui32Clas
     return static_cast<CKObjectRef>(a_ui32Category | (a_ui32ClassIndex << 6) | (a_ui32Instance << 17));
 }
 
-// Called as (requester, sector file number, success 0 or 1) when a sector load ends.
-using SectorLoadedCallback = void (*)(void* a_pRequester, int a_iSectorFile, int a_iSuccess);
+// Called as (requester, sector file number, success 0 or 1, failure) when a sector load
+// ends. The failure names the file and what was wrong with it when the load failed on
+// its file; it is null for a success and for an aborted load, and lives only for the call.
+using SectorLoadedCallback = void (*)(void* a_pRequester, int a_iSectorFile, int a_iSuccess, const char* a_szFailure);
 
 class CKLoadingManager : public CKReferenceResolver {
     K_DECLARE_CLASS(CKLoadingManager, CKReferenceResolver)
@@ -31,6 +34,7 @@ public:
     static constexpr int kSectorCount = 127;
     static constexpr uint8_t kWholeLevel = 255;
     static constexpr uint8_t kNoSector = 255;
+    static constexpr size_t kErrorSize = 512;
 
     enum ESectorState : uint32_t { SECTOR_LOADING = 0, SECTOR_LOADED = 1, SECTOR_UNLOADING = 2, SECTOR_NOT_LOADED = 3 };
 
@@ -87,6 +91,19 @@ public:
     // look, to stop early.
     static bool IsStreamingAborted();
 
+    // Names the stream this thread reads in the messages of failed reads, for the life of
+    // the object (the file and the part of it, for a stream of another file's bytes).
+    class NamedSource {
+    public:
+        explicit NamedSource(const char* a_szName);
+        ~NamedSource();
+        NamedSource(const NamedSource&) = delete;
+        NamedSource& operator=(const NamedSource&) = delete;
+
+    private:
+        const char* m_szSaved;
+    };
+
     // The "Streaming Thread" belongs to this manager. Waits for it to end (a load's worker
     // ends with its completion); nothing when none was started. Never called with the
     // level's "Async Flags" held while the worker may still need them.
@@ -99,7 +116,8 @@ public:
     int ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel);
     // Without a_bAfterLoad the objects' after-load waits for AfterLoadObjects, so that a
     // caller reading several lists can give up before any of them takes effect.
-    int ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad = true);
+    // a_szSource names the stream in messages (the file and the part of it the list is).
+    int ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad = true, const char* a_szSource = nullptr);
     // Runs the after-load of every object of a list that ImportObjects read whole; the
     // stream stands at the list's start.
     void AfterLoadObjects(CKStream* a_pStream, int a_iKind);
@@ -131,6 +149,9 @@ public:
     CKSyncHandle* GetSectorDoneSemaphore() { return &m_SectorDone; }
     // The last failure: the file and the offset where reading stopped, and what was wrong.
     const char* GetLastError() const { return m_szLastError; }
+    // Main thread: keeps a_szText as the last failure and says it on standard error. The
+    // streaming thread never reports: its failure goes to the level in the load's record.
+    void ReportError(const char* a_szText);
 
     // File names of the data folder.
     static void FormatLevelFileName(char* a_szOut, size_t a_Size, int a_iLevel);
@@ -160,8 +181,8 @@ private:
     CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
 
     // The sector load in flight. Filled on the main thread before the worker starts; the
-    // worker writes only the stream and the success, which the main thread reads after
-    // joining it.
+    // worker writes only the stream, the success and the failure, which the main thread
+    // reads after joining it (the failure reaches the level through its completion).
     struct SectorJob {
         CKStream* m_pStream;
         CKLoadingManager* m_pManager;
@@ -171,6 +192,7 @@ private:
         SectorLoadedCallback m_pfnCallback;
         CKLevel* m_pLevel;  // whose "Async Flags" the completion takes
         int m_iLevel;       // the level number naming the sector file
+        char m_szFailure[kErrorSize];  // the file and what was wrong with it; empty when none
     };
 
     static void StreamSectorJob(void* a_pJob);
@@ -195,7 +217,7 @@ private:
     SectorJob m_Job;
     CKThreadParameter m_ThreadParameter;
     CKThreadHandle m_StreamingThread;
-    char m_szLastError[512];
+    char m_szLastError[kErrorSize];
     // Made once per game file, so that a reference into it is found by comparing words
     // rather than by asking every object its class; read by every loading thread.
     uint32_t* m_pGameRefWords = nullptr;

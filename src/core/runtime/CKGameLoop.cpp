@@ -65,7 +65,8 @@ CKGameLoop::CKGameLoop()
       m_bFocused(0),
       m_bQuitRequested(0),
       m_bQuitAllowed(1),
-      m_bInModalFrame(0) {}
+      m_bInModalFrame(0),
+      m_iExitCode(0) {}
 
 CKGameLoop::~CKGameLoop() {}
 

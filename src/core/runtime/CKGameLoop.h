@@ -50,6 +50,10 @@ public:
     bool RunModalFrame();
     void SetFocus(bool a_bFocused);
     void RequestQuit() { m_bQuitRequested = 1; }
+    // The program's exit code once the main loop ends: 0, or the failure that ended the
+    // game (the game could not go on: its data cannot be read).
+    void SetExitCode(int a_iExitCode) { m_iExitCode = a_iExitCode; }
+    int GetExitCode() const { return m_iExitCode; }
     bool IsQuitRequested() const { return m_bQuitRequested && m_bQuitAllowed; }
     uint8_t GetQuitRequest() const { return m_bQuitRequested; }
     void SetQuitAllowed(bool a_bAllowed) { m_bQuitAllowed = a_bAllowed ? 1 : 0; }
@@ -82,4 +86,5 @@ private:
     std::atomic<uint8_t> m_bQuitRequested;  // also read by posters of system messages on other threads
     uint8_t m_bQuitAllowed;
     uint8_t m_bInModalFrame;
+    int m_iExitCode;
 };

@@ -30,7 +30,8 @@ CKObjectImages::~CKObjectImages() {
     delete m_pImages;
 }
 
-bool CKObjectImages::AddList(CKStream* a_pList, int a_iKind) {
+bool CKObjectImages::AddList(CKStream* a_pList, int a_iKind, const char* a_szSource) {
+    CKLoadingManager::NamedSource source(a_szSource);
     int32_t i32Start = a_pList->Tell();
     bool bHadReadError = a_pList->HasReadError();
     int32_t i32Size = a_pList->GetSize();

@@ -24,8 +24,9 @@ public:
     // Notes the objects that the object list at the stream's position names, for pass
     // a_iKind; the stream is left as it was. A list that does not hold together is
     // followed only as far as it does: an import refuses such a list before any object
-    // reads from it. False when there is no memory for them.
-    bool AddList(CKStream* a_pList, int a_iKind);
+    // reads from it. False when there is no memory for them. a_szSource names the list's
+    // stream in messages.
+    bool AddList(CKStream* a_pList, int a_iKind, const char* a_szSource = nullptr);
     // Takes the image of every object noted, once. False when it cannot be kept.
     bool Take();
     // Loads back, last first, every object whose image is no longer the one taken (an

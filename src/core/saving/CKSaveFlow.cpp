@@ -15,6 +15,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKObjectImages.h"
 #include "core/saving/CKSavingManager.h"
 
@@ -431,12 +432,18 @@ uint8_t CKSaveFlow::Import(int a_iPhase, uint8_t) {
     if ((m_bFirstBlock || m_bSecondBlock) && (!m_pLoadingManager || !m_pSavingManager)) return Fail(TEXT_DAMAGED);
     int32_t i32FirstStart = m_bFirstBlock ? m_pFirstStream->Tell() : 0;
     int32_t i32SecondStart = m_bSecondBlock ? m_pSecondStream->Tell() : 0;
+    // Messages name each block by the save file it came from.
+    const WIN32_CKSaveDevice* pSaveDevice = m_pFileSystem ? m_pFileSystem->GetSaveDevice() : nullptr;
+    const char* szSaveFile = pSaveDevice && pSaveDevice->GetFilePath()[0] ? pSaveDevice->GetFilePath() : "the save file";
+    char szFirst[CKLoadingManager::kErrorSize], szSecond[CKLoadingManager::kErrorSize];
+    FormatBounded(szFirst, sizeof(szFirst), "%s, first block", szSaveFile);
+    FormatBounded(szSecond, sizeof(szSecond), "%s, second block", szSaveFile);
     CKObjectImages before(m_pFileSystem, m_pLoadingManager, m_pSavingManager);
-    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5)) ||
-        (m_bSecondBlock && !before.AddList(m_pSecondStream, 6)) || !before.Take())
+    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5, szFirst)) ||
+        (m_bSecondBlock && !before.AddList(m_pSecondStream, 6, szSecond)) || !before.Take())
         return Fail(TEXT_READ_ERROR);
-    if ((m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false) != 1) ||
-        (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false) != 1)) {
+    if ((m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false, szFirst) != 1) ||
+        (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false, szSecond) != 1)) {
         before.Restore();
         return Fail(TEXT_DAMAGED);
     }

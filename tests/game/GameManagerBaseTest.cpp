@@ -1,0 +1,88 @@
+// The game manager's level flow when the level file cannot be loaded: the player is told
+// which file and why, and the game ends with a failure instead of running on no level.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKGameLoop.h"
+#include "game/CKY6GameManager.h"
+#include "platform/MessageBoxes.h"
+#include "platform/NullPlatform.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/KwnWriters.h"
+
+using namespace testdata;
+
+namespace {
+
+class GameManagerBaseTest : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
+        m_pSavedLoop = CKYellowPages::GetGameLoop();
+        m_pLoop = new CKGameLoop();
+        CKYellowPages::SetGameLoop(m_pLoop);
+        m_pGame = static_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
+        m_pLoop->SetGameManager(m_pGame);
+        m_pGame->Init();
+    }
+    void TearDown() override {
+        m_pLoop->SetGameManager(nullptr);
+        DestroyObject(m_pGame);
+        CKYellowPages::SetGameLoop(m_pSavedLoop);
+        delete m_pLoop;
+        platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
+        LoaderFixture::TearDown();
+    }
+
+    CKGameLoop* m_pLoop = nullptr;
+    CKGameLoop* m_pSavedLoop = nullptr;
+    CKY6GameManager* m_pGame = nullptr;
+};
+
+TEST_F(GameManagerBaseTest, ALevelThatCannotBeLoadedIsShownByItsFileAndEndsTheGame) {
+    const std::string data = m_Data.Path().string() + "/";
+    const std::filesystem::path file = m_Data.Path() / LevelFileName(1);
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    std::vector<uint8_t> cut = level.Build();
+    cut.resize(cut.size() / 2);
+    struct Case {
+        std::function<void()> make;
+        std::string said;  // the start of the box's text
+    } cases[] = {
+        {[] {}, "Level 1 cannot be played: the level file " + data + "LVL001/LVL01.KWN is missing"},
+        {[&] { std::filesystem::create_directories(file); },
+         "Level 1 cannot be played: the level file " + data + "LVL001/LVL01.KWN cannot be read"},
+        {[&] {
+             std::filesystem::remove_all(file);
+             m_Data.Write(LevelFileName(1), cut);
+         },
+         "Level 1 cannot be played: " + data + "LVL001/LVL01.KWN: offset "},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
+        m_pLoop->SetExitCode(0);
+        m_pGame->RequestLevel(1);
+        EXPECT_FALSE(m_pGame->ImportNextLevel());
+        const auto& shown = platform::NullPlatform::Get().messageBoxes.m_Shown;
+        ASSERT_EQ(shown.size(), 1u) << c.said;
+        EXPECT_EQ(shown[0].m_Text.rfind(c.said, 0), 0u) << shown[0].m_Text;
+        EXPECT_EQ(shown[0].m_Icon, platform::MB_ICON_ERROR);
+        EXPECT_TRUE(m_pLoop->IsQuitRequested()) << c.said << ": the game ends";
+        EXPECT_EQ(m_pLoop->GetExitCode(), 1) << c.said;
+        EXPECT_EQ(m_pGame->GetNextLevel(), -1) << c.said << ": not asked for again";
+        EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+    }
+}
+
+}  // namespace
