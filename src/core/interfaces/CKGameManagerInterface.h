@@ -1,4 +1,7 @@
 #pragma once
+// core/interfaces: what the core calls above it through (graphics, input, sound, video,
+// display, 2D, sector renderer, game manager, services); higher subsystems derive from
+// these.
 #include "core/objects/CKManagedObject.h"
 
 class CKLevel;

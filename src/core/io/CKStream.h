@@ -1,4 +1,7 @@
 #pragma once
+// core/io: streams (memory, file, buffered), the file system and its devices, the save
+// device and the 128-bit identifiers.
+//
 // The engine's byte stream: every object's Save and Load goes through one. Numbers are
 // little-endian in every stream. A stream also carries the objects that turn object
 // pointers into references and back.

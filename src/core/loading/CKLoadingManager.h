@@ -1,4 +1,7 @@
 #pragma once
+// core/loading: the loading manager, levels, sectors and sector streaming, transition
+// zones, mesh and beacon clusters.
+//
 // Reads the game, level, sector and localisation files object by object, resolves the
 // object references stored in them, streams sectors and unloads them again.
 #include <atomic>

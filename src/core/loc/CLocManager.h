@@ -1,4 +1,6 @@
 #pragma once
+// core/loc: the localisation manager and the text objects.
+//
 // Owns the localised strings: the text objects of the game file, the table of texts
 // found by number, the language slots of the global localisation file and the text
 // variables that interface texts display.

@@ -1,4 +1,6 @@
 #pragma once
+// core/math: vectors, matrices, quaternions, colours, boxes, segments and approaches.
+//
 // The rendering kit's matrix layout (64 bytes, also the stream form): right, flags, up,
 // reserved, at, reserved, position, reserved. Row vectors: a point becomes
 // x*right + y*up + z*at + position. Rotation frames are right-handed (right x up = at).

@@ -1,4 +1,8 @@
 #pragma once
+// core/objects: the object model (base object, object, managed object, system
+// managers, services, entities, groups, components), the class registry and the class
+// identity table, the directory of managers, the core manager and errors.
+//
 // The primitive root of every engine object. The kind test stands in for run-time
 // type information: each class answers true for its own full identifier and for
 // those of its ancestors.

@@ -1,4 +1,6 @@
 #pragma once
+// core/runtime: the game loop, the service manager, the clock and timers, threads and
+// locks, the system-message queue, the application record and small utilities.
 #include <atomic>
 
 #include "core/objects/CKManagedObject.h"

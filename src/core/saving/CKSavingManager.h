@@ -1,4 +1,5 @@
 #pragma once
+// core/saving: the saving manager, the save file stream, object images and the save flow.
 #include "core/objects/CKBaseObject.h"
 
 class CKObject;

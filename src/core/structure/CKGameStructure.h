@@ -1,4 +1,7 @@
 #pragma once
+// core/structure: the game structure, game levels, modules, spawn points, game states,
+// videos, sequences, the group root and players.
+//
 // The game as the player progresses through it: its game levels, its game states
 // (starting situations and saved progress), the links of its modules and the current
 // spawn point. The game file defines it; each level file adds what lives with the level.
