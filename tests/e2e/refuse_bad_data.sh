@@ -5,15 +5,7 @@
 set -u
 program=$(realpath "$1")
 sample=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR"
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-export HOME=$work/home
-mkdir -p "$HOME"
+source "$(dirname "$0")/headless.sh"
 failed=0
 
 # expect_refusal NAME TEXT -- ARGS...: the program, run from the sample data folder (whose

@@ -7,15 +7,8 @@
 set -u
 program=$1
 sample=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${recorder:-}" ] && kill -9 "$recorder" 2>/dev/null' EXIT
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR"
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-export HOME=$work/home
-mkdir -p "$HOME"
+source "$(dirname "$0")/headless.sh"
+trap 'cleanup_work; [ -n "${recorder:-}" ] && kill -9 "$recorder" 2>/dev/null' EXIT
 fail() {
   echo "FAIL: $*"
   for f in recorded.err replayed.err; do
