@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/Threads.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -53,9 +54,13 @@ uint64_t RecordSession::ThreadKey() {
     return t_Key;
 }
 
-void RecordSession::AddWindow(WindowHandle window) {
+WindowHandle RecordSession::CreateWindow(Window& inner, const char* className, const char* title, int width,
+                                         int height, bool fullScreen) {
+    WindowHandle window = inner.Create(className, title, width, height, fullScreen);
+    if (!window) return nullptr;
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Windows.push_back(window);
+    return window;
 }
 
 uint32_t RecordSession::WindowNumber(WindowHandle window) const {

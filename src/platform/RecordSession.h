@@ -14,6 +14,7 @@
 namespace platform {
 
 class Threads;
+class Window;
 struct SyncObject;
 struct ThreadHandle;
 
@@ -26,12 +27,14 @@ public:
     // kMainThread, the start number of a thread started through StartThread, or
     // kUnknownThread.
     uint32_t CurrentThread() const;
+    // Makes a window through inner and gives it the next number.
+    WindowHandle CreateWindow(Window& inner, const char* className, const char* title, int width, int height,
+                              bool fullScreen);
     // Starts entry on a thread of inner that knows its start number.
     ThreadHandle* StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority);
     // A number of its own for every thread, never 0.
     static uint64_t ThreadKey();
 
-    void AddWindow(WindowHandle window);
     uint32_t WindowNumber(WindowHandle window) const;
     WindowHandle WindowOf(uint32_t number) const;
 

@@ -10,15 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Clock.h"
-#include "platform/EventLoop.h"
-#include "platform/Files.h"
-#include "platform/Gpu.h"
+#include "platform/FollowingThreads.h"
+#include "platform/ForwardingPlatform.h"
 #include "platform/RecordSession.h"
-#include "platform/System.h"
-#include "platform/Threads.h"
-#include "platform/Window.h"
 
 namespace platform {
 
@@ -120,27 +114,50 @@ bool GiveText(const RecordedCall& call, char* out, size_t size, bool truncate) {
     return true;
 }
 
+// What every replaying back end adds to the one it wraps: the main thread's questions
+// are answered from the script.
+template <class Forwarding>
+class Replayer : public Forwarding {
+public:
+    template <class Inner>
+    Replayer(Inner& inner, RecordSession& session, Script& script)
+        : Forwarding(inner), m_Session(session), m_Script(script) {}
+
+protected:
+    // The next recorded call for the main thread; null on other threads and once the run
+    // has left the recording.
+    const RecordedCall* MainCall(ECall kind) { return m_Session.OnMainThread() ? m_Script.Next(kind) : nullptr; }
+    // The recorded answer, or live's when there is none.
+    template <class Live>
+    bool FlagOr(ECall kind, Live live) {
+        const RecordedCall* call = MainCall(kind);
+        return call ? call->flag != 0 : live();
+    }
+    template <class Live>
+    uint64_t ValueOr(ECall kind, Live live) {
+        const RecordedCall* call = MainCall(kind);
+        return call ? call->value : live();
+    }
+
+    RecordSession& m_Session;
+    Script& m_Script;
+};
+
 // ---------------------------------------------------------------- window and messages
 
-class ReplayWindow : public Window {
+class ReplayWindow : public Replayer<ForwardingWindow> {
 public:
-    ReplayWindow(Window& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     // Making and removing windows is done for real; the answer must be the recorded one.
     bool RegisterClass(const char* className, WindowProc proc) override {
-        bool ok = m_Inner.RegisterClass(className, proc);
-        CheckDone(ECall::RegisterClass, ok);
-        return ok;
+        return CheckDone(ECall::RegisterClass, m_Inner.RegisterClass(className, proc));
     }
     bool UnregisterClass(const char* className) override {
-        bool ok = m_Inner.UnregisterClass(className);
-        CheckDone(ECall::UnregisterClass, ok);
-        return ok;
+        return CheckDone(ECall::UnregisterClass, m_Inner.UnregisterClass(className));
     }
     WindowHandle Create(const char* className, const char* title, int width, int height, bool fullScreen) override {
-        WindowHandle window = m_Inner.Create(className, title, width, height, fullScreen);
-        if (window) m_Session.AddWindow(window);
+        WindowHandle window = m_Session.CreateWindow(m_Inner, className, title, width, height, fullScreen);
         if (const RecordedCall* call = MainCall(ECall::CreateWindow)) {
             m_Script.Expect(call->width == width && call->height == height,
                             "a window of " + Number(width) + "x" + Number(height) + " was made, the recording made " +
@@ -157,30 +174,18 @@ public:
         }
         return ok;
     }
-    void SetTitle(WindowHandle window, const char* title) override { m_Inner.SetTitle(window, title); }
-    void Show(WindowHandle window) override { m_Inner.Show(window); }
-    void ShowCursor(bool show) override { m_Inner.ShowCursor(show); }
-    void ClipCursor(WindowHandle window, bool clip) override { m_Inner.ClipCursor(window, clip); }
 
     // Questions about the machine get the recorded answer.
     bool GetDesktopSize(int* width, int* height) override {
         const RecordedCall* call = MainCall(ECall::DesktopSize);
         if (!call) return m_Inner.GetDesktopSize(width, height);
-        if (call->flag) {
-            *width = call->width;
-            *height = call->height;
-        }
-        return call->flag != 0;
+        return GiveSize(*call, width, height);
     }
     bool GetClientSize(WindowHandle window, int* width, int* height) override {
         const RecordedCall* call = MainCall(ECall::ClientSize);
         if (!call || !CheckWindow(*call, m_Session.WindowNumber(window)))
             return m_Inner.GetClientSize(window, width, height);
-        if (call->flag) {
-            *width = call->width;
-            *height = call->height;
-        }
-        return call->flag != 0;
+        return GiveSize(*call, width, height);
     }
     bool SetGamma(WindowHandle window, float gamma) override {
         bool ok = m_Inner.SetGamma(window, gamma);
@@ -198,14 +203,20 @@ public:
     }
     // Not asked of the machine: the replay takes no instance lock.
     bool IsAlreadyRunning(const char* className, const char* title) override {
-        const RecordedCall* call = MainCall(ECall::AlreadyRunning);
-        return call ? call->flag != 0 : m_Inner.IsAlreadyRunning(className, title);
+        return FlagOr(ECall::AlreadyRunning, [&] { return m_Inner.IsAlreadyRunning(className, title); });
     }
 
 private:
-    const RecordedCall* MainCall(ECall kind) { return m_Session.OnMainThread() ? m_Script.Next(kind) : nullptr; }
-    void CheckDone(ECall kind, bool ok) {
+    bool CheckDone(ECall kind, bool ok) {
         if (const RecordedCall* call = MainCall(kind)) CheckAnswer(*call, ok);
+        return ok;
+    }
+    static bool GiveSize(const RecordedCall& call, int* width, int* height) {
+        if (call.flag) {
+            *width = call.width;
+            *height = call.height;
+        }
+        return call.flag != 0;
     }
     bool CheckAnswer(const RecordedCall& call, bool ok) {
         return m_Script.Expect(call.flag == (ok ? 1 : 0), std::string(CallName(call.kind)) + " " +
@@ -217,16 +228,11 @@ private:
                                                            Number(number) + ", the recording about window " +
                                                            Number(call.subject));
     }
-
-    Window& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
-class ReplayEventLoop : public EventLoop {
+class ReplayEventLoop : public Replayer<ForwardingEventLoop> {
 public:
-    ReplayEventLoop(EventLoop& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     bool PeekMessage(WindowMessage* out) override {
         if (!m_Session.OnMainThread()) return m_Inner.PeekMessage(out);
@@ -254,8 +260,6 @@ public:
     void PostMessage(const WindowMessage&) override {}
     void PostQuitMessage(int) override {}
     void SendSyntheticKey(uint32_t, bool) override {}
-    intptr_t DispatchMessage(const WindowMessage& message) override { return m_Inner.DispatchMessage(message); }
-    intptr_t DefWindowProc(const WindowMessage& message) override { return m_Inner.DefWindowProc(message); }
 
 private:
     WindowMessage Message(const RecordedCall& call) {
@@ -273,24 +277,19 @@ private:
         while (m_Inner.PeekMessage(&message))
             if (message.message == WM_QUIT) m_Script.Diverge("the replay was interrupted by a quit signal");
     }
-
-    EventLoop& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
 // ---------------------------------------------------------------- clock, system, devices
 
-class ReplayClock : public Clock {
+class ReplayClock : public Replayer<ForwardingClock> {
 public:
-    ReplayClock(Clock& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     uint64_t Counter() override {
-        return Value(ECall::Counter, [this] { return m_Inner.Counter(); });
+        return ValueOr(ECall::Counter, [this] { return m_Inner.Counter(); });
     }
     uint64_t Frequency() override {
-        return Value(ECall::Frequency, [this] { return m_Inner.Frequency(); });
+        return ValueOr(ECall::Frequency, [this] { return m_Inner.Frequency(); });
     }
     // The main thread's time comes from the recording: it need not wait for it to pass.
     void SleepMs(uint32_t milliseconds) override {
@@ -299,24 +298,11 @@ public:
         else
             m_Inner.SleepMs(milliseconds);
     }
-    void PinToFirstProcessor() override { m_Inner.PinToFirstProcessor(); }
-
-private:
-    template <class Live>
-    uint64_t Value(ECall kind, Live live) {
-        const RecordedCall* call = m_Session.OnMainThread() ? m_Script.Next(kind) : nullptr;
-        return call ? call->value : live();
-    }
-
-    Clock& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
-class ReplaySystem : public System {
+class ReplaySystem : public Replayer<ForwardingSystem> {
 public:
-    ReplaySystem(System& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     bool GetExecutablePath(char* out, size_t size) override {
         const RecordedCall* call = MainCall(ECall::ExecutablePath);
@@ -327,8 +313,7 @@ public:
         return call ? GiveText(*call, out, size, false) : m_Inner.GetDocumentsFolder(out, size);
     }
     uint32_t GetSystemLanguageId() override {
-        const RecordedCall* call = MainCall(ECall::SystemLanguage);
-        return call ? static_cast<uint32_t>(call->value) : m_Inner.GetSystemLanguageId();
+        return static_cast<uint32_t>(ValueOr(ECall::SystemLanguage, [this] { return m_Inner.GetSystemLanguageId(); }));
     }
     bool LoadString(uint32_t id, char* out, size_t size) override {
         const RecordedCall* call = MainCall(ECall::LoadString);
@@ -338,22 +323,13 @@ public:
         return GiveText(*call, out, size, true);
     }
     bool HasDisplay() override {
-        const RecordedCall* call = MainCall(ECall::HasDisplay);
-        return call ? call->flag != 0 : m_Inner.HasDisplay();
+        return FlagOr(ECall::HasDisplay, [this] { return m_Inner.HasDisplay(); });
     }
-
-private:
-    const RecordedCall* MainCall(ECall kind) { return m_Session.OnMainThread() ? m_Script.Next(kind) : nullptr; }
-
-    System& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
-class ReplayGpu : public Gpu {
+class ReplayGpu : public Replayer<ForwardingGpu> {
 public:
-    ReplayGpu(Gpu& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     bool Open(WindowHandle window) override {
         bool ok = m_Inner.Open(window);
@@ -367,64 +343,28 @@ public:
         }
         return ok;
     }
-    void Close() override { m_Inner.Close(); }
-    bool IsOpen() override { return m_Inner.IsOpen(); }
-    void Clear(Color color) override { m_Inner.Clear(color); }
-    void Present() override { m_Inner.Present(); }
-    bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override {
-        return m_Inner.ReadPixels(x, y, width, height, rgba);
-    }
     bool Probe() override {
-        const RecordedCall* call = MainCall(ECall::GpuProbe);
-        return call ? call->flag != 0 : m_Inner.Probe();
+        return FlagOr(ECall::GpuProbe, [this] { return m_Inner.Probe(); });
     }
-
-private:
-    const RecordedCall* MainCall(ECall kind) { return m_Session.OnMainThread() ? m_Script.Next(kind) : nullptr; }
-
-    Gpu& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
-class ReplayAudio : public Audio {
+class ReplayAudio : public Replayer<ForwardingAudio> {
 public:
-    ReplayAudio(Audio& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
     bool ProbeOutputDevice() override {
-        const RecordedCall* call = m_Session.OnMainThread() ? m_Script.Next(ECall::AudioProbe) : nullptr;
-        return call ? call->flag != 0 : m_Inner.ProbeOutputDevice();
+        return FlagOr(ECall::AudioProbe, [this] { return m_Inner.ProbeOutputDevice(); });
     }
-
-private:
-    Audio& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
-class ReplayFiles : public Files {
+class ReplayFiles : public Replayer<ForwardingFiles> {
 public:
-    ReplayFiles(Files& inner, RecordSession& session, Script& script)
-        : m_Inner(inner), m_Session(session), m_Script(script) {}
+    using Replayer::Replayer;
 
-    FileHandle* Open(const char* path, uint32_t flags) override { return m_Inner.Open(path, flags); }
-    void Close(FileHandle* file) override { m_Inner.Close(file); }
-    int64_t Read(FileHandle* file, void* buffer, int64_t count) override { return m_Inner.Read(file, buffer, count); }
-    int64_t Write(FileHandle* file, const void* buffer, int64_t count) override {
-        return m_Inner.Write(file, buffer, count);
-    }
-    bool Seek(FileHandle* file, int64_t position) override { return m_Inner.Seek(file, position); }
-    int64_t Tell(FileHandle* file) override { return m_Inner.Tell(file); }
-    int64_t Size(FileHandle* file) override { return m_Inner.Size(file); }
-    bool Exists(const char* path) override { return m_Inner.Exists(path); }
-    bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) override {
-        return m_Inner.ReadAsync(file, buffer, offset, count);
-    }
     // A transfer that had finished when recorded is waited for; one that had not is
     // reported as still running, even when it is done by now.
     EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) override {
-        const RecordedCall* call = m_Session.OnMainThread() ? m_Script.Next(ECall::PollAsync) : nullptr;
+        const RecordedCall* call = MainCall(ECall::PollAsync);
         if (!call) return m_Inner.PollAsync(file, transferred);
         EAsyncStatus recorded = static_cast<EAsyncStatus>(call->flag);
         if (recorded == ASYNC_DONE || recorded == ASYNC_FAILED) {
@@ -444,60 +384,44 @@ public:
         if (transferred) *transferred = static_cast<int64_t>(call->value);
         return recorded;
     }
-    bool IsDirectory(const char* path) override { return m_Inner.IsDirectory(path); }
-    EPathKind PathKind(const char* path) override { return m_Inner.PathKind(path); }
-    bool MakeDirectory(const char* path, bool* existed) override { return m_Inner.MakeDirectory(path, existed); }
     bool FreeSpace(const char* path, uint64_t* bytes) override {
-        const RecordedCall* call = m_Session.OnMainThread() ? m_Script.Next(ECall::FreeSpace) : nullptr;
+        const RecordedCall* call = MainCall(ECall::FreeSpace);
         if (!call) return m_Inner.FreeSpace(path, bytes);
         if (call->flag && bytes) *bytes = call->value;
         return call->flag != 0;
     }
-    bool Rename(const char* from, const char* to) override { return m_Inner.Rename(from, to); }
-    bool Remove(const char* path) override { return m_Inner.Remove(path); }
-    bool Sync(FileHandle* file) override { return m_Inner.Sync(file); }
-    bool SyncFolder(const char* path) override { return m_Inner.SyncFolder(path); }
-
-private:
-    Files& m_Inner;
-    RecordSession& m_Session;
-    Script& m_Script;
 };
 
 // ---------------------------------------------------------------- threads
 
+// Where a followed object stands in its recorded turns.
+struct ReplayTurns {
+    const std::vector<RecordedRun>* runs = nullptr;  // null: nothing recorded, no turns
+    size_t run = 0;
+    uint32_t offset = 0;
+    bool claimed = false;  // a thread whose turn it is is taking the object
+};
+
 // Each followed lock or semaphore is taken in the recorded order of turns: a thread
-// whose turn it is not waits for it. The holder taking a lock again has no turn.
-class ReplayThreads : public Threads {
+// whose turn it is not waits for it.
+class ReplayThreads : public FollowingThreads<ReplayTurns> {
 public:
     ReplayThreads(Threads& inner, RecordSession& session, Script& script, const std::vector<RecordedObject>& objects)
-        : m_Inner(inner), m_Session(session), m_Script(script) {
+        : FollowingThreads(inner, session), m_Script(script) {
         for (const RecordedObject& object : objects) m_Recorded[{object.creator, object.index}] = object;
     }
 
-    SyncObject* CreateMutex() override { return Follow(m_Inner.CreateMutex(), true); }
-    SyncObject* CreateSemaphore(int initialCount, int maximumCount) override {
-        return Follow(m_Inner.CreateSemaphore(initialCount, maximumCount), false);
+    // After a divergence nobody waits for turns any more.
+    void WakeAll() {
+        { std::lock_guard<std::mutex> lock(m_Lock); }
+        m_Turn.notify_all();
     }
 
-    bool Wait(SyncObject* object, int timeoutMs) override {
+private:
+    enum EGate { GATE_FREE, GATE_CLAIMED, GATE_TIMED_OUT };
+
+    bool WaitForTurn(SyncObject* object, const RecordSession::SyncState& state, int timeoutMs) override {
         bool main = m_Session.OnMainThread();
-        RecordSession::SyncState state;
-        bool followed = false;
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            auto found = m_Objects.find(object);
-            if (found != m_Objects.end()) {
-                followed = true;
-                state = found->second.state;
-            }
-        }
-        if (!followed) return m_Inner.Wait(object, timeoutMs);
-        if (RecordSession::HeldByMe(state)) {
-            bool taken = m_Inner.Wait(object, timeoutMs);
-            if (taken) NoteTaken(object);
-            return taken;
-        }
         // The main thread's poll: was the object free? A recorded yes is waited for.
         bool mustTake = false;
         if (main && timeoutMs >= 0) {
@@ -539,69 +463,29 @@ public:
         } else {
             taken = m_Inner.Wait(object, timeoutMs);
         }
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            auto found = m_Objects.find(object);
-            if (found != m_Objects.end()) {
-                Followed& followed = found->second;
-                if (gate == GATE_CLAIMED) {
-                    if (taken) Advance(followed);
-                    followed.claimed = false;
-                }
-                if (taken) RecordSession::NoteTaken(followed.state);
+        WithFollowed(object, [&](Followed& followed) {
+            if (gate == GATE_CLAIMED) {
+                if (taken) Advance(followed.turns);
+                followed.turns.claimed = false;
             }
-        }
+            if (taken) RecordSession::NoteTaken(followed.state);
+        });
         m_Turn.notify_all();
         return taken;
     }
 
-    void Unlock(SyncObject* mutex) override {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            auto found = m_Objects.find(mutex);
-            if (found != m_Objects.end()) RecordSession::NoteReleased(found->second.state);
-        }
-        m_Inner.Unlock(mutex);
+    ReplayTurns TurnsOf(const RecordSession::SyncState& state) override {
+        ReplayTurns turns;
+        auto recorded = m_Recorded.find({state.creator, state.index});
+        if (recorded == m_Recorded.end()) return turns;
+        if (recorded->second.isMutex != state.isMutex)
+            m_Script.Diverge("object " + Name(state) + " was made as a " + (state.isMutex ? "lock" : "semaphore") +
+                             ", in the recording as a " + (state.isMutex ? "semaphore" : "lock"));
+        else
+            turns.runs = &recorded->second.runs;
+        return turns;
     }
-    bool Signal(SyncObject* semaphore) override { return m_Inner.Signal(semaphore); }
-    void Close(SyncObject* object) override {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Objects.erase(object);
-        }
-        m_Turn.notify_all();
-        m_Inner.Close(object);
-    }
-    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override {
-        return m_Session.StartThread(m_Inner, entry, argument, priority);
-    }
-    void Join(ThreadHandle* thread) override { m_Inner.Join(thread); }
-    void Detach(ThreadHandle* thread) override { m_Inner.Detach(thread); }
-    uint64_t CurrentThreadId() override { return m_Inner.CurrentThreadId(); }
-    void SetCurrentThreadNormalPriority() override { m_Inner.SetCurrentThreadNormalPriority(); }
-
-    void NoteTaken(SyncObject* object) {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        auto found = m_Objects.find(object);
-        if (found != m_Objects.end()) RecordSession::NoteTaken(found->second.state);
-    }
-
-    // After a divergence nobody waits for turns any more.
-    void WakeAll() {
-        { std::lock_guard<std::mutex> lock(m_Lock); }
-        m_Turn.notify_all();
-    }
-
-private:
-    enum EGate { GATE_FREE, GATE_CLAIMED, GATE_TIMED_OUT };
-
-    struct Followed {
-        RecordSession::SyncState state;
-        const std::vector<RecordedRun>* runs = nullptr;  // null: nothing recorded, no turns
-        size_t run = 0;
-        uint32_t offset = 0;
-        bool claimed = false;  // a thread whose turn it is is taking the object
-    };
+    void Closed() override { m_Turn.notify_all(); }
 
     static std::string Name(uint32_t creator, uint32_t index) {
         std::string name = "#";
@@ -612,31 +496,12 @@ private:
     }
     static std::string Name(const RecordSession::SyncState& state) { return Name(state.creator, state.index); }
 
-    SyncObject* Follow(SyncObject* object, bool isMutex) {
-        if (!object) return nullptr;
-        RecordSession::SyncState state = m_Session.NameNewObject(isMutex);
-        if (state.creator == kUnknownThread) return object;
-        Followed followed;
-        followed.state = state;
-        auto recorded = m_Recorded.find({state.creator, state.index});
-        if (recorded != m_Recorded.end()) {
-            if (recorded->second.isMutex != isMutex)
-                m_Script.Diverge("object " + Name(state) + " was made as a " + (isMutex ? "lock" : "semaphore") +
-                                 ", in the recording as a " + (isMutex ? "semaphore" : "lock"));
-            else
-                followed.runs = &recorded->second.runs;
-        }
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Objects[object] = followed;
-        return object;
-    }
-
-    static bool Exhausted(const Followed& followed) { return !followed.runs || followed.run >= followed.runs->size(); }
-    static void Advance(Followed& followed) {
-        if (Exhausted(followed)) return;
-        if (++followed.offset >= (*followed.runs)[followed.run].length) {
-            ++followed.run;
-            followed.offset = 0;
+    static bool Exhausted(const ReplayTurns& turns) { return !turns.runs || turns.run >= turns.runs->size(); }
+    static void Advance(ReplayTurns& turns) {
+        if (Exhausted(turns)) return;
+        if (++turns.offset >= (*turns.runs)[turns.run].length) {
+            ++turns.run;
+            turns.offset = 0;
         }
     }
 
@@ -647,10 +512,10 @@ private:
         for (;;) {
             auto found = m_Objects.find(object);
             if (found == m_Objects.end() || m_Script.HasDiverged()) return GATE_FREE;
-            Followed& followed = found->second;
-            if (Exhausted(followed)) return GATE_FREE;
-            if ((*followed.runs)[followed.run].taker == taker && !followed.claimed) {
-                followed.claimed = true;
+            ReplayTurns& turns = found->second.turns;
+            if (Exhausted(turns)) return GATE_FREE;
+            if ((*turns.runs)[turns.run].taker == taker && !turns.claimed) {
+                turns.claimed = true;
                 return GATE_CLAIMED;
             }
             if (m_Turn.wait_until(lock, deadline) == std::cv_status::timeout && Clock_::now() >= deadline)
@@ -658,13 +523,9 @@ private:
         }
     }
 
-    Threads& m_Inner;
-    RecordSession& m_Session;
     Script& m_Script;
     std::map<std::pair<uint32_t, uint32_t>, RecordedObject> m_Recorded;
-    std::mutex m_Lock;
     std::condition_variable m_Turn;
-    std::map<SyncObject*, Followed> m_Objects;
 };
 
 }  // namespace

@@ -1,0 +1,176 @@
+#pragma once
+// Back ends that hand every call to another back end unchanged. The record and the
+// replay back ends derive from them and override only the calls they keep or answer,
+// so a call they do not touch cannot drift between the two. Message boxes are not
+// wrapped: neither keeps anything of them.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/Gpu.h"
+#include "platform/System.h"
+#include "platform/Threads.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+class ForwardingWindow : public Window {
+public:
+    explicit ForwardingWindow(Window& inner) : m_Inner(inner) {}
+
+    bool RegisterClass(const char* className, WindowProc proc) override { return m_Inner.RegisterClass(className, proc); }
+    bool UnregisterClass(const char* className) override { return m_Inner.UnregisterClass(className); }
+    WindowHandle Create(const char* className, const char* title, int width, int height, bool fullScreen) override {
+        return m_Inner.Create(className, title, width, height, fullScreen);
+    }
+    bool Destroy(WindowHandle window) override { return m_Inner.Destroy(window); }
+    void SetTitle(WindowHandle window, const char* title) override { m_Inner.SetTitle(window, title); }
+    void Show(WindowHandle window) override { m_Inner.Show(window); }
+    void ShowCursor(bool show) override { m_Inner.ShowCursor(show); }
+    void ClipCursor(WindowHandle window, bool clip) override { m_Inner.ClipCursor(window, clip); }
+    bool GetDesktopSize(int* width, int* height) override { return m_Inner.GetDesktopSize(width, height); }
+    bool GetClientSize(WindowHandle window, int* width, int* height) override {
+        return m_Inner.GetClientSize(window, width, height);
+    }
+    bool SetGamma(WindowHandle window, float gamma) override { return m_Inner.SetGamma(window, gamma); }
+    bool CanSetGamma(WindowHandle window) override { return m_Inner.CanSetGamma(window); }
+    bool IsAlreadyRunning(const char* className, const char* title) override {
+        return m_Inner.IsAlreadyRunning(className, title);
+    }
+
+protected:
+    Window& m_Inner;
+};
+
+class ForwardingEventLoop : public EventLoop {
+public:
+    explicit ForwardingEventLoop(EventLoop& inner) : m_Inner(inner) {}
+
+    bool PeekMessage(WindowMessage* out) override { return m_Inner.PeekMessage(out); }
+    void GetMessage(WindowMessage* out) override { m_Inner.GetMessage(out); }
+    void PostMessage(const WindowMessage& message) override { m_Inner.PostMessage(message); }
+    void PostQuitMessage(int exitCode) override { m_Inner.PostQuitMessage(exitCode); }
+    intptr_t DispatchMessage(const WindowMessage& message) override { return m_Inner.DispatchMessage(message); }
+    intptr_t DefWindowProc(const WindowMessage& message) override { return m_Inner.DefWindowProc(message); }
+    void SendSyntheticKey(uint32_t virtualKey, bool down) override { m_Inner.SendSyntheticKey(virtualKey, down); }
+
+protected:
+    EventLoop& m_Inner;
+};
+
+class ForwardingThreads : public Threads {
+public:
+    explicit ForwardingThreads(Threads& inner) : m_Inner(inner) {}
+
+    SyncObject* CreateMutex() override { return m_Inner.CreateMutex(); }
+    SyncObject* CreateSemaphore(int initialCount, int maximumCount) override {
+        return m_Inner.CreateSemaphore(initialCount, maximumCount);
+    }
+    bool Wait(SyncObject* object, int timeoutMs) override { return m_Inner.Wait(object, timeoutMs); }
+    void Unlock(SyncObject* mutex) override { m_Inner.Unlock(mutex); }
+    bool Signal(SyncObject* semaphore) override { return m_Inner.Signal(semaphore); }
+    void Close(SyncObject* object) override { m_Inner.Close(object); }
+    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override {
+        return m_Inner.StartThread(entry, argument, priority);
+    }
+    void Join(ThreadHandle* thread) override { m_Inner.Join(thread); }
+    void Detach(ThreadHandle* thread) override { m_Inner.Detach(thread); }
+    uint64_t CurrentThreadId() override { return m_Inner.CurrentThreadId(); }
+    void SetCurrentThreadNormalPriority() override { m_Inner.SetCurrentThreadNormalPriority(); }
+
+protected:
+    Threads& m_Inner;
+};
+
+class ForwardingClock : public Clock {
+public:
+    explicit ForwardingClock(Clock& inner) : m_Inner(inner) {}
+
+    uint64_t Counter() override { return m_Inner.Counter(); }
+    uint64_t Frequency() override { return m_Inner.Frequency(); }
+    void SleepMs(uint32_t milliseconds) override { m_Inner.SleepMs(milliseconds); }
+    void PinToFirstProcessor() override { m_Inner.PinToFirstProcessor(); }
+
+protected:
+    Clock& m_Inner;
+};
+
+class ForwardingFiles : public Files {
+public:
+    explicit ForwardingFiles(Files& inner) : m_Inner(inner) {}
+
+    FileHandle* Open(const char* path, uint32_t flags) override { return m_Inner.Open(path, flags); }
+    void Close(FileHandle* file) override { m_Inner.Close(file); }
+    int64_t Read(FileHandle* file, void* buffer, int64_t count) override { return m_Inner.Read(file, buffer, count); }
+    int64_t Write(FileHandle* file, const void* buffer, int64_t count) override {
+        return m_Inner.Write(file, buffer, count);
+    }
+    bool Seek(FileHandle* file, int64_t position) override { return m_Inner.Seek(file, position); }
+    int64_t Tell(FileHandle* file) override { return m_Inner.Tell(file); }
+    int64_t Size(FileHandle* file) override { return m_Inner.Size(file); }
+    bool Exists(const char* path) override { return m_Inner.Exists(path); }
+    EPathKind PathKind(const char* path) override { return m_Inner.PathKind(path); }
+    bool ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_t count) override {
+        return m_Inner.ReadAsync(file, buffer, offset, count);
+    }
+    EAsyncStatus PollAsync(FileHandle* file, int64_t* transferred) override {
+        return m_Inner.PollAsync(file, transferred);
+    }
+    bool IsDirectory(const char* path) override { return m_Inner.IsDirectory(path); }
+    bool MakeDirectory(const char* path, bool* existed) override { return m_Inner.MakeDirectory(path, existed); }
+    bool FreeSpace(const char* path, uint64_t* bytes) override { return m_Inner.FreeSpace(path, bytes); }
+    bool Rename(const char* from, const char* to) override { return m_Inner.Rename(from, to); }
+    bool Remove(const char* path) override { return m_Inner.Remove(path); }
+    bool Sync(FileHandle* file) override { return m_Inner.Sync(file); }
+    bool SyncFolder(const char* path) override { return m_Inner.SyncFolder(path); }
+
+protected:
+    Files& m_Inner;
+};
+
+class ForwardingSystem : public System {
+public:
+    explicit ForwardingSystem(System& inner) : m_Inner(inner) {}
+
+    bool GetExecutablePath(char* out, size_t size) override { return m_Inner.GetExecutablePath(out, size); }
+    bool GetDocumentsFolder(char* out, size_t size) override { return m_Inner.GetDocumentsFolder(out, size); }
+    uint32_t GetSystemLanguageId() override { return m_Inner.GetSystemLanguageId(); }
+    bool LoadString(uint32_t id, char* out, size_t size) override { return m_Inner.LoadString(id, out, size); }
+    bool HasDisplay() override { return m_Inner.HasDisplay(); }
+
+protected:
+    System& m_Inner;
+};
+
+class ForwardingGpu : public Gpu {
+public:
+    explicit ForwardingGpu(Gpu& inner) : m_Inner(inner) {}
+
+    bool Open(WindowHandle window) override { return m_Inner.Open(window); }
+    void Close() override { m_Inner.Close(); }
+    bool IsOpen() override { return m_Inner.IsOpen(); }
+    void Clear(Color color) override { m_Inner.Clear(color); }
+    void Present() override { m_Inner.Present(); }
+    bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override {
+        return m_Inner.ReadPixels(x, y, width, height, rgba);
+    }
+    bool Probe() override { return m_Inner.Probe(); }
+
+protected:
+    Gpu& m_Inner;
+};
+
+class ForwardingAudio : public Audio {
+public:
+    explicit ForwardingAudio(Audio& inner) : m_Inner(inner) {}
+
+    bool ProbeOutputDevice() override { return m_Inner.ProbeOutputDevice(); }
+
+protected:
+    Audio& m_Inner;
+};
+
+}  // namespace platform
