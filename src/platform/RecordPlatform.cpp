@@ -11,7 +11,8 @@
 
 namespace platform {
 
-namespace {
+// Named rather than anonymous: RecordPlatform::Parts holds these types.
+namespace recording {
 
 // The calls of the main thread, in order.
 class CallLog {
@@ -301,7 +302,9 @@ private:
     std::vector<RecordedObject> m_Closed;
 };
 
-}  // namespace
+}  // namespace recording
+
+using namespace recording;
 
 // ---------------------------------------------------------------- hub
 

@@ -16,7 +16,8 @@
 
 namespace platform {
 
-namespace {
+// Named rather than anonymous: ReplayPlatform::Parts holds these types.
+namespace replaying {
 
 using Clock_ = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDefaultWaitLimit{20000};
@@ -528,7 +529,9 @@ private:
     std::condition_variable m_Turn;
 };
 
-}  // namespace
+}  // namespace replaying
+
+using namespace replaying;
 
 // ---------------------------------------------------------------- hub
 

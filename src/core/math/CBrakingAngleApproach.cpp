@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "core/math/CBrakingApproach.h"
+#include "core/math/MathConstants.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 
 inline float WrapAngle(float a_fAngle) {
     float f = std::fmod(a_fAngle, kTwoPi);

@@ -1,9 +1,6 @@
 #include "core/math/CLinearAngleApproach.h"
 
-namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-}  // namespace
+#include "core/math/MathConstants.h"
 
 float CLinearAngleApproach::Update(float a_fDt) {
     if (m_fAngle == m_fTargetAngle) return m_fAngle;

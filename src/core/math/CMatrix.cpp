@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/math/MathConstants.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/runtime/CoreUtilities.h"
 
 namespace {
-constexpr float kLocalDegToRad = 0.01745329f;
-constexpr float kDegToRad = 0.017453292f;
+// Rotations about an arbitrary axis take the factor to full float precision.
+constexpr float kAxisDegToRad = 0.017453292f;
 // Below this squared cross length the axis and the reference are taken as parallel.
 constexpr float kParallelLimit = 0.0175f;
 constexpr uint32_t kRowBits = CMatrix::kTypeMask | CMatrix::kFlagIdentity;
@@ -39,7 +40,7 @@ void RotationRows(CMatrix* a_pOut, const CVector3* a_pAxis, float a_fRadians) {
 }
 
 void MakeRotation(CMatrix* a_pOut, const CVector3* a_pAxis, float a_fDegrees) {
-    RotationRows(a_pOut, a_pAxis, a_fDegrees * kDegToRad);
+    RotationRows(a_pOut, a_pAxis, a_fDegrees * kAxisDegToRad);
     a_pOut->m_Pos = CVector3::Zero;
     a_pOut->m_ui32Flags = CMatrix::kTypeOrthonormal;
     a_pOut->m_ui32Pad1 = a_pOut->m_ui32Pad2 = a_pOut->m_ui32Pad3 = 0;
@@ -232,7 +233,7 @@ void CMatrix::ScaleAxes(float a_fScaleX, float a_fScaleY, float a_fScaleZ) {
 }
 
 void CMatrix::RotateAroundLocalAt(float a_fDegrees) {
-    float fAngle = a_fDegrees * kLocalDegToRad;
+    float fAngle = a_fDegrees * kDegToRad;
     float c = std::cos(fAngle), s = std::sin(fAngle);
     CVector3 right = m_Right, up = m_Up;
     m_Up = {c * up.x + s * right.x, c * up.y + s * right.y, c * up.z + s * right.z};
@@ -241,7 +242,7 @@ void CMatrix::RotateAroundLocalAt(float a_fDegrees) {
 }
 
 void CMatrix::RotateAroundLocalUp(float a_fDegrees) {
-    float fAngle = a_fDegrees * kLocalDegToRad;
+    float fAngle = a_fDegrees * kDegToRad;
     float c = std::cos(fAngle), s = std::sin(fAngle);
     CVector3 right = m_Right, at = m_At;
     m_At = {c * at.x + s * right.x, c * at.y + s * right.y, c * at.z + s * right.z};

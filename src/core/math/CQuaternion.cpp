@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "core/math/CVector3.h"
 #include "core/runtime/CoreUtilities.h"
 
 namespace {
-constexpr float kDegToRad = 0.01745329f;
-constexpr float kRadToDeg = 57.29578f;
 // Below this squared length a quaternion carries no usable rotation.
 constexpr float kNormalizeLimit = 0.001f;
 constexpr float kSlerpLinearLimit = 0.9999f;

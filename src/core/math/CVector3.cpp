@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/MathConstants.h"
 #include "core/runtime/CoreUtilities.h"
 
 const CVector3 CVector3::Zero = {0.0f, 0.0f, 0.0f};
@@ -61,8 +62,6 @@ bool CVector3::IsWithinDistanceXZSq(const CVector3* a_pOther, float a_fRadius, f
 }
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 
 // Angle of the pair (a, b) measured from the a axis toward the b axis. a_bZeroVector
 // tells the whole vector is zero; when only the pair is zero the vector lies on the
