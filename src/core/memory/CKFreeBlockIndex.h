@@ -76,6 +76,12 @@ public:
     // stamp; kNone when every free block is smaller.
     uint32_t Find(uint32_t a_ui32Request) const;
 
+    // Starts fetching what taking a free block out of the index will touch (its
+    // neighbours in the list and in its bin lie anywhere in the heap), so that those
+    // fetches overlap instead of following one another.
+    // A block that only changes size keeps its list place: its list neighbours are left out.
+    void PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree, bool a_bList) const;
+
     static uint32_t BinOf(uint32_t a_ui32Size) {
         if (a_ui32Size < kExactLimit) return a_ui32Size >> 2;
         uint32_t ui32Log = 31u - static_cast<uint32_t>(__builtin_clz(a_ui32Size));
@@ -303,6 +309,25 @@ K_INLINE bool CKFreeBlockIndex::Push(uint32_t a_ui32Block, uint32_t a_ui32Size, 
         Set(a_ui32OldHead, m_View.Size(a_ui32OldHead), &Record::m_ui32ListPrevious, a_ui32Block);
     FileFresh(a_ui32Block, a_ui32Size, kNone, ++m_ui32LastStamp);
     return true;
+}
+
+K_INLINE void CKFreeBlockIndex::PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size,
+                                                   uint32_t a_ui32NextFree, bool a_bList) const {
+    if (a_ui32Size < kRecordSize) return;
+    const Record* p = InPayload(a_ui32Block);
+    K_UNPOISON(p, kRecordSize);
+    uint32_t ui32ListPrevious = p->m_ui32ListPrevious;
+    uint32_t ui32BinPrevious = p->m_ui32BinPrevious;
+    uint32_t ui32BinNext = p->m_ui32BinNext;
+    K_POISON(p, kRecordSize);
+    if (a_bList) {
+        m_View.Prefetch(ui32ListPrevious);
+        m_View.Prefetch(a_ui32NextFree);
+    }
+    if (ui32BinPrevious != kInMergedArray) {
+        m_View.Prefetch(ui32BinPrevious);
+        m_View.Prefetch(ui32BinNext);
+    }
 }
 
 K_INLINE uint32_t CKFreeBlockIndex::Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree) {

@@ -51,7 +51,7 @@ public:
 
     // Starts fetching a block's header and record (one line most of the time).
     K_INLINE void Prefetch(uint32_t a_ui32Block) const {
-        if (a_ui32Block != kNone) __builtin_prefetch(m_pBase + a_ui32Block, 1);
+        if (a_ui32Block < kNone - 1) __builtin_prefetch(m_pBase + a_ui32Block, 1);
     }
 
     K_INLINE uint32_t Get(uint32_t a_ui32Block, Field a_Field) const {

@@ -211,6 +211,9 @@ void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
         if (ui32Best == kNone) return nullptr;
         best = view.Read(ui32Best);
         if (best.Size() != a_ui32Request && best.Size() >= kBestStart) return nullptr;
+        // What taking it touches lies anywhere in the heap: fetch it together.
+        m_pIndex->PrefetchNeighbours(ui32Best, best.Size(), best.m_ui32NextFree, true);
+        view.Prefetch(best.m_ui32Next);
     } else {
         uint32_t ui32Previous = kNone;
         uint32_t ui32Smallest = kBestStart;
@@ -248,49 +251,62 @@ CKMemoryBlockHeader* CKMemoryPool::Free(void* a_pPayload) {
     uint32_t ui32Block = view.OffsetOf(a_pPayload) - kBlockHeaderSize;
     Header header = view.Read(ui32Block);
     if (!header.InUse()) return nullptr;
-    view.Prefetch(header.m_ui32Next);
+    uint32_t ui32Previous = header.m_ui32Previous;
+    uint32_t ui32Next = header.m_ui32Next;
+    // Only a block flagged as following a free block looks at the block below.
+    bool bPreviousFree = ui32Previous != kNone && (header.m_ui32SizeAndFlags & kPreviousFreeBit);
+    // The address neighbours, then the list and bin neighbours of those that merge, are
+    // fetched together rather than one after the other.
+    if (bPreviousFree) view.Prefetch(ui32Previous);
+    view.Prefetch(ui32Next);
     uint32_t ui32Size = header.Size();
     m_ui32UsedPayload -= ui32Size;
     m_ui32UsedWithHeaders -= ui32Size + kBlockHeaderSize;
     m_ui32BlocksInUse -= 1;
     K_POISON(a_pPayload, ui32Size);
+    Header previous{}, next{};
+    if (bPreviousFree) {
+        previous = view.Read(ui32Previous);
+        bPreviousFree = !previous.InUse();  // its own in-use bit has the last word
+    }
+    bool bNextFree = false;
+    if (ui32Next != kNone) {
+        next = view.Read(ui32Next);
+        bNextFree = !next.InUse();
+    }
+    if (m_pIndex) {
+        if (bPreviousFree) m_pIndex->PrefetchNeighbours(ui32Previous, previous.Size(), kNone, false);
+        if (bNextFree) m_pIndex->PrefetchNeighbours(ui32Next, next.Size(), next.m_ui32NextFree, true);
+    }
 
-    uint32_t ui32Next = header.m_ui32Next;
     uint32_t ui32SizeAndFlags = header.m_ui32SizeAndFlags & ~(kInUseBit | kPreviousFreeBit);
-    bool bMergedWithPrevious = false;
-    if (header.m_ui32Previous == kNone) {
+    if (ui32Previous == kNone) {
         m_pFirstBlock = view.At(ui32Block);
-    } else if (header.m_ui32SizeAndFlags & kPreviousFreeBit) {
-        // Only then is the block below looked at (its own in-use bit has the last word).
-        uint32_t ui32PreviousFlags = view.SizeAndFlags(header.m_ui32Previous);
-        if ((ui32PreviousFlags & kInUseBit) == 0) {
-            // The previous block absorbs this one and keeps its place in the free list.
-            uint32_t ui32PreviousSize = ui32PreviousFlags & kSizeMask;
-            ui32Size = ui32PreviousSize + ui32Size + kBlockHeaderSize;
-            ui32Block = header.m_ui32Previous;
-            if (m_pIndex) m_pIndex->BeginResize(ui32Block, ui32PreviousSize, ui32Size);
-            ui32SizeAndFlags = (ui32PreviousFlags & ~kSizeMask) | ui32Size;
-            view.SetNext(ui32Block, ui32Next);
-            if (ui32Next != kNone) view.SetPrevious(ui32Next, ui32Block);
-            bMergedWithPrevious = true;
-        }
+    } else if (bPreviousFree) {
+        // The previous block absorbs this one and keeps its place in the free list.
+        uint32_t ui32PreviousSize = previous.Size();
+        ui32Size = ui32PreviousSize + ui32Size + kBlockHeaderSize;
+        ui32Block = ui32Previous;
+        if (m_pIndex) m_pIndex->BeginResize(ui32Block, ui32PreviousSize, ui32Size);
+        ui32SizeAndFlags = (previous.m_ui32SizeAndFlags & ~kSizeMask) | ui32Size;
+        // Its size is right before the next block leaves the list: the list may lead back to it.
+        view.SetSizeAndFlags(ui32Block, ui32SizeAndFlags);
+        view.SetNext(ui32Block, ui32Next);
+        if (ui32Next != kNone) view.SetPrevious(ui32Next, ui32Block);
+    }
+    if (bNextFree) {
+        // The next block is absorbed.
+        uint32_t ui32NextSize = next.Size();
+        access.Unlink(ui32Next, ui32NextSize, next.m_ui32NextFree, kUnknown);
+        ui32Size += ui32NextSize + kBlockHeaderSize;
+        ui32SizeAndFlags = (ui32SizeAndFlags & ~kSizeMask) | ui32Size;
+        view.SetNext(ui32Block, next.m_ui32Next);
+        if (next.m_ui32Next != kNone) view.SetPrevious(next.m_ui32Next, ui32Block);
+    } else if (ui32Next != kNone) {
+        view.SetSizeAndFlags(ui32Next, next.m_ui32SizeAndFlags | kPreviousFreeBit);
     }
     view.SetSizeAndFlags(ui32Block, ui32SizeAndFlags);
-
-    if (ui32Next != kNone) {
-        Header next = view.Read(ui32Next);
-        if (next.InUse()) {
-            view.SetSizeAndFlags(ui32Next, next.m_ui32SizeAndFlags | kPreviousFreeBit);
-        } else {
-            uint32_t ui32NextSize = next.Size();
-            access.Unlink(ui32Next, ui32NextSize, next.m_ui32NextFree, kUnknown);
-            ui32Size += ui32NextSize + kBlockHeaderSize;
-            view.SetSizeAndFlags(ui32Block, (ui32SizeAndFlags & ~kSizeMask) | ui32Size);
-            view.SetNext(ui32Block, next.m_ui32Next);
-            if (next.m_ui32Next != kNone) view.SetPrevious(next.m_ui32Next, ui32Block);
-        }
-    }
-    if (!bMergedWithPrevious)
+    if (!bPreviousFree)
         access.PushFree(ui32Block, ui32Size);
     else if (m_pIndex && !m_pIndex->EndResize(ui32Block, ui32Size))
         access.DropIndex();
