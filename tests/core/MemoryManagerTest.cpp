@@ -360,7 +360,6 @@ TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
                 indexed.SetIndexed(false);
                 indexed.SetIndexed(true);
                 ASSERT_TRUE(indexed.IsIndexed());
-                if (run.m_ui32StampLimit) indexed.SetStampLimit(run.m_ui32StampLimit);
             }
             uint32_t ui32Pick = random.Below(100);
             if (live.empty() || ui32Pick < 55) {

@@ -35,7 +35,8 @@ public:
     struct Record {
         uint32_t m_ui32ListPrevious;  // block before this one in the free list
         uint32_t m_ui32Stamp;         // place in the free list: larger is nearer the head
-        uint32_t m_ui32BinPrevious;   // neighbours in the bin list; kInMergedArray
+        uint32_t m_ui32BinPrevious;   // neighbours in the bin list (kInMergedArray: the block
+                                      // is in its bin's array of merged blocks instead)
         uint32_t m_ui32BinNext;
     };
     static constexpr uint32_t kRecordSize = sizeof(Record);

@@ -120,6 +120,7 @@ struct CKMemoryPoolAccess {
     bool BuildIndex() {
         m_Pool.m_pIndex = CKFreeBlockIndex::New(m_Pool.m_pHeapBase);
         if (!m_Pool.m_pIndex) return false;
+        m_Pool.m_pIndex->SetStampLimit(m_Pool.m_ui32StampLimit);
         if (m_Pool.m_pIndex->Build(FreeHead())) return true;
         DropIndex();
         return false;
@@ -138,6 +139,7 @@ CKMemoryPool::CKMemoryPool()
       m_pHeapBase(nullptr),
       m_bOwnsHeap(0),
       m_bWantIndex(1),
+      m_ui32StampLimit(0xFFFFFFFFu),
       m_pIndex(nullptr) {}
 
 // The index is ours, not the heap's: it goes even though the heap stays.
@@ -189,6 +191,7 @@ bool CKMemoryPool::SetIndexed(bool a_bIndexed) {
 }
 
 void CKMemoryPool::SetStampLimit(uint32_t a_ui32Limit) {
+    m_ui32StampLimit = a_ui32Limit;
     if (m_pIndex) m_pIndex->SetStampLimit(a_ui32Limit);
 }
 

@@ -65,6 +65,7 @@ private:
     uint8_t* m_pHeapBase;
     uint8_t m_bOwnsHeap;
     uint8_t m_bWantIndex;
+    uint32_t m_ui32StampLimit;
     CKFreeBlockIndex* m_pIndex;  // null: the search walks the free list
 };
 
