@@ -37,6 +37,7 @@ void CKFreeBlockIndex::Clear() {
     for (uint64_t& ui64Word : m_aui64Bitmap) ui64Word = 0;
     for (uint32_t& ui32Head : m_aui32Pushed) ui32Head = kNone;
     for (MergedArray& merged : m_aMerged) merged.m_ui32Count = 0;
+    for (uint64_t& ui64Word : m_aui64HasMerged) ui64Word = 0;
     m_SideRecords.clear();
 }
 
@@ -79,7 +80,7 @@ bool CKFreeBlockIndex::FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uin
     std::memmove(merged.m_pEntries + ui32At + 1, merged.m_pEntries + ui32At,
                  sizeof(MergedEntry) * (merged.m_ui32Count - ui32At));
     merged.m_pEntries[ui32At] = MergedEntry{a_ui32Stamp, a_ui32Block};
-    ++merged.m_ui32Count;
+    if (merged.m_ui32Count++ == 0) m_aui64HasMerged[ui32Bin >> 6] |= uint64_t(1) << (ui32Bin & 63);
     MarkFilled(ui32Bin);
     Store(a_ui32Block, a_ui32Size, Record{a_ui32ListPrevious, a_ui32Stamp, kInMergedArray, kNone});
     return true;
@@ -88,7 +89,7 @@ bool CKFreeBlockIndex::FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uin
 void CKFreeBlockIndex::RemoveMerged(uint32_t a_ui32Bin, uint32_t a_ui32Stamp) {
     MergedArray& merged = m_aMerged[a_ui32Bin];
     uint32_t ui32At = LowerBound(merged, a_ui32Stamp);
-    --merged.m_ui32Count;
+    if (--merged.m_ui32Count == 0) m_aui64HasMerged[a_ui32Bin >> 6] &= ~(uint64_t(1) << (a_ui32Bin & 63));
     std::memmove(merged.m_pEntries + ui32At, merged.m_pEntries + ui32At + 1,
                  sizeof(MergedEntry) * (merged.m_ui32Count - ui32At));
 }

@@ -168,7 +168,7 @@ private:
     uint32_t NextNonEmptyBin(uint32_t a_ui32From) const;
     uint32_t NextMarkedBin(uint32_t a_ui32From) const;
     bool IsEmpty(uint32_t a_ui32Bin) const {
-        return m_aui32Pushed[a_ui32Bin] == kNone && (a_ui32Bin >= kExactBins || m_aMerged[a_ui32Bin].m_ui32Count == 0);
+        return m_aui32Pushed[a_ui32Bin] == kNone && (a_ui32Bin >= kExactBins || !HasMerged(a_ui32Bin));
     }
     K_INLINE void MarkFilled(uint32_t a_ui32Bin) {
         uint64_t& ui64Word = m_aui64Bitmap[a_ui32Bin >> 6];
@@ -200,6 +200,10 @@ private:
         uint32_t m_ui32Capacity;
     };
     static uint32_t LowerBound(const MergedArray& a_Merged, uint32_t a_ui32Stamp);
+    // Bit b: exact bin b has merged blocks. The arrays are looked at only then, which
+    // keeps them out of the cache lines the common paths touch.
+    bool HasMerged(uint32_t a_ui32Bin) const { return (m_aui64HasMerged[a_ui32Bin >> 6] >> (a_ui32Bin & 63)) & 1; }
+    uint64_t m_aui64HasMerged[kExactBins / 64];
     MergedArray m_aMerged[kExactBins];       // exact bins: blocks that grew into the size
     std::unordered_map<uint32_t, Record> m_SideRecords;
 };
@@ -238,8 +242,8 @@ inline uint32_t CKFreeBlockIndex::NextMarkedBin(uint32_t a_ui32From) const {
 
 inline uint32_t CKFreeBlockIndex::BestOfExactBin(uint32_t a_ui32Bin) const {
     uint32_t ui32Pushed = m_aui32Pushed[a_ui32Bin];
+    if (!HasMerged(a_ui32Bin)) return ui32Pushed;
     const MergedArray& merged = m_aMerged[a_ui32Bin];
-    if (merged.m_ui32Count == 0) return ui32Pushed;
     const MergedEntry& newest = merged.m_pEntries[merged.m_ui32Count - 1];
     if (ui32Pushed == kNone) return newest.m_ui32Block;
     return Get(ui32Pushed, a_ui32Bin << 2, &Record::m_ui32Stamp) > newest.m_ui32Stamp ? ui32Pushed
