@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/memory/CKHeapObject.h"
@@ -678,6 +679,56 @@ TEST_F(EngineHeapTest, ExhaustionSignalsRedAndAnswersNull) {
     EXPECT_EQ(MemCalloc(kHeapSize, 2), nullptr);
     EXPECT_EQ(m_Signals.size(), 3u);
     EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
+}
+
+// The allocation lock is re-entrant: the failure signal is given while it is held, and
+// whatever shows it may allocate.
+TEST_F(EngineHeapTest, AFailureHandlerMayAllocate) {
+    static void* s_pFromHandler;
+    s_pFromHandler = nullptr;
+    MemoryFailureHandler pfnSaved = SetMemoryFailureHandler([](uint8_t, uint8_t, uint8_t, uint8_t) {
+        if (!s_pFromHandler) s_pFromHandler = MemAlloc(32);
+    });
+    EXPECT_EQ(MemAlloc(kHeapSize), nullptr);
+    SetMemoryFailureHandler(pfnSaved);
+    ASSERT_NE(s_pFromHandler, nullptr);
+    EXPECT_TRUE(Pool().Contains(s_pFromHandler));
+    EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
+}
+
+// Threads that allocate, resize and free at once leave the heap whole: the lock lets
+// one pool operation run at a time.
+TEST_F(EngineHeapTest, ThreadsShareTheHeap) {
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            Random random(static_cast<uint32_t>(t + 1));
+            void* apLive[8] = {};
+            for (int i = 0; i < 4000; ++i) {
+                void*& p = apLive[random.Below(8)];
+                uint32_t ui32Pick = random.Below(3);
+                if (ui32Pick == 0) {
+                    MemFree(p);
+                    p = nullptr;
+                } else if (ui32Pick == 1 || !p) {
+                    MemFree(p);
+                    p = MemAlloc(random.Below(64));
+                    if (p) std::memset(p, t, 1); else ++failures[t];
+                } else {
+                    void* q = MemRealloc(p, random.Below(64));
+                    if (q) p = q; else ++failures[t];
+                }
+            }
+            for (void* p : apLive) MemFree(p);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(Pool().GetBlocksInUse(), 0u);
+    EXPECT_EQ(Pool().GetUsedWithHeaders(), 0u);
+    ExpectConsistent(Pool());
 }
 
 TEST_F(EngineHeapTest, SizesTheHeaderCannotRecordFail) {
