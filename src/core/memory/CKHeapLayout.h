@@ -47,7 +47,6 @@ public:
     uint32_t OffsetOf(const void* a_p) const {
         return a_p ? static_cast<uint32_t>(static_cast<const uint8_t*>(a_p) - m_pBase) : kNone;
     }
-    Header* Pointer(uint32_t a_ui32Block) const { return a_ui32Block == kNone ? nullptr : At(a_ui32Block); }
 
     // Starts fetching a block's header and record (one line most of the time).
     K_INLINE void Prefetch(uint32_t a_ui32Block) const {
