@@ -6,7 +6,11 @@
 #include <vector>
 
 CKFreeBlockIndex::CKFreeBlockIndex(uint8_t* a_pHeapBase)
-    : m_View(a_pHeapBase), m_ui32LastStamp(0), m_ui32StampLimit(0xFFFFFFFFu) {
+    : m_View(a_pHeapBase),
+      m_ui32LastStamp(0),
+      m_ui32StampLimit(0xFFFFFFFFu),
+      m_ui32BrokenListHead(kNone),
+      m_bBroken(false) {
     for (MergedArray& merged : m_aMerged) merged = MergedArray{nullptr, 0, 0};
     Clear();
 }
@@ -55,24 +59,107 @@ bool CKFreeBlockIndex::Build(uint32_t a_ui32Head) {
     // Filed from the tail up: each block is then the newest of its bin, as when it was pushed.
     uint32_t ui32Count = static_cast<uint32_t>(list.size());
     m_ui32LastStamp = ui32Count;
-    for (uint32_t i = ui32Count; i-- > 0;) {
-        FileFresh(list[i], m_View.Size(list[i]), i ? list[i - 1] : kNone, ui32Count - i);
-    }
+    for (uint32_t i = ui32Count; i-- > 0;) FileFresh(list[i], m_View.Size(list[i]), ui32Count - i);
     return true;
 }
 
-bool CKFreeBlockIndex::FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious,
-                                  uint32_t a_ui32Stamp) {
-    uint32_t ui32Bin = BinOf(a_ui32Size);
-    if (ui32Bin >= kExactBins) {
-        FileInRange(ui32Bin, a_ui32Block, a_ui32Size, a_ui32ListPrevious, a_ui32Stamp);
-        return true;
+uint32_t CKFreeBlockIndex::Thread(uint32_t a_ui32Head, uint32_t a_ui32List) const {
+    for (uint32_t ui32Block = a_ui32Head; ui32Block != kNone;) {
+        uint32_t ui32Next = Get(ui32Block, m_View.Size(ui32Block), &Record::m_ui32BinNext);
+        m_View.SetNextFree(ui32Block, a_ui32List);
+        a_ui32List = ui32Block;
+        ui32Block = ui32Next;
     }
+    return a_ui32List;
+}
+
+uint32_t CKFreeBlockIndex::MergeLists(uint32_t a_ui32A, uint32_t a_ui32B) {
+    uint32_t ui32Head = kNone, ui32Tail = kNone;
+    uint32_t ui32StampA = a_ui32A != kNone ? StampOf(a_ui32A) : 0;
+    uint32_t ui32StampB = a_ui32B != kNone ? StampOf(a_ui32B) : 0;
+    while (a_ui32A != kNone || a_ui32B != kNone) {
+        uint32_t ui32Taken;
+        if (a_ui32B == kNone || (a_ui32A != kNone && ui32StampA > ui32StampB)) {
+            ui32Taken = a_ui32A;
+            a_ui32A = m_View.NextFree(a_ui32A);
+            if (a_ui32A != kNone) ui32StampA = StampOf(a_ui32A);
+        } else {
+            ui32Taken = a_ui32B;
+            a_ui32B = m_View.NextFree(a_ui32B);
+            if (a_ui32B != kNone) ui32StampB = StampOf(a_ui32B);
+        }
+        if (ui32Tail == kNone)
+            ui32Head = ui32Taken;
+        else
+            m_View.SetNextFree(ui32Tail, ui32Taken);
+        ui32Tail = ui32Taken;
+    }
+    if (ui32Tail != kNone) m_View.SetNextFree(ui32Tail, kNone);
+    return ui32Head;
+}
+
+uint32_t CKFreeBlockIndex::WriteList() {
+    // Every indexed block on one list through the headers, in no order...
+    uint32_t ui32All = kNone;
+    for (uint32_t w = 0; w < kBitmapWords; ++w) {
+        for (uint64_t ui64Bits = m_aui64Bitmap[w]; ui64Bits; ui64Bits &= ui64Bits - 1) {
+            uint32_t ui32Bin = (w << 6) + static_cast<uint32_t>(__builtin_ctzll(ui64Bits));
+            ui32All = Thread(m_aui32Pushed[ui32Bin], ui32All);
+            if (ui32Bin < kExactBins && HasMerged(ui32Bin)) {
+                const MergedArray& merged = m_aMerged[ui32Bin];
+                for (uint32_t i = 0; i < merged.m_ui32Count; ++i) {
+                    m_View.SetNextFree(merged.m_pEntries[i].m_ui32Block, ui32All);
+                    ui32All = merged.m_pEntries[i].m_ui32Block;
+                }
+            }
+        }
+    }
+    // ...then sorted by stamp, largest first: a merge sort of the list that needs no
+    // memory beyond one list head per power of two.
+    uint32_t aui32Runs[33];
+    for (uint32_t& ui32Run : aui32Runs) ui32Run = kNone;
+    while (ui32All != kNone) {
+        uint32_t ui32Carry = ui32All;
+        ui32All = m_View.NextFree(ui32All);
+        m_View.SetNextFree(ui32Carry, kNone);
+        uint32_t i = 0;
+        for (; aui32Runs[i] != kNone; ++i) {
+            ui32Carry = MergeLists(aui32Runs[i], ui32Carry);
+            aui32Runs[i] = kNone;
+        }
+        aui32Runs[i] = ui32Carry;
+    }
+    uint32_t ui32Sorted = kNone;
+    for (uint32_t ui32Run : aui32Runs) ui32Sorted = MergeLists(ui32Run, ui32Sorted);
+    return ui32Sorted;
+}
+
+bool CKFreeBlockIndex::Renumber() {
+    uint32_t ui32Head = WriteList();
+    if (Build(ui32Head)) return true;
+    // The bins are of no use now, but the list Build was given is whole.
+    m_ui32BrokenListHead = ui32Head;
+    m_bBroken = true;
+    return false;
+}
+
+bool CKFreeBlockIndex::Fail(uint32_t a_ui32Block) {
+    m_View.SetNextFree(a_ui32Block, m_bBroken ? m_ui32BrokenListHead : WriteList());
+    m_bBroken = true;
+    return false;
+}
+
+// The blocks of a merged list in stamp order, largest first.
+void CKFreeBlockIndex::FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp) {
+    uint32_t ui32Bin = BinOf(a_ui32Size);
+    MarkFilled(ui32Bin);
+    if (ui32Bin >= kExactBins) return FileInOrder(&m_aui32Pushed[ui32Bin], a_ui32Block, a_ui32Size, a_ui32Stamp);
     MergedArray& merged = m_aMerged[ui32Bin];
     if (merged.m_ui32Count == merged.m_ui32Capacity) {
         uint32_t ui32Capacity = merged.m_ui32Capacity ? merged.m_ui32Capacity * 2 : 4;
         auto* pEntries = static_cast<MergedEntry*>(std::realloc(merged.m_pEntries, sizeof(MergedEntry) * ui32Capacity));
-        if (!pEntries) return false;
+        // Without room the block joins the pushed list, placed by a walk: slower, as right.
+        if (!pEntries) return FileInOrder(&m_aui32Pushed[ui32Bin], a_ui32Block, a_ui32Size, a_ui32Stamp);
         merged.m_pEntries = pEntries;
         merged.m_ui32Capacity = ui32Capacity;
     }
@@ -81,9 +168,7 @@ bool CKFreeBlockIndex::FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uin
                  sizeof(MergedEntry) * (merged.m_ui32Count - ui32At));
     merged.m_pEntries[ui32At] = MergedEntry{a_ui32Stamp, a_ui32Block};
     if (merged.m_ui32Count++ == 0) m_aui64HasMerged[ui32Bin >> 6] |= uint64_t(1) << (ui32Bin & 63);
-    MarkFilled(ui32Bin);
-    Store(a_ui32Block, a_ui32Size, Record{a_ui32ListPrevious, a_ui32Stamp, kInMergedArray, kNone});
-    return true;
+    Store(a_ui32Block, a_ui32Size, Record{a_ui32Stamp, kInMergedArray, kNone});
 }
 
 void CKFreeBlockIndex::RemoveMerged(uint32_t a_ui32Bin, uint32_t a_ui32Stamp) {
@@ -106,12 +191,10 @@ uint32_t CKFreeBlockIndex::LowerBound(const MergedArray& a_Merged, uint32_t a_ui
     return ui32Low;
 }
 
-// A range bin holds one list in (size up, stamp down) order.
-void CKFreeBlockIndex::FileInRange(uint32_t a_ui32Bin, uint32_t a_ui32Block, uint32_t a_ui32Size,
-                                   uint32_t a_ui32ListPrevious, uint32_t a_ui32Stamp) {
-    MarkFilled(a_ui32Bin);
+void CKFreeBlockIndex::FileInOrder(uint32_t* a_pui32Head, uint32_t a_ui32Block, uint32_t a_ui32Size,
+                                   uint32_t a_ui32Stamp) {
     uint32_t ui32Previous = kNone;
-    uint32_t ui32Next = m_aui32Pushed[a_ui32Bin];
+    uint32_t ui32Next = *a_pui32Head;
     while (ui32Next != kNone) {
         uint32_t ui32NextSize = m_View.Size(ui32Next);
         Record next = Load(ui32Next, ui32NextSize);
@@ -119,8 +202,7 @@ void CKFreeBlockIndex::FileInRange(uint32_t a_ui32Bin, uint32_t a_ui32Block, uin
         ui32Previous = ui32Next;
         ui32Next = next.m_ui32BinNext;
     }
-    Link(&m_aui32Pushed[a_ui32Bin], ui32Previous, ui32Next, a_ui32Block, a_ui32Size, a_ui32ListPrevious,
-         a_ui32Stamp);
+    Link(a_pui32Head, ui32Previous, ui32Next, a_ui32Block, a_ui32Size, a_ui32Stamp);
 }
 
 uint32_t CKFreeBlockIndex::FindInRangeBin(uint32_t a_ui32Bin, uint32_t a_ui32Request) const {

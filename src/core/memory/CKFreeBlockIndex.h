@@ -18,11 +18,15 @@
 // array's last entry. Larger sizes share 16 bins per power of two, each one list in
 // (size up, stamp down) order; they are few.
 //
-// Every free block keeps a 16-byte record at the start of its payload: its predecessor in
-// the free list (the list itself is linked one way, through the headers), its stamp and
-// its neighbours in its bin list. Blocks too small for it (zero-size blocks, and the sizes
-// below 16 that the pool accepts directly) keep theirs in a side table. The bins and the
-// side table live in the C run-time heap, not in the heap they describe.
+// The stamps hold the free list's order, so while the index runs the pool does not keep
+// the list's links in the headers up to date: taking a block from the middle of the list
+// then touches no other block. WriteList writes the links again, in stamp order, when the
+// list itself is wanted (inspection, the plain walk, or giving the index up).
+//
+// Every free block keeps a 12-byte record at the start of its payload: its stamp and its
+// neighbours in its bin list. Blocks too small for it (zero-size and 4- and 8-byte blocks,
+// which the pool accepts directly) keep theirs in a side table. The bins and the side
+// table live in the C run-time heap, not in the heap they describe.
 #include <cstdint>
 #include <unordered_map>
 
@@ -33,7 +37,6 @@ public:
     static constexpr uint32_t kNone = CKHeapView::kNone;
 
     struct Record {
-        uint32_t m_ui32ListPrevious;  // block before this one in the free list
         uint32_t m_ui32Stamp;         // place in the free list: larger is nearer the head
         uint32_t m_ui32BinPrevious;   // neighbours in the bin list (kInMergedArray: the block
                                       // is in its bin's array of merged blocks instead)
@@ -55,33 +58,35 @@ public:
     static CKFreeBlockIndex* New(uint8_t* a_pHeapBase);
     static void Delete(CKFreeBlockIndex* a_pIndex);
 
-    // Files every block of the free list that starts at a_ui32Head, the head with the
-    // largest stamp. False when the C heap cannot hold a side record.
+    // Files every block of the free list that starts at a_ui32Head (linked through the
+    // headers), the head with the largest stamp. False when the C heap cannot hold a side
+    // record: the index is then of no use, the list is as it was.
     bool Build(uint32_t a_ui32Head);
+    // Links every indexed block through the headers' next-free fields in stamp order and
+    // answers the head. Allocates nothing.
+    uint32_t WriteList();
 
-    // a_ui32Block has just been pushed at the head of the free list, in front of
-    // a_ui32OldHead. False when the C heap cannot hold its side record.
-    bool Push(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32OldHead);
-    // Takes a free block out of the index and answers its predecessor in the free list
-    // (kNone at the head): the caller relinks the headers.
-    uint32_t Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree);
+    // a_ui32Block was just freed: it goes at the head of the free list. False when the C
+    // heap cannot hold what the index needs: the index is then of no use, and the whole
+    // list, this block at its head, has been written to the headers.
+    bool Push(uint32_t a_ui32Block, uint32_t a_ui32Size);
+    // Takes a free block out of the index (and so out of the free list).
+    void Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size);
     // A free block about to grow in place keeps its list place and stamp: it leaves its
     // bin here, before its header changes, and is filed again by EndResize once its size
     // is final. A side record moves into the payload now (the block grows by at least a
     // header): the caller must have read the header of the block it absorbs.
     void BeginResize(uint32_t a_ui32Block, uint32_t a_ui32OldSize, uint32_t a_ui32NewSize);
-    // False when the C heap cannot hold the bins.
-    bool EndResize(uint32_t a_ui32Block, uint32_t a_ui32NewSize);
+    void EndResize(uint32_t a_ui32Block, uint32_t a_ui32NewSize);
 
     // The block with the smallest size >= a_ui32Request and, among those, the largest
     // stamp; kNone when every free block is smaller.
     uint32_t Find(uint32_t a_ui32Request) const;
 
     // Starts fetching what taking a free block out of the index will touch (its
-    // neighbours in the list and in its bin lie anywhere in the heap), so that those
-    // fetches overlap instead of following one another.
-    // A block that only changes size keeps its list place: its list neighbours are left out.
-    void PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree, bool a_bList) const;
+    // neighbours in its bin lie anywhere in the heap), so that those fetches overlap
+    // instead of following one another.
+    void PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size) const;
 
     static uint32_t BinOf(uint32_t a_ui32Size) {
         if (a_ui32Size < kExactLimit) return a_ui32Size >> 2;
@@ -119,7 +124,6 @@ private:
         }
         Record* p = InPayload(a_ui32Block);
         K_UNPOISON(p, kRecordSize);
-        p->m_ui32ListPrevious = a_Record.m_ui32ListPrevious;
         p->m_ui32Stamp = a_Record.m_ui32Stamp;
         p->m_ui32BinPrevious = a_Record.m_ui32BinPrevious;
         p->m_ui32BinNext = a_Record.m_ui32BinNext;
@@ -149,20 +153,28 @@ private:
         return a_ui32BinSize < kExactLimit ? a_ui32BinSize : m_View.Size(a_ui32Block);
     }
 
-    // Filing writes the block's whole record: its list predecessor and stamp, and its bin
-    // neighbours (the record is written from values, not copied, so no partly written
-    // copy is read back).
-    void FileFresh(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious, uint32_t a_ui32Stamp);
-    bool FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious, uint32_t a_ui32Stamp);
+    // Filing writes the block's whole record: its stamp and its bin neighbours (the record
+    // is written from values, not copied, so no partly written copy is read back).
+    void FileFresh(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp);
+    void FileMerged(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp);
     void RemoveMerged(uint32_t a_ui32Bin, uint32_t a_ui32Stamp);
-    void FileInRange(uint32_t a_ui32Bin, uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious,
-                     uint32_t a_ui32Stamp);
+    // A list kept in (size up, stamp down) order, placed by a walk from its head.
+    void FileInOrder(uint32_t* a_pui32Head, uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp);
     void Link(uint32_t* a_pui32Head, uint32_t a_ui32Previous, uint32_t a_ui32Next, uint32_t a_ui32Block,
-              uint32_t a_ui32Size, uint32_t a_ui32ListPrevious, uint32_t a_ui32Stamp);
+              uint32_t a_ui32Size, uint32_t a_ui32Stamp);
+    // Two lists linked through the headers, each in stamp order, merged into one.
+    uint32_t MergeLists(uint32_t a_ui32A, uint32_t a_ui32B);
+    uint32_t StampOf(uint32_t a_ui32Block) const { return Get(a_ui32Block, m_View.Size(a_ui32Block), &Record::m_ui32Stamp); }
+    // The stamps ran out: the list is written, then filed again numbered from 1.
+    bool Renumber();
+    // Gives up: writes the whole list, a_ui32Block (not filed) at its head.
+    bool Fail(uint32_t a_ui32Block);
     void Remove(uint32_t a_ui32Block, uint32_t a_ui32Size, const Record& a_Record);
     // Of the two lists of an exact bin, the head with the larger stamp.
     uint32_t BestOfExactBin(uint32_t a_ui32Bin) const;
     uint32_t FindInRangeBin(uint32_t a_ui32Bin, uint32_t a_ui32Request) const;
+    // Links the blocks of one bin list through the headers in front of a_ui32List.
+    uint32_t Thread(uint32_t a_ui32Head, uint32_t a_ui32List) const;
     // The bitmap marks bins that may hold blocks: a bin that empties keeps its bit until a
     // search passes over it, which keeps taking and giving back a bin's only block cheap.
     uint32_t NextNonEmptyBin(uint32_t a_ui32From) const;
@@ -187,6 +199,8 @@ private:
     CKHeapView m_View;
     uint32_t m_ui32LastStamp;
     uint32_t m_ui32StampLimit;
+    uint32_t m_ui32BrokenListHead;  // after a failed renumbering: the list it wrote
+    bool m_bBroken;
     mutable uint64_t m_aui64Summary[kSummaryWords];  // bit w: word w of the bitmap is not zero
     mutable uint64_t m_aui64Bitmap[kBitmapWords];    // bit b: bin b may hold blocks
     uint32_t m_aui32Pushed[kBinCount];       // exact bins: pushed blocks; range bins: all
@@ -267,9 +281,8 @@ inline uint32_t CKFreeBlockIndex::Find(uint32_t a_ui32Request) const {
 
 // Puts a block between two neighbours of a bin list (a_pui32Head: the list's head).
 inline void CKFreeBlockIndex::Link(uint32_t* a_pui32Head, uint32_t a_ui32Previous, uint32_t a_ui32Next,
-                                   uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious,
-                                   uint32_t a_ui32Stamp) {
-    Store(a_ui32Block, a_ui32Size, Record{a_ui32ListPrevious, a_ui32Stamp, a_ui32Previous, a_ui32Next});
+                                   uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp) {
+    Store(a_ui32Block, a_ui32Size, Record{a_ui32Stamp, a_ui32Previous, a_ui32Next});
     if (a_ui32Next != kNone) Set(a_ui32Next, SizeInBin(a_ui32Next, a_ui32Size), &Record::m_ui32BinPrevious, a_ui32Block);
     if (a_ui32Previous != kNone)
         Set(a_ui32Previous, SizeInBin(a_ui32Previous, a_ui32Size), &Record::m_ui32BinNext, a_ui32Block);
@@ -277,13 +290,12 @@ inline void CKFreeBlockIndex::Link(uint32_t* a_pui32Head, uint32_t a_ui32Previou
         *a_pui32Head = a_ui32Block;
 }
 
-inline void CKFreeBlockIndex::FileFresh(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32ListPrevious,
-                                        uint32_t a_ui32Stamp) {
+inline void CKFreeBlockIndex::FileFresh(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Stamp) {
     uint32_t ui32Bin = BinOf(a_ui32Size);
-    if (ui32Bin >= kExactBins) return FileInRange(ui32Bin, a_ui32Block, a_ui32Size, a_ui32ListPrevious, a_ui32Stamp);
-    uint32_t& ui32Head = m_aui32Pushed[ui32Bin];
     MarkFilled(ui32Bin);
-    Link(&ui32Head, kNone, ui32Head, a_ui32Block, a_ui32Size, a_ui32ListPrevious, a_ui32Stamp);
+    if (ui32Bin >= kExactBins) return FileInOrder(&m_aui32Pushed[ui32Bin], a_ui32Block, a_ui32Size, a_ui32Stamp);
+    uint32_t& ui32Head = m_aui32Pushed[ui32Bin];
+    Link(&ui32Head, kNone, ui32Head, a_ui32Block, a_ui32Size, a_ui32Stamp);
 }
 
 inline void CKFreeBlockIndex::Remove(uint32_t a_ui32Block, uint32_t a_ui32Size, const Record& a_Record) {
@@ -301,47 +313,35 @@ inline void CKFreeBlockIndex::Remove(uint32_t a_ui32Block, uint32_t a_ui32Size, 
     m_aui32Pushed[ui32Bin] = a_Record.m_ui32BinNext;
 }
 
-K_INLINE bool CKFreeBlockIndex::Push(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32OldHead) {
-    if (m_ui32LastStamp >= m_ui32StampLimit) return Build(a_ui32Block);
+K_INLINE bool CKFreeBlockIndex::Push(uint32_t a_ui32Block, uint32_t a_ui32Size) {
+    if (m_ui32LastStamp >= m_ui32StampLimit && !Renumber()) return Fail(a_ui32Block);
     if (a_ui32Size < kRecordSize) {
         try {
             m_SideRecords.emplace(a_ui32Block, Record{});
         } catch (...) {
-            return false;
+            return Fail(a_ui32Block);
         }
     }
-    if (a_ui32OldHead != kNone)
-        Set(a_ui32OldHead, m_View.Size(a_ui32OldHead), &Record::m_ui32ListPrevious, a_ui32Block);
-    FileFresh(a_ui32Block, a_ui32Size, kNone, ++m_ui32LastStamp);
+    FileFresh(a_ui32Block, a_ui32Size, ++m_ui32LastStamp);
     return true;
 }
 
-K_INLINE void CKFreeBlockIndex::PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size,
-                                                   uint32_t a_ui32NextFree, bool a_bList) const {
+K_INLINE void CKFreeBlockIndex::PrefetchNeighbours(uint32_t a_ui32Block, uint32_t a_ui32Size) const {
     if (a_ui32Size < kRecordSize) return;
     const Record* p = InPayload(a_ui32Block);
     K_UNPOISON(p, kRecordSize);
-    uint32_t ui32ListPrevious = p->m_ui32ListPrevious;
     uint32_t ui32BinPrevious = p->m_ui32BinPrevious;
     uint32_t ui32BinNext = p->m_ui32BinNext;
     K_POISON(p, kRecordSize);
-    if (a_bList) {
-        m_View.Prefetch(ui32ListPrevious);
-        m_View.Prefetch(a_ui32NextFree);
-    }
     if (ui32BinPrevious != kInMergedArray) {
         m_View.Prefetch(ui32BinPrevious);
         m_View.Prefetch(ui32BinNext);
     }
 }
 
-K_INLINE uint32_t CKFreeBlockIndex::Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree) {
-    Record record = Load(a_ui32Block, a_ui32Size);
-    Remove(a_ui32Block, a_ui32Size, record);
-    if (a_ui32NextFree != kNone)
-        Set(a_ui32NextFree, m_View.Size(a_ui32NextFree), &Record::m_ui32ListPrevious, record.m_ui32ListPrevious);
+K_INLINE void CKFreeBlockIndex::Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size) {
+    Remove(a_ui32Block, a_ui32Size, Load(a_ui32Block, a_ui32Size));
     if (a_ui32Size < kRecordSize) m_SideRecords.erase(a_ui32Block);
-    return record.m_ui32ListPrevious;
 }
 
 inline void CKFreeBlockIndex::BeginResize(uint32_t a_ui32Block, uint32_t a_ui32OldSize, uint32_t a_ui32NewSize) {
@@ -353,7 +353,6 @@ inline void CKFreeBlockIndex::BeginResize(uint32_t a_ui32Block, uint32_t a_ui32O
     }
 }
 
-inline bool CKFreeBlockIndex::EndResize(uint32_t a_ui32Block, uint32_t a_ui32NewSize) {
-    Record record = Load(a_ui32Block, a_ui32NewSize);
-    return FileMerged(a_ui32Block, a_ui32NewSize, record.m_ui32ListPrevious, record.m_ui32Stamp);
+inline void CKFreeBlockIndex::EndResize(uint32_t a_ui32Block, uint32_t a_ui32NewSize) {
+    FileMerged(a_ui32Block, a_ui32NewSize, Load(a_ui32Block, a_ui32NewSize).m_ui32Stamp);
 }

@@ -40,8 +40,9 @@ inline Header* HeaderOf(void* a_pPayload) {
 
 }  // namespace
 
-// The operations of one pool on block offsets. With an index the free list's links are
-// mirrored in the free blocks' records; without one the list is walked as it stands.
+// The operations of one pool on block offsets. With an index the free list is held by the
+// index (its order is the blocks' stamps) and written to the headers only when wanted;
+// without one the list in the headers is kept and walked as it stands.
 struct CKMemoryPoolAccess {
     CKMemoryPool& m_Pool;
     CKHeapView m_View;
@@ -51,17 +52,24 @@ struct CKMemoryPoolAccess {
     uint32_t FreeHead() const { return m_Pool.m_ui32FreeHead; }
     void SetFreeHead(uint32_t a_ui32Block) { m_Pool.m_ui32FreeHead = a_ui32Block; }
 
-    // Out of C heap for the index: the pool goes on walking its list, which is complete.
-    void DropIndex() {
+    // The index is given up (out of C heap, or the walk is asked for): the list goes back
+    // into the headers, a_ui32Head its head, and the pool walks it from then on.
+    void DropIndex(uint32_t a_ui32Head) {
         CKFreeBlockIndex::Delete(m_Pool.m_pIndex);
         m_Pool.m_pIndex = nullptr;
+        SetFreeHead(a_ui32Head);
+        m_Pool.m_bListWritten = 1;
     }
 
     K_INLINE void PushFree(uint32_t a_ui32Block, uint32_t a_ui32Size) {
-        uint32_t ui32OldHead = FreeHead();
-        m_View.SetNextFree(a_ui32Block, ui32OldHead);
+        if (CKFreeBlockIndex* pIndex = m_Pool.m_pIndex) {
+            m_Pool.m_bListWritten = 0;
+            // On failure the index has written the whole list, this block at its head.
+            if (!pIndex->Push(a_ui32Block, a_ui32Size)) DropIndex(a_ui32Block);
+            return;
+        }
+        m_View.SetNextFree(a_ui32Block, FreeHead());
         SetFreeHead(a_ui32Block);
-        if (m_Pool.m_pIndex && !m_Pool.m_pIndex->Push(a_ui32Block, a_ui32Size, ui32OldHead)) DropIndex();
     }
 
     // Takes a block out of the free list, all but its own next-free link (the caller
@@ -69,10 +77,13 @@ struct CKMemoryPoolAccess {
     // or the head is tested and otherwise the list is walked for it.
     K_INLINE void Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree,
                          uint32_t a_ui32PreviousFree) {
-        uint32_t ui32NextFree = a_ui32NextFree;
         if (m_Pool.m_pIndex) {
-            a_ui32PreviousFree = m_Pool.m_pIndex->Unlink(a_ui32Block, a_ui32Size, ui32NextFree);
-        } else if (a_ui32PreviousFree == kUnknown) {
+            m_Pool.m_bListWritten = 0;
+            m_Pool.m_pIndex->Unlink(a_ui32Block, a_ui32Size);
+            return;
+        }
+        uint32_t ui32NextFree = a_ui32NextFree;
+        if (a_ui32PreviousFree == kUnknown) {
             a_ui32PreviousFree = kNone;
             for (uint32_t ui32Walk = FreeHead(); ui32Walk != a_ui32Block;) {
                 a_ui32PreviousFree = ui32Walk;
@@ -117,13 +128,19 @@ struct CKMemoryPoolAccess {
         return pPayload;
     }
 
+    // From the list in the headers, which stays as it is if the index cannot be had.
     bool BuildIndex() {
         m_Pool.m_pIndex = CKFreeBlockIndex::New(m_Pool.m_pHeapBase);
         if (!m_Pool.m_pIndex) return false;
         m_Pool.m_pIndex->SetStampLimit(m_Pool.m_ui32StampLimit);
         if (m_Pool.m_pIndex->Build(FreeHead())) return true;
-        DropIndex();
+        DropIndex(FreeHead());
         return false;
+    }
+
+    // The list into the headers, then no index.
+    void WriteListAndDropIndex() {
+        if (m_Pool.m_pIndex) DropIndex(m_Pool.m_bListWritten ? FreeHead() : m_Pool.m_pIndex->WriteList());
     }
 };
 
@@ -132,6 +149,7 @@ struct CKMemoryPoolAccess {
 CKMemoryPool::CKMemoryPool()
     : m_pFirstBlock(nullptr),
       m_ui32FreeHead(kNone),
+      m_bListWritten(1),
       m_ui32HeapSize(0),
       m_ui32UsedWithHeaders(0),
       m_ui32UsedPayload(0),
@@ -163,6 +181,7 @@ uint32_t CKMemoryPool::Create(uint32_t a_Size) {
     K_POISON(pBase, a_Size);
     CKHeapView(pBase).Write(0, Header{kNone, kNone, kNone, (a_Size - kBlockHeaderSize) & ~3u});
     m_ui32FreeHead = 0;
+    m_bListWritten = 1;
     if (m_bWantIndex) CKMemoryPoolAccess(*this).BuildIndex();
     return a_Size;
 }
@@ -176,14 +195,14 @@ void CKMemoryPool::Release() {
     m_pHeapBase = nullptr;
     m_bOwnsHeap = 0;
     m_ui32FreeHead = kNone;
+    m_bListWritten = 1;
     m_pFirstBlock = nullptr;
 }
 
 bool CKMemoryPool::SetIndexed(bool a_bIndexed) {
     m_bWantIndex = a_bIndexed ? 1 : 0;
     if (!a_bIndexed) {
-        CKFreeBlockIndex::Delete(m_pIndex);
-        m_pIndex = nullptr;
+        CKMemoryPoolAccess(*this).WriteListAndDropIndex();
     } else if (!m_pIndex && m_bOwnsHeap) {
         CKMemoryPoolAccess(*this).BuildIndex();
     }
@@ -201,7 +220,7 @@ bool CKMemoryPool::Contains(const void* a_p) const {
 }
 
 void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
-    if (m_ui32FreeHead == kNone || a_ui32Request > kMaxRequest) return nullptr;
+    if (!m_bOwnsHeap || a_ui32Request > kMaxRequest) return nullptr;
     a_ui32Request = (a_ui32Request + 3u) & ~3u;
     CKMemoryPoolAccess access(*this);
     const CKHeapView& view = access.m_View;
@@ -215,7 +234,7 @@ void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
         best = view.Read(ui32Best);
         if (best.Size() != a_ui32Request && best.Size() >= kBestStart) return nullptr;
         // What taking it touches lies anywhere in the heap: fetch it together.
-        m_pIndex->PrefetchNeighbours(ui32Best, best.Size(), best.m_ui32NextFree, true);
+        m_pIndex->PrefetchNeighbours(ui32Best, best.Size());
         view.Prefetch(best.m_ui32Next);
     } else {
         uint32_t ui32Previous = kNone;
@@ -278,8 +297,8 @@ CKMemoryBlockHeader* CKMemoryPool::Free(void* a_pPayload) {
         bNextFree = !next.InUse();
     }
     if (m_pIndex) {
-        if (bPreviousFree) m_pIndex->PrefetchNeighbours(ui32Previous, previous.Size(), kNone, false);
-        if (bNextFree) m_pIndex->PrefetchNeighbours(ui32Next, next.Size(), next.m_ui32NextFree, true);
+        if (bPreviousFree) m_pIndex->PrefetchNeighbours(ui32Previous, previous.Size());
+        if (bNextFree) m_pIndex->PrefetchNeighbours(ui32Next, next.Size());
     }
 
     uint32_t ui32SizeAndFlags = header.m_ui32SizeAndFlags & ~(kInUseBit | kPreviousFreeBit);
@@ -311,8 +330,8 @@ CKMemoryBlockHeader* CKMemoryPool::Free(void* a_pPayload) {
     view.SetSizeAndFlags(ui32Block, ui32SizeAndFlags);
     if (!bPreviousFree)
         access.PushFree(ui32Block, ui32Size);
-    else if (m_pIndex && !m_pIndex->EndResize(ui32Block, ui32Size))
-        access.DropIndex();
+    else if (m_pIndex)
+        m_pIndex->EndResize(ui32Block, ui32Size);
     return view.At(ui32Block);
 }
 
@@ -329,6 +348,10 @@ CKMemoryBlockHeader CKMemoryPool::ReadHeader(const CKMemoryBlockHeader* a_pHeade
 }
 
 CKMemoryBlockHeader* CKMemoryPool::GetFreeHead() const {
+    if (m_pIndex && !m_bListWritten) {
+        m_ui32FreeHead = m_pIndex->WriteList();
+        m_bListWritten = 1;
+    }
     return m_ui32FreeHead == kNone ? nullptr : reinterpret_cast<Header*>(m_pHeapBase + m_ui32FreeHead);
 }
 

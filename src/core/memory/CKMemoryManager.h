@@ -37,6 +37,7 @@ public:
     bool OwnsHeap() const { return m_bOwnsHeap != 0; }
 
     // The free list in list order, for inspection: the block after a_pHeader, or null.
+    // The list's links are written to the headers by GetFreeHead: start there.
     CKMemoryBlockHeader* GetNextFree(const CKMemoryBlockHeader* a_pHeader) const;
     // Headers in address order: the block above a_pHeader, or null.
     CKMemoryBlockHeader* GetNextBlock(const CKMemoryBlockHeader* a_pHeader) const;
@@ -57,7 +58,10 @@ private:
     friend struct CKMemoryPoolAccess;
 
     CKMemoryBlockHeader* m_pFirstBlock;
-    uint32_t m_ui32FreeHead;  // offset of the first free block, as in the headers' links
+    // Offset of the first free block, as in the headers' links. While the index runs the
+    // list lives in the index: the head and links are written when the list is looked at.
+    mutable uint32_t m_ui32FreeHead;
+    mutable uint8_t m_bListWritten;
     uint32_t m_ui32HeapSize;
     uint32_t m_ui32UsedWithHeaders;
     uint32_t m_ui32UsedPayload;
