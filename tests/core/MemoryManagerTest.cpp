@@ -342,8 +342,10 @@ TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
         uint32_t m_ui32Seed;
         uint32_t m_ui32Step;        // sizes are multiples of this
         uint32_t m_ui32StampLimit;  // 0: never
+        bool m_bWalkFromHalfway;    // the index gives its list back and the pool walks it
     };
-    const Run runs[] = {{1, 4, 0}, {2, 4, 0}, {3, 4, 0}, {4, 16, 0}, {5, 16, 0}, {6, 16, 0}, {7, 4, 40}, {8, 16, 40}};
+    const Run runs[] = {{1, 4, 0, false},  {2, 4, 0, false},  {3, 4, 0, true},   {4, 16, 0, false},
+                        {5, 16, 0, false}, {6, 16, 0, true},  {7, 4, 40, false}, {8, 16, 40, false}};
     for (const Run& run : runs) {
         uint32_t ui32Seed = run.m_ui32Seed;
         SCOPED_TRACE(ui32Seed);
@@ -357,10 +359,11 @@ TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
         std::vector<uint32_t> live;  // header offsets, the same in both pools
         for (int i = 0; i < 3000; ++i) {
             if (i == 1500) {
-                // Rebuilt from the list as it stands, the index still agrees.
+                // The list the index writes back is the walk's list; rebuilt from it, the
+                // index still agrees.
                 indexed.SetIndexed(false);
-                indexed.SetIndexed(true);
-                ASSERT_TRUE(indexed.IsIndexed());
+                if (!run.m_bWalkFromHalfway) indexed.SetIndexed(true);
+                ASSERT_EQ(indexed.IsIndexed(), !run.m_bWalkFromHalfway);
             }
             uint32_t ui32Pick = random.Below(100);
             if (live.empty() || ui32Pick < 55) {
@@ -387,7 +390,6 @@ TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
             ASSERT_EQ(indexed.GetUsedPayload(), walked.GetUsedPayload());
             if (i % 500 == 0) ExpectConsistent(indexed);
         }
-        ASSERT_TRUE(indexed.IsIndexed());
         ExpectConsistent(indexed);
         indexed.Release();
         walked.Release();
