@@ -39,7 +39,8 @@ public:
     struct Record {
         uint32_t m_ui32Stamp;         // place in the free list: larger is nearer the head
         uint32_t m_ui32BinPrevious;   // neighbours in the bin list (kInMergedArray: the block
-                                      // is in its bin's array of merged blocks instead)
+                                      // is in its bin's array of merged blocks instead); the
+                                      // head's back link is stale and never read
         uint32_t m_ui32BinNext;
     };
     static constexpr uint32_t kRecordSize = sizeof(Record);
@@ -301,16 +302,19 @@ inline void CKFreeBlockIndex::FileFresh(uint32_t a_ui32Block, uint32_t a_ui32Siz
 inline void CKFreeBlockIndex::Remove(uint32_t a_ui32Block, uint32_t a_ui32Size, const Record& a_Record) {
     uint32_t ui32Bin = BinOf(a_ui32Size);
     if (a_Record.m_ui32BinPrevious == kInMergedArray) return RemoveMerged(ui32Bin, a_Record.m_ui32Stamp);
+    uint32_t& ui32Head = m_aui32Pushed[ui32Bin];
+    if (ui32Head == a_ui32Block) {
+        // The head's back link is never read (the head is known by the bin), so the next
+        // block, which now heads the list, is left as it is: taking a bin's best block
+        // touches no other block.
+        ui32Head = a_Record.m_ui32BinNext;
+        return;
+    }
     if (a_Record.m_ui32BinNext != kNone)
         Set(a_Record.m_ui32BinNext, SizeInBin(a_Record.m_ui32BinNext, a_ui32Size), &Record::m_ui32BinPrevious,
             a_Record.m_ui32BinPrevious);
-    if (a_Record.m_ui32BinPrevious != kNone) {
-        Set(a_Record.m_ui32BinPrevious, SizeInBin(a_Record.m_ui32BinPrevious, a_ui32Size), &Record::m_ui32BinNext,
-            a_Record.m_ui32BinNext);
-        return;
-    }
-    (void)a_ui32Block;
-    m_aui32Pushed[ui32Bin] = a_Record.m_ui32BinNext;
+    Set(a_Record.m_ui32BinPrevious, SizeInBin(a_Record.m_ui32BinPrevious, a_ui32Size), &Record::m_ui32BinNext,
+        a_Record.m_ui32BinNext);
 }
 
 K_INLINE bool CKFreeBlockIndex::Push(uint32_t a_ui32Block, uint32_t a_ui32Size) {
@@ -333,6 +337,7 @@ K_INLINE void CKFreeBlockIndex::PrefetchNeighbours(uint32_t a_ui32Block, uint32_
     uint32_t ui32BinPrevious = p->m_ui32BinPrevious;
     uint32_t ui32BinNext = p->m_ui32BinNext;
     K_POISON(p, kRecordSize);
+    // (A stale back link of a list's head costs a useless fetch, nothing more.)
     if (ui32BinPrevious != kInMergedArray) {
         m_View.Prefetch(ui32BinPrevious);
         m_View.Prefetch(ui32BinNext);

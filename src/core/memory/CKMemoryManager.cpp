@@ -233,8 +233,8 @@ void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
         if (ui32Best == kNone) return nullptr;
         best = view.Read(ui32Best);
         if (best.Size() != a_ui32Request && best.Size() >= kBestStart) return nullptr;
-        // What taking it touches lies anywhere in the heap: fetch it together.
-        m_pIndex->PrefetchNeighbours(ui32Best, best.Size());
+        // The block above is touched too (a bin's best block is its head: taking it
+        // touches no other free block).
         view.Prefetch(best.m_ui32Next);
     } else {
         uint32_t ui32Previous = kNone;
