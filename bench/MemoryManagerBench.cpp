@@ -5,6 +5,9 @@
 // The trace: many small records kept alive, short-lived read buffers of all sizes, arrays
 // that grow by realloc in the owners' steps, objects released along the way, and at the
 // end the whole level released, so every iteration starts from the same heap.
+//
+// BM_LevelImport_* time the whole trace; BM_LevelRelease_* time only its last part, the
+// release of the level, which is nothing but frees (MemFree against free).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,6 +32,7 @@ struct Op {
 
 struct Trace {
     std::vector<Op> m_Ops;
+    size_t m_ReleaseStart = 0;  // the level's release: frees only from here
     uint32_t m_ui32SlotCount = 0;
     uint64_t m_ui64PeakBytes = 0;
 };
@@ -139,6 +143,7 @@ Trace MakeLevelImportTrace() {
         }
     }
     // The level goes away: temporaries first, then objects and arrays in no order.
+    trace.m_ReleaseStart = trace.m_Ops.size();
     for (const Pending& pending : temporaries) Free(pending.m_ui32Slot);
     while (!kept.empty()) Free(TakeRandom(kept));
     while (!arrays.empty()) Free(TakeRandom(arrays));
@@ -153,8 +158,9 @@ const Trace& GetTrace() {
 // The replay touches the first byte of every block so no allocator gets away with
 // handing out pages it never maps.
 template <class Allocator>
-void Replay(const Trace& a_Trace, std::vector<void*>& a_Slots, Allocator& a_Allocator) {
-    for (const Op& op : a_Trace.m_Ops) {
+void Replay(const Trace& a_Trace, size_t a_Begin, size_t a_End, std::vector<void*>& a_Slots, Allocator& a_Allocator) {
+    for (size_t i = a_Begin; i < a_End; ++i) {
+        const Op& op = a_Trace.m_Ops[i];
         switch (op.m_eKind) {
             case OP_ALLOC: {
                 void* p = a_Allocator.Alloc(op.m_ui32Size);
@@ -229,13 +235,39 @@ void RunTrace(benchmark::State& a_State, Allocator& a_Allocator) {
     const Trace& trace = GetTrace();
     std::vector<void*> slots(trace.m_ui32SlotCount, nullptr);
     for (auto _ : a_State) {
-        Replay(trace, slots, a_Allocator);
+        Replay(trace, 0, trace.m_Ops.size(), slots, a_Allocator);
         benchmark::ClobberMemory();
     }
     a_State.SetItemsProcessed(static_cast<int64_t>(a_State.iterations() * trace.m_Ops.size()));
     a_State.counters["ops"] = static_cast<double>(trace.m_Ops.size());
     a_State.counters["peak_MB"] = static_cast<double>(trace.m_ui64PeakBytes) / (1024.0 * 1024.0);
     if (a_Allocator.m_ui64Failures) a_State.SkipWithError("allocation failed during the trace");
+}
+
+// Only the frees of the level's release are timed; the import before them is not.
+template <class Allocator>
+void RunRelease(benchmark::State& a_State, Allocator& a_Allocator) {
+    const Trace& trace = GetTrace();
+    std::vector<void*> slots(trace.m_ui32SlotCount, nullptr);
+    for (auto _ : a_State) {
+        a_State.PauseTiming();
+        Replay(trace, 0, trace.m_ReleaseStart, slots, a_Allocator);
+        a_State.ResumeTiming();
+        Replay(trace, trace.m_ReleaseStart, trace.m_Ops.size(), slots, a_Allocator);
+        benchmark::ClobberMemory();
+    }
+    size_t frees = trace.m_Ops.size() - trace.m_ReleaseStart;
+    a_State.SetItemsProcessed(static_cast<int64_t>(a_State.iterations() * frees));
+    a_State.counters["frees"] = static_cast<double>(frees);
+    if (a_Allocator.m_ui64Failures) a_State.SkipWithError("allocation failed during the trace");
+}
+
+void ReserveDefaultHeap() {
+    // Linked with the whole engine the heap already exists; alone, make one.
+    if (!CKMemoryManager::GetInstance()) {
+        CreateMemoryManager();
+        CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
+    }
 }
 
 void BM_LevelImport_EnginePool(benchmark::State& a_State) {
@@ -249,11 +281,7 @@ void BM_LevelImport_EnginePool(benchmark::State& a_State) {
 }
 
 void BM_LevelImport_MemAlloc(benchmark::State& a_State) {
-    // Linked with the whole engine the heap already exists; alone, make one.
-    if (!CKMemoryManager::GetInstance()) {
-        CreateMemoryManager();
-        CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
-    }
+    ReserveDefaultHeap();
     MemAllocAllocator allocator;
     RunTrace(a_State, allocator);
 }
@@ -263,9 +291,22 @@ void BM_LevelImport_Malloc(benchmark::State& a_State) {
     RunTrace(a_State, allocator);
 }
 
+void BM_LevelRelease_MemFree(benchmark::State& a_State) {
+    ReserveDefaultHeap();
+    MemAllocAllocator allocator;
+    RunRelease(a_State, allocator);
+}
+
+void BM_LevelRelease_Free(benchmark::State& a_State) {
+    MallocAllocator allocator;
+    RunRelease(a_State, allocator);
+}
+
 BENCHMARK(BM_LevelImport_Malloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelImport_EnginePool)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelImport_MemAlloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelRelease_Free)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelRelease_MemFree)->Unit(benchmark::kMillisecond);
 
 // Console output plus the engine/malloc ratios at the end (of the medians when the runs
 // are repeated).
@@ -284,12 +325,21 @@ public:
     }
     void PrintRatios() const {
         const std::map<std::string, double>& times = m_Medians.empty() ? m_Times : m_Medians;
-        auto malloc = times.find("BM_LevelImport_Malloc");
-        if (malloc == times.end()) return;
-        for (const char* szName : {"BM_LevelImport_EnginePool", "BM_LevelImport_MemAlloc"}) {
-            auto it = times.find(szName);
-            if (it != times.end())
-                std::printf("ratio %s / malloc: %.2f\n", szName, it->second / malloc->second);
+        struct Pair {
+            const char* m_szName;
+            const char* m_szBaseline;
+            const char* m_szLabel;
+        };
+        const Pair pairs[] = {
+            {"BM_LevelImport_EnginePool", "BM_LevelImport_Malloc", "pool without lock / malloc, whole trace"},
+            {"BM_LevelImport_MemAlloc", "BM_LevelImport_Malloc", "MemAlloc / malloc, whole trace"},
+            {"BM_LevelRelease_MemFree", "BM_LevelRelease_Free", "MemFree / free, level release"},
+        };
+        for (const Pair& pair : pairs) {
+            auto it = times.find(pair.m_szName);
+            auto baseline = times.find(pair.m_szBaseline);
+            if (it != times.end() && baseline != times.end())
+                std::printf("ratio %s: %.2f\n", pair.m_szLabel, it->second / baseline->second);
         }
     }
 

@@ -35,7 +35,7 @@ TEST_F(ArrayTest, ReserveZeroTakesTheDefaultCapacity) {
     ASSERT_EQ(moreDefault.Reserve(0), 1);
     ASSERT_EQ(records.Reserve(0), 1);
     EXPECT_EQ(pointers.Capacity(), 5u);
-    EXPECT_EQ(CKMemoryPool::GetBlockSize(pointers.Data()), 5 * sizeof(void*));
+    EXPECT_EQ(CKMemoryPool::GetBlockSize(pointers.Data()), MemBlockSizeFor(5 * sizeof(void*)));
     EXPECT_EQ(moreDefault.Capacity(), 10u);
     EXPECT_EQ(records.Capacity(), 1u);
     EXPECT_EQ(pointers.Count(), 0u);

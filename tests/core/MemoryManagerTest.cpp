@@ -6,10 +6,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
+#include "core/memory/CKHeapObject.h"
 #include "core/memory/CKMemoryManager.h"
+#include "core/objects/CKClassRegistry.h"
 #include "PrivateEngineHeap.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ASAN 1
+#endif
+#endif
+#ifdef TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -55,7 +69,8 @@ std::vector<BlockEntry> Blocks(const CKMemoryPool& a_Pool) {
     return blocks;
 }
 
-// Blocks tile the heap, neighbours link both ways, no two free blocks touch, and the
+// Blocks tile the heap, neighbours link both ways, no two free blocks touch, a block in
+// use carries the previous-free bit exactly when the block below it is free, and the
 // counters match the blocks in use.
 void ExpectConsistent(const CKMemoryPool& a_Pool) {
     uint32_t ui32Offset = 0, ui32Previous = CKMemoryBlockHeader::kNoBlock;
@@ -67,6 +82,8 @@ void ExpectConsistent(const CKMemoryPool& a_Pool) {
         ASSERT_EQ(OffsetOfHeader(a_Pool, p), ui32Offset);
         ASSERT_EQ(header.m_ui32Previous, ui32Previous);
         ASSERT_FALSE(!header.InUse() && bPreviousFree) << "two free blocks touch at " << ui32Offset;
+        bool bFlagged = (header.m_ui32SizeAndFlags & CKMemoryBlockHeader::kPreviousFreeBit) != 0;
+        ASSERT_EQ(bFlagged, header.InUse() && bPreviousFree) << "previous-free bit at " << ui32Offset;
         if (header.InUse()) {
             ++ui32InUse;
             ui32Payload += header.Size();
@@ -317,28 +334,42 @@ INSTANTIATE_TEST_SUITE_P(Search, MemoryPoolTest, ::testing::Values(true, false),
 
 // The index must hand out exactly the block the walk hands out, in every state: the
 // same random run on two pools leaves the same blocks and the same list after each step.
+// Runs use sizes in steps of 4 (the pool's own) and of 16 (the entry points'), and stamps
+// that run out every few dozen pushes, so the index is numbered again under way.
 TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
     constexpr uint32_t kHeap = 96 * 1024;
-    for (uint32_t ui32Seed = 1; ui32Seed <= 6; ++ui32Seed) {
+    struct Run {
+        uint32_t m_ui32Seed;
+        uint32_t m_ui32Step;        // sizes are multiples of this
+        uint32_t m_ui32StampLimit;  // 0: never
+        bool m_bWalkFromHalfway;    // the index gives its list back and the pool walks it
+    };
+    const Run runs[] = {{1, 4, 0, false},  {2, 4, 0, false},  {3, 4, 0, true},   {4, 16, 0, false},
+                        {5, 16, 0, false}, {6, 16, 0, true},  {7, 4, 40, false}, {8, 16, 40, false}};
+    for (const Run& run : runs) {
+        uint32_t ui32Seed = run.m_ui32Seed;
         SCOPED_TRACE(ui32Seed);
         CKMemoryPool indexed, walked;
         walked.SetIndexed(false);
         ASSERT_EQ(indexed.Create(kHeap), kHeap);
         ASSERT_EQ(walked.Create(kHeap), kHeap);
         ASSERT_TRUE(indexed.IsIndexed());
+        if (run.m_ui32StampLimit) indexed.SetStampLimit(run.m_ui32StampLimit);
         Random random(ui32Seed);
         std::vector<uint32_t> live;  // header offsets, the same in both pools
         for (int i = 0; i < 3000; ++i) {
             if (i == 1500) {
-                // Rebuilt from the list as it stands, the index still agrees.
+                // The list the index writes back is the walk's list; rebuilt from it, the
+                // index still agrees.
                 indexed.SetIndexed(false);
-                indexed.SetIndexed(true);
-                ASSERT_TRUE(indexed.IsIndexed());
+                if (!run.m_bWalkFromHalfway) indexed.SetIndexed(true);
+                ASSERT_EQ(indexed.IsIndexed(), !run.m_bWalkFromHalfway);
             }
             uint32_t ui32Pick = random.Below(100);
             if (live.empty() || ui32Pick < 55) {
                 // Few distinct small sizes make exact matches and ties common.
-                uint32_t ui32Size = ui32Pick < 30 ? random.Below(12) * 8 : random.Below(1200) * 4;
+                uint32_t ui32Size =
+                    ui32Pick < 30 ? random.Below(12) * 2 * run.m_ui32Step : random.Below(4800 / run.m_ui32Step) * run.m_ui32Step;
                 void* a = indexed.Alloc(ui32Size);
                 void* b = walked.Alloc(ui32Size);
                 ASSERT_EQ(a == nullptr, b == nullptr);
@@ -357,6 +388,7 @@ TEST(MemoryPoolIndexTest, ChoosesLikeTheListWalkOverLongRuns) {
             ASSERT_EQ(FreeList(indexed), FreeList(walked)) << "step " << i;
             ASSERT_EQ(indexed.GetUsedWithHeaders(), walked.GetUsedWithHeaders());
             ASSERT_EQ(indexed.GetUsedPayload(), walked.GetUsedPayload());
+            if (i % 500 == 0) ExpectConsistent(indexed);
         }
         ExpectConsistent(indexed);
         indexed.Release();
@@ -389,13 +421,13 @@ protected:
     std::vector<Signal>& m_Signals = Signals();
 };
 
-TEST_F(EngineHeapTest, SizesAreRoundedToThePointerSize) {
+TEST_F(EngineHeapTest, SizesAreRoundedToSixteenBytes) {
     struct Case {
         size_t m_Request;
         uint32_t m_ui32Block;
     };
     // Zero still yields a usable block of at least 4 bytes.
-    const Case cases[] = {{0, 8}, {1, 8}, {4, 8}, {5, 8}, {8, 8}, {9, 16}, {12, 16}, {100, 104}};
+    const Case cases[] = {{0, 16}, {1, 16}, {4, 16}, {15, 16}, {16, 16}, {17, 32}, {100, 112}, {3000, 3008}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_Request);
         uint32_t ui32Payload = Pool().GetUsedPayload();
@@ -408,20 +440,158 @@ TEST_F(EngineHeapTest, SizesAreRoundedToThePointerSize) {
     EXPECT_TRUE(m_Signals.empty());
 }
 
-// Engine objects hold pointers: every block must be aligned for them, whatever was
-// allocated before it.
-TEST_F(EngineHeapTest, EveryBlockIsAlignedForPointers) {
-    for (size_t size = 0; size < 40; ++size) {
-        void* p = MemAlloc(size);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void*), 0u) << size;
-        if (size % 3 == 0) MemFree(p);
+bool Aligned(const void* a_p, size_t a_Alignment) { return reinterpret_cast<uintptr_t>(a_p) % a_Alignment == 0; }
+
+class HeapAlignmentTest : public PrivateEngineHeap {
+protected:
+    HeapAlignmentTest() : PrivateEngineHeap(256 * 1024) {}
+    CKMemoryPool& Pool() { return Heap(); }
+    std::vector<Signal>& m_Signals = Signals();
+};
+
+// Every way into the heap hands out 16-byte aligned payloads, whatever was allocated and
+// released before: sizes that are not multiples of 16 leave no odd holes behind.
+TEST_F(HeapAlignmentTest, EveryPayloadIsSixteenByteAligned) {
+    const size_t sizes[] = {0, 1, 15, 16, 17, 24, 33, 100, 1000, 3000};
+    std::vector<void*> kept;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE(size);
+            void* p = MemAlloc(size);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(Aligned(p, 16));
+            // Every other block goes back, so later rounds fill holes of odd origins.
+            if ((size + round) % 2) kept.push_back(p); else MemFree(p);
+        }
     }
-    void* p = MemRealloc(nullptr, 13);
-    void* q = MemAlloc(8);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void*), 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignof(void*), 0u);
+    struct Case {
+        const char* m_szPath;
+        void* m_p;
+    };
+    void* pGrown = MemAlloc(20);
+    void* pShrunk = MemAlloc(200);
+    ASSERT_TRUE(pGrown && pShrunk);
+    const Case cases[] = {
+        {"realloc from null", MemRealloc(nullptr, 13)},
+        {"realloc growth", pGrown = MemRealloc(pGrown, 70)},
+        {"realloc shrink", pShrunk = MemRealloc(pShrunk, 9)},
+        {"calloc", MemCalloc(3, 7)},
+        {"calloc of nothing", MemCalloc(0, 8)},
+        {"pool choice", MemAllocEx(5, 0, 0)},
+        {"kit, no hint", KitMalloc(18, 0)},
+        {"kit, pool hint", KitMalloc(18, 0x100000)},
+        {"kit, pool hint without fallback", KitMalloc(18, 0x900000)},
+        {"kit realloc", KitRealloc(KitMalloc(3, 0), 40, 0x100000)},
+        {"kit calloc", KitCalloc(5, 3, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szPath);
+        ASSERT_NE(c.m_p, nullptr);
+        EXPECT_TRUE(Aligned(c.m_p, 16));
+        EXPECT_TRUE(Pool().Contains(c.m_p));
+    }
+    EXPECT_TRUE(m_Signals.empty());
+    ExpectConsistent(Pool());
 }
+
+// Objects aligned beyond 16 bytes get their alignment from the class operators, in the
+// engine heap, and give their block back whole.
+struct alignas(32) Aligned32 : CKHeapObject {
+    uint8_t m_aui8Data[40];
+};
+struct alignas(64) Aligned64 : CKHeapObject {
+    uint8_t m_aui8Data[100];
+    ~Aligned64() { m_aui8Data[0] = 0; }  // arrays of it carry a count in front
+};
+
+TEST_F(HeapAlignmentTest, OverAlignedHeapObjectsAreAligned) {
+    std::vector<Aligned32*> objects32;
+    std::vector<Aligned64*> objects64;
+    for (int i = 0; i < 6; ++i) {
+        MemAlloc(16 * (i + 1));  // shifts the next blocks by odd multiples of 16
+        objects32.push_back(new Aligned32);
+        objects64.push_back(new Aligned64);
+        ASSERT_TRUE(objects32.back() && objects64.back());
+        EXPECT_TRUE(Aligned(objects32.back(), 32)) << i;
+        EXPECT_TRUE(Aligned(objects64.back(), 64)) << i;
+        EXPECT_TRUE(Pool().Contains(objects64.back()));
+        std::memset(objects64.back()->m_aui8Data, 0xAB, sizeof(objects64.back()->m_aui8Data));
+    }
+    Aligned64* pArray = new Aligned64[3];
+    ASSERT_NE(pArray, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Aligned(&pArray[i], 64)) << i;
+    uint32_t ui32Blocks = Pool().GetBlocksInUse();
+    delete[] pArray;
+    for (Aligned32* p : objects32) delete p;
+    for (Aligned64* p : objects64) delete p;
+    EXPECT_EQ(Pool().GetBlocksInUse(), ui32Blocks - 1 - 12);
+    ExpectConsistent(Pool());
+}
+
+TEST_F(HeapAlignmentTest, OverAlignedAllocationFailsLikeAnyOther) {
+    EXPECT_EQ(MemAllocAligned(m_ui32HeapSize, 64), nullptr);
+    EXPECT_EQ(MemAllocAligned(SIZE_MAX - 8, 64), nullptr);
+    EXPECT_EQ(m_Signals, (std::vector<Signal>{kRed, kRed}));
+    EXPECT_EQ(Pool().GetBlocksInUse(), 0u);
+}
+
+// Objects made in arrays by the class registry sit behind a 16-byte array header: a
+// 16-byte aligned block keeps every element's alignas(16) members aligned.
+class VectorHolder : public CKBaseObject {
+    K_DECLARE_CLASS(VectorHolder, CKBaseObject, 12, 2041)
+public:
+    alignas(16) float m_afVector[4] = {1, 2, 3, 4};
+    uint8_t m_ui8Tail = 7;
+};
+
+TEST_F(HeapAlignmentTest, RegistryArraysKeepAlignedMembersAligned) {
+    static_assert(alignof(VectorHolder) == 16);
+    for (uint32_t ui32Count : {1u, 3u, 7u}) {
+        SCOPED_TRACE(ui32Count);
+        MemAlloc(16 * ui32Count);  // the array lands after blocks of varied sizes
+        uint16_t ui16ElementSize = 0;
+        CKBaseObject* pFirst = CreateArrayOf<VectorHolder>(ui32Count, &ui16ElementSize);
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_EQ(ui16ElementSize, sizeof(VectorHolder));
+        auto* pHolders = static_cast<VectorHolder*>(pFirst);
+        for (uint32_t i = 0; i < ui32Count; ++i) {
+            EXPECT_TRUE(Aligned(pHolders[i].m_afVector, 16)) << i;
+            EXPECT_EQ(pHolders[i].m_afVector[3], 4.0f);
+        }
+        DestroyObjectArray(pFirst);
+    }
+    ExpectConsistent(Pool());
+}
+
+#ifdef TEST_ASAN
+// Under AddressSanitizer the heap keeps its headers, its free bytes (with the index's
+// records in them) and the slack of blocks handed out whole poisoned, so a stray access
+// inside the one big block is still reported.
+TEST_F(EngineHeapTest, HeadersAndFreeBytesArePoisoned) {
+    auto* p = static_cast<uint8_t*>(MemAlloc(40));
+    auto* pHole = static_cast<uint8_t*>(MemAlloc(64));
+    auto* pKeep = static_cast<uint8_t*>(MemAlloc(16));
+    auto* pFreed = static_cast<uint8_t*>(MemAlloc(96));
+    auto* pLast = static_cast<uint8_t*>(MemAlloc(16));
+    ASSERT_TRUE(p && pHole && pKeep && pFreed && pLast);
+    EXPECT_EQ(__asan_region_is_poisoned(p, 48), nullptr) << "the payload is the caller's";
+    EXPECT_TRUE(__asan_address_is_poisoned(p - 1)) << "own header";
+    EXPECT_TRUE(__asan_address_is_poisoned(p - kBlockHeaderSize));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 48)) << "next header";
+    MemFree(pHole);
+    MemFree(pFreed);
+    for (size_t i = 0; i < 96; i += 8) EXPECT_TRUE(__asan_address_is_poisoned(pFreed + i)) << "freed byte " << i;
+    // 48 bytes take the 64-byte hole whole: the 16 bytes of slack stay poisoned.
+    auto* q = static_cast<uint8_t*>(MemAlloc(48));
+    ASSERT_EQ(q, pHole);
+    EXPECT_EQ(CKMemoryPool::GetBlockSize(q), 64u);
+    EXPECT_EQ(__asan_region_is_poisoned(q, 48), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(q + 48));
+    // Resizing to the recorded size hands the slack over.
+    EXPECT_EQ(MemRealloc(q, 64), q);
+    EXPECT_EQ(__asan_region_is_poisoned(q, 64), nullptr);
+}
+#endif
 
 TEST_F(EngineHeapTest, CallocZeroes) {
     void* pDirty = MemAlloc(64);
@@ -437,7 +607,7 @@ TEST_F(EngineHeapTest, ReallocNullAllocates) {
     void* p = MemRealloc(nullptr, 24);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
-    EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 24u);
+    EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 32u);
 }
 
 TEST_F(EngineHeapTest, ReallocToTheRecordedSizeKeepsTheBlock) {
@@ -449,8 +619,8 @@ TEST_F(EngineHeapTest, ReallocToTheRecordedSizeKeepsTheBlock) {
     void* p = MemAlloc(48);
     ASSERT_EQ(p, pHole);
     EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 64u);
-    EXPECT_EQ(Pool().GetUsedPayload(), 64u + 8u);
-    EXPECT_EQ(Pool().GetUsedWithHeaders(), 64u + 8u + 2 * kBlockHeaderSize);
+    EXPECT_EQ(Pool().GetUsedPayload(), 64u + 16u);
+    EXPECT_EQ(Pool().GetUsedWithHeaders(), 64u + 16u + 2 * kBlockHeaderSize);
     EXPECT_EQ(MemRealloc(p, 64), p);
     std::memset(p, 0x11, 64);  // now the slack is the caller's too
     EXPECT_EQ(Pool().GetBlocksInUse(), 2u);
@@ -460,7 +630,7 @@ TEST_F(EngineHeapTest, ReallocMovesToANewBlockAndCopies) {
     struct Case {
         size_t m_From, m_To;
     };
-    for (const Case& c : {Case{32, 16}, Case{32, 96}, Case{40, 40 + 8}}) {
+    for (const Case& c : {Case{32, 16}, Case{32, 96}, Case{40, 40 + 16}, Case{100, 7}}) {
         SCOPED_TRACE(c.m_To);
         auto* p = static_cast<uint8_t*>(MemAlloc(c.m_From));
         ASSERT_NE(p, nullptr);
@@ -469,7 +639,7 @@ TEST_F(EngineHeapTest, ReallocMovesToANewBlockAndCopies) {
         auto* q = static_cast<uint8_t*>(MemRealloc(p, c.m_To));
         ASSERT_NE(q, nullptr);
         EXPECT_NE(q, p);
-        EXPECT_EQ(CKMemoryPool::GetBlockSize(q), c.m_To);
+        EXPECT_EQ(CKMemoryPool::GetBlockSize(q), MemBlockSizeFor(c.m_To));
         for (size_t i = 0; i < std::min(c.m_From, c.m_To); ++i) ASSERT_EQ(q[i], i + 1) << i;
         EXPECT_EQ(Pool().GetBlocksInUse(), ui32Blocks);  // the old block went back
         MemFree(q);
@@ -513,6 +683,56 @@ TEST_F(EngineHeapTest, ExhaustionSignalsRedAndAnswersNull) {
     EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
 }
 
+// The allocation lock is re-entrant: the failure signal is given while it is held, and
+// whatever shows it may allocate.
+TEST_F(EngineHeapTest, AFailureHandlerMayAllocate) {
+    static void* s_pFromHandler;
+    s_pFromHandler = nullptr;
+    MemoryFailureHandler pfnSaved = SetMemoryFailureHandler([](uint8_t, uint8_t, uint8_t, uint8_t) {
+        if (!s_pFromHandler) s_pFromHandler = MemAlloc(32);
+    });
+    EXPECT_EQ(MemAlloc(kHeapSize), nullptr);
+    SetMemoryFailureHandler(pfnSaved);
+    ASSERT_NE(s_pFromHandler, nullptr);
+    EXPECT_TRUE(Pool().Contains(s_pFromHandler));
+    EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
+}
+
+// Threads that allocate, resize and free at once leave the heap whole: the lock lets
+// one pool operation run at a time.
+TEST_F(EngineHeapTest, ThreadsShareTheHeap) {
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            Random random(static_cast<uint32_t>(t + 1));
+            void* apLive[8] = {};
+            for (int i = 0; i < 4000; ++i) {
+                void*& p = apLive[random.Below(8)];
+                uint32_t ui32Pick = random.Below(3);
+                if (ui32Pick == 0) {
+                    MemFree(p);
+                    p = nullptr;
+                } else if (ui32Pick == 1 || !p) {
+                    MemFree(p);
+                    p = MemAlloc(random.Below(64));
+                    if (p) std::memset(p, t, 1); else ++failures[t];
+                } else {
+                    void* q = MemRealloc(p, random.Below(64));
+                    if (q) p = q; else ++failures[t];
+                }
+            }
+            for (void* p : apLive) MemFree(p);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(Pool().GetBlocksInUse(), 0u);
+    EXPECT_EQ(Pool().GetUsedWithHeaders(), 0u);
+    ExpectConsistent(Pool());
+}
+
 TEST_F(EngineHeapTest, SizesTheHeaderCannotRecordFail) {
     EXPECT_EQ(MemAlloc(size_t(1) << 30), nullptr);
     EXPECT_EQ(MemAlloc(SIZE_MAX), nullptr);
@@ -536,7 +756,8 @@ TEST_F(EngineHeapTest, LevelAreaHoldsItsBlockUntilReleased) {
     EXPECT_TRUE(m_pManager->IsLevelAreaActive());
     EXPECT_EQ(m_pManager->GetLevelAreaTag(), 7u);
     ASSERT_NE(m_pManager->GetLevelAreaBlock(), nullptr);
-    EXPECT_EQ(CKMemoryPool::GetBlockSize(m_pManager->GetLevelAreaBlock()), 1000u);
+    EXPECT_EQ(CKMemoryPool::GetBlockSize(m_pManager->GetLevelAreaBlock()), 1008u);
+    EXPECT_TRUE(Aligned(m_pManager->GetLevelAreaBlock(), 16));
     m_pManager->EndLevelArea();
     EXPECT_FALSE(m_pManager->IsLevelAreaActive());
     EXPECT_EQ(Pool().GetBlocksInUse(), 1u);
@@ -552,7 +773,7 @@ TEST_F(EngineHeapTest, KitHooksLandInTheEngineHeap) {
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(Pool().Contains(p));
         p = KitRealloc(p, 40, ui32Hint);
-        EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 40u);
+        EXPECT_EQ(CKMemoryPool::GetBlockSize(p), 48u);
         KitFree(p);
     }
     auto* pZeroed = static_cast<uint32_t*>(KitCalloc(3, 4, 0));

@@ -38,7 +38,8 @@ TEST_F(BlockPoolTest, FirstTakeAllocatesOneChunkAndGivesItsLowestItem) {
         ASSERT_NE(pFirst, nullptr);
         EXPECT_EQ(Heap().GetBlocksInUse(), ui32Blocks + 1);
         auto* pChunk = static_cast<uint8_t*>(pool.m_pChunkList);
-        EXPECT_EQ(CKMemoryPool::GetBlockSize(pChunk), row.m_ui32ItemsPerChunk * 2 * row.m_ui32Nominal + sizeof(void*));
+        EXPECT_EQ(CKMemoryPool::GetBlockSize(pChunk),
+                  MemBlockSizeFor(row.m_ui32ItemsPerChunk * 2 * row.m_ui32Nominal + sizeof(void*)));
         EXPECT_EQ(pFirst, pChunk + sizeof(void*));
         EXPECT_EQ(pool.Take(), pFirst + 2 * row.m_ui32Nominal);
         EXPECT_EQ(Heap().GetBlocksInUse(), ui32Blocks + 1);

@@ -1,46 +1,33 @@
 #include "core/memory/CKMemoryManager.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "core/memory/CKFreeBlockIndex.h"
-#include "core/runtime/CKThreads.h"
+#include "core/memory/CKHeapLayout.h"
 #include "core/runtime/CoreUtilities.h"
 
-// Under AddressSanitizer the engine heap marks its headers and its free or unused bytes
-// as poisoned, so overflows inside the one big block are still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define K_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define K_ASAN 1
-#endif
-#endif
-
-#ifdef K_ASAN
-#include <sanitizer/asan_interface.h>
-#define K_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define K_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define K_POISON(p, n) ((void)(p), (void)(n))
-#define K_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 using Header = CKMemoryBlockHeader;
-using Node = CKFreeBlockIndex::Node;
 
 namespace {
 
 constexpr uint32_t kNone = CKMemoryBlockHeader::kNoBlock;
-constexpr uint32_t kNil = CKFreeBlockIndex::kNil;
+// A free-list predecessor the caller does not know (offsets stay below 2^30).
+constexpr uint32_t kUnknown = 0xFFFFFFFEu;
 constexpr uint32_t kBestStart = 0x0FFFFFFFu;
 constexpr uint32_t kMaxRequest = CKMemoryBlockHeader::kSizeMask & ~3u;
+constexpr uint32_t kSizeMask = CKMemoryBlockHeader::kSizeMask;
+constexpr uint32_t kInUseBit = CKMemoryBlockHeader::kInUseBit;
+constexpr uint32_t kReservedBit = CKMemoryBlockHeader::kReservedBit;
+constexpr uint32_t kPreviousFreeBit = CKMemoryBlockHeader::kPreviousFreeBit;
 // A free block is split when the rest can hold a header and at least 4 bytes.
 constexpr uint32_t kSplitMargin = kBlockHeaderSize + 4;
 
 CKMemoryManager* g_pMemoryManager = nullptr;
-CKSyncHandle g_AllocationMutex;
 MemoryFailureHandler g_pfnFailureHandler = nullptr;
 
 void SignalFailure(uint8_t r, uint8_t g, uint8_t b) {
@@ -50,245 +37,110 @@ void SignalFailure(uint8_t r, uint8_t g, uint8_t b) {
 inline Header* HeaderOf(void* a_pPayload) {
     return reinterpret_cast<Header*>(static_cast<uint8_t*>(a_pPayload) - kBlockHeaderSize);
 }
-inline uint8_t* PayloadOf(const Header* a_pHeader) {
-    return const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(a_pHeader)) + kBlockHeaderSize;
-}
 
 }  // namespace
 
-// One pool operation. Headers stay poisoned between operations; an operation opens the
-// headers it works on and closes them all when it ends. Headers it only passes over
-// (a walk of the free list) are read through a copy.
-//
-// A free block's index record is named by the first word of its payload (blocks of size
-// 0 have none: the index keeps theirs). The index record also holds the block's list
-// predecessor, so a block leaves the singly linked free list without a walk.
+// The operations of one pool on block offsets. With an index the free list is held by the
+// index (its order is the blocks' stamps) and written to the headers only when wanted;
+// without one the list in the headers is kept and walked as it stands.
 struct CKMemoryPoolAccess {
     CKMemoryPool& m_Pool;
-    uint8_t* const m_pBase;
-#ifdef K_ASAN
-    static constexpr int kMaxOpen = 32;
-    Header* m_apOpen[kMaxOpen];
-    int m_iOpenCount = 0;
-#endif
+    CKHeapView m_View;
 
-    explicit CKMemoryPoolAccess(CKMemoryPool& a_Pool) : m_Pool(a_Pool), m_pBase(a_Pool.m_pHeapBase) {}
-    ~CKMemoryPoolAccess() {
-#ifdef K_ASAN
-        for (int i = 0; i < m_iOpenCount; ++i) K_POISON(m_apOpen[i], sizeof(Header));
-#endif
-    }
-    CKMemoryPoolAccess(const CKMemoryPoolAccess&) = delete;
-    CKMemoryPoolAccess& operator=(const CKMemoryPoolAccess&) = delete;
+    explicit CKMemoryPoolAccess(CKMemoryPool& a_Pool) : m_Pool(a_Pool), m_View(a_Pool.m_pHeapBase) {}
 
-    Header* Open(Header* a_pHeader) {
-#ifdef K_ASAN
-        if (!a_pHeader || IsOpen(a_pHeader)) return a_pHeader;
-        K_UNPOISON(a_pHeader, sizeof(Header));
-        // Past the limit a header simply stays open: closing one still in use would
-        // make our own accesses fault.
-        if (m_iOpenCount < kMaxOpen) m_apOpen[m_iOpenCount++] = a_pHeader;
-#endif
-        return a_pHeader;
-    }
-#ifdef K_ASAN
-    bool IsOpen(const Header* a_pHeader) const {
-        for (int i = 0; i < m_iOpenCount; ++i)
-            if (m_apOpen[i] == a_pHeader) return true;
-        return false;
-    }
-#endif
-    // A copy of a header this operation does not keep open.
-    Header Read(const Header* a_pHeader) const {
-#ifdef K_ASAN
-        if (!IsOpen(a_pHeader)) return CKMemoryPool::ReadHeader(a_pHeader);
-#endif
-        return *a_pHeader;
-    }
-    Header* AtOffset(uint32_t a_ui32Offset) const { return reinterpret_cast<Header*>(m_pBase + a_ui32Offset); }
-    Header* At(uint32_t a_ui32Offset) { return a_ui32Offset == kNone ? nullptr : Open(AtOffset(a_ui32Offset)); }
-    uint32_t OffsetOf(const Header* a_pHeader) const {
-        return a_pHeader ? static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(a_pHeader) - m_pBase) : kNone;
-    }
+    uint32_t FreeHead() const { return m_Pool.m_ui32FreeHead; }
+    void SetFreeHead(uint32_t a_ui32Block) { m_Pool.m_ui32FreeHead = a_ui32Block; }
 
-    // ---- index records (only while the pool has an index) ----------------------
-    CKFreeBlockIndex& Index() { return *m_Pool.m_pIndex; }
-
-    uint32_t NodeOf(uint32_t a_ui32Block, uint32_t a_ui32Size) {
-        if (a_ui32Size == 0) return Index().GetZeroSizeNode(a_ui32Block);
-        uint8_t* pWord = m_pBase + a_ui32Block + kBlockHeaderSize;
-        uint32_t ui32Node;
-        K_UNPOISON(pWord, 4);
-        std::memcpy(&ui32Node, pWord, 4);
-        K_POISON(pWord, 4);
-        return ui32Node;
-    }
-    bool Attach(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32Node) {
-        if (a_ui32Size == 0) return Index().SetZeroSizeNode(a_ui32Block, a_ui32Node);
-        uint8_t* pWord = m_pBase + a_ui32Block + kBlockHeaderSize;
-        K_UNPOISON(pWord, 4);
-        std::memcpy(pWord, &a_ui32Node, 4);
-        K_POISON(pWord, 4);
-        return true;
-    }
-    uint32_t NodeOf(const Header* a_pHeader) { return NodeOf(OffsetOf(a_pHeader), a_pHeader->Size()); }
-    bool Attach(const Header* a_pHeader, uint32_t a_ui32Node) {
-        return Attach(OffsetOf(a_pHeader), a_pHeader->Size(), a_ui32Node);
-    }
-    void Detach(const Header* a_pHeader) {
-        if (a_pHeader->Size() == 0) Index().ClearZeroSizeNode(OffsetOf(a_pHeader));
-    }
-    // Out of C heap for the index: the pool goes on walking its list, which is complete.
-    void DropIndex() {
+    // The index is given up (out of C heap, or the walk is asked for): the list goes back
+    // into the headers, a_ui32Head its head, and the pool walks it from then on.
+    void DropIndex(uint32_t a_ui32Head) {
         CKFreeBlockIndex::Delete(m_Pool.m_pIndex);
         m_Pool.m_pIndex = nullptr;
+        SetFreeHead(a_ui32Head);
+        m_Pool.m_bListWritten = 1;
     }
 
-    // ---- the free list ---------------------------------------------------------
-    // Pushes a free block at the head of the list; in the index it takes a new stamp.
-    void PushFree(Header* a_pBlock) {
-        a_pBlock->m_ui32NextFree = OffsetOf(m_Pool.m_pFreeHead);
-        m_Pool.m_pFreeHead = a_pBlock;
-        if (!m_Pool.m_pIndex) return;
-        uint32_t ui32Node = Index().NewNode();
-        if (ui32Node == kNil) return DropIndex();
-        if (!Attach(a_pBlock, ui32Node)) {
-            Index().DeleteNode(ui32Node);
-            return DropIndex();
+    K_INLINE void PushFree(uint32_t a_ui32Block, uint32_t a_ui32Size) {
+        if (CKFreeBlockIndex* pIndex = m_Pool.m_pIndex) {
+            m_Pool.m_bListWritten = 0;
+            // On failure the index has written the whole list, this block at its head.
+            if (!pIndex->Push(a_ui32Block, a_ui32Size)) DropIndex(a_ui32Block);
+            return;
         }
-        Node& node = Index().At(ui32Node);
-        node.m_ui32Block = OffsetOf(a_pBlock);
-        node.m_ui32Size = a_pBlock->Size();
-        node.m_ui64Stamp = Index().NextStamp();
-        node.m_ui32ListPrevious = kNil;
-        node.m_ui32ListNext = Index().m_ui32ListHead;
-        if (node.m_ui32ListNext != kNil) Index().At(node.m_ui32ListNext).m_ui32ListPrevious = ui32Node;
-        Index().m_ui32ListHead = ui32Node;
-        Index().Insert(ui32Node);
+        m_View.SetNextFree(a_ui32Block, FreeHead());
+        SetFreeHead(a_ui32Block);
     }
 
-    // Takes a block out of the free list. Without an index the predecessor comes from the
-    // caller's walk, or the head is tested and otherwise the list is walked for it.
-    void Unlink(Header* a_pBlock, Header* a_pPreviousFree, uint32_t a_ui32Node = kNil) {
+    // Takes a block out of the free list, all but its own next-free link (the caller
+    // rewrites its header). Without an index the predecessor comes from the caller's walk,
+    // or the head is tested and otherwise the list is walked for it.
+    K_INLINE void Unlink(uint32_t a_ui32Block, uint32_t a_ui32Size, uint32_t a_ui32NextFree,
+                         uint32_t a_ui32PreviousFree) {
         if (m_Pool.m_pIndex) {
-            // The record knows both list neighbours: only the predecessor's header is touched.
-            uint32_t ui32Node = a_ui32Node != kNil ? a_ui32Node : NodeOf(a_pBlock);
-            const Node& node = Index().At(ui32Node);
-            if (node.m_ui32ListPrevious != kNil) {
-                Node& previous = Index().At(node.m_ui32ListPrevious);
-                At(previous.m_ui32Block)->m_ui32NextFree = a_pBlock->m_ui32NextFree;
-                previous.m_ui32ListNext = node.m_ui32ListNext;
-            } else {
-                m_Pool.m_pFreeHead = At(a_pBlock->m_ui32NextFree);
-                Index().m_ui32ListHead = node.m_ui32ListNext;
-            }
-            if (node.m_ui32ListNext != kNil) Index().At(node.m_ui32ListNext).m_ui32ListPrevious = node.m_ui32ListPrevious;
-            Index().Remove(ui32Node);
-            Detach(a_pBlock);
-            Index().DeleteNode(ui32Node);
-        } else if (a_pPreviousFree) {
-            a_pPreviousFree->m_ui32NextFree = a_pBlock->m_ui32NextFree;
-        } else if (m_Pool.m_pFreeHead == a_pBlock) {
-            m_Pool.m_pFreeHead = At(a_pBlock->m_ui32NextFree);
-        } else {
-            uint32_t ui32Target = OffsetOf(a_pBlock);
-            uint32_t ui32Walk = OffsetOf(m_Pool.m_pFreeHead);
-            while (ui32Walk != kNone) {
-                uint32_t ui32Next = Read(AtOffset(ui32Walk)).m_ui32NextFree;
-                if (ui32Next == ui32Target) {
-                    At(ui32Walk)->m_ui32NextFree = a_pBlock->m_ui32NextFree;
-                    break;
-                }
-                ui32Walk = ui32Next;
+            m_Pool.m_bListWritten = 0;
+            m_Pool.m_pIndex->Unlink(a_ui32Block, a_ui32Size);
+            return;
+        }
+        uint32_t ui32NextFree = a_ui32NextFree;
+        if (a_ui32PreviousFree == kUnknown) {
+            a_ui32PreviousFree = kNone;
+            for (uint32_t ui32Walk = FreeHead(); ui32Walk != a_ui32Block;) {
+                a_ui32PreviousFree = ui32Walk;
+                ui32Walk = m_View.NextFree(ui32Walk);
             }
         }
-        a_pBlock->m_ui32NextFree = kNone;
+        if (a_ui32PreviousFree != kNone)
+            m_View.SetNextFree(a_ui32PreviousFree, ui32NextFree);
+        else
+            SetFreeHead(ui32NextFree);
     }
 
-    // A free block about to change size in place (it keeps its list place and stamp):
-    // out of its bin now, filed again by FileResized.
-    uint32_t BeginResize(Header* a_pBlock) {
-        if (!m_Pool.m_pIndex) return kNil;
-        uint32_t ui32Node = NodeOf(a_pBlock);
-        Index().Remove(ui32Node);
-        Detach(a_pBlock);
-        return ui32Node;
-    }
-    // The new size is set: the record moves to the payload word (the block is at least
-    // 16 bytes now). Call before anything looks the block up again.
-    void AttachResized(Header* a_pBlock, uint32_t a_ui32Node) {
-        if (a_ui32Node != kNil && m_Pool.m_pIndex) Attach(a_pBlock, a_ui32Node);
-    }
-    void FileResized(Header* a_pBlock, uint32_t a_ui32Node) {
-        if (a_ui32Node == kNil || !m_Pool.m_pIndex) return;
-        Index().At(a_ui32Node).m_ui32Size = a_pBlock->Size();
-        Index().Insert(a_ui32Node);
-    }
-
-    // Hands out a free block for a request, splitting off the rest when it is large enough.
-    // With an index the caller may know the block's record already.
-    void* Take(Header* a_pBlock, Header* a_pPreviousFree, uint32_t a_ui32Request, uint32_t a_ui32Node = kNil) {
-        uint32_t ui32Size = a_pBlock->Size();
-        if (ui32Size < a_ui32Request) return nullptr;
-        Unlink(a_pBlock, a_pPreviousFree, a_ui32Node);
+    // Hands out a free block (a_Header: a copy of its header) for a request, splitting off
+    // the rest when it is large enough. The block's header is written once, at the end.
+    K_INLINE void* Take(uint32_t a_ui32Block, Header a_Header, uint32_t a_ui32PreviousFree, uint32_t a_ui32Request) {
+        uint32_t ui32Size = a_Header.Size();
+        Unlink(a_ui32Block, ui32Size, a_Header.m_ui32NextFree, a_ui32PreviousFree);
+        a_Header.m_ui32NextFree = kNone;
         if (ui32Size >= a_ui32Request + kSplitMargin) {
-            Header* pRest = Open(reinterpret_cast<Header*>(PayloadOf(a_pBlock) + a_ui32Request));
-            pRest->m_ui32SizeAndFlags = ui32Size - a_ui32Request - kBlockHeaderSize;
-            pRest->m_ui32Previous = OffsetOf(a_pBlock);
-            pRest->m_ui32Next = a_pBlock->m_ui32Next;
-            pRest->m_ui32NextFree = kNone;
-            if (Header* pAfter = At(a_pBlock->m_ui32Next)) pAfter->m_ui32Previous = OffsetOf(pRest);
-            a_pBlock->m_ui32SizeAndFlags = a_ui32Request;
-            a_pBlock->m_ui32Next = OffsetOf(pRest);
-            PushFree(pRest);
+            uint32_t ui32Rest = a_ui32Block + kBlockHeaderSize + a_ui32Request;
+            uint32_t ui32RestSize = ui32Size - a_ui32Request - kBlockHeaderSize;
+            m_View.Write(ui32Rest, Header{a_ui32Block, a_Header.m_ui32Next, kNone, ui32RestSize});
+            if (a_Header.m_ui32Next != kNone) m_View.SetPrevious(a_Header.m_ui32Next, ui32Rest);
+            a_Header.m_ui32Next = ui32Rest;
+            a_Header.m_ui32SizeAndFlags = a_ui32Request | kInUseBit;
+            m_View.Write(a_ui32Block, a_Header);
+            PushFree(ui32Rest, ui32RestSize);
             m_Pool.m_ui32UsedWithHeaders += kBlockHeaderSize;
-            if (a_pBlock->m_ui32Previous == kNone) m_Pool.m_pFirstBlock = a_pBlock;
+            if (a_Header.m_ui32Previous == kNone) m_Pool.m_pFirstBlock = m_View.At(a_ui32Block);
         } else {
             uint32_t ui32Slack = ui32Size - a_ui32Request;
             m_Pool.m_ui32UsedPayload += ui32Slack;
             m_Pool.m_ui32UsedWithHeaders += ui32Slack + kBlockHeaderSize;
+            a_Header.m_ui32SizeAndFlags = (a_Header.m_ui32SizeAndFlags | kInUseBit) & ~kReservedBit;
+            m_View.Write(a_ui32Block, a_Header);
+            // The block above no longer follows a free block.
+            if (a_Header.m_ui32Next != kNone)
+                m_View.SetSizeAndFlags(a_Header.m_ui32Next, m_View.SizeAndFlags(a_Header.m_ui32Next) & ~kPreviousFreeBit);
         }
-        a_pBlock->m_ui32SizeAndFlags =
-            (a_pBlock->m_ui32SizeAndFlags | CKMemoryBlockHeader::kInUseBit) & ~CKMemoryBlockHeader::kReservedBit;
-        uint8_t* pPayload = PayloadOf(a_pBlock);
+        uint8_t* pPayload = m_View.PayloadOf(a_ui32Block);
         K_UNPOISON(pPayload, a_ui32Request);
         return pPayload;
     }
 
-    // Files every block of the free list, the head with the largest stamp.
+    // From the list in the headers, which stays as it is if the index cannot be had.
     bool BuildIndex() {
-        CKFreeBlockIndex* pIndex = CKFreeBlockIndex::New();
-        if (!pIndex) return false;
-        m_Pool.m_pIndex = pIndex;
-        uint32_t ui32Count = 0;
-        for (uint32_t ui32Walk = OffsetOf(m_Pool.m_pFreeHead); ui32Walk != kNone;
-             ui32Walk = Read(AtOffset(ui32Walk)).m_ui32NextFree)
-            ++ui32Count;
-        uint64_t ui64Stamp = ui32Count;
-        for (uint32_t i = 0; i < ui32Count; ++i) pIndex->NextStamp();
-        uint32_t ui32PreviousNode = kNil;
-        for (uint32_t ui32Walk = OffsetOf(m_Pool.m_pFreeHead); ui32Walk != kNone;) {
-            Header header = Read(AtOffset(ui32Walk));
-            uint32_t ui32Node = pIndex->NewNode();
-            if (ui32Node == kNil || !Attach(ui32Walk, header.Size(), ui32Node)) {
-                DropIndex();
-                return false;
-            }
-            Node& node = pIndex->At(ui32Node);
-            node.m_ui32Block = ui32Walk;
-            node.m_ui32Size = header.Size();
-            node.m_ui64Stamp = ui64Stamp--;
-            node.m_ui32ListPrevious = ui32PreviousNode;
-            node.m_ui32ListNext = kNil;
-            if (ui32PreviousNode != kNil)
-                pIndex->At(ui32PreviousNode).m_ui32ListNext = ui32Node;
-            else
-                pIndex->m_ui32ListHead = ui32Node;
-            pIndex->Insert(ui32Node);
-            ui32PreviousNode = ui32Node;
-            ui32Walk = header.m_ui32NextFree;
-        }
-        return true;
+        m_Pool.m_pIndex = CKFreeBlockIndex::New(m_Pool.m_pHeapBase);
+        if (!m_Pool.m_pIndex) return false;
+        m_Pool.m_pIndex->SetStampLimit(m_Pool.m_ui32StampLimit);
+        if (m_Pool.m_pIndex->Build(FreeHead())) return true;
+        DropIndex(FreeHead());
+        return false;
+    }
+
+    // The list into the headers, then no index.
+    void WriteListAndDropIndex() {
+        if (m_Pool.m_pIndex) DropIndex(m_Pool.m_bListWritten ? FreeHead() : m_Pool.m_pIndex->WriteList());
     }
 };
 
@@ -296,7 +148,8 @@ struct CKMemoryPoolAccess {
 
 CKMemoryPool::CKMemoryPool()
     : m_pFirstBlock(nullptr),
-      m_pFreeHead(nullptr),
+      m_ui32FreeHead(kNone),
+      m_bListWritten(1),
       m_ui32HeapSize(0),
       m_ui32UsedWithHeaders(0),
       m_ui32UsedPayload(0),
@@ -304,6 +157,7 @@ CKMemoryPool::CKMemoryPool()
       m_pHeapBase(nullptr),
       m_bOwnsHeap(0),
       m_bWantIndex(1),
+      m_ui32StampLimit(0xFFFFFFFFu),
       m_pIndex(nullptr) {}
 
 // The index is ours, not the heap's: it goes even though the heap stays.
@@ -313,7 +167,8 @@ uint32_t CKMemoryPool::Create(uint32_t a_Size) {
     if (a_Size < kBlockHeaderSize + 4 || a_Size > kMaxRequest) return 0;
     // A second heap would lose the first.
     Release();
-    // The system's heap, not our own: 16-byte alignment keeps every payload aligned.
+    // The system's heap, not our own. The base is 16-byte aligned and headers are 16
+    // bytes, so blocks of sizes in multiples of 16 keep every payload 16-byte aligned.
     uint8_t* pBase = static_cast<uint8_t*>(std::aligned_alloc(16, (a_Size + 15u) & ~15u));
     if (!pBase) return 0;
     m_pHeapBase = pBase;
@@ -323,13 +178,10 @@ uint32_t CKMemoryPool::Create(uint32_t a_Size) {
     m_ui32BlocksInUse = 0;
     m_bOwnsHeap = 1;
     m_pFirstBlock = nullptr;
-    Header* pBlock = reinterpret_cast<Header*>(pBase);
-    pBlock->m_ui32Previous = kNone;
-    pBlock->m_ui32Next = kNone;
-    pBlock->m_ui32NextFree = kNone;
-    pBlock->m_ui32SizeAndFlags = (a_Size - kBlockHeaderSize) & ~3u;
-    m_pFreeHead = pBlock;
     K_POISON(pBase, a_Size);
+    CKHeapView(pBase).Write(0, Header{kNone, kNone, kNone, (a_Size - kBlockHeaderSize) & ~3u});
+    m_ui32FreeHead = 0;
+    m_bListWritten = 1;
     if (m_bWantIndex) CKMemoryPoolAccess(*this).BuildIndex();
     return a_Size;
 }
@@ -342,19 +194,24 @@ void CKMemoryPool::Release() {
     std::free(m_pHeapBase);
     m_pHeapBase = nullptr;
     m_bOwnsHeap = 0;
-    m_pFreeHead = nullptr;
+    m_ui32FreeHead = kNone;
+    m_bListWritten = 1;
     m_pFirstBlock = nullptr;
 }
 
 bool CKMemoryPool::SetIndexed(bool a_bIndexed) {
     m_bWantIndex = a_bIndexed ? 1 : 0;
     if (!a_bIndexed) {
-        CKFreeBlockIndex::Delete(m_pIndex);
-        m_pIndex = nullptr;
+        CKMemoryPoolAccess(*this).WriteListAndDropIndex();
     } else if (!m_pIndex && m_bOwnsHeap) {
         CKMemoryPoolAccess(*this).BuildIndex();
     }
     return IsIndexed() == a_bIndexed || !m_bOwnsHeap;
+}
+
+void CKMemoryPool::SetStampLimit(uint32_t a_ui32Limit) {
+    m_ui32StampLimit = a_ui32Limit;
+    if (m_pIndex) m_pIndex->SetStampLimit(a_ui32Limit);
 }
 
 bool CKMemoryPool::Contains(const void* a_p) const {
@@ -363,93 +220,119 @@ bool CKMemoryPool::Contains(const void* a_p) const {
 }
 
 void* CKMemoryPool::Alloc(uint32_t a_ui32Request) {
-    if (!m_pFreeHead || a_ui32Request > kMaxRequest) return nullptr;
+    if (!m_bOwnsHeap || a_ui32Request > kMaxRequest) return nullptr;
     a_ui32Request = (a_ui32Request + 3u) & ~3u;
     CKMemoryPoolAccess access(*this);
-    Header* pBest = nullptr;
-    Header* pBestPrevious = nullptr;
-    uint32_t ui32Node = kNil;
+    const CKHeapView& view = access.m_View;
+    uint32_t ui32Best = kNone;
+    Header best{};
+    uint32_t ui32BestPrevious = kUnknown;
     if (m_pIndex) {
         // The index answers the block the walk below would end on.
-        ui32Node = m_pIndex->FindFirstAtLeast(a_ui32Request);
-        if (ui32Node == kNil) return nullptr;
-        const CKFreeBlockIndex::Node& node = m_pIndex->At(ui32Node);
-        if (node.m_ui32Size != a_ui32Request && node.m_ui32Size >= kBestStart) return nullptr;
-        pBest = access.At(node.m_ui32Block);
+        ui32Best = m_pIndex->Find(a_ui32Request);
+        if (ui32Best == kNone) return nullptr;
+        best = view.Read(ui32Best);
+        if (best.Size() != a_ui32Request && best.Size() >= kBestStart) return nullptr;
+        // The block above is touched too (a bin's best block is its head: taking it
+        // touches no other free block).
+        view.Prefetch(best.m_ui32Next);
     } else {
         uint32_t ui32Previous = kNone;
-        uint32_t ui32Best = kNone;
-        uint32_t ui32BestPrevious = kNone;
-        uint32_t ui32BestSize = kBestStart;
-        for (uint32_t ui32Walk = access.OffsetOf(m_pFreeHead); ui32Walk != kNone;) {
-            Header header = access.Read(access.AtOffset(ui32Walk));
+        uint32_t ui32Smallest = kBestStart;
+        for (uint32_t ui32Walk = access.FreeHead(); ui32Walk != kNone;) {
+            Header header = view.Read(ui32Walk);
             uint32_t ui32Size = header.Size();
             if (ui32Size == a_ui32Request) {
                 ui32Best = ui32Walk;
+                best = header;
                 ui32BestPrevious = ui32Previous;
                 break;
             }
-            if (ui32Size > a_ui32Request && ui32Size < ui32BestSize) {
+            if (ui32Size > a_ui32Request && ui32Size < ui32Smallest) {
                 ui32Best = ui32Walk;
+                best = header;
                 ui32BestPrevious = ui32Previous;
-                ui32BestSize = ui32Size;
+                ui32Smallest = ui32Size;
             }
             ui32Previous = ui32Walk;
             ui32Walk = header.m_ui32NextFree;
         }
         if (ui32Best == kNone) return nullptr;
-        pBest = access.At(ui32Best);
-        pBestPrevious = access.At(ui32BestPrevious);
     }
     m_ui32UsedPayload += a_ui32Request;
     m_ui32UsedWithHeaders += a_ui32Request;
     m_ui32BlocksInUse += 1;
-    return access.Take(pBest, pBestPrevious, a_ui32Request, ui32Node);
+    return access.Take(ui32Best, best, ui32BestPrevious, a_ui32Request);
 }
 
 CKMemoryBlockHeader* CKMemoryPool::Free(void* a_pPayload) {
     if (!a_pPayload || !Contains(a_pPayload) || static_cast<uint8_t*>(a_pPayload) < m_pHeapBase + kBlockHeaderSize)
         return nullptr;
     CKMemoryPoolAccess access(*this);
-    Header* pBlock = access.Open(HeaderOf(a_pPayload));
-    if (!pBlock->InUse()) return nullptr;
-    uint32_t ui32Size = pBlock->Size();
+    const CKHeapView& view = access.m_View;
+    uint32_t ui32Block = view.OffsetOf(a_pPayload) - kBlockHeaderSize;
+    Header header = view.Read(ui32Block);
+    if (!header.InUse()) return nullptr;
+    uint32_t ui32Previous = header.m_ui32Previous;
+    uint32_t ui32Next = header.m_ui32Next;
+    // Only a block flagged as following a free block looks at the block below.
+    bool bPreviousFree = ui32Previous != kNone && (header.m_ui32SizeAndFlags & kPreviousFreeBit);
+    // The address neighbours, then the list and bin neighbours of those that merge, are
+    // fetched together rather than one after the other.
+    if (bPreviousFree) view.Prefetch(ui32Previous);
+    view.Prefetch(ui32Next);
+    uint32_t ui32Size = header.Size();
     m_ui32UsedPayload -= ui32Size;
     m_ui32UsedWithHeaders -= ui32Size + kBlockHeaderSize;
     m_ui32BlocksInUse -= 1;
     K_POISON(a_pPayload, ui32Size);
+    Header previous{}, next{};
+    if (bPreviousFree) {
+        previous = view.Read(ui32Previous);
+        bPreviousFree = !previous.InUse();  // its own in-use bit has the last word
+    }
+    bool bNextFree = false;
+    if (ui32Next != kNone) {
+        next = view.Read(ui32Next);
+        bNextFree = !next.InUse();
+    }
+    if (m_pIndex) {
+        if (bPreviousFree) m_pIndex->PrefetchNeighbours(ui32Previous, previous.Size());
+        if (bNextFree) m_pIndex->PrefetchNeighbours(ui32Next, next.Size());
+    }
 
-    uint32_t ui32MergedNode = kNil;
-    bool bMergedWithPrevious = false;
-    Header* pPrevious = access.At(pBlock->m_ui32Previous);
-    if (!pPrevious) {
-        m_pFirstBlock = pBlock;
-        pBlock->m_ui32SizeAndFlags &= ~CKMemoryBlockHeader::kInUseBit;
-    } else if (pPrevious->InUse()) {
-        pBlock->m_ui32SizeAndFlags &= ~CKMemoryBlockHeader::kInUseBit;
-    } else {
+    uint32_t ui32SizeAndFlags = header.m_ui32SizeAndFlags & ~(kInUseBit | kPreviousFreeBit);
+    if (ui32Previous == kNone) {
+        m_pFirstBlock = view.At(ui32Block);
+    } else if (bPreviousFree) {
         // The previous block absorbs this one and keeps its place in the free list.
-        ui32MergedNode = access.BeginResize(pPrevious);
-        pPrevious->m_ui32SizeAndFlags = pPrevious->Size() + ui32Size + kBlockHeaderSize;
-        pPrevious->m_ui32Next = pBlock->m_ui32Next;
-        if (Header* pAfter = access.At(pBlock->m_ui32Next)) pAfter->m_ui32Previous = access.OffsetOf(pPrevious);
-        pBlock = pPrevious;
-        bMergedWithPrevious = true;
-        access.AttachResized(pBlock, ui32MergedNode);
+        uint32_t ui32PreviousSize = previous.Size();
+        ui32Size = ui32PreviousSize + ui32Size + kBlockHeaderSize;
+        ui32Block = ui32Previous;
+        if (m_pIndex) m_pIndex->BeginResize(ui32Block, ui32PreviousSize, ui32Size);
+        ui32SizeAndFlags = (previous.m_ui32SizeAndFlags & ~kSizeMask) | ui32Size;
+        // Its size is right before the next block leaves the list: the list may lead back to it.
+        view.SetSizeAndFlags(ui32Block, ui32SizeAndFlags);
+        view.SetNext(ui32Block, ui32Next);
+        if (ui32Next != kNone) view.SetPrevious(ui32Next, ui32Block);
     }
-
-    Header* pNext = access.At(pBlock->m_ui32Next);
-    if (pNext && !pNext->InUse()) {
-        access.Unlink(pNext, nullptr);
-        pBlock->m_ui32SizeAndFlags = pBlock->Size() + pNext->Size() + kBlockHeaderSize;
-        pBlock->m_ui32Next = pNext->m_ui32Next;
-        if (Header* pAfter = access.At(pNext->m_ui32Next)) pAfter->m_ui32Previous = access.OffsetOf(pBlock);
+    if (bNextFree) {
+        // The next block is absorbed.
+        uint32_t ui32NextSize = next.Size();
+        access.Unlink(ui32Next, ui32NextSize, next.m_ui32NextFree, kUnknown);
+        ui32Size += ui32NextSize + kBlockHeaderSize;
+        ui32SizeAndFlags = (ui32SizeAndFlags & ~kSizeMask) | ui32Size;
+        view.SetNext(ui32Block, next.m_ui32Next);
+        if (next.m_ui32Next != kNone) view.SetPrevious(next.m_ui32Next, ui32Block);
+    } else if (ui32Next != kNone) {
+        view.SetSizeAndFlags(ui32Next, next.m_ui32SizeAndFlags | kPreviousFreeBit);
     }
-    if (bMergedWithPrevious)
-        access.FileResized(pBlock, ui32MergedNode);
-    else
-        access.PushFree(pBlock);
-    return pBlock;
+    view.SetSizeAndFlags(ui32Block, ui32SizeAndFlags);
+    if (!bPreviousFree)
+        access.PushFree(ui32Block, ui32Size);
+    else if (m_pIndex)
+        m_pIndex->EndResize(ui32Block, ui32Size);
+    return view.At(ui32Block);
 }
 
 uint32_t CKMemoryPool::GetBlockSize(const void* a_pPayload) {
@@ -462,6 +345,14 @@ CKMemoryBlockHeader CKMemoryPool::ReadHeader(const CKMemoryBlockHeader* a_pHeade
     Header header = *a_pHeader;
     K_POISON(a_pHeader, sizeof(Header));
     return header;
+}
+
+CKMemoryBlockHeader* CKMemoryPool::GetFreeHead() const {
+    if (m_pIndex && !m_bListWritten) {
+        m_ui32FreeHead = m_pIndex->WriteList();
+        m_bListWritten = 1;
+    }
+    return m_ui32FreeHead == kNone ? nullptr : reinterpret_cast<Header*>(m_pHeapBase + m_ui32FreeHead);
 }
 
 CKMemoryBlockHeader* CKMemoryPool::GetNextFree(const CKMemoryBlockHeader* a_pHeader) const {
@@ -483,8 +374,7 @@ CKMemoryManager::CKMemoryManager()
       m_ui32LevelAreaCounter(0),
       m_ui32LevelAreaTag(0),
       m_pLevelAreaBlock(nullptr) {
-    // One mutex serves whichever manager is the instance.
-    if (!g_AllocationMutex.m_pHandle) MutexCreate(&g_AllocationMutex, "Allocation");
+    // One lock serves whichever manager is the instance; it needs no creating.
     g_pMemoryManager = this;
 }
 
@@ -595,7 +485,6 @@ void DestroyMemoryManager() {
     pManager->~CKMemoryManager();
     std::free(pManager);
     g_pMemoryManager = nullptr;
-    SyncClose(&g_AllocationMutex);
 }
 
 MemoryFailureHandler SetMemoryFailureHandler(MemoryFailureHandler a_pHandler) {
@@ -607,36 +496,114 @@ MemoryFailureHandler SetMemoryFailureHandler(MemoryFailureHandler a_pHandler) {
 // ---------------------------------------------------------------- entry points
 
 namespace {
-// Sizes are rounded up to a multiple of the pointer size; sizes the block header cannot
-// record fail instead of being cut.
+
+// The "Allocation" mutex. Re-entrant like the system mutex it stands for (a failure
+// handler may allocate), but an uncontended lock costs one atomic exchange and an unlock
+// one plain store. The lock is held for a few hundred cycles at most, so a thread that
+// finds it taken spins, then yields its time slice, then sleeps a little: nobody needs
+// waking, which is what keeps the unlock a plain store. It needs no creating, so
+// allocations from static initialisers are serialised too.
+class CKAllocationLock {
+public:
+    K_INLINE void Lock() {
+        const void* pSelf = &t_cThreadToken;
+        if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
+            ++m_ui32Depth;
+            return;
+        }
+        if (m_bHeld.exchange(true, std::memory_order_acquire)) LockContended();
+        // Only this thread ever stores its own token, so no other thread mistakes itself
+        // for the owner whatever it reads.
+        m_pOwner.store(pSelf, std::memory_order_relaxed);
+        m_ui32Depth = 1;
+    }
+    K_INLINE void Unlock() {
+        if (--m_ui32Depth) return;
+        m_pOwner.store(nullptr, std::memory_order_relaxed);
+        m_bHeld.store(false, std::memory_order_release);
+    }
+
+private:
+    static thread_local char t_cThreadToken;
+
+    __attribute__((noinline)) void LockContended() {
+        for (uint32_t ui32Round = 0;; ++ui32Round) {
+            if (!m_bHeld.load(std::memory_order_relaxed) && !m_bHeld.exchange(true, std::memory_order_acquire))
+                return;
+            if (ui32Round < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else if (ui32Round < 128) {
+                std::this_thread::yield();
+            } else {
+                // The holder was preempted: give it the processor for longer.
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+    }
+
+    std::atomic<bool> m_bHeld{false};
+    std::atomic<const void*> m_pOwner{nullptr};
+    uint32_t m_ui32Depth = 0;  // touched by the owner only
+};
+
+thread_local char CKAllocationLock::t_cThreadToken;
+CKAllocationLock g_AllocationLock;
+
+// Sizes are rounded up to a multiple of 16 so that every payload is 16-byte aligned;
+// sizes the block header cannot record fail instead of being cut.
 constexpr size_t kMaxAllocSize = CKMemoryBlockHeader::kSizeMask & ~size_t(kMemAllocGranularity - 1);
-bool RoundSize(size_t a_Size, uint32_t* a_pOut) {
-    if (a_Size > kMaxAllocSize) return false;
-    *a_pOut = static_cast<uint32_t>((a_Size + kMemAllocGranularity - 1) & ~size_t(kMemAllocGranularity - 1));
-    return true;
+K_INLINE uint32_t RoundSize(size_t a_Size) {
+    return static_cast<uint32_t>((a_Size + kMemAllocGranularity - 1) & ~size_t(kMemAllocGranularity - 1));
 }
+
 }  // namespace
 
 void* MemAllocEx(size_t a_Size, uint8_t a_Pool, uint8_t a_Fallback) {
     CKMemoryManager* pManager = g_pMemoryManager;
-    uint32_t ui32Size;
-    if (!pManager || !RoundSize(a_Size == 0 ? 4 : a_Size, &ui32Size)) {
+    if (!pManager || a_Size > kMaxAllocSize) {
         SignalFailure(255, 0, 0);
         return nullptr;
     }
-    SyncWait(&g_AllocationMutex);
+    uint32_t ui32Size = a_Size == 0 ? RoundSize(4) : RoundSize(a_Size);
+    g_AllocationLock.Lock();
     void* p = pManager->AllocIn(ui32Size, a_Pool, a_Fallback);
-    MutexUnlock(&g_AllocationMutex);
+    g_AllocationLock.Unlock();
     return p;
 }
 
 void* MemAlloc(size_t a_Size) { return MemAllocEx(a_Size, 0, 1); }
 
 void MemFree(void* a_pBlock) {
-    if (!a_pBlock || !g_pMemoryManager) return;
-    SyncWait(&g_AllocationMutex);
-    g_pMemoryManager->Free(a_pBlock);
-    MutexUnlock(&g_AllocationMutex);
+    CKMemoryManager* pManager = g_pMemoryManager;
+    if (!a_pBlock || !pManager) return;
+    g_AllocationLock.Lock();
+    pManager->Free(a_pBlock);
+    g_AllocationLock.Unlock();
+}
+
+void* MemAllocAligned(size_t a_Size, size_t a_Alignment) {
+    if (a_Alignment <= kMemAllocGranularity) return MemAlloc(a_Size);
+    if ((a_Alignment & (a_Alignment - 1)) != 0 || a_Size > SIZE_MAX - a_Alignment) {
+        SignalFailure(255, 0, 0);
+        return nullptr;
+    }
+    // The block is 16-byte aligned and a_Alignment at least 32: the first aligned address
+    // past its start lies 16 to a_Alignment bytes in, which leaves room below it for the
+    // block's own address.
+    auto* pBlock = static_cast<uint8_t*>(MemAlloc(a_Size + a_Alignment));
+    if (!pBlock) return nullptr;
+    uint8_t* p = pBlock + (a_Alignment - (reinterpret_cast<uintptr_t>(pBlock) & (a_Alignment - 1)));
+    std::memcpy(p - sizeof(void*), &pBlock, sizeof(void*));
+    return p;
+}
+
+void MemFreeAligned(void* a_p, size_t a_Alignment) {
+    if (!a_p || a_Alignment <= kMemAllocGranularity) return MemFree(a_p);
+    void* pBlock;
+    std::memcpy(&pBlock, static_cast<uint8_t*>(a_p) - sizeof(void*), sizeof(void*));
+    MemFree(pBlock);
 }
 
 void* MemCalloc(size_t a_Count, size_t a_Size) {
@@ -653,14 +620,13 @@ void* MemCalloc(size_t a_Count, size_t a_Size) {
 
 void* MemRealloc(void* a_pBlock, size_t a_Size) {
     CKMemoryManager* pManager = g_pMemoryManager;
-    uint32_t ui32Size;
-    if (!pManager || !RoundSize(a_Size, &ui32Size)) {
+    if (!pManager || a_Size > kMaxAllocSize) {
         SignalFailure(255, 0, 0);
         return nullptr;
     }
-    SyncWait(&g_AllocationMutex);
-    void* p = pManager->Realloc(a_pBlock, ui32Size);
-    MutexUnlock(&g_AllocationMutex);
+    g_AllocationLock.Lock();
+    void* p = pManager->Realloc(a_pBlock, RoundSize(a_Size));
+    g_AllocationLock.Unlock();
     return p;
 }
 

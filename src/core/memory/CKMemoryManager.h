@@ -28,7 +28,7 @@ public:
     static uint32_t GetBlockSize(const void* a_pPayload);
 
     CKMemoryBlockHeader* GetFirstBlock() const { return m_pFirstBlock; }
-    CKMemoryBlockHeader* GetFreeHead() const { return m_pFreeHead; }
+    CKMemoryBlockHeader* GetFreeHead() const;
     uint32_t GetHeapSize() const { return m_ui32HeapSize; }
     uint32_t GetUsedWithHeaders() const { return m_ui32UsedWithHeaders; }
     uint32_t GetUsedPayload() const { return m_ui32UsedPayload; }
@@ -37,6 +37,7 @@ public:
     bool OwnsHeap() const { return m_bOwnsHeap != 0; }
 
     // The free list in list order, for inspection: the block after a_pHeader, or null.
+    // The list's links are written to the headers by GetFreeHead: start there.
     CKMemoryBlockHeader* GetNextFree(const CKMemoryBlockHeader* a_pHeader) const;
     // Headers in address order: the block above a_pHeader, or null.
     CKMemoryBlockHeader* GetNextBlock(const CKMemoryBlockHeader* a_pHeader) const;
@@ -48,13 +49,19 @@ public:
     // list is walked. On by default; switching it on rebuilds it from the free list.
     bool SetIndexed(bool a_bIndexed);
     bool IsIndexed() const { return m_pIndex != nullptr; }
+    // The index numbers the free list with 32-bit stamps and numbers it again from 1 when
+    // they reach this limit; tests lower it to see that happen.
+    void SetStampLimit(uint32_t a_ui32Limit);
 
 private:
     // implementation details belong to CKMemoryManager.cpp
     friend struct CKMemoryPoolAccess;
 
     CKMemoryBlockHeader* m_pFirstBlock;
-    CKMemoryBlockHeader* m_pFreeHead;
+    // Offset of the first free block, as in the headers' links. While the index runs the
+    // list lives in the index: the head and links are written when the list is looked at.
+    mutable uint32_t m_ui32FreeHead;
+    mutable uint8_t m_bListWritten;
     uint32_t m_ui32HeapSize;
     uint32_t m_ui32UsedWithHeaders;
     uint32_t m_ui32UsedPayload;
@@ -62,6 +69,7 @@ private:
     uint8_t* m_pHeapBase;
     uint8_t m_bOwnsHeap;
     uint8_t m_bWantIndex;
+    uint32_t m_ui32StampLimit;
     CKFreeBlockIndex* m_pIndex;  // null: the search walks the free list
 };
 
@@ -71,11 +79,16 @@ struct CKMemoryBlockHeader {
     uint32_t m_ui32Previous;        // block just below in address order
     uint32_t m_ui32Next;            // block just above
     uint32_t m_ui32NextFree;        // next block of the free list
-    uint32_t m_ui32SizeAndFlags;    // bits 0-29 payload size, bit 30 reserved, bit 31 in use
+    uint32_t m_ui32SizeAndFlags;    // bits 0-29 payload size, bit 30 see below, bit 31 in use
 
     static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
     static constexpr uint32_t kSizeMask = 0x3FFFFFFFu;
+    // The reserved bit, cleared whenever a block is handed out. On a block in use it
+    // tells that the block below it is free, so that a release reads the block below
+    // only when it will merge with it. A free block never has it (free blocks never
+    // touch, and a block handed out never follows a free one).
     static constexpr uint32_t kReservedBit = 0x40000000u;
+    static constexpr uint32_t kPreviousFreeBit = kReservedBit;
     static constexpr uint32_t kInUseBit = 0x80000000u;
     uint32_t Size() const { return m_ui32SizeAndFlags & kSizeMask; }
     bool InUse() const { return (m_ui32SizeAndFlags & kInUseBit) != 0; }
@@ -125,9 +138,14 @@ private:
 };
 
 constexpr uint32_t kBlockHeaderSize = 16;
-// MemAlloc and MemRealloc round sizes up to a multiple of the pointer size (4 on the
-// 32-bit original), so every payload of the engine heap is aligned for pointer fields.
-constexpr uint32_t kMemAllocGranularity = sizeof(void*);
+// MemAlloc and MemRealloc round sizes up to a multiple of 16 (4 on the 32-bit original):
+// with 16-byte headers on a 16-byte aligned heap every payload they hand out is 16-byte
+// aligned, as the C library's malloc is, for SSE types and alignas(16) members.
+constexpr uint32_t kMemAllocGranularity = 16;
+// The block size the entry points record for a request of a_Size bytes (0 is taken as 4).
+constexpr size_t MemBlockSizeFor(size_t a_Size) {
+    return ((a_Size == 0 ? 4 : a_Size) + kMemAllocGranularity - 1) & ~size_t(kMemAllocGranularity - 1);
+}
 
 void CreateMemoryManager();
 void DestroyMemoryManager();
@@ -137,6 +155,11 @@ void* MemAlloc(size_t a_Size);
 void MemFree(void* a_pBlock);
 void* MemCalloc(size_t a_Count, size_t a_Size);
 void* MemRealloc(void* a_pBlock, size_t a_Size);
+// For alignments above 16: a block with room to slide the payload up to the alignment,
+// the block's own address kept just below the payload. Free with MemFreeAligned and the
+// same alignment. Alignments of 16 or less are plain MemAlloc and MemFree.
+void* MemAllocAligned(size_t a_Size, size_t a_Alignment);
+void MemFreeAligned(void* a_p, size_t a_Alignment);
 
 // Memory functions handed to the rendering and audio kits.
 uint32_t KitHintPool(uint32_t a_Hint);
