@@ -538,7 +538,7 @@ TEST_F(HeapAlignmentTest, OverAlignedAllocationFailsLikeAnyOther) {
 // Objects made in arrays by the class registry sit behind a 16-byte array header: a
 // 16-byte aligned block keeps every element's alignas(16) members aligned.
 class VectorHolder : public CKBaseObject {
-    K_DECLARE_CLASS(VectorHolder, CKBaseObject, 12, 2041)
+    K_DECLARE_CLASS_WITH(VectorHolder, CKBaseObject, CKClassIdentity::Concrete(12, 2041, "VectorHolder"))
 public:
     alignas(16) float m_afVector[4] = {1, 2, 3, 4};
     uint8_t m_ui8Tail = 7;
