@@ -4,6 +4,8 @@
 // as a ratio.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,16 +65,6 @@ void BM_UnlockedFreeList(benchmark::State& a_State) {
 }
 BENCHMARK(BM_UnlockedFreeList);
 
-// Prints the usual table, then the engine pool's time over the unlocked list's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,9 +73,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double locked = reporter.m_Times["BM_EnginePool"];
-    double unlocked = reporter.m_Times["BM_UnlockedFreeList"];
-    if (locked > 0 && unlocked > 0) std::printf("locked pool / unlocked free list ratio: %.2f\n", locked / unlocked);
+    reporter.PrintRatio("locked pool / unlocked free list", "BM_EnginePool", "BM_UnlockedFreeList");
     FreeBlockPools();
     return 0;
 }

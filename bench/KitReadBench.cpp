@@ -2,6 +2,8 @@
 // after the runs, each file's read speed as a share of the copy's speed.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,43 +52,6 @@ void CopyBytes(benchmark::State& a_State, const Bytes* a_pFile) {
     a_State.SetBytesProcessed(int64_t(a_State.iterations()) * int64_t(a_pFile->size()));
 }
 
-// Console output, then per file the read and copy speeds and their ratio (of the medians
-// when the runs are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& a_Runs) override {
-        for (const Run& run : a_Runs) {
-            if (run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_Medians[name] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Iteration)
-                m_Times[name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(a_Runs);
-    }
-    // Both benchmarks of a file read the same bytes: the ratio of speeds is that of times
-    // (CPU times, which a busy machine disturbs less than wall-clock times).
-    void PrintRatios(const std::vector<std::string>& a_Names) const {
-        const std::map<std::string, double>& times = m_Medians.empty() ? m_Times : m_Medians;
-        std::printf("\n%-22s %12s %12s %10s\n", "file", "read MB/s", "memcpy MB/s", "read/copy");
-        for (size_t i = 0; i < a_Names.size(); ++i) {
-            auto read = times.find("Read/" + a_Names[i]);
-            auto copy = times.find("Memcpy/" + a_Names[i]);
-            if (read == times.end() || copy == times.end() || read->second <= 0) continue;
-            // Times are per iteration in nanoseconds (the default unit).
-            double dBytes = double(g_Files[i].size());
-            std::printf("%-22s %12.1f %12.1f %9.2f%%\n", a_Names[i].c_str(), dBytes / read->second * 1e3,
-                        dBytes / copy->second * 1e3, 100.0 * copy->second / read->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-    std::map<std::string, double> m_Medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +73,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(names);
+    // Both benchmarks of a file go through the same bytes: the ratio of speeds is that of times.
+    std::printf("\n%-22s %12s %12s %10s\n", "file", "read MB/s", "memcpy MB/s", "read/copy");
+    for (size_t i = 0; i < names.size(); ++i) {
+        double dRead = reporter.Time("Read/" + names[i]), dCopy = reporter.Time("Memcpy/" + names[i]);
+        if (dRead <= 0 || dCopy <= 0) continue;
+        double dBytes = double(g_Files[i].size());  // times are nanoseconds per iteration
+        std::printf("%-22s %12.1f %12.1f %9.2f%%\n", names[i].c_str(), dBytes / dRead * 1e3, dBytes / dCopy * 1e3,
+                    100.0 * dCopy / dRead);
+    }
     benchmark::Shutdown();
     return 0;
 }

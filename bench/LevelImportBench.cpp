@@ -1,6 +1,8 @@
 // Importing a generated level of more than 50 MB against reading the same file's bytes.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -92,16 +94,6 @@ void BM_ReadLevelBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLevelBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Prints the usual table, then import time over read time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,9 +103,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double import = reporter.m_Times["BM_ImportLevel/min_time:2.000"];
-    double read = reporter.m_Times["BM_ReadLevelBytes/min_time:2.000"];
-    if (import > 0 && read > 0) std::printf("import / read ratio: %.2f\n", import / read);
+    reporter.PrintRatio("import / read", "BM_ImportLevel", "BM_ReadLevelBytes");
     std::filesystem::remove_all(g_Folder);
     return 0;
 }

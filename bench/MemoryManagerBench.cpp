@@ -10,6 +10,8 @@
 // release of the level, which is nothing but frees (MemFree against free).
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -308,46 +310,6 @@ BENCHMARK(BM_LevelImport_MemAlloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelRelease_Free)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelRelease_MemFree)->Unit(benchmark::kMillisecond);
 
-// Console output plus the engine/malloc ratios at the end (of the medians when the runs
-// are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_Runs) override {
-        for (const Run& run : a_Runs) {
-            if (run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_Medians[name] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Iteration)
-                m_Times[name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(a_Runs);
-    }
-    void PrintRatios() const {
-        const std::map<std::string, double>& times = m_Medians.empty() ? m_Times : m_Medians;
-        struct Pair {
-            const char* m_szName;
-            const char* m_szBaseline;
-            const char* m_szLabel;
-        };
-        const Pair pairs[] = {
-            {"BM_LevelImport_EnginePool", "BM_LevelImport_Malloc", "pool without lock / malloc, whole trace"},
-            {"BM_LevelImport_MemAlloc", "BM_LevelImport_Malloc", "MemAlloc / malloc, whole trace"},
-            {"BM_LevelRelease_MemFree", "BM_LevelRelease_Free", "MemFree / free, level release"},
-        };
-        for (const Pair& pair : pairs) {
-            auto it = times.find(pair.m_szName);
-            auto baseline = times.find(pair.m_szBaseline);
-            if (it != times.end() && baseline != times.end())
-                std::printf("ratio %s: %.2f\n", pair.m_szLabel, it->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-    std::map<std::string, double> m_Medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,7 +317,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintRatio("pool without lock / malloc, whole trace", "BM_LevelImport_EnginePool", "BM_LevelImport_Malloc");
+    reporter.PrintRatio("MemAlloc / malloc, whole trace", "BM_LevelImport_MemAlloc", "BM_LevelImport_Malloc");
+    reporter.PrintRatio("MemFree / free, level release", "BM_LevelRelease_MemFree", "BM_LevelRelease_Free");
     benchmark::Shutdown();
     return 0;
 }
