@@ -322,7 +322,6 @@ int CKLoadingManager::ReleaseKGame() {
     m_ui32GameObjectCount = 0;
     MemFree(m_pGameRefWords);
     m_pGameRefWords = nullptr;
-    m_ui32GameRefWordCount = 0;
     MemFree(m_pGameEntries);
     m_pGameEntries = nullptr;
     m_ui32GameEntryCount = 0;
@@ -885,22 +884,20 @@ CKLoadingManager::NamedSource::NamedSource(const char* a_szName) : m_szSaved(t_s
 
 CKLoadingManager::NamedSource::~NamedSource() { t_szFile = m_szSaved; }
 
-int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad, const char* a_szSource) {
+int CKLoadingManager::CheckObjectList(CKStream* a_pStream, int a_iKind, CKObject*** a_pppObjects,
+                                      uint32_t* a_pui32Count, const char* a_szSource) {
     NamedSource source(a_szSource);
     int iSavedKind = t_iLoadKind;
     t_iLoadKind = a_iKind;
     int iResult = kDone;
+    int32_t i32Start = a_pStream->Tell();
     int32_t i32Size = a_pStream->GetSize();
     uint32_t ui32Count = a_pStream->ReadU32();
-    int32_t i32First = a_pStream->Tell();
     CKObject** ppObjects = nullptr;
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Count, 8))
         iResult = Fail(a_pStream, "object count %u does not fit the stream", ui32Count);
     else if (ui32Count && !(ppObjects = static_cast<CKObject**>(MemCalloc(ui32Count, sizeof(CKObject*)))))
         iResult = Fail(a_pStream, "out of memory for %u objects", ui32Count);
-    // The whole list must hold together (every reference names an object, every record
-    // ends after its start and inside the stream) before any object reads from it, so
-    // a damaged image changes nothing.
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pObject = nullptr;
         ReadObjectRef(a_pStream, &pObject);
@@ -914,8 +911,30 @@ int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAf
         }
         ppObjects[i] = pObject;
     }
-    if (iResult == kDone && ui32Count && a_pStream->Seek(i32First, CKStream::SEEK_FROM_START) != 0)
+    if (iResult == kDone && a_pStream->Seek(i32Start, CKStream::SEEK_FROM_START) != 0)
         iResult = Fail(a_pStream, "the object list cannot be read again");
+    t_iLoadKind = iSavedKind;
+    if (iResult != kDone) {
+        MemFree(ppObjects);
+        ppObjects = nullptr;
+        ui32Count = 0;
+    }
+    *a_pppObjects = ppObjects;
+    *a_pui32Count = ui32Count;
+    return iResult;
+}
+
+int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad, const char* a_szSource) {
+    // The whole list must hold together before any object reads from it, so a damaged
+    // image changes nothing.
+    CKObject** ppObjects = nullptr;
+    uint32_t ui32Count = 0;
+    int iResult = CheckObjectList(a_pStream, a_iKind, &ppObjects, &ui32Count, a_szSource);
+    if (iResult != kDone) return iResult;
+    NamedSource source(a_szSource);
+    int iSavedKind = t_iLoadKind;
+    t_iLoadKind = a_iKind;
+    a_pStream->ReadU32();
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pReread = nullptr;  // the first pass resolved it
         ReadObjectRef(a_pStream, &pReread);
@@ -975,7 +994,6 @@ uint32_t CKLoadingManager::GameRefWord(uint32_t a_ui32Index, uint32_t* a_pui32Po
 
 void CKLoadingManager::BuildGameRefWords() {
     MemFree(m_pGameRefWords);
-    m_ui32GameRefWordCount = 0;
     m_pGameRefWords = m_ui32GameObjectCount
                           ? static_cast<uint32_t*>(MemAlloc(m_ui32GameObjectCount * sizeof(uint32_t)))
                           : nullptr;
@@ -983,7 +1001,6 @@ void CKLoadingManager::BuildGameRefWords() {
     if (!m_pGameRefWords) return;
     uint32_t ui32Position = 0;
     for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) m_pGameRefWords[i] = GameRefWord(i, &ui32Position);
-    m_ui32GameRefWordCount = m_ui32GameObjectCount;
 }
 
 bool CKLoadingManager::ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut) {
@@ -1006,7 +1023,7 @@ bool CKLoadingManager::ResolveObjectRef(CKObjectRef a_Ref, CKObject** a_ppOut) {
     }
     // The game file's objects, counting instances within each run of one class: the
     // first whose word is the reference.
-    if (m_pGameRefWords && m_ui32GameRefWordCount == m_ui32GameObjectCount) {
+    if (m_pGameRefWords) {
         for (uint32_t i = 0; i < m_ui32GameObjectCount; ++i) {
             if (m_pGameRefWords[i] == ui32Ref) {
                 *a_ppOut = m_ppGameObjects[i];

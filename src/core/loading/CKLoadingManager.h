@@ -121,6 +121,13 @@ public:
     // caller reading several lists can give up before any of them takes effect.
     // a_szSource names the stream in messages (the file and the part of it the list is).
     int ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAfterLoad = true, const char* a_szSource = nullptr);
+    // The check ImportObjects makes of a whole list before any object reads from it: every
+    // reference names an object and every record ends after its start and inside the
+    // stream. On 1 the stream stands at the list's start again and *a_pppObjects (the
+    // caller frees it with MemFree; null for an empty list) holds the objects in order;
+    // otherwise the failure is reported as an import reports it.
+    int CheckObjectList(CKStream* a_pStream, int a_iKind, CKObject*** a_pppObjects, uint32_t* a_pui32Count,
+                        const char* a_szSource = nullptr);
     // Runs the after-load of every object of a list that ImportObjects read whole; the
     // stream stands at the list's start.
     void AfterLoadObjects(CKStream* a_pStream, int a_iKind);
@@ -223,6 +230,6 @@ private:
     char m_szLastError[kErrorSize];
     // Made once per game file, so that a reference into it is found by comparing words
     // rather than by asking every object its class; read by every loading thread.
+    // One word per game-file object when set.
     uint32_t* m_pGameRefWords = nullptr;
-    uint32_t m_ui32GameRefWordCount = 0;
 };

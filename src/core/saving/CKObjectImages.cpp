@@ -5,7 +5,6 @@
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKStream.h"
-#include "core/loading/CKLoadingManager.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKObject.h"
 #include "core/saving/CKSavingManager.h"
@@ -16,9 +15,8 @@ constexpr int kModeRead = 0;
 constexpr int kModeWrite = 1;
 }  // namespace
 
-CKObjectImages::CKObjectImages(CKFileSystem* a_pFileSystem, CKLoadingManager* a_pLoading, CKSavingManager* a_pSaving)
+CKObjectImages::CKObjectImages(CKFileSystem* a_pFileSystem, CKSavingManager* a_pSaving)
     : m_pFileSystem(a_pFileSystem),
-      m_pLoading(a_pLoading),
       m_pSaving(a_pSaving),
       m_pEntries(nullptr),
       m_ui32Count(0),
@@ -30,38 +28,16 @@ CKObjectImages::~CKObjectImages() {
     delete m_pImages;
 }
 
-bool CKObjectImages::AddList(CKStream* a_pList, int a_iKind, const char* a_szSource) {
-    CKLoadingManager::NamedSource source(a_szSource);
-    int32_t i32Start = a_pList->Tell();
-    bool bHadReadError = a_pList->HasReadError();
-    int32_t i32Size = a_pList->GetSize();
-    uint32_t ui32Count = a_pList->ReadU32();
-    bool bMemory = true;
-    // The same walk as the import's check of the whole list before any object reads.
-    if (!a_pList->HasReadError() && a_pList->CheckCount(ui32Count, 8)) {
-        for (uint32_t i = 0; i < ui32Count; ++i) {
-            CKObject* pObject = nullptr;
-            m_pLoading->ReadObjectRef(a_pList, &pObject);
-            int32_t i32End = a_pList->ReadI32();
-            if (!pObject || a_pList->HasReadError() || i32End < a_pList->Tell() || i32End > i32Size ||
-                a_pList->Seek(i32End, CKStream::SEEK_FROM_START) != 0)
-                break;
-            if (m_ui32Count == m_ui32Capacity) {
-                uint32_t ui32Capacity = m_ui32Capacity ? m_ui32Capacity * 2 : 16;
-                void* p = MemRealloc(m_pEntries, ui32Capacity * sizeof(Entry));
-                if (!p) {
-                    bMemory = false;
-                    break;
-                }
-                m_pEntries = static_cast<Entry*>(p);
-                m_ui32Capacity = ui32Capacity;
-            }
-            m_pEntries[m_ui32Count++] = Entry{pObject, a_iKind, 0, 0};
-        }
+bool CKObjectImages::Add(CKObject* const* a_ppObjects, uint32_t a_ui32Count, int a_iKind) {
+    if (m_ui32Count + a_ui32Count > m_ui32Capacity) {
+        uint32_t ui32Capacity = m_ui32Count + a_ui32Count;
+        void* p = MemRealloc(m_pEntries, ui32Capacity * sizeof(Entry));
+        if (!p) return false;
+        m_pEntries = static_cast<Entry*>(p);
+        m_ui32Capacity = ui32Capacity;
     }
-    // The import reads the list from where it stood, with the stream as it was.
-    if (!bHadReadError) a_pList->ClearReadError();
-    return a_pList->Seek(i32Start, CKStream::SEEK_FROM_START) == 0 && bMemory;
+    for (uint32_t i = 0; i < a_ui32Count; ++i) m_pEntries[m_ui32Count++] = Entry{a_ppObjects[i], a_iKind, 0, 0};
+    return true;
 }
 
 bool CKObjectImages::WriteImages(CKMemoryBuffer* a_pBuffer, Entry* a_pEntries) {

@@ -8,25 +8,20 @@
 #include "core/memory/CKHeapObject.h"
 
 class CKFileSystem;
-class CKLoadingManager;
 class CKMemoryBuffer;
 class CKObject;
 class CKSavingManager;
-class CKStream;
 
 class CKObjectImages : public CKHeapObject {
 public:
-    CKObjectImages(CKFileSystem* a_pFileSystem, CKLoadingManager* a_pLoading, CKSavingManager* a_pSaving);
+    CKObjectImages(CKFileSystem* a_pFileSystem, CKSavingManager* a_pSaving);
     ~CKObjectImages();
     CKObjectImages(const CKObjectImages&) = delete;
     CKObjectImages& operator=(const CKObjectImages&) = delete;
 
-    // Notes the objects that the object list at the stream's position names, for pass
-    // a_iKind; the stream is left as it was. A list that does not hold together is
-    // followed only as far as it does: an import refuses such a list before any object
-    // reads from it. False when there is no memory for them. a_szSource names the list's
-    // stream in messages.
-    bool AddList(CKStream* a_pList, int a_iKind, const char* a_szSource = nullptr);
+    // Notes the objects of an object list (as CKLoadingManager::CheckObjectList gives
+    // them) for pass a_iKind. False when there is no memory for them.
+    bool Add(CKObject* const* a_ppObjects, uint32_t a_ui32Count, int a_iKind);
     // Takes the image of every object noted, once. False when it cannot be kept.
     bool Take();
     // Loads back, last first, every object whose image is no longer the one taken (an
@@ -44,7 +39,6 @@ private:
     bool WriteImages(CKMemoryBuffer* a_pBuffer, Entry* a_pEntries);
 
     CKFileSystem* m_pFileSystem;
-    CKLoadingManager* m_pLoading;
     CKSavingManager* m_pSaving;
     Entry* m_pEntries;
     uint32_t m_ui32Count;

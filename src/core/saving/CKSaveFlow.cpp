@@ -438,10 +438,20 @@ uint8_t CKSaveFlow::Import(int a_iPhase, uint8_t) {
     char szFirst[CKLoadingManager::kErrorSize], szSecond[CKLoadingManager::kErrorSize];
     FormatBounded(szFirst, sizeof(szFirst), "%s, first block", szSaveFile);
     FormatBounded(szSecond, sizeof(szSecond), "%s, second block", szSaveFile);
-    CKObjectImages before(m_pFileSystem, m_pLoadingManager, m_pSavingManager);
-    if ((m_bFirstBlock && !before.AddList(m_pFirstStream, 5, szFirst)) ||
-        (m_bSecondBlock && !before.AddList(m_pSecondStream, 6, szSecond)) || !before.Take())
-        return Fail(TEXT_READ_ERROR);
+    // Both lists must hold together before either is imported; their objects are the
+    // ones whose images are taken.
+    CKObject** ppFirst = nullptr;
+    CKObject** ppSecond = nullptr;
+    uint32_t ui32First = 0, ui32Second = 0;
+    bool bListsHold =
+        (!m_bFirstBlock || m_pLoadingManager->CheckObjectList(m_pFirstStream, 5, &ppFirst, &ui32First, szFirst) == 1) &&
+        (!m_bSecondBlock || m_pLoadingManager->CheckObjectList(m_pSecondStream, 6, &ppSecond, &ui32Second, szSecond) == 1);
+    CKObjectImages before(m_pFileSystem, m_pSavingManager);
+    bool bImaged = bListsHold && before.Add(ppFirst, ui32First, 5) && before.Add(ppSecond, ui32Second, 6) && before.Take();
+    MemFree(ppFirst);
+    MemFree(ppSecond);
+    if (!bListsHold) return Fail(TEXT_DAMAGED);
+    if (!bImaged) return Fail(TEXT_READ_ERROR);
     if ((m_bFirstBlock && m_pLoadingManager->ImportObjects(m_pFirstStream, 5, false, szFirst) != 1) ||
         (m_bSecondBlock && m_pLoadingManager->ImportObjects(m_pSecondStream, 6, false, szSecond) != 1)) {
         before.Restore();
