@@ -278,17 +278,35 @@ Bytes GeometryStruct(const SceneGeometry& a_Geometry) {
         if (g.m_ui32Format & 0x08)
             for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) w.U8(uint8_t(v)).U8(2).U8(3).U8(255);
         for (uint32_t s = 0; s < sets; ++s)
-            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) w.F32(0.25f * v).F32(0.5f * s);
+            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) {
+                if (g.m_TexCoords.size() >= 2 * g.m_ui32Vertices)
+                    w.F32(g.m_TexCoords[2 * v]).F32(g.m_TexCoords[2 * v + 1]);
+                else
+                    w.F32(0.25f * v).F32(0.5f * s);
+            }
         for (const SceneTriangle& t : g.m_Triangles)
             w.U16(t.m_aui16Vertex[1]).U16(t.m_aui16Vertex[0]).U16(t.m_ui16Material).U16(t.m_aui16Vertex[2]);
     }
     for (uint32_t m = 0; m < g.m_ui32MorphTargets; ++m) {
         bool bPositions = bArrays && g.m_bPositions, bNormals = bArrays && g.m_bNormals;
-        w.F32(0).F32(0).F32(0).F32(1).U32(bPositions).U32(bNormals);
+        for (size_t k = 0; k < 4; ++k) w.F32(k < g.m_afSphere.size() ? g.m_afSphere[k] : 0.0f);
+        w.U32(bPositions).U32(bNormals);
+        bool bOwnPositions = g.m_Positions.size() >= 3 * g.m_ui32Vertices;
+        bool bOwnNormals = g.m_Normals.size() >= 3 * g.m_ui32Vertices;
         if (bPositions)
-            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) w.F32(float(v)).F32(float(m)).F32(1);
+            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) {
+                if (bOwnPositions)
+                    w.F32(g.m_Positions[3 * v]).F32(g.m_Positions[3 * v + 1]).F32(g.m_Positions[3 * v + 2]);
+                else
+                    w.F32(float(v)).F32(float(m)).F32(1);
+            }
         if (bNormals)
-            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) w.F32(0).F32(0).F32(1);
+            for (uint32_t v = 0; v < g.m_ui32Vertices; ++v) {
+                if (bOwnNormals)
+                    w.F32(g.m_Normals[3 * v]).F32(g.m_Normals[3 * v + 1]).F32(g.m_Normals[3 * v + 2]);
+                else
+                    w.F32(0).F32(0).F32(1);
+            }
     }
     return w.bytes;
 }

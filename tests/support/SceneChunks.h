@@ -63,6 +63,11 @@ struct SceneGeometry {
     std::vector<int32_t> m_MaterialEntries = {-1};
     std::vector<SceneMaterial> m_Materials = {SceneMaterial{}};
     std::vector<Bytes> m_ExtensionChildren;
+    // Explicit vertex data; when empty the writer makes a placeholder pattern.
+    std::vector<float> m_Positions;   // x, y, z per vertex
+    std::vector<float> m_Normals;     // x, y, z per vertex
+    std::vector<float> m_TexCoords;   // u, v per vertex (every set)
+    std::vector<float> m_afSphere = {0, 0, 0, 1};  // centre and radius of the morph target
 };
 // The struct's data alone, then the whole geometry chunk.
 Bytes GeometryStruct(const SceneGeometry& a_Geometry);

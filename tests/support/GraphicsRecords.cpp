@@ -1,0 +1,331 @@
+#include "support/GraphicsRecords.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace testdata {
+
+void WriteNodeMatrix(ByteWriter& out, const NodeMatrix& m) {
+    for (float v : m.right) out.F32(v);
+    out.U32(m.flags);
+    for (float v : m.up) out.F32(v);
+    out.U32(0);
+    for (float v : m.at) out.F32(v);
+    out.U32(0);
+    for (float v : m.pos) out.F32(v);
+    out.U32(0);
+}
+
+namespace {
+void WriteBranch(ByteWriter& out, const NodeSpec& s) {
+    WriteNodeMatrix(out, s.matrix);
+    out.Ref(s.parent).U32(s.flags).U8(s.bone).Ref(s.nextSibling);
+    out.Ref(s.firstChild);
+}
+void WriteNode(ByteWriter& out, const NodeSpec& s) {
+    WriteBranch(out, s);
+    out.Ref(s.firstRenderable).F32(s.maxDistanceSq);
+}
+}  // namespace
+
+Record BranchRecord(NodeSpec spec) {
+    return [spec](ByteWriter& out) { WriteBranch(out, spec); };
+}
+
+Record NodeRecord(NodeSpec spec) {
+    return [spec](ByteWriter& out) { WriteNode(out, spec); };
+}
+
+Record SectorRootRecord(NodeSpec spec, int32_t sectorNumber) {
+    return [spec, sectorNumber](ByteWriter& out) {
+        WriteNode(out, spec);
+        out.I32(sectorNumber).Ref(kNoRef);
+    };
+}
+
+Record GeometryRecord(GeometrySpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(spec.batchLeader).Ref(spec.lightSet).U32(spec.flags);
+        out.Ref(spec.nextGeometry).Ref(spec.material).Ref(spec.attached);
+        for (uint8_t c : spec.colour) out.U8(c);
+        if (!(spec.flags & 0x4000)) {
+            if (!spec.atomic.empty()) {
+                out.U8(1).Raw(spec.atomic);
+            } else {
+                out.U8(0).Ref(spec.cloneOf);
+            }
+        }
+        out.U8(spec.fog);
+    };
+}
+
+Record MaterialRecord(MaterialSpec spec, std::vector<uint8_t> alphaRefs) {
+    return [spec, alphaRefs](ByteWriter& out) {
+        out.Ref(spec.geometry).U32(spec.flags);
+        if (((spec.flags >> 3) & 0xF) == 9) {
+            out.U8(static_cast<uint8_t>(alphaRefs.size()));
+            for (size_t i = 0; i < 7; ++i) out.U8(i < alphaRefs.size() ? alphaRefs[i] : 0);
+        }
+        out.F32(spec.value);
+    };
+}
+
+Record TextureDictionaryRecord(const std::vector<NativeTextureSpec>& textures) {
+    Bytes chunk = TexDictionaryChunk(textures);
+    return [chunk](ByteWriter& out) { out.U8(1).Raw(chunk); };
+}
+
+Record GraphicRecord(RendererSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(spec.rootA).Ref(spec.rootB).U32(spec.background).F32(spec.value).U32(spec.flags);
+        out.U32(static_cast<uint32_t>(spec.renderables.size()));
+        for (int32_t r : spec.renderables) out.Ref(r);
+        // The texture store: no entries, no dictionary.
+        out.U32(0).Ref(kNoRef);
+    };
+}
+
+// ---------------------------------------------------------------- procedural content
+
+SceneGeometry BoxGeometry(float hx, float hy, float hz, float a_fTile, const std::string& a_szTexture,
+                          std::array<uint8_t, 4> a_Colour) {
+    struct Face {
+        float n[3], u[3], v[3];
+    };
+    // Each face: its normal and the two in-plane axes, chosen so that u x v = n (counter-
+    // clockwise seen from outside).
+    const Face faces[6] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+    };
+    const float half[3] = {hx, hy, hz};
+    std::vector<float> positions, normals, uvs;
+    std::vector<SceneTriangle> triangles;
+    for (int f = 0; f < 6; ++f) {
+        const Face& face = faces[f];
+        float extentU = 0, extentV = 0;
+        for (int k = 0; k < 3; ++k) {
+            extentU += std::fabs(face.u[k]) * half[k];
+            extentV += std::fabs(face.v[k]) * half[k];
+        }
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        uint16_t base = static_cast<uint16_t>(positions.size() / 3);
+        for (const auto& c : corners) {
+            for (int k = 0; k < 3; ++k) {
+                float p = face.n[k] * half[k] + c[0] * face.u[k] * extentU + c[1] * face.v[k] * extentV;
+                positions.push_back(p);
+                normals.push_back(face.n[k]);
+            }
+            uvs.push_back((c[0] + 1) * extentU / a_fTile);
+            uvs.push_back((1 - c[1]) * extentV / a_fTile);
+        }
+        triangles.push_back({{base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)}, 0});
+        triangles.push_back({{base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)}, 0});
+    }
+    SceneGeometry g;
+    g.m_ui32Format = 0x00010076;  // positions, textured, normals, lit, modulated colour; one set
+    g.m_ui32Vertices = static_cast<uint32_t>(positions.size() / 3);
+    g.m_Triangles = triangles;
+    SceneMaterial material;
+    material.m_aui8Colour[0] = a_Colour[0];
+    material.m_aui8Colour[1] = a_Colour[1];
+    material.m_aui8Colour[2] = a_Colour[2];
+    material.m_aui8Colour[3] = a_Colour[3];
+    material.m_szTexture = a_szTexture;
+    g.m_Materials = {material};
+    g.m_MaterialEntries = {-1};
+    // The vertex arrays follow the struct's header in the order the reader takes them:
+    // texture coordinates, triangles, then the morph target's sphere, positions and normals.
+    g.m_bPositions = true;
+    g.m_bNormals = true;
+    g.m_Positions = positions;
+    g.m_Normals = normals;
+    g.m_TexCoords = uvs;
+    g.m_afSphere = {0, 0, 0, std::sqrt(hx * hx + hy * hy + hz * hz)};
+    std::vector<uint32_t> indices;
+    for (const SceneTriangle& t : triangles)
+        for (uint16_t i : t.m_aui16Vertex) indices.push_back(i);
+    g.m_ExtensionChildren = {BinMeshChunk(0, {{0u, indices}})};
+    return g;
+}
+
+Bytes StandaloneAtomic(const SceneGeometry& a_Geometry) { return AtomicChunk(0, 0, 5, GeometryChunk(a_Geometry)); }
+
+namespace {
+// Writes one RGBA level as the device stores 8888: blue, green, red, alpha.
+Bytes Bgra(const std::vector<uint8_t>& a_Rgba) {
+    Bytes out(a_Rgba.size());
+    for (size_t i = 0; i + 3 < a_Rgba.size(); i += 4) {
+        out[i] = a_Rgba[i + 2];
+        out[i + 1] = a_Rgba[i + 1];
+        out[i + 2] = a_Rgba[i];
+        out[i + 3] = a_Rgba[i + 3];
+    }
+    return out;
+}
+
+// The next level by averaging 2x2 blocks.
+std::vector<uint8_t> HalfLevel(const std::vector<uint8_t>& a_Rgba, uint32_t a_ui32Side) {
+    uint32_t half = std::max(1u, a_ui32Side / 2);
+    std::vector<uint8_t> out(half * half * 4);
+    for (uint32_t y = 0; y < half; ++y)
+        for (uint32_t x = 0; x < half; ++x)
+            for (uint32_t c = 0; c < 4; ++c) {
+                uint32_t sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx) {
+                        uint32_t sx = std::min(a_ui32Side - 1, 2 * x + dx), sy = std::min(a_ui32Side - 1, 2 * y + dy);
+                        sum += a_Rgba[(sy * a_ui32Side + sx) * 4 + c];
+                    }
+                out[(y * half + x) * 4 + c] = static_cast<uint8_t>(sum / 4);
+            }
+    return out;
+}
+
+uint32_t LevelCount(uint32_t a_ui32Side) {
+    uint32_t n = 1;
+    while (a_ui32Side > 1) {
+        a_ui32Side /= 2;
+        ++n;
+    }
+    return n;
+}
+
+NativeTextureSpec Rgba8888(const std::string& a_szName, uint32_t a_ui32Side, std::vector<uint8_t> a_Rgba) {
+    NativeTextureSpec spec;
+    spec.m_Name = a_szName;
+    spec.m_ui32Filter = 0x1106;  // trilinear, wrap in u and v
+    spec.m_ui32Format = 0x500 | 0x8000;
+    spec.m_ui32D3DFormat = 21;
+    spec.m_ui8Depth = 32;
+    spec.m_ui16Width = spec.m_ui16Height = static_cast<uint16_t>(a_ui32Side);
+    spec.m_ui8Levels = static_cast<uint8_t>(LevelCount(a_ui32Side));
+    uint32_t side = a_ui32Side;
+    for (uint32_t level = 0; level < spec.m_ui8Levels; ++level) {
+        spec.m_Levels.push_back(Bgra(a_Rgba));
+        a_Rgba = HalfLevel(a_Rgba, side);
+        side = std::max(1u, side / 2);
+    }
+    return spec;
+}
+
+// A cheap repeatable hash for texture noise.
+uint32_t Hash(uint32_t x, uint32_t y) {
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+uint16_t To565(const uint8_t* c) {
+    return static_cast<uint16_t>(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+}
+void From565(uint16_t v, int out[3]) {
+    out[0] = ((v >> 11) & 31) * 255 / 31;
+    out[1] = ((v >> 5) & 63) * 255 / 63;
+    out[2] = (v & 31) * 255 / 31;
+}
+}  // namespace
+
+NativeTextureSpec CheckerTexture(const std::string& a_szName, uint32_t a_ui32Side, std::array<uint8_t, 4> a_A,
+                                 std::array<uint8_t, 4> a_B) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4);
+    uint32_t cell = std::max(1u, a_ui32Side / 8);
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            const auto& c = ((x / cell + y / cell) & 1) ? a_B : a_A;
+            std::copy(c.begin(), c.end(), rgba.begin() + (y * a_ui32Side + x) * 4);
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+NativeTextureSpec BrickTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4);
+    uint32_t rowH = std::max(2u, a_ui32Side / 8), brickW = std::max(4u, a_ui32Side / 4);
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            uint32_t row = y / rowH;
+            uint32_t shifted = x + ((row & 1) ? brickW / 2 : 0);
+            bool mortar = (y % rowH) == 0 || (shifted % brickW) == 0;
+            uint8_t n = static_cast<uint8_t>(Hash(shifted / brickW, row) & 31);
+            uint8_t* p = &rgba[(y * a_ui32Side + x) * 4];
+            if (mortar) {
+                p[0] = 200, p[1] = 195, p[2] = 185;
+            } else {
+                p[0] = static_cast<uint8_t>(150 + n), p[1] = static_cast<uint8_t>(60 + n / 2), p[2] = 40;
+            }
+            p[3] = 255;
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+NativeTextureSpec StoneTextureDxt1(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4);
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            uint32_t n = (Hash(x / 4, y / 4) & 63) + (Hash(x, y) & 15);
+            uint8_t* p = &rgba[(y * a_ui32Side + x) * 4];
+            p[0] = static_cast<uint8_t>(90 + n), p[1] = static_cast<uint8_t>(100 + n), p[2] = static_cast<uint8_t>(120 + n);
+            p[3] = 255;
+        }
+    NativeTextureSpec spec;
+    spec.m_Name = a_szName;
+    spec.m_ui32Filter = 0x1102;
+    spec.m_ui32Format = 0x200;
+    spec.m_ui32D3DFormat = 0x31545844;
+    spec.m_ui8Depth = 16;
+    spec.m_ui8Flags = 8;
+    spec.m_ui16Width = spec.m_ui16Height = static_cast<uint16_t>(a_ui32Side);
+    spec.m_ui8Levels = 1;
+    spec.m_Levels = {EncodeDxt1(rgba.data(), a_ui32Side, a_ui32Side)};
+    return spec;
+}
+
+Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32Height) {
+    ByteWriter out;
+    for (uint32_t by = 0; by < a_ui32Height; by += 4)
+        for (uint32_t bx = 0; bx < a_ui32Width; bx += 4) {
+            // End points: the darkest and the brightest texel of the block.
+            const uint8_t* lo = nullptr;
+            const uint8_t* hi = nullptr;
+            int loSum = 1 << 30, hiSum = -1;
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) {
+                    const uint8_t* p = a_pRgba + ((by + y) * a_ui32Width + bx + x) * 4;
+                    int sum = p[0] + p[1] + p[2];
+                    if (sum < loSum) loSum = sum, lo = p;
+                    if (sum > hiSum) hiSum = sum, hi = p;
+                }
+            uint16_t c0 = To565(hi), c1 = To565(lo);
+            if (c0 < c1) std::swap(c0, c1);
+            if (c0 == c1) {
+                // Four-colour mode needs c0 > c1; a flat block uses index 0 throughout.
+                out.U16(c0).U16(c1).U32(0);
+                continue;
+            }
+            int p0[3], p1[3], palette[4][3];
+            From565(c0, p0);
+            From565(c1, p1);
+            for (int k = 0; k < 3; ++k) {
+                palette[0][k] = p0[k];
+                palette[1][k] = p1[k];
+                palette[2][k] = (2 * p0[k] + p1[k]) / 3;
+                palette[3][k] = (p0[k] + 2 * p1[k]) / 3;
+            }
+            uint32_t bits = 0;
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) {
+                    const uint8_t* p = a_pRgba + ((by + y) * a_ui32Width + bx + x) * 4;
+                    int best = 0, bestDist = 1 << 30;
+                    for (int i = 0; i < 4; ++i) {
+                        int d = 0;
+                        for (int k = 0; k < 3; ++k) d += (p[k] - palette[i][k]) * (p[k] - palette[i][k]);
+                        if (d < bestDist) bestDist = d, best = i;
+                    }
+                    bits |= static_cast<uint32_t>(best) << (2 * (y * 4 + x));
+                }
+            out.U16(c0).U16(c1).U32(bits);
+        }
+    return out.bytes;
+}
+
+}  // namespace testdata

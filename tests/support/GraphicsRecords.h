@@ -1,0 +1,100 @@
+#pragma once
+// Records of the graphics classes as level files carry them (scene nodes, geometries,
+// materials, texture dictionaries, the graphics manager's renderer and texture-store
+// parts), and small procedural meshes and textures for the tests and the sample data.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/TextureChunks.h"
+
+namespace testdata {
+
+// A modelling matrix in the kit's 64-byte layout: rows right, up, at, position.
+struct NodeMatrix {
+    std::array<float, 3> right{1, 0, 0}, up{0, 1, 0}, at{0, 0, 1}, pos{0, 0, 0};
+    uint32_t flags = 3;
+    static NodeMatrix At(float x, float y, float z) {
+        NodeMatrix m;
+        m.pos = {x, y, z};
+        return m;
+    }
+};
+void WriteNodeMatrix(ByteWriter& out, const NodeMatrix& m);
+
+struct NodeSpec {
+    NodeMatrix matrix;
+    int32_t parent = kNoRef;
+    uint32_t flags = 0;
+    uint8_t bone = 255;
+    int32_t nextSibling = kNoRef;
+    int32_t firstChild = kNoRef;
+    // Nodes with renderables only.
+    int32_t firstRenderable = kNoRef;
+    float maxDistanceSq = 1.0f;
+};
+// A branch's record (a root node's too).
+Record BranchRecord(NodeSpec spec);
+// A node's record: the branch's, then its renderables and draw distance.
+Record NodeRecord(NodeSpec spec);
+// A sector root: the node's record, then the sector number and a reference.
+Record SectorRootRecord(NodeSpec spec, int32_t sectorNumber);
+
+struct GeometrySpec {
+    int32_t batchLeader = kNoRef;
+    int32_t lightSet = kNoRef;
+    uint32_t flags = 0;
+    int32_t nextGeometry = kNoRef;
+    int32_t material = kNoRef;
+    int32_t attached = kNoRef;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    // The atomic chunk (source 1) or, when empty, a reference to an earlier geometry whose
+    // atomic is cloned; no atomic at all with flag bit 14.
+    Bytes atomic;
+    int32_t cloneOf = kNoRef;
+    uint8_t fog = 1;
+};
+Record GeometryRecord(GeometrySpec spec);
+
+struct MaterialSpec {
+    int32_t geometry = kNoRef;  // the geometry renderable whose first material it binds
+    uint32_t flags = 0;         // kind in bits 3 to 6
+    float value = 50.0f;
+};
+// Kinds 0 to 4 and 9 (with alphaRefs); the others need more than the tests write.
+Record MaterialRecord(MaterialSpec spec, std::vector<uint8_t> alphaRefs = {});
+
+// A dictionary stored as a kit texture dictionary chunk.
+Record TextureDictionaryRecord(const std::vector<NativeTextureSpec>& textures);
+
+// The graphics manager's part of a level file: the renderer's record, then the texture
+// store's (no entries, no dictionary).
+struct RendererSpec {
+    int32_t rootA = kNoRef;
+    int32_t rootB = kNoRef;
+    uint32_t background = 0;
+    float value = 0.8f;
+    uint32_t flags = 0;
+    std::vector<int32_t> renderables;
+};
+Record GraphicRecord(RendererSpec spec);
+
+// ---------------------------------------------------------------- procedural content
+
+// A box of the given half sizes around the origin, 24 vertices with normals and texture
+// coordinates repeating every a_fTile units, one material.
+SceneGeometry BoxGeometry(float hx, float hy, float hz, float a_fTile, const std::string& a_szTexture,
+                          std::array<uint8_t, 4> a_Colour = {255, 255, 255, 255});
+// A standalone atomic chunk carrying its geometry.
+Bytes StandaloneAtomic(const SceneGeometry& a_Geometry);
+
+// Square RGBA textures of side a_ui32Side with a full mip chain: a checker board, bricks,
+// and a noise-like stone (DXT1 compressed).
+NativeTextureSpec CheckerTexture(const std::string& a_szName, uint32_t a_ui32Side, std::array<uint8_t, 4> a_A,
+                                 std::array<uint8_t, 4> a_B);
+NativeTextureSpec BrickTexture(const std::string& a_szName, uint32_t a_ui32Side);
+NativeTextureSpec StoneTextureDxt1(const std::string& a_szName, uint32_t a_ui32Side);
+// Compresses RGBA rows (top first) into DXT1 blocks; sides are multiples of 4.
+Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32Height);
+
+}  // namespace testdata
