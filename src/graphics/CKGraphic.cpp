@@ -3,6 +3,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "graphics/CDisplay.h"
+#include "graphics/shaders/CShaderManager.h"
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
 
@@ -17,12 +18,17 @@ int CKGraphic::Init(CApplicationRecord* a_pRecord) {
     m_pWindow = a_pRecord ? a_pRecord->m_pWindow : nullptr;
     if (!platform::Get().gpu->Open(m_pWindow)) return kInitFailed;
     m_bGpuOpen = 1;
+    if (!CShaderManager::GetInstance()) CreateObjectById(CShaderManager::kClassId);
     return 1;
 }
 
 int CKGraphic::Shutdown() {
     delete m_pDisplay;
     m_pDisplay = nullptr;
+    if (CShaderManager* pShaders = CShaderManager::GetInstance()) {
+        pShaders->Release();
+        DestroyObject(pShaders);
+    }
     if (m_bGpuOpen) platform::Get().gpu->Close();
     m_bGpuOpen = 0;
     return 1;
@@ -46,5 +52,9 @@ void CKGraphic::Update(CKTimer*) {
 }
 
 int CKGraphic::ApplyVideoMode() { return m_pDisplay ? m_pDisplay->ApplyVideoMode() : 0; }
+
+void CKGraphic::LoadShaderCache() {
+    if (CShaderManager* pShaders = CShaderManager::GetInstance()) pShaders->LoadCache();
+}
 
 bool CKGraphic::FindObject(uint32_t, uint32_t, uint32_t, CKObject**) { return false; }

@@ -1,7 +1,8 @@
 #pragma once
 // The graphics manager, under the identity the core keeps for it. For now it opens the GPU stand-in
 // on the main window, owns the display and clears every frame in the background
-// colour; the renderer, the kit and the device capabilities come later.
+// colour, and owns the shader manager; the renderer, the kit and the device capabilities
+// come later.
 #include "core/interfaces/CKGraphicInterface.h"
 #include "graphics/GraphicsClassIds.h"
 
@@ -28,7 +29,8 @@ public:
     void UpdateSceneTransforms() override {}
     void FlushResourceArena() override {}
     void SetRendererFrameFlags(uint32_t) override {}
-    void LoadShaderCache() override {}
+    // The shader manager's cache, when it is enabled.
+    void LoadShaderCache() override;
 
     CDisplay* GetDisplay() const { return m_pDisplay; }
     void* GetWindow() const { return m_pWindow; }

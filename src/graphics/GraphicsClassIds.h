@@ -3,7 +3,9 @@
 #include "core/objects/CoreClassIds.h"
 
 // clang-format off
-#define K_GRAPHICS_CLASS_IDS(X)
+#define K_GRAPHICS_CLASS_IDS(X)                                      \
+    /* shaders */                                                    \
+    X(CShaderManager,     13,   61, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -9,6 +9,7 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
+#include "graphics/shaders/CShaderManager.h"
 #include "platform/NullPlatform.h"
 #include "platform/RealGpu.h"
 #include "platform/RealPlatform.h"
@@ -72,6 +73,21 @@ TEST_F(CKGraphicTest, InitOpensTheGpuOnTheRecordsWindowOrFails) {
     Null().gpu.m_bAvailable = false;
     EXPECT_EQ(m_pGraphic->Init(&m_Record), 0x10002);
     EXPECT_FALSE(Null().gpu.IsOpen());
+}
+
+TEST_F(CKGraphicTest, InitMakesTheShaderManagerDisabledAndShutdownDestroysIt) {
+    Null().gpu.m_bAvailable = false;
+    EXPECT_EQ(m_pGraphic->Init(&m_Record), 0x10002);
+    EXPECT_EQ(CShaderManager::GetInstance(), nullptr) << "not without a device";
+    Null().gpu.m_bAvailable = true;
+    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+    CShaderManager* pShaders = CShaderManager::GetInstance();
+    ASSERT_NE(pShaders, nullptr);
+    EXPECT_FALSE(pShaders->IsEnabled());
+    m_pGraphic->LoadShaderCache();
+    EXPECT_EQ(pShaders->GetVertexShaders().GetCount() + pShaders->GetPixelShaders().GetCount(), 0u);
+    m_pGraphic->Shutdown();
+    EXPECT_EQ(CShaderManager::GetInstance(), nullptr);
 }
 
 TEST_F(CKGraphicTest, TheRendererStepShowsTheBackgroundColourAndRecordsTheDisplay) {
