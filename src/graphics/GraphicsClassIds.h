@@ -3,7 +3,13 @@
 #include "core/objects/CoreClassIds.h"
 
 // clang-format off
-#define K_GRAPHICS_CLASS_IDS(X)
+#define K_GRAPHICS_CLASS_IDS(X)                                      \
+    K_GRAPHICS_TEXTURE_CLASS_IDS(X)
+
+// Texture dictionaries and the graphics module's error class.
+#define K_GRAPHICS_TEXTURE_CLASS_IDS(X)                              \
+    X(CTextureDictionary,  9,    2, concrete)                        \
+    X(CKGLError,          14,    1, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \
