@@ -13,8 +13,10 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
+#include "formats/KitPlugins.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/Platform.h"
+#include "platform/kit/KitTexDictionary.h"
 #include "support/TestClasses.h"
 
 namespace {
@@ -30,6 +32,8 @@ int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pLoading = fuzzinput::StartLoader();
+    // The kit dictionaries' own chunks carry plugin extensions.
+    KitAttachPlugins();
     return 0;
 }
 
@@ -49,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     }
     g_pLoading->UnloadKLevel();
     if (testdata::TestLog::Get().live != 0 || CKYellowPages::GetCoreManager()->GetEntryCount() != 0) std::abort();
+    // Texture dictionaries of the level go with it.
+    if (KitTexDictionaryNewest()) std::abort();
     testdata::TestLog::Get().Clear();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "support/GameStructureRecords.h"
 #include "support/KwnWriters.h"
 #include "support/TestClasses.h"
+#include "support/TextureChunks.h"
 
 using namespace testdata;
 
@@ -32,10 +33,11 @@ enum Part : uint32_t {
     kBench = 1 << 8,        // long records ending in a string
     kCoreManager = 1 << 9,  // a second existing object
     kArea = 1 << 10,        // a level memory area
+    kTextures = 1 << 11,    // texture dictionaries of both stored forms
 };
 
 constexpr uint32_t kSmallParts = kSectors | kBeacons | kGroups | kTexts | kStructure | kIdList | kCoreManager | kArea;
-constexpr uint32_t kAllParts = kSmallParts | kTestRecords | kDictionary | kBench;
+constexpr uint32_t kAllParts = kSmallParts | kTestRecords | kDictionary | kBench | kTextures;
 
 // Class indexes of the engine's own classes (category 12 unless said).
 constexpr uint32_t kLevel = 5, kSector = 4, kSas = 17, kMeshKluster = 66, kBeaconKluster = 73, kCoreManagerIndex = 9;
@@ -43,6 +45,7 @@ constexpr uint32_t kGroupRoot = 1;   // category 4
 constexpr uint32_t kAccessor = 57;   // category 6
 constexpr uint32_t kLocText = 416, kStdText = 418;
 constexpr uint32_t kTestRecord = 2000, kTestIdentified = 2001, kBenchRecord = 2002, kDictionaryIndex = 2000;
+constexpr uint32_t kTextureDictionary = 2;  // category 9
 
 Id MakeId(uint32_t a_ui32Kind, uint32_t a_ui32Number) { return Id{{a_ui32Kind, a_ui32Number, 0x5EED, 0xF022}}; }
 // Identifiers of the objects a seed makes, and one that names nothing.
@@ -261,6 +264,19 @@ Files Build(uint32_t a_ui32Parts, uint32_t a_ui32Variant, bool a_bSector) {
                                                                  Bytes([](ByteWriter& out) { out.U32(99); })};
     }
 
+    if (a_ui32Parts & kTextures) {
+        TextureListEntrySpec wall, hud;
+        wall.m_Name = "wall01";
+        wall.m_Image = ImageChunk(SolidImage(4, 2, {10, 20, 30, 255}));
+        hud.m_Name = "hud_life";
+        hud.m_i32U = static_cast<int32_t>(v);
+        hud.m_Image = ImageChunk(SolidImage(1, 1, {0, 0, 0, 0}));
+        std::vector<uint8_t> list = TextureListRecord({wall, hud});
+        std::vector<uint8_t> kit = KitDictionaryRecord(TexDictionaryChunk({SolidTexture("stone", 21), SolidTexture("moss", 23)}));
+        level.Class(9, kTextureDictionary).Created(2, 2).records = {Bytes([list](ByteWriter& out) { out.Raw(list); }),
+                                                                   Bytes([kit](ByteWriter& out) { out.Raw(kit); })};
+    }
+
     if (a_ui32Parts & kTestRecords) {
         auto& records = level.Class(12, kTestRecord).Created(5, 3);
         records.firstInstance = static_cast<uint16_t>(v % 2);
@@ -288,9 +304,9 @@ Files Build(uint32_t a_ui32Parts, uint32_t a_ui32Variant, bool a_bSector) {
 }
 
 std::string NameOf(uint32_t a_ui32Parts) {
-    static const std::array<const char*, 11> s_aNames = {"sectors", "beacons",   "groups",     "texts",
+    static const std::array<const char*, 12> s_aNames = {"sectors", "beacons",   "groups",     "texts",
                                                          "structure", "idlist", "records", "dictionary",
-                                                         "bench",   "core",      "area"};
+                                                         "bench",   "core",      "area",    "textures"};
     if (a_ui32Parts == kAllParts) return "all";
     if (a_ui32Parts == kSmallParts) return "small-all";
     std::string name;
@@ -322,6 +338,8 @@ bool WriteSeeds(const std::string& folder) {
         kTestRecords,
         kTestRecords | kSectors,
         kDictionary | kTestRecords,
+        kTextures,
+        kTextures | kSectors,
         kBench | kArea,
         kSmallParts,
         kAllParts,

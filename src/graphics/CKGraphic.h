@@ -34,10 +34,14 @@ public:
 
     CDisplay* GetDisplay() const { return m_pDisplay; }
     void* GetWindow() const { return m_pWindow; }
+    // What the device can do: bit 0 bilinear filtering, bit 1 mipmaps, bit 2 trilinear.
+    uint32_t GetCapsFlags() const { return m_ui32CapsFlags; }
+    void SetCapsFlags(uint32_t a_ui32Flags) { m_ui32CapsFlags = a_ui32Flags; }
 
 private:
     CApplicationRecord* m_pRecord;
     CDisplay* m_pDisplay;
     void* m_pWindow;
     uint8_t m_bGpuOpen;
+    uint32_t m_ui32CapsFlags = 0;
 };

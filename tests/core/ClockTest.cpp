@@ -26,6 +26,8 @@ protected:
     }
     void TearDown() override {
         delete m_pClock;
+        // The next suite's clock starts from a fresh counter, not one a case stopped.
+        Time() = platform::NullClock();
         platform::Get().clock = m_pSavedClock;
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/RecordFormat.h"
+#include "platform/Window.h"
 
 namespace record_format_test {
 

@@ -84,6 +84,56 @@ Bytes ImageChunk(const ImageSpec& a_Spec) {
     return Chunk(0x18, Struct(s.bytes));
 }
 
+ImageSpec SolidImage(int32_t a_i32Width, int32_t a_i32Height, const std::array<uint8_t, 4>& a_Colour) {
+    ImageSpec spec;
+    spec.m_i32Width = a_i32Width;
+    spec.m_i32Height = a_i32Height;
+    spec.m_i32Depth = 32;
+    spec.m_i32Stride = a_i32Width * 4;
+    for (int32_t i = 0; i < a_i32Width * a_i32Height; ++i)
+        spec.m_Pixels.insert(spec.m_Pixels.end(), a_Colour.begin(), a_Colour.end());
+    return spec;
+}
+
+Bytes TextureStoreRecord(const std::vector<TextureStoreEntrySpec>& a_Entries, int32_t a_i32DictionaryRef,
+                         std::optional<int32_t> a_Count) {
+    ByteWriter w;
+    w.I32(a_Count.value_or(static_cast<int32_t>(a_Entries.size())));
+    for (const TextureStoreEntrySpec& e : a_Entries) {
+        int32_t i32Length = e.m_i32NameLength >= 0 ? e.m_i32NameLength : static_cast<int32_t>(e.m_Name.size());
+        w.U16(static_cast<uint16_t>(i32Length));
+        w.bytes.insert(w.bytes.end(), e.m_Name.begin(), e.m_Name.end());
+        w.U8(e.m_ui8CreateRaster).I32(e.m_i32Width).I32(e.m_i32Height).I32(e.m_i32Depth);
+        w.U32(e.m_ui32RasterFormat).U32(e.m_ui32Addressing).U32(e.m_ui32Filter);
+    }
+    w.Ref(a_i32DictionaryRef);
+    return w.bytes;
+}
+
+Bytes LocalisedImagesRecord(const std::vector<std::pair<std::string, Bytes>>& a_Images,
+                            std::optional<int32_t> a_Count) {
+    ByteWriter w;
+    w.I32(a_Count.value_or(static_cast<int32_t>(a_Images.size())));
+    for (const auto& [name, image] : a_Images) w.String16(name).Raw(image);
+    return w.bytes;
+}
+
+Bytes TextureListRecord(const std::vector<TextureListEntrySpec>& a_Entries, std::optional<int32_t> a_Count) {
+    ByteWriter w;
+    w.U8(0).I32(a_Count.value_or(static_cast<int32_t>(a_Entries.size())));
+    for (const TextureListEntrySpec& e : a_Entries) {
+        FixedName(w, e.m_Name);
+        w.I32(0).I32(e.m_i32U).I32(e.m_i32V).Raw(e.m_Image);
+    }
+    return w.bytes;
+}
+
+Bytes KitDictionaryRecord(const Bytes& a_Chunk, uint8_t a_ui8Form) {
+    ByteWriter w;
+    w.U8(a_ui8Form).Raw(a_Chunk);
+    return w.bytes;
+}
+
 Bytes AnimationChunk(const std::vector<AnimKeyStandard>& a_Keys, float a_fDuration, uint32_t a_ui32Flags,
                      int32_t a_i32Version) {
     ByteWriter w;

@@ -2,8 +2,11 @@
 // Kit texture, dictionary, image, skin, animation and material-effects chunks built byte
 // by byte, for the tests, the seeds of the fuzz target and the sample data. Headers,
 // strings, extensions and the texture chunk (TextureChunk) are SceneChunks'.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/SceneChunks.h"
@@ -43,6 +46,47 @@ struct ImageSpec {
 };
 // Image chunk (0x18).
 Bytes ImageChunk(const ImageSpec& a_Spec);
+
+// A width x height image of depth 32 whose every pixel is the colour.
+ImageSpec SolidImage(int32_t a_i32Width, int32_t a_i32Height, const std::array<uint8_t, 4>& a_Colour);
+
+// ---------------------------------------------------------------- engine texture records
+
+// An entry of the graphics manager's texture store as the game data stores it.
+struct TextureStoreEntrySpec {
+    std::string m_Name = "tex";
+    int32_t m_i32NameLength = -1;  // the stored length; -1 the name's own
+    uint8_t m_ui8CreateRaster = 1;
+    int32_t m_i32Width = 4;
+    int32_t m_i32Height = 4;
+    int32_t m_i32Depth = 32;
+    uint32_t m_ui32RasterFormat = 0x500;
+    uint32_t m_ui32Addressing = 1;
+    uint32_t m_ui32Filter = 2;
+};
+// The store's kind-0 record: the count (a_Count, or the entries'), the entries, then the
+// reference of the dictionary that receives the textures.
+Bytes TextureStoreRecord(const std::vector<TextureStoreEntrySpec>& a_Entries, int32_t a_i32DictionaryRef,
+                         std::optional<int32_t> a_Count = std::nullopt);
+// The store's kind-2 record: a count, then per image a name with a 16-bit length and an
+// image chunk.
+Bytes LocalisedImagesRecord(const std::vector<std::pair<std::string, Bytes>>& a_Images,
+                            std::optional<int32_t> a_Count = std::nullopt);
+
+// An entry of a texture dictionary's own list: a 32-byte name (a name of 32 characters or
+// more fills all 32 without a terminator), a word not used, addressing in U and V, and the
+// image chunk (any bytes, for data that lies).
+struct TextureListEntrySpec {
+    std::string m_Name = "tex";
+    int32_t m_i32U = 1;
+    int32_t m_i32V = 1;
+    Bytes m_Image;
+};
+// A texture dictionary record of form 0: the form byte, the count (a_Count, or the
+// entries') and the entries.
+Bytes TextureListRecord(const std::vector<TextureListEntrySpec>& a_Entries, std::optional<int32_t> a_Count = std::nullopt);
+// A texture dictionary record of a kit dictionary chunk (form a_ui8Form, not 0).
+Bytes KitDictionaryRecord(const Bytes& a_Chunk, uint8_t a_ui8Form = 1);
 
 // Animation chunk (0x1B) of scheme 1: per key frame time, quaternion, translation and
 // the byte offset of the previous key frame.

@@ -9,6 +9,7 @@
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/TextureByNameReader.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
@@ -37,6 +38,9 @@ constexpr int kAborted = 0;
 constexpr int kDone = 1;
 // A category no reference has: the word of game-file objects that none can name.
 constexpr uint32_t kNoGameRefWord = 0xFFFFFFFFu;
+
+// Installed by the graphics layer; read by every loading thread.
+std::atomic<TextureByNameReader> g_pfnTextureReader{nullptr};
 
 // The "Streaming" mutex guards the abort flag.
 CKSyncHandle g_StreamingMutex;
@@ -1075,12 +1079,21 @@ int32_t CKLoadingManager::ReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArr
 }
 
 int32_t CKLoadingManager::ReadTextureRef(CKStream* a_pStream, void** a_ppTexture) {
+    // Texture names keep at most 31 characters; the rest of a longer one is passed over.
     char szName[32];
     int32_t i32Read = a_pStream->ReadString(szName, sizeof(szName));
-    // Texture dictionaries come with the graphics; until then no name finds a texture.
     *a_ppTexture = nullptr;
+    TextureByNameReader pfnReader = g_pfnTextureReader.load();
+    // The reader's reference is the caller's.
+    if (szName[0] && pfnReader) *a_ppTexture = pfnReader(szName);
     return i32Read;
 }
+
+TextureByNameReader SetTextureByNameReader(TextureByNameReader a_pfnReader) {
+    return g_pfnTextureReader.exchange(a_pfnReader);
+}
+
+TextureByNameReader GetTextureByNameReader() { return g_pfnTextureReader.load(); }
 
 CKObjectRef CKLoadingManager::GetObjectRef(CKObject* a_pObject) {
     if (!a_pObject) return kNullRef;

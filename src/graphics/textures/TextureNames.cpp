@@ -1,0 +1,48 @@
+#include "graphics/textures/TextureNames.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/loading/TextureByNameReader.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitTexture.h"
+
+namespace {
+
+// The loading manager's texture references: the lookup's reference is the one its
+// caller takes.
+void* ReadTextureReference(const char* a_szName) { return ReadTextureByName(a_szName); }
+
+// Installed when the graphics module is linked in, so that every binary with textures
+// resolves texture references, tests included.
+[[maybe_unused]] const bool g_bReaderInstalled = (SetTextureByNameReader(&ReadTextureReference), true);
+
+bool StartsWith(const char* a_szText, const char* a_szPrefix) {
+    return std::strncmp(a_szText, a_szPrefix, std::strlen(a_szPrefix)) == 0;
+}
+
+}  // namespace
+
+bool TextureWantsMipmaps(const char* a_szName) {
+    char szName[kKitTextureNameSize] = {};
+    if (a_szName) std::strncpy(szName, a_szName, sizeof(szName) - 1);
+    for (char& c : szName)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+
+    const char* pMark = std::strchr(szName, '=');
+    if (!pMark) pMark = std::strchr(szName, '@');
+    if (pMark && (std::strchr(pMark, 'x') || std::strchr(pMark, 'o'))) return false;
+
+    for (const char* szPrefix : {"bkg_", "mec_", "her_", "npc_", "int_", "hud_", "ico_"})
+        if (StartsWith(szName, szPrefix)) return false;
+    return true;
+}
+
+KitTexture* ReadTextureByName(const char* a_szName) {
+    if (!a_szName) return nullptr;
+    const char* szBase = std::strrchr(a_szName, '\\');
+    if (!szBase) szBase = std::strrchr(a_szName, '/');
+    szBase = szBase ? szBase + 1 : a_szName;
+    if (std::strlen(szBase) >= kKitTextureNameSize) return nullptr;
+    return KitTextureRead(a_szName, nullptr);
+}

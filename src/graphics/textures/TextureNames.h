@@ -1,0 +1,13 @@
+#pragma once
+// What a texture's name decides: whether it gets mipmaps, and how a texture is found by
+// name for the references that engine objects read.
+struct KitTexture;
+
+// False for background, mechanism, hero, character, interface, display and icon
+// textures (by their prefixes, in any case) and for names marked with "=" (or, without
+// one, "@") followed somewhere by an "x" or an "o"; true for all others.
+bool TextureWantsMipmaps(const char* a_szName);
+
+// The texture of that name from the loaded dictionaries, with one reference added by the
+// lookup; null when none holds it or the name's last path part is 32 characters or more.
+KitTexture* ReadTextureByName(const char* a_szName);
