@@ -62,6 +62,8 @@ public:
     bool UnlockGeometry();
 
     KitAtomic* GetAtomic() const { return m_pAtomic; }
+    // The atomic's world bounding sphere as last prepared (centre, radius); null without atomic.
+    const float* GetWorldSphere() const;
     CMaterial* GetMaterial() const { return m_pMaterial; }
     // The material's kind, 0 without material.
     uint32_t GetMaterialKind() const;

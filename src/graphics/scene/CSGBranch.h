@@ -24,8 +24,8 @@ public:
     virtual void AddChildKeepWorld(CSGLeaf* a_pChild);
     virtual void RemoveChild(CSGLeaf* a_pChild);
 
-    // The world-space matrix of one of this node's bones, for children hung on a bone;
-    // null when the node has no bones (animated nodes answer theirs).
+    // The matrix of one of this node's bones in its bone hierarchy, for children hung on
+    // a bone; null when the node has no bones (animated nodes answer theirs).
     virtual const CMatrix* GetBoneMatrix(uint8_t a_ui8Bone);
 
     CSGLeaf* m_pFirstChild;
