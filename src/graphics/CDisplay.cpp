@@ -16,6 +16,11 @@ void PaintMemoryFailure(uint8_t a_ui8R, uint8_t a_ui8G, uint8_t a_ui8B, uint8_t 
 }
 }  // namespace
 
+KitCamera* g_pMainCamera = nullptr;
+KitCamera* g_p2DCamera = nullptr;
+KitCamera* g_pBackgroundCamera = nullptr;
+CSGMovable* g_pCameraNode = nullptr;
+
 CDisplay::CDisplay() : m_pRecord(nullptr), m_fGamma(1.0f), m_bWindowGamma(0) {}
 
 CDisplay::~CDisplay() {
@@ -53,10 +58,10 @@ void CDisplay::InitGamma() {
     m_bWindowGamma = pWindow && platform::Get().window->CanSetGamma(pWindow) ? 1 : 0;
 }
 
-void CDisplay::SetGamma(float a_fGamma) {
-    if (!m_bWindowGamma) return;
+bool CDisplay::SetGamma(float a_fGamma) {
+    if (!m_bWindowGamma) return false;
     if (a_fGamma < 0.0f) a_fGamma = 0.0f;
     if (a_fGamma > 2.0f) a_fGamma = 2.0f;
     m_fGamma = a_fGamma;
-    platform::Get().window->SetGamma(m_pRecord->m_pWindow, a_fGamma);
+    return platform::Get().window->SetGamma(m_pRecord->m_pWindow, a_fGamma);
 }

@@ -8,6 +8,14 @@
 #include "core/memory/CKHeapObject.h"
 
 class CApplicationRecord;
+class CSGMovable;
+struct KitCamera;
+
+// The cameras and the camera node, for the render code that needs the current camera.
+extern KitCamera* g_pMainCamera;
+extern KitCamera* g_p2DCamera;
+extern KitCamera* g_pBackgroundCamera;
+extern CSGMovable* g_pCameraNode;
 
 class CDisplay : public CKHeapObject, public CKDisplayInterface {
 public:
@@ -28,7 +36,7 @@ public:
     bool CanSetGamma() const override { return m_bWindowGamma != 0; }
     float GetGamma() const override { return m_fGamma; }
     // Clamped to 0..2; nothing changes, the stored value included, without a gamma path.
-    void SetGamma(float a_fGamma) override;
+    bool SetGamma(float a_fGamma) override;
     void InitGamma();
     void ReapplyGamma() { SetGamma(m_fGamma); }
 

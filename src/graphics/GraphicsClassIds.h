@@ -4,7 +4,8 @@
 
 // clang-format off
 #define K_GRAPHICS_CLASS_IDS(X) \
-    K_GRAPHICS_SCENE_CLASS_IDS(X)
+    K_GRAPHICS_SCENE_CLASS_IDS(X) \
+    K_GRAPHICS_RENDERER_CLASS_IDS(X)
 
 // Scene-graph nodes, geometries, materials and the renderable base.
 #define K_GRAPHICS_SCENE_CLASS_IDS(X)                                \
@@ -18,6 +19,14 @@
     X(CSGBranch,          11,    9, concrete)                        \
     X(CMaterial,          12,  175, concrete)                        \
     X(CRendable,          13,   42, abstract)
+
+// The renderer and its managers, and the managers of higher subsystems it creates.
+#define K_GRAPHICS_RENDERER_CLASS_IDS(X)                             \
+    X(CRenderer,          13,    1, concrete)                        \
+    X(CLightManager,      13,   36, concrete)                        \
+    X(CManager2d,         13,   16, concrete_for_higher)             \
+    X(CKFlashManager,     13,   28, concrete_for_higher)             \
+    X(CVideoManager,      13,   39, concrete_for_higher)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -37,6 +37,12 @@ public:
     }
     bool SetGamma(WindowHandle window, float gamma) override { return m_Inner.SetGamma(window, gamma); }
     bool CanSetGamma(WindowHandle window) override { return m_Inner.CanSetGamma(window); }
+    bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) override {
+        return m_Inner.GetGammaRamp(window, red, green, blue);
+    }
+    bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) override {
+        return m_Inner.SetGammaRamp(window, red, green, blue);
+    }
     bool IsAlreadyRunning(const char* className, const char* title) override {
         return m_Inner.IsAlreadyRunning(className, title);
     }

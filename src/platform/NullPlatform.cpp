@@ -2,6 +2,7 @@
 
 #include "platform/RealSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -85,6 +86,28 @@ bool NullWindow::SetGamma(WindowHandle, float gamma) {
 }
 
 bool NullWindow::CanSetGamma(WindowHandle) { return m_bCanSetGamma; }
+
+bool NullWindow::GetGammaRamp(WindowHandle, uint16_t* red, uint16_t* green, uint16_t* blue) {
+    if (!m_bCanSetGamma) return false;
+    if (!m_bRampKnown)
+        for (int i = 0; i < 256; ++i)
+            m_aui16GammaRamp[i] = m_aui16GammaRamp[256 + i] = m_aui16GammaRamp[512 + i] = static_cast<uint16_t>(i * 257);
+    m_bRampKnown = true;
+    std::copy_n(m_aui16GammaRamp, 256, red);
+    std::copy_n(m_aui16GammaRamp + 256, 256, green);
+    std::copy_n(m_aui16GammaRamp + 512, 256, blue);
+    return true;
+}
+
+bool NullWindow::SetGammaRamp(WindowHandle, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+    if (!m_bCanSetGamma) return false;
+    std::copy_n(red, 256, m_aui16GammaRamp);
+    std::copy_n(green, 256, m_aui16GammaRamp + 256);
+    std::copy_n(blue, 256, m_aui16GammaRamp + 512);
+    m_bRampKnown = true;
+    ++m_iRampSets;
+    return true;
+}
 
 bool NullWindow::IsAlreadyRunning(const char*, const char*) { return m_bOtherInstance; }
 

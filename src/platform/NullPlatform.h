@@ -46,6 +46,8 @@ public:
     bool GetClientSize(WindowHandle window, int* width, int* height) override;
     bool SetGamma(WindowHandle window, float gamma) override;
     bool CanSetGamma(WindowHandle window) override;
+    bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) override;
+    bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
     bool IsAlreadyRunning(const char* className, const char* title) override;
 
     WindowProc FindProc(WindowHandle window);
@@ -59,6 +61,10 @@ public:
     bool m_bCursorClipped = false;
     float m_fGamma = 1.0f;
     int m_iGammaSets = 0;
+    // The display's ramp (identity at first), red then green then blue; ramp writes counted.
+    uint16_t m_aui16GammaRamp[3 * 256] = {};
+    bool m_bRampKnown = false;
+    int m_iRampSets = 0;
     int m_iDesktopWidth = 1280;
     int m_iDesktopHeight = 1024;
     bool m_bDesktopKnown = true;
