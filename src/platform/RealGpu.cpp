@@ -130,4 +130,26 @@ bool RealGpu::Probe() {
     return ok;
 }
 
+bool RealGpu::MakeCurrent() { return false; }
+void RealGpu::ReleaseCurrent() {}
+bool RealGpu::IsCurrent() { return false; }
+int32_t RealGpu::DisplayModeCount() { return 0; }
+bool RealGpu::DisplayMode(int32_t, GpuDisplayMode*) { return false; }
+bool RealGpu::WindowSize(int32_t*, int32_t*) { return false; }
+void RealGpu::ClearViewport(uint32_t, Color, float) {}
+bool RealGpu::ReadTargetPixels(GpuTarget, int, int, int, int, uint8_t*) { return false; }
+GpuTexture RealGpu::CreateTexture(int32_t, int32_t, GpuTextureFormat, int32_t) { return 0; }
+bool RealGpu::UploadTexture(GpuTexture, int32_t, const void*, uint32_t) { return false; }
+void RealGpu::DestroyTexture(GpuTexture) {}
+GpuTarget RealGpu::CreateTarget(int32_t, int32_t, bool, bool) { return 0; }
+GpuTexture RealGpu::TargetTexture(GpuTarget) { return 0; }
+void RealGpu::DestroyTarget(GpuTarget) {}
+bool RealGpu::BindTarget(GpuTarget) { return false; }
+void RealGpu::SetViewport(int32_t, int32_t, int32_t, int32_t) {}
+bool RealGpu::Blit(GpuTarget, const int32_t*, GpuTarget, const int32_t*, bool) { return false; }
+GpuBuffer RealGpu::CreateBuffer(GpuBufferKind, uint32_t, const void*, bool) { return 0; }
+bool RealGpu::UpdateBuffer(GpuBuffer, uint32_t, uint32_t, const void*) { return false; }
+void RealGpu::DestroyBuffer(GpuBuffer) {}
+bool RealGpu::Draw(const GpuState&, const GpuDrawCall&) { return false; }
+
 }  // namespace platform
