@@ -16,8 +16,9 @@ public:
     virtual void PauseEvery() {}
     virtual void ResumeEvery() {}
     virtual void StopAll() {}
-    // With flag 0 reopens the open multi-frame videos (after localised data is reloaded).
-    virtual void RestoreVideos(int a_iFlag, int a_iValue) { (void)a_iFlag, (void)a_iValue; }
+    // Reopens the open multi-frame videos after localised data is reloaded; the graphics
+    // manager hands on the two arguments of its own reload.
+    virtual void RestoreVideos(CKTimer* a_pFrame, int a_iArgument) { (void)a_pFrame, (void)a_iArgument; }
     virtual bool IsFullScreenVideoShowing() { return false; }
     // The video the level loader marked to show while loading.
     virtual bool HasLoadingVideo() { return false; }

@@ -1,23 +1,30 @@
 #pragma once
-// The light manager, for now only what the render lists need: it remembers the light set
-// it applied last and whether that was for ambient-only lighting, so that lights change
-// only between renderables that want other ones. The lights themselves come later.
+// The light manager, for now what the render lists need of it: it applies a renderable's
+// light set and remembers the set it applied last and whether that was for ambient-only
+// lighting, so that lights change only between renderables that want other ones. Without
+// a set the ambient light is black. The light sets themselves come later.
 #include <cstdint>
 
-#include "core/objects/CKObject.h"
 #include "graphics/GraphicsClassIds.h"
+#include "graphics/render/CRendable.h"
 
 class CLightSet;
 
-class CLightManager : public CKObject {
-    K_DECLARE_CLASS(CLightManager, CKObject)
+class CLightManager : public CRendable {
+    K_DECLARE_CLASS(CLightManager, CRendable)
 public:
     CLightManager();
 
     // Run once by the renderer after creating it; forgets any applied set.
     void Init();
     void Shutdown();
-    // Applies the set's lights (none: ambient light only) and remembers the set and the bit.
+    bool IsOwnedByLevel() const override { return false; }
+
+    void PreUpdate(CKTimer* a_pFrame) override;
+    void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
+                float a_fMaxDistanceSq) override;
+    void Draw(CKTimer* a_pFrame) override;
+
     void ApplyLightSet(CLightSet* a_pLightSet, bool a_bAmbientOnly);
 
     CLightSet* GetCurrentLightSet() const { return m_pCurrentLightSet; }

@@ -87,9 +87,14 @@ public:
     bool GetAlphaTest() const { return m_bAlphaTest != 0; }
     void SetAlphaReference(float a_fReference);
     float GetAlphaReference() const { return m_fAlphaReference; }
-    // Every kit or device render state the renderer wrote (the stack and the lists).
+    // Kit render states (EKitRenderState) and the device states past the kit, written
+    // through here so that the writes are counted.
+    void WriteKitState(uint32_t a_ui32State, uintptr_t a_uValue);
+    void WriteDeviceState(uint32_t a_ui32State, uint32_t a_ui32Value);
+    // Every render state the renderer wrote (the stack, the passes and the lists).
     uint32_t GetStateWriteCount() const { return m_ui32StateWrites; }
-    void CountStateWrite() { ++m_ui32StateWrites; }
+    // The depth test and the three fixed states every list preset sets.
+    void ApplyListPreset(int a_iPreset, bool a_bDepthTest);
 
     uint16_t GetFrameNumber() const { return m_ui16FrameNumber; }
     float GetInvFarClipSq() const { return m_fInvFarClipSq; }
