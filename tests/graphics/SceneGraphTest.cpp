@@ -140,7 +140,7 @@ TEST_F(SceneGraph, NodeOnABoneIsNotLinkedIntoTheKitHierarchyAndFollowsTheBoneOnc
     EXPECT_EQ(pChild->m_pParent, pParent);
 
     pParent->UpdateTransform(true);
-    ExpectPos(pChild->GetWorldMatrix(), 101, 0, 0) << "the bone is used only once the parent was stamped";
+    ExpectPos(pChild->GetWorldMatrix(), 101, 0, 0);  // the bone counts only once the parent was stamped
     pParent->m_ui16FrameStamp = 1;
     pParent->UpdateTransform(true);
     ExpectPos(pChild->GetWorldMatrix(), 101, 3, 0);
