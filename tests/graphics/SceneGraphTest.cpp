@@ -11,6 +11,7 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
+#include "platform/kit/KitCamera.h"
 #include "platform/kit/KitScene.h"
 #include "SceneFixture.h"
 
@@ -294,6 +295,34 @@ TEST_F(SceneGraph, WorldBoundingSphereScalesByTheLongestAxis) {
     EXPECT_NEAR(fRadius, 6.0f, 1e-3f);
 }
 
+TEST_F(SceneGraph, SaveWritesTheMatrixAndTheBranchsFirstChildButNothingForANode) {
+    struct Case {
+        CSGMovable* m_pNode;
+        uint32_t m_ui32Bytes;
+    } cases[] = {{Make<CSGLeaf>(), 64}, {Make<CSGBranch>(), 68}, {Make<CNode>(), 0}};
+    for (const Case& c : cases) {
+        Place(c.m_pNode, 1, 2, 3);
+        CKMemoryBuffer buffer;
+        ASSERT_TRUE(buffer.Create(16, 32));
+        CKMemoryStream writer;
+        writer.SetAccess(CKStream::ACCESS_WRITE);
+        ASSERT_TRUE(writer.Open(&buffer, 0, 0));
+        EXPECT_EQ(c.m_pNode->Save(&writer, 0), 1);
+        writer.Close();
+        ASSERT_EQ(buffer.GetSize(), c.m_ui32Bytes);
+        if (c.m_ui32Bytes >= 64) {
+            CMatrix written;
+            std::memcpy(&written, buffer.GetData(), 64);
+            ExpectPos(&written, 1, 2, 3);
+        }
+        if (c.m_ui32Bytes == 68) {
+            uint32_t ui32Ref;
+            std::memcpy(&ui32Ref, buffer.GetData() + 64, 4);
+            EXPECT_EQ(ui32Ref, 0xFFFFFFFFu) << "no first child";
+        }
+    }
+}
+
 // ---------------------------------------------------------------- bad links
 
 TEST_F(SceneGraph, AReferenceToTheWrongKindOfObjectIsRefused) {
@@ -357,4 +386,71 @@ TEST_F(SceneGraph, ARenderableListThatLoopsIsCut) {
     pNode->m_ui32Flags |= CNode::CULL_NEVER << CSGLeaf::kCullModeShift;
     pNode->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0);
     EXPECT_EQ(m_Lists.Total(), 2u);
+}
+
+// ---------------------------------------------------------------- culling against a camera
+
+namespace {
+
+// A camera at the origin looking along +z (its frame's at vector), near 0.05, far 10.
+class CameraScene : public SceneGraph {
+protected:
+    void SetUp() override {
+        SceneGraph::SetUp();
+        m_pCamera = KitCameraCreate();
+        m_pCameraFrame = KitFrameCreate();
+        KitCameraSetFrame(m_pCamera, m_pCameraFrame);
+    }
+    void TearDown() override {
+        KitCameraSetFrame(m_pCamera, nullptr);
+        KitCameraDestroy(m_pCamera);
+        KitFrameDestroyHierarchy(m_pCameraFrame);
+        SceneGraph::TearDown();
+    }
+    void TurnCameraAround() {
+        m_pCameraFrame->m_Modelling.m_afAt[2] = -1.0f;
+        m_pCameraFrame->m_Modelling.m_afRight[0] = -1.0f;
+        MarkFrameDirty(m_pCameraFrame);
+    }
+
+    KitCamera* m_pCamera = nullptr;
+    KitFrame* m_pCameraFrame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CameraScene, ModeZeroPreparesAndTestsEveryFrameAndStampsOnlyWhatIsSeen) {
+    CNode* pNode = MakeNode(0, 0, 5);
+    pNode->UpdateTransform(true);
+    CountingGeometry* pGeometry = MakeGeometry<CountingGeometry>(0, 0, 0, 1);
+    AddRenderable(pNode, pGeometry);
+    m_pRenderer->SetFrameNumber(3);
+    pNode->Update(m_Lists.Get(), &m_Timer, m_pCamera, 0, 0);
+    EXPECT_EQ(m_Lists.ListOf(pGeometry), 0);
+    EXPECT_EQ(pNode->m_ui16FrameStamp, 3);
+    EXPECT_EQ(pNode->m_pFrame->m_ui8Private & CSGMovable::kSubtreeObjectsDirty, 0);
+
+    TurnCameraAround();
+    m_Lists.Clear();
+    NextFrame();
+    pNode->Update(m_Lists.Get(), &m_Timer, m_pCamera, 0, 0);
+    EXPECT_EQ(m_Lists.Total(), 0u) << "behind the camera";
+    EXPECT_EQ(pNode->m_ui16FrameStamp, 3) << "a node with nothing visible keeps its stamp";
+    EXPECT_EQ(pGeometry->m_iPrepared, 2);
+}
+
+TEST_F(CameraScene, ModeOneTestsThePreparedSphereEveryFrame) {
+    CNode* pNode = MakeNode(0, 0, 5);
+    pNode->UpdateTransform(true);
+    pNode->m_ui32Flags |= CNode::CULL_PREPARE_ONCE << CSGLeaf::kCullModeShift;
+    CountingGeometry* pGeometry = MakeGeometry<CountingGeometry>(0, 0, 0, 1);
+    AddRenderable(pNode, pGeometry);
+    pNode->Update(m_Lists.Get(), &m_Timer, m_pCamera, 0, 0);
+    EXPECT_EQ(m_Lists.ListOf(pGeometry), 0);
+    TurnCameraAround();
+    m_Lists.Clear();
+    NextFrame();
+    pNode->Update(m_Lists.Get(), &m_Timer, m_pCamera, 0, 0);
+    EXPECT_EQ(m_Lists.Total(), 0u);
+    EXPECT_EQ(pGeometry->m_iPrepared, 1);
 }
