@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CMaterial.h"

@@ -10,6 +10,7 @@
 #include "core/runtime/CKTimer.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/scene/SceneLock.h"
 #include "platform/kit/KitMatFx.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"
@@ -214,6 +215,9 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
     }
     MakeMatrices();
     if (ui32Kind == 7 || ui32Kind == 8) {
+        // The collect pass reads the shared reference under the lock; sectors load on the
+        // streaming thread.
+        SceneLock lock;
         g_ScreenEffect.Load(a_pStream, 0);
         ++g_ui32ScreenEffectHolders;
         m_Params.m_Effect.m_fValue = a_pStream->ReadF32();
@@ -309,6 +313,7 @@ void CMaterial::Release() {
     }
     ReleaseTextureField();
     if ((ui32Kind == 7 || ui32Kind == 8) && g_ui32ScreenEffectHolders > 0) {
+        SceneLock lock;
         g_ScreenEffect.Release();
         if (--g_ui32ScreenEffectHolders == 0) g_ScreenEffect = CountedReference{};
     }
