@@ -189,20 +189,17 @@ void CDisplay::Shutdown() {
 
 int CDisplay::CreateRasters() {
     KitCamera* apCameras[3] = {m_pMainCamera, m_p2DCamera, m_pBackgroundCamera};
-    if (m_pFrameBuffer) {
-        if (!KitRasterDestroy(m_pFrameBuffer))
-            return ReportKErr(kRasterDestructionFailed, "K_Err: RASTER_DESTRUCTION_FAILED");
-        m_pFrameBuffer = nullptr;
+    // After each destruction the cameras forget that raster.
+    auto destroy = [&](KitRaster*& a_pRaster, void (*a_pfnForget)(KitCamera*, KitRaster*)) {
+        if (!a_pRaster) return true;
+        if (!KitRasterDestroy(a_pRaster)) return false;
+        a_pRaster = nullptr;
         for (KitCamera* pCamera : apCameras)
-            if (pCamera) KitCameraSetRaster(pCamera, nullptr);
-    }
-    if (m_pDepthBuffer) {
-        if (!KitRasterDestroy(m_pDepthBuffer))
-            return ReportKErr(kRasterDestructionFailed, "K_Err: RASTER_DESTRUCTION_FAILED");
-        m_pDepthBuffer = nullptr;
-        for (KitCamera* pCamera : apCameras)
-            if (pCamera) KitCameraSetZRaster(pCamera, nullptr);
-    }
+            if (pCamera) a_pfnForget(pCamera, nullptr);
+        return true;
+    };
+    if (!destroy(m_pFrameBuffer, &KitCameraSetRaster) || !destroy(m_pDepthBuffer, &KitCameraSetZRaster))
+        return ReportKErr(kRasterDestructionFailed, "K_Err: RASTER_DESTRUCTION_FAILED");
     if (!m_pRecord) return 1;
     if (m_pRecord->m_bFullScreen == 1) {
         KitVideoMode mode{};

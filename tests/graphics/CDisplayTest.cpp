@@ -4,15 +4,19 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "GraphicsFixture.h"
 #include "core/interfaces/CKInputInterface.h"
+#include "core/math/CColor.h"
 #include "core/math/CVector2.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
 #include "platform/RealClock.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitImmediate.h"
+#include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitRaster.h"
 
 namespace graphicstest {
@@ -155,6 +159,46 @@ TEST_F(DisplayTest, AScreenPointGivesARayFromTheNearToTheFarPlane) {
     Display()->ScreenToWorldRay(&middle, &start, &direction);
     EXPECT_NEAR(start.x, (corners[0][0] + corners[1][0] + corners[2][0] + corners[3][0]) / 4, 1e-5f);
     EXPECT_NEAR(start.y, (corners[0][1] + corners[1][1] + corners[2][1] + corners[3][1]) / 4, 1e-5f);
+}
+
+TEST_F(DisplayTest, TheScreenQuadIsAStripOrAFanAroundTheCentreAndLeavesTheStatesAsTheyWere) {
+    const CColor corner{10, 20, 30, 40}, centre{200, 210, 220, 230};
+    const uintptr_t uDepthTest = KitRenderStateGet(KIT_RS_ZTESTENABLE);
+    ASSERT_NE(KitCameraBeginUpdate(g_pMainCamera), nullptr);
+    auto vertex = [&](int a_i) {
+        KitIm2DVertex v;
+        std::memcpy(&v, Null().gpu.m_LastVertices.data() + a_i * sizeof(KitIm2DVertex), sizeof(v));
+        return v;
+    };
+    const int iDraws = Null().gpu.m_iDraws;
+    Display()->DrawScreenQuad(0, KIT_BLEND_SRCALPHA, KIT_BLEND_INVSRCALPHA, 100.0f, 50.0f, &corner, &centre, nullptr);
+    ASSERT_EQ(Null().gpu.m_iDraws, iDraws + 1);
+    EXPECT_EQ(Null().gpu.m_LastCall.primitive, platform::GpuPrimitive::TriangleStrip);
+    EXPECT_EQ(Null().gpu.m_LastCall.vertexCount, 4u);
+    EXPECT_EQ(Null().gpu.m_LastState.shade, platform::GpuShade::Flat);
+    EXPECT_FALSE(Null().gpu.m_LastState.depthTest);
+    EXPECT_TRUE(Null().gpu.m_LastState.blend);
+    EXPECT_FLOAT_EQ(vertex(0).x, 640.0f) << "the strip starts at corner 1";
+    EXPECT_FLOAT_EQ(vertex(1).x, 0.0f);
+    EXPECT_FLOAT_EQ(vertex(0).u, 1.0f);
+    EXPECT_FLOAT_EQ(vertex(1).u, 0.5f / 640.0f);
+    EXPECT_FLOAT_EQ(vertex(0).rhw, 1.0f / KitCameraGetNearClipPlane(g_pMainCamera));
+    EXPECT_EQ(vertex(0).rgba[3], 40);
+
+    Display()->DrawScreenQuad(1, KIT_BLEND_ONE, KIT_BLEND_ZERO, 100.0f, 50.0f, &corner, &centre, nullptr);
+    EXPECT_EQ(Null().gpu.m_LastCall.primitive, platform::GpuPrimitive::TriangleFan);
+    EXPECT_EQ(Null().gpu.m_LastCall.vertexCount, 6u);
+    EXPECT_EQ(Null().gpu.m_LastState.shade, platform::GpuShade::Gouraud);
+    EXPECT_FALSE(Null().gpu.m_LastState.vertexAlpha) << "one and zero: no vertex alpha";
+    EXPECT_FLOAT_EQ(vertex(0).x, 100.0f);
+    EXPECT_EQ(vertex(0).rgba[0], 200);
+    EXPECT_FLOAT_EQ(vertex(0).u, 100.0f / 640.0f * (1.0f - 0.5f / 640.0f));
+    EXPECT_FLOAT_EQ(vertex(1).x, 640.0f);
+    EXPECT_FLOAT_EQ(vertex(5).x, 640.0f) << "the fan closes on corner 1";
+    KitCameraEndUpdate(g_pMainCamera);
+
+    EXPECT_EQ(KitRenderStateGet(KIT_RS_ZTESTENABLE), uDepthTest);
+    EXPECT_EQ(Renderer()->GetRenderStateDepth(), 0);
 }
 
 // Pads serviced by the "Loading" thread.

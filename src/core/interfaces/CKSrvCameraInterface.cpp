@@ -9,43 +9,29 @@ CKSrvCameraInterface* GetSrvCameraInterface() {
 
 namespace srv_camera {
 
-void GetMainFogColor(CColor* a_pOut) {
+namespace {
+// The service's answer, or the default without a service.
+float Ask(float (CKSrvCameraInterface::*a_pfnGet)(), float a_fDefault) {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera ? (pCamera->*a_pfnGet)() : a_fDefault;
+}
+
+void AskColour(void (CKSrvCameraInterface::*a_pfnGet)(CColor*), CColor* a_pOut) {
     if (CKSrvCameraInterface* pCamera = GetSrvCameraInterface())
-        pCamera->GetMainFogColor(a_pOut);
+        (pCamera->*a_pfnGet)(a_pOut);
     else
         *a_pOut = CColor::White;
 }
+}  // namespace
 
-void GetFogColor(CColor* a_pOut) {
-    if (CKSrvCameraInterface* pCamera = GetSrvCameraInterface())
-        pCamera->GetFogColor(a_pOut);
-    else
-        *a_pOut = CColor::White;
-}
-
-float GetFogStart() {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->GetFogStart() : kDefaultFogStart;
-}
-
-float GetFogDensity() {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->GetFogDensity() : kDefaultFogDensity;
-}
-
-float GetBackgroundFogStart() {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->GetBackgroundFogStart() : kDefaultBackgroundFogStart;
-}
-
-float GetFarDistance() {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->GetFarDistance() : kDefaultFarDistance;
-}
-
+void GetMainFogColor(CColor* a_pOut) { AskColour(&CKSrvCameraInterface::GetMainFogColor, a_pOut); }
+void GetFogColor(CColor* a_pOut) { AskColour(&CKSrvCameraInterface::GetFogColor, a_pOut); }
+float GetFogStart() { return Ask(&CKSrvCameraInterface::GetFogStart, kDefaultFogStart); }
+float GetFogDensity() { return Ask(&CKSrvCameraInterface::GetFogDensity, kDefaultFogDensity); }
+float GetBackgroundFogStart() { return Ask(&CKSrvCameraInterface::GetBackgroundFogStart, kDefaultBackgroundFogStart); }
+float GetFarDistance() { return Ask(&CKSrvCameraInterface::GetFarDistance, kDefaultFarDistance); }
 float GetBackgroundFogDensity() {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->GetBackgroundFogDensity() : kDefaultBackgroundFogDensity;
+    return Ask(&CKSrvCameraInterface::GetBackgroundFogDensity, kDefaultBackgroundFogDensity);
 }
 
 const CVector3* GetCameraPosition() {

@@ -41,7 +41,7 @@ constexpr uint32_t kBackgroundManagerIndex = 26;
 constexpr uint32_t kSpawnManagerIndex = 46;
 
 constexpr float kDefaultAlphaReference = 200.0f;
-constexpr float kNoBackgroundDistance = 10000.0f;
+constexpr float kUnsetBackgroundDistance = 0.001f;  // a first entry at 10000.0 (not set)
 
 // The 23 lists: kind and pass order.
 constexpr ERenderListKind kListKinds[CRenderer::kRenderListCount] = {
@@ -325,14 +325,13 @@ void CRenderer::SyncCameras() {
     if (KitCameraGetProjection(pMain) != KitCameraGetProjection(pBackground))
         KitCameraSetProjection(pBackground, KitCameraGetProjection(pMain));
 
-    // Background planes: no background entries until the background manager loads them.
-    float fDistance = 0.001f;
+    // Background planes from the background entries; without a background manager there are
+    // none, which reads as a first entry whose distance is not set.
+    const float fDistance = kUnsetBackgroundDistance;
     const float fFar = 2.0f * fDistance / (srv_camera::GetFarDistance() * 0.01f);
-    const float fFog = srv_camera::GetBackgroundFogStart() * fMainFar * 0.01f;
     KitCameraSetFarClipPlane(pBackground, fFar);
     KitCameraSetNearClipPlane(pBackground, fFar * 0.001f);
-    KitCameraSetFogDistance(pBackground, fFog);
-    (void)kNoBackgroundDistance;
+    KitCameraSetFogDistance(pBackground, srv_camera::GetBackgroundFogStart() * fMainFar * 0.01f);
 
     for (KitFrame* pFrame : {pMainFrame, p2DFrame}) {
         if (!pFrame) continue;
@@ -390,22 +389,26 @@ void CRenderer::SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog) {
     WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 0);
 }
 
+void CRenderer::CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame) {
+    const bool bBegan = KitCameraBeginUpdate(a_pCamera) != nullptr;
+    if (bBegan && !(m_ui32Flags & kFlagSkip3d)) {
+        const uint8_t aui8Fog[4] = {a_Fog.r, a_Fog.g, a_Fog.b, a_Fog.a};
+        SetPassStates(aui8Fog, true);
+        if (m_pLightManager) m_pLightManager->ApplyLightSet(nullptr, false);
+        DrawLists(a_iFirst, a_iLast, a_pFrame);
+    } else {
+        DiscardLists(a_iFirst, a_iLast);
+    }
+    // Ended also when it did not begin.
+    KitCameraEndUpdate(a_pCamera);
+}
+
 void CRenderer::BackgroundPass(CKTimer* a_pFrame) {
     CColor fog;
     srv_camera::GetFogColor(&fog);
     // Fog in the background pass comes with a background entry, loaded later.
     m_ui32Flags &= ~kFlagFog;
-    KitCamera* pCamera = m_pDisplay->GetBackgroundCamera();
-    const bool bBegan = KitCameraBeginUpdate(pCamera) != nullptr;
-    if (bBegan && !(m_ui32Flags & kFlagSkip3d)) {
-        const uint8_t aui8Fog[4] = {fog.r, fog.g, fog.b, fog.a};
-        SetPassStates(aui8Fog, true);
-        if (m_pLightManager) m_pLightManager->ApplyLightSet(nullptr, false);
-        DrawLists(0, 4, a_pFrame);
-    } else {
-        DiscardLists(0, 4);
-    }
-    KitCameraEndUpdate(pCamera);
+    CameraPass(m_pDisplay->GetBackgroundCamera(), fog, 0, 4, a_pFrame);
     if (!(m_ui32Flags & (kFlagSkip3d | kFlagNoClear))) m_pDisplay->BeginFrame(1);
 }
 
@@ -413,17 +416,7 @@ void CRenderer::MainPass(CKTimer* a_pFrame) {
     CColor fog;
     srv_camera::GetMainFogColor(&fog);
     m_ui32Flags &= ~kFlagFog;
-    KitCamera* pCamera = m_pDisplay->GetMainCamera();
-    const bool bBegan = KitCameraBeginUpdate(pCamera) != nullptr;
-    if (bBegan && !(m_ui32Flags & kFlagSkip3d)) {
-        const uint8_t aui8Fog[4] = {fog.r, fog.g, fog.b, fog.a};
-        SetPassStates(aui8Fog, true);
-        if (m_pLightManager) m_pLightManager->ApplyLightSet(nullptr, false);
-        DrawLists(5, 15, a_pFrame);
-    } else {
-        DiscardLists(5, 15);
-    }
-    KitCameraEndUpdate(pCamera);
+    CameraPass(m_pDisplay->GetMainCamera(), fog, 5, 15, a_pFrame);
 }
 
 void CRenderer::PostPass(CKTimer* a_pFrame) {

@@ -23,6 +23,7 @@ class CLightManager;
 class CRendable;
 class CRenderList;
 class CSGBranch;
+struct CColor;
 struct KitCamera;
 struct KitWorld;
 
@@ -133,6 +134,9 @@ public:
 private:
     void AdvanceFrameNumber();
     void SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog);
+    // Draws the lists under the camera, or discards them when its update cannot begin
+    // or the 3D lists are skipped.
+    void CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame);
     void BackgroundPass(CKTimer* a_pFrame);
     void MainPass(CKTimer* a_pFrame);
     void PostPass(CKTimer* a_pFrame);
