@@ -27,6 +27,7 @@
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexture.h"
 
 KitCamera* g_pMainCamera = nullptr;
 KitCamera* g_p2DCamera = nullptr;
@@ -39,7 +40,6 @@ constexpr float kDegreesToRadians = 0.01745329f;
 constexpr float kByteToUnit = 0.003921569f;
 constexpr float kNoDepth = 0.000001f;
 constexpr uint32_t kClearAll = KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z;
-constexpr uint32_t kDeviceAlphaBlendEnable = 27;
 constexpr uint32_t kKitFilterLinear = 2;
 constexpr uint8_t kOpaqueBlack[4] = {0, 0, 0, 255};
 
@@ -422,9 +422,9 @@ void CDisplay::DrawScreenQuad(uint8_t a_bGradient, uint32_t a_ui32SourceBlend, u
     SetState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pRaster));
     SetState(KIT_RS_VERTEXALPHAENABLE, !(a_ui32SourceBlend == KIT_BLEND_ONE && a_ui32DestinationBlend == KIT_BLEND_ZERO));
     if (pRenderer)
-        pRenderer->WriteDeviceState(kDeviceAlphaBlendEnable, 1);
+        pRenderer->WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 1);
     else
-        KitDeviceRenderStateSet(kDeviceAlphaBlendEnable, 1);
+        KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, 1);
     SetState(KIT_RS_SRCBLEND, a_ui32SourceBlend);
     SetState(KIT_RS_DESTBLEND, a_ui32DestinationBlend);
     if (!a_bGradient) {
@@ -452,7 +452,7 @@ void CDisplay::InitGamma() {
         return;
     }
     const KitDeviceCaps* pCaps = KitEngineGetDeviceCaps();
-    if (pCaps && (pCaps->m_ui32Caps2 & kD3DCaps2FullScreenGamma)) m_bDeviceGamma = 1;
+    if (pCaps && (pCaps->m_ui32Caps2 & KIT_CAPS2_FULLSCREENGAMMA)) m_bDeviceGamma = 1;
 }
 
 bool CDisplay::SetGamma(float a_fGamma) {

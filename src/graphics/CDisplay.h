@@ -34,7 +34,6 @@ public:
     static constexpr int kRasterDestructionFailed = 0x10004;
     static constexpr float kReferenceAspect = 1.3333334f;
     static constexpr int kSettingsCount = 1;
-    static constexpr uint32_t kD3DCaps2FullScreenGamma = 0x20000;
 
     struct ViewSettings {
         float m_fFieldOfView;  // degrees, horizontal

@@ -38,10 +38,9 @@ constexpr int32_t kRefreshRate = 60;
 constexpr int32_t kMinimumModeWidth = 600;
 constexpr uint32_t kExclusiveMode = 1;
 
-CKObject* CreateIfRegistered(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
-    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
-    if (!pRegistry || !pRegistry->IsRegistered(a_ui32Category, a_ui32ClassIndex)) return nullptr;
-    CKBaseObject* pObject = pRegistry->CreateObject(a_ui32Category, a_ui32ClassIndex);
+// Null when the class is not registered.
+CKObject* CreateManager(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
+    CKBaseObject* pObject = CreateObject(a_ui32Category, a_ui32ClassIndex);
     CKObject* pTyped = dynamic_cast<CKObject*>(pObject);
     if (pObject && !pTyped) DestroyObject(pObject);
     return pTyped;
@@ -82,7 +81,7 @@ int CKGraphic::Init(CApplicationRecord* a_pRecord) {
         KitEngineTerm();
         return ReportStartFailure();
     }
-    s_pShaderManager = CreateIfRegistered(13, kShaderManagerIndex);
+    s_pShaderManager = CreateManager(13, kShaderManagerIndex);
     // The texture store comes with the textures of the graphics module; until then there is none.
     m_pTextureStore = nullptr;
     CKYellowPages::SetTextureStore(m_pTextureStore);
@@ -90,7 +89,7 @@ int CKGraphic::Init(CApplicationRecord* a_pRecord) {
     settings.m_bMipmapping = false;
     settings.m_bAutoMipmapping = false;
     KitTextureSetSettings(settings);
-    m_pAnimationManager = CreateIfRegistered(13, kAnimationManagerIndex);
+    m_pAnimationManager = CreateManager(13, kAnimationManagerIndex);
     CKYellowPages::SetAnimationManager(m_pAnimationManager);
     // Frames read from streams are brought up to date by the renderer.
     KitEngineSetStreamFrameAutoSync(false);
@@ -99,8 +98,8 @@ int CKGraphic::Init(CApplicationRecord* a_pRecord) {
 }
 
 bool CKGraphic::AttachPlugins() {
-    static const EKitPlugin s_aePlugins[] = {KIT_PLUGIN_WORLD, KIT_PLUGIN_MATFX,  KIT_PLUGIN_SKIN,   KIT_PLUGIN_HANIM,
-                                             KIT_PLUGIN_PTANK, KIT_PLUGIN_PRTSTD, KIT_PLUGIN_PRTADV, KIT_PLUGIN_TEAM};
+    static const EKitPlugin s_aePlugins[] = {KIT_ATTACH_WORLD, KIT_ATTACH_MATFX,  KIT_ATTACH_SKIN,   KIT_ATTACH_HANIM,
+                                             KIT_ATTACH_PTANK, KIT_ATTACH_PRTSTD, KIT_ATTACH_PRTADV, KIT_ATTACH_TEAM};
     bool bAttached = true;
     for (EKitPlugin ePlugin : s_aePlugins)
         if (bAttached && !KitEngineAttachPlugin(ePlugin)) bAttached = false;
@@ -252,15 +251,15 @@ void CKGraphic::FlushResourceArena() { KitResourcesEmptyArena(); }
 
 uint32_t CKGraphic::ComputeCapsFlags(const KitDeviceCaps& a_Caps, uint32_t a_ui32TextureMemory) {
     uint32_t ui32Flags = 0;
-    if ((a_Caps.m_ui32TextureFilterCaps & kD3DFilterMagLinear) && (a_Caps.m_ui32TextureFilterCaps & kD3DFilterMinLinear))
+    if ((a_Caps.m_ui32TextureFilterCaps & KIT_FILTERCAPS_MAGFLINEAR) && (a_Caps.m_ui32TextureFilterCaps & KIT_FILTERCAPS_MINFLINEAR))
         ui32Flags |= kCapsBilinear;
     // A signed comparison of the memory rounded down to whole megabytes: at least 33 MB.
-    if ((a_Caps.m_ui32TextureCaps & kD3DTextureMipmap) &&
+    if ((a_Caps.m_ui32TextureCaps & KIT_TEXTURECAPS_MIPMAP) &&
         static_cast<int32_t>(a_ui32TextureMemory & 0xFFF00000u) > 0x2000000)
         ui32Flags |= kCapsMipmaps;
-    if ((ui32Flags & kCapsMipmaps) && (a_Caps.m_ui32TextureFilterCaps & kD3DFilterMipLinear))
+    if ((ui32Flags & kCapsMipmaps) && (a_Caps.m_ui32TextureFilterCaps & KIT_FILTERCAPS_MIPFLINEAR))
         ui32Flags |= kCapsTrilinear;
-    if (a_Caps.m_ui32TextureCaps & kD3DTextureNonPow2Conditional) ui32Flags |= kCapsNonPow2Conditional;
+    if (a_Caps.m_ui32TextureCaps & KIT_TEXTURECAPS_NONPOW2CONDITIONAL) ui32Flags |= kCapsNonPow2Conditional;
     if (a_Caps.m_ui32MaxSimultaneousTextures > 1) ui32Flags |= kCapsMultiTexture;
     if (a_Caps.m_ui32MaxTextureBlendStages >= 3) ui32Flags |= kCapsThreeStages | kCapsThreeStagesAgain;
     if (a_Caps.m_ui32MaxTextureBlendStages >= 4) ui32Flags |= kCapsFourStages;

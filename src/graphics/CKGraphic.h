@@ -35,14 +35,6 @@ public:
     static constexpr uint32_t kCapsFourStages = 0x100;
     static constexpr uint32_t kCapsFilteredStretch = 0x200;
 
-    // Direct3D capability bits the flags are read from.
-    static constexpr uint32_t kD3DFilterMagLinear = 0x2000000;
-    static constexpr uint32_t kD3DFilterMinLinear = 0x200;
-    static constexpr uint32_t kD3DFilterMipLinear = 0x20000;
-    static constexpr uint32_t kD3DTextureMipmap = 0x4000;
-    static constexpr uint32_t kD3DTextureNonPow2Conditional = 0x100;
-    static constexpr uint32_t kD3DCaps2FullScreenGamma = 0x20000;
-
     CKGraphic();
     ~CKGraphic() override;
 
@@ -123,7 +115,7 @@ private:
     uint32_t m_ui32MaxVertexShaderConst;
     int32_t m_i32ScreenWidth;
     int32_t m_i32ScreenHeight;
-    uint8_t m_ui8Unused;
+    [[maybe_unused]] uint8_t m_ui8Unused;
     void* m_pWindow;
 
     static uint8_t s_bAtiAdapter;

@@ -100,14 +100,23 @@ TEST_F(DisplayTest, GammaWritesTheRampFromItsExponent) {
     EXPECT_NEAR(ramp[128], std::pow(128 * 0.003921569f, 1.0f / (0.5f * 0.99f + 0.01f)) * 65535.0f, 1.0f);
 }
 
-TEST_F(DisplayTest, WithoutAGammaPathNothingChanges) {
+TEST_F(DisplayTest, TheDeviceRampStandsInForTheDesktopsAndWithoutEitherNothingChanges) {
     Display()->SetGamma(1.5f);
     Null().window.m_bCanSetGamma = false;
     Display()->InitGamma();
+    EXPECT_FALSE(Display()->HasDesktopGamma());
+    EXPECT_TRUE(Display()->HasDeviceGamma()) << "the device has full-screen gamma";
+    EXPECT_TRUE(Display()->SetGamma(0.5f));
+    EXPECT_FLOAT_EQ(Display()->GetGamma(), 0.5f);
+
+    m_pGraphic->Shutdown();
+    Null().gpu.m_Caps.fullScreenGamma = false;
+    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+    ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
     EXPECT_FALSE(Display()->CanSetGamma());
     const int iSets = Null().window.m_iRampSets;
-    EXPECT_FALSE(Display()->SetGamma(0.5f));
-    EXPECT_FLOAT_EQ(Display()->GetGamma(), 1.5f);
+    EXPECT_FALSE(Display()->SetGamma(0.7f));
+    EXPECT_FLOAT_EQ(Display()->GetGamma(), 1.0f) << "the stored value stays";
     EXPECT_EQ(Null().window.m_iRampSets, iSets);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsFixture.h"
+#include "SceneTestSupport.h"
 #include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKYellowPages.h"
@@ -160,6 +161,34 @@ TEST_F(RendererTest, TheBackgroundCameraLooksThroughTheMainCamera) {
     EXPECT_FLOAT_EQ(afOffset[1], -0.1f);
     EXPECT_EQ(KitCameraGetFrame(g_pBackgroundCamera), KitCameraGetFrame(g_pMainCamera));
     EXPECT_FLOAT_EQ(Renderer()->GetInvFarClipSq(), 1.0f / (100.0f * 100.0f));
+}
+
+TEST_F(RendererTest, LoadReadsTheRootsAndRenderablesAndDropsTheOneFrameFlags) {
+    RecordingRoot rootA, rootB;
+    FakeRendable a("a", 5), b("b", 19);
+    scenetest::TableResolver resolver;
+    resolver.m_Objects = {&rootA, &rootB, &a, &b};
+    testdata::ByteWriter record;
+    record.Ref(0).Ref(1).U32(0x1234).F32(0.5f).U32(0x2E).U32(2).Ref(2).Ref(3);
+    ASSERT_TRUE(scenetest::LoadRecord(Renderer(), record.bytes, &resolver));
+    EXPECT_EQ(Renderer()->GetSceneRootA(), &rootA);
+    EXPECT_EQ(Renderer()->GetSceneRootB(), &rootB);
+    EXPECT_EQ(CKYellowPages::GetRendererRef2(), &rootB);
+    EXPECT_EQ(Renderer()->GetFlags(), 0x20u) << "bits 1 to 3 are one-frame requests";
+    EXPECT_EQ(Renderer()->GetRendables().Count(), 2u);
+    EXPECT_EQ(Renderer()->AfterLoad(0), 1);
+    RenderFrame();
+    EXPECT_EQ(FakeRendable::DrawnNames(), (std::vector<std::string>{"a", "b"}));
+    Renderer()->Release();
+    EXPECT_EQ(Renderer()->GetSceneRootA(), nullptr);
+    EXPECT_TRUE(Renderer()->GetRendables().IsEmpty());
+
+    // A count the stream cannot hold is refused at once.
+    testdata::ByteWriter lying;
+    lying.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(0).U32(0x7FFFFFFF).Ref(2);
+    EXPECT_FALSE(scenetest::LoadRecord(Renderer(), lying.bytes, &resolver));
+    EXPECT_TRUE(Renderer()->GetRendables().IsEmpty());
+    Renderer()->Release();
 }
 
 TEST_F(RendererTest, EveryFrameIsPresentedWhileTheDisplayHasItsRasters) {

@@ -1,5 +1,6 @@
 #include "GraphicsFixture.h"
 
+#include "core/memory/CBlockPool.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
@@ -66,6 +67,7 @@ void MakeRecord(CApplicationRecord* a_pRecord, int a_iWidth, int a_iHeight) {
 
 void GraphicsFixture::SetUp() {
     platform::NullPlatform::Reset();
+    InitBlockPools();
     FakeRendable::Draws().clear();
     MakeRecord(&m_Record);
     m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
@@ -84,6 +86,7 @@ void GraphicsFixture::TearDown() {
     EXPECT_EQ(CRenderer::GetInstance(), nullptr);
     EXPECT_EQ(KitEngineGetState(), KIT_ENGINE_NONE);
     FakeRendable::Draws().clear();
+    FreeBlockPools();
     platform::NullPlatform::Reset();
 }
 

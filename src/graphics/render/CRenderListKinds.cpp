@@ -8,7 +8,6 @@
 namespace {
 
 constexpr float kAlphaToReference = 0.78431374f;  // 200 / 255
-constexpr uint32_t kDeviceAlphaBlendEnable = 27;
 
 // Batch leaders from the renderable on, at most one past the deepest chain the heads hold.
 int LeaderDepth(const CRendable* a_pRendable) {
@@ -150,7 +149,7 @@ void CChainedRenderList::DrawOne(CRendable* a_pRendable, CKTimer* a_pFrame) {
         a_pRendable->GetBlendInfo(&bBlended, &ui8Alpha, &bAlphaTested, &iMode);
         if ((m_ui32Steps & kBlendMode) && iMode != pRenderer->GetBlendMode()) {
             pRenderer->SetBlendMode(iMode);
-            if (m_ui32Steps & kBlendSwitch) pRenderer->WriteDeviceState(kDeviceAlphaBlendEnable, iMode != 0);
+            if (m_ui32Steps & kBlendSwitch) pRenderer->WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, iMode != 0);
         }
         if (m_ui32Steps & kAlphaTest) {
             if (bAlphaTested != pRenderer->GetAlphaTest()) pRenderer->SetAlphaTest(bAlphaTested);

@@ -40,9 +40,6 @@ constexpr uint32_t kCloneManagerIndex = 3;
 constexpr uint32_t kBackgroundManagerIndex = 26;
 constexpr uint32_t kSpawnManagerIndex = 46;
 
-constexpr uint32_t kDeviceFillMode = 8;
-constexpr uint32_t kDeviceZFunc = 23;
-constexpr uint32_t kDeviceAlphaBlendEnable = 27;
 constexpr float kDefaultAlphaReference = 200.0f;
 constexpr float kNoBackgroundDistance = 10000.0f;
 
@@ -69,7 +66,7 @@ constexpr EKitRenderState kSavedKitStates[14] = {
     KIT_RS_DESTBLEND,         KIT_RS_VERTEXALPHAENABLE, KIT_RS_BORDERCOLOR, KIT_RS_FOGENABLE, KIT_RS_FOGCOLOR,
     KIT_RS_FOGTYPE,           KIT_RS_CULLMODE, KIT_RS_ALPHATESTFUNCTION, KIT_RS_ALPHATESTFUNCTIONREF,
 };
-constexpr uint32_t kSavedDeviceStates[2] = {kDeviceFillMode, kDeviceZFunc};
+constexpr uint32_t kSavedDeviceStates[2] = {KIT_D3DRS_FILLMODE, KIT_D3DRS_ZFUNC};
 
 // Source and destination blend of the blend modes 0 to 3.
 constexpr EKitBlend kBlendModes[4][2] = {
@@ -93,10 +90,9 @@ constexpr PresetStates kPresets[5] = {
     {false, true, 1, true},   // P5
 };
 
-CKObject* CreateIfRegistered(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
-    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
-    if (!pRegistry || !pRegistry->IsRegistered(a_ui32Category, a_ui32ClassIndex)) return nullptr;
-    CKBaseObject* pObject = pRegistry->CreateObject(a_ui32Category, a_ui32ClassIndex);
+// Null when the class is not registered.
+CKObject* CreateSubManager(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) {
+    CKBaseObject* pObject = CreateObject(a_ui32Category, a_ui32ClassIndex);
     CKObject* pTyped = dynamic_cast<CKObject*>(pObject);
     if (pObject && !pTyped) DestroyObject(pObject);
     return pTyped;
@@ -107,8 +103,9 @@ void DestroyIfAny(CKObject*& a_pObject) {
     a_pObject = nullptr;
 }
 
+// The kit's colour states are 0xAARRGGBB.
 uint32_t PackColour(const CColor& a_Colour) {
-    return uint32_t(a_Colour.r) | uint32_t(a_Colour.g) << 8 | uint32_t(a_Colour.b) << 16 | uint32_t(a_Colour.a) << 24;
+    return uint32_t(a_Colour.a) << 24 | uint32_t(a_Colour.r) << 16 | uint32_t(a_Colour.g) << 8 | uint32_t(a_Colour.b);
 }
 
 // A frame's own dirty bits, and on a hierarchy root those of the hierarchy.
@@ -168,32 +165,32 @@ int CRenderer::Initialise(CApplicationRecord* a_pRecord) {
 
 // What each sub-manager runs once after creation; a class not registered is left out.
 void CRenderer::CreateSubManagers() {
-    m_pCloneManager = CreateIfRegistered(13, kCloneManagerIndex);
+    m_pCloneManager = CreateSubManager(13, kCloneManagerIndex);
 
-    m_pManager2dObject = CreateIfRegistered(13, class_ids::CManager2d.m_ui16ClassIndex);
+    m_pManager2dObject = CreateSubManager(13, class_ids::CManager2d.m_ui16ClassIndex);
     m_pManager2d = dynamic_cast<CKManager2dInterface*>(m_pManager2dObject);
     if (m_pManager2d) {
         CKYellowPages::SetManager2d(m_pManager2d);
         m_pManager2d->Init();
     }
 
-    m_pBackgroundManager = CreateIfRegistered(13, kBackgroundManagerIndex);
+    m_pBackgroundManager = CreateSubManager(13, kBackgroundManagerIndex);
 
-    m_pLightManager = dynamic_cast<CLightManager*>(CreateIfRegistered(13, class_ids::CLightManager.m_ui16ClassIndex));
+    m_pLightManager = dynamic_cast<CLightManager*>(CreateSubManager(13, class_ids::CLightManager.m_ui16ClassIndex));
     if (m_pLightManager) m_pLightManager->Init();
 
-    m_pFlashManagerObject = CreateIfRegistered(13, class_ids::CKFlashManager.m_ui16ClassIndex);
+    m_pFlashManagerObject = CreateSubManager(13, class_ids::CKFlashManager.m_ui16ClassIndex);
     m_pFlashManager = dynamic_cast<CKFlashManagerInterface*>(m_pFlashManagerObject);
     if (m_pFlashManager) m_pFlashManager->Start();
 
-    m_pVideoManagerObject = CreateIfRegistered(13, class_ids::CVideoManager.m_ui16ClassIndex);
+    m_pVideoManagerObject = CreateSubManager(13, class_ids::CVideoManager.m_ui16ClassIndex);
     m_pVideoManager = dynamic_cast<CKVideoInterface*>(m_pVideoManagerObject);
     if (m_pVideoManager) {
         CKYellowPages::SetVideoManager(m_pVideoManager);
         m_pVideoManager->Start();
     }
 
-    m_pSpawnManager = CreateIfRegistered(13, kSpawnManagerIndex);
+    m_pSpawnManager = CreateSubManager(13, kSpawnManagerIndex);
 }
 
 void CRenderer::DestroySubManagers() {
@@ -390,7 +387,7 @@ void CRenderer::SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog) {
     } else {
         WriteKitState(KIT_RS_FOGENABLE, 0);
     }
-    WriteDeviceState(kDeviceAlphaBlendEnable, 0);
+    WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 0);
 }
 
 void CRenderer::BackgroundPass(CKTimer* a_pFrame) {
@@ -552,7 +549,7 @@ void CRenderer::ApplyListPreset(int a_iPreset, bool a_bDepthTest) {
     WriteKitState(KIT_RS_SHADEMODE, KIT_SHADE_GOURAUD);
     WriteKitState(KIT_RS_CULLMODE, KIT_CULL_BACK);
     SetDepthWrite(preset.m_bDepthWrite);
-    WriteDeviceState(kDeviceAlphaBlendEnable, preset.m_bBlending ? 1 : 0);
+    WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, preset.m_bBlending ? 1 : 0);
     SetBlendMode(preset.m_iBlendMode);
     SetAlphaTest(preset.m_bAlphaTest);
     SetAlphaReference(kDefaultAlphaReference);

@@ -144,7 +144,7 @@ private:
 
     static CRenderer* s_pInstance;
 
-    int32_t m_i32One;
+    [[maybe_unused]] int32_t m_i32One;
     CDisplay* m_pDisplay;
     CSGBranch* m_pSceneRootA;
     CSGBranch* m_pSceneRootB;
