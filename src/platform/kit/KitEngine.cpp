@@ -23,7 +23,6 @@ struct Engine {
     void* m_pWindow = nullptr;
     platform::Gpu* m_pGpu = nullptr;  // while started
     std::vector<KitVideoMode> m_Modes;
-    bool m_bFakeModes = false;
     int32_t m_i32CurrentMode = 0;
     int32_t m_i32RefreshRate = 0;
     bool m_bMultithreadSafe = false;
@@ -39,6 +38,17 @@ struct Engine {
 Engine& TheEngine() {
     static Engine s_Engine;
     return s_Engine;
+}
+
+// A test's list of modes outlives the engine's starts.
+struct FakeModes {
+    bool m_bOn = false;
+    std::vector<KitVideoMode> m_Modes;
+    int32_t m_i32Desktop = 0;
+};
+FakeModes& TheFakeModes() {
+    static FakeModes s_Fake;
+    return s_Fake;
 }
 
 // Handles dropped on threads without the context, freed by the drawing thread.
@@ -140,10 +150,9 @@ bool KitEngineOpen(void* a_pWindow) {
     Engine& engine = TheEngine();
     if (engine.m_eState != KIT_ENGINE_INITIALISED) return false;
     engine.m_pWindow = a_pWindow;
-    if (!engine.m_bFakeModes) {
-        engine.m_Modes = DeviceModes(platform::Get().gpu);
-        engine.m_i32CurrentMode = 0;
-    }
+    const FakeModes& fake = TheFakeModes();
+    engine.m_Modes = fake.m_bOn ? fake.m_Modes : DeviceModes(platform::Get().gpu);
+    engine.m_i32CurrentMode = fake.m_bOn ? fake.m_i32Desktop : 0;
     engine.m_eState = KIT_ENGINE_OPENED;
     return true;
 }
@@ -194,16 +203,7 @@ void KitEngineClose() {
 void KitEngineTerm() {
     Engine& engine = TheEngine();
     if (engine.m_eState != KIT_ENGINE_INITIALISED) return;
-    bool bFake = engine.m_bFakeModes;
-    std::vector<KitVideoMode> modes = engine.m_Modes;
-    int32_t i32Current = engine.m_i32CurrentMode;
     engine = Engine{};
-    // The fake list is a test's setting and outlives the engine.
-    if (bFake) {
-        engine.m_bFakeModes = true;
-        engine.m_Modes = modes;
-        engine.m_i32CurrentMode = i32Current;
-    }
 }
 
 EKitEngineState KitEngineGetState() { return TheEngine().m_eState; }
@@ -212,7 +212,7 @@ EKitEngineState KitEngineGetState() { return TheEngine().m_eState; }
 
 int32_t KitEngineGetNumVideoModes() {
     Engine& engine = TheEngine();
-    if (engine.m_eState < KIT_ENGINE_OPENED && !engine.m_bFakeModes) return 0;
+    if (engine.m_eState < KIT_ENGINE_OPENED) return 0;
     return int32_t(engine.m_Modes.size());
 }
 
@@ -235,17 +235,16 @@ int32_t KitEngineGetRefreshRate() { return TheEngine().m_i32RefreshRate; }
 void KitEngineSetMultithreadSafe(bool a_bSafe) { TheEngine().m_bMultithreadSafe = a_bSafe; }
 
 void KitEngineSetFakeModes(const KitVideoMode* a_pModes, int32_t a_i32Count, int32_t a_i32DesktopIndex) {
+    FakeModes& fake = TheFakeModes();
+    fake.m_bOn = a_pModes && a_i32Count > 0;
+    fake.m_Modes.assign(a_pModes, a_pModes + (fake.m_bOn ? a_i32Count : 0));
+    fake.m_i32Desktop = fake.m_bOn && a_i32DesktopIndex >= 0 && a_i32DesktopIndex < a_i32Count ? a_i32DesktopIndex : 0;
+    // An opened engine takes the new list at once.
     Engine& engine = TheEngine();
-    if (!a_pModes || a_i32Count <= 0) {
-        engine.m_bFakeModes = false;
-        engine.m_Modes = engine.m_eState >= KIT_ENGINE_OPENED ? DeviceModes(platform::Get().gpu)
-                                                              : std::vector<KitVideoMode>{};
-        engine.m_i32CurrentMode = 0;
-        return;
+    if (engine.m_eState >= KIT_ENGINE_OPENED) {
+        engine.m_Modes = fake.m_bOn ? fake.m_Modes : DeviceModes(platform::Get().gpu);
+        engine.m_i32CurrentMode = fake.m_i32Desktop;
     }
-    engine.m_bFakeModes = true;
-    engine.m_Modes.assign(a_pModes, a_pModes + a_i32Count);
-    engine.m_i32CurrentMode = a_i32DesktopIndex >= 0 && a_i32DesktopIndex < a_i32Count ? a_i32DesktopIndex : 0;
 }
 
 // ---------------------------------------------------------------- device

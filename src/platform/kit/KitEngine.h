@@ -58,7 +58,7 @@ struct KitMemoryFunctions {
 
 // The plugins the engine attaches (KIT_PLUGIN_SKIN and the like already name the plugins'
 // chunk identifiers, KitPluginData.h).
-enum EKitPlugin {
+enum EKitPlugin : int32_t {
     KIT_ATTACH_WORLD,
     KIT_ATTACH_MATFX,
     KIT_ATTACH_SKIN,

@@ -22,14 +22,12 @@ enum EKitRasterFormat : uint32_t {
 
 // Raster types: the low byte of KitRasterCreateTyped's flags (the EKitRasterFormat bits
 // above it).
-enum EKitRasterType : uint32_t {
-    KIT_RASTER_TYPE_NORMAL = 0,
-    KIT_RASTER_TYPE_ZBUFFER = 1,
-    KIT_RASTER_TYPE_CAMERA = 2,
-    KIT_RASTER_TYPE_TEXTURE = 4,
-    KIT_RASTER_TYPE_CAMERA_TEXTURE = 5,
-    KIT_RASTER_TYPE_MASK = 0xFF,
-};
+constexpr uint32_t KIT_RASTER_TYPE_NORMAL = 0;
+constexpr uint32_t KIT_RASTER_TYPE_ZBUFFER = 1;
+constexpr uint32_t KIT_RASTER_TYPE_CAMERA = 2;
+constexpr uint32_t KIT_RASTER_TYPE_TEXTURE = 4;
+constexpr uint32_t KIT_RASTER_TYPE_CAMERA_TEXTURE = 5;
+constexpr uint32_t KIT_RASTER_TYPE_MASK = 0xFF;
 constexpr uint32_t kKitRasterTypeTexture = KIT_RASTER_TYPE_TEXTURE;
 
 // Direct3D 9 format codes the device takes for textures.
