@@ -10,6 +10,8 @@
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitMatFx.h"
+#include "platform/kit/KitRenderState.h"
 #include "support/SceneChunks.h"
 #include "SceneFixture.h"
 
@@ -299,4 +301,97 @@ TEST_F(Geometry, BatchLeaderChainsDeeperThanTenAreCut) {
     chain[0]->m_pBatchLeader = chain[1];
     chain[1]->AfterLoad(0);
     EXPECT_EQ(chain[1]->m_pBatchLeader, nullptr);
+}
+
+// ---------------------------------------------------------------- drawing and the screen effect
+
+namespace {
+
+struct DrawLog {
+    std::vector<uintptr_t> m_AlphaReferences;
+    std::vector<uintptr_t> m_Fog;
+    std::vector<uintptr_t> m_Cull;
+};
+DrawLog g_DrawLog;
+
+KitAtomic* LogDraw(KitAtomic* a_pAtomic) {
+    g_DrawLog.m_AlphaReferences.push_back(KitRenderStateGet(KIT_RS_ALPHATESTFUNCTIONREF));
+    g_DrawLog.m_Fog.push_back(KitRenderStateGet(KIT_RS_FOGENABLE));
+    g_DrawLog.m_Cull.push_back(KitRenderStateGet(KIT_RS_CULLMODE));
+    return a_pAtomic;
+}
+
+// Keeps the kit states a test changes.
+class SavedStates {
+public:
+    SavedStates() : m_uFog(KitRenderStateGet(KIT_RS_FOGENABLE)), m_uCull(KitRenderStateGet(KIT_RS_CULLMODE)) {}
+    ~SavedStates() {
+        KitRenderStateSet(KIT_RS_FOGENABLE, m_uFog);
+        KitRenderStateSet(KIT_RS_CULLMODE, m_uCull);
+    }
+
+private:
+    uintptr_t m_uFog, m_uCull;
+};
+
+}  // namespace
+
+TEST_F(Geometry, LayeredAlphaDrawsOncePerReferenceAndFogFollowsTheFlag) {
+    SavedStates saved;
+    CGeometry* pGeometry = MakeGeometryWithMaterial(KIT_MATFX_NONE);
+    CMaterial* pMaterial = Make<CMaterial>();
+    TableResolver resolver;
+    resolver.m_Objects = {pGeometry};
+    testdata::ByteWriter record;
+    record.Ref(0).U32(9u << CMaterial::kKindShift).U8(3).U8(10).U8(20).U8(30).U32(0).F32(0.0f);
+    ASSERT_TRUE(LoadRecord(pMaterial, record.bytes, &resolver)) << LastSceneError();
+    pGeometry->m_pMaterial = pMaterial;
+    KitAtomicSetRenderCallBack(pGeometry->GetAtomic(), &LogDraw);
+    KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_BACK);
+    KitRenderStateSet(KIT_RS_FOGENABLE, 1);
+    g_DrawLog = {};
+
+    pGeometry->Draw(&m_Timer);
+    EXPECT_EQ(g_DrawLog.m_AlphaReferences, (std::vector<uintptr_t>{10, 20, 30}));
+    EXPECT_EQ(g_DrawLog.m_Cull, (std::vector<uintptr_t>{KIT_CULL_NONE, KIT_CULL_NONE, KIT_CULL_NONE}));
+    EXPECT_EQ(g_DrawLog.m_Fog, (std::vector<uintptr_t>{0, 0, 0})) << "no fog without flag bit 21";
+    EXPECT_EQ(KitRenderStateGet(KIT_RS_CULLMODE), uintptr_t(KIT_CULL_BACK)) << "the states come back";
+    EXPECT_EQ(KitRenderStateGet(KIT_RS_FOGENABLE), 1u);
+
+    // A plain material draws once, with fog when the flag allows it.
+    pMaterial->m_ui32Flags &= ~CMaterial::kKindMask;
+    pGeometry->m_ui32Flags |= CRendable::kFogAllowed;
+    g_DrawLog = {};
+    pGeometry->Draw(&m_Timer);
+    EXPECT_EQ(g_DrawLog.m_Fog, (std::vector<uintptr_t>{1}));
+}
+
+TEST_F(Geometry, ScreenEffectMaterialsQueueInTheirListAndShareOneCountedEffect) {
+    CountingRendable effect;
+    CGeometry* pFirst = MakeGeometryWithMaterial(KIT_MATFX_NONE);
+    CGeometry* pSecond = MakeGeometryWithMaterial(KIT_MATFX_NONE);
+    CMaterial* pFirstMaterial = Make<CMaterial>();
+    CMaterial* pSecondMaterial = Make<CMaterial>();
+    TableResolver resolver;
+    resolver.m_Objects = {pFirst, pSecond, &effect};
+    auto record = [](int32_t a_i32Geometry, int32_t a_i32Count) {
+        testdata::ByteWriter w;
+        w.Ref(a_i32Geometry).U32(7u << CMaterial::kKindShift).Ref(2).I32(a_i32Count).F32(0.5f).F32(0.0f);
+        return w.bytes;
+    };
+    ASSERT_TRUE(LoadRecord(pFirstMaterial, record(0, 5), &resolver));
+    ASSERT_TRUE(LoadRecord(pSecondMaterial, record(1, 2), &resolver));
+    EXPECT_EQ(CMaterial::ScreenEffectReference().m_i32UseCount, 2) << "every read replaces the count";
+    EXPECT_EQ(pFirstMaterial->GetEffectValue(), 0.5f);
+    pFirst->m_pMaterial = pFirstMaterial;
+    pFirst->m_ui32Flags = 5;
+    pFirst->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0);
+    EXPECT_EQ(m_Lists.ListOf(pFirst), 16);
+    EXPECT_EQ(effect.m_iUpdates, 1);
+
+    pFirstMaterial->Release();
+    EXPECT_EQ(CMaterial::ScreenEffectReference().m_pObject, &effect);
+    pSecondMaterial->Release();
+    EXPECT_EQ(CMaterial::ScreenEffectReference().m_pObject, nullptr);
+    pFirst->m_pMaterial = nullptr;
 }

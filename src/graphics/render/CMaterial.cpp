@@ -502,7 +502,7 @@ void CMaterial::ApplyKindToAtomic(KitAtomic* a_pAtomic, uint32_t a_ui32Kind) {
         // The kit's own drawing: the skin pipeline for a skinned geometry, none otherwise.
         KitAtomicSetRenderCallBack(a_pAtomic, nullptr);
         const bool bSkinned = a_pAtomic->m_pGeometry && a_pAtomic->m_pGeometry->m_Plugins.Get(KIT_PLUGIN_SKIN);
-        a_pAtomic->m_ui32PipelineId = bSkinned ? KIT_PLUGIN_SKIN : 0;
+        a_pAtomic->m_ui32PipelineId = bSkinned ? static_cast<uint32_t>(KIT_PLUGIN_SKIN) : 0u;
     }
     // Kinds 7 and 8 keep the kit's drawing until the screen-effect pass exists; 10 and 11
     // are the shader manager's.

@@ -149,34 +149,31 @@ void CSGMovable::SetMatrixFromWorld(const CMatrix* a_pMatrix) {
     MarkChanged();
 }
 
-bool CSGMovable::AlignRight(const CVector3* a_pDirection, const CVector3* a_pReference) {
-    if (!GetModellingMatrix()->BuildRightFixed(a_pDirection, a_pReference)) return false;
+bool CSGMovable::Rebuild(bool (CMatrix::*a_pfnBuild)(const CVector3*, const CVector3*), const CVector3* a_pFixed,
+                         const CVector3* a_pReference) {
+    if (!(GetModellingMatrix()->*a_pfnBuild)(a_pFixed, a_pReference)) return false;
     MarkChanged();
     return true;
+}
+
+bool CSGMovable::AlignRight(const CVector3* a_pDirection, const CVector3* a_pReference) {
+    return Rebuild(&CMatrix::BuildRightFixed, a_pDirection, a_pReference);
 }
 
 bool CSGMovable::AlignUp(const CVector3* a_pDirection, const CVector3* a_pReference) {
-    if (!GetModellingMatrix()->BuildUpFixedAtFromCross(a_pDirection, a_pReference)) return false;
-    MarkChanged();
-    return true;
+    return Rebuild(&CMatrix::BuildUpFixedAtFromCross, a_pDirection, a_pReference);
 }
 
 bool CSGMovable::AlignUpRight(const CVector3* a_pDirection, const CVector3* a_pReference) {
-    if (!GetModellingMatrix()->BuildUpFixedRightFromCross(a_pDirection, a_pReference)) return false;
-    MarkChanged();
-    return true;
+    return Rebuild(&CMatrix::BuildUpFixedRightFromCross, a_pDirection, a_pReference);
 }
 
 bool CSGMovable::AlignAt(const CVector3* a_pDirection, const CVector3* a_pReference) {
-    if (!GetModellingMatrix()->BuildAtFixedUpFromCross(a_pDirection, a_pReference)) return false;
-    MarkChanged();
-    return true;
+    return Rebuild(&CMatrix::BuildAtFixedUpFromCross, a_pDirection, a_pReference);
 }
 
 bool CSGMovable::LookAlong(const CVector3* a_pDirection, const CVector3* a_pUpHint) {
-    if (!GetModellingMatrix()->BuildAtFixedRightFromCross(a_pDirection, a_pUpHint)) return false;
-    MarkChanged();
-    return true;
+    return Rebuild(&CMatrix::BuildAtFixedRightFromCross, a_pDirection, a_pUpHint);
 }
 
 void CSGMovable::ResetMatrix() {

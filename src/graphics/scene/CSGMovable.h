@@ -80,4 +80,9 @@ public:
     void MarkChanged();
 
     KitFrame* m_pFrame;  // owned
+
+private:
+    // One of the matrix's frame builders on the modelling matrix, marked when it changed it.
+    bool Rebuild(bool (CMatrix::*a_pfnBuild)(const CVector3*, const CVector3*), const CVector3* a_pFixed,
+                 const CVector3* a_pReference);
 };

@@ -11,37 +11,33 @@ namespace {
 constexpr size_t kTextSize = 320;
 thread_local char t_szLastError[kTextSize] = {};
 
-void Report(const char* a_szText) {
-    StrCopyBounded(t_szLastError, a_szText, sizeof(t_szLastError));
-    std::fprintf(stderr, "%s\n", a_szText);
+// "K_Err: <record><where>: <what>", kept, printed and handed to the error hook.
+void Report(const char* a_szRecord, const char* a_szWhere, const char* a_szFormat, va_list a_Args) {
+    char szWhat[kTextSize];
+    VFormatBounded(szWhat, sizeof(szWhat), a_szFormat, a_Args);
+    FormatBounded(t_szLastError, sizeof(t_szLastError), "K_Err: %s%s: %s", a_szRecord, a_szWhere, szWhat);
+    std::fprintf(stderr, "%s\n", t_szLastError);
     ReportKErr(kSceneLoadFailed, t_szLastError);
 }
 
 }  // namespace
 
 int RefuseRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, ...) {
-    char szWhat[kTextSize];
+    char szWhere[48];
+    FormatBounded(szWhere, sizeof(szWhere), " record at offset %ld", a_pStream ? static_cast<long>(a_pStream->Tell()) : 0L);
     va_list args;
     va_start(args, a_szFormat);
-    VFormatBounded(szWhat, sizeof(szWhat), a_szFormat, args);
+    Report(a_szRecord, szWhere, a_szFormat, args);
     va_end(args);
-    char szText[kTextSize];
-    FormatBounded(szText, sizeof(szText), "K_Err: %s record at offset %ld: %s", a_szRecord,
-                  a_pStream ? static_cast<long>(a_pStream->Tell()) : 0L, szWhat);
-    Report(szText);
     if (a_pStream) a_pStream->SetReadError();
     return kSceneLoadFailed;
 }
 
 void ReportSceneFault(const char* a_szRecord, const char* a_szFormat, ...) {
-    char szWhat[kTextSize];
     va_list args;
     va_start(args, a_szFormat);
-    VFormatBounded(szWhat, sizeof(szWhat), a_szFormat, args);
+    Report(a_szRecord, "", a_szFormat, args);
     va_end(args);
-    char szText[kTextSize];
-    FormatBounded(szText, sizeof(szText), "K_Err: %s: %s", a_szRecord, szWhat);
-    Report(szText);
 }
 
 const char* LastSceneError() { return t_szLastError; }
