@@ -154,6 +154,7 @@ TEST_F(CKGraphicTest, VideoModesAreFoundExactThenBySameShapeThenNarrower) {
         {"narrower, widest, first of equal", {desktop, otherDepth, wide1000, wide1000b, narrow}, true, 2},
         {"nothing", {desktop, otherDepth, windowed, narrow}, false, 77},
     };
+    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
     for (const Case& c : cases) {
         KitEngineSetFakeModes(c.modes.data(), int32_t(c.modes.size()), 0);
         int32_t index = 77;
@@ -163,14 +164,13 @@ TEST_F(CKGraphicTest, VideoModesAreFoundExactThenBySameShapeThenNarrower) {
 }
 
 TEST_F(CKGraphicTest, FullScreenAsksForNoMoreThanTheDesktop) {
-    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
     const KitVideoMode modes[] = {{1280, 1024, 32, 0, 60}, {1024, 768, 32, 1, 60}, {1280, 1024, 32, 1, 60},
                                   {1600, 1200, 32, 1, 60}};
     KitEngineSetFakeModes(modes, 4, 0);
     m_Record.m_bFullScreen = 1;
     m_Record.m_i32Width = 1600;
     m_Record.m_i32Height = 1200;
-    EXPECT_TRUE(m_pGraphic->ChooseVideoMode(&m_Record));
+    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
     EXPECT_EQ(KitEngineGetCurrentVideoMode(), 2);
     EXPECT_EQ(KitEngineGetRefreshRate(), 60);
     EXPECT_EQ(m_pGraphic->GetCurrentVideoMode(), 1);
