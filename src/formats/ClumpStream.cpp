@@ -9,6 +9,7 @@
 #include "formats/KitChildChunk.h"
 #include "formats/KitFieldReader.h"
 #include "formats/KitPlugins.h"
+#include "platform/kit/KitCamera.h"
 #include "platform/kit/KitScene.h"
 
 namespace {
@@ -45,7 +46,7 @@ KitAtomic* ReadAtomic(BinStream* a_pStream, const ClumpParts* a_pParts) {
             BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_ATOMIC, "frame %d of %d or geometry %d of %d", i32Frame,
                           a_pParts->m_pFrames->m_i32Count, i32Geometry, a_pParts->m_i32Geometries);
         } else {
-            pAtomic->m_pFrame = a_pParts->m_pFrames->m_ppFrames[i32Frame];
+            KitAtomicSetFrame(pAtomic, a_pParts->m_pFrames->m_ppFrames[i32Frame]);
             bOk = KitAtomicSetGeometry(pAtomic, a_pParts->m_ppGeometries[i32Geometry]);
             if (!bOk) BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, CHUNK_ATOMIC, "geometry %d shared too often", i32Geometry);
         }
@@ -167,7 +168,7 @@ bool ReadMembers(BinStream* a_pStream, KitClump* a_pClump, const ClumpParts& a_P
         if (!ReadFrameIndex(a_pStream, a_Parts.m_pFrames, &pFrame)) return false;
         KitCamera* pCamera = ReadInChild(a_pStream, CHUNK_CAMERA, CameraStreamRead, KitCameraDestroy);
         if (!pCamera) return false;
-        pCamera->m_pFrame = pFrame;
+        KitCameraSetFrame(pCamera, pFrame);
         pCamera->m_pNext = a_pClump->m_pCameras;
         a_pClump->m_pCameras = pCamera;
     }

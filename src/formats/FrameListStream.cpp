@@ -14,10 +14,10 @@ constexpr uint32_t kFrameRecordSize = 56;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-bool IsOrthonormal(const KitFrame* a_pFrame) {
-    const float* r = a_pFrame->m_afRight;
-    const float* u = a_pFrame->m_afUp;
-    const float* a = a_pFrame->m_afAt;
+bool IsOrthonormal(const KitMatrix& a_Matrix) {
+    const float* r = a_Matrix.m_afRight;
+    const float* u = a_Matrix.m_afUp;
+    const float* a = a_Matrix.m_afAt;
     float fLengths = (Dot(r, r) - 1) * (Dot(r, r) - 1) + (Dot(u, u) - 1) * (Dot(u, u) - 1) + (Dot(a, a) - 1) * (Dot(a, a) - 1);
     float fDots = Dot(r, u) * Dot(r, u) + Dot(u, a) * Dot(u, a) + Dot(a, r) * Dot(a, r);
     float afCross[3] = {u[1] * a[2] - u[2] * a[1], u[2] * a[0] - u[0] * a[2], u[0] * a[1] - u[1] * a[0]};
@@ -68,13 +68,15 @@ KitFrameList* FrameListStreamRead(BinStream* a_pStream, KitFrameList* a_pList) {
                 BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_FRAME_LIST, "no memory for a frame");
                 break;
             }
+            KitMatrix& modelling = pFrame->m_Modelling;
             for (int i = 0; i < 3; ++i) {
-                pFrame->m_afRight[i] = kitfields::LeF32(aui8Record + 4 * i);
-                pFrame->m_afUp[i] = kitfields::LeF32(aui8Record + 12 + 4 * i);
-                pFrame->m_afAt[i] = kitfields::LeF32(aui8Record + 24 + 4 * i);
-                pFrame->m_afPos[i] = kitfields::LeF32(aui8Record + 36 + 4 * i);
+                modelling.m_afRight[i] = kitfields::LeF32(aui8Record + 4 * i);
+                modelling.m_afUp[i] = kitfields::LeF32(aui8Record + 12 + 4 * i);
+                modelling.m_afAt[i] = kitfields::LeF32(aui8Record + 24 + 4 * i);
+                modelling.m_afPos[i] = kitfields::LeF32(aui8Record + 36 + 4 * i);
             }
-            pFrame->m_ui32MatrixType = IsOrthonormal(pFrame) ? KIT_MATRIX_ORTHONORMAL : KIT_MATRIX_GENERAL;
+            modelling.m_ui32Flags = IsOrthonormal(modelling) ? KIT_MATRIX_ORTHONORMAL : KIT_MATRIX_GENERAL;
+            KitFrameUpdateObjects(pFrame);
             if (i32Parent >= 0) KitFrameAddChild(a_pList->m_ppFrames[i32Parent], pFrame);
             a_pList->m_ppFrames[i32Made] = pFrame;
         }

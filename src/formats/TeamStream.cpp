@@ -42,8 +42,9 @@ bool ReadElementSlots(BinStream* a_pStream, KitTeamElement* a_pElement) {
         if (a_pElement->m_i32Kind != KIT_TEAM_ELEMENT_NODE) continue;
         if (!kitfields::I32(a_pStream, &a_pElement->m_ai32NodeIds[s], CHUNK_TEAM_DICTIONARY, "node identifier"))
             return false;
-        pAtomic->m_pFrame = KitFrameCreate();
-        if (!pAtomic->m_pFrame) {
+        KitFrame* pFrame = KitFrameCreate();
+        if (pFrame) KitAtomicSetFrame(pAtomic, pFrame);
+        if (!pFrame) {
             BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, CHUNK_TEAM_DICTIONARY, "no memory for a frame");
             return false;
         }

@@ -7,10 +7,14 @@
 #include "platform/Platform.h"
 
 namespace {
-// The version a DirectX 9.0c installation records; the stand-in device does what the
-// game needs of one.
-constexpr const char* kStandInVersion = "4.09.00.0904";
+constexpr const char* kUsableVersion = "4.09.00.0904";    // DirectX 9.0c
+constexpr const char* kUnusableVersion = "4.08.01.0881";  // DirectX 8.1
 }  // namespace
+
+DirectXVersionValue ReadDirectXVersionValue() {
+    const bool bUsable = platform::Get().gpu->Probe();
+    return DirectXVersionValue{true, true, DirectXVersionValue::kTypeString, bUsable ? kUsableVersion : kUnusableVersion};
+}
 
 bool CheckDirectXVersionText(const char* a_szVersion, char* a_szText, size_t a_Size) {
     if (!a_szVersion) return true;
@@ -18,14 +22,19 @@ bool CheckDirectXVersionText(const char* a_szVersion, char* a_szText, size_t a_S
     if (std::sscanf(a_szVersion, "%d.%d.%d.%d", &iMajor, &iMinor, &iThird, &iBuild) != 4) return true;
     if (a_szText)
         FormatBounded(a_szText, a_Size, "DirectX %d.%d %d", iMinor, (iBuild / 10) % 10, iBuild % 10);
-    uint32_t ui32Minor = static_cast<uint32_t>(iMinor);
-    uint32_t ui32Build = static_cast<uint32_t>(iBuild);
+    const uint32_t ui32Minor = static_cast<uint32_t>(iMinor);
+    const uint32_t ui32Build = static_cast<uint32_t>(iBuild);
     if (ui32Minor < 9) return false;
     if (ui32Minor == 9 && ui32Build < 904) return false;
     return true;
 }
 
+bool CheckDirectXVersionValue(const DirectXVersionValue& a_Value, char* a_szText, size_t a_Size) {
+    if (!a_Value.m_bKeyOpened) return true;
+    if (!a_Value.m_bQueried || a_Value.m_uType != DirectXVersionValue::kTypeString) return true;
+    return CheckDirectXVersionText(a_Value.m_szText, a_szText, a_Size);
+}
+
 bool CheckDirectXVersion(char* a_szText, size_t a_Size) {
-    if (!platform::Get().gpu->Probe()) return false;
-    return CheckDirectXVersionText(kStandInVersion, a_szText, a_Size);
+    return CheckDirectXVersionValue(ReadDirectXVersionValue(), a_szText, a_Size);
 }

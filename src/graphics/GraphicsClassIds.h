@@ -5,7 +5,9 @@
 // clang-format off
 #define K_GRAPHICS_CLASS_IDS(X) \
     K_GRAPHICS_SHADER_CLASS_IDS(X) \
-    K_GRAPHICS_TEXTURE_CLASS_IDS(X)
+    K_GRAPHICS_TEXTURE_CLASS_IDS(X) \
+    K_GRAPHICS_SCENE_CLASS_IDS(X) \
+    K_GRAPHICS_RENDERER_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -15,6 +17,27 @@
 #define K_GRAPHICS_TEXTURE_CLASS_IDS(X)                              \
     X(CTextureDictionary,  9,    2, concrete)                        \
     X(CKGLError,          14,    1, concrete)
+
+// Scene-graph nodes, geometries, materials and the renderable base.
+#define K_GRAPHICS_SCENE_CLASS_IDS(X)                                \
+    X(CParticleGeometry,  10,    1, concrete)                        \
+    X(CGeometry,          10,    2, concrete)                        \
+    X(CSkinGeometry,      10,    3, concrete)                        \
+    X(CSGRootNode,        11,    1, concrete)                        \
+    X(CNode,              11,    3, concrete)                        \
+    X(CSGMovable,         11,    5, concrete)                        \
+    X(CSGLeaf,            11,    8, concrete)                        \
+    X(CSGBranch,          11,    9, concrete)                        \
+    X(CMaterial,          12,  175, concrete)                        \
+    X(CRendable,          13,   42, abstract)
+
+// The renderer and its managers, and the managers of higher subsystems it creates.
+#define K_GRAPHICS_RENDERER_CLASS_IDS(X)                             \
+    X(CRenderer,          13,    1, concrete)                        \
+    X(CLightManager,      13,   36, concrete)                        \
+    X(CManager2d,         13,   16, concrete_for_higher)             \
+    X(CKFlashManager,     13,   28, concrete_for_higher)             \
+    X(CVideoManager,      13,   39, concrete_for_higher)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

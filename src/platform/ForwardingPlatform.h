@@ -37,6 +37,12 @@ public:
     }
     bool SetGamma(WindowHandle window, float gamma) override { return m_Inner.SetGamma(window, gamma); }
     bool CanSetGamma(WindowHandle window) override { return m_Inner.CanSetGamma(window); }
+    bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) override {
+        return m_Inner.GetGammaRamp(window, red, green, blue);
+    }
+    bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) override {
+        return m_Inner.SetGammaRamp(window, red, green, blue);
+    }
     bool IsAlreadyRunning(const char* className, const char* title) override {
         return m_Inner.IsAlreadyRunning(className, title);
     }
@@ -152,12 +158,51 @@ public:
     bool Open(WindowHandle window) override { return m_Inner.Open(window); }
     void Close() override { m_Inner.Close(); }
     bool IsOpen() override { return m_Inner.IsOpen(); }
+    bool Probe() override { return m_Inner.Probe(); }
+    bool MakeCurrent() override { return m_Inner.MakeCurrent(); }
+    void ReleaseCurrent() override { m_Inner.ReleaseCurrent(); }
+    bool IsCurrent() override { return m_Inner.IsCurrent(); }
+    GpuCaps Caps() override { return m_Inner.Caps(); }
+    int32_t DisplayModeCount() override { return m_Inner.DisplayModeCount(); }
+    bool DisplayMode(int32_t index, GpuDisplayMode* mode) override { return m_Inner.DisplayMode(index, mode); }
+    bool WindowSize(int32_t* width, int32_t* height) override { return m_Inner.WindowSize(width, height); }
     void Clear(Color color) override { m_Inner.Clear(color); }
+    void ClearViewport(uint32_t flags, Color color, float depth) override { m_Inner.ClearViewport(flags, color, depth); }
     void Present() override { m_Inner.Present(); }
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override {
         return m_Inner.ReadPixels(x, y, width, height, rgba);
     }
-    bool Probe() override { return m_Inner.Probe(); }
+    bool ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override {
+        return m_Inner.ReadTargetPixels(target, x, y, width, height, rgba);
+    }
+    GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override {
+        return m_Inner.CreateTexture(width, height, format, levels);
+    }
+    bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override {
+        return m_Inner.UploadTexture(texture, level, data, bytes);
+    }
+    void DestroyTexture(GpuTexture texture) override { m_Inner.DestroyTexture(texture); }
+    GpuTarget CreateTarget(int32_t width, int32_t height, bool colour, bool depth) override {
+        return m_Inner.CreateTarget(width, height, colour, depth);
+    }
+    GpuTexture TargetTexture(GpuTarget target) override { return m_Inner.TargetTexture(target); }
+    void DestroyTarget(GpuTarget target) override { m_Inner.DestroyTarget(target); }
+    bool BindTarget(GpuTarget target) override { return m_Inner.BindTarget(target); }
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override {
+        m_Inner.SetViewport(x, y, width, height);
+    }
+    bool Blit(GpuTarget source, const int32_t sourceRect[4], GpuTarget destination, const int32_t destinationRect[4],
+              bool linear) override {
+        return m_Inner.Blit(source, sourceRect, destination, destinationRect, linear);
+    }
+    GpuBuffer CreateBuffer(GpuBufferKind kind, uint32_t bytes, const void* data, bool dynamic) override {
+        return m_Inner.CreateBuffer(kind, bytes, data, dynamic);
+    }
+    bool UpdateBuffer(GpuBuffer buffer, uint32_t offset, uint32_t bytes, const void* data) override {
+        return m_Inner.UpdateBuffer(buffer, offset, bytes, data);
+    }
+    void DestroyBuffer(GpuBuffer buffer) override { m_Inner.DestroyBuffer(buffer); }
+    bool Draw(const GpuState& state, const GpuDrawCall& call) override { return m_Inner.Draw(state, call); }
 
 protected:
     Gpu& m_Inner;

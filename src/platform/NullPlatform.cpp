@@ -2,6 +2,8 @@
 
 #include "platform/RealSystem.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -85,6 +87,28 @@ bool NullWindow::SetGamma(WindowHandle, float gamma) {
 }
 
 bool NullWindow::CanSetGamma(WindowHandle) { return m_bCanSetGamma; }
+
+bool NullWindow::GetGammaRamp(WindowHandle, uint16_t* red, uint16_t* green, uint16_t* blue) {
+    if (!m_bCanSetGamma) return false;
+    if (!m_bRampKnown)
+        for (int i = 0; i < 256; ++i)
+            m_aui16GammaRamp[i] = m_aui16GammaRamp[256 + i] = m_aui16GammaRamp[512 + i] = static_cast<uint16_t>(i * 257);
+    m_bRampKnown = true;
+    std::copy_n(m_aui16GammaRamp, 256, red);
+    std::copy_n(m_aui16GammaRamp + 256, 256, green);
+    std::copy_n(m_aui16GammaRamp + 512, 256, blue);
+    return true;
+}
+
+bool NullWindow::SetGammaRamp(WindowHandle, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+    if (!m_bCanSetGamma) return false;
+    std::copy_n(red, 256, m_aui16GammaRamp);
+    std::copy_n(green, 256, m_aui16GammaRamp + 256);
+    std::copy_n(blue, 256, m_aui16GammaRamp + 512);
+    m_bRampKnown = true;
+    ++m_iRampSets;
+    return true;
+}
 
 bool NullWindow::IsAlreadyRunning(const char*, const char*) { return m_bOtherInstance; }
 
@@ -193,25 +217,230 @@ bool NullSystem::LoadString(uint32_t id, char* out, size_t size) {
 
 // ---------------------------------------------------------------- GPU
 
+GpuCaps NullGpu::DefaultCaps() {
+    GpuCaps caps;
+    caps.maxTextureSize = 4096;
+    caps.textureUnits = 8;
+    caps.s3tc = true;
+    caps.npot = true;
+    caps.textureMemory = 256ull << 20;
+    caps.vendorId = 0;
+    caps.versionMajor = 3;
+    caps.versionMinor = 3;
+    caps.maxSamples = 4;
+    caps.fullScreenGamma = true;
+    return caps;
+}
+
 bool NullGpu::Open(WindowHandle) {
     if (!m_bAvailable) return false;
     m_bOpen = true;
+    m_bCurrent = true;
+    m_CurrentThread = std::this_thread::get_id();
+    return true;
+}
+
+void NullGpu::Close() {
+    m_bOpen = false;
+    m_bCurrent = false;
+    m_Textures.clear();
+    m_Targets.clear();
+    m_Buffers.clear();
+    m_BoundTarget = 0;
+}
+
+bool NullGpu::MakeCurrent() {
+    if (!m_bOpen) return false;
+    if (m_bCurrent && m_CurrentThread != std::this_thread::get_id()) return false;  // held by another thread
+    m_bCurrent = true;
+    m_CurrentThread = std::this_thread::get_id();
+    return true;
+}
+
+void NullGpu::ReleaseCurrent() {
+    if (m_bCurrent && m_CurrentThread == std::this_thread::get_id()) m_bCurrent = false;
+}
+
+bool NullGpu::IsCurrent() { return m_bOpen && m_bCurrent && m_CurrentThread == std::this_thread::get_id(); }
+
+bool NullGpu::DisplayMode(int32_t index, GpuDisplayMode* mode) {
+    if (index < 0 || index >= int32_t(m_Modes.size()) || !mode) return false;
+    *mode = m_Modes[size_t(index)];
+    return true;
+}
+
+bool NullGpu::WindowSize(int32_t* width, int32_t* height) {
+    if (!m_bOpen) return false;
+    *width = m_i32WindowWidth;
+    *height = m_i32WindowHeight;
     return true;
 }
 
 void NullGpu::Clear(Color color) {
+    if (!IsCurrent()) {
+        ++m_iRefused;
+        return;
+    }
     ++m_iClears;
     m_LastClear = color;
+    m_ui32LastClearFlags = GPU_CLEAR_COLOUR | GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL;
+}
+
+void NullGpu::ClearViewport(uint32_t flags, Color color, float) {
+    if (!IsCurrent()) {
+        ++m_iRefused;
+        return;
+    }
+    ++m_iClears;
+    if (flags & GPU_CLEAR_COLOUR) m_LastClear = color;
+    m_ui32LastClearFlags = flags;
 }
 
 bool NullGpu::ReadPixels(int, int, int width, int height, uint8_t* rgba) {
-    if (!m_bOpen) return false;
+    if (!IsCurrent() || width <= 0 || height <= 0 || !rgba) return false;
     for (int i = 0; i < width * height; ++i) {
         rgba[4 * i + 0] = m_LastClear.r;
         rgba[4 * i + 1] = m_LastClear.g;
         rgba[4 * i + 2] = m_LastClear.b;
         rgba[4 * i + 3] = m_LastClear.a;
     }
+    return true;
+}
+
+bool NullGpu::ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) {
+    if (target && m_Targets.find(target) == m_Targets.end()) return false;
+    return ReadPixels(x, y, width, height, rgba);
+}
+
+GpuTexture NullGpu::CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) {
+    if (!IsCurrent() || width <= 0 || height <= 0 || levels <= 0 || width > m_Caps.maxTextureSize ||
+        height > m_Caps.maxTextureSize)
+        return 0;
+    if (format != GpuTextureFormat::RGBA8 && !m_Caps.s3tc) return 0;
+    Texture& texture = m_Textures[m_ui32NextHandle];
+    texture.width = width;
+    texture.height = height;
+    texture.format = format;
+    texture.levels = levels;
+    texture.data.resize(size_t(levels));
+    return m_ui32NextHandle++;
+}
+
+bool NullGpu::UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) {
+    auto found = m_Textures.find(texture);
+    if (!IsCurrent() || found == m_Textures.end() || level < 0 || level >= found->second.levels || !data) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    found->second.data[size_t(level)].assign(p, p + bytes);
+    return true;
+}
+
+void NullGpu::DestroyTexture(GpuTexture texture) {
+    if (IsCurrent()) m_Textures.erase(texture);
+}
+
+GpuTarget NullGpu::CreateTarget(int32_t width, int32_t height, bool colour, bool depth) {
+    if (!IsCurrent() || width <= 0 || height <= 0 || (!colour && !depth)) return 0;
+    GpuTarget handle = m_ui32NextHandle++;
+    Target& target = m_Targets[handle];
+    target.width = width;
+    target.height = height;
+    target.depth = depth;
+    if (colour) target.colour = CreateTexture(width, height, GpuTextureFormat::RGBA8, 1);
+    return handle;
+}
+
+GpuTexture NullGpu::TargetTexture(GpuTarget target) {
+    auto found = m_Targets.find(target);
+    return found == m_Targets.end() ? 0 : found->second.colour;
+}
+
+void NullGpu::DestroyTarget(GpuTarget target) {
+    auto found = m_Targets.find(target);
+    if (!IsCurrent() || found == m_Targets.end()) return;
+    m_Textures.erase(found->second.colour);
+    if (m_BoundTarget == target) m_BoundTarget = 0;
+    m_Targets.erase(found);
+}
+
+bool NullGpu::BindTarget(GpuTarget target) {
+    if (!IsCurrent()) return false;
+    int32_t width = m_i32WindowWidth, height = m_i32WindowHeight;
+    if (target) {
+        auto found = m_Targets.find(target);
+        if (found == m_Targets.end()) return false;
+        width = found->second.width;
+        height = found->second.height;
+    }
+    m_BoundTarget = target;
+    SetViewport(0, 0, width, height);
+    return true;
+}
+
+void NullGpu::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    m_aViewport[0] = x;
+    m_aViewport[1] = y;
+    m_aViewport[2] = width;
+    m_aViewport[3] = height;
+}
+
+bool NullGpu::Blit(GpuTarget source, const int32_t*, GpuTarget destination, const int32_t*, bool) {
+    if (!IsCurrent()) return false;
+    if ((source && !m_Targets.count(source)) || (destination && !m_Targets.count(destination))) return false;
+    ++m_iBlits;
+    return true;
+}
+
+GpuBuffer NullGpu::CreateBuffer(GpuBufferKind kind, uint32_t bytes, const void* data, bool dynamic) {
+    if (!IsCurrent() || bytes == 0) return 0;
+    Buffer& buffer = m_Buffers[m_ui32NextHandle];
+    buffer.kind = kind;
+    buffer.dynamic = dynamic;
+    buffer.bytes.assign(bytes, 0);
+    if (data) std::memcpy(buffer.bytes.data(), data, bytes);
+    return m_ui32NextHandle++;
+}
+
+bool NullGpu::UpdateBuffer(GpuBuffer buffer, uint32_t offset, uint32_t bytes, const void* data) {
+    auto found = m_Buffers.find(buffer);
+    if (!IsCurrent() || found == m_Buffers.end() || !data) return false;
+    std::vector<uint8_t>& store = found->second.bytes;
+    if (uint64_t(offset) + bytes > store.size()) store.resize(size_t(offset) + bytes);
+    std::memcpy(store.data() + offset, data, bytes);
+    return true;
+}
+
+void NullGpu::DestroyBuffer(GpuBuffer buffer) {
+    if (IsCurrent()) m_Buffers.erase(buffer);
+}
+
+bool NullGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
+    if (!IsCurrent()) {
+        ++m_iRefused;
+        return false;
+    }
+    auto vertices = m_Buffers.find(call.vertices);
+    if (vertices == m_Buffers.end() || vertices->second.kind != GpuBufferKind::Vertex) return false;
+    if (state.texture && !m_Textures.count(state.texture)) return false;
+    uint64_t vertexEnd = uint64_t(call.vertexOffset) + uint64_t(call.vertexCount) * state.layout.stride;
+    if (vertexEnd > vertices->second.bytes.size()) return false;
+    m_LastIndices.clear();
+    if (call.indices) {
+        auto indices = m_Buffers.find(call.indices);
+        if (indices == m_Buffers.end() || indices->second.kind != GpuBufferKind::Index) return false;
+        uint64_t indexEnd = (uint64_t(call.firstIndex) + call.indexCount) * 2;
+        if (indexEnd > indices->second.bytes.size()) return false;
+        m_LastIndices.resize(call.indexCount);
+        std::memcpy(m_LastIndices.data(), indices->second.bytes.data() + size_t(call.firstIndex) * 2,
+                    size_t(call.indexCount) * 2);
+        for (uint16_t index : m_LastIndices)
+            if (index >= call.vertexCount) return false;
+    }
+    m_LastVertices.assign(vertices->second.bytes.begin() + call.vertexOffset,
+                          vertices->second.bytes.begin() + static_cast<std::ptrdiff_t>(vertexEnd));
+    ++m_iDraws;
+    m_LastState = state;
+    m_LastCall = call;
+    m_ui32LastVertexCount = call.vertexCount;
     return true;
 }
 
@@ -264,7 +493,8 @@ void NullPlatform::Reset() {
     n.messageBoxes.m_Shown.clear();
     n.clock = NullClock();
     n.system = NullSystem();
-    n.gpu = NullGpu();
+    n.gpu.~NullGpu();
+    new (&n.gpu) NullGpu();
     n.audio = NullAudio();
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Audio.h"
@@ -46,6 +47,8 @@ public:
     bool GetClientSize(WindowHandle window, int* width, int* height) override;
     bool SetGamma(WindowHandle window, float gamma) override;
     bool CanSetGamma(WindowHandle window) override;
+    bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) override;
+    bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
     bool IsAlreadyRunning(const char* className, const char* title) override;
 
     WindowProc FindProc(WindowHandle window);
@@ -59,6 +62,10 @@ public:
     bool m_bCursorClipped = false;
     float m_fGamma = 1.0f;
     int m_iGammaSets = 0;
+    // The display's ramp (identity at first), red then green then blue; ramp writes counted.
+    uint16_t m_aui16GammaRamp[3 * 256] = {};
+    bool m_bRampKnown = false;
+    int m_iRampSets = 0;
     int m_iDesktopWidth = 1280;
     int m_iDesktopHeight = 1024;
     bool m_bDesktopKnown = true;
@@ -132,22 +139,95 @@ public:
     bool m_bResources = true;
 };
 
-// Keeps what it is asked to draw: clears, presents and the last clear colour.
+// Keeps what it is asked to draw: clears, presents and the last clear colour, the
+// resources it was given and the draws (their count, the last state and vertex count).
+// The context is current on the thread that opened it or took it last.
 class NullGpu : public Gpu {
 public:
+    struct Texture {
+        int32_t width = 0;
+        int32_t height = 0;
+        GpuTextureFormat format = GpuTextureFormat::RGBA8;
+        int32_t levels = 0;
+        std::vector<std::vector<uint8_t>> data;  // per level, as uploaded
+    };
+    struct Target {
+        int32_t width = 0;
+        int32_t height = 0;
+        GpuTexture colour = 0;
+        bool depth = false;
+    };
+    struct Buffer {
+        GpuBufferKind kind = GpuBufferKind::Vertex;
+        bool dynamic = false;
+        std::vector<uint8_t> bytes;
+    };
+
     bool Open(WindowHandle window) override;
-    void Close() override { m_bOpen = false; }
+    void Close() override;
     bool IsOpen() override { return m_bOpen; }
+    bool Probe() override { return m_bAvailable; }
+    bool MakeCurrent() override;
+    void ReleaseCurrent() override;
+    bool IsCurrent() override;
+    GpuCaps Caps() override { return m_bOpen ? m_Caps : GpuCaps{}; }
+    int32_t DisplayModeCount() override { return int32_t(m_Modes.size()); }
+    bool DisplayMode(int32_t index, GpuDisplayMode* mode) override;
+    bool WindowSize(int32_t* width, int32_t* height) override;
     void Clear(Color color) override;
+    void ClearViewport(uint32_t flags, Color color, float depth) override;
     void Present() override { ++m_iPresents; }
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
-    bool Probe() override { return m_bAvailable; }
+    bool ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override;
+    GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override;
+    bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override;
+    void DestroyTexture(GpuTexture texture) override;
+    GpuTarget CreateTarget(int32_t width, int32_t height, bool colour, bool depth) override;
+    GpuTexture TargetTexture(GpuTarget target) override;
+    void DestroyTarget(GpuTarget target) override;
+    bool BindTarget(GpuTarget target) override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool Blit(GpuTarget source, const int32_t sourceRect[4], GpuTarget destination, const int32_t destinationRect[4],
+              bool linear) override;
+    GpuBuffer CreateBuffer(GpuBufferKind kind, uint32_t bytes, const void* data, bool dynamic) override;
+    bool UpdateBuffer(GpuBuffer buffer, uint32_t offset, uint32_t bytes, const void* data) override;
+    void DestroyBuffer(GpuBuffer buffer) override;
+    bool Draw(const GpuState& state, const GpuDrawCall& call) override;
 
     bool m_bAvailable = true;
     bool m_bOpen = false;
     int m_iClears = 0;
     int m_iPresents = 0;
     Color m_LastClear{0, 0, 0, 0};
+    uint32_t m_ui32LastClearFlags = 0;
+
+    // What the device answers: caps, display modes (desktop first), the window's size.
+    GpuCaps m_Caps = DefaultCaps();
+    std::vector<GpuDisplayMode> m_Modes = {{1280, 1024, 32, 60}, {640, 480, 32, 60}, {800, 600, 32, 60},
+                                           {1024, 768, 32, 60}, {1280, 1024, 32, 60}};
+    int32_t m_i32WindowWidth = 640;
+    int32_t m_i32WindowHeight = 480;
+
+    std::map<GpuTexture, Texture> m_Textures;
+    std::map<GpuTarget, Target> m_Targets;
+    std::map<GpuBuffer, Buffer> m_Buffers;
+    GpuTarget m_BoundTarget = 0;
+    int32_t m_aViewport[4] = {0, 0, 0, 0};
+    int m_iDraws = 0;
+    int m_iBlits = 0;
+    int m_iRefused = 0;  // calls refused because the context was not current
+    GpuState m_LastState;
+    GpuDrawCall m_LastCall;
+    uint32_t m_ui32LastVertexCount = 0;
+    std::vector<uint8_t> m_LastVertices;  // the bytes the last draw read
+    std::vector<uint16_t> m_LastIndices;
+
+    static GpuCaps DefaultCaps();
+
+private:
+    uint32_t m_ui32NextHandle = 1;
+    std::thread::id m_CurrentThread;
+    bool m_bCurrent = false;
 };
 
 class NullAudio : public Audio {

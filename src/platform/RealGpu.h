@@ -1,5 +1,9 @@
 #pragma once
-// The GPU stand-in: an OpenGL 3.3 core context on an SDL window.
+// The GPU stand-in: an OpenGL 3.3 core context on an SDL window. One GLSL 330 program set
+// stands in for the fixed-function pipeline; the GL state it last sent is cached, so a
+// draw sends only what changed.
+#include <cstdint>
+
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
@@ -22,21 +26,52 @@ public:
     bool Open(WindowHandle window) override;
     void Close() override;
     bool IsOpen() override { return m_pContext != nullptr; }
+    bool Probe() override;
+    bool MakeCurrent() override;
+    void ReleaseCurrent() override;
+    bool IsCurrent() override;
+    GpuCaps Caps() override { return m_Caps; }
+    int32_t DisplayModeCount() override;
+    bool DisplayMode(int32_t index, GpuDisplayMode* mode) override;
+    bool WindowSize(int32_t* width, int32_t* height) override;
     void Clear(Color color) override;
+    void ClearViewport(uint32_t flags, Color color, float depth) override;
     void Present() override;
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
-    bool Probe() override;
+    bool ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override;
+    GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override;
+    bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override;
+    void DestroyTexture(GpuTexture texture) override;
+    GpuTarget CreateTarget(int32_t width, int32_t height, bool colour, bool depth) override;
+    GpuTexture TargetTexture(GpuTarget target) override;
+    void DestroyTarget(GpuTarget target) override;
+    bool BindTarget(GpuTarget target) override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool Blit(GpuTarget source, const int32_t sourceRect[4], GpuTarget destination, const int32_t destinationRect[4],
+              bool linear) override;
+    GpuBuffer CreateBuffer(GpuBufferKind kind, uint32_t bytes, const void* data, bool dynamic) override;
+    bool UpdateBuffer(GpuBuffer buffer, uint32_t offset, uint32_t bytes, const void* data) override;
+    void DestroyBuffer(GpuBuffer buffer) override;
+    bool Draw(const GpuState& state, const GpuDrawCall& call) override;
+
+    // GL state calls sent so far (the cache keeps unchanged state from being sent again).
+    uint64_t StateChanges() const { return m_ui64StateChanges; }
 
     struct Functions;
+    struct Device;
 
 private:
-    // The window of the context, made current; null when it is gone.
+    // The window of the context when the context is current on this thread; null else.
     SDL_Window* CurrentWindow();
+    void ReadCaps(SDL_Window* native);
 
     RealWindow& m_Windows;
     uint32_t m_ui32WindowId = 0;  // looked up at each use: the window may be destroyed first
     void* m_pContext = nullptr;
     Functions* m_pGl = nullptr;
+    Device* m_pDevice = nullptr;
+    GpuCaps m_Caps;
+    uint64_t m_ui64StateChanges = 0;
 };
 
 }  // namespace platform

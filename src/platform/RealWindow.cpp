@@ -217,6 +217,16 @@ bool RealWindow::CanSetGamma(WindowHandle window) {
            SDL_SetWindowGammaRamp(native, red, green, blue) == 0;
 }
 
+bool RealWindow::GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) {
+    SDL_Window* native = NativeOf(window);
+    return native && SDL_GetWindowGammaRamp(native, red, green, blue) == 0;
+}
+
+bool RealWindow::SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+    SDL_Window* native = NativeOf(window);
+    return native && SDL_SetWindowGammaRamp(native, red, green, blue) == 0;
+}
+
 bool RealWindow::IsAlreadyRunning(const char* className, const char* title) {
     return !HoldInstanceLock(className, title);
 }

@@ -45,6 +45,8 @@ public:
     bool GetClientSize(WindowHandle window, int* width, int* height) override;
     bool SetGamma(WindowHandle window, float gamma) override;
     bool CanSetGamma(WindowHandle window) override;
+    bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) override;
+    bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
     bool IsAlreadyRunning(const char* className, const char* title) override;
 
     // For the event loop and the GPU.

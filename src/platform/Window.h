@@ -92,6 +92,11 @@ public:
     // Gamma of the display (1.0 neutral); false when the display cannot set it.
     virtual bool SetGamma(WindowHandle window, float gamma) = 0;
     virtual bool CanSetGamma(WindowHandle window) = 0;
+    // The display's gamma ramp: 256 entries each for red, green and blue (0 to 65535).
+    // False when it cannot be read or written.
+    virtual bool GetGammaRamp(WindowHandle window, uint16_t* red, uint16_t* green, uint16_t* blue) = 0;
+    virtual bool SetGammaRamp(WindowHandle window, const uint16_t* red, const uint16_t* green,
+                              const uint16_t* blue) = 0;
     // True when another process holds the window of this class and title.
     virtual bool IsAlreadyRunning(const char* className, const char* title) = 0;
 };

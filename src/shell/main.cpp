@@ -162,6 +162,14 @@ public:
         return m_Window.SetGamma(a_pWindow, a_fGamma);
     }
     bool CanSetGamma(platform::WindowHandle a_pWindow) override { return m_Window.CanSetGamma(a_pWindow); }
+    bool GetGammaRamp(platform::WindowHandle a_pWindow, uint16_t* a_pRed, uint16_t* a_pGreen,
+                      uint16_t* a_pBlue) override {
+        return m_Window.GetGammaRamp(a_pWindow, a_pRed, a_pGreen, a_pBlue);
+    }
+    bool SetGammaRamp(platform::WindowHandle a_pWindow, const uint16_t* a_pRed, const uint16_t* a_pGreen,
+                      const uint16_t* a_pBlue) override {
+        return m_Window.SetGammaRamp(a_pWindow, a_pRed, a_pGreen, a_pBlue);
+    }
     bool IsAlreadyRunning(const char* a_szClass, const char* a_szTitle) override {
         return m_Window.IsAlreadyRunning(a_szClass, a_szTitle);
     }

@@ -268,8 +268,8 @@ TEST_F(SceneStreamTest, FrameListLinksChildrenFirstAndTellsOrthonormalMatrices) 
     KitFrame* pRoot = list.m_ppFrames[0];
     EXPECT_EQ(pRoot->m_pChild, list.m_ppFrames[2]);
     EXPECT_EQ(pRoot->m_pChild->m_pNext, list.m_ppFrames[1]);
-    EXPECT_EQ(list.m_ppFrames[1]->m_ui32MatrixType, KIT_MATRIX_ORTHONORMAL);
-    EXPECT_EQ(list.m_ppFrames[2]->m_ui32MatrixType, KIT_MATRIX_GENERAL);
+    EXPECT_EQ(list.m_ppFrames[1]->m_Modelling.m_ui32Flags, KIT_MATRIX_ORTHONORMAL);
+    EXPECT_EQ(list.m_ppFrames[2]->m_Modelling.m_ui32Flags, KIT_MATRIX_GENERAL);
     EXPECT_EQ(KitFrameCount(pRoot), 3u);
     KitFrameListRelease(&list);
     KitFrameDestroyHierarchy(pRoot);

@@ -33,13 +33,33 @@ TEST(CheckDirectXVersionTest, NeedsMinorNineAtBuild904) {
     EXPECT_LT(std::strlen(small), sizeof(small)) << "the text stays within its buffer";
 }
 
-TEST(CheckDirectXVersionTest, PassesExactlyWhenTheGpuCanStart) {
+// Whatever of the registry cannot be read lets the program start, and writes no text.
+TEST(CheckDirectXVersionTest, AnUnreadableValuePasses) {
+    struct Case {
+        const char* name;
+        DirectXVersionValue value;
+    } cases[] = {
+        {"no key", {false, false, 0, "4.08.01.0881"}},
+        {"query failed", {true, false, DirectXVersionValue::kTypeString, "4.08.01.0881"}},
+        {"not a string", {true, true, 4, "4.08.01.0881"}},
+    };
+    for (const Case& c : cases) {
+        char text[32] = "untouched";
+        EXPECT_TRUE(CheckDirectXVersionValue(c.value, text, sizeof(text))) << c.name;
+        EXPECT_STREQ(text, "untouched") << c.name;
+    }
+    const DirectXVersionValue old{true, true, DirectXVersionValue::kTypeString, "4.08.01.0881"};
+    EXPECT_FALSE(CheckDirectXVersionValue(old, nullptr, 0));
+}
+
+TEST(CheckDirectXVersionTest, TheRegistryStandInAnswersNineCExactlyWhenTheGpuCanStart) {
     platform::NullPlatform::Reset();
     char text[32] = "";
     EXPECT_TRUE(CheckDirectXVersion(text, sizeof(text)));
     EXPECT_STREQ(text, "DirectX 9.0 4");
     platform::NullPlatform::Get().gpu.m_bAvailable = false;
-    EXPECT_FALSE(CheckDirectXVersion(nullptr, 0));
+    EXPECT_FALSE(CheckDirectXVersion(text, sizeof(text)));
+    EXPECT_STREQ(text, "DirectX 8.8 1");
     platform::NullPlatform::Reset();
 }
 

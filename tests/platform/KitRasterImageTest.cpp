@@ -12,7 +12,7 @@
 
 namespace {
 
-using Rgba = std::vector<uint8_t>;
+using RgbaBytes = std::vector<uint8_t>;
 
 struct ImageDeleter {
     void operator()(KitImage* p) const { KitImageDestroy(p); }
@@ -24,7 +24,7 @@ using ImagePtr = std::unique_ptr<KitImage, ImageDeleter>;
 using RasterPtr = std::unique_ptr<KitRaster, RasterDeleter>;
 
 // A 32-bit image of the given pixels, row by row.
-ImagePtr Image32(uint32_t a_ui32Width, uint32_t a_ui32Height, const Rgba& a_Pixels) {
+ImagePtr Image32(uint32_t a_ui32Width, uint32_t a_ui32Height, const RgbaBytes& a_Pixels) {
     ImagePtr image(KitImageCreate(a_ui32Width, a_ui32Height, 32));
     for (uint32_t y = 0; y < a_ui32Height; ++y)
         std::memcpy(image->m_pPixels + y * image->m_ui32Stride, &a_Pixels[y * a_ui32Width * 4], a_ui32Width * 4);
@@ -32,7 +32,7 @@ ImagePtr Image32(uint32_t a_ui32Width, uint32_t a_ui32Height, const Rgba& a_Pixe
 }
 
 // A palette image whose every pixel is the index, the palette holding one colour there.
-ImagePtr PaletteImage(uint32_t a_ui32Depth, uint8_t a_ui8Index, const Rgba& a_Colour) {
+ImagePtr PaletteImage(uint32_t a_ui32Depth, uint8_t a_ui8Index, const RgbaBytes& a_Colour) {
     ImagePtr image(KitImageCreate(2, 2, a_ui32Depth));
     for (uint32_t y = 0; y < 2; ++y) std::memset(image->m_pPixels + y * image->m_ui32Stride, a_ui8Index, 2);
     std::memcpy(image->m_pPalette + a_ui8Index * 4, a_Colour.data(), 4);
@@ -44,9 +44,9 @@ RasterPtr Raster(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t a_ui32For
                                      0, a_ui32Levels));
 }
 
-Rgba Decode(const KitRaster* a_pRaster, uint32_t a_ui32Level) {
+RgbaBytes Decode(const KitRaster* a_pRaster, uint32_t a_ui32Level) {
     const KitRasterLevel* pLevel = KitRasterLevelOf(a_pRaster, 0, a_ui32Level);
-    Rgba out(size_t(pLevel->m_ui32Width) * pLevel->m_ui32Height * 4);
+    RgbaBytes out(size_t(pLevel->m_ui32Width) * pLevel->m_ui32Height * 4);
     EXPECT_TRUE(KitRasterDecodeRGBA8(a_pRaster, 0, a_ui32Level, out.data()));
     return out;
 }
@@ -81,7 +81,7 @@ TEST(KitRasterImage, FormatOfAnImageFollowsItsDepthAndTheMipmapFlag) {
 }
 
 TEST(KitRasterImage, SetImageWritesThePixelsInTheRastersFormat) {
-    Rgba pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
+    RgbaBytes pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
     ImagePtr image = Image32(2, 2, pixels);
 
     RasterPtr exact = Raster(2, 2, KIT_RASTER_8888);
@@ -92,11 +92,11 @@ TEST(KitRasterImage, SetImageWritesThePixelsInTheRastersFormat) {
 
     RasterPtr packed = Raster(2, 2, KIT_RASTER_565);
     ASSERT_TRUE(KitRasterSetImage(packed.get(), image.get()));
-    EXPECT_EQ(Decode(packed.get(), 0), (Rgba{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 8, 20, 24, 255}));
+    EXPECT_EQ(Decode(packed.get(), 0), (RgbaBytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 8, 20, 24, 255}));
 
     RasterPtr fourBits = Raster(2, 2, KIT_RASTER_4444);
     ASSERT_TRUE(KitRasterSetImage(fourBits.get(), image.get()));
-    EXPECT_EQ(Decode(fourBits.get(), 0), (Rgba{255, 0, 0, 255, 0, 255, 0, 136, 0, 0, 255, 0, 0, 17, 17, 34}));
+    EXPECT_EQ(Decode(fourBits.get(), 0), (RgbaBytes{255, 0, 0, 255, 0, 255, 0, 136, 0, 0, 255, 0, 0, 17, 17, 34}));
 
     RasterPtr other = Raster(2, 1, KIT_RASTER_8888);
     EXPECT_FALSE(KitRasterSetImage(other.get(), image.get())) << "sizes differ";
@@ -105,17 +105,17 @@ TEST(KitRasterImage, SetImageWritesThePixelsInTheRastersFormat) {
 }
 
 TEST(KitRasterImage, APaletteImageKeepsItsIndicesAndPalette) {
-    Rgba colour = {1, 2, 3, 4};
+    RgbaBytes colour = {1, 2, 3, 4};
     ImagePtr image8 = PaletteImage(8, 200, colour);
     RasterPtr raster8 = Raster(2, 2, KIT_RASTER_PAL8 | KIT_RASTER_8888);
     ASSERT_TRUE(KitRasterSetImage(raster8.get(), image8.get()));
     EXPECT_EQ(raster8->m_pLevels[0].m_pPixels[3], 200);
-    EXPECT_EQ(Decode(raster8.get(), 0), (Rgba{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(Decode(raster8.get(), 0), (RgbaBytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
 
     ImagePtr image4 = PaletteImage(4, 15, colour);
     RasterPtr raster4 = Raster(2, 2, KIT_RASTER_PAL4 | KIT_RASTER_8888);
     ASSERT_TRUE(KitRasterSetImage(raster4.get(), image4.get()));
-    EXPECT_EQ(Decode(raster4.get(), 0), (Rgba{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(Decode(raster4.get(), 0), (RgbaBytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
     EXPECT_FALSE(KitRasterSetImage(raster4.get(), image8.get())) << "256 entries do not fit a 4-bit palette";
 
     // Into a raster without palette the colours are looked up.
@@ -126,26 +126,26 @@ TEST(KitRasterImage, APaletteImageKeepsItsIndicesAndPalette) {
 
 TEST(KitRasterImage, MipLevelsAverageTwoByTwoBlocks) {
     // 4 x 2: two 2x2 blocks, one of black and white, one of red and blue.
-    Rgba pixels = {0,   0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255,
+    RgbaBytes pixels = {0,   0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255,
                    255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
     ImagePtr image = Image32(4, 2, pixels);
     RasterPtr raster = Raster(4, 2, KIT_RASTER_8888 | KIT_RASTER_MIPMAP, 3);
     ASSERT_TRUE(KitRasterSetImage(raster.get(), image.get()));
     ASSERT_TRUE(KitRasterBuildMipmaps(raster.get(), image.get()));
     EXPECT_EQ(Decode(raster.get(), 0), pixels) << "the top level stays the image";
-    EXPECT_EQ(Decode(raster.get(), 1), (Rgba{128, 128, 128, 255, 128, 0, 128, 255}));
+    EXPECT_EQ(Decode(raster.get(), 1), (RgbaBytes{128, 128, 128, 255, 128, 0, 128, 255}));
     // 2 x 1 to 1 x 1: the one row counts twice.
-    EXPECT_EQ(Decode(raster.get(), 2), (Rgba{128, 64, 128, 255}));
+    EXPECT_EQ(Decode(raster.get(), 2), (RgbaBytes{128, 64, 128, 255}));
 
     // An odd side drops its last column and row.
-    Rgba odd(3 * 3 * 4, 0);
+    RgbaBytes odd(3 * 3 * 4, 0);
     for (size_t i = 0; i < odd.size(); i += 4) odd[i + 3] = 255;
     odd[0] = 200;
     odd[8 * 4] = 255;  // the corner left out of the block
     ImagePtr oddImage = Image32(3, 3, odd);
     RasterPtr oddRaster = Raster(3, 3, KIT_RASTER_8888 | KIT_RASTER_MIPMAP, 2);
     ASSERT_TRUE(KitRasterBuildMipmaps(oddRaster.get(), oddImage.get()));
-    EXPECT_EQ(Decode(oddRaster.get(), 1), (Rgba{50, 0, 0, 255}));
+    EXPECT_EQ(Decode(oddRaster.get(), 1), (RgbaBytes{50, 0, 0, 255}));
 }
 
 TEST(KitRasterImage, MipLevelsOfAPaletteRasterTakeTheNearestEntry) {
@@ -163,7 +163,7 @@ TEST(KitRasterImage, MipLevelsOfAPaletteRasterTakeTheNearestEntry) {
 }
 
 TEST(KitRasterImage, CompressedRastersTakeNoImage) {
-    ImagePtr image = Image32(4, 4, Rgba(64, 9));
+    ImagePtr image = Image32(4, 4, RgbaBytes(64, 9));
     RasterPtr raster(KitRasterCreate(4, 4, 4, 0, KIT_D3D_DXT1, KIT_RASTER_COMPRESSED, 1));
     ASSERT_NE(raster, nullptr);
     EXPECT_FALSE(KitRasterSetImage(raster.get(), image.get()));

@@ -5,6 +5,7 @@
 #include "platform/RealAudio.h"
 #include "platform/RealEventLoop.h"
 #include "platform/RealMessageBoxes.h"
+#include "platform/System.h"
 #include "RealDeviceTestEnvironment.h"
 
 #include <SDL2/SDL.h>

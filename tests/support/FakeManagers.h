@@ -212,9 +212,10 @@ public:
     void ClearScreen(uint8_t, uint8_t, uint8_t, uint8_t) override { CallLog::Get().Add("display.ClearScreen"); }
     bool CanSetGamma() const override { return m_bCanSetGamma; }
     float GetGamma() const override { return m_fGamma; }
-    void SetGamma(float gamma) override {
+    bool SetGamma(float gamma) override {
         m_fGamma = gamma;
         m_Sets.push_back(gamma);
+        return true;
     }
 
     bool m_bCanSetGamma = true;

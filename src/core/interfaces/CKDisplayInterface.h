@@ -9,5 +9,6 @@ public:
     virtual void ClearScreen(uint8_t a_ui8R, uint8_t a_ui8G, uint8_t a_ui8B, uint8_t a_ui8A) = 0;
     virtual bool CanSetGamma() const = 0;
     virtual float GetGamma() const = 0;
-    virtual void SetGamma(float a_fGamma) = 0;
+    // False, and nothing changes, while the gamma cannot be set.
+    virtual bool SetGamma(float a_fGamma) = 0;
 };

@@ -8,4 +8,8 @@ public:
     virtual void OnKeyMessage(uintptr_t a_wParam, intptr_t a_lParam, int a_iDown) = 0;
     // Enabling first clears the state of every device and binding.
     virtual void EnableXInput(bool a_bEnable) = 0;
+    // The pads' idle pass while the game does not step (the "Loading" thread, every 10 ms).
+    virtual void UpdatePadsIdle() {}
+    // The pads' per-frame pass (end of the overlay pass, and the "Loading" thread).
+    virtual void ForwardToPads(CKTimer* a_pFrame) { (void)a_pFrame; }
 };

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+class CKObject;
 class CKSystemMessageBoxInterface;
+class CKTimer;
+struct KitCamera;
 
-// What the engine core asks of the 2D manager and its system-message box.
+// What the engine core and the renderer ask of the 2D manager and its system-message box.
 class CKManager2dInterface {
 public:
     virtual ~CKManager2dInterface() = default;
@@ -14,4 +17,21 @@ public:
     virtual void NotifyChange(uint32_t a_ui32Code, uint32_t a_ui32Parameter) = 0;
     // The box that asks the player questions; null while the layer has none.
     virtual CKSystemMessageBoxInterface* GetSystemMessageBox() { return nullptr; }
+
+    // Run once by the renderer after creating it / by the renderer's shut-down.
+    virtual void Init() {}
+    virtual void Shutdown() {}
+    // When marked for a refresh and the display has its rasters, binds the 2D layer to
+    // the 2D camera again; clears the mark.
+    virtual bool RefreshViewport() { return false; }
+    // Asks for a refresh at the next RefreshViewport (the display, after an aspect change).
+    virtual void MarkViewportRefresh() {}
+    // Refreshes the viewport when marked, then draws the scene list (end of the overlay pass).
+    virtual void Render(CKTimer* a_pFrame) { (void)a_pFrame; }
+    // After a video-mode change: marks for a refresh and binds the 2D layer to the camera.
+    virtual void BindCamera(KitCamera* a_pCamera) { (void)a_pCamera; }
+    virtual void LoadLocalisedData(CKTimer* a_pFrame, int a_iArgument) { (void)a_pFrame, (void)a_iArgument; }
+    virtual void ReleaseLocalisedData() {}
+    // The menu manager it holds; null without one.
+    virtual CKObject* GetMenuManager() { return nullptr; }
 };

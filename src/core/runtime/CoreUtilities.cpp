@@ -7,6 +7,7 @@
 
 #include "core/math/CVector3.h"
 #include "platform/Platform.h"
+#include "platform/kit/KitScene.h"
 #include "platform/System.h"
 
 void DebugHook(int, const char*) {}
@@ -217,4 +218,11 @@ bool EvalBezierPoints(int a_iControlCount, const CVector3* a_pControlPoints, int
         a_pOut[k] = pWork[0];
     }
     return true;
+}
+
+KitFrame* MarkFrameDirty(KitFrame* a_pFrame) {
+    KitFrame* pRoot = a_pFrame->m_pRoot ? a_pFrame->m_pRoot : a_pFrame;
+    pRoot->m_ui8Private |= 0x3;
+    a_pFrame->m_ui8Private |= 0xC;
+    return a_pFrame;
 }

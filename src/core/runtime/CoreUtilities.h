@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct CVector3;
+struct KitFrame;
 
 // Debug pages exist only as titles offered to an empty hook.
 void RegisterDebugStatPages();
@@ -43,6 +44,11 @@ void EvalCubicBezier(CVector3* a_pOut, const CVector3* a_pP0, const CVector3* a_
 // a_iCount points of the curve of a_iControlCount control points, by de Casteljau's
 // construction in the game loop's scratch buffer. False when the input does not fit.
 bool EvalBezierPoints(int a_iControlCount, const CVector3* a_pControlPoints, int a_iCount, CVector3* a_pOut);
+
+// Marks a kit frame for re-synchronisation as the kit's own frame update does: the two
+// hierarchy bits on the root of its hierarchy, the two subtree bits on the frame itself.
+// Answers the frame.
+KitFrame* MarkFrameDirty(KitFrame* a_pFrame);
 
 // The game loop's 16 KB scratch buffer (null before its start-up).
 void* GetScratchBuffer();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kit/KitDevice.h"
+
 KitD3DFormatInfo KitD3DFormatDescribe(uint32_t a_ui32D3DFormat) {
     switch (a_ui32D3DFormat) {
         case KIT_D3D_A8R8G8B8:
@@ -144,8 +146,11 @@ KitRaster* KitRasterCreate(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t
     return pRaster;
 }
 
-void KitRasterDestroy(KitRaster* a_pRaster) {
-    if (!a_pRaster) return;
+bool KitRasterDestroy(KitRaster* a_pRaster) {
+    if (!a_pRaster || a_pRaster->m_ui32SubRasters) return false;
+    kitdevice::DropTexture(a_pRaster->m_ui32DeviceGeneration, a_pRaster->m_ui32DeviceTexture);
+    kitdevice::DropTarget(a_pRaster->m_ui32DeviceGeneration, a_pRaster->m_ui32DeviceTarget);
+    if (a_pRaster->m_pParent) --a_pRaster->m_pParent->m_ui32SubRasters;
     if (a_pRaster->m_pLevels) {
         for (uint32_t i = 0; i < a_pRaster->m_ui32FaceCount * a_pRaster->m_ui32LevelCount; ++i)
             delete[] a_pRaster->m_pLevels[i].m_pPixels;
@@ -153,6 +158,83 @@ void KitRasterDestroy(KitRaster* a_pRaster) {
     }
     delete[] a_pRaster->m_pPalette;
     delete a_pRaster;
+    return true;
+}
+
+KitRaster* KitRasterCreateTyped(int32_t a_i32Width, int32_t a_i32Height, int32_t a_i32Depth, uint32_t a_ui32Flags) {
+    if (a_i32Width <= 0 || a_i32Height <= 0 || a_i32Width > int32_t(kKitRasterMaxSide) ||
+        a_i32Height > int32_t(kKitRasterMaxSide) || a_i32Depth < 0)
+        return nullptr;
+    uint32_t ui32Type = a_ui32Flags & KIT_RASTER_TYPE_MASK;
+    uint32_t ui32Format = a_ui32Flags & ~uint32_t(KIT_RASTER_TYPE_MASK);
+    uint32_t w = uint32_t(a_i32Width), h = uint32_t(a_i32Height);
+    if (ui32Type == KIT_RASTER_TYPE_TEXTURE) {
+        if (!(ui32Format & KIT_RASTER_PIXEL_MASK)) ui32Format |= KIT_RASTER_8888;
+        uint32_t ui32D3D = KitD3DFormatOfRasterFormat(ui32Format);
+        uint32_t ui32Levels = (ui32Format & KIT_RASTER_MIPMAP) ? MaxLevels(w, h) : 1;
+        uint8_t ui8Flags = (ui32Format & KIT_RASTER_AUTOMIPMAP) ? uint8_t(KIT_RASTER_AUTO_MIPS) : uint8_t(0);
+        uint32_t ui32Pixel = ui32Format & KIT_RASTER_PIXEL_MASK;
+        if (ui32Pixel == KIT_RASTER_8888 || ui32Pixel == KIT_RASTER_1555 || ui32Pixel == KIT_RASTER_4444)
+            ui8Flags |= KIT_RASTER_HAS_ALPHA;
+        KitRaster* pRaster = KitRasterCreate(w, h, uint32_t(a_i32Depth), ui32Format, ui32D3D, ui8Flags, ui32Levels);
+        if (pRaster) pRaster->m_ui32Type = ui32Type;
+        return pRaster;
+    }
+    if (ui32Type != KIT_RASTER_TYPE_NORMAL && ui32Type != KIT_RASTER_TYPE_ZBUFFER && ui32Type != KIT_RASTER_TYPE_CAMERA &&
+        ui32Type != KIT_RASTER_TYPE_CAMERA_TEXTURE)
+        return nullptr;
+    // Device surfaces only: no pixel memory on this side.
+    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    if (!pRaster) return nullptr;
+    pRaster->m_ui32Width = w;
+    pRaster->m_ui32Height = h;
+    pRaster->m_ui32Depth = uint32_t(a_i32Depth);
+    pRaster->m_ui32Type = ui32Type;
+    pRaster->m_ui32Format = ui32Format;
+    pRaster->m_ui32LevelCount = 0;
+    return pRaster;
+}
+
+KitRaster* KitRasterCreateSub(KitRaster* a_pParent, int32_t a_i32X, int32_t a_i32Y, int32_t a_i32Width,
+                              int32_t a_i32Height) {
+    if (!a_pParent || (a_pParent->m_ui32Type != KIT_RASTER_TYPE_CAMERA &&
+                       a_pParent->m_ui32Type != KIT_RASTER_TYPE_CAMERA_TEXTURE &&
+                       a_pParent->m_ui32Type != KIT_RASTER_TYPE_ZBUFFER))
+        return nullptr;
+    if (a_i32X < 0 || a_i32Y < 0 || a_i32Width <= 0 || a_i32Height <= 0 ||
+        int64_t(a_i32X) + a_i32Width > int64_t(a_pParent->m_ui32Width) ||
+        int64_t(a_i32Y) + a_i32Height > int64_t(a_pParent->m_ui32Height))
+        return nullptr;
+    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    if (!pRaster) return nullptr;
+    pRaster->m_ui32Width = uint32_t(a_i32Width);
+    pRaster->m_ui32Height = uint32_t(a_i32Height);
+    pRaster->m_ui32Depth = a_pParent->m_ui32Depth;
+    pRaster->m_ui32Type = a_pParent->m_ui32Type;
+    pRaster->m_ui32Format = a_pParent->m_ui32Format;
+    pRaster->m_ui32LevelCount = 0;
+    pRaster->m_pParent = a_pParent;
+    pRaster->m_i32SubX = a_i32X;
+    pRaster->m_i32SubY = a_i32Y;
+    ++a_pParent->m_ui32SubRasters;
+    return pRaster;
+}
+
+KitRaster* KitRasterRootOf(KitRaster* a_pRaster, int32_t* a_pi32X, int32_t* a_pi32Y) {
+    int32_t x = 0, y = 0;
+    KitRaster* pRaster = a_pRaster;
+    while (pRaster && pRaster->m_pParent) {
+        x += pRaster->m_i32SubX;
+        y += pRaster->m_i32SubY;
+        pRaster = pRaster->m_pParent;
+    }
+    if (a_pi32X) *a_pi32X = x;
+    if (a_pi32Y) *a_pi32Y = y;
+    return pRaster;
+}
+
+void KitRasterMarkChanged(KitRaster* a_pRaster) {
+    if (a_pRaster) ++a_pRaster->m_ui32Revision;
 }
 
 KitRasterLevel* KitRasterLevelOf(KitRaster* a_pRaster, uint32_t a_ui32Face, uint32_t a_ui32Level) {

@@ -20,7 +20,15 @@ enum EKitRasterFormat : uint32_t {
     KIT_RASTER_MIPMAP = 0x8000,
 };
 
-constexpr uint32_t kKitRasterTypeTexture = 4;
+// Raster types: the low byte of KitRasterCreateTyped's flags (the EKitRasterFormat bits
+// above it).
+constexpr uint32_t KIT_RASTER_TYPE_NORMAL = 0;
+constexpr uint32_t KIT_RASTER_TYPE_ZBUFFER = 1;
+constexpr uint32_t KIT_RASTER_TYPE_CAMERA = 2;
+constexpr uint32_t KIT_RASTER_TYPE_TEXTURE = 4;
+constexpr uint32_t KIT_RASTER_TYPE_CAMERA_TEXTURE = 5;
+constexpr uint32_t KIT_RASTER_TYPE_MASK = 0xFF;
+constexpr uint32_t kKitRasterTypeTexture = KIT_RASTER_TYPE_TEXTURE;
 
 // Direct3D 9 format codes the device takes for textures.
 constexpr uint32_t KitFourCC(char a, char b, char c, char d) {
@@ -78,6 +86,20 @@ struct KitRaster {
     uint32_t m_ui32PaletteSize = 0;  // bytes: 128 for a 4-bit palette, 1024 for an 8-bit one
     uint8_t* m_pPalette = nullptr;   // red, green, blue, alpha per entry
     KitRasterLevel* m_pLevels = nullptr;  // face-major: face * m_ui32LevelCount + level
+
+    // A sub-raster is a rectangle of its parent's device surface (no pixels of its own).
+    KitRaster* m_pParent = nullptr;
+    int32_t m_i32SubX = 0;
+    int32_t m_i32SubY = 0;
+    uint32_t m_ui32SubRasters = 0;  // living sub-rasters of this one
+
+    // Device side, touched only on the thread that holds the context. The handles belong
+    // to the device start numbered m_ui32DeviceGeneration; older ones are forgotten.
+    uint32_t m_ui32Revision = 1;        // raised by KitRasterMarkChanged
+    uint32_t m_ui32DeviceRevision = 0;  // the revision the device copy holds
+    uint32_t m_ui32DeviceGeneration = 0;
+    uint32_t m_ui32DeviceTexture = 0;
+    uint32_t m_ui32DeviceTarget = 0;
 };
 
 // What a Direct3D format code stores: bytes per pixel (uncompressed) or per 4x4 block
@@ -97,7 +119,29 @@ uint32_t KitRasterFormatOfD3DFormat(uint32_t a_ui32D3DFormat);
 // the format are not ones the device takes, or memory runs out.
 KitRaster* KitRasterCreate(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t a_ui32Depth, uint32_t a_ui32Format,
                            uint32_t a_ui32D3DFormat, uint8_t a_ui8Flags, uint32_t a_ui32LevelCount);
-void KitRasterDestroy(KitRaster* a_pRaster);
+// False for null and for a raster that still has sub-rasters. The device copy goes with it
+// (at once on the context's thread, else at the next draw there).
+bool KitRasterDestroy(KitRaster* a_pRaster);
+
+// A raster of a type (EKitRasterType in the low byte of a_ui32Flags) and format (the
+// EKitRasterFormat bits above). Texture rasters get pixel memory (a full mip chain with
+// KIT_RASTER_MIPMAP; 8888 when the flags name no pixel format); camera, camera-texture and
+// z-buffer rasters are device surfaces only. Null for sizes of 0 or above the limit, or a
+// format the device does not take.
+KitRaster* KitRasterCreateTyped(int32_t a_i32Width, int32_t a_i32Height, int32_t a_i32Depth, uint32_t a_ui32Flags);
+// A rectangle of a camera or camera-texture raster that a camera can draw into. Null when
+// the rectangle leaves the parent.
+KitRaster* KitRasterCreateSub(KitRaster* a_pParent, int32_t a_i32X, int32_t a_i32Y, int32_t a_i32Width,
+                              int32_t a_i32Height);
+// Copies the whole of a_pSource, stretched, into a_aRect (x, y, width, height) of
+// a_pDestination (both camera or camera-texture rasters, or sub-rasters of them). Needs
+// the context on the calling thread.
+bool KitRasterRenderRaster(KitRaster* a_pDestination, KitRaster* a_pSource, const int32_t a_aRect[4]);
+// After the pixels or palette of a texture raster changed: its device copy is made again
+// at its next use.
+void KitRasterMarkChanged(KitRaster* a_pRaster);
+// The raster at the root of a chain of sub-rasters, and the offset of a_pRaster in it.
+KitRaster* KitRasterRootOf(KitRaster* a_pRaster, int32_t* a_pi32X, int32_t* a_pi32Y);
 KitRasterLevel* KitRasterLevelOf(KitRaster* a_pRaster, uint32_t a_ui32Face, uint32_t a_ui32Level);
 const KitRasterLevel* KitRasterLevelOf(const KitRaster* a_pRaster, uint32_t a_ui32Face, uint32_t a_ui32Level);
 // The bytes a face needs over all its levels, at the minimum pitch; 0 when the sizes are

@@ -1,67 +1,14 @@
 #include "platform/kit/KitScene.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
+#include "platform/kit/KitCamera.h"
 #include "platform/kit/KitTexture.h"
 
-// ---------------------------------------------------------------- frames
-
-KitFrame* KitFrameCreate() { return new (std::nothrow) KitFrame; }
-
-void KitFrameRemoveChild(KitFrame* a_pChild) {
-    KitFrame* pParent = a_pChild->m_pParent;
-    if (!pParent) return;
-    for (KitFrame** ppLink = &pParent->m_pChild; *ppLink; ppLink = &(*ppLink)->m_pNext) {
-        if (*ppLink == a_pChild) {
-            *ppLink = a_pChild->m_pNext;
-            break;
-        }
-    }
-    a_pChild->m_pParent = nullptr;
-    a_pChild->m_pNext = nullptr;
-}
-
-void KitFrameAddChild(KitFrame* a_pParent, KitFrame* a_pChild) {
-    KitFrameRemoveChild(a_pChild);
-    a_pChild->m_pParent = a_pParent;
-    a_pChild->m_pNext = a_pParent->m_pChild;
-    a_pParent->m_pChild = a_pChild;
-}
-
-void KitFrameDestroyHierarchy(KitFrame* a_pRoot) {
-    if (!a_pRoot) return;
-    KitFrameRemoveChild(a_pRoot);
-    // Walks down without recursion, so that a deep chain cannot exhaust the stack.
-    KitFrame* pFrame = a_pRoot;
-    while (pFrame) {
-        if (pFrame->m_pChild) {
-            pFrame = pFrame->m_pChild;
-            continue;
-        }
-        KitFrame* pParent = pFrame->m_pParent;
-        if (pParent) pParent->m_pChild = pFrame->m_pNext;
-        pFrame->m_Plugins.DestroyAll();
-        delete pFrame;
-        pFrame = pParent;
-    }
-}
-
-uint32_t KitFrameCount(const KitFrame* a_pRoot) {
-    uint32_t ui32Count = 0;
-    const KitFrame* pFrame = a_pRoot;
-    while (pFrame) {
-        ++ui32Count;
-        if (pFrame->m_pChild) {
-            pFrame = pFrame->m_pChild;
-            continue;
-        }
-        while (pFrame && pFrame != a_pRoot && !pFrame->m_pNext) pFrame = pFrame->m_pParent;
-        pFrame = (pFrame && pFrame != a_pRoot) ? pFrame->m_pNext : nullptr;
-    }
-    return ui32Count;
-}
+// ---------------------------------------------------------------- frame lists
 
 bool KitFrameListReserve(KitFrameList* a_pList, int32_t a_i32Count) {
     a_pList->m_ppFrames = a_i32Count <= KitFrameList::kInline ? a_pList->m_apInline : new (std::nothrow) KitFrame*[a_i32Count];
@@ -276,6 +223,7 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry) {
         if (pPositions != a_pGeometry->m_pBlockPositions) delete[] pPositions;
     }
     if (a_pGeometry->m_pMorphTargets != &a_pGeometry->m_FirstTarget) delete[] a_pGeometry->m_pMorphTargets;
+    KitGeometryReleaseInstance(a_pGeometry);
     KitMaterialListClear(&a_pGeometry->m_Materials);
     KitGeometryDestroyMeshHeader(a_pGeometry, a_pGeometry->m_pMeshHeader);
     KitNativeDataDestroy(a_pGeometry->m_pNative);
@@ -285,20 +233,117 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry) {
 
 // ---------------------------------------------------------------- atomics, lights, cameras, clumps
 
-KitAtomic* KitAtomicCreate() { return new (std::nothrow) KitAtomic; }
+KitAtomic* KitAtomicCreate() {
+    KitAtomic* pAtomic = new (std::nothrow) KitAtomic;
+    if (pAtomic) {
+        pAtomic->m_FrameLink.m_pOwner = pAtomic;
+        pAtomic->m_FrameLink.m_pfnSync = KitAtomicFrameSync;
+    }
+    return pAtomic;
+}
 
 bool KitAtomicSetGeometry(KitAtomic* a_pAtomic, KitGeometry* a_pGeometry) {
     if (a_pGeometry && !KitGeometryAddRef(a_pGeometry)) return false;
     KitGeometryDestroy(a_pAtomic->m_pGeometry);
     a_pAtomic->m_pGeometry = a_pGeometry;
+    if (a_pGeometry && a_pGeometry->m_i32MorphTargets > 0)
+        for (int i = 0; i < 4; ++i) a_pAtomic->m_afBoundingSphere[i] = a_pGeometry->m_pMorphTargets[0].m_afSphere[i];
+    a_pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
     return true;
 }
 
 void KitAtomicDestroy(KitAtomic* a_pAtomic) {
     if (!a_pAtomic) return;
+    KitFrameDetachObject(&a_pAtomic->m_FrameLink);
     a_pAtomic->m_Plugins.DestroyAll();
     KitGeometryDestroy(a_pAtomic->m_pGeometry);
     delete a_pAtomic;
+}
+
+void KitAtomicFrameSync(void* a_pAtomic) {
+    static_cast<KitAtomic*>(a_pAtomic)->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+}
+
+void KitAtomicSetFrame(KitAtomic* a_pAtomic, KitFrame* a_pFrame) {
+    KitFrameDetachObject(&a_pAtomic->m_FrameLink);
+    a_pAtomic->m_pFrame = a_pFrame;
+    if (a_pFrame) KitFrameAttachObject(a_pFrame, &a_pAtomic->m_FrameLink);
+    a_pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+}
+
+KitAtomic* KitAtomicClone(const KitAtomic* a_pAtomic) {
+    if (!a_pAtomic) return nullptr;
+    KitAtomic* pClone = KitAtomicCreate();
+    if (!pClone) return nullptr;
+    if (!KitAtomicSetGeometry(pClone, a_pAtomic->m_pGeometry)) {
+        KitAtomicDestroy(pClone);
+        return nullptr;
+    }
+    pClone->m_ui8Flags = a_pAtomic->m_ui8Flags;
+    pClone->m_ui32PipelineId = a_pAtomic->m_ui32PipelineId;
+    pClone->m_ui32PipelineData = a_pAtomic->m_ui32PipelineData;
+    pClone->m_ui32InterpolatorFlags = a_pAtomic->m_ui32InterpolatorFlags;
+    pClone->m_pfnRender = a_pAtomic->m_pfnRender;
+    for (int i = 0; i < 4; ++i) pClone->m_afBoundingSphere[i] = a_pAtomic->m_afBoundingSphere[i];
+    return pClone;
+}
+
+KitAtomic* KitAtomicRender(KitAtomic* a_pAtomic) {
+    if (!a_pAtomic) return nullptr;
+    return a_pAtomic->m_pfnRender ? a_pAtomic->m_pfnRender(a_pAtomic) : KitAtomicDefaultRender(a_pAtomic);
+}
+
+void KitAtomicSetRenderCallBack(KitAtomic* a_pAtomic, KitAtomic* (*a_pfnRender)(KitAtomic*)) {
+    a_pAtomic->m_pfnRender = a_pfnRender;
+}
+
+const float* KitAtomicGetWorldBoundingSphere(KitAtomic* a_pAtomic) {
+    KitFrame* pFrame = a_pAtomic->m_pFrame;
+    bool bDirty = (a_pAtomic->m_ui8Private & KIT_ATOMIC_WORLD_BOUNDS_DIRTY) ||
+                  (pFrame && ((pFrame->m_pRoot->m_ui8Private & KIT_FRAME_HIERARCHY_OBJECTS) ||
+                              (pFrame->m_ui8Private & KIT_FRAME_SUBTREE_OBJECTS)));
+    if (!bDirty) return a_pAtomic->m_afWorldBoundingSphere;
+    const float* pLocal = a_pAtomic->m_afBoundingSphere;
+    float* pWorld = a_pAtomic->m_afWorldBoundingSphere;
+    if (!pFrame) {
+        for (int i = 0; i < 4; ++i) pWorld[i] = pLocal[i];
+    } else {
+        const KitMatrix* pLtm = KitFrameGetLTM(pFrame);
+        KitMatrixTransformPoint(pLtm, pLocal, pWorld);
+        // The radius grows with the longest axis of a scaled matrix.
+        float fScale = 1.0f;
+        if ((pLtm->m_ui32Flags & KIT_MATRIX_ORTHONORMAL) != KIT_MATRIX_ORTHONORMAL) {
+            fScale = 0.0f;
+            for (const float* pAxis : {pLtm->m_afRight, pLtm->m_afUp, pLtm->m_afAt}) {
+                float fLength = std::sqrt(pAxis[0] * pAxis[0] + pAxis[1] * pAxis[1] + pAxis[2] * pAxis[2]);
+                if (fLength > fScale) fScale = fLength;
+            }
+        }
+        pWorld[3] = pLocal[3] * fScale;
+    }
+    a_pAtomic->m_ui8Private &= ~KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+    return pWorld;
+}
+
+void KitAtomicUpdateMorph(KitAtomic* a_pAtomic) {
+    KitGeometry* pGeometry = a_pAtomic->m_pGeometry;
+    if (pGeometry && pGeometry->m_i32MorphTargets > 0)
+        for (int i = 0; i < 4; ++i) a_pAtomic->m_afBoundingSphere[i] = pGeometry->m_pMorphTargets[0].m_afSphere[i];
+    a_pAtomic->m_ui32InterpolatorFlags &= ~uint32_t(KIT_INTERPOLATOR_SPHERE_DIRTY);
+    a_pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+}
+
+bool KitGeometryLock(KitGeometry* a_pGeometry, uint32_t a_ui32What) {
+    if (!a_pGeometry || a_pGeometry->m_pNative) return false;
+    a_pGeometry->m_ui32Locked |= a_ui32What ? a_ui32What : uint32_t(KIT_GEOMETRY_LOCK_ALL);
+    return true;
+}
+
+bool KitGeometryUnlock(KitGeometry* a_pGeometry) {
+    if (!a_pGeometry) return false;
+    a_pGeometry->m_ui32Locked = 0;
+    KitGeometryReleaseInstance(a_pGeometry);
+    return true;
 }
 
 KitLight* KitLightCreate(uint16_t a_ui16Type) {
@@ -318,14 +363,6 @@ void KitLightDestroy(KitLight* a_pLight) {
     if (!a_pLight) return;
     a_pLight->m_Plugins.DestroyAll();
     delete a_pLight;
-}
-
-KitCamera* KitCameraCreate() { return new (std::nothrow) KitCamera; }
-
-void KitCameraDestroy(KitCamera* a_pCamera) {
-    if (!a_pCamera) return;
-    a_pCamera->m_Plugins.DestroyAll();
-    delete a_pCamera;
 }
 
 KitClump* KitClumpCreate() { return new (std::nothrow) KitClump; }

@@ -4,36 +4,77 @@
 // the GPU stand-in; nothing here draws.
 #include <cstdint>
 
+#include "platform/kit/KitMatrix.h"
 #include "platform/kit/KitPluginData.h"
 
 struct KitTexture;
 struct KitMaterial;
+struct KitGeometryInstance;
 
 // ---------------------------------------------------------------- frames
 
 enum EKitMatrixType : uint32_t { KIT_MATRIX_GENERAL = 0, KIT_MATRIX_ORTHONORMAL = 3 };
 
+// An object hanging on a frame (an atomic, a camera): the frame runs m_pfnSync when its
+// world matrix changed. The frame's m_Objects is the list head: its m_pNext is the first
+// object; each object's m_pPrev is the link before it (the head for the first).
+struct KitObjectLink {
+    KitObjectLink* m_pNext = nullptr;
+    KitObjectLink* m_pPrev = nullptr;
+    void* m_pOwner = nullptr;
+    void (*m_pfnSync)(void* a_pOwner) = nullptr;
+};
+
+// Dirty bits of m_ui8Private: the first two are kept on the root of a hierarchy, the
+// other two on the frame itself.
+enum EKitFrameDirty : uint8_t {
+    KIT_FRAME_HIERARCHY_UPDATE = 0x1,   // some frame of the hierarchy needs its world matrix
+    KIT_FRAME_HIERARCHY_OBJECTS = 0x2,  // some frame of the hierarchy has objects to sync
+    KIT_FRAME_SUBTREE_UPDATE = 0x4,     // this frame and those under it need their world matrix
+    KIT_FRAME_SUBTREE_OBJECTS = 0x8,    // their objects need a sync
+};
+
 struct KitFrame {
-    float m_afRight[3] = {1, 0, 0};
-    float m_afUp[3] = {0, 1, 0};
-    float m_afAt[3] = {0, 0, 1};
-    float m_afPos[3] = {0, 0, 0};
-    uint32_t m_ui32MatrixType = KIT_MATRIX_ORTHONORMAL;
+    KitMatrix m_Modelling{{1, 0, 0}, KIT_MATRIX_ORTHONORMAL};  // relative to the parent
+    KitMatrix m_Ltm{{1, 0, 0}, KIT_MATRIX_ORTHONORMAL};        // world matrix
+    uint8_t m_ui8Private = 0;
+    KitFrame* m_pRoot = this;      // root of its hierarchy
     KitFrame* m_pParent = nullptr;
     KitFrame* m_pChild = nullptr;  // first child
     KitFrame* m_pNext = nullptr;   // next sibling
+    KitObjectLink m_Objects;       // list head
     KitPluginData m_Plugins;
+
+    KitFrame() = default;
+    KitFrame(const KitFrame&) = delete;
+    KitFrame& operator=(const KitFrame&) = delete;
 };
 
 KitFrame* KitFrameCreate();
-// Links a_pChild as the first child of a_pParent (taking it from any earlier parent).
+// Links a_pChild as the first child of a_pParent (taking it from any earlier parent); the
+// moved subtree takes the parent's root and is marked for update.
 void KitFrameAddChild(KitFrame* a_pParent, KitFrame* a_pChild);
-// Takes the frame out of its parent's child list; it becomes a root.
+// Takes the frame out of its parent's child list; it becomes the root of its subtree.
 void KitFrameRemoveChild(KitFrame* a_pChild);
-// Detaches the frame and destroys it with everything under it.
+// Detaches the frame and destroys it with everything under it; objects still attached
+// are detached (atomics and cameras forget the frame).
 void KitFrameDestroyHierarchy(KitFrame* a_pRoot);
 // The frames of the hierarchy under a_pRoot, itself included.
 uint32_t KitFrameCount(const KitFrame* a_pRoot);
+
+// After a change of m_Modelling: marks the frame's subtree for a world-matrix update and
+// its objects for a sync.
+void KitFrameUpdateObjects(KitFrame* a_pFrame);
+// The world matrix, brought up to date first (walking up to the root when dirty).
+const KitMatrix* KitFrameGetLTM(KitFrame* a_pFrame);
+// Recomputes the world matrices of the dirty subtrees under a_pRoot, runs the sync of
+// their attached objects and clears the dirty bits.
+void KitFrameSyncHierarchy(KitFrame* a_pRoot);
+// Runs the sync of every object attached to the frame.
+void KitFrameSyncObjects(KitFrame* a_pFrame);
+// An object joins the frame's list (leaving any list it was in) and is synced at once.
+void KitFrameAttachObject(KitFrame* a_pFrame, KitObjectLink* a_pLink);
+void KitFrameDetachObject(KitObjectLink* a_pLink);
 
 // The frames of a frame list, in file order. The array is the caller's (short lists keep
 // it in the list itself, which is never copied); the frames live on in their hierarchy.
@@ -67,6 +108,9 @@ struct KitMaterial {
     uint32_t m_ui32PipelineData = 0;
     uint16_t m_ui16RefCount = 1;
     KitPluginData m_Plugins;
+    // Room that plugins registered with KitMaterialRegisterPlugin take by offset.
+    static constexpr uint32_t kPluginRoom = 32;
+    alignas(8) uint8_t m_aui8PluginRoom[kPluginRoom] = {};
 };
 
 KitMaterial* KitMaterialCreate();
@@ -183,6 +227,8 @@ struct KitGeometry {
     KitMaterialList m_Materials;
     KitMeshHeader* m_pMeshHeader = nullptr;
     KitNativeData* m_pNative = nullptr;
+    KitGeometryInstance* m_pInstance = nullptr;  // the device copy, made at first draw
+    uint32_t m_ui32Locked = 0;                   // EKitGeometryLock bits while locked
     uint16_t m_ui16RefCount = 1;
     KitPluginData m_Plugins;
 };
@@ -209,20 +255,66 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry);
 
 // ---------------------------------------------------------------- atomics, lights, cameras, clumps
 
+enum EKitAtomicPrivate : uint8_t { KIT_ATOMIC_WORLD_BOUNDS_DIRTY = 0x1 };
+enum EKitInterpolator : uint32_t { KIT_INTERPOLATOR_SPHERE_DIRTY = 0x2 };
+
 struct KitAtomic {
-    KitFrame* m_pFrame = nullptr;
+    KitFrame* m_pFrame = nullptr;        // set through KitAtomicSetFrame
     KitGeometry* m_pGeometry = nullptr;  // holds one reference
     uint8_t m_ui8Flags = 0x05;
     uint32_t m_ui32PipelineId = 0;
     uint32_t m_ui32PipelineData = 0;
     KitAtomic* m_pNext = nullptr;  // the clump's list
+    float m_afBoundingSphere[4] = {0, 0, 0, 0};       // local: centre, radius
+    float m_afWorldBoundingSphere[4] = {0, 0, 0, 0};
+    uint8_t m_ui8Private = KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+    uint32_t m_ui32InterpolatorFlags = 0;
+    KitObjectLink m_FrameLink;
+    KitAtomic* (*m_pfnRender)(KitAtomic* a_pAtomic) = nullptr;  // null: KitAtomicDefaultRender
     KitPluginData m_Plugins;
+
+    KitAtomic() = default;
+    KitAtomic(const KitAtomic&) = delete;
+    KitAtomic& operator=(const KitAtomic&) = delete;
 };
 KitAtomic* KitAtomicCreate();
-// Takes a reference to the geometry (dropping the one it had); false when it cannot.
+// Takes a reference to the geometry (dropping the one it had); false when it cannot. The
+// local bounding sphere becomes the geometry's first morph target's.
 bool KitAtomicSetGeometry(KitAtomic* a_pAtomic, KitGeometry* a_pGeometry);
-// Destroys the atomic and gives back its geometry; its frame stays.
+// Destroys the atomic (leaving its frame's list) and gives back its geometry; its frame stays.
 void KitAtomicDestroy(KitAtomic* a_pAtomic);
+// Attaches the atomic to the frame's object list (null detaches it).
+void KitAtomicSetFrame(KitAtomic* a_pAtomic, KitFrame* a_pFrame);
+// Shares the geometry (one more reference), flags, pipeline, bounds and render callback;
+// no frame, no plugin data.
+KitAtomic* KitAtomicClone(const KitAtomic* a_pAtomic);
+// Draws through the atomic's render callback; null when nothing was drawn.
+KitAtomic* KitAtomicRender(KitAtomic* a_pAtomic);
+// Instances the geometry (vertex and index buffers) at first use and draws every mesh with
+// its material, under the current camera. Needs a current context and a camera update.
+KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic);
+void KitAtomicSetRenderCallBack(KitAtomic* a_pAtomic, KitAtomic* (*a_pfnRender)(KitAtomic*));
+// The world bounding sphere, recomputed from the frame when the atomic or its frame is dirty.
+const float* KitAtomicGetWorldBoundingSphere(KitAtomic* a_pAtomic);
+// The morph interpolation update: with one morph target, the local sphere is the target's.
+void KitAtomicUpdateMorph(KitAtomic* a_pAtomic);
+// The frame link's sync: marks the world bounds dirty.
+void KitAtomicFrameSync(void* a_pAtomic);
+
+// Editing a geometry's arrays: lock, write, unlock; the unlock has the geometry instanced
+// again at its next draw. a_ui32What: KIT_GEOMETRY_LOCK_* bits (any value locks all).
+enum EKitGeometryLock : uint32_t {
+    KIT_GEOMETRY_LOCK_POLYGONS = 0x01,
+    KIT_GEOMETRY_LOCK_VERTICES = 0x02,
+    KIT_GEOMETRY_LOCK_NORMALS = 0x04,
+    KIT_GEOMETRY_LOCK_PRELIGHT = 0x08,
+    KIT_GEOMETRY_LOCK_TEXCOORDS = 0x10,
+    KIT_GEOMETRY_LOCK_ALL = 0xFF,
+};
+bool KitGeometryLock(KitGeometry* a_pGeometry, uint32_t a_ui32What);
+bool KitGeometryUnlock(KitGeometry* a_pGeometry);
+// Drops the device copy of the geometry (done by KitGeometryDestroy and the unlock).
+void KitGeometryReleaseInstance(KitGeometry* a_pGeometry);
 
 enum EKitLightType : uint16_t { KIT_LIGHT_DIRECTIONAL = 1, KIT_LIGHT_AMBIENT = 2 };
 
@@ -241,6 +333,9 @@ KitLight* KitLightCreate(uint16_t a_ui16Type);
 void KitLightSetColour(KitLight* a_pLight, float a_fRed, float a_fGreen, float a_fBlue);
 void KitLightDestroy(KitLight* a_pLight);
 
+struct KitRaster;
+struct KitWorld;
+
 struct KitCamera {
     float m_afViewWindow[2] = {1, 1};
     float m_afViewOffset[2] = {0, 0};
@@ -248,12 +343,24 @@ struct KitCamera {
     float m_fFarClip = 10.0f;
     float m_fFogDistance = 5.0f;
     int32_t m_i32Projection = 1;
-    KitFrame* m_pFrame = nullptr;
-    KitCamera* m_pNext = nullptr;
+    KitFrame* m_pFrame = nullptr;  // set through KitCameraSetFrame
+    KitCamera* m_pNext = nullptr;  // the clump's list
+    KitRaster* m_pRaster = nullptr;
+    KitRaster* m_pZRaster = nullptr;
+    KitWorld* m_pWorld = nullptr;
+    KitObjectLink m_FrameLink;
+    KitMatrix m_ViewMatrix;
+    bool m_bViewDirty = true;
     KitPluginData m_Plugins;
+
+    KitCamera() = default;
+    KitCamera(const KitCamera&) = delete;
+    KitCamera& operator=(const KitCamera&) = delete;
 };
+// The rest of the camera's calls are in KitCamera.h.
 KitCamera* KitCameraCreate();
 void KitCameraDestroy(KitCamera* a_pCamera);
+void KitCameraFrameSync(void* a_pCamera);
 
 struct KitClump {
     KitFrame* m_pFrame = nullptr;  // the hierarchy root; the clump owns the hierarchy

@@ -1,0 +1,3 @@
+#include "graphics/render/CRenderList.h"
+
+CRenderList::~CRenderList() = default;

@@ -1,0 +1,208 @@
+#include "graphics/render/CRenderListKinds.h"
+
+#include "graphics/render/CLightManager.h"
+#include "graphics/render/CRendable.h"
+#include "graphics/render/CRenderer.h"
+#include "platform/kit/KitRenderState.h"
+
+namespace {
+
+constexpr float kAlphaToReference = 0.78431374f;  // 200 / 255
+
+// Batch leaders from the renderable on, at most one past the deepest chain the heads hold.
+int LeaderDepth(const CRendable* a_pRendable) {
+    int iDepth = 0;
+    for (const CRendable* p = a_pRendable->m_pBatchLeader; p && iDepth <= CChainedRenderList::kChainHeads;
+         p = p->m_pBatchLeader)
+        ++iDepth;
+    return iDepth;
+}
+
+}  // namespace
+
+CChainedRenderList::CChainedRenderList(ERenderListKind a_eKind, ERenderPreset a_ePreset, uint32_t a_ui32Steps)
+    : m_bDepthTest(1), m_pHead(nullptr), m_apChainHeads{}, m_eKind(a_eKind), m_ePreset(a_ePreset),
+      m_ui32Steps(a_ui32Steps) {}
+
+void CChainedRenderList::Add(CRendable* a_pRendable) {
+    switch (m_eKind) {
+        case ERenderListKind::kOpaque:
+        case ERenderListKind::kAlphaTested:
+        case ERenderListKind::kBlended:
+            PushFront(a_pRendable);
+            break;
+        case ERenderListKind::kChainedTranslucent:
+        case ERenderListKind::kChainedBlended:
+            AddChained(a_pRendable);
+            break;
+        default:
+            a_pRendable->UpdateSortKey(1);
+            InsertByKey(a_pRendable);
+            break;
+    }
+}
+
+void CChainedRenderList::PushFront(CRendable* a_pRendable) {
+    a_pRendable->m_pRenderNext = m_pHead;
+    m_pHead = a_pRendable;
+}
+
+void CChainedRenderList::InsertByKey(CRendable* a_pRendable) {
+    const float fKey = a_pRendable->m_fSortKey;
+    CRendable** ppLink = &m_pHead;
+    while (*ppLink && (*ppLink)->m_fSortKey >= fKey) ppLink = &(*ppLink)->m_pRenderNext;
+    a_pRendable->m_pRenderNext = *ppLink;
+    *ppLink = a_pRendable;
+}
+
+void CChainedRenderList::AddChained(CRendable* a_pRendable) {
+    a_pRendable->UpdateSortKey(1);
+    const int iDepth = a_pRendable->m_pBatchLeader ? LeaderDepth(a_pRendable) : 0;
+    if (iDepth >= 1 && iDepth <= kChainHeads) {
+        // Waits for Draw, when the leaders of smaller depth are linked in already.
+        a_pRendable->m_pRenderNext = m_apChainHeads[iDepth - 1];
+        m_apChainHeads[iDepth - 1] = a_pRendable;
+        return;
+    }
+    a_pRendable->m_ui32Flags |= CRendable::kInList;
+    InsertByKey(a_pRendable);
+}
+
+void CChainedRenderList::ResolveChains() {
+    for (CRendable*& pHead : m_apChainHeads) {
+        CRendable* pWaiting = pHead;
+        pHead = nullptr;
+        while (pWaiting) {
+            CRendable* pNext = pWaiting->m_pRenderNext;
+            const uint32_t ui32List = pWaiting->m_ui32Flags & CRendable::kListMask;
+            CRendable* pFound = nullptr;
+            int iDepth = 0;
+            for (CRendable* p = pWaiting->m_pBatchLeader; p && iDepth < kChainHeads; p = p->m_pBatchLeader, ++iDepth)
+                if ((p->m_ui32Flags & CRendable::kInList) && (p->m_ui32Flags & CRendable::kListMask) == ui32List) {
+                    pFound = p;
+                    break;
+                }
+            if (pFound) {
+                pWaiting->m_pRenderNext = pFound->m_pRenderNext;
+                pFound->m_pRenderNext = pWaiting;
+            } else {
+                InsertByKey(pWaiting);
+            }
+            pWaiting->m_ui32Flags |= CRendable::kInList;
+            pWaiting = pNext;
+        }
+    }
+}
+
+void CChainedRenderList::Discard() {
+    auto unlink = [](CRendable*& a_pHead) {
+        for (CRendable* p = a_pHead; p;) {
+            CRendable* pNext = p->m_pRenderNext;
+            p->m_pRenderNext = nullptr;
+            p->m_ui32Flags &= ~CRendable::kInList;
+            p = pNext;
+        }
+        a_pHead = nullptr;
+    };
+    unlink(m_pHead);
+    for (CRendable*& pHead : m_apChainHeads) unlink(pHead);
+}
+
+bool CChainedRenderList::IsEmpty() const {
+    if (m_pHead) return false;
+    for (const CRendable* pHead : m_apChainHeads)
+        if (pHead) return false;
+    return true;
+}
+
+void CChainedRenderList::Reset() {
+    m_pHead = nullptr;
+    for (CRendable*& pHead : m_apChainHeads) pHead = nullptr;
+}
+
+void CChainedRenderList::SetStates() {
+    if (CRenderer* pRenderer = CRenderer::GetInstance())
+        pRenderer->ApplyListPreset(static_cast<int>(m_ePreset), m_bDepthTest != 0);
+}
+
+void CChainedRenderList::Draw(CKTimer* a_pFrame) {
+    SetStates();
+    if (m_ui32Steps & kChained) ResolveChains();
+    CRendable* p = m_pHead;
+    m_pHead = nullptr;
+    while (p) {
+        CRendable* pNext = p->m_pRenderNext;
+        DrawOne(p, a_pFrame);
+        p->m_pRenderNext = nullptr;
+        if (m_ui32Steps & kChained) p->m_ui32Flags &= ~CRendable::kInList;
+        p = pNext;
+    }
+}
+
+void CChainedRenderList::DrawOne(CRendable* a_pRendable, CKTimer* a_pFrame) {
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    if (!pRenderer) return;
+    if (m_ui32Steps & (kBlendMode | kAlphaTest | kDepthWrite)) {
+        bool bBlended = false, bAlphaTested = false;
+        uint8_t ui8Alpha = 255;
+        int iMode = 0;
+        a_pRendable->GetBlendInfo(&bBlended, &ui8Alpha, &bAlphaTested, &iMode);
+        if ((m_ui32Steps & kBlendMode) && iMode != pRenderer->GetBlendMode()) {
+            pRenderer->SetBlendMode(iMode);
+            if (m_ui32Steps & kBlendSwitch) pRenderer->WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, iMode != 0);
+        }
+        if (m_ui32Steps & kAlphaTest) {
+            if (bAlphaTested != pRenderer->GetAlphaTest()) pRenderer->SetAlphaTest(bAlphaTested);
+            if (bAlphaTested) {
+                const float fReference = static_cast<float>(ui8Alpha) * kAlphaToReference;
+                if (fReference != pRenderer->GetAlphaReference()) pRenderer->SetAlphaReference(fReference);
+            }
+        }
+        if (m_ui32Steps & kDepthWrite) {
+            const bool bDepthWrite = !(iMode == 2 || (bBlended && ui8Alpha == 255));
+            if (bDepthWrite != pRenderer->GetDepthWrite()) pRenderer->SetDepthWrite(bDepthWrite);
+        }
+    }
+    if (CLightManager* pLights = pRenderer->GetLightManager()) {
+        const bool bAmbientOnly = (a_pRendable->m_ui32Flags & CRendable::kAmbientOnly) != 0;
+        if (a_pRendable->m_pLightSet != pLights->GetCurrentLightSet() || bAmbientOnly != pLights->IsAmbientOnly())
+            pLights->ApplyLightSet(a_pRendable->m_pLightSet, bAmbientOnly);
+    }
+    pRenderer->LockScene();
+    a_pRendable->Draw(a_pFrame);
+    pRenderer->UnlockScene();
+}
+
+// The kinds: how they add, which preset, what each renderable sets.
+COpaqueRenderList::COpaqueRenderList() : CChainedRenderList(ERenderListKind::kOpaque, ERenderPreset::kP1, kLights) {}
+CAlphaTestedRenderList::CAlphaTestedRenderList()
+    : CChainedRenderList(ERenderListKind::kAlphaTested, ERenderPreset::kP2, kLights) {}
+CSortedBlendedRenderList::CSortedBlendedRenderList()
+    : CChainedRenderList(ERenderListKind::kSortedBlended, ERenderPreset::kP4, kBlendMode | kLights) {}
+CSortedCutOutBlendedRenderList::CSortedCutOutBlendedRenderList()
+    : CChainedRenderList(ERenderListKind::kSortedCutOutBlended, ERenderPreset::kP3,
+                         kBlendMode | kBlendSwitch | kAlphaTest | kLights) {}
+CBlendedRenderList::CBlendedRenderList()
+    : CChainedRenderList(ERenderListKind::kBlended, ERenderPreset::kP4, kBlendMode | kLights) {}
+CSortedTranslucentRenderList::CSortedTranslucentRenderList()
+    : CChainedRenderList(ERenderListKind::kSortedTranslucent, ERenderPreset::kP5,
+                         kBlendMode | kBlendSwitch | kAlphaTest | kDepthWrite | kLights) {}
+CChainedTranslucentRenderList::CChainedTranslucentRenderList()
+    : CChainedRenderList(ERenderListKind::kChainedTranslucent, ERenderPreset::kP5,
+                         kBlendMode | kAlphaTest | kDepthWrite | kLights | kChained) {}
+CChainedBlendedRenderList::CChainedBlendedRenderList()
+    : CChainedRenderList(ERenderListKind::kChainedBlended, ERenderPreset::kP4, kBlendMode | kLights | kChained) {}
+
+CChainedRenderList* CreateRenderList(ERenderListKind a_eKind) {
+    switch (a_eKind) {
+        case ERenderListKind::kOpaque: return new COpaqueRenderList();
+        case ERenderListKind::kAlphaTested: return new CAlphaTestedRenderList();
+        case ERenderListKind::kSortedBlended: return new CSortedBlendedRenderList();
+        case ERenderListKind::kSortedCutOutBlended: return new CSortedCutOutBlendedRenderList();
+        case ERenderListKind::kBlended: return new CBlendedRenderList();
+        case ERenderListKind::kSortedTranslucent: return new CSortedTranslucentRenderList();
+        case ERenderListKind::kChainedTranslucent: return new CChainedTranslucentRenderList();
+        case ERenderListKind::kChainedBlended: return new CChainedBlendedRenderList();
+    }
+    return nullptr;
+}

@@ -1,0 +1,5 @@
+#include "graphics/render/CSkinGeometry.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CSkinGeometry);

@@ -1,0 +1,25 @@
+#include "graphics/render/CountedReference.h"
+
+#include "core/io/CKStream.h"
+
+int CountedReference::Load(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind != 0) return 1;
+    CKObject* pObject = nullptr;
+    if (a_pStream->GetReferenceResolver())
+        StreamReadObjectRef(a_pStream, &pObject);
+    else
+        a_pStream->Skip(4);  // a raw word names no object here
+    int32_t i32Count = a_pStream->ReadI32();
+    if (a_pStream->HasReadError()) return 1;
+    m_pObject = pObject;
+    m_i32UseCount = i32Count;
+    return 1;
+}
+
+void CountedReference::Release() {
+    if (m_i32UseCount > 0) --m_i32UseCount;
+    if (m_i32UseCount <= 0) {
+        m_i32UseCount = 0;
+        m_pObject = nullptr;
+    }
+}

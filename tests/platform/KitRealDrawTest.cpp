@@ -1,0 +1,490 @@
+// The kit drawing through the real GL device, headless: pictures read back from the
+// window after the camera's raster is shown.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/RealGpu.h"
+#include "platform/RealWindow.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitEngine.h"
+#include "platform/kit/KitImmediate.h"
+#include "platform/kit/KitRaster.h"
+#include "platform/kit/KitRenderState.h"
+#include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexture.h"
+#include "support/GoldenPicture.h"
+#include "RealDeviceTestEnvironment.h"
+
+namespace {
+
+intptr_t QuietKitProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+// A texture raster of 8888 pixels given as red, green, blue, alpha, rows top first.
+KitRaster* TextureOf(int a_iWidth, int a_iHeight, const std::vector<Rgba>& a_Pixels) {
+    KitRaster* pRaster = KitRasterCreateTyped(a_iWidth, a_iHeight, 32, KIT_RASTER_TYPE_TEXTURE | KIT_RASTER_8888);
+    KitRasterLevel* pLevel = KitRasterLevelOf(pRaster, 0, 0);
+    for (int y = 0; y < a_iHeight; ++y)
+        for (int x = 0; x < a_iWidth; ++x) {
+            const Rgba& c = a_Pixels[size_t(y * a_iWidth + x)];
+            uint8_t* p = pLevel->m_pPixels + y * pLevel->m_ui32Pitch + x * 4;
+            p[0] = c.b;
+            p[1] = c.g;
+            p[2] = c.r;
+            p[3] = c.a;
+        }
+    return pRaster;
+}
+
+// Screen vertices of a rectangle in pixels, as a strip facing the viewer (counter-clockwise
+// as seen), with texture coordinates.
+void ScreenRect(KitIm2DVertex a_aOut[4], float a_fX0, float a_fY0, float a_fX1, float a_fY1, Rgba a_Colour,
+                float a_fU0 = 0, float a_fV0 = 0, float a_fU1 = 1, float a_fV1 = 1) {
+    const float afX[4] = {a_fX0, a_fX0, a_fX1, a_fX1}, afY[4] = {a_fY0, a_fY1, a_fY0, a_fY1};
+    const float afU[4] = {a_fU0, a_fU0, a_fU1, a_fU1}, afV[4] = {a_fV0, a_fV1, a_fV0, a_fV1};
+    for (int i = 0; i < 4; ++i)
+        a_aOut[i] = KitIm2DVertex{afX[i], afY[i], 0.0f, 1.0f, {a_Colour.r, a_Colour.g, a_Colour.b, a_Colour.a}, afU[i], afV[i]};
+}
+
+class KitRealDrawTest : public testing::Test {
+protected:
+    static constexpr int kSize = 64;
+
+    static void SetUpTestSuite() { UseHeadlessDevices(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_Windows.RegisterClass("KitDraw", &QuietKitProc));
+        m_pWindow = m_Windows.Create("KitDraw", "kit", kSize, kSize, false);
+        ASSERT_NE(m_pWindow, nullptr);
+        m_pSavedGpu = platform::Get().gpu;
+        platform::Get().gpu = &m_Gpu;
+        ASSERT_TRUE(KitEngineInit(nullptr, 0, 0));
+        ASSERT_TRUE(KitEngineOpen(m_pWindow));
+        ASSERT_TRUE(KitEngineStart());
+        m_pRaster = KitRasterCreateTyped(kSize, kSize, 32, KIT_RASTER_TYPE_CAMERA);
+        m_pZRaster = KitRasterCreateTyped(kSize, kSize, 0, KIT_RASTER_TYPE_ZBUFFER);
+        m_pCamera = KitCameraCreate();
+        m_pCameraFrame = KitFrameCreate();
+        m_pCameraFrame->m_Modelling.m_afPos[2] = -5;
+        KitFrameUpdateObjects(m_pCameraFrame);
+        KitCameraSetFrame(m_pCamera, m_pCameraFrame);
+        KitCameraSetRaster(m_pCamera, m_pRaster);
+        KitCameraSetZRaster(m_pCamera, m_pZRaster);
+        KitCameraSetViewWindow(m_pCamera, 0.5f, 0.5f);
+        KitCameraSetNearClipPlane(m_pCamera, 0.1f);
+        KitCameraSetFarClipPlane(m_pCamera, 100.0f);
+    }
+
+    void TearDown() override {
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, 0);
+        KitCameraEndUpdate(m_pCamera);
+        KitCameraDestroy(m_pCamera);
+        KitFrameDestroyHierarchy(m_pCameraFrame);
+        KitRasterDestroy(m_pRaster);
+        KitRasterDestroy(m_pZRaster);
+        for (KitRaster* pRaster : m_Textures) KitRasterDestroy(pRaster);
+        KitEngineStop();
+        KitEngineClose();
+        KitEngineTerm();
+        platform::Get().gpu = m_pSavedGpu;
+        m_Windows.Destroy(m_pWindow);
+        m_Windows.UnregisterClass("KitDraw");
+    }
+
+    // Clears to the colour and begins the camera's update.
+    void Begin(Rgba a_Clear) {
+        const uint8_t aColour[4] = {a_Clear.r, a_Clear.g, a_Clear.b, a_Clear.a};
+        ASSERT_TRUE(KitCameraClear(m_pCamera, aColour, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z));
+        ASSERT_EQ(KitCameraBeginUpdate(m_pCamera), m_pCamera);
+    }
+
+    // Ends the update, shows the raster and reads the window back (bottom row first).
+    std::vector<uint8_t> Shot() {
+        KitCameraEndUpdate(m_pCamera);
+        EXPECT_TRUE(KitCameraShowRaster(m_pCamera, m_pWindow, 0));
+        std::vector<uint8_t> pixels(kSize * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Gpu.ReadPixels(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+
+    // The pixel at x, y from the top left.
+    static Rgba At(const std::vector<uint8_t>& a_Pixels, int x, int y) {
+        const uint8_t* p = a_Pixels.data() + (size_t(kSize - 1 - y) * kSize + size_t(x)) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static testing::AssertionResult Near(Rgba a_Actual, Rgba a_Expected, int a_iTolerance = 2) {
+        int d = std::max({std::abs(a_Actual.r - a_Expected.r), std::abs(a_Actual.g - a_Expected.g),
+                          std::abs(a_Actual.b - a_Expected.b)});
+        if (d <= a_iTolerance) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "(" << int(a_Actual.r) << "," << int(a_Actual.g) << "," << int(a_Actual.b)
+                                           << ") instead of (" << int(a_Expected.r) << "," << int(a_Expected.g) << ","
+                                           << int(a_Expected.b) << ")";
+    }
+
+    KitRaster* KeepTexture(KitRaster* a_pRaster) {
+        m_Textures.push_back(a_pRaster);
+        return a_pRaster;
+    }
+
+    platform::RealWindow m_Windows;
+    platform::RealGpu m_Gpu{m_Windows};
+    platform::Gpu* m_pSavedGpu = nullptr;
+    void* m_pWindow = nullptr;
+    KitRaster* m_pRaster = nullptr;
+    KitRaster* m_pZRaster = nullptr;
+    KitCamera* m_pCamera = nullptr;
+    KitFrame* m_pCameraFrame = nullptr;
+    std::vector<KitRaster*> m_Textures;
+};
+
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kBlack{0, 0, 0, 255}, kGrey{40, 40, 40, 255};
+
+// A textured quad of side 2 at the origin, facing the camera at z = -5, with its texture
+// upright as seen from there.
+struct FacingQuad {
+    KitGeometry* m_pGeometry = nullptr;
+    KitAtomic* m_pAtomic = nullptr;
+    KitFrame* m_pFrame = nullptr;
+
+    FacingQuad(KitRaster* a_pRaster, uint32_t a_ui32Format = 0, uint32_t a_ui32Filter = 0x1101) {
+        m_pGeometry = KitGeometryCreate(4, 2, KIT_GEOMETRY_POSITIONS | KIT_GEOMETRY_TEXTURED | a_ui32Format);
+        // The camera's right vector points to the screen's left: +x is drawn on the left.
+        const float afPositions[4][3] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+        const float afUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        std::memcpy(m_pGeometry->m_pMorphTargets[0].m_pPositions, afPositions, sizeof(afPositions));
+        std::memcpy(m_pGeometry->m_apTexCoords[0], afUv, sizeof(afUv));
+        if (float* pNormals = m_pGeometry->m_pMorphTargets[0].m_pNormals)
+            for (int i = 0; i < 4; ++i) pNormals[i * 3 + 2] = -1;
+        // Counter-clockwise as the camera sees them.
+        m_pGeometry->m_pTriangles[0] = KitTriangle{{0, 2, 1}, 0};
+        m_pGeometry->m_pTriangles[1] = KitTriangle{{0, 3, 2}, 0};
+        KitMaterialListReserve(&m_pGeometry->m_Materials, 1);
+        m_pGeometry->m_Materials.m_ppMaterials[0] = KitMaterialCreate();
+        m_pGeometry->m_Materials.m_i32Count = 1;
+        if (a_pRaster) {
+            KitTexture* pTexture = KitTextureCreate(a_pRaster);
+            pTexture->m_ui32FilterAddressing = a_ui32Filter;
+            KitMaterialSetTexture(m_pGeometry->m_Materials.m_ppMaterials[0], pTexture);
+        }
+        m_pAtomic = KitAtomicCreate();
+        KitAtomicSetGeometry(m_pAtomic, m_pGeometry);
+        m_pFrame = KitFrameCreate();
+        KitAtomicSetFrame(m_pAtomic, m_pFrame);
+    }
+    ~FacingQuad() {
+        KitAtomicDestroy(m_pAtomic);
+        KitGeometryDestroy(m_pGeometry);
+        KitFrameDestroyHierarchy(m_pFrame);
+    }
+    KitMaterial* Material() { return m_pGeometry->m_Materials.m_ppMaterials[0]; }
+};
+
+TEST_F(KitRealDrawTest, ATexturedQuadShowsItsTextureUprightAndUnmirrored) {
+    FacingQuad quad(TextureOf(2, 2, {kRed, kGreen, kBlue, kWhite}));
+    Begin(kGrey);
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    std::vector<uint8_t> pixels = Shot();
+    // The quad spans 2 of the 5 units the view shows at its depth: pixels 19 to 44.
+    EXPECT_TRUE(Near(At(pixels, 25, 25), kRed));
+    EXPECT_TRUE(Near(At(pixels, 38, 25), kGreen));
+    EXPECT_TRUE(Near(At(pixels, 25, 38), kBlue));
+    EXPECT_TRUE(Near(At(pixels, 38, 38), kWhite));
+    EXPECT_TRUE(Near(At(pixels, 5, 5), kGrey));
+    EXPECT_TRUE(Near(At(pixels, 17, 32), kGrey));
+    EXPECT_TRUE(Near(At(pixels, 21, 32), kRed) || Near(At(pixels, 21, 32), kBlue));
+    // Turning the quad half round about y shows its back, which back-face culling removes.
+    quad.m_pFrame->m_Modelling.m_afRight[0] = -1;
+    quad.m_pFrame->m_Modelling.m_afAt[2] = -1;
+    KitFrameUpdateObjects(quad.m_pFrame);
+    Begin(kGrey);
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    pixels = Shot();
+    EXPECT_TRUE(Near(At(pixels, 32, 32), kGrey));
+}
+
+TEST_F(KitRealDrawTest, ADxt1TextureDecodesOnTheDevice) {
+    ASSERT_TRUE(m_Gpu.Caps().s3tc) << "Mesa offers S3TC";
+    // 8x8: four 4x4 blocks, red where the colour index is 0 and blue where it is 1.
+    KitRaster* pRaster = KitRasterCreate(8, 8, 16, KIT_RASTER_565, KIT_D3D_DXT1, KIT_RASTER_COMPRESSED, 1);
+    KitRasterLevel* pLevel = KitRasterLevelOf(pRaster, 0, 0);
+    const uint8_t aRedBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const uint8_t aBlueBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55};
+    for (int b = 0; b < 4; ++b) std::memcpy(pLevel->m_pPixels + b * 8, (b == 0 || b == 3) ? aRedBlock : aBlueBlock, 8);
+    FacingQuad quad(pRaster);
+    Begin(kGrey);
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    std::vector<uint8_t> pixels = Shot();
+    EXPECT_TRUE(Near(At(pixels, 25, 25), kRed));
+    EXPECT_TRUE(Near(At(pixels, 38, 25), kBlue));
+    EXPECT_TRUE(Near(At(pixels, 25, 38), kBlue));
+    EXPECT_TRUE(Near(At(pixels, 38, 38), kRed));
+}
+
+TEST_F(KitRealDrawTest, AlphaTestDiscardsWhatFailsTheReference) {
+    Rgba clear{0, 0, 0, 0}, solid{255, 255, 0, 200};
+    KitRaster* pRaster = KeepTexture(TextureOf(2, 1, {clear, solid}));
+    struct Case {
+        uintptr_t function, reference;
+        bool leftShows, rightShows;
+    } cases[] = {{KIT_CMP_ALWAYS, 0, true, true},
+                 {KIT_CMP_GREATER, 100, false, true},
+                 {KIT_CMP_GREATER, 200, false, false},
+                 {KIT_CMP_LESS, 100, true, false},
+                 {KIT_CMP_EQUAL, 200, false, true}};
+    for (const Case& c : cases) {
+        Begin(kBlue);
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pRaster));
+        KitRenderStateSet(KIT_RS_TEXTUREFILTER, KIT_FILTER_NEAREST);
+        KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, 0);
+        KitRenderStateSet(KIT_RS_ALPHATESTFUNCTION, c.function);
+        KitRenderStateSet(KIT_RS_ALPHATESTFUNCTIONREF, c.reference);
+        KitIm2DVertex aQuad[4];
+        ScreenRect(aQuad, 0, 0, kSize, kSize, kWhite);
+        ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+        std::vector<uint8_t> pixels = Shot();
+        EXPECT_TRUE(Near(At(pixels, 10, 30), c.leftShows ? Rgba{0, 0, 0, 0} : kBlue)) << c.function << " " << c.reference;
+        EXPECT_TRUE(Near(At(pixels, 50, 30), c.rightShows ? Rgba{255, 255, 0, 0} : kBlue)) << c.function << " " << c.reference;
+    }
+}
+
+TEST_F(KitRealDrawTest, BlendModesMixSourceAndDestination) {
+    struct Case {
+        uintptr_t source, destination;
+        Rgba expect;
+    } cases[] = {
+        {KIT_BLEND_ONE, KIT_BLEND_ZERO, {255, 0, 0, 0}},
+        {KIT_BLEND_SRCALPHA, KIT_BLEND_INVSRCALPHA, {128, 0, 127, 0}},
+        {KIT_BLEND_SRCALPHA, KIT_BLEND_ONE, {128, 0, 255, 0}},
+        {KIT_BLEND_ZERO, KIT_BLEND_INVSRCCOLOR, {0, 0, 255, 0}},
+        {KIT_BLEND_ONE, KIT_BLEND_ONE, {255, 0, 255, 0}},
+        {KIT_BLEND_DESTCOLOR, KIT_BLEND_ZERO, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Begin(kBlue);
+        KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 1);
+        KitRenderStateSet(KIT_RS_SRCBLEND, c.source);
+        KitRenderStateSet(KIT_RS_DESTBLEND, c.destination);
+        KitIm2DVertex aQuad[4];
+        ScreenRect(aQuad, 0, 0, kSize, kSize, Rgba{255, 0, 0, 128});
+        ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+        std::vector<uint8_t> pixels = Shot();
+        EXPECT_TRUE(Near(At(pixels, 32, 32), c.expect)) << c.source << "/" << c.destination;
+    }
+    // Without alpha blending the source replaces the destination.
+    Begin(kBlue);
+    KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 0);
+    KitIm2DVertex aQuad[4];
+    ScreenRect(aQuad, 0, 0, kSize, kSize, Rgba{255, 0, 0, 128});
+    ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+    EXPECT_TRUE(Near(At(Shot(), 32, 32), kRed));
+}
+
+TEST_F(KitRealDrawTest, CullModesOfTheEngineKeepOrDropEachWinding) {
+    // On screen (y down) the first triangle turns clockwise, a back face; the second the other way.
+    const KitIm2DVertex aClockwise[3] = {{8, 8, 0, 1, {255, 0, 0, 255}, 0, 0},
+                                         {56, 8, 0, 1, {255, 0, 0, 255}, 0, 0},
+                                         {8, 56, 0, 1, {255, 0, 0, 255}, 0, 0}};
+    const KitIm2DVertex aCounter[3] = {aClockwise[0], aClockwise[2], aClockwise[1]};
+    // The same two windings in the world: +x is drawn on the left, so x then y turns clockwise.
+    const KitIm3DVertex aWorldClockwise[3] = {{{0, 0, 0}, {0, 0, 0}, {0, 255, 0, 255}, 0, 0},
+                                              {{2, 0, 0}, {0, 0, 0}, {0, 255, 0, 255}, 0, 0},
+                                              {{0, 2, 0}, {0, 0, 0}, {0, 255, 0, 255}, 0, 0}};
+    const KitIm3DVertex aWorldCounter[3] = {aWorldClockwise[0], aWorldClockwise[2], aWorldClockwise[1]};
+    struct Case {
+        uintptr_t cull;
+        bool clockwiseShows, counterShows;
+    } cases[] = {{0, true, true}, {KIT_CULL_NONE, true, true}, {KIT_CULL_BACK, false, true}, {KIT_CULL_FRONT, true, false}};
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 4; ++pass) {
+            Begin(kBlack);
+            KitRenderStateSet(KIT_RS_CULLMODE, c.cull);
+            bool bClockwise = pass % 2 == 0;
+            if (pass < 2) {
+                ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRILIST, bClockwise ? aClockwise : aCounter, 3));
+            } else {
+                ASSERT_TRUE(KitIm3DTransform(bClockwise ? aWorldClockwise : aWorldCounter, 3, nullptr, 0));
+                ASSERT_TRUE(KitIm3DRenderPrimitive(KIT_PRIM_TRILIST));
+                KitIm3DEnd();
+            }
+            std::vector<uint8_t> pixels = Shot();
+            // Screen triangles cover the top left; world ones the pixels left of and above the centre.
+            Rgba seen = pass < 2 ? At(pixels, 16, 16) : At(pixels, 28, 28);
+            bool bShows = !Near(seen, kBlack);
+            EXPECT_EQ(bShows, bClockwise ? c.clockwiseShows : c.counterShows)
+                << "cull " << c.cull << (pass < 2 ? " screen" : " world") << (bClockwise ? " clockwise" : " counter");
+        }
+    }
+}
+
+TEST_F(KitRealDrawTest, FogFadesToItsColourWithTheViewDepth) {
+    FacingQuad quad(nullptr);  // white, 5 units in front of the camera
+    KitCameraSetFogDistance(m_pCamera, 2.0f);
+    KitCameraSetFarClipPlane(m_pCamera, 8.0f);
+    struct Case {
+        uintptr_t type;
+        float density;
+        float keep;  // the share of the quad's own colour
+    } cases[] = {{KIT_FOG_LINEAR, 1.0f, 0.5f},
+                 {KIT_FOG_EXPONENTIAL, 0.2f, 0.36787944f},
+                 {KIT_FOG_EXPONENTIAL2, 0.2f, 0.36787944f}};
+    for (const Case& c : cases) {
+        Begin(kBlack);
+        KitRenderStateSet(KIT_RS_FOGENABLE, 1);
+        KitRenderStateSet(KIT_RS_FOGTYPE, c.type);
+        KitRenderStateSet(KIT_RS_FOGCOLOR, 0xFF00FF00u);
+        KitRenderStateSet(KIT_RS_FOGDENSITY, std::bit_cast<uint32_t>(c.density));
+        ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+        std::vector<uint8_t> pixels = Shot();
+        uint8_t ui8Keep = uint8_t(255 * c.keep + 0.5f);
+        EXPECT_TRUE(Near(At(pixels, 32, 32), Rgba{ui8Keep, 255, ui8Keep, 0}, 3)) << "fog type " << c.type;
+    }
+    KitRenderStateSet(KIT_RS_FOGENABLE, 0);
+}
+
+TEST_F(KitRealDrawTest, FiltersAndAddressingFollowTheRenderStates) {
+    KitRaster* pRaster = KeepTexture(TextureOf(2, 2, {kRed, kGreen, kRed, kGreen}));
+    // Across the screen u runs from -1 to 2: u = -1 + 3x / 64 at the centre of column x.
+    const int aiColumns[6] = {6, 18, 26, 38, 46, 58};
+    struct Case {
+        uintptr_t address;
+        Rgba expect[6];
+    } cases[] = {
+        {KIT_ADDRESS_WRAP, {kRed, kGreen, kRed, kGreen, kRed, kGreen}},
+        {KIT_ADDRESS_CLAMP, {kRed, kRed, kRed, kGreen, kGreen, kGreen}},
+        {KIT_ADDRESS_MIRROR, {kGreen, kRed, kRed, kGreen, kGreen, kRed}},
+        {KIT_ADDRESS_BORDER, {kBlue, kBlue, kRed, kGreen, kBlue, kBlue}},
+    };
+    for (const Case& c : cases) {
+        Begin(kBlack);
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pRaster));
+        KitRenderStateSet(KIT_RS_TEXTUREFILTER, KIT_FILTER_NEAREST);
+        KitRenderStateSet(KIT_RS_TEXTUREADDRESS, c.address);
+        KitRenderStateSet(KIT_RS_BORDERCOLOR, 0xFF0000FFu);
+        KitIm2DVertex aQuad[4];
+        ScreenRect(aQuad, 0, 0, kSize, kSize, kWhite, -1, 0, 2, 1);
+        ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+        std::vector<uint8_t> pixels = Shot();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(Near(At(pixels, aiColumns[i], 32), c.expect[i])) << "address " << c.address << " column " << aiColumns[i];
+    }
+    // Between the two texels, linear filtering mixes them and nearest picks one.
+    for (uintptr_t filter : {uintptr_t(KIT_FILTER_NEAREST), uintptr_t(KIT_FILTER_LINEAR)}) {
+        Begin(kBlack);
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pRaster));
+        KitRenderStateSet(KIT_RS_TEXTUREFILTER, filter);
+        KitRenderStateSet(KIT_RS_TEXTUREADDRESS, KIT_ADDRESS_CLAMP);
+        KitIm2DVertex aQuad[4];
+        ScreenRect(aQuad, 0, 0, kSize, kSize, kWhite);
+        ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+        Rgba middle = At(Shot(), 31, 32);
+        bool bMixed = middle.r > 60 && middle.r < 200 && middle.g > 60 && middle.g < 200;
+        EXPECT_EQ(bMixed, filter == KIT_FILTER_LINEAR) << int(middle.r) << "," << int(middle.g);
+    }
+}
+
+TEST_F(KitRealDrawTest, ACameraTextureDrawsIntoItsTargetAndShowsAsATexture) {
+    KitRaster* pTarget = KeepTexture(KitRasterCreateTyped(32, 32, 32, KIT_RASTER_TYPE_CAMERA_TEXTURE));
+    KitCamera* pCamera = KitCameraCreate();
+    KitCameraSetRaster(pCamera, pTarget);
+    const uint8_t aClear[4] = {0, 0, 0, 255};
+    ASSERT_TRUE(KitCameraClear(pCamera, aClear, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z));
+    ASSERT_TRUE(KitCameraBeginUpdate(pCamera));
+    KitIm2DVertex aTop[4], aBottom[4];
+    ScreenRect(aTop, 0, 0, 32, 16, kRed);
+    ScreenRect(aBottom, 0, 16, 16, 32, kGreen);
+    ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aTop, 4));
+    ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aBottom, 4));
+    KitCameraEndUpdate(pCamera);
+    // Drawn as a texture over the whole window, the picture keeps its way up.
+    Begin(kGrey);
+    KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pTarget));
+    KitRenderStateSet(KIT_RS_TEXTUREFILTER, KIT_FILTER_NEAREST);
+    KitIm2DVertex aQuad[4];
+    ScreenRect(aQuad, 0, 0, kSize, kSize, kWhite);
+    ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+    std::vector<uint8_t> pixels = Shot();
+    EXPECT_TRUE(Near(At(pixels, 10, 10), kRed));
+    EXPECT_TRUE(Near(At(pixels, 50, 10), kRed));
+    EXPECT_TRUE(Near(At(pixels, 10, 50), kGreen));
+    EXPECT_TRUE(Near(At(pixels, 50, 50), kBlack));
+    // Copied into the window's lower right quarter, the same.
+    Begin(kGrey);
+    KitCameraEndUpdate(m_pCamera);
+    const int32_t aRect[4] = {32, 32, 32, 32};
+    ASSERT_TRUE(KitRasterRenderRaster(m_pRaster, pTarget, aRect));
+    ASSERT_TRUE(KitCameraShowRaster(m_pCamera, m_pWindow, 0));
+    std::vector<uint8_t> copied(kSize * kSize * 4);
+    ASSERT_TRUE(m_Gpu.ReadPixels(0, 0, kSize, kSize, copied.data()));
+    EXPECT_TRUE(Near(At(copied, 10, 10), kGrey));
+    EXPECT_TRUE(Near(At(copied, 40, 36), kRed));
+    EXPECT_TRUE(Near(At(copied, 36, 60), kGreen));
+    EXPECT_TRUE(Near(At(copied, 60, 60), kBlack));
+    KitCameraDestroy(pCamera);
+}
+
+TEST_F(KitRealDrawTest, UnchangedStateIsNotSentAgain) {
+    FacingQuad quad(TextureOf(2, 2, {kRed, kGreen, kBlue, kWhite}));
+    Begin(kGrey);
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    uint64_t ui64After = m_Gpu.StateChanges();
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(m_Gpu.StateChanges(), ui64After) << "the same draw again sends nothing new";
+    quad.Material()->m_aui8Colour[0] = 10;
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(m_Gpu.StateChanges(), ui64After) << "an unlit, unmodulated geometry ignores its colour";
+    KitRenderStateSet(KIT_RS_ZWRITEENABLE, 0);
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(m_Gpu.StateChanges(), ui64After + 1) << "one depth mask";
+    KitRenderStateSet(KIT_RS_ZWRITEENABLE, 1);
+    Shot();
+}
+
+// A scene with lighting, vertex colours, fog and screen quads, kept as a golden picture.
+TEST_F(KitRealDrawTest, ASceneMatchesItsGoldenPicture) {
+    FacingQuad lit(TextureOf(2, 2, {kWhite, kGreen, kBlue, kRed}), KIT_GEOMETRY_LIGHT | KIT_GEOMETRY_NORMALS, 0x1102);
+    uint8_t aColour[4] = {255, 200, 120, 255};
+    std::memcpy(lit.Material()->m_aui8Colour, aColour, 4);
+    lit.Material()->m_fAmbient = 0.8f;
+    lit.m_pFrame->m_Modelling.m_afPos[0] = 0.8f;
+    KitFrameUpdateObjects(lit.m_pFrame);
+    FacingQuad far(nullptr);
+    far.m_pFrame->m_Modelling.m_afPos[0] = -1.0f;
+    far.m_pFrame->m_Modelling.m_afPos[2] = 3.0f;
+    KitFrameUpdateObjects(far.m_pFrame);
+    const float afAmbient[3] = {0.9f, 0.8f, 0.7f};
+    KitDeviceSetAmbient(afAmbient);
+    KitCameraSetFogDistance(m_pCamera, 4.0f);
+    KitCameraSetFarClipPlane(m_pCamera, 12.0f);
+    Begin(Rgba{20, 30, 60, 255});
+    KitRenderStateSet(KIT_RS_FOGENABLE, 1);
+    KitRenderStateSet(KIT_RS_FOGCOLOR, 0xFF806040u);
+    ASSERT_TRUE(KitAtomicRender(far.m_pAtomic));
+    ASSERT_TRUE(KitAtomicRender(lit.m_pAtomic));
+    KitRenderStateSet(KIT_RS_FOGENABLE, 0);
+    // A gradient fan over the lower band, blended.
+    KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 1);
+    KitRenderStateSet(KIT_RS_ZTESTENABLE, 0);
+    KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_NONE);
+    const KitIm2DVertex aFan[5] = {{32, 56, 0, 1, {255, 255, 255, 200}, 0, 0},
+                                   {0, 48, 0, 1, {255, 0, 0, 100}, 0, 0},
+                                   {64, 48, 0, 1, {0, 0, 255, 100}, 0, 0},
+                                   {64, 64, 0, 1, {0, 255, 0, 255}, 0, 0},
+                                   {0, 64, 0, 1, {255, 255, 0, 255}, 0, 0}};
+    const uint16_t aIndices[6] = {0, 1, 2, 3, 4, 1};
+    ASSERT_TRUE(KitIm2DRenderIndexedPrimitive(KIT_PRIM_TRIFAN, aFan, 5, aIndices, 6));
+    KitRenderStateSet(KIT_RS_ZTESTENABLE, 1);
+    KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 0);
+    std::vector<uint8_t> pixels = Shot();
+    EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit_scene", kSize, kSize, pixels.data(), 2));
+}
+
+}  // namespace
