@@ -33,7 +33,7 @@ struct Quad {
         const float afPositions[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
         std::memcpy(m_pGeometry->m_pMorphTargets[0].m_pPositions, afPositions, sizeof(afPositions));
         if (float* pNormals = m_pGeometry->m_pMorphTargets[0].m_pNormals)
-            for (int i = 0; i < 4; ++i) pNormals[i * 3 + 2] = -1;
+            for (int i = 0; i < 12; ++i) pNormals[i] = i % 3 == 2 ? -1.0f : 0.0f;
         m_pGeometry->m_pTriangles[0] = KitTriangle{{0, 1, 2}, 0};
         m_pGeometry->m_pTriangles[1] = KitTriangle{{0, 2, 3}, 1};
         KitMaterialListReserve(&m_pGeometry->m_Materials, 2);
@@ -339,6 +339,24 @@ TEST_F(KitDrawTest, MaterialColourTintsLitOrModulatedGeometryOnly) {
             EXPECT_GE(DrawGpu().m_LastState.layout.normal, 0) << c.name;
         }
     }
+}
+
+TEST_F(KitDrawTest, DirectionalLightsReachLitDraws) {
+    KitDeviceLight aLights[kKitMaxDeviceLights + 1];
+    aLights[1].m_afDirection[0] = -1;
+    aLights[1].m_afColour[2] = 0.5f;
+    EXPECT_FALSE(KitDeviceSetLights(aLights, kKitMaxDeviceLights + 1));
+    EXPECT_FALSE(KitDeviceSetLights(nullptr, 1));
+    ASSERT_TRUE(KitDeviceSetLights(aLights, 2));
+    Quad quad(KIT_GEOMETRY_LIGHT | KIT_GEOMETRY_NORMALS);
+    ASSERT_TRUE(KitCameraBeginUpdate(m_pCamera));
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(DrawGpu().m_LastState.lightCount, 2);
+    EXPECT_EQ(DrawGpu().m_LastState.lights[1].direction[0], -1.0f);
+    EXPECT_EQ(DrawGpu().m_LastState.lights[1].colour[2], 0.5f);
+    ASSERT_TRUE(KitDeviceSetLights(nullptr, 0));
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(DrawGpu().m_LastState.lightCount, 0);
 }
 
 TEST_F(KitDrawTest, NothingDrawsWithoutTheContext) {

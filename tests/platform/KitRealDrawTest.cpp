@@ -163,7 +163,7 @@ struct FacingQuad {
         std::memcpy(m_pGeometry->m_pMorphTargets[0].m_pPositions, afPositions, sizeof(afPositions));
         std::memcpy(m_pGeometry->m_apTexCoords[0], afUv, sizeof(afUv));
         if (float* pNormals = m_pGeometry->m_pMorphTargets[0].m_pNormals)
-            for (int i = 0; i < 4; ++i) pNormals[i * 3 + 2] = -1;
+            for (int i = 0; i < 12; ++i) pNormals[i] = i % 3 == 2 ? -1.0f : 0.0f;
         // Counter-clockwise as the camera sees them.
         m_pGeometry->m_pTriangles[0] = KitTriangle{{0, 2, 1}, 0};
         m_pGeometry->m_pTriangles[1] = KitTriangle{{0, 3, 2}, 0};
@@ -323,6 +323,34 @@ TEST_F(KitRealDrawTest, CullModesOfTheEngineKeepOrDropEachWinding) {
                 << "cull " << c.cull << (pass < 2 ? " screen" : " world") << (bClockwise ? " clockwise" : " counter");
         }
     }
+}
+
+TEST_F(KitRealDrawTest, LitGeometryTakesAmbientAndDirectionalLightByItsAngle) {
+    FacingQuad quad(nullptr, KIT_GEOMETRY_LIGHT | KIT_GEOMETRY_NORMALS);  // facing the camera
+    quad.Material()->m_fAmbient = 0.5f;
+    struct Case {
+        float direction[3];
+        Rgba expect;
+    } cases[] = {
+        {{0, 0, 1}, {128 + 51, 64 + 51, 255, 0}},       // straight onto the face, plus half the ambient
+        {{0, -0.8f, 0.6f}, {77 + 51, 38 + 51, 153 + 51, 0}},  // at 0.6 of full
+        {{1, 0, 0}, {51, 51, 51, 0}},                     // grazing: the ambient only
+        {{0, 0, -1}, {51, 51, 51, 0}},                    // from behind
+    };
+    const float afAmbient[3] = {0.4f, 0.4f, 0.4f};
+    KitDeviceSetAmbient(afAmbient);
+    for (const Case& c : cases) {
+        KitDeviceLight light;
+        std::memcpy(light.m_afDirection, c.direction, sizeof(c.direction));
+        light.m_afColour[0] = 0.5f;
+        light.m_afColour[1] = 0.25f;
+        light.m_afColour[2] = 1.0f;
+        ASSERT_TRUE(KitDeviceSetLights(&light, 1));
+        Begin(kBlack);
+        ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+        EXPECT_TRUE(Near(At(Shot(), 32, 32), c.expect)) << c.direction[0] << "," << c.direction[1] << "," << c.direction[2];
+    }
+    KitDeviceSetLights(nullptr, 0);
 }
 
 TEST_F(KitRealDrawTest, FogFadesToItsColourWithTheViewDepth) {

@@ -107,6 +107,12 @@ void BaseState(GpuState* a_pState) {
     if (states.m_bTextureTransform) ToFloats(states.m_TextureTransform, s.textureMatrix);
     s.vertexAlpha = v[KIT_RS_VERTEXALPHAENABLE] != 0;
     for (int i = 0; i < 3; ++i) s.ambient[i] = states.m_afAmbient[i];
+    s.lightCount = states.m_i32Lights;
+    for (int32_t l = 0; l < states.m_i32Lights && l < platform::GpuState::kMaxLights; ++l)
+        for (int i = 0; i < 3; ++i) {
+            s.lights[l].direction[i] = states.m_aLights[l].m_afDirection[i];
+            s.lights[l].colour[i] = states.m_aLights[l].m_afColour[i];
+        }
     CameraState(a_pState);
 }
 
@@ -235,6 +241,15 @@ void KitDeviceSetAmbient(const float a_afRgb[3]) {
 
 void KitDeviceGetAmbient(float a_afRgb[3]) {
     for (int i = 0; i < 3; ++i) a_afRgb[i] = kitdevice::RenderStates().m_afAmbient[i];
+}
+
+bool KitDeviceSetLights(const KitDeviceLight* a_pLights, int32_t a_i32Count) {
+    static_assert(kKitMaxDeviceLights <= platform::GpuState::kMaxLights, "the device draws every kit light");
+    if (a_i32Count < 0 || a_i32Count > kKitMaxDeviceLights || (a_i32Count && !a_pLights)) return false;
+    kitdevice::States& states = kitdevice::RenderStates();
+    for (int32_t i = 0; i < a_i32Count; ++i) states.m_aLights[i] = a_pLights[i];
+    states.m_i32Lights = a_i32Count;
+    return true;
 }
 
 void KitDeviceSetTextureTransform(int32_t a_i32Stage, const KitMatrix* a_pMatrix) {
