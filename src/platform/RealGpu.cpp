@@ -365,22 +365,25 @@ void SetGlAttributes() {
 
 namespace {
 
+// Whether a shader compiled or a program linked; the driver's log goes to standard error.
+bool Built(RealGpu::Functions* gl, GLuint id, bool program) {
+    GLint ok = 0;
+    program ? gl->GetProgramiv(id, GL_LINK_STATUS, &ok) : gl->GetShaderiv(id, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    char log[1024] = {};
+    program ? gl->GetProgramInfoLog(id, sizeof(log) - 1, nullptr, log) : gl->GetShaderInfoLog(id, sizeof(log) - 1, nullptr, log);
+    std::fprintf(stderr, "K_Err: the GPU %s: %s\n", program ? "program does not link" : "shader does not compile", log);
+    program ? gl->DeleteProgram(id) : gl->DeleteShader(id);
+    return false;
+}
+
 GLuint Compile(RealGpu::Functions* gl, GLenum kind, const char* body, bool flat) {
     std::string source = std::string("#version 330 core\n#define INTERPOLATION ") + (flat ? "flat" : "smooth") + "\n" + body;
     const char* text = source.c_str();
     GLuint shader = gl->CreateShader(kind);
     gl->ShaderSource(shader, 1, &text, nullptr);
     gl->CompileShader(shader);
-    GLint ok = 0;
-    gl->GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl->GetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        std::fprintf(stderr, "K_Err: GPU shader does not compile: %s\n", log);
-        gl->DeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return Built(gl, shader, false) ? shader : 0;
 }
 
 bool BuildProgram(RealGpu::Functions* gl, Program* program, bool flat) {
@@ -398,15 +401,7 @@ bool BuildProgram(RealGpu::Functions* gl, Program* program, bool flat) {
     gl->LinkProgram(id);
     gl->DeleteShader(vertex);
     gl->DeleteShader(fragment);
-    GLint ok = 0;
-    gl->GetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl->GetProgramInfoLog(id, sizeof(log) - 1, nullptr, log);
-        std::fprintf(stderr, "K_Err: GPU program does not link: %s\n", log);
-        gl->DeleteProgram(id);
-        return false;
-    }
+    if (!Built(gl, id, true)) return false;
     program->id = id;
     for (int i = 0; i < U_COUNT; ++i) {
         program->slots[i] = UniformSlot{};

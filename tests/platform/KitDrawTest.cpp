@@ -15,6 +15,7 @@
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"
+#include "KitTestQuad.h"
 
 namespace {
 
@@ -23,38 +24,16 @@ using platform::GpuTextureFormat;
 platform::NullGpu& DrawGpu() { return platform::NullPlatform::Get().gpu; }
 
 // A quad of two triangles, one material each; the second material textured.
-struct Quad {
-    KitGeometry* m_pGeometry = nullptr;
-    KitAtomic* m_pAtomic = nullptr;
-    KitFrame* m_pFrame = nullptr;
+struct Quad : KitTestQuad {
+    static constexpr float kPositions[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    static constexpr KitTriangle kTriangles[2] = {{{0, 1, 2}, 0}, {{0, 2, 3}, 1}};
 
-    explicit Quad(uint32_t a_ui32Format, KitRaster* a_pRaster = nullptr) {
-        m_pGeometry = KitGeometryCreate(4, 2, a_ui32Format | KIT_GEOMETRY_POSITIONS | KIT_GEOMETRY_TEXTURED);
-        const float afPositions[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-        std::memcpy(m_pGeometry->m_pMorphTargets[0].m_pPositions, afPositions, sizeof(afPositions));
-        if (float* pNormals = m_pGeometry->m_pMorphTargets[0].m_pNormals)
-            for (int i = 0; i < 4; ++i) pNormals[i * 3 + 2] = -1;
-        m_pGeometry->m_pTriangles[0] = KitTriangle{{0, 1, 2}, 0};
-        m_pGeometry->m_pTriangles[1] = KitTriangle{{0, 2, 3}, 1};
-        KitMaterialListReserve(&m_pGeometry->m_Materials, 2);
-        for (int i = 0; i < 2; ++i) m_pGeometry->m_Materials.m_ppMaterials[i] = KitMaterialCreate();
-        m_pGeometry->m_Materials.m_i32Count = 2;
+    explicit Quad(uint32_t a_ui32Format, KitRaster* a_pRaster = nullptr)
+        : KitTestQuad(a_ui32Format, kPositions, kUv, kTriangles, 2) {
         uint8_t aColour[4] = {255, 128, 0, 200};
-        std::memcpy(m_pGeometry->m_Materials.m_ppMaterials[0]->m_aui8Colour, aColour, 4);
-        if (a_pRaster) {
-            KitTexture* pTexture = KitTextureCreate(a_pRaster);
-            pTexture->m_ui32FilterAddressing = 0x3301;  // nearest, clamp both ways
-            KitMaterialSetTexture(m_pGeometry->m_Materials.m_ppMaterials[1], pTexture);
-        }
-        m_pAtomic = KitAtomicCreate();
-        KitAtomicSetGeometry(m_pAtomic, m_pGeometry);
-        m_pFrame = KitFrameCreate();
-        KitAtomicSetFrame(m_pAtomic, m_pFrame);
-    }
-    ~Quad() {
-        KitAtomicDestroy(m_pAtomic);
-        KitGeometryDestroy(m_pGeometry);
-        KitFrameDestroyHierarchy(m_pFrame);
+        std::memcpy(Material(0)->m_aui8Colour, aColour, 4);
+        if (a_pRaster) Texture(1, a_pRaster, 0x3301);  // nearest, clamp both ways
     }
 };
 
@@ -339,6 +318,24 @@ TEST_F(KitDrawTest, MaterialColourTintsLitOrModulatedGeometryOnly) {
             EXPECT_GE(DrawGpu().m_LastState.layout.normal, 0) << c.name;
         }
     }
+}
+
+TEST_F(KitDrawTest, DirectionalLightsReachLitDraws) {
+    KitDeviceLight aLights[kKitMaxDeviceLights + 1];
+    aLights[1].m_afDirection[0] = -1;
+    aLights[1].m_afColour[2] = 0.5f;
+    EXPECT_FALSE(KitDeviceSetLights(aLights, kKitMaxDeviceLights + 1));
+    EXPECT_FALSE(KitDeviceSetLights(nullptr, 1));
+    ASSERT_TRUE(KitDeviceSetLights(aLights, 2));
+    Quad quad(KIT_GEOMETRY_LIGHT | KIT_GEOMETRY_NORMALS);
+    ASSERT_TRUE(KitCameraBeginUpdate(m_pCamera));
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(DrawGpu().m_LastState.lightCount, 2);
+    EXPECT_EQ(DrawGpu().m_LastState.lights[1].direction[0], -1.0f);
+    EXPECT_EQ(DrawGpu().m_LastState.lights[1].colour[2], 0.5f);
+    ASSERT_TRUE(KitDeviceSetLights(nullptr, 0));
+    ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+    EXPECT_EQ(DrawGpu().m_LastState.lightCount, 0);
 }
 
 TEST_F(KitDrawTest, NothingDrawsWithoutTheContext) {

@@ -17,6 +17,7 @@
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"
 #include "support/GoldenPicture.h"
+#include "KitTestQuad.h"
 #include "RealDeviceTestEnvironment.h"
 
 namespace {
@@ -129,6 +130,17 @@ protected:
                                            << int(a_Expected.b) << ")";
     }
 
+    // The four quarters of the facing quad (which spans pixels 19 to 44 of the view).
+    static testing::AssertionResult Quarters(const std::vector<uint8_t>& a_Pixels, Rgba a_TopLeft, Rgba a_TopRight,
+                                             Rgba a_BottomLeft, Rgba a_BottomRight) {
+        const Rgba aExpected[4] = {a_TopLeft, a_TopRight, a_BottomLeft, a_BottomRight};
+        for (int i = 0; i < 4; ++i) {
+            testing::AssertionResult near = Near(At(a_Pixels, i % 2 ? 38 : 25, i / 2 ? 38 : 25), aExpected[i]);
+            if (!near) return near << " in quarter " << i;
+        }
+        return testing::AssertionSuccess();
+    }
+
     KitRaster* KeepTexture(KitRaster* a_pRaster) {
         m_Textures.push_back(a_pRaster);
         return a_pRaster;
@@ -150,42 +162,17 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
 
 // A textured quad of side 2 at the origin, facing the camera at z = -5, with its texture
 // upright as seen from there.
-struct FacingQuad {
-    KitGeometry* m_pGeometry = nullptr;
-    KitAtomic* m_pAtomic = nullptr;
-    KitFrame* m_pFrame = nullptr;
+struct FacingQuad : KitTestQuad {
+    // The camera's right vector points to the screen's left: +x is drawn on the left.
+    static constexpr float kPositions[4][3] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Counter-clockwise as the camera sees them.
+    static constexpr KitTriangle kTriangles[2] = {{{0, 2, 1}, 0}, {{0, 3, 2}, 0}};
 
-    FacingQuad(KitRaster* a_pRaster, uint32_t a_ui32Format = 0, uint32_t a_ui32Filter = 0x1101) {
-        m_pGeometry = KitGeometryCreate(4, 2, KIT_GEOMETRY_POSITIONS | KIT_GEOMETRY_TEXTURED | a_ui32Format);
-        // The camera's right vector points to the screen's left: +x is drawn on the left.
-        const float afPositions[4][3] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
-        const float afUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        std::memcpy(m_pGeometry->m_pMorphTargets[0].m_pPositions, afPositions, sizeof(afPositions));
-        std::memcpy(m_pGeometry->m_apTexCoords[0], afUv, sizeof(afUv));
-        if (float* pNormals = m_pGeometry->m_pMorphTargets[0].m_pNormals)
-            for (int i = 0; i < 4; ++i) pNormals[i * 3 + 2] = -1;
-        // Counter-clockwise as the camera sees them.
-        m_pGeometry->m_pTriangles[0] = KitTriangle{{0, 2, 1}, 0};
-        m_pGeometry->m_pTriangles[1] = KitTriangle{{0, 3, 2}, 0};
-        KitMaterialListReserve(&m_pGeometry->m_Materials, 1);
-        m_pGeometry->m_Materials.m_ppMaterials[0] = KitMaterialCreate();
-        m_pGeometry->m_Materials.m_i32Count = 1;
-        if (a_pRaster) {
-            KitTexture* pTexture = KitTextureCreate(a_pRaster);
-            pTexture->m_ui32FilterAddressing = a_ui32Filter;
-            KitMaterialSetTexture(m_pGeometry->m_Materials.m_ppMaterials[0], pTexture);
-        }
-        m_pAtomic = KitAtomicCreate();
-        KitAtomicSetGeometry(m_pAtomic, m_pGeometry);
-        m_pFrame = KitFrameCreate();
-        KitAtomicSetFrame(m_pAtomic, m_pFrame);
+    explicit FacingQuad(KitRaster* a_pRaster, uint32_t a_ui32Format = 0, uint32_t a_ui32Filter = 0x1101)
+        : KitTestQuad(a_ui32Format, kPositions, kUv, kTriangles, 1) {
+        if (a_pRaster) Texture(0, a_pRaster, a_ui32Filter);
     }
-    ~FacingQuad() {
-        KitAtomicDestroy(m_pAtomic);
-        KitGeometryDestroy(m_pGeometry);
-        KitFrameDestroyHierarchy(m_pFrame);
-    }
-    KitMaterial* Material() { return m_pGeometry->m_Materials.m_ppMaterials[0]; }
 };
 
 TEST_F(KitRealDrawTest, ATexturedQuadShowsItsTextureUprightAndUnmirrored) {
@@ -194,10 +181,7 @@ TEST_F(KitRealDrawTest, ATexturedQuadShowsItsTextureUprightAndUnmirrored) {
     ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
     std::vector<uint8_t> pixels = Shot();
     // The quad spans 2 of the 5 units the view shows at its depth: pixels 19 to 44.
-    EXPECT_TRUE(Near(At(pixels, 25, 25), kRed));
-    EXPECT_TRUE(Near(At(pixels, 38, 25), kGreen));
-    EXPECT_TRUE(Near(At(pixels, 25, 38), kBlue));
-    EXPECT_TRUE(Near(At(pixels, 38, 38), kWhite));
+    EXPECT_TRUE(Quarters(pixels, kRed, kGreen, kBlue, kWhite));
     EXPECT_TRUE(Near(At(pixels, 5, 5), kGrey));
     EXPECT_TRUE(Near(At(pixels, 17, 32), kGrey));
     EXPECT_TRUE(Near(At(pixels, 21, 32), kRed) || Near(At(pixels, 21, 32), kBlue));
@@ -222,11 +206,7 @@ TEST_F(KitRealDrawTest, ADxt1TextureDecodesOnTheDevice) {
     FacingQuad quad(pRaster);
     Begin(kGrey);
     ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
-    std::vector<uint8_t> pixels = Shot();
-    EXPECT_TRUE(Near(At(pixels, 25, 25), kRed));
-    EXPECT_TRUE(Near(At(pixels, 38, 25), kBlue));
-    EXPECT_TRUE(Near(At(pixels, 25, 38), kBlue));
-    EXPECT_TRUE(Near(At(pixels, 38, 38), kRed));
+    EXPECT_TRUE(Quarters(Shot(), kRed, kBlue, kBlue, kRed));
 }
 
 TEST_F(KitRealDrawTest, AlphaTestDiscardsWhatFailsTheReference) {
@@ -323,6 +303,34 @@ TEST_F(KitRealDrawTest, CullModesOfTheEngineKeepOrDropEachWinding) {
                 << "cull " << c.cull << (pass < 2 ? " screen" : " world") << (bClockwise ? " clockwise" : " counter");
         }
     }
+}
+
+TEST_F(KitRealDrawTest, LitGeometryTakesAmbientAndDirectionalLightByItsAngle) {
+    FacingQuad quad(nullptr, KIT_GEOMETRY_LIGHT | KIT_GEOMETRY_NORMALS);  // facing the camera
+    quad.Material()->m_fAmbient = 0.5f;
+    struct Case {
+        float direction[3];
+        Rgba expect;
+    } cases[] = {
+        {{0, 0, 1}, {128 + 51, 64 + 51, 255, 0}},       // straight onto the face, plus half the ambient
+        {{0, -0.8f, 0.6f}, {77 + 51, 38 + 51, 153 + 51, 0}},  // at 0.6 of full
+        {{1, 0, 0}, {51, 51, 51, 0}},                     // grazing: the ambient only
+        {{0, 0, -1}, {51, 51, 51, 0}},                    // from behind
+    };
+    const float afAmbient[3] = {0.4f, 0.4f, 0.4f};
+    KitDeviceSetAmbient(afAmbient);
+    for (const Case& c : cases) {
+        KitDeviceLight light;
+        std::memcpy(light.m_afDirection, c.direction, sizeof(c.direction));
+        light.m_afColour[0] = 0.5f;
+        light.m_afColour[1] = 0.25f;
+        light.m_afColour[2] = 1.0f;
+        ASSERT_TRUE(KitDeviceSetLights(&light, 1));
+        Begin(kBlack);
+        ASSERT_TRUE(KitAtomicRender(quad.m_pAtomic));
+        EXPECT_TRUE(Near(At(Shot(), 32, 32), c.expect)) << c.direction[0] << "," << c.direction[1] << "," << c.direction[2];
+    }
+    KitDeviceSetLights(nullptr, 0);
 }
 
 TEST_F(KitRealDrawTest, FogFadesToItsColourWithTheViewDepth) {

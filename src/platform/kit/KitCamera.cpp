@@ -51,14 +51,16 @@ void Cross(const float* a, const float* b, float* out) {
 }
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+void Copy2(const float a_afFrom[2], float a_afTo[2]) {
+    a_afTo[0] = a_afFrom[0];
+    a_afTo[1] = a_afFrom[1];
+}
+
 }  // namespace
 
 KitCamera* KitCameraCreate() {
     KitCamera* pCamera = new (std::nothrow) KitCamera;
-    if (pCamera) {
-        pCamera->m_FrameLink.m_pOwner = pCamera;
-        pCamera->m_FrameLink.m_pfnSync = KitCameraFrameSync;
-    }
+    if (pCamera) KitObjectLinkInit(&pCamera->m_FrameLink, pCamera, KitCameraFrameSync);
     return pCamera;
 }
 
@@ -87,21 +89,15 @@ KitRaster* KitCameraGetRaster(const KitCamera* a_pCamera) { return a_pCamera->m_
 KitRaster* KitCameraGetZRaster(const KitCamera* a_pCamera) { return a_pCamera->m_pZRaster; }
 
 void KitCameraSetViewWindow(KitCamera* a_pCamera, float a_fWidth, float a_fHeight) {
-    a_pCamera->m_afViewWindow[0] = a_fWidth;
-    a_pCamera->m_afViewWindow[1] = a_fHeight;
+    const float afWindow[2] = {a_fWidth, a_fHeight};
+    Copy2(afWindow, a_pCamera->m_afViewWindow);
 }
-void KitCameraGetViewWindow(const KitCamera* a_pCamera, float a_afOut[2]) {
-    a_afOut[0] = a_pCamera->m_afViewWindow[0];
-    a_afOut[1] = a_pCamera->m_afViewWindow[1];
-}
+void KitCameraGetViewWindow(const KitCamera* a_pCamera, float a_afOut[2]) { Copy2(a_pCamera->m_afViewWindow, a_afOut); }
 void KitCameraSetViewOffset(KitCamera* a_pCamera, float a_fX, float a_fY) {
-    a_pCamera->m_afViewOffset[0] = a_fX;
-    a_pCamera->m_afViewOffset[1] = a_fY;
+    const float afOffset[2] = {a_fX, a_fY};
+    Copy2(afOffset, a_pCamera->m_afViewOffset);
 }
-void KitCameraGetViewOffset(const KitCamera* a_pCamera, float a_afOut[2]) {
-    a_afOut[0] = a_pCamera->m_afViewOffset[0];
-    a_afOut[1] = a_pCamera->m_afViewOffset[1];
-}
+void KitCameraGetViewOffset(const KitCamera* a_pCamera, float a_afOut[2]) { Copy2(a_pCamera->m_afViewOffset, a_afOut); }
 void KitCameraSetNearClipPlane(KitCamera* a_pCamera, float a_fNear) { a_pCamera->m_fNearClip = a_fNear; }
 void KitCameraSetFarClipPlane(KitCamera* a_pCamera, float a_fFar) { a_pCamera->m_fFarClip = a_fFar; }
 float KitCameraGetNearClipPlane(const KitCamera* a_pCamera) { return a_pCamera->m_fNearClip; }

@@ -19,6 +19,8 @@ struct States {
     uint32_t m_ui32ZFunc = KIT_CMP_LESSEQUAL;
     uint32_t m_ui32AlphaBlend = 0;
     float m_afAmbient[3] = {1, 1, 1};
+    KitDeviceLight m_aLights[kKitMaxDeviceLights];
+    int32_t m_i32Lights = 0;
     bool m_bTextureTransform = false;
     KitMatrix m_TextureTransform;
 };

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kit/KitCamera.h"
@@ -107,6 +108,12 @@ void BaseState(GpuState* a_pState) {
     if (states.m_bTextureTransform) ToFloats(states.m_TextureTransform, s.textureMatrix);
     s.vertexAlpha = v[KIT_RS_VERTEXALPHAENABLE] != 0;
     for (int i = 0; i < 3; ++i) s.ambient[i] = states.m_afAmbient[i];
+    s.lightCount = states.m_i32Lights;
+    for (int32_t l = 0; l < states.m_i32Lights && l < platform::GpuState::kMaxLights; ++l)
+        for (int i = 0; i < 3; ++i) {
+            s.lights[l].direction[i] = states.m_aLights[l].m_afDirection[i];
+            s.lights[l].colour[i] = states.m_aLights[l].m_afColour[i];
+        }
     CameraState(a_pState);
 }
 
@@ -138,59 +145,42 @@ void KitRenderStateReset() {
 }
 
 bool KitRenderStateSet(EKitRenderState a_eState, uintptr_t a_uValue) {
+    // The values each state takes: a raster pointer, colours of 32 bits, the bits of a
+    // float, or a range of the state's enumeration.
+    struct Range {
+        uintptr_t m_uLow, m_uHigh;
+    };
+    static const Range kRanges[KIT_RS_COUNT] = {
+        {0, UINTPTR_MAX},                                   // texture raster
+        {KIT_ADDRESS_WRAP, KIT_ADDRESS_BORDER},             // address
+        {KIT_ADDRESS_WRAP, KIT_ADDRESS_BORDER},             // address u
+        {KIT_ADDRESS_WRAP, KIT_ADDRESS_BORDER},             // address v
+        {KIT_FILTER_NEAREST, KIT_FILTER_LINEAR_MIP_LINEAR}, // filter
+        {0, 1},                                             // z test
+        {0, 1},                                             // z write
+        {KIT_SHADE_FLAT, KIT_SHADE_GOURAUD},                // shade mode
+        {KIT_BLEND_ZERO, KIT_BLEND_INVDESTCOLOR},           // source blend
+        {KIT_BLEND_ZERO, KIT_BLEND_INVDESTCOLOR},           // destination blend
+        {0, 1},                                             // vertex alpha
+        {0, 0xFFFFFFFFu},                                   // border colour
+        {0, 1},                                             // fog
+        {0, 0xFFFFFFFFu},                                   // fog colour
+        {KIT_FOG_LINEAR, KIT_FOG_EXPONENTIAL2},             // fog type
+        {0, 0xFFFFFFFFu},                                   // fog density
+        {0, KIT_CULL_FRONT},                                // cull mode
+        {KIT_CMP_NEVER, KIT_CMP_ALWAYS},                    // alpha test function
+        {0, 255},                                           // alpha test reference
+    };
+    if (a_eState < 0 || a_eState >= KIT_RS_COUNT || !InRange(a_uValue, kRanges[a_eState].m_uLow, kRanges[a_eState].m_uHigh))
+        return false;
+    if (a_eState == KIT_RS_FOGDENSITY) {
+        float fDensity = std::bit_cast<float>(uint32_t(a_uValue));
+        if (!std::isfinite(fDensity) || fDensity < 0.0f) return false;
+    }
     kitdevice::States& states = kitdevice::RenderStates();
     uintptr_t* v = states.m_auValues;
-    switch (a_eState) {
-        case KIT_RS_TEXTURERASTER: break;
-        case KIT_RS_TEXTUREADDRESS:
-            if (!InRange(a_uValue, KIT_ADDRESS_WRAP, KIT_ADDRESS_BORDER)) return false;
-            v[KIT_RS_TEXTUREADDRESSU] = v[KIT_RS_TEXTUREADDRESSV] = a_uValue;
-            break;
-        case KIT_RS_TEXTUREADDRESSU:
-        case KIT_RS_TEXTUREADDRESSV:
-            if (!InRange(a_uValue, KIT_ADDRESS_WRAP, KIT_ADDRESS_BORDER)) return false;
-            break;
-        case KIT_RS_TEXTUREFILTER:
-            if (!InRange(a_uValue, KIT_FILTER_NEAREST, KIT_FILTER_LINEAR_MIP_LINEAR)) return false;
-            break;
-        case KIT_RS_ZTESTENABLE:
-        case KIT_RS_ZWRITEENABLE:
-        case KIT_RS_VERTEXALPHAENABLE:
-        case KIT_RS_FOGENABLE:
-            if (a_uValue > 1) return false;
-            break;
-        case KIT_RS_SHADEMODE:
-            if (!InRange(a_uValue, KIT_SHADE_FLAT, KIT_SHADE_GOURAUD)) return false;
-            break;
-        case KIT_RS_SRCBLEND:
-        case KIT_RS_DESTBLEND:
-            if (!InRange(a_uValue, KIT_BLEND_ZERO, KIT_BLEND_INVDESTCOLOR)) return false;
-            break;
-        case KIT_RS_BORDERCOLOR:
-        case KIT_RS_FOGCOLOR:
-            if (a_uValue > 0xFFFFFFFFu) return false;
-            break;
-        case KIT_RS_FOGTYPE:
-            if (!InRange(a_uValue, KIT_FOG_LINEAR, KIT_FOG_EXPONENTIAL2)) return false;
-            break;
-        case KIT_RS_FOGDENSITY: {
-            if (a_uValue > 0xFFFFFFFFu) return false;
-            float fDensity = std::bit_cast<float>(uint32_t(a_uValue));
-            if (!std::isfinite(fDensity) || fDensity < 0.0f) return false;
-            break;
-        }
-        case KIT_RS_CULLMODE:
-            if (a_uValue > KIT_CULL_FRONT) return false;
-            break;
-        case KIT_RS_ALPHATESTFUNCTION:
-            if (!InRange(a_uValue, KIT_CMP_NEVER, KIT_CMP_ALWAYS)) return false;
-            break;
-        case KIT_RS_ALPHATESTFUNCTIONREF:
-            if (a_uValue > 255) return false;
-            break;
-        default: return false;
-    }
     v[a_eState] = a_uValue;
+    if (a_eState == KIT_RS_TEXTUREADDRESS) v[KIT_RS_TEXTUREADDRESSU] = v[KIT_RS_TEXTUREADDRESSV] = a_uValue;
     if (a_eState == KIT_RS_TEXTURERASTER || a_eState == KIT_RS_VERTEXALPHAENABLE) UpdateAlphaBlend(states);
     return true;
 }
@@ -235,6 +225,15 @@ void KitDeviceSetAmbient(const float a_afRgb[3]) {
 
 void KitDeviceGetAmbient(float a_afRgb[3]) {
     for (int i = 0; i < 3; ++i) a_afRgb[i] = kitdevice::RenderStates().m_afAmbient[i];
+}
+
+bool KitDeviceSetLights(const KitDeviceLight* a_pLights, int32_t a_i32Count) {
+    static_assert(kKitMaxDeviceLights <= platform::GpuState::kMaxLights, "the device draws every kit light");
+    if (a_i32Count < 0 || a_i32Count > kKitMaxDeviceLights || (a_i32Count && !a_pLights)) return false;
+    kitdevice::States& states = kitdevice::RenderStates();
+    for (int32_t i = 0; i < a_i32Count; ++i) states.m_aLights[i] = a_pLights[i];
+    states.m_i32Lights = a_i32Count;
+    return true;
 }
 
 void KitDeviceSetTextureTransform(int32_t a_i32Stage, const KitMatrix* a_pMatrix) {

@@ -72,6 +72,15 @@ uint32_t KitDeviceRenderStateGet(uint32_t a_ui32State);
 // The ambient light of lit geometry (white until set).
 void KitDeviceSetAmbient(const float a_afRgb[3]);
 void KitDeviceGetAmbient(float a_afRgb[3]);
+// Directional lights of lit geometry (at most kKitMaxDeviceLights; none until set): the
+// world direction the light travels and its colour.
+struct KitDeviceLight {
+    float m_afDirection[3] = {0, 0, 1};
+    float m_afColour[3] = {1, 1, 1};
+};
+constexpr int32_t kKitMaxDeviceLights = 4;
+// False, and nothing changed, for a count outside 0 to kKitMaxDeviceLights.
+bool KitDeviceSetLights(const KitDeviceLight* a_pLights, int32_t a_i32Count);
 // The texture-coordinate transform of a stage (only stage 0 draws; null clears). For
 // two coordinates: u' = u right.x + v up.x + at.x, v' = u right.y + v up.y + at.y.
 void KitDeviceSetTextureTransform(int32_t a_i32Stage, const KitMatrix* a_pMatrix);

@@ -235,10 +235,7 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry) {
 
 KitAtomic* KitAtomicCreate() {
     KitAtomic* pAtomic = new (std::nothrow) KitAtomic;
-    if (pAtomic) {
-        pAtomic->m_FrameLink.m_pOwner = pAtomic;
-        pAtomic->m_FrameLink.m_pfnSync = KitAtomicFrameSync;
-    }
+    if (pAtomic) KitObjectLinkInit(&pAtomic->m_FrameLink, pAtomic, KitAtomicFrameSync);
     return pAtomic;
 }
 

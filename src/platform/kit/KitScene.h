@@ -25,6 +25,11 @@ struct KitObjectLink {
     void (*m_pfnSync)(void* a_pOwner) = nullptr;
 };
 
+inline void KitObjectLinkInit(KitObjectLink* a_pLink, void* a_pOwner, void (*a_pfnSync)(void*)) {
+    a_pLink->m_pOwner = a_pOwner;
+    a_pLink->m_pfnSync = a_pfnSync;
+}
+
 // Dirty bits of m_ui8Private: the first two are kept on the root of a hierarchy, the
 // other two on the frame itself.
 enum EKitFrameDirty : uint8_t {

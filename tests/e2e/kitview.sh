@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# kitview headless: files the readers refuse end it with exit code 1 and their message;
+# the shared test clumps, when they are there, are drawn into pictures.
+set -u
+kitview=$(realpath "$1")
+testdata=$2
+source "$(dirname "$0")/headless.sh"
+failed=0
+
+# expect_refusal NAME TEXT ARGS...: exit code 1 and TEXT on standard error.
+expect_refusal() {
+  local name=$1 text=$2
+  shift 2
+  timeout 60 "$kitview" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local status=$?
+  if [ "$status" -ne 1 ]; then
+    echo "FAIL: $name: exit code $status, not 1"; failed=1
+  elif ! grep -qF -- "$text" "$work/$name.err"; then
+    echo "FAIL: $name: standard error does not say \"$text\":"; cat "$work/$name.err"; failed=1
+  fi
+}
+
+# A clump header whose size runs past the end of the file, and a dictionary header where
+# the clump should be.
+printf '\x10\x00\x00\x00\xff\xff\x00\x00\xff\xff\x03\x18' >"$work/long.dff"
+printf '\x16\x00\x00\x00\x00\x00\x00\x00\xff\xff\x03\x18' >"$work/dictionary.dff"
+expect_refusal long-chunk "$work/long.dff: chunk 0x10" "$work/long.dff" --out "$work/p.png"
+expect_refusal wrong-chunk "$work/dictionary.dff: chunk 0x16" "$work/dictionary.dff" --out "$work/p.png"
+expect_refusal missing "$work/none.dff: cannot be read" "$work/none.dff" --out "$work/p.png"
+expect_refusal no-out "--out are needed" "$work/long.dff"
+expect_refusal bad-size "bad size 0x10" "$work/long.dff" --out "$work/p.png" --size 0x10
+[ -e "$work/p.png" ] && { echo "FAIL: a refused run wrote a picture"; failed=1; }
+
+if [ -d "$testdata" ]; then
+  for model in teapot subrast-clump camera-clump; do
+    [ -f "$testdata/$model.dff" ] || continue
+    out=$work/$model.png
+    if ! timeout 60 "$kitview" "$testdata/$model.dff" --out "$out" --size 160x120 >"$work/$model.out" 2>&1; then
+      echo "FAIL: $model:"; cat "$work/$model.out"; failed=1; continue
+    fi
+    # Every atomic drawn, a real share of the picture covered, a PNG written.
+    if ! grep -qE "([0-9]+) of \1 atomics drawn, 160x120, ([0-9]{4,}) pixels covered" "$work/$model.out"; then
+      echo "FAIL: $model: $(cat "$work/$model.out")"; failed=1
+    fi
+    [ "$(head -c 4 "$out" | od -An -tx1 | tr -d ' ')" = "89504e47" ] || { echo "FAIL: $model: no PNG"; failed=1; }
+  done
+else
+  echo "kitview: no shared test clumps in $testdata; drawing them is skipped"
+fi
+exit $failed

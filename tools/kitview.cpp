@@ -1,0 +1,342 @@
+// kitview: draws a clump headless and writes the picture.
+//
+//   kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]
+//
+// The clump (and its texture dictionary, read first so that its materials find their
+// textures) goes through the engine's own readers; the camera looks along the view
+// direction (default a three-quarter view from above) at the clump's bounding sphere, or,
+// with --own-camera, is the clump's first camera.
+// A file the readers refuse ends the run with their message and exit code 1.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "formats/BinStream.h"
+#include "formats/ClumpStream.h"
+#include "formats/KitError.h"
+#include "formats/KitPlugins.h"
+#include "formats/TexDictionaryStream.h"
+#include "platform/Gpu.h"
+#include "platform/Platform.h"
+#include "platform/PngFile.h"
+#include "platform/Window.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitEngine.h"
+#include "platform/kit/KitRaster.h"
+#include "platform/kit/KitRenderState.h"
+#include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexDictionary.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]\n";
+
+struct Options {
+    std::string model, textures, out;
+    int width = 256, height = 256;
+    float view[3] = {-1.0f, 1.0f, -0.8f};
+    bool ownCamera = false;
+};
+
+int Refuse(const std::string& a_Text) {
+    std::fprintf(stderr, "kitview: %s\n", a_Text.c_str());
+    return 1;
+}
+
+bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pError) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool bHasValue = i + 1 < argc;
+        if (arg == "--out" && bHasValue) {
+            a_pOptions->out = argv[++i];
+        } else if (arg == "--size" && bHasValue) {
+            int w = 0, h = 0;
+            char szTail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &szTail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) {
+                *a_pError = std::string("bad size ") + argv[i] + " (WxH, 1 to 4096)";
+                return false;
+            }
+            a_pOptions->width = w;
+            a_pOptions->height = h;
+        } else if (arg == "--view" && bHasValue) {
+            float* v = a_pOptions->view;
+            char szTail = 0;
+            if (std::sscanf(argv[++i], "%f,%f,%f%c", &v[0], &v[1], &v[2], &szTail) != 3 ||
+                v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 1e-12f) {
+                *a_pError = std::string("bad view direction ") + argv[i];
+                return false;
+            }
+        } else if (arg == "--own-camera") {
+            a_pOptions->ownCamera = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            *a_pError = "unknown or incomplete option " + arg;
+            return false;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty() || files.size() > 2 || a_pOptions->out.empty()) {
+        *a_pError = "a model, at most one dictionary and --out are needed";
+        return false;
+    }
+    a_pOptions->model = files[0];
+    if (files.size() == 2) a_pOptions->textures = files[1];
+    return true;
+}
+
+bool ReadBytes(const std::string& a_Path, std::vector<uint8_t>* a_pBytes) {
+    std::ifstream in(a_Path, std::ios::binary);
+    if (!in) return false;
+    a_pBytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Reads the file's first chunk, which must be of a_ui32Type, with the given reader.
+template <typename T>
+T* ReadChunk(const std::string& a_Path, uint32_t a_ui32Type, T* (*a_pfnRead)(BinStream*), std::string* a_pError) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(a_Path, &bytes)) {
+        *a_pError = a_Path + ": cannot be read";
+        return nullptr;
+    }
+    if (bytes.size() > 0xFFFFFFFFu) {
+        *a_pError = a_Path + ": too large";
+        return nullptr;
+    }
+    KitErrorClear();
+    BinStream* pStream = BinStreamOpenMemory(bytes.data(), uint32_t(bytes.size()));
+    T* pResult = nullptr;
+    ChunkHeaderInfo info;
+    if (pStream && BinStreamReadChunkHeaderInfo(pStream, &info)) {
+        if (info.m_ui32Type != a_ui32Type) {
+            BinStreamFail(pStream, KIT_ERR_BAD_DATA, info.m_ui32Type, "expected chunk 0x%X", a_ui32Type);
+        } else if (!KitVersionAccepted(info.m_ui32Version)) {
+            BinStreamFail(pStream, KIT_ERR_BAD_VERSION, info.m_ui32Type, "version 0x%X", info.m_ui32Version);
+        } else {
+            BinStreamChunkScope scope(pStream, info.m_ui32Size);
+            pResult = a_pfnRead(pStream);
+        }
+    }
+    if (!pResult) {
+        const char* szMessage = KitLastError().m_szMessage;
+        *a_pError = a_Path + ": " + (szMessage[0] ? szMessage : "not a readable kit file");
+    }
+    if (pStream) BinStreamClose(pStream, nullptr);
+    return pResult;
+}
+
+// The sphere around every atomic's world sphere (from the vertices where a geometry
+// carries none), grown one sphere at a time.
+void BoundingSphere(KitClump* a_pClump, float a_afOut[4]) {
+    bool bFirst = true;
+    a_afOut[0] = a_afOut[1] = a_afOut[2] = 0.0f;
+    a_afOut[3] = 1.0f;
+    for (KitAtomic* pAtomic = a_pClump->m_pAtomics; pAtomic; pAtomic = pAtomic->m_pNext) {
+        KitGeometry* pGeometry = pAtomic->m_pGeometry;
+        if (pGeometry && pAtomic->m_afBoundingSphere[3] <= 0.0f && pGeometry->m_i32Vertices > 0 &&
+            pGeometry->m_pMorphTargets[0].m_pPositions) {
+            float afLo[3] = {1e30f, 1e30f, 1e30f}, afHi[3] = {-1e30f, -1e30f, -1e30f};
+            const float* p = pGeometry->m_pMorphTargets[0].m_pPositions;
+            for (int32_t v = 0; v < pGeometry->m_i32Vertices; ++v)
+                for (int k = 0; k < 3; ++k) {
+                    afLo[k] = std::fmin(afLo[k], p[v * 3 + k]);
+                    afHi[k] = std::fmax(afHi[k], p[v * 3 + k]);
+                }
+            float fRadius = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                pAtomic->m_afBoundingSphere[k] = (afLo[k] + afHi[k]) / 2;
+                fRadius += (afHi[k] - afLo[k]) * (afHi[k] - afLo[k]) / 4;
+            }
+            pAtomic->m_afBoundingSphere[3] = std::sqrt(fRadius);
+            pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+        }
+        const float* pSphere = KitAtomicGetWorldBoundingSphere(pAtomic);
+        if (bFirst) {
+            for (int k = 0; k < 4; ++k) a_afOut[k] = pSphere[k];
+            bFirst = false;
+            continue;
+        }
+        float afTo[3] = {pSphere[0] - a_afOut[0], pSphere[1] - a_afOut[1], pSphere[2] - a_afOut[2]};
+        float fDistance = std::sqrt(afTo[0] * afTo[0] + afTo[1] * afTo[1] + afTo[2] * afTo[2]);
+        if (fDistance + pSphere[3] <= a_afOut[3]) continue;
+        if (fDistance + a_afOut[3] <= pSphere[3]) {
+            for (int k = 0; k < 4; ++k) a_afOut[k] = pSphere[k];
+            continue;
+        }
+        float fRadius = (fDistance + a_afOut[3] + pSphere[3]) / 2;
+        for (int k = 0; k < 3; ++k) a_afOut[k] += afTo[k] * ((fRadius - a_afOut[3]) / fDistance);
+        a_afOut[3] = fRadius;
+    }
+    if (a_afOut[3] <= 0.0f) a_afOut[3] = 1.0f;
+}
+
+void Normalise(float v[3]) {
+    float fLength = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k) v[k] /= fLength;
+}
+
+void Cross(const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The camera's frame: looking along a_afView at the sphere, z up (y when looking along z).
+void PlaceCamera(KitFrame* a_pFrame, const float a_afView[3], const float a_afSphere[4], float a_fDistance) {
+    KitMatrix& m = a_pFrame->m_Modelling;
+    float afAt[3] = {a_afView[0], a_afView[1], a_afView[2]};
+    Normalise(afAt);
+    float afWorldUp[3] = {0, 0, 1};
+    if (std::fabs(afAt[2]) > 0.99f) afWorldUp[1] = 1, afWorldUp[2] = 0;
+    float afRight[3], afUp[3];
+    Cross(afWorldUp, afAt, afRight);  // right x up = at
+    Normalise(afRight);
+    Cross(afAt, afRight, afUp);
+    for (int k = 0; k < 3; ++k) {
+        m.m_afRight[k] = afRight[k];
+        m.m_afUp[k] = afUp[k];
+        m.m_afAt[k] = afAt[k];
+        m.m_afPos[k] = a_afSphere[k] - afAt[k] * a_fDistance;
+    }
+    m.m_ui32Flags = KIT_MATRIX_ORTHONORMAL;
+    KitFrameUpdateObjects(a_pFrame);
+}
+
+intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error)) {
+        std::fputs(kUsage, stderr);
+        return Refuse(error);
+    }
+    // Headless unless told otherwise.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::Platform::UseReal();
+    KitAttachPlugins();
+
+    KitTexDictionary* pDictionary = nullptr;
+    if (!options.textures.empty() &&
+        !(pDictionary = ReadChunk(options.textures, CHUNK_TEXTURE_DICTIONARY, TexDictionaryStreamRead, &error)))
+        return Refuse(error);
+    KitClump* pClump = ReadChunk(options.model, CHUNK_CLUMP, ClumpStreamRead, &error);
+    if (!pClump) {
+        KitTexDictionaryDestroy(pDictionary);
+        return Refuse(error);
+    }
+
+    platform::Window& windows = *platform::Get().window;
+    void* pWindow = nullptr;
+    int iResult = 1;
+    KitRaster* pRaster = nullptr;
+    KitRaster* pZRaster = nullptr;
+    KitCamera* pCamera = nullptr;
+    KitFrame* pCameraFrame = nullptr;
+    if (!windows.RegisterClass("kitview", &QuietProc) ||
+        !(pWindow = windows.Create("kitview", "kitview", options.width, options.height, false)) ||
+        !KitEngineInit(nullptr, 0, 0) || !KitEngineOpen(pWindow) || !KitEngineStart()) {
+        Refuse("no drawing device");
+    } else {
+        pRaster = KitRasterCreateTyped(options.width, options.height, 32, KIT_RASTER_TYPE_CAMERA);
+        pZRaster = KitRasterCreateTyped(options.width, options.height, 0, KIT_RASTER_TYPE_ZBUFFER);
+        pCamera = KitCameraCreate();
+        pCameraFrame = KitFrameCreate();
+        KitCameraSetFrame(pCamera, pCameraFrame);
+        KitCameraSetRaster(pCamera, pRaster);
+        KitCameraSetZRaster(pCamera, pZRaster);
+
+        KitFrameSyncHierarchy(pClump->m_pFrame);
+        float afSphere[4];
+        BoundingSphere(pClump, afSphere);
+        // A 60 degree view across the narrower side, the sphere inside it.
+        float fHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+        float fAspect = float(options.height) / float(options.width);
+        KitCameraSetViewWindow(pCamera, fAspect < 1 ? fHalf / fAspect : fHalf, fAspect < 1 ? fHalf : fHalf * fAspect);
+        float fDistance = afSphere[3] * 1.05f / std::sin(std::atan(fHalf));
+        KitCameraSetNearClipPlane(pCamera, std::fmax(fDistance - afSphere[3] * 1.5f, fDistance * 0.01f));
+        KitCameraSetFarClipPlane(pCamera, fDistance + afSphere[3] * 1.5f);
+        PlaceCamera(pCameraFrame, options.view, afSphere, fDistance);
+        if (options.ownCamera) {
+            KitCamera* pOwn = pClump->m_pCameras;
+            if (!pOwn || !pOwn->m_pFrame) {
+                Refuse(options.model + ": the clump has no camera");
+                pOwn = nullptr;
+            } else {
+                // Its frame, view window (stretched to the picture's shape) and clip planes.
+                pCameraFrame->m_Modelling = *KitFrameGetLTM(pOwn->m_pFrame);
+                KitFrameUpdateObjects(pCameraFrame);
+                float fOwnAspect = pOwn->m_afViewWindow[1] / pOwn->m_afViewWindow[0];
+                KitCameraSetViewWindow(pCamera, pOwn->m_afViewWindow[0], pOwn->m_afViewWindow[0] * fAspect);
+                (void)fOwnAspect;
+                KitCameraSetViewOffset(pCamera, pOwn->m_afViewOffset[0], pOwn->m_afViewOffset[1]);
+                KitCameraSetNearClipPlane(pCamera, pOwn->m_fNearClip);
+                KitCameraSetFarClipPlane(pCamera, pOwn->m_fFarClip);
+                KitCameraSetProjection(pCamera, pOwn->m_i32Projection);
+            }
+        }
+
+        // A soft ambient and a light over the viewer's shoulder.
+        const float afAmbient[3] = {0.45f, 0.45f, 0.45f};
+        KitDeviceSetAmbient(afAmbient);
+        KitDeviceLight light;
+        const KitMatrix& view = pCameraFrame->m_Modelling;
+        for (int k = 0; k < 3; ++k) {
+            light.m_afDirection[k] = view.m_afAt[k] - 0.5f * view.m_afUp[k] + 0.3f * view.m_afRight[k];
+            light.m_afColour[k] = 0.7f;
+        }
+        Normalise(light.m_afDirection);
+        KitDeviceSetLights(&light, 1);
+
+        const uint8_t aBackground[4] = {64, 72, 96, 255};
+        KitCameraClear(pCamera, aBackground, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z);
+        int iDrawn = 0;
+        if (KitCameraBeginUpdate(pCamera)) {
+            for (KitAtomic* pAtomic = pClump->m_pAtomics; pAtomic; pAtomic = pAtomic->m_pNext)
+                if (KitAtomicRender(pAtomic)) ++iDrawn;
+            KitCameraEndUpdate(pCamera);
+        }
+        std::vector<uint8_t> pixels(size_t(options.width) * options.height * 4);
+        platform::Gpu& gpu = *platform::Get().gpu;
+        if (!KitCameraShowRaster(pCamera, pWindow, 0) ||
+            !gpu.ReadPixels(0, 0, options.width, options.height, pixels.data())) {
+            Refuse("the picture could not be read back");
+        } else {
+            // Rows come back bottom first.
+            size_t row = size_t(options.width) * 4;
+            std::vector<uint8_t> top(pixels.size());
+            for (int y = 0; y < options.height; ++y)
+                std::memcpy(top.data() + size_t(y) * row, pixels.data() + size_t(options.height - 1 - y) * row, row);
+            if (!platform::WritePng(options.out.c_str(), options.width, options.height, top.data(), &error)) {
+                Refuse(error);
+            } else {
+                size_t covered = 0;
+                for (size_t p = 0; p < top.size(); p += 4)
+                    covered += std::memcmp(top.data() + p, aBackground, 3) != 0 ? 1 : 0;
+                std::printf("%s: %d of %u atomics drawn, %dx%d, %zu pixels covered\n", options.out.c_str(), iDrawn,
+                            KitClumpAtomicCount(pClump), options.width, options.height, covered);
+                iResult = 0;
+            }
+        }
+    }
+    KitCameraDestroy(pCamera);
+    KitFrameDestroyHierarchy(pCameraFrame);
+    KitRasterDestroy(pRaster);
+    KitRasterDestroy(pZRaster);
+    KitClumpDestroy(pClump);
+    KitTexDictionaryDestroy(pDictionary);
+    KitEngineStop();
+    KitEngineClose();
+    KitEngineTerm();
+    if (pWindow) windows.Destroy(pWindow);
+    return iResult;
+}
