@@ -1,11 +1,15 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
-// streamed sectors and the localisation files, made with the writers the tests use.
+// streamed sectors, a textured arena drawn by the renderer, and the localisation files,
+// made with the writers the tests use.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "game/GameClassIds.h"
+#include "graphics/GraphicsClassIds.h"
 #include "support/EngineRecords.h"
+#include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 
 using namespace testdata;
@@ -67,6 +71,79 @@ std::vector<uint8_t> LanguageFile(bool french) {
     return loc.Build();
 }
 
+// The arena of the common sector: ground, four walls, stone columns and a few props,
+// hung under the renderer's first scene root; the second root (the overlay) is empty.
+struct Piece {
+    float x, y, z, hx, hy, hz, tile;
+    const char* texture;
+    std::array<uint8_t, 4> colour;
+    bool translucent;
+};
+
+void BuildScene(LevelFileWriter& level) {
+    const std::vector<Piece> pieces = {
+        {0, -0.25f, 0, 24, 0.25f, 24, 4, "ground", {255, 255, 255, 255}, false},
+        {0, 2.5f, -24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
+        {0, 2.5f, 24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
+        {-24, 2.5f, 0, 0.5f, 2.5f, 24, 5, "bricks", {255, 255, 255, 255}, false},
+        {24, 2.5f, 0, 0.5f, 2.5f, 24, 5, "bricks", {255, 255, 255, 255}, false},
+        {-10, 3, -10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
+        {10, 3, -10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
+        {-10, 3, 10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
+        {10, 3, 10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
+        {0, 1, 0, 1, 1, 1, 2, "crate", {255, 220, 160, 255}, false},
+        {4, 0.5f, 2, 0.5f, 0.5f, 0.5f, 1, "crate", {160, 200, 255, 255}, false},
+        {-5, 1.5f, 4, 1.5f, 1.5f, 0.2f, 3, "crate", {120, 255, 140, 128}, true},
+    };
+    const uint32_t n = static_cast<uint32_t>(pieces.size());
+
+    level.Class(class_ids::CTextureDictionary.m_ui16Category, class_ids::CTextureDictionary.m_ui16ClassIndex)
+        .Created(1, 1)
+        .records = {TextureDictionaryRecord({CheckerTexture("ground", 64, {200, 200, 190, 255}, {90, 110, 80, 255}),
+                                             BrickTexture("bricks", 64), StoneTextureDxt1("stone", 64),
+                                             CheckerTexture("crate", 32, {230, 230, 230, 255}, {140, 110, 70, 255})})};
+
+    RendererSpec renderer;
+    renderer.rootA = Ref(class_ids::CSGRootNode, 0);
+    renderer.rootB = Ref(class_ids::CSGRootNode, 1);
+    ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
+
+    std::vector<Record> geometries, nodes, materials;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Piece& p = pieces[i];
+        GeometrySpec g;
+        // Opaque pieces go to the main opaque list; the translucent one is blended by data.
+        g.flags = p.translucent ? (12u | 0x100u | 0x1000u) : 5u;
+        g.material = Ref(class_ids::CMaterial, i);
+        g.colour = p.colour;
+        g.atomic = StandaloneAtomic(BoxGeometry(p.hx, p.hy, p.hz, p.tile, p.texture, p.colour));
+        geometries.push_back(GeometryRecord(g));
+
+        NodeSpec node;
+        node.matrix = NodeMatrix::At(p.x, p.y, p.z);
+        node.parent = Ref(class_ids::CSGRootNode, 0);
+        node.nextSibling = i + 1 < n ? Ref(class_ids::CNode, i + 1) : kNoRef;
+        node.firstRenderable = Ref(class_ids::CGeometry, i);
+        // Static pieces are prepared once and frustum-tested every frame.
+        node.flags = 0x10;
+        nodes.push_back(NodeRecord(node));
+
+        MaterialSpec m;
+        m.geometry = Ref(class_ids::CGeometry, i);
+        m.flags = p.translucent ? 0x3u : 0u;
+        materials.push_back(MaterialRecord(m));
+    }
+    const uint16_t count = static_cast<uint16_t>(n);
+    ClassOf(level, class_ids::CGeometry).Created(count, count).records = geometries;
+    ClassOf(level, class_ids::CNode).Created(count, count).records = nodes;
+    ClassOf(level, class_ids::CMaterial).Created(count, count).records = materials;
+
+    NodeSpec rootA;
+    rootA.firstChild = Ref(class_ids::CNode, 0);
+    NodeSpec rootB;
+    ClassOf(level, class_ids::CSGRootNode).Created(2, 2).records = {BranchRecord(rootA), BranchRecord(rootB)};
+}
+
 void BuildLevel(LevelFileWriter& level) {
     level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
     level.areaTag = 1;
@@ -110,6 +187,8 @@ void BuildLevel(LevelFileWriter& level) {
     // with their sector files.
     auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kStreamedSectors + 1, 1);
     klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
+
+    BuildScene(level);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
+#include "graphics/CDisplay.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 
@@ -82,7 +83,11 @@ bool CKGameManagerBase::ImportNextLevel() {
     if (m_i32NumNextLevel == -1) return false;
     if (m_i32CurrentLevel != -1) LeaveLevel();
     CKLoadingManager* pLoading = GetLoadingManager();
+    // The "Loading" thread keeps the screen alive while the main thread imports.
+    CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+    if (pDisplay) pDisplay->StartLoadingThread(0);
     int iResult = pLoading ? pLoading->ImportKLevel(m_i32NumNextLevel) : 0;
+    if (pDisplay) pDisplay->StopLoadingThread();
     ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");
     if (iResult != 1) {
         LevelFailed(m_i32NumNextLevel, pLoading ? pLoading->GetLastError() : "");

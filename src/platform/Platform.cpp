@@ -15,6 +15,7 @@
 
 #include "platform/NullPlatform.h"
 #include "platform/RealClock.h"
+#include "platform/FrameCapture.h"
 #include "platform/RecordFormat.h"
 #include "platform/RecordPlatform.h"
 #include "platform/ReplayPlatform.h"
@@ -136,6 +137,16 @@ bool Platform::UseReplay(const char* path) {
 bool Platform::EndSession() {
     if (g_pRecord) return g_pRecord->Save(g_RecordPath.c_str(), &g_SessionError);
     if (g_pReplay) return g_pReplay->Finish(&g_SessionError);
+    return true;
+}
+
+bool Platform::UseFrameCapture(int32_t frame, const char* path) {
+    if (frame < 1 || !path || !*path) {
+        g_SessionError = "a frame capture needs a frame number from 1 and a file";
+        return false;
+    }
+    // Never destroyed, like the other wrapping back ends.
+    Get().gpu = new CapturingGpu(*Get().gpu, frame, path);
     return true;
 }
 

@@ -42,7 +42,10 @@ struct Platform {
     // Writes the recording, or checks that the replay used all of it and never left it.
     // True when it did, or when neither runs.
     static bool EndSession();
-    // Why UseRecord, UseReplay or EndSession failed.
+    // Writes the pixels of the a_i32Frame-th presented frame (from 1) to a PNG file at
+    // path; a test seam over whichever GPU back end is in use.
+    static bool UseFrameCapture(int32_t frame, const char* path);
+    // Why UseRecord, UseReplay, UseFrameCapture or EndSession failed.
     static const char* SessionError();
 };
 

@@ -1,5 +1,6 @@
 #include "platform/RealThreads.h"
 
+#include <SDL2/SDL.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -123,6 +124,9 @@ ThreadHandle* RealThreads::StartThread(void (*entry)(void*), void* argument, int
             if (start.m_iPriority < 0)
                 setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -start.m_iPriority);
             start.m_pfnEntry(start.m_pArgument);
+            // SDL keeps per-thread state (its error text, the current GL context) for any
+            // thread that called it; only its own threads free it by themselves.
+            SDL_TLSCleanup();
         });
     } catch (...) {
         delete pHandle;

@@ -3,7 +3,8 @@
 //   BRELUNE_RECORD=file     records what the machine answers into file;
 //   BRELUNE_REPLAY=file     plays such a recording back instead of asking the machine
 //                           (exit code 3 when the run leaves the recording);
-//   BRELUNE_END_STATE=file  writes a short summary of the game as the main loop left it.
+//   BRELUNE_END_STATE=file  writes a short summary of the game as the main loop left it;
+//   BRELUNE_CAPTURE=n:file  writes the n-th presented frame to file as a PNG picture.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +213,15 @@ int main(int argc, char** argv) {
         (szReplay && !platform::Platform::UseReplay(szReplay))) {
         std::fprintf(stderr, "brelune: %s\n", platform::Platform::SessionError());
         return kSessionFailed;
+    }
+    if (const char* szCapture = Environment("BRELUNE_CAPTURE")) {
+        char* pEnd = nullptr;
+        long lFrame = std::strtol(szCapture, &pEnd, 10);
+        if (pEnd == szCapture || *pEnd != ':' || lFrame < 1 || lFrame > 1000000 ||
+            !platform::Platform::UseFrameCapture(static_cast<int32_t>(lFrame), pEnd + 1)) {
+            std::fprintf(stderr, "brelune: BRELUNE_CAPTURE wants <frame>:<file>, frame from 1\n");
+            return kSessionFailed;
+        }
     }
     // Never destroyed, like the back ends it watches.
     EndStateProbe* pProbe = nullptr;
