@@ -451,6 +451,7 @@ bool RealGpu::Open(WindowHandle window) {
     m_pDevice = device;
     m_pContext = context;
     m_ui32WindowId = SDL_GetWindowID(native);
+    m_ulOpenThread = SDL_ThreadID();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(native, &width, &height);
     device->targetHeight = height;
@@ -521,12 +522,18 @@ void RealGpu::ReadCaps(SDL_Window* native) {
 bool RealGpu::MakeCurrent() {
     if (!m_pContext) return false;
     SDL_Window* native = SDL_GetWindowFromID(m_ui32WindowId);
-    return native && SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(m_pContext)) == 0;
+    if (native && SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(m_pContext)) == 0) return true;
+    // Refused (another thread holds it): the error SDL kept for this thread goes too.
+    if (SDL_ThreadID() != m_ulOpenThread) SDL_TLSCleanup();
+    return false;
 }
 
 void RealGpu::ReleaseCurrent() {
     if (!IsCurrent()) return;
     SDL_GL_MakeCurrent(SDL_GetWindowFromID(m_ui32WindowId), nullptr);
+    // SDL keeps the current context (and errors) in data of the thread that it frees only for
+    // threads it started itself; a worker that gives the context back is done with it.
+    if (SDL_ThreadID() != m_ulOpenThread) SDL_TLSCleanup();
 }
 
 bool RealGpu::IsCurrent() { return m_pContext && SDL_GL_GetCurrentContext() == m_pContext; }
