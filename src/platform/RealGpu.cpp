@@ -223,18 +223,6 @@ const char* const kUniformNames[U_COUNT] = {
     "uLightColour[0]", "uTextureTransform", "uTextureMatrix", "uTextured", "uTexture", "uAlphaFunc", "uAlphaRef",
     "uFog", "uFogType", "uFogColour", "uFogStart", "uFogEnd", "uFogDensity"};
 
-struct UniformSlot {
-    GLint location = -1;
-    uint32_t size = 0;
-    bool known = false;
-    uint8_t bytes[GpuState::kMaxLights * 12 > 64 ? GpuState::kMaxLights * 12 : 64] = {};
-};
-
-struct Program {
-    GLuint id = 0;
-    UniformSlot slots[U_COUNT];
-};
-
 uint32_t Bpp(GpuTextureFormat format) { return format == GpuTextureFormat::DXT1 ? 8 : 16; }
 
 uint32_t LevelBytes(GpuTextureFormat format, int32_t width, int32_t height) {
@@ -300,6 +288,17 @@ uint32_t VendorIdOf(const char* vendor, const char* renderer) {
 
 // Objects, programs and the GL state last sent.
 struct RealGpu::Device {
+    struct UniformSlot {
+        GLint location = -1;
+        uint32_t size = 0;
+        bool known = false;
+        uint8_t bytes[GpuState::kMaxLights * 12 > 64 ? GpuState::kMaxLights * 12 : 64] = {};
+    };
+    struct Program {
+        GLuint id = 0;
+        UniformSlot slots[U_COUNT];
+    };
+
     struct Texture {
         GLuint id = 0;
         int32_t width = 0, height = 0, levels = 0;
@@ -386,7 +385,7 @@ GLuint Compile(RealGpu::Functions* gl, GLenum kind, const char* body, bool flat)
     return Built(gl, shader, false) ? shader : 0;
 }
 
-bool BuildProgram(RealGpu::Functions* gl, Program* program, bool flat) {
+bool BuildProgram(RealGpu::Functions* gl, RealGpu::Device::Program* program, bool flat) {
     GLuint vertex = Compile(gl, GL_VERTEX_SHADER, kVertexShader, flat);
     GLuint fragment = Compile(gl, GL_FRAGMENT_SHADER, kFragmentShader, flat);
     if (!vertex || !fragment) {
@@ -404,14 +403,14 @@ bool BuildProgram(RealGpu::Functions* gl, Program* program, bool flat) {
     if (!Built(gl, id, true)) return false;
     program->id = id;
     for (int i = 0; i < U_COUNT; ++i) {
-        program->slots[i] = UniformSlot{};
+        program->slots[i] = RealGpu::Device::UniformSlot{};
         program->slots[i].location = gl->GetUniformLocation(id, kUniformNames[i]);
     }
     return true;
 }
 
 // True when the value differs from the one last sent (and remembers it).
-bool Changed(UniformSlot& slot, const void* data, uint32_t size) {
+bool Changed(RealGpu::Device::UniformSlot& slot, const void* data, uint32_t size) {
     if (slot.location < 0) return false;
     if (slot.known && slot.size == size && std::memcmp(slot.bytes, data, size) == 0) return false;
     std::memcpy(slot.bytes, data, size);
@@ -452,6 +451,7 @@ bool RealGpu::Open(WindowHandle window) {
     m_pDevice = device;
     m_pContext = context;
     m_ui32WindowId = SDL_GetWindowID(native);
+    m_ulOpenThread = SDL_ThreadID();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(native, &width, &height);
     device->targetHeight = height;
@@ -522,12 +522,18 @@ void RealGpu::ReadCaps(SDL_Window* native) {
 bool RealGpu::MakeCurrent() {
     if (!m_pContext) return false;
     SDL_Window* native = SDL_GetWindowFromID(m_ui32WindowId);
-    return native && SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(m_pContext)) == 0;
+    if (native && SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(m_pContext)) == 0) return true;
+    // Refused (another thread holds it): the error SDL kept for this thread goes too.
+    if (SDL_ThreadID() != m_ulOpenThread) SDL_TLSCleanup();
+    return false;
 }
 
 void RealGpu::ReleaseCurrent() {
     if (!IsCurrent()) return;
     SDL_GL_MakeCurrent(SDL_GetWindowFromID(m_ui32WindowId), nullptr);
+    // SDL keeps the current context (and errors) in data of the thread that it frees only for
+    // threads it started itself; a worker that gives the context back is done with it.
+    if (SDL_ThreadID() != m_ulOpenThread) SDL_TLSCleanup();
 }
 
 bool RealGpu::IsCurrent() { return m_pContext && SDL_GL_GetCurrentContext() == m_pContext; }
@@ -1017,13 +1023,13 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         ++m_ui64StateChanges;
     }
 
-    Program& program = d.programs[state.shade == GpuShade::Flat ? 1 : 0];
+    Device::Program& program = d.programs[state.shade == GpuShade::Flat ? 1 : 0];
     if (first || c.program != program.id) {
         gl->UseProgram(program.id);
         c.program = program.id;
         ++m_ui64StateChanges;
     }
-    UniformSlot* u = program.slots;
+    Device::UniformSlot* u = program.slots;
     auto matrix = [&](EUniform slot, const float* value) {
         if (Changed(u[slot], value, 64)) {
             gl->UniformMatrix4fv(u[slot].location, 1, GL_FALSE, value);

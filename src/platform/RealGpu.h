@@ -67,6 +67,7 @@ private:
 
     RealWindow& m_Windows;
     uint32_t m_ui32WindowId = 0;  // looked up at each use: the window may be destroyed first
+    unsigned long m_ulOpenThread = 0;  // the thread that opened the context
     void* m_pContext = nullptr;
     Functions* m_pGl = nullptr;
     Device* m_pDevice = nullptr;

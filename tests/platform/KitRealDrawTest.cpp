@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -437,6 +438,27 @@ TEST_F(KitRealDrawTest, ACameraTextureDrawsIntoItsTargetAndShowsAsATexture) {
     EXPECT_TRUE(Near(At(copied, 36, 60), kGreen));
     EXPECT_TRUE(Near(At(copied, 60, 60), kBlack));
     KitCameraDestroy(pCamera);
+}
+
+// The "Loading" thread's hand-over: the main thread lets the context go, the other thread
+// takes it, draws and presents, and gives it back.
+TEST_F(KitRealDrawTest, AnotherThreadDrawsOnceTheContextIsHandedOver) {
+    bool bRefusedWhileHeld = false, bDrew = false;
+    std::thread([&] { bRefusedWhileHeld = !KitEngineMakeContextCurrent() && !KitCameraBeginUpdate(m_pCamera); }).join();
+    EXPECT_TRUE(bRefusedWhileHeld);
+    KitEngineReleaseContext();
+    std::thread([&] {
+        if (!KitEngineMakeContextCurrent()) return;
+        const uint8_t aRed[4] = {255, 0, 0, 255};
+        bDrew = KitCameraClear(m_pCamera, aRed, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z) &&
+                KitCameraShowRaster(m_pCamera, m_pWindow, 0);
+        KitEngineReleaseContext();
+    }).join();
+    EXPECT_TRUE(bDrew);
+    ASSERT_TRUE(KitEngineMakeContextCurrent());
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    ASSERT_TRUE(m_Gpu.ReadPixels(0, 0, kSize, kSize, pixels.data()));
+    EXPECT_TRUE(Near(At(pixels, 32, 32), kRed));
 }
 
 TEST_F(KitRealDrawTest, UnchangedStateIsNotSentAgain) {
