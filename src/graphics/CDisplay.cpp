@@ -255,7 +255,7 @@ void CDisplay::BeginFrame(uint8_t a_bDepthOnly) {
     if (!HasRasters()) return;
     const uint8_t aui8Colour[4] = {static_cast<uint8_t>(m_ui32ClearColour), static_cast<uint8_t>(m_ui32ClearColour >> 8),
                                    static_cast<uint8_t>(m_ui32ClearColour >> 16), 0};
-    ClearMainCamera(aui8Colour, a_bDepthOnly == 1 ? KIT_CAMERA_CLEAR_Z : kClearAll);
+    ClearMainCamera(aui8Colour, a_bDepthOnly == 1 ? uint32_t{KIT_CAMERA_CLEAR_Z} : kClearAll);
     CKTimer* pTimer = FrameRecord();
     if (pTimer && pTimer->GetState() == CKTimer::STOPPED && m_pRecord && m_ui32ClearColour != PackBackColour(m_pRecord))
         SetClearColour(PackBackColour(m_pRecord));
@@ -516,7 +516,7 @@ void CDisplay::RunLoadingThread() {
         if (pInput) pInput->UpdatePadsIdle();
         SleepMs(kLoadingSleepMs);
         if (m_iLoadingMode == 0 || m_iLoadingMode == 1) {
-            ClearMainCamera(kOpaqueBlack, m_iLoadingMode == 0 ? kClearAll : KIT_CAMERA_CLEAR_Z);
+            ClearMainCamera(kOpaqueBlack, m_iLoadingMode == 0 ? kClearAll : uint32_t{KIT_CAMERA_CLEAR_Z});
             CKTimer* pFrame = FrameRecord();
             if (KitCameraBeginUpdate(m_pMainCamera)) {
                 if (CKVideoInterface* pVideos = CKYellowPages::GetVideoManager()) pVideos->DrawLoadingVideo(pFrame);
