@@ -6,37 +6,12 @@
 #include "formats/ClumpStream.h"
 #include "formats/KitChildChunk.h"
 #include "formats/KitError.h"
+#include "graphics/textures/KitChunkReader.h"
 #include "platform/kit/KitScene.h"
 
-namespace {
+KitChunkStream::KitChunkStream(CKStream* a_pStream) : m_pBinStream(OpenKitChunkReader(a_pStream)) {}
 
-uint32_t ReadEngine(void* a_pUser, void* a_pBuffer, uint32_t a_ui32Count) {
-    CKStream* pStream = static_cast<CKStream*>(a_pUser);
-    int32_t i32Read = pStream->Read(a_pBuffer, static_cast<int32_t>(a_ui32Count));
-    return i32Read > 0 ? static_cast<uint32_t>(i32Read) : 0;
-}
-
-bool SkipEngine(void* a_pUser, uint32_t a_ui32Count) {
-    return static_cast<CKStream*>(a_pUser)->Skip(static_cast<int32_t>(a_ui32Count));
-}
-
-bool CloseEngine(void*) { return true; }
-
-}  // namespace
-
-KitChunkStream::KitChunkStream(CKStream* a_pStream) : m_pBinStream(nullptr) {
-    BinStreamCustom custom;
-    custom.m_pfnRead = &ReadEngine;
-    custom.m_pfnSkip = &SkipEngine;
-    custom.m_pfnClose = &CloseEngine;
-    custom.m_pUser = a_pStream;
-    m_pBinStream = BinStreamOpen(BINSTREAM_CUSTOM, BINSTREAM_READ, &custom);
-    if (m_pBinStream) m_pBinStream->m_ui64Limit = static_cast<uint64_t>(a_pStream->Remaining());
-}
-
-KitChunkStream::~KitChunkStream() {
-    if (m_pBinStream) BinStreamClose(m_pBinStream, nullptr);
-}
+KitChunkStream::~KitChunkStream() { CloseKitChunkReader(m_pBinStream); }
 
 KitAtomic* ReadKitAtomicChunk(CKStream* a_pStream, char* a_szWhy, uint32_t a_ui32WhySize) {
     KitErrorClear();

@@ -1,8 +1,7 @@
 #pragma once
-// The kit's binary stream over an engine stream, at the engine stream's position: an
-// object reads its own fields through the engine stream, then hands this to a kit chunk
-// reader. Every read goes through the engine stream, so both keep one position, and the
-// kit readers see no byte beyond the engine stream's end.
+// The kit's binary stream over an engine stream, at the engine stream's position, for
+// the length of one object's read (OpenKitChunkReader made scoped): an object reads its
+// own fields through the engine stream, then hands this to a kit chunk reader.
 #include <cstdint>
 
 class CKStream;
