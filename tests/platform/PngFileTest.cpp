@@ -71,6 +71,10 @@ TEST_F(PngFileTest, GoldenComparisonHoldsItsToleranceAndWritesTheDifference) {
     EXPECT_NE(std::string(strict.message()).find("first at 20,10"), std::string::npos) << strict.message();
     EXPECT_TRUE(fs::exists(fs::path(K_GOLDEN_OUT_DIR) / "platform" / "kit_scene.diff.png"));
     EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit_scene", w, h, golden.data(), 3, true));
+    EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit_scene", w, h, golden.data(), 2, true, 1)) << "one may differ";
+    green = uint8_t(green < 128 ? green + 6 : green - 6);
+    golden[(size_t(11) * w + 20) * 4] ^= 0x40;
+    EXPECT_FALSE(testsupport::MatchesGolden("platform", "kit_scene", w, h, golden.data(), 2, true, 1)) << "two differ";
     EXPECT_FALSE(testsupport::MatchesGolden("platform", "kit_scene", w - 1, h, golden.data(), 255, true)) << "size";
     EXPECT_FALSE(testsupport::MatchesGolden("platform", "no_such_picture", w, h, golden.data(), 255, true));
 }

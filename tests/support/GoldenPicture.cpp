@@ -23,7 +23,8 @@ std::vector<uint8_t> TopFirst(int a_iWidth, int a_iHeight, const uint8_t* a_pRgb
 }  // namespace
 
 testing::AssertionResult MatchesGolden(const char* a_szSuite, const char* a_szName, int a_iWidth, int a_iHeight,
-                                       const uint8_t* a_pRgba, int a_iTolerance, bool a_bTopRowFirst) {
+                                       const uint8_t* a_pRgba, int a_iTolerance, bool a_bTopRowFirst,
+                                       int a_iAllowedPixels) {
     namespace fs = std::filesystem;
     std::vector<uint8_t> frame = TopFirst(a_iWidth, a_iHeight, a_pRgba, a_bTopRowFirst);
     fs::path golden = fs::path(K_GOLDEN_SOURCE_DIR) / a_szSuite / "golden" / (std::string(a_szName) + ".png");
@@ -69,11 +70,15 @@ testing::AssertionResult MatchesGolden(const char* a_szSuite, const char* a_szNa
         }
     }
     if (!iWrong) return testing::AssertionSuccess();
+    if (iWrong <= a_iAllowedPixels)
+        return testing::AssertionSuccess() << iWrong << " pixels differ by more than " << a_iTolerance << " (at most "
+                                           << a_iAllowedPixels << " may)";
     platform::WritePng(actualPath.c_str(), a_iWidth, a_iHeight, frame.data(), nullptr);
     platform::WritePng(diffPath.c_str(), a_iWidth, a_iHeight, diff.data(), nullptr);
     return testing::AssertionFailure() << iWrong << " pixels differ from " << golden << " by more than " << a_iTolerance
                                        << " (worst " << iWorst << ", first at " << iFirstX << "," << iFirstY
-                                       << " from the top left); frame " << actualPath << ", difference " << diffPath;
+                                       << " from the top left; " << a_iAllowedPixels << " may); frame " << actualPath
+                                       << ", difference " << diffPath;
 }
 
 }  // namespace testsupport

@@ -267,16 +267,21 @@ NativeTextureSpec StoneTextureDxt1(const std::string& a_szName, uint32_t a_ui32S
             p[0] = static_cast<uint8_t>(90 + n), p[1] = static_cast<uint8_t>(100 + n), p[2] = static_cast<uint8_t>(120 + n);
             p[3] = 255;
         }
+    return Dxt1Texture(a_szName, a_ui32Side, rgba);
+}
+
+NativeTextureSpec Dxt1Texture(const std::string& a_szName, uint32_t a_ui32Side, const std::vector<uint8_t>& a_Rgba,
+                              uint32_t a_ui32Filter) {
     NativeTextureSpec spec;
     spec.m_Name = a_szName;
-    spec.m_ui32Filter = 0x1102;
+    spec.m_ui32Filter = a_ui32Filter;
     spec.m_ui32Format = 0x200;
     spec.m_ui32D3DFormat = 0x31545844;
     spec.m_ui8Depth = 16;
     spec.m_ui8Flags = 8;
     spec.m_ui16Width = spec.m_ui16Height = static_cast<uint16_t>(a_ui32Side);
     spec.m_ui8Levels = 1;
-    spec.m_Levels = {EncodeDxt1(rgba.data(), a_ui32Side, a_ui32Side)};
+    spec.m_Levels = {EncodeDxt1(a_Rgba.data(), a_ui32Side, a_ui32Side)};
     return spec;
 }
 

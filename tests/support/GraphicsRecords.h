@@ -94,6 +94,9 @@ NativeTextureSpec CheckerTexture(const std::string& a_szName, uint32_t a_ui32Sid
                                  std::array<uint8_t, 4> a_B);
 NativeTextureSpec BrickTexture(const std::string& a_szName, uint32_t a_ui32Side);
 NativeTextureSpec StoneTextureDxt1(const std::string& a_szName, uint32_t a_ui32Side);
+// One DXT1 level made from RGBA rows (top first), filter and addressing as given.
+NativeTextureSpec Dxt1Texture(const std::string& a_szName, uint32_t a_ui32Side, const std::vector<uint8_t>& a_Rgba,
+                              uint32_t a_ui32Filter = 0x1102);
 // Compresses RGBA rows (top first) into DXT1 blocks; sides are multiples of 4.
 Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32Height);
 

@@ -1,0 +1,639 @@
+// The renderer's frames on the real GPU (SDL offscreen, Mesa), against golden pictures:
+// small scenes loaded from level records (a texture dictionary, geometries, nodes,
+// materials, the graphics manager's record naming the scene root) and drawn by the
+// graphics manager through its render lists. Each test also checks a few pixels itself,
+// so that a wrong golden cannot pass unseen.
+//
+// Golden tolerance: 2 per channel; at most 0.5% of the pixels (96) may differ more, for
+// edge pixels that another rasteriser may cover differently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/loading/CKLoadingManager.h"
+#include "core/math/CMatrix.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "formats/BinStream.h"
+#include "formats/ClumpStream.h"
+#include "graphics/CDisplay.h"
+#include "graphics/CKGraphic.h"
+#include "graphics/render/CGeometry.h"
+#include "graphics/render/CMaterial.h"
+#include "graphics/render/CRenderer.h"
+#include "graphics/scene/CNode.h"
+#include "graphics/scene/CSGRootNode.h"
+#include "platform/Platform.h"
+#include "platform/RealGpu.h"
+#include "platform/RealWindow.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitRenderState.h"
+#include "platform/kit/KitScene.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/GoldenPicture.h"
+#include "support/GraphicsRecords.h"
+#include "support/KwnWriters.h"
+#include "support/SceneChunks.h"
+
+using namespace testdata;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+constexpr int kTolerance = 2;
+constexpr int kAllowedPixels = kWidth * kHeight / 200;
+constexpr int kLevel = 1;
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kClear{32, 40, 56};
+
+using Colour = std::array<uint8_t, 4>;
+
+int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+
+// One node of a test scene with one box geometry and its material.
+struct Box {
+    float x = 0, y = 0, z = 0;        // the node's place in its parent
+    float hx = 1, hy = 1, hz = 0.2f;  // half sizes
+    Colour colour{255, 255, 255, 255};
+    std::string texture;              // untextured when empty
+    float tile = 2;                   // texture repeat: the face's side over tile
+    uint32_t geometryFlags = 5;       // the main opaque list
+    uint32_t materialFlags = 0;
+    uint32_t nodeFlags = 0;
+    int parent = -1;                  // another box, or the scene root
+    float sphereOffsetY = 0;          // moves the bounding sphere off the box (a lying sphere)
+};
+
+struct Scene {
+    std::vector<NativeTextureSpec> textures;
+    std::vector<Box> boxes;
+};
+
+// The level file of a scene: the scene root holds the top boxes; each box's children
+// follow in the order given.
+LevelFileWriter SceneLevelFile(const Scene& a_Scene) {
+    LevelFileWriter level;
+    auto classOf = [&level](const CKClassIdentity& c) -> LevelFileWriter::ClassSpec& {
+        return level.Class(c.m_ui16Category, c.m_ui16ClassIndex);
+    };
+    classOf(class_ids::CKLevel).Existing(1).records = {LevelRecord(LevelSpec{})};
+    if (!a_Scene.textures.empty())
+        classOf(class_ids::CTextureDictionary).Created(1, 1).records = {TextureDictionaryRecord(a_Scene.textures)};
+    RendererSpec renderer;
+    renderer.rootA = Ref(class_ids::CSGRootNode, 0);
+    classOf(class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
+
+    const auto n = static_cast<uint32_t>(a_Scene.boxes.size());
+    auto childrenOf = [&](int a_iParent) {
+        std::vector<uint32_t> children;
+        for (uint32_t i = 0; i < n; ++i)
+            if (a_Scene.boxes[i].parent == a_iParent) children.push_back(i);
+        return children;
+    };
+    std::vector<int32_t> nextSibling(n, kNoRef);
+    for (int parent = -1; parent < static_cast<int>(n); ++parent) {
+        std::vector<uint32_t> children = childrenOf(parent);
+        for (size_t k = 0; k + 1 < children.size(); ++k)
+            nextSibling[children[k]] = Ref(class_ids::CNode, children[k + 1]);
+    }
+    std::vector<Record> geometries, nodes, materials;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Box& b = a_Scene.boxes[i];
+        SceneGeometry mesh = BoxGeometry(b.hx, b.hy, b.hz, b.tile, b.texture, b.colour);
+        mesh.m_afSphere[1] += b.sphereOffsetY;
+        GeometrySpec g;
+        g.flags = b.geometryFlags;
+        g.material = Ref(class_ids::CMaterial, i);
+        g.colour = b.colour;
+        g.atomic = StandaloneAtomic(mesh);
+        geometries.push_back(GeometryRecord(g));
+
+        NodeSpec node;
+        node.matrix = NodeMatrix::At(b.x, b.y, b.z);
+        node.parent = b.parent < 0 ? Ref(class_ids::CSGRootNode, 0) : Ref(class_ids::CNode, uint32_t(b.parent));
+        node.flags = b.nodeFlags;
+        node.nextSibling = nextSibling[i];
+        std::vector<uint32_t> children = childrenOf(int(i));
+        node.firstChild = children.empty() ? kNoRef : Ref(class_ids::CNode, children.front());
+        node.firstRenderable = Ref(class_ids::CGeometry, i);
+        nodes.push_back(NodeRecord(node));
+
+        MaterialSpec m;
+        m.geometry = Ref(class_ids::CGeometry, i);
+        m.flags = b.materialFlags;
+        materials.push_back(MaterialRecord(m));
+    }
+    const auto count = static_cast<uint16_t>(n);
+    classOf(class_ids::CGeometry).Created(count, count).records = geometries;
+    classOf(class_ids::CNode).Created(count, count).records = nodes;
+    classOf(class_ids::CMaterial).Created(count, count).records = materials;
+    NodeSpec root;
+    std::vector<uint32_t> top = childrenOf(-1);
+    root.firstChild = top.empty() ? kNoRef : Ref(class_ids::CNode, top.front());
+    classOf(class_ids::CSGRootNode).Created(1, 1).records = {BranchRecord(root)};
+    return level;
+}
+
+// A frame read back from the window, rows bottom first.
+struct Picture {
+    std::vector<uint8_t> pixels;
+
+    // The pixel at x, y from the top left.
+    Rgb At(int x, int y) const {
+        const uint8_t* p = pixels.data() + (size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels that are not the clear colour.
+    int Covered() const {
+        int iCount = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) iCount += Near(At(x, y), kClear) ? 0 : 1;
+        return iCount;
+    }
+    static testing::AssertionResult Near(Rgb a_Actual, Rgb a_Expected, int a_iTolerance = 3) {
+        int d = std::max({std::abs(a_Actual.r - a_Expected.r), std::abs(a_Actual.g - a_Expected.g),
+                          std::abs(a_Actual.b - a_Expected.b)});
+        if (d <= a_iTolerance) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "(" << a_Actual.r << "," << a_Actual.g << "," << a_Actual.b
+                                           << ") instead of (" << a_Expected.r << "," << a_Expected.g << ","
+                                           << a_Expected.b << ")";
+    }
+    testing::AssertionResult Is(int x, int y, Rgb a_Expected, int a_iTolerance = 3) const {
+        return Near(At(x, y), a_Expected, a_iTolerance) << " at " << x << "," << y;
+    }
+    testing::AssertionResult MatchesGolden(const char* a_szName) const {
+        return testsupport::MatchesGolden("graphics", a_szName, kWidth, kHeight, pixels.data(), kTolerance, false,
+                                          kAllowedPixels);
+    }
+};
+
+// The graphics manager on the real GPU with its renderer and display, a loading manager
+// for the level files, and the main camera at (0, 0, -8) looking along +z with a view
+// window of 0.5 by 0.375: at depth z a world unit spans 160 / (z + 8) pixels, and +x is
+// drawn on the left.
+class RendererGoldenTest : public LoaderFixture {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        m_Saved = platform::Get();
+        platform::Get().window = &m_Windows;
+        platform::Get().gpu = &m_Gpu;
+        auto proc = [](void*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+        ASSERT_TRUE(m_Windows.RegisterClass("RendererGolden", proc));
+        m_Record.Reset();
+        m_Record.m_pWindow = m_Windows.Create("RendererGolden", "renderer golden", kWidth, kHeight, false);
+        ASSERT_NE(m_Record.m_pWindow, nullptr);
+        m_Record.m_i32Width = kWidth;
+        m_Record.m_i32Height = kHeight;
+        const uint8_t aui8Clear[4] = {uint8_t(kClear.r), uint8_t(kClear.g), uint8_t(kClear.b), 255};
+        std::copy(aui8Clear, aui8Clear + 4, m_Record.m_aui8BackColor);
+        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+        ASSERT_NE(m_pGraphic, nullptr);
+        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
+        CKYellowPages::SetGraphic(m_pGraphic);
+        PlaceCamera({0, 0, -8}, {0, 0, 1}, {0, 1, 0}, 0.1f, 100.0f);
+    }
+
+    void TearDown() override {
+        m_pLoading->UnloadKLevel();
+        if (m_pGraphic) {
+            m_pGraphic->GetRenderer()->SetSceneRoots(nullptr, nullptr);
+            for (CKObject* pObject : m_Built) DestroyObject(pObject);
+            m_pGraphic->Shutdown();
+            DestroyObject(m_pGraphic);
+        }
+        CKYellowPages::SetGraphic(nullptr);
+        if (m_Record.m_pWindow) m_Windows.Destroy(m_Record.m_pWindow);
+        m_Windows.UnregisterClass("RendererGolden");
+        platform::Get() = m_Saved;
+        LoaderFixture::TearDown();
+    }
+
+    CRenderer* Renderer() const { return m_pGraphic->GetRenderer(); }
+    KitCamera* MainCamera() const { return Renderer()->GetDisplay()->GetMainCamera(); }
+
+    // The camera node at a_Pos looking along a_At (unit), a_Up roughly up; the view
+    // window keeps its 4:3 shape.
+    void PlaceCamera(CVector3 a_Pos, CVector3 a_At, CVector3 a_Up, float a_fNear, float a_fFar) {
+        CSGMovable* pNode = Renderer()->GetDisplay()->GetCameraNode();
+        ASSERT_NE(pNode, nullptr);
+        CMatrix m;
+        m.SetIdentity();
+        m.m_Pos = a_Pos;
+        m.m_ui32Flags = CMatrix::kTypeOrthonormal;
+        pNode->SetMatrix(&m);
+        CVector3 target{a_Pos.x + a_At.x, a_Pos.y + a_At.y, a_Pos.z + a_At.z};
+        if (a_At.z < 0.999f) pNode->LookAt(&target, &a_Up);
+        KitCameraSetViewWindow(MainCamera(), 0.5f, 0.375f);
+        KitCameraSetNearClipPlane(MainCamera(), a_fNear);
+        KitCameraSetFarClipPlane(MainCamera(), a_fFar);
+    }
+
+    ::testing::AssertionResult Import(const Scene& a_Scene) {
+        m_Data.Write(LevelFileName(kLevel), SceneLevelFile(a_Scene).Build());
+        if (m_pLoading->ImportKLevel(kLevel) != 1)
+            return ::testing::AssertionFailure() << "the level was refused: " << m_pLoading->GetLastError();
+        if (!Renderer()->GetSceneRootA()) return ::testing::AssertionFailure() << "no scene root after the import";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The box's node and geometry as loaded.
+    CNode* NodeOf(uint32_t a_ui32Box) const {
+        return static_cast<CNode*>(m_pLoading->GetObject(11, class_ids::CNode.m_ui16ClassIndex, a_ui32Box));
+    }
+
+    // One frame as the game loop draws it: the transform pass, then the renderer.
+    Picture Frame() {
+        m_pGraphic->UpdateSceneTransforms();
+        m_pGraphic->Update(nullptr);
+        Picture picture;
+        picture.pixels.assign(size_t(kWidth) * kHeight * 4, 0xCD);
+        EXPECT_TRUE(m_Gpu.ReadPixels(0, 0, kWidth, kHeight, picture.pixels.data()));
+        return picture;
+    }
+
+    template <class T>
+    T* Build() {
+        T* p = static_cast<T*>(CreateObjectById(T::kClassId));
+        m_Built.insert(m_Built.begin(), p);  // destroyed in reverse: geometries before their nodes
+        return p;
+    }
+
+    platform::RealWindow m_Windows;
+    platform::RealGpu m_Gpu{m_Windows};
+    platform::Platform m_Saved;
+    CApplicationRecord m_Record;
+    CKGraphic* m_pGraphic = nullptr;
+    std::vector<CKObject*> m_Built;
+};
+
+// ---------------------------------------------------------------- opaque and translucent
+
+// A grey opaque box in the middle and two pairs of translucent boxes, each a front box
+// (z = -3) over a back box (z = +3): blue over green at the upper left, red over cyan at
+// the lower right. The front boxes also cover a corner of the grey box, the back boxes
+// reach behind it. The first pair comes front first in the level, the second back first:
+// only drawing by distance, far to near, lays each front box over its back box (a front
+// box drawn first would hide the back one with its depth).
+TEST_F(RendererGoldenTest, TranslucentBoxesBlendFarToNearOverTheOpaqueOnes) {
+    constexpr uint32_t kTranslucentList = 12 | 0x100 | CRendable::kTranslucentByData;  // chained translucent, mode 1
+    Box grey;
+    grey.hx = grey.hy = 0.8f, grey.hz = 0.5f;
+    grey.colour = {200, 200, 200, 255};
+    Box front;
+    front.x = 1.19f, front.y = 0.92f, front.z = -3.0f;
+    front.hx = 0.89f, front.hy = 0.62f, front.hz = 0.25f;
+    front.geometryFlags = kTranslucentList;
+    front.materialFlags = CMaterial::kTranslucent | CMaterial::kBlended;
+    Box back = front;
+    back.x = 1.51f, back.y = 0.97f, back.z = 3.0f;
+    back.hx = 1.51f, back.hy = 1.37f;
+    Box blue = front, green = back, red = front, cyan = back;
+    blue.colour = {0, 0, 255, 128};
+    green.colour = {0, 255, 0, 128};
+    red.colour = {255, 0, 0, 128};
+    cyan.colour = {0, 255, 255, 128};
+    for (Box* pBox : {&red, &cyan}) pBox->x = -pBox->x, pBox->y = -pBox->y;
+    Scene scene;
+    scene.boxes = {blue, grey, green, cyan, red};
+    ASSERT_TRUE(Import(scene));
+    Picture picture = Frame();
+
+    // Half of each translucent colour over what lies behind it.
+    auto over = [](Rgb a_Top, Rgb a_Below) {
+        auto mix = [](int t, int b) { return int(std::lround(t * 128 / 255.0 + b * 127 / 255.0)); };
+        return Rgb{mix(a_Top.r, a_Below.r), mix(a_Top.g, a_Below.g), mix(a_Top.b, a_Below.b)};
+    };
+    const Rgb kGrey{200, 200, 200}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255};
+    EXPECT_TRUE(picture.Is(2, 2, kClear));
+    EXPECT_TRUE(picture.Is(92, 46, kGrey));
+    EXPECT_TRUE(picture.Is(47, 35, over(kBlue, over(kGreen, kClear)))) << "blue laid over green";
+    EXPECT_TRUE(picture.Is(113, 85, over(kRed, over(kCyan, kClear)))) << "red laid over cyan";
+    EXPECT_TRUE(picture.Is(20, 20, over(kBlue, kClear)));
+    EXPECT_TRUE(picture.Is(40, 60, over(kGreen, kClear)));
+    EXPECT_TRUE(picture.Is(67, 47, over(kBlue, kGrey))) << "blue over the grey box";
+    EXPECT_TRUE(picture.Is(72, 58, kGrey)) << "green hidden behind the grey box";
+    EXPECT_TRUE(picture.Is(88, 62, kGrey)) << "cyan hidden behind the grey box";
+    EXPECT_TRUE(picture.MatchesGolden("renderer_translucent_order"));
+}
+
+// ---------------------------------------------------------------- alpha test
+
+// Two quads with the same 4x4 texture over a yellow wall: opaque white texels and red ones
+// of alpha 180. The left quad's material is translucent (flag 0x1), so its geometry is in
+// the alpha-tested list, which keeps only alpha above 200: its red texels are cut out and
+// the wall shows through. The right quad, opaque, shows the red texels as they are.
+TEST_F(RendererGoldenTest, TheAlphaTestedListCutsOutTexelsAtOrBelowTheReference) {
+    Scene scene;
+    scene.textures = {CheckerTexture("cutout", 4, {255, 255, 255, 255}, {255, 0, 0, 180})};
+    scene.textures[0].m_ui32Filter = 0x3301;  // nearest, clamped
+    Box wall;
+    wall.z = 3, wall.hx = 4, wall.hy = 2;
+    wall.colour = {255, 220, 0, 255};
+    Box cut;
+    cut.x = 1.6f, cut.hx = cut.hy = 1.2f, cut.hz = 0.1f;
+    cut.texture = "cutout";
+    cut.tile = 2.4f;  // the face shows the texture once
+    cut.geometryFlags = 6;
+    cut.materialFlags = CMaterial::kTranslucent;
+    Box solid = cut;
+    solid.x = -1.6f;
+    solid.geometryFlags = 5;
+    solid.materialFlags = 0;
+    scene.boxes = {wall, cut, solid};
+    ASSERT_TRUE(Import(scene));
+    Picture picture = Frame();
+
+    // Each quad spans 48 pixels, 12 a texel; the texel at the top left is white.
+    const Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kYellow{255, 220, 0};
+    EXPECT_TRUE(picture.Is(2, 2, kClear));
+    EXPECT_TRUE(picture.Is(30, 42, kWhite)) << "cut-out quad, white texel";
+    EXPECT_TRUE(picture.Is(42, 42, kYellow)) << "cut-out quad, red texel cut: the wall";
+    EXPECT_TRUE(picture.Is(94, 42, kWhite)) << "opaque quad, white texel";
+    EXPECT_TRUE(picture.Is(106, 42, kRed)) << "opaque quad, red texel drawn";
+    EXPECT_TRUE(picture.MatchesGolden("renderer_alpha_test"));
+}
+
+// ---------------------------------------------------------------- culling
+
+// Eight boxes in two rows, culling modes 0 to 3 from left to right (red, green, blue,
+// white). The top boxes have true bounding spheres; the bottom ones a sphere 40 units above
+// the box, outside the view: modes 0 and 1 cull those, mode 2 never culls, mode 3 draws
+// nothing at all.
+TEST_F(RendererGoldenTest, CullingModesDrawTestOrNeverCullOrDrawNothing) {
+    const Colour aColours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    Scene scene;
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t mode = 0; mode < 4; ++mode) {
+            Box box;
+            box.x = 3.0f - 2.0f * float(mode), box.y = row ? -1.4f : 1.4f;
+            box.hx = box.hy = 0.7f;
+            box.colour = aColours[mode];
+            box.nodeFlags = mode << CSGLeaf::kCullModeShift;
+            box.sphereOffsetY = row ? 40.0f : 0.0f;
+            scene.boxes.push_back(box);
+        }
+    ASSERT_TRUE(Import(scene));
+    Frame();
+    Picture picture = Frame();  // mode 1 prepared its spheres in the first frame only
+
+    const Rgb aSeen[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int mode = 0; mode < 4; ++mode) {
+        const int x = 20 + 40 * mode;
+        EXPECT_TRUE(picture.Is(x, 32, mode == 3 ? kClear : aSeen[mode])) << "true sphere, mode " << mode;
+        EXPECT_TRUE(picture.Is(x, 88, mode == 2 ? aSeen[mode] : kClear)) << "sphere out of view, mode " << mode;
+    }
+    EXPECT_TRUE(picture.MatchesGolden("renderer_culling_modes"));
+}
+
+// ---------------------------------------------------------------- frozen subtrees
+
+// Two branches: the left node is frozen, with a child below it; the middle node is not,
+// but its child below is frozen and has a child of its own (lower right); the middle node
+// has a second, free child (upper right). A frozen node hides itself and everything below
+// it; clearing the bit shows them again.
+TEST_F(RendererGoldenTest, AFrozenNodeHidesItsWholeSubtree) {
+    Box p, c, q, d, e, f;
+    p.x = 2.5f, p.y = 1.2f;
+    p.colour = {255, 0, 0, 255};
+    p.nodeFlags = CSGLeaf::kFlagFrozen;
+    c.y = -2.4f, c.parent = 0;
+    c.colour = {255, 128, 128, 255};
+    q.y = 1.2f;
+    q.colour = {0, 255, 0, 255};
+    d.y = -2.4f, d.parent = 2;
+    d.colour = {0, 0, 255, 255};
+    d.nodeFlags = CSGLeaf::kFlagFrozen;
+    e.x = -2.5f, e.parent = 3;
+    e.colour = {128, 128, 255, 255};
+    f.x = -2.5f, f.parent = 2;
+    f.colour = {128, 255, 128, 255};
+    for (Box* pBox : {&p, &c, &q, &d, &e, &f}) pBox->hx = pBox->hy = 0.8f;
+    Scene scene;
+    scene.boxes = {p, c, q, d, e, f};
+    ASSERT_TRUE(Import(scene));
+    Picture picture = Frame();
+
+    struct Seen {
+        int x, y;
+        Rgb colour;
+    } const aBoxes[6] = {{30, 36, {255, 0, 0}},   {30, 84, {255, 128, 128}}, {80, 36, {0, 255, 0}},
+                         {80, 84, {0, 0, 255}},   {130, 84, {128, 128, 255}}, {130, 36, {128, 255, 128}}};
+    const bool abShown[6] = {false, false, true, false, false, true};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(picture.Is(aBoxes[i].x, aBoxes[i].y, abShown[i] ? aBoxes[i].colour : kClear)) << "box " << i;
+    EXPECT_TRUE(picture.MatchesGolden("renderer_frozen_subtree"));
+
+    NodeOf(0)->SetFrozen(false);
+    NodeOf(3)->SetFrozen(false);
+    picture = Frame();
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(picture.Is(aBoxes[i].x, aBoxes[i].y, aBoxes[i].colour)) << "box " << i;
+}
+
+// ---------------------------------------------------------------- fog
+
+// Fog comes on in a pass only with a background entry that asks for it; without one the
+// passes switch off whatever fog the kit had on, and the box keeps its own colour.
+TEST_F(RendererGoldenTest, WithoutABackgroundEntryThePassesDrawWithoutFog) {
+    Box box;
+    box.z = 40, box.hx = box.hy = 10;
+    box.colour = {0, 0, 255, 255};
+    Scene scene;
+    scene.boxes = {box};
+    ASSERT_TRUE(Import(scene));
+    KitRenderStateSet(KIT_RS_FOGENABLE, 1);
+    KitRenderStateSet(KIT_RS_FOGTYPE, KIT_FOG_LINEAR);
+    KitRenderStateSet(KIT_RS_FOGCOLOR, 0xFFFF00FFu);
+    KitCameraSetFogDistance(MainCamera(), 1.0f);
+    Picture picture = Frame();
+    EXPECT_EQ(Renderer()->GetFlags() & CRenderer::kFlagFog, 0u);
+    EXPECT_TRUE(picture.Is(80, 60, {0, 0, 255}));
+    EXPECT_EQ(KitRenderStateGet(KIT_RS_FOGENABLE), 0u);
+}
+
+// ---------------------------------------------------------------- textures
+
+// Four quads showing a 2x2 red and green checker three times across (u and v from 0 to 3),
+// each with its own texture: nearest and wrapped (upper left), linear and wrapped (upper
+// right), nearest and clamped (lower left), linear and clamped (lower right).
+TEST_F(RendererGoldenTest, TexturesKeepTheirFilterAndAddressing) {
+    const uint32_t aui32Filters[4] = {0x1101, 0x1102, 0x3301, 0x3302};
+    const char* aszNames[4] = {"nearwrap", "linwrap", "nearclamp", "linclamp"};
+    Scene scene;
+    for (int i = 0; i < 4; ++i) {
+        scene.textures.push_back(CheckerTexture(aszNames[i], 2, {255, 0, 0, 255}, {0, 255, 0, 255}));
+        scene.textures.back().m_ui32Filter = aui32Filters[i];
+        Box quad;
+        quad.x = i % 2 ? -1.1f : 1.1f, quad.y = i / 2 ? -1.1f : 1.1f;
+        quad.hx = quad.hy = 0.9f, quad.hz = 0.1f;
+        quad.texture = aszNames[i];
+        quad.tile = 0.6f;  // 1.8 units show the texture three times
+        scene.boxes.push_back(quad);
+    }
+    ASSERT_TRUE(Import(scene));
+    Picture picture = Frame();
+
+    // Quads of 36 pixels from x = 40 and 84, y = 20 and 64: a texel is 6 pixels. Which of
+    // red and green a point shows (linear filtering mixes in some of the other).
+    const int aiLeft[4] = {40, 84, 40, 84}, aiTop[4] = {20, 20, 64, 64};
+    auto texel = [&](int i, float u, float v) {
+        return picture.At(aiLeft[i] + int(u * 12.0f), aiTop[i] + int(v * 12.0f));
+    };
+    auto shows = [&](int i, float u, float v) {
+        Rgb c = texel(i, u, v);
+        return c.r > c.g + 100 ? 'r' : c.g > c.r + 100 ? 'g' : '?';
+    };
+    for (int i = 0; i < 4; ++i) {
+        const bool bWrap = i < 2;
+        EXPECT_EQ(shows(i, 0.25f, 0.25f), 'r') << aszNames[i];
+        EXPECT_EQ(shows(i, 0.75f, 0.25f), 'g') << aszNames[i];
+        EXPECT_EQ(shows(i, 1.25f, 0.25f), bWrap ? 'r' : 'g') << aszNames[i] << ": u past 1";
+        EXPECT_EQ(shows(i, 2.25f, 2.75f), bWrap ? 'g' : 'r') << aszNames[i] << ": u and v past 2";
+    }
+    // Half-way between two texels: nearest picks one, linear mixes them.
+    for (int i = 0; i < 4; ++i) {
+        Rgb between = texel(i, 0.5f, 0.25f);
+        bool bMixed = between.r > 60 && between.r < 200 && between.g > 60 && between.g < 200;
+        EXPECT_EQ(bMixed, i % 2 == 1) << aszNames[i] << ": " << between.r << "," << between.g;
+    }
+    EXPECT_TRUE(picture.MatchesGolden("renderer_texture_filters"));
+}
+
+// A DXT1 texture of four 4x4 blocks (red, green, blue, white) on one quad, decoded by the
+// device.
+TEST_F(RendererGoldenTest, ADxt1TextureIsDecodedOnTheDevice) {
+    const Colour aBlocks[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Colour& c = aBlocks[(y / 4) * 2 + x / 4];
+            std::copy(c.begin(), c.end(), rgba.begin() + (y * 8 + x) * 4);
+        }
+    Scene scene;
+    scene.textures = {Dxt1Texture("blocks", 8, rgba, 0x3301)};
+    Box quad;
+    quad.hx = quad.hy = 1.5f, quad.hz = 0.1f;
+    quad.texture = "blocks";
+    quad.tile = 3.0f;
+    scene.boxes = {quad};
+    ASSERT_TRUE(Import(scene));
+    Picture picture = Frame();
+    EXPECT_TRUE(picture.Is(65, 45, {255, 0, 0}));
+    EXPECT_TRUE(picture.Is(95, 45, {0, 255, 0}));
+    EXPECT_TRUE(picture.Is(65, 75, {0, 0, 255}));
+    EXPECT_TRUE(picture.Is(95, 75, {255, 255, 255}));
+    EXPECT_TRUE(picture.Is(45, 60, kClear));
+    EXPECT_TRUE(picture.MatchesGolden("renderer_dxt1"));
+}
+
+// ---------------------------------------------------------------- shared clumps
+
+// Each clump of the shared kit files, its atomics hung on nodes under a scene root built
+// here and drawn by the renderer, the camera looking at the whole clump. Without light
+// sets the geometries draw unlit: flat, in their material colours.
+class RendererClumpTest : public RendererGoldenTest, public testing::WithParamInterface<const char*> {
+protected:
+    // The clump's world-space box from its vertices.
+    static void Extent(KitClump* a_pClump, CVector3* a_pMin, CVector3* a_pMax) {
+        *a_pMin = {1e30f, 1e30f, 1e30f};
+        *a_pMax = {-1e30f, -1e30f, -1e30f};
+        for (KitAtomic* pAtomic = a_pClump->m_pAtomics; pAtomic; pAtomic = pAtomic->m_pNext) {
+            const KitGeometry* pGeometry = pAtomic->m_pGeometry;
+            if (!pGeometry || !pAtomic->m_pFrame || !pGeometry->m_pMorphTargets[0].m_pPositions) continue;
+            const KitMatrix& m = *KitFrameGetLTM(pAtomic->m_pFrame);
+            const float* pf = pGeometry->m_pMorphTargets[0].m_pPositions;
+            for (int32_t v = 0; v < pGeometry->m_i32Vertices; ++v, pf += 3) {
+                float w[3];
+                for (int k = 0; k < 3; ++k)
+                    w[k] = pf[0] * m.m_afRight[k] + pf[1] * m.m_afUp[k] + pf[2] * m.m_afAt[k] + m.m_afPos[k];
+                a_pMin->x = std::min(a_pMin->x, w[0]), a_pMax->x = std::max(a_pMax->x, w[0]);
+                a_pMin->y = std::min(a_pMin->y, w[1]), a_pMax->y = std::max(a_pMax->y, w[1]);
+                a_pMin->z = std::min(a_pMin->z, w[2]), a_pMax->z = std::max(a_pMax->z, w[2]);
+            }
+        }
+    }
+
+    static KitClump* ReadClump(const std::string& a_Path) {
+        Bytes bytes = ReadFileBytes(a_Path);
+        BinStream* pStream = BinStreamOpenMemory(bytes.data(), uint32_t(bytes.size()));
+        KitClump* pClump = nullptr;
+        if (pStream && BinStreamFindChunk(pStream, CHUNK_CLUMP, nullptr, nullptr)) pClump = ClumpStreamRead(pStream);
+        if (pStream) BinStreamClose(pStream, nullptr);
+        return pClump;
+    }
+};
+
+TEST_P(RendererClumpTest, EachSharedClumpMatchesItsPicture) {
+    if (!HaveKitTestData()) GTEST_SKIP() << "no shared kit files at " << KitTestDataDir();
+    const std::string name = GetParam();
+    KitClump* pClump = ReadClump(KitTestDataDir() + "/" + name + ".dff");
+    ASSERT_NE(pClump, nullptr) << name;
+    CSGRootNode* pRoot = Build<CSGRootNode>();
+    int iAtomics = 0;
+    Rgb firstColour{-1, -1, -1};
+    for (KitAtomic* pAtomic = pClump->m_pAtomics; pAtomic; pAtomic = pAtomic->m_pNext, ++iAtomics) {
+        CNode* pNode = Build<CNode>();
+        pNode->SetMatrix(reinterpret_cast<const CMatrix*>(KitFrameGetLTM(pAtomic->m_pFrame)));
+        pNode->m_ui32Flags = CNode::CULL_NEVER << CSGLeaf::kCullModeShift;
+        CGeometry* pGeometry = Build<CGeometry>();
+        pGeometry->m_pAtomic = KitAtomicClone(pAtomic);
+        pGeometry->m_ui32Flags = 5;
+        // The geometry's colour goes into its first material when it draws: the clump's own.
+        const KitMaterialList& materials = pAtomic->m_pGeometry->m_Materials;
+        if (materials.m_i32Count > 0) std::memcpy(&pGeometry->m_Colour, materials.m_ppMaterials[0]->m_aui8Colour, 4);
+        if (iAtomics == 0) firstColour = {pGeometry->m_Colour.r, pGeometry->m_Colour.g, pGeometry->m_Colour.b};
+        KitAtomicSetFrame(pGeometry->m_pAtomic, pNode->m_pFrame);
+        pNode->m_pFirstRenderable = pGeometry;
+        pRoot->AddChild(pNode);
+    }
+    CVector3 lo, hi;
+    Extent(pClump, &lo, &hi);
+    KitClumpDestroy(pClump);
+    ASSERT_GT(iAtomics, 0);
+    Renderer()->SetSceneRoots(pRoot, nullptr);
+
+    const CVector3 centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    const float fRadius = std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) +
+                                    (hi.z - lo.z) * (hi.z - lo.z)) / 2;
+    // From the front, a little above and to the side; the sphere fits the view's height.
+    CVector3 at{-0.35f, -0.3f, 0.89f};
+    const float fLength = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+    at = {at.x / fLength, at.y / fLength, at.z / fLength};
+    const float fDistance = fRadius * 1.1f / 0.375f;
+    PlaceCamera({centre.x - at.x * fDistance, centre.y - at.y * fDistance, centre.z - at.z * fDistance}, at, {0, 1, 0},
+                std::max(fDistance - 2 * fRadius, fDistance * 0.01f), fDistance + 2 * fRadius);
+    Picture picture = Frame();
+    EXPECT_GT(picture.Covered(), kWidth * kHeight / 50) << name << " covers a real share of the picture";
+    EXPECT_TRUE(picture.Is(2, 2, kClear)) << name;
+    int iFirstColour = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) iFirstColour += Picture::Near(picture.At(x, y), firstColour, 0) ? 1 : 0;
+    EXPECT_GT(iFirstColour, kWidth * kHeight / 100) << name << ": the first material's colour, unlit";
+    EXPECT_TRUE(picture.MatchesGolden(("renderer_clump_" + name).c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, RendererClumpTest,
+                         testing::Values("teapot", "checker", "subrast-clump", "camera-clump"),
+                         [](const testing::TestParamInfo<const char*>& a_Info) {
+                             std::string name = a_Info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
