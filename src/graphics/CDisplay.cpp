@@ -80,7 +80,7 @@ CDisplay::CDisplay()
       m_pBackgroundCamera(nullptr), m_pRecord(nullptr), m_pCameraNode(nullptr), m_aSettings{{70.0f, 0.0f, 0, 0}},
       m_fLastFieldOfView(0.0f), m_ui32ClearColour(0), m_fHeightWidthRatio(0.75f), m_fAspectRatio(kReferenceAspect),
       m_bLoadingRunning(0), m_LoadingThread(), m_LoadingParameter{nullptr, nullptr, nullptr}, m_LoadingSemaphore(),
-      m_bKeepLoading(0), m_iLoadingMode(0), m_fGamma(1.0f), m_bDesktopGamma(0), m_bDeviceGamma(0),
+      m_KeepLoadingLock(), m_bKeepLoading(0), m_iLoadingMode(0), m_fGamma(1.0f), m_bDesktopGamma(0), m_bDeviceGamma(0),
       m_aui16SavedRamp{}, m_Aspect{1.0f, kReferenceAspect, 1.0f, kReferenceAspect, kReferenceAspect} {}
 
 CDisplay::~CDisplay() {
@@ -480,7 +480,8 @@ bool CDisplay::SetGamma(float a_fGamma) {
 void CDisplay::StartLoadingThread(int a_iMode) {
     if (m_bLoadingRunning) return;
     SemaphoreCreate(&m_LoadingSemaphore, 0, 1);
-    m_bKeepLoading.store(1);
+    MutexCreate(&m_KeepLoadingLock, "Keep Loading");
+    m_bKeepLoading = 1;
     m_iLoadingMode = a_iMode;
     m_bLoadingRunning = 1;
     KitEngineReleaseContext();
@@ -489,6 +490,7 @@ void CDisplay::StartLoadingThread(int a_iMode) {
         // No thread: the main thread keeps its context and nothing waits for a signal.
         KitEngineMakeContextCurrent();
         SyncClose(&m_LoadingSemaphore);
+        SyncClose(&m_KeepLoadingLock);
         m_bLoadingRunning = 0;
         return;
     }
@@ -497,20 +499,34 @@ void CDisplay::StartLoadingThread(int a_iMode) {
 
 void CDisplay::StopLoadingThread() {
     if (!m_bLoadingRunning) return;
-    m_bKeepLoading.store(0);
+    SetKeepLoading(0);
     SyncWait(&m_LoadingSemaphore);
     SyncClose(&m_LoadingSemaphore);
     JoinWorkerThread(&m_LoadingThread);
+    SyncClose(&m_KeepLoadingLock);
     KitEngineMakeContextCurrent();
     YieldToSystem(true);
     m_bLoadingRunning = 0;
+}
+
+bool CDisplay::KeepLoading() {
+    SyncWait(&m_KeepLoadingLock);
+    const bool bKeep = m_bKeepLoading == 1;
+    MutexUnlock(&m_KeepLoadingLock);
+    return bKeep;
+}
+
+void CDisplay::SetKeepLoading(uint8_t a_bKeep) {
+    SyncWait(&m_KeepLoadingLock);
+    m_bKeepLoading = a_bKeep;
+    MutexUnlock(&m_KeepLoadingLock);
 }
 
 void CDisplay::LoadingThreadBody(void* a_pDisplay) { static_cast<CDisplay*>(a_pDisplay)->RunLoadingThread(); }
 
 void CDisplay::RunLoadingThread() {
     KitEngineMakeContextCurrent();
-    while (m_bKeepLoading.load() == 1) {
+    while (KeepLoading()) {
         YieldToSystem(false);
         CKInputInterface* pInput = CKYellowPages::GetInput();
         if (pInput) pInput->UpdatePadsIdle();

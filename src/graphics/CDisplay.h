@@ -85,6 +85,9 @@ public:
     void StartLoadingThread(int a_iMode);
     void StopLoadingThread();
     bool IsLoadingThreadRunning() const { return m_bLoadingRunning != 0; }
+    // The "Loading" thread's keep-running flag.
+    bool KeepLoading();
+    void SetKeepLoading(uint8_t a_bKeep);
 
     void InitGamma();
     bool SetGamma(float a_fGamma) override;
@@ -132,7 +135,10 @@ private:
     CKThreadHandle m_LoadingThread;
     CKThreadParameter m_LoadingParameter;
     CKSyncHandle m_LoadingSemaphore;
-    std::atomic<uint8_t> m_bKeepLoading;
+    // Read and written under its own lock rather than as a bare flag: the lock's turns are
+    // what a recorded run keeps, so a replay draws the same number of loading frames.
+    CKSyncHandle m_KeepLoadingLock;
+    uint8_t m_bKeepLoading;
     int m_iLoadingMode;
     float m_fGamma;
     uint8_t m_bDesktopGamma;
