@@ -108,7 +108,9 @@ bool CGeometry::LoadGeometryRecord(CKStream* a_pStream) {
 int CGeometry::AfterLoad(int a_iKind) {
     CRendable::AfterLoad(a_iKind);
     if (m_pMaterial && m_pAtomic) m_pMaterial->ApplyKindToAtomic(m_pAtomic, m_pMaterial->GetKind());
-    // Kinds 10 and 11 would have the kit create tangents; this kit keeps no device usage flags.
+    // The shader kinds need the kit to make tangents.
+    if (a_iKind == 0 && m_pAtomic && m_pAtomic->m_pGeometry && MaterialKindNeedsShader(GetMaterialKind()))
+        m_pAtomic->m_pGeometry->m_ui32Usage |= KIT_GEOMETRY_USAGE_TANGENTS;
     if (m_pAttached) m_pAttached->AfterLoad(a_iKind);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "graphics/render/CGeometry.h"
+#include "graphics/render/RenderScreenEffectAtomic.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "platform/kit/KitMatFx.h"
@@ -260,9 +261,10 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 int CMaterial::AfterLoad(int a_iKind) {
-    if (GetKind() == 8) {
-        m_Params.m_Effect.m_apWork[0] = nullptr;
-        m_Params.m_Effect.m_apWork[1] = nullptr;
+    if (GetKind() == 7 || GetKind() == 8) {
+        MemFree(m_Params.m_Effect.m_apWork[0]);
+        MemFree(m_Params.m_Effect.m_apWork[1]);
+        m_Params.m_Effect.m_apWork[0] = m_Params.m_Effect.m_apWork[1] = nullptr;
         m_Params.m_Effect.m_ui32WorkEntries = 0;
     }
     if (a_iKind != 0) return 1;
@@ -305,7 +307,7 @@ void CMaterial::Release() {
             }
         }
     }
-    if (ui32Kind == 8) {
+    if (ui32Kind == 7 || ui32Kind == 8) {
         MemFree(m_Params.m_Effect.m_apWork[0]);
         MemFree(m_Params.m_Effect.m_apWork[1]);
         m_Params.m_Effect.m_apWork[0] = m_Params.m_Effect.m_apWork[1] = nullptr;
@@ -482,7 +484,7 @@ void CMaterial::SetUVTransform(CMatrix* a_pFirst) {
 }
 
 uint8_t* CMaterial::GetWorkArray(KitAtomic*, uint32_t a_ui32Count) {
-    if (GetKind() != 8) return nullptr;
+    if (GetKind() != 7 && GetKind() != 8) return nullptr;
     if (a_ui32Count > m_Params.m_Effect.m_ui32WorkEntries || !m_Params.m_Effect.m_apWork[0]) {
         // Sized for the largest user: an atomic with more vertices never overruns it.
         uint8_t* pArray = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(a_ui32Count) * kWorkEntrySize));
@@ -498,12 +500,12 @@ void CMaterial::ApplyKindToAtomic(KitAtomic* a_pAtomic, uint32_t a_ui32Kind) {
     if (!a_pAtomic) return;
     if (g_pShaderSupport && g_pShaderSupport->TakesAtomic(a_pAtomic, a_ui32Kind)) return;
     if (a_ui32Kind <= 6) return;
+    if (a_ui32Kind == 7 || a_ui32Kind == 8) KitAtomicSetRenderCallBack(a_pAtomic, &RenderScreenEffectAtomic);
     if (a_ui32Kind == 9) {
         // The kit's own drawing: the skin pipeline for a skinned geometry, none otherwise.
         KitAtomicSetRenderCallBack(a_pAtomic, nullptr);
         const bool bSkinned = a_pAtomic->m_pGeometry && a_pAtomic->m_pGeometry->m_Plugins.Get(KIT_PLUGIN_SKIN);
         a_pAtomic->m_ui32PipelineId = bSkinned ? static_cast<uint32_t>(KIT_PLUGIN_SKIN) : 0u;
     }
-    // Kinds 7 and 8 keep the kit's drawing until the screen-effect pass exists; 10 and 11
-    // are the shader manager's.
+    // Kinds 10 and 11 are the shader manager's.
 }

@@ -140,7 +140,7 @@ public:
     CMatrix* GetUVTransformByIndex(int a_iIndex) const;
     void SetUVTransforms(CMatrix* a_pFirst, CMatrix* a_pSecond);
     void SetUVTransform(CMatrix* a_pFirst);
-    // The kind-8 work array of a_ui32Count entries of 36 bytes, made (or grown) on use.
+    // The work array of kinds 7 and 8: a_ui32Count entries of 36 bytes, made (or grown) on use.
     uint8_t* GetWorkArray(KitAtomic* a_pAtomic, uint32_t a_ui32Count);
     // Sets up the atomic for the material's kind after the geometry loaded.
     void ApplyKindToAtomic(KitAtomic* a_pAtomic, uint32_t a_ui32Kind);

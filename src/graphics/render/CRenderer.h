@@ -25,6 +25,7 @@ class CRenderList;
 class CSGBranch;
 struct CColor;
 struct KitCamera;
+struct KitRaster;
 struct KitWorld;
 
 class CRenderer : public CKObject {
@@ -128,6 +129,18 @@ public:
     CKVideoInterface* GetVideoManager() const { return m_pVideoManager; }
     CKObject* GetSpawnManager() const { return m_pSpawnManager; }
 
+    // The copy of the frame that the screen-effect materials draw through (level 0 of the
+    // off-screen buffers' pyramid); null while no off-screen buffer provides one.
+    KitRaster* GetScreenCopy() const { return m_pScreenCopy; }
+    void SetScreenCopy(KitRaster* a_pRaster) { m_pScreenCopy = a_pRaster; }
+    // Screen-effect draws still to come this frame; each effect draw lowers the count,
+    // never below 0.
+    void AddScreenCopyUser() { ++m_i32ScreenCopyUsers; }
+    void LowerScreenCopyUsers() {
+        if (m_i32ScreenCopyUsers > 0) --m_i32ScreenCopyUsers;
+    }
+    int32_t GetScreenCopyUsers() const { return m_i32ScreenCopyUsers; }
+
     // Fixed at construction: the frame counter, for tests that run a long way.
     void SetFrameNumber(uint16_t a_ui16Frame) { m_ui16FrameNumber = a_ui16Frame; }
 
@@ -180,4 +193,6 @@ private:
     uint8_t m_bAlphaTest;
     float m_fAlphaReference;
     uint32_t m_ui32StateWrites;
+    KitRaster* m_pScreenCopy = nullptr;
+    int32_t m_i32ScreenCopyUsers = 0;
 };

@@ -156,6 +156,12 @@ enum EKitGeometryFormat : uint32_t {
     KIT_GEOMETRY_TEXTURED2 = 0x80,
     KIT_GEOMETRY_NATIVE = 0x01000000,
 };
+// The device usage word of a geometry, in Direct3D's terms. Kept for the engine's code
+// that sets it; GL has no usage hints that matter here, so drawing ignores it.
+enum EKitGeometryUsage : uint32_t {
+    KIT_GEOMETRY_USAGE_DYNAMIC_POSITIONS = 0x2,
+    KIT_GEOMETRY_USAGE_TANGENTS = 0x10000,  // the kit makes tangents for the shaders
+};
 constexpr uint32_t kKitMaxTexCoordSets = 8;
 constexpr int32_t kKitMaxVertices = 65535;
 
@@ -234,6 +240,7 @@ struct KitGeometry {
     KitNativeData* m_pNative = nullptr;
     KitGeometryInstance* m_pInstance = nullptr;  // the device copy, made at first draw
     uint32_t m_ui32Locked = 0;                   // EKitGeometryLock bits while locked
+    uint32_t m_ui32Usage = 0;                    // EKitGeometryUsage bits; none when read
     uint16_t m_ui16RefCount = 1;
     KitPluginData m_Plugins;
 };
