@@ -1,7 +1,5 @@
 #include "platform/RealGpu.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <SDL2/SDL.h>
 
 #include <cctype>
@@ -12,111 +10,62 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/RealGpuFunctions.h"
 #include "platform/RealWindow.h"
 
 namespace platform {
 
-// The GL entry points the stand-in uses, taken from the context's driver.
-#define K_GL_FUNCTIONS(X)                                            \
-    X(Viewport, decltype(&::glViewport))                             \
-    X(ClearColor, decltype(&::glClearColor))                         \
-    X(ClearDepth, decltype(&::glClearDepth))                         \
-    X(ClearStencil, decltype(&::glClearStencil))                     \
-    X(Clear, decltype(&::glClear))                                   \
-    X(ReadBuffer, decltype(&::glReadBuffer))                         \
-    X(PixelStorei, decltype(&::glPixelStorei))                       \
-    X(ReadPixels, decltype(&::glReadPixels))                         \
-    X(GetError, decltype(&::glGetError))                             \
-    X(GetIntegerv, decltype(&::glGetIntegerv))                       \
-    X(GetString, decltype(&::glGetString))                           \
-    X(Enable, decltype(&::glEnable))                                 \
-    X(Disable, decltype(&::glDisable))                               \
-    X(DepthFunc, decltype(&::glDepthFunc))                           \
-    X(DepthMask, decltype(&::glDepthMask))                           \
-    X(BlendFunc, decltype(&::glBlendFunc))                           \
-    X(CullFace, decltype(&::glCullFace))                             \
-    X(FrontFace, decltype(&::glFrontFace))                           \
-    X(PolygonMode, decltype(&::glPolygonMode))                       \
-    X(Scissor, decltype(&::glScissor))                               \
-    X(ColorMask, decltype(&::glColorMask))                           \
-    X(StencilMask, decltype(&::glStencilMask))                       \
-    X(GenTextures, decltype(&::glGenTextures))                       \
-    X(DeleteTextures, decltype(&::glDeleteTextures))                 \
-    X(BindTexture, decltype(&::glBindTexture))                       \
-    X(TexImage2D, decltype(&::glTexImage2D))                         \
-    X(TexParameteri, decltype(&::glTexParameteri))                   \
-    X(DrawArrays, decltype(&::glDrawArrays))                         \
-    X(DrawElements, decltype(&::glDrawElements))                     \
-    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                         \
-    X(CompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC)           \
-    X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                     \
-    X(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)               \
-    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                     \
-    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)           \
-    X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)     \
-    X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                   \
-    X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)             \
-    X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                   \
-    X(RenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)             \
-    X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)       \
-    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                     \
-    X(GenBuffers, PFNGLGENBUFFERSPROC)                               \
-    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                         \
-    X(BindBuffer, PFNGLBINDBUFFERPROC)                               \
-    X(BufferData, PFNGLBUFFERDATAPROC)                               \
-    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                         \
-    X(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                     \
-    X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                     \
-    X(DeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)               \
-    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)     \
-    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)   \
-    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)             \
-    X(VertexAttrib4f, PFNGLVERTEXATTRIB4FPROC)                       \
-    X(CreateShader, PFNGLCREATESHADERPROC)                           \
-    X(ShaderSource, PFNGLSHADERSOURCEPROC)                           \
-    X(CompileShader, PFNGLCOMPILESHADERPROC)                         \
-    X(GetShaderiv, PFNGLGETSHADERIVPROC)                             \
-    X(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                   \
-    X(CreateProgram, PFNGLCREATEPROGRAMPROC)                         \
-    X(AttachShader, PFNGLATTACHSHADERPROC)                           \
-    X(BindAttribLocation, PFNGLBINDATTRIBLOCATIONPROC)               \
-    X(BindFragDataLocation, PFNGLBINDFRAGDATALOCATIONPROC)           \
-    X(LinkProgram, PFNGLLINKPROGRAMPROC)                             \
-    X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                           \
-    X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                 \
-    X(DeleteShader, PFNGLDELETESHADERPROC)                           \
-    X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                         \
-    X(UseProgram, PFNGLUSEPROGRAMPROC)                               \
-    X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)               \
-    X(Uniform1i, PFNGLUNIFORM1IPROC)                                 \
-    X(Uniform1f, PFNGLUNIFORM1FPROC)                                 \
-    X(Uniform2f, PFNGLUNIFORM2FPROC)                                 \
-    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                               \
-    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                               \
-    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                   \
-    X(GenSamplers, PFNGLGENSAMPLERSPROC)                             \
-    X(DeleteSamplers, PFNGLDELETESAMPLERSPROC)                       \
-    X(BindSampler, PFNGLBINDSAMPLERPROC)                             \
-    X(SamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)                 \
-    X(SamplerParameterfv, PFNGLSAMPLERPARAMETERFVPROC)               \
-    X(ProvokingVertex, PFNGLPROVOKINGVERTEXPROC)                     \
-    X(GetStringi, PFNGLGETSTRINGIPROC)
-
-struct RealGpu::Functions {
-#define K_GL_MEMBER(name, type) type name = nullptr;
-    K_GL_FUNCTIONS(K_GL_MEMBER)
-#undef K_GL_MEMBER
-
-    bool Load() {
-        bool ok = true;
-#define K_GL_LOAD(name, type)                                                         \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                  \
+bool RealGpu::Functions::Load() {
+    bool ok = true;
+#define K_GL_LOAD(name, type)                                                 \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));          \
     ok = ok && name != nullptr;
-        K_GL_FUNCTIONS(K_GL_LOAD)
+    K_GL_FUNCTIONS(K_GL_LOAD)
 #undef K_GL_LOAD
-        return ok;
+    return ok;
+}
+
+void GlPointAttributes(const RealGpu::Functions* gl, const GpuVertexLayout& layout, uint32_t vertexOffset) {
+    auto pointer = [&](GLuint index, int16_t offset, GLint size, GLenum type, GLboolean normalised) {
+        if (offset < 0) {
+            gl->DisableVertexAttribArray(index);
+            return;
+        }
+        gl->EnableVertexAttribArray(index);
+        gl->VertexAttribPointer(index, size, type, normalised, layout.stride,
+                                reinterpret_cast<const void*>(uintptr_t(vertexOffset) + uintptr_t(offset)));
+    };
+    pointer(0, layout.position, layout.screenSpace ? 4 : 3, GL_FLOAT, GL_FALSE);
+    pointer(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
+    pointer(2, layout.colour, 4, GL_UNSIGNED_BYTE, GL_TRUE);
+    pointer(3, layout.uv, 2, GL_FLOAT, GL_FALSE);
+    if (layout.normal < 0) gl->VertexAttrib4f(1, 0.0f, 0.0f, 1.0f, 0.0f);
+    if (layout.uv < 0) gl->VertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+GLenum GlCompare(GpuCompare compare) {
+    static const GLenum kMap[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return kMap[uint32_t(compare) & 7];
+}
+
+GLenum GlBlend(GpuBlend blend) {
+    static const GLenum kMap[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
+                                  GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+                                  GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR};
+    uint32_t index = uint32_t(blend);
+    return index < 10 ? kMap[index] : GL_ONE;
+}
+
+GLenum GlPrimitive(GpuPrimitive primitive) {
+    switch (primitive) {
+        case GpuPrimitive::Points: return GL_POINTS;
+        case GpuPrimitive::Lines: return GL_LINES;
+        case GpuPrimitive::LineStrip: return GL_LINE_STRIP;
+        case GpuPrimitive::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case GpuPrimitive::TriangleFan: return GL_TRIANGLE_FAN;
+        default: return GL_TRIANGLES;
     }
-};
+}
 
 namespace {
 
@@ -238,28 +187,14 @@ GLenum CompressedFormat(GpuTextureFormat format) {
     }
 }
 
-GLenum CompareOf(GpuCompare compare) {
-    static const GLenum kMap[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    return kMap[uint32_t(compare) & 7];
-}
-
-GLenum BlendOf(GpuBlend blend) {
-    static const GLenum kMap[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
-                                  GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                                  GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR};
-    uint32_t index = uint32_t(blend);
-    return index < 10 ? kMap[index] : GL_ONE;
-}
-
-GLenum PrimitiveOf(GpuPrimitive primitive) {
-    switch (primitive) {
-        case GpuPrimitive::Points: return GL_POINTS;
-        case GpuPrimitive::Lines: return GL_LINES;
-        case GpuPrimitive::LineStrip: return GL_LINE_STRIP;
-        case GpuPrimitive::TriangleStrip: return GL_TRIANGLE_STRIP;
-        case GpuPrimitive::TriangleFan: return GL_TRIANGLE_FAN;
-        default: return GL_TRIANGLES;
-    }
+// One sampler object per filter, addressing and border colour.
+uint64_t SamplerKey(const GpuState& state) {
+    uint32_t border = state.addressU == GpuAddress::Border || state.addressV == GpuAddress::Border
+                          ? uint32_t(state.borderColour.r) | uint32_t(state.borderColour.g) << 8 |
+                                uint32_t(state.borderColour.b) << 16 | uint32_t(state.borderColour.a) << 24
+                          : 0;
+    return uint64_t(state.filter) | uint64_t(state.addressU) << 4 | uint64_t(state.addressV) << 8 |
+           uint64_t(border) << 16;
 }
 
 GLint AddressOf(GpuAddress address) {
@@ -983,7 +918,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         ++m_ui64StateChanges;
     };
     toggle(GL_DEPTH_TEST, state.depthTest, c.depthTest);
-    GLenum depthFunc = CompareOf(state.depthFunc);
+    GLenum depthFunc = GlCompare(state.depthFunc);
     if (first || c.depthFunc != depthFunc) {
         gl->DepthFunc(depthFunc);
         c.depthFunc = depthFunc;
@@ -995,7 +930,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         ++m_ui64StateChanges;
     }
     toggle(GL_BLEND, state.blend, c.blend);
-    GLenum src = BlendOf(state.srcBlend), dst = BlendOf(state.dstBlend);
+    GLenum src = GlBlend(state.srcBlend), dst = GlBlend(state.dstBlend);
     if (state.blend && (first || c.srcBlend != src || c.dstBlend != dst)) {
         gl->BlendFunc(src, dst);
         c.srcBlend = src;
@@ -1119,14 +1054,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
             c.texture = texture->id;
             ++m_ui64StateChanges;
         }
-        // One sampler object per filter, addressing and border colour.
-        uint32_t border = state.addressU == GpuAddress::Border || state.addressV == GpuAddress::Border
-                              ? uint32_t(state.borderColour.r) | uint32_t(state.borderColour.g) << 8 |
-                                    uint32_t(state.borderColour.b) << 16 | uint32_t(state.borderColour.a) << 24
-                              : 0;
-        uint64_t key = uint64_t(state.filter) | uint64_t(state.addressU) << 4 | uint64_t(state.addressV) << 8 |
-                       uint64_t(border) << 16;
-        GLuint& sampler = d.samplers[key];
+        GLuint& sampler = d.samplers[SamplerKey(state)];
         if (!sampler) {
             static const GLint kMin[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
                                          GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
@@ -1153,28 +1081,14 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
             gl->BindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
             c.arrayBuffer = wanted.buffer;
         }
-        auto pointer = [&](GLuint index, int16_t offset, GLint size, GLenum type, GLboolean normalised) {
-            if (offset < 0) {
-                gl->DisableVertexAttribArray(index);
-                return;
-            }
-            gl->EnableVertexAttribArray(index);
-            gl->VertexAttribPointer(index, size, type, normalised, layout.stride,
-                                    reinterpret_cast<const void*>(uintptr_t(call.vertexOffset) + uintptr_t(offset)));
-        };
-        pointer(0, layout.position, layout.screenSpace ? 4 : 3, GL_FLOAT, GL_FALSE);
-        pointer(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
-        pointer(2, layout.colour, 4, GL_UNSIGNED_BYTE, GL_TRUE);
-        pointer(3, layout.uv, 2, GL_FLOAT, GL_FALSE);
-        if (layout.normal < 0) gl->VertexAttrib4f(1, 0.0f, 0.0f, 1.0f, 0.0f);
-        if (layout.uv < 0) gl->VertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
+        GlPointAttributes(gl, layout, call.vertexOffset);
         c.layout = wanted;
         c.layoutKnown = true;
         ++m_ui64StateChanges;
     }
     c.known = true;
 
-    GLenum mode = PrimitiveOf(call.primitive);
+    GLenum mode = GlPrimitive(call.primitive);
     if (indices) {
         if (c.elementBuffer != indices->id) {
             gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->id);
@@ -1186,6 +1100,59 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         gl->DrawArrays(mode, 0, GLsizei(call.vertexCount));
     }
     return true;
+}
+
+// ---------------------------------------------------------------- bench seam
+
+uint32_t RealGpu::GlBufferName(GpuBuffer buffer) const {
+    if (!m_pDevice) return 0;
+    auto found = m_pDevice->buffers.find(buffer);
+    return found == m_pDevice->buffers.end() ? 0 : found->second.id;
+}
+
+uint32_t RealGpu::GlTextureName(GpuTexture texture) const {
+    if (!m_pDevice) return 0;
+    auto found = m_pDevice->textures.find(texture);
+    return found == m_pDevice->textures.end() ? 0 : found->second.id;
+}
+
+uint32_t RealGpu::GlSamplerName(const GpuState& state) const {
+    if (!m_pDevice) return 0;
+    auto found = m_pDevice->samplers.find(SamplerKey(state));
+    return found == m_pDevice->samplers.end() ? 0 : found->second;
+}
+
+uint32_t RealGpu::GlProgramName(GpuShade shade) const {
+    return m_pDevice ? m_pDevice->programs[shade == GpuShade::Flat ? 1 : 0].id : 0;
+}
+
+int32_t RealGpu::GlUniformLocation(GpuShade shade, const char* name) const {
+    if (!m_pDevice || !name) return -1;
+    const Device::Program& program = m_pDevice->programs[shade == GpuShade::Flat ? 1 : 0];
+    for (int i = 0; i < U_COUNT; ++i)
+        if (!std::strcmp(kUniformNames[i], name)) return program.slots[i].location;
+    return -1;
+}
+
+uint32_t RealGpu::GlVertexArrayName() const { return m_pDevice ? m_pDevice->vertexArray : 0; }
+
+void RealGpu::ForgetGlState() {
+    if (!CurrentWindow()) return;
+    Device& d = *m_pDevice;
+    Device::Cache& c = d.cache;
+    c.known = false;
+    c.layoutKnown = false;
+    // Compared without the known flag: 0 makes the next use bind again.
+    c.arrayBuffer = 0;
+    c.elementBuffer = 0;
+    for (Device::Program& program : d.programs)
+        for (Device::UniformSlot& slot : program.slots) slot.known = false;
+    // What Open set once and the device never sends again.
+    Functions* gl = m_pGl;
+    gl->BindVertexArray(d.vertexArray);
+    gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
 }
 
 bool RealGpu::Probe() {

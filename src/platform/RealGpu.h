@@ -20,6 +20,9 @@ void SetGlAttributes();
 
 class RealGpu : public Gpu {
 public:
+    struct Functions;
+    struct Device;
+
     explicit RealGpu(RealWindow& windows) : m_Windows(windows) {}
     ~RealGpu() override;
 
@@ -57,8 +60,22 @@ public:
     // GL state calls sent so far (the cache keeps unchanged state from being sent again).
     uint64_t StateChanges() const { return m_ui64StateChanges; }
 
-    struct Functions;
-    struct Device;
+    // Bench seam, for a hand-written GL loop that draws in this context beside the device
+    // (bench/RendererBench.cpp): the GL names behind the device's handles and of the sampler
+    // the device made for a draw state's filter and addressing (0 when unknown or not made),
+    // the device's own program for a shade mode and the location of one of the uniforms the
+    // device sets in it (-1 when the device sets no uniform of that name), and the device's
+    // GL entry points (platform/RealGpuFunctions.h; null while closed). Whoever drives the
+    // context by hand calls ForgetGlState afterwards: the device then sends its whole state
+    // again at its next clear or draw.
+    uint32_t GlBufferName(GpuBuffer buffer) const;
+    uint32_t GlTextureName(GpuTexture texture) const;
+    uint32_t GlSamplerName(const GpuState& state) const;
+    uint32_t GlProgramName(GpuShade shade) const;
+    int32_t GlUniformLocation(GpuShade shade, const char* name) const;
+    uint32_t GlVertexArrayName() const;
+    const Functions* GlFunctions() const { return m_pGl; }
+    void ForgetGlState();
 
 private:
     // The window of the context when the context is current on this thread; null else.

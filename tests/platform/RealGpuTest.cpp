@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/RealGpu.h"
+#include "platform/RealGpuFunctions.h"
 #include "platform/RealWindow.h"
 #include "RealDeviceTestEnvironment.h"
 
@@ -107,6 +108,59 @@ TEST_F(RealGpuTest, ProbeFindsTheOffscreenDriverAndKeepsTheCurrentContext) {
     EXPECT_EQ(pixel[0], 90);
     EXPECT_EQ(pixel[1], 80);
     EXPECT_EQ(pixel[2], 70);
+}
+
+// A hand-written GL loop may draw in the device's context (a benchmark's baseline): after
+// ForgetGlState the device sends its whole state again, whatever the loop left behind.
+TEST_F(RealGpuTest, DrawsRightAgainAfterOtherCodeDroveTheContext) {
+    ASSERT_TRUE(m_Gpu.Open(m_pWindow));
+    const float quad[] = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+    platform::GpuBuffer vertices = m_Gpu.CreateBuffer(platform::GpuBufferKind::Vertex, sizeof(quad), quad, false);
+    platform::GpuTexture texture = m_Gpu.CreateTexture(4, 4, platform::GpuTextureFormat::RGBA8, 1);
+    ASSERT_NE(vertices, 0u);
+    ASSERT_NE(texture, 0u);
+    platform::GpuState state;
+    state.layout.stride = 12;
+    state.materialColour[0] = 1, state.materialColour[1] = 0, state.materialColour[2] = 0, state.materialColour[3] = 1;
+    platform::GpuDrawCall call;
+    call.vertices = vertices;
+    call.vertexCount = 6;
+    auto redEverywhere = [&] {
+        m_Gpu.ClearViewport(platform::GPU_CLEAR_COLOUR | platform::GPU_CLEAR_DEPTH, {0, 0, 0, 255}, 1.0f);
+        EXPECT_TRUE(m_Gpu.Draw(state, call));
+        m_Gpu.Present();
+        std::vector<uint8_t> pixels = ReadFrame();
+        int wrong = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) wrong += pixels[i] != 255 || pixels[i + 1] || pixels[i + 2];
+        return wrong;
+    };
+    EXPECT_EQ(redEverywhere(), 0);
+
+    // The names behind the handles, and the device's program with the uniforms it sets.
+    EXPECT_NE(m_Gpu.GlBufferName(vertices), 0u);
+    EXPECT_NE(m_Gpu.GlTextureName(texture), 0u);
+    EXPECT_EQ(m_Gpu.GlBufferName(vertices + 100), 0u);
+    EXPECT_EQ(m_Gpu.GlTextureName(vertices), 0u) << "a buffer handle names no texture";
+    const uint32_t program = m_Gpu.GlProgramName(platform::GpuShade::Gouraud);
+    EXPECT_NE(program, 0u);
+    EXPECT_NE(m_Gpu.GlProgramName(platform::GpuShade::Flat), program);
+    const int32_t material = m_Gpu.GlUniformLocation(platform::GpuShade::Gouraud, "uMaterial");
+    EXPECT_GE(material, 0);
+    EXPECT_EQ(m_Gpu.GlUniformLocation(platform::GpuShade::Gouraud, "uNoSuchUniform"), -1);
+    EXPECT_NE(m_Gpu.GlVertexArrayName(), 0u);
+
+    // Behind the device's back: another material colour, blending to black, no vertex array.
+    const platform::RealGpu::Functions* gl = m_Gpu.GlFunctions();
+    ASSERT_NE(gl, nullptr);
+    const float blue[4] = {0, 0, 1, 1};
+    gl->UseProgram(program);
+    gl->Uniform4fv(material, 1, blue);
+    gl->Enable(GL_BLEND);
+    gl->BlendFunc(GL_ZERO, GL_ZERO);
+    gl->BindVertexArray(0);
+
+    m_Gpu.ForgetGlState();
+    EXPECT_EQ(redEverywhere(), 0);
 }
 
 }  // namespace
