@@ -7,7 +7,8 @@
     K_GRAPHICS_SHADER_CLASS_IDS(X) \
     K_GRAPHICS_TEXTURE_CLASS_IDS(X) \
     K_GRAPHICS_SCENE_CLASS_IDS(X) \
-    K_GRAPHICS_RENDERER_CLASS_IDS(X)
+    K_GRAPHICS_RENDERER_CLASS_IDS(X) \
+    K_GRAPHICS_SHADOW_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -38,6 +39,11 @@
     X(CManager2d,         13,   16, concrete_for_higher)             \
     X(CKFlashManager,     13,   28, concrete_for_higher)             \
     X(CVideoManager,      13,   39, concrete_for_higher)
+
+// The shadow service and the shadow parameters of its casters.
+#define K_GRAPHICS_SHADOW_CLASS_IDS(X)                               \
+    X(CKSrvShadow,         1,   12, concrete)                        \
+    X(CKShadowCpnt,        6,   18, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

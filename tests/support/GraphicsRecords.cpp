@@ -334,3 +334,27 @@ Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32He
 }
 
 }  // namespace testdata
+
+namespace testdata {
+
+Record ShadowComponentRecord(ShadowComponentSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.F32(spec.width).F32(spec.length).F32(spec.maxHeight).F32(spec.minScale);
+        out.F32(spec.maxDistance).F32(spec.fadeStart);
+        for (uint8_t b : spec.colour) out.U8(b);
+        out.F32(spec.colourRate).F32(spec.directionRate);
+        out.U8(spec.priorityClass).U8(spec.cell).U8(spec.always).U8(spec.smooth);
+    };
+}
+
+Record ShadowServiceRecord(ShadowServiceSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U32(spec.instances).U32(spec.pending).Ref(spec.shadowNode).Ref(spec.particles);
+        out.String16(spec.texture);
+        out.U8(static_cast<uint8_t>(spec.claimedCells >= 0 ? spec.claimedCells : static_cast<int>(spec.cells.size())));
+        for (const auto& cell : spec.cells) out.F32(cell[0]).F32(cell[1]).F32(cell[2]).F32(cell[3]);
+        out.U8(0).U8(0).F32(spec.lift);
+    };
+}
+
+}  // namespace testdata

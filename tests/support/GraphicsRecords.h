@@ -101,3 +101,33 @@ NativeTextureSpec Dxt1Texture(const std::string& a_szName, uint32_t a_ui32Side, 
 Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32Height);
 
 }  // namespace testdata
+
+namespace testdata {
+
+// ---------------------------------------------------------------- shadows
+
+struct ShadowComponentSpec {
+    float width = 1.0f, length = 1.0f, maxHeight = 4.0f, minScale = 0.0f;
+    float maxDistance = 100.0f, fadeStart = 100.0f;
+    std::array<uint8_t, 4> colour{0, 0, 0, 200};
+    float colourRate = 1.0f, directionRate = 1.0f;
+    uint8_t priorityClass = 0, cell = 0, always = 0, smooth = 0;
+};
+// The shadow parameters of a caster (40 bytes).
+Record ShadowComponentRecord(ShadowComponentSpec spec);
+
+struct ShadowServiceSpec {
+    uint32_t instances = 2;
+    uint32_t pending = 4;
+    int32_t shadowNode = kNoRef;
+    int32_t particles = kNoRef;
+    std::string texture = "shadow";
+    // Per cell: the first corner's u and v, then the second corner's.
+    std::vector<std::array<float, 4>> cells{{0.0f, 0.0f, 1.0f, 1.0f}};
+    // Written as the cell count byte when set (a count the table does not hold).
+    int claimedCells = -1;
+    float lift = 0.0f;
+};
+Record ShadowServiceRecord(ShadowServiceSpec spec);
+
+}  // namespace testdata

@@ -22,6 +22,7 @@
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderListKinds.h"
 #include "graphics/scene/CSGBranch.h"
+#include "graphics/shadows/CKSrvShadow.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitRenderState.h"
@@ -417,6 +418,8 @@ void CRenderer::MainPass(CKTimer* a_pFrame) {
     srv_camera::GetMainFogColor(&fog);
     m_ui32Flags &= ~kFlagFog;
     CameraPass(m_pDisplay->GetMainCamera(), fog, 5, 15, a_pFrame);
+    // Blob shadows lie on what the main lists drew.
+    if (!(m_ui32Flags & kFlagSkip3d)) CKSrvShadow::DrawShadows(m_pDisplay->GetMainCamera());
 }
 
 void CRenderer::PostPass(CKTimer* a_pFrame) {

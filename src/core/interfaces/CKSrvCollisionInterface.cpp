@@ -1,0 +1,43 @@
+#include "core/interfaces/CKSrvCollisionInterface.h"
+
+#include "core/math/CMatrix.h"
+#include "core/objects/CKYellowPages.h"
+
+CKSrvCollisionInterface* GetSrvCollisionInterface() {
+    return dynamic_cast<CKSrvCollisionInterface*>(CKYellowPages::GetSrvCollision());
+}
+
+void CKGroundContact::Reset() {
+    m_pGround = nullptr;
+    m_i32Triangle = -1;
+    m_ui32State = kStateNoGround;
+}
+
+void CKGroundContact::GetWorldPoint(CVector3* a_pOut) const {
+    const CMatrix* pMatrix = m_pGround ? m_pGround->GetMovingMatrix() : nullptr;
+    if (pMatrix)
+        pMatrix->TransformPoints(a_pOut, &m_Point, 1);
+    else
+        *a_pOut = m_Point;
+}
+
+void CKGroundContact::GetWorldNormal(CVector3* a_pOut) const {
+    const CMatrix* pMatrix = m_pGround ? m_pGround->GetMovingMatrix() : nullptr;
+    if (pMatrix)
+        pMatrix->TransformVectors(a_pOut, &m_Normal, 1);
+    else
+        *a_pOut = m_Normal;
+}
+
+namespace srv_collision {
+
+void FindGround(const CKGroundFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
+                int32_t a_i32Count) {
+    if (CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface()) {
+        pCollision->FindGround(a_pFilter, a_pContacts, a_pPoints, a_i32Count);
+        return;
+    }
+    for (int32_t i = 0; i < a_i32Count; ++i) a_pContacts[i].Reset();
+}
+
+}  // namespace srv_collision
