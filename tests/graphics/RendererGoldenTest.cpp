@@ -30,6 +30,9 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "graphics/shadows/CKShadowInstance.h"
+#include "graphics/shadows/CKSrvShadow.h"
 #include "platform/Platform.h"
 #include "platform/RealGpu.h"
 #include "platform/RealWindow.h"
@@ -42,6 +45,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SceneChunks.h"
+#include "SceneTestSupport.h"
 
 using namespace testdata;
 
@@ -635,5 +639,64 @@ INSTANTIATE_TEST_SUITE_P(SharedFiles, RendererClumpTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// ---------------------------------------------------------------- shadows
+
+// A grey floor seen from above and in front, a red box floating 1 unit over it and the
+// box's blob shadow on the floor straight below it, in the middle of the picture: the
+// blob texture's alpha times the shadow colour's (200), scaled to 3/4 by the height.
+TEST_F(RendererGoldenTest, ABlobShadowLiesOnTheFloorUnderItsCaster) {
+    Box floor;
+    floor.y = -1.5f;
+    floor.hx = 3, floor.hy = 0.2f, floor.hz = 3;
+    floor.colour = {200, 200, 200, 255};
+    Box caster;
+    caster.hx = caster.hy = caster.hz = 0.3f;
+    caster.colour = {220, 40, 40, 255};
+    Scene scene;
+    scene.textures = {BlobTexture("blob", 32)};
+    scene.boxes = {floor, caster};
+    ASSERT_TRUE(Import(scene));
+    PlaceCamera({0, 3, -8}, {0, -0.4734f, 0.8809f}, {0, 1, 0}, 0.1f, 100.0f);
+
+    CKSrvShadow* pShadows = Build<CKSrvShadow>();
+    ShadowServiceSpec service;
+    service.texture = "blob";
+    ASSERT_TRUE(scenetest::LoadRecord(pShadows, [&] {
+        ByteWriter out;
+        ShadowServiceRecord(service)(out);
+        return out.bytes;
+    }(), m_pLoading));
+    ASSERT_NE(pShadows->GetTexture(), nullptr);
+    pShadows->Init();
+    CKShadowCpnt* pComponent = Build<CKShadowCpnt>();
+    ShadowComponentSpec parameters;
+    parameters.width = parameters.length = 2.0f;
+    parameters.minScale = 0.5f;
+    parameters.always = 1;
+    ASSERT_TRUE(scenetest::LoadRecord(pComponent, [&] {
+        ByteWriter out;
+        ShadowComponentRecord(parameters)(out);
+        return out.bytes;
+    }(), nullptr));
+    CKShadowCaster record;
+    record.m_Position = {0, -1.3f, 0};
+    record.m_fHeight = 1.0f;
+    pShadows->AddCaster(pComponent, NodeOf(1), &record);
+    Frame();  // places the nodes
+    scenetest::TestTimer timer;
+    timer.Set(0.0f, 0.0f);
+    pShadows->Update(&timer);
+    ASSERT_EQ(pShadows->GetDrawnCount(), 1u);
+    Picture picture = Frame();
+    pShadows->Release();
+    pShadows->Shutdown();
+
+    const int iCentre = int(std::lround(200 * (255 - 200) / 255.0));
+    EXPECT_TRUE(picture.Is(80, 60, {iCentre, iCentre, iCentre}, 6)) << "the blob's dark middle";
+    EXPECT_TRUE(picture.Is(80, 75, {200, 200, 200})) << "bare floor in front of the shadow";
+    EXPECT_TRUE(picture.Is(2, 2, kClear));
+    EXPECT_TRUE(picture.MatchesGolden("renderer_blob_shadow"));
+}
 
 }  // namespace

@@ -358,3 +358,19 @@ Record ShadowServiceRecord(ShadowServiceSpec spec) {
 }
 
 }  // namespace testdata
+
+namespace testdata {
+
+NativeTextureSpec BlobTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4, 255);
+    const float fHalf = a_ui32Side / 2.0f;
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            float dx = (x + 0.5f - fHalf) / fHalf, dy = (y + 0.5f - fHalf) / fHalf;
+            float fFall = 1.0f - std::sqrt(dx * dx + dy * dy);
+            rgba[(y * a_ui32Side + x) * 4 + 3] = static_cast<uint8_t>(std::clamp(fFall * 2.0f, 0.0f, 1.0f) * 255.0f);
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+}  // namespace testdata

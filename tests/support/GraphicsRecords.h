@@ -131,3 +131,9 @@ struct ShadowServiceSpec {
 Record ShadowServiceRecord(ShadowServiceSpec spec);
 
 }  // namespace testdata
+
+namespace testdata {
+// A white square texture whose alpha falls from full at the centre to none at the edge
+// circle: a blob shadow's picture.
+NativeTextureSpec BlobTexture(const std::string& a_szName, uint32_t a_ui32Side);
+}  // namespace testdata
