@@ -1,39 +1,146 @@
 // Reads arbitrary bytes as a level file and a sector file of it: the reader must fail
-// cleanly, never crash, hang or leave objects behind.
+// cleanly, never crash, hang or leave objects behind. The graphics manager is there with
+// its renderer on the null GPU, so that the graphics records load as they do in the game
+// (texture dictionaries, geometries, scene nodes, materials and the manager's own record),
+// and a level that loads is notified and drawn once, so that what its records link is
+// walked too.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/io/CKFileSystem.h"
-#include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKStream.h"
-#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/memory/CBlockPool.h"
+#include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
-#include "formats/KitPlugins.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKServiceManager.h"
 #include "fuzz/FuzzInput.h"
+#include "graphics/CKGraphic.h"
+#include "graphics/render/CRenderer.h"
+#include "graphics/textures/CTextureStore.h"
 #include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/KitTexDictionary.h"
+#include "support/ByteWriter.h"
 #include "support/TestClasses.h"
 
 namespace {
 
+// What is in use of the engine heap: its blocks other than the block pools' chunks (a
+// pool keeps the chunks it grew), and the items taken from each pool.
+struct HeapUse {
+    uint32_t m_ui32Blocks = 0;
+    uint32_t m_aui32Items[kBlockPoolCount] = {};
+    bool operator==(const HeapUse&) const = default;
+};
+
+uint32_t CountLinks(void* a_pFirst) {
+    uint32_t ui32Count = 0;
+    for (void* p = a_pFirst; p; std::memcpy(&p, p, sizeof(void*))) ++ui32Count;
+    return ui32Count;
+}
+
+HeapUse MeasureHeap() {
+    HeapUse use;
+    uint32_t ui32Chunks = 0;
+    for (int i = 0; i < kBlockPoolCount; ++i) {
+        const CBlockPool& pool = g_aBlockPools[i];
+        const uint32_t ui32PoolChunks = CountLinks(pool.m_pChunkList);
+        ui32Chunks += ui32PoolChunks;
+        use.m_aui32Items[i] = ui32PoolChunks * pool.m_ui32ItemsPerChunk - CountLinks(pool.m_pFreeHead);
+    }
+    use.m_ui32Blocks = CKMemoryManager::GetInstance()->GetPool(0).GetBlocksInUse() - ui32Chunks;
+    return use;
+}
+
 CKLoadingManager* g_pLoading = nullptr;
+// One graphics manager for the process: starting one (kit, display, cameras, render lists)
+// costs far more than reading a small level. Each run leaves it as it found it.
+CKGraphic* g_pGraphic = nullptr;
+CApplicationRecord g_Record;
+// What the graphics manager itself holds of the kit (its cameras' frames and rasters) and
+// of the engine heap, once it has started.
+KitLiveObjects g_KitBaseline;
+HeapUse g_HeapBaseline;
+// The renderer's record as it stands when no level has set it: no roots, no renderables.
+testdata::ByteWriter g_NeutralRenderer;
 
 int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
     return fuzzinput::ReadFromMemory(a_pData, a_Size,
                                      [&](CKStream* a_pStream) { return g_pLoading->ImportKFile(a_pStream, a_iSector); });
 }
 
+intptr_t NoProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+// Nothing of the level may outlive it: no objects, identifiers or dictionaries, nothing
+// the renderer or the texture store still points at, no kit object the graphics manager
+// did not hold before, no block of the engine heap. Says what is left.
+bool NothingOfTheLevelLeft() {
+    CRenderer* pRenderer = g_pGraphic->GetRenderer();
+    const auto* pStore = static_cast<const CTextureStore*>(g_pGraphic->GetTextureStore());
+    const KitLiveObjects kit = KitGetLiveObjects();
+    const struct {
+        bool m_bLeft;
+        const char* m_szWhat;
+    } aChecks[] = {
+        {testdata::TestLog::Get().live != 0, "test objects"},
+        {CKYellowPages::GetCoreManager()->GetEntryCount() != 0, "identified objects"},
+        {KitTexDictionaryNewest() != nullptr, "texture dictionaries"},
+        {pRenderer->GetSceneRootA() || pRenderer->GetSceneRootB(), "the renderer's scene roots"},
+        {!pRenderer->GetRendables().IsEmpty(), "the renderer's renderables"},
+        {CKYellowPages::GetSectorRenderer() != nullptr, "the sector renderer"},
+        {pStore->GetEntryCount() != 0, "texture store entries"},
+        {kit.m_i32Frames != g_KitBaseline.m_i32Frames, "kit frames"},
+        {kit.m_i32Atomics != g_KitBaseline.m_i32Atomics, "kit atomics"},
+        {kit.m_i32Geometries != g_KitBaseline.m_i32Geometries, "kit geometries"},
+        {kit.m_i32Materials != g_KitBaseline.m_i32Materials, "kit materials"},
+        {kit.m_i32Textures != g_KitBaseline.m_i32Textures, "kit textures"},
+        {kit.m_i32Rasters != g_KitBaseline.m_i32Rasters, "kit rasters"},
+        {!(MeasureHeap() == g_HeapBaseline), "engine heap blocks or pool items"},
+    };
+    bool bNothing = true;
+    for (const auto& check : aChecks) {
+        if (!check.m_bLeft) continue;
+        std::fprintf(stderr, "the level left %s behind\n", check.m_szWhat);
+        bNothing = false;
+    }
+    return bNothing;
+}
+
+// What a frame of the game walks of a loaded level.
+void NotifyAndDraw() {
+    g_pGraphic->Notify(0);
+    g_pGraphic->UpdateSceneTransforms();
+    g_pGraphic->Update(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pLoading = fuzzinput::StartLoader();
-    // The kit dictionaries' own chunks carry plugin extensions.
-    KitAttachPlugins();
+    platform::Window& window = *platform::Get().window;
+    window.RegisterClass("Fuzz", &NoProc);
+    g_Record.Reset();
+    g_Record.m_pWindow = window.Create("Fuzz", "fuzz", 320, 240, false);
+    g_Record.m_i32Width = 320;
+    g_Record.m_i32Height = 240;
+    g_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+    if (!g_pGraphic || g_pGraphic->Init(&g_Record) != 1 || !g_pGraphic->CreateRenderer(&g_Record)) std::abort();
+    CKYellowPages::SetGraphic(g_pGraphic);
+    // Level files list the services to update; a manager that started none reads the list.
+    auto* pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
+    if (!pServices) std::abort();
+    CKYellowPages::SetServiceManager(pServices);
+    g_NeutralRenderer.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(CRenderer::kFlagConstructed).U32(0);
+    // The first frame makes what every later frame reuses.
+    g_pGraphic->Update(nullptr);
+    g_KitBaseline = KitGetLiveObjects();
+    g_HeapBaseline = MeasureHeap();
     return 0;
 }
 
@@ -46,15 +153,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     const uint8_t* pSector = pLevel + levelSize;
     size_t sectorSize = a_Size - 4 - levelSize;
 
-    if (Import(pLevel, levelSize, CKLoadingManager::kWholeLevel) == 1 && sectorSize > 0) {
-        g_pLoading->SetSectorState(1, CKLoadingManager::SECTOR_LOADING);
-        Import(pSector, sectorSize, 1);
-        g_pLoading->UnloadKSector(1);
+    if (Import(pLevel, levelSize, CKLoadingManager::kWholeLevel) == 1) {
+        NotifyAndDraw();
+        if (sectorSize > 0) {
+            g_pLoading->SetSectorState(1, CKLoadingManager::SECTOR_LOADING);
+            if (Import(pSector, sectorSize, 1) == 1) NotifyAndDraw();
+            g_pLoading->UnloadKSector(1);
+        }
     }
     g_pLoading->UnloadKLevel();
-    if (testdata::TestLog::Get().live != 0 || CKYellowPages::GetCoreManager()->GetEntryCount() != 0) std::abort();
-    // Texture dictionaries of the level go with it.
-    if (KitTexDictionaryNewest()) std::abort();
+    if (!NothingOfTheLevelLeft()) std::abort();
+    // The values of the renderer's record go back to where no level set them.
+    fuzzinput::ReadFromMemory(g_NeutralRenderer.bytes.data(), g_NeutralRenderer.bytes.size(),
+                              [](CKStream* a_pStream) { return g_pGraphic->GetRenderer()->Load(a_pStream, 0); });
     testdata::TestLog::Get().Clear();
     return 0;
 }

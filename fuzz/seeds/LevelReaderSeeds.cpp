@@ -4,15 +4,20 @@
 // identifier lists naming objects made earlier, references between objects and by
 // identifier), sectors full of objects, and some of them cut short, so that the fuzzer
 // starts from inside every part of the reader instead of having to find its way there.
+// The graphics records come as the sample arena level, as small levels with one record
+// of each graphics kind, and as a scene whose records link each other every way they can.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
+#include "graphics/GraphicsClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
+#include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
+#include "support/SampleLevel.h"
 #include "support/TestClasses.h"
 #include "support/TextureChunks.h"
 
@@ -315,6 +320,165 @@ std::string NameOf(uint32_t a_ui32Parts) {
     return name.empty() ? "level" : name;
 }
 
+// ---------------------------------------------------------------- graphics records
+
+int32_t RefTo(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+
+LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
+    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+}
+
+// A level with its level object only; the graphics seeds add their records to it.
+LevelFileWriter LevelObjectOnly() {
+    LevelFileWriter level;
+    level.Class(12, kLevel).Existing(1).records = {LevelRecord(LevelSpec{})};
+    return level;
+}
+
+// A geometry in the main opaque list with a small box atomic of its own.
+GeometrySpec BoxGeometrySpec(const char* a_szTexture) {
+    GeometrySpec geometry;
+    geometry.flags = 5;
+    geometry.atomic = StandaloneAtomic(BoxGeometry(1, 1, 1, 1, a_szTexture));
+    return geometry;
+}
+
+// A particle geometry's record: the geometry's, then its particle mask.
+Record ParticleGeometryRecord(GeometrySpec a_Spec, uint32_t a_ui32Mask) {
+    return Chain({GeometryRecord(std::move(a_Spec)), [a_ui32Mask](ByteWriter& out) { out.U32(a_ui32Mask); }});
+}
+
+constexpr uint32_t MaterialKind(uint32_t a_ui32Kind) { return a_ui32Kind << 3; }
+
+// Levels holding one record of one graphics kind each, named after the kind.
+std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
+    std::vector<std::pair<std::string, LevelFileWriter>> levels;
+    auto add = [&](const char* a_szName, const CKClassIdentity& a_Class, Record a_Record) {
+        LevelFileWriter level = LevelObjectOnly();
+        auto& spec = ClassOf(level, a_Class);
+        if (a_Class.m_ui16Category == 0)
+            spec.Existing(1);
+        else
+            spec.Created(1, 1);
+        spec.records = {std::move(a_Record)};
+        levels.emplace_back(a_szName, std::move(level));
+    };
+    add("one-texture-dictionary", class_ids::CTextureDictionary,
+        TextureDictionaryRecord({CheckerTexture("stone", 8, {200, 200, 190, 255}, {90, 110, 80, 255})}));
+    add("one-geometry", class_ids::CGeometry, GeometryRecord(BoxGeometrySpec("stone")));
+    add("one-particle-geometry", class_ids::CParticleGeometry, ParticleGeometryRecord(BoxGeometrySpec("stone"), 0x3));
+    add("one-skin-geometry", class_ids::CSkinGeometry, GeometryRecord(BoxGeometrySpec("stone")));
+    add("one-root-node", class_ids::CSGRootNode, BranchRecord(NodeSpec{}));
+    add("one-node", class_ids::CNode, NodeRecord(NodeSpec{}));
+    add("one-material", class_ids::CMaterial, MaterialRecord(MaterialSpec{}));
+    RendererSpec renderer;
+    renderer.background = 3;
+    renderer.flags = 0x21;
+    TextureStoreEntrySpec sign, blank;
+    sign.m_Name = "sign";
+    blank.m_Name = "blank";
+    blank.m_ui8CreateRaster = 0;
+    renderer.storeEntries = {sign, blank};
+    add("one-graphics-manager", class_ids::CKGraphic, GraphicRecord(renderer));
+    return levels;
+}
+
+// A scene whose records name each other every way the formats allow: two roots with a
+// tree of nodes, geometries with atomics of their own, clones, none, batch leaders and
+// attached renderables, materials of several kinds, a particle and a skinned geometry, a
+// texture dictionary the store's textures go into, and the graphics manager's record
+// naming the roots and renderables. Its sector adds geometries and a node.
+Files LinkedScene() {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CTextureDictionary).Created(1, 1).records = {
+        TextureDictionaryRecord({CheckerTexture("stone", 8, {200, 200, 190, 255}, {90, 110, 80, 255}),
+                                 CheckerTexture("crate", 4, {230, 230, 230, 255}, {140, 110, 70, 255})})};
+
+    auto geometry = [](uint32_t i) { return RefTo(class_ids::CGeometry, i); };
+    auto node = [](uint32_t i) { return RefTo(class_ids::CNode, i); };
+    std::vector<GeometrySpec> geometries(6);
+    geometries[0] = BoxGeometrySpec("stone");
+    geometries[0].material = RefTo(class_ids::CMaterial, 0);
+    geometries[1].cloneOf = geometry(0);
+    geometries[1].material = RefTo(class_ids::CMaterial, 1);
+    geometries[1].colour = {255, 128, 64, 200};
+    geometries[2].flags = 12 | 0x4000;
+    geometries[3] = BoxGeometrySpec("crate");
+    geometries[3].batchLeader = geometry(0);
+    geometries[3].material = RefTo(class_ids::CMaterial, 2);
+    geometries[3].flags = 12 | 0x800;
+    geometries[4] = BoxGeometrySpec("crate");
+    geometries[4].attached = geometry(2);
+    geometries[5] = BoxGeometrySpec("stone");
+    geometries[5].flags = 19;
+    geometries[0].nextGeometry = geometry(1);
+    geometries[4].nextGeometry = geometry(5);
+    std::vector<Record> geometryRecords;
+    for (const GeometrySpec& spec : geometries) geometryRecords.push_back(GeometryRecord(spec));
+    ClassOf(level, class_ids::CGeometry).Created(8, 6).records = geometryRecords;
+    GeometrySpec particles = BoxGeometrySpec("stone");
+    particles.flags = 13;
+    ClassOf(level, class_ids::CParticleGeometry).Created(1, 1).records = {ParticleGeometryRecord(particles, 0x1)};
+    ClassOf(level, class_ids::CSkinGeometry).Created(1, 1).records = {GeometryRecord(BoxGeometrySpec("crate"))};
+
+    // Root A holds nodes 0 and 3; node 0 holds nodes 1 and 2.
+    std::vector<NodeSpec> nodes(5);
+    nodes[0].matrix = NodeMatrix::At(1, 0, 0);
+    nodes[0].parent = RefTo(class_ids::CSGRootNode, 0);
+    nodes[0].firstChild = node(1);
+    nodes[0].nextSibling = node(3);
+    nodes[0].firstRenderable = geometry(0);
+    nodes[1].parent = node(0);
+    nodes[1].nextSibling = node(2);
+    nodes[1].firstRenderable = geometry(3);
+    nodes[1].flags = 0x10;
+    nodes[2].parent = node(0);
+    nodes[2].firstRenderable = geometry(4);
+    nodes[2].maxDistanceSq = 400.0f;
+    nodes[3].parent = RefTo(class_ids::CSGRootNode, 0);
+    nodes[3].matrix = NodeMatrix::At(0, 2, 0);
+    nodes[3].firstRenderable = RefTo(class_ids::CSkinGeometry, 0);
+    std::vector<Record> nodeRecords;
+    for (uint32_t i = 0; i < 4; ++i) nodeRecords.push_back(NodeRecord(nodes[i]));
+    ClassOf(level, class_ids::CNode).Created(5, 4).records = nodeRecords;
+    NodeSpec rootA, rootB;
+    rootA.firstChild = node(0);
+    ClassOf(level, class_ids::CSGRootNode).Created(2, 2).records = {BranchRecord(rootA), BranchRecord(rootB)};
+
+    MaterialSpec opaque, alphaSteps, translucent;
+    opaque.geometry = geometry(0);
+    alphaSteps.geometry = geometry(1);
+    alphaSteps.flags = MaterialKind(9);
+    translucent.geometry = geometry(3);
+    translucent.flags = MaterialKind(3) | 0x3;
+    ClassOf(level, class_ids::CMaterial).Created(3, 3).records = {
+        MaterialRecord(opaque), MaterialRecord(alphaSteps, {40, 120, 200}), MaterialRecord(translucent)};
+
+    RendererSpec renderer;
+    renderer.rootA = RefTo(class_ids::CSGRootNode, 0);
+    renderer.rootB = RefTo(class_ids::CSGRootNode, 1);
+    renderer.renderables = {RefTo(class_ids::CParticleGeometry, 0), geometry(5)};
+    TextureStoreEntrySpec sign;
+    sign.m_Name = "sign";
+    renderer.storeEntries = {sign};
+    renderer.storeDictionary = RefTo(class_ids::CTextureDictionary, 0);
+    ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
+
+    SectorFileWriter sector(level);
+    GeometrySpec sectorGeometry = BoxGeometrySpec("crate");
+    sectorGeometry.nextGeometry = geometry(7);
+    GeometrySpec sectorClone;
+    sectorClone.cloneOf = geometry(6);
+    sector.Objects(class_ids::CGeometry.m_ui16Category, class_ids::CGeometry.m_ui16ClassIndex, 6,
+                   {GeometryRecord(sectorGeometry), GeometryRecord(sectorClone)});
+    NodeSpec sectorNode;
+    sectorNode.firstRenderable = geometry(6);
+    sector.Objects(class_ids::CNode.m_ui16Category, class_ids::CNode.m_ui16ClassIndex, 4, {NodeRecord(sectorNode)});
+    return Files{level.Build(), sector.Build()};
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -365,5 +529,15 @@ bool WriteSeeds(const std::string& folder) {
         for (size_t length : {size_t{10}, sector / 2, sector - 1})
             write(NameOf(ui32Parts) + "-sector-cut-at-" + std::to_string(length), files.level, Cut(files.sector, length));
     }
+    // The graphics records.
+    LevelFileWriter arena;
+    BuildSampleLevel(arena);
+    const std::vector<uint8_t> arenaLevel = arena.Build();
+    write("sample-arena", arenaLevel, {});
+    write("sample-arena-with-sector", arenaLevel, SampleSectorFile(arena, 1));
+    for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
+    Files scene = LinkedScene();
+    write("linked-scene", scene.level, {});
+    write("linked-scene-with-sector", scene.level, scene.sector);
     return ok;
 }

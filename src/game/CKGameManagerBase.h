@@ -9,6 +9,7 @@
 class CKGameManagerBase : public CKGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     // The program's exit code when a level cannot be loaded.
     static constexpr int kLevelFailedExitCode = 1;
 

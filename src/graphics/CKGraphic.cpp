@@ -8,6 +8,7 @@
 #include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
+#include "core/io/CKStream.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -366,7 +367,8 @@ int CKGraphic::Save(CKStream* a_pStream, int a_iKind) {
 int CKGraphic::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 1) {
         if (m_pRenderer) m_pRenderer->Load(a_pStream, a_iKind);
-        if (m_pTextureStore) m_pTextureStore->Load(a_pStream, a_iKind);
+        // The texture store's part is not read after a renderer's part that was refused.
+        if (m_pTextureStore && !a_pStream->HasReadError()) m_pTextureStore->Load(a_pStream, a_iKind);
     }
     return 1;
 }

@@ -173,7 +173,10 @@ TEST(GetExeDirectory, KeepsTheTrailingSeparator) {
 }
 
 TEST(Numbers, ReportKErrAndRandIntAndFastRoots) {
+    ClearLastKErrCode();
+    EXPECT_EQ(GetLastKErrCode(), 0);
     EXPECT_EQ(ReportKErr(-7, "K_Err: K_ERROR"), -7);
+    EXPECT_EQ(GetLastKErrCode(), -7);
     for (int i = 0; i < 1000; ++i) {
         int iValue = RandInt();
         ASSERT_GE(iValue, 0);

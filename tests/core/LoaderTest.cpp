@@ -2,7 +2,10 @@
 // category order, unload, and files that lie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/loading/CKLevel.h"
@@ -334,6 +337,66 @@ TEST_F(LoaderTest, ObjectCountsBeyondWhatTheFileHoldsAreRefusedBeforeAnythingIsM
         EXPECT_EQ(TestLog::Get().made, 0);
         EXPECT_FALSE(m_pLoading->IsLevelLoaded());
     }
+}
+
+// The word before each record says where it ends: an object that reads into the next
+// record, or leaves part of its own unread, fails the level at that record.
+TEST_F(LoaderTest, ARecordReadPastOrShortOfItsEndIsRefused) {
+    LevelFileWriter level = BaseLevel();
+    level.Class(12, CTestRecord::kClassIndex).Created(2, 2).records = {TestRecord(0x5EC0DE), TestRecord(8)};
+    const std::vector<uint8_t> bytes = level.Build();
+    const uint8_t aRecord[] = {0xDE, 0xC0, 0x5E, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    const auto it = std::search(bytes.begin(), bytes.end(), std::begin(aRecord), std::end(aRecord));
+    ASSERT_NE(it, bytes.end());
+    const size_t endWordAt = static_cast<size_t>(it - bytes.begin()) - 4;
+    // The end word moved before the record's true end (the object reads past it) and
+    // after it (the object stops short).
+    for (int32_t i32Moved : {-4, 1}) {
+        std::vector<uint8_t> lying = bytes;
+        int32_t i32End;
+        std::memcpy(&i32End, &lying[endWordAt], 4);
+        i32End += i32Moved;
+        std::memcpy(&lying[endWordAt], &i32End, 4);
+        m_Data.Write(LevelFileName(1), lying);
+        TestLog::Get().Clear();
+        EXPECT_EQ(m_pLoading->ImportKLevel(1), CKLoadingManager::kBadData) << i32Moved;
+        EXPECT_NE(std::string(m_pLoading->GetLastError())
+                      .find("ends at offset " + std::to_string(i32End) + ", not where it was read to"),
+                  std::string::npos)
+            << i32Moved << ": " << m_pLoading->GetLastError();
+        EXPECT_FALSE(m_pLoading->IsLevelLoaded()) << i32Moved;
+        EXPECT_EQ(TestLog::Get().live, 0) << i32Moved;
+    }
+    m_Data.Write(LevelFileName(1), bytes);
+    EXPECT_EQ(m_pLoading->ImportKLevel(1), 1) << m_pLoading->GetLastError();
+}
+
+// The managers' one instance is the program's: a level or game file that would make more
+// is refused before any is constructed, and the directory keeps its own.
+TEST_F(LoaderTest, FilesDoNotMakeTheManagers) {
+    const CKClassIdentity aManagers[] = {class_ids::CKServiceManager, class_ids::CKGameLoop, class_ids::CKLevel,
+                                         class_ids::CKLoadingManager, class_ids::CKCoreManager, class_ids::CLocManager};
+    for (const CKClassIdentity& manager : aManagers) {
+        EXPECT_FALSE(CKYellowPages::GetClassRegistry()->IsMadeByFiles(manager.m_ui16Category, manager.m_ui16ClassIndex))
+            << manager.m_szName;
+        LevelFileWriter level = BaseLevel();
+        level.Class(manager.m_ui16Category, manager.m_ui16ClassIndex).Created(1, 1).records = {TestRecord(1)};
+        EXPECT_EQ(ImportLevel(level), CKLoadingManager::kBadData) << manager.m_szName;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("is a manager, which files do not make"),
+                  std::string::npos)
+            << manager.m_szName << ": " << m_pLoading->GetLastError();
+        GameFileWriter game;
+        game.Created(manager.Id(), {MakeId(1)}, {TestRecord(1)});
+        m_Data.Write("GAME.KWN", game.Build());
+        EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kBadData) << manager.m_szName;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("is a manager, which files do not make"),
+                  std::string::npos)
+            << manager.m_szName << ": " << m_pLoading->GetLastError();
+        EXPECT_EQ(CKYellowPages::GetLoadingManager(), m_pLoading) << manager.m_szName;
+        EXPECT_EQ(CKYellowPages::GetLevel(), m_pLevel) << manager.m_szName;
+        EXPECT_EQ(CKYellowPages::GetCoreManager()->GetEntryCount(), 0u) << manager.m_szName;
+    }
+    EXPECT_TRUE(CKYellowPages::GetClassRegistry()->IsMadeByFiles(12, CTestRecord::kClassIndex));
 }
 
 TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {

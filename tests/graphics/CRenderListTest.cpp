@@ -2,6 +2,7 @@
 // which states it sets per renderable, and that nothing is left queued after a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "GraphicsFixture.h"
@@ -253,6 +254,39 @@ TEST_F(RenderListTest, SkippingTheOverlayDiscardsItsLists) {
     EXPECT_EQ(FakeRendable::DrawnNames(), Names{"world"});
     Frame();
     EXPECT_EQ(FakeRendable::DrawnNames(), (Names{"world", "overlay", "top"}));
+}
+
+// Queues itself twice a frame, as a geometry does that two nodes list, or a node and the
+// renderer.
+class TwiceQueued : public FakeRendable {
+public:
+    using FakeRendable::FakeRendable;
+    void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
+                float a_fMaxDistanceSq) override {
+        FakeRendable::Update(a_ppRenderLists, a_pFrame, a_pCamera, a_iDistanceCull, a_fMaxDistanceSq);
+        FakeRendable::Update(a_ppRenderLists, a_pFrame, a_pCamera, a_iDistanceCull, a_fMaxDistanceSq);
+    }
+};
+
+// A second Add of a renderable already queued would link it into its own chain: every
+// kind of list keeps it once, and draws it once.
+TEST_F(RenderListTest, ARenderableQueuedTwiceInAFrameIsDrawnOnce) {
+    for (uint32_t list = 0; list < CRenderer::kRenderListCount; ++list) {
+        for (auto& pFake : m_Fakes) Renderer()->RemoveRendable(pFake.get());
+        m_Fakes.clear();
+        FakeRendable* pLeader = Make("leader", list, 2.0f);
+        m_Fakes.push_back(std::make_unique<TwiceQueued>("twice", list, 1.0f));
+        FakeRendable* pTwice = m_Fakes.back().get();
+        m_Fakes.push_back(std::make_unique<TwiceQueued>("follower", list, 3.0f));
+        m_Fakes.back()->m_pBatchLeader = pTwice;
+        Register();
+        Frame();
+        Names drawn = FakeRendable::DrawnNames();
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, (Names{"follower", "leader", "twice"})) << "list " << list;
+        for (auto& pFake : m_Fakes) EXPECT_EQ(pFake->m_ui32Flags & CRendable::kInList, 0u) << pFake->m_Name;
+        (void)pLeader;
+    }
 }
 
 TEST_F(RenderListTest, TheFrameCounterRunsFromOneTo65534AndNeverReadsZero) {

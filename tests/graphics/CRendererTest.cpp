@@ -2,12 +2,14 @@
 // and the cameras it keeps in step with the camera service.
 #include <gtest/gtest.h>
 
+#include "GraphicsErrors.h"
 #include "GraphicsFixture.h"
 #include "SceneTestSupport.h"
 #include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CSGBranch.h"
+#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
 
@@ -44,11 +46,13 @@ TEST_F(RendererTest, APushPastTwentyEntriesIsRefusedAndReported) {
     r->WriteKitState(KIT_RS_SHADEMODE, KIT_SHADE_GOURAUD);
     for (int i = 0; i < CRenderer::kStateStackCapacity; ++i) r->PushRenderStates();
     r->WriteKitState(KIT_RS_SHADEMODE, KIT_SHADE_FLAT);
+    ClearLastKErrCode();
     testing::internal::CaptureStderr();
     r->PushRenderStates();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r->GetRenderStateDepth(), CRenderer::kStateStackCapacity);
-    EXPECT_NE(said.find("K_Err: RENDER_STATE_STACK_FULL"), std::string::npos) << said;
+    EXPECT_NE(said.find("K_Err: RENDER_STATE_STACK_FULL: 20 entries"), std::string::npos) << said;
+    EXPECT_TRUE(LastReportIsGraphicsError(CRenderer::kRenderStateStackFull));
     // The top entry is still the twentieth push's: the refused one wrote nothing.
     r->PopRenderStates();
     EXPECT_EQ(KitRenderStateGet(KIT_RS_SHADEMODE), uintptr_t(KIT_SHADE_GOURAUD));
@@ -163,11 +167,18 @@ TEST_F(RendererTest, TheBackgroundCameraLooksThroughTheMainCamera) {
     EXPECT_FLOAT_EQ(Renderer()->GetInvFarClipSq(), 1.0f / (100.0f * 100.0f));
 }
 
+// Two scene roots and two renderables, named by the references 0 to 3 of the records.
+struct RecordObjects {
+    RecordObjects() { m_Resolver.m_Objects = {&m_RootA, &m_RootB, &m_A, &m_B}; }
+    RecordingRoot m_RootA, m_RootB;
+    FakeRendable m_A{"a", 5}, m_B{"b", 19};
+    scenetest::TableResolver m_Resolver;
+};
+
 TEST_F(RendererTest, LoadReadsTheRootsAndRenderablesAndDropsTheOneFrameFlags) {
-    RecordingRoot rootA, rootB;
-    FakeRendable a("a", 5), b("b", 19);
-    scenetest::TableResolver resolver;
-    resolver.m_Objects = {&rootA, &rootB, &a, &b};
+    RecordObjects objects;
+    RecordingRoot &rootA = objects.m_RootA, &rootB = objects.m_RootB;
+    scenetest::TableResolver& resolver = objects.m_Resolver;
     testdata::ByteWriter record;
     record.Ref(0).Ref(1).U32(0x1234).F32(0.5f).U32(0x2E).U32(2).Ref(2).Ref(3);
     ASSERT_TRUE(scenetest::LoadRecord(Renderer(), record.bytes, &resolver));
@@ -182,12 +193,50 @@ TEST_F(RendererTest, LoadReadsTheRootsAndRenderablesAndDropsTheOneFrameFlags) {
     Renderer()->Release();
     EXPECT_EQ(Renderer()->GetSceneRootA(), nullptr);
     EXPECT_TRUE(Renderer()->GetRendables().IsEmpty());
+}
 
-    // A count the stream cannot hold is refused at once.
-    testdata::ByteWriter lying;
-    lying.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(0).U32(0x7FFFFFFF).Ref(2);
-    EXPECT_FALSE(scenetest::LoadRecord(Renderer(), lying.bytes, &resolver));
-    EXPECT_TRUE(Renderer()->GetRendables().IsEmpty());
+TEST_F(RendererTest, ARecordThatLiesIsRefusedWithItsOffsetAndChangesNothing) {
+    RecordObjects objects;
+    RecordingRoot &rootA = objects.m_RootA, &rootB = objects.m_RootB;
+    scenetest::TableResolver& resolver = objects.m_Resolver;
+    testdata::ByteWriter good;
+    good.Ref(0).Ref(1).U32(0x1234).F32(0.5f).U32(0x21).U32(1).Ref(2);
+    ASSERT_TRUE(scenetest::LoadRecord(Renderer(), good.bytes, &resolver));
+
+    // Roots, then background, value and flags, then the renderables.
+    auto record = [](int32_t a_i32RootA, uint32_t a_ui32Count, std::vector<int32_t> a_Refs) {
+        testdata::ByteWriter out;
+        out.Ref(a_i32RootA).Ref(-1).U32(7).F32(0.25f).U32(0x1).U32(a_ui32Count);
+        for (int32_t i32Ref : a_Refs) out.Ref(i32Ref);
+        return out.bytes;
+    };
+    struct Case {
+        const char* m_szWhat;
+        std::vector<uint8_t> m_Record;
+        const char* m_szText;
+    } aCases[] = {
+        {"a count the data cannot hold", record(-1, 0x7FFFFFFF, {3}),
+         "renderer record at offset 24: 2147483647 renderables cannot fit"},
+        {"a count one past the references", record(-1, 3, {3, 2}), "renderer record at offset 24: 3 renderables"},
+        {"a renderable that is a scene root", record(-1, 2, {3, 0}),
+         "renderer record at offset 32: the renderable reference names an object"},
+        {"a scene root that is a renderable", record(3, 0, {}),
+         "renderer record at offset 4: the first scene root reference names an object"},
+    };
+    for (const Case& c : aCases) {
+        ClearLastSceneError();
+        ClearLastKErrCode();
+        EXPECT_FALSE(scenetest::LoadRecord(Renderer(), c.m_Record, &resolver)) << c.m_szWhat;
+        EXPECT_NE(std::string(LastSceneError()).find(std::string("K_Err: ") + c.m_szText), std::string::npos)
+            << c.m_szWhat << ": " << LastSceneError();
+        EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.m_szWhat;
+        EXPECT_EQ(Renderer()->GetSceneRootA(), &rootA) << c.m_szWhat;
+        EXPECT_EQ(Renderer()->GetSceneRootB(), &rootB) << c.m_szWhat;
+        EXPECT_EQ(Renderer()->GetFlags(), 0x21u) << c.m_szWhat;
+        EXPECT_EQ(Renderer()->GetRendables().Count(), 1u) << c.m_szWhat << ": what the record added is taken out";
+    }
+    RenderFrame();
+    EXPECT_EQ(FakeRendable::DrawnNames(), std::vector<std::string>{"a"});
     Renderer()->Release();
 }
 

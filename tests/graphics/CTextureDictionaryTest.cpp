@@ -1,6 +1,7 @@
 // Texture dictionaries read from their two stored forms, and found by name afterwards.
 #include <string>
 
+#include "GraphicsErrors.h"
 #include "TextureFixture.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -138,7 +139,9 @@ TEST_F(CTextureDictionaryTest, BadListsAreRefusedWithNothingLeft) {
     };
     for (const Case& c : cases) {
         ClearLastTextureDataError();
+        ClearLastKErrCode();
         CTextureDictionary* pObject = Load(c.record);
+        EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(GL_ERR_TEX_DICTIONARY_NOT_READ)) << c.what;
         EXPECT_EQ(pObject->GetKitDictionary(), nullptr) << c.what;
         EXPECT_EQ(DictionaryCount(), 0u) << c.what << ": the list's dictionary goes with it";
         EXPECT_TRUE(StreamRefused()) << c.what;

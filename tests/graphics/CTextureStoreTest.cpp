@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "GraphicsErrors.h"
 #include "TextureFixture.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/textures/CTextureDictionary.h"
@@ -140,7 +141,9 @@ TEST_F(CTextureStoreTest, OversizeNamesAreRefusedWithNothingHalfBuilt) {
     EXPECT_EQ(std::string(m_pStore->GetEntry(1)->m_szName), std::string(259, 'n'));
     m_pStore->Release();
 
+    ClearLastKErrCode();
     Load(TextureStoreRecord({StoreEntry("first"), StoreEntry(std::string(260, 'n'))}, kDictionaryRef), 0);
+    EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(GL_ERR_TEXTURE_NOT_READ));
     EXPECT_EQ(m_pStore->GetEntryCount(), 0u);
     EXPECT_EQ(Owner()->m_ui32Count, 0u);
     EXPECT_TRUE(StreamRefused());

@@ -13,6 +13,7 @@
 #include "platform/kit/KitMatFx.h"
 #include "platform/kit/KitRenderState.h"
 #include "support/SceneChunks.h"
+#include "GraphicsErrors.h"
 #include "SceneFixture.h"
 
 using namespace scenetest;
@@ -293,14 +294,76 @@ TEST_F(Geometry, BatchLeaderChainsDeeperThanTenAreCut) {
     chain[10]->AfterLoad(0);
     EXPECT_EQ(chain[10]->m_pBatchLeader, chain[9]) << "ten leaders are within what the lists group";
     EXPECT_STREQ(LastSceneError(), "");
+    ClearLastKErrCode();
     chain[11]->AfterLoad(0);
     EXPECT_EQ(chain[11]->m_pBatchLeader, nullptr);
     EXPECT_EQ(std::string(LastSceneError()).rfind("K_Err: renderable:", 0), 0u) << LastSceneError();
+    EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(kSceneLoadFailed));
 
     // A chain that loops is cut too.
     chain[0]->m_pBatchLeader = chain[1];
     chain[1]->AfterLoad(0);
     EXPECT_EQ(chain[1]->m_pBatchLeader, nullptr);
+}
+
+// Attached renderables are updated, notified and after-loaded through their geometry: a
+// loop of attached geometries would never end.
+TEST_F(Geometry, AttachedGeometriesThatLoopAreRefusedAndOverlongChainsCut) {
+    // Loops of one, two and three geometries: the record that closes one is refused.
+    for (size_t n : {1u, 2u, 3u}) {
+        std::vector<CGeometry*> ring;
+        TableResolver resolver;
+        for (size_t i = 0; i < n; ++i) {
+            ring.push_back(Make<CGeometry>());
+            resolver.m_Objects.push_back(ring.back());
+        }
+        for (size_t i = 0; i < n; ++i) {
+            GeometryFields fields;
+            fields.m_ui32Flags = CRendable::kNoAtomic;
+            fields.m_i32Attached = static_cast<int32_t>((i + 1) % n);
+            ClearLastSceneError();
+            ClearLastKErrCode();
+            const bool bLoaded = LoadRecord(ring[i], GeometryRecord(fields), &resolver);
+            if (i + 1 < n) {
+                EXPECT_TRUE(bLoaded) << n << ": " << LastSceneError();
+                continue;
+            }
+            EXPECT_FALSE(bLoaded) << n;
+            const std::string text = LastSceneError();
+            EXPECT_EQ(text.rfind("K_Err: geometry record at offset 28: its attached renderables lead back to it", 0), 0u)
+                << n << ": " << text;
+            EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(kSceneLoadFailed)) << n;
+            EXPECT_EQ(ring[i]->m_pAttached, nullptr) << n;
+        }
+        ring[0]->AfterLoad(0);
+        EXPECT_EQ(ring[0]->Notify(1), 1);
+    }
+    // Read head first, each record sees only the links read before it: the head's
+    // after-load cuts a chain deeper than the calls pass along.
+    for (uint32_t ui32Depth : {CGeometry::kMaxAttachedDepth, CGeometry::kMaxAttachedDepth + 1}) {
+        std::vector<CGeometry*> chain;
+        TableResolver resolver;
+        for (uint32_t i = 0; i <= ui32Depth; ++i) {
+            chain.push_back(Make<CGeometry>());
+            resolver.m_Objects.push_back(chain.back());
+        }
+        for (uint32_t i = 0; i <= ui32Depth; ++i) {
+            GeometryFields fields;
+            fields.m_ui32Flags = CRendable::kNoAtomic;
+            fields.m_i32Attached = i < ui32Depth ? static_cast<int32_t>(i + 1) : -1;
+            ASSERT_TRUE(LoadRecord(chain[i], GeometryRecord(fields), &resolver)) << LastSceneError();
+        }
+        ClearLastSceneError();
+        chain[0]->AfterLoad(0);
+        if (ui32Depth <= CGeometry::kMaxAttachedDepth) {
+            EXPECT_EQ(chain[0]->m_pAttached, chain[1]);
+            EXPECT_STREQ(LastSceneError(), "");
+        } else {
+            EXPECT_EQ(chain[0]->m_pAttached, nullptr);
+            EXPECT_EQ(std::string(LastSceneError()).rfind("K_Err: geometry: its chain of attached geometries", 0), 0u)
+                << LastSceneError();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- drawing and the screen effect
@@ -395,3 +458,4 @@ TEST_F(Geometry, ScreenEffectMaterialsQueueInTheirListAndShareOneCountedEffect) 
     EXPECT_EQ(CMaterial::ScreenEffectReference().m_pObject, nullptr);
     pFirst->m_pMaterial = nullptr;
 }
+

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "GraphicsErrors.h"
 #include "graphics/shaders/CNullShader.h"
 #include "graphics/shaders/CPixelShader.h"
 #include "graphics/shaders/CShaderConstant.h"
@@ -186,10 +187,12 @@ TEST_F(ShaderObjectsTest, ATokenCountOverTheBufferIsRefusedWithItsOffset) {
         bytes.U32(0xAAAAAAAA).U32(ui32Count).U32(0xFFFE0300).U32(0x0000FFFF);
         Reader stream(bytes.bytes);
         stream->Skip(4);
+        ClearLastKErrCode();
         testing::internal::CaptureStderr();
         EXPECT_EQ(CreateVertexShader(Key(0), stream.Get()), nullptr);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("K_Err: SHADER_RECORD_TOO_LARGE"), std::string::npos) << said;
+        EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(kShaderRecordTooLarge));
         EXPECT_NE(said.find("offset 4 "), std::string::npos) << said;
         EXPECT_TRUE(stream->HasReadError()) << "the stream's reader stops";
     }

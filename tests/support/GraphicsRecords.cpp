@@ -78,10 +78,9 @@ Record TextureDictionaryRecord(const std::vector<NativeTextureSpec>& textures) {
 Record GraphicRecord(RendererSpec spec) {
     return [spec](ByteWriter& out) {
         out.Ref(spec.rootA).Ref(spec.rootB).U32(spec.background).F32(spec.value).U32(spec.flags);
-        out.U32(static_cast<uint32_t>(spec.renderables.size()));
+        out.U32(spec.renderableCount.value_or(static_cast<uint32_t>(spec.renderables.size())));
         for (int32_t r : spec.renderables) out.Ref(r);
-        // The texture store: no entries, no dictionary.
-        out.U32(0).Ref(kNoRef);
+        out.Raw(TextureStoreRecord(spec.storeEntries, spec.storeDictionary, spec.storeCount));
     };
 }
 

@@ -3,6 +3,7 @@
 // materials, texture dictionaries, the graphics manager's renderer and texture-store
 // parts), and small procedural meshes and textures for the tests and the sample data.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ Record MaterialRecord(MaterialSpec spec, std::vector<uint8_t> alphaRefs = {});
 Record TextureDictionaryRecord(const std::vector<NativeTextureSpec>& textures);
 
 // The graphics manager's part of a level file: the renderer's record, then the texture
-// store's (no entries, no dictionary).
+// store's. The counts may be set to lie.
 struct RendererSpec {
     int32_t rootA = kNoRef;
     int32_t rootB = kNoRef;
@@ -76,6 +77,10 @@ struct RendererSpec {
     float value = 0.8f;
     uint32_t flags = 0;
     std::vector<int32_t> renderables;
+    std::optional<uint32_t> renderableCount;
+    std::vector<TextureStoreEntrySpec> storeEntries;
+    int32_t storeDictionary = kNoRef;
+    std::optional<int32_t> storeCount;
 };
 Record GraphicRecord(RendererSpec spec);
 

@@ -11,6 +11,7 @@ struct CVector3;
 class CKLevel : public CKManagedObject {
     K_DECLARE_CLASS(CKLevel, CKManagedObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr int32_t kNone = -2;
     static constexpr uint8_t kChangeBits = 0x3;
     // A sector whose file failed is asked for again after this many seconds, twice as

@@ -248,6 +248,10 @@ int CKLoadingManager::ImportKGame() {
             CKBaseObject* pFirst = nullptr;
             if (!pRegistry->IsRegistered(ui32Category, ui32Index)) {
                 iResult = Fail(pStream, "class %u of category %u is not registered", ui32Index, ui32Category);
+            } else if (!pRegistry->IsMadeByFiles(ui32Category, ui32Index)) {
+                // A manager's one instance is made by its owner: none is constructed here.
+                iResult = Fail(pStream, "class %u of category %u is a manager, which files do not make", ui32Index,
+                               ui32Category);
             } else if (!pStream->CheckCount(ui32N, 16)) {
                 iResult = Fail(pStream, "%u identifiers do not fit the file", ui32N);
             } else if (!(pFirst = pRegistry->CreateObjects(ui32Category, ui32Index, ui32N, &ui16ElementSize))) {
@@ -466,6 +470,10 @@ bool CKLoadingManager::ReadLevelHeader(CKStream* a_pStream) {
                 if (ui16A) {
                     if (!pRegistry || !pRegistry->IsRegistered(ui32Category, i))
                         return Fail(a_pStream, "class %u of category %u is not registered", i, ui32Category), false;
+                    if (!pRegistry->IsMadeByFiles(ui32Category, i))
+                        return Fail(a_pStream, "class %u of category %u is a manager, which files do not make", i,
+                                    ui32Category),
+                               false;
                     CKBaseObject* pFirst = pRegistry->CreateObjects(ui32Category, i, ui16A, &entry.m_ui16ElementSize);
                     if (!pFirst)
                         return Fail(a_pStream, "out of memory for %u objects of class %u", ui16A, i), false;
@@ -613,11 +621,17 @@ int CKLoadingManager::LoadClassObjects(CKStream* a_pStream, ClassEntry* a_pEntry
 int CKLoadingManager::LoadOneRecord(CKStream* a_pStream, CKObject* a_pObject, const ClassEntry* a_pEntry,
                                     bool a_bCount) {
     if (AbortRequested()) return kAborted;
-    a_pStream->Skip(4);
+    // The word before a record is the offset where it ends. An object that reads past it
+    // (a count that lies but fits the file) or stops short of it would have the next
+    // record read from the wrong place: the record is refused.
+    const int32_t i32End = a_pStream->ReadI32();
     a_pObject->Load(a_pStream, t_iLoadKind);
     if (a_pStream->HasReadError())
         return Fail(a_pStream, "the record of an object of class %u of category %u runs past the end or holds a bad value",
                     a_pEntry->m_ui16ClassIndex, a_pEntry->m_ui8Category);
+    if (a_pStream->Tell() != i32End)
+        return Fail(a_pStream, "the record of an object of class %u of category %u ends at offset %d, not where it was read to",
+                    a_pEntry->m_ui16ClassIndex, a_pEntry->m_ui8Category, i32End);
     if (a_bCount) ++m_ui32ObjectsLoaded;
     return kDone;
 }

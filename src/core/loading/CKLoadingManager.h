@@ -32,6 +32,7 @@ using SectorLoadedCallback = void (*)(void* a_pRequester, int a_iSectorFile, int
 class CKLoadingManager : public CKReferenceResolver {
     K_DECLARE_CLASS(CKLoadingManager, CKReferenceResolver)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr int kCannotOpen = 0x20000;
     static constexpr int kBadData = 0x20002;
     static constexpr int kSectorCount = 127;

@@ -13,6 +13,7 @@ class CKTimer;
 class CLocManager : public CKObject {
     K_DECLARE_CLASS(CLocManager, CKObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr uint32_t kBucketCount = 37;
     static constexpr int kMaxLanguages = 16;
 

@@ -15,6 +15,11 @@ class CKObject;
 
 class CKBaseObject : public CKHeapObject {
 public:
+    // Whether data files may make objects of the class. The managers say no: their one
+    // program-wide instance is made by their owner, and their construction and
+    // destruction touch what that instance publishes.
+    static constexpr bool kMadeByFiles = true;
+
     virtual ~CKBaseObject() = default;
     virtual bool IsKindOf(uint32_t a_ui32ClassId) const;
     // First pass of an unload, on every object before any is destroyed.

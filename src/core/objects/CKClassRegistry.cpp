@@ -56,19 +56,21 @@ bool SameFunctions(const CKClassEntry& a_Entry, CreateOneFn a_pfnCreate, Destroy
 }
 
 void Fill(CKClassEntry& a_Entry, uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
-          DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray) {
+          DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray,
+          bool a_bMadeByFiles) {
     a_Entry.m_pfnCreate = a_pfnCreate;
     a_Entry.m_pfnDestroy = a_pfnDestroy;
     a_Entry.m_pfnCreateArray = a_pfnCreateArray;
     a_Entry.m_pfnDestroyArray = a_pfnDestroyArray;
     a_Entry.m_ui16ClassIndex = static_cast<uint16_t>(a_ui32ClassIndex);
     a_Entry.m_ui16Category = static_cast<uint16_t>(a_ui32Category);
+    a_Entry.m_bMadeByFiles = a_bMadeByFiles;
 }
 }  // namespace
 
 int CKClassRegistry::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
                               DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
-                              DestroyArrayFn a_pfnDestroyArray) {
+                              DestroyArrayFn a_pfnDestroyArray, bool a_bMadeByFiles) {
     if (!a_pfnCreate) return 0;
     // Two classes under one identity would leave the loader creating whichever static
     // initialiser ran last: the first keeps it, the second is named and dropped.
@@ -83,7 +85,8 @@ int CKClassRegistry::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex
     }
     CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex);
     if (!pEntry) return 0;
-    Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray, a_pfnDestroyArray);
+    Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray, a_pfnDestroyArray,
+         a_bMadeByFiles);
     return 1;
 }
 
@@ -94,7 +97,7 @@ CKClassEntry CKClassRegistry::Override(uint32_t a_ui32Category, uint32_t a_ui32C
     if (const CKClassEntry* pEntry = FindEntry(a_ui32Category, a_ui32ClassIndex)) previous = *pEntry;
     if (CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex))
         Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy, a_pfnCreateArray,
-             a_pfnDestroyArray);
+             a_pfnDestroyArray, true);
     return previous;
 }
 
@@ -102,7 +105,7 @@ void CKClassRegistry::Restore(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex
     CKClassEntry* pEntry = Slot(a_ui32Category, a_ui32ClassIndex);
     if (!pEntry) return;
     Fill(*pEntry, a_ui32Category, a_ui32ClassIndex, a_Previous.m_pfnCreate, a_Previous.m_pfnDestroy,
-         a_Previous.m_pfnCreateArray, a_Previous.m_pfnDestroyArray);
+         a_Previous.m_pfnCreateArray, a_Previous.m_pfnDestroyArray, a_Previous.m_bMadeByFiles);
     // An identity that had no class goes back to unregistered, and the table's count
     // to one more than its highest registered index.
     Table& table = m_Tables[a_ui32Category];
@@ -273,11 +276,11 @@ void ShutdownEngineCore() {
 CKClassInfo CKClassInfo::Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t,
                                   CreateOneFn a_pfnCreate, DestroyOneFn a_pfnDestroy,
                                   CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray,
-                                  const char* a_szClassName) {
+                                  const char* a_szClassName, bool a_bMadeByFiles) {
     InitEngineCore();
     CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
     if (pRegistry && !pRegistry->Register(a_ui32Category, a_ui32ClassIndex, a_pfnCreate, a_pfnDestroy,
-                                          a_pfnCreateArray, a_pfnDestroyArray))
+                                          a_pfnCreateArray, a_pfnDestroyArray, a_bMadeByFiles))
         std::fprintf(stderr, "K_Err: class %s is not registered\n", a_szClassName ? a_szClassName : "?");
     return CKClassInfo();
 }

@@ -17,6 +17,7 @@ struct CKClassEntry {
     DestroyArrayFn m_pfnDestroyArray;
     uint16_t m_ui16ClassIndex;
     uint16_t m_ui16Category;
+    bool m_bMadeByFiles;  // the class's kMadeByFiles
 };
 
 class CKClassRegistry : public CKHeapObject {
@@ -31,7 +32,7 @@ public:
     // accepted.
     virtual int Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, CreateOneFn a_pfnCreate,
                          DestroyOneFn a_pfnDestroy, CreateArrayFn a_pfnCreateArray,
-                         DestroyArrayFn a_pfnDestroyArray);
+                         DestroyArrayFn a_pfnDestroyArray, bool a_bMadeByFiles = true);
     // Registrations refused so far.
     uint32_t GetRefusedCount() const { return m_ui32Refused; }
 
@@ -58,6 +59,11 @@ public:
     const CKClassEntry* FindEntry(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const;
     bool IsRegistered(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const {
         return FindEntry(a_ui32Category, a_ui32ClassIndex) != nullptr;
+    }
+    // Registered, and data files may make its objects (the loaders ask before creating).
+    bool IsMadeByFiles(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex) const {
+        const CKClassEntry* pEntry = FindEntry(a_ui32Category, a_ui32ClassIndex);
+        return pEntry && pEntry->m_bMadeByFiles;
     }
 
     struct Table {
@@ -129,7 +135,7 @@ public:
     static CKClassInfo Register(uint32_t a_ui32Category, uint32_t a_ui32ClassIndex, uint32_t a_ui32Ignored,
                                 CreateOneFn a_pfnCreate, DestroyOneFn a_pfnDestroy,
                                 CreateArrayFn a_pfnCreateArray, DestroyArrayFn a_pfnDestroyArray,
-                                const char* a_szClassName);
+                                const char* a_szClassName, bool a_bMadeByFiles = true);
 };
 
 // Registers ClassName (which declares kCategory and kClassIndex) from a static
@@ -137,4 +143,5 @@ public:
 #define K_REGISTER_CLASS(ClassName)                                                             \
     [[maybe_unused]] static const CKClassInfo s_##ClassName##ClassInfo = CKClassInfo::Register( \
         ClassName::kCategory, ClassName::kClassIndex, 0, &CreateOneOf<ClassName>,               \
-        &DestroyRegisteredObject, &CreateArrayOf<ClassName>, &DestroyObjectArray, #ClassName)
+        &DestroyRegisteredObject, &CreateArrayOf<ClassName>, &DestroyObjectArray, #ClassName,    \
+        ClassName::kMadeByFiles)

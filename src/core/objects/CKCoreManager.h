@@ -12,6 +12,7 @@ class CKTimer;
 class CKCoreManager : public CKObject {
     K_DECLARE_CLASS(CKCoreManager, CKObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr uint32_t kBucketCount = 97;
 
     struct Node {

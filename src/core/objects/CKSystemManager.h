@@ -7,6 +7,7 @@ class CApplicationRecord;
 class CKSystemManager : public CKManagedObject {
     K_DECLARE_ABSTRACT_CLASS(CKSystemManager, CKManagedObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     bool IsOwnedByLevel() const override;
     // Must answer 1 for start-up to go on. Start-up and shut-down have no default: each
     // manager says what they answer.

@@ -22,6 +22,7 @@ class CKSoundInterface;
 class CKGameLoop : public CKManagedObject {
     K_DECLARE_CLASS(CKGameLoop, CKManagedObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr int kGraphicsFailed = 0x10001;
 
     CKGameLoop();

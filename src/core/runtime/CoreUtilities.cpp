@@ -37,10 +37,19 @@ void RegisterDebugStatPages() {
     for (const auto& page : s_aPages) DebugHook(page.m_iPage, page.m_szTitle);
 }
 
+namespace {
+thread_local int t_iLastKErrCode = 0;
+}  // namespace
+
 int ReportKErr(int a_iCode, const char* a_szText) {
+    t_iLastKErrCode = a_iCode;
     DebugHook(0, a_szText);
     return a_iCode;
 }
+
+int GetLastKErrCode() { return t_iLastKErrCode; }
+
+void ClearLastKErrCode() { t_iLastKErrCode = 0; }
 
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size) {
     if (a_Size == 0) return;

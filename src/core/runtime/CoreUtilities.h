@@ -15,6 +15,10 @@ void DebugHook(int a_iPage, const char* a_szText);
 
 // Returns the code unchanged; error sites name the failure with a "K_Err: " text.
 int ReportKErr(int a_iCode, const char* a_szText);
+// Test seam: the code of this thread's last ReportKErr (0 when none since the reset). Its
+// high 16 bits name the module whose error class the report belongs to.
+int GetLastKErrCode();
+void ClearLastKErrCode();
 
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size);
 int FormatBounded(char* a_szBuffer, size_t a_Size, const char* a_szFormat, ...)

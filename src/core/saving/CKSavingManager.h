@@ -9,6 +9,7 @@ class CKStream;
 class CKSavingManager : public CKBaseObject {
     K_DECLARE_CLASS(CKSavingManager, CKBaseObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     CKSavingManager();
     ~CKSavingManager() override;
 

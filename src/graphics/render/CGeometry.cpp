@@ -70,9 +70,16 @@ bool CGeometry::LoadGeometryRecord(CKStream* a_pStream) {
         RefuseRecord(a_pStream, "geometry", "render-list row 3 of %u", kRowCount);
         return false;
     }
-    if (m_pNextGeometry == this || m_pAttached == this) {
-        RefuseRecord(a_pStream, "geometry", "the geometry names itself as its %s",
-                     m_pNextGeometry == this ? "next geometry" : "attached renderable");
+    if (m_pNextGeometry == this) {
+        RefuseRecord(a_pStream, "geometry", "the geometry names itself as its next geometry");
+        return false;
+    }
+    // The record that closes a loop of attached geometries is the one refused: every
+    // other link of the loop was read before it.
+    if (AttachedDepth() > kMaxAttachedDepth) {
+        RefuseRecord(a_pStream, "geometry", "its attached renderables lead back to it or run deeper than %u",
+                     kMaxAttachedDepth);
+        m_pAttached = nullptr;
         return false;
     }
     if (!(m_ui32Flags & kNoAtomic)) {
@@ -105,8 +112,23 @@ bool CGeometry::LoadGeometryRecord(CKStream* a_pStream) {
     return true;
 }
 
+uint32_t CGeometry::AttachedDepth() const {
+    uint32_t ui32Depth = 0;
+    for (const CRendable* p = m_pAttached; p; p = static_cast<const CGeometry*>(p)->m_pAttached) {
+        if (p == this || ++ui32Depth > kMaxAttachedDepth) return kMaxAttachedDepth + 1;
+        if (!p->IsKindOf(CGeometry::kClassId)) break;
+    }
+    return ui32Depth;
+}
+
 int CGeometry::AfterLoad(int a_iKind) {
     CRendable::AfterLoad(a_iKind);
+    // Records read later may have lengthened the chain past what the calls pass along.
+    if (AttachedDepth() > kMaxAttachedDepth) {
+        ReportSceneFault("geometry", "its chain of attached geometries runs deeper than %u; it is cut",
+                         kMaxAttachedDepth);
+        m_pAttached = nullptr;
+    }
     if (m_pMaterial && m_pAtomic) m_pMaterial->ApplyKindToAtomic(m_pAtomic, m_pMaterial->GetKind());
     // The shader kinds need the kit to make tangents.
     if (a_iKind == 0 && m_pAtomic && m_pAtomic->m_pGeometry && MaterialKindNeedsShader(GetMaterialKind()))

@@ -26,6 +26,9 @@ public:
                    COLUMN_BLENDED_SECOND, COLUMN_BLENDED, COLUMN_PARTICLES, COLUMN_ADDITIVE_PARTICLES, COLUMN_COUNT };
     static constexpr uint32_t kRowCount = 3;
     static const uint8_t s_aaui8RenderListTable[kRowCount][COLUMN_COUNT];
+    // Deepest chain of geometries attached to each other that is updated and notified:
+    // each passes the call on to the next.
+    static constexpr uint32_t kMaxAttachedDepth = 8;
 
     CGeometry();
     ~CGeometry() override;
@@ -77,6 +80,10 @@ public:
 protected:
     // Reads the CGeometry record; on failure nothing it made is kept.
     bool LoadGeometryRecord(CKStream* a_pStream);
+    // Geometries the calls pass through from this one's attached renderable on (another
+    // kind of renderable ends the chain); kMaxAttachedDepth + 1 when the chain runs longer
+    // or comes back to this geometry.
+    uint32_t AttachedDepth() const;
     // The render-list entry of the flags' row; false (and nothing changed) for a row the
     // table does not have.
     bool SetListFromTable(uint32_t a_ui32Column);

@@ -13,6 +13,7 @@ class CLightSet;
 class CLightManager : public CRendable {
     K_DECLARE_CLASS(CLightManager, CRendable)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     CLightManager();
 
     // Run once by the renderer after creating it; forgets any applied set.

@@ -25,6 +25,13 @@ CChainedRenderList::CChainedRenderList(ERenderListKind a_eKind, ERenderPreset a_
       m_ui32Steps(a_ui32Steps) {}
 
 void CChainedRenderList::Add(CRendable* a_pRendable) {
+    // Queued once a frame: a renderable that two nodes list, or a node and the renderer,
+    // is added again, and a second link would close its chain on itself. The in-list mark
+    // stays until the list is drawn or discarded; a chained renderable waiting on a head
+    // carries it too, which the leader search cannot mistake, as leaders are linked in
+    // before the deeper heads that follow them.
+    if (a_pRendable->m_ui32Flags & CRendable::kInList) return;
+    a_pRendable->m_ui32Flags |= CRendable::kInList;
     switch (m_eKind) {
         case ERenderListKind::kOpaque:
         case ERenderListKind::kAlphaTested:
@@ -64,7 +71,6 @@ void CChainedRenderList::AddChained(CRendable* a_pRendable) {
         m_apChainHeads[iDepth - 1] = a_pRendable;
         return;
     }
-    a_pRendable->m_ui32Flags |= CRendable::kInList;
     InsertByKey(a_pRendable);
 }
 
@@ -88,7 +94,6 @@ void CChainedRenderList::ResolveChains() {
             } else {
                 InsertByKey(pWaiting);
             }
-            pWaiting->m_ui32Flags |= CRendable::kInList;
             pWaiting = pNext;
         }
     }
@@ -134,7 +139,7 @@ void CChainedRenderList::Draw(CKTimer* a_pFrame) {
         CRendable* pNext = p->m_pRenderNext;
         DrawOne(p, a_pFrame);
         p->m_pRenderNext = nullptr;
-        if (m_ui32Steps & kChained) p->m_ui32Flags &= ~CRendable::kInList;
+        p->m_ui32Flags &= ~CRendable::kInList;
         p = pNext;
     }
 }

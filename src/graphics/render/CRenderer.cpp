@@ -22,6 +22,7 @@
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderListKinds.h"
 #include "graphics/scene/CSGBranch.h"
+#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
@@ -41,6 +42,7 @@ constexpr uint32_t kCloneManagerIndex = 3;
 constexpr uint32_t kBackgroundManagerIndex = 26;
 constexpr uint32_t kSpawnManagerIndex = 46;
 
+constexpr const char* kRecord = "renderer";
 constexpr float kDefaultAlphaReference = 200.0f;
 constexpr float kUnsetBackgroundDistance = 0.001f;  // a first entry at 10000.0 (not set)
 
@@ -553,8 +555,11 @@ void CRenderer::ApplyListPreset(int a_iPreset, bool a_bDepthTest) {
 
 void CRenderer::PushRenderStates() {
     if (!m_pStateStack || m_i32StateDepth >= m_ui16StateCapacity) {
-        std::fprintf(stderr, "K_Err: RENDER_STATE_STACK_FULL: %d entries are pushed already\n", m_i32StateDepth);
-        ReportKErr(0, "K_Err: RENDER_STATE_STACK_FULL");
+        char szText[96];
+        FormatBounded(szText, sizeof(szText), "K_Err: RENDER_STATE_STACK_FULL: %d entries are pushed already",
+                      m_i32StateDepth);
+        std::fprintf(stderr, "%s\n", szText);
+        ReportKErr(kRenderStateStackFull, szText);
         return;
     }
     RenderStateEntry& entry = m_pStateStack[m_i32StateDepth++];
@@ -595,28 +600,43 @@ void CRenderer::SetSceneRoots(CSGBranch* a_pRootA, CSGBranch* a_pRootB) {
 }
 
 int CRenderer::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind == 0) {
-        // References are objects only through the stream's resolver; a raw word names none.
-        const bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
-        CKObject* apRoots[2] = {nullptr, nullptr};
-        StreamReadObjectRefs(a_pStream, apRoots, 2);
-        m_pSceneRootA = bResolved ? dynamic_cast<CSGBranch*>(apRoots[0]) : nullptr;
-        m_pSceneRootB = bResolved ? dynamic_cast<CSGBranch*>(apRoots[1]) : nullptr;
-        m_ui32BackgroundParameter = a_pStream->ReadU32();
-        m_fLoadedValue = a_pStream->ReadF32();
-        m_ui32Flags = a_pStream->ReadU32();
-        const uint32_t ui32Count = a_pStream->ReadU32();
-        if (!a_pStream->HasReadError() && a_pStream->CheckCount(ui32Count, 4)) {
-            for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
-                CKObject* pObject = nullptr;
-                StreamReadObjectRef(a_pStream, &pObject);
-                if (bResolved) AddRendable(dynamic_cast<CRendable*>(pObject));
-            }
-        }
-        m_ui32Flags &= ~kOneFrameFlags;
-    }
+    if (a_iKind == 0) LoadRecord(a_pStream);
     SetSceneRoots(m_pSceneRootA, m_pSceneRootB);
     return 1;
+}
+
+void CRenderer::LoadRecord(CKStream* a_pStream) {
+    // References are objects only through the stream's resolver; a raw word names none.
+    CSGBranch* pRootA = ReadRecordRef<CSGBranch>(a_pStream, kRecord, "first scene root");
+    CSGBranch* pRootB = ReadRecordRef<CSGBranch>(a_pStream, kRecord, "second scene root");
+    const uint32_t ui32Background = a_pStream->ReadU32();
+    const float fValue = a_pStream->ReadF32();
+    const uint32_t ui32Flags = a_pStream->ReadU32();
+    const uint32_t ui32Count = a_pStream->ReadU32();
+    if (a_pStream->HasReadError()) return;
+    if (!a_pStream->CheckCount(ui32Count, 4)) {
+        RefuseRecord(a_pStream, kRecord, "%u renderables cannot fit in the data", ui32Count);
+        return;
+    }
+    // A renderable listed already is not added again, so those this record added are the
+    // first ones of the list.
+    uint32_t ui32Added = 0;
+    for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
+        CRendable* pRendable = ReadRecordRef<CRendable>(a_pStream, kRecord, "renderable");
+        if (!pRendable || a_pStream->HasReadError()) continue;
+        const auto* pHead = m_Rendables.GetHead();
+        AddRendable(pRendable);
+        if (m_Rendables.GetHead() != pHead) ++ui32Added;
+    }
+    if (a_pStream->HasReadError()) {
+        for (; ui32Added > 0; --ui32Added) m_Rendables.PopFront();
+        return;
+    }
+    m_pSceneRootA = pRootA;
+    m_pSceneRootB = pRootB;
+    m_ui32BackgroundParameter = ui32Background;
+    m_fLoadedValue = fValue;
+    m_ui32Flags = ui32Flags & ~kOneFrameFlags;
 }
 
 int CRenderer::AfterLoad(int a_iKind) {

@@ -31,8 +31,11 @@ struct KitWorld;
 class CRenderer : public CKObject {
     K_DECLARE_CLASS(CRenderer, CKObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     static constexpr int kRenderListCount = 23;
     static constexpr int kStateStackCapacity = 20;
+    // A graphics code the module's texts leave undocumented: a push on a full stack.
+    static constexpr int kRenderStateStackFull = 0x10101;
     static constexpr float kWorldExtent = 100000.0f;
 
     // Render flags.
@@ -145,6 +148,10 @@ public:
     void SetFrameNumber(uint16_t a_ui16Frame) { m_ui16FrameNumber = a_ui16Frame; }
 
 private:
+    // The level record: scene roots, background parameter, value, flags and renderables.
+    // A count the data cannot hold or a reference of the wrong kind refuses it, and a
+    // refused record leaves the renderer as it was.
+    void LoadRecord(CKStream* a_pStream);
     void AdvanceFrameNumber();
     void SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog);
     // Draws the lists under the camera, or discards them when its update cannot begin

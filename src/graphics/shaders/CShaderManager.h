@@ -23,6 +23,7 @@ struct CShaderPair {
 class CShaderManager : public CKObject {
     K_DECLARE_CLASS(CShaderManager, CKObject)
 public:
+    static constexpr bool kMadeByFiles = false;  // one instance, made by its owner
     using CShaderTable = CShaderHashTable<CShader*>;
     using CPairTable = CShaderHashTable<CShaderPair>;
 

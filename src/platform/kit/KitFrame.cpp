@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/KitScene.h"
 
 namespace {
@@ -41,7 +42,11 @@ void ForgetFrame(KitObjectLink* a_pLink) {
 
 }  // namespace
 
-KitFrame* KitFrameCreate() { return new (std::nothrow) KitFrame; }
+KitFrame* KitFrameCreate() {
+    KitFrame* pFrame = new (std::nothrow) KitFrame;
+    if (pFrame) KitLiveObjectMade(EKitLiveKind::Frame);
+    return pFrame;
+}
 
 void KitFrameRemoveChild(KitFrame* a_pChild) {
     KitFrame* pParent = a_pChild->m_pParent;
@@ -91,6 +96,7 @@ void KitFrameDestroyHierarchy(KitFrame* a_pRoot) {
         }
         pFrame->m_Plugins.DestroyAll();
         delete pFrame;
+        KitLiveObjectFreed(EKitLiveKind::Frame);
         pFrame = pParent;
     }
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/kit/KitDevice.h"
+#include "platform/kit/KitLiveObjects.h"
 
 KitD3DFormatInfo KitD3DFormatDescribe(uint32_t a_ui32D3DFormat) {
     switch (a_ui32D3DFormat) {
@@ -87,6 +88,12 @@ bool ShapeAccepted(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t a_ui32L
            a_ui32LevelCount <= MaxLevels(a_ui32Width, a_ui32Height);
 }
 
+KitRaster* NewRaster() {
+    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    if (pRaster) KitLiveObjectMade(EKitLiveKind::Raster);
+    return pRaster;
+}
+
 }  // namespace
 
 uint64_t KitRasterBytesPerFace(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t a_ui32D3DFormat,
@@ -109,7 +116,7 @@ KitRaster* KitRasterCreate(uint32_t a_ui32Width, uint32_t a_ui32Height, uint32_t
     if (bPalette != (a_ui32D3DFormat == KIT_D3D_P8)) return nullptr;
     if ((a_ui32Format & KIT_RASTER_PAL8) && (a_ui32Format & KIT_RASTER_PAL4)) return nullptr;
 
-    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    KitRaster* pRaster = NewRaster();
     if (!pRaster) return nullptr;
     pRaster->m_ui32Width = a_ui32Width;
     pRaster->m_ui32Height = a_ui32Height;
@@ -158,6 +165,7 @@ bool KitRasterDestroy(KitRaster* a_pRaster) {
     }
     delete[] a_pRaster->m_pPalette;
     delete a_pRaster;
+    KitLiveObjectFreed(EKitLiveKind::Raster);
     return true;
 }
 
@@ -184,7 +192,7 @@ KitRaster* KitRasterCreateTyped(int32_t a_i32Width, int32_t a_i32Height, int32_t
         ui32Type != KIT_RASTER_TYPE_CAMERA_TEXTURE)
         return nullptr;
     // Device surfaces only: no pixel memory on this side.
-    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    KitRaster* pRaster = NewRaster();
     if (!pRaster) return nullptr;
     pRaster->m_ui32Width = w;
     pRaster->m_ui32Height = h;
@@ -205,7 +213,7 @@ KitRaster* KitRasterCreateSub(KitRaster* a_pParent, int32_t a_i32X, int32_t a_i3
         int64_t(a_i32X) + a_i32Width > int64_t(a_pParent->m_ui32Width) ||
         int64_t(a_i32Y) + a_i32Height > int64_t(a_pParent->m_ui32Height))
         return nullptr;
-    KitRaster* pRaster = new (std::nothrow) KitRaster;
+    KitRaster* pRaster = NewRaster();
     if (!pRaster) return nullptr;
     pRaster->m_ui32Width = uint32_t(a_i32Width);
     pRaster->m_ui32Height = uint32_t(a_i32Height);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/KitTexture.h"
 
 // ---------------------------------------------------------------- frame lists
@@ -23,7 +24,11 @@ void KitFrameListRelease(KitFrameList* a_pList) {
 
 // ---------------------------------------------------------------- materials
 
-KitMaterial* KitMaterialCreate() { return new (std::nothrow) KitMaterial; }
+KitMaterial* KitMaterialCreate() {
+    KitMaterial* pMaterial = new (std::nothrow) KitMaterial;
+    if (pMaterial) KitLiveObjectMade(EKitLiveKind::Material);
+    return pMaterial;
+}
 
 bool KitMaterialAddRef(KitMaterial* a_pMaterial) {
     if (a_pMaterial->m_ui16RefCount == UINT16_MAX) return false;
@@ -36,6 +41,7 @@ void KitMaterialDestroy(KitMaterial* a_pMaterial) {
     a_pMaterial->m_Plugins.DestroyAll();
     KitTextureDestroy(a_pMaterial->m_pTexture);
     delete a_pMaterial;
+    KitLiveObjectFreed(EKitLiveKind::Material);
 }
 
 void KitMaterialSetTexture(KitMaterial* a_pMaterial, KitTexture* a_pTexture) {
@@ -162,6 +168,7 @@ KitGeometry* KitGeometryCreate(int32_t a_i32Vertices, int32_t a_i32Triangles, ui
     uint8_t* pBlock = new (std::nothrow) uint8_t[room + roomBytes];
     if (!pBlock) return nullptr;
     KitGeometry* pGeometry = new (pBlock) KitGeometry;
+    KitLiveObjectMade(EKitLiveKind::Geometry);
     pGeometry->m_i32Vertices = a_i32Vertices;
     pGeometry->m_i32Triangles = a_i32Triangles;
     pGeometry->m_ui32TexCoordSets = ui32Sets;
@@ -229,13 +236,16 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry) {
     KitNativeDataDestroy(a_pGeometry->m_pNative);
     a_pGeometry->~KitGeometry();
     delete[] reinterpret_cast<uint8_t*>(a_pGeometry);
+    KitLiveObjectFreed(EKitLiveKind::Geometry);
 }
 
 // ---------------------------------------------------------------- atomics, lights, cameras, clumps
 
 KitAtomic* KitAtomicCreate() {
     KitAtomic* pAtomic = new (std::nothrow) KitAtomic;
-    if (pAtomic) KitObjectLinkInit(&pAtomic->m_FrameLink, pAtomic, KitAtomicFrameSync);
+    if (!pAtomic) return nullptr;
+    KitLiveObjectMade(EKitLiveKind::Atomic);
+    KitObjectLinkInit(&pAtomic->m_FrameLink, pAtomic, KitAtomicFrameSync);
     return pAtomic;
 }
 
@@ -255,6 +265,7 @@ void KitAtomicDestroy(KitAtomic* a_pAtomic) {
     a_pAtomic->m_Plugins.DestroyAll();
     KitGeometryDestroy(a_pAtomic->m_pGeometry);
     delete a_pAtomic;
+    KitLiveObjectFreed(EKitLiveKind::Atomic);
 }
 
 void KitAtomicFrameSync(void* a_pAtomic) {

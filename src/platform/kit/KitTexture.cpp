@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/kit/KitRaster.h"
+#include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/KitTexDictionary.h"
 
 namespace {
@@ -19,7 +20,9 @@ void CopyName(char* a_szOut, const char* a_szIn) {
 
 KitTexture* KitTextureCreate(KitRaster* a_pRaster) {
     KitTexture* pTexture = new (std::nothrow) KitTexture;
-    if (pTexture) pTexture->m_pRaster = a_pRaster;
+    if (!pTexture) return nullptr;
+    KitLiveObjectMade(EKitLiveKind::Texture);
+    pTexture->m_pRaster = a_pRaster;
     return pTexture;
 }
 
@@ -33,6 +36,7 @@ void KitTextureDestroy(KitTexture* a_pTexture) {
     a_pTexture->m_Plugins.DestroyAll();
     KitRasterDestroy(a_pTexture->m_pRaster);
     delete a_pTexture;
+    KitLiveObjectFreed(EKitLiveKind::Texture);
 }
 
 void KitTextureAddRef(KitTexture* a_pTexture) {

@@ -1,0 +1,211 @@
+// The graphics records read from a level file with the graphics manager started: the
+// sample arena loads, draws and goes without a trace; a graphics manager's record that
+// lies fails the level under the graphics error class and leaves nothing behind; and a
+// level file cannot make the graphics managers, whose one instance the program made.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GraphicsErrors.h"
+#include "GraphicsFixture.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKServiceManager.h"
+#include "graphics/GraphicsClassIds.h"
+#include "graphics/scene/CSGRootNode.h"
+#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/shaders/CShaderManager.h"
+#include "graphics/textures/CTextureStore.h"
+#include "graphics/textures/TextureDataError.h"
+#include "platform/kit/KitEngine.h"
+#include "platform/kit/KitLiveObjects.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "support/EngineFixture.h"
+#include "support/EngineRecords.h"
+#include "support/GraphicsRecords.h"
+#include "support/KwnWriters.h"
+#include "support/SampleLevel.h"
+
+using namespace testdata;
+
+namespace graphicstest {
+namespace {
+
+int32_t RefTo(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+
+LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
+    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+}
+
+// The loader's directory, with the graphics manager started on the null platform and a
+// service manager that started no services (level files list the services to update).
+class GraphicsLevel : public LoaderFixture {
+protected:
+    void SetUp() override {
+        platform::NullPlatform::Reset();
+        LoaderFixture::SetUp();
+        MakeRecord(&m_Record);
+        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+        ASSERT_NE(m_pGraphic, nullptr);
+        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
+        CKYellowPages::SetGraphic(m_pGraphic);
+        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
+        CKYellowPages::SetServiceManager(m_pServices);
+        m_pGraphic->Update(nullptr);
+        m_Baseline = KitGetLiveObjects();
+    }
+    void TearDown() override {
+        LoaderFixture::TearDown();
+        CKYellowPages::SetServiceManager(nullptr);
+        DestroyObject(m_pServices);
+        CKYellowPages::SetGraphic(nullptr);
+        m_pGraphic->Shutdown();
+        DestroyObject(m_pGraphic);
+        platform::NullPlatform::Reset();
+    }
+
+    int Import(const LevelFileWriter& a_Level) {
+        m_Data.Write(LevelFileName(1), a_Level.Build());
+        return m_pLoading->ImportKLevel(1);
+    }
+    CRenderer* Renderer() const { return m_pGraphic->GetRenderer(); }
+    const CTextureStore* Store() const { return static_cast<const CTextureStore*>(m_pGraphic->GetTextureStore()); }
+    // Nothing of a level is left in the graphics manager or the kit.
+    void ExpectNothingLeft(const char* a_szWhat) const {
+        EXPECT_FALSE(m_pLoading->IsLevelLoaded()) << a_szWhat;
+        EXPECT_EQ(Renderer()->GetSceneRootA(), nullptr) << a_szWhat;
+        EXPECT_EQ(Renderer()->GetSceneRootB(), nullptr) << a_szWhat;
+        EXPECT_TRUE(Renderer()->GetRendables().IsEmpty()) << a_szWhat;
+        EXPECT_EQ(CKYellowPages::GetSectorRenderer(), nullptr) << a_szWhat;
+        EXPECT_EQ(Store()->GetEntryCount(), 0u) << a_szWhat;
+        EXPECT_EQ(KitTexDictionaryNewest(), nullptr) << a_szWhat;
+        EXPECT_TRUE(KitGetLiveObjects() == m_Baseline) << a_szWhat << ": kit objects of the level are left";
+    }
+
+    CApplicationRecord m_Record;
+    CKGraphic* m_pGraphic = nullptr;
+    CKServiceManager* m_pServices = nullptr;
+    KitLiveObjects m_Baseline;
+};
+
+TEST_F(GraphicsLevel, TheSampleArenaLoadsDrawsAndLeavesNothingBehind) {
+    LevelFileWriter level;
+    BuildSampleLevel(level);
+    ASSERT_EQ(Import(level), 1) << m_pLoading->GetLastError();
+    ASSERT_NE(dynamic_cast<CSGRootNode*>(Renderer()->GetSceneRootA()), nullptr);
+    EXPECT_NE(Renderer()->GetSceneRootA()->m_pFirstChild, nullptr) << "the arena hangs under the first root";
+    EXPECT_GT(KitGetLiveObjects().m_i32Atomics, m_Baseline.m_i32Atomics);
+    const int iDraws = platform::NullPlatform::Get().gpu.m_iDraws;
+    m_pGraphic->UpdateSceneTransforms();
+    m_pGraphic->Update(nullptr);
+    EXPECT_GT(platform::NullPlatform::Get().gpu.m_iDraws, iDraws) << "the arena is drawn";
+    EXPECT_TRUE(m_pLoading->UnloadKLevel());
+    ExpectNothingLeft("the arena");
+}
+
+// A level with a small scene, whose graphics manager's record the case sets.
+LevelFileWriter SceneLevel(const RendererSpec& a_Renderer) {
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    ClassOf(level, class_ids::CTextureDictionary).Created(1, 1).records = {
+        TextureDictionaryRecord({CheckerTexture("stone", 8, {200, 200, 190, 255}, {90, 110, 80, 255})})};
+    GeometrySpec geometry;
+    geometry.flags = 5;
+    geometry.atomic = StandaloneAtomic(BoxGeometry(1, 1, 1, 1, "stone"));
+    ClassOf(level, class_ids::CGeometry).Created(1, 1).records = {GeometryRecord(geometry)};
+    NodeSpec node, root;
+    node.parent = RefTo(class_ids::CSGRootNode, 0);
+    node.firstRenderable = RefTo(class_ids::CGeometry, 0);
+    root.firstChild = RefTo(class_ids::CNode, 0);
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(node)};
+    ClassOf(level, class_ids::CSGRootNode).Created(2, 2).records = {BranchRecord(root), BranchRecord(NodeSpec{})};
+    ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(a_Renderer)};
+    return level;
+}
+
+RendererSpec GoodRenderer() {
+    RendererSpec renderer;
+    renderer.rootA = RefTo(class_ids::CSGRootNode, 0);
+    renderer.rootB = RefTo(class_ids::CSGRootNode, 1);
+    renderer.renderables = {RefTo(class_ids::CGeometry, 0)};
+    TextureStoreEntrySpec sign;
+    sign.m_Name = "sign";
+    renderer.storeEntries = {sign};
+    renderer.storeDictionary = RefTo(class_ids::CTextureDictionary, 0);
+    return renderer;
+}
+
+TEST_F(GraphicsLevel, AGraphicsManagersRecordThatLiesFailsTheLevelAndLeavesNothing) {
+    ASSERT_EQ(Import(SceneLevel(GoodRenderer())), 1) << m_pLoading->GetLastError();
+    EXPECT_EQ(Renderer()->GetRendables().Count(), 1u);
+    EXPECT_EQ(Store()->GetEntryCount(), 1u);
+    m_pLoading->UnloadKLevel();
+    ExpectNothingLeft("the good record");
+
+    struct Case {
+        const char* m_szWhat;
+        RendererSpec m_Renderer;
+        int m_iCode;
+        const char* m_szText;
+    };
+    std::vector<Case> cases;
+    Case c{"renderables past the end", GoodRenderer(), kSceneLoadFailed, "renderables cannot fit"};
+    c.m_Renderer.renderableCount = 1000;
+    cases.push_back(c);
+    c = {"a root that is a geometry", GoodRenderer(), kSceneLoadFailed, "the second scene root reference names"};
+    c.m_Renderer.rootB = RefTo(class_ids::CGeometry, 0);
+    cases.push_back(c);
+    c = {"a renderable that is a node", GoodRenderer(), kSceneLoadFailed, "the renderable reference names"};
+    c.m_Renderer.renderables = {RefTo(class_ids::CGeometry, 0), RefTo(class_ids::CNode, 0)};
+    cases.push_back(c);
+    c = {"a texture name of 260 characters", GoodRenderer(), GL_ERR_TEXTURE_NOT_READ, "has 260 characters"};
+    c.m_Renderer.storeEntries.push_back(c.m_Renderer.storeEntries[0]);
+    c.m_Renderer.storeEntries[1].m_Name = std::string(260, 'n');
+    cases.push_back(c);
+    c = {"texture entries past the end", GoodRenderer(), GL_ERR_TEXTURE_NOT_READ, "100000 entries cannot fit"};
+    c.m_Renderer.storeCount = 100000;
+    cases.push_back(c);
+    for (const Case& one : cases) {
+        ClearLastSceneError();
+        ClearLastTextureDataError();
+        ClearLastKErrCode();
+        EXPECT_NE(Import(SceneLevel(one.m_Renderer)), 1) << one.m_szWhat;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("offset"), std::string::npos)
+            << one.m_szWhat << ": " << m_pLoading->GetLastError();
+        const std::string refusal =
+            one.m_iCode == kSceneLoadFailed ? LastSceneError() : GetLastTextureDataError();
+        EXPECT_EQ(refusal.rfind("K_Err: ", 0), 0u) << one.m_szWhat << ": " << refusal;
+        EXPECT_NE(refusal.find("offset"), std::string::npos) << one.m_szWhat << ": " << refusal;
+        EXPECT_NE(refusal.find(one.m_szText), std::string::npos) << one.m_szWhat << ": " << refusal;
+        EXPECT_TRUE(LastReportIsGraphicsError(one.m_iCode)) << one.m_szWhat;
+        ExpectNothingLeft(one.m_szWhat);
+    }
+}
+
+TEST_F(GraphicsLevel, ALevelFileCannotMakeTheGraphicsManagers) {
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    CShaderManager* pShaders = CShaderManager::GetInstance();
+    ASSERT_NE(pShaders, nullptr);
+    const CKClassIdentity aManagers[] = {class_ids::CKGraphic, class_ids::CRenderer, class_ids::CShaderManager,
+                                         class_ids::CLightManager};
+    for (const CKClassIdentity& manager : aManagers) {
+        LevelFileWriter level;
+        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        ClassOf(level, manager).Created(1, 1).records = {[](ByteWriter& out) { out.U32(0); }};
+        EXPECT_NE(Import(level), 1) << manager.m_szName;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("is a manager, which files do not make"),
+                  std::string::npos)
+            << manager.m_szName << ": " << m_pLoading->GetLastError();
+        EXPECT_EQ(CRenderer::GetInstance(), pRenderer) << manager.m_szName;
+        EXPECT_EQ(CShaderManager::GetInstance(), pShaders) << manager.m_szName;
+        EXPECT_EQ(CKGraphic::GetShaderManager(), pShaders) << manager.m_szName;
+        EXPECT_EQ(KitEngineGetState(), KIT_ENGINE_STARTED) << manager.m_szName;
+        ExpectNothingLeft(manager.m_szName);
+    }
+}
+
+}  // namespace
+}  // namespace graphicstest

@@ -1,0 +1,19 @@
+#pragma once
+// The level of the sample data folder: a common sector with a textured arena hung under
+// the renderer's first scene root, and three streamed sectors, each with its mesh
+// cluster. The sample data tool writes it; the level fuzz target starts from it.
+#include <cstdint>
+#include <vector>
+
+#include "support/KwnWriters.h"
+
+namespace testdata {
+
+constexpr int kSampleStreamedSectors = 3;
+
+// Fills a fresh writer with the whole level.
+void BuildSampleLevel(LevelFileWriter& a_Level);
+// Sector file a_iSector (1 to kSampleStreamedSectors) of that level.
+std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector);
+
+}  // namespace testdata
