@@ -30,7 +30,8 @@
     X(CSGLeaf,            11,    8, concrete)                        \
     X(CSGBranch,          11,    9, concrete)                        \
     X(CMaterial,          12,  175, concrete)                        \
-    X(CRendable,          13,   42, abstract)
+    X(CRendable,          13,   42, abstract)                        \
+    X(CKSurfaceParticlesRendable, 13, 56, concrete)
 
 // The renderer and its managers, and the managers of higher subsystems it creates.
 #define K_GRAPHICS_RENDERER_CLASS_IDS(X)                             \

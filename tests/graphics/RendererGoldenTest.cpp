@@ -27,9 +27,11 @@
 #include "graphics/CKGraphic.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CMaterial.h"
+#include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
+#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"
 #include "graphics/shadows/CKSrvShadow.h"
@@ -37,6 +39,7 @@
 #include "platform/RealGpu.h"
 #include "platform/RealWindow.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
 #include "support/EngineFixture.h"
@@ -372,6 +375,55 @@ TEST_F(RendererGoldenTest, TheAlphaTestedListCutsOutTexelsAtOrBelowTheReference)
     EXPECT_TRUE(picture.Is(94, 42, kWhite)) << "opaque quad, white texel";
     EXPECT_TRUE(picture.Is(106, 42, kRed)) << "opaque quad, red texel drawn";
     EXPECT_TRUE(picture.MatchesGolden("renderer_alpha_test"));
+}
+
+// ---------------------------------------------------------------- particle tanks
+
+// A tank of three particles (1 x 1 unit, at x = +1.5, 0 and -1.5 in the plane z = 0: red,
+// green and blue, alpha 128) drawn in alpha-blend mode, camera-facing, over a grey box
+// behind the middle one. Each particle is a 20-pixel square: half its colour over the clear
+// colour, the middle one over the box where they overlap.
+TEST_F(RendererGoldenTest, AParticleTankDrawsBlendedCameraFacingQuads) {
+    Box grey;
+    grey.z = 3.0f;
+    grey.hx = grey.hy = 0.5f;
+    grey.colour = {200, 200, 200, 255};
+    Scene scene;
+    scene.boxes = {grey};
+    ASSERT_TRUE(Import(scene));
+
+    ParticleTankSpec spec;
+    spec.geometry.flags = CRendable::kTranslucent | (1u << CRendable::kModeShift);
+    spec.mask = KIT_PRT_POSITION | KIT_PRT_COLOUR | KIT_PRT_CONST_SIZE;
+    spec.dataFlags = KIT_PRT_POSITION | KIT_PRT_COLOUR;
+    spec.count = 3;
+    spec.maxCount = 4;
+    spec.sphere = {0, 0, 0, 3};
+    spec.data = {FloatBytes({1.5f, 0, 0, 0, 0, 0, -1.5f, 0, 0, 0, 0, 0}),
+                 {255, 0, 0, 128, 0, 255, 0, 128, 0, 0, 255, 128, 0, 0, 0, 0}, FloatBytes({1.0f, 1.0f})};
+    ByteWriter out;
+    ParticleTankRecord(spec)(out);
+    CParticleGeometry* pParticles = Build<CParticleGeometry>();
+    ASSERT_TRUE(scenetest::LoadRecord(pParticles, out.bytes, nullptr)) << LastSceneError();
+    pParticles->ChooseRenderList();
+    ASSERT_EQ(pParticles->GetRenderList(), 13u);
+    CNode* pNode = NodeOf(0);
+    pParticles->m_pNextGeometry = pNode->m_pFirstRenderable;
+    pNode->m_pFirstRenderable = pParticles;
+    Picture picture = Frame();
+
+    auto half = [](Rgb a_Top, Rgb a_Below) {
+        auto mix = [](int t, int b) { return int(std::lround(t * 128 / 255.0 + b * 127 / 255.0)); };
+        return Rgb{mix(a_Top.r, a_Below.r), mix(a_Top.g, a_Below.g), mix(a_Top.b, a_Below.b)};
+    };
+    EXPECT_TRUE(picture.Is(2, 2, kClear));
+    EXPECT_TRUE(picture.Is(50, 60, half({255, 0, 0}, kClear))) << "+x is drawn on the left";
+    EXPECT_TRUE(picture.Is(80, 60, half({0, 255, 0}, {200, 200, 200}))) << "the middle particle over the box";
+    EXPECT_TRUE(picture.Is(88, 52, half({0, 255, 0}, kClear))) << "past the box's corner";
+    EXPECT_TRUE(picture.Is(110, 60, half({0, 0, 255}, kClear)));
+    EXPECT_TRUE(picture.Is(65, 60, kClear)) << "between two particles";
+    EXPECT_TRUE(picture.MatchesGolden("renderer_particle_tank"));
+    pNode->m_pFirstRenderable = pParticles->m_pNextGeometry;
 }
 
 // ---------------------------------------------------------------- culling

@@ -332,6 +332,43 @@ Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32He
     return out.bytes;
 }
 
+// ---------------------------------------------------------------- particles
+
+Record ParticleTankRecord(ParticleTankSpec spec) {
+    spec.geometry.flags |= 0x4000;
+    Record geometry = GeometryRecord(spec.geometry);
+    return [spec, geometry](ByteWriter& out) {
+        geometry(out);
+        out.U32(spec.mask).U32(spec.dataFlags).U32(spec.count).U32(spec.maxCount);
+        for (float f : spec.sphere) out.F32(f);
+        for (const Bytes& item : spec.data) out.Raw(item);
+        out.String16(spec.texture);
+    };
+}
+
+Bytes FloatBytes(const std::vector<float>& a_Values) {
+    ByteWriter out;
+    for (float f : a_Values) out.F32(f);
+    return out.bytes;
+}
+
+Record SurfaceMaterialRecord(MaterialSpec spec, SurfaceParticleSpec surface) {
+    spec.flags |= 0x200;
+    return [spec, surface](ByteWriter& out) {
+        out.Ref(spec.geometry).U32(spec.flags);
+        out.U32(surface.fadeMode).F32(surface.nearDistance).F32(surface.farDistance).U32(surface.kept);
+        out.Ref(surface.notified).Ref(surface.particleGeometry);
+        out.F32(spec.value);
+    };
+}
+
+Record SurfaceParticlesRecord(SurfaceParticlesSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(spec.flags).Ref(spec.surfaceGeometry);
+        for (uint8_t c : spec.colour) out.U8(c);
+    };
+}
+
 }  // namespace testdata
 
 namespace testdata {

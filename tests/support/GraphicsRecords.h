@@ -105,6 +105,45 @@ NativeTextureSpec Dxt1Texture(const std::string& a_szName, uint32_t a_ui32Side, 
 // Compresses RGBA rows (top first) into DXT1 blocks; sides are multiples of 4.
 Bytes EncodeDxt1(const uint8_t* a_pRgba, uint32_t a_ui32Width, uint32_t a_ui32Height);
 
+// ---------------------------------------------------------------- particles
+
+// A particle geometry whose record makes a particle tank (the geometry part is written with
+// flag bit 14): the data mask, the tank's data flags and counts, its sphere, then one item
+// of data for each set mask bit 0-15 in bit order, and the texture name.
+struct ParticleTankSpec {
+    GeometrySpec geometry;
+    uint32_t mask = 0x1;
+    uint32_t dataFlags = 0x1;
+    uint32_t count = 0;
+    uint32_t maxCount = 0;
+    std::array<float, 4> sphere{0, 0, 0, 0};
+    std::vector<Bytes> data;
+    std::string texture;
+};
+Record ParticleTankRecord(ParticleTankSpec spec);
+// Floats as the stream holds them (positions, sizes, coordinates).
+Bytes FloatBytes(const std::vector<float>& a_Values);
+
+// The surface-particle record a material carries with flag 0x200.
+struct SurfaceParticleSpec {
+    uint32_t fadeMode = 0;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    uint32_t kept = 0;
+    int32_t notified = kNoRef;
+    int32_t particleGeometry = kNoRef;
+};
+// A material of kinds 0 to 4 with flag 0x200 set and its surface-particle record.
+Record SurfaceMaterialRecord(MaterialSpec spec, SurfaceParticleSpec surface);
+
+// The renderable's record, without batch leader or light set.
+struct SurfaceParticlesSpec {
+    uint32_t flags = 0;
+    int32_t surfaceGeometry = kNoRef;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+};
+Record SurfaceParticlesRecord(SurfaceParticlesSpec spec);
+
 }  // namespace testdata
 
 namespace testdata {

@@ -9,6 +9,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "graphics/render/CGeometry.h"
+#include "graphics/render/CKSurfaceParticlesRendable.h"
 #include "graphics/render/RenderScreenEffectAtomic.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
@@ -253,6 +254,7 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
         m_pEmitter->m_ui32Kept = a_pStream->ReadU32();
         m_pEmitter->m_pNotified = ReadKindRef(a_pStream, CKObject::kClassId, "material", "surface notified object");
         m_pEmitter->m_pParticleGeometry = ReadRecordRef<CGeometry>(a_pStream, "material", "surface particle geometry");
+        CKSurfaceParticlesRendable::InstallColourRoutine(m_pEmitter);
     }
     m_fValue = a_pStream->ReadF32();
     // A record that failed keeps nothing it took.
@@ -261,6 +263,8 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 int CMaterial::AfterLoad(int a_iKind) {
+    // The record's particle geometry may have loaded after this material.
+    if (m_pEmitter) CKSurfaceParticlesRendable::InstallColourRoutine(m_pEmitter);
     if (GetKind() == 7 || GetKind() == 8) {
         MemFree(m_Params.m_Effect.m_apWork[0]);
         MemFree(m_Params.m_Effect.m_apWork[1]);

@@ -1,14 +1,16 @@
 #pragma once
 // A particle atomic: a particle system of the kit's particle plugin (its atomic read with
-// the geometry record) or a particle tank made from the record. Particle tanks come
-// later: a record that needs one is refused.
+// the geometry record) or a particle tank made from the record.
 #include "graphics/render/CGeometry.h"
+
+struct KitParticleTank;
 
 class CParticleGeometry : public CGeometry {
     K_DECLARE_CLASS(CParticleGeometry, CGeometry)
 public:
     // The particle data mask: bits 0-8 per-particle arrays, 9-15 constant values, 16 none.
     static constexpr uint32_t kPerParticleBits = 0x1FF;
+    static constexpr uint32_t kTankDataBits = 0x1FFFF;
 
     CParticleGeometry();
 
@@ -25,8 +27,18 @@ public:
     bool HasContent() override;
 
     void UnlockParticles();
+    // The local sphere around the particle positions: radius (d + 1) x 1.1 for the largest
+    // distance d from the middle of their extent; a zero sphere without particles.
+    void UpdateBounds();
+    // The tank of a particle-tank atomic, else null.
+    KitParticleTank* GetParticleTank() const;
     // True for an atomic of the kit's particle plugin (it carries emitters).
     bool IsParticleSystem() const;
 
     uint32_t m_ui32ParticleMask;
+
+private:
+    // The tank's part of the record; false (refused, nothing kept) on bad data.
+    bool LoadTank(CKStream* a_pStream);
+    void ApplyBlendToTank(KitParticleTank* a_pTank);
 };

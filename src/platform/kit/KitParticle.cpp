@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexture.h"
 
 namespace {
@@ -160,6 +162,7 @@ void ParticleEmitterDestroy(ParticleEmitter* a_pEmitter) {
     ParticleClassRelease(a_pEmitter->m_pEmitterClass);
     ParticleClassRelease(a_pEmitter->m_pParticleClass);
     if (a_pEmitter->m_pTexture) KitTextureDestroy(a_pEmitter->m_pTexture);
+    KitParticleTankDestroy(a_pEmitter->m_pTank);
     delete[] a_pEmitter->m_pData;
     delete a_pEmitter;
 }
@@ -167,6 +170,59 @@ void ParticleEmitterDestroy(ParticleEmitter* a_pEmitter) {
 uint8_t* ParticleEmitterProperty(ParticleEmitter* a_pEmitter, uint32_t a_ui32Id) {
     int32_t i32Offset = ParticlePropertyOffset(a_pEmitter->m_pEmitterClass->m_pTable, a_ui32Id);
     return i32Offset < 0 ? nullptr : a_pEmitter->m_pData + i32Offset;
+}
+
+bool ParticleEmitterStep(ParticleEmitter* a_pEmitter) {
+    uint8_t* pData = a_pEmitter ? ParticleEmitterProperty(a_pEmitter, PARTICLE_PROP_EMITTER) : nullptr;
+    // The property must reach past every field the step reads.
+    if (!pData || ParticlePropertySize(a_pEmitter->m_pEmitterClass->m_pTable, PARTICLE_PROP_EMITTER) <
+                      PARTICLE_EMITTER_PARTICLE_SIZE + 8)
+        return false;
+    auto u32At = [pData](uint32_t a_ui32Offset) {
+        uint32_t ui32Value;
+        std::memcpy(&ui32Value, pData + a_ui32Offset, 4);
+        return ui32Value;
+    };
+    if (!a_pEmitter->m_pTank) {
+        uint32_t ui32Max = u32At(PARTICLE_EMITTER_MAX_COUNT);
+        if (ui32Max > kKitParticleTankMaxCount) ui32Max = kKitParticleTankMaxCount;
+        if (!ui32Max) return false;
+        a_pEmitter->m_pTank = KitParticleTankCreate(KIT_PRT_POSITION | KIT_PRT_COLOUR | KIT_PRT_SIZE, ui32Max);
+        if (!a_pEmitter->m_pTank) return false;
+        if (a_pEmitter->m_pTexture) {
+            KitTextureAddRef(a_pEmitter->m_pTexture);
+            KitMaterialSetTexture(KitParticleTankGetMaterial(a_pEmitter->m_pTank), a_pEmitter->m_pTexture);
+        }
+    }
+    KitParticleTank* pTank = a_pEmitter->m_pTank;
+    uint32_t ui32Room = pTank->m_ui32MaxCount - pTank->m_ui32Count;
+    uint32_t ui32Emit = (a_pEmitter->m_ui32Flags & kParticleEmitterEmitOnce) ? ui32Room : u32At(PARTICLE_EMITTER_BATCH);
+    if (ui32Emit > ui32Room) ui32Emit = ui32Room;
+    float afCentre[3], afBox[3], afSize[2];
+    std::memcpy(afCentre, pData + PARTICLE_EMITTER_POSITION, 12);
+    std::memcpy(afBox, pData + PARTICLE_EMITTER_SIZE, 12);
+    std::memcpy(afSize, pData + PARTICLE_EMITTER_PARTICLE_SIZE, 8);
+    // A small generator of the emitter's own seed keeps the emission repeatable.
+    uint32_t ui32Seed = u32At(PARTICLE_EMITTER_SEED) + pTank->m_ui32Count * 2654435761u;
+    auto next = [&ui32Seed]() {
+        ui32Seed = ui32Seed * 1664525u + 1013904223u;
+        return float(ui32Seed >> 8) / float(1u << 24) - 0.5f;
+    };
+    uint8_t* pPositions = KitParticleTankLock(pTank, KIT_PRT_POSITION);
+    uint8_t* pColours = KitParticleTankLock(pTank, KIT_PRT_COLOUR);
+    uint8_t* pSizes = KitParticleTankLock(pTank, KIT_PRT_SIZE);
+    if (pPositions && pColours && pSizes) {
+        for (uint32_t i = pTank->m_ui32Count; i < pTank->m_ui32Count + ui32Emit; ++i) {
+            float afPos[3];
+            for (int a = 0; a < 3; ++a) afPos[a] = afCentre[a] + afBox[a] * next();
+            std::memcpy(pPositions + size_t(i) * 12, afPos, 12);
+            std::memcpy(pColours + size_t(i) * 4, pData + PARTICLE_EMITTER_COLOUR, 4);
+            std::memcpy(pSizes + size_t(i) * 8, afSize, 8);
+        }
+        pTank->m_ui32Count += ui32Emit;
+    }
+    KitParticleTankUnlock(pTank);
+    return true;
 }
 
 void ParticleRingAdd(ParticleEmitterRing* a_pRing, ParticleEmitter* a_pEmitter) {

@@ -5,6 +5,8 @@
 // with identical embedded tables share one table.
 #include <cstdint>
 
+struct KitAtomic;
+struct KitParticleTank;
 struct KitTexture;
 
 constexpr uint32_t kParticlePluginId = 0x130;
@@ -31,6 +33,20 @@ enum EParticleClassKind : uint32_t { PARTICLE_CLASS_EMITTER = 0, PARTICLE_CLASS_
 
 // Emitter flag the reader sets on every emitter it makes.
 constexpr uint32_t kParticleEmitterStreamed = 1u << 9;
+// Emitter flag: the next step fills the tank to its maximum count.
+constexpr uint32_t kParticleEmitterEmitOnce = 1u << 3;
+
+// This engine's reading of the standard emitter property: offsets of the fields its step
+// uses inside property 1.
+enum EParticleEmitterField : uint32_t {
+    PARTICLE_EMITTER_SEED = 0,       // u32
+    PARTICLE_EMITTER_MAX_COUNT = 4,  // u32
+    PARTICLE_EMITTER_POSITION = 16,  // 3 floats: the box centre
+    PARTICLE_EMITTER_SIZE = 28,      // 3 floats: the box size
+    PARTICLE_EMITTER_BATCH = 56,     // u32: particles a step emits
+    PARTICLE_EMITTER_COLOUR = 124,   // red, green, blue, alpha
+    PARTICLE_EMITTER_PARTICLE_SIZE = 132,  // width, height
+};
 
 struct ParticlePropertyTable {
     uint32_t m_ui32Id = 0;
@@ -65,6 +81,7 @@ struct ParticleEmitter {
     uint8_t* m_pData = nullptr;
     uint32_t m_ui32DataSize = 0;
     KitTexture* m_pTexture = nullptr;
+    KitParticleTank* m_pTank = nullptr;  // made by the first step; owned
 };
 
 // The emitters an atomic carries (its plugin slot's data).
@@ -101,6 +118,11 @@ ParticleEmitter* ParticleEmitterCreate(ParticleClass* a_pEmitterClass, ParticleC
 // Releases the classes and the texture; the emitter must be out of any ring.
 void ParticleEmitterDestroy(ParticleEmitter* a_pEmitter);
 uint8_t* ParticleEmitterProperty(ParticleEmitter* a_pEmitter, uint32_t a_ui32Id);
+
+// One step of the standard emitter: makes its tank (positions, colours and sizes at the
+// emitter's maximum count, capped) when it has none, then emits its batch, or up to the
+// maximum with the emit-once flag, inside its box. False when there is no tank to fill.
+bool ParticleEmitterStep(ParticleEmitter* a_pEmitter);
 
 void ParticleRingAdd(ParticleEmitterRing* a_pRing, ParticleEmitter* a_pEmitter);
 // Moves every emitter of a_pFrom to the end of a_pTo.
