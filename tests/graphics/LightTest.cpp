@@ -409,3 +409,25 @@ TEST_F(LightTest, MovingLightFollowsItsNodeAndStaticLightKeepsItsFirstBox) {
     Frame();
     ExpectLightColour(pSet->m_apComponents[0]->m_Colour, {0, 0, 0, 255}, "a frozen light registers nothing");
 }
+
+TEST_F(LightTest, AnchoredSetBoxFollowsItsNode) {
+    CNode* pAnchor = Make<CNode>();
+    CMatrix m = Translation(10, 0, 0);
+    pAnchor->SetMatrix(&m);
+    pAnchor->UpdateTransform(true);
+    testdata::LightSetSpec spec;
+    spec.flags = CLightSet::kBoundsAnchor;
+    spec.box = kUnitBox;
+    spec.anchor = Add(pAnchor);
+    for (int32_t& r : spec.components) r = Add(Component({0, 0, 0, 255}));
+    CLightSet* pSet = Make<CLightSet>();
+    ASSERT_TRUE(Load(pSet, testdata::LightSetRecord(spec)));
+    ASSERT_EQ(pSet->m_pAnchor, pAnchor);
+    m_pManager->m_LightSets.Append(pSet);
+    Light(pSet, 0, kUnitBox, {Component({200, 0, 0, 255})});
+    Light(pSet, 1, Bounds(9, -1, -1, 13, 3, 3), {Component({0, 90, 0, 255})});
+    Frame();
+    EXPECT_EQ(pSet->m_WorldBox.m_Min.x, 10.0f);
+    EXPECT_EQ(pSet->m_WorldBox.m_Max.x, 12.0f);
+    ExpectLightColour(pSet->m_apComponents[0]->m_Colour, {0, 90, 0, 255}, "only the light around the anchor");
+}
