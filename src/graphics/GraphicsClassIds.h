@@ -8,7 +8,8 @@
     K_GRAPHICS_TEXTURE_CLASS_IDS(X) \
     K_GRAPHICS_SCENE_CLASS_IDS(X) \
     K_GRAPHICS_RENDERER_CLASS_IDS(X) \
-    K_GRAPHICS_SHADOW_CLASS_IDS(X)
+    K_GRAPHICS_SHADOW_CLASS_IDS(X) \
+    K_GRAPHICS_LIGHT_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -45,6 +46,12 @@
 #define K_GRAPHICS_SHADOW_CLASS_IDS(X)                               \
     X(CKSrvShadow,         1,   12, concrete)                        \
     X(CKShadowCpnt,        6,   18, concrete)
+
+// Scene lights, their components and the light sets they feed.
+#define K_GRAPHICS_LIGHT_CLASS_IDS(X)                                \
+    X(CSGLight,           11,   32, concrete)                        \
+    X(CLightComponent,    12,   41, concrete)                        \
+    X(CLightSet,          13,   37, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -25,11 +25,16 @@
 #include "formats/ClumpStream.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
+#include "core/memory/CKHeapObject.h"
 #include "graphics/render/CGeometry.h"
+#include "graphics/render/CLightComponent.h"
+#include "graphics/render/CLightManager.h"
+#include "graphics/render/CLightSet.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
+#include "graphics/scene/CSGLight.h"
 #include "graphics/scene/CSGRootNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKShadowCpnt.h"
@@ -289,6 +294,68 @@ protected:
     CKGraphic* m_pGraphic = nullptr;
     std::vector<CKObject*> m_Built;
 };
+
+// ---------------------------------------------------------------- lights
+
+// Three white boxes under one global light set fed by one scene light with an ambient
+// component (0.2) and a directional one (0.8, travelling away from the camera and down):
+// the right box faces the camera (0.2 + 0.8 x 0.8), the left one takes the set in its
+// ambient-only form (the average of the two lit components), and the top one, tilted
+// 45 degrees about x, shows one face almost fully lit and one barely.
+TEST_F(RendererGoldenTest, BoxesTakeTheAmbientAndDirectionalLightOfTheirSet) {
+    Box facing;
+    facing.hx = facing.hy = facing.hz = 0.8f;
+    facing.x = 2.0f;
+    Box ambientOnly = facing;
+    ambientOnly.x = -2.0f;
+    Box tilted = facing;
+    tilted.x = 0.0f;
+    tilted.y = 1.8f;
+    Scene scene;
+    scene.boxes = {facing, ambientOnly, tilted};
+    ASSERT_TRUE(Import(scene));
+    const CVector3 pivot{0.0f, 1.8f, 0.0f}, axis{1.0f, 0.0f, 0.0f};
+    NodeOf(2)->RotateAroundPoint(&pivot, &axis, 45.0f);
+
+    auto component = [this](CColor a_Colour, CVector3 a_Direction) {
+        CLightComponent* p = Build<CLightComponent>();
+        p->m_ui32Flags = CLightComponent::kFlagGivesColour;
+        p->m_Colour = a_Colour;
+        p->m_Direction = a_Direction;
+        return p;
+    };
+    CLightSet* pSet = Build<CLightSet>();
+    for (CLightComponent*& p : pSet->m_apComponents) p = component(CColor::Black, {0, 0, 0});
+    CSGLight* pLight = Build<CSGLight>();
+    pLight->m_ppComponents = static_cast<CLightComponent**>(MemAlloc(2 * sizeof(CLightComponent*)));
+    ASSERT_NE(pLight->m_ppComponents, nullptr);
+    pLight->m_ppComponents[0] = component(CColor{51, 51, 51, 255}, {0, 0, 1});
+    pLight->m_ppComponents[1] = component(CColor{204, 204, 204, 255}, {0, -0.6f, 0.8f});
+    pLight->m_ui32ComponentCount = 2;
+    pLight->m_LightSets.Append(pSet);
+    Renderer()->GetSceneRootA()->AddChild(pLight);
+    // As a level names it: the light manager among the renderer's renderables.
+    CLightManager* pManager = Renderer()->GetLightManager();
+    ASSERT_NE(pManager, nullptr);
+    pManager->m_LightSets.Append(pSet);
+    Renderer()->AddRendable(pManager);
+    for (uint32_t i = 0; i < 3; ++i) NodeOf(i)->m_pFirstRenderable->SetLightSet(pSet);
+    NodeOf(1)->m_pFirstRenderable->m_ui32Flags |= CRendable::kAmbientOnly;
+
+    Picture picture = Frame();
+    EXPECT_TRUE(picture.Is(40, 60, {214, 214, 214})) << "ambient and the directional light at 0.8";
+    EXPECT_TRUE(picture.Is(120, 60, {127, 127, 127})) << "the average of the two lit components";
+    const Rgb upper = picture.At(80, 16), lower = picture.At(80, 32);
+    const Rgb bright = upper.r > lower.r ? upper : lower, dim = upper.r > lower.r ? lower : upper;
+    EXPECT_TRUE(Picture::Near(bright, {253, 253, 253})) << "the face turned toward the light";
+    EXPECT_TRUE(Picture::Near(dim, {80, 80, 80})) << "the face turned away";
+    EXPECT_TRUE(picture.Is(2, 2, kClear));
+    EXPECT_TRUE(picture.MatchesGolden("renderer_lit_boxes"));
+
+    Renderer()->GetSceneRootA()->RemoveChild(pLight);
+    Renderer()->RemoveRendable(pManager);
+    pManager->m_LightSets.m_ui32Count = 0;
+}
 
 // ---------------------------------------------------------------- opaque and translucent
 

@@ -409,4 +409,60 @@ NativeTextureSpec BlobTexture(const std::string& a_szName, uint32_t a_ui32Side) 
     return Rgba8888(a_szName, a_ui32Side, rgba);
 }
 
+// ---------------------------------------------------------------- lights
+
+namespace {
+void WriteLightBox(ByteWriter& out, const LightBox& b) {
+    for (float v : b.max) out.F32(v);
+    for (float v : b.min) out.F32(v);
+}
+int32_t CountOr(int32_t a_i32Given, size_t a_Size) { return a_i32Given >= 0 ? a_i32Given : int32_t(a_Size); }
+}  // namespace
+
+Record LightComponentRecord(LightComponentSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U32(spec.flags);
+        for (uint8_t c : spec.colour) out.U8(c);
+        out.U32(spec.values[0]).U32(spec.values[1]);
+        for (float v : spec.direction) out.F32(v);
+        if (!(spec.flags & 0x8)) return;
+        out.F32(spec.duration).I32(1).I32(CountOr(spec.keyCount, spec.keys.size()));
+        for (const auto& key : spec.keys) {
+            out.F32(key.first);
+            for (uint8_t c : key.second) out.U8(c);
+        }
+    };
+}
+
+Record SceneLightRecord(SceneLightSpec spec) {
+    return [spec](ByteWriter& out) {
+        WriteNodeMatrix(out, spec.node.matrix);
+        out.Ref(spec.node.parent).U32(spec.node.flags).U8(spec.node.bone).Ref(spec.node.nextSibling);
+        out.U32(spec.bank).I32(CountOr(spec.componentCount, spec.components.size()));
+        for (int32_t r : spec.components) out.Ref(r);
+        WriteLightBox(out, spec.box);
+        out.I32(CountOr(spec.setCount, spec.sets.size()));
+        for (int32_t r : spec.sets) out.Ref(r);
+        out.U32(spec.row);
+    };
+}
+
+Record LightSetRecord(LightSetSpec spec, bool a_bLevelKind) {
+    return [spec, a_bLevelKind](ByteWriter& out) {
+        if (a_bLevelKind) out.I32(spec.sector);
+        out.U32(spec.flags);
+        WriteLightBox(out, spec.box);
+        out.Ref(spec.anchor);
+        for (int32_t r : spec.components) out.Ref(r);
+    };
+}
+
+Record LightManagerRecord(std::vector<int32_t> sets, int32_t setCount) {
+    return [sets, setCount](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(0);
+        out.I32(CountOr(setCount, sets.size()));
+        for (int32_t r : sets) out.Ref(r);
+    };
+}
+
 }  // namespace testdata

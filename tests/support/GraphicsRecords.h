@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TextureChunks.h"
@@ -180,4 +181,47 @@ namespace testdata {
 // A white square texture whose alpha falls from full at the centre to none at the edge
 // circle: a blob shadow's picture.
 NativeTextureSpec BlobTexture(const std::string& a_szName, uint32_t a_ui32Side);
+// ---------------------------------------------------------------- lights
+
+// A box of influence as records carry it: maximum corner, then minimum corner.
+struct LightBox {
+    std::array<float, 3> max{1, 1, 1}, min{-1, -1, -1};
+};
+
+struct LightComponentSpec {
+    uint32_t flags = 0x10;  // bit 3 animated, bit 4 gives colour
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    std::array<uint32_t, 2> values{0, 0};
+    std::array<float, 3> direction{0, 0, 1};
+    // With flag bit 3: the loop's duration and the colour keys (time, colour).
+    float duration = 1.0f;
+    std::vector<std::pair<float, std::array<uint8_t, 4>>> keys;
+    int32_t keyCount = -1;  // the count written, when not the number of keys
+};
+Record LightComponentRecord(LightComponentSpec spec);
+
+struct SceneLightSpec {
+    NodeSpec node;  // parent, flags, bone, sibling and matrix (the leaf's part)
+    uint32_t bank = 0;
+    std::vector<int32_t> components;
+    int32_t componentCount = -1;  // the count written, when not the number of components
+    LightBox box;
+    std::vector<int32_t> sets;
+    int32_t setCount = -1;  // likewise for the sets
+    uint32_t row = 0;
+};
+Record SceneLightRecord(SceneLightSpec spec);
+
+struct LightSetSpec {
+    int32_t sector = 0;  // written for load kind 0 only
+    uint32_t flags = 1;  // bounds mode in bits 0-1
+    LightBox box;
+    int32_t anchor = kNoRef;
+    std::array<int32_t, 5> components{kNoRef, kNoRef, kNoRef, kNoRef, kNoRef};
+};
+Record LightSetRecord(LightSetSpec spec, bool a_bLevelKind = true);
+
+// The light manager's record: the renderable's part, then its light sets.
+Record LightManagerRecord(std::vector<int32_t> sets, int32_t setCount = -1);
+
 }  // namespace testdata
