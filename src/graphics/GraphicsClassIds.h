@@ -3,7 +3,17 @@
 #include "core/objects/CoreClassIds.h"
 
 // clang-format off
+// The off-screen buffers and the screen post-effects.
+#define K_GRAPHICS_POSTFX_CLASS_IDS(X)                               \
+    X(CKPBuffer,              13,   13, concrete)                    \
+    X(CPostFx,                13,   43, abstract)                    \
+    X(CDistortionScreenFx,    13,   49, concrete)                    \
+    X(CDistortionScreenData,  13,   50, concrete)                    \
+    X(CColorizedScreenFx,     13,   51, concrete)                    \
+    X(CColorizedScreenData,   12,   68, concrete)
+
 #define K_GRAPHICS_CLASS_IDS(X) \
+    K_GRAPHICS_POSTFX_CLASS_IDS(X) \
     K_GRAPHICS_SHADER_CLASS_IDS(X) \
     K_GRAPHICS_TEXTURE_CLASS_IDS(X) \
     K_GRAPHICS_SCENE_CLASS_IDS(X) \

@@ -466,3 +466,31 @@ Record LightManagerRecord(std::vector<int32_t> sets, int32_t setCount) {
 }
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- off-screen buffers and screen effects
+
+namespace testdata {
+
+Record PBufferRecord(PBufferSpec spec) {
+    return [spec](ByteWriter& out) { out.Ref(spec.batchLeader).Ref(spec.lightSet).U32(spec.flags).String16(spec.texture); };
+}
+
+Record ColorFadeDataRecord(ColorFadeDataSpec spec) {
+    return [spec](ByteWriter& out) {
+        for (uint8_t c : spec.start) out.U8(c);
+        for (uint8_t c : spec.target) out.U8(c);
+        out.F32(spec.fadeTime).F32(spec.backTime).U8(spec.blendMode).U8(spec.fadeMode).U8(spec.flags);
+    };
+}
+
+Record DistortionDataRecord(DistortionDataSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U8(spec.gridSize).F32(spec.duration).F32(spec.falloff).F32(spec.fullAlpha);
+        for (uint8_t c : spec.colour) out.U8(c);
+        out.U32(spec.keyCount >= 0 ? uint32_t(spec.keyCount) : uint32_t(spec.keys.size()));
+        for (const auto& key : spec.keys) out.F32(key[0]).F32(key[1]);
+        for (float f : spec.offset) out.F32(f);
+    };
+}
+
+}  // namespace testdata

@@ -225,3 +225,43 @@ Record LightSetRecord(LightSetSpec spec, bool a_bLevelKind = true);
 Record LightManagerRecord(std::vector<int32_t> sets, int32_t setCount = -1);
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- off-screen buffers and screen effects
+
+namespace testdata {
+
+// A p-buffer: the renderable's record, then the p-buffer texture's name.
+struct PBufferSpec {
+    int32_t batchLeader = kNoRef;
+    int32_t lightSet = kNoRef;
+    uint32_t flags = 16;
+    std::string texture = "pbuffer";
+};
+Record PBufferRecord(PBufferSpec spec);
+
+// A colour fade's parameters (18 bytes).
+struct ColorFadeDataSpec {
+    std::array<uint8_t, 4> start{0, 0, 0, 0};
+    std::array<uint8_t, 4> target{255, 255, 255, 255};
+    float fadeTime = 1.0f;
+    float backTime = 1.0f;
+    uint8_t blendMode = 1;
+    uint8_t fadeMode = 1;
+    uint8_t flags = 0;
+};
+Record ColorFadeDataRecord(ColorFadeDataSpec spec);
+
+// A distortion's parameters; keyCount, when set, is written in place of the keys' number.
+struct DistortionDataSpec {
+    uint8_t gridSize = 10;
+    float duration = 2.0f;
+    float falloff = 0.002f;
+    float fullAlpha = 0.02f;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    std::vector<std::array<float, 2>> keys{{0.0f, 0.0f}, {1.0f, 0.0f}};
+    int64_t keyCount = -1;
+    std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
+};
+Record DistortionDataRecord(DistortionDataSpec spec);
+
+}  // namespace testdata
