@@ -1,6 +1,7 @@
 #include "graphics/shadows/CKShadowInstance.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/runtime/CKTimer.h"
@@ -174,15 +175,15 @@ void CKShadowInstance::EaseDirection(float a_fStep) {
 }
 
 void CKShadowInstance::EaseColor(float a_fStep) {
-    const uint8_t* pTarget = &m_TargetColor.r;
-    uint8_t* pCurrent = &m_CurrentColor.r;
-    if (pTarget[0] == pCurrent[0] && pTarget[1] == pCurrent[1] && pTarget[2] == pCurrent[2] &&
-        pTarget[3] == pCurrent[3])
-        return;
+    // The channels as arrays: red, green, blue, alpha in the colour's byte order.
+    uint8_t aui8Target[4], aui8Current[4];
+    std::memcpy(aui8Target, &m_TargetColor, 4);
+    std::memcpy(aui8Current, &m_CurrentColor, 4);
+    if (std::memcmp(aui8Target, aui8Current, 4) == 0) return;
     float afDiff[4];
     float fSquares = 0.0f;
     for (int i = 0; i < 4; ++i) {
-        afDiff[i] = pTarget[i] - m_afCurrentColor[i];
+        afDiff[i] = aui8Target[i] - m_afCurrentColor[i];
         fSquares += afDiff[i] * afDiff[i];
     }
     if (fSquares < a_fStep * a_fStep) {
@@ -192,6 +193,7 @@ void CKShadowInstance::EaseColor(float a_fStep) {
     float fScale = a_fStep / std::sqrt(fSquares);
     for (int i = 0; i < 4; ++i) {
         m_afCurrentColor[i] += afDiff[i] * fScale;
-        pCurrent[i] = ShadowAlphaByte(m_afCurrentColor[i]);
+        aui8Current[i] = ShadowAlphaByte(m_afCurrentColor[i]);
     }
+    std::memcpy(&m_CurrentColor, aui8Current, 4);
 }
