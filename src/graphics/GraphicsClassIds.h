@@ -10,7 +10,12 @@
     X(CDistortionScreenFx,    13,   49, concrete)                    \
     X(CDistortionScreenData,  13,   50, concrete)                    \
     X(CColorizedScreenFx,     13,   51, concrete)                    \
-    X(CColorizedScreenData,   12,   68, concrete)
+    X(CColorizedScreenData,   12,   68, concrete)                    \
+    X(CBlurData,              13,   10, concrete)                    \
+    X(CPostRenderingFx,       13,   14, concrete)                    \
+    X(CHDRData,               13,   21, concrete)                    \
+    X(CLensFlareFx,           13,  109, concrete)                    \
+    X(CLensFlareData,         13,  150, concrete)
 
 #define K_GRAPHICS_CLASS_IDS(X) \
     K_GRAPHICS_POSTFX_CLASS_IDS(X) \

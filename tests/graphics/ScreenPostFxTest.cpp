@@ -21,19 +21,13 @@
 #include "platform/kit/KitTexture.h"
 #include "support/GraphicsRecords.h"
 #include "GraphicsFixture.h"
+#include "PostFxFixture.h"
 #include "SceneTestSupport.h"
 
 namespace postfxtest {
 
 using scenetest::LoadRecord;
-using scenetest::TableResolver;
 using scenetest::TestTimer;
-
-std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
-    testdata::ByteWriter out;
-    a_Record(out);
-    return out.bytes;
-}
 
 // Both game-time channels advance by the same delta.
 class FrameTimer : public TestTimer {
@@ -42,18 +36,6 @@ public:
         Set(0.0f, a_fDelta, a_ui32State);
         m_afDelta[1] = a_fDelta;
     }
-};
-
-// Hands out one texture for every texture name (a reference each time, as a dictionary does).
-class TextureResolver : public TableResolver {
-public:
-    int32_t ReadTextureRef(CKStream* a_pStream, void** a_ppTexture) override {
-        const int32_t i32Read = TableResolver::ReadTextureRef(a_pStream, a_ppTexture);
-        KitTextureAddRef(m_pTexture);
-        *a_ppTexture = m_pTexture;
-        return i32Read;
-    }
-    KitTexture* m_pTexture = nullptr;
 };
 
 // Calls the p-buffers' Update from inside the renderer's frame, as the scene does.
@@ -69,24 +51,12 @@ public:
     std::vector<CKPBuffer*> m_PBuffers;
 };
 
-class PostFx : public graphicstest::GraphicsFixture {
+class PostFx : public PostFxFixture {
 protected:
-    void SetUp() override {
-        GraphicsFixture::SetUp();
-        m_pSavedGraphic = CKYellowPages::GetGraphic();
-        CKYellowPages::SetGraphic(m_pGraphic);
-        m_pGraphic->SetCapsFlags(m_pGraphic->GetCapsFlags() | CKGraphic::kCapsFilteredStretch);
-        m_Resolver.m_pTexture = KitTextureCreate(KitRasterCreate(4, 4, 32, KIT_RASTER_8888, KIT_D3D_A8R8G8B8, 0, 1));
-        ClearLastSceneError();
-    }
     void TearDown() override {
         for (CKPBuffer* p : m_PBuffers) delete p;
         m_PBuffers.clear();
-        // Whatever a test left registered goes, so the next starts with no user.
-        while (offscreen::GetUserCount() > 0) offscreen::UnregisterUser();
-        KitTextureDestroy(m_Resolver.m_pTexture);
-        CKYellowPages::SetGraphic(m_pSavedGraphic);
-        GraphicsFixture::TearDown();
+        PostFxFixture::TearDown();
     }
     CKPBuffer* LoadPBuffer() {
         auto* p = new CKPBuffer();
@@ -94,11 +64,8 @@ protected:
         EXPECT_TRUE(LoadRecord(p, Bytes(testdata::PBufferRecord({})), &m_Resolver)) << LastSceneError();
         return p;
     }
-    static std::string Refusal() { return LastSceneError(); }
 
-    TextureResolver m_Resolver;
     std::vector<CKPBuffer*> m_PBuffers;
-    CKGraphicInterface* m_pSavedGraphic = nullptr;
 };
 
 // ---------------------------------------------------------------- off-screen buffers

@@ -494,3 +494,46 @@ Record DistortionDataRecord(DistortionDataSpec spec) {
 }
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- lens flares and post-rendering
+
+namespace testdata {
+
+Record LensFlareDataRecord(LensFlareDataSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.String16(spec.texture).U8(0).U8(0).F32(spec.du).F32(spec.dv);
+        out.U8(uint8_t(spec.elementCount >= 0 ? spec.elementCount : int32_t(spec.elements.size())));
+        for (const LensFlareElementSpec& e : spec.elements) {
+            out.U8(0).F32(e.position).F32(e.size).F32(e.u).F32(e.v);
+            for (uint8_t c : e.colour) out.U8(c);
+            out.U8(e.flags).U32(0);  // 4 unused bytes close the 26-byte record
+        }
+        for (float f : spec.position) out.F32(f);
+    };
+}
+
+Record BlurDataRecord(BlurDataSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U32(spec.blendMode).U8(spec.mode).F32(spec.centreShift).F32(spec.forwardFactor).F32(spec.turnFactor);
+        out.F32(spec.forwardDivisor).F32(spec.opacity).F32(spec.startInset).F32(spec.insetStep).F32(spec.tapAlpha);
+        out.F32(spec.centreAlpha).U8(spec.tapCount);
+        for (uint8_t c : spec.colour) out.U8(c);
+    };
+}
+
+Record HDRDataRecord(HDRDataSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.F32(spec.alpha).U32(spec.blendMode);
+        for (uint8_t c : spec.colour) out.U8(c);
+        out.U8(spec.mode);
+    };
+}
+
+Record PostRenderingRecord(PostRenderingSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(spec.flags).Ref(spec.updated).Ref(spec.drawn);
+        out.U32(spec.blurLevel).U32(spec.hdrLevel);
+    };
+}
+
+}  // namespace testdata

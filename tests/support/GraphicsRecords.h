@@ -265,3 +265,68 @@ struct DistortionDataSpec {
 Record DistortionDataRecord(DistortionDataSpec spec);
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- lens flares and post-rendering
+
+namespace testdata {
+
+// One sprite of a lens flare (26 bytes, the last 4 unused).
+struct LensFlareElementSpec {
+    float position = 0.0f;
+    float size = 0.25f;
+    float u = 0.0f;
+    float v = 0.0f;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    uint8_t flags = 0;
+};
+
+// A lens flare's parameters; elementCount, when set, is written in place of the number.
+struct LensFlareDataSpec {
+    std::string texture = "flare";
+    float du = 0.25f;
+    float dv = 0.25f;
+    std::vector<LensFlareElementSpec> elements{LensFlareElementSpec{}};
+    int32_t elementCount = -1;
+    std::array<float, 3> position{0.0f, 0.0f, 10.0f};
+};
+Record LensFlareDataRecord(LensFlareDataSpec spec);
+
+// A blur's parameters (46 bytes).
+struct BlurDataSpec {
+    uint32_t blendMode = 1;
+    uint8_t mode = 0;
+    float centreShift = 0.0f;
+    float forwardFactor = 0.0f;
+    float turnFactor = 0.0f;
+    float forwardDivisor = 1.0f;
+    float opacity = 1.0f;
+    float startInset = 1.0f;
+    float insetStep = 2.0f;
+    float tapAlpha = 0.5f;
+    float centreAlpha = 1.0f;
+    uint8_t tapCount = 3;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+};
+Record BlurDataRecord(BlurDataSpec spec);
+
+// A glow's parameters (13 bytes).
+struct HDRDataSpec {
+    float alpha = 0.5f;
+    uint32_t blendMode = 2;
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    uint8_t mode = 0;
+};
+Record HDRDataRecord(HDRDataSpec spec);
+
+// The post-rendering effect: the renderable's record, the updated and the drawn
+// renderable, the blur level and the HDR level.
+struct PostRenderingSpec {
+    uint32_t flags = 16;
+    int32_t updated = kNoRef;
+    int32_t drawn = kNoRef;
+    uint32_t blurLevel = 1;
+    uint32_t hdrLevel = 1;
+};
+Record PostRenderingRecord(PostRenderingSpec spec);
+
+}  // namespace testdata

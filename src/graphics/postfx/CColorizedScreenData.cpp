@@ -2,20 +2,12 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
+#include "graphics/postfx/FxDataColour.h"
 #include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CColorizedScreenData);
 
 namespace {
-
-CColor ReadColour(CKStream* a_pStream) {
-    CColor colour;
-    colour.r = a_pStream->ReadU8();
-    colour.g = a_pStream->ReadU8();
-    colour.b = a_pStream->ReadU8();
-    colour.a = a_pStream->ReadU8();
-    return colour;
-}
 
 void WriteColour(CKStream* a_pStream, const CColor& a_Colour) {
     a_pStream->WriteU8(a_Colour.r);
@@ -32,8 +24,8 @@ CColorizedScreenData::CColorizedScreenData()
 
 int CColorizedScreenData::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    const CColor start = ReadColour(a_pStream);
-    const CColor target = ReadColour(a_pStream);
+    const CColor start = ReadFxColour(a_pStream);
+    const CColor target = ReadFxColour(a_pStream);
     const float fFadeTime = a_pStream->ReadF32();
     const float fBackTime = a_pStream->ReadF32();
     const uint8_t ui8BlendMode = a_pStream->ReadU8();

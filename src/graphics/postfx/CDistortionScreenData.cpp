@@ -6,6 +6,7 @@
 #include "core/io/CKStream.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
+#include "graphics/postfx/FxDataColour.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/postfx/OffscreenBuffers.h"
@@ -19,12 +20,6 @@
 #include "platform/kit/KitScene.h"
 
 K_REGISTER_CLASS(CDistortionScreenData);
-
-namespace {
-
-constexpr uint32_t kFilterLinear = 2;
-
-}  // namespace
 
 CDistortionScreenData::CDistortionScreenData() : m_pVertices(nullptr), m_pIndices(nullptr), m_pKeys(nullptr) { Reset(); }
 
@@ -112,11 +107,7 @@ int CDistortionScreenData::Load(CKStream* a_pStream, int a_iKind) {
     const float fDuration = a_pStream->ReadF32();
     const float fFalloff = a_pStream->ReadF32();
     const float fFullAlpha = a_pStream->ReadF32();
-    CColor colour;
-    colour.r = a_pStream->ReadU8();
-    colour.g = a_pStream->ReadU8();
-    colour.b = a_pStream->ReadU8();
-    colour.a = a_pStream->ReadU8();
+    const CColor colour = ReadFxColour(a_pStream);
     const uint32_t ui32KeyCount = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return 1;
     if (ui8GridSize < kMinGridSize)
@@ -222,16 +213,7 @@ bool CDistortionScreenData::Render(float a_fTime, CSGMovable* a_pAnchor) {
     FillGrid(float(pTarget->m_ui32Width), float(pTarget->m_ui32Height), fCentreU, fCentreV);
 
     pRenderer->PushRenderStates();
-    offscreen::SetRenderState(KIT_RS_ZTESTENABLE, 0);
-    offscreen::SetRenderState(KIT_RS_ZWRITEENABLE, 0);
-    offscreen::SetRenderState(KIT_RS_CULLMODE, KIT_CULL_NONE);
-    offscreen::SetRenderState(KIT_RS_FOGENABLE, 0);
-    offscreen::SetRenderState(KIT_RS_TEXTUREADDRESS, KIT_ADDRESS_CLAMP);
-    offscreen::SetRenderState(KIT_RS_ALPHATESTFUNCTION, KIT_CMP_ALWAYS);
-    offscreen::SetRenderState(KIT_RS_TEXTUREFILTER, kFilterLinear);
-    offscreen::SetRenderState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(offscreen::GetPyramidRaster(0)));
-    offscreen::SetRenderState(KIT_RS_VERTEXALPHAENABLE, 1);
-    offscreen::SetAlphaBlending(true);
+    offscreen::SetSpriteStates(offscreen::GetPyramidRaster(0));
     offscreen::SetRenderState(KIT_RS_SRCBLEND, KIT_BLEND_SRCALPHA);
     offscreen::SetRenderState(KIT_RS_DESTBLEND, KIT_BLEND_INVSRCALPHA);
     offscreen::SetRenderState(KIT_RS_SHADEMODE, KIT_SHADE_GOURAUD);

@@ -65,6 +65,8 @@ void CKPBuffer::Update(CRenderList** a_ppRenderLists, CKTimer*, KitCamera*, int,
     m_ui16FrameNumber = pRenderer->GetFrameNumber();
     QueueIn(a_ppRenderLists, kPostList);
     ++m_ui32Queued;
+    // The post-rendering effect's draw gives the count back.
+    pRenderer->AddScreenCopyUser();
 }
 
 void CKPBuffer::Draw(CKTimer*) {

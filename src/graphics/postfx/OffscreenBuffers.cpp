@@ -1,6 +1,7 @@
 #include "graphics/postfx/OffscreenBuffers.h"
 
 #include "core/math/CColor.h"
+#include "graphics/CDisplay.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
@@ -176,6 +177,19 @@ void SetAlphaBlending(bool a_bOn) {
         KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, a_bOn ? 1 : 0);
 }
 
+void SetSpriteStates(KitRaster* a_pTexture) {
+    SetRenderState(KIT_RS_ZTESTENABLE, 0);
+    SetRenderState(KIT_RS_ZWRITEENABLE, 0);
+    SetRenderState(KIT_RS_CULLMODE, KIT_CULL_NONE);
+    SetRenderState(KIT_RS_FOGENABLE, 0);
+    SetRenderState(KIT_RS_TEXTUREADDRESS, KIT_ADDRESS_CLAMP);
+    SetRenderState(KIT_RS_ALPHATESTFUNCTION, KIT_CMP_ALWAYS);
+    SetRenderState(KIT_RS_TEXTUREFILTER, kFilterLinear);
+    SetRenderState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(a_pTexture));
+    SetRenderState(KIT_RS_VERTEXALPHAENABLE, 1);
+    SetAlphaBlending(true);
+}
+
 // ---------------------------------------------------------------- users and rasters
 
 void RegisterUser() {
@@ -273,7 +287,7 @@ int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind) {
         return -1;
     }
     ExtraRasterRequest& request = g_State.m_aRequests[g_State.m_i32RequestCount];
-    request = ExtraRasterRequest{a_i32Level, a_ui8Kind, 1, nullptr};
+    request = ExtraRasterRequest{a_i32Level, a_ui8Kind, 1, nullptr, 0};
     g_State.m_bDirty = true;
     return g_State.m_i32RequestCount++;
 }
@@ -283,6 +297,19 @@ KitRaster* GetExtraRaster(int32_t a_i32Index) {
 }
 
 int32_t GetExtraRasterCount() { return g_State.m_i32RequestCount; }
+
+void RaiseExtraRasterUse(int32_t a_i32Index) {
+    if (a_i32Index >= 0 && a_i32Index < g_State.m_i32RequestCount) ++g_State.m_aRequests[a_i32Index].m_i32Uses;
+}
+
+void LowerExtraRasterUse(int32_t a_i32Index) {
+    if (a_i32Index >= 0 && a_i32Index < g_State.m_i32RequestCount && g_State.m_aRequests[a_i32Index].m_i32Uses > 0)
+        --g_State.m_aRequests[a_i32Index].m_i32Uses;
+}
+
+int32_t GetExtraRasterUses(int32_t a_i32Index) {
+    return a_i32Index >= 0 && a_i32Index < g_State.m_i32RequestCount ? g_State.m_aRequests[a_i32Index].m_i32Uses : 0;
+}
 
 // ---------------------------------------------------------------- drawings
 
@@ -346,6 +373,17 @@ void DrawTexturedQuad(KitRaster* a_pRaster, uint32_t a_ui32SourceBlend, uint32_t
     SetRenderState(KIT_RS_VERTEXALPHAENABLE, bOpaque ? 0 : 1);
     SetAlphaBlending(!bOpaque);
     KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aStrip, 4);
+}
+
+bool DrawTexturedQuadInto(KitRaster* a_pTarget, KitRaster* a_pRaster, uint32_t a_ui32SourceBlend,
+                          uint32_t a_ui32DestinationBlend, const CColor& a_Colour, uint8_t a_bBilinear) {
+    KitCamera* pCamera = TwoDCamera();
+    if (!pCamera || !a_pTarget) return false;
+    TwoDCameraTarget target(pCamera);
+    const bool bBegun = target.Begin(a_pTarget);
+    if (bBegun) DrawTexturedQuad(a_pRaster, a_ui32SourceBlend, a_ui32DestinationBlend, a_Colour, a_bBilinear);
+    target.End();
+    return bBegun;
 }
 
 bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_t a_i32Count) {

@@ -26,6 +26,7 @@ struct ExtraRasterRequest {
     uint8_t m_ui8Kind;
     uint8_t m_bRecreate;
     KitRaster* m_pRaster;
+    int32_t m_i32Uses;  // draws in progress that read or write it
 };
 
 // P-buffer users: the first resets the cached frame size; the last destroys every shared
@@ -58,6 +59,10 @@ uint32_t GetCopyCount();
 int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind);
 KitRaster* GetExtraRaster(int32_t a_i32Index);
 int32_t GetExtraRasterCount();
+// The use count of a request (ignored for an index that names none).
+void RaiseExtraRasterUse(int32_t a_i32Index);
+void LowerExtraRasterUse(int32_t a_i32Index);
+int32_t GetExtraRasterUses(int32_t a_i32Index);
 
 // A sub-raster's rectangle in its parent as fractions; 0, 1, 0, 1 for a whole raster.
 void GetSubRasterUV(const KitRaster* a_pRaster, float* a_pfLeft, float* a_pfRight, float* a_pfTop, float* a_pfBottom);
@@ -65,12 +70,21 @@ void GetSubRasterUV(const KitRaster* a_pRaster, float* a_pfLeft, float* a_pfRigh
 // Over the current camera's raster.
 void DrawTexturedQuad(KitRaster* a_pRaster, uint32_t a_ui32SourceBlend, uint32_t a_ui32DestinationBlend,
                       const CColor& a_Colour, uint8_t a_bBilinear);
+// The quad drawn by the 2D camera into a_pTarget (no depth raster); the 2D camera gets its
+// own rasters back. False when there is no 2D camera or no target, or its update cannot begin.
+bool DrawTexturedQuadInto(KitRaster* a_pTarget, KitRaster* a_pRaster, uint32_t a_ui32SourceBlend,
+                          uint32_t a_ui32DestinationBlend, const CColor& a_Colour, uint8_t a_bBilinear);
 // Each target from the one before it (the first from the source), through the 2D camera.
 // False (reported) for a count outside 0 to 4 or a missing raster.
 bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_t a_i32Count);
 // False (reported) for a tap count outside 1 to 10 or a missing raster.
 bool RadialBlur(KitRaster* a_pSource, KitRaster* a_pTarget, int32_t a_i32Taps, const float a_afCentre[2],
                 float a_fStart, float a_fStep, float a_fTapAlpha, float a_fCentreAlpha);
+
+// The states of sprites over the picture: no depth, fog or culling, clamped linear sampling
+// of the texture, every alpha passing the test, blended by vertex alpha. The blend factors
+// and shading are the caller's.
+void SetSpriteStates(KitRaster* a_pTexture);
 
 // Render states of the effects go through the renderer when there is one (it counts them).
 void SetRenderState(uint32_t a_ui32KitState, uintptr_t a_uValue);

@@ -10,6 +10,7 @@
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
+#include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitParticle.h"
 #include "platform/kit/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
@@ -26,18 +27,6 @@ ParticleEmitter* FirstEmitter(const KitAtomic* a_pAtomic) {
     const ParticleEmitterRing* pRing =
         a_pAtomic ? static_cast<const ParticleEmitterRing*>(a_pAtomic->m_Plugins.Get(kParticlePluginId)) : nullptr;
     return pRing ? pRing->m_pFirst : nullptr;
-}
-
-// A texture by name through the resolver; without one the name is passed over.
-KitTexture* ReadTankTexture(CKStream* a_pStream) {
-    if (!a_pStream->GetReferenceResolver()) {
-        char szName[32];
-        a_pStream->ReadString(szName, sizeof(szName));
-        return nullptr;
-    }
-    void* pTexture = nullptr;
-    a_pStream->ReadSharedReference(&pTexture, 1);
-    return static_cast<KitTexture*>(pTexture);
 }
 
 }  // namespace
@@ -134,7 +123,7 @@ bool CParticleGeometry::LoadTank(CKStream* a_pStream) {
         }
     }
     if (bArrays) UnlockParticles();
-    KitTexture* pTexture = ReadTankTexture(a_pStream);
+    KitTexture* pTexture = ReadTextureReference(a_pStream);
     if (pTexture) KitMaterialSetTexture(KitParticleTankGetMaterial(pTank), pTexture);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, kParticleRecord, "the particle tank's data is cut short");

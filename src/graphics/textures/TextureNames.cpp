@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/io/CKStream.h"
 #include "core/loading/TextureByNameReader.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "platform/kit/KitTexture.h"
@@ -45,4 +46,15 @@ KitTexture* ReadTextureByName(const char* a_szName) {
     szBase = szBase ? szBase + 1 : a_szName;
     if (std::strlen(szBase) >= kKitTextureNameSize) return nullptr;
     return KitTextureRead(a_szName, nullptr);
+}
+
+KitTexture* ReadTextureReference(CKStream* a_pStream) {
+    if (!a_pStream->GetReferenceResolver()) {
+        char szName[32];
+        a_pStream->ReadString(szName, sizeof(szName));
+        return nullptr;
+    }
+    void* pTexture = nullptr;
+    a_pStream->ReadSharedReference(&pTexture, 1);
+    return static_cast<KitTexture*>(pTexture);
 }
