@@ -5,6 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/TextureByNameReader.h"
+#include "core/runtime/CoreUtilities.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "platform/kit/KitTexture.h"
 
@@ -26,7 +27,7 @@ bool StartsWith(const char* a_szText, const char* a_szPrefix) {
 
 bool TextureWantsMipmaps(const char* a_szName) {
     char szName[kKitTextureNameSize] = {};
-    if (a_szName) std::strncpy(szName, a_szName, sizeof(szName) - 1);
+    if (a_szName) StrCopyBounded(szName, a_szName, sizeof(szName));
     for (char& c : szName)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
 
