@@ -21,6 +21,7 @@
 // K_BENCH_PICTURE=folder writes each scene's picture there.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessGraphic.h"
 #include "RatioReporter.h"
 
 #include <cstdio>
@@ -33,12 +34,9 @@
 #include "core/math/CColor.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
-#include "core/memory/CBlockPool.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/runtime/CApplicationRecord.h"
 #include "formats/BinStream.h"
 #include "formats/ClumpStream.h"
-#include "formats/KitPlugins.h"
 #include "formats/TexDictionaryStream.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
@@ -50,7 +48,6 @@
 #include "platform/PngFile.h"
 #include "platform/RealGpu.h"
 #include "platform/RealGpuFunctions.h"
-#include "platform/Window.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "platform/kit/KitTexture.h"
@@ -395,17 +392,14 @@ struct Scene {
 };
 
 struct Bench {
+    HeadlessGraphic m_Headless;
     platform::RealGpu* m_pReal = nullptr;
     RecordingGpu* m_pRecorder = nullptr;
-    void* m_pWindow = nullptr;
-    CApplicationRecord m_Record;
     CKGraphic* m_pGraphic = nullptr;
     KitTexDictionary* m_pTextures = nullptr;
     std::vector<Scene*> m_Scenes;
 };
 Bench g_Bench;
-
-intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // Reads the first chunk of a_ui32Type in the bytes with the engine's reader.
 template <typename T>
@@ -613,40 +607,15 @@ bool AddScene(const char* a_szName, bool a_bClumps, std::string* a_pWhy) {
 
 bool SetUp(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::Platform::UseReal();
-    b.m_pReal = dynamic_cast<platform::RealGpu*>(platform::Get().gpu);
-    if (!b.m_pReal) return *a_pWhy = "the real platform has no GL device", false;
+    if (!(b.m_pReal = b.m_Headless.UseRealPlatform(a_pWhy))) return false;
     b.m_pRecorder = new RecordingGpu(*b.m_pReal);
     platform::Get().gpu = b.m_pRecorder;
-    InitBlockPools();
-    KitAttachPlugins();
-
-    platform::Window& windows = *platform::Get().window;
-    if (!windows.RegisterClass("RendererBench", &QuietProc) ||
-        !(b.m_pWindow = windows.Create("RendererBench", "renderer bench", kWidth, kHeight, false)))
-        return *a_pWhy = "no window", false;
-    b.m_Record.Reset();
-    b.m_Record.m_pWindow = b.m_pWindow;
-    b.m_Record.m_i32Width = kWidth;
-    b.m_Record.m_i32Height = kHeight;
     const uint8_t aui8Back[4] = {40, 48, 64, 255};
-    std::memcpy(b.m_Record.m_aui8BackColor, aui8Back, 4);
-    b.m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
-    if (!b.m_pGraphic || b.m_pGraphic->Init(&b.m_Record) != 1 || !b.m_pGraphic->CreateRenderer(&b.m_Record))
-        return *a_pWhy = "the graphics manager did not start", false;
+    if (!b.m_Headless.Open("RendererBench", kWidth, kHeight, aui8Back, a_pWhy)) return false;
+    b.m_pGraphic = b.m_Headless.m_pGraphic;
     if (!(b.m_pTextures = MakeTextures())) return *a_pWhy = "the bench textures did not read", false;
-
     // Looking down at the grid from above its near edge; everything inside the view.
-    CDisplay* pDisplay = b.m_pGraphic->GetRenderer()->GetDisplay();
-    pDisplay->SetClipPlanes(400.0f, 0, 0, 1.0f);
-    CSGMovable* pCamera = pDisplay->GetCameraNode();
-    CMatrix camera;
-    camera.SetIdentity();
-    camera.m_Pos = CVector3{0.0f, 105.0f, -90.0f};
-    pCamera->SetMatrix(&camera);
-    const CVector3 centre{0.0f, 0.0f, 4.0f}, up{0.0f, 1.0f, 0.0f};
-    pCamera->LookAt(&centre, &up);
+    b.m_Headless.LookAt(CVector3{0.0f, 105.0f, -90.0f}, CVector3{0.0f, 0.0f, 4.0f}, 400.0f);
 
     return AddScene("clumps", true, a_pWhy) && AddScene("boxes", false, a_pWhy);
 }
@@ -666,12 +635,7 @@ void TearDown() {
     }
     b.m_Scenes.clear();
     if (b.m_pTextures) KitTexDictionaryDestroy(b.m_pTextures);
-    if (b.m_pGraphic) {
-        b.m_pGraphic->Shutdown();
-        DestroyObject(b.m_pGraphic);
-    }
-    if (b.m_pWindow) platform::Get().window->Destroy(b.m_pWindow);
-    if (b.m_pReal) platform::Get().gpu = b.m_pReal;
+    b.m_Headless.Close();
     delete b.m_pRecorder;
 }
 

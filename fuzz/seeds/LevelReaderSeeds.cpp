@@ -385,6 +385,138 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     return levels;
 }
 
+// A lit scene with its effects, every part a level file can carry: light components (one
+// animated), light sets fed by a scene light under the root, the renderer's light manager
+// naming the sets, the shadow service with caster components, a particle geometry making a
+// tank, a material with surface particles and their renderable, a p-buffer, a colour fade
+// and a distortion with their data, and the graphics manager's record naming the
+// renderables. a_ui32Variant changes counts, flags and links.
+LevelFileWriter EffectsLevel(uint32_t a_ui32Variant) {
+    const uint32_t v = a_ui32Variant;
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CTextureDictionary).Created(1, 1).records = {
+        TextureDictionaryRecord({CheckerTexture("stone", 8, {200, 200, 190, 255}, {90, 110, 80, 255}),
+                                 BlobTexture("shadow", 16), CheckerTexture("pbuffer", 4, {0, 0, 0, 255}, {9, 9, 9, 255})})};
+    auto component = [](uint32_t i) { return RefTo(class_ids::CLightComponent, i); };
+    auto set = [](uint32_t i) { return RefTo(class_ids::CLightSet, i); };
+
+    LightComponentSpec ambient, directional, animated;
+    ambient.colour = {60, 60, 70, 255};
+    directional.direction = {0.3f, -0.8f, 0.5f};
+    directional.values = {v, 1};
+    animated.flags = 0x18;
+    animated.duration = 2.0f + float(v);
+    animated.keys = {{0.0f, {255, 0, 0, 255}}, {1.0f, {0, 255, 0, 255}}, {2.0f, {0, 0, 255, 255}}};
+    ClassOf(level, class_ids::CLightComponent).Created(3, 3).records = {
+        LightComponentRecord(ambient), LightComponentRecord(directional), LightComponentRecord(animated)};
+    LightSetSpec global, local;
+    global.components = {component(0), component(1), kNoRef, kNoRef, kNoRef};
+    local.flags = 2 + (v & 1);
+    local.box.max = {4, 4, 4};
+    local.anchor = RefTo(class_ids::CNode, 0);
+    local.components = {component(2), kNoRef, component(0), kNoRef, kNoRef};
+    ClassOf(level, class_ids::CLightSet).Created(2, 2).records = {LightSetRecord(global), LightSetRecord(local)};
+    SceneLightSpec light;
+    light.node.parent = RefTo(class_ids::CSGRootNode, 0);
+    light.node.nextSibling = RefTo(class_ids::CNode, 0);
+    light.components = {component(0), component(1), component(2)};
+    light.sets = {set(0), set(1)};
+    light.row = v;
+    ClassOf(level, class_ids::CSGLight).Created(1, 1).records = {SceneLightRecord(light)};
+    ClassOf(level, class_ids::CLightManager).Existing(1).records = {LightManagerRecord({set(0), set(1)})};
+
+    ShadowServiceSpec service;
+    service.instances = 2 + v;
+    service.shadowNode = RefTo(class_ids::CNode, 0);
+    service.particles = RefTo(class_ids::CParticleGeometry, 0);
+    service.cells = {{0.0f, 0.0f, 0.5f, 0.5f}, {0.5f, 0.5f, 1.0f, 1.0f}};
+    service.lift = 0.05f;
+    ClassOf(level, class_ids::CKSrvShadow).Created(1, 1).records = {ShadowServiceRecord(service)};
+    ShadowComponentSpec caster, smooth;
+    smooth.cell = 1;
+    smooth.smooth = 1;
+    smooth.always = uint8_t(v & 1);
+    smooth.priorityClass = 1;
+    ClassOf(level, class_ids::CKShadowCpnt).Created(2, 2).records = {ShadowComponentRecord(caster),
+                                                                    ShadowComponentRecord(smooth)};
+
+    ParticleTankSpec tank;
+    tank.geometry.flags = 12 | 0x4000 | 0x100;
+    tank.geometry.lightSet = set(0);
+    tank.mask = 0x1 | 0x2 | 0x200 | (v ? 0x20 : 0x4000);
+    tank.dataFlags = 0x1 | 0x2 | 0x20;
+    tank.count = 3;
+    tank.maxCount = 4;
+    tank.sphere = {0, 1, 0, 3};
+    // In bit order: positions, colours, rotations (variants past 0), the constant size, the
+    // constant coordinates (variant 0).
+    tank.data = {FloatBytes({0, 1, 0, 1, 1, 0, -1, 1, 0, 0, 2, 0}),
+                 {255, 0, 0, 128, 0, 255, 0, 128, 0, 0, 255, 128, 9, 9, 9, 9}};
+    if (v) tank.data.push_back(FloatBytes({0.0f, 0.5f, 1.0f, 1.5f}));
+    tank.data.push_back(FloatBytes({0.5f, 0.5f}));
+    if (!v) tank.data.push_back(FloatBytes({0.0f, 0.0f, 0.5f, 0.5f}));
+    tank.texture = "stone";
+    ClassOf(level, class_ids::CParticleGeometry).Created(1, 1).records = {ParticleTankRecord(tank)};
+    GeometrySpec ground = BoxGeometrySpec("stone");
+    ground.material = RefTo(class_ids::CMaterial, 0);
+    ground.lightSet = set(1);
+    ClassOf(level, class_ids::CGeometry).Created(1, 1).records = {GeometryRecord(ground)};
+    MaterialSpec surfaceMaterial;
+    surfaceMaterial.geometry = RefTo(class_ids::CGeometry, 0);
+    SurfaceParticleSpec surface;
+    surface.fadeMode = v % 3;
+    surface.nearDistance = 2.0f;
+    surface.farDistance = 20.0f;
+    surface.kept = 4;
+    surface.notified = RefTo(class_ids::CKSurfaceParticlesRendable, 0);
+    surface.particleGeometry = RefTo(class_ids::CParticleGeometry, 0);
+    ClassOf(level, class_ids::CMaterial).Created(1, 1).records = {SurfaceMaterialRecord(surfaceMaterial, surface)};
+    SurfaceParticlesSpec surfaceParticles;
+    surfaceParticles.flags = 13;
+    surfaceParticles.surfaceGeometry = RefTo(class_ids::CGeometry, 0);
+    ClassOf(level, class_ids::CKSurfaceParticlesRendable).Created(1, 1).records = {
+        SurfaceParticlesRecord(surfaceParticles)};
+
+    NodeSpec node;
+    node.parent = RefTo(class_ids::CSGRootNode, 0);
+    node.firstRenderable = RefTo(class_ids::CGeometry, 0);
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(node)};
+    NodeSpec root;
+    root.firstChild = RefTo(class_ids::CSGLight, 0);
+    ClassOf(level, class_ids::CSGRootNode).Created(1, 1).records = {BranchRecord(root)};
+
+    PBufferSpec pbuffer;
+    pbuffer.lightSet = v ? set(0) : kNoRef;
+    ClassOf(level, class_ids::CKPBuffer).Created(1, 1).records = {PBufferRecord(pbuffer)};
+    ColorFadeDataSpec fade;
+    fade.start = {0, 0, 0, 0};
+    fade.target = {255, 0, 0, 200};
+    fade.fadeTime = 0.5f;
+    fade.blendMode = uint8_t(v % 4);
+    fade.fadeMode = uint8_t(1 + v % 2);
+    fade.flags = uint8_t(v << 1);
+    ClassOf(level, class_ids::CColorizedScreenData).Created(1, 1).records = {ColorFadeDataRecord(fade)};
+    DistortionDataSpec distortion;
+    distortion.gridSize = uint8_t(4 + 3 * v);
+    distortion.keys = {{0.0f, 0.0f}, {0.5f, 0.3f}, {2.0f, 0.0f}};
+    ClassOf(level, class_ids::CDistortionScreenData).Created(1, 1).records = {DistortionDataRecord(distortion)};
+    // The screen effects' own records are the renderable's: batch leader, light set, flags.
+    auto renderable = [](int32_t a_i32Set, uint32_t a_ui32Flags) {
+        return Record([=](ByteWriter& out) { out.Ref(kNoRef).Ref(a_i32Set).U32(a_ui32Flags); });
+    };
+    ClassOf(level, class_ids::CColorizedScreenFx).Created(1, 1).records = {renderable(kNoRef, 16 | 0x100 | (v << 10))};
+    ClassOf(level, class_ids::CDistortionScreenFx).Created(1, 1).records = {renderable(set(0), 16)};
+
+    RendererSpec renderer;
+    renderer.rootA = RefTo(class_ids::CSGRootNode, 0);
+    renderer.renderables = {RefTo(class_ids::CKPBuffer, 0), RefTo(class_ids::CColorizedScreenFx, 0),
+                            RefTo(class_ids::CDistortionScreenFx, 0), RefTo(class_ids::CLightManager, 0),
+                            RefTo(class_ids::CKSurfaceParticlesRendable, 0)};
+    renderer.storeDictionary = RefTo(class_ids::CTextureDictionary, 0);
+    ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
+    return level;
+}
+
 // A scene whose records name each other every way the formats allow: two roots with a
 // tree of nodes, geometries with atomics of their own, clones, none, batch leaders and
 // attached renderables, materials of several kinds, a particle and a skinned geometry, a
@@ -539,5 +671,12 @@ bool WriteSeeds(const std::string& folder) {
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});
     write("linked-scene-with-sector", scene.level, scene.sector);
+    for (uint32_t ui32Variant = 0; ui32Variant < 3; ++ui32Variant) {
+        const std::vector<uint8_t> effects = EffectsLevel(ui32Variant).Build();
+        write("effects-" + std::to_string(ui32Variant), effects, {});
+        if (ui32Variant == 0)
+            for (size_t length : {effects.size() / 3, effects.size() * 2 / 3, effects.size() - 1})
+                write("effects-cut-at-" + std::to_string(length), Cut(effects, length), {});
+    }
     return ok;
 }

@@ -12,6 +12,8 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
 #include "graphics/GraphicsClassIds.h"
+#include "graphics/render/CLightManager.h"
+#include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGRootNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shaders/CShaderManager.h"
@@ -183,6 +185,35 @@ TEST_F(GraphicsLevel, AGraphicsManagersRecordThatLiesFailsTheLevelAndLeavesNothi
         EXPECT_TRUE(LastReportIsGraphicsError(one.m_iCode)) << one.m_szWhat;
         ExpectNothingLeft(one.m_szWhat);
     }
+}
+
+// The light manager outlives the level whose record named its light sets: the sets go
+// with the level, and the next frame walks none of them.
+TEST_F(GraphicsLevel, TheLightManagerForgetsTheLevelsLightSetsWhenItGoes) {
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    ClassOf(level, class_ids::CLightComponent).Created(1, 1).records = {LightComponentRecord({})};
+    LightSetSpec set;
+    set.components[0] = RefTo(class_ids::CLightComponent, 0);
+    ClassOf(level, class_ids::CLightSet).Created(2, 2).records = {LightSetRecord(set), LightSetRecord(set)};
+    ClassOf(level, class_ids::CLightManager).Existing(1).records = {
+        LightManagerRecord({RefTo(class_ids::CLightSet, 0), RefTo(class_ids::CLightSet, 1)})};
+    RendererSpec renderer;
+    renderer.renderables = {RefTo(class_ids::CLightManager, 0)};
+    ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
+    ASSERT_EQ(Import(level), 1) << m_pLoading->GetLastError();
+    CLightManager* pManager = Renderer()->GetLightManager();
+    ASSERT_NE(pManager, nullptr);
+    EXPECT_EQ(pManager->m_LightSets.m_ui32Count, 2u);
+    m_pGraphic->Update(nullptr);
+    EXPECT_TRUE(m_pLoading->UnloadKLevel());
+    EXPECT_EQ(pManager->m_LightSets.m_ui32Count, 0u);
+    EXPECT_EQ(pManager->GetCurrentLightSet(), nullptr);
+    ExpectNothingLeft("the light sets' level");
+    // As a later level names it again: nothing of the last level is walked.
+    Renderer()->AddRendable(pManager);
+    m_pGraphic->Update(nullptr);
+    Renderer()->RemoveRendable(pManager);
 }
 
 TEST_F(GraphicsLevel, ALevelFileCannotMakeTheGraphicsManagers) {

@@ -261,6 +261,12 @@ TEST_F(LightTest, AnimatedComponentLoopsBackToItsFirstKey) {
     m_Timer.Set(0.0f, 1.5f);
     p->UpdateColour(&m_Timer);
     ExpectLightColour(p->m_Colour, {0, 0, 0, 255}, "past the duration: back to 0");
+    // A frame without a clock lets no time pass.
+    m_Timer.Set(0.0f, 1.0f);
+    p->UpdateColour(&m_Timer);
+    p->UpdateColour(nullptr);
+    EXPECT_FLOAT_EQ(p->m_pAnimation->m_fTime, 1.0f);
+    ExpectLightColour(p->m_Colour, {127, 127, 127, 255}, "no clock: still half way");
 }
 
 TEST_F(LightTest, ManagerPutsTheSetIntoTheDeviceLights) {

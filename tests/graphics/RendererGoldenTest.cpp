@@ -26,6 +26,10 @@
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
 #include "core/memory/CKHeapObject.h"
+#include "graphics/postfx/CColorizedScreenFx.h"
+#include "graphics/postfx/CDistortionScreenData.h"
+#include "graphics/postfx/CDistortionScreenFx.h"
+#include "graphics/postfx/CKPBuffer.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CLightManager.h"
@@ -53,6 +57,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SceneChunks.h"
+#include "GraphicsFixture.h"
 #include "SceneTestSupport.h"
 
 using namespace testdata;
@@ -271,9 +276,9 @@ protected:
     }
 
     // One frame as the game loop draws it: the transform pass, then the renderer.
-    Picture Frame() {
+    Picture Frame(CKTimer* a_pFrame = nullptr) {
         m_pGraphic->UpdateSceneTransforms();
-        m_pGraphic->Update(nullptr);
+        m_pGraphic->Update(a_pFrame);
         Picture picture;
         picture.pixels.assign(size_t(kWidth) * kHeight * 4, 0xCD);
         EXPECT_TRUE(m_Gpu.ReadPixels(0, 0, kWidth, kHeight, picture.pixels.data()));
@@ -816,6 +821,119 @@ TEST_F(RendererGoldenTest, ABlobShadowLiesOnTheFloorUnderItsCaster) {
     EXPECT_TRUE(picture.Is(80, 75, {200, 200, 200})) << "bare floor in front of the shadow";
     EXPECT_TRUE(picture.Is(2, 2, kClear));
     EXPECT_TRUE(picture.MatchesGolden("renderer_blob_shadow"));
+}
+
+// ---------------------------------------------------------------- screen effects
+
+// A white box on the left over the clear colour, under a colour fade from transparent red
+// to opaque red (blend mode 1: source alpha over the picture) stopped half way: one frame
+// of 0.5 s of a fade of 1 s leaves the fade's alpha at 127.
+TEST_F(RendererGoldenTest, AColourFadeHalfWayBlendsHalfItsColourOverThePicture) {
+    Box white;
+    white.x = 2.0f;
+    white.hx = white.hy = 1.5f;
+    Scene scene;
+    scene.boxes = {white};
+    ASSERT_TRUE(Import(scene));
+    CColorizedScreenFx* pFade = Build<CColorizedScreenFx>();
+    pFade->Start(CColor{255, 0, 0, 0}, 1, 0, 1, CColor{255, 0, 0, 255}, 1.0f, 1.0f);
+    pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
+    Renderer()->AddRendable(pFade);
+    scenetest::TestTimer timer;
+    timer.Set(0.0f, 0.5f);
+    Picture picture = Frame(&timer);
+    Renderer()->RemoveRendable(pFade);
+    ASSERT_EQ(pFade->m_CurrentColour.a, 127);
+
+    auto over = [](Rgb a_Below) {
+        auto mix = [](int a_iFade, int a_iBelow) { return int(std::lround(a_iFade * 127 / 255.0 + a_iBelow * 128 / 255.0)); };
+        return Rgb{mix(255, a_Below.r), mix(0, a_Below.g), mix(0, a_Below.b)};
+    };
+    EXPECT_TRUE(picture.Is(40, 60, over({255, 255, 255}))) << "the white box under the fade";
+    EXPECT_TRUE(picture.Is(120, 60, over(kClear))) << "the clear colour under the fade";
+    EXPECT_TRUE(picture.Is(2, 2, over(kClear))) << "the fade covers the whole screen";
+    EXPECT_TRUE(picture.MatchesGolden("renderer_colour_fade_half_way"));
+}
+
+// Copies the frame through the p-buffer from inside the renderer's frame, as the scene
+// does, and draws the distortion in the post pass after the copy (same key, queued later).
+class DistortionCarrier : public graphicstest::FakeRendable {
+public:
+    DistortionCarrier() : FakeRendable("distortion", CKPBuffer::kPostList) {}
+    void Update(CRenderList** a_ppLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iCull, float a_fMax) override {
+        m_pPBuffer->Update(a_ppLists, a_pFrame, a_pCamera, a_iCull, a_fMax);
+        FakeRendable::Update(a_ppLists, a_pFrame, a_pCamera, a_iCull, a_fMax);
+    }
+    void Draw(CKTimer* a_pFrame) override { m_Fx.Draw(a_pFrame); }
+
+    CKPBuffer* m_pPBuffer = nullptr;
+    CDistortionScreenFx m_Fx;
+};
+
+// A small red box in the middle of a green and blue checkered wall, under a distortion of
+// amplitude 0.2 about the middle: every grid vertex within 0.2 of the middle looks at the
+// middle itself, and the ring of vertices just past it looks 0.2 toward the middle, still
+// inside the red box, so the box grows from 16 pixels to the grid square from a third of
+// the screen to two thirds. The rest of the wall is drawn pulled in toward the middle.
+TEST_F(RendererGoldenTest, TheDistortionPullsTheCopiedFrameTowardItsCentre) {
+    Box wall;
+    wall.z = 2.0f;
+    wall.hx = 6.0f, wall.hy = 5.0f, wall.hz = 0.1f;
+    wall.texture = "cells";
+    wall.tile = 3.0f;
+    Box red;
+    red.hx = red.hy = 0.4f, red.hz = 0.1f;
+    red.colour = {255, 0, 0, 255};
+    Scene scene;
+    scene.textures = {CheckerTexture("cells", 4, {0, 200, 0, 255}, {0, 0, 200, 255})};
+    scene.boxes = {wall, red};
+    ASSERT_TRUE(Import(scene));
+    const Picture plain = Frame();
+
+    CKPBuffer* pPBuffer = Build<CKPBuffer>();
+    ASSERT_TRUE(scenetest::LoadRecord(pPBuffer, [] {
+        ByteWriter out;
+        PBufferRecord({})(out);
+        return out.bytes;
+    }(), nullptr));
+    CDistortionScreenData* pData = Build<CDistortionScreenData>();
+    DistortionDataSpec spec;
+    spec.duration = 10.0f;
+    spec.keys = {{0.0f, 0.2f}, {10.0f, 0.2f}};
+    ASSERT_TRUE(scenetest::LoadRecord(pData, [&] {
+        ByteWriter out;
+        DistortionDataRecord(spec)(out);
+        return out.bytes;
+    }(), nullptr));
+    DistortionCarrier carrier;
+    carrier.m_pPBuffer = pPBuffer;
+    carrier.m_Fx.SetData(pData);
+    Renderer()->AddRendable(&carrier);
+    // The distortion's clock is the unscaled game time.
+    scenetest::TestTimer timer;
+    timer.Set(0.0f, 0.5f);
+    timer.m_afDelta[1] = 0.5f;
+    const Picture distorted = Frame(&timer);
+    Renderer()->RemoveRendable(&carrier);
+    EXPECT_EQ(pPBuffer->GetQueueCount(), 1u);
+    EXPECT_TRUE(carrier.m_Fx.IsActive());
+    pPBuffer->Release();
+
+    auto isRed = [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; };
+    auto isWall = [](Rgb c) { return c.r < 40 && (c.g > 40 || c.b > 40); };
+    EXPECT_TRUE(isRed(plain.At(80, 60)));
+    EXPECT_TRUE(isRed(distorted.At(80, 60))) << "the middle stays";
+    for (auto [x, y] : {std::pair{60, 60}, std::pair{100, 60}, std::pair{80, 44}, std::pair{62, 45}, std::pair{98, 76}}) {
+        EXPECT_TRUE(isWall(plain.At(x, y))) << x << "," << y << " shows the wall without the distortion";
+        EXPECT_TRUE(isRed(distorted.At(x, y))) << x << "," << y << " shows the middle's red under the distortion";
+    }
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{157, 117}, std::pair{30, 60}})
+        EXPECT_TRUE(isWall(distorted.At(x, y))) << x << "," << y << " shows the wall pulled in";
+    int iChanged = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) iChanged += Picture::Near(plain.At(x, y), distorted.At(x, y), 10) ? 0 : 1;
+    EXPECT_GT(iChanged, kWidth * kHeight / 4) << "the whole wall moves";
+    EXPECT_TRUE(distorted.MatchesGolden("renderer_distortion"));
 }
 
 }  // namespace

@@ -550,6 +550,8 @@ private:
 
 thread_local char CKAllocationLock::t_cThreadToken;
 CKAllocationLock g_AllocationLock;
+// Blocks handed out by MemAllocEx and MemRealloc, counted under the lock.
+uint64_t g_ui64Allocations = 0;
 
 // Sizes are rounded up to a multiple of 16 so that every payload is 16-byte aligned;
 // sizes the block header cannot record fail instead of being cut.
@@ -568,6 +570,7 @@ void* MemAllocEx(size_t a_Size, uint8_t a_Pool, uint8_t a_Fallback) {
     }
     uint32_t ui32Size = a_Size == 0 ? RoundSize(4) : RoundSize(a_Size);
     g_AllocationLock.Lock();
+    ++g_ui64Allocations;
     void* p = pManager->AllocIn(ui32Size, a_Pool, a_Fallback);
     g_AllocationLock.Unlock();
     return p;
@@ -625,9 +628,17 @@ void* MemRealloc(void* a_pBlock, size_t a_Size) {
         return nullptr;
     }
     g_AllocationLock.Lock();
+    ++g_ui64Allocations;
     void* p = pManager->Realloc(a_pBlock, RoundSize(a_Size));
     g_AllocationLock.Unlock();
     return p;
+}
+
+uint64_t MemAllocationCount() {
+    g_AllocationLock.Lock();
+    const uint64_t ui64Count = g_ui64Allocations;
+    g_AllocationLock.Unlock();
+    return ui64Count;
 }
 
 uint32_t KitHintPool(uint32_t a_Hint) { return a_Hint & 0x700000u; }

@@ -155,6 +155,9 @@ void* MemAlloc(size_t a_Size);
 void MemFree(void* a_pBlock);
 void* MemCalloc(size_t a_Count, size_t a_Size);
 void* MemRealloc(void* a_pBlock, size_t a_Size);
+// Allocations and reallocations asked of the engine heap so far (benchmarks check that a
+// frame asks for none).
+uint64_t MemAllocationCount();
 // For alignments above 16: a block with room to slide the payload up to the alignment,
 // the block's own address kept just below the payload. Free with MemFreeAligned and the
 // same alignment. Alignments of 16 or less are plain MemAlloc and MemFree.

@@ -73,7 +73,8 @@ int CLightComponent::Save(CKStream* a_pStream, int a_iKind) {
 
 void CLightComponent::UpdateColour(CKTimer* a_pFrame) {
     if (!(m_ui32Flags & kFlagAnimated) || !m_pAnimation) return;
-    m_pAnimation->m_fTime += a_pFrame->GetDelta(0);
+    // A frame drawn without a clock (a still picture) lets no time pass.
+    if (a_pFrame) m_pAnimation->m_fTime += a_pFrame->GetDelta(0);
     if (m_pAnimation->m_fTime > m_pAnimation->m_fDuration) m_pAnimation->m_fTime = 0.0f;
     const float fDuration = m_pAnimation->m_fDuration;
     m_pAnimation->m_Curve.Evaluate(&m_Colour, fDuration != 0.0f ? m_pAnimation->m_fTime / fDuration : 0.0f);

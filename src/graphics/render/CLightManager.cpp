@@ -101,6 +101,11 @@ int CLightManager::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
+void CLightManager::Release() {
+    m_LightSets.m_ui32Count = 0;
+    m_pCurrentLightSet = nullptr;
+}
+
 int CLightManager::Notify(int a_iCode) {
     if (a_iCode == 0)
         if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(this);

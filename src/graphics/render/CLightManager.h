@@ -36,6 +36,8 @@ public:
     bool IsOwnedByLevel() const override { return false; }
     int Load(CKStream* a_pStream, int a_iKind) override;
     int Notify(int a_iCode) override;
+    // Forgets the level's light sets (the manager outlives the level that named them).
+    void Release() override;
 
     void PreUpdate(CKTimer* a_pFrame) override;
     void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,

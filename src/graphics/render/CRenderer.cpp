@@ -248,6 +248,7 @@ void CRenderer::Shutdown() {
     if (m_pWorld) KitWorldDestroy(m_pWorld);
     m_pWorld = nullptr;
     m_Rendables.Clear();
+    if (m_pLightManager) m_pLightManager->Release();
 }
 
 // ---------------------------------------------------------------- frame

@@ -1,0 +1,87 @@
+#pragma once
+// The graphics manager on the real GPU, headless (SDL offscreen), for the benchmarks that
+// draw frames: the real platform, a window, the manager with its renderer, and a camera
+// looking down at a scene.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/math/CMatrix.h"
+#include "core/math/CVector3.h"
+#include "core/memory/CBlockPool.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "formats/KitPlugins.h"
+#include "graphics/CDisplay.h"
+#include "graphics/CKGraphic.h"
+#include "graphics/render/CRenderer.h"
+#include "graphics/scene/CSGMovable.h"
+#include "platform/Platform.h"
+#include "platform/RealGpu.h"
+#include "platform/Window.h"
+
+struct HeadlessGraphic {
+    platform::RealGpu* m_pReal = nullptr;
+    void* m_pWindow = nullptr;
+    CApplicationRecord m_Record;
+    CKGraphic* m_pGraphic = nullptr;
+    std::string m_WindowClass;
+
+    static intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+    // The real platform; its GL device, or null with the reason. A device put in front of
+    // it (platform::Get().gpu) before Open is the one the engine draws through.
+    platform::RealGpu* UseRealPlatform(std::string* a_pWhy) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        platform::Platform::UseReal();
+        m_pReal = dynamic_cast<platform::RealGpu*>(platform::Get().gpu);
+        if (!m_pReal) *a_pWhy = "the real platform has no GL device";
+        return m_pReal;
+    }
+
+    // The window of a_szName (its class and title) and the graphics manager on it.
+    bool Open(const char* a_szName, int a_iWidth, int a_iHeight, const uint8_t a_aui8Back[4], std::string* a_pWhy) {
+        InitBlockPools();
+        KitAttachPlugins();
+        platform::Window& windows = *platform::Get().window;
+        m_WindowClass = a_szName;
+        if (!windows.RegisterClass(a_szName, &QuietProc) ||
+            !(m_pWindow = windows.Create(a_szName, a_szName, a_iWidth, a_iHeight, false)))
+            return *a_pWhy = "no window", false;
+        m_Record.Reset();
+        m_Record.m_pWindow = m_pWindow;
+        m_Record.m_i32Width = a_iWidth;
+        m_Record.m_i32Height = a_iHeight;
+        std::memcpy(m_Record.m_aui8BackColor, a_aui8Back, 4);
+        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+        if (!m_pGraphic || m_pGraphic->Init(&m_Record) != 1 || !m_pGraphic->CreateRenderer(&m_Record))
+            return *a_pWhy = "the graphics manager did not start", false;
+        return true;
+    }
+
+    // The main camera at a_Eye looking at a_Centre, y up, seeing as far as a_fFar.
+    void LookAt(CVector3 a_Eye, CVector3 a_Centre, float a_fFar) {
+        CDisplay* pDisplay = m_pGraphic->GetRenderer()->GetDisplay();
+        pDisplay->SetClipPlanes(a_fFar, 0, 0, 1.0f);
+        CSGMovable* pCamera = pDisplay->GetCameraNode();
+        CMatrix camera;
+        camera.SetIdentity();
+        camera.m_Pos = a_Eye;
+        pCamera->SetMatrix(&camera);
+        const CVector3 up{0.0f, 1.0f, 0.0f};
+        pCamera->LookAt(&a_Centre, &up);
+    }
+
+    // The manager and the window go; the real device is the platform's again.
+    void Close() {
+        if (m_pGraphic) {
+            m_pGraphic->Shutdown();
+            DestroyObject(m_pGraphic);
+            m_pGraphic = nullptr;
+        }
+        if (m_pWindow) platform::Get().window->Destroy(m_pWindow);
+        m_pWindow = nullptr;
+        if (m_pReal) platform::Get().gpu = m_pReal;
+    }
+};
