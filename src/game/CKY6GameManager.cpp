@@ -10,6 +10,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
@@ -28,7 +29,43 @@ int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
+CKY6GameManager::~CKY6GameManager() {
+    RemoveCasters();
+    RemoveFade();
+}
+
+void CKY6GameManager::RemoveFade() {
+    if (!m_pFade) return;
+    if (CRenderer* pRenderer = CRenderer::GetInstance()) pRenderer->RemoveRendable(m_pFade);
+    DestroyObject(m_pFade);
+    m_pFade = nullptr;
+}
+
+void CKY6GameManager::StartNextTint() {
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    if (!pRenderer) return;
+    if (!m_pFade) {
+        m_pFade = dynamic_cast<CColorizedScreenFx*>(CreateObjectById(CColorizedScreenFx::kClassId));
+        if (!m_pFade) return;
+    }
+    // A level change empties the renderer's list; adding again is harmless.
+    pRenderer->AddRendable(m_pFade);
+    struct Tint {
+        CColor colour;
+        float out, back;
+    };
+    // A warm glow, a cold flash and a dip toward black.
+    static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 2.0f, 2.0f},
+                                            {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
+                                            {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
+    const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
+    CColor clear = tint.colour;
+    clear.a = 0;
+    // Alpha blending over the finished picture, there and back again.
+    m_pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
+    m_pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
+    ++m_ui32TintsStarted;
+}
 
 void CKY6GameManager::RemoveCasters() {
     CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
@@ -81,6 +118,7 @@ void CKY6GameManager::ResetToInitial() {
     CKGameManagerBase::ResetToInitial();
     RemoveCasters();
     m_bCastersTried = false;
+    m_fEffectClock = 0.0f;
     m_i32TargetSector = 0;
     m_fDwell = 0.0f;
     m_fCameraAngle = 0.0f;
@@ -125,6 +163,11 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
+    m_fEffectClock += a_pFrame->GetDelta(0);
+    if (m_fEffectClock >= kEffectSeconds) {
+        m_fEffectClock = 0.0f;
+        StartNextTint();
+    }
     m_fDwell += a_pFrame->GetDelta(0);
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;

@@ -2,10 +2,12 @@
 // The game's manager. For now it plays the first level of its record, walks the camera
 // target through the level's sectors, so that they stream in and out, and circles the
 // display's camera around the arena at the origin, looking at its centre. The arena's
-// small props cast blob shadows on its floor.
+// small props cast blob shadows on its floor, and every few seconds a colour fade tints the
+// screen and goes back, cycling through a few tints.
 #include "game/CKGameManagerBase.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
+class CColorizedScreenFx;
 class CKShadowCpnt;
 class CNode;
 
@@ -23,6 +25,9 @@ public:
     static constexpr float kPropRadius = 2.0f;
     static constexpr float kArenaFloorY = 0.0f;
     static constexpr uint32_t kMaxCasters = 8;
+    // A tint starts this often; each goes to its colour and back within that time.
+    static constexpr float kEffectSeconds = 6.0f;
+    static constexpr uint32_t kTintCount = 3;
 
     ~CKY6GameManager() override;
 
@@ -33,6 +38,8 @@ public:
     int32_t GetFirstLevel() const { return m_i32FirstLevel; }
     int32_t GetTargetSector() const { return m_i32TargetSector; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }
+    const CColorizedScreenFx* GetFade() const { return m_pFade; }
+    uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
 
 private:
     void MoveTargetTo(int32_t a_i32Sector);
@@ -41,6 +48,9 @@ private:
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
     void RemoveCasters();
+    // Starts the next tint of the cycle on the fade, made and handed to the renderer first.
+    void StartNextTint();
+    void RemoveFade();
 
     int32_t m_i32FirstLevel = -1;
     int32_t m_i32TargetSector = 0;
@@ -51,4 +61,7 @@ private:
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};
     CKShadowCaster m_aCasters[kMaxCasters];
+    CColorizedScreenFx* m_pFade = nullptr;
+    float m_fEffectClock = 0.0f;
+    uint32_t m_ui32TintsStarted = 0;
 };
