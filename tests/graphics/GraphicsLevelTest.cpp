@@ -42,7 +42,8 @@ LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdent
 }
 
 // The loader's directory, with the graphics manager started on the null platform and a
-// service manager that started no services (level files list the services to update).
+// service manager with its services started (level files list the services to update; the
+// sample arena names the shadow service).
 class GraphicsLevel : public LoaderFixture {
 protected:
     void SetUp() override {
@@ -56,11 +57,13 @@ protected:
         CKYellowPages::SetGraphic(m_pGraphic);
         m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
         CKYellowPages::SetServiceManager(m_pServices);
+        ASSERT_EQ(m_pServices->Init(&m_Record), 1);
         m_pGraphic->Update(nullptr);
         m_Baseline = KitGetLiveObjects();
     }
     void TearDown() override {
         LoaderFixture::TearDown();
+        m_pServices->Shutdown();
         CKYellowPages::SetServiceManager(nullptr);
         DestroyObject(m_pServices);
         CKYellowPages::SetGraphic(nullptr);

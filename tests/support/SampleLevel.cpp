@@ -1,6 +1,7 @@
 #include "support/SampleLevel.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "graphics/GraphicsClassIds.h"
@@ -24,12 +25,47 @@ LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdent
 
 // The arena of the common sector: ground, four walls, stone columns and a few props,
 // hung under the renderer's first scene root; the second root (the overlay) is empty.
+// Two scene lights, a warm one over the -x half and a cool one over the +x half, feed one
+// light set per piece; a piece in the band where both reach takes their blend. A particle
+// fountain stands in the +x, -z quarter, and the shadow service is ready for casters.
 struct Piece {
     float x, y, z, hx, hy, hz, tile;
     const char* texture;
     std::array<uint8_t, 4> colour;
     bool translucent;
 };
+
+Record FountainRecord() {
+    std::vector<float> positions;
+    std::vector<uint8_t> colours;
+    auto add = [&](float x, float y, float z, uint8_t alpha) {
+        positions.insert(positions.end(), {x, y, z});
+        const uint8_t shade = static_cast<uint8_t>(150 + 100 * std::fmin(y / 4.5f, 1.0f));
+        colours.insert(colours.end(), {shade, shade, 255, alpha});
+    };
+    for (int i = 0; i < 24; ++i) add(0.0f, 0.2f * static_cast<float>(i), 0.0f, 200);
+    constexpr int kJets = 10, kDrops = 12;
+    for (int j = 0; j < kJets; ++j) {
+        const float angle = 6.2831855f * static_cast<float>(j) / kJets;
+        for (int d = 1; d <= kDrops; ++d) {
+            const float t = static_cast<float>(d) / kDrops;
+            const float reach = 2.5f * t;
+            add(reach * std::cos(angle), 4.6f + 1.2f * t - 5.2f * t * t, reach * std::sin(angle),
+                static_cast<uint8_t>(220 - 120 * t));
+        }
+    }
+    const uint32_t count = static_cast<uint32_t>(positions.size() / 3);
+    ParticleTankSpec spec;
+    spec.geometry.flags = 13u | 0x800u | (1u << 8);  // the particles list, translucent, alpha blended
+    spec.mask = 0x1 | 0x2 | 0x200;             // positions, colours, one size for all
+    spec.dataFlags = 0x1 | 0x2;
+    spec.count = count;
+    spec.maxCount = count;
+    spec.sphere = {0.0f, 2.5f, 0.0f, 4.0f};
+    spec.data = {FloatBytes(positions), colours, FloatBytes({0.45f, 0.45f})};
+    spec.texture = "shadow";
+    return ParticleTankRecord(spec);
+}
 
 void BuildScene(LevelFileWriter& level) {
     const std::vector<Piece> pieces = {
@@ -52,17 +88,33 @@ void BuildScene(LevelFileWriter& level) {
         .Created(1, 1)
         .records = {TextureDictionaryRecord({CheckerTexture("ground", 64, {200, 200, 190, 255}, {90, 110, 80, 255}),
                                              BrickTexture("bricks", 64), StoneTextureDxt1("stone", 64),
-                                             CheckerTexture("crate", 32, {230, 230, 230, 255}, {140, 110, 70, 255})})};
+                                             CheckerTexture("crate", 32, {230, 230, 230, 255}, {140, 110, 70, 255}),
+                                             BlobTexture("shadow", 32)})};
 
     RendererSpec renderer;
     renderer.rootA = Ref(class_ids::CSGRootNode, 0);
     renderer.rootB = Ref(class_ids::CSGRootNode, 1);
+    renderer.renderables = {Ref(class_ids::CLightManager, 0)};
     ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
 
-    std::vector<Record> geometries, nodes, materials;
+    // Nodes: the pieces, then the fountain's; the two scene lights follow them under the root.
+    const uint32_t nodeCount = n + 1;
+    std::vector<Record> geometries, nodes, materials, sets, components;
+    auto blackComponent = [&] {
+        components.push_back(LightComponentRecord(LightComponentSpec{.colour = {0, 0, 0, 255}}));
+        return Ref(class_ids::CLightComponent, static_cast<uint32_t>(components.size() - 1));
+    };
     for (uint32_t i = 0; i < n; ++i) {
         const Piece& p = pieces[i];
+        LightSetSpec set;
+        set.flags = 1;  // bounded by the piece's box
+        set.box.max = {p.x + p.hx, p.y + p.hy, p.z + p.hz};
+        set.box.min = {p.x - p.hx, p.y - p.hy, p.z - p.hz};
+        for (int32_t& r : set.components) r = blackComponent();
+        sets.push_back(LightSetRecord(set));
+
         GeometrySpec g;
+        g.lightSet = Ref(class_ids::CLightSet, i);
         // Opaque pieces go to the main opaque list; the translucent one is blended by data.
         g.flags = p.translucent ? (12u | 0x100u | 0x1000u) : 5u;
         g.material = Ref(class_ids::CMaterial, i);
@@ -73,7 +125,7 @@ void BuildScene(LevelFileWriter& level) {
         NodeSpec node;
         node.matrix = NodeMatrix::At(p.x, p.y, p.z);
         node.parent = Ref(class_ids::CSGRootNode, 0);
-        node.nextSibling = i + 1 < n ? Ref(class_ids::CNode, i + 1) : kNoRef;
+        node.nextSibling = Ref(class_ids::CNode, i + 1);
         node.firstRenderable = Ref(class_ids::CGeometry, i);
         // Static pieces are prepared once and frustum-tested every frame.
         node.flags = 0x10;
@@ -86,8 +138,55 @@ void BuildScene(LevelFileWriter& level) {
     }
     const uint16_t count = static_cast<uint16_t>(n);
     ClassOf(level, class_ids::CGeometry).Created(count, count).records = geometries;
-    ClassOf(level, class_ids::CNode).Created(count, count).records = nodes;
     ClassOf(level, class_ids::CMaterial).Created(count, count).records = materials;
+
+    // The fountain: a rising column, then jets arching out and down all around it.
+    NodeSpec fountain;
+    fountain.matrix = NodeMatrix::At(7.0f, 0.0f, -6.0f);
+    fountain.parent = Ref(class_ids::CSGRootNode, 0);
+    fountain.nextSibling = Ref(class_ids::CSGLight, 0);
+    fountain.firstRenderable = Ref(class_ids::CParticleGeometry, 0);
+    fountain.flags = 0x10;
+    nodes.push_back(NodeRecord(fountain));
+    ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
+    ClassOf(level, class_ids::CParticleGeometry).Created(1, 1).records = {FountainRecord()};
+
+    // The scene lights: an ambient and a directional component each; their boxes overlap
+    // over the middle band x in [-6, 6].
+    struct Lamp {
+        float minX, maxX;
+        std::array<uint8_t, 4> ambient, direct;
+        std::array<float, 3> direction;
+    };
+    const Lamp lamps[] = {{-30.0f, 6.0f, {80, 60, 40, 255}, {255, 200, 130, 255}, {0.45f, -0.8f, 0.4f}},
+                          {-6.0f, 30.0f, {40, 55, 85, 255}, {140, 180, 255, 255}, {-0.45f, -0.8f, -0.4f}}};
+    std::vector<Record> lights;
+    std::vector<int32_t> setRefs;
+    for (uint32_t i = 0; i < n; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
+    for (uint32_t k = 0; k < 2; ++k) {
+        const Lamp& lamp = lamps[k];
+        const uint32_t first = static_cast<uint32_t>(components.size());
+        components.push_back(LightComponentRecord(LightComponentSpec{.colour = lamp.ambient}));
+        components.push_back(LightComponentRecord(LightComponentSpec{.colour = lamp.direct, .direction = lamp.direction}));
+        SceneLightSpec light;
+        light.node.parent = Ref(class_ids::CSGRootNode, 0);
+        light.node.nextSibling = k == 0 ? Ref(class_ids::CSGLight, 1) : kNoRef;
+        light.components = {Ref(class_ids::CLightComponent, first), Ref(class_ids::CLightComponent, first + 1)};
+        light.box.min = {lamp.minX, -10.0f, -30.0f};
+        light.box.max = {lamp.maxX, 20.0f, 30.0f};
+        light.sets = setRefs;
+        lights.push_back(SceneLightRecord(light));
+    }
+    const uint16_t componentCount = static_cast<uint16_t>(components.size());
+    ClassOf(level, class_ids::CLightComponent).Created(componentCount, componentCount).records = components;
+    ClassOf(level, class_ids::CLightSet).Created(count, count).records = sets;
+    ClassOf(level, class_ids::CSGLight).Created(2, 2).records = lights;
+    ClassOf(level, class_ids::CLightManager).Existing(1).records = {LightManagerRecord(setRefs)};
+
+    ShadowServiceSpec shadows;
+    shadows.instances = 8;
+    shadows.pending = 8;
+    ClassOf(level, class_ids::CKSrvShadow).Existing(1).records = {ShadowServiceRecord(shadows)};
 
     NodeSpec rootA;
     rootA.firstChild = Ref(class_ids::CNode, 0);
@@ -101,7 +200,8 @@ void BuildSampleLevel(LevelFileWriter& level) {
     level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
     level.areaTag = 1;
     level.areaSize = 4096;
-    ClassOf(level, class_ids::CKServiceManager).Existing(1).records = {ServiceListRecord({})};
+    ClassOf(level, class_ids::CKServiceManager).Existing(1).records = {
+        ServiceListRecord({Ref(class_ids::CKSrvShadow, 0)})};
 
     LevelSpec levelSpec;
     for (int k = 0; k <= kSampleStreamedSectors; ++k) levelSpec.sectorRefs.push_back(Ref(class_ids::CKSector, k));
