@@ -12,6 +12,14 @@ namespace testdata {
 
 namespace {
 
+// A light component that gives its colour along a direction.
+LightComponentSpec Component(std::array<uint8_t, 4> a_Colour, std::array<float, 3> a_Direction = {0, 0, 1}) {
+    LightComponentSpec spec;
+    spec.colour = a_Colour;
+    spec.direction = a_Direction;
+    return spec;
+}
+
 // Sector k (1 to 3) lies around x = 100 k; the common sector around the origin.
 BoxSpec SectorBox(int k) { return BoxSpec::Around(100.0f * static_cast<float>(k), 0.0f, 0.0f, 40.0f); }
 
@@ -101,7 +109,7 @@ void BuildScene(LevelFileWriter& level) {
     const uint32_t nodeCount = n + 1;
     std::vector<Record> geometries, nodes, materials, sets, components;
     auto blackComponent = [&] {
-        components.push_back(LightComponentRecord(LightComponentSpec{.colour = {0, 0, 0, 255}}));
+        components.push_back(LightComponentRecord(Component({0, 0, 0, 255})));
         return Ref(class_ids::CLightComponent, static_cast<uint32_t>(components.size() - 1));
     };
     for (uint32_t i = 0; i < n; ++i) {
@@ -166,8 +174,8 @@ void BuildScene(LevelFileWriter& level) {
     for (uint32_t k = 0; k < 2; ++k) {
         const Lamp& lamp = lamps[k];
         const uint32_t first = static_cast<uint32_t>(components.size());
-        components.push_back(LightComponentRecord(LightComponentSpec{.colour = lamp.ambient}));
-        components.push_back(LightComponentRecord(LightComponentSpec{.colour = lamp.direct, .direction = lamp.direction}));
+        components.push_back(LightComponentRecord(Component(lamp.ambient)));
+        components.push_back(LightComponentRecord(Component(lamp.direct, lamp.direction)));
         SceneLightSpec light;
         light.node.parent = Ref(class_ids::CSGRootNode, 0);
         light.node.nextSibling = k == 0 ? Ref(class_ids::CSGLight, 1) : kNoRef;
