@@ -1,11 +1,14 @@
 // kitview: draws a clump headless and writes the picture.
 //
 //   kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]
+//           [--lamp warm|cold|both] [--y-up]
 //
 // The clump (and its texture dictionary, read first so that its materials find their
 // textures) goes through the engine's own readers; the camera looks along the view
 // direction (default a three-quarter view from above) at the clump's bounding sphere, or,
-// with --own-camera, is the clump's first camera.
+// with --own-camera, is the clump's first camera. The model is lit by the sample arena's
+// lamps: one of them, or (the default) both, as in the band where their light sets blend.
+// Kit models stand on z; --y-up is for models made like the engine's levels, on y.
 // A file the readers refuse ends the run with their message and exit code 1.
 #include <cmath>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/BinStream.h"
@@ -31,17 +35,22 @@
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTexDictionary.h"
+#include "support/SampleLights.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]\n";
+    "usage: kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]\n"
+    "               [--lamp warm|cold|both] [--y-up]\n";
 
 struct Options {
     std::string model, textures, out;
     int width = 256, height = 256;
     float view[3] = {-1.0f, 1.0f, -0.8f};
+    bool viewGiven = false;
     bool ownCamera = false;
+    bool yUp = false;
+    int lamp = -1;  // an index into the sample lamps; -1 both
 };
 
 int Refuse(const std::string& a_Text) {
@@ -73,6 +82,19 @@ bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pEr
                 *a_pError = std::string("bad view direction ") + argv[i];
                 return false;
             }
+            a_pOptions->viewGiven = true;
+        } else if (arg == "--y-up") {
+            a_pOptions->yUp = true;
+        } else if (arg == "--lamp" && bHasValue) {
+            std::string name = argv[++i];
+            a_pOptions->lamp = -2;
+            for (size_t k = 0; k < testdata::kSampleLamps.size(); ++k)
+                if (name == testdata::kSampleLamps[k].name) a_pOptions->lamp = static_cast<int>(k);
+            if (name == "both") a_pOptions->lamp = -1;
+            if (a_pOptions->lamp == -2) {
+                *a_pError = "bad lamp " + name + " (warm, cold or both)";
+                return false;
+            }
         } else if (arg == "--own-camera") {
             a_pOptions->ownCamera = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -86,6 +108,7 @@ bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pEr
         *a_pError = "a model, at most one dictionary and --out are needed";
         return false;
     }
+    if (a_pOptions->yUp && !a_pOptions->viewGiven) std::swap(a_pOptions->view[1], a_pOptions->view[2]);
     a_pOptions->model = files[0];
     if (files.size() == 2) a_pOptions->textures = files[1];
     return true;
@@ -188,13 +211,16 @@ void Cross(const float a[3], const float b[3], float out[3]) {
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// The camera's frame: looking along a_afView at the sphere, z up (y when looking along z).
-void PlaceCamera(KitFrame* a_pFrame, const float a_afView[3], const float a_afSphere[4], float a_fDistance) {
+// The camera's frame: looking along a_afView at the sphere, the world's up axis (z, or y
+// with a_bYUp) up in the picture; when looking along that axis, the other one.
+void PlaceCamera(KitFrame* a_pFrame, const float a_afView[3], const float a_afSphere[4], float a_fDistance,
+                 bool a_bYUp) {
     KitMatrix& m = a_pFrame->m_Modelling;
     float afAt[3] = {a_afView[0], a_afView[1], a_afView[2]};
     Normalise(afAt);
-    float afWorldUp[3] = {0, 0, 1};
-    if (std::fabs(afAt[2]) > 0.99f) afWorldUp[1] = 1, afWorldUp[2] = 0;
+    const int iUp = a_bYUp ? 1 : 2;
+    float afWorldUp[3] = {0, 0, 0};
+    afWorldUp[std::fabs(afAt[iUp]) > 0.99f ? 3 - iUp : iUp] = 1;
     float afRight[3], afUp[3];
     Cross(afWorldUp, afAt, afRight);  // right x up = at
     Normalise(afRight);
@@ -210,6 +236,28 @@ void PlaceCamera(KitFrame* a_pFrame, const float a_afView[3], const float a_afSp
 }
 
 intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+// The sample lamps as device lights: each lamp's directional light, and the ambient of the
+// one lamp or the mean of both.
+void SetSampleLamps(int a_iLamp) {
+    KitDeviceLight aLights[testdata::kSampleLamps.size()];
+    float afAmbient[3] = {0.0f, 0.0f, 0.0f};
+    int iCount = 0;
+    for (size_t k = 0; k < testdata::kSampleLamps.size(); ++k) {
+        if (a_iLamp >= 0 && static_cast<size_t>(a_iLamp) != k) continue;
+        const testdata::SampleLamp& lamp = testdata::kSampleLamps[k];
+        KitDeviceLight& light = aLights[iCount++];
+        for (int c = 0; c < 3; ++c) {
+            light.m_afDirection[c] = lamp.direction[c];
+            light.m_afColour[c] = lamp.direct[c] / 255.0f;
+            afAmbient[c] += lamp.ambient[c] / 255.0f;
+        }
+        Normalise(light.m_afDirection);
+    }
+    for (float& f : afAmbient) f /= static_cast<float>(iCount);
+    KitDeviceSetAmbient(afAmbient);
+    KitDeviceSetLights(aLights, iCount);
+}
 
 }  // namespace
 
@@ -265,7 +313,7 @@ int main(int argc, char** argv) {
         float fDistance = afSphere[3] * 1.05f / std::sin(std::atan(fHalf));
         KitCameraSetNearClipPlane(pCamera, std::fmax(fDistance - afSphere[3] * 1.5f, fDistance * 0.01f));
         KitCameraSetFarClipPlane(pCamera, fDistance + afSphere[3] * 1.5f);
-        PlaceCamera(pCameraFrame, options.view, afSphere, fDistance);
+        PlaceCamera(pCameraFrame, options.view, afSphere, fDistance, options.yUp);
         if (options.ownCamera) {
             KitCamera* pOwn = pClump->m_pCameras;
             if (!pOwn || !pOwn->m_pFrame) {
@@ -285,17 +333,7 @@ int main(int argc, char** argv) {
             }
         }
 
-        // A soft ambient and a light over the viewer's shoulder.
-        const float afAmbient[3] = {0.45f, 0.45f, 0.45f};
-        KitDeviceSetAmbient(afAmbient);
-        KitDeviceLight light;
-        const KitMatrix& view = pCameraFrame->m_Modelling;
-        for (int k = 0; k < 3; ++k) {
-            light.m_afDirection[k] = view.m_afAt[k] - 0.5f * view.m_afUp[k] + 0.3f * view.m_afRight[k];
-            light.m_afColour[k] = 0.7f;
-        }
-        Normalise(light.m_afDirection);
-        KitDeviceSetLights(&light, 1);
+        SetSampleLamps(options.lamp);
 
         const uint8_t aBackground[4] = {64, 72, 96, 255};
         KitCameraClear(pCamera, aBackground, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z);

@@ -1,6 +1,6 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
-// streamed sectors, a textured arena drawn by the renderer, and the localisation files,
-// made with the writers the tests use.
+// streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
+// model for kitview, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +9,7 @@
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
+#include "support/SampleModel.h"
 
 using namespace testdata;
 
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&
               Write(folder, LevelLocFileName(kLevel, 0), LocFileWriter().Build()) &&
-              Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build());
+              Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build()) &&
+              Write(folder, kSampleModelFile, SampleModelClump()) &&
+              Write(folder, kSampleModelTexturesFile, SampleModelTextures());
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k));
     return ok ? 0 : 1;

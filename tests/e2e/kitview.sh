@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # kitview headless: files the readers refuse end it with exit code 1 and their message;
-# the shared test clumps, when they are there, are drawn into pictures.
+# the sample model is drawn under the sample lamps, and the shared test clumps, when they
+# are there, into pictures.
 set -u
 kitview=$(realpath "$1")
 testdata=$2
+sample=$3
 source "$(dirname "$0")/headless.sh"
 failed=0
 
@@ -29,7 +31,26 @@ expect_refusal wrong-chunk "$work/dictionary.dff: chunk 0x16" "$work/dictionary.
 expect_refusal missing "$work/none.dff: cannot be read" "$work/none.dff" --out "$work/p.png"
 expect_refusal no-out "--out are needed" "$work/long.dff"
 expect_refusal bad-size "bad size 0x10" "$work/long.dff" --out "$work/p.png" --size 0x10
+expect_refusal bad-lamp "bad lamp red" "$work/long.dff" --out "$work/p.png" --lamp red
 [ -e "$work/p.png" ] && { echo "FAIL: a refused run wrote a picture"; failed=1; }
+
+# The sample crates under each lamp: every atomic drawn, and each lamp's own colour.
+for lamp in warm cold both; do
+  out=$work/crates-$lamp.png
+  if ! timeout 60 "$kitview" "$sample/models/crates.dff" "$sample/models/crates.txd" --lamp "$lamp" --y-up \
+      --out "$out" --size 160x120 >"$work/crates-$lamp.out" 2>&1; then
+    echo "FAIL: crates under $lamp:"; cat "$work/crates-$lamp.out"; failed=1; continue
+  fi
+  if ! grep -qE "3 of 3 atomics drawn, 160x120, ([0-9]{4,}) pixels covered" "$work/crates-$lamp.out"; then
+    echo "FAIL: crates under $lamp: $(cat "$work/crates-$lamp.out")"; failed=1
+  fi
+done
+for pair in "warm cold" "warm both" "cold both"; do
+  set -- $pair
+  if cmp -s "$work/crates-$1.png" "$work/crates-$2.png"; then
+    echo "FAIL: the crates look the same under the $1 and the $2 lamps"; failed=1
+  fi
+done
 
 if [ -d "$testdata" ]; then
   for model in teapot subrast-clump camera-clump; do

@@ -7,6 +7,8 @@
 #include "graphics/GraphicsClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
+#include "support/SampleLights.h"
+#include "support/SampleModel.h"
 
 namespace testdata {
 
@@ -96,7 +98,7 @@ void BuildScene(LevelFileWriter& level) {
         .Created(1, 1)
         .records = {TextureDictionaryRecord({CheckerTexture("ground", 64, {200, 200, 190, 255}, {90, 110, 80, 255}),
                                              BrickTexture("bricks", 64), StoneTextureDxt1("stone", 64),
-                                             CheckerTexture("crate", 32, {230, 230, 230, 255}, {140, 110, 70, 255}),
+                                             SampleCrateTexture(),
                                              BlobTexture("shadow", 32)})};
 
     RendererSpec renderer;
@@ -161,18 +163,11 @@ void BuildScene(LevelFileWriter& level) {
 
     // The scene lights: an ambient and a directional component each; their boxes overlap
     // over the middle band x in [-6, 6].
-    struct Lamp {
-        float minX, maxX;
-        std::array<uint8_t, 4> ambient, direct;
-        std::array<float, 3> direction;
-    };
-    const Lamp lamps[] = {{-30.0f, 6.0f, {80, 60, 40, 255}, {255, 200, 130, 255}, {0.45f, -0.8f, 0.4f}},
-                          {-6.0f, 30.0f, {40, 55, 85, 255}, {140, 180, 255, 255}, {-0.45f, -0.8f, -0.4f}}};
     std::vector<Record> lights;
     std::vector<int32_t> setRefs;
     for (uint32_t i = 0; i < n; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
     for (uint32_t k = 0; k < 2; ++k) {
-        const Lamp& lamp = lamps[k];
+        const SampleLamp& lamp = kSampleLamps[k];
         const uint32_t first = static_cast<uint32_t>(components.size());
         components.push_back(LightComponentRecord(Component(lamp.ambient)));
         components.push_back(LightComponentRecord(Component(lamp.direct, lamp.direction)));
