@@ -337,9 +337,21 @@ float* CDisplay::ProjectToScreen(const CVector3* a_pPoint, float* a_pfOut, uint8
     if (!pView) return nullptr;
     CVector3 camera;
     reinterpret_cast<const CMatrix*>(pView)->TransformPoints(&camera, a_pPoint, 1);
-    const float fDepth = camera.z == 0.0f ? kNoDepth : camera.z;
-    a_pfOut[0] = camera.x / fDepth;
-    a_pfOut[1] = camera.y / fDepth;
+    // The kit's view matrix stops at camera space; the view window and offset take it on to
+    // the screen, as the device draws it: x grows to the left of the camera and y upward,
+    // the screen's x to the right and y downward, its centre at one half.
+    float afWindow[2], afOffset[2];
+    KitCameraGetViewWindow(m_pMainCamera, afWindow);
+    KitCameraGetViewOffset(m_pMainCamera, afOffset);
+    const float fHalfWidth = 0.5f / (afWindow[0] != 0.0f ? afWindow[0] : 1.0f);
+    const float fHalfHeight = 0.5f / (afWindow[1] != 0.0f ? afWindow[1] : 1.0f);
+    const bool bParallel = KitCameraGetProjection(m_pMainCamera) == KIT_PROJECTION_PARALLEL;
+    const float fZ = bParallel ? 1.0f : camera.z;
+    const float fScreenX = 0.5f * fZ + (afOffset[0] * fZ - camera.x) * fHalfWidth;
+    const float fScreenY = 0.5f * fZ + (afOffset[1] * fZ - camera.y) * fHalfHeight;
+    const float fDepth = fZ == 0.0f ? kNoDepth : fZ;
+    a_pfOut[0] = fScreenX / fDepth;
+    a_pfOut[1] = fScreenY / fDepth;
     if (a_bInPixels) {
         a_pfOut[0] *= static_cast<float>(m_pFrameBuffer->m_ui32Width);
         a_pfOut[1] *= static_cast<float>(m_pFrameBuffer->m_ui32Height);

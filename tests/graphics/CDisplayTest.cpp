@@ -133,16 +133,29 @@ TEST_F(DisplayTest, ShutdownGivesTheDesktopItsRampBack) {
     EXPECT_TRUE(std::equal(saved, saved + 768, Null().window.m_aui16GammaRamp));
 }
 
+// The main camera stands at the origin looking along +z; its x grows to the screen's left
+// and its y upward, and the view window spans the screen at depth 1.
 TEST_F(DisplayTest, APointInTheCameraPlaneIsDividedByATinyDepth) {
+    float window[2];
+    Display()->GetViewWindow(window);
+    ASSERT_GT(window[0], 0.0f);
     float out[2];
     const CVector3 inPlane{1.0f, 2.0f, 0.0f};
     ASSERT_EQ(Display()->ProjectToScreen(&inPlane, out, 0), out);
-    EXPECT_FLOAT_EQ(out[0], 1.0f / 0.000001f);
-    EXPECT_FLOAT_EQ(out[1], 2.0f / 0.000001f);
+    EXPECT_FLOAT_EQ(out[0], -0.5f / window[0] / 0.000001f);
+    EXPECT_FLOAT_EQ(out[1], -1.0f / window[1] / 0.000001f);
     const CVector3 ahead{1.0f, 2.0f, 4.0f};
     Display()->ProjectToScreen(&ahead, out, 1);
-    EXPECT_FLOAT_EQ(out[0], 0.25f * 640.0f);
-    EXPECT_FLOAT_EQ(out[1], 0.5f * 480.0f);
+    EXPECT_NEAR(out[0], (0.5f - 0.125f / window[0]) * 640.0f, 1e-3f);
+    EXPECT_NEAR(out[1], (0.5f - 0.25f / window[1]) * 480.0f, 1e-3f);
+    // The view axis is the screen's centre; the view window's corner is the screen's.
+    const CVector3 axis{0.0f, 0.0f, 7.0f}, corner{-3.0f * window[0], 3.0f * window[1], 3.0f};
+    Display()->ProjectToScreen(&axis, out, 1);
+    EXPECT_NEAR(out[0], 320.0f, 1e-3f);
+    EXPECT_NEAR(out[1], 240.0f, 1e-3f);
+    Display()->ProjectToScreen(&corner, out, 0);
+    EXPECT_NEAR(out[0], 1.0f, 1e-5f) << "the right edge";
+    EXPECT_NEAR(out[1], 0.0f, 1e-5f) << "the top";
 }
 
 TEST_F(DisplayTest, AScreenPointGivesARayFromTheNearToTheFarPlane) {
