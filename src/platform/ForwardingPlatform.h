@@ -182,7 +182,7 @@ public:
         return m_Inner.UploadTexture(texture, level, data, bytes);
     }
     void DestroyTexture(GpuTexture texture) override { m_Inner.DestroyTexture(texture); }
-    GpuTarget CreateTarget(int32_t width, int32_t height, bool colour, bool depth) override {
+    GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) override {
         return m_Inner.CreateTarget(width, height, colour, depth);
     }
     GpuTexture TargetTexture(GpuTarget target) override { return m_Inner.TargetTexture(target); }

@@ -47,7 +47,14 @@ using GpuTexture = uint32_t;
 using GpuTarget = uint32_t;
 using GpuBuffer = uint32_t;
 
-enum class GpuTextureFormat : uint8_t { RGBA8, DXT1, DXT3, DXT5 };
+// RGB8 is sent as RGBA8 rows but keeps no alpha: it reads back as one.
+enum class GpuTextureFormat : uint8_t { RGBA8, DXT1, DXT3, DXT5, RGB8 };
+inline bool IsCompressed(GpuTextureFormat format) {
+    return format != GpuTextureFormat::RGBA8 && format != GpuTextureFormat::RGB8;
+}
+// The colour of a render target: none, or a texture with or without alpha. A colour-only
+// target drops the alpha that blending writes, so drawing with it later is not faded.
+enum class GpuTargetColour : uint8_t { None, RGBA, RGB };
 enum class GpuBufferKind : uint8_t { Vertex, Index };  // indices are 16-bit
 enum class GpuCompare : uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class GpuBlend : uint8_t {
@@ -190,7 +197,7 @@ public:
     virtual void DestroyTexture(GpuTexture texture) = 0;
 
     // Render targets: a colour texture (drawable as a texture) and/or a depth buffer.
-    virtual GpuTarget CreateTarget(int32_t width, int32_t height, bool colour, bool depth) = 0;
+    virtual GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) = 0;
     virtual GpuTexture TargetTexture(GpuTarget target) = 0;
     virtual void DestroyTarget(GpuTarget target) = 0;
     // Later draws and clears go to the target; its viewport becomes the whole target.

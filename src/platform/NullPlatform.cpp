@@ -316,7 +316,7 @@ GpuTexture NullGpu::CreateTexture(int32_t width, int32_t height, GpuTextureForma
     if (!IsCurrent() || width <= 0 || height <= 0 || levels <= 0 || width > m_Caps.maxTextureSize ||
         height > m_Caps.maxTextureSize)
         return 0;
-    if (format != GpuTextureFormat::RGBA8 && !m_Caps.s3tc) return 0;
+    if (IsCompressed(format) && !m_Caps.s3tc) return 0;
     Texture& texture = m_Textures[m_ui32NextHandle];
     texture.width = width;
     texture.height = height;
@@ -338,14 +338,16 @@ void NullGpu::DestroyTexture(GpuTexture texture) {
     if (IsCurrent()) m_Textures.erase(texture);
 }
 
-GpuTarget NullGpu::CreateTarget(int32_t width, int32_t height, bool colour, bool depth) {
-    if (!IsCurrent() || width <= 0 || height <= 0 || (!colour && !depth)) return 0;
+GpuTarget NullGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) {
+    if (!IsCurrent() || width <= 0 || height <= 0 || (colour == GpuTargetColour::None && !depth)) return 0;
     GpuTarget handle = m_ui32NextHandle++;
     Target& target = m_Targets[handle];
     target.width = width;
     target.height = height;
     target.depth = depth;
-    if (colour) target.colour = CreateTexture(width, height, GpuTextureFormat::RGBA8, 1);
+    if (colour != GpuTargetColour::None)
+        target.colour = CreateTexture(
+            width, height, colour == GpuTargetColour::RGB ? GpuTextureFormat::RGB8 : GpuTextureFormat::RGBA8, 1);
     return handle;
 }
 

@@ -174,8 +174,10 @@ const char* const kUniformNames[U_COUNT] = {
 
 uint32_t Bpp(GpuTextureFormat format) { return format == GpuTextureFormat::DXT1 ? 8 : 16; }
 
+GLint UncompressedFormat(GpuTextureFormat format) { return format == GpuTextureFormat::RGB8 ? GL_RGB8 : GL_RGBA8; }
+
 uint32_t LevelBytes(GpuTextureFormat format, int32_t width, int32_t height) {
-    if (format == GpuTextureFormat::RGBA8) return uint32_t(width) * uint32_t(height) * 4;
+    if (!IsCompressed(format)) return uint32_t(width) * uint32_t(height) * 4;
     return uint32_t((width + 3) / 4) * uint32_t((height + 3) / 4) * Bpp(format);
 }
 
@@ -673,7 +675,7 @@ GpuTexture RealGpu::CreateTexture(int32_t width, int32_t height, GpuTextureForma
     if (!CurrentWindow() || width <= 0 || height <= 0 || levels <= 0 || levels > 16 || width > m_Caps.maxTextureSize ||
         height > m_Caps.maxTextureSize)
         return 0;
-    if (format != GpuTextureFormat::RGBA8 && !m_Caps.s3tc) return 0;
+    if (IsCompressed(format) && !m_Caps.s3tc) return 0;
     Device& d = *m_pDevice;
     Functions* gl = m_pGl;
     while (gl->GetError() != GL_NO_ERROR) {
@@ -688,8 +690,9 @@ GpuTexture RealGpu::CreateTexture(int32_t width, int32_t height, GpuTextureForma
     std::vector<uint8_t> zero(LevelBytes(format, width, height), 0);
     for (int32_t level = 0; level < levels; ++level) {
         int32_t w = width >> level ? width >> level : 1, h = height >> level ? height >> level : 1;
-        if (format == GpuTextureFormat::RGBA8)
-            gl->TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+        if (!IsCompressed(format))
+            gl->TexImage2D(GL_TEXTURE_2D, level, UncompressedFormat(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           zero.data());
         else
             gl->CompressedTexImage2D(GL_TEXTURE_2D, level, CompressedFormat(format), w, h, 0,
                                      GLsizei(LevelBytes(format, w, h)), zero.data());
@@ -718,8 +721,8 @@ bool RealGpu::UploadTexture(GpuTexture texture, int32_t level, const void* data,
     gl->ActiveTexture(GL_TEXTURE0);
     gl->BindTexture(GL_TEXTURE_2D, t.id);
     d.cache.texture = t.id;
-    if (t.format == GpuTextureFormat::RGBA8)
-        gl->TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    if (!IsCompressed(t.format))
+        gl->TexImage2D(GL_TEXTURE_2D, level, UncompressedFormat(t.format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     else
         gl->CompressedTexImage2D(GL_TEXTURE_2D, level, CompressedFormat(t.format), w, h, 0, GLsizei(bytes), data);
     return gl->GetError() == GL_NO_ERROR;
@@ -735,14 +738,16 @@ void RealGpu::DestroyTexture(GpuTexture texture) {
     d.textures.erase(found);
 }
 
-GpuTarget RealGpu::CreateTarget(int32_t width, int32_t height, bool colour, bool depth) {
+GpuTarget RealGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colourKind, bool depth) {
+    const bool colour = colourKind != GpuTargetColour::None;
     if (!CurrentWindow() || width <= 0 || height <= 0 || (!colour && !depth)) return 0;
     Device& d = *m_pDevice;
     Functions* gl = m_pGl;
     Device::Target target;
     target.width = width;
     target.height = height;
-    if (colour && !(target.colour = CreateTexture(width, height, GpuTextureFormat::RGBA8, 1))) return 0;
+    const GpuTextureFormat format = colourKind == GpuTargetColour::RGB ? GpuTextureFormat::RGB8 : GpuTextureFormat::RGBA8;
+    if (colour && !(target.colour = CreateTexture(width, height, format, 1))) return 0;
     gl->GenFramebuffers(1, &target.framebuffer);
     gl->BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     if (colour) {

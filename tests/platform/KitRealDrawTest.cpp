@@ -440,6 +440,30 @@ TEST_F(KitRealDrawTest, ACameraTextureDrawsIntoItsTargetAndShowsAsATexture) {
     KitCameraDestroy(pCamera);
 }
 
+// A camera texture below 32 bits keeps colour only: the alpha cleared or blended into it
+// is dropped, and it draws as opaque; a 32-bit one keeps its alpha.
+TEST_F(KitRealDrawTest, ACameraTextureBelow32BitsDrawsOpaqueWhateverAlphaWentIn) {
+    for (uint32_t ui32Depth : {24u, 32u}) {
+        KitRaster* pTarget = KeepTexture(KitRasterCreateTyped(16, 16, ui32Depth, KIT_RASTER_TYPE_CAMERA_TEXTURE));
+        KitCamera* pCamera = KitCameraCreate();
+        KitCameraSetRaster(pCamera, pTarget);
+        const uint8_t aClear[4] = {255, 0, 0, 0};
+        ASSERT_TRUE(KitCameraClear(pCamera, aClear, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z));
+        KitCameraDestroy(pCamera);
+        Begin(kBlue);
+        KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 1);
+        KitRenderStateSet(KIT_RS_SRCBLEND, KIT_BLEND_SRCALPHA);
+        KitRenderStateSet(KIT_RS_DESTBLEND, KIT_BLEND_INVSRCALPHA);
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pTarget));
+        KitIm2DVertex aQuad[4];
+        ScreenRect(aQuad, 0, 0, kSize, kSize, kWhite);
+        ASSERT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRISTRIP, aQuad, 4));
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, 0);
+        KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 0);
+        EXPECT_TRUE(Near(At(Shot(), 32, 32), ui32Depth == 24 ? kRed : kBlue)) << ui32Depth << " bits";
+    }
+}
+
 // The "Loading" thread's hand-over: the main thread lets the context go, the other thread
 // takes it, draws and presents, and gives it back.
 TEST_F(KitRealDrawTest, AnotherThreadDrawsOnceTheContextIsHandedOver) {

@@ -119,8 +119,12 @@ bool TargetOf(KitRaster* a_pRaster, platform::GpuTarget* a_pTarget, int32_t* a_p
         *a_pTarget = 0;
     } else if (pRoot->m_ui32Type == KIT_RASTER_TYPE_CAMERA_TEXTURE) {
         ForgetStale(pRoot);
+        // Below 32 bits the raster keeps colour only.
         if (!pRoot->m_ui32DeviceTarget)
-            pRoot->m_ui32DeviceTarget = pGpu->CreateTarget(int32_t(pRoot->m_ui32Width), int32_t(pRoot->m_ui32Height), true, true);
+            pRoot->m_ui32DeviceTarget =
+                pGpu->CreateTarget(int32_t(pRoot->m_ui32Width), int32_t(pRoot->m_ui32Height),
+                                   pRoot->m_ui32Depth >= 32 ? platform::GpuTargetColour::RGBA : platform::GpuTargetColour::RGB,
+                                   true);
         if (!pRoot->m_ui32DeviceTarget) return false;
         *a_pTarget = pRoot->m_ui32DeviceTarget;
     } else {
