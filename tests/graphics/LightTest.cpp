@@ -397,6 +397,26 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         EXPECT_EQ(pLoaded->m_pAnimation->m_Curve.Count(), 2u) << i32Keys;
     }
 
+    // A set record naming a set where a component belongs, or cut short, keeps the set as it was.
+    for (bool bCut : {false, true}) {
+        testdata::LightSetSpec bad;
+        bad.flags = 0;
+        bad.box = Bounds(5, 5, 5, 6, 6, 6);
+        bad.components[2] = bCut ? i32Component : i32Set;
+        testdata::ByteWriter out;
+        testdata::LightSetRecord(bad)(out);
+        if (bCut) out.bytes.resize(out.bytes.size() - 2);
+        CLightComponent* pBefore = pSet->m_apComponents[2];
+        ClearLastGraphicsLoadError();
+        EXPECT_FALSE(LoadRecord(pSet, out.bytes, &m_Resolver)) << bCut;
+        if (!bCut)
+            EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light set record at offset ", 0), 0u)
+                << LastGraphicsLoadError();
+        EXPECT_EQ(pSet->m_ui32Flags, 1u) << bCut;
+        EXPECT_EQ(pSet->m_LocalBox.m_Max.x, 2.0f) << bCut;
+        EXPECT_EQ(pSet->m_apComponents[2], pBefore) << bCut;
+    }
+
     // A manager record with more sets than it holds.
     CLightManager* pManager = Make<CLightManager>();
     EXPECT_FALSE(Load(pManager, testdata::LightManagerRecord({i32Set}, 70000)));
