@@ -382,6 +382,18 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     blank.m_ui8CreateRaster = 0;
     renderer.storeEntries = {sign, blank};
     add("one-graphics-manager", class_ids::CKGraphic, GraphicRecord(renderer));
+    add("one-lens-flare-data", class_ids::CLensFlareData, LensFlareDataRecord(LensFlareDataSpec{}));
+    add("one-blur-data", class_ids::CBlurData, BlurDataRecord(BlurDataSpec{}));
+    add("one-hdr-data", class_ids::CHDRData, HDRDataRecord(HDRDataSpec{}));
+    add("one-post-rendering", class_ids::CPostRenderingFx, PostRenderingRecord(PostRenderingSpec{}));
+    // The post-rendering effect hands the renderable it updates to the renderer, in a level
+    // without the graphics manager's record (whose release empties the renderer's list).
+    LevelFileWriter updating = LevelObjectOnly();
+    ClassOf(updating, class_ids::CKPBuffer).Created(1, 1).records = {PBufferRecord(PBufferSpec{})};
+    PostRenderingSpec post;
+    post.updated = RefTo(class_ids::CKPBuffer, 0);
+    ClassOf(updating, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
+    levels.emplace_back("post-rendering-updating-a-p-buffer", std::move(updating));
     return levels;
 }
 
@@ -389,8 +401,9 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
 // animated), light sets fed by a scene light under the root, the renderer's light manager
 // naming the sets, the shadow service with caster components, a particle geometry making a
 // tank, a material with surface particles and their renderable, a p-buffer, a colour fade
-// and a distortion with their data, and the graphics manager's record naming the
-// renderables. a_ui32Variant changes counts, flags and links.
+// and a distortion with their data, a lens flare with its data, the post-rendering chain
+// with blur and glow data, and the graphics manager's record naming the renderables.
+// a_ui32Variant changes counts, flags and links.
 LevelFileWriter EffectsLevel(uint32_t a_ui32Variant) {
     const uint32_t v = a_ui32Variant;
     LevelFileWriter level = LevelObjectOnly();
@@ -506,12 +519,37 @@ LevelFileWriter EffectsLevel(uint32_t a_ui32Variant) {
     };
     ClassOf(level, class_ids::CColorizedScreenFx).Created(1, 1).records = {renderable(kNoRef, 16 | 0x100 | (v << 10))};
     ClassOf(level, class_ids::CDistortionScreenFx).Created(1, 1).records = {renderable(set(0), 16)};
+    LensFlareDataSpec flare;
+    flare.texture = "stone";
+    flare.elements = {{0.5f, 0.25f, 0.0f, 0.0f, {255, 200, 100, 255}, 0x7}, {-0.5f, 0.5f, 0.25f, 0.25f, {}, 0x8},
+                      {1.0f, 0.125f, 0.5f, 0.0f, {0, 0, 255, 40}, uint8_t(0x10 | v)}};
+    flare.position = {1.0f, 2.0f, 10.0f + float(v)};
+    ClassOf(level, class_ids::CLensFlareData).Created(1, 1).records = {LensFlareDataRecord(flare)};
+    ClassOf(level, class_ids::CLensFlareFx).Created(1, 1).records = {renderable(kNoRef, 16 | (v << 8))};
+    BlurDataSpec blur;
+    blur.mode = uint8_t(v & 1);
+    blur.turnFactor = 0.5f;
+    blur.tapCount = uint8_t(1 + 4 * v);
+    blur.blendMode = v % 4;
+    ClassOf(level, class_ids::CBlurData).Created(1, 1).records = {BlurDataRecord(blur)};
+    HDRDataSpec glow;
+    glow.mode = uint8_t(v & 1);
+    glow.colour = {255, 240, 200, 128};
+    ClassOf(level, class_ids::CHDRData).Created(1, 1).records = {HDRDataRecord(glow)};
+    PostRenderingSpec post;
+    post.flags = 16 | (v << 8);
+    post.updated = v ? RefTo(class_ids::CKPBuffer, 0) : kNoRef;
+    post.drawn = RefTo(class_ids::CDistortionScreenFx, 0);
+    post.blurLevel = v;
+    post.hdrLevel = 2;
+    ClassOf(level, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
 
     RendererSpec renderer;
     renderer.rootA = RefTo(class_ids::CSGRootNode, 0);
     renderer.renderables = {RefTo(class_ids::CKPBuffer, 0), RefTo(class_ids::CColorizedScreenFx, 0),
                             RefTo(class_ids::CDistortionScreenFx, 0), RefTo(class_ids::CLightManager, 0),
-                            RefTo(class_ids::CKSurfaceParticlesRendable, 0)};
+                            RefTo(class_ids::CKSurfaceParticlesRendable, 0), RefTo(class_ids::CLensFlareFx, 0),
+                            RefTo(class_ids::CPostRenderingFx, 0)};
     renderer.storeDictionary = RefTo(class_ids::CTextureDictionary, 0);
     ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
     return level;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CLightSet.h"
 #include "graphics/scene/CSGLight.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitDevice.h"
 #include "platform/kit/KitRenderState.h"
 #include "SceneFixture.h"
@@ -59,7 +59,7 @@ protected:
         m_pManager = Make<CLightManager>();
         m_pManager->Init();
         ASSERT_EQ(CLightManager::GetInstance(), m_pManager);
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
     }
 
     // Loads a_pObject from a record through the resolver's table; answers whether it held.
@@ -363,11 +363,11 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         spec.setCount = c.setCount;
         spec.row = c.row;
         CSGLight* pLight = Make<CSGLight>();
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
         testdata::ByteWriter out;
         testdata::SceneLightRecord(spec)(out);
         EXPECT_FALSE(LoadRecord(pLight, out.bytes, &m_Resolver)) << c.name;
-        const std::string text = LastSceneError();
+        const std::string text = LastGraphicsLoadError();
         EXPECT_EQ(text.rfind("K_Err: scene light record at offset ", 0), 0u) << c.name << ": " << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ": " << text;
         EXPECT_EQ(pLight->m_ui32ComponentCount, 0u) << c.name;
@@ -375,22 +375,53 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         EXPECT_EQ(pLight->m_LightSets.Count(), 0u) << c.name;
     }
 
-    // A colour curve with more keys than the record holds.
-    testdata::LightComponentSpec component;
-    component.flags = 0x18;
-    component.keys = {{0.0f, {1, 1, 1, 255}}};
-    component.keyCount = 500;
-    CLightComponent* pComponent = Make<CLightComponent>();
-    EXPECT_FALSE(Load(pComponent, testdata::LightComponentRecord(component)));
-    EXPECT_EQ(std::string(LastSceneError()).rfind("K_Err: light component record at offset ", 0), 0u)
-        << LastSceneError();
-    EXPECT_EQ(pComponent->m_pAnimation, nullptr);
+    // A colour curve with more keys than the record holds: a new component makes no
+    // animation, one loaded before keeps its keys.
+    testdata::LightComponentSpec animated;
+    animated.flags = 0x18;
+    animated.keys = {{0.0f, {1, 1, 1, 255}}, {1.0f, {9, 9, 9, 255}}};
+    CLightComponent* pLoaded = Make<CLightComponent>();
+    ASSERT_TRUE(Load(pLoaded, testdata::LightComponentRecord(animated)));
+    for (int32_t i32Keys : {500, 0x7FFFFFFF}) {
+        testdata::LightComponentSpec component = animated;
+        component.keys = {{0.0f, {1, 1, 1, 255}}};
+        component.keyCount = i32Keys;
+        CLightComponent* pComponent = Make<CLightComponent>();
+        ClearLastGraphicsLoadError();
+        EXPECT_FALSE(Load(pComponent, testdata::LightComponentRecord(component))) << i32Keys;
+        EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light component record at offset ", 0), 0u)
+            << LastGraphicsLoadError();
+        EXPECT_EQ(pComponent->m_pAnimation, nullptr) << i32Keys;
+        EXPECT_FALSE(Load(pLoaded, testdata::LightComponentRecord(component))) << i32Keys;
+        ASSERT_NE(pLoaded->m_pAnimation, nullptr) << i32Keys;
+        EXPECT_EQ(pLoaded->m_pAnimation->m_Curve.Count(), 2u) << i32Keys;
+    }
+
+    // A set record naming a set where a component belongs, or cut short, keeps the set as it was.
+    for (bool bCut : {false, true}) {
+        testdata::LightSetSpec bad;
+        bad.flags = 0;
+        bad.box = Bounds(5, 5, 5, 6, 6, 6);
+        bad.components[2] = bCut ? i32Component : i32Set;
+        testdata::ByteWriter out;
+        testdata::LightSetRecord(bad)(out);
+        if (bCut) out.bytes.resize(out.bytes.size() - 2);
+        CLightComponent* pBefore = pSet->m_apComponents[2];
+        ClearLastGraphicsLoadError();
+        EXPECT_FALSE(LoadRecord(pSet, out.bytes, &m_Resolver)) << bCut;
+        if (!bCut)
+            EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light set record at offset ", 0), 0u)
+                << LastGraphicsLoadError();
+        EXPECT_EQ(pSet->m_ui32Flags, 1u) << bCut;
+        EXPECT_EQ(pSet->m_LocalBox.m_Max.x, 2.0f) << bCut;
+        EXPECT_EQ(pSet->m_apComponents[2], pBefore) << bCut;
+    }
 
     // A manager record with more sets than it holds.
     CLightManager* pManager = Make<CLightManager>();
     EXPECT_FALSE(Load(pManager, testdata::LightManagerRecord({i32Set}, 70000)));
-    EXPECT_EQ(std::string(LastSceneError()).rfind("K_Err: light manager record at offset ", 0), 0u)
-        << LastSceneError();
+    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light manager record at offset ", 0), 0u)
+        << LastGraphicsLoadError();
     EXPECT_EQ(pManager->m_LightSets.Count(), 0u);
 }
 

@@ -8,9 +8,9 @@
 
 #include "core/math/CMatrix.h"
 #include "core/runtime/CoreUtilities.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitScene.h"
 #include "SceneFixture.h"
@@ -332,10 +332,10 @@ TEST_F(SceneGraph, AReferenceToTheWrongKindOfObjectIsRefused) {
     resolver.m_Objects = {pGeometry};
     NodeFields fields;
     fields.m_i32Parent = 0;
-    ClearLastSceneError();
+    ClearLastGraphicsLoadError();
     EXPECT_FALSE(LoadRecord(pChild, NodeRecord(fields), &resolver));
     EXPECT_EQ(pChild->m_pParent, nullptr);
-    std::string text = LastSceneError();
+    std::string text = LastGraphicsLoadError();
     EXPECT_EQ(text.rfind("K_Err: scene node record at offset 68: the parent reference", 0), 0u) << text;
 }
 
@@ -357,11 +357,11 @@ TEST_F(SceneGraph, LoopsInTheLoadedLinksAreCutBeforeAnyPassWalksThem) {
     pD->m_pParent = pC, pE->m_pParent = pC;
     pC->m_pFirstChild = pD, pD->m_pNext = pE, pE->m_pNext = pD;
 
-    ClearLastSceneError();
+    ClearLastGraphicsLoadError();
     pA->AfterLoad(0);
     pB->AfterLoad(0);
     pC->AfterLoad(0);
-    EXPECT_NE(std::string(LastSceneError()).find("K_Err: "), std::string::npos);
+    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: "), std::string::npos);
     // Every walk ends now.
     pA->UpdateTransform(true);
     pB->UpdateTransform(true);

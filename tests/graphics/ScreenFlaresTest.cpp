@@ -14,6 +14,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CLensFlareData.h"
@@ -22,7 +23,6 @@
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/render/CRenderList.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRaster.h"
@@ -258,6 +258,14 @@ TEST_F(PostRendering, LoadingKeepsTheRenderablesRequestsTheTwoTargetsAndGlowsFro
     EXPECT_EQ(m_Fx.m_pHDRData, nullptr);
 }
 
+TEST_F(PostRendering, ReleasedWithItsLevelItTakesItsUpdatedRenderableBack) {
+    ASSERT_EQ(Renderer()->GetRendables().Count(), m_uRendablesBefore + 1);
+    m_Fx.Release();
+    EXPECT_EQ(Renderer()->GetRendables().Count(), m_uRendablesBefore);
+    EXPECT_EQ(m_Fx.m_pUpdated, nullptr);
+    EXPECT_EQ(m_Fx.m_pDrawn, nullptr);
+}
+
 TEST_F(PostRendering, ItUpdatesItsRenderableAndQueuesItselfOnlyWhileAPassIsOn) {
     RecordingLists lists;
     m_Fx.Update(lists.Get(), nullptr, g_pMainCamera, 0, 0.0f);
@@ -449,7 +457,7 @@ TEST_F(PostRendering, BadRecordsAreRefusedAndNothingIsHalfBuilt) {
          [&] { return m_Fx.m_pDrawn == &m_Drawn; }},
     };
     for (const Case& c : cases) {
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
         EXPECT_FALSE(c.load()) << c.name;
         EXPECT_EQ(Refusal().rfind(c.prefix, 0), 0u) << c.name << ": " << Refusal();
         EXPECT_NE(Refusal().find(c.text), std::string::npos) << c.name << ": " << Refusal();

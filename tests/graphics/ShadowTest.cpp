@@ -8,8 +8,8 @@
 
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/objects/CKYellowPages.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"
 #include "graphics/shadows/CKSrvShadow.h"
@@ -80,7 +80,7 @@ protected:
         m_pShadowNode = Make<CNode>();
         m_Resolver.m_Objects = {m_pShadowNode};
         m_Timer.Set(0.0f, 0.1f);
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
     }
     void TearDown() override {
         CKYellowPages::SetSrvCollision(nullptr);
@@ -88,7 +88,7 @@ protected:
         m_pService->Release();
         DestroyObject(m_pService);
         for (Caster* p : m_Casters) delete p;
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
         SceneFixture::TearDown();
     }
 
@@ -176,9 +176,9 @@ TEST_F(ShadowTest, BadServiceRecordsAreRefusedAndNothingIsBuilt) {
                           Case{"pending", tooManyPending, "pending count 100000"},
                           Case{"cells", cellsPastEnd, "cell table of 200 cells"}}) {
         SCOPED_TRACE(c.m_szName);
-        ClearLastSceneError();
+        ClearLastGraphicsLoadError();
         EXPECT_FALSE(LoadService(c.m_Spec));
-        std::string text = LastSceneError();
+        std::string text = LastGraphicsLoadError();
         EXPECT_EQ(text.rfind("K_Err: CKSrvShadow", 0), 0u) << text;
         EXPECT_NE(text.find("offset"), std::string::npos) << text;
         EXPECT_NE(text.find(c.m_szText), std::string::npos) << text;
@@ -205,11 +205,13 @@ TEST_F(ShadowTest, BadComponentRecordsAreRefused) {
     lastCell.cell = 1;
     CKShadowCpnt component;
     EXPECT_FALSE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(badClass)), nullptr));
-    EXPECT_NE(std::string(LastSceneError()).find("K_Err: CKShadowCpnt"), std::string::npos) << LastSceneError();
-    EXPECT_NE(std::string(LastSceneError()).find("priority class 2"), std::string::npos) << LastSceneError();
+    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: CKShadowCpnt"), std::string::npos)
+        << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastGraphicsLoadError()).find("priority class 2"), std::string::npos)
+        << LastGraphicsLoadError();
     EXPECT_FALSE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(badCell)), nullptr));
-    EXPECT_NE(std::string(LastSceneError()).find("texture cell 2 is past the 2 cells"), std::string::npos)
-        << LastSceneError();
+    EXPECT_NE(std::string(LastGraphicsLoadError()).find("texture cell 2 is past the 2 cells"), std::string::npos)
+        << LastGraphicsLoadError();
     EXPECT_EQ(component.m_ui8Cell, 0) << "a refused record keeps nothing";
     int32_t i32End = 0;
     EXPECT_TRUE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(lastCell)), nullptr, 0, &i32End));
@@ -222,11 +224,12 @@ TEST_F(ShadowTest, ACasterWithACellPastTheTableIsNotRegistered) {
     ASSERT_TRUE(LoadService({}));  // one cell; the component is loaded before the service knows it
     Caster* pCaster = MakeCaster(0, 0, 0);
     pCaster->m_Component.m_ui8Cell = 1;
-    ClearLastSceneError();
+    ClearLastGraphicsLoadError();
     Add(pCaster);
     EXPECT_EQ(pCaster->m_Record.m_ui8Registered, 0);
     EXPECT_EQ(Length(m_pService->GetFreeSlots()), 2u);
-    EXPECT_NE(std::string(LastSceneError()).find("K_Err: CKShadowCpnt"), std::string::npos) << LastSceneError();
+    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: CKShadowCpnt"), std::string::npos)
+        << LastGraphicsLoadError();
 }
 
 TEST_F(ShadowTest, AThirdCasterWaitsUntilAnotherStopsDrawing) {

@@ -2,9 +2,9 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/postfx/OffscreenBuffers.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CBlurData);
 

@@ -7,9 +7,9 @@
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/CDisplay.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CColorizedScreenFx);
 
@@ -37,8 +37,8 @@ CColorizedScreenFx::CColorizedScreenFx()
 void CColorizedScreenFx::Start(const CColor& a_Start, uint32_t a_ui32BlendMode, uint32_t a_ui32ListMode,
                                uint32_t a_ui32FadeMode, const CColor& a_Target, float a_fFadeTime, float a_fBackTime) {
     if (a_ui32BlendMode > 3 || a_ui32ListMode > 3 || a_ui32FadeMode > 2) {
-        ReportSceneFault("colour fade", "blend mode %u, list mode %u, fade mode %u: not 0-3, 0-3, 0-2", a_ui32BlendMode,
-                         a_ui32ListMode, a_ui32FadeMode);
+        ReportGraphicsFault("colour fade", "blend mode %u, list mode %u, fade mode %u: not 0-3, 0-3, 0-2",
+                            a_ui32BlendMode, a_ui32ListMode, a_ui32FadeMode);
         return;
     }
     m_ui32Flags = (m_ui32Flags & ~kFadeMask) | (a_ui32FadeMode << kFadeShift);

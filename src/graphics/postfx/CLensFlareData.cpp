@@ -4,7 +4,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"
 

@@ -63,6 +63,14 @@ int CPostRenderingFx::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
+void CPostRenderingFx::Release() {
+    if (m_pUpdated)
+        if (CRenderer* pRenderer = CRenderer::GetInstance()) pRenderer->RemoveRendable(m_pUpdated);
+    m_pUpdated = nullptr;
+    m_pDrawn = nullptr;
+    m_pLightSet = nullptr;
+}
+
 int CPostRenderingFx::Notify(int a_iCode) {
     if (a_iCode == 0) {
         if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(this);

@@ -28,6 +28,9 @@ public:
     int Save(CKStream*, int) override { return 1; }
     int Notify(int a_iCode) override;
     int AfterLoad(int a_iKind) override;
+    // Takes the updated renderable back from the renderer: it goes with the level, which
+    // need not hold the graphics manager's record (whose release empties that list).
+    void Release() override;
     void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
                 float a_fMaxDistanceSq) override;
     void Draw(CKTimer* a_pFrame) override;

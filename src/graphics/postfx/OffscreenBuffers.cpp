@@ -2,8 +2,8 @@
 
 #include "core/math/CColor.h"
 #include "graphics/CDisplay.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRaster.h"
@@ -279,11 +279,11 @@ uint32_t GetCopyCount() { return g_State.m_ui32Copies; }
 
 int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind) {
     if (g_State.m_i32RequestCount >= kMaxExtraRasters) {
-        ReportSceneFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
+        ReportGraphicsFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
         return -1;
     }
     if (a_i32Level < -1 || a_i32Level >= kPyramidLevels) {
-        ReportSceneFault("extra raster", "pyramid level %d is not one of -1 to %d", a_i32Level, kPyramidLevels - 1);
+        ReportGraphicsFault("extra raster", "pyramid level %d is not one of -1 to %d", a_i32Level, kPyramidLevels - 1);
         return -1;
     }
     ExtraRasterRequest& request = g_State.m_aRequests[g_State.m_i32RequestCount];
@@ -388,7 +388,7 @@ bool DrawTexturedQuadInto(KitRaster* a_pTarget, KitRaster* a_pRaster, uint32_t a
 
 bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_t a_i32Count) {
     if (a_i32Count < 0 || a_i32Count > kPyramidLevels) {
-        ReportSceneFault("down-sampling chain", "%d levels, not 0 to %d", a_i32Count, kPyramidLevels);
+        ReportGraphicsFault("down-sampling chain", "%d levels, not 0 to %d", a_i32Count, kPyramidLevels);
         return false;
     }
     KitCamera* pCamera = TwoDCamera();
@@ -429,7 +429,7 @@ bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_
 bool RadialBlur(KitRaster* a_pSource, KitRaster* a_pTarget, int32_t a_i32Taps, const float a_afCentre[2],
                 float a_fStart, float a_fStep, float a_fTapAlpha, float a_fCentreAlpha) {
     if (a_i32Taps < 1 || a_i32Taps > kMaxBlurTaps) {
-        ReportSceneFault("radial blur", "%d taps, not 1 to %d", a_i32Taps, kMaxBlurTaps);
+        ReportGraphicsFault("radial blur", "%d taps, not 1 to %d", a_i32Taps, kMaxBlurTaps);
         return false;
     }
     KitCamera* pCamera = TwoDCamera();

@@ -125,8 +125,8 @@ int CGeometry::AfterLoad(int a_iKind) {
     CRendable::AfterLoad(a_iKind);
     // Records read later may have lengthened the chain past what the calls pass along.
     if (AttachedDepth() > kMaxAttachedDepth) {
-        ReportSceneFault("geometry", "its chain of attached geometries runs deeper than %u; it is cut",
-                         kMaxAttachedDepth);
+        ReportGraphicsFault("geometry", "its chain of attached geometries runs deeper than %u; it is cut",
+                            kMaxAttachedDepth);
         m_pAttached = nullptr;
     }
     if (m_pMaterial && m_pAtomic) m_pMaterial->ApplyKindToAtomic(m_pAtomic, m_pMaterial->GetKind());

@@ -5,7 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CLightComponent);
 

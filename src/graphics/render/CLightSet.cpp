@@ -78,20 +78,22 @@ int CLightSet::Notify(int a_iCode) {
 }
 
 int CLightSet::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind == 0) m_i32Sector = a_pStream->ReadI32();
-    m_ui32Flags = a_pStream->ReadU32();
+    // Read whole before anything is kept: a refused record leaves the set as it was.
+    const int32_t i32Sector = a_iKind == 0 ? a_pStream->ReadI32() : m_i32Sector;
+    const uint32_t ui32Flags = a_pStream->ReadU32();
     float afBox[6];
     a_pStream->ReadF32s(afBox, 6);
+    CSGMovable* pAnchor = ReadRecordRef<CSGMovable>(a_pStream, "light set", "anchor");
+    CLightComponent* apComponents[kComponentCount];
+    for (CLightComponent*& pComponent : apComponents)
+        pComponent = ReadRecordRef<CLightComponent>(a_pStream, "light set", "component");
+    if (a_pStream->HasReadError()) return kSceneLoadFailed;
+    m_i32Sector = i32Sector;
+    m_ui32Flags = ui32Flags;
     m_LocalBox.m_Max = CVector3{afBox[0], afBox[1], afBox[2]};
     m_LocalBox.m_Min = CVector3{afBox[3], afBox[4], afBox[5]};
-    m_pAnchor = ReadRecordRef<CSGMovable>(a_pStream, "light set", "anchor");
-    for (CLightComponent*& pComponent : m_apComponents)
-        pComponent = ReadRecordRef<CLightComponent>(a_pStream, "light set", "component");
-    if (a_pStream->HasReadError()) {
-        m_pAnchor = nullptr;
-        for (CLightComponent*& pComponent : m_apComponents) pComponent = nullptr;
-        return kSceneLoadFailed;
-    }
+    m_pAnchor = pAnchor;
+    for (uint32_t i = 0; i < kComponentCount; ++i) m_apComponents[i] = apComponents[i];
     if (a_iKind != 0) return 1;
     if (!AddRows(kRowsAtLoad)) return RefuseRecord(a_pStream, "light set", "no memory for the light rows");
     for (CLightComponent* pComponent : m_apComponents)

@@ -8,7 +8,7 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
-#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitParticle.h"

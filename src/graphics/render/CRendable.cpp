@@ -45,8 +45,9 @@ uint32_t CRendable::BatchDepth() const {
 
 int CRendable::AfterLoad(int) {
     if (BatchDepth() > kMaxBatchDepth) {
-        ReportSceneFault("renderable", "its chain of batch leaders is deeper than %u or loops; it is drawn on its own",
-                         kMaxBatchDepth);
+        ReportGraphicsFault("renderable",
+                            "its chain of batch leaders is deeper than %u or loops; it is drawn on its own",
+                            kMaxBatchDepth);
         m_pBatchLeader = nullptr;
     }
     return 1;

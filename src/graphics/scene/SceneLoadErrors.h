@@ -1,26 +1,15 @@
 #pragma once
-// Refusals of bad scene data. A record read from a level file that names the wrong kind
-// of object, an index the structures do not have, or a chain that would hang the passes
-// is refused with a "K_Err: " text naming the record and the stream offset, reported
-// through the core's error hook and on stderr, and the stream is marked so that the
-// loader stops and releases the level.
+// Scene-record helpers over the graphics module's refusal reporter: typed object
+// references and cutting loops out of linked records.
 #include <cstdint>
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKObject.h"
+#include "graphics/GraphicsLoadErrors.h"
 
-// The graphics module's code of a geometry that could not be loaded.
-constexpr int kSceneLoadFailed = 0x10008;
-
-// Answers kSceneLoadFailed.
-int RefuseRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, ...)
-    __attribute__((format(printf, 3, 4)));
-// A fault found after loading, where no stream is left to mark: the link is cut by the
-// caller and reported here.
-void ReportSceneFault(const char* a_szRecord, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
-// The last text reported on this thread (empty when none), and its reset.
-const char* LastSceneError();
-void ClearLastSceneError();
+// Earlier names of the last refusal's text and its reset, still used by the golden tests.
+inline const char* LastSceneError() { return LastGraphicsLoadError(); }
+inline void ClearLastSceneError() { ClearLastGraphicsLoadError(); }
 
 // A stored object reference that must name an object of kind a_ui32ClassId (or none).
 // Another kind refuses the record. A stream without a resolver holds raw words that name

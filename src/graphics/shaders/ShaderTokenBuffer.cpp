@@ -1,9 +1,7 @@
 #include "graphics/shaders/ShaderTokenBuffer.h"
 
-#include <cstdio>
-
 #include "core/io/CKStream.h"
-#include "core/runtime/CoreUtilities.h"
+#include "graphics/GraphicsLoadErrors.h"
 
 namespace {
 
@@ -12,17 +10,13 @@ uint32_t g_aTokens[kShaderTokenBufferSize];
 
 // The record's token count, or false (the stream marked) when it cannot be taken.
 bool ReadCount(CKStream* a_pStream, uint32_t* a_pui32Count) {
-    int32_t i32Offset = a_pStream->Tell();
+    const int32_t i32CountAt = a_pStream->Tell();
     uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return false;
     if (ui32Count > kShaderTokenBufferSize) {
-        char szText[160];
-        FormatBounded(szText, sizeof(szText),
-                      "K_Err: SHADER_RECORD_TOO_LARGE: the shader record at offset %d holds %u tokens, over %u",
-                      i32Offset, ui32Count, kShaderTokenBufferSize);
-        std::fprintf(stderr, "%s\n", szText);
-        ReportKErr(kShaderRecordTooLarge, szText);
-        a_pStream->SetReadError();
+        RefuseRecord(a_pStream, kShaderRecordTooLarge, "SHADER_RECORD_TOO_LARGE: shader",
+                     "the count at offset %d is %u tokens, over the %u the buffer holds", i32CountAt, ui32Count,
+                     kShaderTokenBufferSize);
         return false;
     }
     *a_pui32Count = ui32Count;

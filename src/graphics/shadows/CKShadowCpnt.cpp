@@ -6,7 +6,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
 
 K_REGISTER_CLASS(CKShadowCpnt);

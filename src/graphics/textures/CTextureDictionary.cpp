@@ -67,7 +67,7 @@ int CTextureDictionary::Load(CKStream* a_pStream, int a_iKind) {
     Release();
     uint8_t ui8Form = a_pStream->ReadU8();
     if (a_pStream->HasReadError())
-        RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord, "the record ends before its form");
+        RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord, "the record ends before its form");
     else if (ui8Form != kFormTextureList)
         LoadKitDictionary(a_pStream);
     else
@@ -82,8 +82,8 @@ void CTextureDictionary::LoadKitDictionary(CKStream* a_pStream) {
     uint64_t ui64Start = 0;
     if (!pBin || !FindWholeChunk(pBin, CHUNK_TEXTURE_DICTIONARY, &ui32Size, &ui64Start)) {
         CloseKitChunkReader(pBin);
-        RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
-                          "no whole texture dictionary chunk follows");
+        RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
+                     "no whole texture dictionary chunk follows");
         return;
     }
     {
@@ -99,7 +99,7 @@ void CTextureDictionary::LoadKitDictionary(CKStream* a_pStream) {
 void CTextureDictionary::LoadTextureList(CKStream* a_pStream) {
     KitTexDictionary* pDictionary = KitTexDictionaryCreate();
     if (!pDictionary) {
-        RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_CREATED, kRecord, "no memory for a dictionary");
+        RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_CREATED, kRecord, "no memory for a dictionary");
         return;
     }
     uint32_t ui32Count = 0;
@@ -116,14 +116,14 @@ void CTextureDictionary::LoadTextureList(CKStream* a_pStream) {
         KitImage* pImage = nullptr;
         bool bRefused = true;
         if (a_pStream->HasReadError())
-            RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord, "the list ends early at texture %u",
-                              i);
+            RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord, "the list ends early at texture %u",
+                         i);
         else if (!std::memchr(szName, 0, sizeof(szName)))
-            RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
-                              "the name of texture %u has no terminator in its 32 bytes", i);
+            RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
+                         "the name of texture %u has no terminator in its 32 bytes", i);
         else if (!ReadImageChunk(a_pStream, &pImage))
-            RefuseTextureData(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
-                              "no whole image chunk follows texture %u", i);
+            RefuseRecord(a_pStream, GL_ERR_TEX_DICTIONARY_NOT_READ, kRecord,
+                         "no whole image chunk follows texture %u", i);
         else
             bRefused = false;
         if (bRefused) {

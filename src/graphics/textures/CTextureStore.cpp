@@ -65,8 +65,8 @@ void CTextureStore::LoadEntries(CKStream* a_pStream) {
     if (ui32Count) {
         pEntries = static_cast<Entry*>(MemCalloc(ui32Count, sizeof(Entry)));
         if (!pEntries) {
-            RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "no memory for %u entries",
-                              ui32Count);
+            RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "no memory for %u entries",
+                         ui32Count);
             return;
         }
     }
@@ -75,8 +75,8 @@ void CTextureStore::LoadEntries(CKStream* a_pStream) {
         uint16_t ui16Length = a_pStream->ReadU16();
         if (ui16Length >= kNameSize) {
             MemFree(pEntries);
-            RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord,
-                              "the name of entry %u has %u characters (at most %u)", i, ui16Length, kNameSize - 1);
+            RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord,
+                         "the name of entry %u has %u characters (at most %u)", i, ui16Length, kNameSize - 1);
             return;
         }
         entry.m_ui16NameLength = ui16Length;
@@ -91,7 +91,7 @@ void CTextureStore::LoadEntries(CKStream* a_pStream) {
         entry.m_ui32Filter = a_pStream->ReadU32();
         if (a_pStream->HasReadError()) {
             MemFree(pEntries);
-            RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "the data ends in entry %u", i);
+            RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "the data ends in entry %u", i);
             return;
         }
     }
@@ -102,15 +102,15 @@ void CTextureStore::LoadEntries(CKStream* a_pStream) {
     if (a_pStream->GetReferenceResolver() && pObject) {
         if (!pObject->IsKindOf(CTextureDictionary::kClassId)) {
             MemFree(pEntries);
-            RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord,
-                              "the reference after the entries names no texture dictionary");
+            RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord,
+                         "the reference after the entries names no texture dictionary");
             return;
         }
         pOwner = static_cast<CTextureDictionary*>(pObject);
     }
     if (a_pStream->HasReadError()) {
         MemFree(pEntries);
-        RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "the data ends in the dictionary reference");
+        RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord, "the data ends in the dictionary reference");
         return;
     }
 
@@ -156,8 +156,8 @@ void CTextureStore::LoadLocalisedImages(CKStream* a_pStream) {
         uint64_t ui64Start = 0;
         if (!pBin || !FindWholeChunk(pBin, CHUNK_IMAGE, &ui32Size, &ui64Start)) {
             CloseKitChunkReader(pBin);
-            RefuseTextureData(a_pStream, GL_ERR_TEXTURE_NOT_READ, kLocalisedRecord,
-                              "no whole image chunk follows image %u", i);
+            RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kLocalisedRecord,
+                         "no whole image chunk follows image %u", i);
             return;
         }
         KitImage* pImage = nullptr;
