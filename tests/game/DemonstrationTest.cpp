@@ -26,7 +26,11 @@
 #include "graphics/postfx/CKPBuffer.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
+#include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
+#include "platform/kit/KitParticle.h"
+#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/KitScene.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "support/KwnWriters.h"
@@ -187,6 +191,13 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
         }
     }
     EXPECT_EQ(m_pGame->GetTintsStarted(), 2u);
+    // The sparks' atomic, read with the level, carries its emitter, whose tank is full.
+    auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
+    ASSERT_NE(pSparks, nullptr);
+    EXPECT_TRUE(pSparks->IsParticleSystem());
+    auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
+    ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
+    EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
     EXPECT_GT(m_pGame->GetCasterCount(), 0u) << "the props cast shadows";
 }
 
