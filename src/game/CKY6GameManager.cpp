@@ -1,5 +1,6 @@
 #include "game/CKY6GameManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/interfaces/CKGraphicInterface.h"
@@ -10,7 +11,15 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "core/objects/CKCoreManager.h"
+#include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
+#include "graphics/postfx/CDistortionScreenData.h"
+#include "graphics/postfx/CDistortionScreenFx.h"
+#include "graphics/postfx/CHDRData.h"
+#include "graphics/postfx/CLensFlareData.h"
+#include "graphics/postfx/CLensFlareFx.h"
+#include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
@@ -29,42 +38,149 @@ int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-CKY6GameManager::~CKY6GameManager() {
-    RemoveCasters();
-    RemoveFade();
+CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
+
+CKObject* CKY6GameManager::FindEffect(uint32_t a_ui32ClassId) {
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    CKObject* pObject = pCore ? pCore->GetObjectById(a_ui32ClassId) : nullptr;
+    // The level may hold something else under that identity; only the class itself will do.
+    return pObject && pObject->IsKindOf(a_ui32ClassId) ? pObject : nullptr;
 }
 
-void CKY6GameManager::RemoveFade() {
-    if (!m_pFade) return;
-    if (CRenderer* pRenderer = CRenderer::GetInstance()) pRenderer->RemoveRendable(m_pFade);
-    DestroyObject(m_pFade);
-    m_pFade = nullptr;
+namespace {
+
+template <class T>
+T* Effect(CKObject* a_pObject) {
+    return static_cast<T*>(a_pObject);
 }
 
-void CKY6GameManager::StartNextTint() {
-    CRenderer* pRenderer = CRenderer::GetInstance();
-    if (!pRenderer) return;
-    if (!m_pFade) {
-        m_pFade = dynamic_cast<CColorizedScreenFx*>(CreateObjectById(CColorizedScreenFx::kClassId));
-        if (!m_pFade) return;
+// Up from nothing and back over a turn of the demonstrations: 0 at both ends, 1 half-way.
+float Swell(float a_fSeconds) {
+    const float fT = std::clamp(a_fSeconds / CKY6GameManager::kDemoSeconds, 0.0f, 1.0f);
+    return std::sin(3.1415927f * fT);
+}
+
+}  // namespace
+
+void CKY6GameManager::StartDemo(uint32_t a_ui32Demo) {
+    switch (a_ui32Demo) {
+        case DEMO_FADE: {
+            auto* pFade = Effect<CColorizedScreenFx>(FindEffect(CColorizedScreenFx::kClassId));
+            if (!pFade) return;
+            struct Tint {
+                CColor colour;
+                float out, back;
+            };
+            // A warm glow, a cold flash and a dip toward black.
+            static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 1.8f, 1.8f},
+                                                    {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
+                                                    {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
+            const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
+            CColor clear = tint.colour;
+            clear.a = 0;
+            // Alpha blending over the finished picture, there and back again.
+            pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
+            pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
+            ++m_ui32TintsStarted;
+            return;
+        }
+        case DEMO_DISTORTION: {
+            auto* pFx = Effect<CDistortionScreenFx>(FindEffect(CDistortionScreenFx::kClassId));
+            auto* pData = Effect<CDistortionScreenData>(FindEffect(CDistortionScreenData::kClassId));
+            // About the middle of the screen.
+            if (pFx && pData) pFx->SetData(pData);
+            return;
+        }
+        case DEMO_FLARE: {
+            auto* pFlare = Effect<CLensFlareFx>(FindEffect(CLensFlareFx::kClassId));
+            auto* pData = Effect<CLensFlareData>(FindEffect(CLensFlareData::kClassId));
+            if (!pFlare || !pData) return;
+            // The light keeps its height and its distance from the arena's centre, and turns
+            // about the centre to where the circling camera faces half-way through the turn:
+            // it crosses the screen from one side to the other.
+            const float fDistance = std::hypot(pData->m_afPosition[0], pData->m_afPosition[2]);
+            const float fFacing = m_fCameraAngle + kCameraRadiansPerSecond * kDemoSeconds * 0.5f;
+            pData->m_afPosition[0] = -fDistance * std::sin(fFacing);
+            pData->m_afPosition[2] = -fDistance * std::cos(fFacing);
+            pFlare->m_pData = pData;
+            pFlare->SetActive(1);
+            return;
+        }
+        case DEMO_BLUR:
+        case DEMO_GLOW: {
+            auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
+            if (!pPost) return;
+            if (a_ui32Demo == DEMO_BLUR) {
+                auto* pBlur = Effect<CBlurData>(FindEffect(CBlurData::kClassId));
+                if (!pBlur) return;
+                pBlur->m_fOpacity = 0.0f;
+                pPost->m_pBlurData = pBlur;
+                pPost->m_ui32Flags |= CPostRenderingFx::kBlurOn;
+            } else {
+                auto* pGlow = Effect<CHDRData>(FindEffect(CHDRData::kClassId));
+                if (!pGlow) return;
+                pGlow->m_fAlpha = 0.0f;
+                pPost->m_pHDRData = pGlow;
+                pPost->m_ui32Flags |= CPostRenderingFx::kHDROn;
+            }
+            return;
+        }
+        default: return;
     }
-    // A level change empties the renderer's list; adding again is harmless.
-    pRenderer->AddRendable(m_pFade);
-    struct Tint {
-        CColor colour;
-        float out, back;
-    };
-    // A warm glow, a cold flash and a dip toward black.
-    static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 2.0f, 2.0f},
-                                            {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
-                                            {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
-    const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
-    CColor clear = tint.colour;
-    clear.a = 0;
-    // Alpha blending over the finished picture, there and back again.
-    m_pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
-    m_pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
-    ++m_ui32TintsStarted;
+}
+
+void CKY6GameManager::StopDemo(uint32_t a_ui32Demo) {
+    // Each effect is stopped only while it still runs on the record the demonstration gave it.
+    switch (a_ui32Demo) {
+        case DEMO_FADE:
+            if (auto* pFade = Effect<CColorizedScreenFx>(FindEffect(CColorizedScreenFx::kClassId)))
+                pFade->m_ui32Flags &= ~CColorizedScreenFx::kActive;
+            return;
+        case DEMO_DISTORTION: {
+            auto* pFx = Effect<CDistortionScreenFx>(FindEffect(CDistortionScreenFx::kClassId));
+            CKObject* pData = FindEffect(CDistortionScreenData::kClassId);
+            if (pFx && pData && pFx->m_pData == pData) pFx->SetData(nullptr);
+            return;
+        }
+        case DEMO_FLARE: {
+            auto* pFlare = Effect<CLensFlareFx>(FindEffect(CLensFlareFx::kClassId));
+            CKObject* pData = FindEffect(CLensFlareData::kClassId);
+            if (pFlare && pData && pFlare->m_pData == pData) pFlare->SetActive(0);
+            return;
+        }
+        case DEMO_BLUR:
+        case DEMO_GLOW: {
+            auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
+            if (!pPost) return;
+            if (a_ui32Demo == DEMO_BLUR) {
+                if (pPost->m_pBlurData && pPost->m_pBlurData == FindEffect(CBlurData::kClassId))
+                    pPost->m_ui32Flags &= ~CPostRenderingFx::kBlurOn;
+            } else if (pPost->m_pHDRData && pPost->m_pHDRData == FindEffect(CHDRData::kClassId)) {
+                pPost->m_ui32Flags &= ~CPostRenderingFx::kHDROn;
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+void CKY6GameManager::AnimateDemo() {
+    if (m_ui32Demo != DEMO_BLUR && m_ui32Demo != DEMO_GLOW) return;
+    auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
+    if (!pPost) return;
+    if (m_ui32Demo == DEMO_BLUR && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData)
+        pPost->m_pBlurData->m_fOpacity = kBlurOpacity * Swell(m_fDemoClock);
+    if (m_ui32Demo == DEMO_GLOW && (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData)
+        pPost->m_pHDRData->m_fAlpha = kGlowAlpha * Swell(m_fDemoClock);
+}
+
+void CKY6GameManager::NextDemo() {
+    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
+    // The turns keep their beat: a frame that ends one late takes the excess into the next.
+    m_fDemoClock = m_ui32Demo < DEMO_COUNT ? std::fmod(m_fDemoClock, kDemoSeconds) : 0.0f;
+    m_ui32Demo = m_ui32Demo < DEMO_COUNT ? (m_ui32Demo + 1) % DEMO_COUNT : DEMO_FADE;
+    ++m_ui32DemosStarted;
+    StartDemo(m_ui32Demo);
 }
 
 void CKY6GameManager::RemoveCasters() {
@@ -118,7 +234,10 @@ void CKY6GameManager::ResetToInitial() {
     CKGameManagerBase::ResetToInitial();
     RemoveCasters();
     m_bCastersTried = false;
-    m_fEffectClock = 0.0f;
+    // A new level's effects rest until the first turn begins.
+    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
+    m_ui32Demo = DEMO_COUNT;
+    m_fDemoClock = 0.0f;
     m_i32TargetSector = 0;
     m_fDwell = 0.0f;
     m_fCameraAngle = 0.0f;
@@ -158,17 +277,19 @@ void CKY6GameManager::MoveTargetTo(int32_t a_i32Sector) {
 void CKY6GameManager::Update(CKTimer* a_pFrame) {
     ProcessRequests(a_pFrame);
     if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING || !m_pLevel) return;
-    m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * a_pFrame->GetDelta(0), 6.2831855f);
+    // A frame time that is not a number, or runs backward, would stop the circle and the
+    // cycles for good: such a frame moves nothing.
+    const float fRawDelta = a_pFrame->GetDelta(0);
+    const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
+    m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * fDelta, 6.2831855f);
     PlaceCamera();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
-    m_fEffectClock += a_pFrame->GetDelta(0);
-    if (m_fEffectClock >= kEffectSeconds) {
-        m_fEffectClock = 0.0f;
-        StartNextTint();
-    }
-    m_fDwell += a_pFrame->GetDelta(0);
+    m_fDemoClock += fDelta;
+    if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
+    AnimateDemo();
+    m_fDwell += fDelta;
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;
     int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());

@@ -2,12 +2,16 @@
 // The game's manager. For now it plays the first level of its record, walks the camera
 // target through the level's sectors, so that they stream in and out, and circles the
 // display's camera around the arena at the origin, looking at its centre. The arena's
-// small props cast blob shadows on its floor, and every few seconds a colour fade tints the
-// screen and goes back, cycling through a few tints.
+// small props cast blob shadows on its floor, and the level's screen effects show one after
+// another, each for a few seconds, round and round: a colour fade (through a few tints), the
+// distortion, the lens flare, the blur and the glow. It starts and stops them as the effect
+// nodes will: it finds each effect, placed once in the level, by its class, gives it its
+// parameter record from the level and sets or clears its active bit (the post-rendering
+// chain's blur and glow bits). An effect the level lacks is passed over.
 #include "game/CKGameManagerBase.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
-class CColorizedScreenFx;
+class CKObject;
 class CKShadowCpnt;
 class CNode;
 
@@ -25,9 +29,14 @@ public:
     static constexpr float kPropRadius = 2.0f;
     static constexpr float kArenaFloorY = 0.0f;
     static constexpr uint32_t kMaxCasters = 8;
-    // A tint starts this often; each goes to its colour and back within that time.
-    static constexpr float kEffectSeconds = 6.0f;
+    // The demonstrations, in the order they come, each shown for kDemoSeconds; a tint goes
+    // to its colour and back, and the distortion swells and eases off, within that time.
+    enum EDemo : uint32_t { DEMO_FADE, DEMO_DISTORTION, DEMO_FLARE, DEMO_BLUR, DEMO_GLOW, DEMO_COUNT };
+    static constexpr float kDemoSeconds = 4.0f;
     static constexpr uint32_t kTintCount = 3;
+    // The blur's opacity and the glow's alpha rise to these half-way through their turn.
+    static constexpr float kBlurOpacity = 0.85f;
+    static constexpr float kGlowAlpha = 0.8f;
 
     ~CKY6GameManager() override;
 
@@ -38,7 +47,9 @@ public:
     int32_t GetFirstLevel() const { return m_i32FirstLevel; }
     int32_t GetTargetSector() const { return m_i32TargetSector; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }
-    const CColorizedScreenFx* GetFade() const { return m_pFade; }
+    // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
+    uint32_t GetDemo() const { return m_ui32Demo; }
+    uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
 
 private:
@@ -48,9 +59,14 @@ private:
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
     void RemoveCasters();
-    // Starts the next tint of the cycle on the fade, made and handed to the renderer first.
-    void StartNextTint();
-    void RemoveFade();
+    // The level's one object of a class, or null.
+    static CKObject* FindEffect(uint32_t a_ui32ClassId);
+    // Stops the running demonstration and starts the next.
+    void NextDemo();
+    void StartDemo(uint32_t a_ui32Demo);
+    void StopDemo(uint32_t a_ui32Demo);
+    // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
+    void AnimateDemo();
 
     int32_t m_i32FirstLevel = -1;
     int32_t m_i32TargetSector = 0;
@@ -61,7 +77,8 @@ private:
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};
     CKShadowCaster m_aCasters[kMaxCasters];
-    CColorizedScreenFx* m_pFade = nullptr;
-    float m_fEffectClock = 0.0f;
+    uint32_t m_ui32Demo = DEMO_COUNT;
+    float m_fDemoClock = 0.0f;
+    uint32_t m_ui32DemosStarted = 0;
     uint32_t m_ui32TintsStarted = 0;
 };

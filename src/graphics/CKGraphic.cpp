@@ -15,6 +15,7 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKSavingManager.h"
+#include "formats/KitPlugins.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRenderer.h"
@@ -109,6 +110,9 @@ bool CKGraphic::AttachPlugins() {
     for (EKitPlugin ePlugin : s_aePlugins)
         if (bAttached && !KitEngineAttachPlugin(ePlugin)) bAttached = false;
     if (bAttached && KitMaterialRegisterPlugin(kMaterialPluginSize, kMaterialPluginId) < 0) bAttached = false;
+    // The readers of the plugins' extension chunks, or the level's atomics lose their
+    // material effects, skins and particle emitters when they are read.
+    if (bAttached) KitAttachPlugins();
     if (!bAttached) ReportKErr(kPluginAttachmentFailed, "K_Err: PLUGIN_ATTACHMENT_FAILED");
     return bAttached;
 }

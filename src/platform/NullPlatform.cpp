@@ -190,9 +190,20 @@ void NullMessageBoxes::Show(const char* text, const char* caption, EMessageBoxIc
     m_Shown.push_back({text ? text : "", caption ? caption : "", icon});
 }
 
+uint64_t NullClock::Counter() {
+    std::lock_guard<std::mutex> guard(m_Lock.m_Mutex);
+    return m_ui64Counter;
+}
+
 void NullClock::SleepMs(uint32_t milliseconds) {
-    m_Sleeps.push_back(milliseconds);
-    if (m_bSleepAdvances) m_ui64Counter += m_ui64Frequency * milliseconds / 1000;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock.m_Mutex);
+        ++m_ui64SleepCount;
+        if (m_Sleeps.size() < kMaxRecordedSleeps) m_Sleeps.push_back(milliseconds);
+        if (m_bSleepAdvances) m_ui64Counter += m_ui64Frequency * milliseconds / 1000;
+    }
+    // Nothing waits here: let the other threads run.
+    std::this_thread::yield();
 }
 
 bool NullSystem::GetExecutablePath(char* out, size_t size) {

@@ -108,10 +108,14 @@ public:
     std::vector<Shown> m_Shown;
 };
 
-// Time moves only when the test says so; sleeps advance it.
+// Time moves only when the test says so; sleeps advance it. A sleep does not wait, so a
+// worker thread that paces itself with sleeps spins here: sleeps come from any thread, and
+// only the first kMaxRecordedSleeps are kept (all are counted).
 class NullClock : public Clock {
 public:
-    uint64_t Counter() override { return m_ui64Counter; }
+    static constexpr size_t kMaxRecordedSleeps = 4096;
+
+    uint64_t Counter() override;
     uint64_t Frequency() override { return m_ui64Frequency; }
     void SleepMs(uint32_t milliseconds) override;
     void PinToFirstProcessor() override { ++m_iPins; }
@@ -120,8 +124,19 @@ public:
     uint64_t m_ui64Counter = 0;
     uint64_t m_ui64Frequency = 1000000;
     std::vector<uint32_t> m_Sleeps;
+    uint64_t m_ui64SleepCount = 0;
     int m_iPins = 0;
     bool m_bSleepAdvances = true;
+
+private:
+    // A fresh lock for every copy: a clock is copied only to reset it.
+    struct Lock {
+        Lock() = default;
+        Lock(const Lock&) {}
+        Lock& operator=(const Lock&) { return *this; }
+        std::mutex m_Mutex;
+    };
+    Lock m_Lock;
 };
 
 class NullSystem : public System {

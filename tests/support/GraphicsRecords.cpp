@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/KitParticle.h"
+#include "support/TwoDChunks.h"
+
 namespace testdata {
 
 void WriteNodeMatrix(ByteWriter& out, const NodeMatrix& m) {
@@ -534,6 +537,98 @@ Record PostRenderingRecord(PostRenderingSpec spec) {
         out.Ref(kNoRef).Ref(kNoRef).U32(spec.flags).Ref(spec.updated).Ref(spec.drawn);
         out.U32(spec.blurLevel).U32(spec.hdrLevel);
     };
+}
+
+}  // namespace testdata
+
+// ---------------------------------------------------------------- sample effects and emitters
+
+namespace testdata {
+
+Record RendableRecord(uint32_t a_ui32Flags) {
+    return [a_ui32Flags](ByteWriter& out) { out.Ref(kNoRef).Ref(kNoRef).U32(a_ui32Flags); };
+}
+
+Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec) {
+    // The standard emitter property as stream version 3 lays it out: seed, maximum count,
+    // box centre and size, 13 words the step does not read (the batch among them), the
+    // colour word (red in the top byte), the particle size and 6 more words, the texture,
+    // and the version 3 word.
+    ByteWriter w;
+    w.U32(a_Spec.seed).U32(a_Spec.maxCount);
+    for (float f : a_Spec.centre) w.F32(f);
+    for (float f : a_Spec.box) w.F32(f);
+    for (int i = 0; i < 4; ++i) w.U32(0);
+    w.U32(0);  // the batch: everything is emitted at once
+    for (int i = 0; i < 15; ++i) w.U32(0);
+    w.U32(uint32_t(a_Spec.colour[0]) << 24 | uint32_t(a_Spec.colour[1]) << 16 | uint32_t(a_Spec.colour[2]) << 8 |
+          a_Spec.colour[3]);
+    w.F32(a_Spec.size[0]).F32(a_Spec.size[1]);
+    for (int i = 0; i < 6; ++i) w.U32(0);
+    w.U32(a_Spec.texture.empty() ? 0 : 1);
+    if (!a_Spec.texture.empty()) w.Raw(TextureChunk(a_Spec.texture));
+    w.U32(0);
+    EmitterSpec emitter;
+    emitter.m_EmitterTable = ParticleTableSpec{1, {{PARTICLE_PROP_EMITTER, 168}}};
+    emitter.m_Properties = w.bytes;
+    return AtomicChunk(0, 0, 5, GeometryChunk(SceneGeometry{}),
+                       Extension({Chunk(kParticlePluginId, ParticlePluginData(3, {emitter}))}));
+}
+
+Record ParticleSystemRecord(GeometrySpec spec, uint32_t a_ui32Mask) {
+    Record geometry = GeometryRecord(spec);
+    return [geometry, a_ui32Mask](ByteWriter& out) {
+        geometry(out);
+        out.U32(a_ui32Mask);
+    };
+}
+
+NativeTextureSpec FlareTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4, 255);
+    const float fCell = a_ui32Side / 2.0f;
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            const uint32_t cell = (x >= a_ui32Side / 2 ? 1u : 0u) + (y >= a_ui32Side / 2 ? 2u : 0u);
+            // Distance from the cell's centre, 1 at its edge.
+            const float dx = (std::fmod(float(x), fCell) + 0.5f - fCell / 2) / (fCell / 2);
+            const float dy = (std::fmod(float(y), fCell) + 0.5f - fCell / 2) / (fCell / 2);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            float a = 0.0f;
+            switch (cell) {
+                case 0: a = std::pow(std::clamp(1.0f - r, 0.0f, 1.0f), 2.0f); break;         // glow
+                case 1: a = std::clamp(1.0f - std::fabs(r - 0.75f) * 8.0f, 0.0f, 1.0f); break;  // ring
+                case 2: a = std::clamp((0.8f - r) * 6.0f, 0.0f, 1.0f) * 0.6f; break;          // disc
+                default: {  // a star: two thin streaks and a small core
+                    const float streak = std::max(std::clamp(1.0f - std::fabs(dx) * 12.0f, 0.0f, 1.0f),
+                                                  std::clamp(1.0f - std::fabs(dy) * 12.0f, 0.0f, 1.0f));
+                    a = std::max(streak * std::clamp(1.0f - r, 0.0f, 1.0f), std::clamp(1.0f - r * 3.0f, 0.0f, 1.0f));
+                }
+            }
+            rgba[(y * a_ui32Side + x) * 4 + 3] = uint8_t(a * 255.0f);
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+NativeTextureSpec GrassTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4, 0);
+    const float fSide = float(a_ui32Side);
+    // Five blades from the bottom row, leaning a little, narrowing to their tips.
+    const float aafBlades[5][3] = {{0.2f, 0.10f, 0.75f}, {0.38f, -0.08f, 0.95f}, {0.5f, 0.05f, 0.85f},
+                                   {0.64f, 0.12f, 0.7f}, {0.8f, -0.1f, 0.9f}};
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            const float u = (x + 0.5f) / fSide, h = 1.0f - (y + 0.5f) / fSide;  // height above the bottom
+            uint8_t* p = &rgba[(y * a_ui32Side + x) * 4];
+            for (const auto& blade : aafBlades) {
+                if (h > blade[2]) continue;
+                const float t = h / blade[2];
+                const float centre = blade[0] + blade[1] * t * t;
+                const float half = 0.05f * (1.0f - t) + 0.004f;
+                if (std::fabs(u - centre) > half) continue;
+                p[0] = uint8_t(60 + 90 * t), p[1] = uint8_t(140 + 80 * t), p[2] = uint8_t(40 + 30 * t), p[3] = 255;
+            }
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
 }
 
 }  // namespace testdata

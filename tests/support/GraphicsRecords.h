@@ -330,3 +330,36 @@ struct PostRenderingSpec {
 Record PostRenderingRecord(PostRenderingSpec spec);
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- sample effects and emitters
+
+namespace testdata {
+
+// A renderable's own record alone: no batch leader or light set, then the flag word (the
+// colour fade, the distortion and the lens flare read no more).
+Record RendableRecord(uint32_t a_ui32Flags);
+
+// A particle system atomic's one standard emitter: a box of particles of one colour and
+// size, as many as the maximum count, textured by name.
+struct StandardEmitterSpec {
+    uint32_t seed = 1;
+    uint32_t maxCount = 64;
+    std::array<float, 3> centre{0, 0, 0};
+    std::array<float, 3> box{1, 1, 1};
+    std::array<uint8_t, 4> colour{255, 255, 255, 255};
+    std::array<float, 2> size{0.2f, 0.2f};
+    std::string texture;
+};
+// The atomic chunk (an empty geometry) whose extension carries the emitter.
+Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec);
+// A particle geometry whose atomic is a particle system: the geometry record, then the
+// particle mask.
+Record ParticleSystemRecord(GeometrySpec spec, uint32_t a_ui32Mask = 0);
+
+// Sprite pictures for the sample's effects, white with the shape in alpha: a lens flare's
+// atlas of two by two cells (a soft glow, a ring, a disc, a star), and tufts of grass
+// blades (green, with alpha around them).
+NativeTextureSpec FlareTexture(const std::string& a_szName, uint32_t a_ui32Side);
+NativeTextureSpec GrassTexture(const std::string& a_szName, uint32_t a_ui32Side);
+
+}  // namespace testdata

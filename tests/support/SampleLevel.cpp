@@ -37,12 +37,18 @@ LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdent
 // hung under the renderer's first scene root; the second root (the overlay) is empty.
 // Two scene lights, a warm one over the -x half and a cool one over the +x half, feed one
 // light set per piece; a piece in the band where both reach takes their blend. A particle
-// fountain stands in the +x, -z quarter, and the shadow service is ready for casters.
+// fountain stands in the +x, -z quarter with a cloud of sparks from an emitter beside it,
+// a patch of moss grows grass tufts (surface particles) in the -x half, and the shadow
+// service is ready for casters. The screen effects are there once each, resting until the
+// game manager starts them: a colour fade, a lens flare whose light stands high above the
+// -z wall, and the post-rendering chain (blur and glow) that draws the distortion between
+// its passes and has the frame copied for them.
 struct Piece {
     float x, y, z, hx, hy, hz, tile;
     const char* texture;
     std::array<uint8_t, 4> colour;
     bool translucent;
+    bool grass = false;  // carries the surface particles
 };
 
 Record FountainRecord() {
@@ -77,7 +83,113 @@ Record FountainRecord() {
     return ParticleTankRecord(spec);
 }
 
-void BuildScene(LevelFileWriter& level) {
+// Grass tufts over the moss patch, in the patch's own space (half sizes a_fHx by a_fHz),
+// in a few shades of green.
+Record GrassRecord(float a_fHx, float a_fHz) {
+    std::vector<float> positions;
+    std::vector<uint8_t> colours;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    constexpr int kTufts = 160;
+    for (int i = 0; i < kTufts; ++i) {
+        positions.insert(positions.end(), {(2 * next() - 1) * a_fHx, 0.3f, (2 * next() - 1) * a_fHz});
+        const float shade = next();
+        colours.insert(colours.end(), {uint8_t(150 + 100 * shade), 255, uint8_t(120 + 80 * shade), 255});
+    }
+    ParticleTankSpec spec;
+    spec.geometry.flags = 13u | 0x800u | (1u << 8);
+    spec.mask = 0x1 | 0x2 | 0x200;
+    spec.dataFlags = 0x1 | 0x2;
+    spec.count = spec.maxCount = kTufts;
+    spec.sphere = {0.0f, 0.3f, 0.0f, std::sqrt(a_fHx * a_fHx + a_fHz * a_fHz)};
+    spec.data = {FloatBytes(positions), colours, FloatBytes({0.5f, 0.6f})};
+    spec.texture = "grass";
+    return ParticleTankRecord(spec);
+}
+
+// Golden sparks hanging in a box beside the fountain, from one standard emitter.
+Record SparksRecord() {
+    StandardEmitterSpec emitter;
+    emitter.seed = 11;
+    emitter.maxCount = 120;
+    emitter.centre = {0.0f, 2.2f, 0.0f};
+    emitter.box = {2.4f, 3.6f, 2.4f};
+    emitter.colour = {255, 200, 90, 230};
+    emitter.size = {0.3f, 0.3f};
+    emitter.texture = "shadow";
+    GeometrySpec geometry;
+    geometry.flags = 13u | 0x800u | (1u << 8);
+    geometry.atomic = EmitterAtomic(emitter);
+    return ParticleSystemRecord(geometry);
+}
+
+// The lens flare's sprites along the line from the light through the screen centre.
+LensFlareDataSpec FlareSpec() {
+    LensFlareDataSpec spec;
+    spec.texture = "flare";
+    spec.du = spec.dv = 0.5f;
+    auto element = [](float position, float size, float u, float v, std::array<uint8_t, 4> colour, uint8_t flags) {
+        LensFlareElementSpec e;
+        e.position = position;
+        e.size = size;
+        e.u = u;
+        e.v = v;
+        e.colour = colour;
+        e.flags = flags;
+        return e;
+    };
+    spec.elements = {element(1.0f, 1.6f, 0.0f, 0.0f, {255, 235, 190, 40}, 0),
+                     element(1.0f, 1.0f, 0.5f, 0.5f, {255, 255, 230, 30}, 0),
+                     element(0.55f, 0.45f, 0.5f, 0.0f, {255, 170, 110, 60}, 0),
+                     element(0.25f, 0.22f, 0.0f, 0.5f, {130, 200, 255, 60}, 0),
+                     element(-0.25f, 0.35f, 0.0f, 0.5f, {170, 255, 160, 60}, 0x7),
+                     element(-0.6f, 0.6f, 0.5f, 0.0f, {255, 140, 220, 50}, 0x8)};
+    spec.position = {0.0f, 9.0f, -27.0f};
+    return spec;
+}
+
+void BuildEffects(LevelFileWriter& level) {
+    ClassOf(level, class_ids::CColorizedScreenFx).Created(1, 1).records = {RendableRecord(16)};
+    ClassOf(level, class_ids::CDistortionScreenFx).Created(1, 1).records = {RendableRecord(16)};
+    // A pull toward the middle that swells and eases off again.
+    DistortionDataSpec distortion;
+    distortion.gridSize = 16;
+    distortion.duration = 3.5f;
+    distortion.keys = {{0.0f, 0.0f}, {1.2f, 0.08f}, {2.3f, 0.08f}, {3.5f, 0.0f}};
+    ClassOf(level, class_ids::CDistortionScreenData).Created(1, 1).records = {DistortionDataRecord(distortion)};
+    ClassOf(level, class_ids::CLensFlareFx).Created(1, 1).records = {RendableRecord(16)};
+    ClassOf(level, class_ids::CLensFlareData).Created(1, 1).records = {LensFlareDataRecord(FlareSpec())};
+    // The frame copy serves the post-rendering chain; it names no texture of the level.
+    PBufferSpec pbuffer;
+    pbuffer.texture = "";
+    ClassOf(level, class_ids::CKPBuffer).Created(1, 1).records = {PBufferRecord(pbuffer)};
+    // A constant zoom blur whose opacity the game manager animates, and a squared, added glow.
+    BlurDataSpec blur;
+    blur.mode = 0;
+    blur.opacity = 0.0f;
+    blur.startInset = 1.0f;
+    blur.insetStep = 3.0f;
+    blur.tapAlpha = 0.6f;
+    blur.centreAlpha = 0.9f;
+    blur.tapCount = 6;
+    ClassOf(level, class_ids::CBlurData).Created(1, 1).records = {BlurDataRecord(blur)};
+    HDRDataSpec glow;
+    glow.alpha = 0.0f;
+    glow.blendMode = 2;
+    glow.colour = {255, 230, 200, 255};
+    glow.mode = 1;
+    ClassOf(level, class_ids::CHDRData).Created(1, 1).records = {HDRDataRecord(glow)};
+    PostRenderingSpec post;
+    post.updated = Ref(class_ids::CKPBuffer, 0);
+    post.drawn = Ref(class_ids::CDistortionScreenFx, 0);
+    post.blurLevel = 1;
+    ClassOf(level, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
+}
+
+void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     const std::vector<Piece> pieces = {
         {0, -0.25f, 0, 24, 0.25f, 24, 4, "ground", {255, 255, 255, 255}, false},
         {0, 2.5f, -24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
@@ -91,6 +203,7 @@ void BuildScene(LevelFileWriter& level) {
         {0, 1, 0, 1, 1, 1, 2, "crate", {255, 220, 160, 255}, false},
         {4, 0.5f, 2, 0.5f, 0.5f, 0.5f, 1, "crate", {160, 200, 255, 255}, false},
         {-5, 1.5f, 4, 1.5f, 1.5f, 0.2f, 3, "crate", {120, 255, 140, 128}, true},
+        {-14, 0.02f, -1, 3, 0.02f, 3, 3, "moss", {255, 255, 255, 255}, false, true},
     };
     const uint32_t n = static_cast<uint32_t>(pieces.size());
 
@@ -98,17 +211,23 @@ void BuildScene(LevelFileWriter& level) {
         .Created(1, 1)
         .records = {TextureDictionaryRecord({CheckerTexture("ground", 64, {200, 200, 190, 255}, {90, 110, 80, 255}),
                                              BrickTexture("bricks", 64), StoneTextureDxt1("stone", 64),
-                                             SampleCrateTexture(),
-                                             BlobTexture("shadow", 32)})};
+                                             SampleCrateTexture(), BlobTexture("shadow", 32),
+                                             FlareTexture("flare", 64), GrassTexture("grass", 32),
+                                             CheckerTexture("moss", 32, {70, 110, 50, 255}, {95, 140, 60, 255})})};
 
     RendererSpec renderer;
     renderer.rootA = Ref(class_ids::CSGRootNode, 0);
     renderer.rootB = Ref(class_ids::CSGRootNode, 1);
     renderer.renderables = {Ref(class_ids::CLightManager, 0)};
+    if (a_bScreenEffects)
+        renderer.renderables.insert(renderer.renderables.end(), {Ref(class_ids::CPostRenderingFx, 0),
+                                                                 Ref(class_ids::CLensFlareFx, 0),
+                                                                 Ref(class_ids::CColorizedScreenFx, 0)});
     ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
 
-    // Nodes: the pieces, then the fountain's; the two scene lights follow them under the root.
-    const uint32_t nodeCount = n + 1;
+    // Nodes: the pieces, then the fountain's and the sparks'; the two scene lights follow
+    // them under the root.
+    const uint32_t nodeCount = n + 2;
     std::vector<Record> geometries, nodes, materials, sets, components;
     auto blackComponent = [&] {
         components.push_back(LightComponentRecord(Component({0, 0, 0, 255})));
@@ -130,6 +249,7 @@ void BuildScene(LevelFileWriter& level) {
         g.material = Ref(class_ids::CMaterial, i);
         g.colour = p.colour;
         g.atomic = StandaloneAtomic(BoxGeometry(p.hx, p.hy, p.hz, p.tile, p.texture, p.colour));
+        if (p.grass) g.attached = Ref(class_ids::CKSurfaceParticlesRendable, 0);
         geometries.push_back(GeometryRecord(g));
 
         NodeSpec node;
@@ -144,6 +264,21 @@ void BuildScene(LevelFileWriter& level) {
         MaterialSpec m;
         m.geometry = Ref(class_ids::CGeometry, i);
         m.flags = p.translucent ? 0x3u : 0u;
+        if (p.grass) {
+            // The tufts fade out with the distance.
+            SurfaceParticleSpec surface;
+            surface.fadeMode = 2;
+            surface.nearDistance = 20.0f;
+            surface.farDistance = 45.0f;
+            surface.particleGeometry = Ref(class_ids::CParticleGeometry, 1);
+            materials.push_back(SurfaceMaterialRecord(m, surface));
+            SurfaceParticlesSpec rendable;
+            rendable.flags = 13u | 0x800u | (1u << 8);
+            rendable.surfaceGeometry = Ref(class_ids::CGeometry, i);
+            ClassOf(level, class_ids::CKSurfaceParticlesRendable).Created(1, 1).records = {
+                SurfaceParticlesRecord(rendable)};
+            continue;
+        }
         materials.push_back(MaterialRecord(m));
     }
     const uint16_t count = static_cast<uint16_t>(n);
@@ -154,12 +289,24 @@ void BuildScene(LevelFileWriter& level) {
     NodeSpec fountain;
     fountain.matrix = NodeMatrix::At(7.0f, 0.0f, -6.0f);
     fountain.parent = Ref(class_ids::CSGRootNode, 0);
-    fountain.nextSibling = Ref(class_ids::CSGLight, 0);
+    fountain.nextSibling = Ref(class_ids::CNode, n + 1);
     fountain.firstRenderable = Ref(class_ids::CParticleGeometry, 0);
     fountain.flags = 0x10;
     nodes.push_back(NodeRecord(fountain));
+    NodeSpec sparks;
+    sparks.matrix = NodeMatrix::At(12.5f, 0.0f, -3.5f);
+    sparks.parent = Ref(class_ids::CSGRootNode, 0);
+    sparks.nextSibling = Ref(class_ids::CSGLight, 0);
+    sparks.firstRenderable = Ref(class_ids::CParticleGeometry, 2);
+    sparks.flags = 0x10;
+    nodes.push_back(NodeRecord(sparks));
     ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
-    ClassOf(level, class_ids::CParticleGeometry).Created(1, 1).records = {FountainRecord()};
+    // The fountain's tank, the grass tufts' tank (drawn by the moss patch's surface
+    // particles, on no node of its own) and the sparks' emitter.
+    const Piece& moss = pieces[n - 1];
+    ClassOf(level, class_ids::CParticleGeometry).Created(3, 3).records = {FountainRecord(), GrassRecord(moss.hx, moss.hz),
+                                                                          SparksRecord()};
+    if (a_bScreenEffects) BuildEffects(level);
 
     // The scene lights: an ambient and a directional component each; their boxes overlap
     // over the middle band x in [-6, 6].
@@ -199,7 +346,7 @@ void BuildScene(LevelFileWriter& level) {
 
 }  // namespace
 
-void BuildSampleLevel(LevelFileWriter& level) {
+void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects) {
     level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
     level.areaTag = 1;
     level.areaSize = 4096;
@@ -245,7 +392,7 @@ void BuildSampleLevel(LevelFileWriter& level) {
     auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kSampleStreamedSectors + 1, 1);
     klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
 
-    BuildScene(level);
+    BuildScene(level, a_bScreenEffects);
 }
 
 std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector) {

@@ -11,8 +11,9 @@ namespace testdata {
 
 constexpr int kSampleStreamedSectors = 3;
 
-// Fills a fresh writer with the whole level.
-void BuildSampleLevel(LevelFileWriter& a_Level);
+// Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
+// its screen effects (nor their records).
+void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true);
 // Sector file a_iSector (1 to kSampleStreamedSectors) of that level.
 std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector);
 

@@ -1,0 +1,227 @@
+// The game manager on the sample level, frame by frame on a stepped clock: the camera's
+// props cast shadows, and the level's screen effects take their turns one after another
+// (each active in its own turn and stopped when the next begins); a level without the
+// effects plays on without them; a frame time that is not a number moves nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKServiceManager.h"
+#include "core/runtime/CKThreads.h"
+#include "core/runtime/CKTimer.h"
+#include "game/CKY6GameManager.h"
+#include "graphics/CKGraphic.h"
+#include "graphics/postfx/CBlurData.h"
+#include "graphics/postfx/CColorizedScreenFx.h"
+#include "graphics/postfx/CDistortionScreenFx.h"
+#include "graphics/postfx/CHDRData.h"
+#include "graphics/postfx/CKPBuffer.h"
+#include "graphics/postfx/CLensFlareFx.h"
+#include "graphics/postfx/CPostRenderingFx.h"
+#include "graphics/render/CParticleGeometry.h"
+#include "graphics/render/CRenderer.h"
+#include "platform/kit/KitParticle.h"
+#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/KitScene.h"
+#include "platform/NullPlatform.h"
+#include "support/EngineFixture.h"
+#include "support/KwnWriters.h"
+#include "support/SampleLevel.h"
+
+using namespace testdata;
+
+namespace {
+
+intptr_t Proc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+// A frame record that moves by the step the test gives it.
+class SteppedTimer : public CKTimer {
+public:
+    double GetTime() override { return m_afAccumulated[0]; }
+    int Init() override { return 1; }
+    void Release() override {}
+    void Step(float a_fDelta) {
+        for (int i = 0; i < kChannelCount; ++i) {
+            m_afDelta[i] = a_fDelta;
+            if (std::isfinite(a_fDelta)) m_afAccumulated[i] += a_fDelta;
+        }
+        m_ui32State = RUNNING;
+    }
+};
+
+// The graphics manager and the services on the null platform, a game loop holding the
+// game manager, and the sample level in the data folder. The window is active: a level
+// import starts the "Loading" thread, and the main thread waits for an inactive window to
+// come back before it goes on.
+class DemonstrationTest : public LoaderFixture {
+protected:
+    static constexpr float kStep = 0.1f;
+
+    void SetUp() override {
+        platform::NullPlatform::Reset();
+        LoaderFixture::SetUp();
+        SetWindowActive(true);
+        platform::NullPlatform& null = platform::NullPlatform::Get();
+        m_Record.Reset();
+        null.window.RegisterClass("Demonstration", &Proc);
+        m_Record.m_pWindow = null.window.Create("Demonstration", "demonstration", 320, 240, false);
+        m_Record.m_i32Width = 320;
+        m_Record.m_i32Height = 240;
+        m_Record.m_aui8BackColor[3] = 255;
+        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
+        CKYellowPages::SetGraphic(m_pGraphic);
+        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
+        CKYellowPages::SetServiceManager(m_pServices);
+        ASSERT_EQ(m_pServices->Init(&m_Record), 1);
+        m_pSavedLoop = CKYellowPages::GetGameLoop();
+        m_pLoop = new CKGameLoop();
+        CKYellowPages::SetGameLoop(m_pLoop);
+        m_pGame = static_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
+        m_pLoop->SetGameManager(m_pGame);
+        m_pGame->Init();
+    }
+    void TearDown() override {
+        m_pLoop->SetGameManager(nullptr);
+        DestroyObject(m_pGame);
+        CKYellowPages::SetGameLoop(m_pSavedLoop);
+        delete m_pLoop;
+        LoaderFixture::TearDown();
+        m_pServices->Shutdown();
+        CKYellowPages::SetServiceManager(nullptr);
+        DestroyObject(m_pServices);
+        CKYellowPages::SetGraphic(nullptr);
+        m_pGraphic->Shutdown();
+        DestroyObject(m_pGraphic);
+        SetWindowActive(false);
+        platform::NullPlatform::Reset();
+    }
+
+    // Writes the sample level and has the game manager play it.
+    void Play(bool a_bScreenEffects) {
+        LevelFileWriter level;
+        BuildSampleLevel(level, a_bScreenEffects);
+        m_Data.Write(LevelFileName(1), level.Build());
+        for (int k = 1; k <= kSampleStreamedSectors; ++k) m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k));
+        m_pGame->RequestLevel(1);
+        Frame(kStep);
+        ASSERT_TRUE(m_pLoading->IsLevelLoaded()) << m_pLoading->GetLastError();
+    }
+    // One frame as the game loop runs it: the game manager, the services, the picture.
+    void Frame(float a_fDelta) {
+        m_Timer.Step(a_fDelta);
+        m_pGame->Update(&m_Timer);
+        m_pServices->Update(&m_Timer);
+        m_pGraphic->UpdateSceneTransforms();
+        m_pGraphic->Update(&m_Timer);
+    }
+    void Run(float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) Frame(kStep);
+    }
+    template <class T>
+    static T* Level() {
+        return dynamic_cast<T*>(CKYellowPages::GetCoreManager()->GetObjectById(T::kClassId));
+    }
+
+    CApplicationRecord m_Record;
+    CKGraphic* m_pGraphic = nullptr;
+    CKServiceManager* m_pServices = nullptr;
+    CKGameLoop* m_pLoop = nullptr;
+    CKGameLoop* m_pSavedLoop = nullptr;
+    CKY6GameManager* m_pGame = nullptr;
+    SteppedTimer m_Timer;
+};
+
+TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    auto* pFade = Level<CColorizedScreenFx>();
+    auto* pDistortion = Level<CDistortionScreenFx>();
+    auto* pFlare = Level<CLensFlareFx>();
+    auto* pPost = Level<CPostRenderingFx>();
+    auto* pBlur = Level<CBlurData>();
+    auto* pGlow = Level<CHDRData>();
+    auto* pCopy = Level<CKPBuffer>();
+    ASSERT_TRUE(pFade && pDistortion && pFlare && pPost && pBlur && pGlow && pCopy) << "the level's effects";
+    EXPECT_EQ(pPost->m_pDrawn, pDistortion) << "the chain draws the distortion between its passes";
+
+    struct Turn {
+        const char* name;
+        std::function<bool()> on;
+        bool copies;  // the frame is copied for it
+    } turns[] = {
+        {"colour fade", [&] { return pFade->IsActive(); }, false},
+        {"distortion", [&] { return pDistortion->IsActive(); }, true},
+        {"lens flare", [&] { return pFlare->IsActive() && pFlare->m_pData != nullptr; }, false},
+        {"blur", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData == pBlur; }, true},
+        {"glow", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData == pGlow; }, true},
+    };
+    static_assert(std::size(turns) == CKY6GameManager::DEMO_COUNT);
+    const float kTurn = CKY6GameManager::kDemoSeconds;
+    // Two rounds: the second shows that each effect starts again after it stopped.
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t t = 0; t < CKY6GameManager::DEMO_COUNT; ++t) {
+            SCOPED_TRACE(std::string(turns[t].name) + ", round " + std::to_string(round));
+            // Well into the turn, where the glow and the blur have risen.
+            Run(0.5f);
+            const uint32_t ui32Queued = pCopy->GetQueueCount();
+            Run(1.0f);
+            EXPECT_EQ(m_pGame->GetDemo(), t);
+            for (uint32_t other = 0; other < CKY6GameManager::DEMO_COUNT; ++other)
+                EXPECT_EQ(turns[other].on(), other == t) << turns[other].name;
+            if (t == CKY6GameManager::DEMO_BLUR) EXPECT_GT(pBlur->m_fOpacity, 0.5f);
+            if (t == CKY6GameManager::DEMO_GLOW) EXPECT_GT(pGlow->m_fAlpha, 0.4f);
+            if (t == CKY6GameManager::DEMO_FLARE) {
+                // The light stands ahead of the circling camera: on the screen, in its upper half.
+                EXPECT_GT(pFlare->m_afScreen[0], 0.0f);
+                EXPECT_LT(pFlare->m_afScreen[0], float(m_Record.m_i32Width));
+                EXPECT_GT(pFlare->m_afScreen[1], 0.0f);
+                EXPECT_LT(pFlare->m_afScreen[1], m_Record.m_i32Height * 0.5f);
+            }
+            EXPECT_EQ(pCopy->GetQueueCount() > ui32Queued, turns[t].copies) << "the frame copy runs for the chain only";
+            Run(kTurn - 1.5f);
+        }
+    }
+    EXPECT_EQ(m_pGame->GetTintsStarted(), 2u);
+    // The sparks' atomic, read with the level, carries its emitter, whose tank is full.
+    auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
+    ASSERT_NE(pSparks, nullptr);
+    EXPECT_TRUE(pSparks->IsParticleSystem());
+    auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
+    ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
+    EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
+    EXPECT_GT(m_pGame->GetCasterCount(), 0u) << "the props cast shadows";
+}
+
+TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    EXPECT_EQ(Level<CColorizedScreenFx>(), nullptr);
+    EXPECT_EQ(Level<CPostRenderingFx>(), nullptr);
+    const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
+    Run(float(CKY6GameManager::DEMO_COUNT) * CKY6GameManager::kDemoSeconds + 1.0f);
+    EXPECT_GE(m_pGame->GetDemosStarted(), CKY6GameManager::DEMO_COUNT + 1) << "the turns come and go";
+    EXPECT_EQ(m_pGame->GetTintsStarted(), 0u) << "there was no fade to tint";
+    EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
+    EXPECT_GT(m_pGame->GetCasterCount(), 0u);
+}
+
+TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    Run(1.0f);
+    const uint32_t ui32Demo = m_pGame->GetDemo();
+    for (float fBad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
+        Frame(fBad);
+    EXPECT_EQ(m_pGame->GetDemo(), ui32Demo);
+    Run(CKY6GameManager::kDemoSeconds);
+    EXPECT_EQ(m_pGame->GetDemo(), ui32Demo + 1) << "the cycle goes on after them";
+}
+
+}  // namespace
