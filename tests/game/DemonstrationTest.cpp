@@ -35,6 +35,7 @@
 #include "support/EngineFixture.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
+#include "GameLoopFixture.h"
 
 using namespace testdata;
 
@@ -61,7 +62,7 @@ public:
 // game manager, and the sample level in the data folder. The window is active: a level
 // import starts the "Loading" thread, and the main thread waits for an inactive window to
 // come back before it goes on.
-class DemonstrationTest : public LoaderFixture {
+class DemonstrationTest : public GameLoopFixture {
 protected:
     static constexpr float kStep = 0.1f;
 
@@ -83,18 +84,10 @@ protected:
         m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
         CKYellowPages::SetServiceManager(m_pServices);
         ASSERT_EQ(m_pServices->Init(&m_Record), 1);
-        m_pSavedLoop = CKYellowPages::GetGameLoop();
-        m_pLoop = new CKGameLoop();
-        CKYellowPages::SetGameLoop(m_pLoop);
-        m_pGame = static_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
-        m_pLoop->SetGameManager(m_pGame);
-        m_pGame->Init();
+        StartGame();
     }
     void TearDown() override {
-        m_pLoop->SetGameManager(nullptr);
-        DestroyObject(m_pGame);
-        CKYellowPages::SetGameLoop(m_pSavedLoop);
-        delete m_pLoop;
+        EndGame();
         LoaderFixture::TearDown();
         m_pServices->Shutdown();
         CKYellowPages::SetServiceManager(nullptr);
@@ -135,9 +128,6 @@ protected:
     CApplicationRecord m_Record;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;
-    CKGameLoop* m_pLoop = nullptr;
-    CKGameLoop* m_pSavedLoop = nullptr;
-    CKY6GameManager* m_pGame = nullptr;
     SteppedTimer m_Timer;
 };
 

@@ -17,35 +17,24 @@
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
+#include "GameLoopFixture.h"
 
 using namespace testdata;
 
 namespace {
 
-class GameManagerBaseTest : public LoaderFixture {
+class GameManagerBaseTest : public GameLoopFixture {
 protected:
     void SetUp() override {
         LoaderFixture::SetUp();
         platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
-        m_pSavedLoop = CKYellowPages::GetGameLoop();
-        m_pLoop = new CKGameLoop();
-        CKYellowPages::SetGameLoop(m_pLoop);
-        m_pGame = static_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
-        m_pLoop->SetGameManager(m_pGame);
-        m_pGame->Init();
+        StartGame();
     }
     void TearDown() override {
-        m_pLoop->SetGameManager(nullptr);
-        DestroyObject(m_pGame);
-        CKYellowPages::SetGameLoop(m_pSavedLoop);
-        delete m_pLoop;
+        EndGame();
         platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
         LoaderFixture::TearDown();
     }
-
-    CKGameLoop* m_pLoop = nullptr;
-    CKGameLoop* m_pSavedLoop = nullptr;
-    CKY6GameManager* m_pGame = nullptr;
 };
 
 TEST_F(GameManagerBaseTest, ALevelThatCannotBeLoadedIsShownByItsFileAndEndsTheGame) {

@@ -48,6 +48,7 @@ protected:
     void TearDown() override {
         // Whatever a test left registered goes, so the next starts with no user.
         while (offscreen::GetUserCount() > 0) offscreen::UnregisterUser();
+        EXPECT_EQ(offscreen::GetExtraRasterCount(), 0) << "an extra raster was not given back";
         KitTextureDestroy(m_Resolver.m_pTexture);
         CKYellowPages::SetGraphic(m_pSavedGraphic);
         GraphicsFixture::TearDown();

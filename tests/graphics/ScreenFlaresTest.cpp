@@ -226,6 +226,7 @@ protected:
         graphicstest::FakeRendable::Draws().clear();
     }
     void TearDown() override {
+        m_Fx.Release();
         Renderer()->RemoveRendable(&m_Updated);
         Flares::TearDown();
     }
@@ -258,12 +259,25 @@ TEST_F(PostRendering, LoadingKeepsTheRenderablesRequestsTheTwoTargetsAndGlowsFro
     EXPECT_EQ(m_Fx.m_pHDRData, nullptr);
 }
 
-TEST_F(PostRendering, ReleasedWithItsLevelItTakesItsUpdatedRenderableBack) {
+TEST_F(PostRendering, ReleasedWithItsLevelItTakesItsUpdatedRenderableAndItsTargetsBack) {
     ASSERT_EQ(Renderer()->GetRendables().Count(), m_uRendablesBefore + 1);
     m_Fx.Release();
     EXPECT_EQ(Renderer()->GetRendables().Count(), m_uRendablesBefore);
     EXPECT_EQ(m_Fx.m_pUpdated, nullptr);
     EXPECT_EQ(m_Fx.m_pDrawn, nullptr);
+    EXPECT_EQ(offscreen::GetExtraRasterCount(), 0);
+    // Level after level, with or without a p-buffer, the requests never pile up.
+    for (int i = 0; i < 2 * offscreen::kMaxExtraRasters; ++i) {
+        testdata::PostRenderingSpec spec;
+        ASSERT_TRUE(LoadRecord(&m_Fx, Bytes(testdata::PostRenderingRecord(spec)), &m_Resolver)) << Refusal();
+        m_Fx.AfterLoad(0);
+        ASSERT_EQ(offscreen::GetExtraRasterCount(), 2) << i;
+        ASSERT_GE(m_Fx.m_i32BlurTarget, 0) << i;
+        ASSERT_GE(m_Fx.m_i32HDRTarget, 0) << i;
+        if (i % 2) m_Fx.AfterLoad(0);  // loaded again without a release in between
+        m_Fx.Release();
+        ASSERT_EQ(offscreen::GetExtraRasterCount(), 0) << i;
+    }
 }
 
 TEST_F(PostRendering, ItUpdatesItsRenderableAndQueuesItselfOnlyWhileAPassIsOn) {

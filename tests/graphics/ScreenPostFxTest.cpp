@@ -109,6 +109,16 @@ TEST_F(PostFx, ExtraRastersTakeTheirLevelsSizeAndKindAndFollowASizeChange) {
     EXPECT_EQ(offscreen::GetExtraRaster(i32Level2)->m_ui32Width, 128u);
     ASSERT_TRUE(offscreen::PrepareRasters(800, 600));
     EXPECT_EQ(offscreen::GetExtraRaster(i32Level2)->m_ui32Width, 64u);
+    // The last p-buffer takes the rasters along, not the requests: the next one brings them back.
+    m_PBuffers.back()->Release();
+    EXPECT_EQ(offscreen::GetExtraRaster(i32Level2), nullptr);
+    EXPECT_EQ(offscreen::GetExtraRasterCount(), 2);
+    LoadPBuffer();
+    ASSERT_TRUE(offscreen::PrepareRasters(800, 600));
+    ASSERT_NE(offscreen::GetExtraRaster(i32Small), nullptr);
+    EXPECT_EQ(offscreen::GetExtraRaster(i32Level2)->m_ui32Width, 64u);
+    offscreen::ReleaseExtraRaster(i32Small);
+    offscreen::ReleaseExtraRaster(i32Level2);
 }
 
 TEST_F(PostFx, TheSharedRastersLiveFromTheFirstPBufferToTheLast) {
@@ -157,10 +167,17 @@ TEST_F(PostFx, RequestsAndDrawingsOutsideTheirLimitsAreRefused) {
     EXPECT_EQ(offscreen::RequestExtraRaster(0, 0), -1);
     EXPECT_EQ(offscreen::GetExtraRasterCount(), offscreen::kMaxExtraRasters);
     EXPECT_EQ(Refusal().rfind("K_Err: extra raster", 0), 0u) << Refusal();
-    // A level outside the pyramid (-1 is the 8 by 8 raster) is refused with room to spare.
+    // Requests outlive the p-buffers and are given back by their owners; a freed index is
+    // the next one given.
     pFirst->Release();
     LoadPBuffer();
+    ASSERT_EQ(offscreen::GetExtraRasterCount(), offscreen::kMaxExtraRasters);
+    offscreen::ReleaseExtraRaster(1);
+    EXPECT_EQ(offscreen::GetExtraRasterCount(), offscreen::kMaxExtraRasters);
+    EXPECT_EQ(offscreen::RequestExtraRaster(-1, 0), 1);
+    for (int i = offscreen::kMaxExtraRasters - 1; i >= 0; --i) offscreen::ReleaseExtraRaster(i);
     ASSERT_EQ(offscreen::GetExtraRasterCount(), 0);
+    // A level outside the pyramid (-1 is the 8 by 8 raster) is refused with room to spare.
     for (int32_t i32Level : {-2, offscreen::kPyramidLevels, 0x7FFFFFFF}) {
         ClearLastGraphicsLoadError();
         EXPECT_EQ(offscreen::RequestExtraRaster(i32Level, 0), -1) << i32Level;

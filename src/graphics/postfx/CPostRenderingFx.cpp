@@ -63,7 +63,16 @@ int CPostRenderingFx::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
+// Its off-screen targets are the module's until given back.
+CPostRenderingFx::~CPostRenderingFx() {
+    offscreen::ReleaseExtraRaster(m_i32BlurTarget);
+    offscreen::ReleaseExtraRaster(m_i32HDRTarget);
+}
+
 void CPostRenderingFx::Release() {
+    offscreen::ReleaseExtraRaster(m_i32BlurTarget);
+    offscreen::ReleaseExtraRaster(m_i32HDRTarget);
+    m_i32BlurTarget = m_i32HDRTarget = -1;
     if (m_pUpdated)
         if (CRenderer* pRenderer = CRenderer::GetInstance()) pRenderer->RemoveRendable(m_pUpdated);
     m_pUpdated = nullptr;
@@ -82,6 +91,9 @@ int CPostRenderingFx::Notify(int a_iCode) {
 int CPostRenderingFx::AfterLoad(int a_iKind) {
     CRendable::AfterLoad(a_iKind);
     if (a_iKind != 0) return 1;
+    // A second load gives back what the first asked for.
+    offscreen::ReleaseExtraRaster(m_i32BlurTarget);
+    offscreen::ReleaseExtraRaster(m_i32HDRTarget);
     m_i32BlurTarget = offscreen::RequestExtraRaster(int32_t(m_ui32BlurLevel), 0);
     m_i32HDRTarget = offscreen::RequestExtraRaster(int32_t(m_ui32HDRLevel), 0);
     for (float& f : m_afPreviousPosition) f = 0.0f;

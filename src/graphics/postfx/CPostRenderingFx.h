@@ -21,6 +21,7 @@ public:
     static constexpr float kMinFrameTime = 0.01f;
 
     CPostRenderingFx();
+    ~CPostRenderingFx() override;
 
     // Kind 0: the renderable's record, the updated and the drawn renderable, the blur level
     // and the HDR level (replaced by 3). A blur level outside the pyramid refuses the record.

@@ -27,6 +27,8 @@ struct SharedState {
     uint32_t m_ui32Copies = 0;
 };
 SharedState g_State;
+// The level of a request given back.
+constexpr int32_t kFreeRequest = -2;
 
 constexpr uint32_t kFilterNearest = 1;
 constexpr uint32_t kFilterLinear = 2;
@@ -69,7 +71,7 @@ void DestroyPyramidAndExtras() {
     for (KitRaster*& pRaster : g_State.m_apPyramid) DestroyRaster(pRaster);
     for (int32_t i = 0; i < g_State.m_i32RequestCount; ++i) {
         DestroyRaster(g_State.m_aRequests[i].m_pRaster);
-        g_State.m_aRequests[i].m_bRecreate = 1;
+        g_State.m_aRequests[i].m_bRecreate = g_State.m_aRequests[i].m_i32Level != kFreeRequest;
     }
 }
 
@@ -205,7 +207,6 @@ void UnregisterUser() {
     if (--g_State.m_i32Users > 0) return;
     DestroyPyramidAndExtras();
     ReleaseTexture();
-    g_State.m_i32RequestCount = 0;
     g_State.m_bDirty = false;
     g_State.m_i32CachedWidth = -1;
     g_State.m_i32CachedHeight = -1;
@@ -278,18 +279,30 @@ uint16_t GetLastCopyFrame() { return g_State.m_ui16CopyFrame; }
 uint32_t GetCopyCount() { return g_State.m_ui32Copies; }
 
 int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind) {
-    if (g_State.m_i32RequestCount >= kMaxExtraRasters) {
-        ReportGraphicsFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
-        return -1;
-    }
     if (a_i32Level < -1 || a_i32Level >= kPyramidLevels) {
         ReportGraphicsFault("extra raster", "pyramid level %d is not one of -1 to %d", a_i32Level, kPyramidLevels - 1);
         return -1;
     }
-    ExtraRasterRequest& request = g_State.m_aRequests[g_State.m_i32RequestCount];
-    request = ExtraRasterRequest{a_i32Level, a_ui8Kind, 1, nullptr, 0};
+    int32_t i32Index = 0;
+    while (i32Index < g_State.m_i32RequestCount && g_State.m_aRequests[i32Index].m_i32Level != kFreeRequest)
+        ++i32Index;
+    if (i32Index >= kMaxExtraRasters) {
+        ReportGraphicsFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
+        return -1;
+    }
+    g_State.m_aRequests[i32Index] = ExtraRasterRequest{a_i32Level, a_ui8Kind, 1, nullptr, 0};
+    if (i32Index == g_State.m_i32RequestCount) ++g_State.m_i32RequestCount;
     g_State.m_bDirty = true;
-    return g_State.m_i32RequestCount++;
+    return i32Index;
+}
+
+void ReleaseExtraRaster(int32_t a_i32Index) {
+    if (a_i32Index < 0 || a_i32Index >= g_State.m_i32RequestCount) return;
+    ExtraRasterRequest& request = g_State.m_aRequests[a_i32Index];
+    DestroyRaster(request.m_pRaster);
+    request = ExtraRasterRequest{kFreeRequest, 0, 0, nullptr, 0};
+    while (g_State.m_i32RequestCount > 0 && g_State.m_aRequests[g_State.m_i32RequestCount - 1].m_i32Level == kFreeRequest)
+        --g_State.m_i32RequestCount;
 }
 
 KitRaster* GetExtraRaster(int32_t a_i32Index) {

@@ -54,9 +54,12 @@ uint16_t GetLastCopyFrame();
 // Frame copies made since the first user came.
 uint32_t GetCopyCount();
 
-// Answers the request index; -1 (refused and reported) past four requests or for a level
-// outside -1 to 3.
+// Answers the request index, the first one given back or the next; -1 (refused and
+// reported) past four requests or for a level outside -1 to 3. A request stays until its
+// owner gives it back: the last p-buffer user going destroys the rasters, not the requests.
 int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind);
+// Destroys the request's raster and frees its index (ignored for an index that names none).
+void ReleaseExtraRaster(int32_t a_i32Index);
 KitRaster* GetExtraRaster(int32_t a_i32Index);
 int32_t GetExtraRasterCount();
 // The use count of a request (ignored for an index that names none).
