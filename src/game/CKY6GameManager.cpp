@@ -21,6 +21,7 @@
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/render/CGeometry.h"
+#include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGBranch.h"
@@ -205,9 +206,9 @@ void CKY6GameManager::RegisterCasters() {
         CNode* pNode = dynamic_cast<CNode*>(pLeaf);
         CGeometry* pGeometry = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
         const float* pfSphere = pGeometry ? pGeometry->GetWorldSphere() : nullptr;
-        // Translucent panes let the light through.
+        // Translucent panes let the light through, and particle clouds are no solid props.
         if (!pfSphere || pfSphere[3] <= 0.0f || pfSphere[3] > kPropRadius ||
-            (pGeometry->m_ui32Flags & CRendable::kTranslucentByData))
+            (pGeometry->m_ui32Flags & CRendable::kTranslucentByData) || dynamic_cast<CParticleGeometry*>(pGeometry))
             continue;
         CKShadowCpnt* pComponent = dynamic_cast<CKShadowCpnt*>(CreateObjectById(CKShadowCpnt::kClassId));
         if (!pComponent) break;

@@ -188,7 +188,8 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
     auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
     ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
     EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
-    EXPECT_GT(m_pGame->GetCasterCount(), 0u) << "the props cast shadows";
+    // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
+    EXPECT_EQ(m_pGame->GetCasterCount(), 2u) << "the props cast shadows";
 }
 
 TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
@@ -200,7 +201,7 @@ TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
     EXPECT_GE(m_pGame->GetDemosStarted(), CKY6GameManager::DEMO_COUNT + 1) << "the turns come and go";
     EXPECT_EQ(m_pGame->GetTintsStarted(), 0u) << "there was no fade to tint";
     EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
-    EXPECT_GT(m_pGame->GetCasterCount(), 0u);
+    EXPECT_EQ(m_pGame->GetCasterCount(), 2u);
 }
 
 TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
