@@ -27,8 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "core/io/CKMemoryBuffer.h"
-#include "core/io/CKMemoryStream.h"
 #include "core/math/CColor.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
@@ -103,18 +101,6 @@ constexpr int kColumns = 20, kRows = 20;
 constexpr int kTanks = 20;
 constexpr uint32_t kParticlesPerTank = 500;
 constexpr float kFrameTime = 1.0f / 60.0f;
-
-// A steady clock: every frame lasts kFrameTime on both game-time channels.
-class StepTimer : public CKTimer {
-public:
-    StepTimer() {
-        m_afDelta[0] = m_afDelta[1] = kFrameTime;
-        m_ui32State = RUNNING;
-    }
-    double GetTime() override { return 0.0; }
-    int Init() override { return 1; }
-    void Release() override {}
-};
 
 // Queues the p-buffer each frame from inside the renderer's frame, as the scene does (a
 // p-buffer is not among the renderer's own renderables), and draws the distortion in the
@@ -199,7 +185,7 @@ struct Bench {
     platform::RealGpu* m_pReal = nullptr;
     DriverGate* m_pGate = nullptr;
     CKGraphic* m_pGraphic = nullptr;
-    StepTimer m_Timer;
+    StepTimer m_Timer{kFrameTime};
     Grid m_Plain, m_Effects, m_Tanks;
     std::vector<CParticleGeometry*> m_TankGeometries;  // the first one belongs to the effects' grid
     std::vector<CKObject*> m_Objects;                  // lights, in the order made
@@ -211,23 +197,6 @@ struct Bench {
     DistortionCarrier* m_pCarrier = nullptr;
 };
 Bench g_Bench;
-
-// One record into an object, as a level reads it (no resolver: names are passed over).
-bool LoadBytes(CKObject* a_pObject, const Record& a_Record) {
-    ByteWriter out;
-    a_Record(out);
-    CKMemoryBuffer buffer;
-    if (!buffer.Create(uint32_t(out.bytes.size()) + 16, 64)) return false;
-    std::memcpy(buffer.GetData(), out.bytes.data(), out.bytes.size());
-    buffer.SetSize(uint32_t(out.bytes.size()));
-    CKMemoryStream stream;
-    stream.SetAccess(CKStream::ACCESS_READ);
-    if (!stream.Open(&buffer, 0, 0)) return false;
-    a_pObject->Load(&stream, 0);
-    const bool bOk = !stream.HasReadError();
-    stream.Close();
-    return bOk;
-}
 
 template <class T>
 T* Make() {
@@ -305,7 +274,7 @@ bool AddTank(Grid& a_Grid, float a_fX, float a_fZ, std::string* a_pWhy) {
 // effects grid's boxes take the set.
 bool MakeLights(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    auto component = [&b](CColor a_Colour, CVector3 a_Direction) {
+    auto component = [&](CColor a_Colour, CVector3 a_Direction) {
         CLightComponent* p = Make<CLightComponent>();
         if (!p) return p;
         b.m_Objects.push_back(p);
@@ -349,10 +318,7 @@ bool MakeScreenEffects(std::string* a_pWhy) {
     return true;
 }
 
-void RenderFrame() {
-    g_Bench.m_pGraphic->UpdateSceneTransforms();
-    g_Bench.m_pGraphic->Update(&g_Bench.m_Timer);
-}
+void RenderFrame() { g_Bench.m_Headless.RenderFrame(&g_Bench.m_Timer); }
 
 void ShowEffects(bool a_bOn) {
     Bench& b = g_Bench;

@@ -1,17 +1,20 @@
 #pragma once
 // The graphics manager on the real GPU, headless (SDL offscreen), for the benchmarks that
 // draw frames: the real platform, a window, the manager with its renderer, and a camera
-// looking down at a scene.
+// looking down at a scene; frames drawn on a steady clock; records read into objects.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/memory/CBlockPool.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKTimer.h"
 #include "formats/KitPlugins.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
@@ -20,6 +23,36 @@
 #include "platform/Platform.h"
 #include "platform/RealGpu.h"
 #include "platform/Window.h"
+#include "support/ByteWriter.h"
+
+// One record into an object, as a level reads it (no resolver: names are passed over).
+inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record) {
+    testdata::ByteWriter out;
+    a_Record(out);
+    CKMemoryBuffer buffer;
+    if (!buffer.Create(uint32_t(out.bytes.size()) + 16, 64)) return false;
+    std::memcpy(buffer.GetData(), out.bytes.data(), out.bytes.size());
+    buffer.SetSize(uint32_t(out.bytes.size()));
+    CKMemoryStream stream;
+    stream.SetAccess(CKStream::ACCESS_READ);
+    if (!stream.Open(&buffer, 0, 0)) return false;
+    a_pObject->Load(&stream, 0);
+    const bool bOk = !stream.HasReadError();
+    stream.Close();
+    return bOk;
+}
+
+// A steady clock: every frame lasts a_fFrameTime on both game-time channels.
+class StepTimer : public CKTimer {
+public:
+    explicit StepTimer(float a_fFrameTime = 1.0f / 60.0f) {
+        m_afDelta[0] = m_afDelta[1] = a_fFrameTime;
+        m_ui32State = RUNNING;
+    }
+    double GetTime() override { return 0.0; }
+    int Init() override { return 1; }
+    void Release() override {}
+};
 
 struct HeadlessGraphic {
     platform::RealGpu* m_pReal = nullptr;
@@ -71,6 +104,12 @@ struct HeadlessGraphic {
         pCamera->SetMatrix(&camera);
         const CVector3 up{0.0f, 1.0f, 0.0f};
         pCamera->LookAt(&a_Centre, &up);
+    }
+
+    // One frame of the renderer: the scene's transforms, then the lists drawn and shown.
+    void RenderFrame(CKTimer* a_pTimer) {
+        m_pGraphic->UpdateSceneTransforms();
+        m_pGraphic->Update(a_pTimer);
     }
 
     // The manager and the window go; the real device is the platform's again.
