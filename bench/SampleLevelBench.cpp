@@ -21,7 +21,6 @@
 #include "HeadlessGraphic.h"
 #include "RatioReporter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +37,7 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
+#include "game/CKY6GameManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
@@ -47,15 +47,8 @@
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/postfx/OffscreenBuffers.h"
-#include "graphics/render/CGeometry.h"
-#include "graphics/scene/CNode.h"
-#include "graphics/scene/CSGBranch.h"
-#include "graphics/shadows/CKShadowCpnt.h"
-#include "graphics/shadows/CKShadowInstance.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "platform/RealGpuFunctions.h"
-#include "support/ByteWriter.h"
-#include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
 
@@ -65,9 +58,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kCheckFrames = 30;  // long enough for the fade to reach its tint
-// The props that cast: small opaque pieces standing on the arena's floor.
-constexpr float kPropRadius = 2.0f;
-constexpr uint32_t kMaxCasters = 8;
 
 // The level's effects and their records, each found by its class.
 struct Effects {
@@ -90,9 +80,7 @@ struct Bench {
     CKServiceManager* m_pServices = nullptr;
     CKSrvShadow* m_pShadows = nullptr;
     Effects m_Fx{};
-    uint32_t m_ui32Casters = 0;
-    CKShadowCpnt* m_apShadows[kMaxCasters] = {};
-    CKShadowCaster m_aCasters[kMaxCasters];
+    CKY6GameManager* m_pGame = nullptr;  // holds the shadow casters
 };
 Bench g_Bench;
 
@@ -130,52 +118,20 @@ void StartLoader() {
     CKYellowPages::SetLevel(b.m_pLevel);
 }
 
-// The world sphere of the piece on a_pLeaf when it is a small opaque prop, else null.
-const float* PropSphere(CSGLeaf* a_pLeaf) {
-    auto* pNode = dynamic_cast<CNode*>(a_pLeaf);
-    auto* pPiece = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
-    const float* pfSphere = pPiece ? pPiece->GetWorldSphere() : nullptr;
-    const bool bProp = pfSphere && pfSphere[3] > 0.0f && pfSphere[3] <= kPropRadius &&
-                       !(pPiece->m_ui32Flags & CRendable::kTranslucentByData);
-    return bProp ? pfSphere : nullptr;
-}
-
-// The arena's small props under the first scene root cast blob shadows on its floor.
+// The arena's small props cast blob shadows on its floor, as the game's manager has them.
 bool AddCasters(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    CSGBranch* pRoot = b.m_Headless.m_pGraphic->GetRenderer()->GetSceneRootA();
-    for (CSGLeaf* pLeaf = pRoot ? pRoot->m_pFirstChild : nullptr; pLeaf && b.m_ui32Casters < kMaxCasters;
-         pLeaf = pLeaf->m_pNext) {
-        const float* pfSphere = PropSphere(pLeaf);
-        if (!pfSphere) continue;
-        // A blob a little wider than the prop, always drawn, shrinking to half with the height.
-        ShadowComponentSpec spec;
-        spec.width = spec.length = 2.5f * pfSphere[3];
-        spec.maxHeight = 6.0f;
-        spec.minScale = 0.5f;
-        spec.colour = {0, 0, 0, 180};
-        spec.always = 1;
-        auto* pShadow = dynamic_cast<CKShadowCpnt*>(CreateObjectById(CKShadowCpnt::kClassId));
-        if (!pShadow) return *a_pWhy = "no shadow component", false;
-        b.m_apShadows[b.m_ui32Casters] = pShadow;
-        CKShadowCaster& caster = b.m_aCasters[b.m_ui32Casters++];
-        if (!LoadBytes(pShadow, ShadowComponentRecord(spec))) return *a_pWhy = "a shadow component did not load", false;
-        caster.m_Position = CVector3{pfSphere[0], 0.02f, pfSphere[2]};
-        caster.m_fHeight = std::max(0.0f, pfSphere[1] - pfSphere[3]);
-        b.m_pShadows->AddCaster(pShadow, pLeaf, &caster);
-    }
-    if (b.m_ui32Casters == 0) return *a_pWhy = "no prop casts a shadow", false;
+    b.m_pGame = dynamic_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
+    if (!b.m_pGame) return *a_pWhy = "no game manager", false;
+    b.m_pGame->RegisterCasters();
+    if (b.m_pGame->GetCasterCount() == 0) return *a_pWhy = "no prop casts a shadow", false;
     return true;
 }
 
 void RemoveCasters() {
     Bench& b = g_Bench;
-    for (uint32_t i = 0; i < b.m_ui32Casters; ++i) {
-        if (b.m_pShadows && b.m_aCasters[i].m_ui8Registered)
-            b.m_pShadows->RemoveCaster(&b.m_aCasters[i], b.m_apShadows[i]);
-        DestroyObject(b.m_apShadows[i]);
-    }
-    b.m_ui32Casters = 0;
+    if (b.m_pGame) DestroyObject(b.m_pGame);
+    b.m_pGame = nullptr;
 }
 
 void Frame() {
@@ -332,7 +288,7 @@ void Frames(benchmark::State& a_State, bool a_bEffects) {
 int RunBenchmarks(int argc, char** argv) {
     std::printf("the sample level, %dx%d, %u shadow casters; all effects: colour fade, distortion, lens flare, "
                 "blur and glow, the frame copied once a frame\n",
-                kWidth, kHeight, g_Bench.m_ui32Casters);
+                kWidth, kHeight, g_Bench.m_pGame->GetCasterCount());
     benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Frame/sample", Frames, false);
     benchmark::RegisterBenchmark("Frame/sample_all_effects", Frames, true);

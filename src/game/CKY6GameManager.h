@@ -52,13 +52,14 @@ public:
     uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
 
+    // Registers the props drawn so far with the shadow service, once per level start.
+    void RegisterCasters();
+    void RemoveCasters();
+
 private:
     void MoveTargetTo(int32_t a_i32Sector);
     // Places the display's camera node on its circle at the current angle.
     void PlaceCamera();
-    // Registers the props drawn so far with the shadow service, once per level start.
-    void RegisterCasters();
-    void RemoveCasters();
     // The level's one object of a class, or null.
     static CKObject* FindEffect(uint32_t a_ui32ClassId);
     // Stops the running demonstration and starts the next.
