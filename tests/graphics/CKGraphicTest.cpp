@@ -18,6 +18,7 @@
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitTexture.h"
 #include "support/EngineFixture.h"
+#include "support/Sanitizers.h"
 
 using platform::NullPlatform;
 using namespace graphicstest;
@@ -394,6 +395,7 @@ TEST_F(CKGraphicTest, AFailedAllocationPaintsTheScreenRedWhileTheDisplayExists) 
 
 // The same frame on the real GPU stand-in, drawn offscreen and read back.
 TEST(CKGraphicRealGpuTest, UpdateReachesTheScreenInTheBackgroundColour) {
+    K_SKIP_SINGLE_THREADED_GPU_TEST_UNDER_TSAN();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     platform::RealWindow windows;
     platform::RealGpu gpu(windows);

@@ -35,6 +35,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SceneChunks.h"
+#include "support/Sanitizers.h"
 
 namespace goldentest {
 
@@ -184,6 +185,8 @@ protected:
     void SetUp() override {
         LoaderFixture::SetUp();
         m_Saved = platform::Get();
+        // Nothing below is made; the tear-down takes apart only what is there.
+        K_SKIP_SINGLE_THREADED_GPU_TEST_UNDER_TSAN();
         platform::Get().window = &m_Windows;
         platform::Get().gpu = &m_Gpu;
         auto proc = [](void*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };

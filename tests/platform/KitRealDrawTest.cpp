@@ -20,6 +20,7 @@
 #include "support/GoldenPicture.h"
 #include "KitTestQuad.h"
 #include "RealDeviceTestEnvironment.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ protected:
     static void SetUpTestSuite() { UseHeadlessDevices(); }
 
     void SetUp() override {
+        if (testsupport::kUnderThreadSanitizer && !StartsThreads()) {
+            m_bSkipped = true;
+            GTEST_SKIP() << testsupport::kSingleThreadedGpuTest;
+        }
         ASSERT_TRUE(m_Windows.RegisterClass("KitDraw", &QuietKitProc));
         m_pWindow = m_Windows.Create("KitDraw", "kit", kSize, kSize, false);
         ASSERT_NE(m_pWindow, nullptr);
@@ -84,7 +89,10 @@ protected:
         KitCameraSetFarClipPlane(m_pCamera, 100.0f);
     }
 
+    virtual bool StartsThreads() const { return false; }
+
     void TearDown() override {
+        if (m_bSkipped) return;
         KitRenderStateSet(KIT_RS_TEXTURERASTER, 0);
         KitCameraEndUpdate(m_pCamera);
         KitCameraDestroy(m_pCamera);
@@ -154,6 +162,7 @@ protected:
     KitRaster* m_pRaster = nullptr;
     KitRaster* m_pZRaster = nullptr;
     KitCamera* m_pCamera = nullptr;
+    bool m_bSkipped = false;
     KitFrame* m_pCameraFrame = nullptr;
     std::vector<KitRaster*> m_Textures;
 };
@@ -464,9 +473,14 @@ TEST_F(KitRealDrawTest, ACameraTextureBelow32BitsDrawsOpaqueWhateverAlphaWentIn)
     }
 }
 
+class KitRealThreadTest : public KitRealDrawTest {
+protected:
+    bool StartsThreads() const override { return true; }
+};
+
 // The "Loading" thread's hand-over: the main thread lets the context go, the other thread
 // takes it, draws and presents, and gives it back.
-TEST_F(KitRealDrawTest, AnotherThreadDrawsOnceTheContextIsHandedOver) {
+TEST_F(KitRealThreadTest, AnotherThreadDrawsOnceTheContextIsHandedOver) {
     bool bRefusedWhileHeld = false, bDrew = false;
     std::thread([&] { bRefusedWhileHeld = !KitEngineMakeContextCurrent() && !KitCameraBeginUpdate(m_pCamera); }).join();
     EXPECT_TRUE(bRefusedWhileHeld);

@@ -7,10 +7,6 @@
 #include "core/objects/CKObject.h"
 #include "graphics/GraphicsLoadErrors.h"
 
-// Earlier names of the last refusal's text and its reset, still used by the golden tests.
-inline const char* LastSceneError() { return LastGraphicsLoadError(); }
-inline void ClearLastSceneError() { ClearLastGraphicsLoadError(); }
-
 // A stored object reference that must name an object of kind a_ui32ClassId (or none).
 // Another kind refuses the record. A stream without a resolver holds raw words that name
 // nothing here: they are passed over and the pointer stays null.
