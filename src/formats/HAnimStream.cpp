@@ -7,6 +7,7 @@
 #include "formats/KitFieldReader.h"
 #include "formats/KitPlugins.h"
 #include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitInterpolator.h"
 #include "platform/kit/KitScene.h"
 
 namespace {
@@ -121,7 +122,7 @@ bool HAnimFrameStreamWrite(BinStream* a_pStream, uint32_t, const void* a_pObject
     int32_t ai32Header[3] = {kKitHAnimVersion, KitFrameGetNodeId(pFrame), pHierarchy ? pHierarchy->m_i32NodeCount : 0};
     if (!BinStreamWriteInt32s(a_pStream, ai32Header, sizeof(ai32Header))) return false;
     if (!pHierarchy) return true;
-    uint32_t aui32Fields[2] = {pHierarchy->m_ui32Flags, pHierarchy->m_Interpolator.m_ui32KeyFrameSize};
+    uint32_t aui32Fields[2] = {pHierarchy->m_ui32Flags, pHierarchy->m_pInterpolator->m_ui32KeyFrameSize};
     if (!BinStreamWriteInt32s(a_pStream, aui32Fields, sizeof(aui32Fields))) return false;
     for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i) {
         const KitHAnimNode& node = pHierarchy->m_pNodes[i];

@@ -5,6 +5,7 @@
 #include "formats/FrameListStream.h"
 #include "formats/HAnimStream.h"
 #include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitInterpolator.h"
 #include "platform/kit/KitScene.h"
 #include "support/PluginChunks.h"
 #include "TextureTestFixture.h"
@@ -82,8 +83,8 @@ TEST_F(HAnimStreamTest, RootCarriesTheHierarchyAndFramesTheirNodeIds) {
         EXPECT_EQ(pHierarchy->m_pMatrices == nullptr, (spec.m_ui32Flags & KIT_HANIM_NO_MATRICES) != 0);
         EXPECT_EQ(pHierarchy->m_pParentFrame, Frame(0));
         EXPECT_EQ(pHierarchy->m_pRoot, pHierarchy);
-        EXPECT_EQ(pHierarchy->m_Interpolator.m_i32NodeCount, 4);
-        EXPECT_EQ(pHierarchy->m_Interpolator.m_ui32KeyFrameSize, 36u);
+        EXPECT_EQ(pHierarchy->m_pInterpolator->m_i32NodeCount, 4);
+        EXPECT_EQ(pHierarchy->m_pInterpolator->m_ui32KeyFrameSize, 36u);
         EXPECT_EQ(KitHAnimIdGetIndex(pHierarchy, 12), 3);
         EXPECT_EQ(pHierarchy->m_pNodes[2].m_ui32Flags, uint32_t(KIT_HANIM_POP_PARENT));
         EXPECT_EQ(pHierarchy->m_pNodes[1].m_pFrame, nullptr);

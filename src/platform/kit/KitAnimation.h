@@ -35,7 +35,17 @@ struct KitAnimation {
     KitKeyFrameStandard* m_pStandard = nullptr;      // scheme 1
     KitKeyFrameCompressed* m_pCompressed = nullptr;  // scheme 2
     KitAnimCompressedData m_Compressed;              // scheme 2
+    uint8_t* m_pCustomData = nullptr;                // the bytes engines registered for the scheme, zeroed
+    uint32_t m_ui32CustomSize = 0;
 };
+
+// Animations of a scheme created afterwards carry a_ui32Bytes more custom bytes for the
+// caller; answers where they start in m_pCustomData, or -1 for an unknown scheme or a block
+// past 64 KiB.
+int32_t KitAnimRegisterCustomData(uint32_t a_ui32Scheme, uint32_t a_ui32Bytes);
+uint32_t KitAnimCustomDataSize(uint32_t a_ui32Scheme);
+// Forgets every registration (the engine's end).
+void KitAnimResetCustomData();
 
 KitAnimation* KitAnimationCreate(uint32_t a_ui32Scheme, uint32_t a_ui32KeyFrameCount);
 void KitAnimationDestroy(KitAnimation* a_pAnimation);

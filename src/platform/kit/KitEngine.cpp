@@ -7,6 +7,7 @@
 
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
+#include "platform/kit/KitAnimation.h"
 #include "platform/kit/KitDevice.h"
 #include "platform/kit/KitScene.h"
 
@@ -204,6 +205,7 @@ void KitEngineTerm() {
     Engine& engine = TheEngine();
     if (engine.m_eState != KIT_ENGINE_INITIALISED) return;
     engine = Engine{};
+    KitAnimResetCustomData();
 }
 
 EKitEngineState KitEngineGetState() { return TheEngine().m_eState; }

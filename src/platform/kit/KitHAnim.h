@@ -6,7 +6,8 @@
 
 #include "platform/kit/KitMatrix.h"
 
-struct KitAnimation;
+struct KitAnimInterpFrame;
+struct KitAnimInterpolator;
 struct KitFrame;
 
 constexpr int32_t kKitHAnimNoNode = -1;
@@ -30,15 +31,6 @@ struct KitHAnimNode {
     KitFrame* m_pFrame = nullptr;  // bound later, not by the reader
 };
 
-// Plays an animation over the nodes: one interpolated frame of m_ui32KeyFrameSize bytes per node.
-struct KitHAnimInterpolator {
-    int32_t m_i32NodeCount = 0;
-    uint32_t m_ui32KeyFrameSize = 0;
-    const KitAnimation* m_pCurrent = nullptr;  // not owned
-    float m_fTime = 0.0f;
-    uint8_t* m_pFrames = nullptr;
-};
-
 struct KitHAnimHierarchy {
     uint32_t m_ui32Flags = 0;
     int32_t m_i32NodeCount = 0;
@@ -46,13 +38,18 @@ struct KitHAnimHierarchy {
     KitMatrix* m_pMatrices = nullptr;  // one per node; none with KIT_HANIM_NO_MATRICES
     KitFrame* m_pParentFrame = nullptr;
     KitHAnimHierarchy* m_pRoot = nullptr;  // itself unless a sub-hierarchy
-    KitHAnimInterpolator m_Interpolator;
+    KitAnimInterpolator* m_pInterpolator = nullptr;  // its own, owned
+    // The interpolator the matrices are built from: its own unless a caller puts another in
+    // its place for an update (and puts it back).
+    KitAnimInterpolator* m_pCurrentAnim = nullptr;
+    const KitMatrix** m_ppParentStack = nullptr;  // room for the push/pop walk, one per node
 };
 
 // The key-frame size every registered scheme interpolates with.
 constexpr uint32_t kKitHAnimKeyFrameSize = 36;
 
-// Null without memory. The nodes start unset; the root is the hierarchy itself.
+// Null without memory or for a key-frame size no interpolator takes. The nodes start unset;
+// the root is the hierarchy itself; its interpolator has one frame per node.
 KitHAnimHierarchy* KitHAnimHierarchyCreate(int32_t a_i32Nodes, uint32_t a_ui32Flags, uint32_t a_ui32KeyFrameSize);
 void KitHAnimHierarchyDestroy(KitHAnimHierarchy* a_pHierarchy);
 // The node of that identifier, or -1.
@@ -65,3 +62,23 @@ KitHAnimHierarchy* KitFrameGetHierarchy(const KitFrame* a_pFrame);
 // The frame takes the hierarchy (destroying the one it had; null removes it) and becomes
 // its parent frame; false when the frame has no plugin slot left (the hierarchy is destroyed).
 bool KitFrameSetHierarchy(KitFrame* a_pFrame, KitHAnimHierarchy* a_pHierarchy);
+
+// Binds every node to the frame under the parent frame that carries its identifier (null
+// when none does); false without a parent frame.
+bool KitHAnimHierarchyAttach(KitHAnimHierarchy* a_pHierarchy);
+void KitHAnimHierarchyDetach(KitHAnimHierarchy* a_pHierarchy);
+
+// The matrix of an interpolated frame: its rotation, then its translation.
+void KitHAnimKeyFrameToMatrix(KitMatrix* a_pOut, const KitAnimInterpFrame* a_pFrame);
+// Rotates the quaternion (x, y, z, w) about the axis by a_fDegrees, the new rotation applied
+// before the existing one. A zero axis leaves it as it is.
+void KitQuatRotate(float a_afQuat[4], const float a_afAxis[3], float a_fDegrees);
+
+// Builds the matrix array from the current interpolator's frames: node i's matrix is its
+// frame's matrix times its parent's, the parent told by the node flags (push keeps the
+// parent for a later sibling, pop returns to the last kept one). Matrices are relative to
+// the hierarchy's root. Nodes outside a sub-interpolator's range take no local transform.
+// False when there are no matrices or the interpolator reaches past the nodes.
+bool KitHAnimHierarchyUpdateMatrices(KitHAnimHierarchy* a_pHierarchy);
+// The same in world space: relative to the parent frame's world matrix.
+bool KitHAnimHierarchyUpdateWorldMatrices(KitHAnimHierarchy* a_pHierarchy);

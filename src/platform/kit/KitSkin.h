@@ -27,7 +27,9 @@ struct KitSkin {
 constexpr uint32_t kKitSkinPipelinePlain = 1;
 constexpr uint32_t kKitSkinPipelineMatFx = 2;
 
+struct KitAtomic;
 struct KitGeometry;
+struct KitHAnimHierarchy;
 
 KitSkin* KitSkinCreate(uint32_t a_ui32Bones, uint32_t a_ui32Vertices);
 void KitSkinDestroy(KitSkin* a_pSkin);
@@ -41,3 +43,19 @@ KitSkin* KitGeometryGetSkin(const KitGeometry* a_pGeometry);
 // The geometry takes the skin (destroying the one it had); false when it has no plugin
 // slot left (the skin is destroyed).
 bool KitGeometrySetSkin(KitGeometry* a_pGeometry, KitSkin* a_pSkin);
+
+// The hierarchy whose matrices a skinned atomic is drawn with (not owned; null removes it);
+// false when the atomic has no plugin slot left.
+bool KitSkinAtomicSetHAnimHierarchy(KitAtomic* a_pAtomic, KitHAnimHierarchy* a_pHierarchy);
+KitHAnimHierarchy* KitSkinAtomicGetHAnimHierarchy(const KitAtomic* a_pAtomic);
+
+// The skin matrices: for every bone, its inverse bind matrix times the bone's matrix in the
+// hierarchy, times a_pWorld when given. False, writing nothing, when the hierarchy has no
+// matrices or fewer nodes than the skin has bones, or a_ui32OutCount is short.
+bool KitSkinBuildMatrices(const KitSkin* a_pSkin, const KitHAnimHierarchy* a_pHierarchy, const KitMatrix* a_pWorld,
+                          KitMatrix* a_pOut, uint32_t a_ui32OutCount);
+// Skins the skin's vertices (x, y, z each) by up to four weighted skin matrices; normals
+// (optional, both or neither) are turned by the same weights and made unit length again.
+// False, writing nothing, when a weighted slot names a bone past a_ui32Matrices.
+bool KitSkinVertices(const KitSkin* a_pSkin, const KitMatrix* a_pMatrices, uint32_t a_ui32Matrices,
+                     const float* a_pPositions, const float* a_pNormals, float* a_pOutPositions, float* a_pOutNormals);
