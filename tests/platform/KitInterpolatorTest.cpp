@@ -169,12 +169,18 @@ KitAnimInterpolator* CountAnim(KitAnimInterpolator* a_pInterp, void* a_pData) {
     return pCalls->m_bKeep ? a_pInterp : nullptr;
 }
 
-TEST(KitInterpolator, AddTimeLoopsPastTheEndWithTheLoopCallBack) {
-    Anim anim(Turn());
-    Interp interp(1);
-    ASSERT_TRUE(KitAnimInterpolatorSetCurrentAnim(interp.p, anim.p));
+// The turning animation playing from its start, its loops counted.
+struct TurnPlayer : ::testing::Test {
+    Anim anim{Turn()};
+    Interp interp{1};
     Calls calls;
-    KitAnimInterpolatorSetAnimLoopCallBack(interp.p, CountLoop, &calls);
+    void SetUp() override {
+        ASSERT_TRUE(KitAnimInterpolatorSetCurrentAnim(interp.p, anim.p));
+        KitAnimInterpolatorSetAnimLoopCallBack(interp.p, CountLoop, &calls);
+    }
+};
+
+TEST_F(TurnPlayer, AddTimeLoopsPastTheEndWithTheLoopCallBack) {
     KitAnimInterpolatorSetAnimCallBack(interp.p, CountAnim, 1.0f, &calls);
     struct Step {
         float m_fDelta, m_fTime, m_fAngle, m_afPos[3];
@@ -202,12 +208,7 @@ TEST(KitInterpolator, AddTimeLoopsPastTheEndWithTheLoopCallBack) {
     EXPECT_EQ(calls.m_iLoops, 5);
 }
 
-TEST(KitInterpolator, SubtractTimeRewindsAndWrapsBelowZero) {
-    Anim anim(Turn());
-    Interp interp(1);
-    ASSERT_TRUE(KitAnimInterpolatorSetCurrentAnim(interp.p, anim.p));
-    Calls calls;
-    KitAnimInterpolatorSetAnimLoopCallBack(interp.p, CountLoop, &calls);
+TEST_F(TurnPlayer, SubtractTimeRewindsAndWrapsBelowZero) {
     ASSERT_TRUE(KitAnimInterpolatorAddAnimTime(interp.p, 1.5f));
     ASSERT_TRUE(KitAnimInterpolatorSubAnimTime(interp.p, 1.0f));
     EXPECT_NEAR(interp.p->m_fCurrentTime, 0.5f, kEps);
