@@ -364,6 +364,28 @@ TEST_F(BackgroundLevel, AFrameShowsTheActiveSectorsBackgroundsUntilAllAreHidden)
     EXPECT_EQ(Shown(), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(Renderer()->AfterLoad(0), 1);
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false}));
+    // The nodes go with the level, and so do the entries naming them.
+    EXPECT_TRUE(m_pLoading->UnloadKLevel());
+    EXPECT_EQ(m_pManager->GetEntryCount(), 0u);
+    m_pGraphic->Update(nullptr);
+}
+
+TEST_F(BackgroundLevel, TheCurrentSectorsDistanceWidensTheBackgroundPlanes) {
+    const std::vector<BackgroundEntrySpec> entries = {Entry(testdata::kNoRef, 0, 0, 40.0f), Entry(testdata::kNoRef),
+                                                      Entry(testdata::kNoRef, 0, 0, 800.0f),
+                                                      Entry(testdata::kNoRef, 0, 0, 10.0f)};
+    ASSERT_TRUE(scenetest::LoadRecord(m_pManager, RecordBytes(testdata::BackgroundManagerRecord(entries)), nullptr));
+    // Camera-service default far distance 100: far = 2 d.
+    struct Case {
+        int32_t m_i32Sector;
+        float m_fFar;
+    } aCases[] = {{0, 80.0f}, {2, 1600.0f}, {1, 80.0f}, {3, 80.0f}};
+    for (const Case& c : aCases) {
+        GoTo(c.m_i32Sector);
+        ASSERT_EQ(m_pLevel->GetCurrentSector(), c.m_i32Sector);
+        m_pGraphic->Update(nullptr);
+        EXPECT_FLOAT_EQ(KitCameraGetFarClipPlane(g_pBackgroundCamera), c.m_fFar) << "sector " << c.m_i32Sector;
+    }
 }
 
 TEST_F(BackgroundLevel, ASectorBeyondTheTableHasNoEntryAndIsSaidOnce) {
