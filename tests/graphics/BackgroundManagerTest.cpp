@@ -266,7 +266,9 @@ TEST_F(BackgroundTest, AHorizonBandRunsFromTransparentAtTheHorizonToSolidBelow) 
         EXPECT_FLOAT_EQ(v[3].y, yL + fBand) << c.m_szWhat;
         EXPECT_FLOAT_EQ(v[0].y, std::max(H, yR + 2.0f * fBand)) << c.m_szWhat;
         EXPECT_FLOAT_EQ(v[1].y, std::max(H, yL + 2.0f * fBand)) << c.m_szWhat;
-        if (c.m_fHorizonHeight == 0.0f) EXPECT_NEAR(yR, H / 2.0f, 0.01f) << c.m_szWhat << ": ahead is the centre";
+        if (c.m_fHorizonHeight == 0.0f) {
+            EXPECT_NEAR(yR, H / 2.0f, 0.01f) << c.m_szWhat << ": ahead is the centre";
+        }
         if (c.m_fHorizonHeight < 0.0f) {
             EXPECT_GT(yR, H) << c.m_szWhat;
             EXPECT_GT(v[0].y, H) << c.m_szWhat << ": the solid part starts two bands below the horizon";

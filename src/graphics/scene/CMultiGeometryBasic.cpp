@@ -4,7 +4,6 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
 
