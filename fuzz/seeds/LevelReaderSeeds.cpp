@@ -394,6 +394,24 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     post.updated = RefTo(class_ids::CKPBuffer, 0);
     ClassOf(updating, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
     levels.emplace_back("post-rendering-updating-a-p-buffer", std::move(updating));
+    add("one-shape", class_ids::CMultiGeometryBasic, ShapeRecord(SphereShape({1, 2, 3}, 4)));
+    add("one-display-box", class_ids::CKDisplayBox, ShapeRecord(BoxShape({10, 5, 10}, {0, 0, 0})));
+    // The renderer's background manager naming a node per entry, one of them a horizon band,
+    // and updated by the renderer.
+    LevelFileWriter backgrounds = LevelObjectOnly();
+    ClassOf(backgrounds, class_ids::CNode).Created(2, 2).records = {NodeRecord(NodeSpec{}), NodeRecord(NodeSpec{})};
+    BackgroundEntrySpec plain, band;
+    plain.node = RefTo(class_ids::CNode, 0);
+    plain.flags = 0x3;
+    plain.distance = 500.0f;
+    band.node = RefTo(class_ids::CNode, 1);
+    band.kind = 1;
+    band.flags = 0x4;
+    ClassOf(backgrounds, class_ids::CBackgroundManager).Existing(1).records = {BackgroundManagerRecord({plain, band})};
+    RendererSpec backgroundRenderer;
+    backgroundRenderer.renderables = {RefTo(class_ids::CBackgroundManager, 0)};
+    ClassOf(backgrounds, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(backgroundRenderer)};
+    levels.emplace_back("backgrounds", std::move(backgrounds));
     return levels;
 }
 

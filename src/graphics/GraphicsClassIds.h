@@ -24,7 +24,8 @@
     K_GRAPHICS_SCENE_CLASS_IDS(X) \
     K_GRAPHICS_RENDERER_CLASS_IDS(X) \
     K_GRAPHICS_SHADOW_CLASS_IDS(X) \
-    K_GRAPHICS_LIGHT_CLASS_IDS(X)
+    K_GRAPHICS_LIGHT_CLASS_IDS(X) \
+    K_GRAPHICS_BACKGROUND_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -67,6 +68,12 @@
     X(CSGLight,           11,   32, concrete)                        \
     X(CLightComponent,    12,   41, concrete)                        \
     X(CLightSet,          13,   37, concrete)
+
+// The per-sector backgrounds, and the simple shapes that zones and display boxes are.
+#define K_GRAPHICS_BACKGROUND_CLASS_IDS(X)                           \
+    X(CBackgroundManager, 13,   26, concrete)                        \
+    X(CMultiGeometryBasic, 12, 197, concrete)                        \
+    X(CKDisplayBox,       12,  385, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -304,7 +304,9 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     ASSERT_TRUE(m_pGraphic->FindObject(11, 5, 0, &pFound));
     EXPECT_EQ(pFound, g_pCameraNode);
     EXPECT_EQ(static_cast<CSGMovable*>(pFound)->GetFrame(), KitCameraGetFrame(g_pMainCamera));
-    for (auto id : {std::pair{13u, 3u}, {13u, 26u}, {13u, 46u}, {13u, 99u}, {12u, 8u}})
+    ASSERT_TRUE(m_pGraphic->FindObject(13, 26, 0, &pFound));
+    EXPECT_EQ(pFound, pRenderer->GetBackgroundManager());
+    for (auto id : {std::pair{13u, 3u}, {13u, 46u}, {13u, 99u}, {12u, 8u}})
         EXPECT_FALSE(m_pGraphic->FindObject(id.first, id.second, 0, &pFound)) << id.first << "/" << id.second;
 
     // The 2D manager refreshes and draws at the end of every frame, and follows mode changes.

@@ -8,6 +8,7 @@
 
 #include "GraphicsErrors.h"
 #include "GraphicsFixture.h"
+#include "GraphicsLevelFixture.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
@@ -31,69 +32,6 @@ using namespace testdata;
 
 namespace graphicstest {
 namespace {
-
-int32_t RefTo(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
-
-LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
-}
-
-// The loader's directory, with the graphics manager started on the null platform and a
-// service manager with its services started (level files list the services to update; the
-// sample arena names the shadow service).
-class GraphicsLevel : public LoaderFixture {
-protected:
-    void SetUp() override {
-        platform::NullPlatform::Reset();
-        LoaderFixture::SetUp();
-        MakeRecord(&m_Record);
-        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
-        ASSERT_NE(m_pGraphic, nullptr);
-        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
-        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
-        CKYellowPages::SetGraphic(m_pGraphic);
-        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
-        CKYellowPages::SetServiceManager(m_pServices);
-        ASSERT_EQ(m_pServices->Init(&m_Record), 1);
-        m_pGraphic->Update(nullptr);
-        m_Baseline = KitGetLiveObjects();
-    }
-    void TearDown() override {
-        LoaderFixture::TearDown();
-        m_pServices->Shutdown();
-        CKYellowPages::SetServiceManager(nullptr);
-        DestroyObject(m_pServices);
-        CKYellowPages::SetGraphic(nullptr);
-        m_pGraphic->Shutdown();
-        DestroyObject(m_pGraphic);
-        platform::NullPlatform::Reset();
-    }
-
-    int Import(const LevelFileWriter& a_Level) {
-        m_Data.Write(LevelFileName(1), a_Level.Build());
-        return m_pLoading->ImportKLevel(1);
-    }
-    CRenderer* Renderer() const { return m_pGraphic->GetRenderer(); }
-    const CTextureStore* Store() const { return static_cast<const CTextureStore*>(m_pGraphic->GetTextureStore()); }
-    // Nothing of a level is left in the graphics manager or the kit.
-    void ExpectNothingLeft(const char* a_szWhat) const {
-        EXPECT_FALSE(m_pLoading->IsLevelLoaded()) << a_szWhat;
-        EXPECT_EQ(Renderer()->GetSceneRootA(), nullptr) << a_szWhat;
-        EXPECT_EQ(Renderer()->GetSceneRootB(), nullptr) << a_szWhat;
-        EXPECT_TRUE(Renderer()->GetRendables().IsEmpty()) << a_szWhat;
-        EXPECT_EQ(CKYellowPages::GetSectorRenderer(), nullptr) << a_szWhat;
-        EXPECT_EQ(Store()->GetEntryCount(), 0u) << a_szWhat;
-        EXPECT_EQ(KitTexDictionaryNewest(), nullptr) << a_szWhat;
-        EXPECT_TRUE(KitGetLiveObjects() == m_Baseline) << a_szWhat << ": kit objects of the level are left";
-    }
-
-    CApplicationRecord m_Record;
-    CKGraphic* m_pGraphic = nullptr;
-    CKServiceManager* m_pServices = nullptr;
-    KitLiveObjects m_Baseline;
-};
 
 TEST_F(GraphicsLevel, TheSampleArenaLoadsDrawsAndLeavesNothingBehind) {
     LevelFileWriter level;

@@ -632,3 +632,34 @@ NativeTextureSpec GrassTexture(const std::string& a_szName, uint32_t a_ui32Side)
 }
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- backgrounds and shapes
+
+namespace testdata {
+
+Record BackgroundManagerRecord(std::vector<BackgroundEntrySpec> entries, int32_t entryCount) {
+    return [entries, entryCount](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(0);
+        out.U8(static_cast<uint8_t>(entryCount >= 0 ? entryCount : int32_t(entries.size())));
+        for (const BackgroundEntrySpec& e : entries)
+            out.Ref(e.node).U32(e.kind).F32(e.bandHeight).F32(e.horizonHeight).F32(e.distance).U32(e.flags);
+    };
+}
+
+ShapeSpec BoxShape(std::array<float, 3> a_Max, std::array<float, 3> a_Min) {
+    return ShapeSpec{0, {a_Max[0], a_Max[1], a_Max[2], a_Min[0], a_Min[1], a_Min[2]}, 0};
+}
+
+ShapeSpec SphereShape(std::array<float, 3> a_Centre, float a_fRadius) {
+    return ShapeSpec{1, {a_Centre[0], a_Centre[1], a_Centre[2], a_fRadius, a_fRadius * a_fRadius}, 0};
+}
+
+Record ShapeRecord(ShapeSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U8(spec.kind);
+        for (float f : spec.data) out.F32(f);
+        if ((spec.kind & 3) == 2) out.U8(spec.segmentType);
+    };
+}
+
+}  // namespace testdata

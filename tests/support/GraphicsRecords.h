@@ -363,3 +363,32 @@ NativeTextureSpec FlareTexture(const std::string& a_szName, uint32_t a_ui32Side)
 NativeTextureSpec GrassTexture(const std::string& a_szName, uint32_t a_ui32Side);
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- backgrounds and shapes
+
+namespace testdata {
+
+// One sector's background as the manager's record carries it.
+struct BackgroundEntrySpec {
+    int32_t node = kNoRef;
+    uint32_t kind = 0;  // 1: the manager draws a horizon band
+    float bandHeight = 0.33f;
+    float horizonHeight = 0.0f;
+    float distance = 10000.0f;  // not set
+    uint32_t flags = 0;         // fog in the background pass, in the main pass, blended
+};
+// The background manager's record: the renderable's part, the entry count byte (entryCount
+// when set, a count the entries may not fill) and the entries.
+Record BackgroundManagerRecord(std::vector<BackgroundEntrySpec> entries, int32_t entryCount = -1);
+
+// A shape's record (a zone's or a display box's): the kind byte, then the kind's data.
+struct ShapeSpec {
+    uint8_t kind = 3;
+    std::vector<float> data;  // box: maximum then minimum corner; sphere: centre, radius, squared radius
+    uint8_t segmentType = 0;  // kind 2: after 20 bytes of data
+};
+ShapeSpec BoxShape(std::array<float, 3> a_Max, std::array<float, 3> a_Min);
+ShapeSpec SphereShape(std::array<float, 3> a_Centre, float a_fRadius);
+Record ShapeRecord(ShapeSpec spec);
+
+}  // namespace testdata

@@ -112,3 +112,9 @@ int32_t CKSavingManager::WriteTextureRef(CKStream* a_pStream, const char* a_szTe
     if (ui16Length) i32Written += a_pStream->Write(a_szTextureName, ui16Length);
     return i32Written;
 }
+
+int RegisterForSavingOn(CKObject* a_pObject, int a_iCode) {
+    if (a_iCode == 0)
+        if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(a_pObject);
+    return 1;
+}

@@ -44,3 +44,7 @@ private:
     uint32_t m_ui32Count;
     int m_iPassKind;  // 4, 5 or 6 during an export, 7 otherwise
 };
+
+// The usual Notify of a savable object: code 0 registers it with the directory's saving
+// manager, when there is one. Answers 1.
+int RegisterForSavingOn(CKObject* a_pObject, int a_iCode);

@@ -1,5 +1,6 @@
 #include "graphics/render/CRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,6 @@ namespace {
 // Sub-managers of the renderer that come with later parts of the graphics module: created
 // by identifier when their class is registered.
 constexpr uint32_t kCloneManagerIndex = 3;
-constexpr uint32_t kBackgroundManagerIndex = 26;
 constexpr uint32_t kSpawnManagerIndex = 46;
 
 constexpr const char* kRecord = "renderer";
@@ -177,7 +177,9 @@ void CRenderer::CreateSubManagers() {
         m_pManager2d->Init();
     }
 
-    m_pBackgroundManager = CreateSubManager(13, kBackgroundManagerIndex);
+    CKObject* pBackgrounds = CreateSubManager(13, class_ids::CBackgroundManager.m_ui16ClassIndex);
+    m_pBackgroundManager = dynamic_cast<CBackgroundManager*>(pBackgrounds);
+    if (pBackgrounds && !m_pBackgroundManager) DestroyObject(pBackgrounds);
 
     m_pLightManager = dynamic_cast<CLightManager*>(CreateSubManager(13, class_ids::CLightManager.m_ui16ClassIndex));
     if (m_pLightManager) m_pLightManager->Init();
@@ -204,7 +206,8 @@ void CRenderer::DestroySubManagers() {
     m_pManager2d = nullptr;
     DestroyIfAny(m_pManager2dObject);
     DestroyIfAny(m_pCloneManager);
-    DestroyIfAny(m_pBackgroundManager);
+    if (m_pBackgroundManager) DestroyObject(m_pBackgroundManager);
+    m_pBackgroundManager = nullptr;
     if (m_pFlashManager) m_pFlashManager->Stop();
     m_pFlashManager = nullptr;
     DestroyIfAny(m_pFlashManagerObject);
@@ -329,13 +332,21 @@ void CRenderer::SyncCameras() {
     if (KitCameraGetProjection(pMain) != KitCameraGetProjection(pBackground))
         KitCameraSetProjection(pBackground, KitCameraGetProjection(pMain));
 
-    // Background planes from the background entries; without a background manager there are
-    // none, which reads as a first entry whose distance is not set.
-    const float fDistance = kUnsetBackgroundDistance;
+    // Background planes from the first and the current background entry; no entry reads
+    // as a first entry whose distance is not set.
+    const CBackgroundEntry* pFirst = m_pBackgroundManager ? m_pBackgroundManager->GetEntry(0) : nullptr;
+    const CBackgroundEntry* pCurrent = m_pBackgroundManager ? m_pBackgroundManager->GetCurrentEntry() : nullptr;
+    float fDistance = pFirst && pFirst->m_fDistance != CBackgroundEntry::kDistanceNotSet ? pFirst->m_fDistance
+                                                                                           : kUnsetBackgroundDistance;
+    if (pCurrent && pCurrent->m_fDistance != CBackgroundEntry::kDistanceNotSet)
+        fDistance = std::max(fDistance, pCurrent->m_fDistance);
     const float fFar = 2.0f * fDistance / (srv_camera::GetFarDistance() * 0.01f);
+    float fFogDistance = srv_camera::GetBackgroundFogStart() * fMainFar * 0.01f;
+    if (pCurrent && (pCurrent->m_ui32Flags & CBackgroundEntry::kBlendedFogDistance))
+        fFogDistance = std::min(fMainFar + srv_camera::GetBackgroundFogStart() * (fFar - fMainFar), fFar - 0.001f);
     KitCameraSetFarClipPlane(pBackground, fFar);
     KitCameraSetNearClipPlane(pBackground, fFar * 0.001f);
-    KitCameraSetFogDistance(pBackground, srv_camera::GetBackgroundFogStart() * fMainFar * 0.01f);
+    KitCameraSetFogDistance(pBackground, fFogDistance);
 
     for (KitFrame* pFrame : {pMainFrame, p2DFrame}) {
         if (!pFrame) continue;
@@ -393,13 +404,16 @@ void CRenderer::SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog) {
     WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 0);
 }
 
-void CRenderer::CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame) {
+void CRenderer::CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame,
+                           bool a_bHorizonBand) {
     const bool bBegan = KitCameraBeginUpdate(a_pCamera) != nullptr;
     if (bBegan && !(m_ui32Flags & kFlagSkip3d)) {
         const uint8_t aui8Fog[4] = {a_Fog.r, a_Fog.g, a_Fog.b, a_Fog.a};
         SetPassStates(aui8Fog, true);
         if (m_pLightManager) m_pLightManager->ApplyLightSet(nullptr, false);
         DrawLists(a_iFirst, a_iLast, a_pFrame);
+        if (a_bHorizonBand && m_pBackgroundManager)
+            m_pBackgroundManager->DrawHorizonBand(reinterpret_cast<const uint8_t*>(&m_ui32BackgroundParameter));
     } else {
         DiscardLists(a_iFirst, a_iLast);
     }
@@ -410,16 +424,22 @@ void CRenderer::CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFir
 void CRenderer::BackgroundPass(CKTimer* a_pFrame) {
     CColor fog;
     srv_camera::GetFogColor(&fog);
-    // Fog in the background pass comes with a background entry, loaded later.
+    const CBackgroundEntry* pEntry = m_pBackgroundManager ? m_pBackgroundManager->GetCurrentEntry() : nullptr;
+    const bool bBand = pEntry && pEntry->m_ui32Kind == CBackgroundEntry::kKindHorizonBand;
     m_ui32Flags &= ~kFlagFog;
-    CameraPass(m_pDisplay->GetBackgroundCamera(), fog, 0, 4, a_pFrame);
+    if (pEntry && !bBand && (pEntry->m_ui32Flags & CBackgroundEntry::kFogInBackground)) m_ui32Flags |= kFlagFog;
+    CameraPass(m_pDisplay->GetBackgroundCamera(), fog, 0, 4, a_pFrame, bBand);
     if (!(m_ui32Flags & (kFlagSkip3d | kFlagNoClear))) m_pDisplay->BeginFrame(1);
 }
 
 void CRenderer::MainPass(CKTimer* a_pFrame) {
     CColor fog;
     srv_camera::GetMainFogColor(&fog);
+    const CBackgroundEntry* pEntry = m_pBackgroundManager ? m_pBackgroundManager->GetCurrentEntry() : nullptr;
     m_ui32Flags &= ~kFlagFog;
+    if (pEntry && (pEntry->m_ui32Flags & (CBackgroundEntry::kFogInMain | CBackgroundEntry::kBlendedFogDistance)) ==
+                      CBackgroundEntry::kFogInMain)
+        m_ui32Flags |= kFlagFog;
     CameraPass(m_pDisplay->GetMainCamera(), fog, 5, 15, a_pFrame);
     // Blob shadows lie on what the main lists drew.
     if (!(m_ui32Flags & kFlagSkip3d)) CKSrvShadow::DrawShadows(m_pDisplay->GetMainCamera());
@@ -642,7 +662,7 @@ void CRenderer::LoadRecord(CKStream* a_pStream) {
 
 int CRenderer::AfterLoad(int a_iKind) {
     if (a_iKind == 0) {
-        if (m_pBackgroundManager) m_pBackgroundManager->AfterLoad(0);
+        if (m_pBackgroundManager) m_pBackgroundManager->HideAll();
         // The video manager goes first in the renderable list.
         if (CRendable* pVideos = dynamic_cast<CRendable*>(m_pVideoManagerObject)) {
             RemoveRendable(pVideos);

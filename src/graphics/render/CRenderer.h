@@ -10,6 +10,7 @@
 #include "core/objects/CKObject.h"
 #include "core/runtime/CKThreads.h"
 #include "graphics/GraphicsClassIds.h"
+#include "graphics/render/CBackgroundManager.h"
 #include "platform/kit/KitMatrix.h"
 
 class CApplicationRecord;
@@ -124,7 +125,7 @@ public:
     CKObject* GetCloneManager() const { return m_pCloneManager; }
     CKObject* GetManager2dObject() const { return m_pManager2dObject; }
     CKManager2dInterface* GetManager2d() const { return m_pManager2d; }
-    CKObject* GetBackgroundManager() const { return m_pBackgroundManager; }
+    CBackgroundManager* GetBackgroundManager() const { return m_pBackgroundManager; }
     CLightManager* GetLightManager() const { return m_pLightManager; }
     CKObject* GetFlashManagerObject() const { return m_pFlashManagerObject; }
     CKFlashManagerInterface* GetFlashManager() const { return m_pFlashManager; }
@@ -156,7 +157,9 @@ private:
     void SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog);
     // Draws the lists under the camera, or discards them when its update cannot begin
     // or the 3D lists are skipped.
-    void CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame);
+    // With a_bHorizonBand the background manager draws its band after the lists.
+    void CameraPass(KitCamera* a_pCamera, const CColor& a_Fog, int a_iFirst, int a_iLast, CKTimer* a_pFrame,
+                    bool a_bHorizonBand = false);
     void BackgroundPass(CKTimer* a_pFrame);
     void MainPass(CKTimer* a_pFrame);
     void PostPass(CKTimer* a_pFrame);
@@ -180,7 +183,7 @@ private:
     uint32_t m_ui32BackgroundParameter;
     float m_fLoadedValue;
     uint32_t m_ui32Flags;
-    CKObject* m_pBackgroundManager;
+    CBackgroundManager* m_pBackgroundManager;
     CLightManager* m_pLightManager;
     CKObject* m_pFlashManagerObject;
     CKFlashManagerInterface* m_pFlashManager;
