@@ -82,14 +82,12 @@ Bytes InverseBind(uint32_t a_ui32Bone) {
     return w.bytes;
 }
 
-Bytes BarSkin(const std::vector<BarVertex>& a_Vertices, uint8_t a_ui8BadIndex) {
+Bytes BarSkin(const std::vector<BarVertex>& a_Vertices) {
     ByteWriter w;
     w.U8(uint8_t(kSkinnedBarBones)).U8(uint8_t(kSkinnedBarBones)).U8(2).U8(0);
     for (uint8_t b = 0; b < kSkinnedBarBones; ++b) w.U8(b);
-    for (size_t i = 0; i < a_Vertices.size(); ++i) {
-        bool bBad = a_ui8BadIndex && a_Vertices[i].position[2] > 2.9f;
-        for (int slot = 0; slot < 4; ++slot) w.U8(bBad && slot == 0 ? a_ui8BadIndex : a_Vertices[i].bones[slot]);
-    }
+    for (const BarVertex& v : a_Vertices)
+        for (uint8_t bone : v.bones) w.U8(bone);
     for (const BarVertex& v : a_Vertices)
         for (float f : v.weights) w.F32(f);
     for (uint32_t b = 0; b < kSkinnedBarBones; ++b) w.Raw(InverseBind(b));
@@ -99,7 +97,7 @@ Bytes BarSkin(const std::vector<BarVertex>& a_Vertices, uint8_t a_ui8BadIndex) {
 
 }  // namespace
 
-Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4], uint8_t a_ui8BadIndex) {
+Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4]) {
     std::vector<SceneTriangle> triangles;
     std::vector<BarVertex> vertices = BarVertices(&triangles);
     SceneGeometry geometry;
@@ -114,7 +112,7 @@ Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4], uint8_t a_ui8BadIndex) {
     SceneMaterial material;
     for (int c = 0; c < 4; ++c) material.m_aui8Colour[c] = a_aui8Colour[c];
     geometry.m_Materials = {material};
-    geometry.m_ExtensionChildren = {BarSkin(vertices, a_ui8BadIndex)};
+    geometry.m_ExtensionChildren = {BarSkin(vertices)};
 
     // The root carries the hierarchy; one frame per bone, each a unit above its parent.
     std::vector<SceneFrame> frames(1 + kSkinnedBarBones);

@@ -14,9 +14,11 @@ constexpr const char* kSkinnedBarFile = "models/bar.dff";
 constexpr const char* kSkinnedBarAnimationFile = "models/bar-bend.anm";
 constexpr const char* kSkinnedBarWrongAnimationFile = "models/bar-two-bones.anm";
 
-// a_aui8Colour: the material's colour. A bone index past the bones in a_ui8BadIndex (when not
-// 0) is written for the top vertices, with weight.
-Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4], uint8_t a_ui8BadIndex = 0);
+// The vertices: four sides of seven rings of two, up from z = 0, then the top's four at z = 3.
+constexpr uint32_t kSkinnedBarTopVertex = 56;
+
+// a_aui8Colour: the material's colour.
+Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4]);
 // Every joint below the top bends about x from 0 at time 0 to a_fDegrees at a_fDuration
 // (a_ui32Bones nodes: the first stays where it is, the others one unit up their parent).
 Bytes SkinnedBarBendAnimation(uint32_t a_ui32Bones, float a_fDegrees, float a_fDuration);
