@@ -1,7 +1,7 @@
 // kitview: draws a clump headless and writes the picture.
 //
 //   kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]
-//           [--lamp warm|cold|both] [--y-up]
+//           [--lamp warm|cold|both] [--y-up] [--anim animation.anm [--time T]]
 //
 // The clump (and its texture dictionary, read first so that its materials find their
 // textures) goes through the engine's own readers; the camera looks along the view
@@ -9,6 +9,9 @@
 // with --own-camera, is the clump's first camera. The model is lit by the sample arena's
 // lamps: one of them, or (the default) both, as in the band where their light sets blend.
 // Kit models stand on z; --y-up is for models made like the engine's levels, on y.
+// --anim plays an animation on the clump's bone hierarchy at time T (seconds, default 0):
+// its skinned atomics are drawn in that pose. An animation that moves another number of
+// bones than the hierarchy has is refused.
 // A file the readers refuse ends the run with their message and exit code 1.
 #include <cmath>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/AnimationStream.h"
 #include "formats/BinStream.h"
 #include "formats/ClumpStream.h"
 #include "formats/KitError.h"
@@ -29,11 +33,15 @@
 #include "platform/Platform.h"
 #include "platform/PngFile.h"
 #include "platform/Window.h"
+#include "platform/kit/KitAnimation.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
+#include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitInterpolator.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitSkin.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "support/SampleLights.h"
 
@@ -41,10 +49,12 @@ namespace {
 
 const char* const kUsage =
     "usage: kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]\n"
-    "               [--lamp warm|cold|both] [--y-up]\n";
+    "               [--lamp warm|cold|both] [--y-up] [--anim animation.anm [--time T]]\n";
 
 struct Options {
-    std::string model, textures, out;
+    std::string model, textures, out, anim;
+    float time = 0.0f;
+    bool timeGiven = false;
     int width = 256, height = 256;
     float view[3] = {-1.0f, 1.0f, -0.8f};
     bool viewGiven = false;
@@ -83,6 +93,16 @@ bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pEr
                 return false;
             }
             a_pOptions->viewGiven = true;
+        } else if (arg == "--anim" && bHasValue) {
+            a_pOptions->anim = argv[++i];
+        } else if (arg == "--time" && bHasValue) {
+            char szTail = 0;
+            if (std::sscanf(argv[++i], "%f%c", &a_pOptions->time, &szTail) != 1 || !std::isfinite(a_pOptions->time) ||
+                a_pOptions->time < 0.0f) {
+                *a_pError = std::string("bad time ") + argv[i] + " (seconds, 0 or more)";
+                return false;
+            }
+            a_pOptions->timeGiven = true;
         } else if (arg == "--y-up") {
             a_pOptions->yUp = true;
         } else if (arg == "--lamp" && bHasValue) {
@@ -106,6 +126,10 @@ bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pEr
     }
     if (files.empty() || files.size() > 2 || a_pOptions->out.empty()) {
         *a_pError = "a model, at most one dictionary and --out are needed";
+        return false;
+    }
+    if (a_pOptions->timeGiven && a_pOptions->anim.empty()) {
+        *a_pError = "--time needs --anim";
         return false;
     }
     if (a_pOptions->yUp && !a_pOptions->viewGiven) std::swap(a_pOptions->view[1], a_pOptions->view[2]);
@@ -155,6 +179,87 @@ T* ReadChunk(const std::string& a_Path, uint32_t a_ui32Type, T* (*a_pfnRead)(Bin
     return pResult;
 }
 
+// The first frame of the tree that carries a bone hierarchy, depth first.
+KitHAnimHierarchy* FindHierarchy(KitFrame* a_pFrame) {
+    for (; a_pFrame; a_pFrame = a_pFrame->m_pNext) {
+        if (KitHAnimHierarchy* pHierarchy = KitFrameGetHierarchy(a_pFrame)) return pHierarchy;
+        if (KitHAnimHierarchy* pHierarchy = FindHierarchy(a_pFrame->m_pChild)) return pHierarchy;
+    }
+    return nullptr;
+}
+
+// The bones an animation moves: every node starts with a key that follows none.
+uint32_t AnimatedBones(const KitAnimation* a_pAnimation) {
+    uint32_t ui32Bones = 0;
+    for (uint32_t k = 0; k < a_pAnimation->m_ui32KeyFrameCount; ++k) {
+        int32_t i32Previous = a_pAnimation->m_ui32Scheme == KIT_ANIM_COMPRESSED ? a_pAnimation->m_pCompressed[k].m_i32Previous
+                                                                                  : a_pAnimation->m_pStandard[k].m_i32Previous;
+        if (i32Previous == kKitNoKeyFrame) ++ui32Bones;
+    }
+    return ui32Bones;
+}
+
+// Plays the animation on the clump's hierarchy at the time and gives it to every skinned
+// atomic; false with the reason when it cannot.
+bool Pose(KitClump* a_pClump, const KitAnimation* a_pAnimation, float a_fTime, const std::string& a_Name,
+          std::string* a_pError) {
+    KitHAnimHierarchy* pHierarchy = FindHierarchy(a_pClump->m_pFrame);
+    if (!pHierarchy) {
+        *a_pError = "the clump has no bone hierarchy to play " + a_Name + " on";
+        return false;
+    }
+    uint32_t ui32Bones = AnimatedBones(a_pAnimation);
+    if (ui32Bones != uint32_t(pHierarchy->m_i32NodeCount)) {
+        *a_pError = a_Name + ": the animation moves " + std::to_string(ui32Bones) + " bones, the clump's hierarchy has " +
+                    std::to_string(pHierarchy->m_i32NodeCount);
+        return false;
+    }
+    if (!KitHAnimHierarchyAttach(pHierarchy) || !KitAnimInterpolatorSetCurrentAnim(pHierarchy->m_pInterpolator, a_pAnimation) ||
+        !KitAnimInterpolatorSetCurrentTime(pHierarchy->m_pInterpolator, a_fTime)) {
+        *a_pError = a_Name + ": the animation cannot be played on the clump's hierarchy";
+        return false;
+    }
+    KitFrameSyncHierarchy(a_pClump->m_pFrame);
+    if (!KitHAnimHierarchyUpdateWorldMatrices(pHierarchy)) {
+        *a_pError = "the clump's hierarchy keeps no matrices";
+        return false;
+    }
+    for (KitAtomic* pAtomic = a_pClump->m_pAtomics; pAtomic; pAtomic = pAtomic->m_pNext)
+        if (pAtomic->m_pGeometry && KitGeometryGetSkin(pAtomic->m_pGeometry))
+            KitSkinAtomicSetHAnimHierarchy(pAtomic, pHierarchy);
+    return true;
+}
+
+// The sphere of a posed skinned atomic's vertices (world space), where it has a pose.
+bool PosedSphere(KitAtomic* a_pAtomic, float a_afOut[4]) {
+    KitGeometry* pGeometry = a_pAtomic->m_pGeometry;
+    const KitSkin* pSkin = pGeometry ? KitGeometryGetSkin(pGeometry) : nullptr;
+    const KitHAnimHierarchy* pHierarchy = pSkin ? KitSkinAtomicGetHAnimHierarchy(a_pAtomic) : nullptr;
+    if (!pHierarchy || pSkin->m_ui32VertexCount != uint32_t(pGeometry->m_i32Vertices) ||
+        !pGeometry->m_pMorphTargets[0].m_pPositions)
+        return false;
+    std::vector<KitMatrix> matrices(pSkin->m_ui32BoneCount);
+    std::vector<float> positions(size_t(pSkin->m_ui32VertexCount) * 3);
+    if (!KitSkinBuildMatrices(pSkin, pHierarchy, nullptr, matrices.data(), uint32_t(matrices.size())) ||
+        !KitSkinVertices(pSkin, matrices.data(), uint32_t(matrices.size()), pGeometry->m_pMorphTargets[0].m_pPositions,
+                         nullptr, positions.data(), nullptr) ||
+        positions.empty())
+        return false;
+    float afLo[3] = {1e30f, 1e30f, 1e30f}, afHi[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t v = 0; v < positions.size(); v += 3)
+        for (int k = 0; k < 3; ++k) {
+            afLo[k] = std::fmin(afLo[k], positions[v + k]);
+            afHi[k] = std::fmax(afHi[k], positions[v + k]);
+        }
+    float fRadius = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        a_afOut[k] = (afLo[k] + afHi[k]) / 2;
+        fRadius += (afHi[k] - afLo[k]) * (afHi[k] - afLo[k]) / 4;
+    }
+    a_afOut[3] = std::sqrt(fRadius);
+    return true;
+}
+
 // The sphere around every atomic's world sphere (from the vertices where a geometry
 // carries none), grown one sphere at a time.
 void BoundingSphere(KitClump* a_pClump, float a_afOut[4]) {
@@ -180,7 +285,8 @@ void BoundingSphere(KitClump* a_pClump, float a_afOut[4]) {
             pAtomic->m_afBoundingSphere[3] = std::sqrt(fRadius);
             pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
         }
-        const float* pSphere = KitAtomicGetWorldBoundingSphere(pAtomic);
+        float afPosed[4];
+        const float* pSphere = PosedSphere(pAtomic, afPosed) ? afPosed : KitAtomicGetWorldBoundingSphere(pAtomic);
         if (bFirst) {
             for (int k = 0; k < 4; ++k) a_afOut[k] = pSphere[k];
             bFirst = false;
@@ -283,6 +389,17 @@ int main(int argc, char** argv) {
         return Refuse(error);
     }
 
+    KitAnimation* pAnimation = nullptr;
+    if (!options.anim.empty()) {
+        pAnimation = ReadChunk(options.anim, CHUNK_ANIMATION, AnimationStreamRead, &error);
+        if (!pAnimation || !Pose(pClump, pAnimation, options.time, options.anim, &error)) {
+            KitAnimationDestroy(pAnimation);
+            KitClumpDestroy(pClump);
+            KitTexDictionaryDestroy(pDictionary);
+            return Refuse(error);
+        }
+    }
+
     platform::Window& windows = *platform::Get().window;
     void* pWindow = nullptr;
     int iResult = 1;
@@ -371,6 +488,7 @@ int main(int argc, char** argv) {
     KitRasterDestroy(pRaster);
     KitRasterDestroy(pZRaster);
     KitClumpDestroy(pClump);
+    KitAnimationDestroy(pAnimation);
     KitTexDictionaryDestroy(pDictionary);
     KitEngineStop();
     KitEngineClose();

@@ -1,6 +1,6 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
-// model for kitview, made with the writers the tests use.
+// model and a skinned bar with its animations for kitview, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +10,7 @@
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
 #include "support/SampleModel.h"
+#include "support/SkinnedModel.h"
 
 using namespace testdata;
 
@@ -20,6 +21,7 @@ constexpr uint32_t kGameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassInd
 constexpr uint32_t kGameManagerId = class_ids::CKY6GameManager.Id();
 constexpr uint32_t kLocTextId = class_ids::CKLocText.Id();
 constexpr int kLevel = 1;
+constexpr uint8_t kBarColour[4] = {230, 150, 60, 255};
 
 int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
     return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
@@ -78,7 +80,10 @@ int main(int argc, char** argv) {
               Write(folder, LevelLocFileName(kLevel, 0), LocFileWriter().Build()) &&
               Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build()) &&
               Write(folder, kSampleModelFile, SampleModelClump()) &&
-              Write(folder, kSampleModelTexturesFile, SampleModelTextures());
+              Write(folder, kSampleModelTexturesFile, SampleModelTextures()) &&
+              Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&
+              Write(folder, kSkinnedBarAnimationFile, SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f)) &&
+              Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f));
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k));
     return ok ? 0 : 1;

@@ -33,6 +33,7 @@ struct GpuCaps {
     int32_t versionMinor = 0;
     int32_t maxSamples = 0;
     bool fullScreenGamma = false;
+    int32_t maxBones = 0;  // bone matrices one skinned draw can take; 0 without skinning
 };
 
 struct GpuDisplayMode {
@@ -72,7 +73,8 @@ enum class GpuPrimitive : uint8_t { Points, Lines, LineStrip, Triangles, Triangl
 // floats, or four (x, y, z, rhw) in screen space: pixels from the top-left corner, z from
 // 0 (near) to 1 (far), rhw the reciprocal of the view depth; screen-space vertices skip
 // the matrices, lighting and fog. Normals three floats, colours four bytes (red, green,
-// blue, alpha), texture coordinates two floats.
+// blue, alpha), texture coordinates two floats. Skinned vertices add four bone indices
+// (bytes) and their four weights (floats).
 struct GpuVertexLayout {
     uint16_t stride = 0;
     int16_t position = 0;
@@ -80,6 +82,8 @@ struct GpuVertexLayout {
     int16_t colour = -1;
     int16_t uv = -1;
     bool screenSpace = false;
+    int16_t boneIndices = -1;
+    int16_t boneWeights = -1;
 };
 
 struct GpuLight {
@@ -136,6 +140,12 @@ struct GpuState {
     float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    // Skinning, when the layout has bone indices and weights: every vertex is placed by
+    // the weighted sum of its bones' matrices (16 floats each, read during the draw only)
+    // in place of the world matrix. More bones than the caps' maxBones refuse the draw.
+    int32_t boneCount = 0;
+    const float* bones = nullptr;
 
     GpuVertexLayout layout;
 };

@@ -240,6 +240,7 @@ GpuCaps NullGpu::DefaultCaps() {
     caps.versionMinor = 3;
     caps.maxSamples = 4;
     caps.fullScreenGamma = true;
+    caps.maxBones = 64;
     return caps;
 }
 
@@ -434,6 +435,8 @@ bool NullGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     auto vertices = m_Buffers.find(call.vertices);
     if (vertices == m_Buffers.end() || vertices->second.kind != GpuBufferKind::Vertex) return false;
     if (state.texture && !m_Textures.count(state.texture)) return false;
+    bool skinned = state.layout.boneIndices >= 0 && state.layout.boneWeights >= 0;
+    if (skinned && (state.boneCount <= 0 || state.boneCount > m_Caps.maxBones || !state.bones)) return false;
     uint64_t vertexEnd = uint64_t(call.vertexOffset) + uint64_t(call.vertexCount) * state.layout.stride;
     if (vertexEnd > vertices->second.bytes.size()) return false;
     m_LastIndices.clear();
@@ -452,6 +455,9 @@ bool NullGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
                           vertices->second.bytes.begin() + static_cast<std::ptrdiff_t>(vertexEnd));
     ++m_iDraws;
     m_LastState = state;
+    m_LastState.bones = nullptr;
+    m_LastBones.clear();
+    if (skinned) m_LastBones.assign(state.bones, state.bones + size_t(state.boneCount) * 16);
     m_LastCall = call;
     m_ui32LastVertexCount = call.vertexCount;
     return true;

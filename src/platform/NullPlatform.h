@@ -236,6 +236,7 @@ public:
     uint32_t m_ui32LastVertexCount = 0;
     std::vector<uint8_t> m_LastVertices;  // the bytes the last draw read
     std::vector<uint16_t> m_LastIndices;
+    std::vector<float> m_LastBones;  // the bone matrices of the last skinned draw
 
     static GpuCaps DefaultCaps();
 

@@ -41,6 +41,9 @@ void GlPointAttributes(const RealGpu::Functions* gl, const GpuVertexLayout& layo
     pointer(3, layout.uv, 2, GL_FLOAT, GL_FALSE);
     if (layout.normal < 0) gl->VertexAttrib4f(1, 0.0f, 0.0f, 1.0f, 0.0f);
     if (layout.uv < 0) gl->VertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
+    // Bone numbers go as whole floats.
+    pointer(4, layout.boneIndices, 4, GL_UNSIGNED_BYTE, GL_FALSE);
+    pointer(5, layout.boneWeights, 4, GL_FLOAT, GL_FALSE);
 }
 
 GLenum GlCompare(GpuCompare compare) {
@@ -69,13 +72,22 @@ GLenum GlPrimitive(GpuPrimitive primitive) {
 
 namespace {
 
+// Skinned draws take up to this many bones where the vertex stage has room; the other
+// vertex uniforms need no more than the components kept back for them.
+constexpr int32_t kMaxSkinBones = 64;
+constexpr int32_t kOtherVertexUniformComponents = 256;
+
 // The fixed-function pipeline in one program; FLAT picks the first vertex's colour.
 const char* const kVertexShader = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aBoneIndices;
+layout(location = 5) in vec4 aBoneWeights;
 uniform mat4 uWorld;
+uniform int uSkinned;
+uniform mat4 uBones[MAX_BONES];
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform int uScreen;
@@ -106,12 +118,18 @@ void main() {
         gl_Position = vec4(ndc * w, (aPosition.z * 2.0 - 1.0) * w, w);
         vFogDepth = 0.0;
     } else {
-        vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
+        mat4 place = uWorld;
+        if (uSkinned != 0) {
+            ivec4 bone = clamp(ivec4(aBoneIndices + 0.5), 0, MAX_BONES - 1);
+            place = aBoneWeights.x * uBones[bone.x] + aBoneWeights.y * uBones[bone.y] +
+                    aBoneWeights.z * uBones[bone.z] + aBoneWeights.w * uBones[bone.w];
+        }
+        vec4 world = place * vec4(aPosition.xyz, 1.0);
         vec4 view = uView * world;
         gl_Position = uProjection * view;
         vFogDepth = view.z;
         if (uLighting != 0) {
-            vec3 normal = (uWorld * vec4(aNormal, 0.0)).xyz;
+            vec3 normal = (place * vec4(aNormal, 0.0)).xyz;
             float len = length(normal);
             normal = len > 0.0 ? normal / len : normal;
             vec3 light = uAmbient * uMaterialAmbient;
@@ -164,13 +182,13 @@ enum EUniform {
     U_WORLD, U_VIEW, U_PROJECTION, U_SCREEN, U_SCREEN_SIZE, U_FLIP_Y, U_HAS_COLOUR, U_LIGHTING, U_VERTEX_ALPHA,
     U_AMBIENT, U_MATERIAL, U_MATERIAL_AMBIENT, U_MATERIAL_DIFFUSE, U_LIGHT_COUNT, U_LIGHT_DIRECTION, U_LIGHT_COLOUR,
     U_TEXTURE_TRANSFORM, U_TEXTURE_MATRIX, U_TEXTURED, U_TEXTURE, U_ALPHA_FUNC, U_ALPHA_REF, U_FOG, U_FOG_TYPE,
-    U_FOG_COLOUR, U_FOG_START, U_FOG_END, U_FOG_DENSITY, U_COUNT
+    U_FOG_COLOUR, U_FOG_START, U_FOG_END, U_FOG_DENSITY, U_SKINNED, U_BONES, U_COUNT
 };
 const char* const kUniformNames[U_COUNT] = {
     "uWorld", "uView", "uProjection", "uScreen", "uScreenSize", "uFlipY", "uHasColour", "uLighting", "uVertexAlpha",
     "uAmbient", "uMaterial", "uMaterialAmbient", "uMaterialDiffuse", "uLightCount", "uLightDirection[0]",
     "uLightColour[0]", "uTextureTransform", "uTextureMatrix", "uTextured", "uTexture", "uAlphaFunc", "uAlphaRef",
-    "uFog", "uFogType", "uFogColour", "uFogStart", "uFogEnd", "uFogDensity"};
+    "uFog", "uFogType", "uFogColour", "uFogStart", "uFogEnd", "uFogDensity", "uSkinned", "uBones[0]"};
 
 uint32_t Bpp(GpuTextureFormat format) { return format == GpuTextureFormat::DXT1 ? 8 : 16; }
 
@@ -261,7 +279,8 @@ struct RealGpu::Device {
             return buffer == o.buffer && offset == o.offset && layout.stride == o.layout.stride &&
                    layout.position == o.layout.position && layout.normal == o.layout.normal &&
                    layout.colour == o.layout.colour && layout.uv == o.layout.uv &&
-                   layout.screenSpace == o.layout.screenSpace;
+                   layout.screenSpace == o.layout.screenSpace && layout.boneIndices == o.layout.boneIndices &&
+                   layout.boneWeights == o.layout.boneWeights;
         }
     };
     struct Cache {
@@ -280,6 +299,7 @@ struct RealGpu::Device {
     std::map<uint64_t, GLuint> samplers;
     uint32_t next = 1;
     Program programs[2];  // smooth, flat
+    int32_t maxBones = 0;  // the programs' room for bone matrices
     GLuint vertexArray = 0;
     Cache cache;
     GpuTarget boundTarget = 0;
@@ -313,8 +333,9 @@ bool Built(RealGpu::Functions* gl, GLuint id, bool program) {
     return false;
 }
 
-GLuint Compile(RealGpu::Functions* gl, GLenum kind, const char* body, bool flat) {
-    std::string source = std::string("#version 330 core\n#define INTERPOLATION ") + (flat ? "flat" : "smooth") + "\n" + body;
+GLuint Compile(RealGpu::Functions* gl, GLenum kind, const char* body, bool flat, int32_t bones) {
+    std::string source = std::string("#version 330 core\n#define INTERPOLATION ") + (flat ? "flat" : "smooth") +
+                         "\n#define MAX_BONES " + std::to_string(bones > 0 ? bones : 1) + "\n" + body;
     const char* text = source.c_str();
     GLuint shader = gl->CreateShader(kind);
     gl->ShaderSource(shader, 1, &text, nullptr);
@@ -322,9 +343,9 @@ GLuint Compile(RealGpu::Functions* gl, GLenum kind, const char* body, bool flat)
     return Built(gl, shader, false) ? shader : 0;
 }
 
-bool BuildProgram(RealGpu::Functions* gl, RealGpu::Device::Program* program, bool flat) {
-    GLuint vertex = Compile(gl, GL_VERTEX_SHADER, kVertexShader, flat);
-    GLuint fragment = Compile(gl, GL_FRAGMENT_SHADER, kFragmentShader, flat);
+bool BuildProgram(RealGpu::Functions* gl, RealGpu::Device::Program* program, bool flat, int32_t bones) {
+    GLuint vertex = Compile(gl, GL_VERTEX_SHADER, kVertexShader, flat, bones);
+    GLuint fragment = Compile(gl, GL_FRAGMENT_SHADER, kFragmentShader, flat, bones);
     if (!vertex || !fragment) {
         if (vertex) gl->DeleteShader(vertex);
         if (fragment) gl->DeleteShader(fragment);
@@ -371,7 +392,16 @@ bool RealGpu::Open(WindowHandle window) {
     }
     Functions* gl = new Functions();
     Device* device = new Device();
-    bool ok = gl->Load() && BuildProgram(gl, &device->programs[0], false) && BuildProgram(gl, &device->programs[1], true);
+    bool ok = gl->Load();
+    if (ok) {
+        // The bone matrices take what the other uniforms leave of the vertex stage.
+        GLint components = 0;
+        gl->GetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+        int32_t bones = (components - kOtherVertexUniformComponents) / 16;
+        device->maxBones = bones < 0 ? 0 : bones > kMaxSkinBones ? kMaxSkinBones : bones;
+        ok = BuildProgram(gl, &device->programs[0], false, device->maxBones) &&
+             BuildProgram(gl, &device->programs[1], true, device->maxBones);
+    }
     if (!ok) {
         delete device;
         delete gl;
@@ -451,6 +481,7 @@ void RealGpu::ReadCaps(SDL_Window* native) {
                                reinterpret_cast<const char*>(gl->GetString(GL_RENDERER)));
     uint16_t ramp[3][256];
     caps.fullScreenGamma = SDL_GetWindowGammaRamp(native, ramp[0], ramp[1], ramp[2]) == 0;
+    caps.maxBones = m_pDevice->maxBones;
     while (gl->GetError() != GL_NO_ERROR) {
     }
     m_Caps = caps;
@@ -897,8 +928,12 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     int positionSize = layout.screenSpace ? 16 : 12;
     if (layout.position < 0 || layout.position + positionSize > layout.stride ||
         (layout.normal >= 0 && layout.normal + 12 > layout.stride) ||
-        (layout.colour >= 0 && layout.colour + 4 > layout.stride) || (layout.uv >= 0 && layout.uv + 8 > layout.stride))
+        (layout.colour >= 0 && layout.colour + 4 > layout.stride) || (layout.uv >= 0 && layout.uv + 8 > layout.stride) ||
+        (layout.boneIndices >= 0 && layout.boneIndices + 4 > layout.stride) ||
+        (layout.boneWeights >= 0 && layout.boneWeights + 16 > layout.stride))
         return false;
+    bool skinned = layout.boneIndices >= 0 && layout.boneWeights >= 0 && !layout.screenSpace;
+    if (skinned && (state.boneCount <= 0 || state.boneCount > d.maxBones || !state.bones)) return false;
     if (uint64_t(call.vertexOffset) + uint64_t(call.vertexCount) * layout.stride > vertices->second.size) return false;
     const Device::Buffer* indices = nullptr;
     if (call.indices) {
@@ -1011,6 +1046,12 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         matrix(U_WORLD, state.world);
         matrix(U_VIEW, state.view);
         matrix(U_PROJECTION, state.projection);
+        integer(U_SKINNED, skinned ? 1 : 0);
+        // Bones change every frame: sent with every skinned draw.
+        if (skinned && u[U_BONES].location >= 0) {
+            gl->UniformMatrix4fv(u[U_BONES].location, state.boneCount, GL_FALSE, state.bones);
+            ++m_ui64StateChanges;
+        }
     }
     number(U_FLIP_Y, d.boundTarget ? -1.0f : 1.0f);
     integer(U_HAS_COLOUR, layout.colour >= 0 ? 1 : 0);

@@ -32,7 +32,24 @@ expect_refusal missing "$work/none.dff: cannot be read" "$work/none.dff" --out "
 expect_refusal no-out "--out are needed" "$work/long.dff"
 expect_refusal bad-size "bad size 0x10" "$work/long.dff" --out "$work/p.png" --size 0x10
 expect_refusal bad-lamp "bad lamp red" "$work/long.dff" --out "$work/p.png" --lamp red
+expect_refusal anim-bones "bar-two-bones.anm: the animation moves 2 bones, the clump's hierarchy has 3" \
+  "$sample/models/bar.dff" --anim "$sample/models/bar-two-bones.anm" --out "$work/p.png"
+expect_refusal time-alone "--time needs --anim" "$sample/models/bar.dff" --time 1 --out "$work/p.png"
+expect_refusal anim-not-animation "crates.dff: chunk 0x10 at offset 12: expected chunk 0x1B" \
+  "$sample/models/bar.dff" --anim "$sample/models/crates.dff" --out "$work/p.png"
 [ -e "$work/p.png" ] && { echo "FAIL: a refused run wrote a picture"; failed=1; }
+
+# The skinned bar, posed straight and bent: drawn, and the bent pose is another picture.
+for time in 0 2; do
+  if ! timeout 60 "$kitview" "$sample/models/bar.dff" --anim "$sample/models/bar-bend.anm" --time "$time" \
+      --out "$work/bar-$time.png" --size 160x120 >"$work/bar-$time.out" 2>&1 ||
+     ! grep -qE "1 of 1 atomics drawn, 160x120, ([0-9]{4,}) pixels covered" "$work/bar-$time.out"; then
+    echo "FAIL: the bar at time $time:"; cat "$work/bar-$time.out"; failed=1
+  fi
+done
+if cmp -s "$work/bar-0.png" "$work/bar-2.png"; then
+  echo "FAIL: the bar looks the same straight and bent"; failed=1
+fi
 
 # The sample crates under each lamp: every atomic drawn, and each lamp's own colour.
 for lamp in warm cold both; do

@@ -8,6 +8,8 @@
 #include "graphics/CKGraphic.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CSkinGeometry.h"
+#include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitSkin.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRaster.h"
@@ -336,6 +338,44 @@ TEST_F(GeometryUsage, ShaderKindsAskForTangentsAndSkinsOnVendor1002AreDynamic) {
         {"another load kind changes nothing there", true, 0, 1, 0},
     };
     for (const Case& c : ati) run(c);
+}
+
+TEST_F(ScreenEffect, ASkinnedMeshIsPosedByItsBonesInWorldSpace) {
+    // Vertices 0 and 1 on bone 0, vertex 2 half on each, vertex 3 on bone 1, which stands
+    // 4 up in world space; the atomic's frame (scale 2, 10 along z) takes no part.
+    CSkinGeometry* pSkinned = MakeGeometry<CSkinGeometry>(MakeKitGeometry(4, 2, false, nullptr));
+    pSkinned->m_Colour = {200, 100, 50, 255};
+    Attach(pSkinned, LoadEffectMaterial(pSkinned, 8, 0.0f));
+    KitSkin* pSkin = KitSkinCreate(2, 4);
+    ASSERT_NE(pSkin, nullptr);
+    const float afWeights[4][4] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {1, 0, 0, 0}};
+    const uint32_t aui32Indices[4] = {0, 0, 0x0100, 1};
+    std::memcpy(pSkin->m_pWeights, afWeights, sizeof(afWeights));
+    std::memcpy(pSkin->m_pIndices, aui32Indices, sizeof(aui32Indices));
+    ASSERT_TRUE(KitGeometrySetSkin(pSkinned->GetRwGeometry(), pSkin));
+
+    const int iDraws = Gpu().m_iDraws;
+    pSkinned->Draw(nullptr);
+    EXPECT_EQ(Gpu().m_iDraws, iDraws) << "no bones: no pose to draw";
+
+    KitHAnimHierarchy* pBones = KitHAnimHierarchyCreate(2, 0, kKitHAnimKeyFrameSize);
+    ASSERT_NE(pBones, nullptr);
+    pBones->m_pMatrices[0] = KitMatrix{};
+    pBones->m_pMatrices[1] = KitMatrix{};
+    pBones->m_pMatrices[1].m_afPos[1] = 4.0f;
+    ASSERT_TRUE(KitSkinAtomicSetHAnimHierarchy(pSkinned->m_pAtomic, pBones));
+    pSkinned->Draw(nullptr);
+    ASSERT_EQ(Gpu().m_iDraws, iDraws + 1);
+    const float afRise[4] = {0.0f, 0.0f, 2.0f, 4.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        KitIm3DVertex vertex = LastVertex(i);
+        EXPECT_FLOAT_EQ(vertex.pos[0], float(i)) << i;
+        EXPECT_FLOAT_EQ(vertex.pos[1], 0.5f * float(i) + afRise[i]) << i;
+        EXPECT_FLOAT_EQ(vertex.pos[2], 1.0f) << i;
+        EXPECT_NEAR(vertex.normal[1], 0.6f, 1e-5f) << i;
+    }
+    KitSkinAtomicSetHAnimHierarchy(pSkinned->m_pAtomic, nullptr);
+    KitHAnimHierarchyDestroy(pBones);
 }
 
 }  // namespace screeneffecttest

@@ -1,6 +1,7 @@
 #include "graphics/render/RenderScreenEffectAtomic.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/math/CMatrix.h"
 #include "graphics/render/CMaterial.h"
@@ -9,6 +10,7 @@
 #include "platform/kit/KitPluginData.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitSkin.h"
 #include "platform/kit/KitTexture.h"
 
 namespace {
@@ -48,6 +50,36 @@ void TransformVertices(KitIm3DVertex* a_pVertices, const KitGeometry* a_pGeometr
     rotation.Orthonormalize();
     rotation.TransformVectorsStrided(NormalOf(a_pVertices), kStride,
                                      reinterpret_cast<const CVector3*>(target.m_pNormals), sizeof(CVector3), i32Count);
+}
+
+// World positions and unit normals of a skinned geometry, posed by its atomic's bone
+// hierarchy (whose matrices are in world space); false, with nothing to draw, when the
+// hierarchy cannot pose the skin. The skinning works in arrays kept from draw to draw.
+bool SkinVertices(KitIm3DVertex* a_pVertices, const KitGeometry* a_pGeometry, const KitSkin* a_pSkin,
+                  const KitHAnimHierarchy* a_pHierarchy) {
+    const KitMorphTarget& target = a_pGeometry->m_pMorphTargets[0];
+    const uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
+    if (a_pSkin->m_ui32VertexCount != ui32Count) return false;
+    static thread_local std::vector<KitMatrix> s_Matrices;
+    static thread_local std::vector<float> s_Positions, s_Normals;
+    if (s_Matrices.size() < a_pSkin->m_ui32BoneCount) s_Matrices.resize(a_pSkin->m_ui32BoneCount);
+    if (s_Positions.size() < 3 * size_t(ui32Count)) {
+        s_Positions.resize(3 * size_t(ui32Count));
+        s_Normals.resize(3 * size_t(ui32Count));
+    }
+    const uint32_t ui32Bones = a_pSkin->m_ui32BoneCount;
+    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, nullptr, s_Matrices.data(), ui32Bones) ||
+        !KitSkinVertices(a_pSkin, s_Matrices.data(), ui32Bones, target.m_pPositions, target.m_pNormals,
+                         s_Positions.data(), target.m_pNormals ? s_Normals.data() : nullptr))
+        return false;
+    for (uint32_t i = 0; i < ui32Count; ++i) {
+        std::memcpy(a_pVertices[i].pos, &s_Positions[3 * size_t(i)], 12);
+        if (target.m_pNormals)
+            std::memcpy(a_pVertices[i].normal, &s_Normals[3 * size_t(i)], 12);
+        else
+            *NormalOf(&a_pVertices[i]) = CVector3::Zero;
+    }
+    return true;
 }
 
 // Where each vertex looks into the screen copy: its view-space position pushed along its
@@ -123,8 +155,10 @@ KitAtomic* RenderScreenEffectAtomic(KitAtomic* a_pAtomic) {
     CMaterial* pMaterial = CMaterial::FromKitMaterial(pKitMaterial);
     CRenderer* pRenderer = CRenderer::GetInstance();
     if (!pMaterial || !pRenderer) return nullptr;
-    if (pGeometry->m_Plugins.Get(KIT_PLUGIN_SKIN)) {
-        // Skinned meshes wait for the skinning path: nothing is drawn for them yet.
+    const KitSkin* pSkin = KitGeometryGetSkin(pGeometry);
+    const KitHAnimHierarchy* pHierarchy = pSkin ? KitSkinAtomicGetHAnimHierarchy(a_pAtomic) : nullptr;
+    if (pSkin && !pHierarchy) {
+        // A skin without its bones has no pose to draw.
         pRenderer->LowerScreenCopyUsers();
         return nullptr;
     }
@@ -140,7 +174,12 @@ KitAtomic* RenderScreenEffectAtomic(KitAtomic* a_pAtomic) {
     if (!pVertices) return nullptr;
 
     const CMatrix view = ToMatrix(*pRenderer->GetViewMatrix());
-    TransformVertices(pVertices, pGeometry, a_pAtomic->m_pFrame);
+    if (!pSkin) {
+        TransformVertices(pVertices, pGeometry, a_pAtomic->m_pFrame);
+    } else if (!SkinVertices(pVertices, pGeometry, pSkin, pHierarchy)) {
+        pRenderer->LowerScreenCopyUsers();
+        return nullptr;
+    }
     FillRefraction(pVertices, pGeometry, view, pMaterial->GetEffectCoefficient(), pKitMaterial->m_aui8Colour);
 
     pRenderer->PushRenderStates();

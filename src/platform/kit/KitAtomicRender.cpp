@@ -1,6 +1,8 @@
 // Drawing atomics: the geometry's device copy (an interleaved vertex buffer and the
 // meshes' indices), made at the first draw on the thread that holds the context, then
-// every mesh drawn with its material.
+// every mesh drawn with its material. A skinned atomic with a hierarchy is drawn posed:
+// skinned by the device when it can hold the skin's bones, else by the kit into a dynamic
+// vertex buffer of the atomic's own.
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -8,8 +10,10 @@
 
 #include "platform/Gpu.h"
 #include "platform/kit/KitDevice.h"
+#include "platform/kit/KitHAnim.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitSkin.h"
 #include "platform/kit/KitTexture.h"
 
 struct KitGeometryInstance {
@@ -20,11 +24,29 @@ struct KitGeometryInstance {
         platform::GpuPrimitive m_ePrimitive = platform::GpuPrimitive::Triangles;
     };
     uint32_t m_ui32Generation = 0;
+    uint32_t m_ui32Serial = 0;  // tells a rebuilt copy from the one a skinned atomic took
     platform::GpuBuffer m_Vertices = 0;
     platform::GpuBuffer m_Indices = 0;
     uint32_t m_ui32VertexCount = 0;
     platform::GpuVertexLayout m_Layout;
     std::vector<Part> m_Parts;
+};
+
+// What a skinned atomic draws from. Device skinning: a static buffer of the geometry's
+// vertices with their bone indices and weights, and room for the bone matrices. Kit
+// skinning: a dynamic buffer rewritten every draw from the interleaved bytes kept here.
+// Everything is sized once; a draw allocates nothing.
+struct KitSkinInstance {
+    uint32_t m_ui32Generation = 0;
+    uint32_t m_ui32GeometrySerial = 0;
+    bool m_bDevice = false;
+    platform::GpuBuffer m_Vertices = 0;
+    platform::GpuVertexLayout m_Layout;
+    std::vector<KitMatrix> m_Matrices;  // one per bone
+    std::vector<float> m_BoneFloats;    // device skinning: 16 per bone
+    std::vector<float> m_Positions;     // kit skinning: the posed vertices
+    std::vector<float> m_Normals;
+    std::vector<uint8_t> m_Bytes;
 };
 
 namespace {
@@ -109,6 +131,11 @@ void CollectParts(const KitGeometry* a_pGeometry, std::vector<uint16_t>* a_pIndi
     }
 }
 
+uint32_t NextSerial() {
+    static uint32_t s_ui32Serial = 0;
+    return ++s_ui32Serial;
+}
+
 KitGeometryInstance* Instance(KitGeometry* a_pGeometry) {
     KitGeometryInstance* pInstance = a_pGeometry->m_pInstance;
     if (pInstance && pInstance->m_ui32Generation == kitdevice::Generation()) return pInstance;
@@ -125,6 +152,7 @@ KitGeometryInstance* Instance(KitGeometry* a_pGeometry) {
     std::vector<uint16_t> indices;
     CollectParts(a_pGeometry, &indices, &pInstance->m_Parts);
     pInstance->m_ui32Generation = kitdevice::Generation();
+    pInstance->m_ui32Serial = NextSerial();
     pInstance->m_ui32VertexCount = uint32_t(a_pGeometry->m_i32Vertices);
     pInstance->m_Vertices =
         pGpu->CreateBuffer(platform::GpuBufferKind::Vertex, uint32_t(vertices.size()), vertices.data(), false);
@@ -139,6 +167,109 @@ KitGeometryInstance* Instance(KitGeometry* a_pGeometry) {
     }
     a_pGeometry->m_pInstance = pInstance;
     return pInstance;
+}
+
+// A skin the device can draw from: one index and weight group per vertex, at least one
+// bone, and no weighted slot naming a bone past the skin's.
+bool SkinFits(const KitSkin* a_pSkin, const KitGeometry* a_pGeometry) {
+    if (a_pSkin->m_ui32BoneCount == 0 || a_pSkin->m_ui32BoneCount > 256 ||
+        a_pSkin->m_ui32VertexCount != uint32_t(a_pGeometry->m_i32Vertices))
+        return false;
+    for (uint32_t v = 0; v < a_pSkin->m_ui32VertexCount; ++v)
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            if (a_pSkin->m_pWeights[4 * v + slot] != 0.0f &&
+                ((a_pSkin->m_pIndices[v] >> (8 * slot)) & 0xFF) >= a_pSkin->m_ui32BoneCount)
+                return false;
+    return true;
+}
+
+void DropSkinInstance(KitAtomic* a_pAtomic) {
+    KitSkinInstance* pSkinned = a_pAtomic->m_pSkinInstance;
+    if (!pSkinned) return;
+    kitdevice::DropBuffer(pSkinned->m_ui32Generation, pSkinned->m_Vertices);
+    delete pSkinned;
+    a_pAtomic->m_pSkinInstance = nullptr;
+}
+
+// The skinned atomic's copy, made when missing or made for another device start or
+// another copy of the geometry; null when the skin does not fit the geometry.
+KitSkinInstance* SkinInstance(KitAtomic* a_pAtomic, const KitSkin* a_pSkin, const KitGeometryInstance* a_pGeometryInstance) {
+    KitSkinInstance* pSkinned = a_pAtomic->m_pSkinInstance;
+    if (pSkinned && pSkinned->m_ui32Generation == kitdevice::Generation() &&
+        pSkinned->m_ui32GeometrySerial == a_pGeometryInstance->m_ui32Serial)
+        return pSkinned;
+    DropSkinInstance(a_pAtomic);
+    const KitGeometry* pGeometry = a_pAtomic->m_pGeometry;
+    if (!SkinFits(a_pSkin, pGeometry)) return nullptr;
+    pSkinned = new (std::nothrow) KitSkinInstance;
+    if (!pSkinned) return nullptr;
+    platform::Gpu* pGpu = kitdevice::Device();
+    uint32_t ui32Bones = a_pSkin->m_ui32BoneCount;
+    size_t vertices = size_t(pGeometry->m_i32Vertices);
+    pSkinned->m_ui32Generation = kitdevice::Generation();
+    pSkinned->m_ui32GeometrySerial = a_pGeometryInstance->m_ui32Serial;
+    pSkinned->m_bDevice = uint32_t(pGpu->Caps().maxBones) >= ui32Bones;
+    pSkinned->m_Matrices.resize(ui32Bones);
+    platform::GpuVertexLayout layout;
+    std::vector<uint8_t> bytes = Interleave(pGeometry, &layout);
+    if (pSkinned->m_bDevice) {
+        // The bone indices (slot 0 first) and weights follow each vertex's own bytes.
+        uint16_t ui16Stride = layout.stride;
+        layout.boneIndices = int16_t(ui16Stride);
+        layout.boneWeights = int16_t(ui16Stride + 4);
+        layout.stride = uint16_t(ui16Stride + 20);
+        std::vector<uint8_t> skinned(vertices * layout.stride);
+        for (size_t v = 0; v < vertices; ++v) {
+            uint8_t* p = skinned.data() + v * layout.stride;
+            std::memcpy(p, bytes.data() + v * ui16Stride, ui16Stride);
+            for (int slot = 0; slot < 4; ++slot) p[layout.boneIndices + slot] = uint8_t(a_pSkin->m_pIndices[v] >> (8 * slot));
+            std::memcpy(p + layout.boneWeights, a_pSkin->m_pWeights + 4 * v, 16);
+        }
+        pSkinned->m_BoneFloats.resize(size_t(ui32Bones) * 16);
+        pSkinned->m_Vertices =
+            pGpu->CreateBuffer(platform::GpuBufferKind::Vertex, uint32_t(skinned.size()), skinned.data(), false);
+    } else {
+        pSkinned->m_Positions.resize(vertices * 3);
+        if (layout.normal >= 0) pSkinned->m_Normals.resize(vertices * 3);
+        pSkinned->m_Vertices = pGpu->CreateBuffer(platform::GpuBufferKind::Vertex, uint32_t(bytes.size()), bytes.data(), true);
+        pSkinned->m_Bytes = std::move(bytes);
+    }
+    pSkinned->m_Layout = layout;
+    if (!pSkinned->m_Vertices) {
+        delete pSkinned;
+        return nullptr;
+    }
+    a_pAtomic->m_pSkinInstance = pSkinned;
+    return pSkinned;
+}
+
+// Poses the skinned copy from the hierarchy's matrices (world space): the bone matrices for
+// the device, or the kit's skinned vertices written into the dynamic buffer. False when the
+// hierarchy cannot pose the skin.
+bool Pose(KitSkinInstance* a_pSkinned, const KitSkin* a_pSkin, const KitHAnimHierarchy* a_pHierarchy,
+          const KitGeometry* a_pGeometry) {
+    uint32_t ui32Bones = uint32_t(a_pSkinned->m_Matrices.size());
+    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, nullptr, a_pSkinned->m_Matrices.data(), ui32Bones)) return false;
+    if (a_pSkinned->m_bDevice) {
+        for (uint32_t b = 0; b < ui32Bones; ++b)
+            kitdevice::ToFloats(a_pSkinned->m_Matrices[b], &a_pSkinned->m_BoneFloats[size_t(b) * 16]);
+        return true;
+    }
+    const KitMorphTarget& target = a_pGeometry->m_pMorphTargets[0];
+    bool bNormals = !a_pSkinned->m_Normals.empty();
+    if (!KitSkinVertices(a_pSkin, a_pSkinned->m_Matrices.data(), ui32Bones, target.m_pPositions,
+                         bNormals ? target.m_pNormals : nullptr, a_pSkinned->m_Positions.data(),
+                         bNormals ? a_pSkinned->m_Normals.data() : nullptr))
+        return false;
+    const platform::GpuVertexLayout& layout = a_pSkinned->m_Layout;
+    size_t vertices = a_pSkinned->m_Positions.size() / 3;
+    for (size_t v = 0; v < vertices; ++v) {
+        uint8_t* p = a_pSkinned->m_Bytes.data() + v * layout.stride;
+        std::memcpy(p + layout.position, &a_pSkinned->m_Positions[v * 3], 12);
+        if (bNormals) std::memcpy(p + layout.normal, &a_pSkinned->m_Normals[v * 3], 12);
+    }
+    return kitdevice::Device()->UpdateBuffer(a_pSkinned->m_Vertices, 0, uint32_t(a_pSkinned->m_Bytes.size()),
+                                             a_pSkinned->m_Bytes.data());
 }
 
 platform::GpuAddress AddressBits(uint32_t a_ui32Bits, platform::GpuAddress a_eDefault) {
@@ -177,6 +308,10 @@ void KitGeometryReleaseInstance(KitGeometry* a_pGeometry) {
     a_pGeometry->m_pInstance = nullptr;
 }
 
+void KitAtomicReleaseSkinInstance(KitAtomic* a_pAtomic) {
+    if (a_pAtomic) DropSkinInstance(a_pAtomic);
+}
+
 KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic) {
     if (!a_pAtomic || !kitdevice::HasContext() || !kitdevice::CurrentCamera()) return nullptr;
     KitGeometry* pGeometry = a_pAtomic->m_pGeometry;
@@ -186,10 +321,25 @@ KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic) {
     if (!pInstance) return nullptr;
     platform::GpuState state;
     kitdevice::BaseState(&state);
-    if (a_pAtomic->m_pFrame) kitdevice::ToFloats(*KitFrameGetLTM(a_pAtomic->m_pFrame), state.world);
+    platform::GpuBuffer vertices = pInstance->m_Vertices;
     state.layout = pInstance->m_Layout;
+    const KitSkin* pSkin = KitGeometryGetSkin(pGeometry);
+    const KitHAnimHierarchy* pHierarchy = pSkin ? KitSkinAtomicGetHAnimHierarchy(a_pAtomic) : nullptr;
+    if (pHierarchy) {
+        // Posed in world space: the skin matrices place the vertices, not the frame.
+        KitSkinInstance* pSkinned = SkinInstance(a_pAtomic, pSkin, pInstance);
+        if (!pSkinned || !Pose(pSkinned, pSkin, pHierarchy, pGeometry)) return nullptr;
+        vertices = pSkinned->m_Vertices;
+        state.layout = pSkinned->m_Layout;
+        if (pSkinned->m_bDevice) {
+            state.boneCount = int32_t(pSkinned->m_Matrices.size());
+            state.bones = pSkinned->m_BoneFloats.data();
+        }
+    } else if (a_pAtomic->m_pFrame) {
+        kitdevice::ToFloats(*KitFrameGetLTM(a_pAtomic->m_pFrame), state.world);
+    }
     state.vertexAlpha = true;
-    bool bLit = (pGeometry->m_ui32Format & KIT_GEOMETRY_LIGHT) && pInstance->m_Layout.normal >= 0;
+    bool bLit = (pGeometry->m_ui32Format & KIT_GEOMETRY_LIGHT) && state.layout.normal >= 0;
     state.lighting = bLit;
     platform::Gpu* pGpu = kitdevice::Device();
     for (const KitGeometryInstance::Part& part : pInstance->m_Parts) {
@@ -197,7 +347,7 @@ KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic) {
         ApplyMaterial(&partState, pGeometry, part.m_pMaterial, bLit);
         platform::GpuDrawCall call;
         call.primitive = part.m_ePrimitive;
-        call.vertices = pInstance->m_Vertices;
+        call.vertices = vertices;
         call.vertexCount = pInstance->m_ui32VertexCount;
         call.indices = pInstance->m_Indices;
         call.firstIndex = part.m_ui32FirstIndex;

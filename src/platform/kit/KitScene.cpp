@@ -262,6 +262,7 @@ bool KitAtomicSetGeometry(KitAtomic* a_pAtomic, KitGeometry* a_pGeometry) {
 void KitAtomicDestroy(KitAtomic* a_pAtomic) {
     if (!a_pAtomic) return;
     KitFrameDetachObject(&a_pAtomic->m_FrameLink);
+    KitAtomicReleaseSkinInstance(a_pAtomic);
     a_pAtomic->m_Plugins.DestroyAll();
     KitGeometryDestroy(a_pAtomic->m_pGeometry);
     delete a_pAtomic;

@@ -270,6 +270,8 @@ void KitGeometryDestroy(KitGeometry* a_pGeometry);
 enum EKitAtomicPrivate : uint8_t { KIT_ATOMIC_WORLD_BOUNDS_DIRTY = 0x1 };
 enum EKitInterpolator : uint32_t { KIT_INTERPOLATOR_SPHERE_DIRTY = 0x2 };
 
+struct KitSkinInstance;
+
 struct KitAtomic {
     KitFrame* m_pFrame = nullptr;        // set through KitAtomicSetFrame
     KitGeometry* m_pGeometry = nullptr;  // holds one reference
@@ -284,6 +286,7 @@ struct KitAtomic {
     KitObjectLink m_FrameLink;
     KitAtomic* (*m_pfnRender)(KitAtomic* a_pAtomic) = nullptr;  // null: KitAtomicDefaultRender
     KitPluginData m_Plugins;
+    KitSkinInstance* m_pSkinInstance = nullptr;  // the skinned draw's device copy, made at first draw
 
     KitAtomic() = default;
     KitAtomic(const KitAtomic&) = delete;
@@ -327,6 +330,8 @@ bool KitGeometryLock(KitGeometry* a_pGeometry, uint32_t a_ui32What);
 bool KitGeometryUnlock(KitGeometry* a_pGeometry);
 // Drops the device copy of the geometry (done by KitGeometryDestroy and the unlock).
 void KitGeometryReleaseInstance(KitGeometry* a_pGeometry);
+// Drops the device copy of a skinned atomic (done by KitAtomicDestroy).
+void KitAtomicReleaseSkinInstance(KitAtomic* a_pAtomic);
 
 enum EKitLightType : uint16_t { KIT_LIGHT_DIRECTIONAL = 1, KIT_LIGHT_AMBIENT = 2 };
 

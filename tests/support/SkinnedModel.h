@@ -1,0 +1,26 @@
+#pragma once
+// A skinned model for the skinning tests and kitview: a square bar standing on z, three
+// bones of length 1 along it (each joint blended half and half between its two bones), as
+// a kit clump whose root frame carries the bone hierarchy; and animations that bend it.
+#include <cstdint>
+
+#include "support/SceneChunks.h"
+
+namespace testdata {
+
+constexpr uint32_t kSkinnedBarBones = 3;
+constexpr uint32_t kSkinnedBarVertices = 60;
+constexpr const char* kSkinnedBarFile = "models/bar.dff";
+constexpr const char* kSkinnedBarAnimationFile = "models/bar-bend.anm";
+constexpr const char* kSkinnedBarWrongAnimationFile = "models/bar-two-bones.anm";
+
+// The vertices: four sides of seven rings of two, up from z = 0, then the top's four at z = 3.
+constexpr uint32_t kSkinnedBarTopVertex = 56;
+
+// a_aui8Colour: the material's colour.
+Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4]);
+// Every joint below the top bends about x from 0 at time 0 to a_fDegrees at a_fDuration
+// (a_ui32Bones nodes: the first stays where it is, the others one unit up their parent).
+Bytes SkinnedBarBendAnimation(uint32_t a_ui32Bones, float a_fDegrees, float a_fDuration);
+
+}  // namespace testdata
