@@ -90,8 +90,8 @@ int CKAnmController::AfterLoad(int) {
     const int32_t i32Bones = pHierarchy->m_i32NodeCount;
     const uint32_t ui32First = m_ui8FirstBone, ui32Count = m_ui8BoneCount;
     if (i32Bones > int32_t(CBoneMask::kMaxBones) || ui32Count == 0 || int64_t(ui32First + ui32Count) > i32Bones) {
-        ReportGraphicsFault(kControllerRecord, "bones %u to %u do not lie in a skeleton of %d; it plays nothing", ui32First,
-                            ui32First + ui32Count - 1, i32Bones);
+        ReportGraphicsFault(kControllerRecord, "%u bones from bone %u do not lie in a skeleton of %d; it plays nothing",
+                            ui32Count, ui32First, i32Bones);
         return 1;
     }
     KitAnimInterpolator* pParent = pHierarchy->m_pInterpolator;
