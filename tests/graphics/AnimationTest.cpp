@@ -104,7 +104,8 @@ protected:
         pNode->m_SkeletonMask = CBoneMask::Range(0, uint32_t(a_i32Bones));
         return pNode;
     }
-    ControllerSpec Spec(CAnimatedNode* a_pNode, uint8_t a_ui8First, uint8_t a_ui8Count, uint32_t a_ui32Flags = kEnabled) {
+    ControllerSpec Spec(CAnimatedNode* a_pNode, uint8_t a_ui8First, uint8_t a_ui8Count,
+                        uint32_t a_ui32Flags = kEnabled) {
         ControllerSpec spec;
         spec.flags = a_ui32Flags;
         spec.node = Add(a_pNode);
@@ -124,7 +125,8 @@ protected:
                                      float a_fWeight) {
         CKBlenderController* p = Make<CKBlenderController>();
         const uint8_t ui8Bones = uint8_t(a_pNode->m_pHierarchy->m_i32NodeCount);
-        EXPECT_TRUE(Load(p, testdata::BlenderControllerRecord(Spec(a_pNode, 0, ui8Bones), Add(a_pA), Add(a_pB), a_fWeight)));
+        EXPECT_TRUE(
+            Load(p, testdata::BlenderControllerRecord(Spec(a_pNode, 0, ui8Bones), Add(a_pA), Add(a_pB), a_fWeight)));
         p->AfterLoad(0);
         return p;
     }
@@ -372,7 +374,8 @@ TEST_F(AnimationTest, BlenderMixesFullPosesByItsWeight) {
     } cases[] = {
         {"0.99 leaves A out", 0.99f, false, false, true, pB->GetInterpolator(), 0.99f, 90, 2},
         {"0.01 leaves B out", 0.01f, false, true, false, pA->GetInterpolator(), 0.99f, 0, 0},
-        {"a secondary B keeps a primary A in", 0.99f, true, true, true, pBlender->GetInterpolator(), 1.0f, 89.1f, 1.98f},
+        {"a secondary B keeps a primary A in", 0.99f, true, true, true, pBlender->GetInterpolator(), 1.0f, 89.1f,
+         1.98f},
     };
     for (const Case& c : cases) {
         NextFrame();
@@ -539,6 +542,30 @@ TEST_F(CrossFadeTest, StartingMidFadeFreezesTheBlendedPose) {
     ASSERT_TRUE(m_pA->HasFlag(CKAnmController::kFlagFrozen));
     for (int32_t k = 0; k < 2; ++k)
         ExpectPose(KitAnimInterpolatorGetFrame(m_pA->GetInterpolator(), k), 22.5f, 0.5f, "captured");
+}
+
+TEST_F(CrossFadeTest, LoadingReturnsToAnIdleFadeOnSourceA) {
+    Draw();
+    m_Fade.Start(2, 1.0f);
+    m_Fade.Update(0.25f);
+    CAnimationCrossFade loaded;
+    testdata::ByteWriter out;
+    testdata::CrossFadeRecord(Add(m_pBlender))(out);
+    CKMemoryBuffer buffer;
+    ASSERT_TRUE(buffer.Create(uint32_t(out.bytes.size()) + 16, 64));
+    std::memcpy(buffer.GetData(), out.bytes.data(), out.bytes.size());
+    buffer.SetSize(uint32_t(out.bytes.size()));
+    CKMemoryStream stream;
+    stream.SetAccess(CKStream::ACCESS_READ);
+    ASSERT_TRUE(stream.Open(&buffer, 0, 0));
+    stream.SetReferenceResolver(&m_Resolver);
+    EXPECT_EQ(loaded.Load(&stream, 0), 1);
+    stream.Close();
+    EXPECT_EQ(loaded.m_pBlender, m_pBlender);
+    EXPECT_EQ(loaded.m_ui32Mode, 0u);
+    EXPECT_EQ(loaded.GetCurrentSource(), m_pA);
+    EXPECT_EQ(m_pBlender->m_fWeight, 0.0f);
+    EXPECT_FALSE(loaded.Update(0.1f));
 }
 
 // ---------------------------------------------------------------- bad controller data

@@ -23,7 +23,8 @@ Bytes TwoKeyAnimationChunk(uint32_t a_ui32Bones, float a_fDuration, float a_fFro
     for (uint32_t i = 0; i < a_ui32Bones; ++i)
         keys.push_back({0.0f, {0, 0, std::sin(fFrom), std::cos(fFrom)}, {0, 0, 0}, -1});
     for (uint32_t i = 0; i < a_ui32Bones; ++i)
-        keys.push_back({a_fDuration, {0, 0, std::sin(fTo), std::cos(fTo)}, {a_fMove, 0, 0}, static_cast<int32_t>(36 * i)});
+        keys.push_back(
+            {a_fDuration, {0, 0, std::sin(fTo), std::cos(fTo)}, {a_fMove, 0, 0}, static_cast<int32_t>(36 * i)});
     return AnimationChunk(keys, a_fDuration);
 }
 

@@ -29,8 +29,9 @@ public:
         return m_ppAnimations && a_ui32Index < GetEntryCount() ? m_ppAnimations[a_ui32Index] : nullptr;
     }
     const KitAnimation* GetAnimation(uint32_t a_ui32Row, uint32_t a_ui32Column) const {
-        return a_ui32Column < m_ui32Columns && a_ui32Row < m_ui32Rows ? GetAnimation(a_ui32Row * m_ui32Columns + a_ui32Column)
-                                                                      : nullptr;
+        return a_ui32Column < m_ui32Columns && a_ui32Row < m_ui32Rows
+                   ? GetAnimation(a_ui32Row * m_ui32Columns + a_ui32Column)
+                   : nullptr;
     }
     uint32_t GetHandle(uint32_t a_ui32Index) const {
         return m_pui32Handles && a_ui32Index < GetEntryCount() ? m_pui32Handles[a_ui32Index] : 0xFFFFFFFFu;

@@ -40,7 +40,8 @@ int CAnimationManager::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kManagerRecord, "short read of the bank count");
     if (ui32Count > kMaxBanks || !a_pStream->CheckCount(ui32Count, 4))
-        return RefuseRecord(a_pStream, kManagerRecord, "%u banks: more than the record holds or handles name", ui32Count);
+        return RefuseRecord(a_pStream, kManagerRecord, "%u banks: more than the record holds or handles name",
+                            ui32Count);
     CSectorAnimation** ppBanks = nullptr;
     if (ui32Count != 0) {
         ppBanks = new (std::nothrow) CSectorAnimation*[ui32Count]();

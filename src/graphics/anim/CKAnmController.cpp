@@ -61,8 +61,8 @@ int CKAnmController::Load(CKStream* a_pStream, int a_iKind) {
         const uint8_t ui8Count = a_pStream->ReadU8();
         if (a_pStream->HasReadError()) return kSceneLoadFailed;
         if (uint32_t(ui8First) + ui8Count > CBoneMask::kMaxBones)
-            return RefuseRecord(a_pStream, kControllerRecord, "bones %u to %u: past the %u a controller drives", ui8First,
-                                ui8First + ui8Count - 1, CBoneMask::kMaxBones);
+            return RefuseRecord(a_pStream, kControllerRecord, "bones %u to %u: past the %u a controller drives",
+                                ui8First, ui8First + ui8Count - 1, CBoneMask::kMaxBones);
         if (pParent == this) return RefuseRecord(a_pStream, kControllerRecord, "the controller is its own parent");
         // A reload starts again from the record: what the last one made goes.
         DestroyOwnedInterpolator();
@@ -106,7 +106,8 @@ int CKAnmController::AfterLoad(int) {
     else
         pInterpolator = KitAnimInterpolatorCreateSubInterpolator(pParent, 0, int32_t(ui32Count), kKeyFrameSize);
     if (!pInterpolator) {
-        ReportGraphicsFault(kControllerRecord, "no interpolator for bones %u to %u", ui32First, ui32First + ui32Count - 1);
+        ReportGraphicsFault(kControllerRecord, "no interpolator for bones %u to %u", ui32First,
+                            ui32First + ui32Count - 1);
         return 1;
     }
     KitAnimInterpolatorSetKeyFrameCallBacks(pInterpolator, KIT_ANIM_STANDARD);
@@ -138,14 +139,16 @@ bool CKAnmController::CapturePose(CKAnmController* a_pChain, CBoneMask* a_pMaskO
     if (pSource != this) {
         if (m_NodeMask == *pSource->GetNodeMask() && m_NodeMask == *pSource->GetPoseMask()) {
             for (uint32_t k = 0; k < m_ui8BoneCount; ++k) {
-                KitAnimInterpFrame* pOut = m_pInterpolator ? KitAnimInterpolatorGetFrame(m_pInterpolator, int32_t(k)) : nullptr;
+                KitAnimInterpFrame* pOut =
+                    m_pInterpolator ? KitAnimInterpolatorGetFrame(m_pInterpolator, int32_t(k)) : nullptr;
                 const KitAnimInterpFrame* pIn = pSource->m_pInterpolator
                                                     ? KitAnimInterpolatorGetFrame(pSource->m_pInterpolator, int32_t(k))
                                                     : nullptr;
                 if (pOut && pIn) CopyBonePose(pOut, pIn);
             }
         } else if (m_pInterpolator) {
-            const KitAnimInterpolator* pWhole = m_pInterpolator->m_pParent ? m_pInterpolator->m_pParent : m_pInterpolator;
+            const KitAnimInterpolator* pWhole =
+                m_pInterpolator->m_pParent ? m_pInterpolator->m_pParent : m_pInterpolator;
             for (int32_t k = 0; k < pWhole->m_i32NodeCount; ++k) {
                 if (!m_PoseMask.Has(uint32_t(k))) continue;
                 KitAnimInterpFrame* pOut = FrameOfBone(uint32_t(k));

@@ -170,8 +170,10 @@ KitAnimInterpolator* CKBlenderController::Evaluate(CBoneMask* a_pMaskOut, float*
         if (!bInA && !bInB) continue;
         KitAnimInterpFrame* pOut = KitAnimInterpolatorGetFrame(m_pInterpolator, int32_t(k));
         // Sources' frames by absolute bone: each starts at its own first bone.
-        const KitAnimInterpFrame* pFrameA = bInA ? KitAnimInterpolatorGetFrame(pA, int32_t(k) - pA->m_i32Offset) : nullptr;
-        const KitAnimInterpFrame* pFrameB = bInB ? KitAnimInterpolatorGetFrame(pB, int32_t(k) - pB->m_i32Offset) : nullptr;
+        const KitAnimInterpFrame* pFrameA =
+            bInA ? KitAnimInterpolatorGetFrame(pA, int32_t(k) - pA->m_i32Offset) : nullptr;
+        const KitAnimInterpFrame* pFrameB =
+            bInB ? KitAnimInterpolatorGetFrame(pB, int32_t(k) - pB->m_i32Offset) : nullptr;
         if (!pOut) continue;
         if (pFrameA && pFrameB) {
             if (t < 0.01f)

@@ -9,7 +9,7 @@
 
 K_REGISTER_CLASS(CAnimatedNode);
 
-CAnimatedNode::CAnimatedNode() : m_pHierarchy(nullptr), m_pController(nullptr) {}
+CAnimatedNode::CAnimatedNode() : m_pHierarchy(nullptr) {}
 
 int CAnimatedNode::Load(CKStream* a_pStream, int) {
     // Its skeleton and player are not read yet: reading the node's part alone would leave

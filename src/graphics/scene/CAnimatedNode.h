@@ -9,7 +9,6 @@
 #include "graphics/anim/CBoneMask.h"
 #include "graphics/scene/CNode.h"
 
-class CKAnmController;
 class CKStream;
 struct KitAnimation;
 struct KitHAnimHierarchy;
@@ -35,5 +34,4 @@ public:
 
     KitHAnimHierarchy* m_pHierarchy;  // not owned yet
     CBoneMask m_SkeletonMask;
-    CKAnmController* m_pController;
 };
