@@ -13,6 +13,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
 #include "graphics/GraphicsClassIds.h"
+#include "support/AnimationRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
 #include "support/GraphicsRecords.h"
@@ -412,6 +413,29 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     backgroundRenderer.renderables = {RefTo(class_ids::CBackgroundManager, 0)};
     ClassOf(backgrounds, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(backgroundRenderer)};
     levels.emplace_back("backgrounds", std::move(backgrounds));
+
+    BankAnimationSpec walk, turn;
+    walk.chunk = TwoKeyAnimationChunk(2, 1.0f, 0, 90, 2);
+    turn.chunk = TwoKeyAnimationChunk(1, 0.5f, 0, 45, 0);
+    turn.radius = 3.0f;
+    add("one-sector-animation", class_ids::CSectorAnimation, SectorAnimationRecord({walk, turn}));
+    add("one-animation-dictionary", class_ids::CAnimationDictionary,
+        AnimationDictionaryRecord({2, 2, {0x00000000u, 0x00000001u, 0xFFFFFFFFu, 0x01000000u}, 7, 1}));
+    ControllerSpec controller;
+    controller.mask = {0x3, 0, 0, 0};
+    controller.boneCount = 2;
+    add("one-key-frame-controller", class_ids::CKAnmKeyFrameController, KeyFrameControllerRecord(controller));
+    // Two key-frame controllers under a blender, beside the bank they would play.
+    LevelFileWriter blended = LevelObjectOnly();
+    ClassOf(blended, class_ids::CSectorAnimation).Created(1, 1).records = {SectorAnimationRecord({walk})};
+    ControllerSpec child = controller;
+    child.parent = RefTo(class_ids::CKBlenderController, 0);
+    ClassOf(blended, class_ids::CKAnmKeyFrameController).Created(2, 2).records = {KeyFrameControllerRecord(child),
+                                                                                   KeyFrameControllerRecord(child)};
+    ClassOf(blended, class_ids::CKBlenderController).Created(1, 1).records = {
+        BlenderControllerRecord(controller, RefTo(class_ids::CKAnmKeyFrameController, 0),
+                                RefTo(class_ids::CKAnmKeyFrameController, 1), 0.5f)};
+    levels.emplace_back("blended-controllers", std::move(blended));
     return levels;
 }
 

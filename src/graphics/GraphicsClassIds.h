@@ -25,7 +25,8 @@
     K_GRAPHICS_RENDERER_CLASS_IDS(X) \
     K_GRAPHICS_SHADOW_CLASS_IDS(X) \
     K_GRAPHICS_LIGHT_CLASS_IDS(X) \
-    K_GRAPHICS_BACKGROUND_CLASS_IDS(X)
+    K_GRAPHICS_BACKGROUND_CLASS_IDS(X) \
+    K_GRAPHICS_ANIM_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -74,6 +75,16 @@
     X(CBackgroundManager, 13,   26, concrete)                        \
     X(CMultiGeometryBasic, 12, 197, concrete)                        \
     X(CKDisplayBox,       12,  385, concrete)
+
+// Animation banks, dictionaries and controllers, and the animated node they drive.
+#define K_GRAPHICS_ANIM_CLASS_IDS(X)                                 \
+    X(CAnimationDictionary,     9,    1, concrete)                  \
+    X(CAnimatedNode,           11,   21, concrete)                  \
+    X(CAnimationManager,       13,    8, concrete)                  \
+    X(CKAnmController,         13,   38, abstract)                  \
+    X(CKAnmKeyFrameController, 13,   45, concrete)                  \
+    X(CKBlenderController,     13,   53, concrete)                  \
+    X(CSectorAnimation,        13,   55, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -10,11 +10,13 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
+#include "graphics/anim/CAnimationManager.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"
 #include "platform/RealGpu.h"
 #include "platform/RealWindow.h"
+#include "platform/kit/KitAnimation.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitTexture.h"
 #include "support/EngineFixture.h"
@@ -434,6 +436,17 @@ TEST(CKGraphicRealGpuTest, UpdateReachesTheScreenInTheBackgroundColour) {
     windows.Destroy(record.m_pWindow);
     windows.UnregisterClass("RealGraphic");
     platform::Get() = saved;
+}
+
+TEST_F(CKGraphicTest, MakesTheAnimationManagerThatReservesEveryAnimationsEngineBytes) {
+    ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
+    CKObject* pFound = nullptr;
+    ASSERT_TRUE(m_pGraphic->FindObject(13, 8, 0, &pFound));
+    EXPECT_TRUE(pFound->IsKindOf(CAnimationManager::kClassId));
+    for (uint32_t ui32Scheme : {1u, 2u})
+        EXPECT_EQ(KitAnimCustomDataSize(ui32Scheme), CAnimationManager::kCustomDataBytes) << ui32Scheme;
+    m_pGraphic->Shutdown();
+    EXPECT_EQ(KitAnimCustomDataSize(1), 0u) << "the kit's end forgets the reservations";
 }
 
 }  // namespace

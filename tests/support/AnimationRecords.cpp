@@ -1,0 +1,70 @@
+#include "support/AnimationRecords.h"
+
+#include <cmath>
+
+namespace testdata {
+
+Record SectorAnimationRecord(const std::vector<BankAnimationSpec>& animations, std::optional<uint32_t> count) {
+    return [=](ByteWriter& out) {
+        out.U32(count.value_or(static_cast<uint32_t>(animations.size())));
+        for (const BankAnimationSpec& a : animations) {
+            out.Raw(a.chunk);
+            out.F32(a.radius).F32(a.centre[0]).F32(a.centre[1]).F32(a.centre[2]);
+            for (float f : a.rest) out.F32(f);
+        }
+    };
+}
+
+Bytes TwoKeyAnimationChunk(uint32_t a_ui32Bones, float a_fDuration, float a_fFromDegrees, float a_fToDegrees,
+                           float a_fMove) {
+    constexpr float kHalfRadians = 3.14159265358979f / 360.0f;
+    const float fFrom = a_fFromDegrees * kHalfRadians, fTo = a_fToDegrees * kHalfRadians;
+    std::vector<AnimKeyStandard> keys;
+    for (uint32_t i = 0; i < a_ui32Bones; ++i)
+        keys.push_back({0.0f, {0, 0, std::sin(fFrom), std::cos(fFrom)}, {0, 0, 0}, -1});
+    for (uint32_t i = 0; i < a_ui32Bones; ++i)
+        keys.push_back(
+            {a_fDuration, {0, 0, std::sin(fTo), std::cos(fTo)}, {a_fMove, 0, 0}, static_cast<int32_t>(36 * i)});
+    return AnimationChunk(keys, a_fDuration);
+}
+
+Record AnimationManagerRecord(const std::vector<int32_t>& banks, std::optional<uint32_t> count) {
+    return [=](ByteWriter& out) {
+        out.U32(count.value_or(static_cast<uint32_t>(banks.size())));
+        for (int32_t ref : banks) out.Ref(ref);
+    };
+}
+
+Record AnimationDictionaryRecord(AnimationDictionarySpec spec) {
+    return [=](ByteWriter& out) {
+        out.U32(spec.rows).U32(spec.columns);
+        if (spec.rows == 0) return;
+        for (uint32_t h : spec.handles) out.U32(h);
+        out.U32(spec.value).U8(spec.byte);
+    };
+}
+
+namespace {
+void WriteController(ByteWriter& out, const ControllerSpec& spec) {
+    out.U32(spec.flags).Ref(spec.node).Ref(spec.parent);
+    for (uint32_t w : spec.mask) out.U32(w);
+    out.U8(spec.firstBone).U8(spec.boneCount);
+}
+}  // namespace
+
+Record KeyFrameControllerRecord(ControllerSpec spec) {
+    return [=](ByteWriter& out) { WriteController(out, spec); };
+}
+
+Record BlenderControllerRecord(ControllerSpec spec, int32_t sourceA, int32_t sourceB, float weight) {
+    return [=](ByteWriter& out) {
+        WriteController(out, spec);
+        out.Ref(sourceA).Ref(sourceB).F32(weight);
+    };
+}
+
+Record CrossFadeRecord(int32_t blender) {
+    return [=](ByteWriter& out) { out.Ref(blender); };
+}
+
+}  // namespace testdata
