@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "support/PluginChunks.h"
+#include "support/SceneChunks.h"
+
 namespace testdata {
 
 Record SectorAnimationRecord(const std::vector<BankAnimationSpec>& animations, std::optional<uint32_t> count) {
@@ -65,6 +68,35 @@ Record BlenderControllerRecord(ControllerSpec spec, int32_t sourceA, int32_t sou
 
 Record CrossFadeRecord(int32_t blender) {
     return [=](ByteWriter& out) { out.Ref(blender); };
+}
+
+Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount) {
+    std::vector<SceneFrame> frames(1 + a_ui32Bones);
+    std::vector<Bytes> extensions;
+    HAnimSpec hierarchy;
+    for (uint32_t b = 0; b < a_ui32Bones; ++b)
+        hierarchy.m_Nodes.push_back({int32_t(b), int32_t(b), b + 1 == a_ui32Bones ? 1u : 0u});
+    hierarchy.m_i32Count = a_i32StoredCount;
+    extensions.push_back(Extension({HAnimChunk(hierarchy)}));
+    for (uint32_t b = 0; b < a_ui32Bones; ++b) {
+        frames[1 + b].m_i32Parent = int32_t(b);
+        HAnimSpec node;
+        node.m_i32Id = int32_t(b);
+        extensions.push_back(Extension({HAnimChunk(node)}));
+    }
+    return FrameListChunk(frames, extensions);
+}
+
+Record AnimatedNodeRecord(AnimatedNodeSpec spec) {
+    return [=](ByteWriter& out) {
+        NodeRecord(spec.node)(out);
+        out.Ref(spec.firstBoneChild);
+        if (spec.node.flags & 1) out.U32(spec.animation);
+        out.I32(spec.skeletonCount);
+        if (spec.skeletonCount > 0) out.Raw(spec.skeleton);
+        for (uint32_t w : spec.mask) out.U32(w);
+        out.Ref(spec.controller).F32(spec.speed);
+    };
 }
 
 }  // namespace testdata

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/GraphicsRecords.h"
 #include "support/TextureChunks.h"
 
 namespace testdata {
@@ -48,5 +49,22 @@ struct ControllerSpec {
 Record KeyFrameControllerRecord(ControllerSpec spec);
 Record BlenderControllerRecord(ControllerSpec spec, int32_t sourceA, int32_t sourceB, float weight);
 Record CrossFadeRecord(int32_t blender);
+
+// A skeleton of a_ui32Bones bones in a chain (bone k under bone k - 1, the last one
+// popping): a frame list whose first frame carries the hierarchy. a_i32StoredCount is
+// the node count written (-1: the bones').
+Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount = -1);
+
+struct AnimatedNodeSpec {
+    NodeSpec node;  // flags bit 0: a stored animation identifier follows
+    int32_t firstBoneChild = kNoRef;
+    uint32_t animation = 0xFFFFFFFFu;
+    int32_t skeletonCount = 1;  // 0 or less: no skeleton bytes follow
+    Bytes skeleton;             // the frame list written after a positive count
+    std::array<uint32_t, 4> mask{0, 0, 0, 0};
+    int32_t controller = kNoRef;
+    float speed = 1.0f;
+};
+Record AnimatedNodeRecord(AnimatedNodeSpec spec);
 
 }  // namespace testdata

@@ -1,20 +1,467 @@
 #include "graphics/scene/CAnimatedNode.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKTimer.h"
+#include "formats/BinStream.h"
+#include "formats/FrameListStream.h"
+#include "formats/KitError.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/render/CGeometry.h"
+#include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/scene/SceneLock.h"
+#include "graphics/textures/KitChunkReader.h"
 #include "platform/kit/KitAnimation.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/KitScene.h"
+#include "platform/kit/KitSkin.h"
 
 K_REGISTER_CLASS(CAnimatedNode);
 
-CAnimatedNode::CAnimatedNode() : m_pHierarchy(nullptr) {}
+namespace {
 
-int CAnimatedNode::Load(CKStream* a_pStream, int) {
-    // Its skeleton and player are not read yet: reading the node's part alone would leave
-    // the stream inside the record.
-    return RefuseRecord(a_pStream, "animated node", "animated nodes are not read by this build");
+constexpr const char* kNodeRecord = "animated node";
+// The kit's identity matrix type: orthonormal and known to be the identity.
+constexpr uint32_t kIdentityFlags = 0x20003;
+
+const KitMatrix* AsKit(const CMatrix* a_pMatrix) { return reinterpret_cast<const KitMatrix*>(a_pMatrix); }
+const CMatrix* AsEngine(const KitMatrix* a_pMatrix) { return reinterpret_cast<const CMatrix*>(a_pMatrix); }
+
+}  // namespace
+
+CAnimatedNode::CAnimatedNode()
+    : m_pSkeletonRoot(nullptr), m_pFirstBoneChild(nullptr), m_pHierarchy(nullptr), m_pController(nullptr),
+      m_ui32AnimationId(CAnimationManager::kNoAnimation), m_pAnimation(nullptr), m_fAnimationSpeed(1.0f),
+      m_ui16PoseStamp(0) {}
+
+CAnimatedNode::~CAnimatedNode() { DestroySkeleton(); }
+
+void CAnimatedNode::DestroySkeleton() {
+    if (m_pHierarchy) {
+        if (m_pHierarchy->m_pInterpolator) KitAnimInterpolatorSetCurrentAnim(m_pHierarchy->m_pInterpolator, nullptr);
+        // The frame that carries the hierarchy owns it; a hierarchy handed over without a
+        // frame belongs to whoever made it.
+        if (KitFrame* pCarrier = m_pHierarchy->m_pParentFrame) {
+            SceneLock lock;
+            if (pCarrier == m_pSkeletonRoot) m_pSkeletonRoot = nullptr;
+            KitFrameDestroyHierarchy(pCarrier);
+        }
+    }
+    if (m_pSkeletonRoot) {
+        SceneLock lock;
+        KitFrameDestroyHierarchy(m_pSkeletonRoot);
+    }
+    m_pSkeletonRoot = nullptr;
+    m_pHierarchy = nullptr;
+    m_ui16PoseStamp = 0;
+}
+
+void CAnimatedNode::Release() {
+    DestroySkeleton();
+    m_pFirstBoneChild = nullptr;
+    CNode::Release();
+}
+
+// ---------------------------------------------------------------- the record
+
+int CAnimatedNode::ReadSkeleton(CKStream* a_pStream) {
+    const int32_t i32Count = int32_t(a_pStream->ReadU32());
+    if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read of the skeleton");
+    if (i32Count <= 0) return 1;  // no skeleton
+
+    KitErrorClear();
+    BinStream* pBin = OpenKitChunkReader(a_pStream);
+    uint32_t ui32Size = 0;
+    uint64_t ui64Start = 0;
+    if (!pBin || !FindWholeChunk(pBin, CHUNK_FRAME_LIST, &ui32Size, &ui64Start)) {
+        CloseKitChunkReader(pBin);
+        return RefuseRecord(a_pStream, kNodeRecord, "no whole frame list follows a skeleton of %d frames", i32Count);
+    }
+    KitFrameList list;
+    KitFrameList* pRead = nullptr;
+    {
+        BinStreamChunkScope chunk(pBin, ui32Size);
+        pRead = FrameListStreamRead(pBin, &list);
+    }
+    LeaveChunk(pBin, ui64Start, ui32Size);
+    CloseKitChunkReader(pBin);
+    if (!pRead || list.m_i32Count <= 0) {
+        KitFrameListRelease(&list);
+        return RefuseRecord(a_pStream, kNodeRecord, "unreadable skeleton: %s",
+                            KitLastError().m_szMessage[0] ? KitLastError().m_szMessage : "no frames");
+    }
+    KitFrame* pRoot = list.m_ppFrames[0];
+    KitFrameListRelease(&list);
+    KitHAnimHierarchy* pHierarchy = KitFrameGetHierarchy(pRoot);
+    const char* szWhy = nullptr;
+    if (!pHierarchy)
+        szWhy = "its first frame carries no bone hierarchy";
+    else if (pHierarchy->m_i32NodeCount <= 0 || pHierarchy->m_i32NodeCount > int32_t(CBoneMask::kMaxBones))
+        szWhy = "the bone count is past what a skeleton mask holds";
+    else if (!pHierarchy->m_pMatrices)
+        szWhy = "the bone hierarchy keeps no matrices";
+    if (szWhy) {
+        const int32_t i32Bones = pHierarchy ? pHierarchy->m_i32NodeCount : 0;
+        KitFrameDestroyHierarchy(pRoot);
+        return RefuseRecord(a_pStream, kNodeRecord, "%s (%d bones, at most %u)", szWhy, i32Bones,
+                            CBoneMask::kMaxBones);
+    }
+    for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i) {
+        pHierarchy->m_pMatrices[i] = KitMatrix{};
+        pHierarchy->m_pMatrices[i].m_ui32Flags = kIdentityFlags;
+    }
+    DestroySkeleton();
+    m_pSkeletonRoot = pRoot;
+    m_pHierarchy = pHierarchy;
+    SceneLock lock;
+    KitFrameAddChild(m_pFrame, pRoot);
+    return 1;
+}
+
+int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
+    const int iNode = CNode::Load(a_pStream, a_iKind);
+    if (iNode != 1) return iNode;
+    CSGLeaf* pFirstBoneChild = ReadRecordRef<CSGLeaf>(a_pStream, kNodeRecord, "first bone child");
+    const uint32_t ui32Id = (m_ui32Flags & kFlagStoredAnimation) ? a_pStream->ReadU32() : CAnimationManager::kNoAnimation;
+    if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read before the skeleton");
+    if (GetMode() == MODE_PLAYER)
+        return RefuseRecord(a_pStream, kNodeRecord, "animation players are not read by this build");
+    const int iSkeleton = ReadSkeleton(a_pStream);
+    if (iSkeleton != 1) return iSkeleton;
+    CBoneMask mask;
+    a_pStream->ReadU32s(mask.m_aui32Words, 4);
+    CKAnmController* pController = ReadRecordRef<CKAnmController>(a_pStream, kNodeRecord, "controller");
+    const float fSpeed = a_pStream->ReadF32();
+    if (a_pStream->HasReadError()) {
+        DestroySkeleton();
+        return RefuseRecord(a_pStream, kNodeRecord, "short read after the skeleton");
+    }
+    const CBoneMask bones = CBoneMask::Range(0, uint32_t(GetBoneCount()));
+    if ((mask | bones) != bones) {
+        const int32_t i32Bones = GetBoneCount();
+        DestroySkeleton();
+        return RefuseRecord(a_pStream, kNodeRecord, "its skeleton mask names bones past its %d", i32Bones);
+    }
+    if ((m_ui32Flags & kFlagStoredAnimation) && pController && !pController->IsKindOf(CKAnmKeyFrameController::kClassId)) {
+        DestroySkeleton();
+        return RefuseRecord(a_pStream, kNodeRecord, "a stored animation needs a key-frame controller");
+    }
+    m_pFirstBoneChild = pFirstBoneChild;
+    m_ui32AnimationId = ui32Id;
+    m_pAnimation = nullptr;
+    m_SkeletonMask = mask;
+    m_pController = pController;
+    m_fAnimationSpeed = fSpeed;
+    return 1;
+}
+
+void CAnimatedNode::SetSkinHierarchy() {
+    for (CGeometry* pGeometry = m_pFirstRenderable; pGeometry; pGeometry = pGeometry->m_pNextGeometry)
+        if (KitAtomic* pAtomic = pGeometry->GetAtomic()) KitSkinAtomicSetHAnimHierarchy(pAtomic, m_pHierarchy);
+}
+
+int CAnimatedNode::AfterLoad(int a_iKind) {
+    CNode::AfterLoad(a_iKind);
+    if (a_iKind != 0) return 1;
+    // Bone children are walked every frame and index the bone matrices: a loop is cut, a
+    // bone past the skeleton drops the child from the list.
+    if (CutListLoop(m_pFirstBoneChild, &CSGLeaf::m_pNext))
+        ReportGraphicsFault(kNodeRecord, "its bone-child list loops; the list is cut where it closes");
+    const int32_t i32Bones = GetBoneCount();
+    uint32_t ui32Count = 0;
+    for (CSGLeaf** ppLink = &m_pFirstBoneChild; *ppLink;) {
+        CSGLeaf* pChild = *ppLink;
+        if (++ui32Count > kMaxChildren) {
+            ReportGraphicsFault(kNodeRecord, "more than %u bone children; the list is cut there", kMaxChildren);
+            *ppLink = nullptr;
+            break;
+        }
+        if (pChild->m_ui8BoneIndex == kNoBone || pChild->m_ui8BoneIndex >= i32Bones) {
+            ReportGraphicsFault(kNodeRecord, "a bone child on bone %u of a skeleton of %d bones is dropped",
+                                pChild->m_ui8BoneIndex, i32Bones);
+            *ppLink = pChild->m_pNext;
+            pChild->m_pNext = nullptr;
+            pChild->m_pParent = nullptr;
+            pChild->m_ui8BoneIndex = kNoBone;
+            continue;
+        }
+        pChild->m_pParent = this;
+        ppLink = &pChild->m_pNext;
+    }
+    if (m_ui32Flags & kFlagStoredAnimation) {
+        CKObject* pObject = CKYellowPages::GetAnimationManager();
+        const CAnimationManager* pManager = pObject && pObject->IsKindOf(CAnimationManager::kClassId)
+                                                ? static_cast<CAnimationManager*>(pObject)
+                                                : nullptr;
+        m_pAnimation = pManager ? pManager->Resolve(m_ui32AnimationId) : nullptr;
+        if (CKAnmKeyFrameController* pKeyFrame = GetKeyFrameController()) pKeyFrame->SetAnimation(m_pAnimation, 0.0f);
+    }
+    SetSkinHierarchy();
+    return 1;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void CAnimatedNode::PoseBones(KitAnimInterpolator* a_pPose) {
+    KitHAnimHierarchy* pHierarchy = m_pHierarchy;
+    KitAnimInterpolator* pOwn = pHierarchy->m_pCurrentAnim;
+    pHierarchy->m_pCurrentAnim = a_pPose;
+    const bool bPosed = KitHAnimHierarchyUpdateMatrices(pHierarchy);
+    pHierarchy->m_pCurrentAnim = pOwn;
+    if (!bPosed) return;
+    // Relative to the skeleton's root so far; the skinned draw wants world space.
+    KitMatrix base = *AsKit(GetWorldMatrix());
+    if (m_pSkeletonRoot) KitMatrixMultiply(&base, &m_pSkeletonRoot->m_Modelling, &base);
+    for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i)
+        KitMatrixMultiply(&pHierarchy->m_pMatrices[i], &pHierarchy->m_pMatrices[i], &base);
+    m_ui16PoseStamp = CurrentFrameNumber();
+}
+
+const CMatrix* CAnimatedNode::HangingMatrix(uint8_t a_ui8Bone, bool a_bPosed) {
+    if (a_bPosed && m_pHierarchy && a_ui8Bone < m_pHierarchy->m_i32NodeCount)
+        return AsEngine(&m_pHierarchy->m_pMatrices[a_ui8Bone]);
+    return GetWorldMatrix();
+}
+
+void CAnimatedNode::PlaceBoneChildren(bool a_bPosed) {
+    for (CSGLeaf* pChild = m_pFirstBoneChild; pChild; pChild = pChild->m_pNext) {
+        if (pChild->IsFrozen()) continue;
+        const CMatrix* pHang = HangingMatrix(pChild->m_ui8BoneIndex, a_bPosed);
+        pChild->GetWorldMatrix()->SetProduct(pChild->GetModellingMatrix(), pHang);
+        KitFrame* pFrame = pChild->GetFrame();
+        pFrame->m_ui8Private = uint8_t((pFrame->m_ui8Private | kHierarchyNeedsUpdate | kHierarchyObjectsDirty) &
+                                       ~kSubtreeNeedsUpdate);
+        // The frames below recompute from this one at the kit's next query of it.
+        for (KitFrame* pBelow = pFrame->m_pChild; pBelow; pBelow = pBelow->m_pNext)
+            pBelow->m_ui8Private |= kSubtreeNeedsUpdate | kSubtreeObjectsDirty;
+    }
+}
+
+int CAnimatedNode::Animate(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, float* a_pfLocalSphere,
+                           float* a_pfWorldSphere, KitCamera* a_pCamera) {
+    CKAnmKeyFrameController* pKeyFrame = GetKeyFrameController();
+    if ((m_ui32Flags & kFlagStoredAnimation) && !(m_ui32Flags & kFlagHoldTime) && pKeyFrame && a_pFrame &&
+        a_pFrame->GetState() == CKTimer::RUNNING)
+        pKeyFrame->m_fTime += a_pFrame->GetDelta() * m_fAnimationSpeed;
+
+    // Without a sphere from the controller the node counts as seen.
+    int iAnswer = 2;
+    const CMatrix* pWorld = GetWorldMatrix();
+    float afLocal[4] = {0, 0, 0, 0};
+    float afWorld[4] = {pWorld->m_Pos.x, pWorld->m_Pos.y, pWorld->m_Pos.z, 0.0f};
+    if (const float* pfSphere = m_pController ? m_pController->GetBoundingSphere() : nullptr) {
+        std::memcpy(afLocal, pfSphere, sizeof(afLocal));
+        CVector3 centre{afLocal[0], afLocal[1], afLocal[2]}, worldCentre{};
+        GetWorldBoundingSphere(&worldCentre, &afWorld[3], &centre, afLocal[3]);
+        afWorld[0] = worldCentre.x, afWorld[1] = worldCentre.y, afWorld[2] = worldCentre.z;
+        if (a_pCamera) iAnswer = KitCameraFrustumTestSphere(a_pCamera, afWorld);
+    }
+    if (a_pfLocalSphere) std::memcpy(a_pfLocalSphere, afLocal, sizeof(afLocal));
+    if (a_pfWorldSphere) std::memcpy(a_pfWorldSphere, afWorld, sizeof(afWorld));
+
+    bool bPosed = m_ui16PoseStamp != 0 && m_ui16PoseStamp == CurrentFrameNumber();
+    if (m_pController && !bPosed) {
+        m_pController->RefreshState();
+        if (m_pController->HasFlag(CKAnmController::kFlagDrives) && m_pHierarchy &&
+            ((m_ui32Flags & kFlagAlwaysAnimate) || iAnswer != 0)) {
+            if (KitAnimInterpolator* pPose = m_pController->Evaluate(nullptr, nullptr, 0)) PoseBones(pPose);
+            bPosed = m_ui16PoseStamp != 0 && m_ui16PoseStamp == CurrentFrameNumber();
+        } else {
+            m_pController->Evaluate(nullptr, nullptr, 1);
+        }
+    }
+
+    PlaceBoneChildren(bPosed);
+    for (CSGLeaf* pChild = m_pFirstBoneChild; pChild; pChild = pChild->m_pNext) {
+        pChild->Update(a_ppRenderLists, a_pFrame, a_pCamera, 0, 0.0f);
+        pChild->GetFrame()->m_ui8Private &= ~kHierarchyObjectsDirty;
+    }
+    for (CSGLeaf* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
+        pChild->Update(a_ppRenderLists, a_pFrame, a_pCamera, 0, 0.0f);
+    return iAnswer;
+}
+
+void CAnimatedNode::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int, float) {
+    if (IsFrozen()) return;
+    float afLocal[4], afWorld[4];
+    if (Animate(a_ppRenderLists, a_pFrame, afLocal, afWorld, a_pCamera) == 0) return;
+    for (CGeometry* pGeometry = m_pFirstRenderable; pGeometry; pGeometry = pGeometry->m_pNextGeometry) {
+        KitAtomic* pAtomic = pGeometry->GetAtomic();
+        if (!pAtomic) continue;
+        if (pAtomic->m_ui32InterpolatorFlags & 0x2) pGeometry->UpdateMorph();  // a morph moved its sphere
+        // Kept in the node's space: preparing the draw takes it to world space.
+        if (afLocal[3] > 0.0f) std::memcpy(pAtomic->m_afBoundingSphere, afLocal, sizeof(afLocal));
+        pAtomic->m_ui8Private |= 0x1;  // world bounds dirty
+    }
+    if (CollectVisible(a_ppRenderLists, a_pFrame, a_pCamera) == 1) m_ui16FrameStamp = CurrentFrameNumber();
+}
+
+void CAnimatedNode::UpdateChildWorldMatrix(CSGLeaf* a_pChild) {
+    if (!m_pParent) {
+        GetWorldMatrix()->Copy(GetModellingMatrix());
+        m_pFrame->m_ui8Private &= ~kSubtreeNeedsUpdate;
+    } else {
+        UpdateWorldMatrix();
+    }
+    const bool bPosed = a_pChild->m_ui8BoneIndex != kNoBone && m_ui16FrameStamp != 0;
+    const CMatrix* pHang = HangingMatrix(a_pChild->m_ui8BoneIndex, bPosed);
+    CMatrix hang = *pHang;
+    a_pChild->GetWorldMatrix()->SetProduct(a_pChild->GetModellingMatrix(), &hang);
+    a_pChild->GetFrame()->m_ui8Private &= ~kSubtreeNeedsUpdate;
+}
+
+bool CAnimatedNode::UpdateTransform(bool a_bForce) {
+    const bool bChanged = CNode::UpdateTransform(a_bForce);
+    for (CSGLeaf* pChild = m_pFirstBoneChild; pChild; pChild = pChild->m_pNext) pChild->UpdateTransform(true);
+    return bChanged;
+}
+
+int CAnimatedNode::CollectMarkedChildren(CSGLeaf** a_ppOut, int a_iMax) {
+    int iCount = CNode::CollectMarkedChildren(a_ppOut, a_iMax);
+    for (CSGLeaf* pChild = m_pFirstBoneChild; pChild && iCount < a_iMax; pChild = pChild->m_pNext)
+        if (pChild->m_ui32Flags & kFlagMarked) a_ppOut[iCount++] = pChild;
+    return iCount;
+}
+
+// ---------------------------------------------------------------- bones
+
+int32_t CAnimatedNode::GetBoneCount() const { return m_pHierarchy ? m_pHierarchy->m_i32NodeCount : 0; }
+
+const CMatrix* CAnimatedNode::GetBoneMatrix(uint8_t a_ui8Bone) {
+    if (!m_pHierarchy || !m_pHierarchy->m_pMatrices || a_ui8Bone >= m_pHierarchy->m_i32NodeCount) return nullptr;
+    return AsEngine(&m_pHierarchy->m_pMatrices[a_ui8Bone]);
+}
+
+int32_t CAnimatedNode::GetBoneSubtreeSize(uint8_t a_ui8Bone) const {
+    const int32_t i32Bones = GetBoneCount();
+    if (i32Bones == 0 || a_ui8Bone >= i32Bones) return 0;
+    if (a_ui8Bone == 0) return i32Bones;
+    const KitHAnimNode* pNodes = m_pHierarchy->m_pNodes;
+    if (pNodes[a_ui8Bone].m_ui32Flags & KIT_HANIM_POP_PARENT) return 1;
+    int32_t i32Depth = 1;
+    int32_t i = a_ui8Bone;
+    for (; i < i32Bones && i32Depth > 0; ++i) {
+        if (pNodes[i].m_ui32Flags & KIT_HANIM_PUSH_PARENT) ++i32Depth;
+        if (pNodes[i].m_ui32Flags & KIT_HANIM_POP_PARENT) --i32Depth;
+    }
+    return i - a_ui8Bone;
+}
+
+bool CAnimatedNode::AttachToBone(uint8_t a_ui8Bone, CSGLeaf* a_pChild) {
+    if (!a_pChild || a_ui8Bone >= GetBoneCount()) return false;
+    CSGLeaf* pSame = m_pFirstBoneChild;
+    while (pSame && pSame->m_ui8BoneIndex != a_ui8Bone) pSame = pSame->m_pNext;
+    if (pSame) {
+        a_pChild->m_pNext = pSame->m_pNext;
+        pSame->m_pNext = a_pChild;
+    } else {
+        a_pChild->m_pNext = m_pFirstBoneChild;
+        m_pFirstBoneChild = a_pChild;
+    }
+    a_pChild->m_pParent = this;
+    a_pChild->m_ui8BoneIndex = a_ui8Bone;
+    return true;
+}
+
+bool CAnimatedNode::AttachToBoneKeepWorld(uint8_t a_ui8Bone, CSGLeaf* a_pChild) {
+    if (!AttachToBone(a_ui8Bone, a_pChild)) return false;
+    const bool bPosed = (m_ui16FrameStamp != 0 && m_ui16FrameStamp == CurrentFrameNumber()) ||
+                        (m_ui32Flags & kFlagAlwaysAnimate);
+    KitMatrix inverse;
+    if (!KitMatrixInvert(&inverse, AsKit(HangingMatrix(a_ui8Bone, bPosed)))) return true;
+    KitMatrix modelling;
+    KitMatrixMultiply(&modelling, AsKit(a_pChild->GetWorldMatrix()), &inverse);
+    a_pChild->SetMatrix(AsEngine(&modelling));
+    return true;
+}
+
+void CAnimatedNode::DetachFromBone(CSGLeaf* a_pChild) {
+    for (CSGLeaf** ppLink = &m_pFirstBoneChild; *ppLink; ppLink = &(*ppLink)->m_pNext) {
+        if (*ppLink != a_pChild) continue;
+        *ppLink = a_pChild->m_pNext;
+        a_pChild->m_pNext = nullptr;
+        a_pChild->m_pParent = nullptr;
+        a_pChild->m_ui8BoneIndex = kNoBone;
+        return;
+    }
+}
+
+void CAnimatedNode::RemoveChild(CSGLeaf* a_pChild) {
+    if (a_pChild && a_pChild->m_ui8BoneIndex != kNoBone)
+        DetachFromBone(a_pChild);
+    else
+        CNode::RemoveChild(a_pChild);
+}
+
+// ---------------------------------------------------------------- animation
+
+CKAnmKeyFrameController* CAnimatedNode::GetKeyFrameController() const {
+    if (!m_pController || !m_pController->IsKindOf(CKAnmKeyFrameController::kClassId)) return nullptr;
+    return static_cast<CKAnmKeyFrameController*>(m_pController);
+}
+
+void CAnimatedNode::SetAnimation(const KitAnimation* a_pAnimation, float a_fStartTime) {
+    if (CKAnmKeyFrameController* p = GetKeyFrameController()) p->SetAnimation(a_pAnimation, a_fStartTime);
+}
+
+const KitAnimation* CAnimatedNode::GetAnimation() const {
+    const CKAnmKeyFrameController* p = GetKeyFrameController();
+    return p ? p->m_pAnimation : nullptr;
+}
+
+const KitAnimation* CAnimatedNode::GetAppliedAnimation() const {
+    const CKAnmKeyFrameController* p = GetKeyFrameController();
+    return p ? p->m_pAppliedAnimation : nullptr;
+}
+
+float CAnimatedNode::GetAnimationDuration() const {
+    const CKAnmKeyFrameController* p = GetKeyFrameController();
+    return p ? p->GetDuration() : 1.0f;
+}
+
+void CAnimatedNode::SetAnimationTime(float a_fTime) {
+    if (CKAnmKeyFrameController* p = GetKeyFrameController()) p->m_fTime = a_fTime;
+}
+
+void CAnimatedNode::AdvanceAnimationTime(float a_fDelta) {
+    if (CKAnmKeyFrameController* p = GetKeyFrameController()) p->m_fTime += a_fDelta;
+}
+
+float CAnimatedNode::GetLocalAnimationTime() const {
+    const CKAnmKeyFrameController* p = GetKeyFrameController();
+    return p ? p->m_fLocalTime : 0.0f;
+}
+
+bool CAnimatedNode::IsAnimationEnding(float a_fDelta) const {
+    const CKAnmKeyFrameController* p = GetKeyFrameController();
+    if (!p || !p->m_pAnimation) return false;
+    const float fDuration = p->GetDuration();
+    if (fDuration <= 0.0f) return true;  // an empty animation ends at once
+    const float fWrapped = p->m_fTime - std::trunc(p->m_fTime / fDuration) * fDuration;
+    return fWrapped + a_fDelta >= fDuration;
+}
+
+void CAnimatedNode::SetSkeleton(KitHAnimHierarchy* a_pHierarchy, CKAnmController* a_pController, bool a_bForce,
+                                bool a_bAttach) {
+    if (a_pHierarchy != m_pHierarchy || a_bForce) {
+        m_pHierarchy = a_pHierarchy;
+        m_ui16PoseStamp = 0;
+        if (a_bAttach && m_pSkeletonRoot && a_pHierarchy) {
+            SceneLock lock;
+            KitFrameSetHierarchy(m_pSkeletonRoot, a_pHierarchy);
+        }
+        SetSkinHierarchy();
+    }
+    m_pController = a_pController;
 }
 
 bool CAnimatedNode::ReadAnimationBounds(KitAnimation* a_pAnimation, CKStream* a_pStream) {
