@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
@@ -88,44 +89,32 @@ int CKAnimatedChain::Load(CKStream* a_pStream, int) {
     if (ui8Links == 0) return RefuseRecord(a_pStream, kChainRecord, "a chain of no links");
     if (!a_pStream->CheckCount(ui8Links + 1u, 4))
         return RefuseRecord(a_pStream, kChainRecord, "%u link bones run past the record", ui8Links);
-    uint32_t* pui32Bones = new uint32_t[ui8Links];
-    a_pStream->ReadU32s(pui32Bones, ui8Links);
+    // Held here until the whole record is read and checked.
+    std::unique_ptr<uint32_t[]> pBones(new uint32_t[ui8Links]);
+    a_pStream->ReadU32s(pBones.get(), ui8Links);
     const uint8_t ui8Keys = a_pStream->ReadU8();
-    int iRefusal = a_pStream->HasReadError() ? kSceneLoadFailed : 0;
-    if (!iRefusal && ui8Keys < 2) iRefusal = RefuseRecord(a_pStream, kChainRecord, "%u keys: a grid needs 2", ui8Keys);
-    if (!iRefusal && !a_pStream->CheckCount(2u * ui8Keys, 4))
-        iRefusal = RefuseRecord(a_pStream, kChainRecord, "%u yaw and %u pitch keys run past the record", ui8Keys,
-                                ui8Keys);
+    if (a_pStream->HasReadError()) return kSceneLoadFailed;
+    if (ui8Keys < 2) return RefuseRecord(a_pStream, kChainRecord, "%u keys: a grid needs 2", ui8Keys);
+    if (!a_pStream->CheckCount(2u * ui8Keys, 4))
+        return RefuseRecord(a_pStream, kChainRecord, "%u yaw and %u pitch keys run past the record", ui8Keys, ui8Keys);
     KitHAnimHierarchy* pHierarchy = pNode ? pNode->GetHierarchy() : nullptr;
     const int32_t i32Bones = pHierarchy && pHierarchy->m_pMatrices ? pHierarchy->m_i32NodeCount : -1;
-    for (uint32_t l = 0; l < ui8Links && !iRefusal && i32Bones >= 0; ++l)
-        if (int64_t(pui32Bones[l]) >= i32Bones)
-            iRefusal = RefuseRecord(a_pStream, kChainRecord, "link %u names bone %u of a skeleton of %d", l,
-                                    pui32Bones[l], i32Bones);
-    if (iRefusal) {
-        delete[] pui32Bones;
-        return iRefusal;
-    }
-    float* pfYaw = new float[ui8Keys];
-    float* pfPitch = new float[ui8Keys];
-    a_pStream->ReadF32s(pfYaw, ui8Keys);
-    a_pStream->ReadF32s(pfPitch, ui8Keys);
-    if (a_pStream->HasReadError()) {
-        delete[] pui32Bones;
-        delete[] pfYaw;
-        delete[] pfPitch;
-        return kSceneLoadFailed;
-    }
+    for (uint32_t l = 0; l < ui8Links && i32Bones >= 0; ++l)
+        if (int64_t(pBones[l]) >= i32Bones)
+            return RefuseRecord(a_pStream, kChainRecord, "link %u names bone %u of a skeleton of %d", l, pBones[l],
+                                i32Bones);
+    std::unique_ptr<float[]> pYaw(new float[ui8Keys]), pPitch(new float[ui8Keys]);
+    a_pStream->ReadF32s(pYaw.get(), ui8Keys);
+    a_pStream->ReadF32s(pPitch.get(), ui8Keys);
+    if (a_pStream->HasReadError()) return kSceneLoadFailed;
 
     FreeArrays();
-    m_pLinkedObject = pLinked;
-    m_pNode = pNode;
-    BindHierarchy();
+    Adopt(pLinked, pNode);
+    m_pui32LinkBones = pBones.release();
+    m_pfYawKeys = pYaw.release();
+    m_pfPitchKeys = pPitch.release();
     m_ui8LinkCount = ui8Links;
-    m_pui32LinkBones = pui32Bones;
     m_ui8KeyCount = ui8Keys;
-    m_pfYawKeys = pfYaw;
-    m_pfPitchKeys = pfPitch;
     m_pTargetPose = new CQuaternion[ui8Links];
     m_pStoredPose = new CQuaternion[ui8Links];
     for (uint32_t l = 0; l < ui8Links; ++l) m_pTargetPose[l].SetIdentity(), m_pStoredPose[l].SetIdentity();

@@ -26,11 +26,13 @@ public:
     CKAnimatedChain();
     ~CKAnimatedChain() override;
 
-    void Release() override;
-    int Save(CKStream* a_pStream, int a_iKind) override;
-    int Load(CKStream* a_pStream, int a_iKind) override;
-    uint32_t GetLinkBone(uint32_t a_ui32Link) override;
+    // Runs the step the flags choose; 1 when none applies.
     uint32_t Solve(CKTimer* a_pFrame) override;
+    uint32_t GetLinkBone(uint32_t a_ui32Link) override;
+    // Frees the link bones, the keys and the target and stored poses.
+    void Release() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int Save(CKStream* a_pStream, int a_iKind) override;
 
     // Target angles from the target point, seen from the reference bone.
     void ComputeTargetAngles();

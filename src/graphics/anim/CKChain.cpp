@@ -72,4 +72,8 @@ void CKChain::WorldMatrixOfBone(KitMatrix* a_pOut, uint32_t a_ui32Bone) const {
         *a_pOut = world;
 }
 
-void CKChain::BindHierarchy() { m_pHierarchy = m_pNode ? m_pNode->GetHierarchy() : nullptr; }
+void CKChain::Adopt(CKObject* a_pLinkedObject, CAnimatedNode* a_pNode) {
+    m_pLinkedObject = a_pLinkedObject;
+    m_pNode = a_pNode;
+    m_pHierarchy = a_pNode ? a_pNode->GetHierarchy() : nullptr;
+}

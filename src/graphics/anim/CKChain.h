@@ -47,6 +47,6 @@ protected:
     KitMatrix* MatrixOfBone(uint32_t a_ui32Bone) const;
     // The bone's matrix carried into the world by the node's (the node's alone without bones).
     void WorldMatrixOfBone(KitMatrix* a_pOut, uint32_t a_ui32Bone) const;
-    // Takes the skeleton from the owner node.
-    void BindHierarchy();
+    // Takes the loaded references, and the skeleton from the owner node.
+    void Adopt(CKObject* a_pLinkedObject, CAnimatedNode* a_pNode);
 };

@@ -18,9 +18,6 @@ K_REGISTER_CLASS(CKIKChain);
 
 namespace {
 constexpr const char* kIKRecord = "IK chain";
-constexpr float kToleranceBand = 0.999f;
-constexpr float kSweepBand = 0.995f;
-constexpr float kAlignedCos = 0.98f;
 
 void CopyQuat(float a_afOut[4], const float a_afIn[4]) { std::memcpy(a_afOut, a_afIn, 4 * sizeof(float)); }
 
@@ -134,9 +131,7 @@ int CKIKChain::Load(CKStream* a_pStream, int) {
     }
 
     FreeArrays();
-    m_pLinkedObject = pLinked;
-    m_pNode = pNode;
-    BindHierarchy();
+    Adopt(pLinked, pNode);
     m_ui8LinkCount = ui8Links;
     m_ui32RootBone = ui32Root;
     m_ui8LimitSetCount = ui8Sets;

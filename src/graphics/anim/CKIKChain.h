@@ -53,6 +53,12 @@ public:
     float m_fResult;
 
 private:
+    // Cosines past these bands are taken as aligned (or opposed): no usable axis, no turn.
+    static constexpr float kToleranceBand = 0.999f;
+    static constexpr float kSweepBand = 0.995f;
+    // The sweeps' final test: the tip this well aligned counts as reached.
+    static constexpr float kAlignedCos = 0.98f;
+
     void FreeArrays();
     CKIKLimitSet* CurrentSet() const { return m_ppLimitSets[m_ui8CurrentSet]; }
     // Fills the links' matrices from the frames and recomputes joints and effector.
