@@ -67,6 +67,13 @@ void ExpectRotation(const float a_afRotation[4], const CQuaternion& a_Q, const s
 
 constexpr float kRadiansPerDegree = 0.01745329f;
 
+// The bytes with the 4-byte reference words at the offsets zeroed.
+std::vector<uint8_t> WithoutReferences(std::vector<uint8_t> a_Bytes, std::initializer_list<size_t> a_Offsets) {
+    for (size_t at : a_Offsets)
+        for (size_t i = at; i < at + 4 && i < a_Bytes.size(); ++i) a_Bytes[i] = 0;
+    return a_Bytes;
+}
+
 class ChainTest : public SceneFixture {
 protected:
     void TearDown() override {
@@ -522,6 +529,31 @@ TEST_F(ChainTest, RecordsLoadAsWrittenAndClearForgetsTheArrays) {
     EXPECT_EQ(pChain->m_ui8AimBone, CKAnimatedChain::kFirstLinkBone);
     EXPECT_EQ(pChain->m_fCurrentRate, 2.0f);
     EXPECT_EQ(pChain->Solve(&m_Timer), 1u) << "no flags: nothing to do";
+}
+
+TEST_F(ChainTest, SaveWritesTheRecordItRead) {
+    IKChainSpec spec;
+    spec.rootBone = 4;
+    spec.bones = {5, 6, 7};
+    LimitSetSpec set;
+    set.limits.resize(3);
+    set.limits[2] = {{1, 0, 1}, {-1, 1, -2, 2, -3, 3}};
+    set.firstLink = 1, set.lastLink = 2, set.effectorOffset = 0.25f, set.offset = {1, 2, 3};
+    spec.sets = {set, set};
+    spec.maxIterations = 9;
+    const std::vector<uint8_t> ikRecord = RecordBytes(testdata::IKChainRecord(spec));
+    CKIKChain* pIK = Make<CKIKChain>();
+    ASSERT_TRUE(Load(pIK, testdata::IKChainRecord(spec)));
+    EXPECT_EQ(WithoutReferences(SavedRecord(pIK), {0, 4}), WithoutReferences(ikRecord, {0, 4}));
+
+    AnimatedChainSpec animated;
+    animated.bones = {3, 1};
+    animated.yawKeys = {-45, 0, 45, 90};
+    animated.pitchKeys = {-20, -10, 0, 10};
+    const std::vector<uint8_t> chainRecord = RecordBytes(testdata::AnimatedChainRecord(animated));
+    CKAnimatedChain* pChain = Make<CKAnimatedChain>();
+    ASSERT_TRUE(Load(pChain, testdata::AnimatedChainRecord(animated)));
+    EXPECT_EQ(WithoutReferences(SavedRecord(pChain), {0, 5}), WithoutReferences(chainRecord, {0, 5}));
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ float CKAnimatedChain::Advance(float a_fFrameTime, bool* a_pbArrived) {
     const float fPitch = (m_fTargetPitch - m_fCurrentPitch) * kRadiansPerDegree;
     const float fDistance = std::sqrt(fYaw * fYaw + fPitch * fPitch);
     m_fCurrentRate *= 1.0f + a_fFrameTime * m_fRateAcceleration * m_fCurrentRate;
-    m_fCurrentRate = m_fCurrentRate < m_fMinRate ? m_fMinRate : (m_fCurrentRate > m_fMaxRate ? m_fMaxRate : m_fCurrentRate);
+    if (m_fCurrentRate < m_fMinRate) m_fCurrentRate = m_fMinRate;
+    if (m_fCurrentRate > m_fMaxRate) m_fCurrentRate = m_fMaxRate;
     const float fStep = a_fFrameTime * m_fCurrentRate;
     if (fStep < fDistance) {
         const float t = fStep / fDistance;
