@@ -393,6 +393,32 @@ TEST_F(AnimatedChainTest, GridPosesAreClampedToTheKeys) {
     }
 }
 
+TEST_F(AnimatedChainTest, TargetAnglesAreSeenFromTheReferenceBone) {
+    struct Case {
+        const char* name;
+        std::array<float, 3> point;
+        uint16_t flags;
+        float yaw, pitch;
+    } cases[] = {
+        {"a point ahead and to the side", {2, 0, 1}, 0, -45, 0},
+        {"a point ahead and above", {1, 1, 1}, 0, 0, 45},
+        {"a point ahead and below", {1, -1, 1}, 0, 0, -45},
+        {"a direction, not a point", {0, 1, 1}, CKAnimatedChain::kFlagDirection, 0, 45},
+        {"straight ahead", {1, 0, 5}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAnimatedNode* pNode = MakeArm(3);
+        CKAnimatedChain* p = MakeLooker(pNode);
+        // Bone 1 at (1, 0, 0) aims; the root bone's frame is the reference.
+        p->m_ui16Flags = uint16_t(CKAnimatedChain::kFlagLookAt | c.flags);
+        std::memcpy(p->m_afTargetPoint, c.point.data(), sizeof(p->m_afTargetPoint));
+        p->Solve(&m_Timer);
+        EXPECT_NEAR(p->m_fTargetYaw, c.yaw, 1e-2f) << c.name;
+        EXPECT_NEAR(p->m_fTargetPitch, c.pitch, 1e-2f) << c.name;
+        ExpectRotation(Frame(pNode, 1)->m_afRotation, FromEuler(c.pitch, c.yaw, 0.0f), c.name, 1e-3f);
+    }
+}
+
 TEST_F(AnimatedChainTest, SmoothTurnsMoveAtTheLimitedRate) {
     CAnimatedNode* pNode = MakeArm(3);
     CKAnimatedChain* p = MakeLooker(pNode);
