@@ -76,7 +76,8 @@
     X(CMultiGeometryBasic, 12, 197, concrete)                        \
     X(CKDisplayBox,       12,  385, concrete)
 
-// Animation banks, dictionaries and controllers, and the animated node they drive.
+// Animation banks, dictionaries and controllers, the animated node they drive and the
+// chains that bend its bones.
 #define K_GRAPHICS_ANIM_CLASS_IDS(X)                                 \
     X(CAnimationDictionary,     9,    1, concrete)                  \
     X(CAnimatedNode,           11,   21, concrete)                  \
@@ -84,7 +85,10 @@
     X(CKAnmController,         13,   38, abstract)                  \
     X(CKAnmKeyFrameController, 13,   45, concrete)                  \
     X(CKBlenderController,     13,   53, concrete)                  \
-    X(CSectorAnimation,        13,   55, concrete)
+    X(CSectorAnimation,        13,   55, concrete)                  \
+    X(CKChain,                 13,    4, abstract)                  \
+    X(CKIKChain,               13,    5, concrete)                  \
+    X(CKAnimatedChain,         13,    6, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

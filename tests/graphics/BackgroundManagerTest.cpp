@@ -413,17 +413,6 @@ TEST_F(BackgroundLevel, ASectorBeyondTheTableHasNoEntryAndIsSaidOnce) {
 
 // ---------------------------------------------------------------- shapes
 
-std::vector<uint8_t> Saved(CKObject* a_pObject) {
-    CKMemoryBuffer buffer;
-    EXPECT_TRUE(buffer.Create(16, 32));
-    CKMemoryStream writer;
-    writer.SetAccess(CKStream::ACCESS_WRITE);
-    EXPECT_TRUE(writer.Open(&buffer, 0, 0));
-    EXPECT_EQ(a_pObject->Save(&writer, 0), 1);
-    writer.Close();
-    return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
-}
-
 TEST(DisplayBox, IsAShapeUnderItsOwnIdentity) {
     CKDisplayBox box;
     EXPECT_TRUE(box.IsKindOf(24652));
@@ -461,7 +450,7 @@ TEST(DisplayBox, ABoxOrSphereHoldsThePointsItCovers) {
         EXPECT_EQ(i32End, static_cast<int32_t>(record.size())) << c.m_szWhat;
         EXPECT_EQ(static_cast<uint8_t>(box.GetShapeKind()), c.m_Shape.kind) << c.m_szWhat;
         EXPECT_EQ(box.ContainsPoint(c.m_Point), c.m_bInside) << c.m_szWhat;
-        EXPECT_EQ(Saved(&box), record) << c.m_szWhat << ": saved as read";
+        EXPECT_EQ(scenetest::SavedRecord(&box), record) << c.m_szWhat << ": saved as read";
     }
 }
 

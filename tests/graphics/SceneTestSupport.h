@@ -121,6 +121,18 @@ inline bool LoadRecord(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes,
     return bOk;
 }
 
+// The record an object saves (kind 0) to a memory stream without a reference writer.
+inline std::vector<uint8_t> SavedRecord(CKObject* a_pObject) {
+    CKMemoryBuffer buffer;
+    EXPECT_TRUE(buffer.Create(16, 32));
+    CKMemoryStream writer;
+    writer.SetAccess(CKStream::ACCESS_WRITE);
+    EXPECT_TRUE(writer.Open(&buffer, 0, 0));
+    EXPECT_EQ(a_pObject->Save(&writer, 0), 1);
+    writer.Close();
+    return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+}
+
 template <class T>
 T* Create() {
     return static_cast<T*>(CreateObjectById(T::kClassId));
