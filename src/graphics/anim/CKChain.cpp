@@ -1,7 +1,6 @@
 #include "graphics/anim/CKChain.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
@@ -65,7 +64,8 @@ KitMatrix* CKChain::MatrixOfBone(uint32_t a_ui32Bone) const {
 
 void CKChain::WorldMatrixOfBone(KitMatrix* a_pOut, uint32_t a_ui32Bone) const {
     KitMatrix world;
-    if (m_pNode && m_pNode->GetFrame()) std::memcpy(&world, m_pNode->GetWorldMatrix(), sizeof(world));
+    // The engine's matrix and the kit's share one layout.
+    if (m_pNode && m_pNode->GetFrame()) world = *reinterpret_cast<const KitMatrix*>(m_pNode->GetWorldMatrix());
     if (const KitMatrix* pBone = MatrixOfBone(a_ui32Bone))
         KitMatrixMultiply(a_pOut, pBone, &world);
     else
