@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AnimatedNodeFixture.h"
 #include "GraphicsErrors.h"
-#include "SceneFixture.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
 #include "formats/KitPlugins.h"
@@ -30,12 +30,6 @@ namespace animatednodetest {
 
 constexpr float kRoot2 = 0.70710678f;
 
-std::vector<uint8_t> RecordBytes(const testdata::Record& a_Record) {
-    testdata::ByteWriter out;
-    a_Record(out);
-    return out.bytes;
-}
-
 void ExpectPosition(const CMatrix* a_pMatrix, float a_fX, float a_fY, float a_fZ, const std::string& a_Why) {
     ASSERT_NE(a_pMatrix, nullptr) << a_Why;
     EXPECT_NEAR(a_pMatrix->m_Pos.x, a_fX, 1e-4f) << a_Why;
@@ -43,34 +37,8 @@ void ExpectPosition(const CMatrix* a_pMatrix, float a_fX, float a_fY, float a_fZ
     EXPECT_NEAR(a_pMatrix->m_Pos.z, a_fZ, 1e-4f) << a_Why;
 }
 
-class AnimatedNodeTest : public SceneFixture {
+class AnimatedNodeTest : public AnimatedNodeFixture {
 protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        KitAttachPlugins();  // the skeleton's hierarchy is a frame plugin
-        KitAnimResetCustomData();
-        m_pManager = Make<CAnimationManager>();
-        // One bank: a 3-bone animation turning each bone 0 to 90 degrees about z and
-        // moving it 0 to 2 along x in 1 second.
-        m_pBank = Make<CSectorAnimation>();
-        testdata::BankAnimationSpec anim;
-        anim.chunk = testdata::TwoKeyAnimationChunk(3, 1.0f, 0.0f, 90.0f, 2.0f);
-        ASSERT_TRUE(Load(m_pBank, testdata::SectorAnimationRecord({anim}))) << LastGraphicsLoadError();
-        ASSERT_TRUE(Load(m_pManager, testdata::AnimationManagerRecord({Add(m_pBank)})));
-        CKYellowPages::SetAnimationManager(m_pManager);
-    }
-    void TearDown() override {
-        CKYellowPages::SetAnimationManager(nullptr);
-        SceneFixture::TearDown();
-        KitAnimResetCustomData();
-    }
-    int32_t Add(CKObject* a_pObject) {
-        m_Resolver.m_Objects.push_back(a_pObject);
-        return int32_t(m_Resolver.m_Objects.size() - 1);
-    }
-    bool Load(CKObject* a_pObject, const testdata::Record& a_Record) {
-        return LoadRecord(a_pObject, RecordBytes(a_Record), &m_Resolver, 0);
-    }
     AnimatedNodeSpec NodeSpec(uint32_t a_ui32Bones) {
         AnimatedNodeSpec spec;
         spec.node.matrix = testdata::NodeMatrix::At(10, 0, 0);
@@ -101,17 +69,8 @@ protected:
         pNode->UpdateTransform(true);
         return pNode;
     }
-    void Frame(CAnimatedNode* a_pNode, float a_fDelta) {
-        NextFrame();
-        m_Timer.Set(0.0f, a_fDelta);
-        a_pNode->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0);
-    }
-
-    CAnimationManager* m_pManager = nullptr;
-    CSectorAnimation* m_pBank = nullptr;
     CKAnmKeyFrameController* m_pController = nullptr;
     CGeometry* m_pGeometry = nullptr;
-    TableResolver m_Resolver;
 };
 
 TEST_F(AnimatedNodeTest, RecordBuildsTheSkeletonAndBindsTheAnimation) {
@@ -251,7 +210,7 @@ TEST_F(AnimatedNodeTest, BadRecordsAreRefusedWholly) {
     {
         AnimatedNodeSpec spec = NodeSpec(3);
         spec.node.flags = CAnimatedNode::kFlagStoredAnimation | (CAnimatedNode::MODE_PLAYER << 9);
-        cases.push_back({"an animation player", spec});
+        cases.push_back({"an animation player without a blender", spec});
     }
     for (const Case& c : cases) {
         CAnimatedNode* pNode = Make<CAnimatedNode>();

@@ -95,7 +95,9 @@ Record AnimatedNodeRecord(AnimatedNodeSpec spec) {
         out.I32(spec.skeletonCount);
         if (spec.skeletonCount > 0) out.Raw(spec.skeleton);
         for (uint32_t w : spec.mask) out.U32(w);
-        out.Ref(spec.controller).F32(spec.speed);
+        out.Ref(spec.controller);
+        if (((spec.node.flags >> 9) & 3) == 2) out.Ref(spec.playerBlender);
+        out.F32(spec.speed);
     };
 }
 

@@ -63,6 +63,7 @@ struct AnimatedNodeSpec {
     Bytes skeleton;             // the frame list written after a positive count
     std::array<uint32_t, 4> mask{0, 0, 0, 0};
     int32_t controller = kNoRef;
+    int32_t playerBlender = kNoRef;  // written in animation mode 2 (flags bits 9-10)
     float speed = 1.0f;
 };
 Record AnimatedNodeRecord(AnimatedNodeSpec spec);

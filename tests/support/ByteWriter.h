@@ -64,6 +64,13 @@ public:
 // Writes one object's data; the writers put the 4-byte end offset in front of it.
 using Record = std::function<void(ByteWriter&)>;
 
+// A record's data alone, without the end offset.
+inline std::vector<uint8_t> RecordData(const Record& record) {
+    ByteWriter out;
+    if (record) record(out);
+    return out.bytes;
+}
+
 // The 4-byte word in front of a record holds the absolute position of its end.
 inline void WriteRecord(ByteWriter& out, const Record& record) {
     size_t at = out.Size();

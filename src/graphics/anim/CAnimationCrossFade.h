@@ -21,10 +21,12 @@ public:
     virtual void Detach();
     // True while a fade runs.
     virtual bool Update(float a_fTimeStep);
+    virtual int Notify(int) { return 1; }
     // Kind 0: the blender as an object reference.
     virtual int Save(CKStream* a_pStream, int a_iKind);
     // Kind 0: the blender, then an idle fade on source A at weight 0.
     virtual int Load(CKStream* a_pStream, int a_iKind);
+    virtual int AfterLoad(int) { return 1; }
 
     // Switches sources (freezing the old pose unless mode 2) and starts a fade; answers the
     // mode that took effect. The caller then sets the new animation on the current source.

@@ -14,6 +14,7 @@
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/anim/CKBlenderController.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
@@ -68,6 +69,7 @@ void CAnimatedNode::DestroySkeleton() {
 void CAnimatedNode::Release() {
     DestroySkeleton();
     m_pFirstBoneChild = nullptr;
+    if (GetMode() == MODE_PLAYER) m_Player.Detach();
     CNode::Release();
 }
 
@@ -133,13 +135,24 @@ int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
     CSGLeaf* pFirstBoneChild = ReadRecordRef<CSGLeaf>(a_pStream, kNodeRecord, "first bone child");
     const uint32_t ui32Id = (m_ui32Flags & kFlagStoredAnimation) ? a_pStream->ReadU32() : CAnimationManager::kNoAnimation;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read before the skeleton");
-    if (GetMode() == MODE_PLAYER)
-        return RefuseRecord(a_pStream, kNodeRecord, "animation players are not read by this build");
     const int iSkeleton = ReadSkeleton(a_pStream);
     if (iSkeleton != 1) return iSkeleton;
     CBoneMask mask;
     a_pStream->ReadU32s(mask.m_aui32Words, 4);
     CKAnmController* pController = ReadRecordRef<CKAnmController>(a_pStream, kNodeRecord, "controller");
+    const bool bPlayer = GetMode() == MODE_PLAYER;
+    CAnimationPlayer player;
+    if (bPlayer && !a_pStream->HasReadError()) {
+        if (player.Load(a_pStream, 0) != 1) {
+            DestroySkeleton();
+            return RefuseRecord(a_pStream, kNodeRecord, "unreadable animation player");
+        }
+        // A player without a blender has nothing to fade; raw words without a resolver name nothing.
+        if (!player.m_pBlender && a_pStream->GetReferenceResolver()) {
+            DestroySkeleton();
+            return RefuseRecord(a_pStream, kNodeRecord, "its animation player names no blender");
+        }
+    }
     const float fSpeed = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) {
         DestroySkeleton();
@@ -151,7 +164,9 @@ int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
         DestroySkeleton();
         return RefuseRecord(a_pStream, kNodeRecord, "its skeleton mask names bones past its %d", i32Bones);
     }
-    if ((m_ui32Flags & kFlagStoredAnimation) && pController && !pController->IsKindOf(CKAnmKeyFrameController::kClassId)) {
+    // A player hands the stored animation to its own sources.
+    if (!bPlayer && (m_ui32Flags & kFlagStoredAnimation) && pController &&
+        !pController->IsKindOf(CKAnmKeyFrameController::kClassId)) {
         DestroySkeleton();
         return RefuseRecord(a_pStream, kNodeRecord, "a stored animation needs a key-frame controller");
     }
@@ -161,6 +176,13 @@ int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
     m_SkeletonMask = mask;
     m_pController = pController;
     m_fAnimationSpeed = fSpeed;
+    if (bPlayer) {
+        m_Player.m_pBlender = player.m_pBlender;
+        m_Player.m_fFadeTime = player.m_fFadeTime;
+        m_Player.m_fRemaining = player.m_fRemaining;
+        m_Player.m_ui32Current = player.m_ui32Current;
+        m_Player.m_ui32Mode = player.m_ui32Mode;
+    }
     return 1;
 }
 
@@ -197,6 +219,7 @@ int CAnimatedNode::AfterLoad(int a_iKind) {
         pChild->m_pParent = this;
         ppLink = &pChild->m_pNext;
     }
+    if (GetMode() == MODE_PLAYER) m_Player.AfterLoad(a_iKind);
     if (m_ui32Flags & kFlagStoredAnimation) {
         CKObject* pObject = CKYellowPages::GetAnimationManager();
         const CAnimationManager* pManager = pObject && pObject->IsKindOf(CAnimationManager::kClassId)
@@ -252,6 +275,8 @@ int CAnimatedNode::Animate(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, flo
     if ((m_ui32Flags & kFlagStoredAnimation) && !(m_ui32Flags & kFlagHoldTime) && pKeyFrame && a_pFrame &&
         a_pFrame->GetState() == CKTimer::RUNNING)
         pKeyFrame->m_fTime += a_pFrame->GetDelta() * m_fAnimationSpeed;
+    // The fade runs on the frame's own time, whatever the speed or the timer's state.
+    if (GetMode() == MODE_PLAYER && a_pFrame) m_Player.Update(a_pFrame->GetDelta());
 
     // Without a sphere from the controller the node counts as seen.
     int iAnswer = 2;
@@ -405,12 +430,30 @@ void CAnimatedNode::RemoveChild(CSGLeaf* a_pChild) {
 // ---------------------------------------------------------------- animation
 
 CKAnmKeyFrameController* CAnimatedNode::GetKeyFrameController() const {
-    if (!m_pController || !m_pController->IsKindOf(CKAnmKeyFrameController::kClassId)) return nullptr;
-    return static_cast<CKAnmKeyFrameController*>(m_pController);
+    if (GetMode() == MODE_PLAYER) return CAnimationPlayer::AsKeyFrame(m_Player.GetCurrentSource());
+    return CAnimationPlayer::AsKeyFrame(m_pController);
 }
 
 void CAnimatedNode::SetAnimation(const KitAnimation* a_pAnimation, float a_fStartTime) {
+    if (GetMode() == MODE_PLAYER && m_Player.m_pBlender) {
+        // A cut: the fade stops and only the current source shows.
+        m_Player.m_ui32Mode = CAnimationCrossFade::kIdle;
+        m_Player.m_fRemaining = 0.0f;
+        m_Player.m_pBlender->m_fWeight = m_Player.m_ui32Current ? 1.0f : 0.0f;
+    }
     if (CKAnmKeyFrameController* p = GetKeyFrameController()) p->SetAnimation(a_pAnimation, a_fStartTime);
+}
+
+uint32_t CAnimatedNode::PlayAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fFadeTime,
+                                      float a_fStartTime) {
+    const uint32_t ui32Fade =
+        a_ui32Mode == 1 ? CAnimationCrossFade::kFromFrozen : CAnimationCrossFade::kWhilePlaying;
+    return m_Player.Play(a_pAnimation, ui32Fade, a_fFadeTime, a_fStartTime);
+}
+
+void CAnimatedNode::PlayBlend(const KitAnimation* a_pA, const KitAnimation* a_pB, float a_fTimeA, float a_fTimeB,
+                              float a_fWeight) {
+    m_Player.PlayBlend(a_pA, a_pB, a_fTimeA, a_fTimeB, a_fWeight);
 }
 
 const KitAnimation* CAnimatedNode::GetAnimation() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "graphics/GraphicsClassIds.h"
+#include "graphics/anim/CAnimationPlayer.h"
 #include "graphics/anim/CBoneMask.h"
 #include "graphics/scene/CNode.h"
 
@@ -59,9 +60,20 @@ public:
     int Animate(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, float* a_pfLocalSphere, float* a_pfWorldSphere,
                 KitCamera* a_pCamera);
 
-    // ---- animation accessors (single-controller mode) ---------------------------
+    // ---- animation accessors ------------------------------------------------------
+    // The controller the accessors work on: the node's own in mode 1, else the player's
+    // current source; null when that is not a key-frame controller.
     CKAnmKeyFrameController* GetKeyFrameController() const;
+    // Mode 1 only plays the animation; otherwise the player's fade stops on its current
+    // source, which gets the animation.
     void SetAnimation(const KitAnimation* a_pAnimation, float a_fStartTime);
+    // Fades to the animation: from a frozen pose when a_ui32Mode is 1, else while the old
+    // one keeps playing. Answers the fade mode that took effect.
+    uint32_t PlayAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fFadeTime,
+                           float a_fStartTime);
+    void PlayBlend(const KitAnimation* a_pA, const KitAnimation* a_pB, float a_fTimeA, float a_fTimeB,
+                   float a_fWeight);
+    CAnimationPlayer& GetPlayer() { return m_Player; }
     const KitAnimation* GetAnimation() const;
     const KitAnimation* GetAppliedAnimation() const;
     float GetAnimationDuration() const;
@@ -104,6 +116,7 @@ public:
     uint32_t m_ui32AnimationId;
     const KitAnimation* m_pAnimation;
     float m_fAnimationSpeed;
+    CAnimationPlayer m_Player;  // read and run in mode 2 only
     uint16_t m_ui16PoseStamp;  // the frame the bones were last posed in
 
 private:
