@@ -4,6 +4,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
+#include "graphics/render/CRenderList.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitRenderState.h"
 
