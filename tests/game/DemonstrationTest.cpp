@@ -34,6 +34,7 @@
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "support/KwnWriters.h"
+#include "support/GraphicsServices.h"
 #include "support/SampleLevel.h"
 #include "GameLoopFixture.h"
 
@@ -77,24 +78,15 @@ protected:
         m_Record.m_i32Width = 320;
         m_Record.m_i32Height = 240;
         m_Record.m_aui8BackColor[3] = 255;
-        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
-        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
-        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
-        CKYellowPages::SetGraphic(m_pGraphic);
-        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
-        CKYellowPages::SetServiceManager(m_pServices);
-        ASSERT_EQ(m_pServices->Init(&m_Record), 1);
+        ASSERT_TRUE(m_Managers.Start(&m_Record));
+        m_pGraphic = m_Managers.m_pGraphic;
+        m_pServices = m_Managers.m_pServices;
         StartGame();
     }
     void TearDown() override {
         EndGame();
         LoaderFixture::TearDown();
-        m_pServices->Shutdown();
-        CKYellowPages::SetServiceManager(nullptr);
-        DestroyObject(m_pServices);
-        CKYellowPages::SetGraphic(nullptr);
-        m_pGraphic->Shutdown();
-        DestroyObject(m_pGraphic);
+        m_Managers.Stop();
         SetWindowActive(false);
         platform::NullPlatform::Reset();
     }
@@ -126,6 +118,7 @@ protected:
     }
 
     CApplicationRecord m_Record;
+    GraphicsServices m_Managers;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;
     SteppedTimer m_Timer;

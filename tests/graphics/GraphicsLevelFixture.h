@@ -11,6 +11,7 @@
 #include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/KitTexDictionary.h"
 #include "support/EngineFixture.h"
+#include "support/GraphicsServices.h"
 #include "support/KwnWriters.h"
 
 namespace graphicstest {
@@ -33,25 +34,15 @@ protected:
         platform::NullPlatform::Reset();
         LoaderFixture::SetUp();
         MakeRecord(&m_Record);
-        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
-        ASSERT_NE(m_pGraphic, nullptr);
-        ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
-        ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
-        CKYellowPages::SetGraphic(m_pGraphic);
-        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
-        CKYellowPages::SetServiceManager(m_pServices);
-        ASSERT_EQ(m_pServices->Init(&m_Record), 1);
+        ASSERT_TRUE(m_Managers.Start(&m_Record));
+        m_pGraphic = m_Managers.m_pGraphic;
+        m_pServices = m_Managers.m_pServices;
         m_pGraphic->Update(nullptr);
         m_Baseline = KitGetLiveObjects();
     }
     void TearDown() override {
         LoaderFixture::TearDown();
-        m_pServices->Shutdown();
-        CKYellowPages::SetServiceManager(nullptr);
-        DestroyObject(m_pServices);
-        CKYellowPages::SetGraphic(nullptr);
-        m_pGraphic->Shutdown();
-        DestroyObject(m_pGraphic);
+        m_Managers.Stop();
         platform::NullPlatform::Reset();
     }
 
@@ -74,6 +65,7 @@ protected:
     }
 
     CApplicationRecord m_Record;
+    testdata::GraphicsServices m_Managers;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;
     KitLiveObjects m_Baseline;
