@@ -12,6 +12,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/objects/CKCoreManager.h"
+#include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
@@ -23,6 +24,7 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
+#include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGBranch.h"
 #include "graphics/scene/CSGMovable.h"
@@ -204,6 +206,8 @@ void CKY6GameManager::RegisterCasters() {
     if (!pShadows || !pShadows->IsLoaded() || !pRoot) return;
     for (CSGLeaf* pLeaf = pRoot->m_pFirstChild; pLeaf && m_ui32Casters < kMaxCasters; pLeaf = pLeaf->m_pNext) {
         CNode* pNode = dynamic_cast<CNode*>(pLeaf);
+        // A shadow stays where it was registered: figures that move cast none.
+        if (dynamic_cast<CAnimatedNode*>(pLeaf)) continue;
         CGeometry* pGeometry = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
         const float* pfSphere = pGeometry ? pGeometry->GetWorldSphere() : nullptr;
         // Translucent panes let the light through, and particle clouds are no solid props.
@@ -231,10 +235,21 @@ void CKY6GameManager::RegisterCasters() {
     }
 }
 
+void CKY6GameManager::BindCharacter() {
+    m_bCharacterTried = true;
+    auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    if (!pNode || !pAnimations) return;
+    m_Character.Bind(pNode, pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWalkAnimation)),
+                     pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWaveAnimation)));
+}
+
 void CKY6GameManager::ResetToInitial() {
     CKGameManagerBase::ResetToInitial();
     RemoveCasters();
     m_bCastersTried = false;
+    m_Character = CKCharacterDemo();
+    m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
     m_ui32Demo = DEMO_COUNT;
@@ -287,6 +302,8 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
+    if (!m_bCharacterTried) BindCharacter();
+    m_Character.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

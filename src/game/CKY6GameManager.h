@@ -7,7 +7,10 @@
 // distortion, the lens flare, the blur and the glow. It starts and stops them as the effect
 // nodes will: it finds each effect, placed once in the level, by its class, gives it its
 // parameter record from the level and sets or clears its active bit (the post-rendering
-// chain's blur and glow bits). An effect the level lacks is passed over.
+// chain's blur and glow bits). An effect the level lacks is passed over. The level's
+// animated character (its first animated node) walks, waves and walks on waving, through
+// its animation player; its walk and wave are the first two animations of the first bank.
+#include "game/CKCharacterDemo.h"
 #include "game/CKGameManagerBase.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
@@ -37,6 +40,8 @@ public:
     // The blur's opacity and the glow's alpha rise to these half-way through their turn.
     static constexpr float kBlurOpacity = 0.85f;
     static constexpr float kGlowAlpha = 0.8f;
+    static constexpr uint32_t kWalkAnimation = 0;
+    static constexpr uint32_t kWaveAnimation = 1;
 
     ~CKY6GameManager() override;
 
@@ -51,6 +56,7 @@ public:
     uint32_t GetDemo() const { return m_ui32Demo; }
     uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
+    const CKCharacterDemo& GetCharacter() const { return m_Character; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -68,12 +74,16 @@ private:
     void StopDemo(uint32_t a_ui32Demo);
     // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
     void AnimateDemo();
+    // Finds the character and its animations, once per level start.
+    void BindCharacter();
 
     int32_t m_i32FirstLevel = -1;
     int32_t m_i32TargetSector = 0;
     float m_fDwell = 0.0f;
     float m_fCameraAngle = 0.0f;
     bool m_bCastersTried = false;
+    bool m_bCharacterTried = false;
+    CKCharacterDemo m_Character;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};

@@ -2,11 +2,16 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "graphics/GraphicsClassIds.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "support/AnimationRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
+#include "support/SampleCharacter.h"
 #include "support/SampleLights.h"
 #include "support/SampleModel.h"
 
@@ -189,6 +194,85 @@ void BuildEffects(LevelFileWriter& level) {
     ClassOf(level, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
 }
 
+// The animated cast, hung under the first root after the props (the chain of siblings goes
+// on to a_i32Next): the character, played through its animation player by the game
+// manager, and the chain swinging from the gallows on its own. One animation bank holds
+// the walk, the wave and the swing; each figure is lit by a light set of its own (indices
+// from a_ui32FirstSet, appended to a_pSets).
+void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Record>* a_pSets,
+               const std::function<int32_t()>& a_NewComponent, int32_t a_i32Next) {
+    BankAnimationSpec walk, wave, swing;
+    walk.chunk = SampleWalkAnimation();
+    wave.chunk = SampleWaveAnimation();
+    for (BankAnimationSpec* p : {&walk, &wave}) {
+        p->radius = 1.4f;
+        p->centre = {0.0f, 1.0f, 0.0f};
+    }
+    swing.chunk = SampleChainSwingAnimation();
+    swing.radius = 2.8f;
+    swing.centre = {0.0f, -1.8f, 0.0f};
+    ClassOf(level, class_ids::CSectorAnimation).Created(1, 1).records = {SectorAnimationRecord({walk, wave, swing})};
+    ClassOf(level, class_ids::CAnimationManager).Existing(1).records = {
+        AnimationManagerRecord({Ref(class_ids::CSectorAnimation, 0)})};
+
+    // Both figures may go anywhere in the arena: their light sets cover all of it.
+    for (uint32_t i = 0; i < 2; ++i) {
+        LightSetSpec set;
+        set.flags = 1;
+        set.box.max = {24.0f, 10.0f, 24.0f};
+        set.box.min = {-24.0f, -1.0f, -24.0f};
+        for (int32_t& r : set.components) r = a_NewComponent();
+        a_pSets->push_back(LightSetRecord(set));
+    }
+    std::vector<Record> geometries;
+    for (uint32_t i = 0; i < 2; ++i) {
+        GeometrySpec g;
+        g.lightSet = Ref(class_ids::CLightSet, a_ui32FirstSet + i);
+        g.flags = 5u;
+        g.atomic = i == 0 ? SampleCharacterAtomic() : SampleChainAtomic();
+        geometries.push_back(GeometryRecord(g));
+    }
+    ClassOf(level, class_ids::CSkinGeometry).Created(2, 2).records = geometries;
+
+    const int32_t character = Ref(class_ids::CAnimatedNode, 0), chain = Ref(class_ids::CAnimatedNode, 1);
+    ControllerSpec source;
+    source.node = character;
+    source.boneCount = static_cast<uint8_t>(kSampleCharacterBones);
+    source.mask = {(1u << kSampleCharacterBones) - 1u, 0, 0, 0};
+    ControllerSpec chainController;
+    chainController.node = chain;
+    chainController.boneCount = static_cast<uint8_t>(kSampleChainLinks);
+    chainController.mask = {(1u << kSampleChainLinks) - 1u, 0, 0, 0};
+    ClassOf(level, class_ids::CKAnmKeyFrameController).Created(3, 3).records = {
+        KeyFrameControllerRecord(source), KeyFrameControllerRecord(source), KeyFrameControllerRecord(chainController)};
+    ClassOf(level, class_ids::CKBlenderController).Created(1, 1).records = {BlenderControllerRecord(
+        source, Ref(class_ids::CKAnmKeyFrameController, 0), Ref(class_ids::CKAnmKeyFrameController, 1), 0.0f)};
+
+    // The character starts where the game manager's walk begins; the chain hangs from the
+    // end of the gallows' beam.
+    AnimatedNodeSpec person;
+    person.node.matrix = NodeMatrix::At(1.5f, 0.0f, -6.0f);
+    person.node.parent = Ref(class_ids::CSGRootNode, 0);
+    person.node.nextSibling = chain;
+    person.node.flags = CAnimatedNode::MODE_PLAYER << CAnimatedNode::kModeShift;
+    person.node.firstRenderable = Ref(class_ids::CSkinGeometry, 0);
+    person.skeleton = SampleCharacterSkeleton();
+    person.mask = source.mask;
+    person.controller = person.playerBlender = Ref(class_ids::CKBlenderController, 0);
+    AnimatedNodeSpec hanging;
+    hanging.node.matrix = NodeMatrix::At(5.2f, 6.2f, 8.0f);
+    hanging.node.parent = Ref(class_ids::CSGRootNode, 0);
+    hanging.node.nextSibling = a_i32Next;
+    hanging.node.flags = CAnimatedNode::kFlagStoredAnimation | (CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift);
+    hanging.node.firstRenderable = Ref(class_ids::CSkinGeometry, 1);
+    hanging.animation = CAnimationManager::MakeHandle(0, kSampleSwingAnimation);
+    hanging.skeleton = SampleChainSkeleton();
+    hanging.mask = chainController.mask;
+    hanging.controller = Ref(class_ids::CKAnmKeyFrameController, 2);
+    ClassOf(level, class_ids::CAnimatedNode).Created(2, 2).records = {AnimatedNodeRecord(person),
+                                                                     AnimatedNodeRecord(hanging)};
+}
+
 void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     const std::vector<Piece> pieces = {
         {0, -0.25f, 0, 24, 0.25f, 24, 4, "ground", {255, 255, 255, 255}, false},
@@ -203,6 +287,10 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         {0, 1, 0, 1, 1, 1, 2, "crate", {255, 220, 160, 255}, false},
         {4, 0.5f, 2, 0.5f, 0.5f, 0.5f, 1, "crate", {160, 200, 255, 255}, false},
         {-5, 1.5f, 4, 1.5f, 1.5f, 0.2f, 3, "crate", {120, 255, 140, 128}, true},
+        // The gallows the chain hangs from.
+        {8.5f, 3.1f, 8, 0.3f, 3.1f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
+        {6.8f, 6.4f, 8, 2.0f, 0.2f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
+        // The moss patch comes last.
         {-14, 0.02f, -1, 3, 0.02f, 3, 3, "moss", {255, 255, 255, 255}, false, true},
     };
     const uint32_t n = static_cast<uint32_t>(pieces.size());
@@ -296,11 +384,12 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     NodeSpec sparks;
     sparks.matrix = NodeMatrix::At(12.5f, 0.0f, -3.5f);
     sparks.parent = Ref(class_ids::CSGRootNode, 0);
-    sparks.nextSibling = Ref(class_ids::CSGLight, 0);
+    sparks.nextSibling = Ref(class_ids::CAnimatedNode, 0);
     sparks.firstRenderable = Ref(class_ids::CParticleGeometry, 2);
     sparks.flags = 0x10;
     nodes.push_back(NodeRecord(sparks));
     ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
+    BuildCast(level, n, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
     // The fountain's tank, the grass tufts' tank (drawn by the moss patch's surface
     // particles, on no node of its own) and the sparks' emitter.
     const Piece& moss = pieces[n - 1];
@@ -312,7 +401,8 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     // over the middle band x in [-6, 6].
     std::vector<Record> lights;
     std::vector<int32_t> setRefs;
-    for (uint32_t i = 0; i < n; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
+    const uint32_t setCount = static_cast<uint32_t>(sets.size());
+    for (uint32_t i = 0; i < setCount; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
     for (uint32_t k = 0; k < 2; ++k) {
         const SampleLamp& lamp = kSampleLamps[k];
         const uint32_t first = static_cast<uint32_t>(components.size());
@@ -329,7 +419,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     }
     const uint16_t componentCount = static_cast<uint16_t>(components.size());
     ClassOf(level, class_ids::CLightComponent).Created(componentCount, componentCount).records = components;
-    ClassOf(level, class_ids::CLightSet).Created(count, count).records = sets;
+    ClassOf(level, class_ids::CLightSet).Created(uint16_t(setCount), uint16_t(setCount)).records = sets;
     ClassOf(level, class_ids::CSGLight).Created(2, 2).records = lights;
     ClassOf(level, class_ids::CLightManager).Existing(1).records = {LightManagerRecord(setRefs)};
 

@@ -10,6 +10,8 @@
 namespace testdata {
 
 constexpr int kSampleStreamedSectors = 3;
+// The level's one animation bank, bank 0 of the animation manager.
+enum ESampleAnimation : uint32_t { kSampleWalkAnimation, kSampleWaveAnimation, kSampleSwingAnimation };
 
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
 // its screen effects (nor their records).
