@@ -26,7 +26,8 @@
     K_GRAPHICS_SHADOW_CLASS_IDS(X) \
     K_GRAPHICS_LIGHT_CLASS_IDS(X) \
     K_GRAPHICS_BACKGROUND_CLASS_IDS(X) \
-    K_GRAPHICS_ANIM_CLASS_IDS(X)
+    K_GRAPHICS_ANIM_CLASS_IDS(X) \
+    K_GRAPHICS_SPECIAL_NODE_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -89,6 +90,14 @@
     X(CKChain,                 13,    4, abstract)                  \
     X(CKIKChain,               13,    5, concrete)                  \
     X(CKAnimatedChain,         13,    6, concrete)
+
+// The special scene nodes (sector and background roots, anchors, zones) and hot spots.
+#define K_GRAPHICS_SPECIAL_NODE_CLASS_IDS(X)                         \
+    X(CSGSectorRoot,      11,    2, concrete)                        \
+    X(CSGAnchor,          11,    4, concrete)                        \
+    X(CSGBkgRootNode,     11,   10, concrete)                        \
+    X(CZoneNode,          11,   34, concrete)                        \
+    X(CSGHotSpot,         12,  173, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

@@ -663,3 +663,33 @@ Record ShapeRecord(ShapeSpec spec) {
 }
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- special scene nodes and hot spots
+
+namespace testdata {
+
+Record AnchorRecord(NodeSpec spec, int32_t target) {
+    return [spec, target](ByteWriter& out) {
+        WriteNodeMatrix(out, spec.matrix);
+        out.Ref(spec.parent).U32(spec.flags).U8(spec.bone).Ref(spec.nextSibling);
+        out.Ref(target);
+    };
+}
+
+Record ZoneNodeRecord(NodeSpec spec, uint8_t hidesSector, std::vector<int32_t> zones, int32_t zoneCount) {
+    return [spec, hidesSector, zones, zoneCount](ByteWriter& out) {
+        WriteNode(out, spec);
+        out.U8(hidesSector).I32(zoneCount == INT32_MIN ? int32_t(zones.size()) : zoneCount);
+        for (int32_t zone : zones) out.Ref(zone);
+    };
+}
+
+Record HotSpotRecord(HotSpotSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(spec.target).U8(spec.bone);
+        for (float f : spec.position) out.F32(f);
+        for (float f : spec.rotation) out.F32(f);
+    };
+}
+
+}  // namespace testdata

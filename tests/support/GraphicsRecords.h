@@ -392,3 +392,24 @@ ShapeSpec SphereShape(std::array<float, 3> a_Centre, float a_fRadius);
 Record ShapeRecord(ShapeSpec spec);
 
 }  // namespace testdata
+
+// ---------------------------------------------------------------- special scene nodes and hot spots
+
+namespace testdata {
+
+// An anchor: the leaf's record (the spec's first child and renderable unused), then the
+// target reference.
+Record AnchorRecord(NodeSpec spec, int32_t target);
+// A zone node: the node's record, the sector-hiding byte, the zone count (zoneCount when
+// set, a count the references may not match) and the zone references.
+Record ZoneNodeRecord(NodeSpec spec, uint8_t hidesSector, std::vector<int32_t> zones, int32_t zoneCount = INT32_MIN);
+
+struct HotSpotSpec {
+    int32_t target = kNoRef;
+    uint8_t bone = 255;
+    std::array<float, 3> position{0, 0, 0};
+    std::array<float, 4> rotation{0, 0, 0, 1};  // x, y, z, w
+};
+Record HotSpotRecord(HotSpotSpec spec);
+
+}  // namespace testdata

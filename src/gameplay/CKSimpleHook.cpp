@@ -1,0 +1,3 @@
+#include "gameplay/CKSimpleHook.h"
+
+void CKSimpleHook::UpdateAnchored(CKTimer*) {}
