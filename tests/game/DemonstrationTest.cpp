@@ -1,7 +1,8 @@
 // The game manager on the sample level, frame by frame on a stepped clock: the camera's
 // props cast shadows, and the level's screen effects take their turns one after another
 // (each active in its own turn and stopped when the next begins); a level without the
-// effects plays on without them; a frame time that is not a number moves nothing.
+// effects plays on without them; a frame time that is not a number moves nothing; the
+// character walks, waves and walks on waving while the chain swings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,11 @@
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTimer.h"
 #include "game/CKY6GameManager.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/anim/CAnimationPlayer.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/anim/CKBlenderController.h"
+#include "graphics/scene/CAnimatedNode.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -209,3 +215,55 @@ TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
 }
 
 }  // namespace
+
+TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwings) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
+    auto* pChain = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 1));
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    ASSERT_TRUE(pCharacter && pChain && pAnimations);
+    const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
+    const KitAnimation* pWave = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWaveAnimation));
+    ASSERT_TRUE(pWalk && pWave);
+    const CKCharacterDemo& demo = m_pGame->GetCharacter();
+    auto position = [&] { return pCharacter->GetWorldMatrix()->m_Pos; };
+    auto distance = [](const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    using Phase = CKCharacterDemo;
+
+    Run(1.0f);
+    ASSERT_TRUE(demo.IsBound());
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK);
+    EXPECT_EQ(pCharacter->GetAnimation(), pWalk);
+    const CVector3 walking = position();
+    Run(1.0f);
+    EXPECT_NEAR(distance(position(), walking), Phase::kWalkSpeed, 0.1f) << "it walks along its circle";
+
+    // Into the wave: the player fades to it, and the character stands still.
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK] - 2.0f + 0.2f);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WAVE);
+    EXPECT_EQ(pCharacter->GetAnimation(), pWave);
+    EXPECT_NE(pCharacter->GetPlayer().m_ui32Mode, 0u) << "a cross-fade, not a cut";
+    Run(1.0f);
+    EXPECT_EQ(pCharacter->GetPlayer().m_ui32Mode, 0u) << "the fade is over";
+    const CVector3 waving = position();
+    Run(1.0f);
+    EXPECT_LT(distance(position(), waving), 1e-4f);
+
+    // Walking on, waving: both animations blended.
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WAVE] - 2.0f);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK_WAVING);
+    ASSERT_NE(pCharacter->GetPlayer().m_pBlender, nullptr);
+    EXPECT_FLOAT_EQ(pCharacter->GetPlayer().m_pBlender->m_fWeight, Phase::kWaveWeight);
+    const CVector3 blended = position();
+    Run(1.0f);
+    EXPECT_GT(distance(position(), blended), 1.0f);
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK_WAVING]);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK) << "round again";
+
+    // The chain plays its stored swing on its own, its time running with the frames.
+    EXPECT_EQ(pChain->GetAnimation(),
+              pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleSwingAnimation)));
+    const float fTime = pChain->GetKeyFrameController()->m_fTime;
+    Run(0.5f);
+    EXPECT_NEAR(pChain->GetKeyFrameController()->m_fTime - fTime, 0.5f, 1e-3f);
+}
