@@ -17,10 +17,10 @@
 // sizes of the buffers it is sent.
 #include <benchmark/benchmark.h>
 
+#include "CountedAllocations.h"
 #include "HeadlessGraphic.h"
 #include "RatioReporter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,38 +60,6 @@
 #include "support/GraphicsRecords.h"
 #include "support/SceneChunks.h"
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<uint64_t> g_ui64Mallocs{0};
-// Above 0 while the GL driver works for a device call: its blocks are not the engine's.
-thread_local int t_iInDriver = 0;
-void CountMalloc() {
-    if (t_iInDriver == 0) g_ui64Mallocs.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t a_Size) {
-    CountMalloc();
-    return __libc_malloc(a_Size);
-}
-void* calloc(size_t a_Count, size_t a_Size) {
-    CountMalloc();
-    return __libc_calloc(a_Count, a_Size);
-}
-void* realloc(void* a_p, size_t a_Size) {
-    CountMalloc();
-    return __libc_realloc(a_p, a_Size);
-}
-void free(void* a_p) { __libc_free(a_p); }
-}
-
 using namespace testdata;
 
 namespace {
@@ -124,66 +92,12 @@ public:
     CKPBuffer* m_pPBuffer = nullptr;
 };
 
-// The real device behind a gate that keeps the driver's own allocations out of the count
-// during the calls a frame makes.
-class DriverGate : public platform::ForwardingGpu {
-public:
-    explicit DriverGate(platform::Gpu& a_Inner) : ForwardingGpu(a_Inner) {}
-    struct Inside {
-        Inside() { ++t_iInDriver; }
-        ~Inside() { --t_iInDriver; }
-    };
-    void Clear(platform::Color a_Colour) override {
-        Inside in;
-        m_Inner.Clear(a_Colour);
-    }
-    void ClearViewport(uint32_t a_ui32Flags, platform::Color a_Colour, float a_fDepth) override {
-        Inside in;
-        m_Inner.ClearViewport(a_ui32Flags, a_Colour, a_fDepth);
-    }
-    void Present() override {
-        Inside in;
-        m_Inner.Present();
-    }
-    bool BindTarget(platform::GpuTarget a_Target) override {
-        Inside in;
-        return m_Inner.BindTarget(a_Target);
-    }
-    void SetViewport(int32_t a_i32X, int32_t a_i32Y, int32_t a_i32W, int32_t a_i32H) override {
-        Inside in;
-        m_Inner.SetViewport(a_i32X, a_i32Y, a_i32W, a_i32H);
-    }
-    bool Blit(platform::GpuTarget a_Source, const int32_t a_ai32Source[4], platform::GpuTarget a_Target,
-              const int32_t a_ai32Target[4], bool a_bLinear) override {
-        Inside in;
-        return m_Inner.Blit(a_Source, a_ai32Source, a_Target, a_ai32Target, a_bLinear);
-    }
-    platform::GpuBuffer CreateBuffer(platform::GpuBufferKind a_eKind, uint32_t a_ui32Bytes, const void* a_pData,
-                                     bool a_bDynamic) override {
-        Inside in;
-        return m_Inner.CreateBuffer(a_eKind, a_ui32Bytes, a_pData, a_bDynamic);
-    }
-    bool UpdateBuffer(platform::GpuBuffer a_Buffer, uint32_t a_ui32Offset, uint32_t a_ui32Bytes,
-                      const void* a_pData) override {
-        Inside in;
-        return m_Inner.UpdateBuffer(a_Buffer, a_ui32Offset, a_ui32Bytes, a_pData);
-    }
-    bool Draw(const platform::GpuState& a_State, const platform::GpuDrawCall& a_Call) override {
-        Inside in;
-        return m_Inner.Draw(a_State, a_Call);
-    }
-};
-
-struct Grid {
-    CSGBranch* m_pRoot = nullptr;
-    std::vector<CNode*> m_Nodes;
-    std::vector<CGeometry*> m_Geometries;
-};
+using Grid = SceneGrid;
 
 struct Bench {
     HeadlessGraphic m_Headless;
     platform::RealGpu* m_pReal = nullptr;
-    DriverGate* m_pGate = nullptr;
+    counted::DriverGate* m_pGate = nullptr;
     CKGraphic* m_pGraphic = nullptr;
     StepTimer m_Timer{kFrameTime};
     Grid m_Plain, m_Effects, m_Tanks;
@@ -216,13 +130,6 @@ CNode* AddNode(Grid& a_Grid, float a_fX, float a_fY, float a_fZ) {
     return pNode;
 }
 
-void Attach(CNode* a_pNode, CGeometry* a_pGeometry) {
-    KitAtomicSetFrame(a_pGeometry->m_pAtomic, a_pNode->GetFrame());
-    a_pGeometry->m_pAtomic->m_ui8Private |= 0x1;  // world bounds dirty
-    a_pGeometry->m_pNextGeometry = a_pNode->m_pFirstRenderable;
-    a_pNode->m_pFirstRenderable = a_pGeometry;
-}
-
 // kColumns x kRows coloured boxes on the ground, each its own node and geometry record.
 bool MakeGrid(Grid& a_Grid, std::string* a_pWhy) {
     if (!(a_Grid.m_pRoot = Make<CSGBranch>())) return *a_pWhy = "no scene root", false;
@@ -238,7 +145,7 @@ bool MakeGrid(Grid& a_Grid, std::string* a_pWhy) {
         CNode* pNode = AddNode(a_Grid, (float(i % kColumns) - (kColumns - 1) * 0.5f) * 3.0f, 0.0f,
                                (float(i / kColumns) - (kRows - 1) * 0.5f) * 3.0f);
         if (!pNode) return *a_pWhy = "no scene node", false;
-        Attach(pNode, pGeometry);
+        AttachGeometry(pNode, pGeometry);
     }
     return true;
 }
@@ -266,7 +173,7 @@ bool AddTank(Grid& a_Grid, float a_fX, float a_fZ, std::string* a_pWhy) {
     pTank->ChooseRenderList();
     CNode* pNode = AddNode(a_Grid, a_fX, 0.0f, a_fZ);
     if (!pNode) return *a_pWhy = "no tank node", false;
-    Attach(pNode, pTank);
+    AttachGeometry(pNode, pTank);
     return true;
 }
 
@@ -343,24 +250,15 @@ void CountFrame(uint32_t a_ui32PerTank, uint64_t* a_pui64Heap, uint64_t* a_pui64
         g_Bench.m_TankGeometries[i]->GetParticleTank()->m_ui32Count = a_ui32PerTank;
     RenderFrame();  // the driver settles on the buffer sizes of this count
     g_Bench.m_pReal->GlFunctions()->Finish();
-    const uint64_t ui64Heap = MemAllocationCount(), ui64Mallocs = g_ui64Mallocs.load();
+    const uint64_t ui64Heap = MemAllocationCount(), ui64Mallocs = counted::Mallocs();
     RenderFrame();
     g_Bench.m_pReal->GlFunctions()->Finish();
     *a_pui64Heap = MemAllocationCount() - ui64Heap;
-    *a_pui64Mallocs = g_ui64Mallocs.load() - ui64Mallocs;
+    *a_pui64Mallocs = counted::Mallocs() - ui64Mallocs;
 }
 
 bool CheckNoAllocationPerParticle(std::string* a_pWhy) {
-    // Both counters see a block asked for here (through a pointer the compiler cannot see
-    // through, so that the pair is not optimised away).
-    void* (*volatile pfnMalloc)(size_t) = &malloc;
-    const uint64_t ui64Heap = MemAllocationCount(), ui64Mallocs = g_ui64Mallocs.load();
-    void* pBlock = pfnMalloc(64);
-    void* pHeapBlock = MemAlloc(64);
-    free(pBlock);
-    MemFree(pHeapBlock);
-    if (MemAllocationCount() != ui64Heap + 1 || g_ui64Mallocs.load() != ui64Mallocs + 1)
-        return *a_pWhy = "the allocation counters do not count", false;
+    if (!counted::CountersCount()) return *a_pWhy = "the allocation counters do not count", false;
     UseGrid(g_Bench.m_Tanks);
     uint64_t ui64FewHeap = 0, ui64FewMallocs = 0, ui64ManyHeap = 0, ui64ManyMallocs = 0;
     CountFrame(1, &ui64FewHeap, &ui64FewMallocs);
@@ -400,11 +298,9 @@ bool CheckEffects(std::string* a_pWhy) {
 
 bool SetUp(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    if (!(b.m_pReal = b.m_Headless.UseRealPlatform(a_pWhy))) return false;
-    b.m_pGate = new DriverGate(*b.m_pReal);
-    platform::Get().gpu = b.m_pGate;
-    const uint8_t aui8Back[4] = {40, 48, 64, 255};
-    if (!b.m_Headless.Open("EffectsBench", kWidth, kHeight, aui8Back, a_pWhy)) return false;
+    const bool bOpen = b.m_Headless.OpenThrough(&b.m_pGate, "EffectsBench", kWidth, kHeight, a_pWhy);
+    b.m_pReal = b.m_Headless.m_pReal;
+    if (!bOpen) return false;
     b.m_pGraphic = b.m_Headless.m_pGraphic;
     // The screen effects read the device's capabilities from the registered manager.
     CKYellowPages::SetGraphic(b.m_pGraphic);
@@ -423,21 +319,14 @@ bool SetUp(std::string* a_pWhy) {
     return CheckEffects(a_pWhy) && CheckNoAllocationPerParticle(a_pWhy);
 }
 
-void DestroyGrid(Grid& a_Grid) {
-    for (CNode* pNode : a_Grid.m_Nodes) pNode->m_pFirstRenderable = nullptr;
-    for (CGeometry* pGeometry : a_Grid.m_Geometries) DestroyObject(pGeometry);
-    for (CNode* pNode : a_Grid.m_Nodes) DestroyObject(pNode);
-    if (a_Grid.m_pRoot) DestroyObject(a_Grid.m_pRoot);
-}
-
 void TearDown() {
     Bench& b = g_Bench;
     if (b.m_pGraphic && b.m_pGraphic->GetRenderer()) b.m_pGraphic->GetRenderer()->SetSceneRoots(nullptr, nullptr);
     for (CParticleGeometry* pTank : b.m_TankGeometries) DestroyObject(pTank);
     if (b.m_pLight && b.m_Effects.m_pRoot) b.m_Effects.m_pRoot->RemoveChild(b.m_pLight);
-    DestroyGrid(b.m_Plain);
-    DestroyGrid(b.m_Effects);
-    DestroyGrid(b.m_Tanks);
+    b.m_Plain.Destroy();
+    b.m_Effects.Destroy();
+    b.m_Tanks.Destroy();
     if (b.m_pLight) DestroyObject(b.m_pLight);
     if (b.m_pSet) DestroyObject(b.m_pSet);
     for (CKObject* pObject : b.m_Objects) DestroyObject(pObject);
@@ -466,9 +355,7 @@ void Frames(benchmark::State& a_State, const Grid* a_pGrid, bool a_bEffects) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string why;
-    if (!SetUp(&why)) {
-        std::fprintf(stderr, "EffectsBench: %s\n", why.c_str());
+    if (!SetUpOrSay("EffectsBench", SetUp)) {
         TearDown();
         return 1;
     }
@@ -487,10 +374,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(entry.m_szName, Frames, entry.m_pGrid, entry.m_bEffects)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!reporter.RunAll(&argc, argv)) return 1;
     reporter.PrintRatio("effects on / off", "Frame/effects", "Frame/plain");
     reporter.PrintRatio("10,000 particles in 20 tanks / none", "Frame/tanks", "Frame/plain");
     benchmark::Shutdown();

@@ -3,9 +3,11 @@
 // draw frames: the real platform, a window, the manager with its renderer, and a camera
 // looking down at a scene; frames drawn on a steady clock; records read into objects.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
@@ -18,11 +20,14 @@
 #include "formats/KitPlugins.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
+#include "graphics/render/CGeometry.h"
 #include "graphics/render/CRenderer.h"
+#include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
 #include "platform/Platform.h"
 #include "platform/RealGpu.h"
 #include "platform/Window.h"
+#include "platform/kit/KitScene.h"
 #include "support/ByteWriter.h"
 
 // One record into an object, as a level reads it (no resolver: names are passed over).
@@ -53,6 +58,37 @@ public:
     int Init() override { return 1; }
     void Release() override {}
 };
+
+// Nodes under one scene root, each with its renderables: one scene a bench draws.
+struct SceneGrid {
+    CSGBranch* m_pRoot = nullptr;
+    std::vector<CNode*> m_Nodes;
+    std::vector<CGeometry*> m_Geometries;
+
+    // The renderables first, then the nodes and the root.
+    void Destroy() {
+        for (CNode* pNode : m_Nodes) pNode->m_pFirstRenderable = nullptr;
+        for (CGeometry* pGeometry : m_Geometries) DestroyObject(pGeometry);
+        for (CNode* pNode : m_Nodes) DestroyObject(pNode);
+        if (m_pRoot) DestroyObject(m_pRoot);
+    }
+};
+
+// The geometry's atomic on the node's frame, at the head of the node's renderables.
+inline void AttachGeometry(CNode* a_pNode, CGeometry* a_pGeometry) {
+    KitAtomicSetFrame(a_pGeometry->m_pAtomic, a_pNode->GetFrame());
+    a_pGeometry->m_pAtomic->m_ui8Private |= 0x1;  // world bounds dirty
+    a_pGeometry->m_pNextGeometry = a_pNode->m_pFirstRenderable;
+    a_pNode->m_pFirstRenderable = a_pGeometry;
+}
+
+// Runs a bench's set-up; a refusal is said on standard error, with the bench's name.
+inline bool SetUpOrSay(const char* a_szBench, bool (*a_pfnSetUp)(std::string*)) {
+    std::string why;
+    if (a_pfnSetUp(&why)) return true;
+    std::fprintf(stderr, "%s: %s\n", a_szBench, why.c_str());
+    return false;
+}
 
 struct HeadlessGraphic {
     platform::RealGpu* m_pReal = nullptr;
@@ -91,6 +127,18 @@ struct HeadlessGraphic {
         if (!m_pGraphic || m_pGraphic->Init(&m_Record) != 1 || !m_pGraphic->CreateRenderer(&m_Record))
             return *a_pWhy = "the graphics manager did not start", false;
         return true;
+    }
+
+    // The real platform with a device of type Front made over its GL device in front of
+    // it, then the window and the manager drawing through that front, on the benches'
+    // background. The front, once made, is the caller's to delete, also on a refusal.
+    template <class Front>
+    bool OpenThrough(Front** a_ppFront, const char* a_szName, int a_iWidth, int a_iHeight, std::string* a_pWhy) {
+        if (!UseRealPlatform(a_pWhy)) return false;
+        *a_ppFront = new Front(*m_pReal);
+        platform::Get().gpu = *a_ppFront;
+        const uint8_t aui8Back[4] = {40, 48, 64, 255};
+        return Open(a_szName, a_iWidth, a_iHeight, aui8Back, a_pWhy);
     }
 
     // The main camera at a_Eye looking at a_Centre, y up, seeing as far as a_fFar.

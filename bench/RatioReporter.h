@@ -27,6 +27,15 @@ public:
         ConsoleReporter::ReportRuns(a_Runs);
     }
 
+    // Reads the command line and runs the registered benchmarks into this reporter; false
+    // on an argument the library does not know.
+    bool RunAll(int* a_pArgc, char** a_ppArgv) {
+        benchmark::Initialize(a_pArgc, a_ppArgv);
+        if (benchmark::ReportUnrecognizedArguments(*a_pArgc, a_ppArgv)) return false;
+        benchmark::RunSpecifiedBenchmarks(this);
+        return true;
+    }
+
     // The time of a benchmark by its function name; 0 when it did not run.
     double Time(const std::string& a_Name) const {
         const std::map<std::string, double>& times = m_Medians.empty() ? m_Times : m_Medians;

@@ -607,11 +607,9 @@ bool AddScene(const char* a_szName, bool a_bClumps, std::string* a_pWhy) {
 
 bool SetUp(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    if (!(b.m_pReal = b.m_Headless.UseRealPlatform(a_pWhy))) return false;
-    b.m_pRecorder = new RecordingGpu(*b.m_pReal);
-    platform::Get().gpu = b.m_pRecorder;
-    const uint8_t aui8Back[4] = {40, 48, 64, 255};
-    if (!b.m_Headless.Open("RendererBench", kWidth, kHeight, aui8Back, a_pWhy)) return false;
+    const bool bOpen = b.m_Headless.OpenThrough(&b.m_pRecorder, "RendererBench", kWidth, kHeight, a_pWhy);
+    b.m_pReal = b.m_Headless.m_pReal;
+    if (!bOpen) return false;
     b.m_pGraphic = b.m_Headless.m_pGraphic;
     if (!(b.m_pTextures = MakeTextures())) return *a_pWhy = "the bench textures did not read", false;
     // Looking down at the grid from above its near edge; everything inside the view.
@@ -664,9 +662,7 @@ void HandWrittenGl(benchmark::State& a_State, Scene* a_pScene) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string why;
-    if (!SetUp(&why)) {
-        std::fprintf(stderr, "RendererBench: %s\n", why.c_str());
+    if (!SetUpOrSay("RendererBench", SetUp)) {
         TearDown();
         return 1;
     }
@@ -683,10 +679,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!reporter.RunAll(&argc, argv)) return 1;
     for (Scene* pScene : g_Bench.m_Scenes)
         reporter.PrintRatio(("renderer / hand-written GL, " + pScene->m_Name).c_str(), "Renderer/" + pScene->m_Name,
                             "HandWrittenGl/" + pScene->m_Name);

@@ -23,4 +23,20 @@ Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4]);
 // (a_ui32Bones nodes: the first stays where it is, the others one unit up their parent).
 Bytes SkinnedBarBendAnimation(uint32_t a_ui32Bones, float a_fDegrees, float a_fDuration);
 
+// A column of a_ui32Bones bones of a_fBoneLength stacked on z (bone b stands at
+// (0, 0, b * length) in the bind pose), square, a_fHalfWidth from its axis: four sides of
+// two vertices on every half bone, each joint blended half and half between its two bones,
+// and a top cap on the last bone. Without a_bSkinned it is the same mesh with no skin.
+uint32_t ColumnVertexCount(uint32_t a_ui32Bones);
+SceneGeometry ColumnGeometry(uint32_t a_ui32Bones, float a_fBoneLength, float a_fHalfWidth,
+                             const uint8_t a_aui8Colour[4], bool a_bSkinned);
+// The column as a standalone atomic chunk, drawn by the skin's pipeline when skinned.
+Bytes ColumnAtomic(uint32_t a_ui32Bones, float a_fBoneLength, float a_fHalfWidth, const uint8_t a_aui8Colour[4],
+                   bool a_bSkinned);
+// a_ui32Keys keys per bone over a_fDuration (the last the same as the first, so it loops
+// smoothly): every bone one length above its parent, swaying about x and about z by up to
+// a_fDegrees, each bone a little later in the sway than the one below it.
+Bytes ColumnSwayAnimation(uint32_t a_ui32Bones, float a_fBoneLength, uint32_t a_ui32Keys, float a_fDuration,
+                          float a_fDegrees);
+
 }  // namespace testdata
