@@ -19,6 +19,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
+#include "support/SpawnRecords.h"
 #include "support/TestClasses.h"
 #include "support/TextureChunks.h"
 
@@ -462,6 +463,32 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     add("one-background-root", class_ids::CSGBkgRootNode, NodeRecord(NodeSpec{}));
     add("one-zone-node", class_ids::CZoneNode, ZoneNodeRecord(NodeSpec{}, 0, {}));
     add("one-hot-spot", class_ids::CSGHotSpot, HotSpotRecord(HotSpotSpec{}));
+
+    add("one-spawn-render-param", class_ids::CSpawnPoolRenderParam, SpawnPoolRenderParamRecord(100.0f, 400.0f));
+    // A pool with one entry (shake parameters without updaters, a fade), a skinned
+    // instance, and the two spawn nodes showing it.
+    LevelFileWriter spawns = LevelObjectOnly();
+    SpawnPoolParamsSpec params;
+    params.flags = 0x3;
+    params.updaters = {kNoRef, kNoRef};
+    ClassOf(spawns, class_ids::CKSpawnPoolParams).Created(1, 1).records = {SpawnPoolParamsRecord(params)};
+    ClassOf(spawns, class_ids::CSpawnPoolRenderParam).Created(1, 1).records = {
+        SpawnPoolRenderParamRecord(100.0f, 400.0f)};
+    ClassOf(spawns, class_ids::CKAnmKeyFrameController).Created(1, 1).records = {KeyFrameControllerRecord(controller)};
+    SpawnPoolSpec pool;
+    pool.params = {RefTo(class_ids::CKSpawnPoolParams, 0)};
+    pool.renderParams = {RefTo(class_ids::CSpawnPoolRenderParam, 0)};
+    pool.templateController = RefTo(class_ids::CKAnmKeyFrameController, 0);
+    pool.instances = {{1, ChainSkeletonChunk(2), RefTo(class_ids::CKAnmKeyFrameController, 0), 0.5f}, {}};
+    ClassOf(spawns, class_ids::CKSpawnPool).Created(1, 1).records = {SpawnPoolRecord(pool)};
+    SpawnRecordSpec spawn;
+    spawn.pool = RefTo(class_ids::CKSpawnPool, 0);
+    spawn.boxMax = {10, 5, 10};
+    ClassOf(spawns, class_ids::CSpawnNode).Created(1, 1).records = {SpawnNodeRecord(NodeSpec{}, spawn)};
+    AnimatedNodeSpec animated;
+    animated.skeletonCount = 0;
+    ClassOf(spawns, class_ids::CSpawnAnimatedNode).Created(1, 1).records = {SpawnAnimatedNodeRecord(animated, spawn)};
+    levels.emplace_back("spawn-pool", std::move(spawns));
     return levels;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the game manager, menus and in-game displays.
-#include "devices/DevicesClassIds.h"
+#include "gameplay/GameplayClassIds.h"
 
 // clang-format off
 #define K_GAME_CLASS_IDS(X)                        \
@@ -15,3 +15,4 @@ K_DEFINE_CLASS_TABLE(kGameClassTable, K_GAME_CLASS_IDS, K_GAME_CLASS_IDS_FROM_BE
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCoreClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGraphicsClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayClassTable));

@@ -20,6 +20,7 @@
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGMovable.h"
+#include "graphics/spawn/CSpawnManager.h"
 #include "graphics/shaders/CShaderManager.h"
 #include "graphics/textures/CTextureStore.h"
 #include "platform/Platform.h"
@@ -385,12 +386,21 @@ int CKGraphic::AfterLoad(int a_iKind) {
     return 1;
 }
 
-// The spawn manager's reset, stop and sector operations come with its class.
-void CKGraphic::ResetToInitial() {}
+namespace {
+CSpawnManager* SpawnManagerOf(CRenderer* a_pRenderer) {
+    CKObject* pObject = a_pRenderer ? a_pRenderer->GetSpawnManager() : nullptr;
+    return pObject && pObject->IsKindOf(CSpawnManager::kClassId) ? static_cast<CSpawnManager*>(pObject) : nullptr;
+}
+}  // namespace
+
+void CKGraphic::ResetToInitial() {
+    if (CSpawnManager* pSpawns = SpawnManagerOf(m_pRenderer)) pSpawns->Reset();
+}
 
 void CKGraphic::StopRunning() {
     if (CKVideoInterface* pVideos = m_pRenderer ? m_pRenderer->GetVideoManager() : nullptr) pVideos->StopAll();
     if (CKFlashManagerInterface* pFlash = m_pRenderer ? m_pRenderer->GetFlashManager() : nullptr) pFlash->CloseAll();
+    if (CSpawnManager* pSpawns = SpawnManagerOf(m_pRenderer)) pSpawns->ResetInstances();
 }
 
 void CKGraphic::Suspend() {
@@ -401,7 +411,9 @@ void CKGraphic::Unsuspend() {
     if (CKVideoInterface* pVideos = m_pRenderer ? m_pRenderer->GetVideoManager() : nullptr) pVideos->ResumeEvery();
 }
 
-void CKGraphic::OnSectorLoaded(int) {}
+void CKGraphic::OnSectorLoaded(int a_iSector) {
+    if (CSpawnManager* pSpawns = SpawnManagerOf(m_pRenderer)) pSpawns->RestartLoopingInstances(a_iSector);
+}
 
 void CKGraphic::LoadLocalisedData(CKTimer* a_pFrame, int a_iArgument) {
     if (!m_pRenderer) return;

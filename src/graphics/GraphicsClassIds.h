@@ -27,7 +27,8 @@
     K_GRAPHICS_LIGHT_CLASS_IDS(X) \
     K_GRAPHICS_BACKGROUND_CLASS_IDS(X) \
     K_GRAPHICS_ANIM_CLASS_IDS(X) \
-    K_GRAPHICS_SPECIAL_NODE_CLASS_IDS(X)
+    K_GRAPHICS_SPECIAL_NODE_CLASS_IDS(X) \
+    K_GRAPHICS_SPAWN_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -98,6 +99,16 @@
     X(CSGBkgRootNode,     11,   10, concrete)                        \
     X(CZoneNode,          11,   34, concrete)                        \
     X(CSGHotSpot,         12,  173, concrete)
+
+// Spawn pools, the spawn manager the renderer creates, and the nodes that show the pools'
+// instances.
+#define K_GRAPHICS_SPAWN_CLASS_IDS(X)                                \
+    X(CKSpawnPoolParams,       13,   24, concrete)                  \
+    X(CSpawnManager,           13,   46, concrete)                  \
+    X(CKSpawnPool,             13,   47, concrete)                  \
+    X(CSpawnPoolRenderParam,   13,   57, concrete)                  \
+    X(CSpawnNode,              11,   35, concrete)                  \
+    X(CSpawnAnimatedNode,      11,   36, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

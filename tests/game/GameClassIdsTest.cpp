@@ -9,8 +9,9 @@ using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheGameAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
-                                         ViewOf("devices", kDevicesClassTable), ViewOf("game", kGameClassTable)}),
-              76);
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("game", kGameClassTable)}),
+              84);
 }
 
 // The loader takes the game file's manager only when it answers the game manager

@@ -8,6 +8,7 @@ using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
-                                         ViewOf("devices", kDevicesClassTable), ViewOf("game", kGameClassTable)}),
-              76);
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("game", kGameClassTable)}),
+              84);
 }

@@ -102,6 +102,17 @@ void FreeArrayStorage(CKArray<T, D>& a_Array) {
     a_Array.m_pData = nullptr;
 }
 
+// a_To frees its block and takes a_From's block, capacity and count; a_From is left empty.
+template <class T, uint32_t D>
+void MoveArrayStorage(CKArray<T, D>& a_To, CKArray<T, D>& a_From) {
+    if (a_To.m_pData) MemFree(a_To.m_pData);
+    a_To.m_pData = a_From.m_pData;
+    a_To.m_ui32Capacity = a_From.m_ui32Capacity;
+    a_To.m_ui32Count = a_From.m_ui32Count;
+    a_From.m_pData = nullptr;
+    a_From.m_ui32Count = a_From.m_ui32Capacity = 0;
+}
+
 // Frees a pointer array's block and empties it (the capacity stays).
 template <class T, uint32_t D>
 void FreePtrArray(CKArray<T*, D>& a_Array) {

@@ -25,6 +25,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
+#include "graphics/spawn/CSpawnManager.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitRenderState.h"
@@ -40,7 +41,7 @@ namespace {
 // Sub-managers of the renderer that come with later parts of the graphics module: created
 // by identifier when their class is registered.
 constexpr uint32_t kCloneManagerIndex = 3;
-constexpr uint32_t kSpawnManagerIndex = 46;
+constexpr uint32_t kSpawnManagerIndex = class_ids::CSpawnManager.m_ui16ClassIndex;
 
 constexpr const char* kRecord = "renderer";
 constexpr float kDefaultAlphaReference = 200.0f;
@@ -196,6 +197,7 @@ void CRenderer::CreateSubManagers() {
     }
 
     m_pSpawnManager = CreateSubManager(13, kSpawnManagerIndex);
+    if (CSpawnManager* pSpawns = dynamic_cast<CSpawnManager*>(m_pSpawnManager)) pSpawns->Init();
 }
 
 void CRenderer::DestroySubManagers() {
@@ -220,6 +222,7 @@ void CRenderer::DestroySubManagers() {
     if (m_pVideoManagerObject) m_Rendables.RemoveValue(dynamic_cast<CRendable*>(m_pVideoManagerObject));
     m_pVideoManager = nullptr;
     DestroyIfAny(m_pVideoManagerObject);
+    if (CSpawnManager* pSpawns = dynamic_cast<CSpawnManager*>(m_pSpawnManager)) pSpawns->Shutdown();
     DestroyIfAny(m_pSpawnManager);
 }
 

@@ -132,6 +132,9 @@ public:
     CKObject* GetVideoManagerObject() const { return m_pVideoManagerObject; }
     CKVideoInterface* GetVideoManager() const { return m_pVideoManager; }
     CKObject* GetSpawnManager() const { return m_pSpawnManager; }
+    // Hands over a spawn manager made elsewhere (a renderer that was never initialised has
+    // none); the caller takes it back before the renderer goes away.
+    void SetSpawnManager(CKObject* a_pManager) { m_pSpawnManager = a_pManager; }
 
     // The copy of the frame that the screen-effect materials draw through (level 0 of the
     // off-screen buffers' pyramid); null while no off-screen buffer provides one.

@@ -75,9 +75,12 @@ void CAnimatedNode::Release() {
 
 // ---------------------------------------------------------------- the record
 
-int CAnimatedNode::ReadSkeleton(CKStream* a_pStream) {
+int CAnimatedNode::ReadSkeleton(CKStream* a_pStream, const char* a_szRecord, KitFrame** a_ppRoot,
+                                KitHAnimHierarchy** a_ppHierarchy) {
+    *a_ppRoot = nullptr;
+    *a_ppHierarchy = nullptr;
     const int32_t i32Count = int32_t(a_pStream->ReadU32());
-    if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read of the skeleton");
+    if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, a_szRecord, "short read of the skeleton");
     if (i32Count <= 0) return 1;  // no skeleton
 
     KitErrorClear();
@@ -86,7 +89,7 @@ int CAnimatedNode::ReadSkeleton(CKStream* a_pStream) {
     uint64_t ui64Start = 0;
     if (!pBin || !FindWholeChunk(pBin, CHUNK_FRAME_LIST, &ui32Size, &ui64Start)) {
         CloseKitChunkReader(pBin);
-        return RefuseRecord(a_pStream, kNodeRecord, "no whole frame list follows a skeleton of %d frames", i32Count);
+        return RefuseRecord(a_pStream, a_szRecord, "no whole frame list follows a skeleton of %d frames", i32Count);
     }
     KitFrameList list;
     KitFrameList* pRead = nullptr;
@@ -98,7 +101,7 @@ int CAnimatedNode::ReadSkeleton(CKStream* a_pStream) {
     CloseKitChunkReader(pBin);
     if (!pRead || list.m_i32Count <= 0) {
         KitFrameListRelease(&list);
-        return RefuseRecord(a_pStream, kNodeRecord, "unreadable skeleton: %s",
+        return RefuseRecord(a_pStream, a_szRecord, "unreadable skeleton: %s",
                             KitLastError().m_szMessage[0] ? KitLastError().m_szMessage : "no frames");
     }
     KitFrame* pRoot = list.m_ppFrames[0];
@@ -114,13 +117,31 @@ int CAnimatedNode::ReadSkeleton(CKStream* a_pStream) {
     if (szWhy) {
         const int32_t i32Bones = pHierarchy ? pHierarchy->m_i32NodeCount : 0;
         KitFrameDestroyHierarchy(pRoot);
-        return RefuseRecord(a_pStream, kNodeRecord, "%s (%d bones, at most %u)", szWhy, i32Bones,
-                            CBoneMask::kMaxBones);
+        return RefuseRecord(a_pStream, a_szRecord, "%s (%d bones, at most %u)", szWhy, i32Bones, CBoneMask::kMaxBones);
     }
     for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i) {
         pHierarchy->m_pMatrices[i] = KitMatrix{};
         pHierarchy->m_pMatrices[i].m_ui32Flags = kIdentityFlags;
     }
+    *a_ppRoot = pRoot;
+    *a_ppHierarchy = pHierarchy;
+    return 1;
+}
+
+void CAnimatedNode::DestroyHierarchyFrame(KitHAnimHierarchy* a_pHierarchy) {
+    if (!a_pHierarchy) return;
+    if (a_pHierarchy->m_pInterpolator) KitAnimInterpolatorSetCurrentAnim(a_pHierarchy->m_pInterpolator, nullptr);
+    if (KitFrame* pCarrier = a_pHierarchy->m_pParentFrame) {
+        SceneLock lock;
+        KitFrameDestroyHierarchy(pCarrier);
+    }
+}
+
+int CAnimatedNode::ReadOwnSkeleton(CKStream* a_pStream) {
+    KitFrame* pRoot = nullptr;
+    KitHAnimHierarchy* pHierarchy = nullptr;
+    const int iRead = ReadSkeleton(a_pStream, kNodeRecord, &pRoot, &pHierarchy);
+    if (iRead != 1 || !pRoot) return iRead;
     DestroySkeleton();
     m_pSkeletonRoot = pRoot;
     m_pHierarchy = pHierarchy;
@@ -135,7 +156,7 @@ int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
     CSGLeaf* pFirstBoneChild = ReadRecordRef<CSGLeaf>(a_pStream, kNodeRecord, "first bone child");
     const uint32_t ui32Id = (m_ui32Flags & kFlagStoredAnimation) ? a_pStream->ReadU32() : CAnimationManager::kNoAnimation;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read before the skeleton");
-    const int iSkeleton = ReadSkeleton(a_pStream);
+    const int iSkeleton = ReadOwnSkeleton(a_pStream);
     if (iSkeleton != 1) return iSkeleton;
     CBoneMask mask;
     a_pStream->ReadU32s(mask.m_aui32Words, 4);

@@ -106,6 +106,14 @@ public:
     // the bytes are read either way. False on a short read.
     static bool ReadAnimationBounds(KitAnimation* a_pAnimation, CKStream* a_pStream);
 
+    // A skeleton as records carry it: a frame count, then (when positive) a frame list
+    // whose first frame carries the bone hierarchy, its bones set to the identity. Root
+    // and hierarchy stay null without one. Answers 1, or the refusal under a_szRecord.
+    static int ReadSkeleton(CKStream* a_pStream, const char* a_szRecord, KitFrame** a_ppRoot,
+                            KitHAnimHierarchy** a_ppHierarchy);
+    // Destroys the frame that carries the hierarchy (under the scene lock).
+    static void DestroyHierarchyFrame(KitHAnimHierarchy* a_pHierarchy);
+
     uint32_t GetMode() const { return (m_ui32Flags & kModeMask) >> kModeShift; }
 
     KitFrame* m_pSkeletonRoot;  // owned with the hierarchy when read from the record
@@ -120,9 +128,8 @@ public:
     uint16_t m_ui16PoseStamp;  // the frame the bones were last posed in
 
 private:
-    // The skeleton of the record: a frame count, then a frame list whose first frame
-    // carries the hierarchy. Answers 1, or the refusal.
-    int ReadSkeleton(CKStream* a_pStream);
+    // The record's skeleton, hung under the node's frame. Answers 1, or the refusal.
+    int ReadOwnSkeleton(CKStream* a_pStream);
     void DestroySkeleton();
     void SetSkinHierarchy();
     // Builds the bone matrices from the interpolator the controller produced.

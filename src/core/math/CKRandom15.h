@@ -1,0 +1,17 @@
+#pragma once
+// A small deterministic generator of 15-bit values (0 to 32767): the engine's own, so that
+// a seed replays the same sequence on every platform and nothing depends on the C
+// library's generator. One shared state, for the main thread.
+#include <cstdint>
+
+class CKRandom15 {
+public:
+    static constexpr uint32_t kMax = 32767;
+    static constexpr uint32_t kDefaultSeed = 1;
+
+    static void Seed(uint32_t a_ui32Seed);
+    // The next value, 0 to kMax.
+    static uint32_t Next();
+    // The next value divided by kMax: 0.0 to 1.0, both included.
+    static float NextFraction();
+};

@@ -1,0 +1,14 @@
+// The gameplay classes and those below them, as the gameplay suite links them.
+#include <gtest/gtest.h>
+
+#include "gameplay/GameplayClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfGameplayAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable),
+                                         ViewOf("gameplay", kGameplayClassTable)}),
+              83);
+}
