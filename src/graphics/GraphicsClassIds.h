@@ -26,7 +26,8 @@
     K_GRAPHICS_SHADOW_CLASS_IDS(X) \
     K_GRAPHICS_LIGHT_CLASS_IDS(X) \
     K_GRAPHICS_BACKGROUND_CLASS_IDS(X) \
-    K_GRAPHICS_ANIM_CLASS_IDS(X)
+    K_GRAPHICS_ANIM_CLASS_IDS(X) \
+    K_GRAPHICS_CLONE_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -89,6 +90,12 @@
     X(CKChain,                 13,    4, abstract)                  \
     X(CKIKChain,               13,    5, concrete)                  \
     X(CKAnimatedChain,         13,    6, concrete)
+
+// Crowds: the clone nodes and the manager that draws their players through the team toolkit.
+#define K_GRAPHICS_CLONE_CLASS_IDS(X)                                \
+    X(CClone,             11,   12, concrete)                        \
+    X(CAnimatedClone,     11,   22, concrete)                        \
+    X(CCloneManager,      13,    3, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

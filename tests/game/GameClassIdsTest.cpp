@@ -10,7 +10,7 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheGameAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("game", kGameClassTable)}),
-              71);
+              74);
 }
 
 // The loader takes the game file's manager only when it answers the game manager

@@ -9,5 +9,5 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("game", kGameClassTable)}),
-              71);
+              74);
 }
