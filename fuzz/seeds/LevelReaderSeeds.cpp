@@ -14,6 +14,7 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
+#include "support/CloneRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
 #include "support/GraphicsRecords.h"
@@ -489,6 +490,41 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     animated.skeletonCount = 0;
     ClassOf(spawns, class_ids::CSpawnAnimatedNode).Created(1, 1).records = {SpawnAnimatedNodeRecord(animated, spawn)};
     levels.emplace_back("spawn-pool", std::move(spawns));
+
+    // A crowd: a plain and an animated clone under the scene root, bound by the renderer's
+    // clone manager to the players of its team (the second with bones), and updated by it.
+    LevelFileWriter crowd = LevelObjectOnly();
+    NodeSpec crowdRoot;
+    crowdRoot.firstChild = RefTo(class_ids::CClone, 0);
+    ClassOf(crowd, class_ids::CSGRootNode).Created(1, 1).records = {BranchRecord(crowdRoot)};
+    NodeSpec plainClone;
+    plainClone.parent = RefTo(class_ids::CSGRootNode, 0);
+    plainClone.nextSibling = RefTo(class_ids::CAnimatedClone, 0);
+    ClassOf(crowd, class_ids::CClone).Created(1, 1).records = {CloneRecord(plainClone, 0, 0)};
+    AnimatedCloneSpec animatedClone;
+    animatedClone.node.parent = RefTo(class_ids::CSGRootNode, 0);
+    animatedClone.node.flags = 1 | (1u << 9);
+    animatedClone.animation = 0;
+    animatedClone.instanceIndex = 1;
+    animatedClone.controller = RefTo(class_ids::CKAnmKeyFrameController, 0);
+    ClassOf(crowd, class_ids::CAnimatedClone).Created(1, 1).records = {AnimatedCloneRecord(animatedClone)};
+    ControllerSpec crowdController = controller;
+    crowdController.node = RefTo(class_ids::CAnimatedClone, 0);
+    ClassOf(crowd, class_ids::CKAnmKeyFrameController).Created(1, 1).records = {
+        KeyFrameControllerRecord(crowdController)};
+    CloneManagerSpec crowdManager;
+    crowdManager.clones = {RefTo(class_ids::CClone, 0), RefTo(class_ids::CAnimatedClone, 0)};
+    crowdManager.spheres = {{0, 0, 0, 1}, {0, 0, 0, 2}};
+    crowdManager.dictionary = TeamDictionaryChunk({{2, 0x01, 0}, {1, 0x01, 1}});
+    SceneTeamPlayer plainPlayer;
+    plainPlayer.m_Elements = {0, -1};
+    crowdManager.team = TeamChunk(2, {plainPlayer, BonedTeamPlayer({0, 1}, 2)}, {});
+    ClassOf(crowd, class_ids::CCloneManager).Existing(1).records = {CloneManagerRecord(crowdManager)};
+    RendererSpec crowdRenderer;
+    crowdRenderer.rootA = RefTo(class_ids::CSGRootNode, 0);
+    crowdRenderer.renderables = {RefTo(class_ids::CCloneManager, 0)};
+    ClassOf(crowd, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(crowdRenderer)};
+    levels.emplace_back("crowd", std::move(crowd));
     return levels;
 }
 

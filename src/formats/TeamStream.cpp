@@ -101,7 +101,7 @@ bool ReadPlayer(BinStream* a_pStream, KitTeam* a_pTeam, KitTeamPlayer* a_pPlayer
         pClump->m_pFrame = nullptr;
     else
         KitFrameRemoveChild(pFrame);
-    a_pPlayer->m_pFrame = pFrame;
+    KitTeamPlayerBind(a_pTeam, a_pPlayer, pFrame, a_pPlayer->m_bHierarchy);
     KitClumpDestroy(pClump);
     return true;
 }

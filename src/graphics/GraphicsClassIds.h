@@ -28,7 +28,8 @@
     K_GRAPHICS_BACKGROUND_CLASS_IDS(X) \
     K_GRAPHICS_ANIM_CLASS_IDS(X) \
     K_GRAPHICS_SPECIAL_NODE_CLASS_IDS(X) \
-    K_GRAPHICS_SPAWN_CLASS_IDS(X)
+    K_GRAPHICS_SPAWN_CLASS_IDS(X) \
+    K_GRAPHICS_CLONE_CLASS_IDS(X)
 
 // The shader manager.
 #define K_GRAPHICS_SHADER_CLASS_IDS(X)                               \
@@ -109,6 +110,12 @@
     X(CSpawnPoolRenderParam,   13,   57, concrete)                  \
     X(CSpawnNode,              11,   35, concrete)                  \
     X(CSpawnAnimatedNode,      11,   36, concrete)
+
+// Crowds: the clone nodes and the manager that draws their players through the team toolkit.
+#define K_GRAPHICS_CLONE_CLASS_IDS(X)                                \
+    X(CClone,             11,   12, concrete)                        \
+    X(CAnimatedClone,     11,   22, concrete)                        \
+    X(CCloneManager,      13,    3, concrete)
 
 // Kept by the core, which creates the graphics manager by identifier.
 #define K_GRAPHICS_CLASS_IDS_FROM_BELOW(X) \

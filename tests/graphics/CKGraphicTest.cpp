@@ -311,7 +311,10 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     ASSERT_TRUE(m_pGraphic->FindObject(13, 46, 0, &pFound));
     EXPECT_EQ(pFound, pRenderer->GetSpawnManager());
     EXPECT_TRUE(pFound->IsKindOf(MakeClassId(13, 46))) << "the spawn manager";
-    for (auto id : {std::pair{13u, 3u}, {13u, 99u}, {12u, 8u}})
+    ASSERT_TRUE(m_pGraphic->FindObject(13, 3, 0, &pFound));
+    EXPECT_EQ(pFound, pRenderer->GetCloneManager());
+    EXPECT_TRUE(pFound->IsKindOf(205u)) << "the clone manager";
+    for (auto id : {std::pair{13u, 99u}, {12u, 8u}})
         EXPECT_FALSE(m_pGraphic->FindObject(id.first, id.second, 0, &pFound)) << id.first << "/" << id.second;
 
     // The 2D manager refreshes and draws at the end of every frame, and follows mode changes.

@@ -8,5 +8,5 @@ using namespace testdata;
 
 TEST(ClassTables, EveryClassOfGraphicsAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable)}),
-              79);
+              82);
 }

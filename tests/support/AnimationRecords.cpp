@@ -70,9 +70,12 @@ Record CrossFadeRecord(int32_t blender) {
     return [=](ByteWriter& out) { out.Ref(blender); };
 }
 
-Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount) {
-    std::vector<SceneFrame> frames(1 + a_ui32Bones);
-    std::vector<Bytes> extensions;
+void ChainSkeletonFrames(uint32_t a_ui32Bones, int32_t a_i32StoredCount, std::vector<SceneFrame>* a_pFrames,
+                         std::vector<Bytes>* a_pExtensions) {
+    std::vector<SceneFrame>& frames = *a_pFrames;
+    std::vector<Bytes>& extensions = *a_pExtensions;
+    frames.assign(1 + a_ui32Bones, SceneFrame{});
+    extensions.clear();
     HAnimSpec hierarchy;
     for (uint32_t b = 0; b < a_ui32Bones; ++b)
         hierarchy.m_Nodes.push_back({int32_t(b), int32_t(b), b + 1 == a_ui32Bones ? 1u : 0u});
@@ -84,6 +87,12 @@ Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount) {
         node.m_i32Id = int32_t(b);
         extensions.push_back(Extension({HAnimChunk(node)}));
     }
+}
+
+Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount) {
+    std::vector<SceneFrame> frames;
+    std::vector<Bytes> extensions;
+    ChainSkeletonFrames(a_ui32Bones, a_i32StoredCount, &frames, &extensions);
     return FrameListChunk(frames, extensions);
 }
 

@@ -54,6 +54,9 @@ Record CrossFadeRecord(int32_t blender);
 // popping): a frame list whose first frame carries the hierarchy. a_i32StoredCount is
 // the node count written (-1: the bones').
 Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount = -1);
+// The same skeleton's frames and their extensions, for a clump of one's own.
+void ChainSkeletonFrames(uint32_t a_ui32Bones, int32_t a_i32StoredCount, std::vector<SceneFrame>* a_pFrames,
+                         std::vector<Bytes>* a_pExtensions);
 
 struct AnimatedNodeSpec {
     NodeSpec node;  // flags bit 0: a stored animation identifier follows

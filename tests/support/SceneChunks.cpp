@@ -355,7 +355,7 @@ Bytes ClumpChunk(const SceneClump& a_Clump) {
         .U32(static_cast<uint32_t>(a_Clump.m_CameraFrames.size()));
     std::vector<Bytes> geometries = {Struct(Words({static_cast<uint32_t>(a_Clump.m_Geometries.size())}))};
     for (const SceneGeometry& g : a_Clump.m_Geometries) geometries.push_back(GeometryChunk(g));
-    std::vector<Bytes> parts = {Struct(counts.bytes), FrameListChunk(a_Clump.m_Frames), Chunk(0x1A, Concat(geometries))};
+    std::vector<Bytes> parts = {Struct(counts.bytes), FrameListChunk(a_Clump.m_Frames, a_Clump.m_FrameExtensions), Chunk(0x1A, Concat(geometries))};
     for (const auto& atomic : a_Clump.m_Atomics) parts.push_back(AtomicChunk(atomic.first, atomic.second));
     for (int32_t frame : a_Clump.m_LightFrames)
         parts.push_back(Cat({Struct(Words({uint32_t(frame)})), LightChunk(2, 1, 0.5f, 0.5f, 0.5f)}));
@@ -367,13 +367,14 @@ Bytes ClumpChunk(const SceneClump& a_Clump) {
 
 namespace {
 // A small atomic with its geometry, as the dictionary stores them.
-Bytes TeamAtomic() {
-    SceneGeometry geometry;
-    return AtomicChunk(0, 0, 5, GeometryChunk(geometry));
-}
+Bytes TeamAtomic(const SceneGeometry& a_Geometry) { return AtomicChunk(0, 0, 5, GeometryChunk(a_Geometry)); }
 }  // namespace
 
 Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements) {
+    return TeamDictionaryChunk(a_Elements, SceneGeometry{});
+}
+
+Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements, const SceneGeometry& a_Geometry) {
     ByteWriter w;
     w.U32(static_cast<uint32_t>(a_Elements.size())).U32(7);
     for (const SceneTeamElement& e : a_Elements) w.U32(e.m_ui32Mask);
@@ -383,7 +384,7 @@ Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements) {
         body = Cat({body, Words({uint32_t(e.m_i32Kind)})});
         for (int s = 0; s < 7; ++s) {
             if (!(e.m_ui32Mask & (1u << s))) continue;
-            body = Cat({body, TeamAtomic()});
+            body = Cat({body, TeamAtomic(a_Geometry)});
             if (e.m_i32Kind == 1) body = Cat({body, Words({uint32_t(e.m_i32NodeId)})});
         }
     }
@@ -400,6 +401,8 @@ Bytes TeamChunk(uint32_t a_ui32Elements, const std::vector<SceneTeamPlayer>& a_P
         pw.F32(0).F32(1).F32(0).F32(2).I32(p.m_i32Flags).I32(11).I32(12);
         for (uint32_t e = 0; e < a_ui32Elements; ++e) pw.I32(e < p.m_Elements.size() ? p.m_Elements[e] : -1);
         SceneClump clump;
+        clump.m_Frames = p.m_Frames;
+        clump.m_FrameExtensions = p.m_FrameExtensions;
         clump.m_Geometries.clear();
         clump.m_Atomics.clear();
         body = Cat({body, pw.bytes, ClumpChunk(clump)});

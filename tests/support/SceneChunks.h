@@ -87,6 +87,7 @@ struct SceneClump {
     std::vector<std::pair<int32_t, int32_t>> m_Atomics = {{0, 0}};
     std::vector<int32_t> m_LightFrames;
     std::vector<int32_t> m_CameraFrames;
+    std::vector<Bytes> m_FrameExtensions;  // per frame; missing ones are empty
 };
 Bytes ClumpChunk(const SceneClump& a_Clump);
 
@@ -97,9 +98,14 @@ struct SceneTeamElement {
     int32_t m_i32NodeId = 7;
 };
 Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements);
+// The same with every slot's atomic over the given geometry.
+Bytes TeamDictionaryChunk(const std::vector<SceneTeamElement>& a_Elements, const SceneGeometry& a_Geometry);
 struct SceneTeamPlayer {
     int32_t m_i32Flags = 1;
     std::vector<int32_t> m_Elements;  // one per dictionary element
+    // The player's clump: its frames (with their extensions), no geometry.
+    std::vector<SceneFrame> m_Frames = {SceneFrame{}};
+    std::vector<Bytes> m_FrameExtensions;
 };
 struct SceneTeamOverride {
     int32_t m_aiFields[5] = {0, 0, 0, 0, 0};  // kind, element, slot, material, player

@@ -161,41 +161,50 @@ int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
     CBoneMask mask;
     a_pStream->ReadU32s(mask.m_aui32Words, 4);
     CKAnmController* pController = ReadRecordRef<CKAnmController>(a_pStream, kNodeRecord, "controller");
+    return LoadAnimation(a_pStream, pFirstBoneChild, ui32Id, mask, pController, true);
+}
+
+int CAnimatedNode::LoadAnimation(CKStream* a_pStream, CSGLeaf* a_pFirstBoneChild, uint32_t a_ui32Id,
+                                 const CBoneMask& a_Mask, CKAnmController* a_pController, bool a_bOwnSkeleton) {
+    auto drop = [&] {
+        if (a_bOwnSkeleton) DestroySkeleton();
+    };
     const bool bPlayer = GetMode() == MODE_PLAYER;
     CAnimationPlayer player;
     if (bPlayer && !a_pStream->HasReadError()) {
         if (player.Load(a_pStream, 0) != 1) {
-            DestroySkeleton();
+            drop();
             return RefuseRecord(a_pStream, kNodeRecord, "unreadable animation player");
         }
         // A player without a blender has nothing to fade; raw words without a resolver name nothing.
         if (!player.m_pBlender && a_pStream->GetReferenceResolver()) {
-            DestroySkeleton();
+            drop();
             return RefuseRecord(a_pStream, kNodeRecord, "its animation player names no blender");
         }
     }
     const float fSpeed = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) {
-        DestroySkeleton();
+        drop();
         return RefuseRecord(a_pStream, kNodeRecord, "short read after the skeleton");
     }
     const CBoneMask bones = CBoneMask::Range(0, uint32_t(GetBoneCount()));
-    if ((mask | bones) != bones) {
+    // A skeleton handed over later is checked by whoever hands it.
+    if (a_bOwnSkeleton && (a_Mask | bones) != bones) {
         const int32_t i32Bones = GetBoneCount();
-        DestroySkeleton();
+        drop();
         return RefuseRecord(a_pStream, kNodeRecord, "its skeleton mask names bones past its %d", i32Bones);
     }
     // A player hands the stored animation to its own sources.
-    if (!bPlayer && (m_ui32Flags & kFlagStoredAnimation) && pController &&
-        !pController->IsKindOf(CKAnmKeyFrameController::kClassId)) {
-        DestroySkeleton();
+    if (!bPlayer && (m_ui32Flags & kFlagStoredAnimation) && a_pController &&
+        !a_pController->IsKindOf(CKAnmKeyFrameController::kClassId)) {
+        drop();
         return RefuseRecord(a_pStream, kNodeRecord, "a stored animation needs a key-frame controller");
     }
-    m_pFirstBoneChild = pFirstBoneChild;
-    m_ui32AnimationId = ui32Id;
+    m_pFirstBoneChild = a_pFirstBoneChild;
+    m_ui32AnimationId = a_ui32Id;
     m_pAnimation = nullptr;
-    m_SkeletonMask = mask;
-    m_pController = pController;
+    m_SkeletonMask = a_Mask;
+    m_pController = a_pController;
     m_fAnimationSpeed = fSpeed;
     if (bPlayer) {
         m_Player.m_pBlender = player.m_pBlender;

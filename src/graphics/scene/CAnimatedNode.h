@@ -127,6 +127,13 @@ public:
     CAnimationPlayer m_Player;  // read and run in mode 2 only
     uint16_t m_ui16PoseStamp;  // the frame the bones were last posed in
 
+protected:
+    // The record after the controller: the player's record in mode 2 and the speed; then
+    // everything read is taken. A node with a skeleton of its own checks the mask against
+    // it and drops the skeleton when it refuses.
+    int LoadAnimation(CKStream* a_pStream, CSGLeaf* a_pFirstBoneChild, uint32_t a_ui32Id, const CBoneMask& a_Mask,
+                      CKAnmController* a_pController, bool a_bOwnSkeleton);
+
 private:
     // The record's skeleton, hung under the node's frame. Answers 1, or the refusal.
     int ReadOwnSkeleton(CKStream* a_pStream);

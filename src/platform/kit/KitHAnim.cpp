@@ -87,10 +87,7 @@ bool KitFrameSetHierarchy(KitFrame* a_pFrame, KitHAnimHierarchy* a_pHierarchy) {
     return false;
 }
 
-namespace {
-
-// The frame under a_pTop (itself included) carrying the identifier, depth first.
-KitFrame* FindNodeFrame(KitFrame* a_pTop, int32_t a_i32Id) {
+KitFrame* KitFrameFindNodeId(KitFrame* a_pTop, int32_t a_i32Id) {
     KitFrame* pFrame = a_pTop;
     while (pFrame) {
         if (KitFrameGetNodeId(pFrame) == a_i32Id) return pFrame;
@@ -104,6 +101,8 @@ KitFrame* FindNodeFrame(KitFrame* a_pTop, int32_t a_i32Id) {
     }
     return nullptr;
 }
+
+namespace {
 
 void Identity(KitMatrix* a_pOut) {
     *a_pOut = KitMatrix{};
@@ -147,7 +146,7 @@ bool KitHAnimHierarchyAttach(KitHAnimHierarchy* a_pHierarchy) {
     if (!a_pHierarchy->m_pParentFrame) return false;
     for (int32_t i = 0; i < a_pHierarchy->m_i32NodeCount; ++i) {
         KitHAnimNode& node = a_pHierarchy->m_pNodes[i];
-        node.m_pFrame = node.m_i32Id == kKitHAnimNoNode ? nullptr : FindNodeFrame(a_pHierarchy->m_pParentFrame, node.m_i32Id);
+        node.m_pFrame = node.m_i32Id == kKitHAnimNoNode ? nullptr : KitFrameFindNodeId(a_pHierarchy->m_pParentFrame, node.m_i32Id);
     }
     return true;
 }

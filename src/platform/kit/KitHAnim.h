@@ -58,6 +58,8 @@ int32_t KitHAnimIdGetIndex(const KitHAnimHierarchy* a_pHierarchy, int32_t a_i32I
 // A frame's share: its node identifier (-1 when it has none) and the hierarchy it roots.
 int32_t KitFrameGetNodeId(const KitFrame* a_pFrame);
 bool KitFrameSetNodeId(KitFrame* a_pFrame, int32_t a_i32Id);
+// The frame under a_pTop (itself included) carrying the identifier, depth first; null when none does.
+KitFrame* KitFrameFindNodeId(KitFrame* a_pTop, int32_t a_i32Id);
 KitHAnimHierarchy* KitFrameGetHierarchy(const KitFrame* a_pFrame);
 // The frame takes the hierarchy (destroying the one it had; null removes it) and becomes
 // its parent frame; false when the frame has no plugin slot left (the hierarchy is destroyed).
