@@ -215,6 +215,43 @@ TEST_F(SkinnedDrawTest, KitAndDeviceSkinningPlaceTheVerticesAlike) {
     for (size_t i = 0; i < kit.size(); ++i) EXPECT_NEAR(device[i], kit[i], 1e-5f) << i;
 }
 
+void MoveFrame(KitFrame* a_pFrame, float a_fX, float a_fY, float a_fZ) {
+    a_pFrame->m_Modelling.m_afPos[0] = a_fX;
+    a_pFrame->m_Modelling.m_afPos[1] = a_fY;
+    a_pFrame->m_Modelling.m_afPos[2] = a_fZ;
+    KitFrameUpdateObjects(a_pFrame);
+}
+
+TEST_F(SkinnedDrawTest, APosePutInItsOwnSpaceSkinsEachAtomicWhereItsFrameStands) {
+    m_pBar->m_pHierarchy->m_ui32Flags |= KIT_HANIM_LOCAL_SPACE_MATRICES;
+    MoveFrame(m_pBar->m_pClump->m_pFrame, 0.0f, 0.0f, 50.0f);  // ignored in its own space
+    ASSERT_TRUE(m_pBar->PoseAt(1.0f));
+    // Two atomics sharing the pose, on frames 10 apart along x, on both skinning paths.
+    KitFrame* apFrames[2] = {KitFrameCreate(), KitFrameCreate()};
+    MoveFrame(apFrames[1], 10.0f, 0.0f, 0.0f);
+    for (int32_t i32MaxBones : {0, 64}) {
+        DrawGpu().m_Caps.maxBones = i32MaxBones;
+        std::vector<float> drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            KitAtomic* pAtomic = Clone();
+            KitAtomicSetFrame(pAtomic, apFrames[i]);
+            ASSERT_TRUE(KitAtomicRender(pAtomic)) << i32MaxBones;
+            drawn[i] = i32MaxBones ? DeviceSkinnedPositions() : DrawnPositions();
+        }
+        ASSERT_EQ(drawn[0].size(), drawn[1].size());
+        ASSERT_EQ(drawn[0].size(), size_t(kSkinnedBarVertices) * 3);
+        std::vector<float> expected = m_pBar->KitPositions();
+        for (size_t v = 0; v < kSkinnedBarVertices; ++v)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(drawn[0][v * 3 + c], expected[v * 3 + c], 1e-4f) << i32MaxBones << " " << v;
+                EXPECT_NEAR(drawn[1][v * 3 + c], expected[v * 3 + c] + (c == 0 ? 10.0f : 0.0f), 1e-4f)
+                    << i32MaxBones << " " << v;
+            }
+    }
+    for (KitAtomic* pAtomic : m_Clones) KitAtomicSetFrame(pAtomic, nullptr);
+    for (KitFrame* pFrame : apFrames) KitFrameDestroyHierarchy(pFrame);
+}
+
 TEST_F(SkinnedDrawTest, AnotherPoseRewritesTheSameBuffer) {
     DrawGpu().m_Caps.maxBones = 0;
     ASSERT_TRUE(m_pBar->PoseAt(0.0f));

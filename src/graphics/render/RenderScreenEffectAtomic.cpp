@@ -53,10 +53,10 @@ void TransformVertices(KitIm3DVertex* a_pVertices, const KitGeometry* a_pGeometr
 }
 
 // World positions and unit normals of a skinned geometry, posed by its atomic's bone
-// hierarchy (whose matrices are in world space); false, with nothing to draw, when the
-// hierarchy cannot pose the skin. The skinning works in arrays kept from draw to draw.
+// hierarchy (carried into the world by a_pWorld when given); false, with nothing to draw,
+// when the hierarchy cannot pose the skin. The skinning works in arrays kept from draw to draw.
 bool SkinVertices(KitIm3DVertex* a_pVertices, const KitGeometry* a_pGeometry, const KitSkin* a_pSkin,
-                  const KitHAnimHierarchy* a_pHierarchy) {
+                  const KitHAnimHierarchy* a_pHierarchy, const KitMatrix* a_pWorld) {
     const KitMorphTarget& target = a_pGeometry->m_pMorphTargets[0];
     const uint32_t ui32Count = static_cast<uint32_t>(a_pGeometry->m_i32Vertices);
     if (a_pSkin->m_ui32VertexCount != ui32Count) return false;
@@ -68,7 +68,7 @@ bool SkinVertices(KitIm3DVertex* a_pVertices, const KitGeometry* a_pGeometry, co
         s_Normals.resize(3 * size_t(ui32Count));
     }
     const uint32_t ui32Bones = a_pSkin->m_ui32BoneCount;
-    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, nullptr, s_Matrices.data(), ui32Bones) ||
+    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, a_pWorld, s_Matrices.data(), ui32Bones) ||
         !KitSkinVertices(a_pSkin, s_Matrices.data(), ui32Bones, target.m_pPositions, target.m_pNormals,
                          s_Positions.data(), target.m_pNormals ? s_Normals.data() : nullptr))
         return false;
@@ -176,7 +176,7 @@ KitAtomic* RenderScreenEffectAtomic(KitAtomic* a_pAtomic) {
     const CMatrix view = ToMatrix(*pRenderer->GetViewMatrix());
     if (!pSkin) {
         TransformVertices(pVertices, pGeometry, a_pAtomic->m_pFrame);
-    } else if (!SkinVertices(pVertices, pGeometry, pSkin, pHierarchy)) {
+    } else if (!SkinVertices(pVertices, pGeometry, pSkin, pHierarchy, KitSkinAtomicPoseToWorld(a_pAtomic, pHierarchy))) {
         pRenderer->LowerScreenCopyUsers();
         return nullptr;
     }

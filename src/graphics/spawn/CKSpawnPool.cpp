@@ -16,6 +16,7 @@
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPoolParams.h"
 #include "graphics/spawn/CSpawnPoolRenderParam.h"
+#include "platform/kit/KitHAnim.h"
 
 K_REGISTER_CLASS(CKSpawnPool);
 
@@ -114,6 +115,8 @@ int CKSpawnPool::Load(CKStream* a_pStream, int a_iKind) {
         AnimatedInstance instance{};
         if (CAnimatedNode::ReadSkeleton(a_pStream, kPoolRecord, &instance.m_pRoot, &instance.m_pHierarchy) != 1)
             return fail();
+        // Every node showing the instance is skinned by the one pose, each where it stands.
+        if (instance.m_pHierarchy) instance.m_pHierarchy->m_ui32Flags |= KIT_HANIM_LOCAL_SPACE_MATRICES;
         instances.Append(instance);  // owned from here, freed by fail() too
         CKAnmKeyFrameController* pController = ReadRecordRef<CKAnmKeyFrameController>(a_pStream, kPoolRecord, "controller");
         const float fTime = a_pStream->ReadF32();

@@ -243,13 +243,14 @@ KitSkinInstance* SkinInstance(KitAtomic* a_pAtomic, const KitSkin* a_pSkin, cons
     return pSkinned;
 }
 
-// Poses the skinned copy from the hierarchy's matrices (world space): the bone matrices for
-// the device, or the kit's skinned vertices written into the dynamic buffer. False when the
-// hierarchy cannot pose the skin.
+// Poses the skinned copy from the hierarchy's matrices, carried into the world by a_pWorld
+// when given: the bone matrices for the device, or the kit's skinned vertices written into
+// the dynamic buffer. False when the hierarchy cannot pose the skin.
 bool Pose(KitSkinInstance* a_pSkinned, const KitSkin* a_pSkin, const KitHAnimHierarchy* a_pHierarchy,
-          const KitGeometry* a_pGeometry) {
+          const KitMatrix* a_pWorld, const KitGeometry* a_pGeometry) {
     uint32_t ui32Bones = uint32_t(a_pSkinned->m_Matrices.size());
-    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, nullptr, a_pSkinned->m_Matrices.data(), ui32Bones)) return false;
+    if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, a_pWorld, a_pSkinned->m_Matrices.data(), ui32Bones))
+        return false;
     if (a_pSkinned->m_bDevice) {
         for (uint32_t b = 0; b < ui32Bones; ++b)
             kitdevice::ToFloats(a_pSkinned->m_Matrices[b], &a_pSkinned->m_BoneFloats[size_t(b) * 16]);
@@ -326,9 +327,12 @@ KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic) {
     const KitSkin* pSkin = KitGeometryGetSkin(pGeometry);
     const KitHAnimHierarchy* pHierarchy = pSkin ? KitSkinAtomicGetHAnimHierarchy(a_pAtomic) : nullptr;
     if (pHierarchy) {
-        // Posed in world space: the skin matrices place the vertices, not the frame.
+        // The skin matrices place the vertices, not the frame (which they take in already for
+        // a skeleton posed in its own space).
         KitSkinInstance* pSkinned = SkinInstance(a_pAtomic, pSkin, pInstance);
-        if (!pSkinned || !Pose(pSkinned, pSkin, pHierarchy, pGeometry)) return nullptr;
+        if (!pSkinned ||
+            !Pose(pSkinned, pSkin, pHierarchy, KitSkinAtomicPoseToWorld(a_pAtomic, pHierarchy), pGeometry))
+            return nullptr;
         vertices = pSkinned->m_Vertices;
         state.layout = pSkinned->m_Layout;
         if (pSkinned->m_bDevice) {

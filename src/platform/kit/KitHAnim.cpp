@@ -201,7 +201,7 @@ bool KitHAnimHierarchyUpdateMatrices(KitHAnimHierarchy* a_pHierarchy) {
 
 bool KitHAnimHierarchyUpdateWorldMatrices(KitHAnimHierarchy* a_pHierarchy) {
     KitMatrix root;
-    if (a_pHierarchy->m_pParentFrame)
+    if (a_pHierarchy->m_pParentFrame && !(a_pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES))
         root = *KitFrameGetLTM(a_pHierarchy->m_pParentFrame);
     else
         Identity(&root);

@@ -16,6 +16,9 @@ constexpr int32_t kKitHAnimNoNode = -1;
 enum EKitHAnimFlags : uint32_t {
     KIT_HANIM_SUB_HIERARCHY = 0x01,
     KIT_HANIM_NO_MATRICES = 0x02,
+    // The bone matrices stay in the hierarchy's own space instead of the world's: a skeleton
+    // posed once can then skin atomics standing on different frames, each placed by its frame.
+    KIT_HANIM_LOCAL_SPACE_MATRICES = 0x1000,
 };
 
 // Node flags: the depth-first order is told by a stack of parent matrices.

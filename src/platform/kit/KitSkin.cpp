@@ -78,6 +78,11 @@ KitHAnimHierarchy* KitSkinAtomicGetHAnimHierarchy(const KitAtomic* a_pAtomic) {
     return static_cast<KitHAnimHierarchy*>(a_pAtomic->m_Plugins.Get(KIT_PLUGIN_SKIN));
 }
 
+const KitMatrix* KitSkinAtomicPoseToWorld(KitAtomic* a_pAtomic, const KitHAnimHierarchy* a_pHierarchy) {
+    if (!(a_pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES) || !a_pAtomic->m_pFrame) return nullptr;
+    return KitFrameGetLTM(a_pAtomic->m_pFrame);
+}
+
 bool KitSkinBuildMatrices(const KitSkin* a_pSkin, const KitHAnimHierarchy* a_pHierarchy, const KitMatrix* a_pWorld,
                           KitMatrix* a_pOut, uint32_t a_ui32OutCount) {
     uint32_t ui32Bones = a_pSkin->m_ui32BoneCount;

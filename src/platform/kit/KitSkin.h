@@ -48,6 +48,10 @@ bool KitGeometrySetSkin(KitGeometry* a_pGeometry, KitSkin* a_pSkin);
 // false when the atomic has no plugin slot left.
 bool KitSkinAtomicSetHAnimHierarchy(KitAtomic* a_pAtomic, KitHAnimHierarchy* a_pHierarchy);
 KitHAnimHierarchy* KitSkinAtomicGetHAnimHierarchy(const KitAtomic* a_pAtomic);
+// What carries the skin matrices of a_pHierarchy into the world when they skin a_pAtomic:
+// its frame's world matrix for a hierarchy posed in its own space, else null (posed in the
+// world already).
+const KitMatrix* KitSkinAtomicPoseToWorld(KitAtomic* a_pAtomic, const KitHAnimHierarchy* a_pHierarchy);
 
 // The skin matrices: for every bone, its inverse bind matrix times the bone's matrix in the
 // hierarchy, times a_pWorld when given. False, writing nothing, when the hierarchy has no
