@@ -21,6 +21,7 @@
 #include "graphics/postfx/CLensFlareData.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
+#include "graphics/render/CCloneManager.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
@@ -237,6 +238,8 @@ void CKY6GameManager::RegisterCasters() {
 
 void CKY6GameManager::BindCharacter() {
     m_bCharacterTried = true;
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
     if (!pNode || !pAnimations) return;
@@ -249,6 +252,7 @@ void CKY6GameManager::ResetToInitial() {
     RemoveCasters();
     m_bCastersTried = false;
     m_Character = CKCharacterDemo();
+    m_Crowd = CKCrowdDemo();
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -304,6 +308,7 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
         RegisterCasters();
     if (!m_bCharacterTried) BindCharacter();
     m_Character.Update(fDelta);
+    m_Crowd.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

@@ -10,7 +10,9 @@
 // chain's blur and glow bits). An effect the level lacks is passed over. The level's
 // animated character (its first animated node) walks, waves and walks on waving, through
 // its animation player; its walk and wave are the first two animations of the first bank.
+// The crowd of the renderer's clone manager wears shirts of moving colours.
 #include "game/CKCharacterDemo.h"
+#include "game/CKCrowdDemo.h"
 #include "game/CKGameManagerBase.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
@@ -57,6 +59,7 @@ public:
     uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
     const CKCharacterDemo& GetCharacter() const { return m_Character; }
+    const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -74,7 +77,7 @@ private:
     void StopDemo(uint32_t a_ui32Demo);
     // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
     void AnimateDemo();
-    // Finds the character and its animations, once per level start.
+    // Finds the character and its animations, and the crowd, once per level start.
     void BindCharacter();
 
     int32_t m_i32FirstLevel = -1;
@@ -84,6 +87,7 @@ private:
     bool m_bCastersTried = false;
     bool m_bCharacterTried = false;
     CKCharacterDemo m_Character;
+    CKCrowdDemo m_Crowd;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};

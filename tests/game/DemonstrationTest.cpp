@@ -2,12 +2,14 @@
 // props cast shadows, and the level's screen effects take their turns one after another
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
-// character walks, waves and walks on waving while the chain swings.
+// character walks, waves and walks on waving while the chain swings; the chimes fade with
+// the distance and the crowd's colours move along.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -23,7 +25,11 @@
 #include "graphics/anim/CAnimationPlayer.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CKBlenderController.h"
+#include "graphics/render/CCloneManager.h"
 #include "graphics/scene/CAnimatedNode.h"
+#include "graphics/scene/CSpawnAnimatedNode.h"
+#include "graphics/spawn/CKSpawnPool.h"
+#include "platform/kit/KitTeam.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -267,3 +273,84 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     Run(0.5f);
     EXPECT_NEAR(pChain->GetKeyFrameController()->m_fTime - fTime, 0.5f, 1e-3f);
 }
+
+TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColours) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    CKObject* pFound = nullptr;
+    ASSERT_TRUE(m_pGraphic->FindObject(11, 5, 0, &pFound));
+    auto* pCamera = dynamic_cast<CSGMovable*>(pFound);
+    auto* pCrowd = dynamic_cast<CCloneManager*>(m_pGraphic->GetRenderer()->GetCloneManager());
+    ASSERT_TRUE(pCamera && pCrowd && pCrowd->GetTeam());
+    ASSERT_EQ(pCrowd->GetCloneCount(), int32_t(kSampleSpectators));
+    std::vector<CSpawnAnimatedNode*> chimes;
+    for (uint32_t i = 0; i < kSampleChimes; ++i) {
+        chimes.push_back(dynamic_cast<CSpawnAnimatedNode*>(m_pLoading->GetObject(11, 36, i)));
+        ASSERT_NE(chimes.back(), nullptr);
+    }
+
+    // Round the whole circle of the camera: each chime is drawn only within the far
+    // distance, whole within the near one and fading between.
+    uint32_t ui32Whole = 0, ui32Faded = 0, ui32Hidden = 0, ui32CrowdFrames = 0;
+    std::set<int32_t> lent;
+    const float fNear2 = kSampleChimesNear * kSampleChimesNear, fFar2 = kSampleChimesFar * kSampleChimesFar;
+    const int iFrames = int(6.2831855f / CKY6GameManager::kCameraRadiansPerSecond / kStep) + 1;
+    for (int f = 0; f < iFrames; ++f) {
+        Frame(kStep);
+        const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
+        const CVector3 eye = pCamera->GetWorldMatrix()->m_Pos;
+        for (CSpawnAnimatedNode* pChime : chimes) {
+            const CVector3 at = pChime->GetWorldMatrix()->m_Pos;
+            const float d2 = (at.x - eye.x) * (at.x - eye.x) + (at.y - eye.y) * (at.y - eye.y) +
+                             (at.z - eye.z) * (at.z - eye.z);
+            if (pChime->m_ui16FrameStamp != ui16Frame) {
+                ui32Hidden += d2 > fFar2 ? 1 : 0;
+                continue;
+            }
+            ASSERT_LE(d2, fFar2 * 1.001f) << "a chime beyond the far distance is not drawn";
+            bool bTranslucent = false, bTested = false;
+            uint8_t ui8Alpha = 0;
+            int iMode = 0;
+            pChime->m_pFirstRenderable->GetBlendInfo(&bTranslucent, &ui8Alpha, &bTested, &iMode);
+            if (d2 <= fNear2 * 0.999f) {
+                EXPECT_EQ(ui8Alpha, 255);
+                ++ui32Whole;
+            } else if (d2 >= fNear2 * 1.01f) {
+                EXPECT_LT(ui8Alpha, 255);
+                EXPECT_TRUE(bTranslucent);
+                ++ui32Faded;
+            }
+            lent.insert(pChime->m_i32PoolAnimationIndex);
+        }
+        for (int32_t i = 0; i < pCrowd->GetCloneCount(); ++i)
+            if (pCrowd->GetTeam()->m_pPlayers[i].m_ui32Flags & KIT_TEAM_PLAYER_ACTIVE) {
+                ++ui32CrowdFrames;
+                break;
+            }
+    }
+    EXPECT_GT(ui32Whole, 0u);
+    EXPECT_GT(ui32Faded, 0u);
+    EXPECT_GT(ui32Hidden, 0u);
+    EXPECT_EQ(lent, (std::set<int32_t>{0, 1})) << "the pool's two skeletons are lent in turn";
+    EXPECT_GT(ui32CrowdFrames, 0u) << "the crowd is drawn while it is in view";
+
+    // The shirts' colours move one spectator along at each step.
+    const CKCrowdDemo& crowd = m_pGame->GetCrowd();
+    ASSERT_TRUE(crowd.IsBound());
+    const KitMaterial* pShirt = nullptr;
+    {
+        const KitGeometry* pGeometry = pCrowd->GetTeam()->m_pDictionary->m_pElements[0].m_apSlots[0]->m_pGeometry;
+        pShirt = pGeometry->m_Materials.m_ppMaterials[pGeometry->m_Materials.m_i32Count - 1];
+    }
+    for (int step = 0; step < 2; ++step) {
+        for (int32_t i = 0; i < pCrowd->GetCloneCount(); ++i) {
+            uint8_t pWorn[4] = {};
+            KitTeamPlayerGetMaterialColour(&pCrowd->GetTeam()->m_pPlayers[i], pShirt, pWorn);
+            const uint8_t* pExpected = CKCrowdDemo::kPalette[crowd.ColourOf(i)];
+            EXPECT_TRUE(std::equal(pWorn, pWorn + 4, pExpected)) << "spectator " << i;
+        }
+        const uint32_t ui32Step = crowd.GetStep();
+        Run(CKCrowdDemo::kStepSeconds);
+        EXPECT_EQ(crowd.GetStep(), (ui32Step + 1) % CKCrowdDemo::kPaletteSize);
+    }
+}
+

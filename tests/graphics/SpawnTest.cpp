@@ -20,6 +20,7 @@
 #include "graphics/spawn/CSpawnManager.h"
 #include "graphics/spawn/CSpawnPoolRenderParam.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitHAnim.h"
 #include "support/SpawnRecords.h"
 
 using namespace scenetest;
@@ -175,6 +176,51 @@ TEST_F(SpawnTest, TwoNodesAnimatingOneInstanceInAFrameAdvanceItOnce) {
     pPool->AnimateInstance(pB, m_Lists.Get(), &m_Timer, 0, afB, nullptr, 0);
     EXPECT_FLOAT_EQ(pPool->GetAnimatedInstance(0)->m_fTime, 0.5f) << "the next frame advances again";
     EXPECT_FALSE(pPool->AnimateInstance(pB, m_Lists.Get(), &m_Timer, 1, afB, nullptr, 0)) << "past the instances";
+}
+
+// Nodes in different places show one posed skeleton: it is posed in its own space, and
+// each node's drawn atomic carries it to where the node stands.
+TEST_F(SpawnTest, AnInstanceIsPosedInItsOwnSpaceWhicheverNodeShowsIt) {
+    SpawnPoolSpec spec;
+    m_pTemplate = Make<CKAnmKeyFrameController>();
+    m_pTemplate->SetAnimation(m_pBank->GetAnimation(kSlide), 0.0f);
+    spec.templateController = Add(m_pTemplate);
+    spec.flags = CKSpawnPool::kFlagKeepTime;
+    testdata::ControllerSpec controller;
+    controller.boneCount = 3;
+    controller.mask = {7, 0, 0, 0};
+    CKAnmKeyFrameController* pController = Make<CKAnmKeyFrameController>();
+    ASSERT_TRUE(Load(pController, testdata::KeyFrameControllerRecord(controller)));
+    pController->AfterLoad(0);
+    spec.instances = {{1, testdata::ChainSkeletonChunk(3), Add(pController), 0.5f}};
+    CKSpawnPool* pPool = Make<CKSpawnPool>();
+    ASSERT_TRUE(Load(pPool, SpawnPoolRecord(spec))) << LastGraphicsLoadError();
+    pPool->AfterLoad(0);
+    ASSERT_NE(pController->GetInterpolator(), nullptr) << "the instance's controller drives the instance's skeleton";
+
+    CAnimatedNode* apNodes[2] = {Make<CAnimatedNode>(), Make<CAnimatedNode>()};
+    for (int i = 0; i < 2; ++i) {
+        CMatrix at;
+        at.SetIdentity();
+        at.m_Pos = CVector3{10.0f * float(i), 0.0f, 20.0f};
+        apNodes[i]->SetMatrix(&at);
+        apNodes[i]->UpdateTransform(true);
+    }
+    NextFrame();
+    float afSphere[4];
+    for (CAnimatedNode* pNode : apNodes) {
+        ASSERT_TRUE(pPool->AnimateInstance(pNode, m_Lists.Get(), &m_Timer, 0, afSphere, nullptr, 0));
+        ASSERT_NE(pNode->GetHierarchy(), nullptr);
+        // The slide moves every bone along x by 4 a second: half-way at 0.75 s, whatever
+        // node shows the pose.
+        const CMatrix* pRoot = pNode->GetBoneMatrix(0);
+        ASSERT_NE(pRoot, nullptr);
+        EXPECT_NEAR(pRoot->m_Pos.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(pRoot->m_Pos.z, 0.0f, 1e-4f) << "not carried to the node";
+    }
+    EXPECT_TRUE(apNodes[0]->GetHierarchy()->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES)
+        << "the skinned draw takes each atomic's frame into account";
+    for (CAnimatedNode* pNode : apNodes) pNode->SetSkeleton(nullptr, nullptr, true, false);  // the pool's
 }
 
 TEST_F(SpawnTest, SharedLoopingEntriesLendInstanceZero) {

@@ -66,13 +66,13 @@ Bytes Skeleton(const Figure& a_Figure) {
     return FrameListChunk(frames, extensions);
 }
 
-Bytes Atomic(const Figure& a_Figure) {
+SceneGeometry Geometry(const Figure& a_Figure, std::vector<uint8_t>* a_pBoneOfVertex) {
     const std::vector<Vec3> rest = RestPositions(a_Figure);
     const uint32_t n = uint32_t(a_Figure.bones.size());
     SceneGeometry geometry;
     geometry.m_ui32Format = 0x72;  // positions, normals, lit, modulated by the material
     geometry.m_Triangles.clear();
-    std::vector<uint8_t> boneOfVertex;
+    std::vector<uint8_t>& boneOfVertex = *a_pBoneOfVertex;
     for (uint32_t b = 0; b < n; ++b) {
         const FigureBone& bone = a_Figure.bones[b];
         // Six faces of four corners each: normal axis a, the face's two other axes u and v.
@@ -110,6 +110,14 @@ Bytes Atomic(const Figure& a_Figure) {
         geometry.m_Materials.push_back(material);
         geometry.m_MaterialEntries.push_back(-1);
     }
+    return geometry;
+}
+
+Bytes Atomic(const Figure& a_Figure) {
+    const std::vector<Vec3> rest = RestPositions(a_Figure);
+    const uint32_t n = uint32_t(a_Figure.bones.size());
+    std::vector<uint8_t> boneOfVertex;
+    SceneGeometry geometry = Geometry(a_Figure, &boneOfVertex);
 
     // The skin: every vertex whole on its bone; a bone's inverse rest matrix moves its
     // rest position back to the origin.
@@ -162,12 +170,13 @@ Bytes SampledAnimation(uint32_t a_ui32Bones, float a_fDuration, uint32_t a_ui32S
 }
 
 enum : uint32_t { PELVIS, SPINE, HEAD, L_UPPER_ARM, L_FOREARM, R_UPPER_ARM, R_FOREARM, L_THIGH, L_SHIN, R_THIGH, R_SHIN };
-enum : uint32_t { SKIN, SHIRT, TROUSERS };
+// The shirt comes last: a crowd tints the last untextured material of a figure.
+enum : uint32_t { SKIN, TROUSERS, SHIRT };
 
 const Figure& Character() {
     static const Figure figure = [] {
         Figure f;
-        f.colours = {{{236, 188, 150, 255}}, {{70, 120, 210, 255}}, {{60, 60, 80, 255}}};
+        f.colours = {{{236, 188, 150, 255}}, {{60, 60, 80, 255}}, {{70, 120, 210, 255}}};
         f.sphere = {0.0f, 1.0f, 0.0f, 1.25f};
         f.bones = {
             {-1, {0.0f, 1.0f, 0.0f}, 0, {0.0f, 0.04f, 0.0f}, {0.2f, 0.1f, 0.12f}, TROUSERS},
@@ -210,6 +219,13 @@ const Figure& Chain() {
 }  // namespace
 
 Bytes SampleCharacterSkeleton() { return Skeleton(Character()); }
+
+SceneGeometry SampleSpectatorGeometry() {
+    Figure figure = Character();
+    figure.colours[SHIRT] = {255, 255, 255, 255};
+    std::vector<uint8_t> boneOfVertex;
+    return Geometry(figure, &boneOfVertex);
+}
 Bytes SampleCharacterAtomic() { return Atomic(Character()); }
 
 Bytes SampleWalkAnimation() {

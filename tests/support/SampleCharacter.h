@@ -20,6 +20,9 @@ Bytes SampleCharacterSkeleton();
 // A standalone atomic of the character's skinned geometry, in three colours (skin, shirt,
 // trousers).
 Bytes SampleCharacterAtomic();
+// The character standing at rest, unskinned, in a white shirt that a crowd tints (its last
+// material).
+SceneGeometry SampleSpectatorGeometry();
 // A walk on the spot (legs and arms swinging, the pelvis bobbing), looping each second.
 Bytes SampleWalkAnimation();
 // Standing, the right arm raised and waving, over two seconds.

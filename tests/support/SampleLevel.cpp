@@ -9,11 +9,13 @@
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "support/AnimationRecords.h"
+#include "support/CloneRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
 #include "support/SampleCharacter.h"
 #include "support/SampleLights.h"
 #include "support/SampleModel.h"
+#include "support/SpawnRecords.h"
 
 namespace testdata {
 
@@ -194,6 +196,92 @@ void BuildEffects(LevelFileWriter& level) {
     ClassOf(level, class_ids::CPostRenderingFx).Created(1, 1).records = {PostRenderingRecord(post)};
 }
 
+// The crowd: spectators along the +z wall facing the arena, clones of one figure drawn by
+// the renderer's clone manager, their shirts tinted by the game manager.
+void BuildCrowd(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Next) {
+    std::vector<Record> clones;
+    CloneManagerSpec manager;
+    std::vector<SceneTeamPlayer> players;
+    for (uint32_t i = 0; i < kSampleSpectators; ++i) {
+        NodeSpec node;
+        node.matrix = NodeMatrix::At(-11.0f + 22.0f * float(i) / float(kSampleSpectators - 1), 0.0f, 21.0f);
+        node.matrix.right = {-1, 0, 0};
+        node.matrix.at = {0, 0, -1};  // turned to face the middle
+        node.parent = Ref(class_ids::CSGRootNode, 0);
+        node.nextSibling = i + 1 < kSampleSpectators ? Ref(class_ids::CClone, i + 1) : a_i32Next;
+        node.maxDistanceSq = 0.0f;
+        clones.push_back(CloneRecord(node, 0, static_cast<uint16_t>(i)));
+        manager.clones.push_back(Ref(class_ids::CClone, i));
+        manager.spheres.push_back({0.0f, 1.0f, 0.0f, 1.3f});
+        SceneTeamPlayer player;
+        player.m_Elements = {0};
+        players.push_back(player);
+    }
+    ClassOf(level, class_ids::CClone).Created(kSampleSpectators, kSampleSpectators).records = clones;
+    manager.dictionary = TeamDictionaryChunk({{2, 0x01, 0}}, SampleSpectatorGeometry());
+    manager.team = TeamChunk(1, players, {});
+    manager.lightSet = a_i32LightSet;
+    ClassOf(level, class_ids::CCloneManager).Existing(1).records = {CloneManagerRecord(manager)};
+}
+
+// The chimes: six chains on a rail along the -x wall, spawn nodes of one pool that lends
+// them its two swinging skeletons in turn (each from its own start in the swing). They
+// fade out with the distance from the camera. The pool's swing is the hanging chain's: its
+// controller is the pool's template.
+void BuildChimes(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Next) {
+    ControllerSpec instance;
+    instance.boneCount = static_cast<uint8_t>(kSampleChainLinks);
+    instance.mask = {(1u << kSampleChainLinks) - 1u, 0, 0, 0};
+    auto& controllers = ClassOf(level, class_ids::CKAnmKeyFrameController);
+    controllers.Created(5, 5).records.push_back(KeyFrameControllerRecord(instance));
+    controllers.records.push_back(KeyFrameControllerRecord(instance));
+
+    SpawnPoolParamsSpec params;
+    params.flags = 0;  // no shaking: the chimes stay where they hang
+    params.updaters = {kNoRef};
+    ClassOf(level, class_ids::CKSpawnPoolParams).Created(1, 1).records = {SpawnPoolParamsRecord(params)};
+    ClassOf(level, class_ids::CSpawnPoolRenderParam).Created(1, 1).records = {
+        SpawnPoolRenderParamRecord(kSampleChimesNear * kSampleChimesNear, kSampleChimesFar * kSampleChimesFar)};
+    SpawnPoolSpec pool;
+    pool.params = {Ref(class_ids::CKSpawnPoolParams, 0)};  // entry 0: the common sector
+    pool.renderParams = {Ref(class_ids::CSpawnPoolRenderParam, 0)};
+    pool.templateController = Ref(class_ids::CKAnmKeyFrameController, 2);
+    for (uint32_t i = 0; i < 2; ++i)
+        pool.instances.push_back({1, SampleChainSkeleton(), Ref(class_ids::CKAnmKeyFrameController, 3 + i), 0.0f});
+    ClassOf(level, class_ids::CKSpawnPool).Created(1, 1).records = {SpawnPoolRecord(pool)};
+    SpawnManagerSpec spawnManager;
+    spawnManager.pools = {Ref(class_ids::CKSpawnPool, 0)};
+    ClassOf(level, class_ids::CSpawnManager).Existing(1).records = {SpawnManagerRecord(spawnManager)};
+
+    std::vector<Record> nodes, geometries;
+    for (uint32_t i = 0; i < kSampleChimes; ++i) {
+        const float z = -6.0f + 12.0f * float(i) / float(kSampleChimes - 1);
+        AnimatedNodeSpec node;
+        node.node.matrix = NodeMatrix::At(-19.6f, 6.2f, z);
+        node.node.parent = Ref(class_ids::CSGRootNode, 0);
+        node.node.nextSibling = i + 1 < kSampleChimes ? Ref(class_ids::CSpawnAnimatedNode, i + 1) : a_i32Next;
+        node.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
+        node.node.firstRenderable = Ref(class_ids::CSkinGeometry, 2 + i);
+        node.skeletonCount = 0;  // the pool lends one (the mask names no bone of none)
+        SpawnRecordSpec spawn;
+        spawn.pool = Ref(class_ids::CKSpawnPool, 0);
+        spawn.localSphere = {0.0f, -1.8f, 0.0f, 2.8f};
+        spawn.worldSphere = {-19.6f, 6.2f - 1.8f, z, 2.8f};
+        nodes.push_back(SpawnAnimatedNodeRecord(node, spawn));
+        GeometrySpec g;
+        g.lightSet = a_i32LightSet;
+        g.flags = 5u;
+        if (i == 0)
+            g.atomic = SampleChainAtomic();
+        else
+            g.cloneOf = Ref(class_ids::CSkinGeometry, 2);
+        geometries.push_back(GeometryRecord(g));
+    }
+    ClassOf(level, class_ids::CSpawnAnimatedNode).Created(kSampleChimes, kSampleChimes).records = nodes;
+    ClassOf(level, class_ids::CSkinGeometry).records.insert(ClassOf(level, class_ids::CSkinGeometry).records.end(),
+                                                            geometries.begin(), geometries.end());
+}
+
 // The animated cast, hung under the first root after the props (the chain of siblings goes
 // on to a_i32Next): the character, played through its animation player by the game
 // manager, and the chain swinging from the gallows on its own. One animation bank holds
@@ -232,7 +320,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
         g.atomic = i == 0 ? SampleCharacterAtomic() : SampleChainAtomic();
         geometries.push_back(GeometryRecord(g));
     }
-    ClassOf(level, class_ids::CSkinGeometry).Created(2, 2).records = geometries;
+    ClassOf(level, class_ids::CSkinGeometry).Created(2 + kSampleChimes, 2 + kSampleChimes).records = geometries;
 
     const int32_t character = Ref(class_ids::CAnimatedNode, 0), chain = Ref(class_ids::CAnimatedNode, 1);
     ControllerSpec source;
@@ -243,7 +331,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
     chainController.node = chain;
     chainController.boneCount = static_cast<uint8_t>(kSampleChainLinks);
     chainController.mask = {(1u << kSampleChainLinks) - 1u, 0, 0, 0};
-    ClassOf(level, class_ids::CKAnmKeyFrameController).Created(3, 3).records = {
+    ClassOf(level, class_ids::CKAnmKeyFrameController).records = {
         KeyFrameControllerRecord(source), KeyFrameControllerRecord(source), KeyFrameControllerRecord(chainController)};
     ClassOf(level, class_ids::CKBlenderController).Created(1, 1).records = {BlenderControllerRecord(
         source, Ref(class_ids::CKAnmKeyFrameController, 0), Ref(class_ids::CKAnmKeyFrameController, 1), 0.0f)};
@@ -262,7 +350,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
     AnimatedNodeSpec hanging;
     hanging.node.matrix = NodeMatrix::At(5.2f, 6.2f, 8.0f);
     hanging.node.parent = Ref(class_ids::CSGRootNode, 0);
-    hanging.node.nextSibling = a_i32Next;
+    hanging.node.nextSibling = Ref(class_ids::CClone, 0);
     hanging.node.flags = CAnimatedNode::kFlagStoredAnimation | (CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift);
     hanging.node.firstRenderable = Ref(class_ids::CSkinGeometry, 1);
     hanging.animation = CAnimationManager::MakeHandle(0, kSampleSwingAnimation);
@@ -271,6 +359,8 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
     hanging.controller = Ref(class_ids::CKAnmKeyFrameController, 2);
     ClassOf(level, class_ids::CAnimatedNode).Created(2, 2).records = {AnimatedNodeRecord(person),
                                                                      AnimatedNodeRecord(hanging)};
+    BuildCrowd(level, Ref(class_ids::CLightSet, a_ui32FirstSet), Ref(class_ids::CSpawnAnimatedNode, 0));
+    BuildChimes(level, Ref(class_ids::CLightSet, a_ui32FirstSet + 1), a_i32Next);
 }
 
 void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
@@ -290,6 +380,10 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         // The gallows the chain hangs from.
         {8.5f, 3.1f, 8, 0.3f, 3.1f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
         {6.8f, 6.4f, 8, 2.0f, 0.2f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
+        // The rail the chimes hang from.
+        {-19.6f, 6.4f, 0, 0.3f, 0.2f, 7.5f, 3, "stone", {255, 255, 255, 255}, false},
+        {-19.6f, 3.1f, -7.5f, 0.3f, 3.1f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
+        {-19.6f, 3.1f, 7.5f, 0.3f, 3.1f, 0.3f, 2, "stone", {255, 255, 255, 255}, false},
         // The moss patch comes last.
         {-14, 0.02f, -1, 3, 0.02f, 3, 3, "moss", {255, 255, 255, 255}, false, true},
     };
@@ -306,7 +400,8 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     RendererSpec renderer;
     renderer.rootA = Ref(class_ids::CSGRootNode, 0);
     renderer.rootB = Ref(class_ids::CSGRootNode, 1);
-    renderer.renderables = {Ref(class_ids::CLightManager, 0)};
+    renderer.renderables = {Ref(class_ids::CLightManager, 0), Ref(class_ids::CCloneManager, 0),
+                            Ref(class_ids::CSpawnManager, 0)};
     if (a_bScreenEffects)
         renderer.renderables.insert(renderer.renderables.end(), {Ref(class_ids::CPostRenderingFx, 0),
                                                                  Ref(class_ids::CLensFlareFx, 0),

@@ -12,6 +12,12 @@ namespace testdata {
 constexpr int kSampleStreamedSectors = 3;
 // The level's one animation bank, bank 0 of the animation manager.
 enum ESampleAnimation : uint32_t { kSampleWalkAnimation, kSampleWaveAnimation, kSampleSwingAnimation };
+// The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
+// whole up to the near distance from the camera, fading out toward the far one.
+constexpr uint32_t kSampleSpectators = 10;
+constexpr uint32_t kSampleChimes = 6;
+constexpr float kSampleChimesNear = 31.0f;
+constexpr float kSampleChimesFar = 35.0f;
 
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
 // its screen effects (nor their records).

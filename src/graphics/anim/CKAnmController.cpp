@@ -82,17 +82,24 @@ int CKAnmController::Load(CKStream* a_pStream, int a_iKind) {
 int CKAnmController::AfterLoad(int) {
     DestroyOwnedInterpolator();
     SetFlag(kFlagFrozen, false);
-    KitHAnimHierarchy* pHierarchy = m_pNode ? m_pNode->GetHierarchy() : nullptr;
+    if (!m_pNode) return 1;
+    BindToHierarchy(m_pNode->GetHierarchy());
+    return 1;
+}
+
+void CKAnmController::BindToHierarchy(KitHAnimHierarchy* a_pHierarchy) {
+    DestroyOwnedInterpolator();
+    KitHAnimHierarchy* pHierarchy = a_pHierarchy;
     if (!pHierarchy || !pHierarchy->m_pInterpolator) {
         ReportGraphicsFault(kControllerRecord, "its node has no skeleton; it plays nothing");
-        return 1;
+        return;
     }
     const int32_t i32Bones = pHierarchy->m_i32NodeCount;
     const uint32_t ui32First = m_ui8FirstBone, ui32Count = m_ui8BoneCount;
     if (i32Bones > int32_t(CBoneMask::kMaxBones) || ui32Count == 0 || int64_t(ui32First + ui32Count) > i32Bones) {
         ReportGraphicsFault(kControllerRecord, "%u bones from bone %u do not lie in a skeleton of %d; it plays nothing",
                             ui32Count, ui32First, i32Bones);
-        return 1;
+        return;
     }
     KitAnimInterpolator* pParent = pHierarchy->m_pInterpolator;
     KitAnimInterpolator* pInterpolator = nullptr;
@@ -108,13 +115,12 @@ int CKAnmController::AfterLoad(int) {
     if (!pInterpolator) {
         ReportGraphicsFault(kControllerRecord, "no interpolator for bones %u to %u", ui32First,
                             ui32First + ui32Count - 1);
-        return 1;
+        return;
     }
     KitAnimInterpolatorSetKeyFrameCallBacks(pInterpolator, KIT_ANIM_STANDARD);
     KitAnimInterpolatorSetAnimCallBack(pInterpolator, nullptr, 0.0f, nullptr);
     KitAnimInterpolatorSetAnimLoopCallBack(pInterpolator, nullptr, nullptr);
     m_pInterpolator = pInterpolator;
-    return 1;
 }
 
 KitAnimInterpFrame* CKAnmController::FrameOfBone(uint32_t a_ui32Bone) const {

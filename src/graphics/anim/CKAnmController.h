@@ -10,6 +10,7 @@
 #include "graphics/anim/CBoneMask.h"
 
 class CAnimatedNode;
+struct KitHAnimHierarchy;
 struct KitAnimInterpFrame;
 struct KitAnimInterpolator;
 
@@ -38,8 +39,13 @@ public:
     int Notify(int a_iCode) override;
     int Save(CKStream* a_pStream, int a_iKind) override;
     int Load(CKStream* a_pStream, int a_iKind) override;
-    // Makes the interpolator over the owner's skeleton.
+    // Makes the interpolator over the owner's skeleton. A controller with no owner node
+    // waits for the skeleton it is lent (BindToHierarchy).
     int AfterLoad(int a_iKind) override;
+    // Makes the interpolator over a_pHierarchy, in place of the one it had (a skeleton
+    // without an interpolator, or one the controller's bones do not lie in, leaves it with
+    // none; said as a fault).
+    void BindToHierarchy(KitHAnimHierarchy* a_pHierarchy);
     bool IsOwnedByLevel() const override { return true; }
 
     // Freezes on the pose the first fully covering controller of the chain (along the

@@ -271,8 +271,14 @@ void CAnimatedNode::PoseBones(KitAnimInterpolator* a_pPose) {
     const bool bPosed = KitHAnimHierarchyUpdateMatrices(pHierarchy);
     pHierarchy->m_pCurrentAnim = pOwn;
     if (!bPosed) return;
-    // Relative to the skeleton's root so far; the skinned draw wants world space.
-    KitMatrix base = *AsKit(GetWorldMatrix());
+    // Relative to the skeleton's root so far; the skinned draw wants world space, unless the
+    // skeleton is posed in its own space (a spawn pool's, shown by many nodes at once: each
+    // drawn atomic carries it into the world by its own frame).
+    KitMatrix base;
+    if (pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES)
+        base.m_ui32Flags = KIT_MATRIX_ORTHONORMAL;
+    else
+        base = *AsKit(GetWorldMatrix());
     if (m_pSkeletonRoot) KitMatrixMultiply(&base, &m_pSkeletonRoot->m_Modelling, &base);
     for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i)
         KitMatrixMultiply(&pHierarchy->m_pMatrices[i], &pHierarchy->m_pMatrices[i], &base);

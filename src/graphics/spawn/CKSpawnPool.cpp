@@ -141,8 +141,13 @@ int CKSpawnPool::Load(CKStream* a_pStream, int a_iKind) {
 int CKSpawnPool::AfterLoad(int a_iKind) {
     if (a_iKind != 0) return 1;
     const KitAnimation* pAnimation = m_pTemplate ? m_pTemplate->m_pAnimation : nullptr;
-    for (AnimatedInstance& instance : m_Instances)
-        if (instance.m_pController) instance.m_pController->SetAnimation(pAnimation, 0.0f);
+    for (AnimatedInstance& instance : m_Instances) {
+        if (!instance.m_pController) continue;
+        // A controller of no node drives the instance's own skeleton.
+        if (!instance.m_pController->m_pNode && instance.m_pHierarchy)
+            instance.m_pController->BindToHierarchy(instance.m_pHierarchy);
+        instance.m_pController->SetAnimation(pAnimation, 0.0f);
+    }
     return 1;
 }
 
