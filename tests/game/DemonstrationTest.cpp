@@ -241,6 +241,12 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK);
     EXPECT_EQ(pCharacter->GetAnimation(), pWalk);
     const CVector3 walking = position();
+    // The lantern hangs from the right hand: low while the arms swing.
+    CSGLeaf* pLantern = pCharacter->m_pFirstBoneChild;
+    ASSERT_NE(pLantern, nullptr);
+    auto lantern = [&] { return pLantern->GetWorldMatrix()->m_Pos; };
+    EXPECT_LT(distance(lantern(), walking), 0.8f);
+    EXPECT_LT(lantern().y, 1.3f);
     Run(1.0f);
     EXPECT_NEAR(distance(position(), walking), Phase::kWalkSpeed, 0.1f) << "it walks along its circle";
 
@@ -251,6 +257,7 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     EXPECT_NE(pCharacter->GetPlayer().m_ui32Mode, 0u) << "a cross-fade, not a cut";
     Run(1.0f);
     EXPECT_EQ(pCharacter->GetPlayer().m_ui32Mode, 0u) << "the fade is over";
+    EXPECT_GT(lantern().y, 1.9f) << "raised with the waving hand";
     const CVector3 waving = position();
     Run(1.0f);
     EXPECT_LT(distance(position(), waving), 1e-4f);

@@ -12,8 +12,8 @@ namespace testdata {
 constexpr uint32_t kSampleCharacterBones = 11;
 constexpr float kSampleWalkSeconds = 1.0f;
 constexpr float kSampleWaveSeconds = 2.0f;
-// Bones of the character's right arm: the wave raises it.
-constexpr uint32_t kSampleRightUpperArm = 5;
+// The character's right forearm: the wave raises it; the lantern hangs from its end.
+constexpr uint32_t kSampleRightForearm = 6;
 
 // The character's skeleton: a frame list whose first frame carries the bone hierarchy.
 Bytes SampleCharacterSkeleton();

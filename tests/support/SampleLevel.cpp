@@ -284,10 +284,11 @@ void BuildChimes(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Nex
 
 // The animated cast, hung under the first root after the props (the chain of siblings goes
 // on to a_i32Next): the character, played through its animation player by the game
-// manager, and the chain swinging from the gallows on its own. One animation bank holds
-// the walk, the wave and the swing; each figure is lit by a light set of its own (indices
-// from a_ui32FirstSet, appended to a_pSets).
-void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Record>* a_pSets,
+// manager, carrying the lantern (node a_ui32Lantern) in its right hand, and the chain
+// swinging from the gallows on its own; then the crowd and the chimes. One animation bank
+// holds the walk, the wave and the swing; each figure is lit by a light set of its own
+// (indices from a_ui32FirstSet, appended to a_pSets).
+void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32Lantern, std::vector<Record>* a_pSets,
                const std::function<int32_t()>& a_NewComponent, int32_t a_i32Next) {
     BankAnimationSpec walk, wave, swing;
     walk.chunk = SampleWalkAnimation();
@@ -342,9 +343,11 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
     person.node.matrix = NodeMatrix::At(1.5f, 0.0f, -6.0f);
     person.node.parent = Ref(class_ids::CSGRootNode, 0);
     person.node.nextSibling = chain;
-    person.node.flags = CAnimatedNode::MODE_PLAYER << CAnimatedNode::kModeShift;
+    // Posed even when out of view: the lantern follows the hand wherever the camera looks.
+    person.node.flags = (CAnimatedNode::MODE_PLAYER << CAnimatedNode::kModeShift) | CAnimatedNode::kFlagAlwaysAnimate;
     person.node.firstRenderable = Ref(class_ids::CSkinGeometry, 0);
     person.skeleton = SampleCharacterSkeleton();
+    person.firstBoneChild = Ref(class_ids::CNode, a_ui32Lantern);
     person.mask = source.mask;
     person.controller = person.playerBlender = Ref(class_ids::CKBlenderController, 0);
     AnimatedNodeSpec hanging;
@@ -359,6 +362,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, std::vector<Reco
     hanging.controller = Ref(class_ids::CKAnmKeyFrameController, 2);
     ClassOf(level, class_ids::CAnimatedNode).Created(2, 2).records = {AnimatedNodeRecord(person),
                                                                      AnimatedNodeRecord(hanging)};
+
     BuildCrowd(level, Ref(class_ids::CLightSet, a_ui32FirstSet), Ref(class_ids::CSpawnAnimatedNode, 0));
     BuildChimes(level, Ref(class_ids::CLightSet, a_ui32FirstSet + 1), a_i32Next);
 }
@@ -410,7 +414,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
 
     // Nodes: the pieces, then the fountain's and the sparks'; the two scene lights follow
     // them under the root.
-    const uint32_t nodeCount = n + 2;
+    const uint32_t nodeCount = n + 3;
     std::vector<Record> geometries, nodes, materials, sets, components;
     auto blackComponent = [&] {
         components.push_back(LightComponentRecord(Component({0, 0, 0, 255})));
@@ -464,8 +468,16 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         }
         materials.push_back(MaterialRecord(m));
     }
+    // The lantern the character carries: a small node on the end of its right forearm (a
+    // bone child, placed by the bone each frame). Its geometry comes after the pieces', with
+    // no material.
+    GeometrySpec lanternGeometry;
+    lanternGeometry.lightSet = Ref(class_ids::CLightSet, n);
+    lanternGeometry.flags = 5u;
+    lanternGeometry.atomic = StandaloneAtomic(BoxGeometry(0.07f, 0.1f, 0.07f, 1, "", {255, 215, 90, 255}));
+    geometries.push_back(GeometryRecord(lanternGeometry));
     const uint16_t count = static_cast<uint16_t>(n);
-    ClassOf(level, class_ids::CGeometry).Created(count, count).records = geometries;
+    ClassOf(level, class_ids::CGeometry).Created(count + 1, count + 1).records = geometries;
     ClassOf(level, class_ids::CMaterial).Created(count, count).records = materials;
 
     // The fountain: a rising column, then jets arching out and down all around it.
@@ -483,8 +495,14 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
     sparks.firstRenderable = Ref(class_ids::CParticleGeometry, 2);
     sparks.flags = 0x10;
     nodes.push_back(NodeRecord(sparks));
+    NodeSpec lantern;
+    lantern.matrix = NodeMatrix::At(0.0f, -0.45f, 0.06f);
+    lantern.parent = Ref(class_ids::CAnimatedNode, 0);
+    lantern.bone = static_cast<uint8_t>(kSampleRightForearm);
+    lantern.firstRenderable = Ref(class_ids::CGeometry, n);
+    nodes.push_back(NodeRecord(lantern));
     ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
-    BuildCast(level, n, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
+    BuildCast(level, n, n + 2, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
     // The fountain's tank, the grass tufts' tank (drawn by the moss patch's surface
     // particles, on no node of its own) and the sparks' emitter.
     const Piece& moss = pieces[n - 1];
