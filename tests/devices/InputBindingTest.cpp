@@ -10,7 +10,7 @@
 #include "devices/input/CKInputMapping.h"
 #include "devices/input/CKInputRangeFilter.h"
 #include "devices/input/CKInputThresholdFilter.h"
-#include "devices/InputFakes.h"
+#include "support/InputFakes.h"
 
 namespace {
 
@@ -192,6 +192,8 @@ TEST(CKILErrorTest, GivesTheTextOfEveryCode) {
         {0x30000, "L'initialisation des libraries pour la gestion des pads a \xE9" "chou\xE9" "e"},
         {0x30005, "Le nombre d'\xE9tat de retour du filtre \xE0 seuil est supp\xE9rieur au nombre maximum autoris\xE9 "
                   "(par defaut:4)"},
+        {0x30013, "L'initialisation du niveau de coop\xE9ration du pad entre les applications par DirectInput a "
+                  "\xE9" "chou\xE9" "e"},
         {0x30019, "Le pad est d\xE9" "connect\xE9"},
         {0x30022, "Donn\xE9" "es de loa souris non r\xE9" "cup\xE9r\xE9" "es"},
         {0x30028, "Probleme lors de la sauvegarde de la configuration utilisateur"},

@@ -9,7 +9,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTrcQueue.h"
 #include "core/runtime/CoreUtilities.h"
-#include "devices/InputFakes.h"
+#include "support/InputFakes.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputBinding.h"

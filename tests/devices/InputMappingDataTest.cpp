@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/runtime/CoreUtilities.h"
-#include "devices/InputFakes.h"
+#include "support/InputFakes.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKGlyphAnimation.h"
 #include "devices/input/CKILError.h"
@@ -35,7 +35,9 @@ protected:
         inputtest::BytesStream stream(a_Bytes);
         ClearLastKErrCode();
         const int iResult = m_Input.LoadMappingData(stream.Get());
-        if (iResult == 1) EXPECT_EQ(m_Input.LoadGlyphAnimations(stream.Get(), 1), 1);
+        if (iResult == 1) {
+            EXPECT_EQ(m_Input.LoadGlyphAnimations(stream.Get(), 1), 1);
+        }
         m_bMarked = stream->HasReadError();
         return iResult;
     }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "devices/InputFakes.h"
+#include "support/InputFakes.h"
 #include "devices/input/CKInputBinding.h"
 #include "devices/input/CKInputSequence.h"
 #include "devices/input/CKInputSequenceSet.h"
@@ -112,7 +112,8 @@ TEST(InputSequenceTest, StepsAdvanceWithinTheirWindow) {
     };
     for (const Case& c : cases) {
         SequenceRig rig(*c.steps, 0.5f);
-        for (const Frame& f : c.frames) EXPECT_EQ(rig.Frame(f.t, f.states, f.holds), f.expected) << c.name << " at " << f.t;
+        for (const Frame& f : c.frames)
+            EXPECT_EQ(rig.Frame(f.t, f.states, f.holds), f.expected) << c.name << " at " << f.t;
     }
 }
 

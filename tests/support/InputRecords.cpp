@@ -74,7 +74,8 @@ std::vector<uint8_t> InputMappingBytes(const InputMappingSpec& s) {
     uint32_t ui32Steps = 0, ui32Conditions = 0;
     for (const InputSequenceSpec& q : s.sequences) {
         ui32Steps += static_cast<uint32_t>(q.steps.size());
-        for (const InputStepSpec& st : q.steps) ui32Conditions += static_cast<uint32_t>(st.required.size() + st.cancel.size());
+        for (const InputStepSpec& st : q.steps)
+            ui32Conditions += static_cast<uint32_t>(st.required.size() + st.cancel.size());
     }
     out.U8(S).U32(s.conditionTotal.value_or(ui32Conditions)).U32(s.stepTotal.value_or(ui32Steps));
     for (const InputSequenceSpec& q : s.sequences) {
@@ -115,6 +116,30 @@ std::vector<uint8_t> InputMappingBytes(const InputMappingSpec& s) {
             out.U32(f.mapHash).I32(f.actionGroup).I32(f.command).U8(f.highlight).F32(f.duration);
     }
     return out.bytes;
+}
+
+InputMappingSpec SampleInputMapping() {
+    InputMappingSpec spec;
+    spec.pads = 1;
+    spec.mice = 1;
+    spec.keyboards = 2;
+    spec.mapHashes = {1, 2};
+    spec.groups = 2;
+    spec.bindings = {
+        InputBindingSpec().Alt(1, kInputKeyboard, 29).Threshold(100, 0, 255, 1),
+        InputBindingSpec().Alt(0, kInputPad, 5).Alt(3, kInputKeyboard, 4, 1).Levels({80, 130, 200}, {0, 100, 200, 255}),
+        InputBindingSpec().Alt(2, kInputMouse, 7).Range(80, 255).Continuous(),
+        InputBindingSpec(),
+    };
+    InputSequenceSpec sequence;
+    sequence.steps = {InputStepSpec{{{0, 1, 0.0f}}, {{3, 0, 0.0f}}}, InputStepSpec{{{1, 1, 0.5f}}, {}}};
+    spec.sequences = {sequence, sequence};
+    spec.mapCounts = std::vector<std::pair<uint8_t, uint8_t>>{{2, 1}, {1, 0}, {1, 1}, {0, 0}};
+    spec.groupBindings = std::vector<std::vector<uint8_t>>{{0, 1}, {2, 3}};
+    spec.groupSequences = std::vector<std::vector<uint8_t>>{{0}, {1}};
+    spec.padLabels = {10, 11, 12};
+    spec.glyphs = {{7, {{1, 0, 2, 1, 0.2f}, {1, 0, 2, 0, 0.0f}}}};
+    return spec;
 }
 
 std::vector<uint8_t> InputUserConfigurationBytes(const std::vector<InputUserEntry>& a_Entries) {

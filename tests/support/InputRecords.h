@@ -99,6 +99,11 @@ struct InputMappingSpec {
 
 std::vector<uint8_t> InputMappingBytes(const InputMappingSpec& a_Spec);
 
+// A record using every part: a pad, a mouse and two keyboards, two maps of two groups,
+// each filter kind, a binding without controls, a sequence with a cancel and a held step,
+// pad labels and a glyph animation.
+InputMappingSpec SampleInputMapping();
+
 struct InputUserEntry {
     uint8_t device = 0;
     uint8_t control = 0;

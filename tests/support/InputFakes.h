@@ -1,9 +1,9 @@
 #pragma once
-// Fake devices, a timer the test sets, and memory streams for the input manager's tests.
-#include <gtest/gtest.h>
-
+// Fake devices, a timer the test sets, and memory streams for the input manager's tests
+// and its fuzz target.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/io/CKMemoryBuffer.h"
@@ -75,44 +75,40 @@ public:
     int32_t m_aLabels[kControlCount];
 };
 
-class FakeMouse : public CKInputMouseBase {
+// What the fake mouse and keyboard share: a poll moves one array into the current values.
+template <class Base>
+class FakeControls : public Base {
 public:
-    explicit FakeMouse(DeviceLog* a_pLog) : m_pLog(a_pLog) {}
+    explicit FakeControls(DeviceLog* a_pLog) : m_pLog(a_pLog) {}
     int Init(CApplicationRecord*) override { return 1; }
     int Shutdown() override { return 1; }
-    int Create() override {
-        m_bCreated = 1;
-        return 1;
-    }
-    int Poll() override {
-        m_pLog->Add("mouse.Poll");
-        std::memcpy(m_aui8PreviousValues, m_aui8CurrentValues, kControlCount);
-        std::memcpy(m_aui8CurrentValues, m_aNext, kControlCount);
-        return 1;
-    }
+    int Create() override { return this->m_bCreated = 1; }
     DeviceLog* m_pLog;
+
+protected:
+    int Shift(const char* a_szCall, const uint8_t* a_pNext, size_t a_Count) {
+        m_pLog->Add(a_szCall);
+        std::memcpy(this->m_aui8PreviousValues, this->m_aui8CurrentValues, a_Count);
+        std::memcpy(this->m_aui8CurrentValues, a_pNext, a_Count);
+        return 1;
+    }
+};
+
+class FakeMouse : public FakeControls<CKInputMouseBase> {
+public:
+    using FakeControls::FakeControls;
+    int Poll() override { return Shift("mouse.Poll", m_aNext, kControlCount); }
     uint8_t m_aNext[kControlCount] = {};
 };
 
 // Polls as the window's keyboard does: the message values become the current ones.
-class FakeKeyboard : public CKInputKeyboardBase {
+class FakeKeyboard : public FakeControls<CKInputKeyboardBase> {
 public:
-    explicit FakeKeyboard(DeviceLog* a_pLog) : m_pLog(a_pLog) {}
-    int Init(CApplicationRecord*) override { return 1; }
-    int Create() override {
-        m_bCreated = 1;
-        return 1;
-    }
-    int Poll() override {
-        m_pLog->Add("keyboard.Poll");
-        std::memcpy(m_aui8PreviousValues, m_aui8CurrentValues, kKeyCount);
-        std::memcpy(m_aui8CurrentValues, m_aui8MessageValues, kKeyCount);
-        return 1;
-    }
+    using FakeControls::FakeControls;
+    int Poll() override { return Shift("keyboard.Poll", m_aui8MessageValues, kKeyCount); }
     void OnKeyMessage(uintptr_t a_wKey, intptr_t, int a_iDown) override {
         if (a_wKey < kKeyCount) m_aui8MessageValues[a_wKey] = a_iDown ? 255 : 0;
     }
-    DeviceLog* m_pLog;
 };
 
 class FakeFactory : public CKInputDeviceFactory {
@@ -139,12 +135,12 @@ public:
 // The frame record: every channel reads the time the test sets.
 class SetTimer : public CKTimer {
 public:
-    double GetTime() override { return m_afAccumulated[0]; }
-    int Init() override { return 1; }
-    void Release() override {}
     void At(float a_fSeconds) {
         for (float& f : m_afAccumulated) f = a_fSeconds;
     }
+    double GetTime() override { return m_afAccumulated[0]; }
+    int Init() override { return 1; }
+    void Release() override {}
 };
 
 // A memory stream over bytes to read, or empty to write.
