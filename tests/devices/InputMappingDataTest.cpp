@@ -96,6 +96,25 @@ TEST_F(InputMappingDataTest, ActionMapsNumberTheirCommandsAcrossMapsAndGroups) {
     EXPECT_EQ(m_Input.GetActionMap(0, 2), nullptr);
 }
 
+TEST(CKActionMapTest, LoadNumbersCommandsFromTheRunningCountersAndSaveWritesTheCounts) {
+    inputtest::BytesStream in({2, 1});
+    CKActionMap map;
+    uint32_t ui32NextBinding = 4, ui32NextSequence = 1;
+    ASSERT_EQ(map.Load(in.Get(), 6, ui32NextBinding, ui32NextSequence), 1);
+    EXPECT_EQ(ui32NextBinding, 6u);
+    EXPECT_EQ(ui32NextSequence, 2u);
+    EXPECT_EQ(map.GetStateIndex(0), 4);
+    EXPECT_EQ(map.GetStateIndex(1), 5);
+    EXPECT_EQ(map.GetStateIndex(2), 7) << "sequence commands follow the six binding state bytes";
+    EXPECT_EQ(map.GetCommandState(0), 0) << "no input manager";
+    inputtest::BytesStream out({}, CKStream::ACCESS_WRITE);
+    EXPECT_EQ(map.Save(out.Get()), 1);
+    EXPECT_EQ(out.Written(), (std::vector<uint8_t>{2, 1}));
+    inputtest::BytesStream cut({3});
+    EXPECT_EQ(map.Load(cut.Get(), 6, ui32NextBinding, ui32NextSequence), 0);
+    EXPECT_EQ(map.GetCommandCount(), 3) << "a cut record keeps the table";
+}
+
 TEST_F(InputMappingDataTest, BindingsTakeMappingsAndFiltersInOrder) {
     InputMappingSpec spec;
     spec.pads = 1;
