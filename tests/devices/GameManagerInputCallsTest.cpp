@@ -7,7 +7,7 @@
 namespace {
 
 // The menus show the map hashed 77 in action group 1.
-class MenuGameManager : public FakeGameManager {
+class MenuGameManager : public testdata::FakeGameManager {
 public:
     bool IsMenuActionMap(uint32_t a_ui32Hash, int a_iGroup) override { return a_ui32Hash == 77 && a_iGroup == 1; }
 };
