@@ -3,7 +3,12 @@
 #include "graphics/GraphicsClassIds.h"
 
 // clang-format off
-#define K_DEVICES_CLASS_IDS(X)
+#define K_DEVICES_CLASS_IDS(X) \
+    K_DEVICES_INPUT_CLASS_IDS(X)
+
+// The input module's error class.
+#define K_DEVICES_INPUT_CLASS_IDS(X) \
+    X(CKILError, 14, 3, concrete)
 
 // Kept by the core, which creates the input and sound managers by identifier.
 #define K_DEVICES_CLASS_IDS_FROM_BELOW(X) \
