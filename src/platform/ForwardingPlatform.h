@@ -11,6 +11,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/Gpu.h"
+#include "platform/Input.h"
 #include "platform/System.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
@@ -216,6 +217,25 @@ public:
 
 protected:
     Audio& m_Inner;
+};
+
+class ForwardingInput : public Input {
+public:
+    explicit ForwardingInput(Input& inner) : m_Inner(inner) {}
+
+    bool Open() override { return m_Inner.Open(); }
+    void Close() override { m_Inner.Close(); }
+    bool GetPad(int32_t slot, PadState* out) override { return m_Inner.GetPad(slot, out); }
+    uint32_t PadChanges() override { return m_Inner.PadChanges(); }
+    bool Rumble(int32_t slot, uint16_t low, uint16_t high, uint32_t durationMs) override {
+        return m_Inner.Rumble(slot, low, high, durationMs);
+    }
+    bool HasFocus() override { return m_Inner.HasFocus(); }
+    void TakeMouse(MouseState* out) override { m_Inner.TakeMouse(out); }
+    bool TakeKey(KeyEvent* out) override { return m_Inner.TakeKey(out); }
+
+protected:
+    Input& m_Inner;
 };
 
 }  // namespace platform

@@ -515,6 +515,7 @@ void NullPlatform::Reset() {
     n.gpu.~NullGpu();
     new (&n.gpu) NullGpu();
     n.audio = NullAudio();
+    n.input.Reset();
 }
 
 }  // namespace platform

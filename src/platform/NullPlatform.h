@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Gpu.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NullInput.h"
 #include "platform/Platform.h"
 #include "platform/RealFiles.h"
 #include "platform/RealThreads.h"
@@ -281,6 +282,7 @@ struct NullPlatform {
     NullSystem system;
     NullGpu gpu;
     NullAudio audio;
+    NullInput input;
     NullFiles files;
     InlineThreads inlineThreads;
 

@@ -36,7 +36,7 @@ RealSystem g_RealSystem;
 Platform MakeDefault() {
     NullPlatform& n = NullPlatform::Get();
     return Platform{&n.window, &n.events, &n.messageBoxes, &g_RealThreads, &g_RealClock,
-                    &g_RealFiles, &g_RealSystem, &n.gpu, &n.audio};
+                    &g_RealFiles, &g_RealSystem, &n.gpu, &n.audio, &n.input};
 }
 }  // namespace
 
@@ -95,7 +95,7 @@ bool Files::ReplaceFile(const char* path, const void* data, int64_t size) {
 void Platform::UseNull() {
     NullPlatform& n = NullPlatform::Get();
     Get() = Platform{&n.window, &n.events, &n.messageBoxes, &g_RealThreads, &n.clock,
-                     &n.files, &n.system, &n.gpu, &n.audio};
+                     &n.files, &n.system, &n.gpu, &n.audio, &n.input};
 }
 
 // ---------------------------------------------------------------- record and replay

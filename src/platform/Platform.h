@@ -15,6 +15,7 @@ class Files;
 class System;
 class Gpu;
 class Audio;
+class Input;
 
 // The current back ends.
 struct Platform {
@@ -27,11 +28,13 @@ struct Platform {
     System* system;
     Gpu* gpu;
     Audio* audio;
+    Input* input;
 
     static Platform& Get();
-    // Real devices: SDL window and events, OpenGL, OpenAL, POSIX files and threads.
+    // Real devices: SDL window, events and input, OpenGL, OpenAL, POSIX files and threads.
     static void UseReal();
-    // No window, no GPU, no sound; a manual clock; files and threads stay real.
+    // No window, no GPU, no sound; input fed by the test; a manual clock; files and
+    // threads stay real.
     static void UseNull();
 
     // Record and replay (RecordPlatform.h, ReplayPlatform.h) over the back ends chosen

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/RealInput.h"
 #include "platform/RealPlatform.h"
 #include "platform/RealWindow.h"
 
@@ -75,6 +76,7 @@ void RealEventLoop::Post(WindowHandle window, uint32_t message, uintptr_t wParam
 }
 
 void RealEventLoop::Translate(const SDL_Event& event) {
+    if (m_pInput) m_pInput->OnEvent(event);
     switch (event.type) {
         case SDL_WINDOWEVENT: {
             WindowHandle window = m_Windows.FindById(event.window.windowID);

@@ -13,11 +13,13 @@ union SDL_Event;
 
 namespace platform {
 
+class RealInput;
 class RealWindow;
 
 class RealEventLoop : public EventLoop {
 public:
-    explicit RealEventLoop(RealWindow& windows) : m_Windows(windows) {}
+    // input, when given, hears every SDL event the loop pumps.
+    explicit RealEventLoop(RealWindow& windows, RealInput* input = nullptr) : m_Windows(windows), m_pInput(input) {}
 
     bool PeekMessage(WindowMessage* out) override;
     void GetMessage(WindowMessage* out) override;
@@ -35,6 +37,7 @@ private:
     void Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     RealWindow& m_Windows;
+    RealInput* m_pInput;
     std::mutex m_Lock;
     std::condition_variable m_Posted;
     std::deque<WindowMessage> m_Queue;

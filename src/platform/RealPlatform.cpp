@@ -26,6 +26,7 @@
 #include "platform/RealEventLoop.h"
 #include "platform/RealFiles.h"
 #include "platform/RealGpu.h"
+#include "platform/RealInput.h"
 #include "platform/RealMessageBoxes.h"
 #include "platform/RealSystem.h"
 #include "platform/RealThreads.h"
@@ -159,7 +160,8 @@ void KeepGraphicsDriverLoaded() {
 namespace {
 struct RealBackends {
     RealWindow window;
-    RealEventLoop events{window};
+    RealInput input;
+    RealEventLoop events{window, &input};
     RealMessageBoxes messageBoxes;
     RealThreads threads;
     RealClock clock;
@@ -181,7 +183,7 @@ void Platform::UseReal() {
     InstallQuitSignalHandlers();
     RealBackends& real = Backends();
     Get() = Platform{&real.window, &real.events, &real.messageBoxes, &real.threads, &real.clock,
-                     &real.files,  &real.system, &real.gpu,          &real.audio};
+                     &real.files,  &real.system, &real.gpu,          &real.audio, &real.input};
 }
 
 }  // namespace platform

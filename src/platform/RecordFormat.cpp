@@ -33,6 +33,13 @@ uint32_t RecordedCallFields(ECall kind) {
         case ECall::DocumentsFolder: return FIELD_FLAG | FIELD_TEXT;
         case ECall::FreeSpace:
         case ECall::PollAsync: return FIELD_FLAG | FIELD_VALUE;
+        case ECall::InputOpen:
+        case ECall::InputFocus: return FIELD_FLAG;
+        case ECall::InputPad: return FIELD_SUBJECT | FIELD_FLAG | FIELD_TEXT;
+        case ECall::InputPadChanges: return FIELD_VALUE;
+        case ECall::InputRumble:
+        case ECall::InputKey: return FIELD_SUBJECT | FIELD_FLAG | FIELD_VALUE;
+        case ECall::InputMouse: return FIELD_TEXT;
     }
     return 0;
 }
@@ -63,6 +70,13 @@ const char* CallName(ECall kind) {
         case ECall::TimedWait: return "Wait with a time-out";
         case ECall::FreeSpace: return "FreeSpace";
         case ECall::PollAsync: return "PollAsync";
+        case ECall::InputOpen: return "Open (input)";
+        case ECall::InputPad: return "GetPad";
+        case ECall::InputPadChanges: return "PadChanges";
+        case ECall::InputRumble: return "Rumble";
+        case ECall::InputFocus: return "HasFocus";
+        case ECall::InputMouse: return "TakeMouse";
+        case ECall::InputKey: return "TakeKey";
     }
     return "an unknown call";
 }
@@ -359,6 +373,98 @@ bool ReadRecordingFile(const char* path, Recording* out, std::string* error) {
     if (!DecodeRecording(bytes.data(), bytes.size(), out, &reason))
         return Fail(error, std::string(path) + ": " + reason);
     return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+// ---------------------------------------------------------------- input answers
+
+namespace {
+constexpr size_t kPadStateBytes = 1 + 1 + 4 + 16 + kPadNameSize + 2 * PAD_AXIS_COUNT + 4;
+constexpr size_t kMouseStateBytes = 3 * 4 + 1 + 1 + 1 + 4 * 4;
+}  // namespace
+
+std::string EncodePadState(const PadState& pad) {
+    Writer w;
+    w.U8(pad.attached ? 1 : 0);
+    w.U8(static_cast<uint8_t>(pad.layout));
+    w.U32(pad.attachment);
+    w.Bytes(pad.guid, sizeof(pad.guid));
+    w.Bytes(pad.name, sizeof(pad.name));
+    for (int16_t axis : pad.axes) w.U16(static_cast<uint16_t>(axis));
+    w.U32(pad.buttons);
+    return std::string(w.Out().begin(), w.Out().end());
+}
+
+bool DecodePadState(const std::string& bytes, PadState* out) {
+    if (bytes.size() != kPadStateBytes) return false;
+    Reader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    PadState pad;
+    uint8_t attached = r.U8();
+    uint8_t layout = r.U8();
+    if (attached > 1 || layout > static_cast<uint8_t>(PadLayout::Xbox)) return false;
+    pad.attached = attached != 0;
+    pad.layout = static_cast<PadLayout>(layout);
+    pad.attachment = r.U32();
+    for (uint8_t& byte : pad.guid) byte = r.U8();
+    for (char& c : pad.name) c = static_cast<char>(r.U8());
+    pad.name[kPadNameSize - 1] = 0;
+    for (int16_t& axis : pad.axes) axis = static_cast<int16_t>(r.U16());
+    pad.buttons = r.U32();
+    if (r.Failed() || pad.buttons >> PAD_BUTTON_COUNT) return false;
+    *out = pad;
+    return true;
+}
+
+std::string EncodeMouseState(const MouseState& mouse) {
+    Writer w;
+    w.U32(static_cast<uint32_t>(mouse.moveX));
+    w.U32(static_cast<uint32_t>(mouse.moveY));
+    w.U32(static_cast<uint32_t>(mouse.wheel));
+    w.U8(mouse.pressed);
+    w.U8(mouse.held);
+    w.U8(mouse.inside ? 1 : 0);
+    w.U32(static_cast<uint32_t>(mouse.x));
+    w.U32(static_cast<uint32_t>(mouse.y));
+    w.U32(static_cast<uint32_t>(mouse.clientWidth));
+    w.U32(static_cast<uint32_t>(mouse.clientHeight));
+    return std::string(w.Out().begin(), w.Out().end());
+}
+
+bool DecodeMouseState(const std::string& bytes, MouseState* out) {
+    if (bytes.size() != kMouseStateBytes) return false;
+    Reader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    MouseState mouse;
+    mouse.moveX = static_cast<int32_t>(r.U32());
+    mouse.moveY = static_cast<int32_t>(r.U32());
+    mouse.wheel = static_cast<int32_t>(r.U32());
+    mouse.pressed = r.U8();
+    mouse.held = r.U8();
+    uint8_t inside = r.U8();
+    mouse.x = static_cast<int32_t>(r.U32());
+    mouse.y = static_cast<int32_t>(r.U32());
+    mouse.clientWidth = static_cast<int32_t>(r.U32());
+    mouse.clientHeight = static_cast<int32_t>(r.U32());
+    if (r.Failed() || inside > 1) return false;
+    mouse.inside = inside != 0;
+    *out = mouse;
+    return true;
+}
+
+uint64_t PackKeyEvent(const KeyEvent& key) { return uint64_t(key.virtualKey) | uint64_t(key.flags) << 32; }
+
+KeyEvent UnpackKeyEvent(uint64_t value, bool down) {
+    KeyEvent key;
+    key.virtualKey = static_cast<uint32_t>(value);
+    key.flags = static_cast<uint32_t>(value >> 32);
+    key.down = down;
+    return key;
+}
+
+uint64_t PackRumble(uint16_t low, uint16_t high, uint32_t durationMs) {
+    return uint64_t(low) | uint64_t(high) << 16 | uint64_t(durationMs) << 32;
 }
 
 }  // namespace platform

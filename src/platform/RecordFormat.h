@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Input.h"
+
 namespace platform {
 
 inline constexpr char kRecordingMagic[8] = {'B', 'R', 'L', 'N', 'R', 'P', 'L', 'Y'};
@@ -52,8 +54,15 @@ enum class ECall : uint8_t {
     TimedWait = 22,
     FreeSpace = 23,
     PollAsync = 24,
+    InputOpen = 25,
+    InputPad = 26,
+    InputPadChanges = 27,
+    InputRumble = 28,
+    InputFocus = 29,
+    InputMouse = 30,
+    InputKey = 31,
 };
-inline constexpr uint8_t kLastCall = static_cast<uint8_t>(ECall::PollAsync);
+inline constexpr uint8_t kLastCall = static_cast<uint8_t>(ECall::InputKey);
 
 // Window handles travel as the window's number: 0 none, n the n-th window created.
 inline constexpr uint32_t kNoWindow = 0;
@@ -123,5 +132,17 @@ bool WriteRecordingFile(const char* path, const Recording& recording, std::strin
 bool ReadRecordingFile(const char* path, Recording* out, std::string* error);
 
 uint32_t Crc32(const uint8_t* data, size_t size);
+
+// Input answers travel in a call's text, field by field (little-endian). Decoding
+// refuses bytes of another size or with values the interface never gives.
+std::string EncodePadState(const PadState& pad);
+bool DecodePadState(const std::string& bytes, PadState* out);
+std::string EncodeMouseState(const MouseState& mouse);
+bool DecodeMouseState(const std::string& bytes, MouseState* out);
+// A key event in a call's value: the virtual key low, the flags high.
+uint64_t PackKeyEvent(const KeyEvent& key);
+KeyEvent UnpackKeyEvent(uint64_t value, bool down);
+// A rumble request in a call's value.
+uint64_t PackRumble(uint16_t low, uint16_t high, uint32_t durationMs);
 
 }  // namespace platform

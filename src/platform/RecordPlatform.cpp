@@ -218,6 +218,48 @@ public:
     bool ProbeOutputDevice() override { return KeepFlag(ECall::AudioProbe, m_Inner.ProbeOutputDevice()); }
 };
 
+// What the player did: pads, mouse and keys as the engine read them.
+class RecordInput : public Recorder<ForwardingInput> {
+public:
+    using Recorder::Recorder;
+
+    bool Open() override { return KeepFlag(ECall::InputOpen, m_Inner.Open()); }
+    bool GetPad(int32_t slot, PadState* out) override {
+        bool attached = m_Inner.GetPad(slot, out);
+        RecordedCall call = Call(ECall::InputPad, attached, static_cast<uint32_t>(slot));
+        call.text = EncodePadState(*out);
+        Keep(call);
+        return attached;
+    }
+    uint32_t PadChanges() override {
+        return static_cast<uint32_t>(KeepValue(ECall::InputPadChanges, m_Inner.PadChanges()));
+    }
+    bool Rumble(int32_t slot, uint16_t low, uint16_t high, uint32_t durationMs) override {
+        RecordedCall call = Call(ECall::InputRumble, m_Inner.Rumble(slot, low, high, durationMs),
+                                 static_cast<uint32_t>(slot));
+        call.value = PackRumble(low, high, durationMs);
+        Keep(call);
+        return call.flag != 0;
+    }
+    bool HasFocus() override { return KeepFlag(ECall::InputFocus, m_Inner.HasFocus()); }
+    void TakeMouse(MouseState* out) override {
+        m_Inner.TakeMouse(out);
+        RecordedCall call = Call(ECall::InputMouse);
+        call.text = EncodeMouseState(*out);
+        Keep(call);
+    }
+    bool TakeKey(KeyEvent* out) override {
+        bool taken = m_Inner.TakeKey(out);
+        RecordedCall call = Call(ECall::InputKey, taken);
+        if (taken) {
+            call.subject = out->down ? 1 : 0;
+            call.value = PackKeyEvent(*out);
+        }
+        Keep(call);
+        return taken;
+    }
+};
+
 // File contents are the run's data, not its input: only what the machine says about
 // its disk and when a transfer finished is kept.
 class RecordFiles : public Recorder<ForwardingFiles> {
@@ -318,7 +360,8 @@ struct RecordPlatform::Parts {
           system(*inner.system, session, log),
           gpu(*inner.gpu, session, log),
           audio(*inner.audio, session, log),
-          backends{&window, &events, inner.messageBoxes, &threads, &clock, &files, &system, &gpu, &audio} {}
+          input(*inner.input, session, log),
+          backends{&window, &events, inner.messageBoxes, &threads, &clock, &files, &system, &gpu, &audio, &input} {}
 
     RecordSession session;
     CallLog log;
@@ -330,6 +373,7 @@ struct RecordPlatform::Parts {
     RecordSystem system;
     RecordGpu gpu;
     RecordAudio audio;
+    RecordInput input;
     Platform backends;
 };
 

@@ -358,6 +358,62 @@ public:
     }
 };
 
+// The devices are opened and rumbled for real; what they report comes from the recording.
+class ReplayInput : public Replayer<ForwardingInput> {
+public:
+    using Replayer::Replayer;
+
+    bool Open() override {
+        bool live = m_Inner.Open();
+        const RecordedCall* call = MainCall(ECall::InputOpen);
+        return call ? call->flag != 0 : live;
+    }
+    bool GetPad(int32_t slot, PadState* out) override {
+        const RecordedCall* call = MainCall(ECall::InputPad);
+        if (!call || !m_Script.Expect(call->subject == static_cast<uint32_t>(slot),
+                                      "GetPad asked about slot " + Number(static_cast<uint32_t>(slot)) +
+                                          ", the recording about slot " + Number(call->subject)))
+            return m_Inner.GetPad(slot, out);
+        PadState pad;
+        if (!m_Script.Expect(DecodePadState(call->text, &pad) && pad.attached == (call->flag != 0),
+                             "the recording holds a damaged pad state"))
+            return m_Inner.GetPad(slot, out);
+        *out = pad;
+        return pad.attached;
+    }
+    uint32_t PadChanges() override {
+        return static_cast<uint32_t>(ValueOr(ECall::InputPadChanges, [this] { return m_Inner.PadChanges(); }));
+    }
+    bool Rumble(int32_t slot, uint16_t low, uint16_t high, uint32_t durationMs) override {
+        bool ok = m_Inner.Rumble(slot, low, high, durationMs);
+        const RecordedCall* call = MainCall(ECall::InputRumble);
+        if (!call || !m_Script.Expect(call->subject == static_cast<uint32_t>(slot) &&
+                                          call->value == PackRumble(low, high, durationMs),
+                                      "Rumble was asked of slot " + Number(static_cast<uint32_t>(slot)) +
+                                          " with other levels than in the recording"))
+            return ok;
+        return call->flag != 0;
+    }
+    bool HasFocus() override {
+        return FlagOr(ECall::InputFocus, [this] { return m_Inner.HasFocus(); });
+    }
+    void TakeMouse(MouseState* out) override {
+        MouseState live;
+        m_Inner.TakeMouse(&live);  // the live motion is not the run's
+        const RecordedCall* call = MainCall(ECall::InputMouse);
+        if (!call || !m_Script.Expect(DecodeMouseState(call->text, out), "the recording holds a damaged mouse state"))
+            *out = live;
+    }
+    bool TakeKey(KeyEvent* out) override {
+        const RecordedCall* call = MainCall(ECall::InputKey);
+        if (!call) return m_Inner.TakeKey(out);
+        // Live keys wait in the back end's bounded queue; they are not the run's.
+        if (!call->flag) return false;
+        *out = UnpackKeyEvent(call->value, call->subject != 0);
+        return true;
+    }
+};
+
 class ReplayFiles : public Replayer<ForwardingFiles> {
 public:
     using Replayer::Replayer;
@@ -546,7 +602,8 @@ struct ReplayPlatform::Parts {
           system(*inner.system, session, script),
           gpu(*inner.gpu, session, script),
           audio(*inner.audio, session, script),
-          backends{&window, &events, inner.messageBoxes, &threads, &clock, &files, &system, &gpu, &audio} {
+          input(*inner.input, session, script),
+          backends{&window, &events, inner.messageBoxes, &threads, &clock, &files, &system, &gpu, &audio, &input} {
         script.SetOnDiverge([this] { threads.WakeAll(); });
     }
 
@@ -560,6 +617,7 @@ struct ReplayPlatform::Parts {
     ReplaySystem system;
     ReplayGpu gpu;
     ReplayAudio audio;
+    ReplayInput input;
     Platform backends;
 };
 

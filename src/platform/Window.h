@@ -34,27 +34,37 @@ enum ESysCommand : uint32_t {
     SC_OTHER = 2,
 };
 
-// Virtual key codes carried in wParam of the key messages (our own numbering).
+// Virtual key codes carried in wParam of the key messages and in the input layer's key
+// events: the values of the window procedure's virtual-key table.
 enum EVirtualKey : uint32_t {
     VKEY_NONE = 0,
-    VKEY_BACK = 0x08,
-    VKEY_TAB = 0x09,
-    VKEY_RETURN = 0x0D,
-    VKEY_SHIFT = 0x10,
-    VKEY_CONTROL = 0x11,
-    VKEY_MENU = 0x12,
-    VKEY_PAUSE = 0x13,
-    VKEY_ESCAPE = 0x1B,
-    VKEY_SPACE = 0x20,
-    VKEY_LEFT = 0x25,
-    VKEY_UP = 0x26,
-    VKEY_RIGHT = 0x27,
-    VKEY_DOWN = 0x28,
+    // clang-format off
+    // Editing and lock keys.
+    VKEY_BACK = 0x08, VKEY_TAB = 0x09, VKEY_CLEAR = 0x0C, VKEY_RETURN = 0x0D, VKEY_PAUSE = 0x13,
+    VKEY_CAPITAL = 0x14, VKEY_KANA = 0x15, VKEY_KANJI = 0x19, VKEY_ESCAPE = 0x1B, VKEY_SPACE = 0x20,
+    // Either shift, control or alt key; the key events of the input layer name the side.
+    VKEY_SHIFT = 0x10, VKEY_CONTROL = 0x11, VKEY_MENU = 0x12,
+    // The navigation block.
+    VKEY_PRIOR = 0x21, VKEY_NEXT = 0x22, VKEY_END = 0x23, VKEY_HOME = 0x24,
+    VKEY_LEFT = 0x25, VKEY_UP = 0x26, VKEY_RIGHT = 0x27, VKEY_DOWN = 0x28,
+    VKEY_EXECUTE = 0x2B, VKEY_SNAPSHOT = 0x2C, VKEY_INSERT = 0x2D, VKEY_DELETE = 0x2E,
     VKEY_0 = 0x30,  // '0'..'9' follow
     VKEY_A = 0x41,  // 'A'..'Z' follow
-    VKEY_LWIN = 0x5B,
-    VKEY_RWIN = 0x5C,
-    VKEY_F1 = 0x70,  // F1..F12 follow
+    VKEY_LWIN = 0x5B, VKEY_RWIN = 0x5C, VKEY_APPS = 0x5D,
+    // The numeric keypad: NUMPAD0..NUMPAD9 follow the first.
+    VKEY_NUMPAD0 = 0x60, VKEY_MULTIPLY = 0x6A, VKEY_ADD = 0x6B, VKEY_SEPARATOR = 0x6C,
+    VKEY_SUBTRACT = 0x6D, VKEY_DECIMAL = 0x6E, VKEY_DIVIDE = 0x6F, VKEY_NUMLOCK = 0x90,
+    VKEY_F1 = 0x70,  // F1..F24 follow
+    VKEY_SCROLL = 0x91,
+    // Modifiers by side.
+    VKEY_LSHIFT = 0xA0, VKEY_RSHIFT = 0xA1, VKEY_LCONTROL = 0xA2, VKEY_RCONTROL = 0xA3,
+    VKEY_LMENU = 0xA4, VKEY_RMENU = 0xA5,
+    // Punctuation, named after a US layout: 1 ;:  2 /?  3 `~  4 [{  5 \|  6 ]}  7 '"; 102 the
+    // extra key beside left shift on ISO keyboards.
+    VKEY_OEM_1 = 0xBA, VKEY_OEM_PLUS = 0xBB, VKEY_OEM_COMMA = 0xBC, VKEY_OEM_MINUS = 0xBD,
+    VKEY_OEM_PERIOD = 0xBE, VKEY_OEM_2 = 0xBF, VKEY_OEM_3 = 0xC0, VKEY_OEM_4 = 0xDB,
+    VKEY_OEM_5 = 0xDC, VKEY_OEM_6 = 0xDD, VKEY_OEM_7 = 0xDE, VKEY_OEM_8 = 0xDF, VKEY_OEM_102 = 0xE2,
+    // clang-format on
 };
 
 using WindowHandle = void*;

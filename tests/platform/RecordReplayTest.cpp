@@ -34,12 +34,13 @@ struct Devices {
     NullSystem system;
     NullGpu gpu;
     NullAudio audio;
+    NullInput input;
     bool useRealClock = false;
 
     ~Devices() { window.Reset(); }
     Platform View() {
         Clock* clock = useRealClock ? static_cast<Clock*>(&realClock) : &nullClock;
-        return Platform{&window, &events, &messageBoxes, &threads, clock, &files, &system, &gpu, &audio};
+        return Platform{&window, &events, &messageBoxes, &threads, clock, &files, &system, &gpu, &audio, &input};
     }
 };
 
@@ -356,6 +357,156 @@ TEST(RecordReplay, AResultThatNeverComesEndsTheReplayAfterTheWaitLimit) {
     EXPECT_NE(error.find("the main thread did not get semaphore #1 of the main thread within 100 ms"),
               std::string::npos)
         << error;
+}
+
+
+// ---------------------------------------------------------------- input
+
+// What the input back end answered is recorded with the run and given back by a replay
+// over a machine where nobody touches anything.
+std::string I(int64_t value) { return std::to_string(value); }
+
+// Two frames of an engine reading every device; feed moves the devices before a frame.
+std::vector<std::string> PlayFrames(Input& input, NullInput* feed) {
+    std::vector<std::string> out;
+    out.push_back("open " + I(input.Open()));
+    for (int frame = 0; frame < 2; ++frame) {
+        if (feed && frame == 0) {
+            int32_t slot = feed->Attach(PadLayout::Xbox, "Recorded pad");
+            feed->SetAxis(slot, PAD_AXIS_LEFT_Y, -32768);
+            feed->SetAxis(slot, PAD_AXIS_RIGHT_TRIGGER, 32767);
+            feed->SetButton(slot, PAD_BUTTON_START, true);
+            feed->MoveMouse(300, -7);
+            feed->SetMouseButton(1, true);
+            feed->TurnWheel(3);
+            feed->SetCursor(true, 40, 30, 80, 60);
+            feed->PushKey(VKEY_RETURN, true, 0x1C, true);
+            feed->PushKey(VKEY_RMENU, false, 0x38, true);
+        }
+        if (feed && frame == 1) {
+            feed->Detach(0);
+            feed->m_bFocus = false;
+        }
+        out.push_back("changes " + I(input.PadChanges()) + " focus " + I(input.HasFocus()));
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            PadState pad;
+            bool attached = input.GetPad(slot, &pad);
+            out.push_back("pad " + I(slot) + " " + I(attached) + " " + I(int(pad.layout)) + " " + pad.name + " " +
+                          I(pad.attachment) + " " + I(pad.axes[PAD_AXIS_LEFT_Y]) + " " +
+                          I(pad.axes[PAD_AXIS_RIGHT_TRIGGER]) + " " + I(pad.buttons));
+        }
+        out.push_back("rumble " + I(input.Rumble(0, 1000, 2000, 50)));
+        MouseState mouse;
+        input.TakeMouse(&mouse);
+        out.push_back("mouse " + I(mouse.moveX) + " " + I(mouse.moveY) + " " + I(mouse.wheel) + " " +
+                      I(mouse.pressed) + " " + I(mouse.held) + " " + I(mouse.inside) + " " + I(mouse.x) + "," +
+                      I(mouse.y) + " " + I(mouse.clientWidth) + "x" + I(mouse.clientHeight));
+        KeyEvent key;
+        while (input.TakeKey(&key))
+            out.push_back("key " + I(key.virtualKey) + " " + I(key.down) + " " + I(key.flags));
+        out.push_back("no more keys");
+    }
+    return out;
+}
+
+// The questions of the first frame before the pads are read.
+void AskUntilThePads(Input& input) {
+    input.Open();
+    input.PadChanges();
+    input.HasFocus();
+}
+
+Recording RecordFrames(std::vector<std::string>* answers) {
+    Devices live;
+    RecordPlatform record(live.View());
+    *answers = PlayFrames(*record.Backends().input, &live.input);
+    Recording recording;
+    std::string error;
+    std::vector<uint8_t> bytes = EncodeRecording(record.Snapshot());
+    EXPECT_TRUE(DecodeRecording(bytes.data(), bytes.size(), &recording, &error)) << error;
+    return recording;
+}
+
+TEST(InputRecordReplay, TheReplayGivesWhatThePlayerDidOnAnIdleMachine) {
+    std::vector<std::string> recorded;
+    Recording recording = RecordFrames(&recorded);
+    ASSERT_EQ(recorded[1], "changes 1 focus 1");
+    ASSERT_EQ(recorded[2], "pad 0 1 1 Recorded pad 1 -32768 32767 " + I(1u << PAD_BUTTON_START));
+    ASSERT_EQ(recorded[4], "rumble 1");
+    ASSERT_EQ(recorded[5], "mouse 300 -7 3 2 2 1 40,30 80x60");
+
+    Devices idle;
+    ReplayPlatform replay(idle.View(), recording);
+    std::vector<std::string> replayed = PlayFrames(*replay.Backends().input, nullptr);
+    EXPECT_EQ(replayed, recorded);
+    std::string error;
+    EXPECT_TRUE(replay.Finish(&error)) << error;
+    // The motors of the machine the replay runs on are still driven.
+    EXPECT_TRUE(idle.input.m_bOpen);
+}
+
+TEST(InputRecordReplay, ARunThatAsksOtherwiseOrADamagedAnswerLeavesTheRecording) {
+    std::vector<std::string> recorded;
+    Recording recording = RecordFrames(&recorded);
+    {
+        Devices idle;
+        ReplayPlatform replay(idle.View(), recording);
+        Input& input = *replay.Backends().input;
+        PadState pad;
+        AskUntilThePads(input);
+        input.GetPad(0, &pad);
+        input.GetPad(1, &pad);
+        input.Rumble(0, 1000, 2001, 50);
+        EXPECT_TRUE(replay.HasDiverged());
+        EXPECT_NE(replay.Divergence().find("Rumble"), std::string::npos) << replay.Divergence();
+    }
+    for (RecordedCall& call : recording.calls)
+        if (call.kind == ECall::InputPad) call.text[1] = 7;  // no such layout
+    Devices idle;
+    ReplayPlatform replay(idle.View(), recording);
+    Input& input = *replay.Backends().input;
+    AskUntilThePads(input);
+    PadState pad;
+    EXPECT_FALSE(input.GetPad(0, &pad)) << "the idle machine's answer, not a damaged one";
+    EXPECT_TRUE(replay.HasDiverged());
+    EXPECT_NE(replay.Divergence().find("damaged pad state"), std::string::npos) << replay.Divergence();
+}
+
+TEST(InputRecordReplay, PadAndMouseStatesSurviveTheirEncoding) {
+    PadState pad;
+    pad.attached = true;
+    pad.layout = PadLayout::Xbox;
+    pad.attachment = 0xA1B2C3D4u;
+    for (int i = 0; i < 16; ++i) pad.guid[i] = static_cast<uint8_t>(i * 17);
+    std::snprintf(pad.name, sizeof(pad.name), "%s", "Pad with a name");
+    pad.axes[PAD_AXIS_LEFT_X] = -32768;
+    pad.axes[PAD_AXIS_RIGHT_TRIGGER] = 32767;
+    pad.buttons = (1u << PAD_BUTTON_COUNT) - 1;
+    PadState back;
+    ASSERT_TRUE(DecodePadState(EncodePadState(pad), &back));
+    EXPECT_EQ(EncodePadState(back), EncodePadState(pad));
+    EXPECT_EQ(back.attachment, pad.attachment);
+    EXPECT_EQ(back.axes[PAD_AXIS_LEFT_X], -32768);
+    EXPECT_STREQ(back.name, pad.name);
+
+    std::string bytes = EncodePadState(pad);
+    EXPECT_FALSE(DecodePadState(bytes.substr(1), &back)) << "too short";
+    std::string unknownButton = bytes;
+    unknownButton.back() = 0x40;  // a button bit beyond the last
+    EXPECT_FALSE(DecodePadState(unknownButton, &back));
+
+    MouseState mouse;
+    mouse.moveX = -5;
+    mouse.wheel = -120;
+    mouse.pressed = 0x80;
+    mouse.inside = true;
+    mouse.clientHeight = 600;
+    MouseState mouseBack;
+    ASSERT_TRUE(DecodeMouseState(EncodeMouseState(mouse), &mouseBack));
+    EXPECT_EQ(EncodeMouseState(mouseBack), EncodeMouseState(mouse));
+    EXPECT_EQ(mouseBack.moveX, -5);
+    EXPECT_EQ(mouseBack.wheel, -120);
+    EXPECT_FALSE(DecodeMouseState(EncodeMouseState(mouse) + "x", &mouseBack));
 }
 
 }  // namespace record_replay_test
