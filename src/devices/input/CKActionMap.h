@@ -28,7 +28,9 @@ public:
     void Build(uint8_t a_ui8BindingCommands, uint8_t a_ui8SequenceCommands, uint8_t a_ui8BindingCount,
                uint32_t& a_rNextBinding, uint32_t& a_rNextSequence);
 
-    uint8_t GetCommandCount() const { return static_cast<uint8_t>(m_ui8BindingCommandCount + m_ui8SequenceCommandCount); }
+    uint8_t GetCommandCount() const {
+        return static_cast<uint8_t>(m_ui8BindingCommandCount + m_ui8SequenceCommandCount);
+    }
     // 0 for a command past the table.
     uint8_t GetCommandState(uint32_t a_ui32Command) const;
     // Null out of the binding commands or for a command without binding.

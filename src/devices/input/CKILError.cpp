@@ -11,24 +11,28 @@ const char* CKILError::GetMessage(int a_iCode) {
         case 0x30002: return "La commande a mapp\xE9 est en dehors des possibilit\xE9s de la souris";
         case 0x30003: return "La commande a mapp\xE9 est en dehors des possibilit\xE9s du clavier";
         case 0x30005:
-            return "Le nombre d'\xE9tat de retour du filtre \xE0 seuil est supp\xE9rieur au nombre maximum autoris\xE9 (par defaut:4)";
+            return "Le nombre d'\xE9tat de retour du filtre \xE0 seuil est supp\xE9rieur au nombre maximum autoris\xE9 "
+                   "(par defaut:4)";
         case 0x30006: return "La cr\xE9" "ation du device8 par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30007: return "La cr\xE9" "ation du clavier par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30008: return "Le formattage des donn\xE9" "es pour le clavier par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30009:
-            return "L'initialisation du niveau de coop\xE9ration du clavier entre les applications par DirectInput a \xE9" "chou\xE9" "e";
+            return "L'initialisation du niveau de coop\xE9ration du clavier entre les applications par DirectInput a "
+                   "\xE9" "chou\xE9" "e";
         case 0x3000A: return "L'initialisation du clavier par DirectInput a \xE9" "chou\xE9" "e";
         case 0x3000B: return "L'initialisation des propri\xE9t\xE9s du clavier par DirectInput a \xE9" "chou\xE9" "e";
         case 0x3000C: return "La cr\xE9" "ation de la souris par DirectInput a \xE9" "chou\xE9" "e";
         case 0x3000D: return "Le formattage des donn\xE9" "es pour la souris par DirectInput a \xE9" "chou\xE9" "e";
         case 0x3000E:
-            return "L'initialisation du niveau de coop\xE9ration de la souris entre les applications par DirectInput a \xE9" "chou\xE9" "e";
+            return "L'initialisation du niveau de coop\xE9ration de la souris entre les applications par DirectInput a "
+                   "\xE9" "chou\xE9" "e";
         case 0x3000F: return "L'initialisation de la souris par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30010: return "L'initialisation des propri\xE9t\xE9s de la souris par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30011: return "La cr\xE9" "ation du pad par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30012: return "Le formattage des donn\xE9" "es pour le pad par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30013:
-            return "L'initialisation du niveau de coop\xE9ration du pad entre les applications par DirectInput a \xE9" "chou\xE9" "e";
+            return "L'initialisation du niveau de coop\xE9ration du pad entre les applications par DirectInput a "
+                   "\xE9" "chou\xE9" "e";
         case 0x30014: return "L'\xE9num\xE9ration des possibilit\xE9s du pad a \xE9" "chou\xE9" "e";
         case 0x30015: return "L'initialisation du pad par DirectInput a \xE9" "chou\xE9" "e";
         case 0x30016: return "L'initialisation des propri\xE9t\xE9s du pad par DirectInput a \xE9" "chou\xE9" "e";

@@ -219,7 +219,8 @@ void CKInput::BeginFrame(CKTimer* a_pFrame) {
             if (m_ppKeyboards[i]->m_bCreated) m_ppKeyboards[i]->Poll();
         for (uint32_t i = 0; i < m_ui8BindingCount; ++i)
             if (m_pBindings[i].m_bEnabled) m_pBindings[i].Update(m_pStateBytes[i], a_pFrame);
-        if (m_pSequenceSet && m_pStateBytes) m_pSequenceSet->Update(m_pStateBytes, m_pBindings, m_ui8BindingCount, a_pFrame);
+        if (m_pSequenceSet && m_pStateBytes)
+            m_pSequenceSet->Update(m_pStateBytes, m_pBindings, m_ui8BindingCount, a_pFrame);
     }
     ReportActivity();
     UpdateGlyphAnimations();

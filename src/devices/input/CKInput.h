@@ -113,7 +113,9 @@ public:
     // Devices.
     CKInputPadBase* GetPad(uint32_t a_ui32Index) const;
     uint8_t GetPadControlCount() const { return 24; }
-    CKInputMouseBase* GetMouse(uint32_t a_ui32Index) const { return a_ui32Index < m_ui8MouseCount ? m_ppMice[a_ui32Index] : nullptr; }
+    CKInputMouseBase* GetMouse(uint32_t a_ui32Index) const {
+        return a_ui32Index < m_ui8MouseCount ? m_ppMice[a_ui32Index] : nullptr;
+    }
     CKInputKeyboardBase* GetKeyboard(uint32_t a_ui32Index) const {
         return a_ui32Index < m_ui8KeyboardCount ? m_ppKeyboards[a_ui32Index] : nullptr;
     }

@@ -373,7 +373,8 @@ int CKInput::LoadGlyphAnimations(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 1) return 1;
     ReleaseGlyphAnimations();
     const uint32_t ui32Count = a_pStream->ReadU32();
-    if (a_pStream->HasReadError()) return Refuse(a_pStream, "INPUT_GLYPH_ANIMATIONS", "the table ends before its count");
+    if (a_pStream->HasReadError())
+        return Refuse(a_pStream, "INPUT_GLYPH_ANIMATIONS", "the table ends before its count");
     // Entries and frames are taken as the stream delivers them, so a count larger than
     // the stream cannot make the table allocate for it.
     struct Entry {
