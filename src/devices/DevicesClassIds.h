@@ -28,7 +28,12 @@
     X(CKSrvInput,                      1,   27, concrete)
 
 #define K_DEVICES_CLASS_IDS(X) \
+    K_DEVICES_INPUT_CLASS_IDS(X) \
     K_DEVICES_INPUT_BLOCK_CLASS_IDS(X)
+
+// The input module's error class.
+#define K_DEVICES_INPUT_CLASS_IDS(X) \
+    X(CKILError, 14, 3, concrete)
 
 // Kept by the core, which creates the input and sound managers by identifier.
 #define K_DEVICES_CLASS_IDS_FROM_BELOW(X) \

@@ -84,7 +84,7 @@ void ActivateApplication(void* a_pWindow, bool a_bDeactivate) {
         Windows().ClipCursor(a_pWindow, false);
         SetWindowActive(false);
         if (pGameLoop && pGameLoop->IsFocused()) pGameLoop->SetFocus(false);
-        if (pInput) pInput->EnableXInput(false);
+        if (pInput) pInput->SetApplicationActive(false);
         // Give the desktop its neutral gamma back while the game is away.
         if (pDisplay && g_fKeptGamma == kNoKeptGamma) {
             g_fKeptGamma = pDisplay->GetGamma();
@@ -94,7 +94,7 @@ void ActivateApplication(void* a_pWindow, bool a_bDeactivate) {
         if (pRecord && pRecord->m_bFullScreen) Windows().ClipCursor(a_pWindow, true);
         SetWindowActive(true);
         if (pGameLoop && !pGameLoop->IsFocused()) pGameLoop->SetFocus(true);
-        if (pInput) pInput->EnableXInput(true);
+        if (pInput) pInput->SetApplicationActive(true);
         if (pDisplay && pDisplay->CanSetGamma() && g_fKeptGamma != kNoKeptGamma) {
             pDisplay->SetGamma(g_fKeptGamma);
             g_fKeptGamma = kNoKeptGamma;

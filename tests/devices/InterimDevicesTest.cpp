@@ -25,11 +25,11 @@ TEST(CKInputTest, IsTheRegisteredInputManager) {
     for (uint32_t id : {256u, 830u, 1022u, 12u}) EXPECT_TRUE(pInput->IsKindOf(id)) << id;
     EXPECT_FALSE(pInput->IsKindOf(192u));
     EXPECT_EQ(pInput->Init(nullptr), 1);
-    EXPECT_TRUE(pInput->IsXInputEnabled());
-    pInput->EnableXInput(false);
-    EXPECT_FALSE(pInput->IsXInputEnabled());
-    pInput->EnableXInput(true);
-    EXPECT_TRUE(pInput->IsXInputEnabled());
+    EXPECT_TRUE(pInput->IsPadReadingEnabled());
+    pInput->SetApplicationActive(false);
+    EXPECT_FALSE(pInput->IsPadReadingEnabled());
+    pInput->SetApplicationActive(true);
+    EXPECT_TRUE(pInput->IsPadReadingEnabled());
     pInput->OnKeyMessage(0x41, 1, 1);
     EXPECT_EQ(pInput->Shutdown(), 1);
     DestroyObject(pInput);

@@ -221,7 +221,7 @@ public:
     int Init(CApplicationRecord*) override { return 1; }
     int Shutdown() override { return 1; }
     void OnKeyMessage(uintptr_t, intptr_t, int) override {}
-    void EnableXInput(bool) override {}
+    void SetApplicationActive(bool) override {}
     void UpdatePadsIdle() override { ++m_iIdle; }
     void ForwardToPads(CKTimer*) override { ++m_iForwarded; }
     std::atomic<int> m_iIdle{0};

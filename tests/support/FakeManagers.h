@@ -107,7 +107,7 @@ public:
         CallLog::Get().Add(down ? "input.KeyDown" : "input.KeyUp");
         m_Keys.push_back({wParam, lParam, down});
     }
-    void EnableXInput(bool enable) override {
+    void SetApplicationActive(bool enable) override {
         CallLog::Get().Add(enable ? "input.Enable" : "input.Disable");
         m_XInput.push_back(enable);
     }

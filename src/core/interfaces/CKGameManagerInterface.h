@@ -4,6 +4,8 @@
 // these.
 #include "core/objects/CKManagedObject.h"
 
+class CKActionMap;
+class CKInputBinding;
 class CKLevel;
 struct CVector3;
 
@@ -36,6 +38,24 @@ public:
     virtual uint8_t* GetProfileImage() { return nullptr; }
     // The save slot a_iSlot (0 to 4) holds a profile in use.
     virtual bool IsSlotInUse(int) { return false; }
+
+    // Input: which kind of device the player touched last (device class 0 a pad, 2 a
+    // keyboard or mouse; the control that was above its activity level).
+    virtual void ReportDeviceActivity(int a_iDeviceClass, int a_iControl) { (void)a_iDeviceClass, (void)a_iControl; }
+    // The map (by name hash) and action group of the menus the two-dimensional manager shows.
+    virtual bool IsMenuActionMap(uint32_t a_ui32MapHash, int a_iActionGroup) {
+        (void)a_ui32MapHash, (void)a_iActionGroup;
+        return false;
+    }
+    // Moves a command into the block of the player: the game manager's own map has blocks
+    // of 44 commands, the menu map blocks of 20; other maps keep the command.
+    virtual int RedirectCommand(int a_iPlayer, uint32_t a_ui32MapHash, int a_iActionGroup, int a_iCommand);
+    // Whether control capture may take a control from this binding of this map for the
+    // player; only the game manager's own map allows it, and the game manager answers.
+    virtual bool AcceptsControlSwap(int a_iPlayer, CKActionMap* a_pMap, CKInputBinding* a_pBinding) {
+        (void)a_iPlayer, (void)a_pMap, (void)a_pBinding;
+        return false;
+    }
 
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.

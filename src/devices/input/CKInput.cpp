@@ -1,14 +1,524 @@
 #include "devices/input/CKInput.h"
 
+#include <cstring>
+
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "core/interfaces/CKManager2dInterface.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
+#include "core/saving/CKSavingManager.h"
+#include "devices/input/CKActionMap.h"
+#include "devices/input/CKGlyphAnimation.h"
+#include "devices/input/CKInputBinding.h"
+#include "devices/input/CKInputDeviceFactory.h"
+#include "devices/input/CKInputKeyboardBase.h"
+#include "devices/input/CKInputLevelFilter.h"
+#include "devices/input/CKInputMapping.h"
+#include "devices/input/CKInputMouseBase.h"
+#include "devices/input/CKInputPadBase.h"
+#include "devices/input/CKInputRangeFilter.h"
+#include "devices/input/CKInputSequence.h"
+#include "devices/input/CKInputSequenceSet.h"
+#include "devices/input/CKInputSequenceStep.h"
+#include "devices/input/CKInputThresholdFilter.h"
 
 K_REGISTER_CLASS(CKInput);
 
-CKInput::CKInput() : m_bXInputEnabled(1) {}
+namespace {
 
-int CKInput::Init(CApplicationRecord*) { return 1; }
+CKInputDeviceFactory* g_pDeviceFactory = nullptr;
 
-void CKInput::OnKeyMessage(uintptr_t, intptr_t, int) {}
+// A control above these counts as the player touching the device.
+constexpr uint8_t kPadActivityLevel = 100;
+constexpr uint8_t kKeyActivityLevel = 100;
+constexpr uint8_t kMouseActivityLevel = 10;
 
-// Enabling would first clear every device's state; there are no devices to clear yet.
-void CKInput::EnableXInput(bool a_bEnable) { m_bXInputEnabled = a_bEnable ? 1 : 0; }
+}  // namespace
+
+void CKInput::SetDeviceFactory(CKInputDeviceFactory* a_pFactory) { g_pDeviceFactory = a_pFactory; }
+CKInputDeviceFactory* CKInput::GetDeviceFactory() { return g_pDeviceFactory; }
+
+CKInput::CKInput()
+    : m_ppPads(nullptr),
+      m_ppMice(nullptr),
+      m_ppKeyboards(nullptr),
+      m_ui8PadCount(0),
+      m_ui8MouseCount(0),
+      m_ui8KeyboardCount(0),
+      m_ui8PadOptionA(0),
+      m_ui8PadOptionB(0),
+      m_bVibrationEnabled(0),
+      m_pBindings(nullptr),
+      m_pStateBytes(nullptr),
+      m_pApplication(nullptr),
+      m_pThresholdFilters(nullptr),
+      m_pLevelFilters(nullptr),
+      m_pRangeFilters(nullptr),
+      m_pMappings(nullptr),
+      m_pSequenceSet(nullptr),
+      m_ui8ActionMapCount(0),
+      m_ui8ActionGroupCount(0),
+      m_ui8BindingCount(0),
+      m_pGroupBindingCounts(nullptr),
+      m_ppActionMaps(nullptr),
+      m_ppGroupBindingLists(nullptr),
+      m_pGroupSequenceCounts(nullptr),
+      m_ppGroupSequenceLists(nullptr),
+      m_pSequences(nullptr),
+      m_pSteps(nullptr),
+      m_pConditions(nullptr),
+      m_pMapNameHashes(nullptr),
+      m_bCaptureArmed(0),
+      m_fCaptureGuardTime(0.0f),
+      m_ui32GroupEnabledMask(0),
+      m_bPadMapped(0),
+      m_i32ControlScheme(0),
+      m_bBlocked(0),
+      m_bDevicesCreated(0),
+      m_ppPadMotorStates(nullptr),
+      m_pActiveVibrations(nullptr),
+      m_pFreeVibrations(nullptr),
+      m_ui8ActivityFlags(0),
+      m_pGlyphAnimations(nullptr),
+      m_ui32GlyphAnimationCapacity(0),
+      m_ui32GlyphAnimationCount(0),
+      m_bPadReadingEnabled(1),
+      m_pDefaultUserControls(nullptr) {}
+
+CKInput::~CKInput() {
+    ReleaseDevices();
+    ReleaseMappingData();
+    delete m_pSequenceSet;
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine manager
+
+int CKInput::Init(CApplicationRecord* a_pApplication) {
+    ReleaseDevices();
+    ReleaseMappingData();
+    delete m_pSequenceSet;
+    m_pApplication = a_pApplication;
+    m_pSequenceSet = new CKInputSequenceSet();
+    m_pActiveVibrations = nullptr;
+    m_pFreeVibrations = nullptr;
+    for (int i = kVibrationNodeCount - 1; i >= 0; --i) {
+        m_aVibrationNodes[i] = CKVibrationNode{};
+        m_aVibrationNodes[i].m_pNext = m_pFreeVibrations;
+        m_pFreeVibrations = &m_aVibrationNodes[i];
+    }
+    m_i32ControlScheme = 0;
+    m_bDevicesCreated = 0;
+    return 1;
+}
+
+int CKInput::Shutdown() {
+    delete m_pSequenceSet;
+    m_pSequenceSet = nullptr;
+    ReleaseMappingData();
+    m_pApplication = nullptr;
+    return 1;
+}
+
+void CKInput::PreUnload() {
+    delete[] m_pMappings;
+    m_pMappings = nullptr;
+    delete[] m_pDefaultUserControls;
+    m_pDefaultUserControls = nullptr;
+    delete[] m_pThresholdFilters;
+    m_pThresholdFilters = nullptr;
+    delete[] m_pLevelFilters;
+    m_pLevelFilters = nullptr;
+    delete[] m_pRangeFilters;
+    m_pRangeFilters = nullptr;
+    ReleaseDevices();
+    ReturnRunningVibrations();
+    for (uint32_t i = 0; i < m_ui8BindingCount; ++i) m_pBindings[i].ClearLinks();
+    ReleaseGlyphAnimations();
+}
+
+int CKInput::Notify(int a_iCode) {
+    if (a_iCode == 0 || a_iCode == 1 || a_iCode == 6)
+        if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(this);
+    return 1;
+}
+
+int CKInput::Save(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind == 6) SaveUserConfiguration(a_pStream);
+    return 1;
+}
+
+int CKInput::Load(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind == 1) {
+        if (LoadMappingData(a_pStream) == 1) LoadGlyphAnimations(a_pStream, a_iKind);
+        m_bDevicesCreated = 1;
+    } else if (a_iKind == 6) {
+        LoadUserConfiguration(a_pStream);
+    }
+    return 1;
+}
+
+int CKInput::AfterLoad(int) {
+    ResetMotorStates();
+    return 1;
+}
+
+void CKInput::ResetToInitial() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->OnLevelStart();
+    for (uint32_t g = 0; g < m_ui8ActionGroupCount; ++g) ResetActionGroup(g);
+    m_bCaptureArmed = 0;
+    m_fCaptureGuardTime = 0.0f;
+    m_bBlocked = 0;
+    if (m_pStateBytes) std::memset(m_pStateBytes, 0, static_cast<size_t>(m_ui8BindingCount) + GetSequenceCount());
+    RewindGlyphAnimations();
+}
+
+void CKInput::PlaceFromState() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->StopMotorsPlaced();
+    StopAllVibrations();
+    RewindGlyphAnimations();
+}
+
+void CKInput::StopRunning() {
+    StopAllVibrations();
+    if (m_pStateBytes) std::memset(m_pStateBytes, 0, static_cast<size_t>(m_ui8BindingCount) + GetSequenceCount());
+}
+
+void CKInput::Suspend() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->StopMotorsSuspended();
+    SuspendVibrations();
+}
+
+void CKInput::Unsuspend() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->OnUnsuspend();
+    ReturnRunningVibrations();
+    RestoreVibrations();
+}
+
+void CKInput::BeginFrame(CKTimer* a_pFrame) {
+    CKTrcQueue* pQueue = CKYellowPages::GetTrcQueue();
+    if (pQueue && pQueue->GetBlockingState()) {
+        if (!m_bBlocked) {
+            m_bBlocked = 1;
+            SuspendVibrations();
+            for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->StopMotorsBlocked();
+        }
+        UpdatePadsIdle();
+    } else {
+        if (m_bBlocked) {
+            m_bBlocked = 0;
+            RestoreVibrations();
+        }
+        for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->Poll(a_pFrame);
+        UpdateVibrations();
+        for (uint32_t i = 0; i < m_ui8MouseCount; ++i)
+            if (m_ppMice[i]->m_bCreated) m_ppMice[i]->Poll();
+        for (uint32_t i = 0; i < m_ui8KeyboardCount; ++i)
+            if (m_ppKeyboards[i]->m_bCreated) m_ppKeyboards[i]->Poll();
+        for (uint32_t i = 0; i < m_ui8BindingCount; ++i)
+            if (m_pBindings[i].m_bEnabled) m_pBindings[i].Update(m_pStateBytes[i], a_pFrame);
+        if (m_pSequenceSet && m_pStateBytes) m_pSequenceSet->Update(m_pStateBytes, m_pBindings, m_ui8BindingCount, a_pFrame);
+    }
+    ReportActivity();
+    UpdateGlyphAnimations();
+}
+
+void CKInput::ReportActivity() {
+    m_ui8ActivityFlags = 0;
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    auto report = [&](int a_iClass, int a_iControl) {
+        if (pGame) pGame->ReportDeviceActivity(a_iClass, a_iControl);
+    };
+    for (uint32_t p = 0; p < m_ui8PadCount; ++p) {
+        const uint8_t* pValues = m_ppPads[p]->GetCurrentValues();
+        for (int c = m_ppPads[p]->GetControlCount() - 1; c >= 0; --c) {
+            if (pValues[c] > kPadActivityLevel) {
+                report(0, c);
+                m_ui8ActivityFlags |= kPadActivity;
+                break;
+            }
+        }
+    }
+    for (uint32_t k = 0; k < m_ui8KeyboardCount; ++k) {
+        for (int c = CKInputKeyboardBase::kKeyCount - 1; c >= 0; --c) {
+            if (m_ppKeyboards[k]->m_aui8CurrentValues[c] > kKeyActivityLevel) {
+                report(2, c);
+                m_ui8ActivityFlags |= kKeyboardMouseActivity;
+                break;
+            }
+        }
+    }
+    for (uint32_t m = 0; m < m_ui8MouseCount; ++m) {
+        for (int c = CKInputMouseBase::kControlCount - 1; c >= 0; --c) {
+            if (m_ppMice[m]->m_aui8CurrentValues[c] > kMouseActivityLevel) {
+                report(2, c);
+                m_ui8ActivityFlags |= kKeyboardMouseActivity;
+                break;
+            }
+        }
+    }
+}
+
+void CKInput::NotifyPads(uint32_t a_ui32Value) {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->ForwardValue(a_ui32Value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window and loading thread
+
+void CKInput::OnKeyMessage(uintptr_t a_wVirtualKey, intptr_t a_lFlags, int a_iDown) {
+    for (uint32_t i = 0; i < m_ui8KeyboardCount; ++i) m_ppKeyboards[i]->OnKeyMessage(a_wVirtualKey, a_lFlags, a_iDown);
+}
+
+void CKInput::SetApplicationActive(bool a_bActive) {
+    if (a_bActive) ClearAllStates();
+    m_bPadReadingEnabled = a_bActive ? 1 : 0;
+}
+
+void CKInput::UpdatePadsIdle() {
+    if (!m_bDevicesCreated) return;
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->ServiceIdle();
+}
+
+void CKInput::ForwardToPads(CKTimer* a_pFrame) {
+    if (!m_bDevicesCreated) return;
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->ServiceFrame(a_pFrame);
+}
+
+void CKInput::ClearAllStates() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) m_ppPads[i]->ResetValues();
+    for (uint32_t i = 0; i < m_ui8KeyboardCount; ++i) {
+        CKInputKeyboardBase* k = m_ppKeyboards[i];
+        std::memset(k->m_aui8MessageValues, 0, sizeof(k->m_aui8MessageValues));
+        std::memset(k->m_aui8CurrentValues, 0, sizeof(k->m_aui8CurrentValues));
+        std::memset(k->m_aui8PreviousValues, 0, sizeof(k->m_aui8PreviousValues));
+    }
+    for (uint32_t i = 0; i < m_ui8MouseCount; ++i) {
+        std::memset(m_ppMice[i]->m_aui8CurrentValues, 0, sizeof(m_ppMice[i]->m_aui8CurrentValues));
+        std::memset(m_ppMice[i]->m_aui8PreviousValues, 0, sizeof(m_ppMice[i]->m_aui8PreviousValues));
+    }
+    if (m_pStateBytes) std::memset(m_pStateBytes, 0, static_cast<size_t>(m_ui8BindingCount) + GetSequenceCount());
+}
+
+void CKInput::SetVibrationEnabled(bool a_bEnabled) {
+    if (!a_bEnabled && m_bDevicesCreated) StopAllVibrations();
+    m_bVibrationEnabled = a_bEnabled ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+int32_t CKInput::FindActionMap(const char* a_szName) const { return FindActionMapByHash(HashString(a_szName)); }
+
+int32_t CKInput::FindActionMapByHash(uint32_t a_ui32Hash) const {
+    for (uint32_t i = 0; i < m_ui8ActionMapCount; ++i)
+        if (m_pMapNameHashes[i] == a_ui32Hash) return static_cast<int32_t>(i);
+    return -1;
+}
+
+uint32_t CKInput::GetActionMapHash(uint32_t a_ui32Index) const {
+    return a_ui32Index < m_ui8ActionMapCount ? m_pMapNameHashes[a_ui32Index] : 0;
+}
+
+CKActionMap* CKInput::GetActionMap(uint32_t a_ui32Map, uint32_t a_ui32Group) const {
+    if (a_ui32Map >= m_ui8ActionMapCount || a_ui32Group >= m_ui8ActionGroupCount) return nullptr;
+    return &m_ppActionMaps[a_ui32Map][a_ui32Group];
+}
+
+CKInputBinding* CKInput::GetBinding(uint32_t a_ui32Index) const {
+    return a_ui32Index < m_ui8BindingCount ? &m_pBindings[a_ui32Index] : nullptr;
+}
+
+uint8_t CKInput::GetSequenceCount() const { return m_pSequenceSet ? m_pSequenceSet->m_ui8SequenceCount : 0; }
+
+uint8_t CKInput::GetStateByte(uint32_t a_ui32Index) const {
+    return m_pStateBytes && a_ui32Index < static_cast<uint32_t>(m_ui8BindingCount) + GetSequenceCount()
+               ? m_pStateBytes[a_ui32Index]
+               : 0;
+}
+
+bool CKInput::SetActionGroupEnabled(uint32_t a_ui32Group, bool a_bEnable) {
+    if (!m_ui8BindingCount || a_ui32Group >= m_ui8ActionGroupCount) return false;
+    for (uint32_t i = 0; i < m_pGroupBindingCounts[a_ui32Group]; ++i) {
+        const uint8_t ui8Index = m_ppGroupBindingLists[a_ui32Group][i];
+        CKInputBinding& rBinding = m_pBindings[ui8Index];
+        if (!rBinding.m_bEnabled && a_bEnable) rBinding.Reset();
+        rBinding.m_bEnabled = a_bEnable ? 1 : 0;
+        if (!a_bEnable) m_pStateBytes[ui8Index] = 0;
+    }
+    for (uint32_t i = 0; i < m_pGroupSequenceCounts[a_ui32Group]; ++i)
+        m_pSequenceSet->SetSequenceEnabled(m_ppGroupSequenceLists[a_ui32Group][i], a_bEnable ? 1 : 0);
+    if (a_bEnable) m_ui32GroupEnabledMask |= 1u << a_ui32Group;
+    else m_ui32GroupEnabledMask &= ~(1u << a_ui32Group);
+    return true;
+}
+
+bool CKInput::IsActionGroupEnabled(uint32_t a_ui32Group) const {
+    return a_ui32Group < 32 && (m_ui32GroupEnabledMask >> a_ui32Group) & 1u;
+}
+
+void CKInput::ResetActionGroup(uint32_t a_ui32Group) {
+    if (a_ui32Group >= m_ui8ActionGroupCount) return;
+    for (uint32_t i = 0; i < m_pGroupBindingCounts[a_ui32Group]; ++i)
+        m_pBindings[m_ppGroupBindingLists[a_ui32Group][i]].Reset();
+}
+
+void CKInput::SetControlScheme(int32_t a_i32Scheme) {
+    m_i32ControlScheme = a_i32Scheme;
+    for (uint32_t i = 0; i < m_ui8BindingCount; ++i) m_pBindings[i].SelectScheme(a_i32Scheme);
+    if (CKManager2dInterface* p2d = CKYellowPages::GetManager2d()) p2d->NotifyChange(5, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Devices
+
+CKInputPadBase* CKInput::GetPad(uint32_t a_ui32Index) const {
+    return a_ui32Index < m_ui8PadCount ? m_ppPads[a_ui32Index] : nullptr;
+}
+
+const CKGlyphAnimation* CKInput::GetGlyphAnimation(uint32_t a_ui32Index) const {
+    return a_ui32Index < m_ui32GlyphAnimationCount ? &m_pGlyphAnimations[a_ui32Index] : nullptr;
+}
+
+void CKInput::CreateDevices() {
+    const uint8_t ui8Pads = m_ui8PadCount, ui8Mice = m_ui8MouseCount, ui8Keyboards = m_ui8KeyboardCount;
+    m_ui8PadCount = m_ui8MouseCount = m_ui8KeyboardCount = 0;
+    CKInputDeviceFactory* pFactory = g_pDeviceFactory;
+    if (pFactory && ui8Pads) {
+        EnumerateControllers();
+        m_ppPads = new CKInputPadBase*[ui8Pads];
+        m_ppPadMotorStates = new CKPadMotorState*[ui8Pads];
+        for (uint32_t i = 0; i < ui8Pads; ++i) {
+            CKInputPadBase* pPad = pFactory->CreatePad();
+            if (!pPad) continue;
+            pPad->Init(m_pApplication);
+            pPad->Create(0, static_cast<uint8_t>(m_ui8PadCount), 0, m_ui8PadOptionA, m_ui8PadOptionB);
+            m_ppPadMotorStates[m_ui8PadCount] = new CKPadMotorState[2];
+            m_ppPads[m_ui8PadCount++] = pPad;
+        }
+    }
+    if (pFactory && ui8Mice) {
+        m_ppMice = new CKInputMouseBase*[ui8Mice];
+        for (uint32_t i = 0; i < ui8Mice; ++i) {
+            CKInputMouseBase* pMouse = pFactory->CreateMouse();
+            if (!pMouse) continue;
+            pMouse->Init(m_pApplication);
+            pMouse->Create();
+            m_ppMice[m_ui8MouseCount++] = pMouse;
+        }
+    }
+    if (pFactory && ui8Keyboards) {
+        m_ppKeyboards = new CKInputKeyboardBase*[ui8Keyboards];
+        for (uint32_t i = 0; i < ui8Keyboards; ++i) {
+            CKInputKeyboardBase* pKeyboard = pFactory->CreateKeyboard();
+            if (!pKeyboard) continue;
+            pKeyboard->Init(m_pApplication);
+            pKeyboard->Create();
+            m_ppKeyboards[m_ui8KeyboardCount++] = pKeyboard;
+        }
+    }
+    m_bDevicesCreated = 1;
+}
+
+void CKInput::ReleaseDevices() {
+    for (uint32_t i = 0; i < m_ui8PadCount; ++i) {
+        m_ppPads[i]->Shutdown();
+        delete m_ppPads[i];
+        if (m_ppPadMotorStates) delete[] m_ppPadMotorStates[i];
+    }
+    delete[] m_ppPads;
+    delete[] m_ppPadMotorStates;
+    for (uint32_t i = 0; i < m_ui8MouseCount; ++i) {
+        m_ppMice[i]->Shutdown();
+        delete m_ppMice[i];
+    }
+    delete[] m_ppMice;
+    for (uint32_t i = 0; i < m_ui8KeyboardCount; ++i) {
+        m_ppKeyboards[i]->Shutdown();
+        delete m_ppKeyboards[i];
+    }
+    delete[] m_ppKeyboards;
+    m_ppPads = nullptr;
+    m_ppPadMotorStates = nullptr;
+    m_ppMice = nullptr;
+    m_ppKeyboards = nullptr;
+    m_ui8PadCount = m_ui8MouseCount = m_ui8KeyboardCount = 0;
+    ReleaseControllerList();
+}
+
+void CKInput::ReleaseMappingData() {
+    delete[] m_pMappings;
+    m_pMappings = nullptr;
+    delete[] m_pDefaultUserControls;
+    m_pDefaultUserControls = nullptr;
+    delete[] m_pThresholdFilters;
+    m_pThresholdFilters = nullptr;
+    delete[] m_pLevelFilters;
+    m_pLevelFilters = nullptr;
+    delete[] m_pRangeFilters;
+    m_pRangeFilters = nullptr;
+    delete[] m_pBindings;
+    m_pBindings = nullptr;
+    delete[] m_pStateBytes;
+    m_pStateBytes = nullptr;
+    for (uint32_t m = 0; m < m_ui8ActionMapCount && m_ppActionMaps; ++m) delete[] m_ppActionMaps[m];
+    delete[] m_ppActionMaps;
+    m_ppActionMaps = nullptr;
+    for (uint32_t g = 0; g < m_ui8ActionGroupCount; ++g) {
+        if (m_ppGroupBindingLists) delete[] m_ppGroupBindingLists[g];
+        if (m_ppGroupSequenceLists) delete[] m_ppGroupSequenceLists[g];
+    }
+    delete[] m_ppGroupBindingLists;
+    m_ppGroupBindingLists = nullptr;
+    delete[] m_ppGroupSequenceLists;
+    m_ppGroupSequenceLists = nullptr;
+    delete[] m_pGroupBindingCounts;
+    m_pGroupBindingCounts = nullptr;
+    delete[] m_pGroupSequenceCounts;
+    m_pGroupSequenceCounts = nullptr;
+    delete[] m_pSequences;
+    m_pSequences = nullptr;
+    delete[] m_pSteps;
+    m_pSteps = nullptr;
+    delete[] m_pConditions;
+    m_pConditions = nullptr;
+    delete[] m_pMapNameHashes;
+    m_pMapNameHashes = nullptr;
+    if (m_pSequenceSet) m_pSequenceSet->Init(0, nullptr);
+    m_ui8ActionMapCount = m_ui8ActionGroupCount = m_ui8BindingCount = 0;
+    m_ui32GroupEnabledMask = 0;
+    ReleaseGlyphAnimations();
+}
+
+void CKInput::ReleaseGlyphAnimations() {
+    delete[] m_pGlyphAnimations;
+    m_pGlyphAnimations = nullptr;
+    m_ui32GlyphAnimationCapacity = m_ui32GlyphAnimationCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rumble, controller list and glyph animation passes still to come. Each is called where
+// the manager's frame and phases need it and does nothing yet.
+
+void CKInput::SuspendVibrations() {}
+void CKInput::RestoreVibrations() {}
+void CKInput::UpdateVibrations() {}
+void CKInput::StopAllVibrations() {}
+void CKInput::ReturnRunningVibrations() {}
+void CKInput::UpdateGlyphAnimations() {}
+void CKInput::ReleaseControllerList() {}
+void CKInput::EnumerateControllers() {}
+
+void CKInput::ResetMotorStates() {
+    for (uint32_t i = 0; i < m_ui8PadCount && m_ppPadMotorStates; ++i)
+        for (int m = 0; m < 2; ++m) m_ppPadMotorStates[i][m] = CKPadMotorState{};
+}
+
+void CKInput::RewindGlyphAnimations() {
+    for (uint32_t i = 0; i < m_ui32GlyphAnimationCount; ++i) {
+        m_pGlyphAnimations[i].m_i32FrameIndex = 0;
+        m_pGlyphAnimations[i].m_fTime = 0.0f;
+    }
+}

@@ -1,22 +1,224 @@
 #pragma once
-// The input manager, under the identity the core keeps for it. It has no devices yet: keys reach it
-// from the window procedure and the XInput switch follows the window's activation.
+// The input manager: it turns the players' pads, mice and keyboards into command state
+// bytes, once per frame, through the bindings, filters, sequences and action maps the
+// game file describes. Game code reads the results through action maps.
 #include "core/interfaces/CKInputInterface.h"
 #include "devices/DevicesClassIds.h"
+
+class CKActionMap;
+class CKGlyphAnimation;
+class CKInputBinding;
+class CKInputDeviceFactory;
+class CKInputKeyboardBase;
+class CKInputLevelFilter;
+class CKInputMapping;
+class CKInputMouseBase;
+class CKInputPadBase;
+class CKInputRangeFilter;
+class CKInputSequence;
+class CKInputSequenceSet;
+class CKInputSequenceStep;
+class CKInputThresholdFilter;
+class CKStream;
+struct CKInputCondition;
+
+// One motor of one pad.
+struct CKPadMotorState {
+    int32_t m_i32Mode = 1;  // 1 stopped, 0 running
+    uint8_t m_ui8RequestedLevel = 0;
+    uint8_t m_ui8PreviousRequestedLevel = 0;
+};
+
+// One running vibration request of the fixed pool.
+struct CKVibrationNode {
+    CKVibrationNode* m_pNext = nullptr;
+    void* m_pOwner = nullptr;
+    uint8_t m_ui8Key = 0;
+    uint8_t m_ui8Player = 0;
+    uint8_t m_ui8Motor = 0;
+    uint8_t m_ui8Strength = 0;
+    float m_fDuration = -1.0f;  // -1 without end
+    float m_fEndTime = -1.0f;
+};
+
+// A request kept aside while the game is suspended or blocked.
+struct CKSavedVibration {
+    void* m_pOwner = nullptr;
+    uint8_t m_ui8Key = 0;
+    uint8_t m_ui8Player = 0;
+    uint8_t m_ui8Motor = 0;
+    uint8_t m_ui8Strength = 0;
+    float m_fDuration = -1.0f;
+    float m_fEndTime = -1.0f;
+};
 
 class CKInput : public CKInputInterface {
     K_DECLARE_CLASS(CKInput, CKInputInterface)
 public:
+    static constexpr int kVibrationNodeCount = 5;
+    static constexpr uint8_t kNoBinding = 255;
+    // Activity flags.
+    static constexpr uint8_t kPadActivity = 0x01, kKeyboardMouseActivity = 0x04;
+
     CKInput();
+    ~CKInput() override;
 
-    int Init(CApplicationRecord* a_pRecord) override;
-    int Shutdown() override { return 1; }
+    // The devices the mapping data asks for come from this factory (none without one).
+    static void SetDeviceFactory(CKInputDeviceFactory* a_pFactory);
+    static CKInputDeviceFactory* GetDeviceFactory();
 
-    // Goes to every keyboard device; there is none yet.
-    void OnKeyMessage(uintptr_t a_wParam, intptr_t a_lParam, int a_iDown) override;
-    void EnableXInput(bool a_bEnable) override;
-    bool IsXInputEnabled() const { return m_bXInputEnabled != 0; }
+    // Engine manager.
+    void PreUnload() override;
+    void Release() override {}
+    int Notify(int a_iCode) override;
+    int Save(CKStream* a_pStream, int a_iKind) override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+    void ResetToInitial() override;
+    void PlaceFromState() override;
+    void StopRunning() override;
+    void Suspend() override;
+    void Unsuspend() override;
+    int Init(CApplicationRecord* a_pApplication) override;
+    int Shutdown() override;
+    void BeginFrame(CKTimer* a_pFrame) override;
+    void ForwardValue(uint32_t a_ui32Value) override { NotifyPads(a_ui32Value); }
+    void NotifyPads(uint32_t a_ui32Value);
+
+    // Window and loading thread.
+    void OnKeyMessage(uintptr_t a_wVirtualKey, intptr_t a_lFlags, int a_iDown) override;
+    void SetApplicationActive(bool a_bActive) override;
+    void UpdatePadsIdle() override;
+    void ForwardToPads(CKTimer* a_pFrame) override;
+    // The platform's switch for the pads' own reading, as the last activation left it.
+    bool IsPadReadingEnabled() const { return m_bPadReadingEnabled != 0; }
+    void ClearAllStates();
+    void SetVibrationEnabled(bool a_bEnabled);
+    bool IsVibrationEnabled() const { return m_bVibrationEnabled != 0; }
+
+    // Commands.
+    int32_t FindActionMap(const char* a_szName) const;
+    int32_t FindActionMapByHash(uint32_t a_ui32Hash) const;
+    uint32_t GetActionMapHash(uint32_t a_ui32Index) const;
+    // Null for a map or group past the tables.
+    CKActionMap* GetActionMap(uint32_t a_ui32Map, uint32_t a_ui32Group) const;
+    CKInputBinding* GetBinding(uint32_t a_ui32Index) const;
+    uint8_t GetStateByte(uint32_t a_ui32Index) const;
+    bool SetActionGroupEnabled(uint32_t a_ui32Group, bool a_bEnable);
+    bool IsActionGroupEnabled(uint32_t a_ui32Group) const;
+    void ResetActionGroup(uint32_t a_ui32Group);
+    void SetControlScheme(int32_t a_i32Scheme);
+    int32_t GetControlScheme() const { return m_i32ControlScheme; }
+
+    // Devices.
+    CKInputPadBase* GetPad(uint32_t a_ui32Index) const;
+    uint8_t GetPadControlCount() const { return 24; }
+    CKInputMouseBase* GetMouse(uint32_t a_ui32Index) const { return a_ui32Index < m_ui8MouseCount ? m_ppMice[a_ui32Index] : nullptr; }
+    CKInputKeyboardBase* GetKeyboard(uint32_t a_ui32Index) const {
+        return a_ui32Index < m_ui8KeyboardCount ? m_ppKeyboards[a_ui32Index] : nullptr;
+    }
+    uint8_t GetPadCount() const { return m_ui8PadCount; }
+    uint8_t GetMouseCount() const { return m_ui8MouseCount; }
+    uint8_t GetKeyboardCount() const { return m_ui8KeyboardCount; }
+
+    // Mapping data and user configuration.
+    // Answers 1, 0 when the version is not 1, or the input error code (the stream marked,
+    // the manager left as it was) when the record cannot be held.
+    int LoadMappingData(CKStream* a_pStream);
+    int LoadGlyphAnimations(CKStream* a_pStream, int a_iKind);
+    int SaveUserConfiguration(CKStream* a_pStream);
+    // A damaged configuration is refused as a whole: the bindings keep the data's defaults.
+    int LoadUserConfiguration(CKStream* a_pStream);
+    // Which device owns the control of alternative 3 (a_iUser 1) or 4 (0) of a mapping.
+    int FindControl(const CKInputMapping* a_pMapping, uint8_t* a_pDevice, uint8_t* a_pControl, int32_t* a_pKind,
+                    int a_iUser) const;
+
+    uint8_t GetBindingCount() const { return m_ui8BindingCount; }
+    uint8_t GetSequenceCount() const;
+    uint8_t GetActionMapCount() const { return m_ui8ActionMapCount; }
+    uint8_t GetActionGroupCount() const { return m_ui8ActionGroupCount; }
+    uint32_t GetGroupEnabledMask() const { return m_ui32GroupEnabledMask; }
+    uint8_t GetActivityFlags() const { return m_ui8ActivityFlags; }
+    bool IsPadMapped() const { return m_bPadMapped != 0; }
+    bool IsBlocked() const { return m_bBlocked != 0; }
+    bool AreDevicesCreated() const { return m_bDevicesCreated != 0; }
+    CKInputSequenceSet* GetSequenceSet() const { return m_pSequenceSet; }
+    uint32_t GetGlyphAnimationCount() const { return m_ui32GlyphAnimationCount; }
+    const CKGlyphAnimation* GetGlyphAnimation(uint32_t a_ui32Index) const;
 
 private:
-    uint8_t m_bXInputEnabled;
+    struct MappingRecord;
+    void ApplyMappingData(MappingRecord& a_rRecord);
+    void CreateDevices();
+    void ReleaseDevices();
+    void ReleaseMappingData();
+    void ReleaseGlyphAnimations();
+    void ReportActivity();
+
+    // Rumble and glyph work that is not done yet; each is a no-op for now.
+    void SuspendVibrations();
+    void RestoreVibrations();
+    void UpdateVibrations();
+    void StopAllVibrations();
+    void ReturnRunningVibrations();
+    void ResetMotorStates();
+    void UpdateGlyphAnimations();
+    void RewindGlyphAnimations();
+    void ReleaseControllerList();
+    void EnumerateControllers();
+
+    CKInputPadBase** m_ppPads;
+    CKInputMouseBase** m_ppMice;
+    CKInputKeyboardBase** m_ppKeyboards;
+    uint8_t m_ui8PadCount;
+    uint8_t m_ui8MouseCount;
+    uint8_t m_ui8KeyboardCount;
+    uint8_t m_ui8PadOptionA;
+    uint8_t m_ui8PadOptionB;
+    uint8_t m_bVibrationEnabled;
+    CKInputBinding* m_pBindings;
+    uint8_t* m_pStateBytes;
+    CApplicationRecord* m_pApplication;
+    CKInputThresholdFilter* m_pThresholdFilters;
+    CKInputLevelFilter* m_pLevelFilters;
+    CKInputRangeFilter* m_pRangeFilters;
+    CKInputMapping* m_pMappings;
+    CKInputSequenceSet* m_pSequenceSet;
+    uint8_t m_ui8ActionMapCount;
+    uint8_t m_ui8ActionGroupCount;
+    uint8_t m_ui8BindingCount;
+    uint8_t* m_pGroupBindingCounts;
+    CKActionMap** m_ppActionMaps;
+    uint8_t** m_ppGroupBindingLists;
+    uint8_t* m_pGroupSequenceCounts;
+    uint8_t** m_ppGroupSequenceLists;
+    CKInputSequence* m_pSequences;
+    CKInputSequenceStep* m_pSteps;
+    CKInputCondition* m_pConditions;
+    uint32_t* m_pMapNameHashes;
+    uint8_t m_bCaptureArmed;
+    float m_fCaptureGuardTime;
+    uint32_t m_ui32GroupEnabledMask;
+    uint8_t m_bPadMapped;
+    int32_t m_i32ControlScheme;
+    uint8_t m_bBlocked;
+    uint8_t m_bDevicesCreated;
+    CKPadMotorState** m_ppPadMotorStates;
+    CKVibrationNode* m_pActiveVibrations;
+    CKVibrationNode* m_pFreeVibrations;
+    CKVibrationNode m_aVibrationNodes[kVibrationNodeCount];
+    CKSavedVibration m_aSavedVibrations[kVibrationNodeCount];
+    uint8_t m_ui8ActivityFlags;
+    CKGlyphAnimation* m_pGlyphAnimations;
+    uint32_t m_ui32GlyphAnimationCapacity;
+    uint32_t m_ui32GlyphAnimationCount;
+    uint8_t m_bPadReadingEnabled;
+    // Per mapping, the user's control as the mapping data left it: what a damaged user
+    // configuration falls back to.
+    struct DefaultUserControl {
+        uint8_t m_ui8Device;
+        uint8_t m_ui8Control;
+        int32_t m_i32Kind;
+    };
+    DefaultUserControl* m_pDefaultUserControls;
 };
