@@ -81,6 +81,7 @@ void CKInputBlockAction::Update(float a_fTimeStep) {
     SetFlag(kSucceeded | kFailed, false);
     switch (m_i32State) {
         case STATE_DELAY:
+            // The frame that ends the delay counts in the window too.
             if (m_fTimer > m_fStartDelay) {
                 EnterState(STATE_WINDOW);
                 Update(a_fTimeStep);
@@ -91,24 +92,14 @@ void CKInputBlockAction::Update(float a_fTimeStep) {
                 Fail();
             } else if (IsInputSatisfied()) {
                 EnterState(STATE_HOLD);
+                OnHoldBegins();
                 Update(a_fTimeStep);
             } else if (IsWrongInput()) {
                 Fail();
             }
             break;
         case STATE_HOLD:
-            if (m_fTimer >= m_fHoldTime) {
-                StoreProgress();
-                if (m_ui8Flags & kSucceedOnHold)
-                    Succeed();
-                else
-                    m_i32State = STATE_RELEASE;
-            } else if (!IsInputSatisfied()) {
-                StoreProgress();
-                Fail();
-            } else if (IsWrongInput()) {
-                Fail();
-            }
+            UpdateHold();
             break;
         case STATE_RELEASE:
             if (!IsInputSatisfied()) Succeed();
@@ -118,6 +109,21 @@ void CKInputBlockAction::Update(float a_fTimeStep) {
             break;
         default:
             break;
+    }
+}
+
+void CKInputBlockAction::UpdateHold() {
+    if (m_fTimer >= m_fHoldTime) {
+        StoreProgress();
+        if (m_ui8Flags & kSucceedOnHold)
+            Succeed();
+        else
+            m_i32State = STATE_RELEASE;
+    } else if (!IsInputSatisfied()) {
+        StoreProgress();
+        Fail();
+    } else if (IsWrongInput()) {
+        Fail();
     }
 }
 

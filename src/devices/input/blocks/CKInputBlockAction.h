@@ -24,7 +24,6 @@ public:
     void Release() override;
     void Start() override;
     void Stop() override;
-    // The single and double actions' gesture; the stick circle has its own.
     void Update(float a_fTimeStep) override;
     void CollectAnchors(CKInputAnchorList& a_Anchors) override;
     void UnlinkAnchors() override;
@@ -79,13 +78,13 @@ public:
 protected:
     struct ActionRecord {
         BlockRecord m_Block;
+        CKOutputAnchor* m_pSuccess = nullptr;
+        CKOutputAnchor* m_pFailure = nullptr;
+        float m_afTimes[4] = {};  // start delay, window, hold time, success hold
+        std::vector<int32_t> m_Forbidden;
         int32_t m_i32PromptCode = -1;
         int32_t m_i32StepIndex = -1;
         uint8_t m_ui8Flags = 0;
-        std::vector<int32_t> m_Forbidden;
-        float m_afTimes[4] = {};  // start delay, window, hold time, success hold
-        CKOutputAnchor* m_pSuccess = nullptr;
-        CKOutputAnchor* m_pFailure = nullptr;
     };
     static bool ReadActionRecord(CKStream* a_pStream, const char* a_szRecord, ActionRecord& a_Record);
     void ApplyActionRecord(ActionRecord& a_Record);
@@ -100,6 +99,10 @@ protected:
     // The end of the success hold: the block leaves with its failure output up.
     void EndSuccessHold();
     void StoreProgress();
+    // The hold (or turn) state's work each update: here, holding for the hold time.
+    virtual void UpdateHold();
+    // Entering the hold state from the window.
+    virtual void OnHoldBegins() {}
     // Whether any of the player's actions other than the excluded ones is pressed.
     bool IsForeignActionPressed(int32_t a_i32First, int32_t a_i32Second);
     // The single-action test on one action: a state byte in [min, max], or with the

@@ -141,12 +141,16 @@ int CKInputBlockSequential::Load(CKStream* a_pStream, int a_iKind) {
     m_i32State = STATE_IDLE;
     m_fTimer = 0.0f;
     m_pEnabledChildren = nullptr;
+    ForgetRun();
+    return 1;
+}
+
+void CKInputBlockSequential::ForgetRun() {
     m_pCurrentPositionBlock = nullptr;
     m_pCurrentActionBlock = nullptr;
     m_pCurrentStepSequence = nullptr;
     m_pActiveChildSequence = nullptr;
     m_fProgress = m_fSavedProgress = m_fDuration = 0.0f;
-    return 1;
 }
 
 void CKInputBlockSequential::ClearOwnAnchors() {
@@ -192,11 +196,7 @@ void CKInputBlockSequential::Stop() {
             }
         }
     }
-    m_pCurrentPositionBlock = nullptr;
-    m_pCurrentActionBlock = nullptr;
-    m_pCurrentStepSequence = nullptr;
-    m_pActiveChildSequence = nullptr;
-    m_fProgress = m_fSavedProgress = m_fDuration = 0.0f;
+    ForgetRun();
     ClearOwnAnchors();
     SetFlag(kSucceeded | kFailed, false);
     if (m_pStoppedAnchor) m_pStoppedAnchor->Pulse();

@@ -123,6 +123,8 @@ private:
     void SetFlag(uint8_t a_ui8Bit, bool a_bOn) { m_ui8Flags = a_bOn ? (m_ui8Flags | a_ui8Bit) : (m_ui8Flags & ~a_ui8Bit); }
     void Fail();
     void ClearOwnAnchors();
+    // Forgets the current blocks and the progress of a run.
+    void ForgetRun();
     // The sequence whose results and progress a root answers with.
     CKInputBlockSequential* GetAnsweringSequence();
     // Calls a_Do on every child that is a block. Nested calls stop at kMaxDepth levels, as

@@ -45,43 +45,15 @@ void CKInputBlockStickCircleAction::Start() {
     CKInputBlockAction::Start();
 }
 
-void CKInputBlockStickCircleAction::Update(float a_fTimeStep) {
-    m_fTimer += a_fTimeStep;
-    SetFlag(kSucceeded | kFailed, false);
-    switch (m_i32State) {
-        case STATE_DELAY:
-            if (m_fTimer > m_fStartDelay) {
-                EnterState(STATE_WINDOW);
-                Update(a_fTimeStep);
-            }
-            break;
-        case STATE_WINDOW:
-            if (m_fTimer > m_fWindow) {
-                Fail();
-            } else if (IsInputSatisfied()) {
-                EnterState(STATE_HOLD);
-                m_i8TurnCounter = 0;
-                Update(a_fTimeStep);
-            } else if (IsWrongInput()) {
-                Fail();
-            }
-            break;
-        case STATE_HOLD:
-            if (std::abs(int(m_i8TurnCounter)) >= m_ui8RequiredTurns) {
-                StoreProgress();
-                Succeed();
-            } else if (!IsInputSatisfied()) {
-                StoreProgress();
-                Fail();
-            } else if (IsWrongInput()) {
-                Fail();
-            }
-            break;
-        case STATE_SUCCESS_HOLD:
-            if (m_fTimer >= m_fSuccessHold) EndSuccessHold();
-            break;
-        default:
-            break;
+void CKInputBlockStickCircleAction::UpdateHold() {
+    if (std::abs(int(m_i8TurnCounter)) >= m_ui8RequiredTurns) {
+        StoreProgress();
+        Succeed();
+    } else if (!IsInputSatisfied()) {
+        StoreProgress();
+        Fail();
+    } else if (IsWrongInput()) {
+        Fail();
     }
 }
 

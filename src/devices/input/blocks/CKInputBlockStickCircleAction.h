@@ -15,7 +15,6 @@ public:
     // The action record, then stick, direction, required quarter turns.
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Start() override;
-    void Update(float a_fTimeStep) override;
     bool IsInputSatisfied() override;
 
     void SetStick(int32_t a_i32Stick) { m_i32Stick = a_i32Stick; }
@@ -28,6 +27,11 @@ public:
     uint8_t m_ui8RequiredTurns;
     int32_t m_i32LastQuadrant;
     int8_t m_i8TurnCounter;
+
+protected:
+    // Turning: no time limit; done once the counter reaches the required turns.
+    void UpdateHold() override;
+    void OnHoldBegins() override { m_i8TurnCounter = 0; }
 
 private:
     bool IsQuadrantHeld(int32_t a_i32Quadrant);

@@ -2,6 +2,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKYellowPages.h"
+#include "devices/input/blocks/CKInputActionMapSource.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/CKSrvInput.h"
@@ -15,10 +16,10 @@ CKSrvInput* CKInputNode::GetService() {
 }
 
 CKInputGraphSource* CKInputNode::GetSource() {
-    static CKInputGraphSource s_Released;
+    static CKInputActionMapSource s_InputManager;
     CKSrvInput* pService = GetService();
     CKInputGraphSource* pSource = pService ? pService->GetGraphSource() : nullptr;
-    return pSource ? pSource : &s_Released;
+    return pSource ? pSource : &s_InputManager;
 }
 
 int CKInputNode::Enable() {

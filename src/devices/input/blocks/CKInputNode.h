@@ -41,7 +41,7 @@ public:
     CKInputBlockSequential* GetParent() const { return m_pParent; }
 
     // The directory's input service (null when there is none), and the source of action
-    // states the graph reads (never null).
+    // states the graph reads: the service's, else the input manager's game map.
     static CKSrvInput* GetService();
     static CKInputGraphSource* GetSource();
 

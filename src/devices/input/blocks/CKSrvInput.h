@@ -45,7 +45,8 @@ public:
     uint32_t GetReservedCount() const { return m_ui32ReservedCount; }
     float GetPromptScale() const { return m_fPromptScale; }
 
-    // The action states the blocks read; the game manager hands its own. Not owned.
+    // The action states the blocks read; the game manager may hand its own (not owned).
+    // Without one the blocks read the input manager's game map.
     void SetGraphSource(CKInputGraphSource* a_pSource) { m_pSource = a_pSource; }
     CKInputGraphSource* GetGraphSource() const { return m_pSource; }
 

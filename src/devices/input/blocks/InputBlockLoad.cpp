@@ -38,19 +38,14 @@ const char* LastInputBlockLoadError() { return t_szLastError; }
 void ClearLastInputBlockLoadError() { t_szLastError[0] = 0; }
 
 CKObject* ReadInputKindRef(CKStream* a_pStream, uint32_t a_ui32ClassId, const char* a_szRecord, const char* a_szField) {
-    if (!a_pStream->GetReferenceResolver()) {
-        a_pStream->Skip(4);
-        return nullptr;
-    }
     CKObject* pObject = nullptr;
     StreamReadObjectRef(a_pStream, &pObject);
-    if (a_pStream->HasReadError()) return nullptr;
-    if (pObject && !pObject->IsKindOf(a_ui32ClassId)) {
-        RefuseInputRecord(a_pStream, a_szRecord, "the %s reference names an object of category %u, class %u, not of class %u",
-                          a_szField, pObject->GetCategory(), pObject->GetClassIndex(), a_ui32ClassId);
-        return nullptr;
-    }
-    return pObject;
+    // Without a resolver the word is raw: it names nothing that could be used here.
+    const bool bUsable = a_pStream->GetReferenceResolver() && !a_pStream->HasReadError();
+    if (!bUsable || !pObject || pObject->IsKindOf(a_ui32ClassId)) return bUsable ? pObject : nullptr;
+    RefuseInputRecord(a_pStream, a_szRecord, "the %s reference names an object of category %u, class %u, not of class %u",
+                      a_szField, pObject->GetCategory(), pObject->GetClassIndex(), a_ui32ClassId);
+    return nullptr;
 }
 
 bool ReadInputCount(CKStream* a_pStream, uint32_t& a_ui32Count, uint32_t a_ui32Max, uint32_t a_ui32ElementSize,

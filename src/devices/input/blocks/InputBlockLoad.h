@@ -2,16 +2,16 @@
 // Refusals of bad input-graph records. A count past its bound or past the record, a
 // reference that names the wrong kind of object, or a player index past the two players
 // refuses the record with a "K_Err: <record> record at offset <n>: <what>" text under the
-// input module's code; the stream is marked so that the reader of the file stops, and the
-// object keeps what it held before the refused record.
+// input module's damaged-data code (CKILError); the stream is marked so that the reader
+// of the file stops, and the object keeps what it held before the refused record.
 #include <cstdint>
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKObject.h"
+#include "devices/input/CKILError.h"
 
-// The input module's code of an input-graph record that could not be loaded (past the
-// documented codes: the error class gives it its generic text).
-constexpr int kInputBlockLoadFailed = 0x30029;
+// The input module's code of an input-graph record that could not be loaded.
+constexpr int kInputBlockLoadFailed = IL_ERR_DAMAGED_DATA;
 
 // Bounds of what one record may hold.
 constexpr uint32_t kMaxInputAnchorLinks = 1024;
