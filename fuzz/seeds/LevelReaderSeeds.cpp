@@ -807,16 +807,16 @@ LevelFileWriter InputGraphLevel(uint32_t v) {
     const std::pair<uint32_t, uint32_t> links[] = {{0, 4}, {4, 6}, {6, 2}, {5, 3}, {7, 3}, {2, 8}, {3, 9}};
     std::vector<Record> inputs, outputs;
     for (uint32_t i = 0; i < 10; ++i) {
-        InputAnchorSpec anchor{.owner = inputOwners[i]};
+        std::vector<int32_t> linked;
         for (auto [o, k] : links)
-            if (k == i) anchor.links.push_back(out(o));
-        inputs.push_back(InputAnchorRecord(anchor));
+            if (k == i) linked.push_back(out(o));
+        inputs.push_back(InputAnchorRecord(inputOwners[i], 0, linked));
     }
     for (uint32_t o = 0; o < 9; ++o) {
-        InputAnchorSpec anchor{.owner = outputOwners[o]};
+        std::vector<int32_t> linked;
         for (auto [from, k] : links)
-            if (from == o) anchor.links.push_back(in(k));
-        outputs.push_back(InputAnchorRecord(anchor));
+            if (from == o) linked.push_back(in(k));
+        outputs.push_back(InputAnchorRecord(outputOwners[o], uint8_t(o == 1 && v), linked));
     }
     ClassOf(level, class_ids::CKInputAnchor).Created(10, 10).records = inputs;
     ClassOf(level, class_ids::CKOutputAnchor).Created(9, 9).records = outputs;
@@ -860,7 +860,7 @@ LevelFileWriter InputGraphLevel(uint32_t v) {
         ClassOf(level, class_ids::PS2_CKInputBlockPosition).Created(1, 1).records = {Ps2PositionRecord(positionBlock, 400.0f)};
     ClassOf(level, class_ids::CKLogicalBlockOr).Created(1, 1).records = {LogicalBlockRecord({5, kNoRef}, in(8), in(9), out(8))};
     ClassOf(level, class_ids::CKSrvInput).Created(1, 1).records = {
-        SrvInputRecord({.reserved = 2, .links = 7, .roots = {sequence, kNoRef, first}, .promptScale = 1.5f})};
+        SrvInputRecord(2, 7, {sequence, kNoRef, first}, 1.5f)};
     return level;
 }
 

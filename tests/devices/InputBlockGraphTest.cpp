@@ -86,7 +86,7 @@ TEST_F(GraphTest, LinksAcceptOnlyTheOtherKindOnce) {
 }
 
 TEST_F(GraphTest, UnlinkAllCutsBothSidesAndCountsTheLinks) {
-    RecordStream stream(SrvInputRecord({.reserved = 7, .links = 10}));
+    RecordStream stream(SrvInputRecord(7, 10, {}));
     ASSERT_EQ(m_pService->Load(stream.Get(), 0), 1);
     CKOutputAnchor* out = Out(nullptr);
     CKInputAnchor* ins[3] = {In(nullptr), In(nullptr), In(nullptr)};
@@ -233,7 +233,7 @@ protected:
 };
 
 TEST_F(GraphRecordTest, GoodRecordsBuildTheGraph) {
-    RecordStream anchor(InputAnchorRecord({.owner = kAction, .value = 1, .links = {kOut, kOut2}}), &m_Resolver);
+    RecordStream anchor(InputAnchorRecord(kAction, 1, {kOut, kOut2}), &m_Resolver);
     ASSERT_EQ(m_pIn->Load(anchor.Get(), 0), 1);
     EXPECT_EQ(m_pIn->m_pOwner, m_pAction);
     EXPECT_EQ(m_pIn->GetValue(), 1);
@@ -262,7 +262,7 @@ TEST_F(GraphRecordTest, GoodRecordsBuildTheGraph) {
     EXPECT_EQ(m_pAction->GetState(), CKInputBlockAction::STATE_IDLE);
     EXPECT_EQ(m_pAction->GetPromptGlyph(), 104);  // (24 + 3100 - 3072) x 2
 
-    RecordStream service(SrvInputRecord({.reserved = 3, .links = 9, .roots = {kSeq, kNoRef, kAction}, .promptScale = 7.0f}),
+    RecordStream service(SrvInputRecord(3, 9, {kSeq, kNoRef, kAction}, 7.0f),
                          &m_Resolver);
     ASSERT_EQ(m_pService->Load(service.Get(), 0), 1);
     m_pService->AfterLoad(0);
@@ -296,11 +296,11 @@ TEST_F(GraphRecordTest, BadRecordsAreRefusedAndChangeNothing) {
     InputSequenceSpec hugeForbidden;
     hugeForbidden.forbiddenCount = 0xFFFFFFFF;
     const Case cases[] = {
-        {"link count past the record", [&] { return m_pIn; }, InputAnchorRecord({.links = {kOut}, .linkCount = 3})},
-        {"link count past the limit", [&] { return m_pIn; }, InputAnchorRecord({.linkCount = 5000})},
-        {"link of the wrong kind", [&] { return m_pIn; }, InputAnchorRecord({.links = {kIn2}})},
-        {"owner that is no node", [&] { return m_pIn; }, InputAnchorRecord({.owner = kOut})},
-        {"value that is no bit", [&] { return m_pIn; }, InputAnchorRecord({.value = 2})},
+        {"link count past the record", [&] { return m_pIn; }, InputAnchorRecord(kNoRef, 0, {kOut}, 3)},
+        {"link count past the limit", [&] { return m_pIn; }, InputAnchorRecord(kNoRef, 0, {}, 5000)},
+        {"link of the wrong kind", [&] { return m_pIn; }, InputAnchorRecord(kNoRef, 0, {kIn2})},
+        {"owner that is no node", [&] { return m_pIn; }, InputAnchorRecord(kOut, 0, {})},
+        {"value that is no bit", [&] { return m_pIn; }, InputAnchorRecord(kNoRef, 2, {})},
         {"player 2", [&] { return m_pAction; }, SingleActionRecord(secondPlayer, 1, 255, 255)},
         {"parent that is no sequence", [&] { return m_pAction; }, SingleActionRecord(wrongParent, 1, 255, 255)},
         {"forbidden count past the record", [&] { return m_pAction; }, SingleActionRecord(lyingForbidden, 1, 255, 255)},
@@ -309,8 +309,8 @@ TEST_F(GraphRecordTest, BadRecordsAreRefusedAndChangeNothing) {
         {"child count past the record", [&] { return m_pSequence; }, SequenceRecord(lyingChildren)},
         {"child that is the sequence", [&] { return m_pSequence; }, SequenceRecord(selfChild)},
         {"forbidden count past the limit", [&] { return m_pSequence; }, SequenceRecord(hugeForbidden)},
-        {"root count past the record", [&] { return m_pService; }, SrvInputRecord({.roots = {kSeq}, .rootCount = 2})},
-        {"root that is no node", [&] { return m_pService; }, SrvInputRecord({.roots = {kIn}})},
+        {"root count past the record", [&] { return m_pService; }, SrvInputRecord(0, 0, {kSeq}, 1.0f, 2)},
+        {"root that is no node", [&] { return m_pService; }, SrvInputRecord(0, 0, {kIn})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

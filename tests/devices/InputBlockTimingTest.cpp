@@ -94,7 +94,9 @@ TEST_F(TimingTest, SingleActionWindowsHoldsAndResults) {
         // The outputs hold the last result; a finished block has left the service.
         EXPECT_EQ(block->GetSuccessAnchor()->GetValue(), last == 'S' ? 1 : 0);
         EXPECT_EQ(block->GetFailureAnchor()->GetValue(), last == 'F' ? 1 : 0);
-        if (last == 'F' || (last == 'S' && c.successHold == 0.0f)) EXPECT_FALSE(block->IsEnabled());
+        if (last == 'F' || (last == 'S' && c.successHold == 0.0f)) {
+            EXPECT_FALSE(block->IsEnabled());
+        }
         block->Stop();
         EXPECT_FALSE(block->GetSuccessAnchor()->GetValue() || block->GetFailureAnchor()->GetValue());
     }
@@ -187,8 +189,12 @@ TEST_F(TimingTest, StickCircleCountsQuarterTurnsInOneDirection) {
                 for (int k : commands[c.quadrants[i]]) m_Source.SetCommand(stickBase + k, 255);
         });
         EXPECT_EQ(results, c.expected);
-        if (c.expected.back() == 'S') EXPECT_EQ(block->GetTurnCounter(), c.turns);
-        if (c.stick == 2) EXPECT_EQ(block->GetState(), CKInputBlockAction::STATE_HOLD);
+        if (c.expected.back() == 'S') {
+            EXPECT_EQ(block->GetTurnCounter(), c.turns);
+        }
+        if (c.stick == 2) {
+            EXPECT_EQ(block->GetState(), CKInputBlockAction::STATE_HOLD);
+        }
         block->Stop();
     }
 }

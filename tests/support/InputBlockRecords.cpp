@@ -34,10 +34,10 @@ void WriteAction(ByteWriter& out, const InputActionSpec& spec) {
 
 }  // namespace
 
-Record InputAnchorRecord(InputAnchorSpec spec) {
+Record InputAnchorRecord(int32_t owner, uint8_t value, std::vector<int32_t> links, std::optional<uint32_t> linkCount) {
     return [=](ByteWriter& out) {
-        out.Ref(spec.owner).U8(spec.value);
-        WriteCounted(out, spec.links, spec.linkCount);
+        out.Ref(owner).U8(value);
+        WriteCounted(out, links, linkCount);
     };
 }
 
@@ -48,11 +48,12 @@ Record LogicalBlockRecord(InputNodeSpec node, int32_t inputA, int32_t inputB, in
     };
 }
 
-Record SrvInputRecord(SrvInputSpec spec) {
+Record SrvInputRecord(uint32_t reserved, uint32_t links, std::vector<int32_t> roots, float promptScale,
+                      std::optional<uint32_t> rootCount) {
     return [=](ByteWriter& out) {
-        out.U32(spec.reserved).U32(spec.links);
-        WriteCounted(out, spec.roots, spec.rootCount);
-        out.F32(spec.promptScale);
+        out.U32(reserved).U32(links);
+        WriteCounted(out, roots, rootCount);
+        out.F32(promptScale);
     };
 }
 

@@ -21,24 +21,14 @@ struct InputBlockSpec {
     int32_t stop = kNoRef;
 };
 
-struct InputAnchorSpec {
-    int32_t owner = kNoRef;
-    uint8_t value = 0;
-    std::vector<int32_t> links;
-    std::optional<uint32_t> linkCount;  // written instead of the real count
-};
-Record InputAnchorRecord(InputAnchorSpec spec);
+// A link count other than the real one is written when linkCount is given.
+Record InputAnchorRecord(int32_t owner, uint8_t value, std::vector<int32_t> links,
+                         std::optional<uint32_t> linkCount = std::nullopt);
 
 Record LogicalBlockRecord(InputNodeSpec node, int32_t inputA, int32_t inputB, int32_t output);
 
-struct SrvInputSpec {
-    uint32_t reserved = 0;
-    uint32_t links = 0;
-    std::vector<int32_t> roots;
-    std::optional<uint32_t> rootCount;
-    float promptScale = 1.0f;
-};
-Record SrvInputRecord(SrvInputSpec spec);
+Record SrvInputRecord(uint32_t reserved, uint32_t links, std::vector<int32_t> roots, float promptScale = 1.0f,
+                      std::optional<uint32_t> rootCount = std::nullopt);
 
 // What the action and sequential records share after the block record.
 struct InputTimedSpec {
