@@ -4,6 +4,7 @@
 // identifier lists naming objects made earlier, references between objects and by
 // identifier), sectors full of objects, and some of them cut short, so that the fuzzer
 // starts from inside every part of the reader instead of having to find its way there.
+// The input-block graph comes as a sequence of timed blocks wired through its anchors.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 #include <array>
@@ -12,12 +13,14 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
+#include "devices/DevicesClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
 #include "support/CloneRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
 #include "support/GraphicsRecords.h"
+#include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
 #include "support/SpawnRecords.h"
@@ -780,6 +783,87 @@ Files LinkedScene() {
     return Files{level.Build(), sector.Build()};
 }
 
+// ---------------------------------------------------------------- input-block graph
+
+// A root sequence running two timed blocks one after the other, a position block, a
+// logical block over the sequence's results, and the service naming the roots. Variant 1
+// swaps the second block for a stick circle and the position block for the pointer one.
+LevelFileWriter InputGraphLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto in = [](uint32_t i) { return RefTo(class_ids::CKInputAnchor, i); };
+    auto out = [](uint32_t i) { return RefTo(class_ids::CKOutputAnchor, i); };
+    const int32_t sequence = RefTo(class_ids::CKInputBlockSequential, 0);
+    const int32_t first = RefTo(class_ids::CKInputBlockSingleAction, 0);
+    const int32_t second =
+        v ? RefTo(class_ids::CKInputBlockStickCircleAction, 0) : RefTo(class_ids::CKInputBlockDoubleAction, 0);
+    const int32_t position = v ? RefTo(class_ids::WIN32_CKInputBlockPosition, 0) : RefTo(class_ids::PS2_CKInputBlockPosition, 0);
+    const int32_t logical = RefTo(class_ids::CKLogicalBlockOr, 0);
+
+    // Inputs: sequence start, stop, child success, child failure; first start, stop;
+    // second start, stop; logical a, b. Outputs: sequence started, stopped, success,
+    // failure; first success, failure; second success, failure; logical output.
+    const int32_t inputOwners[10] = {sequence, sequence, sequence, sequence, first, first, second, second, logical, logical};
+    const int32_t outputOwners[9] = {sequence, sequence, sequence, sequence, first, first, second, second, logical};
+    const std::pair<uint32_t, uint32_t> links[] = {{0, 4}, {4, 6}, {6, 2}, {5, 3}, {7, 3}, {2, 8}, {3, 9}};
+    std::vector<Record> inputs, outputs;
+    for (uint32_t i = 0; i < 10; ++i) {
+        std::vector<int32_t> linked;
+        for (auto [o, k] : links)
+            if (k == i) linked.push_back(out(o));
+        inputs.push_back(InputAnchorRecord(inputOwners[i], 0, linked));
+    }
+    for (uint32_t o = 0; o < 9; ++o) {
+        std::vector<int32_t> linked;
+        for (auto [from, k] : links)
+            if (from == o) linked.push_back(in(k));
+        outputs.push_back(InputAnchorRecord(outputOwners[o], uint8_t(o == 1 && v), linked));
+    }
+    ClassOf(level, class_ids::CKInputAnchor).Created(10, 10).records = inputs;
+    ClassOf(level, class_ids::CKOutputAnchor).Created(9, 9).records = outputs;
+
+    SequentialBlockSpec root;
+    root.block = {{1, kNoRef}, 0, in(0), in(1)};
+    root.promptCode = 3080 + int32_t(v);
+    root.forbidden = {-1, 20};
+    root.children = {first, second, position};
+    root.startDelay = 0.25f;
+    root.successHold = float(v);
+    root.started = out(0);
+    root.stopped = out(1);
+    root.childSuccess = in(2);
+    root.childFailure = in(3);
+    root.success = out(2);
+    root.failure = out(3);
+    ClassOf(level, class_ids::CKInputBlockSequential).Created(1, 1).records = {SequentialBlockRecord(root)};
+
+    InputActionSpec action;
+    action.block = {{2, sequence}, uint8_t(v), in(4), in(5)};
+    action.stepIndex = 0;
+    action.flags = uint8_t(0x08 | (v << 4));
+    action.forbidden = {7};
+    action.holdTime = 0.5f;
+    action.success = out(4);
+    action.failure = out(5);
+    ClassOf(level, class_ids::CKInputBlockSingleAction).Created(1, 1).records = {SingleActionRecord(action, 3, 128, 255)};
+    action.block = {{3, sequence}, 0, in(6), in(7)};
+    action.stepIndex = 1;
+    action.success = out(6);
+    action.failure = out(7);
+    if (v)
+        ClassOf(level, class_ids::CKInputBlockStickCircleAction).Created(1, 1).records = {StickCircleRecord(action, 0, 2, 4)};
+    else
+        ClassOf(level, class_ids::CKInputBlockDoubleAction).Created(1, 1).records = {DoubleActionRecord(action, 3, 4, 200, 255)};
+    const InputBlockSpec positionBlock{{4, sequence}, 0, kNoRef, kNoRef};
+    if (v)
+        ClassOf(level, class_ids::WIN32_CKInputBlockPosition).Created(1, 1).records = {Win32PositionRecord(positionBlock, 400.0f, 1)};
+    else
+        ClassOf(level, class_ids::PS2_CKInputBlockPosition).Created(1, 1).records = {Ps2PositionRecord(positionBlock, 400.0f)};
+    ClassOf(level, class_ids::CKLogicalBlockOr).Created(1, 1).records = {LogicalBlockRecord({5, kNoRef}, in(8), in(9), out(8))};
+    ClassOf(level, class_ids::CKSrvInput).Created(1, 1).records = {
+        SrvInputRecord(2, 7, {sequence, kNoRef, first}, 1.5f)};
+    return level;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -846,6 +930,13 @@ bool WriteSeeds(const std::string& folder) {
         if (ui32Variant == 0)
             for (size_t length : {effects.size() / 3, effects.size() * 2 / 3, effects.size() - 1})
                 write("effects-cut-at-" + std::to_string(length), Cut(effects, length), {});
+    }
+    for (uint32_t ui32Variant : {0u, 1u}) {
+        const std::vector<uint8_t> graph = InputGraphLevel(ui32Variant).Build();
+        write("input-graph-" + std::to_string(ui32Variant), graph, {});
+        if (ui32Variant == 0)
+            for (size_t length : {graph.size() / 2, graph.size() - 1})
+                write("input-graph-cut-at-" + std::to_string(length), Cut(graph, length), {});
     }
     return ok;
 }

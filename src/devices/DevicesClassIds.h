@@ -3,8 +3,33 @@
 #include "graphics/GraphicsClassIds.h"
 
 // clang-format off
+// The input-block graph: nodes, anchors, logical blocks, the timed blocks and their service.
+#define K_DEVICES_INPUT_BLOCK_CLASS_IDS(X)                                  \
+    X(CKInputBlockAction,             12,  386, abstract)                   \
+    X(CKInputNode,                    12,  387, abstract)                   \
+    X(CKInputAnchorBase,              12,  388, abstract)                   \
+    X(CKInputAnchor,                  12,  389, concrete)                   \
+    X(CKOutputAnchor,                 12,  390, concrete)                   \
+    X(CKInputBlockPosition,           12,  392, abstract)                   \
+    X(CKInputBlockSequential,         12,  393, concrete)                   \
+    X(CKInputBlock,                   12,  394, abstract)                   \
+    X(CKLogicalBlock,                 12,  400, abstract)                   \
+    X(CKLogicalBlockXor,              12,  401, concrete)                   \
+    X(CKLogicalBlockOr,               12,  402, concrete)                   \
+    X(CKLogicalBlockNor,              12,  403, concrete)                   \
+    X(CKLogicalBlockNand,             12,  404, concrete)                   \
+    X(CKLogicalBlockAnd,              12,  405, concrete)                   \
+    X(WIN32_CKInputBlockPosition,     12,  411, concrete)                   \
+    X(PS2_CKInputBlockPosition,       12,  414, concrete)                   \
+    X(REV_CKInputBlockPosition,       12,  456, concrete)                   \
+    X(CKInputBlockSingleAction,       12,  492, concrete)                   \
+    X(CKInputBlockStickCircleAction,  12,  494, concrete)                   \
+    X(CKInputBlockDoubleAction,       12,  505, concrete)                   \
+    X(CKSrvInput,                      1,   27, concrete)
+
 #define K_DEVICES_CLASS_IDS(X) \
-    K_DEVICES_INPUT_CLASS_IDS(X)
+    K_DEVICES_INPUT_CLASS_IDS(X) \
+    K_DEVICES_INPUT_BLOCK_CLASS_IDS(X)
 
 // The input module's error class.
 #define K_DEVICES_INPUT_CLASS_IDS(X) \

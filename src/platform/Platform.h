@@ -3,6 +3,7 @@
 // src/platform reaches the machine only through these interfaces; each has a real
 // back end and a null twin for headless tests (see Platform::UseNull). Include the
 // header of the interface a file uses (platform/Files.h, platform/Window.h, ...).
+#include <cstdint>
 
 namespace platform {
 
