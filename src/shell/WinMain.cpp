@@ -18,6 +18,8 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CoreUtilities.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputDeviceMaker.h"
 #include "devices/sound/TestSoundCard.h"
 #include "graphics/CheckDirectXVersion.h"
 #include "platform/EventLoop.h"
@@ -195,6 +197,9 @@ bool IsGameInitialised() { return g_bGameInitialised != 0; }
 
 int InitGame() {
     InitBlockPools();
+    // The game file's mapping data makes the pads, mice and keyboards it names from these.
+    static CKInputDeviceMaker s_DeviceMaker;
+    CKInput::SetDeviceFactory(&s_DeviceMaker);
     CKBaseObject* pObject = CreateObjectById(CKGameLoop::kClassId);
     if (pObject && !pObject->IsKindOf(CKGameLoop::kClassId)) {
         DestroyObject(pObject);

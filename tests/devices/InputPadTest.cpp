@@ -11,6 +11,7 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputPad.h"
 #include "NullInputFixture.h"
+#include "support/FakeManagers.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using platform::PadLayout;
 class InputPadTest : public NullInputFixture {
 protected:
     void TearDown() override {
-        CKInputPad::SetDisconnectHandler(nullptr);
+        CKYellowPages::SetGameManager(nullptr);
         NullInputFixture::TearDown();
     }
 
@@ -190,10 +191,14 @@ TEST_F(InputPadTest, ARunningRumbleIsRenewedBeforeThePlatformDropsIt) {
 }
 
 TEST_F(InputPadTest, APadThatLeavesKeepsItsValuesAndIsReadAgainWhenItComesBack) {
-    std::vector<CKInputPad*> told;
-    static std::vector<CKInputPad*>* s_pTold;
-    s_pTold = &told;
-    CKInputPad::SetDisconnectHandler([](CKInputPad* a_pPad) { s_pTold->push_back(a_pPad); });
+    // The game manager is told on each poll that finds the controller gone.
+    struct PadWatcher : testdata::FakeGameManager {
+        std::vector<CKInputPadBase*> told;
+        void OnPadDisconnected(CKInputPadBase* a_pPad) override { told.push_back(a_pPad); }
+    } game;
+    ASSERT_NE(CKYellowPages::GetInstance(), nullptr);
+    CKYellowPages::SetGameManager(&game);
+    std::vector<CKInputPadBase*>& told = game.told;
 
     int32_t slot = Input().Attach(PadLayout::Xbox);
     CKInputPad pad;
@@ -207,7 +212,7 @@ TEST_F(InputPadTest, APadThatLeavesKeepsItsValuesAndIsReadAgainWhenItComesBack) 
         EXPECT_TRUE(pad.IsDisconnected());
         EXPECT_EQ(ValuesOf(pad), PadValues({{CKInputPad::LEFT_RIGHT, 255}}));
     }
-    EXPECT_EQ(told, (std::vector<CKInputPad*>{&pad, &pad}));
+    EXPECT_EQ(told, (std::vector<CKInputPadBase*>{&pad, &pad}));
 
     ASSERT_EQ(Input().Attach(PadLayout::Xbox), slot);
     Input().SetButton(slot, platform::PAD_BUTTON_B, true);

@@ -6,6 +6,7 @@
 
 class CKActionMap;
 class CKInputBinding;
+class CKInputPadBase;
 class CKLevel;
 struct CVector3;
 
@@ -56,6 +57,10 @@ public:
         (void)a_iPlayer, (void)a_pMap, (void)a_pBinding;
         return false;
     }
+
+    // A pad lost its controller (said on each of its polls while it stays away): the game
+    // manager closes the slot of the player it served and tells the menus.
+    virtual void OnPadDisconnected(CKInputPadBase* a_pPad) { (void)a_pPad; }
 
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.

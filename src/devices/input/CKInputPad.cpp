@@ -3,8 +3,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/runtime/CApplicationRecord.h"
+#include "core/interfaces/CKGameManagerInterface.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "devices/input/CKILError.h"
 #include "devices/input/CKInput.h"
 #include "platform/Input.h"
@@ -56,7 +57,6 @@ constexpr PadButtonControl kPadButtons[] = {
 }  // namespace
 
 CKInputPad* CKInputPad::s_pFirstPad = nullptr;
-CKInputPad::DisconnectHandler CKInputPad::s_pfnDisconnected = nullptr;
 
 CKInputPad::CKInputPad()
     : m_bCreated(0), m_ui8PadIndex(0), m_pInput(nullptr), m_i32Slot(-1), m_pWindow(nullptr), m_bDisconnected(1),
@@ -184,7 +184,7 @@ int CKInputPad::Poll(CKTimer*) {
         m_bDisconnected = 1;
     }
     if (m_bDisconnected && !IsNullGuid(m_aui8ControllerGuid)) {
-        if (s_pfnDisconnected) s_pfnDisconnected(this);
+        if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) pGame->OnPadDisconnected(this);
     }
     return iResult;
 }

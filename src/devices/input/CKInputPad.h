@@ -80,11 +80,6 @@ public:
     static bool GuidEquals(const uint8_t* a_pA, const uint8_t* a_pB);
     static bool IsNullGuid(const uint8_t* a_pGuid);
 
-    // Told on every poll that finds the pad's controller gone, until the slot is closed
-    // or the controller is back: the game manager's cue to free the player's pad.
-    using DisconnectHandler = void (*)(CKInputPad* a_pPad);
-    static void SetDisconnectHandler(DisconnectHandler a_pfnHandler) { s_pfnDisconnected = a_pfnHandler; }
-
 private:
     void Release();
     bool IsSlotHeldByOther(int32_t a_i32Slot) const;
@@ -116,5 +111,4 @@ private:
 
     CKInputPad* m_pNextPad;  // every live pad, to keep one controller to one slot
     static CKInputPad* s_pFirstPad;
-    static DisconnectHandler s_pfnDisconnected;
 };
