@@ -29,11 +29,16 @@
 
 #define K_DEVICES_CLASS_IDS(X) \
     K_DEVICES_INPUT_CLASS_IDS(X) \
-    K_DEVICES_INPUT_BLOCK_CLASS_IDS(X)
+    K_DEVICES_INPUT_BLOCK_CLASS_IDS(X) \
+    K_DEVICES_VIBRATION_CLASS_IDS(X)
 
 // The input module's error class.
 #define K_DEVICES_INPUT_CLASS_IDS(X) \
     X(CKILError, 14, 3, concrete)
+
+// What game objects hand the input manager to make the pads rumble.
+#define K_DEVICES_VIBRATION_CLASS_IDS(X) \
+    X(CKVibrationData, 12, 51, concrete)
 
 // Kept by the core, which creates the input and sound managers by identifier.
 #define K_DEVICES_CLASS_IDS_FROM_BELOW(X) \

@@ -9,6 +9,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/memory/CKMemoryManager.h"
+#include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/input/CKInputDeviceFactory.h"
 #include "devices/input/CKInputKeyboardBase.h"
@@ -51,10 +52,12 @@ public:
     uint8_t* GetCurrentValues() override { return m_aCurrent; }
     uint8_t* GetPreviousValues() override { return m_aPrevious; }
     void SetCurrentValues(const uint8_t* a_pValues) override { std::memcpy(m_aCurrent, a_pValues, sizeof(m_aCurrent)); }
-    void StartMotor(int, uint8_t) override {}
-    void SetMotor(int, uint8_t) override {}
-    void StopMotor(int) override {}
-    void StopAllMotors() override {}
+    // Motor calls are logged as "pad<index>.<call> <motor> <level>".
+    void StartMotor(int a_iMotor, uint8_t a_ui8Level) override { Motor("StartMotor", a_iMotor, a_ui8Level); }
+    void SetMotor(int a_iMotor, uint8_t a_ui8Level) override { Motor("SetMotor", a_iMotor, a_ui8Level); }
+    void StopMotor(int a_iMotor) override { Motor("StopMotor", a_iMotor, -1); }
+    void StopAllMotors() override { m_pLog->Add("pad" + std::to_string(m_ui8Index) + ".StopAllMotors"); }
+    bool IsXboxLayout() const override { return m_bXbox; }
     void ClearMotor(int) override {}
     int32_t* GetLabels() override { return m_aLabels; }
     uint8_t GetMotorLevel(int) override { return 0; }
@@ -67,7 +70,14 @@ public:
         for (int32_t& v : m_aLabels) v = -1;
     }
 
+    void Motor(const char* a_szCall, int a_iMotor, int a_iLevel) {
+        std::string call = "pad" + std::to_string(m_ui8Index) + "." + a_szCall + " " + std::to_string(a_iMotor);
+        if (a_iLevel >= 0) call += " " + std::to_string(a_iLevel);
+        m_pLog->Add(call);
+    }
+
     DeviceLog* m_pLog;
+    bool m_bXbox = false;
     uint8_t m_ui8Index = 255;
     uint8_t m_aCurrent[kControlCount] = {};
     uint8_t m_aPrevious[kControlCount] = {};
@@ -132,15 +142,30 @@ public:
     DeviceLog m_Log;
 };
 
-// The frame record: every channel reads the time the test sets.
+// The frame record: every channel reads the time the test sets, and the step to it as the
+// frame time.
 class SetTimer : public CKTimer {
 public:
     void At(float a_fSeconds) {
-        for (float& f : m_afAccumulated) f = a_fSeconds;
+        for (int i = 0; i < kChannelCount; ++i) {
+            m_afDelta[i] = a_fSeconds - m_afAccumulated[i];
+            m_afAccumulated[i] = a_fSeconds;
+        }
     }
     double GetTime() override { return m_afAccumulated[0]; }
     int Init() override { return 1; }
     void Release() override {}
+};
+
+// A clock whose timer is a SetTimer, for code that reads the clock's timer itself.
+class TestClock {
+public:
+    TestClock() : m_pTimer(new SetTimer()) { m_Clock.m_pTimer = m_pTimer; }
+    SetTimer& Timer() { return *m_pTimer; }
+
+private:
+    CKClock m_Clock;  // releases the timer
+    SetTimer* m_pTimer;
 };
 
 // A memory stream over bytes to read, or empty to write.

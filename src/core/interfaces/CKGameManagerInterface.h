@@ -43,6 +43,15 @@ public:
     // Input: which kind of device the player touched last (device class 0 a pad, 2 a
     // keyboard or mouse; the control that was above its activity level).
     virtual void ReportDeviceActivity(int a_iDeviceClass, int a_iControl) { (void)a_iDeviceClass, (void)a_iControl; }
+    // 1, or 2 when two players take part.
+    virtual int GetPlayerCount() { return 1; }
+    // The player whom the menus currently serve: 0 or 1.
+    virtual int GetMenuPlayer() { return 0; }
+    // The pad slot numbered by the player holds a controller.
+    virtual bool IsPadAssigned(int a_iPlayer) {
+        (void)a_iPlayer;
+        return false;
+    }
     // The map (by name hash) and action group of the menus the two-dimensional manager shows.
     virtual bool IsMenuActionMap(uint32_t a_ui32MapHash, int a_iActionGroup) {
         (void)a_ui32MapHash, (void)a_iActionGroup;

@@ -102,13 +102,7 @@ int CKInput::Init(CApplicationRecord* a_pApplication) {
     delete m_pSequenceSet;
     m_pApplication = a_pApplication;
     m_pSequenceSet = new CKInputSequenceSet();
-    m_pActiveVibrations = nullptr;
-    m_pFreeVibrations = nullptr;
-    for (int i = kVibrationNodeCount - 1; i >= 0; --i) {
-        m_aVibrationNodes[i] = CKVibrationNode{};
-        m_aVibrationNodes[i].m_pNext = m_pFreeVibrations;
-        m_pFreeVibrations = &m_aVibrationNodes[i];
-    }
+    ResetVibrationPool();
     m_i32ControlScheme = 0;
     m_bDevicesCreated = 0;
     return 1;
@@ -500,15 +494,9 @@ void CKInput::ReleaseGlyphAnimations() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Rumble, controller list and glyph animation passes still to come. Each is called where
-// the manager's frame and phases need it and does nothing yet.
+// The controller list passes are still to come; each is called where the manager needs it
+// and does nothing yet.
 
-void CKInput::SuspendVibrations() {}
-void CKInput::RestoreVibrations() {}
-void CKInput::UpdateVibrations() {}
-void CKInput::StopAllVibrations() {}
-void CKInput::ReturnRunningVibrations() {}
-void CKInput::UpdateGlyphAnimations() {}
 void CKInput::ReleaseControllerList() {}
 void CKInput::EnumerateControllers() {}
 

@@ -4,11 +4,15 @@
 // game file describes. Game code reads the results through action maps.
 #include "core/interfaces/CKInputInterface.h"
 #include "devices/DevicesClassIds.h"
+#include "devices/input/CKPadMotorState.h"
+#include "devices/input/CKVibrationNode.h"
 
 class CKActionMap;
 class CKGlyphAnimation;
+struct CKGlyphAnimationFrame;
 class CKInputBinding;
 class CKInputDeviceFactory;
+class CKInputFilter;
 class CKInputKeyboardBase;
 class CKInputLevelFilter;
 class CKInputMapping;
@@ -20,26 +24,8 @@ class CKInputSequenceSet;
 class CKInputSequenceStep;
 class CKInputThresholdFilter;
 class CKStream;
+class CKVibrationData;
 struct CKInputCondition;
-
-// One motor of one pad.
-struct CKPadMotorState {
-    int32_t m_i32Mode = 1;  // 1 stopped, 0 running
-    uint8_t m_ui8RequestedLevel = 0;
-    uint8_t m_ui8PreviousRequestedLevel = 0;
-};
-
-// One running vibration request of the fixed pool.
-struct CKVibrationNode {
-    CKVibrationNode* m_pNext = nullptr;
-    void* m_pOwner = nullptr;
-    uint8_t m_ui8Key = 0;
-    uint8_t m_ui8Player = 0;
-    uint8_t m_ui8Motor = 0;
-    uint8_t m_ui8Strength = 0;
-    float m_fDuration = -1.0f;  // -1 without end
-    float m_fEndTime = -1.0f;
-};
 
 // A request kept aside while the game is suspended or blocked.
 struct CKSavedVibration {
@@ -48,8 +34,8 @@ struct CKSavedVibration {
     uint8_t m_ui8Player = 0;
     uint8_t m_ui8Motor = 0;
     uint8_t m_ui8Strength = 0;
-    float m_fDuration = -1.0f;
-    float m_fEndTime = -1.0f;
+    float m_fDuration = CKVibrationNode::kNoEnd;
+    float m_fEndTime = CKVibrationNode::kNoEnd;
 };
 
 class CKInput : public CKInputInterface {
@@ -148,6 +134,49 @@ public:
     uint32_t GetGlyphAnimationCount() const { return m_ui32GlyphAnimationCount; }
     const CKGlyphAnimation* GetGlyphAnimation(uint32_t a_ui32Index) const;
 
+    // Vibration requests: at most five run at once; every frame the strongest request per
+    // pad and motor drives that motor. Player 255 means every player's pad, 254 nobody.
+    static constexpr uint8_t kEveryPlayer = 255, kNobody = 254;
+    int StartVibration(const CKVibrationData* a_pData);
+    // 0 when the same owner and key already run, or when no request is free.
+    int StartContinuousVibration(void* a_pOwner, uint8_t a_ui8Key, uint8_t a_ui8Player, uint8_t a_ui8Motor,
+                                 uint8_t a_ui8Strength);
+    // Requests of the same owner and key that run already take the new strength and end.
+    int StartTimedVibration(void* a_pOwner, uint8_t a_ui8Key, uint8_t a_ui8Player, uint8_t a_ui8Motor,
+                            uint8_t a_ui8Strength, float a_fDuration);
+    int StopVibration(void* a_pOwner, uint8_t a_ui8Key);
+    void StopAllVibrations();
+    uint32_t GetRunningVibrationCount() const;
+
+    // Control capture for the key configuration page. a_pResult gets the outcome (0
+    // nothing yet, 1 assigned, 2 refused) and the label of the captured control (-1
+    // unless assigned).
+    enum ECapture : int32_t { CAPTURE_NONE = 0, CAPTURE_ASSIGNED = 1, CAPTURE_REFUSED = 2 };
+    void CaptureControl(int a_iPlayer, const int32_t* a_pCommands, CKActionMap* const* a_ppActionMaps,
+                        int a_iCount, int32_t* a_pResult, bool a_bKeyboardOnly);
+    // Arms after everything is released (or after two seconds), then answers the first
+    // pressed control: kind 0 pad, 1 key, 2 mouse; 4 and label -1 when nothing.
+    bool DetectPressedControl(const CKInputBinding* a_pBinding, uint8_t* a_pDevice, uint8_t* a_pControl,
+                              int32_t* a_pKind, int32_t* a_pLabel);
+    bool DetectPadControl(const CKInputFilter* a_pFilter, uint8_t* a_pDevice, uint8_t* a_pControl,
+                          int32_t* a_pLabel) const;
+    bool DetectKeyboardControl(const CKInputFilter* a_pFilter, uint8_t* a_pDevice, uint8_t* a_pControl,
+                               int32_t* a_pLabel) const;
+    bool DetectMouseControl(const CKInputFilter* a_pFilter, uint8_t* a_pDevice, uint8_t* a_pControl,
+                            int32_t* a_pLabel) const;
+    bool IsCaptureArmed() const { return m_bCaptureArmed != 0; }
+
+    // Command glyphs: the font character of the control bound to a command (the next code
+    // is its pressed look); 0x3F when nothing is bound.
+    static constexpr int kNoGlyph = 0x3F;
+    int GetCommandGlyph(uint32_t a_ui32MapHash, int32_t a_i32ActionGroup, int32_t a_i32Command, uint8_t a_bHighlight,
+                        bool a_bKeyboardOnly);
+    int GetCommandGlyphByMap(int32_t a_i32Map, int32_t a_i32ActionGroup, int32_t a_i32Command, uint8_t a_bHighlight,
+                             bool a_bKeyboardOnly);
+    bool HasXboxLayoutPad() const;
+    // The current frame of the glyph animation with that key; null when none has it.
+    const CKGlyphAnimationFrame* FindCommandByKey(uint32_t a_ui32Key) const;
+
 private:
     struct MappingRecord;
     void ApplyMappingData(MappingRecord& a_rRecord);
@@ -157,12 +186,20 @@ private:
     void ReleaseGlyphAnimations();
     void ReportActivity();
 
-    // Rumble and glyph work that is not done yet; each is a no-op for now.
     void SuspendVibrations();
     void RestoreVibrations();
     void UpdateVibrations();
-    void StopAllVibrations();
     void ReturnRunningVibrations();
+    void ResetVibrationPool();
+    void RaiseMotor(uint8_t a_ui8Pad, uint8_t a_ui8Motor, uint8_t a_ui8Strength);
+    CKVibrationNode* TakeFreeVibration();
+    // A free node at the head of the running list; 0 when none is free.
+    int PushVibration(void* a_pOwner, uint8_t a_ui8Key, uint8_t a_ui8Player, uint8_t a_ui8Motor, uint8_t a_ui8Strength,
+                      float a_fDuration, float a_fEndTime);
+    void FreeVibration(CKVibrationNode* a_pNode);
+    // Calls a_fVisit(map, binding, mapping) for every binding command of every map and group.
+    template <class Visit>
+    void ForEachBindingCommand(Visit&& a_fVisit) const;
     void ResetMotorStates();
     void UpdateGlyphAnimations();
     void RewindGlyphAnimations();

@@ -68,7 +68,7 @@ public:
     bool HasDevice() const { return m_i32Slot >= 0; }
     bool IsCreated() const { return m_bCreated != 0; }
     bool IsDisconnected() const { return m_bDisconnected != 0; }
-    bool IsXboxLayout() const { return m_bXboxLayout != 0; }
+    bool IsXboxLayout() const override { return m_bXboxLayout != 0; }
     uint8_t GetXInputUser() const { return m_ui8XInputUser; }
     uint8_t GetPadIndex() const { return m_ui8PadIndex; }
     // All zero while no controller is held.

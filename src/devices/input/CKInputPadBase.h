@@ -42,6 +42,8 @@ public:
     // The renderer's per-frame pass; nothing on this platform.
     virtual void ServiceFrame(CKTimer* a_pFrame) { (void)a_pFrame; }
     virtual uint8_t GetControlCount() { return kControlCount; }
+    // Pads of the Xbox family show their own button pictures.
+    virtual bool IsXboxLayout() const { return false; }
     virtual void ResetLabels() = 0;
     // The value the engine forwards to its managers; nothing on this platform.
     virtual void ForwardValue(uint32_t a_ui32Value) { (void)a_ui32Value; }
