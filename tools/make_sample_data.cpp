@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "devices/input/CKInput.h"
 #include "game/GameClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
+#include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleModel.h"
 #include "support/SkinnedModel.h"
@@ -48,6 +50,8 @@ std::vector<uint8_t> GameFile() {
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
     game.Existing(kGameManagerId, 1, {GameManagerRecord(kLevel)});
+    const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
+    game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     return game.Build();
 }
 

@@ -253,6 +253,8 @@ void CKY6GameManager::ResetToInitial() {
     m_bCastersTried = false;
     m_Character = CKCharacterDemo();
     m_Crowd = CKCrowdDemo();
+    m_Steering.Reset();
+    m_fSteerRest = 0.0f;
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -274,10 +276,12 @@ void CKY6GameManager::PlaceCamera() {
     if (!pCamera) return;
     CMatrix matrix;
     matrix.SetIdentity();
-    matrix.m_Pos = CVector3{kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
-                            kCameraRadius * std::cos(m_fCameraAngle)};
+    // The circle's centre is where the player steered to (the arena's centre until then).
+    const CVector3& offset = m_Steering.GetOffset();
+    matrix.m_Pos = CVector3{offset.x + kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
+                            offset.z + kCameraRadius * std::cos(m_fCameraAngle)};
     pCamera->SetMatrix(&matrix);
-    const CVector3 centre{0.0f, 1.5f, 0.0f};
+    const CVector3 centre{offset.x, 1.5f, offset.z};
     const CVector3 up{0.0f, 1.0f, 0.0f};
     pCamera->LookAt(&centre, &up);
 }
@@ -302,6 +306,12 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     const float fRawDelta = a_pFrame->GetDelta(0);
     const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
     m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * fDelta, 6.2831855f);
+    if (m_Steering.Update(fDelta)) {
+        m_i32TargetSector = 0;
+        m_CameraTarget = m_Steering.GetOffset();
+        m_fDwell = 0.0f;
+        m_fSteerRest = kSteerRestSeconds;
+    }
     PlaceCamera();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
@@ -312,6 +322,10 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();
+    if (m_fSteerRest > 0.0f) {
+        m_fSteerRest -= fDelta;
+        return;
+    }
     m_fDwell += fDelta;
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;

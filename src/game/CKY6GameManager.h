@@ -10,10 +10,14 @@
 // chain's blur and glow bits). An effect the level lacks is passed over. The level's
 // animated character (its first animated node) walks, waves and walks on waving, through
 // its animation player; its walk and wave are the first two animations of the first bank.
-// The crowd of the renderer's clone manager wears shirts of moving colours.
+// The crowd of the renderer's clone manager wears shirts of moving colours. The player
+// steers the camera target (and the camera with it) with the pad's stick or the arrow
+// keys, and shakes the pad with its A button or the space bar; while the player steers,
+// the target stops its walk through the sectors.
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
 #include "game/CKGameManagerBase.h"
+#include "game/CKPlayerSteering.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKObject;
@@ -24,6 +28,8 @@ class CKY6GameManager : public CKGameManagerBase {
     K_DECLARE_CLASS(CKY6GameManager, CKGameManagerBase)
 public:
     static constexpr float kDwellSeconds = 2.0f;
+    // After the player last steered, the target waits this long before walking on.
+    static constexpr float kSteerRestSeconds = 5.0f;
     // The camera's circle: radius and height around the arena's centre, and its speed.
     static constexpr float kCameraRadius = 17.0f;
     static constexpr float kCameraHeight = 6.0f;
@@ -60,6 +66,7 @@ public:
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
     const CKCharacterDemo& GetCharacter() const { return m_Character; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
+    const CKPlayerSteering& GetSteering() const { return m_Steering; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -88,6 +95,8 @@ private:
     bool m_bCharacterTried = false;
     CKCharacterDemo m_Character;
     CKCrowdDemo m_Crowd;
+    CKPlayerSteering m_Steering;
+    float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};

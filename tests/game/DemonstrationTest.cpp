@@ -3,10 +3,11 @@
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // character walks, waves and walks on waving while the chain swings; the chimes fade with
-// the distance and the crowd's colours move along.
+// the distance and the crowd's colours move along; the player steers and shakes the pad.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -20,6 +21,10 @@
 #include "core/runtime/CKServiceManager.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTimer.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputDeviceMaker.h"
 #include "game/CKY6GameManager.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CAnimationPlayer.h"
@@ -47,6 +52,8 @@
 #include "support/EngineFixture.h"
 #include "support/KwnWriters.h"
 #include "support/GraphicsServices.h"
+#include "support/InputFakes.h"
+#include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "GameLoopFixture.h"
 
@@ -361,3 +368,80 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
     }
 }
 
+
+// The sample game's mapping data through the real devices on the null input twin: the pad's
+// stick and the arrow keys steer the camera target (the camera's circle follows it), and the
+// A button or the space bar shakes the pad.
+TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    platform::NullInput& devices = platform::NullPlatform::Get().input;
+    devices.Reset();
+    const int32_t i32Slot = devices.Attach(platform::PadLayout::Xbox);
+    CKInputDeviceMaker maker;
+    CKInput::SetDeviceFactory(&maker);
+    CKInput input;
+    ASSERT_EQ(input.Init(&m_Record), 1);
+    {
+        const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
+        CKMemoryBuffer buffer;
+        ASSERT_TRUE(buffer.Create(uint32_t(mapping.size()) + 16, 64));
+        std::memcpy(buffer.GetData(), mapping.data(), mapping.size());
+        buffer.SetSize(uint32_t(mapping.size()));
+        CKMemoryStream stream;
+        stream.SetAccess(CKStream::ACCESS_READ);
+        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
+        ASSERT_EQ(input.Load(&stream, 1), 1);
+        ASSERT_FALSE(stream.HasReadError());
+    }
+    CKYellowPages::SetInput(&input);
+    // Rumble requests are dated on the clock's timer, which the frames step here.
+    inputtest::TestClock clock;
+    float fNow = 0.0f;
+    auto run = [&](float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) {
+            clock.Timer().At(fNow += kStep);
+            input.BeginFrame(&m_Timer);
+            Frame(kStep);
+        }
+    };
+    const CKPlayerSteering& steering = m_pGame->GetSteering();
+
+    devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 32767);  // full right
+    run(1.0f);
+    EXPECT_NEAR(steering.GetOffset().x, CKPlayerSteering::kSpeed, CKPlayerSteering::kSpeed * kStep * 1.01f);
+    EXPECT_FLOAT_EQ(steering.GetOffset().z, 0.0f);
+    EXPECT_FLOAT_EQ(m_pGame->GetCameraTargetPosition()->x, steering.GetOffset().x) << "the camera target follows";
+    devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 4000);  // inside the dead zone
+    const float fRested = steering.GetOffset().x;
+    run(1.0f);
+    EXPECT_FLOAT_EQ(steering.GetOffset().x, fRested);
+    EXPECT_EQ(m_pGame->GetTargetSector(), 0) << "no walk through the sectors while the player rests";
+
+    // The up arrow moves the target away from the camera's start, toward -z.
+    devices.PushKey(platform::VKEY_UP, true, 0x48, true);
+    run(0.5f);
+    devices.PushKey(platform::VKEY_UP, false, 0x48, true);
+    run(kStep);
+    EXPECT_LT(steering.GetOffset().z, -CKPlayerSteering::kSpeed * 0.4f);
+
+    // A press of A shakes both motors of the pad, once.
+    devices.m_Rumbles.clear();
+    devices.SetButton(i32Slot, platform::PAD_BUTTON_A, true);
+    run(0.2f);
+    devices.SetButton(i32Slot, platform::PAD_BUTTON_A, false);
+    run(CKPlayerSteering::kRumbleSeconds + 0.3f);
+    EXPECT_EQ(steering.GetRumblesStarted(), 1u);
+    ASSERT_FALSE(devices.m_Rumbles.empty());
+    bool bBoth = false;
+    for (const auto& r : devices.m_Rumbles)
+        bBoth |= r.low == CKPlayerSteering::kRumbleLow * 257 && r.high == CKPlayerSteering::kRumbleHigh * 257;
+    EXPECT_TRUE(bBoth) << "both motors at their levels";
+    EXPECT_EQ(devices.m_Rumbles.back().low, 0) << "stopped when the request ended";
+    EXPECT_EQ(devices.m_Rumbles.back().high, 0);
+
+    CKYellowPages::SetInput(nullptr);
+    input.PreUnload();
+    input.Shutdown();
+    CKInput::SetDeviceFactory(nullptr);
+    devices.Reset();
+}
