@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = argv[1];
     LevelFileWriter level;
     BuildSampleLevel(level);
+    AddSampleInputGesture(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&

@@ -12,6 +12,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/objects/CKCoreManager.h"
+#include "devices/input/blocks/CKSrvInput.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -240,6 +241,7 @@ void CKY6GameManager::BindCharacter() {
     m_bCharacterTried = true;
     CRenderer* pRenderer = CRenderer::GetInstance();
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
+    m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindEffect(CKSrvInput::kClassId)));
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
     if (!pNode || !pAnimations) return;
@@ -255,6 +257,7 @@ void CKY6GameManager::ResetToInitial() {
     m_Crowd = CKCrowdDemo();
     m_Steering.Reset();
     m_fSteerRest = 0.0f;
+    m_Gesture = CKInputGestureDemo();
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -319,6 +322,7 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     if (!m_bCharacterTried) BindCharacter();
     m_Character.Update(fDelta);
     m_Crowd.Update(fDelta);
+    m_Gesture.Update();
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

@@ -13,9 +13,11 @@
 // The crowd of the renderer's clone manager wears shirts of moving colours. The player
 // steers the camera target (and the camera with it) with the pad's stick or the arrow
 // keys, and shakes the pad with its A button or the space bar; while the player steers,
-// the target stops its walk through the sectors.
+// the target stops its walk through the sectors. The level's input gesture (hold the
+// button a second) runs round and round, each ending said on the standard output.
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
+#include "game/CKInputGestureDemo.h"
 #include "game/CKGameManagerBase.h"
 #include "game/CKPlayerSteering.h"
 #include "graphics/shadows/CKShadowInstance.h"
@@ -67,6 +69,7 @@ public:
     const CKCharacterDemo& GetCharacter() const { return m_Character; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
     const CKPlayerSteering& GetSteering() const { return m_Steering; }
+    const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -96,6 +99,7 @@ private:
     CKCharacterDemo m_Character;
     CKCrowdDemo m_Crowd;
     CKPlayerSteering m_Steering;
+    CKInputGestureDemo m_Gesture;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

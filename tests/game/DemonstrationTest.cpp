@@ -87,6 +87,7 @@ protected:
     static constexpr float kStep = 0.1f;
 
     void SetUp() override {
+        CKInputGestureDemo::SetTelling(false);
         platform::NullPlatform::Reset();
         LoaderFixture::SetUp();
         SetWindowActive(true);
@@ -114,6 +115,7 @@ protected:
     void Play(bool a_bScreenEffects) {
         LevelFileWriter level;
         BuildSampleLevel(level, a_bScreenEffects);
+        AddSampleInputGesture(level);
         m_Data.Write(LevelFileName(1), level.Build());
         for (int k = 1; k <= kSampleStreamedSectors; ++k) m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k));
         m_pGame->RequestLevel(1);
@@ -424,12 +426,22 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     run(kStep);
     EXPECT_LT(steering.GetOffset().z, -CKPlayerSteering::kSpeed * 0.4f);
 
-    // A press of A shakes both motors of the pad, once.
+    // A press of A shakes both motors of the pad, once; held long enough, it completes the
+    // level's input gesture, which starts again and, left alone, is missed.
+    const CKInputGestureDemo& gesture = m_pGame->GetGesture();
+    ASSERT_TRUE(gesture.IsBound());
+    run(kSampleGestureWindow);  // whatever the gesture was doing, it has ended and begun again
+    const uint32_t ui32Successes = gesture.GetSuccesses(), ui32Failures = gesture.GetFailures();
     devices.m_Rumbles.clear();
     devices.SetButton(i32Slot, platform::PAD_BUTTON_A, true);
-    run(0.2f);
+    run(kSampleGestureHold + 0.5f);
     devices.SetButton(i32Slot, platform::PAD_BUTTON_A, false);
-    run(CKPlayerSteering::kRumbleSeconds + 0.3f);
+    EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
+    run(kSampleGestureWindow + 0.5f);
+    // Started again while the button was still down, the gesture fails on the release;
+    // then, left alone, it is missed when its window closes.
+    EXPECT_EQ(gesture.GetFailures(), ui32Failures + 2);
+    EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
     EXPECT_EQ(steering.GetRumblesStarted(), 1u);
     ASSERT_FALSE(devices.m_Rumbles.empty());
     bool bBoth = false;

@@ -1,9 +1,12 @@
 #include "support/SampleInput.h"
 
 #include "core/runtime/CoreUtilities.h"
+#include "devices/DevicesClassIds.h"
 #include "devices/input/CKInputKeyboard.h"
 #include "devices/input/CKInputPad.h"
 #include "platform/Window.h"
+#include "support/EngineRecords.h"
+#include "support/InputBlockRecords.h"
 
 namespace testdata {
 
@@ -31,9 +34,29 @@ InputMappingSpec SampleGameInputMapping() {
         InputBindingSpec()
             .Alt(0, kInputPad, CKInputPad::BUTTON_A)
             .Alt(1, kInputKeyboard, key(platform::VKEY_SPACE))
-            .Threshold(100, 0, 255, 0),
+            .Threshold(100, 0, 255, 0)
+            .Continuous(),  // held as long as the button is: the gesture times the hold
     };
     return spec;
+}
+
+void AddSampleInputGesture(LevelFileWriter& a_Level) {
+    auto ref = [](const CKClassIdentity& a_Class) {
+        return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, 0);
+    };
+    auto classOf = [&a_Level](const CKClassIdentity& a_Class) -> LevelFileWriter::ClassSpec& {
+        return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+    };
+    InputActionSpec hold;
+    hold.window = kSampleGestureWindow;
+    hold.holdTime = kSampleGestureHold;
+    hold.flags = 0x10;  // succeeds once held long enough, without waiting for the release
+    classOf(class_ids::CKInputBlockSingleAction).Created(1, 1).records = {
+        SingleActionRecord(hold, kSampleRumble, 128, 255)};
+    classOf(class_ids::CKSrvInput).Created(1, 1).records = {
+        SrvInputRecord(0, 0, {ref(class_ids::CKInputBlockSingleAction)})};
+    classOf(class_ids::CKServiceManager).Existing(1).records = {
+        ServiceListRecord({ref(class_ids::CKSrvShadow), ref(class_ids::CKSrvInput)})};
 }
 
 }  // namespace testdata

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "support/InputRecords.h"
+#include "support/KwnWriters.h"
 
 namespace testdata {
 
@@ -20,5 +21,12 @@ enum ESampleCommand : uint8_t {
 constexpr const char* kSampleActionMap = "IKCommonGameManager";
 
 InputMappingSpec SampleGameInputMapping();
+
+// The sample level's input gesture: the input service (listed after the shadow service)
+// with one root block, a single action on the rumble command held for kSampleGestureHold
+// seconds within kSampleGestureWindow seconds of its start.
+constexpr float kSampleGestureWindow = 4.0f;
+constexpr float kSampleGestureHold = 1.0f;
+void AddSampleInputGesture(LevelFileWriter& a_Level);
 
 }  // namespace testdata
