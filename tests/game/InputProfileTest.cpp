@@ -195,7 +195,7 @@ TEST_F(InputProfileTest, ARemappedKeyDrivesItsCommandAfterTheProfileIsLoadedInTh
     EXPECT_EQ(CommandsWhileHeld(kFirstKey), (std::vector<uint8_t>{1, 0, 0})) << "the other commands keep theirs";
 }
 
-TEST_F(InputProfileTest, DamagedInputBytesInTheProfileAreRefused) {
+TEST_F(InputProfileTest, DamagedInputBytesInTheProfileGiveTheDefaultKeys) {
     StartRun();
     Remap(kNewKey);
     ASSERT_EQ(RunFlow(CKSaveFlow::KIND_SAVE), CKSaveFlow::RESULT_DONE);
@@ -217,13 +217,11 @@ TEST_F(InputProfileTest, DamagedInputBytesInTheProfileAreRefused) {
         CKSaveFlow::EResult result;
         uint8_t keyOfCommand;  // what drives command 1 afterwards
     } cases[] = {
-        // The record reads to its end, so the import takes it; the input manager refuses
-        // the configuration as a whole and goes back to the mapping data's keys.
+        // The record reads to its end wherever the damage lies, so the import takes it; the
+        // input manager refuses the configuration as a whole and goes back to the mapping
+        // data's keys.
         {"the last binding's kind", 2, CKSaveFlow::RESULT_DONE, kFirstKey + 1},
-        // The input manager stops at the first entry, short of the record's end: the
-        // import refuses the whole block, the flow puts the input manager back as it
-        // was before the load and reports the profile as no data.
-        {"the first binding's kind", 0, CKSaveFlow::RESULT_NO_DATA, kNewKey},
+        {"the first binding's kind", 0, CKSaveFlow::RESULT_DONE, kFirstKey + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

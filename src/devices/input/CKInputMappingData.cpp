@@ -471,11 +471,11 @@ int CKInput::LoadUserConfiguration(CKStream* a_pStream) {
             szFault = "the configuration ends before the last binding";
             break;
         }
-        if (e.m_i32Kind != CKInputMapping::kPad && e.m_i32Kind != CKInputMapping::kKeyboard &&
-            e.m_i32Kind != CKInputMapping::kMouse && e.m_i32Kind != CKInputMapping::kUnmapped) {
+        // Read on to the end: the record is whole, only its meaning is bad, and the profile
+        // around it must still read.
+        if (!szFault && e.m_i32Kind != CKInputMapping::kPad && e.m_i32Kind != CKInputMapping::kKeyboard &&
+            e.m_i32Kind != CKInputMapping::kMouse && e.m_i32Kind != CKInputMapping::kUnmapped)
             szFault = "a binding names a control kind that does not exist";
-            break;
-        }
     }
     m_bPadMapped = 0;
     if (szFault) {
