@@ -21,6 +21,7 @@
 #include "devices/input/CKInput.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
+#include "SaveFileFixture.h"
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
 #include "support/InputFakes.h"
@@ -52,24 +53,11 @@ public:
     CKInput* m_pInput = nullptr;
 };
 
-class InputProfileTest : public LoaderFixture {
+class InputProfileTest : public SaveFileFixture {
 protected:
     void SetUp() override {
-        LoaderFixture::SetUp();
-        m_SavedRecord = *GetApplicationRecord();
-        std::strcpy(GetApplicationRecord()->m_szPublisher, "Movra");
-        std::strcpy(GetApplicationRecord()->m_szTitle, "Brelune at the Certamic Games");
-        std::strcpy(GetApplicationRecord()->m_szShortName, "BreluneQS");
-        m_SavedDocuments = platform::NullPlatform::Get().system.m_DocumentsFolder;
-        platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.Path().string();
-        CKYellowPages::GetFileSystem()->InitSaveDevice();
-        m_pSavedSaving = CKYellowPages::GetSavingManager();
-        m_pSavedLoop = CKYellowPages::GetGameLoop();
+        SaveFileFixture::SetUp();
         m_pSavedInput = CKYellowPages::GetInput();
-        m_pSaving = static_cast<CKSavingManager*>(CreateObjectById(CKSavingManager::kClassId));
-        CKYellowPages::SetSavingManager(m_pSaving);
-        m_pLoop = new CKGameLoop();
-        CKYellowPages::SetGameLoop(m_pLoop);
         m_pLoop->SetGameManager(&m_Game);
         CKInput::SetDeviceFactory(&m_Factory);
 
@@ -82,15 +70,8 @@ protected:
     void TearDown() override {
         EndRun();
         CKInput::SetDeviceFactory(nullptr);
-        m_pLoop->SetGameManager(nullptr);
-        CKYellowPages::SetGameLoop(m_pSavedLoop);
-        delete m_pLoop;
-        CKYellowPages::SetSavingManager(m_pSavedSaving);
-        DestroyObject(m_pSaving);
         CKYellowPages::SetInput(m_pSavedInput);
-        platform::NullPlatform::Get().system.m_DocumentsFolder = m_SavedDocuments;
-        *GetApplicationRecord() = m_SavedRecord;
-        LoaderFixture::TearDown();
+        SaveFileFixture::TearDown();
     }
 
     // A run of the program: a fresh input manager with the game file's mapping data, then
@@ -159,18 +140,8 @@ protected:
         m_pInput->OnKeyMessage(a_ui8Key, 0, 0);
         Frame();
     }
-    std::filesystem::path SaveFile() const {
-        return m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav";
-    }
 
     const std::vector<uint8_t> kNone{0, 0, 0}, kSecond{0, 1, 0};
-    TempFolder m_Documents;
-    std::string m_SavedDocuments;
-    CApplicationRecord m_SavedRecord;
-    CKSavingManager* m_pSaving = nullptr;
-    CKSavingManager* m_pSavedSaving = nullptr;
-    CKGameLoop* m_pLoop = nullptr;
-    CKGameLoop* m_pSavedLoop = nullptr;
     CKInputInterface* m_pSavedInput = nullptr;
     ForwardingGameManager m_Game;
     inputtest::FakeFactory m_Factory;

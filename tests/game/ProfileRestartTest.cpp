@@ -20,38 +20,17 @@
 #include "game/CKY6GameManager.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
+#include "SaveFileFixture.h"
 
 using namespace testdata;
 
 namespace {
 
-class ProfileRestartTest : public LoaderFixture {
+class ProfileRestartTest : public SaveFileFixture {
 protected:
-    void SetUp() override {
-        LoaderFixture::SetUp();
-        m_SavedRecord = *GetApplicationRecord();
-        std::strcpy(GetApplicationRecord()->m_szPublisher, "Movra");
-        std::strcpy(GetApplicationRecord()->m_szTitle, "Brelune at the Certamic Games");
-        std::strcpy(GetApplicationRecord()->m_szShortName, "BreluneQS");
-        m_SavedDocuments = platform::NullPlatform::Get().system.m_DocumentsFolder;
-        platform::NullPlatform::Get().system.m_DocumentsFolder = m_Documents.Path().string();
-        CKYellowPages::GetFileSystem()->InitSaveDevice();
-        m_pSavedSaving = CKYellowPages::GetSavingManager();
-        m_pSavedLoop = CKYellowPages::GetGameLoop();
-        m_pSaving = static_cast<CKSavingManager*>(CreateObjectById(CKSavingManager::kClassId));
-        CKYellowPages::SetSavingManager(m_pSaving);
-        m_pLoop = new CKGameLoop();
-        CKYellowPages::SetGameLoop(m_pLoop);
-    }
     void TearDown() override {
         UseGameManager(nullptr);
-        CKYellowPages::SetGameLoop(m_pSavedLoop);
-        delete m_pLoop;
-        CKYellowPages::SetSavingManager(m_pSavedSaving);
-        DestroyObject(m_pSaving);
-        platform::NullPlatform::Get().system.m_DocumentsFolder = m_SavedDocuments;
-        *GetApplicationRecord() = m_SavedRecord;
-        LoaderFixture::TearDown();
+        SaveFileFixture::TearDown();
     }
 
     // A game manager as the game file makes it, installed in the game loop.
@@ -76,17 +55,6 @@ protected:
         flow.Run();
         return flow.m_i32Result;
     }
-    std::filesystem::path SaveFile() const {
-        return m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav";
-    }
-
-    TempFolder m_Documents;
-    std::string m_SavedDocuments;
-    CApplicationRecord m_SavedRecord;
-    CKSavingManager* m_pSaving = nullptr;
-    CKSavingManager* m_pSavedSaving = nullptr;
-    CKGameLoop* m_pLoop = nullptr;
-    CKGameLoop* m_pSavedLoop = nullptr;
     CKY6GameManager* m_pGame = nullptr;
 };
 
