@@ -1,5 +1,8 @@
 #include "game/CKGameManagerBase.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/interfaces/CKDisplayInterface.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
@@ -12,6 +15,8 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputPad.h"
 #include "graphics/CDisplay.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
@@ -25,7 +30,8 @@ CKGameManagerBase::CKGameManagerBase()
       m_bLevelReset(0),
       m_CameraTarget{0.0f, 0.0f, 0.0f},
       m_aSlots{},
-      m_pProfileImage(static_cast<uint8_t*>(MemCalloc(CKSaveFlow::kSlotAreaSize, 1))) {}
+      m_pProfileImage(static_cast<uint8_t*>(MemCalloc(CKSaveFlow::kSlotAreaSize, 1))),
+      m_aPlayerPads{} {}
 
 CKGameManagerBase::~CKGameManagerBase() { MemFree(m_pProfileImage); }
 
@@ -135,6 +141,7 @@ void CKGameManagerBase::BeginLevel() {
 }
 
 void CKGameManagerBase::ProcessRequests(CKTimer* a_pFrame) {
+    WatchPads();
     if (m_i32NumNextLevel != -1 && TimerState() != CKTimer::PAUSED) {
         if (ImportNextLevel()) BeginLevel();
     }
@@ -161,4 +168,68 @@ bool CKGameManagerBase::QuitStep() {
         if (TimerState() != CKTimer::STOPPED) pLoop->StopRunning();
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Players' controllers
+
+namespace {
+CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
+}  // namespace
+
+int CKGameManagerBase::AfterLoad(int a_iKind) {
+    if (a_iKind != 1) return 1;
+    for (PlayerPad& rPlayer : m_aPlayerPads) rPlayer = PlayerPad{};
+    if (CKInput* pInput = Input())
+        std::memcpy(m_aPlayerPads[0].m_aui8Guid, pInput->GetPadGuid(0), sizeof(m_aPlayerPads[0].m_aui8Guid));
+    return 1;
+}
+
+const uint8_t* CKGameManagerBase::GetPlayerPadGuid(int a_iPlayer) const {
+    return a_iPlayer >= 0 && a_iPlayer < kMaxPlayers ? m_aPlayerPads[a_iPlayer].m_aui8Guid : nullptr;
+}
+
+bool CKGameManagerBase::IsPadAssigned(int a_iPlayer) {
+    const uint8_t* pGuid = GetPlayerPadGuid(a_iPlayer);
+    return pGuid && !CKInputPad::IsNullGuid(pGuid);
+}
+
+void CKGameManagerBase::OnPadDisconnected(CKInputPadBase* a_pPad) {
+    CKInput* pInput = Input();
+    const CKInputPad* pPad = dynamic_cast<const CKInputPad*>(a_pPad);
+    if (!pInput || !pPad || CKInputPad::IsNullGuid(pPad->GetControllerGuid())) return;
+    for (int iPlayer = 0; iPlayer < kMaxPlayers; ++iPlayer) {
+        PlayerPad& rPlayer = m_aPlayerPads[iPlayer];
+        if (!CKInputPad::GuidEquals(rPlayer.m_aui8Guid, pPad->GetControllerGuid())) continue;
+        pInput->AssignPad(static_cast<uint32_t>(iPlayer), 0);
+        std::memset(rPlayer.m_aui8Guid, 0, sizeof(rPlayer.m_aui8Guid));
+        rPlayer.m_bReclaim = 1;
+        // The menus will be told here, to ask the player for a controller; until they are
+        // in, WatchPads gives the pad the next controller that arrives.
+    }
+}
+
+void CKGameManagerBase::WatchPads() {
+    CKInput* pInput = Input();
+    if (!pInput) return;
+    const int iPlayers = std::clamp(GetPlayerCount(), 0, kMaxPlayers);
+    for (int iPlayer = 0; iPlayer < iPlayers; ++iPlayer) {
+        PlayerPad& rPlayer = m_aPlayerPads[iPlayer];
+        if (!CKInputPad::IsNullGuid(rPlayer.m_aui8Guid)) continue;
+        const uint32_t ui32Pad = static_cast<uint32_t>(iPlayer);
+        if (ui32Pad >= pInput->GetPadCount()) continue;
+        // A closed pad does not look for controllers by itself: offer it each attached one
+        // until one is free (another pad's controller is refused).
+        if (CKInputPad::IsNullGuid(pInput->GetPadGuid(ui32Pad)) && rPlayer.m_bReclaim) {
+            pInput->EnumeratePads();
+            for (int32_t i32Choice = 1; i32Choice < pInput->GetPadChoiceCount(); ++i32Choice) {
+                pInput->AssignPad(ui32Pad, i32Choice);
+                if (!CKInputPad::IsNullGuid(pInput->GetPadGuid(ui32Pad))) break;
+            }
+        }
+        const uint8_t* pGuid = pInput->GetPadGuid(ui32Pad);
+        if (CKInputPad::IsNullGuid(pGuid)) continue;
+        std::memcpy(rPlayer.m_aui8Guid, pGuid, sizeof(rPlayer.m_aui8Guid));
+        rPlayer.m_bReclaim = 0;
+    }
 }

@@ -42,6 +42,18 @@ public:
     int HandleMessage(uint16_t, void*) override { return 1; }
 
     void ResetToInitial() override { m_bLevelReset = 1; }
+    // After the game file: player 0 plays with the controller of the first pad.
+    int AfterLoad(int a_iKind) override;
+
+    // The players' controllers: a GUID per player, null while the player has none.
+    static constexpr int kMaxPlayers = 2;
+    bool IsPadAssigned(int a_iPlayer) override;
+    void OnPadDisconnected(CKInputPadBase* a_pPad) override;
+    // All zero while the player has no controller; null for a player out of range.
+    const uint8_t* GetPlayerPadGuid(int a_iPlayer) const;
+    // Once per frame: a player without controller takes the one its pad holds, and a pad
+    // closed because its controller left takes the next one that arrives.
+    void WatchPads();
 
     void RequestLevel(int a_iLevel);
     bool ImportNextLevel();
@@ -73,4 +85,10 @@ protected:
     };
     SlotEntry m_aSlots[CKSaveFlow::kSlotCount];
     uint8_t* m_pProfileImage;  // CKSaveFlow::kSlotAreaSize bytes, kept apart from the object
+
+    struct PlayerPad {
+        uint8_t m_aui8Guid[16];
+        uint8_t m_bReclaim;  // the pad was closed when its controller left
+    };
+    PlayerPad m_aPlayerPads[kMaxPlayers];
 };

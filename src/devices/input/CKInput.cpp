@@ -17,12 +17,15 @@
 #include "devices/input/CKInputLevelFilter.h"
 #include "devices/input/CKInputMapping.h"
 #include "devices/input/CKInputMouseBase.h"
+#include "devices/input/CKInputPad.h"
 #include "devices/input/CKInputPadBase.h"
 #include "devices/input/CKInputRangeFilter.h"
 #include "devices/input/CKInputSequence.h"
 #include "devices/input/CKInputSequenceSet.h"
 #include "devices/input/CKInputSequenceStep.h"
 #include "devices/input/CKInputThresholdFilter.h"
+#include "platform/Input.h"
+#include "platform/Platform.h"
 
 K_REGISTER_CLASS(CKInput);
 
@@ -85,7 +88,10 @@ CKInput::CKInput()
       m_ui32GlyphAnimationCapacity(0),
       m_ui32GlyphAnimationCount(0),
       m_bPadReadingEnabled(1),
-      m_pDefaultUserControls(nullptr) {}
+      m_pDefaultUserControls(nullptr),
+      m_pPadChoices(nullptr),
+      m_ui32PadChoiceCapacity(0),
+      m_ui32PadChoiceCount(0) {}
 
 CKInput::~CKInput() {
     ReleaseDevices();
@@ -382,7 +388,7 @@ void CKInput::CreateDevices() {
     m_ui8PadCount = m_ui8MouseCount = m_ui8KeyboardCount = 0;
     CKInputDeviceFactory* pFactory = g_pDeviceFactory;
     if (pFactory && ui8Pads) {
-        EnumerateControllers();
+        EnumeratePads();
         m_ppPads = new CKInputPadBase*[ui8Pads];
         m_ppPadMotorStates = new CKPadMotorState*[ui8Pads];
         for (uint32_t i = 0; i < ui8Pads; ++i) {
@@ -494,11 +500,101 @@ void CKInput::ReleaseGlyphAnimations() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The controller list passes are still to come; each is called where the manager needs it
-// and does nothing yet.
+// Controller list
 
-void CKInput::ReleaseControllerList() {}
-void CKInput::EnumerateControllers() {}
+namespace {
+constexpr uint8_t kNullGuid[CKPadChoice::kGuidSize] = {};
+}  // namespace
+
+void CKInput::ReleaseControllerList() {
+    delete[] m_pPadChoices;
+    m_pPadChoices = nullptr;
+    m_ui32PadChoiceCapacity = m_ui32PadChoiceCount = 0;
+}
+
+void CKInput::AddPadChoice(const char* a_szName, const uint8_t* a_pInstanceGuid, const uint8_t* a_pProductGuid) {
+    if (m_ui32PadChoiceCount == m_ui32PadChoiceCapacity) {
+        CKPadChoice* pGrown = new CKPadChoice[m_ui32PadChoiceCapacity + 4];
+        if (m_ui32PadChoiceCount) std::memcpy(pGrown, m_pPadChoices, m_ui32PadChoiceCount * sizeof(CKPadChoice));
+        delete[] m_pPadChoices;
+        m_pPadChoices = pGrown;
+        m_ui32PadChoiceCapacity += 4;
+    }
+    CKPadChoice& rChoice = m_pPadChoices[m_ui32PadChoiceCount++];
+    std::memset(rChoice.m_szInstanceName, 0, sizeof(rChoice.m_szInstanceName));
+    std::strncpy(rChoice.m_szInstanceName, a_szName, sizeof(rChoice.m_szInstanceName) - 1);
+    std::memcpy(rChoice.m_aui8InstanceGuid, a_pInstanceGuid, CKPadChoice::kGuidSize);
+    std::memcpy(rChoice.m_aui8ProductGuid, a_pProductGuid, CKPadChoice::kGuidSize);
+}
+
+// The platform's pad slots are the attached controllers: each one's instance is its model
+// told apart by the attachment, as the pads name the controller they hold.
+void CKInput::EnumeratePads() {
+    ReleaseControllerList();
+    m_pPadChoices = new CKPadChoice[4];
+    m_ui32PadChoiceCapacity = 4;
+    platform::Input* pInput = platform::Platform::Get().input;
+    if (!pInput || !pInput->Open()) return;
+    platform::PadState state;
+    uint8_t aui8Instance[CKPadChoice::kGuidSize];
+    for (int32_t i32Slot = 0; i32Slot < platform::kPadSlots; ++i32Slot) {
+        if (!pInput->GetPad(i32Slot, &state)) continue;
+        CKInputPad::MakeInstanceGuid(state, aui8Instance);
+        AddPadChoice(state.name, aui8Instance, state.guid);
+    }
+}
+
+bool CKInput::GetPadChoiceName(const uint8_t* a_pGuid, char* a_szText, size_t a_Size) const {
+    if (!a_pGuid || CKInputPad::IsNullGuid(a_pGuid)) {
+        FormatBounded(a_szText, a_Size, "_none");
+        return true;
+    }
+    const int32_t i32Index = FindPadChoice(a_pGuid);
+    if (i32Index < 0) return false;
+    FormatBounded(a_szText, a_Size, "%s (pad %d)", m_pPadChoices[i32Index].m_szInstanceName, i32Index + 1);
+    return true;
+}
+
+int32_t CKInput::FindPadChoice(const uint8_t* a_pGuid) const {
+    if (!a_pGuid) return -1;
+    for (int32_t i = static_cast<int32_t>(m_ui32PadChoiceCount) - 1; i >= 0; --i)
+        if (CKInputPad::GuidEquals(m_pPadChoices[i].m_aui8InstanceGuid, a_pGuid)) return i;
+    return -1;
+}
+
+const CKPadChoice* CKInput::GetPadChoice(int32_t a_i32Index) const {
+    return a_i32Index >= 0 && static_cast<uint32_t>(a_i32Index) < m_ui32PadChoiceCount ? &m_pPadChoices[a_i32Index]
+                                                                                       : nullptr;
+}
+
+const uint8_t* CKInput::GetPadChoiceGuid(int32_t a_i32Index) const {
+    const CKPadChoice* pChoice = GetPadChoice(a_i32Index);
+    return pChoice ? pChoice->m_aui8InstanceGuid : kNullGuid;
+}
+
+void CKInput::AssignPad(uint32_t a_ui32Pad, int32_t a_i32Choice) {
+    CKInputPad* pPad = dynamic_cast<CKInputPad*>(GetPad(a_ui32Pad));
+    if (!pPad) return;
+    if (a_i32Choice == 0) {
+        pPad->Close();
+        return;
+    }
+    if (const CKPadChoice* pChoice = GetPadChoice(a_i32Choice - 1)) pPad->OpenWithGuid(pChoice->m_aui8InstanceGuid);
+}
+
+void CKInput::AssignPadByGuid(uint32_t a_ui32Pad, const uint8_t* a_pGuid) {
+    CKInputPad* pPad = dynamic_cast<CKInputPad*>(GetPad(a_ui32Pad));
+    if (!pPad) return;
+    if (!a_pGuid || CKInputPad::IsNullGuid(a_pGuid))
+        pPad->Close();
+    else
+        pPad->OpenWithGuid(a_pGuid);
+}
+
+const uint8_t* CKInput::GetPadGuid(uint32_t a_ui32Pad) const {
+    const CKInputPad* pPad = dynamic_cast<const CKInputPad*>(GetPad(a_ui32Pad));
+    return pPad ? pPad->GetControllerGuid() : kNullGuid;
+}
 
 void CKInput::ResetMotorStates() {
     for (uint32_t i = 0; i < m_ui8PadCount && m_ppPadMotorStates; ++i)

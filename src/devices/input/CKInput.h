@@ -2,6 +2,8 @@
 // The input manager: it turns the players' pads, mice and keyboards into command state
 // bytes, once per frame, through the bindings, filters, sequences and action maps the
 // game file describes. Game code reads the results through action maps.
+#include <cstddef>
+
 #include "core/interfaces/CKInputInterface.h"
 #include "devices/DevicesClassIds.h"
 #include "devices/input/CKPadMotorState.h"
@@ -26,6 +28,15 @@ class CKInputThresholdFilter;
 class CKStream;
 class CKVibrationData;
 struct CKInputCondition;
+
+// One attached controller, as the option pages offer it for a pad slot.
+struct CKPadChoice {
+    static constexpr size_t kNameSize = 260;
+    static constexpr size_t kGuidSize = 16;
+    char m_szInstanceName[kNameSize];
+    uint8_t m_aui8InstanceGuid[kGuidSize];
+    uint8_t m_aui8ProductGuid[kGuidSize];
+};
 
 // A request kept aside while the game is suspended or blocked.
 struct CKSavedVibration {
@@ -106,6 +117,24 @@ public:
         return a_ui32Index < m_ui8KeyboardCount ? m_ppKeyboards[a_ui32Index] : nullptr;
     }
     uint8_t GetPadCount() const { return m_ui8PadCount; }
+
+    // The controller list: the controllers attached when it was last made. Choice 0 means
+    // no controller; choice c is list entry c - 1. GUIDs are 16 bytes.
+    static constexpr size_t kPadChoiceTextSize = CKPadChoice::kNameSize + 16;
+    void EnumeratePads();
+    int32_t GetPadChoiceCount() const { return static_cast<int32_t>(m_ui32PadChoiceCount) + 1; }
+    // "_none" for the null GUID, "name (pad n)" for a listed one; false when not listed.
+    bool GetPadChoiceName(const uint8_t* a_pGuid, char* a_szText, size_t a_Size = kPadChoiceTextSize) const;
+    // The list position (from 0) of that controller, -1 when not listed.
+    int32_t FindPadChoice(const uint8_t* a_pGuid) const;
+    // The null GUID out of range.
+    const uint8_t* GetPadChoiceGuid(int32_t a_i32Index) const;
+    const CKPadChoice* GetPadChoice(int32_t a_i32Index) const;
+    void AssignPad(uint32_t a_ui32Pad, int32_t a_i32Choice);
+    // A missing or null GUID closes the pad.
+    void AssignPadByGuid(uint32_t a_ui32Pad, const uint8_t* a_pGuid);
+    // The pad's controller; the null GUID when there is no such pad or it holds none.
+    const uint8_t* GetPadGuid(uint32_t a_ui32Pad) const;
     uint8_t GetMouseCount() const { return m_ui8MouseCount; }
     uint8_t GetKeyboardCount() const { return m_ui8KeyboardCount; }
 
@@ -204,7 +233,7 @@ private:
     void UpdateGlyphAnimations();
     void RewindGlyphAnimations();
     void ReleaseControllerList();
-    void EnumerateControllers();
+    void AddPadChoice(const char* a_szName, const uint8_t* a_pInstanceGuid, const uint8_t* a_pProductGuid);
 
     CKInputPadBase** m_ppPads;
     CKInputMouseBase** m_ppMice;
@@ -260,4 +289,7 @@ private:
         int32_t m_i32Kind;
     };
     DefaultUserControl* m_pDefaultUserControls;
+    CKPadChoice* m_pPadChoices;
+    uint32_t m_ui32PadChoiceCapacity;
+    uint32_t m_ui32PadChoiceCount;
 };
