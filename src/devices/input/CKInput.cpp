@@ -530,9 +530,13 @@ void CKInput::AddPadChoice(const char* a_szName, const uint8_t* a_pInstanceGuid,
 // The platform's pad slots are the attached controllers: each one's instance is its model
 // told apart by the attachment, as the pads name the controller they hold.
 void CKInput::EnumeratePads() {
-    ReleaseControllerList();
-    m_pPadChoices = new CKPadChoice[4];
-    m_ui32PadChoiceCapacity = 4;
+    // The storage stays from one listing to the next: a game waiting for a controller lists
+    // them every frame.
+    m_ui32PadChoiceCount = 0;
+    if (!m_pPadChoices) {
+        m_pPadChoices = new CKPadChoice[4];
+        m_ui32PadChoiceCapacity = 4;
+    }
     platform::Input* pInput = platform::Platform::Get().input;
     if (!pInput || !pInput->Open()) return;
     platform::PadState state;
