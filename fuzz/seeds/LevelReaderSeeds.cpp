@@ -23,6 +23,7 @@
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
+#include "support/SpecialNodesLevel.h"
 #include "support/SpawnRecords.h"
 #include "support/TestClasses.h"
 #include "support/TextureChunks.h"
@@ -444,23 +445,7 @@ std::vector<std::pair<std::string, LevelFileWriter>> OneOfEachGraphicsKind() {
     // A sector root holding a zone node (hiding its sector) over an anchor, the zone's two
     // shapes, a background root and a hot spot on the zone node.
     LevelFileWriter special = LevelObjectOnly();
-    ClassOf(special, class_ids::CMultiGeometryBasic).Created(1, 1).records = {ShapeRecord(SphereShape({0, 0, 0}, 3))};
-    ClassOf(special, class_ids::CKDisplayBox).Created(1, 1).records = {ShapeRecord(BoxShape({1, 1, 1}, {0, 0, 0}))};
-    NodeSpec sectorRoot, zone, anchor;
-    sectorRoot.firstChild = RefTo(class_ids::CZoneNode, 0);
-    zone.parent = RefTo(class_ids::CSGSectorRoot, 0);
-    zone.firstChild = RefTo(class_ids::CSGAnchor, 0);
-    anchor.parent = RefTo(class_ids::CZoneNode, 0);
-    ClassOf(special, class_ids::CSGSectorRoot).Created(1, 1).records = {SectorRootRecord(sectorRoot, 1)};
-    ClassOf(special, class_ids::CZoneNode).Created(1, 1).records = {ZoneNodeRecord(
-        zone, 1, {RefTo(class_ids::CKDisplayBox, 0), RefTo(class_ids::CMultiGeometryBasic, 0)})};
-    ClassOf(special, class_ids::CSGAnchor).Created(1, 1).records = {AnchorRecord(anchor, RefTo(class_ids::CZoneNode, 0))};
-    ClassOf(special, class_ids::CSGBkgRootNode).Created(1, 1).records = {NodeRecord(NodeSpec{})};
-    HotSpotSpec hotSpot;
-    hotSpot.target = RefTo(class_ids::CZoneNode, 0);
-    hotSpot.bone = 2;
-    hotSpot.position = {0, 4, 0};
-    ClassOf(special, class_ids::CSGHotSpot).Created(1, 1).records = {HotSpotRecord(hotSpot)};
+    AddSpecialNodes(special, 1, 2);
     levels.emplace_back("special-nodes", std::move(special));
     add("one-sector-root", class_ids::CSGSectorRoot, SectorRootRecord(NodeSpec{}, 2));
     add("one-anchor", class_ids::CSGAnchor, AnchorRecord(NodeSpec{}, kNoRef));

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CoreUtilities.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
 
 CKActionMap* CKPlayerSteering::FindMap() {
+    static const uint32_t s_ui32Hash = HashString(kActionMap);
     auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
-    const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMap) : -1;
+    const int32_t i32Map = pInput ? pInput->FindActionMapByHash(s_ui32Hash) : -1;
     return i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), 0) : nullptr;
 }
 

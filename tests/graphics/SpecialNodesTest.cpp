@@ -27,6 +27,7 @@
 #include "platform/kit/KitScene.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
+#include "support/SpecialNodesLevel.h"
 
 using namespace testdata;
 
@@ -364,22 +365,7 @@ class SpecialNodesLevel : public GraphicsLevel {};
 TEST_F(SpecialNodesLevel, ZonesAnchorsAndHotSpotsComeTogetherInALevel) {
     LevelFileWriter level;
     level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
-    ClassOf(level, class_ids::CMultiGeometryBasic).Created(1, 1).records = {ShapeRecord(SphereShape({0, 0, 0}, 3))};
-    ClassOf(level, class_ids::CKDisplayBox).Created(1, 1).records = {ShapeRecord(BoxShape({1, 1, 1}, {0, 0, 0}))};
-    NodeSpec sector, zone, anchor;
-    sector.firstChild = RefTo(class_ids::CZoneNode, 0);
-    zone.parent = RefTo(class_ids::CSGSectorRoot, 0);
-    zone.firstChild = RefTo(class_ids::CSGAnchor, 0);
-    anchor.parent = RefTo(class_ids::CZoneNode, 0);
-    ClassOf(level, class_ids::CSGSectorRoot).Created(1, 1).records = {SectorRootRecord(sector, 3)};
-    ClassOf(level, class_ids::CZoneNode).Created(1, 1).records = {ZoneNodeRecord(
-        zone, 1, {RefTo(class_ids::CKDisplayBox, 0), RefTo(class_ids::CMultiGeometryBasic, 0)})};
-    ClassOf(level, class_ids::CSGAnchor).Created(1, 1).records = {AnchorRecord(anchor, RefTo(class_ids::CZoneNode, 0))};
-    ClassOf(level, class_ids::CSGBkgRootNode).Created(1, 1).records = {NodeRecord(NodeSpec{})};
-    HotSpotSpec hotSpot;
-    hotSpot.target = RefTo(class_ids::CZoneNode, 0);
-    hotSpot.position = {0, 4, 0};
-    ClassOf(level, class_ids::CSGHotSpot).Created(1, 1).records = {HotSpotRecord(hotSpot)};
+    AddSpecialNodes(level, 3, 255);
     ASSERT_EQ(Import(level), 1) << m_pLoading->GetLastError();
 
     auto* pZone = static_cast<CZoneNode*>(m_pLoading->GetObject(11, 34, 0));
@@ -399,6 +385,9 @@ TEST_F(SpecialNodesLevel, ZonesAnchorsAndHotSpotsComeTogetherInALevel) {
     EXPECT_TRUE(m_pLoading->UnloadKLevel());
 
     // A zone count past the record fails the whole level.
+    NodeSpec zone;
+    zone.parent = RefTo(class_ids::CSGSectorRoot, 0);
+    zone.firstChild = RefTo(class_ids::CSGAnchor, 0);
     ClassOf(level, class_ids::CZoneNode).records = {ZoneNodeRecord(zone, 1, {RefTo(class_ids::CKDisplayBox, 0)}, 40)};
     EXPECT_EQ(Import(level), CKLoadingManager::kBadData);
     ExpectNothingLeft("a zone count past the record");

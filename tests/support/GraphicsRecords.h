@@ -397,7 +397,7 @@ Record ShapeRecord(ShapeSpec spec);
 
 namespace testdata {
 
-// An anchor: the leaf's record (the spec's first child and renderable unused), then the
+// An anchor: the leaf's record (the node's first child and renderable unused), then the
 // target reference.
 Record AnchorRecord(NodeSpec spec, int32_t target);
 // A zone node: the node's record, the sector-hiding byte, the zone count (zoneCount when

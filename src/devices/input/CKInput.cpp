@@ -232,34 +232,24 @@ void CKInput::ReportActivity() {
     auto report = [&](int a_iClass, int a_iControl) {
         if (pGame) pGame->ReportDeviceActivity(a_iClass, a_iControl);
     };
-    for (uint32_t p = 0; p < m_ui8PadCount; ++p) {
-        const uint8_t* pValues = m_ppPads[p]->GetCurrentValues();
-        for (int c = m_ppPads[p]->GetControlCount() - 1; c >= 0; --c) {
-            if (pValues[c] > kPadActivityLevel) {
-                report(0, c);
-                m_ui8ActivityFlags |= kPadActivity;
-                break;
+    // The highest control of a device above its activity level is the one reported.
+    auto scan = [&](const uint8_t* a_pValues, int a_iCount, uint8_t a_ui8Level, int a_iClass, uint8_t a_ui8Flag) {
+        for (int c = a_iCount - 1; c >= 0; --c) {
+            if (a_pValues[c] > a_ui8Level) {
+                report(a_iClass, c);
+                m_ui8ActivityFlags |= a_ui8Flag;
+                return;
             }
         }
-    }
-    for (uint32_t k = 0; k < m_ui8KeyboardCount; ++k) {
-        for (int c = CKInputKeyboardBase::kKeyCount - 1; c >= 0; --c) {
-            if (m_ppKeyboards[k]->m_aui8CurrentValues[c] > kKeyActivityLevel) {
-                report(2, c);
-                m_ui8ActivityFlags |= kKeyboardMouseActivity;
-                break;
-            }
-        }
-    }
-    for (uint32_t m = 0; m < m_ui8MouseCount; ++m) {
-        for (int c = CKInputMouseBase::kControlCount - 1; c >= 0; --c) {
-            if (m_ppMice[m]->m_aui8CurrentValues[c] > kMouseActivityLevel) {
-                report(2, c);
-                m_ui8ActivityFlags |= kKeyboardMouseActivity;
-                break;
-            }
-        }
-    }
+    };
+    for (uint32_t p = 0; p < m_ui8PadCount; ++p)
+        scan(m_ppPads[p]->GetCurrentValues(), m_ppPads[p]->GetControlCount(), kPadActivityLevel, 0, kPadActivity);
+    for (uint32_t k = 0; k < m_ui8KeyboardCount; ++k)
+        scan(m_ppKeyboards[k]->m_aui8CurrentValues, CKInputKeyboardBase::kKeyCount, kKeyActivityLevel, 2,
+             kKeyboardMouseActivity);
+    for (uint32_t m = 0; m < m_ui8MouseCount; ++m)
+        scan(m_ppMice[m]->m_aui8CurrentValues, CKInputMouseBase::kControlCount, kMouseActivityLevel, 2,
+             kKeyboardMouseActivity);
 }
 
 void CKInput::NotifyPads(uint32_t a_ui32Value) {
