@@ -514,7 +514,7 @@ void NullPlatform::Reset() {
     n.system = NullSystem();
     n.gpu.~NullGpu();
     new (&n.gpu) NullGpu();
-    n.audio = NullAudio();
+    n.audio.Reset();
     n.input.Reset();
 }
 

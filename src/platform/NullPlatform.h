@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Gpu.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NullAudio.h"
 #include "platform/NullInput.h"
 #include "platform/Platform.h"
 #include "platform/RealFiles.h"
@@ -245,12 +246,6 @@ private:
     uint32_t m_ui32NextHandle = 1;
     std::thread::id m_CurrentThread;
     bool m_bCurrent = false;
-};
-
-class NullAudio : public Audio {
-public:
-    bool ProbeOutputDevice() override { return m_bHasDevice; }
-    bool m_bHasDevice = true;
 };
 
 // Asynchronous reads complete at once.

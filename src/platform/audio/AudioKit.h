@@ -1,0 +1,111 @@
+#pragma once
+// The audio kit's playing side: the output device, voices that play waves in 3D, the
+// listener, and stream players that play audio stream files from disk. Built on the
+// platform's audio output (platform/Audio.h); the sound manager and its players use
+// nothing else. All calls are made on the main thread; stream players also run on the
+// kit's stream worker.
+#include <cstdint>
+
+#include "platform/audio/AudioOutputDevice.h"
+
+struct AudioWave;
+
+// ---- Output device (AudioOutputDevice.h holds the struct) ----
+
+// Opens the platform output; null when no device opens. loopback: see AudioOutputConfig.
+AudioOutputDevice* AudioOutputOpen(bool a_bLoopback = false);
+// Destroys what the device still holds (voices, listener, players) first.
+void AudioOutputClose(AudioOutputDevice* a_pDevice);
+// 0..1, applied at once.
+void AudioOutputSetMasterVolume(AudioOutputDevice* a_pDevice, float a_fVolume);
+// Speaker layouts 1 stereo, 2 mono, 3 headphones, 4 surround, 5 5.1, 6 7.1.
+void AudioOutputSetSpeakerLayout(AudioOutputDevice* a_pDevice, uint32_t a_ui32Layout);
+uint32_t AudioOutputGetSpeakerLayout(const AudioOutputDevice* a_pDevice);
+// The twelve environment parameters (48 bytes); marked changed, applied at the next update.
+void AudioOutputSetEnvironment(AudioOutputDevice* a_pDevice, const void* a_pParameters48);
+// The update bracket: voice and listener changes between them reach the mix together;
+// EndUpdate applies a changed environment. Nesting is not allowed; a second Begin is ignored.
+void AudioOutputBeginUpdate(AudioOutputDevice* a_pDevice);
+void AudioOutputEndUpdate(AudioOutputDevice* a_pDevice);
+bool AudioOutputInUpdate(const AudioOutputDevice* a_pDevice);
+
+// ---- Waves at play time ----
+
+// Seconds the wave plays at its own rate; 0 for a wave that does not decode.
+float AudioWaveGetDuration(const AudioWave* a_pWave);
+// The playback format's sample rate.
+uint32_t AudioWaveGetSampleRate(const AudioWave* a_pWave);
+
+// ---- Voices ----
+
+struct AudioVoice;
+// Null when the device has no voice left.
+AudioVoice* AudioVoiceCreate(AudioOutputDevice* a_pDevice);
+void AudioVoiceDestroy(AudioVoice* a_pVoice);
+// Binds a wave (decoded once into a device buffer kept with the wave); null detaches.
+// False, with the audio error recorded, when the wave's format has no decoder.
+bool AudioVoiceSetWave(AudioVoice* a_pVoice, AudioWave* a_pWave);
+void AudioVoicePlay(AudioVoice* a_pVoice);
+void AudioVoiceStop(AudioVoice* a_pVoice);  // keeps the position
+bool AudioVoiceIsPlaying(AudioVoice* a_pVoice);
+// Sample frames from the start of the wave.
+void AudioVoiceSetPosition(AudioVoice* a_pVoice, uint32_t a_ui32Frames);
+uint32_t AudioVoiceGetPosition(AudioVoice* a_pVoice);
+void AudioVoiceSetLoop(AudioVoice* a_pVoice, bool a_bLoop);
+bool AudioVoiceGetLoop(const AudioVoice* a_pVoice);
+void AudioVoiceSetVolume(AudioVoice* a_pVoice, float a_fVolume);
+// Playback frequency in Hz (the wave's rate plays it unchanged).
+void AudioVoiceSetFrequency(AudioVoice* a_pVoice, float a_fHz);
+float AudioVoiceGetFrequency(const AudioVoice* a_pVoice);
+// Kit axes: x runs opposite to the world's (callers negate it).
+void AudioVoiceSetPosition3d(AudioVoice* a_pVoice, const float a_afXyz[3]);
+void AudioVoiceSetVelocity(AudioVoice* a_pVoice, const float a_afXyz[3]);
+void AudioVoiceSetDistances(AudioVoice* a_pVoice, float a_fNear, float a_fAttenuationEnd, float a_fMaximum);
+
+// ---- Listener ----
+
+struct AudioListener;
+AudioListener* AudioListenerCreate(AudioOutputDevice* a_pDevice);
+void AudioListenerDestroy(AudioListener* a_pListener);
+void AudioListenerSetOrientation(AudioListener* a_pListener, const float a_afRight[3], const float a_afUp[3],
+                                 const float a_afAt[3]);
+void AudioListenerSetPosition(AudioListener* a_pListener, const float a_afXyz[3]);
+void AudioListenerSetVelocity(AudioListener* a_pListener, const float a_afXyz[3]);
+void AudioListenerSetDopplerFactor(AudioListener* a_pListener, float a_fFactor);
+// World units per metre of the mix.
+void AudioListenerSetDistanceFactor(AudioListener* a_pListener, float a_fFactor);
+
+// ---- Stream players ----
+
+// States a stream player reports.
+enum EAudioStreamState : uint32_t {
+    AUDIO_STREAM_NONE = 0,       // no source
+    AUDIO_STREAM_OPENING = 2,
+    AUDIO_STREAM_STOPPED = 3,
+    AUDIO_STREAM_PAUSING = 4,
+    AUDIO_STREAM_PAUSED = 5,
+    AUDIO_STREAM_PLAYING = 6,
+    AUDIO_STREAM_STARVED = 7,
+    AUDIO_STREAM_STOPPING = 8,
+    AUDIO_STREAM_NO_MEDIA = 9,   // the source could not be created, opened or read
+};
+
+struct AudioStreamPlayer;
+// Null when the device has no voice left for it.
+AudioStreamPlayer* AudioStreamPlayerCreate(AudioOutputDevice* a_pDevice);
+void AudioStreamPlayerDestroy(AudioStreamPlayer* a_pPlayer);
+// Starts opening a stream file (full path); the state goes OPENING, then STOPPED when ready
+// or NO_MEDIA when it fails. A null path releases the media (state NONE once released).
+void AudioStreamPlayerSetSource(AudioStreamPlayer* a_pPlayer, const char* a_szPath);
+void AudioStreamPlayerPlay(AudioStreamPlayer* a_pPlayer);
+void AudioStreamPlayerPause(AudioStreamPlayer* a_pPlayer);
+void AudioStreamPlayerStop(AudioStreamPlayer* a_pPlayer);
+// Loops the current segment without a gap.
+void AudioStreamPlayerSetLoop(AudioStreamPlayer* a_pPlayer, bool a_bLoop);
+void AudioStreamPlayerSetVolume(AudioStreamPlayer* a_pPlayer, float a_fVolume);
+void AudioStreamPlayerSetPitch(AudioStreamPlayer* a_pPlayer, float a_fFactor);
+void AudioStreamPlayerGetPosition(AudioStreamPlayer* a_pPlayer, int32_t* a_pi32Segment, float* a_pfSeconds);
+void AudioStreamPlayerSetPosition(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, float a_fSeconds);
+uint32_t AudioStreamPlayerGetState(AudioStreamPlayer* a_pPlayer);
+// Why the last source failed ("" when none did).
+const char* AudioStreamPlayerGetError(AudioStreamPlayer* a_pPlayer);
