@@ -1,6 +1,7 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
-// model and a skinned bar with its animations for kitview, made with the writers the tests use.
+// model and a skinned bar with its animations for kitview, and the music and speech stream
+// files, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleModel.h"
+#include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
 
 using namespace testdata;
@@ -91,5 +93,10 @@ int main(int argc, char** argv) {
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f));
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k));
+    std::string unwritten;
+    if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {
+        std::fprintf(stderr, "cannot write %s\n", unwritten.c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,281 @@
+#include "support/SampleSounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <utility>
+
+#include "platform/audio/AudioBufferKind.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioFormat.h"
+#include "support/AudioChunks.h"
+
+namespace testdata {
+
+const char* const kSampleWaveNames[kSampleWaveCount] = {"Tone", "Noise", "Chime", "Hum"};
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr uint32_t kMusicBlockFrames = kSampleMusicBlockSize / 72 * kAudioAdpcmUnitFrames;
+constexpr uint32_t kSpeechBlockFrames = kSampleSpeechBlockSize / 2;
+
+int16_t Clamp16(double a_dValue) {
+    return static_cast<int16_t>(std::clamp(std::lround(a_dValue * 32767.0), -32768L, 32767L));
+}
+
+uint32_t Frames(double a_dSeconds) { return static_cast<uint32_t>(std::lround(a_dSeconds * kSampleSoundRate)); }
+
+// Rises and falls linearly over the given frames at either end, so a sound starts and
+// stops at silence without a click.
+double Fade(uint32_t a_ui32Frame, uint32_t a_ui32Length, uint32_t a_ui32In, uint32_t a_ui32Out) {
+    double gain = 1.0;
+    if (a_ui32Frame < a_ui32In) gain = static_cast<double>(a_ui32Frame) / a_ui32In;
+    uint32_t left = a_ui32Length - 1 - a_ui32Frame;
+    if (left < a_ui32Out) gain = std::min(gain, static_cast<double>(left) / a_ui32Out);
+    return gain;
+}
+
+std::vector<uint8_t> Le16(const std::vector<int16_t>& a_Samples) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(a_Samples.size() * 2);
+    for (int16_t s : a_Samples) {
+        auto u = static_cast<uint16_t>(s);
+        bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Adpcm(const std::vector<int16_t>& a_Samples, uint32_t a_ui32Channels) {
+    const auto frames = static_cast<uint32_t>(a_Samples.size() / a_ui32Channels);
+    std::vector<uint8_t> bytes(AudioAdpcmBytesFor(frames, a_ui32Channels));
+    bytes.resize(AudioEncodeAdpcm(a_Samples.data(), frames, a_ui32Channels, bytes.data()));
+    return bytes;
+}
+
+std::vector<uint8_t> NoiseBytes() {
+    const uint32_t frames = Frames(0.15);
+    std::vector<uint8_t> bytes(frames);
+    uint32_t seed = 0x2545F491u;
+    for (uint32_t i = 0; i < frames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+        const double level = 0.8 * std::exp(-6.0 * i / frames) * Fade(i, frames, 20, 200);
+        bytes[i] = static_cast<uint8_t>(std::clamp(std::lround(128.0 + 127.0 * noise * level), 0L, 255L));
+    }
+    return bytes;
+}
+
+AudioFormatSpec Format(uint32_t a_ui32Index, uint8_t a_ui8Bits, uint8_t a_ui8Channels, size_t a_DataSize) {
+    AudioFormatSpec format;
+    format.rate = kSampleSoundRate;
+    format.dataSize = static_cast<uint32_t>(a_DataSize);
+    format.bits = a_ui8Bits;
+    format.channels = a_ui8Channels;
+    format.id = g_aAudioFormatIds[a_ui32Index];
+    return format;
+}
+
+WaveSpec Wave(const char* a_szName, AudioFormatSpec a_Format, std::vector<uint8_t> a_Samples) {
+    WaveSpec wave;
+    wave.stored = std::move(a_Format);
+    wave.name = a_szName;
+    // Waves read without an output device (the probe) live in memory.
+    wave.bufferKind = g_AudioMemoryBufferKind.m_Id;
+    wave.samples = std::move(a_Samples);
+    return wave;
+}
+
+// A note of the music: a MIDI note number and its length in blocks.
+struct Note {
+    int key;
+    uint32_t blocks;
+};
+
+double KeyHz(int a_iKey) { return 440.0 * std::pow(2.0, (a_iKey - 69) / 12.0); }
+
+// The two halves of one phrase over a bass line; each half ends on silence, so either one
+// repeats without a seam and the second follows the first.
+const Note kMelody[kSampleMusicSegments][8] = {
+    {{72, 2}, {76, 2}, {79, 2}, {76, 2}, {77, 2}, {81, 2}, {79, 2}, {76, 2}},
+    {{74, 2}, {77, 2}, {81, 2}, {77, 2}, {76, 2}, {79, 2}, {84, 2}, {72, 2}},
+};
+const Note kBass[kSampleMusicSegments][2] = {{{48, 8}, {53, 8}}, {{50, 8}, {55, 8}}};
+
+// Adds notes one after another to one channel pair with the given gains.
+void AddNotes(std::vector<double>* a_pMix, const Note* a_pNotes, size_t a_Count, double a_dLeft, double a_dRight) {
+    uint32_t at = 0;
+    for (size_t n = 0; n < a_Count; ++n) {
+        const uint32_t length = a_pNotes[n].blocks * kMusicBlockFrames;
+        const double hz = KeyHz(a_pNotes[n].key);
+        for (uint32_t i = 0; i < length; ++i) {
+            const double t = static_cast<double>(i) / kSampleSoundRate;
+            const double v = (std::sin(kTwoPi * hz * t) + 0.25 * std::sin(2.0 * kTwoPi * hz * t)) *
+                             Fade(i, length, Frames(0.005), Frames(0.03));
+            (*a_pMix)[2 * (at + i)] += a_dLeft * v;
+            (*a_pMix)[2 * (at + i) + 1] += a_dRight * v;
+        }
+        at += length;
+    }
+}
+
+struct Syllable {
+    double seconds, fromHz, toHz, pauseAfter;
+};
+
+const std::vector<Syllable> kLines[kSampleSpeechLines] = {
+    {{0.18, 170, 220, 0.08}, {0.25, 230, 160, 0.30}},
+    {{0.15, 180, 190, 0.06}, {0.20, 200, 170, 0.06}, {0.30, 160, 260, 0.30}},
+    {{0.22, 210, 150, 0.10}, {0.18, 190, 200, 0.08}, {0.35, 200, 120, 0.30}},
+};
+
+using NamedSegment = std::pair<const char*, std::vector<uint8_t>>;
+
+// One track filling whole blocks; the segments lie one after another in the data and,
+// when they loop, each loops back to its own first block.
+std::vector<uint8_t> StreamFile(const char* a_szName, uint32_t a_ui32BlockSize,
+                                const std::vector<NamedSegment>& a_Segments, bool a_bLoops, StreamTrackSpec a_Track) {
+    StreamSpec spec;
+    spec.name = a_szName;
+    spec.blockSize = a_ui32BlockSize;
+    for (const auto& [name, bytes] : a_Segments) {
+        StreamSegmentSpec segment;
+        segment.name = name;
+        if (a_bLoops) segment.loopStarts = std::vector<uint32_t>{0};
+        segment.dataOffset = static_cast<uint32_t>(spec.data.size());
+        segment.dataSize = static_cast<uint32_t>(bytes.size());
+        spec.segments.push_back(segment);
+        spec.data.insert(spec.data.end(), bytes.begin(), bytes.end());
+    }
+    a_Track.format->dataSize = static_cast<uint32_t>(spec.data.size());
+    a_Track.bytesPerBlock = a_ui32BlockSize;
+    spec.tracks = {a_Track};
+    return StreamContainer(spec);
+}
+
+}  // namespace
+
+std::vector<int16_t> SampleToneSignal() {
+    const uint32_t frames = Frames(0.5);
+    std::vector<int16_t> out(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        out[i] = Clamp16(0.5 * std::sin(kTwoPi * 440.0 * i / kSampleSoundRate) * Fade(i, frames, 220, 220));
+    return out;
+}
+
+std::vector<int16_t> SampleChimeSignal() {
+    const uint32_t frames = (Frames(0.75) + kAudioAdpcmUnitFrames - 1) / kAudioAdpcmUnitFrames * kAudioAdpcmUnitFrames;
+    std::vector<int16_t> out(frames);
+    const double partials[3][2] = {{1318.5, 0.5}, {2637.0, 0.2}, {3955.5, 0.1}};
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleSoundRate;
+        double v = 0.0;
+        for (const auto& p : partials) v += p[1] * std::sin(kTwoPi * p[0] * t);
+        out[i] = Clamp16(v * std::exp(-5.0 * t) * Fade(i, frames, 10, 220));
+    }
+    return out;
+}
+
+std::vector<int16_t> SampleHumSignal() {
+    // 105 Hz repeats every 210 frames: one second holds whole cycles and loops seamlessly.
+    const uint32_t frames = kSampleSoundRate;
+    std::vector<int16_t> out(2 * frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double phase = kTwoPi * 105.0 * i / kSampleSoundRate;
+        out[2 * i] = Clamp16(0.3 * std::sin(phase) + 0.15 * std::sin(2.0 * phase));
+        out[2 * i + 1] = Clamp16(0.2 * std::sin(phase) + 0.2 * std::sin(2.0 * phase + 0.5));
+    }
+    return out;
+}
+
+std::vector<int16_t> SampleMusicSignal(uint32_t a_ui32Segment) {
+    if (a_ui32Segment >= kSampleMusicSegments) return {};
+    uint32_t blocks = 0;
+    for (const Note& n : kMelody[a_ui32Segment]) blocks += n.blocks;
+    const uint32_t frames = blocks * kMusicBlockFrames;
+    std::vector<double> mix(2 * frames, 0.0);
+    std::vector<int16_t> out(2 * frames);
+    AddNotes(&mix, kMelody[a_ui32Segment], 8, 0.35, 0.25);
+    AddNotes(&mix, kBass[a_ui32Segment], 2, 0.2, 0.3);
+    for (size_t i = 0; i < mix.size(); ++i) out[i] = Clamp16(mix[i]);
+    return out;
+}
+
+std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line) {
+    if (a_ui32Line >= kSampleSpeechLines) return {};
+    std::vector<int16_t> out(Frames(0.05), 0);
+    for (const Syllable& s : kLines[a_ui32Line]) {
+        const uint32_t frames = Frames(s.seconds);
+        double phase = 0.0;
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double hz = s.fromHz + (s.toHz - s.fromHz) * i / frames;
+            phase += kTwoPi * hz / kSampleSoundRate;
+            // A voice-like tone: the fundamental with two falling harmonics.
+            const double v = 0.4 * std::sin(phase) + 0.2 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase);
+            out.push_back(Clamp16(v * Fade(i, frames, Frames(0.02), Frames(0.04))));
+        }
+        out.resize(out.size() + Frames(s.pauseAfter), 0);
+    }
+    out.resize((out.size() + kSpeechBlockFrames - 1) / kSpeechBlockFrames * kSpeechBlockFrames, 0);
+    return out;
+}
+
+std::vector<uint8_t> SampleSoundDictionary() {
+    const std::vector<int16_t> chime = SampleChimeSignal();
+    const std::vector<uint8_t> tone = Le16(SampleToneSignal());
+    const std::vector<uint8_t> noise = NoiseBytes();
+    const std::vector<uint8_t> chimeBytes = Adpcm(chime, 1);
+    const std::vector<uint8_t> hum = Le16(SampleHumSignal());
+    DictionarySpec dictionary;
+    dictionary.name = kSampleSoundDictionaryName;
+    dictionary.waves = {
+        Wave(kSampleWaveNames[0], Format(AUDIO_FORMAT_ID_0, 16, 1, tone.size()), tone),
+        Wave(kSampleWaveNames[1], Format(AUDIO_FORMAT_ID_0, 8, 1, noise.size()), noise),
+        Wave(kSampleWaveNames[2], Format(AUDIO_FORMAT_ID_4, 4, 1, chimeBytes.size()), chimeBytes),
+        Wave(kSampleWaveNames[3], Format(AUDIO_FORMAT_ID_0, 16, 2, hum.size()), hum),
+    };
+    return SoundDictionaryChunk(dictionary);
+}
+
+std::vector<uint8_t> SampleMusicStream() {
+    StreamTrackSpec track;
+    track.format = Format(AUDIO_FORMAT_ID_4, 4, 2, 0);
+    track.samplesPerFrameUnit = kAudioAdpcmUnitFrames;
+    track.frameUnit = kAudioAdpcmUnitBytes;
+    track.channelRun = kAudioAdpcmRunBytes;
+    return StreamFile("Sample music", kSampleMusicBlockSize,
+                      {{"Verse", Adpcm(SampleMusicSignal(0), 2)}, {"Chorus", Adpcm(SampleMusicSignal(1), 2)}}, true,
+                      track);
+}
+
+std::vector<uint8_t> SampleSpeechStream() {
+    StreamTrackSpec track;
+    track.format = Format(AUDIO_FORMAT_ID_0, 16, 1, 0);
+    track.samplesPerFrameUnit = 1;
+    track.frameUnit = 2;
+    track.channelRun = kSampleSpeechBlockSize;
+    return StreamFile("Sample speech", kSampleSpeechBlockSize,
+                      {{"Greeting", Le16(SampleSpeechSignal(0))},
+                       {"Question", Le16(SampleSpeechSignal(1))},
+                       {"Farewell", Le16(SampleSpeechSignal(2))}},
+                      false, track);
+}
+
+bool WriteSampleStreams(const std::string& a_Folder, std::string* a_pError) {
+    std::error_code error;
+    std::filesystem::create_directories(a_Folder, error);
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {{kSampleMusicFile, SampleMusicStream()},
+                                                                   {kSampleSpeechFile, SampleSpeechStream()}};
+    for (const auto& [name, bytes] : files) {
+        const std::string path = (std::filesystem::path(a_Folder) / name).string();
+        if (!WriteFile(path, bytes)) {
+            if (a_pError) *a_pError = path;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace testdata

@@ -1,0 +1,44 @@
+#pragma once
+// The sample game's sounds, generated: a wave dictionary of four effects (a tone, a noise
+// burst, an ADPCM chime and a stereo hum that loops), a music stream of two ADPCM
+// segments that each loop without a gap, and a speech stream of three spoken lines.
+// The signals are exposed beside the bytes so that tests can compare what decodes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+constexpr uint32_t kSampleSoundRate = 22050;
+
+constexpr uint32_t kSampleWaveCount = 4;
+extern const char* const kSampleWaveNames[kSampleWaveCount];  // Tone, Noise, Chime, Hum
+constexpr const char* kSampleSoundDictionaryName = "Sample sounds";
+
+constexpr const char* kSampleMusicFile = "Music.rws";
+constexpr const char* kSampleSpeechFile = "Speech.rws";
+// 56 ADPCM frame units of both channels: 3584 frames.
+constexpr uint32_t kSampleMusicBlockSize = 56 * 72;
+constexpr uint32_t kSampleMusicSegments = 2;
+// 1024 mono 16-bit samples.
+constexpr uint32_t kSampleSpeechBlockSize = 2048;
+constexpr uint32_t kSampleSpeechLines = 3;
+
+// The 0x809 container as the sound dictionary's load finds it after its own fields.
+std::vector<uint8_t> SampleSoundDictionary();
+
+// Interleaved 16-bit frames of what the waves and segments hold.
+std::vector<int16_t> SampleToneSignal();                  // mono, 440 Hz
+std::vector<int16_t> SampleChimeSignal();                 // mono, whole ADPCM units
+std::vector<int16_t> SampleHumSignal();                   // stereo, whole cycles
+std::vector<int16_t> SampleMusicSignal(uint32_t a_ui32Segment);  // stereo, whole blocks
+std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line);    // mono, whole blocks
+
+std::vector<uint8_t> SampleMusicStream();
+std::vector<uint8_t> SampleSpeechStream();
+
+// Writes kSampleMusicFile and kSampleSpeechFile into the folder (made when missing);
+// false with the path that could not be written.
+bool WriteSampleStreams(const std::string& a_Folder, std::string* a_pError);
+
+}  // namespace testdata
