@@ -214,6 +214,53 @@ public:
     explicit ForwardingAudio(Audio& inner) : m_Inner(inner) {}
 
     bool ProbeOutputDevice() override { return m_Inner.ProbeOutputDevice(); }
+    bool OpenOutput(const AudioOutputConfig& config) override { return m_Inner.OpenOutput(config); }
+    void CloseOutput() override { m_Inner.CloseOutput(); }
+    bool IsOutputOpen() const override { return m_Inner.IsOutputOpen(); }
+    uint32_t MaxSources() const override { return m_Inner.MaxSources(); }
+    uint32_t OutputRate() const override { return m_Inner.OutputRate(); }
+    void BeginBatch() override { m_Inner.BeginBatch(); }
+    void EndBatch() override { m_Inner.EndBatch(); }
+    void SetMasterGain(float gain) override { m_Inner.SetMasterGain(gain); }
+    void SetSpeakerLayout(uint32_t layout) override { m_Inner.SetSpeakerLayout(layout); }
+    uint32_t GetSpeakerLayout() const override { return m_Inner.GetSpeakerLayout(); }
+    bool SetEnvironment(const float params[12]) override { return m_Inner.SetEnvironment(params); }
+    uint32_t CreateBuffer() override { return m_Inner.CreateBuffer(); }
+    bool FillBuffer(uint32_t buffer, const int16_t* samples, uint32_t frames, uint32_t channels,
+                    uint32_t rate) override {
+        return m_Inner.FillBuffer(buffer, samples, frames, channels, rate);
+    }
+    void DestroyBuffer(uint32_t buffer) override { m_Inner.DestroyBuffer(buffer); }
+    uint32_t CreateSource() override { return m_Inner.CreateSource(); }
+    void DestroySource(uint32_t source) override { m_Inner.DestroySource(source); }
+    void SourceSetBuffer(uint32_t source, uint32_t buffer) override { m_Inner.SourceSetBuffer(source, buffer); }
+    void SourcePlay(uint32_t source) override { m_Inner.SourcePlay(source); }
+    void SourcePause(uint32_t source) override { m_Inner.SourcePause(source); }
+    void SourceStop(uint32_t source) override { m_Inner.SourceStop(source); }
+    AudioSourceState SourceGetState(uint32_t source) override { return m_Inner.SourceGetState(source); }
+    void SourceSetOffset(uint32_t source, uint32_t frames) override { m_Inner.SourceSetOffset(source, frames); }
+    uint32_t SourceGetOffset(uint32_t source) override { return m_Inner.SourceGetOffset(source); }
+    void SourceSetGain(uint32_t source, float gain) override { m_Inner.SourceSetGain(source, gain); }
+    void SourceSetPitch(uint32_t source, float pitch) override { m_Inner.SourceSetPitch(source, pitch); }
+    void SourceSetLooping(uint32_t source, bool looping) override { m_Inner.SourceSetLooping(source, looping); }
+    void SourceSetRelative(uint32_t source, bool relative) override { m_Inner.SourceSetRelative(source, relative); }
+    void SourceSetPosition(uint32_t source, const float xyz[3]) override { m_Inner.SourceSetPosition(source, xyz); }
+    void SourceSetVelocity(uint32_t source, const float xyz[3]) override { m_Inner.SourceSetVelocity(source, xyz); }
+    void SourceSetDistances(uint32_t source, float reference, float rolloffEnd, float maximum) override {
+        m_Inner.SourceSetDistances(source, reference, rolloffEnd, maximum);
+    }
+    bool SourceQueueBuffer(uint32_t source, uint32_t buffer) override {
+        return m_Inner.SourceQueueBuffer(source, buffer);
+    }
+    uint32_t SourceUnqueueProcessed(uint32_t source, uint32_t* buffers, uint32_t max) override {
+        return m_Inner.SourceUnqueueProcessed(source, buffers, max);
+    }
+    uint32_t SourceQueuedCount(uint32_t source) override { return m_Inner.SourceQueuedCount(source); }
+    void ListenerSet(const float position[3], const float velocity[3], const float at[3], const float up[3]) override {
+        m_Inner.ListenerSet(position, velocity, at, up);
+    }
+    void SetDopplerFactor(float factor) override { m_Inner.SetDopplerFactor(factor); }
+    bool RenderLoopback(float* out, uint32_t frames) override { return m_Inner.RenderLoopback(out, frames); }
 
 protected:
     Audio& m_Inner;
