@@ -232,6 +232,13 @@ AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notif
     return pHeader;
 }
 
+bool StreamHeaderFixUp(AudioStreamHeader* a_pHeader, const char** a_pszWhy) {
+    AudioRecordReader image(a_pHeader->m_pImage, a_pHeader->m_ui32ImageSize, false);
+    bool bDone = FixUp(&image, a_pHeader);
+    if (!bDone && a_pszWhy) *a_pszWhy = image.Why();
+    return bDone;
+}
+
 bool StreamHeaderLocate(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment, uint32_t a_ui32Track,
                         uint32_t a_ui32ByteOffset, StreamPosition* a_pPosition) {
     if (a_ui32Segment >= a_pHeader->m_ui32SegmentCount || a_ui32Track >= a_pHeader->m_ui32TrackCount) return false;

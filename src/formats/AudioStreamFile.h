@@ -30,6 +30,9 @@ bool StreamFileSourceNameAccepted(const char* a_szName);
 // its header (0x80E), reads and fixes it up, and checks that a data chunk (0x80F) follows;
 // the stream then stands at the data. a_pui32Notify receives the code the source reports.
 AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notify);
+// Fixes up a header whose image was read by other means (the asynchronous stream source);
+// false with the reason in a_pszWhy when the image does not hold together.
+bool StreamHeaderFixUp(AudioStreamHeader* a_pHeader, const char** a_pszWhy);
 
 // Where a byte offset of one track lies in the current segment.
 struct StreamPosition {

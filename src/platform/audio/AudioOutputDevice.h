@@ -5,4 +5,5 @@
 
 struct AudioOutputDevice {
     const AudioBufferKind* m_pBufferKind = &g_AudioMemoryBufferKind;
+    void (*m_pfnCloseStreams)(AudioOutputDevice*) = nullptr;
 };
