@@ -147,15 +147,32 @@ AudioSourceState NullAudio::SourceGetState(uint32_t source) {
     return s ? s->state : AudioSourceState::Initial;
 }
 
+// A queued source counts its offset from the oldest buffer still queued, played or not,
+// as a device does.
 void NullAudio::SourceSetOffset(uint32_t source, uint32_t frames) {
     Lock lock(m_Mutex);
-    if (Source* s = FindSource(source)) s->offset = frames;
+    Source* s = FindSource(source);
+    if (!s) return;
+    if (s->queue.empty()) {
+        s->offset = frames;
+        return;
+    }
+    uint32_t index = 0;
+    while (index + 1 < s->queue.size() && frames >= m_Buffers[s->queue[index]].frames) {
+        frames -= m_Buffers[s->queue[index]].frames;
+        ++index;
+    }
+    s->processed = index;
+    s->offset = frames;
 }
 
 uint32_t NullAudio::SourceGetOffset(uint32_t source) {
     Lock lock(m_Mutex);
     Source* s = FindSource(source);
-    return s ? static_cast<uint32_t>(s->offset) : 0;
+    if (!s) return 0;
+    double frames = s->offset;
+    for (uint32_t i = 0; i < s->processed && i < s->queue.size(); ++i) frames += m_Buffers[s->queue[i]].frames;
+    return static_cast<uint32_t>(frames);
 }
 
 void NullAudio::SourceSetGain(uint32_t source, float gain) {

@@ -24,7 +24,7 @@ public:
         std::deque<uint32_t> queue;  // oldest first; the first is the one playing
         uint32_t processed = 0;      // played buffers at the front of the queue
         AudioSourceState state = AudioSourceState::Initial;
-        double offset = 0.0;  // frames into the static buffer or the playing queued buffer
+        double offset = 0.0;  // frames into the static buffer or the queued buffer now playing
         float gain = 1.0f;
         float pitch = 1.0f;
         bool looping = false;
