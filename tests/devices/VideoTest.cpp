@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/Video.h"
 #include "platform/kit/KitRaster.h"
+#include "support/ByteWriter.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"
 
@@ -187,6 +188,34 @@ TEST_F(VideoTest, DamagedFilesAreRefusedWithAReason) {
     EXPECT_GT(pFile->FrameCount(), 0u);
     EXPECT_LT(pFile->FrameCount(), 150u);
     for (uint32_t i = 1; i <= pFile->FrameCount(); ++i, pFile->NextFrame()) pFile->DoFrame();
+}
+
+// A Bink file header written by hand: two 32 x 16 frames at 25 per second, each frame
+// a_ui32Payload zero bytes, with the frame index table (the first frame a key frame).
+std::vector<uint8_t> BinkFile(uint32_t a_ui32Payload) {
+    const uint32_t ui32Frames = 2, ui32Data = 44 + 4 * (ui32Frames + 1);
+    testdata::ByteWriter w;
+    w.U8('B').U8('I').U8('K').U8('i').U32(ui32Data + a_ui32Payload * ui32Frames - 8);
+    w.U32(ui32Frames).U32(std::max(a_ui32Payload, 1u)).U32(ui32Frames).U32(32).U32(16).U32(25).U32(1).U32(0).U32(0);
+    for (uint32_t i = 0; i <= ui32Frames; ++i) w.U32((ui32Data + i * a_ui32Payload) | (i == 0 ? 1 : 0));
+    w.Raw(std::vector<uint8_t>(a_ui32Payload * ui32Frames, 0));
+    return w.bytes;
+}
+
+TEST_F(VideoTest, BinkFilesGoThroughTheBinkReader) {
+    const std::vector<uint8_t> empty = BinkFile(0);
+    EXPECT_FALSE(platform::VideoOpenMemory(empty.data(), empty.size(), {})) << "frames of no bytes";
+    EXPECT_STRNE(platform::VideoGetError(), "");
+
+    const std::vector<uint8_t> zeros = BinkFile(16);
+    auto pFile = platform::VideoOpenMemory(zeros.data(), zeros.size(), {});
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    EXPECT_EQ(pFile->FrameCount(), 2u);
+    EXPECT_EQ(pFile->Width(), 32u);
+    EXPECT_EQ(pFile->Height(), 16u);
+    EXPECT_EQ(pFile->FrameRate(), 25u);
+    EXPECT_EQ(pFile->GetKeyFrame(2), 1u);
+    for (uint32_t i = 0; i < 2; ++i, pFile->NextFrame()) EXPECT_TRUE(pFile->DoFrame()) << i;
 }
 
 TEST_F(VideoTest, AWidePictureIsCutInto256PixelTiles) {
