@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
@@ -22,6 +23,7 @@
 #include "support/ByteWriter.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"
+#include "support/InputFakes.h"
 
 namespace {
 
@@ -346,6 +348,67 @@ TEST_F(VideoTest, ExclusiveVideosReplaceEachOtherAndTexturesPlayBeside) {
     EXPECT_TRUE(pTexture->m_ui32Flags & CKVideo::kPaused);
     m_Manager.StopEvery();
     EXPECT_EQ(m_Manager.GetPlayingCount(), 0u);
+}
+
+TEST_F(VideoTest, TheGamePauseHoldsAPlayingVideoUntilTheClockRunsAgain) {
+    CKClock clock;  // releases the timer
+    auto* pTimer = new inputtest::SetTimer();
+    clock.m_pTimer = pTimer;
+    pTimer->Start();
+    CKYellowPages::SetClock(&clock);
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 3);
+    pTimer->Pause();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 3);
+    EXPECT_TRUE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    EXPECT_TRUE(pVideo->m_ui32StateFlags & CKVideo::kHeld);
+    pTimer->Resume();
+    Frame();
+    EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    Frame();
+    EXPECT_GT(pVideo->GetCurrentFrame(), 3) << "it plays on";
+    // A video the player paused is not resumed by the clock.
+    pVideo->Pause();
+    pTimer->Pause();
+    Frame();
+    pTimer->Resume();
+    Frame();
+    EXPECT_TRUE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    pVideo->Stop();
+    CKYellowPages::SetClock(nullptr);
+}
+
+TEST_F(VideoTest, GameFileRecordsAreReadAndACountTheRecordCannotHoldIsRefused) {
+    testdata::ByteWriter video;
+    video.U32(CKVideo::kLoop | CKVideo::kPlaying | CKVideo::kOpen).String16("Videos/INTRO.BIK").U32(300).F32(0.75f);
+    WIN32_CKVideo loaded;
+    inputtest::BytesStream videoBytes(video.bytes);
+    ASSERT_EQ(loaded.Load(videoBytes.Get(), 1), 1);
+    EXPECT_EQ(loaded.m_ui32Flags, CKVideo::kLoop) << "the run-time flags are cleared";
+    EXPECT_STREQ(loaded.m_szFileName, "Videos/INTRO.BIK");
+    EXPECT_EQ(loaded.m_ui32Alpha, 255u);
+    EXPECT_FLOAT_EQ(loaded.m_fAspect, 0.75f);
+    EXPECT_EQ(loaded.m_i32StopCountdown, -1);
+
+    testdata::ByteWriter good;
+    good.U32(2).I32(testdata::kNoRef).I32(testdata::kNoRef).F32(0.25f).F32(0.75f);
+    inputtest::BytesStream goodBytes(good.bytes);
+    ASSERT_EQ(m_Manager.Load(goodBytes.Get(), 1), 1);
+    EXPECT_EQ(m_Manager.GetVideoCount(), 2u);
+    EXPECT_FLOAT_EQ(m_Manager.m_fValueA, 0.25f);
+    EXPECT_FLOAT_EQ(m_Manager.m_fValueB, 0.75f);
+
+    testdata::ByteWriter bad;
+    bad.U32(1000000).I32(testdata::kNoRef).F32(0.5f).F32(0.5f);
+    inputtest::BytesStream badBytes(bad.bytes);
+    EXPECT_EQ(m_Manager.Load(badBytes.Get(), 1), 0);
+    EXPECT_EQ(m_Manager.GetVideoCount(), 2u) << "a refused record leaves the videos as they were";
+    m_Manager.PreUnload();
+    EXPECT_EQ(m_Manager.GetVideoCount(), 0u);
 }
 
 TEST_F(VideoTest, TwoVideosWithSoundHoldTheStreamsFromTheFirstStartToTheLastStop) {
