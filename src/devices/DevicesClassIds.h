@@ -30,7 +30,8 @@
 #define K_DEVICES_CLASS_IDS(X) \
     K_DEVICES_INPUT_CLASS_IDS(X) \
     K_DEVICES_INPUT_BLOCK_CLASS_IDS(X) \
-    K_DEVICES_VIBRATION_CLASS_IDS(X)
+    K_DEVICES_VIBRATION_CLASS_IDS(X) \
+    K_DEVICES_VIDEO_CLASS_IDS(X)
 
 // The input module's error class.
 #define K_DEVICES_INPUT_CLASS_IDS(X) \
@@ -40,10 +41,18 @@
 #define K_DEVICES_VIBRATION_CLASS_IDS(X) \
     X(CKVibrationData, 12, 51, concrete)
 
-// Kept by the core, which creates the input and sound managers by identifier.
+// Videos: the abstract video, the one the game file makes, and the segments of one video.
+#define K_DEVICES_VIDEO_CLASS_IDS(X)                                        \
+    X(CKVideo,                        13,   40, abstract)                   \
+    X(WIN32_CKVideo,                  13,   41, concrete)                   \
+    X(CKVideoSegment,                 13,   54, concrete)
+
+// Kept by the core, which creates the input and sound managers by identifier, and by the
+// renderer, which creates the video manager.
 #define K_DEVICES_CLASS_IDS_FROM_BELOW(X) \
     X(CKSoundManager)                     \
-    X(CKInput)
+    X(CKInput)                            \
+    X(CVideoManager)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kDevicesClassTable, K_DEVICES_CLASS_IDS, K_DEVICES_CLASS_IDS_FROM_BELOW);

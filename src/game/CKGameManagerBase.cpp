@@ -1,6 +1,7 @@
 #include "game/CKGameManagerBase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/interfaces/CKDisplayInterface.h"
@@ -8,6 +9,8 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CLocManager.h"
 #include "core/memory/CKMemoryManager.h"
+#include "core/io/CKFileSystem.h"
+#include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
@@ -17,7 +20,10 @@
 #include "core/runtime/CoreUtilities.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputPad.h"
+#include "devices/video/CVideoManager.h"
+#include "devices/video/WIN32_CKVideo.h"
 #include "graphics/CDisplay.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 
@@ -33,7 +39,10 @@ CKGameManagerBase::CKGameManagerBase()
       m_pProfileImage(static_cast<uint8_t*>(MemCalloc(CKSaveFlow::kSlotAreaSize, 1))),
       m_aPlayerPads{} {}
 
-CKGameManagerBase::~CKGameManagerBase() { MemFree(m_pProfileImage); }
+CKGameManagerBase::~CKGameManagerBase() {
+    if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
+    MemFree(m_pProfileImage);
+}
 
 bool CKGameManagerBase::IsSlotInUse(int a_iSlot) {
     return a_iSlot >= 0 && a_iSlot < CKSaveFlow::kSlotCount && m_aSlots[a_iSlot].m_bInUse != 0;
@@ -80,6 +89,27 @@ void CKGameManagerBase::StartGame() {
     if (ImportNextLevel()) BeginLevel();
 }
 
+void CKGameManagerBase::PlayLevelLoadingVideo() {
+    CVideoManager* pVideos = CVideoManager::Get();
+    if (!pVideos) return;
+    if (!pVideos->GetLoadingVideo() && m_i32CurrentLevel == -1 && !m_pStartupVideo) {
+        const CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
+        char szPath[CKFileSystem::kPathSize + 16];
+        std::snprintf(szPath, sizeof(szPath), "%s%s", pFiles ? pFiles->GetDataPath() : "", kStartupVideo);
+        platform::Files* pDisk = platform::Get().files;
+        if (pDisk && pDisk->Exists(szPath)) {
+            m_pStartupVideo = static_cast<CKVideo*>(CreateObjectById(WIN32_CKVideo::kClassId));
+            if (m_pStartupVideo) {
+                std::snprintf(m_pStartupVideo->m_szFileName, CKVideo::kNameSize, "%s", kStartupVideo);
+                m_pStartupVideo->m_ui32Flags = CKVideo::kKeepAspect;
+                m_pStartupVideo->m_fAspect = 0.5625f;
+                pVideos->SetLoadingVideo(m_pStartupVideo);
+            }
+        }
+    }
+    pVideos->PlayLoadingVideo();
+}
+
 void CKGameManagerBase::RequestLevel(int a_iLevel) {
     m_i32NumNextLevel = a_iLevel;
     m_i32NextSector = -2;
@@ -91,7 +121,10 @@ bool CKGameManagerBase::ImportNextLevel() {
     CKLoadingManager* pLoading = GetLoadingManager();
     // The "Loading" thread keeps the screen alive while the main thread imports.
     CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
-    if (pDisplay) pDisplay->StartLoadingThread(0);
+    if (pDisplay) {
+        PlayLevelLoadingVideo();
+        pDisplay->StartLoadingThread(0);
+    }
     int iResult = pLoading ? pLoading->ImportKLevel(m_i32NumNextLevel) : 0;
     if (pDisplay) pDisplay->StopLoadingThread();
     ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");

@@ -6,6 +6,8 @@
 #include "core/saving/CKSaveFlow.h"
 #include "game/GameClassIds.h"
 
+class CKVideo;
+
 class CKGameManagerBase : public CKGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKGameManagerBase, CKGameManagerInterface)
 public:
@@ -65,7 +67,13 @@ public:
     void RequestQuit();
     int GetNextLevel() const { return m_i32NumNextLevel; }
 
+    // The start-up video of the data folder, played as the first level's loading video.
+    static constexpr const char* kStartupVideo = "STARTUP.MKV";
+
 protected:
+    // Starts the level's loading video (the start-up video for the first level, when the
+    // data folder holds one) before the "Loading" thread shows it.
+    void PlayLevelLoadingVideo();
     // A level that cannot be loaded ends the game: a message box, then the quit.
     void LevelFailed(int a_iLevel, const char* a_szWhy);
 
@@ -77,6 +85,7 @@ protected:
     uint8_t m_bLevelReset;
     int32_t m_i32StartLevel = -1;
     int32_t m_i32StartSector = -2;
+    CKVideo* m_pStartupVideo = nullptr;
     CVector3 m_CameraTarget;
 
     // One entry per save slot; the menus mark the slots that hold a profile.

@@ -419,23 +419,7 @@ void CDisplay::DrawScreenQuad(uint8_t a_bGradient, uint32_t a_ui32SourceBlend, u
     const KitIm2DVertex centre = vertex(a_fCentreX, a_fCentreY, a_pCentreColour, a_fCentreX / fWidth * (1.0f - fU0),
                                         a_fCentreY / fHeight * (1.0f - fU0));
 
-    CRenderer* pRenderer = CRenderer::GetInstance();
-    if (pRenderer) pRenderer->PushRenderStates();
-    SetState(KIT_RS_ZTESTENABLE, 0);
-    SetState(KIT_RS_ZWRITEENABLE, 0);
-    SetState(KIT_RS_CULLMODE, KIT_CULL_NONE);
-    SetState(KIT_RS_FOGENABLE, 0);
-    SetState(KIT_RS_TEXTUREADDRESS, KIT_ADDRESS_CLAMP);
-    SetState(KIT_RS_ALPHATESTFUNCTION, KIT_CMP_ALWAYS);
-    SetState(KIT_RS_TEXTUREFILTER, kKitFilterLinear);
-    SetState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pRaster));
-    SetState(KIT_RS_VERTEXALPHAENABLE, !(a_ui32SourceBlend == KIT_BLEND_ONE && a_ui32DestinationBlend == KIT_BLEND_ZERO));
-    if (pRenderer)
-        pRenderer->WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 1);
-    else
-        KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, 1);
-    SetState(KIT_RS_SRCBLEND, a_ui32SourceBlend);
-    SetState(KIT_RS_DESTBLEND, a_ui32DestinationBlend);
+    BeginScreenQuad(pRaster, a_ui32SourceBlend, a_ui32DestinationBlend);
     if (!a_bGradient) {
         SetState(KIT_RS_SHADEMODE, KIT_SHADE_FLAT);
         const KitIm2DVertex aStrip[4] = {aCorners[1], aCorners[0], aCorners[2], aCorners[3]};
@@ -445,8 +429,30 @@ void CDisplay::DrawScreenQuad(uint8_t a_bGradient, uint32_t a_ui32SourceBlend, u
         const KitIm2DVertex aFan[6] = {centre, aCorners[1], aCorners[0], aCorners[3], aCorners[2], aCorners[1]};
         KitIm2DRenderPrimitive(KIT_PRIM_TRIFAN, aFan, 6);
     }
-    if (pRenderer) pRenderer->PopRenderStates();
+    if (CRenderer* pRenderer = CRenderer::GetInstance()) pRenderer->PopRenderStates();
 }
+
+void CDisplay::BeginScreenQuad(KitRaster* a_pRaster, uint32_t a_ui32SourceBlend, uint32_t a_ui32DestinationBlend) {
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    if (pRenderer) pRenderer->PushRenderStates();
+    SetState(KIT_RS_ZTESTENABLE, 0);
+    SetState(KIT_RS_ZWRITEENABLE, 0);
+    SetState(KIT_RS_CULLMODE, KIT_CULL_NONE);
+    SetState(KIT_RS_FOGENABLE, 0);
+    SetState(KIT_RS_TEXTUREADDRESS, KIT_ADDRESS_CLAMP);
+    SetState(KIT_RS_ALPHATESTFUNCTION, KIT_CMP_ALWAYS);
+    SetState(KIT_RS_TEXTUREFILTER, kKitFilterLinear);
+    SetState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(a_pRaster));
+    SetState(KIT_RS_VERTEXALPHAENABLE, !(a_ui32SourceBlend == KIT_BLEND_ONE && a_ui32DestinationBlend == KIT_BLEND_ZERO));
+    if (pRenderer)
+        pRenderer->WriteDeviceState(KIT_D3DRS_ALPHABLENDENABLE, 1);
+    else
+        KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, 1);
+    SetState(KIT_RS_SRCBLEND, a_ui32SourceBlend);
+    SetState(KIT_RS_DESTBLEND, a_ui32DestinationBlend);
+}
+
+void CDisplay::SetScreenQuadRaster(KitRaster* a_pRaster) { SetState(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(a_pRaster)); }
 
 // ---------------------------------------------------------------- gamma
 

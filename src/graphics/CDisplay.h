@@ -81,6 +81,12 @@ public:
     void DrawScreenQuad(uint8_t a_bGradient, uint32_t a_ui32SourceBlend, uint32_t a_ui32DestinationBlend,
                         float a_fCentreX, float a_fCentreY, const CColor* a_pCornerColour,
                         const CColor* a_pCentreColour, KitTexture* a_pTexture);
+    // Saves the render states and sets those of a textured screen-space quad: no depth,
+    // culling or fog, a clamped linear texture, blending with the kit blend values (vertex
+    // alpha unless the blend is opaque). The renderer's PopRenderStates ends it.
+    static void BeginScreenQuad(KitRaster* a_pRaster, uint32_t a_ui32SourceBlend, uint32_t a_ui32DestinationBlend);
+    // The texture of the quads drawn next.
+    static void SetScreenQuadRaster(KitRaster* a_pRaster);
 
     void StartLoadingThread(int a_iMode);
     void StopLoadingThread();

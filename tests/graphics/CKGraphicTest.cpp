@@ -68,7 +68,7 @@ public:
     void StopAll() override { m_Calls.push_back("stop"); }
     void RestoreVideos(CKTimer*, int a_iArgument) override { m_Calls.push_back("restore" + std::to_string(a_iArgument)); }
     bool IsFullScreenVideoShowing() override { return m_bFullScreen; }
-    void Start() override { m_Calls.push_back("start"); }
+    void Init() override { m_Calls.push_back("init"); }
     int HandleMessage(uint16_t a_ui16Message, void*) override {
         m_Calls.push_back("message" + std::to_string(a_ui16Message));
         return 0;
@@ -350,7 +350,7 @@ TEST_F(CKGraphicTest, VideosAndMoviesFollowTheGamePhases) {
     m_pGraphic->LoadLocalisedData(nullptr, 3);
     EXPECT_EQ(m_pGraphic->HandleMessage(7, nullptr), 1);
     EXPECT_EQ(pVideos->m_Calls,
-              (std::vector<std::string>{"start", "pause", "resume", "stop", "restore3", "message7"}));
+              (std::vector<std::string>{"init", "pause", "resume", "stop", "restore3", "message7"}));
     EXPECT_EQ(pFlash->m_Calls, (std::vector<std::string>{"start", "close"}));
 
     // The videos draw in the overlay pass; a full-screen one clears the frame to black.

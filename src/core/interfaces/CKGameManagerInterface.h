@@ -40,6 +40,11 @@ public:
     // The save slot a_iSlot (0 to 4) holds a profile in use.
     virtual bool IsSlotInUse(int) { return false; }
 
+    // A cinematic video suspends the game loop while it plays (every manager gets its
+    // Suspend) and resumes it when it ends.
+    virtual void SuspendGameLoop() {}
+    virtual void ResumeGameLoop() {}
+
     // Input: which kind of device the player touched last (device class 0 a pad, 2 a
     // keyboard or mouse; the control that was above its activity level).
     virtual void ReportDeviceActivity(int a_iDeviceClass, int a_iControl) { (void)a_iDeviceClass, (void)a_iControl; }

@@ -25,5 +25,5 @@ public:
     virtual void DrawLoadingVideo(CKTimer* a_pFrame) { (void)a_pFrame; }
     virtual void StopLoadingVideo() {}
     // Run once after the renderer creates the manager.
-    virtual void Start() {}
+    virtual void Init() {}
 };

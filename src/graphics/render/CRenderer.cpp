@@ -193,7 +193,7 @@ void CRenderer::CreateSubManagers() {
     m_pVideoManager = dynamic_cast<CKVideoInterface*>(m_pVideoManagerObject);
     if (m_pVideoManager) {
         CKYellowPages::SetVideoManager(m_pVideoManager);
-        m_pVideoManager->Start();
+        m_pVideoManager->Init();
     }
 
     m_pSpawnManager = CreateSubManager(13, kSpawnManagerIndex);

@@ -1,0 +1,500 @@
+// Videos played headless: real files decoded through the platform's video layer, the
+// null platform's clock turned by the test, its silent audio receiving the sound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "devices/video/CKVideoSegment.h"
+#include "devices/video/CVideoManager.h"
+#include "devices/video/WIN32_CKVideo.h"
+#include "platform/NullPlatform.h"
+#include "platform/Platform.h"
+#include "platform/Video.h"
+#include "platform/kit/KitRaster.h"
+#include "support/ByteWriter.h"
+#include "support/EngineFixture.h"
+#include "support/FakeManagers.h"
+#include "support/InputFakes.h"
+
+namespace {
+
+std::string VideoPath(const char* a_szName) { return std::string(K_TEST_VIDEO_DIR) + "/" + a_szName; }
+
+std::vector<uint8_t> ReadFile(const std::string& a_Path) {
+    std::ifstream in(a_Path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Records what the videos ask of the sound manager.
+class RecordingSound : public testdata::FakeSound {
+public:
+    void HoldStreams() override { m_Calls.push_back("hold"); }
+    void ReleaseStreamHold() override { m_Calls.push_back("release"); }
+    void MuteEffects() override { m_Calls.push_back("mute"); }
+    void RestoreEffects() override { m_Calls.push_back("restore"); }
+    std::vector<std::string> m_Calls;
+};
+
+class VideoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Platform::UseNull();
+        platform::NullPlatform::Reset();
+        platform::NullPlatform::Get().audio.OpenOutput(platform::AudioOutputConfig{});
+        m_pSavedPages = CKYellowPages::GetInstance();
+        m_pPages = std::make_unique<CKYellowPages>();  // it becomes the directory
+        CKYellowPages::SetVideoManager(&m_Manager);
+        CKYellowPages::SetSoundManager(&m_Sound);
+        m_Manager.Init();
+    }
+    void TearDown() override {
+        m_Videos.clear();
+        m_pPages.reset();
+        CKYellowPages::SetInstance(m_pSavedPages);
+        platform::NullPlatform::Reset();
+    }
+
+    WIN32_CKVideo* MakeVideo(const char* a_szName, uint32_t a_ui32Flags) {
+        m_Videos.push_back(std::make_unique<WIN32_CKVideo>());
+        WIN32_CKVideo* pVideo = m_Videos.back().get();
+        const std::string path = VideoPath(a_szName);
+        std::snprintf(pVideo->m_szFileName, sizeof(pVideo->m_szFileName), "%s", path.c_str());
+        pVideo->m_ui32Flags = a_ui32Flags;
+        return pVideo;
+    }
+
+    // One rendered frame, one frame time later.
+    void Frame() {
+        platform::NullPlatform::Get().clock.AdvanceSeconds(1.0 / 25.0 + 1e-5);
+        m_Manager.PreUpdate(nullptr);
+        m_Manager.Update(nullptr, nullptr, nullptr, 0, 0.0f);
+        m_Manager.Draw(nullptr);
+    }
+
+    std::unique_ptr<CKYellowPages> m_pPages;
+    CKYellowPages* m_pSavedPages = nullptr;
+    CVideoManager m_Manager;
+    RecordingSound m_Sound;
+    std::vector<std::unique_ptr<WIN32_CKVideo>> m_Videos;
+};
+
+TEST_F(VideoTest, ARealFileGivesItsFramesSizeRateAndSoundTrack) {
+    platform::VideoOpenOptions options;
+    auto pFile = platform::VideoOpen(VideoPath("clip.mkv").c_str(), options);
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    EXPECT_EQ(pFile->FrameCount(), 150u);
+    EXPECT_EQ(pFile->Width(), 160u);
+    EXPECT_EQ(pFile->Height(), 90u);
+    EXPECT_EQ(pFile->FrameRate(), 25u);
+    EXPECT_EQ(pFile->FrameRateDivisor(), 1u);
+    EXPECT_EQ(pFile->AudioTrackCount(), 1u);
+    EXPECT_EQ(pFile->PlayingTrackCount(), 0u);
+
+    // Every frame decodes, and the test pattern moves from frame to frame.
+    std::vector<uint8_t> first(160 * 90 * 4), last(160 * 90 * 4);
+    ASSERT_TRUE(pFile->DoFrame());
+    ASSERT_TRUE(pFile->CopyToBufferRect(first.data(), 160 * 4, 90, 0, 0, 0, 0, 160, 90, platform::VideoPixels::RGBA));
+    for (uint32_t i = 1; i < 150; ++i) {
+        pFile->NextFrame();
+        ASSERT_TRUE(pFile->DoFrame()) << i << ": " << platform::VideoGetError();
+    }
+    EXPECT_EQ(pFile->CurrentFrame(), 150u);
+    ASSERT_TRUE(pFile->CopyToBufferRect(last.data(), 160 * 4, 90, 0, 0, 0, 0, 160, 90, platform::VideoPixels::RGBA));
+    EXPECT_NE(first, last);
+    EXPECT_EQ(first[3], 255) << "a picture without an alpha plane is opaque";
+    // Going back decodes the first frame again, the same as before.
+    pFile->Goto(1);
+    ASSERT_TRUE(pFile->DoFrame());
+    std::vector<uint8_t> again(160 * 90 * 4);
+    ASSERT_TRUE(pFile->CopyToBufferRect(again.data(), 160 * 4, 90, 0, 0, 0, 0, 160, 90, platform::VideoPixels::RGBA));
+    EXPECT_EQ(again, first);
+    // A rectangle that leaves the picture or the buffer is refused.
+    EXPECT_FALSE(pFile->CopyToBufferRect(again.data(), 160 * 4, 90, 0, 0, 100, 0, 61, 10, platform::VideoPixels::RGBA));
+    EXPECT_FALSE(pFile->CopyToBufferRect(again.data(), 160 * 4, 90, 10, 0, 0, 0, 160, 10, platform::VideoPixels::RGBA));
+}
+
+TEST_F(VideoTest, TheVideoGivesItsFrameCountRateAndTime) {
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    EXPECT_EQ(pVideo->GetFrameCount(), -1) << "no handle before it opens";
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    EXPECT_EQ(pVideo->GetFrameCount(), 150);
+    EXPECT_FLOAT_EQ(pVideo->GetFrameRate(), 25.0f);
+    EXPECT_FLOAT_EQ(float(pVideo->GetFrameCount()) / pVideo->GetFrameRate(), 6.0f);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 11);
+    EXPECT_FLOAT_EQ(pVideo->GetCurrentTime(), 11.0f / 25.0f);
+}
+
+TEST_F(VideoTest, TheSoundTrackReachesAnAudioSourceQueue) {
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", 0);
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    for (int i = 0; i < 5; ++i) Frame();
+    const uint32_t source = pVideo->GetHandle()->TrackSource(0);
+    ASSERT_NE(source, 0u);
+    platform::NullAudio::Source state;
+    ASSERT_TRUE(platform::NullPlatform::Get().audio.GetSource(source, &state));
+    EXPECT_EQ(state.state, platform::AudioSourceState::Playing);
+    ASSERT_FALSE(state.queue.empty());
+    platform::NullAudio::Buffer buffer;
+    ASSERT_TRUE(platform::NullPlatform::Get().audio.GetBuffer(state.queue.front(), &buffer));
+    EXPECT_EQ(buffer.rate, 22050u);
+    EXPECT_EQ(buffer.channels, 1u);
+    EXPECT_GT(buffer.frames, 22050u / 4) << "half a second is decoded ahead";
+    EXPECT_TRUE(std::any_of(buffer.samples.begin(), buffer.samples.end(), [](int16_t s) { return s > 1000; }));
+    // The sound held the streams while it played, and lets them go when it stops.
+    pVideo->Stop();
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "release", "restore"}));
+    EXPECT_EQ(CVideoManager::GetVideoSoundCount(), 0);
+}
+
+TEST_F(VideoTest, DamagedFilesAreRefusedWithAReason) {
+    testdata::TempFolder folder;
+    const std::vector<uint8_t> good = ReadFile(VideoPath("clip.mkv"));
+    ASSERT_GT(good.size(), 1000u);
+    std::vector<uint8_t> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"garbage.mkv", garbage},
+        {"header-only.mkv", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+        {"empty.mkv", {}},
+    };
+    for (const Case& c : cases) {
+        folder.Write(c.name, c.bytes);
+        const std::string path = (folder.Path() / c.name).string();
+        EXPECT_FALSE(platform::VideoOpen(path.c_str(), {})) << c.name;
+        EXPECT_STRNE(platform::VideoGetError(), "") << c.name;
+        if (!c.bytes.empty()) EXPECT_FALSE(platform::VideoOpenMemory(c.bytes.data(), c.bytes.size(), {})) << c.name;
+    }
+    // A missing file: the video refuses to play and undoes its sound hold.
+    WIN32_CKVideo* pVideo = MakeVideo("no-such-file.mkv", 0);
+    EXPECT_EQ(pVideo->Play(1, nullptr), 0);
+    EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(m_Manager.GetPlayingCount(), 0u);
+    EXPECT_EQ(CVideoManager::GetVideoSoundCount(), 0);
+    // A file cut in the middle keeps the frames before the cut and decodes to its end.
+    std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+    auto pFile = platform::VideoOpenMemory(cut.data(), cut.size(), {});
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    EXPECT_GT(pFile->FrameCount(), 0u);
+    EXPECT_LT(pFile->FrameCount(), 150u);
+    for (uint32_t i = 1; i <= pFile->FrameCount(); ++i, pFile->NextFrame()) pFile->DoFrame();
+}
+
+// A Bink file header written by hand: two 32 x 16 frames at 25 per second, each frame
+// a_ui32Payload zero bytes, with the frame index table (the first frame a key frame).
+std::vector<uint8_t> BinkFile(uint32_t a_ui32Payload) {
+    const uint32_t ui32Frames = 2, ui32Data = 44 + 4 * (ui32Frames + 1);
+    testdata::ByteWriter w;
+    w.U8('B').U8('I').U8('K').U8('i').U32(ui32Data + a_ui32Payload * ui32Frames - 8);
+    w.U32(ui32Frames).U32(std::max(a_ui32Payload, 1u)).U32(ui32Frames).U32(32).U32(16).U32(25).U32(1).U32(0).U32(0);
+    for (uint32_t i = 0; i <= ui32Frames; ++i) w.U32((ui32Data + i * a_ui32Payload) | (i == 0 ? 1 : 0));
+    w.Raw(std::vector<uint8_t>(a_ui32Payload * ui32Frames, 0));
+    return w.bytes;
+}
+
+TEST_F(VideoTest, BinkFilesGoThroughTheBinkReader) {
+    const std::vector<uint8_t> empty = BinkFile(0);
+    EXPECT_FALSE(platform::VideoOpenMemory(empty.data(), empty.size(), {})) << "frames of no bytes";
+    EXPECT_STRNE(platform::VideoGetError(), "");
+
+    const std::vector<uint8_t> zeros = BinkFile(16);
+    auto pFile = platform::VideoOpenMemory(zeros.data(), zeros.size(), {});
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    EXPECT_EQ(pFile->FrameCount(), 2u);
+    EXPECT_EQ(pFile->Width(), 32u);
+    EXPECT_EQ(pFile->Height(), 16u);
+    EXPECT_EQ(pFile->FrameRate(), 25u);
+    EXPECT_EQ(pFile->GetKeyFrame(2), 1u);
+    for (uint32_t i = 0; i < 2; ++i, pFile->NextFrame()) EXPECT_TRUE(pFile->DoFrame()) << i;
+}
+
+TEST_F(VideoTest, AWidePictureIsCutInto256PixelTiles) {
+    struct Case {
+        const char* file;
+        uint32_t columns, rows, partialWidth, partialHeight, columnSize, rowSize, tiles;
+    } cases[] = {
+        {"hd.mkv", 5, 2, 0, 208, 0, 256, 15},
+        {"clip.mkv", 0, 0, 160, 90, 256, 128, 1},
+        {"short.mkv", 0, 0, 64, 36, 64, 64, 1},
+    };
+    for (const Case& c : cases) {
+        WIN32_CKVideo* pVideo = MakeVideo(c.file, CKVideo::kNoSound);
+        ASSERT_EQ(pVideo->Play(1, nullptr), 1) << c.file;
+        EXPECT_EQ(pVideo->m_ui32FullColumns, c.columns) << c.file;
+        EXPECT_EQ(pVideo->m_ui32FullRows, c.rows) << c.file;
+        EXPECT_EQ(pVideo->m_ui32PartialWidth, c.partialWidth) << c.file;
+        EXPECT_EQ(pVideo->m_ui32PartialHeight, c.partialHeight) << c.file;
+        EXPECT_EQ(pVideo->m_ui32PartialColumnSize, c.columnSize) << c.file;
+        EXPECT_EQ(pVideo->m_ui32PartialRowSize, c.rowSize) << c.file;
+        ASSERT_EQ(pVideo->m_ui32TileCount, c.tiles) << c.file;
+        Frame();
+        // The last tile holds the bottom-right corner of the picture: the test pattern's
+        // pixel there, in the texture's blue-green-red-alpha order.
+        auto pFile = platform::VideoOpen(VideoPath(c.file).c_str(), {});
+        ASSERT_TRUE(pFile && pFile->DoFrame());
+        const uint32_t w = pFile->Width(), h = pFile->Height();
+        uint8_t expected[4];
+        ASSERT_TRUE(pFile->CopyToBufferRect(expected, 4, 1, 0, 0, w - 1, h - 1, 1, 1, platform::VideoPixels::BGRA));
+        const KitRaster* pTile = pVideo->m_ppTiles[c.tiles - 1];
+        const KitRasterLevel* pLevel = KitRasterLevelOf(pTile, 0, 0);
+        const uint32_t x = (w - 1) % 256, y = (h - 1) % 256;
+        EXPECT_EQ(std::memcmp(pLevel->m_pPixels + y * pLevel->m_ui32Pitch + x * 4, expected, 4), 0) << c.file;
+        pVideo->Stop();
+        EXPECT_EQ(pVideo->m_ui32TileCount, 0u);
+    }
+}
+
+TEST_F(VideoTest, TheLayoutLetterboxesPillarboxesOrStretches) {
+    struct Case {
+        uint32_t flags;
+        float W, H;
+        float scaleX, scaleY, offsetX, offsetY;
+    } cases[] = {
+        // 160 x 90 on 1024 x 768 keeping 0.5625: a letterbox 576 lines high, 96 from the top.
+        {CKVideo::kKeepAspect, 1024, 768, 1024.0f / 160, 576.0f / 90, 0, 96},
+        // A screen wider than the picture: a pillarbox.
+        {CKVideo::kKeepAspect, 1024, 450, 800.0f / 160, 450.0f / 90, 112, 0},
+        // Fitting the height even where a letterbox would do.
+        {CKVideo::kKeepAspect | CKVideo::kFitHeight, 1024, 768, (768 / 0.5625f) / 160, 768.0f / 90,
+         (1024 - 768 / 0.5625f) / 2, 0},
+        {0, 1024, 768, 1024.0f / 160, 768.0f / 90, 0, 0},
+        {CKVideo::kInTexture, 1024, 768, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", c.flags | CKVideo::kNoSound);
+        pVideo->m_fAspect = 0.5625f;
+        ASSERT_EQ(pVideo->Open(), 1);
+        pVideo->ComputeLayout(c.W, c.H);
+        EXPECT_FLOAT_EQ(pVideo->m_afLayout[0], c.scaleX) << c.flags << " " << c.H;
+        EXPECT_FLOAT_EQ(pVideo->m_afLayout[1], c.scaleY) << c.flags << " " << c.H;
+        EXPECT_NEAR(pVideo->m_afLayout[2], c.offsetX, 1e-3) << c.flags << " " << c.H;
+        EXPECT_NEAR(pVideo->m_afLayout[3], c.offsetY, 1e-3) << c.flags << " " << c.H;
+    }
+}
+
+TEST_F(VideoTest, ALoopingVideoWrapsToItsFirstFrameAndAnotherStopsAtItsEnd) {
+    WIN32_CKVideo* pLoop = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kLoop | CKVideo::kInTexture);
+    ASSERT_EQ(pLoop->Play(1, nullptr), 1);
+    std::vector<int32_t> frames;
+    for (int i = 0; i < 12; ++i) {
+        Frame();
+        frames.push_back(pLoop->GetCurrentFrame());
+    }
+    EXPECT_EQ(frames, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3}));
+    EXPECT_FALSE(pLoop->m_ui32Flags & CKVideo::kEndReached);
+    EXPECT_TRUE(pLoop->m_ui32Flags & CKVideo::kPlaying);
+
+    WIN32_CKVideo* pOnce = MakeVideo("short.mkv", CKVideo::kNoSound);
+    ASSERT_EQ(pOnce->Play(1, nullptr), 1);
+    for (int i = 0; i < 12; ++i) Frame();
+    EXPECT_FALSE(pOnce->m_ui32Flags & CKVideo::kPlaying) << "the end was reached and the video stopped";
+    EXPECT_FALSE(m_Manager.IsPlaying(pOnce));
+}
+
+TEST_F(VideoTest, MessagesPlayStopAndSeek) {
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    int32_t i32Frame = 120;
+    EXPECT_EQ(pVideo->HandleMessage(CKVideo::kMsgPlayFrom, &i32Frame), 0);
+    EXPECT_TRUE(pVideo->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(pVideo->m_i32StartFrame, 120);
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 120);
+    Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 121);
+    // On a playing video the same message seeks.
+    i32Frame = 30;
+    EXPECT_EQ(pVideo->HandleMessage(CKVideo::kMsgPlayFrom, &i32Frame), 0);
+    Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 31);
+    EXPECT_EQ(pVideo->HandleMessage(CKVideo::kMsgStop, nullptr), 0);
+    EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(pVideo->HandleMessage(CKVideo::kMsgPlay, nullptr), 0);
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 1);
+    EXPECT_EQ(pVideo->HandleMessage(0x2503, nullptr), 1);
+}
+
+TEST_F(VideoTest, ExclusiveVideosReplaceEachOtherAndTexturesPlayBeside) {
+    WIN32_CKVideo* pFirst = MakeVideo("short.mkv", CKVideo::kNoSound);
+    WIN32_CKVideo* pSecond = MakeVideo("short.mkv", CKVideo::kNoSound);
+    WIN32_CKVideo* pTexture = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kInTexture | CKVideo::kLoop);
+    ASSERT_EQ(pTexture->Play(1, nullptr), 1);
+    ASSERT_EQ(pFirst->Play(1, nullptr), 1);
+    ASSERT_EQ(pSecond->Play(1, nullptr), 1);
+    EXPECT_TRUE(m_Manager.IsExclusiveVideoPlaying());
+    EXPECT_FALSE(pFirst->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(m_Manager.m_Playing, (std::vector<CKVideo*>{pTexture, pSecond}));
+    m_Manager.StopFirstExclusiveVideo();
+    EXPECT_EQ(m_Manager.m_Playing, (std::vector<CKVideo*>{pTexture}));
+    EXPECT_FALSE(m_Manager.IsExclusiveVideoPlaying());
+
+    // Focus: a video paused before the focus went stays paused when it comes back.
+    ASSERT_EQ(pFirst->Play(1, nullptr), 1);
+    pTexture->Pause();
+    m_Manager.PauseAll();
+    EXPECT_TRUE(pFirst->m_ui32Flags & CKVideo::kPaused);
+    m_Manager.ResumeAll();
+    EXPECT_FALSE(pFirst->m_ui32Flags & CKVideo::kPaused);
+    EXPECT_TRUE(pTexture->m_ui32Flags & CKVideo::kPaused);
+    m_Manager.StopEvery();
+    EXPECT_EQ(m_Manager.GetPlayingCount(), 0u);
+}
+
+TEST_F(VideoTest, TheGamePauseHoldsAPlayingVideoUntilTheClockRunsAgain) {
+    CKClock clock;  // releases the timer
+    auto* pTimer = new inputtest::SetTimer();
+    clock.m_pTimer = pTimer;
+    pTimer->Start();
+    CKYellowPages::SetClock(&clock);
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 3);
+    pTimer->Pause();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(pVideo->GetCurrentFrame(), 3);
+    EXPECT_TRUE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    EXPECT_TRUE(pVideo->m_ui32StateFlags & CKVideo::kHeld);
+    pTimer->Resume();
+    Frame();
+    EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    Frame();
+    EXPECT_GT(pVideo->GetCurrentFrame(), 3) << "it plays on";
+    // A video the player paused is not resumed by the clock.
+    pVideo->Pause();
+    pTimer->Pause();
+    Frame();
+    pTimer->Resume();
+    Frame();
+    EXPECT_TRUE(pVideo->m_ui32Flags & CKVideo::kPaused);
+    pVideo->Stop();
+    CKYellowPages::SetClock(nullptr);
+}
+
+TEST_F(VideoTest, GameFileRecordsAreReadAndACountTheRecordCannotHoldIsRefused) {
+    testdata::ByteWriter video;
+    video.U32(CKVideo::kLoop | CKVideo::kPlaying | CKVideo::kOpen).String16("Videos/INTRO.BIK").U32(300).F32(0.75f);
+    WIN32_CKVideo loaded;
+    inputtest::BytesStream videoBytes(video.bytes);
+    ASSERT_EQ(loaded.Load(videoBytes.Get(), 1), 1);
+    EXPECT_EQ(loaded.m_ui32Flags, CKVideo::kLoop) << "the run-time flags are cleared";
+    EXPECT_STREQ(loaded.m_szFileName, "Videos/INTRO.BIK");
+    EXPECT_EQ(loaded.m_ui32Alpha, 255u);
+    EXPECT_FLOAT_EQ(loaded.m_fAspect, 0.75f);
+    EXPECT_EQ(loaded.m_i32StopCountdown, -1);
+
+    testdata::ByteWriter good;
+    good.U32(2).I32(testdata::kNoRef).I32(testdata::kNoRef).F32(0.25f).F32(0.75f);
+    inputtest::BytesStream goodBytes(good.bytes);
+    ASSERT_EQ(m_Manager.Load(goodBytes.Get(), 1), 1);
+    EXPECT_EQ(m_Manager.GetVideoCount(), 2u);
+    EXPECT_FLOAT_EQ(m_Manager.m_fValueA, 0.25f);
+    EXPECT_FLOAT_EQ(m_Manager.m_fValueB, 0.75f);
+
+    testdata::ByteWriter bad;
+    bad.U32(1000000).I32(testdata::kNoRef).F32(0.5f).F32(0.5f);
+    inputtest::BytesStream badBytes(bad.bytes);
+    EXPECT_EQ(m_Manager.Load(badBytes.Get(), 1), 0);
+    EXPECT_EQ(m_Manager.GetVideoCount(), 2u) << "a refused record leaves the videos as they were";
+    m_Manager.PreUnload();
+    EXPECT_EQ(m_Manager.GetVideoCount(), 0u);
+}
+
+TEST_F(VideoTest, TwoVideosWithSoundHoldTheStreamsFromTheFirstStartToTheLastStop) {
+    WIN32_CKVideo* pA = MakeVideo("short.mkv", CKVideo::kInTexture);
+    WIN32_CKVideo* pB = MakeVideo("short.mkv", CKVideo::kInTexture | CKVideo::kMuteEffects);
+    ASSERT_EQ(pA->Play(1, nullptr), 1);
+    ASSERT_EQ(pB->Play(1, nullptr), 1);
+    pA->Stop();
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore"}));
+    pB->Stop();
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore", "release", "restore"}));
+}
+
+// Segments of the 150-frame clip, stepped one rendered frame at a time.
+class VideoSegmentTest : public VideoTest {
+protected:
+    CKVideoSegment* Segment(int32_t a_i32Start, int32_t a_i32LoopOut, int32_t a_i32LoopStart, int32_t a_i32End,
+                            int32_t a_i32DefaultMode) {
+        CKVideoSegment* p = m_Segments.emplace_back(std::make_unique<CKVideoSegment>()).get();
+        std::tie(p->m_i32StartFrame, p->m_i32LoopOutFrame, p->m_i32LoopStartFrame, p->m_i32EndFrame,
+                 p->m_i32DefaultMode) = std::make_tuple(a_i32Start, a_i32LoopOut, a_i32LoopStart, a_i32End, a_i32DefaultMode);
+        p->m_pVideo = m_pVideo;
+        return p;
+    }
+    std::vector<int32_t> Run(int a_iFrames) {
+        std::vector<int32_t> frames;
+        for (int i = 0; i < a_iFrames; ++i) {
+            Frame();
+            frames.push_back(m_pVideo->GetCurrentFrame());
+        }
+        return frames;
+    }
+    void SetUp() override {
+        VideoTest::SetUp();
+        m_pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    }
+    WIN32_CKVideo* m_pVideo = nullptr;
+    std::vector<std::unique_ptr<CKVideoSegment>> m_Segments;
+};
+
+TEST_F(VideoSegmentTest, ModeTwoLoopsBetweenLoopStartAndLoopOutAndNeverReachesTheEnd) {
+    CKVideoSegment* pSegment = Segment(1, 20, 10, 40, CKVideoSegment::kModeLoop);
+    ASSERT_EQ(pSegment->Play(CKVideoSegment::kModeLoop), 1);
+    const std::vector<int32_t> frames = Run(60);
+    EXPECT_EQ(*std::max_element(frames.begin(), frames.end()), 20);
+    const auto firstJump = std::find(frames.begin(), frames.end(), 20);
+    ASSERT_NE(firstJump, frames.end());
+    EXPECT_TRUE(std::all_of(firstJump, frames.end(), [](int32_t f) { return f >= 10 && f <= 20; }));
+    EXPECT_GE(std::count(frames.begin(), frames.end(), 20), 3);
+    EXPECT_TRUE(m_pVideo->m_ui32Flags & CKVideo::kPlaying);
+}
+
+TEST_F(VideoSegmentTest, ModeZeroPausesOnTheEndFrameWhenLoopOutEqualsLoopStart) {
+    CKVideoSegment* pSegment = Segment(5, 12, 12, 20, CKVideoSegment::kModePause);
+    ASSERT_EQ(pSegment->Play(CKVideoSegment::kModePause), 1);
+    EXPECT_EQ(pSegment->Play(CKVideoSegment::kModePause), 0) << "a second Play while it plays";
+    const std::vector<int32_t> frames = Run(25);
+    EXPECT_EQ(frames.front(), 6);
+    EXPECT_EQ(frames.back(), 20);
+    EXPECT_TRUE(m_pVideo->m_ui32Flags & CKVideo::kPaused);
+    EXPECT_EQ(pSegment->m_ui8PausedAtEnd, 1);
+    m_pVideo->Stop();
+    EXPECT_EQ(pSegment->m_ui8Ready, 1) << "the stop makes the segment ready again";
+}
+
+TEST_F(VideoSegmentTest, DefaultModeOneOnAPlayingVideoSeeksToTheStartAndEndsTheVideo) {
+    ASSERT_EQ(m_pVideo->Play(40, nullptr), 1);
+    Run(3);
+    CKVideoSegment* pSegment = Segment(5, 15, 15, 15, CKVideoSegment::kModeEnd);
+    ASSERT_EQ(pSegment->Play(CKVideoSegment::kModeDefault), 1);
+    EXPECT_EQ(pSegment->m_i32Mode, CKVideoSegment::kModeEnd);
+    EXPECT_EQ(m_pVideo->GetCurrentFrame(), 5);
+    const std::vector<int32_t> frames = Run(15);
+    EXPECT_FALSE(m_pVideo->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_LE(*std::max_element(frames.begin(), frames.end()), 15);
+    EXPECT_EQ(pSegment->m_ui8Ready, 1);
+}
+
+TEST_F(VideoSegmentTest, AVideoPastTheEndFrameIsSetBackToIt) {
+    CKVideoSegment* pSegment = Segment(1, 10, 10, 10, CKVideoSegment::kModePause);
+    ASSERT_EQ(pSegment->Play(CKVideoSegment::kModePause), 1);
+    Run(2);
+    m_pVideo->SeekToFrame(60);
+    Run(3);
+    EXPECT_EQ(m_pVideo->GetCurrentFrame(), 10);
+    EXPECT_TRUE(m_pVideo->m_ui32Flags & CKVideo::kPaused);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# videoprobe on the sample folder's start-up video prints what the build made it with; a
+# copy cut inside its header, and a file that is no video, end with the video error and
+# exit code 1.
+set -u
+probe=$1
+sample=$2
+source "$(dirname "$0")/headless.sh"
+failed=0
+
+line=$("$probe" "$sample/STARTUP.MKV" 2>"$work/whole.err")
+status=$?
+expected="frames=50 size=640x360 rate=25 duration=2 audio-tracks=1"
+if [ "$status" -ne 0 ] || [ "$line" != "$expected" ]; then
+  echo "FAIL: the start-up video: exit code $status, printed '$line', not '$expected'"
+  cat "$work/whole.err"
+  failed=1
+fi
+
+head -c 64 "$sample/STARTUP.MKV" >"$work/cut.mkv"
+head -c 4096 /dev/zero >"$work/zeros.mkv"
+for bad in cut zeros; do
+  "$probe" "$work/$bad.mkv" >"$work/$bad.out" 2>"$work/$bad.err"
+  status=$?
+  if [ "$status" -ne 1 ] || ! grep -q "videoprobe: .*$bad.mkv: ." "$work/$bad.err" || [ -s "$work/$bad.out" ]; then
+    echo "FAIL: $bad.mkv: exit code $status, error '$(cat "$work/$bad.err")'"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] && echo "videoprobe reads the start-up video and refuses the damaged ones"
+exit "$failed"
