@@ -31,7 +31,16 @@
     K_DEVICES_INPUT_CLASS_IDS(X) \
     K_DEVICES_INPUT_BLOCK_CLASS_IDS(X) \
     K_DEVICES_VIBRATION_CLASS_IDS(X) \
-    K_DEVICES_VIDEO_CLASS_IDS(X)
+    K_DEVICES_VIDEO_CLASS_IDS(X) \
+    K_DEVICES_SOUND_CLASS_IDS(X)
+
+// Sounds, waves, their dictionaries and the output's environment effects.
+#define K_DEVICES_SOUND_CLASS_IDS(X)                                        \
+    X(CKSoundOutputEffect,             0,    5, concrete)                   \
+    X(CKSoundDictionary,               9,    3, concrete)                   \
+    X(CKSoundDictionaryID,             9,    4, concrete)                   \
+    X(CKSound,                        12,  171, concrete)                   \
+    X(CKWave,                         12,  323, concrete)
 
 // The input module's error class.
 #define K_DEVICES_INPUT_CLASS_IDS(X) \

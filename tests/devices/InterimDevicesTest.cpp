@@ -8,6 +8,7 @@
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/TestSoundCard.h"
 #include "platform/NullPlatform.h"
+#include "SoundRig.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(CKInputTest, IsTheRegisteredInputManager) {
 }
 
 TEST(CKSoundManagerTest, IsTheRegisteredSoundManager) {
+    soundtest::PoolScope pools;  // the instance lists' nodes
     EXPECT_EQ(CKSoundManager::kClassId, 192u);
     CKSoundManager* pSound = Create<CKSoundManager>();
     ASSERT_NE(pSound, nullptr);

@@ -14,7 +14,7 @@ struct AudioWave;
 
 // Opens the platform output; null when no device opens. loopback: see AudioOutputConfig.
 AudioOutputDevice* AudioOutputOpen(bool a_bLoopback = false);
-// Destroys what the device still holds (voices, listener, players) first.
+// Destroys what the device still holds (players, voices, listener, wave buffers) first.
 void AudioOutputClose(AudioOutputDevice* a_pDevice);
 // 0..1, applied at once.
 void AudioOutputSetMasterVolume(AudioOutputDevice* a_pDevice, float a_fVolume);
@@ -43,7 +43,8 @@ struct AudioVoice;
 AudioVoice* AudioVoiceCreate(AudioOutputDevice* a_pDevice);
 void AudioVoiceDestroy(AudioVoice* a_pVoice);
 // Binds a wave (decoded once into a device buffer kept with the wave); null detaches.
-// False, with the audio error recorded, when the wave's format has no decoder.
+// False, with the audio error recorded (AudioKitError.h), when the stored format of the
+// wave has no decoder; the voice then holds no wave.
 bool AudioVoiceSetWave(AudioVoice* a_pVoice, AudioWave* a_pWave);
 void AudioVoicePlay(AudioVoice* a_pVoice);
 void AudioVoiceStop(AudioVoice* a_pVoice);  // keeps the position
@@ -65,6 +66,7 @@ void AudioVoiceSetDistances(AudioVoice* a_pVoice, float a_fNear, float a_fAttenu
 // ---- Listener ----
 
 struct AudioListener;
+// One per device. Positions, velocities and orientation are given in world axes.
 AudioListener* AudioListenerCreate(AudioOutputDevice* a_pDevice);
 void AudioListenerDestroy(AudioListener* a_pListener);
 void AudioListenerSetOrientation(AudioListener* a_pListener, const float a_afRight[3], const float a_afUp[3],
@@ -72,7 +74,8 @@ void AudioListenerSetOrientation(AudioListener* a_pListener, const float a_afRig
 void AudioListenerSetPosition(AudioListener* a_pListener, const float a_afXyz[3]);
 void AudioListenerSetVelocity(AudioListener* a_pListener, const float a_afXyz[3]);
 void AudioListenerSetDopplerFactor(AudioListener* a_pListener, float a_fFactor);
-// World units per metre of the mix.
+// World units per metre of the mix: velocities (listener and voices) are divided by it
+// before they reach the mix, so it scales the Doppler shift; distances stay in world units.
 void AudioListenerSetDistanceFactor(AudioListener* a_pListener, float a_fFactor);
 
 // ---- Stream players ----

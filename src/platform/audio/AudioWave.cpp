@@ -23,6 +23,7 @@ AudioWave* AudioWaveCreate(const AudioBufferKind* a_pKind, uint32_t a_ui32DataSi
 void AudioWaveDestroy(AudioWave* a_pWave) {
     if (!a_pWave) return;
     if (a_pWave->m_pDictionary) AudioWaveDictionaryRemove(a_pWave->m_pDictionary, a_pWave);
+    AudioWaveFreePlayBuffer(a_pWave);
     AudioFormatClear(&a_pWave->m_StoredFormat);
     AudioFormatClear(&a_pWave->m_Format);
     delete a_pWave->m_pId;

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioFormat.h"
 
 struct AudioBufferKind;
+struct AudioOutputDevice;
 struct AudioWaveDictionary;
 
 enum EAudioWaveFlags : uint32_t {
@@ -28,11 +29,18 @@ struct AudioWave {
     AudioWaveDictionary* m_pDictionary = nullptr;
     AudioWave* m_pNext = nullptr;
     AudioWave* m_pPrevious = nullptr;
+    // The decoded samples on an output device, made at the first bind to a voice.
+    AudioOutputDevice* m_pPlayDevice = nullptr;
+    uint32_t m_ui32PlayBuffer = 0;
+    AudioWave* m_pPlayNext = nullptr;  // the device's list of waves with a buffer
+    AudioWave* m_pPlayPrevious = nullptr;
 };
 
 // Zero-filled sample buffer of a_ui32DataSize bytes; null when memory ran out.
 AudioWave* AudioWaveCreate(const AudioBufferKind* a_pKind, uint32_t a_ui32DataSize);
-// Leaves its dictionary first.
+// Leaves its dictionary first and frees its decoded buffer.
 void AudioWaveDestroy(AudioWave* a_pWave);
 // Copies into the sample buffer at a byte offset; false when the bytes do not fit.
 bool AudioWaveFill(AudioWave* a_pWave, uint32_t a_ui32Offset, const uint8_t* a_pBytes, uint32_t a_ui32Count);
+// Frees the decoded buffer on its output device (nothing when it has none).
+void AudioWaveFreePlayBuffer(AudioWave* a_pWave);

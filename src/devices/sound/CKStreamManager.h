@@ -1,0 +1,56 @@
+#pragma once
+// Streamed music and speech in named groups ("Musics", "Speech"), each with its players,
+// and the game file's stream waves. Groups arrive with the stream players: until then the
+// manager holds none, answers the neutral values and refuses a game file that has some.
+#include <cstdint>
+
+
+class CKObject;
+class CKSoundInstanceManager;
+class CKStream;
+class CKStreamGroup;
+class CKTimer;
+
+class CKStreamManager {
+public:
+    static constexpr uint32_t kGroupGrowth = 2;
+
+    CKStreamManager();
+    virtual ~CKStreamManager();
+
+    // Both arrays get room for two; hold cleared. Music sounds stop through the instances.
+    void Init(CKSoundInstanceManager* a_pInstances);
+    // Destroys every group and empties both arrays.
+    void PreUnload();
+    int Notify(int a_iCode);
+    // The game-file record: stream waves, then the groups. 0 on a record it cannot take.
+    int Load(CKStream* a_pStream);
+
+    CKStreamGroup* FindGroup(const char* a_szName) const;
+    CKStreamGroup* GetOrCreateGroup(const char* a_szName, uint32_t a_ui32Players);
+    float GetMusicCoefficient() const;
+    float GetSpeechCoefficient() const;
+    // The group's volume setting; 1.0 without the group.
+    float GetBaseVolume(const char* a_szName) const;
+    void SetMusicVolume(float a_fVolume);
+    void SetSpeechVolume(float a_fVolume);
+    void ResetGroupVolumes();
+    uint32_t CountPlayers() const;
+    void PauseAll();
+    void ResumeAll();
+    void Hold();
+    void ReleaseHold() { m_bHold = 0; }
+    void Update(CKTimer* a_pFrame);
+    // Kind 0 no object held, 1 every player paused or stopped, 2 no media: true when
+    // every group passes.
+    virtual bool TestAll(int a_iKind);
+
+    CKStreamGroup** m_ppGroups;
+    uint32_t m_ui32GroupCapacity;
+    uint32_t m_ui32GroupCount;
+    CKObject** m_ppStreamWaves;  // CKStreamWave
+    uint32_t m_ui32WaveCapacity;
+    uint32_t m_ui32WaveCount;
+    uint8_t m_bHold;
+    CKSoundInstanceManager* m_pInstances;
+};
