@@ -160,9 +160,13 @@ std::vector<uint8_t> AudioProbeWavBytes(const std::vector<int16_t>& a_Stereo, ui
     const uint32_t dataBytes = static_cast<uint32_t>(a_Stereo.size() * 2);
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&out](const char* a_szTag) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(a_szTag[i]));
+    };
+    tag("RIFF");
     Le(&out, 36 + dataBytes, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVE");
+    tag("fmt ");
     Le(&out, 16, 4);
     Le(&out, 1, 2);  // PCM
     Le(&out, 2, 2);  // channels
@@ -170,7 +174,7 @@ std::vector<uint8_t> AudioProbeWavBytes(const std::vector<int16_t>& a_Stereo, ui
     Le(&out, a_ui32Rate * 4, 4);  // bytes a second
     Le(&out, 4, 2);               // bytes a frame
     Le(&out, 16, 2);              // bits
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     Le(&out, dataBytes, 4);
     for (int16_t s : a_Stereo) Le(&out, static_cast<uint16_t>(s), 2);
     return out;
