@@ -1,7 +1,8 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
-// model and a skinned bar with its animations for kitview, and the music and speech stream
-// files, made with the writers the tests use.
+// model and a skinned bar with its animations for kitview, the level's sounds (and their
+// dictionary on its own for audioprobe), and the music and speech stream files, made with
+// the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "support/KwnWriters.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
+#include "support/SampleLevelSounds.h"
 #include "support/SampleModel.h"
 #include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
@@ -54,6 +56,7 @@ std::vector<uint8_t> GameFile() {
     game.Existing(kGameManagerId, 1, {GameManagerRecord(kLevel)});
     const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
+    game.Existing(class_ids::CKSoundManager.Id(), 1, {SampleSoundManagerGameRecord()});
     return game.Build();
 }
 
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     LevelFileWriter level;
     BuildSampleLevel(level);
     AddSampleInputGesture(level);
+    AddSampleSounds(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
               Write(folder, kSampleModelTexturesFile, SampleModelTextures()) &&
               Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&
               Write(folder, kSkinnedBarAnimationFile, SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f)) &&
-              Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f));
+              Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
+              Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary());
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k));
     std::string unwritten;

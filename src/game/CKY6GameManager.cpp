@@ -242,6 +242,7 @@ void CKY6GameManager::BindCharacter() {
     CRenderer* pRenderer = CRenderer::GetInstance();
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindEffect(CKSrvInput::kClassId)));
+    m_Sounds.Bind();
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
     if (!pNode || !pAnimations) return;
@@ -258,6 +259,7 @@ void CKY6GameManager::ResetToInitial() {
     m_Steering.Reset();
     m_fSteerRest = 0.0f;
     m_Gesture = CKInputGestureDemo();
+    m_Sounds = CKSoundDemo();
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -323,6 +325,7 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     m_Character.Update(fDelta);
     m_Crowd.Update(fDelta);
     m_Gesture.Update();
+    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

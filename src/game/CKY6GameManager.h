@@ -14,12 +14,15 @@
 // steers the camera target (and the camera with it) with the pad's stick or the arrow
 // keys, and shakes the pad with its A button or the space bar; while the player steers,
 // the target stops its walk through the sectors. The level's input gesture (hold the
-// button a second) runs round and round, each ending said on the standard output.
+// button a second) runs round and round, each ending said on the standard output. The
+// level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and the tone and
+// noise of the gesture and the shake.
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
 #include "game/CKInputGestureDemo.h"
 #include "game/CKGameManagerBase.h"
 #include "game/CKPlayerSteering.h"
+#include "game/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKObject;
@@ -70,6 +73,7 @@ public:
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
     const CKPlayerSteering& GetSteering() const { return m_Steering; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
+    const CKSoundDemo& GetSounds() const { return m_Sounds; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -100,6 +104,7 @@ private:
     CKCrowdDemo m_Crowd;
     CKPlayerSteering m_Steering;
     CKInputGestureDemo m_Gesture;
+    CKSoundDemo m_Sounds;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

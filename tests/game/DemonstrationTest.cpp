@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 
+#include "core/io/CKFileSystem.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
@@ -25,6 +26,16 @@
 #include "core/io/CKMemoryStream.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputDeviceMaker.h"
+#include "devices/sound/CKSound.h"
+#include "devices/sound/CKSoundDictionary.h"
+#include "devices/sound/CKSoundInstance.h"
+#include "devices/sound/CKSoundInstanceManager.h"
+#include "devices/sound/CKSoundListener.h"
+#include "devices/sound/CKSoundManager.h"
+#include "devices/sound/CKSoundOutput.h"
+#include "devices/sound/CKSoundOutputEffect.h"
+#include "devices/sound/CKSoundVoice.h"
+#include "devices/sound/CKWave.h"
 #include "game/CKY6GameManager.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CAnimationPlayer.h"
@@ -49,12 +60,16 @@
 #include "platform/kit/KitParticleTank.h"
 #include "platform/kit/KitScene.h"
 #include "platform/NullPlatform.h"
+#include "platform/audio/AudioKitParts.h"
+#include "graphics/CDisplay.h"
 #include "support/EngineFixture.h"
 #include "support/KwnWriters.h"
 #include "support/GraphicsServices.h"
 #include "support/InputFakes.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
+#include "support/SampleLevelSounds.h"
+#include "support/SampleSounds.h"
 #include "GameLoopFixture.h"
 
 using namespace testdata;
@@ -101,10 +116,23 @@ protected:
         ASSERT_TRUE(m_Managers.Start(&m_Record));
         m_pGraphic = m_Managers.m_pGraphic;
         m_pServices = m_Managers.m_pServices;
+        // The sound manager on the silent twin, as the game loop starts it.
+        m_pSound = static_cast<CKSoundManager*>(CreateObjectById(CKSoundManager::kClassId));
+        ASSERT_NE(m_pSound, nullptr);
+        CKYellowPages::SetSoundManager(m_pSound);
+        ASSERT_EQ(m_pSound->Init(&m_Record), 1);
         StartGame();
     }
     void TearDown() override {
         EndGame();
+        // The level's sounds leave the sound manager, which goes before the list-node pools.
+        m_pLoading->UnloadKLevel();
+        if (m_pSound) {
+            m_pSound->Shutdown();
+            DestroyObject(m_pSound);
+            CKYellowPages::SetSoundManager(nullptr);
+            ShutdownFileDevices();
+        }
         LoaderFixture::TearDown();
         m_Managers.Stop();
         SetWindowActive(false);
@@ -116,19 +144,25 @@ protected:
         LevelFileWriter level;
         BuildSampleLevel(level, a_bScreenEffects);
         AddSampleInputGesture(level);
+        AddSampleSounds(level);
         m_Data.Write(LevelFileName(1), level.Build());
         for (int k = 1; k <= kSampleStreamedSectors; ++k) m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k));
         m_pGame->RequestLevel(1);
         Frame(kStep);
         ASSERT_TRUE(m_pLoading->IsLevelLoaded()) << m_pLoading->GetLastError();
     }
-    // One frame as the game loop runs it: the game manager, the services, the picture.
+    // One frame as the game loop runs it: the game manager, the services, the picture and
+    // the sounds (the silent output plays for the frame time first).
     void Frame(float a_fDelta) {
         m_Timer.Step(a_fDelta);
+        m_pSound->BeginFrame(&m_Timer);
         m_pGame->Update(&m_Timer);
         m_pServices->Update(&m_Timer);
         m_pGraphic->UpdateSceneTransforms();
         m_pGraphic->Update(&m_Timer);
+        if (std::isfinite(a_fDelta) && a_fDelta > 0.0f) platform::NullPlatform::Get().audio.Advance(a_fDelta);
+        m_pSound->Update(&m_Timer);
+        m_pSound->EndFrame(&m_Timer);
     }
     void Run(float a_fSeconds) {
         for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) Frame(kStep);
@@ -142,6 +176,7 @@ protected:
     GraphicsServices m_Managers;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;
+    CKSoundManager* m_pSound = nullptr;
     SteppedTimer m_Timer;
 };
 
@@ -399,11 +434,21 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     // Rumble requests are dated on the clock's timer, which the frames step here.
     inputtest::TestClock clock;
     float fNow = 0.0f;
+    // Whether the interface sounds were heard (held a voice) since the test last looked.
+    const CKSoundDemo& sounds = m_pGame->GetSounds();
+    ASSERT_TRUE(sounds.IsBound());
+    bool bToneHeard = false, bNoiseHeard = false;
+    auto heard = [](CKSound* a_pSound) {
+        CKSoundInstance* pInstance = a_pSound ? a_pSound->GetInstance(0) : nullptr;
+        return pInstance && a_pSound->IsPlaying() && pInstance->m_pVoice;
+    };
     auto run = [&](float a_fSeconds) {
         for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) {
             clock.Timer().At(fNow += kStep);
             input.BeginFrame(&m_Timer);
             Frame(kStep);
+            bToneHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_TONE));
+            bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
         }
     };
     const CKPlayerSteering& steering = m_pGame->GetSteering();
@@ -432,11 +477,14 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     ASSERT_TRUE(gesture.IsBound());
     run(kSampleGestureWindow);  // whatever the gesture was doing, it has ended and begun again
     const uint32_t ui32Successes = gesture.GetSuccesses(), ui32Failures = gesture.GetFailures();
+    EXPECT_FALSE(bToneHeard || bNoiseHeard) << "a missed gesture and no shake are silent";
     devices.m_Rumbles.clear();
     devices.SetButton(i32Slot, platform::PAD_BUTTON_A, true);
     run(kSampleGestureHold + 0.5f);
     devices.SetButton(i32Slot, platform::PAD_BUTTON_A, false);
     EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
+    EXPECT_TRUE(bNoiseHeard) << "the shake sounds the noise burst";
+    EXPECT_TRUE(bToneHeard) << "the gesture's success sounds the tone";
     run(kSampleGestureWindow + 0.5f);
     // Started again while the button was still down, the gesture fails on the release;
     // then, left alone, it is missed when its window closes.
@@ -456,4 +504,82 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     input.Shutdown();
     CKInput::SetDeviceFactory(nullptr);
     devices.Reset();
+}
+
+TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    platform::NullAudio& audio = platform::NullPlatform::Get().audio;
+    // The level's records: the room, the dictionary's waves with their samples, the sounds.
+    CKSoundOutput* pOutput = m_pSound->m_pOutput;
+    ASSERT_EQ(pOutput->m_ui32EffectCount, 1u);
+    EXPECT_EQ(static_cast<CKObject*>(pOutput->m_pCurrentEffect), pOutput->m_ppEffects[0]) << "the room is applied at the level's start";
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(audio.m_afEnvironment[i], kSampleRoomEnvironment[i]) << i;
+    auto* pDictionary = dynamic_cast<CKSoundDictionary*>(m_pLoading->GetObject(9, 3, 0));
+    ASSERT_NE(pDictionary, nullptr);
+    ASSERT_EQ(pDictionary->m_ui32WaveCount, kSampleWaveCount);
+    for (uint32_t i = 0; i < kSampleWaveCount; ++i) {
+        ASSERT_NE(pDictionary->m_ppWaves[i]->m_pKitWave, nullptr) << i;
+        EXPECT_FLOAT_EQ(pDictionary->m_ppWaves[i]->m_fDuration, float(SampleWaveFrames(i)) / kSampleSoundRate);
+    }
+    const CKSoundDemo& sounds = m_pGame->GetSounds();
+    CKSound* pHum = sounds.GetSound(CKSoundDemo::SOUND_HUM);
+    CKSound* pChime = sounds.GetSound(CKSoundDemo::SOUND_CHIME);
+    ASSERT_TRUE(pHum && pChime && sounds.GetSound(CKSoundDemo::SOUND_TONE) && sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+    auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
+    ASSERT_TRUE(pCharacter && pCharacter->m_pFirstBoneChild);
+    EXPECT_EQ(pHum->m_pAttachedObject, pCharacter->m_pFirstBoneChild) << "the hum follows the lantern";
+    EXPECT_EQ(pHum->GetWave(), pDictionary->m_ppWaves[kSampleHum]);
+
+    // The hum started with the common sector and holds a voice; its source sits where the
+    // lantern is, seen from the camera (both in the output's axes, x turned round).
+    Run(1.0f);
+    CKSoundInstance* pInstance = pHum->GetInstance(0);
+    ASSERT_TRUE(pInstance && pInstance->m_pVoice);
+    const uint32_t ui32Source = pInstance->m_pVoice->m_pKitVoice->m_ui32Source;
+    const CSGLeaf* pLantern = pCharacter->m_pFirstBoneChild;
+    ASSERT_NE(g_pCameraNode, nullptr);
+    struct Heard {
+        CVector3 offset;  // source minus listener, in the output's axes
+        float gain;
+    };
+    auto hear = [&](const char* a_szWhen) {
+        SCOPED_TRACE(a_szWhen);
+        platform::NullAudio::Source source;
+        EXPECT_TRUE(audio.GetSource(ui32Source, &source));
+        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
+        EXPECT_TRUE(source.looping);
+        EXPECT_FLOAT_EQ(source.reference, kSampleHumNear);
+        EXPECT_FLOAT_EQ(source.maximum, kSampleHumFar);
+        const CVector3 offset{source.position[0] - audio.m_afListenerPosition[0],
+                              source.position[1] - audio.m_afListenerPosition[1],
+                              source.position[2] - audio.m_afListenerPosition[2]};
+        const CVector3 lantern = pLantern->GetWorldMatrix()->m_Pos, camera = g_pCameraNode->GetWorldMatrix()->m_Pos;
+        EXPECT_NEAR(offset.x, -(lantern.x - camera.x), 1e-3f);
+        EXPECT_NEAR(offset.y, lantern.y - camera.y, 1e-3f);
+        EXPECT_NEAR(offset.z, lantern.z - camera.z, 1e-3f);
+        return Heard{offset, source.gain};
+    };
+    const Heard before = hear("after a second");
+    EXPECT_FLOAT_EQ(before.gain, 0.7f) << "faded in to the sound's volume";
+    Run(3.0f);
+    const Heard after = hear("three seconds on");
+    EXPECT_GT(std::hypot(after.offset.x - before.offset.x, after.offset.z - before.offset.z), 3.0f)
+        << "the camera circled on: the hum moved around the listener";
+    EXPECT_EQ(pHum->GetInstance(0), pInstance) << "one instance, looping";
+
+    // The chimes ring every few seconds from their rail.
+    const uint32_t ui32Rung = sounds.GetChimesRung();
+    bool bRang = false;
+    for (int i = 0; i < int(std::lround(CKSoundDemo::kChimeSeconds / kStep)) + 1; ++i) {
+        Frame(kStep);
+        CKSoundInstance* pRing = pChime->GetInstance(0);
+        if (!pRing || !pRing->m_pVoice) continue;
+        platform::NullAudio::Source source;
+        ASSERT_TRUE(audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source));
+        EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
+        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
+        bRang = true;
+    }
+    EXPECT_EQ(sounds.GetChimesRung(), ui32Rung + 1);
+    EXPECT_TRUE(bRang) << "the chime held a voice";
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -257,7 +258,7 @@ void BuildChimes(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Nex
     for (uint32_t i = 0; i < kSampleChimes; ++i) {
         const float z = -6.0f + 12.0f * float(i) / float(kSampleChimes - 1);
         AnimatedNodeSpec node;
-        node.node.matrix = NodeMatrix::At(-19.6f, 6.2f, z);
+        node.node.matrix = NodeMatrix::At(kSampleChimesX, kSampleChimesY, z);
         node.node.parent = Ref(class_ids::CSGRootNode, 0);
         node.node.nextSibling = i + 1 < kSampleChimes ? Ref(class_ids::CSpawnAnimatedNode, i + 1) : a_i32Next;
         node.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
@@ -266,7 +267,7 @@ void BuildChimes(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Nex
         SpawnRecordSpec spawn;
         spawn.pool = Ref(class_ids::CKSpawnPool, 0);
         spawn.localSphere = {0.0f, -1.8f, 0.0f, 2.8f};
-        spawn.worldSphere = {-19.6f, 6.2f - 1.8f, z, 2.8f};
+        spawn.worldSphere = {kSampleChimesX, kSampleChimesY - 1.8f, z, 2.8f};
         nodes.push_back(SpawnAnimatedNodeRecord(node, spawn));
         GeometrySpec g;
         g.lightSet = a_i32LightSet;
@@ -392,6 +393,8 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         {-14, 0.02f, -1, 3, 0.02f, 3, 3, "moss", {255, 255, 255, 255}, false, true},
     };
     const uint32_t n = static_cast<uint32_t>(pieces.size());
+    // The lantern's node comes after the pieces', the fountain's and the sparks'.
+    if (n + 2 != kSampleLanternNode) std::abort();
 
     level.Class(class_ids::CTextureDictionary.m_ui16Category, class_ids::CTextureDictionary.m_ui16ClassIndex)
         .Created(1, 1)

@@ -18,6 +18,12 @@ constexpr uint32_t kSampleSpectators = 10;
 constexpr uint32_t kSampleChimes = 6;
 constexpr float kSampleChimesNear = 31.0f;
 constexpr float kSampleChimesFar = 35.0f;
+// The lantern the character carries: the CNode after the arena's pieces, the fountain's
+// and the sparks' nodes.
+constexpr uint32_t kSampleLanternNode = 20;
+// The rail the chimes hang from, at the -x wall.
+constexpr float kSampleChimesX = -19.6f;
+constexpr float kSampleChimesY = 6.2f;
 
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
 // its screen effects (nor their records).

@@ -56,7 +56,7 @@ std::vector<uint8_t> Adpcm(const std::vector<int16_t>& a_Samples, uint32_t a_ui3
 }
 
 std::vector<uint8_t> NoiseBytes() {
-    const uint32_t frames = Frames(0.15);
+    const uint32_t frames = SampleWaveFrames(kSampleNoise);
     std::vector<uint8_t> bytes(frames);
     uint32_t seed = 0x2545F491u;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -220,6 +220,16 @@ std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line) {
     }
     out.resize((out.size() + kSpeechBlockFrames - 1) / kSpeechBlockFrames * kSpeechBlockFrames, 0);
     return out;
+}
+
+uint32_t SampleWaveFrames(uint32_t a_ui32Wave) {
+    switch (a_ui32Wave) {
+        case kSampleTone: return static_cast<uint32_t>(SampleToneSignal().size());
+        case kSampleNoise: return Frames(0.15);
+        case kSampleChime: return static_cast<uint32_t>(SampleChimeSignal().size());
+        case kSampleHum: return static_cast<uint32_t>(SampleHumSignal().size() / 2);
+        default: return 0;
+    }
 }
 
 std::vector<uint8_t> SampleSoundDictionary() {

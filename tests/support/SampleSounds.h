@@ -14,6 +14,9 @@ constexpr uint32_t kSampleSoundRate = 22050;
 constexpr uint32_t kSampleWaveCount = 4;
 extern const char* const kSampleWaveNames[kSampleWaveCount];  // Tone, Noise, Chime, Hum
 constexpr const char* kSampleSoundDictionaryName = "Sample sounds";
+// The dictionary on its own, as the sample folder holds it for audioprobe.
+constexpr const char* kSampleSoundDictionaryFile = "Sounds.dict";
+enum ESampleWave : uint32_t { kSampleTone, kSampleNoise, kSampleChime, kSampleHum };
 
 constexpr const char* kSampleMusicFile = "Music.rws";
 constexpr const char* kSampleSpeechFile = "Speech.rws";
@@ -26,6 +29,9 @@ constexpr uint32_t kSampleSpeechLines = 3;
 
 // The 0x809 container as the sound dictionary's load finds it after its own fields.
 std::vector<uint8_t> SampleSoundDictionary();
+
+// Sample frames of a wave of the dictionary (0 past the last).
+uint32_t SampleWaveFrames(uint32_t a_ui32Wave);
 
 // Interleaved 16-bit frames of what the waves and segments hold.
 std::vector<int16_t> SampleToneSignal();                  // mono, 440 Hz

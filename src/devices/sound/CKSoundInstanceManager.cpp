@@ -320,7 +320,11 @@ CKSoundVoice* CKSoundInstanceManager::FindFreeVoice() {
     return nullptr;
 }
 
-float CKSoundInstanceManager::FrameTime(CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDelta(1) : 0.0f; }
+float CKSoundInstanceManager::FrameTime(CKTimer* a_pFrame) {
+    const float fDelta = a_pFrame ? a_pFrame->GetDelta(1) : 0.0f;
+    // A frame time that is not a number or runs backward moves no sound.
+    return std::isfinite(fDelta) && fDelta > 0.0f ? fDelta : 0.0f;
+}
 
 uint32_t CKSoundInstanceManager::ComputePriority(float a_fDistanceSquared, bool a_bHoldsVoice) {
     const double p =
