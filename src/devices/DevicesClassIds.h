@@ -34,13 +34,18 @@
     K_DEVICES_VIDEO_CLASS_IDS(X) \
     K_DEVICES_SOUND_CLASS_IDS(X)
 
-// Sounds, waves, their dictionaries and the output's environment effects.
+// Sounds, waves, their dictionaries, the output's environment effects, streamed audio and
+// the music lists with their service.
 #define K_DEVICES_SOUND_CLASS_IDS(X)                                        \
     X(CKSoundOutputEffect,             0,    5, concrete)                   \
     X(CKSoundDictionary,               9,    3, concrete)                   \
     X(CKSoundDictionaryID,             9,    4, concrete)                   \
     X(CKSound,                        12,  171, concrete)                   \
-    X(CKWave,                         12,  323, concrete)
+    X(CKWave,                         12,  323, concrete)                   \
+    X(CKSrvMusic,                      1,   20, concrete)                   \
+    X(CKMusicPlayList,                12,  187, concrete)                   \
+    X(CKStreamObject,                 12,  361, concrete)                   \
+    X(CKStreamWave,                   12,  362, concrete)
 
 // The input module's error class.
 #define K_DEVICES_INPUT_CLASS_IDS(X) \

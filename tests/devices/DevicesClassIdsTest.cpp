@@ -10,5 +10,5 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfDevicesAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable)}),
-              109);
+              113);
 }

@@ -17,6 +17,7 @@
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundVoice.h"
 #include "devices/sound/CKStreamManager.h"
+#include "devices/sound/CKWave.h"
 #include "formats/KitError.h"
 #include "platform/audio/AudioKit.h"
 

@@ -1,12 +1,11 @@
 #pragma once
 // Streamed music and speech in named groups ("Musics", "Speech"), each with its players,
-// and the game file's stream waves. Groups arrive with the stream players: until then the
-// manager holds none, answers the neutral values and refuses a game file that has some.
+// and the game file's stream waves.
 #include <cstdint>
-
 
 class CKObject;
 class CKSoundInstanceManager;
+class CKSoundManager;
 class CKStream;
 class CKStreamGroup;
 class CKTimer;
@@ -14,6 +13,8 @@ class CKTimer;
 class CKStreamManager {
 public:
     static constexpr uint32_t kGroupGrowth = 2;
+    static constexpr const char* kMusicGroup = "Musics";
+    static constexpr const char* kSpeechGroup = "Speech";
 
     CKStreamManager();
     virtual ~CKStreamManager();
@@ -23,7 +24,8 @@ public:
     // Destroys every group and empties both arrays.
     void PreUnload();
     int Notify(int a_iCode);
-    // The game-file record: stream waves, then the groups. 0 on a record it cannot take.
+    // The game-file record: stream waves, then the groups, each with one player. 0 (and
+    // nothing changed) on a record it cannot take.
     int Load(CKStream* a_pStream);
 
     CKStreamGroup* FindGroup(const char* a_szName) const;
@@ -45,6 +47,11 @@ public:
     // every group passes.
     virtual bool TestAll(int a_iKind);
 
+    // The sound manager that owns the streams (through the instance manager).
+    CKSoundManager* GetSoundManager() const;
+    // The stream manager of the sound manager in the directory; null without one.
+    static CKStreamManager* GetCurrent();
+
     CKStreamGroup** m_ppGroups;
     uint32_t m_ui32GroupCapacity;
     uint32_t m_ui32GroupCount;
@@ -53,4 +60,7 @@ public:
     uint32_t m_ui32WaveCount;
     uint8_t m_bHold;
     CKSoundInstanceManager* m_pInstances;
+
+private:
+    bool AppendGroup(CKStreamGroup* a_pGroup);
 };
