@@ -56,7 +56,7 @@ std::vector<uint8_t> GameFile() {
     game.Existing(kGameManagerId, 1, {GameManagerRecord(kLevel)});
     const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
-    game.Existing(class_ids::CKSoundManager.Id(), 1, {SampleSoundManagerGameRecord()});
+    AddSampleGameSounds(game);
     return game.Build();
 }
 

@@ -74,6 +74,7 @@ struct StreamKit {
     platform::SyncObject* m_pWake = nullptr;
     std::atomic<bool> m_bStop{false};
     bool m_bManual = false;
+    std::atomic<bool> m_bClosed{false};
 };
 
 StreamKit& Kit() {
@@ -314,6 +315,8 @@ void AudioStreamPlayersSetManual(bool a_bManual) {
     Kit().m_bManual = a_bManual;
 }
 
+void AudioStreamPlayersSetClosed(bool a_bClosed) { Kit().m_bClosed = a_bClosed; }
+
 void AudioStreamPlayersPoll() {
     KitLock lock(Kit().m_Lock);
     for (AudioStreamPlayer* p : Kit().m_Players) Update(p);
@@ -405,6 +408,10 @@ void AudioStreamPlayerSetSource(AudioStreamPlayer* a_pPlayer, const char* a_szPa
     p.m_i32Segment = 0;
     p.m_ui64Frame = 0;
     if (!a_szPath) return;
+    if (Kit().m_bClosed) {
+        Fail(a_pPlayer, "K_Err: streams are closed in this session");
+        return;
+    }
     p.m_pSource = new (std::nothrow) StreamFileSource();
     if (!p.m_pSource) {
         p.m_Phase = Phase::Failed;

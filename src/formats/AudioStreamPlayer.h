@@ -11,6 +11,10 @@ struct StreamFileSource;
 // While set, no worker runs and the players move only on AudioStreamPlayersPoll. Change it
 // only while no player exists.
 void AudioStreamPlayersSetManual(bool a_bManual);
+// While set, a player opens no stream file: it reports no media with an error at once, and
+// nothing of a stream reaches the file devices or the output. For a recorded session, whose
+// replay cannot repeat the pace of the sound device that streams follow.
+void AudioStreamPlayersSetClosed(bool a_bClosed);
 // One round of the worker: I/O, read-ahead, queues, states of every player.
 void AudioStreamPlayersPoll();
 uint32_t AudioStreamPlayerCount();

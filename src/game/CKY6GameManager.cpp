@@ -243,6 +243,7 @@ void CKY6GameManager::BindCharacter() {
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindEffect(CKSrvInput::kClassId)));
     m_Sounds.Bind();
+    m_Music.Bind();
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
     if (!pNode || !pAnimations) return;
@@ -260,6 +261,7 @@ void CKY6GameManager::ResetToInitial() {
     m_fSteerRest = 0.0f;
     m_Gesture = CKInputGestureDemo();
     m_Sounds = CKSoundDemo();
+    m_Music = CKMusicDemo();
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -326,6 +328,7 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     m_Crowd.Update(fDelta);
     m_Gesture.Update();
     m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
+    m_Music.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

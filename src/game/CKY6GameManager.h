@@ -16,11 +16,12 @@
 // the target stops its walk through the sectors. The level's input gesture (hold the
 // button a second) runs round and round, each ending said on the standard output. The
 // level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and the tone and
-// noise of the gesture and the shake.
+// noise of the gesture and the shake; its music and speech as CKMusicDemo says.
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
-#include "game/CKInputGestureDemo.h"
 #include "game/CKGameManagerBase.h"
+#include "game/CKInputGestureDemo.h"
+#include "game/CKMusicDemo.h"
 #include "game/CKPlayerSteering.h"
 #include "game/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
@@ -74,6 +75,7 @@ public:
     const CKPlayerSteering& GetSteering() const { return m_Steering; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
+    const CKMusicDemo& GetMusic() const { return m_Music; }
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -105,6 +107,7 @@ private:
     CKPlayerSteering m_Steering;
     CKInputGestureDemo m_Gesture;
     CKSoundDemo m_Sounds;
+    CKMusicDemo m_Music;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

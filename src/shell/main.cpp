@@ -20,6 +20,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
+#include "formats/AudioStreamPlayer.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
@@ -213,6 +214,12 @@ int main(int argc, char** argv) {
         (szReplay && !platform::Platform::UseReplay(szReplay))) {
         std::fprintf(stderr, "brelune: %s\n", platform::Platform::SessionError());
         return kSessionFailed;
+    }
+    // A session repeats the main thread's calls in their order, but not the pace of the
+    // sound device that streamed music and speech follow: those stay silent in a session.
+    if (szRecord || szReplay) {
+        AudioStreamPlayersSetManual(true);
+        AudioStreamPlayersSetClosed(true);
     }
     if (const char* szCapture = Environment("BRELUNE_CAPTURE")) {
         char* pEnd = nullptr;

@@ -174,6 +174,23 @@ TEST_F(AudioStreamPlayerTest, OpeningGoesThroughOpeningToStoppedAndSetsTheCloseH
     EXPECT_EQ(AudioStreamPlayerCount(), 0u);
 }
 
+// With the streams closed a player opens nothing: no media and a reason, at once; opened
+// again, the same file opens.
+TEST_F(AudioStreamPlayerTest, ClosedStreamsOpenNoFile) {
+    AudioStreamPlayer* p = Player();
+    ASSERT_NE(p, nullptr);
+    const std::string path = Write("a.rws", StreamContainer(MonoStream(2048, 2).m_Spec));
+    AudioStreamPlayersSetClosed(true);
+    AudioStreamPlayerSetSource(p, path.c_str());
+    AudioStreamPlayersSetClosed(false);
+    EXPECT_EQ(AudioStreamPlayerGetState(p), AUDIO_STREAM_NO_MEDIA);
+    EXPECT_EQ(std::string(AudioStreamPlayerGetError(p)).rfind("K_Err: ", 0), 0u) << AudioStreamPlayerGetError(p);
+    EXPECT_EQ(KitFileDeviceOpenCount(KitStandardFileDevice()), 0u);
+    AudioStreamPlayerSetSource(p, path.c_str());
+    EXPECT_TRUE(PlayUntil(p, AUDIO_STREAM_STOPPED));
+    EXPECT_STREQ(AudioStreamPlayerGetError(p), "");
+}
+
 TEST_F(AudioStreamPlayerTest, SourceNotifiesReadyAndItsRingHoldsSevenBlocksRefilledWhenFourAreFree) {
     std::string path = Write("ring.rws", StreamContainer(MonoStream(20 * kBlock / 2, 1).m_Spec));
     std::vector<uint32_t> notes;

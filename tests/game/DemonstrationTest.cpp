@@ -3,7 +3,8 @@
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // character walks, waves and walks on waving while the chain swings; the chimes fade with
-// the distance and the crowd's colours move along; the player steers and shakes the pad.
+// the distance and the crowd's colours move along; the player steers and shakes the pad;
+// the music loops its two segments in turn and is ducked under each spoken line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKServiceManager.h"
 #include "core/runtime/CKThreads.h"
@@ -35,8 +37,15 @@
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundOutputEffect.h"
 #include "devices/sound/CKSoundVoice.h"
+#include "devices/sound/CKSrvMusic.h"
+#include "devices/sound/CKStreamGroup.h"
+#include "devices/sound/CKStreamManager.h"
+#include "devices/sound/CKStreamObject.h"
+#include "devices/sound/CKStreamPlayer.h"
+#include "devices/sound/CKStreamWave.h"
 #include "devices/sound/CKWave.h"
 #include "game/CKY6GameManager.h"
+#include "game/GameClassIds.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CAnimationPlayer.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
@@ -60,6 +69,8 @@
 #include "platform/kit/KitParticleTank.h"
 #include "platform/kit/KitScene.h"
 #include "platform/NullPlatform.h"
+#include "formats/AudioStreamPlayer.h"
+#include "platform/audio/AudioKit.h"
 #include "platform/audio/AudioKitParts.h"
 #include "graphics/CDisplay.h"
 #include "support/EngineFixture.h"
@@ -104,6 +115,8 @@ protected:
     void SetUp() override {
         CKInputGestureDemo::SetTelling(false);
         platform::NullPlatform::Reset();
+        // The stream players move with the frames, not on their own clock.
+        AudioStreamPlayersSetManual(true);
         LoaderFixture::SetUp();
         SetWindowActive(true);
         platform::NullPlatform& null = platform::NullPlatform::Get();
@@ -121,12 +134,27 @@ protected:
         ASSERT_NE(m_pSound, nullptr);
         CKYellowPages::SetSoundManager(m_pSound);
         ASSERT_EQ(m_pSound->Init(&m_Record), 1);
-        StartGame();
+        // The game file makes the game manager and reads the sound side of the game: the
+        // stream waves, their groups and the music service's flag; the stream files lie beside.
+        m_pSavedLoop = CKYellowPages::GetGameLoop();
+        m_pLoop = new CKGameLoop();
+        CKYellowPages::SetGameLoop(m_pLoop);
+        GameFileWriter game;
+        game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+        AddSampleGameSounds(game);
+        m_Data.Write("GAME.KWN", game.Build());
+        std::string unwritten;
+        ASSERT_TRUE(WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;
+        ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        ASSERT_NE(m_pGame, nullptr);
     }
     void TearDown() override {
-        EndGame();
-        // The level's sounds leave the sound manager, which goes before the list-node pools.
+        if (m_pLoop) EndGame();
+        // The level's sounds leave the sound manager, which goes before the list-node pools;
+        // the game file's stream waves go before the manager that lists them.
         m_pLoading->UnloadKLevel();
+        m_pLoading->ReleaseKGame();
         if (m_pSound) {
             m_pSound->Shutdown();
             DestroyObject(m_pSound);
@@ -136,6 +164,7 @@ protected:
         LoaderFixture::TearDown();
         m_Managers.Stop();
         SetWindowActive(false);
+        AudioStreamPlayersSetManual(false);
         platform::NullPlatform::Reset();
     }
 
@@ -161,6 +190,7 @@ protected:
         m_pGraphic->UpdateSceneTransforms();
         m_pGraphic->Update(&m_Timer);
         if (std::isfinite(a_fDelta) && a_fDelta > 0.0f) platform::NullPlatform::Get().audio.Advance(a_fDelta);
+        AudioStreamPlayersPoll();
         m_pSound->Update(&m_Timer);
         m_pSound->EndFrame(&m_Timer);
     }
@@ -582,4 +612,96 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
     }
     EXPECT_EQ(sounds.GetChimesRung(), ui32Rung + 1);
     EXPECT_TRUE(bRang) << "the chime held a voice";
+}
+
+// The game file's streams and the level's music list through the game manager: the list
+// plays as the level starts, its track loops the music's first segment and moves to the
+// second after the segment time; a speech line ducks the music until the line has ended.
+TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    // Fades and ducking move on the clock's running timer: the frames' own.
+    struct FrameClock {
+        CKClock clock;
+        explicit FrameClock(CKTimer* a_pTimer) {
+            clock.m_pTimer = a_pTimer;
+            CKYellowPages::SetClock(&clock);
+        }
+        ~FrameClock() {
+            clock.m_pTimer = nullptr;
+            CKYellowPages::SetClock(nullptr);
+        }
+    } frameClock(&m_Timer);
+    CKStreamManager* pStreams = m_pSound->m_pStreams;
+    ASSERT_NE(pStreams, nullptr);
+    ASSERT_EQ(pStreams->m_ui32WaveCount, uint32_t(kSampleStreamWaveCount));
+    const char* const aszFiles[kSampleStreamWaveCount] = {kSampleMusicFile, kSampleSpeechFile};
+    for (uint32_t i = 0; i < kSampleStreamWaveCount; ++i) {
+        auto* pWave = dynamic_cast<CKStreamWave*>(pStreams->m_ppStreamWaves[i]);
+        ASSERT_NE(pWave, nullptr) << i;
+        EXPECT_STREQ(pWave->m_szFileName, aszFiles[i]);
+        EXPECT_FLOAT_EQ(pWave->m_fDuration, SampleStreamDuration(i));
+    }
+    EXPECT_NEAR(SampleStreamDuration(kSampleMusicWave), 5.2f, 0.01f) << "two segments of 2.6 s";
+    CKStreamGroup* pMusics = pStreams->FindGroup("Musics");
+    CKStreamGroup* pSpeech = pStreams->FindGroup("Speech");
+    ASSERT_TRUE(pMusics && pSpeech);
+    EXPECT_FLOAT_EQ(pMusics->m_fDuckLevel, kSampleMusicDuckLevel);
+    EXPECT_EQ(pMusics->GetPlayerCount(), 2u) << "the music service's second player";
+
+    const CKMusicDemo& music = m_pGame->GetMusic();
+    ASSERT_TRUE(music.IsBound());
+    ASSERT_NE(CKSrvMusic::GetCurrent(), nullptr);
+    EXPECT_EQ(CKSrvMusic::GetCurrent()->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
+    CKStreamObject* pTrack = music.GetTrack();
+    ASSERT_TRUE(pTrack && music.GetSpeech());
+    EXPECT_TRUE(pTrack->m_bLoop) << "a repeating list of one track loops it in the player";
+
+    float fElapsed = kStep;  // since the demonstration began, one frame after the level loaded
+    auto until = [&](const std::function<bool()>& a_Ready, float a_fLimit) {
+        for (float t = 0.0f; t < a_fLimit; t += kStep) {
+            Frame(kStep);
+            fElapsed += kStep;
+            if (a_Ready()) return true;
+        }
+        return false;
+    };
+    auto position = [&](CKStreamObject* a_pObject) {
+        int32_t i32Segment = -1;
+        float fTime = 0.0f;
+        a_pObject->GetPosition(&i32Segment, &fTime);
+        return i32Segment;
+    };
+    ASSERT_TRUE(until([&] {
+        CKStreamPlayer* pPlayer = pTrack->m_pPlayer;
+        return pPlayer && pPlayer->m_ui8State == CKStreamPlayer::PLAYING && pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
+    }, 3.0f)) << "a Musics player plays the track";
+    EXPECT_EQ(pTrack->m_pGroup, pMusics);
+    EXPECT_STREQ(pTrack->m_pWave->m_szFullPath, (m_Data.Path() / kSampleMusicFile).string().c_str());
+    ASSERT_TRUE(until([&] { return fElapsed > 6.0f; }, 7.0f));
+    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
+    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f);
+
+    // The first line: the music goes down to the duck level while it is said.
+    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kSpeechSeconds));
+    CKStreamObject* pLine = music.GetSpeech();
+    ASSERT_TRUE(until([&] { return pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING; }, 1.0f));
+    EXPECT_EQ(pLine->m_pGroup, pSpeech);
+    EXPECT_EQ(position(pLine), 0) << "the first line";
+    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() <= kSampleMusicDuckLevel; }, 1.0f));
+    EXPECT_TRUE(music.IsSpeaking());
+    // The line ends by itself, the object stops, and the music comes back.
+    ASSERT_TRUE(until([&] { return !music.IsSpeaking(); }, 4.0f));
+    EXPECT_TRUE(pLine->IsStopped());
+    EXPECT_EQ(pLine->m_pPlayer, nullptr) << "detached at the end of its line";
+    EXPECT_LT(m_pSound->GetMusicCoefficient(), 1.0f);
+    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
+
+    // After the segment time the track plays the second segment, looping it.
+    ASSERT_LT(fElapsed, CKMusicDemo::kSegmentSeconds);
+    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 0.5f; }, CKMusicDemo::kSegmentSeconds));
+    EXPECT_EQ(music.GetSegment(), 1);
+    EXPECT_EQ(position(pTrack), 1);
+    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 4.0f; }, 4.0f));
+    EXPECT_EQ(position(pTrack), 1) << "and loops it";
+    EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
 }

@@ -2,6 +2,9 @@
 
 #include "devices/DevicesClassIds.h"
 #include "graphics/GraphicsClassIds.h"
+#include <string>
+
+#include "support/EngineRecords.h"
 #include "support/SampleLevel.h"
 #include "support/SampleSounds.h"
 
@@ -47,8 +50,46 @@ Record SoundRecord(const SoundSpec& s) {
 
 }  // namespace
 
+float SampleStreamDuration(uint32_t a_ui32Wave) {
+    size_t frames = 0;
+    if (a_ui32Wave == kSampleMusicWave)
+        for (uint32_t s = 0; s < kSampleMusicSegments; ++s) frames += SampleMusicSignal(s).size() / 2;
+    else if (a_ui32Wave == kSampleSpeechWave)
+        for (uint32_t l = 0; l < kSampleSpeechLines; ++l) frames += SampleSpeechSignal(l).size();
+    return static_cast<float>(frames) / kSampleSoundRate;
+}
+
 Record SampleSoundManagerGameRecord() {
-    return [](ByteWriter& out) { out.F32(1.0f).F32(1.0f).F32(1.0f).U32(0).U32(0); };
+    return [](ByteWriter& out) {
+        out.F32(1.0f).F32(1.0f).F32(1.0f);
+        out.U32(kSampleStreamWaveCount);
+        for (uint32_t i = 0; i < kSampleStreamWaveCount; ++i) out.Ref(Ref(class_ids::CKStreamWave, i));
+        auto group = [&out](const std::string& a_Name, float a_fDuckLevel, float a_fUnduck, float a_fDuck) {
+            out.U16(static_cast<uint16_t>(a_Name.size()));
+            for (char c : a_Name) out.U8(static_cast<uint8_t>(c));
+            out.F32(1.0f).F32(a_fDuckLevel).F32(a_fUnduck).F32(a_fDuck);
+        };
+        out.U32(2);
+        group("Musics", kSampleMusicDuckLevel, kSampleMusicUnduckTime, kSampleMusicDuckTime);
+        group("Speech", 0.8f, 0.8f, 0.8f);
+    };
+}
+
+void AddSampleGameSounds(GameFileWriter& a_Game) {
+    auto wave = [](const char* a_szFile, float a_fDuration) -> Record {
+        return [a_szFile, a_fDuration](ByteWriter& out) {
+            const std::string name = a_szFile;
+            out.U16(static_cast<uint16_t>(name.size()));
+            for (char c : name) out.U8(static_cast<uint8_t>(c));
+            out.F32(a_fDuration);
+        };
+    };
+    a_Game.Created(class_ids::CKStreamWave.Id(), {Id{{0x52575331u, 0, 0, 0}}, Id{{0x52575332u, 0, 0, 0}}},
+                   {wave(kSampleMusicFile, SampleStreamDuration(kSampleMusicWave)),
+                    wave(kSampleSpeechFile, SampleStreamDuration(kSampleSpeechWave))});
+    a_Game.Existing(class_ids::CKSoundManager.Id(), 1, {SampleSoundManagerGameRecord()});
+    // The game flag; after the game file the service gives "Musics" its second player.
+    a_Game.Existing(class_ids::CKSrvMusic.Id(), 1, {[](ByteWriter& out) { out.U8(0); }});
 }
 
 void AddSampleSounds(LevelFileWriter& level) {
@@ -121,6 +162,42 @@ void AddSampleSounds(LevelFileWriter& level) {
         for (uint32_t i = 0; i < kSampleSoundCount; ++i) out.Ref(Ref(class_ids::CKSound, i));
         out.U32(0);
     }};
+
+    // The music: one list of one track that repeats, so the track loops in its player; the
+    // speech: one stream object set to a line before each play, ending with the line.
+    auto streamObject = [](uint32_t a_ui32Wave, float a_fFadeIn, bool a_bLoop, float a_fVolume) -> Record {
+        return [=](ByteWriter& out) {
+            out.Ref(Ref(class_ids::CKStreamWave, a_ui32Wave)).F32(a_fFadeIn).F32(0.0f).F32(0.0f).F32(1.0f);
+            out.U8(a_bLoop ? 1 : 0).F32(a_fVolume);
+        };
+    };
+    ClassOf(level, class_ids::CKStreamObject).Created(kSampleStreamObjectCount, kSampleStreamObjectCount).records = {
+        streamObject(kSampleMusicWave, kSampleMusicFadeIn, true, 0.8f), streamObject(kSampleSpeechWave, 0.0f, false, 1.0f)};
+    ClassOf(level, class_ids::CKMusicPlayList).Created(1, 1).records = {[](ByteWriter& out) {
+        out.U8(1).Ref(Ref(class_ids::CKStreamObject, kSampleMusicTrack)).U32(0);
+        out.F32(0.0f).F32(1.0f);      // value A, stop fade
+        out.U8(0).U8(0).U8(0x01).U8(1);  // priority, loop-back position, repeat, resumable
+    }};
+    ClassOf(level, class_ids::CKSrvMusic).Existing(1).records = {[](ByteWriter& out) {
+        out.U32(1).Ref(Ref(class_ids::CKMusicPlayList, 0));
+        out.U8(1).U32(0);  // one priority level, no detectors
+    }};
+    // The music service joins the services the level lists so far.
+    LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
+    std::vector<int32_t> listed;
+    if (!services.records.empty() && services.records[0]) {
+        ByteWriter bytes;
+        services.records[0](bytes);
+        auto word = [&bytes](size_t a_Offset) {
+            uint32_t v = 0;
+            for (size_t b = 0; b < 4 && a_Offset + b < bytes.bytes.size(); ++b) v |= uint32_t(bytes.bytes[a_Offset + b]) << (8 * b);
+            return v;
+        };
+        const uint32_t count = word(0);  // then the references
+        for (uint32_t i = 0; i < count; ++i) listed.push_back(static_cast<int32_t>(word(4 + 4 * size_t(i))));
+    }
+    listed.push_back(Ref(class_ids::CKSrvMusic, 0));
+    services.Existing(1).records = {ServiceListRecord(listed)};
 }
 
 }  // namespace testdata

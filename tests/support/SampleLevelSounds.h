@@ -5,6 +5,9 @@
 // level: a hum that loops at the lantern the character carries and starts with the common
 // sector, the chimes' ring on their rail, and two interface sounds (a tone and a noise
 // burst) heard in front of the listener. The sound manager must exist when the level loads.
+// The game file adds the streamed side: the music and speech stream waves and their groups;
+// the level plays the music through the music service's one list (a track that loops the
+// music stream) and has a stream object for the speech lines.
 #include <cstdint>
 
 #include "support/KwnWriters.h"
@@ -19,10 +22,24 @@ constexpr float kSampleChimeFar = 60.0f;
 // The twelve environment values of the room (levels in mB, times in s, percentages, Hz).
 extern const float kSampleRoomEnvironment[12];
 
+// The game file's stream waves, in order, and the level's stream objects.
+enum ESampleStreamWave : uint32_t { kSampleMusicWave, kSampleSpeechWave, kSampleStreamWaveCount };
+enum ESampleStreamObject : uint32_t { kSampleMusicTrack, kSampleSpeechLine, kSampleStreamObjectCount };
+// The "Musics" group while speech plays, and the seconds to go down and to come back.
+constexpr float kSampleMusicDuckLevel = 0.35f;
+constexpr float kSampleMusicDuckTime = 0.5f;
+constexpr float kSampleMusicUnduckTime = 1.0f;
+constexpr float kSampleMusicFadeIn = 1.0f;
+
+// Seconds of a stream file: all its segments.
+float SampleStreamDuration(uint32_t a_ui32Wave);
+
 void AddSampleSounds(LevelFileWriter& a_Level);
 
 // The sound manager's game-file record: the game mix (music, middle, effects), then the
-// stream waves and the stream groups (none yet).
+// two stream waves and the groups "Musics" and "Speech".
 Record SampleSoundManagerGameRecord();
+// The game file's sound side: the stream waves, the sound manager and the music service.
+void AddSampleGameSounds(GameFileWriter& a_Game);
 
 }  // namespace testdata
