@@ -8,6 +8,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/objects/CKClassRegistry.h"
+#include "support/KeptObjects.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/input/blocks/CKInputAnchor.h"
 #include "devices/input/blocks/CKInputBlockAction.h"
@@ -85,10 +86,7 @@ protected:
 
     template <class T>
     T* Make() {
-        T* p = static_cast<T*>(CreateObjectById(T::kClassId));
-        EXPECT_NE(p, nullptr);
-        m_Objects.push_back(p);
-        return p;
+        return testdata::MakeKept<T>(m_Objects);
     }
     CKInputAnchor* In(CKInputNode* owner) {
         CKInputAnchor* p = Make<CKInputAnchor>();

@@ -10,6 +10,7 @@
 #include "core/memory/CBlockPool.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
+#include "support/KeptObjects.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTimer.h"
@@ -91,10 +92,7 @@ protected:
 
     template <class T>
     T* Make() {
-        T* p = static_cast<T*>(CreateObjectById(T::kClassId));
-        EXPECT_NE(p, nullptr);
-        m_Objects.push_back(p);
-        return p;
+        return testdata::MakeKept<T>(m_Objects);
     }
     // A one-channel 16-bit wave of the length and rate, with its kit samples.
     CKWave* MakeWave(float seconds, uint16_t rate) {
