@@ -4,6 +4,9 @@
 // its output device, voices, listener and stream players on these calls; nothing above
 // src/platform calls them directly.
 //
+// Positions, velocities and the listener's axes are left-handed: x right, y up, z ahead of a
+// listener that looks along +z.
+//
 // Handles are nonzero; 0 means none or failure. Every call is safe on a closed output and
 // on a handle already destroyed (it does nothing, or answers 0 / false). Calls may come
 // from the main thread and from the kit's stream worker at once.

@@ -502,16 +502,27 @@ void RealAudio::SourceSetRelative(uint32_t source, bool relative) {
     });
 }
 
+namespace {
+
+// The output's axes are left-handed (x right, y up, z ahead of an unturned listener);
+// OpenAL's are right-handed, so z turns round on the way in.
+struct Vec3 {
+    float v[3];
+};
+Vec3 RightHanded(const float xyz[3]) { return {{xyz[0], xyz[1], -xyz[2]}}; }
+
+}  // namespace
+
 void RealAudio::SourceSetPosition(uint32_t source, const float xyz[3]) {
     RealAudioLock lock(m_Mutex);
     if (m_Output && AlFinite3(xyz))
-        m_Output->OnSource(source, [&](Output::Source& s) { alSourcefv(s.name, AL_POSITION, xyz); });
+        m_Output->OnSource(source, [&](Output::Source& s) { alSourcefv(s.name, AL_POSITION, RightHanded(xyz).v); });
 }
 
 void RealAudio::SourceSetVelocity(uint32_t source, const float xyz[3]) {
     RealAudioLock lock(m_Mutex);
     if (m_Output && AlFinite3(xyz))
-        m_Output->OnSource(source, [&](Output::Source& s) { alSourcefv(s.name, AL_VELOCITY, xyz); });
+        m_Output->OnSource(source, [&](Output::Source& s) { alSourcefv(s.name, AL_VELOCITY, RightHanded(xyz).v); });
 }
 
 // The linear clamped model is full up to the reference distance and, with roll-off 1,
@@ -588,10 +599,10 @@ void RealAudio::ListenerSet(const float position[3], const float velocity[3], co
     RealAudioLock lock(m_Mutex);
     if (!m_Output) return;
     m_Output->MakeCurrent();
-    if (AlFinite3(position)) alListenerfv(AL_POSITION, position);
-    if (AlFinite3(velocity)) alListenerfv(AL_VELOCITY, velocity);
+    if (AlFinite3(position)) alListenerfv(AL_POSITION, RightHanded(position).v);
+    if (AlFinite3(velocity)) alListenerfv(AL_VELOCITY, RightHanded(velocity).v);
     if (AlFinite3(at) && AlFinite3(up)) {
-        const float orientation[6] = {at[0], at[1], at[2], up[0], up[1], up[2]};
+        const float orientation[6] = {at[0], at[1], -at[2], up[0], up[1], -up[2]};
         alListenerfv(AL_ORIENTATION, orientation);
     }
     alGetError();

@@ -64,6 +64,7 @@ protected:
         platform::Platform::UseNull();
         platform::NullPlatform::Reset();
         Null().m_uiMaxSources = m_uiSources;
+        if (platform::Audio* pOutput = Output()) platform::Get().audio = pOutput;
         ASSERT_NE(CKYellowPages::GetInstance(), nullptr);
         m_pManager = static_cast<CKSoundManager*>(CreateObjectById(CKSoundManager::kClassId));
         ASSERT_NE(m_pManager, nullptr);
@@ -82,9 +83,12 @@ protected:
         CKYellowPages::SetSoundManager(nullptr);
         ShutdownFileDevices();
         platform::NullPlatform::Reset();
+        platform::Platform::UseNull();  // lets go of a fixture's own output
         SetWindowActive(m_bWasActive);
     }
 
+    // The output the manager opens; the silent twin unless a fixture gives another.
+    virtual platform::Audio* Output() { return nullptr; }
     static platform::NullAudio& Null() { return platform::NullPlatform::Get().audio; }
     CKSoundInstanceManager* Instances() { return m_pManager->m_pInstances; }
     CKSoundListener* Listener() { return Instances()->m_pListener; }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/RealAudio.h"
+#include "LoopbackAudio.h"
 #include "StreamRig.h"
 
 namespace {
@@ -19,18 +19,6 @@ constexpr uint32_t kRate = testdata::kSampleSoundRate;
 // One segment of the sample music: 16 blocks of 3584 frames.
 constexpr uint32_t kSegmentFrames = 16 * 3584;
 constexpr uint32_t kSlice = 512;
-
-// The output the sound manager opens, rendered on demand at the music's own rate.
-class LoopbackAudio : public platform::RealAudio {
-public:
-    bool OpenOutput(const platform::AudioOutputConfig& a_Config) override {
-        platform::AudioOutputConfig config = a_Config;
-        config.loopback = true;
-        config.sampleRate = kRate;
-        config.channels = 2;
-        return RealAudio::OpenOutput(config);
-    }
-};
 
 double Rms(const std::vector<float>& a_Mix, size_t a_First, size_t a_Count) {
     double sum = 0.0;
@@ -50,7 +38,6 @@ double MaxDifference(const std::vector<float>& a_A, size_t a_FirstA, const std::
 class StreamLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("ALSOFT_DRIVERS", "null", 0);
         platform::Platform::UseNull();
         platform::NullPlatform::Reset();
         platform::Get().audio = &m_Audio;
@@ -121,7 +108,7 @@ protected:
     }
 
     soundtest::PoolScope m_Pools;
-    LoopbackAudio m_Audio;
+    soundtest::LoopbackAudio<kRate> m_Audio;
     StreamWorld m_World;
     CKSoundManager* m_pManager = nullptr;
     CKStreamGroup* m_pMusic = nullptr;

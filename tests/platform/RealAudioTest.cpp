@@ -52,7 +52,7 @@ protected:
         config.loopback = true;
         config.sampleRate = kRate;
         ASSERT_TRUE(audio.OpenOutput(config));
-        const float origin[3] = {0, 0, 0}, at[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+        const float origin[3] = {0, 0, 0}, at[3] = {0, 0, 1}, up[3] = {0, 1, 0};
         audio.ListenerSet(origin, origin, at, up);
     }
 
@@ -124,14 +124,15 @@ TEST_F(RealAudioLoopbackTest, TheLevelFollowsSourceAndMasterGain) {
     EXPECT_GT(full, 0.1);
 }
 
-// The listener stands at the origin looking down -Z: +X is on its right.
+// The listener stands at the origin looking along +Z: in the output's left-handed axes +X is
+// on its right.
 TEST_F(RealAudioLoopbackTest, ASourceIsPannedToTheSideItStandsOn) {
     const uint32_t buffer = Buffer(SineFrames(0, kRate, 441.0, 0.5));
     struct Case {
         float position[3];
         bool relative;
         int louder;  // 0 left, 1 right, -1 even
-    } cases[] = {{{2, 0, 0}, false, 1}, {{-2, 0, 0}, false, 0}, {{0, 0, 0}, true, -1}, {{0, 0, -2}, false, -1}};
+    } cases[] = {{{2, 0, 0}, false, 1}, {{-2, 0, 0}, false, 0}, {{0, 0, 0}, true, -1}, {{0, 0, 2}, false, -1}};
     for (const Case& c : cases) {
         const uint32_t s = Voice(buffer, c.relative);
         audio.SourceSetPosition(s, c.position);
