@@ -7,16 +7,21 @@
 // The input-block graph comes as a sequence of timed blocks wired through its anchors.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
+// The collision records come as one level of every volume shape and one of the spatial
+// trees (a BSP tree, a quadtree with its cells, an agent quadtree), plus trees whose
+// records lie (a loop of parents, a chain past the depth bound, counts past the file).
 #include <array>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
+#include "collision/CollisionClassIds.h"
 #include "devices/DevicesClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
 #include "support/CloneRecords.h"
+#include "support/CollisionRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
 #include "support/GraphicsRecords.h"
@@ -849,6 +854,108 @@ LevelFileWriter InputGraphLevel(uint32_t v) {
     return level;
 }
 
+// ---------------------------------------------------------------- collision records
+
+// Every volume shape, each under a scene branch and owned by the next volume.
+LevelFileWriter VolumesLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    NodeSpec root;
+    root.matrix = NodeMatrix::At(1, -2, 3);
+    ClassOf(level, class_ids::CSGBranch).Created(1, 1).records = {BranchRecord(root)};
+    const std::pair<const CKClassIdentity*, std::vector<float>> shapes[] = {
+        {&class_ids::CKBoundingSphere, {}},
+        {&class_ids::CKDynamicBoundingSphere, {}},
+        {&class_ids::CKDynBSphereProjectile, {}},
+        {&class_ids::CKAABB, {1, 2, 3}},
+        {&class_ids::CKDynamicAABB, {1, 2, 3, 0.5f, 0, -0.5f}},
+        {&class_ids::CKOBB, {3, 2, 1}},
+        {&class_ids::CKAACylinder, {0.5f, 2}},
+    };
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        VolumeSpec spec;
+        spec.pos = {static_cast<float>(i), -1, static_cast<float>(v)};
+        spec.parent = RefTo(class_ids::CSGBranch, 0);
+        spec.flags = static_cast<uint8_t>(0x01 | (v ? 0x30 : 0) | (i == 2 ? 0x0A : 0));
+        spec.kind = static_cast<uint8_t>(i);
+        spec.hitFlags = static_cast<uint16_t>(0x100 * i + v);
+        spec.radius = 1.5f + static_cast<float>(i);
+        spec.owner = RefTo(*shapes[(i + 1) % std::size(shapes)].first, 0);
+        spec.shape = shapes[i].second;
+        ClassOf(level, *shapes[i].first).Created(1, 1).records = {VolumeRecord(spec)};
+    }
+    return level;
+}
+
+// How a trees level lies, if it does.
+enum TreeFault { kHonest, kParentLoop, kTooDeep, kCountsPastTheFile, kVertexPastThePoints };
+
+// A BSP tree over three nodes, a quadtree over a cell and its four children, and an agent
+// quadtree: a root branch over a branch of two leaves and one more leaf.
+LevelFileWriter TreesLevel(TreeFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto bsp = [](uint32_t i) { return RefTo(class_ids::CKBsptreeNode, i); };
+    auto cell = [](uint32_t i) { return RefTo(class_ids::CKQuadtreeCell, i); };
+    auto branch = [](uint32_t i) { return RefTo(class_ids::CKQuadtreeAgentBranch, i); };
+    auto leaf = [](uint32_t i) { return RefTo(class_ids::CKQuadtreeAgentLeaf, i); };
+    ClassOf(level, class_ids::CKBsptree).Created(1, 1).records = {BsptreeRecord(bsp(0), {1, 2, 3, 4})};
+    std::vector<Record> nodes;
+    for (uint32_t i = 0; i < 3; ++i) {
+        BspNodeSpec spec;
+        spec.split = 0x0102030405060708ull * (i + 1);
+        spec.first = i == 0 ? bsp(1) : kNoRef;
+        spec.second = i == 0 ? bsp(2) : kNoRef;
+        spec.pair = {bsp((i + 1) % 3), kNoRef};
+        spec.items = {i, i + 10};
+        if (a_eFault == kCountsPastTheFile && i == 2) spec.itemCount = 0x3FFFFFFF;
+        nodes.push_back(BspNodeRecord(spec));
+    }
+    ClassOf(level, class_ids::CKBsptreeNode).Created(3, 3).records = nodes;
+
+    QuadtreeSpec tree;
+    tree.first = cell(0);
+    tree.points = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
+    tree.triangles = {{0, 1, 2}, {0, 2, a_eFault == kVertexPastThePoints ? uint16_t{4} : uint16_t{3}}};
+    if (a_eFault == kCountsPastTheFile) tree.pointCount = 0x10000000;
+    ClassOf(level, class_ids::CKQuadtree).Created(1, 1).records = {QuadtreeRecord(tree)};
+    std::vector<Record> cells;
+    for (uint32_t i = 0; i < 5; ++i) {
+        QuadtreeCellSpec spec;
+        spec.rect = {-4, -4, 4, 4};
+        spec.tree = RefTo(class_ids::CKQuadtree, 0);
+        if (i == 0) spec.children = {cell(1), cell(2), cell(3), cell(4)};
+        spec.items = {i};
+        cells.push_back(QuadtreeCellRecord(spec));
+    }
+    ClassOf(level, class_ids::CKQuadtreeCell).Created(5, 5).records = cells;
+
+    // Branch 0 is the root (branch 1 under it when the parents loop); branch 1 holds
+    // leaves 0 and 1, leaf 2 hangs under the root.
+    std::vector<Record> branches;
+    const uint32_t ui32Branches = a_eFault == kTooDeep ? 70 : 2;
+    for (uint32_t i = 0; i < ui32Branches; ++i) {
+        AgentSpec spec;
+        spec.cell = cell(i % 5);
+        spec.dirty = 1;
+        spec.parent = i ? branch(i - 1) : (a_eFault == kParentLoop ? branch(1) : kNoRef);
+        spec.firstChild = i == 0 ? branch(1) : i == 1 ? leaf(0) : kNoRef;
+        branches.push_back(AgentBranchRecord(spec));
+    }
+    ClassOf(level, class_ids::CKQuadtreeAgentBranch).Created(static_cast<uint16_t>(ui32Branches),
+                                                              static_cast<uint16_t>(ui32Branches)).records = branches;
+    std::vector<Record> leaves;
+    for (uint32_t i = 0; i < 3; ++i) {
+        AgentSpec spec;
+        spec.min = {-1.0f - static_cast<float>(i), -2};
+        spec.max = {static_cast<float>(i), 3};
+        spec.parent = i < 2 ? branch(1) : branch(0);
+        spec.cell = cell(1 + i);
+        spec.dirty = static_cast<uint8_t>(i & 1);
+        leaves.push_back(AgentLeafRecord(spec));
+    }
+    ClassOf(level, class_ids::CKQuadtreeAgentLeaf).Created(3, 3).records = leaves;
+    return level;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -916,6 +1023,15 @@ bool WriteSeeds(const std::string& folder) {
             for (size_t length : {effects.size() / 3, effects.size() * 2 / 3, effects.size() - 1})
                 write("effects-cut-at-" + std::to_string(length), Cut(effects, length), {});
     }
+    for (uint32_t ui32Variant : {0u, 1u}) write("collision-volumes-" + std::to_string(ui32Variant), VolumesLevel(ui32Variant).Build(), {});
+    const std::pair<const char*, TreeFault> trees[] = {{"collision-trees", kHonest},
+                                                       {"collision-trees-parent-loop", kParentLoop},
+                                                       {"collision-trees-too-deep", kTooDeep},
+                                                       {"collision-trees-counts-past-the-file", kCountsPastTheFile},
+                                                       {"collision-trees-vertex-past-the-points", kVertexPastThePoints}};
+    for (const auto& [name, fault] : trees) write(name, TreesLevel(fault).Build(), {});
+    const std::vector<uint8_t> honestTrees = TreesLevel(kHonest).Build();
+    write("collision-trees-cut", Cut(honestTrees, honestTrees.size() - 30), {});
     for (uint32_t ui32Variant : {0u, 1u}) {
         const std::vector<uint8_t> graph = InputGraphLevel(ui32Variant).Build();
         write("input-graph-" + std::to_string(ui32Variant), graph, {});

@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the game manager, menus and in-game displays.
-#include "gameplay/GameplayClassIds.h"
+#include "collision/CollisionClassIds.h"
 
 // clang-format off
 #define K_GAME_CLASS_IDS(X)                        \
@@ -16,3 +16,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCoreClassTa
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGraphicsClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionClassTable));

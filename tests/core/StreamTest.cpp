@@ -591,6 +591,29 @@ TEST_F(StreamValuesTest, CountsAndSkipsAreCheckedAgainstWhatRemains) {
     EXPECT_EQ(16, m_Stream.Tell());
 }
 
+TEST_F(StreamValuesTest, CountedArrayReadsTakeWholeElementsOrNothing) {
+    for (uint16_t i = 0; i < 6; ++i) m_Stream.WriteU16(static_cast<uint16_t>(0x100 + i));
+    Rewind();
+    uint32_t aui32[2] = {};
+    EXPECT_EQ(8, m_Stream.ReadArray32(aui32, 2));
+    EXPECT_EQ(0x01010100u, aui32[0]);
+    EXPECT_EQ(0x01030102u, aui32[1]);
+    uint16_t aui16[3] = {0xAAAA, 0xAAAA, 0xAAAA};
+    // More than is left, and a count whose byte size leaves 32 bits: nothing is read.
+    for (uint32_t ui32Count : {3u, 0x80000001u}) {
+        m_Stream.ClearReadError();
+        EXPECT_EQ(0, m_Stream.ReadArray16(aui16, ui32Count)) << ui32Count;
+        EXPECT_TRUE(m_Stream.HasReadError()) << ui32Count;
+        EXPECT_EQ(8, m_Stream.Tell()) << ui32Count;
+    }
+    EXPECT_EQ(0xAAAA, aui16[0]);
+    m_Stream.ClearReadError();
+    EXPECT_EQ(4, m_Stream.ReadArray16(aui16, 2));
+    EXPECT_EQ(0x105, aui16[1]);
+    EXPECT_EQ(0, m_Stream.ReadArray32(aui32, 0));
+    EXPECT_FALSE(m_Stream.HasReadError());
+}
+
 TEST_F(StreamValuesTest, ReferencesWithoutResolverAreRawWords) {
     m_Stream.WriteU32(0x11223344u);
     m_Stream.WriteU32(7);

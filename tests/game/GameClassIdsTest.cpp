@@ -10,8 +10,8 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheGameAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("game", kGameClassTable)}),
-              116);
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("game", kGameClassTable)}),
+              129);
 }
 
 // The loader takes the game file's manager only when it answers the game manager

@@ -9,6 +9,6 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("game", kGameClassTable)}),
-              116);
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("game", kGameClassTable)}),
+              129);
 }

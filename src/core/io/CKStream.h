@@ -120,6 +120,10 @@ public:
     bool ReadU32s(uint32_t* a_pOut, uint32_t a_ui32Count) { return ReadArray(a_pOut, a_ui32Count, 4); }
     bool ReadI32s(int32_t* a_pOut, uint32_t a_ui32Count) { return ReadArray(a_pOut, a_ui32Count, 4); }
     bool ReadF32s(float* a_pOut, uint32_t a_ui32Count) { return ReadArray(a_pOut, a_ui32Count, 4); }
+    // Loaders' counted reads: a_ui32Count 32-bit or 16-bit elements. Answer the bytes read;
+    // a count the stream cannot hold reads nothing, marks the stream and answers 0.
+    int32_t ReadArray32(void* a_pBuffer, uint32_t a_ui32Count) { return ReadCounted(a_pBuffer, a_ui32Count, 4); }
+    int32_t ReadArray16(void* a_pBuffer, uint32_t a_ui32Count) { return ReadCounted(a_pBuffer, a_ui32Count, 2); }
     // Passes over a_i32Count bytes; a count below 0 or past the end marks the stream and
     // moves nothing.
     bool Skip(int32_t a_i32Count) {
@@ -185,6 +189,17 @@ private:
             return true;
         }
         return ReadArraySlow(a_pOut, a_ui32Count, a_ui32ElementSize);
+    }
+    int32_t ReadCounted(void* a_pBuffer, uint32_t a_ui32Count, uint32_t a_ui32ElementSize) {
+        if (a_ui32Count == 0) return 0;
+        if (static_cast<uint64_t>(a_ui32Count) * a_ui32ElementSize > 0x7FFFFFFFu) {
+            SetReadError();
+            return 0;
+        }
+        if (!CheckCount(a_ui32Count, a_ui32ElementSize)) return 0;
+        return ReadArray(a_pBuffer, a_ui32Count, a_ui32ElementSize)
+                   ? static_cast<int32_t>(a_ui32Count * a_ui32ElementSize)
+                   : 0;
     }
     // What the inline reads fall back on: through Read, which also refills the window.
     bool ReadExactSlow(void* a_pBuffer, int32_t a_i32Count);

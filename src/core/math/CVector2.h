@@ -3,6 +3,12 @@
 
 struct CVector2 {
     float x, y;
+
+    // This = a - b, component by component.
+    void SetDifference(const CVector2* a_pA, const CVector2* a_pB) {
+        x = a_pA->x - a_pB->x;
+        y = a_pA->y - a_pB->y;
+    }
 };
 
 extern const CVector2 Vector2Zero;

@@ -1,0 +1,5 @@
+#include "collision/CKQuadtreeAgentLeaf.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKQuadtreeAgentLeaf);

@@ -1,0 +1,37 @@
+#pragma once
+// The class identities of collision, spatial partitioning and path finding.
+#include "gameplay/GameplayClassIds.h"
+
+// clang-format off
+// Bounding volumes (scene leaves tested against each other by the contact pass), and the
+// level's spatial trees: the BSP tree, the quadtree over a triangle set and the agent
+// quadtree of moving walls.
+#define K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X)                     \
+    X(CKBoundingVolume,        11,   13, abstract)                  \
+    X(CKBoundingBox,           11,   16, abstract)                  \
+    X(CKAABB,                  11,   17, concrete)                  \
+    X(CKDynamicAABB,           11,    7, concrete)                  \
+    X(CKOBB,                   11,   18, concrete)                  \
+    X(CKBoundingSphere,        11,   14, concrete)                  \
+    X(CKDynamicBoundingSphere, 11,   15, concrete)                  \
+    X(CKDynBSphereProjectile,  11,    6, concrete)                  \
+    X(CKAACylinder,            11,   24, concrete)                  \
+    X(CKBsptree,               12,  476, concrete)                  \
+    X(CKBsptreeNode,           12,  475, concrete)                  \
+    X(CKQuadtree,              12,  383, concrete)                  \
+    X(CKQuadtreeCell,          12,  382, concrete)                  \
+    X(CKQuadtreeAgent,         12,  384, abstract)                  \
+    X(CKQuadtreeAgentBranch,   12,  377, concrete)                  \
+    X(CKQuadtreeAgentLeaf,     12,  378, concrete)
+
+#define K_COLLISION_CLASS_IDS(X) \
+    K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X)
+
+#define K_COLLISION_CLASS_IDS_FROM_BELOW(X)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kCollisionClassTable, K_COLLISION_CLASS_IDS, K_COLLISION_CLASS_IDS_FROM_BELOW);
+static_assert(class_ids::SharesOnlyTakenIdentities(kCollisionClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kCollisionClassTable, kGraphicsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kCollisionClassTable, kDevicesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kCollisionClassTable, kGameplayClassTable));

@@ -1,0 +1,14 @@
+// The collision classes and those below them, as the collision suite links them.
+#include <gtest/gtest.h>
+
+#include "collision/CollisionClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfCollisionAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("collision", kCollisionClassTable)}),
+              128);
+}

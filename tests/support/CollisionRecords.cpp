@@ -1,0 +1,78 @@
+#include "support/CollisionRecords.h"
+
+namespace testdata {
+
+namespace {
+
+uint32_t CountOf(int64_t a_i64Given, size_t a_Real) {
+    return a_i64Given < 0 ? static_cast<uint32_t>(a_Real) : static_cast<uint32_t>(a_i64Given);
+}
+
+void WriteAgent(ByteWriter& out, const AgentSpec& s) {
+    out.F32(s.min[0]).F32(s.min[1]).F32(s.max[0]).F32(s.max[1]).U8(s.byte).Ref(s.parent).U32(s.value);
+    out.Ref(s.cell).Ref(s.cached).Ref(s.further).U8(s.dirty);
+}
+
+}  // namespace
+
+Record VolumeRecord(VolumeSpec spec) {
+    return [spec](ByteWriter& out) {
+        // The modelling matrix: unturned, flags 3, at pos.
+        out.F32(1).F32(0).F32(0).U32(3).F32(0).F32(1).F32(0).U32(0).F32(0).F32(0).F32(1).U32(0);
+        out.F32(spec.pos[0]).F32(spec.pos[1]).F32(spec.pos[2]).U32(0);
+        out.Ref(spec.parent).U32(spec.leafFlags).U8(255).Ref(spec.nextSibling);
+        out.U8(spec.flags).U8(spec.kind).U16(spec.hitFlags).F32(spec.radius).Ref(spec.owner);
+        for (float f : spec.shape) out.F32(f);
+    };
+}
+
+Record BsptreeRecord(int32_t root, std::array<uint32_t, 4> values) {
+    return [=](ByteWriter& out) {
+        out.Ref(root);
+        for (uint32_t v : values) out.U32(v);
+    };
+}
+
+Record BspNodeRecord(BspNodeSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U32(static_cast<uint32_t>(spec.split)).U32(static_cast<uint32_t>(spec.split >> 32));
+        out.U32(spec.splitValue).U8(spec.splitByte).Ref(spec.first).Ref(spec.second);
+        out.Ref(spec.pair[0]).Ref(spec.pair[1]).U32(CountOf(spec.itemCount, spec.items.size()));
+        for (uint32_t v : spec.items) out.U32(v);
+    };
+}
+
+Record QuadtreeRecord(QuadtreeSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(spec.first).Ref(spec.second).U32(spec.value).U32(CountOf(spec.pointCount, spec.points.size()));
+        for (const auto& p : spec.points) out.F32(p[0]).F32(p[1]).F32(p[2]);
+        out.U32(CountOf(spec.triangleCount, spec.triangles.size()));
+        for (const auto& t : spec.triangles) out.U16(t[0]).U16(t[1]).U16(t[2]);
+        for (uint32_t v : spec.values) out.U32(v);
+        out.U8(spec.dirty).U8(spec.secondDirty);
+    };
+}
+
+Record QuadtreeCellRecord(QuadtreeCellSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.Ref(spec.first).Ref(spec.second);
+        for (float f : spec.rect) out.F32(f);
+        out.Ref(spec.tree).Ref(spec.further);
+        for (int32_t r : spec.children) out.Ref(r);
+        out.U32(CountOf(spec.itemCount, spec.items.size()));
+        for (uint32_t v : spec.items) out.U32(v);
+    };
+}
+
+Record AgentLeafRecord(AgentSpec spec) {
+    return [spec](ByteWriter& out) { WriteAgent(out, spec); };
+}
+
+Record AgentBranchRecord(AgentSpec spec) {
+    return [spec](ByteWriter& out) {
+        WriteAgent(out, spec);
+        out.Ref(spec.firstChild);
+    };
+}
+
+}  // namespace testdata

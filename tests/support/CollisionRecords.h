@@ -1,0 +1,87 @@
+#pragma once
+// Records of the collision classes as level files carry them: bounding volumes (a scene
+// leaf's record, then the volume's), the BSP tree and its nodes, the quadtree and its
+// cells, and the agents of an agent quadtree.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/ByteWriter.h"
+
+namespace testdata {
+
+struct VolumeSpec {
+    // The leaf: an unturned frame at pos.
+    std::array<float, 3> pos{0, 0, 0};
+    int32_t parent = kNoRef;
+    uint32_t leafFlags = 0;
+    int32_t nextSibling = kNoRef;
+    // The volume.
+    uint8_t flags = 1;
+    uint8_t kind = 0;
+    uint16_t hitFlags = 0;
+    float radius = 1.0f;
+    int32_t owner = kNoRef;
+    // What the class reads after the owner: half extents (boxes), displacement (dynamic
+    // box), radius and half height (cylinder); nothing for spheres.
+    std::vector<float> shape;
+};
+Record VolumeRecord(VolumeSpec spec);
+
+Record BsptreeRecord(int32_t root, std::array<uint32_t, 4> values);
+
+// A count of -1 writes the real number of elements; any other value is written as given.
+struct BspNodeSpec {
+    uint64_t split = 0;
+    uint32_t splitValue = 0;
+    uint8_t splitByte = 16;
+    int32_t first = kNoRef;
+    int32_t second = kNoRef;
+    std::array<int32_t, 2> pair{kNoRef, kNoRef};
+    std::vector<uint32_t> items;
+    int64_t itemCount = -1;
+};
+Record BspNodeRecord(BspNodeSpec spec);
+
+struct QuadtreeSpec {
+    int32_t first = kNoRef;
+    int32_t second = kNoRef;
+    uint32_t value = 0;
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<uint16_t, 3>> triangles;
+    std::array<uint32_t, 3> values{0, 0, 0};
+    uint8_t dirty = 0;
+    uint8_t secondDirty = 0;
+    int64_t pointCount = -1;
+    int64_t triangleCount = -1;
+};
+Record QuadtreeRecord(QuadtreeSpec spec);
+
+struct QuadtreeCellSpec {
+    int32_t first = kNoRef;
+    int32_t second = kNoRef;
+    std::array<float, 4> rect{0, 0, 0, 0};
+    int32_t tree = kNoRef;
+    int32_t further = kNoRef;
+    std::array<int32_t, 4> children{kNoRef, kNoRef, kNoRef, kNoRef};
+    std::vector<uint32_t> items;
+    int64_t itemCount = -1;
+};
+Record QuadtreeCellRecord(QuadtreeCellSpec spec);
+
+struct AgentSpec {
+    std::array<float, 2> min{0, 0};  // (x, z)
+    std::array<float, 2> max{0, 0};
+    uint8_t byte = 0;
+    int32_t parent = kNoRef;
+    uint32_t value = 0;
+    int32_t cell = kNoRef;
+    int32_t cached = kNoRef;
+    int32_t further = kNoRef;
+    uint8_t dirty = 0;
+    int32_t firstChild = kNoRef;  // branches only
+};
+Record AgentLeafRecord(AgentSpec spec);
+Record AgentBranchRecord(AgentSpec spec);
+
+}  // namespace testdata
