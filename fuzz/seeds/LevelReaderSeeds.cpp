@@ -5,6 +5,8 @@
 // identifier), sectors full of objects, and some of them cut short, so that the fuzzer
 // starts from inside every part of the reader instead of having to find its way there.
 // The input-block graph comes as a sequence of timed blocks wired through its anchors.
+// Groups with their bundles, a mechanism group and its components come as small levels
+// whose member lists are sorted, unsorted and, in one, looping.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape and one of the spatial
@@ -18,6 +20,7 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "collision/CollisionClassIds.h"
 #include "devices/DevicesClassIds.h"
+#include "gameplay/GameplayClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
 #include "support/CloneRecords.h"
@@ -27,6 +30,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
+#include "support/LifeRecords.h"
 #include "support/SampleLevel.h"
 #include "support/SpecialNodesLevel.h"
 #include "support/SpawnRecords.h"
@@ -77,8 +81,8 @@ Record TestRecordOf(uint32_t a_ui32Value, int32_t a_i32Ref) {
     return [=](ByteWriter& out) { WriteTestRecord(out, a_ui32Value, a_i32Ref); };
 }
 
-// A group root with no members: flags, activation, bundle, parent, three references,
-// sub-groups and members.
+// A group root with no members: flags, activation, next member, parent, two references,
+// the bundle, sub-groups and members.
 Record GroupRecord(uint32_t a_ui32Flags, int32_t a_i32Ref) {
     return [=](ByteWriter& out) {
         out.U32(a_ui32Flags).I32(-1).Ref(kNoRef).Ref(kNoRef);
@@ -954,6 +958,50 @@ LevelFileWriter TreesLevel(TreeFault a_eFault) {
     }
     ClassOf(level, class_ids::CKQuadtreeAgentLeaf).Created(3, 3).records = leaves;
     return level;
+// ---------------------------------------------------------------- groups and bundles
+
+// Two storage groups, a last group and a mechanism group with two components, each
+// group bound to a bundle of the chain; the first bundle's awake list runs through the
+// last group and the second storage group. Variant 1 gives them priorities out of order,
+// variant 2 makes the awake list come back on itself. The sector adds a storage group
+// and a bundle that lists it among the level's members.
+Files LifeLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto storage = [](uint32_t i) { return RefTo(class_ids::CKGrpStorage, i); };
+    auto bundle = [](uint32_t i) { return RefTo(class_ids::CKBundle, i); };
+    const int32_t last = RefTo(class_ids::CKGrpMecaLast, 0), meca = RefTo(class_ids::CKGrpY6Meca, 0);
+    auto component = [](uint32_t i) { return RefTo(class_ids::CKMecaCpnt, i); };
+
+    GroupSpec first, second, lastGroup, mecaGroup;
+    first.bundle = bundle(0);
+    first.members = last;
+    first.subGroups = storage(1);
+    first.nextMember = v == 2 ? last : kNoRef;
+    second.flags = v == 1 ? 0x4 : 0;
+    lastGroup.nextMember = v == 2 ? storage(0) : storage(1);
+    lastGroup.parent = storage(0);
+    mecaGroup.bundle = bundle(1);
+    mecaGroup.members = storage(1);
+    mecaGroup.activation = 1;
+    ClassOf(level, class_ids::CKGrpStorage).Created(3, 2).records = {GroupFieldsRecord(first), GroupFieldsRecord(second)};
+    ClassOf(level, class_ids::CKGrpMecaLast).Created(1, 1).records = {GroupFieldsRecord(lastGroup)};
+    ClassOf(level, class_ids::CKGrpY6Meca).Created(1, 1).records = {
+        MecaGroupRecord(mecaGroup, v == 1 ? std::vector<int32_t>{} : std::vector<int32_t>{component(0), component(1)})};
+    ClassOf(level, class_ids::CKMecaCpnt).Created(2, 2).records = {MecaCpntRecord(RefTo(class_ids::CKLevel, 0)),
+                                                                   MecaCpntRecord(storage(0))};
+    ClassOf(level, class_ids::CKBundle).Created(3, 2).records = {
+        BundleRecord(bundle(1), 0x80000015, storage(0), v == 2 ? storage(0) : last, kNoRef),
+        BundleRecord(kNoRef, 0x80000027, meca, kNoRef, v == 1 ? storage(1) : kNoRef)};
+
+    SectorFileWriter sector(level);
+    GroupSpec third;
+    third.nextMember = storage(1);
+    third.parent = meca;
+    sector.Objects(class_ids::CKGrpStorage.m_ui16Category, class_ids::CKGrpStorage.m_ui16ClassIndex, 2,
+                   {GroupFieldsRecord(third)});
+    sector.Objects(class_ids::CKBundle.m_ui16Category, class_ids::CKBundle.m_ui16ClassIndex, 2,
+                   {BundleRecord(bundle(0), 0x7FFFFFFF, storage(2), storage(2), kNoRef)});
+    return Files{level.Build(), sector.Build()};
 }
 
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
@@ -1032,6 +1080,14 @@ bool WriteSeeds(const std::string& folder) {
     for (const auto& [name, fault] : trees) write(name, TreesLevel(fault).Build(), {});
     const std::vector<uint8_t> honestTrees = TreesLevel(kHonest).Build();
     write("collision-trees-cut", Cut(honestTrees, honestTrees.size() - 30), {});
+    for (uint32_t ui32Variant : {0u, 1u, 2u}) {
+        const Files life = LifeLevel(ui32Variant);
+        write("life-" + std::to_string(ui32Variant), life.level, {});
+        write("life-" + std::to_string(ui32Variant) + "-with-sector", life.level, life.sector);
+        if (ui32Variant == 0)
+            for (size_t length : {life.level.size() / 2, life.level.size() - 1})
+                write("life-cut-at-" + std::to_string(length), Cut(life.level, length), {});
+    }
     for (uint32_t ui32Variant : {0u, 1u}) {
         const std::vector<uint8_t> graph = InputGraphLevel(ui32Variant).Build();
         write("input-graph-" + std::to_string(ui32Variant), graph, {});

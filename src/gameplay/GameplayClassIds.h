@@ -13,11 +13,24 @@
     X(CKQuakeCpntUpdater,       6,   38, concrete)                  \
     X(CKQuakeCpnt,             12,  217, concrete)
 
+// Mechanisms and their registry, bundles and the life service.
+#define K_GAMEPLAY_LIFE_CLASS_IDS(X)                                 \
+    X(CKServiceLife,            1,    1, concrete)                  \
+    X(CKHook,                   2,   54, abstract)                  \
+    X(CKGrpStorage,             4,    8, concrete)                  \
+    X(CKGrpMecaBase,            4,   11, abstract)                  \
+    X(CKGrpY6Meca,              4,   33, concrete)                  \
+    X(CKGrpMecaLast,            4,   98, concrete)                  \
+    X(CKMecaCpntBase,           6,   40, abstract)                  \
+    X(CKMecaCpnt,               6,   43, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
-    K_GAMEPLAY_QUAKE_CLASS_IDS(X)
+    K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
+    K_GAMEPLAY_LIFE_CLASS_IDS(X)
 
-#define K_GAMEPLAY_CLASS_IDS_FROM_BELOW(X)
+#define K_GAMEPLAY_CLASS_IDS_FROM_BELOW(X) \
+    X(CKBundle)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kGameplayClassTable, K_GAMEPLAY_CLASS_IDS, K_GAMEPLAY_CLASS_IDS_FROM_BELOW);

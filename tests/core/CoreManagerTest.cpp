@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/interfaces/CKBundleInterface.h"
 #include "core/interfaces/CKServiceLifeInterface.h"
 #include "core/loc/CLocManager.h"
 #include "core/memory/CBlockPool.h"
@@ -166,22 +167,30 @@ public:
     uint32_t GetClassIndex() const override { return 2040; }
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    void SetMemberActive(CKEntity* member, bool active, CKObject* bundle) override {
+    void SetMemberActive(CKEntity* member, bool active, CKBundleInterface* bundle) override {
         m_Calls.push_back({member, active, bundle});
     }
     struct Call {
         CKEntity* member;
         bool active;
-        CKObject* bundle;
+        CKBundleInterface* bundle;
     };
     std::vector<Call> m_Calls;
+};
+
+class IdleBundle : public CKBundleInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2041; }
+    void AddMember(CKEntity*) override {}
+    CKEntity* RemoveMember(CKEntity*) override { return nullptr; }
 };
 
 TEST_F(CoreManagerTest, MembersAreSwitchedThroughTheLifeServiceOnlyWhenTheirStateChanges) {
     RecordingLife life;
     CKYellowPages::SetServiceLife(&life);
     TestGroup group, member;
-    CTestRecord bundle, ownBundle;
+    IdleBundle bundle, ownBundle;
     group.m_pBundle = &bundle;
     member.m_pBundle = &ownBundle;
 

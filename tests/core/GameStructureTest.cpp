@@ -434,11 +434,21 @@ TEST_F(GameStructureTest, LevelFilesThatLieAreRefusedAndLeaveTheGameFilesEntries
 // A module link: records which entries were switched.
 class FakeLink : public CKObject, public CKTriggerSynchroInterface {
 public:
+    struct Entry : CKTriggerSynchroEntryInterface {
+        void SetActive(uint8_t state) override { *m_pState = state; }
+        int* m_pState = nullptr;
+    };
+    FakeLink() {
+        for (int i = 0; i < 2; ++i) m_aEntries[i].m_pState = &m_States[i];
+    }
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2011; }
-    void SetSectorActive(int32_t key, uint8_t state) override { m_States[key] = state; }
+    CKTriggerSynchroEntryInterface* FindEntry(int32_t key) override {
+        return key == 0 || key == 1 ? &m_aEntries[key] : nullptr;
+    }
     CKObject* GetLinkedModule() override { return m_pModule; }
     int m_States[2] = {-1, -1};
+    Entry m_aEntries[2];
     CKObject* m_pModule = nullptr;
 };
 

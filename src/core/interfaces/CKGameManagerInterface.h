@@ -40,6 +40,10 @@ public:
     // The save slot a_iSlot (0 to 4) holds a profile in use.
     virtual bool IsSlotInUse(int) { return false; }
 
+    // The level's mechanism group, which holds the registry of active mechanisms; null
+    // when the level has none.
+    virtual CKObject* GetMecaGroup() { return nullptr; }
+
     // A cinematic video suspends the game loop while it plays (every manager gets its
     // Suspend) and resumes it when it ends.
     virtual void SuspendGameLoop() {}

@@ -1,18 +1,17 @@
 #pragma once
 #include <cstdint>
 
+#include "core/interfaces/CKTriggerSynchroEntryInterface.h"
+
 class CKObject;
 
-// A trigger synchronisation: entries found by key and switched on or off. The level's
-// has one entry per sector; a game module's link has one for "not done" (key 0) and one
-// for "done" (key 1).
+// A trigger synchronisation: entries found by key. The level's has one entry per sector;
+// a game module's link has one for "not done" (key 0) and one for "done" (key 1).
 class CKTriggerSynchroInterface {
 public:
     virtual ~CKTriggerSynchroInterface() = default;
-    // Finds the entry whose key is the sector and sets its state; nothing without one.
-    virtual void SetSectorActive(int32_t a_i32Sector, uint8_t a_ui8State) = 0;
-    // The same lookup by any key.
-    virtual void SetEntryActive(int32_t a_i32Key, uint8_t a_ui8State) { SetSectorActive(a_i32Key, a_ui8State); }
+    // The entry whose key equals a_i32Key; null when there is none.
+    virtual CKTriggerSynchroEntryInterface* FindEntry(int32_t a_i32Key) = 0;
     // The game module a module link names; null for other synchronisations.
     virtual CKObject* GetLinkedModule() { return nullptr; }
 };

@@ -50,6 +50,13 @@ bool SectorArrived(void* a_pLevel, int32_t, uint32_t a_ui32Index) {
 
 CKTriggerSynchroInterface* Synchro(CKObject* a_pObject) { return dynamic_cast<CKTriggerSynchroInterface*>(a_pObject); }
 
+// Switches the synchronisation's entry for the sector, when it has one.
+void SetSectorEntry(CKObject* a_pSynchro, int32_t a_i32Sector, uint8_t a_ui8State) {
+    CKTriggerSynchroInterface* pSynchro = Synchro(a_pSynchro);
+    if (!pSynchro) return;
+    if (CKTriggerSynchroEntryInterface* pEntry = pSynchro->FindEntry(a_i32Sector)) pEntry->SetActive(a_ui8State);
+}
+
 // Sets or clears bit a_iIndex (a sector file number) of a_aui8Bits; true when that
 // changed it.
 bool SetBit(uint8_t (&a_aui8Bits)[16], int a_iIndex, bool a_bSet) {
@@ -419,9 +426,9 @@ void CKLevel::PlaceFromState() {
         CKSector* pSector = m_ppSectors[i];
         if (pSector && !(pSector->m_ui16Flags & CKSector::kResetBit)) pSector->m_ui16Flags |= CKSector::kPlacedBit;
     }
-    if (CKTriggerSynchroInterface* pSynchro = Synchro(m_pTriggerSynchro))
+    if (Synchro(m_pTriggerSynchro))
         for (int32_t i = 0; i < static_cast<int32_t>(m_ui32SectorArrayCount); ++i)
-            pSynchro->SetSectorActive(i, (i == 0 || i == m_i32CurrentSector) ? 1 : 0);
+            SetSectorEntry(m_pTriggerSynchro, i, (i == 0 || i == m_i32CurrentSector) ? 1 : 0);
 }
 
 void CKLevel::StopRunning() {
@@ -454,11 +461,11 @@ void CKLevel::OnSectorLoaded(int a_iSector) {
 void CKLevel::ActivateIf(int a_iSector) {
     for (uint32_t i = 0; i < m_ui32SectorArrayCount; ++i)
         if (m_ppSectors[i]) m_ppSectors[i]->SectorOp2(a_iSector);
-    if (CKTriggerSynchroInterface* pSynchro = Synchro(m_pTriggerSynchro)) pSynchro->SetSectorActive(a_iSector, 1);
+    SetSectorEntry(m_pTriggerSynchro, a_iSector, 1);
 }
 
 void CKLevel::DeactivateIf(int a_iSector) {
-    if (CKTriggerSynchroInterface* pSynchro = Synchro(m_pTriggerSynchro)) pSynchro->SetSectorActive(a_iSector, 0);
+    SetSectorEntry(m_pTriggerSynchro, a_iSector, 0);
     for (uint32_t i = 0; i < m_ui32SectorArrayCount; ++i)
         if (m_ppSectors[i]) m_ppSectors[i]->SectorOp3(a_iSector);
 }

@@ -211,7 +211,12 @@ bool CKCoreManager::MoveMember(CKObject* a_pMember, CKGroup* a_pNewGroup, CKGrou
 }
 
 namespace {
-int SwitchMember(CKEntity* a_pMember, bool a_bActive, CKObject* a_pBundle) {
+// The bundle of a group; other entities have none.
+CKBundleInterface* BundleOf(CKEntity* a_pEntity) {
+    return a_pEntity->IsKindOf(CKGroup::kClassId) ? static_cast<CKGroup*>(a_pEntity)->m_pBundle : nullptr;
+}
+
+int SwitchMember(CKEntity* a_pMember, bool a_bActive, CKBundleInterface* a_pBundle) {
     bool bActiveNow = (a_pMember->m_ui32Flags & CKEntity::kAsleepBit) == 0;
     if (bActiveNow == a_bActive) return 1;
     if (CKServiceLifeInterface* pLife = CKYellowPages::GetServiceLife())
@@ -222,12 +227,12 @@ int SwitchMember(CKEntity* a_pMember, bool a_bActive, CKObject* a_pBundle) {
 
 int CKCoreManager::SetMemberActiveIn(CKEntity* a_pMember, bool a_bActive, CKEntity* a_pGroup) {
     if (!a_pGroup || !a_pMember) return 0;
-    return SwitchMember(a_pMember, a_bActive, a_pGroup->m_pBundle);
+    return SwitchMember(a_pMember, a_bActive, BundleOf(a_pGroup));
 }
 
 int CKCoreManager::SetMemberActive(CKEntity* a_pMember, bool a_bActive) {
     if (!a_pMember) return 0;
-    return SwitchMember(a_pMember, a_bActive, a_pMember->m_pBundle);
+    return SwitchMember(a_pMember, a_bActive, BundleOf(a_pMember));
 }
 
 void CKCoreManager::LoadLocalisedData(CKTimer* a_pFrame) {

@@ -23,6 +23,6 @@ int CKEntity::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     m_ui32Flags = a_pStream->ReadU32();
     m_i32ActivationId = a_pStream->ReadI32();
-    gamelists::ReadRef(a_pStream, &m_pBundle);
+    gamelists::ReadRef(a_pStream, &m_pNextMember);
     return 1;
 }

@@ -1,19 +1,24 @@
 #pragma once
 #include "core/objects/CKManagedObject.h"
 
-// The part shared by hooks and groups.
+// The part shared by hooks and groups: the links and flags by which a bundle gives them
+// their phases and updates.
 class CKEntity : public CKManagedObject {
     K_DECLARE_ABSTRACT_CLASS(CKEntity, CKManagedObject)
 public:
-    // Flag bits: 0 asleep (inactive for the core manager's on/off test), 1 enabled
-    // (taken over), 2 inactive for sector activation, 5 refresh requested.
+    // Flag bits: 0 asleep, 1 taken over, 2 inactive (its sector is not active), 5 refresh
+    // requested. The update skips an entity while any of bits 0-2 is set.
     static constexpr uint32_t kAsleepBit = 0x1;
     static constexpr uint32_t kEnabledBit = 0x2;
     static constexpr uint32_t kInactiveBit = 0x4;
+    static constexpr uint32_t kHeldBackBits = kAsleepBit | kEnabledBit | kInactiveBit;
+    static constexpr uint32_t kRefreshBit = 0x20;
+    static constexpr uint32_t kDefaultPriority = 0x7FFFFFFF;
 
-    // Objects read from a level file sleep until their sector comes in.
+    // Objects read from a level file stay inactive until their sector comes in.
     int AfterLoad(int a_iKind) override;
-    // The sector phases wake and put to sleep the entities of that sector.
+    // When the sector is the activation identifier: clear the inactive bit and OnActivate,
+    // respectively OnDeactivate and set the inactive bit.
     void ActivateIf(int a_iSector) override;
     void DeactivateIf(int a_iSector) override;
 
@@ -26,13 +31,13 @@ public:
     virtual void Enable() {}
     virtual void Disable() {}
 
-    // Kind 0 only: the flags word, the activation identifier, then the bundle reference.
+    // Kind 0 only: the flags word, the activation identifier, then the next member.
     int LoadFields(CKStream* a_pStream, int a_iKind);
+    bool IsHeldBack() const { return (m_ui32Flags & kHeldBackBits) != 0; }
 
     CKEntity* m_pNextMember = nullptr;  // link in the bundle list that holds the entity
-    uint32_t m_ui32Priority = 0x7FFFFFFF;
+    uint32_t m_ui32Priority = kDefaultPriority;  // compared unsigned, larger first
     uint32_t m_ui32Flags = 0;
     int32_t m_i32ActivationId = 0;  // a sector number
-    CKObject* m_pBundle = nullptr;
     CKEntity* m_pNextInGroup = nullptr;  // link in the member or sub-group list of a group
 };

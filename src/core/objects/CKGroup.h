@@ -1,6 +1,25 @@
 #pragma once
 #include "core/objects/CKEntity.h"
 
+class CKBundleInterface;
+
+// Declares a concrete group: its identity, and a kind test that also answers the group
+// family, as every concrete group does.
+#define K_DECLARE_GROUP_CLASS(ClassName)                                                                   \
+public:                                                                                                  \
+    static constexpr CKClassIdentity kIdentity = class_ids::ClassName;                                  \
+    static constexpr uint32_t kCategory = kIdentity.m_ui16Category;                                     \
+    static constexpr uint32_t kClassIndex = kIdentity.m_ui16ClassIndex;                                 \
+    static constexpr uint32_t kClassId = kIdentity.Id();                                                \
+    bool IsKindOf(uint32_t a_ui32ClassId) const override {                                              \
+        return a_ui32ClassId == kClassId || a_ui32ClassId == class_ids::GroupFamily.Id() ||             \
+               CKGroup::IsKindOf(a_ui32ClassId);                                                        \
+    }                                                                                                   \
+    uint32_t GetCategory() const override { return kCategory; }                                         \
+    uint32_t GetClassIndex() const override { return kClassIndex; }                                     \
+                                                                                                        \
+private:
+
 // Base of groups.
 class CKGroup : public CKEntity {
     K_DECLARE_ABSTRACT_CLASS(CKGroup, CKEntity)
@@ -13,24 +32,29 @@ public:
     virtual bool CanAccept(CKObject* a_pMember) { return a_pMember != nullptr; }
     virtual bool Add(CKObject* a_pObject) { return CanAccept(a_pObject); }
     virtual bool IsRoot() const { return false; }
-    virtual void AddMember(CKObject* a_pMember) = 0;
-    virtual void RemoveMember(CKObject* a_pMember) = 0;
+    // Pushes an entity on the member list and adds it to the group's bundle.
+    virtual void AddMember(CKObject* a_pMember);
+    // The base keeps its members: groups that give members back override this.
+    virtual void RemoveMember(CKObject*) {}
     virtual void OnMemberAdded(CKObject*) {}
     virtual void OnMemberRemoved(CKObject*) {}
 
     // Walks the group and its parents up to the root: each accept test must agree.
     bool AcceptsMember(CKObject* a_pMember);
+    // True when the next-in-group links from a_pFirst come back on themselves.
+    static bool ChainLoops(CKEntity* a_pFirst);
     // Notify on every sub-group, then on every member; answers 1.
     int NotifyMembers(int a_iCode);
-    // The entity fields; then, for kind 0, the parent, three references, and the heads of
-    // the sub-group and member lists.
+    // The entity fields; then, for kind 0, the parent, two references, the bundle, and the
+    // heads of the sub-group and member lists.
     int LoadFields(CKStream* a_pStream, int a_iKind);
     CKEntity** GetMemberListHead() { return &m_pMembers; }
     // Adds the object only when it is a hook.
     bool AddHook(CKObject* a_pObject);
 
     CKGroup* m_pParent = nullptr;
-    CKObject* m_apRefs[3] = {nullptr, nullptr, nullptr};
-    CKEntity* m_pSubGroups = nullptr;
+    CKEntity* m_pSubGroups = nullptr;  // first child; sub-groups linked by m_pNextInGroup
+    CKObject* m_apRefs[2] = {nullptr, nullptr};
+    CKBundleInterface* m_pBundle = nullptr;
     CKEntity* m_pMembers = nullptr;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The class identities of the engine core, and those the core relies on for classes of
 // higher subsystems: the managers the game loop creates by identifier, the game
-// manager base the loader tests for, the hook root a group tests for. Those classes
-// take their identity from here.
+// manager base the loader tests for, the bundle a group names. Those classes take their
+// identity from here.
 #include "core/objects/CKClassIdentity.h"
 
 // clang-format off
@@ -15,7 +15,7 @@
     /* services */                                                   \
     X(CKService,           1,    0, abstract)                        \
     /* hooks */                                                      \
-    X(CKHookRoot,          2,    0, abstract_for_higher)             \
+    X(CKHookRoot,          2,    0, abstract)                        \
     /* groups */                                                     \
     X(CKGroup,             4,    0, abstract)                        \
     X(CKGroupRoot,         4,    1, concrete)                        \
@@ -25,6 +25,7 @@
     /* general objects */                                            \
     X(CKObject,           12,    0, abstract)                        \
     X(CKGameLoop,         12,    1, concrete)                        \
+    X(CKBundle,           12,    3, concrete_for_higher)             \
     X(CKSector,           12,    4, concrete)                        \
     X(CKLevel,            12,    5, concrete)                        \
     X(CKSavingManager,    12,    6, concrete)                        \

@@ -116,6 +116,6 @@ void CKGameModule::RefreshMarkers() {
     auto* pSynchro = dynamic_cast<CKTriggerSynchroInterface*>(m_pLink);
     if (!pSynchro) return;
     bool bDone = IsDone();
-    pSynchro->SetEntryActive(0, bDone ? 0 : 1);
-    pSynchro->SetEntryActive(1, bDone ? 1 : 0);
+    if (CKTriggerSynchroEntryInterface* pEntry = pSynchro->FindEntry(0)) pEntry->SetActive(bDone ? 0 : 1);
+    if (CKTriggerSynchroEntryInterface* pEntry = pSynchro->FindEntry(1)) pEntry->SetActive(bDone ? 1 : 0);
 }
