@@ -958,6 +958,8 @@ LevelFileWriter TreesLevel(TreeFault a_eFault) {
     }
     ClassOf(level, class_ids::CKQuadtreeAgentLeaf).Created(3, 3).records = leaves;
     return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
