@@ -9,9 +9,10 @@
 // whose member lists are sorted, unsorted and, in one, looping.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
-// The collision records come as one level of every volume shape and one of the spatial
-// trees (a BSP tree, a quadtree with its cells, an agent quadtree), plus trees whose
-// records lie (a loop of parents, a chain past the depth bound, counts past the file).
+// The collision records come as one level of every volume shape, one of the spatial trees
+// (a BSP tree, a quadtree with its cells, an agent quadtree) and one of collision meshes,
+// plus trees and meshes whose records lie (a loop of parents, a chain past the depth
+// bound, counts past the file, a geometry block too small, a vertex past the count).
 #include <array>
 #include <string>
 #include <vector>
@@ -960,6 +961,35 @@ LevelFileWriter TreesLevel(TreeFault a_eFault) {
     return level;
 }
 
+// How a collision meshes level lies, if it does.
+enum MeshFault { kHonestMeshes, kBlockTooSmall, kTrianglePastTheVertices, kMeshCountsPastTheFile };
+
+// Three collision meshes: a floor square, a slanted quad and an empty mesh.
+LevelFileWriter MeshesLevel(MeshFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    std::vector<Record> meshes;
+    for (uint32_t i = 0; i < 3; ++i) {
+        CollisionMeshSpec spec;
+        if (i < 2) {
+            const float fSlope = static_cast<float>(i);
+            spec.vertices = {{0, 0, 0}, {2, 2 * fSlope, 0}, {2, 2 * fSlope, 2}, {0, 0, 2}};
+            spec.triangles = {{0, 3, 1}, {1, 3, 2}};
+        }
+        spec.collisionFlags = static_cast<uint16_t>(1 | (i << 4));
+        spec.secondFlags = static_cast<uint16_t>(0x100 * i);
+        spec.extra = static_cast<uint8_t>(i);
+        if (i == 1 && a_eFault == kBlockTooSmall) spec.blockSize = 40;
+        if (i == 1 && a_eFault == kTrianglePastTheVertices) spec.triangles[1][1] = 4;
+        if (i == 1 && a_eFault == kMeshCountsPastTheFile) {
+            spec.vertexCount = 0xFFFF;
+            spec.blockSize = 12 * 0xFFFF + 12;
+        }
+        meshes.push_back(CollisionMeshRecord(spec));
+    }
+    ClassOf(level, class_ids::CCollisionMesh).Created(3, 3).records = meshes;
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1082,6 +1112,11 @@ bool WriteSeeds(const std::string& folder) {
     for (const auto& [name, fault] : trees) write(name, TreesLevel(fault).Build(), {});
     const std::vector<uint8_t> honestTrees = TreesLevel(kHonest).Build();
     write("collision-trees-cut", Cut(honestTrees, honestTrees.size() - 30), {});
+    const char* const meshSeeds[] = {"", "-block-too-small", "-triangle-past-the-vertices", "-counts-past-the-file"};
+    for (int fault = kHonestMeshes; fault <= kMeshCountsPastTheFile; ++fault)
+        write(std::string("collision-meshes") + meshSeeds[fault], MeshesLevel(MeshFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestMeshes = MeshesLevel(kHonestMeshes).Build();
+    write("collision-meshes-cut", Cut(honestMeshes, honestMeshes.size() - 40), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

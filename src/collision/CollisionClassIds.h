@@ -24,8 +24,14 @@
     X(CKQuadtreeAgentBranch,   12,  377, concrete)                  \
     X(CKQuadtreeAgentLeaf,     12,  378, concrete)
 
+// Collision objects: the triangle meshes that characters stand on, bump into and aim at.
+#define K_COLLISION_OBJECT_CLASS_IDS(X)                              \
+    X(CCollisionObject,        12,   13, abstract)                  \
+    X(CCollisionMesh,          12,   14, concrete)
+
 #define K_COLLISION_CLASS_IDS(X) \
-    K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X)
+    K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \
+    K_COLLISION_OBJECT_CLASS_IDS(X)
 
 #define K_COLLISION_CLASS_IDS_FROM_BELOW(X)
 // clang-format on

@@ -1,5 +1,7 @@
 #include "support/CollisionRecords.h"
 
+#include <algorithm>
+
 namespace testdata {
 
 namespace {
@@ -72,6 +74,28 @@ Record AgentBranchRecord(AgentSpec spec) {
     return [spec](ByteWriter& out) {
         WriteAgent(out, spec);
         out.Ref(spec.firstChild);
+    };
+}
+
+Record CollisionMeshRecord(CollisionMeshSpec spec) {
+    if (spec.box == std::array<float, 6>{0, 0, 0, 0, 0, 0} && !spec.vertices.empty()) {
+        spec.box = {spec.vertices[0][0], spec.vertices[0][1], spec.vertices[0][2],
+                    spec.vertices[0][0], spec.vertices[0][1], spec.vertices[0][2]};
+        for (const auto& v : spec.vertices)
+            for (int i = 0; i < 3; ++i) {
+                spec.box[i] = std::max(spec.box[i], v[i]);
+                spec.box[3 + i] = std::min(spec.box[3 + i], v[i]);
+            }
+    }
+    return [spec](ByteWriter& out) {
+        const size_t realSize = 12 * spec.vertices.size() + ((6 * spec.triangles.size() + 3) & ~size_t{3});
+        out.U32(CountOf(spec.blockSize, realSize));
+        out.U16(static_cast<uint16_t>(CountOf(spec.triangleCount, spec.triangles.size())));
+        out.U16(static_cast<uint16_t>(CountOf(spec.vertexCount, spec.vertices.size())));
+        for (const auto& t : spec.triangles) out.U16(t[0]).U16(t[1]).U16(t[2]);
+        for (const auto& v : spec.vertices) out.F32(v[0]).F32(v[1]).F32(v[2]);
+        for (float f : spec.box) out.F32(f);
+        out.U16(spec.secondFlags).U16(spec.collisionFlags).U8(spec.extra).Ref(spec.agent).Ref(spec.sector);
     };
 }
 

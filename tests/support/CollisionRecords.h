@@ -1,7 +1,7 @@
 #pragma once
 // Records of the collision classes as level files carry them: bounding volumes (a scene
 // leaf's record, then the volume's), the BSP tree and its nodes, the quadtree and its
-// cells, and the agents of an agent quadtree.
+// cells, the agents of an agent quadtree, and the shared record of collision objects.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -83,5 +83,23 @@ struct AgentSpec {
 };
 Record AgentLeafRecord(AgentSpec spec);
 Record AgentBranchRecord(AgentSpec spec);
+
+// A collision object's shared record. The block size and the counts are written from
+// the vertices and triangles unless given (>= 0).
+struct CollisionMeshSpec {
+    std::vector<std::array<float, 3>> vertices;
+    std::vector<std::array<uint16_t, 3>> triangles;
+    std::array<float, 6> box{0, 0, 0, 0, 0, 0};  // maximum x, y, z, then minimum
+    uint16_t secondFlags = 0;
+    uint16_t collisionFlags = 1;
+    uint8_t extra = 0;
+    int32_t agent = kNoRef;
+    int32_t sector = kNoRef;
+    int64_t blockSize = -1;
+    int64_t triangleCount = -1;
+    int64_t vertexCount = -1;
+};
+// The box is the vertices' own when it is left all zero.
+Record CollisionMeshRecord(CollisionMeshSpec spec);
 
 }  // namespace testdata
