@@ -17,7 +17,6 @@
 #include "devices/sound/CKStreamPlayer.h"
 #include "devices/sound/CKStreamWave.h"
 #include "formats/AudioStreamPlayer.h"
-#include "platform/audio/AudioKit.h"
 #include "SoundRig.h"
 #include "support/ByteWriter.h"
 #include "support/SampleSounds.h"

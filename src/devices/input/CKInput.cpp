@@ -123,16 +123,7 @@ int CKInput::Shutdown() {
 }
 
 void CKInput::PreUnload() {
-    delete[] m_pMappings;
-    m_pMappings = nullptr;
-    delete[] m_pDefaultUserControls;
-    m_pDefaultUserControls = nullptr;
-    delete[] m_pThresholdFilters;
-    m_pThresholdFilters = nullptr;
-    delete[] m_pLevelFilters;
-    m_pLevelFilters = nullptr;
-    delete[] m_pRangeFilters;
-    m_pRangeFilters = nullptr;
+    ReleaseMappingTables();
     ReleaseDevices();
     ReturnRunningVibrations();
     for (uint32_t i = 0; i < m_ui8BindingCount; ++i) m_pBindings[i].ClearLinks();
@@ -439,7 +430,8 @@ void CKInput::ReleaseDevices() {
     ReleaseControllerList();
 }
 
-void CKInput::ReleaseMappingData() {
+// The mappings, default controls and filters; the bindings stay.
+void CKInput::ReleaseMappingTables() {
     delete[] m_pMappings;
     m_pMappings = nullptr;
     delete[] m_pDefaultUserControls;
@@ -450,6 +442,10 @@ void CKInput::ReleaseMappingData() {
     m_pLevelFilters = nullptr;
     delete[] m_pRangeFilters;
     m_pRangeFilters = nullptr;
+}
+
+void CKInput::ReleaseMappingData() {
+    ReleaseMappingTables();
     delete[] m_pBindings;
     m_pBindings = nullptr;
     delete[] m_pStateBytes;

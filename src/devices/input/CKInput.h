@@ -212,6 +212,7 @@ private:
     void CreateDevices();
     void ReleaseDevices();
     void ReleaseMappingData();
+    void ReleaseMappingTables();
     void ReleaseGlyphAnimations();
     void ReportActivity();
 

@@ -16,7 +16,7 @@
 #include "devices/sound/CKStreamObject.h"
 #include "devices/sound/CKStreamPlayer.h"
 #include "devices/sound/SoundRecords.h"
-#include "platform/audio/AudioKit.h"
+#include "formats/AudioStreamPlayer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "devices/sound/CKStreamManager.h"
 #include "devices/sound/CKStreamObject.h"
 #include "devices/sound/CKStreamWave.h"
-#include "platform/audio/AudioKit.h"
+#include "formats/AudioStreamPlayer.h"
 
 namespace {
 

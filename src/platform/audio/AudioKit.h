@@ -1,9 +1,8 @@
 #pragma once
-// The audio kit's playing side: the output device, voices that play waves in 3D, the
-// listener, and stream players that play audio stream files from disk. Built on the
-// platform's audio output (platform/Audio.h); the sound manager and its players use
-// nothing else. All calls are made on the main thread; stream players also run on the
-// kit's stream worker.
+// The audio kit's playing side: the output device, voices that play waves in 3D and the
+// listener, built on the platform's audio output (platform/Audio.h). The stream players
+// that play audio stream files from disk stand with the stream reader
+// (formats/AudioStreamPlayer.h). All calls are made on the main thread.
 #include <cstdint>
 
 #include "platform/audio/AudioOutputDevice.h"
@@ -77,38 +76,3 @@ void AudioListenerSetDopplerFactor(AudioListener* a_pListener, float a_fFactor);
 // World units per metre of the mix: velocities (listener and voices) are divided by it
 // before they reach the mix, so it scales the Doppler shift; distances stay in world units.
 void AudioListenerSetDistanceFactor(AudioListener* a_pListener, float a_fFactor);
-
-// ---- Stream players ----
-
-// States a stream player reports.
-enum EAudioStreamState : uint32_t {
-    AUDIO_STREAM_NONE = 0,       // no source
-    AUDIO_STREAM_OPENING = 2,
-    AUDIO_STREAM_STOPPED = 3,
-    AUDIO_STREAM_PAUSING = 4,
-    AUDIO_STREAM_PAUSED = 5,
-    AUDIO_STREAM_PLAYING = 6,
-    AUDIO_STREAM_STARVED = 7,
-    AUDIO_STREAM_STOPPING = 8,
-    AUDIO_STREAM_NO_MEDIA = 9,   // the source could not be created, opened or read
-};
-
-struct AudioStreamPlayer;
-// Null when the device has no voice left for it.
-AudioStreamPlayer* AudioStreamPlayerCreate(AudioOutputDevice* a_pDevice);
-void AudioStreamPlayerDestroy(AudioStreamPlayer* a_pPlayer);
-// Starts opening a stream file (full path); the state goes OPENING, then STOPPED when ready
-// or NO_MEDIA when it fails. A null path releases the media (state NONE once released).
-void AudioStreamPlayerSetSource(AudioStreamPlayer* a_pPlayer, const char* a_szPath);
-void AudioStreamPlayerPlay(AudioStreamPlayer* a_pPlayer);
-void AudioStreamPlayerPause(AudioStreamPlayer* a_pPlayer);
-void AudioStreamPlayerStop(AudioStreamPlayer* a_pPlayer);
-// Loops the current segment without a gap.
-void AudioStreamPlayerSetLoop(AudioStreamPlayer* a_pPlayer, bool a_bLoop);
-void AudioStreamPlayerSetVolume(AudioStreamPlayer* a_pPlayer, float a_fVolume);
-void AudioStreamPlayerSetPitch(AudioStreamPlayer* a_pPlayer, float a_fFactor);
-void AudioStreamPlayerGetPosition(AudioStreamPlayer* a_pPlayer, int32_t* a_pi32Segment, float* a_pfSeconds);
-void AudioStreamPlayerSetPosition(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, float a_fSeconds);
-uint32_t AudioStreamPlayerGetState(AudioStreamPlayer* a_pPlayer);
-// Why the last source failed ("" when none did).
-const char* AudioStreamPlayerGetError(AudioStreamPlayer* a_pPlayer);
