@@ -8,6 +8,7 @@
 
 #include "collision/CollisionClassIds.h"
 #include "core/interfaces/CKKlusterElement.h"
+#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CAxisAlignedBox.h"
 #include "core/objects/CKObject.h"
 
@@ -16,11 +17,6 @@ struct CKRaySegment;
 struct CMatrix;
 class CKQuadtreeAgent;
 class CKSector;
-
-// Three indices into the object's vertices.
-struct CCollisionTriangle {
-    uint16_t m_aui16Vertex[3];
-};
 
 class CCollisionObject : public CKObject, public CKKlusterElement {
     K_DECLARE_ABSTRACT_CLASS(CCollisionObject, CKObject)

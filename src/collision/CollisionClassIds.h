@@ -27,11 +27,17 @@
 // Collision objects: the triangle meshes that characters stand on, bump into and aim at.
 #define K_COLLISION_OBJECT_CLASS_IDS(X)                              \
     X(CCollisionObject,        12,   13, abstract)                  \
-    X(CCollisionMesh,          12,   14, concrete)
+    X(CCollisionMesh,          12,   14, concrete)                  \
+    X(CGround,                 12,   18, concrete)
+
+// The collision service.
+#define K_COLLISION_SERVICE_CLASS_IDS(X)                             \
+    X(CKSrvCollision,           1,    2, concrete)
 
 #define K_COLLISION_CLASS_IDS(X) \
     K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \
-    K_COLLISION_OBJECT_CLASS_IDS(X)
+    K_COLLISION_OBJECT_CLASS_IDS(X) \
+    K_COLLISION_SERVICE_CLASS_IDS(X)
 
 #define K_COLLISION_CLASS_IDS_FROM_BELOW(X)
 // clang-format on

@@ -31,6 +31,7 @@ class FakeGroundObject : public CKGroundObject {
 public:
     uint8_t GetGroundFlags() const override { return m_ui8Flags; }
     const CMatrix* GetMovingMatrix() const override { return nullptr; }
+    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
     uint8_t m_ui8Flags = 0;
 };
 
@@ -41,7 +42,7 @@ public:
     uint32_t GetClassIndex() const override { return 2042; }
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    void FindGround(const CKGroundFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
+    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
                     int32_t a_i32Count) override {
         ++m_iQueries;
         m_LastFilter = *a_pFilter;
@@ -52,15 +53,15 @@ public:
                 continue;
             }
             contact.m_pGround = &m_Object;
-            contact.m_ui32State = 0;
+            contact.m_i32State = 0;
             contact.m_Point = {a_pPoints[i].x, 0.0f, a_pPoints[i].z};
             contact.m_Normal = {0.0f, 1.0f, 0.0f};
-            contact.m_fHeight = a_pPoints[i].y;
+            contact.m_fDistance = a_pPoints[i].y;
         }
     }
     bool m_bGround = true;
     int m_iQueries = 0;
-    CKGroundFilter m_LastFilter{};
+    CKCollisionFilter m_LastFilter{};
     FakeGroundObject m_Object;
 };
 
@@ -411,8 +412,8 @@ TEST_F(ShadowTest, TheGroundUnderTheCasterPlacesTheShadow) {
     pCaster->m_pNode->GetWorldMatrix()->m_Pos = {0, 2, 10};
     Frame({pCaster});
     ASSERT_EQ(ground.m_iQueries, 1);
-    EXPECT_EQ(ground.m_LastFilter.m_fValue, 0.2f);
-    EXPECT_EQ(ground.m_LastFilter.m_aui32Words[2], 8u);
+    EXPECT_EQ(ground.m_LastFilter.m_fSnapTolerance, 0.2f);
+    EXPECT_EQ(ground.m_LastFilter.m_ui32ExcludeMask, 8u);
     ASSERT_EQ(m_pService->GetDrawnCount(), 1u);
     EXPECT_EQ(pCaster->m_Record.m_fHeight, 2.0f);
     const CMatrix& m = m_pService->GetQuads()[0].m_Matrix;

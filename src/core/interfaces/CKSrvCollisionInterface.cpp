@@ -10,7 +10,8 @@ CKSrvCollisionInterface* GetSrvCollisionInterface() {
 void CKGroundContact::Reset() {
     m_pGround = nullptr;
     m_i32Triangle = -1;
-    m_ui32State = kStateNoGround;
+    m_i32State = STATE_NO_GROUND;
+    m_ui8Sector = 0;
 }
 
 void CKGroundContact::GetWorldPoint(CVector3* a_pOut) const {
@@ -29,9 +30,14 @@ void CKGroundContact::GetWorldNormal(CVector3* a_pOut) const {
         *a_pOut = m_Normal;
 }
 
+const CCollisionTriangle* CKGroundContact::GetCachedTriangle() const {
+    if (!m_pGround || m_i32Triangle < 0) return nullptr;
+    return m_pGround->GetTriangleRecord(m_i32Triangle);
+}
+
 namespace srv_collision {
 
-void FindGround(const CKGroundFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
+void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
                 int32_t a_i32Count) {
     if (CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface()) {
         pCollision->FindGround(a_pFilter, a_pContacts, a_pPoints, a_i32Count);

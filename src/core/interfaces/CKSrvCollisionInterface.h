@@ -1,6 +1,7 @@
 #pragma once
-// What the graphics side asks of the collision service: the ground under a point. The
-// free function answers "no ground" (state 3) when there is no collision service.
+// The records of a ground query and what the layers below collision ask of the collision
+// service: the ground under a point. The free function answers "no ground" (state 3)
+// when there is no collision service.
 #include <cstdint>
 
 #include "core/math/CVector3.h"
@@ -8,7 +9,12 @@
 
 struct CMatrix;
 
-// A collision object that a ground query can hit.
+// Three indices into a collision object's vertices.
+struct CCollisionTriangle {
+    uint16_t m_aui16Vertex[3];
+};
+
+// A collision object that a ground query can answer with.
 class CKGroundObject {
 public:
     // Flag byte bit 6: the ground receives no shadow.
@@ -19,39 +25,52 @@ public:
     // The ground's matrix when it moves (contact points and normals are local to it),
     // null for a fixed ground.
     virtual const CMatrix* GetMovingMatrix() const = 0;
+    // The triangle record at the index, null past the ground's triangles.
+    virtual const CCollisionTriangle* GetTriangleRecord(int32_t a_i32Index) const = 0;
 };
 
-// What a ground query keeps between calls and answers.
+// Which grounds a query takes, and how far above the point a surface may lie and still
+// count. Ray and wall queries take the two masks alone (include, then exclude).
+struct CKCollisionFilter {
+    float m_fSnapTolerance;   // state 1 up to this much above the point
+    float m_fClimbTolerance;  // state 2 up to this much above; also how far above the point a cell or ground may start
+    uint32_t m_ui32IncludeMask;  // an object needs a collision flag in common with this
+    uint32_t m_ui32ExcludeMask;  // and none with this
+};
+
+// One ground query's result per point. The caller keeps it between frames: it is also
+// the cache of the next query.
 struct CKGroundContact {
-    static constexpr uint32_t kStateNoGround = 3;
+    enum EState : int32_t {
+        STATE_ON_OR_ABOVE = 0,  // the surface is at or below the point
+        STATE_SNAP = 1,         // above it within the snap tolerance
+        STATE_CLIMB = 2,        // above it within the climb tolerance
+        STATE_NO_GROUND = 3,
+    };
 
     CKGroundObject* m_pGround = nullptr;
-    int32_t m_i32Triangle = -1;  // triangle or cache index
-    CVector3 m_Normal{0.0f, 1.0f, 0.0f};
-    uint32_t m_ui32State = kStateNoGround;
-    CVector3 m_Point{0.0f, 0.0f, 0.0f};
-    float m_fHeight = 0.0f;  // above the ground
-    uint8_t m_ui8Sector = 0;
+    int32_t m_i32Triangle = -1;
+    CVector3 m_Normal{0.0f, 1.0f, 0.0f};  // local to a moving ground
+    int32_t m_i32State = STATE_NO_GROUND;
+    CVector3 m_Point{0.0f, 0.0f, 0.0f};  // the surface under the point, 0.001 above it; local to a moving ground
+    float m_fDistance = 0.0f;            // vertical, between the point and the surface
+    uint8_t m_ui8Sector = 0;             // the sector the ground was found in: the cache key
 
-    // Forgets the last hit.
+    // Forgets the ground: null, no triangle, no ground, sector 0.
     void Reset();
-    bool HasGround() const { return m_ui32State != kStateNoGround; }
+    bool HasGround() const { return m_i32State != STATE_NO_GROUND; }
     // World space: through the ground's matrix for a moving ground, copied otherwise.
     void GetWorldPoint(CVector3* a_pOut) const;
     void GetWorldNormal(CVector3* a_pOut) const;
-};
-
-// Which ground a query looks for.
-struct CKGroundFilter {
-    float m_fValue;
-    uint32_t m_aui32Words[3];
+    // The cached triangle's record, or null when there is none.
+    const CCollisionTriangle* GetCachedTriangle() const;
 };
 
 class CKSrvCollisionInterface : public CKService {
 public:
     // Fills one contact per point (points 12 bytes apart).
-    virtual void FindGround(const CKGroundFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                            int32_t a_i32Count) = 0;
+    virtual void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts,
+                            const CVector3* a_pPoints, int32_t a_i32Count) = 0;
 };
 
 // The collision service of the directory of managers, or null.
@@ -59,6 +78,6 @@ CKSrvCollisionInterface* GetSrvCollisionInterface();
 
 namespace srv_collision {
 // Without a collision service every contact is reset to "no ground".
-void FindGround(const CKGroundFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
+void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
                 int32_t a_i32Count);
 }  // namespace srv_collision

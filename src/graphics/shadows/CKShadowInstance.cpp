@@ -12,7 +12,8 @@
 #include "graphics/shadows/CKSrvShadow.h"
 
 namespace {
-const CKGroundFilter kShadowInstanceGroundFilter = {0.2f, {0, 1, 8}};
+// Snap 0.2, no climb, layer 1 without layer 8.
+const CKCollisionFilter kShadowInstanceGroundFilter = {0.2f, 0.0f, 1, 8};
 
 uint8_t ShadowAlphaByte(float a_fValue) {
     if (!(a_fValue > 0.0f)) return 0;
@@ -92,7 +93,7 @@ int CKShadowInstance::Update(CKTimer* a_pFrame, CMatrix* a_pMatrixOut, float* a_
             return 1;
         m_GroundContact.GetWorldPoint(&pCaster->m_Position);
         if (!(pCaster->m_ui8Flags & CKShadowCaster::kFlagKeepNormal)) m_GroundContact.GetWorldNormal(&pCaster->m_Normal);
-        if (!(pCaster->m_ui8Flags & CKShadowCaster::kFlagKeepHeight)) pCaster->m_fHeight = m_GroundContact.m_fHeight;
+        if (!(pCaster->m_ui8Flags & CKShadowCaster::kFlagKeepHeight)) pCaster->m_fHeight = m_GroundContact.m_fDistance;
     }
 
     const CVector3& camera = *m_pService->GetCameraPosition();

@@ -57,7 +57,7 @@ public:
     CVector3 m_CurrentDirection;
     float m_fDirectionRate;
     uint8_t m_ui8Visible;
-    CKGroundFilter m_GroundFilter;
+    CKCollisionFilter m_GroundFilter;
     CKGroundContact m_GroundContact;
     // The rows kept when no axis can be built against the normal.
     CMatrix m_Matrix;

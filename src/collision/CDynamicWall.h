@@ -1,0 +1,28 @@
+#pragma once
+// A wall that moves with a scene node: at each synchronisation pass its matrix becomes
+// its local matrix carried by the node's world matrix, and its world box (and its agent's
+// flat box) follow.
+#include "collision/CWall.h"
+
+class CNode;
+
+class CDynamicWall : public CWall {
+    K_DECLARE_CLASS(CDynamicWall, CWall)
+public:
+    static constexpr uint8_t kFreshStamp = 100;
+
+    CDynamicWall();
+
+    // The wall's record, the local box, the owner node, the local matrix.
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    // Writes nothing.
+    int Save(CKStream* a_pStream, int a_iKind) override;
+    void SyncTransform(uint8_t a_ui8Stamp) override;
+    // Also destroys the local matrix and forgets the node.
+    void ReleaseData() override;
+
+    CNode* m_pOwner;
+    CMatrix* m_pLocal;  // the wall's frame relative to the node
+    CAxisAlignedBox m_LocalBox;
+    uint8_t m_ui8SyncStamp;
+};
