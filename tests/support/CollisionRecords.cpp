@@ -99,4 +99,20 @@ Record CollisionMeshRecord(CollisionMeshSpec spec) {
     };
 }
 
+Record GroundRecord(GroundSpec spec) {
+    if (spec.mesh.blockSize < 0)
+        spec.mesh.blockSize = static_cast<int64_t>(12 * spec.mesh.vertices.size() +
+                                                   ((6 * spec.mesh.triangles.size() + 3) & ~size_t{3}) +
+                                                   4 * spec.freeEdges.size() + 12 * spec.heightWalls.size());
+    Record mesh = CollisionMeshRecord(spec.mesh);
+    return [spec, mesh](ByteWriter& out) {
+        mesh(out);
+        out.U16(static_cast<uint16_t>(CountOf(spec.freeEdgeCount, spec.freeEdges.size())));
+        for (const auto& e : spec.freeEdges) out.U16(e[0]).U16(e[1]);
+        out.U16(static_cast<uint16_t>(CountOf(spec.heightWallCount, spec.heightWalls.size())));
+        for (const auto& w : spec.heightWalls) out.U16(w.a).U16(w.b).F32(w.heightA).F32(w.heightB);
+        out.F32(spec.wallReach).F32(spec.furtherValue);
+    };
+}
+
 }  // namespace testdata

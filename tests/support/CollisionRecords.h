@@ -102,4 +102,22 @@ struct CollisionMeshSpec {
 // The box is the vertices' own when it is left all zero.
 Record CollisionMeshRecord(CollisionMeshSpec spec);
 
+// A ground: the mesh record (whose block size then also holds the edges unless given),
+// the free edges (a, b), the height walls (a, b, height at a, height at b), the wall
+// reach and the further value.
+struct HeightWallSpec {
+    uint16_t a = 0, b = 0;
+    float heightA = 0, heightB = 0;
+};
+struct GroundSpec {
+    CollisionMeshSpec mesh;
+    std::vector<std::array<uint16_t, 2>> freeEdges;
+    std::vector<HeightWallSpec> heightWalls;
+    float wallReach = 0;
+    float furtherValue = 0;
+    int64_t freeEdgeCount = -1;
+    int64_t heightWallCount = -1;
+};
+Record GroundRecord(GroundSpec spec);
+
 }  // namespace testdata
