@@ -1,11 +1,15 @@
 #include "collision/CKSrvCollision.h"
 
 #include <cstring>
+#include <utility>
 
+#include "collision/CKDynBSphereProjectile.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
+#include "core/saving/CKSavingManager.h"
 
 K_REGISTER_CLASS(CKSrvCollision);
 
@@ -23,6 +27,7 @@ CKSrvCollision::CKSrvCollision()
 }
 
 CKSrvCollision::~CKSrvCollision() {
+    DestroySpheres();
     MemFree(m_pOwnEdges);
     if (CKYellowPages::GetSrvCollision() == this) CKYellowPages::SetSrvCollision(nullptr);
 }
@@ -31,6 +36,7 @@ int CKSrvCollision::Init() {
     m_ui16QueryStamp = 0;
     m_ui32ServiceFlags = 0;
     m_ui32WallEdgeCount = 0;
+    if (!m_apSpheres[0]) CreateSpheres();
     // The wall candidates live in the game loop's scratch buffer; without a game loop (a
     // tool, a test) the service keeps a buffer of the same size.
     m_pWallEdges = static_cast<CKWallEdge*>(GetScratchBuffer());
@@ -41,23 +47,120 @@ int CKSrvCollision::Init() {
     return 1;
 }
 
-int CKSrvCollision::Shutdown() { return 1; }
+void CKSrvCollision::CreateSpheres() {
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    if (!pRegistry) return;
+    uint16_t ui16Size = 0;
+    CKBaseObject* pFirst = pRegistry->CreateObjects(CKDynBSphereProjectile::kCategory,
+                                                    CKDynBSphereProjectile::kClassIndex, kSphereCount, &ui16Size);
+    if (!pFirst) return;
+    // The registry's array keeps the objects back to back, element size apart.
+    uint8_t* pBytes = reinterpret_cast<uint8_t*>(pFirst);
+    for (uint32_t i = 0; i < kSphereCount; ++i) {
+        m_apSpheres[i] = static_cast<CKDynBSphereProjectile*>(reinterpret_cast<CKBaseObject*>(pBytes + i * ui16Size));
+        m_aSphereSlots[i] = CKCollisionSphereSlot{nullptr, m_apSpheres[i]};
+    }
+    m_ui8UsedSphereSlots = 0;
+}
+
+void CKSrvCollision::DestroySpheres() {
+    if (!m_apSpheres[0]) return;
+    for (CKDynBSphereProjectile* pSphere : m_apSpheres) pSphere->Release();
+    if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) pRegistry->DestroyObjects(m_apSpheres[0]);
+    for (uint32_t i = 0; i < kSphereCount; ++i) {
+        m_apSpheres[i] = nullptr;
+        m_aSphereSlots[i] = CKCollisionSphereSlot{nullptr, nullptr};
+    }
+    m_ui8UsedSphereSlots = 0;
+}
+
+int CKSrvCollision::Shutdown() {
+    DestroySpheres();
+    return 1;
+}
 
 void CKSrvCollision::Release() {}
 
-int CKSrvCollision::Notify(int) { return 1; }
+int CKSrvCollision::Notify(int a_iCode) {
+    if (a_iCode != 0) return 1;
+    if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(this);
+    for (CKDynBSphereProjectile* pSphere : m_apSpheres)
+        if (pSphere) pSphere->Notify(0);
+    return 1;
+}
 
 int CKSrvCollision::Save(CKStream*, int) { return 1; }
 
 int CKSrvCollision::Load(CKStream*, int) { return 1; }
 
-bool CKSrvCollision::FindObject(uint32_t, uint32_t, uint32_t, CKObject**) { return false; }
+bool CKSrvCollision::FindObject(uint32_t a_ui32Category, uint32_t a_ui32Index, uint32_t a_ui32Instance,
+                                CKObject** a_ppOut) {
+    if (a_ui32Category != CKDynBSphereProjectile::kCategory || a_ui32Index != CKDynBSphereProjectile::kClassIndex ||
+        a_ui32Instance != kSphereCount || !a_ppOut)
+        return false;
+    for (uint32_t i = 0; i < kSphereCount; ++i) a_ppOut[i] = m_apSpheres[i];
+    return true;
+}
 
-void CKSrvCollision::Update(CKTimer*) {}
+void CKSrvCollision::Update(CKTimer* a_pFrame) {
+    if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING) return;
+    CompactSphereSlots();
+}
+
+// Spheres their users freed leave the used slots: their owner is cleared, their reports
+// dropped, and the last used slot takes their place.
+void CKSrvCollision::CompactSphereSlots() {
+    for (uint32_t i = m_ui8UsedSphereSlots; i-- > 0;) {
+        CKCollisionSphereSlot& slot = m_aSphereSlots[i];
+        if (!slot.m_pVolume || (slot.m_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInUse)) continue;
+        slot.m_pVolume->m_pOwner = nullptr;
+        slot.m_pReports = nullptr;
+        std::swap(slot, m_aSphereSlots[m_ui8UsedSphereSlots - 1]);
+        --m_ui8UsedSphereSlots;
+    }
+}
 
 void CKSrvCollision::AfterLevelLoad() {}
 
-void CKSrvCollision::FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3*,
-                                int32_t a_i32Count) {
-    for (int32_t i = 0; i < a_i32Count; ++i) a_pContacts[i].Reset();
+CKDynBSphereProjectile* CKSrvCollision::AllocProjectileSphere() {
+    if (m_ui8UsedSphereSlots >= kSphereCount) return nullptr;
+    CKDynBSphereProjectile* pSphere = m_aSphereSlots[m_ui8UsedSphereSlots].m_pVolume;
+    if (!pSphere) return nullptr;
+    pSphere->m_ui8Flags = static_cast<uint8_t>(
+        (pSphere->m_ui8Flags | CKBoundingVolume::kFlagInUse | CKBoundingVolume::kFlagPoolSphere |
+         CKBoundingVolume::kFlagTrackMotion | CKBoundingVolume::kFlagSwept) &
+        ~CKBoundingVolume::kFlagWanted);
+    pSphere->m_Displacement = {0.0f, 0.0f, 0.0f};
+    pSphere->m_CurrentCentre = *pSphere->GetCentre();
+    pSphere->m_PreviousCentre = pSphere->m_CurrentCentre;
+    pSphere->m_ui8Kind = 0;
+    pSphere->m_ui16HitFlags = 0;
+    ++m_ui8UsedSphereSlots;
+    return pSphere;
+}
+
+void CKSrvCollision::FreeProjectileSphere(CKDynBSphereProjectile* a_pSphere) {
+    if (a_pSphere && (a_pSphere->m_ui8Flags & CKBoundingVolume::kFlagInUse))
+        a_pSphere->m_ui8Flags = static_cast<uint8_t>(a_pSphere->m_ui8Flags & ~CKBoundingVolume::kFlagInUse);
+}
+
+void CKSrvCollision::ActivateVolume(CKBoundingVolume* a_pVolume) {
+    if (!(a_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInWorld)) m_ui32ServiceFlags |= kVolumesAdded;
+    a_pVolume->m_ui8Flags |= CKBoundingVolume::kFlagInWorld | CKBoundingVolume::kFlagWanted;
+}
+
+void CKSrvCollision::DeactivateVolume(CKBoundingVolume* a_pVolume) {
+    if (a_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInWorld) m_ui32ServiceFlags |= kVolumesRemoved;
+    a_pVolume->m_ui8Flags =
+        static_cast<uint8_t>(a_pVolume->m_ui8Flags & ~(CKBoundingVolume::kFlagInWorld | CKBoundingVolume::kFlagWanted));
+}
+
+void CKSrvCollision::ResumeVolume(CKBoundingVolume* a_pVolume) {
+    if (!(a_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInWorld)) m_ui32ServiceFlags |= kVolumesAdded;
+    a_pVolume->m_ui8Flags |= CKBoundingVolume::kFlagInWorld;
+}
+
+void CKSrvCollision::SuspendVolume(CKBoundingVolume* a_pVolume) {
+    if (a_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInWorld) m_ui32ServiceFlags |= kVolumesRemoved;
+    a_pVolume->m_ui8Flags = static_cast<uint8_t>(a_pVolume->m_ui8Flags & ~CKBoundingVolume::kFlagInWorld);
 }

@@ -57,12 +57,16 @@ public:
     // Category 11, index 6, instance 50: the 50 projectile spheres.
     bool FindObject(uint32_t a_ui32Category, uint32_t a_ui32Index, uint32_t a_ui32Instance,
                     CKObject** a_ppOut) override;
+    // While the timer runs: spheres their users freed give their slots back.
     void Update(CKTimer* a_pFrame) override;
     int Init() override;
     int Shutdown() override;
     void AfterLevelLoad() override;
 
     // ---- ground finding and ray casts ------------------------------------------------
+    // For each point in turn: a contact cached in a sector no longer active is reset, then
+    // the first enabled ground (cells in list order, grounds highest bottom first) that
+    // answers fills it; none leaves state 3.
     void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
                     int32_t a_i32Count) override;
     // Non-zero when some object reported a hit; the hit holds the nearest. Masks: include
@@ -121,6 +125,15 @@ public:
 
 private:
     CKWallEdge* m_pOwnEdges;  // the candidates' buffer when there is no scratch buffer
+
+    // The pool's spheres come from the class registry as one array, one per slot.
+    void CreateSpheres();
+    void DestroySpheres();
+    void CompactSphereSlots();
+    // Stamps and ray-tests the cell's objects of the lists the mask names; true when one
+    // of them improved the hit.
+    bool RayCastCell(CKMeshKluster* a_pCell, uint16_t a_ui16Stamp, const CKRaySegment* a_pSegment,
+                     CCollisionHit* a_pHit, uint32_t a_ui32ListMask, uint8_t a_ui8Cull, const uint32_t* a_pMasks);
 
     // Whether the object's collision flags pass the masks (null: always).
     static bool PassesMasks(uint16_t a_ui16Flags, const uint32_t* a_pMasks);
