@@ -12,7 +12,10 @@
 // The collision records come as one level of every volume shape, one of the spatial trees
 // (a BSP tree, a quadtree with its cells, an agent quadtree) and one of collision meshes,
 // plus trees and meshes whose records lie (a loop of parents, a chain past the depth
-// bound, counts past the file, a geometry block too small, a vertex past the count).
+// bound, counts past the file, a geometry block too small, a vertex past the count);
+// then grounds with edges and walls, a wall, and a ground and a wall that move with a
+// node, honest and lying (an edge past the vertices, a block too small for the edges,
+// counts past the file, an owner that is no node).
 #include <array>
 #include <string>
 #include <vector>
@@ -990,6 +993,62 @@ LevelFileWriter MeshesLevel(MeshFault a_eFault) {
     return level;
 }
 
+// How a grounds and walls level lies, if it does.
+enum GroundFault {
+    kHonestGrounds,
+    kEdgePastTheVertices,
+    kBlockTooSmallForTheEdges,
+    kEdgeCountsPastTheFile,
+    kOwnerOfTheWrongKind
+};
+
+// A ground with free edges and height walls, an upright wall, and a ground and a wall
+// that move with a node (the wall with an agent of an agent quadtree).
+LevelFileWriter GroundsLevel(GroundFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(NodeSpec{NodeMatrix::At(4, 1, -2)})};
+    ClassOf(level, class_ids::CKQuadtreeAgentLeaf).Created(1, 1).records = {AgentLeafRecord(AgentSpec{})};
+    const std::vector<std::array<float, 3>> square = {{0, 0, 0}, {2, 0, 0}, {2, 1, 2}, {0, 0, 2}};
+    const std::vector<std::array<uint16_t, 3>> triangles = {{0, 3, 1}, {1, 3, 2}};
+
+    GroundSpec ground;
+    ground.mesh.vertices = square;
+    ground.mesh.triangles = triangles;
+    ground.mesh.collisionFlags = 0x0003;
+    ground.freeEdges = {{0, 1}, {1, 2}, {3, 0}};
+    ground.heightWalls = {{2, 3, 1.5f, 2.5f}, {3, 0, -1, -1}};
+    ground.wallReach = -0.5f;
+    ground.furtherValue = 3;
+    if (a_eFault == kEdgePastTheVertices) ground.freeEdges[2][0] = 4;
+    if (a_eFault == kBlockTooSmallForTheEdges) ground.mesh.blockSize = 48 + 12 + 12;
+    if (a_eFault == kEdgeCountsPastTheFile) {
+        ground.heightWallCount = 0x4000;
+        ground.mesh.blockSize = 48 + 12 + 12 + 12 * 0x4000;
+    }
+    ClassOf(level, class_ids::CGround).Created(1, 1).records = {GroundRecord(ground)};
+
+    const WallSpec wall = UprightWall();
+    ClassOf(level, class_ids::CWall).Created(1, 1).records = {WallRecord(wall)};
+
+    DynamicGroundSpec platform;
+    platform.ground = ground;
+    platform.ground.mesh.collisionFlags = 0x0021;
+    platform.link.localBox = {2, 1, 2, 0, 0, 0};
+    platform.link.owner =
+        a_eFault == kOwnerOfTheWrongKind ? RefTo(class_ids::CWall, 0) : RefTo(class_ids::CNode, 0);
+    platform.link.matrix.rows[3] = {-4, -1, 2};
+    ClassOf(level, class_ids::CDynamicGround).Created(1, 1).records = {DynamicGroundRecord(platform)};
+
+    DynamicWallSpec door;
+    door.wall = wall;
+    door.wall.mesh.agent = RefTo(class_ids::CKQuadtreeAgentLeaf, 0);
+    door.link.localBox = {2, 0, 2, 0, 0, 0};
+    door.link.owner = RefTo(class_ids::CNode, 0);
+    door.link.matrix = wall.matrix;
+    ClassOf(level, class_ids::CDynamicWall).Created(1, 1).records = {DynamicWallRecord(door)};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1117,6 +1176,15 @@ bool WriteSeeds(const std::string& folder) {
         write(std::string("collision-meshes") + meshSeeds[fault], MeshesLevel(MeshFault(fault)).Build(), {});
     const std::vector<uint8_t> honestMeshes = MeshesLevel(kHonestMeshes).Build();
     write("collision-meshes-cut", Cut(honestMeshes, honestMeshes.size() - 40), {});
+    const char* const groundSeeds[] = {"", "-edge-past-the-vertices", "-block-too-small-for-the-edges",
+                                       "-counts-past-the-file", "-owner-of-the-wrong-kind"};
+    for (int fault = kHonestGrounds; fault <= kOwnerOfTheWrongKind; ++fault)
+        write(std::string("collision-grounds") + groundSeeds[fault], GroundsLevel(GroundFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestGrounds = GroundsLevel(kHonestGrounds).Build();
+    // Cut inside the moving wall, the wall and the ground.
+    for (size_t cut : {size_t{120}, size_t{500}, size_t{900}})
+        write("collision-grounds-cut-" + std::to_string(cut) + "-short", Cut(honestGrounds, honestGrounds.size() - cut),
+              {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

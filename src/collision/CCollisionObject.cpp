@@ -120,6 +120,11 @@ uint16_t CCollisionObject::GetSectorIndex() const {
 bool CCollisionObject::RayCastTriangles(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull,
                                         float a_fLow, float a_fHigh) {
     if (!m_Box.IntersectsSegment(&a_pRay->m_Origin, &a_pRay->m_Delta)) return false;
+    return RayCastTrianglesInFrame(a_pRay, a_pHit, a_ui8Cull, a_fLow, a_fHigh);
+}
+
+bool CCollisionObject::RayCastTrianglesInFrame(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull,
+                                               float a_fLow, float a_fHigh) {
     const CVector3* pVertices = GetVertices();
     bool bHit = false;
     for (uint16_t i = 0; i < m_ui16TriangleCount; ++i) {

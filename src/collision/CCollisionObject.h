@@ -94,7 +94,9 @@ protected:
     // [a_fLow, a_fHigh], v at least a_fLow, u + v at most a_fHigh, t strictly between.
     bool RayCastTriangles(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull, float a_fLow,
                           float a_fHigh);
-
-private:
+    // The same test without the box: for a ray already carried into the mesh's frame.
+    bool RayCastTrianglesInFrame(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull, float a_fLow,
+                                 float a_fHigh);
+    // A refused record keeps nothing: no geometry (ReleaseData), no links, no block size.
     void DropAll();
 };

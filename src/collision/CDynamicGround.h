@@ -16,19 +16,28 @@ public:
     static constexpr uint16_t kMovedBit = 0x20;
 
     CDynamicGround();
+    ~CDynamicGround() override;
 
-    // The ground's record, the local box, the owner node, the inverse matrix.
+    // The ground's record, the local box, the owner node, the inverse matrix. An owner of
+    // another kind is refused; a ground without one is kept but never synchronised nor
+    // answers a query.
     int Load(CKStream* a_pStream, int a_iKind) override;
+    // The ground's, then the local box, the owner node and the inverse matrix; the next
+    // pass synchronises again.
     int Save(CKStream* a_pStream, int a_iKind) override;
     // The owner node's world matrix (null without a node).
     const CMatrix* GetMatrix() const override;
     const CMatrix* GetInverseMatrix() const override { return m_pInverse; }
+    // Once per pass of its cells: clears the moved bit and, while enabled, takes the
+    // node's pose (inverse matrix and world box). A disabled ground keeps its old pose.
     void SyncTransform(uint8_t a_ui8Stamp) override;
     bool RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) override;
     void ReleaseData() override;
 
+    // A contact in state 2 stays in state 2 within the snap tolerance.
     bool QueryCached(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact,
                      const CVector3* a_pPoint) override;
+    // Only points over the local box (and not below it by more than the climb tolerance).
     bool Query(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) override;
     // The edges carried to world space by the node's world matrix.
     void GatherSweepEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount, const CKRaySegment* a_pSegment,

@@ -43,24 +43,28 @@ int CGround::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Edges = MeshBytes(m_ui16VertexCount, m_ui16TriangleCount);
     const uint16_t ui16FreeEdges = a_pStream->ReadU16();
     const uint32_t ui32Walls = ui32Edges + 4u * ui16FreeEdges;
-    if (a_pStream->HasReadError()) return ReleaseData(), 1;
+    if (a_pStream->HasReadError()) return DropAll(), 1;
     if (ui32Walls > m_ui32GeometrySize) {
         RefuseCollisionRecord(a_pStream, kGroundRecord, "%u free edges do not fit in a geometry block of %u bytes",
                               ui16FreeEdges, m_ui32GeometrySize);
-        return ReleaseData(), 1;
+        return DropAll(), 1;
+    }
+    if (!a_pStream->CheckCount(ui16FreeEdges, 4)) {
+        RefuseCollisionRecord(a_pStream, kGroundRecord, "%u free edges do not fit in the stream", ui16FreeEdges);
+        return DropAll(), 1;
     }
     CKFreeEdge* pFreeEdges = reinterpret_cast<CKFreeEdge*>(m_pGeometry + ui32Edges);
     if (ui16FreeEdges) a_pStream->ReadArray16(pFreeEdges, 2u * ui16FreeEdges);
     const uint16_t ui16HeightWalls = a_pStream->ReadU16();
-    if (a_pStream->HasReadError()) return ReleaseData(), 1;
+    if (a_pStream->HasReadError()) return DropAll(), 1;
     if (ui32Walls + 12u * ui16HeightWalls > m_ui32GeometrySize) {
         RefuseCollisionRecord(a_pStream, kGroundRecord, "%u height walls do not fit in a geometry block of %u bytes",
                               ui16HeightWalls, m_ui32GeometrySize);
-        return ReleaseData(), 1;
+        return DropAll(), 1;
     }
     if (!a_pStream->CheckCount(ui16HeightWalls, 12)) {
         RefuseCollisionRecord(a_pStream, kGroundRecord, "%u height walls do not fit in the stream", ui16HeightWalls);
-        return ReleaseData(), 1;
+        return DropAll(), 1;
     }
     CKHeightWall* pHeightWalls = reinterpret_cast<CKHeightWall*>(m_pGeometry + ui32Walls);
     for (uint16_t i = 0; i < ui16HeightWalls; ++i) {
@@ -69,18 +73,18 @@ int CGround::Load(CKStream* a_pStream, int a_iKind) {
     }
     m_fWallReach = a_pStream->ReadF32();
     m_fFurtherValue = a_pStream->ReadF32();
-    if (a_pStream->HasReadError()) return ReleaseData(), 1;
+    if (a_pStream->HasReadError()) return DropAll(), 1;
     for (uint16_t i = 0; i < ui16FreeEdges; ++i)
         if (pFreeEdges[i].m_ui16A >= m_ui16VertexCount || pFreeEdges[i].m_ui16B >= m_ui16VertexCount) {
             RefuseCollisionRecord(a_pStream, kGroundRecord, "free edge %u names vertex %u of %u", i,
                                   std::max(pFreeEdges[i].m_ui16A, pFreeEdges[i].m_ui16B), m_ui16VertexCount);
-            return ReleaseData(), 1;
+            return DropAll(), 1;
         }
     for (uint16_t i = 0; i < ui16HeightWalls; ++i)
         if (pHeightWalls[i].m_ui16A >= m_ui16VertexCount || pHeightWalls[i].m_ui16B >= m_ui16VertexCount) {
             RefuseCollisionRecord(a_pStream, kGroundRecord, "height wall %u names vertex %u of %u", i,
                                   std::max(pHeightWalls[i].m_ui16A, pHeightWalls[i].m_ui16B), m_ui16VertexCount);
-            return ReleaseData(), 1;
+            return DropAll(), 1;
         }
     m_pFreeEdges = ui16FreeEdges ? pFreeEdges : nullptr;
     m_pHeightWalls = ui16HeightWalls ? pHeightWalls : nullptr;
@@ -176,36 +180,48 @@ bool CGround::QueryTriangle(int32_t a_i32Index, const CVector3* a_pNormal, const
     return true;
 }
 
-bool CGround::Query(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {
-    const CVector3* pVertices = GetVertices();
-    for (uint16_t i = 0; i < m_ui16TriangleCount; ++i) {
-        const CCollisionTriangle& triangle = m_pTriangles[i];
+int32_t CGround::FirstTriangleOver(const CCollisionObject* a_pMesh, const CVector3* a_pPoint, CVector3* a_pNormal) {
+    const CVector3* pVertices = a_pMesh->GetVertices();
+    for (uint16_t i = 0; i < a_pMesh->m_ui16TriangleCount; ++i) {
+        const CCollisionTriangle& triangle = a_pMesh->m_pTriangles[i];
         const CVector3* v0 = &pVertices[triangle.m_aui16Vertex[0]];
         const CVector3* v1 = &pVertices[triangle.m_aui16Vertex[1]];
         const CVector3* v2 = &pVertices[triangle.m_aui16Vertex[2]];
         if (!ContainsXZ(v0, v1, v2, a_pPoint)) continue;
-        // The first triangle over the point decides, even when its surface is out of reach.
-        CVector3 normal;
-        TriangleNormal(v0, v1, v2, &normal);
-        CKGroundContact found = *a_pContact;
-        if (!QueryTriangle(i, &normal, a_pFilter, &found, a_pPoint, false)) return false;
-        found.m_pGround = this;
-        found.m_i32Triangle = i;
-        found.m_Normal = normal;
-        *a_pContact = found;
-        return true;
+        TriangleNormal(v0, v1, v2, a_pNormal);
+        return i;
     }
-    return false;
+    return -1;
 }
 
-bool CGround::QueryCached(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {
+bool CGround::Query(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {
+    // The first triangle over the point decides, even when its surface is out of reach.
+    CVector3 normal;
+    const int32_t i32Triangle = FirstTriangleOver(this, a_pPoint, &normal);
+    if (i32Triangle < 0) return false;
+    CKGroundContact found = *a_pContact;
+    if (!QueryTriangle(i32Triangle, &normal, a_pFilter, &found, a_pPoint, false)) return false;
+    found.m_pGround = this;
+    found.m_i32Triangle = i32Triangle;
+    found.m_Normal = normal;
+    *a_pContact = found;
+    return true;
+}
+
+bool CGround::QueryCachedTriangle(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact,
+                                  const CVector3* a_pPoint, bool a_bKeepClimb) const {
     const CCollisionTriangle* pTriangle = GetTriangleRecord(a_pContact->m_i32Triangle);
     if (!pTriangle) return false;
     const CVector3* pVertices = GetVertices();
     if (!ContainsXZ(&pVertices[pTriangle->m_aui16Vertex[0]], &pVertices[pTriangle->m_aui16Vertex[1]],
                     &pVertices[pTriangle->m_aui16Vertex[2]], a_pPoint))
         return false;
-    return QueryTriangle(a_pContact->m_i32Triangle, &a_pContact->m_Normal, a_pFilter, a_pContact, a_pPoint, false);
+    return QueryTriangle(a_pContact->m_i32Triangle, &a_pContact->m_Normal, a_pFilter, a_pContact, a_pPoint,
+                         a_bKeepClimb);
+}
+
+bool CGround::QueryCached(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {
+    return QueryCachedTriangle(a_pFilter, a_pContact, a_pPoint, false);
 }
 
 bool CGround::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) {

@@ -79,6 +79,9 @@ public:
     static void TriangleNormal(const CVector3* a_pV0, const CVector3* a_pV1, const CVector3* a_pV2, CVector3* a_pOut);
     // The height of the plane through the vertex with this normal at the point's x and z.
     static float SurfaceHeight(const CVector3* a_pVertex, const CVector3* a_pNormal, const CVector3* a_pPoint);
+    // The first triangle of the mesh (stored order) over the point in the x-z plane, and
+    // its unit normal; -1 when none is.
+    static int32_t FirstTriangleOver(const CCollisionObject* a_pMesh, const CVector3* a_pPoint, CVector3* a_pNormal);
 
 protected:
     // The point query on one triangle with a known normal, all in the mesh's frame. With
@@ -86,6 +89,9 @@ protected:
     // Writes state, point and distance.
     bool QueryTriangle(int32_t a_i32Index, const CVector3* a_pNormal, const CKCollisionFilter* a_pFilter,
                        CKGroundContact* a_pContact, const CVector3* a_pPoint, bool a_bKeepClimb) const;
+    // The cached query in the mesh's frame: the contact's triangle and normal.
+    bool QueryCachedTriangle(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact,
+                             const CVector3* a_pPoint, bool a_bKeepClimb) const;
     // Both gathers; the edges' ends are carried to world space by the matrix when given.
     void GatherBorderEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount, const CKRaySegment* a_pSegment,
                            const CAxisAlignedBox* a_pBox, float a_fRadius, uint8_t a_ui8Cull, bool a_bSweep,

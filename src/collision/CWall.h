@@ -9,6 +9,8 @@ class CWall : public CCollisionObject {
     K_DECLARE_CLASS(CWall, CCollisionObject)
 public:
     CWall();
+    // A wall destroyed without Release still gives its matrices back.
+    ~CWall() override;
 
     // The mesh record, then the wall's matrix and its inverse (64 bytes each).
     int Load(CKStream* a_pStream, int a_iKind) override;
@@ -28,4 +30,12 @@ public:
 
     CMatrix* m_pMatrix;   // the wall's frame to world
     CMatrix* m_pInverse;  // world to the wall's frame
+
+protected:
+    // The surface of the triangle with this normal against a point in the wall's frame:
+    // state, point and distance written when it lies within the limit.
+    bool MeasureTriangle(const CCollisionTriangle* a_pTriangle, const CVector3* a_pNormal, const CVector3* a_pLocal,
+                         float a_fLimit, CKWallContact* a_pContact) const;
+    // Creates the two matrices and reads them; false (the stream marked) when it cannot.
+    bool ReadMatrices(CKStream* a_pStream);
 };

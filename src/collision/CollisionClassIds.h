@@ -28,7 +28,10 @@
 #define K_COLLISION_OBJECT_CLASS_IDS(X)                              \
     X(CCollisionObject,        12,   13, abstract)                  \
     X(CCollisionMesh,          12,   14, concrete)                  \
-    X(CGround,                 12,   18, concrete)
+    X(CGround,                 12,   18, concrete)                  \
+    X(CDynamicGround,          12,   19, concrete)                  \
+    X(CWall,                   12,   20, concrete)                  \
+    X(CDynamicWall,            12,   21, concrete)
 
 // The collision service.
 #define K_COLLISION_SERVICE_CLASS_IDS(X)                             \

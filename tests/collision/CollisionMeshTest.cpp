@@ -3,7 +3,6 @@
 // on and off as the collision cells see it.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,13 @@
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
+#include "CollisionObjectTestSupport.h"
 
 using scenetest::LoadRecord;
 using scenetest::SavedRecord;
 using scenetest::TableResolver;
 using namespace testdata;
+using namespace collisiontest;
 
 namespace meshtest {
 
@@ -94,32 +95,11 @@ TEST_F(CollisionMeshTest, LoadsItsTrianglesBoxFlagsAndLinks) {
     m_Mesh.Release();
 }
 
-struct RayCase {
-    const char* name;
-    CVector3 origin;
-    CVector3 delta;
-    uint8_t cull;
-    int32_t index;  // -1: no hit
-    float t;
-};
-
 class MeshRays : public CollisionMeshTest, public testing::WithParamInterface<RayCase> {};
 
 TEST_P(MeshRays, HitTheNearestTriangleInsideTheMargins) {
-    const RayCase& c = GetParam();
     ASSERT_TRUE(Load(Square()));
-    CKRaySegment ray{c.origin, c.delta};
-    CCollisionHit hit;
-    hit.Reset();
-    const bool bHit = m_Mesh.RayCast(&ray, &hit, c.cull);
-    EXPECT_EQ(bHit, c.index >= 0) << c.name;
-    EXPECT_EQ(hit.m_i32Index, c.index) << c.name;
-    EXPECT_EQ(hit.m_pObject, bHit ? &m_Mesh : nullptr) << c.name;
-    if (bHit) {
-        EXPECT_NEAR(hit.m_fDistance, c.t, 1e-6f) << c.name;
-    } else {
-        EXPECT_EQ(hit.m_fDistance, FLT_MAX) << c.name;
-    }
+    ExpectRay(&m_Mesh, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"slanting_in", {-0.5f, 1, 0.5f}, {2, -2, 0}, 1, 0, 0.5f},
         RayCase{"beside_the_box", {3, 1, 3}, {0, -2, 0}, 0, -1, 0},
         RayCase{"parallel_to_the_surface", {-1, 0, 0.5f}, {4, 0, 0}, 0, -1, 0}),
-    [](const testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });
+    RayCaseName);
 
 TEST_F(CollisionMeshTest, ARayKeepsAnEarlierNearerHit) {
     ASSERT_TRUE(Load(Square()));
@@ -216,9 +196,10 @@ TEST_P(BadMeshRecords, AreRefusedWithNothingKept) {
     c.spoil(spec);
     ClearLastGraphicsLoadError();
     EXPECT_FALSE(Load(spec)) << c.name;
-    if (c.refusal)
+    if (c.refusal) {
         EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.refusal), std::string::npos)
             << c.name << ": " << LastGraphicsLoadError();
+    }
     EXPECT_EQ(m_Mesh.m_pGeometry, nullptr) << c.name;
     EXPECT_EQ(m_Mesh.m_pTriangles, nullptr) << c.name;
     EXPECT_EQ(m_Mesh.m_ui16VertexCount + m_Mesh.m_ui16TriangleCount, 0) << c.name;

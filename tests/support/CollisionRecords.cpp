@@ -115,4 +115,48 @@ Record GroundRecord(GroundSpec spec) {
     };
 }
 
+namespace {
+
+void WriteWallMatrix(ByteWriter& out, const WallMatrix& m) {
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        for (float v : m.rows[i]) out.F32(v);
+        out.U32(i == 0 ? m.flags : 0);
+    }
+}
+
+// The static record, then the moving object's part.
+Record WithNodeLink(Record base, NodeLinkSpec link) {
+    return [base, link](ByteWriter& out) {
+        base(out);
+        for (float f : link.localBox) out.F32(f);
+        out.Ref(link.owner);
+        WriteWallMatrix(out, link.matrix);
+    };
+}
+
+}  // namespace
+
+Record WallRecord(WallSpec spec) {
+    Record mesh = CollisionMeshRecord(spec.mesh);
+    return [spec, mesh](ByteWriter& out) {
+        mesh(out);
+        WriteWallMatrix(out, spec.matrix);
+        WriteWallMatrix(out, spec.inverse);
+    };
+}
+
+WallSpec UprightWall() {
+    WallSpec spec;
+    spec.mesh.vertices = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+    spec.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
+    spec.mesh.box = {3, 2, 2, 3, 0, 0};
+    spec.matrix.rows = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {3, 2, 0}}};
+    spec.inverse.rows = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {2, -3, 0}}};
+    return spec;
+}
+
+Record DynamicGroundRecord(DynamicGroundSpec spec) { return WithNodeLink(GroundRecord(spec.ground), spec.link); }
+
+Record DynamicWallRecord(DynamicWallSpec spec) { return WithNodeLink(WallRecord(spec.wall), spec.link); }
+
 }  // namespace testdata

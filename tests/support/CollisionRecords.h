@@ -120,4 +120,43 @@ struct GroundSpec {
 };
 Record GroundRecord(GroundSpec spec);
 
+// A matrix in the kit's 64-byte layout: the rows right, up, at and position, the flag
+// word after the first.
+struct WallMatrix {
+    std::array<std::array<float, 3>, 4> rows{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+    uint32_t flags = 3;
+};
+
+// A wall: the mesh record (vertices in the wall's frame, box in world space), then its
+// matrix and the inverse.
+struct WallSpec {
+    CollisionMeshSpec mesh;
+    WallMatrix matrix;
+    WallMatrix inverse;
+};
+Record WallRecord(WallSpec spec);
+// The 2 x 2 square of the wall's frame at local height 0, stood upright: local (x, y, z)
+// is world (3 + y, 2 - x, z), so the wall stands on the plane x = 3 from y = 0 to 2 and
+// z = 0 to 2, facing +x.
+WallSpec UprightWall();
+
+// What a moving ground or wall adds to its static record: its box in its own frame
+// (maximum corner first), the owner node and a matrix: a ground's inverse, a wall's
+// frame on the node.
+struct NodeLinkSpec {
+    std::array<float, 6> localBox{0, 0, 0, 0, 0, 0};
+    int32_t owner = kNoRef;
+    WallMatrix matrix;
+};
+struct DynamicGroundSpec {
+    GroundSpec ground;
+    NodeLinkSpec link;
+};
+Record DynamicGroundRecord(DynamicGroundSpec spec);
+struct DynamicWallSpec {
+    WallSpec wall;
+    NodeLinkSpec link;
+};
+Record DynamicWallRecord(DynamicWallSpec spec);
+
 }  // namespace testdata
