@@ -8,7 +8,7 @@
 
 #include "CollisionWorld.h"
 
-namespace groundtest {
+namespace groundfinding {
 
 using collisionworld::Box;
 using collisionworld::CollisionWorld;
@@ -222,4 +222,4 @@ TEST_F(GroundFinding, NoSectorHoldingThePointLeavesStateThree) {
     EXPECT_EQ(contact.m_i32Triangle, 0);
 }
 
-}  // namespace groundtest
+}  // namespace groundfinding
