@@ -137,6 +137,9 @@ private:
 
     // Whether the object's collision flags pass the masks (null: always).
     static bool PassesMasks(uint16_t a_ui16Flags, const uint32_t* a_pMasks);
+    // Cuts a long segment into pieces, each gathered with a box of its own.
+    void GatherPieces(const CKRaySegment* a_pSegment, float a_fRadius, float a_fHeight, uint8_t a_ui8Cull,
+                      const uint32_t* a_pMasks, const CAxisAlignedBox* a_pBox, uint8_t a_ui8Depth, bool a_bSweep);
     void GatherWalls(const CKRaySegment* a_pSegment, float a_fRadius, float a_fHeight, uint8_t a_ui8Cull,
                      const uint32_t* a_pMasks, const CAxisAlignedBox* a_pBox, bool a_bSweep);
 };

@@ -53,24 +53,7 @@ void CKSrvCollision::ResetQueryStamps() {
 
 int CKSrvCollision::GatherWallsOnSegment(const CKRaySegment* a_pSegment, float a_fHeight, uint8_t a_ui8Cull,
                                          const uint32_t* a_pMasks, const CAxisAlignedBox* a_pBox, uint8_t a_ui8Depth) {
-    if (a_ui8Depth == 0) m_ui32WallEdgeCount = 0;
-    if (a_ui8Depth <= kGatherMaxDepth) {
-        const float fLength = Vector3Length(&a_pSegment->m_Delta);
-        if (fLength > kGatherSplit) {
-            // Pieces get boxes of their own: one box round a long segment takes in walls
-            // far from it.
-            CKRaySegment piece = *a_pSegment;
-            Vector3Scale(&piece.m_Delta, &a_pSegment->m_Delta, kGatherPiece / fLength);
-            GatherWallsOnSegment(&piece, a_fHeight, a_ui8Cull, a_pMasks, nullptr, a_ui8Depth);
-            CKRaySegment rest;
-            Vector3Scale(&rest.m_Delta, &piece.m_Delta, kPieceOverlap);
-            Vector3Add(&rest.m_Origin, &a_pSegment->m_Origin, &rest.m_Delta);
-            Vector3Subtract(&rest.m_Delta, &a_pSegment->m_Delta, &rest.m_Delta);
-            GatherWallsOnSegment(&rest, a_fHeight, a_ui8Cull, a_pMasks, nullptr, static_cast<uint8_t>(a_ui8Depth + 1));
-            return 0;
-        }
-    }
-    GatherWalls(a_pSegment, 0.0f, a_fHeight, a_ui8Cull, a_pMasks, a_pBox, false);
+    GatherPieces(a_pSegment, 0.0f, a_fHeight, a_ui8Cull, a_pMasks, a_pBox, a_ui8Depth, false);
     return 0;
 }
 
@@ -79,23 +62,31 @@ int CKSrvCollision::GatherWallsOnSegment(const CKRaySegment* a_pSegment, float a
 void CKSrvCollision::GatherWallsOnSweep(const CKRaySegment* a_pSegment, float a_fRadius, float a_fHeight,
                                         uint8_t a_ui8Cull, const uint32_t* a_pMasks, const CAxisAlignedBox* a_pBox,
                                         uint8_t a_ui8Depth) {
+    GatherPieces(a_pSegment, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, a_pBox, a_ui8Depth, true);
+}
+
+void CKSrvCollision::GatherPieces(const CKRaySegment* a_pSegment, float a_fRadius, float a_fHeight, uint8_t a_ui8Cull,
+                                  const uint32_t* a_pMasks, const CAxisAlignedBox* a_pBox, uint8_t a_ui8Depth,
+                                  bool a_bSweep) {
     if (a_ui8Depth == 0) m_ui32WallEdgeCount = 0;
     if (a_ui8Depth <= kGatherMaxDepth) {
         const float fLength = Vector3Length(&a_pSegment->m_Delta);
         if (fLength > kGatherSplit) {
+            // Pieces get boxes of their own: one box round a long segment takes in walls
+            // far from it.
             CKRaySegment piece = *a_pSegment;
             Vector3Scale(&piece.m_Delta, &a_pSegment->m_Delta, kGatherPiece / fLength);
-            GatherWallsOnSweep(&piece, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, nullptr, a_ui8Depth);
+            GatherPieces(&piece, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, nullptr, a_ui8Depth, a_bSweep);
             CKRaySegment rest;
             Vector3Scale(&rest.m_Delta, &piece.m_Delta, kPieceOverlap);
             Vector3Add(&rest.m_Origin, &a_pSegment->m_Origin, &rest.m_Delta);
             Vector3Subtract(&rest.m_Delta, &a_pSegment->m_Delta, &rest.m_Delta);
-            GatherWallsOnSweep(&rest, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, nullptr,
-                               static_cast<uint8_t>(a_ui8Depth + 1));
+            GatherPieces(&rest, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, nullptr,
+                         static_cast<uint8_t>(a_ui8Depth + 1), a_bSweep);
             return;
         }
     }
-    GatherWalls(a_pSegment, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, a_pBox, true);
+    GatherWalls(a_pSegment, a_fRadius, a_fHeight, a_ui8Cull, a_pMasks, a_pBox, a_bSweep);
 }
 
 void CKSrvCollision::GatherWalls(const CKRaySegment* a_pSegment, float a_fRadius, float a_fHeight, uint8_t a_ui8Cull,
