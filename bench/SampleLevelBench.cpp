@@ -18,6 +18,7 @@
 // screen, the blur and the glow drawn; with them off, no frame copy; shadows in both.
 #include <benchmark/benchmark.h>
 
+#include "BenchLoader.h"
 #include "HeadlessGraphic.h"
 #include "RatioReporter.h"
 
@@ -106,17 +107,7 @@ bool WriteLevelFiles(std::string* a_pWhy) {
 
 // The loader's directory: block pools, the identifier table, the data folder, a loading
 // manager and a level.
-void StartLoader() {
-    Bench& b = g_Bench;
-    InitBlockPools();
-    CKYellowPages::GetCoreManager()->CreateTable();
-    const std::string dataPath = b.m_Folder.string() + "/";
-    CKYellowPages::GetFileSystem()->SetDataPath(dataPath.c_str());
-    b.m_pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
-    CKYellowPages::SetLoadingManager(b.m_pLoading);
-    b.m_pLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
-    CKYellowPages::SetLevel(b.m_pLevel);
-}
+void StartLoader() { StartBenchLoader(g_Bench.m_Folder, &g_Bench.m_pLoading, &g_Bench.m_pLevel); }
 
 // The arena's small props cast blob shadows on its floor, as the game's manager has them.
 bool AddCasters(std::string* a_pWhy) {

@@ -1,6 +1,7 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
-// model and a skinned bar with its animations for kitview, the level's sounds (and their
+// model and a skinned bar with its animations for kitview, the level's grounds, moving
+// platform and mechanisms, the level's sounds (and their
 // dictionary on its own for audioprobe), and the music and speech stream files, made with
 // the writers the tests use.
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "game/GameClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
+#include "support/SampleCollision.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     BuildSampleLevel(level);
     AddSampleInputGesture(level);
     AddSampleSounds(level);
+    AddSampleCollision(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
               Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary());
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
-        ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k));
+        ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k, AddSampleSectorCollision));
     std::string unwritten;
     if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {
         std::fprintf(stderr, "cannot write %s\n", unwritten.c_str());

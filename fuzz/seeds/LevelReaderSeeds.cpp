@@ -35,6 +35,7 @@
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
 #include "support/LifeRecords.h"
+#include "support/SampleCollision.h"
 #include "support/SampleLevel.h"
 #include "support/SpecialNodesLevel.h"
 #include "support/SpawnRecords.h"
@@ -1151,6 +1152,12 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> arenaLevel = arena.Build();
     write("sample-arena", arenaLevel, {});
     write("sample-arena-with-sector", arenaLevel, SampleSectorFile(arena, 1));
+    // With its grounds, moving platform and mechanisms.
+    AddSampleCollision(arena);
+    const std::vector<uint8_t> collisionLevel = arena.Build();
+    write("sample-arena-collision", collisionLevel, {});
+    write("sample-arena-collision-with-sector", collisionLevel, SampleSectorFile(arena, 2, AddSampleSectorCollision));
+    write("sample-arena-collision-cut", Cut(collisionLevel, collisionLevel.size() - 100), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

@@ -13,6 +13,7 @@
 #include "core/runtime/CKTimer.h"
 #include "core/objects/CKCoreManager.h"
 #include "devices/input/blocks/CKSrvInput.h"
+#include "gameplay/CKGrpY6Meca.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -44,6 +45,8 @@ int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
+
+CKObject* CKY6GameManager::GetMecaGroup() { return FindEffect(CKGrpY6Meca::kClassId); }
 
 CKObject* CKY6GameManager::FindEffect(uint32_t a_ui32ClassId) {
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();

@@ -61,6 +61,9 @@ public:
 
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Update(CKTimer* a_pFrame) override;
+    // The level's mechanism group (its one CKGrpY6Meca), whose registry the mechanisms
+    // join while their sectors are active; null when the level has none.
+    CKObject* GetMecaGroup() override;
     void ResetToInitial() override;
 
     int32_t GetFirstLevel() const { return m_i32FirstLevel; }

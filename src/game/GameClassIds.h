@@ -3,8 +3,11 @@
 #include "collision/CollisionClassIds.h"
 
 // clang-format off
+// The game's own mechanisms take class indices from 1000 up, past every index the
+// engine's classes use.
 #define K_GAME_CLASS_IDS(X)                        \
-    X(CKY6GameManager,    12,  335, concrete)
+    X(CKY6GameManager,    12,  335, concrete)     \
+    X(CKHkShuttle,         2, 1000, concrete)
 
 // Kept by the core, whose loader tests the game file's manager for this kind.
 #define K_GAME_CLASS_IDS_FROM_BELOW(X) \

@@ -4,7 +4,9 @@
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // character walks, waves and walks on waving while the chain swings; the chimes fade with
 // the distance and the crowd's colours move along; the player steers and shakes the pad;
-// the music loops its two segments in turn and is ducked under each spoken line.
+// the music loops its two segments in turn and is ducked under each spoken line; the
+// platform shuttles along its line, and the streamed sectors' shuttles join the registry of
+// active mechanisms while their sectors stream.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "core/io/CKFileSystem.h"
 #include "core/loading/CKLoadingManager.h"
@@ -44,7 +47,15 @@
 #include "devices/sound/CKStreamPlayer.h"
 #include "devices/sound/CKStreamWave.h"
 #include "devices/sound/CKWave.h"
+#include "collision/CGround.h"
+#include "collision/CKRaySegment.h"
+#include "collision/CKSrvCollision.h"
+#include "game/CKHkShuttle.h"
 #include "game/CKY6GameManager.h"
+#include "gameplay/CKGrpY6Meca.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKSector.h"
+#include "core/math/CMatrix.h"
 #include "game/GameClassIds.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CAnimationPlayer.h"
@@ -77,6 +88,7 @@
 #include "support/KwnWriters.h"
 #include "support/GraphicsServices.h"
 #include "support/InputFakes.h"
+#include "support/SampleCollision.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
@@ -174,8 +186,10 @@ protected:
         BuildSampleLevel(level, a_bScreenEffects);
         AddSampleInputGesture(level);
         AddSampleSounds(level);
+        AddSampleCollision(level);
         m_Data.Write(LevelFileName(1), level.Build());
-        for (int k = 1; k <= kSampleStreamedSectors; ++k) m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k));
+        for (int k = 1; k <= kSampleStreamedSectors; ++k)
+            m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k, AddSampleSectorCollision));
         m_pGame->RequestLevel(1);
         Frame(kStep);
         ASSERT_TRUE(m_pLoading->IsLevelLoaded()) << m_pLoading->GetLastError();
@@ -704,4 +718,117 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 4.0f; }, 4.0f));
     EXPECT_EQ(position(pTrack), 1) << "and loops it";
     EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
+}
+
+// The level's own frame as well: it activates the sectors (and with them the hooks), streams
+// them in and out after the camera target, and steps their collision cells.
+TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistryWhileTheirSectorsStream) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    CKLevel* pLevel = CKYellowPages::GetLevel();
+    ASSERT_NE(pLevel, nullptr);
+    auto* pGroup = dynamic_cast<CKGrpY6Meca*>(m_pGame->GetMecaGroup());
+    ASSERT_NE(pGroup, nullptr) << "the game manager keeps the level's mechanism group";
+    CKHkShuttle* apShuttles[1 + kSampleStreamedSectors] = {};
+    for (uint32_t i = 0; i <= kSampleStreamedSectors; ++i) {
+        apShuttles[i] = dynamic_cast<CKHkShuttle*>(m_pLoading->GetObject(2, CKHkShuttle::kClassIndex, i));
+        ASSERT_NE(apShuttles[i], nullptr) << i;
+    }
+    CKHkShuttle* pPlatform = apShuttles[0];
+    ASSERT_NE(pPlatform->GetNode(), nullptr);
+    ASSERT_NE(pPlatform->GetGround(0), nullptr) << "the platform carries its moving ground";
+    // The registry in order, up to its first empty entry.
+    auto registered = [&] {
+        std::vector<CKHook*> hooks;
+        for (CKHook* const* pp = pGroup->GetRegistry(); pp && *pp; ++pp) hooks.push_back(*pp);
+        return hooks;
+    };
+    bool abActive[1 + kSampleStreamedSectors] = {};
+    auto frame = [&] {
+        Frame(kStep);
+        pLevel->Update(&m_Timer);
+        // This fixture's game loop holds no service manager, which the level's sector
+        // broadcasts would reach: they are passed on here.
+        for (int k = 0; k <= kSampleStreamedSectors; ++k) {
+            const CKSector* pSector = pLevel->GetSector(k);
+            const bool bActive = pSector && pSector->IsActive();
+            if (bActive && !abActive[k]) m_pServices->ActivateIf(k);
+            if (!bActive && abActive[k]) m_pServices->DeactivateIf(k);
+            abActive[k] = bActive;
+        }
+    };
+    frame();
+    EXPECT_EQ(registered(), std::vector<CKHook*>{pPlatform}) << "only the common sector is active";
+
+    // The platform goes from its start to its end in half a period and comes back, on its line.
+    const CMatrix* pWorld = pPlatform->GetNode()->GetWorldMatrix();
+    float fLeast = 1e9f, fMost = -1e9f;
+    for (int i = 0; i < int(kSamplePlatformPeriod / kStep); ++i) {
+        frame();
+        m_pGraphic->UpdateSceneTransforms();
+        EXPECT_NEAR(pWorld->m_Pos.y, kSamplePlatformStart[1], 1e-4f);
+        EXPECT_NEAR(pWorld->m_Pos.z, kSamplePlatformStart[2], 1e-4f);
+        fLeast = std::fmin(fLeast, pWorld->m_Pos.x);
+        fMost = std::fmax(fMost, pWorld->m_Pos.x);
+    }
+    EXPECT_NEAR(fLeast, kSamplePlatformStart[0], 0.1f);
+    EXPECT_NEAR(fMost, kSamplePlatformEnd[0], 0.1f);
+    EXPECT_GE(fLeast, kSamplePlatformStart[0] - 1e-4f);
+    EXPECT_LE(fMost, kSamplePlatformEnd[0] + 1e-4f);
+
+    // The collision service answers as the arena is drawn: the floor under a point above
+    // it, the platform's top over wherever the platform is now, and walls round the arena
+    // and the stone columns that stop a cylinder walking into them.
+    auto* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    ASSERT_NE(pCollision, nullptr);
+    auto* pArena = dynamic_cast<CGround*>(m_pLoading->GetObject(12, CGround::kClassIndex, 0));
+    ASSERT_NE(pArena, nullptr);
+    const CKCollisionFilter filter{0.5f, 1.0f, 1, 8};
+    const CVector3 aPoints[2] = {{0.0f, 1.0f, -20.0f},
+                                 {pWorld->m_Pos.x + 0.3f, pWorld->m_Pos.y + 1.0f, pWorld->m_Pos.z - 0.2f}};
+    CKGroundContact aContacts[2];
+    pCollision->FindGround(&filter, aContacts, aPoints, 2);
+    EXPECT_EQ(aContacts[0].m_i32State, CKGroundContact::STATE_ON_OR_ABOVE);
+    EXPECT_EQ(aContacts[0].m_pGround, static_cast<CKGroundObject*>(pArena));
+    EXPECT_NEAR(aContacts[0].m_Point.y, 0.001f, 1e-5f);
+    EXPECT_EQ(aContacts[1].m_i32State, CKGroundContact::STATE_ON_OR_ABOVE);
+    EXPECT_EQ(aContacts[1].m_pGround, dynamic_cast<CKGroundObject*>(pPlatform->GetGround(0)));
+    CVector3 onPlatform;
+    aContacts[1].GetWorldPoint(&onPlatform);
+    EXPECT_NEAR(onPlatform.x, aPoints[1].x, 1e-4f);
+    EXPECT_NEAR(onPlatform.y, pWorld->m_Pos.y + kSamplePlatformHalf[1] + 0.001f, 1e-4f);
+    const uint32_t aMasks[2] = {1, 8};
+    struct Walk {
+        const char* m_szWhat;
+        CKRaySegment m_Move;
+        float m_fStopZ;  // where the cylinder's centre stops
+    } walks[] = {{"into the -z wall", {{0.0f, 0.01f, -20.0f}, {0.0f, 0.0f, -10.0f}}, -kSampleArenaInner + 0.5f + 0.002f},
+                 {"into a stone column",
+                  {{kSampleColumnAt, 0.01f, -14.0f}, {0.0f, 0.0f, 5.0f}},
+                  -kSampleColumnAt - kSampleColumnHalf - 0.5f - 0.002f}};
+    for (const Walk& walk : walks) {
+        CKMoveResult result{};
+        EXPECT_EQ(pCollision->MoveCylinder(&walk.m_Move, 0.5f, 1.8f, &result, nullptr, aMasks, 1), 2) << walk.m_szWhat;
+        EXPECT_NEAR(walk.m_Move.m_Origin.z + walk.m_Move.m_Delta.z + result.m_Correction.z, walk.m_fStopZ, 1e-4f)
+            << walk.m_szWhat;
+        EXPECT_NEAR(result.m_Correction.x, 0.0f, 1e-5f) << walk.m_szWhat << ": straight in, no slide";
+    }
+
+    // The camera target walks through the streamed sectors: each sector's shuttle joins the
+    // registry behind the platform while its sector is active, and leaves it after.
+    std::set<CKHook*> seen;
+    for (int i = 0; i < 400 && seen.size() < kSampleStreamedSectors; ++i) {
+        frame();
+        const std::vector<CKHook*> hooks = registered();
+        ASSERT_FALSE(hooks.empty());
+        EXPECT_EQ(hooks[0], pPlatform);
+        ASSERT_LE(hooks.size(), 2u) << "one streamed sector at a time";
+        if (hooks.size() == 2) {
+            const int32_t i32Current = pLevel->GetCurrentSector();
+            ASSERT_GT(i32Current, 0);
+            EXPECT_EQ(hooks[1], apShuttles[i32Current]);
+            seen.insert(hooks[1]);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(seen.size(), size_t(kSampleStreamedSectors)) << "every sector's shuttle took its turn";
 }

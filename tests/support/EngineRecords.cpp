@@ -49,6 +49,23 @@ Record ServiceListRecord(std::vector<int32_t> serviceRefs) {
     };
 }
 
+std::vector<int32_t> ServiceListRefs(const Record& record) {
+    std::vector<int32_t> refs;
+    if (!record) return refs;
+    ByteWriter bytes;
+    record(bytes);
+    auto word = [&bytes](size_t a_Offset) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4 && a_Offset + b < bytes.bytes.size(); ++b)
+            v |= uint32_t(bytes.bytes[a_Offset + b]) << (8 * b);
+        return v;
+    };
+    const uint32_t count = word(0);  // then the references
+    for (uint32_t i = 0; i < count && 8 + 4 * size_t(i) <= bytes.bytes.size(); ++i)
+        refs.push_back(static_cast<int32_t>(word(4 + 4 * size_t(i))));
+    return refs;
+}
+
 Record IdentifiedRecord(uint32_t flags) {
     return [flags](ByteWriter& out) { out.I16(0).U32(flags); };
 }

@@ -52,6 +52,8 @@ Record MeshKlusterRecord(BoxSpec box, std::vector<int32_t> first, std::vector<in
 
 // The service manager's record in a level file: the services in update order.
 Record ServiceListRecord(std::vector<int32_t> serviceRefs);
+// The services such a record lists (none for an empty record).
+std::vector<int32_t> ServiceListRefs(const Record& record);
 
 // The common record of an identified object (no definition, a flag word).
 Record IdentifiedRecord(uint32_t flags);

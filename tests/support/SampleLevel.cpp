@@ -30,8 +30,7 @@ LightComponentSpec Component(std::array<uint8_t, 4> a_Colour, std::array<float, 
     return spec;
 }
 
-// Sector k (1 to 3) lies around x = 100 k; the common sector around the origin.
-BoxSpec SectorBox(int k) { return BoxSpec::Around(100.0f * static_cast<float>(k), 0.0f, 0.0f, 40.0f); }
+BoxSpec SectorBox(int k) { return SampleSectorBox(k); }
 
 int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
     return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
@@ -393,8 +392,9 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         {-14, 0.02f, -1, 3, 0.02f, 3, 3, "moss", {255, 255, 255, 255}, false, true},
     };
     const uint32_t n = static_cast<uint32_t>(pieces.size());
-    // The lantern's node comes after the pieces', the fountain's and the sparks'.
-    if (n + 2 != kSampleLanternNode) std::abort();
+    // The lantern's node comes after the pieces', the fountain's and the sparks'; the
+    // cast's light set after the pieces'.
+    if (n + 2 != kSampleLanternNode || n != kSampleCastLightSet) std::abort();
 
     level.Class(class_ids::CTextureDictionary.m_ui16Category, class_ids::CTextureDictionary.m_ui16ClassIndex)
         .Created(1, 1)
@@ -552,6 +552,10 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
 
 }  // namespace
 
+BoxSpec SampleSectorBox(int a_iSector) {
+    return BoxSpec::Around(100.0f * static_cast<float>(a_iSector), 0.0f, 0.0f, 40.0f);
+}
+
 void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects) {
     level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
     level.areaTag = 1;
@@ -601,10 +605,15 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects) {
     BuildScene(level, a_bScreenEffects);
 }
 
-std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector) {
+std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector,
+                                      const std::function<void(SectorFileWriter&, int)>& a_Extra) {
     SectorFileWriter sector(a_Level);
-    sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex,
-                   static_cast<uint16_t>(a_iSector), {MeshKlusterRecord(SectorBox(a_iSector), {}, {}, {}, kNoRef)});
+    if (a_Extra) {
+        a_Extra(sector, a_iSector);
+    } else {
+        sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex,
+                       static_cast<uint16_t>(a_iSector), {MeshKlusterRecord(SectorBox(a_iSector), {}, {}, {}, kNoRef)});
+    }
     return sector.Build();
 }
 

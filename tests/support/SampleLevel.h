@@ -3,8 +3,10 @@
 // the renderer's first scene root, and three streamed sectors, each with its mesh
 // cluster. The sample data tool writes it; the level fuzz target starts from it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
 
 namespace testdata {
@@ -25,10 +27,17 @@ constexpr uint32_t kSampleLanternNode = 20;
 constexpr float kSampleChimesX = -19.6f;
 constexpr float kSampleChimesY = 6.2f;
 
+// The light set of the cast, which covers the whole arena.
+constexpr uint32_t kSampleCastLightSet = kSampleLanternNode - 2;
+
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
 // its screen effects (nor their records).
 void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true);
-// Sector file a_iSector (1 to kSampleStreamedSectors) of that level.
-std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector);
+// Sector k (1 to 3) lies around x = 100 k, the common sector around the origin.
+BoxSpec SampleSectorBox(int a_iSector);
+// Sector file a_iSector (1 to kSampleStreamedSectors) of that level: its bare mesh
+// cluster, or what a_Extra writes in its place.
+std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector,
+                                      const std::function<void(SectorFileWriter&, int)>& a_Extra = {});
 
 }  // namespace testdata

@@ -184,18 +184,7 @@ void AddSampleSounds(LevelFileWriter& level) {
     }};
     // The music service joins the services the level lists so far.
     LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
-    std::vector<int32_t> listed;
-    if (!services.records.empty() && services.records[0]) {
-        ByteWriter bytes;
-        services.records[0](bytes);
-        auto word = [&bytes](size_t a_Offset) {
-            uint32_t v = 0;
-            for (size_t b = 0; b < 4 && a_Offset + b < bytes.bytes.size(); ++b) v |= uint32_t(bytes.bytes[a_Offset + b]) << (8 * b);
-            return v;
-        };
-        const uint32_t count = word(0);  // then the references
-        for (uint32_t i = 0; i < count; ++i) listed.push_back(static_cast<int32_t>(word(4 + 4 * size_t(i))));
-    }
+    std::vector<int32_t> listed = services.records.empty() ? std::vector<int32_t>{} : ServiceListRefs(services.records[0]);
     listed.push_back(Ref(class_ids::CKSrvMusic, 0));
     services.Existing(1).records = {ServiceListRecord(listed)};
 }
