@@ -41,8 +41,8 @@ public:
     static constexpr float kCameraHeight = 6.0f;
     static constexpr float kCameraRadiansPerSecond = 0.25f;
     // Nodes under the scene root with a bounding sphere up to this radius are props that
-    // cast shadows; the arena's floor is the plane y = kArenaFloorY (there is no collision
-    // service yet to find the ground under them).
+    // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
+    // so their shadows are placed once rather than asking for the ground every frame.
     static constexpr float kPropRadius = 2.0f;
     static constexpr float kArenaFloorY = 0.0f;
     static constexpr uint32_t kMaxCasters = 8;
