@@ -33,9 +33,10 @@
     X(CWall,                   12,   20, concrete)                  \
     X(CDynamicWall,            12,   21, concrete)
 
-// The collision service.
+// The collision service, and the network service that has no network to serve.
 #define K_COLLISION_SERVICE_CLASS_IDS(X)                             \
-    X(CKSrvCollision,           1,    2, concrete)
+    X(CKSrvCollision,           1,    2, concrete)                  \
+    X(CKSrvNetwork,             1,   24, concrete)
 
 #define K_COLLISION_CLASS_IDS(X) \
     K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \
