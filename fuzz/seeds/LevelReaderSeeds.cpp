@@ -35,6 +35,7 @@
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
 #include "support/LifeRecords.h"
+#include "support/NavigationRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleLevel.h"
 #include "support/SpecialNodesLevel.h"
@@ -1050,6 +1051,62 @@ LevelFileWriter GroundsLevel(GroundFault a_eFault) {
     return level;
 }
 
+// How a navigation level lies, if it does.
+enum NavFault {
+    kHonestNavigation,
+    kGridTooLarge,
+    kCellsPastTheFile,
+    kCrossingsPastTheFile,
+    kTransitionOfTheWrongKind,
+    kQuadTreeLoop,
+    kAreaIndexPastTheLimit
+};
+
+// Two areas joined both ways by doors (one with a list of keyed crossings), a raised
+// floor nested in the first, and a path-finding quadtree of a branch over three leaves.
+LevelFileWriter NavigationLevel(NavFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto node = [](uint32_t i) { return RefTo(class_ids::CKPFGraphNode, i); };
+    auto door = [](uint32_t i) { return RefTo(class_ids::CKPFGraphTransition, i); };
+    auto branch = [](uint32_t i) { return RefTo(class_ids::CKQuadTreeBranch, i); };
+    auto leaf = [](uint32_t i) { return RefTo(class_ids::CKQuadTreeLeaf, i); };
+    std::vector<Record> nodes;
+    for (uint32_t i = 0; i < 3; ++i) {
+        NavNodeSpec spec;
+        spec.grid.min = {4.0f * static_cast<float>(i == 1), static_cast<float>(i == 2), 0};
+        spec.grid.rows = i == 2 ? std::vector<std::string>{"12", "21"} : std::vector<std::string>{"1111", "1#31", "1161"};
+        if (i == 0 && a_eFault == kGridTooLarge) spec.grid.rows.assign(101, std::string(100, '1'));
+        if (i == 1 && a_eFault == kCellsPastTheFile) spec.grid.columns = spec.grid.rowCount = 90;
+        if (i < 2) spec.transitions = {door(i)};
+        if (i == 0 && a_eFault == kTransitionOfTheWrongKind) spec.transitions = {node(1)};
+        if (i == 0) spec.nested = {node(2)};
+        nodes.push_back(NavNodeRecord(spec));
+    }
+    ClassOf(level, class_ids::CKPFGraphNode).Created(3, 3).records = nodes;
+    std::vector<Record> doors;
+    for (uint32_t i = 0; i < 2; ++i) {
+        NavTransitionSpec spec;
+        spec.flags = i == 0 ? 6u : 3u;
+        spec.target = node(1 - i);
+        spec.crossings = {NavCrossingSpec{{3, 0, 1}, {4, 2, 2}, {4, 0, 1}, {5, 2, 2}, 128u | (i << 8)}};
+        if (i == 1) spec.crossings.push_back(NavCrossingSpec{{3, 0, 2}, {4, 2, 3}, {4, 0, 2}, {5, 2, 3}, 0x03});
+        if (i == 1 && a_eFault == kCrossingsPastTheFile) spec.crossingCount = 0x10000000;
+        doors.push_back(NavTransitionRecord(spec));
+    }
+    ClassOf(level, class_ids::CKPFGraphTransition).Created(2, 2).records = doors;
+    const int32_t loop = a_eFault == kQuadTreeLoop ? branch(0) : leaf(2);
+    ClassOf(level, class_ids::CKQuadTreeBranch).Created(1, 1).records = {
+        NavBranchRecord({leaf(0), leaf(1), leaf(2), loop}, 4, 2)};
+    std::vector<Record> leaves;
+    for (uint16_t i = 0; i < 3; ++i) {
+        std::vector<uint16_t> indices = {static_cast<uint16_t>(i & 1), static_cast<uint16_t>(i == 0 ? 2 : 1)};
+        if (i == 2 && a_eFault == kAreaIndexPastTheLimit) indices.push_back(500);
+        leaves.push_back(NavLeafRecord(indices));
+    }
+    ClassOf(level, class_ids::CKQuadTreeLeaf).Created(3, 3).records = leaves;
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1192,6 +1249,17 @@ bool WriteSeeds(const std::string& folder) {
     for (size_t cut : {size_t{120}, size_t{500}, size_t{900}})
         write("collision-grounds-cut-" + std::to_string(cut) + "-short", Cut(honestGrounds, honestGrounds.size() - cut),
               {});
+    const char* const navSeeds[] = {"",
+                                    "-grid-too-large",
+                                    "-cells-past-the-file",
+                                    "-crossings-past-the-file",
+                                    "-transition-of-the-wrong-kind",
+                                    "-quadtree-loop",
+                                    "-area-index-past-the-limit"};
+    for (int fault = kHonestNavigation; fault <= kAreaIndexPastTheLimit; ++fault)
+        write(std::string("navigation") + navSeeds[fault], NavigationLevel(NavFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestNavigation = NavigationLevel(kHonestNavigation).Build();
+    write("navigation-cut", Cut(honestNavigation, honestNavigation.size() - 60), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

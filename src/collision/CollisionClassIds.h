@@ -38,10 +38,21 @@
     X(CKSrvCollision,           1,    2, concrete)                  \
     X(CKSrvNetwork,             1,   24, concrete)
 
+// Path finding: the areas of the navigation graph, the doors between them, and the
+// quadtree that finds the area under a point.
+#define K_COLLISION_PATH_FINDING_CLASS_IDS(X)                        \
+    X(CKPFGraphNode,           12,   16, concrete)                  \
+    X(CKPFGraphTransition,     12,    2, concrete)                  \
+    X(CKQuadTreeNode,          12,   91, abstract)                  \
+    X(CKQuadTreeBranch,        12,  107, concrete)                  \
+    X(CKQuadTreeLeaf,          12,  100, concrete)                  \
+    X(CKQuadTreeRoot,          12,   99, concrete)
+
 #define K_COLLISION_CLASS_IDS(X) \
     K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \
     K_COLLISION_OBJECT_CLASS_IDS(X) \
-    K_COLLISION_SERVICE_CLASS_IDS(X)
+    K_COLLISION_SERVICE_CLASS_IDS(X) \
+    K_COLLISION_PATH_FINDING_CLASS_IDS(X)
 
 #define K_COLLISION_CLASS_IDS_FROM_BELOW(X)
 // clang-format on
