@@ -1,7 +1,7 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
 // model and a skinned bar with its animations for kitview, the level's grounds, moving
-// platform and mechanisms, the level's sounds (and their
+// platform, mechanisms and navigation data, the level's sounds (and their
 // dictionary on its own for audioprobe), and the music and speech stream files, made with
 // the writers the tests use.
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
+#include "support/SampleNavigation.h"
 #include "support/SampleModel.h"
 #include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     AddSampleInputGesture(level);
     AddSampleSounds(level);
     AddSampleCollision(level);
+    AddSampleNavigation(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&

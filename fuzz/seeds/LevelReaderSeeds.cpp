@@ -37,6 +37,7 @@
 #include "support/LifeRecords.h"
 #include "support/NavigationRecords.h"
 #include "support/SampleCollision.h"
+#include "support/SampleNavigation.h"
 #include "support/SampleLevel.h"
 #include "support/SpecialNodesLevel.h"
 #include "support/SpawnRecords.h"
@@ -1215,6 +1216,11 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena-collision", collisionLevel, {});
     write("sample-arena-collision-with-sector", collisionLevel, SampleSectorFile(arena, 2, AddSampleSectorCollision));
     write("sample-arena-collision-cut", Cut(collisionLevel, collisionLevel.size() - 100), {});
+    // With its navigation data.
+    AddSampleNavigation(arena);
+    const std::vector<uint8_t> navigationLevel = arena.Build();
+    write("sample-arena-navigation", navigationLevel, {});
+    write("sample-arena-navigation-cut", Cut(navigationLevel, navigationLevel.size() - 700), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

@@ -1,0 +1,125 @@
+#include "HeadlessLevel.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loading/CKSector.h"
+#include "core/math/CVector3.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "platform/Platform.h"
+#include "shell/MainWindow.h"
+#include "shell/WinMain.h"
+
+namespace headless {
+
+namespace {
+
+// The level has this long (wall-clock) to load and activate its sectors.
+constexpr auto kLoadTime = std::chrono::seconds(20);
+
+// Runs frames of the game until a_Ready answers true or the time is up.
+template <class Ready>
+bool RunUntil(Ready a_Ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kLoadTime;
+    while (!a_Ready()) {
+        if (std::chrono::steady_clock::now() > deadline || !RunGameFrame()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool SectorActive(CKLevel* a_pLevel, int32_t a_i32Sector) {
+    const CKSector* pSector = a_pLevel->GetSector(a_i32Sector);
+    return pSector && pSector->IsActive() && (a_i32Sector == 0 || a_pLevel->GetCurrentSector() == a_i32Sector);
+}
+
+// The streamed sector whose box holds the point in x and z, or 0.
+int32_t SectorAround(CKLevel* a_pLevel, const CVector3& a_Point) {
+    for (int32_t i = 1; i < static_cast<int32_t>(a_pLevel->GetSectorCount()); ++i) {
+        const CKSector* pSector = a_pLevel->GetSector(i);
+        if (pSector && a_Point.x >= pSector->m_Box.m_Min.x && a_Point.x <= pSector->m_Box.m_Max.x &&
+            a_Point.z >= pSector->m_Box.m_Min.z && a_Point.z <= pSector->m_Box.m_Max.z)
+            return i;
+    }
+    return 0;
+}
+
+// The loading manager's last error after a_szWhat, when it has one.
+std::string WithLoadingError(const char* a_szWhat) {
+    const CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    return std::string(a_szWhat) +
+           (pLoading && *pLoading->GetLastError() ? std::string(": ") + pLoading->GetLastError() : "");
+}
+
+}  // namespace
+
+HeadlessLevel::~HeadlessLevel() {
+    if (!m_bStarted) return;
+    DestroyMainWindow(GetApplicationRecord());
+    ShutdownGame();
+}
+
+bool HeadlessLevel::Open(const std::string& a_Folder, std::string* a_pWhy) {
+    if (a_Folder.find('"') != std::string::npos) {
+        *a_pWhy = "a folder name with a double quote cannot be taken: " + a_Folder;
+        return false;
+    }
+    m_Folder = a_Folder;
+    platform::Platform::UseNull();
+    const std::string line = "-Path \"" + a_Folder + "\"";
+    CApplicationRecord* pRecord = GetApplicationRecord();
+    if (ParseCommandLine(line.c_str()) != 1 || !CheckDataFolder()) {
+        *a_pWhy = GetCommandLineError();
+        return false;
+    }
+    pRecord->m_i32Width = 320;
+    pRecord->m_i32Height = 240;
+    pRecord->m_bFullScreen = 0;
+
+    InitEngine();
+    m_bStarted = true;
+    // As the focused window's would be: a level import waits for an inactive window.
+    SetWindowActive(true);
+    if (CreateMainWindow(pRecord, 1) != 1) {
+        *a_pWhy = a_Folder + ": no window";
+        return false;
+    }
+    if (InitGame() != 1) {
+        *a_pWhy = a_Folder + ": " + WithLoadingError("the game did not start");
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessLevel::Play(const CVector3* a_pStreamAround, int32_t* a_pSector, std::string* a_pWhy) {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKLevel* pLevel = CKYellowPages::GetLevel();
+    int32_t i32Sector = 0;
+    bool bReady =
+        pLoading && pLevel && RunUntil([&] { return pLoading->IsLevelLoaded() && SectorActive(pLevel, 0); });
+    if (bReady && a_pStreamAround && (i32Sector = SectorAround(pLevel, *a_pStreamAround)) > 0) {
+        pLevel->RequestSector(i32Sector, false);
+        bReady = RunUntil([&] { return SectorActive(pLevel, i32Sector); });
+    }
+    if (a_pSector) *a_pSector = i32Sector;
+    if (bReady && RunGameFrame()) return true;
+    *a_pWhy = m_Folder + ": " + WithLoadingError("the level did not load");
+    return false;
+}
+
+CKLevel* HeadlessLevel::GetLevel() const { return CKYellowPages::GetLevel(); }
+
+bool ParseNumber(const char* a_szText, float* a_pOut) {
+    char* pEnd = nullptr;
+    const float f = std::strtof(a_szText, &pEnd);
+    if (pEnd == a_szText || *pEnd != 0 || !std::isfinite(f)) return false;
+    *a_pOut = f;
+    return true;
+}
+
+}  // namespace headless

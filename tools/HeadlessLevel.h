@@ -1,0 +1,40 @@
+#pragma once
+// A game's data folder played headless for the probing tools (collide-probe, navplan): the
+// null platform (no window, no sound, no GPU), the game started on the folder, and frames
+// run until its first level is loaded and the sectors asked for are active.
+#include <cstdint>
+#include <string>
+
+class CKLevel;
+struct CVector3;
+
+namespace headless {
+
+class HeadlessLevel {
+public:
+    HeadlessLevel() = default;
+    HeadlessLevel(const HeadlessLevel&) = delete;
+    HeadlessLevel& operator=(const HeadlessLevel&) = delete;
+    // Closes the window and shuts the game down when Open started them.
+    ~HeadlessLevel();
+
+    // Takes the folder as the game's data path and starts the engine on it. False with the
+    // reason when the command line or the data check refuses the folder (before anything
+    // starts) or the game does not start.
+    bool Open(const std::string& a_Folder, std::string* a_pWhy);
+    // Runs frames until the level is loaded and its common sector active; then, when
+    // a_pStreamAround is given, streams in the streamed sector around that point (its
+    // number in *a_pSector, 0 for none); then one frame more, which steps what the sectors
+    // hold. False with the reason when the time is up first.
+    bool Play(const CVector3* a_pStreamAround, int32_t* a_pSector, std::string* a_pWhy);
+    CKLevel* GetLevel() const;
+
+private:
+    std::string m_Folder;
+    bool m_bStarted = false;
+};
+
+// A finite number and nothing else.
+bool ParseNumber(const char* a_szText, float* a_pOut);
+
+}  // namespace headless
