@@ -1,0 +1,5 @@
+#include "collision/pathfinding/CKPFCellSearch.h"
+
+int CKPFCellSearch::Init() { return m_Engine.Init(kLimits); }
+
+void CKPFCellSearch::Shutdown() { m_Engine.Shutdown(); }
