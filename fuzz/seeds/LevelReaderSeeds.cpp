@@ -17,6 +17,7 @@
 // node, honest and lying (an edge past the vertices, a block too small for the edges,
 // counts past the file, an owner that is no node).
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1108,6 +1109,35 @@ LevelFileWriter NavigationLevel(NavFault a_eFault) {
     return level;
 }
 
+// How the path-finding service's record lies, if it does.
+enum NavServiceFault {
+    kHonestNavService,
+    kTooManyNavNodes,
+    kNavNodeOfTheWrongKind,
+    kNavNodeListedTwice,
+    kNavCellSizeNotANumber
+};
+
+// The navigation level with the path-finding service over its three areas; the
+// quadtree root holds the branch and the leaves.
+LevelFileWriter NavigationServiceLevel(NavServiceFault a_eFault) {
+    LevelFileWriter level = NavigationLevel(kHonestNavigation);
+    NavServiceSpec service;
+    for (uint32_t i = 0; i < 3; ++i) service.nodes.push_back(RefTo(class_ids::CKPFGraphNode, i));
+    service.rootChildren = {RefTo(class_ids::CKQuadTreeBranch, 0), RefTo(class_ids::CKQuadTreeLeaf, 0),
+                            RefTo(class_ids::CKQuadTreeLeaf, 1), RefTo(class_ids::CKQuadTreeLeaf, 2)};
+    service.centreColumn = 4;
+    service.centreRow = 4;
+    service.halfWidth = service.halfDepth = 8;
+    service.cellSize = 1.0f;
+    if (a_eFault == kTooManyNavNodes) service.nodeCount = 501;
+    if (a_eFault == kNavNodeOfTheWrongKind) service.nodes[1] = RefTo(class_ids::CKPFGraphTransition, 0);
+    if (a_eFault == kNavNodeListedTwice) service.nodes.push_back(service.nodes[0]);
+    if (a_eFault == kNavCellSizeNotANumber) service.cellSize = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKSrvPathFinding).Created(1, 1).records = {NavServiceRecord(service)};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1266,6 +1296,13 @@ bool WriteSeeds(const std::string& folder) {
         write(std::string("navigation") + navSeeds[fault], NavigationLevel(NavFault(fault)).Build(), {});
     const std::vector<uint8_t> honestNavigation = NavigationLevel(kHonestNavigation).Build();
     write("navigation-cut", Cut(honestNavigation, honestNavigation.size() - 60), {});
+    const char* const navServiceSeeds[] = {"", "-too-many-nodes", "-node-of-the-wrong-kind", "-node-listed-twice",
+                                           "-cell-size-not-a-number"};
+    for (int fault = kHonestNavService; fault <= kNavCellSizeNotANumber; ++fault)
+        write(std::string("navigation-service") + navServiceSeeds[fault],
+              NavigationServiceLevel(NavServiceFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestNavService = NavigationServiceLevel(kHonestNavService).Build();
+    write("navigation-service-cut", Cut(honestNavService, honestNavService.size() - 10), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

@@ -33,10 +33,12 @@
     X(CWall,                   12,   20, concrete)                  \
     X(CDynamicWall,            12,   21, concrete)
 
-// The collision service, and the network service that has no network to serve.
+// The collision service, the network service that has no network to serve, and the
+// path-finding service.
 #define K_COLLISION_SERVICE_CLASS_IDS(X)                             \
     X(CKSrvCollision,           1,    2, concrete)                  \
-    X(CKSrvNetwork,             1,   24, concrete)
+    X(CKSrvNetwork,             1,   24, concrete)                  \
+    X(CKSrvPathFinding,         1,    6, concrete)
 
 // Path finding: the areas of the navigation graph, the doors between them, and the
 // quadtree that finds the area under a point.

@@ -81,4 +81,16 @@ Record NavLeafRecord(std::vector<uint16_t> indices, int64_t count) {
     };
 }
 
+Record NavServiceRecord(NavServiceSpec spec) {
+    return [spec](ByteWriter& out) {
+        ByteWriter record;
+        record.U32(NavCountOf(spec.nodeCount, spec.nodes.size()));
+        for (int32_t ref : spec.nodes) record.Ref(ref);
+        NavRootRecord(spec.rootChildren, spec.centreColumn, spec.centreRow, spec.halfWidth, spec.halfDepth)(record);
+        record.F32(spec.cellSize);
+        record.bytes.resize(record.bytes.size() - std::min<size_t>(spec.missingBytes, record.bytes.size()));
+        out.Raw(record.bytes);
+    };
+}
+
 }  // namespace testdata

@@ -62,4 +62,20 @@ Record NavRootRecord(std::array<int32_t, 4> children, int32_t centreColumn, int3
                      int32_t halfDepth);
 Record NavLeafRecord(std::vector<uint16_t> indices, int64_t count = -1);
 
+// The path-finding service's level record: the node references, the quadtree root and
+// the cell size.
+struct NavServiceSpec {
+    std::vector<int32_t> nodes;
+    int64_t nodeCount = -1;
+    std::array<int32_t, 4> rootChildren{kNoRef, kNoRef, kNoRef, kNoRef};
+    int32_t centreColumn = 0;
+    int32_t centreRow = 0;
+    int32_t halfWidth = 0;
+    int32_t halfDepth = 0;
+    float cellSize = 1.0f;
+    // Bytes left out at the end (a record cut short).
+    uint32_t missingBytes = 0;
+};
+Record NavServiceRecord(NavServiceSpec spec);
+
 }  // namespace testdata
