@@ -3,6 +3,7 @@
 // pools, the identifier table, the data folder, a loading manager and a level.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/io/CKFileSystem.h"
 #include "core/loading/CKLevel.h"
@@ -11,6 +12,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
+#include "support/KwnWriters.h"
 
 inline void StartBenchLoader(const std::filesystem::path& a_Folder, CKLoadingManager** a_ppLoading,
                              CKLevel** a_ppLevel) {
@@ -22,4 +24,15 @@ inline void StartBenchLoader(const std::filesystem::path& a_Folder, CKLoadingMan
     CKYellowPages::SetLoadingManager(*a_ppLoading);
     *a_ppLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
     CKYellowPages::SetLevel(*a_ppLevel);
+}
+
+// Writes a_Level as level 1 of the folder brelune-bench-<a_szName> under the temporary
+// folder; false with the reason when it cannot.
+inline bool WriteBenchLevel(const char* a_szName, const std::vector<uint8_t>& a_Level, std::filesystem::path* a_pFolder,
+                            std::string* a_pWhy) {
+    *a_pFolder = std::filesystem::temp_directory_path() / (std::string("brelune-bench-") + a_szName);
+    std::filesystem::create_directories(*a_pFolder / "LVL001");
+    if (!testdata::WriteFile((*a_pFolder / testdata::LevelFileName(1)).string(), a_Level))
+        return *a_pWhy = "cannot write the level file", false;
+    return true;
 }

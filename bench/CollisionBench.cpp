@@ -177,9 +177,6 @@ public:
 };
 
 bool WriteLevel(std::string* a_pError) {
-    Bench& b = g_Bench;
-    b.m_Folder = std::filesystem::temp_directory_path() / "brelune-bench-collision";
-    std::filesystem::create_directories(b.m_Folder / "LVL001");
     LevelFileWriter level;
     LevelSpec levelSpec;
     levelSpec.sectorRefs = {Ref(class_ids::CKSector, 0)};
@@ -225,11 +222,7 @@ bool WriteLevel(std::string* a_pError) {
     sector.box = BoxSpec::Around(kSize * 0.5f, 0.0f, kSize * 0.5f, kSize);
     level.Class(class_ids::CKSector.m_ui16Category, class_ids::CKSector.m_ui16ClassIndex).Created(1, 1).records = {
         SectorRecord(sector)};
-    if (!WriteFile((b.m_Folder / LevelFileName(1)).string(), level.Build())) {
-        *a_pError = "cannot write the level file";
-        return false;
-    }
-    return true;
+    return WriteBenchLevel("collision", level.Build(), &g_Bench.m_Folder, a_pError);
 }
 
 bool SetUpEngine(std::string* a_pError) {
@@ -386,14 +379,7 @@ int ServiceMove(const CKRaySegment& a_Move, CKMoveResult* a_pResult) {
 // Runs a_Query over the iterations; an allocation on the way fails the benchmark.
 template <class Query>
 void Run(benchmark::State& state, Query a_Query) {
-    const uint64_t ui64Mallocs = counted::Mallocs(), ui64Heap = MemAllocationCount();
-    uint32_t i = 0;
-    for (auto _ : state) {
-        a_Query(i);
-        i = (i + 1) % kQueries;
-    }
-    if (counted::Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap)
-        state.SkipWithError("a query allocated");
+    counted::RunWithoutAllocations(state, kQueries, a_Query);
 }
 
 void BM_RayCast(benchmark::State& state) {
@@ -467,22 +453,18 @@ bool Check(std::string* a_pError) {
         *a_pError = "the level or the queries are not what they should be";
         return false;
     }
-    if (!counted::CountersCount()) {
-        *a_pError = "the allocation counters count nothing";
-        return false;
-    }
-    const uint64_t ui64Mallocs = counted::Mallocs(), ui64Heap = MemAllocationCount();
-    for (uint32_t i = 0; i < kQueries; ++i) {
-        CKMoveResult result{};
-        ServiceRay(b.m_Rays[i], nullptr);
-        ServiceMove(b.m_Moves[i], &result);
-    }
-    ServiceRay(b.m_DenseRay, nullptr);
-    ServiceMove(b.m_DenseMove, &dense);
-    if (counted::Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap) {
-        *a_pError = "the queries allocated";
-        return false;
-    }
+    const bool bQuiet = counted::PassAllocatesNothing(
+        [&] {
+            for (uint32_t i = 0; i < kQueries; ++i) {
+                CKMoveResult result{};
+                ServiceRay(b.m_Rays[i], nullptr);
+                ServiceMove(b.m_Moves[i], &result);
+            }
+            ServiceRay(b.m_DenseRay, nullptr);
+            ServiceMove(b.m_DenseMove, &dense);
+        },
+        a_pError);
+    if (!bQuiet) return false;
     std::printf("allocations during %u queries: 0\n", 2 * kQueries + 2);
     return true;
 }

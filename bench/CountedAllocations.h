@@ -4,9 +4,12 @@
 // engine heap's count. The GL driver's own blocks, which follow the sizes of the buffers it
 // is sent, are kept out by a gate in front of the device. Include in one source file of an
 // executable only: it defines the C library's allocation functions.
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "core/memory/CKMemoryManager.h"
 #include "platform/ForwardingPlatform.h"
@@ -57,6 +60,30 @@ inline bool CountersCount() {
     free(pBlock);
     MemFree(pHeapBlock);
     return MemAllocationCount() == ui64Heap + 1 && Mallocs() == ui64Mallocs + 1;
+}
+
+// Whether a_Pass asks for no block of either counter; false with the reason when it does,
+// or when the counters count nothing.
+template <class Pass>
+bool PassAllocatesNothing(Pass a_Pass, std::string* a_pWhy) {
+    if (!CountersCount()) return *a_pWhy = "the allocation counters count nothing", false;
+    const uint64_t ui64Mallocs = Mallocs(), ui64Heap = MemAllocationCount();
+    a_Pass();
+    if (Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap) return *a_pWhy = "the queries allocated", false;
+    return true;
+}
+
+// Runs a_Query(i) for the benchmark's iterations, i going round 0 to a_ui32Count - 1; a
+// block asked for on the way fails the benchmark.
+template <class Query>
+void RunWithoutAllocations(benchmark::State& state, uint32_t a_ui32Count, Query a_Query) {
+    const uint64_t ui64Mallocs = Mallocs(), ui64Heap = MemAllocationCount();
+    uint32_t i = 0;
+    for (auto _ : state) {
+        a_Query(i);
+        i = (i + 1) % a_ui32Count;
+    }
+    if (Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap) state.SkipWithError("a query allocated");
 }
 
 // The real device behind a gate that keeps the driver's own allocations out of the count

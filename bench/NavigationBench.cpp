@@ -234,13 +234,7 @@ bool WriteLevel(std::string* a_pError) {
         .Existing(1)
         .records = {NavServiceRecord(service)};
 
-    b.m_Folder = std::filesystem::temp_directory_path() / "brelune-bench-navigation";
-    std::filesystem::create_directories(b.m_Folder / "LVL001");
-    if (!WriteFile((b.m_Folder / LevelFileName(1)).string(), level.Build())) {
-        *a_pError = "cannot write the level file";
-        return false;
-    }
-    return true;
+    return WriteBenchLevel("navigation", level.Build(), &b.m_Folder, a_pError);
 }
 
 bool SetUpEngine(std::string* a_pError) {
@@ -437,36 +431,26 @@ bool MakeJourneys(std::string* a_pError) {
 
 // A pass over every journey allocates nothing.
 bool CheckAllocations(std::string* a_pError) {
-    if (!counted::CountersCount()) {
-        *a_pError = "the allocation counters count nothing";
-        return false;
-    }
-    const uint64_t ui64Mallocs = counted::Mallocs(), ui64Heap = MemAllocationCount();
-    for (const Journey& journey : g_Bench.m_Journeys) {
-        Travel(journey, nullptr);
-        g_pPlain->Search(journey.fromCell, journey.toCell);
-    }
-    Travel(g_Bench.m_Unreachable, nullptr);
-    g_pPlain->Search(g_Bench.m_Unreachable.fromCell, g_Bench.m_Unreachable.toCell);
-    if (counted::Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap) {
-        *a_pError = "the searches allocated";
-        return false;
-    }
+    const bool bQuiet = counted::PassAllocatesNothing(
+        [] {
+            for (const Journey& journey : g_Bench.m_Journeys) {
+                Travel(journey, nullptr);
+                g_pPlain->Search(journey.fromCell, journey.toCell);
+            }
+            Travel(g_Bench.m_Unreachable, nullptr);
+            g_pPlain->Search(g_Bench.m_Unreachable.fromCell, g_Bench.m_Unreachable.toCell);
+        },
+        a_pError);
+    if (!bQuiet) return false;
     std::printf("allocations during %zu journeys of each search: 0\n", g_Bench.m_Journeys.size() + 1);
     return true;
 }
 
-// Runs a_Query over the iterations; an allocation on the way fails the benchmark.
+// Runs a_Query over the iterations, a journey each; an allocation on the way fails the
+// benchmark.
 template <class Query>
 void Run(benchmark::State& state, Query a_Query) {
-    const uint64_t ui64Mallocs = counted::Mallocs(), ui64Heap = MemAllocationCount();
-    uint32_t i = 0;
-    for (auto _ : state) {
-        a_Query(i);
-        i = (i + 1) % uint32_t(g_Bench.m_Journeys.size());
-    }
-    if (counted::Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap)
-        state.SkipWithError("a search allocated");
+    counted::RunWithoutAllocations(state, uint32_t(g_Bench.m_Journeys.size()), a_Query);
 }
 
 void BM_RouteTypical(benchmark::State& state) {

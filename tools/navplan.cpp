@@ -6,12 +6,13 @@
 // Both ends are located on the navigation data (Locate, then LocateOnGround for their
 // height; an end that no area holds stays at height 0 with no area) and a travel request
 // is made for a character of the default kind and size that stops at blocked cells. Then
-// frames run, and after each the next point is asked for (GetNextPoint): one line per
-// frame with the status and, when one was handed out, the point, its area and at a leg's
-// end the next area; until the target is reached (130), the request fails, or 2000 frames
-// have passed. The last line says which. With --png the areas' grids are drawn (one block of pixels per cell, +z up,
-// blocked cells dark, the doors' boxes green, the area borders white) with the route's
-// points joined in red, the start blue and the target yellow.
+// frames run, and after each the next point is asked for (GetNextPoint; frame 0 asks
+// before any frame has run): one line per frame with the status and, when one was handed
+// out, the point, its area and at a leg's end the next area; until the target is reached
+// (130), the request fails, or 2000 frames have passed. The last line says which. With
+// --png the areas' grids are drawn (one block of pixels per cell, +z up, blocked cells
+// dark, the doors' boxes green, the area borders white) with the route's points joined in
+// red, the start blue and the target yellow.
 //
 // Exit codes: 0 answered (whether a route was found or not), 1 the folder or its data could
 // not be loaded, the level has no navigation data, or the picture could not be written;
@@ -63,7 +64,10 @@ std::string StatusText(uint32_t a_ui32Status) {
                                             "overflow", "leg-end", "arrived", "leg-search", "route-search"};
     std::string names;
     for (uint32_t i = 0; i < sizeof(s_aszBits) / sizeof(s_aszBits[0]); ++i)
-        if (a_ui32Status & (1u << i)) names += (names.empty() ? "" : ",") + std::string(s_aszBits[i]);
+        if (a_ui32Status & (1u << i)) {
+            if (!names.empty()) names.push_back(',');
+            names.append(s_aszBits[i]);
+        }
     return std::to_string(a_ui32Status) + " (" + (names.empty() ? "idle" : names) + ")";
 }
 
@@ -153,7 +157,8 @@ bool DrawPicture(CKSrvPathFinding* a_pService, const std::vector<CVector3>& a_Ro
     const float fCell = g_fPFCellSize;
     // A gap of a pixel between cells when they are large enough to show it.
     const float fGap = kCellPixels * g_fPFInvCellSize <= picture.pixelsPerUnit ? 1.0f / picture.pixelsPerUnit : 0.0f;
-    CKPFCellMap::SelectMoverKind(CKPFMover::kDefaultFlags & CKPFMover::kKindMask);
+    // Costs as the step-cost table stands after the journey, whose mover selected no kind;
+    // the blocked bits count.
     for (uint16_t i = 0; i < ui16Nodes; ++i) {
         CKPFGrid& grid = a_pService->GetNode(i)->m_Grid;
         grid.m_CellMap.SetIgnoreBlocked(false);
@@ -225,9 +230,10 @@ int main(int argc, char** argv) {
     std::vector<CVector3> route = {from.m_Point};
     uint32_t ui32Status = 0;
     int16_t i16Current = from.m_i16Node;
-    int iFrame = 1;
+    // Frame 0 is the request as made, before any frame has searched.
+    int iFrame = 0;
     for (; iFrame <= kMaxFrames; ++iFrame) {
-        if (!RunGameFrame()) return Refuse(folder + ": the game stopped");
+        if (iFrame > 0 && !RunGameFrame()) return Refuse(folder + ": the game stopped");
         int16_t i16Node = -1;
         CVector3 point{0, 0, 0};
         ui32Status = pService->GetNextPoint(ui8Slot, &i16Node, &point);

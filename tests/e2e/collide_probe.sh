@@ -8,24 +8,9 @@ set -u
 probe=$1
 sample=$2
 source "$(dirname "$0")/headless.sh"
-failed=0
-fail() {
-  echo "FAIL: $1"
-  failed=1
-}
-field() {  # the value of key=value on the line starting with $1
-  sed -n "s/^$1: .*\b$2=\([^ ]*\).*/\1/p" "$3"
-}
-
-answers() {  # name, what, arguments: true when the probe answers, its lines in $work/name.out
-  local name=$1 what=$2
-  shift 2
-  "$probe" "$@" >"$work/$name.out" 2>"$work/$name.err"
-  local status=$?
-  cat "$work/$name.out"
-  [ "$status" -eq 0 ] && return 0
-  fail "$what: exit code $status: $(cat "$work/$name.err")"
-  return 1
+source "$(dirname "$0")/probe.sh"
+answers() {  # name, what, arguments
+  answers_from "$probe" "$@"
 }
 
 if answers floor "the arena point" "$sample" 0 1 -20; then
@@ -51,18 +36,9 @@ if answers sector "the streamed sector's point" "$sample" 100 2 5; then
 fi
 
 # Refusals: exit code, a message on the standard error, nothing on the standard output.
-mkdir -p "$work/damaged"
-cp -r "$sample"/. "$work/damaged/"
-level=$(find "$work/damaged" -name 'LVL01.KWN' | head -n 1)
-head -c 2000 "$level" >"$work/cut" && mv "$work/cut" "$level"
+damaged_copy "$sample"
 expect() {  # code, what, arguments...
-  local code=$1 what=$2
-  shift 2
-  timeout 60 "$probe" "$@" >"$work/refused.out" 2>"$work/refused.err"
-  local status=$?
-  if [ "$status" -ne "$code" ] || ! grep -q "^collide-probe: ." "$work/refused.err" || [ -s "$work/refused.out" ]; then
-    fail "$what: exit code $status (not $code), error '$(cat "$work/refused.err")'"
-  fi
+  refuses "$probe" collide-probe "$@"
 }
 expect 1 "a folder that is not there" "$work/nothing" 0 0 0
 expect 1 "a damaged level" "$work/damaged" 0 1 0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # navplan on the sample folder: a journey from the arena's west area to its east area is
-# searched (busy first), crosses the door in the seam at the end of its first leg and
+# searched (frame 0 waits for the route search), crosses the door in the seam at the end of its first leg and
 # arrives (130), and its picture is a 384 x 384 drawing; a journey inside one area arrives
 # without a leg end; a target under a stone column or outside the arena fails with 17, a
 # start under a column with 9. A folder that is not there, a damaged level and bad
@@ -10,34 +10,19 @@ plan=$1
 sample=$2
 picturecheck=$3
 source "$(dirname "$0")/headless.sh"
-failed=0
-fail() {
-  echo "FAIL: $1"
-  failed=1
-}
-field() {  # the value of key=value on the line starting with $1
-  sed -n "s/^$1: .*\b$2=\([^ ]*\).*/\1/p" "$3"
+source "$(dirname "$0")/probe.sh"
+answers() {  # name, what, arguments
+  answers_from "$plan" "$@"
 }
 statuses() {  # the frames' status words, one per line
   sed -n 's/^frame [0-9]*: status=\([0-9]*\).*/\1/p' "$1"
-}
-
-answers() {  # name, what, arguments: true when navplan answers, its lines in $work/name.out
-  local name=$1 what=$2
-  shift 2
-  timeout 120 "$plan" "$@" >"$work/$name.out" 2>"$work/$name.err"
-  local status=$?
-  cat "$work/$name.out"
-  [ "$status" -eq 0 ] && return 0
-  fail "$what: exit code $status: $(cat "$work/$name.err")"
-  return 1
 }
 
 if answers door "the journey through the door" "$sample" -18 18 18 -18 --png "$work/door.png"; then
   [ "$(field from node "$work/door.out")" = 0 ] || fail "the start is not in the west area"
   [ "$(field to node "$work/door.out")" = 1 ] || fail "the target is not in the east area"
   [ "$(field to ground "$work/door.out")" = yes ] || fail "the target is not put on the ground"
-  [ "$(statuses "$work/door.out" | head -n 1)" = 516 ] || fail "the first frame's status is not 516 (route search)"
+  [ "$(statuses "$work/door.out" | head -n 1)" = 516 ] || fail "frame 0's status is not 516 (route search)"
   [ "$(statuses "$work/door.out" | tail -n 1)" = 130 ] || fail "the journey does not end with 130"
   grep -q "^result: arrived " "$work/door.out" || fail "the last line does not say the journey arrived"
   legs=$(statuses "$work/door.out" | grep -c '^66$')
@@ -68,18 +53,9 @@ expect_failure start "a start under a stone column" 9 -10.5 -10.5 18 -18
 [ "$(field to node "$work/outside.out")" = -1 ] || fail "the point outside the arena is in an area"
 
 # Refusals: exit code, a message on the standard error, nothing on the standard output.
-mkdir -p "$work/damaged"
-cp -r "$sample"/. "$work/damaged/"
-level=$(find "$work/damaged" -name 'LVL01.KWN' | head -n 1)
-head -c 2000 "$level" >"$work/cut" && mv "$work/cut" "$level"
+damaged_copy "$sample"
 expect() {  # code, what, arguments...
-  local code=$1 what=$2
-  shift 2
-  timeout 60 "$plan" "$@" >"$work/refused.out" 2>"$work/refused.err"
-  local status=$?
-  if [ "$status" -ne "$code" ] || ! grep -q "^navplan: ." "$work/refused.err" || [ -s "$work/refused.out" ]; then
-    fail "$what: exit code $status (not $code), error '$(cat "$work/refused.err")'"
-  fi
+  refuses "$plan" navplan "$@"
 }
 expect 1 "a folder that is not there" "$work/nothing" 0 0 1 1
 expect 1 "a damaged level" "$work/damaged" 0 0 1 1

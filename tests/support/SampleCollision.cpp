@@ -6,19 +6,12 @@
 #include "support/CollisionRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
+#include "support/LevelClassRefs.h"
 #include "support/SampleLevel.h"
 
 namespace testdata {
 
 namespace {
-
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
-
-LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
-}
 
 // Appends a_Records to a class the level creates, counting them in.
 void AppendCreated(LevelFileWriter& a_Level, const CKClassIdentity& a_Class, const std::vector<Record>& a_Records) {

@@ -6,20 +6,13 @@
 
 #include "collision/CollisionClassIds.h"
 #include "support/EngineRecords.h"
+#include "support/LevelClassRefs.h"
 #include "support/NavigationRecords.h"
 #include "support/SampleCollision.h"
 
 namespace testdata {
 
 namespace {
-
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
-
-LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
-}
 
 // The cells under a rectangle of half sides a_fHalfX, a_fHalfZ round (x, z), out to whole
 // cells.
