@@ -228,6 +228,29 @@ TEST_F(PathFollow, UnchangedTargetTakesNoSearch) {
     EXPECT_FLOAT_EQ(cpnt.m_SteeringPoint.x, 1.5f);
 }
 
+TEST_F(PathFollow, ReplansWhenTheStraightLineGetsBlockedOnlyWhenAskedToRecheck) {
+    BuildTwoRooms();
+    for (uint32_t ui32Recheck : {0u, 1u}) {
+        Cpnt cpnt;
+        PathFindingCpntSpec spec;
+        spec.moverFlags = CKPFMover::kDefaultFlags | CKPFMover::kHonourBlocked;
+        spec.flags = ui32Recheck;
+        scenetest::TableResolver resolver;
+        ASSERT_TRUE(scenetest::LoadRecord(&cpnt, RecordData(PathFindingCpntRecord(spec)), &resolver));
+        CVector3 position{0.5f, 0.5f, 0.5f};
+        ASSERT_TRUE(cpnt.StartAt(&position));
+        const CVector3 target{3.5f, 0.5f, 0.5f};
+        ASSERT_EQ(Walk(&cpnt, &position, target).status, 130u);
+        position = CVector3{0.6f, 0.5f, 0.5f};  // not there yet
+        const CVector3 blockMin{1.2f, 0.0f, 0.2f}, blockMax{1.8f, 2.0f, 0.8f};
+        m_pService->SetAreaBlocked(0, &blockMin, &blockMax, true);
+        EXPECT_TRUE(cpnt.MoveToNode(&target, -1));
+        EXPECT_EQ(cpnt.Step(&position), ui32Recheck ? 516u : 130u) << ui32Recheck;
+        EXPECT_EQ(cpnt.GetPathState(), ui32Recheck ? 5u : 4u) << ui32Recheck;
+        m_pService->SetAreaBlocked(0, &blockMin, &blockMax, false);
+    }
+}
+
 TEST_F(PathFollow, FollowsARouteThroughAreasFrameByFrame) {
     BuildThreeRooms();
     Cpnt cpnt;
