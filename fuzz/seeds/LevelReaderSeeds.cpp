@@ -1138,6 +1138,21 @@ LevelFileWriter NavigationServiceLevel(NavServiceFault a_eFault) {
     return level;
 }
 
+// The navigation service level with two path followers loaded as components: one with
+// the run-time flag bits set in its record (they are cleared after reading).
+LevelFileWriter PathFollowerLevel() {
+    LevelFileWriter level = NavigationServiceLevel(kHonestNavService);
+    PathFindingCpntSpec recheck;
+    recheck.flags = 1;
+    PathFindingCpntSpec noisy;
+    noisy.arrivalTolerance = 0.25f;
+    noisy.moverFlags = 0x1FFF;
+    noisy.flags = 0xFFFFFFFF;
+    ClassOf(level, class_ids::CKPathFindingCpnt).Created(2, 2).records = {PathFindingCpntRecord(recheck),
+                                                                           PathFindingCpntRecord(noisy)};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1303,6 +1318,9 @@ bool WriteSeeds(const std::string& folder) {
               NavigationServiceLevel(NavServiceFault(fault)).Build(), {});
     const std::vector<uint8_t> honestNavService = NavigationServiceLevel(kHonestNavService).Build();
     write("navigation-service-cut", Cut(honestNavService, honestNavService.size() - 10), {});
+    const std::vector<uint8_t> pathFollowers = PathFollowerLevel().Build();
+    write("navigation-path-followers", pathFollowers, {});
+    write("navigation-path-followers-cut", Cut(pathFollowers, pathFollowers.size() - 30), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

@@ -40,15 +40,16 @@
     X(CKSrvNetwork,             1,   24, concrete)                  \
     X(CKSrvPathFinding,         1,    6, concrete)
 
-// Path finding: the areas of the navigation graph, the doors between them, and the
-// quadtree that finds the area under a point.
+// Path finding: the areas of the navigation graph, the doors between them, the
+// quadtree that finds the area under a point, and the path follower characters carry.
 #define K_COLLISION_PATH_FINDING_CLASS_IDS(X)                        \
     X(CKPFGraphNode,           12,   16, concrete)                  \
     X(CKPFGraphTransition,     12,    2, concrete)                  \
     X(CKQuadTreeNode,          12,   91, abstract)                  \
     X(CKQuadTreeBranch,        12,  107, concrete)                  \
     X(CKQuadTreeLeaf,          12,  100, concrete)                  \
-    X(CKQuadTreeRoot,          12,   99, concrete)
+    X(CKQuadTreeRoot,          12,   99, concrete)                  \
+    X(CKPathFindingCpnt,        6,   35, concrete)
 
 #define K_COLLISION_CLASS_IDS(X) \
     K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \

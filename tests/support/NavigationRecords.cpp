@@ -93,4 +93,14 @@ Record NavServiceRecord(NavServiceSpec spec) {
     };
 }
 
+Record PathFindingCpntRecord(PathFindingCpntSpec spec) {
+    return [spec](ByteWriter& out) {
+        ByteWriter record;
+        record.F32(spec.arrivalTolerance).U32(spec.moverFlags).F32(spec.moverSize);
+        record.F32(spec.heightTolerance).F32(spec.maxClimb).U32(spec.flags);
+        record.bytes.resize(record.bytes.size() - std::min<size_t>(spec.missingBytes, record.bytes.size()));
+        out.Raw(record.bytes);
+    };
+}
+
 }  // namespace testdata

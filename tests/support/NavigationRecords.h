@@ -78,4 +78,17 @@ struct NavServiceSpec {
 };
 Record NavServiceRecord(NavServiceSpec spec);
 
+// The path-finding component's level record.
+struct PathFindingCpntSpec {
+    float arrivalTolerance = 0.04f;
+    uint32_t moverFlags = 1031;
+    float moverSize = 0.1f;
+    float heightTolerance = 0.2f;
+    float maxClimb = 1.0f;
+    uint32_t flags = 0;
+    // Bytes left out at the end (a record cut short).
+    uint32_t missingBytes = 0;
+};
+Record PathFindingCpntRecord(PathFindingCpntSpec spec);
+
 }  // namespace testdata
