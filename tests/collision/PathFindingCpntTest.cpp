@@ -1,13 +1,17 @@
 // The path follower seen from outside: its level record, and what it tells a character
 // frame by frame on small drawn levels with the real path-finding service: walking
 // straight, through a door, along a route of areas with its crossings, the shared search
-// slots running out, finding a way back onto the navigation data, and a closed door.
+// slots running out, finding a way back onto the navigation data, a closed door, a door
+// whose key the mover lacked at the start, and walls between the character and its
+// steering point, cast against the real collision service.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "PathFindingWorld.h"
+#include "WallWorld.h"
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 
 using namespace testdata;
@@ -107,6 +111,15 @@ protected:
         Init(a_pCpnt, a_fTolerance);
         CVector3 position = a_Position;
         ASSERT_TRUE(a_pCpnt->StartAt(&position));
+    }
+
+    // In the three rooms, from the first toward the third until the first door's crossing.
+    void WalkIntoTheFirstCrossing(Cpnt* a_pCpnt) {
+        CVector3 position{0.5f, 0.5f, 2.0f};
+        Begin(a_pCpnt, position);
+        const CVector3 target{10.5f, 0.5f, 2.5f};
+        for (int i = 0; i < 10 && a_pCpnt->GetPathState() != 6u; ++i) Walk(a_pCpnt, &position, target);
+        ASSERT_EQ(a_pCpnt->GetPathState(), 6u);
     }
 
     Frame Walk(Cpnt* a_pCpnt, CVector3* a_pPosition, const CVector3& a_Target) {
@@ -290,11 +303,7 @@ struct Rise {
 TEST_F(PathFollow, ClassifiesTheWayAfterACrossingByItsRise) {
     BuildThreeRooms(7);  // the first door chooses among a list of crossings
     Cpnt cpnt;
-    CVector3 position{0.5f, 0.5f, 2.0f};
-    Begin(&cpnt, position);
-    const CVector3 target{10.5f, 0.5f, 2.5f};
-    for (int i = 0; i < 10 && cpnt.GetPathState() != 6u; ++i) Walk(&cpnt, &position, target);
-    ASSERT_EQ(cpnt.GetPathState(), 6u);
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheFirstCrossing(&cpnt));
     EXPECT_EQ(cpnt.m_ui32CrossingKey, 128u);
     EXPECT_FALSE(cpnt.m_ui32Flags & Cpnt::kSingleCrossing);
     const CKPFWallTest wallTest{0.3f, 1.0f};
@@ -410,6 +419,114 @@ TEST_F(PathFollow, WaitsAtAClosedDoorAndGoesOnWhenItOpens) {
     EXPECT_EQ(cpnt.GetPathState(), 3u);
     EXPECT_EQ(cpnt.m_ui32Status, 130u);
     EXPECT_EQ(cpnt.m_Current.m_i16Node, 1);
+}
+
+// Grounds at height 0.5 under the first door's leg end (x 3.5) and the next leg's start
+// (x 4.5): the near one over x 0..4 may carry a wall on its edge x = 4, met from the
+// character's side; a narrow ledge over x 3.75..4 may stand higher with a free edge there.
+// Both points drop to 0.49, so the casts meet the wall half way at 0.24 (lowered) and
+// 0.74 (raised), reaching 1 above.
+struct WallCase {
+    const char* name;
+    std::vector<std::array<uint16_t, 2>> freeEdges;  // of the near ground: 2 -> 1 is x = 4
+    std::vector<HeightWallSpec> heightWalls;
+    float ledgeY;  // 0: no ledge
+    uint32_t way;
+};
+
+class WaysPastWalls : public PathFollow, public testing::WithParamInterface<WallCase> {
+protected:
+    void SetUp() override {
+        PathFollow::SetUp();
+        if (HasFatalFailure()) return;
+        m_Walls.Open();
+    }
+    void TearDown() override {
+        m_Walls.Close();
+        PathFollow::TearDown();
+    }
+    walltest::GroundLevel m_Walls;
+};
+
+TEST_P(WaysPastWalls, AWallBetweenTheCharacterAndItsSteeringPointIsTooHigh) {
+    const WallCase& c = GetParam();
+    BuildThreeRooms(7);
+    GroundSpec near = walltest::Rectangle(0, 0, 4, 4, 0.5f);
+    near.freeEdges = c.freeEdges;
+    near.heightWalls = c.heightWalls;
+    ASSERT_NE(m_Walls.AddGround(near), nullptr);
+    ASSERT_NE(m_Walls.AddGround(walltest::Rectangle(4, 0, 12, 4, 0.5f)), nullptr);
+    if (c.ledgeY > 0) {
+        GroundSpec ledge = walltest::Rectangle(3.75f, 0, 4, 4, c.ledgeY);
+        ledge.freeEdges = {{2, 1}};
+        ASSERT_NE(m_Walls.AddGround(ledge), nullptr);
+    }
+    Cpnt cpnt;
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheFirstCrossing(&cpnt));
+    ASSERT_EQ(cpnt.m_ui32CrossingKey, 128u);
+    ASSERT_FLOAT_EQ(cpnt.m_Current.m_Point.x, 3.5f);
+    ASSERT_FLOAT_EQ(cpnt.m_SteeringPoint.x, 4.5f);
+    const CKPFWallTest wallTest{0.3f, 1.0f};
+    EXPECT_EQ(cpnt.GetPathStatus(&wallTest), c.way);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterACrossing, WaysPastWalls,
+    testing::Values(WallCase{"no_wall", {}, {}, 0, 32}, WallCase{"free_edge_across_the_way", {{2, 1}}, {}, 0, 4},
+                    WallCase{"height_wall_across_the_way", {}, {HeightWallSpec{2, 1, 2, 2}}, 0, 4},
+                    WallCase{"free_edge_behind_the_character", {{0, 3}}, {}, 0, 32},
+                    WallCase{"ledge_only_the_raised_cast_reaches", {}, {}, 1.5f, 4},
+                    WallCase{"ledge_above_both_casts", {}, {}, 2.0f, 32}),
+    [](const testing::TestParamInfo<WallCase>& a_Info) { return std::string(a_Info.param.name); });
+
+// At the first door's leg end with the door open: a mover changed since the travel
+// started waits there while the key it started with lacks a bit of the crossing's key.
+struct KeyWait {
+    const char* name;
+    uint8_t startKey;  // the mover's key byte at StartAt
+    uint8_t nowKey;    // the key byte it searches and walks with
+    float nowSize;
+    bool waits;
+};
+
+TEST_F(PathFollow, WaitsAtALegEndWhileTheKeyItStartedWithMissesTheCrossing) {
+    constexpr uint8_t kCrossingKey = 0x41;
+    const KeyWait cases[] = {
+        {"another size, the keys fit", kCrossingKey, kCrossingKey, 0.25f, false},
+        {"the same mover", kCrossingKey, kCrossingKey, 0.2f, false},
+        {"a key gained after the start", 0x01, kCrossingKey, 0.2f, true},
+    };
+    std::vector<pfworld::Door> doors = {{0, 1, DoorAlongX(3, 1, 3, 0)}, {1, 2, DoorAlongX(7, 1, 3, 0)}};
+    doors[0].spec.crossings[0].key = kCrossingKey;
+    Build({Area{{0, 0, 0}, {"1111", "1111", "1111", "1111"}}, Area{{4, 0, 0}, {"1111", "1111", "1111", "1111"}},
+           Area{{8, 0, 0}, {"1111", "1111", "1111", "1111"}}},
+          doors);
+    for (const KeyWait& c : cases) {
+        Cpnt cpnt;
+        Init(&cpnt);
+        const uint32_t ui32Kinds = CKPFMover::kDefaultFlags & CKPFMover::kKindMask;
+        cpnt.m_Mover.m_ui32Flags = ui32Kinds | (uint32_t{c.startKey} << CKPFMover::kKeyShift);
+        cpnt.m_Mover.m_fSize = 0.2f;
+        CVector3 position{0.5f, 0.5f, 2.0f};
+        ASSERT_TRUE(cpnt.StartAt(&position)) << c.name;
+        cpnt.m_Mover.m_ui32Flags = ui32Kinds | (uint32_t{c.nowKey} << CKPFMover::kKeyShift);
+        cpnt.m_Mover.m_fSize = c.nowSize;
+        const CVector3 target{10.5f, 0.5f, 2.5f};
+        for (int i = 0; i < 10 && !(cpnt.m_ui32Flags & Cpnt::kAtLegEnd); ++i) Walk(&cpnt, &position, target);
+        ASSERT_TRUE(cpnt.m_ui32Flags & Cpnt::kAtLegEnd) << c.name;
+        ASSERT_EQ(cpnt.m_i16NextRouteNode, 1) << c.name;
+        const CVector3 legEnd = cpnt.m_SteeringPoint;
+        for (int i = 0; i < 3; ++i) {
+            const Frame f = Walk(&cpnt, &position, target);
+            EXPECT_EQ(f.status, c.waits ? 2u : 66u) << c.name << " frame " << i;
+            EXPECT_EQ(f.path, c.waits ? 5u : 6u) << c.name << " frame " << i;
+            if (!c.waits) break;
+            EXPECT_FLOAT_EQ(cpnt.m_SteeringPoint.x, legEnd.x) << c.name;
+            EXPECT_FLOAT_EQ(cpnt.m_SteeringPoint.z, legEnd.z) << c.name;
+            EXPECT_TRUE(cpnt.m_ui32Flags & Cpnt::kAtLegEnd) << c.name;
+        }
+        if (!c.waits) EXPECT_EQ(cpnt.m_ui32CrossingKey, kCrossingKey) << c.name;
+    }
 }
 
 }  // namespace pfcpnttest

@@ -31,9 +31,12 @@ inline testdata::GroundSpec Rectangle(float x0, float z0, float x1, float z1, fl
     return spec;
 }
 
-class WallWorld : public testing::Test {
-protected:
-    void SetUp() override {
+// The level, its cell of grounds and the service, for any fixture to carry (a path
+// follower's tests put it under a navigation level). Open reports failures through
+// gtest assertions; Close undoes whatever Open did.
+class GroundLevel {
+public:
+    void Open() {
         m_pLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
         ASSERT_NE(m_pLevel, nullptr);
         CKYellowPages::SetLevel(m_pLevel);
@@ -52,7 +55,7 @@ protected:
         ASSERT_NE(m_pService->GetWallEdges(), nullptr);
     }
 
-    void TearDown() override {
+    void Close() {
         m_Sector.m_pFirstKluster = nullptr;
         m_Cell.Release();
         for (CGround* pGround : m_Grounds) {
@@ -62,9 +65,13 @@ protected:
         if (m_pService) DestroyObject(m_pService);
         CKYellowPages::SetLevel(nullptr);
         if (m_pLevel) DestroyObject(m_pLevel);
+        m_pLevel = nullptr;
+        m_pService = nullptr;
+        m_Grounds.clear();
     }
 
-    // Loads the ground from its record and lists it in the cell.
+    // Loads the ground from its record and lists it in the cell, enabled for the ground
+    // queries too.
     CGround* AddGround(const testdata::GroundSpec& a_Spec) {
         CGround* pGround = static_cast<CGround*>(CreateObjectById(CGround::kClassId));
         if (!pGround) return nullptr;
@@ -75,14 +82,11 @@ protected:
         m_Cell.m_apArrays[0] = static_cast<CKObject**>(MemCalloc(m_Grounds.size(), sizeof(CKObject*)));
         for (size_t i = 0; i < m_Grounds.size(); ++i) m_Cell.m_apArrays[0][i] = m_Grounds[i];
         m_Cell.m_aui16Counts[0] = static_cast<uint16_t>(m_Grounds.size());
+        MemFree(m_Cell.m_ppActive);
+        m_Cell.m_ppActive = static_cast<CKObject**>(MemCalloc(m_Grounds.size(), sizeof(CKObject*)));
+        m_pLevel->SetChangeBit0();
+        m_Cell.FrameStep(nullptr);
         return pGround;
-    }
-
-    // Candidates laid by hand, for the queries run with the gather flag clear.
-    void SetCandidates(const std::vector<CKWallEdge>& a_Edges) {
-        ASSERT_LE(a_Edges.size(), kMaxWallEdges);
-        for (size_t i = 0; i < a_Edges.size(); ++i) m_pService->GetWallEdges()[i] = a_Edges[i];
-        m_pService->m_ui32WallEdgeCount = static_cast<uint32_t>(a_Edges.size());
     }
 
     CKLevel* m_pLevel = nullptr;
@@ -91,6 +95,19 @@ protected:
     scenetest::TableResolver m_Resolver;
     std::vector<CGround*> m_Grounds;
     CKSrvCollision* m_pService = nullptr;
+};
+
+class WallWorld : public testing::Test, protected GroundLevel {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    // Candidates laid by hand, for the queries run with the gather flag clear.
+    void SetCandidates(const std::vector<CKWallEdge>& a_Edges) {
+        ASSERT_LE(a_Edges.size(), kMaxWallEdges);
+        for (size_t i = 0; i < a_Edges.size(); ++i) m_pService->GetWallEdges()[i] = a_Edges[i];
+        m_pService->m_ui32WallEdgeCount = static_cast<uint32_t>(a_Edges.size());
+    }
 };
 
 // A candidate as a sweep gather with this radius lays it for the edge from a (x, z) to
