@@ -36,6 +36,7 @@
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
 #include "support/LifeRecords.h"
+#include "support/MotionRecords.h"
 #include "support/NavigationRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
@@ -1153,6 +1154,29 @@ LevelFileWriter PathFollowerLevel() {
     return level;
 }
 
+// ---------------------------------------------------------------- motion and shakes
+
+// An impulsion, two sine curves (one fading), a Catmull-Rom curve, and a quake whose two
+// channels feed one output, run by an updater. Variant 1 names the impulsion as a channel
+// curve; variant 2 says the quake has more channels than its record holds.
+LevelFileWriter MotionLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CKImpulsionCpnt).Created(1, 1).records = {ImpulsionRecord({1, 2, 3, 4, 5, 6}, 1)};
+    ClassOf(level, class_ids::CKSinCurve2DCpnt).Created(2, 2).records = {
+        SinCurveRecord({1.0f, 2.0f, 3.0f}), SinCurveRecord({0.5f, 4.0f, 1.0f, {{0.0f, 1.0f}, {1.0f, 2.0f}},
+                                                            {{0.0f, 1.0f}, {1.0f, 0.0f}}})};
+    ClassOf(level, class_ids::CKCurve2DCpnt).Created(1, 1).records = {
+        Curve2DRecord(2, {{0.0f, 0.0f}, {1.0f, 2.0f}, {2.0f, 0.0f}, {3.0f, 4.0f}})};
+    const int32_t second = v == 1 ? RefTo(class_ids::CKImpulsionCpnt, 0) : RefTo(class_ids::CKSinCurve2DCpnt, 1);
+    const std::vector<QuakeChannelSpec> channels = {{RefTo(class_ids::CKSinCurve2DCpnt, 0), 0x1, {0.5f, 0, 0, 0}},
+                                                    {second, 0x9, {1.0f, 2.0f, 0, 0}}};
+    ClassOf(level, class_ids::CKQuakeCpnt).Created(1, 1).records = {
+        QuakeRecord(0.75f, channels, v == 2 ? std::optional<int32_t>(3) : std::nullopt)};
+    ClassOf(level, class_ids::CKQuakeCpntUpdater).Created(1, 1).records = {
+        QuakeUpdaterRecord(RefTo(class_ids::CKQuakeCpnt, 0))};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1321,6 +1345,10 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> pathFollowers = PathFollowerLevel().Build();
     write("navigation-path-followers", pathFollowers, {});
     write("navigation-path-followers-cut", Cut(pathFollowers, pathFollowers.size() - 30), {});
+    const char* const motionSeeds[] = {"motion", "motion-channel-of-the-wrong-kind", "motion-channels-past-the-file"};
+    for (uint32_t ui32Variant : {0u, 1u, 2u}) write(motionSeeds[ui32Variant], MotionLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> motion = MotionLevel(0).Build();
+    write("motion-cut", Cut(motion, motion.size() - 20), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

@@ -31,36 +31,33 @@ int CKQuakeCpntUpdater::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 int CKQuakeCpntUpdater::AfterLoad(int a_iKind) {
-    if (a_iKind == 0) {
-        m_ui32Running = 0;
-        m_fElapsed = 0.0f;
-    }
+    if (a_iKind != 0) return 1;
+    m_ui32Running = 0;
+    m_fElapsed = 0.0f;
+    const uint32_t ui32Channels = m_pQuake ? m_pQuake->GetChannelCount() : 0;
+    m_States.m_ui32Count = 0;
+    if (!m_States.Reserve(ui32Channels ? ui32Channels : 1)) return 0;
+    for (uint32_t i = 0; i < ui32Channels; ++i) CKSinCurve2DCpnt::ClearState(&m_States.m_pData[i]);
+    m_States.m_ui32Count = ui32Channels;
     return 1;
 }
 
 void CKQuakeCpntUpdater::Start() {
-    if (!m_pQuake) return;
-    m_ui32Running = 1;
-    m_fElapsed = 0.0f;
+    if (m_pQuake) m_pQuake->Start(this);
 }
 
 void CKQuakeCpntUpdater::Stop() {
-    if (!m_pQuake) return;
-    m_ui32Running = 0;
-    m_fElapsed = 0.0f;
+    if (m_pQuake) m_pQuake->Stop(this);
 }
 
 float CKQuakeCpntUpdater::GetQuakeDuration() const { return m_pQuake ? m_pQuake->m_fDuration : 0.0f; }
 
 void CKQuakeCpntUpdater::Evaluate(float a_afOut[kOutputCount], float a_fDelta, float a_fFactor) {
-    std::fill(a_afOut, a_afOut + kOutputCount, 0.0f);
-    if (!m_pQuake || !m_ui32Running) return;
-    m_fElapsed += a_fDelta;
-    if (!(m_fElapsed < m_pQuake->m_fDuration)) {
-        Stop();
+    if (!m_pQuake) {
+        std::fill(a_afOut, a_afOut + kOutputCount, 0.0f);
         return;
     }
-    // The channels' curves would add here; a quake is loaded only without channels.
+    m_pQuake->Evaluate(a_afOut, a_fDelta, this);
     for (int i = 0; i < kOutputCount; ++i) a_afOut[i] *= a_fFactor;
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "core/interfaces/CKQuakeUpdaterInterface.h"
+#include "core/memory/CKArray.h"
 #include "core/objects/CKComponent.h"
+#include "gameplay/CKSinCurve2DCpnt.h"
 #include "gameplay/GameplayClassIds.h"
 
 class CKQuakeCpnt;
@@ -17,7 +19,7 @@ public:
 
     // Kind 0: the reference to its quake.
     int Load(CKStream* a_pStream, int a_iKind) override;
-    // Kind 0: idle, nothing elapsed.
+    // Kind 0: idle, nothing elapsed, one curve state per channel of the quake.
     int AfterLoad(int a_iKind) override;
 
     void Start() override;
@@ -32,4 +34,6 @@ public:
     CKQuakeCpnt* m_pQuake;
     uint32_t m_ui32Running;
     float m_fElapsed;
+    // One per channel of the quake, made once after loading.
+    CKArray<SSinCurveState> m_States;
 };

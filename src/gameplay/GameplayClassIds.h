@@ -8,6 +8,12 @@
 #define K_GAMEPLAY_HOOK_CLASS_IDS(X)                                 \
     X(CKSimpleHook,             2,   19, abstract)
 
+// Motion parameters: impulse values, sine curves and two-dimensional curves.
+#define K_GAMEPLAY_MOTION_CLASS_IDS(X)                               \
+    X(CKImpulsionCpnt,          6,   32, concrete)                  \
+    X(CKSinCurve2DCpnt,         6,   34, concrete)                  \
+    X(CKCurve2DCpnt,            6,  363, concrete)
+
 // Shakes: the quake description and its running instance.
 #define K_GAMEPLAY_QUAKE_CLASS_IDS(X)                                \
     X(CKQuakeCpntUpdater,       6,   38, concrete)                  \
@@ -26,6 +32,7 @@
 
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X)
 

@@ -68,10 +68,13 @@ Record SpawnAnimatedNodeRecord(AnimatedNodeSpec node, SpawnRecordSpec spawn) {
     };
 }
 
-Record QuakeRecord(float duration, int32_t channelCount) {
+Record QuakeRecord(float duration, std::vector<QuakeChannelSpec> channels, std::optional<int32_t> channelCount) {
     return [=](ByteWriter& out) {
-        out.F32(duration).I32(channelCount);
-        for (int32_t i = 0; i < channelCount; ++i) out.Ref(kNoRef).U32(1).Zeros(16);
+        out.F32(duration).I32(channelCount ? *channelCount : static_cast<int32_t>(channels.size()));
+        for (const QuakeChannelSpec& channel : channels) {
+            out.Ref(channel.curve).U32(channel.mask);
+            WriteFloats(out, channel.weights.data(), 4);
+        }
     };
 }
 

@@ -58,8 +58,14 @@ struct SpawnRecordSpec {
 Record SpawnNodeRecord(NodeSpec node, SpawnRecordSpec spawn);
 Record SpawnAnimatedNodeRecord(AnimatedNodeSpec node, SpawnRecordSpec spawn);
 
-// A quake of the given duration; channels are written as a count and 24 zero bytes each.
-Record QuakeRecord(float duration, int32_t channelCount = 0);
+struct QuakeChannelSpec {
+    int32_t curve = kNoRef;
+    uint32_t mask = 0;
+    std::array<float, 4> weights{0, 0, 0, 0};  // per group of three outputs
+};
+// A quake of the given duration and channels; the count may be set to lie.
+Record QuakeRecord(float duration, std::vector<QuakeChannelSpec> channels = {},
+                   std::optional<int32_t> channelCount = std::nullopt);
 Record QuakeUpdaterRecord(int32_t quake);
 
 }  // namespace testdata
