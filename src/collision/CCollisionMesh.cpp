@@ -11,5 +11,5 @@ int CCollisionMesh::Save(CKStream* a_pStream, int) {
 }
 
 bool CCollisionMesh::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) {
-    return RayCastTriangles(a_pRay, a_pHit, a_ui8Cull, kMargin, 1.0f - kMargin);
+    return RayCastTriangles(a_pRay, a_pHit, a_ui8Cull, kRayMargin, 1.0f - kRayMargin);
 }

@@ -7,8 +7,6 @@
 class CCollisionMesh : public CCollisionObject {
     K_DECLARE_CLASS(CCollisionMesh, CCollisionObject)
 public:
-    // The inner margin of the ray test.
-    static constexpr float kMargin = 0.00001f;
 
     // Writes the geometry block size.
     int Save(CKStream* a_pStream, int a_iKind) override;

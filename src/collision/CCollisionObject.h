@@ -25,6 +25,9 @@ public:
     // Room a subclass may keep after the triangles in the geometry block: four bytes per
     // free edge and twelve per height wall, at most 65,535 of each.
     static constexpr uint32_t kMaxExtraGeometry = 16u * 0xFFFFu;
+    // How far the ray tests shrink (meshes) or widen (grounds and walls) the triangles
+    // and the segment.
+    static constexpr float kRayMargin = 0.00001f;
 
     CCollisionObject();
     ~CCollisionObject() override;

@@ -225,7 +225,7 @@ bool CGround::QueryCached(const CKCollisionFilter* a_pFilter, CKGroundContact* a
 }
 
 bool CGround::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) {
-    return RayCastTriangles(a_pRay, a_pHit, a_ui8Cull, -kMargin, 1.0f + kMargin);
+    return RayCastTriangles(a_pRay, a_pHit, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin);
 }
 
 void CGround::GatherSweepEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount, const CKRaySegment* a_pSegment,

@@ -24,8 +24,6 @@ struct CKHeightWall {
 class CGround : public CCollisionObject, public CKGroundObject {
     K_DECLARE_CLASS(CGround, CCollisionObject)
 public:
-    // The ray test's margins are widened by this much.
-    static constexpr float kMargin = 0.00001f;
     // Contact points are lifted this far above the surface.
     static constexpr float kContactLift = 0.001f;
     // Message families: 0x0b00 + n sets or clears collision flag bit n, 0x0b10 + n second flag bit n.

@@ -65,7 +65,7 @@ bool CWall::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a
     CKRaySegment local;
     m_pInverse->TransformPoints(&local.m_Origin, &a_pRay->m_Origin, 1);
     m_pInverse->TransformVectors(&local.m_Delta, &a_pRay->m_Delta, 1);
-    return RayCastTrianglesInFrame(&local, a_pHit, a_ui8Cull, -CGround::kMargin, 1.0f + CGround::kMargin);
+    return RayCastTrianglesInFrame(&local, a_pHit, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin);
 }
 
 bool CWall::MeasureTriangle(const CCollisionTriangle* a_pTriangle, const CVector3* a_pNormal,
