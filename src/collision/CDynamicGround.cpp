@@ -107,3 +107,5 @@ void CDynamicGround::GatherSegmentEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount
     if (const CMatrix* pWorld = GetMatrix())
         GatherBorderEdges(a_pEdges, a_pCount, a_pSegment, a_pBox, 0.0f, a_ui8Cull, false, pWorld);
 }
+
+CKObject* CDynamicGround::GetRideNode() const { return m_pOwner; }

@@ -28,6 +28,11 @@ public:
     // The owner node's world matrix (null without a node).
     const CMatrix* GetMatrix() const override;
     const CMatrix* GetInverseMatrix() const override { return m_pInverse; }
+    bool IsDynamicGround() const override { return true; }
+    uint32_t GetGroundCollisionFlags() const override { return m_ui16CollisionFlags; }
+    const CMatrix* GetInverseMovingMatrix() const override { return m_pInverse; }
+    // The owner node: a branch, so riders go straight under it.
+    CKObject* GetRideNode() const override;
     // Once per pass of its cells: clears the moved bit and, while enabled, takes the
     // node's pose (inverse matrix and world box). A disabled ground keeps its old pose.
     void SyncTransform(uint8_t a_ui8Stamp) override;

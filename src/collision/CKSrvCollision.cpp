@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "collision/CKDynBSphereProjectile.h"
+#include "graphics/scene/CSGBranch.h"
+#include "core/math/CAxisAlignedBox.h"
+#include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -163,4 +166,52 @@ void CKSrvCollision::ResumeVolume(CKBoundingVolume* a_pVolume) {
 void CKSrvCollision::SuspendVolume(CKBoundingVolume* a_pVolume) {
     if (a_pVolume->m_ui8Flags & CKBoundingVolume::kFlagInWorld) m_ui32ServiceFlags |= kVolumesRemoved;
     a_pVolume->m_ui8Flags = static_cast<uint8_t>(a_pVolume->m_ui8Flags & ~CKBoundingVolume::kFlagInWorld);
+}
+
+// ---- calls from below collision ----------------------------------------------------
+
+namespace {
+CKBoundingVolume* AsVolume(CKObject* a_pObject) {
+    return a_pObject && a_pObject->IsKindOf(CKBoundingVolume::kClassId)
+               ? static_cast<CKBoundingVolume*>(a_pObject)
+               : nullptr;
+}
+}  // namespace
+
+void CKSrvCollision::ActivateVolume(CKObject* a_pVolume) {
+    if (CKBoundingVolume* pVolume = AsVolume(a_pVolume)) ActivateVolume(pVolume);
+}
+
+void CKSrvCollision::DeactivateVolume(CKObject* a_pVolume) {
+    if (CKBoundingVolume* pVolume = AsVolume(a_pVolume)) DeactivateVolume(pVolume);
+}
+
+void CKSrvCollision::PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) {
+    CKBoundingVolume* pVolume = AsVolume(a_pVolume);
+    if (!pVolume) return;
+    CMatrix* pLocal = pVolume->GetModellingMatrix();
+    if (pVolume->m_pParent)
+        pVolume->m_pParent->GetWorldMatrix()->InverseTransformPoints(&pLocal->m_Pos, a_pCentre, 1);
+    else
+        pLocal->m_Pos = *a_pCentre;
+    pVolume->MarkChanged();
+    pVolume->m_fBoundingRadius = a_fRadius;
+}
+
+bool CKSrvCollision::VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) {
+    CKBoundingVolume* pVolume = AsVolume(a_pVolume);
+    if (!pVolume) return false;
+    switch (pVolume->GetShapeType()) {
+        case CKBoundingVolume::SHAPE_AABB: {
+            CAxisAlignedBox box;
+            pVolume->GetWorldBox(&box);
+            return box.ContainsPoint(a_pPoint);
+        }
+        case CKBoundingVolume::SHAPE_SPHERE: {
+            const float fRadius = pVolume->m_fBoundingRadius;
+            return a_pPoint->IsWithinDistanceSq(pVolume->GetCentre(), fRadius, fRadius * fRadius);
+        }
+        default:
+            return false;
+    }
 }

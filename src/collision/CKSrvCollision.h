@@ -105,6 +105,13 @@ public:
     // ---- volumes and projectile spheres ------------------------------------------------
     void ActivateVolume(CKBoundingVolume* a_pVolume);
     void DeactivateVolume(CKBoundingVolume* a_pVolume);
+    // The same for callers below collision; objects that are not volumes are ignored.
+    void ActivateVolume(CKObject* a_pVolume) override;
+    void DeactivateVolume(CKObject* a_pVolume) override;
+    void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) override;
+    bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) override;
+    // Segment cast of a point body, no mask test, gathering.
+    bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) override;
     void ResumeVolume(CKBoundingVolume* a_pVolume);
     void SuspendVolume(CKBoundingVolume* a_pVolume);
     // The next free sphere of the pool, or null when all 50 are in use.

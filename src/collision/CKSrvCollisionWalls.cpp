@@ -442,3 +442,13 @@ int CKSrvCollision::SphereCastWalls(const CKRaySegment* a_pSegment, float a_fExt
     a_pResult->m_fBaseHeight = first.m_fY;
     return Slide(nullptr, m_pWallEdges, m_ui32WallEdgeCount, motion, first, normal, k, a_pResult, a_pFirst);
 }
+
+bool CKSrvCollision::RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) {
+    CKRaySegment segment;
+    segment.m_Origin = *a_pFrom;
+    Vector3Subtract(&segment.m_Delta, a_pTo, a_pFrom);
+    CKWallHit hit;
+    if (!RayCastWalls(&segment, 0.0f, &hit, 0, nullptr, 1)) return false;
+    *a_pNormal = hit.m_Normal;
+    return true;
+}

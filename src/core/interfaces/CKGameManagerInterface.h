@@ -43,6 +43,23 @@ public:
     // The level's mechanism group, which holds the registry of active mechanisms; null
     // when the level has none.
     virtual CKObject* GetMecaGroup() { return nullptr; }
+    // The level's other groups the gameplay framework asks for, null when there is none:
+    // the hero group (null outside play), the bonus group (parent of the bonus pools), the
+    // level manager group and the level potion.
+    virtual CKObject* GetHeroGroup() { return nullptr; }
+    virtual CKObject* GetBonusGroup() { return nullptr; }
+    virtual CKObject* GetLevelManagerGroup() { return nullptr; }
+    virtual CKObject* GetLevelPotion() { return nullptr; }
+    // The level potion asks before it starts again while still active; it says when it
+    // started and ended.
+    virtual bool ConsentPotionStart() { return true; }
+    virtual void OnPotionStarted() {}
+    virtual void OnPotionEnded() {}
+    // An object claims the player's hero for an interaction (a hero activator in claim
+    // mode, every frame its condition holds).
+    virtual void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) {
+        (void)a_pObject, (void)a_pParameter, (void)a_iPlayer;
+    }
 
     // A cinematic video suspends the game loop while it plays (every manager gets its
     // Suspend) and resumes it when it ends.

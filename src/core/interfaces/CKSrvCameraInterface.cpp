@@ -39,4 +39,24 @@ const CVector3* GetCameraPosition() {
     return pCamera ? pCamera->GetCameraPosition() : nullptr;
 }
 
+int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera ? pCamera->ClassifySphere(a_pCentre, a_fRadius, a_i32LastPlane) : 2;
+}
+
+const CVector3* GetReferencePoint() {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera ? pCamera->GetReferencePoint() : nullptr;
+}
+
+bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera && pCamera->GetViewPlane(a_i32Index, a_pNormal, a_pfDistance);
+}
+
+int LaunchQuake(CKObject* a_pLauncher) {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera && a_pLauncher ? pCamera->LaunchQuake(a_pLauncher) : 0;
+}
+
 }  // namespace srv_camera

@@ -8,6 +8,7 @@
 
 struct CColor;
 struct CVector3;
+class CKObject;
 
 class CKSrvCameraInterface : public CKService {
 public:
@@ -23,6 +24,26 @@ public:
     virtual float GetBackgroundFogDensity() = 0;
     // World space.
     virtual const CVector3* GetCameraPosition() = 0;
+    // The sphere against the current camera's view planes 0 to a_i32LastPlane (5 = all six):
+    // 0 outside, 1 intersecting, 2 inside.
+    virtual int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) {
+        (void)a_pCentre, (void)a_fRadius, (void)a_i32LastPlane;
+        return 2;
+    }
+    // The point that distance queries (beacons) measure from; world space.
+    virtual const CVector3* GetReferencePoint() { return GetCameraPosition(); }
+    // View plane a_i32Index (0 to 5) as a unit normal pointing into the view and the
+    // distance term: n . p + d >= 0 inside. False when the camera has none.
+    virtual bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) {
+        (void)a_i32Index, (void)a_pNormal, (void)a_pfDistance;
+        return false;
+    }
+    // Starts the first idle quake of the launcher's row (a CKQuakeCameraLauncher); 0 when
+    // the launcher has no quake set.
+    virtual int LaunchQuake(CKObject* a_pLauncher) {
+        (void)a_pLauncher;
+        return 0;
+    }
 };
 
 // The camera service of the directory of managers, or null.
@@ -45,4 +66,10 @@ float GetFarDistance();
 float GetBackgroundFogDensity();
 // Null without a camera service.
 const CVector3* GetCameraPosition();
+// Without a camera service: every sphere inside (2), no reference point (null), no view
+// plane (false), no quake (0).
+int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane);
+const CVector3* GetReferencePoint();
+bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance);
+int LaunchQuake(CKObject* a_pLauncher);
 }  // namespace srv_camera

@@ -46,4 +46,29 @@ void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts
     for (int32_t i = 0; i < a_i32Count; ++i) a_pContacts[i].Reset();
 }
 
+bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    return pCollision && pCollision->RayCastWalls(a_pFrom, a_pTo, a_pNormal);
+}
+
+void ActivateVolume(CKObject* a_pVolume) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->ActivateVolume(a_pVolume);
+}
+
+void DeactivateVolume(CKObject* a_pVolume) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->DeactivateVolume(a_pVolume);
+}
+
+void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->PlaceVolume(a_pVolume, a_pCentre, a_fRadius);
+}
+
+bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    return pCollision && a_pVolume && pCollision->VolumeContains(a_pVolume, a_pPoint);
+}
+
 }  // namespace srv_collision

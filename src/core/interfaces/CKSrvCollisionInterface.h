@@ -8,6 +8,7 @@
 #include "core/objects/CKService.h"
 
 struct CMatrix;
+class CKObject;
 
 // Three indices into a collision object's vertices.
 struct CCollisionTriangle {
@@ -27,6 +28,12 @@ public:
     virtual const CMatrix* GetMovingMatrix() const = 0;
     // The triangle record at the index, null past the ground's triangles.
     virtual const CCollisionTriangle* GetTriangleRecord(int32_t a_i32Index) const = 0;
+    // A ground that moves with a scene node (CDynamicGround): its collision flags, the
+    // inverse of its matrix, and the scene node that things riding on it are put under.
+    virtual bool IsDynamicGround() const { return false; }
+    virtual uint32_t GetGroundCollisionFlags() const { return 0; }
+    virtual const CMatrix* GetInverseMovingMatrix() const { return nullptr; }
+    virtual CKObject* GetRideNode() const { return nullptr; }
 };
 
 // Which grounds a query takes, and how far above the point a surface may lie and still
@@ -71,6 +78,26 @@ public:
     // Fills one contact per point (points 12 bytes apart).
     virtual void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts,
                             const CVector3* a_pPoints, int32_t a_i32Count) = 0;
+    // The first wall face the segment from a_pFrom to a_pTo meets (no mask test, gathering
+    // the walls on the way): its horizontal unit normal. False when it meets none.
+    virtual bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) {
+        (void)a_pFrom, (void)a_pTo, (void)a_pNormal;
+        return false;
+    }
+    // A bounding volume of the level (a CKObject of the collision classes) in and out of
+    // the contact pass.
+    virtual void ActivateVolume(CKObject* a_pVolume) { (void)a_pVolume; }
+    virtual void DeactivateVolume(CKObject* a_pVolume) { (void)a_pVolume; }
+    // Moves the volume's frame to the world position and sets its bounding radius.
+    virtual void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) {
+        (void)a_pVolume, (void)a_pCentre, (void)a_fRadius;
+    }
+    // Whether the point lies in the volume: an axis-aligned box with its bounds included,
+    // or a sphere (within its radius); other shapes hold no point.
+    virtual bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) {
+        (void)a_pVolume, (void)a_pPoint;
+        return false;
+    }
 };
 
 // The collision service of the directory of managers, or null.
@@ -80,4 +107,10 @@ namespace srv_collision {
 // Without a collision service every contact is reset to "no ground".
 void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
                 int32_t a_i32Count);
+// The service's answers, or none (false, nothing done) without a collision service.
+bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal);
+void ActivateVolume(CKObject* a_pVolume);
+void DeactivateVolume(CKObject* a_pVolume);
+void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius);
+bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint);
 }  // namespace srv_collision

@@ -1,0 +1,51 @@
+#pragma once
+// gameplay/interfaces: what the gameplay framework calls above it through (heroes,
+// effects, physics, the bonus component); the higher subsystems' classes derive from these.
+//
+// The heroes as the gameplay framework sees them: the hero group that the game manager
+// holds, and each hero's hook, position and hold.
+#include <cstdint>
+
+class CKHookRoot;
+class CKObject;
+struct CVector3;
+
+class CKHeroInterface {
+public:
+    virtual ~CKHeroInterface() = default;
+    // The hook that is the hero: what bonuses take as their collector.
+    virtual CKHookRoot* GetHeroHook() = 0;
+    // World space.
+    virtual const CVector3* GetPosition() = 0;
+    // Where the hero stood at the end of the last frame.
+    virtual const CVector3* GetPreviousPosition() { return GetPosition(); }
+    // Driven by a player.
+    virtual bool IsLeader() = 0;
+    // The world position of the hero's attach node (hot spot) a_i32Index; false when the
+    // hero has no such node.
+    virtual bool GetAttachNodeWorldPosition(int32_t a_i32Index, CVector3* a_pOut) {
+        (void)a_i32Index, (void)a_pOut;
+        return false;
+    }
+    // Another object takes the hero over (mode 1: held in place); false when refused.
+    virtual bool BeginHold(int32_t a_i32Mode, CKObject* a_pHolder) {
+        (void)a_i32Mode, (void)a_pHolder;
+        return false;
+    }
+    virtual void EndHold() {}
+};
+
+class CKHeroGroupInterface {
+public:
+    virtual ~CKHeroGroupInterface() = default;
+    // The hero in slot a_i32Slot, null when the slot is empty or out of range.
+    virtual CKHeroInterface* GetHero(int32_t a_i32Slot) = 0;
+    // Every hero of the group, in slot order, null-terminated.
+    virtual CKHeroInterface* const* GetHeroes() = 0;
+    // The group's current leader, or null.
+    virtual CKHeroInterface* GetLeader() = 0;
+    virtual void RequestLeaderSwitch(CKHeroInterface* a_pHero) { (void)a_pHero; }
+};
+
+// The game manager's hero group, null without a game manager or outside play.
+CKHeroGroupInterface* GetHeroGroupInterface();

@@ -1,0 +1,22 @@
+#pragma once
+// A particle effect node (CParticlesNodeFx) as the gameplay framework feeds it: emission
+// points written by their users, emission switched on and off.
+#include <cstdint>
+
+struct CVector3;
+
+class CKParticlesNodeInterface {
+public:
+    static constexpr uint32_t kMaxEmissionPoints = 64;
+    // Flag bits the writers set: a burst is about to start; the points changed.
+    static constexpr uint32_t kFlagBurst = 1u << 9;
+    static constexpr uint32_t kFlagPointsChanged = 1u << 13;
+
+    virtual ~CKParticlesNodeInterface() = default;
+    virtual uint32_t GetEmissionPointCount() = 0;
+    // Appends a point (in the node's frame) with its direction, sets the points-changed
+    // flag and counts it. False, nothing written, when the node already holds 64 points.
+    virtual bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) = 0;
+    virtual void SetFlags(uint32_t a_ui32Bits) = 0;
+    virtual void SetEmitting(bool a_bOn) = 0;
+};
