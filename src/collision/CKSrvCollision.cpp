@@ -194,6 +194,8 @@ void CKSrvCollision::PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre,
         pVolume->m_pParent->GetWorldMatrix()->InverseTransformPoints(&pLocal->m_Pos, a_pCentre, 1);
     else
         pLocal->m_Pos = *a_pCentre;
+    // Queries before the next transform pass see the new place too.
+    pVolume->GetWorldMatrix()->m_Pos = *a_pCentre;
     pVolume->MarkChanged();
     pVolume->m_fBoundingRadius = a_fRadius;
 }

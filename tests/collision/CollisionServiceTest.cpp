@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "collision/CKAABB.h"
 #include "collision/CKBoundingSphere.h"
 #include "collision/CKDynBSphereProjectile.h"
 #include "collision/CKSrvCollision.h"
+#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CMatrix.h"
+#include "graphics/scene/CSGBranch.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -199,5 +202,42 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"suspend_one_out", 0x04, {Op::Suspend}, 0x04, 0},
                     VolumeCase{"suspend_then_resume", 0x05, {Op::Suspend, Op::Resume}, 0x05, 3}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// Callers below collision hold volumes as plain objects and go through the directory.
+TEST_F(CollisionService, PlacesAndTestsVolumesForCallersBelowIt) {
+    CSGBranch parent;
+    CMatrix m = scenetest::Translation(100, 0, -50);
+    parent.SetMatrix(&m);
+    parent.UpdateTransform(true);
+    CKBoundingSphere sphere;
+    parent.AddChild(&sphere);
+
+    const CVector3 centre{101, 2, -47};
+    srv_collision::PlaceVolume(&sphere, &centre, 1.5f);
+    EXPECT_NEAR(sphere.GetModellingMatrix()->m_Pos.x, 1, 1e-4f);
+    EXPECT_NEAR(sphere.GetModellingMatrix()->m_Pos.y, 2, 1e-4f);
+    EXPECT_NEAR(sphere.GetModellingMatrix()->m_Pos.z, 3, 1e-4f);
+    EXPECT_FLOAT_EQ(sphere.m_fBoundingRadius, 1.5f);
+    const CVector3 onEdge{102.5f, 2, -47}, beyond{102.6f, 2, -47};
+    EXPECT_TRUE(srv_collision::VolumeContains(&sphere, &centre));
+    EXPECT_TRUE(srv_collision::VolumeContains(&sphere, &onEdge));
+    EXPECT_FALSE(srv_collision::VolumeContains(&sphere, &beyond));
+
+    srv_collision::ActivateVolume(&sphere);
+    EXPECT_EQ(sphere.m_ui8Flags & 0x05, 0x05);
+    srv_collision::DeactivateVolume(&sphere);
+    EXPECT_EQ(sphere.m_ui8Flags & 0x05, 0x00);
+    parent.RemoveChild(&sphere);
+
+    // A box holds its bounds; an object that is no volume holds nothing and is left alone.
+    CKAABB box;
+    box.m_HalfExtents = {1, 1, 1};
+    const CVector3 corner{1, 1, 1}, outside{1, 1.01f, 1};
+    EXPECT_TRUE(srv_collision::VolumeContains(&box, &corner));
+    EXPECT_FALSE(srv_collision::VolumeContains(&box, &outside));
+    EXPECT_FALSE(srv_collision::VolumeContains(&parent, &corner));
+    srv_collision::PlaceVolume(&parent, &centre, 3);
+    EXPECT_FLOAT_EQ(parent.GetModellingMatrix()->m_Pos.x, 100);
+}
 
 }  // namespace servicetest
