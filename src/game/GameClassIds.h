@@ -7,7 +7,8 @@
 // engine's classes use.
 #define K_GAME_CLASS_IDS(X)                        \
     X(CKY6GameManager,    12,  335, concrete)     \
-    X(CKHkShuttle,         2, 1000, concrete)
+    X(CKHkShuttle,         2, 1000, concrete)     \
+    X(CKHkShaker,          2, 1001, concrete)
 
 // Kept by the core, whose loader tests the game file's manager for this kind.
 #define K_GAME_CLASS_IDS_FROM_BELOW(X) \

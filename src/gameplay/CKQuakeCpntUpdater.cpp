@@ -8,6 +8,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/CKQuakeCpnt.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/scene/CSGMovable.h"
 #include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuakeCpntUpdater);
@@ -94,4 +95,12 @@ void CKQuakeCpntUpdater::BuildMatrix(const float a_afOffsets[kOutputCount], CMat
     a_pOut->SetIdentity();
     a_pOut->PostConcat(&m);
     MatrixSetPos(a_pOut, &translation);
+}
+
+void CKQuakeCpntUpdater::ApplyToNode(const float a_afOffsets[kOutputCount], CSGMovable* a_pNode,
+                                     const CMatrix* a_pBase) const {
+    if (!a_pNode) return;
+    CMatrix shaken;
+    BuildMatrix(a_afOffsets, &shaken, a_pBase);
+    a_pNode->SetMatrix(&shaken);
 }

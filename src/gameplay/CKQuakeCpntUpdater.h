@@ -11,6 +11,7 @@
 #include "gameplay/GameplayClassIds.h"
 
 class CKQuakeCpnt;
+class CSGMovable;
 
 class CKQuakeCpntUpdater : public CKComponent, public CKQuakeUpdaterInterface {
     K_DECLARE_CLASS(CKQuakeCpntUpdater, CKComponent)
@@ -30,6 +31,8 @@ public:
     // scale (added to 1, at least 0.01), 9-11 add the base's at axis to the rows.
     void BuildMatrix(const float a_afOffsets[kOutputCount], CMatrix* a_pOut, const CMatrix* a_pBase) const override;
     float GetQuakeDuration() const override;
+    // BuildMatrix, then the result becomes the node's modelling matrix.
+    void ApplyToNode(const float a_afOffsets[kOutputCount], CSGMovable* a_pNode, const CMatrix* a_pBase) const;
 
     CKQuakeCpnt* m_pQuake;
     uint32_t m_ui32Running;

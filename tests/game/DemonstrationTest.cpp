@@ -50,6 +50,7 @@
 #include "collision/CGround.h"
 #include "collision/CKRaySegment.h"
 #include "collision/CKSrvCollision.h"
+#include "game/CKHkShaker.h"
 #include "game/CKHkShuttle.h"
 #include "game/CKY6GameManager.h"
 #include "gameplay/CKGrpY6Meca.h"
@@ -756,8 +757,11 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
             abActive[k] = bActive;
         }
     };
+    auto* pShaker = dynamic_cast<CKHkShaker*>(m_pLoading->GetObject(2, CKHkShaker::kClassIndex, 0));
+    ASSERT_NE(pShaker, nullptr);
+    ASSERT_NE(pShaker->GetNode(), nullptr);
     frame();
-    EXPECT_EQ(registered(), std::vector<CKHook*>{pPlatform}) << "only the common sector is active";
+    EXPECT_EQ(registered(), (std::vector<CKHook*>{pPlatform, pShaker})) << "only the common sector is active";
 
     // The platform goes from its start to its end in half a period and comes back, on its line.
     const CMatrix* pWorld = pPlatform->GetNode()->GetWorldMatrix();
@@ -774,6 +778,20 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     EXPECT_NEAR(fMost, kSamplePlatformEnd[0], 0.1f);
     EXPECT_GE(fLeast, kSamplePlatformStart[0] - 1e-4f);
     EXPECT_LE(fMost, kSamplePlatformEnd[0] + 1e-4f);
+
+    // Meanwhile the crate rattled after each rest, swaying sideways and back to rest in place.
+    EXPECT_EQ(pShaker->GetShakesStarted(), uint32_t(kSamplePlatformPeriod / kSampleCrateRest - 0.5f))
+        << "a rattle begins every " << kSampleCrateRest << " s and lasts " << kSampleCrateShake << " s";
+    float fWidestSway = 0.0f;
+    while (pShaker->IsShaking()) frame();  // a whole rattle, from its start
+    while (!pShaker->IsShaking()) frame();
+    while (pShaker->IsShaking()) {
+        frame();
+        fWidestSway = std::fmax(fWidestSway, std::fabs(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x));
+    }
+    EXPECT_GT(fWidestSway, 0.05f);
+    EXPECT_LE(fWidestSway, 0.15f + 1e-4f) << "the sway's amplitude";
+    EXPECT_FLOAT_EQ(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x, 0.0f) << "at rest in its place again";
 
     // The collision service answers as the arena is drawn: the floor under a point above
     // it, the platform's top over wherever the platform is now, and walls round the arena
@@ -821,12 +839,12 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
         const std::vector<CKHook*> hooks = registered();
         ASSERT_FALSE(hooks.empty());
         EXPECT_EQ(hooks[0], pPlatform);
-        ASSERT_LE(hooks.size(), 2u) << "one streamed sector at a time";
-        if (hooks.size() == 2) {
+        ASSERT_LE(hooks.size(), 3u) << "one streamed sector at a time";
+        if (hooks.size() == 3) {
             const int32_t i32Current = pLevel->GetCurrentSector();
             ASSERT_GT(i32Current, 0);
-            EXPECT_EQ(hooks[1], apShuttles[i32Current]);
-            seen.insert(hooks[1]);
+            EXPECT_EQ(hooks[2], apShuttles[i32Current]);
+            seen.insert(hooks[2]);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -17,6 +17,7 @@
 #include "gameplay/CKSinCurve2DCpnt.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/scene/CSGBranch.h"
 #include "support/MotionRecords.h"
 #include "support/SpawnRecords.h"
 
@@ -187,6 +188,23 @@ TEST_F(QuakeTest, BuildMatrixTranslatesAlongTheBaseAndClampsTheScale) {
     EXPECT_FLOAT_EQ(out.m_Up.y, 2.0f);
     EXPECT_FLOAT_EQ(out.m_At.z, 1.0f);
     EXPECT_EQ(out.m_ui32Flags & (CMatrix::kTypeMask | CMatrix::kFlagIdentity), 0u) << "no longer orthonormal";
+}
+
+// The node carries the shake alone: its old matrix, place included, is gone.
+TEST_F(QuakeTest, ApplyToNodeReplacesTheModellingMatrix) {
+    CSGBranch node;
+    CMatrix start = scenetest::Translation(9, 9, 9);
+    node.SetMatrix(&start);
+    CMatrix base = scenetest::Translation(1, 2, 3);
+    base.m_Up = {0, 0, 1};
+    m_Out[1] = 0.5f;  // along the base's up
+    m_Updater.ApplyToNode(m_Out.data(), &node, &base);
+    const CMatrix* pNow = node.GetModellingMatrix();
+    EXPECT_FLOAT_EQ(pNow->m_Pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(pNow->m_Pos.y, 0.0f);
+    EXPECT_FLOAT_EQ(pNow->m_Pos.z, 0.5f);
+    EXPECT_FLOAT_EQ(pNow->m_Right.x, 1.0f);
+    m_Updater.ApplyToNode(m_Out.data(), nullptr, &base);  // no node: nothing to do
 }
 
 }  // namespace quaketest

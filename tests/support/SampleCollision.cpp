@@ -7,7 +7,9 @@
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
 #include "support/LevelClassRefs.h"
+#include "support/MotionRecords.h"
 #include "support/SampleLevel.h"
+#include "support/SpawnRecords.h"
 
 namespace testdata {
 
@@ -79,6 +81,14 @@ constexpr uint32_t kShuttles = 1 + kSampleStreamedSectors;
 
 }  // namespace
 
+Record ShakerRecord(const ShakerSpec& a_Spec) {
+    Record hookRecord = HookRecord(a_Spec.hook);
+    return [a_Spec, hookRecord](ByteWriter& out) {
+        hookRecord(out);
+        out.Ref(a_Spec.updater).F32(a_Spec.rest).F32(a_Spec.intensity);
+    };
+}
+
 Record ShuttleRecord(const ShuttleSpec& a_Spec) {
     Record hookRecord = HookRecord(a_Spec.hook);
     return [a_Spec, hookRecord](ByteWriter& out) {
@@ -113,10 +123,23 @@ void AddSampleCollision(LevelFileWriter& level) {
         if (i > 0) at = sectorAt;
         node.matrix = NodeMatrix::At(at[0], at[1], at[2]);
         node.parent = Ref(class_ids::CSGRootNode, 0);
-        node.nextSibling = i + 1 < kShuttles ? Ref(class_ids::CNode, firstNode + i + 1) : Ref(class_ids::CNode, 0);
+        // The last shuttle's node leads on to the crate's.
+        node.nextSibling = Ref(class_ids::CNode, firstNode + i + 1);
         if (i == 0) node.firstRenderable = Ref(class_ids::CGeometry, slabGeometry);
         nodes.push_back(NodeRecord(node));
     }
+    // The crate: its place, then the inner node that the shaker shakes, which carries the box.
+    const uint32_t crateNode = firstNode + kShuttles;
+    NodeSpec crate;
+    crate.matrix = NodeMatrix::At(kSampleCrateAt[0], kSampleCrateHalf, kSampleCrateAt[1]);
+    crate.parent = Ref(class_ids::CSGRootNode, 0);
+    crate.nextSibling = Ref(class_ids::CNode, 0);
+    crate.firstChild = Ref(class_ids::CNode, crateNode + 1);
+    nodes.push_back(NodeRecord(crate));
+    NodeSpec crateInner;
+    crateInner.parent = Ref(class_ids::CNode, crateNode);
+    crateInner.firstRenderable = Ref(class_ids::CGeometry, slabGeometry + 1);
+    nodes.push_back(NodeRecord(crateInner));
     AppendCreated(level, class_ids::CNode, nodes);
     NodeSpec rootA;
     rootA.firstChild = Ref(class_ids::CNode, firstNode);
@@ -126,7 +149,12 @@ void AddSampleCollision(LevelFileWriter& level) {
     slab.flags = 5u;
     slab.atomic = StandaloneAtomic(BoxGeometry(kSamplePlatformHalf[0], kSamplePlatformHalf[1], kSamplePlatformHalf[2],
                                                2, "stone", {190, 170, 255, 255}));
-    AppendCreated(level, class_ids::CGeometry, {GeometryRecord(slab)});
+    GeometrySpec crateBox;
+    crateBox.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+    crateBox.flags = 5u;
+    crateBox.atomic = StandaloneAtomic(
+        BoxGeometry(kSampleCrateHalf, kSampleCrateHalf, kSampleCrateHalf, 1, "stone", {230, 170, 90, 255}));
+    AppendCreated(level, class_ids::CGeometry, {GeometryRecord(slab), GeometryRecord(crateBox)});
 
     // The grounds: the arena's with the level (instance 0), each streamed sector's with
     // its sector file (instance k); the platform's moves with its node. The common
@@ -143,7 +171,7 @@ void AddSampleCollision(LevelFileWriter& level) {
     for (uint32_t i = 0; i < kShuttles; ++i) {
         ShuttleSpec spec;
         spec.hook.activation = static_cast<int32_t>(i);
-        spec.hook.nextMember = i + 1 < kShuttles ? Ref(class_ids::CKHkShuttle, i + 1) : kNoRef;
+        spec.hook.nextMember = i + 1 < kShuttles ? Ref(class_ids::CKHkShuttle, i + 1) : Ref(class_ids::CKHkShaker, 0);
         spec.hook.nextInGroup = spec.hook.nextMember;
         spec.hook.node = Ref(class_ids::CNode, firstNode + i);
         if (i == 0) {
@@ -163,6 +191,28 @@ void AddSampleCollision(LevelFileWriter& level) {
         shuttles.push_back(ShuttleRecord(spec));
     }
     ClassOf(level, class_ids::CKHkShuttle).Created(kShuttles, kShuttles).records = shuttles;
+
+    // The crate's shaker, in the common sector: a short rattle (a sideways sway and a
+    // rock about the up axis, on two sine curves) every kSampleCrateRest seconds.
+    ShakerSpec shaker;
+    shaker.hook.node = Ref(class_ids::CNode, crateNode + 1);
+    shaker.updater = Ref(class_ids::CKQuakeCpntUpdater, 0);
+    shaker.rest = kSampleCrateRest;
+    shaker.intensity = 1.0f;
+    ClassOf(level, class_ids::CKHkShaker).Created(1, 1).records = {ShakerRecord(shaker)};
+    ClassOf(level, class_ids::CKSinCurve2DCpnt).Created(2, 2).records = {
+        SinCurveRecord(SinCurveSpec(kSampleCrateShake, 3.0f, 0.15f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}})),
+        SinCurveRecord(SinCurveSpec(kSampleCrateShake, 4.0f, 8.0f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}}))};
+    QuakeChannelSpec sway, rock;
+    sway.curve = Ref(class_ids::CKSinCurve2DCpnt, 0);
+    sway.mask = 0x1;  // output 0: along the right axis
+    sway.weights = {1, 0, 0, 0};
+    rock.curve = Ref(class_ids::CKSinCurve2DCpnt, 1);
+    rock.mask = 0x10;  // output 4: about the up axis, degrees
+    rock.weights = {0, 1, 0, 0};
+    ClassOf(level, class_ids::CKQuakeCpnt).Created(1, 1).records = {QuakeRecord(kSampleCrateShake, {sway, rock})};
+    ClassOf(level, class_ids::CKQuakeCpntUpdater).Created(1, 1).records = {
+        QuakeUpdaterRecord(Ref(class_ids::CKQuakeCpnt, 0))};
     GroupSpec group;
     group.bundle = Ref(class_ids::CKBundle, 0);
     group.members = Ref(class_ids::CKHkShuttle, 0);

@@ -3,8 +3,9 @@
 // matching the drawn arena floor (free edges along its four walls, height walls round
 // the stone columns) and the floor of each streamed sector; a moving platform, a drawn
 // slab carried back and forth by a shuttle hook with a moving ground on it; a shuttle
-// hook in each streamed sector; the life service, bundle and mechanism group that run
-// the hooks; and the collision service in the service list.
+// hook in each streamed sector; a crate that a shaker hook rattles now and then; the life
+// service, bundle and mechanism group that run the hooks; and the collision service in
+// the service list.
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,22 @@ struct ShuttleSpec {
     int32_t ground = kNoRef;
 };
 Record ShuttleRecord(const ShuttleSpec& a_Spec);
+
+// The crate on the arena floor at (x, z), half kSampleCrateHalf wide, that a shaker hook
+// rattles for kSampleCrateShake seconds after every kSampleCrateRest seconds of rest.
+constexpr float kSampleCrateAt[2] = {6.0f, 4.0f};
+constexpr float kSampleCrateHalf = 0.6f;
+constexpr float kSampleCrateRest = 3.0f;
+constexpr float kSampleCrateShake = 1.2f;
+
+// A shaker hook's record: the hook's, its quake updater, the rest and the intensity.
+struct ShakerSpec {
+    HookSpec hook;
+    int32_t updater = kNoRef;
+    float rest = 1.0f;
+    float intensity = 1.0f;
+};
+Record ShakerRecord(const ShakerSpec& a_Spec);
 
 // Adds the collision and the mechanisms to a level that BuildSampleLevel filled.
 void AddSampleCollision(LevelFileWriter& a_Level);
