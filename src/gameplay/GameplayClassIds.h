@@ -30,11 +30,16 @@
     X(CKMecaCpntBase,           6,   40, abstract)                  \
     X(CKMecaCpnt,               6,   43, concrete)
 
+// The levels' general-purpose moving object.
+#define K_GAMEPLAY_DYNAMIC_OBJECT_CLASS_IDS(X)                       \
+    X(CKHkDynamicObject,        2,  231, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
-    K_GAMEPLAY_LIFE_CLASS_IDS(X)
+    K_GAMEPLAY_LIFE_CLASS_IDS(X) \
+    K_GAMEPLAY_DYNAMIC_OBJECT_CLASS_IDS(X)
 
 #define K_GAMEPLAY_CLASS_IDS_FROM_BELOW(X) \
     X(CKBundle)

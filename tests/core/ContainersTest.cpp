@@ -295,6 +295,7 @@ TEST_F(DeleteTrivialTest, FreesOnlyWithBitZero) {
 bool IsOwn(CKObject* a_pObject) { return a_pObject == Ref(8); }
 bool IsNth(CKObject* a_pObject, uint32_t a_ui32Argument) { return a_pObject == Ref(a_ui32Argument); }
 int Twelve(CKObject*) { return 12; }
+float Half(CKObject*) { return 0.5f; }
 
 TEST(QueryBindingTest, BindersStoreGetterKindAndArgument) {
     CKQueryBinding binding;
@@ -315,7 +316,13 @@ TEST(QueryBindingTest, BindersStoreGetterKindAndArgument) {
     EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::INTEGER);
     EXPECT_EQ(binding.GetInt(nullptr), 12);
     EXPECT_FALSE(binding.Evaluate(Ref(8)));
+    EXPECT_EQ(binding.GetFloat(nullptr), 0.0f);  // not a float getter
     EXPECT_EQ(binding.m_ui32QueryId, 5u);  // the asker's identifier stays
+
+    BindFloatQuery(&binding, &Half);
+    EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::FLOAT);
+    EXPECT_EQ(binding.GetFloat(nullptr), 0.5f);
+    EXPECT_EQ(binding.GetInt(nullptr), 0);
 }
 
 }  // namespace

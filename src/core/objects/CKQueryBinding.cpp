@@ -22,6 +22,10 @@ void BindIntQuery(CKQueryBinding* a_pBinding, CKQueryBinding::IntGetter a_pfnGet
     Store(a_pBinding, reinterpret_cast<void*>(a_pfnGetter), CKQueryBinding::INTEGER, false, 0);
 }
 
+void BindFloatQuery(CKQueryBinding* a_pBinding, CKQueryBinding::FloatGetter a_pfnGetter) {
+    Store(a_pBinding, reinterpret_cast<void*>(a_pfnGetter), CKQueryBinding::FLOAT, false, 0);
+}
+
 bool CKQueryBinding::Evaluate(CKObject* a_pObject) const {
     if (!m_pfnGetter || m_ui32Kind != PREDICATE) return false;
     if (m_bWithArgument) return reinterpret_cast<Accessor>(m_pfnGetter)(a_pObject, m_ui32Argument);
@@ -31,4 +35,9 @@ bool CKQueryBinding::Evaluate(CKObject* a_pObject) const {
 int CKQueryBinding::GetInt(CKObject* a_pObject) const {
     if (!m_pfnGetter || m_ui32Kind != INTEGER) return 0;
     return reinterpret_cast<IntGetter>(m_pfnGetter)(a_pObject);
+}
+
+float CKQueryBinding::GetFloat(CKObject* a_pObject) const {
+    if (!m_pfnGetter || m_ui32Kind != FLOAT) return 0.0f;
+    return reinterpret_cast<FloatGetter>(m_pfnGetter)(a_pObject);
 }

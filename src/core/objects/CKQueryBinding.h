@@ -9,6 +9,7 @@ struct CKQueryBinding {
     enum EKind : uint32_t { PREDICATE = 0, INTEGER = 1, FLOAT = 2 };
     using Predicate = bool (*)(CKObject*);
     using IntGetter = int (*)(CKObject*);
+    using FloatGetter = float (*)(CKObject*);
     using Accessor = bool (*)(CKObject*, uint32_t a_ui32Argument);
 
     void* m_pfnGetter = nullptr;
@@ -29,7 +30,11 @@ struct CKQueryBinding {
     bool Evaluate(CKObject* a_pObject) const;
     // Calls a bound integer getter; 0 when none is bound.
     int GetInt(CKObject* a_pObject) const;
+    // Calls a bound float getter; 0 when none is bound.
+    float GetFloat(CKObject* a_pObject) const;
 };
 
 // An integer getter, kind 1; the argument is cleared.
 void BindIntQuery(CKQueryBinding* a_pBinding, CKQueryBinding::IntGetter a_pfnGetter);
+// A float getter, kind 2; the argument is cleared.
+void BindFloatQuery(CKQueryBinding* a_pBinding, CKQueryBinding::FloatGetter a_pfnGetter);
