@@ -16,6 +16,8 @@
 // then grounds with edges and walls, a wall, and a ground and a wall that move with a
 // node, honest and lying (an edge past the vertices, a block too small for the edges,
 // counts past the file, an owner that is no node).
+// Dynamic objects come on their nodes with curves and event lists, honest and lying (a
+// node for a curve, a list past the file, a scale that is not a number).
 #include <array>
 #include <limits>
 #include <string>
@@ -30,6 +32,7 @@
 #include "support/AnimationRecords.h"
 #include "support/CloneRecords.h"
 #include "support/CollisionRecords.h"
+#include "support/DynamicObjectRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GameStructureRecords.h"
 #include "support/GraphicsRecords.h"
@@ -1177,6 +1180,39 @@ LevelFileWriter MotionLevel(uint32_t v) {
     return level;
 }
 
+// Two dynamic objects on nodes: one sliding along a curve and firing lists that name the
+// curves, one turning along its turn curve from a turned placement. Variant 1 names a node
+// as the slide curve, variant 2 gives the ready list more entries than the file holds,
+// variant 3 a scale that is not a number.
+LevelFileWriter DynamicObjectLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto curve = [](uint32_t i) { return RefTo(class_ids::CKCurve2DCpnt, i); };
+    ClassOf(level, class_ids::CKCurve2DCpnt).Created(2, 2).records = {
+        Curve2DRecord(0, {{0.0f, 0.0f}, {1.0f, 2.0f}}), Curve2DRecord(2, {{0.0f, 0.0f}, {0.5f, 0.8f}, {1.0f, 1.0f}})};
+    ClassOf(level, class_ids::CNode).Created(2, 2).records = {NodeRecord(NodeSpec{}), NodeRecord(NodeSpec{})};
+    DynamicObjectSpec sliding, turning;
+    sliding.hook.node = RefTo(class_ids::CNode, 0);
+    sliding.flags = 0x1 | 0x2000 | 0x8000 | (6u << 6);
+    sliding.slideCurve = v == 1 ? RefTo(class_ids::CNode, 1) : curve(0);
+    sliding.spinCurve = curve(1);
+    sliding.arrivedEvents = {curve(0), curve(1)};
+    sliding.readyEvents = {curve(1)};
+    if (v == 2) sliding.readyCount = 40;
+    turning.hook.node = RefTo(class_ids::CNode, 1);
+    turning.hook.activation = 1;
+    turning.flags = 0x10 | 0x40000 | 0x20000 | (3u << 9) | 0x1000;
+    turning.swingCurve = curve(1);
+    turning.turnCurve = curve(1);
+    turning.base = TurnedPlacement(1.0f, 0.0f, 2.0f, 0.0f, -3.0f);
+    turning.alternate = TurnedPlacement(0.0f, -1.0f, 4.0f, 1.0f, 0.0f);
+    turning.firstExtra = RefTo(class_ids::CNode, 0);
+    turning.secondExtra = curve(0);
+    if (v == 3) turning.scale = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKHkDynamicObject).Created(2, 2).records = {DynamicObjectRecord(sliding),
+                                                                           DynamicObjectRecord(turning)};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1349,6 +1385,12 @@ bool WriteSeeds(const std::string& folder) {
     for (uint32_t ui32Variant : {0u, 1u, 2u}) write(motionSeeds[ui32Variant], MotionLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> motion = MotionLevel(0).Build();
     write("motion-cut", Cut(motion, motion.size() - 20), {});
+    const char* const dynamicSeeds[] = {"dynamic-objects", "dynamic-objects-slide-curve-of-the-wrong-kind",
+                                        "dynamic-objects-list-past-the-file", "dynamic-objects-scale-not-a-number"};
+    for (uint32_t ui32Variant = 0; ui32Variant < 4; ++ui32Variant)
+        write(dynamicSeeds[ui32Variant], DynamicObjectLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> dynamicObjects = DynamicObjectLevel(0).Build();
+    write("dynamic-objects-cut", Cut(dynamicObjects, dynamicObjects.size() - 400), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

@@ -31,7 +31,7 @@ constexpr float kDynSqrtThird = 0.5773505f;
 
 // A heading about to be compared with a target on the other side of the half turn is
 // moved by a full turn, so that the turn goes the short way.
-void BringToSide(float* a_pfHeading, float a_fTarget) {
+void DynBringToSide(float* a_pfHeading, float a_fTarget) {
     if (a_fTarget < 0.0f && *a_pfHeading > kDynHalfPi)
         *a_pfHeading -= kDynTwoPi;
     else if (a_fTarget > 0.0f && *a_pfHeading < -kDynHalfPi)
@@ -39,7 +39,7 @@ void BringToSide(float* a_pfHeading, float a_fTarget) {
 }
 
 // Into [-pi, pi]; one full turn covers the commands the levels give, the remainder the rest.
-float WrapHalfTurn(float a_fAngle) {
+float DynWrapHalfTurn(float a_fAngle) {
     if (a_fAngle > kDynPi)
         a_fAngle -= kDynTwoPi;
     else if (a_fAngle < -kDynPi)
@@ -54,7 +54,7 @@ float WrapHalfTurn(float a_fAngle) {
     return a_fAngle;
 }
 
-CVector3 ReadVector(CKStream* a_pStream) {
+CVector3 DynReadVector(CKStream* a_pStream) {
     CVector3 v;
     v.x = a_pStream->ReadF32();
     v.y = a_pStream->ReadF32();
@@ -62,19 +62,19 @@ CVector3 ReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool IsFiniteVector(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
+bool DynIsFiniteVector(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
-bool IsFiniteMatrix(const CMatrix& a_M) {
-    return IsFiniteVector(a_M.m_Right) && IsFiniteVector(a_M.m_Up) && IsFiniteVector(a_M.m_At) &&
-           IsFiniteVector(a_M.m_Pos);
+bool DynIsFiniteMatrix(const CMatrix& a_M) {
+    return DynIsFiniteVector(a_M.m_Right) && DynIsFiniteVector(a_M.m_Up) && DynIsFiniteVector(a_M.m_At) &&
+           DynIsFiniteVector(a_M.m_Pos);
 }
 
-void SetNodePosition(CNode* a_pNode, const CVector3* a_pPosition) {
+void DynSetNodePosition(CNode* a_pNode, const CVector3* a_pPosition) {
     MatrixSetPos(a_pNode->GetModellingMatrix(), a_pPosition);
     a_pNode->MarkChanged();
 }
 
-float HeadingQuery(CKObject* a_pObject) { return static_cast<CKHkDynamicObject*>(a_pObject)->GetHeadingDegrees(); }
+float DynHeadingQuery(CKObject* a_pObject) { return static_cast<CKHkDynamicObject*>(a_pObject)->GetHeadingDegrees(); }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ int CKHkDynamicObject::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Flags = a_pStream->ReadU32();
     CKCurve2DCpnt *pSlideCurve = nullptr, *pSpinCurve = nullptr, *pSwingCurve = nullptr, *pTurnCurve = nullptr;
     gamelists::ReadRef(a_pStream, &pSlideCurve);
-    const CVector3 slideAxis = ReadVector(a_pStream);
+    const CVector3 slideAxis = DynReadVector(a_pStream);
     const float fSlideSpeed = a_pStream->ReadF32();
     const float fSlideLength = a_pStream->ReadF32();
     const float fSlideCurveLength = a_pStream->ReadF32();
@@ -141,8 +141,8 @@ int CKHkDynamicObject::Load(CKStream* a_pStream, int a_iKind) {
     const float fSpinSpeed = a_pStream->ReadF32();
     const float fSpinPeriod = a_pStream->ReadF32();
     gamelists::ReadRef(a_pStream, &pSwingCurve);
-    const CVector3 pivot = ReadVector(a_pStream);
-    const CVector3 swingAxis = ReadVector(a_pStream);
+    const CVector3 pivot = DynReadVector(a_pStream);
+    const CVector3 swingAxis = DynReadVector(a_pStream);
     const float fSwingSpeed = a_pStream->ReadF32();
     const float fSwingPeriod = a_pStream->ReadF32();
     gamelists::ReadRef(a_pStream, &pTurnCurve);
@@ -184,8 +184,8 @@ int CKHkDynamicObject::Load(CKStream* a_pStream, int a_iKind) {
             std::snprintf(szWhat, sizeof(szWhat), "a %s that is not a finite number", number.m_szName);
             return refuse(szWhat);
         }
-    if (!IsFiniteMatrix(base)) return refuse("placement A holds a number that is not finite");
-    if (!IsFiniteMatrix(alternate)) return refuse("placement B holds a number that is not finite");
+    if (!DynIsFiniteMatrix(base)) return refuse("placement A holds a number that is not finite");
+    if (!DynIsFiniteMatrix(alternate)) return refuse("placement B holds a number that is not finite");
     // The swing along its curve reads the curve every frame.
     if ((ui32Flags & kSwingOnCurve) && !pSwingCurve) return refuse("the swing follows its curve but names none");
 
@@ -288,7 +288,7 @@ int CKHkDynamicObject::OnCommand(void* a_pCommand) {
 
 int CKHkDynamicObject::BindQuery(CKQueryBinding* a_pBinding, int) {
     if (!a_pBinding || a_pBinding->m_ui32QueryId != kHeadingQuery) return 1;
-    BindFloatQuery(a_pBinding, &HeadingQuery);
+    BindFloatQuery(a_pBinding, &DynHeadingQuery);
     a_pBinding->m_pObject = this;
     return 0;
 }
@@ -350,8 +350,8 @@ void CKHkDynamicObject::Arrive() {
 
 void CKHkDynamicObject::TurnTo(float a_fDegrees) {
     m_fCurveTime = 0.0f;
-    m_fTargetHeading = WrapHalfTurn(a_fDegrees * kDynDegToRad + m_fHeadingOffset);
-    BringToSide(&m_fHeading, m_fTargetHeading);
+    m_fTargetHeading = DynWrapHalfTurn(a_fDegrees * kDynDegToRad + m_fHeadingOffset);
+    DynBringToSide(&m_fHeading, m_fTargetHeading);
     m_fStartHeading = m_fHeading;
     if (m_fTargetHeading == m_fHeading) Arrive();
 }
@@ -478,7 +478,7 @@ void CKHkDynamicObject::UpdateSlide(float a_fDelta) {
             Vector3AddScaled(&position, &rest, &m_SlideAxis, m_fSlidePosition);
         }
     }
-    SetNodePosition(m_pNode, &position);
+    DynSetNodePosition(m_pNode, &position);
 }
 
 void CKHkDynamicObject::UpdateSwing(float a_fDelta) {
@@ -495,7 +495,7 @@ void CKHkDynamicObject::UpdateSwing(float a_fDelta) {
         swung.SetIdentity();
         MatrixSetPos(&swung, &rest);
         swung.RotateAroundPoint(&m_PivotPoint, &m_SwingAxis, m_fSlidePosition);
-        SetNodePosition(m_pNode, &swung.m_Pos);
+        DynSetNodePosition(m_pNode, &swung.m_Pos);
         return;
     }
     // Facing the swing axis: the direction from the node to the axis, across the axis.
@@ -506,7 +506,7 @@ void CKHkDynamicObject::UpdateSwing(float a_fDelta) {
     const float fLengthSq = Vector3LengthSquared(&toAxis);
     if (fLengthSq > 0.0f) Vector3ScaleInPlace(&toAxis, 1.0f / std::sqrt(fLengthSq));
     m_pNode->LookAlong(&toAxis, &m_pRestMatrix->m_Up);
-    SetNodePosition(m_pNode, &rest);
+    DynSetNodePosition(m_pNode, &rest);
     m_pNode->RotateAroundPoint(&m_PivotPoint, &m_SwingAxis, m_fSlidePosition);
 }
 
@@ -520,7 +520,7 @@ void CKHkDynamicObject::UpdateSpin(float a_fDelta, const CVector3* a_pPosition) 
     }
     m_pNode->SetMatrix(m_pRestMatrix);
     m_pNode->Rotate(&m_SpinAxis, m_fHeading);
-    SetNodePosition(m_pNode, a_pPosition);
+    DynSetNodePosition(m_pNode, a_pPosition);
 }
 
 void CKHkDynamicObject::UpdateFacing(float a_fDelta, const CVector3* a_pPosition) {
@@ -542,7 +542,7 @@ void CKHkDynamicObject::UpdateFacing(float a_fDelta, const CVector3* a_pPosition
         if (Vector3Dot(&toLeader, &m_pRestMatrix->m_Right) < 0.0f) fAngle = -fAngle;
         if (fAngle > m_fFacingLimit) fAngle = m_fFacingLimit;
         if (fAngle < -m_fFacingLimit) fAngle = -m_fFacingLimit;
-        BringToSide(&m_fHeading, fAngle);
+        DynBringToSide(&m_fHeading, fAngle);
         const float fStep = m_fFacingTurnSpeed * a_fDelta;
         if (m_fHeading < fAngle)
             m_fHeading = m_fHeading + fStep < fAngle ? m_fHeading + fStep : fAngle;
@@ -598,7 +598,7 @@ void CKHkDynamicObject::UpdateTurn(float a_fDelta, const CVector3* a_pPosition) 
 void CKHkDynamicObject::FaceHeading(const CVector3* a_pPosition) {
     m_pNode->SetMatrix(m_pRestMatrix);
     m_pNode->Rotate(&CVector3::YAxis, m_fHeading * kDynRadToDeg);
-    SetNodePosition(m_pNode, a_pPosition);
+    DynSetNodePosition(m_pNode, a_pPosition);
 }
 
 void CKHkDynamicObject::ApplyScale() {

@@ -24,12 +24,12 @@
 #include "support/DynamicObjectRecords.h"
 #include "support/FakeManagers.h"
 
+namespace dynobjtest {
+
 using testdata::DynamicObjectRecord;
 using testdata::DynamicObjectSpec;
 using testdata::RecordData;
 using Hook = CKHkDynamicObject;
-
-namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
@@ -531,7 +531,7 @@ TEST_F(DynamicObjectTest, WithoutLeaderOrHeroGroupTheNodeIsLeftAlone) {
 
 // ---------------------------------------------------------------- commanded turns
 
-class TurnTest : public DynamicObjectTest {
+class DynamicObjectTurnTest : public DynamicObjectTest {
 protected:
     void StartTurning(uint32_t a_ui32Extra = 0) {
         DynamicObjectSpec spec = Spec(Hook::kTurn | a_ui32Extra);
@@ -542,7 +542,7 @@ protected:
     }
 };
 
-TEST_F(TurnTest, TurnsToAHeadingAndFiresEachListOnce) {
+TEST_F(DynamicObjectTurnTest, TurnsToAHeadingAndFiresEachListOnce) {
     StartTurning();
     EXPECT_EQ(Send(Hook::MSG_TURN_TO, 90.0f), 0);
     Run(3);
@@ -572,7 +572,7 @@ TEST_F(TurnTest, TurnsToAHeadingAndFiresEachListOnce) {
     EXPECT_FALSE(other.IsBound());
 }
 
-TEST_F(TurnTest, ATurnToTheCurrentHeadingArrivesAtOnce) {
+TEST_F(DynamicObjectTurnTest, ATurnToTheCurrentHeadingArrivesAtOnce) {
     StartTurning();
     Send(Hook::MSG_TURN_TO, 0.0f);
     EXPECT_EQ(Arrivals(), 1);
@@ -582,7 +582,7 @@ TEST_F(TurnTest, ATurnToTheCurrentHeadingArrivesAtOnce) {
     EXPECT_EQ(Arrivals(), 1);
 }
 
-TEST_F(TurnTest, WhileTheDelayRunsTheTargetWaits) {
+TEST_F(DynamicObjectTurnTest, WhileTheDelayRunsTheTargetWaits) {
     StartTurning();
     Send(Hook::MSG_TURN_TO, 0.0f);
     EXPECT_EQ(Send(Hook::MSG_TURN_BY, 45.0f), 0);
@@ -603,7 +603,7 @@ TEST_F(TurnTest, WhileTheDelayRunsTheTargetWaits) {
     EXPECT_EQ(Arrivals(), 3);
 }
 
-TEST_F(TurnTest, ATurnAcrossTheHalfTurnGoesTheShortWay) {
+TEST_F(DynamicObjectTurnTest, ATurnAcrossTheHalfTurnGoesTheShortWay) {
     StartTurning();
     Send(Hook::MSG_TURN_TO, 170.0f);
     Run(10);
@@ -622,7 +622,7 @@ TEST_F(TurnTest, ATurnAcrossTheHalfTurnGoesTheShortWay) {
     EXPECT_NEAR(m_Hook.m_fTargetHeading, -kHalfPi, 1e-5f);
 }
 
-TEST_F(TurnTest, AlongTheCurveARelativeTurnTakesTheParameterAsTheTarget) {
+TEST_F(DynamicObjectTurnTest, AlongTheCurveARelativeTurnTakesTheParameterAsTheTarget) {
     SetKeys(&m_TurnCurve, {{0.0f, 0.0f}, {1.0f, 1.0f}});
     StartTurning(Hook::kTurnOnCurve);
     Send(Hook::MSG_TURN_TO, 90.0f);
@@ -638,7 +638,7 @@ TEST_F(TurnTest, AlongTheCurveARelativeTurnTakesTheParameterAsTheTarget) {
     EXPECT_NEAR(m_Hook.m_fHeading, 30.0f * kPi / 180.0f, 1e-5f);
 }
 
-TEST_F(TurnTest, TurnCommandsNeedTheTurnMotion) {
+TEST_F(DynamicObjectTurnTest, TurnCommandsNeedTheTurnMotion) {
     DynamicObjectSpec spec = Spec(Hook::kSpin);
     Start(spec);
     EXPECT_EQ(Send(Hook::MSG_TURN_TO, 90.0f), 0);
@@ -789,7 +789,7 @@ struct Outcome {
     int arrivals, readies;
 };
 
-class FrameRateTest : public DynamicObjectTest {
+class DynamicObjectFrameRateTest : public DynamicObjectTest {
 protected:
     // Two and a half seconds at the rate: a slide back and forth with a spin, and a turn
     // commanded at the start, both then stopped where they are.
@@ -818,7 +818,7 @@ protected:
     }
 };
 
-TEST_F(FrameRateTest, ThirtySixtyAndAHundredFortyFourFramesEndAlike) {
+TEST_F(DynamicObjectFrameRateTest, ThirtySixtyAndAHundredFortyFourFramesEndAlike) {
     const Outcome reference = RunAt(144);
     EXPECT_EQ(reference.arrivals, 1);
     EXPECT_EQ(reference.readies, 1);
@@ -838,4 +838,4 @@ TEST_F(FrameRateTest, ThirtySixtyAndAHundredFortyFourFramesEndAlike) {
     EXPECT_NEAR(reference.turn, 135.0f * kPi / 180.0f, 1e-5f);
 }
 
-}  // namespace
+}  // namespace dynobjtest
