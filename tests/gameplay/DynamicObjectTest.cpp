@@ -14,9 +14,11 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
+#include "gameplay/CKBundle.h"
 #include "gameplay/CKCurve2DCpnt.h"
 #include "gameplay/CKHkDynamicObject.h"
 #include "gameplay/CKHook.h"
+#include "gameplay/LifeFixtures.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
@@ -119,7 +121,7 @@ protected:
         }
     }
 
-    // A spec whose node is the fixture's node and whose lists name one entry each.
+    // A record whose node is the fixture's node and whose lists name one entry each.
     static DynamicObjectSpec Spec(uint32_t a_ui32Flags) {
         DynamicObjectSpec spec;
         spec.hook.node = kNodeRef;
@@ -144,7 +146,9 @@ protected:
         m_Timer.Set(0.0f, a_fDelta);
         for (int i = 0; i < a_iFrames; ++i) m_Hook.Update(&m_Timer);
     }
-    int Send(uint16_t a_ui16Message, float a_fDegrees = 0.0f) { return m_Hook.HandleMessage(a_ui16Message, &a_fDegrees); }
+    int Send(uint16_t a_ui16Message, float a_fDegrees = 0.0f) {
+        return m_Hook.HandleMessage(a_ui16Message, &a_fDegrees);
+    }
     CMatrix& NodeMatrix() { return *m_Node.GetModellingMatrix(); }
     const CVector3& NodePosition() { return NodeMatrix().m_Pos; }
     int Arrivals() const { return m_Triggers.Count(&m_Hook.m_ArrivedEvents); }
@@ -271,7 +275,7 @@ TEST_F(DynamicObjectTest, BadRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         const char* name;
         DynamicObjectSpec spec;
         size_t cut;        // bytes dropped from the end
-        const char* says;  // the record named in the refusal
+        const char* says = "dynamic object";  // the record named in the refusal
     };
     auto with = [](auto a_Change) {
         DynamicObjectSpec spec = Spec(Hook::kSlide);
@@ -280,20 +284,20 @@ TEST_F(DynamicObjectTest, BadRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         return spec;
     };
     const Case cases[] = {
-        {"cut short", with([](DynamicObjectSpec&) {}), 3, "dynamic object"},
-        {"arrived count past the record", with([](DynamicObjectSpec& s) { s.arrivedCount = 1000; }), 0, "dynamic object"},
-        {"ready count past the record", with([](DynamicObjectSpec& s) { s.readyCount = 0xFFFFFFFFu; }), 0, "dynamic object"},
-        {"slide curve that is a node", with([](DynamicObjectSpec& s) { s.slideCurve = kNodeRef; }), 0, "dynamic object"},
-        {"turn curve past the table", with([](DynamicObjectSpec& s) { s.turnCurve = 99; }), 0, "dynamic object"},
+        {"cut short", with([](DynamicObjectSpec&) {}), 3},
+        {"arrived count past the record", with([](DynamicObjectSpec& s) { s.arrivedCount = 1000; }), 0},
+        {"ready count past the record", with([](DynamicObjectSpec& s) { s.readyCount = 0xFFFFFFFFu; }), 0},
+        {"slide curve that is a node", with([](DynamicObjectSpec& s) { s.slideCurve = kNodeRef; }), 0},
+        {"turn curve past the table", with([](DynamicObjectSpec& s) { s.turnCurve = 99; }), 0},
         {"node that is a curve", with([](DynamicObjectSpec& s) { s.hook.node = kSpinCurveRef; }), 0, "hook"},
-        {"slide speed NaN", with([](DynamicObjectSpec& s) { s.slideSpeed = fNaN; }), 0, "dynamic object"},
-        {"slide axis infinite", with([](DynamicObjectSpec& s) { s.slideAxis[1] = -fInf; }), 0, "dynamic object"},
-        {"pivot NaN", with([](DynamicObjectSpec& s) { s.pivot[2] = fNaN; }), 0, "dynamic object"},
-        {"turn speed infinite", with([](DynamicObjectSpec& s) { s.turnSpeed = fInf; }), 0, "dynamic object"},
-        {"scale NaN", with([](DynamicObjectSpec& s) { s.scale = fNaN; }), 0, "dynamic object"},
-        {"placement A NaN", with([](DynamicObjectSpec& s) { s.base[4] = fNaN; }), 0, "dynamic object"},
-        {"placement B infinite", with([](DynamicObjectSpec& s) { s.alternate[9] = fInf; }), 0, "dynamic object"},
-        {"swing curve asked for, none named", with([](DynamicObjectSpec& s) { s.flags |= Hook::kSwingOnCurve; }), 0, "dynamic object"},
+        {"slide speed NaN", with([](DynamicObjectSpec& s) { s.slideSpeed = fNaN; }), 0},
+        {"slide axis infinite", with([](DynamicObjectSpec& s) { s.slideAxis[1] = -fInf; }), 0},
+        {"pivot NaN", with([](DynamicObjectSpec& s) { s.pivot[2] = fNaN; }), 0},
+        {"turn speed infinite", with([](DynamicObjectSpec& s) { s.turnSpeed = fInf; }), 0},
+        {"scale NaN", with([](DynamicObjectSpec& s) { s.scale = fNaN; }), 0},
+        {"placement A NaN", with([](DynamicObjectSpec& s) { s.base[4] = fNaN; }), 0},
+        {"placement B infinite", with([](DynamicObjectSpec& s) { s.alternate[9] = fInf; }), 0},
+        {"swing curve, none named", with([](DynamicObjectSpec& s) { s.flags |= Hook::kSwingOnCurve; }), 0},
     };
     DynamicObjectSpec good = Spec(Hook::kSpin);
     good.slideSpeed = 2.5f;
@@ -360,7 +364,8 @@ TEST_F(DynamicObjectTest, SlideAlongTheCurveAtBothEnds) {
     };
     const Case cases[] = {
         // At an end the last value stays until the way back.
-        {"back and forth", Hook::kSlideBackAndForth, kSlideCurveRef, {0.5f, 1.0f, 1.5f, 1.5f, 1.5f, 1.0f, 0.5f, 0.5f, 0.5f}},
+        {"back and forth", Hook::kSlideBackAndForth, kSlideCurveRef,
+         {0.5f, 1.0f, 1.5f, 1.5f, 1.5f, 1.0f, 0.5f, 0.5f, 0.5f}},
         {"stays at the far end", 0, kSlideCurveRef, {0.5f, 1.0f, 1.5f, 1.5f, 1.5f}},
         {"restarts", Hook::kSlideRestarts, kSlideCurveRef, {0.5f, 1.0f, 1.5f, 0.0f, 0.5f}},
         {"no curve stays at rest", Hook::kSlideBackAndForth, testdata::kNoRef, {0.0f, 0.0f, 0.0f}},
@@ -402,7 +407,8 @@ TEST_F(DynamicObjectTest, SwingMovesAroundThePivotAxis) {
         const float fRadians = i * 45.0f * kPi / 180.0f;
         const CVector3 expected = {std::cos(fRadians), 0.0f, -std::sin(fRadians)};
         ExpectVector(NodePosition(), expected, 1e-5f, "turning swing " + std::to_string(i));
-        ExpectVector(NodeMatrix().m_At, {-expected.x, 0.0f, -expected.z}, 1e-4f, "facing the axis " + std::to_string(i));
+        ExpectVector(NodeMatrix().m_At, {-expected.x, 0.0f, -expected.z}, 1e-4f,
+                     "facing the axis " + std::to_string(i));
     }
 }
 
@@ -763,6 +769,17 @@ TEST_F(DynamicObjectTest, PlacementsPhasesAndTheHeadingOffset) {
     EXPECT_EQ(m_Hook.m_ui32MotionFlags, Hook::kTurn);
     EXPECT_EQ(m_Hook.m_fHeading, 0.0f);
     ExpectVector(NodePosition(), {1.0f, 0.0f, 0.0f}, 0.0f, "placed");
+
+    // A restart goes back to placement A and forgets the offset; the ready delay runs on.
+    command.m_i32Value = 1;
+    m_Hook.OnCommand(&command);
+    m_Hook.m_fHeading = 1.0f;
+    m_Hook.m_fDelayTimer = 0.25f;
+    m_Hook.Restart(0);
+    EXPECT_EQ(m_Hook.m_fHeadingOffset, 0.0f);
+    EXPECT_EQ(m_Hook.m_fHeading, 0.0f);
+    EXPECT_EQ(m_Hook.m_fDelayTimer, 0.25f);
+    ExpectVector(m_Hook.m_pRestMatrix->m_Pos, {1.0f, 0.0f, 0.0f}, 0.0f, "restarted at A");
 }
 
 TEST_F(DynamicObjectTest, TheScaleIsAppliedInEveryUpdate) {
@@ -778,6 +795,24 @@ TEST_F(DynamicObjectTest, TheScaleIsAppliedInEveryUpdate) {
     Start(spec);
     Run(3);
     EXPECT_NEAR(std::sqrt(Vector3LengthSquared(&NodeMatrix().m_At)), 8.0f, 1e-5f);
+}
+
+TEST_F(DynamicObjectTest, ItsBundleUpdatesItWhileItsSectorIsActive) {
+    CKBundle bundle;
+    lifetest::LoggedGroup owner("owner");
+    bundle.BindOwner(&owner);
+    DynamicObjectSpec spec = Spec(Hook::kSlide);
+    spec.slideLength = 10.0f;
+    Start(spec);
+    owner.AddMember(&m_Hook);
+    m_Timer.Set(0.0f, 0.25f);
+    bundle.Update(&m_Timer);
+    bundle.Update(&m_Timer);
+    ExpectVector(NodePosition(), {0.5f, 0.0f, 0.0f}, 1e-6f, "updated twice");
+    m_Hook.DeactivateIf(3);
+    bundle.Update(&m_Timer);
+    ExpectVector(NodePosition(), {0.0f, 0.0f, 0.0f}, 0.0f, "back at placement A, not updated");
+    lifetest::Log().clear();
 }
 
 // ---------------------------------------------------------------- frame rates
