@@ -30,8 +30,25 @@
     X(CKMecaCpntBase,           6,   40, abstract)                  \
     X(CKMecaCpnt,               6,   43, concrete)
 
+// The bonus service, its distribution shapes and the bonus data that names a burst.
+#define K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X)                        \
+    X(CKSrvBonus,               1,    7, concrete)                  \
+    X(CKSrvBonusBase,           1,    8, abstract)                  \
+    X(CKBonusData,              6,   26, concrete)                  \
+    X(CKBonusConfigType,       12,  178, abstract)                  \
+    X(CKBonusConfigTypeCone,   12,  180, concrete)                  \
+    X(CKBonusConfigTypeStar,   12,  190, concrete)
+
+// Level hooks: physics particles, counter displays, hero zones and potion spawners.
+#define K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X)                           \
+    X(CKHkHeroActivator,        2,  104, concrete)                  \
+    X(CKHkPxObject,             2,  107, concrete)                  \
+    X(CKHkCounterWithDisplay,   2,  126, concrete)                  \
+    X(CKHkY6PotionSpawner,      2,  127, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X)
