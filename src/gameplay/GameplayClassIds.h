@@ -43,12 +43,12 @@
 #define K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X)                           \
     X(CKHkHeroActivator,        2,  104, concrete)                  \
     X(CKHkPxObject,             2,  107, concrete)                  \
-    X(CKHkCounterWithDisplay,   2,  126, concrete)                  \
-    X(CKHkY6PotionSpawner,      2,  127, concrete)
+    X(CKHkCounterWithDisplay,   2,  126, concrete)
 
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
+    K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X)

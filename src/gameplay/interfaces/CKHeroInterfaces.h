@@ -21,6 +21,8 @@ public:
     virtual const CVector3* GetPreviousPosition() { return GetPosition(); }
     // Driven by a player.
     virtual bool IsLeader() = 0;
+    // The player (0 or 1) whose hero it is.
+    virtual int32_t GetPlayerIndex() { return 0; }
     // The world position of the hero's attach node (hot spot) a_i32Index; false when the
     // hero has no such node.
     virtual bool GetAttachNodeWorldPosition(int32_t a_i32Index, CVector3* a_pOut) {

@@ -3,7 +3,7 @@
 // points written by their users, emission switched on and off.
 #include <cstdint>
 
-struct CVector3;
+#include "core/math/CVector3.h"
 
 class CKParticlesNodeInterface {
 public:
@@ -13,6 +13,14 @@ public:
     static constexpr uint32_t kFlagPointsChanged = 1u << 13;
 
     virtual ~CKParticlesNodeInterface() = default;
+    // The emitter parameters its particle component applies: the first word is the
+    // emission count (the component's value is the base), the first float the parameter
+    // that users scale (the physics-object hook by the contact speed).
+    virtual uint32_t GetBaseEmissionCount() { return 0; }
+    virtual void SetEmissionCount(uint32_t a_ui32Count) { (void)a_ui32Count; }
+    virtual void SetFirstFloatParameter(float a_fValue) { (void)a_fValue; }
+    // A world point in the node's frame (the same point for a node at the origin).
+    virtual void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) { *a_pLocal = *a_pWorld; }
     virtual uint32_t GetEmissionPointCount() = 0;
     // Appends a point (in the node's frame) with its direction, sets the points-changed
     // flag and counts it. False, nothing written, when the node already holds 64 points.
