@@ -30,6 +30,16 @@
     X(CKMecaCpntBase,           6,   40, abstract)                  \
     X(CKMecaCpnt,               6,   43, concrete)
 
+// Bonuses: the basic bonus hook, the bonus group and its pools; the world devices'
+// bonus component, which the pools and hooks read and test for by kind.
+#define K_GAMEPLAY_BONUS_CLASS_IDS(X)                                \
+    X(CKHkBonusBase,            2,  113, abstract)                  \
+    X(CKHkBasicBonus,           2,  114, concrete)                  \
+    X(CKGrpBonusPool,           4,   61, concrete)                  \
+    X(CKGrpBonus,               4,   92, concrete)                  \
+    X(CKBonusCpntBase,          6,   24, abstract_for_higher)       \
+    X(CKBonusCpnt,              6,   22, concrete_for_higher)
+
 // The bonus service, its distribution shapes and the bonus data that names a burst.
 #define K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X)                        \
     X(CKSrvBonus,               1,    7, concrete)                  \
@@ -47,6 +57,7 @@
 
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BONUS_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
     K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \

@@ -13,10 +13,14 @@
 #include "gameplay/CKBonusConfigTypeCone.h"
 #include "gameplay/CKBonusConfigTypeStar.h"
 #include "gameplay/CKBonusData.h"
+#include "gameplay/CKGrpBonus.h"
+#include "gameplay/CKGrpBonusPool.h"
+#include "gameplay/CKHkBasicBonus.h"
 #include "gameplay/CKSrvBonus.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/BonusServiceRecords.h"
+#include "support/FakeManagers.h"
 
 using scenetest::LoadRecord;
 using testdata::BonusConeRecord;
@@ -284,6 +288,44 @@ TEST_F(BonusServiceTest, TheQueueStartsWithRoomFor150GrowsByTenAndEmpties) {
     EXPECT_EQ(m_Service.GetQueueCount(), 0u);
     m_Service.Queue(1, &zero, &zero);
     EXPECT_EQ(m_Service.GetQueueCapacity(), 10u) << "from nothing, room for ten";
+}
+
+class BonusGameManager : public testdata::FakeGameManager {
+public:
+    CKObject* GetBonusGroup() override { return m_pBonusGroup; }
+    CKObject* m_pBonusGroup = nullptr;
+};
+
+TEST_F(BonusServiceTest, TheGameServiceTakesBonusesFromThePoolOfTheirKind) {
+    CKSrvBonus service;
+    CKGrpBonus group;
+    CKGrpBonusPool other, potions;
+    CKHkBasicBonus first, second;
+    other.m_i32BonusKind = 1;
+    potions.m_i32BonusKind = 6;
+    group.m_pSubGroups = &other;
+    other.m_pNextInGroup = &potions;
+    potions.m_pFree = &first;
+    first.m_pPoolLink = &second;
+    BonusGameManager game;
+    CKGameManagerInterface* pPrevious = CKYellowPages::GetGameManager();
+    CKYellowPages::SetGameManager(&game);
+    const CVector3 at{1, 2, 3}, throwVector{3, 4, 0}, velocity{0, 1, 0};
+    service.SpawnBonus(6, &at, &throwVector, true);
+    EXPECT_EQ(potions.m_pFree, &first) << "without a bonus group nothing is taken";
+    game.m_pBonusGroup = &group;
+    service.SpawnBonus(6, &at, &throwVector, true);
+    EXPECT_EQ(potions.m_pActive, &first);
+    EXPECT_FALSE(first.IsBeingCollected());
+    service.SpawnCollectedBonus(6, &at, &velocity, &first, false);
+    EXPECT_EQ(potions.m_pActive, &second);
+    EXPECT_TRUE(second.IsBeingCollected()) << "handed to its collector at once";
+    EXPECT_EQ(second.m_pCollector, &first);
+    service.SpawnBonus(6, &at, &throwVector, true);
+    service.SpawnBonus(2, &at, &throwVector, true);
+    EXPECT_EQ(CKGrpBonusPool::CountList(potions.m_pActive), 2u) << "an empty pool or a missing kind drops the spawn";
+    CKYellowPages::SetGameManager(pPrevious);
+    CKYellowPages::SetSrvBonus(&m_Service);
 }
 
 // ---------------------------------------------------------------- records

@@ -35,6 +35,8 @@ public:
         return false;
     }
     virtual void EndHold() {}
+    // The mechanism holding the hero, null while it is free.
+    virtual CKObject* GetHolder() { return nullptr; }
 };
 
 class CKHeroGroupInterface {
