@@ -55,11 +55,20 @@
     X(CKHkPxObject,             2,  107, concrete)                  \
     X(CKHkCounterWithDisplay,   2,  126, concrete)
 
+// The groups that organise a level: a plain container, the managers' root group and the
+// level potion.
+#define K_GAMEPLAY_LEVEL_CLASS_IDS(X)                                \
+    X(CKGrpY6LevelPotion,       4,   35, concrete)                  \
+    X(CKGrpLevelManager,        4,   89, concrete)                  \
+    X(LevelManagerKind,         4,   93, kind)                      \
+    X(CKCommonBaseGroup,        4,   99, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
     K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_LEVEL_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X)

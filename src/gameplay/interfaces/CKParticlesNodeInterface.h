@@ -27,4 +27,13 @@ public:
     virtual bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) = 0;
     virtual void SetFlags(uint32_t a_ui32Bits) = 0;
     virtual void SetEmitting(bool a_bOn) = 0;
+    // Moves the node to a world position.
+    virtual void SetPosition(const CVector3* a_pPosition) { (void)a_pPosition; }
+    // Shows or hides the node's particles.
+    virtual void SetVisible(bool a_bVisible) { (void)a_bVisible; }
+    // The particle size property (kind 5) holds two pairs, each a start and an end size:
+    // a_i32Pair 1 or 2.
+    virtual void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) {
+        (void)a_i32Pair, (void)a_fStart, (void)a_fEnd;
+    }
 };
