@@ -53,7 +53,8 @@
 #define K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X)                           \
     X(CKHkHeroActivator,        2,  104, concrete)                  \
     X(CKHkPxObject,             2,  107, concrete)                  \
-    X(CKHkCounterWithDisplay,   2,  126, concrete)
+    X(CKHkCounterWithDisplay,   2,  126, concrete)                  \
+    X(CKHkY6PotionSpawner,      2,  127, concrete)
 
 // The groups that organise a level: a plain container, the managers' root group and the
 // level potion.
