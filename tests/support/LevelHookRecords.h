@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "support/ByteWriter.h"
+#include "support/EngineRecords.h"
 #include "support/LifeRecords.h"
 
 namespace testdata {
-
-inline void WriteEventList(ByteWriter& a_Out, const std::vector<int32_t>& a_Refs) {
-    a_Out.U32(static_cast<uint32_t>(a_Refs.size()));
-    for (int32_t ref : a_Refs) a_Out.Ref(ref);
-}
 
 struct PxObjectSpec {
     uint8_t mode = 0x3;
