@@ -30,6 +30,7 @@
 #include "gameplay/GameplayClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
+#include "support/BonusServiceRecords.h"
 #include "support/CloneRecords.h"
 #include "support/CollisionRecords.h"
 #include "support/DynamicObjectRecords.h"
@@ -38,6 +39,7 @@
 #include "support/GraphicsRecords.h"
 #include "support/InputBlockRecords.h"
 #include "support/KwnWriters.h"
+#include "support/LevelHookRecords.h"
 #include "support/LifeRecords.h"
 #include "support/MotionRecords.h"
 #include "support/NavigationRecords.h"
@@ -1259,6 +1261,64 @@ Files LifeLevel(uint32_t v) {
     return Files{level.Build(), sector.Build()};
 }
 
+// ---------------------------------------------------------------- bonuses and level hooks
+
+// How the bonus records lie, if they do.
+enum BonusFault {
+    kHonestBonuses,
+    kStarWithoutArms,
+    kConfigurationOfTheWrongKind,
+    kMinimumAboveMaximum,
+    kNegativeConfigurationIndex
+};
+
+// A star and a cone in the bonus service's table, and two bonus data naming them.
+LevelFileWriter BonusLevel(BonusFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CKBonusConfigTypeStar).Created(1, 1).records = {
+        BonusStarRecord(4.0f, 1.0f, 2.0f, a_eFault == kStarWithoutArms ? 0 : 3, 0.5f)};
+    ClassOf(level, class_ids::CKBonusConfigTypeCone).Created(1, 1).records = {BonusConeRecord(3.0f, 1.0f, 2.5f, 60.0f)};
+    BonusDataSpec burst({{1, 3, 7, 0}, {6, 1, 1, 1}}, 0.25f, 0x3);
+    if (a_eFault == kMinimumAboveMaximum) burst.entries[0].minimum = 9;
+    if (a_eFault == kNegativeConfigurationIndex) burst.entries[1].config = -2;
+    ClassOf(level, class_ids::CKBonusData).Created(2, 2).records = {BonusDataRecord(burst),
+                                                                    BonusDataRecord(BonusDataSpec({{2, 0, 0, 1}}))};
+    const int32_t second = a_eFault == kConfigurationOfTheWrongKind ? RefTo(class_ids::CKBonusData, 0)
+                                                                    : RefTo(class_ids::CKBonusConfigTypeCone, 0);
+    ClassOf(level, class_ids::CKSrvBonus).Created(1, 1).records = {
+        BonusServiceRecord({RefTo(class_ids::CKBonusConfigTypeStar, 0), second})};
+    return level;
+}
+
+// How the level hook records lie, if they do.
+enum LevelHookFault { kHonestLevelHooks, kBodyOfTheWrongKind, kSoundListOfTheWrongKind, kEventsPastTheFile };
+
+// One of each level hook; the objects they would reach above gameplay are left out.
+LevelFileWriter LevelHooksLevel(LevelHookFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CKBonusData).Created(1, 1).records = {BonusDataRecord(BonusDataSpec({{6, 1, 1, 0}}))};
+    PxObjectSpec px;
+    if (a_eFault == kBodyOfTheWrongKind) px.body = RefTo(class_ids::CKBonusData, 0);
+    ClassOf(level, class_ids::CKHkPxObject).Created(1, 1).records = {PxObjectRecord({}, px)};
+    ClassOf(level, class_ids::CKHkCounterWithDisplay).Created(2, 2).records = {
+        CounterDisplayRecord({}, kNoRef, kNoRef, 1, 3), CounterDisplayRecord({}, kNoRef, kNoRef, 0)};
+    HeroActivatorSpec activator;
+    activator.zone = RefTo(class_ids::CKBonusData, 0);
+    activator.whileTrue = {kNoRef, kNoRef};
+    ClassOf(level, class_ids::CKHkHeroActivator).Created(1, 1).records = {
+        HeroActivatorRecord({0x190, 0, kNoRef, kNoRef, kNoRef, kNoRef}, activator)};
+    PotionSpawnerSpec spawner;
+    if (a_eFault == kSoundListOfTheWrongKind) spawner.sounds = RefTo(class_ids::CKHkPxObject, 0);
+    Record potion = PotionSpawnerRecord({0x70, 0, kNoRef, kNoRef, kNoRef, kNoRef}, spawner);
+    if (a_eFault == kEventsPastTheFile)
+        potion = [potion](ByteWriter& out) {
+            potion(out);
+            out.PatchU32(out.Size() - 4 * 2, 5000);
+        };
+    ClassOf(level, class_ids::CKHkY6PotionSpawner).Created(1, 1).records = {potion};
+    return level;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -1406,5 +1466,17 @@ bool WriteSeeds(const std::string& folder) {
             for (size_t length : {graph.size() / 2, graph.size() - 1})
                 write("input-graph-cut-at-" + std::to_string(length), Cut(graph, length), {});
     }
+    const char* const bonusSeeds[] = {"bonuses", "bonuses-star-without-arms", "bonuses-configuration-of-the-wrong-kind",
+                                      "bonuses-minimum-above-maximum", "bonuses-negative-configuration-index"};
+    for (int fault = kHonestBonuses; fault <= kNegativeConfigurationIndex; ++fault)
+        write(bonusSeeds[fault], BonusLevel(BonusFault(fault)).Build(), {});
+    const std::vector<uint8_t> bonuses = BonusLevel(kHonestBonuses).Build();
+    write("bonuses-cut", Cut(bonuses, bonuses.size() - 9), {});
+    const char* const hookSeeds[] = {"level-hooks", "level-hooks-body-of-the-wrong-kind",
+                                     "level-hooks-sound-list-of-the-wrong-kind", "level-hooks-events-past-the-file"};
+    for (int fault = kHonestLevelHooks; fault <= kEventsPastTheFile; ++fault)
+        write(hookSeeds[fault], LevelHooksLevel(LevelHookFault(fault)).Build(), {});
+    const std::vector<uint8_t> hooks = LevelHooksLevel(kHonestLevelHooks).Build();
+    write("level-hooks-cut", Cut(hooks, hooks.size() - 25), {});
     return ok;
 }

@@ -60,6 +60,7 @@ public:
 
     // CKGroundObject.
     uint8_t GetGroundFlags() const override { return m_ui8Extra; }
+    uint16_t GetSurfaceFlags() const override { return m_ui16SecondFlags; }
     const CMatrix* GetMovingMatrix() const override { return GetMatrix(); }
     const CCollisionTriangle* GetTriangleRecord(int32_t a_i32Index) const override;
 

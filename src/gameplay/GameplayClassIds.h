@@ -34,8 +34,46 @@
 #define K_GAMEPLAY_DYNAMIC_OBJECT_CLASS_IDS(X)                       \
     X(CKHkDynamicObject,        2,  231, concrete)
 
+// Bonuses: the basic bonus hook, the bonus group and its pools; the world devices'
+// bonus component, which the pools and hooks read and test for by kind.
+#define K_GAMEPLAY_BONUS_CLASS_IDS(X)                                \
+    X(CKHkBonusBase,            2,  113, abstract)                  \
+    X(CKHkBasicBonus,           2,  114, concrete)                  \
+    X(CKGrpBonusPool,           4,   61, concrete)                  \
+    X(CKGrpBonus,               4,   92, concrete)                  \
+    X(CKBonusCpntBase,          6,   24, abstract_for_higher)       \
+    X(CKBonusCpnt,              6,   22, concrete_for_higher)
+
+// The bonus service, its distribution shapes and the bonus data that names a burst.
+#define K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X)                        \
+    X(CKSrvBonus,               1,    7, concrete)                  \
+    X(CKSrvBonusBase,           1,    8, abstract)                  \
+    X(CKBonusData,              6,   26, concrete)                  \
+    X(CKBonusConfigType,       12,  178, abstract)                  \
+    X(CKBonusConfigTypeCone,   12,  180, concrete)                  \
+    X(CKBonusConfigTypeStar,   12,  190, concrete)
+
+// Level hooks: physics particles, counter displays, hero zones and potion spawners.
+#define K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X)                           \
+    X(CKHkHeroActivator,        2,  104, concrete)                  \
+    X(CKHkPxObject,             2,  107, concrete)                  \
+    X(CKHkCounterWithDisplay,   2,  126, concrete)                  \
+    X(CKHkY6PotionSpawner,      2,  127, concrete)
+
+// The groups that organise a level: a plain container, the managers' root group and the
+// level potion.
+#define K_GAMEPLAY_LEVEL_CLASS_IDS(X)                                \
+    X(CKGrpY6LevelPotion,       4,   35, concrete)                  \
+    X(CKGrpLevelManager,        4,   89, concrete)                  \
+    X(LevelManagerKind,         4,   93, kind)                      \
+    X(CKCommonBaseGroup,        4,   99, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BONUS_CLASS_IDS(X) \
+    K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
+    K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_LEVEL_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X) \

@@ -1,14 +1,15 @@
 // Every subsystem's classes in the binary that links them all, as the program does.
 #include <gtest/gtest.h>
 
-#include "game/GameClassIds.h"
 #include "support/ClassTables.h"
+#include "world/WorldClassIds.h"
 
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("collision", kCollisionClassTable), ViewOf("game", kGameClassTable)}),
-              155);
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("game", kGameClassTable),
+                                         ViewOf("world", kWorldClassTable)}),
+              169);
 }

@@ -34,6 +34,8 @@ public:
     virtual uint32_t GetGroundCollisionFlags() const { return 0; }
     virtual const CMatrix* GetInverseMovingMatrix() const { return nullptr; }
     virtual CKObject* GetRideNode() const { return nullptr; }
+    // The sixteen surface bits the level data gives the ground (what may land on it).
+    virtual uint16_t GetSurfaceFlags() const { return 0; }
 };
 
 // Which grounds a query takes, and how far above the point a surface may lie and still

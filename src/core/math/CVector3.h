@@ -29,7 +29,13 @@ struct CVector3 {
     float GetAngleAroundZ() const;       // from +X toward +Y
 };
 
-inline void Vector3Copy(CVector3* a_pOut, const CVector3* a_pV) { *a_pOut = *a_pV; }
+// x, y and z in that order; answers the destination.
+inline CVector3* Vector3Copy(CVector3* a_pOut, const CVector3* a_pV) {
+    a_pOut->x = a_pV->x;
+    a_pOut->y = a_pV->y;
+    a_pOut->z = a_pV->z;
+    return a_pOut;
+}
 
 // Answers a, not the output.
 inline const CVector3* Vector3Add(CVector3* a_pOut, const CVector3* a_pA, const CVector3* a_pB) {

@@ -63,3 +63,23 @@ void CKGroup::AddMember(CKObject* a_pMember) {
 bool CKGroup::AddHook(CKObject* a_pObject) {
     return a_pObject && a_pObject->IsKindOf(kHookClassId) && Add(a_pObject);
 }
+
+void CKGroup::Release() {
+    m_pSubGroups = nullptr;
+    m_pMembers = nullptr;
+}
+
+void CKGroup::RemoveMember(CKObject* a_pMember) {
+    if (!a_pMember || !a_pMember->IsKindOf(CKEntity::kClassId)) return;
+    auto* pEntity = static_cast<CKEntity*>(a_pMember);
+    uint32_t ui32Steps = 0;
+    for (CKEntity** ppLink = &m_pMembers; *ppLink; ppLink = &(*ppLink)->m_pNextInGroup) {
+        // The list comes from a level file: one that loops is not walked for ever.
+        if (++ui32Steps > 0x100000) return;
+        if (*ppLink != pEntity) continue;
+        *ppLink = pEntity->m_pNextInGroup;
+        pEntity->m_pNextInGroup = nullptr;
+        if (m_pBundle) m_pBundle->RemoveMember(pEntity);
+        return;
+    }
+}

@@ -34,8 +34,11 @@ public:
     virtual bool IsRoot() const { return false; }
     // Pushes an entity on the member list and adds it to the group's bundle.
     virtual void AddMember(CKObject* a_pMember);
-    // The base keeps its members: groups that give members back override this.
-    virtual void RemoveMember(CKObject*) {}
+    // Clears the first-child link and the member-list head.
+    void Release() override;
+    // Unlinks the member from the member list, clears its link and takes it out of the
+    // group's bundle; a member not in the list changes nothing.
+    virtual void RemoveMember(CKObject* a_pMember);
     virtual void OnMemberAdded(CKObject*) {}
     virtual void OnMemberRemoved(CKObject*) {}
 

@@ -21,6 +21,8 @@ public:
     virtual const CVector3* GetPreviousPosition() { return GetPosition(); }
     // Driven by a player.
     virtual bool IsLeader() = 0;
+    // The player (0 or 1) whose hero it is.
+    virtual int32_t GetPlayerIndex() { return 0; }
     // The world position of the hero's attach node (hot spot) a_i32Index; false when the
     // hero has no such node.
     virtual bool GetAttachNodeWorldPosition(int32_t a_i32Index, CVector3* a_pOut) {
@@ -33,6 +35,23 @@ public:
         return false;
     }
     virtual void EndHold() {}
+    // The mechanism holding the hero, null while it is free.
+    virtual CKObject* GetHolder() { return nullptr; }
+    // Hold option bits the holder sets once the hold is accepted (bit 1: the holder drives
+    // the hero's animation).
+    virtual void SetHoldOptions(uint32_t a_ui32Bits) { (void)a_ui32Bits; }
+    // The animation a holder plays on the held hero: a_pAnimation names it (an object
+    // whose first word is the animation index), played from its start; then advanced by
+    // the holder's frame time.
+    virtual void PlayHeldAnimation(CKObject* a_pAnimation) { (void)a_pAnimation; }
+    virtual void AdvanceHeldAnimation(float a_fDelta) { (void)a_fDelta; }
+    // Whether the hero's current animation reaches its end within the next a_fDelta seconds.
+    virtual bool AnimationEndsWithin(float a_fDelta) {
+        (void)a_fDelta;
+        return false;
+    }
+    // The hero's scene node (what effects attach to), or null.
+    virtual CKObject* GetSceneNode() { return nullptr; }
 };
 
 class CKHeroGroupInterface {

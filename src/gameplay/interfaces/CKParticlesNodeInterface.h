@@ -3,7 +3,7 @@
 // points written by their users, emission switched on and off.
 #include <cstdint>
 
-struct CVector3;
+#include "core/math/CVector3.h"
 
 class CKParticlesNodeInterface {
 public:
@@ -13,10 +13,27 @@ public:
     static constexpr uint32_t kFlagPointsChanged = 1u << 13;
 
     virtual ~CKParticlesNodeInterface() = default;
+    // The emitter parameters its particle component applies: the first word is the
+    // emission count (the component's value is the base), the first float the parameter
+    // that users scale (the physics-object hook by the contact speed).
+    virtual uint32_t GetBaseEmissionCount() { return 0; }
+    virtual void SetEmissionCount(uint32_t a_ui32Count) { (void)a_ui32Count; }
+    virtual void SetFirstFloatParameter(float a_fValue) { (void)a_fValue; }
+    // A world point in the node's frame (the same point for a node at the origin).
+    virtual void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) { *a_pLocal = *a_pWorld; }
     virtual uint32_t GetEmissionPointCount() = 0;
     // Appends a point (in the node's frame) with its direction, sets the points-changed
     // flag and counts it. False, nothing written, when the node already holds 64 points.
     virtual bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) = 0;
     virtual void SetFlags(uint32_t a_ui32Bits) = 0;
     virtual void SetEmitting(bool a_bOn) = 0;
+    // Moves the node to a world position.
+    virtual void SetPosition(const CVector3* a_pPosition) { (void)a_pPosition; }
+    // Shows or hides the node's particles.
+    virtual void SetVisible(bool a_bVisible) { (void)a_bVisible; }
+    // The particle size property (kind 5) holds two pairs, each a start and an end size:
+    // a_i32Pair 1 or 2.
+    virtual void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) {
+        (void)a_i32Pair, (void)a_fStart, (void)a_fEnd;
+    }
 };

@@ -1,0 +1,15 @@
+// The world devices' classes and those below them, as the world suite links them.
+#include <gtest/gtest.h>
+
+#include "support/ClassTables.h"
+#include "world/WorldClassIds.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfTheWorldAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("game", kGameClassTable),
+                                         ViewOf("world", kWorldClassTable)}),
+              169);
+}
