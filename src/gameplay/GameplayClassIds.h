@@ -30,8 +30,17 @@
     X(CKMecaCpntBase,           6,   40, abstract)                  \
     X(CKMecaCpnt,               6,   43, concrete)
 
+// Beacons, avoidance and the item groups placed on beacons.
+#define K_GAMEPLAY_BEACON_CLASS_IDS(X)                               \
+    X(CKSrvAvoidance,           1,    9, concrete)                  \
+    X(CKSrvBeacon,              1,   11, concrete)                  \
+    X(CKHkItemBase,             2,  267, abstract)                  \
+    X(CKGrpItemBase,            4,  101, abstract)                  \
+    X(CKMarkerBeacon,          12,  214, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BEACON_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X)
