@@ -3,14 +3,11 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/math/MathConstants.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKSinCurve2DCpnt);
-
-namespace {
-constexpr float kTwoPi = 6.2831855f;
-}  // namespace
 
 int CKSinCurve2DCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
