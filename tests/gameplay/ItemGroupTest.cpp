@@ -11,6 +11,7 @@
 #include "gameplay/CKGrpItemBase.h"
 #include "gameplay/CKHkItemBase.h"
 #include "gameplay/CKServiceLife.h"
+#include "graphics/scene/CNode.h"
 
 namespace beaconworld {
 namespace {
@@ -286,6 +287,25 @@ TEST_F(ItemGroups, TheGroupMovesItsBeaconRecordsAsSixBytesThenTwo) {
     EXPECT_EQ(ai16[1], -20);
     EXPECT_EQ(pBeacon[6], 6);
     EXPECT_EQ(pBeacon[7], 7);
+}
+
+TEST_F(ItemGroups, AnItemReadsItsRecordAndShowsOrHidesItsNode) {
+    CNode node;
+    testdata::HookSpec hook;
+    hook.node = Ref(&node);
+    TestItem item;
+    ASSERT_TRUE(scenetest::LoadRecord(&item, testdata::RecordData(testdata::ItemHookRecord(hook, 0x1234, Ref(&m_Group))),
+                                      &m_Resolver))
+        << LastGraphicsLoadError();
+    EXPECT_EQ(item.m_ui32Value, 0x1234u);
+    EXPECT_EQ(item.m_pRef, &m_Group);
+    EXPECT_TRUE(item.GetBeacon().IsNone());
+    item.HideNode();
+    EXPECT_TRUE(node.IsFrozen());
+    item.ShowNode();
+    EXPECT_FALSE(node.IsFrozen());
+    TestItem cut;
+    EXPECT_FALSE(scenetest::LoadRecord(&cut, testdata::RecordData(testdata::HookRecord(hook)), &m_Resolver));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/ByteWriter.h"
+#include "support/LifeRecords.h"
 
 namespace testdata {
 
@@ -183,6 +184,14 @@ inline Record BeaconServiceRecord(BeaconServiceSpec a_Spec) {
             out.U32(static_cast<uint32_t>(sector.containers.size()));
             for (int32_t ref : sector.containers) out.Ref(ref);
         }
+    };
+}
+
+// An item hook: the hook record, then its value and its reference (its group).
+inline Record ItemHookRecord(HookSpec a_Hook, uint32_t a_ui32Value, int32_t a_i32Ref) {
+    return [=](ByteWriter& out) {
+        HookRecord(a_Hook)(out);
+        out.U32(a_ui32Value).Ref(a_i32Ref);
     };
 }
 
