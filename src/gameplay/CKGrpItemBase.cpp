@@ -15,11 +15,6 @@
 #include "graphics/GraphicsLoadErrors.h"
 
 namespace {
-CKSrvBeacon* ItemBeaconService() {
-    CKSrvBeaconInterface* p = CKYellowPages::GetSrvBeacon();
-    return p && p->IsKindOf(CKSrvBeacon::kClassId) ? static_cast<CKSrvBeacon*>(p) : nullptr;
-}
-
 void SwitchItem(CKHkItemBase* a_pItem, bool a_bOn, CKGroup* a_pGroup) {
     if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->SetMemberActiveIn(a_pItem, a_bOn, a_pGroup);
 }
@@ -187,7 +182,7 @@ void CKGrpItemBase::DetachAll() {
 }
 
 void CKGrpItemBase::PlaceInCurrentSector() {
-    CKSrvBeacon* pService = ItemBeaconService();
+    CKSrvBeacon* pService = CKSrvBeacon::GetService();
     CKLevel* pLevel = CKYellowPages::GetLevel();
     if (!pService || !pLevel) return;
     CKBeaconSet* pList = pService->GetSectorSets(static_cast<uint8_t>(GetBeaconKind(m_ui32ItemKind)),
@@ -262,7 +257,7 @@ void CKGrpItemBase::ForEachBeacon(CKBeaconSet* a_pList, bool a_bInView) {
 
 void CKGrpItemBase::Update(CKTimer*) {
     if (!m_Pool.m_ui32Count || !m_ppRemoval || !m_pNewHandles) return;
-    // 1. What is placed now is up for removal unless its beacon is met again.
+    // What is placed now is up for removal unless its beacon is met again.
     m_fRangeSq = m_fRange * m_fRange;
     m_ui32RemovalCount = 0;
     for (uint32_t i = m_Pool.m_ui32Top; i < m_Pool.m_ui32Count; ++i)
@@ -272,10 +267,10 @@ void CKGrpItemBase::Update(CKTimer*) {
     m_ui32NewCount = 0;
     m_ui32CandidateCount = 0;
     if (m_ui8RangeMode == 1) m_vReference = GetReferencePoint();
-    // 2-5. The sets of the kind: in view nearest first, then the others for a refresh.
+    // The sets of the kind: in view nearest first, then the others for a refresh.
     CKBeaconSet* pRejected = nullptr;
     CKBeaconSet* pInView = nullptr;
-    if (CKSrvBeacon* pService = ItemBeaconService())
+    if (CKSrvBeacon* pService = CKSrvBeacon::GetService())
         pInView = pService->QuerySets(static_cast<uint8_t>(GetBeaconKind(m_ui32ItemKind)),
                                       CKSrvBeacon::kInViewOnly | CKSrvBeacon::kSortByDistance | CKSrvBeacon::kCollectRejected,
                                       &pRejected, nullptr);
@@ -286,10 +281,10 @@ void CKGrpItemBase::Update(CKTimer*) {
         for (uint32_t i = 0; i < m_ui32CandidateCount; ++i) Match(m_pCandidates[i].m_Handle);
     }
     if (m_ui32Flags & kRefreshBit) ForEachBeacon(pRejected, false);
-    // 6. Items whose beacons were not met leave them when they may.
+    // Items whose beacons were not met leave them when they may.
     for (uint32_t i = 0; i < m_ui32RemovalCount; ++i)
         if (m_ppRemoval[i]->CanRecycle()) DetachItem(m_ppRemoval[i]);
-    // 7. New beacons take free items while there are any.
+    // New beacons take free items while there are any.
     for (uint32_t i = 0; i < m_ui32NewCount; ++i) {
         auto* pItem = static_cast<CKHkItemBase*>(m_Pool.Acquire());
         if (!pItem) break;

@@ -140,9 +140,10 @@ protected:
                                      &m_Resolver);
     }
 
-    // One container per spec, all in sector a_ui16Sector's record (and arenas), in order;
-    // each spec's sets get the sector and container words of their handles. Every
-    // set is read by a logging handler unless it names its own.
+    // The service and one container per record of a_PerSector[sector], listed in that
+    // sector's record; the sets get the sector and container words of their handles, and a
+    // reader (unless they name their own handler). All containers load while sector 0 is
+    // the loading sector, so its arenas are sized for them all.
     std::vector<CKBeaconKluster*> Build(testdata::BeaconServiceSpec a_Service,
                                        std::vector<std::vector<testdata::BeaconKlusterSpec>> a_PerSector) {
         std::vector<CKBeaconKluster*> all;

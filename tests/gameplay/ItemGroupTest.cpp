@@ -12,6 +12,8 @@
 #include "gameplay/CKHkItemBase.h"
 #include "gameplay/CKServiceLife.h"
 #include "graphics/scene/CNode.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "support/FakeManagers.h"
 
 namespace beaconworld {
 namespace {
@@ -177,6 +179,51 @@ TEST_F(ItemGroups, RangeModeLeavesBeaconsBeyondTheRange) {
     ASSERT_FALSE(m_Camera.m_Asked.empty());
     EXPECT_FLOAT_EQ(m_Camera.m_Asked.back().first.y, 2.0f) << "raised by the item height";
     EXPECT_FLOAT_EQ(m_Camera.m_Asked.back().second, 0.5f) << "the item radius";
+}
+
+class StandingHero : public CKHeroInterface {
+public:
+    CKHookRoot* GetHeroHook() override { return nullptr; }
+    const CVector3* GetPosition() override { return &m_Position; }
+    bool IsLeader() override { return true; }
+    CVector3 m_Position{100, 0, 0};
+};
+
+class OneHeroGroup : public CKObject, public CKHeroGroupInterface {
+public:
+    uint32_t GetCategory() const override { return 4; }
+    uint32_t GetClassIndex() const override { return 2006; }
+    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? &m_Hero : nullptr; }
+    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
+    CKHeroInterface* GetLeader() override { return &m_Hero; }
+    StandingHero m_Hero;
+    CKHeroInterface* m_apHeroes[2] = {&m_Hero, nullptr};
+};
+
+class HeroGameManager : public testdata::FakeGameManager {
+public:
+    CKObject* GetHeroGroup() override { return &m_Heroes; }
+    OneHeroGroup m_Heroes;
+};
+
+TEST_F(ItemGroups, TheRangeIsMeasuredFromTheFirstHeroWhenAsked) {
+    BeaconServiceSpec spec;
+    spec.kinds = {{kItemKind, 0, false}};
+    Build(spec, {{BeaconKluster({50, 0, 0}, 60, {BeaconSet(kItemKind, {BeaconAt(5, 0, 0), BeaconAt(95, 0, 0)})})}});
+    testdata::ItemGroupSpec group;
+    group.rangeMode = 1;
+    group.range = 10.0f;
+    group.useHero = 1;
+    MakeGroup(2, group);
+    m_Group.Update(&m_Timer);
+    EXPECT_EQ(Placed(), Range(0, 0, 1)) << "no hero group: from the camera at the origin";
+
+    HeroGameManager game;
+    CKGameManagerInterface* pPrevious = CKYellowPages::GetGameManager();
+    CKYellowPages::SetGameManager(&game);
+    m_Group.Update(&m_Timer);
+    CKYellowPages::SetGameManager(pPrevious);
+    EXPECT_EQ(Placed(), Range(0, 1, 2)) << "from the hero at x = 100";
 }
 
 TEST_F(ItemGroups, CollectModeTakesTheFirstCandidatesMetAndPlacesThemNearestFirst) {
