@@ -15,7 +15,7 @@
 #include "graphics/GraphicsLoadErrors.h"
 
 namespace {
-void SwitchItem(CKHkItemBase* a_pItem, bool a_bOn, CKGroup* a_pGroup) {
+void SwitchPlacedItem(CKHkItemBase* a_pItem, bool a_bOn, CKGroup* a_pGroup) {
     if (CKCoreManager* pCore = CKYellowPages::GetCoreManager()) pCore->SetMemberActiveIn(a_pItem, a_bOn, a_pGroup);
 }
 }  // namespace
@@ -168,7 +168,7 @@ void CKGrpItemBase::StopRunning() { DetachAll(); }
 
 void CKGrpItemBase::DetachItem(CKHkItemBase* a_pItem) {
     if (!a_pItem) return;
-    SwitchItem(a_pItem, false, this);
+    SwitchPlacedItem(a_pItem, false, this);
     a_pItem->ResetBeacon();
     m_Pool.Release(a_pItem);
 }
@@ -289,7 +289,7 @@ void CKGrpItemBase::Update(CKTimer*) {
         auto* pItem = static_cast<CKHkItemBase*>(m_Pool.Acquire());
         if (!pItem) break;
         pItem->SetBeacon(m_pNewHandles[i]);
-        SwitchItem(pItem, true, this);
+        SwitchPlacedItem(pItem, true, this);
     }
     m_ui32Flags &= ~kRefreshBit;
     m_ui32RemovalCount = m_ui32NewCount = m_ui32CandidateCount = 0;

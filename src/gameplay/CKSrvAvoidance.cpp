@@ -62,7 +62,7 @@ uint32_t CKSrvAvoidance::Unregister(CKAvoidanceAgent* a_pAgent) {
 
 namespace {
 // A scene node that was not updated this frame has a stale position.
-bool IsCurrent(const CKAvoidanceAgent* a_pAgent, uint16_t a_ui16Frame) {
+bool IsAgentCurrent(const CKAvoidanceAgent* a_pAgent, uint16_t a_ui16Frame) {
     const CSGLeaf* pNode = a_pAgent->m_pNode;
     if (!pNode) return false;
     return !pNode->IsKindOf(CNode::kClassId) || pNode->m_ui16FrameStamp == a_ui16Frame;
@@ -79,11 +79,11 @@ void CKSrvAvoidance::Update(CKTimer* a_pFrame) {
     const uint16_t ui16Frame = pRenderer ? pRenderer->GetFrameNumber() : 0;
     for (uint32_t a = 0; a < m_ui32AgentCount; ++a) {
         CKAvoidanceAgent* pA = m_apAgents[a];
-        if (!IsCurrent(pA, ui16Frame)) continue;
+        if (!IsAgentCurrent(pA, ui16Frame)) continue;
         const CVector3 posA = pA->m_pNode->GetWorldMatrix()->m_Pos;
         for (uint32_t b = a + 1; b < m_ui32AgentCount; ++b) {
             CKAvoidanceAgent* pB = m_apAgents[b];
-            if (!IsCurrent(pB, ui16Frame)) continue;
+            if (!IsAgentCurrent(pB, ui16Frame)) continue;
             const CVector3 posB = pB->m_pNode->GetWorldMatrix()->m_Pos;
             const CVector3 d{posB.x - posA.x, posB.y - posA.y, posB.z - posA.z};
             const float fR = pA->m_fRadius + pB->m_fRadius;

@@ -23,9 +23,9 @@ namespace {
 constexpr uint32_t kKindRecordBytes = 6 + 4;
 constexpr uint32_t kSectorRecordMinBytes = 5 * 4;
 
-uint32_t BitBytes(uint32_t a_ui32Bits) { return a_ui32Bits ? (a_ui32Bits - 1) / 8 + 1 : 0; }
-bool GetBit(const uint8_t* a_pBits, uint32_t a_ui32Bit) { return (a_pBits[a_ui32Bit >> 3] >> (a_ui32Bit & 7)) & 1; }
-void PutBit(uint8_t* a_pBits, uint32_t a_ui32Bit, bool a_bValue) {
+uint32_t BeaconBitBytes(uint32_t a_ui32Bits) { return a_ui32Bits ? (a_ui32Bits - 1) / 8 + 1 : 0; }
+bool GetBeaconBit(const uint8_t* a_pBits, uint32_t a_ui32Bit) { return (a_pBits[a_ui32Bit >> 3] >> (a_ui32Bit & 7)) & 1; }
+void PutBeaconBit(uint8_t* a_pBits, uint32_t a_ui32Bit, bool a_bValue) {
     const uint8_t ui8Mask = static_cast<uint8_t>(1u << (a_ui32Bit & 7));
     if (a_bValue)
         a_pBits[a_ui32Bit >> 3] |= ui8Mask;
@@ -34,7 +34,7 @@ void PutBit(uint8_t* a_pBits, uint32_t a_ui32Bit, bool a_bValue) {
 }
 
 // A reference that names a live object only when the stream resolves references.
-CKObject* ReadResolvedRef(CKStream* a_pStream) {
+CKObject* ReadBeaconRef(CKStream* a_pStream) {
     CKObject* p = nullptr;
     StreamReadObjectRef(a_pStream, &p);
     return a_pStream->GetReferenceResolver() ? p : nullptr;
@@ -51,14 +51,14 @@ uint32_t DistanceKey(const CKBeaconKluster* a_pContainer, const CVector3& a_Poin
 }
 
 // Before the first listed set whose key is at most the new one's.
-void InsertByKey(CKBeaconSet** a_ppList, CKBeaconSet* a_pSet) {
+void InsertSetByKey(CKBeaconSet** a_ppList, CKBeaconSet* a_pSet) {
     CKBeaconSet** ppLink = a_ppList;
     while (*ppLink && (*ppLink)->m_ui32SortKey > a_pSet->m_ui32SortKey) ppLink = &(*ppLink)->m_pNext;
     a_pSet->m_pNext = *ppLink;
     *ppLink = a_pSet;
 }
 
-int32_t LoadingSectorNumber() {
+int32_t BeaconLoadingSector() {
     CKLevel* pLevel = CKYellowPages::GetLevel();
     return pLevel ? pLevel->GetLoadingSector() : 0;
 }
@@ -149,7 +149,7 @@ int CKSrvBeacon::LoadLevelRecord(CKStream* a_pStream) {
         entry.m_ui8Kind = a_pStream->ReadU8();
         entry.m_ui8KeepStates = a_pStream->ReadU8();
         entry.m_ui8Byte5 = a_pStream->ReadU8();
-        entry.m_pHandler = ReadResolvedRef(a_pStream);
+        entry.m_pHandler = ReadBeaconRef(a_pStream);
     }
     const uint32_t ui32Sectors = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Sectors, kSectorRecordMinBytes)) {
@@ -175,11 +175,11 @@ int CKSrvBeacon::LoadLevelRecord(CKStream* a_pStream) {
         else if (static_cast<uint64_t>(record.m_ui32SetCount) * sizeof(CKBeaconSet) > kMaxArenaBytes ||
                  record.m_ui32MapPoolSize > kMaxArenaBytes || record.m_ui32DataPoolSize > kMaxArenaBytes)
             szBad = "an arena larger than a sector may ask for";
-        else if (ui32Bits && !a_pStream->CheckCount(BitBytes(ui32Bits), 1))
+        else if (ui32Bits && !a_pStream->CheckCount(BeaconBitBytes(ui32Bits), 1))
             szBad = "state bits past the end of the stream";
         if (!szBad && ui32Bits) {
-            record.m_pStateBits = static_cast<uint8_t*>(MemCalloc(BitBytes(ui32Bits), 1));
-            if (!record.m_pStateBits || !a_pStream->ReadBytes(record.m_pStateBits, BitBytes(ui32Bits)))
+            record.m_pStateBits = static_cast<uint8_t*>(MemCalloc(BeaconBitBytes(ui32Bits), 1));
+            if (!record.m_pStateBits || !a_pStream->ReadBytes(record.m_pStateBits, BeaconBitBytes(ui32Bits)))
                 szBad = "state bits that could not be read";
             else
                 record.m_ui32StateBitCount = ui32Bits;
@@ -191,7 +191,7 @@ int CKSrvBeacon::LoadLevelRecord(CKStream* a_pStream) {
             record.m_ppContainers = static_cast<CKBeaconKluster**>(MemCalloc(ui32Containers, sizeof(CKBeaconKluster*)));
             if (!record.m_ppContainers) szBad = "no memory for the containers";
             for (uint32_t c = 0; !szBad && c < ui32Containers; ++c) {
-                CKObject* pObject = ReadResolvedRef(a_pStream);
+                CKObject* pObject = ReadBeaconRef(a_pStream);
                 if (pObject && !pObject->IsKindOf(CKBeaconKluster::kClassId))
                     szBad = "a container reference that names no beacon container";
                 else
@@ -214,18 +214,18 @@ int CKSrvBeacon::LoadSavedStates(CKStream* a_pStream) {
     for (uint32_t i = 0; i < ui32Sectors; ++i) {
         if (a_pStream->ReadU8() != 1) continue;
         const uint32_t ui32Bits = a_pStream->ReadU32();
-        if (a_pStream->HasReadError() || !ui32Bits || !a_pStream->CheckCount(BitBytes(ui32Bits), 1)) {
+        if (a_pStream->HasReadError() || !ui32Bits || !a_pStream->CheckCount(BeaconBitBytes(ui32Bits), 1)) {
             StopRunning();
             return RefuseRecord(a_pStream, "beacon states", "sector %u: %u kept bits that the stream cannot hold", i,
                                 ui32Bits);
         }
         CKBeaconSectorRecord* pRecord = GetSectorRecord(static_cast<int32_t>(i));
         if (!pRecord) {
-            a_pStream->Skip(static_cast<int32_t>(BitBytes(ui32Bits)));
+            a_pStream->Skip(static_cast<int32_t>(BeaconBitBytes(ui32Bits)));
             continue;
         }
-        uint8_t* pBits = static_cast<uint8_t*>(MemCalloc(BitBytes(ui32Bits), 1));
-        if (!pBits || !a_pStream->ReadBytes(pBits, BitBytes(ui32Bits))) {
+        uint8_t* pBits = static_cast<uint8_t*>(MemCalloc(BeaconBitBytes(ui32Bits), 1));
+        if (!pBits || !a_pStream->ReadBytes(pBits, BeaconBitBytes(ui32Bits))) {
             MemFree(pBits);
             StopRunning();
             return RefuseRecord(a_pStream, "beacon states", "sector %u: the kept bits could not be read", i);
@@ -254,7 +254,7 @@ void CKSrvBeacon::SaveSavedStates(CKStream* a_pStream) {
         a_pStream->WriteU8(bSaved ? 1 : 0);
         if (!bSaved) continue;
         a_pStream->WriteU32(pRecord->m_ui32SavedBitCount);
-        a_pStream->Write(pRecord->m_pSavedBits, static_cast<int32_t>(BitBytes(pRecord->m_ui32SavedBitCount)));
+        a_pStream->Write(pRecord->m_pSavedBits, static_cast<int32_t>(BeaconBitBytes(pRecord->m_ui32SavedBitCount)));
     }
 }
 
@@ -378,7 +378,7 @@ CKBeaconSet* CKSrvBeacon::QuerySets(uint8_t a_ui8Kind, uint32_t a_ui32Flags, CKB
             }
             if (bSorted) {
                 pSet->m_ui32SortKey = DistanceKey(pContainer, point);
-                InsertByKey(ppList, pSet);
+                InsertSetByKey(ppList, pSet);
             } else {
                 pSet->m_pNext = *ppList;
                 *ppList = pSet;
@@ -439,14 +439,14 @@ bool CKSrvBeacon::LocateStateBit(const CKBeaconSet* a_pSet, uint32_t a_ui32Beaco
 bool CKSrvBeacon::GetStateBit(const CKBeaconSet* a_pSet, uint32_t a_ui32Beacon, uint32_t a_ui32Bit) {
     CKBeaconSectorRecord* pRecord = nullptr;
     uint32_t ui32Bit = 0;
-    return LocateStateBit(a_pSet, a_ui32Beacon, a_ui32Bit, &pRecord, &ui32Bit) && GetBit(pRecord->m_pStateBits, ui32Bit);
+    return LocateStateBit(a_pSet, a_ui32Beacon, a_ui32Bit, &pRecord, &ui32Bit) && GetBeaconBit(pRecord->m_pStateBits, ui32Bit);
 }
 
 bool CKSrvBeacon::SetStateBit(const CKBeaconSet* a_pSet, uint32_t a_ui32Beacon, uint32_t a_ui32Bit, bool a_bValue) {
     CKBeaconSectorRecord* pRecord = nullptr;
     uint32_t ui32Bit = 0;
     if (!LocateStateBit(a_pSet, a_ui32Beacon, a_ui32Bit, &pRecord, &ui32Bit)) return false;
-    PutBit(pRecord->m_pStateBits, ui32Bit, a_bValue);
+    PutBeaconBit(pRecord->m_pStateBits, ui32Bit, a_bValue);
     return true;
 }
 
@@ -472,7 +472,7 @@ bool CKSrvBeacon::AllocSetRecords(CKBeaconSet** a_ppSets, uint32_t a_ui32Count, 
                                   uint32_t a_ui32MapBytes) {
     *a_ppSets = nullptr;
     *a_ppMap = nullptr;
-    const int32_t i32Sector = LoadingSectorNumber();
+    const int32_t i32Sector = BeaconLoadingSector();
     CKBeaconSectorRecord* pRecord = GetSectorRecord(i32Sector);
     if (!pRecord) {
         ReportGraphicsFault("beacon service", "sector %d has no beacon record; its containers get no sets", i32Sector);
@@ -508,7 +508,7 @@ bool CKSrvBeacon::AllocSetRecords(CKBeaconSet** a_ppSets, uint32_t a_ui32Count, 
 }
 
 uint8_t* CKSrvBeacon::AllocBeaconData(uint32_t a_ui32Bytes) {
-    const int32_t i32Sector = LoadingSectorNumber();
+    const int32_t i32Sector = BeaconLoadingSector();
     CKBeaconSectorRecord* pRecord = GetSectorRecord(i32Sector);
     if (!pRecord || !pRecord->m_pDataPool ||
         static_cast<uint64_t>(pRecord->m_ui32DataCursor) + a_ui32Bytes > pRecord->m_ui32DataPoolSize) {
@@ -535,13 +535,13 @@ void CKSrvBeacon::FreeSectorData(uint32_t a_ui32Count, uint32_t a_ui32MapBytes) 
 // ---------------------------------------------------------------- kept states
 
 namespace {
-bool KeepsStates(int32_t a_i32Sector) {
+bool SectorKeepsBeaconStates(int32_t a_i32Sector) {
     CKLevel* pLevel = CKYellowPages::GetLevel();
     CKSector* pSector = pLevel ? pLevel->GetSector(a_i32Sector) : nullptr;
     return pSector && (pSector->m_ui16Flags & CKSrvBeacon::kKeepStatesBit);
 }
 
-uint16_t SectorFlags(int32_t a_i32Sector) {
+uint16_t BeaconSectorFlags(int32_t a_i32Sector) {
     CKLevel* pLevel = CKYellowPages::GetLevel();
     CKSector* pSector = pLevel ? pLevel->GetSector(a_i32Sector) : nullptr;
     return pSector ? pSector->m_ui16Flags : 0;
@@ -564,30 +564,30 @@ uint32_t CKSrvBeacon::ForEachKeptBit(int32_t a_i32Sector, Fn a_Fn) {
 
 void CKSrvBeacon::SaveSectorStates(int32_t a_i32Sector) {
     CKBeaconSectorRecord* pRecord = GetSectorRecord(a_i32Sector);
-    if (!pRecord || !KeepsStates(a_i32Sector)) return;
+    if (!pRecord || !SectorKeepsBeaconStates(a_i32Sector)) return;
     if (!pRecord->m_pSavedBits) {
         const uint32_t ui32Total = ForEachKeptBit(a_i32Sector, [](uint64_t, uint32_t) {});
         if (!ui32Total) return;
-        pRecord->m_pSavedBits = static_cast<uint8_t*>(MemCalloc(BitBytes(ui32Total), 1));
+        pRecord->m_pSavedBits = static_cast<uint8_t*>(MemCalloc(BeaconBitBytes(ui32Total), 1));
         if (!pRecord->m_pSavedBits) return;
         pRecord->m_ui32SavedBitCount = ui32Total;
     }
     ForEachKeptBit(a_i32Sector, [pRecord](uint64_t a_ui64State, uint32_t a_ui32Packed) {
         if (a_ui32Packed >= pRecord->m_ui32SavedBitCount) return;
         const bool bValue = pRecord->m_pStateBits && a_ui64State < pRecord->m_ui32StateBitCount &&
-                            GetBit(pRecord->m_pStateBits, static_cast<uint32_t>(a_ui64State));
-        PutBit(pRecord->m_pSavedBits, a_ui32Packed, bValue);
+                            GetBeaconBit(pRecord->m_pStateBits, static_cast<uint32_t>(a_ui64State));
+        PutBeaconBit(pRecord->m_pSavedBits, a_ui32Packed, bValue);
     });
 }
 
 void CKSrvBeacon::RestoreSectorStates(int32_t a_i32Sector) {
     CKBeaconSectorRecord* pRecord = GetSectorRecord(a_i32Sector);
-    if (!pRecord || !pRecord->m_pSavedBits || !KeepsStates(a_i32Sector)) return;
+    if (!pRecord || !pRecord->m_pSavedBits || !SectorKeepsBeaconStates(a_i32Sector)) return;
     ForEachKeptBit(a_i32Sector, [pRecord](uint64_t a_ui64State, uint32_t a_ui32Packed) {
         if (a_ui32Packed >= pRecord->m_ui32SavedBitCount || !pRecord->m_pStateBits ||
             a_ui64State >= pRecord->m_ui32StateBitCount)
             return;
-        PutBit(pRecord->m_pStateBits, static_cast<uint32_t>(a_ui64State), GetBit(pRecord->m_pSavedBits, a_ui32Packed));
+        PutBeaconBit(pRecord->m_pStateBits, static_cast<uint32_t>(a_ui64State), GetBeaconBit(pRecord->m_pSavedBits, a_ui32Packed));
     });
 }
 
@@ -615,7 +615,7 @@ void CKSrvBeacon::PlaceFromState() {
 }
 
 void CKSrvBeacon::ActivateIf(int a_iSector) {
-    const uint16_t ui16Flags = SectorFlags(a_iSector);
+    const uint16_t ui16Flags = BeaconSectorFlags(a_iSector);
     if (ui16Flags & kRestoreBit) {
         RestoreSectorStates(a_iSector);
         SendToHandlers(kSectorFresh, a_iSector);

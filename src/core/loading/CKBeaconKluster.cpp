@@ -16,7 +16,7 @@ constexpr int kBeaconRecordRefused = 0x20002;
 
 // A reference that names a live object only when the stream resolves references; a raw
 // word is no object to call.
-CKObject* ReadResolvedRef(CKStream* a_pStream) {
+CKObject* ReadContainerRef(CKStream* a_pStream) {
     CKObject* p = nullptr;
     StreamReadObjectRef(a_pStream, &p);
     return a_pStream->GetReferenceResolver() ? p : nullptr;
@@ -37,7 +37,7 @@ bool CKBeaconKluster::Refuse(CKStream* a_pStream, const char* a_szWhat, uint32_t
 int CKBeaconKluster::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
-    CKObject* pNext = ReadResolvedRef(a_pStream);
+    CKObject* pNext = ReadContainerRef(a_pStream);
     m_pNext = pNext && pNext->IsKindOf(kClassId) ? static_cast<CKBeaconKluster*>(pNext) : nullptr;
     m_vCentre.x = a_pStream->ReadF32();
     m_vCentre.y = a_pStream->ReadF32();
@@ -88,7 +88,7 @@ bool CKBeaconKluster::LoadSets(CKStream* a_pStream) {
         if (a_pStream->HasReadError()) return Refuse(a_pStream, "short read in set", i);
         m_pKindMap[i] = static_cast<uint8_t>(i < kNoSet ? i : kNoSet);
         if (set.m_ui32Count == 0) continue;
-        CKObject* pHandler = ReadResolvedRef(a_pStream);
+        CKObject* pHandler = ReadContainerRef(a_pStream);
         a_pStream->Skip(4);
         const uint64_t ui64Bytes = static_cast<uint64_t>(set.m_ui32Count) * set.m_ui8RecordSize;
         if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui64Bytes, 1))
