@@ -68,8 +68,17 @@
     X(LevelManagerKind,         4,   93, kind)                      \
     X(CKCommonBaseGroup,        4,   99, concrete)
 
+// Beacons, avoidance and the item groups placed on beacons.
+#define K_GAMEPLAY_BEACON_CLASS_IDS(X)                               \
+    X(CKSrvAvoidance,           1,    9, concrete)                  \
+    X(CKSrvBeacon,              1,   11, concrete)                  \
+    X(CKHkItemBase,             2,  267, abstract)                  \
+    X(CKGrpItemBase,            4,  101, abstract)                  \
+    X(CKMarkerBeacon,          12,  214, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BEACON_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
     K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
