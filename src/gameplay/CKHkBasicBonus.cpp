@@ -368,6 +368,8 @@ void CKHkBasicBonus::UpdateFree(CKTimer* a_pFrame, CKBonusCpntInterface* a_pCpnt
         const float k = 1.0f / a_pCpnt->m_fScale;
         m_pNode->ScaleXYZ(k, k, k);
     }
+    // The orientation keeps the bonus where it was.
+    pMatrix->m_Pos = *a_pPosition;
     const float fRest = a_pCpnt->m_fScale * a_pCpnt->m_fHalfHeight;
     switch (GetFreeMotion()) {
         case MOTION_STILL:
@@ -459,6 +461,7 @@ void CKHkBasicBonus::UpdateCollected(CKTimer* a_pFrame, CKBonusCpntInterface* a_
         default:
             break;
     }
+    pMatrix->m_Pos = *a_pPosition;
     switch (GetCollectMotion()) {
         case COLLECT_GIVE:
             if (m_pPool) {
