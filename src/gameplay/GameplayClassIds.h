@@ -30,6 +30,14 @@
     X(CKMecaCpntBase,           6,   40, abstract)                  \
     X(CKMecaCpnt,               6,   43, concrete)
 
+// Beacons, avoidance and the item groups placed on beacons.
+#define K_GAMEPLAY_BEACON_CLASS_IDS(X)                               \
+    X(CKSrvAvoidance,           1,    9, concrete)                  \
+    X(CKSrvBeacon,              1,   11, concrete)                  \
+    X(CKHkItemBase,             2,  267, abstract)                  \
+    X(CKGrpItemBase,            4,  101, abstract)                  \
+    X(CKMarkerBeacon,          12,  214, concrete)
+
 // Bonuses: the basic bonus hook, the bonus group and its pools; the world devices'
 // bonus component, which the pools and hooks read and test for by kind.
 #define K_GAMEPLAY_BONUS_CLASS_IDS(X)                                \
@@ -42,6 +50,7 @@
 
 #define K_GAMEPLAY_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
+    K_GAMEPLAY_BEACON_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \

@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKSrvBeaconInterface.h"
+#include "core/loading/CKBeaconSet.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
@@ -105,9 +106,14 @@ bool CKGameSpawnPoint::HasBeacon() const {
 
 bool CKGameSpawnPoint::GetPosition(CVector3* a_pOut) const {
     CKSrvBeaconInterface* pBeacons = CKYellowPages::GetSrvBeacon();
-    const int16_t* pCoordinates = pBeacons && HasBeacon() ? pBeacons->FindBeaconCoordinates(m_aui16Beacon) : nullptr;
-    if (!pCoordinates) return false;
-    *a_pOut = CVector3{pCoordinates[0] * 0.1f, pCoordinates[1] * 0.1f, pCoordinates[2] * 0.1f};
+    if (!pBeacons || !HasBeacon()) return false;
+    const CKBeaconHandle handle = CKBeaconHandle::FromWords(m_aui16Beacon);
+    CKBeaconSectorRecord* pSector = nullptr;
+    CKBeaconSet* pSet = nullptr;
+    if (!pBeacons->GetBeacon(&handle, &pSector, &pSet)) return false;
+    const uint8_t* pBeacon = CKBeaconSet::GetBeacon(pSet, handle.m_ui16Beacon);
+    if (!pBeacon) return false;
+    CKBeaconSet::GetBeaconPosition(pBeacon, &a_pOut->x, &a_pOut->y, &a_pOut->z);
     return true;
 }
 
