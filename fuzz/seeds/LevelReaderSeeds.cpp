@@ -6,7 +6,9 @@
 // starts from inside every part of the reader instead of having to find its way there.
 // The input-block graph comes as a sequence of timed blocks wired through its anchors.
 // Groups with their bundles, a mechanism group and its components come as small levels
-// whose member lists are sorted, unsorted and, in one, looping.
+// whose member lists are sorted, unsorted and, in one, looping. Bonuses come as a bonus
+// group over the game's pool of three bonus hooks and their component, honest, with a
+// pool list that loops, and with a component of the wrong kind.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape, one of the spatial trees
@@ -26,8 +28,10 @@
 #include "collision/CollisionClassIds.h"
 #include "devices/DevicesClassIds.h"
 #include "gameplay/GameplayClassIds.h"
+#include "world/WorldClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
+#include "support/BonusRecords.h"
 #include "support/CloneRecords.h"
 #include "support/CollisionRecords.h"
 #include "support/EngineRecords.h"
@@ -1177,6 +1181,51 @@ LevelFileWriter MotionLevel(uint32_t v) {
     return level;
 }
 
+// ---------------------------------------------------------------- bonuses
+
+// A bonus group over the game's pool of three bonuses sharing one component; the free
+// list holds them all. Variant 1 makes the last bonus's pool link come back to the first;
+// variant 2 names a bonus as the pool's component.
+LevelFileWriter BonusLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto bonus = [](uint32_t i) { return RefTo(class_ids::CKHkBasicBonus, i); };
+    const int32_t pool = RefTo(class_ids::CKGrpY6BonusPool, 0), cpnt = RefTo(class_ids::CKBonusCpnt, 0);
+    std::vector<Record> bonuses;
+    for (uint32_t i = 0; i < 3; ++i) {
+        BasicBonusSpec spec;
+        spec.hook.nextInGroup = i < 2 ? bonus(i + 1) : kNoRef;
+        spec.poolLink = i < 2 ? bonus(i + 1) : (v == 1 ? bonus(0) : kNoRef);
+        spec.pool = pool;
+        spec.component = cpnt;
+        spec.lifetime = 5.0f;
+        spec.pickupDelay = 0.3f;
+        bonuses.push_back(BasicBonusRecord(spec));
+    }
+    ClassOf(level, class_ids::CKHkBasicBonus).Created(3, 3).records = bonuses;
+    BonusPoolSpec poolSpec;
+    poolSpec.group.parent = RefTo(class_ids::CKGrpBonus, 0);
+    poolSpec.group.members = bonus(0);
+    poolSpec.bonusKind = 1;
+    poolSpec.beaconKind = 7;
+    poolSpec.placementLimit = 4;
+    poolSpec.placementRadius = 25.0f;
+    poolSpec.free = bonus(0);
+    poolSpec.component = v == 2 ? bonus(1) : cpnt;
+    ClassOf(level, class_ids::CKGrpY6BonusPool).Created(1, 1).records = {Y6BonusPoolRecord(poolSpec)};
+    GroupSpec group;
+    group.subGroups = pool;
+    ClassOf(level, class_ids::CKGrpBonus).Created(1, 1).records = {BonusGroupRecord(group)};
+    BonusCpntSpec cpntSpec;
+    cpntSpec.lifetime = 5.0f;
+    cpntSpec.spinRate = 0.5f;
+    cpntSpec.heightOffset = 0.5f;
+    cpntSpec.scale = 1.5f;
+    cpntSpec.halfHeight = 0.25f;
+    cpntSpec.flags = 0x2A6;
+    ClassOf(level, class_ids::CKBonusCpnt).Created(1, 1).records = {BonusCpntRecord(cpntSpec)};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1349,6 +1398,12 @@ bool WriteSeeds(const std::string& folder) {
     for (uint32_t ui32Variant : {0u, 1u, 2u}) write(motionSeeds[ui32Variant], MotionLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> motion = MotionLevel(0).Build();
     write("motion-cut", Cut(motion, motion.size() - 20), {});
+    const char* const bonusSeeds[] = {"bonuses", "bonuses-pool-list-loop", "bonuses-component-of-the-wrong-kind"};
+    for (uint32_t ui32Variant : {0u, 1u, 2u}) write(bonusSeeds[ui32Variant], BonusLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> bonusLevel = BonusLevel(0).Build();
+    // Inside the level object, the bonuses, the pool and the component.
+    for (size_t cut : {size_t{30}, size_t{90}, size_t{200}, size_t{330}})
+        write("bonuses-cut-" + std::to_string(cut) + "-short", Cut(bonusLevel, bonusLevel.size() - cut), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

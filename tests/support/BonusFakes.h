@@ -184,13 +184,14 @@ public:
 template <class Pool = CKGrpBonusPool>
 class BonusWorld {
 public:
-    explicit BonusWorld(int a_iBonuses) : m_Bonuses(static_cast<size_t>(a_iBonuses)) {
+    // Without the flat ground, the directory's collision service answers.
+    explicit BonusWorld(int a_iBonuses, bool a_bFlatGround = true) : m_Bonuses(static_cast<size_t>(a_iBonuses)) {
         m_pPreviousGame = CKYellowPages::GetGameManager();
         m_pPreviousCollision = CKYellowPages::GetSrvCollision();
         m_Game.m_pHeroes = &m_Heroes;
         m_Game.m_pBonusGroup = &m_Group;
         CKYellowPages::SetGameManager(&m_Game);
-        CKYellowPages::SetSrvCollision(&m_Collision);
+        if (a_bFlatGround) CKYellowPages::SetSrvCollision(&m_Collision);
         m_Sounds.m_ppSounds = new CKSound*[2]{&m_Chime, &m_SpawnSound};
         m_Sounds.m_ui32Count = 2;
         m_Cpnt.m_pSoundList = &m_Sounds;
