@@ -66,7 +66,9 @@ TEST(Y6BonusPool, CollectionsOfTypesOneToNineReachTheGameManager) {
         EXPECT_TRUE(pBonus->IsHidden()) << "type " << i32Type << ": collected all the same";
         const bool bCounted = i32Type >= 1 && i32Type <= 9;  // given at once: no relay
         ASSERT_EQ(world.m_Game.m_Collections.size(), bCounted ? 1u : 0u) << "type " << i32Type;
-        if (bCounted) EXPECT_EQ(world.m_Game.m_Collections[0].heroIndex, 1);
+        if (bCounted) {
+            EXPECT_EQ(world.m_Game.m_Collections[0].heroIndex, 1);
+        }
     }
 }
 
