@@ -307,12 +307,14 @@ void CKGrpBonusPool::UpdatePool(CKTimer* a_pFrame) {
     for (CKHkBonusBase** ppLink = &m_pActive; *ppLink;) {
         CKHkBonusBase* p = *ppLink;
         p->Update(a_pFrame);
-        if (!p->IsBeingCollected() && p->IsKindOf(CKHkBasicBonus::kClassId)) {
+        // A bonus that vanished in its update is not offered to the heroes.
+        bool bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
+        if (!bHidden && !p->IsBeingCollected() && p->IsKindOf(CKHkBasicBonus::kClassId)) {
             CVector3 position;
             static_cast<CKHkBasicBonus*>(p)->GetWorldPosition(&position);
             TestHeroes(p, &position, nullptr);
+            bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
         }
-        const bool bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
         if (!bHidden) {
             ppLink = &p->m_pPoolLink;
             continue;

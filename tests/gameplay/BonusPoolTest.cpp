@@ -84,6 +84,21 @@ TEST(BonusPool, AHeroCollectsOnlyOnceThePickUpDelayOfALaunchHasRunOut) {
     EXPECT_EQ(pBonus->m_pCollector, hero.GetHeroHook()) << "0.31 s";
 }
 
+TEST(BonusPool, ABonusThatVanishesUnderAHeroIsNotCollected) {
+    BonusWorld<> world(1);
+    world.m_Cpnt.m_fLifetime = 0.5f;
+    world.m_Cpnt.m_ui32Flags = CKBonusCpntInterface::kChimeAtPickUpBit;
+    TestHero& hero = world.AddHero({30, 0, 0});
+    CKHkBasicBonus* pBonus = world.Take({0, 0, 0});
+    world.Step(0.45f);
+    hero.m_Position = {0, 0, 0};
+    world.Step(0.1f);
+    EXPECT_TRUE(pBonus->IsHidden());
+    EXPECT_FALSE(pBonus->IsBeingCollected());
+    world.Run(0.2f, 0.1f);
+    EXPECT_EQ(world.m_Chime.m_iPlays, 0);
+}
+
 TEST(BonusPool, TheFirstHeroInRangeThatMayCollectTakesTheBonus) {
     struct Case {
         const char* name;
