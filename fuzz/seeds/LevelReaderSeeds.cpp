@@ -41,6 +41,7 @@
 #include "support/KwnWriters.h"
 #include "support/LifeRecords.h"
 #include "support/MotionRecords.h"
+#include "support/BeaconRecords.h"
 #include "support/NavigationRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
@@ -1226,6 +1227,55 @@ LevelFileWriter BonusLevel(uint32_t v) {
     return level;
 }
 
+// ---------------------------------------------------------------- beacons
+
+enum BeaconFault : int {
+    kHonestBeacons,
+    kBeaconArenaTooSmall,
+    kBeaconDataPoolTooSmall,
+    kBeaconKindsPastTheFile,
+    kBeaconStateBitsPastTheFile,
+    kBeaconContainerOfTheWrongKind,
+    kBeaconRecordsTooSmall,
+    kBeaconCountPastTheFile,
+};
+
+// The beacon service with three kinds (two read by the service itself, one by nobody) and
+// two containers of sector 0 holding sets of each, a marker beacon beside them.
+LevelFileWriter BeaconLevel(BeaconFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    const int32_t service = RefTo(class_ids::CKSrvBeacon, 0);
+    auto container = [](uint32_t i) { return RefTo(class_ids::CKBeaconKluster, i); };
+    BeaconSetSpec fives = BeaconSet(5, {BeaconAt(1, 2, 3), BeaconAt(4, 5, 6), BeaconAt(-7, 0, 8)}, service);
+    BeaconSetSpec nines = BeaconSet(39, {BeaconAt(10, 0, 10, 64, 1)}, service);
+    BeaconSetSpec loose = BeaconSet(46, {BeaconAt(0, 0, 0), BeaconAt(1, 1, 1)});
+    nines.firstStateBit = 3;
+    loose.firstStateBit = 4;
+    loose.bitsPerBeacon = 3;
+    if (a_eFault == kBeaconRecordsTooSmall) fives.recordSize = 4;
+    if (a_eFault == kBeaconCountPastTheFile) nines.count = 40000;
+    std::vector<BeaconKlusterSpec> klusters = {BeaconKluster({0, 0, 0}, 10, {fives, nines, loose}, 0, 0),
+                                               BeaconKluster({30, 0, 0}, 5, {fives}, 0, 1)};
+    klusters[0].next = container(1);
+    BeaconServiceSpec spec;
+    spec.cycleLength = 4;
+    spec.kinds = {{5, 0, true, service}, {39, 1, false, service}, {46, 2, true, kNoRef}};
+    spec.sectors = {BeaconSectorFor(klusters, {container(0), container(1)}, 16), BeaconSectorSpec{}};
+    spec.sectors[0].stateBits[2] = true;
+    if (a_eFault == kBeaconArenaTooSmall) spec.sectors[0].setCount = 2;
+    if (a_eFault == kBeaconDataPoolTooSmall) spec.sectors[0].dataBytes = 20;
+    if (a_eFault == kBeaconKindsPastTheFile) spec.kindCount = 0x10000000;
+    if (a_eFault == kBeaconStateBitsPastTheFile) spec.sectors[0].stateBitCount = 0xFFFFFFF0u;
+    if (a_eFault == kBeaconContainerOfTheWrongKind) spec.sectors[0].containers[1] = RefTo(class_ids::CKLevel, 0);
+    ClassOf(level, class_ids::CKSrvBeacon).Created(1, 1).records = {BeaconServiceRecord(spec)};
+    ClassOf(level, class_ids::CKBeaconKluster).Created(2, 2).records = {BeaconKlusterRecord(klusters[0]),
+                                                                        BeaconKlusterRecord(klusters[1])};
+    ClassOf(level, class_ids::CKMarkerBeacon).Created(1, 1).records = {Bytes([](ByteWriter& out) {
+        for (int i = 0; i < 7; ++i) out.F32(static_cast<float>(i));
+    })};
+    return level;
+}
+
 // ---------------------------------------------------------------- groups and bundles
 
 // Two storage groups, a last group and a mechanism group with two components, each
@@ -1404,6 +1454,14 @@ bool WriteSeeds(const std::string& folder) {
     // Inside the level object, the bonuses, the pool and the component.
     for (size_t cut : {size_t{30}, size_t{90}, size_t{200}, size_t{330}})
         write("bonuses-cut-" + std::to_string(cut) + "-short", Cut(bonusLevel, bonusLevel.size() - cut), {});
+    const char* const beaconSeeds[] = {"", "-arena-too-small", "-data-pool-too-small", "-kinds-past-the-file",
+                                       "-state-bits-past-the-file", "-container-of-the-wrong-kind",
+                                       "-records-too-small", "-count-past-the-file"};
+    for (int fault = kHonestBeacons; fault <= kBeaconCountPastTheFile; ++fault)
+        write(std::string("beacons") + beaconSeeds[fault], BeaconLevel(BeaconFault(fault)).Build(), {});
+    const std::vector<uint8_t> beacons = BeaconLevel(kHonestBeacons).Build();
+    for (size_t length : {beacons.size() / 2, beacons.size() - 1})
+        write("beacons-cut-at-" + std::to_string(length), Cut(beacons, length), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

@@ -328,7 +328,7 @@ void CKGrpBonusPool::UpdatePool(CKTimer* a_pFrame) {
 }
 
 void CKGrpBonusPool::SetSectorCollected(uint32_t a_ui32Sector, bool a_bCollected) {
-    CKSrvBeacon* pBeacons = CKHkBasicBonus::GetBeaconService();
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
     if (!pBeacons) return;
     CKBeaconSet* pList = pBeacons->GetSectorSets(static_cast<uint8_t>(m_i32BeaconKind), static_cast<int32_t>(a_ui32Sector));
     while (CKBeaconSet* pSet = CKSrvBeacon::PopSet(&pList))
@@ -336,7 +336,7 @@ void CKGrpBonusPool::SetSectorCollected(uint32_t a_ui32Sector, bool a_bCollected
 }
 
 void CKGrpBonusPool::PlaceOnBeacons(CKTimer* a_pFrame) {
-    CKSrvBeacon* pBeacons = CKHkBasicBonus::GetBeaconService();
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
     if (!pBeacons) return;
     const CVector3* pCamera = srv_camera::GetCameraPosition();
     const CVector3 camera = pCamera ? *pCamera : CVector3::Zero;

@@ -195,18 +195,13 @@ void CKHkBasicBonus::PlaceAt(const CVector3* a_pPosition) {
 }
 
 void CKHkBasicBonus::PlaceAtBeacon(const uint16_t* a_pBeacon) {
-    CKSrvBeacon* pBeacons = GetBeaconService();
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
     const uint8_t* pRecord = pBeacons && a_pBeacon ? pBeacons->GetBeaconRecord(CKBeaconHandle::FromWords(a_pBeacon)) : nullptr;
     if (!pRecord) return;
     CVector3 position;
     CKBeaconSet::GetBeaconPosition(pRecord, &position.x, &position.y, &position.z);
     Vector3AddScaledInPlace(&position, &kUp, m_pCpnt ? m_pCpnt->m_fHeightOffset : 0.0f);
     PlaceAt(&position);
-}
-
-CKSrvBeacon* CKHkBasicBonus::GetBeaconService() {
-    CKSrvBeaconInterface* pService = CKYellowPages::GetSrvBeacon();
-    return pService && pService->IsKindOf(CKSrvBeacon::kClassId) ? static_cast<CKSrvBeacon*>(pService) : nullptr;
 }
 
 void CKHkBasicBonus::SetCollected(const CVector3* a_pVelocity, CKHookRoot* a_pCollector) {
@@ -241,7 +236,7 @@ void CKHkBasicBonus::Collect(CKHookRoot* a_pCollector, const uint16_t* a_pBeacon
     DetachFromGround();
     for (int i = 0; i < 4; ++i) m_aui16Beacon[i] = a_pBeacon ? a_pBeacon[i] : kNoBeacon;
     // The beacon stays empty until the pool's respawn rule clears its mark.
-    if (CKSrvBeacon* pBeacons = a_pBeacon ? GetBeaconService() : nullptr)
+    if (CKSrvBeacon* pBeacons = a_pBeacon ? CKSrvBeacon::GetService() : nullptr)
         pBeacons->SetStateBit(CKBeaconHandle::FromWords(a_pBeacon), 0, true);
     if (m_pCpnt && (m_pCpnt->m_ui32Flags & CKBonusCpntInterface::kChimeAtPickUpBit) && m_pPool) m_pPool->AddChime();
 }

@@ -11,7 +11,6 @@
 
 class CKBonusCpntInterface;
 class CKGrpBonusPool;
-class CKSrvBeacon;
 class CNode;
 
 class CKHkBasicBonus : public CKHkBonusBase {
@@ -70,8 +69,6 @@ public:
     void SetModes();
     // Include mask 1, exclude mask 8; the tolerances are the caller's.
     static void InitCollisionFilter(CKCollisionFilter* a_pFilter);
-    // The directory's beacon service, or null.
-    static CKSrvBeacon* GetBeaconService();
 
     CNode* GetNode() const;
     // The node's position in world space (through its parent when it has one).

@@ -76,6 +76,11 @@ CKSrvBeacon::~CKSrvBeacon() {
     if (s_pInstance == this) s_pInstance = nullptr;
 }
 
+CKSrvBeacon* CKSrvBeacon::GetService() {
+    CKSrvBeaconInterface* p = CKYellowPages::GetSrvBeacon();
+    return p && p->IsKindOf(kClassId) ? static_cast<CKSrvBeacon*>(p) : nullptr;
+}
+
 // ---------------------------------------------------------------- records
 
 void CKSrvBeacon::FreeArenas(CKBeaconSectorRecord* a_pRecord) {

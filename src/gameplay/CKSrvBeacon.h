@@ -65,6 +65,8 @@ public:
 
     CKSrvBeacon();
     ~CKSrvBeacon() override;
+    // The directory's beacon service, null when there is none.
+    static CKSrvBeacon* GetService();
 
     void Release() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;

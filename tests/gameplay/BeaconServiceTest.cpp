@@ -8,6 +8,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/runtime/CoreUtilities.h"
+#include "core/structure/CKGameSpawnPoint.h"
 #include "gameplay/CKMarkerBeacon.h"
 
 namespace beaconworld {
@@ -138,6 +139,21 @@ TEST_F(BeaconWorld, NextBeaconWalksTheSetAndNamesEachBeacon) {
     EXPECT_TRUE(m_pService->GetBeacon(&noSetThere, &pRecord, &pFound));
     EXPECT_EQ(pRecord, m_pService->GetSectorRecord(0));
     EXPECT_EQ(pFound, nullptr);
+}
+
+TEST_F(BeaconWorld, ASpawnPointStandsOnTheBeaconItNames) {
+    Build(CoinService(), {{CoinBox(0), CoinBox(4, 1, 3)}});
+    CKGameSpawnPoint spawn;
+    const uint16_t aui16Handle[4] = {0, 1, 0, 2};
+    std::memcpy(spawn.m_aui16Beacon, aui16Handle, sizeof(aui16Handle));
+    CVector3 position{9, 9, 9};
+    ASSERT_TRUE(spawn.GetPosition(&position));
+    EXPECT_FLOAT_EQ(position.x, 4.0f);
+    EXPECT_FLOAT_EQ(position.z, 2.0f);
+    spawn.m_aui16Beacon[3] = 3;
+    EXPECT_FALSE(spawn.GetPosition(&position)) << "past the set's count";
+    spawn.m_aui16Beacon[0] = 1;
+    EXPECT_FALSE(spawn.GetPosition(&position)) << "a sector without containers";
 }
 
 // Sector 1 holds a kept kind (two bits per beacon from bit 0) and a kind that is not

@@ -24,7 +24,7 @@
 
 namespace beaconworld {
 
-// Spheres whose centre lies beyond the view's x limit (by more than their radius) are
+// Spheres that lie wholly beyond the view's x limit or wholly below its x minimum are
 // outside; every sphere asked about is logged.
 class ViewCamera : public CKSrvCameraInterface {
     K_DECLARE_CLASS_WITH(ViewCamera, CKSrvCameraInterface, CKClassIdentity::Concrete(1, 2002, "ViewCamera"))
@@ -43,11 +43,12 @@ public:
     int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) override {
         m_Asked.push_back({*a_pCentre, a_fRadius});
         m_i32LastPlane = a_i32LastPlane;
-        return a_pCentre->x - a_fRadius > m_fViewLimitX ? 0 : 2;
+        return a_pCentre->x - a_fRadius > m_fViewLimitX || a_pCentre->x + a_fRadius < m_fViewMinX ? 0 : 2;
     }
     CVector3 m_Position{0, 0, 0};
     CVector3 m_Reference{0, 0, 0};
     float m_fViewLimitX = 1e30f;
+    float m_fViewMinX = -1e30f;
     std::vector<std::pair<CVector3, float>> m_Asked;
     int32_t m_i32LastPlane = -1;
 };
@@ -139,9 +140,10 @@ protected:
                                      &m_Resolver);
     }
 
-    // One container per spec, all in sector a_ui16Sector's record (and arenas), in order;
-    // each spec's sets get the sector and container words of their handles. Every
-    // set is read by a logging handler unless it names its own.
+    // The service and one container per record of a_PerSector[sector], listed in that
+    // sector's record; the sets get the sector and container words of their handles, and a
+    // reader (unless they name their own handler). All containers load while sector 0 is
+    // the loading sector, so its arenas are sized for them all.
     std::vector<CKBeaconKluster*> Build(testdata::BeaconServiceSpec a_Service,
                                        std::vector<std::vector<testdata::BeaconKlusterSpec>> a_PerSector) {
         std::vector<CKBeaconKluster*> all;

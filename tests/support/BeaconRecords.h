@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/ByteWriter.h"
+#include "support/LifeRecords.h"
 
 namespace testdata {
 
@@ -183,6 +184,42 @@ inline Record BeaconServiceRecord(BeaconServiceSpec a_Spec) {
             out.U32(static_cast<uint32_t>(sector.containers.size()));
             for (int32_t ref : sector.containers) out.Ref(ref);
         }
+    };
+}
+
+// An item hook: the hook record, then its value and its reference (its group).
+inline Record ItemHookRecord(HookSpec a_Hook, uint32_t a_ui32Value, int32_t a_i32Ref) {
+    return [=](ByteWriter& out) {
+        HookRecord(a_Hook)(out);
+        out.U32(a_ui32Value).Ref(a_i32Ref);
+    };
+}
+
+// An item group (a group placing pooled item hooks on beacons): the group fields, then its
+// own. The group record names no parent, bundle or lists unless given.
+struct ItemGroupSpec {
+    uint32_t flags = 0;
+    int32_t bundle = kNoRef;
+    int32_t members = kNoRef;
+    uint32_t itemKind = 0;
+    std::vector<int32_t> items;  // the pool
+    int32_t poolOwner = kNoRef;
+    uint8_t rangeMode = 0;
+    float range = 60.0f;
+    uint8_t collectMode = 0;
+    uint32_t itemCount = 20;
+    uint8_t useHero = 0;
+    std::optional<uint32_t> poolCount;  // written instead of the real count
+};
+
+inline Record ItemGroupRecord(ItemGroupSpec a_Spec) {
+    return [=](ByteWriter& out) {
+        out.U32(a_Spec.flags).I32(-1).Ref(kNoRef);                                  // entity
+        out.Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(a_Spec.bundle).Ref(kNoRef).Ref(a_Spec.members);  // group
+        out.U32(a_Spec.itemKind);
+        out.U32(a_Spec.poolCount ? *a_Spec.poolCount : static_cast<uint32_t>(a_Spec.items.size())).Ref(a_Spec.poolOwner);
+        for (int32_t ref : a_Spec.items) out.Ref(ref);
+        out.U8(a_Spec.rangeMode).F32(a_Spec.range).U8(a_Spec.collectMode).U32(a_Spec.itemCount).U8(a_Spec.useHero);
     };
 }
 
