@@ -6,7 +6,9 @@
 // starts from inside every part of the reader instead of having to find its way there.
 // The input-block graph comes as a sequence of timed blocks wired through its anchors.
 // Groups with their bundles, a mechanism group and its components come as small levels
-// whose member lists are sorted, unsorted and, in one, looping.
+// whose member lists are sorted, unsorted and, in one, looping. Bonuses come as a bonus
+// group over the game's pool of three bonus hooks and their component, honest, with a
+// pool list that loops, and with a component of the wrong kind.
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape, one of the spatial trees
@@ -28,9 +30,11 @@
 #include "collision/CollisionClassIds.h"
 #include "devices/DevicesClassIds.h"
 #include "gameplay/GameplayClassIds.h"
+#include "world/WorldClassIds.h"
 #include "graphics/GraphicsClassIds.h"
 #include "support/AnimationRecords.h"
 #include "support/BonusServiceRecords.h"
+#include "support/BonusRecords.h"
 #include "support/CloneRecords.h"
 #include "support/CollisionRecords.h"
 #include "support/DynamicObjectRecords.h"
@@ -1216,6 +1220,51 @@ LevelFileWriter DynamicObjectLevel(uint32_t v) {
     return level;
 }
 
+// ---------------------------------------------------------------- bonuses
+
+// A bonus group over the game's pool of three bonuses sharing one component; the free
+// list holds them all. Variant 1 makes the last bonus's pool link come back to the first;
+// variant 2 names a bonus as the pool's component.
+LevelFileWriter BonusLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto bonus = [](uint32_t i) { return RefTo(class_ids::CKHkBasicBonus, i); };
+    const int32_t pool = RefTo(class_ids::CKGrpY6BonusPool, 0), cpnt = RefTo(class_ids::CKBonusCpnt, 0);
+    std::vector<Record> bonuses;
+    for (uint32_t i = 0; i < 3; ++i) {
+        BasicBonusSpec spec;
+        spec.hook.nextInGroup = i < 2 ? bonus(i + 1) : kNoRef;
+        spec.poolLink = i < 2 ? bonus(i + 1) : (v == 1 ? bonus(0) : kNoRef);
+        spec.pool = pool;
+        spec.component = cpnt;
+        spec.lifetime = 5.0f;
+        spec.pickupDelay = 0.3f;
+        bonuses.push_back(BasicBonusRecord(spec));
+    }
+    ClassOf(level, class_ids::CKHkBasicBonus).Created(3, 3).records = bonuses;
+    BonusPoolSpec poolSpec;
+    poolSpec.group.parent = RefTo(class_ids::CKGrpBonus, 0);
+    poolSpec.group.members = bonus(0);
+    poolSpec.bonusKind = 1;
+    poolSpec.beaconKind = 7;
+    poolSpec.placementLimit = 4;
+    poolSpec.placementRadius = 25.0f;
+    poolSpec.free = bonus(0);
+    poolSpec.component = v == 2 ? bonus(1) : cpnt;
+    ClassOf(level, class_ids::CKGrpY6BonusPool).Created(1, 1).records = {Y6BonusPoolRecord(poolSpec)};
+    GroupSpec group;
+    group.subGroups = pool;
+    ClassOf(level, class_ids::CKGrpBonus).Created(1, 1).records = {BonusGroupRecord(group)};
+    BonusCpntSpec cpntSpec;
+    cpntSpec.lifetime = 5.0f;
+    cpntSpec.spinRate = 0.5f;
+    cpntSpec.heightOffset = 0.5f;
+    cpntSpec.scale = 1.5f;
+    cpntSpec.halfHeight = 0.25f;
+    cpntSpec.flags = 0x2A6;
+    ClassOf(level, class_ids::CKBonusCpnt).Created(1, 1).records = {BonusCpntRecord(cpntSpec)};
+    return level;
+}
+
 // ---------------------------------------------------------------- beacons
 
 enum BeaconFault : int {
@@ -1323,7 +1372,7 @@ enum BonusFault {
 };
 
 // A star and a cone in the bonus service's table, and two bonus data naming them.
-LevelFileWriter BonusLevel(BonusFault a_eFault) {
+LevelFileWriter BonusServiceLevel(BonusFault a_eFault) {
     LevelFileWriter level = LevelObjectOnly();
     ClassOf(level, class_ids::CKBonusConfigTypeStar).Created(1, 1).records = {
         BonusStarRecord(4.0f, 1.0f, 2.0f, a_eFault == kStarWithoutArms ? 0 : 3, 0.5f)};
@@ -1501,6 +1550,12 @@ bool WriteSeeds(const std::string& folder) {
         write(dynamicSeeds[ui32Variant], DynamicObjectLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> dynamicObjects = DynamicObjectLevel(0).Build();
     write("dynamic-objects-cut", Cut(dynamicObjects, dynamicObjects.size() - 400), {});
+    const char* const bonusSeeds[] = {"bonuses", "bonuses-pool-list-loop", "bonuses-component-of-the-wrong-kind"};
+    for (uint32_t ui32Variant : {0u, 1u, 2u}) write(bonusSeeds[ui32Variant], BonusLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> bonusLevel = BonusLevel(0).Build();
+    // Inside the level object, the bonuses, the pool and the component.
+    for (size_t cut : {size_t{30}, size_t{90}, size_t{200}, size_t{330}})
+        write("bonuses-cut-" + std::to_string(cut) + "-short", Cut(bonusLevel, bonusLevel.size() - cut), {});
     const char* const beaconSeeds[] = {"", "-arena-too-small", "-data-pool-too-small", "-kinds-past-the-file",
                                        "-state-bits-past-the-file", "-container-of-the-wrong-kind",
                                        "-records-too-small", "-count-past-the-file"};
@@ -1524,12 +1579,14 @@ bool WriteSeeds(const std::string& folder) {
             for (size_t length : {graph.size() / 2, graph.size() - 1})
                 write("input-graph-cut-at-" + std::to_string(length), Cut(graph, length), {});
     }
-    const char* const bonusSeeds[] = {"bonuses", "bonuses-star-without-arms", "bonuses-configuration-of-the-wrong-kind",
-                                      "bonuses-minimum-above-maximum", "bonuses-negative-configuration-index"};
+    const char* const bonusServiceSeeds[] = {"bonus-service", "bonus-service-star-without-arms",
+                                             "bonus-service-configuration-of-the-wrong-kind",
+                                             "bonus-service-minimum-above-maximum",
+                                             "bonus-service-negative-configuration-index"};
     for (int fault = kHonestBonuses; fault <= kNegativeConfigurationIndex; ++fault)
-        write(bonusSeeds[fault], BonusLevel(BonusFault(fault)).Build(), {});
-    const std::vector<uint8_t> bonuses = BonusLevel(kHonestBonuses).Build();
-    write("bonuses-cut", Cut(bonuses, bonuses.size() - 9), {});
+        write(bonusServiceSeeds[fault], BonusServiceLevel(BonusFault(fault)).Build(), {});
+    const std::vector<uint8_t> bonusService = BonusServiceLevel(kHonestBonuses).Build();
+    write("bonus-service-cut", Cut(bonusService, bonusService.size() - 9), {});
     const char* const hookSeeds[] = {"level-hooks", "level-hooks-body-of-the-wrong-kind",
                                      "level-hooks-sound-list-of-the-wrong-kind", "level-hooks-events-past-the-file"};
     for (int fault = kHonestLevelHooks; fault <= kEventsPastTheFile; ++fault)

@@ -11,7 +11,9 @@
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/sound/CKSound.h"
+#include "core/loading/CKLevel.h"
 #include "gameplay/CKHkBasicBonus.h"
+#include "gameplay/CKSrvBeacon.h"
 #include "gameplay/interfaces/CKBonusCpntInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
@@ -157,6 +159,17 @@ int CKGrpBonusPool::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
             m_ui32Flags = bDisabled ? (m_ui32Flags | kDisabledBit) : (m_ui32Flags & ~kDisabledBit);
             return 0;
         }
+        case MSG_SECTOR_BONUSES_BACK:
+        case MSG_SECTOR_BONUSES_TAKEN: {
+            CKLevel* pLevel = CKYellowPages::GetLevel();
+            if (pLevel && pLevel->GetCurrentSector() >= 0)
+                SetSectorCollected(static_cast<uint32_t>(pLevel->GetCurrentSector()),
+                                   a_ui16Message == MSG_SECTOR_BONUSES_TAKEN);
+            return 0;
+        }
+        case MSG_SAVE_BEACONS:
+        case MSG_LOAD_BEACONS:
+            return TransferBeacons(a_ui16Message == MSG_LOAD_BEACONS, a_pParam);
         case MSG_SECTOR_FRESH:
             OnSectorFresh(ui32Parameter);
             return 0;
@@ -294,12 +307,14 @@ void CKGrpBonusPool::UpdatePool(CKTimer* a_pFrame) {
     for (CKHkBonusBase** ppLink = &m_pActive; *ppLink;) {
         CKHkBonusBase* p = *ppLink;
         p->Update(a_pFrame);
-        if (!p->IsBeingCollected() && p->IsKindOf(CKHkBasicBonus::kClassId)) {
+        // A bonus that vanished in its update is not offered to the heroes.
+        bool bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
+        if (!bHidden && !p->IsBeingCollected() && p->IsKindOf(CKHkBasicBonus::kClassId)) {
             CVector3 position;
             static_cast<CKHkBasicBonus*>(p)->GetWorldPosition(&position);
             TestHeroes(p, &position, nullptr);
+            bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
         }
-        const bool bHidden = !p->m_pNode || p->m_pNode->IsFrozen();
         if (!bHidden) {
             ppLink = &p->m_pPoolLink;
             continue;
@@ -312,6 +327,83 @@ void CKGrpBonusPool::UpdatePool(CKTimer* a_pFrame) {
     if (!IsDisabled()) PlaceOnBeacons(a_pFrame);
 }
 
-void CKGrpBonusPool::SetSectorCollected(uint32_t, bool) {}
+void CKGrpBonusPool::SetSectorCollected(uint32_t a_ui32Sector, bool a_bCollected) {
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
+    if (!pBeacons) return;
+    CKBeaconSet* pList = pBeacons->GetSectorSets(static_cast<uint8_t>(m_i32BeaconKind), static_cast<int32_t>(a_ui32Sector));
+    while (CKBeaconSet* pSet = CKSrvBeacon::PopSet(&pList))
+        for (uint32_t i = 0; i < pSet->m_ui32Count; ++i) pBeacons->SetStateBit(pSet, i, 0, a_bCollected);
+}
 
-void CKGrpBonusPool::PlaceOnBeacons(CKTimer*) {}
+void CKGrpBonusPool::PlaceOnBeacons(CKTimer* a_pFrame) {
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
+    if (!pBeacons) return;
+    const CVector3* pCamera = srv_camera::GetCameraPosition();
+    const CVector3 camera = pCamera ? *pCamera : CVector3::Zero;
+    const float fRadiusSq = m_fPlacementRadius * m_fPlacementRadius;
+    uint32_t ui32Placed = 0;
+    CKBeaconSet* pList = pBeacons->QuerySets(static_cast<uint8_t>(m_i32BeaconKind),
+                                             CKSrvBeacon::kInViewOnly | CKSrvBeacon::kSortByDistance, nullptr, nullptr);
+    while (CKBeaconSet* pSet = CKSrvBeacon::PopSet(&pList)) {
+        CKBeaconIterator iterator;
+        CKBeaconSet::InitIterator(pSet, &iterator);
+        for (uint32_t i = 0; i < pSet->m_ui32Count; ++i) {
+            CKBeaconHandle handle;
+            uint8_t* pRecord = nullptr;
+            CKBeaconSet::NextBeacon(pSet, &handle, &iterator, &pRecord);
+            if (!pRecord || pBeacons->GetStateBit(pSet, i, 0)) continue;
+            CVector3 position, d;
+            CKBeaconSet::GetBeaconPosition(pRecord, &position.x, &position.y, &position.z);
+            Vector3Subtract(&d, &position, &camera);
+            if (!m_pFree || ui32Placed >= m_ui32PlacementLimit ||
+                (m_fPlacementRadius >= 0.0f && fRadiusSq <= Vector3LengthSquared(&d)))
+                return;
+            ++ui32Placed;
+            CKHkBonusBase* pBonus = m_pFree;
+            m_pFree = pBonus->m_pPoolLink;
+            pBonus->m_pPoolLink = m_pPlaced;
+            m_pPlaced = pBonus;
+            const uint16_t aui16Handle[4] = {handle.m_ui16Sector, handle.m_ui16Container, handle.m_ui16KindMapIndex,
+                                             handle.m_ui16Beacon};
+            pBonus->PlaceAtBeacon(aui16Handle);
+            pBonus->Update(a_pFrame);
+            TestHeroes(pBonus, &position, aui16Handle);
+        }
+    }
+}
+
+int CKGrpBonusPool::TransferBeacons(bool a_bRead, void* a_pParam) {
+    auto* pTransfer = static_cast<CKBeaconTransfer*>(a_pParam);
+    if (!pTransfer || !pTransfer->m_pStream || !pTransfer->m_pSet) return 0;
+    CKStream* pStream = pTransfer->m_pStream;
+    const CKBeaconSet* pSet = pTransfer->m_pSet;
+    // Eight bytes a beacon, which the set's records must hold.
+    if (pSet->m_ui8RecordSize < 8 || !pSet->m_pData || pTransfer->m_ui32Count > pSet->m_ui32Count) {
+        if (a_bRead)
+            RefuseRecord(pStream, "bonus pool beacons", "%u beacons in records of %u bytes, for a set of %u",
+                         pTransfer->m_ui32Count, pSet->m_ui8RecordSize, pSet->m_ui32Count);
+        else
+            pStream->SetWriteError();
+        return 0;
+    }
+    CKBeaconHandle handle;
+    uint8_t* pBeacon = nullptr;
+    if (!a_bRead) {
+        for (uint32_t i = 0; i < pTransfer->m_ui32Count; ++i) {
+            CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
+            if (!pBeacon || pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
+            pStream->Write(pBeacon, 8);
+        }
+        return 0;
+    }
+    if (!pTransfer->m_ui32Count) return 0;
+    CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
+    const uint64_t ui64Bytes = static_cast<uint64_t>(pTransfer->m_ui32Count) * 8;
+    const uint8_t* pEnd = pSet->m_pData + static_cast<size_t>(pSet->m_ui32Count) * pSet->m_ui8RecordSize;
+    if (!pBeacon || pBeacon > pEnd || ui64Bytes > static_cast<uint64_t>(pEnd - pBeacon)) {
+        RefuseRecord(pStream, "bonus pool beacons", "%u beacons do not fit the set's records", pTransfer->m_ui32Count);
+        return 0;
+    }
+    pStream->ReadBytes(pBeacon, static_cast<uint32_t>(ui64Bytes));
+    return 0;
+}

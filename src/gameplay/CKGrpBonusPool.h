@@ -111,6 +111,8 @@ protected:
     // Places bonuses on the nearest uncollected beacons of the active sectors.
     void PlaceOnBeacons(CKTimer* a_pFrame);
     void PlayChime();
+    // Messages 0x1000 and 0x1001: the beacons' 8-byte records to or from the stream.
+    int TransferBeacons(bool a_bRead, void* a_pParam);
 
 private:
     CKBonusCpntInterface* m_pCpnt = nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/interfaces/CKSrvBeaconInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -12,6 +11,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "gameplay/CKGrpBonusPool.h"
 #include "gameplay/CKHook.h"
+#include "gameplay/CKSrvBeacon.h"
 #include "gameplay/interfaces/CKBonusCpntInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
@@ -195,12 +195,12 @@ void CKHkBasicBonus::PlaceAt(const CVector3* a_pPosition) {
 }
 
 void CKHkBasicBonus::PlaceAtBeacon(const uint16_t* a_pBeacon) {
-    CKSrvBeaconInterface* pBeacons = CKYellowPages::GetSrvBeacon();
-    const int16_t* pCoordinates = pBeacons && a_pBeacon ? pBeacons->FindBeaconCoordinates(a_pBeacon) : nullptr;
-    if (!pCoordinates) return;
-    const CVector3 beacon{pCoordinates[0] * 0.1f, pCoordinates[1] * 0.1f, pCoordinates[2] * 0.1f};
+    CKSrvBeacon* pBeacons = CKSrvBeacon::GetService();
+    const uint8_t* pRecord = pBeacons && a_pBeacon ? pBeacons->GetBeaconRecord(CKBeaconHandle::FromWords(a_pBeacon)) : nullptr;
+    if (!pRecord) return;
     CVector3 position;
-    Vector3AddScaled(&position, &beacon, &kUp, m_pCpnt ? m_pCpnt->m_fHeightOffset : 0.0f);
+    CKBeaconSet::GetBeaconPosition(pRecord, &position.x, &position.y, &position.z);
+    Vector3AddScaledInPlace(&position, &kUp, m_pCpnt ? m_pCpnt->m_fHeightOffset : 0.0f);
     PlaceAt(&position);
 }
 
@@ -235,6 +235,9 @@ void CKHkBasicBonus::Collect(CKHookRoot* a_pCollector, const uint16_t* a_pBeacon
     m_ui32Flags &= ~kPlacedBit;
     DetachFromGround();
     for (int i = 0; i < 4; ++i) m_aui16Beacon[i] = a_pBeacon ? a_pBeacon[i] : kNoBeacon;
+    // The beacon stays empty until the pool's respawn rule clears its mark.
+    if (CKSrvBeacon* pBeacons = a_pBeacon ? CKSrvBeacon::GetService() : nullptr)
+        pBeacons->SetStateBit(CKBeaconHandle::FromWords(a_pBeacon), 0, true);
     if (m_pCpnt && (m_pCpnt->m_ui32Flags & CKBonusCpntInterface::kChimeAtPickUpBit) && m_pPool) m_pPool->AddChime();
 }
 
@@ -368,6 +371,8 @@ void CKHkBasicBonus::UpdateFree(CKTimer* a_pFrame, CKBonusCpntInterface* a_pCpnt
         const float k = 1.0f / a_pCpnt->m_fScale;
         m_pNode->ScaleXYZ(k, k, k);
     }
+    // The orientation keeps the bonus where it was.
+    pMatrix->m_Pos = *a_pPosition;
     const float fRest = a_pCpnt->m_fScale * a_pCpnt->m_fHalfHeight;
     switch (GetFreeMotion()) {
         case MOTION_STILL:
@@ -459,6 +464,7 @@ void CKHkBasicBonus::UpdateCollected(CKTimer* a_pFrame, CKBonusCpntInterface* a_
         default:
             break;
     }
+    pMatrix->m_Pos = *a_pPosition;
     switch (GetCollectMotion()) {
         case COLLECT_GIVE:
             if (m_pPool) {

@@ -19,6 +19,7 @@
 #include "gameplay/CKSrvBonus.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "support/BonusFakes.h"
 #include "support/BonusServiceRecords.h"
 #include "support/FakeManagers.h"
 
@@ -289,12 +290,6 @@ TEST_F(BonusServiceTest, TheQueueStartsWithRoomFor150GrowsByTenAndEmpties) {
     m_Service.Queue(1, &zero, &zero);
     EXPECT_EQ(m_Service.GetQueueCapacity(), 10u) << "from nothing, room for ten";
 }
-
-class BonusGameManager : public testdata::FakeGameManager {
-public:
-    CKObject* GetBonusGroup() override { return m_pBonusGroup; }
-    CKObject* m_pBonusGroup = nullptr;
-};
 
 TEST_F(BonusServiceTest, TheGameServiceTakesBonusesFromThePoolOfTheirKind) {
     CKSrvBonus service;
