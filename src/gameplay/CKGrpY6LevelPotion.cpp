@@ -130,8 +130,9 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     l.m_pCameraQuake = ReadAnyRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kRecord, "short read before the flashes");
     if (!m_FirstFlash.Load(a_pStream, 0) || !m_SecondFlash.Load(a_pStream, 0) || !m_Arc.Load(a_pStream, 0)) {
+        // Already reported by the effect record.
         Release();
-        return RefuseRecord(a_pStream, kRecord, "an effect record was refused");
+        return kSceneLoadFailed;
     }
     for (float* pf : {&l.m_fSparkleHeight, &l.m_fArcPeriod, &l.m_fSparklePeriod, &l.m_fWaveMaxRadius,
                       &l.m_fWaveGrowthRate, &l.m_fHoldTime, &l.m_fShrinkRate, &l.m_afAuraTarget[0],
@@ -159,7 +160,7 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     }
     if (!m_Distortion.Load(a_pStream, 0)) {
         Release();
-        return RefuseRecord(a_pStream, kRecord, "the distortion record was refused");
+        return kSceneLoadFailed;
     }
     l.m_ui8WeatherPreset = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) {
