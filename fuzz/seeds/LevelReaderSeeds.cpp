@@ -6,7 +6,9 @@
 // starts from inside every part of the reader instead of having to find its way there.
 // The input-block graph comes as a sequence of timed blocks wired through its anchors.
 // Groups with their bundles, a mechanism group and its components come as small levels
-// whose member lists are sorted, unsorted and, in one, looping.
+// whose member lists are sorted, unsorted and, in one, looping. The level groups come as
+// a level manager over a container group and the level potion, whose embedded effect
+// records are honest or lie (offset keys past the file, a texture name too long).
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape, one of the spatial trees
@@ -38,6 +40,7 @@
 #include "support/LifeRecords.h"
 #include "support/MotionRecords.h"
 #include "support/NavigationRecords.h"
+#include "support/PotionRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
 #include "support/SampleLevel.h"
@@ -1223,6 +1226,37 @@ Files LifeLevel(uint32_t v) {
     return Files{level.Build(), sector.Build()};
 }
 
+// ---------------------------------------------------------------- level groups
+
+// A level manager group whose members are a container group and the level potion; the
+// potion names a vibration record and the container. Variant 1 gives the potion's arc
+// more offset keys than the file holds, variant 2 a flash texture name too long, variant
+// 3 names the container as the vibration.
+LevelFileWriter LevelGroupsLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    const int32_t managers = RefTo(class_ids::CKGrpLevelManager, 0), common = RefTo(class_ids::CKCommonBaseGroup, 0),
+                  potion = RefTo(class_ids::CKGrpY6LevelPotion, 0);
+    GroupSpec managerGroup, commonGroup;
+    managerGroup.members = potion;
+    commonGroup.parent = managers;
+    commonGroup.nextMember = potion;
+    PotionSpec spec;
+    spec.group.parent = managers;
+    spec.group.nextMember = common;
+    spec.vibration = v == 3 ? common : RefTo(class_ids::CKVibrationData, 0);
+    spec.arc.flags = 0x05;
+    spec.arc.keys = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+    if (v == 1) spec.arc.keyCount = 1 << 20;
+    if (v == 2) spec.secondFlash.textureLength = 0x1000;
+    ClassOf(level, class_ids::CKGrpLevelManager).Created(1, 1).records = {GroupFieldsRecord(managerGroup)};
+    ClassOf(level, class_ids::CKCommonBaseGroup).Created(1, 1).records = {GroupFieldsRecord(commonGroup)};
+    ClassOf(level, class_ids::CKGrpY6LevelPotion).Created(1, 1).records = {PotionRecord(spec)};
+    ClassOf(level, class_ids::CKVibrationData).Created(1, 1).records = {[](ByteWriter& out) {
+        out.U8(0).U8(200).F32(0.5f).U8(1);
+    }};
+    return level;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -1349,6 +1383,12 @@ bool WriteSeeds(const std::string& folder) {
     for (uint32_t ui32Variant : {0u, 1u, 2u}) write(motionSeeds[ui32Variant], MotionLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> motion = MotionLevel(0).Build();
     write("motion-cut", Cut(motion, motion.size() - 20), {});
+    const char* const levelGroupSeeds[] = {"level-groups", "level-groups-arc-keys-past-the-file",
+                                           "level-groups-texture-name-too-long", "level-groups-vibration-of-the-wrong-kind"};
+    for (uint32_t ui32Variant : {0u, 1u, 2u, 3u})
+        write(levelGroupSeeds[ui32Variant], LevelGroupsLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> levelGroups = LevelGroupsLevel(0).Build();
+    write("level-groups-cut", Cut(levelGroups, levelGroups.size() - 40), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

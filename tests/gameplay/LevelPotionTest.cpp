@@ -281,6 +281,12 @@ TEST_F(PotionTest, BadRecordsAreRefused) {
     spec = Spec();
     spec.cutBeforePreset = true;
     cases.push_back({"cut before the weather preset", spec, "level potion"});
+    spec = Spec();
+    spec.vibration = REF_VOLUME;
+    cases.push_back({"a vibration that is no vibration", spec, "the vibration reference"});
+    spec = Spec();
+    spec.soundList = REF_VIBRATION;
+    cases.push_back({"a sound list that is no sound list", spec, "the sound list reference"});
     for (const Case& c : cases) {
         Potion potion;
         ClearLastGraphicsLoadError();

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/math/CColor.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKEntity.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "support/FakeCameraService.h"
 #include "support/FakeManagers.h"
 
 namespace potiontest {
@@ -246,19 +245,8 @@ public:
     CKHeroInterface* m_pSwitchedTo = nullptr;
 };
 
-class FakeCamera : public CKSrvCameraInterface {
-    K_DECLARE_CLASS_WITH(FakeCamera, CKSrvCameraInterface, CKClassIdentity::Concrete(1, 2022, "PotionCamera"))
+class FakeCamera : public testdata::FakeCameraService {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    float GetFogStart() override { return 0; }
-    float GetFogDensity() override { return 0; }
-    float GetBackgroundFogStart() override { return 0; }
-    float GetFarDistance() override { return 0; }
-    float GetBackgroundFogDensity() override { return 0; }
-    const CVector3* GetCameraPosition() override { return &m_Position; }
     bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override {
         if (a_i32Index != 4 || !m_bHasPlane) return false;
         *a_pNormal = m_PlaneNormal;
@@ -270,7 +258,6 @@ public:
         Note("quake");
         return 1;
     }
-    CVector3 m_Position{0, 0, 0};
     bool m_bHasPlane = true;
     CVector3 m_PlaneNormal{0, -1, 0};  // the view's top: y up to 10 is inside
     float m_fPlaneDistance = 10.0f;
