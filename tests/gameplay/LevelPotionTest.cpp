@@ -15,6 +15,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/SoundRig.h"
+#include "devices/input/CKInput.h"
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/CKCommonBaseGroup.h"
@@ -198,6 +199,61 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
     managers.AddMember(&first);
     managers.AddMember(&other);
     EXPECT_EQ(managers.FindWeatherCenter(), &first);
+}
+
+// ---------------------------------------------------------------- borrowing effect nodes
+
+// A record of a global effect class.
+class GlobalRecord : public CKFxRecord {
+public:
+    uint32_t GetNodeFxClassId() const override { return 3980; }
+    bool IsGlobal() const override { return true; }
+
+protected:
+    bool LoadFields(CKStream*) override { return true; }
+    void SaveFields(CKStream*) const override {}
+};
+
+class GlobalFx : public FakeFx {
+public:
+    CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) override {
+        *a_pui32Count = static_cast<uint32_t>(m_Globals.size());
+        return m_Globals.data();
+    }
+    std::vector<CKFxNodeInterface*> m_Globals;
+};
+
+TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNode) {
+    CKFlashFxRecord flash;
+    int owner = 0, other = 0;
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
+    GlobalFx fx;
+    CKYellowPages::SetSrvFx(&fx);
+    FakeFxNode busy{"busy", 5580}, reserved{"reserved", 5580}, free1{"free1", 5580}, free2{"free2", 5580};
+    busy.m_ui8Flags = 0;
+    reserved.m_ui8Flags = CKFxNodeInterface::kIdle | CKFxNodeInterface::kOwned;
+    for (FakeFxNode* p : {&busy, &reserved, &free1, &free2}) fx.Pool(p);
+    FakeFxNode otherVariant{"variant", 5580};
+    fx.Pool(&otherVariant, 1);
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), &free1);
+    EXPECT_TRUE(free1.IsOwnedBy(&owner));
+    EXPECT_EQ(free1.m_pRecord, &flash);
+    EXPECT_EQ(free1.m_iStarts, 1);
+    EXPECT_EQ(BorrowFxNode(&flash, &other, false), &free2);
+    EXPECT_FALSE(free2.IsOwnedBy(&other)) << "not reserved: nobody steers it";
+    EXPECT_EQ(free2.m_pOwner, &other);
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "every node of variant 0 busy";
+
+    GlobalRecord global;
+    FakeFxNode wrongClass{"wrong", 780}, globalNode{"global", 3980};
+    fx.m_Globals = {&wrongClass, &globalNode};
+    EXPECT_EQ(BorrowFxNode(&global, &owner, false), &globalNode);
+    EXPECT_EQ(globalNode.m_iStarts, 1);
+    EXPECT_EQ(BorrowFxNode(&global, &other, false), &globalNode);
+    EXPECT_EQ(globalNode.m_iStarts, 1) << "a global node that plays is re-targeted, not restarted";
+    EXPECT_EQ(globalNode.m_pOwner, &other);
+    EXPECT_EQ(wrongClass.m_iStarts, 0);
+    CKYellowPages::SetSrvFx(nullptr);
 }
 
 // ---------------------------------------------------------------- record
@@ -565,6 +621,24 @@ TEST_F(PotionTest, ShrinkStepsWaveAndMainPhaseFollowTheirDelays) {
     // The main phase sparkles above the hero.
     EXPECT_TRUE(m_Sparkle.m_bEmitting);
     EXPECT_FLOAT_EQ(m_Sparkle.m_Position.y, 1.5f);
+}
+
+TEST_F(PotionTest, ThePadsRumbleFromTheHoldToTheWavesEnd) {
+    CKInput input;
+    ASSERT_EQ(input.Init(nullptr), 1);
+    CKInputInterface* pPrevious = CKYellowPages::GetInput();
+    CKYellowPages::SetInput(&input);
+    Load(Spec());
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 1u);
+    EXPECT_EQ(m_pVibration->m_pOwner, &m_Potion);
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseWave); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 1u) << "through the shrink and the steps";
+    ASSERT_GT(FramesUntil(0.01f, [&] { return !Phase(Potion::kPhaseWave); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 0u);
+    CKYellowPages::SetInput(pPrevious);
+    input.Shutdown();
 }
 
 TEST_F(PotionTest, ArcsRestartUntilTheirTimeRunsOutAndFollowTheHero) {
