@@ -623,6 +623,28 @@ TEST_F(PotionTest, ShrinkStepsWaveAndMainPhaseFollowTheirDelays) {
     EXPECT_FLOAT_EQ(m_Sparkle.m_Position.y, 1.5f);
 }
 
+TEST_F(PotionTest, TheMainPhaseSparklesAndPlaysRandomSoundsWithinTheInterval) {
+    Load(Spec());  // sparkle height 1.5, sparkle period 0.25, random sound interval 2
+    ASSERT_TRUE(m_Potion.Start());
+    EXPECT_TRUE(Phase(Potion::kPhaseMain)) << "the potion starts in its main phase";
+    // Back in the main phase after the steps: the shrink reloaded both countdowns.
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseMain | Potion::kPhaseAuraShrunk); }), 0);
+    const float fMain = Journal::Get().m_fNow;
+    m_pSounds->m_ppSounds[Potion::SOUND_SPARKLE]->Stop(true);
+    m_Sparkle.m_Position = {0, 0, 0};
+    ASSERT_GT(FramesUntil(0.01f, [&] { return m_Sparkle.m_Position.y != 0.0f; }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 0.01f, 1e-4f) << "the first sparkle at once";
+    EXPECT_FLOAT_EQ(m_Sparkle.m_Position.y, 1.5f);
+    m_Sparkle.m_Position = {0, 0, 0};
+    ASSERT_GT(FramesUntil(0.01f, [&] { return m_Sparkle.m_Position.y != 0.0f; }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 0.01f + 0.26f, 0.015f) << "then once the sparkle period has run out";
+    EXPECT_FALSE(Playing(Potion::SOUND_SPARKLE));
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Playing(Potion::SOUND_SPARKLE); }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 2.01f, 0.015f) << "after the whole interval";
+    EXPECT_GE(m_Potion.m_fRandomSoundCountdown, 0.0f);
+    EXPECT_LE(m_Potion.m_fRandomSoundCountdown, 2.0f) << "then a random part of it";
+}
+
 TEST_F(PotionTest, ThePadsRumbleFromTheHoldToTheWavesEnd) {
     CKInput input;
     ASSERT_EQ(input.Init(nullptr), 1);
