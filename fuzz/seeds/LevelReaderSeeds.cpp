@@ -9,6 +9,9 @@
 // whose member lists are sorted, unsorted and, in one, looping. Bonuses come as a bonus
 // group over the game's pool of three bonus hooks and their component, honest, with a
 // pool list that loops, and with a component of the wrong kind.
+// The level groups come as a level manager over a container group and the level potion,
+// whose embedded effect records are honest or lie (offset keys past the file, a texture
+// name too long).
 // The graphics records come as the sample arena level, as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape, one of the spatial trees
@@ -48,6 +51,7 @@
 #include "support/MotionRecords.h"
 #include "support/BeaconRecords.h"
 #include "support/NavigationRecords.h"
+#include "support/PotionRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
 #include "support/SampleLevel.h"
@@ -1418,6 +1422,37 @@ LevelFileWriter LevelHooksLevel(LevelHookFault a_eFault) {
     return level;
 }
 
+// ---------------------------------------------------------------- level groups
+
+// A level manager group whose members are a container group and the level potion; the
+// potion names a vibration record and the container. Variant 1 gives the potion's arc
+// more offset keys than the file holds, variant 2 a flash texture name too long, variant
+// 3 names the container as the vibration.
+LevelFileWriter LevelGroupsLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    const int32_t managers = RefTo(class_ids::CKGrpLevelManager, 0), common = RefTo(class_ids::CKCommonBaseGroup, 0),
+                  potion = RefTo(class_ids::CKGrpY6LevelPotion, 0);
+    GroupSpec managerGroup, commonGroup;
+    managerGroup.members = potion;
+    commonGroup.parent = managers;
+    commonGroup.nextMember = potion;
+    PotionSpec spec;
+    spec.group.parent = managers;
+    spec.group.nextMember = common;
+    spec.vibration = v == 3 ? common : RefTo(class_ids::CKVibrationData, 0);
+    spec.arc.flags = 0x05;
+    spec.arc.keys = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+    if (v == 1) spec.arc.keyCount = 1 << 20;
+    if (v == 2) spec.secondFlash.textureLength = 0x1000;
+    ClassOf(level, class_ids::CKGrpLevelManager).Created(1, 1).records = {GroupFieldsRecord(managerGroup)};
+    ClassOf(level, class_ids::CKCommonBaseGroup).Created(1, 1).records = {GroupFieldsRecord(commonGroup)};
+    ClassOf(level, class_ids::CKGrpY6LevelPotion).Created(1, 1).records = {PotionRecord(spec)};
+    ClassOf(level, class_ids::CKVibrationData).Created(1, 1).records = {[](ByteWriter& out) {
+        out.U8(0).U8(200).F32(0.5f).U8(1);
+    }};
+    return level;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& a_Bytes, size_t a_Length) {
     return std::vector<uint8_t>(a_Bytes.begin(), a_Bytes.begin() + static_cast<long>(a_Length));
 }
@@ -1564,6 +1599,12 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> beacons = BeaconLevel(kHonestBeacons).Build();
     for (size_t length : {beacons.size() / 2, beacons.size() - 1})
         write("beacons-cut-at-" + std::to_string(length), Cut(beacons, length), {});
+    const char* const levelGroupSeeds[] = {"level-groups", "level-groups-arc-keys-past-the-file",
+                                           "level-groups-texture-name-too-long", "level-groups-vibration-of-the-wrong-kind"};
+    for (uint32_t ui32Variant : {0u, 1u, 2u, 3u})
+        write(levelGroupSeeds[ui32Variant], LevelGroupsLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> levelGroups = LevelGroupsLevel(0).Build();
+    write("level-groups-cut", Cut(levelGroups, levelGroups.size() - 40), {});
     for (uint32_t ui32Variant : {0u, 1u, 2u}) {
         const Files life = LifeLevel(ui32Variant);
         write("life-" + std::to_string(ui32Variant), life.level, {});

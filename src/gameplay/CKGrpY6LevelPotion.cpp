@@ -22,7 +22,6 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/GraphicsLoadErrors.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKGrpY6LevelPotion);
 
@@ -40,6 +39,20 @@ CKObject* ReadAnyRef(CKStream* a_pStream) {
     CKObject* pObject = nullptr;
     StreamReadObjectRef(a_pStream, &pObject);
     return a_pStream->HasReadError() ? nullptr : pObject;
+}
+
+// A reference that must name an object of class T: another kind is refused (reported
+// once, *a_pbRefused set) and read as null.
+template <class T>
+T* ReadTypedRef(CKStream* a_pStream, const char* a_szField, bool* a_pbRefused) {
+    CKObject* pObject = ReadAnyRef(a_pStream);
+    if (pObject && !pObject->IsKindOf(T::kClassId)) {
+        RefuseRecord(a_pStream, kRecord, "the %s reference names an object of category %u, class %u", a_szField,
+                     pObject->GetCategory(), pObject->GetClassIndex());
+        *a_pbRefused = true;
+        return nullptr;
+    }
+    return static_cast<T*>(pObject);
 }
 
 CKParticlesNodeInterface* Particles(CKObject* a_pNode) { return dynamic_cast<CKParticlesNodeInterface*>(a_pNode); }
@@ -130,8 +143,9 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     l.m_pCameraQuake = ReadAnyRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kRecord, "short read before the flashes");
     if (!m_FirstFlash.Load(a_pStream, 0) || !m_SecondFlash.Load(a_pStream, 0) || !m_Arc.Load(a_pStream, 0)) {
+        // Already reported by the effect record.
         Release();
-        return RefuseRecord(a_pStream, kRecord, "an effect record was refused");
+        return kSceneLoadFailed;
     }
     for (float* pf : {&l.m_fSparkleHeight, &l.m_fArcPeriod, &l.m_fSparklePeriod, &l.m_fWaveMaxRadius,
                       &l.m_fWaveGrowthRate, &l.m_fHoldTime, &l.m_fShrinkRate, &l.m_afAuraTarget[0],
@@ -144,22 +158,27 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     l.m_apGlowNodes[1] = ReadAnyRef(a_pStream);
     l.m_afGlowHeights[0] = a_pStream->ReadF32();
     l.m_afGlowHeights[1] = a_pStream->ReadF32();
-    l.m_pVibration = ReadRecordRef<CKVibrationData>(a_pStream, kRecord, "vibration");
+    bool bRefused = false;
+    l.m_pVibration = ReadTypedRef<CKVibrationData>(a_pStream, "vibration", &bRefused);
     l.m_pWaveVolume = ReadAnyRef(a_pStream);
     l.m_fWaveDelay = a_pStream->ReadF32();
-    l.m_pSounds = ReadRecordRef<CKSoundDictionaryID>(a_pStream, kRecord, "sound list");
+    l.m_pSounds = ReadTypedRef<CKSoundDictionaryID>(a_pStream, "sound list", &bRefused);
     l.m_fRandomSoundInterval = a_pStream->ReadF32();
     l.m_ui32Kept = a_pStream->ReadU32();
     l.m_aui32Kept[0] = a_pStream->ReadU32();
     l.m_aui32Kept[1] = a_pStream->ReadU32();
     l.m_pHeroAnimation = ReadAnyRef(a_pStream);
+    if (bRefused) {
+        Release();
+        return kSceneLoadFailed;
+    }
     if (a_pStream->HasReadError()) {
         Release();
         return RefuseRecord(a_pStream, kRecord, "short read after the electric arc");
     }
     if (!m_Distortion.Load(a_pStream, 0)) {
         Release();
-        return RefuseRecord(a_pStream, kRecord, "the distortion record was refused");
+        return kSceneLoadFailed;
     }
     l.m_ui8WeatherPreset = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) {

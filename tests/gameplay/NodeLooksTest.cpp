@@ -14,6 +14,7 @@
 #include "graphics/SceneFixture.h"
 #include "graphics/render/CMaterial.h"
 #include "platform/kit/KitTexture.h"
+#include "support/FakeCameraService.h"
 
 namespace nodelooks {
 
@@ -237,20 +238,9 @@ TEST_F(NodeLooks, RadialFillMapsIntoTheSheetCell) {
     }
 }
 
-class FakeCamera : public CKSrvCameraInterface {
-    K_DECLARE_CLASS_WITH(FakeCamera, CKSrvCameraInterface, CKClassIdentity::Concrete(1, 2001, "FakeCamera"))
+class FakeCamera : public testdata::FakeCameraService {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    float GetFogStart() override { return 0; }
-    float GetFogDensity() override { return 0; }
-    float GetBackgroundFogStart() override { return 0; }
-    float GetFarDistance() override { return 0; }
-    float GetBackgroundFogDensity() override { return 0; }
-    const CVector3* GetCameraPosition() override { return &m_Position; }
-    CVector3 m_Position{4, 5, 6};
+    FakeCamera() { m_Position = {4, 5, 6}; }
 };
 
 TEST(CameraPosition, IsTheCameraServicesOrTheOrigin) {

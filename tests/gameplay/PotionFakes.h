@@ -1,0 +1,313 @@
+#pragma once
+// Recording stand-ins for what the level potion calls above the gameplay framework: the
+// effect service with its nodes, particle nodes, the weather centre, the hero and its
+// group, the camera and collision services, and a game manager that can refuse a restart.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "core/math/CVector3.h"
+#include "core/objects/CKEntity.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "support/FakeCameraService.h"
+#include "support/FakeManagers.h"
+
+namespace potiontest {
+
+// What the fakes were asked, in order, each line stamped by the test's clock.
+struct Journal {
+    static Journal& Get() {
+        static Journal s_Journal;
+        return s_Journal;
+    }
+    // The time of the first line that is a_Line, or -1.
+    float TimeOf(const std::string& a_Line) const {
+        for (size_t i = 0; i < m_Lines.size(); ++i)
+            if (m_Lines[i] == a_Line) return m_Times[i];
+        return -1.0f;
+    }
+    int Count(const std::string& a_Line) const {
+        int n = 0;
+        for (const std::string& line : m_Lines) n += line == a_Line;
+        return n;
+    }
+    void Clear() {
+        m_Lines.clear();
+        m_Times.clear();
+    }
+    void Stamp(const std::string& a_Line) {
+        m_Lines.push_back(a_Line);
+        m_Times.push_back(m_fNow);
+    }
+    std::vector<std::string> m_Lines;
+    std::vector<float> m_Times;
+    float m_fNow = 0.0f;
+};
+
+inline void Note(const std::string& a_Line) { Journal::Get().Stamp(a_Line); }
+
+class FakeParticles : public CKObject, public CKParticlesNodeInterface {
+public:
+    explicit FakeParticles(std::string a_Name) : m_Name(std::move(a_Name)) {}
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2050; }
+    uint32_t GetEmissionPointCount() override { return 0; }
+    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
+    void SetFlags(uint32_t) override {}
+    void SetEmitting(bool a_bOn) override {
+        if (a_bOn != m_bEmitting) Note(m_Name + (a_bOn ? ".on" : ".off"));
+        m_bEmitting = a_bOn;
+    }
+    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
+    void SetVisible(bool a_bVisible) override { m_bVisible = a_bVisible; }
+    void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) override {
+        if (a_i32Pair < 1 || a_i32Pair > 2) return;
+        m_afPairs[a_i32Pair - 1][0] = a_fStart;
+        m_afPairs[a_i32Pair - 1][1] = a_fEnd;
+    }
+    std::string m_Name;
+    bool m_bEmitting = false;
+    bool m_bVisible = false;
+    CVector3 m_Position{0, 0, 0};
+    float m_afPairs[2][2] = {{-1, -1}, {-1, -1}};
+};
+
+// A pooled node that keeps the owner-key protocol and records what it was told.
+template <class Base>
+class FakeNodeOf : public Base {
+public:
+    FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId) : m_Name(std::move(a_Name)), m_ui32ClassId(a_ui32ClassId) {}
+    uint32_t GetFxClassId() override { return m_ui32ClassId; }
+    uint8_t GetFxFlags() override { return m_ui8Flags; }
+    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
+    void SetFxRecord(const CKFxRecord* a_pRecord) override { m_pRecord = a_pRecord; }
+    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
+    void Start() override {
+        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
+        ++m_iStarts;
+        Note(m_Name + ".start");
+    }
+    void Release(void* a_pOwner) override {
+        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
+        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
+        m_pOwner = nullptr;
+        Note(m_Name + ".release");
+    }
+    void Stop(void* a_pOwner) override {
+        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
+        m_ui8Flags = CKFxNodeInterface::kIdle;
+        m_pOwner = nullptr;
+    }
+    // The effect played to its end (a reserved node stays reserved until its owner
+    // releases it).
+    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
+    // Back in the pool, free, as after the service's reset.
+    void Reset() {
+        m_ui8Flags = CKFxNodeInterface::kIdle;
+        m_pOwner = nullptr;
+        m_pRecord = nullptr;
+        m_iStarts = 0;
+    }
+    bool IsOwnedBy(void* a_pOwner) const { return (m_ui8Flags & CKFxNodeInterface::kOwned) && m_pOwner == a_pOwner; }
+
+    std::string m_Name;
+    uint32_t m_ui32ClassId;
+    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
+    const CKFxRecord* m_pRecord = nullptr;
+    void* m_pOwner = nullptr;
+    int m_iStarts = 0;
+};
+
+using FakeFxNode = FakeNodeOf<CKFxNodeInterface>;
+
+class FakeArcNode : public FakeNodeOf<CKElectricArcNodeInterface> {
+public:
+    explicit FakeArcNode(std::string a_Name) : FakeNodeOf(std::move(a_Name), 5708) {}
+    void SetEnds(const CVector3* a_pStart, const CVector3* a_pEnd, void* a_pOwner) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        m_Start = *a_pStart;
+        m_End = *a_pEnd;
+    }
+    void SetStart(const CVector3* a_pStart, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_Start = *a_pStart;
+    }
+    CVector3 m_Start{0, 0, 0};
+    CVector3 m_End{0, 0, 0};
+};
+
+class FakeDistortionNode : public FakeNodeOf<CKDistortionNodeInterface> {
+public:
+    FakeDistortionNode() : FakeNodeOf("distortion", 14540) {}
+    void SetSourceNode(CKObject* a_pNode, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_pSource = a_pNode;
+    }
+    CKObject* m_pSource = nullptr;
+};
+
+class FakeFx : public CKSrvFxInterface {
+    K_DECLARE_CLASS_WITH(FakeFx, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2021, "PotionFx"))
+public:
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    CKFxNodeInterface* const* FindFxNodes(uint32_t a_ui32ClassId, uint8_t a_ui8Variant, uint32_t* a_pui32Count) override {
+        auto it = m_Pools.find(a_ui32ClassId * 256 + a_ui8Variant);
+        *a_pui32Count = it == m_Pools.end() ? 0 : static_cast<uint32_t>(it->second.size());
+        return it == m_Pools.end() ? nullptr : it->second.data();
+    }
+    CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) override {
+        *a_pui32Count = 0;
+        return nullptr;
+    }
+    void Pool(CKFxNodeInterface* a_pNode, uint8_t a_ui8Variant = 0) {
+        m_Pools[a_pNode->GetFxClassId() * 256 + a_ui8Variant].push_back(a_pNode);
+    }
+    std::map<uint32_t, std::vector<CKFxNodeInterface*>> m_Pools;
+};
+
+class FakeWeather : public CKEntity, public CKWeatherCenterInterface {
+public:
+    uint32_t GetCategory() const override { return 2; }
+    uint32_t GetClassIndex() const override { return 234; }
+    void PushPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
+        m_Calls.push_back({true, a_ui8Preset, a_fBlend, a_pRequester});
+    }
+    void PopPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
+        m_Calls.push_back({false, a_ui8Preset, a_fBlend, a_pRequester});
+    }
+    struct Call {
+        bool push;
+        uint8_t preset;
+        float blend;
+        void* requester;
+    };
+    std::vector<Call> m_Calls;
+};
+
+// Another member of the level manager group.
+class PlainMember : public CKEntity {
+public:
+    uint32_t GetCategory() const override { return 2; }
+    uint32_t GetClassIndex() const override { return 233; }
+};
+
+class FakeHero : public CKHeroInterface {
+public:
+    CKHookRoot* GetHeroHook() override { return nullptr; }
+    const CVector3* GetPosition() override { return &m_Position; }
+    bool IsLeader() override { return m_bLeader; }
+    bool GetAttachNodeWorldPosition(int32_t a_i32Index, CVector3* a_pOut) override {
+        if (a_i32Index != 4) return false;
+        *a_pOut = m_AttachPoint;
+        return true;
+    }
+    bool BeginHold(int32_t a_i32Mode, CKObject* a_pHolder) override {
+        m_i32HoldMode = a_i32Mode;
+        m_pHolder = a_pHolder;
+        Note("hero.hold");
+        return m_bAcceptHold;
+    }
+    void EndHold() override { Note("hero.release"); }
+    void SetHoldOptions(uint32_t a_ui32Bits) override { m_ui32HoldOptions = a_ui32Bits; }
+    void PlayHeldAnimation(CKObject* a_pAnimation) override {
+        m_pAnimation = a_pAnimation;
+        m_fAnimationTime = 0.0f;
+    }
+    void AdvanceHeldAnimation(float a_fDelta) override { m_fAnimationTime += a_fDelta; }
+    bool AnimationEndsWithin(float a_fDelta) override { return m_fAnimationTime + a_fDelta >= m_fAnimationLength; }
+    CKObject* GetSceneNode() override { return m_pSceneNode; }
+
+    CVector3 m_Position{1, 0, 3};
+    CVector3 m_AttachPoint{1, 2, 3};
+    bool m_bLeader = true;
+    bool m_bAcceptHold = true;
+    int32_t m_i32HoldMode = -1;
+    CKObject* m_pHolder = nullptr;
+    uint32_t m_ui32HoldOptions = 0;
+    CKObject* m_pAnimation = nullptr;
+    float m_fAnimationTime = 0.0f;
+    float m_fAnimationLength = 100.0f;
+    CKObject* m_pSceneNode = nullptr;
+};
+
+class FakeHeroGroup : public CKObject, public CKHeroGroupInterface {
+public:
+    uint32_t GetCategory() const override { return 4; }
+    uint32_t GetClassIndex() const override { return 2051; }
+    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? m_pHero : nullptr; }
+    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
+    CKHeroInterface* GetLeader() override { return m_pHero; }
+    void RequestLeaderSwitch(CKHeroInterface* a_pHero) override { m_pSwitchedTo = a_pHero; }
+    CKHeroInterface* m_pHero = nullptr;
+    CKHeroInterface* m_apHeroes[2] = {nullptr, nullptr};
+    CKHeroInterface* m_pSwitchedTo = nullptr;
+};
+
+class FakeCamera : public testdata::FakeCameraService {
+public:
+    bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override {
+        if (a_i32Index != 4 || !m_bHasPlane) return false;
+        *a_pNormal = m_PlaneNormal;
+        *a_pfDistance = m_fPlaneDistance;
+        return true;
+    }
+    int LaunchQuake(CKObject* a_pLauncher) override {
+        m_pLauncher = a_pLauncher;
+        Note("quake");
+        return 1;
+    }
+    bool m_bHasPlane = true;
+    CVector3 m_PlaneNormal{0, -1, 0};  // the view's top: y up to 10 is inside
+    float m_fPlaneDistance = 10.0f;
+    CKObject* m_pLauncher = nullptr;
+};
+
+class FakeCollision : public CKSrvCollisionInterface {
+    K_DECLARE_CLASS_WITH(FakeCollision, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2023, "PotionCollision"))
+public:
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    void FindGround(const CKCollisionFilter*, CKGroundContact*, const CVector3*, int32_t) override {}
+    void ActivateVolume(CKObject* a_pVolume) override {
+        m_pActive = a_pVolume;
+        Note("volume.activate");
+    }
+    void DeactivateVolume(CKObject* a_pVolume) override {
+        if (a_pVolume) Note("volume.deactivate");
+        m_pActive = nullptr;
+    }
+    void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) override {
+        m_pPlaced = a_pVolume;
+        m_Centre = *a_pCentre;
+        m_fRadius = a_fRadius;
+    }
+    CKObject* m_pActive = nullptr;
+    CKObject* m_pPlaced = nullptr;
+    CVector3 m_Centre{0, 0, 0};
+    float m_fRadius = 0.0f;
+};
+
+class PotionGame : public testdata::FakeGameManager {
+public:
+    bool ConsentPotionStart() override {
+        ++m_iAsks;
+        return m_bConsent;
+    }
+    void OnPotionStarted() override { ++m_iStarted; }
+    void OnPotionEnded() override {
+        ++m_iEnded;
+        Note("game.ended");
+    }
+    CKObject* GetHeroGroup() override { return m_pHeroGroup; }
+    CKObject* GetLevelManagerGroup() override { return m_pManagers; }
+    bool m_bConsent = true;
+    int m_iAsks = 0;
+    int m_iStarted = 0;
+    int m_iEnded = 0;
+    CKObject* m_pHeroGroup = nullptr;
+    CKObject* m_pManagers = nullptr;
+};
+
+}  // namespace potiontest
