@@ -133,7 +133,8 @@ Spline4LSpec Spline4LAlong(const std::vector<PathPoint>& polyline, uint32_t samp
             fStart += line.segmentLengths[segment++];
         const float fLength = line.segmentLengths.empty() ? 0 : line.segmentLengths[segment];
         const float fT = fLength > 0 ? std::min(1.0f, (d - fStart) / fLength) : 0;
-        spec.samples.push_back(polyline.size() < 2 ? polyline.at(0) : Lerp(polyline[segment], polyline[segment + 1], fT));
+        spec.samples.push_back(polyline.size() < 2 ? polyline.at(0)
+                                                   : Lerp(polyline[segment], polyline[segment + 1], fT));
     }
     return spec;
 }

@@ -26,7 +26,11 @@ size_t EventListOffset(uint32_t a_ui32Flags) {
 }  // namespace
 
 CKFlaggedPath::CKFlaggedPath()
-    : m_pPath(nullptr), m_ui32FlagCount(0), m_fCurrentDistance(0.0f), m_pfFlagDistances(nullptr), m_pFlagEvents(nullptr) {}
+    : m_pPath(nullptr),
+      m_ui32FlagCount(0),
+      m_fCurrentDistance(0.0f),
+      m_pfFlagDistances(nullptr),
+      m_pFlagEvents(nullptr) {}
 
 CKFlaggedPath::~CKFlaggedPath() {
     Release();

@@ -19,18 +19,13 @@ void CKLine::Release() {
     ReleaseRecordArray(m_SegmentLengths);
 }
 
-void CKLine::Clear() {
-    Release();
-    m_ui8SegmentCount = 0;
-    m_fLength = 0.0f;
-}
 
 int CKLine::Load(CKStream* a_pStream, int) {
-    if (!ReadPathHeader(a_pStream, this, kLineRecord)) return Clear(), 1;
+    if (!ReadPathHeader(a_pStream, this, kLineRecord)) return ClearPath(), 1;
     const uint32_t ui32Segments = m_ui8SegmentCount;
     if (!ReadCountedArray(a_pStream, m_Points, ui32Segments + 1, kLineRecord, "points") ||
         !ReadCountedArray(a_pStream, m_SegmentLengths, ui32Segments, kLineRecord, "segment lengths"))
-        return Clear(), 1;
+        return ClearPath(), 1;
     return 1;
 }
 

@@ -19,7 +19,4 @@ public:
 
     CKArray<CVector3> m_Points;
     CKArray<float> m_SegmentLengths;
-
-private:
-    void Clear();
 };

@@ -15,6 +15,12 @@ CVector3 CKPath::GetPositionAt(float a_fDistance, CVector3* a_pTangent) const {
 
 float CKPath::GetLength() const { return m_fLength; }
 
+void CKPath::ClearPath() {
+    Release();
+    m_ui8SegmentCount = 0;
+    m_fLength = 0.0f;
+}
+
 bool ReadPathHeader(CKStream* a_pStream, CKPath* a_pPath, const char* a_szRecord) {
     a_pPath->m_ui8SegmentCount = a_pStream->ReadU8();
     a_pPath->m_fLength = a_pStream->ReadF32();

@@ -28,6 +28,10 @@ public:
 
     uint8_t m_ui8SegmentCount;
     float m_fLength;
+
+protected:
+    // What a refused record leaves: no arrays (Release), no segments, no length.
+    void ClearPath();
 };
 
 // Reads the segment count and the length that every path record starts with. A length

@@ -26,63 +26,60 @@ void CKSpline4::Release() {
     ReleaseRecordArray(m_BoundaryFractions);
 }
 
-void CKSpline4::Clear() {
-    Release();
-    m_ui8SegmentCount = 0;
-    m_fLength = 0.0f;
-}
 
 int CKSpline4::Load(CKStream* a_pStream, int) {
-    if (!ReadPathHeader(a_pStream, this, kSpline4Record)) return Clear(), 1;
+    if (!ReadPathHeader(a_pStream, this, kSpline4Record)) return ClearPath(), 1;
     m_fHeaderValue = a_pStream->ReadF32();
     m_ui8HeaderValue = a_pStream->ReadU8();
     const uint32_t ui32Segments = m_ui8SegmentCount;
     if (ui32Segments == 0) {
         RefuseCollisionRecord(a_pStream, kSpline4Record, "has no segment");
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     const uint32_t ui32Points = a_pStream->ReadU32();
-    if (!ReadCountedArray(a_pStream, m_ControlPoints, ui32Points, kSpline4Record, "control points")) return Clear(), 1;
+    if (!ReadCountedArray(a_pStream, m_ControlPoints, ui32Points, kSpline4Record, "control points"))
+        return ClearPath(), 1;
     if (ui32Points != 4 * ui32Segments) {
         RefuseCollisionRecord(a_pStream, kSpline4Record, "%u control points for %u segments (four each)", ui32Points,
                               ui32Segments);
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     if (!ReadCountedArray(a_pStream, m_SegmentValues, a_pStream->ReadU32(), kSpline4Record, "segment values"))
-        return Clear(), 1;
+        return ClearPath(), 1;
     const uint32_t ui32SampleSegments = a_pStream->ReadU32();
     if (!a_pStream->CheckCount(ui32SampleSegments, 1) || !m_SampleSegments.SetCount(ui32SampleSegments)) {
         RefuseCollisionRecord(a_pStream, kSpline4Record, "%u sample segments do not fit in what is left of the stream",
                               ui32SampleSegments);
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
-    if (ui32SampleSegments && !a_pStream->ReadBytes(m_SampleSegments.Data(), ui32SampleSegments)) return Clear(), 1;
+    if (ui32SampleSegments && !a_pStream->ReadBytes(m_SampleSegments.Data(), ui32SampleSegments))
+        return ClearPath(), 1;
     const uint32_t ui32Samples = a_pStream->ReadU32();
     if (!ReadCountedArray(a_pStream, m_SampleParams, ui32Samples, kSpline4Record, "sample parameters"))
-        return Clear(), 1;
+        return ClearPath(), 1;
     const uint32_t ui32Boundaries = a_pStream->ReadU32();
     if (!ReadCountedArray(a_pStream, m_BoundaryFractions, ui32Boundaries, kSpline4Record, "boundary fractions"))
-        return Clear(), 1;
+        return ClearPath(), 1;
     if (ui32Samples < 2) {
         // The sample step is the length over the sample intervals.
         RefuseCollisionRecord(a_pStream, kSpline4Record, "%u samples, at least 2 are needed", ui32Samples);
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     if (ui32SampleSegments != ui32Samples) {
         RefuseCollisionRecord(a_pStream, kSpline4Record, "%u sample segments for %u sample parameters",
                               ui32SampleSegments, ui32Samples);
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     for (uint32_t i = 0; i < ui32Samples; ++i)
         if (m_SampleSegments[i] >= ui32Segments) {
             RefuseCollisionRecord(a_pStream, kSpline4Record, "sample %u names segment %u of %u", i, m_SampleSegments[i],
                                   ui32Segments);
-            return Clear(), 1;
+            return ClearPath(), 1;
         }
     if (ui32Boundaries != ui32Segments) {
         RefuseCollisionRecord(a_pStream, kSpline4Record, "%u boundary fractions for %u segments", ui32Boundaries,
                               ui32Segments);
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     return 1;
 }

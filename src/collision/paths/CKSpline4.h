@@ -31,7 +31,4 @@ public:
     CKArray<uint8_t> m_SampleSegments;
     CKArray<float> m_SampleParams;
     CKArray<float> m_BoundaryFractions;
-
-private:
-    void Clear();
 };

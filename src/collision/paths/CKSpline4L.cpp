@@ -35,23 +35,18 @@ void CKSpline4L::Release() {
     ReleaseRecordArray(m_Samples);
 }
 
-void CKSpline4L::Clear() {
-    Release();
-    m_ui8SegmentCount = 0;
-    m_fLength = 0.0f;
-}
 
 int CKSpline4L::Load(CKStream* a_pStream, int) {
-    if (!ReadPathHeader(a_pStream, this, kSpline4LRecord)) return Clear(), 1;
+    if (!ReadPathHeader(a_pStream, this, kSpline4LRecord)) return ClearPath(), 1;
     m_fHeaderValue = a_pStream->ReadF32();
     m_ui8HeaderValue = a_pStream->ReadU8();
     if (!ReadCountedArray(a_pStream, m_ControlPoints, a_pStream->ReadU32(), kSpline4LRecord, "control points"))
-        return Clear(), 1;
+        return ClearPath(), 1;
     const uint32_t ui32Samples = a_pStream->ReadU32();
-    if (!ReadCountedArray(a_pStream, m_Samples, ui32Samples, kSpline4LRecord, "samples")) return Clear(), 1;
+    if (!ReadCountedArray(a_pStream, m_Samples, ui32Samples, kSpline4LRecord, "samples")) return ClearPath(), 1;
     if (ui32Samples == 0) {
         RefuseCollisionRecord(a_pStream, kSpline4LRecord, "has no sample");
-        return Clear(), 1;
+        return ClearPath(), 1;
     }
     return 1;
 }

@@ -30,7 +30,6 @@ public:
     CKArray<CVector3> m_Samples;
 
 private:
-    void Clear();
     // The unit direction of the interval from sample i to i + 1; the last sample's is its
     // incoming interval's.
     CVector3 IntervalTangent(uint32_t a_ui32Interval) const;
