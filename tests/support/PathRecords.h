@@ -36,7 +36,8 @@ struct Spline4Spec {
 Record Spline4Record(Spline4Spec spec);
 // The segments measured and sampled at a_ui32Samples equal distances (at least 2): the
 // length, the segment and Bézier parameter of each sample and where each segment ends
-// inside its sample interval.
+// inside its sample interval. The samples must be dense enough that no interval holds
+// two segment ends, as the table has room for one.
 Spline4Spec Spline4Along(const std::vector<BezierSegment>& segments, uint32_t samples);
 // A straight segment from a to b with its handles at the thirds, so that the Bézier
 // parameter grows in step with the distance.

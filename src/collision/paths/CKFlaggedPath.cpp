@@ -77,8 +77,14 @@ int CKFlaggedPath::Load(CKStream* a_pStream, int a_iKind) {
         for (uint32_t i = 0; i < ui32Flags; ++i) new (&m_pFlagEvents[i]) CKEventList();
         m_ui32FlagCount = ui32Flags;
         a_pStream->ReadArray32(m_pfFlagDistances, ui32Flags);
-        for (uint32_t i = 0; i < ui32Flags && !a_pStream->HasReadError(); ++i) m_pFlagEvents[i].Load(a_pStream, 0);
-        if (a_pStream->HasReadError()) return Clear(), 1;
+        for (uint32_t i = 0; i < ui32Flags; ++i) {
+            m_pFlagEvents[i].Load(a_pStream, 0);
+            if (a_pStream->HasReadError()) {
+                RefuseCollisionRecord(a_pStream, kFlaggedPathRecord,
+                                      "the event list of flag %u does not fit in what is left of the stream", i);
+                return Clear(), 1;
+            }
+        }
     }
     const uint32_t ui32Keys = a_pStream->ReadU32();
     if (!ReadCountedArray(a_pStream, m_AngleKeys, ui32Keys, kFlaggedPathRecord, "angle keys")) return Clear(), 1;
