@@ -19,7 +19,6 @@ void CKLine::Release() {
     ReleaseRecordArray(m_SegmentLengths);
 }
 
-
 int CKLine::Load(CKStream* a_pStream, int) {
     if (!ReadPathHeader(a_pStream, this, kLineRecord)) return ClearPath(), 1;
     const uint32_t ui32Segments = m_ui8SegmentCount;

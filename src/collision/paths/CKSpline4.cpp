@@ -26,7 +26,6 @@ void CKSpline4::Release() {
     ReleaseRecordArray(m_BoundaryFractions);
 }
 
-
 int CKSpline4::Load(CKStream* a_pStream, int) {
     if (!ReadPathHeader(a_pStream, this, kSpline4Record)) return ClearPath(), 1;
     m_fHeaderValue = a_pStream->ReadF32();

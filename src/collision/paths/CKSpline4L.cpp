@@ -35,7 +35,6 @@ void CKSpline4L::Release() {
     ReleaseRecordArray(m_Samples);
 }
 
-
 int CKSpline4L::Load(CKStream* a_pStream, int) {
     if (!ReadPathHeader(a_pStream, this, kSpline4LRecord)) return ClearPath(), 1;
     m_fHeaderValue = a_pStream->ReadF32();
