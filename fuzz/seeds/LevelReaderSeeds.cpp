@@ -23,6 +23,10 @@
 // counts past the file, an owner that is no node).
 // Dynamic objects come on their nodes with curves and event lists, honest and lying (a
 // node for a curve, a list past the file, a scale that is not a number).
+// The paths come as a level of a spline, a resampled spline, a polyline and flagged paths
+// on them, honest and lying (a key naming a flag past the last, sample tables that
+// disagree or name a segment past the last, one sample, counts past the file, a flagged
+// path on an object that is no path, a length that is no number), and cut short.
 #include <array>
 #include <limits>
 #include <string>
@@ -52,6 +56,7 @@
 #include "support/BeaconRecords.h"
 #include "support/NavigationRecords.h"
 #include "support/PotionRecords.h"
+#include "support/PathRecords.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
 #include "support/SampleLevel.h"
@@ -1168,6 +1173,60 @@ LevelFileWriter PathFollowerLevel() {
     return level;
 }
 
+// ---------------------------------------------------------------- paths
+
+// How a paths level lies, if it does.
+enum PathFault {
+    kHonestPaths,
+    kKeyFlagPastTheFlags,
+    kSampleCountsDisagree,
+    kSampleSegmentPastTheSegments,
+    kOneSplineSample,
+    kPathCountsPastTheFile,
+    kFlaggedPathOnNoPath,
+    kPathLengthNotANumber
+};
+
+// A curved spline of two segments, a resampled spline, a polyline and two flagged paths
+// on them whose flags fire lists naming the paths, with angle keys (one at the path's end).
+LevelFileWriter PathsLevel(PathFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    constexpr float k = 0.5522847f * 4;
+    Spline4Spec spline = Spline4Along({{{{4, 0, 0}, {4, 0, k}, {k, 1, 4}, {0, 1, 4}}},
+                                       {{{0, 1, 4}, {-k, 1, 4}, {-4, 2, k}, {-4, 2, 0}}}},
+                                      9);
+    if (a_eFault == kSampleCountsDisagree) spline.sampleSegments.pop_back();
+    if (a_eFault == kSampleSegmentPastTheSegments) spline.sampleSegments[4] = 2;
+    if (a_eFault == kOneSplineSample) {
+        spline.sampleSegments = {0};
+        spline.sampleParams = {0};
+    }
+    if (a_eFault == kPathCountsPastTheFile) spline.sampleParamCount = 0x3FFFFFFF;
+    if (a_eFault == kPathLengthNotANumber) spline.length = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKSpline4).Created(1, 1).records = {Spline4Record(spline)};
+    Spline4LSpec resampled = Spline4LAlong({{0, 0, 0}, {3, 0, 0}, {3, 1, 3}, {0, 1, 3}}, 7);
+    if (a_eFault == kPathCountsPastTheFile) resampled.sampleCount = 0x20000000;
+    ClassOf(level, class_ids::CKSpline4L).Created(1, 1).records = {Spline4LRecord(resampled)};
+    ClassOf(level, class_ids::CKLine).Created(1, 1).records = {
+        LineRecord(LineThrough({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 5}}))};
+
+    const int32_t line = RefTo(class_ids::CKLine, 0), curve = RefTo(class_ids::CKSpline4, 0);
+    FlaggedPathSpec onCurve;
+    onCurve.path = a_eFault == kFlaggedPathOnNoPath ? RefTo(class_ids::CKFlaggedPath, 1) : curve;
+    onCurve.currentDistance = 0.5f;
+    onCurve.flags = {{1, {line}}, {3, {curve, line}}, {6.2f, {}}};
+    onCurve.angleKeys = {{0, 15}, {2, -30}};
+    if (a_eFault == kKeyFlagPastTheFlags) onCurve.angleKeys[1].flag = 3;
+    FlaggedPathSpec onLine;
+    onLine.path = line;
+    onLine.flags = {{0, {line}}, {7, {curve}}};
+    onLine.angleKeys = {{0, 5}, {1, 90}};
+    if (a_eFault == kPathCountsPastTheFile) onLine.flags[1].eventCount = 0x10000000;
+    ClassOf(level, class_ids::CKFlaggedPath).Created(2, 2).records = {FlaggedPathRecord(onCurve),
+                                                                       FlaggedPathRecord(onLine)};
+    return level;
+}
+
 // ---------------------------------------------------------------- motion and shakes
 
 // An impulsion, two sine curves (one fading), a Catmull-Rom curve, and a quake whose two
@@ -1575,6 +1634,20 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> pathFollowers = PathFollowerLevel().Build();
     write("navigation-path-followers", pathFollowers, {});
     write("navigation-path-followers-cut", Cut(pathFollowers, pathFollowers.size() - 30), {});
+    const char* const pathSeeds[] = {"",
+                                     "-key-flag-past-the-flags",
+                                     "-sample-counts-disagree",
+                                     "-sample-segment-past-the-segments",
+                                     "-one-spline-sample",
+                                     "-counts-past-the-file",
+                                     "-flagged-path-on-no-path",
+                                     "-length-not-a-number"};
+    for (int fault = kHonestPaths; fault <= kPathLengthNotANumber; ++fault)
+        write(std::string("paths") + pathSeeds[fault], PathsLevel(PathFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestPaths = PathsLevel(kHonestPaths).Build();
+    // Cut inside the resampled spline, the line, both flagged paths and the spline.
+    for (size_t cut : {size_t{20}, size_t{200}, size_t{260}, size_t{330}, size_t{500}})
+        write("paths-cut-" + std::to_string(cut) + "-short", Cut(honestPaths, honestPaths.size() - cut), {});
     const char* const motionSeeds[] = {"motion", "motion-channel-of-the-wrong-kind", "motion-channels-past-the-file"};
     for (uint32_t ui32Variant : {0u, 1u, 2u}) write(motionSeeds[ui32Variant], MotionLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> motion = MotionLevel(0).Build();

@@ -51,11 +51,21 @@
     X(CKQuadTreeRoot,          12,   99, concrete)                  \
     X(CKPathFindingCpnt,        6,   35, concrete)
 
+// Paths evaluated by distance (splines and polylines), and the traveller that fires
+// flags along one.
+#define K_COLLISION_PATH_CLASS_IDS(X)                                \
+    X(CKPath,                  12,   28, abstract)                  \
+    X(CKSpline4,               12,   11, concrete)                  \
+    X(CKLine,                  12,   30, concrete)                  \
+    X(CKSpline4L,              12,   31, concrete)                  \
+    X(CKFlaggedPath,           12,   23, concrete)
+
 #define K_COLLISION_CLASS_IDS(X) \
     K_COLLISION_VOLUME_AND_TREE_CLASS_IDS(X) \
     K_COLLISION_OBJECT_CLASS_IDS(X) \
     K_COLLISION_SERVICE_CLASS_IDS(X) \
-    K_COLLISION_PATH_FINDING_CLASS_IDS(X)
+    K_COLLISION_PATH_FINDING_CLASS_IDS(X) \
+    K_COLLISION_PATH_CLASS_IDS(X)
 
 #define K_COLLISION_CLASS_IDS_FROM_BELOW(X)
 // clang-format on
