@@ -4,21 +4,13 @@
 
 struct CKCollisionPair;
 
-class CCollisionPairQuery final : public CCollisionQuery {
+class CCollisionPairQuery final : public CCollisionContactAnswers<CCollisionPairQuery> {
 public:
     CKBoundingVolume* GetVolume() const override;
     CKBoundingVolume* GetOtherVolume() const override;
-    bool HasContact() const override;
-    bool HasAllContactFlags(uint32_t a_ui32Mask) const override;
-    bool HasContactFlags(uint32_t a_ui32Value) const override;
-    float GetTime() const override;
-    float GetDepth() const override;
-    const CVector3* GetNormal() const override;
-    const CVector3* GetPoint() const override;
     bool IsGroupQuery() const override { return false; }
+    // The pair's contact record; none (201) when the pair has not touched.
+    uint8_t Contact() const;
 
     CKCollisionPair* m_pPair = nullptr;
-
-private:
-    uint8_t Contact() const;
 };

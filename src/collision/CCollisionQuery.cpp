@@ -15,8 +15,6 @@ const CKCollisionContact* CCollisionQuery::ContactAt(uint8_t a_ui8Contact) {
     return g_pCollisionContacts && a_ui8Contact < kContactRecords ? &g_pCollisionContacts[a_ui8Contact] : nullptr;
 }
 
-bool CCollisionQuery::HasContactAt(uint8_t a_ui8Contact) { return FieldsAt(a_ui8Contact) != 0; }
-
 uint32_t CCollisionQuery::FieldsAt(uint8_t a_ui8Contact) {
     const CKCollisionContact* pContact = ContactAt(a_ui8Contact);
     return pContact ? pContact->m_ui32Flags & CKCollisionContact::kFieldMask : 0;

@@ -36,10 +36,29 @@ protected:
     ~CCollisionQuery() = default;
     // The contact's answers for a record number (none past the records).
     static const CKCollisionContact* ContactAt(uint8_t a_ui8Contact);
-    static bool HasContactAt(uint8_t a_ui8Contact);
     static uint32_t FieldsAt(uint8_t a_ui8Contact);
     static float TimeAt(uint8_t a_ui8Contact);
     static float DepthAt(uint8_t a_ui8Contact);
     static const CVector3* NormalAt(uint8_t a_ui8Contact);
     static const CVector3* PointAt(uint8_t a_ui8Contact);
+};
+
+// The contact answers of a report that knows its contact record's number (Query::Contact).
+template <class Query>
+class CCollisionContactAnswers : public CCollisionQuery {
+public:
+    bool HasContact() const override { return FieldsAt(Number()) != 0; }
+    bool HasAllContactFlags(uint32_t a_ui32Mask) const override { return (FieldsAt(Number()) & a_ui32Mask) == a_ui32Mask; }
+    bool HasContactFlags(uint32_t a_ui32Value) const override { return FieldsAt(Number()) == a_ui32Value; }
+    float GetTime() const override { return TimeAt(Number()); }
+    float GetDepth() const override { return DepthAt(Number()); }
+    const CVector3* GetNormal() const override { return NormalAt(Number()); }
+    const CVector3* GetPoint() const override { return PointAt(Number()); }
+
+protected:
+    CCollisionContactAnswers() = default;
+    ~CCollisionContactAnswers() = default;
+
+private:
+    uint8_t Number() const { return static_cast<const Query*>(this)->Contact(); }
 };

@@ -14,22 +14,11 @@ void CKSrvCollision::Update(CKTimer* a_pFrame) {
         AddPairs();
         m_ui32ServiceFlags &= ~(kVolumesAdded | kVolumesRemoved);
     }
-    for (CKCollisionListener* pListener = m_pPending; pListener != &m_Sentinel;) {
-        CKCollisionListener* pNext = pListener->m_pNextPending;
-        pListener->m_pReports = nullptr;
-        pListener->m_pNextPending = nullptr;
-        pListener = pNext;
-    }
-    m_pPending = &m_Sentinel;
+    // Last frame's lists: the listeners', the slots' and the groups'.
+    ClearPassReports();
     RunPairTests();
     DeliverPairReports();
     CompactSphereSlots();
-    if (m_ui8SlotsWithReports)
-        for (CKCollisionSphereSlot& slot : m_aSphereSlots) slot.m_pReports = nullptr;
-    if (m_ui16GroupsWithReports)
-        for (uint32_t i = 0; i < m_ui16GroupCount; ++i) m_pGroups[i].m_pReports = nullptr;
-    m_ui8SlotsWithReports = 0;
-    m_ui16GroupsWithReports = 0;
     RunGroupTests();
     DeliverGroupReports();
 }

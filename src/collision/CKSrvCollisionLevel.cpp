@@ -322,8 +322,10 @@ void CKSrvCollision::ClearPassReports() {
     }
     m_pPending = &m_Sentinel;
     m_ui16TouchedCount = 0;
-    for (CKCollisionSphereSlot& slot : m_aSphereSlots) slot.m_pReports = nullptr;
-    for (uint32_t g = 0; g < m_ui16GroupCount; ++g) m_pGroups[g].m_pReports = nullptr;
+    if (m_ui8SlotsWithReports)
+        for (CKCollisionSphereSlot& slot : m_aSphereSlots) slot.m_pReports = nullptr;
+    if (m_ui16GroupsWithReports)
+        for (uint32_t g = 0; g < m_ui16GroupCount; ++g) m_pGroups[g].m_pReports = nullptr;
     m_ui8SlotsWithReports = 0;
     m_ui16GroupsWithReports = 0;
 }

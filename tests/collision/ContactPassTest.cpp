@@ -17,9 +17,6 @@
 #include "collision/CKBoundingSphere.h"
 #include "collision/CKDynBSphereProjectile.h"
 #include "collision/CKSrvCollision.h"
-#include "core/io/CKMemoryBuffer.h"
-#include "core/io/CKMemoryStream.h"
-#include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
@@ -48,25 +45,6 @@ public:
         std::vector<CCollisionQuery*> reports;
     };
     std::vector<Message> m_Messages;
-};
-
-// References in the records are indexes into the resolver's table, which starts with the
-// service's fifty spheres.
-class TableWriter : public CKSavingManager {
-public:
-    explicit TableWriter(const std::vector<CKObject*>& a_Objects) : m_Objects(a_Objects) {}
-    int32_t WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) override {
-        int32_t i32Ref = -1;
-        for (size_t i = 0; i < m_Objects.size(); ++i)
-            if (m_Objects[i] == a_pObject) i32Ref = int32_t(i);
-        a_pStream->WriteI32(i32Ref);
-        return 4;
-    }
-    int32_t WriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, uint32_t a_ui32Count) override {
-        for (uint32_t i = 0; i < a_ui32Count; ++i) WriteObjectRef(a_pStream, a_ppArray[i]);
-        return int32_t(4 * a_ui32Count);
-    }
-    const std::vector<CKObject*>& m_Objects;
 };
 
 class ContactPass : public testing::Test {
@@ -118,17 +96,11 @@ protected:
         return scenetest::LoadRecord(m_pService, testdata::RecordData(testdata::ContactPassRecord(a_Spec)),
                                      &m_Resolver);
     }
+    // References in the records are indexes into the resolver's table, which starts with
+    // the service's fifty spheres.
     std::vector<uint8_t> Saved() {
-        CKMemoryBuffer buffer;
-        EXPECT_TRUE(buffer.Create(16, 32));
-        CKMemoryStream writer;
-        writer.SetAccess(CKStream::ACCESS_WRITE);
-        EXPECT_TRUE(writer.Open(&buffer, 0, 0));
-        TableWriter references(m_Resolver.m_Objects);
-        writer.SetReferenceWriter(&references);
-        EXPECT_EQ(m_pService->Save(&writer, 0), 1);
-        writer.Close();
-        return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+        scenetest::TableWriter references(m_Resolver.m_Objects);
+        return scenetest::SavedRecord(m_pService, &references);
     }
     void Frame(uint32_t a_ui32State = CKTimer::RUNNING) {
         scenetest::TestTimer timer;
