@@ -206,9 +206,10 @@ private:
     bool CheckPairs(CKStream* a_pStream, const uint16_t* a_pui16Links, uint16_t a_ui16Inactive, uint16_t a_ui16Active);
     // Both volumes of the pair are in the contact pass.
     static bool VolumesIn(const CKCollisionPair* a_pPair);
-    // Puts a pair into the active sequence of a_ui32Count pairs: a child after its group
-    // pair, a top-level pair after the last one of strictly higher priority.
-    void InsertActive(CKCollisionPair* a_pPair, uint32_t* a_pui32Count);
+    // Sets the pair's active bit and puts it into the active sequence of a_pui32Count
+    // pairs: a child right after its group pair, a top-level pair after the last one of
+    // strictly higher priority.
+    void ActivatePair(CKCollisionPair* a_pPair, uint32_t* a_pui32Count);
     // Links the sequences back into the two lists.
     void RelinkLists(uint32_t a_ui32Active, uint32_t a_ui32Inactive);
     // Links the report of a group contact into the volume's own list, or into the list

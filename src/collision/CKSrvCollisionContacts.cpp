@@ -129,12 +129,10 @@ void CKSrvCollision::AddPairs() {
             CKCollisionPair* pGroup = pPair->m_pPrevious;
             if (!pGroup->IsActive()) {
                 if (!VolumesIn(pGroup)) continue;
-                pGroup->m_ui8Flags |= CKCollisionPair::kActive;
-                InsertActive(pGroup, &ui32Active);
+                ActivatePair(pGroup, &ui32Active);
             }
         }
-        pPair->m_ui8Flags |= CKCollisionPair::kActive;
-        InsertActive(pPair, &ui32Active);
+        ActivatePair(pPair, &ui32Active);
     }
     uint32_t ui32Stay = 0;
     for (uint32_t i = 0; i < ui32Inactive; ++i)
@@ -142,10 +140,12 @@ void CKSrvCollision::AddPairs() {
     RelinkLists(ui32Active, ui32Stay);
 }
 
-void CKSrvCollision::InsertActive(CKCollisionPair* a_pPair, uint32_t* a_pui32Count) {
+void CKSrvCollision::ActivatePair(CKCollisionPair* a_pPair, uint32_t* a_pui32Count) {
     CKCollisionPair** ppActive = m_ppActiveOrder;
     const uint32_t ui32Count = *a_pui32Count;
+    // The pair is in neither sequence yet, so there is room for it.
     if (ui32Count >= m_ui16PairCount) return;
+    a_pPair->m_ui8Flags |= CKCollisionPair::kActive;
     uint32_t ui32At = 0;
     if (!a_pPair->IsTopLevel()) {
         ui32At = ui32Count;

@@ -172,6 +172,13 @@ TEST_F(ContactPass, APairReportsFromTheNextUpdateUntilAVolumeIsSuspended) {
     Frame();
     EXPECT_EQ(ReceiverAt(first)->m_Messages.size(), 2u);
     EXPECT_EQ(ActiveOrder(), std::vector<int>{0});
+    // Suspended and resumed between two frames, the volume keeps its pair in the pass.
+    m_pService->SuspendVolume(VolumeAt(a));
+    m_pService->ResumeVolume(VolumeAt(a));
+    EXPECT_EQ(m_pService->m_ui32ServiceFlags, CKSrvCollision::kVolumesAdded | CKSrvCollision::kVolumesRemoved);
+    Frame();
+    EXPECT_EQ(ReceiverAt(first)->m_Messages.size(), 3u);
+    EXPECT_EQ(m_pService->m_ui32ServiceFlags, 0u);
 }
 
 TEST_F(ContactPass, PairsRunInPriorityOrderAndComeBackInTheirPlace) {
