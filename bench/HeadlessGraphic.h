@@ -11,6 +11,7 @@
 
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
+#include "core/io/CKReferenceResolver.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/memory/CBlockPool.h"
@@ -30,8 +31,10 @@
 #include "platform/kit/KitScene.h"
 #include "support/ByteWriter.h"
 
-// One record into an object, as a level reads it (no resolver: names are passed over).
-inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record) {
+// One record into an object, as a level reads it (without a resolver names are passed
+// over).
+inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record,
+                      CKReferenceResolver* a_pResolver = nullptr) {
     testdata::ByteWriter out;
     a_Record(out);
     CKMemoryBuffer buffer;
@@ -41,6 +44,7 @@ inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record) {
     CKMemoryStream stream;
     stream.SetAccess(CKStream::ACCESS_READ);
     if (!stream.Open(&buffer, 0, 0)) return false;
+    if (a_pResolver) stream.SetReferenceResolver(a_pResolver);
     a_pObject->Load(&stream, 0);
     const bool bOk = !stream.HasReadError();
     stream.Close();

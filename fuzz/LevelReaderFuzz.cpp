@@ -132,9 +132,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
     if (!g_pGraphic || g_pGraphic->Init(&g_Record) != 1 || !g_pGraphic->CreateRenderer(&g_Record)) std::abort();
     CKYellowPages::SetGraphic(g_pGraphic);
-    // Level files list the services to update; a manager that started none reads the list.
+    // Level files list the services to update and carry the records of the services the
+    // manager started, as the game's does (the collision service's contact pass, with its
+    // pool of spheres).
     auto* pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
-    if (!pServices) std::abort();
+    if (!pServices || pServices->Init(&g_Record) != 1) std::abort();
     CKYellowPages::SetServiceManager(pServices);
     g_NeutralRenderer.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(CRenderer::kFlagConstructed).U32(0);
     // The first frame makes what every later frame reuses.

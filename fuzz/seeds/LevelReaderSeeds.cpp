@@ -918,6 +918,61 @@ LevelFileWriter VolumesLevel(uint32_t v) {
     return level;
 }
 
+// How the collision service's contact-pass record lies, if it does.
+enum ContactPassFault {
+    kHonestContactPass,
+    kPairLinkPastThePairs,
+    kPairListLoop,
+    kListenersPastTheFile,
+    kTooManyUsedSlots,
+    kChildWithoutGroup,
+    kSlotNamesALevelSphere
+};
+
+// Four spheres of the level, the service's fifty pool spheres, and the service's record:
+// two groups, a listener, a group pair with its child and a single pair in the active
+// list, and a pair in the inactive list.
+LevelFileWriter ContactPassLevel(ContactPassFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    std::vector<Record> spheres;
+    for (uint32_t i = 0; i < 4; ++i) {
+        VolumeSpec spec;
+        spec.pos = {static_cast<float>(i), 0, 0};
+        spec.flags = 0x05;
+        spec.radius = 1.0f;
+        spec.owner = RefTo(class_ids::CKBoundingSphere, (i + 1) % 4);
+        spheres.push_back(VolumeRecord(spec));
+    }
+    ClassOf(level, class_ids::CKBoundingSphere).Created(4, 4).records = spheres;
+    std::vector<Record> pool;
+    for (uint32_t i = 0; i < 50; ++i) {
+        VolumeSpec spec;
+        spec.flags = 0;
+        pool.push_back(VolumeRecord(spec));
+    }
+    ClassOf(level, class_ids::CKDynBSphereProjectile).Existing(50).records = pool;
+    auto sphere = [](uint32_t i) { return RefTo(class_ids::CKBoundingSphere, i); };
+    ContactPassSpec pass;
+    for (uint32_t i = 0; i < 50; ++i) pass.slots[i] = RefTo(class_ids::CKDynBSphereProjectile, i);
+    pass.usedSlots = a_eFault == kTooManyUsedSlots ? 51 : 1;
+    pass.groups = {{sphere(0), sphere(1), sphere(2)}, {sphere(3)}};
+    pass.listeners = {sphere(3)};
+    constexpr uint16_t kNone = 0xFFFF;
+    pass.pairs = {ContactPairSpec{0x15, 0, sphere(0), sphere(1), 0, kNone, 8, 1, 2, kNone},
+                  ContactPairSpec{0x16, 0, sphere(0), sphere(2), 0, 0, 0, 2, 2, 0},
+                  ContactPairSpec{0x14, 0, sphere(2), sphere(3), kNone, 0, 3, kNone, kNone, 0},
+                  ContactPairSpec{0x08, 7, sphere(1), sphere(3), 0, 0, 5, kNone, kNone, kNone}};
+    pass.active = 0;
+    pass.inactive = 3;
+    if (a_eFault == kPairLinkPastThePairs) pass.pairs[1].skip = 9;
+    if (a_eFault == kPairListLoop) pass.pairs[2].next = 1;
+    if (a_eFault == kListenersPastTheFile) pass.listenerCount = 4000;
+    if (a_eFault == kChildWithoutGroup) pass.pairs[1].previous = 2;
+    if (a_eFault == kSlotNamesALevelSphere) pass.slots[3] = sphere(1);
+    ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {ContactPassRecord(pass)};
+    return level;
+}
+
 // How a trees level lies, if it does.
 enum TreeFault { kHonest, kParentLoop, kTooDeep, kCountsPastTheFile, kVertexPastThePoints };
 
@@ -1591,6 +1646,18 @@ bool WriteSeeds(const std::string& folder) {
                 write("effects-cut-at-" + std::to_string(length), Cut(effects, length), {});
     }
     for (uint32_t ui32Variant : {0u, 1u}) write("collision-volumes-" + std::to_string(ui32Variant), VolumesLevel(ui32Variant).Build(), {});
+    const char* const contactSeeds[] = {"",
+                                        "-pair-link-past-the-pairs",
+                                        "-pair-list-loop",
+                                        "-listeners-past-the-file",
+                                        "-too-many-used-slots",
+                                        "-child-without-group",
+                                        "-slot-names-a-level-sphere"};
+    for (int fault = kHonestContactPass; fault <= kSlotNamesALevelSphere; ++fault)
+        write(std::string("collision-contact-pass") + contactSeeds[fault],
+              ContactPassLevel(ContactPassFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestPass = ContactPassLevel(kHonestContactPass).Build();
+    write("collision-contact-pass-cut", Cut(honestPass, honestPass.size() - 25), {});
     const std::pair<const char*, TreeFault> trees[] = {{"collision-trees", kHonest},
                                                        {"collision-trees-parent-loop", kParentLoop},
                                                        {"collision-trees-too-deep", kTooDeep},

@@ -24,21 +24,48 @@ CKSrvCollision::CKSrvCollision()
       m_apSpheres{},
       m_aSphereSlots{},
       m_ui8UsedSphereSlots(0),
+      m_pGroups(nullptr),
+      m_ui16GroupCount(0),
+      m_ui8SlotsWithReports(0),
+      m_ui16GroupsWithReports(0),
+      m_pActive(nullptr),
+      m_pInactive(nullptr),
+      m_pPending(&m_Sentinel),
+      m_pPairs(nullptr),
+      m_pListeners(nullptr),
+      m_Sentinel{nullptr, nullptr, nullptr},
+      m_ui16PairCount(0),
+      m_ui16ListenerCount(0),
+      m_ppActiveOrder(nullptr),
+      m_ppInactiveOrder(nullptr),
+      m_aContacts{},
+      m_ui16TouchedCount(0),
+      m_apTouched{},
+      m_apfnPairTests{},
       m_pOwnEdges(nullptr) {
     m_i32Order = kOrder;
     CKYellowPages::SetSrvCollision(this);
 }
 
 CKSrvCollision::~CKSrvCollision() {
+    ReleasePass();
+    if (g_pCollisionContacts == m_aContacts) {
+        g_pCollisionContacts = nullptr;
+        g_pCollisionSphereSlots = nullptr;
+        g_pCollisionGroups = nullptr;
+    }
     DestroySpheres();
     MemFree(m_pOwnEdges);
     if (CKYellowPages::GetSrvCollision() == this) CKYellowPages::SetSrvCollision(nullptr);
 }
 
 int CKSrvCollision::Init() {
+    FillPairTestTable(m_apfnPairTests);
     m_ui16QueryStamp = 0;
     m_ui32ServiceFlags = 0;
     m_ui32WallEdgeCount = 0;
+    ReleasePass();
+    SetPassPointers();
     if (!m_apSpheres[0]) CreateSpheres();
     // The wall candidates live in the game loop's scratch buffer; without a game loop (a
     // tool, a test) the service keeps a buffer of the same size.
@@ -82,8 +109,6 @@ int CKSrvCollision::Shutdown() {
     return 1;
 }
 
-void CKSrvCollision::Release() {}
-
 int CKSrvCollision::Notify(int a_iCode) {
     if (a_iCode != 0) return 1;
     if (CKSavingManager* pSaving = CKYellowPages::GetSavingManager()) pSaving->RegisterObject(this);
@@ -92,10 +117,6 @@ int CKSrvCollision::Notify(int a_iCode) {
     return 1;
 }
 
-int CKSrvCollision::Save(CKStream*, int) { return 1; }
-
-int CKSrvCollision::Load(CKStream*, int) { return 1; }
-
 bool CKSrvCollision::FindObject(uint32_t a_ui32Category, uint32_t a_ui32Index, uint32_t a_ui32Instance,
                                 CKObject** a_ppOut) {
     if (a_ui32Category != CKDynBSphereProjectile::kCategory || a_ui32Index != CKDynBSphereProjectile::kClassIndex ||
@@ -103,11 +124,6 @@ bool CKSrvCollision::FindObject(uint32_t a_ui32Category, uint32_t a_ui32Index, u
         return false;
     for (uint32_t i = 0; i < kSphereCount; ++i) a_ppOut[i] = m_apSpheres[i];
     return true;
-}
-
-void CKSrvCollision::Update(CKTimer* a_pFrame) {
-    if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING) return;
-    CompactSphereSlots();
 }
 
 // Spheres their users freed leave the used slots: their owner is cleared, their reports
@@ -122,8 +138,6 @@ void CKSrvCollision::CompactSphereSlots() {
         --m_ui8UsedSphereSlots;
     }
 }
-
-void CKSrvCollision::AfterLevelLoad() {}
 
 CKDynBSphereProjectile* CKSrvCollision::AllocProjectileSphere() {
     if (m_ui8UsedSphereSlots >= kSphereCount) return nullptr;

@@ -4,9 +4,15 @@
 // cylinder with sliding), the pool of 50 projectile spheres, and switching bounding
 // volumes in and out of the contact pass. It searches only the active sectors, through
 // their collision cells; each query visits an object at most once through the query stamp.
+// Once per frame its contact pass tests the pairs of volumes the level declares, and the
+// projectile spheres against the level's volume groups, and reports the contacts.
 #include <cstdint>
 
+#include "collision/CCollisionGroupQuery.h"
+#include "collision/CCollisionPairQuery.h"
 #include "collision/CollisionClassIds.h"
+#include "collision/CollisionPairTests.h"
+#include "collision/CollisionPassRecords.h"
 #include "collision/CollisionQueryRecords.h"
 #include "core/interfaces/CKSrvCollisionInterface.h"
 
@@ -17,12 +23,6 @@ class CKBoundingVolume;
 class CKDynBSphereProjectile;
 class CKMeshKluster;
 class CKSector;
-
-// A sphere of the pool and the reports it collected.
-struct CKCollisionSphereSlot {
-    void* m_pReports;
-    CKDynBSphereProjectile* m_pVolume;
-};
 
 class CKSrvCollision : public CKSrvCollisionInterface {
     K_DECLARE_CLASS(CKSrvCollision, CKService)
@@ -44,6 +44,17 @@ public:
     static constexpr uint8_t kGatherMaxDepth = 4;
     // Bodies stop this far before a wall.
     static constexpr float kWallGap = 0.002f;
+    // The contact pass: pair contacts take records 0-99, group contacts 100-199; two
+    // reports per contact; at most two touched volumes per contact.
+    static constexpr uint32_t kContactRecords = 200;
+    static constexpr uint32_t kPairContacts = 100;
+    static constexpr uint32_t kReportCount = 200;
+    static constexpr uint32_t kMaxTouched = 400;
+    static constexpr uint16_t kNoIndex = 0xFFFF;
+    // Messages that deliver report lists: pair reports to listeners, group reports to
+    // the owners of groups and spheres.
+    static constexpr uint16_t kMessagePairReports = 0x300;
+    static constexpr uint16_t kMessageGroupReports = 0x301;
 
     CKSrvCollision();
     ~CKSrvCollision() override;
@@ -57,7 +68,7 @@ public:
     // Category 11, index 6, instance 50: the 50 projectile spheres.
     bool FindObject(uint32_t a_ui32Category, uint32_t a_ui32Index, uint32_t a_ui32Instance,
                     CKObject** a_ppOut) override;
-    // While the timer runs: spheres their users freed give their slots back.
+    // While the timer runs: the contact pass.
     void Update(CKTimer* a_pFrame) override;
     int Init() override;
     int Shutdown() override;
@@ -119,6 +130,33 @@ public:
     // Only marks the sphere free; the next Update gives its slot back.
     static void FreeProjectileSphere(CKDynBSphereProjectile* a_pSphere);
 
+    // ---- the contact pass ----------------------------------------------------------------
+    // Tests the active pairs in list order and links the reports of the touching ones.
+    void RunPairTests();
+    // Tests the wanted spheres against the groups and links their reports.
+    void RunGroupTests();
+    // Brings the pass's lists up to date with the volumes that came in and went out.
+    void RemovePairs();
+    void AddPairs();
+    // Links a report into the volume's own list (a volume that collects its own) and
+    // counts the volume as touched; false when the volume does not collect.
+    bool AddVolumeReport(CKBoundingVolume* a_pVolume, CCollisionQuery* a_pReport);
+    // Empties the lists of the volumes touched last frame.
+    void ClearVolumeReports();
+    const CKCollisionContact* GetContacts() const { return m_aContacts; }
+    CollisionPairTest GetPairTest(int32_t a_i32First, int32_t a_i32Second) const {
+        return m_apfnPairTests[a_i32First * kShapeTypeCount + a_i32Second];
+    }
+    CKCollisionPair* GetPairs() const { return m_pPairs; }
+    uint16_t GetPairCount() const { return m_ui16PairCount; }
+    CKCollisionPair* GetActivePairs() const { return m_pActive; }
+    CKCollisionPair* GetInactivePairs() const { return m_pInactive; }
+    uint16_t GetGroupCount() const { return m_ui16GroupCount; }
+    uint16_t GetListenerCount() const { return m_ui16ListenerCount; }
+    CKCollisionListener* GetListeners() const { return m_pListeners; }
+    CKCollisionGroup* GetGroups() const { return m_pGroups; }
+    uint16_t GetTouchedCount() const { return m_ui16TouchedCount; }
+
     CKWallEdge* GetWallEdges() const { return m_pWallEdges; }
     uint32_t GetWallEdgeCount() const { return m_ui32WallEdgeCount; }
 
@@ -131,12 +169,55 @@ public:
     uint8_t m_ui8UsedSphereSlots;
 
 private:
+    CKCollisionGroup* m_pGroups;
+    uint16_t m_ui16GroupCount;
+    uint8_t m_ui8SlotsWithReports;
+    uint16_t m_ui16GroupsWithReports;
+    CKCollisionPair* m_pActive;
+    CKCollisionPair* m_pInactive;
+    CKCollisionListener* m_pPending;  // closed by m_Sentinel
+    CKCollisionPair* m_pPairs;
+    CKCollisionListener* m_pListeners;
+    CKCollisionListener m_Sentinel;
+    uint16_t m_ui16PairCount;
+    uint16_t m_ui16ListenerCount;
+    // The list revision's working space, sized with the pairs at load: the active
+    // sequence and the inactive one.
+    CKCollisionPair** m_ppActiveOrder;
+    CKCollisionPair** m_ppInactiveOrder;
+    CKCollisionContact m_aContacts[kContactRecords];
+    CCollisionPairQuery m_aPairReports[kReportCount];
+    CCollisionGroupQuery m_aGroupReports[kReportCount];
+    uint16_t m_ui16TouchedCount;
+    CKBoundingVolume* m_apTouched[kMaxTouched];
+    CollisionPairTest m_apfnPairTests[kPairTestCount];
+
     CKWallEdge* m_pOwnEdges;  // the candidates' buffer when there is no scratch buffer
 
     // The pool's spheres come from the class registry as one array, one per slot.
     void CreateSpheres();
     void DestroySpheres();
     void CompactSphereSlots();
+    // The pass's level data: freed, and the report lists emptied.
+    void ReleasePass();
+    void ClearPassReports();
+    void SetPassPointers();
+    // Checks the record's indexes and lists; false after refusing the stream.
+    bool CheckPairs(CKStream* a_pStream, const uint16_t* a_pui16Links, uint16_t a_ui16Inactive, uint16_t a_ui16Active);
+    // Both volumes of the pair are in the contact pass.
+    static bool VolumesIn(const CKCollisionPair* a_pPair);
+    // Sets the pair's active bit and puts it into the active sequence of a_pui32Count
+    // pairs: a child right after its group pair, a top-level pair after the last one of
+    // strictly higher priority.
+    void ActivatePair(CKCollisionPair* a_pPair, uint32_t* a_pui32Count);
+    // Links the sequences back into the two lists.
+    void RelinkLists(uint32_t a_ui32Active, uint32_t a_ui32Inactive);
+    // Links the report of a group contact into the volume's own list, or into the list
+    // given when the volume has an owner; answers whether the list given was empty.
+    bool GiveGroupReport(CKBoundingVolume* a_pVolume, CCollisionGroupQuery* a_pReport,
+                         CCollisionGroupQuery** a_ppList);
+    void DeliverPairReports();
+    void DeliverGroupReports();
     // Stamps and ray-tests the cell's objects of the lists the mask names; true when one
     // of them improved the hit.
     bool RayCastCell(CKMeshKluster* a_pCell, uint16_t a_ui16Stamp, const CKRaySegment* a_pSegment,

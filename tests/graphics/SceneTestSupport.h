@@ -13,6 +13,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
+#include "core/saving/CKSavingManager.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRendable.h"
 #include "support/ByteWriter.h"
@@ -89,6 +90,20 @@ public:
     std::vector<CKObject*> m_Objects;
 };
 
+// References written as indexes into a table, as TableResolver reads them.
+class TableWriter : public CKSavingManager {
+public:
+    explicit TableWriter(const std::vector<CKObject*>& a_Objects) : m_Objects(a_Objects) {}
+    int32_t WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) override {
+        int32_t i32Ref = -1;
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            if (m_Objects[i] == a_pObject) i32Ref = int32_t(i);
+        a_pStream->WriteI32(i32Ref);
+        return 4;
+    }
+    const std::vector<CKObject*>& m_Objects;
+};
+
 // A frame record whose time the test sets.
 class TestTimer : public CKTimer {
 public:
@@ -121,13 +136,15 @@ inline bool LoadRecord(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes,
     return bOk;
 }
 
-// The record an object saves (kind 0) to a memory stream without a reference writer.
-inline std::vector<uint8_t> SavedRecord(CKObject* a_pObject) {
+// The record an object saves (kind 0) to a memory stream, its references written by the
+// writer given (none by default).
+inline std::vector<uint8_t> SavedRecord(CKObject* a_pObject, CKSavingManager* a_pReferences = nullptr) {
     CKMemoryBuffer buffer;
     EXPECT_TRUE(buffer.Create(16, 32));
     CKMemoryStream writer;
     writer.SetAccess(CKStream::ACCESS_WRITE);
     EXPECT_TRUE(writer.Open(&buffer, 0, 0));
+    if (a_pReferences) writer.SetReferenceWriter(a_pReferences);
     EXPECT_EQ(a_pObject->Save(&writer, 0), 1);
     writer.Close();
     return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize());

@@ -63,19 +63,7 @@ public:
     std::vector<int> m_Codes;
 };
 
-// References written as indices into the test's table.
-class TableWriter : public CKSavingManager {
-public:
-    explicit TableWriter(const std::vector<CKObject*>& a_Objects) : m_Objects(a_Objects) {}
-    int32_t WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) override {
-        int32_t i32Ref = -1;
-        for (size_t i = 0; i < m_Objects.size(); ++i)
-            if (m_Objects[i] == a_pObject) i32Ref = int32_t(i);
-        a_pStream->WriteI32(i32Ref);
-        return 4;
-    }
-    const std::vector<CKObject*>& m_Objects;
-};
+using scenetest::TableWriter;
 
 // The graphics manager's cameras and background manager; objects go into the resolver's
 // table in the order they are made.

@@ -159,4 +159,30 @@ Record DynamicGroundRecord(DynamicGroundSpec spec) { return WithNodeLink(GroundR
 
 Record DynamicWallRecord(DynamicWallSpec spec) { return WithNodeLink(WallRecord(spec.wall), spec.link); }
 
+ContactPassSpec PoolContactPass() {
+    ContactPassSpec spec;
+    for (uint32_t i = 0; i < 50; ++i) spec.slots[i] = RefOf(11, 6, i);
+    return spec;
+}
+
+Record ContactPassRecord(ContactPassSpec spec) {
+    return [spec](ByteWriter& out) {
+        out.U16(static_cast<uint16_t>(CountOf(spec.groupCount, spec.groups.size()))).U8(spec.usedSlots);
+        for (int32_t ref : spec.slots) out.Ref(ref);
+        for (const std::vector<int32_t>& group : spec.groups) {
+            out.U8(static_cast<uint8_t>(group.size()));
+            for (int32_t ref : group) out.Ref(ref);
+        }
+        out.U16(static_cast<uint16_t>(CountOf(spec.listenerCount, spec.listeners.size())));
+        out.U16(static_cast<uint16_t>(CountOf(spec.pairCount, spec.pairs.size())));
+        for (int32_t ref : spec.listeners) out.Ref(ref);
+        for (const ContactPairSpec& pair : spec.pairs) {
+            out.U8(pair.flags).U8(pair.spare).Ref(pair.first).Ref(pair.second);
+            out.U16(pair.firstListener).U16(pair.secondListener).U8(pair.priority);
+            out.U16(pair.next).U16(pair.skip).U16(pair.previous);
+        }
+        out.U16(spec.inactive).U16(spec.active);
+    };
+}
+
 }  // namespace testdata

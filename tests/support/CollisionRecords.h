@@ -159,4 +159,35 @@ struct DynamicWallSpec {
 };
 Record DynamicWallRecord(DynamicWallSpec spec);
 
+// The collision service's record of its contact pass. Counts of -1 are written from the
+// lists; pair links and list heads are pair indexes, 0xFFFF for none.
+struct ContactPairSpec {
+    uint8_t flags = 0x04;  // a single pair with its first enable bit
+    uint8_t spare = 0;
+    int32_t first = kNoRef;
+    int32_t second = kNoRef;
+    uint16_t firstListener = 0xFFFF;
+    uint16_t secondListener = 0xFFFF;
+    uint8_t priority = 0;
+    uint16_t next = 0xFFFF;
+    uint16_t skip = 0xFFFF;
+    uint16_t previous = 0xFFFF;
+};
+struct ContactPassSpec {
+    uint8_t usedSlots = 0;
+    std::array<int32_t, 50> slots{};  // references to the service's 50 spheres
+    std::vector<std::vector<int32_t>> groups;
+    std::vector<int32_t> listeners;
+    std::vector<ContactPairSpec> pairs;
+    uint16_t inactive = 0xFFFF;
+    uint16_t active = 0xFFFF;
+    int64_t groupCount = -1;
+    int64_t listenerCount = -1;
+    int64_t pairCount = -1;
+};
+// The slots name the spheres as the level names the service's (category 11, class 6,
+// instances 0 to 49), unless set.
+ContactPassSpec PoolContactPass();
+Record ContactPassRecord(ContactPassSpec spec);
+
 }  // namespace testdata

@@ -107,9 +107,18 @@ void AddSampleCollision(LevelFileWriter& level) {
     if (!services.records.empty())
         for (int32_t i32Ref : ServiceListRefs(services.records[0])) listed.push_back(i32Ref);
     services.Existing(1).records = {ServiceListRecord(listed)};
-    // The collision service's level record is that of its contact pass, which the level
-    // does not use: it is empty.
-    ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {[](ByteWriter&) {}};
+    // The collision service's level record is that of its contact pass: no groups,
+    // listeners or pairs, its fifty spheres free in their slots. The level carries the
+    // spheres' own records, as the service's.
+    ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {ContactPassRecord(PoolContactPass())};
+    std::vector<Record> spheres;
+    for (uint32_t i = 0; i < 50; ++i) {
+        VolumeSpec sphere;
+        sphere.flags = 0;
+        sphere.radius = 0.5f;
+        spheres.push_back(VolumeRecord(sphere));
+    }
+    ClassOf(level, class_ids::CKDynBSphereProjectile).Existing(50).records = spheres;
 
     // The nodes: the platform's slab, then one bare node per streamed sector's shuttle,
     // all hung first under the scene root.
