@@ -375,35 +375,7 @@ void CKGrpBonusPool::PlaceOnBeacons(CKTimer* a_pFrame) {
 int CKGrpBonusPool::TransferBeacons(bool a_bRead, void* a_pParam) {
     auto* pTransfer = static_cast<CKBeaconTransfer*>(a_pParam);
     if (!pTransfer || !pTransfer->m_pStream || !pTransfer->m_pSet) return 0;
-    CKStream* pStream = pTransfer->m_pStream;
-    const CKBeaconSet* pSet = pTransfer->m_pSet;
-    // Eight bytes a beacon, which the set's records must hold.
-    if (pSet->m_ui8RecordSize < 8 || !pSet->m_pData || pTransfer->m_ui32Count > pSet->m_ui32Count) {
-        if (a_bRead)
-            RefuseRecord(pStream, "bonus pool beacons", "%u beacons in records of %u bytes, for a set of %u",
-                         pTransfer->m_ui32Count, pSet->m_ui8RecordSize, pSet->m_ui32Count);
-        else
-            pStream->SetWriteError();
-        return 0;
-    }
-    CKBeaconHandle handle;
-    uint8_t* pBeacon = nullptr;
-    if (!a_bRead) {
-        for (uint32_t i = 0; i < pTransfer->m_ui32Count; ++i) {
-            CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
-            if (!pBeacon || pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
-            pStream->Write(pBeacon, 8);
-        }
-        return 0;
-    }
-    if (!pTransfer->m_ui32Count) return 0;
-    CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
-    const uint64_t ui64Bytes = static_cast<uint64_t>(pTransfer->m_ui32Count) * 8;
-    const uint8_t* pEnd = pSet->m_pData + static_cast<size_t>(pSet->m_ui32Count) * pSet->m_ui8RecordSize;
-    if (!pBeacon || pBeacon > pEnd || ui64Bytes > static_cast<uint64_t>(pEnd - pBeacon)) {
-        RefuseRecord(pStream, "bonus pool beacons", "%u beacons do not fit the set's records", pTransfer->m_ui32Count);
-        return 0;
-    }
-    pStream->ReadBytes(pBeacon, static_cast<uint32_t>(ui64Bytes));
+    if (CKSrvBeacon::CheckTransfer(pTransfer, a_bRead, "bonus pool beacons"))
+        CKSrvBeacon::TransferWhole(pTransfer, a_bRead, "bonus pool beacons");
     return 0;
 }

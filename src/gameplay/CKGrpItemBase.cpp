@@ -125,31 +125,9 @@ int CKGrpItemBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     }
     auto* pTransfer = static_cast<CKBeaconTransfer*>(a_pParam);
     if (!pTransfer || !pTransfer->m_pStream || !pTransfer->m_pSet) return 0;
-    const CKBeaconSet* pSet = pTransfer->m_pSet;
-    CKStream* pStream = pTransfer->m_pStream;
+    // Each beacon moves as 6 bytes then 2.
     const bool bRead = a_ui16Message == 0x1001;
-    // Each beacon moves as 6 bytes then 2: records of fewer than 8 bytes cannot hold them.
-    if (pSet->m_ui8RecordSize < 8 || pTransfer->m_ui32Count > pSet->m_ui32Count || !pSet->m_pData) {
-        if (bRead)
-            RefuseRecord(pStream, "item beacons", "%u beacons in records of %u bytes, for a set of %u",
-                         pTransfer->m_ui32Count, pSet->m_ui8RecordSize, pSet->m_ui32Count);
-        else
-            pStream->SetWriteError();
-        return 0;
-    }
-    CKBeaconHandle handle;
-    uint8_t* pBeacon = nullptr;
-    for (uint32_t i = 0; i < pTransfer->m_ui32Count; ++i) {
-        CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
-        if (!pBeacon || pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
-        if (bRead) {
-            pStream->ReadBytes(pBeacon, 6);
-            pStream->ReadBytes(pBeacon + 6, 2);
-        } else {
-            pStream->Write(pBeacon, 6);
-            pStream->Write(pBeacon + 6, 2);
-        }
-    }
+    if (CKSrvBeacon::CheckTransfer(pTransfer, bRead, "item beacons")) CKSrvBeacon::TransferSplit(pTransfer, bRead);
     return 0;
 }
 

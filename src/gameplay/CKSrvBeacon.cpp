@@ -279,44 +279,65 @@ int CKSrvBeacon::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         if (bRead) pStream->Skip(static_cast<int32_t>(static_cast<uint64_t>(pTransfer->m_ui32Count) * pSet->m_ui8RecordSize));
         return 0;
     }
-    // Both kinds move 8 bytes per beacon.
-    if (pSet->m_ui8RecordSize < 8 || pTransfer->m_ui32Count > pSet->m_ui32Count || !pSet->m_pData) {
-        if (bRead)
-            RefuseRecord(pStream, "beacon set", "%u beacons of kind %u in records of %u bytes, for a set of %u",
-                         pTransfer->m_ui32Count, ui8Kind, pSet->m_ui8RecordSize, pSet->m_ui32Count);
-        else
-            pStream->SetWriteError();
-        return 0;
-    }
+    if (!CheckTransfer(pTransfer, bRead, "beacon set")) return 0;
+    if (ui8Kind == 5)
+        TransferWhole(pTransfer, bRead, "beacon set");
+    else
+        TransferSplit(pTransfer, bRead);
+    return 0;
+}
+
+bool CKSrvBeacon::CheckTransfer(CKBeaconTransfer* a_pTransfer, bool a_bRead, const char* a_szWhat) {
+    const CKBeaconSet* pSet = a_pTransfer->m_pSet;
+    if (pSet->m_ui8RecordSize >= 8 && pSet->m_pData && a_pTransfer->m_ui32Count <= pSet->m_ui32Count) return true;
+    if (a_bRead)
+        RefuseRecord(a_pTransfer->m_pStream, a_szWhat, "%u beacons in records of %u bytes, for a set of %u",
+                     a_pTransfer->m_ui32Count, pSet->m_ui8RecordSize, pSet->m_ui32Count);
+    else
+        a_pTransfer->m_pStream->SetWriteError();
+    return false;
+}
+
+void CKSrvBeacon::TransferWhole(CKBeaconTransfer* a_pTransfer, bool a_bRead, const char* a_szWhat) {
+    const CKBeaconSet* pSet = a_pTransfer->m_pSet;
+    CKStream* pStream = a_pTransfer->m_pStream;
     CKBeaconHandle handle;
     uint8_t* pBeacon = nullptr;
-    if (ui8Kind == 5 && bRead) {
-        if (!pTransfer->m_ui32Count) return 0;
-        CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
-        const uint64_t ui64Bytes = static_cast<uint64_t>(pTransfer->m_ui32Count) * 8;
-        const uint64_t ui64Room = static_cast<uint64_t>(pSet->m_pData + static_cast<size_t>(pSet->m_ui32Count) *
-                                                                            pSet->m_ui8RecordSize - pBeacon);
-        if (!pBeacon || ui64Bytes > ui64Room) {
-            RefuseRecord(pStream, "beacon set", "%u beacons do not fit the set's records", pTransfer->m_ui32Count);
-            return 0;
+    if (!a_bRead) {
+        for (uint32_t i = 0; i < a_pTransfer->m_ui32Count; ++i) {
+            CKBeaconSet::NextBeacon(pSet, &handle, &a_pTransfer->m_Iterator, &pBeacon);
+            if (!pBeacon || a_pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
+            pStream->Write(pBeacon, 8);
         }
-        pStream->ReadBytes(pBeacon, static_cast<uint32_t>(ui64Bytes));
-        return 0;
+        return;
     }
-    for (uint32_t i = 0; i < pTransfer->m_ui32Count; ++i) {
-        CKBeaconSet::NextBeacon(pSet, &handle, &pTransfer->m_Iterator, &pBeacon);
-        if (!pBeacon || pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
-        if (bRead) {
+    if (!a_pTransfer->m_ui32Count) return;
+    CKBeaconSet::NextBeacon(pSet, &handle, &a_pTransfer->m_Iterator, &pBeacon);
+    const uint64_t ui64Bytes = static_cast<uint64_t>(a_pTransfer->m_ui32Count) * 8;
+    const uint8_t* pEnd = pSet->m_pData + static_cast<size_t>(pSet->m_ui32Count) * pSet->m_ui8RecordSize;
+    if (!pBeacon || pBeacon > pEnd || ui64Bytes > static_cast<uint64_t>(pEnd - pBeacon)) {
+        RefuseRecord(pStream, a_szWhat, "%u beacons do not fit the set's records", a_pTransfer->m_ui32Count);
+        return;
+    }
+    pStream->ReadBytes(pBeacon, static_cast<uint32_t>(ui64Bytes));
+}
+
+void CKSrvBeacon::TransferSplit(CKBeaconTransfer* a_pTransfer, bool a_bRead) {
+    const CKBeaconSet* pSet = a_pTransfer->m_pSet;
+    CKStream* pStream = a_pTransfer->m_pStream;
+    CKBeaconHandle handle;
+    uint8_t* pBeacon = nullptr;
+    for (uint32_t i = 0; i < a_pTransfer->m_ui32Count; ++i) {
+        CKBeaconSet::NextBeacon(pSet, &handle, &a_pTransfer->m_Iterator, &pBeacon);
+        if (!pBeacon || a_pTransfer->m_Iterator.m_i32Position >= static_cast<int32_t>(pSet->m_ui32Count)) break;
+        if (a_bRead) {
             pStream->ReadBytes(pBeacon, 6);
             pStream->ReadBytes(pBeacon + 6, 2);
-        } else if (ui8Kind == 5) {
-            pStream->Write(pBeacon, 8);
         } else {
             pStream->Write(pBeacon, 6);
             pStream->Write(pBeacon + 6, 2);
         }
     }
-    return 0;
 }
 
 void CKSrvBeacon::SendToHandlers(uint16_t a_ui16Message, int32_t a_i32Sector) {

@@ -97,6 +97,15 @@ public:
                            const CVector3* a_pPoint);
     // Unlinks and answers the head of a set list; null when it is empty.
     static CKBeaconSet* PopSet(CKBeaconSet** a_ppList);
+
+    // The beacon records of a transfer (messages 0x1000 and 0x1001), eight bytes a
+    // beacon, for the service and the set owners that answer them. False, the stream
+    // marked (reading: refused as a_szWhat), when the set's records cannot hold them.
+    static bool CheckTransfer(CKBeaconTransfer* a_pTransfer, bool a_bRead, const char* a_szWhat);
+    // Read as one block from the iterator's next record on, written eight bytes a beacon.
+    static void TransferWhole(CKBeaconTransfer* a_pTransfer, bool a_bRead, const char* a_szWhat);
+    // Six bytes then two, beacon after beacon, either way.
+    static void TransferSplit(CKBeaconTransfer* a_pTransfer, bool a_bRead);
     bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector,
                    CKBeaconSet** a_ppSet) override;
     // The record of the beacon a handle names; null when it names none.

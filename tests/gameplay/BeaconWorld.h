@@ -13,7 +13,6 @@
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
-#include "core/math/CColor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/CKSrvBeacon.h"
@@ -21,31 +20,21 @@
 #include "graphics/SceneTestSupport.h"
 #include "support/BeaconRecords.h"
 #include "support/EngineRecords.h"
+#include "support/FakeCameraService.h"
 
 namespace beaconworld {
 
 // Spheres that lie wholly beyond the view's x limit or wholly below its x minimum are
 // outside; every sphere asked about is logged.
-class ViewCamera : public CKSrvCameraInterface {
-    K_DECLARE_CLASS_WITH(ViewCamera, CKSrvCameraInterface, CKClassIdentity::Concrete(1, 2002, "ViewCamera"))
+class ViewCamera : public testdata::FakeCameraService {
+    K_DECLARE_CLASS_WITH(ViewCamera, testdata::FakeCameraService, CKClassIdentity::Concrete(1, 2002, "ViewCamera"))
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    float GetFogStart() override { return 0; }
-    float GetFogDensity() override { return 0; }
-    float GetBackgroundFogStart() override { return 0; }
-    float GetFarDistance() override { return 0; }
-    float GetBackgroundFogDensity() override { return 0; }
-    const CVector3* GetCameraPosition() override { return &m_Position; }
     const CVector3* GetReferencePoint() override { return &m_Reference; }
     int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) override {
         m_Asked.push_back({*a_pCentre, a_fRadius});
         m_i32LastPlane = a_i32LastPlane;
         return a_pCentre->x - a_fRadius > m_fViewLimitX || a_pCentre->x + a_fRadius < m_fViewMinX ? 0 : 2;
     }
-    CVector3 m_Position{0, 0, 0};
     CVector3 m_Reference{0, 0, 0};
     float m_fViewLimitX = 1e30f;
     float m_fViewMinX = -1e30f;
