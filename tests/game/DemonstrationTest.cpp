@@ -51,6 +51,7 @@
 #include "collision/CKRaySegment.h"
 #include "collision/CKSrvCollision.h"
 #include "game/CKHkShaker.h"
+#include "gameplay/CKHkDynamicObject.h"
 #include "game/CKHkShuttle.h"
 #include "game/CKY6GameManager.h"
 #include "gameplay/CKGrpY6Meca.h"
@@ -792,6 +793,24 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     EXPECT_GT(fWidestSway, 0.05f);
     EXPECT_LE(fWidestSway, 0.15f + 1e-4f) << "the sway's amplitude";
     EXPECT_FLOAT_EQ(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x, 0.0f) << "at rest in its place again";
+
+    // The post slides its whole travel along z and back, turning all the while.
+    auto* pPost = dynamic_cast<CKHkDynamicObject*>(m_pLoading->GetObject(2, CKHkDynamicObject::kClassIndex, 0));
+    ASSERT_NE(pPost, nullptr);
+    ASSERT_NE(pPost->m_pNode, nullptr);
+    const CMatrix* pPostMatrix = pPost->m_pNode->GetModellingMatrix();
+    float fNearZ = 1e9f, fFarZ = -1e9f, fTurned = 0.0f;
+    for (int i = 0; i < int(2.5f * kSamplePostTravel / kSamplePostSpeed / kStep); ++i) {
+        frame();
+        EXPECT_NEAR(pPostMatrix->m_Pos.x, kSamplePostAt[0], 1e-4f);
+        fNearZ = std::fmin(fNearZ, pPostMatrix->m_Pos.z);
+        fFarZ = std::fmax(fFarZ, pPostMatrix->m_Pos.z);
+        fTurned = std::fmax(fTurned, std::fabs(pPostMatrix->m_Right.z));
+        EXPECT_NEAR(pPostMatrix->m_Up.y, 1.0f, 1e-4f) << "it turns about its upright axis only";
+    }
+    EXPECT_NEAR(fNearZ, kSamplePostAt[1], 0.1f);
+    EXPECT_NEAR(fFarZ, kSamplePostAt[1] + kSamplePostTravel, 0.1f);
+    EXPECT_GT(fTurned, 0.9f) << "a quarter turn and more";
 
     // The collision service answers as the arena is drawn: the floor under a point above
     // it, the platform's top over wherever the platform is now, and walls round the arena

@@ -3,7 +3,9 @@
 #include <array>
 
 #include "game/GameClassIds.h"
+#include "gameplay/CKHkDynamicObject.h"
 #include "support/CollisionRecords.h"
+#include "support/DynamicObjectRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
 #include "support/LevelClassRefs.h"
@@ -142,13 +144,26 @@ void AddSampleCollision(LevelFileWriter& level) {
     NodeSpec crate;
     crate.matrix = NodeMatrix::At(kSampleCrateAt[0], kSampleCrateHalf, kSampleCrateAt[1]);
     crate.parent = Ref(class_ids::CSGRootNode, 0);
-    crate.nextSibling = Ref(class_ids::CNode, 0);
+    crate.nextSibling = Ref(class_ids::CNode, crateNode + 2);
     crate.firstChild = Ref(class_ids::CNode, crateNode + 1);
     nodes.push_back(NodeRecord(crate));
     NodeSpec crateInner;
     crateInner.parent = Ref(class_ids::CNode, crateNode);
     crateInner.firstRenderable = Ref(class_ids::CGeometry, slabGeometry + 1);
     nodes.push_back(NodeRecord(crateInner));
+    // The sliding post: the node a dynamic object hook moves and turns, and under it the
+    // one that carries the box (the game manager takes drawn nodes right under the scene
+    // root for props standing still).
+    NodeSpec post;
+    post.matrix = NodeMatrix::At(kSamplePostAt[0], kSamplePostHalf[1], kSamplePostAt[1]);
+    post.parent = Ref(class_ids::CSGRootNode, 0);
+    post.nextSibling = Ref(class_ids::CNode, 0);
+    post.firstChild = Ref(class_ids::CNode, crateNode + 3);
+    nodes.push_back(NodeRecord(post));
+    NodeSpec postInner;
+    postInner.parent = Ref(class_ids::CNode, crateNode + 2);
+    postInner.firstRenderable = Ref(class_ids::CGeometry, slabGeometry + 2);
+    nodes.push_back(NodeRecord(postInner));
     AppendCreated(level, class_ids::CNode, nodes);
     NodeSpec rootA;
     rootA.firstChild = Ref(class_ids::CNode, firstNode);
@@ -163,7 +178,13 @@ void AddSampleCollision(LevelFileWriter& level) {
     crateBox.flags = 5u;
     crateBox.atomic = StandaloneAtomic(
         BoxGeometry(kSampleCrateHalf, kSampleCrateHalf, kSampleCrateHalf, 1, "stone", {230, 170, 90, 255}));
-    AppendCreated(level, class_ids::CGeometry, {GeometryRecord(slab), GeometryRecord(crateBox)});
+    GeometrySpec postBox;
+    postBox.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+    postBox.flags = 5u;
+    postBox.atomic = StandaloneAtomic(
+        BoxGeometry(kSamplePostHalf[0], kSamplePostHalf[1], kSamplePostHalf[2], 1, "stone", {120, 200, 140, 255}));
+    AppendCreated(level, class_ids::CGeometry,
+                  {GeometryRecord(slab), GeometryRecord(crateBox), GeometryRecord(postBox)});
 
     // The grounds: the arena's with the level (instance 0), each streamed sector's with
     // its sector file (instance k); the platform's moves with its node. The common
@@ -208,7 +229,21 @@ void AddSampleCollision(LevelFileWriter& level) {
     shaker.updater = Ref(class_ids::CKQuakeCpntUpdater, 0);
     shaker.rest = kSampleCrateRest;
     shaker.intensity = 1.0f;
+    shaker.hook.nextMember = Ref(class_ids::CKHkDynamicObject, 0);
     ClassOf(level, class_ids::CKHkShaker).Created(1, 1).records = {ShakerRecord(shaker)};
+    // The post slides to and fro along z and turns about its upright axis as it goes.
+    DynamicObjectSpec postSpec;
+    postSpec.hook.node = Ref(class_ids::CNode, crateNode + 2);
+    postSpec.flags = CKHkDynamicObject::kSlide | CKHkDynamicObject::kSlideBackAndForth | CKHkDynamicObject::kSpin |
+                     (1u << CKHkDynamicObject::kSpinAxisShift);
+    postSpec.slideAxis = {0.0f, 0.0f, 1.0f};
+    postSpec.slideSpeed = kSamplePostSpeed;
+    postSpec.slideLength = kSamplePostTravel;
+    postSpec.spinSpeed = kSamplePostSpin;
+    postSpec.base = {1, 0, 0, 0, 1, 0, 0, 0, 1, kSamplePostAt[0], kSamplePostHalf[1], kSamplePostAt[1]};
+    postSpec.alternate = postSpec.base;
+    ClassOf(level, class_ids::CKHkDynamicObject).Created(1, 1).records = {DynamicObjectRecord(postSpec)};
+
     ClassOf(level, class_ids::CKSinCurve2DCpnt).Created(2, 2).records = {
         SinCurveRecord(SinCurveSpec(kSampleCrateShake, 3.0f, 0.15f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}})),
         SinCurveRecord(SinCurveSpec(kSampleCrateShake, 4.0f, 8.0f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}}))};

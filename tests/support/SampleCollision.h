@@ -3,7 +3,8 @@
 // matching the drawn arena floor (free edges along its four walls, height walls round
 // the stone columns) and the floor of each streamed sector; a moving platform, a drawn
 // slab carried back and forth by a shuttle hook with a moving ground on it; a shuttle
-// hook in each streamed sector; a crate that a shaker hook rattles now and then; the life
+// hook in each streamed sector; a crate that a shaker hook rattles now and then; a post
+// that a dynamic object hook slides to and fro, turning; the life
 // service, bundle and mechanism group that run the hooks; and the collision service in
 // the service list.
 #include <cstdint>
@@ -52,6 +53,14 @@ constexpr float kSampleCrateAt[2] = {6.0f, 4.0f};
 constexpr float kSampleCrateHalf = 0.6f;
 constexpr float kSampleCrateRest = 3.0f;
 constexpr float kSampleCrateShake = 1.2f;
+
+// The post that a dynamic object hook slides kSamplePostTravel along +z from (x, z) and
+// back, at kSamplePostSpeed, turning kSamplePostSpin degrees a second about its upright axis.
+constexpr float kSamplePostAt[2] = {-6.0f, 2.0f};
+constexpr float kSamplePostHalf[3] = {0.25f, 0.9f, 0.25f};
+constexpr float kSamplePostTravel = 6.0f;
+constexpr float kSamplePostSpeed = 2.0f;
+constexpr float kSamplePostSpin = 60.0f;
 
 // A shaker hook's record: the hook's, its quake updater, the rest and the intensity.
 struct ShakerSpec {
