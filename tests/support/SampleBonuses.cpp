@@ -28,20 +28,25 @@ int32_t RootFirstChild(const LevelFileWriter::ClassSpec& a_Roots) {
     return static_cast<int32_t>(v);
 }
 
-// a_ui32Count hidden nodes, each with a small box of the colour, hung first under scene
-// root A; answers the first node's instance.
+// a_ui32Count hidden nodes, each with a small box of the colour, under a bare holder node
+// hung first under scene root A (so that the game manager takes none of them for a prop
+// casting a shadow); answers the first hidden node's instance.
 uint32_t AddHiddenNodes(LevelFileWriter& a_Level, uint32_t a_ui32Count, float a_fHalf, std::array<uint8_t, 4> a_Colour) {
     LevelFileWriter::ClassSpec& roots = ClassOf(a_Level, class_ids::CSGRootNode);
     const int32_t i32OldFirst = RootFirstChild(roots);
-    const uint32_t ui32FirstNode = ClassOf(a_Level, class_ids::CNode).B;
+    const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;
     const uint32_t ui32FirstGeometry = ClassOf(a_Level, class_ids::CGeometry).B;
-    std::vector<Record> nodes, geometries;
+    NodeSpec holder;
+    holder.parent = Ref(class_ids::CSGRootNode, 0);
+    holder.nextSibling = i32OldFirst;
+    holder.firstChild = Ref(class_ids::CNode, ui32Holder + 1);
+    std::vector<Record> nodes{NodeRecord(holder)}, geometries;
     for (uint32_t i = 0; i < a_ui32Count; ++i) {
         NodeSpec node;
         node.matrix = NodeMatrix::At(0.0f, -5.0f, 0.0f);
-        node.parent = Ref(class_ids::CSGRootNode, 0);
+        node.parent = Ref(class_ids::CNode, ui32Holder);
         node.flags = 0x4;  // frozen: not drawn until placed
-        node.nextSibling = i + 1 < a_ui32Count ? Ref(class_ids::CNode, ui32FirstNode + i + 1) : i32OldFirst;
+        node.nextSibling = i + 1 < a_ui32Count ? Ref(class_ids::CNode, ui32Holder + i + 2) : kNoRef;
         node.firstRenderable = Ref(class_ids::CGeometry, ui32FirstGeometry + i);
         nodes.push_back(NodeRecord(node));
         GeometrySpec geometry;
@@ -53,9 +58,9 @@ uint32_t AddHiddenNodes(LevelFileWriter& a_Level, uint32_t a_ui32Count, float a_
     AppendCreated(a_Level, class_ids::CNode, nodes);
     AppendCreated(a_Level, class_ids::CGeometry, geometries);
     NodeSpec root;
-    root.firstChild = Ref(class_ids::CNode, ui32FirstNode);
+    root.firstChild = Ref(class_ids::CNode, ui32Holder);
     roots.records[0] = BranchRecord(root);
-    return ui32FirstNode;
+    return ui32Holder + 1;
 }
 
 // The beacon service and its one container in the common sector: the ring of bonus
@@ -99,6 +104,7 @@ void AddMarkers(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBu
         spec.items.push_back(marker(i));
     }
     ClassOf(level, class_ids::CKHkBeaconMarker).Created(kSampleMarkers, kSampleMarkers).records = items;
+    spec.activation = 0;  // with the common sector
     spec.bundle = a_i32Bundle;
     spec.members = marker(0);
     spec.itemKind = kSampleMarkerBeaconKind;

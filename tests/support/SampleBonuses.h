@@ -13,10 +13,11 @@
 
 namespace testdata {
 
-// The pool's bonus kind, and the beacon kinds of the bonuses and of the markers.
+// The pool's bonus kind, and the beacon kinds of the bonuses and of the markers (two kinds
+// whose records the beacon service reads itself).
 constexpr int32_t kSampleBonusKind = 1;
 constexpr uint8_t kSampleBonusBeaconKind = 5;
-constexpr uint8_t kSampleMarkerBeaconKind = 6;
+constexpr uint8_t kSampleMarkerBeaconKind = 39;
 constexpr uint32_t kSampleBonuses = 40;
 constexpr uint32_t kSampleMarkers = 6;
 // The ring of bonus beacons: kSampleBonusBeacons round (x, z) at this radius, on the floor.
