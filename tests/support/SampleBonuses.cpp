@@ -52,7 +52,9 @@ uint32_t AddHiddenNodes(LevelFileWriter& a_Level, uint32_t a_ui32Count, float a_
         GeometrySpec geometry;
         geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
         geometry.flags = 5u;
-        geometry.atomic = StandaloneAtomic(BoxGeometry(a_fHalf, a_fHalf, a_fHalf, 1, "stone", a_Colour));
+        geometry.colour = a_Colour;
+        // Untextured: the colour alone, bright against the floor.
+        geometry.atomic = StandaloneAtomic(BoxGeometry(a_fHalf, a_fHalf, a_fHalf, 1, "", a_Colour));
         geometries.push_back(GeometryRecord(geometry));
     }
     AppendCreated(a_Level, class_ids::CNode, nodes);
@@ -90,7 +92,7 @@ void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool) {
 
 // The markers' item group, its bundle (its items asleep until placed) and its items.
 void AddMarkers(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBundle) {
-    const uint32_t ui32FirstNode = AddHiddenNodes(level, kSampleMarkers, 0.25f, {90, 200, 255, 255});
+    const uint32_t ui32FirstNode = AddHiddenNodes(level, kSampleMarkers, 0.3f, {90, 200, 255, 255});
     auto marker = [](uint32_t i) { return Ref(class_ids::CKHkBeaconMarker, i); };
     const int32_t group = Ref(class_ids::CKGrpBeaconMarkers, 0);
     std::vector<Record> items;
@@ -116,7 +118,7 @@ void AddMarkers(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBu
 // The bonus group, its pool of bonus hooks on hidden nodes, their component, and the
 // group's bundle.
 void AddPool(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBundle) {
-    const uint32_t ui32FirstNode = AddHiddenNodes(level, kSampleBonuses, 0.2f, {255, 210, 60, 255});
+    const uint32_t ui32FirstNode = AddHiddenNodes(level, kSampleBonuses, 0.25f, {255, 215, 40, 255});
     auto bonus = [](uint32_t i) { return Ref(class_ids::CKHkBasicBonus, i); };
     const int32_t pool = Ref(class_ids::CKGrpBonusPool, 0), group = Ref(class_ids::CKGrpBonus, 0);
     const int32_t component = Ref(class_ids::CKBonusCpnt, 0);
