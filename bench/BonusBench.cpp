@@ -2,7 +2,7 @@
 // 5,000 beacons and 500 live bonuses, beside an empty frame in the same run:
 //   - BonusFrame/5000_beacons_500_bonuses: the beacon service's update, then the bonus
 //     group's (its one pool: 500 launched bonuses settling and resting, spinning with the
-//     component's shared matrix, then 20 bonuses placed on the nearest uncollected beacons
+//     component's shared matrix (the sample level's component), then 20 bonuses placed on the nearest uncollected beacons
 //     of its kind in view, out of 5,000 beacons in 50 containers over a 200 x 200 field;
 //     there is no game manager, so no hero to test them against), then the avoidance
 //     service's over 50 agents standing in small crowds of five;
@@ -35,6 +35,7 @@
 #include "support/BeaconRecords.h"
 #include "support/BonusRecords.h"
 #include "support/EngineRecords.h"
+#include "support/SampleBonuses.h"
 
 using namespace testdata;
 
@@ -47,8 +48,8 @@ constexpr float kField = 200.0f;
 constexpr uint32_t kLive = 500;
 constexpr uint32_t kPlaced = 20;
 constexpr uint32_t kAgents = CKSrvAvoidance::kMaxAgents;
-constexpr uint8_t kBeaconKind = 5;
-constexpr int32_t kBonusKind = 1;
+constexpr uint8_t kBeaconKind = kSampleBonusBeaconKind;
+constexpr int32_t kBonusKind = kSampleBonusKind;
 
 struct Bench {
     TableResolver m_Resolver;
@@ -133,14 +134,9 @@ bool SetUpBonuses(std::string* a_pError) {
     b.m_pCpnt = dynamic_cast<CKObject*>(CreateObjectById(class_ids::CKBonusCpnt.Id()));
     if (!b.m_pGroup || !b.m_pEmptyGroup || !b.m_pPool || !b.m_pCpnt) return *a_pError = "no bonus classes", false;
     const int32_t group = Add(b.m_pGroup), pool = Add(b.m_pPool), cpnt = Add(b.m_pCpnt);
-    BonusCpntSpec cpntSpec;
-    cpntSpec.pickupRadiusSq = 1.0f;
-    cpntSpec.spinRate = 0.6f;
-    cpntSpec.heightOffset = 0.5f;
-    cpntSpec.bobAmplitude = 0.1f;
-    cpntSpec.bobFrequency = 1.0f;
-    cpntSpec.halfHeight = 0.3f;
-    cpntSpec.flags = 0x2u | 0x4u | (1u << 5);  // settle, spin, home
+    // The sample level's component, its bonuses living for good: the frames keep all 500.
+    BonusCpntSpec cpntSpec = SampleBonusCpnt();
+    cpntSpec.lifetime = 0.0f;
     if (!LoadBytes(b.m_pCpnt, BonusCpntRecord(cpntSpec), &b.m_Resolver))
         return *a_pError = "the bonus component was refused", false;
     const uint32_t ui32Count = kLive + kPlaced;
@@ -224,7 +220,7 @@ bool Check(std::string* a_pError) {
     uint32_t ui32Settled = 0, ui32Pushed = 0;
     for (CKHkBonusBase* p = b.m_pPool->m_pActive; p; p = p->m_pPoolLink) {
         const auto* pBonus = static_cast<CKHkBasicBonus*>(p);
-        if (pBonus->m_fHeight <= 0.3f + 1e-4f && !pBonus->IsHidden()) ++ui32Settled;
+        if (pBonus->m_fHeight <= kSampleBonusRest + 1e-4f && !pBonus->IsHidden()) ++ui32Settled;
     }
     for (const CKAvoidanceAgent& agent : b.m_aAgents) ui32Pushed += agent.m_i32PushCount > 0 ? 1 : 0;
     std::printf("%u beacons in %u containers; %u live bonuses (%u settled), %u placed on beacons; %u agents, %u "

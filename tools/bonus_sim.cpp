@@ -45,12 +45,6 @@ int Refuse(const std::string& a_Why, int a_iCode = kBadData) {
     return a_iCode;
 }
 
-std::string Vector(const CVector3& a_V) {
-    char szText[96];
-    std::snprintf(szText, sizeof(szText), "(%.3f %.3f %.3f)", double(a_V.x), double(a_V.y), double(a_V.z));
-    return szText;
-}
-
 struct Tracked {
     CKHkBasicBonus* pBonus;
     int iIndex;  // in its pool's member list
@@ -117,7 +111,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < all.size(); ++i) before[i] = OnList(pools[i]->m_pActive, all[i]);
     const uint32_t ui32Shape = pManager->GetBonusDemo().Burst();
     std::printf("burst: shape=%s spot=%s bonuses=%zu\n", ui32Shape == CKBonusDemo::SHAPE_STAR ? "star" : "cone",
-                Vector(pManager->GetBonusDemo().GetSpot()).c_str(), all.size());
+                headless::VectorText(pManager->GetBonusDemo().GetSpot()).c_str(), all.size());
     iFrame = 0;
 
     // The burst comes out (at once or one bonus after another) and lands.
@@ -142,7 +136,7 @@ int main(int argc, char** argv) {
             if (t.iLanded >= 0 || !Landed(t.pBonus)) continue;
             t.iLanded = iFrame;
             t.pBonus->GetWorldPosition(&t.landing);
-            std::printf("landed: bonus=%d frame=%d point=%s\n", t.iIndex, iFrame, Vector(t.landing).c_str());
+            std::printf("landed: bonus=%d frame=%d point=%s\n", t.iIndex, iFrame, headless::VectorText(t.landing).c_str());
         }
     }
     if (!settled()) return Refuse(folder + ": the burst did not land within " + std::to_string(kMaxFrames) + " frames",

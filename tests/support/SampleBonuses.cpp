@@ -147,22 +147,7 @@ void AddPool(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBundl
     groupSpec.bundle = a_i32Bundle;
     ClassOf(level, class_ids::CKGrpBonus).Created(1, 1).records = {BonusGroupRecord(groupSpec)};
     AppendCreated(level, class_ids::CKBundle, {BundleRecord(a_i32NextBundle, 0x7FFFFFF8u, group, kNoRef, kNoRef)});
-    // They spin and settle on the floor, and fly home to the hero who walks through them.
-    BonusCpntSpec cpnt;
-    cpnt.pickupRadiusSq = kSampleBonusPickup * kSampleBonusPickup;
-    cpnt.lifetime = kSampleBonusLifetime;
-    cpnt.spinRate = 0.6f;
-    cpnt.heightOffset = 0.5f;
-    cpnt.bobAmplitude = 0.1f;
-    cpnt.bobFrequency = 1.0f;
-    cpnt.attractAcceleration = 30.0f;
-    cpnt.steering = 0.5f;
-    cpnt.collectKickSpeed = 4.0f;
-    cpnt.collectSpinSpeed = 6.0f;
-    cpnt.halfHeight = kSampleBonusRest;
-    cpnt.animDuration = 0.5f;
-    cpnt.flags = 0x2u | 0x4u | (1u << 5) | (2u << 7);  // settle, spin, home, spun while homing
-    ClassOf(level, class_ids::CKBonusCpnt).Created(1, 1).records = {BonusCpntRecord(cpnt)};
+    ClassOf(level, class_ids::CKBonusCpnt).Created(1, 1).records = {BonusCpntRecord(SampleBonusCpnt())};
 }
 
 // The bonus service's star and cone, and the bursts that name them.
@@ -179,6 +164,24 @@ void AddBursts(LevelFileWriter& level) {
 }
 
 }  // namespace
+
+BonusCpntSpec SampleBonusCpnt() {
+    BonusCpntSpec cpnt;
+    cpnt.pickupRadiusSq = kSampleBonusPickup * kSampleBonusPickup;
+    cpnt.lifetime = kSampleBonusLifetime;
+    cpnt.spinRate = 0.6f;
+    cpnt.heightOffset = 0.5f;
+    cpnt.bobAmplitude = 0.1f;
+    cpnt.bobFrequency = 1.0f;
+    cpnt.attractAcceleration = 30.0f;
+    cpnt.steering = 0.5f;
+    cpnt.collectKickSpeed = 4.0f;
+    cpnt.collectSpinSpeed = 6.0f;
+    cpnt.halfHeight = kSampleBonusRest;
+    cpnt.animDuration = 0.5f;
+    cpnt.flags = 0x2u | 0x4u | (1u << 5) | (2u << 7);  // settle, spin, home, spun while homing
+    return cpnt;
+}
 
 void AddSampleBonuses(LevelFileWriter& level) {
     // The life service starts with the bonus group's bundle, then the markers', then those

@@ -9,6 +9,7 @@
 // the life service.
 #include <cstdint>
 
+#include "support/BonusRecords.h"
 #include "support/KwnWriters.h"
 
 namespace testdata {
@@ -39,6 +40,9 @@ constexpr int32_t kSampleConeBonuses = 5;
 constexpr float kSampleBurstNear = 1.5f;
 constexpr float kSampleBurstFar = 4.0f;
 
+// The bonus component's values: the bonuses spin and settle on the floor, and fly home to
+// the hero who walks through them.
+BonusCpntSpec SampleBonusCpnt();
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleBonuses(LevelFileWriter& a_Level);
 
