@@ -16,6 +16,8 @@
 #include "devices/input/blocks/CKSrvInput.h"
 #include "gameplay/CKBonusData.h"
 #include "gameplay/CKGrpBonus.h"
+#include "gameplay/CKGrpLevelManager.h"
+#include "gameplay/CKGrpY6LevelPotion.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "gameplay/CKSrvBonusBase.h"
 #include "graphics/anim/CAnimationManager.h"
@@ -55,6 +57,10 @@ CKObject* CKY6GameManager::GetMecaGroup() { return FindEffect(CKGrpY6Meca::kClas
 CKObject* CKY6GameManager::GetHeroGroup() { return m_pLevel ? &m_Heroes : nullptr; }
 
 CKObject* CKY6GameManager::GetBonusGroup() { return FindEffect(CKGrpBonus::kClassId); }
+
+CKObject* CKY6GameManager::GetLevelManagerGroup() { return FindEffect(CKGrpLevelManager::kClassId); }
+
+CKObject* CKY6GameManager::GetLevelPotion() { return FindEffect(CKGrpY6LevelPotion::kClassId); }
 
 void CKY6GameManager::HoldTargetAt(const CVector3& a_Position) {
     m_bTargetHeld = true;

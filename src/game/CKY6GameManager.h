@@ -68,10 +68,12 @@ public:
     // The level's mechanism group (its one CKGrpY6Meca), whose registry the mechanisms
     // join while their sectors are active; null when the level has none.
     CKObject* GetMecaGroup() override;
-    // The interim hero group while a level plays, and the level's bonus group (its one
-    // CKGrpBonus), null when it has none.
+    // The interim hero group while a level plays; the level's bonus group, level manager
+    // group and level potion (its one object of each class), null when it has none.
     CKObject* GetHeroGroup() override;
     CKObject* GetBonusGroup() override;
+    CKObject* GetLevelManagerGroup() override;
+    CKObject* GetLevelPotion() override;
     void ResetToInitial() override;
 
     int32_t GetFirstLevel() const { return m_i32FirstLevel; }
