@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -113,6 +114,12 @@ bool HeadlessLevel::Play(const CVector3* a_pStreamAround, int32_t* a_pSector, st
 }
 
 CKLevel* HeadlessLevel::GetLevel() const { return CKYellowPages::GetLevel(); }
+
+std::string VectorText(const CVector3& a_V) {
+    char szText[96];
+    std::snprintf(szText, sizeof(szText), "(%.3f %.3f %.3f)", double(a_V.x), double(a_V.y), double(a_V.z));
+    return szText;
+}
 
 bool ParseNumber(const char* a_szText, float* a_pOut) {
     char* pEnd = nullptr;

@@ -36,5 +36,7 @@ private:
 
 // A finite number and nothing else.
 bool ParseNumber(const char* a_szText, float* a_pOut);
+// "(x y z)" with three decimals.
+std::string VectorText(const CVector3& a_V);
 
 }  // namespace headless

@@ -1,7 +1,7 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
 // model and a skinned bar with its animations for kitview, the level's grounds, moving
-// platform, mechanisms and navigation data, the level's sounds (and their
+// platform, mechanisms, navigation data, beacons and bonuses, the level's sounds (and their
 // dictionary on its own for audioprobe), and the music and speech stream files, made with
 // the writers the tests use.
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "game/GameClassIds.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
+#include "support/SampleBonuses.h"
 #include "support/SampleCollision.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     AddSampleSounds(level);
     AddSampleCollision(level);
     AddSampleNavigation(level);
+    AddSampleBonuses(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&

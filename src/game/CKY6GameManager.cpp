@@ -6,6 +6,7 @@
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKSector.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -13,7 +14,12 @@
 #include "core/runtime/CKTimer.h"
 #include "core/objects/CKCoreManager.h"
 #include "devices/input/blocks/CKSrvInput.h"
+#include "gameplay/CKBonusData.h"
+#include "gameplay/CKGrpBonus.h"
+#include "gameplay/CKGrpLevelManager.h"
+#include "gameplay/CKGrpY6LevelPotion.h"
 #include "gameplay/CKGrpY6Meca.h"
+#include "gameplay/CKSrvBonusBase.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -47,6 +53,21 @@ int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
 CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
 
 CKObject* CKY6GameManager::GetMecaGroup() { return FindEffect(CKGrpY6Meca::kClassId); }
+
+CKObject* CKY6GameManager::GetHeroGroup() { return m_pLevel ? &m_Heroes : nullptr; }
+
+CKObject* CKY6GameManager::GetBonusGroup() { return FindEffect(CKGrpBonus::kClassId); }
+
+CKObject* CKY6GameManager::GetLevelManagerGroup() { return FindEffect(CKGrpLevelManager::kClassId); }
+
+CKObject* CKY6GameManager::GetLevelPotion() { return FindEffect(CKGrpY6LevelPotion::kClassId); }
+
+void CKY6GameManager::HoldTargetAt(const CVector3& a_Position) {
+    m_bTargetHeld = true;
+    m_i32TargetSector = 0;
+    m_CameraTarget = a_Position;
+    m_Heroes.GetInterimHero().MoveTo(a_Position);
+}
 
 CKObject* CKY6GameManager::FindEffect(uint32_t a_ui32ClassId) {
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();
@@ -247,6 +268,14 @@ void CKY6GameManager::BindCharacter() {
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindEffect(CKSrvInput::kClassId)));
     m_Sounds.Bind();
     m_Music.Bind();
+    // The level's first two bonus data: the star's and the cone's.
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKObject* apData[2] = {};
+    for (uint32_t i = 0; i < 2 && pLoading; ++i) {
+        apData[i] = pLoading->GetObject(CKBonusData::kCategory, CKBonusData::kClassIndex, i);
+        if (apData[i] && !apData[i]->IsKindOf(CKBonusData::kClassId)) apData[i] = nullptr;
+    }
+    m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
     if (!pNode || !pAnimations) return;
@@ -265,6 +294,8 @@ void CKY6GameManager::ResetToInitial() {
     m_Gesture = CKInputGestureDemo();
     m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
+    m_Bonuses = CKBonusDemo();
+    m_bTargetHeld = false;
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
@@ -332,13 +363,17 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     m_Gesture.Update();
     m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
     m_Music.Update(fDelta);
+    m_Bonuses.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();
+    // The hero stands at the target as the frame's services see it.
+    m_Heroes.GetInterimHero().MoveTo(m_CameraTarget);
     if (m_fSteerRest > 0.0f) {
         m_fSteerRest -= fDelta;
         return;
     }
+    if (m_bTargetHeld) return;
     m_fDwell += fDelta;
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;

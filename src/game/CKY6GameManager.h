@@ -16,11 +16,15 @@
 // the target stops its walk through the sectors. The level's input gesture (hold the
 // button a second) runs round and round, each ending said on the standard output. The
 // level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and the tone and
-// noise of the gesture and the shake; its music and speech as CKMusicDemo says.
+// noise of the gesture and the shake; its music and speech as CKMusicDemo says. Bursts of
+// bonuses fly out as CKBonusDemo says, and an interim hero stands at the camera target, so
+// that steering it through them collects them.
+#include "game/CKBonusDemo.h"
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
 #include "game/CKGameManagerBase.h"
 #include "game/CKInputGestureDemo.h"
+#include "game/CKInterimHeroGroup.h"
 #include "game/CKMusicDemo.h"
 #include "game/CKPlayerSteering.h"
 #include "game/CKSoundDemo.h"
@@ -64,6 +68,12 @@ public:
     // The level's mechanism group (its one CKGrpY6Meca), whose registry the mechanisms
     // join while their sectors are active; null when the level has none.
     CKObject* GetMecaGroup() override;
+    // The interim hero group while a level plays; the level's bonus group, level manager
+    // group and level potion (its one object of each class), null when it has none.
+    CKObject* GetHeroGroup() override;
+    CKObject* GetBonusGroup() override;
+    CKObject* GetLevelManagerGroup() override;
+    CKObject* GetLevelPotion() override;
     void ResetToInitial() override;
 
     int32_t GetFirstLevel() const { return m_i32FirstLevel; }
@@ -79,6 +89,11 @@ public:
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
+    CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
+    CKInterimHero& GetHero() { return m_Heroes.GetInterimHero(); }
+    // Keeps the camera target (and the hero with it) at the point from now on: it no longer
+    // walks through the sectors. The player's steering still moves it.
+    void HoldTargetAt(const CVector3& a_Position);
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
@@ -111,6 +126,9 @@ private:
     CKInputGestureDemo m_Gesture;
     CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
+    CKBonusDemo m_Bonuses;
+    CKInterimHeroGroup m_Heroes;
+    bool m_bTargetHeld = false;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

@@ -8,7 +8,11 @@
 #define K_GAME_CLASS_IDS(X)                        \
     X(CKY6GameManager,    12,  335, concrete)     \
     X(CKHkShuttle,         2, 1000, concrete)     \
-    X(CKHkShaker,          2, 1001, concrete)
+    X(CKHkShaker,          2, 1001, concrete)     \
+    X(CKHkBeaconMarker,    2, 1002, concrete)     \
+    X(CKGrpBeaconMarkers,  4, 1003, concrete)     \
+    X(CKInterimHero,       2, 1004, concrete)     \
+    X(CKInterimHeroGroup, 12, 1005, concrete)
 
 // Kept by the core, whose loader tests the game file's manager for this kind.
 #define K_GAME_CLASS_IDS_FROM_BELOW(X) \

@@ -199,6 +199,7 @@ inline Record ItemHookRecord(HookSpec a_Hook, uint32_t a_ui32Value, int32_t a_i3
 // own. The group record names no parent, bundle or lists unless given.
 struct ItemGroupSpec {
     uint32_t flags = 0;
+    int32_t activation = -1;  // the sector whose activation wakes the group; -1: none
     int32_t bundle = kNoRef;
     int32_t members = kNoRef;
     uint32_t itemKind = 0;
@@ -214,7 +215,7 @@ struct ItemGroupSpec {
 
 inline Record ItemGroupRecord(ItemGroupSpec a_Spec) {
     return [=](ByteWriter& out) {
-        out.U32(a_Spec.flags).I32(-1).Ref(kNoRef);                                  // entity
+        out.U32(a_Spec.flags).I32(a_Spec.activation).Ref(kNoRef);                 // entity
         out.Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(a_Spec.bundle).Ref(kNoRef).Ref(a_Spec.members);  // group
         out.U32(a_Spec.itemKind);
         out.U32(a_Spec.poolCount ? *a_Spec.poolCount : static_cast<uint32_t>(a_Spec.items.size())).Ref(a_Spec.poolOwner);

@@ -17,14 +17,6 @@ namespace testdata {
 
 namespace {
 
-// Appends a_Records to a class the level creates, counting them in.
-void AppendCreated(LevelFileWriter& a_Level, const CKClassIdentity& a_Class, const std::vector<Record>& a_Records) {
-    LevelFileWriter::ClassSpec& spec = ClassOf(a_Level, a_Class);
-    spec.records.insert(spec.records.end(), a_Records.begin(), a_Records.end());
-    const uint16_t ui16Added = static_cast<uint16_t>(a_Records.size());
-    spec.Created(static_cast<uint16_t>(spec.A + ui16Added), static_cast<uint16_t>(spec.B + ui16Added));
-}
-
 // Two upward-facing triangles over the rectangle [x0, x1] x [z0, z1] at height y, on four
 // new vertices: (x0, z0), (x1, z0), (x1, z1), (x0, z1).
 void AddQuad(GroundSpec& a_Ground, float x0, float z0, float x1, float z1, float y) {

@@ -1,0 +1,5 @@
+#include "game/CKInterimHero.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKInterimHero);

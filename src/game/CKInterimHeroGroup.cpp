@@ -1,0 +1,5 @@
+#include "game/CKInterimHeroGroup.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKInterimHeroGroup);
