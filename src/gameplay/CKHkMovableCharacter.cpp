@@ -20,6 +20,10 @@
 #include "gameplay/MovableCharacterMath.h"
 #include "gameplay/NodeLooks.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "devices/sound/CKSound.h"
+#include "devices/sound/CKSoundDictionaryID.h"
+#include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/scene/CAnimatedNode.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
@@ -177,6 +181,9 @@ int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
         return refuse("a collision volume reference that is not a bounding volume");
     if (pShadowNode && !pShadowNode->IsKindOf(CNode::kClassId)) return refuse("a shadow node that is not a scene node");
     if (pBonus && !pBonus->IsKindOf(CKBonusData::kClassId)) return refuse("a bonus reference that is not bonus data");
+    if (pSounds && !pSounds->IsKindOf(CKSoundDictionaryID::kClassId)) return refuse("a sound list that is not one");
+    if (pAnimations && !pAnimations->IsKindOf(CAnimationDictionary::kClassId))
+        return refuse("an animation list that is not one");
 
     pFollower = srv_pathfinding::CreateFollower();
 
@@ -297,6 +304,8 @@ void CKHkMovableCharacter::PlaceFromState() {
 }
 
 void CKHkMovableCharacter::OnDeactivate() {
+    StopSound(SOUND_WALK_LOOP);
+    StopSound(SOUND_ALARM);
     srv_collision::SuspendVolume(m_pVolume);
     srv_collision::AttachVolume(m_pVolume, nullptr);
     m_Shadow.m_ui8Registered = 0;
@@ -366,10 +375,11 @@ void CKHkMovableCharacter::SetFollowState(uint32_t a_ui32State) {
 void CKHkMovableCharacter::Reset(bool a_bFromSavedState) {
     if (m_pNode) SetClumpVisibility(m_pNode, 255, false);
     m_ui8Alpha = 255;
+    if (m_ui32Behaviour & kWalkLoopAlways) PlayLoop(SOUND_WALK_LOOP);
     m_fShadowFadeTimer = 0.0f;
-    (void)a_bFromSavedState;
     PlaceAtStart();
     ResetMotion();
+    if (m_ui32Behaviour & kAnimated) StartAnimation(m_ui8Animation, false);
     if (HasArea()) {
         const CVector3 at = GetRow(2);
         ChooseWanderTarget(&at);
@@ -509,6 +519,7 @@ int CKHkMovableCharacter::HandleMessage(uint16_t a_ui16Message, void* a_pParam) 
                     StartFade(false);
                 }
                 m_Shadow.m_ui8Registered = 0;
+                StopAllSounds();
                 srv_collision::SuspendVolume(m_pVolume);
             }
             return 0;
@@ -526,6 +537,7 @@ int CKHkMovableCharacter::HandleMessage(uint16_t a_ui16Message, void* a_pParam) 
                 ResumeVolumeIfWanted();
             } else {
                 m_Shadow.m_ui8Registered = 0;
+                StopAllSounds();
             }
             return 0;
         }
@@ -658,6 +670,7 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     const float dt = Dt();
     UpdateFade(dt);
     if (IsHidden()) {
+        StopAllSounds();
         m_Shadow.m_ui8Registered = 0;
         if (m_ui32Run & kBonusPending) DropBonus();
         return;
@@ -677,10 +690,95 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     const uint8_t ui8Selected = SelectState();
     if (ui8Selected != GetState()) m_StateMachine.ChangeState(this, a_pFrame, ui8Selected);
     m_StateMachine.Update(this, a_pFrame);
-    if (m_afValues[V_WALK_SPEED] != 0.0f && (m_ui32Behaviour & kAnimated)) m_ui8Animation = m_ui8RequestedAnimation;
+    if (m_afValues[V_WALK_SPEED] != 0.0f) UpdateMoveSounds();
+    if (m_ui32Behaviour & kAnimated) UpdateAnimation(dt);
     if (!m_pPath) m_Heading.m_fSpeed = m_afValues[V_TURN_SPEED];
     UpdateSpin(dt);
     if ((m_ui32Run & kShadowOn) && !(m_ui32Run & kGroundQueried)) UpdateShadowGround();
     if ((m_ui32Run & kShadowOn) && m_pShadowNode) UpdateShadowFade(dt);
     if (m_afValues[V_SCALE] != 1.0f) ApplyScale();
+}
+
+// ---------------------------------------------------------------- sounds and animation
+
+CKSound* CKHkMovableCharacter::SoundAt(uint32_t a_ui32Index) const {
+    auto* pList = static_cast<CKSoundDictionaryID*>(m_pSoundList);
+    return pList && pList->m_ppSounds && a_ui32Index < pList->m_ui32Count ? pList->m_ppSounds[a_ui32Index] : nullptr;
+}
+
+void CKHkMovableCharacter::PlaySound(uint32_t a_ui32Index) {
+    if (CKSound* pSound = SoundAt(a_ui32Index)) pSound->HandleMessage(0x0100, nullptr);
+}
+
+void CKHkMovableCharacter::PlayLoop(uint32_t a_ui32Index) {
+    CKSound* pSound = SoundAt(a_ui32Index);
+    if (!pSound) return;
+    pSound->SetLoop(true);
+    if (!pSound->IsPlaying()) pSound->HandleMessage(0x0100, nullptr);
+}
+
+void CKHkMovableCharacter::StopSound(uint32_t a_ui32Index) {
+    if (CKSound* pSound = SoundAt(a_ui32Index)) pSound->HandleMessage(0x0101, nullptr);
+}
+
+void CKHkMovableCharacter::StopAllSounds() {
+    for (uint32_t i = 0; i < SOUND_COUNT; ++i) StopSound(i);
+}
+
+void CKHkMovableCharacter::UpdateMoveSounds() {
+    if (m_Speed.m_fValue == 0.0f && !(m_ui32Behaviour & kWalkLoopAlways)) {
+        StopSound(SOUND_WALK_LOOP);
+        StopSound(SOUND_RUN_LOOP);
+        return;
+    }
+    PlayLoop(GetState() == STATE_FLEE ? SOUND_RUN_LOOP : SOUND_WALK_LOOP);
+}
+
+CAnimatedNode* CKHkMovableCharacter::AnimatedNode() const { return dynamic_cast<CAnimatedNode*>(m_pNode); }
+
+void CKHkMovableCharacter::StartAnimation(uint8_t a_ui8Index, bool a_bCrossFade) {
+    auto* pList = static_cast<CAnimationDictionary*>(m_pAnimationList);
+    CAnimatedNode* pNode = AnimatedNode();
+    const KitAnimation* pAnimation = pList ? pList->GetAnimation(a_ui8Index) : nullptr;
+    m_bAnimationEnded = false;
+    if (!pNode || !pAnimation) return;
+    const bool bRandomStart = (m_ui32Behaviour & kRandomAnimStart) && (a_ui8Index == ANIM_IDLE || a_ui8Index == ANIM_FOLLOW);
+    if (a_bCrossFade) {
+        pNode->PlayAnimation(pAnimation, 0, kAnimationFade, 0.0f);
+    } else {
+        pNode->SetAnimation(pAnimation, 0.0f);
+    }
+    if (bRandomStart) pNode->SetAnimationTime(Random() * pNode->GetAnimationDuration());
+}
+
+void CKHkMovableCharacter::UpdateAnimation(float a_fDt) {
+    CAnimatedNode* pNode = AnimatedNode();
+    auto* pList = static_cast<CAnimationDictionary*>(m_pAnimationList);
+    const KitAnimation* pCurrent = pList ? pList->GetAnimation(m_ui8Animation) : nullptr;
+    const bool bStillPlaying = pNode && pCurrent && pNode->GetAnimation() == pCurrent;
+    if ((m_ui8RequestedAnimation == m_ui8Animation && (bStillPlaying || !pNode)) || (m_ui32Run & kAnimationStarted)) {
+        m_ui32Run &= ~kAnimationStarted;
+        float fFactor = 1.0f;
+        const float fWalk = m_afValues[V_WALK_SPEED], fRun = m_afValues[V_RUN_SPEED];
+        const float fSpeed = std::max(m_Speed.m_fValue, 0.8f);
+        if (m_ui8Animation == ANIM_WALK && fWalk != 0.0f) fFactor = fSpeed / fWalk;
+        if (m_ui8Animation == ANIM_RUN && fWalk != 0.0f && fRun != 0.0f) fFactor = fSpeed / fRun;
+        if (m_ui8Animation < 4) fFactor *= m_afAnimRates[m_ui8Animation];
+        const float fStep = a_fDt * fFactor;
+        // Without a node to play it, an animation counts as ending at once.
+        m_bAnimationEnded = !pNode || !pCurrent || pNode->IsAnimationEnding(fStep);
+        if (pNode && pCurrent) pNode->AdvanceAnimationTime(fStep);
+        if (m_bAnimationEnded && pNode && pCurrent) {
+            m_AnimationEndedEvents.Signal(this);
+            if (m_ui8Animation == ANIM_WALK) m_WalkCycleEvents.Signal(this);
+        }
+        return;
+    }
+    StartAnimation(m_ui8RequestedAnimation, true);
+    m_ui32Run |= kAnimationStarted;
+    m_ui8Animation = m_ui8RequestedAnimation;
+}
+
+bool CKHkMovableCharacter::AnimationPlaying() const {
+    return (m_ui32Behaviour & kAnimated) && AnimatedNode() && !m_bAnimationEnded;
 }

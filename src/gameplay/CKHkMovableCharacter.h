@@ -17,7 +17,9 @@
 #include "core/objects/CKStateMachine.h"
 #include "gameplay/GameplayClassIds.h"
 
+class CAnimatedNode;
 class CKBonusData;
+class CKSound;
 class CKPathStepCpnt;
 class CKTimer;
 
@@ -96,6 +98,17 @@ public:
         V_STOP_DISTANCE, V_MAX_HOME_DISTANCE, V_LOOK_LIMIT, V_RETURN_LIMIT, V_FOLLOW_TURN, V_FOLLOW_MAX_SPEED,
         V_FOLLOW_ACCEL, V_CLIMB_TOLERANCE, V_SNAP_TOLERANCE, V_COUNT
     };
+    enum ESound : uint32_t {
+        SOUND_IDLE_A = 0,
+        SOUND_ALARM = 1,
+        SOUND_REACTION = 2,
+        SOUND_WALK_LOOP = 3,
+        SOUND_IDLE_B = 4,
+        SOUND_RUN_LOOP = 5,
+        SOUND_COUNT = 6,
+    };
+    enum EAnimation : uint8_t { ANIM_IDLE = 0, ANIM_WALK = 1, ANIM_RUN = 2, ANIM_REACTION = 3, ANIM_FOLLOW = 4 };
+    static constexpr float kAnimationFade = 0.3f;
     static constexpr uint32_t kShadowCpntClassId = 1158;
     static constexpr uint32_t kVisibilityQuery = 12;
 
@@ -201,6 +214,7 @@ public:
     bool m_bHasFollowTarget = false;
     float m_fFollowSpeed = 0.0f;
     bool m_bDisabled = false;
+    bool m_bAnimationEnded = false;  // the current animation reached its end this frame
     CKStateMachine m_StateMachine;
 
     // ---- behaviour (the states and the movement they share)
@@ -258,4 +272,16 @@ private:
     void ResumeVolumeIfWanted();
     void ArmBonus();
     void FreeFollower();
+    CAnimatedNode* AnimatedNode() const;
+    CKSound* SoundAt(uint32_t a_ui32Index) const;
+    void PlaySound(uint32_t a_ui32Index);
+    // Set looping and played unless it already plays.
+    void PlayLoop(uint32_t a_ui32Index);
+    void StopSound(uint32_t a_ui32Index);
+    void StopAllSounds();
+    void UpdateMoveSounds();
+    void UpdateAnimation(float a_fDt);
+    void StartAnimation(uint8_t a_ui8Index, bool a_bCrossFade);
+    // Animated and the current animation has not reached its end yet.
+    bool AnimationPlaying() const;
 };

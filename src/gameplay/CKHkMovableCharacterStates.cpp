@@ -249,7 +249,7 @@ void CKHkMovableCharacter::CheckWatchedNodes() {
 }
 
 void CKHkMovableCharacter::StandStill(bool a_bFleeing) {
-    (void)a_bFleeing;
+    PlayLoop(a_bFleeing ? SOUND_RUN_LOOP : SOUND_WALK_LOOP);
     m_ui8RequestedAnimation = 0;
     if (m_fTimer < 0.0f) {
         const float r = Random();
@@ -403,6 +403,8 @@ uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
         m_ui32Run &= ~kDecisionTaken;
+        StopSound(SOUND_WALK_LOOP);
+        StopSound(SOUND_RUN_LOOP);
         return STATE_WANDER;
     }
     m_ui8RequestedAnimation = 1;
@@ -463,6 +465,8 @@ uint8_t CKHkMovableCharacter::StateFly(int32_t a_i32Phase) {
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
         m_ui32Run &= ~kDecisionTaken;
+        StopSound(SOUND_WALK_LOOP);
+        StopSound(SOUND_RUN_LOOP);
         return STATE_FLY;
     }
     m_ui8RequestedAnimation = 1;
@@ -527,6 +531,7 @@ uint8_t CKHkMovableCharacter::StatePathWalk(int32_t a_i32Phase) {
 uint8_t CKHkMovableCharacter::StateIdle(int32_t a_i32Phase) {
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         m_fTimer = RandomBetween(m_afValues[V_MIN_IDLE], m_afValues[V_MAX_IDLE]);
+        PlaySound((CKRandom15::Next() & (1u << 14)) == 0 ? SOUND_IDLE_B : SOUND_IDLE_A);
         return STATE_IDLE;
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) return STATE_IDLE;
@@ -544,15 +549,21 @@ uint8_t CKHkMovableCharacter::StateIdle(int32_t a_i32Phase) {
 
 uint8_t CKHkMovableCharacter::StateFlee(int32_t a_i32Phase) {
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
+        PlaySound(SOUND_ALARM);
+        StopSound(SOUND_WALK_LOOP);
+        PlayLoop(SOUND_RUN_LOOP);
         if (m_pPath) m_fTimer = m_afValues[V_MAX_TURN];
         m_Heading.m_fTargetAngle = m_fFleeHeading;
         return STATE_FLEE;
     }
-    if (a_i32Phase == CKStateMachine::PHASE_EXIT) return STATE_FLEE;
+    if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
+        StopSound(SOUND_RUN_LOOP);
+        return STATE_FLEE;
+    }
     m_ui8RequestedAnimation = 2;
     const float dt = Dt();
     if (m_afValues[V_WALK_SPEED] == 0.0f) {
-        m_ui32Run &= ~kAlerted;
+        if (!AnimationPlaying()) m_ui32Run &= ~kAlerted;
         return STATE_FLEE;
     }
     if (m_pPath) {
@@ -635,10 +646,11 @@ uint8_t CKHkMovableCharacter::StateReact(int32_t a_i32Phase) {
         }
         if (TurnToward(&m_ReactionDirection, &up)) {
             m_ui8RequestedAnimation = 3;
+            PlaySound(SOUND_REACTION);
             m_ui32Run &= ~kReactionPending;
         }
     } else if (m_ui8RequestedAnimation == 3) {
-        // Without an animation node the reaction lasts one frame.
+        if (AnimationPlaying() && m_ui8Animation == 3) return STATE_REACT;
         CVector3 direction = GetRow(2);
         if ((m_ui32Behaviour & kFacesToucher) && pToucher) {
             direction = Flat(Sub(p0, toucherPosition));
