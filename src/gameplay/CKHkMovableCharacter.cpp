@@ -25,7 +25,10 @@
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "graphics/shadows/CKSrvShadow.h"
 
 K_REGISTER_CLASS(CKHkMovableCharacter);
 
@@ -55,6 +58,11 @@ CKObject* ReadObject(CKStream* a_pStream) {
 
 bool CharacterVisible(CKObject* a_pObject) { return !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode ||
                                                     !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode->IsFrozen(); }
+
+uint16_t RendererFrame() {
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    return pRenderer ? pRenderer->GetFrameNumber() : 1;
+}
 
 }  // namespace
 
@@ -179,7 +187,8 @@ int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
         return refuse("a path step reference that is not a path step component");
     if (pVolume && !pVolume->IsKindOf(kBoundingVolumeClassId))
         return refuse("a collision volume reference that is not a bounding volume");
-    if (pShadowNode && !pShadowNode->IsKindOf(CNode::kClassId)) return refuse("a shadow node that is not a scene node");
+    if (pShadowNode && !pShadowNode->IsKindOf(CKShadowCpnt::kClassId))
+        return refuse("a shadow node reference that is not a shadow component");
     if (pBonus && !pBonus->IsKindOf(CKBonusData::kClassId)) return refuse("a bonus reference that is not bonus data");
     if (pSounds && !pSounds->IsKindOf(CKSoundDictionaryID::kClassId)) return refuse("a sound list that is not one");
     if (pAnimations && !pAnimations->IsKindOf(CAnimationDictionary::kClassId))
@@ -281,8 +290,10 @@ void CKHkMovableCharacter::OnActivate() {
         SetHidden(false);
         Reset(false);
         m_ui32Run = (m_ui32Run & ~kShadowOn) | ((m_ui32Behaviour & (1u << 6)) ? kShadowOn : 0u);
-        m_Shadow = {};
-        m_Shadow.m_Point = GetPosition();
+        if (m_pShadowNode) m_ui8ShadowAlpha = static_cast<CKShadowCpnt*>(m_pShadowNode)->m_Color.a;
+        RemoveShadow();
+        m_Shadow = CKShadowCaster();
+        m_Shadow.m_Position = GetPosition();
         m_Shadow.m_Normal = {0.0f, 1.0f, 0.0f};
         m_ui32Run &= ~kHideWhenNotDrawn;
     }
@@ -308,7 +319,8 @@ void CKHkMovableCharacter::OnDeactivate() {
     StopSound(SOUND_ALARM);
     srv_collision::SuspendVolume(m_pVolume);
     srv_collision::AttachVolume(m_pVolume, nullptr);
-    m_Shadow.m_ui8Registered = 0;
+    RemoveShadow();
+    if (m_pShadowNode) static_cast<CKShadowCpnt*>(m_pShadowNode)->m_Color.a = m_ui8ShadowAlpha;
 }
 
 void CKHkMovableCharacter::StopRunning() {
@@ -316,10 +328,24 @@ void CKHkMovableCharacter::StopRunning() {
 }
 
 CKObject* CKHkMovableCharacter::GetComponent(uint32_t a_ui32ClassId) {
-    (void)a_ui32ClassId;
-    // The shadow record is not an object of the class registry: casters read it through
-    // the character itself.
-    return nullptr;
+    if (a_ui32ClassId != kShadowCpntClassId) return nullptr;
+    if ((m_ui32Run & kShadowOn) && m_pShadowNode && !m_Shadow.m_ui8Registered) RegisterShadow();
+    return m_pShadowNode;
+}
+
+void CKHkMovableCharacter::RegisterShadow() {
+    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    if (pShadows && m_pShadowNode && m_pNode)
+        pShadows->AddCaster(static_cast<CKShadowCpnt*>(m_pShadowNode), m_pNode, &m_Shadow);
+}
+
+void CKHkMovableCharacter::RemoveShadow() {
+    if (!m_Shadow.m_ui8Registered) return;
+    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    if (pShadows)
+        pShadows->RemoveCaster(&m_Shadow, static_cast<CKShadowCpnt*>(m_pShadowNode));
+    else
+        m_Shadow.m_ui8Registered = 0;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -377,6 +403,7 @@ void CKHkMovableCharacter::Reset(bool a_bFromSavedState) {
     m_ui8Alpha = 255;
     if (m_ui32Behaviour & kWalkLoopAlways) PlayLoop(SOUND_WALK_LOOP);
     m_fShadowFadeTimer = 0.0f;
+    if (a_bFromSavedState && m_pShadowNode) static_cast<CKShadowCpnt*>(m_pShadowNode)->m_Color.a = m_ui8ShadowAlpha;
     PlaceAtStart();
     ResetMotion();
     if (m_ui32Behaviour & kAnimated) StartAnimation(m_ui8Animation, false);
@@ -518,7 +545,7 @@ int CKHkMovableCharacter::HandleMessage(uint16_t a_ui16Message, void* a_pParam) 
                     m_ui32Run |= kDying;
                     StartFade(false);
                 }
-                m_Shadow.m_ui8Registered = 0;
+                RemoveShadow();
                 StopAllSounds();
                 srv_collision::SuspendVolume(m_pVolume);
             }
@@ -536,7 +563,7 @@ int CKHkMovableCharacter::HandleMessage(uint16_t a_ui16Message, void* a_pParam) 
                 m_ui8Alpha = 255;
                 ResumeVolumeIfWanted();
             } else {
-                m_Shadow.m_ui8Registered = 0;
+                RemoveShadow();
                 StopAllSounds();
             }
             return 0;
@@ -627,34 +654,43 @@ void CKHkMovableCharacter::ProcessContacts() {
 }
 
 void CKHkMovableCharacter::TakeShadowFromContact() {
-    m_GroundContact.GetWorldPoint(&m_Shadow.m_Point);
+    m_GroundContact.GetWorldPoint(&m_Shadow.m_Position);
     m_GroundContact.GetWorldNormal(&m_Shadow.m_Normal);
-    m_Shadow.m_fGap = m_GroundContact.m_fDistance;
+    m_Shadow.m_fHeight = m_GroundContact.m_fDistance;
     const bool bMarked = m_GroundContact.m_pGround && (m_GroundContact.m_pGround->GetGroundFlags() & 0x10);
-    m_Shadow.m_ui8Flags = static_cast<uint8_t>((m_Shadow.m_ui8Flags & ~0x10) | (bMarked ? 0x10 : 0));
+    m_Shadow.m_ui8Flags = static_cast<uint8_t>((m_Shadow.m_ui8Flags & ~CKShadowCaster::kFlagHidden) |
+                                               (bMarked ? CKShadowCaster::kFlagHidden : 0));
 }
 
 void CKHkMovableCharacter::UpdateShadowGround() {
     const CVector3 position = GetPosition();
     srv_collision::FindGround(&m_GroundFilter, &m_GroundContact, &position, 1);
     if (m_GroundContact.m_i32State == CKGroundContact::STATE_NO_GROUND)
-        m_Shadow.m_ui8Registered = 0;
+        RemoveShadow();
     else
         TakeShadowFromContact();
 }
 
 void CKHkMovableCharacter::UpdateShadowFade(float a_fDt) {
+    auto* pShadow = static_cast<CKShadowCpnt*>(m_pShadowNode);
     const float fDuration = m_afValues[V_SHADOW_FADE];
+    const float A = m_ui8ShadowAlpha;
+    float fAlpha = A;
     if (m_fShadowFadeTimer > 0.0f) {
         m_fShadowFadeTimer = std::max(0.0f, m_fShadowFadeTimer - a_fDt);
+        if (fDuration > 0.0f) fAlpha = (fDuration - m_fShadowFadeTimer) / fDuration * A;
     } else if (m_fShadowFadeTimer < 0.0f) {
         m_fShadowFadeTimer += a_fDt;
         if (m_fShadowFadeTimer >= 0.0f || fDuration <= 0.0f) {
             m_fShadowFadeTimer = 0.0f;
-            m_Shadow.m_ui8Registered = 0;
+            fAlpha = 0.0f;
+            RemoveShadow();
             m_ui32Run &= ~kShadowOn;
+        } else {
+            fAlpha = A / fDuration * std::fabs(m_fShadowFadeTimer);
         }
     }
+    pShadow->m_Color.a = static_cast<uint8_t>(std::clamp(fAlpha, 0.0f, 255.0f));
 }
 
 void CKHkMovableCharacter::UpdateSpin(float a_fDt) {
@@ -671,12 +707,18 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     UpdateFade(dt);
     if (IsHidden()) {
         StopAllSounds();
-        m_Shadow.m_ui8Registered = 0;
+        RemoveShadow();
         if (m_ui32Run & kBonusPending) DropBonus();
+        return;
+    }
+    // Hidden when the renderer did not reach the node in the last frame it drew.
+    if ((m_ui32Run & kHideWhenNotDrawn) && m_pNode && m_pNode->m_ui16FrameStamp != RendererFrame()) {
+        SetHidden(true);
         return;
     }
     ProcessContacts();
     if (IsHidden()) return;
+    if ((m_ui32Run & kShadowOn) && m_pShadowNode && !m_Shadow.m_ui8Registered) RegisterShadow();
     m_ui32Run &= ~kGroundQueried;
     CheckWatchedNodes();
     if ((m_ui32Behaviour & kFollowsLeader) && !(m_ui32Run & kLeaderNear) && GetState() != STATE_FOLLOW) {

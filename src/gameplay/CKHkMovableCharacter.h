@@ -16,6 +16,7 @@
 #include "core/objects/CKHookRoot.h"
 #include "core/objects/CKStateMachine.h"
 #include "gameplay/GameplayClassIds.h"
+#include "graphics/shadows/CKShadowInstance.h"
 
 class CAnimatedNode;
 class CKBonusData;
@@ -112,14 +113,6 @@ public:
     static constexpr uint32_t kShadowCpntClassId = 1158;
     static constexpr uint32_t kVisibilityQuery = 12;
 
-    // What the shadow caster is given: where the ground under the character is.
-    struct ShadowRecord {
-        CVector3 m_Point;
-        CVector3 m_Normal;
-        float m_fGap;
-        uint8_t m_ui8Flags;  // bit 4: the ground is marked
-        uint8_t m_ui8Registered;
-    };
 
     ~CKHkMovableCharacter() override;
     void Release() override;
@@ -200,7 +193,7 @@ public:
     CVector3 m_AreaMax = {0.0f, 0.0f, 0.0f};
     CVector3 m_SavedFacing = {0.0f, 0.0f, 0.0f};
     CVector3 m_ReactionDirection = {0.0f, 0.0f, 0.0f};
-    ShadowRecord m_Shadow = {};
+    CKShadowCaster m_Shadow;  // where the ground under the character is; bit 4 of its flags: the ground is marked
     float m_fWanderBlend = 0.0f;
     float m_fFadeTimer = 0.0f;
     float m_fShadowFadeTimer = 0.0f;
@@ -272,6 +265,8 @@ private:
     void ResumeVolumeIfWanted();
     void ArmBonus();
     void FreeFollower();
+    void RegisterShadow();
+    void RemoveShadow();
     CAnimatedNode* AnimatedNode() const;
     CKSound* SoundAt(uint32_t a_ui32Index) const;
     void PlaySound(uint32_t a_ui32Index);

@@ -199,7 +199,7 @@ void CKHkMovableCharacter::FollowGround(CVector3* a_pP, CVector3* a_pD, CVector3
     };
     if (i32State >= CKGroundContact::STATE_CLIMB) {
         refuse();
-        if (i32State == CKGroundContact::STATE_NO_GROUND) m_Shadow.m_ui8Registered = 0;
+        if (i32State == CKGroundContact::STATE_NO_GROUND) RemoveShadow();
         return;
     }
     TakeShadowFromContact();
@@ -222,9 +222,9 @@ void CKHkMovableCharacter::ApplyStepChecks(CVector3* a_pP, CVector3* a_pD, CVect
     if (!KeepOnNavigation(a_pP, a_pD)) return;
     if (m_ui32Behaviour & kNoGroundOrWalls) {
         a_pP->y = m_Corner1.y;
-        m_Shadow.m_Point = *a_pP;
+        m_Shadow.m_Position = *a_pP;
         m_Shadow.m_Normal = kWorldUp;
-        m_Shadow.m_fGap = 0.0f;
+        m_Shadow.m_fHeight = 0.0f;
         return;
     }
     MoveWithCollision(a_pP, a_pD);
@@ -327,7 +327,7 @@ void CKHkMovableCharacter::WalkPath(float a_fSpeed, float a_fAcceleration) {
             m_GroundContact.GetWorldNormal(&up);
             TakeShadowFromContact();
         } else {
-            m_Shadow.m_ui8Registered = 0;
+            RemoveShadow();
         }
     }
     if (bBackwards) {
@@ -759,5 +759,5 @@ uint8_t CKHkMovableCharacter::StateFollowLeader(int32_t a_i32Phase) {
         default:
             break;
     }
-    return (m_ui32Run & kLeaderNear) ? STATE_FOLLOW : SelectState();
+    return (m_ui32Run & kLeaderNear) ? static_cast<uint8_t>(STATE_FOLLOW) : SelectState();
 }

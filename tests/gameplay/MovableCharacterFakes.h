@@ -9,6 +9,7 @@
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/objects/CKYellowPages.h"
+#include "devices/sound/CKSound.h"
 #include "gameplay/CKSrvBonusBase.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "support/FakeManagers.h"
@@ -164,6 +165,18 @@ public:
     }
     void SpawnCollectedBonus(int32_t, const CVector3*, const CVector3*, CKHookRoot*, bool) override {}
     std::vector<CVector3> m_Spawns;
+};
+
+// Counts the play and stop messages it is sent.
+class RecordingSound : public CKSound {
+public:
+    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
+        m_iPlays += a_ui16Message == 0x0100;
+        m_iStops += a_ui16Message == 0x0101;
+        return CKSound::HandleMessage(a_ui16Message, a_pParam);
+    }
+    int m_iPlays = 0;
+    int m_iStops = 0;
 };
 
 }  // namespace mctest

@@ -18,6 +18,8 @@
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "devices/sound/CKSoundDictionaryID.h"
 #include "support/BonusServiceRecords.h"
 #include "support/MovableCharacterRecords.h"
 
@@ -35,7 +37,7 @@ public:
     uint32_t GetClassIndex() const override { return 2045; }
 };
 
-enum Ref : int32_t { kNodeRef, kPathRef, kStepsRef, kVolumeRef, kWatchedRef, kBonusRef, kOtherNodeRef };
+enum Ref : int32_t { kNodeRef, kPathRef, kStepsRef, kVolumeRef, kWatchedRef, kBonusRef, kOtherNodeRef, kSoundsRef, kShadowRef };
 
 class MovableCharacterTest : public testing::Test {
 protected:
@@ -50,7 +52,11 @@ protected:
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvCollision(&m_Collision);
         CKYellowPages::SetSrvPathFinding(&m_PathFinding);
-        m_Resolver.m_Objects = {&m_Node, &m_Path, &m_Steps, &m_Volume, &m_Watched, &m_BonusData, &m_OtherNode};
+        m_Resolver.m_Objects = {&m_Node,      &m_Path,      &m_Steps,  &m_Volume, &m_Watched,
+                                &m_BonusData, &m_OtherNode, &m_Sounds, &m_Shadow};
+        m_Sounds.m_ppSounds = new CKSound*[Hook::SOUND_COUNT];
+        for (uint32_t i = 0; i < Hook::SOUND_COUNT; ++i) m_Sounds.m_ppSounds[i] = &m_aSounds[i];
+        m_Sounds.m_ui32Count = Hook::SOUND_COUNT;
         m_Bonus.Init();
     }
     void TearDown() override {
@@ -121,6 +127,8 @@ protected:
         m.SetIdentity();
         m.m_Pos = a_Position;
         a_pNode->SetMatrix(&m);
+        // The transform pass is not run here: the world position is set with it.
+        a_pNode->GetWorldMatrix()->m_Pos = a_Position;
     }
 
     CKGameManagerInterface* m_pPreviousGame = nullptr;
@@ -141,6 +149,9 @@ protected:
     CKPathStepCpnt m_Steps;
     CKBonusConfigTypeStar m_Star;
     CKBonusData m_BonusData;
+    RecordingSound m_aSounds[Hook::SOUND_COUNT];
+    CKSoundDictionaryID m_Sounds;
+    CKShadowCpnt m_Shadow;
     Hook m_Hook;
 };
 
@@ -520,6 +531,52 @@ TEST_F(MovableCharacterTest, AWalkSpeedOfZeroNeverMoves) {
     }
     EXPECT_TRUE(bIdled) << "stands and idles";
     EXPECT_EQ(m_Hook.m_ui8RequestedAnimation, 0) << "the idle animation";
+}
+
+// ---------------------------------------------------------------- sounds and shadow
+
+TEST_F(MovableCharacterTest, LoopsItsWalkingSoundWhileMovingAndRaisesTheAlarmWhenFleeing) {
+    MovableCharacterSpec spec = Spec(Hook::kWalksOnGround | Hook::kWatches);
+    spec.soundList = kSoundsRef;
+    spec.watched = {kWatchedRef};
+    Place(&m_Watched, {0.0f, 0.0f, 50.0f});
+    Start(spec);
+    Run(30);
+    EXPECT_TRUE(m_aSounds[Hook::SOUND_WALK_LOOP].Loops());
+    EXPECT_GT(m_aSounds[Hook::SOUND_WALK_LOOP].m_iPlays, 0);
+    EXPECT_EQ(m_aSounds[Hook::SOUND_ALARM].m_iPlays, 0);
+    Place(&m_Watched, {Position().x + 1.0f, 0.0f, Position().z});
+    ASSERT_TRUE(RunUntil([&] { return m_Hook.GetState() == Hook::STATE_FLEE; }, 10));
+    EXPECT_EQ(m_aSounds[Hook::SOUND_ALARM].m_iPlays, 1);
+    EXPECT_TRUE(m_aSounds[Hook::SOUND_RUN_LOOP].Loops());
+    EXPECT_GT(m_aSounds[Hook::SOUND_WALK_LOOP].m_iStops, 0) << "the walking loop gives way to the running loop";
+    int32_t i32Hide = 0;
+    const int iStopsBefore = m_aSounds[Hook::SOUND_IDLE_A].m_iStops;
+    m_Hook.HandleMessage(Hook::MSG_SHOW, &i32Hide);
+    EXPECT_EQ(m_aSounds[Hook::SOUND_IDLE_A].m_iStops, iStopsBefore + 1) << "hiding stops all six sounds";
+    EXPECT_TRUE(m_Node.IsFrozen());
+}
+
+TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
+    MovableCharacterSpec spec = Spec(Hook::kWalksOnGround | (1u << 6));
+    spec.shadowNode = kShadowRef;
+    spec.values[testdata::kMcShadowFade] = 1.0f;
+    m_Shadow.m_Color = {0, 0, 0, 200};
+    Start(spec);
+    EXPECT_EQ(m_Hook.GetComponent(Hook::kShadowCpntClassId), &m_Shadow);
+    EXPECT_EQ(m_Hook.GetComponent(1234), nullptr);
+    m_Hook.HandleMessage(Hook::MSG_SHADOW_IN, nullptr);
+    Run(30);
+    EXPECT_NEAR(m_Shadow.m_Color.a, 100, 4) << "half way in";
+    Run(40);
+    EXPECT_EQ(m_Shadow.m_Color.a, 200);
+    m_Hook.HandleMessage(Hook::MSG_SHADOW_OUT, nullptr);
+    Run(15);
+    EXPECT_NEAR(m_Shadow.m_Color.a, 150, 4) << "a quarter out";
+    Run(50);
+    EXPECT_EQ(m_Shadow.m_Color.a, 0);
+    EXPECT_FALSE(m_Hook.m_ui32Run & Hook::kShadowOn) << "faded out, the shadow is off";
+    EXPECT_FLOAT_EQ(m_Hook.m_Shadow.m_Normal.y, 1.0f);
 }
 
 }  // namespace mctest
