@@ -19,7 +19,9 @@
 #include "gameplay/CKSrvBonusBase.h"
 #include "gameplay/MovableCharacterMath.h"
 #include "gameplay/NodeLooks.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "graphics/anim/CAnimationDictionary.h"
@@ -298,6 +300,8 @@ void CKHkMovableCharacter::OnActivate() {
         m_ui32Run &= ~kHideWhenNotDrawn;
     }
     ArmBonus();
+    m_pPromptNode = nullptr;
+    m_i32PromptHero = -1;
 }
 
 void CKHkMovableCharacter::PlaceFromState() {
@@ -312,11 +316,13 @@ void CKHkMovableCharacter::PlaceFromState() {
     }
     if (m_pFollower) m_pFollower->Stop();
     ArmBonus();
+    HidePrompt();
 }
 
 void CKHkMovableCharacter::OnDeactivate() {
     StopSound(SOUND_WALK_LOOP);
     StopSound(SOUND_ALARM);
+    HidePrompt();
     srv_collision::SuspendVolume(m_pVolume);
     srv_collision::AttachVolume(m_pVolume, nullptr);
     RemoveShadow();
@@ -636,8 +642,8 @@ void CKHkMovableCharacter::ProcessContacts() {
     for (uint32_t i = 0; i < ui32Count; ++i) {
         const CKVolumeContact& contact = aContacts[i];
         if (contact.m_ui8OtherFlags & CKVolumeContact::kOtherIsPoolSphere) {
-            // Killed: the explosion is the effect layer's; the character dies whether or
-            // not a node was free for it.
+            // Killed: the character dies whether or not a node was free for the explosion.
+            Explode();
             if (m_ui32Run & kBonusArmed) m_ui32Run |= kBonusPending;
             srv_collision::SuspendVolume(m_pVolume);
             m_ui32Run |= kDying;
@@ -709,6 +715,7 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
         StopAllSounds();
         RemoveShadow();
         if (m_ui32Run & kBonusPending) DropBonus();
+        HidePrompt();
         return;
     }
     // Hidden when the renderer did not reach the node in the last frame it drew.
@@ -721,6 +728,7 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     if ((m_ui32Run & kShadowOn) && m_pShadowNode && !m_Shadow.m_ui8Registered) RegisterShadow();
     m_ui32Run &= ~kGroundQueried;
     CheckWatchedNodes();
+    if (m_pPromptData) UpdatePrompt();
     if ((m_ui32Behaviour & kFollowsLeader) && !(m_ui32Run & kLeaderNear) && GetState() != STATE_FOLLOW) {
         CVector3 leader;
         if (LeaderPosition(&leader)) {
@@ -739,6 +747,65 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     if ((m_ui32Run & kShadowOn) && !(m_ui32Run & kGroundQueried)) UpdateShadowGround();
     if ((m_ui32Run & kShadowOn) && m_pShadowNode) UpdateShadowFade(dt);
     if (m_afValues[V_SCALE] != 1.0f) ApplyScale();
+    UpdateSpeech();
+}
+
+// ---------------------------------------------------------------- effects and speech
+
+void CKHkMovableCharacter::Explode() {
+    auto* pData = dynamic_cast<CKFxDataInterface*>(m_pExplosionData);
+    const CKFxRecord* pRecord = pData ? pData->GetFxRecord() : nullptr;
+    auto* pNode = dynamic_cast<CKExplosionNodeInterface*>(BorrowFxNode(pRecord, this, true));
+    if (!pNode) return;
+    const CVector3 position = GetPosition();
+    pNode->SetPosition(&position, this);
+    pNode->Explode(this, pRecord, this);
+}
+
+void CKHkMovableCharacter::UpdatePrompt() {
+    CKHeroGroupInterface* pHeroes = GetHeroGroupInterface();
+    CKHeroInterface* const* ppHeroes = pHeroes ? pHeroes->GetHeroes() : nullptr;
+    const CVector3 p0 = GetPosition();
+    int32_t i32Nearest = -1;
+    float fNearest = m_fPromptDistance * m_fPromptDistance;
+    for (int32_t i = 0; ppHeroes && ppHeroes[i]; ++i) {
+        const CVector3* pPosition = ppHeroes[i]->GetPosition();
+        if (!pPosition) continue;
+        const float fDistance = mcmath::LengthSquared(mcmath::Sub(*pPosition, p0));
+        if (fDistance < fNearest) {
+            fNearest = fDistance;
+            i32Nearest = i;
+        }
+    }
+    if (i32Nearest >= 0)
+        ShowPrompt(i32Nearest);
+    else
+        HidePrompt();
+}
+
+void CKHkMovableCharacter::ShowPrompt(int32_t a_i32Hero) {
+    auto* pData = dynamic_cast<CKFxDataInterface*>(m_pPromptData);
+    if (!pData) return;
+    pData->SetHeroIndex(a_i32Hero);
+    m_i32PromptHero = a_i32Hero;
+    if (!m_pPromptNode) m_pPromptNode = BorrowFxNode(pData->GetFxRecord(), this, true);
+    auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(m_pPromptNode);
+    if (pIcon && m_pNode && m_pNode->GetFrame()) pIcon->SetTransform(m_pNode->GetWorldMatrix());
+}
+
+void CKHkMovableCharacter::HidePrompt() {
+    if (m_pPromptNode) m_pPromptNode->Release(this);
+    m_pPromptNode = nullptr;
+    m_i32PromptHero = -1;
+}
+
+void CKHkMovableCharacter::UpdateSpeech() {
+    auto* pLauncher = dynamic_cast<CKSekensLauncherInterface*>(m_pSpeechLauncher);
+    if (m_fSpeechDistance == 0.0f || !pLauncher || pLauncher->IsPlaying(0)) return;
+    CVector3 leader;
+    if (!LeaderPosition(&leader)) return;
+    if (mcmath::LengthSquared(mcmath::Sub(leader, GetPosition())) < m_fSpeechDistance * m_fSpeechDistance)
+        pLauncher->Launch(0);
 }
 
 // ---------------------------------------------------------------- sounds and animation

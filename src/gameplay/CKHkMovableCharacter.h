@@ -20,6 +20,7 @@
 
 class CAnimatedNode;
 class CKBonusData;
+class CKFxNodeInterface;
 class CKSound;
 class CKPathStepCpnt;
 class CKTimer;
@@ -207,7 +208,9 @@ public:
     bool m_bHasFollowTarget = false;
     float m_fFollowSpeed = 0.0f;
     bool m_bDisabled = false;
-    bool m_bAnimationEnded = false;  // the current animation reached its end this frame
+    bool m_bAnimationEnded = false;
+    CKFxNodeInterface* m_pPromptNode = nullptr;  // the button prompt shown, borrowed from the effect service
+    int32_t m_i32PromptHero = -1;  // the current animation reached its end this frame
     CKStateMachine m_StateMachine;
 
     // ---- behaviour (the states and the movement they share)
@@ -266,6 +269,11 @@ private:
     void ArmBonus();
     void FreeFollower();
     void RegisterShadow();
+    void Explode();
+    void UpdatePrompt();
+    void ShowPrompt(int32_t a_i32Hero);
+    void HidePrompt();
+    void UpdateSpeech();
     void RemoveShadow();
     CAnimatedNode* AnimatedNode() const;
     CKSound* SoundAt(uint32_t a_ui32Index) const;

@@ -144,11 +144,13 @@ public:
     CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? m_pLeader : nullptr; }
     CKHeroInterface* const* GetHeroes() override {
         m_apHeroes[0] = m_pLeader;
+        m_apHeroes[1] = m_pLeader ? m_pSecond : nullptr;
         return m_apHeroes;
     }
     CKHeroInterface* GetLeader() override { return m_pLeader; }
     CKHeroInterface* m_pLeader = nullptr;
-    CKHeroInterface* m_apHeroes[2] = {};
+    CKHeroInterface* m_pSecond = nullptr;
+    CKHeroInterface* m_apHeroes[3] = {};
 };
 
 class HeroGame : public testdata::FakeGameManager {

@@ -15,6 +15,9 @@
 #include "gameplay/CKHkMovableCharacter.h"
 #include "gameplay/CKPathStepCpnt.h"
 #include "gameplay/MovableCharacterFakes.h"
+#include "gameplay/PotionFakes.h"
+#include "gameplay/CKFxRecord.h"
+#include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
@@ -577,6 +580,142 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
     EXPECT_EQ(m_Shadow.m_Color.a, 0);
     EXPECT_FALSE(m_Hook.m_ui32Run & Hook::kShadowOn) << "faded out, the shadow is off";
     EXPECT_FLOAT_EQ(m_Hook.m_Shadow.m_Normal.y, 1.0f);
+}
+
+// ---------------------------------------------------------------- effects and speech
+
+class IconRecord : public CKFxRecord {
+public:
+    uint32_t GetNodeFxClassId() const override { return 7001; }
+protected:
+    bool LoadFields(CKStream*) override { return true; }
+    void SaveFields(CKStream*) const override {}
+};
+
+class BlastRecord : public IconRecord {
+public:
+    uint32_t GetNodeFxClassId() const override { return 7002; }
+};
+
+class FxData : public CKObject, public CKFxDataInterface {
+public:
+    explicit FxData(const CKFxRecord* a_pRecord) : m_pRecord(a_pRecord) {}
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2047; }
+    const CKFxRecord* GetFxRecord() const override { return m_pRecord; }
+    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
+    const CKFxRecord* m_pRecord;
+    int32_t m_i32Hero = -1;
+};
+
+class IconNode : public potiontest::FakeNodeOf<CKInputIconNodeInterface> {
+public:
+    IconNode() : FakeNodeOf("icon", 7001) {}
+    void SetTransform(const CMatrix* a_pMatrix) override { m_Position = a_pMatrix->m_Pos; }
+    CVector3 m_Position = {0, 0, 0};
+};
+
+class BlastNode : public potiontest::FakeNodeOf<CKExplosionNodeInterface> {
+public:
+    BlastNode() : FakeNodeOf("blast", 7002) {}
+    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
+    }
+    void Explode(void* a_pOwner, const CKFxRecord*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
+    CVector3 m_Position = {0, 0, 0};
+    int m_iExplosions = 0;
+};
+
+class Launcher : public CKObject, public CKSekensLauncherInterface {
+public:
+    uint32_t GetCategory() const override { return 6; }
+    uint32_t GetClassIndex() const override { return 2048; }
+    bool Launch(int32_t) override {
+        ++m_iLaunches;
+        m_bPlaying = true;
+        return true;
+    }
+    bool IsPlaying(int32_t) override { return m_bPlaying; }
+    int m_iLaunches = 0;
+    bool m_bPlaying = false;
+};
+
+class MovableCharacterFxTest : public MovableCharacterTest {
+protected:
+    void SetUp() override {
+        MovableCharacterTest::SetUp();
+        m_pPreviousFx = CKYellowPages::GetSrvFx();
+        CKYellowPages::SetSrvFx(&m_Fx);
+        m_Fx.Pool(&m_Icon);
+        m_Fx.Pool(&m_Blast);
+        m_Resolver.m_Objects.insert(m_Resolver.m_Objects.end(), {&m_IconData, &m_BlastData, &m_Launcher});
+    }
+    void TearDown() override {
+        CKYellowPages::SetSrvFx(m_pPreviousFx);
+        MovableCharacterTest::TearDown();
+    }
+    static constexpr int32_t kIconDataRef = kShadowRef + 1, kBlastDataRef = kShadowRef + 2,
+                             kLauncherRef = kShadowRef + 3;
+    CKService* m_pPreviousFx = nullptr;
+    potiontest::FakeFx m_Fx;
+    IconNode m_Icon;
+    BlastNode m_Blast;
+    IconRecord m_IconRecord;
+    BlastRecord m_BlastRecord;
+    FxData m_IconData{&m_IconRecord}, m_BlastData{&m_BlastRecord};
+    Launcher m_Launcher;
+    potiontest::FakeHero m_Second;
+};
+
+TEST_F(MovableCharacterFxTest, ThePromptGoesToTheNearestHeroWithinItsDistanceAndLeavesWithThem) {
+    MovableCharacterSpec spec = Spec(Hook::kWalksOnGround, 2);
+    spec.values[testdata::kMcWalkSpeed] = 0.0f;
+    spec.promptDistance = 5.0f;
+    spec.promptData = kIconDataRef;
+    spec.start = {2.0f, 0.0f, 0.0f};
+    m_Heroes.m_pSecond = &m_Second;
+    m_Second.m_Position = {50, 0, 0};
+    Start(spec);
+    Run(1);
+    EXPECT_FALSE(m_Icon.IsOwnedBy(&m_Hook)) << "no hero near";
+    m_Node.GetWorldMatrix()->m_Pos = Position();  // as the transform pass leaves it
+    m_Leader.m_Position = {6.0f, 0.0f, 0.0f};
+    Run(1);
+    EXPECT_TRUE(m_Icon.IsOwnedBy(&m_Hook));
+    EXPECT_EQ(m_Icon.m_iStarts, 1);
+    EXPECT_EQ(m_IconData.m_i32Hero, 0);
+    EXPECT_FLOAT_EQ(m_Icon.m_Position.x, 2.0f) << "placed at the character";
+    m_Second.m_Position = {3.0f, 0.0f, 0.0f};
+    Run(1);
+    EXPECT_EQ(m_IconData.m_i32Hero, 1) << "the nearer hero takes it";
+    EXPECT_EQ(m_Icon.m_iStarts, 1) << "the same prompt moves over";
+    m_Leader.m_Position = m_Second.m_Position = {40.0f, 0.0f, 0.0f};
+    Run(1);
+    EXPECT_FALSE(m_Icon.IsOwnedBy(&m_Hook)) << "both left: hidden";
+}
+
+TEST_F(MovableCharacterFxTest, AKillExplodesAtTheCharacterAndTheLeaderNearStartsTheSpeechOnce) {
+    MovableCharacterSpec spec = Spec(Hook::kWalksOnGround, 2);
+    spec.values[testdata::kMcWalkSpeed] = 0.0f;
+    spec.explosion = kBlastDataRef;
+    spec.volume = kVolumeRef;
+    spec.speechLauncher = kLauncherRef;
+    spec.speechDistance = 4.0f;
+    spec.start = {1.0f, 0.0f, 1.0f};
+    Start(spec);
+    Run(5);
+    EXPECT_EQ(m_Launcher.m_iLaunches, 0);
+    m_Leader.m_Position = {2.0f, 0.0f, 2.0f};
+    Run(5);
+    EXPECT_EQ(m_Launcher.m_iLaunches, 1) << "launched while it does not play";
+    FakeVolume sphere;
+    m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
+    Run(1);
+    m_Collision.m_Contacts.clear();
+    EXPECT_EQ(m_Blast.m_iExplosions, 1);
+    EXPECT_FLOAT_EQ(m_Blast.m_Position.x, 1.0f);
+    EXPECT_FLOAT_EQ(m_Blast.m_Position.z, 1.0f);
+    EXPECT_TRUE(m_Node.IsFrozen());
 }
 
 }  // namespace mctest
