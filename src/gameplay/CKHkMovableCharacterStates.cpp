@@ -271,40 +271,31 @@ void CKHkMovableCharacter::WalkPath(float a_fSpeed, float a_fAcceleration) {
     const float s = std::fabs(m_fPathDistance);
     m_Speed.m_fSpeed = a_fAcceleration;
     const float v = m_Speed.Update(dt);
-    if ((m_ui32Run & kStopRequested) && v == 0.0f) m_ui32Run |= kIdleRequested;
+    if ((m_ui32Run & kStopRequested) && v == 0.0f) m_ui32Run = (m_ui32Run & ~kStopRequested) | kIdleRequested;
     float b = bBackwards ? s - v * dt : s + v * dt;
     CVector3 point, tangent;
-    float fFrom = s;
     if (b >= L) {
         srv_collision::MovePathTo(m_pPath, L, true, &point, &tangent);
         if (m_ui32Behaviour & kStayOnNavOrBackAndForth) {
+            // Turned at the end: stored negative, walked back from the next frame.
             b = -L;
         } else {
             srv_collision::MovePathTo(m_pPath, 0.0f, false, &point, &tangent);
             b -= L;
-            fFrom = 0.0f;
-            m_ui8StopsReached = m_ui8StopsReleased = 0;
         }
     } else if (b <= 0.0f) {
         bBackwards = false;
         b = 0.0f;
     }
     srv_collision::MovePathTo(m_pPath, std::fabs(b), true, &point, &tangent);
-    if (b < 0.0f) {
-        // Turned at the end: walking back from there.
-        bBackwards = true;
-        b = -b;
-        fFrom = b;
-    }
     if (m_ui32Behaviour & kRandomStops) {
         if (m_pPathSteps && m_pPathSteps->m_i32Count > 0) {
-            if (!bBackwards) {
-                m_ui8StopsReached = static_cast<uint8_t>(m_ui8StopsReached + m_pPathSteps->CountStepsInRange(fFrom, b));
-                if (m_ui8StopsReleased < m_ui8StopsReached && m_pPathSteps->m_i32Count >= m_ui8StopsReached) {
-                    b = m_pPathSteps->m_pfDistances[m_ui8StopsReached - 1] + 0.001f;
-                    srv_collision::MovePathTo(m_pPath, b, true, &point, &tangent);
-                    m_ui32Run |= kStopRequested | kDecisionTaken;
-                }
+            // Counted forward only: a range walked backwards (or turned at the end) is empty.
+            m_ui8StopsReached = static_cast<uint8_t>(m_ui8StopsReached + m_pPathSteps->CountStepsInRange(s, b));
+            if (m_ui8StopsReleased < m_ui8StopsReached && m_pPathSteps->m_i32Count >= m_ui8StopsReached) {
+                b = m_pPathSteps->m_pfDistances[m_ui8StopsReached - 1] + 0.001f;
+                srv_collision::MovePathTo(m_pPath, b, true, &point, &tangent);
+                m_ui32Run |= kStopRequested | kDecisionTaken;
             }
         } else if (m_fTimer > 0.0f) {
             m_fTimer -= dt;

@@ -9,6 +9,7 @@
 
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/CKBonusConfigTypeStar.h"
 #include "gameplay/CKBonusData.h"
@@ -350,8 +351,10 @@ TEST_F(MovableCharacterTest, StopsOnItsPathUntilEachStopIsReleased) {
 TEST_F(MovableCharacterTest, WalksBackAndForthOnAPathOfThirty) {
     Start(PathSpec(Hook::kWalksOnGround | Hook::kStayOnNavOrBackAndForth));
     ASSERT_TRUE(RunUntil([&] { return m_Hook.m_fPathDistance < 0.0f; }, 600));
-    EXPECT_NEAR(m_Hook.m_fPathDistance, -30.0f, 0.2f) << "the stored distance turns negative at the end";
-    EXPECT_GT(Position().z, 29.8f);
+    EXPECT_FLOAT_EQ(m_Hook.m_fPathDistance, -30.0f) << "the stored distance turns negative at the end";
+    EXPECT_FLOAT_EQ(Position().z, 30.0f);
+    Run(1);
+    EXPECT_LT(Position().z, 30.0f);
     EXPECT_LT(m_Node.GetModellingMatrix()->m_At.z, -0.99f) << "faces back along the path";
     ASSERT_TRUE(RunUntil([&] { return m_Hook.m_fPathDistance >= 0.0f; }, 900));
     EXPECT_LT(Position().z, 0.2f) << "walked back to the start";
@@ -509,6 +512,14 @@ TEST_F(MovableCharacterTest, FadesOutOverTheFadeDurationAndAnswersItsMessages) {
     EXPECT_EQ(m_Hook.HandleMessage(Hook::MSG_TARGET_POINT, &ui8Target), 0);
     EXPECT_EQ(ui8Target, 1);
     EXPECT_EQ(m_Hook.HandleMessage(0x1234, nullptr), 1);
+    CKQueryBinding visible;
+    visible.m_ui32QueryId = Hook::kVisibilityQuery;
+    ASSERT_EQ(m_Hook.BindQuery(&visible, 0), 0);
+    auto pfnVisible = reinterpret_cast<CKQueryBinding::Predicate>(visible.m_pfnGetter);
+    EXPECT_TRUE(pfnVisible(visible.m_pObject));
+    CKQueryBinding other;
+    other.m_ui32QueryId = 13;
+    EXPECT_EQ(m_Hook.BindQuery(&other, 0), 1);
     int32_t i32Disappear = 0;
     EXPECT_EQ(m_Hook.HandleMessage(Hook::MSG_FADE, &i32Disappear), 0);
     Run(30);
@@ -517,6 +528,14 @@ TEST_F(MovableCharacterTest, FadesOutOverTheFadeDurationAndAnswersItsMessages) {
     Run(31);
     EXPECT_TRUE(m_Node.IsFrozen()) << "hidden at the end of the fade";
     EXPECT_EQ(m_Hook.m_ui8Alpha, 0);
+    EXPECT_FALSE(pfnVisible(visible.m_pObject));
+    int32_t i32Appear = 1;
+    m_Hook.HandleMessage(Hook::MSG_FADE, &i32Appear);
+    Run(30);
+    EXPECT_FALSE(m_Node.IsFrozen());
+    EXPECT_NEAR(m_Hook.m_ui8Alpha, 127, 5) << "fading back in";
+    Run(31);
+    EXPECT_EQ(m_Hook.m_ui8Alpha, 255);
 }
 
 TEST_F(MovableCharacterTest, AWalkSpeedOfZeroNeverMoves) {
@@ -534,6 +553,20 @@ TEST_F(MovableCharacterTest, AWalkSpeedOfZeroNeverMoves) {
     }
     EXPECT_TRUE(bIdled) << "stands and idles";
     EXPECT_EQ(m_Hook.m_ui8RequestedAnimation, 0) << "the idle animation";
+}
+
+TEST_F(MovableCharacterTest, ItsScaleKeepsTheSizeConstantWhileItTurns) {
+    for (float fScale : {1.0f, 2.0f}) {
+        MovableCharacterSpec spec = Spec(Hook::kWalksOnGround);
+        spec.values[testdata::kMcScale] = fScale;
+        Start(spec);
+        for (int i = 0; i < 120; ++i) {
+            Run(1);
+            const CMatrix& m = *m_Node.GetModellingMatrix();
+            for (const CVector3* pRow : {&m.m_Right, &m.m_Up, &m.m_At})
+                ASSERT_NEAR(Vector3Length(pRow), fScale, 2e-3f) << fScale << " frame " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- sounds and shadow
