@@ -5,6 +5,7 @@
 // service's level record: read, checked, and saved back byte for byte.
 #include <gtest/gtest.h>
 
+#include "graphics/scene/CNode.h"
 #include "core/interfaces/CKSrvCollisionInterface.h"
 
 #include <algorithm>
@@ -333,6 +334,15 @@ TEST_F(ContactPass, TheLayersBelowReadAVolumesOwnContactsThroughTheServiceInterf
     pInterface->SuspendVolume(VolumeAt(b));
     Frame();
     EXPECT_EQ(pInterface->GetVolumeContacts(VolumeAt(a), contacts, 4), 0u) << "a suspended volume touches nothing";
+
+    // A character takes its volume under its own node.
+    CNode node;
+    pInterface->AttachVolume(VolumeAt(a), &node);
+    EXPECT_EQ(VolumeAt(a)->m_pParent, &node);
+    CNode other;
+    pInterface->AttachVolume(VolumeAt(a), &other);
+    EXPECT_EQ(VolumeAt(a)->m_pParent, &other) << "moved from the first node";
+    other.RemoveChild(VolumeAt(a));
 }
 
 TEST_F(ContactPass, WantedSpheresMeetTheGroupsBehindTheirFirstMember) {

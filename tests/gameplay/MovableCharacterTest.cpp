@@ -271,7 +271,9 @@ TEST_F(MovableCharacterTest, WandersAndStaysInsideItsArea) {
     float fTravelled = 0.0f;
     CVector3 previous = Position();
     for (int i = 0; i < 1200; ++i) {
+        const int iQueries = m_Collision.m_iGroundQueries;
         Run(1);
+        ASSERT_LE(m_Collision.m_iGroundQueries - iQueries, 1) << "one ground query a step at most";
         const CVector3 p = Position();
         ASSERT_TRUE(p.x >= -4.0f && p.x <= 4.0f && p.z >= -4.0f && p.z <= 4.0f) << i << ": " << p.x << "," << p.z;
         EXPECT_FLOAT_EQ(p.y, 0.0f) << "on the ground";
