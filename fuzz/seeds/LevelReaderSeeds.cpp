@@ -53,6 +53,7 @@
 #include "support/LevelHookRecords.h"
 #include "support/LifeRecords.h"
 #include "support/MotionRecords.h"
+#include "support/MovableCharacterRecords.h"
 #include "support/BeaconRecords.h"
 #include "support/NavigationRecords.h"
 #include "support/PotionRecords.h"
@@ -1338,6 +1339,32 @@ LevelFileWriter DynamicObjectLevel(uint32_t v) {
     return level;
 }
 
+// Two movable characters on nodes with the stops of a path: a wanderer watching the
+// second node and a flyer. Variant 1 names a node as the path, variant 2 gives more
+// watched nodes than the file holds, variant 3 more stops than the file holds.
+LevelFileWriter MovableCharacterLevel(uint32_t v) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CNode).Created(3, 3).records = {NodeRecord(NodeSpec{}), NodeRecord(NodeSpec{}),
+                                                              NodeRecord(NodeSpec{})};
+    ClassOf(level, class_ids::CKPathStepCpnt).Created(1, 1).records = {
+        PathStepRecord({2.0f, 5.0f}, v == 3 ? std::optional<int32_t>(5000) : std::nullopt)};
+    MovableCharacterSpec walker, flyer;
+    walker.hook.node = RefTo(class_ids::CNode, 0);
+    walker.behaviour = 0x1 | 0x2 | 0x4;
+    walker.watched = {RefTo(class_ids::CNode, 2)};
+    if (v == 2) walker.watchedCount = 900;
+    walker.pathSteps = RefTo(class_ids::CKPathStepCpnt, 0);
+    if (v == 1) walker.path = RefTo(class_ids::CNode, 2);
+    flyer.hook.node = RefTo(class_ids::CNode, 1);
+    flyer.hook.activation = 1;
+    flyer.behaviour = 0x40000 | 0x80000;
+    flyer.corner1 = {-5, 2, -5};
+    flyer.corner2 = {5, 8, 5};
+    ClassOf(level, class_ids::CKHkMovableCharacter).Created(2, 2).records = {MovableCharacterRecord(walker),
+                                                                              MovableCharacterRecord(flyer)};
+    return level;
+}
+
 // ---------------------------------------------------------------- bonuses
 
 // A bonus group over the game's pool of three bonuses sharing one component; the free
@@ -1725,6 +1752,13 @@ bool WriteSeeds(const std::string& folder) {
         write(dynamicSeeds[ui32Variant], DynamicObjectLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> dynamicObjects = DynamicObjectLevel(0).Build();
     write("dynamic-objects-cut", Cut(dynamicObjects, dynamicObjects.size() - 400), {});
+    const char* const characterSeeds[] = {"movable-characters", "movable-characters-path-of-the-wrong-kind",
+                                           "movable-characters-watched-past-the-file",
+                                           "movable-characters-stops-past-the-file"};
+    for (uint32_t ui32Variant = 0; ui32Variant < 4; ++ui32Variant)
+        write(characterSeeds[ui32Variant], MovableCharacterLevel(ui32Variant).Build(), {});
+    const std::vector<uint8_t> characters = MovableCharacterLevel(0).Build();
+    write("movable-characters-cut", Cut(characters, characters.size() - 150), {});
     const char* const bonusSeeds[] = {"bonuses", "bonuses-pool-list-loop", "bonuses-component-of-the-wrong-kind"};
     for (uint32_t ui32Variant : {0u, 1u, 2u}) write(bonusSeeds[ui32Variant], BonusLevel(ui32Variant).Build(), {});
     const std::vector<uint8_t> bonusLevel = BonusLevel(0).Build();

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#include "collision/CCollisionQuery.h"
+#include "collision/CKRaySegment.h"
 #include "collision/CKDynBSphereProjectile.h"
+#include "collision/paths/CKFlaggedPath.h"
 #include "graphics/scene/CSGBranch.h"
 #include "core/math/CAxisAlignedBox.h"
 #include "core/math/CMatrix.h"
@@ -191,6 +194,63 @@ CKBoundingVolume* AsVolume(CKObject* a_pObject) {
                : nullptr;
 }
 }  // namespace
+
+void CKSrvCollision::ResumeVolume(CKObject* a_pVolume) {
+    if (CKBoundingVolume* pVolume = AsVolume(a_pVolume)) ResumeVolume(pVolume);
+}
+
+void CKSrvCollision::SuspendVolume(CKObject* a_pVolume) {
+    if (CKBoundingVolume* pVolume = AsVolume(a_pVolume)) SuspendVolume(pVolume);
+}
+
+uint32_t CKSrvCollision::GetVolumeContacts(CKObject* a_pVolume, CKVolumeContact* a_pOut, uint32_t a_ui32Max) {
+    CKBoundingVolume* pVolume = AsVolume(a_pVolume);
+    if (!pVolume) return 0;
+    uint32_t ui32Count = 0;
+    for (auto* pReport = static_cast<CCollisionQuery*>(pVolume->m_pReportList); pReport && ui32Count < a_ui32Max;
+         pReport = pReport->GetNext()) {
+        CKBoundingVolume* pOther = pReport->GetVolume() == pVolume ? pReport->GetOtherVolume() : pReport->GetVolume();
+        if (!pOther) continue;
+        a_pOut[ui32Count++] = {pOther, pOther->m_ui8Flags, pOther->m_pOwner};
+    }
+    return ui32Count;
+}
+
+int CKSrvCollision::MoveCylinder(const CVector3* a_pFrom, const CVector3* a_pTo, float a_fRadius, float a_fHeight,
+                                 CVector3* a_pCorrection) {
+    CKRaySegment segment;
+    segment.m_Origin = *a_pFrom;
+    segment.m_Delta = {a_pTo->x - a_pFrom->x, a_pTo->y - a_pFrom->y, a_pTo->z - a_pFrom->z};
+    CKMoveResult result = {};
+    const int iResult = MoveCylinder(&segment, a_fRadius, a_fHeight, &result, nullptr, nullptr, 1);
+    *a_pCorrection = iResult ? result.m_Correction : CVector3{0.0f, 0.0f, 0.0f};
+    return iResult;
+}
+
+float CKSrvCollision::GetPathLength(CKObject* a_pPath) {
+    return a_pPath && a_pPath->IsKindOf(CKFlaggedPath::kClassId) ? static_cast<CKFlaggedPath*>(a_pPath)->GetLength()
+                                                                 : 0.0f;
+}
+
+bool CKSrvCollision::MovePathTo(CKObject* a_pPath, float a_fDistance, bool a_bSignal, CVector3* a_pPosition,
+                                CVector3* a_pTangent) {
+    if (!a_pPath || !a_pPath->IsKindOf(CKFlaggedPath::kClassId)) return false;
+    auto* pPath = static_cast<CKFlaggedPath*>(a_pPath);
+    if (a_bSignal)
+        pPath->MoveTo(a_pPosition, a_fDistance, a_pTangent, nullptr);
+    else
+        pPath->JumpTo(a_pPosition, a_fDistance, a_pTangent, nullptr);
+    return true;
+}
+
+void CKSrvCollision::AttachVolume(CKObject* a_pVolume, CKObject* a_pNode) {
+    CKBoundingVolume* pVolume = AsVolume(a_pVolume);
+    CKObject* pTarget = a_pNode ? a_pNode : CKYellowPages::GetCommonSectorScene();
+    auto* pBranch = dynamic_cast<CSGBranch*>(pTarget);
+    if (!pVolume || !pBranch || pVolume->m_pParent == pBranch) return;
+    if (pVolume->m_pParent) pVolume->m_pParent->RemoveChild(pVolume);
+    pBranch->AddChild(pVolume);
+}
 
 void CKSrvCollision::ActivateVolume(CKObject* a_pVolume) {
     if (CKBoundingVolume* pVolume = AsVolume(a_pVolume)) ActivateVolume(pVolume);

@@ -125,6 +125,17 @@ public:
     bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) override;
     void ResumeVolume(CKBoundingVolume* a_pVolume);
     void SuspendVolume(CKBoundingVolume* a_pVolume);
+    // The calls of the layers below collision: volumes, their reports, the cylinder move
+    // gathering walls without masks, and the flagged paths.
+    void ResumeVolume(CKObject* a_pVolume) override;
+    void SuspendVolume(CKObject* a_pVolume) override;
+    uint32_t GetVolumeContacts(CKObject* a_pVolume, CKVolumeContact* a_pOut, uint32_t a_ui32Max) override;
+    int MoveCylinder(const CVector3* a_pFrom, const CVector3* a_pTo, float a_fRadius, float a_fHeight,
+                     CVector3* a_pCorrection) override;
+    float GetPathLength(CKObject* a_pPath) override;
+    bool MovePathTo(CKObject* a_pPath, float a_fDistance, bool a_bSignal, CVector3* a_pPosition,
+                    CVector3* a_pTangent) override;
+    void AttachVolume(CKObject* a_pVolume, CKObject* a_pNode) override;
     // The next free sphere of the pool, or null when all 50 are in use.
     CKDynBSphereProjectile* AllocProjectileSphere();
     // Only marks the sphere free; the next Update gives its slot back.

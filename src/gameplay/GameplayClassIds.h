@@ -76,7 +76,13 @@
     X(CKGrpItemBase,            4,  101, abstract)                  \
     X(CKMarkerBeacon,          12,  214, concrete)
 
+// The level designers' generic character and the stops of its paths.
+#define K_GAMEPLAY_CHARACTER_CLASS_IDS(X)                            \
+    X(CKHkMovableCharacter,     2,  208, concrete)                  \
+    X(CKPathStepCpnt,           6,   17, concrete)
+
 #define K_GAMEPLAY_CLASS_IDS(X) \
+    K_GAMEPLAY_CHARACTER_CLASS_IDS(X) \
     K_GAMEPLAY_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_BEACON_CLASS_IDS(X) \
     K_GAMEPLAY_BONUS_CLASS_IDS(X) \

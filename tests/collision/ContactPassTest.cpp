@@ -5,6 +5,9 @@
 // service's level record: read, checked, and saved back byte for byte.
 #include <gtest/gtest.h>
 
+#include "graphics/scene/CNode.h"
+#include "core/interfaces/CKSrvCollisionInterface.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -304,6 +307,42 @@ TEST_F(ContactPass, AVolumeThatCollectsItsOwnReportsKeepsThemUntilTheNextFrame) 
     Frame();
     EXPECT_EQ(VolumeAt(a)->m_pReportList, nullptr);
     EXPECT_EQ(m_pService->GetTouchedCount(), 0u);
+}
+
+TEST_F(ContactPass, TheLayersBelowReadAVolumesOwnContactsThroughTheServiceInterface) {
+    const int32_t owner = NewReceiver();
+    const int32_t a = Sphere(0, 1, nullptr, CKBoundingVolume::kFlagOwnReports);
+    const int32_t b = Sphere(1.5f, 1, ReceiverAt(owner));
+    ContactPassSpec spec = Spec();
+    spec.listeners = {NewReceiver()};
+    spec.pairs = {ContactPairSpec{kSingle, 0, a, b, 0, 0, 0, kNone, kNone, kNone}};
+    spec.inactive = 0;
+    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    // Marked as a sphere handed out from the pool once the pass holds it.
+    VolumeAt(b)->m_ui8Flags |= CKBoundingVolume::kFlagPoolSphere;
+    CKSrvCollisionInterface* pInterface = m_pService;
+    pInterface->ResumeVolume(VolumeAt(a));
+    pInterface->ResumeVolume(VolumeAt(b));
+    Frame();
+    CKVolumeContact contacts[4];
+    ASSERT_EQ(pInterface->GetVolumeContacts(VolumeAt(a), contacts, 4), 1u);
+    EXPECT_EQ(contacts[0].m_pOther, VolumeAt(b));
+    EXPECT_TRUE(contacts[0].m_ui8OtherFlags & CKVolumeContact::kOtherIsPoolSphere);
+    EXPECT_EQ(contacts[0].m_pOtherOwner, ReceiverAt(owner));
+    EXPECT_EQ(pInterface->GetVolumeContacts(VolumeAt(a), contacts, 0), 0u) << "room for none";
+    EXPECT_EQ(pInterface->GetVolumeContacts(ReceiverAt(owner), contacts, 4), 0u) << "not a volume";
+    pInterface->SuspendVolume(VolumeAt(b));
+    Frame();
+    EXPECT_EQ(pInterface->GetVolumeContacts(VolumeAt(a), contacts, 4), 0u) << "a suspended volume touches nothing";
+
+    // A character takes its volume under its own node.
+    CNode node;
+    pInterface->AttachVolume(VolumeAt(a), &node);
+    EXPECT_EQ(VolumeAt(a)->m_pParent, &node);
+    CNode other;
+    pInterface->AttachVolume(VolumeAt(a), &other);
+    EXPECT_EQ(VolumeAt(a)->m_pParent, &other) << "moved from the first node";
+    other.RemoveChild(VolumeAt(a));
 }
 
 TEST_F(ContactPass, WantedSpheresMeetTheGroupsBehindTheirFirstMember) {

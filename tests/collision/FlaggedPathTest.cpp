@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "collision/CKSrvCollision.h"
 #include "collision/paths/CKFlaggedPath.h"
 #include "collision/paths/CKLine.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
@@ -120,6 +121,24 @@ TEST_F(FlaggedPathOnALine, OnlyKindZeroReadsTheRecord) {
     EXPECT_EQ(i32End, 0);
     EXPECT_EQ(path.m_pPath, nullptr);
     EXPECT_EQ(path.m_ui32FlagCount, 0u);
+}
+
+TEST_F(FlaggedPathOnALine, TheLayersBelowWalkItThroughTheCollisionService) {
+    CKFlaggedPath path;
+    Load(path, FlaggedPathRecord(ThreeFlags()));
+    CKSrvCollision service;
+    CKSrvCollisionInterface* pInterface = &service;
+    EXPECT_FLOAT_EQ(pInterface->GetPathLength(&path), 20);
+    EXPECT_FLOAT_EQ(pInterface->GetPathLength(&m_Line), 0) << "not a flagged path";
+    CVector3 position{-1, -1, -1}, tangent{-1, -1, -1};
+    ASSERT_TRUE(pInterface->MovePathTo(&path, 6, true, &position, &tangent));
+    EXPECT_EQ(Fired(path), (std::vector<int>{0, 1})) << "a move signals the flags passed";
+    EXPECT_FLOAT_EQ(position.x, 6);
+    EXPECT_FLOAT_EQ(tangent.x, 1);
+    ASSERT_TRUE(pInterface->MovePathTo(&path, 1, false, &position, &tangent));
+    EXPECT_TRUE(Fired(path).empty()) << "a jump signals none";
+    EXPECT_FLOAT_EQ(path.m_fCurrentDistance, 1);
+    EXPECT_FALSE(pInterface->MovePathTo(&m_Line, 3, true, &position, &tangent));
 }
 
 TEST_F(FlaggedPathOnALine, MovingFiresTheFlagsPassedEitherWay) {

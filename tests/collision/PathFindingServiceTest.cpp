@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "collision/pathfinding/PFCellSize.h"
+#include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "PathFindingWorld.h"
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/interfaces/CKSrvPathFindingInterface.h"
@@ -195,6 +197,33 @@ TEST_F(TwoRooms, WalkableAtDoorwaysBordersAndBlockedCells) {
     EXPECT_TRUE(m_pService->IsWalkable(&corner, &mover));
     mover.m_ui32Flags |= CKPFMover::kHonourBlocked;
     EXPECT_FALSE(m_pService->IsWalkable(&corner, &mover));
+}
+
+TEST_F(TwoRooms, TheLayersBelowTestCellsAndTakeFollowersThroughTheServiceInterface) {
+    BuildRooms();
+    CKSrvPathFindingInterface* pInterface = m_pService;
+    const CVector3 min{0.2f, 0, 0.2f}, max{0.8f, 1, 0.8f};
+    m_Nodes[0].m_Grid.SetBoxBlocked(&min, &max, true);
+    const CVector3 corner{0.5f, 1, 0.5f}, open{2.5f, 1, 0.5f};
+    int16_t i16Node = -1;
+    ASSERT_TRUE(pInterface->Locate(&corner, &i16Node));
+    EXPECT_TRUE(pInterface->IsCellPassable(&corner, i16Node, 2u)) << "a mover that ignores blocked cells";
+    EXPECT_FALSE(pInterface->IsCellPassable(&corner, i16Node, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked));
+    EXPECT_TRUE(pInterface->IsCellPassable(&open, i16Node, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked));
+
+    CKPathFollowerInterface* pFollower = pInterface->CreateFollower();
+    ASSERT_NE(pFollower, nullptr);
+    auto* pCpnt = dynamic_cast<CKPathFindingCpnt*>(pFollower);
+    ASSERT_NE(pCpnt, nullptr) << "the service's followers are path-finding components";
+    const CKPathFollowRecord record = {0.5f, 7u, 0.3f, 0.2f, 1.0f, 0u};
+    pFollower->Configure(&record, 1u | (1u << 3) | CKSrvPathFindingInterface::kMoverHonourBlocked, 0.5f, 0.25f);
+    EXPECT_EQ(pCpnt->m_Mover.m_ui32Flags, 1u | (1u << 3) | CKPFMover::kHonourBlocked);
+    EXPECT_FLOAT_EQ(pCpnt->m_Mover.m_fSize, 0.5f);
+    const float fTolerance = std::fmin(0.25f, g_fPFHalfCellSize);
+    EXPECT_FLOAT_EQ(pCpnt->m_fArrivalTolerance, fTolerance * fTolerance);
+    EXPECT_EQ(pCpnt->GetPathState(), static_cast<uint32_t>(CKPathFindingCpnt::PATH_IDLE));
+    EXPECT_EQ(pFollower->GetSteeringPoint(), &pCpnt->m_SteeringPoint);
+    pInterface->DestroyFollower(pFollower);
 }
 
 TEST_F(TwoRooms, WalksStraightWithinOneGrid) {

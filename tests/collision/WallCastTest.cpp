@@ -341,6 +341,12 @@ TEST_F(WallWorld, AnEmptyCellGivesAFreeMove) {
     CKWallHit hit{};
     EXPECT_FALSE(m_pService->CylinderCastWalls(&segment, 0.5f, 2, &hit, 0, nullptr, 1));
     EXPECT_FALSE(m_pService->RayCastWalls(&segment, 2, &hit, 0, nullptr, 1));
+    // The same move asked by a layer below collision, by its two ends.
+    CKSrvCollisionInterface* pInterface = m_pService;
+    const CVector3 from{0, 0, 0}, to{1, 0, 1};
+    CVector3 correction{9, 9, 9};
+    EXPECT_EQ(pInterface->MoveCylinder(&from, &to, 0.5f, 2, &correction), 0);
+    ExpectVector(correction, {0, 0, 0}, "free");
 }
 
 }  // namespace walltest

@@ -97,6 +97,20 @@ TEST_F(WallGathers, EachGroundIsAskedOncePerGather) {
     EXPECT_EQ(m_pGround->m_Pieces.size(), 2u);
 }
 
+// A cylinder moved for a layer below collision gathers its walls along the sweep first.
+TEST_F(WallGathers, ACylinderMovedThroughTheServiceInterfaceGathersAlongItsSweep) {
+    BuildLevel();
+    CKSrvCollisionInterface* pInterface = m_pService;
+    const CVector3 from{0, 1, 0}, to{10, 1, 0};
+    CVector3 correction{9, 9, 9};
+    EXPECT_EQ(pInterface->MoveCylinder(&from, &to, 0.5f, 2, &correction), 0) << "a flat ground has no walls";
+    ASSERT_EQ(m_pGround->m_Pieces.size(), 1u);
+    EXPECT_TRUE(m_pGround->m_Pieces[0].sweep);
+    EXPECT_FLOAT_EQ(m_pGround->m_Pieces[0].radius, 0.5f);
+    EXPECT_FLOAT_EQ(m_pGround->m_Pieces[0].delta.x, 10);
+    EXPECT_FLOAT_EQ(correction.x, 0);
+}
+
 struct SkipCase {
     const char* name;
     uint16_t flags;

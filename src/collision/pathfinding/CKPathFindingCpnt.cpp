@@ -8,6 +8,7 @@
 #include "collision/pathfinding/CKPFGraphNode.h"
 #include "collision/pathfinding/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
+#include "collision/pathfinding/PFCellSize.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -91,6 +92,32 @@ int CKPathFindingCpnt::Load(CKStream* a_pStream, int a_iKind) {
     m_Reference.Reset();
     m_Target.Reset();
     return 1;
+}
+
+void CKPathFindingCpnt::Configure(const CKPathFollowRecord* a_pRecord, uint32_t a_ui32MoverFlags, float a_fSize,
+                                  float a_fArrivalTolerance) {
+    ReleaseSlot();
+    m_Mover.m_ui32Flags = a_pRecord->m_ui32MoverFlags;
+    m_Mover.m_fSize = a_pRecord->m_fSize;
+    m_Mover.m_fHeightTolerance = a_pRecord->m_fHeightTolerance;
+    m_Mover.m_fMaxClimb = a_pRecord->m_fMaxClimb;
+    m_ui32Flags = (a_pRecord->m_ui32Flags & ~kLoadClearedFlags) | kLoadSetFlags;
+    m_i16NextRouteNode = -1;
+    m_ui8Slot = kNoSlot;
+    m_ui32CrossingKey = kCrossingKeyUnset;
+    m_ui32WayClass = kWayUnknown;
+    m_ui32Status = 0;
+    m_Current.Reset();
+    m_Reference.Reset();
+    m_Target.Reset();
+    // The character's own mover replaces the record's.
+    InitPathFollowParams(&m_Mover);
+    m_Mover.m_ui32Flags = a_ui32MoverFlags;
+    m_Mover.m_fSize = a_fSize;
+    m_SavedMover.m_ui32Flags = m_Mover.m_ui32Flags;
+    m_SavedMover.m_fSize = m_Mover.m_fSize;
+    const float fTolerance = std::fmin(a_fArrivalTolerance, g_fPFHalfCellSize);
+    m_fArrivalTolerance = fTolerance * fTolerance;
 }
 
 // ---- the owner's calls --------------------------------------------------------------------

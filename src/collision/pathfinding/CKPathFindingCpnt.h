@@ -10,6 +10,7 @@
 
 #include "collision/CollisionClassIds.h"
 #include "collision/pathfinding/PFRecords.h"
+#include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKComponent.h"
 
@@ -21,7 +22,7 @@ struct CKPFWallTest {
     float m_fVerticalExtent;  // the extent of the wall casts
 };
 
-class CKPathFindingCpnt : public CKComponent {
+class CKPathFindingCpnt : public CKComponent, public CKPathFollowerInterface {
     K_DECLARE_CLASS(CKPathFindingCpnt, CKComponent)
 public:
     // Flag bits.
@@ -86,14 +87,19 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
 
     // Begins a travel at the point: false (status 9) when it is off the navigation data.
-    bool StartAt(const CVector3* a_pPosition);
+    bool StartAt(const CVector3* a_pPosition) override;
     // Sets or updates the target (node -1: located from the point). False (status 17)
     // when no free spot for the mover is found near it.
-    bool MoveToNode(const CVector3* a_pTarget, int16_t a_i16Node);
+    bool MoveToNode(const CVector3* a_pTarget, int16_t a_i16Node) override;
     // The per-frame update at the character's position; answers the status.
-    uint32_t Step(const CVector3* a_pPosition);
+    uint32_t Step(const CVector3* a_pPosition) override;
     // Ends the travel.
-    void Stop();
+    void Stop() override;
+    // A character's own record and mover: the record's values, then the mover flags and
+    // size, and an arrival tolerance of min(the given one, half a cell) squared.
+    void Configure(const CKPathFollowRecord* a_pRecord, uint32_t a_ui32MoverFlags, float a_fSize,
+                   float a_fArrivalTolerance) override;
+    const CVector3* GetSteeringPoint() override { return &m_SteeringPoint; }
     // What lies on the way to the steering point (a door, a step up or down, too high,
     // clear); cached until the next door crossing.
     uint32_t GetPathStatus(const CKPFWallTest* a_pWallTest);

@@ -62,6 +62,11 @@ public:
     bool Locate(CKPFPosition* a_pPosition);
     bool Locate(const CVector3* a_pPoint, int16_t* a_pi16Node) override;
     bool GetNodeMaxHeight(int16_t a_i16Node, float* a_pfOut) override;
+    // For the characters below collision: their path-finding components, and the cell
+    // test of IsWalkable for the mover flags at a located point.
+    CKPathFollowerInterface* CreateFollower() override;
+    void DestroyFollower(CKPathFollowerInterface* a_pFollower) override;
+    bool IsCellPassable(const CVector3* a_pPoint, int16_t a_i16Node, uint32_t a_ui32MoverFlags) override;
     // Locates the position, then puts it on the ground under it within its node's
     // height. False (the point unchanged) without a node or a ground.
     bool LocateOnGround(CKPFPosition* a_pPosition);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "collision/pathfinding/CKPFGraphNode.h"
+#include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/pathfinding/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
@@ -307,4 +308,17 @@ uint8_t CKSrvPathFinding::SetAreaBlocked(int32_t a_i32Hint, const CVector3* a_pM
         m_ppNodes[position.m_i16Node]->m_Grid.SetBoxBlocked(a_pMin, a_pMax, a_bBlocked);
     }
     return 1;
+}
+
+CKPathFollowerInterface* CKSrvPathFinding::CreateFollower() { return new CKPathFindingCpnt; }
+
+void CKSrvPathFinding::DestroyFollower(CKPathFollowerInterface* a_pFollower) { delete a_pFollower; }
+
+bool CKSrvPathFinding::IsCellPassable(const CVector3* a_pPoint, int16_t a_i16Node, uint32_t a_ui32MoverFlags) {
+    CKPFPosition position;
+    position.Set(a_pPoint, a_i16Node);
+    CKPFMover mover;
+    InitPathFollowParams(&mover);
+    mover.m_ui32Flags = a_ui32MoverFlags;
+    return IsWalkable(&position, &mover);
 }

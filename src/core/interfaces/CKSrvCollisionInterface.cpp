@@ -71,4 +71,42 @@ bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) {
     return pCollision && a_pVolume && pCollision->VolumeContains(a_pVolume, a_pPoint);
 }
 
+void ResumeVolume(CKObject* a_pVolume) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->ResumeVolume(a_pVolume);
+}
+
+void SuspendVolume(CKObject* a_pVolume) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->SuspendVolume(a_pVolume);
+}
+
+uint32_t GetVolumeContacts(CKObject* a_pVolume, CKVolumeContact* a_pOut, uint32_t a_ui32Max) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    return pCollision && a_pVolume ? pCollision->GetVolumeContacts(a_pVolume, a_pOut, a_ui32Max) : 0;
+}
+
+int MoveCylinder(const CVector3* a_pFrom, const CVector3* a_pTo, float a_fRadius, float a_fHeight,
+                 CVector3* a_pCorrection) {
+    if (CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface())
+        return pCollision->MoveCylinder(a_pFrom, a_pTo, a_fRadius, a_fHeight, a_pCorrection);
+    *a_pCorrection = CVector3{0.0f, 0.0f, 0.0f};
+    return 0;
+}
+
+float GetPathLength(CKObject* a_pPath) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    return pCollision && a_pPath ? pCollision->GetPathLength(a_pPath) : 0.0f;
+}
+
+bool MovePathTo(CKObject* a_pPath, float a_fDistance, bool a_bSignal, CVector3* a_pPosition, CVector3* a_pTangent) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    return pCollision && a_pPath && pCollision->MovePathTo(a_pPath, a_fDistance, a_bSignal, a_pPosition, a_pTangent);
+}
+
+void AttachVolume(CKObject* a_pVolume, CKObject* a_pNode) {
+    CKSrvCollisionInterface* pCollision = GetSrvCollisionInterface();
+    if (pCollision && a_pVolume) pCollision->AttachVolume(a_pVolume, a_pNode);
+}
+
 }  // namespace srv_collision

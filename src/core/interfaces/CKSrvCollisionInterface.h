@@ -75,6 +75,15 @@ struct CKGroundContact {
     const CCollisionTriangle* GetCachedTriangle() const;
 };
 
+// One contact the last contact pass reported on a volume: the volume on the other side,
+// its flag byte (bit 3: a sphere of the service's pool) and the object that owns it.
+struct CKVolumeContact {
+    static constexpr uint8_t kOtherIsPoolSphere = 0x08;
+    CKObject* m_pOther;
+    uint8_t m_ui8OtherFlags;
+    CKObject* m_pOtherOwner;
+};
+
 class CKSrvCollisionInterface : public CKService {
 public:
     // Fills one contact per point (points 12 bytes apart).
@@ -100,6 +109,38 @@ public:
         (void)a_pVolume, (void)a_pPoint;
         return false;
     }
+    // In and out of the contact pass without touching the activation request.
+    virtual void ResumeVolume(CKObject* a_pVolume) { (void)a_pVolume; }
+    virtual void SuspendVolume(CKObject* a_pVolume) { (void)a_pVolume; }
+    // Up to a_ui32Max contacts reported on the volume this frame; answers how many.
+    virtual uint32_t GetVolumeContacts(CKObject* a_pVolume, CKVolumeContact* a_pOut, uint32_t a_ui32Max) {
+        (void)a_pVolume, (void)a_pOut, (void)a_ui32Max;
+        return 0;
+    }
+    // A standing cylinder moved from a_pFrom to a_pTo against the walls, gathering them on
+    // the way, no masks: 0 free, 2 stopped and slid, 3 pushed out of a wall; the body ends
+    // at a_pTo + *a_pCorrection. Without walls it moves freely.
+    virtual int MoveCylinder(const CVector3* a_pFrom, const CVector3* a_pTo, float a_fRadius, float a_fHeight,
+                             CVector3* a_pCorrection) {
+        (void)a_pFrom, (void)a_pTo, (void)a_fRadius, (void)a_fHeight;
+        *a_pCorrection = CVector3{0.0f, 0.0f, 0.0f};
+        return 0;
+    }
+    // A flagged path of the level (a CKObject of the collision classes): its length, and
+    // a move to a distance that signals the flags passed (a_bSignal) or jumps silently.
+    // The position and tangent there are written; false for an object that is no path.
+    virtual float GetPathLength(CKObject* a_pPath) {
+        (void)a_pPath;
+        return 0.0f;
+    }
+    virtual bool MovePathTo(CKObject* a_pPath, float a_fDistance, bool a_bSignal, CVector3* a_pPosition,
+                            CVector3* a_pTangent) {
+        (void)a_pPath, (void)a_fDistance, (void)a_bSignal, (void)a_pPosition, (void)a_pTangent;
+        return false;
+    }
+    // A volume put under a scene node (removed from its parent, added as a child), or back
+    // under the common sector scene when the node is null.
+    virtual void AttachVolume(CKObject* a_pVolume, CKObject* a_pNode) { (void)a_pVolume, (void)a_pNode; }
 };
 
 // The collision service of the directory of managers, or null.
@@ -115,4 +156,13 @@ void ActivateVolume(CKObject* a_pVolume);
 void DeactivateVolume(CKObject* a_pVolume);
 void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius);
 bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint);
+void ResumeVolume(CKObject* a_pVolume);
+void SuspendVolume(CKObject* a_pVolume);
+uint32_t GetVolumeContacts(CKObject* a_pVolume, CKVolumeContact* a_pOut, uint32_t a_ui32Max);
+// Free movement (result 0, no correction) without a collision service.
+int MoveCylinder(const CVector3* a_pFrom, const CVector3* a_pTo, float a_fRadius, float a_fHeight,
+                 CVector3* a_pCorrection);
+float GetPathLength(CKObject* a_pPath);
+bool MovePathTo(CKObject* a_pPath, float a_fDistance, bool a_bSignal, CVector3* a_pPosition, CVector3* a_pTangent);
+void AttachVolume(CKObject* a_pVolume, CKObject* a_pNode);
 }  // namespace srv_collision

@@ -8,6 +8,7 @@
 
 class CKFxRecord;
 class CKObject;
+struct CMatrix;
 struct CVector3;
 
 // An effect node of the effect service, pooled or global.
@@ -46,6 +47,28 @@ public:
 class CKDistortionNodeInterface : public CKFxNodeInterface {
 public:
     virtual void SetSourceNode(CKObject* a_pNode, void* a_pOwner) = 0;
+};
+
+// An explosion, placed and set off by the owner that reserved it.
+class CKExplosionNodeInterface : public CKFxNodeInterface {
+public:
+    virtual void SetPosition(const CVector3* a_pPosition, void* a_pOwner) = 0;
+    virtual void Explode(void* a_pOwner, const CKFxRecord* a_pRecord, CKObject* a_pSource) = 0;
+};
+
+// A button prompt shown over an object, placed at a world matrix.
+class CKInputIconNodeInterface : public CKFxNodeInterface {
+public:
+    virtual void SetTransform(const CMatrix* a_pMatrix) = 0;
+};
+
+// Effect data that level objects name by reference (an object of the effect classes):
+// the record its nodes play. The button prompt's data also says which hero it is for.
+class CKFxDataInterface {
+public:
+    virtual ~CKFxDataInterface() = default;
+    virtual const CKFxRecord* GetFxRecord() const = 0;
+    virtual void SetHeroIndex(int32_t a_i32Hero) { (void)a_i32Hero; }
 };
 
 // The effect service: its pools by node class and variant, and its global nodes.
