@@ -22,7 +22,7 @@
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
-#include "gameplay/CKHkMovableCharacter.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/CKHook.h"
 #include "graphics/scene/CNode.h"
 #include "support/MovableCharacterRecords.h"

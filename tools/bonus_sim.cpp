@@ -22,10 +22,10 @@
 #include "HeadlessLevel.h"
 #include "core/objects/CKYellowPages.h"
 #include "game/CKY6GameManager.h"
-#include "gameplay/CKGrpBonus.h"
-#include "gameplay/CKGrpBonusPool.h"
-#include "gameplay/CKHkBasicBonus.h"
-#include "gameplay/CKSrvBonusBase.h"
+#include "gameplay/bonus/CKGrpBonus.h"
+#include "gameplay/bonus/CKGrpBonusPool.h"
+#include "gameplay/bonus/CKHkBasicBonus.h"
+#include "gameplay/bonus/CKSrvBonusBase.h"
 #include "shell/WinMain.h"
 
 namespace {

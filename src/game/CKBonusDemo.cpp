@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gameplay/CKSrvBonusBase.h"
+#include "gameplay/bonus/CKSrvBonusBase.h"
 
 void CKBonusDemo::Bind(CKSrvBonusBase* a_pService, const CKBonusData* a_pStar, const CKBonusData* a_pCone) {
     const bool bReady = a_pService && a_pStar && a_pCone;

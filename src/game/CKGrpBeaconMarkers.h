@@ -2,7 +2,7 @@
 // The sample level's item group: beacon markers placed on the beacons whose kind is the
 // group's item kind.
 #include "game/GameClassIds.h"
-#include "gameplay/CKGrpItemBase.h"
+#include "gameplay/beacons/CKGrpItemBase.h"
 
 class CKGrpBeaconMarkers : public CKGrpItemBase {
     K_DECLARE_CLASS(CKGrpBeaconMarkers, CKGrpItemBase)

@@ -1,7 +1,7 @@
 #include "game/CKHkBeaconMarker.h"
 
 #include "core/objects/CKClassRegistry.h"
-#include "gameplay/CKSrvBeacon.h"
+#include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkBeaconMarker);

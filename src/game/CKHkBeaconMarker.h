@@ -3,7 +3,7 @@
 // its kind in view, each showing its node a little above the beacon it stands on while it
 // is placed, and hiding it when it leaves.
 #include "game/GameClassIds.h"
-#include "gameplay/CKHkItemBase.h"
+#include "gameplay/beacons/CKHkItemBase.h"
 
 class CKHkBeaconMarker : public CKHkItemBase {
     K_DECLARE_CLASS(CKHkBeaconMarker, CKHkItemBase)

@@ -6,7 +6,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
-#include "gameplay/CKQuakeCpntUpdater.h"
+#include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 

@@ -5,7 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/CKHkBasicBonus.h"
+#include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
 

@@ -4,7 +4,7 @@
 // lands thrown bonuses only on grounds that allow it, keeps a potion from the second hero
 // while the first is held, relays potions to the first hero and reports each collection
 // to the game manager.
-#include "gameplay/CKGrpBonusPool.h"
+#include "gameplay/bonus/CKGrpBonusPool.h"
 #include "world/WorldClassIds.h"
 
 class CKHeroInterface;

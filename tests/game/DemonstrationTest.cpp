@@ -51,7 +51,7 @@
 #include "collision/CKRaySegment.h"
 #include "collision/CKSrvCollision.h"
 #include "game/CKHkShaker.h"
-#include "gameplay/CKHkDynamicObject.h"
+#include "gameplay/motion/CKHkDynamicObject.h"
 #include "game/CKHkShuttle.h"
 #include "game/CKY6GameManager.h"
 #include "gameplay/CKGrpY6Meca.h"

@@ -7,7 +7,7 @@
 
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/CKSrvAvoidance.h"
+#include "gameplay/beacons/CKSrvAvoidance.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/render/CRenderer.h"

@@ -9,7 +9,7 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/runtime/CoreUtilities.h"
 #include "core/structure/CKGameSpawnPoint.h"
-#include "gameplay/CKMarkerBeacon.h"
+#include "gameplay/beacons/CKMarkerBeacon.h"
 
 namespace beaconworld {
 namespace {

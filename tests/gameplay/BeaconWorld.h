@@ -15,7 +15,7 @@
 #include "core/loading/CKSector.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/CKSrvBeacon.h"
+#include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/BeaconRecords.h"

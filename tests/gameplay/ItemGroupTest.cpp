@@ -8,8 +8,8 @@
 
 #include "BeaconWorld.h"
 #include "core/objects/CKCoreManager.h"
-#include "gameplay/CKGrpItemBase.h"
-#include "gameplay/CKHkItemBase.h"
+#include "gameplay/beacons/CKGrpItemBase.h"
+#include "gameplay/beacons/CKHkItemBase.h"
 #include "gameplay/CKServiceLife.h"
 #include "graphics/scene/CNode.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "gameplay/CKHkCounterWithDisplay.h"
-#include "gameplay/CKHkHeroActivator.h"
-#include "gameplay/CKHkPxObject.h"
+#include "gameplay/level/CKHkCounterWithDisplay.h"
+#include "gameplay/level/CKHkHeroActivator.h"
+#include "gameplay/level/CKHkPxObject.h"
 #include "gameplay/LevelHookFixtures.h"
 #include "support/LevelHookRecords.h"
 

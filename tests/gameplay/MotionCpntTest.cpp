@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/CKCurve2DCpnt.h"
-#include "gameplay/CKImpulsionCpnt.h"
-#include "gameplay/CKSinCurve2DCpnt.h"
+#include "gameplay/motion/CKCurve2DCpnt.h"
+#include "gameplay/motion/CKImpulsionCpnt.h"
+#include "gameplay/motion/CKSinCurve2DCpnt.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/MotionRecords.h"

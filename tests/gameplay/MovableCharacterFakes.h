@@ -10,7 +10,7 @@
 #include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/sound/CKSound.h"
-#include "gameplay/CKSrvBonusBase.h"
+#include "gameplay/bonus/CKSrvBonusBase.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "support/FakeManagers.h"
 

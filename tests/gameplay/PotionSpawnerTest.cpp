@@ -4,11 +4,11 @@
 
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "gameplay/CKGrpBonus.h"
-#include "gameplay/CKGrpBonusPool.h"
-#include "gameplay/CKGrpY6LevelPotion.h"
-#include "gameplay/CKHkBasicBonus.h"
-#include "gameplay/CKHkY6PotionSpawner.h"
+#include "gameplay/bonus/CKGrpBonus.h"
+#include "gameplay/bonus/CKGrpBonusPool.h"
+#include "gameplay/level/CKGrpY6LevelPotion.h"
+#include "gameplay/bonus/CKHkBasicBonus.h"
+#include "gameplay/level/CKHkY6PotionSpawner.h"
 #include "gameplay/LevelHookFixtures.h"
 #include "support/LevelHookRecords.h"
 

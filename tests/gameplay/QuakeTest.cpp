@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/math/CMatrix.h"
-#include "gameplay/CKQuakeCpnt.h"
-#include "gameplay/CKQuakeCpntUpdater.h"
-#include "gameplay/CKImpulsionCpnt.h"
-#include "gameplay/CKSinCurve2DCpnt.h"
+#include "gameplay/motion/CKQuakeCpnt.h"
+#include "gameplay/motion/CKQuakeCpntUpdater.h"
+#include "gameplay/motion/CKImpulsionCpnt.h"
+#include "gameplay/motion/CKSinCurve2DCpnt.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGBranch.h"

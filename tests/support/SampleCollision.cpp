@@ -3,7 +3,7 @@
 #include <array>
 
 #include "game/GameClassIds.h"
-#include "gameplay/CKHkDynamicObject.h"
+#include "gameplay/motion/CKHkDynamicObject.h"
 #include "support/CollisionRecords.h"
 #include "support/DynamicObjectRecords.h"
 #include "support/EngineRecords.h"

@@ -1,7 +1,7 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/CKFxRecord.h"
+#include "gameplay/level/CKFxRecord.h"
 
 CKSrvFxInterface* GetSrvFxInterface() { return dynamic_cast<CKSrvFxInterface*>(CKYellowPages::GetSrvFx()); }
 

@@ -1,5 +1,0 @@
-#include "gameplay/CKCommonBaseGroup.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKCommonBaseGroup);

@@ -1,0 +1,26 @@
+#include "gameplay/level/CKDistortionFxRecord.h"
+
+#include "core/io/CKStream.h"
+#include "core/objects/CKObject.h"
+#include "graphics/GraphicsLoadErrors.h"
+
+void CKDistortionFxRecord::Release() {
+    if (m_pScreenData) m_pScreenData->Release();
+}
+
+bool CKDistortionFxRecord::LoadFields(CKStream* a_pStream) {
+    // A reference is only an object once a resolver has turned it into one.
+    CKObject* pScreenData = nullptr;
+    if (a_pStream->GetReferenceResolver())
+        StreamReadObjectRef(a_pStream, &pScreenData);
+    else
+        a_pStream->Skip(4);
+    if (a_pStream->HasReadError()) {
+        RefuseRecord(a_pStream, "distortion effect", "short read");
+        return false;
+    }
+    m_pScreenData = pScreenData;
+    return true;
+}
+
+void CKDistortionFxRecord::SaveFields(CKStream* a_pStream) const { StreamWriteObjectRef(a_pStream, m_pScreenData); }
