@@ -18,7 +18,6 @@
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
-#include "core/io/CKReferenceResolver.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -26,6 +25,7 @@
 #include "gameplay/CKHook.h"
 #include "graphics/scene/CNode.h"
 #include "support/MovableCharacterRecords.h"
+#include "support/TableResolver.h"
 
 using namespace testdata;
 
@@ -34,27 +34,7 @@ namespace {
 constexpr uint32_t kCharacters = 200;
 
 // References are indexes into a table.
-class IndexResolver : public CKReferenceResolver {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2040; }
-    int32_t ReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) override {
-        *a_ppOut = nullptr;
-        const int32_t i32Ref = a_pStream->ReadI32();
-        if (i32Ref >= 0 && static_cast<size_t>(i32Ref) < m_Objects.size()) *a_ppOut = m_Objects[i32Ref];
-        return 4;
-    }
-    int32_t ReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t a_ui32Count) override {
-        for (uint32_t i = 0; i < a_ui32Count; ++i) ReadObjectRef(a_pStream, &a_ppArray[i]);
-        return static_cast<int32_t>(4 * a_ui32Count);
-    }
-    int32_t ReadTextureRef(CKStream* a_pStream, void** a_ppTexture) override {
-        char szName[32];
-        *a_ppTexture = nullptr;
-        return a_pStream->ReadString(szName, sizeof(szName));
-    }
-    std::vector<CKObject*> m_Objects;
-};
+using IndexResolver = TableResolver;
 
 // A flat ground at height 0 and no walls.
 class FlatGround : public CKSrvCollisionInterface {

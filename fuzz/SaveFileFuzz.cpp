@@ -4,6 +4,11 @@
 // nothing (no object, no after-load, not the profile image); a refused save leaves the
 // old file as it was; and a save that reports success leaves a file of the exact size
 // that loads again, giving back what was saved.
+// The beacon service's saved-game record is read over a beacon level built once: an
+// accepted record keeps exactly the bits it holds and saves back to bytes that load to
+// the same bits; a refused one leaves no sector with kept bits (the service drops them
+// all, as when the game stops). Neither touches the live state bits or the beacon
+// records. Beacon records handed to a set of kind 5 or 39 never land outside the set.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +20,12 @@
 
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
 #include "core/io/CKStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
+#include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/CKSector.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/memory/CBlockPool.h"
 #include "core/objects/CKClassRegistry.h"
@@ -30,7 +38,9 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/SaveFileInput.h"
 #include "game/CKY6GameManager.h"
+#include "gameplay/beacons/CKSrvBeacon.h"
 #include "platform/NullPlatform.h"
+#include "support/TableResolver.h"
 #include "support/TestClasses.h"
 
 namespace {
@@ -187,6 +197,201 @@ void SaveOver(uint8_t a_ui8Selection, const uint8_t* a_pOld, size_t a_Size) {
     if (i32UsedSlot >= 0) Check(std::memcmp(pImage, profile.data(), profile.size()) == 0);
 }
 
+// ---------------------------------------------------------------- beacons
+
+using BeaconTable = testdata::TableResolver;  // the beacon level's objects by index
+
+CKLevel* g_pSaveLevel = nullptr;
+CKLevel* g_pBeaconLevel = nullptr;
+CKSrvBeacon* g_pBeacons = nullptr;
+std::vector<CKBeaconSet*> g_BeaconSets;  // kinds 5 and 39, in sector, container and slot order
+
+// While a beacon input runs, the beacon level is the directory's level.
+struct BeaconLevelScope {
+    BeaconLevelScope() { CKYellowPages::SetLevel(g_pBeaconLevel); }
+    ~BeaconLevelScope() { CKYellowPages::SetLevel(g_pSaveLevel); }
+};
+
+// Loads one record through the table; whether the stream held together.
+bool LoadBeaconRecord(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, BeaconTable* a_pTable) {
+    return fuzzinput::ReadFromMemory(a_Bytes.data(), a_Bytes.size(), [&](CKStream* a_pStream) {
+        a_pStream->SetReferenceResolver(a_pTable);
+        a_pObject->Load(a_pStream, 0);
+        return a_pStream->HasReadError() ? 0 : 1;
+    }) == 1;
+}
+
+void BuildBeaconLevel() {
+    using namespace fuzzinput;
+    static BeaconTable table;
+    g_pBeacons = new CKSrvBeacon();
+    table.m_Objects.push_back(g_pBeacons);
+    testdata::LevelSpec spec;
+    for (uint32_t s = 0; s < kBeaconSectors; ++s) {
+        auto* pSector = new CKSector();
+        pSector->m_i16Index = static_cast<int16_t>(s);
+        spec.sectorRefs.push_back(static_cast<int32_t>(table.m_Objects.size()));
+        table.m_Objects.push_back(pSector);
+    }
+    const auto containers = BeaconFuzzContainers();
+    std::vector<CKBeaconKluster*> klusters;
+    for (const auto& sector : containers)
+        for (size_t c = 0; c < sector.size(); ++c) {
+            klusters.push_back(new CKBeaconKluster());
+            table.m_Objects.push_back(klusters.back());
+        }
+    g_pBeaconLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
+    BeaconLevelScope scope;
+    Check(g_pBeaconLevel && LoadBeaconRecord(g_pBeaconLevel, testdata::RecordData(testdata::LevelRecord(spec)), &table));
+    Check(g_pBeaconLevel->GetSectorCount() == kBeaconSectors);
+    for (uint32_t s = 0; s < kBeaconSectors; ++s)
+        if (BeaconSectorKeeps(s))
+            g_pBeaconLevel->GetSector(static_cast<int32_t>(s))->m_ui16Flags |= CKSrvBeacon::kKeepStatesBit;
+    Check(LoadBeaconRecord(g_pBeacons, testdata::RecordData(testdata::BeaconServiceRecord(BeaconFuzzService())), &table));
+    size_t k = 0;
+    for (const auto& sector : containers)
+        for (const auto& kluster : sector)
+            Check(LoadBeaconRecord(klusters[k++], testdata::RecordData(testdata::BeaconKlusterRecord(kluster)), &table));
+    for (CKBeaconKluster* pKluster : klusters)
+        for (uint8_t slot = 0; slot < 2; ++slot)
+            if (CKBeaconSet* pSet = pKluster->GetSet(slot)) g_BeaconSets.push_back(pSet);
+    // Every set of the containers got its records, and the kept bits are what the kinds
+    // and sectors say.
+    Check(g_BeaconSets.size() == 7);
+    for (uint32_t s = 0; s < kBeaconSectors; ++s) {
+        g_pBeacons->SaveSectorStates(static_cast<int32_t>(s));
+        const CKBeaconSectorRecord* pRecord = g_pBeacons->GetSectorRecord(static_cast<int32_t>(s));
+        Check(pRecord->m_ui32StateBitCount == BeaconStateBits(s, false));
+        Check(pRecord->m_ui32SavedBitCount == (BeaconSectorKeeps(s) ? BeaconStateBits(s, true) : 0));
+    }
+    g_pBeacons->StopRunning();
+}
+
+struct SectorBits {
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_ui32Count = 0;
+    bool m_bHeld = false;
+    bool operator==(const SectorBits&) const = default;
+};
+
+uint32_t BitBytes(uint32_t a_ui32Bits) { return (a_ui32Bits + 7) / 8; }
+
+std::vector<SectorBits> KeptBits() {
+    std::vector<SectorBits> out;
+    for (uint32_t s = 0; s < fuzzinput::kBeaconSectors; ++s) {
+        const CKBeaconSectorRecord* pRecord = g_pBeacons->GetSectorRecord(static_cast<int32_t>(s));
+        SectorBits bits;
+        bits.m_bHeld = pRecord->m_pSavedBits != nullptr;
+        bits.m_ui32Count = pRecord->m_ui32SavedBitCount;
+        if (bits.m_bHeld) bits.m_Bytes.assign(pRecord->m_pSavedBits, pRecord->m_pSavedBits + BitBytes(bits.m_ui32Count));
+        out.push_back(bits);
+    }
+    return out;
+}
+
+// The live state bits and every beacon record of the level.
+std::vector<uint8_t> LiveBeaconState() {
+    std::vector<uint8_t> out;
+    for (uint32_t s = 0; s < fuzzinput::kBeaconSectors; ++s) {
+        const CKBeaconSectorRecord* pRecord = g_pBeacons->GetSectorRecord(static_cast<int32_t>(s));
+        out.insert(out.end(), pRecord->m_pStateBits, pRecord->m_pStateBits + BitBytes(pRecord->m_ui32StateBitCount));
+        if (pRecord->m_pDataPool)
+            out.insert(out.end(), pRecord->m_pDataPool, pRecord->m_pDataPool + pRecord->m_ui32DataPoolSize);
+    }
+    return out;
+}
+
+// Loads a kind-4 record; accepted when the service answers 1 with the stream whole.
+bool LoadBeaconStates(const uint8_t* a_pData, size_t a_Size) {
+    return fuzzinput::ReadFromMemory(a_pData, a_Size, [](CKStream* a_pStream) {
+        return g_pBeacons->Load(a_pStream, 4) == 1 && !a_pStream->HasReadError() ? 1 : 0;
+    }) == 1;
+}
+
+std::vector<uint8_t> SaveBeaconStates() {
+    CKMemoryBuffer buffer;
+    Check(buffer.Create(64, 64));
+    CKMemoryStream writer;
+    writer.SetAccess(CKStream::ACCESS_WRITE);
+    Check(writer.Open(&buffer, 0, 0));
+    Check(g_pBeacons->Save(&writer, 4) == 1);
+    writer.Close();
+    return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+}
+
+// What an accepted record leaves: the bits of the sectors it holds, the rest as before.
+std::vector<SectorBits> ExpectedBits(const uint8_t* a_pData, size_t a_Size, std::vector<SectorBits> a_Before) {
+    size_t at = 0;
+    for (uint32_t s = 0; s < fuzzinput::kBeaconSectors; ++s) {
+        Check(at < a_Size);
+        if (a_pData[at++] != 1) continue;
+        Check(at + 4 <= a_Size);
+        uint32_t ui32Bits = 0;
+        for (int i = 0; i < 4; ++i) ui32Bits |= static_cast<uint32_t>(a_pData[at + i]) << (8 * i);
+        at += 4;
+        Check(ui32Bits && at + BitBytes(ui32Bits) <= a_Size);
+        a_Before[s] = {std::vector<uint8_t>(a_pData + at, a_pData + at + BitBytes(ui32Bits)), ui32Bits, true};
+        at += BitBytes(ui32Bits);
+    }
+    return a_Before;
+}
+
+void BeaconStates(const uint8_t* a_pData, size_t a_Size) {
+    BeaconLevelScope scope;
+    // Every input starts from the kept bits of the sectors that keep them.
+    g_pBeacons->StopRunning();
+    for (uint32_t s = 0; s < fuzzinput::kBeaconSectors; ++s) g_pBeacons->SaveSectorStates(static_cast<int32_t>(s));
+    const std::vector<SectorBits> before = KeptBits();
+    const std::vector<uint8_t> live = LiveBeaconState();
+    const bool bAccepted = LoadBeaconStates(a_pData, a_Size);
+    Check(LiveBeaconState() == live);
+    const std::vector<SectorBits> loaded = KeptBits();
+    if (!bAccepted) {
+        for (const SectorBits& bits : loaded) Check(!bits.m_bHeld && bits.m_ui32Count == 0);
+        return;
+    }
+    Check(loaded == ExpectedBits(a_pData, a_Size, before));
+
+    // Saving refreshes the kept bits of sector 0 from its live bits; what it writes loads
+    // again to the bits it wrote, and saves to the same bytes.
+    const std::vector<uint8_t> saved = SaveBeaconStates();
+    const std::vector<SectorBits> written = KeptBits();
+    g_pBeacons->StopRunning();
+    Check(LoadBeaconStates(saved.data(), saved.size()));
+    Check(KeptBits() == written);
+    Check(SaveBeaconStates() == saved);
+    Check(LiveBeaconState() == live);
+}
+
+// Records handed to a set land in its own records or nowhere.
+void BeaconRecords(const uint8_t* a_pData, size_t a_Size) {
+    if (a_Size < 6) return;
+    BeaconLevelScope scope;
+    CKBeaconSet* pSet = g_BeaconSets[a_pData[0] % g_BeaconSets.size()];
+    uint32_t ui32Count = 0;
+    for (int i = 0; i < 4; ++i) ui32Count |= static_cast<uint32_t>(a_pData[1 + i]) << (8 * i);
+    const uint32_t ui32Passed = a_pData[5] % (pSet->m_ui32Count + 1);
+    const CKBeaconSectorRecord* pArena = g_pBeacons->GetSectorRecord(0);
+    const std::vector<uint8_t> pool(pArena->m_pDataPool, pArena->m_pDataPool + pArena->m_ui32DataPoolSize);
+    const CKBeaconSet copy = *pSet;
+    fuzzinput::ReadFromMemory(a_pData + 6, a_Size - 6, [&](CKStream* a_pStream) {
+        CKBeaconTransfer transfer{a_pStream, pSet, ui32Count, {}, pSet->m_ui8Kind};
+        CKBeaconSet::InitIterator(pSet, &transfer.m_Iterator);
+        CKBeaconHandle handle;
+        uint8_t* pBeacon = nullptr;
+        for (uint32_t i = 0; i < ui32Passed; ++i) CKBeaconSet::NextBeacon(pSet, &handle, &transfer.m_Iterator, &pBeacon);
+        return g_pBeacons->HandleMessage(CKSrvBeacon::kReadRecords, &transfer);
+    });
+    const size_t setStart = static_cast<size_t>(pSet->m_pData - pArena->m_pDataPool);
+    const size_t setEnd = setStart + static_cast<size_t>(pSet->m_ui32Count) * pSet->m_ui8RecordSize;
+    Check(setEnd <= pool.size());
+    Check(std::memcmp(pArena->m_pDataPool, pool.data(), setStart) == 0);
+    Check(std::memcmp(pArena->m_pDataPool + setEnd, pool.data() + setEnd, pool.size() - setEnd) == 0);
+    Check(pSet->m_pData == copy.m_pData && pSet->m_ui32Count == copy.m_ui32Count &&
+          pSet->m_ui8RecordSize == copy.m_ui8RecordSize && pSet->m_ui8Kind == copy.m_ui8Kind);
+    std::memcpy(pArena->m_pDataPool, pool.data(), pool.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -225,6 +430,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::memset(g_pGame->GetProfileImage(), 0xA5, CKSaveFlow::kSlotAreaSize);
     CKYellowPages::SetGameManager(g_pGame);
     pGameLoop->SetGameManager(g_pGame);
+
+    g_pSaveLevel = CKYellowPages::GetLevel();
+    BuildBeaconLevel();
     return 0;
 }
 
@@ -244,6 +452,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
         case fuzzinput::SAVE_INPUT_SAVE:
             if (bodySize >= 1) SaveOver(pBody[0], pBody + 1, bodySize - 1);
             break;
+        case fuzzinput::SAVE_INPUT_BEACON_STATES: BeaconStates(pBody, bodySize); break;
+        case fuzzinput::SAVE_INPUT_BEACON_RECORDS: BeaconRecords(pBody, bodySize); break;
         default: LoadFile(pBody, bodySize, 0); break;
     }
     return 0;

@@ -4,12 +4,19 @@
 //   3     the start of a save file, completed with zeros to the file's size, loaded by
 //         the save flow (the blocks lie in the first 15 KB: mutations land there);
 //   4     a save: a selection byte (SaveSelection), then the old file's bytes;
+//   5     the beacon service's saved-game record (its kind-4 load): per sector of the
+//         beacon level a flag byte, and after a flag of 1 a bit count and the kept bits;
+//   6     beacon records handed to a set (message 0x1001): a set byte (among the sets
+//         of kinds 5 and 39 in sector, container and slot order, modulo their
+//         number), a 32-bit beacon count, a byte of beacons already passed (modulo the
+//         set's count plus one), then the records;
 //   other a whole save file loaded by the save flow.
-// Images name the objects of the level below.
+// Images name the objects of the level below; the beacon inputs read the beacon level.
 #include <cstdint>
 #include <vector>
 
 #include "core/saving/CKSaveFlow.h"
+#include "support/BeaconRecords.h"
 #include "support/ByteWriter.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
@@ -23,6 +30,8 @@ enum ESaveInput : uint8_t {
     SAVE_INPUT_FILE = 2,
     SAVE_INPUT_FILE_START = 3,
     SAVE_INPUT_SAVE = 4,
+    SAVE_INPUT_BEACON_STATES = 5,
+    SAVE_INPUT_BEACON_RECORDS = 6,
 };
 
 // The selection byte of a save input: which blocks and slot the save writes (the load
@@ -123,6 +132,133 @@ inline std::vector<uint8_t> SaveInput(uint8_t a_ui8Selection, const std::vector<
     std::vector<uint8_t> out{SAVE_INPUT_SAVE, a_ui8Selection};
     out.insert(out.end(), a_Old.begin(), a_Old.end());
     return out;
+}
+
+// ---- the beacon level: three sectors, the first two keeping the states of their
+// beacons. Its objects are named by their index in one table: the beacon service, the
+// sectors, then the containers in sector order.
+constexpr uint8_t kBeaconKinds[] = {5, 39, 7};  // kind-map indexes 0, 1, 2; the last keeps nothing
+constexpr uint32_t kBeaconSectors = 3;
+constexpr int32_t kBeaconServiceRef = 0;
+constexpr int32_t kFirstSectorRef = 1;
+constexpr int32_t kFirstContainerRef = kFirstSectorRef + kBeaconSectors;
+
+inline bool BeaconSectorKeeps(uint32_t a_ui32Sector) { return a_ui32Sector < 2; }
+
+// The containers of each sector; their sets have the service read their records (eight
+// bytes a beacon for the kinds it knows), and their state bits follow each other in the
+// sector.
+inline std::vector<std::vector<testdata::BeaconKlusterSpec>> BeaconFuzzContainers() {
+    using namespace testdata;
+    struct SetShape {
+        uint8_t slot, count, recordSize, bits;
+    };
+    const std::vector<std::vector<std::vector<SetShape>>> shapes = {
+        {{{0, 3, 8, 1}, {1, 2, 8, 2}, {2, 2, 10, 1}}, {{0, 2, 8, 3}, {2, 1, 12, 1}}},
+        {{{0, 5, 8, 1}, {1, 3, 8, 1}}},
+        {{{0, 2, 8, 1}, {1, 1, 8, 2}}},
+    };
+    std::vector<std::vector<BeaconKlusterSpec>> out(kBeaconSectors);
+    for (uint32_t s = 0; s < kBeaconSectors; ++s) {
+        uint16_t firstBit = 0;
+        for (size_t c = 0; c < shapes[s].size(); ++c) {
+            BeaconKlusterSpec kluster;
+            kluster.centre = {10.0f * static_cast<float>(s), 0.0f, 5.0f * static_cast<float>(c)};
+            kluster.radius = 4.0f;
+            kluster.slots.resize(3);
+            for (const SetShape& shape : shapes[s][c]) {
+                BeaconSetSpec set;
+                set.kind = kBeaconKinds[shape.slot];
+                for (uint8_t b = 0; b < shape.count; ++b)
+                    set.beacons.push_back(BeaconAt(static_cast<float>(s * 10 + b), static_cast<float>(c),
+                                                   static_cast<float>(shape.slot), b, static_cast<uint8_t>(b + 1)));
+                set.recordSize = shape.recordSize;
+                set.bitsPerBeacon = shape.bits;
+                set.sector = static_cast<uint16_t>(s);
+                set.container = static_cast<uint16_t>(c);
+                set.firstStateBit = firstBit;
+                set.handler = kBeaconServiceRef;
+                firstBit = static_cast<uint16_t>(firstBit + shape.count * shape.bits);
+                kluster.slots[shape.slot] = set;
+            }
+            out[s].push_back(kluster);
+        }
+    }
+    return out;
+}
+
+// The state bits of a sector's sets, and of those whose kinds keep them.
+inline uint32_t BeaconStateBits(uint32_t a_ui32Sector, bool a_bKeptOnly) {
+    uint32_t n = 0;
+    const auto containers = BeaconFuzzContainers();
+    for (const auto& kluster : containers[a_ui32Sector])
+        for (const auto& slot : kluster.slots)
+            if (slot && (!a_bKeptOnly || slot->kind != kBeaconKinds[2]))
+                n += static_cast<uint32_t>(slot->beacons.size()) * slot->bitsPerBeacon;
+    return n;
+}
+
+// The service's level record: every container loads while sector 0 loads, so its arenas
+// hold them all.
+inline testdata::BeaconServiceSpec BeaconFuzzService() {
+    using namespace testdata;
+    BeaconServiceSpec service;
+    for (uint8_t i = 0; i < 3; ++i) service.kinds.push_back({kBeaconKinds[i], i, i < 2, kNoRef});
+    const auto containers = BeaconFuzzContainers();
+    int32_t ref = kFirstContainerRef;
+    for (uint32_t s = 0; s < kBeaconSectors; ++s) {
+        std::vector<int32_t> refs;
+        for (size_t c = 0; c < containers[s].size(); ++c) refs.push_back(ref++);
+        BeaconSectorSpec sector = BeaconSectorFor({}, refs, BeaconStateBits(s, false));
+        for (size_t b = 0; b < sector.stateBits.size(); ++b) sector.stateBits[b] = (b * 7 + s) % 3 == 0;
+        service.sectors.push_back(sector);
+        for (const auto& kluster : containers[s]) {
+            service.sectors[0].setCount += kluster.SetRecords();
+            service.sectors[0].mapBytes += kluster.SetRecords();
+            service.sectors[0].dataBytes += kluster.DataBytes();
+        }
+    }
+    return service;
+}
+
+// One sector of a beacon states record: absent (flag 0), or a count and the bytes that
+// follow it (as many as the count asks, unless given).
+struct BeaconStatesSector {
+    uint8_t m_ui8Flag = 1;
+    uint32_t m_ui32Bits = 0;
+    std::vector<uint8_t> m_Bytes;
+};
+
+inline BeaconStatesSector AbsentBeaconStates(uint8_t a_ui8Flag = 0) {
+    BeaconStatesSector sector;
+    sector.m_ui8Flag = a_ui8Flag;
+    return sector;
+}
+
+inline std::vector<uint8_t> BeaconStatesRecord(const std::vector<BeaconStatesSector>& a_Sectors) {
+    testdata::ByteWriter out;
+    for (const BeaconStatesSector& sector : a_Sectors) {
+        out.U8(sector.m_ui8Flag);
+        if (sector.m_ui8Flag != 1) continue;
+        out.U32(sector.m_ui32Bits);
+        out.Raw(sector.m_Bytes);
+    }
+    return out.bytes;
+}
+
+// A sector's kept bits in a pattern of a_ui32Seed, the bytes just holding them.
+inline BeaconStatesSector KeptBeaconStates(uint32_t a_ui32Bits, uint32_t a_ui32Seed) {
+    BeaconStatesSector sector;
+    sector.m_ui32Bits = a_ui32Bits;
+    for (uint32_t i = 0; i < (a_ui32Bits + 7) / 8; ++i) sector.m_Bytes.push_back(static_cast<uint8_t>(i * 37 + a_ui32Seed));
+    return sector;
+}
+
+inline std::vector<uint8_t> BeaconRecordsInput(uint8_t a_ui8Set, uint32_t a_ui32Count, uint8_t a_ui8Passed,
+                                               const std::vector<uint8_t>& a_Records) {
+    testdata::ByteWriter out;
+    out.U8(SAVE_INPUT_BEACON_RECORDS).U8(a_ui8Set).U32(a_ui32Count).U8(a_ui8Passed).Raw(a_Records);
+    return out.bytes;
 }
 
 }  // namespace fuzzinput

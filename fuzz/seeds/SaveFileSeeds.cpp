@@ -1,6 +1,8 @@
 // Writes the save-file fuzzer's first inputs: images of every length, save files with
 // each block flag, identity and slot variation, whole and as their first blocks, and
-// saves of each selection over missing, valid, zeroed, short and long old files.
+// saves of each selection over missing, valid, zeroed, short and long old files; the
+// beacon service's saved states, honest, cut short and with counts past the file; and
+// beacon records for each set.
 #include <string>
 #include <vector>
 
@@ -83,6 +85,45 @@ std::vector<Seed> Seeds() {
         for (const Selection& s : selections)
             add(std::string("save-") + s.name + "-over-" + old.name,
                 SaveInput(SaveSelection(s.first, s.second, s.slot, old.how), old.bytes));
+
+    // Beacon states: the kept bits of each sector as the level has them, some sectors
+    // absent, and the ways a record breaks.
+    std::vector<BeaconStatesSector> honest;
+    for (uint32_t s = 0; s < kBeaconSectors; ++s) honest.push_back(KeptBeaconStates(BeaconStateBits(s, true), s));
+    const std::vector<uint8_t> honestBytes = BeaconStatesRecord(honest);
+    add("beacons-honest", Tagged(SAVE_INPUT_BEACON_STATES, honestBytes));
+    const BeaconStatesSector absent = AbsentBeaconStates();
+    add("beacons-none", Tagged(SAVE_INPUT_BEACON_STATES, BeaconStatesRecord({absent, absent, absent})));
+    add("beacons-middle-only",
+        Tagged(SAVE_INPUT_BEACON_STATES,
+               BeaconStatesRecord({absent, KeptBeaconStates(BeaconStateBits(1, true), 9), AbsentBeaconStates(2)})));
+    add("beacons-other-counts",
+        Tagged(SAVE_INPUT_BEACON_STATES,
+               BeaconStatesRecord({KeptBeaconStates(3, 1), KeptBeaconStates(40, 2), KeptBeaconStates(9, 3)})));
+    add("beacons-cut-in-bits",
+        Tagged(SAVE_INPUT_BEACON_STATES, std::vector<uint8_t>(honestBytes.begin(), honestBytes.end() - 1)));
+    const size_t firstEnd = 1 + 4 + (BeaconStateBits(0, true) + 7) / 8;
+    add("beacons-cut-at-flag",
+        Tagged(SAVE_INPUT_BEACON_STATES, std::vector<uint8_t>(honestBytes.begin(), honestBytes.begin() + firstEnd)));
+    BeaconStatesSector past = KeptBeaconStates(BeaconStateBits(1, true), 4);
+    past.m_ui32Bits = 0x7FFFFFF0u;
+    add("beacons-count-past-file", Tagged(SAVE_INPUT_BEACON_STATES, BeaconStatesRecord({honest[0], past, honest[2]})));
+    BeaconStatesSector empty;
+    add("beacons-zero-count", Tagged(SAVE_INPUT_BEACON_STATES, BeaconStatesRecord({honest[0], empty, honest[2]})));
+
+    // Beacon records for each set: all of them, from the middle, and more than it holds.
+    std::vector<uint32_t> setCounts;
+    for (const auto& sector : BeaconFuzzContainers())
+        for (const auto& kluster : sector)
+            for (size_t slot = 0; slot < 2; ++slot)
+                if (kluster.slots[slot]) setCounts.push_back(static_cast<uint32_t>(kluster.slots[slot]->beacons.size()));
+    for (uint8_t set = 0; set < setCounts.size(); ++set) {
+        std::vector<uint8_t> records(setCounts[set] * 8);
+        for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<uint8_t>(i * 11 + set);
+        add("records-" + std::to_string(set), BeaconRecordsInput(set, setCounts[set], 0, records));
+        add("records-" + std::to_string(set) + "-middle", BeaconRecordsInput(set, setCounts[set] - 1, 1, records));
+        add("records-" + std::to_string(set) + "-past", BeaconRecordsInput(set, setCounts[set] + 2, 0, records));
+    }
     return seeds;
 }
 

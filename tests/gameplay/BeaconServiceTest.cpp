@@ -261,6 +261,8 @@ TEST_F(KeptStates, TheSavedGameBringsBackExactlyTheBitsOfTheSectorsThatHadThem) 
     EXPECT_FALSE(scenetest::LoadRecord(m_pService, cut, nullptr, 4));
     EXPECT_EQ(m_pService->GetSectorRecord(2)->m_pSavedBits, nullptr) << "a refused record keeps nothing";
     EXPECT_FALSE(scenetest::LoadRecord(m_pService, {0, 0, 1, 0, 0, 0, 0}, nullptr, 4)) << "kept bits but a count of 0";
+    EXPECT_FALSE(scenetest::LoadRecord(m_pService, {1, 6, 0, 0, 0, 0x12}, nullptr, 4)) << "ends before sector 1's flag";
+    EXPECT_EQ(m_pService->GetSectorRecord(0)->m_pSavedBits, nullptr) << "the sector read before the cut keeps nothing";
 }
 
 TEST_F(KeptStates, PlacingFromStateRestoresEveryActiveSectorAndTellsTheKinds) {

@@ -212,7 +212,12 @@ int CKSrvBeacon::LoadSavedStates(CKStream* a_pStream) {
     CKLevel* pLevel = CKYellowPages::GetLevel();
     const uint32_t ui32Sectors = pLevel ? pLevel->GetSectorCount() : m_ui32SectorCount;
     for (uint32_t i = 0; i < ui32Sectors; ++i) {
-        if (a_pStream->ReadU8() != 1) continue;
+        const uint8_t ui8Held = a_pStream->ReadU8();
+        if (a_pStream->HasReadError()) {
+            StopRunning();
+            return RefuseRecord(a_pStream, "beacon states", "sector %u: the record ends before its flag", i);
+        }
+        if (ui8Held != 1) continue;
         const uint32_t ui32Bits = a_pStream->ReadU32();
         if (a_pStream->HasReadError() || !ui32Bits || !a_pStream->CheckCount(BeaconBitBytes(ui32Bits), 1)) {
             StopRunning();

@@ -71,6 +71,9 @@ public:
     void Release() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     int Notify(int a_iCode) override;
+    // Kind 0 is the level record; kind 4 the saved game's kept bits (per sector a flag
+    // byte, and after a flag of 1 a bit count and the bits). A refused kind-4 record drops
+    // the kept bits of every sector, as StopRunning does, so nothing half-read stays.
     int Save(CKStream* a_pStream, int a_iKind) override;
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int) override { return 1; }
