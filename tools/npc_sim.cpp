@@ -3,7 +3,8 @@
 //
 //   npc-sim level-folder --frames N [--hold X Z]
 //
-// Each frame prints a line per character: its number, state and position. Events come on
+// It first lists the characters as the level's first frame left them (frame 0), then each
+// frame prints a line per character: its number, state and position. Events come on
 // lines of their own before them: a state change, a path stop reached or released, a lap
 // of a path begun again, and the start of a flight from a watched node. With --hold the
 // camera target (which the fleeing characters watch) stays at (X, 0, Z) instead of walking
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         seen.push_back(Look(pCharacter));
         std::printf("character: %u state=%s position=%s\n", c, StateName(pCharacter->GetState()),
                     headless::VectorText(pCharacter->GetPosition()).c_str());
+        if (pCharacter->GetState() == CKHkMovableCharacter::STATE_FLEE)
+            std::printf("event: frame=0 character=%u flee start\n", c);
     }
     for (long f = 1; f <= lFrames; ++f) {
         std::this_thread::sleep_for(kFramePause);

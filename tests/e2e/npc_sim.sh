@@ -12,7 +12,7 @@ source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
 frames=1000
-if answers_from "$sim" npcs "the characters" "$sample" --frames "$frames" --hold 4 -4 >/dev/null; then
+if answers_from "$sim" npcs "the characters" "$sample" --frames "$frames" --hold 8 0 >/dev/null; then
   out="$work/npcs.out"
   grep -v '^frame=' "$out"
   [ "$(grep -c '^character: ' "$out")" = 5 ] || fail "the sample level does not have five characters"
@@ -30,7 +30,7 @@ if answers_from "$sim" npcs "the characters" "$sample" --frames "$frames" --hold
   [ -n "$released" ] && [ -n "$reached" ] && [ "$released" -gt "$reached" ] ||
     fail "the path walker is not released after reaching its stop ('$reached', '$released')"
   sed -n 's/^frame=.* character=2 .*position=(\([^ ]*\) [^ ]* \([^ )]*\)).*/\1 \2/p' "$out" |
-    awk '{ if ($1 != "16.000" || $2 < -6.01 || $2 > 8.01) bad = 1 } END { exit bad }' ||
+    awk '{ if ($2 != "-20.000" || $1 < -2.01 || $1 > 8.01) bad = 1 } END { exit bad }' ||
     fail "the pacer leaves its line"
 fi
 

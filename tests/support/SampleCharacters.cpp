@@ -49,8 +49,7 @@ void AddPaths(LevelFileWriter& a_Level, uint32_t* a_pFirstPath) {
     const uint32_t ui32FirstLine = ClassOf(a_Level, class_ids::CKLine).B;
     AppendCreated(a_Level, class_ids::CKLine,
                   {LineRecord(LineThrough(lap)),
-                   LineRecord(LineThrough({{kSamplePaceFrom[0], 0.0f, kSamplePaceFrom[1]},
-                                           {kSamplePaceTo[0], 0.0f, kSamplePaceTo[1]}}))});
+                   LineRecord(LineThrough({{kSamplePaceX[0], 0.0f, kSamplePaceZ}, {kSamplePaceX[1], 0.0f, kSamplePaceZ}}))});
     *a_pFirstPath = ClassOf(a_Level, class_ids::CKFlaggedPath).B;
     std::vector<Record> paths;
     for (uint32_t i = 0; i < 2; ++i) {

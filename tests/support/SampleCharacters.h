@@ -22,23 +22,26 @@ enum SampleCharacter : uint32_t {
     kSampleCharacterCount
 };
 
-// The wanderer's area and the fleers' (x0, z0, x1, z1), and where each starts.
-constexpr float kSampleWanderArea[4] = {-20.0f, 2.0f, -12.0f, 12.0f};
-constexpr float kSampleFleeArea[4] = {3.0f, -8.5f, 8.5f, -3.0f};
-constexpr float kSampleWandererStart[2] = {-16.0f, 7.0f};
-constexpr float kSampleFleerStarts[2][2] = {{5.0f, -5.0f}, {7.0f, -7.0f}};
-// The fleers run from the watched node when it comes within this distance.
-constexpr float kSampleFleeAlert = 5.0f;
+// The wanderer's area and the fleers' (x0, z0, x1, z1), and where each starts: clear of
+// the arena's props, the wanderer's in the -x, +z corner, the fleers' between the gallows
+// and the +x wall.
+constexpr float kSampleWanderArea[4] = {-19.0f, 10.0f, -12.0f, 18.0f};
+constexpr float kSampleFleeArea[4] = {9.5f, 0.5f, 17.0f, 7.0f};
+constexpr float kSampleWandererStart[2] = {-15.5f, 14.0f};
+constexpr float kSampleFleerStarts[2][2] = {{12.0f, 3.0f}, {15.0f, 5.0f}};
+// The fleers run from the watched node when it comes within this distance: from the
+// arena's centre, where the camera target rests, it reaches the near side of their area.
+constexpr float kSampleFleeAlert = 12.0f;
 constexpr float kSampleFleeRun = 5.0f;
 constexpr float kSampleWalkSpeed = 1.5f;
-// The walker's closed path, a lap round the rectangle x in [-15, 15], z in [14, 18] from
-// (-15, 18), and the distances along it of its two stops.
-constexpr float kSampleLapCorners[4][2] = {{-15.0f, 18.0f}, {15.0f, 18.0f}, {15.0f, 14.0f}, {-15.0f, 14.0f}};
-constexpr float kSampleLapLength = 68.0f;
-constexpr float kSampleLapStops[2] = {10.0f, 44.0f};
-// The pacer's straight path, walked there and back.
-constexpr float kSamplePaceFrom[2] = {16.0f, -6.0f};
-constexpr float kSamplePaceTo[2] = {16.0f, 8.0f};
+// The walker's closed path, a lap round the rectangle x in [-8, 8], z in [14, 18] from
+// (-8, 18), and the distances along it of its two stops.
+constexpr float kSampleLapCorners[4][2] = {{-8.0f, 18.0f}, {8.0f, 18.0f}, {8.0f, 14.0f}, {-8.0f, 14.0f}};
+constexpr float kSampleLapLength = 40.0f;
+constexpr float kSampleLapStops[2] = {6.0f, 26.0f};
+// The pacer's straight path along the -z wall, walked there and back.
+constexpr float kSamplePaceZ = -20.0f;
+constexpr float kSamplePaceX[2] = {-2.0f, 8.0f};
 
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleCharacters(LevelFileWriter& a_Level);

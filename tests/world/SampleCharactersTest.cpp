@@ -100,25 +100,25 @@ TEST_F(SampleCharacters, ThePathWalkerHaltsAtEachStopUntilTheGameManagerReleases
 
 TEST_F(SampleCharacters, ThePacerWalksItsLineThereAndBack) {
     CKHkMovableCharacter* pPacer = Character(kSamplePacer);
-    // z runs from kSamplePaceFrom to kSamplePaceTo and back, twice.
+    // x runs from one end of its line to the other and back, twice.
     int iTurns = 0;
     bool bOut = true;
-    float fPrevious = pPacer->GetPosition().z;
+    float fPrevious = pPacer->GetPosition().x;
     RunUntil(40.0f, [&] {
         const CVector3 p = pPacer->GetPosition();
-        EXPECT_NEAR(p.x, kSamplePaceFrom[0], 1e-3f) << "on its line";
-        EXPECT_GE(p.z, kSamplePaceFrom[1] - 1e-3f);
-        EXPECT_LE(p.z, kSamplePaceTo[1] + 1e-3f);
-        if (bOut && p.z < fPrevious) {
-            EXPECT_GT(fPrevious, kSamplePaceTo[1] - 0.2f) << "turned at the far end";
+        EXPECT_NEAR(p.z, kSamplePaceZ, 1e-3f) << "on its line";
+        EXPECT_GE(p.x, kSamplePaceX[0] - 1e-3f);
+        EXPECT_LE(p.x, kSamplePaceX[1] + 1e-3f);
+        if (bOut && p.x < fPrevious) {
+            EXPECT_GT(fPrevious, kSamplePaceX[1] - 0.2f) << "turned at the far end";
             bOut = false;
             ++iTurns;
-        } else if (!bOut && p.z > fPrevious) {
-            EXPECT_LT(fPrevious, kSamplePaceFrom[1] + 0.2f) << "turned at the near end";
+        } else if (!bOut && p.x > fPrevious) {
+            EXPECT_LT(fPrevious, kSamplePaceX[0] + 0.2f) << "turned at the near end";
             bOut = true;
             ++iTurns;
         }
-        fPrevious = p.z;
+        fPrevious = p.x;
         return iTurns >= 4;
     });
     EXPECT_GE(iTurns, 4);
