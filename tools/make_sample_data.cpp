@@ -1,9 +1,9 @@
 // Writes the sample data folder that ./play runs on: a game file, one level with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
 // model and a skinned bar with its animations for kitview, the level's grounds, moving
-// platform, mechanisms, navigation data, beacons and bonuses, the level's sounds (and their
-// dictionary on its own for audioprobe), and the music and speech stream files, made with
-// the writers the tests use.
+// platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
+// level's sounds (and their dictionary on its own for audioprobe), and the music and speech
+// stream files, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +13,7 @@
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleBonuses.h"
+#include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     AddSampleCollision(level);
     AddSampleNavigation(level);
     AddSampleBonuses(level);
+    AddSampleCharacters(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
               Write(folder, LevelFileName(kLevel), level.Build()) &&

@@ -12,7 +12,8 @@
 // The level groups come as a level manager over a container group and the level potion,
 // whose embedded effect records are honest or lie (offset keys past the file, a texture
 // name too long).
-// The graphics records come as the sample arena level, as small levels with one record
+// The graphics records come as the sample arena level (also with its collision, navigation,
+// bonuses and movable characters, whole and cut short), as small levels with one record
 // of each graphics kind, and as a scene whose records link each other every way they can.
 // The collision records come as one level of every volume shape, one of the spatial trees
 // (a BSP tree, a quadtree with its cells, an agent quadtree) and one of collision meshes,
@@ -58,6 +59,8 @@
 #include "support/NavigationRecords.h"
 #include "support/PotionRecords.h"
 #include "support/PathRecords.h"
+#include "support/SampleBonuses.h"
+#include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
 #include "support/SampleNavigation.h"
 #include "support/SampleLevel.h"
@@ -1661,6 +1664,15 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> navigationLevel = arena.Build();
     write("sample-arena-navigation", navigationLevel, {});
     write("sample-arena-navigation-cut", Cut(navigationLevel, navigationLevel.size() - 700), {});
+    // With its beacons and bonuses, then its movable characters.
+    AddSampleBonuses(arena);
+    const std::vector<uint8_t> sampleBonusLevel = arena.Build();
+    write("sample-arena-bonuses", sampleBonusLevel, {});
+    write("sample-arena-bonuses-cut", Cut(sampleBonusLevel, sampleBonusLevel.size() - 400), {});
+    AddSampleCharacters(arena);
+    const std::vector<uint8_t> sampleCharacterLevel = arena.Build();
+    write("sample-arena-characters", sampleCharacterLevel, {});
+    write("sample-arena-characters-cut", Cut(sampleCharacterLevel, sampleCharacterLevel.size() - 300), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

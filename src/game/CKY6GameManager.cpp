@@ -275,6 +275,7 @@ void CKY6GameManager::BindCharacter() {
         apData[i] = pLoading->GetObject(CKBonusData::kCategory, CKBonusData::kClassIndex, i);
         if (apData[i] && !apData[i]->IsKindOf(CKBonusData::kClassId)) apData[i] = nullptr;
     }
+    m_Npcs.Bind();
     m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
@@ -295,6 +296,7 @@ void CKY6GameManager::ResetToInitial() {
     m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
+    m_Npcs = CKNpcDemo();
     m_bTargetHeld = false;
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
@@ -369,6 +371,7 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     AnimateDemo();
     // The hero stands at the target as the frame's services see it.
     m_Heroes.GetInterimHero().MoveTo(m_CameraTarget);
+    m_Npcs.Update(fDelta, m_CameraTarget);
     if (m_fSteerRest > 0.0f) {
         m_fSteerRest -= fDelta;
         return;

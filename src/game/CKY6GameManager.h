@@ -18,7 +18,8 @@
 // level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and the tone and
 // noise of the gesture and the shake; its music and speech as CKMusicDemo says. Bursts of
 // bonuses fly out as CKBonusDemo says, and an interim hero stands at the camera target, so
-// that steering it through them collects them.
+// that steering it through them collects them. The level's movable characters go about
+// their ways as CKNpcDemo says; those that watch flee from the camera target.
 #include "game/CKBonusDemo.h"
 #include "game/CKCharacterDemo.h"
 #include "game/CKCrowdDemo.h"
@@ -26,6 +27,7 @@
 #include "game/CKInputGestureDemo.h"
 #include "game/CKInterimHeroGroup.h"
 #include "game/CKMusicDemo.h"
+#include "game/CKNpcDemo.h"
 #include "game/CKPlayerSteering.h"
 #include "game/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
@@ -90,6 +92,7 @@ public:
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
+    const CKNpcDemo& GetNpcs() const { return m_Npcs; }
     CKInterimHero& GetHero() { return m_Heroes.GetInterimHero(); }
     // Keeps the camera target (and the hero with it) at the point from now on: it no longer
     // walks through the sectors. The player's steering still moves it.
@@ -127,6 +130,7 @@ private:
     CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
+    CKNpcDemo m_Npcs;
     CKInterimHeroGroup m_Heroes;
     bool m_bTargetHeld = false;
     float m_fSteerRest = 0.0f;

@@ -393,16 +393,20 @@ TEST_F(MovableCharacterTest, TheSameWalkAtThirtySixtyAndOneHundredFortyFourFrame
 // ---------------------------------------------------------------- flee and react
 
 TEST_F(MovableCharacterTest, FleesFromAWatchedNodeOnlyFromInsideItsArea) {
+    // The node straight along +x, or off at an angle whose heading does not come back to
+    // the last bit from the facing it gives.
     struct Case {
         CVector3 start;
+        CVector3 node;  // from the start
         bool flees;
-    } cases[] = {{{0, 0, 0}, true}, {{25, 0, 0}, false}};
+    } cases[] = {{{0, 0, 0}, {2, 0, 0}, true}, {{0, 0, 0}, {-1.5f, 0, 1.5f}, true}, {{25, 0, 0}, {2, 0, 0}, false}};
     for (const Case& c : cases) {
         MovableCharacterSpec spec = Spec(Hook::kWalksOnGround | Hook::kWatches);
         spec.watched = {kWatchedRef};
         spec.start = {c.start.x, c.start.y, c.start.z};
         spec.values[testdata::kMcWalkSpeed] = 0.5f;
-        Place(&m_Watched, {c.start.x + 2.0f, 0.0f, c.start.z});
+        const CVector3 node = {c.start.x + c.node.x, 0.0f, c.start.z + c.node.z};
+        Place(&m_Watched, node);
         Start(spec);
         bool bFled = false;
         for (int i = 0; i < 60; ++i) {
@@ -410,7 +414,10 @@ TEST_F(MovableCharacterTest, FleesFromAWatchedNodeOnlyFromInsideItsArea) {
             bFled |= m_Hook.GetState() == Hook::STATE_FLEE;
         }
         EXPECT_EQ(bFled, c.flees) << c.start.x;
-        if (c.flees) EXPECT_LT(Position().x, c.start.x - 0.5f) << "runs away from the node";
+        if (!c.flees) continue;
+        if (c.node.z == 0.0f) EXPECT_LT(Position().x, c.start.x - 0.5f) << "runs away from the node";
+        EXPECT_GT(std::hypot(Position().x - node.x, Position().z - node.z),
+                  std::hypot(c.node.x, c.node.z) + 0.5f) << "runs away from the node";
     }
 }
 

@@ -28,41 +28,17 @@ int32_t RootFirstChild(const LevelFileWriter::ClassSpec& a_Roots) {
     return static_cast<int32_t>(v);
 }
 
-// a_ui32Count hidden nodes, each with a small box of the colour, under a bare holder node
-// hung first under scene root A (so that the game manager takes none of them for a prop
-// casting a shadow); answers the first hidden node's instance.
+// a_ui32Count hidden nodes, each with a small box of the colour, held under a bare node;
+// answers the first hidden node's instance.
 uint32_t AddHiddenNodes(LevelFileWriter& a_Level, uint32_t a_ui32Count, float a_fHalf, std::array<uint8_t, 4> a_Colour) {
-    LevelFileWriter::ClassSpec& roots = ClassOf(a_Level, class_ids::CSGRootNode);
-    const int32_t i32OldFirst = RootFirstChild(roots);
-    const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;
-    const uint32_t ui32FirstGeometry = ClassOf(a_Level, class_ids::CGeometry).B;
-    NodeSpec holder;
-    holder.parent = Ref(class_ids::CSGRootNode, 0);
-    holder.nextSibling = i32OldFirst;
-    holder.firstChild = Ref(class_ids::CNode, ui32Holder + 1);
-    std::vector<Record> nodes{NodeRecord(holder)}, geometries;
-    for (uint32_t i = 0; i < a_ui32Count; ++i) {
-        NodeSpec node;
+    std::vector<HeldNode> nodes(a_ui32Count);
+    for (HeldNode& node : nodes) {
         node.matrix = NodeMatrix::At(0.0f, -5.0f, 0.0f);
-        node.parent = Ref(class_ids::CNode, ui32Holder);
         node.flags = 0x4;  // frozen: not drawn until placed
-        node.nextSibling = i + 1 < a_ui32Count ? Ref(class_ids::CNode, ui32Holder + i + 2) : kNoRef;
-        node.firstRenderable = Ref(class_ids::CGeometry, ui32FirstGeometry + i);
-        nodes.push_back(NodeRecord(node));
-        GeometrySpec geometry;
-        geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
-        geometry.flags = 5u;
-        geometry.colour = a_Colour;
-        // Untextured: the colour alone, bright against the floor.
-        geometry.atomic = StandaloneAtomic(BoxGeometry(a_fHalf, a_fHalf, a_fHalf, 1, "", a_Colour));
-        geometries.push_back(GeometryRecord(geometry));
+        node.box = BoxGeometry(a_fHalf, a_fHalf, a_fHalf, 1, "", a_Colour);
+        node.colour = a_Colour;
     }
-    AppendCreated(a_Level, class_ids::CNode, nodes);
-    AppendCreated(a_Level, class_ids::CGeometry, geometries);
-    NodeSpec root;
-    root.firstChild = Ref(class_ids::CNode, ui32Holder);
-    roots.records[0] = BranchRecord(root);
-    return ui32Holder + 1;
+    return AddHeldNodes(a_Level, nodes) + 1;
 }
 
 // The beacon service and its one container in the common sector: the ring of bonus
@@ -164,6 +140,43 @@ void AddBursts(LevelFileWriter& level) {
 }
 
 }  // namespace
+
+uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes) {
+    LevelFileWriter::ClassSpec& roots = ClassOf(a_Level, class_ids::CSGRootNode);
+    const int32_t i32OldFirst = RootFirstChild(roots);
+    const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;
+    uint32_t ui32Geometry = ClassOf(a_Level, class_ids::CGeometry).B;
+    NodeSpec holder;
+    holder.parent = Ref(class_ids::CSGRootNode, 0);
+    holder.nextSibling = i32OldFirst;
+    holder.firstChild = a_Nodes.empty() ? kNoRef : Ref(class_ids::CNode, ui32Holder + 1);
+    std::vector<Record> nodes{NodeRecord(holder)}, geometries;
+    for (uint32_t i = 0; i < a_Nodes.size(); ++i) {
+        NodeSpec node;
+        node.matrix = a_Nodes[i].matrix;
+        node.parent = Ref(class_ids::CNode, ui32Holder);
+        node.flags = a_Nodes[i].flags;
+        node.nextSibling = i + 1 < a_Nodes.size() ? Ref(class_ids::CNode, ui32Holder + i + 2) : kNoRef;
+        if (a_Nodes[i].box) {
+            node.firstRenderable = Ref(class_ids::CGeometry, ui32Geometry++);
+            node.maxDistanceSq = a_Nodes[i].maxDistanceSq;
+            GeometrySpec geometry;
+            geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+            geometry.flags = 5u;
+            geometry.colour = a_Nodes[i].colour;
+            // Untextured: the colour alone, bright against the floor.
+            geometry.atomic = StandaloneAtomic(*a_Nodes[i].box);
+            geometries.push_back(GeometryRecord(geometry));
+        }
+        nodes.push_back(NodeRecord(node));
+    }
+    AppendCreated(a_Level, class_ids::CNode, nodes);
+    AppendCreated(a_Level, class_ids::CGeometry, geometries);
+    NodeSpec root;
+    root.firstChild = Ref(class_ids::CNode, ui32Holder);
+    roots.records[0] = BranchRecord(root);
+    return ui32Holder;
+}
 
 BonusCpntSpec SampleBonusCpnt() {
     BonusCpntSpec cpnt;

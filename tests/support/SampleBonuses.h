@@ -7,9 +7,13 @@
 // service with a star and a cone, and two bonus data naming them (the star's first); the
 // avoidance service. The new services join the service list, the two groups' bundles
 // the life service.
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "support/BonusRecords.h"
+#include "support/GraphicsRecords.h"
 #include "support/KwnWriters.h"
 
 namespace testdata {
@@ -43,6 +47,18 @@ constexpr float kSampleBurstFar = 4.0f;
 // The bonus component's values: the bonuses spin and settle on the floor, and fly home to
 // the hero who walks through them.
 BonusCpntSpec SampleBonusCpnt();
+// A node to hang under a bare holder, with a box drawn untextured in its colour or none.
+struct HeldNode {
+    NodeMatrix matrix;
+    uint32_t flags = 0;
+    std::optional<SceneGeometry> box;
+    std::array<uint8_t, 4> colour = {255, 255, 255, 255};
+    float maxDistanceSq = 1.0f;
+};
+// Hangs a bare holder node first under scene root A (so that the game manager takes none
+// of what it holds for a prop casting a shadow) and the nodes under it, in order; answers
+// the holder's instance, the nodes' come next.
+uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes);
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleBonuses(LevelFileWriter& a_Level);
 

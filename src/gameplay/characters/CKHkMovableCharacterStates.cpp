@@ -573,7 +573,9 @@ uint8_t CKHkMovableCharacter::StateFlee(int32_t a_i32Phase) {
     m_Heading.m_fTargetAngle = m_fFleeHeading;
     const CVector3 facing = {-std::sin(m_fFleeHeading), 0.0f, std::cos(m_fFleeHeading)};
     TurnTowardFlat(&facing);
-    if (m_Heading.m_fAngle != m_fFleeHeading) return STATE_FLEE;
+    // The turn aims at the heading read back from the facing, which may differ from the
+    // flee heading in its last bits: the flight starts once the turn is done.
+    if (m_Heading.m_fAngle != m_Heading.m_fTargetAngle) return STATE_FLEE;
     const CVector3 p0 = GetPosition();
     const CVector3 at = GetRow(2);
     CVector3 P = Add(p0, Scale(at, fSpeed * dt));
