@@ -24,7 +24,7 @@
 #include "HeadlessLevel.h"
 #include "core/objects/CKYellowPages.h"
 #include "game/CKY6GameManager.h"
-#include "gameplay/CKHkMovableCharacter.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "shell/WinMain.h"
 
 namespace {

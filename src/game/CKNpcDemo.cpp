@@ -3,8 +3,8 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/CKHkMovableCharacter.h"
-#include "gameplay/CKPathStepCpnt.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
+#include "gameplay/characters/CKPathStepCpnt.h"
 #include "graphics/scene/CNode.h"
 
 void CKNpcDemo::Bind() {

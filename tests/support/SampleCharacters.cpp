@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/GameClassIds.h"
-#include "gameplay/CKHkMovableCharacter.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
 #include "support/LevelClassRefs.h"

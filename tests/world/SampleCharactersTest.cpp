@@ -9,7 +9,7 @@
 
 #include "core/math/CKRandom15.h"
 #include "game/DemonstrationFixture.h"
-#include "gameplay/CKHkMovableCharacter.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
 
