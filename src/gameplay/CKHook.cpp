@@ -33,6 +33,23 @@ int CKHook::Notify(int a_iCode) { return NotifyNode(this, a_iCode); }
 
 int CKHook::Save(CKStream*, int) { return 1; }
 
+CKHook::SHookFields::SHookFields(const CKHookRoot* a_pHook)
+    : m_ui32Flags(a_pHook->m_ui32Flags),
+      m_i32ActivationId(a_pHook->m_i32ActivationId),
+      m_pNextMember(a_pHook->m_pNextMember),
+      m_pNextInGroup(a_pHook->m_pNextInGroup),
+      m_pOwner(a_pHook->m_pOwner),
+      m_pNode(a_pHook->m_pNode) {}
+
+void CKHook::SHookFields::Restore(CKHookRoot* a_pHook) const {
+    a_pHook->m_ui32Flags = m_ui32Flags;
+    a_pHook->m_i32ActivationId = m_i32ActivationId;
+    a_pHook->m_pNextMember = m_pNextMember;
+    a_pHook->m_pNextInGroup = m_pNextInGroup;
+    a_pHook->m_pOwner = m_pOwner;
+    a_pHook->m_pNode = m_pNode;
+}
+
 int CKHook::LoadHookRecord(CKHookRoot* a_pHook, CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     const uint32_t ui32Flags = a_pStream->ReadU32();

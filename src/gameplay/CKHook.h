@@ -53,6 +53,18 @@ public:
     // The hook record (kind 0 only): flags, activation identifier, next member, next in
     // group, owner and scene node. Shared with the hooks that never register.
     static int LoadHookRecord(CKHookRoot* a_pHook, CKStream* a_pStream, int a_iKind);
+    // The hook record's fields as they stood before a load, put back when the rest of the
+    // record is refused, so that a refused record leaves the hook as it was.
+    struct SHookFields {
+        explicit SHookFields(const CKHookRoot* a_pHook);
+        void Restore(CKHookRoot* a_pHook) const;
+        uint32_t m_ui32Flags;
+        int32_t m_i32ActivationId;
+        CKEntity* m_pNextMember;
+        CKEntity* m_pNextInGroup;
+        CKEntity* m_pOwner;
+        CNode* m_pNode;
+    };
     // Codes 4 to 6 stay here; others go to the scene node.
     static int NotifyNode(CKHookRoot* a_pHook, int a_iCode);
     static uint32_t NodeStateOf(const CKHookRoot* a_pHook);

@@ -95,23 +95,13 @@ uint32_t CKHkMovableCharacter::CountLinkedNodes(const void* a_pHead) {
 
 int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    const uint32_t ui32EntityFlags = m_ui32Flags;
-    const int32_t i32Activation = m_i32ActivationId;
-    CKEntity* const pNextMember = m_pNextMember;
-    CKEntity* const pNextInGroup = m_pNextInGroup;
-    CKEntity* const pOwner = m_pOwner;
-    CNode* const pNode = m_pNode;
+    const CKHook::SHookFields kept(this);
     const int iHook = CKHook::LoadHookRecord(this, a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return iHook;
     CKArray<CKObject*> watched;
     CKPathFollowerInterface* pFollower = nullptr;
     auto refuse = [&](const char* a_szWhat) {
-        m_ui32Flags = ui32EntityFlags;
-        m_i32ActivationId = i32Activation;
-        m_pNextMember = pNextMember;
-        m_pNextInGroup = pNextInGroup;
-        m_pOwner = pOwner;
-        m_pNode = pNode;
+        kept.Restore(this);
         FreeArrayStorage(watched);
         srv_pathfinding::DestroyFollower(pFollower);
         return RefuseRecord(a_pStream, "movable character", "%s", a_szWhat);
