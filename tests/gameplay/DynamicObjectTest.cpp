@@ -23,6 +23,7 @@
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
+#include "support/FakeHeroes.h"
 #include "support/DynamicObjectRecords.h"
 #include "support/FakeManagers.h"
 
@@ -61,33 +62,9 @@ public:
     std::vector<const CKEventList*> m_Signalled;
 };
 
-class FakeHero : public CKHeroInterface {
-public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return true; }
-    CVector3 m_Position = {0.0f, 0.0f, 0.0f};
-};
-
-class FakeHeroes : public CKObject, public CKHeroGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2046; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? m_pLeader : nullptr; }
-    CKHeroInterface* const* GetHeroes() override {
-        m_apHeroes[0] = m_pLeader;
-        return m_apHeroes;
-    }
-    CKHeroInterface* GetLeader() override { return m_pLeader; }
-    CKHeroInterface* m_pLeader = nullptr;
-    CKHeroInterface* m_apHeroes[2] = {};
-};
-
-class HeroGame : public testdata::FakeGameManager {
-public:
-    CKObject* GetHeroGroup() override { return m_pHeroes; }
-    CKObject* m_pHeroes = nullptr;
-};
+using testdata::FakeHero;
+using FakeHeroes = testdata::FakeHeroGroup;
+using HeroGame = testdata::HeroGameManager;
 
 // Table entries of the records' references.
 enum Ref : int32_t { kNodeRef, kSlideCurveRef, kSpinCurveRef, kSwingCurveRef, kTurnCurveRef, kEntryRef, kRefCount };
@@ -97,7 +74,7 @@ protected:
     void SetUp() override {
         m_pPreviousGame = CKYellowPages::GetGameManager();
         m_pPreviousTriggers = CKYellowPages::GetSrvTrigger();
-        m_Heroes.m_pLeader = &m_Leader;
+        m_Heroes.Add(&m_Leader);
         m_Game.m_pHeroes = &m_Heroes;
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvTrigger(&m_Triggers);

@@ -13,6 +13,7 @@
 #include "gameplay/CKServiceLife.h"
 #include "graphics/scene/CNode.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 
 namespace beaconworld {
@@ -181,29 +182,15 @@ TEST_F(ItemGroups, RangeModeLeavesBeaconsBeyondTheRange) {
     EXPECT_FLOAT_EQ(m_Camera.m_Asked.back().second, 0.5f) << "the item radius";
 }
 
-class StandingHero : public CKHeroInterface {
+// One hero, standing away from the camera.
+class HeroGameManager : public testdata::HeroGameManager {
 public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return true; }
-    CVector3 m_Position{100, 0, 0};
-};
-
-class OneHeroGroup : public CKObject, public CKHeroGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2006; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? &m_Hero : nullptr; }
-    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
-    CKHeroInterface* GetLeader() override { return &m_Hero; }
-    StandingHero m_Hero;
-    CKHeroInterface* m_apHeroes[2] = {&m_Hero, nullptr};
-};
-
-class HeroGameManager : public testdata::FakeGameManager {
-public:
-    CKObject* GetHeroGroup() override { return &m_Heroes; }
-    OneHeroGroup m_Heroes;
+    HeroGameManager() {
+        m_Heroes.Add(&m_Hero);
+        m_pHeroes = &m_Heroes;
+    }
+    testdata::FakeHero m_Hero{{100, 0, 0}};
+    testdata::FakeHeroGroup m_Heroes;
 };
 
 TEST_F(ItemGroups, TheRangeIsMeasuredFromTheFirstHeroWhenAsked) {

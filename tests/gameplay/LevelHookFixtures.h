@@ -19,6 +19,7 @@
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 
 namespace levelhooktest {
@@ -69,29 +70,19 @@ public:
     CKObject* m_pZone = nullptr;
 };
 
-class FakeHero : public CKHeroInterface {
-public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return m_bLeader; }
-    int32_t GetPlayerIndex() override { return m_i32Player; }
-    CVector3 m_Position{-5, 0, 0};  // outside the zone
-    bool m_bLeader = false;
-    int32_t m_i32Player = 0;
-};
+using testdata::FakeHero;
 
-class FakeHeroGroup : public CKObject, public CKHeroGroupInterface {
+// Three heroes, outside the zone and none leading, until the test says otherwise.
+class FakeHeroGroup : public testdata::FakeHeroGroup {
 public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2045; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override {
-        return a_i32Slot >= 0 && a_i32Slot < 3 ? m_apHeroes[a_i32Slot] : nullptr;
+    FakeHeroGroup() {
+        for (int32_t i = 0; i < 3; ++i) {
+            m_aHeroes[i].m_Position = {-5, 0, 0};
+            m_aHeroes[i].m_bLeader = false;
+            m_apHeroes[i] = &m_aHeroes[i];
+        }
     }
-    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
-    CKHeroInterface* GetLeader() override { return m_pLeader; }
     FakeHero m_aHeroes[3];
-    CKHeroInterface* m_apHeroes[4] = {&m_aHeroes[0], &m_aHeroes[1], &m_aHeroes[2], nullptr};
-    CKHeroInterface* m_pLeader = nullptr;
 };
 
 struct Claim {

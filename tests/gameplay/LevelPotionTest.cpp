@@ -69,8 +69,7 @@ protected:
         CKRandom15::Seed(7);
         ClearLastGraphicsLoadError();
 
-        m_Heroes.m_pHero = &m_Hero;
-        m_Heroes.m_apHeroes[0] = &m_Hero;
+        m_Heroes.Add(&m_Hero);
         m_Game.m_pHeroGroup = &m_Heroes;
         m_Game.m_pManagers = &m_Managers;
         m_Managers.AddMember(&m_Weather);

@@ -12,6 +12,7 @@
 #include "devices/sound/CKSound.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 
 namespace mctest {
@@ -129,35 +130,9 @@ public:
     uint32_t m_ui32LastMoverFlags = 0;
 };
 
-class Leader : public CKHeroInterface {
-public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return true; }
-    CVector3 m_Position = {0.0f, 0.0f, 100.0f};
-};
-
-class Heroes : public CKObject, public CKHeroGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2046; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? m_pLeader : nullptr; }
-    CKHeroInterface* const* GetHeroes() override {
-        m_apHeroes[0] = m_pLeader;
-        m_apHeroes[1] = m_pLeader ? m_pSecond : nullptr;
-        return m_apHeroes;
-    }
-    CKHeroInterface* GetLeader() override { return m_pLeader; }
-    CKHeroInterface* m_pLeader = nullptr;
-    CKHeroInterface* m_pSecond = nullptr;
-    CKHeroInterface* m_apHeroes[3] = {};
-};
-
-class HeroGame : public testdata::FakeGameManager {
-public:
-    CKObject* GetHeroGroup() override { return m_pHeroes; }
-    CKObject* m_pHeroes = nullptr;
-};
+using testdata::FakeHero;
+using Heroes = testdata::FakeHeroGroup;
+using HeroGame = testdata::HeroGameManager;
 
 class RecordingBonus : public CKSrvBonusBase {
 public:

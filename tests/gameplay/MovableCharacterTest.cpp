@@ -51,7 +51,8 @@ protected:
         m_pPreviousGame = CKYellowPages::GetGameManager();
         m_pPreviousCollision = CKYellowPages::GetSrvCollision();
         m_pPreviousPathFinding = CKYellowPages::GetSrvPathFinding();
-        m_Heroes.m_pLeader = &m_Leader;
+        m_Leader.m_Position = {0.0f, 0.0f, 100.0f};
+        m_Heroes.Add(&m_Leader);
         m_Game.m_pHeroes = &m_Heroes;
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvCollision(&m_Collision);
@@ -141,7 +142,7 @@ protected:
     RecordingBonus m_Bonus;
     HeroGame m_Game;
     Heroes m_Heroes;
-    Leader m_Leader;
+    FakeHero m_Leader;
     FakeCollision m_Collision;
     FakePathFinding m_PathFinding;
     scenetest::TableResolver m_Resolver;
@@ -715,7 +716,7 @@ TEST_F(MovableCharacterFxTest, ThePromptGoesToTheNearestHeroWithinItsDistanceAnd
     spec.promptDistance = 5.0f;
     spec.promptData = kIconDataRef;
     spec.start = {2.0f, 0.0f, 0.0f};
-    m_Heroes.m_pSecond = &m_Second;
+    m_Heroes.Add(&m_Second);
     m_Second.m_Position = {50, 0, 0};
     Start(spec);
     Run(1);

@@ -12,6 +12,7 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "support/FakeHeroes.h"
 #include "support/FakeCameraService.h"
 #include "support/FakeManagers.h"
 
@@ -193,11 +194,10 @@ public:
     uint32_t GetClassIndex() const override { return 233; }
 };
 
-class FakeHero : public CKHeroInterface {
+// A hero that lets itself be held and plays the held animation on a clock of its own.
+class FakeHero : public testdata::FakeHero {
 public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return m_bLeader; }
+    FakeHero() : testdata::FakeHero({1, 0, 3}) {}
     bool GetAttachNodeWorldPosition(int32_t a_i32Index, CVector3* a_pOut) override {
         if (a_i32Index != 4) return false;
         *a_pOut = m_AttachPoint;
@@ -219,12 +219,9 @@ public:
     bool AnimationEndsWithin(float a_fDelta) override { return m_fAnimationTime + a_fDelta >= m_fAnimationLength; }
     CKObject* GetSceneNode() override { return m_pSceneNode; }
 
-    CVector3 m_Position{1, 0, 3};
     CVector3 m_AttachPoint{1, 2, 3};
-    bool m_bLeader = true;
     bool m_bAcceptHold = true;
     int32_t m_i32HoldMode = -1;
-    CKObject* m_pHolder = nullptr;
     uint32_t m_ui32HoldOptions = 0;
     CKObject* m_pAnimation = nullptr;
     float m_fAnimationTime = 0.0f;
@@ -232,18 +229,7 @@ public:
     CKObject* m_pSceneNode = nullptr;
 };
 
-class FakeHeroGroup : public CKObject, public CKHeroGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2051; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override { return a_i32Slot == 0 ? m_pHero : nullptr; }
-    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
-    CKHeroInterface* GetLeader() override { return m_pHero; }
-    void RequestLeaderSwitch(CKHeroInterface* a_pHero) override { m_pSwitchedTo = a_pHero; }
-    CKHeroInterface* m_pHero = nullptr;
-    CKHeroInterface* m_apHeroes[2] = {nullptr, nullptr};
-    CKHeroInterface* m_pSwitchedTo = nullptr;
-};
+using testdata::FakeHeroGroup;
 
 class FakeCamera : public testdata::FakeCameraService {
 public:

@@ -22,6 +22,7 @@
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
+#include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 
 namespace bonustest {
@@ -49,30 +50,17 @@ public:
     uint32_t GetClassIndex() const override { return 2045; }
 };
 
-class TestHero : public CKHeroInterface {
+// A hero that is no leader, collecting through a hook of its own.
+class TestHero : public testdata::FakeHero {
 public:
-    explicit TestHero(CVector3 a_Position = {0, 0, 0}) : m_Position(a_Position) {}
-    CKHookRoot* GetHeroHook() override { return &m_Hook; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return false; }
-    CKObject* GetHolder() override { return m_pHolder; }
+    explicit TestHero(CVector3 a_Position = {0, 0, 0}) : testdata::FakeHero(a_Position) {
+        m_bLeader = false;
+        m_pHook = &m_Hook;
+    }
     TestHeroHook m_Hook;
-    CVector3 m_Position;
-    CKObject* m_pHolder = nullptr;
 };
 
-class TestHeroGroup : public CKObject, public CKHeroGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2045; }
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override {
-        return a_i32Slot >= 0 && static_cast<size_t>(a_i32Slot) + 1 < m_Heroes.size() ? m_Heroes[a_i32Slot] : nullptr;
-    }
-    CKHeroInterface* const* GetHeroes() override { return m_Heroes.data(); }
-    CKHeroInterface* GetLeader() override { return GetHero(0); }
-    void Add(TestHero* a_pHero) { m_Heroes.insert(m_Heroes.end() - 1, a_pHero); }
-    std::vector<CKHeroInterface*> m_Heroes{nullptr};
-};
+using TestHeroGroup = testdata::FakeHeroGroup;
 
 struct Collection {
     CKObject* bonus;
