@@ -30,27 +30,9 @@
 #include "platform/Window.h"
 #include "platform/kit/KitScene.h"
 #include "support/ByteWriter.h"
+#include "support/TableResolver.h"
 
-// References are indexes into a table of objects.
-class TableResolver : public CKReferenceResolver {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2040; }
-    int32_t ReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) override {
-        const int32_t i32Ref = a_pStream->ReadI32();
-        *a_ppOut = i32Ref >= 0 && size_t(i32Ref) < m_Objects.size() ? m_Objects[size_t(i32Ref)] : nullptr;
-        return 4;
-    }
-    int32_t ReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t a_ui32Count) override {
-        for (uint32_t i = 0; i < a_ui32Count; ++i) ReadObjectRef(a_pStream, &a_ppArray[i]);
-        return int32_t(4 * a_ui32Count);
-    }
-    int32_t ReadTextureRef(CKStream*, void** a_ppTexture) override {
-        *a_ppTexture = nullptr;
-        return 0;
-    }
-    std::vector<CKObject*> m_Objects;
-};
+using testdata::TableResolver;
 
 // One record into an object, as a level reads it (without a resolver names are passed
 // over).

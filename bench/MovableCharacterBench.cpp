@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CountedAllocations.h"
+#include "HeadlessGraphic.h"
 #include "RatioReporter.h"
 
 #include <cstdio>
@@ -16,8 +17,6 @@
 #include <vector>
 
 #include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/io/CKMemoryBuffer.h"
-#include "core/io/CKMemoryStream.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -25,7 +24,6 @@
 #include "gameplay/CKHook.h"
 #include "graphics/scene/CNode.h"
 #include "support/MovableCharacterRecords.h"
-#include "support/TableResolver.h"
 
 using namespace testdata;
 
@@ -33,8 +31,6 @@ namespace {
 
 constexpr uint32_t kCharacters = 200;
 
-// References are indexes into a table.
-using IndexResolver = TableResolver;
 
 // A flat ground at height 0 and no walls.
 class FlatGround : public CKSrvCollisionInterface {
@@ -69,27 +65,12 @@ public:
 struct World {
     CKYellowPages m_Directory;
     FlatGround m_Ground;
-    IndexResolver m_Resolver;
+    TableResolver m_Resolver;
     FrameTimer m_Timer;
     std::vector<std::unique_ptr<CNode>> m_Nodes;
     std::vector<std::unique_ptr<CKHkMovableCharacter>> m_Characters;
 };
 World* g_pWorld = nullptr;
-
-bool Load(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, CKReferenceResolver* a_pResolver) {
-    CKMemoryBuffer buffer;
-    if (!buffer.Create(static_cast<uint32_t>(a_Bytes.size()) + 16, 64)) return false;
-    std::memcpy(buffer.GetData(), a_Bytes.data(), a_Bytes.size());
-    buffer.SetSize(static_cast<uint32_t>(a_Bytes.size()));
-    CKMemoryStream stream;
-    stream.SetAccess(CKStream::ACCESS_READ);
-    if (!stream.Open(&buffer, 0, 0)) return false;
-    stream.SetReferenceResolver(a_pResolver);
-    a_pObject->Load(&stream, 0);
-    const bool bOk = !stream.HasReadError();
-    stream.Close();
-    return bOk;
-}
 
 bool Build(std::string* a_pError) {
     g_pWorld = new World;
@@ -114,7 +95,7 @@ bool Build(std::string* a_pError) {
         spec.corner2 = {x + 10.0f, 0.0f, z + 10.0f};
         spec.watched = {static_cast<int32_t>((i + 1) % kCharacters)};
         auto pCharacter = std::make_unique<CKHkMovableCharacter>();
-        if (!Load(pCharacter.get(), RecordData(MovableCharacterRecord(spec)), &w.m_Resolver))
+        if (!LoadBytes(pCharacter.get(), MovableCharacterRecord(spec), &w.m_Resolver))
             return *a_pError = "a character record was refused", false;
         pCharacter->AfterLoad(0);
         pCharacter->ResetToInitial();

@@ -82,7 +82,12 @@ int CKPathFindingCpnt::Load(CKStream* a_pStream, int a_iKind) {
     m_Mover = mover;
     m_SavedMover.m_ui32Flags = mover.m_ui32Flags;
     m_SavedMover.m_fSize = mover.m_fSize;
-    m_ui32Flags = (ui32Flags & ~kLoadClearedFlags) | kLoadSetFlags;
+    ResetTravel(ui32Flags);
+    return 1;
+}
+
+void CKPathFindingCpnt::ResetTravel(uint32_t a_ui32Flags) {
+    m_ui32Flags = (a_ui32Flags & ~kLoadClearedFlags) | kLoadSetFlags;
     m_i16NextRouteNode = -1;
     m_ui8Slot = kNoSlot;
     m_ui32CrossingKey = kCrossingKeyUnset;
@@ -91,7 +96,6 @@ int CKPathFindingCpnt::Load(CKStream* a_pStream, int a_iKind) {
     m_Current.Reset();
     m_Reference.Reset();
     m_Target.Reset();
-    return 1;
 }
 
 void CKPathFindingCpnt::Configure(const CKPathFollowRecord* a_pRecord, uint32_t a_ui32MoverFlags, float a_fSize,
@@ -101,15 +105,7 @@ void CKPathFindingCpnt::Configure(const CKPathFollowRecord* a_pRecord, uint32_t 
     m_Mover.m_fSize = a_pRecord->m_fSize;
     m_Mover.m_fHeightTolerance = a_pRecord->m_fHeightTolerance;
     m_Mover.m_fMaxClimb = a_pRecord->m_fMaxClimb;
-    m_ui32Flags = (a_pRecord->m_ui32Flags & ~kLoadClearedFlags) | kLoadSetFlags;
-    m_i16NextRouteNode = -1;
-    m_ui8Slot = kNoSlot;
-    m_ui32CrossingKey = kCrossingKeyUnset;
-    m_ui32WayClass = kWayUnknown;
-    m_ui32Status = 0;
-    m_Current.Reset();
-    m_Reference.Reset();
-    m_Target.Reset();
+    ResetTravel(a_pRecord->m_ui32Flags);
     // The character's own mover replaces the record's.
     InitPathFollowParams(&m_Mover);
     m_Mover.m_ui32Flags = a_ui32MoverFlags;

@@ -149,6 +149,8 @@ private:
     bool WalkDirect();
 
     void ReleaseSlot();
+    // The flags as a fresh record gives them, and no travel: no slot, route, crossing or status.
+    void ResetTravel(uint32_t a_ui32Flags);
     void Replan();
     bool ReplanOrDirect();
     bool TryDirect();

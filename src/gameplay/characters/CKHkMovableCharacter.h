@@ -232,6 +232,9 @@ public:
     bool FollowStep(const CVector3* a_pTarget, CVector3* a_pPoint, CVector3* a_pUp);
     bool TurnAlongMove(const CVector3* a_pTarget, const CVector3* a_pUp, bool a_bFlat);
 
+    // Enter, exit and standing still, shared by wandering and flying: true when the update
+    // goes on to move the character.
+    bool WanderPhase(int32_t a_i32Phase);
     uint8_t StateWander(int32_t a_i32Phase);
     uint8_t StatePathWalk(int32_t a_i32Phase);
     uint8_t StateFly(int32_t a_i32Phase);

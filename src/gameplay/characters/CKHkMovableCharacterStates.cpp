@@ -387,22 +387,27 @@ bool CKHkMovableCharacter::TurnAlongMove(const CVector3* a_pTarget, const CVecto
 
 // ---------------------------------------------------------------- states
 
-uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
+bool CKHkMovableCharacter::WanderPhase(int32_t a_i32Phase) {
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         if (m_afValues[V_WALK_SPEED] == 0.0f) m_fTimer = RandomBetween(m_afValues[V_MIN_WANDER], m_afValues[V_MAX_WANDER]);
-        return STATE_WANDER;
+        return false;
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
         m_ui32Run &= ~kDecisionTaken;
         StopSound(SOUND_WALK_LOOP);
         StopSound(SOUND_RUN_LOOP);
-        return STATE_WANDER;
+        return false;
     }
     m_ui8RequestedAnimation = 1;
     if (m_afValues[V_WALK_SPEED] == 0.0f) {
         StandStill(false);
-        return STATE_WANDER;
+        return false;
     }
+    return true;
+}
+
+uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
+    if (!WanderPhase(a_i32Phase)) return STATE_WANDER;
     const float dt = Dt();
     const CVector3 p0 = GetPosition();
     CVector3 up = GetRow(1);
@@ -450,21 +455,7 @@ uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
 }
 
 uint8_t CKHkMovableCharacter::StateFly(int32_t a_i32Phase) {
-    if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
-        if (m_afValues[V_WALK_SPEED] == 0.0f) m_fTimer = RandomBetween(m_afValues[V_MIN_WANDER], m_afValues[V_MAX_WANDER]);
-        return STATE_FLY;
-    }
-    if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
-        m_ui32Run &= ~kDecisionTaken;
-        StopSound(SOUND_WALK_LOOP);
-        StopSound(SOUND_RUN_LOOP);
-        return STATE_FLY;
-    }
-    m_ui8RequestedAnimation = 1;
-    if (m_afValues[V_WALK_SPEED] == 0.0f) {
-        StandStill(false);
-        return STATE_FLY;
-    }
+    if (!WanderPhase(a_i32Phase)) return STATE_FLY;
     const float dt = Dt();
     const CVector3 p0 = GetPosition();
     const CVector3 at = GetRow(2);
