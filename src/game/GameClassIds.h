@@ -6,6 +6,7 @@
 // The game's own mechanisms take class indices from 1000 up, past every index the
 // engine's classes use.
 #define K_GAME_CLASS_IDS(X)                        \
+    X(CKCommonGameManager, 12, 236, abstract)     \
     X(CKY6GameManager,    12,  335, concrete)     \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \
