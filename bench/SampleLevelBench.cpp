@@ -38,7 +38,7 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"

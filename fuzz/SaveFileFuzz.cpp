@@ -37,7 +37,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/SaveFileInput.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "platform/NullPlatform.h"
 #include "support/TableResolver.h"

@@ -21,7 +21,7 @@
 
 #include "HeadlessLevel.h"
 #include "core/objects/CKYellowPages.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"

@@ -23,7 +23,7 @@
 
 #include "HeadlessLevel.h"
 #include "core/objects/CKYellowPages.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "shell/WinMain.h"
 

@@ -6,6 +6,7 @@
 // The game's own mechanisms take class indices from 1000 up, past every index the
 // engine's classes use.
 #define K_GAME_CLASS_IDS(X)                        \
+    X(CKCommonGameManager, 12, 236, abstract)     \
     X(CKY6GameManager,    12,  335, concrete)     \
     X(CKY6GameBirdCluster, 12, 114, concrete)     \
     X(CKY6GameBirdZone,   12,  115, concrete)     \

@@ -201,7 +201,7 @@ TEST_F(GameLoopTest, AModalFrameRendersTheDueMessageButRunsNoGameOrService) {
     EXPECT_TRUE(m_pLoop->RunModalFrame());
     EXPECT_TRUE(m_pLoop->IsInModalFrame());
     EXPECT_EQ(CallLog::Get().Only({"game.", "services.", "2d.", "graphic.Update"}),
-              (Calls{"game.OnModalFrame", "2d.Show203", "graphic.Update", "2d.Hide"}));
+              (Calls{"game.ModalUpdate", "2d.Show203", "graphic.Update", "2d.Hide"}));
     m_Game.m_bModalAnswer = false;
     EXPECT_FALSE(m_pLoop->RunModalFrame()) << "the game manager can end the modal loop";
     CKYellowPages::SetManager2d(nullptr);

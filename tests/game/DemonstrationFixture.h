@@ -20,7 +20,7 @@
 #include "core/runtime/CKTimer.h"
 #include "devices/sound/CKSoundManager.h"
 #include "formats/AudioStreamPlayer.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "graphics/CKGraphic.h"
 #include "platform/NullPlatform.h"
 #include "support/GraphicsServices.h"

@@ -53,7 +53,7 @@
 #include "game/CKHkShaker.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "game/CKHkShuttle.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"

@@ -1,7 +1,7 @@
 // The game's classes and those below them, as the game suite links them.
 #include <gtest/gtest.h>
 
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "game/GameClassIds.h"
 #include "support/ClassTables.h"
 

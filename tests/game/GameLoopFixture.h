@@ -3,7 +3,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "support/EngineFixture.h"
 
 class GameLoopFixture : public testdata::LoaderFixture {

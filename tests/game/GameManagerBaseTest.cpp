@@ -11,7 +11,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"

@@ -8,7 +8,7 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputDeviceMaker.h"
 #include "devices/input/CKInputPad.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
 #include "support/InputFakes.h"

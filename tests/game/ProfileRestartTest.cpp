@@ -17,7 +17,7 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/saving/CKSaveFlow.h"
 #include "core/saving/CKSavingManager.h"
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "SaveFileFixture.h"

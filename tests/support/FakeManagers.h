@@ -182,8 +182,8 @@ public:
         ++m_iStarts;
     }
     void Shutdown() override { CallLog::Get().Add("game.Shutdown"); }
-    bool OnModalFrame() override {
-        CallLog::Get().Add("game.OnModalFrame");
+    bool ModalUpdate() override {
+        CallLog::Get().Add("game.ModalUpdate");
         return m_bModalAnswer;
     }
     void AfterLevelLoad() override { CallLog::Get().Add("game.AfterLevelLoad"); }

@@ -19,7 +19,7 @@ public:
     virtual void Start() = 0;
     virtual void Shutdown() = 0;
     // Called by every modal frame; false ends the modal loop.
-    virtual bool OnModalFrame() = 0;
+    virtual bool ModalUpdate() = 0;
     virtual void AfterLevelLoad() = 0;
     // False while device messages 500 to 503 must be held back.
     virtual bool AllowsDeviceMessages() = 0;

@@ -250,7 +250,7 @@ bool CKGameLoop::RunModalFrame() {
     if (m_pClock) m_pClock->Frame();
     CKTimer* pFrame = FrameRecord(m_pClock);
 
-    bool bGoOn = m_pGameManager ? m_pGameManager->OnModalFrame() : true;
+    bool bGoOn = m_pGameManager ? m_pGameManager->ModalUpdate() : true;
 
     if (m_pInput) m_pInput->BeginFrame(pFrame);
     if (m_pSound) m_pSound->BeginFrame(pFrame);

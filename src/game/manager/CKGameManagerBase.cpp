@@ -1,4 +1,4 @@
-#include "game/CKGameManagerBase.h"
+#include "game/manager/CKGameManagerBase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,41 +27,80 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
 
-CKGameManagerBase::CKGameManagerBase()
-    : m_pLevel(nullptr),
-      m_ui32Flags(0),
-      m_i32CurrentLevel(-1),
-      m_i32NumNextLevel(-1),
-      m_i32NextSector(-2),
-      m_bLevelReset(0),
-      m_CameraTarget{0.0f, 0.0f, 0.0f},
-      m_aSlots{},
-      m_pProfileImage(static_cast<uint8_t*>(MemCalloc(CKSaveFlow::kSlotAreaSize, 1))),
-      m_aPlayerPads{} {}
+CKGameManagerBase::CKGameManagerBase() {
+    // The level images exist from the start, so the save flow always has a slot area.
+    if (m_LevelImages.Create(CKSaveFlow::kSlotAreaSize, CKSaveFlow::kSlotAreaSize))
+        m_LevelImages.SetSize(CKSaveFlow::kSlotAreaSize);
+    if (m_LevelImages.GetData()) std::memset(m_LevelImages.GetData(), 0, CKSaveFlow::kSlotAreaSize);
+}
 
 CKGameManagerBase::~CKGameManagerBase() {
     if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
-    MemFree(m_pProfileImage);
 }
 
 bool CKGameManagerBase::IsSlotInUse(int a_iSlot) {
-    return a_iSlot >= 0 && a_iSlot < CKSaveFlow::kSlotCount && m_aSlots[a_iSlot].m_bInUse != 0;
+    (void)a_iSlot;
+    return false;  // filled in with the profiles
 }
 
-void CKGameManagerBase::SetSlotInUse(int a_iSlot, bool a_bInUse) {
-    if (a_iSlot >= 0 && a_iSlot < CKSaveFlow::kSlotCount) m_aSlots[a_iSlot].m_bInUse = a_bInUse ? 1 : 0;
-}
-
-int CKGameManagerBase::Init() {
-    m_ui32Flags &= ~1u;
-    m_i32NextSector = -2;
+void CKGameManagerBase::BaseStartUp() {
+    m_ui32Flags &= ~FLAG_SAVE_DEVICE_BUSY;
+    m_i32NextSector = kNoSector;
     m_i32CurrentLevel = -1;
     m_i32NumNextLevel = -1;
     m_pLevel = CKYellowPages::GetLevel();
-    return 1;
+    m_i32CurrentSlot = -1;
 }
 
-void CKGameManagerBase::Start() { StartGame(); }
+void CKGameManagerBase::BaseShutdown() {}
+
+void CKGameManagerBase::SetStartPoint(int32_t a_i32Level, int32_t a_i32Sector) {
+    m_i32StartLevel = a_i32Level;
+    m_i32StartSector = a_i32Sector;
+}
+
+// --- filled in with the base layer
+bool CKGameManagerBase::FindObject(uint32_t, uint32_t, uint32_t, CKObject**) { return false; }
+int CKGameManagerBase::Notify(int) { return 1; }
+int CKGameManagerBase::Save(CKStream*, int) { return 1; }
+int CKGameManagerBase::Load(CKStream*, int) { return 1; }
+void CKGameManagerBase::ResetToInitial() { m_bLevelReset = 1; }
+void CKGameManagerBase::PlaceFromState() {}
+void CKGameManagerBase::AfterLevelLoad() {}
+int CKGameManagerBase::GetCurrentLevelNumber() { return m_i32CurrentLevel; }
+void CKGameManagerBase::RequestSave(int, int a_iAutomatic) { m_bQuietSave = a_iAutomatic ? 1 : 0; }
+CKVideo* CKGameManagerBase::GetLoadingVideo(int32_t) { return nullptr; }
+bool CKGameManagerBase::IsBusy() {
+    return (m_ui32Flags & (FLAG_SAVE_REQUEST | FLAG_LOAD_REQUEST | FLAG_RESERVED_REQUEST)) != 0;
+}
+void CKGameManagerBase::RequestSaveNow(int a_iValue, int a_iAutomatic) {
+    RequestSave(a_iValue, a_iAutomatic);
+    m_ui32Flags |= FLAG_SAVE_REQUEST;
+}
+void CKGameManagerBase::GetDefaultProfileName(char16_t* a_pOut, uint32_t a_ui32Capacity) {
+    if (a_ui32Capacity >= 2) {
+        a_pOut[0] = u' ';
+        a_pOut[1] = 0;
+    } else if (a_ui32Capacity == 1) {
+        a_pOut[0] = 0;
+    }
+}
+bool CKGameManagerBase::ApplyCameraTarget() { return true; }
+uint32_t CKGameManagerBase::GetSpawnPointClassId() { return 12684; }
+uint32_t CKGameManagerBase::GetGameLevelClassId() { return 22604; }
+uint32_t CKGameManagerBase::GetModuleClassId() { return 13132; }
+uint32_t CKGameManagerBase::GetVideoClassId() { return 7116; }
+uint32_t CKGameManagerBase::GetSequenceClassId() { return 20556; }
+uint32_t CKGameManagerBase::GetStateClassId() { return 13004; }
+void CKGameManagerBase::RestoreDefaultSettings(bool) {}
+void CKGameManagerBase::ResetEditedSettings(bool) {}
+void CKGameManagerBase::ResetSettingsToDefault() {}
+bool CKGameManagerBase::IsFlashMenuInputActive() { return false; }
+void CKGameManagerBase::SuspendGameLoop() {}
+void CKGameManagerBase::ResumeGameLoop() {}
+int CKGameManagerBase::RunSaveSession(int32_t, bool, bool, bool, bool, bool, bool, bool, int32_t, CUniqueId*) {
+    return CKSaveFlow::RESULT_FILE_ERROR;
+}
 
 namespace {
 CKTimer* Timer() {
@@ -89,7 +128,7 @@ void CKGameManagerBase::StartGame() {
     if (ImportNextLevel()) BeginLevel();
 }
 
-void CKGameManagerBase::PlayLevelLoadingVideo() {
+void CKGameManagerBase::PlayLevelLoadingVideo(CKVideo*) {
     CVideoManager* pVideos = CVideoManager::Get();
     if (!pVideos) return;
     if (!pVideos->GetLoadingVideo() && m_i32CurrentLevel == -1 && !m_pStartupVideo) {
@@ -110,7 +149,7 @@ void CKGameManagerBase::PlayLevelLoadingVideo() {
     pVideos->PlayLoadingVideo();
 }
 
-void CKGameManagerBase::RequestLevel(int a_iLevel) {
+void CKGameManagerBase::RequestLevel(int32_t a_iLevel) {
     m_i32NumNextLevel = a_iLevel;
     m_i32NextSector = -2;
 }
@@ -122,7 +161,7 @@ bool CKGameManagerBase::ImportNextLevel() {
     // The "Loading" thread keeps the screen alive while the main thread imports.
     CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
     if (pDisplay) {
-        PlayLevelLoadingVideo();
+        PlayLevelLoadingVideo(GetLoadingVideo(m_i32NumNextLevel));
         pDisplay->StartLoadingThread(0);
     }
     int iResult = pLoading ? pLoading->ImportKLevel(m_i32NumNextLevel) : 0;
@@ -147,7 +186,7 @@ bool CKGameManagerBase::ImportNextLevel() {
 // Without its level there is nothing to play: the player is told which file failed and
 // why (the loading manager has said it on standard error too), and the game ends in
 // order, as a quit does, with a failure exit code, instead of running on an empty level.
-void CKGameManagerBase::LevelFailed(int a_iLevel, const char* a_szWhy) {
+void CKGameManagerBase::LevelFailed(int32_t a_iLevel, const char* a_szWhy) {
     char szText[CKLoadingManager::kErrorSize + 64];
     FormatBounded(szText, sizeof(szText), "Level %d cannot be played: %s", a_iLevel,
                   a_szWhy && *a_szWhy ? a_szWhy : "its file cannot be read");
@@ -219,7 +258,7 @@ int CKGameManagerBase::AfterLoad(int a_iKind) {
 }
 
 const uint8_t* CKGameManagerBase::GetPlayerPadGuid(int a_iPlayer) const {
-    return a_iPlayer >= 0 && a_iPlayer < kMaxPlayers ? m_aPlayerPads[a_iPlayer].m_aui8Guid : nullptr;
+    return a_iPlayer >= 0 && a_iPlayer < kMaxPads ? m_aPlayerPads[a_iPlayer].m_aui8Guid : nullptr;
 }
 
 bool CKGameManagerBase::IsPadAssigned(int a_iPlayer) {
@@ -231,7 +270,7 @@ void CKGameManagerBase::OnPadDisconnected(CKInputPadBase* a_pPad) {
     CKInput* pInput = Input();
     const CKInputPad* pPad = dynamic_cast<const CKInputPad*>(a_pPad);
     if (!pInput || !pPad || CKInputPad::IsNullGuid(pPad->GetControllerGuid())) return;
-    for (int iPlayer = 0; iPlayer < kMaxPlayers; ++iPlayer) {
+    for (int iPlayer = 0; iPlayer < kMaxPads; ++iPlayer) {
         PlayerPad& rPlayer = m_aPlayerPads[iPlayer];
         if (!CKInputPad::GuidEquals(rPlayer.m_aui8Guid, pPad->GetControllerGuid())) continue;
         pInput->AssignPad(static_cast<uint32_t>(iPlayer), 0);
@@ -245,7 +284,7 @@ void CKGameManagerBase::OnPadDisconnected(CKInputPadBase* a_pPad) {
 void CKGameManagerBase::WatchPads() {
     CKInput* pInput = Input();
     if (!pInput) return;
-    const int iPlayers = std::clamp(GetPlayerCount(), 0, kMaxPlayers);
+    const int iPlayers = std::clamp(GetPlayerCount(), 0, kMaxPads);
     for (int iPlayer = 0; iPlayer < iPlayers; ++iPlayer) {
         PlayerPad& rPlayer = m_aPlayerPads[iPlayer];
         if (!CKInputPad::IsNullGuid(rPlayer.m_aui8Guid)) continue;

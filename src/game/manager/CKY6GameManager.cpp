@@ -1,4 +1,4 @@
-#include "game/CKY6GameManager.h"
+#include "game/manager/CKY6GameManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,3 +383,53 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
     MoveTargetTo(i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0);
 }
+
+// --- filled in with the game's layer
+CKY6GameManager::CKY6GameManager() = default;
+void CKY6GameManager::Release() { CKCommonGameManager::Release(); }
+int CKY6GameManager::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
+    return CKCommonGameManager::HandleMessage(a_ui16Message, a_pParam);
+}
+int CKY6GameManager::Notify(int a_iCode) { return CKCommonGameManager::Notify(a_iCode); }
+int CKY6GameManager::AfterLoad(int a_iKind) { return CKCommonGameManager::AfterLoad(a_iKind); }
+int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
+    return CKCommonGameManager::BindQuery(a_pBinding, a_iFlag);
+}
+bool CKY6GameManager::OnSecondPadCheck() { return CKCommonGameManager::OnSecondPadCheck(); }
+void CKY6GameManager::Start() { CKCommonGameManager::Start(); }
+void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
+void CKY6GameManager::OpenSaveSelector(int) {}
+bool CKY6GameManager::PollSaveSelector(int, SSaveChoice*) { return false; }
+void CKY6GameManager::CloseSaveSelector(int) {}
+bool CKY6GameManager::CanOpenSaveSelector() { return CKCommonGameManager::CanOpenSaveSelector(); }
+uint32_t CKY6GameManager::GetPlayerClassId() { return 21516; }
+void CKY6GameManager::RequestSaveNow(int a_iValue, int a_iAutomatic) {
+    CKCommonGameManager::RequestSaveNow(a_iValue, a_iAutomatic);
+}
+uint32_t CKY6GameManager::GetGameStructureClassId() { return 21580; }
+uint32_t CKY6GameManager::GetSpawnPointClassId() { return 21644; }
+uint32_t CKY6GameManager::GetGameLevelClassId() { return 22668; }
+uint32_t CKY6GameManager::GetModuleClassId() { return 21708; }
+uint32_t CKY6GameManager::GetStateClassId() { return 21836; }
+CKObject* CKY6GameManager::GetAttractText() { return nullptr; }
+void CKY6GameManager::BeforeSave() {}
+void CKY6GameManager::AfterSave(int) {}
+void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
+    m_ui8FinaleVariant = static_cast<uint8_t>(a_iVariant);
+    m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
+}
+const CKY6GameManager::SSpawnRecord* CKY6GameManager::GetSpawnRecord(int) { return nullptr; }
+uint8_t CKY6GameManager::MapMenuId(uint8_t a_ui8Menu) {
+    if (a_ui8Menu == 0 || a_ui8Menu == 41) return 41;
+    if (a_ui8Menu == 7 || a_ui8Menu == 35 || a_ui8Menu == 36) return 36;
+    return a_ui8Menu;
+}
+const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition(int a_iPlayer) {
+    return CKCommonGameManager::GetPointerPosition(a_iPlayer);
+}
+void CKY6GameManager::UpdateInputRoots() {}
+void CKY6GameManager::ClearModeFlags() {
+    CKCommonGameManager::ClearModeFlags();
+    m_ui32Flags2 &= ~FLAG2_BIT22;
+}
+bool CKY6GameManager::IsEventMode() { return false; }
