@@ -10,9 +10,13 @@
     X(CKY6GameManager,    12,  335, concrete)     \
     X(CKY6GameBirdCluster, 12, 114, concrete)     \
     X(CKY6GameBirdZone,   12,  115, concrete)     \
+    X(CKY6GameStructure,  12,  337, concrete)     \
+    X(CKY6GameSpawnPoint, 12,  338, concrete)     \
+    X(CKY6GameModule,     12,  339, concrete)     \
     X(CKY6GameBirdlime,   12,  342, concrete)     \
     X(CKY6GameShield,     12,  343, concrete)     \
     X(CKY6GameTalc,       12,  344, concrete)     \
+    X(CKY6GameLevel,      12,  354, concrete)     \
     X(CKY6Player,         12,  336, concrete)     \
     X(CKY6GameState,      12,  341, concrete)     \
     X(CKHkShuttle,         2, 1000, concrete)     \

@@ -11,6 +11,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6GameState.h"
+#include "game/structure/CKY6GameStructure.h"
 #include "game/structure/CKY6Player.h"
 #include "support/EngineFixture.h"
 #include "support/ProfileRecords.h"
@@ -408,6 +409,18 @@ TEST_F(PlayerProfile, RewardsRaiseSkillsWithinTheManagersLimitsAndAddTheirBits) 
     EXPECT_EQ(player.GetSkillA(), 1);
     manager.m_ui32Flags2 |= CKY6GameManager::FLAG2_CONTEST_MODE;
     EXPECT_EQ(player.GetSkillA(), 4);
+
+    // Refreshing takes the cluster the game structure recorded, and the world's state.
+    CKY6GameStructure structure;
+    structure.m_i32ClusterIndex = 5;
+    structure.m_ui8ClusterByte = 0x21;
+    manager.m_pGameStructure = &structure;
+    state.m_pGameStructure = &structure;
+    player.m_pGameState = &state;
+    player.Refresh();
+    EXPECT_EQ(player.m_i32ClusterIndex, 5);
+    EXPECT_EQ(player.m_ui8ClusterByte, 0x21);
+    manager.m_pGameStructure = nullptr;
     manager.m_pCurrentPlayer = nullptr;
     CKYellowPages::SetGameManager(pOld);
 }

@@ -6,8 +6,8 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/structure/GameStructureLists.h"
 #include "game/structure/CKY6GameBirdZone.h"
+#include "game/structure/Y6StructureLists.h"
 
 K_REGISTER_CLASS(CKY6GameBirdCluster);
 
@@ -15,7 +15,7 @@ int CKY6GameBirdCluster::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7) {
-        m_ui32GameZoneCount = gamelists::ReadRefList(a_pStream, m_Zones);
+        m_ui32GameZoneCount = y6lists::ReadRefList(a_pStream, m_Zones, "bird cluster", "zone");
         if (a_pStream->HasReadError()) return 1;
         gamelists::ReadRef(a_pStream, &m_pFirstRef);
         gamelists::ReadRef(a_pStream, &m_pSecondRef);
@@ -23,7 +23,7 @@ int CKY6GameBirdCluster::Load(CKStream* a_pStream, int a_iKind) {
     } else if (a_iKind == 0) {
         m_OnAllFreed.Load(a_pStream, 0);
         if (!a_pStream->HasReadError()) m_OnSecond.Load(a_pStream, 0);
-        if (!a_pStream->HasReadError()) m_ui32LevelZoneCount = gamelists::ReadRefList(a_pStream, m_Zones);
+        m_ui32LevelZoneCount = y6lists::ReadRefList(a_pStream, m_Zones, "bird cluster", "zone");
         if (!a_pStream->HasReadError()) gamelists::ReadRef(a_pStream, &m_pCageGroup);
     }
     return 1;

@@ -5,6 +5,7 @@
 // its level is entered again. The classes differ only in their identities; the data
 // decides which item list holds which class.
 #include "core/loading/CKBeaconSet.h"
+#include "core/memory/CKArray.h"
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKIdentifiedObject.h"
 
@@ -29,6 +30,20 @@ public:
     // Writes the taken bit into the beacon's state bit; nothing when the item has no
     // beacon or the beacon names no state bit in the loaded level.
     void ApplyProgress() override;
+
+    // Whether an object is one of the three item classes.
+    static bool IsPickUpItem(const CKObject* a_pObject);
+    // Appends a counted reference list of items, as the game structure's lists read them;
+    // answers the number read. A count the stream cannot hold, or an entry that names
+    // nothing or no item, refuses the record (the entries read so far stay).
+    static uint32_t ReadList(CKStream* a_pStream, CKArray<CKY6GamePickUpItem*, 8>& a_List, const char* a_szRecord);
+    // Item lists 1, 2 and 3 one after the other, each count stored in its counter; stops
+    // at the first refused list.
+    static void ReadLists(CKStream* a_pStream, CKArray<CKY6GamePickUpItem*, 8>* const (&a_apLists)[3],
+                          uint32_t* const (&a_apCounts)[3], const char* a_szRecord);
+    // The last item of the list that stands on the beacon, or null.
+    static CKY6GamePickUpItem* FindOnBeacon(const CKArray<CKY6GamePickUpItem*, 8>& a_List,
+                                            const CKBeaconHandle& a_Beacon);
 
     // Sets the taken bit and fires the item's event list.
     void Take();

@@ -2,6 +2,7 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
+#include "game/structure/CKY6GameStructure.h"
 
 namespace y6game {
 
@@ -27,7 +28,13 @@ CKY6Player* GetCurrentPlayer() {
     return pManager ? pManager->m_pCurrentPlayer : nullptr;
 }
 
-// The game structure of this game does not record a cluster yet: nothing is taken.
-void GetClusterRecord(int32_t*, uint8_t*) {}
+void GetClusterRecord(int32_t* a_pi32Index, uint8_t* a_pui8Byte) {
+    const CKY6GameManager* pManager = GameManager();
+    CKGameStructure* pStructure = pManager ? pManager->m_pGameStructure : nullptr;
+    if (!pStructure || !pStructure->IsKindOf(CKY6GameStructure::kClassId)) return;
+    const auto* pGame = static_cast<const CKY6GameStructure*>(pStructure);
+    *a_pi32Index = pGame->m_i32ClusterIndex;
+    *a_pui8Byte = pGame->m_ui8ClusterByte;
+}
 
 }  // namespace y6game
