@@ -409,6 +409,7 @@ TEST_F(CommonGameManagerTest, TheFrontEndLevelOpensItsMenusAtOnceAfterAGame) {
     FrontEndStructure structure;
     structure.AddLevel(&frontEnd);
     structure.AddLevel(&other);
+    CKGameStructure* pOwnStructure = m_Manager.m_pGameStructure;
     m_Manager.m_pGameStructure = &structure;
     m_Manager.m_pFrontEndLevel = &frontEnd;
     RecordingPage menu1("menu1"), display0("display0");
@@ -441,7 +442,7 @@ TEST_F(CommonGameManagerTest, TheFrontEndLevelOpensItsMenusAtOnceAfterAGame) {
     EXPECT_EQ(m_Manager.GetMainState(), CKCommonGameManager::MAIN_IDLE);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"menu1.Clear", "display0.Clear"}));
 
-    m_Manager.m_pGameStructure = nullptr;
+    m_Manager.m_pGameStructure = pOwnStructure;
     CKYellowPages::SetLevel(pOldLevel);
 }
 

@@ -53,6 +53,9 @@ public:
         return false;
     }
     virtual void SetCurrentCameraSet(int32_t a_i32Set) { (void)a_i32Set; }
+    // The object the cameras follow, and switching them to another one over a blend time.
+    virtual CKObject* GetCameraTarget() { return nullptr; }
+    virtual void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) { (void)a_pTarget, (void)a_fBlendTime; }
 };
 
 // The camera service of the directory of managers, or null.

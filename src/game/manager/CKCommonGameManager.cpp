@@ -184,6 +184,7 @@ void CKCommonGameManager::Start() {
 }
 
 void CKCommonGameManager::NewGame() {
+    ResetProfiles();
     ClearModeFlags();
     m_ui32Flags &= ~FLAG_BIT6;
     m_i32LevelChange = 1;
@@ -859,10 +860,3 @@ int CKCommonGameManager::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
             return CKGameManagerBase::HandleMessage(a_ui16Message, a_pParam);
     }
 }
-
-// --- filled in with the settings
-void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock*, bool) {}
-void CKCommonGameManager::ResetPadSettings() {}
-void CKCommonGameManager::ResetDisplaySettings() {}
-void CKCommonGameManager::ResetEditedSettings(bool a_bWithLanguage) { CKGameManagerBase::ResetEditedSettings(a_bWithLanguage); }
-void CKCommonGameManager::ResetSettingsToDefault() { CKGameManagerBase::ResetSettingsToDefault(); }
