@@ -19,6 +19,7 @@
 #include "devices/sound/CKSoundListener.h"
 #include "devices/sound/CKSoundManager.h"
 #include "devices/video/CKVideo.h"
+#include "game/structure/CKY6Player.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -177,6 +178,7 @@ void CKCommonGameManager::Shutdown() {
 
 void CKCommonGameManager::Start() {
     StartGame();
+    if (m_pCurrentPlayer) m_pCurrentPlayer->ResetProgress();
     m_ui32Flags &= ~(FLAG_LEVEL_EVENTS_A | FLAG_LEVEL_EVENTS_B | FLAG_LEVEL_EVENTS_C);
     m_bSecondPlayerPaused = 0;
     m_ui8RequestedMainState = kNoState;
