@@ -49,7 +49,7 @@ protected:
         return m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav";
     }
 
-    TempFolder m_Documents;
+    testdata::TempFolder m_Documents;
     std::string m_SavedDocuments;
     CApplicationRecord m_SavedRecord;
     CKSavingManager* m_pSaving = nullptr;
