@@ -15,7 +15,9 @@
 #include "game/structure/CKY6GameModule.h"
 #include "game/structure/CKY6GameShield.h"
 #include "game/structure/CKY6GameSpawnPoint.h"
+#include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6GameStructure.h"
+#include "game/structure/CKY6Player.h"
 #include "game/structure/CKY6GameTalc.h"
 
 using namespace testdata;
@@ -242,6 +244,24 @@ TEST_F(GameStructure, SpawnFlagsCountOnlyTheFlaggedEntries) {
     uint32_t ui32Flag = 0;
     EXPECT_FALSE(pStructure->FindSpawnFlag(pElsewhere, &ui32Flag));
     EXPECT_FALSE(pStructure->FindSpawnFlag(nullptr, &ui32Flag));
+
+    // In story mode a spawn point made current marks its byte in the current profile.
+    auto* pGame = Make<CKY6GameManager>();
+    auto* pPlayer = Make<CKY6Player>();
+    ASSERT_TRUE(pPlayer->ReserveSpawnFlags(0));
+    pPlayer->m_SpawnFlags.SetCount(3);
+    for (uint32_t i = 0; i < 3; ++i) pPlayer->m_SpawnFlags[i] = 0;
+    pGame->m_pCurrentPlayer = pPlayer;
+    pStructure->SetGameManager(pGame);
+    pStructure->SetCurrentSpawnPoint(apSpawn[4]);
+    EXPECT_EQ(pPlayer->m_SpawnFlags[2], 0) << "outside story mode nothing is marked";
+    pGame->m_ui32Flags2 |= CKY6GameManager::FLAG2_STORY_MODE;
+    pStructure->SetCurrentSpawnPoint(apSpawn[4]);
+    pStructure->SetCurrentSpawnPoint(apSpawn[1]);
+    EXPECT_EQ(pPlayer->m_SpawnFlags[0], 0);
+    EXPECT_EQ(pPlayer->m_SpawnFlags[1], 0);
+    EXPECT_EQ(pPlayer->m_SpawnFlags[2], 1);
+    pGame->m_pCurrentPlayer = nullptr;
 
     pStructure->SetCurrentSpawnPoint(apSpawn[2]);
     EXPECT_EQ(pStructure->GetCurrentSpawnPoint(), apSpawn[2]);

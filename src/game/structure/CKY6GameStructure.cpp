@@ -6,17 +6,16 @@
 #include "game/structure/CKY6GameBirdCluster.h"
 #include "game/structure/CKY6GamePickUpItem.h"
 #include "game/structure/CKY6GameSpawnPoint.h"
+#include "game/structure/CKY6GameState.h"
+#include "game/structure/CKY6Player.h"
 #include "game/structure/Y6StructureLists.h"
 
 K_REGISTER_CLASS(CKY6GameStructure);
 
 namespace {
-// The current profile keeps one byte per flagged spawn point. The profile class is not in
-// the game yet: until it is, nothing keeps the byte.
+// The current profile keeps one byte per flagged spawn point.
 void SetProfileSpawnFlag(CKY6GameManager* a_pGame, uint32_t a_ui32Flag, uint8_t a_ui8Value) {
-    (void)a_pGame;
-    (void)a_ui32Flag;
-    (void)a_ui8Value;
+    if (a_pGame && a_pGame->m_pCurrentPlayer) a_pGame->m_pCurrentPlayer->SetSpawnFlag(a_ui32Flag, a_ui8Value);
 }
 
 CKY6GameManager* GameOf(CKObject* a_pGameManager) {
@@ -137,4 +136,10 @@ int32_t CKY6GameStructure::FindClusterIndex(const CKY6GameBirdCluster* a_pCluste
 void CKY6GameStructure::ResetCurrent() {
     m_pCurrentSpawnPoint = nullptr;
     m_i32ClusterIndex = -1;
+}
+
+void CKY6GameStructure::ApplyProfile(CKY6Player* a_pProfile) {
+    if (!a_pProfile) return;
+    if (a_pProfile->m_pGameState) a_pProfile->m_pGameState->Apply();
+    m_i32ClusterIndex = a_pProfile->m_i32ClusterIndex;
 }

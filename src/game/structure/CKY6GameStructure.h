@@ -10,6 +10,7 @@ class CKY6GameBirdCluster;
 class CKY6GameBirdZone;
 class CKY6GamePickUpItem;
 class CKY6GameSpawnPoint;
+class CKY6Player;
 
 class CKY6GameStructure : public CKGameStructure {
     K_DECLARE_CLASS(CKY6GameStructure, CKGameStructure)
@@ -40,6 +41,9 @@ public:
     // The cluster's index in the list, searched from the last; -1 when absent.
     int32_t FindClusterIndex(const CKY6GameBirdCluster* a_pCluster) const;
     void ResetCurrent();
+    // The profile's progress goes into the world: its game state is applied and its
+    // cluster index taken.
+    void ApplyProfile(CKY6Player* a_pProfile);
 
     CKArray<CKY6GamePickUpItem*, 8> m_ItemList1;
     CKArray<CKY6GamePickUpItem*, 8> m_ItemList2;
