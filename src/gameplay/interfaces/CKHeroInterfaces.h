@@ -64,6 +64,10 @@ public:
     // The group's current leader, or null.
     virtual CKHeroInterface* GetLeader() = 0;
     virtual void RequestLeaderSwitch(CKHeroInterface* a_pHero) { (void)a_pHero; }
+    // The contest mode with player-chosen heroes.
+    virtual bool IsEventMode() { return false; }
+    // The second player leaves: its hero follows the leader again.
+    virtual void LeaveTwoPlayerPlay() {}
 };
 
 // The game manager's hero group, null without a game manager or outside play.
