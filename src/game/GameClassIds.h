@@ -8,6 +8,15 @@
 #define K_GAME_CLASS_IDS(X)                        \
     X(CKCommonGameManager, 12, 236, abstract)     \
     X(CKY6GameManager,    12,  335, concrete)     \
+    X(CKY6GameBirdCluster, 12, 114, concrete)     \
+    X(CKY6GameBirdZone,   12,  115, concrete)     \
+    X(CKY6GameStructure,  12,  337, concrete)     \
+    X(CKY6GameSpawnPoint, 12,  338, concrete)     \
+    X(CKY6GameModule,     12,  339, concrete)     \
+    X(CKY6GameBirdlime,   12,  342, concrete)     \
+    X(CKY6GameShield,     12,  343, concrete)     \
+    X(CKY6GameTalc,       12,  344, concrete)     \
+    X(CKY6GameLevel,      12,  354, concrete)     \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \
     X(CKHkBeaconMarker,    2, 1002, concrete)     \

@@ -1,0 +1,8 @@
+#pragma once
+// A pick-up item of the game structure (see CKY6GamePickUpItem).
+#include "game/GameClassIds.h"
+#include "game/structure/CKY6GamePickUpItem.h"
+
+class CKY6GameBirdlime : public CKY6GamePickUpItem {
+    K_DECLARE_CLASS(CKY6GameBirdlime, CKY6GamePickUpItem)
+};
