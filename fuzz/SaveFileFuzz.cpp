@@ -4,6 +4,10 @@
 // nothing (no object, no after-load, not the profile image); a refused save leaves the
 // old file as it was; and a save that reports success leaves a file of the exact size
 // that loads again, giving back what was saved.
+// A player profile's profiles and settings images and a game state's profiles image are
+// read straight into the objects: an accepted image saves back to bytes that load again
+// and save to the same bytes; a refused one leaves the object saving what it saved before
+// (and the profile's lives as they were).
 // The beacon service's saved-game record is read over a beacon level built once: an
 // accepted record keeps exactly the bits it holds and saves back to bytes that load to
 // the same bits; a refused one leaves no sector with kept bits (the service drops them
@@ -35,9 +39,16 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/saving/CKSaveFlow.h"
 #include "core/saving/CKSavingManager.h"
+#include "core/structure/CKGameLevel.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/SaveFileInput.h"
 #include "game/manager/CKY6GameManager.h"
+#include "game/structure/CKY6GameBirdZone.h"
+#include "game/structure/CKY6GameBirdlime.h"
+#include "game/structure/CKY6GameShield.h"
+#include "game/structure/CKY6GameState.h"
+#include "game/structure/CKY6GameTalc.h"
+#include "game/structure/CKY6Player.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "platform/NullPlatform.h"
 #include "support/TableResolver.h"
@@ -195,6 +206,50 @@ void SaveOver(uint8_t a_ui8Selection, const uint8_t* a_pOld, size_t a_Size) {
         Check(loaded[i] == (bInSave ? saved[i] : scrambled[i]));
     }
     if (i32UsedSlot >= 0) Check(std::memcmp(pImage, profile.data(), profile.size()) == 0);
+}
+
+// ---------------------------------------------------------------- profiles and states
+
+CKY6Player* g_pProfile = nullptr;
+CKY6GameState* g_pState = nullptr;
+
+bool LoadObject(CKObject* a_pObject, int a_iKind, const uint8_t* a_pData, size_t a_Size) {
+    return fuzzinput::ReadFromMemory(a_pData, a_Size, [&](CKStream* a_pStream) {
+        a_pObject->Load(a_pStream, a_iKind);
+        return a_pStream->HasReadError() ? 0 : 1;
+    }) == 1;
+}
+
+void ObjectImage(CKObject* a_pObject, int a_iKind, const uint8_t* a_pData, size_t a_Size) {
+    const std::vector<uint8_t> before = testdata::SaveObjectBytes(a_pObject, a_iKind);
+    g_pProfile->m_ui8Lives = 3;
+    if (!LoadObject(a_pObject, a_iKind, a_pData, a_Size)) {
+        Check(testdata::SaveObjectBytes(a_pObject, a_iKind) == before);
+        Check(g_pProfile->m_ui8Lives == 3);
+        return;
+    }
+    if (a_pObject == g_pProfile && a_iKind == 5) Check(g_pProfile->m_ui8Lives == CKY6Player::kLives);
+    const std::vector<uint8_t> saved = testdata::SaveObjectBytes(a_pObject, a_iKind);
+    Check(LoadObject(a_pObject, a_iKind, saved.data(), saved.size()));
+    Check(testdata::SaveObjectBytes(a_pObject, a_iKind) == saved);
+}
+
+// The state of the images: its zones, items and level live as long as the process.
+void BuildState() {
+    g_pProfile = new CKY6Player();
+    g_pState = new CKY6GameState();
+    auto* pLevel = new CKGameLevel();
+    Check(g_pState->AddEntry(1, pLevel) == 0);
+    for (uint32_t ui32Birds : fuzzinput::kStateZoneBirds) {
+        auto* pZone = new CKY6GameBirdZone();
+        pZone->m_i32BirdsInitial = pZone->m_i32BirdsLeft = static_cast<int32_t>(ui32Birds);
+        for (uint32_t b = 0; b < ui32Birds; ++b) Check(pZone->m_BirdStatesInitial.Append(static_cast<uint8_t>(b)));
+        Check(g_pState->AddZone(pZone) >= 0);
+    }
+    for (uint32_t i = 0; i < fuzzinput::kStateItems[0]; ++i) Check(g_pState->AddItem1(new CKY6GameBirdlime()) >= 0);
+    for (uint32_t i = 0; i < fuzzinput::kStateItems[1]; ++i) Check(g_pState->AddItem2(new CKY6GameShield()) >= 0);
+    for (uint32_t i = 0; i < fuzzinput::kStateItems[2]; ++i) Check(g_pState->AddItem3(new CKY6GameTalc()) >= 0);
+    g_pProfile->m_pGameState = g_pState;
 }
 
 // ---------------------------------------------------------------- beacons
@@ -433,6 +488,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     g_pSaveLevel = CKYellowPages::GetLevel();
     BuildBeaconLevel();
+    BuildState();
     return 0;
 }
 
@@ -454,6 +510,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
             break;
         case fuzzinput::SAVE_INPUT_BEACON_STATES: BeaconStates(pBody, bodySize); break;
         case fuzzinput::SAVE_INPUT_BEACON_RECORDS: BeaconRecords(pBody, bodySize); break;
+        case fuzzinput::SAVE_INPUT_PROFILE5: ObjectImage(g_pProfile, 5, pBody, bodySize); break;
+        case fuzzinput::SAVE_INPUT_PROFILE6: ObjectImage(g_pProfile, 6, pBody, bodySize); break;
+        case fuzzinput::SAVE_INPUT_STATE5: ObjectImage(g_pState, 5, pBody, bodySize); break;
         default: LoadFile(pBody, bodySize, 0); break;
     }
     return 0;

@@ -10,6 +10,8 @@
 //         of kinds 5 and 39 in sector, container and slot order, modulo their
 //         number), a 32-bit beacon count, a byte of beacons already passed (modulo the
 //         set's count plus one), then the records;
+//   7, 8  a player profile's profiles image (kind 5) or settings image (kind 6);
+//   9     a game state's profiles image (kind 5), read into the state described below;
 //   other a whole save file loaded by the save flow.
 // Images name the objects of the level below; the beacon inputs read the beacon level.
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "support/ByteWriter.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
+#include "support/ProfileRecords.h"
 #include "support/TestClasses.h"
 
 namespace fuzzinput {
@@ -32,6 +35,9 @@ enum ESaveInput : uint8_t {
     SAVE_INPUT_SAVE = 4,
     SAVE_INPUT_BEACON_STATES = 5,
     SAVE_INPUT_BEACON_RECORDS = 6,
+    SAVE_INPUT_PROFILE5 = 7,
+    SAVE_INPUT_PROFILE6 = 8,
+    SAVE_INPUT_STATE5 = 9,
 };
 
 // The selection byte of a save input: which blocks and slot the save writes (the load
@@ -259,6 +265,24 @@ inline std::vector<uint8_t> BeaconRecordsInput(uint8_t a_ui8Set, uint32_t a_ui32
     testdata::ByteWriter out;
     out.U8(SAVE_INPUT_BEACON_RECORDS).U8(a_ui8Set).U32(a_ui32Count).U8(a_ui8Passed).Raw(a_Records);
     return out.bytes;
+}
+
+// ---- the game state that state images are read into: one level in its first engine
+// list, bird zones of these bird counts, and item lists of these lengths.
+constexpr uint32_t kStateZoneBirds[] = {3, 0, 5};
+constexpr uint32_t kStateItems[] = {1, 1, 2};
+
+inline std::vector<uint8_t> StateFuzzImage(uint32_t a_ui32Seed) {
+    testdata::StateImageSpec image;
+    image.base[0] = {static_cast<uint8_t>(a_ui32Seed & 1)};
+    for (uint32_t z = 0; z < std::size(kStateZoneBirds); ++z) {
+        std::vector<uint8_t> states;
+        for (uint32_t b = 0; b < kStateZoneBirds[z]; ++b) states.push_back(static_cast<uint8_t>(a_ui32Seed + b));
+        image.zones.push_back({static_cast<int32_t>(kStateZoneBirds[z] - a_ui32Seed % 2), states});
+    }
+    for (uint32_t l = 0; l < std::size(kStateItems); ++l)
+        image.items[l].assign(kStateItems[l], static_cast<uint8_t>((a_ui32Seed + l) & 1));
+    return testdata::StateImage(image);
 }
 
 }  // namespace fuzzinput

@@ -1,8 +1,9 @@
 // Writes the save-file fuzzer's first inputs: images of every length, save files with
 // each block flag, identity and slot variation, whole and as their first blocks, and
 // saves of each selection over missing, valid, zeroed, short and long old files; the
-// beacon service's saved states, honest, cut short and with counts past the file; and
-// beacon records for each set.
+// beacon service's saved states, honest, cut short and with counts past the file; beacon
+// records for each set; and profile and game-state images, whole, cut short and with
+// counts past their ends.
 #include <string>
 #include <vector>
 
@@ -123,6 +124,33 @@ std::vector<Seed> Seeds() {
         add("records-" + std::to_string(set), BeaconRecordsInput(set, setCounts[set], 0, records));
         add("records-" + std::to_string(set) + "-middle", BeaconRecordsInput(set, setCounts[set] - 1, 1, records));
         add("records-" + std::to_string(set) + "-past", BeaconRecordsInput(set, setCounts[set] + 2, 0, records));
+    }
+    // Profile and state images.
+    testdata::ProfileImageSpec profile;
+    profile.coins = 12;
+    profile.playTime = 61.0f;
+    profile.spawnFlags = {1, 0, 1};
+    const std::vector<uint8_t> profileBytes = testdata::ProfileImage(profile);
+    add("profile5", Tagged(SAVE_INPUT_PROFILE5, profileBytes));
+    profile.spawnFlags.assign(45, 1);
+    add("profile5-many-flags", Tagged(SAVE_INPUT_PROFILE5, testdata::ProfileImage(profile)));
+    add("profile5-cut", Tagged(SAVE_INPUT_PROFILE5, std::vector<uint8_t>(profileBytes.begin(), profileBytes.end() - 2)));
+    profile.countOverride = 0xFFFF;
+    add("profile5-count-past-end", Tagged(SAVE_INPUT_PROFILE5, testdata::ProfileImage(profile)));
+    testdata::SettingsImageSpec settings = testdata::DefaultSettings();
+    settings.ranks[1][7].name = "ELEVENCHARS";
+    const std::vector<uint8_t> settingsBytes = testdata::SettingsImage(settings);
+    add("profile6", Tagged(SAVE_INPUT_PROFILE6, settingsBytes));
+    add("profile6-cut", Tagged(SAVE_INPUT_PROFILE6, std::vector<uint8_t>(settingsBytes.begin(), settingsBytes.end() - 5)));
+    settings.countOverrides.push_back({{2, 3}, 12});
+    add("profile6-long-name", Tagged(SAVE_INPUT_PROFILE6, testdata::SettingsImage(settings)));
+    settings.countOverrides.back().second = -1;
+    add("profile6-null-name", Tagged(SAVE_INPUT_PROFILE6, testdata::SettingsImage(settings)));
+    for (uint32_t seed = 0; seed < 2; ++seed) {
+        const std::vector<uint8_t> state = StateFuzzImage(seed);
+        add("state5-" + std::to_string(seed), Tagged(SAVE_INPUT_STATE5, state));
+        add("state5-cut-" + std::to_string(seed),
+            Tagged(SAVE_INPUT_STATE5, std::vector<uint8_t>(state.begin(), state.end() - 1 - seed * 6)));
     }
     return seeds;
 }

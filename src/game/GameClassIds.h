@@ -17,6 +17,8 @@
     X(CKY6GameShield,     12,  343, concrete)     \
     X(CKY6GameTalc,       12,  344, concrete)     \
     X(CKY6GameLevel,      12,  354, concrete)     \
+    X(CKY6Player,         12,  336, concrete)     \
+    X(CKY6GameState,      12,  341, concrete)     \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \
     X(CKHkBeaconMarker,    2, 1002, concrete)     \

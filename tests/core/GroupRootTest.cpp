@@ -168,9 +168,9 @@ TEST_F(GroupRootTest, DefaultPlayerSavesNineBytesAndLoadsThemBack) {
     auto* pPlayer = static_cast<CKDefaultPlayer*>(pObject);
     EXPECT_TRUE(pPlayer->IsKindOf(6156));
     EXPECT_FALSE(pPlayer->IsOwnedByLevel());
-    pPlayer->m_ui32FirstValue = 0x11223344;
-    pPlayer->m_ui8Byte = 0x55;
-    pPlayer->m_ui32LastValue = 0x66778899;
+    pPlayer->m_ui32LevelImageMask = 0x11223344;
+    pPlayer->m_bSlotInUse = 0x55;
+    pPlayer->m_fPlayTime = 1234.5f;
 
     CKMemoryBuffer buffer;
     ASSERT_TRUE(buffer.Create(16, 16));
@@ -181,23 +181,23 @@ TEST_F(GroupRootTest, DefaultPlayerSavesNineBytesAndLoadsThemBack) {
     pPlayer->Save(&out, 5);
     out.Close();
     ByteWriter expected;
-    expected.U32(0x11223344).U8(0x55).U32(0x66778899);
+    expected.U32(0x11223344).U8(0x55).F32(1234.5f);
     ASSERT_EQ(std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize()), expected.bytes);
 
     CKDefaultPlayer back;
     AttachedByteStream image(expected.bytes);
     back.Load(image.Get(), 5);
-    EXPECT_EQ(back.m_ui32FirstValue, 0x11223344u);
-    EXPECT_EQ(back.m_ui8Byte, 0x55);
-    EXPECT_EQ(back.m_ui32LastValue, 0x66778899u);
+    EXPECT_EQ(back.m_ui32LevelImageMask, 0x11223344u);
+    EXPECT_EQ(back.m_bSlotInUse, 0x55);
+    EXPECT_EQ(back.m_fPlayTime, 1234.5f);
 
     // A cut record is refused whole.
     CKDefaultPlayer cut;
     AttachedByteStream shortImage(std::vector<uint8_t>(expected.bytes.begin(), expected.bytes.end() - 1));
     cut.Load(shortImage.Get(), 5);
     EXPECT_TRUE(shortImage->HasReadError());
-    EXPECT_EQ(cut.m_ui32FirstValue, 0u);
-    EXPECT_EQ(cut.m_ui8Byte, 0);
+    EXPECT_EQ(cut.m_ui32LevelImageMask, 0u);
+    EXPECT_EQ(cut.m_bSlotInUse, 0);
     DestroyObject(pPlayer);
 }
 
@@ -211,8 +211,8 @@ TEST_F(GroupRootTest, PlayerRegistersWithItsStateAndCopiesThroughIt) {
         p->AddEntry2(&module);
     }
     CKDefaultPlayer player, other;
-    player.m_pOwned = &state;
-    other.m_pOwned = &otherState;
+    player.m_pGameState = &state;
+    other.m_pGameState = &otherState;
 
     struct Case {
         int code;
@@ -230,17 +230,17 @@ TEST_F(GroupRootTest, PlayerRegistersWithItsStateAndCopiesThroughIt) {
     module.SetDoneBit(true);
     other.Refresh();
     EXPECT_EQ(otherState.List(2).m_Bytes[0], 1);
-    other.m_ui32FirstValue = 7;
-    other.m_ui8Byte = 8;
-    other.m_ui32LastValue = 9;
+    other.m_ui32LevelImageMask = 7;
+    other.m_bSlotInUse = 8;
+    other.m_fPlayTime = 9.0f;
     player.CopyFrom(&other);
-    EXPECT_EQ(player.m_ui32FirstValue, 7u);
-    EXPECT_EQ(player.m_ui8Byte, 0) << "the byte is not copied";
-    EXPECT_EQ(player.m_ui32LastValue, 9u);
+    EXPECT_EQ(player.m_ui32LevelImageMask, 7u);
+    EXPECT_EQ(player.m_bSlotInUse, 0) << "the byte is not copied";
+    EXPECT_EQ(player.m_fPlayTime, 9.0f);
     EXPECT_EQ(state.List(2).m_Bytes[0], 1);
     player.Reset();
-    EXPECT_EQ(player.m_ui32FirstValue, 0u);
-    EXPECT_EQ(player.m_ui32LastValue, 0u);
+    EXPECT_EQ(player.m_ui32LevelImageMask, 0u);
+    EXPECT_EQ(player.m_fPlayTime, 0.0f);
 }
 
 }  // namespace

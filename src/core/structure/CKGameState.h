@@ -28,7 +28,8 @@ public:
     void Clear() override;
     void ResetProgress() override;
     virtual void Apply();
-    virtual void Unused29() {}
+    // Hands what reaching the state earns to the current profile; nothing here.
+    virtual void GrantRewards() {}
     virtual void Capture();
     virtual void CopyFrom(const CKGameState* a_pOther);
 

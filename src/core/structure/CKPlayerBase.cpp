@@ -12,45 +12,45 @@ int CKPlayerBase::Notify(int a_iCode) {
         pSaving->RegisterObject(this);
     } else if (a_iCode == 5) {
         pSaving->RegisterObject(this);
-        if (m_pOwned) pSaving->RegisterObject(m_pOwned);
+        if (m_pGameState) pSaving->RegisterObject(m_pGameState);
     }
     return 1;
 }
 
 int CKPlayerBase::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 5) return 1;
-    a_pStream->WriteU32(m_ui32FirstValue);
-    a_pStream->WriteU8(m_ui8Byte);
-    a_pStream->WriteU32(m_ui32LastValue);
+    a_pStream->WriteU32(m_ui32LevelImageMask);
+    a_pStream->WriteU8(m_bSlotInUse);
+    a_pStream->WriteF32(m_fPlayTime);
     return 1;
 }
 
 int CKPlayerBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 1) {
-        gamelists::ReadRef(a_pStream, &m_pOwned);
+        gamelists::ReadRef(a_pStream, &m_pGameState);
     } else if (a_iKind == 5) {
         // Nothing changes unless the whole record is there.
         if (!a_pStream->CheckCount(9, 1)) return 1;
-        m_ui32FirstValue = a_pStream->ReadU32();
-        m_ui8Byte = a_pStream->ReadU8();
-        m_ui32LastValue = a_pStream->ReadU32();
+        m_ui32LevelImageMask = a_pStream->ReadU32();
+        m_bSlotInUse = a_pStream->ReadU8();
+        m_fPlayTime = a_pStream->ReadF32();
     }
     return 1;
 }
 
 void CKPlayerBase::CopyFrom(const CKPlayerBase* a_pOther) {
     if (!a_pOther) return;
-    m_ui32FirstValue = a_pOther->m_ui32FirstValue;
-    if (m_pOwned) m_pOwned->CopyFrom(a_pOther->m_pOwned);
-    m_ui32LastValue = a_pOther->m_ui32LastValue;
+    m_ui32LevelImageMask = a_pOther->m_ui32LevelImageMask;
+    if (m_pGameState) m_pGameState->CopyFrom(a_pOther->m_pGameState);
+    m_fPlayTime = a_pOther->m_fPlayTime;
 }
 
 void CKPlayerBase::Reset() {
-    m_ui32FirstValue = 0;
-    m_ui8Byte = 0;
-    m_ui32LastValue = 0;
+    m_ui32LevelImageMask = 0;
+    m_bSlotInUse = 0;
+    m_fPlayTime = 0.0f;
 }
 
 void CKPlayerBase::Refresh() {
-    if (m_pOwned) m_pOwned->Capture();
+    if (m_pGameState) m_pGameState->Capture();
 }
