@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/structure/CKGameStructure.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
@@ -11,6 +12,8 @@
 #include "core/runtime/CKTimer.h"
 #include "devices/input/blocks/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
+#include "game/structure/CKY6GameSpawnPoint.h"
+#include "game/structure/CKY6Player.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
@@ -511,13 +514,126 @@ void CKY6GameManager::Update(CKTimer* a_pFrame) {
     m_Demos.Update(a_pFrame, m_pLevel);
 }
 
-// --- pending the profile, menu and spawn point classes
-int CKY6GameManager::HandleProfileMessage(uint16_t, void*) { return 1; }
-bool CKY6GameManager::BindProfileQuery(CKQueryBinding*, uint32_t) { return false; }
-void CKY6GameManager::LoseLives(int, bool) {}
-bool CKY6GameManager::SpendCoins(int32_t, const CVector3*) { return false; }
+// ---------------------------------------------------------------------------------------
+// The current profile
+
+namespace {
+
+void SetBit(uint16_t& a_rui16Word, uint32_t a_ui32Bit) {
+    if (a_ui32Bit < 16) a_rui16Word = static_cast<uint16_t>(a_rui16Word | (1u << a_ui32Bit));
+}
+bool TestBit(uint16_t a_ui16Word, uint32_t a_ui32Bit) { return a_ui32Bit < 16 && ((a_ui16Word >> a_ui32Bit) & 1u) != 0; }
+
+CKY6Player* ProfileOf(CKObject* a_pObject) { return Manager(a_pObject)->m_pCurrentPlayer; }
+bool IsUnlockedB(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16UnlockB, a_ui32Bit);
+}
+bool IsEventUnlocked(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16EventsUnlocked, a_ui32Bit);
+}
+bool IsUnlockedD(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16UnlockD, a_ui32Bit);
+}
+bool IsShopBought(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16ShopBought, a_ui32Bit);
+}
+
+}  // namespace
+
+bool CKY6GameManager::BindProfileQuery(CKQueryBinding* a_pBinding, uint32_t a_ui32Argument) {
+    CKQueryBinding::Accessor pfnAccessor = nullptr;
+    switch (a_pBinding->m_ui32QueryId) {
+        case kQueryUnlockB: pfnAccessor = &IsUnlockedB; break;
+        case kQueryEventUnlocked: pfnAccessor = &IsEventUnlocked; break;
+        case kQueryUnlockD: pfnAccessor = &IsUnlockedD; break;
+        case kQueryShopBought: pfnAccessor = &IsShopBought; break;
+        default: return false;
+    }
+    CKQueryBinding::BindWithArgument(a_pBinding, pfnAccessor, a_ui32Argument);
+    return true;
+}
+
+int CKY6GameManager::HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam) {
+    const uint8_t ui8Byte = a_pParam ? *static_cast<const uint8_t*>(a_pParam) : 0;
+    CKY6Player* pPlayer = m_pCurrentPlayer;
+    switch (a_ui16Message) {
+        case kMsgUpgrade:
+        case kMsgUnlockEvent:
+        case kMsgUnlockB:
+        case kMsgShop0:
+        case kMsgShop1 ... kMsgShop5:
+        case kMsgShopSpendAll:
+        case kMsgShop7:
+        case kMsgShop8:
+        case kMsgShop6:
+        case kMsgUnlockD:
+        case kMsgSetLives: break;
+        default: return 1;
+    }
+    // Without a profile there is nothing to change; the message is still the manager's.
+    if (!pPlayer) return 0;
+    switch (a_ui16Message) {
+        case kMsgUpgrade: pPlayer->m_ui8Upgrade = ui8Byte; break;
+        case kMsgUnlockEvent: SetBit(pPlayer->m_ui16EventsUnlocked, ui8Byte); break;
+        case kMsgUnlockB: SetBit(pPlayer->m_ui16UnlockB, ui8Byte); break;
+        case kMsgShop0:
+            SetBit(pPlayer->m_ui16ShopOffered, 0);
+            SetBit(pPlayer->m_ui16ShopBought, 0);
+            break;
+        case kMsgShop1 ... kMsgShop5: SetBit(pPlayer->m_ui16ShopOffered, a_ui16Message - kMsgShop1 + 1u); break;
+        case kMsgShopSpendAll:
+            SetBit(pPlayer->m_ui16ShopOffered, 6);
+            SetBit(pPlayer->m_ui16ShopBought, 6);
+            SpendCoins(pPlayer->m_i32Coins, nullptr);
+            break;
+        case kMsgShop7: SetBit(pPlayer->m_ui16ShopOffered, 7); break;
+        case kMsgShop8: SetBit(pPlayer->m_ui16ShopOffered, 8); break;
+        case kMsgShop6: SetBit(pPlayer->m_ui16ShopOffered, 6); break;
+        case kMsgUnlockD: SetBit(pPlayer->m_ui16UnlockD, ui8Byte); break;
+        case kMsgSetLives: pPlayer->m_ui8Lives = ui8Byte; break;
+        default: break;
+    }
+    return 0;
+}
+
+void CKY6GameManager::LoseLives(int a_iCount, bool a_bShow) {
+    // The life counter's display comes with the story pages.
+    (void)a_bShow;
+    if ((m_ui32Flags & FLAG_BIT7) || !m_pCurrentPlayer || a_iCount <= 0) return;
+    m_pCurrentPlayer->m_ui8Lives = static_cast<uint8_t>(std::max(0, int(m_pCurrentPlayer->m_ui8Lives) - a_iCount));
+}
+
+bool CKY6GameManager::SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) {
+    // The right page's coin display and spend effect come with the story pages.
+    (void)a_pTarget;
+    if (!m_pCurrentPlayer || a_i32Amount < 0 || m_pCurrentPlayer->m_i32Coins < a_i32Amount) return false;
+    m_pCurrentPlayer->m_i32Coins -= a_i32Amount;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Spawn records
+
+const CKY6GameManager::SHeroStart* CKY6GameManager::GetSpawnRecord(int a_iHero) {
+    CKObject* pSpawn = m_pGameStructure ? m_pGameStructure->GetCurrentSpawnPoint() : nullptr;
+    if (!pSpawn || !pSpawn->IsKindOf(CKY6GameSpawnPoint::kClassId)) return nullptr;
+    auto* pPoint = static_cast<CKY6GameSpawnPoint*>(pSpawn);
+    if (!IsEventMode()) return pPoint->GetHeroStart(static_cast<uint32_t>(std::max(a_iHero, 0)));
+    const uint8_t ui8Index = a_iHero == m_ui8HeroOfPlayer[0] ? 0 : a_iHero == m_ui8HeroOfPlayer[1] ? 1 : 2;
+    const SHeroStart* pStart = pPoint->GetHeroStart(ui8Index);
+    if (!pStart) return nullptr;
+    static_cast<SHeroStart&>(m_SpawnRecord) = *pStart;
+    m_SpawnRecord.m_ui8PlayerHero = ui8Index == 1 && m_bTwoPlayers ? m_ui8HeroOfPlayer[1] : m_ui8HeroOfPlayer[0];
+    m_SpawnRecord.m_ui8Index = ui8Index;
+    return &m_SpawnRecord;
+}
+
+// --- pending the menu classes
 void CKY6GameManager::OpenSaveSelector(int) {}
 bool CKY6GameManager::PollSaveSelector(int, SSaveChoice*) { return false; }
 void CKY6GameManager::CloseSaveSelector(int) {}
 void CKY6GameManager::AfterSave(int) {}
-const CKY6GameManager::SSpawnRecord* CKY6GameManager::GetSpawnRecord(int) { return nullptr; }

@@ -6,6 +6,7 @@
 // flow plays the sample level, it runs the level's demonstrations (CKLevelDemos).
 #include "game/CKLevelDemos.h"
 #include "game/manager/CKCommonGameManager.h"
+#include "game/structure/CKY6GameSpawnPoint.h"
 
 class CKGrpY6LevelPotion;
 class CKObject;
@@ -112,13 +113,9 @@ public:
         float m_aafB[3][4] = {};
         float m_aafC[3][6] = {};
     };
-    // Where a hero starts: what the spawn point gives, with the player's hero and index.
-    struct SSpawnRecord {
-        float m_afPosition[3] = {};
-        float m_afDirection[3] = {};
-        int32_t m_i32Value = 0;
-        uint8_t m_ui8Value = 0;
-        uint8_t m_ui8Spare = 0;
+    // Where a hero starts, with the player's hero and the start index (event mode).
+    using SHeroStart = CKY6GameSpawnPoint::SHeroStart;
+    struct SSpawnRecord : SHeroStart {
         uint8_t m_ui8PlayerHero = 0;
         uint8_t m_ui8Index = 0;
     };
@@ -156,7 +153,9 @@ public:
     void AfterSave(int a_iResult) override;
     int GetMainPlayer() override { return 0; }
     void SetEventPlayers(int a_iVariant, int a_iHero) override;
-    const SSpawnRecord* GetSpawnRecord(int a_iHero);
+    // Null without a game structure or its current spawn point; in event mode the start
+    // of the player's index, copied into m_SpawnRecord.
+    const SHeroStart* GetSpawnRecord(int a_iHero);
     uint8_t GetClosedMenu() override { return kRestMenu; }
     uint8_t GetMainMenu() override { return kMainMenu; }
     uint8_t GetReturnMenu() override { return kReturnMenu; }
