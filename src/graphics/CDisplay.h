@@ -68,7 +68,7 @@ public:
     uint32_t GetClearColour() const { return m_ui32ClearColour; }
     void SetClipPlanes(float a_fFar, uint8_t a_bNearFromFar, int a_iIndex, float a_fNear);
     void SetFieldOfView(float a_fDegrees, int a_iIndex, uint8_t a_bForce, uint8_t a_bFixed4By3);
-    void SetAspectRatio(float a_fRatio);
+    void SetAspectRatio(float a_fRatio) override;
     void UpdateAspect();
     // The point on the screen, in pixels or in fractions of the screen; null without rasters.
     float* ProjectToScreen(const CVector3* a_pPoint, float* a_pfOut, uint8_t a_bInPixels);

@@ -72,11 +72,11 @@ public:
 
     // Video modes; every index here is the kit's index minus 1 (0 is the first exclusive mode).
     void GetScreenSize(int32_t* a_pi32Width, int32_t* a_pi32Height) const;
-    int32_t GetLastVideoModeIndex() const;
+    int32_t GetLastVideoModeIndex() const override;
     // -1 while the current mode is not exclusive.
     int32_t GetCurrentVideoMode() const;
     bool GetVideoModeInfo(int32_t a_i32Index, int32_t* a_pi32Width, int32_t* a_pi32Height,
-                          int32_t* a_pi32Depth) const;
+                          int32_t* a_pi32Depth) const override;
     // Only while the current mode is exclusive.
     void SetVideoMode(int32_t a_i32Index);
     bool SetMultiSampling(uint8_t a_bEnabled, uint32_t a_ui32Level);

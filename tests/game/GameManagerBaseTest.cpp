@@ -62,6 +62,12 @@ TEST_F(GameManagerBaseTest, ALevelThatCannotBeLoadedIsShownByItsFileAndEndsTheGa
         platform::NullPlatform::Get().messageBoxes.m_Shown.clear();
         m_pLoop->SetExitCode(0);
         m_pGame->RequestLevel(1);
+        // Tried again on the following frames; given up only when it keeps failing.
+        for (int i = 1; i < CKGameManagerBase::kLevelImportAttempts; ++i) {
+            ASSERT_FALSE(m_pGame->ImportNextLevel());
+            ASSERT_EQ(m_pGame->GetNextLevel(), 1) << c.said << ": asked for again, try " << i;
+            ASSERT_TRUE(platform::NullPlatform::Get().messageBoxes.m_Shown.empty()) << c.said;
+        }
         EXPECT_FALSE(m_pGame->ImportNextLevel());
         const auto& shown = platform::NullPlatform::Get().messageBoxes.m_Shown;
         ASSERT_EQ(shown.size(), 1u) << c.said;

@@ -11,4 +11,6 @@ public:
     virtual float GetGamma() const = 0;
     // False, and nothing changes, while the gamma cannot be set.
     virtual bool SetGamma(float a_fGamma) = 0;
+    // Width over height the picture is drawn for; 0 follows the screen.
+    virtual void SetAspectRatio(float a_fRatio) { (void)a_fRatio; }
 };

@@ -15,4 +15,12 @@ public:
     virtual void SetRendererFrameFlags(uint32_t a_ui32Flags) = 0;
     // Reads the shader cache when the shader manager is enabled.
     virtual void LoadShaderCache() = 0;
+    // The exclusive video modes: their number and each one's size and depth (false past
+    // the list).
+    virtual int32_t GetLastVideoModeIndex() const { return 0; }
+    virtual bool GetVideoModeInfo(int32_t a_i32Index, int32_t* a_pi32Width, int32_t* a_pi32Height,
+                                  int32_t* a_pi32Depth) const {
+        (void)a_i32Index, (void)a_pi32Width, (void)a_pi32Height, (void)a_pi32Depth;
+        return false;
+    }
 };

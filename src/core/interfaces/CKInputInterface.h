@@ -14,4 +14,7 @@ public:
     virtual void UpdatePadsIdle() {}
     // The pads' per-frame pass (end of the overlay pass, and the "Loading" thread).
     virtual void ForwardToPads(CKTimer* a_pFrame) { (void)a_pFrame; }
+    // The enable byte the player's vibration setting drives.
+    virtual void SetVibrationEnabled(bool a_bEnabled) { (void)a_bEnabled; }
+    virtual bool IsVibrationEnabled() const { return false; }
 };

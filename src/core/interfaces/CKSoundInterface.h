@@ -16,4 +16,10 @@ public:
     // The "Musics" and "Speech" group coefficients; a video's sound volumes.
     virtual float GetMusicCoefficient() const { return 1.0f; }
     virtual float GetSpeechCoefficient() const { return 1.0f; }
+    // The player's settings: group volumes and the speaker mode (0 to 5; 1 without a device).
+    virtual void SetVolumes(float a_fMaster, float a_fMusic, float a_fSpeech, float a_fEffects) {
+        (void)a_fMaster, (void)a_fMusic, (void)a_fSpeech, (void)a_fEffects;
+    }
+    virtual void SetSpeakerMode(int a_iMode) { (void)a_iMode; }
+    virtual int GetSpeakerMode() const { return 1; }
 };

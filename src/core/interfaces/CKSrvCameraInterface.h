@@ -44,6 +44,9 @@ public:
         (void)a_pLauncher;
         return 0;
     }
+    // The object the cameras follow, and switching them to another one over a blend time.
+    virtual CKObject* GetCameraTarget() { return nullptr; }
+    virtual void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) { (void)a_pTarget, (void)a_fBlendTime; }
 };
 
 // The camera service of the directory of managers, or null.

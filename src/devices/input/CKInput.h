@@ -90,8 +90,8 @@ public:
     // The platform's switch for the pads' own reading, as the last activation left it.
     bool IsPadReadingEnabled() const { return m_bPadReadingEnabled != 0; }
     void ClearAllStates();
-    void SetVibrationEnabled(bool a_bEnabled);
-    bool IsVibrationEnabled() const { return m_bVibrationEnabled != 0; }
+    void SetVibrationEnabled(bool a_bEnabled) override;
+    bool IsVibrationEnabled() const override { return m_bVibrationEnabled != 0; }
 
     // Commands.
     int32_t FindActionMap(const char* a_szName) const;

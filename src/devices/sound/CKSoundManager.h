@@ -55,12 +55,12 @@ public:
     float GetMusicCoefficient() const override;
     float GetSpeechCoefficient() const override;
 
-    void SetVolumes(float a_fMaster, float a_fMusic, float a_fSpeech, float a_fEffects);
+    void SetVolumes(float a_fMaster, float a_fMusic, float a_fSpeech, float a_fEffects) override;
     void SetEffectsVolume(float a_fVolume);
     float GetEffectsVolume() const { return m_fEffectsVolume; }
     // Modes 0 stereo, 1 mono, 2 headphones, 3 surround, 4 5.1, 5 7.1.
-    void SetSpeakerMode(int a_iMode);
-    int GetSpeakerMode() const;
+    void SetSpeakerMode(int a_iMode) override;
+    int GetSpeakerMode() const override;
     void SelectOutputEffect(uint32_t a_ui32Index);
     void ApplyOutputEffect(CKSoundOutputEffect* a_pEffect);
     // Kind 0 no stream object held, 1 every player paused or stopped, 2 no media.

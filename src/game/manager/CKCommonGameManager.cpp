@@ -45,11 +45,6 @@ const CVector3* CKCommonGameManager::GetLeaderPosition() { return &kZero; }
 const CVector3* CKCommonGameManager::GetCameraTargetVector() { return &kZero; }
 const CVector3* CKCommonGameManager::GetLeaderFrontPoint() { return &kZero; }
 int CKCommonGameManager::GetPlayerCount() { return 1; }
-void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock*, bool) {}
-void CKCommonGameManager::ResetPadSettings() {}
-void CKCommonGameManager::ResetDisplaySettings() {}
-void CKCommonGameManager::ResetEditedSettings(bool a_bWithLanguage) { CKGameManagerBase::ResetEditedSettings(a_bWithLanguage); }
-void CKCommonGameManager::ResetSettingsToDefault() { CKGameManagerBase::ResetSettingsToDefault(); }
 void CKCommonGameManager::SetHeroInputFrozen(bool) {}
 bool CKCommonGameManager::IsHeroInputFrozen() { return false; }
 uint32_t CKCommonGameManager::GetHeroHoldMask() { return 0; }

@@ -134,6 +134,19 @@ public:
     void ResetDisplaySettings() override;
     void ResetEditedSettings(bool a_bWithLanguage) override;
     void ResetSettingsToDefault() override;
+    // The pad part of applying a block, on the edited block (the controls page).
+    void ApplyPadAssignment();
+    // The multisampling part of applying a block, on the edited block (the graphics page).
+    void ApplyEditedMultiSampling();
+    // The player's control scheme for the pad (3 when applying, else 1; 0 without a pad).
+    void SelectPlayerScheme(int a_iPlayer, const uint8_t* a_pPadGuid, bool a_bApplying);
+    // The input map's scheme and reset of a player's commands.
+    virtual void SelectControlScheme(int a_iPlayer, int32_t a_i32Scheme);
+    virtual void ResetPlayerControls(int a_iPlayer);
+    // The input manager's control scheme for every binding.
+    virtual void SelectInputScheme(int32_t a_i32Scheme);
+    void ApplyEditedMultiSampling(SSettingsBlock* a_pBlock);
+    void ApplyPadAssignment(SSettingsBlock* a_pBlock);
     virtual void SetHeroInputFrozen(bool a_bFrozen);
     virtual bool IsHeroInputFrozen();
     virtual uint32_t GetHeroHoldMask();

@@ -36,6 +36,22 @@ public:
     static constexpr int kProfileCount = 7;
     static constexpr int kSlotCount = CKSaveFlow::kSlotCount;
     static constexpr int32_t kNoSector = -2;
+    // The save layout: one image of each level's state per profile.
+    static constexpr int32_t kLevelCount = CKSaveFlow::kProfileRecords;
+    static constexpr int32_t kLevelImageSize = CKSaveFlow::kProfileRecordSize;
+    // A save-device flow asks the player again at most this often before it gives up.
+    static constexpr int kSessionAttempts = 8;
+    // Global texts of the manager's own messages.
+    enum EText : uint32_t {
+        TEXT_MEDIUM_GONE = 303,
+        TEXT_STARTUP_FILE_ERROR = 308,
+        TEXT_STARTUP_FAULT = 309,
+        TEXT_STARTUP_DEVICE = 315,
+        TEXT_STARTUP_NO_SPACE = 316,
+        TEXT_RETRY_SAVE = 376,
+        TEXT_RETRY_LOAD = 377,
+        TEXT_OTHER_FILE = 450,
+    };
 
     // Flag bits of m_ui32Flags owned by this layer.
     enum EFlags : uint32_t {
@@ -275,6 +291,19 @@ protected:
     // Starts the level's loading video (the start-up video for the first level, when the
     // data folder holds one) before the "Loading" thread shows it.
     void PlayLevelLoadingVideo(CKVideo* a_pVideo);
+    // A message box with a global text (by number) or a text of the manager's list.
+    int ShowGlobalText(uint32_t a_ui32Text, int a_iKind, int a_iDefault, bool (*a_pfnCallback)() = nullptr,
+                       float a_fTimeOut = -1.0f);
+    int ShowOwnText(uint32_t a_ui32Index, int a_iKind, int a_iDefault);
+    // The question after a failed save or load: true when the player gives up (answer 5).
+    bool GivesUp(uint32_t a_ui32Text);
+    // The profile of a pointer field; null when it holds none.
+    static CKPlayerBase* Profile(CKY6Player* a_pPlayer);
+    CKPlayerBase* ProfileAt(int32_t a_i32Index) const;
+    void CloseSelectorIfOpen(bool* a_pbOpen, int a_iMode);
+    // Runs the selector in modal frames until it has an answer; false when a modal frame
+    // ended the wait.
+    bool RunSelector(int a_iMode, SSaveChoice* a_pChoice);
     // A level that cannot be loaded after every retry ends the game: a message box, then
     // the quit.
     void LevelFailed(int32_t a_i32Level, const char* a_szWhy);
@@ -282,6 +311,7 @@ protected:
     int32_t m_i32StartLevel = -1;
     int32_t m_i32StartSector = kNoSector;
     int32_t m_i32ImportFailures = 0;
+    uint16_t m_ui16PlayerElementSize = 0;
     CKVideo* m_pStartupVideo = nullptr;
     CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
 
