@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the game manager, menus and in-game displays.
-#include "collision/CollisionClassIds.h"
+#include "ui/UiClassIds.h"
 
 // clang-format off
 // The game's own mechanisms take class indices from 1000 up, past every index the
@@ -37,3 +37,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGraphicsCla
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -47,6 +47,15 @@ public:
     // The object the cameras follow, and switching them to another one over a blend time.
     virtual CKObject* GetCameraTarget() { return nullptr; }
     virtual void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) { (void)a_pTarget, (void)a_fBlendTime; }
+    // The camera sets of the level: their count, the one in force (-1 none), whether
+    // entry a_i32Set holds one, and making one current.
+    virtual int32_t GetCameraSetCount() { return 0; }
+    virtual int32_t GetCurrentCameraSet() { return -1; }
+    virtual bool HasCameraSet(int32_t a_i32Set) {
+        (void)a_i32Set;
+        return false;
+    }
+    virtual void SetCurrentCameraSet(int32_t a_i32Set) { (void)a_i32Set; }
 };
 
 // The camera service of the directory of managers, or null.

@@ -4,13 +4,16 @@
 // machines, the next-menu list, the level's menu and display tables, the players'
 // pointer positions, the hero-interaction claims, the one-frame pulses that scripts read
 // and the common messages.
+#include "core/math/CColor.h"
 #include "core/objects/CKEventList.h"
 #include "game/manager/CKGameManagerBase.h"
 
 class CColorizedScreenFx;
 class CKActionMap;
+class CKGameState;
+class CKHeroGroupInterface;
+class CKHeroInterface;
 class CKMenuBase;
-class CKY6GameState;
 
 class CKCommonGameManager : public CKGameManagerBase {
     K_DECLARE_ABSTRACT_CLASS(CKCommonGameManager, CKGameManagerBase)
@@ -25,6 +28,24 @@ public:
     static constexpr uint16_t kNoValueQuery = 1101;
     static constexpr uint32_t kMessageTextCapacity = 1024;
     static constexpr const char* kActionMapName = "IKCommonGameManager";
+    static constexpr uint32_t kClaimPriorityStep = 10;
+    // A claim list or game-state list longer than this is bad data.
+    static constexpr uint32_t kMaxRecordList = 4096;
+    static constexpr uint32_t kHeroActionCount = 9;
+    static constexpr float kHudNotLive = 3.4028235e38f;
+
+    // The common messages.
+    static constexpr uint16_t kMsgSceneStart = 0x0500;
+    static constexpr uint16_t kMsgVideoPlay = 0x2501;
+    static constexpr uint16_t kMsgVideoStop = 0x2502;
+    static constexpr uint16_t kMsgSaveAtSpawnPoint = 0x2667;
+    static constexpr uint16_t kMsgEventPlayers = 0x2669;
+    static constexpr uint16_t kMsgEventEnd = 0x266A;
+    static constexpr uint16_t kMsgNothing = 0x266B;
+    static constexpr uint16_t kMsgFirstTextBox = 0x266C;
+    static constexpr uint16_t kMsgLastTextBox = 0x2679;
+    // A video that plays in a texture tells nothing to the displays or the structure.
+    static constexpr uint32_t kVideoInTextureFlag = 0x40;
 
     enum EMainState : uint8_t {
         MAIN_IDLE = 0,
@@ -70,7 +91,7 @@ public:
     };
     struct SClaim {
         CKObject* m_pObject = nullptr;
-        int32_t m_i32Parameter = 0;
+        void* m_pParameter = nullptr;
     };
     struct SLinearApproach {
         float m_fTarget = 0.0f;
@@ -80,7 +101,7 @@ public:
         float Update(float a_fFrame);
     };
     struct SBindingList {
-        void* m_pData = nullptr;
+        void* m_pData = nullptr;  // from std::malloc
         uint32_t m_ui32Count = 0;
     };
     struct SIdList {
@@ -182,7 +203,7 @@ public:
 
     // ClaimHeroInteraction of the interface: lets a mechanism take a player's hero.
     void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override;
-    bool ClaimHero(CKObject* a_pObject, int32_t a_i32Parameter, int a_iPlayer);
+    bool ClaimHero(CKObject* a_pObject, void* a_pParameter, int a_iPlayer);
     void ClearClaims();
     const SClaim* GetClaim(int a_iPlayer) const;
 
@@ -200,10 +221,14 @@ public:
     // requested state, when one waits, is applied first.
     void StepMainState();
     void StepMenuState();
-    void StartScreenFade(float a_fDuration, const uint32_t* a_pColour);
+    // a_pColour null: black.
+    void StartScreenFade(float a_fDuration, const CColor* a_pColour);
     void GoToSpawnPoint(CKObject* a_pSpawnPoint);
-    // Shows a_pText (a localised text object, or null: nothing) in the message box.
+    // Shows a_pText (a localised text object, or null: nothing) in the message box; answers
+    // the box's answer, -1 when nothing was shown.
     int ShowTextBox(CKObject* a_pText, int a_iKind, int a_iDefault);
+    // The current game level is the front end's.
+    bool IsFrontEndLevelCurrent();
     // The pulses of this frame move to the previous frame's.
     void EndPulses();
 
@@ -243,7 +268,7 @@ public:
     uint32_t m_ui32IdListCounts[3] = {};
     CKVideo* m_pMenuVideo = nullptr;
     SLinearApproach m_MenuVideoFade;
-    CKY6GameState** m_pGameStates = nullptr;
+    CKGameState** m_pGameStates = nullptr;
     uint32_t m_ui32GameStateCapacity = 0;
     uint32_t m_ui32GameStateCount = 0;
     uint8_t m_Pulses[kPulseCount] = {};
@@ -261,4 +286,34 @@ public:
     CKObject* m_pPauseFxData = nullptr;
     uint8_t m_bRestartPending = 0;
     uint8_t m_bSecondPlayerPaused = 0;
+
+private:
+    CKHeroGroupInterface* HeroGroup();
+    CKHeroInterface* HeroOfPlayer(int a_iPlayer);
+    // The layer's parts of the game record (kind 1) and of the level record (kind 0).
+    void LoadGameRecord(CKStream* a_pStream);
+    void LoadLevelRecord(CKStream* a_pStream);
+    void FreeMachine(SStateMachine* a_pMachine);
+    void FreeClaimPriority();
+    void FreeGameStates();
+    // Every display page, last first, skipping empty entries.
+    template <class F>
+    void ForEachDisplay(F a_Do);
+    template <class F>
+    void ForEachMenu(F a_Do);
+    void CloseDisplays();
+    // The rest menu in the menu machine and the next-menu list.
+    void RestMenus();
+    void HideDisplays();
+    void ClearPulses();
+    void FollowCamera(bool a_bTargetWhenThere);
+    // Changes a_pMachine to a_ui8State: exit of the old state, then enter of the new one.
+    void ChangeState(SStateMachine* a_pMachine, uint8_t a_ui8State);
+
+    // Where the helpers' vectors are kept between calls.
+    CVector3 m_CameraTargetPosition{0.0f, 0.0f, 0.0f};
+    CVector3 m_CameraTargetVector{0.0f, 0.0f, 0.0f};
+    CVector3 m_LeaderPosition{0.0f, 0.0f, 0.0f};
+    uint8_t m_bRequestingSave = 0;
+    int32_t m_i32ClaimCount = 0;  // records of m_pClaims
 };

@@ -69,9 +69,9 @@ CKY6Player* AsPlayerField(CKObject* a_pObject) {
     return a_pObject && a_pObject->IsKindOf(CKPlayerBase::kClassId) ? reinterpret_cast<CKY6Player*>(a_pObject)
                                                                        : nullptr;
 }
-uint32_t& LevelImageMask(CKPlayerBase* a_pProfile) { return a_pProfile->m_ui32FirstValue; }
-void SetSlotInUse(CKPlayerBase* a_pProfile, bool a_bInUse) { a_pProfile->m_ui8Byte = a_bInUse ? 1 : 0; }
-CKGameState* GameStateOf(CKPlayerBase* a_pProfile) { return a_pProfile->m_pOwned; }
+uint32_t& LevelImageMask(CKPlayerBase* a_pProfile) { return a_pProfile->m_ui32LevelImageMask; }
+void SetSlotInUse(CKPlayerBase* a_pProfile, bool a_bInUse) { a_pProfile->m_bSlotInUse = a_bInUse ? 1 : 0; }
+CKGameState* GameStateOf(CKPlayerBase* a_pProfile) { return a_pProfile->m_pGameState; }
 }  // namespace
 
 CKPlayerBase* CKGameManagerBase::ProfileAt(int32_t a_i32Index) const {
@@ -82,7 +82,7 @@ CKPlayerBase* CKGameManagerBase::ProfileAt(int32_t a_i32Index) const {
 bool CKGameManagerBase::IsSlotInUse(int a_iSlot) {
     if (a_iSlot < 0 || a_iSlot >= kSlotCount) return false;
     CKPlayerBase* pSlot = Profile(m_pSlotPlayers[a_iSlot]);
-    return pSlot && pSlot->m_ui8Byte != 0;
+    return pSlot && pSlot->m_bSlotInUse != 0;
 }
 
 void CKGameManagerBase::BaseStartUp() {

@@ -123,10 +123,7 @@ CKY6GameManager::~CKY6GameManager() { ReleaseAthleteTextures(); }
 // Records
 
 int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
-    const int32_t i32Before = a_pStream->Tell();
     const int iResult = CKCommonGameManager::Load(a_pStream, a_iKind);
-    // TRANSITIONAL: until the base layer reads its part, the first level comes from here.
-    if (a_iKind == 1 && a_pStream->Tell() == i32Before) RequestLevel(a_pStream->ReadI32());
     if (a_iKind != 0 || a_pStream->HasReadError()) return iResult;
     return LoadLevelPart(a_pStream);
 }

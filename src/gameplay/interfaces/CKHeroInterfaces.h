@@ -8,6 +8,7 @@
 
 class CKHookRoot;
 class CKObject;
+class CNode;
 struct CVector3;
 
 class CKHeroInterface {
@@ -52,6 +53,16 @@ public:
     }
     // The hero's scene node (what effects attach to), or null.
     virtual CKObject* GetSceneNode() { return nullptr; }
+    // Whether the hero lets a_pHolder hold it, asked before a claim is granted.
+    virtual bool CanBeHeldBy(CKObject* a_pHolder) {
+        (void)a_pHolder;
+        return true;
+    }
+    // Hold option bit 2, which cinematics save and restore for every hero.
+    virtual void SetHoldOptionBit2(bool a_bSet) { (void)a_bSet; }
+    virtual bool IsHoldOptionBit2Set() { return false; }
+    // The point just in front of the hero; world space.
+    virtual const CVector3* GetFrontPoint() { return GetPosition(); }
 };
 
 class CKHeroGroupInterface {
@@ -64,8 +75,26 @@ public:
     // The group's current leader, or null.
     virtual CKHeroInterface* GetLeader() = 0;
     virtual void RequestLeaderSwitch(CKHeroInterface* a_pHero) { (void)a_pHero; }
-    // The contest mode with player-chosen heroes.
+    // The heroes in use (the slots GetHeroes lists).
+    virtual int32_t GetHeroCount() {
+        int32_t i32Count = 0;
+        for (CKHeroInterface* const* pp = GetHeroes(); pp && *pp; ++pp) ++i32Count;
+        return i32Count;
+    }
+    // The players who drive heroes: 1, or 2 when two play.
+    virtual int32_t GetPlayerCount() { return 1; }
+    // The contest mode, where the players choose their heroes.
     virtual bool IsEventMode() { return false; }
+    // The players' input reaches no hero while frozen.
+    virtual void SetInputFrozen(bool a_bFrozen) { (void)a_bFrozen; }
+    virtual bool IsInputFrozen() { return false; }
+    // The index of the group's current camera target, 255 when it has none, and the node
+    // of each target (the first hero's is index 0).
+    virtual uint8_t GetTargetIndex() { return 255; }
+    virtual CNode* GetTargetFrame(uint8_t a_ui8Index) {
+        (void)a_ui8Index;
+        return nullptr;
+    }
     // The second player leaves: its hero follows the leader again.
     virtual void LeaveTwoPlayerPlay() {}
 };
