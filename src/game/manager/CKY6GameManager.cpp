@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/loc/CLocManager.h"
+#include "core/runtime/CKGameLoop.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputPad.h"
+#include "devices/video/CKVideo.h"
+#include "game/displays/CKY6InGameInterfaceHola.h"
+#include "game/menus/CKY6MenuLoadSave.h"
 #include "core/structure/CKGameStructure.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
@@ -28,7 +35,7 @@ K_REGISTER_CLASS(CKY6GameManager);
 
 namespace {
 
-constexpr const char* kLevelRecord = "game manager level record";
+constexpr const char* kLevelRecord = "game manager level";
 
 // The level record's part of this layer, read whole before any field of the manager
 // changes: a refused record leaves the manager as it was.
@@ -336,6 +343,14 @@ int CKY6GameManager::HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam) {
             return 0;
         case kMsgReturnToFrontEnd: ReturnToFrontEnd(); return 0;
         case kMsgScriptByte: m_ui8ScriptByte = byte(); return 0;
+        case kMsgWave: {
+            CKMenuBase* pPage = m_pDisplays[CKY6InGameInterfaceHola::kDisplayIndex];
+            const int32_t i32Pattern = a_pParam ? *static_cast<const int32_t*>(a_pParam) : 0;
+            if (pPage && pPage->IsKindOf(CKY6InGameInterfaceHola::kClassId) && i32Pattern >= 0 &&
+                i32Pattern < CKY6InGameInterfaceHola::kPatternCount)
+                static_cast<CKY6InGameInterfaceHola*>(pPage)->StartWave(i32Pattern);
+            return 0;
+        }
         case kMsgPauseMenu12: m_ui32Flags2 |= FLAG2_PAUSE_MENU12; return 0;
         default: break;
     }
@@ -460,7 +475,6 @@ void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
     m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
 }
 
-bool CKY6GameManager::OnSecondPadCheck() { return CKCommonGameManager::OnSecondPadCheck(); }
 void CKY6GameManager::Start() { CKCommonGameManager::Start(); }
 void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
 bool CKY6GameManager::CanOpenSaveSelector() { return CKCommonGameManager::CanOpenSaveSelector(); }
@@ -629,8 +643,124 @@ const CKY6GameManager::SHeroStart* CKY6GameManager::GetSpawnRecord(int a_iHero) 
     return &m_SpawnRecord;
 }
 
-// --- pending the menu classes
-void CKY6GameManager::OpenSaveSelector(int) {}
-bool CKY6GameManager::PollSaveSelector(int, SSaveChoice*) { return false; }
-void CKY6GameManager::CloseSaveSelector(int) {}
-void CKY6GameManager::AfterSave(int) {}
+// ---------------------------------------------------------------------------------------
+// The load/save menu as the save flows' slot selector
+
+CKY6MenuLoadSave* CKY6GameManager::GetLoadSaveMenu() const {
+    CKMenuBase* pMenu = m_pMenus[kLoadSaveMenu];
+    return pMenu && pMenu->IsKindOf(CKY6MenuLoadSave::kClassId) ? static_cast<CKY6MenuLoadSave*>(pMenu) : nullptr;
+}
+
+void CKY6GameManager::OpenSaveSelector(int a_iMode) {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    // The page writes the slot it takes into the current slot; the poll reads it there.
+    m_i32SelectedSlot = m_i32CurrentSlot = -1;
+    if (!pMenu) {
+        // A level without the page: the first slot is taken at once.
+        m_i32SelectedSlot = m_i32CurrentSlot = 0;
+        return;
+    }
+    pMenu->m_bSaveMode = a_iMode == 0 ? 1 : 0;
+    if (GetOpenMenu() != kLoadSaveMenu) {
+        SetNextMenu(kLoadSaveMenu);
+        SwitchMenu();
+    } else {
+        pMenu->OnFrame(CKMenuBase::FRAME_OPEN, kLoadSaveMenu);
+    }
+}
+
+bool CKY6GameManager::PollSaveSelector(int, SSaveChoice* a_pChoice) {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    if (pMenu) {
+        StepMenuState();
+        m_i32SelectedSlot = m_i32CurrentSlot;
+    }
+    a_pChoice->m_i32Slot = m_i32SelectedSlot;
+    a_pChoice->m_i32Action = 0;
+    if (!pMenu) return false;
+    if (pMenu->m_bChoice2) {
+        a_pChoice->m_i32Action = 2;
+        return false;
+    }
+    if (pMenu->m_bSlotAction) {
+        a_pChoice->m_i32Action = 1;
+        return false;
+    }
+    if (!pMenu->m_bBack) return m_i32SelectedSlot == -1;
+    a_pChoice->m_i32Slot = m_i32SelectedSlot = m_i32CurrentSlot = -1;
+    if (GetMainState() == MAIN_PLAY) pMenu->m_bBack = 0;
+    return false;
+}
+
+void CKY6GameManager::CloseLoadSaveMenu() {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    if (!pMenu || GetOpenMenu() != kLoadSaveMenu) return;
+    pMenu->TriggerElement();
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    for (int iFrame = 0; iFrame < kSelectorCloseFrames && GetOpenMenu() == kLoadSaveMenu; ++iFrame) {
+        if (!pLoop || !pLoop->RunModalFrame()) break;
+        SwitchMenu();
+        StepMenuState();
+    }
+    // A page that never lets go is closed by force: the flow must go on.
+    if (GetOpenMenu() == kLoadSaveMenu) {
+        SetNextMenu(kRestMenu);
+        SwitchMenu();
+    }
+}
+
+void CKY6GameManager::CloseSaveSelector(int) {
+    if (GetMainState() == MAIN_PLAY) CloseLoadSaveMenu();
+}
+
+void CKY6GameManager::AfterSave(int a_iResult) {
+    if (a_iResult != CKSaveFlow::RESULT_DONE && a_iResult != CKSaveFlow::RESULT_DECLINED &&
+        a_iResult != CKSaveFlow::RESULT_FAULTY)
+        return;
+    if (GetOpenMenu() == kLoadSaveMenu) {
+        if ((m_ui32Flags2 & (FLAG2_SLOTS_USED | FLAG2_SLOTS_ALL)) == 0) {
+            SetNextMenu(m_i32SelectedSlot == -1 ? kMainMenu : kGameMenu);
+            return;
+        }
+        CloseLoadSaveMenu();
+        if (m_pMenuVideo) m_pMenuVideo->Stop();
+        ResumeGameLoop();
+    } else if (GetMainState() == MAIN_FRONT_END) {
+        SetNextMenu(GetOpenMenu() == kPostCardsMenu ? kBonusMenu : kGameMenu);
+    } else if (GetMainState() == MAIN_PLAY) {
+        if (m_pMenuVideo) m_pMenuVideo->Stop();
+        ResumeGameLoop();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The second pad
+
+namespace {
+bool IsSecondPadConnected() {
+    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    return pInput && pInput->GetPadCount() > 1 && !CKInputPad::IsNullGuid(pInput->GetPadGuid(1));
+}
+}  // namespace
+
+bool CKY6GameManager::OnSecondPadCheck() {
+    CKCommonGameManager::OnSecondPadCheck();
+    if (m_bPadCheckShown) return true;
+    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    if (!pGroup || pGroup->IsEventMode()) return true;
+    m_bPadCheckShown = 1;
+    // The menus answer to the first player while the box is up.
+    const uint32_t ui32Saved = m_ui32Flags & (FLAG_MENUS_PLAYER0 | FLAG_MENUS_PLAYER1);
+    m_ui32Flags = (m_ui32Flags & ~FLAG_MENUS_PLAYER1) | FLAG_MENUS_PLAYER0;
+    CLocManager* pLoc = CKYellowPages::GetLocManager();
+    CKObject* pText = pLoc ? pLoc->FindText(kSecondPadText) : nullptr;
+    CFlashMessageBox2d::Get()->ShowModalText(pText, 1, 0, &IsSecondPadConnected, 1.0f, -1.0f);
+    if (!IsSecondPadConnected()) {
+        m_bTwoPlayers = 0;
+        m_bSecondPlayerPaused = 0;
+        pGroup->LeaveTwoPlayerPlay();
+    }
+    m_ui32Flags = (m_ui32Flags & ~(FLAG_MENUS_PLAYER0 | FLAG_MENUS_PLAYER1)) | ui32Saved;
+    m_bPadCheckShown = 0;
+    return true;
+}

@@ -9,6 +9,7 @@
 #include "game/structure/CKY6GameSpawnPoint.h"
 
 class CKGrpY6LevelPotion;
+class CKY6MenuLoadSave;
 class CKObject;
 struct KitTexture;
 
@@ -27,6 +28,11 @@ public:
     static constexpr uint8_t kMainMenu = 41;
     static constexpr uint8_t kReturnMenu = 36;
     static constexpr uint8_t kLoadSaveMenu = 2;
+    static constexpr uint8_t kGameMenu = 8;
+    static constexpr uint8_t kBonusMenu = 11;
+    static constexpr uint8_t kPostCardsMenu = 32;
+    // Modal frames that closing the load/save menu waits for the page at most.
+    static constexpr int kSelectorCloseFrames = 600;
     // Values per contest event (rows of m_EventValues and of the record tables).
     static constexpr int kEventValueCounts[kEventCount] = {5, 6, 5, 5, 8, 4, 6, 6, 5};
     static constexpr int kEventValueTotal = 50;
@@ -308,7 +314,12 @@ public:
     CKObject* GetLevelPotion() override;
     CKLevelDemos& GetDemos() { return m_Demos; }
 
+    // Menu 2 of the level, null when the level has none.
+    CKY6MenuLoadSave* GetLoadSaveMenu() const;
+
 private:
+    // Finishes menu 2 and runs modal frames until it is closed.
+    void CloseLoadSaveMenu();
     // This layer's messages: 0 consumed, 1 not.
     int HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam);
     int HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam);
@@ -318,4 +329,6 @@ private:
     void ReleaseAthleteTextures();
 
     CKLevelDemos m_Demos;
+    // The second pad's message box is up.
+    uint8_t m_bPadCheckShown = 0;
 };
