@@ -14,6 +14,7 @@
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "support/FakeHeroes.h"
 #include "support/GameManagerRecords.h"
 #include "support/ProfileRecords.h"
 #include "support/TableResolver.h"
@@ -71,6 +72,14 @@ public:
     void TriggerElement() override { ++m_iTriggers; }
     std::vector<int> m_Frames;
     int m_iTriggers = 0;
+};
+
+class PlayingGroup : public FakeHeroGroup {
+public:
+    bool IsEventMode() override { return m_bEventMode; }
+    void LeaveTwoPlayerPlay() override { ++m_iLeft; }
+    bool m_bEventMode = false;
+    int m_iLeft = 0;
 };
 
 class WavePage : public CKY6InGameInterfaceHola {
@@ -558,6 +567,28 @@ TEST_F(Y6GameManagerTest, AfterASaveTheFrontEndMenusGoOn) {
     EXPECT_EQ(page.m_iTriggers, 1);
     EXPECT_NE(m_Manager.GetOpenMenu(), CKY6GameManager::kLoadSaveMenu);
     m_Manager.m_pMenus[CKY6GameManager::kLoadSaveMenu] = nullptr;
+}
+
+TEST_F(Y6GameManagerTest, ASecondPadThatStaysAwayEndsTwoPlayerPlay) {
+    PlayingGroup group;
+    m_Manager.m_pHeroGroup = &group;
+    m_Manager.m_bTwoPlayers = 1;
+    m_Manager.m_bSecondPlayerPaused = 1;
+    m_Manager.m_ui32Flags |= CKCommonGameManager::FLAG_MENUS_PLAYER1;
+    m_Manager.m_ui32Flags &= ~CKCommonGameManager::FLAG_MENUS_PLAYER0;
+    EXPECT_TRUE(m_Manager.OnSecondPadCheck());
+    ASSERT_EQ(m_Box.m_Shown.size(), 1u);
+    EXPECT_EQ(m_Box.m_Shown[0].kind, 1);
+    EXPECT_EQ(m_Manager.m_bTwoPlayers, 0);
+    EXPECT_EQ(m_Manager.m_bSecondPlayerPaused, 0);
+    EXPECT_EQ(group.m_iLeft, 1);
+    EXPECT_TRUE(m_Manager.m_ui32Flags & CKCommonGameManager::FLAG_MENUS_PLAYER1) << "the menus' player comes back";
+    EXPECT_FALSE(m_Manager.m_ui32Flags & CKCommonGameManager::FLAG_MENUS_PLAYER0);
+
+    group.m_bEventMode = true;
+    EXPECT_TRUE(m_Manager.OnSecondPadCheck());
+    EXPECT_EQ(m_Box.m_Shown.size(), 1u) << "no box in event mode";
+    m_Manager.m_pHeroGroup = nullptr;
 }
 
 TEST_F(Y6GameManagerTest, TheSpawnRecordNeedsACurrentSpawnPoint) {
