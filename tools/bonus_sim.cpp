@@ -99,19 +99,19 @@ int main(int argc, char** argv) {
     CKGrpBonus* pGroup = GetBonusGroup();
     if (!pManager || !pGroup || !CKSrvBonusBase::Get())
         return Refuse(folder + ": the level has no bonus group or bonus service");
-    pManager->GetBonusDemo().SetAutomatic(false);
-    pManager->HoldTargetAt(kParking);
+    pManager->GetDemos().GetBonusDemo().SetAutomatic(false);
+    pManager->GetDemos().HoldTargetAt(kParking);
     int iFrame = 0;
-    if (!Frame(&iFrame) || !pManager->GetBonusDemo().IsBound())
+    if (!Frame(&iFrame) || !pManager->GetDemos().GetBonusDemo().IsBound())
         return Refuse(folder + ": the level has no star and cone bursts to throw");
 
     std::vector<CKGrpBonusPool*> pools;
     const std::vector<CKHkBasicBonus*> all = AllBonuses(pGroup, &pools);
     std::vector<bool> before(all.size());
     for (size_t i = 0; i < all.size(); ++i) before[i] = OnList(pools[i]->m_pActive, all[i]);
-    const uint32_t ui32Shape = pManager->GetBonusDemo().Burst();
+    const uint32_t ui32Shape = pManager->GetDemos().GetBonusDemo().Burst();
     std::printf("burst: shape=%s spot=%s bonuses=%zu\n", ui32Shape == CKBonusDemo::SHAPE_STAR ? "star" : "cone",
-                headless::VectorText(pManager->GetBonusDemo().GetSpot()).c_str(), all.size());
+                headless::VectorText(pManager->GetDemos().GetBonusDemo().GetSpot()).c_str(), all.size());
     iFrame = 0;
 
     // The burst comes out (at once or one bonus after another) and lands.
@@ -145,10 +145,10 @@ int main(int argc, char** argv) {
     // The hero walks onto each landing point in turn.
     int iCollected = 0;
     for (Tracked& t : burst) {
-        pManager->HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
+        pManager->GetDemos().HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
         for (int k = 0; k < kMaxWalkFrames && !t.pBonus->IsBeingCollected() && !t.pBonus->IsHidden(); ++k)
             if (!Frame(&iFrame)) break;
-        if (t.pBonus->m_pCollector == &pManager->GetHero()) {
+        if (t.pBonus->m_pCollector == &pManager->GetDemos().GetHero()) {
             t.iCollected = iFrame;
             ++iCollected;
             std::printf("collected: bonus=%d frame=%d\n", t.iIndex, iFrame);

@@ -11,6 +11,7 @@
 #include "devices/input/CKInput.h"
 #include "game/GameClassIds.h"
 #include "support/EngineRecords.h"
+#include "support/GameManagerRecords.h"
 #include "support/KwnWriters.h"
 #include "support/SampleBonuses.h"
 #include "support/SampleCharacters.h"
@@ -58,7 +59,7 @@ std::vector<uint8_t> GameFile() {
     loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1)};
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
-    game.Existing(kGameManagerId, 1, {GameManagerRecord(kLevel)});
+    game.Existing(kGameManagerId, 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(kLevel))});
     const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     AddSampleGameSounds(game);

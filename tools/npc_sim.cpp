@@ -96,13 +96,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "npc-sim: %s: the game has no game manager\n", folder.c_str());
         return kBadData;
     }
-    if (bHold) pManager->HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
+    if (bHold) pManager->GetDemos().HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
     // The game manager finds the characters on its first frame of the level.
-    if (!RunGameFrame() || pManager->GetNpcs().GetCount() == 0) {
+    if (!RunGameFrame() || pManager->GetDemos().GetNpcs().GetCount() == 0) {
         std::fprintf(stderr, "npc-sim: %s: the level has no movable characters\n", folder.c_str());
         return kBadData;
     }
-    const CKNpcDemo& npcs = pManager->GetNpcs();
+    const CKNpcDemo& npcs = pManager->GetDemos().GetNpcs();
     std::vector<Seen> seen;
     for (uint32_t c = 0; c < npcs.GetCount(); ++c) {
         const CKHkMovableCharacter* pCharacter = npcs.GetCharacter(c);

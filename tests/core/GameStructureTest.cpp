@@ -23,6 +23,7 @@
 #include "core/structure/CKGameVideo.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
+#include "support/GameManagerRecords.h"
 #include "support/FakeManagers.h"
 #include "support/GameStructureRecords.h"
 #include "support/KwnWriters.h"
@@ -79,7 +80,7 @@ struct GameData {
         game.Created(Class(kSpawnPointIndex), {kSpawn}, {spawn});
         game.Created(Class(kGameStateIndex), {kState, kState2}, {state, state2});
         game.Created(Class(kVideoIndex), {kVideo}, {video});
-        game.Existing(Class(kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+        game.Existing(Class(kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(-1))});
         return game.Build();
     }
 };

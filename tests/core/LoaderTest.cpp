@@ -17,6 +17,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
+#include "support/GameManagerRecords.h"
 #include "support/KwnWriters.h"
 #include "support/TestClasses.h"
 
@@ -64,7 +65,7 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     GameFileWriter game;
     game.Created(CTestIdentified::kClassId, {MakeId(1), MakeId(2)}, {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
     game.Created(CTestRecord::kClassId, {MakeId(3)}, {TestRecord(33, RefOf(12, CTestIdentified::kClassIndex, 1))});
-    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(4)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(4))});
     m_Data.Write("GAME.KWN", game.Build());
 
     ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
@@ -134,7 +135,7 @@ TEST_F(LoaderTest, ReferencesResolveToCreatedExistingIdentifiedAndNull) {
     // Game file: one identified object that level records name with -3.
     GameFileWriter game;
     game.Created(CTestIdentified::kClassId, {MakeId(7)}, {IdentifiedTestRecord(70)});
-    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(-1))});
     m_Data.Write("GAME.KWN", game.Build());
     ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
     CKObject* pGameObject = CKYellowPages::GetCoreManager()->Find(ToUniqueId(MakeId(7)));
@@ -186,7 +187,7 @@ TEST_F(LoaderTest, GameFileReferencesCountInstancesWithinRunsOfOneClass) {
         records.push_back(TestRecord(0, c.m_i32Ref));
     }
     game.Created(CTestRecord::kClassId, ids, records);
-    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(-1))});
     m_Data.Write("GAME.KWN", game.Build());
     ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
 
@@ -414,7 +415,7 @@ TEST_F(LoaderTest, AnAbortedLevelImportIsReportedAsAFailure) {
 TEST_F(LoaderTest, BadGameFilesLeaveNoObjects) {
     GameFileWriter game;
     game.Created(CTestRecord::kClassId, {MakeId(1), MakeId(2)}, {TestRecord(1), TestRecord(2)});
-    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(-1))});
     std::vector<uint8_t> bytes = game.Build();
     for (size_t length = 0; length < bytes.size(); ++length) {
         m_Data.Write("GAME.KWN", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));

@@ -10,6 +10,7 @@
 #include "core/runtime/CoreUtilities.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
+#include "support/GameManagerRecords.h"
 #include "support/FakeManagers.h"
 #include "support/KwnWriters.h"
 
@@ -42,7 +43,7 @@ protected:
         spec.textRefs = {RefOf(12, kLocText, 0), RefOf(12, kLocText, 1)};
         spec.identified = {{203, RefOf(12, kLocText, 2)}, {309, RefOf(12, kLocText, 3)}};
         game.Existing(CLocManager::kClassId, 1, {LocManagerGameRecord(spec)});
-        game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(-1)});
+        game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(-1))});
         m_Data.Write("GAME.KWN", game.Build());
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
     }

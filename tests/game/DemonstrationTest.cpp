@@ -124,22 +124,22 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
         {"blur", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData == pBlur; }, true},
         {"glow", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData == pGlow; }, true},
     };
-    static_assert(std::size(turns) == CKY6GameManager::DEMO_COUNT);
-    const float kTurn = CKY6GameManager::kDemoSeconds;
+    static_assert(std::size(turns) == CKLevelDemos::DEMO_COUNT);
+    const float kTurn = CKLevelDemos::kDemoSeconds;
     // Two rounds: the second shows that each effect starts again after it stopped.
     for (int round = 0; round < 2; ++round) {
-        for (uint32_t t = 0; t < CKY6GameManager::DEMO_COUNT; ++t) {
+        for (uint32_t t = 0; t < CKLevelDemos::DEMO_COUNT; ++t) {
             SCOPED_TRACE(std::string(turns[t].name) + ", round " + std::to_string(round));
             // Well into the turn, where the glow and the blur have risen.
             Run(0.5f);
             const uint32_t ui32Queued = pCopy->GetQueueCount();
             Run(1.0f);
-            EXPECT_EQ(m_pGame->GetDemo(), t);
-            for (uint32_t other = 0; other < CKY6GameManager::DEMO_COUNT; ++other)
+            EXPECT_EQ(m_pGame->GetDemos().GetDemo(), t);
+            for (uint32_t other = 0; other < CKLevelDemos::DEMO_COUNT; ++other)
                 EXPECT_EQ(turns[other].on(), other == t) << turns[other].name;
-            if (t == CKY6GameManager::DEMO_BLUR) EXPECT_GT(pBlur->m_fOpacity, 0.5f);
-            if (t == CKY6GameManager::DEMO_GLOW) EXPECT_GT(pGlow->m_fAlpha, 0.4f);
-            if (t == CKY6GameManager::DEMO_FLARE) {
+            if (t == CKLevelDemos::DEMO_BLUR) EXPECT_GT(pBlur->m_fOpacity, 0.5f);
+            if (t == CKLevelDemos::DEMO_GLOW) EXPECT_GT(pGlow->m_fAlpha, 0.4f);
+            if (t == CKLevelDemos::DEMO_FLARE) {
                 // The light stands ahead of the circling camera: on the screen, in its upper half.
                 EXPECT_GT(pFlare->m_afScreen[0], 0.0f);
                 EXPECT_LT(pFlare->m_afScreen[0], float(m_Record.m_i32Width));
@@ -150,7 +150,7 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
             Run(kTurn - 1.5f);
         }
     }
-    EXPECT_EQ(m_pGame->GetTintsStarted(), 2u);
+    EXPECT_EQ(m_pGame->GetDemos().GetTintsStarted(), 2u);
     // The sparks' atomic, read with the level, carries its emitter, whose tank is full.
     auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
     ASSERT_NE(pSparks, nullptr);
@@ -159,7 +159,7 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
     ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
     EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
     // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
-    EXPECT_EQ(m_pGame->GetCasterCount(), 2u) << "the props cast shadows";
+    EXPECT_EQ(m_pGame->GetDemos().GetCasterCount(), 2u) << "the props cast shadows";
 }
 
 TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
@@ -167,22 +167,22 @@ TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
     EXPECT_EQ(Level<CColorizedScreenFx>(), nullptr);
     EXPECT_EQ(Level<CPostRenderingFx>(), nullptr);
     const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
-    Run(float(CKY6GameManager::DEMO_COUNT) * CKY6GameManager::kDemoSeconds + 1.0f);
-    EXPECT_GE(m_pGame->GetDemosStarted(), CKY6GameManager::DEMO_COUNT + 1) << "the turns come and go";
-    EXPECT_EQ(m_pGame->GetTintsStarted(), 0u) << "there was no fade to tint";
+    Run(float(CKLevelDemos::DEMO_COUNT) * CKLevelDemos::kDemoSeconds + 1.0f);
+    EXPECT_GE(m_pGame->GetDemos().GetDemosStarted(), CKLevelDemos::DEMO_COUNT + 1) << "the turns come and go";
+    EXPECT_EQ(m_pGame->GetDemos().GetTintsStarted(), 0u) << "there was no fade to tint";
     EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
-    EXPECT_EQ(m_pGame->GetCasterCount(), 2u);
+    EXPECT_EQ(m_pGame->GetDemos().GetCasterCount(), 2u);
 }
 
 TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
     Run(1.0f);
-    const uint32_t ui32Demo = m_pGame->GetDemo();
+    const uint32_t ui32Demo = m_pGame->GetDemos().GetDemo();
     for (float fBad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
         Frame(fBad);
-    EXPECT_EQ(m_pGame->GetDemo(), ui32Demo);
-    Run(CKY6GameManager::kDemoSeconds);
-    EXPECT_EQ(m_pGame->GetDemo(), ui32Demo + 1) << "the cycle goes on after them";
+    EXPECT_EQ(m_pGame->GetDemos().GetDemo(), ui32Demo);
+    Run(CKLevelDemos::kDemoSeconds);
+    EXPECT_EQ(m_pGame->GetDemos().GetDemo(), ui32Demo + 1) << "the cycle goes on after them";
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
     const KitAnimation* pWave = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWaveAnimation));
     ASSERT_TRUE(pWalk && pWave);
-    const CKCharacterDemo& demo = m_pGame->GetCharacter();
+    const CKCharacterDemo& demo = m_pGame->GetDemos().GetCharacter();
     auto position = [&] { return pCharacter->GetWorldMatrix()->m_Pos; };
     auto distance = [](const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
     using Phase = CKCharacterDemo;
@@ -265,7 +265,7 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
     uint32_t ui32Whole = 0, ui32Faded = 0, ui32Hidden = 0, ui32CrowdFrames = 0;
     std::set<int32_t> lent;
     const float fNear2 = kSampleChimesNear * kSampleChimesNear, fFar2 = kSampleChimesFar * kSampleChimesFar;
-    const int iFrames = int(6.2831855f / CKY6GameManager::kCameraRadiansPerSecond / kStep) + 1;
+    const int iFrames = int(6.2831855f / CKLevelDemos::kCameraRadiansPerSecond / kStep) + 1;
     for (int f = 0; f < iFrames; ++f) {
         Frame(kStep);
         const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
@@ -306,7 +306,7 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
     EXPECT_GT(ui32CrowdFrames, 0u) << "the crowd is drawn while it is in view";
 
     // The shirts' colours move one spectator along at each step.
-    const CKCrowdDemo& crowd = m_pGame->GetCrowd();
+    const CKCrowdDemo& crowd = m_pGame->GetDemos().GetCrowd();
     ASSERT_TRUE(crowd.IsBound());
     const KitMaterial* pShirt = nullptr;
     {
@@ -356,7 +356,7 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     inputtest::TestClock clock;
     float fNow = 0.0f;
     // Whether the interface sounds were heard (held a voice) since the test last looked.
-    const CKSoundDemo& sounds = m_pGame->GetSounds();
+    const CKSoundDemo& sounds = m_pGame->GetDemos().GetSounds();
     ASSERT_TRUE(sounds.IsBound());
     bool bToneHeard = false, bNoiseHeard = false;
     auto heard = [](CKSound* a_pSound) {
@@ -372,7 +372,7 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
             bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
         }
     };
-    const CKPlayerSteering& steering = m_pGame->GetSteering();
+    const CKPlayerSteering& steering = m_pGame->GetDemos().GetSteering();
 
     devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 32767);  // full right
     run(1.0f);
@@ -383,7 +383,7 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     const float fRested = steering.GetOffset().x;
     run(1.0f);
     EXPECT_FLOAT_EQ(steering.GetOffset().x, fRested);
-    EXPECT_EQ(m_pGame->GetTargetSector(), 0) << "no walk through the sectors while the player rests";
+    EXPECT_EQ(m_pGame->GetDemos().GetTargetSector(), 0) << "no walk through the sectors while the player rests";
 
     // The up arrow moves the target away from the camera's start, toward -z.
     devices.PushKey(platform::VKEY_UP, true, 0x48, true);
@@ -394,7 +394,7 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
 
     // A press of A shakes both motors of the pad, once; held long enough, it completes the
     // level's input gesture, which starts again and, left alone, is missed.
-    const CKInputGestureDemo& gesture = m_pGame->GetGesture();
+    const CKInputGestureDemo& gesture = m_pGame->GetDemos().GetGesture();
     ASSERT_TRUE(gesture.IsBound());
     run(kSampleGestureWindow);  // whatever the gesture was doing, it has ended and begun again
     const uint32_t ui32Successes = gesture.GetSuccesses(), ui32Failures = gesture.GetFailures();
@@ -442,7 +442,7 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
         ASSERT_NE(pDictionary->m_ppWaves[i]->m_pKitWave, nullptr) << i;
         EXPECT_FLOAT_EQ(pDictionary->m_ppWaves[i]->m_fDuration, float(SampleWaveFrames(i)) / kSampleSoundRate);
     }
-    const CKSoundDemo& sounds = m_pGame->GetSounds();
+    const CKSoundDemo& sounds = m_pGame->GetDemos().GetSounds();
     CKSound* pHum = sounds.GetSound(CKSoundDemo::SOUND_HUM);
     CKSound* pChime = sounds.GetSound(CKSoundDemo::SOUND_CHIME);
     ASSERT_TRUE(pHum && pChime && sounds.GetSound(CKSoundDemo::SOUND_TONE) && sounds.GetSound(CKSoundDemo::SOUND_NOISE));
@@ -539,7 +539,7 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     EXPECT_FLOAT_EQ(pMusics->m_fDuckLevel, kSampleMusicDuckLevel);
     EXPECT_EQ(pMusics->GetPlayerCount(), 2u) << "the music service's second player";
 
-    const CKMusicDemo& music = m_pGame->GetMusic();
+    const CKMusicDemo& music = m_pGame->GetDemos().GetMusic();
     ASSERT_TRUE(music.IsBound());
     ASSERT_NE(CKSrvMusic::GetCurrent(), nullptr);
     EXPECT_EQ(CKSrvMusic::GetCurrent()->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";

@@ -113,8 +113,4 @@ Record LocManagerLanguageRecord(LocLanguageSpec spec) {
     };
 }
 
-Record GameManagerRecord(int32_t firstLevel) {
-    return [firstLevel](ByteWriter& out) { out.I32(firstLevel); };
-}
-
 }  // namespace testdata

@@ -74,7 +74,4 @@ struct LocLanguageSpec {
 };
 Record LocManagerLanguageRecord(LocLanguageSpec spec);
 
-// The game manager's record in the game file: the level it starts with.
-Record GameManagerRecord(int32_t firstLevel);
-
 }  // namespace testdata

@@ -12,7 +12,17 @@ namespace testdata {
 K_REGISTER_CLASS(FakeGameManager);
 
 int FakeGameManager::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind == 1) m_i32FirstLevel = a_pStream->ReadI32();
+    if (a_iKind != 1) return 1;
+    // The first level; the rest of the game record is passed over, so that a record cut
+    // short is noticed as the game's manager would.
+    m_i32FirstLevel = a_pStream->ReadI32();
+    a_pStream->Skip(4 * (1 + 7));
+    const uint32_t ui32Classes = a_pStream->ReadU32();
+    if (!a_pStream->CheckCount(ui32Classes, 4)) return 1;
+    a_pStream->Skip(static_cast<int32_t>(4 * ui32Classes + 4 * 4));
+    const uint32_t ui32States = a_pStream->ReadU32();
+    if (!a_pStream->CheckCount(ui32States, 4)) return 1;
+    a_pStream->Skip(static_cast<int32_t>(4 * ui32States + 4 * 7 + 4 + 9 + 2));
     return 1;
 }
 

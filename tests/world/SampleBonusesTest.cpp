@@ -50,9 +50,9 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
     ASSERT_NE(pPool, nullptr);
     ASSERT_NE(GetHeroGroupInterface(), nullptr);
     CKHeroInterface* pHero = GetHeroGroupInterface()->GetLeader();
-    ASSERT_EQ(pHero, &m_pGame->GetHero());
+    ASSERT_EQ(pHero, &m_pGame->GetDemos().GetHero());
     // The hero waits in a corner, away from the bursts and the ring of beacons.
-    m_pGame->HoldTargetAt(kCorner);
+    m_pGame->GetDemos().HoldTargetAt(kCorner);
     RunFine(0.2f);
     EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), kSampleBonusBeacons) << "a bonus on each ring beacon";
     auto* pMarkers = Level<CKGrpBeaconMarkers>();
@@ -72,7 +72,7 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
     for (uint32_t b = 0; b < 2; ++b) {
         SCOPED_TRACE(bursts[b].name);
         // The game manager throws the bursts on its own, one every few seconds.
-        for (int i = 0; m_pGame->GetBonusDemo().GetBurstsStarted() <= b; ++i) {
+        for (int i = 0; m_pGame->GetDemos().GetBonusDemo().GetBurstsStarted() <= b; ++i) {
             ASSERT_LT(i, int(2 * CKBonusDemo::kBurstSeconds / kFine)) << "no burst";
             FrameWithSectors(kFine);
         }
@@ -89,7 +89,7 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
             }
         }
         ASSERT_EQ(shots.size(), size_t(bursts[b].count));
-        const CVector3 spot = m_pGame->GetBonusDemo().GetSpot();
+        const CVector3 spot = m_pGame->GetDemos().GetBonusDemo().GetSpot();
         for (const Shot& shot : shots) {
             CVector3 at;
             shot.pBonus->GetWorldPosition(&at);
@@ -108,17 +108,17 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
         for (const Shot& shot : shots) {
             CVector3 at;
             shot.pBonus->GetWorldPosition(&at);
-            m_pGame->HoldTargetAt(CVector3{at.x, 0.0f, at.z});
+            m_pGame->GetDemos().HoldTargetAt(CVector3{at.x, 0.0f, at.z});
             FrameWithSectors(kFine);
             EXPECT_EQ(shot.pBonus->m_pCollector, pHero->GetHeroHook());
         }
         RunFine(1.0f);
         for (const Shot& shot : shots) EXPECT_TRUE(shot.pBonus->IsHidden()) << "given to the hero";
-        m_pGame->HoldTargetAt(kCorner);
+        m_pGame->GetDemos().HoldTargetAt(kCorner);
     }
 
     // Walking onto a bonus of the ring collects it; its beacon stays empty.
-    m_pGame->HoldTargetAt(CVector3{kSampleBonusRing[0] + kSampleBonusRingRadius, 0.0f, kSampleBonusRing[1]});
+    m_pGame->GetDemos().HoldTargetAt(CVector3{kSampleBonusRing[0] + kSampleBonusRingRadius, 0.0f, kSampleBonusRing[1]});
     RunFine(1.0f);
     EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), kSampleBonusBeacons - 1);
 }

@@ -30,11 +30,11 @@ protected:
         // This fixture's game loop holds no service manager: the level's start reaches the
         // services (the life service's bundles start running) from here.
         m_pServices->ResetToInitial();
-        m_pGame->HoldTargetAt(kAway);
+        m_pGame->GetDemos().HoldTargetAt(kAway);
         FrameWithSectors(kDt);
-        ASSERT_EQ(m_pGame->GetNpcs().GetCount(), uint32_t(kSampleCharacterCount));
+        ASSERT_EQ(m_pGame->GetDemos().GetNpcs().GetCount(), uint32_t(kSampleCharacterCount));
     }
-    CKHkMovableCharacter* Character(uint32_t a_ui32Index) { return m_pGame->GetNpcs().GetCharacter(a_ui32Index); }
+    CKHkMovableCharacter* Character(uint32_t a_ui32Index) { return m_pGame->GetDemos().GetNpcs().GetCharacter(a_ui32Index); }
     // Steps until a_Done answers true; false when a_fSeconds ran out first.
     template <class Fn>
     bool RunUntil(float a_fSeconds, Fn a_Done) {
@@ -72,7 +72,7 @@ TEST_F(SampleCharacters, ThePathWalkerHaltsAtEachStopUntilTheGameManagerReleases
     CKHkMovableCharacter* pWalker = Character(kSamplePathWalker);
     for (uint32_t s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        const uint32_t ui32Released = m_pGame->GetNpcs().GetReleasesSent();
+        const uint32_t ui32Released = m_pGame->GetDemos().GetNpcs().GetReleasesSent();
         ASSERT_TRUE(RunUntil(40.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_IDLE; }))
             << "it never halted";
         EXPECT_EQ(pWalker->m_ui8StopsReached, s + 1);
@@ -83,15 +83,15 @@ TEST_F(SampleCharacters, ThePathWalkerHaltsAtEachStopUntilTheGameManagerReleases
         EXPECT_EQ(pWalker->GetState(), CKHkMovableCharacter::STATE_IDLE);
         EXPECT_EQ(pWalker->GetPosition().x, halted.x);
         EXPECT_EQ(pWalker->GetPosition().z, halted.z);
-        EXPECT_EQ(m_pGame->GetNpcs().GetReleasesSent(), ui32Released);
+        EXPECT_EQ(m_pGame->GetDemos().GetNpcs().GetReleasesSent(), ui32Released);
         ASSERT_TRUE(RunUntil(1.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_PATH_WALK; }));
-        EXPECT_EQ(m_pGame->GetNpcs().GetReleasesSent(), ui32Released + 1);
+        EXPECT_EQ(m_pGame->GetDemos().GetNpcs().GetReleasesSent(), ui32Released + 1);
         EXPECT_EQ(pWalker->m_ui8StopsReleased, s + 1);
         RunUntil(1.0f, [] { return false; });
         EXPECT_GT(pWalker->m_fPathDistance, kSampleLapStops[s] + 0.5f) << "it walks on";
     }
     // At the end of the lap its stops count again from the start.
-    ASSERT_TRUE(RunUntil(30.0f, [&] { return m_pGame->GetNpcs().GetLapsStarted() > 0; }));
+    ASSERT_TRUE(RunUntil(30.0f, [&] { return m_pGame->GetDemos().GetNpcs().GetLapsStarted() > 0; }));
     EXPECT_EQ(pWalker->m_ui8StopsReached, 0);
     EXPECT_LT(pWalker->m_fPathDistance, kSampleLapStops[0]);
     ASSERT_TRUE(RunUntil(20.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_IDLE; }));
@@ -132,7 +132,7 @@ TEST_F(SampleCharacters, TheFleersRunFromTheCameraTargetWhenItComesClose) {
     const CVector3 p0 = pFleer->GetPosition();
     // The target comes to the fleer's side nearer the arena's centre.
     const CVector3 target{p0.x - 1.5f, 0.0f, p0.z + 1.5f};
-    m_pGame->HoldTargetAt(target);
+    m_pGame->GetDemos().HoldTargetAt(target);
     ASSERT_TRUE(RunUntil(0.5f, [&] { return pFleer->GetState() == CKHkMovableCharacter::STATE_FLEE; }));
     const float fStart = std::hypot(p0.x - target.x, p0.z - target.z);
     float fFarthest = fStart;
@@ -147,7 +147,7 @@ TEST_F(SampleCharacters, TheFleersRunFromTheCameraTargetWhenItComesClose) {
     });
     EXPECT_GT(fFarthest, fStart + 2.0f) << "it ran away from the target";
     // Taken away again, the target leaves them to wander.
-    m_pGame->HoldTargetAt(kAway);
+    m_pGame->GetDemos().HoldTargetAt(kAway);
     EXPECT_TRUE(RunUntil(5.0f, [&] { return pFleer->GetState() != CKHkMovableCharacter::STATE_FLEE; }));
 }
 

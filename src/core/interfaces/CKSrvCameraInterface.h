@@ -44,6 +44,9 @@ public:
         (void)a_pLauncher;
         return 0;
     }
+    // The object the cameras follow, and switching them to another one over a blend time.
+    virtual CKObject* GetCameraTarget() { return nullptr; }
+    virtual void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) { (void)a_pTarget, (void)a_fBlendTime; }
     // The camera sets of the level: their count, the one in force (-1 none), whether
     // entry a_i32Set holds one, and making one current.
     virtual int32_t GetCameraSetCount() { return 0; }
@@ -53,9 +56,6 @@ public:
         return false;
     }
     virtual void SetCurrentCameraSet(int32_t a_i32Set) { (void)a_i32Set; }
-    // The object the cameras follow, and switching them to another one over a blend time.
-    virtual CKObject* GetCameraTarget() { return nullptr; }
-    virtual void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) { (void)a_pTarget, (void)a_fBlendTime; }
 };
 
 // The camera service of the directory of managers, or null.

@@ -9,12 +9,12 @@
 #include "graphics/CKGraphic.h"
 
 namespace {
-CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
+CKInput* SettingsInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
 CKGraphic* Graphic() { return dynamic_cast<CKGraphic*>(CKYellowPages::GetGraphic()); }
 }  // namespace
 
 void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock* a_pBlock, bool) {
-    CKInput* pInput = Input();
+    CKInput* pInput = SettingsInput();
     // Settings read back at start-up bring their own pads.
     if (GetMainState() == MAIN_STARTUP && m_i32SavedLanguage != -1 && pInput) {
         SelectInputScheme(3);
@@ -65,7 +65,7 @@ void CKCommonGameManager::ApplyEditedMultiSampling(SSettingsBlock* a_pBlock) {
 void CKCommonGameManager::ApplyPadAssignment() { ApplyPadAssignment(&m_EditedSettings); }
 
 void CKCommonGameManager::ApplyPadAssignment(SSettingsBlock* a_pBlock) {
-    CKInput* pInput = Input();
+    CKInput* pInput = SettingsInput();
     if (!pInput) return;
     uint8_t(&aaGuid)[2][SSettingsBlock::kGuidSize] = a_pBlock->m_aaui8PadGuid;
     if (!CKInputPad::GuidEquals(pInput->GetPadGuid(0), aaGuid[0])) {
@@ -96,7 +96,7 @@ void CKCommonGameManager::SelectInputScheme(int32_t) {}
 void CKCommonGameManager::ResetPadSettings() {
     ResetPlayerControls(0);
     ResetPlayerControls(1);
-    CKInput* pInput = Input();
+    CKInput* pInput = SettingsInput();
     if (!pInput) return;
     pInput->EnumeratePads();
     if (pInput->GetPadChoiceCount() > 1) pInput->AssignPad(0, 1);

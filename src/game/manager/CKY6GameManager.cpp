@@ -1,435 +1,766 @@
 #include "game/manager/CKY6GameManager.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "core/interfaces/CKGraphicInterface.h"
 #include "core/io/CKStream.h"
-#include "core/loading/CKLevel.h"
-#include "core/loading/CKLoadingManager.h"
-#include "core/loading/CKSector.h"
-#include "core/math/CMatrix.h"
+#include "core/loc/CLocManager.h"
+#include "core/runtime/CKGameLoop.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputPad.h"
+#include "devices/video/CKVideo.h"
+#include "game/displays/CKY6InGameInterfaceHola.h"
+#include "game/menus/CKY6MenuLoadSave.h"
+#include "core/structure/CKGameStructure.h"
+#include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
-#include "core/objects/CKCoreManager.h"
+#include "devices/input/blocks/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
-#include "gameplay/bonus/CKBonusData.h"
+#include "game/structure/CKY6GameSpawnPoint.h"
+#include "game/structure/CKY6Player.h"
+#include "gameplay/CKGrpY6Meca.h"
 #include "gameplay/bonus/CKGrpBonus.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
-#include "gameplay/CKGrpY6Meca.h"
-#include "gameplay/bonus/CKSrvBonusBase.h"
-#include "graphics/anim/CAnimationManager.h"
-#include "graphics/postfx/CBlurData.h"
-#include "graphics/postfx/CColorizedScreenFx.h"
-#include "graphics/postfx/CDistortionScreenData.h"
-#include "graphics/postfx/CDistortionScreenFx.h"
-#include "graphics/postfx/CHDRData.h"
-#include "graphics/postfx/CLensFlareData.h"
-#include "graphics/postfx/CLensFlareFx.h"
-#include "graphics/postfx/CPostRenderingFx.h"
-#include "graphics/render/CCloneManager.h"
-#include "graphics/render/CGeometry.h"
-#include "graphics/render/CParticleGeometry.h"
-#include "graphics/render/CRenderer.h"
-#include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/CNode.h"
-#include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/CSGMovable.h"
-#include "graphics/shadows/CKShadowCpnt.h"
-#include "graphics/shadows/CKSrvShadow.h"
+#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/textures/TextureNames.h"
+#include "platform/kit/KitTexture.h"
+#include "ui/pages/CFlashMessageBox2d.h"
 
 K_REGISTER_CLASS(CKY6GameManager);
 
-int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind == 1) {
-        m_i32FirstLevel = a_pStream->ReadI32();
-        RequestLevel(m_i32FirstLevel);
-    }
-    return 1;
-}
-
-CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
-
-CKObject* CKY6GameManager::GetMecaGroup() { return FindEffect(CKGrpY6Meca::kClassId); }
-
-CKObject* CKY6GameManager::GetHeroGroup() { return m_pLevel ? &m_Heroes : nullptr; }
-
-CKObject* CKY6GameManager::GetBonusGroup() { return FindEffect(CKGrpBonus::kClassId); }
-
-CKObject* CKY6GameManager::GetLevelManagerGroup() { return FindEffect(CKGrpLevelManager::kClassId); }
-
-CKObject* CKY6GameManager::GetLevelPotion() { return FindEffect(CKGrpY6LevelPotion::kClassId); }
-
-void CKY6GameManager::HoldTargetAt(const CVector3& a_Position) {
-    m_bTargetHeld = true;
-    m_i32TargetSector = 0;
-    m_CameraTarget = a_Position;
-    m_Heroes.GetInterimHero().MoveTo(a_Position);
-}
-
-CKObject* CKY6GameManager::FindEffect(uint32_t a_ui32ClassId) {
-    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
-    CKObject* pObject = pCore ? pCore->GetObjectById(a_ui32ClassId) : nullptr;
-    // The level may hold something else under that identity; only the class itself will do.
-    return pObject && pObject->IsKindOf(a_ui32ClassId) ? pObject : nullptr;
-}
-
 namespace {
 
-template <class T>
-T* Effect(CKObject* a_pObject) {
-    return static_cast<T*>(a_pObject);
+constexpr const char* kLevelRecord = "game manager level";
+
+// The level record's part of this layer, read whole before any field of the manager
+// changes: a refused record leaves the manager as it was.
+struct SLevelPart {
+    float m_fMultiplierDuration, m_fCoinEffectInterval, m_fComboWindow, m_fComboDecay;
+    uint8_t m_ui8HitCountMax;
+    float m_fHitHoldTime, m_fCounterShowDuration;
+    int32_t m_i32LevelValue;
+    float m_fMeterUnused, m_fMeterFastLimit, m_fMeterBase, m_fMeterPerSkill;
+    uint8_t m_ui8MaxSkillA;
+    float m_fMeterFastRate, m_fMeterSlowRate, m_fMeterGainPerHit, m_fMeterLowThreshold, m_fGaugeBase, m_fGaugeStep;
+    uint8_t m_ui8MaxSkillB;
+    float m_fGaugeThreshold;
+    CKObject* m_pComboTrail;
+    KitTexture* m_apAthleteTextures[CKY6GameManager::kAthleteCount];
+    CKObject* m_pLevelObject;
+    CKObject* m_pLevelPotions;
+    CKObject* m_pLevelRef2;
+    CKEventList m_EventEndEvents[CKY6GameManager::kEventCount];
+    CKEventList m_GameEvents[CKY6GameManager::kGameEventCount];
+    CKObject* m_apEventRefsC[CKY6GameManager::kEventCount];
+    CKObject* m_apEventRefsA[CKY6GameManager::kEventCount];
+    float m_afEventValues[CKY6GameManager::kEventValueTotal];
+    CKY6GameManager::SEventTables m_EventTables;
+    CKY6GameManager::SDefaultRecords m_DefaultRecords;
+    CKObject* m_apEventRefsB[CKY6GameManager::kEventCount];
+    CKObject* m_apEventScenes[CKY6GameManager::kEventCount];
+    CKObject* m_apEventGames[CKY6GameManager::kEventCount];
+    float m_aafEventGoals[CKY6GameManager::kEventCount][3];
+    float m_aafEventGoalsB[CKY6GameManager::kEventCount][3];
+    CKObject* m_apFinaleObjects[CKY6GameManager::kFinaleHeroCount];
+    CKObject* m_pFinaleMusic;
+    float m_fFinaleSkipDelay, m_fFinaleDuration0;
+    CKObject* m_pFinaleCamera0;
+    float m_fFinaleAccel, m_fFinaleMaxSpeed, m_fFinaleTurnRate;
+    CKObject* m_apFinaleFxSources[CKY6GameManager::kFinaleHeroCount];
+    float m_fFinaleDuration1;
+    CKObject* m_pFinaleCamera1;
+    CKObject* m_pFinaleScreenFx;
+    CKObject* m_pFinaleScreenFxData;
+    CKObject* m_pResultsFx;
+    CKObject* m_pResultsFxData;
+    CKObject* m_pMenuSounds;
+};
+
+// Tables of references stored from the last entry to the first.
+void ReadRefsBackward(CKStream* a_pStream, CKObject** a_ppOut, int a_iCount) {
+    for (int i = a_iCount - 1; i >= 0; --i) StreamReadObjectRef(a_pStream, &a_ppOut[i]);
 }
 
-// Up from nothing and back over a turn of the demonstrations: 0 at both ends, 1 half-way.
-float Swell(float a_fSeconds) {
-    const float fT = std::clamp(a_fSeconds / CKY6GameManager::kDemoSeconds, 0.0f, 1.0f);
-    return std::sin(3.1415927f * fT);
+// A record name: a 32-bit unit count (-1: none), then the units. What the buffer cannot
+// hold (11 units and the terminator) is passed over.
+bool ReadName(CKStream* a_pStream, char16_t* a_pName, bool& a_bRefused) {
+    std::fill(a_pName, a_pName + CKY6GameManager::kNameCapacity, u'\0');
+    const int32_t i32Length = a_pStream->ReadI32();
+    if (a_pStream->HasReadError()) return false;
+    if (i32Length == -1) return true;
+    if (i32Length < 0) {
+        a_bRefused = true;
+        RefuseRecord(a_pStream, kLevelRecord, "a record name of length %d", i32Length);
+        return false;
+    }
+    if (!a_pStream->CheckCount(static_cast<uint64_t>(i32Length), 2)) {
+        a_bRefused = true;
+        RefuseRecord(a_pStream, kLevelRecord, "a record name of %d units past the end of the record", i32Length);
+        return false;
+    }
+    const int32_t i32Kept = std::min(i32Length, CKY6GameManager::kNameCapacity - 1);
+    for (int32_t i = 0; i < i32Kept; ++i) a_pName[i] = static_cast<char16_t>(a_pStream->ReadU16());
+    a_pName[i32Kept] = u'\0';
+    return a_pStream->Skip(2 * (i32Length - i32Kept));
+}
+
+bool ReadDefaultRecords(CKStream* a_pStream, CKY6GameManager::SDefaultRecords& a_Records, bool& a_bRefused) {
+    for (int iRank = CKY6GameManager::kRankCount - 1; iRank >= 0; --iRank) {
+        for (int iEvent = CKY6GameManager::kEventCount - 1; iEvent >= 0; --iEvent)
+            if (!ReadName(a_pStream, a_Records.m_aaaName[iRank][iEvent], a_bRefused)) return false;
+        a_pStream->ReadBytes(a_Records.m_aaui8Athlete[iRank], CKY6GameManager::kEventCount);
+        a_pStream->ReadF32s(a_Records.m_aafValues[iRank], CKY6GameManager::kEventValueTotal);
+        if (a_pStream->HasReadError()) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-void CKY6GameManager::StartDemo(uint32_t a_ui32Demo) {
-    switch (a_ui32Demo) {
-        case DEMO_FADE: {
-            auto* pFade = Effect<CColorizedScreenFx>(FindEffect(CColorizedScreenFx::kClassId));
-            if (!pFade) return;
-            struct Tint {
-                CColor colour;
-                float out, back;
-            };
-            // A warm glow, a cold flash and a dip toward black.
-            static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 1.8f, 1.8f},
-                                                    {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
-                                                    {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
-            const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
-            CColor clear = tint.colour;
-            clear.a = 0;
-            // Alpha blending over the finished picture, there and back again.
-            pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
-            pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
-            ++m_ui32TintsStarted;
-            return;
-        }
-        case DEMO_DISTORTION: {
-            auto* pFx = Effect<CDistortionScreenFx>(FindEffect(CDistortionScreenFx::kClassId));
-            auto* pData = Effect<CDistortionScreenData>(FindEffect(CDistortionScreenData::kClassId));
-            // About the middle of the screen.
-            if (pFx && pData) pFx->SetData(pData);
-            return;
-        }
-        case DEMO_FLARE: {
-            auto* pFlare = Effect<CLensFlareFx>(FindEffect(CLensFlareFx::kClassId));
-            auto* pData = Effect<CLensFlareData>(FindEffect(CLensFlareData::kClassId));
-            if (!pFlare || !pData) return;
-            // The light keeps its height and its distance from the arena's centre, and turns
-            // about the centre to where the circling camera faces half-way through the turn:
-            // it crosses the screen from one side to the other.
-            const float fDistance = std::hypot(pData->m_afPosition[0], pData->m_afPosition[2]);
-            const float fFacing = m_fCameraAngle + kCameraRadiansPerSecond * kDemoSeconds * 0.5f;
-            pData->m_afPosition[0] = -fDistance * std::sin(fFacing);
-            pData->m_afPosition[2] = -fDistance * std::cos(fFacing);
-            pFlare->m_pData = pData;
-            pFlare->SetActive(1);
-            return;
-        }
-        case DEMO_BLUR:
-        case DEMO_GLOW: {
-            auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
-            if (!pPost) return;
-            if (a_ui32Demo == DEMO_BLUR) {
-                auto* pBlur = Effect<CBlurData>(FindEffect(CBlurData::kClassId));
-                if (!pBlur) return;
-                pBlur->m_fOpacity = 0.0f;
-                pPost->m_pBlurData = pBlur;
-                pPost->m_ui32Flags |= CPostRenderingFx::kBlurOn;
-            } else {
-                auto* pGlow = Effect<CHDRData>(FindEffect(CHDRData::kClassId));
-                if (!pGlow) return;
-                pGlow->m_fAlpha = 0.0f;
-                pPost->m_pHDRData = pGlow;
-                pPost->m_ui32Flags |= CPostRenderingFx::kHDROn;
-            }
-            return;
-        }
-        default: return;
-    }
-}
-
-void CKY6GameManager::StopDemo(uint32_t a_ui32Demo) {
-    // Each effect is stopped only while it still runs on the record the demonstration gave it.
-    switch (a_ui32Demo) {
-        case DEMO_FADE:
-            if (auto* pFade = Effect<CColorizedScreenFx>(FindEffect(CColorizedScreenFx::kClassId)))
-                pFade->m_ui32Flags &= ~CColorizedScreenFx::kActive;
-            return;
-        case DEMO_DISTORTION: {
-            auto* pFx = Effect<CDistortionScreenFx>(FindEffect(CDistortionScreenFx::kClassId));
-            CKObject* pData = FindEffect(CDistortionScreenData::kClassId);
-            if (pFx && pData && pFx->m_pData == pData) pFx->SetData(nullptr);
-            return;
-        }
-        case DEMO_FLARE: {
-            auto* pFlare = Effect<CLensFlareFx>(FindEffect(CLensFlareFx::kClassId));
-            CKObject* pData = FindEffect(CLensFlareData::kClassId);
-            if (pFlare && pData && pFlare->m_pData == pData) pFlare->SetActive(0);
-            return;
-        }
-        case DEMO_BLUR:
-        case DEMO_GLOW: {
-            auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
-            if (!pPost) return;
-            if (a_ui32Demo == DEMO_BLUR) {
-                if (pPost->m_pBlurData && pPost->m_pBlurData == FindEffect(CBlurData::kClassId))
-                    pPost->m_ui32Flags &= ~CPostRenderingFx::kBlurOn;
-            } else if (pPost->m_pHDRData && pPost->m_pHDRData == FindEffect(CHDRData::kClassId)) {
-                pPost->m_ui32Flags &= ~CPostRenderingFx::kHDROn;
-            }
-            return;
-        }
-        default: return;
-    }
-}
-
-void CKY6GameManager::AnimateDemo() {
-    if (m_ui32Demo != DEMO_BLUR && m_ui32Demo != DEMO_GLOW) return;
-    auto* pPost = Effect<CPostRenderingFx>(FindEffect(CPostRenderingFx::kClassId));
-    if (!pPost) return;
-    if (m_ui32Demo == DEMO_BLUR && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData)
-        pPost->m_pBlurData->m_fOpacity = kBlurOpacity * Swell(m_fDemoClock);
-    if (m_ui32Demo == DEMO_GLOW && (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData)
-        pPost->m_pHDRData->m_fAlpha = kGlowAlpha * Swell(m_fDemoClock);
-}
-
-void CKY6GameManager::NextDemo() {
-    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
-    // The turns keep their beat: a frame that ends one late takes the excess into the next.
-    m_fDemoClock = m_ui32Demo < DEMO_COUNT ? std::fmod(m_fDemoClock, kDemoSeconds) : 0.0f;
-    m_ui32Demo = m_ui32Demo < DEMO_COUNT ? (m_ui32Demo + 1) % DEMO_COUNT : DEMO_FADE;
-    ++m_ui32DemosStarted;
-    StartDemo(m_ui32Demo);
-}
-
-void CKY6GameManager::RemoveCasters() {
-    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
-    for (uint32_t i = 0; i < m_ui32Casters; ++i) {
-        if (pShadows && m_aCasters[i].m_ui8Registered) pShadows->RemoveCaster(&m_aCasters[i], m_apShadowCpnts[i]);
-        DestroyObject(m_apShadowCpnts[i]);
-        m_apShadowCpnts[i] = nullptr;
-        m_apCasterNodes[i] = nullptr;
-        m_aCasters[i] = CKShadowCaster();
-    }
-    m_ui32Casters = 0;
-}
-
-void CKY6GameManager::RegisterCasters() {
-    m_bCastersTried = true;
-    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
-    CRenderer* pRenderer = CRenderer::GetInstance();
-    CSGBranch* pRoot = pRenderer ? pRenderer->GetSceneRootA() : nullptr;
-    if (!pShadows || !pShadows->IsLoaded() || !pRoot) return;
-    for (CSGLeaf* pLeaf = pRoot->m_pFirstChild; pLeaf && m_ui32Casters < kMaxCasters; pLeaf = pLeaf->m_pNext) {
-        CNode* pNode = dynamic_cast<CNode*>(pLeaf);
-        // A shadow stays where it was registered: figures that move cast none.
-        if (dynamic_cast<CAnimatedNode*>(pLeaf)) continue;
-        CGeometry* pGeometry = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
-        const float* pfSphere = pGeometry ? pGeometry->GetWorldSphere() : nullptr;
-        // Translucent panes let the light through, and particle clouds are no solid props.
-        if (!pfSphere || pfSphere[3] <= 0.0f || pfSphere[3] > kPropRadius ||
-            (pGeometry->m_ui32Flags & CRendable::kTranslucentByData) || dynamic_cast<CParticleGeometry*>(pGeometry))
-            continue;
-        CKShadowCpnt* pComponent = dynamic_cast<CKShadowCpnt*>(CreateObjectById(CKShadowCpnt::kClassId));
-        if (!pComponent) break;
-        pComponent->m_fWidth = pComponent->m_fLength = 2.6f * pfSphere[3];
-        pComponent->m_fMaxHeight = 6.0f;
-        pComponent->m_fMinScale = 0.5f;
-        pComponent->m_fMaxDistance = pComponent->m_fFadeStart = 100.0f;
-        pComponent->m_Color = CColor{0, 0, 0, 190};
-        pComponent->m_fColorRate = pComponent->m_fDirectionRate = 1.0f;
-        pComponent->m_ui8Always = 1;
-        // The shadow lies on the floor under the sphere's centre, lifted off it a little.
-        CKShadowCaster& caster = m_aCasters[m_ui32Casters];
-        caster = CKShadowCaster();
-        caster.m_Position = CVector3{pfSphere[0], kArenaFloorY + 0.02f, pfSphere[2]};
-        caster.m_fHeight = std::fmax(0.0f, pfSphere[1] - pfSphere[3] - kArenaFloorY);
-        m_apShadowCpnts[m_ui32Casters] = pComponent;
-        m_apCasterNodes[m_ui32Casters] = pNode;
-        ++m_ui32Casters;
-        pShadows->AddCaster(pComponent, pNode, &caster);
-    }
-}
-
-void CKY6GameManager::BindCharacter() {
-    m_bCharacterTried = true;
-    CRenderer* pRenderer = CRenderer::GetInstance();
-    m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
-    m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindEffect(CKSrvInput::kClassId)));
-    m_Sounds.Bind();
-    m_Music.Bind();
-    // The level's first two bonus data: the star's and the cone's.
-    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
-    CKObject* apData[2] = {};
-    for (uint32_t i = 0; i < 2 && pLoading; ++i) {
-        apData[i] = pLoading->GetObject(CKBonusData::kCategory, CKBonusData::kClassIndex, i);
-        if (apData[i] && !apData[i]->IsKindOf(CKBonusData::kClassId)) apData[i] = nullptr;
-    }
-    m_Npcs.Bind();
-    m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
-    auto* pNode = dynamic_cast<CAnimatedNode*>(FindEffect(CAnimatedNode::kClassId));
-    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
-    if (!pNode || !pAnimations) return;
-    m_Character.Bind(pNode, pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWalkAnimation)),
-                     pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWaveAnimation)));
-}
-
-void CKY6GameManager::ResetToInitial() {
-    CKGameManagerBase::ResetToInitial();
-    RemoveCasters();
-    m_bCastersTried = false;
-    m_Character = CKCharacterDemo();
-    m_Crowd = CKCrowdDemo();
-    m_Steering.Reset();
-    m_fSteerRest = 0.0f;
-    m_Gesture = CKInputGestureDemo();
-    m_Sounds = CKSoundDemo();
-    m_Music = CKMusicDemo();
-    m_Bonuses = CKBonusDemo();
-    m_Npcs = CKNpcDemo();
-    m_bTargetHeld = false;
-    m_bCharacterTried = false;
-    // A new level's effects rest until the first turn begins.
-    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
-    m_ui32Demo = DEMO_COUNT;
-    m_fDemoClock = 0.0f;
-    m_i32TargetSector = 0;
-    m_fDwell = 0.0f;
-    m_fCameraAngle = 0.0f;
-    MoveTargetTo(0);
-    PlaceCamera();
-}
-
-void CKY6GameManager::PlaceCamera() {
-    CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic();
-    CKObject* pFound = nullptr;
-    // The display's camera node (category 11, class 5).
-    if (!pGraphic || !pGraphic->FindObject(11, 5, 0, &pFound)) return;
-    CSGMovable* pCamera = dynamic_cast<CSGMovable*>(pFound);
-    if (!pCamera) return;
-    CMatrix matrix;
-    matrix.SetIdentity();
-    // The circle's centre is where the player steered to (the arena's centre until then).
-    const CVector3& offset = m_Steering.GetOffset();
-    matrix.m_Pos = CVector3{offset.x + kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
-                            offset.z + kCameraRadius * std::cos(m_fCameraAngle)};
-    pCamera->SetMatrix(&matrix);
-    const CVector3 centre{offset.x, 1.5f, offset.z};
-    const CVector3 up{0.0f, 1.0f, 0.0f};
-    pCamera->LookAt(&centre, &up);
-}
-
-void CKY6GameManager::MoveTargetTo(int32_t a_i32Sector) {
-    m_i32TargetSector = a_i32Sector;
-    CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
-    if (a_i32Sector == 0 || !pSector) {
-        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
-        return;
-    }
-    const CAxisAlignedBox& box = pSector->m_Box;
-    m_CameraTarget = CVector3{(box.m_Max.x + box.m_Min.x) * 0.5f, (box.m_Max.y + box.m_Min.y) * 0.5f,
-                              (box.m_Max.z + box.m_Min.z) * 0.5f};
-}
-
-void CKY6GameManager::Update(CKTimer* a_pFrame) {
-    ProcessRequests(a_pFrame);
-    if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING || !m_pLevel) return;
-    // A frame time that is not a number, or runs backward, would stop the circle and the
-    // cycles for good: such a frame moves nothing.
-    const float fRawDelta = a_pFrame->GetDelta(0);
-    const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
-    m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * fDelta, 6.2831855f);
-    if (m_Steering.Update(fDelta)) {
-        m_i32TargetSector = 0;
-        m_CameraTarget = m_Steering.GetOffset();
-        m_fDwell = 0.0f;
-        m_fSteerRest = kSteerRestSeconds;
-    }
-    PlaceCamera();
-    // The props' spheres are known once the renderer has prepared a frame.
-    if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
-        RegisterCasters();
-    if (!m_bCharacterTried) BindCharacter();
-    m_Character.Update(fDelta);
-    m_Crowd.Update(fDelta);
-    m_Gesture.Update();
-    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
-    m_Music.Update(fDelta);
-    m_Bonuses.Update(fDelta);
-    m_fDemoClock += fDelta;
-    if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
-    AnimateDemo();
-    // The hero stands at the target as the frame's services see it.
-    m_Heroes.GetInterimHero().MoveTo(m_CameraTarget);
-    m_Npcs.Update(fDelta, m_CameraTarget);
-    if (m_fSteerRest > 0.0f) {
-        m_fSteerRest -= fDelta;
-        return;
-    }
-    if (m_bTargetHeld) return;
-    m_fDwell += fDelta;
-    if (m_fDwell < kDwellSeconds) return;
-    m_fDwell = 0.0f;
-    int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
-    MoveTargetTo(i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0);
-}
-
-// --- filled in with the game's layer
 CKY6GameManager::CKY6GameManager() = default;
-void CKY6GameManager::Release() { CKCommonGameManager::Release(); }
-int CKY6GameManager::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
-    return CKCommonGameManager::HandleMessage(a_ui16Message, a_pParam);
+
+CKY6GameManager::~CKY6GameManager() { ReleaseAthleteTextures(); }
+
+// ---------------------------------------------------------------------------------------
+// Records
+
+int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
+    const int iResult = CKCommonGameManager::Load(a_pStream, a_iKind);
+    if (a_iKind != 0 || a_pStream->HasReadError()) return iResult;
+    return LoadLevelPart(a_pStream);
 }
-int CKY6GameManager::Notify(int a_iCode) { return CKCommonGameManager::Notify(a_iCode); }
+
+int CKY6GameManager::LoadLevelPart(CKStream* a_pStream) {
+    SLevelPart part{};
+    CKStream& s = *a_pStream;
+    part.m_fMultiplierDuration = s.ReadF32();
+    part.m_fCoinEffectInterval = s.ReadF32();
+    part.m_fComboWindow = s.ReadF32();
+    part.m_fComboDecay = s.ReadF32();
+    part.m_ui8HitCountMax = s.ReadU8();
+    part.m_fHitHoldTime = s.ReadF32();
+    part.m_fCounterShowDuration = s.ReadF32();
+    part.m_i32LevelValue = s.ReadI32();
+    part.m_fMeterUnused = s.ReadF32();
+    part.m_fMeterFastLimit = s.ReadF32();
+    part.m_fMeterBase = s.ReadF32();
+    part.m_fMeterPerSkill = s.ReadF32();
+    part.m_ui8MaxSkillA = s.ReadU8();
+    part.m_fMeterFastRate = s.ReadF32();
+    part.m_fMeterSlowRate = s.ReadF32();
+    part.m_fMeterGainPerHit = s.ReadF32();
+    part.m_fMeterLowThreshold = s.ReadF32();
+    part.m_fGaugeBase = s.ReadF32();
+    part.m_fGaugeStep = s.ReadF32();
+    part.m_ui8MaxSkillB = s.ReadU8();
+    part.m_fGaugeThreshold = s.ReadF32();
+    StreamReadObjectRef(a_pStream, &part.m_pComboTrail);
+    for (int i = kAthleteCount - 1; i >= 0 && !s.HasReadError(); --i)
+        part.m_apAthleteTextures[i] = ReadTextureReference(a_pStream);
+    StreamReadObjectRef(a_pStream, &part.m_pLevelObject);
+    StreamReadObjectRef(a_pStream, &part.m_pLevelPotions);
+    StreamReadObjectRef(a_pStream, &part.m_pLevelRef2);
+    for (int i = kEventCount - 1; i >= 0 && !s.HasReadError(); --i) part.m_EventEndEvents[i].Load(a_pStream, 0);
+    for (int i = 0; i < kGameEventCount && !s.HasReadError(); ++i) part.m_GameEvents[i].Load(a_pStream, 0);
+    ReadRefsBackward(a_pStream, part.m_apEventRefsC, kEventCount);
+    ReadRefsBackward(a_pStream, part.m_apEventRefsA, kEventCount);
+    s.ReadF32s(part.m_afEventValues, kEventValueTotal);
+    for (int iRow = 2; iRow >= 0; --iRow) {
+        s.ReadF32s(part.m_EventTables.m_aafA[iRow], 5);
+        s.ReadF32s(part.m_EventTables.m_aafB[iRow], 4);
+        s.ReadF32s(part.m_EventTables.m_aafC[iRow], 6);
+    }
+    bool bRefused = false;
+    bool bRead = !s.HasReadError() && ReadDefaultRecords(a_pStream, part.m_DefaultRecords, bRefused);
+    if (bRead) {
+        StreamReadObjectRefs(a_pStream, part.m_apEventRefsB, kEventCount);
+        ReadRefsBackward(a_pStream, part.m_apEventScenes, kEventCount);
+        ReadRefsBackward(a_pStream, part.m_apEventGames, kEventCount);
+        s.ReadF32s(&part.m_aafEventGoals[0][0], kEventCount * 3);
+        s.ReadF32s(&part.m_aafEventGoalsB[0][0], kEventCount * 3);
+        StreamReadObjectRefs(a_pStream, part.m_apFinaleObjects, kFinaleHeroCount);
+        StreamReadObjectRef(a_pStream, &part.m_pFinaleMusic);
+        part.m_fFinaleSkipDelay = s.ReadF32();
+        part.m_fFinaleDuration0 = s.ReadF32();
+        StreamReadObjectRef(a_pStream, &part.m_pFinaleCamera0);
+        part.m_fFinaleAccel = s.ReadF32();
+        part.m_fFinaleMaxSpeed = s.ReadF32();
+        part.m_fFinaleTurnRate = s.ReadF32();
+        StreamReadObjectRefs(a_pStream, part.m_apFinaleFxSources, kFinaleHeroCount);
+        part.m_fFinaleDuration1 = s.ReadF32();
+        StreamReadObjectRef(a_pStream, &part.m_pFinaleCamera1);
+        StreamReadObjectRef(a_pStream, &part.m_pFinaleScreenFx);
+        StreamReadObjectRef(a_pStream, &part.m_pFinaleScreenFxData);
+        StreamReadObjectRef(a_pStream, &part.m_pResultsFx);
+        StreamReadObjectRef(a_pStream, &part.m_pResultsFxData);
+        StreamReadObjectRef(a_pStream, &part.m_pMenuSounds);
+        bRead = !s.HasReadError();
+    }
+    if (!bRead) {
+        for (KitTexture*& pTexture : part.m_apAthleteTextures) {
+            if (pTexture) KitTextureDestroy(pTexture);
+            pTexture = nullptr;
+        }
+        if (bRefused) return kLevelPartRefused;
+        return RefuseRecord(a_pStream, kLevelRecord, "the record ends early, or a reference names no object");
+    }
+
+    m_fMultiplierDuration = part.m_fMultiplierDuration;
+    m_fCoinEffectInterval = part.m_fCoinEffectInterval;
+    m_fComboWindow = part.m_fComboWindow;
+    m_fComboDecay = part.m_fComboDecay;
+    m_ui8HitCountMax = part.m_ui8HitCountMax;
+    m_fHitHoldTime = part.m_fHitHoldTime;
+    m_fCounterShowDuration = part.m_fCounterShowDuration;
+    m_i32LevelValue = part.m_i32LevelValue;
+    m_fMeterUnused = part.m_fMeterUnused;
+    m_fMeterFastLimit = part.m_fMeterFastLimit;
+    m_fMeterBase = part.m_fMeterBase;
+    m_fMeterPerSkill = part.m_fMeterPerSkill;
+    m_ui8MaxSkillA = part.m_ui8MaxSkillA;
+    m_fMeterFastRate = part.m_fMeterFastRate;
+    m_fMeterSlowRate = part.m_fMeterSlowRate;
+    m_fMeterGainPerHit = part.m_fMeterGainPerHit;
+    m_fMeterLowThreshold = part.m_fMeterLowThreshold;
+    m_fGaugeBase = part.m_fGaugeBase;
+    m_fGaugeStep = part.m_fGaugeStep;
+    m_ui8MaxSkillB = part.m_ui8MaxSkillB;
+    m_fGaugeThreshold = part.m_fGaugeThreshold;
+    m_pComboTrail = part.m_pComboTrail;
+    // A level record replaces the previous level's textures.
+    ReleaseAthleteTextures();
+    std::copy(std::begin(part.m_apAthleteTextures), std::end(part.m_apAthleteTextures), m_pAthleteTextures);
+    m_pLevelObject = part.m_pLevelObject;
+    m_pLevelPotions = part.m_pLevelPotions;
+    m_pLevelRef2 = part.m_pLevelRef2;
+    std::copy(std::begin(part.m_EventEndEvents), std::end(part.m_EventEndEvents), m_EventEndEvents);
+    std::copy(std::begin(part.m_GameEvents), std::end(part.m_GameEvents), m_GameEvents);
+    std::copy(std::begin(part.m_apEventRefsC), std::end(part.m_apEventRefsC), m_pEventRefsC);
+    std::copy(std::begin(part.m_apEventRefsA), std::end(part.m_apEventRefsA), m_pEventRefsA);
+    std::copy(std::begin(part.m_afEventValues), std::end(part.m_afEventValues), m_EventValues);
+    m_EventTables = part.m_EventTables;
+    m_DefaultRecords = part.m_DefaultRecords;
+    std::copy(std::begin(part.m_apEventRefsB), std::end(part.m_apEventRefsB), m_pEventRefsB);
+    std::copy(std::begin(part.m_apEventScenes), std::end(part.m_apEventScenes), m_pEventScenes);
+    std::copy(std::begin(part.m_apEventGames), std::end(part.m_apEventGames), m_pEventGames);
+    std::copy(&part.m_aafEventGoals[0][0], &part.m_aafEventGoals[0][0] + kEventCount * 3, &m_fEventGoals[0][0]);
+    std::copy(&part.m_aafEventGoalsB[0][0], &part.m_aafEventGoalsB[0][0] + kEventCount * 3, &m_fEventGoalsB[0][0]);
+    std::copy(std::begin(part.m_apFinaleObjects), std::end(part.m_apFinaleObjects), m_pFinaleObjects);
+    m_pFinaleMusic = part.m_pFinaleMusic;
+    m_fFinaleSkipDelay = part.m_fFinaleSkipDelay;
+    m_fFinaleDuration0 = part.m_fFinaleDuration0;
+    m_pFinaleCamera0 = part.m_pFinaleCamera0;
+    m_fFinaleAccel = part.m_fFinaleAccel;
+    m_fFinaleMaxSpeed = part.m_fFinaleMaxSpeed;
+    m_fFinaleTurnRate = part.m_fFinaleTurnRate;
+    std::copy(std::begin(part.m_apFinaleFxSources), std::end(part.m_apFinaleFxSources), m_pFinaleFxSources);
+    m_fFinaleDuration1 = part.m_fFinaleDuration1;
+    m_pFinaleCamera1 = part.m_pFinaleCamera1;
+    m_pFinaleScreenFx = part.m_pFinaleScreenFx;
+    m_pFinaleScreenFxData = part.m_pFinaleScreenFxData;
+    m_pResultsFx = part.m_pResultsFx;
+    m_pResultsFxData = part.m_pResultsFxData;
+    m_pMenuSounds = part.m_pMenuSounds;
+    return 1;
+}
+
+void CKY6GameManager::ReleaseAthleteTextures() {
+    for (KitTexture*& pTexture : m_pAthleteTextures) {
+        if (pTexture) KitTextureDestroy(pTexture);
+        pTexture = nullptr;
+    }
+}
+
+void CKY6GameManager::Release() {
+    CKCommonGameManager::Release();
+    m_pFocusObject = nullptr;
+    m_pFocusBeacon = nullptr;
+    ReleaseAthleteTextures();
+}
+
+int CKY6GameManager::Notify(int a_iCode) {
+    const int iResult = CKCommonGameManager::Notify(a_iCode);
+    auto pass = [a_iCode](CKObject* a_pObject) {
+        if (a_pObject) a_pObject->Notify(a_iCode);
+    };
+    if (a_iCode == 0) {
+        pass(m_pLevelObject);
+        for (CKObject* pObject : m_pEventRefsA) pass(pObject);
+        for (CKObject* pObject : m_pEventRefsC) pass(pObject);
+        bool bFinaleSources = false;
+        for (CKObject* pObject : m_pFinaleFxSources) bFinaleSources = bFinaleSources || pObject;
+        if (m_pHeroGroup && bFinaleSources) {
+            for (CKObject* pObject : m_pFinaleObjects) pass(pObject);
+            pass(m_pFinaleMusic);
+            pass(m_pFinaleCamera0);
+            pass(m_pFinaleCamera1);
+            for (CKObject* pObject : m_pFinaleFxSources) pass(pObject);
+            pass(m_pFinaleScreenFx);
+        }
+    }
+    if (m_pResultsFx) {
+        pass(m_pResultsFx);
+        pass(m_pResultsFxData);
+    }
+    pass(m_pMenuSounds);
+    return iResult;
+}
+
 int CKY6GameManager::AfterLoad(int a_iKind) { return CKCommonGameManager::AfterLoad(a_iKind); }
-int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
-    return CKCommonGameManager::BindQuery(a_pBinding, a_iFlag);
+
+// ---------------------------------------------------------------------------------------
+// Messages and queries
+
+int CKY6GameManager::CombineResults(int a_iFirst, int a_iSecond) {
+    if (a_iFirst == 3 || a_iSecond == 3) return 3;
+    if (a_iFirst == 2 || a_iSecond == 2) return 2;
+    return a_iFirst != 0 && a_iSecond != 0 ? 1 : 0;
 }
-bool CKY6GameManager::OnSecondPadCheck() { return CKCommonGameManager::OnSecondPadCheck(); }
+
+int CKY6GameManager::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
+    const int iCommon = CKCommonGameManager::HandleMessage(a_ui16Message, a_pParam);
+    return CombineResults(iCommon, HandleOwnMessage(a_ui16Message, a_pParam));
+}
+
+int CKY6GameManager::HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam) {
+    auto byte = [a_pParam]() { return a_pParam ? *static_cast<const uint8_t*>(a_pParam) : uint8_t(0); };
+    switch (a_ui16Message) {
+        case kMsgSceneEnded:
+            if (m_ui8ResultsPhase == 5) m_ui8ResultsPhase = 6;
+            return 1;
+        case kMsgLoseLives: LoseLives(byte(), false); return 0;
+        case kMsgPauseMenu20: m_ui32Flags2 |= FLAG2_PAUSE_MENU20; return 0;
+        case kMsgPauseMenu33: m_ui32Flags2 |= FLAG2_PAUSE_MENU33; return 0;
+        case kMsgResultsStart: m_ui8ResultsPhase = 1; return 0;
+        case kMsgResultsPhase10: m_ui8ResultsPhase = 10; return 0;
+        case kMsgLevelPotionEnd:
+            if (CKGrpY6LevelPotion* pPotion = GetLevelPotionGroup()) pPotion->End();
+            return 0;
+        case kMsgReturnToFrontEnd: ReturnToFrontEnd(); return 0;
+        case kMsgScriptByte: m_ui8ScriptByte = byte(); return 0;
+        case kMsgWave: {
+            CKMenuBase* pPage = m_pDisplays[CKY6InGameInterfaceHola::kDisplayIndex];
+            const int32_t i32Pattern = a_pParam ? *static_cast<const int32_t*>(a_pParam) : 0;
+            if (pPage && pPage->IsKindOf(CKY6InGameInterfaceHola::kClassId) && i32Pattern >= 0 &&
+                i32Pattern < CKY6InGameInterfaceHola::kPatternCount)
+                static_cast<CKY6InGameInterfaceHola*>(pPage)->StartWave(i32Pattern);
+            return 0;
+        }
+        case kMsgPauseMenu12: m_ui32Flags2 |= FLAG2_PAUSE_MENU12; return 0;
+        default: break;
+    }
+    return HandleProfileMessage(a_ui16Message, a_pParam);
+}
+
+CKGrpY6LevelPotion* CKY6GameManager::GetLevelPotionGroup() const {
+    return m_pLevelPotions && m_pLevelPotions->IsKindOf(CKGrpY6LevelPotion::kClassId)
+               ? static_cast<CKGrpY6LevelPotion*>(m_pLevelPotions)
+               : nullptr;
+}
+
+namespace {
+
+CKY6GameManager* Manager(CKObject* a_pObject) { return static_cast<CKY6GameManager*>(a_pObject); }
+
+bool IsPotionActive(CKObject* a_pObject) {
+    const CKGrpY6LevelPotion* pPotion = Manager(a_pObject)->GetLevelPotionGroup();
+    return pPotion && pPotion->IsActive();
+}
+int HeroOfPlayer0(CKObject* a_pObject) {
+    CKY6GameManager* pGame = Manager(a_pObject);
+    return pGame->IsEventMode() ? pGame->m_ui8HeroOfPlayer[0] : 0;
+}
+int HeroOfPlayer1(CKObject* a_pObject) {
+    CKY6GameManager* pGame = Manager(a_pObject);
+    return pGame->IsEventMode() ? pGame->m_ui8HeroOfPlayer[1] : 1;
+}
+bool IsContestMode(CKObject* a_pObject) {
+    return (Manager(a_pObject)->m_ui32Flags2 & CKY6GameManager::FLAG2_CONTEST_MODE) != 0;
+}
+bool IsSavingAllowed(CKObject* a_pObject) {
+    return (Manager(a_pObject)->m_ui32Flags2 & CKY6GameManager::FLAG2_STORY_MODE) != 0;
+}
+bool IsNeitherMode(CKObject* a_pObject) { return !IsContestMode(a_pObject) && !IsSavingAllowed(a_pObject); }
+
+}  // namespace
+
+int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
+    const int iCommon = CKCommonGameManager::BindQuery(a_pBinding, a_iFlag);
+    if (iCommon == 0 || a_iFlag != 0) return iCommon;
+    const uint32_t ui32Argument = a_pBinding->m_ui32Argument;
+    switch (a_pBinding->m_ui32QueryId) {
+        case kQueryPotionActive: CKQueryBinding::Bind(a_pBinding, &IsPotionActive); break;
+        case kQueryHeroOfPlayer0: BindIntQuery(a_pBinding, &HeroOfPlayer0); break;
+        case kQueryHeroOfPlayer1: BindIntQuery(a_pBinding, &HeroOfPlayer1); break;
+        case kQueryContestMode: CKQueryBinding::Bind(a_pBinding, &IsContestMode); break;
+        case kQuerySavingAllowed: CKQueryBinding::Bind(a_pBinding, &IsSavingAllowed); break;
+        case kQueryNeitherMode: CKQueryBinding::Bind(a_pBinding, &IsNeitherMode); break;
+        default:
+            if (!BindProfileQuery(a_pBinding, ui32Argument)) return 1;
+            break;
+    }
+    a_pBinding->m_pObject = this;
+    return 0;
+}
+
+bool CKY6GameManager::IsEventMode() {
+    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    return pGroup && pGroup->IsEventMode();
+}
+
+// ---------------------------------------------------------------------------------------
+// Small operations
+
+void CKY6GameManager::RequestSaveNow(int a_iValue, int a_iAutomatic) {
+    if (m_ui32Flags2 & FLAG2_STORY_MODE) {
+        CKCommonGameManager::RequestSaveNow(a_iValue, a_iAutomatic);
+        return;
+    }
+    // Outside the story mode nothing is saved; a save asked for by the player says so.
+    if (a_iValue == 0) CFlashMessageBox2d::Get()->ShowModalText(GetManagerText(kNoSaveText), 1, 0, nullptr, 1.0f, -1.0f);
+}
+
+CKObject* CKY6GameManager::GetManagerText(uint32_t a_ui32Entry) const {
+    if (!m_pTexts) return nullptr;
+    if (!m_pTexts->m_ppTexts) return m_pTexts->m_pSingleText;
+    return a_ui32Entry < m_pTexts->m_ui32Count ? m_pTexts->m_ppTexts[a_ui32Entry] : nullptr;
+}
+
+CKObject* CKY6GameManager::GetAttractText() { return GetManagerText(kAttractText); }
+
+uint8_t CKY6GameManager::MapMenuId(uint8_t a_ui8Menu) {
+    if (a_ui8Menu == 0 || a_ui8Menu == kMainMenu) return kMainMenu;
+    if (a_ui8Menu == 7 || a_ui8Menu == 35 || a_ui8Menu == kReturnMenu) return kReturnMenu;
+    return a_ui8Menu;
+}
+
+namespace {
+CKSrvInput* InputService() { return dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput()); }
+}  // namespace
+
+const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition(int a_iPlayer) {
+    const int iPlayer = a_iPlayer > 1 ? 1 : std::max(a_iPlayer, 0);
+    CKSrvInput* pInput = InputService();
+    auto* pRoot = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(static_cast<uint32_t>(iPlayer)))
+                         : nullptr;
+    if (pRoot) {
+        m_PointerPositions[iPlayer].m_fX = pRoot->m_afPosition[0];
+        m_PointerPositions[iPlayer].m_fY = pRoot->m_afPosition[1];
+    }
+    return &m_PointerPositions[iPlayer];
+}
+
+void CKY6GameManager::UpdateInputRoots() {
+    CKSrvInput* pInput = InputService();
+    if (!pInput) return;
+    CKClock* pClock = CKYellowPages::GetClock();
+    CKTimer* pTimer = pClock ? pClock->GetTimer() : nullptr;
+    const float fRealDelta = pTimer ? pTimer->GetDelta(2) : 0.0f;
+    for (uint32_t ui32Player = 0; ui32Player < 2; ++ui32Player)
+        if (CKInputNode* pRoot = pInput->GetRootBlock(ui32Player)) pRoot->Update(fRealDelta);
+}
+
+void CKY6GameManager::ClearModeFlags() {
+    CKCommonGameManager::ClearModeFlags();
+    m_ui32Flags2 &= ~FLAG2_BIT22;
+}
+
+void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
+    m_ui8FinaleVariant = static_cast<uint8_t>(a_iVariant);
+    m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
+}
+
 void CKY6GameManager::Start() { CKCommonGameManager::Start(); }
 void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
-void CKY6GameManager::OpenSaveSelector(int) {}
-bool CKY6GameManager::PollSaveSelector(int, SSaveChoice*) { return false; }
-void CKY6GameManager::CloseSaveSelector(int) {}
 bool CKY6GameManager::CanOpenSaveSelector() { return CKCommonGameManager::CanOpenSaveSelector(); }
 uint32_t CKY6GameManager::GetPlayerClassId() { return 21516; }
-void CKY6GameManager::RequestSaveNow(int a_iValue, int a_iAutomatic) {
-    CKCommonGameManager::RequestSaveNow(a_iValue, a_iAutomatic);
-}
 uint32_t CKY6GameManager::GetGameStructureClassId() { return 21580; }
 uint32_t CKY6GameManager::GetSpawnPointClassId() { return 21644; }
 uint32_t CKY6GameManager::GetGameLevelClassId() { return 22668; }
 uint32_t CKY6GameManager::GetModuleClassId() { return 21708; }
 uint32_t CKY6GameManager::GetStateClassId() { return 21836; }
-CKObject* CKY6GameManager::GetAttractText() { return nullptr; }
-void CKY6GameManager::BeforeSave() {}
-void CKY6GameManager::AfterSave(int) {}
-void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
-    m_ui8FinaleVariant = static_cast<uint8_t>(a_iVariant);
-    m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
+
+void CKY6GameManager::BeforeSave() {
+    CKClock* pClock = CKYellowPages::GetClock();
+    CKTimer* pTimer = pClock ? pClock->GetTimer() : nullptr;
+    if (GetMainState() == MAIN_PLAY && pTimer && pTimer->GetState() == CKTimer::RUNNING) SuspendGameLoop();
 }
-const CKY6GameManager::SSpawnRecord* CKY6GameManager::GetSpawnRecord(int) { return nullptr; }
-uint8_t CKY6GameManager::MapMenuId(uint8_t a_ui8Menu) {
-    if (a_ui8Menu == 0 || a_ui8Menu == 41) return 41;
-    if (a_ui8Menu == 7 || a_ui8Menu == 35 || a_ui8Menu == 36) return 36;
-    return a_ui8Menu;
+
+// ---------------------------------------------------------------------------------------
+// The level's demonstrations
+
+CKObject* CKY6GameManager::GetMecaGroup() {
+    return m_pMecaGroup ? m_pMecaGroup : CKLevelDemos::FindObjectOfClass(CKGrpY6Meca::kClassId);
 }
-const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition(int a_iPlayer) {
-    return CKCommonGameManager::GetPointerPosition(a_iPlayer);
+
+CKObject* CKY6GameManager::GetHeroGroup() {
+    if (m_pHeroGroup) return m_pHeroGroup;
+    return m_pLevel ? &m_Demos.GetHeroGroup() : nullptr;
 }
-void CKY6GameManager::UpdateInputRoots() {}
-void CKY6GameManager::ClearModeFlags() {
-    CKCommonGameManager::ClearModeFlags();
-    m_ui32Flags2 &= ~FLAG2_BIT22;
+
+CKObject* CKY6GameManager::GetBonusGroup() {
+    return m_pBonusPool ? m_pBonusPool : CKLevelDemos::FindObjectOfClass(CKGrpBonus::kClassId);
 }
-bool CKY6GameManager::IsEventMode() { return false; }
+
+CKObject* CKY6GameManager::GetLevelManagerGroup() {
+    return m_pLevelManager ? m_pLevelManager : CKLevelDemos::FindObjectOfClass(CKGrpLevelManager::kClassId);
+}
+
+CKObject* CKY6GameManager::GetLevelPotion() {
+    return m_pLevelPotions ? m_pLevelPotions : CKLevelDemos::FindObjectOfClass(CKGrpY6LevelPotion::kClassId);
+}
+
+void CKY6GameManager::ResetToInitial() {
+    CKCommonGameManager::ResetToInitial();
+    m_Demos.Reset(m_pLevel);
+}
+
+void CKY6GameManager::Update(CKTimer* a_pFrame) {
+    ProcessRequests(a_pFrame);
+    m_Demos.Update(a_pFrame, m_pLevel);
+}
+
+// ---------------------------------------------------------------------------------------
+// The current profile
+
+namespace {
+
+void SetBit(uint16_t& a_rui16Word, uint32_t a_ui32Bit) {
+    if (a_ui32Bit < 16) a_rui16Word = static_cast<uint16_t>(a_rui16Word | (1u << a_ui32Bit));
+}
+bool TestBit(uint16_t a_ui16Word, uint32_t a_ui32Bit) { return a_ui32Bit < 16 && ((a_ui16Word >> a_ui32Bit) & 1u) != 0; }
+
+CKY6Player* ProfileOf(CKObject* a_pObject) { return Manager(a_pObject)->m_pCurrentPlayer; }
+bool IsUnlockedB(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16UnlockB, a_ui32Bit);
+}
+bool IsEventUnlocked(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16EventsUnlocked, a_ui32Bit);
+}
+bool IsUnlockedD(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16UnlockD, a_ui32Bit);
+}
+bool IsShopBought(CKObject* a_pObject, uint32_t a_ui32Bit) {
+    const CKY6Player* pPlayer = ProfileOf(a_pObject);
+    return pPlayer && TestBit(pPlayer->m_ui16ShopBought, a_ui32Bit);
+}
+
+}  // namespace
+
+bool CKY6GameManager::BindProfileQuery(CKQueryBinding* a_pBinding, uint32_t a_ui32Argument) {
+    CKQueryBinding::Accessor pfnAccessor = nullptr;
+    switch (a_pBinding->m_ui32QueryId) {
+        case kQueryUnlockB: pfnAccessor = &IsUnlockedB; break;
+        case kQueryEventUnlocked: pfnAccessor = &IsEventUnlocked; break;
+        case kQueryUnlockD: pfnAccessor = &IsUnlockedD; break;
+        case kQueryShopBought: pfnAccessor = &IsShopBought; break;
+        default: return false;
+    }
+    CKQueryBinding::BindWithArgument(a_pBinding, pfnAccessor, a_ui32Argument);
+    return true;
+}
+
+int CKY6GameManager::HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam) {
+    const uint8_t ui8Byte = a_pParam ? *static_cast<const uint8_t*>(a_pParam) : 0;
+    CKY6Player* pPlayer = m_pCurrentPlayer;
+    switch (a_ui16Message) {
+        case kMsgUpgrade:
+        case kMsgUnlockEvent:
+        case kMsgUnlockB:
+        case kMsgShop0:
+        case kMsgShop1 ... kMsgShop5:
+        case kMsgShopSpendAll:
+        case kMsgShop7:
+        case kMsgShop8:
+        case kMsgShop6:
+        case kMsgUnlockD:
+        case kMsgSetLives: break;
+        default: return 1;
+    }
+    // Without a profile there is nothing to change; the message is still the manager's.
+    if (!pPlayer) return 0;
+    switch (a_ui16Message) {
+        case kMsgUpgrade: pPlayer->m_ui8Upgrade = ui8Byte; break;
+        case kMsgUnlockEvent: SetBit(pPlayer->m_ui16EventsUnlocked, ui8Byte); break;
+        case kMsgUnlockB: SetBit(pPlayer->m_ui16UnlockB, ui8Byte); break;
+        case kMsgShop0:
+            SetBit(pPlayer->m_ui16ShopOffered, 0);
+            SetBit(pPlayer->m_ui16ShopBought, 0);
+            break;
+        case kMsgShop1 ... kMsgShop5: SetBit(pPlayer->m_ui16ShopOffered, a_ui16Message - kMsgShop1 + 1u); break;
+        case kMsgShopSpendAll:
+            SetBit(pPlayer->m_ui16ShopOffered, 6);
+            SetBit(pPlayer->m_ui16ShopBought, 6);
+            SpendCoins(pPlayer->m_i32Coins, nullptr);
+            break;
+        case kMsgShop7: SetBit(pPlayer->m_ui16ShopOffered, 7); break;
+        case kMsgShop8: SetBit(pPlayer->m_ui16ShopOffered, 8); break;
+        case kMsgShop6: SetBit(pPlayer->m_ui16ShopOffered, 6); break;
+        case kMsgUnlockD: SetBit(pPlayer->m_ui16UnlockD, ui8Byte); break;
+        case kMsgSetLives: pPlayer->m_ui8Lives = ui8Byte; break;
+        default: break;
+    }
+    return 0;
+}
+
+void CKY6GameManager::LoseLives(int a_iCount, bool a_bShow) {
+    // The life counter's display comes with the story pages.
+    (void)a_bShow;
+    if ((m_ui32Flags & FLAG_BIT7) || !m_pCurrentPlayer || a_iCount <= 0) return;
+    m_pCurrentPlayer->m_ui8Lives = static_cast<uint8_t>(std::max(0, int(m_pCurrentPlayer->m_ui8Lives) - a_iCount));
+}
+
+bool CKY6GameManager::SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) {
+    // The right page's coin display and spend effect come with the story pages.
+    (void)a_pTarget;
+    if (!m_pCurrentPlayer || a_i32Amount < 0 || m_pCurrentPlayer->m_i32Coins < a_i32Amount) return false;
+    m_pCurrentPlayer->m_i32Coins -= a_i32Amount;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Spawn records
+
+const CKY6GameManager::SHeroStart* CKY6GameManager::GetSpawnRecord(int a_iHero) {
+    CKObject* pSpawn = m_pGameStructure ? m_pGameStructure->GetCurrentSpawnPoint() : nullptr;
+    if (!pSpawn || !pSpawn->IsKindOf(CKY6GameSpawnPoint::kClassId)) return nullptr;
+    auto* pPoint = static_cast<CKY6GameSpawnPoint*>(pSpawn);
+    if (!IsEventMode()) return pPoint->GetHeroStart(static_cast<uint32_t>(std::max(a_iHero, 0)));
+    const uint8_t ui8Index = a_iHero == m_ui8HeroOfPlayer[0] ? 0 : a_iHero == m_ui8HeroOfPlayer[1] ? 1 : 2;
+    const SHeroStart* pStart = pPoint->GetHeroStart(ui8Index);
+    if (!pStart) return nullptr;
+    static_cast<SHeroStart&>(m_SpawnRecord) = *pStart;
+    m_SpawnRecord.m_ui8PlayerHero = ui8Index == 1 && m_bTwoPlayers ? m_ui8HeroOfPlayer[1] : m_ui8HeroOfPlayer[0];
+    m_SpawnRecord.m_ui8Index = ui8Index;
+    return &m_SpawnRecord;
+}
+
+// ---------------------------------------------------------------------------------------
+// The load/save menu as the save flows' slot selector
+
+CKY6MenuLoadSave* CKY6GameManager::GetLoadSaveMenu() const {
+    CKMenuBase* pMenu = m_pMenus[kLoadSaveMenu];
+    return pMenu && pMenu->IsKindOf(CKY6MenuLoadSave::kClassId) ? static_cast<CKY6MenuLoadSave*>(pMenu) : nullptr;
+}
+
+void CKY6GameManager::OpenSaveSelector(int a_iMode) {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    // The page writes the slot it takes into the current slot; the poll reads it there.
+    m_i32SelectedSlot = m_i32CurrentSlot = -1;
+    if (!pMenu) {
+        // A level without the page: the first slot is taken at once.
+        m_i32SelectedSlot = m_i32CurrentSlot = 0;
+        return;
+    }
+    pMenu->m_bSaveMode = a_iMode == 0 ? 1 : 0;
+    if (GetOpenMenu() != kLoadSaveMenu) {
+        SetNextMenu(kLoadSaveMenu);
+        SwitchMenu();
+    } else {
+        pMenu->OnFrame(CKMenuBase::FRAME_OPEN, kLoadSaveMenu);
+    }
+}
+
+bool CKY6GameManager::PollSaveSelector(int, SSaveChoice* a_pChoice) {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    if (pMenu) {
+        StepMenuState();
+        m_i32SelectedSlot = m_i32CurrentSlot;
+    }
+    a_pChoice->m_i32Slot = m_i32SelectedSlot;
+    a_pChoice->m_i32Action = 0;
+    if (!pMenu) return false;
+    if (pMenu->m_bChoice2) {
+        a_pChoice->m_i32Action = 2;
+        return false;
+    }
+    if (pMenu->m_bSlotAction) {
+        a_pChoice->m_i32Action = 1;
+        return false;
+    }
+    if (!pMenu->m_bBack) return m_i32SelectedSlot == -1;
+    a_pChoice->m_i32Slot = m_i32SelectedSlot = m_i32CurrentSlot = -1;
+    if (GetMainState() == MAIN_PLAY) pMenu->m_bBack = 0;
+    return false;
+}
+
+void CKY6GameManager::CloseLoadSaveMenu() {
+    CKY6MenuLoadSave* pMenu = GetLoadSaveMenu();
+    if (!pMenu || GetOpenMenu() != kLoadSaveMenu) return;
+    pMenu->TriggerElement();
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    for (int iFrame = 0; iFrame < kSelectorCloseFrames && GetOpenMenu() == kLoadSaveMenu; ++iFrame) {
+        if (!pLoop || !pLoop->RunModalFrame()) break;
+        SwitchMenu();
+        StepMenuState();
+    }
+    // A page that never lets go is closed by force: the flow must go on.
+    if (GetOpenMenu() == kLoadSaveMenu) {
+        SetNextMenu(kRestMenu);
+        SwitchMenu();
+    }
+}
+
+void CKY6GameManager::CloseSaveSelector(int) {
+    if (GetMainState() == MAIN_PLAY) CloseLoadSaveMenu();
+}
+
+void CKY6GameManager::AfterSave(int a_iResult) {
+    if (a_iResult != CKSaveFlow::RESULT_DONE && a_iResult != CKSaveFlow::RESULT_DECLINED &&
+        a_iResult != CKSaveFlow::RESULT_FAULTY)
+        return;
+    if (GetOpenMenu() == kLoadSaveMenu) {
+        if ((m_ui32Flags2 & (FLAG2_SLOTS_USED | FLAG2_SLOTS_ALL)) == 0) {
+            SetNextMenu(m_i32SelectedSlot == -1 ? kMainMenu : kGameMenu);
+            return;
+        }
+        CloseLoadSaveMenu();
+        if (m_pMenuVideo) m_pMenuVideo->Stop();
+        ResumeGameLoop();
+    } else if (GetMainState() == MAIN_FRONT_END) {
+        SetNextMenu(GetOpenMenu() == kPostCardsMenu ? kBonusMenu : kGameMenu);
+    } else if (GetMainState() == MAIN_PLAY) {
+        if (m_pMenuVideo) m_pMenuVideo->Stop();
+        ResumeGameLoop();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The second pad
+
+namespace {
+bool IsSecondPadConnected() {
+    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    return pInput && pInput->GetPadCount() > 1 && !CKInputPad::IsNullGuid(pInput->GetPadGuid(1));
+}
+}  // namespace
+
+bool CKY6GameManager::OnSecondPadCheck() {
+    CKCommonGameManager::OnSecondPadCheck();
+    if (m_bPadCheckShown) return true;
+    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    if (!pGroup || pGroup->IsEventMode()) return true;
+    m_bPadCheckShown = 1;
+    // The menus answer to the first player while the box is up.
+    const uint32_t ui32Saved = m_ui32Flags & (FLAG_MENUS_PLAYER0 | FLAG_MENUS_PLAYER1);
+    m_ui32Flags = (m_ui32Flags & ~FLAG_MENUS_PLAYER1) | FLAG_MENUS_PLAYER0;
+    CLocManager* pLoc = CKYellowPages::GetLocManager();
+    CKObject* pText = pLoc ? pLoc->FindText(kSecondPadText) : nullptr;
+    CFlashMessageBox2d::Get()->ShowModalText(pText, 1, 0, &IsSecondPadConnected, 1.0f, -1.0f);
+    if (!IsSecondPadConnected()) {
+        m_bTwoPlayers = 0;
+        m_bSecondPlayerPaused = 0;
+        pGroup->LeaveTwoPlayerPlay();
+    }
+    m_ui32Flags = (m_ui32Flags & ~(FLAG_MENUS_PLAYER0 | FLAG_MENUS_PLAYER1)) | ui32Saved;
+    m_bPadCheckShown = 0;
+    return true;
+}

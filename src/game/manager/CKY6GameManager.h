@@ -1,68 +1,21 @@
 #pragma once
-// The game's manager. For now it plays the first level of its record, walks the camera
-// target through the level's sectors, so that they stream in and out, and circles the
-// display's camera around the arena at the origin, looking at its centre. The arena's
-// small props cast blob shadows on its floor, and the level's screen effects show one after
-// another, each for a few seconds, round and round: a colour fade (through a few tints), the
-// distortion, the lens flare, the blur and the glow. It starts and stops them as the effect
-// nodes will: it finds each effect, placed once in the level, by its class, gives it its
-// parameter record from the level and sets or clears its active bit (the post-rendering
-// chain's blur and glow bits). An effect the level lacks is passed over. The level's
-// animated character (its first animated node) walks, waves and walks on waving, through
-// its animation player; its walk and wave are the first two animations of the first bank.
-// The crowd of the renderer's clone manager wears shirts of moving colours. The player
-// steers the camera target (and the camera with it) with the pad's stick or the arrow
-// keys, and shakes the pad with its A button or the space bar; while the player steers,
-// the target stops its walk through the sectors. The level's input gesture (hold the
-// button a second) runs round and round, each ending said on the standard output. The
-// level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and the tone and
-// noise of the gesture and the shake; its music and speech as CKMusicDemo says. Bursts of
-// bonuses fly out as CKBonusDemo says, and an interim hero stands at the camera target, so
-// that steering it through them collects them. The level's movable characters go about
-// their ways as CKNpcDemo says; those that watch flee from the camera target.
-#include "game/CKBonusDemo.h"
-#include "game/CKCharacterDemo.h"
-#include "game/CKCrowdDemo.h"
+// The game's manager: this game's rules and fields over the common shell. It reads its
+// part of every level's record (the counters, meters and gauge limits, the contest events'
+// tables and default records, the finale's objects), answers the game's messages and
+// queries, and runs the load/save menu as the save flows' slot selector. Until the game's
+// flow plays the sample level, it runs the level's demonstrations (CKLevelDemos).
+#include "game/CKLevelDemos.h"
 #include "game/manager/CKCommonGameManager.h"
-#include "game/CKInputGestureDemo.h"
-#include "game/CKInterimHeroGroup.h"
-#include "game/CKMusicDemo.h"
-#include "game/CKNpcDemo.h"
-#include "game/CKPlayerSteering.h"
-#include "game/CKSoundDemo.h"
-#include "graphics/shadows/CKShadowInstance.h"
+#include "game/structure/CKY6GameSpawnPoint.h"
 
+class CKGrpY6LevelPotion;
+class CKY6MenuLoadSave;
 class CKObject;
-class CKShadowCpnt;
-class CNode;
+struct KitTexture;
 
 class CKY6GameManager : public CKCommonGameManager {
     K_DECLARE_CLASS(CKY6GameManager, CKCommonGameManager)
 public:
-    static constexpr float kDwellSeconds = 2.0f;
-    // After the player last steered, the target waits this long before walking on.
-    static constexpr float kSteerRestSeconds = 5.0f;
-    // The camera's circle: radius and height around the arena's centre, and its speed.
-    static constexpr float kCameraRadius = 17.0f;
-    static constexpr float kCameraHeight = 6.0f;
-    static constexpr float kCameraRadiansPerSecond = 0.25f;
-    // Nodes under the scene root with a bounding sphere up to this radius are props that
-    // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
-    // so their shadows are placed once rather than asking for the ground every frame.
-    static constexpr float kPropRadius = 2.0f;
-    static constexpr float kArenaFloorY = 0.0f;
-    static constexpr uint32_t kMaxCasters = 8;
-    // The demonstrations, in the order they come, each shown for kDemoSeconds; a tint goes
-    // to its colour and back, and the distortion swells and eases off, within that time.
-    enum EDemo : uint32_t { DEMO_FADE, DEMO_DISTORTION, DEMO_FLARE, DEMO_BLUR, DEMO_GLOW, DEMO_COUNT };
-    static constexpr float kDemoSeconds = 4.0f;
-    static constexpr uint32_t kTintCount = 3;
-    // The blur's opacity and the glow's alpha rise to these half-way through their turn.
-    static constexpr float kBlurOpacity = 0.85f;
-    static constexpr float kGlowAlpha = 0.8f;
-    static constexpr uint32_t kWalkAnimation = 0;
-    static constexpr uint32_t kWaveAnimation = 1;
-
     static constexpr int kEventCount = 9;
     static constexpr int kRankCount = 5;
     static constexpr int kMenuCount = 42;
@@ -75,11 +28,63 @@ public:
     static constexpr uint8_t kMainMenu = 41;
     static constexpr uint8_t kReturnMenu = 36;
     static constexpr uint8_t kLoadSaveMenu = 2;
+    static constexpr uint8_t kGameMenu = 8;
+    static constexpr uint8_t kBonusMenu = 11;
+    static constexpr uint8_t kPostCardsMenu = 32;
+    // Modal frames that closing the load/save menu waits for the page at most.
+    static constexpr int kSelectorCloseFrames = 600;
     // Values per contest event (rows of m_EventValues and of the record tables).
     static constexpr int kEventValueCounts[kEventCount] = {5, 6, 5, 5, 8, 4, 6, 6, 5};
     static constexpr int kEventValueTotal = 50;
     // A record name: 11 units and the terminator.
     static constexpr int kNameCapacity = 12;
+
+    // Messages of this layer.
+    enum EMessage : uint16_t {
+        kMsgSceneEnded = 0x0501,
+        kMsgUpgrade = 9928,
+        kMsgLoseLives = 9929,
+        kMsgPauseMenu20 = 9930,
+        kMsgPauseMenu33 = 9931,
+        kMsgResultsStart = 9932,
+        kMsgResultsPhase10 = 9934,
+        kMsgWave = 9935,
+        kMsgUnlockEvent = 9936,
+        kMsgUnlockB = 9937,
+        kMsgLevelPotionEnd = 9938,
+        kMsgReturnToFrontEnd = 9939,
+        kMsgShop0 = 9940,
+        kMsgShop1 = 9941,
+        kMsgShop5 = 9945,
+        kMsgShopSpendAll = 9946,
+        kMsgShop7 = 9947,
+        kMsgShop8 = 9948,
+        kMsgShop6 = 9949,
+        kMsgUnlockD = 9950,
+        kMsgScriptByte = 9951,
+        kMsgPauseMenu12 = 9952,
+        kMsgSetLives = 9953,
+    };
+    // Queries of this layer.
+    enum EQuery : uint32_t {
+        kQueryPotionActive = 1200,
+        kQueryUnlockB = 1201,
+        kQueryHeroOfPlayer0 = 1202,
+        kQueryHeroOfPlayer1 = 1203,
+        kQueryContestMode = 1204,
+        kQuerySavingAllowed = 1205,
+        kQueryNeitherMode = 1206,
+        kQueryEventUnlocked = 1207,
+        kQueryUnlockD = 1208,
+        kQueryShopBought = 1209,
+    };
+    // Entries of the manager's texts (m_pTexts).
+    static constexpr uint32_t kAttractText = 8;
+    static constexpr uint32_t kNoSaveText = 28;
+    // The global text asking for the second pad.
+    static constexpr int32_t kSecondPadText = 1001;
+    // What Load answers for a level record it refused.
+    static constexpr int kLevelPartRefused = 0x10008;
 
     // Flag bits of m_ui32Flags2.
     enum EFlags2 : uint32_t {
@@ -108,13 +113,15 @@ public:
         uint8_t m_aaui8Athlete[kRankCount][kEventCount] = {};
         float m_aafValues[kRankCount][kEventValueTotal] = {};
     };
-    // Where a hero starts: what the spawn point gives, with the player's hero and index.
-    struct SSpawnRecord {
-        float m_afPosition[3] = {};
-        float m_afDirection[3] = {};
-        int32_t m_i32Value = 0;
-        uint8_t m_ui8Value = 0;
-        uint8_t m_ui8Spare = 0;
+    // Three small tables of three rows each.
+    struct SEventTables {
+        float m_aafA[3][5] = {};
+        float m_aafB[3][4] = {};
+        float m_aafC[3][6] = {};
+    };
+    // Where a hero starts, with the player's hero and the start index (event mode).
+    using SHeroStart = CKY6GameSpawnPoint::SHeroStart;
+    struct SSpawnRecord : SHeroStart {
         uint8_t m_ui8PlayerHero = 0;
         uint8_t m_ui8Index = 0;
     };
@@ -152,7 +159,9 @@ public:
     void AfterSave(int a_iResult) override;
     int GetMainPlayer() override { return 0; }
     void SetEventPlayers(int a_iVariant, int a_iHero) override;
-    const SSpawnRecord* GetSpawnRecord(int a_iHero);
+    // Null without a game structure or its current spawn point; in event mode the start
+    // of the player's index, copied into m_SpawnRecord.
+    const SHeroStart* GetSpawnRecord(int a_iHero);
     uint8_t GetClosedMenu() override { return kRestMenu; }
     uint8_t GetMainMenu() override { return kMainMenu; }
     uint8_t GetReturnMenu() override { return kReturnMenu; }
@@ -172,6 +181,17 @@ public:
     CKY6Player* GetCurrentPlayer() const { return m_pCurrentPlayer; }
     // In event mode (the hero group says so).
     bool IsEventMode();
+    // Both handlers' answers as one: 3 when either is 3, else 2 when either is 2, else 1
+    // when both are non-zero, else 0.
+    static int CombineResults(int a_iFirst, int a_iSecond);
+    // The level record's potion group, null when it has none or it is of another class.
+    CKGrpY6LevelPotion* GetLevelPotionGroup() const;
+    // Entry a_ui32Entry of the manager's texts (its single text when it has no table).
+    CKObject* GetManagerText(uint32_t a_ui32Entry) const;
+    // The current profile loses lives (not below 0); nothing while flag bit 7 is set.
+    void LoseLives(int a_iCount, bool a_bShow);
+    // The current profile spends coins when it has that many; false otherwise.
+    bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget);
 
     // --- fields, in declared order
     uint32_t m_ui32Flags2 = 0;
@@ -227,7 +247,7 @@ public:
     CKObject* m_pLevelObject = nullptr;
     CKObject* m_pEventRefsA[kEventCount] = {};
     float m_EventValues[kEventValueTotal] = {};
-    float m_EventTables[3][5 + 4 + 6] = {};
+    SEventTables m_EventTables;
     SDefaultRecords m_DefaultRecords;
     CKObject* m_pEventRefsB[kEventCount] = {};
     SSpawnRecord m_SpawnRecord;
@@ -254,7 +274,7 @@ public:
     CKObject* m_pFinaleScreenFxData = nullptr;
     float m_fFinaleFall = 0.0f;
     int32_t m_ResetValues[4] = {};
-    CKObject* m_pAthleteTextures[kAthleteCount] = {};
+    KitTexture* m_pAthleteTextures[kAthleteCount] = {};
     int32_t m_i32SelectedSlot = -1;
     int32_t m_i32LoadResult = 0;
     uint8_t m_ui8LastPick[2] = {};
@@ -278,86 +298,37 @@ public:
     uint8_t m_bRestoreTwoPlayers = 0;
     int32_t m_i32ResetValue = 0;
 
-    // --- the interim demonstrations of the sample level (until the game's flow comes)
+    // --- the level's demonstrations (until the game's flow plays the sample level)
     ~CKY6GameManager() override;
-
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Update(CKTimer* a_pFrame) override;
-    // The interim walk's camera target (the hero group's, once there is one).
-    const CVector3* GetCameraTargetPosition() override { return &m_CameraTarget; }
-    // The level's mechanism group (its one CKGrpY6Meca), whose registry the mechanisms
-    // join while their sectors are active; null when the level has none.
+    void ResetToInitial() override;
+    // The demonstrations' walking camera target (the hero group's, once there is one).
+    const CVector3* GetCameraTargetPosition() override { return m_Demos.GetCameraTarget(); }
+    // The groups of the level record; without them (the sample level has no record of the
+    // manager yet), the level's one object of each class.
     CKObject* GetMecaGroup() override;
-    // The interim hero group while a level plays; the level's bonus group, level manager
-    // group and level potion (its one object of each class), null when it has none.
     CKObject* GetHeroGroup() override;
     CKObject* GetBonusGroup() override;
     CKObject* GetLevelManagerGroup() override;
     CKObject* GetLevelPotion() override;
-    void ResetToInitial() override;
+    CKLevelDemos& GetDemos() { return m_Demos; }
 
-    int32_t GetFirstLevel() const { return m_i32FirstLevel; }
-    int32_t GetTargetSector() const { return m_i32TargetSector; }
-    uint32_t GetCasterCount() const { return m_ui32Casters; }
-    // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
-    uint32_t GetDemo() const { return m_ui32Demo; }
-    uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
-    uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
-    const CKCharacterDemo& GetCharacter() const { return m_Character; }
-    const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
-    const CKPlayerSteering& GetSteering() const { return m_Steering; }
-    const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
-    const CKSoundDemo& GetSounds() const { return m_Sounds; }
-    const CKMusicDemo& GetMusic() const { return m_Music; }
-    CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
-    const CKNpcDemo& GetNpcs() const { return m_Npcs; }
-    CKInterimHero& GetHero() { return m_Heroes.GetInterimHero(); }
-    // Keeps the camera target (and the hero with it) at the point from now on: it no longer
-    // walks through the sectors. The player's steering still moves it.
-    void HoldTargetAt(const CVector3& a_Position);
-
-    // Registers the props drawn so far with the shadow service, once per level start.
-    void RegisterCasters();
-    void RemoveCasters();
+    // Menu 2 of the level, null when the level has none.
+    CKY6MenuLoadSave* GetLoadSaveMenu() const;
 
 private:
-    void MoveTargetTo(int32_t a_i32Sector);
-    // Places the display's camera node on its circle at the current angle.
-    void PlaceCamera();
-    // The level's one object of a class, or null.
-    static CKObject* FindEffect(uint32_t a_ui32ClassId);
-    // Stops the running demonstration and starts the next.
-    void NextDemo();
-    void StartDemo(uint32_t a_ui32Demo);
-    void StopDemo(uint32_t a_ui32Demo);
-    // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
-    void AnimateDemo();
-    // Finds the character and its animations, and the crowd, once per level start.
-    void BindCharacter();
+    // Finishes menu 2 and runs modal frames until it is closed.
+    void CloseLoadSaveMenu();
+    // This layer's messages: 0 consumed, 1 not.
+    int HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam);
+    int HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam);
+    bool BindProfileQuery(CKQueryBinding* a_pBinding, uint32_t a_ui32Argument);
+    // Items 10 to 38 of the level record, read whole before any field changes.
+    int LoadLevelPart(CKStream* a_pStream);
+    void ReleaseAthleteTextures();
 
-    int32_t m_i32FirstLevel = -1;
-    int32_t m_i32TargetSector = 0;
-    float m_fDwell = 0.0f;
-    float m_fCameraAngle = 0.0f;
-    bool m_bCastersTried = false;
-    bool m_bCharacterTried = false;
-    CKCharacterDemo m_Character;
-    CKCrowdDemo m_Crowd;
-    CKPlayerSteering m_Steering;
-    CKInputGestureDemo m_Gesture;
-    CKSoundDemo m_Sounds;
-    CKMusicDemo m_Music;
-    CKBonusDemo m_Bonuses;
-    CKNpcDemo m_Npcs;
-    CKInterimHeroGroup m_Heroes;
-    bool m_bTargetHeld = false;
-    float m_fSteerRest = 0.0f;
-    uint32_t m_ui32Casters = 0;
-    CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
-    CNode* m_apCasterNodes[kMaxCasters] = {};
-    CKShadowCaster m_aCasters[kMaxCasters];
-    uint32_t m_ui32Demo = DEMO_COUNT;
-    float m_fDemoClock = 0.0f;
-    uint32_t m_ui32DemosStarted = 0;
-    uint32_t m_ui32TintsStarted = 0;
+    CKLevelDemos m_Demos;
+    // The second pad's message box is up.
+    uint8_t m_bPadCheckShown = 0;
 };

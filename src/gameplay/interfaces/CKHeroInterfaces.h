@@ -95,6 +95,8 @@ public:
         (void)a_ui8Index;
         return nullptr;
     }
+    // The second player leaves: its hero follows the leader again.
+    virtual void LeaveTwoPlayerPlay() {}
 };
 
 // The game manager's hero group, null without a game manager or outside play.
