@@ -46,8 +46,9 @@ int CKY6GameManager::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 1) {
         m_i32FirstLevel = a_pStream->ReadI32();
         RequestLevel(m_i32FirstLevel);
+        return 1;
     }
-    return 1;
+    return CKCommonGameManager::Load(a_pStream, a_iKind);
 }
 
 CKY6GameManager::~CKY6GameManager() { RemoveCasters(); }
