@@ -80,4 +80,20 @@ TEST_F(GameManagerBaseTest, ALevelThatCannotBeLoadedIsShownByItsFileAndEndsTheGa
     }
 }
 
+TEST_F(GameManagerBaseTest, ALevelRequestWaitsWhileARequestIsPendingThenIsTriedEveryFrame) {
+    const auto& shown = platform::NullPlatform::Get().messageBoxes.m_Shown;
+    m_pGame->RequestLevel(1);  // no level file: every try fails
+    m_pGame->m_ui32Flags |= CKGameManagerBase::FLAG_RESERVED_REQUEST;
+    for (int i = 0; i < 2 * CKGameManagerBase::kLevelImportAttempts; ++i) m_pGame->ProcessRequests(nullptr);
+    EXPECT_TRUE(shown.empty()) << "no import while busy";
+    EXPECT_EQ(m_pGame->GetNextLevel(), 1);
+    m_pGame->m_ui32Flags &= ~CKGameManagerBase::FLAG_RESERVED_REQUEST;
+    for (int i = 1; i < CKGameManagerBase::kLevelImportAttempts; ++i) m_pGame->ProcessRequests(nullptr);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(m_pGame->GetNextLevel(), 1) << "tried again on the next frame";
+    m_pGame->ProcessRequests(nullptr);
+    EXPECT_EQ(shown.size(), 1u) << "given up once it kept failing";
+    EXPECT_EQ(m_pGame->GetNextLevel(), -1);
+}
+
 }  // namespace

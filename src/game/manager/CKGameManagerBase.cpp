@@ -41,7 +41,10 @@
 #include "devices/input/CKInputPad.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
+#include "game/structure/CKY6GameStructure.h"
+#include "game/structure/CKY6Player.h"
 #include "graphics/CDisplay.h"
+#include "graphics/scene/CNode.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
@@ -58,16 +61,12 @@ CKGameManagerBase::~CKGameManagerBase() {
     if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
 }
 
-// Profiles reach this layer as objects of the game file: a field holds the object the
-// reference named, and the profile operations go through the engine's profile base.
-CKPlayerBase* CKGameManagerBase::Profile(CKY6Player* a_pPlayer) {
-    return dynamic_cast<CKPlayerBase*>(reinterpret_cast<CKObject*>(a_pPlayer));
-}
+// The profile operations of this layer go through the engine's profile base.
+CKPlayerBase* CKGameManagerBase::Profile(CKY6Player* a_pPlayer) { return a_pPlayer; }
 
 namespace {
 CKY6Player* AsPlayerField(CKObject* a_pObject) {
-    return a_pObject && a_pObject->IsKindOf(CKPlayerBase::kClassId) ? reinterpret_cast<CKY6Player*>(a_pObject)
-                                                                       : nullptr;
+    return dynamic_cast<CKY6Player*>(a_pObject);
 }
 uint32_t& LevelImageMask(CKPlayerBase* a_pProfile) { return a_pProfile->m_ui32LevelImageMask; }
 void SetSlotInUse(CKPlayerBase* a_pProfile, bool a_bInUse) { a_pProfile->m_bSlotInUse = a_bInUse ? 1 : 0; }
@@ -309,7 +308,7 @@ void CKGameManagerBase::GetDefaultProfileName(char16_t* a_pOut, uint32_t a_ui32C
 }
 
 bool CKGameManagerBase::ApplyCameraTarget() {
-    CKObject* pTarget = reinterpret_cast<CKObject*>(GetCameraTarget());
+    CKObject* pTarget = GetCameraTarget();
     CKSrvCameraInterface* pCameras = GetSrvCameraInterface();
     if (!pTarget || !pCameras || pCameras->GetCameraTarget() == pTarget) return true;
     pCameras->ActivateCamera(pTarget, 1.0f);
@@ -344,7 +343,7 @@ void CKGameManagerBase::ResumeGameLoop() {
 }
 
 CKObject* CKGameManagerBase::GetCurrentSpawnPoint() {
-    return m_pGameStructure ? reinterpret_cast<CKObject*>(m_pGameStructure->GetCurrentSpawnPoint()) : nullptr;
+    return m_pGameStructure ? m_pGameStructure->GetCurrentSpawnPoint() : nullptr;
 }
 
 void CKGameManagerBase::ResetProfiles() {
@@ -547,7 +546,10 @@ int CKGameManagerBase::AfterLoad(int a_iKind) {
         CKPlayerBase* pSlot = Profile(m_pSlotPlayers[m_i32CurrentSlot]);
         if (pCurrent && pSlot) pCurrent->CopyFrom(pSlot);
         // The structure takes over the profile's progress.
-        if (CKGameState* pState = pCurrent ? GameStateOf(pCurrent) : nullptr) pState->Apply();
+        if (auto* pStructure = dynamic_cast<CKY6GameStructure*>(m_pGameStructure))
+            pStructure->ApplyProfile(m_pCurrentPlayer);
+        else if (CKGameState* pState = pCurrent ? GameStateOf(pCurrent) : nullptr)
+            pState->Apply();
         if (CKPlayerBase* pSpare = Profile(m_pSparePlayer); pSpare && pCurrent) pSpare->CopyFrom(pCurrent);
     }
     if (a_iKind != 1) return 1;
