@@ -234,6 +234,29 @@ void ObjectImage(CKObject* a_pObject, int a_iKind, const uint8_t* a_pData, size_
     Check(testdata::SaveObjectBytes(a_pObject, a_iKind) == saved);
 }
 
+// The game manager's settings image: a block is taken only whole and sane; a refused one
+// leaves the settings in force as they were.
+CKY6GameManager* g_pManager = nullptr;
+
+void SettingsImage(const uint8_t* a_pData, size_t a_Size) {
+    SSettingsBlock defaults;
+    g_pManager->m_AppliedSettings = defaults;
+    g_pManager->m_i32SavedLanguage = -7;
+    uint8_t aui8Before[SSettingsBlock::kSize];
+    defaults.Write(aui8Before);
+    LoadObject(g_pManager, 6, a_pData, a_Size);
+    uint8_t aui8After[SSettingsBlock::kSize];
+    g_pManager->m_AppliedSettings.Write(aui8After);
+    if (g_pManager->m_i32SavedLanguage < 0) {
+        Check(std::memcmp(aui8Before, aui8After, SSettingsBlock::kSize) == 0);
+        return;
+    }
+    Check(g_pManager->m_AppliedSettings.IsSane());
+    const std::vector<uint8_t> saved = testdata::SaveObjectBytes(g_pManager, 6);
+    Check(saved.size() == 4 + SSettingsBlock::kSize);
+    Check(std::memcmp(saved.data() + 4, aui8After, SSettingsBlock::kSize) == 0);
+}
+
 // The state of the images: its zones, items and level live as long as the process.
 void BuildState() {
     g_pProfile = new CKY6Player();
@@ -489,6 +512,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pSaveLevel = CKYellowPages::GetLevel();
     BuildBeaconLevel();
     BuildState();
+    g_pManager = new CKY6GameManager();
     return 0;
 }
 
@@ -513,6 +537,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
         case fuzzinput::SAVE_INPUT_PROFILE5: ObjectImage(g_pProfile, 5, pBody, bodySize); break;
         case fuzzinput::SAVE_INPUT_PROFILE6: ObjectImage(g_pProfile, 6, pBody, bodySize); break;
         case fuzzinput::SAVE_INPUT_STATE5: ObjectImage(g_pState, 5, pBody, bodySize); break;
+        case fuzzinput::SAVE_INPUT_SETTINGS6: SettingsImage(pBody, bodySize); break;
         default: LoadFile(pBody, bodySize, 0); break;
     }
     return 0;

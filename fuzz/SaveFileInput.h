@@ -12,6 +12,7 @@
 //         set's count plus one), then the records;
 //   7, 8  a player profile's profiles image (kind 5) or settings image (kind 6);
 //   9     a game state's profiles image (kind 5), read into the state described below;
+//   10    the game manager's settings image (kind 6): the language and the settings block;
 //   other a whole save file loaded by the save flow.
 // Images name the objects of the level below; the beacon inputs read the beacon level.
 #include <cstdint>
@@ -38,6 +39,7 @@ enum ESaveInput : uint8_t {
     SAVE_INPUT_PROFILE5 = 7,
     SAVE_INPUT_PROFILE6 = 8,
     SAVE_INPUT_STATE5 = 9,
+    SAVE_INPUT_SETTINGS6 = 10,
 };
 
 // The selection byte of a save input: which blocks and slot the save writes (the load

@@ -9,6 +9,7 @@
 
 #include "fuzz/seeds/SeedMain.h"
 #include "fuzz/SaveFileInput.h"
+#include "game/manager/SSettingsBlock.h"
 #include "support/EngineRecords.h"
 
 using namespace fuzzinput;
@@ -151,6 +152,19 @@ std::vector<Seed> Seeds() {
         add("state5-" + std::to_string(seed), Tagged(SAVE_INPUT_STATE5, state));
         add("state5-cut-" + std::to_string(seed),
             Tagged(SAVE_INPUT_STATE5, std::vector<uint8_t>(state.begin(), state.end() - 1 - seed * 6)));
+    }
+    {
+        // The manager's settings image: language 1 and a sane block, then one damaged.
+        SSettingsBlock block;
+        block.m_i32SpeakerIndex = 3;
+        block.m_i32AspectIndex = 1;
+        std::vector<uint8_t> image(4 + SSettingsBlock::kSize, 0);
+        image[0] = 1;
+        block.Write(image.data() + 4);
+        add("settings6", Tagged(SAVE_INPUT_SETTINGS6, image));
+        image[4 + 8] = 9;  // a speaker index past the table
+        add("settings6-bad-speaker", Tagged(SAVE_INPUT_SETTINGS6, image));
+        add("settings6-cut", Tagged(SAVE_INPUT_SETTINGS6, std::vector<uint8_t>(image.begin(), image.end() - 3)));
     }
     return seeds;
 }
