@@ -1,4 +1,5 @@
-// Writes the sample data folder that ./play runs on: a game file, one level with three
+// Writes the sample data folder that ./play runs on: a game file with the order of its
+// levels and the player profiles, two levels (the same arena) each with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
 // model and a skinned bar with its animations for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
@@ -16,6 +17,7 @@
 #include "support/SampleBonuses.h"
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
+#include "support/SampleGame.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
@@ -32,7 +34,6 @@ constexpr uint32_t kLocManagerId = class_ids::CLocManager.Id();
 constexpr uint32_t kGameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
 constexpr uint32_t kGameManagerId = class_ids::CKY6GameManager.Id();
 constexpr uint32_t kLocTextId = class_ids::CKLocText.Id();
-constexpr int kLevel = 1;
 constexpr uint8_t kBarColour[4] = {230, 150, 60, 255};
 
 int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
@@ -59,7 +60,8 @@ std::vector<uint8_t> GameFile() {
     loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1)};
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
-    game.Existing(kGameManagerId, 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(kLevel))});
+    game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec())});
+    AddSampleGameProgress(game);
     const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     AddSampleGameSounds(game);
@@ -79,6 +81,25 @@ std::vector<uint8_t> LanguageFile(bool french) {
     return loc.Build();
 }
 
+// Level 2 is the arena again, without its screen effects, so that it can be told apart.
+bool WriteLevel(const std::filesystem::path& folder, int number) {
+    LevelFileWriter level;
+    BuildSampleLevel(level, number == 1, number);
+    AddSampleInputGesture(level);
+    AddSampleSounds(level);
+    AddSampleCollision(level);
+    AddSampleNavigation(level);
+    AddSampleBonuses(level);
+    AddSampleCharacters(level);
+    AddSampleLevelProgress(level, number);
+    bool ok = Write(folder, LevelFileName(number), level.Build()) &&
+              Write(folder, LevelLocFileName(number, 0), LocFileWriter().Build()) &&
+              Write(folder, LevelLocFileName(number, 1), LocFileWriter().Build());
+    for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
+        ok = Write(folder, SectorFileName(number, k), SampleSectorFile(level, k, AddSampleSectorCollision));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,27 +108,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::path folder = argv[1];
-    LevelFileWriter level;
-    BuildSampleLevel(level);
-    AddSampleInputGesture(level);
-    AddSampleSounds(level);
-    AddSampleCollision(level);
-    AddSampleNavigation(level);
-    AddSampleBonuses(level);
-    AddSampleCharacters(level);
     bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
               Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
-              Write(folder, LevelFileName(kLevel), level.Build()) &&
-              Write(folder, LevelLocFileName(kLevel, 0), LocFileWriter().Build()) &&
-              Write(folder, LevelLocFileName(kLevel, 1), LocFileWriter().Build()) &&
               Write(folder, kSampleModelFile, SampleModelClump()) &&
               Write(folder, kSampleModelTexturesFile, SampleModelTextures()) &&
               Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&
               Write(folder, kSkinnedBarAnimationFile, SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f)) &&
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
               Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary());
-    for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
-        ok = Write(folder, SectorFileName(kLevel, k), SampleSectorFile(level, k, AddSampleSectorCollision));
+    for (int number = 1; ok && number <= kSampleGameLevels; ++number) ok = WriteLevel(folder, number);
     std::string unwritten;
     if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {
         std::fprintf(stderr, "cannot write %s\n", unwritten.c_str());

@@ -282,6 +282,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_fDemoClock = 0.0f;
     m_i32TargetSector = 0;
     m_fDwell = 0.0f;
+    m_ui32WalkRounds = 0;
     m_fCameraAngle = 0.0f;
     MoveTargetTo(0);
     PlaceCamera();
@@ -353,10 +354,13 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
         m_fSteerRest -= fDelta;
         return;
     }
-    if (m_bTargetHeld) return;
+    if (m_bTargetHeld || IsWalkDone()) return;
     m_fDwell += fDelta;
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;
     int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
-    MoveTargetTo(i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0);
+    const int32_t i32Next = i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0;
+    // Back home at the common sector: one more round walked.
+    if (i32Next == 0) ++m_ui32WalkRounds;
+    MoveTargetTo(i32Next);
 }

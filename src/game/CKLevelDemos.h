@@ -47,6 +47,8 @@ public:
     static constexpr float kDwellSeconds = 2.0f;
     // After the player last steered, the target waits this long before walking on.
     static constexpr float kSteerRestSeconds = 5.0f;
+    // The walk ends, back at the common sector, after this many rounds of the sectors.
+    static constexpr uint32_t kWalkRounds = 2;
     // The camera's circle: radius and height around the arena's centre, and its speed.
     static constexpr float kCameraRadius = 17.0f;
     static constexpr float kCameraHeight = 6.0f;
@@ -84,6 +86,12 @@ public:
     const CVector3* GetCameraTarget() const { return &m_CameraTarget; }
     CKInterimHeroGroup& GetHeroGroup() { return m_Heroes; }
     int32_t GetTargetSector() const { return m_i32TargetSector; }
+    // Rounds of the sectors walked since the level began; the walk is done after
+    // kWalkRounds (the sample level's stand-in for finishing it).
+    uint32_t GetWalkRounds() const { return m_ui32WalkRounds; }
+    bool IsWalkDone() const { return m_ui32WalkRounds >= kWalkRounds; }
+    // The walk starts its rounds again from where the target stands.
+    void RestartWalk() { m_ui32WalkRounds = 0; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }
     // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
     uint32_t GetDemo() const { return m_ui32Demo; }
@@ -123,6 +131,7 @@ private:
     CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
     int32_t m_i32TargetSector = 0;
     float m_fDwell = 0.0f;
+    uint32_t m_ui32WalkRounds = 0;
     float m_fCameraAngle = 0.0f;
     bool m_bCastersTried = false;
     bool m_bCharacterTried = false;

@@ -41,7 +41,9 @@ recorder=
 grep -q "^active sector 1 from frame " "$work/recorded.state" || fail "no streamed sector became active while recording"
 grep -q "^active sector 2 from frame " "$work/recorded.state" || fail "the camera target did not reach a second sector"
 
-# The replay: the same end state, to the last digit.
+# The replay: the same end state, to the last digit. It starts, as the recorded run did,
+# without the save file that run made.
+rm -rf "$HOME/Documents"
 timeout 120 env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
   "$program" -Path "$sample/" >"$work/replayed.out" 2>"$work/replayed.err"
 status=$?

@@ -713,7 +713,9 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     }
 
     // The camera target walks through the streamed sectors: each sector's shuttle joins the
-    // registry behind the platform while its sector is active, and leaves it after.
+    // registry behind the platform while its sector is active, and leaves it after. The
+    // shuttles above took long enough for the walk to end: it walks its rounds again.
+    m_pGame->GetDemos().RestartWalk();
     std::set<CKHook*> seen;
     for (int i = 0; i < 400 && seen.size() < kSampleStreamedSectors; ++i) {
         frame();
@@ -731,3 +733,32 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     }
     EXPECT_EQ(seen.size(), size_t(kSampleStreamedSectors)) << "every sector's shuttle took its turn";
 }
+
+namespace {
+
+// The walk through the sectors is the sample level's stand-in for finishing it: it ends
+// after two rounds, back at the common sector, and the target stays there; a player who
+// steers meanwhile holds the walk back by the rest time.
+TEST_F(DemonstrationTest, TheWalkEndsAtHomeAfterTwoRoundsOfTheSectors) {
+    Play(false);
+    CKLevelDemos& demos = m_pGame->GetDemos();
+    const float fRound = (kSampleStreamedSectors + 1) * CKLevelDemos::kDwellSeconds;
+    Run(fRound + 0.5f * CKLevelDemos::kDwellSeconds);
+    EXPECT_EQ(demos.GetWalkRounds(), 1u);
+    EXPECT_EQ(demos.GetTargetSector(), 0);
+    EXPECT_FALSE(demos.IsWalkDone());
+    Run(fRound - CKLevelDemos::kDwellSeconds);
+    EXPECT_EQ(demos.GetTargetSector(), kSampleStreamedSectors) << "the second round's last sector";
+    EXPECT_FALSE(demos.IsWalkDone());
+    Run(CKLevelDemos::kDwellSeconds);
+    EXPECT_TRUE(demos.IsWalkDone());
+    EXPECT_EQ(demos.GetTargetSector(), 0);
+    Run(fRound);
+    EXPECT_EQ(demos.GetTargetSector(), 0) << "the walk does not go on";
+    EXPECT_EQ(demos.GetWalkRounds(), CKLevelDemos::kWalkRounds);
+    // A new start of the level walks again.
+    m_pGame->ResetToInitial();
+    EXPECT_FALSE(demos.IsWalkDone());
+}
+
+}  // namespace

@@ -556,8 +556,10 @@ BoxSpec SampleSectorBox(int a_iSector) {
     return BoxSpec::Around(100.0f * static_cast<float>(a_iSector), 0.0f, 0.0f, 40.0f);
 }
 
-void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects) {
-    level.levelId = Id{{0x4C564C01u, 0, 0, 0}};
+Id SampleLevelId(int a_iLevel) { return Id{{0x4C564C00u + static_cast<uint32_t>(a_iLevel), 0, 0, 0}}; }
+
+void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLevel) {
+    level.levelId = SampleLevelId(a_iLevel);
     level.areaTag = 1;
     level.areaSize = 4096;
     ClassOf(level, class_ids::CKServiceManager).Existing(1).records = {
@@ -566,6 +568,7 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects) {
     LevelSpec levelSpec;
     for (int k = 0; k <= kSampleStreamedSectors; ++k) levelSpec.sectorRefs.push_back(Ref(class_ids::CKSector, k));
     levelSpec.firstSectorFile = 1;
+    levelSpec.levelId = level.levelId;
     ClassOf(level, class_ids::CKLevel).Existing(1).records = {LevelRecord(levelSpec)};
 
     // Zones: the common sector leads into each streamed sector, each streamed sector

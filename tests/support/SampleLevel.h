@@ -30,9 +30,11 @@ constexpr float kSampleChimesY = 6.2f;
 // The light set of the cast, which covers the whole arena.
 constexpr uint32_t kSampleCastLightSet = kSampleLanternNode - 2;
 
+// The identifier of sample level n, in its file's header and in its level record.
+Id SampleLevelId(int a_iLevel);
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
-// its screen effects (nor their records).
-void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true);
+// its screen effects (nor their records). a_iLevel gives its identifier.
+void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true, int a_iLevel = 1);
 // Sector k (1 to 3) lies around x = 100 k, the common sector around the origin.
 BoxSpec SampleSectorBox(int a_iSector);
 // Sector file a_iSector (1 to kSampleStreamedSectors) of that level: its bare mesh

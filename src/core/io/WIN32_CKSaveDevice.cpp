@@ -1,5 +1,7 @@
 #include "core/io/WIN32_CKSaveDevice.h"
 
+#include <cstring>
+
 #include "core/io/CKFileSystem.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CoreUtilities.h"
@@ -52,9 +54,15 @@ bool WIN32_CKSaveDevice::CreateSaveFolders() {
     char szPublisher[kPathSize];
     char szTitle[kPathSize];
     if (!GetFolders(szPublisher, szTitle)) return false;
-    // A folder that is already there is no failure.
+    // A folder that is already there is no failure. A home folder need not have its
+    // documents folder yet: it is made too.
     platform::Files* pFiles = platform::Get().files;
-    return pFiles->MakeDirectory(szPublisher, nullptr) && pFiles->MakeDirectory(szTitle, nullptr);
+    char szDocuments[kPathSize];
+    if (FormatBounded(szDocuments, sizeof(szDocuments), "%s", m_pFileSystem->GetSavePath()) < 0) return false;
+    const size_t length = std::strlen(szDocuments);
+    if (length > 1 && szDocuments[length - 1] == '/') szDocuments[length - 1] = 0;
+    return (!szDocuments[0] || pFiles->MakeDirectory(szDocuments, nullptr)) &&
+           pFiles->MakeDirectory(szPublisher, nullptr) && pFiles->MakeDirectory(szTitle, nullptr);
 }
 
 int WIN32_CKSaveDevice::SaveFoldersExist() {

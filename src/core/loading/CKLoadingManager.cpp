@@ -1109,8 +1109,24 @@ TextureByNameReader SetTextureByNameReader(TextureByNameReader a_pfnReader) {
 
 TextureByNameReader GetTextureByNameReader() { return g_pfnTextureReader.load(); }
 
+// Objects the level does not list (the game file's profiles, states, structure) are
+// named as the game file counts them, so that the save passes can write them.
 CKObjectRef CKLoadingManager::GetObjectRef(CKObject* a_pObject) {
     if (!a_pObject) return kNullRef;
+    const CKObjectRef ref = GetLevelObjectRef(a_pObject);
+    return ref != kNullRef ? ref : GetGameObjectRef(a_pObject);
+}
+
+CKObjectRef CKLoadingManager::GetGameObjectRef(const CKObject* a_pObject) const {
+    uint32_t ui32Position = 0;
+    for (uint32_t i = 0; i < m_ui32GameObjectCount && m_ppGameObjects; ++i) {
+        const uint32_t ui32Word = m_pGameRefWords ? m_pGameRefWords[i] : GameRefWord(i, &ui32Position);
+        if (m_ppGameObjects[i] == a_pObject) return ui32Word == kNoGameRefWord ? kNullRef : static_cast<CKObjectRef>(ui32Word);
+    }
+    return kNullRef;
+}
+
+CKObjectRef CKLoadingManager::GetLevelObjectRef(CKObject* a_pObject) {
     ClassEntry* pEntry = FindEntry(a_pObject->GetCategory(), a_pObject->GetClassIndex());
     if (!pEntry) return kNullRef;
     if (pEntry->m_ui8Identified == 1) return kIdentifiedRef;

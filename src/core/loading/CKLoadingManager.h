@@ -188,6 +188,10 @@ private:
     // (a_pui32Position: its place in its run of one class, carried from call to call);
     // objects that no reference can name get a word that no reference has.
     uint32_t GameRefWord(uint32_t a_ui32Index, uint32_t* a_pui32Position) const;
+    // The reference of an object of the game file, as its file counts it; null for others.
+    CKObjectRef GetGameObjectRef(const CKObject* a_pObject) const;
+    // The reference of an object of the level's tables; null for others.
+    CKObjectRef GetLevelObjectRef(CKObject* a_pObject);
     void BuildGameRefWords();
     CKObject* ExistingAt(const ClassEntry& a_Entry, uint32_t a_ui32Instance) const;
 

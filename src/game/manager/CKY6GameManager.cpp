@@ -1,6 +1,7 @@
 #include "game/manager/CKY6GameManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/io/CKStream.h"
 #include "core/loc/CLocManager.h"
@@ -10,6 +11,8 @@
 #include "devices/video/CKVideo.h"
 #include "game/displays/CKY6InGameInterfaceHola.h"
 #include "game/menus/CKY6MenuLoadSave.h"
+#include "core/structure/CKGameLevel.h"
+#include "core/structure/CKGameSpawnPoint.h"
 #include "core/structure/CKGameStructure.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
@@ -475,7 +478,11 @@ void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
     m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
 }
 
-void CKY6GameManager::Start() { CKCommonGameManager::Start(); }
+void CKY6GameManager::Start() {
+    ContinueSavedGame();
+    CKCommonGameManager::Start();
+    CheckSettingsAtStart();
+}
 void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
 bool CKY6GameManager::CanOpenSaveSelector() { return CKCommonGameManager::CanOpenSaveSelector(); }
 uint32_t CKY6GameManager::GetPlayerClassId() { return 21516; }
@@ -518,11 +525,74 @@ CKObject* CKY6GameManager::GetLevelPotion() {
 void CKY6GameManager::ResetToInitial() {
     CKCommonGameManager::ResetToInitial();
     m_Demos.Reset(m_pLevel);
+    m_bLevelFinished = 0;
 }
 
 void CKY6GameManager::Update(CKTimer* a_pFrame) {
     ProcessRequests(a_pFrame);
     m_Demos.Update(a_pFrame, m_pLevel);
+    if (m_Demos.IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
+        m_bLevelFinished = 1;
+        FinishLevel();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress through the sample game
+
+namespace {
+// Lines about the game's progress go to the standard output at once: it is often a file.
+void SayLevel(const char* a_szWhat, int32_t a_i32Level) {
+    std::printf("%s %d\n", a_szWhat, a_i32Level);
+    std::fflush(stdout);
+}
+}  // namespace
+
+void CKY6GameManager::ContinueSavedGame() {
+    // No save file, or nothing in the slot: a fresh game from the game record's level.
+    if (!m_pGameStructure || LoadFlow(false, true, false) != CKSaveFlow::RESULT_DONE) return;
+    const CKGameSpawnPoint* pSpawn = m_pGameStructure->GetCurrentSpawnPoint();
+    const CKGameLevel* pLevel = pSpawn ? pSpawn->m_pGameLevel : nullptr;
+    if (!pLevel || pLevel->m_i32LevelNumber < 0) return;
+    RequestLevel(pLevel->m_i32LevelNumber);
+    SayLevel("Continuing at level", pLevel->m_i32LevelNumber);
+}
+
+void CKY6GameManager::CheckSettingsAtStart() {
+    LoadSettingsAtStart();
+    if (m_i32LastSessionResult == CKSaveFlow::RESULT_NO_DATA) RequestSettingsSave();
+}
+
+CKGameLevel* CKY6GameManager::FindNextGameLevel() const {
+    if (!m_pGameStructure) return nullptr;
+    const CKArray<CKGameLevel*, 8>& levels = m_pGameStructure->GetGameLevels();
+    const CKGameLevel* pCurrent = m_pGameStructure->GetCurrentGameLevel();
+    for (uint32_t i = 0; pCurrent && i < levels.Count(); ++i)
+        if (levels[i] == pCurrent) {
+            CKGameLevel* pNext = levels[(i + 1) % levels.Count()];
+            return pNext != pCurrent ? pNext : nullptr;
+        }
+    return nullptr;
+}
+
+void CKY6GameManager::FinishLevel() {
+    const int32_t i32Finished = GetCurrentLevelNumber();
+    CKGameLevel* pNext = FindNextGameLevel();
+    CKGameSpawnPoint* pSpawn = pNext && pNext->m_SpawnPoints.Count() ? pNext->m_SpawnPoints[0] : nullptr;
+    if (!pSpawn) {
+        // A game without levels to go on to (or a level the structure does not list).
+        std::printf("Level %d finished: no level follows\n", i32Finished);
+        std::fflush(stdout);
+        return;
+    }
+    const bool bStored = StoreLevelImage();
+    m_pGameStructure->SetCurrentSpawnPoint(pSpawn);
+    RequestLevel(pNext->m_i32LevelNumber);
+    const int iSaved = SaveFlow(true, true, true, false);
+    std::printf("Level %d finished: level image %s, level %d next, progress %s\n", i32Finished,
+                bStored ? "stored" : "not stored", pNext->m_i32LevelNumber,
+                iSaved == CKSaveFlow::RESULT_DONE ? "saved" : "not saved");
+    std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6GameSpawnPoint.h"
 
+class CKGameLevel;
 class CKGrpY6LevelPotion;
 class CKY6MenuLoadSave;
 class CKObject;
@@ -317,7 +318,24 @@ public:
     // Menu 2 of the level, null when the level has none.
     CKY6MenuLoadSave* GetLoadSaveMenu() const;
 
+    // --- progress through the sample game (until the game's flow comes): the level is
+    // finished when the demonstrations' walk is done; the next game level of the structure
+    // is then played and the progress saved into the first slot, where the next start
+    // finds it.
+    static constexpr int32_t kProgressSlot = 0;
+    // The game level after the current one in the structure's list, wrapping after the
+    // last; null without a current game level or when that level is the only one.
+    CKGameLevel* FindNextGameLevel() const;
+
 private:
+    // Before the first level: the progress of the first slot, when there is one, chooses
+    // the level to start at.
+    void ContinueSavedGame();
+    // After the first level began: the settings from the save file, and a save file
+    // made with the defaults when it has none.
+    void CheckSettingsAtStart();
+    void FinishLevel();
+
     // Finishes menu 2 and runs modal frames until it is closed.
     void CloseLoadSaveMenu();
     // This layer's messages: 0 consumed, 1 not.
@@ -331,4 +349,6 @@ private:
     CKLevelDemos m_Demos;
     // The second pad's message box is up.
     uint8_t m_bPadCheckShown = 0;
+    // The level that runs was finished (set until the next level begins).
+    uint8_t m_bLevelFinished = 0;
 };

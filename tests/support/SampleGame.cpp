@@ -1,0 +1,106 @@
+#include "support/SampleGame.h"
+
+#include "core/structure/CKGameState.h"
+#include "game/GameClassIds.h"
+#include "support/ProfileRecords.h"
+#include "support/SampleLevel.h"
+#include "support/Y6StructureRecords.h"
+
+namespace testdata {
+
+namespace {
+
+int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+// Identifiers of the created objects, so that the level files can name them.
+Id GameLevelId(int a_iLevel) { return Id{{0x474C5600u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
+Id SpawnPointId(int a_iLevel) { return Id{{0x53505400u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
+Id StateId(int a_iProfile) { return Id{{0x53544100u + static_cast<uint32_t>(a_iProfile), 0x5A4D, 0, 1}}; }
+
+// Defined by the game file.
+constexpr uint32_t kGameFileFlags = 1;
+
+}  // namespace
+
+GameManagerGameSpec SampleGameManagerSpec() {
+    GameManagerGameSpec spec = GameManagerGameSpec::StartingAt(1);
+    // Current, the five slots, spare.
+    for (int i = 0; i < kSampleProfiles; ++i)
+        spec.profiles[static_cast<size_t>(i)] = Ref(class_ids::CKY6Player, static_cast<uint32_t>(i));
+    return spec;
+}
+
+void AddSampleGameProgress(GameFileWriter& a_Game) {
+    const int32_t structure = Ref(class_ids::CKY6GameStructure, 0);
+
+    std::vector<Id> levelIds, spawnIds;
+    std::vector<Record> levels, spawns;
+    for (int n = 1; n <= kSampleGameLevels; ++n) {
+        const int32_t spawn = Ref(class_ids::CKY6GameSpawnPoint, static_cast<uint32_t>(n - 1));
+        const Id levelFileId = SampleLevelId(n);
+        levelIds.push_back(GameLevelId(n));
+        spawnIds.push_back(SpawnPointId(n));
+        // The engine's definition (structure, number, level file, modules, spawn points,
+        // videos, sequences, linked object), then the game's zones and item lists.
+        levels.push_back([=](ByteWriter& out) {
+            WriteIdentified(out, kGameFileFlags);
+            out.Ref(structure).I32(n).IdWords(levelFileId);
+            WriteRefs(out, {});
+            WriteRefs(out, {spawn});
+            WriteRefs(out, {});
+            WriteRefs(out, {});
+            out.Ref(kNoRef);
+            WriteRefs(out, {});
+            for (int list = 0; list < 3; ++list) WriteRefs(out, {});
+        });
+        spawns.push_back(Y6SpawnPointDefinition(kGameFileFlags,
+                                                Ref(class_ids::CKY6GameLevel, static_cast<uint32_t>(n - 1)), 0, 0));
+    }
+    a_Game.Created(class_ids::CKY6GameLevel.Id(), levelIds, levels);
+    a_Game.Created(class_ids::CKY6GameSpawnPoint.Id(), spawnIds, spawns);
+
+    // One game state per profile, which keeps the spawn point reached.
+    std::vector<Id> stateIds;
+    std::vector<Record> states;
+    for (int i = 0; i < kSampleProfiles; ++i) {
+        stateIds.push_back(StateId(i));
+        StateDefinitionSpec state;
+        state.flags = kGameFileFlags | CKGameState::kSavesSpawnPointBit;
+        state.structure = structure;
+        const std::vector<uint8_t> bytes = StateDefinition(state);
+        states.push_back([bytes](ByteWriter& out) { out.Raw(bytes); });
+    }
+    a_Game.Created(class_ids::CKY6GameState.Id(), stateIds, states);
+
+    Y6StructureDef def;
+    for (int n = 0; n < kSampleGameLevels; ++n)
+        def.levels.push_back(Ref(class_ids::CKY6GameLevel, static_cast<uint32_t>(n)));
+    a_Game.Existing(class_ids::CKY6GameStructure.Id(), 1, {Y6StructureGameRecord(def)});
+
+    // Each profile's game state, and no spawn flags.
+    std::vector<Record> profiles;
+    for (int i = 0; i < kSampleProfiles; ++i) {
+        const int32_t state = Ref(class_ids::CKY6GameState, static_cast<uint32_t>(i));
+        profiles.push_back([state](ByteWriter& out) { out.Ref(state).U16(0); });
+    }
+    a_Game.Existing(class_ids::CKY6Player.Id(), kSampleProfiles, profiles);
+}
+
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel) {
+    a_Level.Class(class_ids::CKY6GameManager.m_ui16Category, class_ids::CKY6GameManager.m_ui16ClassIndex)
+        .Existing(1)
+        .records = {GameManagerLevelRecord(GameManagerLevelSpec{})};
+    auto identified = [&](const CKClassIdentity& a_Class, const Id& a_Id, Record a_Record) {
+        auto& entry = a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+        entry.create = 1;
+        entry.identified = 1;
+        entry.L = 1;
+        entry.idListIds = {a_Id};
+        entry.idRecords = {a_Record};
+    };
+    identified(class_ids::CKY6GameLevel, GameLevelId(a_iLevel), Y6GameLevelEntries({}, {}));
+    identified(class_ids::CKY6GameSpawnPoint, SpawnPointId(a_iLevel), Y6SpawnPointEntries({}));
+}
+
+}  // namespace testdata

@@ -1,0 +1,25 @@
+#pragma once
+// The sample game's order of levels and its profiles: in the game file, the game
+// structure (found through the game manager), two game levels (1 and 2) with one spawn
+// point each, the seven player profiles (found through the game manager) with a game
+// state each, and the game manager's record that starts at level 1 and names the
+// profiles; in each level file, the game manager's level record and the level parts of
+// its game level and spawn point.
+#include <cstdint>
+
+#include "support/GameManagerRecords.h"
+#include "support/KwnWriters.h"
+
+namespace testdata {
+
+constexpr int kSampleGameLevels = 2;
+constexpr int kSampleProfiles = 7;
+
+// The game manager's game record: level 1 first, the seven profiles.
+GameManagerGameSpec SampleGameManagerSpec();
+// The structure, levels, spawn points, profiles and their game states.
+void AddSampleGameProgress(GameFileWriter& a_Game);
+// Level a_iLevel's records for the game manager, its game level and spawn point.
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel);
+
+}  // namespace testdata
