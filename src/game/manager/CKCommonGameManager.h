@@ -126,7 +126,6 @@ public:
     void Unsuspend() override;
     void ActivateIf(int a_iSector) override;
     void DeactivateIf(int a_iSector) override;
-    bool ModalUpdate() override { return true; }
     virtual bool OnSecondPadCheck();
     void AfterLevelLoad() override;
     int Init() override;
@@ -154,7 +153,6 @@ public:
     void ResetPadSettings() override;
     void ResetDisplaySettings() override;
     void ResetEditedSettings(bool a_bWithLanguage) override;
-    void ResetSettingsToDefault() override;
     // The pad part of applying a block, on the edited block (the controls page).
     void ApplyPadAssignment();
     // The multisampling part of applying a block, on the edited block (the graphics page).

@@ -124,6 +124,3 @@ void CKCommonGameManager::ResetEditedSettings(bool a_bWithLanguage) {
     ResetDisplaySettings();
     CKGameManagerBase::ResetEditedSettings(a_bWithLanguage);
 }
-
-// The pads and the display part are reset with the edited block.
-void CKCommonGameManager::ResetSettingsToDefault() { CKGameManagerBase::ResetSettingsToDefault(); }

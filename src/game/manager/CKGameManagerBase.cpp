@@ -61,16 +61,11 @@ CKGameManagerBase::~CKGameManagerBase() {
     if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
 }
 
-// The profile operations of this layer go through the engine's profile base.
-CKPlayerBase* CKGameManagerBase::Profile(CKY6Player* a_pPlayer) { return a_pPlayer; }
 
 namespace {
 CKY6Player* AsPlayerField(CKObject* a_pObject) {
     return dynamic_cast<CKY6Player*>(a_pObject);
 }
-uint32_t& LevelImageMask(CKPlayerBase* a_pProfile) { return a_pProfile->m_ui32LevelImageMask; }
-void SetSlotInUse(CKPlayerBase* a_pProfile, bool a_bInUse) { a_pProfile->m_bSlotInUse = a_bInUse ? 1 : 0; }
-CKGameState* GameStateOf(CKPlayerBase* a_pProfile) { return a_pProfile->m_pGameState; }
 }  // namespace
 
 CKPlayerBase* CKGameManagerBase::ProfileAt(int32_t a_i32Index) const {
@@ -80,7 +75,7 @@ CKPlayerBase* CKGameManagerBase::ProfileAt(int32_t a_i32Index) const {
 
 bool CKGameManagerBase::IsSlotInUse(int a_iSlot) {
     if (a_iSlot < 0 || a_iSlot >= kSlotCount) return false;
-    CKPlayerBase* pSlot = Profile(m_pSlotPlayers[a_iSlot]);
+    CKPlayerBase* pSlot = m_pSlotPlayers[a_iSlot];
     return pSlot && pSlot->m_bSlotInUse != 0;
 }
 
@@ -102,7 +97,6 @@ void CKGameManagerBase::BaseStartUp() {
         m_pPlayers = dynamic_cast<CKPlayerBase*>(pFirst);
         if (pFirst && !m_pPlayers) DestroyObjectArray(pFirst);
         m_i32PlayerSize = m_pPlayers ? ui16Size : 0;
-        m_ui16PlayerElementSize = ui16Size;
     }
     m_pCurrentPlayer = m_pSparePlayer = nullptr;
     for (CKY6Player*& rSlot : m_pSlotPlayers) rSlot = nullptr;
@@ -159,17 +153,17 @@ int CKGameManagerBase::Notify(int a_iCode) {
     CKSavingManager* pSaving = CKYellowPages::GetSavingManager();
     CKLoadingManager* pLoading = GetLoadingManager();
     if (pSaving && pLoading && pLoading->GetObjectRef(this) != kNullRef) pSaving->RegisterObject(this);
-    CKPlayerBase* pCurrent = Profile(m_pCurrentPlayer);
-    CKPlayerBase* pSpare = Profile(m_pSparePlayer);
+    CKPlayerBase* pCurrent = m_pCurrentPlayer;
+    CKPlayerBase* pSpare = m_pSparePlayer;
     if (a_iCode == 5) {
         if (pCurrent) pCurrent->Refresh();
         if (pSpare && pCurrent) pSpare->CopyFrom(pCurrent);
         for (int32_t i = 0; i < kSlotCount; ++i) {
-            CKPlayerBase* pSlot = Profile(m_pSlotPlayers[i]);
+            CKPlayerBase* pSlot = m_pSlotPlayers[i];
             if (!pSlot) continue;
             if (i == m_i32CurrentSlot && pCurrent) {
                 pSlot->CopyFrom(pCurrent);
-                SetSlotInUse(pSlot, true);
+                pSlot->m_bSlotInUse = 1;
             }
             pSlot->Notify(5);
         }
@@ -350,9 +344,9 @@ void CKGameManagerBase::ResetProfiles() {
     m_LastSave = SSaveTarget{};
     m_LastSave.m_Id.Clear();
     for (CKY6Player* pSlot : m_pSlotPlayers)
-        if (CKPlayerBase* pProfile = Profile(pSlot)) pProfile->Reset();
-    if (CKPlayerBase* pCurrent = Profile(m_pCurrentPlayer)) pCurrent->Reset();
-    if (CKPlayerBase* pSpare = Profile(m_pSparePlayer)) pSpare->Reset();
+        if (CKPlayerBase* pProfile = pSlot) pProfile->Reset();
+    if (CKPlayerBase* pCurrent = m_pCurrentPlayer) pCurrent->Reset();
+    if (CKPlayerBase* pSpare = m_pSparePlayer) pSpare->Reset();
     if (m_LevelImages.GetData()) std::memset(m_LevelImages.GetData(), 0, m_LevelImages.GetSize());
 }
 
@@ -542,15 +536,15 @@ CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
 int CKGameManagerBase::AfterLoad(int a_iKind) {
     m_bLevelReset = 0;
     if (a_iKind == 5 && m_i32CurrentSlot >= 0 && m_i32CurrentSlot < kSlotCount) {
-        CKPlayerBase* pCurrent = Profile(m_pCurrentPlayer);
-        CKPlayerBase* pSlot = Profile(m_pSlotPlayers[m_i32CurrentSlot]);
+        CKPlayerBase* pCurrent = m_pCurrentPlayer;
+        CKPlayerBase* pSlot = m_pSlotPlayers[m_i32CurrentSlot];
         if (pCurrent && pSlot) pCurrent->CopyFrom(pSlot);
         // The structure takes over the profile's progress.
         if (auto* pStructure = dynamic_cast<CKY6GameStructure*>(m_pGameStructure))
             pStructure->ApplyProfile(m_pCurrentPlayer);
-        else if (CKGameState* pState = pCurrent ? GameStateOf(pCurrent) : nullptr)
+        else if (CKGameState* pState = pCurrent ? pCurrent->m_pGameState : nullptr)
             pState->Apply();
-        if (CKPlayerBase* pSpare = Profile(m_pSparePlayer); pSpare && pCurrent) pSpare->CopyFrom(pCurrent);
+        if (CKPlayerBase* pSpare = m_pSparePlayer; pSpare && pCurrent) pSpare->CopyFrom(pCurrent);
     }
     if (a_iKind != 1) return 1;
     for (PlayerPad& rPlayer : m_aPlayerPads) rPlayer = PlayerPad{};
@@ -614,13 +608,13 @@ void CKGameManagerBase::WatchPads() {
 bool CKGameManagerBase::StoreLevelImage() {
     const int32_t n = m_i32CurrentLevel;
     // The buffer holds one image per level of the save layout: later levels keep none.
-    CKPlayerBase* pCurrent = Profile(m_pCurrentPlayer);
+    CKPlayerBase* pCurrent = m_pCurrentPlayer;
     if (n < 0 || n >= kLevelCount || !m_LevelImages.GetData()) return false;
     CKSavingManager* pSaving = CKYellowPages::GetSavingManager();
     if (!pSaving) return false;
     const uint32_t ui32Bit = 1u << n;
-    const uint32_t ui32Before = pCurrent ? LevelImageMask(pCurrent) : 0;
-    if (pCurrent) LevelImageMask(pCurrent) |= ui32Bit;
+    const uint32_t ui32Before = pCurrent ? pCurrent->m_ui32LevelImageMask : 0;
+    if (pCurrent) pCurrent->m_ui32LevelImageMask |= ui32Bit;
     // Written aside first: an image longer than its place would run into the next
     // level's, so it is refused whole.
     CKMemoryBuffer buffer;
@@ -639,15 +633,15 @@ bool CKGameManagerBase::StoreLevelImage() {
         std::memset(pImage, 0, kLevelImageSize);
         std::memcpy(pImage, buffer.GetData(), buffer.GetSize());
     } else if (pCurrent) {
-        LevelImageMask(pCurrent) = (LevelImageMask(pCurrent) & ~ui32Bit) | (ui32Before & ui32Bit);
+        pCurrent->m_ui32LevelImageMask = (pCurrent->m_ui32LevelImageMask & ~ui32Bit) | (ui32Before & ui32Bit);
     }
     return bStored;
 }
 
 bool CKGameManagerBase::RestoreLevelImage() {
     const int32_t n = m_i32CurrentLevel;
-    CKPlayerBase* pCurrent = Profile(m_pCurrentPlayer);
-    if (n < 0 || n >= kLevelCount || !pCurrent || !(LevelImageMask(pCurrent) & (1u << n))) return false;
+    CKPlayerBase* pCurrent = m_pCurrentPlayer;
+    if (n < 0 || n >= kLevelCount || !pCurrent || !(pCurrent->m_ui32LevelImageMask & (1u << n))) return false;
     CKLoadingManager* pLoading = GetLoadingManager();
     if (!pLoading || !m_LevelImages.GetData()) return false;
     // A window on this level's image only: a damaged image cannot read its neighbour's.
@@ -853,7 +847,7 @@ int CKGameManagerBase::SaveFlow(bool a_bWithSettings, bool a_bWithSelector, bool
         }
         if (iResult == CKSaveFlow::RESULT_NO_DATA)
             for (CKY6Player* pSlot : m_pSlotPlayers)
-                if (CKPlayerBase* pProfile = Profile(pSlot)) SetSlotInUse(pProfile, false);
+                if (CKPlayerBase* pProfile = pSlot) pProfile->m_bSlotInUse = 0;
         SSaveChoice choice;
         bool bUseSelector = true;
         if (!target.m_Id.IsNull()) {
@@ -888,7 +882,7 @@ int CKGameManagerBase::SaveFlow(bool a_bWithSettings, bool a_bWithSelector, bool
         }
         if (choice.m_i32Action == 1) {
             if (m_i32CurrentSlot >= 0 && m_i32CurrentSlot < kSlotCount)
-                if (CKPlayerBase* pProfile = Profile(m_pSlotPlayers[m_i32CurrentSlot])) SetSlotInUse(pProfile, false);
+                if (CKPlayerBase* pProfile = m_pSlotPlayers[m_i32CurrentSlot]) pProfile->m_bSlotInUse = 0;
             RunSaveSession(CKSaveFlow::KIND_SAVE, true, false, true, false, false, a_bQuiet, a_bOfferRetry, -1,
                            nullptr);
             iResult = CKSaveFlow::RESULT_SECOND_CHOICE;
@@ -968,9 +962,9 @@ int CKGameManagerBase::LoadFlow(bool a_bWithSettings, bool a_bWithSelector, bool
             continue;
         }
         if (choice.m_i32Action == 1) {
-            if (CKPlayerBase* pProfile = choice.m_i32Slot < kSlotCount ? Profile(m_pSlotPlayers[choice.m_i32Slot])
+            if (CKPlayerBase* pProfile = choice.m_i32Slot < kSlotCount ? m_pSlotPlayers[choice.m_i32Slot]
                                                                           : nullptr)
-                SetSlotInUse(pProfile, false);
+                pProfile->m_bSlotInUse = 0;
             RunSaveSession(CKSaveFlow::KIND_SAVE, true, false, true, false, false, false, a_bOfferRetry, -1, nullptr);
             CloseSelectorIfOpen(&bOpen, 1);
             iResult = CKSaveFlow::RESULT_SECOND_CHOICE;

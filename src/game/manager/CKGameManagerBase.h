@@ -297,8 +297,6 @@ protected:
     int ShowOwnText(uint32_t a_ui32Index, int a_iKind, int a_iDefault);
     // The question after a failed save or load: true when the player gives up (answer 5).
     bool GivesUp(uint32_t a_ui32Text);
-    // The profile of a pointer field; null when it holds none.
-    static CKPlayerBase* Profile(CKY6Player* a_pPlayer);
     CKPlayerBase* ProfileAt(int32_t a_i32Index) const;
     void CloseSelectorIfOpen(bool* a_pbOpen, int a_iMode);
     // Runs the selector in modal frames until it has an answer; false when a modal frame
@@ -311,7 +309,6 @@ protected:
     int32_t m_i32StartLevel = -1;
     int32_t m_i32StartSector = kNoSector;
     int32_t m_i32ImportFailures = 0;
-    uint16_t m_ui16PlayerElementSize = 0;
     CKVideo* m_pStartupVideo = nullptr;
     CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
 

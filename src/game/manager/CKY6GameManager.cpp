@@ -36,6 +36,16 @@
 
 K_REGISTER_CLASS(CKY6GameManager);
 
+// The level record's event rows and default records have the profile's record layout.
+static_assert(CKY6GameManager::kEventCount == CKY6Player::kEventCount);
+static_assert(CKY6GameManager::kRankCount == CKY6Player::kRankCount);
+static_assert(CKY6GameManager::kNameCapacity == CKY6Player::kNameUnits);
+static_assert(CKY6GameManager::kEventValueTotal == [] {
+    uint32_t ui32Total = 0;
+    for (uint32_t ui32Count : CKY6Player::kValueCounts) ui32Total += ui32Count;
+    return static_cast<int>(ui32Total);
+}());
+
 namespace {
 
 constexpr const char* kLevelRecord = "game manager level";
@@ -314,7 +324,6 @@ int CKY6GameManager::Notify(int a_iCode) {
     return iResult;
 }
 
-int CKY6GameManager::AfterLoad(int a_iKind) { return CKCommonGameManager::AfterLoad(a_iKind); }
 
 // ---------------------------------------------------------------------------------------
 // Messages and queries
@@ -484,7 +493,6 @@ void CKY6GameManager::Start() {
     CheckSettingsAtStart();
 }
 void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
-bool CKY6GameManager::CanOpenSaveSelector() { return CKCommonGameManager::CanOpenSaveSelector(); }
 uint32_t CKY6GameManager::GetPlayerClassId() { return 21516; }
 uint32_t CKY6GameManager::GetGameStructureClassId() { return 21580; }
 uint32_t CKY6GameManager::GetSpawnPointClassId() { return 21644; }

@@ -35,7 +35,6 @@ public:
     // Modal frames that closing the load/save menu waits for the page at most.
     static constexpr int kSelectorCloseFrames = 600;
     // Values per contest event (rows of m_EventValues and of the record tables).
-    static constexpr int kEventValueCounts[kEventCount] = {5, 6, 5, 5, 8, 4, 6, 6, 5};
     static constexpr int kEventValueTotal = 50;
     // A record name: 11 units and the terminator.
     static constexpr int kNameCapacity = 12;
@@ -133,16 +132,13 @@ public:
     void Release() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     int Notify(int a_iCode) override;
-    int AfterLoad(int a_iKind) override;
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
-    bool ModalUpdate() override { return true; }
     bool OnSecondPadCheck() override;
     void Start() override;
     void NewGame() override;
     void OpenSaveSelector(int a_iMode) override;
     bool PollSaveSelector(int a_iMode, SSaveChoice* a_pChoice) override;
     void CloseSaveSelector(int a_iMode) override;
-    bool CanOpenSaveSelector() override;
     uint32_t GetPlayerClassId() override;
     bool IsLanguageMenuOpen() override { return GetOpenMenu() == 25; }
     void RequestSaveNow(int a_iValue, int a_iAutomatic) override;
