@@ -4,6 +4,7 @@
 class CKObject;
 class CKSystemMessageBoxInterface;
 class CKTimer;
+struct Font2d;
 struct KitCamera;
 
 // What the engine core and the renderer ask of the 2D manager and its system-message box.
@@ -34,4 +35,14 @@ public:
     virtual void ReleaseLocalisedData() {}
     // The menu manager it holds; null without one.
     virtual CKObject* GetMenuManager() { return nullptr; }
+
+    // The interface's fonts by index (0 to 9; null past them or when none is loaded) and
+    // the names they were registered under (null when none).
+    virtual Font2d* GetFont(int32_t a_i32Index) { (void)a_i32Index; return nullptr; }
+    virtual const char* GetFontName(int32_t a_i32Index) { (void)a_i32Index; return nullptr; }
+    // The screen's width-to-height ratio taken at the last viewport refresh.
+    virtual float GetScreenAspect() { return 4.0f / 3.0f; }
+    // Screen fractions (x from the left, y from the bottom) to raster pixels from the
+    // top-left corner; 0 without a raster.
+    virtual void FractionToPixel(float a_afOut[2], const float a_afIn[2]) { a_afOut[0] = a_afOut[1] = 0.0f, (void)a_afIn; }
 };

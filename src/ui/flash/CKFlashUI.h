@@ -1,0 +1,128 @@
+#pragma once
+// ui/flash: the interface movies (two-dimensional animations played by the kit's player),
+// the game-side elements bound to their labels and texts, the hot spots that carry 2D
+// objects and scene nodes along with animated parts, the events of their messages, and
+// the manager that drives them all.
+//
+// One interface movie: owns its player, binds its elements after load, turns the menu
+// commands into button presses, steps and draws the player each frame, queues the URL
+// messages the player raises and tells its listeners about each (message 0x2300).
+#include <cstdint>
+
+#include "core/objects/CKObject.h"
+#include "ui/UiClassIds.h"
+
+class CFlashHotSpot;
+class CKFlashAnimation;
+class CKFlashMessageIn;
+class CKFlashMessageOut;
+class CKFlashText;
+class CKSector;
+class CKSoundDictionary;
+class CKTimer;
+class CKVideo;
+class Kit2dPlayer;
+struct Graphic2d;
+
+class CKFlashUI : public CKObject {
+    K_DECLARE_CLASS(CKFlashUI, CKObject)
+public:
+    static constexpr uint32_t kCommandCount = 40;
+    static constexpr uint32_t kQueueCapacity = 64;
+    static constexpr uint32_t kTableBuckets = 37;
+    static constexpr uint16_t kMsgMessageIn = 0x2300;
+    static constexpr float kFixedStep = 0.02f;
+
+    enum EFlags : uint32_t {
+        STATE_MASK = 0x3,  // 0 closed, 1 in transition, 2 open
+        FLAG_OWNER_DRIVEN = 0x08,
+        FLAG_MODAL_INPUT = 0x10,
+        FLAG_HELD = 0x20,
+        FLAG_PLACE_HOT_SPOTS = 0x40,
+        FLAG_FIXED_STEP = 0x80,
+        FLAG_ONE_PRESS = 0x100,
+    };
+    enum EState : uint32_t { STATE_CLOSED = 0, STATE_TRANSITION = 1, STATE_OPEN = 2 };
+
+    // An object of the player's scene that an element or hot spot watches.
+    struct STableEntry {
+        Graphic2d* m_pKey = nullptr;
+        uint32_t m_ui32State = 0;  // low byte: the object and its parent are visible
+        Graphic2d* m_pParent = nullptr;
+        STableEntry* m_pNext = nullptr;
+    };
+
+    CKFlashUI();
+    ~CKFlashUI() override;
+
+    bool IsOwnedByLevel() const override { return true; }
+    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
+    void Release() override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+
+    void Open(bool a_bShow);
+    void Close(bool a_bHide);
+    void SetInTransition() { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_TRANSITION; }
+    void SetOpen() { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_OPEN; }
+    uint32_t GetOpenState() const { return m_ui32Flags & STATE_MASK; }
+    void TriggerClose();
+    void SetHidden(bool a_bHidden);
+    void HideHotSpots();
+    Kit2dPlayer* PressButton(int32_t a_i32Label);
+    bool IsLive() const;
+    // The movie has a player (its chunk was read).
+    bool IsLoaded() const { return m_pPlayer != nullptr; }
+    bool IsSectorActive() const;
+    void Update(CKTimer* a_pFrame);
+    void Render();
+    void FitToScreen();
+    void GetView(float* a_pScaleX, float* a_pScaleY, float a_afArea[4]) const;
+    void GetInverseScale(float* a_pX, float* a_pY) const;
+    void RegisterObject(Graphic2d* a_pObject, Graphic2d* a_pParent);
+    uint8_t IsObjectVisible(const Graphic2d* a_pObject) const;
+    void QueueMessageIn(int32_t a_i32Label);
+    void RefreshTextFonts();
+    void RefreshTexts();
+    // Every text string and shape under the object takes the colour as its multiplier.
+    static void ApplyColourToTree(Graphic2d* a_pObject, const float a_afColour[4]);
+    // The colour every text and shape of the movie takes at the next update.
+    void SetPendingColour(const float a_afColour[4]);
+    // Gives the movie a player (taken over; tests give a scripted one), as after a load.
+    void SetPlayer(Kit2dPlayer* a_pPlayer);
+    Kit2dPlayer* GetPlayer() const { return m_pPlayer; }
+    CKSoundDictionary* GetSoundDictionary() const { return m_pSoundDictionary; }
+
+    // --- fields, in declared order
+    CKFlashAnimation** m_ppAnimations = nullptr;
+    CKFlashText** m_ppTexts = nullptr;
+    CKFlashMessageIn** m_ppMessagesIn = nullptr;
+    CKFlashMessageOut** m_ppMessagesOut = nullptr;
+    CKObject** m_ppListeners = nullptr;
+    CFlashHotSpot** m_ppHotSpots = nullptr;
+    uint32_t m_ui32AnimationCount = 0;
+    uint32_t m_ui32TextCount = 0;
+    uint32_t m_ui32MessageInCount = 0;
+    uint32_t m_ui32MessageOutCount = 0;
+    uint32_t m_ui32ListenerCount = 0;
+    uint32_t m_ui32HotSpotCount = 0;
+    STableEntry** m_ppBuckets = nullptr;  // kTableBuckets chains
+    uint32_t m_ui32Flags = 0;
+    int32_t m_ai32Bindings[kCommandCount];
+    int32_t m_i32CloseLabel = -1;
+    Kit2dPlayer* m_pPlayer = nullptr;
+    CKSoundDictionary* m_pSoundDictionary = nullptr;
+    CKFlashMessageIn* m_apQueue[kQueueCapacity] = {};
+    uint32_t m_ui32QueueCount = 0;
+    float m_afViewArea[4] = {};
+    float m_fViewScaleX = 1.0f;
+    float m_fViewScaleY = 1.0f;
+    float m_fInverseScaleX = 1.0f;
+    float m_fInverseScaleY = 1.0f;
+    CKVideo* m_pVideo = nullptr;
+    float m_afPendingColour[4] = {1.0f, 1.0f, 1.0f, -1.0f};
+    int32_t m_i32FontFlag = -1;
+    CKSector* m_pSector = nullptr;
+    int32_t m_i32Alignment = 0;
+    float m_fMargin = 0.0f;
+};
