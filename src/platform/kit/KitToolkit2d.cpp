@@ -1,41 +1,405 @@
-// Placeholder until the real toolkit lands: draws nothing, keeps the transform stack.
+// The real 2D toolkit: paths, strokes, lines and text turned into immediate-mode 2D
+// triangles on the bound camera's raster.
 #include "platform/kit/KitToolkit2d.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "platform/kit/KitBrush2d.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitFont2d.h"
+#include "platform/kit/KitImmediate.h"
+#include "platform/kit/KitPath2d.h"
+#include "platform/kit/KitRaster.h"
+#include "platform/kit/KitTessellate2d.h"
+#include "platform/kit/KitTexture.h"
+
 namespace {
-class NullToolkit final : public Kit2dToolkit {
+
+using kit2d::Affine;
+using kit2d::Point;
+
+constexpr uint32_t kStackDepth = 64;
+// Sub-paths of one path that are drawn, and points over all of them: a path past either
+// draws no more.
+constexpr uint32_t kMaxChain = 4096;
+constexpr uint32_t kMaxPathPoints = 1u << 18;
+// The most vertices one immediate draw takes (a whole number of triangles).
+constexpr int32_t kBatchVertices = 65535;
+
+Affine AffineOf(const KitMatrix& a_Matrix) {
+    return {a_Matrix.m_afRight[0], a_Matrix.m_afRight[1], a_Matrix.m_afUp[0],
+            a_Matrix.m_afUp[1],    a_Matrix.m_afPos[0],   a_Matrix.m_afPos[1]};
+}
+
+KitMatrix MatrixOf(const Affine& a_Affine) {
+    KitMatrix m;
+    m.m_afRight[0] = a_Affine.a, m.m_afRight[1] = a_Affine.b;
+    m.m_afUp[0] = a_Affine.c, m.m_afUp[1] = a_Affine.d;
+    m.m_afPos[0] = a_Affine.tx, m.m_afPos[1] = a_Affine.ty;
+    return m;
+}
+
+uint8_t ChannelByte(float a_fValue) {
+    if (!(a_fValue > 0.0f)) return 0;  // also not a number
+    if (a_fValue >= 255.0f) return 255;
+    return uint8_t(a_fValue + 0.5f);
+}
+
+// A rectangle in an object's own units over which a brush's patch is spread.
+struct Box {
+    float m_fX0 = 0.0f, m_fY0 = 0.0f, m_fX1 = 0.0f, m_fY1 = 0.0f;
+};
+
+// The brush's bilinear patch over a box, tinted: corner 0 at the bottom left, 1 bottom
+// right, 2 top right, 3 top left (group C + D s along the bottom, A + B s along the top).
+class Patch {
 public:
-    bool SetCamera(KitCamera* a_pCamera) override { m_pCamera = a_pCamera; return a_pCamera != nullptr; }
+    Patch(const Brush2d* a_pBrush, const Box& a_Box, const float* a_pMul, const float* a_pAdd) : m_pBrush(a_pBrush) {
+        m_fX0 = a_Box.m_fX0, m_fY0 = a_Box.m_fY0;
+        float fWidth = a_Box.m_fX1 - a_Box.m_fX0, fHeight = a_Box.m_fY1 - a_Box.m_fY0;
+        m_fScaleX = fWidth > 0.0f ? 1.0f / fWidth : 0.0f;
+        m_fScaleY = fHeight > 0.0f ? 1.0f / fHeight : 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            m_afMul[i] = a_pMul ? a_pMul[i] : 1.0f;
+            m_afAdd[i] = a_pAdd ? a_pAdd[i] : 0.0f;
+        }
+    }
+
+    // A vertex at a point (own units) drawn at a pixel; the brush's coordinates unless
+    // a_pUv gives others.
+    KitIm2DVertex Vertex(Point a_Local, Point a_Pixel, const float* a_pUv = nullptr) const {
+        float s = (a_Local.x - m_fX0) * m_fScaleX, t = (a_Local.y - m_fY0) * m_fScaleY;
+        const Brush2dGroup* g = m_pBrush->m_aGroups;
+        KitIm2DVertex vertex{a_Pixel.x, a_Pixel.y, KitIm2DGetNearScreenZ(), 1.0f, {}, 0.0f, 0.0f};
+        for (int i = 0; i < 4; ++i) {
+            float fBottom = g[2].m_afColour[i] + g[3].m_afColour[i] * s;
+            float fTop = g[0].m_afColour[i] + g[1].m_afColour[i] * s;
+            vertex.rgba[i] = ChannelByte((fBottom + (fTop - fBottom) * t) * m_afMul[i] + m_afAdd[i]);
+        }
+        if (a_pUv) {
+            vertex.u = a_pUv[0], vertex.v = a_pUv[1];
+        } else {
+            float fBottomU = g[2].m_fU + g[3].m_fU * s, fTopU = g[0].m_fU + g[1].m_fU * s;
+            float fBottomV = g[2].m_fV + g[3].m_fV * s, fTopV = g[0].m_fV + g[1].m_fV * s;
+            vertex.u = fBottomU + (fTopU - fBottomU) * t;
+            vertex.v = fBottomV + (fTopV - fBottomV) * t;
+        }
+        return vertex;
+    }
+
+private:
+    const Brush2d* m_pBrush;
+    float m_fX0, m_fY0, m_fScaleX, m_fScaleY;
+    float m_afMul[4], m_afAdd[4];
+};
+
+// The box around every finite node of a path's sub-paths.
+Box BoundsOf(const Path2d* a_pPath) {
+    Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    uint32_t ui32Chain = 0;
+    for (const Path2d* pSub = a_pPath; pSub && ui32Chain < kMaxChain; pSub = pSub->m_pNext, ++ui32Chain) {
+        if (!pSub->m_pNodes) continue;
+        for (uint32_t i = 0; i < pSub->m_ui32NodeCount; ++i) {
+            const Path2dNode& node = pSub->m_pNodes[i];
+            if (!std::isfinite(node.m_fX) || !std::isfinite(node.m_fY)) continue;
+            box.m_fX0 = std::fmin(box.m_fX0, node.m_fX), box.m_fX1 = std::fmax(box.m_fX1, node.m_fX);
+            box.m_fY0 = std::fmin(box.m_fY0, node.m_fY), box.m_fY1 = std::fmax(box.m_fY1, node.m_fY);
+        }
+    }
+    if (box.m_fX0 > box.m_fX1) box = Box{};
+    return box;
+}
+
+// The brush's texture when it draws with one.
+const KitTexture* TextureOf(const Brush2d* a_pBrush) {
+    if (!(a_pBrush->m_ui32Flags & BRUSH2D_TEXTURED) || !a_pBrush->m_pTexture || !a_pBrush->m_pTexture->m_pRaster)
+        return nullptr;
+    return a_pBrush->m_pTexture;
+}
+
+// The render states the toolkit draws with, set for one draw and put back after it: the
+// texture with its filtering and addressing, vertex alpha, no depth test or culling (the
+// 2D layer lies over what is there). The blend is the caller's (SetBlend).
+class DrawStates {
+public:
+    explicit DrawStates(const KitTexture* a_pTexture) {
+        for (int i = 0; i < kCount; ++i) m_auSaved[i] = KitRenderStateGet(kStates[i]);
+        m_ui32SavedBlend = KitDeviceRenderStateGet(KIT_D3DRS_ALPHABLENDENABLE);
+        KitRenderStateSet(KIT_RS_TEXTURERASTER, a_pTexture ? reinterpret_cast<uintptr_t>(a_pTexture->m_pRaster) : 0);
+        KitRenderStateSet(KIT_RS_VERTEXALPHAENABLE, 1);
+        KitRenderStateSet(KIT_RS_ZTESTENABLE, 0);
+        KitRenderStateSet(KIT_RS_ZWRITEENABLE, 0);
+        KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_NONE);
+        if (a_pTexture) {
+            // The texture's own filtering and addressing, where it names them (out-of-range
+            // values are refused by the setter and leave the state as it was).
+            uint32_t ui32Word = a_pTexture->m_ui32FilterAddressing;
+            if (ui32Word & 0xFF) KitRenderStateSet(KIT_RS_TEXTUREFILTER, ui32Word & 0xFF);
+            if ((ui32Word >> 8) & 0xF) KitRenderStateSet(KIT_RS_TEXTUREADDRESSU, (ui32Word >> 8) & 0xF);
+            if ((ui32Word >> 12) & 0xF) KitRenderStateSet(KIT_RS_TEXTUREADDRESSV, (ui32Word >> 12) & 0xF);
+        }
+    }
+    ~DrawStates() {
+        for (int i = 0; i < kCount; ++i) KitRenderStateSet(kStates[i], m_auSaved[i]);
+        KitDeviceRenderStateSet(KIT_D3DRS_ALPHABLENDENABLE, m_ui32SavedBlend);
+    }
+    DrawStates(const DrawStates&) = delete;
+    DrawStates& operator=(const DrawStates&) = delete;
+
+private:
+    static constexpr int kCount = 8;
+    static constexpr EKitRenderState kStates[kCount] = {
+        KIT_RS_TEXTURERASTER, KIT_RS_VERTEXALPHAENABLE, KIT_RS_ZTESTENABLE,    KIT_RS_ZWRITEENABLE,
+        KIT_RS_CULLMODE,      KIT_RS_TEXTUREFILTER,     KIT_RS_TEXTUREADDRESSU, KIT_RS_TEXTUREADDRESSV};
+    uintptr_t m_auSaved[kCount] = {};
+    uint32_t m_ui32SavedBlend = 0;
+};
+
+class RealToolkit final : public Kit2dToolkit {
+public:
+    bool SetCamera(KitCamera* a_pCamera) override {
+        if (!a_pCamera) return false;
+        m_pCamera = a_pCamera;
+        return true;
+    }
     KitCamera* GetCamera() override { return m_pCamera; }
     void SetViewWindow(const Kit2dView& a_View) override { m_View = a_View; }
     Kit2dView GetViewWindow() override { return m_View; }
+    // The 2D layer is drawn over what is there, without a depth test: its depth changes nothing.
     void SetLayerDepth(float) override {}
-    bool Push() override { return true; }
-    bool Pop() override { return true; }
-    void SetIdentity() override {}
-    void Translate(float, float) override {}
-    void Scale(float, float) override {}
-    void Rotate(float) override {}
-    void Apply(const KitMatrix*) override {}
-    KitMatrix GetTransform() override { return KitMatrix{}; }
-    void SetBlend(EKitBlend, EKitBlend) override {}
-    void FillPath(const Path2d*, const Brush2d*, const float*, const float*) override {}
-    void StrokePath(const Path2d*, const Brush2d*, const float*, const float*) override {}
-    void DrawPolyline(const float*, uint32_t, const uint8_t[4], float) override {}
-    void DrawText(const Font2d*, const uint16_t*, uint32_t, float, const Brush2d*, const float*, const float*) override {}
+
+    bool Push() override {
+        if (m_ui32Depth == kStackDepth) return false;
+        m_aStack[m_ui32Depth++] = m_Current;
+        return true;
+    }
+    bool Pop() override {
+        if (m_ui32Depth == 0) return false;
+        m_Current = m_aStack[--m_ui32Depth];
+        return true;
+    }
+    void SetIdentity() override { m_Current = Affine{}; }
+    void Translate(float a_fX, float a_fY) override { Then({1, 0, 0, 1, a_fX, a_fY}); }
+    void Scale(float a_fX, float a_fY) override { Then({a_fX, 0, 0, a_fY, 0, 0}); }
+    void Rotate(float a_fDegrees) override {
+        const float fRadians = a_fDegrees * 3.14159265358979f / 180.0f;
+        const float c = std::cos(fRadians), s = std::sin(fRadians);
+        Then({c, s, -s, c, 0, 0});
+    }
+    void Apply(const KitMatrix* a_pMatrix) override {
+        if (a_pMatrix) Then(AffineOf(*a_pMatrix));
+    }
+    KitMatrix GetTransform() override { return MatrixOf(m_Current); }
+
+    void SetBlend(EKitBlend a_eSource, EKitBlend a_eDestination) override {
+        KitRenderStateSet(KIT_RS_SRCBLEND, a_eSource);
+        KitRenderStateSet(KIT_RS_DESTBLEND, a_eDestination);
+    }
+
+    void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul,
+                  const float* a_pColourAdd) override {
+        Affine toPixels;
+        if (!a_pPath || !a_pBrush || !Target(&toPixels)) return;
+        m_Vertices.clear();
+        AddFill(a_pPath, a_pBrush, a_pColourMul, a_pColourAdd, toPixels);
+        Flush(TextureOf(a_pBrush), KIT_PRIM_TRILIST);
+    }
+
+    void StrokePath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul,
+                    const float* a_pColourAdd) override {
+        Affine toPixels;
+        if (!a_pPath || !a_pBrush || !Target(&toPixels)) return;
+        m_Vertices.clear();
+        Patch patch(a_pBrush, BoundsOf(a_pPath), a_pColourMul, a_pColourAdd);
+        // A band thinner than a pixel would miss whole runs of pixel centres: it is
+        // widened to one pixel.
+        float fHalfWidth = a_pBrush->m_fWidth * 0.5f;
+        const float fPixelsPerUnit = std::sqrt(std::fabs(toPixels.a * toPixels.d - toPixels.b * toPixels.c));
+        if (fHalfWidth > 0.0f && fPixelsPerUnit > 0.0f && fHalfWidth * fPixelsPerUnit < 0.5f)
+            fHalfWidth = 0.5f / fPixelsPerUnit;
+        uint32_t ui32Chain = 0, ui32Points = 0;
+        for (const Path2d* pSub = a_pPath; pSub && ui32Chain < kMaxChain; pSub = pSub->m_pNext, ++ui32Chain) {
+            if (!kit2d::FlattenSubPath(pSub->m_pNodes, pSub->m_ui32NodeCount, toPixels, &m_Points)) continue;
+            if ((ui32Points += uint32_t(m_Points.size())) > kMaxPathPoints) break;
+            kit2d::Stroke(m_Points.data(), uint32_t(m_Points.size()), pSub->m_bClosed != 0, fHalfWidth, &m_Band);
+            for (Point point : m_Band) m_Vertices.push_back(patch.Vertex(point, toPixels.Map(point)));
+        }
+        Flush(TextureOf(a_pBrush), KIT_PRIM_TRILIST);
+    }
+
+    void DrawPolyline(const float* a_pPoints, uint32_t a_ui32Count, const uint8_t a_aui8Rgba[4], float) override {
+        // The depth is the interface's: the 2D layer is drawn without a depth test.
+        Affine toPixels;
+        if (!a_pPoints || !a_aui8Rgba || a_ui32Count < 2 || a_ui32Count > kit2d::kMaxSubPathPoints ||
+            !Target(&toPixels))
+            return;
+        m_Vertices.clear();
+        for (uint32_t i = 0; i < a_ui32Count; ++i) {
+            Point pixel = toPixels.Map({a_pPoints[2 * i], a_pPoints[2 * i + 1]});
+            m_Vertices.push_back({pixel.x, pixel.y, KitIm2DGetNearScreenZ(), 1.0f,
+                                  {a_aui8Rgba[0], a_aui8Rgba[1], a_aui8Rgba[2], a_aui8Rgba[3]}, 0.0f, 0.0f});
+        }
+        Flush(nullptr, KIT_PRIM_POLYLINE);
+    }
+
+    void DrawText(const Font2d* a_pFont, const uint16_t* a_pText, uint32_t a_ui32Length, float a_fHeight,
+                  const Brush2d* a_pBrush, const float* a_pColourMul, const float* a_pColourAdd) override {
+        Affine toPixels;
+        if (!a_pFont || !a_pText || !a_pBrush || !std::isfinite(a_fHeight) || !Target(&toPixels)) return;
+        m_Vertices.clear();
+        const bool bBitmap = a_pFont->m_ui32Kind == FONT2D_BITMAP;
+        const KitTexture* pPage = nullptr;
+        float fPen = 0.0f;
+        for (uint32_t i = 0; i < a_ui32Length && a_pText[i]; ++i) {
+            const Glyph2d* pGlyph = FontGlyphOf(a_pFont, a_pText[i]);
+            if (!pGlyph) continue;
+            // Glyph units (heights) to the text's: scaled by the height, the glyph moved
+            // along the line and down by the baseline.
+            Affine glyph{a_fHeight, 0, 0, a_fHeight, fPen * a_fHeight, -a_pFont->m_fBaseline * a_fHeight};
+            Affine glyphToPixels = kit2d::Compose(glyph, toPixels);
+            if (bBitmap) {
+                const KitTexture* pGlyphPage = PageOf(a_pFont, pGlyph);
+                if (pGlyphPage != pPage) {
+                    Flush(pPage, KIT_PRIM_TRILIST);
+                    pPage = pGlyphPage;
+                }
+                if (pPage) AddGlyphQuad(pGlyph, a_pBrush, a_pColourMul, a_pColourAdd, glyph, glyphToPixels);
+            } else if (pGlyph->m_pPath) {
+                AddFill(pGlyph->m_pPath, a_pBrush, a_pColourMul, a_pColourAdd, glyphToPixels);
+            }
+            fPen += pGlyph->m_fAdvance + a_pFont->m_fSpacing;
+        }
+        Flush(bBitmap ? pPage : TextureOf(a_pBrush), KIT_PRIM_TRILIST);
+    }
+
+    void Open(KitCamera* a_pCamera) {
+        m_pCamera = a_pCamera;
+        m_View = Kit2dView{};
+        m_Current = Affine{};
+        m_ui32Depth = 0;
+    }
 
 private:
+    // The local transform applied first, then the current one.
+    void Then(const Affine& a_Local) { m_Current = kit2d::Compose(a_Local, m_Current); }
+
+    // The current transform on to the raster's pixels (top-left origin, pixel centres on
+    // whole coordinates); false when nothing can be drawn: no bound camera, the camera not
+    // being updated, no raster or an empty view.
+    bool Target(Affine* a_pToPixels) const {
+        if (!m_pCamera || KitCameraGetCurrent() != m_pCamera) return false;
+        const KitRaster* pRaster = KitCameraGetRaster(m_pCamera);
+        if (!pRaster || !pRaster->m_ui32Width || !pRaster->m_ui32Height) return false;
+        if (!(m_View.m_fWidth > 0.0f) || !(m_View.m_fHeight > 0.0f) || !std::isfinite(m_View.m_fWidth) ||
+            !std::isfinite(m_View.m_fHeight) || !std::isfinite(m_View.m_fX) || !std::isfinite(m_View.m_fY))
+            return false;
+        const float fWidth = float(pRaster->m_ui32Width), fHeight = float(pRaster->m_ui32Height);
+        const float fScaleX = fWidth / m_View.m_fWidth, fScaleY = fHeight / m_View.m_fHeight;
+        Affine view{fScaleX, 0, 0, -fScaleY, -m_View.m_fX * fScaleX - 0.5f, fHeight + m_View.m_fY * fScaleY - 0.5f};
+        *a_pToPixels = kit2d::Compose(m_Current, view);
+        return true;
+    }
+
+    static const KitTexture* PageOf(const Font2d* a_pFont, const Glyph2d* a_pGlyph) {
+        const KitTexture* pPage = a_pGlyph->m_pPage;
+        if (!pPage && a_pGlyph->m_i8Page >= 0 && uint32_t(a_pGlyph->m_i8Page) < kFont2dMaxPages)
+            pPage = a_pFont->m_apPages[a_pGlyph->m_i8Page];
+        return pPage && pPage->m_pRaster ? pPage : nullptr;
+    }
+
+    // A path's sub-paths as triangles, coloured by the brush over the path's box.
+    void AddFill(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd,
+                 const Affine& a_ToPixels) {
+        Patch patch(a_pBrush, BoundsOf(a_pPath), a_pMul, a_pAdd);
+        uint32_t ui32Chain = 0, ui32Points = 0;
+        for (const Path2d* pSub = a_pPath; pSub && ui32Chain < kMaxChain; pSub = pSub->m_pNext, ++ui32Chain) {
+            if (!kit2d::FlattenSubPath(pSub->m_pNodes, pSub->m_ui32NodeCount, a_ToPixels, &m_Points)) continue;
+            if ((ui32Points += uint32_t(m_Points.size())) > kMaxPathPoints) break;
+            kit2d::Triangulate(m_Points.data(), uint32_t(m_Points.size()), &m_Indices, &m_Scratch);
+            for (uint32_t ui32Index : m_Indices) {
+                Point point = m_Points[ui32Index];
+                m_Vertices.push_back(patch.Vertex(point, a_ToPixels.Map(point)));
+            }
+        }
+    }
+
+    // A bitmap glyph: its box on the page over one glyph cell (its advance wide, one
+    // height high), top-left coordinates at the top-left corner.
+    void AddGlyphQuad(const Glyph2d* a_pGlyph, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd,
+                      const Affine& a_Glyph, const Affine& a_GlyphToPixels) {
+        const Point aCorners[4] = {{0, 0}, {a_pGlyph->m_fAdvance, 0}, {a_pGlyph->m_fAdvance, 1}, {0, 1}};
+        const float aafUv[4][2] = {{a_pGlyph->m_fLeft, a_pGlyph->m_fBottom},
+                                   {a_pGlyph->m_fRight, a_pGlyph->m_fBottom},
+                                   {a_pGlyph->m_fRight, a_pGlyph->m_fTop},
+                                   {a_pGlyph->m_fLeft, a_pGlyph->m_fTop}};
+        Point aLocal[4];
+        for (int i = 0; i < 4; ++i) aLocal[i] = a_Glyph.Map(aCorners[i]);
+        Box box{aLocal[0].x, aLocal[0].y, aLocal[2].x, aLocal[2].y};
+        if (box.m_fX0 > box.m_fX1) std::swap(box.m_fX0, box.m_fX1);
+        if (box.m_fY0 > box.m_fY1) std::swap(box.m_fY0, box.m_fY1);
+        Patch patch(a_pBrush, box, a_pMul, a_pAdd);
+        static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+        for (int i : kOrder)
+            m_Vertices.push_back(patch.Vertex(aLocal[i], a_GlyphToPixels.Map(aCorners[i]), aafUv[i]));
+    }
+
+    // Draws the vertices built so far and empties them.
+    void Flush(const KitTexture* a_pTexture, EKitPrimitive a_ePrimitive) {
+        if (m_Vertices.empty()) return;
+        DrawStates states(a_pTexture);
+        const int32_t i32Total = int32_t(m_Vertices.size());
+        if (a_ePrimitive == KIT_PRIM_POLYLINE) {
+            // Batches share their end point so the line stays whole.
+            for (int32_t i32First = 0; i32First + 1 < i32Total; i32First += kBatchVertices - 1)
+                KitIm2DRenderPrimitive(a_ePrimitive, &m_Vertices[size_t(i32First)],
+                                       std::min(kBatchVertices, i32Total - i32First));
+        } else {
+            for (int32_t i32First = 0; i32First < i32Total; i32First += kBatchVertices)
+                KitIm2DRenderPrimitive(a_ePrimitive, &m_Vertices[size_t(i32First)],
+                                       std::min(kBatchVertices, i32Total - i32First));
+        }
+        m_Vertices.clear();
+    }
+
     KitCamera* m_pCamera = nullptr;
     Kit2dView m_View;
+    Affine m_Current;
+    Affine m_aStack[kStackDepth];
+    uint32_t m_ui32Depth = 0;
+    // Working memory kept from call to call, so drawing allocates nothing once warmed up.
+    std::vector<KitIm2DVertex> m_Vertices;
+    std::vector<Point> m_Points;
+    std::vector<Point> m_Band;
+    std::vector<uint32_t> m_Indices;
+    std::vector<uint32_t> m_Scratch;
 };
-NullToolkit g_Null;
+
+RealToolkit& Real() {
+    static RealToolkit s_Toolkit;
+    return s_Toolkit;
+}
+
 Kit2dToolkit* g_pInstalled = nullptr;
+bool g_bOpen = false;
+
 }  // namespace
 
-Kit2dToolkit* Kit2dGet() { return g_pInstalled ? g_pInstalled : &g_Null; }
+Kit2dToolkit* Kit2dGet() { return g_pInstalled ? g_pInstalled : &Real(); }
+
 void Kit2dInstall(Kit2dToolkit* a_pToolkit) { g_pInstalled = a_pToolkit; }
-bool Kit2dOpen(KitCamera* a_pCamera) { return g_Null.SetCamera(a_pCamera); }
-void Kit2dClose() { g_Null.SetCamera(nullptr); }
-bool Kit2dIsOpen() { return g_Null.GetCamera() != nullptr; }
-void Shape2dRender(const Shape2d*, const float*, const float*) {}
-void Graphic2dRender(const Graphic2d*) {}
-float Font2dGetStringWidthW(const Font2d*, const uint16_t*, uint32_t, float) { return 0.0f; }
+
+bool Kit2dOpen(KitCamera* a_pCamera) {
+    Real().Open(a_pCamera);
+    g_bOpen = a_pCamera != nullptr;
+    return g_bOpen;
+}
+
+void Kit2dClose() {
+    Real().Open(nullptr);
+    g_bOpen = false;
+}
+
+bool Kit2dIsOpen() { return g_bOpen; }

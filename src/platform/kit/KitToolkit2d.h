@@ -59,7 +59,8 @@ public:
     // null) tint the brush colours (colour x mul + add, clamped to 0-255).
     virtual void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul = nullptr,
                           const float* a_pColourAdd = nullptr) = 0;
-    // A path's sub-paths stroked with the brush's width (view units) and colour.
+    // A path's sub-paths stroked with the brush's width (in the path's own units, so it
+    // scales with the transform; never under one pixel) and colour; closed sub-paths close.
     virtual void StrokePath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul = nullptr,
                             const float* a_pColourAdd = nullptr) = 0;
     // A line through a_ui32Count points (x, y pairs) in one colour, untextured, at a_fDepth.

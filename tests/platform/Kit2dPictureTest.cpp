@@ -1,0 +1,331 @@
+// The real 2D toolkit drawing through the real GL device, headless: text, brushes on
+// paths and an object tree compared with golden pictures, and a recorded drawing replayed
+// into the real toolkit giving the picture of the drawing itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/RealGpu.h"
+#include "platform/RealWindow.h"
+#include "platform/kit/KitCamera.h"
+#include "platform/kit/KitEngine.h"
+#include "platform/kit/KitRaster.h"
+#include "platform/kit/KitRenderState.h"
+#include "platform/kit/KitScene.h"
+#include "platform/kit/KitToolkit2d.h"
+#include "support/GoldenPicture.h"
+#include "support/RecordingToolkit2d.h"
+#include "support/Sanitizers.h"
+#include "Kit2dObjects.h"
+#include "RealDeviceTestEnvironment.h"
+
+namespace kit2dpicture {
+
+using namespace kit2dtest;
+
+intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kYellow{255, 220, 0, 255}, kCyan{0, 255, 255, 255}, kNavy{20, 30, 90, 255};
+
+// A 96 x 64 camera whose view is its pixels: one unit a pixel, y up from the bottom.
+class Kit2dPictureTest : public testing::Test {
+protected:
+    static constexpr int kWidth = 96, kHeight = 64;
+
+    static void SetUpTestSuite() { UseHeadlessDevices(); }
+
+    void SetUp() override {
+        if (testsupport::kUnderThreadSanitizer) {
+            m_bSkipped = true;
+            GTEST_SKIP() << testsupport::kSingleThreadedGpuTest;
+        }
+        ASSERT_TRUE(m_Windows.RegisterClass("Kit2d", &QuietProc));
+        m_pWindow = m_Windows.Create("Kit2d", "kit 2d", kWidth, kHeight, false);
+        ASSERT_NE(m_pWindow, nullptr);
+        m_pSavedGpu = platform::Get().gpu;
+        platform::Get().gpu = &m_Gpu;
+        ASSERT_TRUE(KitEngineInit(nullptr, 0, 0));
+        ASSERT_TRUE(KitEngineOpen(m_pWindow));
+        ASSERT_TRUE(KitEngineStart());
+        m_pRaster = KitRasterCreateTyped(kWidth, kHeight, 32, KIT_RASTER_TYPE_CAMERA);
+        m_pZRaster = KitRasterCreateTyped(kWidth, kHeight, 0, KIT_RASTER_TYPE_ZBUFFER);
+        m_pCamera = KitCameraCreate();
+        m_pFrame = KitFrameCreate();
+        KitCameraSetFrame(m_pCamera, m_pFrame);
+        KitCameraSetRaster(m_pCamera, m_pRaster);
+        KitCameraSetZRaster(m_pCamera, m_pZRaster);
+        ASSERT_TRUE(Kit2dOpen(m_pCamera));
+        Kit2dGet()->SetViewWindow({0, 0, float(kWidth), float(kHeight)});
+    }
+
+    void TearDown() override {
+        if (m_bSkipped) return;
+        Kit2dClose();
+        KitCameraEndUpdate(m_pCamera);
+        KitCameraDestroy(m_pCamera);
+        KitFrameDestroyHierarchy(m_pFrame);
+        KitRasterDestroy(m_pRaster);
+        KitRasterDestroy(m_pZRaster);
+        KitEngineStop();
+        KitEngineClose();
+        KitEngineTerm();
+        platform::Get().gpu = m_pSavedGpu;
+        m_Windows.Destroy(m_pWindow);
+        m_Windows.UnregisterClass("Kit2d");
+    }
+
+    // The picture of what a_Draw draws over a grey background (bottom row first).
+    template <typename F>
+    std::vector<uint8_t> Picture(F a_Draw) {
+        const uint8_t aGrey[4] = {60, 60, 60, 255};
+        EXPECT_TRUE(KitCameraClear(m_pCamera, aGrey, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z));
+        EXPECT_EQ(KitCameraBeginUpdate(m_pCamera), m_pCamera);
+        a_Draw();
+        KitCameraEndUpdate(m_pCamera);
+        EXPECT_TRUE(KitCameraShowRaster(m_pCamera, m_pWindow, 0));
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 0xCD);
+        EXPECT_TRUE(m_Gpu.ReadPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+
+    // The pixel at x, y from the top left.
+    static Rgba At(const std::vector<uint8_t>& a_Pixels, int x, int y) {
+        const uint8_t* p = a_Pixels.data() + (size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static size_t Covered(const std::vector<uint8_t>& a_Pixels) {
+        size_t covered = 0;
+        for (size_t p = 0; p < a_Pixels.size(); p += 4)
+            covered += a_Pixels[p] != 60 || a_Pixels[p + 1] != 60 || a_Pixels[p + 2] != 60 ? 1 : 0;
+        return covered;
+    }
+
+    platform::RealWindow m_Windows;
+    platform::RealGpu m_Gpu{m_Windows};
+    platform::Gpu* m_pSavedGpu = nullptr;
+    void* m_pWindow = nullptr;
+    KitRaster* m_pRaster = nullptr;
+    KitRaster* m_pZRaster = nullptr;
+    KitCamera* m_pCamera = nullptr;
+    KitFrame* m_pFrame = nullptr;
+    bool m_bSkipped = false;
+};
+
+testing::AssertionResult Near(Rgba a_Actual, Rgba a_Expected, int a_iTolerance = 3) {
+    int d = std::max({std::abs(a_Actual.r - a_Expected.r), std::abs(a_Actual.g - a_Expected.g),
+                      std::abs(a_Actual.b - a_Expected.b)});
+    if (d <= a_iTolerance) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << int(a_Actual.r) << "," << int(a_Actual.g) << "," << int(a_Actual.b)
+                                       << ") instead of (" << int(a_Expected.r) << "," << int(a_Expected.g) << ","
+                                       << int(a_Expected.b) << ")";
+}
+
+std::vector<uint16_t> Units(const char* a_szText) {
+    std::vector<uint16_t> units;
+    for (const char* p = a_szText; *p; ++p) units.push_back(uint8_t(*p));
+    return units;
+}
+
+TEST_F(Kit2dPictureTest, TextOfABitmapAndAnOutlineFontMatchesItsGoldenPicture) {
+    Font2d* pBitmap = BitmapFont();
+    Font2d* pOutline = OutlineFont();
+    Brush2d* pGradient = BrushOf(kRed, kYellow, kCyan, kWhite);
+    Brush2d* pGreen = SolidBrush(kGreen);
+    std::vector<uint8_t> pixels = Picture([&] {
+        Kit2dToolkit* t = Kit2dGet();
+        std::vector<uint16_t> line = Units("AB CDA");
+        t->Push();
+        t->Translate(4, 40);
+        t->DrawText(pBitmap, line.data(), uint32_t(line.size()), 16, pGradient);
+        t->Pop();
+        line = Units("CAB");
+        const float afMul[4] = {0.5f, 1, 1, 1}, afAdd[4] = {0, 0, 120, 0};
+        t->Push();
+        t->Translate(4, 10);
+        t->DrawText(pBitmap, line.data(), uint32_t(line.size()), 24, pGradient, afMul, afAdd);
+        t->Pop();
+        line = Units("TIT");
+        t->Push();
+        t->Translate(70, 16);
+        t->DrawText(pOutline, line.data(), uint32_t(line.size()), 12, pGreen);
+        t->Pop();
+    });
+    // 'A' is a ring: its middle shows the background, its edge the brush (red at the
+    // bottom left of the glyph). The glyph cell runs from 4 to 20 across and from a quarter
+    // of its height under the baseline (40 - 4) up to 52.
+    EXPECT_TRUE(Near(At(pixels, 12, kHeight - 44), Rgba{60, 60, 60, 255})) << "the ring's hole";
+    EXPECT_TRUE(Near(At(pixels, 5, kHeight - 37), Rgba{250, 20, 5, 255}, 30)) << "the ring's bottom left";
+    EXPECT_TRUE(Near(At(pixels, 12, kHeight - 34), Rgba{60, 60, 60, 255})) << "under the glyph cell";
+    EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit2d_text", kWidth, kHeight, pixels.data(), 3));
+    Brush2dDestroy(pGradient);
+    Brush2dDestroy(pGreen);
+    FontDestroy(pBitmap);
+    FontDestroy(pOutline);
+}
+
+TEST_F(Kit2dPictureTest, BrushesOnFilledAndStrokedPathsMatchTheirGoldenPicture) {
+    // A concave outline (an arrow) under a four-colour patch, an open zigzag stroked 3 wide,
+    // a closed triangle stroked 2 wide, a textured square and a polyline.
+    Path2d* pArrow = PathOf({{16, 4}, {40, 4}, {40, 16}, {52, 16}, {28, 40}, {4, 16}, {16, 16}});
+    Brush2d* pPatch = BrushOf(kRed, kGreen, kBlue, kWhite);
+    Path2d* pZigzag = PathOf({{56, 8}, {64, 24}, {72, 8}, {80, 24}, {90, 8}}, false);
+    Brush2d* pYellow = SolidBrush(kYellow);
+    pYellow->m_fWidth = 3;
+    Path2d* pTriangle = PathOf({{58, 36}, {90, 36}, {74, 58}});
+    Brush2d* pCyan = SolidBrush(kCyan);
+    pCyan->m_fWidth = 2;
+    Path2d* pSquare = RectPath(8, 44, 24, 60);
+    Brush2d* pChecker = SolidBrush(kWhite);
+    const float aafUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    Brush2dSetUVs(pChecker, aafUv);
+    const Rgba aChecker[4] = {kRed, kWhite, kWhite, kBlue};
+    Brush2dSetTexture(pChecker, TextureOf(2, 2, aChecker));
+    std::vector<uint8_t> pixels = Picture([&] {
+        Kit2dToolkit* t = Kit2dGet();
+        t->FillPath(pArrow, pPatch);
+        t->StrokePath(pZigzag, pYellow);
+        t->StrokePath(pTriangle, pCyan);
+        t->FillPath(pSquare, pChecker);
+        const float afLine[8] = {30, 44, 50, 60, 50, 44, 30, 60};
+        const uint8_t aui8White[4] = {255, 255, 255, 255};
+        t->DrawPolyline(afLine, 4, aui8White, 1.0f);
+    });
+    // The patch spans the arrow's box (4 to 52 across, 4 to 40 up): red to green along
+    // its bottom, white to blue along its top.
+    EXPECT_TRUE(Near(At(pixels, 18, kHeight - 6), Rgba{178, 81, 11, 255}, 20)) << "the shaft's bottom left";
+    EXPECT_TRUE(Near(At(pixels, 39, kHeight - 5), Rgba{66, 189, 3, 255}, 20)) << "its bottom right";
+    EXPECT_TRUE(Near(At(pixels, 8, kHeight - 11), Rgba{60, 60, 60, 255})) << "beside the shaft, under the head";
+    EXPECT_TRUE(Near(At(pixels, 10, kHeight - 30), Rgba{60, 60, 60, 255})) << "above the head's left edge";
+    EXPECT_TRUE(Near(At(pixels, 12, kHeight - 56), kRed)) << "the texture's top left, upright";
+    EXPECT_TRUE(Near(At(pixels, 20, kHeight - 48), kBlue)) << "its bottom right";
+    EXPECT_TRUE(Near(At(pixels, 74, kHeight - 45), Rgba{60, 60, 60, 255})) << "inside the stroked triangle";
+    EXPECT_TRUE(Near(At(pixels, 74, kHeight - 36), kCyan)) << "its base";
+    EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit2d_paths", kWidth, kHeight, pixels.data(), 3));
+    for (Path2d* pPath : {pArrow, pZigzag, pTriangle, pSquare}) Path2dDestroy(pPath);
+    for (Brush2d* pBrush : {pPatch, pYellow, pCyan, pChecker}) Brush2dDestroy(pBrush);
+}
+
+// A scene in the middle of the view: a navy panel (depth 0), a star under a gradient
+// (depth 2), a scene turned 30 degrees and scaled by 1.5 (depth 1), tinted bluish, with a
+// bar and a stroked chevron, a half-transparent string (depth 3) and a hidden red shape.
+struct Scene {
+    Font2d* m_pFont = BitmapFont();
+    Graphic2d* m_pRoot = Graphic2dCreate();
+
+    Scene() {
+        m_pRoot->m_ui32Kind = GRAPHIC2D_SCENE;
+        Place(m_pRoot, Placement(48, 32));
+        Graphic2dSetChildCount(m_pRoot, 5);
+        Graphic2d* c = m_pRoot->m_pChildren;
+        MakeShape(&c[0], RectPath(-46, -30, 46, 30), SolidBrush(kNavy));
+        Place(&c[0], Placement(0, 0), 0);
+        Path2d* pStar = Path2dCreate();
+        Path2dSetNodeCount(pStar, 10);
+        for (uint32_t i = 0; i < 10; ++i) {
+            double dAngle = M_PI / 2 + M_PI * i / 5, dRadius = i % 2 ? 8.0 : 20.0;
+            pStar->m_pNodes[i].m_ui32Kind = i ? PATH2D_LINE : PATH2D_MOVE;
+            pStar->m_pNodes[i].m_fX = float(dRadius * std::cos(dAngle));
+            pStar->m_pNodes[i].m_fY = float(dRadius * std::sin(dAngle));
+        }
+        MakeShape(&c[1], pStar, BrushOf(kRed, kYellow, kWhite, kGreen));
+        Place(&c[1], Placement(-22, 4), 2);
+        c[2].m_ui32Kind = GRAPHIC2D_SCENE;
+        KitMatrix turned = Placement(20, 6);
+        const float fCos = 1.5f * std::cos(float(M_PI) / 6), fSin = 1.5f * std::sin(float(M_PI) / 6);
+        turned.m_afRight[0] = fCos, turned.m_afRight[1] = fSin;
+        turned.m_afUp[0] = -fSin, turned.m_afUp[1] = fCos;
+        Place(&c[2], turned, 1);
+        c[2].m_afColourMul[0] = c[2].m_afColourMul[1] = 0.5f;
+        c[2].m_afColourAdd[2] = 64;
+        Graphic2dSetChildCount(&c[2], 2);
+        Graphic2d* g = c[2].m_pChildren;
+        MakeShape(&g[0], RectPath(-10, -5, 10, 5), SolidBrush(kWhite));
+        Place(&g[0], Placement(0, 0));
+        g[1].m_ui32Kind = GRAPHIC2D_PATH;
+        g[1].m_pPath = PathOf({{-10, -12}, {0, -6}, {10, -12}}, false);
+        Place(&g[1], Placement(0, 0, 2, 2));
+        Graphic2dSortChildren(&c[2]);
+        MakeString(&c[3], "ABA", m_pFont, 10, SolidBrush(kYellow));
+        Place(&c[3], Placement(-40, -27), 3);
+        c[3].m_afColourMul[3] = 0.5f;
+        MakeShape(&c[4], RectPath(-50, -50, 50, 50), SolidBrush(kRed));
+        c[4].m_i32Depth = 4;
+        Graphic2dSortChildren(m_pRoot);
+    }
+    ~Scene() {
+        Graphic2dDestroy(m_pRoot);
+        FontDestroy(m_pFont);
+    }
+};
+
+TEST_F(Kit2dPictureTest, ANestedSceneMatchesItsGoldenPicture) {
+    Scene scene;
+    std::vector<uint8_t> pixels = Picture([&] { Graphic2dRender(scene.m_pRoot); });
+    EXPECT_TRUE(Near(At(pixels, 4, 4), kNavy)) << "the panel";
+    EXPECT_TRUE(Near(At(pixels, 68, 26), Rgba{128, 128, 255, 255})) << "the turned bar, white tinted bluish";
+    EXPECT_TRUE(testsupport::MatchesGolden("platform", "kit2d_scene", kWidth, kHeight, pixels.data(), 3));
+}
+
+// Replays recorded toolkit calls into another toolkit.
+void Replay(const std::vector<testsupport::Recorded2dCall>& a_Calls, Kit2dToolkit* a_pToolkit) {
+    for (const testsupport::Recorded2dCall& call : a_Calls) {
+        const float* a = call.m_afArgs;
+        const Brush2d* pBrush = static_cast<const Brush2d*>(call.m_pBrush);
+        if (call.m_Op == "push") a_pToolkit->Push();
+        else if (call.m_Op == "pop") a_pToolkit->Pop();
+        else if (call.m_Op == "identity") a_pToolkit->SetIdentity();
+        else if (call.m_Op == "translate") a_pToolkit->Translate(a[0], a[1]);
+        else if (call.m_Op == "scale") a_pToolkit->Scale(a[0], a[1]);
+        else if (call.m_Op == "rotate") a_pToolkit->Rotate(a[0]);
+        else if (call.m_Op == "apply") a_pToolkit->Apply(static_cast<const KitMatrix*>(call.m_pObject));
+        else if (call.m_Op == "blend") a_pToolkit->SetBlend(EKitBlend(a[0]), EKitBlend(a[1]));
+        else if (call.m_Op == "fill")
+            a_pToolkit->FillPath(static_cast<const Path2d*>(call.m_pObject), pBrush, call.m_afMul, call.m_afAdd);
+        else if (call.m_Op == "stroke")
+            a_pToolkit->StrokePath(static_cast<const Path2d*>(call.m_pObject), pBrush, call.m_afMul, call.m_afAdd);
+        else if (call.m_Op == "polyline")
+            a_pToolkit->DrawPolyline(call.m_Points.data(), uint32_t(call.m_Points.size() / 2), call.m_aui8Rgba, a[0]);
+        else if (call.m_Op == "text")
+            a_pToolkit->DrawText(static_cast<const Font2d*>(call.m_pObject),
+                                 reinterpret_cast<const uint16_t*>(call.m_Text.data()), uint32_t(call.m_Text.size()), a[0],
+                                 pBrush, call.m_afMul, call.m_afAdd);
+    }
+}
+
+TEST_F(Kit2dPictureTest, TheRealToolkitDrawsWhatTheRecordingToolkitRecorded) {
+    Scene scene;
+    std::vector<testsupport::Recorded2dCall> calls;
+    {
+        testsupport::RecordingToolkit2d recording;
+        Graphic2dRender(scene.m_pRoot);
+        const uint8_t aui8Line[4] = {255, 0, 255, 255};
+        const float afLine[4] = {8, 50, 88, 58};
+        recording.Push();
+        recording.Rotate(10);
+        recording.DrawPolyline(afLine, 2, aui8Line, 1.0f);
+        recording.Pop();
+        calls = recording.m_Calls;
+    }
+    ASSERT_GT(calls.size(), 10u);
+    std::vector<uint8_t> replayed = Picture([&] { Replay(calls, Kit2dGet()); });
+    std::vector<uint8_t> direct = Picture([&] {
+        Graphic2dRender(scene.m_pRoot);
+        const uint8_t aui8Line[4] = {255, 0, 255, 255};
+        const float afLine[4] = {8, 50, 88, 58};
+        Kit2dGet()->Push();
+        Kit2dGet()->Rotate(10);
+        Kit2dGet()->DrawPolyline(afLine, 2, aui8Line, 1.0f);
+        Kit2dGet()->Pop();
+    });
+    EXPECT_GT(Covered(direct), size_t(kWidth * kHeight / 2));
+    size_t differing = 0;
+    for (size_t p = 0; p < direct.size(); p += 4)
+        differing += direct[p] != replayed[p] || direct[p + 1] != replayed[p + 1] || direct[p + 2] != replayed[p + 2];
+    EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace kit2dpicture
