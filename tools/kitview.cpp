@@ -1,7 +1,9 @@
-// kitview: draws a clump headless and writes the picture.
+// kitview: draws a clump, or a 2D scene, headless and writes the picture.
 //
 //   kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]
 //           [--lamp warm|cold|both] [--y-up] [--anim animation.anm [--time T]]
+//   kitview scene-or-animation [textures.txd] --out picture.png [--size WxH] [--view X,Y,W,H]
+//           [--font name=font-file]...
 //
 // The clump (and its texture dictionary, read first so that its materials find their
 // textures) goes through the engine's own readers; the camera looks along the view
@@ -12,7 +14,13 @@
 // --anim plays an animation on the clump's bone hierarchy at time T (seconds, default 0):
 // its skinned atomics are drawn in that pose. An animation that moves another number of
 // bones than the hierarchy has is refused.
+// A file whose first chunk is a 2D scene (0x1A5) or a 2D animation (0x1B1, its scene drawn
+// as read) is drawn by the 2D toolkit, its view window the bounds of what it shows (or the
+// one --view gives), widened to the picture's shape. The dictionary gives the brushes'
+// textures and the bitmap fonts' pages; each --font reads a font chunk (0x199) and lists it
+// under its name, so that strings naming it find it.
 // A file the readers refuse ends the run with their message and exit code 1.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +37,7 @@
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
 #include "formats/TexDictionaryStream.h"
+#include "formats/TwoDStream.h"
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
 #include "platform/PngFile.h"
@@ -36,20 +45,28 @@
 #include "platform/kit/KitAnimation.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
+#include "platform/kit/KitFont2d.h"
+#include "platform/kit/KitGraphic2d.h"
 #include "platform/kit/KitHAnim.h"
 #include "platform/kit/KitInterpolator.h"
+#include "platform/kit/KitMaestro2d.h"
+#include "platform/kit/KitPath2d.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitShape2d.h"
 #include "platform/kit/KitSkin.h"
 #include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitToolkit2d.h"
 #include "support/SampleLights.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: kitview model.dff [textures.txd] --out picture.png [--size WxH] [--view X,Y,Z | --own-camera]\n"
-    "               [--lamp warm|cold|both] [--y-up] [--anim animation.anm [--time T]]\n";
+    "               [--lamp warm|cold|both] [--y-up] [--anim animation.anm [--time T]]\n"
+    "       kitview scene-or-animation [textures.txd] --out picture.png [--size WxH] [--view X,Y,W,H]\n"
+    "               [--font name=font-file]...\n";
 
 struct Options {
     std::string model, textures, out, anim;
@@ -58,6 +75,9 @@ struct Options {
     int width = 256, height = 256;
     float view[3] = {-1.0f, 1.0f, -0.8f};
     bool viewGiven = false;
+    float window[4] = {};  // a 2D view: x, y, width, height
+    bool windowGiven = false;
+    std::vector<std::pair<std::string, std::string>> fonts;  // name, file
     bool ownCamera = false;
     bool yUp = false;
     int lamp = -1;  // an index into the sample lamps; -1 both
@@ -85,14 +105,32 @@ bool ParseOptions(int argc, char** argv, Options* a_pOptions, std::string* a_pEr
             a_pOptions->width = w;
             a_pOptions->height = h;
         } else if (arg == "--view" && bHasValue) {
+            // Four numbers are a 2D view window, three a view direction.
+            float* w = a_pOptions->window;
             float* v = a_pOptions->view;
             char szTail = 0;
-            if (std::sscanf(argv[++i], "%f,%f,%f%c", &v[0], &v[1], &v[2], &szTail) != 3 ||
-                v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 1e-12f) {
+            if (std::sscanf(argv[++i], "%f,%f,%f,%f%c", &w[0], &w[1], &w[2], &w[3], &szTail) == 4) {
+                if (!std::isfinite(w[0]) || !std::isfinite(w[1]) || !(w[2] > 0.0f) || !(w[3] > 0.0f) ||
+                    !std::isfinite(w[2]) || !std::isfinite(w[3])) {
+                    *a_pError = std::string("bad view window ") + argv[i] + " (X,Y,W,H with W and H above 0)";
+                    return false;
+                }
+                a_pOptions->windowGiven = true;
+            } else if (std::sscanf(argv[i], "%f,%f,%f%c", &v[0], &v[1], &v[2], &szTail) != 3 ||
+                       v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 1e-12f) {
                 *a_pError = std::string("bad view direction ") + argv[i];
                 return false;
+            } else {
+                a_pOptions->viewGiven = true;
             }
-            a_pOptions->viewGiven = true;
+        } else if (arg == "--font" && bHasValue) {
+            std::string value = argv[++i];
+            size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
+                *a_pError = "bad font " + value + " (name=file)";
+                return false;
+            }
+            a_pOptions->fonts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         } else if (arg == "--anim" && bHasValue) {
             a_pOptions->anim = argv[++i];
         } else if (arg == "--time" && bHasValue) {
@@ -365,20 +403,242 @@ void SetSampleLamps(int a_iLamp) {
     KitDeviceSetLights(aLights, iCount);
 }
 
-}  // namespace
+// The headless window, the started engine and a camera drawing into a raster of the
+// picture's size.
+struct Device {
+    platform::Window* m_pWindows = nullptr;
+    void* m_pWindow = nullptr;
+    KitRaster* m_pRaster = nullptr;
+    KitRaster* m_pZRaster = nullptr;
+    KitCamera* m_pCamera = nullptr;
+    KitFrame* m_pFrame = nullptr;
+};
 
-int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, &options, &error)) {
-        std::fputs(kUsage, stderr);
-        return Refuse(error);
+bool OpenDevice(int a_iWidth, int a_iHeight, Device* a_pDevice) {
+    a_pDevice->m_pWindows = platform::Get().window;
+    platform::Window& windows = *a_pDevice->m_pWindows;
+    if (!windows.RegisterClass("kitview", &QuietProc) ||
+        !(a_pDevice->m_pWindow = windows.Create("kitview", "kitview", a_iWidth, a_iHeight, false)) ||
+        !KitEngineInit(nullptr, 0, 0) || !KitEngineOpen(a_pDevice->m_pWindow) || !KitEngineStart())
+        return false;
+    a_pDevice->m_pRaster = KitRasterCreateTyped(a_iWidth, a_iHeight, 32, KIT_RASTER_TYPE_CAMERA);
+    a_pDevice->m_pZRaster = KitRasterCreateTyped(a_iWidth, a_iHeight, 0, KIT_RASTER_TYPE_ZBUFFER);
+    a_pDevice->m_pCamera = KitCameraCreate();
+    a_pDevice->m_pFrame = KitFrameCreate();
+    KitCameraSetFrame(a_pDevice->m_pCamera, a_pDevice->m_pFrame);
+    KitCameraSetRaster(a_pDevice->m_pCamera, a_pDevice->m_pRaster);
+    KitCameraSetZRaster(a_pDevice->m_pCamera, a_pDevice->m_pZRaster);
+    return true;
+}
+
+// Shows the camera's raster, reads it back and writes it; false with the reason.
+bool WritePicture(Device& a_Device, const Options& a_Options, const uint8_t a_aui8Background[4], size_t* a_pCovered,
+                  std::string* a_pError) {
+    std::vector<uint8_t> pixels(size_t(a_Options.width) * a_Options.height * 4);
+    platform::Gpu& gpu = *platform::Get().gpu;
+    if (!KitCameraShowRaster(a_Device.m_pCamera, a_Device.m_pWindow, 0) ||
+        !gpu.ReadPixels(0, 0, a_Options.width, a_Options.height, pixels.data())) {
+        *a_pError = "the picture could not be read back";
+        return false;
     }
-    // Headless unless told otherwise.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::Platform::UseReal();
-    KitAttachPlugins();
+    // Rows come back bottom first.
+    size_t row = size_t(a_Options.width) * 4;
+    std::vector<uint8_t> top(pixels.size());
+    for (int y = 0; y < a_Options.height; ++y)
+        std::memcpy(top.data() + size_t(y) * row, pixels.data() + size_t(a_Options.height - 1 - y) * row, row);
+    if (!platform::WritePng(a_Options.out.c_str(), a_Options.width, a_Options.height, top.data(), a_pError)) return false;
+    *a_pCovered = 0;
+    for (size_t p = 0; p < top.size(); p += 4) *a_pCovered += std::memcmp(top.data() + p, a_aui8Background, 3) != 0 ? 1 : 0;
+    return true;
+}
 
+// Also after a failed OpenDevice: what it reached is taken down.
+void CloseDevice(Device* a_pDevice) {
+    if (!a_pDevice->m_pWindows) return;
+    KitCameraDestroy(a_pDevice->m_pCamera);
+    KitFrameDestroyHierarchy(a_pDevice->m_pFrame);
+    KitRasterDestroy(a_pDevice->m_pRaster);
+    KitRasterDestroy(a_pDevice->m_pZRaster);
+    KitEngineStop();
+    KitEngineClose();
+    KitEngineTerm();
+    if (a_pDevice->m_pWindow) a_pDevice->m_pWindows->Destroy(a_pDevice->m_pWindow);
+    *a_pDevice = Device();
+}
+
+// The type of a file's first chunk, 0 when it cannot be read.
+uint32_t FirstChunkType(const std::string& a_Path) {
+    std::ifstream in(a_Path, std::ios::binary);
+    uint8_t aui8Type[4] = {};
+    if (!in.read(reinterpret_cast<char*>(aui8Type), 4)) return 0;
+    return uint32_t(aui8Type[0]) | uint32_t(aui8Type[1]) << 8 | uint32_t(aui8Type[2]) << 16 | uint32_t(aui8Type[3]) << 24;
+}
+
+// The box around what a 2D object tree shows, in the coordinates of its parent.
+class Bounds2d {
+public:
+    void Add(const Graphic2d* a_pObject, const KitMatrix& a_Parent, uint32_t a_ui32Nesting = 0) {
+        if (!(a_pObject->m_ui32Flags & GRAPHIC2D_VISIBLE) || a_ui32Nesting > 64) return;
+        KitMatrix placed;
+        KitMatrixMultiply(&placed, &a_pObject->m_Matrix, &a_Parent);
+        switch (a_pObject->m_ui32Kind) {
+            case GRAPHIC2D_SCENE:
+                for (uint32_t i = 0; i < a_pObject->m_ui32ChildCount && a_pObject->m_pChildren; ++i)
+                    Add(&a_pObject->m_pChildren[i], placed, a_ui32Nesting + 1);
+                break;
+            case GRAPHIC2D_SHAPE:
+                for (uint32_t i = 0; a_pObject->m_pShape && i < a_pObject->m_pShape->m_ui32NodeCount; ++i)
+                    if (a_pObject->m_pShape->m_pNodes[i].m_pBrush) AddPath(a_pObject->m_pShape->m_pNodes[i].m_pPath, placed);
+                break;
+            case GRAPHIC2D_PATH: AddPath(a_pObject->m_pPath, placed); break;
+            case GRAPHIC2D_STRING: AddString(a_pObject, placed); break;
+            default: break;
+        }
+    }
+    bool Empty() const { return !(m_afBox[0] <= m_afBox[2] && m_afBox[1] <= m_afBox[3]); }
+    const float* Box() const { return m_afBox; }
+
+private:
+    void AddPoint(const KitMatrix& a_Matrix, float a_fX, float a_fY) {
+        const float afIn[3] = {a_fX, a_fY, 0.0f};
+        float afOut[3];
+        KitMatrixTransformPoint(&a_Matrix, afIn, afOut);
+        if (!std::isfinite(afOut[0]) || !std::isfinite(afOut[1])) return;
+        m_afBox[0] = std::min(m_afBox[0], afOut[0]), m_afBox[2] = std::max(m_afBox[2], afOut[0]);
+        m_afBox[1] = std::min(m_afBox[1], afOut[1]), m_afBox[3] = std::max(m_afBox[3], afOut[1]);
+    }
+    void AddPath(const Path2d* a_pPath, const KitMatrix& a_Matrix) {
+        uint32_t ui32Chain = 0;
+        for (const Path2d* pSub = a_pPath; pSub && ui32Chain < 4096; pSub = pSub->m_pNext, ++ui32Chain)
+            for (uint32_t i = 0; pSub->m_pNodes && i < pSub->m_ui32NodeCount; ++i)
+                AddPoint(a_Matrix, pSub->m_pNodes[i].m_fX, pSub->m_pNodes[i].m_fY);
+    }
+    void AddString(const Graphic2d* a_pString, const KitMatrix& a_Matrix) {
+        const Font2d* pFont = a_pString->m_pFont;
+        if (!pFont || !a_pString->m_pText || (a_pString->m_ui32Flags & GRAPHIC2D_NO_FONT)) return;
+        // The text's units as the toolkit draws them: two bytes each with a wide font.
+        std::vector<uint16_t> units;
+        const uint8_t* pText = reinterpret_cast<const uint8_t*>(a_pString->m_pText);
+        const uint64_t ui64Bytes = uint64_t(a_pString->m_ui32TextLength) * 2 + 2;
+        const bool bWide = (pFont->m_ui32Flags & FONT2D_WIDE) != 0;
+        for (uint64_t i = 0; i + (bWide ? 1 : 0) < ui64Bytes; i += bWide ? 2 : 1) {
+            uint16_t ui16Unit = bWide ? uint16_t(pText[i] | pText[i + 1] << 8) : pText[i];
+            if (!ui16Unit) break;
+            units.push_back(ui16Unit);
+        }
+        const float fHeight = a_pString->m_fHeight;
+        const float fWidth = Font2dGetStringWidthW(pFont, units.data(), uint32_t(units.size()), fHeight);
+        const float fBottom = -pFont->m_fBaseline * fHeight;
+        AddPoint(a_Matrix, 0.0f, fBottom);
+        AddPoint(a_Matrix, fWidth, fBottom);
+        AddPoint(a_Matrix, 0.0f, fBottom + fHeight);
+        AddPoint(a_Matrix, fWidth, fBottom + fHeight);
+    }
+
+    float m_afBox[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+};
+
+// The view around the box, a twentieth wider each side, widened to the picture's shape.
+Kit2dView FitView(const float a_afBox[4], int a_iWidth, int a_iHeight) {
+    float fWidth = std::max(a_afBox[2] - a_afBox[0], 1e-3f), fHeight = std::max(a_afBox[3] - a_afBox[1], 1e-3f);
+    float fCentreX = (a_afBox[0] + a_afBox[2]) / 2, fCentreY = (a_afBox[1] + a_afBox[3]) / 2;
+    fWidth *= 1.1f, fHeight *= 1.1f;
+    const float fAspect = float(a_iWidth) / float(a_iHeight);
+    if (fWidth / fHeight < fAspect)
+        fWidth = fHeight * fAspect;
+    else
+        fHeight = fWidth / fAspect;
+    return Kit2dView{fCentreX - fWidth / 2, fCentreY - fHeight / 2, fWidth, fHeight};
+}
+
+uint32_t CountObjects(const Graphic2d* a_pObject, uint32_t a_ui32Nesting = 0) {
+    uint32_t ui32Count = 1;
+    if (a_ui32Nesting < 64)
+        for (uint32_t i = 0; i < a_pObject->m_ui32ChildCount && a_pObject->m_pChildren; ++i)
+            ui32Count += CountObjects(&a_pObject->m_pChildren[i], a_ui32Nesting + 1);
+    return ui32Count;
+}
+
+Maestro2d* ReadMaestro(BinStream* a_pStream) { return MaestroStreamRead(nullptr, a_pStream); }
+
+// The 2D mode: fonts, then the scene or the animation, drawn fitted into the picture.
+int Run2d(const Options& a_Options, uint32_t a_ui32Type) {
+    if (a_Options.viewGiven) return Refuse("a 2D file takes a view window X,Y,W,H, not a direction");
+    if (!a_Options.anim.empty() || a_Options.timeGiven || a_Options.lamp != -1 || a_Options.yUp || a_Options.ownCamera)
+        return Refuse("--anim, --time, --lamp, --y-up and --own-camera are for models, not 2D files");
+    std::string error;
+    KitTexDictionary* pDictionary = nullptr;
+    if (!a_Options.textures.empty() &&
+        !(pDictionary = ReadChunk(a_Options.textures, CHUNK_TEXTURE_DICTIONARY, TexDictionaryStreamRead, &error)))
+        return Refuse(error);
+    // Brushes find their textures, and bitmap fonts their pages, in the dictionary.
+    KitTexDictionarySetCurrent(pDictionary);
+    FontSetTextureDictionary(pDictionary);
+    Graphic2d* pScene = nullptr;
+    Maestro2d* pMaestro = nullptr;
+    for (const auto& [name, file] : a_Options.fonts) {
+        Font2d* pFont = ReadChunk(file, CHUNK_FONT2D, FontStreamRead, &error);
+        if (!pFont) break;
+        FontRegisterName(pFont, name.c_str());
+    }
+    if (error.empty()) {
+        if (a_ui32Type == CHUNK_SCENE2D)
+            pScene = ReadChunk(a_Options.model, CHUNK_SCENE2D, SceneStreamRead, &error);
+        else if ((pMaestro = ReadChunk(a_Options.model, CHUNK_MAESTRO2D, ReadMaestro, &error)))
+            pScene = pMaestro->m_pScene;
+    }
+
+    int iResult = 1;
+    Device device;
+    if (!error.empty()) {
+        Refuse(error);
+    } else if (!pScene) {
+        Refuse(a_Options.model + ": the animation has no scene to draw");
+    } else if (!OpenDevice(a_Options.width, a_Options.height, &device)) {
+        Refuse("no drawing device");
+    } else {
+        Bounds2d bounds;
+        bounds.Add(pScene, KitMatrix{});
+        Kit2dView view;
+        if (a_Options.windowGiven)
+            view = {a_Options.window[0], a_Options.window[1], a_Options.window[2], a_Options.window[3]};
+        else if (!bounds.Empty())
+            view = FitView(bounds.Box(), a_Options.width, a_Options.height);
+        Kit2dOpen(device.m_pCamera);
+        Kit2dGet()->SetViewWindow(view);
+        const uint8_t aBackground[4] = {64, 72, 96, 255};
+        KitCameraClear(device.m_pCamera, aBackground, KIT_CAMERA_CLEAR_IMAGE | KIT_CAMERA_CLEAR_Z);
+        if (KitCameraBeginUpdate(device.m_pCamera)) {
+            Graphic2dRender(pScene);
+            KitCameraEndUpdate(device.m_pCamera);
+        }
+        Kit2dClose();
+        size_t covered = 0;
+        if (!WritePicture(device, a_Options, aBackground, &covered, &error)) {
+            Refuse(error);
+        } else {
+            std::printf("%s: 2D %s of %u objects, view %g,%g %gx%g, %dx%d, %zu pixels covered\n", a_Options.out.c_str(),
+                        pMaestro ? "animation" : "scene", CountObjects(pScene), view.m_fX, view.m_fY, view.m_fWidth,
+                        view.m_fHeight, a_Options.width, a_Options.height, covered);
+            iResult = 0;
+        }
+    }
+    if (pMaestro)
+        Maestro2dDestroy(pMaestro);
+    else
+        Graphic2dDestroy(pScene);
+    FontListClose();
+    FontSetTextureDictionary(nullptr);
+    KitTexDictionarySetCurrent(nullptr);
+    KitTexDictionaryDestroy(pDictionary);
+    CloseDevice(&device);
+    return iResult;
+}
+
+int Run3d(const Options& options) {
+    if (options.windowGiven) return Refuse("a model takes a view direction X,Y,Z, not a window");
+    if (!options.fonts.empty()) return Refuse("--font is for 2D files");
+    std::string error;
     KitTexDictionary* pDictionary = nullptr;
     if (!options.textures.empty() &&
         !(pDictionary = ReadChunk(options.textures, CHUNK_TEXTURE_DICTIONARY, TexDictionaryStreamRead, &error)))
@@ -400,26 +660,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    platform::Window& windows = *platform::Get().window;
-    void* pWindow = nullptr;
     int iResult = 1;
-    KitRaster* pRaster = nullptr;
-    KitRaster* pZRaster = nullptr;
-    KitCamera* pCamera = nullptr;
-    KitFrame* pCameraFrame = nullptr;
-    if (!windows.RegisterClass("kitview", &QuietProc) ||
-        !(pWindow = windows.Create("kitview", "kitview", options.width, options.height, false)) ||
-        !KitEngineInit(nullptr, 0, 0) || !KitEngineOpen(pWindow) || !KitEngineStart()) {
+    Device device;
+    if (!OpenDevice(options.width, options.height, &device)) {
         Refuse("no drawing device");
     } else {
-        pRaster = KitRasterCreateTyped(options.width, options.height, 32, KIT_RASTER_TYPE_CAMERA);
-        pZRaster = KitRasterCreateTyped(options.width, options.height, 0, KIT_RASTER_TYPE_ZBUFFER);
-        pCamera = KitCameraCreate();
-        pCameraFrame = KitFrameCreate();
-        KitCameraSetFrame(pCamera, pCameraFrame);
-        KitCameraSetRaster(pCamera, pRaster);
-        KitCameraSetZRaster(pCamera, pZRaster);
-
+        KitCamera* pCamera = device.m_pCamera;
+        KitFrame* pCameraFrame = device.m_pFrame;
         KitFrameSyncHierarchy(pClump->m_pFrame);
         float afSphere[4];
         BoundingSphere(pClump, afSphere);
@@ -440,9 +687,7 @@ int main(int argc, char** argv) {
                 // Its frame, view window (stretched to the picture's shape) and clip planes.
                 pCameraFrame->m_Modelling = *KitFrameGetLTM(pOwn->m_pFrame);
                 KitFrameUpdateObjects(pCameraFrame);
-                float fOwnAspect = pOwn->m_afViewWindow[1] / pOwn->m_afViewWindow[0];
                 KitCameraSetViewWindow(pCamera, pOwn->m_afViewWindow[0], pOwn->m_afViewWindow[0] * fAspect);
-                (void)fOwnAspect;
                 KitCameraSetViewOffset(pCamera, pOwn->m_afViewOffset[0], pOwn->m_afViewOffset[1]);
                 KitCameraSetNearClipPlane(pCamera, pOwn->m_fNearClip);
                 KitCameraSetFarClipPlane(pCamera, pOwn->m_fFarClip);
@@ -460,39 +705,36 @@ int main(int argc, char** argv) {
                 if (KitAtomicRender(pAtomic)) ++iDrawn;
             KitCameraEndUpdate(pCamera);
         }
-        std::vector<uint8_t> pixels(size_t(options.width) * options.height * 4);
-        platform::Gpu& gpu = *platform::Get().gpu;
-        if (!KitCameraShowRaster(pCamera, pWindow, 0) ||
-            !gpu.ReadPixels(0, 0, options.width, options.height, pixels.data())) {
-            Refuse("the picture could not be read back");
+        size_t covered = 0;
+        if (!WritePicture(device, options, aBackground, &covered, &error)) {
+            Refuse(error);
         } else {
-            // Rows come back bottom first.
-            size_t row = size_t(options.width) * 4;
-            std::vector<uint8_t> top(pixels.size());
-            for (int y = 0; y < options.height; ++y)
-                std::memcpy(top.data() + size_t(y) * row, pixels.data() + size_t(options.height - 1 - y) * row, row);
-            if (!platform::WritePng(options.out.c_str(), options.width, options.height, top.data(), &error)) {
-                Refuse(error);
-            } else {
-                size_t covered = 0;
-                for (size_t p = 0; p < top.size(); p += 4)
-                    covered += std::memcmp(top.data() + p, aBackground, 3) != 0 ? 1 : 0;
-                std::printf("%s: %d of %u atomics drawn, %dx%d, %zu pixels covered\n", options.out.c_str(), iDrawn,
-                            KitClumpAtomicCount(pClump), options.width, options.height, covered);
-                iResult = 0;
-            }
+            std::printf("%s: %d of %u atomics drawn, %dx%d, %zu pixels covered\n", options.out.c_str(), iDrawn,
+                        KitClumpAtomicCount(pClump), options.width, options.height, covered);
+            iResult = 0;
         }
     }
-    KitCameraDestroy(pCamera);
-    KitFrameDestroyHierarchy(pCameraFrame);
-    KitRasterDestroy(pRaster);
-    KitRasterDestroy(pZRaster);
     KitClumpDestroy(pClump);
     KitAnimationDestroy(pAnimation);
     KitTexDictionaryDestroy(pDictionary);
-    KitEngineStop();
-    KitEngineClose();
-    KitEngineTerm();
-    if (pWindow) windows.Destroy(pWindow);
+    CloseDevice(&device);
     return iResult;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error)) {
+        std::fputs(kUsage, stderr);
+        return Refuse(error);
+    }
+    // Headless unless told otherwise.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::Platform::UseReal();
+    KitAttachPlugins();
+    const uint32_t ui32Type = FirstChunkType(options.model);
+    if (ui32Type == CHUNK_SCENE2D || ui32Type == CHUNK_MAESTRO2D) return Run2d(options, ui32Type);
+    return Run3d(options);
 }

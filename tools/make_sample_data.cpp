@@ -1,7 +1,7 @@
 // Writes the sample data folder that ./play runs on: a game file with the order of its
 // levels and the player profiles, two levels (the same arena) each with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
-// model and a skinned bar with its animations for kitview, the level's grounds, moving
+// model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
 // level's sounds (and their dictionary on its own for audioprobe), and the music and speech
 // stream files, made with the writers the tests use.
@@ -25,6 +25,7 @@
 #include "support/SampleModel.h"
 #include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
+#include "support/TwoDChunks.h"
 
 using namespace testdata;
 
@@ -100,6 +101,94 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     return ok;
 }
 
+PathSpec OutlinePath(std::initializer_list<std::pair<float, float>> a_Points, uint32_t a_ui32Flags) {
+    PathSpec path;
+    path.m_ui32Flags = a_ui32Flags;
+    for (const auto& [fX, fY] : a_Points) path.m_Nodes.push_back({path.m_Nodes.empty() ? 0u : 1u, {fX, fY, 0, 0, 0}});
+    return path;
+}
+
+BrushSpec SolidBrushSpec(float r, float g, float b) {
+    BrushSpec brush;
+    brush.m_afGroups[0][0] = brush.m_afGroups[2][0] = r;
+    brush.m_afGroups[0][1] = brush.m_afGroups[2][1] = g;
+    brush.m_afGroups[0][2] = brush.m_afGroups[2][2] = b;
+    return brush;
+}
+
+// An outline font for the 2D panel: an H and an I, 0.7 and 0.3 of the height wide.
+std::vector<uint8_t> PanelFont() {
+    FontSpec font;
+    font.m_fBaseline = 0.1f;
+    font.m_fSpacing = 0.1f;
+    GlyphSpec h;
+    h.m_fAdvance = 0.7f;
+    h.m_bPath = true;
+    h.m_Path = OutlinePath({{0, 0}, {0.2f, 0}, {0.2f, 0.4f}, {0.5f, 0.4f}, {0.5f, 0}, {0.7f, 0}, {0.7f, 1}, {0.5f, 1},
+                            {0.5f, 0.6f}, {0.2f, 0.6f}, {0.2f, 1}, {0, 1}},
+                           1);
+    GlyphSpec i;
+    i.m_fAdvance = 0.3f;
+    i.m_bPath = true;
+    i.m_Path = OutlinePath({{0.05f, 0}, {0.25f, 0}, {0.25f, 1}, {0.05f, 1}}, 1);
+    font.m_Glyphs = {h, i};
+    font.m_LowMap = {{'H', 0}, {'I', 1}};
+    return FontChunk(font);
+}
+
+// A 2D panel: a shaded box, a star, a zigzag line and "HI" in the panel font (named
+// "Panel"), drawn by kitview.
+ObjectSpec Panel2d() {
+    ObjectSpec box;
+    box.m_ui32Kind = 2;
+    ShapeNodeSpec shade;
+    shade.m_Path = OutlinePath({{0, 0}, {120, 0}, {120, 80}, {0, 80}}, 1);
+    // Top left, top right minus top left, bottom left, bottom right minus bottom left.
+    const float aafGroups[4][6] = {{40, 60, 160, 255, 0, 0}, {0, 0, -120, 0, 0, 0}, {20, 20, 60, 255, 0, 0}, {100, 40, 0, 0, 0, 0}};
+    std::copy(&aafGroups[0][0], &aafGroups[0][0] + 24, &shade.m_Brush.m_afGroups[0][0]);
+    shade.m_Brush.m_ui32Flags = 1;
+    box.m_Shape = {shade};
+    ObjectSpec star;
+    star.m_ui32Kind = 2;
+    star.m_i32Depth = 1;
+    ShapeNodeSpec points;
+    points.m_Path = OutlinePath({{30, 70}, {35, 56}, {50, 56}, {38, 47}, {43, 32}, {30, 41}, {17, 32}, {22, 47}, {10, 56},
+                                {25, 56}},
+                               1);
+    points.m_Brush = SolidBrushSpec(250, 210, 40);
+    star.m_Shape = {points};
+    ObjectSpec zigzag;
+    zigzag.m_ui32Kind = 3;
+    zigzag.m_i32Depth = 2;
+    zigzag.m_Path = {OutlinePath({{8, 10}, {20, 22}, {32, 10}, {44, 22}, {56, 10}}, 0)};
+    ObjectSpec text;
+    text.m_ui32Kind = 4;
+    text.m_i32Depth = 3;
+    text.m_fX = 66;
+    text.m_Text = "HI";
+    text.m_fHeight = 30;
+    text.m_Font = "Panel";
+    text.m_Brush = SolidBrushSpec(255, 255, 255);
+    ObjectSpec panel;
+    panel.m_Children = {text, zigzag, star, box};
+    return panel;
+}
+
+// The panel as a 2D animation whose first key frame turns the star green.
+std::vector<uint8_t> PanelAnimation() {
+    MaestroSpec animation;
+    animation.m_Scene = Panel2d();
+    ChangeSpec green;
+    green.m_ui32Flags = 4;  // a new colour multiplier
+    green.m_ui32Object = 2;
+    green.m_afMul[0] = 0.3f;
+    green.m_afMul[2] = 0.3f;
+    AnimationSpec turn;
+    turn.m_Keys = {KeyframeSpec{0.0f, {green}}};
+    animation.m_Animations = {turn};
+    return MaestroChunk(animation);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +204,9 @@ int main(int argc, char** argv) {
               Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&
               Write(folder, kSkinnedBarAnimationFile, SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f)) &&
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
-              Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary());
+              Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary()) &&
+              Write(folder, "ui/panel.2d", Scene2dChunk(Panel2d())) && Write(folder, "ui/panel.anm2d", PanelAnimation()) &&
+              Write(folder, "ui/panel-font.fnt", PanelFont());
     for (int number = 1; ok && number <= kSampleGameLevels; ++number) ok = WriteLevel(folder, number);
     std::string unwritten;
     if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kitview headless: files the readers refuse end it with exit code 1 and their message;
-# the sample model is drawn under the sample lamps, and the shared test clumps, when they
-# are there, into pictures.
+# the sample model is drawn under the sample lamps, the sample 2D panel (a scene and an
+# animation) with and without its font, and the shared test clumps, when they are there,
+# into pictures.
 set -u
 kitview=$(realpath "$1")
 testdata=$2
@@ -68,6 +69,46 @@ for pair in "warm cold" "warm both" "cold both"; do
     echo "FAIL: the crates look the same under the $1 and the $2 lamps"; failed=1
   fi
 done
+
+# The 2D panel: its scene fitted to the picture, with its font and without (its string
+# then draws nothing), in a given view window, and as an animation whose first key frame
+# turns its star green.
+panel=$sample/ui/panel.2d
+font="Panel=$sample/ui/panel-font.fnt"
+draw_2d() {
+  local name=$1 pattern=$2
+  shift 2
+  if ! timeout 60 "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1 ||
+     ! grep -qE "$pattern" "$work/$name.out"; then
+    echo "FAIL: 2D $name:"; cat "$work/$name.out"; failed=1
+  fi
+}
+draw_2d panel "2D scene of 5 objects, view .*, 160x120, ([0-9]{4,}) pixels covered" "$panel" --font "$font"
+draw_2d panel-no-font "2D scene of 5 objects" "$panel"
+draw_2d panel-window "view 0,0 120x80, 160x120, 19200 pixels covered" "$panel" --font "$font" --view 0,0,120,80
+draw_2d panel-animation "2D animation of 5 objects, view .*, 160x120, ([0-9]{4,}) pixels covered" \
+  "$sample/ui/panel.anm2d" --font "$font"
+for pair in "panel panel-no-font" "panel panel-animation"; do
+  set -- $pair
+  if cmp -s "$work/$1.png" "$work/$2.png"; then
+    echo "FAIL: the 2D pictures $1 and $2 are the same"; failed=1
+  fi
+done
+[ "$(head -c 4 "$work/panel.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] || { echo "FAIL: panel: no PNG"; failed=1; }
+
+# 2D refusals: a scene cut short inside its chunk, a font file that is no font, options
+# of the other mode.
+head -c 200 "$panel" >"$work/cut.2d"
+printf '\xbc\x00\x00\x00' | dd of="$work/cut.2d" bs=1 seek=4 conv=notrunc status=none
+expect_refusal cut-scene "cut.2d: chunk 0x" "$work/cut.2d" --out "$work/q.png"
+expect_refusal font-not-font "panel.2d: chunk 0x1A5 at offset 12: expected chunk 0x199" "$panel" \
+  --font "Panel=$panel" --out "$work/q.png"
+expect_refusal bad-font "bad font Panel (name=file)" "$panel" --font Panel --out "$work/q.png"
+expect_refusal bad-window "bad view window 0,0,0,5" "$panel" --view 0,0,0,5 --out "$work/q.png"
+expect_refusal window-direction "takes a view window X,Y,W,H" "$panel" --view 1,2,3 --out "$work/q.png"
+expect_refusal model-options "are for models, not 2D files" "$panel" --lamp warm --out "$work/q.png"
+expect_refusal font-for-model "--font is for 2D files" "$sample/models/crates.dff" --font "$font" --out "$work/q.png"
+[ -e "$work/q.png" ] && { echo "FAIL: a refused 2D run wrote a picture"; failed=1; }
 
 if [ -d "$testdata" ]; then
   for model in teapot subrast-clump camera-clump; do
