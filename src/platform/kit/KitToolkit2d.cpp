@@ -1,5 +1,7 @@
-// Placeholder until the real toolkit lands: draws nothing, keeps the transform stack.
+// Placeholder until the real toolkit lands: draws nothing, keeps the transform stack, measures text.
 #include "platform/kit/KitToolkit2d.h"
+
+#include "platform/kit/KitFont2d.h"
 
 namespace {
 class NullToolkit final : public Kit2dToolkit {
@@ -38,4 +40,10 @@ void Kit2dClose() { g_Null.SetCamera(nullptr); }
 bool Kit2dIsOpen() { return g_Null.GetCamera() != nullptr; }
 void Shape2dRender(const Shape2d*, const float*, const float*) {}
 void Graphic2dRender(const Graphic2d*) {}
-float Font2dGetStringWidthW(const Font2d*, const uint16_t*, uint32_t, float) { return 0.0f; }
+float Font2dGetStringWidthW(const Font2d* a_pFont, const uint16_t* a_pText, uint32_t a_ui32Length, float a_fHeight) {
+    if (!a_pFont || !a_pText) return 0.0f;
+    float fWidth = 0.0f;
+    for (uint32_t i = 0; i < a_ui32Length; ++i)
+        if (const Glyph2d* pGlyph = FontGlyphOf(a_pFont, a_pText[i])) fWidth += pGlyph->m_fAdvance + a_pFont->m_fSpacing;
+    return fWidth * a_fHeight;
+}
