@@ -237,24 +237,6 @@ bool AnimationRead(Maestro2d* a_pMaestro, uint32_t a_ui32Index, BinStream* a_pSt
     return true;
 }
 
-void ApplyButton(const Button2d& a_Button, Graphic2d* a_pTarget) {
-    if (!(a_Button.m_ui32Flags & BUTTON2D_USED) || !a_pTarget || a_Button.m_ui32Child >= a_pTarget->m_ui32ChildCount) return;
-    Graphic2d* pObject = &a_pTarget->m_pChildren[a_Button.m_ui32Child];
-    // The button's object's own children from child 1: shown, then hidden, then hidden.
-    uint32_t ui32Next = 1;
-    auto child = [&](uint32_t a_ui32Index) {
-        return a_ui32Index < pObject->m_ui32ChildCount ? &pObject->m_pChildren[a_ui32Index] : nullptr;
-    };
-    if (a_Button.m_ui32Flags & BUTTON2D_SHOW_FIRST) {
-        if (Graphic2d* pChild = child(ui32Next)) Graphic2dSetVisible(pChild, true);
-        ++ui32Next;
-    }
-    if (a_Button.m_ui32Flags & BUTTON2D_HIDE_NEXT)
-        if (Graphic2d* pChild = child(ui32Next)) Graphic2dSetVisible(pChild, false);
-    if (a_Button.m_ui32Flags & BUTTON2D_HIDE_AFTER)
-        if (Graphic2d* pChild = child(ui32Next + 1)) Graphic2dSetVisible(pChild, false);
-}
-
 void InitialState(Maestro2d* a_pMaestro) {
     for (size_t i = 0; i < a_pMaestro->m_Animations.size(); ++i) {
         Animation2d& animation = a_pMaestro->m_Animations[i];
@@ -264,7 +246,7 @@ void InitialState(Maestro2d* a_pMaestro) {
         KeyframeList2d& keys = animation.m_Keys;
         for (size_t k = 0; k < keys.m_Pairs.size() && k < animation.m_Entries.size(); ++k)
             for (uint32_t ui32Button : animation.m_Entries[k].m_Buttons)
-                ApplyButton(a_pMaestro->m_Buttons[ui32Button], pTarget);
+                Button2dApply(a_pMaestro->m_Buttons[ui32Button], pTarget);
         if (keys.m_Pairs.empty()) continue;
         keys.m_i32Current = keys.m_i32First;
         Keyframe2dApply(keys.m_Pairs[keys.m_i32First].m_pKeyframe, &animation);

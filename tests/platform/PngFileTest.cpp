@@ -1,4 +1,4 @@
-// PNG pictures on disk and the golden-picture comparison the GPU tests use.
+// PNG pictures on disk and in memory, and the golden-picture comparison the GPU tests use.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 
 #include "platform/PngFile.h"
 #include "support/GoldenPicture.h"
+#include "support/PngBytes.h"
 
 namespace {
 
@@ -54,6 +55,83 @@ TEST_F(PngFileTest, MissingOrBrokenFilesAreRefusedWithAMessage) {
     EXPECT_FALSE(platform::WritePng((m_Dir / "no" / "such" / "folder.png").c_str(), 1, 1,
                                     std::vector<uint8_t>(4).data(), &error));
     EXPECT_EQ(error.rfind("K_Err: ", 0), 0u) << error;
+}
+
+// Every reading runs twice: over the bytes in memory and over a file holding them.
+class PngReadTest : public PngFileTest {
+protected:
+    struct Result {
+        bool m_bRead = false;
+        int32_t m_i32Width = -7, m_i32Height = -7;
+        std::vector<uint8_t> m_Rgba = {1, 2, 3};
+        std::string m_Error;
+    };
+    Result FromMemory(const std::vector<uint8_t>& a_Bytes, uint64_t a_ui64MaxPixels = platform::kPngMaxPixels) {
+        Result result;
+        result.m_bRead = platform::ReadPngMemory(a_Bytes.data(), a_Bytes.size(), &result.m_i32Width, &result.m_i32Height,
+                                                 &result.m_Rgba, &result.m_Error, a_ui64MaxPixels);
+        return result;
+    }
+    Result FromDisk(const std::vector<uint8_t>& a_Bytes) {
+        std::string path = (m_Dir / "read.png").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(a_Bytes.data()), std::streamsize(a_Bytes.size()));
+        Result result;
+        result.m_bRead = platform::ReadPng(path.c_str(), &result.m_i32Width, &result.m_i32Height, &result.m_Rgba, &result.m_Error);
+        return result;
+    }
+    static void ExpectRefused(const Result& a_Result, const char* a_szWhy) {
+        EXPECT_FALSE(a_Result.m_bRead);
+        EXPECT_EQ(a_Result.m_Error.rfind("K_Err: ", 0), 0u) << a_Result.m_Error;
+        EXPECT_NE(a_Result.m_Error.find(a_szWhy), std::string::npos) << a_Result.m_Error;
+        EXPECT_EQ(a_Result.m_i32Width, -7) << "nothing half-read";
+        EXPECT_EQ(a_Result.m_Rgba, (std::vector<uint8_t>{1, 2, 3}));
+    }
+};
+
+TEST_F(PngReadTest, HandBuiltPicturesReadTheSameFromMemoryAndDisk) {
+    std::vector<uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6, 1, 2, 3, 4, 50, 60, 70, 80};
+    std::vector<uint8_t> png = testdata::PngRgba(3, 2, pixels);
+    for (const Result& result : {FromMemory(png), FromDisk(png)}) {
+        ASSERT_TRUE(result.m_bRead) << result.m_Error;
+        EXPECT_EQ(result.m_i32Width, 3);
+        EXPECT_EQ(result.m_i32Height, 2);
+        EXPECT_EQ(result.m_Rgba, pixels);
+    }
+    // A lower budget given by the caller holds.
+    ExpectRefused(FromMemory(png, 5), "more than 5 pixels");
+}
+
+TEST_F(PngReadTest, TruncatedAndHugePicturesAreRefusedWithAMessage) {
+    std::vector<uint8_t> whole = testdata::PngRgba(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x5A));
+    // Cut inside the image data: the header is read, the rows run out.
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 8 + 25 + 8 + 1000);
+    // Rows of a 16384 x 4096 picture at 1 bit per pixel would take 8 MB even packed:
+    // 100 bytes of data cannot hold them.
+    std::vector<uint8_t> tiny(100, 0);
+    struct Case {
+        const char* m_szName;
+        std::vector<uint8_t> m_Bytes;
+        const char* m_szWhy;
+    };
+    const Case cases[] = {
+        {"cut in its rows", cut, "cannot read"},
+        {"cut in its signature", std::vector<uint8_t>(whole.begin(), whole.begin() + 5), "cannot read"},
+        {"100000 x 100000", testdata::PngBytes(100000, 100000, 8, 6, tiny), "100000x100000, outside 1 to 16384"},
+        {"zero wide", testdata::PngBytes(0, 10, 8, 6, tiny), "cannot read"},
+        {"16384 x 8192, over the pixel budget", testdata::PngBytes(16384, 8192, 1, 0, tiny), "more than 67108864 pixels"},
+        {"16384 x 4096 from 100 bytes", testdata::PngBytes(16384, 4096, 1, 0, tiny), "cut short"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_szName);
+        ExpectRefused(FromMemory(test.m_Bytes), test.m_szWhy);
+        ExpectRefused(FromDisk(test.m_Bytes), test.m_szWhy);
+    }
+    // A caller cannot raise the budget.
+    ExpectRefused(FromMemory(testdata::PngBytes(16384, 8192, 1, 0, tiny), platform::kPngMaxPixels * 2),
+                  "more than 67108864 pixels");
+    Result none;
+    EXPECT_FALSE(platform::ReadPngMemory(nullptr, 0, &none.m_i32Width, &none.m_i32Height, &none.m_Rgba, &none.m_Error));
+    ExpectRefused(none, "no picture bytes");
 }
 
 // The committed scene picture against itself, then with one pixel moved by 3.

@@ -41,6 +41,24 @@ uint32_t Maestro2dListLength(const Maestro2d* a_pMaestro, uint32_t a_ui32List) {
     return ui32Count;
 }
 
+void Button2dApply(const Button2d& a_Button, Graphic2d* a_pTarget) {
+    if (!(a_Button.m_ui32Flags & BUTTON2D_USED) || !a_pTarget || a_Button.m_ui32Child >= a_pTarget->m_ui32ChildCount) return;
+    Graphic2d* pObject = &a_pTarget->m_pChildren[a_Button.m_ui32Child];
+    // The button's object's own children from child 1: shown, then hidden, then hidden.
+    uint32_t ui32Next = 1;
+    auto child = [&](uint32_t a_ui32Index) {
+        return a_ui32Index < pObject->m_ui32ChildCount ? &pObject->m_pChildren[a_ui32Index] : nullptr;
+    };
+    if (a_Button.m_ui32Flags & BUTTON2D_SHOW_FIRST) {
+        if (Graphic2d* pChild = child(ui32Next)) Graphic2dSetVisible(pChild, true);
+        ++ui32Next;
+    }
+    if (a_Button.m_ui32Flags & BUTTON2D_HIDE_NEXT)
+        if (Graphic2d* pChild = child(ui32Next)) Graphic2dSetVisible(pChild, false);
+    if (a_Button.m_ui32Flags & BUTTON2D_HIDE_AFTER)
+        if (Graphic2d* pChild = child(ui32Next + 1)) Graphic2dSetVisible(pChild, false);
+}
+
 void Keyframe2dApply(const Keyframe2d* a_pKeyframe, Animation2d* a_pAnimation) {
     const std::vector<uint32_t>& packed = a_pKeyframe->m_Packed;
     size_t at = 0;

@@ -113,6 +113,9 @@ const char* Maestro2dLabelName(const Maestro2d* a_pMaestro, const Label2d& a_Lab
 const Label2d* Maestro2dFindLabel(const Maestro2d* a_pMaestro, const char* a_szName);
 // The messages of a list, up to (not counting) its type-0 message or the table's end.
 uint32_t Maestro2dListLength(const Maestro2d* a_pMaestro, uint32_t a_ui32List);
+// Shows and hides a used button's states: the children of the button's object (child
+// m_ui32Child of the animation's target) by flag bits 1 to 3.
+void Button2dApply(const Button2d& a_Button, Graphic2d* a_pTarget);
 // Applies a key frame's changes to the animation's bound objects.
 void Keyframe2dApply(const Keyframe2d* a_pKeyframe, Animation2d* a_pAnimation);
 void Keyframe2dDestroy(Keyframe2d* a_pKeyframe);

@@ -57,7 +57,10 @@ public:
 
     // Key frames blend into the next one by the position between their times.
     virtual void SetInterpolation(bool a_bOn) = 0;
-    // Every playing animation moves on by the time.
+    // Every playing animation moves on by the time; past its last key frame it starts
+    // again from the first (the overshoot carried over). The current key frame is the
+    // last whose time is reached; entering one sets the states of the buttons its entry
+    // lists, which are then the ones a press can reach.
     virtual void Advance(float a_fSeconds) = 0;
     // The current key frame of every visible animation applied to its objects.
     virtual void ApplyVisibleKeyframes() = 0;
@@ -67,12 +70,14 @@ public:
     // Posts a button-by-label message (label, transition) to every visible animation.
     virtual void PressButtonLabel(int32_t a_i32Label, uint32_t a_ui32Transition) = 0;
     // Hands every queued message to the handler (the default handling without one);
-    // messages queued meanwhile are processed too, up to the queue's capacity per call.
-    // False when a message could not be processed.
+    // messages queued meanwhile are processed too, up to four times the queue's capacity
+    // per call: what is left then is dropped. False when a message was not handled or
+    // was dropped.
     virtual bool ProcessMessages() = 0;
     virtual void SetHandler(Handler a_pHandler, void* a_pUser) = 0;
     // What the player itself does with a message: plays, stops, moves, shows, expands
-    // lists and presses buttons; get-URL needs nothing of it.
+    // lists (their messages run before those queued earlier) and presses buttons; get-URL
+    // needs nothing of it. False for a bad label, list, animation or key frame.
     virtual bool DefaultHandle(int32_t a_i32Animation, const Message2d* a_pMessage) = 0;
 };
 
@@ -80,7 +85,9 @@ public:
 // working); the queue capacity applies to players made after it is set (default 256).
 void Kit2dPlayerOpenModule();
 void Kit2dPlayerCloseModule();
+bool Kit2dPlayerIsModuleOpen();
 void Kit2dPlayerSetQueueCapacity(uint32_t a_ui32Messages);
+uint32_t Kit2dPlayerGetQueueCapacity();
 
 // A player over a record it takes over (destroyed with the player); null for null.
 Kit2dPlayer* Kit2dPlayerCreate(Maestro2d* a_pMaestro);
