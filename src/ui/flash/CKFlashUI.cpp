@@ -255,15 +255,29 @@ int CKFlashUI::AfterLoad(int a_iKind) {
 
 void CKFlashUI::SetPlayer(Kit2dPlayer* a_pPlayer) {
     if (a_pPlayer == m_pPlayer) return;
+    Unbind();
     DestroyPlayer();
     m_pPlayer = a_pPlayer;
     if (m_pPlayer && m_bAfterLoaded) Bind();
 }
 
-void CKFlashUI::Bind() {
+void CKFlashUI::Unbind() {
     for (uint32_t i = 0; i < m_ui32TextCount; ++i)
         if (m_ppTexts[i]) m_ppTexts[i]->m_TextObjects.m_ui32Count = 0;
+    for (uint32_t e = 0; e < m_ui32AnimationCount; ++e) {
+        CKFlashAnimation* pElement = m_ppAnimations[e];
+        for (uint32_t r = 0; pElement && r < pElement->m_ui32Count; ++r) {
+            CKFlashAnimation::SRecord& rRecord = pElement->m_pRecords[r];
+            rRecord.m_i32Animation = -1;
+            rRecord.m_pTarget = nullptr;
+            rRecord.m_ui16Label = CKFlashAnimation::kNoLabel;
+        }
+    }
     ClearTable();
+}
+
+void CKFlashUI::Bind() {
+    Unbind();
     BindLabels();
     Graphic2d* pScene = m_pPlayer->GetScene();
     if (pScene) BindTexts(pScene, 0);

@@ -135,6 +135,8 @@ private:
     // The after-load binding: labels, texts, the object table, fonts, the message handler,
     // the layout and the key-frame interpolation.
     void Bind();
+    // Forgets every object of the player's scene that elements and the table hold.
+    void Unbind();
     void BindLabels();
     void BindTexts(Graphic2d* a_pObject, uint32_t a_ui32Depth);
     void SetTableParents(Graphic2d* a_pObject, uint32_t a_ui32Depth);

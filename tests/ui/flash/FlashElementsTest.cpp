@@ -342,6 +342,35 @@ TEST_F(FlashHotSpotTest, TheMoviesDrawingPlacesHotSpotsFromTheirElement) {
     EXPECT_FALSE(pObject->IsVisible());
 }
 
+// Counts the notices it is passed.
+class NoticedOut : public CKFlashMessageOut {
+public:
+    int Notify(int a_iCode) override {
+        m_Codes.push_back(a_iCode);
+        return 1;
+    }
+    std::vector<int> m_Codes;
+};
+class NoticedObject : public Kept2dObject {
+public:
+    int Notify(int a_iCode) override {
+        m_Codes.push_back(a_iCode);
+        return 1;
+    }
+    std::vector<int> m_Codes;
+};
+
+TEST_F(FlashHotSpotTest, TheRegistrationNoticeReachesWhatTheSpotCarries) {
+    auto* pElement = Owned<NoticedOut>(REF_ELEMENT + 3);
+    auto* pObject = Owned<NoticedObject>(REF_OBJECT_A);
+    auto* pHotSpot = Element<CFlashHotSpot>(7, HotSpotRecord({{REF_OBJECT_A, 0, 0, 0}}, {}, REF_ELEMENT + 3));
+    pHotSpot->Notify(5);
+    EXPECT_TRUE(pObject->m_Codes.empty()) << "a save pass's notice stays with the spot";
+    pHotSpot->Notify(0);
+    EXPECT_EQ(pObject->m_Codes, std::vector<int>{0});
+    EXPECT_EQ(pElement->m_Codes, std::vector<int>{0});
+}
+
 // A trigger service that lends slices of its pool and logs every list it is asked to
 // signal.
 class LoggingTriggers : public CKSrvTriggerInterface {

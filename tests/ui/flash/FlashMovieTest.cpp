@@ -573,6 +573,13 @@ TEST_F(FlashMovieTest, ANewPlayerReplacesTheOldOneAndIsBoundAgain) {
     ASSERT_EQ(pTitle->m_TextObjects.m_ui32Count, 1u) << "bound to the new scene only";
     EXPECT_EQ(pTitle->m_TextObjects.m_ppObjects[0], &pNext->m_pScene->m_pChildren[0]);
 
+    // Without a player nothing holds the old scene's objects any more.
+    m_Movie.SetPlayer(nullptr);
+    m_pPlayer = nullptr;
+    EXPECT_EQ(pTitle->m_TextObjects.m_ui32Count, 0u);
+    m_Movie.RefreshTexts();
+    EXPECT_FALSE(m_Movie.IsLoaded());
+
     // Before its after-load a movie only keeps the player.
     CKFlashUI fresh;
     ScriptedPlayer* pKept = Player(0);

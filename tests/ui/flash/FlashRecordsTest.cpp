@@ -277,10 +277,18 @@ TEST_F(FlashRecordsTest, BadCountsInElementRecordsAreRefused) {
             EXPECT_EQ(pElement->m_szName, nullptr) << c.name;
             EXPECT_EQ(pElement->m_pMovie, nullptr) << c.name;
         }
-        if (auto* pAnimation = dynamic_cast<CKFlashAnimation*>(c.object)) EXPECT_EQ(pAnimation->m_pRecords, nullptr);
-        if (auto* pIn = dynamic_cast<CKFlashMessageIn*>(c.object)) EXPECT_EQ(pIn->m_ppEvents, nullptr);
-        if (auto* pEvent = dynamic_cast<CKFlashEventBase*>(c.object)) EXPECT_EQ(pEvent->m_pOwner, nullptr) << c.name;
-        if (auto* pSound = dynamic_cast<CKFlashPlaySoundEvent*>(c.object)) EXPECT_EQ(pSound->m_i32Sound, -1);
+        if (auto* pAnimation = dynamic_cast<CKFlashAnimation*>(c.object)) {
+            EXPECT_EQ(pAnimation->m_pRecords, nullptr) << c.name;
+        }
+        if (auto* pIn = dynamic_cast<CKFlashMessageIn*>(c.object)) {
+            EXPECT_EQ(pIn->m_ppEvents, nullptr) << c.name;
+        }
+        if (auto* pEvent = dynamic_cast<CKFlashEventBase*>(c.object)) {
+            EXPECT_EQ(pEvent->m_pOwner, nullptr) << c.name;
+        }
+        if (auto* pSound = dynamic_cast<CKFlashPlaySoundEvent*>(c.object)) {
+            EXPECT_EQ(pSound->m_i32Sound, -1) << c.name;
+        }
         if (auto* pHotSpot = dynamic_cast<CFlashHotSpot*>(c.object)) {
             EXPECT_EQ(pHotSpot->m_pObjects, nullptr) << c.name;
             EXPECT_EQ(pHotSpot->m_pNodes, nullptr) << c.name;
