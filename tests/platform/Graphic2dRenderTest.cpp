@@ -163,6 +163,27 @@ TEST(Graphic2dRender, StringsAreOneOrTwoBytesACharacterByTheirFont) {
     FontDestroy(pFont);
 }
 
+TEST(Graphic2dRender, CentredAndRightAlignedStringsEndWhereTheirWidthSays) {
+    Font2d* pFont = BitmapFont();
+    const uint16_t aText[] = {'A', 'B'};
+    const float fWidth = Font2dGetStringWidthW(pFont, aText, 2, 4.0f);
+    ASSERT_GT(fWidth, 0.0f);
+    const float afShift[] = {0.0f, -0.5f * fWidth, -fWidth, 0.0f};
+    for (int32_t i32Justification = 0; i32Justification < 4; ++i32Justification) {
+        Graphic2d* pString = Graphic2dCreate();
+        MakeString(pString, "AB", pFont, 4, SolidBrush(kRed));
+        Place(pString, Placement(10, 0));
+        pString->m_i32Justification = i32Justification;
+        RecordingToolkit2d recording;
+        Graphic2dRender(pString);
+        std::vector<Recorded2dCall> texts = recording.Of("text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FLOAT_EQ(texts[0].m_Transform.m_afPos[0], 10.0f + afShift[i32Justification]) << i32Justification;
+        Graphic2dDestroy(pString);
+    }
+    FontDestroy(pFont);
+}
+
 TEST(Shape2dRender, EachNodeWithAPathAndABrushIsFilled) {
     Shape2d* pShape = Shape2dCreate(4);
     pShape->m_pNodes[0].m_pPath = RectPath(0, 0, 1, 1);

@@ -81,6 +81,12 @@ void Render(const Graphic2d* a_pObject, const Tint& a_Parent, uint32_t a_ui32Nes
             if (a_pObject->m_pFont && a_pObject->m_pText && !(a_pObject->m_ui32Flags & GRAPHIC2D_NO_FONT)) {
                 thread_local std::vector<uint16_t> t_Units;
                 TextUnits(a_pObject, &t_Units);
+                // Centred and right-aligned strings end where their width says.
+                if (a_pObject->m_i32Justification == 1 || a_pObject->m_i32Justification == 2) {
+                    const float fWidth = Font2dGetStringWidthW(a_pObject->m_pFont, t_Units.data(),
+                                                               uint32_t(t_Units.size()), a_pObject->m_fHeight);
+                    pToolkit->Translate(a_pObject->m_i32Justification == 1 ? -0.5f * fWidth : -fWidth, 0.0f);
+                }
                 pToolkit->DrawText(a_pObject->m_pFont, t_Units.data(), uint32_t(t_Units.size()), a_pObject->m_fHeight,
                                    a_pObject->m_pBrush, tint.m_afMul, tint.m_afAdd);
             }

@@ -38,6 +38,12 @@ protected:
         LoadMovie(a_Spec, pPlayer);
     }
     Graphic2d* Root() { return m_pPlayer->m_pScene; }
+    // Times the movie's root scene was drawn: its matrix applied.
+    size_t RootDraws(const RecordingToolkit2d& a_Toolkit) {
+        size_t n = 0;
+        for (const auto& call : a_Toolkit.Of("apply")) n += call.m_pObject == &Root()->m_Matrix;
+        return n;
+    }
     Graphic2d* Inner(uint32_t a_ui32Index) { return &Root()->m_pChildren[1].m_pChildren[a_ui32Index]; }
 };
 
@@ -306,15 +312,15 @@ TEST_F(FlashMovieTest, ClosedMoviesAreDrawnButNotUpdatedAndHeldOnesTheOpposite) 
     m_Movie.Update(nullptr);
     m_Movie.Render();
     EXPECT_TRUE(m_pPlayer->m_Advances.empty());
-    EXPECT_EQ(toolkit.Of("push").size(), 1u);
-    EXPECT_EQ(toolkit.Of("pop").size(), 1u);
+    EXPECT_EQ(RootDraws(toolkit), 1u);
+    EXPECT_EQ(toolkit.m_iDepth, 0) << "every push popped";
 
     m_Movie.Open(true);
     m_Movie.Update(nullptr);
     toolkit.Clear();
     m_Movie.Render();
     EXPECT_EQ(m_pPlayer->m_Advances.size(), 1u);
-    EXPECT_EQ(toolkit.Of("push").size(), 1u);
+    EXPECT_EQ(RootDraws(toolkit), 1u);
     EXPECT_TRUE(pObject->IsVisible()) << "the hot spot found its element on screen";
 
     // Held: stepped, not drawn, its hot-spot objects hidden every frame.
@@ -323,7 +329,7 @@ TEST_F(FlashMovieTest, ClosedMoviesAreDrawnButNotUpdatedAndHeldOnesTheOpposite) 
     toolkit.Clear();
     m_Movie.Render();
     EXPECT_EQ(m_pPlayer->m_Advances.size(), 2u);
-    EXPECT_TRUE(toolkit.Of("push").empty());
+    EXPECT_EQ(RootDraws(toolkit), 0u);
     EXPECT_FALSE(pObject->IsVisible());
     EXPECT_NE(m_Movie.m_ui32Flags & CKFlashUI::FLAG_PLACE_HOT_SPOTS, 0u);
 
@@ -334,12 +340,12 @@ TEST_F(FlashMovieTest, ClosedMoviesAreDrawnButNotUpdatedAndHeldOnesTheOpposite) 
     toolkit.Clear();
     m_Movie.Render();
     EXPECT_EQ(m_pPlayer->m_Advances.size(), 2u);
-    EXPECT_EQ(toolkit.Of("push").size(), 1u);
+    EXPECT_EQ(RootDraws(toolkit), 1u);
     // Closed and hidden: neither.
     m_Movie.Close(true);
     toolkit.Clear();
     m_Movie.Render();
-    EXPECT_TRUE(toolkit.Of("push").empty());
+    EXPECT_EQ(RootDraws(toolkit), 0u);
     // An inactive sector: nothing is live.
     m_Movie.Open(true);
     m_Sector.SetActive(false);
@@ -512,12 +518,12 @@ TEST_F(FlashMovieTest, TheManagerDrivesItsMoviesAndRoutesUrlsByPlayer) {
     m_pManager->UpdateAll(nullptr);
     m_pManager->RenderAll();
     EXPECT_EQ(m_pPlayer->m_Advances.size(), 1u);
-    EXPECT_EQ(toolkit.Of("push").size(), 1u);
+    EXPECT_EQ(RootDraws(toolkit), 1u);
     m_Movie.m_ui32Flags |= CKFlashUI::FLAG_OWNER_DRIVEN;
     m_pManager->UpdateAll(nullptr);
     m_pManager->RenderAll();
     EXPECT_EQ(m_pPlayer->m_Advances.size(), 1u) << "its owner drives it";
-    EXPECT_EQ(toolkit.Of("push").size(), 1u);
+    EXPECT_EQ(RootDraws(toolkit), 1u);
     m_Movie.m_ui32Flags &= ~uint32_t(CKFlashUI::FLAG_OWNER_DRIVEN);
 
     EXPECT_EQ(m_pManager->FindMovieByPlayer(m_pPlayer), &m_Movie);

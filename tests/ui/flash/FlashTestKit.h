@@ -10,6 +10,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/scene/CNode.h"
+#include "platform/kit/KitFont2d.h"
 #include "platform/kit/KitGraphic2d.h"
 #include "platform/kit/KitMaestro2d.h"
 #include "platform/kit/KitPlayer2d.h"
@@ -35,24 +36,39 @@ inline Graphic2d* MakeScene(uint32_t a_ui32Children) {
 }
 
 // Turns an object into a string with that text, stored as the kit's reader stores it:
-// two bytes per character, low byte first, two zero bytes after.
+// one byte per character (two, low byte first, when the object's font is wide), zero
+// bytes after, the length counted in two-byte steps.
+inline bool IsWideString(const Graphic2d* a_pObject) {
+    return a_pObject->m_pFont && (a_pObject->m_pFont->m_ui32Flags & FONT2D_WIDE);
+}
 inline void MakeString(Graphic2d* a_pObject, const std::u16string& a_Text) {
     a_pObject->m_ui32Kind = GRAPHIC2D_STRING;
-    char* pText = new char[2 * a_Text.size() + 4]();
+    const bool bWide = IsWideString(a_pObject);
+    const size_t bytes = (bWide ? 2 : 1) * a_Text.size();
+    char* pText = new char[bytes + 4]();
     for (size_t i = 0; i < a_Text.size(); ++i) {
-        pText[2 * i] = char(a_Text[i] & 0xFF);
-        pText[2 * i + 1] = char(a_Text[i] >> 8);
+        if (bWide) {
+            pText[2 * i] = char(a_Text[i] & 0xFF);
+            pText[2 * i + 1] = char(a_Text[i] >> 8);
+        } else {
+            pText[i] = char(a_Text[i]);
+        }
     }
     delete[] a_pObject->m_pText;
     a_pObject->m_pText = pText;
-    a_pObject->m_ui32TextLength = uint32_t(a_Text.size());
+    a_pObject->m_ui32TextLength = uint32_t(bWide ? a_Text.size() : (a_Text.size() + 1) / 2);
 }
 
-// The string's text read back byte by byte, up to its first pair of zero bytes.
+// The string's text read back as the toolkit reads it.
 inline std::u16string TextOf(const Graphic2d* a_pString) {
     std::u16string out;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(a_pString->m_pText);
-    for (size_t i = 0; p && (p[2 * i] || p[2 * i + 1]); ++i) out.push_back(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+    if (!p) return out;
+    if (IsWideString(a_pString)) {
+        for (size_t i = 0; p[2 * i] || p[2 * i + 1]; ++i) out.push_back(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+    } else {
+        for (size_t i = 0; p[i]; ++i) out.push_back(char16_t(p[i]));
+    }
     return out;
 }
 

@@ -1,0 +1,14 @@
+// The interface's classes and those below them, as the ui suite links them.
+#include <gtest/gtest.h>
+
+#include "support/ClassTables.h"
+#include "ui/UiClassIds.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfTheInterfaceAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("ui", kUiClassTable)}),
+              0);
+}
