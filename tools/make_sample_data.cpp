@@ -18,6 +18,7 @@
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
 #include "support/SampleGame.h"
+#include "support/SampleFont.h"
 #include "support/SampleInput.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
@@ -25,6 +26,7 @@
 #include "support/SampleModel.h"
 #include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
+#include "support/SampleFont.h"
 #include "support/TwoDChunks.h"
 
 using namespace testdata;
@@ -189,6 +191,24 @@ std::vector<uint8_t> PanelAnimation() {
     return MaestroChunk(animation);
 }
 
+// Every glyph of the sample interface's font, in four lines (the font named "Sample").
+ObjectSpec Alphabet2d() {
+    ObjectSpec page;
+    const char* aszLines[] = {"ABCDEFGHIJKLM", "NOPQRSTUVWXYZ", "0123456789", "a:.,!?-+/%'() z"};
+    for (int i = 0; i < 4; ++i) {
+        ObjectSpec line;
+        line.m_ui32Kind = 4;
+        line.m_i32Depth = i;
+        line.m_Text = aszLines[i];
+        line.m_fHeight = 10;
+        line.m_Font = "Sample";
+        line.m_Brush = SolidBrushSpec(255, 255, 255);
+        line.m_fY = float(30 - 10 * i);
+        page.m_Children.push_back(line);
+    }
+    return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +226,8 @@ int main(int argc, char** argv) {
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
               Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary()) &&
               Write(folder, "ui/panel.2d", Scene2dChunk(Panel2d())) && Write(folder, "ui/panel.anm2d", PanelAnimation()) &&
-              Write(folder, "ui/panel-font.fnt", PanelFont());
+              Write(folder, "ui/panel-font.fnt", PanelFont()) && Write(folder, "ui/sample-font.fnt", SampleFontChunk()) &&
+              Write(folder, "ui/alphabet.2d", Scene2dChunk(Alphabet2d()));
     for (int number = 1; ok && number <= kSampleGameLevels; ++number) ok = WriteLevel(folder, number);
     std::string unwritten;
     if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {

@@ -72,7 +72,7 @@ Bytes ObjectBytes(const ObjectSpec& a_Spec, bool a_bTop, const std::vector<std::
     w.U32(0).U32(a_Spec.m_ui32Kind).I32(a_Spec.m_i32Depth);
     for (float value : a_Spec.m_afMul) w.F32(value);
     for (float value : a_Spec.m_afAdd) w.F32(value);
-    Bytes out = Cat({w.bytes, MatrixChunk(a_Spec.m_fX)});
+    Bytes out = Cat({w.bytes, MatrixChunk(a_Spec.m_fX, a_Spec.m_fY)});
     switch (a_Spec.m_ui32Kind) {
         case 1:
             Append(out, Words({static_cast<uint32_t>(a_Spec.m_Children.size())}));
@@ -125,7 +125,7 @@ Bytes FontChunk(const FontSpec& a_Spec) {
         if (a_Spec.m_ui32Kind != 0) {
             w.U32(0).F32(glyph.m_fAdvance).U32(glyph.m_bPath ? 5 : 0);
             if (glyph.m_bPath) {
-                Append(w.bytes, PathChunk(glyph.m_Path));
+                Append(w.bytes, glyph.m_Chain.empty() ? PathChunk(glyph.m_Path) : PathChain(glyph.m_Chain));
                 w.U32(0);
             }
             w.U32(0);

@@ -57,6 +57,7 @@ struct ObjectSpec {
     float m_afMul[4] = {1, 1, 1, 1};
     float m_afAdd[4] = {};
     float m_fX = 0.0f;
+    float m_fY = 0.0f;
     std::vector<ObjectSpec> m_Children;  // scene
     int32_t m_i32ShapeIndex = -1;        // shape: an index into the table, or inline data
     std::vector<ShapeNodeSpec> m_Shape;
@@ -75,6 +76,7 @@ struct GlyphSpec {
     float m_fAdvance = 0.5f;
     bool m_bPath = false;  // outline: tag 5 and a path
     PathSpec m_Path = LinePath(2);
+    std::vector<PathSpec> m_Chain;  // outline: when not empty, written in place of m_Path
     float m_afBox[4] = {0, 0, 1, 1};  // bitmap
     int8_t m_i8Page = 0;
 };
