@@ -115,6 +115,9 @@ public:
     float GetLastFieldOfView() const { return m_fLastFieldOfView; }
     float GetHeightWidthRatio() const { return m_fHeightWidthRatio; }
     const AspectRecord& GetAspect() const { return m_Aspect; }
+    // The horizontal factor of 2D pictures sized in screen heights (the aspect record's
+    // second scale, 1.0).
+    float GetHorizontal2dFactor() const { return m_Aspect.m_fScale; }
     CApplicationRecord* GetRecord() const { return m_pRecord; }
 
 private:

@@ -93,10 +93,10 @@ void CButton2dBase::Select() {
     if (!IsVisible()) return;
     m_ui8Flags |= FLAG_SELECTED;
     if (!m_pScene) return;
-    uint32_t ui32Guard = 0;
-    for (CObject2dBase* p = m_pScene->m_pFirst; p && ui32Guard <= m_pScene->m_ui32Count; p = p->m_pNext, ++ui32Guard)
+    m_pScene->ForEach([this](CObject2dBase* p) {
         if (p != this && p->m_ui8Kind == KIND_BUTTON)
             if (CButton2dBase* pButton = dynamic_cast<CButton2dBase*>(p)) pButton->Deselect();
+    });
 }
 
 void CButton2dBase::Deselect() { m_ui8Flags &= uint8_t(~FLAG_SELECTED); }

@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "graphics/render/CRendable.h"
+#include "ui/2d/CObject2dBase.h"
 #include "ui/UiClassIds.h"
-
-class CObject2dBase;
 
 class CScene2d : public CRendable {
     K_DECLARE_CLASS(CScene2d, CRendable)
@@ -37,8 +36,25 @@ public:
     void NotifyAll(uint32_t a_ui32Code, void* a_pParameter);
     bool Contains(const CObject2dBase* a_pObject) const;
 
+    // Calls a_Visit on each object from the first, at most as many as the scene counts
+    // (links that loaded data made into a ring cannot hold the walk). The visit may take
+    // the object it is given out of the scene.
+    template <class Visit>
+    void ForEach(Visit a_Visit) {
+        uint32_t ui32Left = m_ui32Count;
+        for (CObject2dBase* p = m_pFirst; p && ui32Left > 0; --ui32Left) {
+            CObject2dBase* pNext = p->m_pNext;
+            a_Visit(p);
+            p = pNext;
+        }
+    }
+
     CObject2dBase* m_pFirst = nullptr;
     CObject2dBase* m_pLast = nullptr;
     uint32_t m_ui32Count = 0;
     uint8_t m_bEnabled = 0;
+
+private:
+    // Exchanges two neighbours, a_pFront directly before a_pBack.
+    void SwapNeighbours(CObject2dBase* a_pFront, CObject2dBase* a_pBack);
 };

@@ -1,0 +1,64 @@
+#include "ui/2d/CBillboard2d.h"
+
+#include "core/io/CKStream.h"
+#include "core/objects/CKClassRegistry.h"
+#include "graphics/GraphicsLoadErrors.h"
+#include "ui/2d/Object2dRecords.h"
+
+K_REGISTER_CLASS(CBillboard2d);
+
+CBillboard2d::CBillboard2d() = default;
+
+int CBillboard2d::Load(CKStream* a_pStream, int a_iKind) {
+    CObject2dBase::Load(a_pStream, a_iKind);
+    CPicture2d::Load(a_pStream, a_iKind);
+    if (a_iKind != 0 || a_pStream->HasReadError()) return 1;
+    CObject2dBase* pSource = nullptr;
+    StreamReadRef(a_pStream, &pSource);
+    if (a_pStream->HasReadError())
+        return RefuseRecord(a_pStream, "billboard", "short read or a visibility source of the wrong kind");
+    m_pVisibilitySource = pSource;
+    return 1;
+}
+
+int CBillboard2d::Save(CKStream* a_pStream, int a_iKind) {
+    CPicture2d::Save(a_pStream, a_iKind);
+    if (a_iKind == 0) StreamWriteObjectRef(a_pStream, m_pVisibilitySource);
+    return 1;
+}
+
+int CBillboard2d::Notify(int a_iCode) {
+    CPicture2d::Notify(a_iCode);
+    return CObject2dBase::Notify(a_iCode);
+}
+
+void CBillboard2d::Release() {
+    CObject2dBase::Release();
+    CPicture2d::Release();
+}
+
+uint32_t CBillboard2d::OnNotify(uint32_t a_ui32Code, void* a_pParameter) {
+    if (a_ui32Code == CHANGE_TEXTURE_GOES && a_pParameter && GetTexture() == a_pParameter) SetTexture(nullptr);
+    return a_ui32Code;
+}
+
+void CBillboard2d::GetRect(SRect* a_pRect) { GetObjectRect(*this, a_pRect); }
+
+void CBillboard2d::Scale(float a_fX, float a_fY) { CPicture2d::Scale(a_fX, a_fY); }
+
+bool CBillboard2d::Draw(CKTimer*) {
+    if (m_pVisibilitySource) {
+        if (m_pVisibilitySource->IsVisible())
+            Show();
+        else
+            Hide();
+    }
+    return DrawObject(*this);
+}
+
+bool CBillboard2d::GetPackedColour(uint8_t a_aui8Colour[4]) {
+    CopyColour(a_aui8Colour);
+    return true;
+}
+
+void CBillboard2d::SetPackedColour(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }
