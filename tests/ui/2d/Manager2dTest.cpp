@@ -435,6 +435,8 @@ protected:
         ASSERT_TRUE(m_pGraphic->CreateRenderer(&m_Record));
         m_pManager = dynamic_cast<CManager2d*>(m_pGraphic->GetRenderer()->GetManager2d());
         ASSERT_NE(m_pManager, nullptr);
+        // The renderer's own flash manager took the directory's entry: the log's comes back.
+        CKYellowPages::SetFlashManager(&m_Flash);
     }
     void TearDown() override {
         if (m_pGraphic) {
