@@ -44,7 +44,11 @@ public:
     }
     void Reopen() override { Calls().push_back(m_Name + ".Reopen"); }
     void Clear() override { Calls().push_back(m_Name + ".Clear"); }
-    void Hide() override { Calls().push_back(m_Name + ".Hide"); }
+    void SetVisible(bool a_bVisible) override {
+        Calls().push_back(m_Name + ".SetVisible(" + std::to_string(a_bVisible) + ")");
+    }
+    const char* GetPageName() override { return m_Name.c_str(); }
+    uint8_t GetResult() override { return m_ui8Answer; }
 
     std::string m_Name;
     uint8_t m_ui8Answer = 0;
