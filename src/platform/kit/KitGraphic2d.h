@@ -55,6 +55,7 @@ struct Graphic2d {
     char* m_pText = nullptr;
     uint32_t m_ui32TextLength = 0;
     float m_fHeight = 0.0f;
+    int32_t m_i32Justification = 0;  // 0 left, 1 centred, 2 right of the origin
     Font2d* m_pFont = nullptr;  // the font list's
     Brush2d* m_pBrush = nullptr;
     float m_fRenderValue = 200.0f;

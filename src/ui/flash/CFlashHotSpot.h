@@ -33,7 +33,10 @@ public:
     };
 
     ~CFlashHotSpot() override;
+    // Kind 0: the object records and the node records (each list a count, then the
+    // records from the last to the first), the followed element and a second reference.
     int Load(CKStream* a_pStream, int a_iKind) override;
+    // Kind 0: everything carried starts hidden, off screen.
     int AfterLoad(int a_iKind) override;
     int Notify(int a_iCode) override;
     void Release() override;
@@ -58,4 +61,7 @@ public:
     float m_afPosition[2] = {};
     float m_afScale[2] = {1.0f, 1.0f};
     uint8_t m_aui8Colour[4] = {255, 255, 255, 255};
+
+private:
+    void FreeRecords();
 };

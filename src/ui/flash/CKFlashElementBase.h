@@ -46,11 +46,29 @@ public:
 
     // Presses the button of the element's label in the owning movie.
     void Trigger();
+    // The colour multiplier the element's objects take at the movie's next update.
     void SetPendingColour(const float a_afColour[4]);
+    bool IsWatched() const { return (m_ui8ElementFlags & ELEMENT_WATCHED) != 0; }
 
     char* m_szName = nullptr;
     int32_t m_i32Label = kResetLabel;
     CKFlashUI* m_pMovie = nullptr;
     uint8_t m_ui8ElementFlags = 0;
     float m_afPendingColour[4] = {1.0f, 1.0f, 1.0f, -1.0f};
+
+protected:
+    // The base record as read, kept only once the class's own fields were read too.
+    struct SBaseRecord {
+        char* m_szName = nullptr;
+        CKFlashUI* m_pMovie = nullptr;
+        int32_t m_i32Label = 0;
+        uint8_t m_ui8Flags = 0;
+    };
+    // 1, or the refusal's code with nothing left allocated.
+    static int ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pRecord);
+    void KeepBaseRecord(SBaseRecord& a_rRecord);
+    static void DropBaseRecord(SBaseRecord& a_rRecord);
+
+private:
+    void FreeName();
 };

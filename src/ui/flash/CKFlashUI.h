@@ -18,7 +18,7 @@ class CKFlashMessageIn;
 class CKFlashMessageOut;
 class CKFlashText;
 class CKSector;
-class CKSoundDictionary;
+class CKSoundDictionaryID;
 class CKTimer;
 class CKVideo;
 class Kit2dPlayer;
@@ -88,10 +88,13 @@ public:
     static void ApplyColourToTree(Graphic2d* a_pObject, const float a_afColour[4]);
     // The colour every text and shape of the movie takes at the next update.
     void SetPendingColour(const float a_afColour[4]);
-    // Gives the movie a player (taken over; tests give a scripted one), as after a load.
+    // Gives the movie a player (taken over, the previous one destroyed; tests give a
+    // scripted one). On a movie past its after-load, the new player is bound at once as
+    // the after-load binds the loaded one; before it, the after-load binds it.
     void SetPlayer(Kit2dPlayer* a_pPlayer);
     Kit2dPlayer* GetPlayer() const { return m_pPlayer; }
-    CKSoundDictionary* GetSoundDictionary() const { return m_pSoundDictionary; }
+    // The list of sounds the movie's play-sound events play by index.
+    CKSoundDictionaryID* GetSoundDictionary() const { return m_pSoundDictionary; }
 
     // --- fields, in declared order
     CKFlashAnimation** m_ppAnimations = nullptr;
@@ -111,7 +114,7 @@ public:
     int32_t m_ai32Bindings[kCommandCount];
     int32_t m_i32CloseLabel = -1;
     Kit2dPlayer* m_pPlayer = nullptr;
-    CKSoundDictionary* m_pSoundDictionary = nullptr;
+    CKSoundDictionaryID* m_pSoundDictionary = nullptr;
     CKFlashMessageIn* m_apQueue[kQueueCapacity] = {};
     uint32_t m_ui32QueueCount = 0;
     float m_afViewArea[4] = {};
@@ -125,4 +128,25 @@ public:
     CKSector* m_pSector = nullptr;
     int32_t m_i32Alignment = 0;
     float m_fMargin = 0.0f;
+    // The movie's bounding box as authored (x, y, width W, height H), from its animation.
+    float m_afBox[4] = {0.0f, 0.0f, 640.0f, 480.0f};
+
+private:
+    // The after-load binding: labels, texts, the object table, fonts, the message handler,
+    // the layout and the key-frame interpolation.
+    void Bind();
+    // Forgets every object of the player's scene that elements and the table hold.
+    void Unbind();
+    void BindLabels();
+    void BindTexts(Graphic2d* a_pObject, uint32_t a_ui32Depth);
+    void SetTableParents(Graphic2d* a_pObject, uint32_t a_ui32Depth);
+    STableEntry* FindEntry(const Graphic2d* a_pObject) const;
+    void ClearTable();
+    void RefreshTable();
+    void DispatchMessages();
+    float StepOf(const CKTimer* a_pFrame) const;
+    void FreeArrays();
+    void DestroyPlayer();
+
+    uint8_t m_bAfterLoaded = 0;
 };

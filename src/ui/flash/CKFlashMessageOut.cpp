@@ -1,0 +1,5 @@
+#include "ui/flash/CKFlashMessageOut.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKFlashMessageOut);

@@ -1,0 +1,39 @@
+#include "ui/flash/FlashScreen.h"
+
+#include <cmath>
+
+#include "core/objects/CKYellowPages.h"
+#include "graphics/CDisplay.h"
+#include "platform/kit/KitGraphic2d.h"
+#include "platform/kit/KitMatrix.h"
+
+namespace flashscreen {
+
+namespace {
+// Scenes nest at most 32 deep when read; a longer chain is a loop.
+constexpr uint32_t kMaxDepth = 64;
+
+const CDisplay* Display() { return dynamic_cast<const CDisplay*>(CKYellowPages::GetDisplay()); }
+}  // namespace
+
+void WorldMatrix(const Graphic2d* a_pObject, KitMatrix* a_pOut) {
+    *a_pOut = a_pObject->m_Matrix;
+    uint32_t ui32Depth = 0;
+    for (const Graphic2d* p = a_pObject->m_pParent; p && ui32Depth < kMaxDepth; p = p->m_pParent, ++ui32Depth)
+        KitMatrixMultiply(a_pOut, a_pOut, &p->m_Matrix);
+}
+
+float ScaleX(const KitMatrix& a_Matrix) { return std::hypot(a_Matrix.m_afRight[0], a_Matrix.m_afRight[1]); }
+float ScaleY(const KitMatrix& a_Matrix) { return std::hypot(a_Matrix.m_afUp[0], a_Matrix.m_afUp[1]); }
+
+float DisplayAspect() {
+    const CDisplay* pDisplay = Display();
+    return pDisplay ? pDisplay->GetAspect().m_fFrameAspect : kReferenceAspect;
+}
+
+float DisplayHeightWidthRatio() {
+    const CDisplay* pDisplay = Display();
+    return pDisplay ? pDisplay->GetHeightWidthRatio() : 0.75f;
+}
+
+}  // namespace flashscreen
