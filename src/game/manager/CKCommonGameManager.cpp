@@ -80,15 +80,6 @@ const CMatrix* WorldMatrixOfNode(CKObject* a_pNode) {
 
 }  // namespace
 
-float CKCommonGameManager::SLinearApproach::Update(float a_fFrame) {
-    const float fStep = a_fFrame * m_fRate;
-    if (m_fValue < m_fTarget)
-        m_fValue = std::min(m_fTarget, m_fValue + fStep);
-    else if (m_fValue > m_fTarget)
-        m_fValue = std::max(m_fTarget, m_fValue - fStep);
-    return m_fValue;
-}
-
 CKCommonGameManager::CKCommonGameManager() = default;
 
 CKCommonGameManager::~CKCommonGameManager() {
@@ -828,7 +819,7 @@ uint8_t CKCommonGameManager::MenuHandler(int a_iPhase, uint8_t a_ui8Other) {
 
 uint8_t CKCommonGameManager::RestMenuHandler(int a_iPhase, uint8_t) {
     if (a_iPhase == 2) {
-        m_MenuVideoFade = SLinearApproach{255.0f, 0.0f, 255.0f};
+        m_MenuVideoFade = CLinearApproach{255.0f, 0.0f, 255.0f};
         if (m_pMenuVideo) {
             m_pMenuVideo->SetAlpha(255);
             m_pMenuVideo->m_ui32Flags &= ~CKVideo::kKeepScene;

@@ -5,6 +5,7 @@
 // pointer positions, the hero-interaction claims, the one-frame pulses that scripts read
 // and the common messages.
 #include "core/math/CColor.h"
+#include "core/math/CLinearApproach.h"
 #include "core/objects/CKEventList.h"
 #include "game/manager/CKGameManagerBase.h"
 #include "ui/pages/CKMenuGameManagerInterface.h"
@@ -90,13 +91,6 @@ public:
     struct SClaim {
         CKObject* m_pObject = nullptr;
         void* m_pParameter = nullptr;
-    };
-    struct SLinearApproach {
-        float m_fTarget = 0.0f;
-        float m_fRate = 0.0f;
-        float m_fValue = 0.0f;
-        // Moves the value toward the target by a_fFrame x rate without passing it.
-        float Update(float a_fFrame);
     };
     struct SBindingList {
         void* m_pData = nullptr;  // from std::malloc
@@ -273,7 +267,7 @@ public:
     SIdList m_IdLists[kIdListCount];
     uint32_t m_ui32IdListCounts[3] = {};
     CKVideo* m_pMenuVideo = nullptr;
-    SLinearApproach m_MenuVideoFade;
+    CLinearApproach m_MenuVideoFade{0.0f, 0.0f, 0.0f};
     CKGameState** m_pGameStates = nullptr;
     uint32_t m_ui32GameStateCapacity = 0;
     uint32_t m_ui32GameStateCount = 0;

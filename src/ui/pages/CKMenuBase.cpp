@@ -13,6 +13,7 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CFlashHotSpot.h"
 #include "ui/flash/CKFlashElementBase.h"
+#include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKInterfaceWidget.h"
 #include "ui/pages/PageReferences.h"
@@ -20,20 +21,6 @@
 namespace {
 
 constexpr const char* kPageRecord = "menu page";
-
-// A reference that must name an object of the class a_ui32ClassId (or be null).
-CKObject* ReadRefOfKind(CKStream* a_pStream, uint32_t a_ui32ClassId) {
-    CKObject* p = ReadPageReference<CKObject>(a_pStream);
-    if (p && !p->IsKindOf(a_ui32ClassId)) {
-        a_pStream->SetReadError();
-        return nullptr;
-    }
-    return p;
-}
-
-CKFlashElementBase* ReadMessageRef(CKStream* a_pStream) {
-    return static_cast<CKFlashElementBase*>(ReadRefOfKind(a_pStream, class_ids::CKFlashMessageIn.Id()));
-}
 
 void ReadVector(CKStream* a_pStream, CVector3* a_pOut) {
     a_pOut->x = a_pStream->ReadF32();
@@ -224,8 +211,8 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         CKMenuHighlight& r = m_aHighlights[i];
         r.m_pNode = ReadPageReference<CKObject>(a_pStream);
-        r.m_pShowMessage = ReadMessageRef(a_pStream);
-        r.m_pHideMessage = ReadMessageRef(a_pStream);
+        r.m_pShowMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
+        r.m_pHideMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
         r.m_fDuration = s.ReadF32();
         r.m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
         r.m_fEndTime = kIdleTime;
@@ -236,10 +223,11 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     if (s.HasReadError()) return;
 
     // The class's own tables: their counts are the class's, not the data's.
-    if (CKFlashElementBase** ppMessages = GetMessageTable()) {
+    if (CKFlashMessageIn** ppMessages = GetMessageTable()) {
         const uint8_t ui8Count = GetMessageCount();
         if (!s.CheckCount(ui8Count, 4)) return;
-        for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i) ppMessages[i] = ReadMessageRef(a_pStream);
+        for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i)
+            ppMessages[i] = ReadPageReference<CKFlashMessageIn>(a_pStream);
     }
     if (CKFlashElementBase** ppElements = GetElements()) {
         const uint8_t ui8Count = GetElementCount();
@@ -253,7 +241,7 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     if (!AllocateTable(m_aVideoCues, ui32Count)) return s.SetReadError();
     for (uint32_t i = 0; i < ui32Count && !s.HasReadError(); ++i) {
         CKMenuVideoCue& r = m_aVideoCues[i];
-        r.m_pMessage = ReadMessageRef(a_pStream);
+        r.m_pMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
         r.m_pSegment = ReadPageReference<CKVideoSegment>(a_pStream);
         r.m_i32Frame = s.ReadI32();
     }
@@ -317,7 +305,7 @@ int CKMenuBase::AfterLoad(int a_iKind) {
 
 int CKMenuBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     if (a_ui16Message != kMsgMessageIn) return 1;
-    const CKFlashElementBase* pElement = static_cast<const CKFlashElementBase*>(a_pParam);
+    const CKFlashMessageIn* pElement = static_cast<const CKFlashMessageIn*>(a_pParam);
     CKMenuGameManagerInterface* pGame = GetGameManager();
     const bool bModal = pGame && pGame->IsModalFrame();
     for (uint32_t i = m_aHighlights.Count(); i-- > 0;) {
@@ -333,7 +321,7 @@ int CKMenuBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         }
         if (pElement == r.m_pHideMessage && pNode) pNode->SetEmitting(false);
     }
-    if (CKFlashElementBase** ppMessages = GetMessageTable()) {
+    if (CKFlashMessageIn** ppMessages = GetMessageTable()) {
         uint8_t* pFlags = GetMessageFlags();
         for (uint8_t i = GetMessageCount(); i-- > 0;) {
             if (ppMessages[i] != pElement) continue;

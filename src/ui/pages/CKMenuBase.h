@@ -21,6 +21,7 @@
 class CFlashHotSpot;
 class CKActionMap;
 class CKFlashElementBase;
+class CKFlashMessageIn;
 class CKInterfaceWidget;
 class CKTimer;
 class CKVideoSegment;
@@ -77,8 +78,8 @@ struct CKMenuSpriteAnim {
 struct CKMenuHighlight {
     CFlashHotSpot* m_pHotSpot;
     CKObject* m_pNode;  // a particle node
-    CKFlashElementBase* m_pShowMessage;
-    CKFlashElementBase* m_pHideMessage;
+    CKFlashMessageIn* m_pShowMessage;
+    CKFlashMessageIn* m_pHideMessage;
     float m_fDuration;
     float m_fEndTime;  // page seconds; kIdleTime while off
 };
@@ -86,7 +87,7 @@ struct CKMenuHighlight {
 // A movie message that plays a segment of the menu video and may hold the page until
 // the video reaches a frame.
 struct CKMenuVideoCue {
-    CKFlashElementBase* m_pMessage;
+    CKFlashMessageIn* m_pMessage;
     CKVideoSegment* m_pSegment;
     int32_t m_i32Frame;  // 0: no hold
 };
@@ -191,7 +192,7 @@ public:
     virtual CKFlashElementBase** GetElements() { return nullptr; }
     virtual uint8_t GetMessageCount() { return 0; }
     // Message-in elements of the movie, one flag byte each in GetMessageFlags.
-    virtual CKFlashElementBase** GetMessageTable() { return nullptr; }
+    virtual CKFlashMessageIn** GetMessageTable() { return nullptr; }
     virtual uint8_t* GetMessageFlags() { return nullptr; }
     virtual uint8_t GetReferenceCount() { return 0; }
     virtual CKObject** GetReferences() { return nullptr; }

@@ -85,7 +85,7 @@ protected:
     TestPage m_Page;
     CFlashHotSpot m_HotSpot;
     Sprite m_aSprites[4];
-    Message m_Text;  // stands for a localised text
+    Element m_Text;  // stands for a localised text
     CKVideoSegment m_Segment;
     Particles m_Sounds;  // stands for a sound list
     int32_t m_iPage = 0, m_iHotSpot = 0, m_aiSprites[4] = {}, m_iText = 0, m_iSegment = 0, m_iSounds = 0;
@@ -325,7 +325,7 @@ TEST_F(InterfaceButtonTest, TheReadyDelayHoldsTheSizesAfterOpenAndAfterANextMenu
 TEST_F(InterfaceButtonTest, SizesOfAStateArriveTogetherWithPartOnesWidth) {
     CKInterfaceButton button;
     button.m_fScaleRate = 2.0f;
-    // Part 1's width moves by 4, part 0's height by 2 and part 2's width by 8.
+    // The width of part 1 moves by 4, the height of part 0 by 2 and the width of part 2 by 8.
     float(&afSizes)[3][2] = button.m_aStates[S::STATE_SELECTED].m_afPartSize;
     afSizes[1][0] = 4.0f;
     afSizes[0][1] = 2.0f;

@@ -81,7 +81,7 @@ class MenuPageFrameTest : public PageFixture {
 protected:
     void SetUp() override {
         PageFixture::SetUp();
-        for (auto& pMessage : m_aMessages) pMessage = std::make_unique<Message>();
+        for (auto& pMessage : m_aMessages) pMessage = std::make_unique<CKFlashMessageIn>();
         for (uint8_t i = 0; i < TestPage::kMessages; ++i) m_Page.m_apMessages[i] = m_aMessages[i].get();
     }
     void Raise(CKFlashElementBase* a_pElement) {
@@ -94,7 +94,7 @@ protected:
         return flags;
     }
 
-    std::unique_ptr<Message> m_aMessages[TestPage::kMessages];
+    std::unique_ptr<CKFlashMessageIn> m_aMessages[TestPage::kMessages];
 };
 
 TEST_F(MenuPageFrameTest, OnlyTheMovieMessageIsConsumed) {
@@ -106,7 +106,16 @@ TEST_F(MenuPageFrameTest, AMessageHeldBackWithTheHoldFlagIsDeliveredOnTheCommitF
     // A page without widgets: no input, but its messages work.
     OpenPage();
     m_Page.m_Seen.clear();
+    // Asking for the next menu presses the page's first element in the movie.
+    Element leave;
+    leave.m_pMovie = &m_Movie;
+    leave.m_i32Label = 7;
+    m_Page.m_apElements[0] = &leave;
+    auto* pPlayer = static_cast<IdlePlayer*>(m_Movie.GetPlayer());
+    pPlayer->m_Pressed.clear();
     m_Page.SetNextMenu(9);
+    EXPECT_EQ(pPlayer->m_Pressed, std::vector<int32_t>{7});
+    EXPECT_EQ(m_Page.m_ui8NextMenu, 9);
 
     Raise(6);
     Raise(CKMenuBase::kHoldFlag);
@@ -133,9 +142,9 @@ TEST_F(MenuPageFrameTest, AMessageHeldBackWithTheHoldFlagIsDeliveredOnTheCommitF
 }
 
 TEST_F(MenuPageFrameTest, TheCloseFlagClosesThePageItsWidgetsAndThePointers) {
-    ButtonSpec spec;
-    spec.rect[2] = spec.rect[3] = 1.0f;
-    AddButton(spec);
+    ButtonLayout layout;
+    layout.rect[2] = layout.rect[3] = 1.0f;
+    AddButton(layout);
     GiveWidgets();
     m_Game.m_aFresh[0] = {0.5f, 0.5f};
     OpenPage(6);
@@ -154,7 +163,7 @@ TEST_F(MenuPageFrameTest, TheCloseFlagClosesThePageItsWidgetsAndThePointers) {
 
 TEST_F(MenuPageFrameTest, AHighlightShowsOnItsMessageAndGoesByItselfOrOnItsHideMessageButNotInAModalFrame) {
     Particles node;
-    Message show, hide;
+    CKFlashMessageIn show, hide;
     m_Page.m_aHighlights.Append({nullptr, &node, &show, &hide, 0.5f, CKMenuBase::kIdleTime});
     OpenPage();
 
@@ -201,7 +210,7 @@ TEST_F(MenuPageFrameTest, AVideoCueHoldsTheMovieInTransitionUntilTheMenuVideoRea
     segment.m_pVideo = &video;
     segment.m_i32StartFrame = 12;
     segment.m_ui8Ready = 1;
-    Message cue;
+    CKFlashMessageIn cue;
     m_Game.m_pMenuVideo = &video;
     m_Page.m_aVideoCues.Append({&cue, &segment, 40});
     OpenPage();
@@ -431,7 +440,7 @@ TEST_F(MenuPageFrameTest, ResettingHidesTheLinkedObjectsOfEveryKindAndTheAnimate
 TEST_F(MenuPageFrameTest, WithoutALoadedMovieTheFrameOnlyAnswersTheResult) {
     CKFlashUI unloaded;
     m_Page.m_pFlashUI = &unloaded;
-    AddButton(ButtonSpec{});
+    AddButton(ButtonLayout{});
     GiveWidgets();
     EXPECT_EQ(m_Page.OnFrame(CKMenuBase::FRAME_OPEN, 0), 42);
     EXPECT_EQ(State(0), CKInterfaceWidget::kNoState) << "not opened";

@@ -25,15 +25,15 @@ protected:
     // Buttons 0 to a_iCount - 1 in a row: direction 1 goes right, 0 left.
     void Row(int a_iCount, float a_fPress = 0.25f, bool a_bHold = false) {
         for (int i = 0; i < a_iCount; ++i) {
-            ButtonSpec spec;
-            spec.rect[0] = 0.1f * static_cast<float>(i);
-            spec.rect[2] = spec.rect[0] + 0.05f;
-            spec.rect[3] = 0.05f;
-            spec.neighbours[0] = i > 0 ? static_cast<uint8_t>(i - 1) : N;
-            spec.neighbours[1] = i + 1 < a_iCount ? static_cast<uint8_t>(i + 1) : N;
-            spec.press = a_fPress;
-            spec.hold = a_bHold;
-            AddButton(spec);
+            ButtonLayout layout;
+            layout.rect[0] = 0.1f * static_cast<float>(i);
+            layout.rect[2] = layout.rect[0] + 0.05f;
+            layout.rect[3] = 0.05f;
+            layout.neighbours[0] = i > 0 ? static_cast<uint8_t>(i - 1) : N;
+            layout.neighbours[1] = i + 1 < a_iCount ? static_cast<uint8_t>(i + 1) : N;
+            layout.press = a_fPress;
+            layout.hold = a_bHold;
+            AddButton(layout);
         }
         GiveWidgets();
     }
@@ -212,9 +212,9 @@ TEST_F(MenuPageInputTest, SkippedWidgetsPassTheStepOnButLoopsAndMissingNeighbour
         m_Labels.clear();
         FreePtrArray(m_Page.m_apWidgets);
         for (size_t i = 0; i < c.links.size(); ++i) {
-            ButtonSpec spec;
-            spec.neighbours[1] = c.links[i][0];
-            AddButton(spec);
+            ButtonLayout layout;
+            layout.neighbours[1] = c.links[i][0];
+            AddButton(layout);
         }
         GiveWidgets();
         m_Page.m_apWidgets.Append(nullptr);  // slot 4 is empty

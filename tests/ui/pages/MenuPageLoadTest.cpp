@@ -18,7 +18,7 @@ namespace {
 using namespace testdata;
 
 // What a record holds; counts may be set to lie.
-struct PageRecordSpec {
+struct PageRecordShape {
     std::optional<uint32_t> linkCount, nodeCount, highlightCount, widgetCount;
     uint32_t markerFixed = 1, markerSlots = 3, markerStored = 2;
     int32_t movie = 0;  // 0: the fixture's movie
@@ -43,28 +43,28 @@ protected:
         for (int i = 0; i < 2; ++i) m_aiWidgets[i] = m_Resolver.Map(&m_aWidgets[i]);
     }
 
-    std::vector<uint8_t> Record(const PageRecordSpec& a_Spec) {
+    std::vector<uint8_t> Record(const PageRecordShape& a_Shape) {
         ByteWriter w;
-        w.Ref(m_iGame).Ref(a_Spec.movie ? a_Spec.movie : m_iMovie);
+        w.Ref(m_iGame).Ref(a_Shape.movie ? a_Shape.movie : m_iMovie);
         // Links, last first: (menu id, object).
-        w.U32(a_Spec.linkCount.value_or(2)).U32(31).Ref(m_aiObjects[1]).U32(30).Ref(m_aiObjects[0]);
+        w.U32(a_Shape.linkCount.value_or(2)).U32(31).Ref(m_aiObjects[1]).U32(30).Ref(m_aiObjects[0]);
         // The class's one link pair.
         w.Ref(m_aiObjects[2]).Ref(m_aiObjects[3]);
         // One node animation: hot spot, node, amplitude, frequency, phase, speed peak and
         // rate, scale peak and rate, base scale.
-        w.U32(a_Spec.nodeCount.value_or(1)).Ref(m_iHotSpot).Ref(m_iNode);
+        w.U32(a_Shape.nodeCount.value_or(1)).Ref(m_iHotSpot).Ref(m_iNode);
         for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f, 13.f, 14.f}) w.F32(f);
         // One sprite animation: hot spot, object, amplitude, frequency, phase, first and
         // second rate, first and second peak, time factor.
         w.U32(1).Ref(m_iHotSpot).Ref(m_iSprite);
         for (float f : {21.f, 22.f, 23.f, 24.f, 25.f, 26.f, 27.f, 28.f, 29.f, 30.f, 31.f}) w.F32(f);
         // Two highlights, last first: node, show, hide, duration, then the hot spot.
-        w.U32(a_Spec.highlightCount.value_or(2));
+        w.U32(a_Shape.highlightCount.value_or(2));
         w.Ref(m_iParticles).Ref(m_aiMessages[7]).Ref(m_aiMessages[8]).F32(2.5f).Ref(kNoRef);
         w.Ref(m_iParticles).Ref(m_aiMessages[8]).Ref(m_aiMessages[7]).F32(1.5f).Ref(m_iHotSpot);
         // The class's marker record: node, fixed, slots, stored count, the stored entries.
-        w.Ref(m_iParticles).U32(a_Spec.markerFixed).U32(a_Spec.markerSlots).U32(a_Spec.markerStored);
-        for (uint32_t i = 0; i < std::min<uint32_t>(a_Spec.markerStored, 2); ++i) w.Ref(m_aiElements[2 + i]);
+        w.Ref(m_iParticles).U32(a_Shape.markerFixed).U32(a_Shape.markerSlots).U32(a_Shape.markerStored);
+        for (uint32_t i = 0; i < std::min<uint32_t>(a_Shape.markerStored, 2); ++i) w.Ref(m_aiElements[2 + i]);
         // The class's messages and elements, first to last.
         for (int i = 0; i < TestPage::kMessages; ++i) w.Ref(m_aiMessages[i]);
         w.Ref(m_aiElements[0]).Ref(m_aiElements[1]);
@@ -72,9 +72,9 @@ protected:
         w.U32(1).Ref(m_aiMessages[8]).Ref(m_iSegment).I32(40);
         w.U32(0x13);  // flags
         // Two widgets, last first.
-        w.U32(a_Spec.widgetCount.value_or(2)).Ref(m_aiWidgets[1]).Ref(m_aiWidgets[0]);
-        w.Zeros(a_Spec.padding);
-        if (a_Spec.cutAt) w.bytes.resize(a_Spec.cutAt);
+        w.U32(a_Shape.widgetCount.value_or(2)).Ref(m_aiWidgets[1]).Ref(m_aiWidgets[0]);
+        w.Zeros(a_Shape.padding);
+        if (a_Shape.cutAt) w.bytes.resize(a_Shape.cutAt);
         return w.bytes;
     }
 
@@ -88,7 +88,7 @@ protected:
     CSGLeaf m_Node;
     Sprite m_Sprite;
     Particles m_Particles;
-    Message m_aMessages[9];
+    CKFlashMessageIn m_aMessages[9];
     Element m_aElements[4];
     CKVideoSegment m_Segment;
     CKInterfaceButton m_aWidgets[2];
@@ -184,7 +184,7 @@ TEST_F(MenuPageLoadTest, CountsTheStreamOrTheTablesCannotHoldAreRefusedAndLeaveA
     const std::vector<uint8_t> whole = Record({});
     struct Case {
         const char* name;
-        PageRecordSpec spec;
+        PageRecordShape shape;
         bool counted;  // refused with the count's own message
     } cases[] = {
         {"a link count past the end", {.linkCount = 0xFFFFFFFFu}, true},
@@ -204,7 +204,7 @@ TEST_F(MenuPageLoadTest, CountsTheStreamOrTheTablesCannotHoldAreRefusedAndLeaveA
         // What an earlier load left is gone after a refused one.
         ASSERT_TRUE(LoadFrom(&page, whole, &m_Resolver));
         ClearLastGraphicsLoadError();
-        EXPECT_FALSE(LoadFrom(&page, Record(c.spec), &m_Resolver));
+        EXPECT_FALSE(LoadFrom(&page, Record(c.shape), &m_Resolver));
         EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: menu page record"), std::string::npos)
             << LastGraphicsLoadError();
         if (c.counted) EXPECT_NE(std::string(LastGraphicsLoadError()).find("claims"), std::string::npos);

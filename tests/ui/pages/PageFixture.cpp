@@ -74,15 +74,15 @@ void PageFixture::SetUp() {
     CKYellowPages::SetClock(&m_Clock);
 
     // Command c of the menu map is key kFirstKey + c, held for as long as the key is.
-    InputMappingSpec spec;
-    spec.keyboards = 1;
-    spec.mapHashes = {HashString(CKMenuBase::kActionMapName)};
+    InputMappingSpec mapping;
+    mapping.keyboards = 1;
+    mapping.mapHashes = {HashString(CKMenuBase::kActionMapName)};
     for (uint32_t c = 0; c < kCommands; ++c)
-        spec.bindings.push_back(
+        mapping.bindings.push_back(
             InputBindingSpec().Alt(1, kInputKeyboard, static_cast<uint8_t>(kFirstKey + c)).Continuous());
     CKInput::SetDeviceFactory(&m_Factory);
     ASSERT_EQ(m_Input.Init(nullptr), 1);
-    inputtest::BytesStream stream(InputMappingBytes(spec));
+    inputtest::BytesStream stream(InputMappingBytes(mapping));
     ASSERT_EQ(m_Input.Load(stream.Get(), 1), 1);
     m_pSavedInput = CKYellowPages::GetInput();
     CKYellowPages::SetInput(&m_Input);
@@ -90,12 +90,7 @@ void PageFixture::SetUp() {
     // The movie plays in an active sector.
     m_Sector.m_ui16Flags |= CKSector::kActiveBit;
     m_Movie.m_pSector = &m_Sector;
-    IdlePlayer* pPlayer = new IdlePlayer();
-    m_Movie.SetPlayer(pPlayer);
-    if (m_Movie.GetPlayer() != pPlayer) {
-        m_Movie.m_pPlayer = pPlayer;
-        m_bKeepsPlayer = true;
-    }
+    m_Movie.SetPlayer(new IdlePlayer());
     m_Page.m_pGameManager = &m_Game;
     m_Page.m_pFlashUI = &m_Movie;
     m_Page.SetVisible(true);
@@ -103,10 +98,6 @@ void PageFixture::SetUp() {
 
 void PageFixture::TearDown() {
     m_Page.Release();
-    if (m_bKeepsPlayer) {
-        delete m_Movie.m_pPlayer;
-        m_Movie.m_pPlayer = nullptr;
-    }
     CKYellowPages::SetInput(m_pSavedInput);
     m_Input.PreUnload();
     m_Input.Shutdown();
@@ -114,15 +105,16 @@ void PageFixture::TearDown() {
     CKYellowPages::SetClock(m_pSavedClock);
 }
 
-CKInterfaceButton* PageFixture::AddButton(const ButtonSpec& a_Spec) {
-    m_Labels.push_back(std::make_unique<Sprite>(a_Spec.rect[0], a_Spec.rect[1], a_Spec.rect[2], a_Spec.rect[3]));
+CKInterfaceButton* PageFixture::AddButton(const ButtonLayout& a_Layout) {
+    m_Labels.push_back(
+        std::make_unique<Sprite>(a_Layout.rect[0], a_Layout.rect[1], a_Layout.rect[2], a_Layout.rect[3]));
     auto pButton = std::make_unique<CKInterfaceButton>();
     pButton->m_pOwner = &m_Page;
     pButton->m_pLabel = m_Labels.back().get();
-    for (int d = 0; d < 4; ++d) pButton->m_aui8Neighbours[d] = a_Spec.neighbours[d];
-    pButton->m_fPressDuration = a_Spec.press;
-    if (a_Spec.hold) pButton->m_ui8Flags |= CKInterfaceWidget::FLAG_HOLD;
-    pButton->m_ui8Shortcut = a_Spec.shortcut;
+    for (int d = 0; d < 4; ++d) pButton->m_aui8Neighbours[d] = a_Layout.neighbours[d];
+    pButton->m_fPressDuration = a_Layout.press;
+    if (a_Layout.hold) pButton->m_ui8Flags |= CKInterfaceWidget::FLAG_HOLD;
+    pButton->m_ui8Shortcut = a_Layout.shortcut;
     m_Buttons.push_back(std::move(pButton));
     return m_Buttons.back().get();
 }

@@ -24,6 +24,7 @@
 #include "support/InputRecords.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CKFlashElementBase.h"
+#include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKInterfaceButton.h"
 #include "ui/pages/CKMenuBase.h"
@@ -84,13 +85,7 @@ public:
     float m_afPosition[2] = {0.0f, 0.0f};
 };
 
-// A message the movie raises towards the game: it takes the message-in identity, as the
-// page's record names message-in elements.
-class Message : public CKFlashElementBase {
-    K_DECLARE_CLASS_WITH(Message, CKFlashElementBase, class_ids::CKFlashMessageIn)
-};
-
-// A player that does nothing: it only makes the movie a loaded one.
+// A player that only makes the movie a loaded one and keeps the labels pressed.
 class IdlePlayer : public Kit2dPlayer {
 public:
     Graphic2d* GetScene() override { return nullptr; }
@@ -103,10 +98,11 @@ public:
     void Advance(float) override {}
     void ApplyVisibleKeyframes() override {}
     bool Post(int32_t, const Message2d&) override { return true; }
-    void PressButtonLabel(int32_t, uint32_t) override {}
+    void PressButtonLabel(int32_t a_i32Label, uint32_t) override { m_Pressed.push_back(a_i32Label); }
     bool ProcessMessages() override { return true; }
     void SetHandler(Handler, void*) override {}
     bool DefaultHandle(int32_t, const Message2d*) override { return true; }
+    std::vector<int32_t> m_Pressed;
 };
 
 // The game manager as the pages see it.
@@ -159,7 +155,7 @@ public:
     uint8_t GetElementCount() override { return kElements; }
     CKFlashElementBase** GetElements() override { return m_apElements; }
     uint8_t GetMessageCount() override { return kMessages; }
-    CKFlashElementBase** GetMessageTable() override { return m_apMessages; }
+    CKFlashMessageIn** GetMessageTable() override { return m_apMessages; }
     uint8_t* GetMessageFlags() override { return m_aui8Flags; }
     uint8_t GetSelectedButton(int a_iPlayer) override { return m_aui8Start[a_iPlayer > 0 ? 1 : 0]; }
     // Keeps, per update frame, the message flags the page saw and the game manager's
@@ -187,7 +183,7 @@ public:
     CVector2 m_aOffsets[kMarkerCapacity] = {};
     bool m_bWithOffsets = false;
     CKFlashElementBase* m_apElements[kElements] = {};
-    CKFlashElementBase* m_apMessages[kMessages] = {};
+    CKFlashMessageIn* m_apMessages[kMessages] = {};
     uint8_t m_aui8Flags[kMessages] = {};
     std::vector<ButtonCall> m_Buttons;
     std::vector<Seen> m_Seen;
@@ -215,7 +211,7 @@ bool LoadFrom(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, CKRefere
 
 // A button of a page: a label sprite at a rectangle, no parts, the given neighbours (255
 // none) in directions 0 to 3, a press duration and a shortcut.
-struct ButtonSpec {
+struct ButtonLayout {
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint8_t neighbours[4] = {255, 255, 255, 255};
     float press = 0.25f;
@@ -233,7 +229,7 @@ protected:
     void TearDown() override;
 
     // Adds a button to the page (its label is owned by the fixture).
-    CKInterfaceButton* AddButton(const ButtonSpec& a_Spec);
+    CKInterfaceButton* AddButton(const ButtonLayout& a_Layout);
     // The page's widget table made from the buttons added.
     void GiveWidgets();
     // The game manager's open frame, then frames until the input delay has passed.
@@ -261,7 +257,6 @@ protected:
 private:
     CKInputInterface* m_pSavedInput = nullptr;
     CKClock* m_pSavedClock = nullptr;
-    bool m_bKeepsPlayer = false;  // the movie did not take the player
 };
 
 }  // namespace pagetest
