@@ -654,8 +654,8 @@ const CKCommonGameManager::SPointerPosition* CKCommonGameManager::GetPointerPosi
 }
 
 bool CKCommonGameManager::IsMenuPlayer(int a_iPlayer) {
-    const uint32_t ui32Bit = a_iPlayer == 0 ? FLAG_MENUS_PLAYER0 : a_iPlayer == 1 ? FLAG_MENUS_PLAYER1 : 0;
-    return (m_ui32Flags & ui32Bit) != 0;
+    if (a_iPlayer < 0 || a_iPlayer > 1) return false;
+    return (m_ui32Flags & (a_iPlayer == 0 ? FLAG_MENUS_PLAYER0 : FLAG_MENUS_PLAYER1)) != 0;
 }
 
 bool CKCommonGameManager::IsPlayerReadyFlag(int a_iPlayer) {

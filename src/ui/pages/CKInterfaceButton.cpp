@@ -262,7 +262,7 @@ void CKInterfaceButton::SetPosition(float a_fX, float a_fY) {
 
 void CKInterfaceButton::ApplyAlpha(bool a_bUseNormalState) {
     // While Open runs the state is still unset: the normal state's colours stand in.
-    const uint8_t ui8State = a_bUseNormalState || m_ui8State >= kStateCount ? STATE_NORMAL : m_ui8State;
+    const uint8_t ui8State = a_bUseNormalState || m_ui8State >= kStateCount ? uint8_t(STATE_NORMAL) : m_ui8State;
     const CKButtonStateRecord& rState = m_aStates[ui8State];
     const float fAlpha = m_Alpha.m_fValue;
     uint8_t aui8Colour[4];

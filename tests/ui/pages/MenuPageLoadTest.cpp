@@ -19,7 +19,8 @@ using namespace testdata;
 
 // What a record holds; counts may be set to lie.
 struct PageRecordShape {
-    std::optional<uint32_t> linkCount, nodeCount, highlightCount, widgetCount;
+    std::optional<uint32_t> linkCount = std::nullopt, nodeCount = std::nullopt, highlightCount = std::nullopt,
+                            widgetCount = std::nullopt;
     uint32_t markerFixed = 1, markerSlots = 3, markerStored = 2;
     int32_t movie = 0;  // 0: the fixture's movie
     size_t cutAt = 0;   // the record ends there when not 0
@@ -207,7 +208,9 @@ TEST_F(MenuPageLoadTest, CountsTheStreamOrTheTablesCannotHoldAreRefusedAndLeaveA
         EXPECT_FALSE(LoadFrom(&page, Record(c.shape), &m_Resolver));
         EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: menu page record"), std::string::npos)
             << LastGraphicsLoadError();
-        if (c.counted) EXPECT_NE(std::string(LastGraphicsLoadError()).find("claims"), std::string::npos);
+        if (c.counted) {
+            EXPECT_NE(std::string(LastGraphicsLoadError()).find("claims"), std::string::npos);
+        }
         EXPECT_EQ(page.m_pFlashUI, nullptr);
         EXPECT_EQ(page.m_pGameManager, nullptr);
         EXPECT_EQ(page.m_ui32Flags, 0u);

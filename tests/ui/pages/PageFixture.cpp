@@ -59,7 +59,9 @@ bool LoadFrom(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, CKRefere
     stream->SetReferenceResolver(a_pResolver);
     EXPECT_EQ(a_pObject->Load(stream.Get(), a_iKind), 1) << "a page's or widget's load never fails";
     const bool bIntact = !stream->HasReadError();
-    if (bIntact) EXPECT_EQ(stream->Remaining(), 0) << "the whole record is read";
+    if (bIntact) {
+        EXPECT_EQ(stream->Remaining(), 0) << "the whole record is read";
+    }
     return bIntact;
 }
 
