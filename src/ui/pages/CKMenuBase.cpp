@@ -305,6 +305,8 @@ int CKMenuBase::AfterLoad(int a_iKind) {
 
 int CKMenuBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     if (a_ui16Message != kMsgMessageIn) return 1;
+    // Empty table entries must not match a message that names nothing.
+    if (!a_pParam) return 0;
     const CKFlashMessageIn* pElement = static_cast<const CKFlashMessageIn*>(a_pParam);
     CKMenuGameManagerInterface* pGame = GetGameManager();
     const bool bModal = pGame && pGame->IsModalFrame();

@@ -99,7 +99,12 @@ protected:
 
 TEST_F(MenuPageFrameTest, OnlyTheMovieMessageIsConsumed) {
     EXPECT_EQ(m_Page.HandleMessage(0x2301, m_aMessages[0].get()), 1);
+    // A message naming nothing raises no flag, though the table has empty entries.
+    m_Page.m_apMessages[2] = nullptr;
     EXPECT_EQ(m_Page.HandleMessage(CKMenuBase::kMsgMessageIn, nullptr), 0);
+    EXPECT_EQ(m_Page.m_aui8Flags[2], 0);
+    Raise(1);
+    EXPECT_EQ(m_Page.m_aui8Flags[1], 1);
 }
 
 TEST_F(MenuPageFrameTest, AMessageHeldBackWithTheHoldFlagIsDeliveredOnTheCommitFrameAfterTheNextMenu) {
