@@ -9,6 +9,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/CKSector.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
 #include "core/objects/CKQueryBinding.h"
@@ -20,6 +21,7 @@
 #include "support/FakeHeroes.h"
 #include "support/GameStructureRecords.h"
 #include "ui/pages/CFlashMessageBox2d.h"
+#include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKMenuBase.h"
 
 using namespace testdata;
@@ -44,7 +46,11 @@ public:
     }
     void Reopen() override { Calls().push_back(m_Name + ".Reopen"); }
     void Clear() override { Calls().push_back(m_Name + ".Clear"); }
-    void Hide() override { Calls().push_back(m_Name + ".Hide"); }
+    void SetVisible(bool a_bVisible) override {
+        Calls().push_back(m_Name + ".SetVisible(" + std::to_string(a_bVisible) + ")");
+    }
+    const char* GetPageName() override { return m_Name.c_str(); }
+    uint8_t GetResult() override { return m_ui8Answer; }
 
     std::string m_Name;
     uint8_t m_ui8Answer = 0;
@@ -471,6 +477,48 @@ TEST_F(CommonGameManagerTest, HeroHelpersAnswerNeutrallyWithoutAHeroGroup) {
     EXPECT_EQ(m_Manager.GetLeaderPosition()->z, 3.0f);
     EXPECT_EQ(m_Manager.GetLeaderFrontPoint()->x, 1.0f);
     m_Manager.m_pHeroes = nullptr;
+}
+
+TEST_F(CommonGameManagerTest, PagesSeeTheMenuPlayersPointerFlagsAndTheSectorsOfTheirMovies) {
+    CKMenuGameManagerInterface* pPages = &m_Manager;
+    m_Manager.m_ui32Flags = CKCommonGameManager::FLAG_MENUS_PLAYER1;
+    EXPECT_FALSE(pPages->IsMenuPlayer(0));
+    EXPECT_TRUE(pPages->IsMenuPlayer(1));
+    EXPECT_FALSE(pPages->IsMenuPlayer(2));
+    pPages->SetPlayerReadyFlag(3, true);
+    EXPECT_EQ(m_Manager.m_ui32Flags & 0x1800u, CKCommonGameManager::FLAG_POINTER1_TAKEN) << "player 3 counts as 1";
+    EXPECT_TRUE(pPages->IsPlayerReadyFlag(1));
+    EXPECT_FALSE(pPages->IsPlayerReadyFlag(0));
+    pPages->SetPlayerReadyFlag(1, false);
+    EXPECT_FALSE(pPages->IsPlayerReadyFlag(1));
+    EXPECT_EQ(pPages->GetPointerPositionRecord(1), &m_Manager.m_PointerPositions[1]);
+    CKSector notASprite;
+    m_Manager.m_pPointerSprites[0] = &notASprite;
+    EXPECT_EQ(pPages->GetPointerSprite(0), nullptr);
+    m_Manager.m_pPointerSprites[0] = nullptr;
+    EXPECT_FALSE(pPages->IsAnyMenuInputDown()) << "no input manager";
+    m_Manager.SetNextMenu(1);
+    pPages->SetNextMenu(3);
+    EXPECT_EQ(m_Manager.m_ui32NextMenuCount, 1u);
+    EXPECT_EQ(m_Manager.m_NextMenus[0], 3);
+
+    // Only the display pages whose movie plays in the sector follow it.
+    CKSector sector3, sector5;
+    sector3.m_i16Index = 3;
+    sector5.m_i16Index = 5;
+    CKFlashUI movie3, movie5;
+    movie3.m_pSector = &sector3;
+    movie5.m_pSector = &sector5;
+    RecordingPage inSector("display0"), elsewhere("display1"), without("display2");
+    inSector.m_pFlashUI = &movie3;
+    elsewhere.m_pFlashUI = &movie5;
+    m_Manager.m_apDisplays[0] = &inSector;
+    m_Manager.m_apDisplays[1] = &elsewhere;
+    m_Manager.m_apDisplays[2] = &without;
+    m_Manager.ActivateIf(3);
+    m_Manager.DeactivateIf(3);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"display0.Reopen", "display0.Clear"}));
+    for (CKMenuBase*& rDisplay : m_Manager.m_apDisplays) rDisplay = nullptr;
 }
 
 }  // namespace common_manager_test

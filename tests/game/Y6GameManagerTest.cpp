@@ -70,6 +70,8 @@ public:
         return kMenuId;
     }
     void TriggerElement() override { ++m_iTriggers; }
+    const char* GetPageName() override { return "Load Save"; }
+    uint8_t GetResult() override { return kMenuId; }
     std::vector<int> m_Frames;
     int m_iTriggers = 0;
 };
@@ -88,6 +90,8 @@ public:
     uint32_t GetClassIndex() const override { return 2050; }
     uint8_t OnFrame(int, uint8_t) override { return 0; }
     void StartWave(int32_t a_i32Pattern) override { m_Waves.push_back(a_i32Pattern); }
+    const char* GetPageName() override { return "Wave"; }
+    uint8_t GetResult() override { return 0; }
     std::vector<int32_t> m_Waves;
 };
 

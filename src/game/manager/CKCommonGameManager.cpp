@@ -6,14 +6,17 @@
 
 #include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/CKSector.h"
 #include "core/loc/CKLocText.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKGameLoop.h"
 #include "core/structure/CKGameLevel.h"
 #include "core/structure/CKGameSpawnPoint.h"
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGameStructure.h"
+#include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/sound/CKSoundInstanceManager.h"
 #include "devices/sound/CKSoundListener.h"
@@ -25,12 +28,20 @@
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
+#include "ui/2d/CObject2dBase.h"
+#include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CFlashMessageBox2d.h"
 #include "ui/pages/CKMenuBase.h"
 
 namespace {
 
 const CVector3 kNoVector{0.0f, 0.0f, 0.0f};
+
+// The page's movie belongs to the sector.
+bool IsMovieOfSector(CKMenuBase* a_pPage, int a_iSector) {
+    CKFlashUI* pMovie = a_pPage->GetFlashUI();
+    return pMovie && pMovie->m_pSector && pMovie->m_pSector->m_i16Index == a_iSector;
+}
 
 // The values of the 36 one-element lists, in the order Init builds them.
 constexpr int32_t kCommonIdListValues[CKCommonGameManager::kIdListCount] = {
@@ -68,15 +79,6 @@ const CMatrix* WorldMatrixOfNode(CKObject* a_pNode) {
 }
 
 }  // namespace
-
-float CKCommonGameManager::SLinearApproach::Update(float a_fFrame) {
-    const float fStep = a_fFrame * m_fRate;
-    if (m_fValue < m_fTarget)
-        m_fValue = std::min(m_fTarget, m_fValue + fStep);
-    else if (m_fValue > m_fTarget)
-        m_fValue = std::max(m_fTarget, m_fValue - fStep);
-    return m_fValue;
-}
 
 CKCommonGameManager::CKCommonGameManager() = default;
 
@@ -364,7 +366,7 @@ void CKCommonGameManager::RestMenus() {
 }
 
 void CKCommonGameManager::HideDisplays() {
-    ForEachDisplay([](CKMenuBase* a_pPage) { a_pPage->Hide(); });
+    ForEachDisplay([](CKMenuBase* a_pPage) { a_pPage->SetVisible(false); });
 }
 
 void CKCommonGameManager::ClearPulses() {
@@ -427,7 +429,7 @@ void CKCommonGameManager::PlaceFromState() {
     m_bRestartPending = 0;
     m_ui32Flags &= ~(FLAG_BIT10 | FLAG_EVENT_END);
     ClearClaims();
-    ForEachMenu([](CKMenuBase* a_pMenu) { a_pMenu->Hide(); });
+    ForEachMenu([](CKMenuBase* a_pMenu) { a_pMenu->SetVisible(false); });
     RestMenus();
     HideDisplays();
     m_ui32Flags &= ~(FLAG_HUD_LIVE | FLAG_HUD_WAS_LIVE);
@@ -460,14 +462,14 @@ void CKCommonGameManager::Unsuspend() {
 void CKCommonGameManager::ActivateIf(int a_iSector) {
     CKGameManagerBase::ActivateIf(a_iSector);
     ForEachDisplay([a_iSector](CKMenuBase* a_pPage) {
-        if (a_pPage->GetMovieSector() == a_iSector) a_pPage->Reopen();
+        if (IsMovieOfSector(a_pPage, a_iSector)) a_pPage->Reopen();
     });
 }
 
 void CKCommonGameManager::DeactivateIf(int a_iSector) {
     CKGameManagerBase::DeactivateIf(a_iSector);
     ForEachDisplay([a_iSector](CKMenuBase* a_pPage) {
-        if (a_pPage->GetMovieSector() == a_iSector) a_pPage->Clear();
+        if (IsMovieOfSector(a_pPage, a_iSector)) a_pPage->Clear();
     });
 }
 
@@ -651,6 +653,44 @@ const CKCommonGameManager::SPointerPosition* CKCommonGameManager::GetPointerPosi
     return &m_PointerPositions[a_iPlayer > 0 ? 1 : 0];
 }
 
+bool CKCommonGameManager::IsMenuPlayer(int a_iPlayer) {
+    if (a_iPlayer < 0 || a_iPlayer > 1) return false;
+    return (m_ui32Flags & (a_iPlayer == 0 ? FLAG_MENUS_PLAYER0 : FLAG_MENUS_PLAYER1)) != 0;
+}
+
+bool CKCommonGameManager::IsPlayerReadyFlag(int a_iPlayer) {
+    return (m_ui32Flags & (a_iPlayer > 0 ? FLAG_POINTER1_TAKEN : FLAG_POINTER0_TAKEN)) != 0;
+}
+
+void CKCommonGameManager::SetPlayerReadyFlag(int a_iPlayer, bool a_bValue) {
+    const uint32_t ui32Bit = a_iPlayer > 0 ? FLAG_POINTER1_TAKEN : FLAG_POINTER0_TAKEN;
+    m_ui32Flags = a_bValue ? (m_ui32Flags | ui32Bit) : (m_ui32Flags & ~ui32Bit);
+}
+
+CKCommonGameManager::SPointerPosition* CKCommonGameManager::GetPointerPositionRecord(int a_iPlayer) {
+    return &m_PointerPositions[a_iPlayer > 0 ? 1 : 0];
+}
+
+CObject2dBase* CKCommonGameManager::GetPointerSprite(int a_iPlayer) {
+    return dynamic_cast<CObject2dBase*>(m_pPointerSprites[a_iPlayer > 0 ? 1 : 0]);
+}
+
+bool CKCommonGameManager::IsAnyMenuInputDown() {
+    CKInput* pInput = GameInput();
+    const int32_t i32Map = pInput ? pInput->FindActionMap(CKMenuBase::kActionMapName) : -1;
+    const CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
+    if (!pMap) return false;
+    const uint32_t ui32First = CKMenuBase::kCommandsPerPlayer * static_cast<uint32_t>(std::max(GetMenuPlayer(), 0));
+    for (uint32_t c = ui32First; c < ui32First + CKMenuBase::kCommandsPerPlayer; ++c)
+        if (pMap->GetCommandState(c)) return true;
+    return false;
+}
+
+bool CKCommonGameManager::IsModalFrame() {
+    CKGameLoop* pLoop = CKYellowPages::GetGameLoop();
+    return pLoop && pLoop->IsInModalFrame();
+}
+
 void CKCommonGameManager::ClearModeFlags() { m_ui32Flags &= ~(FLAG_BIT7 | FLAG_BIT19 | FLAG_BIT20); }
 
 // ---------------------------------------------------------------------------------------
@@ -779,7 +819,7 @@ uint8_t CKCommonGameManager::MenuHandler(int a_iPhase, uint8_t a_ui8Other) {
 
 uint8_t CKCommonGameManager::RestMenuHandler(int a_iPhase, uint8_t) {
     if (a_iPhase == 2) {
-        m_MenuVideoFade = SLinearApproach{255.0f, 0.0f, 255.0f};
+        m_MenuVideoFade = CLinearApproach{255.0f, 0.0f, 255.0f};
         if (m_pMenuVideo) {
             m_pMenuVideo->SetAlpha(255);
             m_pMenuVideo->m_ui32Flags &= ~CKVideo::kKeepScene;

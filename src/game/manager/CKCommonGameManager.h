@@ -5,8 +5,10 @@
 // pointer positions, the hero-interaction claims, the one-frame pulses that scripts read
 // and the common messages.
 #include "core/math/CColor.h"
+#include "core/math/CLinearApproach.h"
 #include "core/objects/CKEventList.h"
 #include "game/manager/CKGameManagerBase.h"
+#include "ui/pages/CKMenuGameManagerInterface.h"
 
 class CColorizedScreenFx;
 class CKActionMap;
@@ -15,7 +17,7 @@ class CKHeroGroupInterface;
 class CKHeroInterface;
 class CKMenuBase;
 
-class CKCommonGameManager : public CKGameManagerBase {
+class CKCommonGameManager : public CKGameManagerBase, public CKMenuGameManagerInterface {
     K_DECLARE_ABSTRACT_CLASS(CKCommonGameManager, CKGameManagerBase)
 public:
     static constexpr uint8_t kNoState = 255;
@@ -85,20 +87,10 @@ public:
         uint8_t m_ui8Count = 0;
         uint8_t m_ui8Current = kNoState;
     };
-    struct SPointerPosition {
-        float m_fX = 0.0f;
-        float m_fY = 0.0f;
-    };
+    using SPointerPosition = CKMenuGameManagerInterface::SPointerPosition;
     struct SClaim {
         CKObject* m_pObject = nullptr;
         void* m_pParameter = nullptr;
-    };
-    struct SLinearApproach {
-        float m_fTarget = 0.0f;
-        float m_fRate = 0.0f;
-        float m_fValue = 0.0f;
-        // Moves the value toward the target by a_fFrame x rate without passing it.
-        float Update(float a_fFrame);
     };
     struct SBindingList {
         void* m_pData = nullptr;  // from std::malloc
@@ -173,7 +165,7 @@ public:
     virtual void SetAllHeroesHold(bool a_bHold);
     virtual bool IsFlag20Set() { return (m_ui32Flags & FLAG_BIT20) != 0; }
     virtual int RaisePulse(int a_iStatus, int a_iPulse);
-    virtual int GetMainPlayer() = 0;
+    int GetMainPlayer() override = 0;
     virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
     virtual void SelectCameraSet(int a_iIndex);
     virtual void RequestLevelAt(int32_t a_i32Level, int32_t a_i32Sector);
@@ -184,8 +176,8 @@ public:
     virtual uint8_t GetClosedMenu() = 0;
     virtual uint8_t GetMainMenu() = 0;
     virtual uint8_t GetReturnMenu() = 0;
-    virtual uint8_t MapMenuId(uint8_t a_ui8Menu) { return a_ui8Menu; }
-    virtual const SPointerPosition* GetPointerPosition(int a_iPlayer);
+    uint8_t MapMenuId(uint8_t a_ui8Menu) override { return a_ui8Menu; }
+    const SPointerPosition* GetPointerPosition(int a_iPlayer) override;
     virtual void UpdateInputRoots() {}
     virtual int GetMainStateCount() { return kMainStateCount; }
     virtual void InstallStateHandlers(StateHandler* a_pTable) { (void)a_pTable; }
@@ -198,6 +190,16 @@ public:
     virtual CKMenuBase** GetHudElements() = 0;
     virtual int GetTextVariableCount() = 0;
     virtual const int32_t* GetTextVariableTable() = 0;
+
+    // --- what the pages use
+    bool IsMenuPlayer(int a_iPlayer) override;
+    bool IsPlayerReadyFlag(int a_iPlayer) override;
+    void SetPlayerReadyFlag(int a_iPlayer, bool a_bValue) override;
+    SPointerPosition* GetPointerPositionRecord(int a_iPlayer) override;
+    CObject2dBase* GetPointerSprite(int a_iPlayer) override;
+    // A command of the "Flash Manager" action map is held (either player's block).
+    bool IsAnyMenuInputDown() override;
+    bool IsModalFrame() override;
 
     // ClaimHeroInteraction of the interface: lets a mechanism take a player's hero.
     void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override;
@@ -212,7 +214,7 @@ public:
     // Opens the last entry of the next-menu list when it is not the open menu.
     bool SwitchMenu();
     // Replaces the next-menu list by one entry.
-    void SetNextMenu(uint8_t a_ui8Menu);
+    void SetNextMenu(uint8_t a_ui8Menu) override;
     uint8_t GetMainState() const { return m_MainStates.m_ui8Current; }
     uint8_t GetOpenMenu() const { return m_MenuStates.m_ui8Current; }
     // Runs the main machine's current handler in phase 0 and changes to its answer; the
@@ -265,7 +267,7 @@ public:
     SIdList m_IdLists[kIdListCount];
     uint32_t m_ui32IdListCounts[3] = {};
     CKVideo* m_pMenuVideo = nullptr;
-    SLinearApproach m_MenuVideoFade;
+    CLinearApproach m_MenuVideoFade{0.0f, 0.0f, 0.0f};
     CKGameState** m_pGameStates = nullptr;
     uint32_t m_ui32GameStateCapacity = 0;
     uint32_t m_ui32GameStateCount = 0;

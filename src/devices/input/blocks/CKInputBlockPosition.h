@@ -13,6 +13,9 @@ public:
     void Stop() override;
     // Marks the position as used; only the pointer-driven variant acts.
     virtual void ConsumePosition() {}
+    // The menus' keys take over from the pointer: the position is set aside until the
+    // pointer moves again.
+    void Freeze() { ConsumePosition(); }
 
     const float* GetPosition() const { return m_afPosition; }
     const float* GetScreenSize() const { return m_afScreenSize; }
