@@ -18,14 +18,17 @@
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
 #include "support/SampleGame.h"
+#include "core/runtime/CoreUtilities.h"
 #include "support/SampleFont.h"
 #include "support/SampleInput.h"
+#include "support/SampleInterface.h"
 #include "support/SampleLevel.h"
 #include "support/SampleLevelSounds.h"
 #include "support/SampleNavigation.h"
 #include "support/SampleModel.h"
 #include "support/SampleSounds.h"
 #include "support/SkinnedModel.h"
+#include "core/runtime/CoreUtilities.h"
 #include "support/SampleFont.h"
 #include "support/TwoDChunks.h"
 
@@ -62,10 +65,13 @@ std::vector<uint8_t> GameFile() {
     LocGameSpec loc;
     loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1)};
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
+    loc.variables = {{1, HashString(kSampleLevelVariable)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
     game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec())});
     AddSampleGameProgress(game);
-    const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
+    InputMappingSpec input = SampleGameInputMapping();
+    AddSampleMenuInput(input);
+    const std::vector<uint8_t> mapping = InputMappingBytes(input);
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     AddSampleGameSounds(game);
     return game.Build();
@@ -84,20 +90,28 @@ std::vector<uint8_t> LanguageFile(bool french) {
     return loc.Build();
 }
 
+// A level's localisation data: the interface's font.
+std::vector<uint8_t> LevelLanguageFile() {
+    LocFileWriter loc;
+    AddSampleInterfaceFonts(loc);
+    return loc.Build();
+}
+
 // Level 2 is the arena again, without its screen effects, so that it can be told apart.
 bool WriteLevel(const std::filesystem::path& folder, int number) {
     LevelFileWriter level;
-    BuildSampleLevel(level, number == 1, number);
+    BuildSampleLevel(level, number == 1, number, true);
     AddSampleInputGesture(level);
     AddSampleSounds(level);
     AddSampleCollision(level);
     AddSampleNavigation(level);
     AddSampleBonuses(level);
     AddSampleCharacters(level);
-    AddSampleLevelProgress(level, number);
+    AddSampleLevelProgress(level, number, true);
+    AddSampleInterface(level);
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&
-              Write(folder, LevelLocFileName(number, 0), LocFileWriter().Build()) &&
-              Write(folder, LevelLocFileName(number, 1), LocFileWriter().Build());
+              Write(folder, LevelLocFileName(number, 0), LevelLanguageFile()) &&
+              Write(folder, LevelLocFileName(number, 1), LevelLanguageFile());
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(number, k), SampleSectorFile(level, k, AddSampleSectorCollision));
     return ok;

@@ -20,6 +20,8 @@
     X(CKY6Player,         12,  336, concrete)     \
     X(CKY6GameState,      12,  341, concrete)     \
     X(CKY6MenuLoadSave,   12,  428, abstract)     \
+    X(CKY6MenuMain,       12,  374, concrete)     \
+    X(CKY6MenuMain_PC,    12,  516, concrete)     \
     X(CKY6InGameInterfaceHola, 12, 466, abstract) \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \

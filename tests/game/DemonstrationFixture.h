@@ -117,7 +117,7 @@ protected:
     void Play(bool a_bScreenEffects, const std::function<void(testdata::LevelFileWriter&)>& a_Extra = {}) {
         using namespace testdata;
         LevelFileWriter level;
-        BuildSampleLevel(level, a_bScreenEffects);
+        BuildSampleLevel(level, a_bScreenEffects, 1, m_bInterface);
         AddSampleInputGesture(level);
         AddSampleSounds(level);
         AddSampleCollision(level);
@@ -167,6 +167,8 @@ protected:
     }
 
     CApplicationRecord m_Record;
+    // The renderer draws the 2D manager (the level carries the interface).
+    bool m_bInterface = false;
     testdata::GraphicsServices m_Managers;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;

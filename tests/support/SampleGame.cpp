@@ -2,6 +2,7 @@
 
 #include "core/structure/CKGameState.h"
 #include "game/GameClassIds.h"
+#include "game/menus/CKY6MenuMain.h"
 #include "support/ProfileRecords.h"
 #include "support/SampleLevel.h"
 #include "support/Y6StructureRecords.h"
@@ -87,10 +88,12 @@ void AddSampleGameProgress(GameFileWriter& a_Game) {
     a_Game.Existing(class_ids::CKY6Player.Id(), kSampleProfiles, profiles);
 }
 
-void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel) {
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, bool a_bInterface) {
+    GameManagerLevelSpec manager;
+    if (a_bInterface) manager.menus[CKY6MenuMain_PC::kMenuId] = Ref(class_ids::CKY6MenuMain_PC, 0);
     a_Level.Class(class_ids::CKY6GameManager.m_ui16Category, class_ids::CKY6GameManager.m_ui16ClassIndex)
         .Existing(1)
-        .records = {GameManagerLevelRecord(GameManagerLevelSpec{})};
+        .records = {GameManagerLevelRecord(manager)};
     auto identified = [&](const CKClassIdentity& a_Class, const Id& a_Id, Record a_Record) {
         auto& entry = a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
         entry.create = 1;

@@ -19,7 +19,8 @@ constexpr int kSampleProfiles = 7;
 GameManagerGameSpec SampleGameManagerSpec();
 // The structure, levels, spawn points, profiles and their game states.
 void AddSampleGameProgress(GameFileWriter& a_Game);
-// Level a_iLevel's records for the game manager, its game level and spawn point.
-void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel);
+// Level a_iLevel's records for the game manager, its game level and spawn point; with
+// a_bInterface the manager's menu table holds the level's main-menu page.
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, bool a_bInterface = false);
 
 }  // namespace testdata

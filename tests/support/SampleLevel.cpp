@@ -367,7 +367,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32L
     BuildChimes(level, Ref(class_ids::CLightSet, a_ui32FirstSet + 1), a_i32Next);
 }
 
-void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
+void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface) {
     const std::vector<Piece> pieces = {
         {0, -0.25f, 0, 24, 0.25f, 24, 4, "ground", {255, 255, 255, 255}, false},
         {0, 2.5f, -24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
@@ -413,6 +413,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects) {
         renderer.renderables.insert(renderer.renderables.end(), {Ref(class_ids::CPostRenderingFx, 0),
                                                                  Ref(class_ids::CLensFlareFx, 0),
                                                                  Ref(class_ids::CColorizedScreenFx, 0)});
+    if (a_bInterface) renderer.renderables.push_back(Ref(class_ids::CManager2d, 0));
     ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
 
     // Nodes: the pieces, then the fountain's and the sparks'; the two scene lights follow
@@ -558,7 +559,7 @@ BoxSpec SampleSectorBox(int a_iSector) {
 
 Id SampleLevelId(int a_iLevel) { return Id{{0x4C564C00u + static_cast<uint32_t>(a_iLevel), 0, 0, 0}}; }
 
-void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLevel) {
+void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLevel, bool a_bInterface) {
     level.levelId = SampleLevelId(a_iLevel);
     level.areaTag = 1;
     level.areaSize = 4096;
@@ -605,7 +606,7 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
     auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kSampleStreamedSectors + 1, 1);
     klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
 
-    BuildScene(level, a_bScreenEffects);
+    BuildScene(level, a_bScreenEffects, a_bInterface);
 }
 
 std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector,

@@ -33,8 +33,11 @@ constexpr uint32_t kSampleCastLightSet = kSampleLanternNode - 2;
 // The identifier of sample level n, in its file's header and in its level record.
 Id SampleLevelId(int a_iLevel);
 // Fills a fresh writer with the whole level; without a_bScreenEffects the level has none of
-// its screen effects (nor their records). a_iLevel gives its identifier.
-void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true, int a_iLevel = 1);
+// its screen effects (nor their records). a_iLevel gives its identifier. With
+// a_bInterface the renderer lists the 2D manager among its renderables (the level then
+// carries the interface, AddSampleInterface).
+void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true, int a_iLevel = 1,
+                      bool a_bInterface = false);
 // Sector k (1 to 3) lies around x = 100 k, the common sector around the origin.
 BoxSpec SampleSectorBox(int a_iSector);
 // Sector file a_iSector (1 to kSampleStreamedSectors) of that level: its bare mesh

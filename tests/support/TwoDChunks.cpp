@@ -150,7 +150,7 @@ Bytes KeyframeChunk(const KeyframeSpec& a_Spec) {
     w.U32(0).F32(a_Spec.m_fTime).U32(static_cast<uint32_t>(a_Spec.m_Changes.size()));
     for (const ChangeSpec& change : a_Spec.m_Changes) {
         w.U32(change.m_ui32Flags).U32(change.m_ui32Object);
-        if (change.m_ui32Flags & 1) Append(w.bytes, MatrixChunk(change.m_fX));
+        if (change.m_ui32Flags & 1) Append(w.bytes, MatrixChunk(change.m_fX, change.m_fY));
         if (change.m_ui32Flags & 2)
             for (float value : change.m_afAdd) w.F32(value);
         if (change.m_ui32Flags & 4)

@@ -120,6 +120,7 @@ struct ChangeSpec {
     uint32_t m_ui32Flags = 0;
     uint32_t m_ui32Object = 0;
     float m_fX = 0.0f;  // matrix translation
+    float m_fY = 0.0f;
     float m_afAdd[4] = {};
     float m_afMul[4] = {1, 1, 1, 1};
     uint32_t m_ui32Show = 1;

@@ -5,6 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loc/CLocManager.h"
+#include "ui/flash/CKFlashUI.h"
 #include "core/runtime/CKGameLoop.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputPad.h"
@@ -539,6 +540,7 @@ void CKY6GameManager::ResetToInitial() {
 void CKY6GameManager::Update(CKTimer* a_pFrame) {
     ProcessRequests(a_pFrame);
     m_Demos.Update(a_pFrame, m_pLevel);
+    RunLevelMenu();
     if (m_Demos.IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
         m_bLevelFinished = 1;
         FinishLevel();
@@ -555,6 +557,32 @@ void SayLevel(const char* a_szWhat, int32_t a_i32Level) {
     std::fflush(stdout);
 }
 }  // namespace
+
+void CKY6GameManager::RunLevelMenu() {
+    CKMenuBase* pMain = m_pMenus[GetMainMenu()];
+    if (!pMain) {
+        m_pRunningMenu = nullptr;
+        return;
+    }
+    if (pMain != m_pRunningMenu) {
+        // The page of the level before went with its level: nothing of it is run again.
+        m_MenuStates.m_ui8Current = kNoState;
+        m_pRunningMenu = pMain;
+        m_ui32NextMenuCount = 0;
+        if (CLocManager* pLoc = CKYellowPages::GetLocManager()) pLoc->SetTextVariable("LEVEL", m_i32CurrentLevel);
+    }
+    // Its movie opens only in an active sector: the page waits for it.
+    const CKFlashUI* pMovie = pMain->GetFlashUI();
+    if (GetOpenMenu() != GetMainMenu() && pMovie && !pMovie->IsSectorActive()) return;
+    m_ui32Flags |= FLAG_MENUS_PLAYER0;
+    if (GetOpenMenu() != GetMainMenu()) ChangeMenu(GetMainMenu());
+    StepMenuState();
+    if (m_ui32NextMenuCount == 0) return;
+    const uint8_t ui8Chosen = m_NextMenus[m_ui32NextMenuCount - 1];
+    m_ui32NextMenuCount = 0;
+    SayLevel("Menu chosen:", ui8Chosen);
+    pMain->RestartPage();
+}
 
 void CKY6GameManager::ContinueSavedGame() {
     // No save file, or nothing in the slot: a fresh game from the game record's level.

@@ -331,6 +331,9 @@ private:
     // made with the defaults when it has none.
     void CheckSettingsAtStart();
     void FinishLevel();
+    // Until the game flow runs the menus: the level's main menu runs over the level for
+    // player 0; a menu chosen on it is announced and the main menu opened again.
+    void RunLevelMenu();
 
     // Finishes menu 2 and runs modal frames until it is closed.
     void CloseLoadSaveMenu();
@@ -347,4 +350,6 @@ private:
     uint8_t m_bPadCheckShown = 0;
     // The level that runs was finished (set until the next level begins).
     uint8_t m_bLevelFinished = 0;
+    // The main-menu page RunLevelMenu opened (it goes with its level).
+    CKMenuBase* m_pRunningMenu = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "game/structure/CKY6GameLevel.h"
 
+#include <initializer_list>
+
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "game/structure/CKY6GameBirdZone.h"
