@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "devices/input/blocks/CKInputBlock.h"
+#include "devices/input/blocks/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
 
 bool CKInputGestureDemo::s_bTell = true;
 
 void CKInputGestureDemo::Bind(CKSrvInput* a_pService) {
-    m_pBlock = a_pService && a_pService->GetRootBlockCount() ? dynamic_cast<CKInputBlock*>(a_pService->GetRootBlock(0))
-                                                              : nullptr;
+    // The gesture is the first root that is not a pointer.
+    m_pBlock = nullptr;
+    for (uint32_t i = 0; a_pService && i < a_pService->GetRootBlockCount() && !m_pBlock; ++i)
+        if (!dynamic_cast<CKInputBlockPosition*>(a_pService->GetRootBlock(i)))
+            m_pBlock = dynamic_cast<CKInputBlock*>(a_pService->GetRootBlock(i));
     m_ui32Successes = m_ui32Failures = 0;
     if (m_pBlock) m_pBlock->Start();
 }

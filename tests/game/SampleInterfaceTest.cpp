@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "devices/input/blocks/CKInputBlockPosition.h"
+#include "devices/input/blocks/CKSrvInput.h"
 #include "game/menus/CKY6MenuMain.h"
 #include "support/GameManagerRecords.h"
 #include "support/SampleInterface.h"
@@ -93,6 +95,30 @@ TEST_F(SampleInterfaceTest, PressingAButtonHandsItsMenuToTheGameManagerThroughTh
     // The page opened again, ready for the next choice.
     EXPECT_EQ(m_pPage->m_ui32Flags & CKMenuBase::FLAG_NEXT_MENU, 0u);
     EXPECT_EQ(m_pPage->GetFlashUI()->GetOpenState(), uint32_t(CKFlashUI::STATE_OPEN));
+}
+
+TEST_F(SampleInterfaceTest, ThePointerRestingOnAButtonSelectsIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayWithInterface());
+    RunWithSectors(0.6f);
+    // The page and its buttons time their input by the clock, which this fixture does not
+    // run: their delays after opening are over.
+    m_pPage->m_fInputDelay = 0.0f;
+    for (int i = 0; i < kSampleMenuButtons; ++i)
+        dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(uint32_t(i)))->m_fReadyTimer = 0.0f;
+    auto* pInput = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput());
+    ASSERT_NE(pInput, nullptr);
+    auto* pPointer = dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(0));
+    ASSERT_NE(pPointer, nullptr) << "player 0's pointer is the first root";
+    auto* pThird = dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(2));
+    ASSERT_NE(pThird, nullptr);
+    CObject2dBase::SRect rect;
+    pThird->m_pLabel->GetRect(&rect);
+    pPointer->m_afPosition[0] = 0.5f * (rect.m_fMinX + rect.m_fMaxX);
+    pPointer->m_afPosition[1] = 0.5f * (rect.m_fMinY + rect.m_fMaxY);
+    RunWithSectors(0.2f);
+    EXPECT_EQ(m_pPage->m_aui8Selected[0], 2);
+    EXPECT_EQ(pThird->m_ui8State, 2);
+    EXPECT_EQ(dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(0))->m_ui8State, 0);
 }
 
 }  // namespace

@@ -53,8 +53,11 @@ void AddSampleInputGesture(LevelFileWriter& a_Level) {
     hold.flags = 0x10;  // succeeds once held long enough, without waiting for the release
     classOf(class_ids::CKInputBlockSingleAction).Created(1, 1).records = {
         SingleActionRecord(hold, kSampleRumble, 128, 255)};
+    // Player 0's pointer, the menus' mouse: the first root, as the game manager reads it.
+    InputBlockSpec pointer;
+    classOf(class_ids::WIN32_CKInputBlockPosition).Created(1, 1).records = {Win32PositionRecord(pointer, 0.5f, 1)};
     classOf(class_ids::CKSrvInput).Created(1, 1).records = {
-        SrvInputRecord(0, 0, {ref(class_ids::CKInputBlockSingleAction)})};
+        SrvInputRecord(0, 0, {ref(class_ids::WIN32_CKInputBlockPosition), ref(class_ids::CKInputBlockSingleAction)})};
     classOf(class_ids::CKServiceManager).Existing(1).records = {
         ServiceListRecord({ref(class_ids::CKSrvShadow), ref(class_ids::CKSrvInput)})};
 }

@@ -570,11 +570,17 @@ void CKY6GameManager::RunLevelMenu() {
         m_pRunningMenu = pMain;
         m_ui32NextMenuCount = 0;
         if (CLocManager* pLoc = CKYellowPages::GetLocManager()) pLoc->SetTextVariable("LEVEL", m_i32CurrentLevel);
+        // Player 0's pointer, when the level has one, follows the mouse for the menus.
+        CKSrvInput* pInput = InputService();
+        if (auto* pPointer = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(0)) : nullptr)
+            if (!pPointer->IsEnabled()) pPointer->Start();
     }
     // Its movie opens only in an active sector: the page waits for it.
     const CKFlashUI* pMovie = pMain->GetFlashUI();
     if (GetOpenMenu() != GetMainMenu() && pMovie && !pMovie->IsSectorActive()) return;
     m_ui32Flags |= FLAG_MENUS_PLAYER0;
+    // The pointers are read afresh every frame.
+    m_ui32Flags &= ~(FLAG_POINTER0_TAKEN | FLAG_POINTER1_TAKEN);
     if (GetOpenMenu() != GetMainMenu()) ChangeMenu(GetMainMenu());
     StepMenuState();
     if (m_ui32NextMenuCount == 0) return;
