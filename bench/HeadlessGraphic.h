@@ -37,7 +37,7 @@ using testdata::TableResolver;
 // One record into an object, as a level reads it (without a resolver names are passed
 // over).
 inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record,
-                      CKReferenceResolver* a_pResolver = nullptr) {
+                      CKReferenceResolver* a_pResolver = nullptr, int a_iKind = 0) {
     testdata::ByteWriter out;
     a_Record(out);
     CKMemoryBuffer buffer;
@@ -48,7 +48,7 @@ inline bool LoadBytes(CKObject* a_pObject, const testdata::Record& a_Record,
     stream.SetAccess(CKStream::ACCESS_READ);
     if (!stream.Open(&buffer, 0, 0)) return false;
     if (a_pResolver) stream.SetReferenceResolver(a_pResolver);
-    a_pObject->Load(&stream, 0);
+    a_pObject->Load(&stream, a_iKind);
     const bool bOk = !stream.HasReadError();
     stream.Close();
     return bOk;

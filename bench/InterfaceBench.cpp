@@ -19,7 +19,6 @@
 
 #include <unistd.h>
 
-#include "core/io/CKMemoryStream.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CLocManager.h"
@@ -57,23 +56,6 @@ struct Bench {
     std::vector<CObject2dBase*> m_Objects;
 };
 Bench g_Bench;
-
-// A record into an object with the load kind given.
-bool LoadKind(CKObject* a_pObject, const Record& a_Record, int a_iKind) {
-    ByteWriter out;
-    a_Record(out);
-    CKMemoryBuffer buffer;
-    if (!buffer.Create(uint32_t(out.bytes.size()) + 16, 64)) return false;
-    std::memcpy(buffer.GetData(), out.bytes.data(), out.bytes.size());
-    buffer.SetSize(uint32_t(out.bytes.size()));
-    CKMemoryStream stream;
-    stream.SetAccess(CKStream::ACCESS_READ);
-    if (!stream.Open(&buffer, 0, 0)) return false;
-    a_pObject->Load(&stream, a_iKind);
-    const bool bOk = !stream.HasReadError();
-    stream.Close();
-    return bOk;
-}
 
 BrushSpec White() { return BrushSpec(); }
 
@@ -124,7 +106,8 @@ bool BuildMenu(std::string* a_pWhy) {
     Bench& b = g_Bench;
     b.m_p2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
     if (!b.m_p2d) return *a_pWhy = "no 2D manager", false;
-    if (!LoadKind(b.m_p2d, [](ByteWriter& out) { out.U32(0).U32(1).U32(0).Raw(SampleFontChunk()).String16("Sample"); }, 2) ||
+    const Record fonts = [](ByteWriter& out) { out.U32(0).U32(1).U32(0).Raw(SampleFontChunk()).String16("Sample"); };
+    if (!LoadBytes(b.m_p2d, fonts, nullptr, 2) ||
         !b.m_p2d->GetFont(0))
         return *a_pWhy = "the font did not load", false;
     b.m_pMenu = static_cast<CScene2d*>(CreateObjectById(CScene2d::kClassId));
