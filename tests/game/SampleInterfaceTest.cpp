@@ -6,12 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "core/io/CKMemoryBuffer.h"
+#include "core/runtime/CKClock.h"
+#include "core/io/CKMemoryStream.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputDeviceMaker.h"
 #include "devices/input/blocks/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "game/menus/CKY6MenuMain.h"
 #include "support/GameManagerRecords.h"
+#include "support/InputFakes.h"
+#include "support/InputRecords.h"
+#include "support/SampleInput.h"
 #include "support/SampleInterface.h"
 #include "ui/2d/CColorTextButton2d.h"
 #include "ui/flash/CFlashHotSpot.h"
@@ -97,28 +106,99 @@ TEST_F(SampleInterfaceTest, PressingAButtonHandsItsMenuToTheGameManagerThroughTh
     EXPECT_EQ(m_pPage->GetFlashUI()->GetOpenState(), uint32_t(CKFlashUI::STATE_OPEN));
 }
 
-TEST_F(SampleInterfaceTest, ThePointerRestingOnAButtonSelectsIt) {
+// The sample game's menu commands through the real devices on the null input twin: the
+// down arrow moves the highlight at once and again every 0.2 s while held, Enter presses
+// the selected button and its menu reaches the game manager; the mouse resting on a button
+// selects it.
+TEST_F(SampleInterfaceTest, TheKeysAndTheMouseMoveTheHighlightAndEnterChoosesAMenu) {
     ASSERT_NO_FATAL_FAILURE(PlayWithInterface());
-    RunWithSectors(0.6f);
-    // The page and its buttons time their input by the clock, which this fixture does not
-    // run: their delays after opening are over.
-    m_pPage->m_fInputDelay = 0.0f;
-    for (int i = 0; i < kSampleMenuButtons; ++i)
-        dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(uint32_t(i)))->m_fReadyTimer = 0.0f;
-    auto* pInput = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput());
-    ASSERT_NE(pInput, nullptr);
-    auto* pPointer = dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(0));
-    ASSERT_NE(pPointer, nullptr) << "player 0's pointer is the first root";
-    auto* pThird = dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(2));
-    ASSERT_NE(pThird, nullptr);
+    platform::NullInput& devices = platform::NullPlatform::Get().input;
+    devices.Reset();
+    CKInputDeviceMaker maker;
+    CKInput::SetDeviceFactory(&maker);
+    CKInput input;
+    ASSERT_EQ(input.Init(&m_Record), 1);
+    {
+        InputMappingSpec spec = SampleGameInputMapping();
+        AddSampleMenuInput(spec);
+        const std::vector<uint8_t> mapping = InputMappingBytes(spec);
+        CKMemoryBuffer buffer;
+        ASSERT_TRUE(buffer.Create(uint32_t(mapping.size()) + 16, 64));
+        std::memcpy(buffer.GetData(), mapping.data(), mapping.size());
+        buffer.SetSize(uint32_t(mapping.size()));
+        CKMemoryStream stream;
+        stream.SetAccess(CKStream::ACCESS_READ);
+        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
+        ASSERT_EQ(input.Load(&stream, 1), 1);
+        ASSERT_FALSE(stream.HasReadError());
+    }
+    CKYellowPages::SetInput(&input);
+    // The page times its input on the clock's timer, which the frames step here.
+    inputtest::TestClock clock;
+    clock.Timer().m_ui32State = CKTimer::RUNNING;
+    ASSERT_EQ(CKYellowPages::GetClock(), nullptr);
+    CKYellowPages::SetClock(CKClock::GetInstance());
+    float fNow = 0.0f;
+    auto run = [&](float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) {
+            clock.Timer().At(fNow += kStep);
+            input.BeginFrame(&m_Timer);
+            FrameWithSectors(kStep);
+        }
+    };
+    auto state = [&](uint32_t a_ui32Widget) {
+        return dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(a_ui32Widget))->m_ui8State;
+    };
+    run(1.0f);  // past the page's input delay and the buttons' ready time
+    ASSERT_EQ(m_pPage->m_aui8Selected[0], 0);
+
+    devices.PushKey(platform::VKEY_DOWN, true, 0x50, true);
+    run(kStep);
+    EXPECT_EQ(m_pPage->m_aui8Selected[0], 1) << "a press steps at once";
+    EXPECT_EQ(state(1), 2);
+    EXPECT_EQ(state(0), 0);
+    run(kStep);
+    EXPECT_EQ(m_pPage->m_aui8Selected[0], 1) << "not again before 0.2 s";
+    run(2 * kStep);
+    EXPECT_EQ(m_pPage->m_aui8Selected[0], 2) << "held, it steps again";
+    devices.PushKey(platform::VKEY_DOWN, false, 0x50, true);
+    run(kStep);
+    devices.PushKey(platform::VKEY_UP, true, 0x48, true);
+    run(kStep);
+    devices.PushKey(platform::VKEY_UP, false, 0x48, true);
+    run(kStep);
+    EXPECT_EQ(m_pPage->m_aui8Selected[0], 1);
+
+    testing::internal::CaptureStdout();
+    devices.PushKey(platform::VKEY_RETURN, true, 0x1C, false);
+    run(kStep);
+    EXPECT_EQ(state(1), 4) << "pressed";
+    devices.PushKey(platform::VKEY_RETURN, false, 0x1C, false);
+    run(0.5f);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Menu chosen: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
+
+    // Player 0's pointer (the first input root) follows the mouse once the level runs with
+    // one; resting on the third button, it selects it.
+    auto* pPointer = dynamic_cast<CKInputBlockPosition*>(
+        dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput())->GetRootBlock(0));
+    ASSERT_NE(pPointer, nullptr);
     CObject2dBase::SRect rect;
-    pThird->m_pLabel->GetRect(&rect);
-    pPointer->m_afPosition[0] = 0.5f * (rect.m_fMinX + rect.m_fMaxX);
-    pPointer->m_afPosition[1] = 0.5f * (rect.m_fMinY + rect.m_fMaxY);
-    RunWithSectors(0.2f);
+    dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(2))->m_pLabel->GetRect(&rect);
+    const float fX = 0.5f * (rect.m_fMinX + rect.m_fMaxX), fY = 0.5f * (rect.m_fMinY + rect.m_fMaxY);
+    devices.SetCursor(true, int32_t(fX * 320.0f), int32_t((1.0f - fY) * 240.0f), 320, 240);
+    pPointer->Start();
+    run(3 * kStep);
     EXPECT_EQ(m_pPage->m_aui8Selected[0], 2);
-    EXPECT_EQ(pThird->m_ui8State, 2);
-    EXPECT_EQ(dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(0))->m_ui8State, 0);
+    EXPECT_EQ(state(2), 2);
+    EXPECT_EQ(state(1), 0);
+    pPointer->Stop();
+
+    CKYellowPages::SetClock(nullptr);
+    CKYellowPages::SetInput(nullptr);
+    input.PreUnload();
+    input.Shutdown();
+    CKInput::SetDeviceFactory(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loc/CLocManager.h"
+#include "devices/input/blocks/WIN32_CKInputBlockPosition.h"
 #include "ui/flash/CKFlashUI.h"
 #include "core/runtime/CKGameLoop.h"
 #include "devices/input/CKInput.h"
@@ -461,10 +462,10 @@ const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition
     CKSrvInput* pInput = InputService();
     auto* pRoot = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(static_cast<uint32_t>(iPlayer)))
                          : nullptr;
-    if (pRoot) {
-        m_PointerPositions[iPlayer].m_fX = pRoot->m_afPosition[0];
-        m_PointerPositions[iPlayer].m_fY = pRoot->m_afPosition[1];
-    }
+    // A pointer block that does not run points nowhere: (-1, -1), as the block says it.
+    const bool bRunning = pRoot && pRoot->IsEnabled();
+    m_PointerPositions[iPlayer].m_fX = bRunning ? pRoot->m_afPosition[0] : -1.0f;
+    m_PointerPositions[iPlayer].m_fY = bRunning ? pRoot->m_afPosition[1] : -1.0f;
     return &m_PointerPositions[iPlayer];
 }
 
@@ -572,8 +573,12 @@ void CKY6GameManager::RunLevelMenu() {
         if (CLocManager* pLoc = CKYellowPages::GetLocManager()) pLoc->SetTextVariable("LEVEL", m_i32CurrentLevel);
         // Player 0's pointer, when the level has one, follows the mouse for the menus.
         CKSrvInput* pInput = InputService();
-        if (auto* pPointer = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(0)) : nullptr)
+        if (auto* pPointer = pInput ? dynamic_cast<WIN32_CKInputBlockPosition*>(pInput->GetRootBlock(0)) : nullptr) {
             if (!pPointer->IsEnabled()) pPointer->Start();
+            // Without a mouse in the window the block would steer a cursor of its own from
+            // the middle of the screen, resting on a button: the menus take the keys and pads.
+            if (!pPointer->m_bHasPointer) pPointer->Stop();
+        }
     }
     // Its movie opens only in an active sector: the page waits for it.
     const CKFlashUI* pMovie = pMain->GetFlashUI();
