@@ -462,10 +462,12 @@ const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition
     CKSrvInput* pInput = InputService();
     auto* pRoot = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(static_cast<uint32_t>(iPlayer)))
                          : nullptr;
-    // A pointer block that does not run points nowhere: (-1, -1), as the block says it.
-    const bool bRunning = pRoot && pRoot->IsEnabled();
-    m_PointerPositions[iPlayer].m_fX = bRunning ? pRoot->m_afPosition[0] : -1.0f;
-    m_PointerPositions[iPlayer].m_fY = bRunning ? pRoot->m_afPosition[1] : -1.0f;
+    if (pRoot) {
+        // A pointer block that does not run points nowhere: (-1, -1), as the block says it.
+        const bool bRunning = pRoot->IsEnabled();
+        m_PointerPositions[iPlayer].m_fX = bRunning ? pRoot->m_afPosition[0] : -1.0f;
+        m_PointerPositions[iPlayer].m_fY = bRunning ? pRoot->m_afPosition[1] : -1.0f;
+    }
     return &m_PointerPositions[iPlayer];
 }
 
