@@ -538,6 +538,8 @@ void CKY6GameManager::ResetToInitial() {
     CKCommonGameManager::ResetToInitial();
     m_Demos.Reset(m_pLevel);
     m_bLevelFinished = 0;
+    // A level's menu page goes with it, even when the next one's lies where it lay.
+    m_pRunningMenu = nullptr;
 }
 
 void CKY6GameManager::Update(CKTimer* a_pFrame) {
