@@ -60,10 +60,10 @@ std::vector<uint8_t> GameFile() {
     GameFileWriter game;
     game.gameManagerIndex = kGameManagerIndex;
     game.gameId = Id{{0x47414D45u, 1, 0, 0}};
-    game.Created(kLocTextId, {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}},
-                 {IdentifiedRecord(0), IdentifiedRecord(0)});
+    game.Created(kLocTextId, {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}},
+                 {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
     LocGameSpec loc;
-    loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1)};
+    loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1), Ref(class_ids::CKLocText, 2)};
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     loc.variables = {{1, HashString(kSampleLevelVariable)}};
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
@@ -81,8 +81,9 @@ std::vector<uint8_t> LanguageFile(bool french) {
     LocLanguageSpec spec;
     spec.languageNumbers = {0, 1};
     spec.mediaLanguages = {-1, -1};
-    spec.texts = french ? std::vector<std::u16string>{u"Brelune aux Jeux Certamiques", u"Chargement"}
-                        : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading"};
+    // The third text shows the level number variable of the interface.
+    spec.texts = french ? std::vector<std::u16string>{u"Brelune aux Jeux Certamiques", u"Chargement", u"Niveau %LEVEL%"}
+                        : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading", u"Level %LEVEL%"};
     spec.identified = {{203, french ? u"Chargement du secteur" : u"Loading the sector"}};
     LocFileWriter loc;
     loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,

@@ -174,6 +174,7 @@ struct TextBoxSpec {
     uint32_t colour = kWhite, highlight = kGold;
     float textSize = 0.42f;
     uint8_t alignX = 0, alignY = 1;
+    int32_t accessor = kNoRef;
 };
 void TextBoxRecord(ByteWriter& out, const TextBoxSpec& a_Spec) {
     out.Ref(kNoRef).F32(a_Spec.width).F32(a_Spec.height).U32(0);
@@ -183,7 +184,7 @@ void TextBoxRecord(ByteWriter& out, const TextBoxSpec& a_Spec) {
     const float fGlyph = a_Spec.textSize * 0.108f;
     out.I32(0).F32(fGlyph).F32(fGlyph * 0.75f).U32(a_Spec.colour).U32(a_Spec.highlight);
     out.F32(a_Spec.textSize).F32(0.2f).U8(a_Spec.alignX).U8(a_Spec.alignY).U8(0).F32(2.0f);
-    out.Ref(kNoRef);
+    out.Ref(a_Spec.accessor);
 }
 
 void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight) {
@@ -238,8 +239,10 @@ void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
     }
     ClassOf(a_Level, class_ids::CKFlashAnimation).Created(kSampleMenuButtons, kSampleMenuButtons).records = animations;
     ClassOf(a_Level, class_ids::CFlashHotSpot).Created(kSampleMenuButtons, kSampleMenuButtons).records = hotSpots;
-    ClassOf(a_Level, class_ids::CKLocTextAccessor).Created(1, 1).records = {
-        [=](ByteWriter& out) { out.U32(1).Ref(a_bLocalisedTitle ? Ref(class_ids::CKLocText, 0) : kNoRef); }};
+    // The title's text, and the level text's (which brings the variable up to date when it changes).
+    ClassOf(a_Level, class_ids::CKLocTextAccessor).Created(2, 2).records = {
+        [=](ByteWriter& out) { out.U32(1).Ref(a_bLocalisedTitle ? Ref(class_ids::CKLocText, 0) : kNoRef); },
+        [=](ByteWriter& out) { out.U32(1).Ref(a_bLocalisedTitle ? Ref(class_ids::CKLocText, 2) : kNoRef); }};
     ClassOf(a_Level, class_ids::CKFlashText).Created(1, 1).records = {[](ByteWriter& out) {
         ElementHead(out, "Title", 1);
         out.Ref(Ref(class_ids::CKLocTextAccessor)).U8(0).F32(0.026f).I32(1).I32(0);
@@ -307,6 +310,7 @@ void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
         TextBoxSpec spec{u"Level %" + std::u16string(u"LEVEL") + u"%"};
         spec.width = 0.6f;
         spec.alignY = 0;
+        spec.accessor = Ref(class_ids::CKLocTextAccessor, 1);
         TextBoxRecord(out, spec);
         out.Ref(kNoRef).Ref(kNoRef);
     }};
