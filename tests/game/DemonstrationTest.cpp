@@ -340,16 +340,9 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     CKInput input;
     ASSERT_EQ(input.Init(&m_Record), 1);
     {
-        const std::vector<uint8_t> mapping = InputMappingBytes(SampleGameInputMapping());
-        CKMemoryBuffer buffer;
-        ASSERT_TRUE(buffer.Create(uint32_t(mapping.size()) + 16, 64));
-        std::memcpy(buffer.GetData(), mapping.data(), mapping.size());
-        buffer.SetSize(uint32_t(mapping.size()));
-        CKMemoryStream stream;
-        stream.SetAccess(CKStream::ACCESS_READ);
-        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
-        ASSERT_EQ(input.Load(&stream, 1), 1);
-        ASSERT_FALSE(stream.HasReadError());
+        inputtest::BytesStream stream(InputMappingBytes(SampleGameInputMapping()));
+        ASSERT_EQ(input.Load(stream.Get(), 1), 1);
+        ASSERT_FALSE(stream->HasReadError());
     }
     CKYellowPages::SetInput(&input);
     // Rumble requests are dated on the clock's timer, which the frames step here.

@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
-#include "core/io/CKMemoryBuffer.h"
 #include "core/runtime/CKClock.h"
-#include "core/io/CKMemoryStream.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputDeviceMaker.h"
 #include "devices/input/blocks/CKInputBlockPosition.h"
@@ -121,16 +118,9 @@ TEST_F(SampleInterfaceTest, TheKeysAndTheMouseMoveTheHighlightAndEnterChoosesAMe
     {
         InputMappingSpec spec = SampleGameInputMapping();
         AddSampleMenuInput(spec);
-        const std::vector<uint8_t> mapping = InputMappingBytes(spec);
-        CKMemoryBuffer buffer;
-        ASSERT_TRUE(buffer.Create(uint32_t(mapping.size()) + 16, 64));
-        std::memcpy(buffer.GetData(), mapping.data(), mapping.size());
-        buffer.SetSize(uint32_t(mapping.size()));
-        CKMemoryStream stream;
-        stream.SetAccess(CKStream::ACCESS_READ);
-        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
-        ASSERT_EQ(input.Load(&stream, 1), 1);
-        ASSERT_FALSE(stream.HasReadError());
+        inputtest::BytesStream stream(InputMappingBytes(spec));
+        ASSERT_EQ(input.Load(stream.Get(), 1), 1);
+        ASSERT_FALSE(stream->HasReadError());
     }
     CKYellowPages::SetInput(&input);
     // The page times its input on the clock's timer, which the frames step here.
