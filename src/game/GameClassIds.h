@@ -22,6 +22,12 @@
     X(CKY6MenuLoadSave,   12,  428, abstract)     \
     X(CKY6MenuMain,       12,  374, concrete)     \
     X(CKY6MenuMain_PC,    12,  516, concrete)     \
+    X(CKY6MenuPressStart, 12,  437, concrete)     \
+    X(CKY6MenuLanguage,   12,  427, concrete)     \
+    X(CKY6MenuNunchuk,    12,  479, concrete)     \
+    X(CKY6MenuOptionOutGame, 12, 434, concrete)   \
+    X(CKY6MenuOptionOutGamePC, 12, 501, concrete) \
+    X(CKY6MenuPauseStory, 12,  436, concrete)     \
     X(CKY6InGameInterfaceHola, 12, 466, abstract) \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \

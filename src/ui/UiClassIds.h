@@ -36,7 +36,12 @@
     X(CKMenuRoot,             12,  460, abstract)      \
     X(CKMenuBase,             12,   69, abstract)      \
     X(CKInterfaceWidget,      12,  399, abstract)      \
-    X(CKInterfaceButton,      12,  396, concrete)
+    X(CKInterfaceButton,      12,  396, concrete)      \
+    X(CKInterfaceButtonDouble, 12, 397, concrete)      \
+    X(CKInterfaceScrollingMenu, 12, 398, concrete)     \
+    X(CKMenuMessageBox,       12,  461, concrete)      \
+    X(CMessageBox2d,          13,   58, abstract)      \
+    X(CFlashMessageBox2d,     13,   52, concrete)
 
 #define K_UI_CLASS_IDS(X) K_UI_FLASH_CLASS_IDS(X) K_UI_2D_CLASS_IDS(X) K_UI_PAGE_CLASS_IDS(X)
 
