@@ -13,7 +13,7 @@
 #include "devices/input/CKInputDeviceMaker.h"
 #include "devices/input/blocks/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
-#include "game/menus/CKY6MenuMain.h"
+#include "game/menus/CKY6MenuMain_PC.h"
 #include "support/GameManagerRecords.h"
 #include "support/InputFakes.h"
 #include "support/InputRecords.h"

@@ -2,7 +2,7 @@
 
 #include "core/structure/CKGameState.h"
 #include "game/GameClassIds.h"
-#include "game/menus/CKY6MenuMain.h"
+#include "game/menus/CKY6MenuMain_PC.h"
 #include "support/ProfileRecords.h"
 #include "support/SampleLevel.h"
 #include "support/Y6StructureRecords.h"

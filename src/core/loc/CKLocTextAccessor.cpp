@@ -33,3 +33,8 @@ void CKLocTextAccessor::Release() {
     m_ppTexts = nullptr;
     m_ui32Count = 0;
 }
+
+CKObject* CKLocTextAccessor::GetText(uint32_t a_ui32Index) const {
+    if (!m_ppTexts) return m_pSingleText;
+    return a_ui32Index < m_ui32Count ? m_ppTexts[a_ui32Index] : nullptr;
+}

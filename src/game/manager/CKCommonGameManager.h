@@ -129,7 +129,8 @@ public:
     bool CanOpenSaveSelector() override;
     bool PollSaveSelector(int a_iMode, SSaveChoice* a_pChoice) override;
     CKVideo* GetMenuVideo() override { return m_pMenuVideo; }
-    virtual CKVideo* GetDemoVideo() { return m_pDemoVideo; }
+    // The video the press-start screen plays when left idle.
+    virtual CKVideo* GetAttractVideo() { return m_pDemoVideo; }
     virtual bool IsMenuOpen();
     void RequestSave(int a_iValue, int a_iAutomatic) override;
 

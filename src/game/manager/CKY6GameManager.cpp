@@ -440,9 +440,7 @@ void CKY6GameManager::RequestSaveNow(int a_iValue, int a_iAutomatic) {
 }
 
 CKObject* CKY6GameManager::GetManagerText(uint32_t a_ui32Entry) const {
-    if (!m_pTexts) return nullptr;
-    if (!m_pTexts->m_ppTexts) return m_pTexts->m_pSingleText;
-    return a_ui32Entry < m_pTexts->m_ui32Count ? m_pTexts->m_ppTexts[a_ui32Entry] : nullptr;
+    return m_pTexts ? m_pTexts->GetText(a_ui32Entry) : nullptr;
 }
 
 CKObject* CKY6GameManager::GetAttractText() { return GetManagerText(kAttractText); }

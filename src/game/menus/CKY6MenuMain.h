@@ -1,37 +1,27 @@
 #pragma once
-// The main menu (menu 0) and its form on this platform (menu 41): the class tables every
-// game page declares (six message flags, one element), the page's name and its menu id.
-// What its buttons do besides the actions their data carries comes with the game flow.
+// The main menu (menu 0): every reaction starts from a reset of the players; its buttons
+// start a new game, continue one, open the options, choose the contest mode, play the
+// button's video over the menu video, or quit after a question.
 #include <cstdint>
 
 #include "game/GameClassIds.h"
-#include "ui/pages/CKMenuBase.h"
+#include "game/menus/CKY6MenuTables.h"
 
-class CKY6MenuMain : public CKMenuBase {
+class CKVideo;
+
+class CKY6MenuMain : public CKY6MenuTables<6, 1, 0> {
     K_DECLARE_CLASS(CKY6MenuMain, CKMenuBase)
 public:
     static constexpr uint8_t kMenuId = 0;
-    static constexpr uint8_t kMessageCount = 6;
-    static constexpr uint8_t kElementCount = 1;
+    // The button whose video plays over the menu.
+    static constexpr uint8_t kVideoButton = 6;
+    static constexpr uint32_t kQuitQuestionText = 37;
 
     const char* GetPageName() override { return "Menu Principal"; }
     uint8_t GetResult() override { return kMenuId; }
-    uint8_t GetElementCount() override { return kElementCount; }
-    CKFlashElementBase** GetElements() override { return m_apElements; }
-    uint8_t GetMessageCount() override { return kMessageCount; }
-    CKFlashMessageIn** GetMessageTable() override { return m_apMessages; }
-    uint8_t* GetMessageFlags() override { return m_aui8MessageFlags; }
+    uint8_t Update(int a_iMode, uint8_t a_ui8Argument) override;
+    void OnButton(uint8_t a_ui8Index, uint8_t a_ui8State, int a_iPhase) override;
 
-    CKFlashMessageIn* m_apMessages[kMessageCount] = {};
-    uint8_t m_aui8MessageFlags[kMessageCount] = {};
-    CKFlashElementBase* m_apElements[kElementCount] = {};
-};
-
-class CKY6MenuMain_PC : public CKY6MenuMain {
-    K_DECLARE_CLASS(CKY6MenuMain_PC, CKY6MenuMain)
-public:
-    static constexpr uint8_t kMenuId = 41;
-
-    const char* GetPageName() override { return "Menu Principal PC"; }
-    uint8_t GetResult() override { return kMenuId; }
+    // The video the button's state actions play (its pressed state's first), else null.
+    CKVideo* GetButtonVideo(uint32_t a_ui32Widget) const;
 };
