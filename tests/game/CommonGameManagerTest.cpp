@@ -11,12 +11,15 @@
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/loc/CKLocText.h"
+#include "core/loc/CKLocTextAccessor.h"
 #include "core/loc/CLocManager.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/CKGameLevel.h"
+#include "core/structure/CKGameSpawnPoint.h"
 #include "core/structure/CKGameState.h"
 #include "game/manager/CKCommonGameManager.h"
+#include "game/structure/CKY6Player.h"
 #include "support/ByteWriter.h"
 #include "support/FakeHeroes.h"
 #include "support/GameStructureRecords.h"
@@ -519,6 +522,86 @@ TEST_F(CommonGameManagerTest, PagesSeeTheMenuPlayersPointerFlagsAndTheSectorsOfT
     m_Manager.DeactivateIf(3);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"display0.Reopen", "display0.Clear"}));
     for (CKMenuBase*& rDisplay : m_Manager.m_apDisplays) rDisplay = nullptr;
+}
+
+}  // namespace common_manager_test
+
+namespace common_manager_test {
+
+TEST_F(CommonGameManagerTest, AButtonsSpawnPointStaysInTheCurrentLevelGoesToAnotherOrReloadsFromTheProfile) {
+    CTestGameStructure structure;
+    m_Manager.m_pGameStructure = &structure;
+    m_Manager.m_i32CurrentLevel = 3;
+    CKGameLevel thisLevel, otherLevel;
+    thisLevel.m_i32LevelNumber = 3;
+    otherLevel.m_i32LevelNumber = 5;
+    CKGameSpawnPoint here, there;
+    here.m_pGameLevel = &thisLevel;
+    here.m_i32Sector = 1;
+    there.m_pGameLevel = &otherLevel;
+    there.m_i32Sector = 2;
+    const int32_t i32NoLevel = m_Manager.GetNextLevel();
+
+    m_Manager.EnterSpawnPoint(&here);
+    EXPECT_EQ(structure.GetCurrentSpawnPoint(), &here);
+    EXPECT_EQ(m_Manager.GetNextLevel(), i32NoLevel) << "the current level is not loaded again";
+
+    m_Manager.EnterSpawnPoint(&there);
+    EXPECT_EQ(structure.GetCurrentSpawnPoint(), &there);
+    EXPECT_EQ(m_Manager.GetNextLevel(), 5);
+    EXPECT_EQ(m_Manager.GetNextSector(), 2);
+
+    // Null: the profile's progress is put back and the current spawn point's level loads.
+    RecordingState state;
+    CKY6Player player;
+    player.m_pGameState = &state;
+    m_Manager.m_pCurrentPlayer = &player;
+    structure.SetCurrentSpawnPoint(&here);
+    m_Manager.EnterSpawnPoint(nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Apply"}));
+    EXPECT_EQ(m_Manager.GetNextLevel(), 3);
+    EXPECT_EQ(m_Manager.GetNextSector(), 1);
+    m_Manager.m_pCurrentPlayer = nullptr;
+    player.m_pGameState = nullptr;
+    m_Manager.m_pGameStructure = nullptr;
+}
+
+TEST_F(CommonGameManagerTest, TheWidgetsSeeTheEditedSettingsInTheirStoredLayoutAndTheSpeakerTexts) {
+    m_Manager.m_EditedSettings.m_i32SpeakerIndex = 3;
+    m_Manager.m_EditedSettings.m_fMusicVolume = 0.25f;
+    uint8_t aui8Block[CKMenuGameManagerInterface::kSettingsBlockSize];
+    CKMenuGameManagerInterface& rPages = m_Manager;
+    ASSERT_TRUE(rPages.GetEditedSettings(aui8Block));
+    EXPECT_EQ(aui8Block[8], 3);
+    const uint8_t aui8Quarter[4] = {0x00, 0x00, 0x80, 0x3E};  // 0.25f, little-endian
+    EXPECT_EQ(std::vector<uint8_t>(aui8Block + 24, aui8Block + 28), std::vector<uint8_t>(aui8Quarter, aui8Quarter + 4));
+    aui8Block[28] = 1;  // vibration
+    aui8Block[44 + 3] = 0x3F;
+    aui8Block[44 + 2] = 0x00;  // gamma 0.5f
+    aui8Block[44 + 1] = 0x00;
+    aui8Block[44] = 0x00;
+    rPages.SetEditedSettings(aui8Block);
+    EXPECT_EQ(m_Manager.m_EditedSettings.m_bVibration, 1);
+    EXPECT_EQ(m_Manager.m_EditedSettings.m_fGamma, 0.5f);
+    EXPECT_EQ(m_Manager.m_AppliedSettings.m_bVibration, 0) << "only the edited block changes";
+
+    // The speaker texts follow the speaker table: indices 2 and 3 swap their texts.
+    CKLocText texts[6];
+    CKObject* apTexts[6];
+    for (int i = 0; i < 6; ++i) apTexts[i] = &texts[i];
+    CKLocTextAccessor accessor;
+    accessor.m_ppTexts = apTexts;
+    accessor.m_ui32Count = 6;
+    m_Manager.m_pTexts = &accessor;
+    const int expected[6] = {0, 1, 3, 2, 4, 5};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rPages.GetSpeakerModeText(i), &texts[expected[i]]) << i;
+    EXPECT_EQ(rPages.GetSpeakerModeText(6), nullptr);
+    EXPECT_EQ(rPages.GetSpeakerModeText(-1), nullptr);
+    accessor.m_ui32Count = 2;
+    EXPECT_EQ(rPages.GetSpeakerModeText(2), nullptr) << "a text past the list";
+    accessor.m_ppTexts = nullptr;
+    accessor.m_ui32Count = 0;
+    m_Manager.m_pTexts = nullptr;
 }
 
 }  // namespace common_manager_test

@@ -233,6 +233,31 @@ public:
     // The pulses of this frame move to the previous frame's.
     void EndPulses();
 
+    // --- what the widgets use (button actions, the settings of the double buttons)
+    void EnterSpawnPoint(CKObject* a_pSpawnPoint) override;
+    bool GetEditedSettings(uint8_t a_aui8Block[kSettingsBlockSize]) override;
+    void SetEditedSettings(const uint8_t a_aui8Block[kSettingsBlockSize]) override;
+    void ApplyEditedSettings() override { CKGameManagerBase::ApplyEditedSettings(); }
+    void StepLanguage(bool a_bBackward) override { CKGameManagerBase::StepLanguage(a_bBackward); }
+    void StepSpeakerMode(bool a_bBackward) override { CKGameManagerBase::StepSpeakerMode(a_bBackward); }
+    void ToggleVibration() override { CKGameManagerBase::ToggleVibration(); }
+    void ToggleSettingsByte4() override { ToggleSequenceTexts(); }
+    void ToggleSettingsByte29() override { ToggleSettingsFlag29(); }
+    void ToggleSettingsByte30() override { ToggleSettingsFlag30(); }
+    bool StepAspect(bool a_bBackward) override { return CKGameManagerBase::StepAspect(a_bBackward); }
+    bool FindVideoModeByAspect(bool a_bBackward, int32_t a_i32Start, int32_t a_i32AspectIndex,
+                               int32_t* a_pMode) override {
+        return CKGameManagerBase::FindVideoModeByAspect(a_bBackward, a_i32Start, a_i32AspectIndex, a_pMode);
+    }
+    int32_t GetDisplayMode() override { return m_i32DisplayMode; }
+    void SetDisplayMode(int32_t a_i32Mode) override { m_i32DisplayMode = a_i32Mode; }
+    bool GetDisplayModeSize(int32_t a_i32Mode, int32_t* a_pi32Width, int32_t* a_pi32Height) override;
+    uint32_t GetMultiSampleLevelCount() override;
+    void ApplyMultiSampleLevel() override { ApplyEditedMultiSampling(); }
+    void StepPadChoice(int a_iPlayer, bool a_bBackward) override;
+    void ReadPadChoice(int a_iPlayer) override;
+    CKObject* GetSpeakerModeText(int32_t a_i32Index) override;
+
     // The common handlers of the main states; the game's layer installs its own for some.
     uint8_t MainStateHandler(int a_iPhase, uint8_t a_ui8Other);
     uint8_t MenuHandler(int a_iPhase, uint8_t a_ui8Other);

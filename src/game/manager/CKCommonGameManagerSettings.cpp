@@ -1,11 +1,18 @@
-// The common layer's part of the settings: pads, gamma, display mode and multisampling.
+// The common layer's part of the settings: pads, gamma, display mode and multisampling,
+// and what the pages' widgets edit and start through the manager.
 #include <cstring>
 
 #include "core/interfaces/CKDisplayInterface.h"
+#include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKYellowPages.h"
+#include "core/structure/CKGameLevel.h"
+#include "core/structure/CKGameSpawnPoint.h"
+#include "core/structure/CKGameState.h"
+#include "core/structure/CKGameStructure.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputPad.h"
 #include "game/manager/CKCommonGameManager.h"
+#include "game/structure/CKY6Player.h"
 #include "graphics/CKGraphic.h"
 
 namespace {
@@ -123,4 +130,64 @@ void CKCommonGameManager::ResetEditedSettings(bool a_bWithLanguage) {
     ResetPadSettings();
     ResetDisplaySettings();
     CKGameManagerBase::ResetEditedSettings(a_bWithLanguage);
+}
+
+// ------------------------------------------------------------------ what the widgets use
+
+void CKCommonGameManager::EnterSpawnPoint(CKObject* a_pSpawnPoint) {
+    if (!a_pSpawnPoint) {
+        // The level starts again from the profile's progress.
+        if (m_pCurrentPlayer && m_pCurrentPlayer->m_pGameState) m_pCurrentPlayer->m_pGameState->Apply();
+        ReloadCurrentLevel();
+        return;
+    }
+    auto* pSpawnPoint = dynamic_cast<CKGameSpawnPoint*>(a_pSpawnPoint);
+    if (!pSpawnPoint) return;
+    if (pSpawnPoint->m_pGameLevel && pSpawnPoint->m_pGameLevel->m_i32LevelNumber == GetCurrentLevelNumber()) {
+        if (m_pGameStructure) m_pGameStructure->SetCurrentSpawnPoint(pSpawnPoint);
+        return;
+    }
+    GoToSpawnPoint(pSpawnPoint);
+}
+
+bool CKCommonGameManager::GetEditedSettings(uint8_t a_aui8Block[kSettingsBlockSize]) {
+    static_assert(kSettingsBlockSize == SSettingsBlock::kSize);
+    m_EditedSettings.Write(a_aui8Block);
+    return true;
+}
+
+void CKCommonGameManager::SetEditedSettings(const uint8_t a_aui8Block[kSettingsBlockSize]) {
+    m_EditedSettings.Read(a_aui8Block);
+}
+
+bool CKCommonGameManager::GetDisplayModeSize(int32_t a_i32Mode, int32_t* a_pi32Width, int32_t* a_pi32Height) {
+    CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic();
+    int32_t i32Depth = 0;
+    return pGraphic && pGraphic->GetVideoModeInfo(a_i32Mode, a_pi32Width, a_pi32Height, &i32Depth);
+}
+
+uint32_t CKCommonGameManager::GetMultiSampleLevelCount() {
+    CKGraphic* pGraphic = Graphic();
+    return pGraphic ? pGraphic->GetMultiSampleLevelCount() : 0;
+}
+
+void CKCommonGameManager::StepPadChoice(int a_iPlayer, bool a_bBackward) {
+    const int iPlayer = a_iPlayer > 0 ? 1 : 0;
+    CyclePad(m_EditedSettings.m_aaui8PadGuid[iPlayer], m_EditedSettings.m_aaui8PadGuid[1 - iPlayer], a_bBackward);
+}
+
+void CKCommonGameManager::ReadPadChoice(int a_iPlayer) {
+    const int iPlayer = a_iPlayer > 0 ? 1 : 0;
+    CKInput* pInput = SettingsInput();
+    if (!pInput) return;
+    std::memcpy(m_EditedSettings.m_aaui8PadGuid[iPlayer], pInput->GetPadGuid(static_cast<uint32_t>(iPlayer)),
+                SSettingsBlock::kGuidSize);
+}
+
+CKObject* CKCommonGameManager::GetSpeakerModeText(int32_t a_i32Index) {
+    // The texts follow the speaker table's order (its entries 2 and 3 are swapped).
+    if (!m_pTexts || a_i32Index < 0 || a_i32Index >= SSettingsBlock::kSpeakerCount) return nullptr;
+    const uint32_t ui32Text = static_cast<uint32_t>(kSpeakerTable[a_i32Index]);
+    if (!m_pTexts->m_ppTexts) return m_pTexts->m_pSingleText;
+    return ui32Text < m_pTexts->m_ui32Count ? m_pTexts->m_ppTexts[ui32Text] : nullptr;
 }

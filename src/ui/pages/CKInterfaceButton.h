@@ -2,36 +2,23 @@
 // A page button: a label and up to three drawn parts whose looks follow five display
 // states (0 normal, 1 disabled, 2 selected, 3 disabled and selected, 4 pressed), a
 // shortcut command, a ready delay after opening and after a next-menu request, and the
-// actions a state starts when it is entered.
-//
-// Of the actions, the next-menu list runs; the spawn points, the videos, the texts and
-// pictures, the sounds and bursts are read and kept for the full widgets. The sizes move
-// toward each state's values, but only the transparency and the colours reach the 2D
-// objects yet.
+// actions a state starts when it is entered (spawn points, next menus, videos, texts and
+// pictures), with a sound and a particle burst for the state.
 #include <cstdint>
 
 #include "core/math/CColor.h"
 #include "core/memory/CKArray.h"
 #include "ui/pages/CKInterfaceWidget.h"
+#include "ui/pages/WidgetActionLists.h"
 
-class CKVideo;
-class CKVideoSegment;
 struct KitTexture;
 
-// The looks and actions of one display state of a button.
-struct CKButtonStateRecord {
-    struct SVideo {
-        CKVideo* m_pVideo;
-        CKVideoSegment* m_pSegment;
-    };
-    struct SText {
-        CObject2dBase* m_pTextObject;
-        CKObject* m_pText;  // a localised text
-    };
-    struct SPicture {
-        CObject2dBase* m_pObject;
-        KitTexture* m_pPicture;
-    };
+// The looks and actions of one display state of a button; the video, text and picture
+// lists come from the shared action lists.
+struct CKButtonStateRecord : SWidgetActionLists {
+    using SVideo = SWidgetVideo;
+    using SText = SWidgetText;
+    using SPicture = SWidgetPicture;
 
     CColor m_LabelColour{255, 255, 255, 255};
     CKObject* m_pLabelText = nullptr;  // a localised text
@@ -42,9 +29,6 @@ struct CKButtonStateRecord {
     CKObject* m_pBurst = nullptr;  // a particle node
     CKArray<CKObject*> m_SpawnPoints;
     CKArray<uint8_t> m_NextMenus;
-    CKArray<SVideo> m_Videos;
-    CKArray<SText> m_Texts;
-    CKArray<SPicture> m_Pictures;
 };
 
 class CKInterfaceButton : public CKInterfaceWidget {
@@ -65,7 +49,7 @@ public:
     static constexpr int kPartCount = 3;
     static constexpr uint8_t kNoShortcut = 255;
     // The most entries an action list of the record may hold.
-    static constexpr uint32_t kMaxListEntries = 1024;
+    static constexpr uint32_t kMaxListEntries = widget::kMaxListEntries;
 
     CKInterfaceButton();
     ~CKInterfaceButton() override;
@@ -95,8 +79,9 @@ public:
     void SetDisplayState(uint8_t a_ui8State);
     // Runs the action lists of a state's record.
     void RunStateActions(uint8_t a_ui8State);
-    // The union of the rectangles of the label and the parts that are shown; false (and
-    // an empty rectangle that holds no point) when none is.
+    // The hit area in screen fractions: centred on part 1 (else part 0, else the label,
+    // else the origin), as large as the current state gives part 1. False (an empty
+    // rectangle that holds no point) before the first state is set.
     bool GetButtonRect(float a_afMin[2], float a_afMax[2]);
 
     // --- fields, in declared order

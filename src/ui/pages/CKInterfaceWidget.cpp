@@ -20,23 +20,33 @@ float CKInterfaceWidget::FrameTime(CKTimer* a_pFrame) {
 }
 
 int CKInterfaceWidget::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind != 0) return 1;
-    const uint8_t ui8Flags = a_pStream->ReadU8();
-    const float fPress = a_pStream->ReadF32();
-    uint8_t aui8Neighbours[4];
-    for (int i = 3; i >= 0; --i) aui8Neighbours[i] = a_pStream->ReadU8();
-    CKMenuBase* pOwner = ReadPageReference<CKMenuBase>(a_pStream);
-    CFlashHotSpot* pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
+    SBaseRecord record;
+    if (ReadBaseRecord(a_pStream, a_iKind, &record)) TakeBaseRecord(record);
+    return 1;
+}
+
+bool CKInterfaceWidget::ReadBaseRecord(CKStream* a_pStream, int a_iKind, SBaseRecord* a_pRecord) {
+    if (a_iKind != 0) return true;
+    a_pRecord->m_ui8Flags = a_pStream->ReadU8();
+    a_pRecord->m_fPressDuration = a_pStream->ReadF32();
+    for (int i = 3; i >= 0; --i) a_pRecord->m_aui8Neighbours[i] = a_pStream->ReadU8();
+    a_pRecord->m_pOwner = ReadPageReference<CKMenuBase>(a_pStream);
+    a_pRecord->m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, "interface widget", "short read or a reference of the wrong kind");
-        return 1;
+        return false;
     }
-    m_ui8Flags = ui8Flags;
-    m_fPressDuration = fPress;
-    for (int i = 0; i < 4; ++i) m_aui8Neighbours[i] = aui8Neighbours[i];
-    m_pOwner = pOwner;
-    m_pHotSpot = pHotSpot;
-    return 1;
+    a_pRecord->m_bPresent = true;
+    return true;
+}
+
+void CKInterfaceWidget::TakeBaseRecord(const SBaseRecord& a_Record) {
+    if (!a_Record.m_bPresent) return;
+    m_ui8Flags = a_Record.m_ui8Flags;
+    m_fPressDuration = a_Record.m_fPressDuration;
+    for (int i = 0; i < 4; ++i) m_aui8Neighbours[i] = a_Record.m_aui8Neighbours[i];
+    m_pOwner = a_Record.m_pOwner;
+    m_pHotSpot = a_Record.m_pHotSpot;
 }
 
 void CKInterfaceWidget::Open(bool) {
@@ -76,4 +86,25 @@ void CKInterfaceWidget::SetObjectOffset(CObject2dBase* a_pObject, float a_fX, fl
         rRecord.m_afOffset[1] = a_fY;
         return;
     }
+}
+
+uint8_t CKInterfaceWidget::RequestedState(uint8_t a_ui8Request, uint8_t a_ui8Pressed) const {
+    const bool bDisabled = IsDisabled();
+    switch (a_ui8Request) {
+        case CKMenuBase::REQUEST_DESELECT:
+            return bDisabled ? 1 : 0;
+        case CKMenuBase::REQUEST_PRESS:
+            return bDisabled ? 3 : a_ui8Pressed;
+        case CKMenuBase::REQUEST_SELECT:
+            return bDisabled ? 3 : 2;
+        default:
+            return kNoState;
+    }
+}
+
+uint8_t CKInterfaceWidget::StateWithDisabled(uint8_t a_ui8State, bool a_bDisabled, uint8_t a_ui8StateCount) {
+    if (a_ui8State <= 1) return a_bDisabled ? 1 : 0;
+    if (a_ui8State <= 3) return a_bDisabled ? 3 : 2;
+    if (a_ui8State < a_ui8StateCount) return a_bDisabled ? 3 : a_ui8State;
+    return kNoState;  // not opened yet
 }

@@ -30,8 +30,22 @@ public:
 
     CKInterfaceWidget();
 
+    // The widget's own record, as read before it is taken.
+    struct SBaseRecord {
+        bool m_bPresent = false;  // only kind 0 records hold it
+        uint8_t m_ui8Flags = 0;
+        float m_fPressDuration = 0.0f;
+        uint8_t m_aui8Neighbours[4] = {};
+        CKMenuBase* m_pOwner = nullptr;
+        CFlashHotSpot* m_pHotSpot = nullptr;
+    };
+
     // Kind 0: flags, press duration, the neighbours (direction 3 first), owner, hot spot.
     int Load(CKStream* a_pStream, int a_iKind) override;
+    // Reads the record (kind 0 only) without taking it; false, the stream marked and the
+    // record refused, when it cannot be read.
+    static bool ReadBaseRecord(CKStream* a_pStream, int a_iKind, SBaseRecord* a_pRecord);
+    void TakeBaseRecord(const SBaseRecord& a_Record);
 
     // --- operations of the family, in slot order
     virtual void Open(bool a_bSelected);
@@ -67,6 +81,14 @@ public:
     }
     // The frame time of a frame record (0 without one).
     static float FrameTime(CKTimer* a_pFrame);
+    // The display state of the common requests (0 deselect, 1 press, 2 select) for a
+    // widget whose press shows a_ui8Pressed: 0 normal, 1 disabled, 2 selected, 3 disabled
+    // and selected. kNoState for any other request.
+    uint8_t RequestedState(uint8_t a_ui8Request, uint8_t a_ui8Pressed) const;
+    // The state that keeps a_ui8State in line with the disabled bit (pressed states, from 4
+    // below a_ui8StateCount, become 3 when disabled and stay otherwise); kNoState before
+    // the first state is set.
+    static uint8_t StateWithDisabled(uint8_t a_ui8State, bool a_bDisabled, uint8_t a_ui8StateCount);
     // The hot spot's record of a_pObject (searched from the last) gets the offset.
     void SetObjectOffset(CObject2dBase* a_pObject, float a_fX, float a_fY);
 

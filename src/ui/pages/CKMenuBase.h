@@ -215,6 +215,9 @@ public:
     }
     // Called by every widget of the page at the start of its Open.
     virtual void InitWidget(CKInterfaceWidget* a_pWidget) { (void)a_pWidget; }
+    // The localised text a controller double button shows for "no controller" (null when
+    // the page keeps none).
+    virtual CKObject* GetNoControllerText() { return nullptr; }
 
     // --- non-virtual operations
     void SelectButton(uint8_t a_ui8Index, uint8_t a_ui8Request);

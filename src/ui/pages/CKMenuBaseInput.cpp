@@ -8,6 +8,7 @@
 #include "devices/input/blocks/CKSrvInput.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/pages/CKInterfaceButton.h"
+#include "ui/pages/CKInterfaceButtonDouble.h"
 #include "ui/pages/CKMenuBase.h"
 
 namespace {
@@ -23,6 +24,16 @@ uint8_t CommandState(const CKActionMap* a_pMap, int a_iPlayer, uint32_t a_ui32Co
 CKInterfaceButton* AsButton(CKInterfaceWidget* a_pWidget) {
     return a_pWidget && a_pWidget->IsKindOf(CKInterfaceButton::kClassId) ? static_cast<CKInterfaceButton*>(a_pWidget)
                                                                          : nullptr;
+}
+
+CKInterfaceButtonDouble* AsDoubleButton(CKInterfaceWidget* a_pWidget) {
+    return a_pWidget && a_pWidget->IsKindOf(CKInterfaceButtonDouble::kClassId)
+               ? static_cast<CKInterfaceButtonDouble*>(a_pWidget)
+               : nullptr;
+}
+
+bool RectHolds(const float a_afMin[2], const float a_afMax[2], const CKMenuGameManagerInterface::SPointerPosition& a_P) {
+    return a_afMin[0] <= a_P.m_fX && a_P.m_fX <= a_afMax[0] && a_afMin[1] <= a_P.m_fY && a_P.m_fY <= a_afMax[1];
 }
 
 // The main player's position block, when its root block runs one.
@@ -144,7 +155,7 @@ bool CKMenuBase::ShortcutStep(int a_iPlayer, const CKActionMap* a_pMap, float a_
     return true;
 }
 
-bool CKMenuBase::ValidateStep(int a_iPlayer, uint8_t, const CKActionMap* a_pMap, float a_fDt) {
+bool CKMenuBase::ValidateStep(int a_iPlayer, uint8_t a_ui8Direction, const CKActionMap* a_pMap, float a_fDt) {
     const uint32_t ui32Validate = Command(a_iPlayer, kValidateCommand);
     const bool bDown = a_pMap && a_pMap->GetCommandState(ui32Validate) != 0;
     const float fHold = a_pMap ? a_pMap->GetCommandHoldTime(ui32Validate) : 0.0f;
@@ -152,10 +163,13 @@ bool CKMenuBase::ValidateStep(int a_iPlayer, uint8_t, const CKActionMap* a_pMap,
     CKInterfaceWidget* pWidget = GetWidget(ui8Selected);
     float& rPress = m_afPressTimer[a_iPlayer];
     bool bCountdown = rPress > 0.0f;
+    // Directions 2 and 3 step a double button's value without the validate command.
+    const bool bArrowStep = AsDoubleButton(pWidget) && (a_ui8Direction == 2 || a_ui8Direction == 3);
     if (!bCountdown) {
-        if (bDown) {
+        if (bDown || bArrowStep) {
             // The latch keeps a held validate from pressing again.
             if (!(m_ui32Flags & FLAG_VALIDATE_LATCH) && pWidget && !pWidget->IsDisabled()) {
+                if (bArrowStep) SelectButton(ui8Selected, a_ui8Direction == 2 ? REQUEST_PREVIOUS : REQUEST_NEXT);
                 SelectButton(ui8Selected, REQUEST_PRESS);
                 rPress = pWidget->IsHold() ? 0.0f : pWidget->m_fPressDuration;
                 bCountdown = !pWidget->IsHold();
@@ -194,9 +208,33 @@ void CKMenuBase::NavigationStep(int a_iPlayer, uint8_t a_ui8Direction) {
             ui8Target = pTarget->GetNeighbour(a_ui8Direction);
         }
     }
-    if (!GetWidget(ui8Target) || ui8Target == m_aui8Selected[a_iPlayer]) return;
+    if (!GetWidget(ui8Target)) return;
     const int iOther = 1 - a_iPlayer;
     const bool bShared = IsTakingPart(iOther) && m_aui8Selected[iOther] == m_aui8Selected[a_iPlayer];
+    // A double button is selected by the arrow the pointer rests on, even when it is the
+    // selection already.
+    if (CKInterfaceButtonDouble* pDouble = AsDoubleButton(GetWidget(ui8Target))) {
+        if (!bShared && ui8Target != m_aui8Selected[a_iPlayer]) SelectButton(m_aui8Selected[a_iPlayer], REQUEST_DESELECT);
+        m_aui8Selected[a_iPlayer] = ui8Target;
+        TrackPointer(a_iPlayer);
+        CKMenuGameManagerInterface* pGame = GetGameManager();
+        const CKMenuGameManagerInterface::SPointerPosition* pPointer =
+            pGame ? pGame->GetPointerPositionRecord(a_iPlayer) : nullptr;
+        uint8_t ui8Request = REQUEST_SELECT;
+        float afMin[2], afMax[2];
+        if (pPointer) {
+            pDouble->GetArrowRect(0, afMin, afMax);
+            if (RectHolds(afMin, afMax, *pPointer)) {
+                ui8Request = REQUEST_PREVIOUS;
+            } else {
+                pDouble->GetArrowRect(1, afMin, afMax);
+                if (RectHolds(afMin, afMax, *pPointer)) ui8Request = REQUEST_NEXT;
+            }
+        }
+        SelectButton(ui8Target, ui8Request);
+        return;
+    }
+    if (ui8Target == m_aui8Selected[a_iPlayer]) return;
     if (!bShared) SelectButton(m_aui8Selected[a_iPlayer], REQUEST_DESELECT);
     SelectButton(ui8Target, REQUEST_SELECT);
     m_aui8Selected[a_iPlayer] = ui8Target;
@@ -230,13 +268,14 @@ uint8_t CKMenuBase::FindPointedWidget(int a_iPlayer) {
     for (uint32_t i = m_apWidgets.Count(); i-- > 0;) {
         CKInterfaceWidget* pWidget = m_apWidgets[i];
         if (!pWidget || pWidget->IsSkipped()) continue;
-        // Only buttons are hit by the pointer yet.
-        CKInterfaceButton* pButton = AsButton(pWidget);
         float afMin[2], afMax[2];
-        if (!pButton || !pButton->GetButtonRect(afMin, afMax)) continue;
-        if (afMin[0] <= pPosition->m_fX && pPosition->m_fX <= afMax[0] && afMin[1] <= pPosition->m_fY &&
-            pPosition->m_fY <= afMax[1])
-            return static_cast<uint8_t>(i);
+        if (CKInterfaceButtonDouble* pDouble = AsDoubleButton(pWidget)) {
+            pDouble->GetValueRect(afMin, afMax);
+        } else {
+            CKInterfaceButton* pButton = AsButton(pWidget);
+            if (!pButton || !pButton->GetButtonRect(afMin, afMax)) continue;
+        }
+        if (RectHolds(afMin, afMax, *pPosition)) return static_cast<uint8_t>(i);
     }
     return kNone;
 }

@@ -4,6 +4,7 @@
 // reference in its record.
 #include <cstdint>
 
+class CKObject;
 class CKVideo;
 class CObject2dBase;
 
@@ -40,4 +41,54 @@ public:
     virtual uint8_t MapMenuId(uint8_t a_ui8Menu) = 0;
     // The game loop runs a modal frame.
     virtual bool IsModalFrame() = 0;
+
+    // --- what the widgets use: button actions and the settings double buttons edit
+    static constexpr uint32_t kSettingsBlockSize = 96;
+    // A button state's spawn-point action: null applies the profile's game state and
+    // reloads the current level; a spawn point of the current level becomes the current
+    // one; any other is gone to.
+    virtual void EnterSpawnPoint(CKObject* a_pSpawnPoint) { (void)a_pSpawnPoint; }
+    // The edited settings block in its stored layout; false when there is none.
+    virtual bool GetEditedSettings(uint8_t a_aui8Block[kSettingsBlockSize]) {
+        (void)a_aui8Block;
+        return false;
+    }
+    virtual void SetEditedSettings(const uint8_t a_aui8Block[kSettingsBlockSize]) { (void)a_aui8Block; }
+    virtual void ApplyEditedSettings() {}
+    virtual void StepLanguage(bool a_bBackward) { (void)a_bBackward; }
+    virtual void StepSpeakerMode(bool a_bBackward) { (void)a_bBackward; }
+    virtual void ToggleVibration() {}
+    virtual void ToggleSettingsByte4() {}
+    virtual void ToggleSettingsByte29() {}
+    virtual void ToggleSettingsByte30() {}
+    // False, the aspect unchanged, when no aspect has a display mode.
+    virtual bool StepAspect(bool a_bBackward) {
+        (void)a_bBackward;
+        return false;
+    }
+    virtual bool FindVideoModeByAspect(bool a_bBackward, int32_t a_i32Start, int32_t a_i32AspectIndex,
+                                       int32_t* a_pMode) {
+        (void)a_bBackward, (void)a_i32Start, (void)a_i32AspectIndex, (void)a_pMode;
+        return false;
+    }
+    // The display mode index in use (-1 none) and its size.
+    virtual int32_t GetDisplayMode() { return -1; }
+    virtual void SetDisplayMode(int32_t a_i32Mode) { (void)a_i32Mode; }
+    virtual bool GetDisplayModeSize(int32_t a_i32Mode, int32_t* a_pi32Width, int32_t* a_pi32Height) {
+        (void)a_i32Mode, (void)a_pi32Width, (void)a_pi32Height;
+        return false;
+    }
+    virtual uint32_t GetMultiSampleLevelCount() { return 0; }
+    // Puts the edited multisampling level in force.
+    virtual void ApplyMultiSampleLevel() {}
+    // The player's next or previous controller, skipping the other player's, through the
+    // no-controller choice; the edited settings keep it.
+    virtual void StepPadChoice(int a_iPlayer, bool a_bBackward) { (void)a_iPlayer, (void)a_bBackward; }
+    // The player's current controller into the edited settings.
+    virtual void ReadPadChoice(int a_iPlayer) { (void)a_iPlayer; }
+    // The localised text that names a speaker index of the settings (null when none).
+    virtual CKObject* GetSpeakerModeText(int32_t a_i32Index) {
+        (void)a_i32Index;
+        return nullptr;
+    }
 };

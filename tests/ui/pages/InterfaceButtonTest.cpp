@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "PageFixture.h"
+#include "core/loc/CKLocText.h"
 #include "devices/video/CKVideo.h"
 #include "devices/video/CKVideoSegment.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "support/ByteWriter.h"
+#include "ui/2d/CBillboard2d.h"
+#include "ui/2d/CText2d.h"
 #include "ui/flash/CFlashHotSpot.h"
 
 namespace pagetest {
@@ -281,22 +284,96 @@ TEST_F(InterfaceButtonTest, TheLabelAndPartsTakeTheStatesColoursWithTheTranspare
     EXPECT_FALSE(button.IsShown());
 }
 
-TEST_F(InterfaceButtonTest, TheHitRectangleJoinsTheShownObjects) {
+TEST_F(InterfaceButtonTest, TheHitRectangleIsCentredOnPartOneAndAsLargeAsTheStateMakesIt) {
     CKInterfaceButton button;
     float afMin[2], afMax[2];
-    EXPECT_FALSE(button.GetButtonRect(afMin, afMax)) << "nothing to hit";
+    EXPECT_FALSE(button.GetButtonRect(afMin, afMax)) << "no state yet";
     EXPECT_GT(afMin[0], afMax[0]);
 
-    Sprite label(0.2f, 0.3f, 0.4f, 0.35f), part0(0.1f, 0.32f, 0.3f, 0.5f), part2(0.0f, 0.0f, 0.9f, 0.9f);
-    part2.Hide();
-    button.m_pLabel = &label;
-    button.m_apParts[0] = &part0;
-    button.m_apParts[2] = &part2;
+    button.m_aStates[S::STATE_NORMAL].m_afPartSize[1][0] = 0.2f;
+    button.m_aStates[S::STATE_NORMAL].m_afPartSize[1][1] = 0.1f;
+    button.m_aStates[S::STATE_SELECTED].m_afPartSize[1][0] = 0.4f;
+    button.m_aStates[S::STATE_SELECTED].m_afPartSize[1][1] = 0.3f;
+    button.Open(false);
     ASSERT_TRUE(button.GetButtonRect(afMin, afMax));
-    EXPECT_FLOAT_EQ(afMin[0], 0.1f);
-    EXPECT_FLOAT_EQ(afMin[1], 0.3f);
-    EXPECT_FLOAT_EQ(afMax[0], 0.4f);
-    EXPECT_FLOAT_EQ(afMax[1], 0.5f);
+    EXPECT_FLOAT_EQ(afMin[0], -0.1f) << "no object: centred on the origin";
+    EXPECT_FLOAT_EQ(afMax[1], 0.05f);
+
+    // Part 1 wins over part 0, which wins over the label.
+    Sprite label, part0, part1;
+    label.SetPosition(0.9f, 0.9f);
+    part0.SetPosition(0.5f, 0.5f);
+    part1.SetPosition(0.25f, 0.75f);
+    struct Case {
+        CObject2dBase *label, *part0, *part1;
+        float centre[2];
+    } cases[] = {
+        {&label, nullptr, nullptr, {0.9f, 0.9f}},
+        {&label, &part0, nullptr, {0.5f, 0.5f}},
+        {&label, &part0, &part1, {0.25f, 0.75f}},
+    };
+    button.SetDisplayState(S::STATE_SELECTED);
+    for (const Case& c : cases) {
+        button.m_pLabel = c.label;
+        button.m_apParts[0] = c.part0;
+        button.m_apParts[1] = c.part1;
+        ASSERT_TRUE(button.GetButtonRect(afMin, afMax));
+        EXPECT_FLOAT_EQ(afMin[0], c.centre[0] - 0.2f);
+        EXPECT_FLOAT_EQ(afMax[0], c.centre[0] + 0.2f);
+        EXPECT_FLOAT_EQ(afMin[1], c.centre[1] - 0.15f);
+        EXPECT_FLOAT_EQ(afMax[1], c.centre[1] + 0.15f);
+    }
+}
+
+TEST_F(InterfaceButtonTest, AStateMovesTheGameOnlyOnceTheButtonHasLivedAFrameButShowsItsTextsAtOnce) {
+    CKLocText caption;
+    CText2d shown;
+    Particles burst, otherBurst;
+    TestPage page;
+    page.m_pGameManager = &m_Game;
+    CKInterfaceButton button;
+    button.m_pOwner = &page;
+    CKButtonStateRecord& rSelected = button.m_aStates[S::STATE_SELECTED];
+    rSelected.m_SpawnPoints.Append(&m_aSprites[3]);
+    rSelected.m_SpawnPoints.Append(nullptr);
+    rSelected.m_Texts.Append({&shown, &caption});
+    rSelected.m_pBurst = &burst;
+    button.m_aStates[S::STATE_PRESSED].m_pBurst = &otherBurst;
+    otherBurst.m_bEmitting = true;
+
+    button.Open(true);
+    EXPECT_TRUE(m_Game.m_SpawnPoints.empty()) << "opening moves no player";
+    EXPECT_EQ(shown.GetLocText(), &caption) << "texts are shown at once";
+    EXPECT_FALSE(otherBurst.m_bEmitting) << "opening switches every burst off";
+    ASSERT_EQ(burst.m_Points.size(), 1u) << "the entered state bursts at its origin";
+    EXPECT_EQ(burst.m_Points[0].x, 0.0f);
+    EXPECT_TRUE(burst.m_ui32Flags & CKParticlesNodeInterface::kFlagBurst);
+    EXPECT_TRUE(burst.m_bEmitting);
+
+    button.Update(nullptr);
+    button.SetDisplayState(S::STATE_NORMAL);
+    button.RunStateActions(S::STATE_SELECTED);
+    // The list runs from its last entry: the null entry reloads the level first.
+    EXPECT_EQ(m_Game.m_SpawnPoints, (std::vector<CKObject*>{nullptr, &m_aSprites[3]}));
+}
+
+TEST_F(InterfaceButtonTest, PartsTakeTheirMovingSizesAndTheLabelTheSizePartOneIsGoingTo) {
+    CBillboard2d part;
+    CText2d label;
+    CKInterfaceButton button;
+    button.m_apParts[1] = &part;
+    button.m_pLabel = &label;
+    button.m_fScaleRate = 1.0f;
+    button.m_aStates[S::STATE_NORMAL].m_afPartSize[1][0] = 0.5f;
+    button.m_aStates[S::STATE_NORMAL].m_afPartSize[1][1] = 0.25f;
+    inputtest::SetTimer frame;
+    frame.At(0.125f);
+    button.Open(false);
+    button.Update(&frame);
+    EXPECT_FLOAT_EQ(part.m_afSize[0], 0.125f);
+    EXPECT_FLOAT_EQ(part.m_afSize[1], 0.0625f) << "the height arrives with the width";
+    EXPECT_FLOAT_EQ(label.m_fBoxWidth, 0.5f);
+    EXPECT_FLOAT_EQ(label.m_fBoxHeight, 0.25f);
 }
 
 TEST_F(InterfaceButtonTest, TheReadyDelayHoldsTheSizesAfterOpenAndAfterANextMenu) {

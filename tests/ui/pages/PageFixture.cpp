@@ -1,5 +1,7 @@
 #include "PageFixture.h"
 
+#include <cstring>
+
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/memory/CKMemoryManager.h"
@@ -26,6 +28,52 @@ bool GameManager::IsAnyMenuInputDown() {
     for (uint32_t c = 0; pMap && c < CKMenuBase::kCommandsPerPlayer; ++c)
         if (pMap->GetCommandState(c)) return true;
     return false;
+}
+
+bool GameManager::GetEditedSettings(uint8_t a_aui8Block[kSettingsBlockSize]) {
+    std::memcpy(a_aui8Block, m_aui8Settings, kSettingsBlockSize);
+    return true;
+}
+
+void GameManager::SetEditedSettings(const uint8_t a_aui8Block[kSettingsBlockSize]) {
+    std::memcpy(m_aui8Settings, a_aui8Block, kSettingsBlockSize);
+    m_Calls.push_back("write");
+}
+
+bool GameManager::StepAspect(bool a_bBackward) {
+    m_Calls.push_back(a_bBackward ? "aspect<" : "aspect>");
+    PutSettingI32(12, (SettingI32(12) + (a_bBackward ? 3 : 1)) % 4);
+    return true;
+}
+
+bool GameManager::FindVideoModeByAspect(bool a_bBackward, int32_t a_i32Start, int32_t a_i32AspectIndex,
+                                        int32_t* a_pMode) {
+    for (int32_t m = a_i32Start; m >= 0 && m < 10; m += a_bBackward ? -1 : 1) {
+        if (m % 4 != a_i32AspectIndex) continue;
+        if (a_pMode) *a_pMode = m;
+        return true;
+    }
+    return false;
+}
+
+int32_t GameManager::SettingI32(uint32_t a_ui32At) const {
+    int32_t i32;
+    std::memcpy(&i32, m_aui8Settings + a_ui32At, 4);  // the tests run on little-endian machines
+    return i32;
+}
+
+float GameManager::SettingF32(uint32_t a_ui32At) const {
+    float f;
+    std::memcpy(&f, m_aui8Settings + a_ui32At, 4);
+    return f;
+}
+
+void GameManager::PutSettingI32(uint32_t a_ui32At, int32_t a_i32Value) {
+    std::memcpy(m_aui8Settings + a_ui32At, &a_i32Value, 4);
+}
+
+void GameManager::PutSettingF32(uint32_t a_ui32At, float a_fValue) {
+    std::memcpy(m_aui8Settings + a_ui32At, &a_fValue, 4);
 }
 
 uint8_t TestPage::Update(int a_iMode, uint8_t) {
@@ -113,6 +161,13 @@ CKInterfaceButton* PageFixture::AddButton(const ButtonLayout& a_Layout) {
     auto pButton = std::make_unique<CKInterfaceButton>();
     pButton->m_pOwner = &m_Page;
     pButton->m_pLabel = m_Labels.back().get();
+    // The button is hit where its label sits, as large as the rectangle in every state.
+    const float* r = a_Layout.rect;
+    m_Labels.back()->SetPosition(0.5f * (r[0] + r[2]), 0.5f * (r[1] + r[3]));
+    for (CKButtonStateRecord& rState : pButton->m_aStates) {
+        rState.m_afPartSize[1][0] = r[2] - r[0];
+        rState.m_afPartSize[1][1] = r[3] - r[1];
+    }
     for (int d = 0; d < 4; ++d) pButton->m_aui8Neighbours[d] = a_Layout.neighbours[d];
     pButton->m_fPressDuration = a_Layout.press;
     if (a_Layout.hold) pButton->m_ui8Flags |= CKInterfaceWidget::FLAG_HOLD;

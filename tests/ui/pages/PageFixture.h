@@ -125,6 +125,52 @@ public:
     uint8_t MapMenuId(uint8_t a_ui8Menu) override { return static_cast<uint8_t>(a_ui8Menu + 100); }
     bool IsModalFrame() override { return m_bModal; }
 
+    // The widgets' part: a settings block in its stored layout that the value kinds edit,
+    // and a log of the operations they ask for (with their direction, "<" backward).
+    void EnterSpawnPoint(CKObject* a_pSpawnPoint) override { m_SpawnPoints.push_back(a_pSpawnPoint); }
+    bool GetEditedSettings(uint8_t a_aui8Block[kSettingsBlockSize]) override;
+    void SetEditedSettings(const uint8_t a_aui8Block[kSettingsBlockSize]) override;
+    void ApplyEditedSettings() override { m_Calls.push_back("apply"); }
+    void StepLanguage(bool a_bBackward) override { m_Calls.push_back(a_bBackward ? "language<" : "language>"); }
+    void StepSpeakerMode(bool a_bBackward) override { m_Calls.push_back(a_bBackward ? "speakers<" : "speakers>"); }
+    void ToggleVibration() override { m_Calls.push_back("vibration"); }
+    void ToggleSettingsByte4() override { m_Calls.push_back("byte4"); }
+    void ToggleSettingsByte29() override { m_Calls.push_back("byte29"); }
+    void ToggleSettingsByte30() override { m_Calls.push_back("byte30"); }
+    // Steps the aspect by one, wrapping over four, and says so.
+    bool StepAspect(bool a_bBackward) override;
+    // Modes 0 to 9; mode m has the aspect m % 4.
+    bool FindVideoModeByAspect(bool a_bBackward, int32_t a_i32Start, int32_t a_i32AspectIndex,
+                               int32_t* a_pMode) override;
+    int32_t GetDisplayMode() override { return m_i32DisplayMode; }
+    void SetDisplayMode(int32_t a_i32Mode) override { m_i32DisplayMode = a_i32Mode; }
+    // Mode m is 100 m + 640 by 480.
+    bool GetDisplayModeSize(int32_t a_i32Mode, int32_t* a_pi32Width, int32_t* a_pi32Height) override {
+        *a_pi32Width = 640 + 100 * a_i32Mode;
+        *a_pi32Height = 480;
+        return true;
+    }
+    uint32_t GetMultiSampleLevelCount() override { return m_ui32MultiSampleLevels; }
+    void ApplyMultiSampleLevel() override { m_Calls.push_back("multisample"); }
+    void StepPadChoice(int a_iPlayer, bool a_bBackward) override {
+        m_Calls.push_back((a_iPlayer ? "pad1" : "pad0") + std::string(a_bBackward ? "<" : ">"));
+    }
+    void ReadPadChoice(int a_iPlayer) override { m_Calls.push_back(a_iPlayer ? "read pad1" : "read pad0"); }
+    CKObject* GetSpeakerModeText(int32_t a_i32Index) override {
+        m_Calls.push_back("speaker text " + std::to_string(a_i32Index));
+        return nullptr;
+    }
+    float SettingF32(uint32_t a_ui32At) const;
+    int32_t SettingI32(uint32_t a_ui32At) const;
+    void PutSettingF32(uint32_t a_ui32At, float a_fValue);
+    void PutSettingI32(uint32_t a_ui32At, int32_t a_i32Value);
+
+    uint8_t m_aui8Settings[kSettingsBlockSize] = {};
+    int32_t m_i32DisplayMode = -1;
+    uint32_t m_ui32MultiSampleLevels = 4;
+    std::vector<std::string> m_Calls;
+    std::vector<CKObject*> m_SpawnPoints;
+
     bool m_abMenuPlayer[2] = {true, false};
     bool m_abReady[2] = {false, false};
     bool m_bModal = false;
@@ -209,7 +255,7 @@ public:
 bool LoadFrom(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, CKReferenceResolver* a_pResolver,
               int a_iKind = 0);
 
-// A button of a page: a label sprite at a rectangle, no parts, the given neighbours (255
+// A button of a page: a label sprite at a rectangle (the button's hit area), no parts, the given neighbours (255
 // none) in directions 0 to 3, a press duration and a shortcut.
 struct ButtonLayout {
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
