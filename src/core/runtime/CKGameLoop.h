@@ -62,6 +62,8 @@ public:
     void SetQuitAllowed(bool a_bAllowed) { m_bQuitAllowed = a_bAllowed ? 1 : 0; }
     bool IsInModalFrame() const { return m_bInModalFrame != 0; }
     bool IsFocused() const { return m_bFocused != 0; }
+    // A level was loaded and its after-load step has not run yet.
+    bool IsAfterLevelLoadPending() const { return m_bAfterLevelLoadPending != 0; }
     void SetGameManager(CKGameManagerInterface* a_pGameManager);
     CKGameManagerInterface* GetGameManager() const { return m_pGameManager; }
     CKClock* GetClock() const { return m_pClock; }

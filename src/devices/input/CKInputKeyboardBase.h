@@ -20,6 +20,8 @@ public:
     }
     virtual int GetKeyGlyphIndex(uint8_t a_ui8Key) { (void)a_ui8Key; return -1; }
     virtual int GetVirtualKeyGlyphIndex(uint32_t a_ui32VirtualKey) { (void)a_ui32VirtualKey; return -1; }
+    // The key is held this frame (false for a key past the table).
+    bool IsKeyDown(uint8_t a_ui8Key) const { return a_ui8Key < kKeyCount && m_aui8CurrentValues[a_ui8Key] != 0; }
 
     uint8_t m_bCreated;
     uint8_t m_aui8MessageValues[kKeyCount];

@@ -63,7 +63,11 @@ public:
     void Close();
     bool OpenWithGuid(const uint8_t* a_pGuid);
     // 0 without controller.
-    int GetButtonCount() const;
+    int GetButtonCount() const override;
+    // Every controller the platform opens has both sticks and a direction pad.
+    uint8_t GetDirectionalCapability(int a_iGroup) const override {
+        return HasDevice() && (a_iGroup == 0 || a_iGroup == 1) ? 1 : 0;
+    }
 
     bool HasDevice() const { return m_i32Slot >= 0; }
     bool IsCreated() const { return m_bCreated != 0; }

@@ -45,6 +45,13 @@ public:
     // Pads of the Xbox family show their own button pictures.
     virtual bool IsXboxLayout() const { return false; }
     virtual void ResetLabels() = 0;
+    // The buttons of the held controller (0 without one), and whether it has each of the
+    // two directional groups (group 0 the left stick, 1 the direction pad): 1 or 0.
+    virtual int GetButtonCount() const { return 0; }
+    virtual uint8_t GetDirectionalCapability(int a_iGroup) const {
+        (void)a_iGroup;
+        return 0;
+    }
     // The value the engine forwards to its managers; nothing on this platform.
     virtual void ForwardValue(uint32_t a_ui32Value) { (void)a_ui32Value; }
 };

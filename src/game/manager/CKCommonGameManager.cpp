@@ -322,6 +322,7 @@ int CKCommonGameManager::AfterLoad(int a_iKind) {
         m_pClaims = new SClaim[static_cast<size_t>(m_i32ClaimCount)];
         ClearModeFlags();
     }
+    if (a_iKind == 1) BuildBindings();
     return iResult;
 }
 
@@ -673,17 +674,6 @@ CKCommonGameManager::SPointerPosition* CKCommonGameManager::GetPointerPositionRe
 
 CObject2dBase* CKCommonGameManager::GetPointerSprite(int a_iPlayer) {
     return dynamic_cast<CObject2dBase*>(m_pPointerSprites[a_iPlayer > 0 ? 1 : 0]);
-}
-
-bool CKCommonGameManager::IsAnyMenuInputDown() {
-    CKInput* pInput = GameInput();
-    const int32_t i32Map = pInput ? pInput->FindActionMap(CKMenuBase::kActionMapName) : -1;
-    const CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
-    if (!pMap) return false;
-    const uint32_t ui32First = CKMenuBase::kCommandsPerPlayer * static_cast<uint32_t>(std::max(GetMenuPlayer(), 0));
-    for (uint32_t c = ui32First; c < ui32First + CKMenuBase::kCommandsPerPlayer; ++c)
-        if (pMap->GetCommandState(c)) return true;
-    return false;
 }
 
 bool CKCommonGameManager::IsModalFrame() {

@@ -263,6 +263,49 @@ public:
     uint8_t MenuHandler(int a_iPhase, uint8_t a_ui8Other);
     uint8_t RestMenuHandler(int a_iPhase, uint8_t a_ui8Other);
 
+    // --- the input map: actions of the players on the commands of "IKCommonGameManager"
+    // A record of a binding descriptor: a command of an action map of the input manager.
+    struct SBindingRecord {
+        int32_t m_i32Command;
+        int32_t m_i32Map;    // the map's index in the input manager, -1 when it has none
+        int32_t m_i32Entry;  // the map's entry (its action group)
+    };
+    static constexpr int32_t kActionsPerPlayer = 44;
+    static constexpr int kBindingsPerPlayer = 18;
+    static constexpr int32_t kMenuCommandsPerPlayer = 20;
+    static const int32_t kBindingCommands[kBindingsPerPlayer];
+    const char* GetInputMapName() override { return kActionMapName; }
+    uint8_t GetActionForCommand(int32_t a_i32Command) override;
+    uint8_t IsActionDown(int32_t a_i32Action, int a_iPlayer) override;
+    float GetActionValue(int32_t a_i32Action, int a_iPlayer) override;
+    bool WasActionTriggered(int32_t a_i32Action, int a_iPlayer) override;
+    int32_t GetActionsPerPlayer() override { return kActionsPerPlayer; }
+    bool CanRebind(int a_iKind, CKActionMap* a_pMap, CKInputBinding* a_pBinding) override;
+    int32_t MapBindingToPlayer(int a_iKind, uint32_t a_ui32MapHash, int32_t a_i32MapOffset, int32_t a_i32Index) override;
+    bool IsFlashMenuMap(uint32_t a_ui32MapHash, int32_t a_i32MapOffset) override;
+    uint8_t GetHeroActionState(uint32_t a_ui32Position) override;
+    uint8_t GetHeroActionAState(uint32_t a_ui32Position) override;
+    uint8_t GetHeroActionBState(uint32_t a_ui32Position) override;
+    // The engine's names for three of them.
+    bool AcceptsControlSwap(int a_iPlayer, CKActionMap* a_pMap, CKInputBinding* a_pBinding) override {
+        return CanRebind(a_iPlayer, a_pMap, a_pBinding);
+    }
+    int RedirectCommand(int a_iPlayer, uint32_t a_ui32MapHash, int a_iActionGroup, int a_iCommand) override {
+        return MapBindingToPlayer(a_iPlayer, a_ui32MapHash, a_iActionGroup, a_iCommand);
+    }
+    bool IsMenuActionMap(uint32_t a_ui32MapHash, int a_iActionGroup) override {
+        return IsFlashMenuMap(a_ui32MapHash, a_iActionGroup);
+    }
+    // The command of a player's action; -1 for a negative action or player.
+    int32_t GetActionCommand(int32_t a_i32Action, int a_iPlayer);
+    // The 36 binding descriptors, 18 per player (after the game record).
+    void BuildBindings();
+    // The binding that descriptor a_iEntry names; null when it names none.
+    CKInputBinding* GetEntryBinding(int a_iEntry);
+    // The menu map of the Flash manager; when it has bound none, the input manager's entry
+    // of that map which it binds.
+    static CKActionMap* GetFlashMenuMap();
+
     // --- fields, in declared order
     SPointerPosition m_PointerPositions[2];
     CKObject* m_pPointerSprites[2] = {};

@@ -96,8 +96,6 @@ void CKCommonGameManager::SelectPlayerScheme(int a_iPlayer, const uint8_t* a_pPa
 // The control schemes belong to the manager's action map, which brings the bindings of
 // each scheme; until it comes, the input data's own scheme stays in force (switching to a
 // scheme the data does not fill would leave the player without controls).
-void CKCommonGameManager::SelectControlScheme(int, int32_t) {}
-void CKCommonGameManager::ResetPlayerControls(int) {}
 void CKCommonGameManager::SelectInputScheme(int32_t) {}
 
 void CKCommonGameManager::ResetPadSettings() {

@@ -142,6 +142,30 @@ public:
     virtual bool ApplyCameraTarget();
     virtual const char* GetInputMapName() { return nullptr; }
     virtual int GetMaxPlayers() { return 0; }
+    // --- the input map's action queries: no action in this layer
+    virtual uint8_t GetActionForCommand(int32_t a_i32Command) { (void)a_i32Command; return 255; }
+    virtual uint8_t IsActionDown(int32_t a_i32Action, int a_iPlayer) { (void)a_i32Action, (void)a_iPlayer; return 0; }
+    virtual float GetActionValue(int32_t a_i32Action, int a_iPlayer) { (void)a_i32Action, (void)a_iPlayer; return 0.0f; }
+    virtual bool WasActionTriggered(int32_t a_i32Action, int a_iPlayer) {
+        (void)a_i32Action, (void)a_iPlayer;
+        return false;
+    }
+    virtual int32_t GetActionsPerPlayer() { return 0; }
+    virtual bool CanRebind(int a_iKind, CKActionMap* a_pMap, CKInputBinding* a_pBinding) {
+        (void)a_iKind, (void)a_pMap, (void)a_pBinding;
+        return false;
+    }
+    virtual int32_t MapBindingToPlayer(int a_iKind, uint32_t a_ui32MapHash, int32_t a_i32MapOffset, int32_t a_i32Index) {
+        (void)a_iKind, (void)a_ui32MapHash, (void)a_i32MapOffset;
+        return a_i32Index;
+    }
+    virtual bool IsFlashMenuMap(uint32_t a_ui32MapHash, int32_t a_i32MapOffset) {
+        (void)a_ui32MapHash, (void)a_i32MapOffset;
+        return false;
+    }
+    virtual uint8_t GetHeroActionState(uint32_t a_ui32Position) { (void)a_ui32Position; return 0; }
+    virtual uint8_t GetHeroActionAState(uint32_t a_ui32Position) { (void)a_ui32Position; return 0; }
+    virtual uint8_t GetHeroActionBState(uint32_t a_ui32Position) { (void)a_ui32Position; return 0; }
     virtual uint32_t GetGameStructureClassId() = 0;
     virtual uint32_t GetSpawnPointClassId();
     virtual uint32_t GetGameLevelClassId();

@@ -730,21 +730,6 @@ int CKY6GameManager::HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam
     return 0;
 }
 
-void CKY6GameManager::LoseLives(int a_iCount, bool a_bShow) {
-    // The life counter's display comes with the story pages.
-    (void)a_bShow;
-    if ((m_ui32Flags & FLAG_BIT7) || !m_pCurrentPlayer || a_iCount <= 0) return;
-    m_pCurrentPlayer->m_ui8Lives = static_cast<uint8_t>(std::max(0, int(m_pCurrentPlayer->m_ui8Lives) - a_iCount));
-}
-
-bool CKY6GameManager::SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) {
-    // The right page's coin display and spend effect come with the story pages.
-    (void)a_pTarget;
-    if (!m_pCurrentPlayer || a_i32Amount < 0 || m_pCurrentPlayer->m_i32Coins < a_i32Amount) return false;
-    m_pCurrentPlayer->m_i32Coins -= a_i32Amount;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // Spawn records
 

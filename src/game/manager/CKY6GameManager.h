@@ -187,8 +187,87 @@ public:
     CKObject* GetManagerText(uint32_t a_ui32Entry) const;
     // The current profile loses lives (not below 0); nothing while flag bit 7 is set.
     void LoseLives(int a_iCount, bool a_bShow);
-    // The current profile spends coins when it has that many; false otherwise.
+    // The current profile spends coins when it has that many (the spend effect flies to
+    // a_pTarget); false otherwise.
     bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget);
+
+    // --- the event run: the phases of a contest event, stepped in play and pause
+    static constexpr uint16_t kMsgEventGoals = 2389;
+    static constexpr int kOpponentPicks = 5;
+    static constexpr uint32_t kGoalTitleText = 18;  // + step, of the manager's texts
+    static constexpr uint32_t kGoalText = 4;        // + step, of the event's texts
+    static constexpr uint32_t kOutcomeText = 21;    // + step, of the manager's texts
+    static constexpr uint8_t kLastEvent = 8;
+    static constexpr uint32_t kRecordDetailMenu = 4;
+    static constexpr uint32_t kExplanationMenu = 17;
+    static constexpr uint32_t kMessageCapacity = 1024;
+    // Bit 16 of m_ui32Flags2: the record-detail page opens for browsing.
+    static constexpr uint32_t kFlag2RecordBrowse = 1u << 16;
+    // The hero of player 1 that a pick (0 to 4) draws, and the pick a hero stands for.
+    static const uint8_t kOpponentOfPick[kOpponentPicks];
+    static uint8_t GetPickOfOpponent(uint8_t a_ui8Hero);
+    // One step of the run; answers the phase it leaves.
+    uint8_t StepEventRun();
+    // No checkpoint restart waits and the game loop has no level after-load step pending.
+    bool IsPlaySettled();
+    // The next play step pauses with the record-detail page in browsing mode.
+    int RequestEventEndMenu();
+    void SetShownPlayer(uint8_t a_ui8Value);
+    // The goal message of the current event and step, as the message box shows it
+    // (a_pOut holds a_ui32Capacity units, the terminator included).
+    void BuildGoalMessage(char16_t* a_pOut, uint32_t a_ui32Capacity);
+    // The hero group gives the players their heroes for the next step.
+    void AssignEventPlayers();
+
+    // --- lives, coins, rewards and counters
+    static constexpr uint8_t kMaxStartLives = 24;
+    static constexpr uint8_t kLifePieceBase = 12;
+    static constexpr uint32_t kSkillText = 11, kSkillFullText = 12, kLifePieceText = 13, kLifeFullText = 14;
+    static constexpr float kFlashCounterTime = 0.5f;
+    static constexpr int kLivesGainedEvents = 1, kEventEndEvents = 2, kEnergyEvents = 4;
+    static constexpr int kClaimTextVariable = 4;
+    static constexpr int32_t kCoinRain = 10;
+    virtual uint8_t GetLives();
+    virtual uint8_t GetMaxLives();
+    virtual void GainLives(int a_iCount);
+    virtual int32_t GetCoins();
+    virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);
+    virtual int32_t AddKills(int32_t a_i32Count);
+    void SetEnemyCount(int32_t a_i32Count);
+    virtual void ShowClaimPrompt(CKObject* a_pText, int32_t a_i32Number, int a_iPlayer);
+    virtual void HideClaimPrompt();
+    // a_pBonus: the bonus that gives it, or null; the value is not used; kinds 1 to 9.
+    void GiveReward(CKObject* a_pBonus, int32_t a_i32Value, int32_t a_i32Kind);
+    void OnBonusCollected(CKObject* a_pBonus, int a_iHeroIndex, int a_iBonusType) override {
+        GiveReward(a_pBonus, a_iHeroIndex, a_iBonusType);
+    }
+    void OnPotionStarted() override { ShowPotionDisplay(); }
+    void OnPotionEnded() override { HidePotionDisplay(); }
+    void CollectCoin();
+    void StartCoinMultiplier(int32_t a_i32Amount);
+    void GainOneLife();
+    void AddLifePiece();
+    void ShowLifeCounter();
+    void RequestMeterRefill();
+    void ShowEnergyReward();
+    void LaunchCoins(int32_t a_i32Count, float a_fX, float a_fY);
+    void FlashCoinCounter();
+    void FlashLifeCounter();
+    // The play steps: the multiplier runs out, the potion bar follows the potion.
+    void StepCoinMultiplier(float a_fFrameTime);
+    void UpdatePotionDisplay();
+    // The bar gauge's capacity at skill level B a_ui8Level.
+    float GetGaugeCapacity(uint8_t a_ui8Level) const;
+    void UpdateGaugeCapacity();
+    virtual void ShowBarGauge(int a_iMode, int a_iPlayer);
+    virtual void HideBarGauge(int a_iMode, CKObject* a_pObject);
+    virtual void SetBarGauge(int a_iMode, float a_fValue);
+    void RaiseSkillB();
+    void ShowPotionDisplay();
+    void HidePotionDisplay();
+    void ShowSkillGaugeOfPlayer(int a_iPlayer);
+    // The counters stay on screen for their show time.
+    void ShowCounters() { m_fCounterShowTime = m_fCounterShowDuration; }
 
     // --- fields, in declared order
     uint32_t m_ui32Flags2 = 0;

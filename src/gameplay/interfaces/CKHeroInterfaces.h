@@ -97,6 +97,11 @@ public:
     }
     // The second player leaves: its hero follows the leader again.
     virtual void LeaveTwoPlayerPlay() {}
+    // The players take these heroes (contest events): the first player the leader, the
+    // second the other one, on its own or following the leader.
+    virtual void AssignPlayers(uint8_t a_ui8Leader, uint8_t a_ui8Second, bool a_bSecondIndependent) {
+        (void)a_ui8Leader, (void)a_ui8Second, (void)a_bSecondIndependent;
+    }
 };
 
 // The game manager's hero group, null without a game manager or outside play.

@@ -89,11 +89,11 @@ void CKFlashManager::RefreshAllTexts() {
         if (m_ppMovies[i]) m_ppMovies[i]->RefreshTexts();
 }
 
-void CKFlashManager::BindPlayerInput(uint8_t a_ui8Player) {
+void CKFlashManager::BindPlayerInput(uint8_t a_ui8Entry) {
     CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
     const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMapName) : -1;
-    // The input keeps one entry of each map per player.
-    m_pActionMap = i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), a_ui8Player) : nullptr;
+    // The input keeps one entry of each map per action group.
+    m_pActionMap = i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), a_ui8Entry) : nullptr;
     if (!m_pActionMap) return;
     for (uint32_t ui32Command : kFlaggedCommands) m_pActionMap->SetCommandFlag(ui32Command, 1);
 }

@@ -46,9 +46,13 @@ public:
     bool IsModal() const override { return m_bModal != 0; }
     void SetModal(bool a_bModal) override { m_bModal = a_bModal ? 1 : 0; }
 
-    // Takes the "Flash Manager" map's entry for the player (none when the input has no
-    // such map) and flags its commands 14 and 4 to 9.
-    void BindPlayerInput(uint8_t a_ui8Player);
+    // The entry (action group) of the "Flash Manager" map that holds the menu commands:
+    // one table with a block of 20 commands per player (command c of player p is c + 20 p),
+    // the table the pages and the game manager read.
+    static constexpr uint8_t kMenuInputEntry = 0;
+    // Takes that entry of the "Flash Manager" map (none when the input has no such map or
+    // entry) and flags its commands 14 and 4 to 9.
+    void BindPlayerInput(uint8_t a_ui8Entry);
     CKActionMap* GetActionMap() const { return m_pActionMap; }
     // The listed movie that owns the player, searched from the last; null when none.
     CKFlashUI* FindMovieByPlayer(const Kit2dPlayer* a_pPlayer) const;
