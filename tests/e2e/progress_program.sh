@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program twice on the sample data with a home folder of its own: the
 # first run plays level 1 to its end, which saves the progress into the save file of the
-# documents folder; the second run says that it continues at level 2.
+# documents folder; the second run starts playing and leaves that file as it was (the
+# progress is taken back through the main menu's Continue).
 set -u
 program=$1
 sample=$2
@@ -45,6 +46,9 @@ play_until first "Level 1 finished: .*level 2 next, progress saved" 300
 saves=$(find "$HOME/Documents" -name '*.sav' 2>/dev/null | wc -l)
 [ "$saves" -eq 1 ] || fail "the first run left $saves save files under $HOME/Documents"
 
-play_until second "Continuing at level 2" 120
-grep -q "Level 1 finished" "$work/second.out" && fail "the second run played level 1 again"
+save=$(find "$HOME/Documents" -name '*.sav' 2>/dev/null)
+cp "$save" "$work/first.sav"
+play_until second "Main state: 6" 120
+grep -q "Level 1 finished" "$work/second.out" && fail "the second run finished level 1 before it was stopped"
+cmp -s "$save" "$work/first.sav" || fail "the second run changed the saved progress"
 echo "e2e progress: ok"

@@ -1,8 +1,8 @@
-// The sample level's interface as the game runs it: the main-menu page opens over the
-// level on its movie, the hot spots carry the buttons' labels along the movie's markers,
-// and pressing a button runs the whole chain its data describes: the button's next menu,
-// the movie's confirm button, its URL message back to the page as the commit, and the
-// menu handed to the game manager.
+// The sample level's interface as the game runs it in the front-end menus state: the
+// main-menu page opens over the level on its movie, the hot spots carry the buttons'
+// labels along the movie's markers, and pressing a button runs the whole chain its data
+// describes: the button's next menu, the movie's confirm button, its URL message back to
+// the page as the commit, and the menu the game manager opens.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,8 +46,18 @@ protected:
             AddSampleInterface(a_Level, false);
         }));
         RunWithSectors(0.5f);
+        // The front-end menus open the main menu.
+        m_pGame->RequestMainState(CKCommonGameManager::MAIN_FRONT_END);
+        RunWithSectors(0.2f);
+        ASSERT_EQ(m_pGame->GetMainState(), CKCommonGameManager::MAIN_FRONT_END);
         m_pPage = Level<CKY6MenuMain_PC>();
         ASSERT_NE(m_pPage, nullptr);
+    }
+    // The main menu opened again after a choice.
+    void ReturnToMainMenu() {
+        m_pGame->SetNextMenu(CKY6MenuMain_PC::kMenuId);
+        RunWithSectors(0.3f);
+        ASSERT_EQ(m_pGame->GetOpenMenu(), CKY6MenuMain_PC::kMenuId);
     }
     // The movie acts only while its sector is active: the level steps its sectors.
     void RunWithSectors(float a_fSeconds) {
@@ -97,8 +107,10 @@ TEST_F(SampleInterfaceTest, PressingAButtonHandsItsMenuToTheGameManagerThroughTh
     EXPECT_NE(m_pPage->m_ui32Flags & CKMenuBase::FLAG_NEXT_MENU, 0u) << "the button asked for its menu";
     RunWithSectors(0.3f);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Menu chosen: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
-    // The page opened again, ready for the next choice.
+    EXPECT_NE(out.find("Menu opened: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
+    EXPECT_EQ(m_pGame->GetOpenMenu(), kSampleMenuChoices[1]);
+    // Opened again, the page is ready for the next choice.
+    ASSERT_NO_FATAL_FAILURE(ReturnToMainMenu());
     EXPECT_EQ(m_pPage->m_ui32Flags & CKMenuBase::FLAG_NEXT_MENU, 0u);
     EXPECT_EQ(m_pPage->GetFlashUI()->GetOpenState(), uint32_t(CKFlashUI::STATE_OPEN));
 }
@@ -166,7 +178,11 @@ TEST_F(SampleInterfaceTest, TheKeysAndTheMouseMoveTheHighlightAndEnterChoosesAMe
     devices.PushKey(platform::VKEY_RETURN, false, 0x1C, false);
     run(0.5f);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Menu chosen: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
+    EXPECT_NE(out.find("Menu opened: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
+    // The main menu again, past its input delay.
+    m_pGame->SetNextMenu(CKY6MenuMain_PC::kMenuId);
+    run(1.0f);
+    ASSERT_EQ(m_pGame->GetOpenMenu(), CKY6MenuMain_PC::kMenuId);
 
     // Player 0's pointer (the first input root) follows the mouse once the level runs with
     // one; resting on the third button, it selects it.

@@ -1,8 +1,9 @@
-// Progress through the sample game, as two runs of the program see it: the first start
-// makes the save file with the default settings; finishing level 1 (the walk through its
-// sectors done) stores its level image, moves on to level 2 and saves the progress into
-// the first slot; a second run, with a fresh game manager on the same save folder, takes
-// the settings back and starts at level 2 with level 1's image kept.
+// Progress through the sample game, as two runs of the program see it: the start-up state
+// of a game that begins on its front end makes the save file with the default settings,
+// and the next start takes them back; finishing level 1 (the walk through its sectors
+// done) stores its level image, moves on to level 2 and saves the progress into the first
+// slot; a second run, with a fresh game manager on the same save folder, continues from
+// that slot (as the main menu's Continue does) at level 2 with level 1's image kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ protected:
         m_pSavedSaving = CKYellowPages::GetSavingManager();
         m_pSaving = static_cast<CKSavingManager*>(CreateObjectById(CKSavingManager::kClassId));
         CKYellowPages::SetSavingManager(m_pSaving);
-        WriteSampleGame();
+        WriteSampleGame(false);
     }
     void TearDown() override {
         // The level and the game file list the game manager and the profiles it owns:
@@ -51,11 +52,15 @@ protected:
         DemonstrationTest::TearDown();
     }
 
-    // The game file with the level order and profiles, and both levels with their sectors.
-    void WriteSampleGame() {
+    // The game file with the level order and profiles, and both levels with their sectors;
+    // with a_bFrontEnd, level 1 is the game's front end.
+    void WriteSampleGame(bool a_bFrontEnd) {
         GameFileWriter game;
         game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
-        game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec())});
+        GameManagerGameSpec spec = SampleGameManagerSpec();
+        if (a_bFrontEnd)
+            spec.frontEndLevel = RefOf(class_ids::CKY6GameLevel.m_ui16Category, class_ids::CKY6GameLevel.m_ui16ClassIndex, 0);
+        game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(spec)});
         AddSampleGameProgress(game);
         AddSampleGameSounds(game);
         m_Data.Write("GAME.KWN", game.Build());
@@ -99,6 +104,13 @@ protected:
         return -1;
     }
     CKY6Player* Current() const { return m_pGame->GetCurrentPlayer(); }
+    // What the main menu's Continue does: the progress of the save file's slot is read
+    // back and the game goes to its spawn point.
+    void Continue() {
+        ASSERT_EQ(m_pGame->LoadFlow(false, true, false), CKSaveFlow::RESULT_DONE);
+        m_pGame->ReloadCurrentLevel();
+        Frame(kStep);
+    }
     std::filesystem::path SaveFile() const {
         return m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav";
     }
@@ -113,9 +125,16 @@ protected:
     CKSavingManager* m_pSavedSaving = nullptr;
 };
 
-TEST_F(SampleProgressTest, TheFirstStartMakesTheSaveFileWithItsSettingsAndTheNextTakesThemBack) {
+TEST_F(SampleProgressTest, TheStartUpStateMakesTheSaveFileWithItsSettingsAndTheNextStartTakesThemBack) {
+    WriteSampleGame(true);
     StartRun();
-    ASSERT_EQ(LoadedLevelNumber(), 1) << "a fresh game starts at the game record's first level";
+    ASSERT_EQ(LoadedLevelNumber(), 1) << "the front end is the game record's first level";
+    ASSERT_EQ(m_pGame->GetMainState(), CKCommonGameManager::MAIN_STARTUP);
+    Frame(kStep);
+    EXPECT_EQ(m_pGame->GetMainState(), CKCommonGameManager::MAIN_STARTUP) << "the first update reads nothing";
+    EXPECT_EQ(m_pGame->GetFlags() & CKGameManagerBase::FLAG_SETTINGS_SAVE_REQUEST, 0u);
+    Frame(kStep);
+    EXPECT_NE(m_pGame->GetMainState(), CKCommonGameManager::MAIN_STARTUP) << "the second reads the settings";
     EXPECT_FALSE(std::filesystem::exists(SaveFile()));
     EXPECT_NE(m_pGame->GetFlags() & CKGameManagerBase::FLAG_SETTINGS_SAVE_REQUEST, 0u)
         << "no save file: the settings are to be saved";
@@ -127,11 +146,12 @@ TEST_F(SampleProgressTest, TheFirstStartMakesTheSaveFileWithItsSettingsAndTheNex
     EXPECT_EQ(static_cast<uintmax_t>(CKSaveFlow::kFileSize), std::filesystem::file_size(SaveFile()));
 
     StartRun();
+    Frame(kStep);
+    Frame(kStep);
     EXPECT_EQ(m_pGame->m_i32LastSessionResult, CKSaveFlow::RESULT_DONE);
     EXPECT_FLOAT_EQ(m_pGame->m_AppliedSettings.m_fMusicVolume, 0.25f);
     EXPECT_EQ(m_pGame->GetFlags() & CKGameManagerBase::FLAG_SETTINGS_SAVE_REQUEST, 0u)
         << "settings read back are not saved again";
-    EXPECT_EQ(LoadedLevelNumber(), 1) << "no progress in the file: a fresh game";
 }
 
 TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinuesAtLevelTwo) {
@@ -158,8 +178,10 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
     EXPECT_EQ(m_pGame->GetCurrentLevelNumber(), 2);
     EXPECT_FALSE(m_pGame->GetDemos().IsWalkDone());
 
-    // The second run: a fresh manager finds slot 0 and starts at level 2.
+    // The second run: a fresh manager starts at level 1 and continues from slot 0 at level 2.
     StartRun();
+    EXPECT_EQ(LoadedLevelNumber(), 1);
+    ASSERT_NO_FATAL_FAILURE(Continue());
     EXPECT_EQ(LoadedLevelNumber(), 2);
     EXPECT_EQ(m_pGame->GetCurrentLevelNumber(), 2);
     EXPECT_TRUE(m_pGame->IsSlotInUse(CKY6GameManager::kProgressSlot));

@@ -56,6 +56,13 @@ public:
         return false;
     }
     virtual void SetCurrentCameraSet(int32_t a_i32Set) { (void)a_i32Set; }
+    // The camera in use, and a camera taken over at once: it becomes the next camera,
+    // without a blend unless the cameras are locked.
+    virtual CKObject* GetCurrentCamera() { return nullptr; }
+    virtual void SwitchToCamera(CKObject* a_pCamera) { (void)a_pCamera; }
+    // Objects that drive the cameras themselves (at most four; adding one twice keeps one).
+    virtual void AddCameraUser(void* a_pUser) { (void)a_pUser; }
+    virtual void RemoveCameraUser(void* a_pUser) { (void)a_pUser; }
 };
 
 // The camera service of the directory of managers, or null.

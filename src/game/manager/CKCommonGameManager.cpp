@@ -740,9 +740,6 @@ void CKCommonGameManager::RequestMainState(uint8_t a_ui8State) {
     if (a_ui8State != GetMainState()) m_ui8RequestedMainState = a_ui8State;
 }
 
-void CKCommonGameManager::ChangeMainState(uint8_t a_ui8State) { ChangeState(&m_MainStates, a_ui8State); }
-
-void CKCommonGameManager::ChangeMenu(uint8_t a_ui8Menu) { ChangeState(&m_MenuStates, a_ui8Menu); }
 
 void CKCommonGameManager::StepMainState() {
     m_ui8PrevMainState = GetMainState();
@@ -793,11 +790,6 @@ bool CKCommonGameManager::SwitchMenu() {
 void CKCommonGameManager::SetNextMenu(uint8_t a_ui8Menu) {
     m_NextMenus[0] = a_ui8Menu;
     m_ui32NextMenuCount = 1;
-}
-
-uint8_t CKCommonGameManager::MainStateHandler(int, uint8_t) {
-    // The common handlers keep their state; the game's flow is the game layer's.
-    return GetMainState();
 }
 
 uint8_t CKCommonGameManager::MenuHandler(int a_iPhase, uint8_t a_ui8Other) {

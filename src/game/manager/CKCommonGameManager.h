@@ -356,6 +356,48 @@ public:
     uint8_t m_bRestartPending = 0;
     uint8_t m_bSecondPlayerPaused = 0;
 
+    // --- the game flow: the per-frame step, the main states' handlers and the pointers
+    void Update(CKTimer* a_pFrame) override;
+    // The per-frame step with the frame's timer; answers the main state after it.
+    virtual uint8_t UpdateGame(CKTimer* a_pFrame);
+    // Every modal frame of the game loop: the next ordinary frame knows it followed one.
+    bool ModalUpdate() override;
+    // The claim shown for a player this frame, and none (the game's layer shows them).
+    virtual void ShowClaimPrompt(CKObject* a_pText, int32_t a_i32Number, int a_iPlayer) {
+        (void)a_pText, (void)a_i32Number, (void)a_iPlayer;
+    }
+    virtual void HideClaimPrompt() {}
+    // What a claim object answers to the claim message.
+    struct SClaimAnswer {
+        CKObject* m_pText = nullptr;
+        int32_t m_i32Number = 0;
+        int32_t m_i32Player = 0;
+    };
+    static constexpr uint16_t kMsgClaimPrompt = 0x2666;
+    // The time of the displays' clock at which they become live, from its accumulated time.
+    static constexpr float kHudLiveScale = 0.06f;
+    // Play may pause: a sector other than 0, no save-device flow or request, no exclusive video.
+    bool CanPause();
+    // The level's current sector (0 without a level).
+    virtual int32_t GetCurrentSectorNumber();
+    // Command a_ui32Command of the manager's action map is pressed (state 255).
+    bool IsCommandPressed(uint32_t a_ui32Command);
+    // The player's pointer follows its input and its sprite shows it (front end and pause).
+    void StepPointer(int a_iPlayer);
+    void HidePointerSprites();
+    // The clock's timer; the frame's when there is no clock.
+    CKTimer* ClockTimer() const;
+    uint32_t ClockTimerState() const;
+    // The frame before this one was a modal frame.
+    bool WasModalFrame() const { return m_bPrevFrameModal != 0; }
+    // The language count of the localisation manager (0 without one).
+    static int LanguageCount();
+    // The common pause state: the sound preset, the suspended loop and the pause effect.
+    uint8_t PauseStateHandler(int a_iPhase);
+    CKTimer* m_pFrameTimer = nullptr;
+    uint8_t m_bModalFrameSeen = 0;
+    uint8_t m_bPrevFrameModal = 0;
+
 private:
     CKHeroGroupInterface* HeroGroup();
     CKHeroInterface* HeroOfPlayer(int a_iPlayer);

@@ -1009,7 +1009,7 @@ bool CKGameManagerBase::RunSaveRequest() {
     return iResult == CKSaveFlow::RESULT_DONE;
 }
 
-void CKGameManagerBase::RunLoadRequest() {
+int CKGameManagerBase::RunLoadRequest() {
     BeforeLoad();
     int iResult = CKSaveFlow::RESULT_DECLINED;
     for (int i = 0; i < kSessionAttempts; ++i) {
@@ -1017,6 +1017,7 @@ void CKGameManagerBase::RunLoadRequest() {
         if (iResult <= CKSaveFlow::RESULT_NO_DATA || GivesUp(TEXT_RETRY_LOAD)) break;
     }
     AfterLoad2(iResult);
+    return iResult;
 }
 
 void CKGameManagerBase::RunSettingsSaveRequest() {

@@ -221,7 +221,8 @@ public:
     int SaveFlow(bool a_bWithSettings, bool a_bWithSelector, bool a_bQuiet, bool a_bOfferRetry);
     int LoadFlow(bool a_bWithSettings, bool a_bWithSelector, bool a_bOfferRetry);
     bool RunSaveRequest();
-    void RunLoadRequest();
+    // Answers the load flow's last result.
+    int RunLoadRequest();
     void RunSettingsSaveRequest();
     void RequestSettingsSave() { m_ui32Flags |= FLAG_SETTINGS_SAVE_REQUEST; }
     // The negation of the save device's second state test (never on this platform).

@@ -484,17 +484,6 @@ void CKY6GameManager::ClearModeFlags() {
     m_ui32Flags2 &= ~FLAG2_BIT22;
 }
 
-void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
-    m_ui8FinaleVariant = static_cast<uint8_t>(a_iVariant);
-    m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
-}
-
-void CKY6GameManager::Start() {
-    ContinueSavedGame();
-    CKCommonGameManager::Start();
-    CheckSettingsAtStart();
-}
-void CKY6GameManager::NewGame() { CKCommonGameManager::NewGame(); }
 uint32_t CKY6GameManager::GetPlayerClassId() { return 21516; }
 uint32_t CKY6GameManager::GetGameStructureClassId() { return 21580; }
 uint32_t CKY6GameManager::GetSpawnPointClassId() { return 21644; }
@@ -532,85 +521,8 @@ CKObject* CKY6GameManager::GetLevelPotion() {
     return m_pLevelPotions ? m_pLevelPotions : CKLevelDemos::FindObjectOfClass(CKGrpY6LevelPotion::kClassId);
 }
 
-void CKY6GameManager::ResetToInitial() {
-    CKCommonGameManager::ResetToInitial();
-    m_Demos.Reset(m_pLevel);
-    m_bLevelFinished = 0;
-    // A level's menu page goes with it, even when the next one's lies where it lay.
-    m_pRunningMenu = nullptr;
-}
-
-void CKY6GameManager::Update(CKTimer* a_pFrame) {
-    ProcessRequests(a_pFrame);
-    m_Demos.Update(a_pFrame, m_pLevel);
-    RunLevelMenu();
-    if (m_Demos.IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
-        m_bLevelFinished = 1;
-        FinishLevel();
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Progress through the sample game
-
-namespace {
-// Lines about the game's progress go to the standard output at once: it is often a file.
-void SayLevel(const char* a_szWhat, int32_t a_i32Level) {
-    std::printf("%s %d\n", a_szWhat, a_i32Level);
-    std::fflush(stdout);
-}
-}  // namespace
-
-void CKY6GameManager::RunLevelMenu() {
-    CKMenuBase* pMain = m_pMenus[GetMainMenu()];
-    if (!pMain) {
-        m_pRunningMenu = nullptr;
-        return;
-    }
-    if (pMain != m_pRunningMenu) {
-        // The page of the level before went with its level: nothing of it is run again.
-        m_MenuStates.m_ui8Current = kNoState;
-        m_pRunningMenu = pMain;
-        m_ui32NextMenuCount = 0;
-        if (CLocManager* pLoc = CKYellowPages::GetLocManager()) pLoc->SetTextVariable("LEVEL", m_i32CurrentLevel);
-        // Player 0's pointer, when the level has one, follows the mouse for the menus.
-        CKSrvInput* pInput = InputService();
-        if (auto* pPointer = pInput ? dynamic_cast<WIN32_CKInputBlockPosition*>(pInput->GetRootBlock(0)) : nullptr) {
-            if (!pPointer->IsEnabled()) pPointer->Start();
-            // Without a mouse in the window the block would steer a cursor of its own from
-            // the middle of the screen, resting on a button: the menus take the keys and pads.
-            if (!pPointer->m_bHasPointer) pPointer->Stop();
-        }
-    }
-    // Its movie opens only in an active sector: the page waits for it.
-    const CKFlashUI* pMovie = pMain->GetFlashUI();
-    if (GetOpenMenu() != GetMainMenu() && pMovie && !pMovie->IsSectorActive()) return;
-    m_ui32Flags |= FLAG_MENUS_PLAYER0;
-    // The pointers are read afresh every frame.
-    m_ui32Flags &= ~(FLAG_POINTER0_TAKEN | FLAG_POINTER1_TAKEN);
-    if (GetOpenMenu() != GetMainMenu()) ChangeMenu(GetMainMenu());
-    StepMenuState();
-    if (m_ui32NextMenuCount == 0) return;
-    const uint8_t ui8Chosen = m_NextMenus[m_ui32NextMenuCount - 1];
-    m_ui32NextMenuCount = 0;
-    SayLevel("Menu chosen:", ui8Chosen);
-    pMain->RestartPage();
-}
-
-void CKY6GameManager::ContinueSavedGame() {
-    // No save file, or nothing in the slot: a fresh game from the game record's level.
-    if (!m_pGameStructure || LoadFlow(false, true, false) != CKSaveFlow::RESULT_DONE) return;
-    const CKGameSpawnPoint* pSpawn = m_pGameStructure->GetCurrentSpawnPoint();
-    const CKGameLevel* pLevel = pSpawn ? pSpawn->m_pGameLevel : nullptr;
-    if (!pLevel || pLevel->m_i32LevelNumber < 0) return;
-    RequestLevel(pLevel->m_i32LevelNumber);
-    SayLevel("Continuing at level", pLevel->m_i32LevelNumber);
-}
-
-void CKY6GameManager::CheckSettingsAtStart() {
-    LoadSettingsAtStart();
-    if (m_i32LastSessionResult == CKSaveFlow::RESULT_NO_DATA) RequestSettingsSave();
-}
 
 CKGameLevel* CKY6GameManager::FindNextGameLevel() const {
     if (!m_pGameStructure) return nullptr;

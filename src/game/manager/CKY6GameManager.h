@@ -2,13 +2,16 @@
 // The game's manager: this game's rules and fields over the common shell. It reads its
 // part of every level's record (the counters, meters and gauge limits, the contest events'
 // tables and default records, the finale's objects), answers the game's messages and
-// queries, and runs the load/save menu as the save flows' slot selector. Until the game's
-// flow plays the sample level, it runs the level's demonstrations (CKLevelDemos).
+// queries, and runs the load/save menu as the save flows' slot selector. In play it also
+// runs the level's demonstrations (CKLevelDemos), the sample's stand-ins for the game.
 #include "game/CKLevelDemos.h"
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6GameSpawnPoint.h"
 
+class CKFxNodeInterface;
 class CKGameLevel;
+class CKHeroInterface;
+class CKSound;
 class CKGrpY6LevelPotion;
 class CKY6MenuLoadSave;
 class CKObject;
@@ -343,7 +346,7 @@ public:
     float m_fFinaleAccel = 0.0f;
     float m_fFinaleMaxSpeed = 0.0f;
     float m_fFinaleTurnRate = 0.0f;
-    CKObject* m_pFinaleFxNodes[kFinaleHeroCount] = {};
+    CKFxNodeInterface* m_pFinaleFxNodes[kFinaleHeroCount] = {};
     float m_fFinaleDuration1 = 0.0f;
     CKObject* m_pFinaleCamera1 = nullptr;
     CKObject* m_pFinaleScreenFx = nullptr;
@@ -374,11 +377,9 @@ public:
     uint8_t m_bRestoreTwoPlayers = 0;
     int32_t m_i32ResetValue = 0;
 
-    // --- the level's demonstrations (until the game's flow plays the sample level)
+    // --- the level's demonstrations (they run while the game plays)
     ~CKY6GameManager() override;
     int Load(CKStream* a_pStream, int a_iKind) override;
-    void Update(CKTimer* a_pFrame) override;
-    void ResetToInitial() override;
     // The demonstrations' walking camera target (the hero group's, once there is one).
     const CVector3* GetCameraTargetPosition() override { return m_Demos.GetCameraTarget(); }
     // The groups of the level record; without them (the sample level has no record of the
@@ -393,26 +394,76 @@ public:
     // Menu 2 of the level, null when the level has none.
     CKY6MenuLoadSave* GetLoadSaveMenu() const;
 
-    // --- progress through the sample game (until the game's flow comes): the level is
-    // finished when the demonstrations' walk is done; the next game level of the structure
-    // is then played and the progress saved into the first slot, where the next start
-    // finds it.
+    // --- progress through the sample game: in play, the level is finished when the
+    // demonstrations' walk is done; the next game level of the structure is then played
+    // and the progress saved into the first slot.
     static constexpr int32_t kProgressSlot = 0;
     // The game level after the current one in the structure's list, wrapping after the
     // last; null without a current game level or when that level is the only one.
     CKGameLevel* FindNextGameLevel() const;
 
+    // --- the game flow: the play steps, this game's main states, the finale and the resets
+    uint8_t UpdateGame(CKTimer* a_pFrame) override;
+    void InstallStateHandlers(StateHandler* a_pTable) override;
+    void ResetToInitial() override;
+    void PlaceFromState() override;
+    // The other game rules' counters in play: meters, potion display, multiplier, combo
+    // and hit counter, in that order.
+    virtual void StepPlayCounters() {}
+    // The event run sequence in play and pause; its answer is what the frame's step answers.
+    uint8_t StepEventRun();
+    // Fires the game event lists whose flag bits are set (bits 24 to 27 of m_ui32Flags2).
+    void StepGameEvents();
+    uint8_t LanguageStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    uint8_t PressStartStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    uint8_t FrontEndStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    uint8_t PlayStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    uint8_t PauseMenuStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    uint8_t FinaleStateHandler(int a_iPhase, uint8_t a_ui8Other);
+    // The load the main menu asked for, run from the front end with the load/save page.
+    void RunFrontEndLoad();
+    // The front end's music plays under every menu but the language page and no menu.
+    void StepMenuMusic();
+    // The first sound of m_pMenuSounds, null when there is none.
+    CKSound* GetMenuMusic() const;
+    void PlayMenuMusic();
+    void StopMenuMusic();
+    // The hero the finale shows, null without a hero group.
+    CKHeroInterface* GetFinaleHero();
+    // Makes a_pCamera the camera in use and the manager one of the camera service's users.
+    void SwitchToCamera(CKObject* a_pCamera);
+    void EnterFinale();
+    uint8_t UpdateFinale();
+    void ExitFinale();
+    // Flag bits of m_ui32Flags2 the flow adds.
+    static constexpr uint32_t kFlag2PowerBits = 0x3Cu;         // bits 2 to 5
+    static constexpr uint32_t kFlag2RecordBits = 0x7u << 16;   // bits 16 to 18
+    static constexpr uint32_t kFlag2GameEvents = 0xFu << 24;   // bits 24 to 27
+    static constexpr uint32_t kFlag2PauseRequests =
+        FLAG2_PAUSE_MENU20 | FLAG2_PAUSE_MENU33 | FLAG2_PAUSE_MENU17 | FLAG2_PAUSE_MENU4 | FLAG2_PAUSE_MENU12;
+    // Hold options the finale gives its hero, and the hero's animation driven by the holder.
+    static constexpr uint32_t kFinaleHoldOptions = (1u << 8) | (1u << 14) | (1u << 15) | (1u << 21);
+    static constexpr uint32_t kHoldAnimationByHolder = 0x2;
+    static constexpr int32_t kFinaleHoldMode = 3;
+    static constexpr uint16_t kMsgHolderReleases = 2368;
+    static constexpr uint16_t kMsgSequenceFinale = 3848;
+    static constexpr float kFinaleTurnLimit = 80.0f;
+    // Commands of the "Flash Manager" map that skip the finale.
+    static constexpr uint32_t kFirstSkipCommand = 10;
+    static constexpr uint32_t kLastSkipCommand = 18;
+    // Command 44 pauses for the second player.
+    static constexpr uint32_t kSecondPlayerPauseCommand = 44;
+    static constexpr uint8_t kLanguageMenu = 25;
+    static constexpr uint8_t kPressStartMenu = 23;
+    static constexpr uint8_t kChaptersMenu = 1;
+    static constexpr uint8_t kContestEventsMenu = 15;
+    static constexpr uint8_t kStoryPauseMenu = 18;
+    static constexpr uint8_t kContestPauseMenu = 19;
+    // The manager holds the finale's hero.
+    uint8_t m_bFinaleHeld = 0;
+
 private:
-    // Before the first level: the progress of the first slot, when there is one, chooses
-    // the level to start at.
-    void ContinueSavedGame();
-    // After the first level began: the settings from the save file, and a save file
-    // made with the defaults when it has none.
-    void CheckSettingsAtStart();
     void FinishLevel();
-    // Until the game flow runs the menus: the level's main menu runs over the level for
-    // player 0; a menu chosen on it is announced and the main menu opened again.
-    void RunLevelMenu();
 
     // Finishes menu 2 and runs modal frames until it is closed.
     void CloseLoadSaveMenu();
@@ -429,6 +480,4 @@ private:
     uint8_t m_bPadCheckShown = 0;
     // The level that runs was finished (set until the next level begins).
     uint8_t m_bLevelFinished = 0;
-    // The main-menu page RunLevelMenu opened (it goes with its level).
-    CKMenuBase* m_pRunningMenu = nullptr;
 };
