@@ -237,8 +237,8 @@ public:
     virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);
     virtual int32_t AddKills(int32_t a_i32Count);
     void SetEnemyCount(int32_t a_i32Count);
-    virtual void ShowClaimPrompt(CKObject* a_pText, int32_t a_i32Number, int a_iPlayer);
-    virtual void HideClaimPrompt();
+    void ShowClaimPrompt(CKObject* a_pText, int32_t a_i32Number, int a_iPlayer) override;
+    void HideClaimPrompt() override;
     // a_pBonus: the bonus that gives it, or null; the value is not used; kinds 1 to 9.
     void GiveReward(CKObject* a_pBonus, int32_t a_i32Value, int32_t a_i32Kind);
     void OnBonusCollected(CKObject* a_pBonus, int a_iHeroIndex, int a_iBonusType) override {
@@ -409,9 +409,7 @@ public:
     void PlaceFromState() override;
     // The other game rules' counters in play: meters, potion display, multiplier, combo
     // and hit counter, in that order.
-    virtual void StepPlayCounters() {}
-    // The event run sequence in play and pause; its answer is what the frame's step answers.
-    uint8_t StepEventRun();
+    void StepPlayCounters(float a_fFrameTime);
     // Fires the game event lists whose flag bits are set (bits 24 to 27 of m_ui32Flags2).
     void StepGameEvents();
     uint8_t LanguageStateHandler(int a_iPhase, uint8_t a_ui8Other);

@@ -69,7 +69,7 @@ uint8_t CKY6GameManager::UpdateGame(CKTimer* a_pFrame) {
         StepGameEvents();
         const float fDelta = a_pFrame ? a_pFrame->GetDelta(0) : 0.0f;
         m_fCounterShowTime = std::max(0.0f, m_fCounterShowTime - fDelta);
-        StepPlayCounters();
+        StepPlayCounters(fDelta);
         // The level's stand-ins for the game run with play, and finish the level.
         m_Demos.Update(a_pFrame, m_pLevel);
         if (m_Demos.IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {

@@ -159,6 +159,12 @@ void CKY6GameManager::StartCoinMultiplier(int32_t a_i32Amount) {
     if (CKY6InGameInterfaceRight* pRight = y6_rewards::Right(this)) pRight->ShowMultiplier();
 }
 
+void CKY6GameManager::StepPlayCounters(float a_fFrameTime) {
+    // The power meters, combos and hit counter come with their displays.
+    UpdatePotionDisplay();
+    StepCoinMultiplier(a_fFrameTime);
+}
+
 void CKY6GameManager::StepCoinMultiplier(float a_fFrameTime) {
     if (m_fMultiplierTime <= 0.0f) return;
     m_fMultiplierTime -= a_fFrameTime;
