@@ -40,4 +40,11 @@ public:
     virtual uint8_t MapMenuId(uint8_t a_ui8Menu) = 0;
     // The game loop runs a modal frame.
     virtual bool IsModalFrame() = 0;
+
+    // --- the message box
+    // Steps both players' input root blocks (the box reads input in modal frames, where
+    // the manager's own update does not run).
+    virtual void UpdateInputRoots() {}
+    // The button (0 to 2) the player chose in the last box.
+    virtual void RecordBoxChoice(int a_iButton) { (void)a_iButton; }
 };
