@@ -40,7 +40,6 @@
     X(CKInterfaceButtonDouble, 12, 397, concrete)      \
     X(CKInterfaceScrollingMenu, 12, 398, concrete)     \
     X(CKMenuMessageBox,       12,  461, concrete)      \
-    X(CMessageBox2d,          13,   58, abstract)      \
     X(CFlashMessageBox2d,     13,   52, concrete)
 
 #define K_UI_CLASS_IDS(X) K_UI_FLASH_CLASS_IDS(X) K_UI_2D_CLASS_IDS(X) K_UI_PAGE_CLASS_IDS(X)

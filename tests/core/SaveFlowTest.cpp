@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSystemMessageBoxInterface.h"
+#include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/loc/CKLocText.h"
+#include "core/loc/CLocManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
@@ -38,6 +41,7 @@
 #include "support/EngineRecords.h"
 #include "support/FakeManagers.h"
 #include "support/KwnWriters.h"
+#include "support/MapResolver.h"
 #include "support/ScriptedFiles.h"
 #include "support/TestFiles.h"
 
@@ -74,24 +78,96 @@ public:
 };
 K_REGISTER_CLASS(CSavedValue);
 
-// Answers the questions from a script and records what the player saw: "Q<id>" for a
-// question, "B<id>" for a one-button box, "T<id>" for a text.
-class ScriptedBox : public CKSystemMessageBoxInterface {
+// Every text the flow can show, each "#<identifier>", so that the box can tell which
+// one a question shows: questions reach it as strings.
+class NumberedTexts {
 public:
-    int Show(int32_t id, int kind, int, AbortTest, float, int32_t) override {
-        if (kind == KIND_ONE_BUTTON) {
+    static constexpr int32_t kIds[] = {300, 301, 303, 304, 305, 306, 316, 331, 332, 333, 345, 346, 347, 348, 349,
+                                       350, 361, 362, 364, 365, 366, 367, 376, 377, 378, 401, 402, 404, 405};
+
+    // Puts a localisation manager holding the texts in the directory (the loader's
+    // fixture destroys it).
+    void Install() {
+        auto* pLoc = static_cast<CLocManager*>(CreateObjectById(CLocManager::kClassId));
+        CKYellowPages::SetLocManager(pLoc);
+        MapResolver resolver;
+        LocGameSpec game;
+        LocLanguageSpec language;
+        language.languageNumbers = {0};
+        language.mediaLanguages = {-1};
+        for (int32_t id : kIds) {
+            m_Texts.push_back(static_cast<CKLocText*>(CreateObjectById(CKLocText::kClassId)));
+            resolver.m_Objects[id] = m_Texts.back();
+            game.identified.push_back({static_cast<uint32_t>(id), id});
+            std::string number = "#" + std::to_string(id);
+            language.identified.push_back({static_cast<uint32_t>(id), std::u16string(number.begin(), number.end())});
+        }
+        Load(pLoc, LocManagerGameRecord(game), &resolver, 1);
+        Load(pLoc, LocManagerLanguageRecord(language), nullptr, 3);
+        ASSERT_TRUE(pLoc->IsLoaded());
+    }
+    // Before the localisation manager goes.
+    void Release() {
+        for (CKLocText* pText : m_Texts) DestroyObject(pText);
+        m_Texts.clear();
+    }
+    // The identifier of a "#<identifier>" text; -1 for any other.
+    static int32_t IdOf(const char16_t* a_pText) {
+        if (!a_pText || a_pText[0] != u'#') return -1;
+        int32_t id = 0;
+        for (const char16_t* p = a_pText + 1; *p; ++p) id = id * 10 + (*p - u'0');
+        return id;
+    }
+
+private:
+    static void Load(CKObject* a_pObject, const Record& a_Record, CKReferenceResolver* a_pResolver, int a_iKind) {
+        ByteWriter bytes;
+        a_Record(bytes);
+        CKMemoryBuffer buffer;
+        buffer.Create(static_cast<uint32_t>(bytes.bytes.size()) + 16, 64);
+        std::memcpy(buffer.GetData(), bytes.bytes.data(), bytes.bytes.size());
+        buffer.SetSize(static_cast<uint32_t>(bytes.bytes.size()));
+        CKMemoryStream stream;
+        stream.SetAccess(CKStream::ACCESS_READ);
+        stream.Open(&buffer, 0, 0);
+        stream.SetReferenceResolver(a_pResolver);
+        a_pObject->Load(&stream, a_iKind);
+        EXPECT_FALSE(stream.HasReadError());
+        stream.Close();
+    }
+
+    std::vector<CKLocText*> m_Texts;
+};
+
+// Answers the questions from a script and records what the player saw: "Q<id>" for a
+// question, "B<id>" for a one-button box, "T<id>" for a notice.
+class ScriptedBox : public CMessageBox2d {
+    K_DECLARE_CLASS_WITH(ScriptedBox, CMessageBox2d, CKClassIdentity::Concrete(13, 2096, "SaveFlowTestBox"))
+public:
+    int GetNoChoiceResult() override { return RESULT_NO_CHOICE; }
+    int ShowModalText(CKObject*, int, int, Callback, float, float) override {
+        ADD_FAILURE() << "the save flow passes its texts as strings";
+        return RESULT_YES;
+    }
+    int ShowModal(const char16_t* text, int kind, int, Callback, float, float, bool) override {
+        const int32_t id = NumberedTexts::IdOf(text);
+        if (kind == KIND_OK) {
             m_Seen.push_back("B" + std::to_string(id));
-            return ANSWER_FIRST;
+            return RESULT_YES;
         }
         m_Seen.push_back("Q" + std::to_string(id));
-        if (m_Answers.empty()) return ANSWER_FIRST;
+        if (m_Answers.empty()) return RESULT_YES;
         int iAnswer = m_Answers.front();
         m_Answers.pop_front();
         return iAnswer;
     }
-    void ShowText(int32_t id, int, float) override { m_Seen.push_back("T" + std::to_string(id)); }
-    void CloseText(AbortTest) override {}
-    void Hide() override { m_Seen.push_back("hide"); }
+    void ShowNotice(int32_t id, float, bool) override { m_Seen.push_back("T" + std::to_string(id)); }
+    void ShowPage() override {}
+    void HidePage() override { m_Seen.push_back("hide"); }
+    bool IsPageShown() override { return false; }
+    void Render(CKTimer*) override {}
+    void FinishNotice(Callback) override {}
+    CKFlashUI* GetFlashUI() override { return nullptr; }
 
     std::vector<std::string> Only(char kind) const {
         std::vector<std::string> out;
@@ -105,7 +181,7 @@ public:
 
 class BoxManager2d : public FakeManager2d {
 public:
-    CKSystemMessageBoxInterface* GetSystemMessageBox() override { return &m_Box; }
+    CMessageBox2d* GetSystemMessageBox() override { return &m_Box; }
     ScriptedBox m_Box;
 };
 
@@ -155,6 +231,7 @@ protected:
         CKYellowPages::SetGameLoop(m_pGameLoop);
         m_pGameLoop->SetGameManager(&m_Game);
         CKYellowPages::SetManager2d(&m_2d);
+        m_Texts.Install();
 
         // A level with three saved objects; the first two refer to each other.
         LevelFileWriter level;
@@ -179,6 +256,7 @@ protected:
         DestroyObject(m_pSaving);
         platform::Get().files = m_pSavedFiles;
         *GetApplicationRecord() = m_SavedRecord;
+        m_Texts.Release();
         LoaderFixture::TearDown();
     }
 
@@ -237,6 +315,7 @@ protected:
     CKManager2dInterface* m_pSaved2d = nullptr;
     SavingGameManager m_Game;
     BoxManager2d m_2d;
+    NumberedTexts m_Texts;
 };
 
 TEST_F(SaveFlowTest, TheLayoutIsTheGameDescriptions) {
@@ -297,8 +376,7 @@ TEST_F(SaveFlowTest, AnswersTakeThePathsOfTheFlow) {
         std::vector<std::string> boxes;
         bool slotInUse = false;
     };
-    const int yes = CKSystemMessageBoxInterface::ANSWER_FIRST, no = CKSystemMessageBoxInterface::ANSWER_SECOND,
-              aborted = CKSystemMessageBoxInterface::ANSWER_ABORTED;
+    const int yes = CMessageBox2d::RESULT_YES, no = CMessageBox2d::RESULT_NO, aborted = CMessageBox2d::RESULT_CALLBACK;
     const Case cases[] = {
         {"load without a file", false, {.kind = 0, .first = true}, {}, {}, 2, {"B305"}},
         {"optional load without a file", false, {.kind = 0, .first = true, .optional = true}, {}, {}, 2, {}},
@@ -687,7 +765,7 @@ TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
     for (const Case& c : cases) {
         SetValues(77, 78, 79);
         m_Files.m_i64WriteRoom = 100000;  // the disk fills up while the new file is written
-        Outcome flow = Run(c.spec, {CKSystemMessageBoxInterface::ANSWER_FIRST, CKSystemMessageBoxInterface::ANSWER_SECOND});
+        Outcome flow = Run(c.spec, {CMessageBox2d::RESULT_YES, CMessageBox2d::RESULT_NO});
         m_Files.m_i64WriteRoom = -1;
         EXPECT_EQ(c.result, flow.m_i32Result);
         EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B'));

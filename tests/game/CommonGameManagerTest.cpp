@@ -202,6 +202,18 @@ TEST_F(CommonGameManagerTest, ATextLongerThanTheBoxBufferIsCutToIt) {
     EXPECT_EQ(m_Box.m_Shown[0].text, said.substr(0, CKCommonGameManager::kMessageTextCapacity - 1));
 }
 
+TEST_F(CommonGameManagerTest, TheButtonChosenInTheMessageBoxRaisesItsLevelEventBit) {
+    const uint32_t kEventBits = CKCommonGameManager::FLAG_LEVEL_EVENTS_A | CKCommonGameManager::FLAG_LEVEL_EVENTS_B |
+                                CKCommonGameManager::FLAG_LEVEL_EVENTS_C;
+    const std::pair<int, uint32_t> cases[] = {{0, 0x10000u}, {1, 0x20000u}, {2, 0x40000u}, {3, 0u}, {-1, 0u}};
+    for (const auto& [button, bits] : cases) {
+        m_Manager.m_ui32Flags = CKCommonGameManager::FLAG_MENUS_PLAYER0;
+        static_cast<CKMenuGameManagerInterface&>(m_Manager).RecordBoxChoice(button);
+        EXPECT_EQ(m_Manager.m_ui32Flags & kEventBits, bits) << "button " << button;
+        EXPECT_TRUE(m_Manager.m_ui32Flags & CKCommonGameManager::FLAG_MENUS_PLAYER0) << "other bits stay";
+    }
+}
+
 TEST_F(CommonGameManagerTest, AStateChangeExitsTheOldStateThenEntersTheNew) {
     TestManager manager;
     manager.m_bRecordStates = true;

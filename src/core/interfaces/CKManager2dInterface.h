@@ -2,7 +2,7 @@
 #include <cstdint>
 
 class CKObject;
-class CKSystemMessageBoxInterface;
+class CMessageBox2d;
 class CKTimer;
 struct Font2d;
 struct KitCamera;
@@ -11,13 +11,14 @@ struct KitCamera;
 class CKManager2dInterface {
 public:
     virtual ~CKManager2dInterface() = default;
-    // Shows the localised text of a system message without buttons.
+    // Shows the localised text of a system message without buttons (the message box's
+    // notice); the frame hides it again.
     virtual void ShowSystemMessage(int32_t a_i32TextId) = 0;
     virtual void HideSystemMessage() = 0;
     // Records a change (code 5: displayed texts changed) for the next frame.
     virtual void NotifyChange(uint32_t a_ui32Code, uint32_t a_ui32Parameter) = 0;
     // The box that asks the player questions; null while the layer has none.
-    virtual CKSystemMessageBoxInterface* GetSystemMessageBox() { return nullptr; }
+    virtual CMessageBox2d* GetSystemMessageBox() { return nullptr; }
 
     // Run once by the renderer after creating it / by the renderer's shut-down.
     virtual void Init() {}

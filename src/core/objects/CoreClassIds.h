@@ -54,6 +54,8 @@
     X(CKStdText,          12,  418, concrete)                        \
     X(CKLocSpeaker,       12,  419, concrete)                        \
     X(CKText,             12,  448, abstract)                        \
+    /* the message box the core asks the player through */           \
+    X(CMessageBox2d,      13,   58, abstract)                        \
     /* error classes */                                              \
     X(CKCoreError,        14,    2, concrete)                        \
     /* abstract bases of category 62 */                              \

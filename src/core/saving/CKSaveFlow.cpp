@@ -4,12 +4,13 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
-#include "core/interfaces/CKSystemMessageBoxInterface.h"
+#include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/loc/CKText.h"
 #include "core/loc/CLocManager.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
@@ -31,6 +32,14 @@ bool IsDeviceLost() {
     CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
     CKSaveDevice* pDevice = pFiles ? pFiles->GetSaveDevice() : nullptr;
     return pDevice && (pDevice->IsFaulty() || !pDevice->IsPresent());
+}
+
+// The localised string of a text identifier; empty without the text.
+const char16_t* LocalisedString(int32_t a_i32Text) {
+    static const char16_t kEmpty[1] = {0};
+    const CLocManager* pLoc = CKYellowPages::GetLocManager();
+    const CKText* pText = pLoc ? pLoc->FindText(static_cast<uint32_t>(a_i32Text)) : nullptr;
+    return pText && pText->m_pText ? reinterpret_cast<const char16_t*>(pText->m_pText) : kEmpty;
 }
 
 void SetSpaceVariable() {
@@ -144,25 +153,27 @@ void CKSaveFlow::Run() {
 
 int CKSaveFlow::Ask(int32_t a_i32Text, int a_iDefaultChoice, bool a_bCloseText) {
     if (a_bCloseText) CloseText(true);
-    if (!m_pMessageBox) return CKSystemMessageBoxInterface::ANSWER_FIRST;
-    return m_pMessageBox->Show(a_i32Text, CKSystemMessageBoxInterface::KIND_TWO_CHOICES, a_iDefaultChoice,
-                               &IsDeviceLost, 1.0f, -1);
+    if (!m_pMessageBox) return CMessageBox2d::RESULT_YES;
+    return m_pMessageBox->ShowModal(LocalisedString(a_i32Text), CMessageBox2d::KIND_YES_NO, a_iDefaultChoice,
+                                    &IsDeviceLost, 1.0f, CMessageBox2d::kNoTimeOut, false);
 }
 
 void CKSaveFlow::ShowText(int32_t a_i32Text) {
-    if (m_pMessageBox) m_pMessageBox->ShowText(a_i32Text, 1, 1.0f);
+    if (m_pMessageBox) m_pMessageBox->ShowNotice(a_i32Text, 1.0f, true);
 }
 
 void CKSaveFlow::CloseText(bool a_bAbortOnDeviceLoss) {
-    if (m_pMessageBox) m_pMessageBox->CloseText(a_bAbortOnDeviceLoss ? &IsDeviceLost : nullptr);
+    if (m_pMessageBox) m_pMessageBox->FinishNotice(a_bAbortOnDeviceLoss ? &IsDeviceLost : nullptr);
 }
 
 void CKSaveFlow::Tell(int32_t a_i32Text) {
-    if (m_pMessageBox) m_pMessageBox->Show(a_i32Text, CKSystemMessageBoxInterface::KIND_ONE_BUTTON, 0, nullptr, 1.0f, -1);
+    if (m_pMessageBox)
+        m_pMessageBox->ShowModal(LocalisedString(a_i32Text), CMessageBox2d::KIND_OK, 0, nullptr, 1.0f,
+                                 CMessageBox2d::kNoTimeOut, false);
 }
 
 void CKSaveFlow::Hide() {
-    if (m_pMessageBox) m_pMessageBox->Hide();
+    if (m_pMessageBox) m_pMessageBox->HidePage();
 }
 
 void CKSaveFlow::SetQuitAllowed(bool a_bAllowed) {
@@ -224,7 +235,7 @@ uint8_t CKSaveFlow::Check(int a_iPhase, uint8_t) {
             SetSpaceVariable();
             return Fail(TEXT_NO_SPACE);
         }
-        if (!m_bFileReady && Ask(TEXT_CREATE_FILE, 1, true) != CKSystemMessageBoxInterface::ANSWER_FIRST) return STATE_ERROR;
+        if (!m_bFileReady && Ask(TEXT_CREATE_FILE, 1, true) != CMessageBox2d::RESULT_YES) return STATE_ERROR;
         SetQuitAllowed(false);
         ShowText(TEXT_SAVING);
         if (!m_pDevice->CreateSaveFolders()) return Fail(TEXT_WRITE_ERROR);
@@ -250,7 +261,7 @@ uint8_t CKSaveFlow::Check(int a_iPhase, uint8_t) {
         } else if (!IsSave()) {
             i32Question = TEXT_ASK_LOAD;
         }
-        if (i32Question != TEXT_NONE && Ask(i32Question, 1, true) != CKSystemMessageBoxInterface::ANSWER_FIRST) {
+        if (i32Question != TEXT_NONE && Ask(i32Question, 1, true) != CMessageBox2d::RESULT_YES) {
             m_i32Result = RESULT_DECLINED;
             return STATE_ERROR;
         }
@@ -529,7 +540,7 @@ uint8_t CKSaveFlow::End(int a_iPhase, uint8_t) {
     if (a_iPhase != PHASE_UPDATE) return STATE_END;
     if (m_i32Result != RESULT_DONE && !m_bSilent && m_bFinalQuestion) {
         int32_t i32Question = IsSave() ? (m_bAlternateTexts ? TEXT_RETRY_SAVE_ALT : TEXT_RETRY_SAVE) : TEXT_RETRY_LOAD;
-        m_i32Result = Ask(i32Question, 1, false) == CKSystemMessageBoxInterface::ANSWER_SECOND ? RESULT_SECOND_CHOICE
+        m_i32Result = Ask(i32Question, 1, false) == CMessageBox2d::RESULT_NO ? RESULT_SECOND_CHOICE
                                                                                         : RESULT_DECLINED;
     }
     m_bRunning = 0;

@@ -16,7 +16,7 @@ class CKMemoryBuffer;
 class CKSaveDevice;
 class CKSavingManager;
 class CKStream;
-class CKSystemMessageBoxInterface;
+class CMessageBox2d;
 
 class CKSaveFlow : public CKHeapObject {
 public:
@@ -110,7 +110,7 @@ public:
     CKSavingManager* m_pSavingManager;
     CKLoadingManager* m_pLoadingManager;
     CKGameManagerInterface* m_pGameManager;
-    CKSystemMessageBoxInterface* m_pMessageBox;
+    CMessageBox2d* m_pMessageBox;
     CKMemoryBuffer* m_pFirstBuffer;
     CKStream* m_pFirstStream;
     CKMemoryBuffer* m_pSecondBuffer;

@@ -179,7 +179,7 @@ public:
     virtual uint8_t GetReturnMenu() = 0;
     uint8_t MapMenuId(uint8_t a_ui8Menu) override { return a_ui8Menu; }
     const SPointerPosition* GetPointerPosition(int a_iPlayer) override;
-    virtual void UpdateInputRoots() {}
+    void UpdateInputRoots() override {}
     virtual int GetMainStateCount() { return kMainStateCount; }
     virtual void InstallStateHandlers(StateHandler* a_pTable) { (void)a_pTable; }
     virtual void ClearModeFlags();
@@ -201,6 +201,8 @@ public:
     // A command of the "Flash Manager" action map is held (either player's block).
     bool IsAnyMenuInputDown() override;
     bool IsModalFrame() override;
+    // The message box: the chosen button raises flag bit 16, 17 or 18.
+    void RecordBoxChoice(int a_iButton) override;
 
     // ClaimHeroInteraction of the interface: lets a mechanism take a player's hero.
     void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override;

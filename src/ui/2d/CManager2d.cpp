@@ -7,6 +7,7 @@
 
 #include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKInputInterface.h"
+#include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
 #include "core/loc/CKText.h"
 #include "core/loc/CLocManager.h"
@@ -279,6 +280,11 @@ void CManager2d::UpdateSortKey(int a_iKind) { m_fSortKey = a_iKind == 1 || a_iKi
 // ---------------------------------------------------------------- engine side
 
 void CManager2d::ShowSystemMessage(int32_t a_i32TextId) {
+    if (CMessageBox2d* pBox = GetSystemMessageBox()) {
+        m_i32ShownMessage = a_i32TextId;
+        pBox->ShowNotice(a_i32TextId, 1.0f, false);
+        return;
+    }
     if (a_i32TextId == m_i32ShownMessage) return;
     m_i32ShownMessage = a_i32TextId;
     const CLocManager* pLoc = CKYellowPages::GetLocManager();
@@ -291,7 +297,15 @@ void CManager2d::ShowSystemMessage(int32_t a_i32TextId) {
     std::fprintf(stderr, "[system message %d] %s\n", a_i32TextId, text.data());
 }
 
-void CManager2d::HideSystemMessage() { m_i32ShownMessage = -1; }
+void CManager2d::HideSystemMessage() {
+    CMessageBox2d* pBox = GetSystemMessageBox();
+    if (pBox && m_i32ShownMessage != -1) pBox->HidePage();
+    m_i32ShownMessage = -1;
+}
+
+CMessageBox2d* CManager2d::GetSystemMessageBox() {
+    return m_pMenuManager ? dynamic_cast<CMessageBox2d*>(m_pMenuManager->m_pOverlay) : nullptr;
+}
 
 void CManager2d::NotifyChange(uint32_t a_ui32Code, uint32_t a_ui32Parameter) {
     if (a_ui32Parameter)

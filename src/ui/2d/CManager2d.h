@@ -58,9 +58,12 @@ public:
     void UpdateSortKey(int a_iKind) override;
 
     // ---- what the engine asks
-    // No box yet: the text goes to the standard error, once per message.
+    // The message box's notice; without a box the text goes to the standard error, once
+    // per message.
     void ShowSystemMessage(int32_t a_i32TextId) override;
     void HideSystemMessage() override;
+    // The menu manager's overlay when it is a message box.
+    CMessageBox2d* GetSystemMessageBox() override;
     // With a parameter at once; without, at the next update.
     void NotifyChange(uint32_t a_ui32Code, uint32_t a_ui32Parameter) override;
     // Opens the 2D toolkit on the display's 2D camera.

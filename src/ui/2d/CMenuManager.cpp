@@ -1,5 +1,6 @@
 #include "ui/2d/CMenuManager.h"
 
+#include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -49,5 +50,8 @@ bool CMenuManager::DrawScene(CKTimer* a_pFrame) {
 }
 
 void CMenuManager::DrawOverlay(CKTimer* a_pFrame) {
-    if (CRendable* pOverlay = dynamic_cast<CRendable*>(m_pOverlay)) pOverlay->Draw(a_pFrame);
+    if (CMessageBox2d* pBox = dynamic_cast<CMessageBox2d*>(m_pOverlay))
+        pBox->Render(a_pFrame);
+    else if (CRendable* pOverlay = dynamic_cast<CRendable*>(m_pOverlay))
+        pOverlay->Draw(a_pFrame);
 }

@@ -23,7 +23,7 @@ public:
 
     // Draws the scene when enabled; false when not.
     bool DrawScene(CKTimer* a_pFrame);
-    // The overlay draws itself when it is a renderable.
+    // The overlay draws itself: the message box's render pass, or a renderable's draw.
     void DrawOverlay(CKTimer* a_pFrame);
 
     CScene2d* m_pScene = nullptr;

@@ -91,4 +91,11 @@ public:
         (void)a_i32Index;
         return nullptr;
     }
+
+    // --- the message box
+    // Steps both players' input root blocks (the box reads input in modal frames, where
+    // the manager's own update does not run).
+    virtual void UpdateInputRoots() {}
+    // The button (0 to 2) the player chose in the last box.
+    virtual void RecordBoxChoice(int a_iButton) { (void)a_iButton; }
 };
