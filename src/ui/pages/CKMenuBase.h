@@ -22,6 +22,7 @@ class CFlashHotSpot;
 class CKActionMap;
 class CKFlashElementBase;
 class CKFlashMessageIn;
+class CKInterfaceScrollingMenu;
 class CKInterfaceWidget;
 class CKTimer;
 class CKVideoSegment;
@@ -286,6 +287,9 @@ private:
     uint8_t FindPointedWidget(int a_iPlayer);
     void HidePointerSprites();
     static const CKActionMap* MenuActionMap();
+    // Scrolling menus: the navigation step onto (or inside) a menu.
+    void ScrollingMenuStep(int a_iPlayer, uint8_t a_ui8Direction, uint8_t a_ui8Target,
+                           CKInterfaceScrollingMenu* a_pMenu, bool a_bShared);
 
     // Animations, highlights and markers (CKMenuBaseTimers.cpp).
     void AnimateNodes(float a_fDt);

@@ -9,6 +9,7 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/pages/CKInterfaceButton.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
+#include "ui/pages/CKInterfaceScrollingMenu.h"
 #include "ui/pages/CKMenuBase.h"
 
 namespace {
@@ -34,6 +35,33 @@ CKInterfaceButtonDouble* AsDoubleButton(CKInterfaceWidget* a_pWidget) {
 
 bool RectHolds(const float a_afMin[2], const float a_afMax[2], const CKMenuGameManagerInterface::SPointerPosition& a_P) {
     return a_afMin[0] <= a_P.m_fX && a_P.m_fX <= a_afMax[0] && a_afMin[1] <= a_P.m_fY && a_P.m_fY <= a_afMax[1];
+}
+
+CKInterfaceScrollingMenu* AsScrollingMenu(CKInterfaceWidget* a_pWidget) {
+    return a_pWidget && a_pWidget->IsKindOf(CKInterfaceScrollingMenu::kClassId)
+               ? static_cast<CKInterfaceScrollingMenu*>(a_pWidget)
+               : nullptr;
+}
+
+bool RectHolds(const float a_afMin[2], const float a_afMax[2], float a_fX, float a_fY) {
+    return a_afMin[0] <= a_fX && a_fX <= a_afMax[0] && a_afMin[1] <= a_fY && a_fY <= a_afMax[1];
+}
+
+// A shown arrow of the menu lies under the point.
+bool ArrowHolds(CKInterfaceScrollingMenu* a_pMenu, int a_iArrow, float a_fX, float a_fY) {
+    float afMin[2], afMax[2];
+    return a_pMenu->GetArrowRect(a_iArrow, afMin, afMax) && RectHolds(afMin, afMax, a_fX, a_fY);
+}
+
+// The menu's shown item under the point, searched from the last; -1 none.
+int32_t ItemUnder(CKInterfaceScrollingMenu* a_pMenu, float a_fX, float a_fY) {
+    for (int32_t i = a_pMenu->GetItemCount(); i-- > 0;) {
+        CKInterfaceWidget* pItem = a_pMenu->GetItem(i);
+        float afMin[2], afMax[2];
+        if (pItem && pItem->IsShown() && a_pMenu->GetItemRect(i, afMin, afMax) && RectHolds(afMin, afMax, a_fX, a_fY))
+            return i;
+    }
+    return CKInterfaceScrollingMenu::kNoItem;
 }
 
 // The main player's position block, when its root block runs one.
@@ -234,10 +262,47 @@ void CKMenuBase::NavigationStep(int a_iPlayer, uint8_t a_ui8Direction) {
         SelectButton(ui8Target, ui8Request);
         return;
     }
+    // A scrolling menu is stepped into even when it is the selection: the pointer moves
+    // its focus.
+    if (CKInterfaceScrollingMenu* pMenu = AsScrollingMenu(GetWidget(ui8Target))) {
+        ScrollingMenuStep(a_iPlayer, a_ui8Direction, ui8Target, pMenu, bShared);
+        return;
+    }
     if (ui8Target == m_aui8Selected[a_iPlayer]) return;
     if (!bShared) SelectButton(m_aui8Selected[a_iPlayer], REQUEST_DESELECT);
     SelectButton(ui8Target, REQUEST_SELECT);
     m_aui8Selected[a_iPlayer] = ui8Target;
+}
+
+void CKMenuBase::ScrollingMenuStep(int a_iPlayer, uint8_t a_ui8Direction, uint8_t a_ui8Target,
+                                   CKInterfaceScrollingMenu* a_pMenu, bool a_bShared) {
+    if (!a_bShared && m_aui8Selected[a_iPlayer] != a_ui8Target)
+        SelectButton(m_aui8Selected[a_iPlayer], REQUEST_DESELECT);
+    m_aui8Selected[a_iPlayer] = a_ui8Target;
+    TrackPointer(a_iPlayer);
+    CKMenuGameManagerInterface* pGame = GetGameManager();
+    const CKMenuGameManagerInterface::SPointerPosition* pPointer =
+        pGame ? pGame->GetPointerPositionRecord(a_iPlayer) : nullptr;
+    // The pointer on the arrow at the start of the list enters the menu from its start
+    // (request 4), on the one at its end from its end (request 3); a step backwards enters
+    // from the end, a step forwards from the start.
+    uint8_t ui8Request = REQUEST_SELECT;
+    if (pPointer && ArrowHolds(a_pMenu, 0, pPointer->m_fX, pPointer->m_fY)) {
+        ui8Request = REQUEST_NEXT;
+    } else if (pPointer && ArrowHolds(a_pMenu, 1, pPointer->m_fX, pPointer->m_fY)) {
+        ui8Request = REQUEST_PREVIOUS;
+    } else if (const int32_t i32Item = pPointer ? ItemUnder(a_pMenu, pPointer->m_fX, pPointer->m_fY)
+                                                : CKInterfaceScrollingMenu::kNoItem;
+               i32Item != CKInterfaceScrollingMenu::kNoItem) {
+        a_pMenu->HoverItem(i32Item);
+        SelectButton(a_ui8Target, REQUEST_SELECT);
+        return;
+    } else if (a_ui8Direction == 0 || a_ui8Direction == 2) {
+        ui8Request = REQUEST_PREVIOUS;
+    } else if (a_ui8Direction == 1 || a_ui8Direction == 3) {
+        ui8Request = REQUEST_NEXT;
+    }
+    SelectButton(a_ui8Target, ui8Request);
 }
 
 void CKMenuBase::TrackPointer(int a_iPlayer) {
@@ -268,6 +333,14 @@ uint8_t CKMenuBase::FindPointedWidget(int a_iPlayer) {
     for (uint32_t i = m_apWidgets.Count(); i-- > 0;) {
         CKInterfaceWidget* pWidget = m_apWidgets[i];
         if (!pWidget || pWidget->IsSkipped()) continue;
+        // A scrolling menu is hit by a shown arrow or a shown item.
+        if (CKInterfaceScrollingMenu* pMenu = AsScrollingMenu(pWidget)) {
+            const float fX = pPosition->m_fX, fY = pPosition->m_fY;
+            if (ArrowHolds(pMenu, 0, fX, fY) || ArrowHolds(pMenu, 1, fX, fY) ||
+                ItemUnder(pMenu, fX, fY) != CKInterfaceScrollingMenu::kNoItem)
+                return static_cast<uint8_t>(i);
+            continue;
+        }
         float afMin[2], afMax[2];
         if (CKInterfaceButtonDouble* pDouble = AsDoubleButton(pWidget)) {
             pDouble->GetValueRect(afMin, afMax);
