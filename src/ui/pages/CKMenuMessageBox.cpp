@@ -23,7 +23,7 @@ K_REGISTER_CLASS(CKMenuMessageBox);
 
 namespace {
 
-constexpr const char* kPageRecord = "message box page";
+constexpr const char* kBoxPageRecord = "message box page";
 
 struct SLayout {
     uint8_t m_ui8Buttons;  // shown, from button 0
@@ -101,9 +101,9 @@ int CKMenuMessageBox::Load(CKStream* a_pStream, int a_iKind) {
         return 1;
     }
     if (a_pStream->HasReadError())
-        RefuseRecord(a_pStream, kPageRecord, "the record ends before its lock time");
+        RefuseRecord(a_pStream, kBoxPageRecord, "the record ends before its lock time");
     else
-        RefuseRecord(a_pStream, kPageRecord, "its lock time is not a number of seconds");
+        RefuseRecord(a_pStream, kBoxPageRecord, "its lock time is not a number of seconds");
     // Nothing of a refused record stays: the page is left as an empty one.
     CKMenuBase::Release();
     m_pGameManager = nullptr;
