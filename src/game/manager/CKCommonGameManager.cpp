@@ -91,6 +91,8 @@ CKCommonGameManager::~CKCommonGameManager() {
     FreeMachine(&m_MainStates);
     FreeMachine(&m_MenuStates);
     for (SIdList& rList : m_IdLists) delete[] rList.m_pValues;
+    // Built after the game record loads, which a manager may see without a shut-down.
+    for (SBindingList& rBinding : m_Bindings) std::free(rBinding.m_pData);
 }
 
 void CKCommonGameManager::FreeMachine(SStateMachine* a_pMachine) {
