@@ -1,5 +1,6 @@
 // Writes the sample data folder that ./play runs on: a game file with the order of its
-// levels and the player profiles, two levels (the same arena) each with three
+// levels, the player profiles and the menus' texts, the front-end level with the title
+// menus, two levels (the same arena, with the pause menus) each with three
 // streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
@@ -17,6 +18,7 @@
 #include "support/SampleBonuses.h"
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
+#include "support/SampleFrontEnd.h"
 #include "support/SampleGame.h"
 #include "core/runtime/CoreUtilities.h"
 #include "support/SampleFont.h"
@@ -60,15 +62,17 @@ std::vector<uint8_t> GameFile() {
     GameFileWriter game;
     game.gameManagerIndex = kGameManagerIndex;
     game.gameId = Id{{0x47414D45u, 1, 0, 0}};
-    game.Created(kLocTextId, {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}},
-                 {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)});
+    std::vector<Id> textIds = {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}};
+    std::vector<Record> texts = {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)};
     LocGameSpec loc;
     loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1), Ref(class_ids::CKLocText, 2)};
     loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
     loc.variables = {{1, HashString(kSampleLevelVariable)}};
+    AddSampleMenuGameTexts(&textIds, &texts, &loc, static_cast<uint32_t>(textIds.size()));
+    game.Created(kLocTextId, textIds, texts);
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
-    game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec())});
-    AddSampleGameProgress(game);
+    game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec(true))});
+    AddSampleGameProgress(game, true);
     InputMappingSpec input = SampleGameInputMapping();
     AddSampleMenuInput(input);
     const std::vector<uint8_t> mapping = InputMappingBytes(input);
@@ -85,6 +89,7 @@ std::vector<uint8_t> LanguageFile(bool french) {
     spec.texts = french ? std::vector<std::u16string>{u"Brelune aux Jeux Certamiques", u"Chargement", u"Niveau %LEVEL%"}
                         : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading", u"Level %LEVEL%"};
     spec.identified = {{203, french ? u"Chargement du secteur" : u"Loading the sector"}};
+    AddSampleMenuLanguageTexts(&spec, french);
     LocFileWriter loc;
     loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,
                LocManagerLanguageRecord(spec));
@@ -99,6 +104,7 @@ std::vector<uint8_t> LevelLanguageFile() {
 }
 
 // Level 2 is the arena again, without its screen effects, so that it can be told apart.
+// The front-end level 0 is that arena behind the title pages.
 bool WriteLevel(const std::filesystem::path& folder, int number) {
     LevelFileWriter level;
     BuildSampleLevel(level, number == 1, number, true);
@@ -108,8 +114,8 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleNavigation(level);
     AddSampleBonuses(level);
     AddSampleCharacters(level);
-    AddSampleLevelProgress(level, number, true);
-    AddSampleInterface(level);
+    AddSampleLevelProgress(level, number,
+                           number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level));
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&
               Write(folder, LevelLocFileName(number, 0), LevelLanguageFile()) &&
               Write(folder, LevelLocFileName(number, 1), LevelLanguageFile());
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
               Write(folder, "ui/panel.2d", Scene2dChunk(Panel2d())) && Write(folder, "ui/panel.anm2d", PanelAnimation()) &&
               Write(folder, "ui/panel-font.fnt", PanelFont()) && Write(folder, "ui/sample-font.fnt", SampleFontChunk()) &&
               Write(folder, "ui/alphabet.2d", Scene2dChunk(Alphabet2d()));
-    for (int number = 1; ok && number <= kSampleGameLevels; ++number) ok = WriteLevel(folder, number);
+    for (int number = kSampleFrontEndLevel; ok && number <= kSampleGameLevels; ++number) ok = WriteLevel(folder, number);
     std::string unwritten;
     if (ok && !WriteSampleStreams(folder.string(), &unwritten)) {
         std::fprintf(stderr, "cannot write %s\n", unwritten.c_str());

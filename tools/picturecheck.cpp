@@ -1,6 +1,8 @@
 // Looks at a picture the program wrote and says whether it shows a scene rather than a
-// cleared screen: enough distinct colours, and no single colour covering most of it.
-//   picturecheck picture.png [--min-colours N] [--max-share S]
+// cleared screen: enough distinct colours, and no single colour covering most of it; with
+// --blue-region, whether a rectangle of it (fractions of the width and height from the top
+// left: x0,y0,x1,y1) is blue on the whole, as a menu panel over the scene makes it.
+//   picturecheck picture.png [--min-colours N] [--max-share S] [--blue-region x0,y0,x1,y1]
 // Prints the figures; exit code 0 when the picture passes, 1 when not, 2 on bad use.
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +15,27 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s picture.png [--min-colours N] [--max-share S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s picture.png [--min-colours N] [--max-share S] [--blue-region x0,y0,x1,y1]\n",
+                     argv[0]);
         return 2;
     }
     long minColours = 64;
     double maxShare = 0.6;
+    bool bRegion = false;
+    double region[4] = {};
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--min-colours") == 0) {
             minColours = std::strtol(argv[i + 1], nullptr, 10);
         } else if (std::strcmp(argv[i], "--max-share") == 0) {
             maxShare = std::strtod(argv[i + 1], nullptr);
+        } else if (std::strcmp(argv[i], "--blue-region") == 0) {
+            bRegion = std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &region[0], &region[1], &region[2], &region[3]) == 4 &&
+                      region[0] >= 0 && region[1] >= 0 && region[2] <= 1 && region[3] <= 1 && region[0] < region[2] &&
+                      region[1] < region[3];
+            if (!bRegion) {
+                std::fprintf(stderr, "--blue-region wants x0,y0,x1,y1 within 0 to 1\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -42,5 +55,18 @@ int main(int argc, char** argv) {
     for (const auto& entry : counts) most = entry.second > most ? entry.second : most;
     const double share = rgba.empty() ? 1.0 : double(most) / double(rgba.size() / 4);
     std::printf("%dx%d, %zu colours, the commonest covers %.1f%%\n", width, height, counts.size(), share * 100.0);
-    return static_cast<long>(counts.size()) >= minColours && share <= maxShare ? 0 : 1;
+    bool bBlue = true;
+    if (bRegion) {
+        // Blue on the whole: the mean blue clearly above the mean red and green.
+        constexpr double kMargin = 15.0;
+        double sums[3] = {};
+        size_t pixels = 0;
+        for (int32_t y = int32_t(region[1] * height); y < int32_t(region[3] * height); ++y)
+            for (int32_t x = int32_t(region[0] * width); x < int32_t(region[2] * width); ++x, ++pixels)
+                for (int c = 0; c < 3; ++c) sums[c] += rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)];
+        for (double& sum : sums) sum = pixels ? sum / double(pixels) : 0.0;
+        bBlue = pixels && sums[2] >= sums[0] + kMargin && sums[2] >= sums[1] + kMargin;
+        std::printf("region mean red %.0f, green %.0f, blue %.0f\n", sums[0], sums[1], sums[2]);
+    }
+    return static_cast<long>(counts.size()) >= minColours && share <= maxShare && bBlue ? 0 : 1;
 }

@@ -10,7 +10,8 @@ class CKActionMap;
 
 class CKPlayerSteering {
 public:
-    enum ECommand : uint32_t { CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_RUMBLE };
+    // Command 0 is the game manager's pause.
+    enum ECommand : uint32_t { CMD_UP = 1, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_RUMBLE };
     static constexpr const char* kActionMap = "IKCommonGameManager";
     static constexpr float kSpeed = 8.0f;  // units a second at full deflection
     // How far the target may wander from the arena's centre.

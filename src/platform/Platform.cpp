@@ -5,6 +5,7 @@
 #include "platform/Gpu.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
+#include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 
@@ -107,6 +108,8 @@ ReplayPlatform* g_pReplay = nullptr;
 std::string g_RecordPath;
 std::string g_SessionError;
 }  // namespace
+
+void SetSessionError(const std::string& why) { g_SessionError = why; }
 
 bool Platform::UseRecord(const char* path) {
     if (!path || !*path) {

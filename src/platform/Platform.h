@@ -49,7 +49,10 @@ struct Platform {
     // Writes the pixels of the a_i32Frame-th presented frame (from 1) to a PNG file at
     // path; a test seam over whichever GPU back end is in use.
     static bool UseFrameCapture(int32_t frame, const char* path);
-    // Why UseRecord, UseReplay, UseFrameCapture or EndSession failed.
+    // Key presses read once a frame from a file or FIFO of key lines (KeyScript.h), fed
+    // to the real event loop as if typed; false when the path cannot be opened.
+    static bool UseKeyScript(const char* path);
+    // Why UseRecord, UseReplay, UseFrameCapture, UseKeyScript or EndSession failed.
     static const char* SessionError();
 };
 

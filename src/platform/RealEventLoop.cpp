@@ -174,12 +174,58 @@ bool RealEventLoop::PeekMessage(WindowMessage* out) {
     if (TakeQuitSignal()) PostQuitMessage(0);
     if (TakeQueued(out)) return true;
     if (!IsVideoThread()) return false;
+    if (m_pKeyScript && m_bFrameStart) StepKeyScript();
+    m_bFrameStart = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         Translate(event);
         if (TakeQueued(out)) return true;
     }
+    m_bFrameStart = true;
     return false;
+}
+
+bool RealEventLoop::OpenKeyScript(const char* path, std::string* why) {
+    auto script = std::make_unique<KeyScript>();
+    if (!script->Open(path, why)) return false;
+    m_pKeyScript = std::move(script);
+    return true;
+}
+
+void RealEventLoop::StepKeyScript() {
+    WindowHandle window = m_Windows.FocusWindow();
+    if (!window) {
+        std::vector<WindowHandle> windows = m_Windows.AllWindows();
+        if (windows.empty()) return;  // the lines wait for the window
+        window = windows.front();
+    }
+    SDL_Window* native = m_Windows.NativeOf(window);
+    const uint32_t windowId = native ? SDL_GetWindowID(native) : 0;
+    auto push = [windowId](const ScriptedKey& key, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(key.scanCode);
+        event.key.keysym.sym = key.keyCode;
+        SDL_PushEvent(&event);
+    };
+    std::vector<KeyCommand> commands = m_pKeyScript->Poll();
+    // A scripted run plays the user at the keyboard: the window has the focus (a headless
+    // display gives it to nobody).
+    if ((!m_pInput || !m_pInput->HasFocus()) && (!commands.empty() || !m_KeysToRelease.empty()) && windowId) {
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        focus.window.windowID = windowId;
+        SDL_PushEvent(&focus);
+    }
+    for (const ScriptedKey& key : m_KeysToRelease) push(key, false);
+    m_KeysToRelease.clear();
+    for (const KeyCommand& command : commands) {
+        push(command.key, command.action != KeyAction::Up);
+        if (command.action == KeyAction::Tap) m_KeysToRelease.push_back(command.key);
+    }
 }
 
 void RealEventLoop::GetMessage(WindowMessage* out) {

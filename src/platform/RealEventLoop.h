@@ -3,9 +3,13 @@
 // messages; posted messages and the quit message wait in our own queue.
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/KeyScript.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 
@@ -31,8 +35,12 @@ public:
 
     // Appends the messages one SDL event stands for.
     void Translate(const SDL_Event& event);
+    // Key presses read from a script (KeyScript.h) once a frame, pushed as SDL events so
+    // that they take the path of real keys.
+    bool OpenKeyScript(const char* path, std::string* why);
 
 private:
+    void StepKeyScript();
     bool TakeQueued(WindowMessage* out);
     void Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
@@ -41,6 +49,11 @@ private:
     std::mutex m_Lock;
     std::condition_variable m_Posted;
     std::deque<WindowMessage> m_Queue;
+    std::unique_ptr<KeyScript> m_pKeyScript;
+    // Keys tapped last frame, released this frame.
+    std::vector<ScriptedKey> m_KeysToRelease;
+    // The next PeekMessage starts a frame: the last one found nothing more.
+    bool m_bFrameStart = true;
 };
 
 // Our virtual key of an SDL key code; VKEY_NONE for keys the game has no code for.

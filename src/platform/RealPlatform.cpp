@@ -179,6 +179,16 @@ RealBackends& Backends() {
 }
 }  // namespace
 
+bool Platform::UseKeyScript(const char* path) {
+    std::string why;
+    if (!path || !*path)
+        why = "a key script needs a file";
+    else if (Backends().events.OpenKeyScript(path, &why))
+        return true;
+    SetSessionError(why);
+    return false;
+}
+
 void Platform::UseReal() {
     InstallQuitSignalHandlers();
     RealBackends& real = Backends();

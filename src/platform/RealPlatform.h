@@ -21,6 +21,9 @@ bool HoldInstanceLock(const char* className, const char* title);
 // The lock file: under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 std::string InstanceLockPath(const char* className, const char* title);
 
+// What Platform::SessionError answers, for the seams set up by the real back ends.
+void SetSessionError(const std::string& why);
+
 // Keeps the GL libraries and Mesa's driver mapped until exit. The video start-up calls
 // it in sanitizer builds: LeakSanitizer must still see the driver's globals at exit,
 // after SDL has let the driver go, and ThreadSanitizer's reports must name it.

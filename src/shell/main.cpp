@@ -4,7 +4,8 @@
 //   BRELUNE_REPLAY=file     plays such a recording back instead of asking the machine
 //                           (exit code 3 when the run leaves the recording);
 //   BRELUNE_END_STATE=file  writes a short summary of the game as the main loop left it;
-//   BRELUNE_CAPTURE=n:file  writes the n-th presented frame to file as a PNG picture.
+//   BRELUNE_CAPTURE=n:file  writes the n-th presented frame to file as a PNG picture;
+//   BRELUNE_KEYS=file       types the key lines of file (or a FIFO) as they arrive.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,12 @@ int main(int argc, char** argv) {
         if (pEnd == szCapture || *pEnd != ':' || lFrame < 1 || lFrame > 1000000 ||
             !platform::Platform::UseFrameCapture(static_cast<int32_t>(lFrame), pEnd + 1)) {
             std::fprintf(stderr, "brelune: BRELUNE_CAPTURE wants <frame>:<file>, frame from 1\n");
+            return kSessionFailed;
+        }
+    }
+    if (const char* szKeys = Environment("BRELUNE_KEYS")) {
+        if (!platform::Platform::UseKeyScript(szKeys)) {
+            std::fprintf(stderr, "brelune: %s\n", platform::Platform::SessionError());
             return kSessionFailed;
         }
     }

@@ -9,3 +9,67 @@ mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+
+# Driving the program through its menus. start_keys makes a FIFO of key lines for the
+# program (BRELUNE_KEYS=$keys) and holds it open here, so that the program never sees it
+# end; send_key types one key ("Return", "Escape", "Left", ...).
+start_keys() {
+  keys=$work/keys.fifo
+  rm -f "$keys"
+  mkfifo "$keys"
+  exec 3<>"$keys"
+}
+send_key() { echo "$1" >&3; }
+
+# wait_for <pattern> [seconds]: waits for a line of $out (the program's standard output)
+# matching the grep pattern, after the lines seen so far; the line is left in $matched.
+# Fails when the time runs out or the program ($pid) ends first.
+seen_lines=0
+wait_for() {
+  local pattern=$1 limit=${2:-60} n
+  matched=
+  for _ in $(seq 1 $((limit * 10))); do
+    n=$(tail -n +"$((seen_lines + 1))" "$out" 2>/dev/null | grep -n -m1 -- "$pattern" | cut -d: -f1)
+    if [ -n "$n" ]; then
+      seen_lines=$((seen_lines + n))
+      matched=$(sed -n "${seen_lines}p" "$out")
+      return 0
+    fi
+    if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
+      n=$(tail -n +"$((seen_lines + 1))" "$out" 2>/dev/null | grep -n -m1 -- "$pattern" | cut -d: -f1)
+      [ -n "$n" ] && { seen_lines=$((seen_lines + n)); matched=$(sed -n "${seen_lines}p" "$out"); return 0; }
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A page takes no keys for its first half second: a key is typed a little after it opens.
+press_on_page() { sleep 1; send_key "$1"; }
+
+# drive_to_play: from the start of the program ($pid, writing $out, reading $keys) to play
+# in level 1: press start, the language page when it shows (its OK button is selected),
+# the main menu's New game, every question asked on the way answered with its selected
+# button, until the game flow says "Main state: 6". Answers 1 when it got stuck, with the
+# reason in $stuck.
+drive_to_play() {
+  stuck=
+  wait_for "Menu opened: 23" 120 || { stuck="the press-start page never opened"; return 1; }
+  press_on_page Return
+  wait_for "Menu opened: 25\|Menu opened: 41" 60 || { stuck="neither the language page nor the main menu opened"; return 1; }
+  if [ "$matched" = "Menu opened: 25" ]; then
+    press_on_page Return
+    wait_for "Menu opened: 41" 60 || { stuck="the main menu did not follow the language page"; return 1; }
+  fi
+  press_on_page Return  # New game, selected first
+  for _ in $(seq 1 10); do
+    wait_for "Message box:\|Main state: 6" 120 || { stuck="no question and no play after New game"; return 1; }
+    case $matched in
+      "Main state: 6") return 0 ;;
+      *) press_on_page Return ;;
+    esac
+  done
+  stuck="too many questions before play"
+  return 1
+}

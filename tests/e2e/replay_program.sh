@@ -20,10 +20,15 @@ fail() {
   exit 1
 }
 
-# The recorded run: long enough for the camera target to reach two streamed sectors.
-BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
-  "$program" -Path "$sample/" >"$work/recorded.out" 2>"$work/recorded.err" &
+# The recorded run: through the menus into level 1 (the typed keys are recorded as the
+# machine's answers), then long enough for the camera target to reach two streamed sectors.
+start_keys
+out=$work/recorded.out
+BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
+  "$program" -Path "$sample/" >"$out" 2>"$work/recorded.err" &
 recorder=$!
+pid=$recorder
+drive_to_play || fail "the recorded run: $stuck"
 sleep 8
 kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
 kill -TERM "$recorder"

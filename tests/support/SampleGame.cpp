@@ -22,23 +22,32 @@ Id StateId(int a_iProfile) { return Id{{0x53544100u + static_cast<uint32_t>(a_iP
 // Defined by the game file.
 constexpr uint32_t kGameFileFlags = 1;
 
+// The instance of a game level (and of its spawn point): the front end is made last.
+uint32_t LevelInstance(int a_iLevel) {
+    return a_iLevel == 0 ? uint32_t(kSampleGameLevels) : static_cast<uint32_t>(a_iLevel - 1);
+}
+
 }  // namespace
 
-GameManagerGameSpec SampleGameManagerSpec() {
-    GameManagerGameSpec spec = GameManagerGameSpec::StartingAt(1);
+GameManagerGameSpec SampleGameManagerSpec(bool a_bFrontEnd) {
+    GameManagerGameSpec spec = GameManagerGameSpec::StartingAt(a_bFrontEnd ? 0 : 1);
+    if (a_bFrontEnd) spec.frontEndLevel = Ref(class_ids::CKY6GameLevel, LevelInstance(0));
     // Current, the five slots, spare.
     for (int i = 0; i < kSampleProfiles; ++i)
         spec.profiles[static_cast<size_t>(i)] = Ref(class_ids::CKY6Player, static_cast<uint32_t>(i));
     return spec;
 }
 
-void AddSampleGameProgress(GameFileWriter& a_Game) {
+void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd) {
     const int32_t structure = Ref(class_ids::CKY6GameStructure, 0);
 
+    std::vector<int> numbers;
+    for (int n = 1; n <= kSampleGameLevels; ++n) numbers.push_back(n);
+    if (a_bFrontEnd) numbers.push_back(0);
     std::vector<Id> levelIds, spawnIds;
     std::vector<Record> levels, spawns;
-    for (int n = 1; n <= kSampleGameLevels; ++n) {
-        const int32_t spawn = Ref(class_ids::CKY6GameSpawnPoint, static_cast<uint32_t>(n - 1));
+    for (int n : numbers) {
+        const int32_t spawn = Ref(class_ids::CKY6GameSpawnPoint, LevelInstance(n));
         const Id levelFileId = SampleLevelId(n);
         levelIds.push_back(GameLevelId(n));
         spawnIds.push_back(SpawnPointId(n));
@@ -55,8 +64,7 @@ void AddSampleGameProgress(GameFileWriter& a_Game) {
             WriteRefs(out, {});
             for (int list = 0; list < 3; ++list) WriteRefs(out, {});
         });
-        spawns.push_back(Y6SpawnPointDefinition(kGameFileFlags,
-                                                Ref(class_ids::CKY6GameLevel, static_cast<uint32_t>(n - 1)), 0, 0));
+        spawns.push_back(Y6SpawnPointDefinition(kGameFileFlags, Ref(class_ids::CKY6GameLevel, LevelInstance(n)), 0, 0));
     }
     a_Game.Created(class_ids::CKY6GameLevel.Id(), levelIds, levels);
     a_Game.Created(class_ids::CKY6GameSpawnPoint.Id(), spawnIds, spawns);
@@ -75,8 +83,8 @@ void AddSampleGameProgress(GameFileWriter& a_Game) {
     a_Game.Created(class_ids::CKY6GameState.Id(), stateIds, states);
 
     Y6StructureDef def;
-    for (int n = 0; n < kSampleGameLevels; ++n)
-        def.levels.push_back(Ref(class_ids::CKY6GameLevel, static_cast<uint32_t>(n)));
+    if (a_bFrontEnd) def.levels.push_back(Ref(class_ids::CKY6GameLevel, LevelInstance(0)));
+    for (int n = 1; n <= kSampleGameLevels; ++n) def.levels.push_back(Ref(class_ids::CKY6GameLevel, LevelInstance(n)));
     a_Game.Existing(class_ids::CKY6GameStructure.Id(), 1, {Y6StructureGameRecord(def)});
 
     // Each profile's game state, and no spawn flags.
@@ -91,6 +99,10 @@ void AddSampleGameProgress(GameFileWriter& a_Game) {
 void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, bool a_bInterface) {
     GameManagerLevelSpec manager;
     if (a_bInterface) manager.menus[CKY6MenuMain_PC::kMenuId] = Ref(class_ids::CKY6MenuMain_PC, 0);
+    AddSampleLevelProgress(a_Level, a_iLevel, manager);
+}
+
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, const GameManagerLevelSpec& manager) {
     a_Level.Class(class_ids::CKY6GameManager.m_ui16Category, class_ids::CKY6GameManager.m_ui16ClassIndex)
         .Existing(1)
         .records = {GameManagerLevelRecord(manager)};

@@ -15,12 +15,16 @@ namespace testdata {
 constexpr int kSampleGameLevels = 2;
 constexpr int kSampleProfiles = 7;
 
-// The game manager's game record: level 1 first, the seven profiles.
-GameManagerGameSpec SampleGameManagerSpec();
-// The structure, levels, spawn points, profiles and their game states.
-void AddSampleGameProgress(GameFileWriter& a_Game);
+// The game manager's game record: level 1 first, the seven profiles. With a_bFrontEnd the
+// game starts at the front-end level 0, which the record names as such.
+GameManagerGameSpec SampleGameManagerSpec(bool a_bFrontEnd = false);
+// The structure, levels, spawn points, profiles and their game states. With a_bFrontEnd
+// the front-end level 0 (made after the others) comes first in the structure's order.
+void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd = false);
 // Level a_iLevel's records for the game manager, its game level and spawn point; with
 // a_bInterface the manager's menu table holds the level's main-menu page.
 void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, bool a_bInterface = false);
+// The same with the manager's level record as given (its menus and texts).
+void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, const GameManagerLevelSpec& a_Manager);
 
 }  // namespace testdata

@@ -27,6 +27,11 @@ InputMappingSpec SampleGameInputMapping() {
             .Continuous();
     };
     spec.bindings = {
+        InputBindingSpec()
+            .Alt(0, kInputKeyboard, key(platform::VKEY_ESCAPE))
+            .Alt(1, kInputPad, CKInputPad::START)
+            .Threshold(100, 0, 255, 0)
+            .Continuous(),
         steer(CKInputPad::LEFT_UP, CKInputPad::DPAD_UP, platform::VKEY_UP),
         steer(CKInputPad::LEFT_DOWN, CKInputPad::DPAD_DOWN, platform::VKEY_DOWN),
         steer(CKInputPad::LEFT_LEFT, CKInputPad::DPAD_LEFT, platform::VKEY_LEFT),
@@ -37,6 +42,10 @@ InputMappingSpec SampleGameInputMapping() {
             .Threshold(100, 0, 255, 0)
             .Continuous(),  // held as long as the button is: the gesture times the hold
     };
+    // Commands the sample binds nothing to, up to the second player's pause.
+    spec.bindings.resize(kSampleSecondPause);
+    spec.bindings.push_back(
+        InputBindingSpec().Alt(0, kInputKeyboard, key(platform::VKEY_A + ('P' - 'A'))).Threshold(100, 0, 255, 0).Continuous());
     return spec;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The sample game's control mapping data: one pad, one mouse and one keyboard feed the
-// game manager's action map "IKCommonGameManager" (one action group): the four steering
+// game manager's action map "IKCommonGameManager" (one action group): the pause on Escape
+// (command 0, and P as the second player's pause, command 44), the four steering
 // directions from the pad's left stick, its direction pad and the arrow keys, and a
 // rumble from the pad's A button or the space bar.
 #include <cstdint>
@@ -11,6 +12,7 @@
 namespace testdata {
 
 enum ESampleCommand : uint8_t {
+    kSamplePause,
     kSampleSteerUp,
     kSampleSteerDown,
     kSampleSteerLeft,
@@ -18,6 +20,8 @@ enum ESampleCommand : uint8_t {
     kSampleRumble,
     kSampleCommandCount
 };
+// Each player has a block of 44 commands: the second player's pause is command 44.
+constexpr uint8_t kSampleSecondPause = 44;
 constexpr const char* kSampleActionMap = "IKCommonGameManager";
 
 InputMappingSpec SampleGameInputMapping();

@@ -9,6 +9,7 @@
 #include "game/GameClassIds.h"
 #include "platform/Window.h"
 #include "support/GraphicsRecords.h"
+#include "support/InterfaceRecords.h"
 #include "support/SampleFont.h"
 #include "support/TwoDChunks.h"
 #include "ui/UiClassIds.h"
@@ -24,167 +25,20 @@ LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdent
     return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
 }
 
-// Colours as the 2D objects keep them: red, green, blue, alpha bytes, red lowest.
-constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-}
-constexpr uint32_t kWhite = Rgba(255, 255, 255), kGold = Rgba(255, 210, 60), kGreen = Rgba(120, 255, 120),
-                   kGrey = Rgba(140, 140, 140);
-
-BrushSpec SolidBrush(float r, float g, float b, float a = 255) {
-    BrushSpec brush;
-    for (int group : {0, 2}) {
-        brush.m_afGroups[group][0] = r;
-        brush.m_afGroups[group][1] = g;
-        brush.m_afGroups[group][2] = b;
-        brush.m_afGroups[group][3] = a;
-    }
-    return brush;
-}
-
-PathSpec Box(float x0, float y0, float x1, float y1) {
-    PathSpec path;
-    path.m_ui32Flags = 1;  // closed
-    const float afX[4] = {x0, x1, x1, x0}, afY[4] = {y0, y0, y1, y1};
-    for (int i = 0; i < 4; ++i) {
-        PathNodeSpec node;
-        node.m_ui32Kind = i ? 1u : 0u;
-        node.m_afValues[0] = afX[i];
-        node.m_afValues[1] = afY[i];
-        path.m_Nodes.push_back(node);
-    }
-    return path;
-}
-
 // ---------------------------------------------------------------- the movie
 
-// Authored 640 x 480, y upward from -480 at the bottom to 0 at the top: the panel, the title string and three markers, each
-// driven by its own animation that bobs it sideways; one button whose press raises the
-// "Commit" URL.
-constexpr float kMovieWidth = 640.0f, kMovieHeight = 480.0f;
-constexpr float kMarkerX = 190.0f;
 constexpr float kMarkerY[kSampleMenuButtons] = {-180.0f, -250.0f, -320.0f};
-enum ELabel : uint32_t { LABEL_SLOT1, LABEL_SLOT2, LABEL_SLOT3, LABEL_CONFIRM, LABEL_COMMIT };
 
 std::vector<uint8_t> MovieChunk() {
-    MaestroSpec movie;
-    movie.m_afKept[0] = 0.0f;
-    movie.m_afKept[1] = 0.0f;
-    movie.m_afKept[2] = kMovieWidth;
-    movie.m_afKept[3] = kMovieHeight;
-    movie.m_Labels = {{"Slot1", 1, 1}, {"Slot2", 1, 2}, {"Slot3", 1, 3}, {"Confirm", 3, 0}, {"Commit", 6, 0}};
-
-    ObjectSpec panel;
-    panel.m_ui32Kind = 2;
-    ShapeNodeSpec shade;
-    shade.m_Path = Box(150, -370, 490, -80);
-    // A bilinear patch: blue at the top, darker at the bottom, half see-through.
-    const float aafGroups[4][6] = {{30, 50, 120, 190, 0, 0}, {0, 0, 0, 0, 0, 0}, {10, 20, 60, 190, 0, 0}, {0, 0, 0, 0, 0, 0}};
-    std::copy(&aafGroups[0][0], &aafGroups[0][0] + 24, &shade.m_Brush.m_afGroups[0][0]);
-    shade.m_Brush.m_ui32Flags = 1;
-    panel.m_Shape = {shade};
-    ObjectSpec title;
-    title.m_ui32Kind = 4;
-    title.m_i32Depth = 5;
-    title.m_Text = "Title";  // bound by the text element of that name
-    title.m_fHeight = 20;
-    title.m_Font = "Sample";
-    title.m_Brush = SolidBrush(255, 255, 255);
-    title.m_fX = kMovieWidth / 2;
-    title.m_fY = -130;
-    movie.m_Scene.m_Children = {panel, title};
-    // Each slot: a scene at its place holding its marker, moved by the root's animation.
-    for (int i = 0; i < kSampleMenuButtons; ++i) {
-        ObjectSpec marker;
-        marker.m_ui32Kind = 2;
-        ShapeNodeSpec square;
-        square.m_Path = Box(-8, -8, 8, 8);
-        square.m_Brush = SolidBrush(255, 200, 60);
-        marker.m_Shape = {square};
-        ObjectSpec slot;
-        slot.m_i32Depth = 10 + i;
-        slot.m_Children = {marker};
-        slot.m_fX = kMarkerX;
-        slot.m_fY = kMarkerY[i];
-        movie.m_Scene.m_Children.push_back(slot);
-    }
-
-    // The root's animation bobs the slots sideways, one after the other; in every key
-    // frame the "Confirm" button is live. Each slot's own animation names it (a child
-    // target, shown by the root's key frames).
-    AnimationSpec root;
-    for (int k = 0; k < 4; ++k) {
-        KeyframeSpec key{0.4f * float(k), {}};
-        for (int i = 0; i < kSampleMenuButtons; ++i) {
-            ChangeSpec place;
-            place.m_ui32Flags = 1 | 8;  // a matrix, shown
-            place.m_ui32Object = uint32_t(2 + i);
-            place.m_fX = kMarkerX + (k == i + 1 ? 14.0f : 0.0f);
-            place.m_fY = kMarkerY[i];
-            place.m_i32Depth = 10 + i;
-            key.m_Changes.push_back(place);
-        }
-        root.m_Keys.push_back(key);
-        root.m_Entries.push_back(EntrySpec{{0}});
-    }
-    movie.m_Animations = {root};
-    for (int i = 0; i < kSampleMenuButtons; ++i) {
-        AnimationSpec slot;
-        slot.m_i32Parent = 0;
-        slot.m_i32Child = 2 + i;
-        slot.m_Keys = {KeyframeSpec{0.0f, {}}};
-        movie.m_Animations.push_back(slot);
-    }
-    ButtonSpec confirm;
-    confirm.m_ui32Flags = 1;
-    confirm.m_ui32Child = 0;
-    confirm.m_Values = std::vector<uint32_t>(8, 0xFFFFFFFFu);
-    confirm.m_Values[7] = 0;  // idle to pressed: list 0
-    movie.m_ui32ValuesPerButton = 8;
-    movie.m_Buttons = {confirm};
-    movie.m_ListStarts = {0};
-    MessageSpec url;
-    url.m_ui32Type = 7;
-    url.m_ui32Value = LABEL_COMMIT;
-    movie.m_Messages = {url, MessageSpec{0, -1, 0, 0}};
-    return MaestroChunk(movie);
+    PageMovieSpec spec;
+    spec.slotY.assign(kMarkerY, kMarkerY + kSampleMenuButtons);
+    return PageMovieChunk(spec);
 }
 
 // ---------------------------------------------------------------- records
 
 void ElementHead(ByteWriter& out, const std::string& a_Name, uint8_t a_ui8Flags = 0) {
     out.String16(a_Name).Ref(Ref(class_ids::CKFlashUI)).I32(0).U8(a_ui8Flags);
-}
-
-void RefList(ByteWriter& out, const std::vector<int32_t>& a_Refs) {
-    out.U32(uint32_t(a_Refs.size()));
-    for (int32_t i32Ref : a_Refs) out.Ref(i32Ref);
-}
-
-// The base record of every 2D object: kind, flags, anchors, scene, links, position, rotation.
-void Object2dHead(ByteWriter& out, uint8_t a_ui8Kind, uint8_t a_ui8Flags, uint8_t a_ui8AnchorX, uint8_t a_ui8AnchorY,
-                  int32_t a_i32Scene, int32_t a_i32Previous, int32_t a_i32Next, float a_fX, float a_fY) {
-    out.U8(a_ui8Kind).U8(a_ui8Flags).U8(a_ui8AnchorX).U8(a_ui8AnchorY);
-    out.Ref(a_i32Scene).Ref(a_i32Previous).Ref(a_i32Next).F32(a_fX).F32(a_fY).F32(0.0f);
-}
-
-struct TextBoxSpec {
-    std::u16string text;
-    float width = 0.4f, height = 0.06f;
-    uint32_t colour = kWhite, highlight = kGold;
-    float textSize = 0.42f;
-    uint8_t alignX = 0, alignY = 1;
-    int32_t accessor = kNoRef;
-};
-void TextBoxRecord(ByteWriter& out, const TextBoxSpec& a_Spec) {
-    out.Ref(kNoRef).F32(a_Spec.width).F32(a_Spec.height).U32(0);
-    out.I32(int32_t(a_Spec.text.size()));
-    for (char16_t c : a_Spec.text) out.U16(c);
-    out.I32(0).Raw(BrushChunk(SolidBrush(255, 255, 255)));
-    const float fGlyph = a_Spec.textSize * 0.108f;
-    out.I32(0).F32(fGlyph).F32(fGlyph * 0.75f).U32(a_Spec.colour).U32(a_Spec.highlight);
-    out.F32(a_Spec.textSize).F32(0.2f).U8(a_Spec.alignX).U8(a_Spec.alignY).U8(0).F32(2.0f);
-    out.Ref(a_Spec.accessor);
 }
 
 void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight) {
@@ -332,15 +186,9 @@ void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
         Object2dHead(out, 0, 2, 0, 0, sceneB, kNoRef, kNoRef, 0.0f, 0.0f);
         out.String16("Sample menu").Ref(buttonsScene).Ref(othersScene).U8(1);
     }};
-    auto scene = [](int32_t a_i32First, int32_t a_i32Last, uint32_t a_ui32Count) {
-        return Record([=](ByteWriter& out) {
-            out.Ref(kNoRef).Ref(kNoRef).U32(0);
-            out.Ref(a_i32First).Ref(a_i32Last).U32(a_ui32Count).U8(1);
-        });
-    };
     ClassOf(a_Level, class_ids::CScene2d).Created(3, 3).records = {
-        scene(container, container, 1), scene(label(0), label(kSampleMenuButtons - 1), kSampleMenuButtons),
-        scene(levelText, picture, 3)};
+        SceneRecord(container, container, 1),
+        SceneRecord(label(0), label(kSampleMenuButtons - 1), kSampleMenuButtons), SceneRecord(levelText, picture, 3)};
     ClassOf(a_Level, class_ids::CKFlashManager).Existing(1).records = {
         [=](ByteWriter& out) { out.U32(1).Ref(movie); }};
     ClassOf(a_Level, class_ids::CManager2d).Existing(1).records = {[=](ByteWriter& out) {
@@ -374,6 +222,13 @@ void AddSampleMenuInput(InputMappingSpec& a_Mapping) {
         press(kInputPad, CKInputPad::DPAD_RIGHT),
         press(kInputPad, CKInputPad::DPAD_UP),
         press(kInputPad, CKInputPad::DPAD_DOWN),
+        // 10 to 18 skip the finale; 14 also starts from the title; 15 is a second back.
+        InputBindingSpec(press(kInputKeyboard, key(platform::VKEY_RETURN))).Alt(1, kInputPad, CKInputPad::BUTTON_A),
+        press(kInputKeyboard, key(platform::VKEY_SPACE)),
+        InputBindingSpec(),
+        InputBindingSpec(),
+        InputBindingSpec(press(kInputKeyboard, key(platform::VKEY_SPACE))).Alt(1, kInputPad, CKInputPad::START),
+        press(kInputKeyboard, key(platform::VKEY_BACK)),
     };
     for (const InputBindingSpec& command : commands) a_Mapping.bindings.push_back(command);
     a_Mapping.mapCounts = std::vector<std::pair<uint8_t, uint8_t>>{{ui8Bindings, 0}, {uint8_t(kSampleMenuCommands), 0}};

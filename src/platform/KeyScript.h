@@ -1,0 +1,65 @@
+#pragma once
+// A test seam over the keyboard: a script of key lines, read a frame at a time from a file
+// or a FIFO that a test writes, becomes key presses of the real event loop. A line is
+// "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up". The
+// reader never waits: a FIFO without a writer, or a file at its end, just gives nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A key of the fixed name table, as SDL codes it (scan code and key code).
+struct ScriptedKey {
+    int32_t scanCode = 0;
+    int32_t keyCode = 0;
+};
+
+enum class KeyAction : uint8_t { Tap, Down, Up };
+
+struct KeyCommand {
+    ScriptedKey key;
+    KeyAction action = KeyAction::Tap;
+};
+
+// The key of a name ("Return", "Escape", "Up", "Space", "P", "F1", ...); false when the
+// table has no such name.
+bool FindScriptedKey(std::string_view name, ScriptedKey* out);
+// One line without its end of line. False with the reason when the line names no key of
+// the table or has a word other than down or up after the name.
+bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why);
+
+// Cuts a byte stream into lines. A line longer than kMaxLine bytes is refused whole,
+// however it arrives; a partial line waits for the rest.
+class KeyLineSplitter {
+public:
+    static constexpr size_t kMaxLine = 64;
+
+    void Feed(const char* data, size_t size, std::vector<std::string>* lines, std::vector<std::string>* refused);
+
+private:
+    std::string m_Partial;
+    bool m_bOverlong = false;
+};
+
+class KeyScript {
+public:
+    KeyScript() = default;
+    KeyScript(const KeyScript&) = delete;
+    KeyScript& operator=(const KeyScript&) = delete;
+    ~KeyScript();
+
+    // Opens the file or FIFO without waiting for a writer.
+    bool Open(const char* path, std::string* why);
+    // The commands of the lines complete so far; refused lines are told on standard error
+    // and skipped. Blank lines and lines starting with '#' are ignored.
+    std::vector<KeyCommand> Poll();
+
+private:
+    int m_iFile = -1;
+    KeyLineSplitter m_Splitter;
+};
+
+}  // namespace platform

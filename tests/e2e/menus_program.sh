@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Drives the real program through its menus with typed keys: press start, the language
+# page, the main menu (a frame of it captured shows the menu panel), New game into level 1,
+# Escape to the pause page, "Quit to title" answered yes back to the main menu, and Quit
+# answered yes ends the program with exit code 0. The menus and main states the game flow
+# reports must come in that order.
+set -u
+program=$1
+sample=$2
+check=$3
+source "$(dirname "$0")/headless.sh"
+trap 'cleanup_work; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null' EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in capture.out capture.err run.out run.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -n 60 "$work/$f"; }
+  done
+  exit 1
+}
+# Ends the run ($pid) and answers its exit code.
+end_run() {
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the run"
+  wait "$pid"
+  local status=$?
+  pid=
+  return $status
+}
+
+# A frame of the main menu: the program idles on it until the frame is taken.
+start_keys
+picture=$work/menu.png
+out=$work/capture.out
+BRELUNE_KEYS=$keys BRELUNE_CAPTURE="1500:$picture" "$program" -Path "$sample/" >"$out" 2>"$work/capture.err" &
+pid=$!
+wait_for "Menu opened: 23" 120 || fail "the press-start page never opened"
+press_on_page Return
+wait_for "Menu opened: 25\|Menu opened: 41" 60 || fail "the title did not lead on"
+if [ "$matched" = "Menu opened: 25" ]; then
+  press_on_page Return
+  wait_for "Menu opened: 41" 60 || fail "the language page did not lead to the main menu"
+fi
+for _ in $(seq 1 1200); do
+  [ -s "$picture" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+end_run || fail "the capture run did not end cleanly"
+[ -s "$picture" ] || fail "no frame of the main menu was captured"
+# The panel lies over the middle of the screen (the movie's 150..490 x 80..370 of 640 x 480).
+"$check" "$picture" --min-colours 200 --max-share 0.5 --blue-region 0.3,0.25,0.7,0.7 \
+  || fail "the captured frame does not show the menu panel"
+exec 3>&-
+
+# The whole round.
+start_keys
+seen_lines=0
+out=$work/run.out
+BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
+pid=$!
+drive_to_play || fail "$stuck"
+sleep 1
+send_key Escape
+wait_for "Menu opened: 18" 60 || fail "Escape did not open the pause page"
+# Resume is selected first; Quit to title is two down.
+press_on_page Down
+press_on_page Down
+press_on_page Return
+wait_for "Message box:" 60 || fail "Quit to title asked nothing"
+press_on_page Left  # No is selected first: Yes lies left of it
+press_on_page Return
+wait_for "Menu opened: 41" 180 || fail "yes to Quit to title did not bring back the main menu"
+# Quit is the last button: up from the first wraps nowhere, so down three times.
+for _ in 1 2 3; do press_on_page Down; done
+press_on_page Return
+wait_for "Message box:" 60 || fail "Quit asked nothing"
+press_on_page Left
+press_on_page Return
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && { end_run; fail "yes to Quit did not end the program"; }
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program exited with $status after Quit"
+
+# The flow's reports, in order: the title, the main menu, play, the pause, back to the
+# main menu (other lines may come between).
+sequence=$(grep -o "Menu opened: \(23\|41\|18\)\|Main state: 6" "$out" | uniq | tr '\n' ';')
+case $sequence in
+  "Menu opened: 23;"*"Menu opened: 41;"*"Main state: 6;"*"Menu opened: 18;"*"Menu opened: 41;"*) ;;
+  *) fail "the menus came in another order: $sequence" ;;
+esac
+grep "Message box:" "$out"
+echo "e2e menus: ok"

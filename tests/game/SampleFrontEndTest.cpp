@@ -1,0 +1,222 @@
+// The sample game's front end as the program loads it: the game starts at the front-end
+// level, first in the game's order, which holds the title pages, the options page and the
+// message box; the story levels hold the pause page; the keys of the sample's mapping reach
+// the pause and menu commands the game flow reads.
+#include <gtest/gtest.h>
+
+#include "core/loading/CKLevel.h"
+#include "core/structure/CKGameLevel.h"
+#include "core/structure/CKGameStructure.h"
+#include "devices/input/CKActionMap.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputDeviceMaker.h"
+#include "game/GameClassIds.h"
+#include "support/EngineRecords.h"
+#include "support/InputFakes.h"
+#include "support/SampleFrontEnd.h"
+#include "support/SampleGame.h"
+#include "support/SampleInput.h"
+#include "support/SampleInterface.h"
+#include "support/SampleSounds.h"
+#include "ui/2d/CManager2d.h"
+#include "ui/2d/CMenuManager.h"
+#include "ui/UiClassIds.h"
+#include "ui/pages/CKInterfaceWidget.h"
+#include "ui/pages/CKMenuBase.h"
+#include "DemonstrationFixture.h"
+
+using namespace testdata;
+
+namespace {
+
+class SampleFrontEndTest : public DemonstrationTest {
+protected:
+    void SetUp() override {
+        DemonstrationTest::SetUp();
+        // The fixture's game file again, with the sample's order of levels and the menus'
+        // texts (the fixture has no localisation manager to list them).
+        GameFileWriter game;
+        game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+        std::vector<Id> ids;
+        std::vector<Record> records;
+        LocGameSpec loc;
+        AddSampleMenuGameTexts(&ids, &records, &loc, 0);
+        game.Created(class_ids::CKLocText.Id(), ids, records);
+        game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec(true))});
+        AddSampleGameProgress(game, true);
+        AddSampleGameSounds(game);
+        m_Data.Write("GAME.KWN", game.Build());
+        m_pLoading->ReleaseKGame();
+        m_pLoop->SetGameManager(nullptr);
+        DestroyObject(m_pGame);
+        m_pGame = nullptr;
+        CKYellowPages::SetGameManager(nullptr);
+        ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        ASSERT_NE(m_pGame, nullptr);
+    }
+    // The level and the game file list the game manager and the profiles it owns: they go
+    // before the manager does.
+    void TearDown() override {
+        m_pLoading->UnloadKLevel();
+        m_pLoading->ReleaseKGame();
+        DemonstrationTest::TearDown();
+    }
+    // Level 1 of the fixture with a_Menus' pages and its game manager record.
+    void PlayWith(GameManagerLevelSpec (*a_pfnMenus)(LevelFileWriter&)) {
+        m_bInterface = true;
+        ASSERT_NO_FATAL_FAILURE(Play(false, [a_pfnMenus](LevelFileWriter& a_Level) {
+            AddSampleLevelProgress(a_Level, 1, a_pfnMenus(a_Level));
+        }));
+    }
+    static bool IsClass(const CKObject* a_pObject, const CKClassIdentity& a_Class) {
+        return a_pObject && a_pObject->GetCategory() == a_Class.m_ui16Category &&
+               a_pObject->GetClassIndex() == a_Class.m_ui16ClassIndex;
+    }
+    // The widget classes of a page by index; null entries are empty slots.
+    static std::vector<const CKClassIdentity*> WidgetClasses(CKMenuBase* a_pPage) {
+        std::vector<const CKClassIdentity*> classes;
+        for (uint32_t i = 0; i < a_pPage->m_apWidgets.Count(); ++i) {
+            CKObject* pWidget = a_pPage->GetWidget(i);
+            if (!pWidget)
+                classes.push_back(nullptr);
+            else if (IsClass(pWidget, class_ids::CKInterfaceButton))
+                classes.push_back(&class_ids::CKInterfaceButton);
+            else if (IsClass(pWidget, class_ids::CKInterfaceButtonDouble))
+                classes.push_back(&class_ids::CKInterfaceButtonDouble);
+            else
+                classes.push_back(&class_ids::CKMenuBase);  // anything else is wrong
+        }
+        return classes;
+    }
+    void ExpectMessageBox() {
+        auto* pManager2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
+        ASSERT_NE(pManager2d, nullptr);
+        auto* pMenus = dynamic_cast<CMenuManager*>(pManager2d->m_pMenuManager);
+        ASSERT_NE(pMenus, nullptr) << "the 2D manager has a menu manager";
+        EXPECT_TRUE(IsClass(pMenus->m_pOverlay, class_ids::CFlashMessageBox2d)) << "its overlay is the box";
+    }
+};
+
+TEST_F(SampleFrontEndTest, TheGameStartsAtTheFrontEndLevelFirstInTheOrder) {
+    EXPECT_EQ(m_pGame->GetNextLevel(), kSampleFrontEndLevel);
+    auto* pFrontEnd = dynamic_cast<CKGameLevel*>(m_pGame->m_pFrontEndLevel);
+    ASSERT_NE(pFrontEnd, nullptr) << "the game record names the front end";
+    EXPECT_EQ(pFrontEnd->m_i32LevelNumber, kSampleFrontEndLevel);
+    CKGameStructure* pStructure = m_pGame->m_pGameStructure;
+    ASSERT_NE(pStructure, nullptr);
+    const auto& levels = pStructure->GetGameLevels();
+    ASSERT_EQ(levels.Count(), uint32_t(kSampleGameLevels + 1));
+    for (uint32_t i = 0; i < levels.Count(); ++i)
+        EXPECT_EQ(levels[i]->m_i32LevelNumber, int32_t(i)) << "levels in order, the front end first";
+    EXPECT_EQ(levels[0], pFrontEnd);
+}
+
+TEST_F(SampleFrontEndTest, TheFrontEndLevelHoldsTheTitlePagesAndTheMessageBox) {
+    ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleFrontEnd));
+    CKMenuBase** ppMenus = m_pGame->GetMenuTable();
+    struct Page {
+        uint8_t menu;
+        const CKClassIdentity& cls;
+    };
+    for (const Page& page : {Page{kSamplePressStartMenu, class_ids::CKY6MenuPressStart},
+                             Page{kSampleLanguageMenu, class_ids::CKY6MenuLanguage},
+                             Page{kSampleMainMenu, class_ids::CKY6MenuMain_PC},
+                             Page{kSampleOptionsMenu, class_ids::CKY6MenuOptionOutGamePC}}) {
+        EXPECT_TRUE(IsClass(ppMenus[page.menu], page.cls)) << "menu " << int(page.menu);
+        if (ppMenus[page.menu]) EXPECT_NE(ppMenus[page.menu]->GetFlashUI(), nullptr) << "menu " << int(page.menu);
+    }
+    for (int i = 0; i < CKY6GameManager::kMenuCount; ++i) {
+        if (i != kSamplePressStartMenu && i != kSampleLanguageMenu && i != kSampleMainMenu && i != kSampleOptionsMenu)
+            EXPECT_EQ(ppMenus[i], nullptr) << "menu " << i;
+    }
+    const CKClassIdentity* pButton = &class_ids::CKInterfaceButton;
+    const CKClassIdentity* pDouble = &class_ids::CKInterfaceButtonDouble;
+    ASSERT_NE(ppMenus[kSampleMainMenu], nullptr);
+    EXPECT_EQ(WidgetClasses(ppMenus[kSampleMainMenu]),
+              (std::vector<const CKClassIdentity*>{pButton, pButton, pButton, nullptr, nullptr, nullptr, nullptr, pButton}));
+    ASSERT_NE(ppMenus[kSampleLanguageMenu], nullptr);
+    EXPECT_EQ(WidgetClasses(ppMenus[kSampleLanguageMenu]), (std::vector<const CKClassIdentity*>{pDouble, pButton}));
+    ASSERT_NE(ppMenus[kSampleOptionsMenu], nullptr);
+    EXPECT_EQ(WidgetClasses(ppMenus[kSampleOptionsMenu]),
+              (std::vector<const CKClassIdentity*>{pDouble, pDouble, pDouble, pDouble, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, pButton, pButton}));
+    ExpectMessageBox();
+}
+
+TEST_F(SampleFrontEndTest, AStoryLevelHoldsThePauseAndOptionsPagesAndTheMessageBox) {
+    ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleLevelMenus));
+    CKMenuBase** ppMenus = m_pGame->GetMenuTable();
+    EXPECT_TRUE(IsClass(ppMenus[kSamplePauseMenu], class_ids::CKY6MenuPauseStory));
+    EXPECT_TRUE(IsClass(ppMenus[kSampleOptionsMenu], class_ids::CKY6MenuOptionOutGamePC));
+    EXPECT_EQ(ppMenus[kSampleMainMenu], nullptr) << "no main menu over the level";
+    const CKClassIdentity* pButton = &class_ids::CKInterfaceButton;
+    ASSERT_NE(ppMenus[kSamplePauseMenu], nullptr);
+    EXPECT_EQ(WidgetClasses(ppMenus[kSamplePauseMenu]),
+              (std::vector<const CKClassIdentity*>{pButton, nullptr, pButton, pButton}));
+    ExpectMessageBox();
+}
+
+// The sample mapping through the real input manager on the null devices: which commands of
+// the game manager's map and of the menus' map each key holds down.
+TEST_F(SampleFrontEndTest, TheSampleKeysHoldThePauseAndMenuCommands) {
+    platform::NullInput& devices = platform::NullPlatform::Get().input;
+    devices.Reset();
+    CKInputDeviceMaker maker;
+    CKInput::SetDeviceFactory(&maker);
+    CKInput input;
+    ASSERT_EQ(input.Init(&m_Record), 1);
+    InputMappingSpec spec = SampleGameInputMapping();
+    AddSampleMenuInput(spec);
+    inputtest::BytesStream stream(InputMappingBytes(spec));
+    ASSERT_EQ(input.Load(stream.Get(), 1), 1);
+    const int32_t i32Game = input.FindActionMap(kSampleActionMap), i32Menus = input.FindActionMap("Flash Manager");
+    ASSERT_GE(i32Game, 0);
+    ASSERT_GE(i32Menus, 0);
+    CKActionMap* pGame = input.GetActionMap(uint32_t(i32Game), 0);
+    CKActionMap* pMenus = input.GetActionMap(uint32_t(i32Menus), 0);
+    ASSERT_GT(pGame->GetCommandCount(), uint32_t(kSampleSecondPause));
+    ASSERT_EQ(pMenus->GetCommandCount(), kSampleMenuCommands);
+    auto held = [](CKActionMap* a_pMap) {
+        std::vector<uint32_t> commands;
+        for (uint32_t c = 0; c < a_pMap->GetCommandCount(); ++c)
+            if (a_pMap->GetCommandState(c)) commands.push_back(c);
+        return commands;
+    };
+    struct Case {
+        uint32_t key;
+        uint8_t scan;
+        bool extended;
+        std::vector<uint32_t> game, menus;
+    };
+    const Case cases[] = {
+        {platform::VKEY_ESCAPE, 0x01, false, {kSamplePause}, {5}},
+        {platform::VKEY_A + ('P' - 'A'), 0x19, false, {kSampleSecondPause}, {}},
+        {platform::VKEY_RETURN, 0x1C, false, {}, {4, 10}},
+        {platform::VKEY_SPACE, 0x39, false, {kSampleRumble}, {11, 14}},
+        {platform::VKEY_BACK, 0x0E, false, {}, {15}},
+        {platform::VKEY_UP, 0x48, true, {kSampleSteerUp}, {2}},
+        {platform::VKEY_LEFT, 0x4B, true, {kSampleSteerLeft}, {0}},
+    };
+    float fNow = 0.0f;
+    auto frame = [&] {
+        m_Timer.Step(kStep);
+        fNow += kStep;
+        input.BeginFrame(&m_Timer);
+    };
+    for (const Case& c : cases) {
+        devices.PushKey(c.key, true, c.scan, c.extended);
+        frame();
+        EXPECT_EQ(held(pGame), c.game) << "key " << c.key;
+        EXPECT_EQ(held(pMenus), c.menus) << "key " << c.key;
+        devices.PushKey(c.key, false, c.scan, c.extended);
+        frame();
+        EXPECT_TRUE(held(pGame).empty()) << "key " << c.key;
+        EXPECT_TRUE(held(pMenus).empty()) << "key " << c.key;
+    }
+    input.PreUnload();
+    input.Shutdown();
+    CKInput::SetDeviceFactory(nullptr);
+}
+
+}  // namespace

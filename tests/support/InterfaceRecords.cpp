@@ -1,0 +1,152 @@
+#include "support/InterfaceRecords.h"
+
+#include <algorithm>
+
+namespace testdata {
+
+BrushSpec SolidBrush(float r, float g, float b, float a) {
+    BrushSpec brush;
+    for (int group : {0, 2}) {
+        brush.m_afGroups[group][0] = r;
+        brush.m_afGroups[group][1] = g;
+        brush.m_afGroups[group][2] = b;
+        brush.m_afGroups[group][3] = a;
+    }
+    return brush;
+}
+
+PathSpec Box(float x0, float y0, float x1, float y1) {
+    PathSpec path;
+    path.m_ui32Flags = 1;  // closed
+    const float afX[4] = {x0, x1, x1, x0}, afY[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+        PathNodeSpec node;
+        node.m_ui32Kind = i ? 1u : 0u;
+        node.m_afValues[0] = afX[i];
+        node.m_afValues[1] = afY[i];
+        path.m_Nodes.push_back(node);
+    }
+    return path;
+}
+
+void Object2dHead(ByteWriter& out, uint8_t a_ui8Kind, uint8_t a_ui8Flags, uint8_t a_ui8AnchorX, uint8_t a_ui8AnchorY,
+                  int32_t a_i32Scene, int32_t a_i32Previous, int32_t a_i32Next, float a_fX, float a_fY) {
+    out.U8(a_ui8Kind).U8(a_ui8Flags).U8(a_ui8AnchorX).U8(a_ui8AnchorY);
+    out.Ref(a_i32Scene).Ref(a_i32Previous).Ref(a_i32Next).F32(a_fX).F32(a_fY).F32(0.0f);
+}
+
+void TextBoxRecord(ByteWriter& out, const TextBoxSpec& a_Spec) {
+    out.Ref(kNoRef).F32(a_Spec.width).F32(a_Spec.height).U32(0);
+    out.I32(int32_t(a_Spec.text.size()));
+    for (char16_t c : a_Spec.text) out.U16(c);
+    out.I32(0).Raw(BrushChunk(SolidBrush(255, 255, 255)));
+    const float fGlyph = a_Spec.textSize * 0.108f;
+    out.I32(0).F32(fGlyph).F32(fGlyph * 0.75f).U32(a_Spec.colour).U32(a_Spec.highlight);
+    out.F32(a_Spec.textSize).F32(0.2f).U8(a_Spec.alignX).U8(a_Spec.alignY).U8(0).F32(2.0f);
+    out.Ref(a_Spec.accessor);
+}
+
+Record SceneRecord(int32_t a_i32First, int32_t a_i32Last, uint32_t a_ui32Count) {
+    return [=](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(0);
+        out.Ref(a_i32First).Ref(a_i32Last).U32(a_ui32Count).U8(1);
+    };
+}
+
+void RefList(ByteWriter& out, const std::vector<int32_t>& a_Refs) {
+    out.U32(uint32_t(a_Refs.size()));
+    for (int32_t i32Ref : a_Refs) out.Ref(i32Ref);
+}
+
+std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
+    constexpr float kWidth = 640.0f, kHeight = 480.0f;
+    const size_t slots = a_Spec.slotY.size(), texts = a_Spec.texts.size();
+    MaestroSpec movie;
+    movie.m_afKept[0] = movie.m_afKept[1] = 0.0f;
+    movie.m_afKept[2] = kWidth;
+    movie.m_afKept[3] = kHeight;
+    // Labels: the slots' animations, the buttons, then the URL the first button raises.
+    for (size_t i = 0; i < slots; ++i) movie.m_Labels.push_back({"Slot" + std::to_string(i + 1), 1, uint32_t(i + 1)});
+    for (size_t b = 0; b < a_Spec.buttons.size(); ++b) movie.m_Labels.push_back({a_Spec.buttons[b], 3, uint32_t(b)});
+    const uint32_t ui32Commit = uint32_t(movie.m_Labels.size());
+    movie.m_Labels.push_back({"Commit", 6, 0});
+
+    ObjectSpec panel;
+    panel.m_ui32Kind = 2;
+    ShapeNodeSpec shade;
+    shade.m_Path = Box(a_Spec.panel[0], a_Spec.panel[1], a_Spec.panel[2], a_Spec.panel[3]);
+    // A bilinear patch: blue at the top, darker at the bottom, half see-through.
+    const float aafGroups[4][6] = {{30, 50, 120, 190, 0, 0}, {0, 0, 0, 0, 0, 0}, {10, 20, 60, 190, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    std::copy(&aafGroups[0][0], &aafGroups[0][0] + 24, &shade.m_Brush.m_afGroups[0][0]);
+    shade.m_Brush.m_ui32Flags = 1;
+    panel.m_Shape = {shade};
+    movie.m_Scene.m_Children = {panel};
+    for (size_t t = 0; t < texts; ++t) {
+        ObjectSpec text;
+        text.m_ui32Kind = 4;
+        text.m_i32Depth = int32_t(5 + t);
+        text.m_Text = a_Spec.texts[t].first;
+        text.m_fHeight = 20;
+        text.m_Font = "Sample";
+        text.m_Brush = SolidBrush(255, 255, 255);
+        text.m_fX = kWidth / 2;
+        text.m_fY = a_Spec.texts[t].second;
+        movie.m_Scene.m_Children.push_back(text);
+    }
+    const uint32_t ui32FirstSlot = uint32_t(1 + texts);
+    for (size_t i = 0; i < slots; ++i) {
+        ObjectSpec marker;
+        marker.m_ui32Kind = 2;
+        ShapeNodeSpec square;
+        square.m_Path = Box(-8, -8, 8, 8);
+        square.m_Brush = SolidBrush(255, 200, 60);
+        marker.m_Shape = {square};
+        ObjectSpec slot;
+        slot.m_i32Depth = a_Spec.slotDepth + int32_t(i);
+        slot.m_Children = {marker};
+        slot.m_fX = a_Spec.slotX;
+        slot.m_fY = a_Spec.slotY[i];
+        movie.m_Scene.m_Children.push_back(slot);
+    }
+    // The root bobs the slots one after the other; each slot's own animation names it.
+    AnimationSpec root;
+    for (int k = 0; k < 4; ++k) {
+        KeyframeSpec key{0.4f * float(k), {}};
+        for (size_t i = 0; i < slots; ++i) {
+            ChangeSpec place;
+            place.m_ui32Flags = 1 | 8;  // a matrix, shown
+            place.m_ui32Object = ui32FirstSlot + uint32_t(i);
+            place.m_fX = a_Spec.slotX + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f);
+            place.m_fY = a_Spec.slotY[i];
+            place.m_i32Depth = a_Spec.slotDepth + int32_t(i);
+            key.m_Changes.push_back(place);
+        }
+        root.m_Keys.push_back(key);
+        root.m_Entries.push_back(EntrySpec{{0}});
+    }
+    movie.m_Animations = {root};
+    for (size_t i = 0; i < slots; ++i) {
+        AnimationSpec slot;
+        slot.m_i32Parent = 0;
+        slot.m_i32Child = int32_t(ui32FirstSlot + i);
+        slot.m_Keys = {KeyframeSpec{0.0f, {}}};
+        movie.m_Animations.push_back(slot);
+    }
+    movie.m_ui32ValuesPerButton = 8;
+    for (size_t b = 0; b < a_Spec.buttons.size(); ++b) {
+        ButtonSpec button;
+        button.m_ui32Flags = 1;
+        button.m_ui32Child = 0;
+        button.m_Values = std::vector<uint32_t>(8, 0xFFFFFFFFu);
+        if (b == 0) button.m_Values[7] = 0;  // idle to pressed: list 0, the commit
+        movie.m_Buttons.push_back(button);
+    }
+    movie.m_ListStarts = {0};
+    MessageSpec url;
+    url.m_ui32Type = 7;
+    url.m_ui32Value = ui32Commit;
+    movie.m_Messages = {url, MessageSpec{0, -1, 0, 0}};
+    return MaestroChunk(movie);
+}
+
+}  // namespace testdata
