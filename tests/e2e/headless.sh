@@ -48,28 +48,26 @@ wait_for() {
 # A page takes no keys for its first half second: a key is typed a little after it opens.
 press_on_page() { sleep 1; send_key "$1"; }
 
-# drive_to_play: from the start of the program ($pid, writing $out, reading $keys) to play
-# in level 1: press start, the language page when it shows (its OK button is selected),
-# the main menu's New game, every question asked on the way answered with its selected
-# button, until the game flow says "Main state: 6". Answers 1 when it got stuck, with the
-# reason in $stuck.
-drive_to_play() {
+# drive_menus <goal pattern>: from where the program ($pid, writing $out, reading $keys)
+# stands, answers each page and question in turn until a line matches the goal: the
+# language page and the press-start page with their selected button, the main menu with
+# New game, "Create a save file?" with Yes (left of the selected No) and any other question
+# with its selected button. Answers 1 when it got stuck, with the reason in $stuck.
+drive_menus() {
+  local goal=$1
   stuck=
-  wait_for "Menu opened: 23" 120 || { stuck="the press-start page never opened"; return 1; }
-  press_on_page Return
-  wait_for "Menu opened: 25\|Menu opened: 41" 60 || { stuck="neither the language page nor the main menu opened"; return 1; }
-  if [ "$matched" = "Menu opened: 25" ]; then
-    press_on_page Return
-    wait_for "Menu opened: 41" 60 || { stuck="the main menu did not follow the language page"; return 1; }
-  fi
-  press_on_page Return  # New game, selected first
-  for _ in $(seq 1 10); do
-    wait_for "Message box:\|Main state: 6" 120 || { stuck="no question and no play after New game"; return 1; }
+  for _ in $(seq 1 20); do
+    wait_for "$goal\|Message box:\|Menu opened: 2[35]\|Menu opened: 41" 180 ||
+      { stuck="nothing came after \"${matched:-the start}\" on the way to \"$goal\""; return 1; }
+    if echo "$matched" | grep -q -- "$goal"; then return 0; fi
     case $matched in
-      "Main state: 6") return 0 ;;
+      "Message box: Create a save file?") press_on_page Left; press_on_page Return ;;
       *) press_on_page Return ;;
     esac
   done
-  stuck="too many questions before play"
+  stuck="too many pages and questions on the way to \"$goal\""
   return 1
 }
+
+# From the start of the program to play in level 1 (the main menu's New game).
+drive_to_play() { drive_menus "Main state: 6"; }

@@ -37,13 +37,7 @@ picture=$work/menu.png
 out=$work/capture.out
 BRELUNE_KEYS=$keys BRELUNE_CAPTURE="1500:$picture" "$program" -Path "$sample/" >"$out" 2>"$work/capture.err" &
 pid=$!
-wait_for "Menu opened: 23" 120 || fail "the press-start page never opened"
-press_on_page Return
-wait_for "Menu opened: 25\|Menu opened: 41" 60 || fail "the title did not lead on"
-if [ "$matched" = "Menu opened: 25" ]; then
-  press_on_page Return
-  wait_for "Menu opened: 41" 60 || fail "the language page did not lead to the main menu"
-fi
+drive_menus "Menu opened: 41" || fail "$stuck"
 for _ in $(seq 1 1200); do
   [ -s "$picture" ] && break
   kill -0 "$pid" 2>/dev/null || break
@@ -63,9 +57,15 @@ out=$work/run.out
 BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
 pid=$!
 drive_to_play || fail "$stuck"
-sleep 1
-send_key Escape
-wait_for "Menu opened: 18" 60 || fail "Escape did not open the pause page"
+# The game does not pause in the level's sector 0, where the camera target starts: Escape
+# is typed again until the pause page opens.
+paused=
+for _ in $(seq 1 30); do
+  sleep 1
+  send_key Escape
+  if wait_for "Menu opened: 18" 1; then paused=1; break; fi
+done
+[ -n "$paused" ] || fail "Escape did not open the pause page"
 # Resume is selected first; Quit to title is two down.
 press_on_page Down
 press_on_page Down

@@ -52,10 +52,9 @@ play_until() {
 # The second run: the language chosen in the first was saved with the settings, so the
 # title leads to the main menu without the language page.
 title_to_main_menu() {
-  wait_for "Menu opened: 23" 120 || { stuck="the press-start page never opened"; return 1; }
-  press_on_page Return
-  wait_for "Menu opened: 25\|Menu opened: 41" 60 || { stuck="the title did not lead on"; return 1; }
-  [ "$matched" = "Menu opened: 41" ] || { stuck="the saved language was not kept: the language page showed"; return 1; }
+  drive_menus "Menu opened: 41" || return 1
+  grep -q "Menu opened: 25" "$out" && { stuck="the saved language was not kept: the language page showed"; return 1; }
+  return 0
 }
 
 play_until first "Level 1 finished: .*level 2 next, progress saved" 300 drive_to_play

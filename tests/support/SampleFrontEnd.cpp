@@ -6,6 +6,7 @@
 #include "core/objects/CoreClassIds.h"
 #include "game/GameClassIds.h"
 #include "support/InterfaceRecords.h"
+#include "support/SampleGame.h"
 #include "ui/UiClassIds.h"
 
 namespace testdata {
@@ -108,6 +109,30 @@ std::vector<SampleMenuText> BuildTexts() {
         const std::u16string step = i < 10 ? std::u16string(1, char16_t(u'0' + i)) : std::u16string(u"10");
         texts[TEXT_VOLUME_STEP0 + i].english = texts[TEXT_VOLUME_STEP0 + i].french = step;
     }
+    // What the save flow tells and asks, found by identifier.
+    const struct {
+        int32_t identifier;
+        const char16_t* english;
+        const char16_t* french;
+    } kSaveTexts[] = {
+        {300, u"The save file cannot be used.", u"Le fichier de sauvegarde est inutilisable."},
+        {301, u"There is not enough room to save.", u"Il n'y a pas assez de place pour sauvegarder."},
+        {304, u"Create a save file?", u"Cr\u00e9er un fichier de sauvegarde ?"},
+        {305, u"No saved game.", u"Aucune partie sauvegard\u00e9e."},
+        {306, u"The save file is damaged.", u"Le fichier de sauvegarde est endommag\u00e9."},
+        {331, u"Game loaded.", u"Partie charg\u00e9e."},
+        {332, u"Game saved.", u"Partie sauvegard\u00e9e."},
+        {345, u"Save the game?", u"Sauvegarder la partie ?"},
+        {346, u"Load the game?", u"Charger la partie ?"},
+        {361, u"The save file cannot be read.", u"Le fichier de sauvegarde est illisible."},
+        {362, u"The game cannot be saved.", u"La partie ne peut pas \u00eatre sauvegard\u00e9e."},
+        {376, u"Try saving again?", u"R\u00e9essayer la sauvegarde ?"},
+        {377, u"Try loading again?", u"R\u00e9essayer le chargement ?"},
+        {401, u"Saving...", u"Sauvegarde..."},
+        {402, u"Loading...", u"Chargement..."},
+        {405, u"Checking the save file...", u"V\u00e9rification de la sauvegarde..."},
+    };
+    for (const auto& text : kSaveTexts) texts.push_back({text.english, text.french, text.identifier});
     return texts;
 }
 
@@ -270,7 +295,7 @@ void WritePageHead(ByteWriter& out, const PageHead& a_Head) {
     for (int32_t message : a_Head.messages) out.Ref(message);
     for (int32_t element : a_Head.elements) out.Ref(element);
     out.U32(0);  // video cues
-    out.U32(1);  // visible
+    out.U32(0);  // not visible until the game manager opens it
     out.U32(uint32_t(a_Head.widgets.size()));
     for (size_t i = a_Head.widgets.size(); i-- > 0;) out.Ref(a_Head.widgets[i]);
 }
@@ -301,8 +326,9 @@ Neighbours Column(const std::vector<uint8_t>& a_Order, uint8_t a_ui8Widget) {
 constexpr float kLabelWidth = 0.34f, kLabelHeight = 0.05f;
 
 // A button whose label shows a_i32Text in every state.
+// a_iSpawnLevel: the level whose spawn point is gone to when the button is pressed; -1 none.
 Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a_Next, int32_t a_i32Label,
-                    int32_t a_i32Text, uint8_t a_ui8Shortcut = 255) {
+                    int32_t a_i32Text, uint8_t a_ui8Shortcut = 255, int a_iSpawnLevel = -1) {
     return [=](ByteWriter& out) {
         WidgetHead(out, 0, 0.2f, a_Next, a_i32Page, a_i32HotSpot);
         out.F32(1.0f).U8(a_ui8Shortcut);
@@ -313,7 +339,11 @@ Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
             for (int part = 0; part < 3; ++part) out.F32(part == 1 ? kLabelWidth * fGrow : 0.0f).F32(part == 1 ? kLabelHeight * fGrow : 0.0f);
             out.U8(1).U8(1).U8(1).U32(kWhite).U32(kWhite).U32(kWhite);
             out.String16("").String16("").String16("");
-            out.U32(0).U32(0).U32(0).U32(0).U32(0).Ref(kNoRef);  // spawn points, menus, videos, texts, pictures, burst
+            if (s == 4 && a_iSpawnLevel >= 0)
+                out.U32(1).RefById(SampleSpawnPointId(a_iSpawnLevel));
+            else
+                out.U32(0);  // spawn points
+            out.U32(0).U32(0).U32(0).U32(0).Ref(kNoRef);  // menus, videos, texts, pictures, burst
         }
         out.F32(0.2f).Ref(a_i32Label).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef);
     };
@@ -420,6 +450,7 @@ struct RowSpec {
     EText label;
     bool isDouble = false;
     DoubleSpec values;
+    int spawnLevel = -1;  // its spawn point is gone to when pressed
 };
 int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClassIdentity& a_Class, EText a_eTitle,
                     const std::vector<RowSpec>& a_Rows, uint8_t a_ui8WidgetCount) {
@@ -462,7 +493,7 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
         } else {
             head.widgets[row.widget] = ui.Add(class_ids::CKInterfaceButton,
                                               ButtonRecord(page, movie.hotSpots[i], next, objects[i].first,
-                                                           TextRef(row.label)));
+                                                           TextRef(row.label), 255, row.spawnLevel));
         }
     }
     ui.Set(a_Class, page, [=](ByteWriter& out) { WritePageHead(out, head); });
@@ -474,6 +505,10 @@ int32_t AddButtonPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKCl
                       const std::vector<std::pair<uint8_t, EText>>& a_Buttons, uint8_t a_ui8WidgetCount) {
     std::vector<RowSpec> rows;
     for (const auto& button : a_Buttons) rows.push_back(RowSpec{button.first, button.second, false, {}});
+    // New game goes to the first level's spawn point.
+    if (a_Class.Id() == class_ids::CKY6MenuMain_PC.Id())
+        for (RowSpec& row : rows)
+            if (row.widget == MAIN_NEW_GAME) row.spawnLevel = 1;
     return AddRowsPage(ui, a_pMovies, a_Class, a_eTitle, rows, a_ui8WidgetCount);
 }
 

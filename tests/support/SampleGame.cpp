@@ -16,7 +16,6 @@ int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
 }
 // Identifiers of the created objects, so that the level files can name them.
 Id GameLevelId(int a_iLevel) { return Id{{0x474C5600u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
-Id SpawnPointId(int a_iLevel) { return Id{{0x53505400u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
 Id StateId(int a_iProfile) { return Id{{0x53544100u + static_cast<uint32_t>(a_iProfile), 0x5A4D, 0, 1}}; }
 
 // Defined by the game file.
@@ -28,6 +27,8 @@ uint32_t LevelInstance(int a_iLevel) {
 }
 
 }  // namespace
+
+Id SampleSpawnPointId(int a_iLevel) { return Id{{0x53505400u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
 
 GameManagerGameSpec SampleGameManagerSpec(bool a_bFrontEnd) {
     GameManagerGameSpec spec = GameManagerGameSpec::StartingAt(a_bFrontEnd ? 0 : 1);
@@ -50,7 +51,7 @@ void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd) {
         const int32_t spawn = Ref(class_ids::CKY6GameSpawnPoint, LevelInstance(n));
         const Id levelFileId = SampleLevelId(n);
         levelIds.push_back(GameLevelId(n));
-        spawnIds.push_back(SpawnPointId(n));
+        spawnIds.push_back(SampleSpawnPointId(n));
         // The engine's definition (structure, number, level file, modules, spawn points,
         // videos, sequences, linked object), then the game's zones and item lists.
         levels.push_back([=](ByteWriter& out) {
@@ -115,7 +116,7 @@ void AddSampleLevelProgress(LevelFileWriter& a_Level, int a_iLevel, const GameMa
         entry.idRecords = {a_Record};
     };
     identified(class_ids::CKY6GameLevel, GameLevelId(a_iLevel), Y6GameLevelEntries({}, {}));
-    identified(class_ids::CKY6GameSpawnPoint, SpawnPointId(a_iLevel), Y6SpawnPointEntries({}));
+    identified(class_ids::CKY6GameSpawnPoint, SampleSpawnPointId(a_iLevel), Y6SpawnPointEntries({}));
 }
 
 }  // namespace testdata

@@ -17,6 +17,8 @@ constexpr int kSampleProfiles = 7;
 
 // The game manager's game record: level 1 first, the seven profiles. With a_bFrontEnd the
 // game starts at the front-end level 0, which the record names as such.
+// The identifier of the spawn point of a level (0 the front end), for the level files.
+Id SampleSpawnPointId(int a_iLevel);
 GameManagerGameSpec SampleGameManagerSpec(bool a_bFrontEnd = false);
 // The structure, levels, spawn points, profiles and their game states. With a_bFrontEnd
 // the front-end level 0 (made after the others) comes first in the structure's order.

@@ -1,5 +1,6 @@
 #include "game/manager/CKCommonGameManager.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +120,16 @@ void CKCommonGameManager::PreUnload() {
     CKGameManagerBase::PreUnload();
 }
 
+void CKCommonGameManager::ForgetLevelObjects() {
+    // The pages are the level's: the open one is dropped without running its close.
+    if (CKMenuBase** ppMenus = GetMenuTable()) std::fill(ppMenus, ppMenus + GetMenuCount(), nullptr);
+    if (CKMenuBase** ppDisplays = GetHudElements()) std::fill(ppDisplays, ppDisplays + GetDisplayCount(), nullptr);
+    m_MenuStates.m_ui8Current = kNoState;
+    m_ui32NextMenuCount = 0;
+}
+
 void CKCommonGameManager::Release() {
+    ForgetLevelObjects();
     delete[] m_pClaims;
     m_pClaims = nullptr;
     m_i32ClaimCount = 0;
@@ -798,7 +808,14 @@ uint8_t CKCommonGameManager::MenuHandler(int a_iPhase, uint8_t a_ui8Other) {
     const uint8_t ui8Menu = GetOpenMenu();
     CKMenuBase** ppMenus = GetMenuTable();
     CKMenuBase* pMenu = ppMenus && ui8Menu < GetMenuCount() ? ppMenus[ui8Menu] : nullptr;
-    return pMenu ? pMenu->OnFrame(a_iPhase, a_ui8Other) : ui8Menu;
+    if (pMenu) return pMenu->OnFrame(a_iPhase, a_ui8Other);
+    // A menu the level has no page for would leave the player with nothing to answer: the
+    // main menu takes its place.
+    const uint8_t ui8Main = GetMainMenu();
+    if (a_iPhase != 0 || ui8Menu == ui8Main || ui8Menu == GetRestMenu()) return ui8Menu;
+    std::fprintf(stderr, "K_Err: this level has no page for menu %u: the main menu opens instead\n", ui8Menu);
+    SetNextMenu(ui8Main);
+    return ui8Main;
 }
 
 uint8_t CKCommonGameManager::RestMenuHandler(int a_iPhase, uint8_t) {

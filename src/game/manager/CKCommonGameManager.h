@@ -107,6 +107,7 @@ public:
     // --- object slots
     void PreUnload() override;
     void Release() override;
+    void ForgetLevelObjects() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;

@@ -252,7 +252,7 @@ uint8_t CKCommonGameManager::MainStateHandler(int a_iPhase, uint8_t a_ui8Other) 
             }
             if (!m_pIntroVideo) return MAIN_IDLE;
             if (auto* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay())) pDisplay->SetClearColour(0);
-            return (m_pIntroVideo->m_ui32Flags & CKVideo::kPlaying) ? ui8State : MAIN_IDLE;
+            return (m_pIntroVideo->m_ui32Flags & CKVideo::kPlaying) ? ui8State : uint8_t(MAIN_IDLE);
         case MAIN_FRONT_END:
             if (a_iPhase == 0) StepPointer(0);
             if (a_iPhase == 2) HidePointerSprites();
@@ -264,11 +264,11 @@ uint8_t CKCommonGameManager::MainStateHandler(int a_iPhase, uint8_t a_ui8Other) 
             if (CKMenuBase** ppDisplays = GetHudElements())
                 for (int i = 0; i < GetDisplayCount(); ++i)
                     if (ppDisplays[i] && ppDisplays[i]->IsVisible()) ppDisplays[i]->OnFrame(CKMenuBase::FRAME_UPDATE, 0);
-            return IsCommandPressed(0) && CanPause() ? MAIN_PAUSE : ui8State;
+            return IsCommandPressed(0) && CanPause() ? uint8_t(MAIN_PAUSE) : ui8State;
         case MAIN_PAUSE:
             return PauseStateHandler(a_iPhase);
         case MAIN_FINALE:
-            return a_iPhase == 0 ? MAIN_IDLE : ui8State;
+            return a_iPhase == 0 ? uint8_t(MAIN_IDLE) : ui8State;
         default:
             return ui8State;
     }

@@ -421,6 +421,8 @@ bool CKGameManagerBase::ImportNextLevel() {
     if (pDisplay) pDisplay->StopLoadingThread();
     ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");
     if (iResult != 1) {
+        // The refused level's objects are gone: nothing of its record may be used.
+        ForgetLevelObjects();
         // The request stays, so the next frame tries again; a level that keeps failing
         // is given up rather than asked for every frame for ever.
         if (++m_i32ImportFailures >= kLevelImportAttempts) {

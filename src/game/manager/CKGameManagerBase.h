@@ -330,6 +330,8 @@ protected:
     // A level that cannot be loaded after every retry ends the game: a message box, then
     // the quit.
     void LevelFailed(int32_t a_i32Level, const char* a_szWhy);
+    // Drops every pointer the level record gave the manager (its objects went with the level).
+    virtual void ForgetLevelObjects() {}
 
     int32_t m_i32StartLevel = -1;
     int32_t m_i32StartSector = kNoSector;

@@ -451,6 +451,9 @@ void CKY6GameManager::Start() {
     m_bTwoPlayers = 0;
     m_bRestoreTwoPlayers = 0;
     m_bSecondPlayerPaused = 0;
+    // The first player answers the menus from the start: the language page and the boxes
+    // of the start-up come before any page that hands the menus over.
+    m_ui32Flags = (m_ui32Flags | FLAG_MENUS_PLAYER0) & ~FLAG_MENUS_PLAYER1;
     CKCommonGameManager::Start();
     m_ui8ScriptByte = 0;
     m_ui8SavedTwoPlayers = 0;
