@@ -12,6 +12,7 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
+#include "game/manager/CKCommonGameManager.h"
 #include "platform/Platform.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
@@ -57,6 +58,12 @@ std::string WithLoadingError(const char* a_szWhat) {
            (pLoading && *pLoading->GetLastError() ? std::string(": ") + pLoading->GetLastError() : "");
 }
 
+// Not the front end (when the game has one).
+bool IsPlayLevel() {
+    auto* pManager = dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
+    return !pManager || !pManager->IsFrontEndLevelCurrent();
+}
+
 }  // namespace
 
 HeadlessLevel::~HeadlessLevel() {
@@ -82,6 +89,8 @@ bool HeadlessLevel::Open(const std::string& a_Folder, std::string* a_pWhy) {
     pRecord->m_i32Height = 240;
     pRecord->m_bFullScreen = 0;
 
+    // The standard output is the tool's: the game's flow does not report on it.
+    CKCommonGameManager::s_bReportFlow = false;
     InitEngine();
     m_bStarted = true;
     // As the focused window's would be: a level import waits for an inactive window.
@@ -94,6 +103,10 @@ bool HeadlessLevel::Open(const std::string& a_Folder, std::string* a_pWhy) {
         *a_pWhy = a_Folder + ": " + WithLoadingError("the game did not start");
         return false;
     }
+    // The tools look at the game's first level, not at the front end's menus: it is asked
+    // for before the front end's start-up runs.
+    auto* pManager = dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
+    if (pManager && pManager->IsFrontEndLevelCurrent()) pManager->RequestLevel(1);
     return true;
 }
 
@@ -102,7 +115,7 @@ bool HeadlessLevel::Play(const CVector3* a_pStreamAround, int32_t* a_pSector, st
     CKLevel* pLevel = CKYellowPages::GetLevel();
     int32_t i32Sector = 0;
     bool bReady =
-        pLoading && pLevel && RunUntil([&] { return pLoading->IsLevelLoaded() && SectorActive(pLevel, 0); });
+        pLoading && pLevel && RunUntil([&] { return IsPlayLevel() && pLoading->IsLevelLoaded() && SectorActive(pLevel, 0); });
     if (bReady && a_pStreamAround && (i32Sector = SectorAround(pLevel, *a_pStreamAround)) > 0) {
         pLevel->RequestSector(i32Sector, false);
         bReady = RunUntil([&] { return SectorActive(pLevel, i32Sector); });

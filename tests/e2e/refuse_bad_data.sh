@@ -33,12 +33,12 @@ expect_refusal quote-inside "$work/a\"b/" -- -Path "$work/a\"b/"
 # A level file that is missing, and one cut short: the player is told which, and the
 # game ends instead of running on an empty level.
 cp -r "$sample" "$work/no-level"
-rm "$work/no-level/LVL001/LVL01.KWN"
-expect_refusal missing-level "Level 1 cannot be played: the level file $work/no-level/LVL001/LVL01.KWN is missing" \
+rm "$work/no-level/LVL000/LVL00.KWN"
+expect_refusal missing-level "Level 0 cannot be played: the level file $work/no-level/LVL000/LVL00.KWN is missing" \
   -- -Path "$work/no-level/"
 cp -r "$sample" "$work/cut-level"
-truncate -s 40 "$work/cut-level/LVL001/LVL01.KWN"
-expect_refusal damaged-level "Level 1 cannot be played: $work/cut-level/LVL001/LVL01.KWN: offset" \
+truncate -s 40 "$work/cut-level/LVL000/LVL00.KWN"
+expect_refusal damaged-level "Level 0 cannot be played: $work/cut-level/LVL000/LVL00.KWN: offset" \
   -- -Path "$work/cut-level/"
 
 [ "$failed" -eq 0 ] || exit 1

@@ -130,7 +130,8 @@ void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
             const uint32_t aui32Colours[5] = {kWhite, kGrey, kGold, kGrey, kGreen};
             for (int s = 4; s >= 0; --s) {
                 out.U32(aui32Colours[s]).Ref(kNoRef);
-                for (int k = 0; k < 6; ++k) out.F32(0.0f);
+                // Part 1's size is where the pointer hits the button (and the label's box).
+                out.F32(0.0f).F32(0.0f).F32(0.3f).F32(0.06f).F32(0.0f).F32(0.0f);
                 out.U8(1).U8(1).U8(1).U32(kWhite).U32(kWhite).U32(kWhite);
                 out.String16("").String16("").String16("");
                 out.U32(0);  // spawn points

@@ -64,6 +64,8 @@ public:
     bool IsFocused() const { return m_bFocused != 0; }
     // A level was loaded and its after-load step has not run yet.
     bool IsAfterLevelLoadPending() const { return m_bAfterLevelLoadPending != 0; }
+    // The level that waited for its after-load step has gone.
+    void CancelAfterLevelLoad() { m_bAfterLevelLoadPending = 0; }
     void SetGameManager(CKGameManagerInterface* a_pGameManager);
     CKGameManagerInterface* GetGameManager() const { return m_pGameManager; }
     CKClock* GetClock() const { return m_pClock; }

@@ -36,6 +36,8 @@ public:
     CKService* GetService(uint32_t a_ui32ClassIndex) const;
     uint32_t GetHighestClassIndex() const { return m_ui32HighestClassIndex; }
     CKService* GetFirstListed() const { return m_pHead; }
+    // The level that listed the services has gone (the next level's record lists its own).
+    void ForgetListed() { m_pHead = nullptr; }
     uint32_t GetServiceCount() const { return m_ui32ServiceCount; }
 
 private:

@@ -108,6 +108,9 @@ public:
     void PreUnload() override;
     void Release() override;
     void ForgetLevelObjects() override;
+    // The flow says its main-state and menu changes on the standard output (tools that
+    // print results of their own switch it off).
+    static bool s_bReportFlow;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;

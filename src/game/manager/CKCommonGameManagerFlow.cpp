@@ -28,11 +28,14 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/pages/CKMenuBase.h"
 
+bool CKCommonGameManager::s_bReportFlow = true;
+
 namespace {
 
 // The flow says each change on the standard output at once: a person or a script
 // watching the console follows the game by it.
 void Say(const char* a_szWhat, int a_iValue) {
+    if (!CKCommonGameManager::s_bReportFlow) return;
     std::printf("%s %d\n", a_szWhat, a_iValue);
     std::fflush(stdout);
 }

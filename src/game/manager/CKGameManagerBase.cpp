@@ -35,6 +35,7 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKServiceManager.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/input/CKInput.h"
@@ -461,6 +462,10 @@ void CKGameManagerBase::LeaveLevel() {
     if (pLoop && TimerState() == CKTimer::SUSPENDED) pLoop->Unsuspend();
     StopGameLoop();
     if (CKLoadingManager* pLoading = GetLoadingManager()) pLoading->UnloadKSector(CKLoadingManager::kWholeLevel);
+    // A level left before its first frame must not have its after-load step run on what the
+    // unload freed.
+    if (pLoop) pLoop->CancelAfterLevelLoad();
+    if (CKServiceManager* pServices = CKYellowPages::GetServiceManager()) pServices->ForgetListed();
     m_i32CurrentLevel = -1;
 }
 
