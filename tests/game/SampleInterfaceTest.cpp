@@ -108,8 +108,7 @@ TEST_F(SampleInterfaceTest, PressingAButtonHandsItsMenuToTheGameManagerThroughTh
     RunWithSectors(0.3f);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Menu opened: " + std::to_string(kSampleMenuChoices[1])), std::string::npos) << out;
-    // This level has no page for the chosen menu: the main menu takes its place.
-    EXPECT_EQ(m_pGame->GetOpenMenu(), CKY6MenuMain_PC::kMenuId);
+    EXPECT_EQ(m_pGame->GetOpenMenu(), kSampleMenuChoices[1]);
     // Opened again, the page is ready for the next choice.
     ASSERT_NO_FATAL_FAILURE(ReturnToMainMenu());
     EXPECT_EQ(m_pPage->m_ui32Flags & CKMenuBase::FLAG_NEXT_MENU, 0u);

@@ -808,14 +808,7 @@ uint8_t CKCommonGameManager::MenuHandler(int a_iPhase, uint8_t a_ui8Other) {
     const uint8_t ui8Menu = GetOpenMenu();
     CKMenuBase** ppMenus = GetMenuTable();
     CKMenuBase* pMenu = ppMenus && ui8Menu < GetMenuCount() ? ppMenus[ui8Menu] : nullptr;
-    if (pMenu) return pMenu->OnFrame(a_iPhase, a_ui8Other);
-    // A menu the level has no page for would leave the player with nothing to answer: the
-    // main menu takes its place.
-    const uint8_t ui8Main = GetMainMenu();
-    if (a_iPhase != 0 || ui8Menu == ui8Main || ui8Menu == GetRestMenu()) return ui8Menu;
-    std::fprintf(stderr, "K_Err: this level has no page for menu %u: the main menu opens instead\n", ui8Menu);
-    SetNextMenu(ui8Main);
-    return ui8Main;
+    return pMenu ? pMenu->OnFrame(a_iPhase, a_ui8Other) : ui8Menu;
 }
 
 uint8_t CKCommonGameManager::RestMenuHandler(int a_iPhase, uint8_t) {

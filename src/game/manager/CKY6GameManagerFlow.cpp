@@ -1,6 +1,7 @@
 // This game's part of the flow: the play steps of every frame, the game's handlers of the
 // main states (language, press start, front end, play, pause, finale), the front end's
 // load run and music, and the start, resets and new game of the game's layer.
+#include <cstdio>
 #include <algorithm>
 
 #include "core/math/CMatrix.h"
@@ -142,10 +143,20 @@ uint8_t CKY6GameManager::FrontEndStateHandler(int a_iPhase, uint8_t a_ui8Other) 
         // Back from a game, the menus open where its mode is chosen.
         if (m_i32LevelChange == 0)
             SetNextMenu(kMainMenu);
-        else if (m_i32LevelChange == 1)
-            SetNextMenu((m_ui32Flags2 & FLAG2_STORY_MODE)      ? kGameMenu
-                        : (m_ui32Flags2 & FLAG2_CONTEST_MODE) ? kContestEventsMenu
-                                                                : kChaptersMenu);
+        else if (m_i32LevelChange == 1) {
+            const uint8_t ui8Menu = (m_ui32Flags2 & FLAG2_STORY_MODE)      ? kGameMenu
+                                    : (m_ui32Flags2 & FLAG2_CONTEST_MODE) ? kContestEventsMenu
+                                                                            : kChaptersMenu;
+            // A front end without that page would leave the player facing no menu at all:
+            // its main menu opens instead.
+            if (!m_pMenus[ui8Menu] && m_pMenus[kMainMenu]) {
+                std::fprintf(stderr, "K_Err: the front end has no page for menu %u: the main menu opens instead\n",
+                             ui8Menu);
+                SetNextMenu(kMainMenu);
+            } else {
+                SetNextMenu(ui8Menu);
+            }
+        }
     } else if (a_iPhase == 2) {
         StopMenuMusic();
         SetNextMenu(kRestMenu);
