@@ -104,7 +104,7 @@ std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
         ObjectSpec slot;
         slot.m_i32Depth = a_Spec.slotDepth + int32_t(i);
         slot.m_Children = {marker};
-        slot.m_fX = a_Spec.slotX;
+        slot.m_fX = i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX;
         slot.m_fY = a_Spec.slotY[i];
         movie.m_Scene.m_Children.push_back(slot);
     }
@@ -116,7 +116,7 @@ std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
             ChangeSpec place;
             place.m_ui32Flags = 1 | 8;  // a matrix, shown
             place.m_ui32Object = ui32FirstSlot + uint32_t(i);
-            place.m_fX = a_Spec.slotX + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f);
+            place.m_fX = (i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX) + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f);
             place.m_fY = a_Spec.slotY[i];
             place.m_i32Depth = a_Spec.slotDepth + int32_t(i);
             key.m_Changes.push_back(place);

@@ -49,6 +49,7 @@ struct PageMovieSpec {
     float panel[4] = {150, -370, 490, -80};  // x0, y0, x1, y1
     std::vector<std::pair<std::string, float>> texts = {{"Title", -130}};  // name, y
     float slotX = 190;
+    std::vector<float> slotXs;  // per slot, when given (else slotX for all)
     std::vector<float> slotY;
     int32_t slotDepth = 10;
     float bob = 14;  // how far a slot steps aside

@@ -555,18 +555,19 @@ int32_t AddMessageBox(UiBuilder& ui) {
     spec.panel[3] = -150;
     spec.texts = {};
     spec.slotX = 320;
+    // The text in the middle, the three buttons side by side under it.
+    spec.slotXs = {320, 210, 320, 430};
     spec.slotY = {-200, -280, -280, -280};
     spec.bob = 0;
     spec.buttons = {"Confirm", "Close", "Notice", "OneButton", "TwoButtons", "ThreeButtons"};
     const int32_t text = AddText(ui, 0.6f, 1);
     int32_t labels[3];
     for (int32_t& label : labels) label = AddLabel(ui, 0.16f);
-    // The buttons sit in a row on the last three slots' height.
     const MovieParts movie = AddMovie(ui, page, spec, {},
                                       {{{text, -0.3f}},
-                                       {{labels[0], -0.2f}},
+                                       {{labels[0], 0.0f}},
                                        {{labels[1], 0.0f}},
-                                       {{labels[2], 0.2f}}});
+                                       {{labels[2], 0.0f}}});
     PageHead head;
     head.movie = movie.movie;
     head.links = {{kNoRef, text}};
