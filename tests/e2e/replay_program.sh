@@ -29,7 +29,9 @@ BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded
 recorder=$!
 pid=$recorder
 drive_to_play || fail "the recorded run: $stuck"
-sleep 8
+# The level starts in its common sector: on a busy machine of two cores the camera target
+# needs this long to walk into two streamed sectors.
+sleep 16
 kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
 kill -TERM "$recorder"
 for _ in $(seq 1 300); do
