@@ -20,6 +20,7 @@
 #include "core/structure/CKGameState.h"
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6Player.h"
+#include "support/LocLanguages.h"
 #include "support/ByteWriter.h"
 #include "support/FakeHeroes.h"
 #include "support/GameStructureRecords.h"
@@ -140,16 +141,7 @@ protected:
     void LoadLanguage() {
         m_pLoc = new CLocManager();
         CKYellowPages::SetLocManager(m_pLoc);
-        ByteWriter w;
-        w.U16(0).U32(0).U32(0);  // no languages, no text units, no identified units
-        CKMemoryBuffer buffer;
-        buffer.Attach(w.bytes.data(), static_cast<uint32_t>(w.bytes.size()));
-        CKMemoryStream stream;
-        stream.SetAccess(CKStream::ACCESS_READ);
-        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
-        m_pLoc->Load(&stream, 3);
-        stream.Close();
-        ASSERT_TRUE(m_pLoc->IsLoaded());
+        ASSERT_TRUE(testdata::LoadLanguages(m_pLoc, 0));
     }
 
     RecordingBox m_Box;

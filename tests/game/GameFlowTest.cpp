@@ -20,6 +20,7 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/interfaces/CKCameraInterface.h"
+#include "support/LocLanguages.h"
 #include "support/ByteWriter.h"
 #include "support/FakeHeroes.h"
 #include "support/GameStructureRecords.h"
@@ -175,17 +176,7 @@ protected:
         CKYellowPages::SetLocManager(nullptr);
         delete m_pLoc;
         m_pLoc = new CLocManager();
-        ByteWriter w;
-        w.U16(uint16_t(a_iLanguages));
-        for (int i = 0; i < 2 * a_iLanguages; ++i) w.I32(i % a_iLanguages);
-        w.U32(0).U32(0);
-        CKMemoryBuffer buffer;
-        buffer.Attach(w.bytes.data(), static_cast<uint32_t>(w.bytes.size()));
-        CKMemoryStream stream;
-        stream.SetAccess(CKStream::ACCESS_READ);
-        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
-        m_pLoc->Load(&stream, 3);
-        stream.Close();
+        ASSERT_TRUE(testdata::LoadLanguages(m_pLoc, a_iLanguages));
         CKYellowPages::SetLocManager(m_pLoc);
     }
     void Frame() {

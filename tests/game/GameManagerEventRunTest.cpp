@@ -20,6 +20,7 @@
 #include "game/displays/CKY6InGameCertamicCenter.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
+#include "support/LocLanguages.h"
 #include "support/ByteWriter.h"
 #include "support/FakeHeroes.h"
 #include "ui/pages/CFlashMessageBox2d.h"
@@ -168,16 +169,7 @@ protected:
     void LoadLanguage() {
         m_pLoc = new CLocManager();
         CKYellowPages::SetLocManager(m_pLoc);
-        ByteWriter w;
-        w.U16(0).U32(0).U32(0);  // no languages, no text units, no identified units
-        CKMemoryBuffer buffer;
-        buffer.Attach(w.bytes.data(), static_cast<uint32_t>(w.bytes.size()));
-        CKMemoryStream stream;
-        stream.SetAccess(CKStream::ACCESS_READ);
-        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
-        m_pLoc->Load(&stream, 3);
-        stream.Close();
-        ASSERT_TRUE(m_pLoc->IsLoaded());
+        ASSERT_TRUE(testdata::LoadLanguages(m_pLoc, 0));
     }
     // Steps from a_ui8Phase once; answers the phase it left.
     uint8_t StepFrom(uint8_t a_ui8Phase) {
