@@ -532,6 +532,35 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
     }
 }
 
+// The start-up check goes on with the defaults when the file has no settings, and says so
+// only when there is a file and it is damaged: the next save writes over it.
+TEST_F(SaveFlowTest, AtStartUpOnlyADamagedFileIsTold) {
+    const std::vector<uint8_t> good = SaveEverything();
+    std::vector<uint8_t> noSettings = good, badFlag = good;
+    noSettings[CKSaveFlow::kSecondFlagOffset] = 0;
+    badFlag[CKSaveFlow::kSecondFlagOffset] = 7;
+    struct Case {
+        const char* name;
+        bool exists;
+        std::vector<uint8_t> file;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"no file", false, {}, {}},
+        {"no settings saved", true, noSettings, {}},
+        {"short", true, std::vector<uint8_t>(good.begin(), good.begin() + 200000), {"B306"}},
+        {"bad settings flag", true, badFlag, {"B306"}},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove(SaveFile(), ignored);
+        if (c.exists) testfiles::WriteFile(SaveFile(), c.file);
+        Outcome flow = Run({.kind = CKSaveFlow::KIND_LOAD, .second = true, .startup = true});
+        EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
+        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
+        EXPECT_TRUE(m_2d.m_Box.Only('Q').empty()) << c.name;
+    }
+}
+
 // The message of a damaged block names the save file the block came from, and which block.
 TEST_F(SaveFlowTest, ADamagedBlockIsNamedByItsSaveFile) {
     const std::vector<uint8_t> good = SaveEverything();

@@ -74,7 +74,7 @@ TEST_F(InputKeyboardTest, KeyMessagesBecomeKeysOnTheNextPoll) {
     };
     const Case kCases[] = {
         {"letter", {{VKEY_A, true}}, {{29, 255}}},
-        {"letter released", {{VKEY_A, true}, {VKEY_A, false}}, {}},
+        {"letter tapped within the frame", {{VKEY_A, true}, {VKEY_A, false}}, {{29, 255}}},
         {"repeat keeps it down", {{VKEY_A, true}, {VKEY_A, true, 0, false, true}}, {{29, 255}}},
         {"digit zero", {{VKEY_0, true}}, {{10, 255}}},
         {"main enter", {{VKEY_RETURN, true, 0x1C}}, {{27, 255}}},
@@ -88,8 +88,9 @@ TEST_F(InputKeyboardTest, KeyMessagesBecomeKeysOnTheNextPoll) {
         {"slash", {{VKEY_OEM_2, true}}, {{52, 255}}},
         {"shift by its left scan code", {{VKEY_SHIFT, true, 0x2A}}, {{41, 255}}},
         {"shift by its right scan code", {{VKEY_SHIFT, true, 0x36}}, {{53, 255}}},
-        {"both shifts, right let go", {{VKEY_SHIFT, true, 0x2A}, {VKEY_SHIFT, true, 0x36}, {VKEY_SHIFT, false, 0x36}},
-         {{41, 255}}},
+        {"both shifts, right tapped within the frame",
+         {{VKEY_SHIFT, true, 0x2A}, {VKEY_SHIFT, true, 0x36}, {VKEY_SHIFT, false, 0x36}},
+         {{41, 255}, {53, 255}}},
         {"left control", {{VKEY_CONTROL, true, 0x1D}}, {{28, 255}}},
         {"right control", {{VKEY_CONTROL, true, 0x1D, true}}, {{106, 255}}},
         {"left alt", {{VKEY_MENU, true, 0x38}}, {{55, 255}}},
@@ -126,6 +127,34 @@ TEST_F(InputKeyboardTest, AHeldKeyStaysUntilItsRelease) {
     ASSERT_EQ(m_Keyboard.Poll(), 1);
     EXPECT_EQ(m_Keyboard.m_aui8PreviousValues[56], 255);
     EXPECT_EQ(m_Keyboard.m_aui8CurrentValues[56], 0);
+}
+
+// A press and its release both before one poll (a quick tap on a slow frame) read as down
+// for that poll and up on the next, whichever way the keys arrive.
+TEST_F(InputKeyboardTest, ATapShorterThanAFrameIsSeenForOnePoll) {
+    for (Route eRoute : {Route::Events, Route::WindowMessages}) {
+        SCOPED_TRACE(eRoute == Route::Events ? "events" : "window messages");
+        Make(eRoute);
+        Send({{VKEY_LEFT, true, 0x4B, true}, {VKEY_LEFT, false, 0x4B, true}});
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        EXPECT_EQ(Down(), (std::map<int, uint8_t>{{122, 255}}));
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        EXPECT_EQ(m_Keyboard.m_aui8PreviousValues[122], 255);
+        EXPECT_EQ(Down(), (std::map<int, uint8_t>{}));
+        // A shift let go on a later frame stays down on the other side only.
+        Send({{VKEY_SHIFT, true, 0x2A}, {VKEY_SHIFT, true, 0x36}});
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        Send({{VKEY_SHIFT, false, 0x36}});
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        EXPECT_EQ(Down(), (std::map<int, uint8_t>{{41, 255}}));
+        Send({{VKEY_SHIFT, false, 0x2A}});
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        // Pressed again after the tap: down, then held.
+        Send({{VKEY_LEFT, true, 0x4B, true}});
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        ASSERT_EQ(m_Keyboard.Poll(), 1);
+        EXPECT_EQ(Down(), (std::map<int, uint8_t>{{122, 255}}));
+    }
 }
 
 TEST_F(InputKeyboardTest, WithoutTheFocusEveryKeyReadsZeroButMessagesAreKept) {

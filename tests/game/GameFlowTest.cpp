@@ -36,7 +36,7 @@ namespace game_flow_test {
 // The save device is not asked: the session answers what the test says.
 class FlowManager : public CKY6GameManager {
 public:
-    int RunSaveSession(int32_t, bool, bool, bool, bool, bool, bool, bool, int32_t, CUniqueId*) override {
+    int RunSaveSession(int32_t, bool, bool, bool, bool, bool, bool, bool, int32_t, CUniqueId*, bool) override {
         ++m_iSessions;
         return m_iSessionResult;
     }

@@ -25,6 +25,7 @@ struct Session {
     int32_t kind;
     bool erase, settings, profiles, slotImages, startup, quiet;
     int32_t slot;
+    bool optionalData;
 };
 
 // Answers each save session from a script (the last answer repeats) and the selector from
@@ -43,8 +44,10 @@ public:
         return false;
     }
     int RunSaveSession(int32_t a_i32Kind, bool a_bErase, bool a_bSettings, bool a_bProfiles, bool a_bSlotImages,
-                       bool a_bStartup, bool a_bQuiet, bool, int32_t a_i32Slot, CUniqueId* a_pId) override {
-        m_Sessions.push_back({a_i32Kind, a_bErase, a_bSettings, a_bProfiles, a_bSlotImages, a_bStartup, a_bQuiet, a_i32Slot});
+                       bool a_bStartup, bool a_bQuiet, bool, int32_t a_i32Slot, CUniqueId* a_pId,
+                       bool a_bOptionalData) override {
+        m_Sessions.push_back({a_i32Kind, a_bErase, a_bSettings, a_bProfiles, a_bSlotImages, a_bStartup, a_bQuiet, a_i32Slot,
+                              a_bOptionalData});
         if (a_pId) a_pId->Copy(m_FileId);
         if (m_OnSession) m_OnSession();
         const int iResult = m_Results.empty() ? 0 : m_Results.front();
@@ -109,8 +112,8 @@ TEST_F(SaveFlowsTest, WithoutASaveFileTheStartUpCheckEndsWithDefaults) {
     // The real save flow over an empty documents folder.
     struct Real : ScriptedManager {
         int RunSaveSession(int32_t k, bool e, bool s, bool p, bool i, bool st, bool q, bool r, int32_t sl,
-                           CUniqueId* id) override {
-            return CKGameManagerBase::RunSaveSession(k, e, s, p, i, st, q, r, sl, id);
+                           CUniqueId* id, bool o) override {
+            return CKGameManagerBase::RunSaveSession(k, e, s, p, i, st, q, r, sl, id, o);
         }
     } real;
     m_pLoop->SetGameManager(&real);
@@ -221,6 +224,7 @@ TEST_F(SaveFlowsTest, SavingIntoAChosenSlotTriesAgainWhenAskedAndRemembersTheSav
     ASSERT_EQ(m_pGame->m_Sessions.size(), 4u);
     const Session& check = m_pGame->m_Sessions[0];
     EXPECT_TRUE(check.kind == CKSaveFlow::KIND_LOAD && check.profiles && check.quiet && !check.slotImages);
+    EXPECT_TRUE(check.optionalData) << "a file with no saved game yet is no failure to tell before a save";
     const Session& write = m_pGame->m_Sessions[3];
     EXPECT_TRUE(write.kind == CKSaveFlow::KIND_SAVE && write.profiles && write.slotImages && write.settings);
     EXPECT_EQ(write.slot, 2);

@@ -109,28 +109,64 @@ std::vector<SampleMenuText> BuildTexts() {
         const std::u16string step = i < 10 ? std::u16string(1, char16_t(u'0' + i)) : std::u16string(u"10");
         texts[TEXT_VOLUME_STEP0 + i].english = texts[TEXT_VOLUME_STEP0 + i].french = step;
     }
-    // What the save flow tells and asks, found by identifier.
+    // What the save flow, the start-up check, the manager and the system messages tell and
+    // ask, found by identifier. The retry questions answer Yes to give up: the first choice
+    // ends the flow, the second tries again.
     const struct {
         int32_t identifier;
         const char16_t* english;
         const char16_t* french;
     } kSaveTexts[] = {
+        {200, u"The game's data cannot be read. Trying again...", u"Les donn\u00e9es du jeu sont illisibles. Nouvel essai..."},
+        {201, u"The game's data drive is gone.", u"Le lecteur des donn\u00e9es du jeu a disparu."},
+        {202, u"The game's data cannot be read.", u"Les donn\u00e9es du jeu sont illisibles."},
+        {203, u"Loading, please wait...", u"Chargement en cours..."},
+        {204, u"The game's data drive is not ready.", u"Le lecteur des donn\u00e9es du jeu n'est pas pr\u00eat."},
         {300, u"The save file cannot be used.", u"Le fichier de sauvegarde est inutilisable."},
-        {301, u"There is not enough room to save.", u"Il n'y a pas assez de place pour sauvegarder."},
+        {301, u"There is not enough free space to create the save file (380 KB are needed).",
+         u"Il n'y a pas assez de place pour cr\u00e9er le fichier de sauvegarde (380 Ko n\u00e9cessaires)."},
+        {303, u"The save file became unusable.", u"Le fichier de sauvegarde est devenu inutilisable."},
         {304, u"Create a save file?", u"Cr\u00e9er un fichier de sauvegarde ?"},
         {305, u"No saved game.", u"Aucune partie sauvegard\u00e9e."},
         {306, u"The save file is damaged.", u"Le fichier de sauvegarde est endommag\u00e9."},
+        {308, u"The save file cannot be read. The game starts with the default settings.",
+         u"Le fichier de sauvegarde est illisible. Le jeu d\u00e9marre avec les r\u00e9glages par d\u00e9faut."},
+        {309, u"The save file cannot be used. The game starts with the default settings.",
+         u"Le fichier de sauvegarde est inutilisable. Le jeu d\u00e9marre avec les r\u00e9glages par d\u00e9faut."},
+        {315, u"There is no place to keep a save file. The game starts with the default settings.",
+         u"Aucun emplacement pour le fichier de sauvegarde. Le jeu d\u00e9marre avec les r\u00e9glages par d\u00e9faut."},
+        {316, u"There is not enough free space for a save file (380 KB are needed). The game starts with the default "
+              u"settings.",
+         u"Il n'y a pas assez de place pour un fichier de sauvegarde (380 Ko n\u00e9cessaires). Le jeu d\u00e9marre "
+         u"avec les r\u00e9glages par d\u00e9faut."},
         {331, u"Game loaded.", u"Partie charg\u00e9e."},
         {332, u"Game saved.", u"Partie sauvegard\u00e9e."},
-        {345, u"Save the game?", u"Sauvegarder la partie ?"},
+        {333, u"Profile erased.", u"Profil effac\u00e9."},
+        {345, u"Save into the existing save file?", u"Sauvegarder dans le fichier existant ?"},
         {346, u"Load the game?", u"Charger la partie ?"},
+        {347, u"Save over this profile?", u"Sauvegarder sur ce profil ?"},
+        {348, u"Save the settings into the existing save file?", u"Sauvegarder les r\u00e9glages dans le fichier existant ?"},
+        {349, u"Save the settings into the existing save file?", u"Sauvegarder les r\u00e9glages dans le fichier existant ?"},
+        {350, u"Erase this profile?", u"Effacer ce profil ?"},
         {361, u"The save file cannot be read.", u"Le fichier de sauvegarde est illisible."},
         {362, u"The game cannot be saved.", u"La partie ne peut pas \u00eatre sauvegard\u00e9e."},
-        {376, u"Try saving again?", u"R\u00e9essayer la sauvegarde ?"},
-        {377, u"Try loading again?", u"R\u00e9essayer le chargement ?"},
+        {364, u"The save file cannot be read: its folder is unusable.",
+         u"Le fichier de sauvegarde est illisible : son dossier est inutilisable."},
+        {365, u"The game cannot be saved: the save folder is unusable.",
+         u"La partie ne peut pas \u00eatre sauvegard\u00e9e : le dossier de sauvegarde est inutilisable."},
+        {366, u"The profile cannot be erased.", u"Le profil ne peut pas \u00eatre effac\u00e9."},
+        {367, u"The profile cannot be erased: the save folder is unusable.",
+         u"Le profil ne peut pas \u00eatre effac\u00e9 : le dossier de sauvegarde est inutilisable."},
+        {376, u"Continue without saving?", u"Continuer sans sauvegarder ?"},
+        {377, u"Continue without loading?", u"Continuer sans charger ?"},
+        {378, u"Continue without erasing?", u"Continuer sans effacer ?"},
         {401, u"Saving...", u"Sauvegarde..."},
         {402, u"Loading...", u"Chargement..."},
+        {404, u"Erasing...", u"Effacement..."},
         {405, u"Checking the save file...", u"V\u00e9rification de la sauvegarde..."},
+        {450, u"The save file has changed since it was last used. Choose a profile again.",
+         u"Le fichier de sauvegarde a chang\u00e9 depuis sa derni\u00e8re utilisation. Choisissez \u00e0 nouveau un profil."},
+        {1001, u"Player 2 needs a second controller.", u"Le joueur 2 a besoin d'une seconde manette."},
     };
     for (const auto& text : kSaveTexts) texts.push_back({text.english, text.french, text.identifier});
     return texts;
@@ -425,8 +461,11 @@ int32_t AddPressStart(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
     spec.bob = 6;
     const int32_t prompt = AddText(ui, 0.5f, 1);
     // The prompt follows the only slot; the caption is the game's title.
+    // Every text element has a text of its own to show: the caption's is set again when
+    // the page opens.
     const MovieParts movie = AddMovie(ui, page, spec,
-                                      {AddAccessor(ui, {TextRef(TEXT_PRESS_START_TITLE)}), kNoRef},
+                                      {AddAccessor(ui, {TextRef(TEXT_PRESS_START_TITLE)}),
+                                       AddAccessor(ui, {Ref(class_ids::CKLocText, kGameTitleText)})},
                                       {{{prompt, 0.1f}}});
     a_pMovies->push_back(movie.movie);
     const int32_t texts = AddAccessor(

@@ -512,7 +512,10 @@ uint8_t CKSaveFlow::Error(int a_iPhase, uint8_t) {
         bBox = !m_bStartupCheck;
     } else if (i32Message == TEXT_NO_DATA || i32Message == TEXT_DAMAGED) {
         m_i32Result = RESULT_NO_DATA;
-        bBox = !m_bStartupCheck && !m_bOptionalData && !IsSave();
+        // A file that is there but damaged is told at start-up too: the game goes on with
+        // the defaults and the next save writes over it, so the player must know why.
+        const bool bDamagedAtStart = m_bStartupCheck && i32Message == TEXT_DAMAGED;
+        bBox = (!m_bStartupCheck || bDamagedAtStart) && !m_bOptionalData && !IsSave();
     } else if (bFileError && (m_bFileErrorsAsFault || m_bOptionalData)) {
         m_i32Message = TEXT_FAULTY;
         m_i32Result = RESULT_FAULTY;

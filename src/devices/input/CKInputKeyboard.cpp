@@ -101,7 +101,9 @@ constexpr std::array<uint8_t, 256> kVirtualKeyKeys = MakeVirtualKeyTable();
 
 }  // namespace
 
-CKInputKeyboard::CKInputKeyboard() : m_pInput(nullptr), m_pWindow(nullptr), m_ui8ShiftDown(0), m_ui8ControlDown(0), m_ui8AltDown(0) {}
+CKInputKeyboard::CKInputKeyboard()
+    : m_pInput(nullptr), m_pWindow(nullptr), m_ui8ShiftDown(0), m_ui8ControlDown(0), m_ui8AltDown(0),
+      m_aui8PressedSincePoll{} {}
 
 uint32_t CKInputKeyboard::GetKeyVirtualKey(uint8_t a_ui8Key) {
     return a_ui8Key < kKeyCount ? kKeyVirtualKeys[a_ui8Key] : 0;
@@ -117,6 +119,7 @@ int CKInputKeyboard::Init(CApplicationRecord* a_pApplication) {
     std::memset(m_aui8MessageValues, 0, kKeyCount);
     std::memset(m_aui8CurrentValues, 0, kKeyCount);
     std::memset(m_aui8PreviousValues, 0, kKeyCount);
+    std::memset(m_aui8PressedSincePoll, 0, kKeyCount);
     m_ui8ShiftDown = m_ui8ControlDown = m_ui8AltDown = 0;
     m_pInput = nullptr;
     m_pWindow = a_pApplication ? a_pApplication->m_pWindow : nullptr;
@@ -139,19 +142,23 @@ int CKInputKeyboard::Poll() {
     }
     if (!m_pInput || m_pInput->HasFocus()) {
         // Alt-graph arrives as left control with right alt: only right alt is meant.
-        if (m_aui8MessageValues[kLeftControl] && m_aui8MessageValues[kRightAlt]) m_aui8MessageValues[kLeftControl] = 0;
+        if (m_aui8MessageValues[kLeftControl] && m_aui8MessageValues[kRightAlt])
+            m_aui8MessageValues[kLeftControl] = m_aui8PressedSincePoll[kLeftControl] = 0;
         std::memcpy(m_aui8PreviousValues, m_aui8CurrentValues, kKeyCount);
-        std::memcpy(m_aui8CurrentValues, m_aui8MessageValues, kKeyCount);
+        for (uint32_t i = 0; i < kKeyCount; ++i)
+            m_aui8CurrentValues[i] = m_aui8PressedSincePoll[i] ? 255 : m_aui8MessageValues[i];
     } else {
         std::memset(m_aui8CurrentValues, 0, kKeyCount);
         std::memset(m_aui8PreviousValues, 0, kKeyCount);
     }
+    std::memset(m_aui8PressedSincePoll, 0, kKeyCount);
     return 1;
 }
 
 void CKInputKeyboard::RefreshSides(uint8_t& a_rDown, uint8_t a_ui8Side, bool a_bDown, uint8_t a_ui8LeftKey,
                                    uint8_t a_ui8RightKey) {
     a_rDown = static_cast<uint8_t>(a_bDown ? a_rDown | a_ui8Side : a_rDown & ~a_ui8Side);
+    if (a_bDown) m_aui8PressedSincePoll[a_ui8Side == SIDE_RIGHT ? a_ui8RightKey : a_ui8LeftKey] = 1;
     m_aui8MessageValues[a_ui8RightKey] = (a_rDown & SIDE_RIGHT) ? 255 : 0;
     m_aui8MessageValues[a_ui8LeftKey] = (a_rDown & SIDE_LEFT) ? 255 : 0;
 }
@@ -198,7 +205,9 @@ void CKInputKeyboard::ApplyKeyMessage(uintptr_t a_wVirtualKey, uint32_t a_ui32Fl
             ui8Key = GetVirtualKeyKey(static_cast<uint32_t>(a_wVirtualKey));
             break;
     }
-    if (ui8Key != kNoKey) m_aui8MessageValues[ui8Key] = ui8Value;
+    if (ui8Key == kNoKey) return;
+    m_aui8MessageValues[ui8Key] = ui8Value;
+    if (bDown) m_aui8PressedSincePoll[ui8Key] = 1;
 }
 
 int CKInputKeyboard::GetKeyGlyphIndex(uint8_t a_ui8Key) {

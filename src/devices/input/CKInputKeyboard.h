@@ -44,4 +44,7 @@ private:
     uint8_t m_ui8ShiftDown;
     uint8_t m_ui8ControlDown;
     uint8_t m_ui8AltDown;
+    // Keys pressed since the last poll: a tap shorter than a frame still reads down for one
+    // poll instead of being lost between two.
+    uint8_t m_aui8PressedSincePoll[kKeyCount];
 };

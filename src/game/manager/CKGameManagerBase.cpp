@@ -667,7 +667,7 @@ bool CKGameManagerBase::RestoreLevelImage() {
 
 int CKGameManagerBase::RunSaveSession(int32_t a_i32Kind, bool a_bErase, bool a_bSettings, bool a_bProfiles,
                                       bool a_bSlotImages, bool a_bStartup, bool a_bQuiet, bool a_bOfferRetry,
-                                      int32_t a_i32Slot, CUniqueId* a_pId) {
+                                      int32_t a_i32Slot, CUniqueId* a_pId, bool a_bOptionalData) {
     CKSaveFlow flow;
     flow.m_i32Kind = a_i32Kind;
     flow.m_bAlternateTexts = a_bErase ? 1 : 0;
@@ -678,7 +678,7 @@ int CKGameManagerBase::RunSaveSession(int32_t a_i32Kind, bool a_bErase, bool a_b
     flow.m_bSilent = a_bQuiet ? 1 : 0;
     flow.m_bFinalQuestion = a_bOfferRetry ? 1 : 0;
     flow.m_bFileErrorsAsFault = 0;
-    flow.m_bOptionalData = 0;
+    flow.m_bOptionalData = a_bOptionalData ? 1 : 0;
     flow.m_i32Slot = a_i32Slot;
     flow.m_SpareId.Clear();
     flow.m_FileId.Clear();
@@ -837,7 +837,10 @@ int CKGameManagerBase::SaveFlow(bool a_bWithSettings, bool a_bWithSelector, bool
     for (int iRound = 0; iRound < kSessionAttempts; ++iRound) {
         CUniqueId fileId;
         fileId.Clear();
-        iResult = RunSaveSession(CKSaveFlow::KIND_LOAD, false, false, true, false, false, true, false, -1, &fileId);
+        // The check before a save: a file without saved games is what a first save meets, not
+        // something to tell the player.
+        iResult = RunSaveSession(CKSaveFlow::KIND_LOAD, false, false, true, false, false, true, false, -1, &fileId,
+                                 true);
         if (iResult == 1 || iResult == 3 || iResult == 6) {
             CloseSelectorIfOpen(&bOpen, 0);
             iResult = CKSaveFlow::RESULT_FAULTY;

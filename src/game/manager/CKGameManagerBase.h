@@ -309,10 +309,11 @@ protected:
     // Frees what BaseStartUp made.
     void BaseShutdown();
     // Runs one save-device operation and answers its result; the file's identity is
-    // written to a_pId when given.
+    // written to a_pId when given. With a_bOptionalData, data that is missing or damaged is
+    // no failure worth a box (a check before a save).
     virtual int RunSaveSession(int32_t a_i32Kind, bool a_bErase, bool a_bSettings, bool a_bProfiles,
                                bool a_bSlotImages, bool a_bStartup, bool a_bQuiet, bool a_bOfferRetry,
-                               int32_t a_i32Slot, CUniqueId* a_pId);
+                               int32_t a_i32Slot, CUniqueId* a_pId, bool a_bOptionalData = false);
     // Starts the level's loading video (the start-up video for the first level, when the
     // data folder holds one) before the "Loading" thread shows it.
     void PlayLevelLoadingVideo(CKVideo* a_pVideo);
