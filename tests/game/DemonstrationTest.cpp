@@ -617,7 +617,9 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     ASSERT_NE(pShaker, nullptr);
     ASSERT_NE(pShaker->GetNode(), nullptr);
     frame();
-    EXPECT_EQ(registered(), (std::vector<CKHook*>{pPlatform, pShaker})) << "only the common sector is active";
+    EXPECT_EQ(registered(), (std::vector<CKHook*>{pPlatform, pShaker, apShuttles[kSampleArenaSector]}))
+        << "the level starts in the arena's sector, beside the common one";
+    EXPECT_EQ(pLevel->GetCurrentSector(), kSampleArenaSector);
 
     // The platform goes from its start to its end in half a period and comes back, on its line.
     const CMatrix* pWorld = pPlatform->GetNode()->GetWorldMatrix();

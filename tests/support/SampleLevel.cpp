@@ -569,11 +569,15 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
     LevelSpec levelSpec;
     for (int k = 0; k <= kSampleStreamedSectors; ++k) levelSpec.sectorRefs.push_back(Ref(class_ids::CKSector, k));
     levelSpec.firstSectorFile = 1;
+    // The heroes always stand in a streamed sector, as in any level of the game: the arena
+    // belongs to sector 1 (the common sector is what every sector shares), and the level
+    // starts there.
+    levelSpec.startSector = kSampleArenaSector;
     levelSpec.levelId = level.levelId;
     ClassOf(level, class_ids::CKLevel).Existing(1).records = {LevelRecord(levelSpec)};
 
     // Zones: the common sector leads into each streamed sector, each streamed sector
-    // into the others and back home.
+    // into the others, and the arena into the arena's sector.
     std::vector<Record> zones;
     std::vector<std::vector<int32_t>> zonesOf(kSampleStreamedSectors + 1);
     auto addZone = [&](int owner, int target, BoxSpec box) {
@@ -581,10 +585,11 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
         zones.push_back(SasRecord(target, target, box, box));
     };
     for (int k = 1; k <= kSampleStreamedSectors; ++k) addZone(0, k, SectorBox(k));
+    addZone(0, kSampleArenaSector, SectorBox(0));
     for (int k = 1; k <= kSampleStreamedSectors; ++k) {
         for (int j = 1; j <= kSampleStreamedSectors; ++j)
             if (j != k) addZone(k, j, SectorBox(j));
-        addZone(k, 0, SectorBox(0));
+        if (k != kSampleArenaSector) addZone(k, kSampleArenaSector, SectorBox(0));
     }
     const uint16_t ui16Zones = static_cast<uint16_t>(zones.size());
     ClassOf(level, class_ids::CKSas).Created(ui16Zones, ui16Zones).records = zones;

@@ -12,6 +12,8 @@
 namespace testdata {
 
 constexpr int kSampleStreamedSectors = 3;
+// The streamed sector the arena belongs to: the level starts there and comes back to it.
+constexpr int kSampleArenaSector = 1;
 // The level's one animation bank, bank 0 of the animation manager.
 enum ESampleAnimation : uint32_t { kSampleWalkAnimation, kSampleWaveAnimation, kSampleSwingAnimation };
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
