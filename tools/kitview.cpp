@@ -10,9 +10,11 @@
 // direction (default a three-quarter view from above) at the clump's bounding sphere, or,
 // with --own-camera, is the clump's first camera. The model is lit by the sample arena's
 // lamps: one of them, or (the default) both, as in the band where their light sets blend.
-// Kit models stand on z; --y-up is for models made like the engine's levels, on y.
+// Kit models stand on z (so does a model made on y whose root frame turns it onto z, posed
+// or not); --y-up is for models whose world stands on y, like the engine's levels.
 // --anim plays an animation on the clump's bone hierarchy at time T (seconds, default 0):
-// its skinned atomics are drawn in that pose. An animation that moves another number of
+// its skinned atomics are drawn in that pose, their frames placing them as they place the
+// unposed ones. An animation that moves another number of
 // bones than the hierarchy has is refused.
 // A file whose first chunk is a 2D scene (0x1A5) or a 2D animation (0x1B1, its scene drawn
 // as read) is drawn by the 2D toolkit, its view window the bounds of what it shows (or the
@@ -278,7 +280,9 @@ bool PosedSphere(KitAtomic* a_pAtomic, float a_afOut[4]) {
         return false;
     std::vector<KitMatrix> matrices(pSkin->m_ui32BoneCount);
     std::vector<float> positions(size_t(pSkin->m_ui32VertexCount) * 3);
-    if (!KitSkinBuildMatrices(pSkin, pHierarchy, nullptr, matrices.data(), uint32_t(matrices.size())) ||
+    // Placed as the draw places them.
+    const KitMatrix* pWorld = KitSkinAtomicPoseToWorld(a_pAtomic, pHierarchy);
+    if (!KitSkinBuildMatrices(pSkin, pHierarchy, pWorld, matrices.data(), uint32_t(matrices.size())) ||
         !KitSkinVertices(pSkin, matrices.data(), uint32_t(matrices.size()), pGeometry->m_pMorphTargets[0].m_pPositions,
                          nullptr, positions.data(), nullptr) ||
         positions.empty())

@@ -245,6 +245,9 @@ int main(int argc, char** argv) {
               Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&
               Write(folder, kSkinnedBarAnimationFile, SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f)) &&
               Write(folder, kSkinnedBarWrongAnimationFile, SkinnedBarBendAnimation(2, 135.0f, 3.0f)) &&
+              Write(folder, kTurnedBarFile, TurnedBarClump(kBarColour, TurnedBarLayout::RootIsFirstBone)) &&
+              Write(folder, kTurnedBarAnimationFile,
+                    TurnedBarBendAnimation(TurnedBarLayout::RootIsFirstBone, 135.0f, 3.0f)) &&
               Write(folder, kSampleSoundDictionaryFile, SampleSoundDictionary()) &&
               Write(folder, "ui/panel.2d", Scene2dChunk(Panel2d())) && Write(folder, "ui/panel.anm2d", PanelAnimation()) &&
               Write(folder, "ui/panel-font.fnt", PanelFont()) && Write(folder, "ui/sample-font.fnt", SampleFontChunk()) &&

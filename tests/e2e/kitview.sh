@@ -52,6 +52,33 @@ if cmp -s "$work/bar-0.png" "$work/bar-2.png"; then
   echo "FAIL: the bar looks the same straight and bent"; failed=1
 fi
 
+# The bar as a model made on y is written, its root (its first bone) turned a quarter about
+# x: drawn as it is and posed, it stands and bends where the plain bar does, the turn counted
+# once, so the two pictures cover the same pixels within a hundredth. Seen from straight
+# above, a standing bar shows little more than its top; a lying one would show its length.
+covered() {
+  local name=$1
+  shift
+  if ! timeout 60 "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1; then
+    echo "FAIL: $name: $(cat "$work/$name.out")" >&2; return 1
+  fi
+  sed -nE 's/.* ([0-9]+) pixels covered$/\1/p' "$work/$name.out"
+}
+declare -A cover
+for pose in none 0 2; do
+  options=(--view -1,1,-0.8)
+  [ "$pose" = 0 ] && options=(--view 0,0,-1)
+  for model in bar bar-turned; do
+    animation=()
+    [ "$pose" = none ] || animation=(--anim "$sample/models/$model-bend.anm" --time "$pose")
+    cover[$model]=$(covered "$model-$pose" "$sample/models/$model.dff" "${animation[@]}" "${options[@]}")
+  done
+  plain=${cover[bar]} turned=${cover[bar-turned]}
+  if [ -z "$plain" ] || [ -z "$turned" ] || [ $(( (plain - turned) * (plain - turned) * 10000 )) -gt $(( plain * plain )) ]; then
+    echo "FAIL: pose $pose: the turned bar covers ${turned:-no} pixels, the plain bar ${plain:-no}"; failed=1
+  fi
+done
+
 # The sample crates under each lamp: every atomic drawn, and each lamp's own colour.
 for lamp in warm cold both; do
   out=$work/crates-$lamp.png

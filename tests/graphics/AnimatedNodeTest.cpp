@@ -50,10 +50,11 @@ protected:
     }
     // A node of the 3-bone chain at (10, 0, 0) playing the bank's animation at speed 2
     // through a key-frame controller over all its bones.
-    CAnimatedNode* MakeNode() {
+    CAnimatedNode* MakeNode(const testdata::Bytes& a_Skeleton = testdata::ChainSkeletonChunk(3)) {
         CAnimatedNode* pNode = Make<CAnimatedNode>();
         m_pController = Make<CKAnmKeyFrameController>();
         AnimatedNodeSpec spec = NodeSpec(3);
+        spec.skeleton = a_Skeleton;
         spec.controller = Add(m_pController);
         spec.speed = 2.0f;
         EXPECT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastGraphicsLoadError();
@@ -121,6 +122,38 @@ TEST_F(AnimatedNodeTest, FramePosesTheChainInWorldSpaceOnce) {
     Frame(pNode, 0.25f);
     EXPECT_FLOAT_EQ(m_pController->m_fTime, 1.0f);
     ExpectPosition(pNode->GetBoneMatrix(0), 12.0f, 0.0f, 0.0f, "end of the animation");
+}
+
+// A skeleton's first frame raised 7 along z and turned about x: a frame above the bones
+// carries them there; a first frame that is the first bone itself (as exporters write a
+// root bone) is placed by that bone's key frames alone, its own matrix not applied again.
+TEST_F(AnimatedNodeTest, ASkeletonRootCountsOnce) {
+    testdata::SceneFrame root;
+    root.m_afUp[1] = 0, root.m_afUp[2] = 1;
+    root.m_afAt[1] = -1, root.m_afAt[2] = 0;
+    root.m_afPos[2] = 7;
+    std::vector<testdata::SceneFrame> frames;
+    std::vector<testdata::Bytes> extensions;
+    testdata::ChainSkeletonFrames(3, -1, &frames, &extensions);
+    frames[0] = root;
+    const struct {
+        const char* what;
+        testdata::Bytes skeleton;
+        bool carried;
+    } cases[] = {{"a root above the bones", testdata::FrameListChunk(frames, extensions), true},
+                 {"a root that is the first bone", testdata::RootBoneChainSkeletonChunk(3, root), false}};
+    for (const auto& c : cases) {
+        CAnimatedNode* pNode = MakeNode(c.skeleton);
+        Frame(pNode, 0.25f);
+        // Bone 1 stands one unit along bone 0's x, turned 45 degrees about z at (11, 0, 0).
+        if (c.carried) {
+            ExpectPosition(pNode->GetBoneMatrix(0), 11.0f, 0.0f, 7.0f, c.what);
+            ExpectPosition(pNode->GetBoneMatrix(1), 11.0f + kRoot2, 0.0f, 7.0f + kRoot2, c.what);
+        } else {
+            ExpectPosition(pNode->GetBoneMatrix(0), 11.0f, 0.0f, 0.0f, c.what);
+            ExpectPosition(pNode->GetBoneMatrix(1), 11.0f + kRoot2, kRoot2, 0.0f, c.what);
+        }
+    }
 }
 
 TEST_F(AnimatedNodeTest, BoneChildrenFollowTheirBones) {

@@ -44,17 +44,28 @@ T* ReadFirst(const testdata::Bytes& a_Bytes, uint32_t a_ui32Type, T* (*a_pfnRead
     return pResult;
 }
 
+// The first frame of the tree that carries a bone hierarchy, depth first.
+KitHAnimHierarchy* FindHierarchy(KitFrame* a_pFrame) {
+    for (; a_pFrame; a_pFrame = a_pFrame->m_pNext) {
+        if (KitHAnimHierarchy* pHierarchy = KitFrameGetHierarchy(a_pFrame)) return pHierarchy;
+        if (KitHAnimHierarchy* pHierarchy = FindHierarchy(a_pFrame->m_pChild)) return pHierarchy;
+    }
+    return nullptr;
+}
+
 // The bar clump and its bending animation (each joint 0 to 135 degrees over 3 seconds),
-// posed through the hierarchy the root frame carries.
+// posed through the hierarchy its frames carry.
 struct PosedBar {
-    KitClump* m_pClump = ReadFirst(SkinnedBarClump(kBarColour), CHUNK_CLUMP, ClumpStreamRead);
-    KitAnimation* m_pAnimation =
-        ReadFirst(SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f), CHUNK_ANIMATION, AnimationStreamRead);
+    KitClump* m_pClump = nullptr;
+    KitAnimation* m_pAnimation = nullptr;
     KitHAnimHierarchy* m_pHierarchy = nullptr;
 
-    PosedBar() {
+    explicit PosedBar(const testdata::Bytes& a_Clump = SkinnedBarClump(kBarColour),
+                      const testdata::Bytes& a_Animation = SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f))
+        : m_pClump(ReadFirst(a_Clump, CHUNK_CLUMP, ClumpStreamRead)),
+          m_pAnimation(ReadFirst(a_Animation, CHUNK_ANIMATION, AnimationStreamRead)) {
         if (!m_pClump || !m_pAnimation) return;
-        m_pHierarchy = KitFrameGetHierarchy(m_pClump->m_pFrame);
+        m_pHierarchy = FindHierarchy(m_pClump->m_pFrame);
         if (!m_pHierarchy || !KitHAnimHierarchyAttach(m_pHierarchy) ||
             !KitAnimInterpolatorSetCurrentAnim(m_pHierarchy->m_pInterpolator, m_pAnimation) ||
             !KitSkinAtomicSetHAnimHierarchy(Atomic(), m_pHierarchy))
@@ -213,6 +224,61 @@ TEST_F(SkinnedDrawTest, KitAndDeviceSkinningPlaceTheVerticesAlike) {
     std::vector<float> device = DeviceSkinnedPositions();
     ASSERT_EQ(device.size(), kit.size());
     for (size_t i = 0; i < kit.size(); ++i) EXPECT_NEAR(device[i], kit[i], 1e-5f) << i;
+}
+
+// The points (x, y, z each) carried by a row-major matrix of 16 floats.
+std::vector<float> Transformed(const std::vector<float>& a_Points, const float a_afMatrix[16]) {
+    std::vector<float> out(a_Points.size());
+    for (size_t v = 0; v + 2 < a_Points.size(); v += 3)
+        for (int c = 0; c < 3; ++c)
+            out[v + c] = a_Points[v] * a_afMatrix[c] + a_Points[v + 1] * a_afMatrix[4 + c] +
+                         a_Points[v + 2] * a_afMatrix[8 + c] + a_afMatrix[12 + c];
+    return out;
+}
+
+// The bar as exporters of a model made on y write it, its root turned a quarter about x,
+// wherever its hierarchy sits: skinned at rest it stands where the same atomic stands drawn
+// unskinned (its root's turn counted once, its top three units above its foot), and bent
+// it is where the plain bar bends to, on both skinning paths.
+TEST_F(SkinnedDrawTest, ATurnedRootCountsOnceAsItDoesUnskinned) {
+    const struct {
+        TurnedBarLayout layout;
+        const char* name;
+    } layouts[] = {{TurnedBarLayout::RootIsFirstBone, "the turned root is the first bone"},
+                   {TurnedBarLayout::RootAboveBones, "the turned root above the bones"},
+                   {TurnedBarLayout::RaisedFirstBone, "a raised first bone under the turned root"}};
+    ASSERT_TRUE(m_pBar->PoseAt(2.0f));
+    const std::vector<float> plainBent = m_pBar->KitPositions();
+    for (const auto& layout : layouts)
+        for (int32_t i32MaxBones : {0, 64}) {
+            SCOPED_TRACE(testing::Message() << layout.name << ", " << (i32MaxBones ? "device" : "kit") << " skinning");
+            const float fRise = TurnedBarRise(layout.layout);
+            PosedBar turned(TurnedBarClump(kBarColour, layout.layout),
+                            TurnedBarBendAnimation(layout.layout, 135.0f, 3.0f));
+            ASSERT_TRUE(turned.Ready());
+            DrawGpu().m_Caps.maxBones = i32MaxBones;
+            auto drawn = [&] { return i32MaxBones ? DeviceSkinnedPositions() : DrawnPositions(); };
+
+            ASSERT_TRUE(turned.PoseAt(0.0f));
+            KitSkinAtomicSetHAnimHierarchy(turned.Atomic(), nullptr);
+            ASSERT_TRUE(KitAtomicRender(turned.Atomic()));
+            const std::vector<float> unskinned = Transformed(DrawnPositions(), DrawGpu().m_LastState.world);
+            KitSkinAtomicSetHAnimHierarchy(turned.Atomic(), turned.m_pHierarchy);
+            ASSERT_TRUE(KitAtomicRender(turned.Atomic()));
+            const std::vector<float> rest = drawn();
+            ASSERT_EQ(rest.size(), size_t(kSkinnedBarVertices) * 3);
+            ASSERT_EQ(unskinned.size(), rest.size());
+            for (size_t i = 0; i < rest.size(); ++i) EXPECT_NEAR(rest[i], unskinned[i], 1e-4f) << "vertex " << i / 3;
+            for (uint32_t v = kSkinnedBarTopVertex; v < kSkinnedBarVertices; ++v)
+                EXPECT_NEAR(rest[v * 3 + 2], 3.0f + fRise, 1e-4f) << "top vertex " << v;
+
+            ASSERT_TRUE(turned.PoseAt(2.0f));
+            ASSERT_TRUE(KitAtomicRender(turned.Atomic()));
+            const std::vector<float> bent = drawn();
+            ASSERT_EQ(bent.size(), plainBent.size());
+            for (size_t i = 0; i < bent.size(); ++i)
+                EXPECT_NEAR(bent[i], plainBent[i] + (i % 3 == 2 ? fRise : 0.0f), 1e-4f) << "vertex " << i / 3;
+        }
 }
 
 void MoveFrame(KitFrame* a_pFrame, float a_fX, float a_fY, float a_fZ) {

@@ -378,6 +378,43 @@ TEST(KitHAnimMatrices, ThreeBonesFollowThePushPopWalk) {
     }
 }
 
+// The hierarchy's frame stands 100 up z under a frame 5 up z. Above the nodes, it carries
+// them; as the first node itself (tagged with its identifier), the first node's key frame
+// stands for its matrix, so the nodes hang from its parent, or from nothing at the top.
+TEST(KitHAnimMatrices, AFrameThatIsTheFirstNodeHangsTheNodesFromItsParent) {
+    const struct {
+        const char* m_szWhat;
+        bool m_bFirstNode;
+        bool m_bParent;
+        float m_fRise;
+    } cases[] = {{"above the nodes", false, true, 105}, {"above the nodes, at the top", false, false, 100},
+                 {"the first node", true, true, 5}, {"the first node, at the top", true, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_szWhat);
+        KitHAnimHierarchy* pH = KitHAnimHierarchyCreate(3, 0, 36);
+        ASSERT_NE(pH, nullptr);
+        for (int32_t i = 0; i < 3; ++i) pH->m_pNodes[i].m_i32Id = 10 + i;
+        pH->m_pNodes[2].m_ui32Flags = KIT_HANIM_POP_PARENT;
+        PoseThree(pH->m_pInterpolator);
+        KitFrame* pParent = KitFrameCreate();
+        KitFrame* pFrame = KitFrameCreate();
+        pParent->m_Modelling.m_afPos[2] = 5;
+        pFrame->m_Modelling.m_afPos[2] = 100;
+        if (c.m_bParent) KitFrameAddChild(pParent, pFrame);
+        KitFrameUpdateObjects(pParent);
+        KitFrameUpdateObjects(pFrame);
+        if (c.m_bFirstNode) ASSERT_TRUE(KitFrameSetNodeId(pFrame, 10));
+        ASSERT_TRUE(KitFrameSetHierarchy(pFrame, pH));
+        EXPECT_EQ(KitHAnimFrameIsFirstNode(pFrame, pH), c.m_bFirstNode);
+        ASSERT_TRUE(KitHAnimHierarchyUpdateWorldMatrices(pH));
+        ExpectPos(pH->m_pMatrices[0], 1, 0, c.m_fRise);
+        ExpectPos(pH->m_pMatrices[1], -1, 0, c.m_fRise);
+        ExpectPos(pH->m_pMatrices[2], -1, 3, c.m_fRise);
+        KitFrameDestroyHierarchy(c.m_bParent ? pParent : pFrame);
+        if (!c.m_bParent) KitFrameDestroyHierarchy(pParent);
+    }
+}
+
 TEST(KitHAnimMatrices, SubInterpolatorDrivesItsRangeAndNoMore) {
     KitHAnimHierarchy* pH = KitHAnimHierarchyCreate(3, 0, 36);
     ASSERT_NE(pH, nullptr);

@@ -70,15 +70,23 @@ Record CrossFadeRecord(int32_t blender) {
     return [=](ByteWriter& out) { out.Ref(blender); };
 }
 
+namespace {
+// The chain's hierarchy: bone k under bone k - 1, the last one popping.
+HAnimSpec ChainHierarchy(uint32_t a_ui32Bones) {
+    HAnimSpec hierarchy;
+    for (uint32_t b = 0; b < a_ui32Bones; ++b)
+        hierarchy.m_Nodes.push_back({int32_t(b), int32_t(b), b + 1 == a_ui32Bones ? 1u : 0u});
+    return hierarchy;
+}
+}  // namespace
+
 void ChainSkeletonFrames(uint32_t a_ui32Bones, int32_t a_i32StoredCount, std::vector<SceneFrame>* a_pFrames,
                          std::vector<Bytes>* a_pExtensions) {
     std::vector<SceneFrame>& frames = *a_pFrames;
     std::vector<Bytes>& extensions = *a_pExtensions;
     frames.assign(1 + a_ui32Bones, SceneFrame{});
     extensions.clear();
-    HAnimSpec hierarchy;
-    for (uint32_t b = 0; b < a_ui32Bones; ++b)
-        hierarchy.m_Nodes.push_back({int32_t(b), int32_t(b), b + 1 == a_ui32Bones ? 1u : 0u});
+    HAnimSpec hierarchy = ChainHierarchy(a_ui32Bones);
     hierarchy.m_i32Count = a_i32StoredCount;
     extensions.push_back(Extension({HAnimChunk(hierarchy)}));
     for (uint32_t b = 0; b < a_ui32Bones; ++b) {
@@ -93,6 +101,22 @@ Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount) {
     std::vector<SceneFrame> frames;
     std::vector<Bytes> extensions;
     ChainSkeletonFrames(a_ui32Bones, a_i32StoredCount, &frames, &extensions);
+    return FrameListChunk(frames, extensions);
+}
+
+Bytes RootBoneChainSkeletonChunk(uint32_t a_ui32Bones, const SceneFrame& a_Root) {
+    std::vector<SceneFrame> frames;
+    std::vector<Bytes> extensions;
+    ChainSkeletonFrames(a_ui32Bones, -1, &frames, &extensions);
+    // The hierarchy moves from the frame above the bones onto the first bone.
+    frames.erase(frames.begin());
+    extensions.erase(extensions.begin());
+    frames[0] = a_Root;
+    frames[0].m_i32Parent = -1;
+    for (size_t f = 1; f < frames.size(); ++f) frames[f].m_i32Parent = int32_t(f - 1);
+    HAnimSpec hierarchy = ChainHierarchy(a_ui32Bones);
+    hierarchy.m_i32Id = 0;
+    extensions[0] = Extension({HAnimChunk(hierarchy)});
     return FrameListChunk(frames, extensions);
 }
 

@@ -54,6 +54,9 @@ Record CrossFadeRecord(int32_t blender);
 // popping): a frame list whose first frame carries the hierarchy. a_i32StoredCount is
 // the node count written (-1: the bones').
 Bytes ChainSkeletonChunk(uint32_t a_ui32Bones, int32_t a_i32StoredCount = -1);
+// The chain with its first frame as bone 0 (carrying the hierarchy and bone 0's
+// identifier), standing where a_Root's matrix puts it, as exporters write a root bone.
+Bytes RootBoneChainSkeletonChunk(uint32_t a_ui32Bones, const SceneFrame& a_Root);
 // The same skeleton's frames and their extensions, for a clump of one's own.
 void ChainSkeletonFrames(uint32_t a_ui32Bones, int32_t a_i32StoredCount, std::vector<SceneFrame>* a_pFrames,
                          std::vector<Bytes>* a_pExtensions);

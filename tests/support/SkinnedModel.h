@@ -23,6 +23,22 @@ Bytes SkinnedBarClump(const uint8_t a_aui8Colour[4]);
 // (a_ui32Bones nodes: the first stays where it is, the others one unit up their parent).
 Bytes SkinnedBarBendAnimation(uint32_t a_ui32Bones, float a_fDegrees, float a_fDuration);
 
+// The same bar, standing in the same place in the world, as an exporter of a model made on
+// y writes it: its root frame turned a quarter about x (the root's y up the world's z), the
+// geometry, bones and bind matrices in the root's space, the atomic on the root. The layout
+// says where the bone hierarchy sits; its animation bends the bar as the plain one's does.
+enum class TurnedBarLayout {
+    RootIsFirstBone,  // the turned root is the first bone and carries the hierarchy
+    RootAboveBones,   // the turned root carries the hierarchy, the bones hang under it
+    RaisedFirstBone,  // the first bone, half a unit up the root, carries the hierarchy
+};
+constexpr const char* kTurnedBarFile = "models/bar-turned.dff";
+constexpr const char* kTurnedBarAnimationFile = "models/bar-turned-bend.anm";
+// How far the layout stands the bar above the plain one (its first bone's height).
+float TurnedBarRise(TurnedBarLayout a_eLayout);
+Bytes TurnedBarClump(const uint8_t a_aui8Colour[4], TurnedBarLayout a_eLayout);
+Bytes TurnedBarBendAnimation(TurnedBarLayout a_eLayout, float a_fDegrees, float a_fDuration);
+
 // A column of a_ui32Bones bones of a_fBoneLength stacked on z (bone b stands at
 // (0, 0, b * length) in the bind pose), square, a_fHalfWidth from its axis: four sides of
 // two vertices on every half bone, each joint blended half and half between its two bones,

@@ -273,13 +273,15 @@ void CAnimatedNode::PoseBones(KitAnimInterpolator* a_pPose) {
     if (!bPosed) return;
     // Relative to the skeleton's root so far; the skinned draw wants world space, unless the
     // skeleton is posed in its own space (a spawn pool's, shown by many nodes at once: each
-    // drawn atomic carries it into the world by its own frame).
+    // drawn atomic carries it into the world by its own frame). A root that is the first
+    // bone is placed by that bone's key frames, not by its own matrix as well.
     KitMatrix base;
     if (pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES)
         base.m_ui32Flags = KIT_MATRIX_ORTHONORMAL;
     else
         base = *AsKit(GetWorldMatrix());
-    if (m_pSkeletonRoot) KitMatrixMultiply(&base, &m_pSkeletonRoot->m_Modelling, &base);
+    if (m_pSkeletonRoot && !KitHAnimFrameIsFirstNode(m_pSkeletonRoot, pHierarchy))
+        KitMatrixMultiply(&base, &m_pSkeletonRoot->m_Modelling, &base);
     for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i)
         KitMatrixMultiply(&pHierarchy->m_pMatrices[i], &pHierarchy->m_pMatrices[i], &base);
     m_ui16PoseStamp = CurrentFrameNumber();

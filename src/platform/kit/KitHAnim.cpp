@@ -199,10 +199,18 @@ bool KitHAnimHierarchyUpdateMatrices(KitHAnimHierarchy* a_pHierarchy) {
     return UpdateMatrices(a_pHierarchy, &root);
 }
 
+bool KitHAnimFrameIsFirstNode(const KitFrame* a_pFrame, const KitHAnimHierarchy* a_pHierarchy) {
+    if (!a_pFrame || a_pHierarchy->m_i32NodeCount <= 0) return false;
+    const int32_t i32First = a_pHierarchy->m_pNodes[0].m_i32Id;
+    return i32First != kKitHAnimNoNode && KitFrameGetNodeId(a_pFrame) == i32First;
+}
+
 bool KitHAnimHierarchyUpdateWorldMatrices(KitHAnimHierarchy* a_pHierarchy) {
     KitMatrix root;
-    if (a_pHierarchy->m_pParentFrame && !(a_pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES))
-        root = *KitFrameGetLTM(a_pHierarchy->m_pParentFrame);
+    KitFrame* pBase = a_pHierarchy->m_pParentFrame;
+    if (KitHAnimFrameIsFirstNode(pBase, a_pHierarchy)) pBase = pBase->m_pParent;
+    if (pBase && !(a_pHierarchy->m_ui32Flags & KIT_HANIM_LOCAL_SPACE_MATRICES))
+        root = *KitFrameGetLTM(pBase);
     else
         Identity(&root);
     return UpdateMatrices(a_pHierarchy, &root);

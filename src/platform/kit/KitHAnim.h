@@ -79,11 +79,18 @@ void KitHAnimKeyFrameToMatrix(KitMatrix* a_pOut, const KitAnimInterpFrame* a_pFr
 // before the existing one. A zero axis leaves it as it is.
 void KitQuatRotate(float a_afQuat[4], const float a_afAxis[3], float a_fDegrees);
 
+// Whether the frame is the hierarchy's first node: it carries that node's identifier, as
+// the root bone does when it carries the hierarchy. The node's key frames then stand for
+// the frame's own matrix, so its matrices hang from the frame's parent, not the frame.
+bool KitHAnimFrameIsFirstNode(const KitFrame* a_pFrame, const KitHAnimHierarchy* a_pHierarchy);
 // Builds the matrix array from the current interpolator's frames: node i's matrix is its
 // frame's matrix times its parent's, the parent told by the node flags (push keeps the
 // parent for a later sibling, pop returns to the last kept one). Matrices are relative to
-// the hierarchy's root. Nodes outside a sub-interpolator's range take no local transform.
+// the frame the first node hangs from. Nodes outside a sub-interpolator's range take no
+// local transform.
 // False when there are no matrices or the interpolator reaches past the nodes.
 bool KitHAnimHierarchyUpdateMatrices(KitHAnimHierarchy* a_pHierarchy);
-// The same in world space: relative to the parent frame's world matrix.
+// The same in world space: relative to the world matrix of the frame the first node hangs
+// from: the hierarchy's frame, or its parent (none at the top of a tree) when the frame is
+// the first node.
 bool KitHAnimHierarchyUpdateWorldMatrices(KitHAnimHierarchy* a_pHierarchy);
