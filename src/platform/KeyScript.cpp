@@ -93,6 +93,11 @@ bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why) {
     const std::string_view name = line.substr(0, gap);
     const std::string_view word = gap == std::string_view::npos ? std::string_view() : Trim(line.substr(gap));
     KeyCommand command;
+    if (name == "Capture" && word.empty()) {
+        command.action = KeyAction::Capture;
+        *out = command;
+        return true;
+    }
     if (!FindScriptedKey(name, &command.key)) {
         if (why) *why = "no key is named \"" + std::string(name) + "\"";
         return false;

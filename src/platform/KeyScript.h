@@ -1,7 +1,8 @@
 #pragma once
 // A test seam over the keyboard: a script of key lines, read a frame at a time from a file
 // or a FIFO that a test writes, becomes key presses of the real event loop. A line is
-// "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up". The
+// "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up"; the line
+// "Capture" asks for the next presented frame as a picture (FrameCapture.h). The
 // reader never waits: a FIFO without a writer, or a file at its end, just gives nothing.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ struct ScriptedKey {
     int32_t keyCode = 0;
 };
 
-enum class KeyAction : uint8_t { Tap, Down, Up };
+enum class KeyAction : uint8_t { Tap, Down, Up, Capture };
 
 struct KeyCommand {
     ScriptedKey key;
@@ -28,7 +29,7 @@ struct KeyCommand {
 // table has no such name.
 bool FindScriptedKey(std::string_view name, ScriptedKey* out);
 // One line without its end of line. False with the reason when the line names no key of
-// the table or has a word other than down or up after the name.
+// the table (nor is "Capture" alone) or has a word other than down or up after the name.
 bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why);
 
 // Cuts a byte stream into lines. A line longer than kMaxLine bytes is refused whole,

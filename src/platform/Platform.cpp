@@ -153,6 +153,15 @@ bool Platform::UseFrameCapture(int32_t frame, const char* path) {
     return true;
 }
 
+bool Platform::UseRequestedCaptures(const char* prefix) {
+    if (!prefix || !*prefix) {
+        g_SessionError = "requested captures need a file name prefix";
+        return false;
+    }
+    Get().gpu = new CapturingGpu(*Get().gpu, prefix);
+    return true;
+}
+
 const char* Platform::SessionError() { return g_SessionError.c_str(); }
 
 }  // namespace platform

@@ -49,10 +49,13 @@ struct Platform {
     // Writes the pixels of the a_i32Frame-th presented frame (from 1) to a PNG file at
     // path; a test seam over whichever GPU back end is in use.
     static bool UseFrameCapture(int32_t frame, const char* path);
+    // Writes the frames the key script asks for (its "Capture" lines) to <prefix><n>.png.
+    static bool UseRequestedCaptures(const char* prefix);
     // Key presses read once a frame from a file or FIFO of key lines (KeyScript.h), fed
     // to the real event loop as if typed; false when the path cannot be opened.
     static bool UseKeyScript(const char* path);
-    // Why UseRecord, UseReplay, UseFrameCapture, UseKeyScript or EndSession failed.
+    // Why UseRecord, UseReplay, UseFrameCapture, UseRequestedCaptures, UseKeyScript or
+    // EndSession failed.
     static const char* SessionError();
 };
 

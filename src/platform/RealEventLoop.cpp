@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/FrameCapture.h"
 #include "platform/RealInput.h"
 #include "platform/RealPlatform.h"
 #include "platform/RealWindow.h"
@@ -223,6 +224,10 @@ void RealEventLoop::StepKeyScript() {
     for (const ScriptedKey& key : m_KeysToRelease) push(key, false);
     m_KeysToRelease.clear();
     for (const KeyCommand& command : commands) {
+        if (command.action == KeyAction::Capture) {
+            RequestFrameCapture();
+            continue;
+        }
         push(command.key, command.action != KeyAction::Up);
         if (command.action == KeyAction::Tap) m_KeysToRelease.push_back(command.key);
     }

@@ -231,6 +231,13 @@ int main(int argc, char** argv) {
             return kSessionFailed;
         }
     }
+    // The frames a key script's "Capture" lines ask for: <prefix>1.png, <prefix>2.png, ...
+    if (const char* szShots = Environment("BRELUNE_SHOTS")) {
+        if (!platform::Platform::UseRequestedCaptures(szShots)) {
+            std::fprintf(stderr, "brelune: %s\n", platform::Platform::SessionError());
+            return kSessionFailed;
+        }
+    }
     if (const char* szKeys = Environment("BRELUNE_KEYS")) {
         if (!platform::Platform::UseKeyScript(szKeys)) {
             std::fprintf(stderr, "brelune: %s\n", platform::Platform::SessionError());

@@ -44,7 +44,7 @@ TEST(KeyScriptTest, NamesMapToTheKeysSdlReports) {
     }
 }
 
-TEST(KeyScriptTest, LinesTapPressOrReleaseAKey) {
+TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
     struct Case {
         const char* line;
         SDL_Scancode scanCode;
@@ -56,6 +56,8 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKey) {
         {"Up up", SDL_SCANCODE_UP, KeyAction::Up},
         {"  Space \t down  ", SDL_SCANCODE_SPACE, KeyAction::Down},
         {"P\r", SDL_SCANCODE_P, KeyAction::Tap},
+        {"Capture", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
+        {" Capture ", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
     };
     for (const Case& c : cases) {
         KeyCommand command;
@@ -70,7 +72,8 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKey) {
         const char* named;
     };
     for (const Refusal& r : {Refusal{"Enter", "\"Enter\""}, Refusal{"Return sideways", "\"sideways\""},
-                             Refusal{"Return down up", "\"down up\""}, Refusal{"Down DOWN", "\"DOWN\""}}) {
+                             Refusal{"Return down up", "\"down up\""}, Refusal{"Down DOWN", "\"DOWN\""},
+                             Refusal{"Capture down", "\"Capture\""}, Refusal{"capture", "\"capture\""}}) {
         KeyCommand command;
         command.key.scanCode = -7;
         std::string why;

@@ -98,31 +98,52 @@ std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
         ObjectSpec marker;
         marker.m_ui32Kind = 2;
         ShapeNodeSpec square;
-        square.m_Path = Box(-8, -8, 8, 8);
+        const float fX = a_Spec.markerX, fY = a_Spec.markerY;
+        square.m_Path = Box(fX - 8, fY - 8, fX + 8, fY + 8);
         square.m_Brush = SolidBrush(255, 200, 60);
         marker.m_Shape = {square};
         ObjectSpec slot;
         slot.m_i32Depth = a_Spec.slotDepth + int32_t(i);
-        slot.m_Children = {marker};
+        if (i >= a_Spec.firstMarkedSlot) slot.m_Children = {marker};
         slot.m_fX = i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX;
         slot.m_fY = a_Spec.slotY[i];
         movie.m_Scene.m_Children.push_back(slot);
     }
-    // The root bobs the slots one after the other; each slot's own animation names it.
+    // Every key frame of the root offers all the buttons.
+    EntrySpec allButtons;
+    for (size_t b = 0; b < a_Spec.buttons.size(); ++b) allButtons.m_Buttons.push_back(uint32_t(b));
+    auto place = [&](size_t a_Slot, const SlotPlace& a_Place) {
+        ChangeSpec change;
+        change.m_ui32Flags = 1 | 8;  // a matrix, shown or hidden
+        change.m_ui32Object = ui32FirstSlot + uint32_t(a_Slot);
+        change.m_fX = a_Place.x;
+        change.m_fY = a_Place.y;
+        change.m_ui32Show = a_Place.shown ? 1 : 0;
+        change.m_i32Depth = a_Spec.slotDepth + int32_t(a_Slot);
+        return change;
+    };
+    // The root bobs the slots one after the other, or holds one key frame per layout; each
+    // slot's own animation names it.
     AnimationSpec root;
-    for (int k = 0; k < 4; ++k) {
-        KeyframeSpec key{0.4f * float(k), {}};
-        for (size_t i = 0; i < slots; ++i) {
-            ChangeSpec place;
-            place.m_ui32Flags = 1 | 8;  // a matrix, shown
-            place.m_ui32Object = ui32FirstSlot + uint32_t(i);
-            place.m_fX = (i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX) + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f);
-            place.m_fY = a_Spec.slotY[i];
-            place.m_i32Depth = a_Spec.slotDepth + int32_t(i);
-            key.m_Changes.push_back(place);
+    if (a_Spec.layouts.empty()) {
+        for (int k = 0; k < 4; ++k) {
+            KeyframeSpec key{0.4f * float(k), {}};
+            for (size_t i = 0; i < slots; ++i) {
+                const float fX = i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX;
+                key.m_Changes.push_back(place(i, {fX + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f), a_Spec.slotY[i]}));
+            }
+            root.m_Keys.push_back(key);
+            root.m_Entries.push_back(allButtons);
         }
-        root.m_Keys.push_back(key);
-        root.m_Entries.push_back(EntrySpec{{0}});
+    } else {
+        for (size_t k = 0; k < a_Spec.layouts.size(); ++k) {
+            KeyframeSpec key{float(k), {}};
+            for (size_t i = 0; i < slots; ++i)
+                key.m_Changes.push_back(place(i, i < a_Spec.layouts[k].slots.size() ? a_Spec.layouts[k].slots[i]
+                                                                                   : SlotPlace{0, 0, false}));
+            root.m_Keys.push_back(key);
+            root.m_Entries.push_back(allButtons);
+        }
     }
     movie.m_Animations = {root};
     for (size_t i = 0; i < slots; ++i) {
@@ -139,13 +160,23 @@ std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
         button.m_ui32Child = 0;
         button.m_Values = std::vector<uint32_t>(8, 0xFFFFFFFFu);
         if (b == 0) button.m_Values[7] = 0;  // idle to pressed: list 0, the commit
+        // A layout's button: its list moves the root to the layout's key frame and holds it.
+        for (size_t k = 0; k < a_Spec.layouts.size(); ++k)
+            if (a_Spec.layouts[k].button == a_Spec.buttons[b]) button.m_Values[7] = uint32_t(1 + k);
         movie.m_Buttons.push_back(button);
     }
-    movie.m_ListStarts = {0};
     MessageSpec url;
     url.m_ui32Type = 7;
     url.m_ui32Value = ui32Commit;
-    movie.m_Messages = {url, MessageSpec{0, -1, 0, 0}};
+    const MessageSpec end{0, -1, 0, 0};
+    movie.m_ListStarts = {0};
+    movie.m_Messages = {url, end};
+    for (size_t k = 0; k < a_Spec.layouts.size(); ++k) {
+        movie.m_ListStarts.push_back(uint32_t(movie.m_Messages.size()));
+        movie.m_Messages.push_back(MessageSpec{3, -1, uint32_t(k), 0});  // to key frame k
+        movie.m_Messages.push_back(MessageSpec{2, -1, 0, 0});            // and stay there
+        movie.m_Messages.push_back(end);
+    }
     return MaestroChunk(movie);
 }
 

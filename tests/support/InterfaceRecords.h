@@ -45,6 +45,17 @@ void RefList(ByteWriter& out, const std::vector<int32_t>& a_Refs);
 // one text per text element (each bound by the element of its name), a marker per slot
 // that the root animation bobs sideways, one animation per slot (labelled "Slot<n>"), and
 // one movie button per message-out name, the first of which raises the "Commit" URL.
+// With layouts, the root animation holds still on one of them instead of bobbing: each
+// layout's movie button sets the slots out its way, showing some and hiding the others
+// (the hot spots of hidden slots hide what they carry).
+struct SlotPlace {
+    float x = 320, y = -240;
+    bool shown = true;
+};
+struct SlotLayout {
+    std::string button;  // one of the movie's buttons
+    std::vector<SlotPlace> slots;
+};
 struct PageMovieSpec {
     float panel[4] = {150, -370, 490, -80};  // x0, y0, x1, y1
     std::vector<std::pair<std::string, float>> texts = {{"Title", -130}};  // name, y
@@ -52,8 +63,11 @@ struct PageMovieSpec {
     std::vector<float> slotXs;  // per slot, when given (else slotX for all)
     std::vector<float> slotY;
     int32_t slotDepth = 10;
+    float markerX = 0, markerY = 0;  // each slot's marker, from the slot's place
+    size_t firstMarkedSlot = 0;     // the slots before it have no marker
     float bob = 14;  // how far a slot steps aside
     std::vector<std::string> buttons = {"Confirm"};
+    std::vector<SlotLayout> layouts;  // the first is shown until a button chooses
 };
 std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec);
 

@@ -244,10 +244,12 @@ void ElementHead(ByteWriter& out, int32_t a_i32Movie, const std::string& a_Name,
     out.String16(a_Name).Ref(a_i32Movie).I32(0).U8(a_ui8Flags);
 }
 
-// What a hot spot carries: an object and its horizontal offset from the slot.
+// What a hot spot carries: an object and its offset from the slot (screen heights; a
+// widget puts its own objects' offsets when it opens).
 struct Carried {
     int32_t object;
     float x;
+    float y = 0.0f;
 };
 
 struct MovieParts {
@@ -279,7 +281,7 @@ MovieParts AddMovie(UiBuilder& ui, int32_t a_i32Page, const PageMovieSpec& a_Spe
         parts.hotSpots.push_back(ui.Add(class_ids::CFlashHotSpot, [=](ByteWriter& out) {
             out.U32(uint32_t(carried.size()));
             for (size_t k = carried.size(); k-- > 0;)
-                out.Ref(carried[k].object).F32(carried[k].x).F32(0.0f).U32(1);  // hidden off screen
+                out.Ref(carried[k].object).F32(carried[k].x).F32(carried[k].y).U32(1);  // hidden off screen
             out.U32(0).Ref(animation).Ref(kNoRef);
         }));
     }
@@ -359,12 +361,14 @@ Neighbours Column(const std::vector<uint8_t>& a_Order, uint8_t a_ui8Widget) {
     return next;
 }
 
-constexpr float kLabelWidth = 0.34f, kLabelHeight = 0.05f;
+// Sizes in screen heights, so that they are the same on every screen: the movies' panels
+// are too. A label's box holds one line of text at its text size.
+constexpr float kLabelHeight = 0.05f, kTextSize = 0.42f;
 
-// A button whose label shows a_i32Text in every state.
+// A button whose label shows a_i32Text in every state, in a box a_fLabelWidth wide.
 // a_iSpawnLevel: the level whose spawn point is gone to when the button is pressed; -1 none.
 Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a_Next, int32_t a_i32Label,
-                    int32_t a_i32Text, uint8_t a_ui8Shortcut = 255, int a_iSpawnLevel = -1) {
+                    int32_t a_i32Text, float a_fLabelWidth, uint8_t a_ui8Shortcut = 255, int a_iSpawnLevel = -1) {
     return [=](ByteWriter& out) {
         WidgetHead(out, 0, 0.2f, a_Next, a_i32Page, a_i32HotSpot);
         out.F32(1.0f).U8(a_ui8Shortcut);
@@ -372,7 +376,8 @@ Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
         for (int s = 4; s >= 0; --s) {
             const float fGrow = (s == 2 || s == 4) ? 1.06f : 1.0f;
             out.U32(aui32Colours[s]).Ref(a_i32Text);
-            for (int part = 0; part < 3; ++part) out.F32(part == 1 ? kLabelWidth * fGrow : 0.0f).F32(part == 1 ? kLabelHeight * fGrow : 0.0f);
+            for (int part = 0; part < 3; ++part)
+                out.F32(part == 1 ? a_fLabelWidth * fGrow : 0.0f).F32(part == 1 ? kLabelHeight * fGrow : 0.0f);
             out.U8(1).U8(1).U8(1).U32(kWhite).U32(kWhite).U32(kWhite);
             out.String16("").String16("").String16("");
             if (s == 4 && a_iSpawnLevel >= 0)
@@ -391,7 +396,10 @@ struct DoubleSpec {
     int32_t title = kNoRef;  // localised text
     std::vector<int32_t> items;  // their labels
 };
-constexpr float kTitleOffset = -0.12f, kValueOffset = 0.14f, kArrowSpacing = 0.1f;
+// A row of a page: its marker left of the slot, the label's box from the slot on; a double
+// button's title there and its value after it.
+constexpr float kRowLabelWidth = 0.9f;
+constexpr float kTitleOffset = 0.0f, kTitleWidth = 0.5f, kValueOffset = 0.54f, kValueWidth = 0.44f, kArrowSpacing = 0.1f;
 
 Record DoubleRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a_Next, int32_t a_i32TitleText,
                     int32_t a_i32ValueText, const DoubleSpec& a_Spec) {
@@ -400,7 +408,7 @@ Record DoubleRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
         const uint32_t aui32Colours[4] = {kWhite, kGrey, kGold, kGrey};
         for (int s = 3; s >= 0; --s) {
             out.U32(aui32Colours[s]).U32(aui32Colours[s]).U32(kWhite).U8(1);
-            out.F32(0.2f).F32(kLabelHeight);               // value text
+            out.F32(kValueWidth).F32(kLabelHeight);        // value text
             out.F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f);    // frames
             out.U8(1).U8(1).U32(kWhite).U32(kWhite);
             out.String16("").String16("");
@@ -409,7 +417,7 @@ Record DoubleRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
             out.F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).U8(1).U8(1).U32(kWhite).U32(kWhite).Ref(kNoRef);
             out.String16("").String16("");
         }
-        out.F32(1.0f).F32(0.22f).F32(kLabelHeight).F32(kTitleOffset).F32(kValueOffset).F32(kArrowSpacing);
+        out.F32(1.0f).F32(kTitleWidth).F32(kLabelHeight).F32(kTitleOffset).F32(kValueOffset).F32(kArrowSpacing);
         out.U8(a_Spec.wrap ? 1 : 0).U8(a_Spec.kind);
         out.Ref(a_Spec.title).F32(0.2f).Ref(a_i32TitleText).Ref(a_i32ValueText).Ref(kNoRef);
         out.Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef);  // arrows, frames, sounds
@@ -418,21 +426,29 @@ Record DoubleRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
     };
 }
 
-// A text object of the menus' scene: a button label or a plain text.
-int32_t AddLabel(UiBuilder& ui, float a_fWidth = kLabelWidth) {
+// A text object of the menus' scene: a button label or a plain text. a_ui8AnchorX: the slot
+// is the box's left edge (0) or its middle (1); a_ui8AlignX the same for its lines.
+int32_t AddLabel(UiBuilder& ui, float a_fWidth, uint8_t a_ui8AnchorX = 0, uint8_t a_ui8AlignX = 0,
+                 float a_fTextSize = kTextSize) {
     return ui.AddObject(class_ids::CColorTextButton2d, [=](ByteWriter& out, int32_t scene, int32_t previous, int32_t next) {
-        Object2dHead(out, 2, 2, 0, 1, scene, previous, next, 0.5f, 0.5f);
+        Object2dHead(out, 2, 2, a_ui8AnchorX, 1, scene, previous, next, 0.5f, 0.5f);
         TextBoxSpec spec;
         spec.width = a_fWidth;
+        spec.height = kLabelHeight;
+        spec.alignX = a_ui8AlignX;
+        spec.textSize = a_fTextSize;
         TextBoxRecord(out, spec);
         out.U32(kGold);
     });
 }
-int32_t AddText(UiBuilder& ui, float a_fWidth, uint8_t a_ui8AlignX = 0) {
+// A plain text a_fWidth wide; a_fHeight holds as many lines as fit (one at kLabelHeight).
+int32_t AddText(UiBuilder& ui, float a_fWidth, uint8_t a_ui8AnchorX = 0, uint8_t a_ui8AlignX = 0,
+                float a_fHeight = kLabelHeight) {
     return ui.AddObject(class_ids::CText2d, [=](ByteWriter& out, int32_t scene, int32_t previous, int32_t next) {
-        Object2dHead(out, 1, 2, 0, 1, scene, previous, next, 0.5f, 0.5f);
+        Object2dHead(out, 1, 2, a_ui8AnchorX, 1, scene, previous, next, 0.5f, 0.5f);
         TextBoxSpec spec;
         spec.width = a_fWidth;
+        spec.height = a_fHeight;
         spec.alignX = a_ui8AlignX;
         TextBoxRecord(out, spec);
         out.Ref(kNoRef).Ref(kNoRef);
@@ -457,16 +473,17 @@ int32_t AddPressStart(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
     const int32_t page = ui.Reserve(class_ids::CKY6MenuPressStart);
     PageMovieSpec spec;
     spec.texts = {{"Title", -130}, {"Caption", -200}};
-    spec.slotY = {-300};
+    spec.slotX = 320;
+    spec.slotY = {-280};
     spec.bob = 6;
-    const int32_t prompt = AddText(ui, 0.5f, 1);
-    // The prompt follows the only slot; the caption is the game's title.
-    // Every text element has a text of its own to show: the caption's is set again when
-    // the page opens.
+    const int32_t prompt = AddText(ui, 0.66f, 1, 1);
+    // The prompt follows the only slot, centred under its marker; the caption is the game's
+    // title. Every text element has a text of its own to show: the caption's is set again
+    // when the page opens.
     const MovieParts movie = AddMovie(ui, page, spec,
                                       {AddAccessor(ui, {TextRef(TEXT_PRESS_START_TITLE)}),
                                        AddAccessor(ui, {Ref(class_ids::CKLocText, kGameTitleText)})},
-                                      {{{prompt, 0.1f}}});
+                                      {{{prompt, 0.0f, -0.07f}}});
     a_pMovies->push_back(movie.movie);
     const int32_t texts = AddAccessor(
         ui, {TextRef(TEXT_PRESS_START_TITLE), TextRef(TEXT_PRESS_ENTER), Ref(class_ids::CKLocText, kGameTitleText)});
@@ -495,18 +512,21 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
                     const std::vector<RowSpec>& a_Rows, uint8_t a_ui8WidgetCount) {
     const int32_t page = ui.Reserve(a_Class);
     PageMovieSpec spec;
+    spec.panel[0] = 50;
+    spec.panel[2] = 590;
     spec.slotY = SlotColumn(a_Rows.size(), -160.0f, -34.0f);
-    spec.slotX = 320;
+    spec.slotX = 110;
+    spec.markerX = -16;
     spec.bob = 4;
     std::vector<std::vector<Carried>> slots;
     std::vector<std::pair<int32_t, int32_t>> objects;  // label or title, value
     for (const RowSpec& row : a_Rows) {
         if (row.isDouble) {
-            const int32_t title = AddText(ui, 0.22f), value = AddText(ui, 0.2f);
+            const int32_t title = AddText(ui, kTitleWidth), value = AddText(ui, kValueWidth);
             objects.push_back({title, value});
             slots.push_back({{title, kTitleOffset}, {value, kValueOffset}});
         } else {
-            const int32_t label = AddLabel(ui);
+            const int32_t label = AddLabel(ui, kRowLabelWidth);
             objects.push_back({label, kNoRef});
             slots.push_back({{label, 0.0f}});
         }
@@ -532,7 +552,7 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
         } else {
             head.widgets[row.widget] = ui.Add(class_ids::CKInterfaceButton,
                                               ButtonRecord(page, movie.hotSpots[i], next, objects[i].first,
-                                                           TextRef(row.label), 255, row.spawnLevel));
+                                                           TextRef(row.label), kRowLabelWidth, 255, row.spawnLevel));
         }
     }
     ui.Set(a_Class, page, [=](ByteWriter& out) { WritePageHead(out, head); });
@@ -582,28 +602,41 @@ int32_t AddOptionsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
                        kSampleOptionWidgets);
 }
 
-// The message box: the overlay of the menu manager and its page, a text over three buttons
-// in a row, and the six elements (commit, close, and the four layouts the box triggers).
+// The message box: the overlay of the menu manager and its page, a text over up to three
+// buttons in a row, and the six elements (commit, close, and the four layouts the box
+// triggers: each sets the buttons out its way and hides the slots it does not use, so that
+// their labels go too).
 int32_t AddMessageBox(UiBuilder& ui) {
     const int32_t box = ui.Reserve(class_ids::CFlashMessageBox2d);
     const int32_t page = ui.Reserve(class_ids::CKMenuMessageBox);
     PageMovieSpec spec;
-    spec.panel[0] = 110;
-    spec.panel[2] = 530;
-    spec.panel[1] = -330;
-    spec.panel[3] = -150;
+    spec.panel[0] = 40;
+    spec.panel[2] = 600;
+    spec.panel[1] = -370;
+    spec.panel[3] = -110;
     spec.texts = {};
-    spec.slotX = 320;
-    // The text in the middle, the three buttons side by side under it.
-    spec.slotXs = {320, 210, 320, 430};
-    spec.slotY = {-200, -280, -280, -280};
+    // Slot 1 the text, slots 2 to 4 the buttons (each marker under its label).
+    spec.slotXs = {320, 147, 320, 493};
+    spec.slotY = {-195, -300, -300, -300};
+    spec.firstMarkedSlot = 1;
+    spec.markerY = -24;
     spec.bob = 0;
     spec.buttons = {"Confirm", "Close", "Notice", "OneButton", "TwoButtons", "ThreeButtons"};
-    const int32_t text = AddText(ui, 0.6f, 1);
+    const SlotPlace question{320, -195}, hidden{320, -300, false};
+    spec.layouts = {
+        {"ThreeButtons", {question, {147, -300}, {320, -300}, {493, -300}}},
+        {"TwoButtons", {question, {225, -300}, {415, -300}, hidden}},
+        {"OneButton", {question, {320, -300}, hidden, hidden}},
+        {"Notice", {{320, -240}, hidden, hidden, hidden}},
+    };
+    // The text wraps in up to three lines; the labels (the box's longest, "Abandonner", too)
+    // fit their slots' spacing at a smaller text size.
+    const int32_t text = AddText(ui, 1.0f, 1, 1, 0.16f);
+    constexpr float kBoxLabelWidth = 0.34f, kBoxLabelTextSize = 0.34f;
     int32_t labels[3];
-    for (int32_t& label : labels) label = AddLabel(ui, 0.16f);
+    for (int32_t& label : labels) label = AddLabel(ui, kBoxLabelWidth, 1, 1, kBoxLabelTextSize);
     const MovieParts movie = AddMovie(ui, page, spec, {},
-                                      {{{text, -0.3f}},
+                                      {{{text, 0.0f}},
                                        {{labels[0], 0.0f}},
                                        {{labels[1], 0.0f}},
                                        {{labels[2], 0.0f}}});
@@ -615,7 +648,8 @@ int32_t AddMessageBox(UiBuilder& ui) {
     for (int i = 0; i < 3; ++i) {
         const Neighbours next = {255, 255, uint8_t(i > 0 ? i - 1 : 255), uint8_t(i < 2 ? i + 1 : 255)};
         head.widgets.push_back(
-            ui.Add(class_ids::CKInterfaceButton, ButtonRecord(page, movie.hotSpots[size_t(i) + 1], next, labels[i], kNoRef)));
+            ui.Add(class_ids::CKInterfaceButton,
+                   ButtonRecord(page, movie.hotSpots[size_t(i) + 1], next, labels[i], kNoRef, kBoxLabelWidth)));
     }
     ui.Set(class_ids::CKMenuMessageBox, page, [=](ByteWriter& out) {
         WritePageHead(out, head);

@@ -86,7 +86,7 @@ bool CKFlashAnimation::GetScreenPosition(float a_afPosition[2], float a_afSize[2
         if (!pObject || !m_pMovie->IsObjectVisible(pObject)) continue;
         KitMatrix world;
         flashscreen::WorldMatrix(pObject, &world);
-        const float fX = world.m_afPos[0] / flashscreen::kReferenceAspect, fY = world.m_afPos[1];
+        const float fX = flashscreen::ViewToScreenX(world.m_afPos[0]), fY = world.m_afPos[1];
         if (!flashscreen::InRange(fX) || !flashscreen::InRange(fY)) continue;
         a_afPosition[0] = fX;
         a_afPosition[1] = fY;

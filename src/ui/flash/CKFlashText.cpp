@@ -86,7 +86,6 @@ bool CKFlashText::GetScreenPosition(float a_afPosition[2], float a_afSize[2], ui
     float fInverseX = 1.0f, fInverseY = 1.0f, fScaleX = 1.0f, fScaleY = 1.0f, afArea[4] = {};
     m_pMovie->GetInverseScale(&fInverseX, &fInverseY);
     m_pMovie->GetView(&fScaleX, &fScaleY, afArea);
-    const float fScreen = flashscreen::DisplayHeightWidthRatio() * afArea[2];
     for (uint32_t i = 0; i < m_TextObjects.m_ui32Count; ++i) {
         Graphic2d* pObject = m_TextObjects.m_ppObjects[i];
         if (!m_pMovie->IsObjectVisible(pObject)) continue;
@@ -98,7 +97,10 @@ bool CKFlashText::GetScreenPosition(float a_afPosition[2], float a_afSize[2], ui
             fShift *= 0.5f;
         else if (m_i32Justification != JUSTIFY_RIGHT)
             fShift = 0.0f;
-        const float fX = (world.m_afPos[0] + fShift) * fScreen, fY = world.m_afPos[1];
+        // The shift is in movie widths, the unit of the element's size (the height the layout
+        // gives its strings); the string's place is in the 2D view's unit, the movie's height,
+        // as an animated object's is. Both reach the screen alike.
+        const float fX = flashscreen::ViewToScreenX(world.m_afPos[0] + fShift * afArea[2]), fY = world.m_afPos[1];
         if (!flashscreen::InRange(fX) || !flashscreen::InRange(fY)) continue;
         a_afSize[0] = fSizeX;
         a_afSize[1] = fSizeY;

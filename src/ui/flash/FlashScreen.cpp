@@ -31,6 +31,8 @@ float DisplayAspect() {
     return pDisplay ? pDisplay->GetAspect().m_fFrameAspect : kReferenceAspect;
 }
 
+float ViewToScreenX(float a_fViewX) { return a_fViewX / DisplayAspect(); }
+
 float DisplayHeightWidthRatio() {
     const CDisplay* pDisplay = Display();
     return pDisplay ? pDisplay->GetHeightWidthRatio() : 0.75f;

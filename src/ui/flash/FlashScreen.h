@@ -8,7 +8,7 @@ struct KitMatrix;
 
 namespace flashscreen {
 
-// Width over height the movie coordinates are measured against.
+// Width over height of a screen without a display.
 constexpr float kReferenceAspect = 4.0f / 3.0f;
 // Parts of the screen up to 30 % beyond its edges still count as on screen.
 constexpr float kRangeLow = -0.3f;
@@ -24,5 +24,8 @@ float ScaleY(const KitMatrix& a_Matrix);
 // The display's width over height (4/3 without a display) and height over width (0.75).
 float DisplayAspect();
 float DisplayHeightWidthRatio();
+// A horizontal place of the movies' 2D view (0 to the display's aspect, the unit the fit to
+// screen places the movies in) as a fraction of the screen's width, as 2D objects take it.
+float ViewToScreenX(float a_fViewX);
 
 }  // namespace flashscreen

@@ -8,9 +8,13 @@
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CApplicationRecord.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "FlashFixture.h"
+#include "graphics/CKGraphic.h"
+#include "platform/NullPlatform.h"
 #include "platform/kit/KitFont2d.h"
 #include "platform/kit/KitScene.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
@@ -191,7 +195,9 @@ TEST_F(FlashElementsTest, ATextsPositionFollowsItsJustificationAndGivesItsColour
     pString->m_Matrix.m_afRight[0] = 0.001f;  // size 0.48 in screen heights
     const float afMul[4] = {1.0f, 0.5f, 0.0f, 0.8f}, afAdd[4] = {0.0f, 0.0f, 0.1f, 0.0f};
     for (int c = 0; c < 4; ++c) pString->m_afColourMul[c] = afMul[c], pString->m_afColourAdd[c] = afAdd[c];
-    const float fScreen = 0.75f * (640.0f / 480.0f);
+    // The place is in the 2D view's unit (movie heights), the shift in the element's (movie
+    // widths); the screen is 4:3 without a display.
+    const float fAreaWidth = 640.0f / 480.0f, fAspect = 4.0f / 3.0f;
     struct Case {
         int32_t justification;
         float shift;  // times the size x times the element's size
@@ -202,7 +208,7 @@ TEST_F(FlashElementsTest, ATextsPositionFollowsItsJustificationAndGivesItsColour
         uint8_t aui8Colour[4] = {};
         ASSERT_TRUE(m_pText->GetScreenPosition(afPosition, afSize, aui8Colour)) << c.justification;
         EXPECT_FLOAT_EQ(afSize[0], 0.48f);
-        EXPECT_FLOAT_EQ(afPosition[0], (0.2f + 0.48f * 0.5f * c.shift) * fScreen) << c.justification;
+        EXPECT_FLOAT_EQ(afPosition[0], (0.2f + 0.48f * 0.5f * c.shift * fAreaWidth) / fAspect) << c.justification;
         EXPECT_FLOAT_EQ(afPosition[1], 0.4f);
         EXPECT_EQ(aui8Colour[0], 255);
         EXPECT_EQ(aui8Colour[1], 127);
@@ -217,6 +223,81 @@ TEST_F(FlashElementsTest, ATextsPositionFollowsItsJustificationAndGivesItsColour
     uint8_t aui8Colour[4] = {};
     ASSERT_TRUE(m_pText->GetScreenPosition(afPosition, afSize, aui8Colour));
     EXPECT_FLOAT_EQ(afPosition[1], 0.1f);
+}
+
+// A renderer on a window of the given size, so that the display has that shape.
+class ScreenOfSize {
+public:
+    ScreenOfSize(int32_t a_i32Width, int32_t a_i32Height) {
+        platform::NullPlatform::Reset();
+        platform::NullPlatform& null = platform::NullPlatform::Get();
+        m_Record.Reset();
+        null.window.RegisterClass("Screen", [](void*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+        m_Record.m_pWindow = null.window.Create("Screen", "screen", a_i32Width, a_i32Height, false);
+        m_Record.m_i32Width = a_i32Width;
+        m_Record.m_i32Height = a_i32Height;
+        m_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
+        EXPECT_NE(m_pGraphic, nullptr);
+        m_bReady = m_pGraphic && m_pGraphic->Init(&m_Record) == 1 && m_pGraphic->CreateRenderer(&m_Record);
+    }
+    ~ScreenOfSize() {
+        if (m_pGraphic) {
+            m_pGraphic->Shutdown();
+            DestroyObject(m_pGraphic);
+        }
+        platform::NullPlatform::Reset();
+    }
+    bool IsReady() const { return m_bReady; }
+
+private:
+    CApplicationRecord m_Record;
+    CKGraphic* m_pGraphic = nullptr;
+    bool m_bReady = false;
+};
+
+TEST_F(FlashElementsTest, AStringAndAnAnimatedObjectAreFoundWhereTheMovieDrawsThemOnEveryScreen) {
+    TextSpec spec;
+    spec.size = 0.05f;
+    MovieSpec movie;
+    movie.alignment = 1;  // centred on wider screens
+    LoadWith(spec, movie);
+    m_Movie.Open(true);
+    CKFlashManager* pFlash = m_pManager;
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{1024, 768}, {640, 480}, {1280, 800}, {1680, 1050}, {1280, 720}, {1920, 1080}};
+    for (const Case& c : cases) {
+        ScreenOfSize screen(c.width, c.height);
+        ASSERT_TRUE(screen.IsReady()) << c.width << "x" << c.height;
+        CKYellowPages::SetFlashManager(pFlash);
+        m_Movie.FitToScreen();
+        // The same place of the 640 x 480 movie (y upward from -480 at the bottom) for both.
+        const float fMovieX = 160.0f, fMovieY = -120.0f;
+        Translate(Child(0), fMovieX, fMovieY);
+        Translate(Child(2), fMovieX, fMovieY);
+        m_Movie.Update(nullptr);
+        // The movie's height fills the screen's, its width centred: where that place is drawn.
+        const float fPixelsPerUnit = float(c.height) / 480.0f;
+        const float fMargin = (float(c.width) / fPixelsPerUnit - 640.0f) * 0.5f;
+        auto screenX = [&](float a_fMovieX) { return (a_fMovieX + fMargin) * fPixelsPerUnit / float(c.width); };
+        const float fScreenY = (fMovieY + 480.0f) / 480.0f;
+
+        float afAnimation[2] = {}, afText[2] = {}, afSize[2];
+        uint8_t aui8Colour[4];
+        ASSERT_TRUE(m_pAnimation->GetScreenPosition(afAnimation, afSize, aui8Colour)) << c.width << "x" << c.height;
+        m_pText->m_i32Justification = CKFlashText::JUSTIFY_LEFT;
+        ASSERT_TRUE(m_pText->GetScreenPosition(afText, afSize, aui8Colour)) << c.width << "x" << c.height;
+        EXPECT_NEAR(afAnimation[0], screenX(fMovieX), 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(afText[0], afAnimation[0], 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(afAnimation[1], fScreenY, 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(afText[1], fScreenY, 1e-5f) << c.width << "x" << c.height;
+        // A centred string's place lies further right by half the height its layout gives it
+        // (the element's size, in movie widths).
+        m_pText->m_i32Justification = CKFlashText::JUSTIFY_CENTRE;
+        ASSERT_TRUE(m_pText->GetScreenPosition(afText, afSize, aui8Colour));
+        EXPECT_NEAR(afText[0], screenX(fMovieX + 0.5f * spec.size * 640.0f), 1e-5f) << c.width << "x" << c.height;
+    }
+    CKYellowPages::SetFlashManager(pFlash);
 }
 
 class FlashHotSpotTest : public FlashElementsTest {
