@@ -507,7 +507,10 @@ struct RowSpec {
     bool isDouble = false;
     DoubleSpec values;
     int spawnLevel = -1;  // its spawn point is gone to when pressed
+    uint8_t shortcut = 255;  // a menu command that presses it from anywhere on the page
 };
+// The menus' back command (Escape, the pad's B): the button a page is left by.
+constexpr uint8_t kBackShortcut = 5;
 int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClassIdentity& a_Class, EText a_eTitle,
                     const std::vector<RowSpec>& a_Rows, uint8_t a_ui8WidgetCount) {
     const int32_t page = ui.Reserve(a_Class);
@@ -552,7 +555,8 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
         } else {
             head.widgets[row.widget] = ui.Add(class_ids::CKInterfaceButton,
                                               ButtonRecord(page, movie.hotSpots[i], next, objects[i].first,
-                                                           TextRef(row.label), kRowLabelWidth, 255, row.spawnLevel));
+                                                           TextRef(row.label), kRowLabelWidth, row.shortcut,
+                                                           row.spawnLevel));
         }
     }
     ui.Set(a_Class, page, [=](ByteWriter& out) { WritePageHead(out, head); });
@@ -564,10 +568,11 @@ int32_t AddButtonPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKCl
                       const std::vector<std::pair<uint8_t, EText>>& a_Buttons, uint8_t a_ui8WidgetCount) {
     std::vector<RowSpec> rows;
     for (const auto& button : a_Buttons) rows.push_back(RowSpec{button.first, button.second, false, {}});
-    // New game goes to the first level's spawn point.
-    if (a_Class.Id() == class_ids::CKY6MenuMain_PC.Id())
-        for (RowSpec& row : rows)
-            if (row.widget == MAIN_NEW_GAME) row.spawnLevel = 1;
+    // New game goes to the first level's spawn point; the back command resumes play.
+    for (RowSpec& row : rows) {
+        if (a_Class.Id() == class_ids::CKY6MenuMain_PC.Id() && row.widget == MAIN_NEW_GAME) row.spawnLevel = 1;
+        if (a_Class.Id() == class_ids::CKY6MenuPauseStory.Id() && row.widget == PAUSE_RESUME) row.shortcut = kBackShortcut;
+    }
     return AddRowsPage(ui, a_pMovies, a_Class, a_eTitle, rows, a_ui8WidgetCount);
 }
 
@@ -598,7 +603,7 @@ int32_t AddOptionsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
     controller.values.items = {TextRef(TEXT_CONTROLLER)};
     return AddRowsPage(ui, a_pMovies, class_ids::CKY6MenuOptionOutGamePC, TEXT_OPTIONS_TITLE,
                        {volume, vibration, display, controller, RowSpec{OPTION_ACCEPT, TEXT_ACCEPT, false, {}},
-                        RowSpec{OPTION_BACK, TEXT_BACK, false, {}}},
+                        RowSpec{OPTION_BACK, TEXT_BACK, false, {}, -1, kBackShortcut}},
                        kSampleOptionWidgets);
 }
 
