@@ -16,7 +16,7 @@
 #include "platform/Threads.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioKit.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 
 namespace {
 
@@ -145,8 +145,8 @@ void OnNotify(StreamFileSource* a_pSource, uint32_t a_ui32Code, void* a_pUser) {
 // The first track decides how blocks decode; false (with the error) when it cannot play.
 bool SetUpDecoding(AudioStreamPlayer* a_pPlayer) {
     AudioStreamPlayer& p = *a_pPlayer;
-    const AudioStreamHeader& h = *p.m_pSource->m_pHeader;
-    const AudioStreamTrack& track = h.m_pTracks[0];
+    const StreamHeader& h = *p.m_pSource->m_pHeader;
+    const StreamTrack& track = h.m_pTracks[0];
     char szWhy[300];
     const char* szReason = "the first track has no format";
     if (track.m_bHasFormat && AudioDecoderFind(track.m_Format, &p.m_Decoder, &szReason)) {
@@ -174,7 +174,7 @@ bool SetUpDecoding(AudioStreamPlayer* a_pPlayer) {
 // Decodes the first track's part of a block into the buffer; answers the frames.
 uint32_t Decode(AudioStreamPlayer* a_pPlayer, const StreamBlockDescriptor& a_Block, uint32_t a_ui32Buffer) {
     AudioStreamPlayer& p = *a_pPlayer;
-    const AudioStreamTrack& track = p.m_pSource->m_pHeader->m_pTracks[0];
+    const StreamTrack& track = p.m_pSource->m_pHeader->m_pTracks[0];
     const StreamTrackLayout& layout = p.m_Layout;
     const uint8_t* pBase = a_Block.m_pData + track.m_ui32BlockOffset;
     uint32_t ui32Start = StreamRunBytesAt(layout, a_Block.m_ui32StartFraction);

@@ -8,7 +8,7 @@
 #include "formats/AudioStreamFile.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 using namespace testdata;
@@ -61,15 +61,15 @@ StreamSpec Music() {
 class AudioStreamFileTest : public ::testing::Test {
 protected:
     void SetUp() override { KitErrorClear(); }
-    void TearDown() override { AudioStreamHeaderDestroy(m_pHeader); }
-    AudioStreamHeader* Read(const Bytes& a_Bytes) {
+    void TearDown() override { StreamHeaderDestroy(m_pHeader); }
+    StreamHeader* Read(const Bytes& a_Bytes) {
         AudioReadStream stream(a_Bytes);
         m_pHeader = StreamHeaderRead(stream.get(), &m_ui32Notify);
         m_ui64Position = BinStreamTell(stream.get());
         return m_pHeader;
     }
 
-    AudioStreamHeader* m_pHeader = nullptr;
+    StreamHeader* m_pHeader = nullptr;
     uint32_t m_ui32Notify = 99;
     uint64_t m_ui64Position = 0;
 };
@@ -94,12 +94,12 @@ TEST_F(AudioStreamFileTest, HeaderGivesSegmentsMarkersAndTracksAndStopsAtTheData
     EXPECT_EQ(m_pHeader->m_ui32BlockSize, 64u);
 
     ASSERT_EQ(m_pHeader->m_ui32SegmentCount, 2u);
-    const AudioStreamSegment& intro = m_pHeader->m_pSegments[0];
+    const StreamSegment& intro = m_pHeader->m_pSegments[0];
     EXPECT_STREQ(intro.m_szName, "Intro");
     EXPECT_FALSE(intro.m_bHasId);
     EXPECT_EQ(intro.m_pui32LoopStarts, nullptr);
     EXPECT_EQ(intro.m_pMarkers, nullptr);
-    const AudioStreamSegment& loop = m_pHeader->m_pSegments[1];
+    const StreamSegment& loop = m_pHeader->m_pSegments[1];
     EXPECT_EQ(loop.m_Id, kSegmentId);
     EXPECT_EQ(loop.m_szName, nullptr);
     ASSERT_NE(loop.m_pui32LoopStarts, nullptr);
@@ -112,7 +112,7 @@ TEST_F(AudioStreamFileTest, HeaderGivesSegmentsMarkersAndTracksAndStopsAtTheData
     EXPECT_EQ(loop.m_pMarkers[1].m_szName, nullptr);
 
     ASSERT_EQ(m_pHeader->m_ui32TrackCount, 2u);
-    const AudioStreamTrack& right = m_pHeader->m_pTracks[1];
+    const StreamTrack& right = m_pHeader->m_pTracks[1];
     EXPECT_STREQ(m_pHeader->m_pTracks[0].m_szName, "Left");
     EXPECT_STREQ(right.m_szName, "Right channel");
     EXPECT_EQ(right.m_ui32BlockOffset, 32u);
@@ -155,7 +155,7 @@ TEST_F(AudioStreamFileTest, StereoTracksOfTheFixedFrameFormatsGetTheirFrameUnits
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui16FrameUnit, c.frameUnit) << c.format;
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui16ChannelRun, c.channelRun) << c.format;
         EXPECT_EQ(m_pHeader->m_pTracks[1].m_ui16FrameUnit, 2) << c.format;
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
         m_pHeader = nullptr;
     }
 }
@@ -302,7 +302,7 @@ TEST_F(AudioStreamFileTest, LoopOffsetIsTheLatestLoopStartsPlaceInItsBlock) {
         ASSERT_NE(Read(StreamContainer(spec)), nullptr) << KitLastError().m_szMessage;
         EXPECT_EQ(StreamSegmentLoopOffset(m_pHeader, 1), c.offset);
         EXPECT_EQ(StreamSegmentLoopOffset(m_pHeader, 0), 0u);
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
         m_pHeader = nullptr;
     }
 }

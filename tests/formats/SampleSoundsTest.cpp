@@ -10,9 +10,9 @@
 #include "formats/AudioWaveStream.h"
 #include "formats/KitError.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 #include "support/SampleSounds.h"
 #include "support/TestFiles.h"
@@ -55,10 +55,10 @@ protected:
     void SetUp() override { KitErrorClear(); }
     void TearDown() override {
         AudioWaveDictionaryDestroy(m_pDictionary);
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
     }
     // Reads a stream file as the stream source does; the data follow the header.
-    AudioStreamHeader* ReadStream(const Bytes& a_Bytes) {
+    StreamHeader* ReadStream(const Bytes& a_Bytes) {
         AudioReadStream stream(a_Bytes);
         uint32_t notify = 99;
         m_pHeader = StreamHeaderRead(stream.get(), &notify);
@@ -74,7 +74,7 @@ protected:
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui32BytesPerBlock, a_ui32BlockSize);
         uint32_t next = 0;
         for (uint32_t s = 0; s < a_ui32Segments; ++s) {
-            const AudioStreamSegment& segment = m_pHeader->m_pSegments[s];
+            const StreamSegment& segment = m_pHeader->m_pSegments[s];
             EXPECT_NE(segment.m_szName, nullptr);
             EXPECT_GT(segment.m_ui32DataSize, 0u);
             EXPECT_EQ(segment.m_ui32DataSize % a_ui32BlockSize, 0u) << "segment " << s;
@@ -90,13 +90,13 @@ protected:
         EXPECT_EQ(uint64_t{m_pHeader->m_ui32FirstBlockOffset} + next, a_Bytes.size());
     }
     Samples SegmentSamples(const Bytes& a_Bytes, uint32_t a_ui32Segment) const {
-        const AudioStreamSegment& segment = m_pHeader->m_pSegments[a_ui32Segment];
+        const StreamSegment& segment = m_pHeader->m_pSegments[a_ui32Segment];
         const uint8_t* data = a_Bytes.data() + m_pHeader->m_ui32FirstBlockOffset + segment.m_ui32DataOffset;
         return Decode(m_pHeader->m_pTracks[0].m_Format, data, segment.m_ui32DataSize);
     }
 
     AudioWaveDictionary* m_pDictionary = nullptr;
-    AudioStreamHeader* m_pHeader = nullptr;
+    StreamHeader* m_pHeader = nullptr;
 };
 
 TEST_F(SampleSoundsTest, TheDictionaryReadsBackWithItsFourNamedWavesAndTheirSignals) {
@@ -160,7 +160,7 @@ TEST_F(SampleSoundsTest, MusicIsTwoLoopingAdpcmSegmentsOfWholeBlocksThatDecodeTo
     const Bytes bytes = SampleMusicStream();
     ASSERT_NE(ReadStream(bytes), nullptr) << KitLastError().m_szMessage;
     ExpectWholeBlocks(bytes, kSampleMusicBlockSize, kSampleMusicSegments);
-    const AudioStreamTrack& track = m_pHeader->m_pTracks[0];
+    const StreamTrack& track = m_pHeader->m_pTracks[0];
     EXPECT_TRUE(AudioFormatHasId(track.m_Format, AUDIO_FORMAT_ID_4));
     EXPECT_EQ(track.m_Format.m_ui8Channels, 2);
     EXPECT_EQ(track.m_Format.m_ui32SampleRate, kSampleSoundRate);
@@ -192,7 +192,7 @@ TEST_F(SampleSoundsTest, SpeechIsThreeLinesOfPcmSyllablesBetweenSilences) {
     const Bytes bytes = SampleSpeechStream();
     ASSERT_NE(ReadStream(bytes), nullptr) << KitLastError().m_szMessage;
     ExpectWholeBlocks(bytes, kSampleSpeechBlockSize, kSampleSpeechLines);
-    const AudioStreamTrack& track = m_pHeader->m_pTracks[0];
+    const StreamTrack& track = m_pHeader->m_pTracks[0];
     EXPECT_EQ(track.m_Format.m_ui8Channels, 1);
     EXPECT_EQ(track.m_Format.m_ui8BitsPerSample, 16);
     EXPECT_EQ(track.m_ui16FrameUnit, 2);

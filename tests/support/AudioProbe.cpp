@@ -10,9 +10,9 @@
 #include "formats/KitError.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 namespace testdata {
@@ -86,9 +86,9 @@ bool DescribeDictionary(const std::vector<uint8_t>& a_Bytes, std::string* a_pTex
 }
 
 // Frames one block holds of the first track: what turns a segment's blocks into time.
-uint64_t FramesPerBlock(const AudioStreamHeader& a_Header) {
+uint64_t FramesPerBlock(const StreamHeader& a_Header) {
     if (a_Header.m_ui32TrackCount == 0) return 0;
-    const AudioStreamTrack& track = a_Header.m_pTracks[0];
+    const StreamTrack& track = a_Header.m_pTracks[0];
     if (track.m_ui16FrameUnit == 0) return 0;
     uint64_t samples = uint64_t{track.m_ui32BytesPerBlock} / track.m_ui16FrameUnit * track.m_ui32SamplesPerFrameUnit;
     const uint32_t channels = track.m_bHasFormat ? track.m_Format.m_ui8Channels : 1;
@@ -99,7 +99,7 @@ uint64_t FramesPerBlock(const AudioStreamHeader& a_Header) {
 bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, std::string* a_pError) {
     AudioReadStream stream(a_Bytes);
     uint32_t notify = 0;
-    AudioStreamHeader* header = StreamHeaderRead(stream.get(), &notify);
+    StreamHeader* header = StreamHeaderRead(stream.get(), &notify);
     if (!header) {
         *a_pError = "not a wave dictionary or stream file: " + KitReason();
         return false;
@@ -113,7 +113,7 @@ bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, s
          blockSize, header->m_ui32SegmentCount, Plural(header->m_ui32SegmentCount), header->m_ui32TrackCount,
          Plural(header->m_ui32TrackCount));
     for (uint32_t s = 0; s < header->m_ui32SegmentCount; ++s) {
-        const AudioStreamSegment& segment = header->m_pSegments[s];
+        const StreamSegment& segment = header->m_pSegments[s];
         const uint32_t blocks = blockSize ? segment.m_ui32DataSize / blockSize : 0;
         const uint32_t rest = blockSize ? segment.m_ui32DataSize % blockSize : segment.m_ui32DataSize;
         std::string loops = "none";
@@ -128,7 +128,7 @@ bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, s
              framesPerBlock ? Seconds(blocks * framesPerBlock, rate).c_str() : "? s", loops.c_str());
     }
     for (uint32_t t = 0; t < header->m_ui32TrackCount; ++t) {
-        const AudioStreamTrack& track = header->m_pTracks[t];
+        const StreamTrack& track = header->m_pTracks[t];
         if (!track.m_bHasFormat) {
             Line(a_pText, "  track %u %s: no format, %u bytes per block, frame unit %u bytes", t,
                  Quoted(track.m_szName).c_str(), track.m_ui32BytesPerBlock, track.m_ui16FrameUnit);
@@ -140,7 +140,7 @@ bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, s
              track.m_Format.m_ui8Channels, Plural(track.m_Format.m_ui8Channels), track.m_ui32BytesPerBlock,
              track.m_ui16FrameUnit);
     }
-    AudioStreamHeaderDestroy(header);
+    StreamHeaderDestroy(header);
     return true;
 }
 
