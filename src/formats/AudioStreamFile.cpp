@@ -124,7 +124,7 @@ bool ReadTracks(AudioRecordReader* a_pReader, StreamHeader* a_pHeader) {
         StreamTrack& track = a_pHeader->m_pTracks[i];
         uint32_t ui32HasId, ui32HasName, ui32HasFormat;
         if (!r.U32(&ui32HasId) || !r.U32(&ui32HasName) || !r.U32(&ui32Unused) || !r.U32(&track.m_ui32SamplesPerFrameUnit) ||
-            !r.U32(&ui32Unused) || !r.U32(&ui32HasFormat) || !r.U16(&track.m_ui16ChannelRun) ||
+            !r.U32(&track.m_ui32BlockSize) || !r.U32(&ui32HasFormat) || !r.U16(&track.m_ui16ChannelRun) ||
             !r.U16(&track.m_ui16FrameUnit) || !r.U16(&track.m_ui16SpliceRepeat) || !r.U16(&ui16Unused) ||
             !r.U32(&track.m_ui32BytesPerBlock) || !r.U32(&track.m_ui32BlockOffset))
             return false;
@@ -139,10 +139,11 @@ bool ReadTracks(AudioRecordReader* a_pReader, StreamHeader* a_pHeader) {
     }
     if (!ReadIdsThenNames(&r, a_pHeader->m_pTracks, ui32Count)) return false;
 
-    // These two formats always split stereo data into fixed 36-byte frames of 64 samples.
+    // IMA ADPCM always splits stereo data into fixed 36-byte frames of 64 samples.
     StreamTrack* pFirst = ui32Count > 0 ? &a_pHeader->m_pTracks[0] : nullptr;
     if (pFirst && pFirst->m_Format.m_ui8Channels == 2 &&
-        (AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_ID_4) || AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_ID_8))) {
+        (AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_IMA_ADPCM) ||
+         AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_IMA_ADPCM_2))) {
         pFirst->m_ui32SamplesPerFrameUnit = 64;
         pFirst->m_ui16FrameUnit = 36;
         pFirst->m_ui16ChannelRun = 4;

@@ -28,6 +28,7 @@ struct StreamTrack {
     AudioGuid m_Id;
     const char* m_szName = nullptr;
     uint32_t m_ui32SamplesPerFrameUnit = 0;
+    uint32_t m_ui32BlockSize = 0;  // the word after it: some writers put the track's block size there, others 0
     bool m_bHasFormat = false;
     AudioFormat m_Format;
     uint16_t m_ui16ChannelRun = 0;  // bytes per channel run within a block
