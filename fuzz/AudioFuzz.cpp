@@ -10,9 +10,9 @@
 #include "formats/AudioWaveStream.h"
 #include "formats/BinStream.h"
 #include "platform/audio/AudioOutputDevice.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 namespace {
@@ -59,7 +59,7 @@ void ReadWave(BinStream* a_pStream, uint32_t a_ui32Flags, bool a_bDevice) {
 
 void ReadStream(BinStream* a_pStream) {
     uint32_t ui32Notify = 99;
-    AudioStreamHeader* pHeader = StreamHeaderRead(a_pStream, &ui32Notify);
+    StreamHeader* pHeader = StreamHeaderRead(a_pStream, &ui32Notify);
     Check((pHeader != nullptr) == (ui32Notify == STREAM_NOTIFY_READY));
     if (!pHeader) return;
     uint32_t ui32Segments = pHeader->m_ui32SegmentCount < kMaxWalked ? pHeader->m_ui32SegmentCount : kMaxWalked;
@@ -79,7 +79,7 @@ void ReadStream(BinStream* a_pStream) {
     StreamRingPlan plan;
     if (StreamRingPlanMake(pHeader->m_ui32BlockSize, 0, 7, 0, 0, 2, &plan))
         Check(plan.m_ui32BlocksPerRead <= plan.m_ui32BlockCount && StreamRingRefillAt(plan) <= plan.m_ui32BlockCount);
-    AudioStreamHeaderDestroy(pHeader);
+    StreamHeaderDestroy(pHeader);
 }
 
 }  // namespace

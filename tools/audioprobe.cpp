@@ -3,9 +3,10 @@
 //   audioprobe [--wav out.wav] file
 //
 // A wave dictionary (a file holding a 0x809 container, or its 0x80A chunk directly) gives
-// each wave's name, rate, bits, channels, decoder, frames and length; a stream file
-// (".rws") gives its block size, its segments (size, blocks, length, loop starts) and its
-// tracks (format, rate, channels, bytes per block, frame unit). A file the readers refuse
+// each wave's name, rate, bits, channels, decoder (or the format that has none), frames
+// and length; a stream file (".rws") gives its block size, its segments (size, blocks,
+// length, loop starts) and its tracks (decoder, rate, channels, bytes per block, frame
+// unit, and the channel runs when each channel has its own). A file the readers refuse
 // ends the run with their message and exit code 1. With --wav, the waves one after the
 // other through a voice of the audio kit, or the segments one after the other through a
 // stream player, are mixed by the OpenAL loopback renderer into a 16-bit stereo 44100 Hz

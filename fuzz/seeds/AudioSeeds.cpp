@@ -23,7 +23,7 @@ WaveSpec Wave(const std::string& name, uint8_t bits, uint8_t channels, size_t sa
     wave.stored.bits = bits;
     wave.stored.channels = channels;
     wave.stored.dataSize = static_cast<uint32_t>(samples);
-    wave.stored.id = g_aAudioFormatIds[AUDIO_FORMAT_ID_1];
+    wave.stored.id = g_aAudioFormatIds[AUDIO_FORMAT_PCM];
     wave.stored.extra = Bytes{1, 2, 3, 4};
     wave.name = name;
     wave.id = AudioGuid{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
@@ -40,7 +40,7 @@ DictionarySpec Dictionary(uint8_t flags) {
     dictionary.flags = flags;
     dictionary.waves = {Wave("Step", 16, 1, 64), Wave("Bell", 8, 2, 32), Wave("Hum", 32, 1, 16)};
     dictionary.waves[1].playback = dictionary.waves[1].stored;
-    dictionary.waves[1].playback->id = g_aAudioFormatIds[AUDIO_FORMAT_ID_3];
+    dictionary.waves[1].playback->id = g_aAudioFormatIds[AUDIO_FORMAT_DSP_ADPCM];
     return dictionary;
 }
 
@@ -57,7 +57,7 @@ StreamSpec Stream() {
     stream.segments[1].dataOffset = 128;
     StreamTrackSpec track;
     track.format = AudioFormatSpec{};
-    track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_ID_4];
+    track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_IMA_ADPCM];
     track.format->channels = 2;
     track.bytesPerBlock = 32;
     track.name = "Main";

@@ -1,5 +1,6 @@
 // Writes the stream player fuzzer's first inputs: a mode byte (bit 0 loops, bit 1 seeks),
-// then small stream files of PCM and ADPCM tracks made by the test writers.
+// then small stream files of PCM, IMA ADPCM and console ADPCM (in channel runs) tracks
+// made by the test writers.
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
@@ -19,19 +20,34 @@ Bytes Input(uint8_t mode, const Bytes& body) {
     return out;
 }
 
-Bytes Stream(uint8_t channels, bool adpcm, bool loopInside) {
+enum class Coding { Pcm, ImaAdpcm, ConsoleAdpcmRuns };
+
+Bytes Stream(uint8_t channels, Coding coding, bool loopInside) {
     StreamSpec spec;
     StreamTrackSpec track;
     AudioFormatSpec format;
     format.channels = channels;
-    format.bits = adpcm ? 4 : 16;
-    if (adpcm) format.id = g_aAudioFormatIds[AUDIO_FORMAT_ID_4];
+    format.bits = coding == Coding::Pcm ? 16 : 4;
+    uint32_t block = kBlock;
+    track.frameUnit = 2;
+    track.samplesPerFrameUnit = 1;
+    track.channelRun = static_cast<uint16_t>(block / channels);
+    if (coding == Coding::ImaAdpcm) {
+        format.id = g_aAudioFormatIds[AUDIO_FORMAT_IMA_ADPCM];
+        block = 36u * channels * 2;
+        track.frameUnit = 36;
+        track.samplesPerFrameUnit = 64;
+        track.channelRun = 4;
+    } else if (coding == Coding::ConsoleAdpcmRuns) {
+        // Each channel in its own run of four 16-byte frames.
+        format.id = g_aAudioFormatIds[AUDIO_FORMAT_CONSOLE_ADPCM];
+        block = 64u * channels;
+        track.frameUnit = 16;
+        track.samplesPerFrameUnit = 28;
+        track.channelRun = 64;
+    }
     track.format = format;
-    uint32_t block = adpcm ? 36u * channels * 2 : kBlock;
     track.bytesPerBlock = block;
-    track.frameUnit = adpcm ? 36 : 2;
-    track.samplesPerFrameUnit = adpcm ? 64 : 1;
-    track.channelRun = static_cast<uint16_t>(adpcm ? 4 : block / channels);
     spec.blockSize = block;
     spec.tracks = {track};
     StreamSegmentSpec first, second;
@@ -48,8 +64,10 @@ Bytes Stream(uint8_t channels, bool adpcm, bool loopInside) {
 }  // namespace
 
 bool WriteSeeds(const std::string& folder) {
-    return WriteFile(folder + "/pcm-mono", Input(0, Stream(1, false, false))) &&
-           WriteFile(folder + "/pcm-stereo-loop", Input(1, Stream(2, false, true))) &&
-           WriteFile(folder + "/adpcm-seek", Input(0x16, Stream(2, true, false))) &&
-           WriteFile(folder + "/adpcm-loop", Input(3, Stream(1, true, true)));
+    return WriteFile(folder + "/pcm-mono", Input(0, Stream(1, Coding::Pcm, false))) &&
+           WriteFile(folder + "/pcm-stereo-loop", Input(1, Stream(2, Coding::Pcm, true))) &&
+           WriteFile(folder + "/adpcm-seek", Input(0x16, Stream(2, Coding::ImaAdpcm, false))) &&
+           WriteFile(folder + "/adpcm-loop", Input(3, Stream(1, Coding::ImaAdpcm, true))) &&
+           WriteFile(folder + "/console-runs-loop", Input(3, Stream(2, Coding::ConsoleAdpcmRuns, true))) &&
+           WriteFile(folder + "/console-runs-seek", Input(0x16, Stream(2, Coding::ConsoleAdpcmRuns, false)));
 }

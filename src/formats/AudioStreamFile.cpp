@@ -10,7 +10,7 @@
 #include "formats/AudioRecordReader.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void TakePresence(T* a_pItem, uint32_t a_ui32HasId, uint32_t a_ui32HasName) {
     a_pItem->m_szName = a_ui32HasName ? kPendingName : nullptr;
 }
 
-uint32_t TrackChannels(const AudioStreamTrack& a_Track) {
+uint32_t TrackChannels(const StreamTrack& a_Track) {
     if (!a_Track.m_bHasFormat || (a_Track.m_Format.m_ui8Flags & AUDIO_FORMAT_ONE_RUN) || a_Track.m_Format.m_ui8Channels == 0)
         return 1;
     return a_Track.m_Format.m_ui8Channels;
@@ -48,18 +48,18 @@ uint32_t TrackChannels(const AudioStreamTrack& a_Track) {
 
 namespace {
 
-bool ReadSegments(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
+bool ReadSegments(AudioRecordReader* a_pReader, StreamHeader* a_pHeader) {
     AudioRecordReader& r = *a_pReader;
     uint32_t ui32Count = a_pHeader->m_ui32SegmentCount;
     uint32_t ui32Tracks = a_pHeader->m_ui32TrackCount;
     if (!r.Fits(ui32Count, kStreamSegmentSize)) return r.Fail(KIT_ERR_SHORT_READ, "segment table runs past the header");
-    a_pHeader->m_pSegments = new (std::nothrow) AudioStreamSegment[ui32Count > 0 ? ui32Count : 1];
+    a_pHeader->m_pSegments = new (std::nothrow) StreamSegment[ui32Count > 0 ? ui32Count : 1];
     std::unique_ptr<uint8_t[]> pTables(new (std::nothrow) uint8_t[ui32Count > 0 ? ui32Count : 1]);
     if (!a_pHeader->m_pSegments || !pTables) return r.Fail(KIT_ERR_NO_MEMORY, "no memory for the segment table");
     enum : uint8_t { HAS_LOOPS = 1, HAS_MARKERS = 2 };
     uint32_t ui32Unused;
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamSegment& segment = a_pHeader->m_pSegments[i];
+        StreamSegment& segment = a_pHeader->m_pSegments[i];
         uint32_t ui32HasId, ui32HasName, ui32HasLoops, ui32HasMarkers;
         if (!r.U32(&ui32HasId) || !r.U32(&ui32HasName) || !r.U32(&ui32Unused) || !r.U32(&ui32HasLoops) ||
             !r.U32(&segment.m_ui32MarkerCount) || !r.U32(&ui32HasMarkers) || !r.U32(&segment.m_ui32DataSize) ||
@@ -82,12 +82,12 @@ bool ReadSegments(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
     if (!ReadIdsThenNames(&r, a_pHeader->m_pSegments, ui32Count)) return false;
 
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamSegment& segment = a_pHeader->m_pSegments[i];
+        StreamSegment& segment = a_pHeader->m_pSegments[i];
         if (!(pTables[i] & HAS_MARKERS)) continue;
         if (!r.Fits(segment.m_ui32MarkerCount, kStreamMarkerSize))
             return r.Fail(KIT_ERR_SHORT_READ, "marker table runs past the header");
         segment.m_pMarkers =
-            new (std::nothrow) AudioStreamMarker[segment.m_ui32MarkerCount > 0 ? segment.m_ui32MarkerCount : 1];
+            new (std::nothrow) StreamMarker[segment.m_ui32MarkerCount > 0 ? segment.m_ui32MarkerCount : 1];
         if (!segment.m_pMarkers) return r.Fail(KIT_ERR_NO_MEMORY, "no memory for a marker table");
         for (uint32_t m = 0; m < segment.m_ui32MarkerCount; ++m) {
             uint32_t ui32HasId, ui32HasName;
@@ -97,34 +97,34 @@ bool ReadSegments(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
     }
     // Identifiers of every marker of every segment, then their names.
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamSegment& segment = a_pHeader->m_pSegments[i];
+        StreamSegment& segment = a_pHeader->m_pSegments[i];
         for (uint32_t m = 0; segment.m_pMarkers && m < segment.m_ui32MarkerCount; ++m) {
             if (segment.m_pMarkers[m].m_bHasId && !r.Guid(&segment.m_pMarkers[m].m_Id)) return false;
         }
     }
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamSegment& segment = a_pHeader->m_pSegments[i];
+        StreamSegment& segment = a_pHeader->m_pSegments[i];
         for (uint32_t m = 0; segment.m_pMarkers && m < segment.m_ui32MarkerCount; ++m) {
-            AudioStreamMarker& marker = segment.m_pMarkers[m];
+            StreamMarker& marker = segment.m_pMarkers[m];
             if (marker.m_szName == kPendingName && !(marker.m_szName = r.Name(kHeaderPieceAlign))) return false;
         }
     }
     return true;
 }
 
-bool ReadTracks(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
+bool ReadTracks(AudioRecordReader* a_pReader, StreamHeader* a_pHeader) {
     AudioRecordReader& r = *a_pReader;
     uint32_t ui32Count = a_pHeader->m_ui32TrackCount;
     if (!r.Fits(ui32Count, kStreamTrackSize)) return r.Fail(KIT_ERR_SHORT_READ, "track table runs past the header");
-    a_pHeader->m_pTracks = new (std::nothrow) AudioStreamTrack[ui32Count > 0 ? ui32Count : 1];
+    a_pHeader->m_pTracks = new (std::nothrow) StreamTrack[ui32Count > 0 ? ui32Count : 1];
     if (!a_pHeader->m_pTracks) return r.Fail(KIT_ERR_NO_MEMORY, "no memory for the track table");
     uint32_t ui32Unused;
     uint16_t ui16Unused;
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamTrack& track = a_pHeader->m_pTracks[i];
+        StreamTrack& track = a_pHeader->m_pTracks[i];
         uint32_t ui32HasId, ui32HasName, ui32HasFormat;
         if (!r.U32(&ui32HasId) || !r.U32(&ui32HasName) || !r.U32(&ui32Unused) || !r.U32(&track.m_ui32SamplesPerFrameUnit) ||
-            !r.U32(&ui32Unused) || !r.U32(&ui32HasFormat) || !r.U16(&track.m_ui16ChannelRun) ||
+            !r.U32(&track.m_ui32BlockSize) || !r.U32(&ui32HasFormat) || !r.U16(&track.m_ui16ChannelRun) ||
             !r.U16(&track.m_ui16FrameUnit) || !r.U16(&track.m_ui16SpliceRepeat) || !r.U16(&ui16Unused) ||
             !r.U32(&track.m_ui32BytesPerBlock) || !r.U32(&track.m_ui32BlockOffset))
             return false;
@@ -134,15 +134,16 @@ bool ReadTracks(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
             return r.Fail(KIT_ERR_BAD_DATA, "a track's share of a block lies outside the block");
     }
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        AudioStreamTrack& track = a_pHeader->m_pTracks[i];
+        StreamTrack& track = a_pHeader->m_pTracks[i];
         if (track.m_bHasFormat && !r.Format(&track.m_Format, kHeaderPieceAlign)) return false;
     }
     if (!ReadIdsThenNames(&r, a_pHeader->m_pTracks, ui32Count)) return false;
 
-    // These two formats always split stereo data into fixed 36-byte frames of 64 samples.
-    AudioStreamTrack* pFirst = ui32Count > 0 ? &a_pHeader->m_pTracks[0] : nullptr;
+    // IMA ADPCM always splits stereo data into fixed 36-byte frames of 64 samples.
+    StreamTrack* pFirst = ui32Count > 0 ? &a_pHeader->m_pTracks[0] : nullptr;
     if (pFirst && pFirst->m_Format.m_ui8Channels == 2 &&
-        (AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_ID_4) || AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_ID_8))) {
+        (AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_IMA_ADPCM) ||
+         AudioFormatHasId(pFirst->m_Format, AUDIO_FORMAT_IMA_ADPCM_2))) {
         pFirst->m_ui32SamplesPerFrameUnit = 64;
         pFirst->m_ui16FrameUnit = 36;
         pFirst->m_ui16ChannelRun = 4;
@@ -152,7 +153,7 @@ bool ReadTracks(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
 
 // Turns the image into the header's tables, in the order the pieces follow each other.
 // The tables are sized by the counts, so a header left half-built here destroys cleanly.
-bool FixUp(AudioRecordReader* a_pReader, AudioStreamHeader* a_pHeader) {
+bool FixUp(AudioRecordReader* a_pReader, StreamHeader* a_pHeader) {
     AudioRecordReader& r = *a_pReader;
     uint32_t ui32HasId, ui32HasName, ui32Unused;
     if (!r.U32(&ui32HasId) || !r.U32(&ui32HasName) || !r.U32(&ui32Unused) || !r.U32(&a_pHeader->m_ui32SegmentCount) ||
@@ -175,7 +176,7 @@ bool StreamFileSourceNameAccepted(const char* a_szName) {
     return strcasecmp(szDot + 1, "rws") == 0 || strcasecmp(szDot + 1, "rws;1") == 0;
 }
 
-AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notify) {
+StreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notify) {
     uint32_t ui32Dummy;
     uint32_t& ui32Notify = a_pui32Notify ? *a_pui32Notify : ui32Dummy;
     ui32Notify = STREAM_NOTIFY_NOT_FOUND;
@@ -201,14 +202,14 @@ AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notif
                   "header image of %u bytes does not fit the %u-byte chunk or the stream", ui32ImageSize, ui32ChunkSize);
         return nullptr;
     }
-    AudioStreamHeader* pHeader = AudioStreamHeaderCreate(ui32ImageSize);
+    StreamHeader* pHeader = StreamHeaderCreate(ui32ImageSize);
     if (!pHeader) {
         ui32Notify = STREAM_NOTIFY_BAD_HEADER;
         AudioFail(a_pStream, KIT_ERR_NO_MEMORY, AUDIO_CHUNK_STREAM_HEADER, "no memory for the stream header");
         return nullptr;
     }
     if (BinStreamRead(a_pStream, pHeader->m_pImage, ui32ImageSize) != ui32ImageSize) {
-        AudioStreamHeaderDestroy(pHeader);
+        StreamHeaderDestroy(pHeader);
         AudioFail(a_pStream, KIT_ERR_SHORT_READ, AUDIO_CHUNK_STREAM_HEADER, "short stream header image");
         return nullptr;
     }
@@ -216,14 +217,14 @@ AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notif
     ui32Notify = STREAM_NOTIFY_BAD_HEADER;
     AudioRecordReader image(pHeader->m_pImage, ui32ImageSize, false);
     if (!FixUp(&image, pHeader)) {
-        AudioStreamHeaderDestroy(pHeader);
+        StreamHeaderDestroy(pHeader);
         AudioFail(a_pStream, image.Code(), AUDIO_CHUNK_STREAM_HEADER, "stream header: %s at image byte %u", image.Why(),
                   image.Position());
         return nullptr;
     }
     if (!BinStreamSkip(a_pStream, ui32ChunkSize - kStreamHeaderPrefixSize - ui32ImageSize) ||
         !AudioReadChunkHeader(a_pStream, &header, false) || header.m_ui32Type != AUDIO_CHUNK_STREAM_DATA) {
-        AudioStreamHeaderDestroy(pHeader);
+        StreamHeaderDestroy(pHeader);
         AudioFail(a_pStream, KIT_ERR_BAD_DATA, AUDIO_CHUNK_STREAM_HEADER, "no data chunk after the stream header");
         return nullptr;
     }
@@ -232,18 +233,18 @@ AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notif
     return pHeader;
 }
 
-bool StreamHeaderFixUp(AudioStreamHeader* a_pHeader, const char** a_pszWhy) {
+bool StreamHeaderFixUp(StreamHeader* a_pHeader, const char** a_pszWhy) {
     AudioRecordReader image(a_pHeader->m_pImage, a_pHeader->m_ui32ImageSize, false);
     bool bDone = FixUp(&image, a_pHeader);
     if (!bDone && a_pszWhy) *a_pszWhy = image.Why();
     return bDone;
 }
 
-bool StreamHeaderLocate(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment, uint32_t a_ui32Track,
+bool StreamHeaderLocate(const StreamHeader* a_pHeader, uint32_t a_ui32Segment, uint32_t a_ui32Track,
                         uint32_t a_ui32ByteOffset, StreamPosition* a_pPosition) {
     if (a_ui32Segment >= a_pHeader->m_ui32SegmentCount || a_ui32Track >= a_pHeader->m_ui32TrackCount) return false;
-    const AudioStreamSegment& segment = a_pHeader->m_pSegments[a_ui32Segment];
-    const AudioStreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
+    const StreamSegment& segment = a_pHeader->m_pSegments[a_ui32Segment];
+    const StreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
     if (track.m_ui32BytesPerBlock == 0 || track.m_ui16FrameUnit == 0) return false;
     uint32_t ui32Blocks = segment.m_ui32DataSize / a_pHeader->m_ui32BlockSize;
     uint32_t ui32Index = a_ui32ByteOffset / track.m_ui32BytesPerBlock;
@@ -258,16 +259,16 @@ bool StreamHeaderLocate(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segme
     return true;
 }
 
-uint32_t StreamTrackSecondsToBytes(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Track, double a_dSeconds) {
+uint32_t StreamTrackSecondsToBytes(const StreamHeader* a_pHeader, uint32_t a_ui32Track, double a_dSeconds) {
     if (a_ui32Track >= a_pHeader->m_ui32TrackCount || a_dSeconds <= 0) return 0;
-    const AudioStreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
+    const StreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
     if (track.m_ui32SamplesPerFrameUnit == 0 || !track.m_bHasFormat) return 0;
     double dUnits = std::ceil(a_dSeconds * track.m_Format.m_ui32SampleRate / track.m_ui32SamplesPerFrameUnit);
     double dBytes = dUnits * TrackChannels(track) * track.m_ui16FrameUnit;
     return dBytes >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(dBytes);
 }
 
-uint64_t StreamSegmentLoopOffset(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment) {
+uint64_t StreamSegmentLoopOffset(const StreamHeader* a_pHeader, uint32_t a_ui32Segment) {
     if (a_ui32Segment >= a_pHeader->m_ui32SegmentCount) return 0;
     const uint32_t* pLoops = a_pHeader->m_pSegments[a_ui32Segment].m_pui32LoopStarts;
     if (!pLoops) return 0;

@@ -4,7 +4,7 @@
 // stream reader positions itself with.
 #include <cstdint>
 
-struct AudioStreamHeader;
+struct StreamHeader;
 struct BinStream;
 
 // What the stream source tells its player about the opening.
@@ -29,10 +29,10 @@ bool StreamFileSourceNameAccepted(const char* a_szName);
 // Reads from the stream's position: skips chunks up to the first container (0x80D), finds
 // its header (0x80E), reads and fixes it up, and checks that a data chunk (0x80F) follows;
 // the stream then stands at the data. a_pui32Notify receives the code the source reports.
-AudioStreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notify);
+StreamHeader* StreamHeaderRead(BinStream* a_pStream, uint32_t* a_pui32Notify);
 // Fixes up a header whose image was read by other means (the asynchronous stream source);
 // false with the reason in a_pszWhy when the image does not hold together.
-bool StreamHeaderFixUp(AudioStreamHeader* a_pHeader, const char** a_pszWhy);
+bool StreamHeaderFixUp(StreamHeader* a_pHeader, const char** a_pszWhy);
 
 // Where a byte offset of one track lies in the current segment.
 struct StreamPosition {
@@ -43,13 +43,13 @@ struct StreamPosition {
 };
 // False for a segment or track out of range, a track without a block share or frame unit,
 // or an offset past the segment's blocks.
-bool StreamHeaderLocate(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment, uint32_t a_ui32Track,
+bool StreamHeaderLocate(const StreamHeader* a_pHeader, uint32_t a_ui32Segment, uint32_t a_ui32Track,
                         uint32_t a_ui32ByteOffset, StreamPosition* a_pPosition);
 // Seconds rounded up to whole frame units, in bytes of every channel of the track.
-uint32_t StreamTrackSecondsToBytes(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Track, double a_dSeconds);
+uint32_t StreamTrackSecondsToBytes(const StreamHeader* a_pHeader, uint32_t a_ui32Track, double a_dSeconds);
 // The loop point of a segment inside its last block as a 32-bit binary fraction plus 1;
 // 0 when every track loops at a block boundary (or the segment has no loop starts).
-uint64_t StreamSegmentLoopOffset(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Segment);
+uint64_t StreamSegmentLoopOffset(const StreamHeader* a_pHeader, uint32_t a_ui32Segment);
 
 // How a stream source lays out its block ring: each block is B bytes of data plus a
 // 56-byte descriptor and bookkeeping; a splice block is B + 20 bytes.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -16,7 +17,7 @@
 #include "platform/Threads.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioKit.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 
 namespace {
 
@@ -55,9 +56,11 @@ struct AudioStreamPlayer {
     std::string m_Error;
 
     AudioDecoder m_Decoder;
+    AudioDecoder m_RunDecoder;  // one channel: the coding of each run when channels lie in runs
     StreamTrackLayout m_Layout;
     uint32_t m_ui32Rate = 0;
-    std::vector<uint8_t> m_Interleaved;
+    AudioDecodeHistory m_aHistory[2];  // per channel, carried from block to block
+    std::vector<int16_t> m_Run;
     std::vector<int16_t> m_Pcm;
 
     int32_t m_i32Segment = 0;  // where play stands while nothing is queued
@@ -122,7 +125,7 @@ void ReleaseSource(AudioStreamPlayer* a_pPlayer) {
         delete p.m_pSource;
         p.m_pSource = nullptr;
     }
-    p.m_Interleaved = {};
+    p.m_Run = {};
     p.m_Pcm = {};
 }
 
@@ -145,19 +148,20 @@ void OnNotify(StreamFileSource* a_pSource, uint32_t a_ui32Code, void* a_pUser) {
 // The first track decides how blocks decode; false (with the error) when it cannot play.
 bool SetUpDecoding(AudioStreamPlayer* a_pPlayer) {
     AudioStreamPlayer& p = *a_pPlayer;
-    const AudioStreamHeader& h = *p.m_pSource->m_pHeader;
-    const AudioStreamTrack& track = h.m_pTracks[0];
+    const StreamHeader& h = *p.m_pSource->m_pHeader;
+    const StreamTrack& track = h.m_pTracks[0];
     char szWhy[300];
     const char* szReason = "the first track has no format";
     if (track.m_bHasFormat && AudioDecoderFind(track.m_Format, &p.m_Decoder, &szReason)) {
         p.m_Layout = StreamTrackLayoutOf(&h, 0);
+        p.m_RunDecoder = AudioDecoderOneChannel(p.m_Decoder);
         szReason = nullptr;
         if (track.m_Format.m_ui32SampleRate == 0)
             szReason = "the first track has no sample rate";
-        else if (p.m_Layout.m_ui32Runs > 1 && p.m_Decoder.coding == AudioCoding::Adpcm)
-            szReason = "ADPCM channels in separate runs do not decode";
         else if (p.m_Layout.m_ui32Runs > 1 && p.m_Layout.m_ui32Runs != p.m_Decoder.channels)
             szReason = "the channel runs do not match the channels";
+        else if (p.m_Layout.m_ui32Runs > 1 && AudioDecoderFrames(p.m_RunDecoder, p.m_Layout.m_ui32RunBytes) == 0)
+            szReason = "a channel run holds no whole unit of its coding";
     }
     if (szReason) {
         std::snprintf(szWhy, sizeof szWhy, "K_Err: stream %.160s: %s", p.m_pSource->m_szName, szReason);
@@ -165,8 +169,9 @@ bool SetUpDecoding(AudioStreamPlayer* a_pPlayer) {
         return false;
     }
     p.m_ui32Rate = track.m_Format.m_ui32SampleRate;
-    p.m_Interleaved.assign(track.m_ui32BytesPerBlock, 0);
-    p.m_Pcm.assign(static_cast<size_t>(AudioDecoderFrames(p.m_Decoder, track.m_ui32BytesPerBlock) + 1) * p.m_Decoder.channels, 0);
+    const uint32_t ui32Frames = AudioDecoderFrames(p.m_Decoder, track.m_ui32BytesPerBlock) + 1;
+    p.m_Pcm.assign(static_cast<size_t>(ui32Frames) * p.m_Decoder.channels, 0);
+    if (p.m_Layout.m_ui32Runs > 1) p.m_Run.assign(AudioDecoderFrames(p.m_RunDecoder, p.m_Layout.m_ui32RunBytes) + 1, 0);
     StreamFileSourceSetLoop(p.m_pSource, p.m_bLoop);
     return true;
 }
@@ -174,30 +179,27 @@ bool SetUpDecoding(AudioStreamPlayer* a_pPlayer) {
 // Decodes the first track's part of a block into the buffer; answers the frames.
 uint32_t Decode(AudioStreamPlayer* a_pPlayer, const StreamBlockDescriptor& a_Block, uint32_t a_ui32Buffer) {
     AudioStreamPlayer& p = *a_pPlayer;
-    const AudioStreamTrack& track = p.m_pSource->m_pHeader->m_pTracks[0];
+    const StreamTrack& track = p.m_pSource->m_pHeader->m_pTracks[0];
     const StreamTrackLayout& layout = p.m_Layout;
     const uint8_t* pBase = a_Block.m_pData + track.m_ui32BlockOffset;
     uint32_t ui32Start = StreamRunBytesAt(layout, a_Block.m_ui32StartFraction);
     uint32_t ui32End = a_Block.m_ui32EndFraction ? StreamRunBytesAt(layout, a_Block.m_ui32EndFraction) : layout.m_ui32RunBytes;
     if (ui32End < ui32Start) ui32End = ui32Start;
-    uint32_t ui32Length = ui32End - ui32Start;
-    const uint8_t* pBytes = pBase + ui32Start;
-    uint32_t ui32Bytes = ui32Length;
+    // A segment's data were coded from silence on.
+    if (a_Block.m_ui32BlockIndex == 0 && ui32Start == 0) std::fill(std::begin(p.m_aHistory), std::end(p.m_aHistory), AudioDecodeHistory());
+    uint32_t ui32Frames = 0;
     if (layout.m_ui32Runs > 1) {
-        // Channels lie one run after another: interleave them sample by sample.
-        uint32_t ui32Sample = p.m_Decoder.unitBytes / p.m_Decoder.channels;
-        uint32_t ui32Samples = ui32Length / ui32Sample;
-        uint8_t* pOut = p.m_Interleaved.data();
-        for (uint32_t i = 0; i < ui32Samples; ++i) {
-            for (uint32_t c = 0; c < layout.m_ui32Runs; ++c) {
-                std::memcpy(pOut, pBase + static_cast<size_t>(c) * layout.m_ui32RunBytes + ui32Start + i * ui32Sample, ui32Sample);
-                pOut += ui32Sample;
-            }
+        // Channels lie one run after another: each decodes alone, then they interleave.
+        const uint32_t ui32Channels = p.m_Decoder.channels;
+        for (uint32_t c = 0; c < ui32Channels; ++c) {
+            const uint8_t* pRun = pBase + static_cast<size_t>(c) * layout.m_ui32RunBytes + ui32Start;
+            const uint32_t ui32Got = AudioDecode(p.m_RunDecoder, pRun, ui32End - ui32Start, p.m_Run.data(), &p.m_aHistory[c]);
+            if (c == 0 || ui32Got < ui32Frames) ui32Frames = ui32Got;
+            for (uint32_t i = 0; i < ui32Got; ++i) p.m_Pcm[static_cast<size_t>(i) * ui32Channels + c] = p.m_Run[i];
         }
-        pBytes = p.m_Interleaved.data();
-        ui32Bytes = static_cast<uint32_t>(pOut - p.m_Interleaved.data());
+    } else {
+        ui32Frames = AudioDecode(p.m_Decoder, pBase + ui32Start, ui32End - ui32Start, p.m_Pcm.data(), p.m_aHistory);
     }
-    uint32_t ui32Frames = AudioDecode(p.m_Decoder, pBytes, ui32Bytes, p.m_Pcm.data());
     if (ui32Frames == 0) return 0;
     return Out().FillBuffer(a_ui32Buffer, p.m_Pcm.data(), ui32Frames, p.m_Decoder.channels, p.m_ui32Rate) ? ui32Frames : 0;
 }
@@ -207,6 +209,7 @@ void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32B
     AudioStreamPlayer& p = *a_pPlayer;
     DrainQueue(a_pPlayer);
     StreamFileSourceFlush(p.m_pSource);
+    std::fill(std::begin(p.m_aHistory), std::end(p.m_aHistory), AudioDecodeHistory());
     if (!StreamFileSourceSeek(p.m_pSource, static_cast<uint32_t>(a_i32Segment), 0, a_ui32Bytes)) return;
     p.m_i32Segment = a_i32Segment;
     StreamBlockDescriptor start;

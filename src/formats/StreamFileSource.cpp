@@ -10,7 +10,7 @@
 #include "formats/AudioStreamFile.h"
 #include "formats/KitError.h"
 #include "formats/KitLittleEndian.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 #include "platform/kit/KitFileSystem.h"
 
 namespace {
@@ -188,21 +188,21 @@ bool SetUpRings(StreamFileSource* a_pSource) {
 
 // Segments must lie inside the data chunk and the first track must have a block share.
 bool HeaderFitsData(StreamFileSource* a_pSource) {
-    const AudioStreamHeader& h = *a_pSource->m_pHeader;
+    const StreamHeader& h = *a_pSource->m_pHeader;
     uint64_t ui64DataEnd = a_pSource->m_ui64DataChunkStart + a_pSource->m_ui32DataChunkSize;
     if (h.m_ui32SegmentCount == 0 || h.m_ui32TrackCount == 0) {
         SetError(a_pSource, "the header has no segment or no track");
         return false;
     }
     for (uint32_t i = 0; i < h.m_ui32SegmentCount; ++i) {
-        const AudioStreamSegment& segment = h.m_pSegments[i];
+        const StreamSegment& segment = h.m_pSegments[i];
         uint64_t ui64End = static_cast<uint64_t>(h.m_ui32FirstBlockOffset) + segment.m_ui32DataOffset + segment.m_ui32DataSize;
         if (h.m_ui32FirstBlockOffset < a_pSource->m_ui64DataChunkStart || ui64End > ui64DataEnd) {
             SetError(a_pSource, "segment %u lies outside the data chunk", i);
             return false;
         }
     }
-    const AudioStreamTrack& first = h.m_pTracks[0];
+    const StreamTrack& first = h.m_pTracks[0];
     if (first.m_ui32BytesPerBlock == 0 || first.m_ui16FrameUnit == 0) {
         SetError(a_pSource, "the first track has no share of a block");
         return false;
@@ -267,7 +267,7 @@ void OnPrefix(StreamFileSource* a_pSource) {
         Notify(a_pSource, STREAM_NOTIFY_READ_FAILED);
         return;
     }
-    s.m_pHeader = AudioStreamHeaderCreate(ui32Image);
+    s.m_pHeader = StreamHeaderCreate(ui32Image);
     if (!s.m_pHeader) {
         SetError(a_pSource, "no memory for the header");
         Notify(a_pSource, STREAM_NOTIFY_BAD_HEADER);
@@ -394,7 +394,7 @@ bool Filled(const StreamBlockDescriptor& a_Block) {
 // ring; answers the start fraction of the first block's remainder.
 uint32_t Splice(StreamFileSource* a_pSource, const StreamBlockDescriptor& a_Last, const StreamBlockDescriptor& a_First) {
     StreamFileSource& s = *a_pSource;
-    const AudioStreamHeader& h = *s.m_pHeader;
+    const StreamHeader& h = *s.m_pHeader;
     uint32_t ui32Loop = static_cast<uint32_t>(s.m_ui64LoopOffset - 1);
     uint32_t ui32Follow = 0;
     std::memcpy(s.m_pSplice, a_Last.m_pData, BlockSize(a_pSource));
@@ -493,8 +493,8 @@ uint32_t StreamFileSourceReadAhead(StreamFileSource* a_pSource) {
         uint32_t ui32First = s.m_ui32BlockCount - s.m_ui32NextFill < ui32Count ? s.m_ui32BlockCount - s.m_ui32NextFill : ui32Count;
         uint32_t ui32Needed = ui32First < ui32Count ? 2 : 1;
         if (s.m_ui32QueueCount + ui32Needed > StreamFileSource::kQueueSize) return STREAM_READ_QUEUE_FULL;
-        const AudioStreamHeader& h = *s.m_pHeader;
-        const AudioStreamSegment& segment = h.m_pSegments[s.m_ui32Segment];
+        const StreamHeader& h = *s.m_pHeader;
+        const StreamSegment& segment = h.m_pSegments[s.m_ui32Segment];
         uint32_t ui32SegmentBlocks = segment.m_ui32DataSize / h.m_ui32BlockSize;
         uint64_t ui64Base = static_cast<uint64_t>(h.m_ui32FirstBlockOffset) + segment.m_ui32DataOffset;
         uint32_t ui32Pieces[2] = {ui32First, ui32Count - ui32First};
@@ -639,7 +639,7 @@ void StreamFileSourceClose(StreamFileSource* a_pSource) {
     s.m_pBlocks = nullptr;
     s.m_ui32BlockCount = s.m_ui32SpliceBlocks = 0;
     s.m_ui32QueueCount = 0;
-    AudioStreamHeaderDestroy(s.m_pHeader);
+    StreamHeaderDestroy(s.m_pHeader);
     s.m_pHeader = nullptr;
     s.m_ui32Flags = CLOSED;
 }
@@ -661,9 +661,9 @@ uint32_t StreamFileSourceBlocksInUse(StreamFileSource* a_pSource) {
 }
 
 uint64_t StreamFileSourceSamplePosition(const StreamFileSource* a_pSource, const StreamBlockDescriptor& a_Block) {
-    const AudioStreamHeader* pHeader = a_pSource->m_pHeader;
+    const StreamHeader* pHeader = a_pSource->m_pHeader;
     if (!pHeader || pHeader->m_ui32TrackCount == 0) return 0;
-    const AudioStreamTrack& track = pHeader->m_pTracks[0];
+    const StreamTrack& track = pHeader->m_pTracks[0];
     if (track.m_ui16FrameUnit == 0) return 0;
     uint64_t ui64PerBlock = static_cast<uint64_t>(track.m_ui32BytesPerBlock) / track.m_ui16FrameUnit * track.m_ui32SamplesPerFrameUnit;
     uint64_t ui64Samples = a_Block.m_ui32BlockIndex * ui64PerBlock + ((a_Block.m_ui32StartFraction * ui64PerBlock) >> 32);
@@ -672,8 +672,8 @@ uint64_t StreamFileSourceSamplePosition(const StreamFileSource* a_pSource, const
     return ui64Samples;
 }
 
-StreamTrackLayout StreamTrackLayoutOf(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Track) {
-    const AudioStreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
+StreamTrackLayout StreamTrackLayoutOf(const StreamHeader* a_pHeader, uint32_t a_ui32Track) {
+    const StreamTrack& track = a_pHeader->m_pTracks[a_ui32Track];
     uint32_t ui32Channels = track.m_bHasFormat && track.m_Format.m_ui8Channels ? track.m_Format.m_ui8Channels : 1;
     bool bOneRunFlag = track.m_bHasFormat && (track.m_Format.m_ui8Flags & AUDIO_FORMAT_ONE_RUN);
     // Runs shorter than a frame unit interleave whole units of every channel (ADPCM).

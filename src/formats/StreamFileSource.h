@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-struct AudioStreamHeader;
+struct StreamHeader;
 struct KitFile;
 struct StreamFileSource;
 
@@ -82,7 +82,7 @@ struct StreamFileSource {
     uint64_t m_ui64DataChunkStart = 0;
     uint32_t m_ui32DataChunkSize = 0;
     int64_t m_i64FileSize = 0;
-    AudioStreamHeader* m_pHeader = nullptr;
+    StreamHeader* m_pHeader = nullptr;
     uint32_t m_ui32Segment = 0;
     uint64_t m_ui64LoopOffset = 0;  // fraction + 1 of the segment's loop point; 0: none
     bool m_bLooping = false;
@@ -157,6 +157,6 @@ struct StreamTrackLayout {
     uint32_t m_ui32RunBytes = 0;
     uint32_t m_ui32Unit = 1;
 };
-StreamTrackLayout StreamTrackLayoutOf(const AudioStreamHeader* a_pHeader, uint32_t a_ui32Track);
+StreamTrackLayout StreamTrackLayoutOf(const StreamHeader* a_pHeader, uint32_t a_ui32Track);
 // A fraction of a run in bytes, rounded up to the layout's unit and kept inside the run.
 uint32_t StreamRunBytesAt(const StreamTrackLayout& a_Layout, uint32_t a_ui32Fraction);

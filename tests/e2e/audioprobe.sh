@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # audioprobe on the sample data's stream files and sound dictionary (their headers, and
-# what they render to a WAV file), and its refusals of bad files.
+# what they render to a WAV file, the ambience's two channels each on its side), and its
+# refusals of bad files.
 set -u
 audioprobe=$(realpath "$1")
 sample=$2
@@ -21,9 +22,17 @@ expect_lines() {
 
 expect_lines "$sample/Music.rws" \
   'stream file "Sample music": block size 4032 bytes, 2 segments, 1 track' \
-  '  segment 1 "Chorus": 64512 bytes, 16 blocks, 2.601 s, loop starts 0'
+  '  segment 1 "Chorus": 64512 bytes, 16 blocks, 2.601 s, loop starts 0' \
+  '  track 0 "Music": IMA ADPCM, 22050 Hz, 2 channels, 4032 bytes per block, frame unit 36 bytes'
 expect_lines "$sample/Speech.rws" \
-  '  track 0 (no name): PCM 16-bit, 22050 Hz, 1 channel, 2048 bytes per block, frame unit 2 bytes'
+  '  track 0 "Voice": PCM 16-bit, 22050 Hz, 1 channel, 2048 bytes per block, frame unit 2 bytes'
+expect_lines "$sample/Ambience.rws" \
+  'stream file "Sample ambience": block size 4032 bytes, 1 segment, 1 track' \
+  '  segment 0 "Loop": 60480 bytes, 15 blocks, 2.400 s, loop starts 0' \
+  '  track 0 "Drone": console ADPCM, 22050 Hz, 2 channels, 4032 bytes per block, frame unit 16 bytes, channels in runs of 2016 bytes'
+expect_lines "$sample/Sounds.dict" \
+  '  wave 1 "Noise": 22050 Hz, 16 bits, 1 channel, PCM 16-bit, 3308 frames, 0.150 s' \
+  '  wave 2 "Chime": 22050 Hz, 4 bits, 1 channel, IMA ADPCM, 16576 frames, 0.752 s'
 
 # expect_wav SOURCE SECONDS: --wav renders the file into a 16-bit stereo 44100 Hz WAV as long
 # as the content (and the last mixing chunk of each part), whose sound (first to last sample
@@ -60,6 +69,18 @@ expect_wav() {
 expect_wav "$sample/Music.rws" 5.20
 expect_wav "$sample/Speech.rws" 3.34
 expect_wav "$sample/Sounds.dict" 2.40
+expect_wav "$sample/Ambience.rws" 2.40
+
+# The ambience's channels lie in separate runs of each block: each must reach its own side,
+# the left a 110 Hz note and the right one a fifth above, 165 Hz (zero crossings per second / 2).
+od -An -v -t d2 -j 44 -w4 "$work/Ambience.rws.wav" | awk '
+  NR > 1 { if ((l < 0) != ($1 < 0)) cl++; if ((r < 0) != ($2 < 0)) cr++ }
+  { l = $1; r = $2 }
+  END {
+    left = cl / 2 / (NR / 44100); right = cr / 2 / (NR / 44100)
+    if (left < 105 || left > 115 || right < 158 || right > 172) {
+      printf "FAIL: --wav Ambience.rws: left %.1f Hz, right %.1f Hz, not 110 and 165\n", left, right; exit 1 }
+  }' || failed=1
 
 printf '\x09\x08\x00\x00\xff\x00\x00\x00\x65\x00\x02\x1c' >"$work/cut.dict"
 # Refused runs: exit code 1, the reason on standard error, nothing on standard output.

@@ -31,17 +31,17 @@ WaveSpec Wave(const char* a_szName, AudioFormatSpec a_Format, uint32_t a_ui32Byt
 DictionarySpec Dictionary() {
     DictionarySpec dictionary;
     dictionary.name = "Effects";
-    dictionary.waves = {Wave("Step", Format(AUDIO_FORMAT_ID_0, 16, 1, 8000), 1600),
-                        Wave("Bell", Format(AUDIO_FORMAT_ID_4, 4, 2, 16000), 144),
-                        Wave(nullptr, Format(AUDIO_FORMAT_ID_1, 8, 1, 10000), 500)};
+    dictionary.waves = {Wave("Step", Format(AUDIO_FORMAT_PCM, 16, 1, 8000), 1600),
+                        Wave("Bell", Format(AUDIO_FORMAT_IMA_ADPCM, 4, 2, 16000), 144),
+                        Wave(nullptr, Format(AUDIO_FORMAT_WMA, 8, 1, 10000), 500)};
     return dictionary;
 }
 
 const char* const kDictionaryText =
     "wave dictionary \"Effects\": 3 waves\n"
     "  wave 0 \"Step\": 8000 Hz, 16 bits, 1 channel, PCM 16-bit, 800 frames, 0.100 s\n"
-    "  wave 1 \"Bell\": 16000 Hz, 4 bits, 2 channels, ADPCM, 128 frames, 0.008 s\n"
-    "  wave 2 (no name): 10000 Hz, 8 bits, 1 channel, no decoder, 500 frames, 0.050 s\n";
+    "  wave 1 \"Bell\": 16000 Hz, 4 bits, 2 channels, IMA ADPCM, 128 frames, 0.008 s\n"
+    "  wave 2 (no name): 10000 Hz, 8 bits, 1 channel, WMA, no decoder, 500 frames, 0.050 s\n";
 
 // Two segments of 64-byte blocks, the second ending in a part block, and a mono PCM
 // track beside one without a format.
@@ -50,7 +50,7 @@ StreamSpec Stream() {
             .blockSize = 64,
             .segments = {{.name = "Hello", .loopStarts = std::vector<uint32_t>{0, 16}, .dataSize = 192},
                          {.dataSize = 100, .dataOffset = 192}},
-            .tracks = {{.name = "Voice", .format = Format(AUDIO_FORMAT_ID_0, 16, 1, 16), .bytesPerBlock = 32},
+            .tracks = {{.name = "Voice", .format = Format(AUDIO_FORMAT_PCM, 16, 1, 16), .bytesPerBlock = 32},
                        {.bytesPerBlock = 32, .blockOffset = 32}},
             .data = Bytes(292, 0)};
 }
@@ -89,14 +89,24 @@ TEST(AudioProbeTest, DictionariesAndStreamFilesArePrintedHeaderByHeader) {
 TEST(AudioProbeTest, TheSampleSoundsShowTheirWavesAndSegments) {
     std::string text, error;
     ASSERT_TRUE(AudioProbeDescribe(SampleSoundDictionary(), &text, &error)) << error;
-    EXPECT_NE(text.find("wave 2 \"Chime\": 22050 Hz, 4 bits, 1 channel, ADPCM, "), std::string::npos) << text;
+    EXPECT_NE(text.find("wave 2 \"Chime\": 22050 Hz, 4 bits, 1 channel, IMA ADPCM, "), std::string::npos) << text;
+    EXPECT_NE(text.find("wave 1 \"Noise\": 22050 Hz, 16 bits, 1 channel, PCM 16-bit, 3308 frames, 0.150 s"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("wave 3 \"Hum\": 22050 Hz, 16 bits, 2 channels, PCM 16-bit, 22050 frames, 1.000 s"),
               std::string::npos)
         << text;
     ASSERT_TRUE(AudioProbeDescribe(SampleMusicStream(), &text, &error)) << error;
     EXPECT_NE(text.find("segment 1 \"Chorus\": 64512 bytes, 16 blocks, 2.601 s, loop starts 0"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("ADPCM, 22050 Hz, 2 channels, 4032 bytes per block, frame unit 36 bytes"), std::string::npos)
+    EXPECT_NE(text.find("track 0 \"Music\": IMA ADPCM, 22050 Hz, 2 channels, 4032 bytes per block, frame unit 36 bytes\n"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(AudioProbeDescribe(SampleAmbienceStream(), &text, &error)) << error;
+    EXPECT_NE(text.find("segment 0 \"Loop\": 60480 bytes, 15 blocks, 2.400 s, loop starts 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("track 0 \"Drone\": console ADPCM, 22050 Hz, 2 channels, 4032 bytes per block, frame unit 16 "
+                        "bytes, channels in runs of 2016 bytes\n"),
+              std::string::npos)
         << text;
 }
 

@@ -8,7 +8,7 @@
 #include "formats/AudioStreamFile.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 using namespace testdata;
@@ -44,7 +44,7 @@ StreamSpec Music() {
     loop.markers = std::vector<StreamMarkerSpec>{{kMarkerId, "Drop"}, {std::nullopt, std::nullopt}};
     spec.segments = {intro, loop};
     StreamTrackSpec left;
-    left.format = TrackFormat(AUDIO_FORMAT_ID_1, 1);
+    left.format = TrackFormat(AUDIO_FORMAT_PCM, 1);
     left.format->extra = Bytes{1, 2, 3};
     left.name = "Left";
     left.bytesPerBlock = 32;
@@ -61,15 +61,15 @@ StreamSpec Music() {
 class AudioStreamFileTest : public ::testing::Test {
 protected:
     void SetUp() override { KitErrorClear(); }
-    void TearDown() override { AudioStreamHeaderDestroy(m_pHeader); }
-    AudioStreamHeader* Read(const Bytes& a_Bytes) {
+    void TearDown() override { StreamHeaderDestroy(m_pHeader); }
+    StreamHeader* Read(const Bytes& a_Bytes) {
         AudioReadStream stream(a_Bytes);
         m_pHeader = StreamHeaderRead(stream.get(), &m_ui32Notify);
         m_ui64Position = BinStreamTell(stream.get());
         return m_pHeader;
     }
 
-    AudioStreamHeader* m_pHeader = nullptr;
+    StreamHeader* m_pHeader = nullptr;
     uint32_t m_ui32Notify = 99;
     uint64_t m_ui64Position = 0;
 };
@@ -94,12 +94,12 @@ TEST_F(AudioStreamFileTest, HeaderGivesSegmentsMarkersAndTracksAndStopsAtTheData
     EXPECT_EQ(m_pHeader->m_ui32BlockSize, 64u);
 
     ASSERT_EQ(m_pHeader->m_ui32SegmentCount, 2u);
-    const AudioStreamSegment& intro = m_pHeader->m_pSegments[0];
+    const StreamSegment& intro = m_pHeader->m_pSegments[0];
     EXPECT_STREQ(intro.m_szName, "Intro");
     EXPECT_FALSE(intro.m_bHasId);
     EXPECT_EQ(intro.m_pui32LoopStarts, nullptr);
     EXPECT_EQ(intro.m_pMarkers, nullptr);
-    const AudioStreamSegment& loop = m_pHeader->m_pSegments[1];
+    const StreamSegment& loop = m_pHeader->m_pSegments[1];
     EXPECT_EQ(loop.m_Id, kSegmentId);
     EXPECT_EQ(loop.m_szName, nullptr);
     ASSERT_NE(loop.m_pui32LoopStarts, nullptr);
@@ -112,15 +112,86 @@ TEST_F(AudioStreamFileTest, HeaderGivesSegmentsMarkersAndTracksAndStopsAtTheData
     EXPECT_EQ(loop.m_pMarkers[1].m_szName, nullptr);
 
     ASSERT_EQ(m_pHeader->m_ui32TrackCount, 2u);
-    const AudioStreamTrack& right = m_pHeader->m_pTracks[1];
+    const StreamTrack& right = m_pHeader->m_pTracks[1];
     EXPECT_STREQ(m_pHeader->m_pTracks[0].m_szName, "Left");
     EXPECT_STREQ(right.m_szName, "Right channel");
     EXPECT_EQ(right.m_ui32BlockOffset, 32u);
     ASSERT_TRUE(right.m_bHasFormat);
     EXPECT_EQ(right.m_Format.m_ui32SampleRate, 44100u);
-    EXPECT_TRUE(AudioFormatHasId(right.m_Format, AUDIO_FORMAT_ID_1));
+    EXPECT_TRUE(AudioFormatHasId(right.m_Format, AUDIO_FORMAT_PCM));
     ASSERT_EQ(right.m_Format.m_ui32ExtraSize, 3u);
     EXPECT_EQ(right.m_Format.m_pExtra[1], 2);
+}
+
+// Some writers leave every optional piece out and the track's block-size word 0; others
+// give the stream, every segment and every track an identifier and a name, and the word
+// the track's block size. Both read to the same layout.
+TEST_F(AudioStreamFileTest, HeadersWithAndWithoutTheOptionalPiecesRead) {
+    const AudioGuid kTrackId = {0x71727374, 0x7576, 0x7778, {7, 7, 7, 7, 7, 7, 7, 7}};
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "every piece" : "no optional piece");
+        StreamSpec spec = Music();
+        spec.segments[1].markers.reset();
+        for (StreamSegmentSpec& segment : spec.segments) segment.id.reset(), segment.name.reset();
+        for (StreamTrackSpec& track : spec.tracks) track.name.reset();
+        if (full) {
+            spec.id = kStreamId;
+            spec.name = "Stage one";
+            for (size_t i = 0; i < spec.segments.size(); ++i) {
+                spec.segments[i].id = kSegmentId;
+                spec.segments[i].id->m_ui32Data1 += static_cast<uint32_t>(i);
+                spec.segments[i].name = "Segment " + std::to_string(i);
+            }
+            for (size_t i = 0; i < spec.tracks.size(); ++i) {
+                spec.tracks[i].id = kTrackId;
+                spec.tracks[i].id->m_ui16Data2 = static_cast<uint16_t>(i);
+                spec.tracks[i].name = "Track " + std::to_string(i) + " with a longer name";
+                spec.tracks[i].blockSize = spec.tracks[i].bytesPerBlock;
+            }
+        }
+        const Bytes bytes = StreamContainer(spec);
+        ASSERT_NE(Read(bytes), nullptr) << KitLastError().m_szMessage;
+        EXPECT_EQ(m_ui32Notify, STREAM_NOTIFY_READY);
+        EXPECT_EQ(m_ui64Position, m_pHeader->m_ui32FirstBlockOffset);
+        EXPECT_EQ(m_ui64Position + 512, bytes.size());
+        EXPECT_EQ(m_pHeader->m_bHasId, full);
+        EXPECT_EQ(m_pHeader->m_szName != nullptr, full);
+        if (full) EXPECT_STREQ(m_pHeader->m_szName, "Stage one");
+        ASSERT_EQ(m_pHeader->m_ui32SegmentCount, 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            const StreamSegment& segment = m_pHeader->m_pSegments[i];
+            EXPECT_EQ(segment.m_bHasId, full);
+            EXPECT_EQ(segment.m_ui32DataSize, 256u);
+            EXPECT_EQ(segment.m_ui32DataOffset, 256u * i);
+            if (!full) {
+                EXPECT_EQ(segment.m_szName, nullptr);
+                continue;
+            }
+            EXPECT_EQ(segment.m_Id.m_ui32Data1, kSegmentId.m_ui32Data1 + i);
+            EXPECT_EQ(std::string(segment.m_szName), "Segment " + std::to_string(i));
+        }
+        ASSERT_NE(m_pHeader->m_pSegments[1].m_pui32LoopStarts, nullptr);
+        EXPECT_EQ(m_pHeader->m_pSegments[1].m_pui32LoopStarts[1], 40u);
+        ASSERT_EQ(m_pHeader->m_ui32TrackCount, 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            const StreamTrack& track = m_pHeader->m_pTracks[i];
+            EXPECT_EQ(track.m_bHasId, full);
+            EXPECT_EQ(track.m_ui32BlockSize, full ? 32u : 0u);
+            EXPECT_EQ(track.m_ui32BytesPerBlock, 32u);
+            EXPECT_EQ(track.m_ui32BlockOffset, 32u * i);
+            ASSERT_TRUE(track.m_bHasFormat);
+            EXPECT_EQ(track.m_Format.m_ui32SampleRate, 44100u);
+            ASSERT_EQ(track.m_Format.m_ui32ExtraSize, 3u);
+            if (!full) {
+                EXPECT_EQ(track.m_szName, nullptr);
+                continue;
+            }
+            EXPECT_EQ(track.m_Id.m_ui16Data2, i);
+            EXPECT_EQ(std::string(track.m_szName), "Track " + std::to_string(i) + " with a longer name");
+        }
+        StreamHeaderDestroy(m_pHeader);
+        m_pHeader = nullptr;
+    }
 }
 
 TEST_F(AudioStreamFileTest, OnlyTheFirstContainerIsRead) {
@@ -141,21 +212,21 @@ TEST_F(AudioStreamFileTest, StereoTracksOfTheFixedFrameFormatsGetTheirFrameUnits
         uint8_t channels;
         uint32_t samplesPerUnit;
         uint16_t frameUnit, channelRun;
-    } cases[] = {{AUDIO_FORMAT_ID_4, 2, 64, 36, 4},
-                 {AUDIO_FORMAT_ID_8, 2, 64, 36, 4},
-                 {AUDIO_FORMAT_ID_4, 1, 1, 2, 7},
-                 {AUDIO_FORMAT_ID_0, 2, 1, 2, 7}};
+    } cases[] = {{AUDIO_FORMAT_IMA_ADPCM, 2, 64, 36, 4},
+                 {AUDIO_FORMAT_IMA_ADPCM_2, 2, 64, 36, 4},
+                 {AUDIO_FORMAT_IMA_ADPCM, 1, 1, 2, 7},
+                 {AUDIO_FORMAT_CONSOLE_ADPCM, 2, 1, 2, 7}};
     for (const Case& c : cases) {
         StreamSpec spec = Music();
         spec.tracks[0].format = TrackFormat(c.format, c.channels);
         spec.tracks[0].channelRun = 7;
-        spec.tracks[1].format = TrackFormat(AUDIO_FORMAT_ID_4, 2);  // only the first track counts
+        spec.tracks[1].format = TrackFormat(AUDIO_FORMAT_IMA_ADPCM, 2);  // only the first track counts
         ASSERT_NE(Read(StreamContainer(spec)), nullptr) << KitLastError().m_szMessage;
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui32SamplesPerFrameUnit, c.samplesPerUnit) << c.format;
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui16FrameUnit, c.frameUnit) << c.format;
         EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui16ChannelRun, c.channelRun) << c.format;
         EXPECT_EQ(m_pHeader->m_pTracks[1].m_ui16FrameUnit, 2) << c.format;
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
         m_pHeader = nullptr;
     }
 }
@@ -302,7 +373,7 @@ TEST_F(AudioStreamFileTest, LoopOffsetIsTheLatestLoopStartsPlaceInItsBlock) {
         ASSERT_NE(Read(StreamContainer(spec)), nullptr) << KitLastError().m_szMessage;
         EXPECT_EQ(StreamSegmentLoopOffset(m_pHeader, 1), c.offset);
         EXPECT_EQ(StreamSegmentLoopOffset(m_pHeader, 0), 0u);
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
         m_pHeader = nullptr;
     }
 }

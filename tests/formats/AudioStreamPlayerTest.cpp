@@ -12,6 +12,7 @@
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioKit.h"
 #include "platform/kit/KitFileSystem.h"
 #include "support/AudioChunks.h"
@@ -231,52 +232,111 @@ TEST_F(AudioStreamPlayerTest, SourceNotifiesReadyAndItsRingHoldsSevenBlocksRefil
     EXPECT_EQ(KitFileDeviceOpenCount(KitStandardFileDevice()), 0u);
 }
 
+enum class Coding { Pcm, LabelledPcm, ImaAdpcm, ConsoleAdpcmRuns };
+
 struct PlayCase {
     const char* m_szName;
     uint32_t m_ui32Channels;
-    bool m_bAdpcm;
+    Coding m_Coding;
 };
+
+Samples Tune(size_t a_Count, uint32_t a_ui32Channels) {
+    Samples out(a_Count);
+    for (size_t i = 0; i < a_Count; ++i)
+        out[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i / a_ui32Channels) * (0.01 + 0.02 * (i % a_ui32Channels))));
+    return out;
+}
 
 // The track's bytes as the file holds them, and the samples the player must give.
 void MakeTrack(const PlayCase& a_Case, uint32_t a_ui32Blocks, StreamSpec* a_pSpec, Samples* a_pExpected) {
     StreamSpec& spec = *a_pSpec;
     StreamTrackSpec track;
-    track.format = Pcm16(static_cast<uint8_t>(a_Case.m_ui32Channels));
+    const uint32_t ui32Channels = a_Case.m_ui32Channels;
+    track.format = Pcm16(static_cast<uint8_t>(ui32Channels));
     uint32_t ui32Block = kBlock;
-    if (a_Case.m_bAdpcm) {
-        ui32Block = 14 * kAudioAdpcmUnitBytes * a_Case.m_ui32Channels;
-        track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_ID_4];
+    AudioDecoder decoder;
+    const char* why;
+    switch (a_Case.m_Coding) {
+    case Coding::ImaAdpcm: {
+        ui32Block = 14 * kAudioImaUnitBytes * ui32Channels;
+        track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_IMA_ADPCM];
         track.format->bits = 4;
         track.samplesPerFrameUnit = 64;
         track.frameUnit = 36;
         track.channelRun = 4;
-        uint32_t ui32Frames = a_ui32Blocks * 14 * kAudioAdpcmUnitFrames;
-        Samples in = Ramp(ui32Frames * a_Case.m_ui32Channels, 3);
-        for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(8000 * std::sin(i * 0.01));
-        spec.data.resize(AudioAdpcmBytesFor(ui32Frames, a_Case.m_ui32Channels));
-        AudioEncodeAdpcm(in.data(), ui32Frames, a_Case.m_ui32Channels, spec.data.data());
-        AudioDecoder decoder;
-        const char* why;
+        uint32_t ui32Frames = a_ui32Blocks * 14 * kAudioImaUnitFrames;
+        Samples in = Tune(ui32Frames * ui32Channels, ui32Channels);
+        spec.data.resize(AudioImaAdpcmBytesFor(ui32Frames, ui32Channels));
+        AudioEncodeImaAdpcm(in.data(), ui32Frames, ui32Channels, spec.data.data());
         AudioFormat format;
-        AudioGuid id = g_aAudioFormatIds[AUDIO_FORMAT_ID_4];
+        AudioGuid id = g_aAudioFormatIds[AUDIO_FORMAT_IMA_ADPCM];
         format.m_pFormatId = &id;
-        format.m_ui8Channels = static_cast<uint8_t>(a_Case.m_ui32Channels);
+        format.m_ui8Channels = static_cast<uint8_t>(ui32Channels);
         ASSERT_TRUE(AudioDecoderFind(format, &decoder, &why));
         format.m_pFormatId = nullptr;
-        a_pExpected->resize(ui32Frames * a_Case.m_ui32Channels);
+        a_pExpected->resize(ui32Frames * ui32Channels);
         AudioDecode(decoder, spec.data.data(), static_cast<uint32_t>(spec.data.size()), a_pExpected->data());
-    } else {
+        break;
+    }
+    case Coding::ConsoleAdpcmRuns: {
+        // Each channel coded on its own across the blocks, in runs of 20 frames per block;
+        // what the player gives is each channel decoded as one piece, interleaved.
+        const uint32_t ui32Run = 20 * kAudioConsoleFrameBytes;
+        const uint32_t ui32PerRun = 20 * kAudioConsoleFrameSamples;
+        ui32Block = ui32Run * ui32Channels;
+        track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_CONSOLE_ADPCM];
+        track.format->bits = 4;
+        track.samplesPerFrameUnit = kAudioConsoleFrameSamples;
+        track.frameUnit = kAudioConsoleFrameBytes;
+        track.channelRun = static_cast<uint16_t>(ui32Run);
+        const uint32_t ui32Frames = a_ui32Blocks * ui32PerRun;
+        const Samples in = Tune(ui32Frames * ui32Channels, ui32Channels);
+        std::vector<Bytes> coded(ui32Channels);
+        a_pExpected->resize(ui32Frames * ui32Channels);
+        for (uint32_t c = 0; c < ui32Channels; ++c) {
+            Samples mono(ui32Frames), decoded(ui32Frames);
+            for (uint32_t i = 0; i < ui32Frames; ++i) mono[i] = in[i * ui32Channels + c];
+            coded[c].resize(AudioConsoleAdpcmBytesFor(ui32Frames, 1));
+            AudioEncodeConsoleAdpcm(mono.data(), ui32Frames, 1, coded[c].data());
+            AudioGuid id = g_aAudioFormatIds[AUDIO_FORMAT_CONSOLE_ADPCM];
+            AudioFormat format;
+            format.m_pFormatId = &id;
+            format.m_ui8Channels = 1;
+            ASSERT_TRUE(AudioDecoderFind(format, &decoder, &why));
+            format.m_pFormatId = nullptr;
+            AudioDecode(decoder, coded[c].data(), static_cast<uint32_t>(coded[c].size()), decoded.data());
+            for (uint32_t i = 0; i < ui32Frames; ++i) (*a_pExpected)[i * ui32Channels + c] = decoded[i];
+            // Far from silence: a player that dropped the history between blocks would not match.
+            EXPECT_GT(std::abs(decoded[ui32PerRun]), 100);
+        }
+        for (uint32_t b = 0; b < a_ui32Blocks; ++b)
+            for (uint32_t c = 0; c < ui32Channels; ++c)
+                spec.data.insert(spec.data.end(), coded[c].begin() + b * ui32Run, coded[c].begin() + (b + 1) * ui32Run);
+        break;
+    }
+    case Coding::LabelledPcm:
+        // Interleaved frames (all channels one run), labelled with the PCM identifier.
+        track.format->id = g_aAudioFormatIds[AUDIO_FORMAT_PCM];
+        track.format->flags = AUDIO_FORMAT_ONE_RUN;
+        track.frameUnit = static_cast<uint16_t>(2 * ui32Channels);
+        track.channelRun = track.frameUnit;
+        *a_pExpected = Ramp(a_ui32Blocks * kBlock / 2, 5);
+        PutSamples(&spec.data, *a_pExpected);
+        break;
+    case Coding::Pcm: {
         // Channels in separate runs within each block.
         track.frameUnit = 2;
-        track.channelRun = static_cast<uint16_t>(kBlock / a_Case.m_ui32Channels);
-        uint32_t ui32PerRun = kBlock / a_Case.m_ui32Channels / 2;
+        track.channelRun = static_cast<uint16_t>(kBlock / ui32Channels);
+        uint32_t ui32PerRun = kBlock / ui32Channels / 2;
         for (uint32_t b = 0; b < a_ui32Blocks; ++b) {
-            std::vector<Samples> runs(a_Case.m_ui32Channels);
-            for (uint32_t c = 0; c < a_Case.m_ui32Channels; ++c) runs[c] = Ramp(ui32PerRun, static_cast<int>(b * 4 + c));
-            for (uint32_t c = 0; c < a_Case.m_ui32Channels; ++c) PutSamples(&spec.data, runs[c]);
+            std::vector<Samples> runs(ui32Channels);
+            for (uint32_t c = 0; c < ui32Channels; ++c) runs[c] = Ramp(ui32PerRun, static_cast<int>(b * 4 + c));
+            for (uint32_t c = 0; c < ui32Channels; ++c) PutSamples(&spec.data, runs[c]);
             for (uint32_t i = 0; i < ui32PerRun; ++i)
-                for (uint32_t c = 0; c < a_Case.m_ui32Channels; ++c) a_pExpected->push_back(runs[c][i]);
+                for (uint32_t c = 0; c < ui32Channels; ++c) a_pExpected->push_back(runs[c][i]);
         }
+        break;
+    }
     }
     spec.blockSize = ui32Block;
     track.bytesPerBlock = ui32Block;
@@ -287,7 +347,12 @@ void MakeTrack(const PlayCase& a_Case, uint32_t a_ui32Blocks, StreamSpec* a_pSpe
 }
 
 TEST_F(AudioStreamPlayerTest, NonLoopingStreamsPlayEverySampleInOrderAndEndStopped) {
-    const PlayCase cases[] = {{"PCM mono", 1, false}, {"PCM stereo in runs", 2, false}, {"ADPCM stereo", 2, true}};
+    const PlayCase cases[] = {{"PCM mono", 1, Coding::Pcm},
+                              {"PCM stereo in runs", 2, Coding::Pcm},
+                              {"PCM stereo labelled PCM", 2, Coding::LabelledPcm},
+                              {"IMA ADPCM stereo", 2, Coding::ImaAdpcm},
+                              {"console ADPCM mono", 1, Coding::ConsoleAdpcmRuns},
+                              {"console ADPCM stereo in runs", 2, Coding::ConsoleAdpcmRuns}};
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.m_szName);
         StreamSpec spec;
@@ -378,6 +443,7 @@ struct BadCase {
     const char* m_szName;
     std::string m_File;
     std::function<Bytes()> m_Bytes;
+    const char* m_szSays = "";  // in the error after "K_Err: "
 };
 
 TEST_F(AudioStreamPlayerTest, BadFilesEndInNoMediaWithAReasonAndNothingLeft) {
@@ -405,7 +471,11 @@ TEST_F(AudioStreamPlayerTest, BadFilesEndInNoMediaWithAReasonAndNothingLeft) {
         {"unknown track format", "g.rws",
          withSpec([](StreamSpec& s) { s.tracks[0].format->id = AudioGuid{0xDEADBEEF, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}; })},
         {"format without a decoder", "h.rws",
-         withSpec([](StreamSpec& s) { s.tracks[0].format->id = g_aAudioFormatIds[AUDIO_FORMAT_ID_1]; })},
+         withSpec([](StreamSpec& s) { s.tracks[0].format->id = g_aAudioFormatIds[AUDIO_FORMAT_DSP_ADPCM]; }),
+         "no decoder for DSP ADPCM"},
+        {"MP3 track", "h2.rws",
+         withSpec([](StreamSpec& s) { s.tracks[0].format->id = g_aAudioFormatIds[AUDIO_FORMAT_MP3]; }),
+         "no decoder for MP3"},
         {"segment past the data", "i.rws", withSpec([](StreamSpec& s) { s.segments[1].dataSize = 1u << 30; })},
         {"no container", "j.rws", [] { return AudioChunk(0x80C, Bytes(40, 1)); }},
     };
@@ -416,6 +486,8 @@ TEST_F(AudioStreamPlayerTest, BadFilesEndInNoMediaWithAReasonAndNothingLeft) {
         AudioStreamPlayerSetSource(p, path.c_str());
         EXPECT_TRUE(PlayUntil(p, AUDIO_STREAM_NO_MEDIA)) << AudioStreamPlayerGetState(p);
         EXPECT_EQ(std::string(AudioStreamPlayerGetError(p)).rfind("K_Err: ", 0), 0u) << AudioStreamPlayerGetError(p);
+        EXPECT_NE(std::string(AudioStreamPlayerGetError(p)).find(c.m_szSays), std::string::npos)
+            << AudioStreamPlayerGetError(p);
         AudioStreamPlayerPlay(p);
         EXPECT_EQ(AudioStreamPlayerGetState(p), AUDIO_STREAM_NO_MEDIA);
         EXPECT_EQ(KitFileDeviceOpenCount(KitStandardFileDevice()), 0u);

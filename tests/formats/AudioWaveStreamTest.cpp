@@ -28,7 +28,7 @@ AudioFormatSpec Pcm(uint32_t dataSize, uint8_t bits = 16, uint8_t channels = 1) 
     format.dataSize = dataSize;
     format.bits = bits;
     format.channels = channels;
-    format.id = g_aAudioFormatIds[AUDIO_FORMAT_ID_1];
+    format.id = g_aAudioFormatIds[AUDIO_FORMAT_PCM];
     return format;
 }
 
@@ -138,7 +138,7 @@ TEST_F(AudioWaveStreamTest, DictionaryKeepsItsIdentityAndEveryWaveInOrder) {
     ASSERT_NE(pFirst->m_pId, nullptr);
     EXPECT_EQ(*pFirst->m_pId, kWaveId);
     EXPECT_EQ(pFirst->m_pBufferKind, &g_AudioMemoryBufferKind);
-    EXPECT_TRUE(AudioFormatHasId(pFirst->m_StoredFormat, AUDIO_FORMAT_ID_1));
+    EXPECT_TRUE(AudioFormatHasId(pFirst->m_StoredFormat, AUDIO_FORMAT_PCM));
     ASSERT_EQ(pFirst->m_StoredFormat.m_ui32ExtraSize, 3u);
     EXPECT_EQ(pFirst->m_StoredFormat.m_pExtra[2], 9);
     EXPECT_TRUE(AudioFormatEqual(pFirst->m_StoredFormat, pFirst->m_Format));
@@ -175,7 +175,7 @@ TEST_F(AudioWaveStreamTest, SwappedDictionaryReadsLikeTheNativeOneAndSwapsOnlyWi
             EXPECT_EQ(pWave->m_StoredFormat.m_ui32SampleRate, 0x00012345u);
             EXPECT_EQ(pWave->m_StoredFormat.m_ui32DataSize, 8u);
             EXPECT_EQ(pWave->m_StoredFormat.m_ui32ExtraSize, 2u);
-            EXPECT_TRUE(AudioFormatHasId(pWave->m_StoredFormat, AUDIO_FORMAT_ID_1));
+            EXPECT_TRUE(AudioFormatHasId(pWave->m_StoredFormat, AUDIO_FORMAT_PCM));
             EXPECT_EQ(*pWave->m_pId, kWaveId);
         }
         AudioWaveDictionaryDestroy(m_pDictionary);

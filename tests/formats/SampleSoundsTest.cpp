@@ -9,10 +9,11 @@
 #include "formats/AudioStreamFile.h"
 #include "formats/AudioWaveStream.h"
 #include "formats/KitError.h"
+#include "formats/StreamFileSource.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 #include "support/SampleSounds.h"
 #include "support/TestFiles.h"
@@ -55,10 +56,10 @@ protected:
     void SetUp() override { KitErrorClear(); }
     void TearDown() override {
         AudioWaveDictionaryDestroy(m_pDictionary);
-        AudioStreamHeaderDestroy(m_pHeader);
+        StreamHeaderDestroy(m_pHeader);
     }
     // Reads a stream file as the stream source does; the data follow the header.
-    AudioStreamHeader* ReadStream(const Bytes& a_Bytes) {
+    StreamHeader* ReadStream(const Bytes& a_Bytes) {
         AudioReadStream stream(a_Bytes);
         uint32_t notify = 99;
         m_pHeader = StreamHeaderRead(stream.get(), &notify);
@@ -66,15 +67,25 @@ protected:
         return m_pHeader;
     }
     // Checks the layout every stream file of the sample shares: one track, whole blocks,
-    // segments one after another filling the data chunk.
+    // segments one after another filling the data chunk; and every piece of the header
+    // that may be left out is there: the identifiers and names of the stream, its segments
+    // and its track, and the track's block size.
     void ExpectWholeBlocks(const Bytes& a_Bytes, uint32_t a_ui32BlockSize, uint32_t a_ui32Segments) {
         ASSERT_EQ(m_pHeader->m_ui32BlockSize, a_ui32BlockSize);
         ASSERT_EQ(m_pHeader->m_ui32SegmentCount, a_ui32Segments);
         ASSERT_EQ(m_pHeader->m_ui32TrackCount, 1u);
-        EXPECT_EQ(m_pHeader->m_pTracks[0].m_ui32BytesPerBlock, a_ui32BlockSize);
+        const StreamTrack& track = m_pHeader->m_pTracks[0];
+        EXPECT_EQ(track.m_ui32BytesPerBlock, a_ui32BlockSize);
+        EXPECT_EQ(track.m_ui32BlockSize, a_ui32BlockSize);
+        EXPECT_TRUE(m_pHeader->m_bHasId);
+        EXPECT_NE(m_pHeader->m_szName, nullptr);
+        EXPECT_TRUE(track.m_bHasId);
+        EXPECT_NE(track.m_szName, nullptr);
         uint32_t next = 0;
         for (uint32_t s = 0; s < a_ui32Segments; ++s) {
-            const AudioStreamSegment& segment = m_pHeader->m_pSegments[s];
+            const StreamSegment& segment = m_pHeader->m_pSegments[s];
+            EXPECT_TRUE(segment.m_bHasId) << "segment " << s;
+            EXPECT_FALSE(segment.m_Id == m_pHeader->m_Id || segment.m_Id == track.m_Id) << "segment " << s;
             EXPECT_NE(segment.m_szName, nullptr);
             EXPECT_GT(segment.m_ui32DataSize, 0u);
             EXPECT_EQ(segment.m_ui32DataSize % a_ui32BlockSize, 0u) << "segment " << s;
@@ -90,13 +101,13 @@ protected:
         EXPECT_EQ(uint64_t{m_pHeader->m_ui32FirstBlockOffset} + next, a_Bytes.size());
     }
     Samples SegmentSamples(const Bytes& a_Bytes, uint32_t a_ui32Segment) const {
-        const AudioStreamSegment& segment = m_pHeader->m_pSegments[a_ui32Segment];
+        const StreamSegment& segment = m_pHeader->m_pSegments[a_ui32Segment];
         const uint8_t* data = a_Bytes.data() + m_pHeader->m_ui32FirstBlockOffset + segment.m_ui32DataOffset;
         return Decode(m_pHeader->m_pTracks[0].m_Format, data, segment.m_ui32DataSize);
     }
 
     AudioWaveDictionary* m_pDictionary = nullptr;
-    AudioStreamHeader* m_pHeader = nullptr;
+    StreamHeader* m_pHeader = nullptr;
 };
 
 TEST_F(SampleSoundsTest, TheDictionaryReadsBackWithItsFourNamedWavesAndTheirSignals) {
@@ -111,13 +122,14 @@ TEST_F(SampleSoundsTest, TheDictionaryReadsBackWithItsFourNamedWavesAndTheirSign
     ASSERT_EQ(m_pDictionary->m_ui32Count, kSampleWaveCount);
 
     struct Case {
+        uint32_t id;
         uint8_t bits, channels;
         AudioCoding coding;
         double minSeconds, maxSeconds;
-    } cases[kSampleWaveCount] = {{16, 1, AudioCoding::Pcm16, 0.45, 0.55},
-                                 {8, 1, AudioCoding::Pcm8, 0.05, 0.3},
-                                 {4, 1, AudioCoding::Adpcm, 0.5, 1.0},
-                                 {16, 2, AudioCoding::Pcm16, 0.9, 1.1}};
+    } cases[kSampleWaveCount] = {{AUDIO_FORMAT_PCM, 16, 1, AudioCoding::Pcm16, 0.45, 0.55},
+                                 {AUDIO_FORMAT_PCM, 16, 1, AudioCoding::Pcm16, 0.05, 0.3},
+                                 {AUDIO_FORMAT_IMA_ADPCM, 4, 1, AudioCoding::ImaAdpcm, 0.5, 1.0},
+                                 {AUDIO_FORMAT_PCM, 16, 2, AudioCoding::Pcm16, 0.9, 1.1}};
     Samples decoded[kSampleWaveCount];
     for (uint32_t i = 0; i < kSampleWaveCount; ++i) {
         SCOPED_TRACE(kSampleWaveNames[i]);
@@ -126,6 +138,7 @@ TEST_F(SampleSoundsTest, TheDictionaryReadsBackWithItsFourNamedWavesAndTheirSign
         EXPECT_STREQ(wave->m_szName, kSampleWaveNames[i]);
         const AudioFormat& format = wave->m_StoredFormat;
         EXPECT_EQ(format.m_ui32SampleRate, kSampleSoundRate);
+        EXPECT_TRUE(AudioFormatHasId(format, cases[i].id));
         EXPECT_EQ(format.m_ui8BitsPerSample, cases[i].bits);
         EXPECT_EQ(format.m_ui8Channels, cases[i].channels);
         EXPECT_EQ(wave->m_ui32Filled, wave->m_ui32DataSize);
@@ -160,13 +173,13 @@ TEST_F(SampleSoundsTest, MusicIsTwoLoopingAdpcmSegmentsOfWholeBlocksThatDecodeTo
     const Bytes bytes = SampleMusicStream();
     ASSERT_NE(ReadStream(bytes), nullptr) << KitLastError().m_szMessage;
     ExpectWholeBlocks(bytes, kSampleMusicBlockSize, kSampleMusicSegments);
-    const AudioStreamTrack& track = m_pHeader->m_pTracks[0];
-    EXPECT_TRUE(AudioFormatHasId(track.m_Format, AUDIO_FORMAT_ID_4));
+    const StreamTrack& track = m_pHeader->m_pTracks[0];
+    EXPECT_TRUE(AudioFormatHasId(track.m_Format, AUDIO_FORMAT_IMA_ADPCM));
     EXPECT_EQ(track.m_Format.m_ui8Channels, 2);
     EXPECT_EQ(track.m_Format.m_ui32SampleRate, kSampleSoundRate);
-    EXPECT_EQ(track.m_ui32SamplesPerFrameUnit, kAudioAdpcmUnitFrames);
-    EXPECT_EQ(track.m_ui16FrameUnit, kAudioAdpcmUnitBytes);
-    EXPECT_EQ(track.m_ui16ChannelRun, kAudioAdpcmRunBytes);
+    EXPECT_EQ(track.m_ui32SamplesPerFrameUnit, kAudioImaUnitFrames);
+    EXPECT_EQ(track.m_ui16FrameUnit, kAudioImaUnitBytes);
+    EXPECT_EQ(track.m_ui16ChannelRun, kAudioImaRunBytes);
 
     for (uint32_t s = 0; s < kSampleMusicSegments; ++s) {
         SCOPED_TRACE(m_pHeader->m_pSegments[s].m_szName);
@@ -192,7 +205,8 @@ TEST_F(SampleSoundsTest, SpeechIsThreeLinesOfPcmSyllablesBetweenSilences) {
     const Bytes bytes = SampleSpeechStream();
     ASSERT_NE(ReadStream(bytes), nullptr) << KitLastError().m_szMessage;
     ExpectWholeBlocks(bytes, kSampleSpeechBlockSize, kSampleSpeechLines);
-    const AudioStreamTrack& track = m_pHeader->m_pTracks[0];
+    const StreamTrack& track = m_pHeader->m_pTracks[0];
+    EXPECT_TRUE(AudioFormatHasId(track.m_Format, AUDIO_FORMAT_PCM));
     EXPECT_EQ(track.m_Format.m_ui8Channels, 1);
     EXPECT_EQ(track.m_Format.m_ui8BitsPerSample, 16);
     EXPECT_EQ(track.m_ui16FrameUnit, 2);
@@ -219,6 +233,53 @@ TEST_F(SampleSoundsTest, SpeechIsThreeLinesOfPcmSyllablesBetweenSilences) {
     }
 }
 
+// Each block holds a run of the left channel, then one of the right; each channel decodes
+// on its own across the blocks, from silence at the segment's start.
+TEST_F(SampleSoundsTest, AmbienceIsAStereoConsoleAdpcmDroneInChannelRunsThatLoops) {
+    const Bytes bytes = SampleAmbienceStream();
+    ASSERT_NE(ReadStream(bytes), nullptr) << KitLastError().m_szMessage;
+    ExpectWholeBlocks(bytes, kSampleAmbienceBlockSize, 1);
+    const StreamTrack& track = m_pHeader->m_pTracks[0];
+    EXPECT_TRUE(AudioFormatHasId(track.m_Format, AUDIO_FORMAT_CONSOLE_ADPCM));
+    EXPECT_EQ(track.m_Format.m_ui8Channels, 2);
+    EXPECT_EQ(track.m_ui16ChannelRun, kSampleAmbienceRunBytes);
+    EXPECT_EQ(track.m_ui16FrameUnit, kAudioConsoleFrameBytes);
+    EXPECT_EQ(track.m_ui32SamplesPerFrameUnit, kAudioConsoleFrameSamples);
+    const StreamTrackLayout layout = StreamTrackLayoutOf(m_pHeader, 0);
+    EXPECT_EQ(layout.m_ui32Runs, 2u);
+    EXPECT_EQ(layout.m_ui32RunBytes, kSampleAmbienceRunBytes);
+    ASSERT_NE(m_pHeader->m_pSegments[0].m_pui32LoopStarts, nullptr);
+    EXPECT_EQ(m_pHeader->m_pSegments[0].m_pui32LoopStarts[0], 0u);
+    EXPECT_EQ(m_pHeader->m_pSegments[0].m_ui32DataSize, kSampleAmbienceBlocks * kSampleAmbienceBlockSize);
+
+    AudioDecoder decoder;
+    ASSERT_TRUE(AudioDecoderFind(track.m_Format, &decoder, nullptr));
+    const AudioDecoder one = AudioDecoderOneChannel(decoder);
+    const Samples want = SampleAmbienceSignal();
+    const uint8_t* data = bytes.data() + m_pHeader->m_ui32FirstBlockOffset;
+    const double hz[2] = {kSampleAmbienceLeftHz, kSampleAmbienceRightHz};
+    for (uint32_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "left" : "right");
+        Samples got, expected;
+        AudioDecodeHistory history;
+        Samples run(AudioDecoderFrames(one, kSampleAmbienceRunBytes));
+        for (uint32_t b = 0; b < kSampleAmbienceBlocks; ++b) {
+            AudioDecode(one, data + b * kSampleAmbienceBlockSize + c * kSampleAmbienceRunBytes, kSampleAmbienceRunBytes,
+                        run.data(), &history);
+            got.insert(got.end(), run.begin(), run.end());
+        }
+        for (size_t i = c; i < want.size(); i += 2) expected.push_back(want[i]);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_LT(ErrorShare(got, expected), 0.01);
+        const double seconds = static_cast<double>(got.size()) / kSampleSoundRate;
+        EXPECT_NEAR(Crossings(got, 1), 2.0 * hz[c] * seconds, 8.0);
+        // The last sample runs into the first as its neighbours do: the loop has no click.
+        int maxStep = 0;
+        for (size_t i = 1; i < got.size(); ++i) maxStep = std::max(maxStep, std::abs(got[i] - got[i - 1]));
+        EXPECT_LE(std::abs(got.front() - got.back()), maxStep);
+    }
+}
+
 TEST_F(SampleSoundsTest, TheStreamFilesAreWrittenIntoAFolderByName) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("sample-sounds-" + std::to_string(random()));
     std::string error;
@@ -226,6 +287,7 @@ TEST_F(SampleSoundsTest, TheStreamFilesAreWrittenIntoAFolderByName) {
     auto read = [&](const char* a_szName) { return testfiles::ReadFile((folder / "sub" / a_szName).string()); };
     EXPECT_EQ(read(kSampleMusicFile), SampleMusicStream());
     EXPECT_EQ(read(kSampleSpeechFile), SampleSpeechStream());
+    EXPECT_EQ(read(kSampleAmbienceFile), SampleAmbienceStream());
     std::filesystem::remove_all(folder);
 
     const std::filesystem::path blocked = folder.string() + "-file";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/NullPlatform.h"
@@ -21,9 +22,13 @@ AudioWave* MakeWave(int formatIndex, uint32_t frames, uint32_t storedRate, uint3
     for (uint32_t i = 0; i < frames; ++i) pcm[i] = static_cast<int16_t>((i * 397) % 20000 - 10000);
     std::vector<uint8_t> bytes;
     uint8_t bits = 16;
-    if (formatIndex == 4) {
-        bytes.resize(AudioAdpcmBytesFor(frames, 1));
-        AudioEncodeAdpcm(pcm.data(), frames, 1, bytes.data());
+    if (formatIndex == static_cast<int>(AUDIO_FORMAT_IMA_ADPCM)) {
+        bytes.resize(AudioImaAdpcmBytesFor(frames, 1));
+        AudioEncodeImaAdpcm(pcm.data(), frames, 1, bytes.data());
+        bits = 4;
+    } else if (formatIndex == static_cast<int>(AUDIO_FORMAT_CONSOLE_ADPCM)) {
+        bytes.resize(AudioConsoleAdpcmBytesFor(frames, 1));
+        AudioEncodeConsoleAdpcm(pcm.data(), frames, 1, bytes.data());
         bits = 4;
     } else {
         bytes.resize(frames * 2);
@@ -70,7 +75,10 @@ TEST_F(AudioKitPlayTest, AWaveDecodesOnceIntoABufferAtItsPlaybackRate) {
     struct Case {
         int format;
         uint32_t frames, stored, play, expectedFrames;
-    } cases[] = {{4, 100, 11025, 22050, 128}, {-1, 50, 44100, 0, 50}};
+    } cases[] = {{AUDIO_FORMAT_IMA_ADPCM, 100, 11025, 22050, 128},
+                 {AUDIO_FORMAT_CONSOLE_ADPCM, 100, 11025, 22050, 112},
+                 {AUDIO_FORMAT_PCM, 60, 22050, 0, 60},
+                 {-1, 50, 44100, 0, 50}};
     for (const Case& c : cases) {
         AudioWave* wave = MakeWave(c.format, c.frames, c.stored, c.play);
         const uint32_t rate = c.play ? c.play : c.stored;
@@ -94,12 +102,13 @@ TEST_F(AudioKitPlayTest, AWaveDecodesOnceIntoABufferAtItsPlaybackRate) {
 }
 
 TEST_F(AudioKitPlayTest, AWaveWithoutDecoderIsRefusedWithTheAudioError) {
-    AudioWave* wave = MakeWave(4, 64, 22050, 22050);
-    *wave->m_StoredFormat.m_pFormatId = g_aAudioFormatIds[1];
+    AudioWave* wave = MakeWave(AUDIO_FORMAT_IMA_ADPCM, 64, 22050, 22050);
+    *wave->m_StoredFormat.m_pFormatId = g_aAudioFormatIds[AUDIO_FORMAT_WMA];
     AudioVoice* voice = AudioVoiceCreate(m_pDevice);
     AudioKitErrorClear();
     EXPECT_FALSE(AudioVoiceSetWave(voice, wave));
-    EXPECT_NE(std::strstr(AudioKitLastError(), "K_Err"), nullptr);
+    EXPECT_EQ(std::string(AudioKitLastError()).rfind("K_Err", 0), 0u) << AudioKitLastError();
+    EXPECT_NE(std::strstr(AudioKitLastError(), "WMA"), nullptr) << AudioKitLastError();
     EXPECT_EQ(Null().BufferCount(), 0u);
     EXPECT_EQ(AudioWaveGetDuration(wave), 0.0f);
     AudioWaveDestroy(wave);

@@ -141,7 +141,7 @@ std::vector<uint8_t> StreamHeaderImage(const StreamSpec& stream) {
                 if (m.name) Name(out, *m.name, 16);
     }
     for (const StreamTrackSpec& t : stream.tracks) {
-        out.U32(has(t.id)).U32(has(t.name)).U32(0).U32(t.samplesPerFrameUnit).U32(0).U32(has(t.format));
+        out.U32(has(t.id)).U32(has(t.name)).U32(0).U32(t.samplesPerFrameUnit).U32(t.blockSize).U32(has(t.format));
         out.U16(t.channelRun).U16(t.frameUnit).U16(t.spliceRepeat).U16(0).U32(t.bytesPerBlock).U32(t.blockOffset);
     }
     for (const StreamTrackSpec& t : stream.tracks)

@@ -66,6 +66,7 @@ struct StreamTrackSpec {
     std::optional<AudioGuid> id;
     std::optional<std::string> name;
     uint32_t samplesPerFrameUnit = 1;
+    uint32_t blockSize = 0;  // the word after it, which the reader passes over
     std::optional<AudioFormatSpec> format;
     uint16_t channelRun = 0;
     uint16_t frameUnit = 2;

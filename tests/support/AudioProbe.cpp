@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "formats/AudioChunk.h"
 #include "formats/AudioStreamFile.h"
 #include "formats/AudioWaveStream.h"
 #include "formats/KitError.h"
+#include "formats/StreamFileSource.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 namespace testdata {
@@ -32,8 +34,11 @@ void Line(std::string* a_pText, const char* a_szFormat, ...) {
 
 const char* Plural(uint32_t a_ui32Count) { return a_ui32Count == 1 ? "" : "s"; }
 
-const char* DecoderName(const AudioFormat& a_Format, AudioDecoder* a_pDecoder) {
-    return AudioDecoderFind(a_Format, a_pDecoder, nullptr) ? a_pDecoder->name : "no decoder";
+// The decoder's name; for a format without one, what the format is.
+std::string DecoderName(const AudioFormat& a_Format, AudioDecoder* a_pDecoder) {
+    if (AudioDecoderFind(a_Format, a_pDecoder, nullptr)) return a_pDecoder->name;
+    const char* format = a_Format.m_pFormatId ? AudioFormatIdName(AudioFormatIdIndex(*a_Format.m_pFormatId)) : "";
+    return format[0] ? std::string(format) + ", no decoder" : "no decoder";
 }
 
 std::string Seconds(uint64_t a_ui64Frames, uint32_t a_ui32Rate) {
@@ -69,7 +74,7 @@ bool DescribeDictionary(const std::vector<uint8_t>& a_Bytes, std::string* a_pTex
     for (const AudioWave* wave = dictionary->m_pFirst; wave; wave = wave->m_pNext, ++index) {
         const AudioFormat& format = wave->m_StoredFormat;
         AudioDecoder decoder;
-        const char* coding = DecoderName(format, &decoder);
+        const std::string coding = DecoderName(format, &decoder);
         uint64_t frames = 0;
         if (decoder.unitBytes) {
             frames = AudioDecoderFrames(decoder, wave->m_ui32DataSize);
@@ -78,7 +83,7 @@ bool DescribeDictionary(const std::vector<uint8_t>& a_Bytes, std::string* a_pTex
         }
         Line(a_pText, "  wave %u %s: %u Hz, %u bits, %u channel%s, %s, %llu frames, %s", index,
              Quoted(wave->m_szName).c_str(), format.m_ui32SampleRate, format.m_ui8BitsPerSample, format.m_ui8Channels,
-             Plural(format.m_ui8Channels), coding, static_cast<unsigned long long>(frames),
+             Plural(format.m_ui8Channels), coding.c_str(), static_cast<unsigned long long>(frames),
              Seconds(frames, format.m_ui32SampleRate).c_str());
     }
     AudioWaveDictionaryDestroy(dictionary);
@@ -86,9 +91,9 @@ bool DescribeDictionary(const std::vector<uint8_t>& a_Bytes, std::string* a_pTex
 }
 
 // Frames one block holds of the first track: what turns a segment's blocks into time.
-uint64_t FramesPerBlock(const AudioStreamHeader& a_Header) {
+uint64_t FramesPerBlock(const StreamHeader& a_Header) {
     if (a_Header.m_ui32TrackCount == 0) return 0;
-    const AudioStreamTrack& track = a_Header.m_pTracks[0];
+    const StreamTrack& track = a_Header.m_pTracks[0];
     if (track.m_ui16FrameUnit == 0) return 0;
     uint64_t samples = uint64_t{track.m_ui32BytesPerBlock} / track.m_ui16FrameUnit * track.m_ui32SamplesPerFrameUnit;
     const uint32_t channels = track.m_bHasFormat ? track.m_Format.m_ui8Channels : 1;
@@ -99,7 +104,7 @@ uint64_t FramesPerBlock(const AudioStreamHeader& a_Header) {
 bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, std::string* a_pError) {
     AudioReadStream stream(a_Bytes);
     uint32_t notify = 0;
-    AudioStreamHeader* header = StreamHeaderRead(stream.get(), &notify);
+    StreamHeader* header = StreamHeaderRead(stream.get(), &notify);
     if (!header) {
         *a_pError = "not a wave dictionary or stream file: " + KitReason();
         return false;
@@ -113,7 +118,7 @@ bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, s
          blockSize, header->m_ui32SegmentCount, Plural(header->m_ui32SegmentCount), header->m_ui32TrackCount,
          Plural(header->m_ui32TrackCount));
     for (uint32_t s = 0; s < header->m_ui32SegmentCount; ++s) {
-        const AudioStreamSegment& segment = header->m_pSegments[s];
+        const StreamSegment& segment = header->m_pSegments[s];
         const uint32_t blocks = blockSize ? segment.m_ui32DataSize / blockSize : 0;
         const uint32_t rest = blockSize ? segment.m_ui32DataSize % blockSize : segment.m_ui32DataSize;
         std::string loops = "none";
@@ -128,19 +133,22 @@ bool DescribeStream(const std::vector<uint8_t>& a_Bytes, std::string* a_pText, s
              framesPerBlock ? Seconds(blocks * framesPerBlock, rate).c_str() : "? s", loops.c_str());
     }
     for (uint32_t t = 0; t < header->m_ui32TrackCount; ++t) {
-        const AudioStreamTrack& track = header->m_pTracks[t];
+        const StreamTrack& track = header->m_pTracks[t];
         if (!track.m_bHasFormat) {
             Line(a_pText, "  track %u %s: no format, %u bytes per block, frame unit %u bytes", t,
                  Quoted(track.m_szName).c_str(), track.m_ui32BytesPerBlock, track.m_ui16FrameUnit);
             continue;
         }
         AudioDecoder decoder;
-        Line(a_pText, "  track %u %s: %s, %u Hz, %u channel%s, %u bytes per block, frame unit %u bytes", t,
-             Quoted(track.m_szName).c_str(), DecoderName(track.m_Format, &decoder), track.m_Format.m_ui32SampleRate,
-             track.m_Format.m_ui8Channels, Plural(track.m_Format.m_ui8Channels), track.m_ui32BytesPerBlock,
-             track.m_ui16FrameUnit);
+        const StreamTrackLayout layout = StreamTrackLayoutOf(header, t);
+        const std::string runs =
+            layout.m_ui32Runs > 1 ? ", channels in runs of " + std::to_string(layout.m_ui32RunBytes) + " bytes" : "";
+        Line(a_pText, "  track %u %s: %s, %u Hz, %u channel%s, %u bytes per block, frame unit %u bytes%s", t,
+             Quoted(track.m_szName).c_str(), DecoderName(track.m_Format, &decoder).c_str(),
+             track.m_Format.m_ui32SampleRate, track.m_Format.m_ui8Channels, Plural(track.m_Format.m_ui8Channels),
+             track.m_ui32BytesPerBlock, track.m_ui16FrameUnit, runs.c_str());
     }
-    AudioStreamHeaderDestroy(header);
+    StreamHeaderDestroy(header);
     return true;
 }
 

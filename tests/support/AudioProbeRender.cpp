@@ -14,9 +14,9 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioKit.h"
-#include "platform/audio/AudioStreamHeader.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
+#include "platform/audio/StreamHeader.h"
 #include "support/AudioChunks.h"
 
 namespace testdata {

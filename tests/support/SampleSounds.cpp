@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "platform/audio/AudioBufferKind.h"
@@ -18,7 +20,7 @@ const char* const kSampleWaveNames[kSampleWaveCount] = {"Tone", "Noise", "Chime"
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr uint32_t kMusicBlockFrames = kSampleMusicBlockSize / 72 * kAudioAdpcmUnitFrames;
+constexpr uint32_t kMusicBlockFrames = kSampleMusicBlockSize / 72 * kAudioImaUnitFrames;
 constexpr uint32_t kSpeechBlockFrames = kSampleSpeechBlockSize / 2;
 
 int16_t Clamp16(double a_dValue) {
@@ -50,22 +52,31 @@ std::vector<uint8_t> Le16(const std::vector<int16_t>& a_Samples) {
 
 std::vector<uint8_t> Adpcm(const std::vector<int16_t>& a_Samples, uint32_t a_ui32Channels) {
     const auto frames = static_cast<uint32_t>(a_Samples.size() / a_ui32Channels);
-    std::vector<uint8_t> bytes(AudioAdpcmBytesFor(frames, a_ui32Channels));
-    bytes.resize(AudioEncodeAdpcm(a_Samples.data(), frames, a_ui32Channels, bytes.data()));
+    std::vector<uint8_t> bytes(AudioImaAdpcmBytesFor(frames, a_ui32Channels));
+    bytes.resize(AudioEncodeImaAdpcm(a_Samples.data(), frames, a_ui32Channels, bytes.data()));
     return bytes;
 }
 
-std::vector<uint8_t> NoiseBytes() {
+std::vector<int16_t> NoiseSignal() {
     const uint32_t frames = SampleWaveFrames(kSampleNoise);
-    std::vector<uint8_t> bytes(frames);
+    std::vector<int16_t> out(frames);
     uint32_t seed = 0x2545F491u;
     for (uint32_t i = 0; i < frames; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double noise = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-        const double level = 0.8 * std::exp(-6.0 * i / frames) * Fade(i, frames, 20, 200);
-        bytes[i] = static_cast<uint8_t>(std::clamp(std::lround(128.0 + 127.0 * noise * level), 0L, 255L));
+        out[i] = Clamp16(0.8 * noise * std::exp(-6.0 * i / frames) * Fade(i, frames, 20, 200));
     }
-    return bytes;
+    return out;
+}
+
+// A stable identifier made from a name, so that every piece of a stream header that may
+// carry one does.
+AudioGuid NamedId(const std::string& a_Name) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : a_Name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    AudioGuid id{static_cast<uint32_t>(hash), static_cast<uint16_t>(hash >> 32), static_cast<uint16_t>(hash >> 48), {}};
+    for (uint32_t i = 0; i < 8; ++i) id.m_aui8Data4[i] = static_cast<uint8_t>(a_Name.size() * 31 + i * 17);
+    return id;
 }
 
 AudioFormatSpec Format(uint32_t a_ui32Index, uint8_t a_ui8Bits, uint8_t a_ui8Channels, size_t a_DataSize) {
@@ -133,26 +144,62 @@ const std::vector<Syllable> kLines[kSampleSpeechLines] = {
 
 using NamedSegment = std::pair<const char*, std::vector<uint8_t>>;
 
-// One track filling whole blocks; the segments lie one after another in the data and,
-// when they loop, each loops back to its own first block.
+StreamTrackSpec Track(const char* a_szName, AudioFormatSpec a_Format, uint32_t a_ui32SamplesPerUnit, uint16_t a_ui16FrameUnit,
+                      uint16_t a_ui16ChannelRun) {
+    StreamTrackSpec track;
+    track.name = a_szName;
+    track.format = std::move(a_Format);
+    track.samplesPerFrameUnit = a_ui32SamplesPerUnit;
+    track.frameUnit = a_ui16FrameUnit;
+    track.channelRun = a_ui16ChannelRun;
+    return track;
+}
+
+// One named track filling whole blocks; the segments lie one after another in the data
+// and, when they loop, each loops back to its own first block. The stream, its segments
+// and its track all carry a name and an identifier, and the track its block size.
 std::vector<uint8_t> StreamFile(const char* a_szName, uint32_t a_ui32BlockSize,
                                 const std::vector<NamedSegment>& a_Segments, bool a_bLoops, StreamTrackSpec a_Track) {
     StreamSpec spec;
     spec.name = a_szName;
+    spec.id = NamedId(a_szName);
     spec.blockSize = a_ui32BlockSize;
     for (const auto& [name, bytes] : a_Segments) {
         StreamSegmentSpec segment;
         segment.name = name;
+        segment.id = NamedId(std::string(a_szName) + "/" + name);
         if (a_bLoops) segment.loopStarts = std::vector<uint32_t>{0};
         segment.dataOffset = static_cast<uint32_t>(spec.data.size());
         segment.dataSize = static_cast<uint32_t>(bytes.size());
         spec.segments.push_back(segment);
         spec.data.insert(spec.data.end(), bytes.begin(), bytes.end());
     }
+    a_Track.id = NamedId(std::string(a_szName) + "/" + a_Track.name.value_or(""));
     a_Track.format->dataSize = static_cast<uint32_t>(spec.data.size());
     a_Track.bytesPerBlock = a_ui32BlockSize;
+    a_Track.blockSize = a_ui32BlockSize;
     spec.tracks = {a_Track};
     return StreamContainer(spec);
+}
+
+// Each channel coded on its own from silence on, then cut into runs that take turns in
+// the blocks.
+std::vector<uint8_t> ConsoleAdpcmInRuns(const std::vector<int16_t>& a_Stereo, uint32_t a_ui32RunBytes) {
+    const auto frames = static_cast<uint32_t>(a_Stereo.size() / 2);
+    std::vector<uint8_t> channels[2];
+    for (uint32_t c = 0; c < 2; ++c) {
+        std::vector<int16_t> mono(frames);
+        for (uint32_t i = 0; i < frames; ++i) mono[i] = a_Stereo[2 * i + c];
+        channels[c].resize(AudioConsoleAdpcmBytesFor(frames, 1));
+        channels[c].resize(AudioEncodeConsoleAdpcm(mono.data(), frames, 1, channels[c].data()));
+        channels[c].resize((channels[c].size() + a_ui32RunBytes - 1) / a_ui32RunBytes * a_ui32RunBytes, 0);
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at < channels[0].size(); at += a_ui32RunBytes)
+        for (const std::vector<uint8_t>& channel : channels)
+            bytes.insert(bytes.end(), channel.begin() + static_cast<std::ptrdiff_t>(at),
+                         channel.begin() + static_cast<std::ptrdiff_t>(at + a_ui32RunBytes));
+    return bytes;
 }
 
 }  // namespace
@@ -166,7 +213,7 @@ std::vector<int16_t> SampleToneSignal() {
 }
 
 std::vector<int16_t> SampleChimeSignal() {
-    const uint32_t frames = (Frames(0.75) + kAudioAdpcmUnitFrames - 1) / kAudioAdpcmUnitFrames * kAudioAdpcmUnitFrames;
+    const uint32_t frames = (Frames(0.75) + kAudioImaUnitFrames - 1) / kAudioImaUnitFrames * kAudioImaUnitFrames;
     std::vector<int16_t> out(frames);
     const double partials[3][2] = {{1318.5, 0.5}, {2637.0, 0.2}, {3955.5, 0.1}};
     for (uint32_t i = 0; i < frames; ++i) {
@@ -222,6 +269,20 @@ std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line) {
     return out;
 }
 
+std::vector<int16_t> SampleAmbienceSignal() {
+    const uint32_t frames = kSampleAmbienceBlocks * (kSampleAmbienceRunBytes / kAudioConsoleFrameBytes) * kAudioConsoleFrameSamples;
+    const double hz[2] = {kSampleAmbienceLeftHz, kSampleAmbienceRightHz};
+    std::vector<int16_t> out(2 * frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleSoundRate;
+        // A slow swell, six times over the loop.
+        const double swell = 0.75 + 0.25 * std::sin(kTwoPi * 2.5 * t);
+        for (uint32_t c = 0; c < 2; ++c)
+            out[2 * i + c] = Clamp16(swell * (0.25 * std::sin(kTwoPi * hz[c] * t) + 0.08 * std::sin(2.0 * kTwoPi * hz[c] * t)));
+    }
+    return out;
+}
+
 uint32_t SampleWaveFrames(uint32_t a_ui32Wave) {
     switch (a_ui32Wave) {
         case kSampleTone: return static_cast<uint32_t>(SampleToneSignal().size());
@@ -235,49 +296,51 @@ uint32_t SampleWaveFrames(uint32_t a_ui32Wave) {
 std::vector<uint8_t> SampleSoundDictionary() {
     const std::vector<int16_t> chime = SampleChimeSignal();
     const std::vector<uint8_t> tone = Le16(SampleToneSignal());
-    const std::vector<uint8_t> noise = NoiseBytes();
+    const std::vector<uint8_t> noise = Le16(NoiseSignal());
     const std::vector<uint8_t> chimeBytes = Adpcm(chime, 1);
     const std::vector<uint8_t> hum = Le16(SampleHumSignal());
     DictionarySpec dictionary;
     dictionary.name = kSampleSoundDictionaryName;
     dictionary.waves = {
-        Wave(kSampleWaveNames[0], Format(AUDIO_FORMAT_ID_0, 16, 1, tone.size()), tone),
-        Wave(kSampleWaveNames[1], Format(AUDIO_FORMAT_ID_0, 8, 1, noise.size()), noise),
-        Wave(kSampleWaveNames[2], Format(AUDIO_FORMAT_ID_4, 4, 1, chimeBytes.size()), chimeBytes),
-        Wave(kSampleWaveNames[3], Format(AUDIO_FORMAT_ID_0, 16, 2, hum.size()), hum),
+        Wave(kSampleWaveNames[0], Format(AUDIO_FORMAT_PCM, 16, 1, tone.size()), tone),
+        Wave(kSampleWaveNames[1], Format(AUDIO_FORMAT_PCM, 16, 1, noise.size()), noise),
+        Wave(kSampleWaveNames[2], Format(AUDIO_FORMAT_IMA_ADPCM, 4, 1, chimeBytes.size()), chimeBytes),
+        Wave(kSampleWaveNames[3], Format(AUDIO_FORMAT_PCM, 16, 2, hum.size()), hum),
     };
     return SoundDictionaryChunk(dictionary);
 }
 
 std::vector<uint8_t> SampleMusicStream() {
-    StreamTrackSpec track;
-    track.format = Format(AUDIO_FORMAT_ID_4, 4, 2, 0);
-    track.samplesPerFrameUnit = kAudioAdpcmUnitFrames;
-    track.frameUnit = kAudioAdpcmUnitBytes;
-    track.channelRun = kAudioAdpcmRunBytes;
     return StreamFile("Sample music", kSampleMusicBlockSize,
                       {{"Verse", Adpcm(SampleMusicSignal(0), 2)}, {"Chorus", Adpcm(SampleMusicSignal(1), 2)}}, true,
-                      track);
+                      Track("Music", Format(AUDIO_FORMAT_IMA_ADPCM, 4, 2, 0), kAudioImaUnitFrames, kAudioImaUnitBytes,
+                            kAudioImaRunBytes));
 }
 
 std::vector<uint8_t> SampleSpeechStream() {
-    StreamTrackSpec track;
-    track.format = Format(AUDIO_FORMAT_ID_0, 16, 1, 0);
-    track.samplesPerFrameUnit = 1;
-    track.frameUnit = 2;
-    track.channelRun = kSampleSpeechBlockSize;
     return StreamFile("Sample speech", kSampleSpeechBlockSize,
                       {{"Greeting", Le16(SampleSpeechSignal(0))},
                        {"Question", Le16(SampleSpeechSignal(1))},
                        {"Farewell", Le16(SampleSpeechSignal(2))}},
-                      false, track);
+                      false, Track("Voice", Format(AUDIO_FORMAT_PCM, 16, 1, 0), 1, 2, kSampleSpeechBlockSize));
+}
+
+std::vector<uint8_t> SampleAmbienceStream() {
+    // Coding tries every predictor and shift of every frame: done once.
+    static const std::vector<uint8_t> s_Bytes =
+        StreamFile("Sample ambience", kSampleAmbienceBlockSize,
+                   {{"Loop", ConsoleAdpcmInRuns(SampleAmbienceSignal(), kSampleAmbienceRunBytes)}}, true,
+                   Track("Drone", Format(AUDIO_FORMAT_CONSOLE_ADPCM, 4, 2, 0), kAudioConsoleFrameSamples,
+                         kAudioConsoleFrameBytes, kSampleAmbienceRunBytes));
+    return s_Bytes;
 }
 
 bool WriteSampleStreams(const std::string& a_Folder, std::string* a_pError) {
     std::error_code error;
     std::filesystem::create_directories(a_Folder, error);
     const std::pair<const char*, std::vector<uint8_t>> files[] = {{kSampleMusicFile, SampleMusicStream()},
-                                                                   {kSampleSpeechFile, SampleSpeechStream()}};
+                                                                   {kSampleSpeechFile, SampleSpeechStream()},
+                                                                   {kSampleAmbienceFile, SampleAmbienceStream()}};
     for (const auto& [name, bytes] : files) {
         const std::string path = (std::filesystem::path(a_Folder) / name).string();
         if (!WriteFile(path, bytes)) {

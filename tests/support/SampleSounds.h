@@ -1,7 +1,10 @@
 #pragma once
 // The sample game's sounds, generated: a wave dictionary of four effects (a tone, a noise
-// burst, an ADPCM chime and a stereo hum that loops), a music stream of two ADPCM
-// segments that each loop without a gap, and a speech stream of three spoken lines.
+// burst, an IMA ADPCM chime and a stereo hum that loops), a music stream of two IMA ADPCM
+// segments that each loop without a gap, a speech stream of three spoken PCM lines, and
+// an ambience stream: a stereo drone in console ADPCM whose channels lie in separate runs
+// of each block. Every stream header carries identifiers and names for the stream, its
+// segments and its track.
 // The signals are exposed beside the bytes so that tests can compare what decodes.
 #include <cstdint>
 #include <string>
@@ -26,6 +29,14 @@ constexpr uint32_t kSampleMusicSegments = 2;
 // 1024 mono 16-bit samples.
 constexpr uint32_t kSampleSpeechBlockSize = 2048;
 constexpr uint32_t kSampleSpeechLines = 3;
+constexpr const char* kSampleAmbienceFile = "Ambience.rws";
+// Each block: a run of 126 console ADPCM frames (3528 samples) per channel, left first.
+constexpr uint32_t kSampleAmbienceRunBytes = 126 * 16;
+constexpr uint32_t kSampleAmbienceBlockSize = 2 * kSampleAmbienceRunBytes;
+constexpr uint32_t kSampleAmbienceBlocks = 15;
+// The drone's two notes, left and right: whole cycles over the segment, which loops.
+constexpr double kSampleAmbienceLeftHz = 110.0;
+constexpr double kSampleAmbienceRightHz = 165.0;
 
 // The 0x809 container as the sound dictionary's load finds it after its own fields.
 std::vector<uint8_t> SampleSoundDictionary();
@@ -39,12 +50,14 @@ std::vector<int16_t> SampleChimeSignal();                 // mono, whole ADPCM u
 std::vector<int16_t> SampleHumSignal();                   // stereo, whole cycles
 std::vector<int16_t> SampleMusicSignal(uint32_t a_ui32Segment);  // stereo, whole blocks
 std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line);    // mono, whole blocks
+std::vector<int16_t> SampleAmbienceSignal();                     // stereo, whole blocks
 
 std::vector<uint8_t> SampleMusicStream();
 std::vector<uint8_t> SampleSpeechStream();
+std::vector<uint8_t> SampleAmbienceStream();
 
-// Writes kSampleMusicFile and kSampleSpeechFile into the folder (made when missing);
-// false with the path that could not be written.
+// Writes kSampleMusicFile, kSampleSpeechFile and kSampleAmbienceFile into the folder
+// (made when missing); false with the path that could not be written.
 bool WriteSampleStreams(const std::string& a_Folder, std::string* a_pError);
 
 }  // namespace testdata

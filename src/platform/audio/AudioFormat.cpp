@@ -16,6 +16,13 @@ const AudioGuid g_aAudioFormatIds[AUDIO_FORMAT_ID_COUNT] = {
     {0x2F1D8147, 0xA7C4, 0x31E6, {0xDE, 0x44, 0x22, 0x7A, 0x95, 0x7F, 0xA7, 0x1A}},
 };
 
+const char* AudioFormatIdName(uint32_t a_ui32Index) {
+    static const char* const s_aszNames[AUDIO_FORMAT_ID_COUNT] = {
+        "console ADPCM", "PCM", "float", "DSP ADPCM", "IMA ADPCM", "AC3", "WMA", "MP3", "IMA ADPCM",
+        "the format {2F1D8147-A7C4-31E6-DE44-227A957FA71A}"};
+    return a_ui32Index < AUDIO_FORMAT_ID_COUNT ? s_aszNames[a_ui32Index] : "";
+}
+
 uint32_t AudioFormatIdIndex(const AudioGuid& a_Id) {
     for (uint32_t i = 0; i < AUDIO_FORMAT_ID_COUNT; ++i) {
         if (g_aAudioFormatIds[i] == a_Id) return i;

@@ -9,18 +9,19 @@ enum EAudioFormatFlags : uint8_t {
     AUDIO_FORMAT_ONE_RUN = 0x4,  // all channels form one run: block arithmetic counts one channel
 };
 
-// The format identifiers the readers know, in the order the kit lists them.
+// The format identifiers the readers know, in the order the kit lists them, by what
+// they hold.
 enum EAudioFormatIndex : uint32_t {
-    AUDIO_FORMAT_ID_0,  // whole-buffer format on conversion
-    AUDIO_FORMAT_ID_1,
-    AUDIO_FORMAT_ID_2,
-    AUDIO_FORMAT_ID_3,  // whole-buffer format on conversion
-    AUDIO_FORMAT_ID_4,  // stereo stream tracks get fixed frame units
-    AUDIO_FORMAT_ID_5,
-    AUDIO_FORMAT_ID_6,
-    AUDIO_FORMAT_ID_7,
-    AUDIO_FORMAT_ID_8,  // stereo stream tracks get fixed frame units
-    AUDIO_FORMAT_ID_9,
+    AUDIO_FORMAT_CONSOLE_ADPCM,  // 4-bit, 16-byte frames of 28 samples with a predictor pair each
+    AUDIO_FORMAT_PCM,            // linear PCM, 16-bit signed (8-bit unsigned when its bits say 8)
+    AUDIO_FORMAT_FLOAT,          // 32-bit float
+    AUDIO_FORMAT_DSP_ADPCM,      // 4-bit console DSP ADPCM
+    AUDIO_FORMAT_IMA_ADPCM,      // IMA ADPCM in 36-byte frames; stereo stream tracks get fixed frame units
+    AUDIO_FORMAT_AC3,
+    AUDIO_FORMAT_WMA,
+    AUDIO_FORMAT_MP3,
+    AUDIO_FORMAT_IMA_ADPCM_2,    // the same IMA ADPCM under a second identifier
+    AUDIO_FORMAT_UNNAMED,        // known to the readers, its coding recorded nowhere
     AUDIO_FORMAT_ID_COUNT
 };
 extern const AudioGuid g_aAudioFormatIds[AUDIO_FORMAT_ID_COUNT];
@@ -39,6 +40,8 @@ struct AudioFormat {
 
 // Index of a known identifier, or AUDIO_FORMAT_ID_COUNT.
 uint32_t AudioFormatIdIndex(const AudioGuid& a_Id);
+// What a known identifier holds, for messages ("PCM", "WMA"); "" past the table.
+const char* AudioFormatIdName(uint32_t a_ui32Index);
 bool AudioFormatHasId(const AudioFormat& a_Format, uint32_t a_ui32Index);
 // Deep copy (identifier and extra bytes); false when memory ran out (a_pTo is then empty).
 bool AudioFormatCopy(AudioFormat* a_pTo, const AudioFormat& a_From);

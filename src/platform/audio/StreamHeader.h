@@ -6,28 +6,29 @@
 
 #include "platform/audio/AudioFormat.h"
 
-struct AudioStreamMarker {
+struct StreamMarker {
     bool m_bHasId = false;
     AudioGuid m_Id;
     const char* m_szName = nullptr;
 };
 
-struct AudioStreamSegment {
+struct StreamSegment {
     bool m_bHasId = false;
     AudioGuid m_Id;
     const char* m_szName = nullptr;
     uint32_t* m_pui32LoopStarts = nullptr;  // one byte offset per track, or null
     uint32_t m_ui32MarkerCount = 0;
-    AudioStreamMarker* m_pMarkers = nullptr;  // null when the segment has no marker table
+    StreamMarker* m_pMarkers = nullptr;  // null when the segment has no marker table
     uint32_t m_ui32DataSize = 0;              // bytes; the block count is this / block size
     uint32_t m_ui32DataOffset = 0;            // from the first data block
 };
 
-struct AudioStreamTrack {
+struct StreamTrack {
     bool m_bHasId = false;
     AudioGuid m_Id;
     const char* m_szName = nullptr;
     uint32_t m_ui32SamplesPerFrameUnit = 0;
+    uint32_t m_ui32BlockSize = 0;  // the word after it: some writers put the track's block size there, others 0
     bool m_bHasFormat = false;
     AudioFormat m_Format;
     uint16_t m_ui16ChannelRun = 0;  // bytes per channel run within a block
@@ -37,14 +38,14 @@ struct AudioStreamTrack {
     uint32_t m_ui32BlockOffset = 0;
 };
 
-struct AudioStreamHeader {
+struct StreamHeader {
     bool m_bHasId = false;
     AudioGuid m_Id;
     const char* m_szName = nullptr;
     uint32_t m_ui32SegmentCount = 0;
-    AudioStreamSegment* m_pSegments = nullptr;
+    StreamSegment* m_pSegments = nullptr;
     uint32_t m_ui32TrackCount = 0;
-    AudioStreamTrack* m_pTracks = nullptr;
+    StreamTrack* m_pTracks = nullptr;
     uint32_t m_ui32BlockSize = 0;       // bytes of one block, all tracks together
     uint32_t m_ui32FirstBlockOffset = 0;  // absolute file offset of the first data block
     uint32_t m_ui32DataChunkSize = 0;     // bytes of the data chunk that follows the header
@@ -53,6 +54,6 @@ struct AudioStreamHeader {
 };
 
 // Empty header owning a copy-to-be image of a_ui32ImageSize bytes; null when memory ran out.
-AudioStreamHeader* AudioStreamHeaderCreate(uint32_t a_ui32ImageSize);
+StreamHeader* StreamHeaderCreate(uint32_t a_ui32ImageSize);
 // Takes partly built headers too.
-void AudioStreamHeaderDestroy(AudioStreamHeader* a_pHeader);
+void StreamHeaderDestroy(StreamHeader* a_pHeader);

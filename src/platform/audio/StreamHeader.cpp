@@ -1,9 +1,9 @@
-#include "platform/audio/AudioStreamHeader.h"
+#include "platform/audio/StreamHeader.h"
 
 #include <new>
 
-AudioStreamHeader* AudioStreamHeaderCreate(uint32_t a_ui32ImageSize) {
-    AudioStreamHeader* pHeader = new (std::nothrow) AudioStreamHeader;
+StreamHeader* StreamHeaderCreate(uint32_t a_ui32ImageSize) {
+    StreamHeader* pHeader = new (std::nothrow) StreamHeader;
     if (!pHeader) return nullptr;
     pHeader->m_pImage = new (std::nothrow) uint8_t[a_ui32ImageSize > 0 ? a_ui32ImageSize : 1]();
     if (!pHeader->m_pImage) {
@@ -14,7 +14,7 @@ AudioStreamHeader* AudioStreamHeaderCreate(uint32_t a_ui32ImageSize) {
     return pHeader;
 }
 
-void AudioStreamHeaderDestroy(AudioStreamHeader* a_pHeader) {
+void StreamHeaderDestroy(StreamHeader* a_pHeader) {
     if (!a_pHeader) return;
     if (a_pHeader->m_pSegments) {
         for (uint32_t i = 0; i < a_pHeader->m_ui32SegmentCount; ++i) {
