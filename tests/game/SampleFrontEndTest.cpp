@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/loading/CKLevel.h"
+#include "core/loc/CKLocText.h"
+#include "core/loc/CKLocTextAccessor.h"
+#include "core/saving/CKSaveFlow.h"
 #include "core/structure/CKGameLevel.h"
 #include "core/structure/CKGameStructure.h"
 #include "devices/input/CKActionMap.h"
@@ -21,6 +24,14 @@
 #include "ui/2d/CManager2d.h"
 #include "ui/2d/CMenuManager.h"
 #include "ui/UiClassIds.h"
+#include "ui/flash/CKFlashText.h"
+#include "ui/pages/CFlashMessageBox2d.h"
+#include "ui/pages/CKMenuMessageBox.h"
+#include "ui/flash/CKFlashUI.h"
+#include "game/menus/CKY6MenuMain.h"
+#include "game/menus/CKY6MenuPauseStory.h"
+#include "ui/pages/CKInterfaceButton.h"
+#include "ui/pages/CKInterfaceButtonDouble.h"
 #include "ui/pages/CKInterfaceWidget.h"
 #include "ui/pages/CKMenuBase.h"
 #include "DemonstrationFixture.h"
@@ -155,6 +166,113 @@ TEST_F(SampleFrontEndTest, AStoryLevelHoldsThePauseAndOptionsPagesAndTheMessageB
     EXPECT_EQ(WidgetClasses(ppMenus[kSamplePauseMenu]),
               (std::vector<const CKClassIdentity*>{pButton, nullptr, pButton, pButton}));
     ExpectMessageBox();
+}
+
+// Every text the sample's flow can show exists in both languages: the questions and
+// notices found by identifier (of the save flow, the start-up check, the manager and the
+// system messages), the manager's own texts the pages ask, and every label, title, value
+// and movie text of every page of the front end and of a story level.
+class SampleTextsTest : public SampleFrontEndTest {
+protected:
+    // The sample text a localised text object stands for; null when it is none of them.
+    // The sample's texts are known by their identifiers, numbered from kSampleMenuTextId.
+    const SampleMenuText* TextOf(CKObject* a_pText) {
+        auto* pText = dynamic_cast<CKLocText*>(a_pText);
+        const CUniqueId* pId = pText ? pText->GetIdentifier() : nullptr;
+        const std::vector<SampleMenuText>& texts = SampleMenuTexts();
+        if (!pId || pId->m_aui32Words[0] < kSampleMenuTextId || pId->m_aui32Words[0] - kSampleMenuTextId >= texts.size())
+            return nullptr;
+        return &texts[pId->m_aui32Words[0] - kSampleMenuTextId];
+    }
+    void ExpectWritten(const SampleMenuText* a_pText, const std::string& a_What) {
+        ASSERT_NE(a_pText, nullptr) << a_What << ": no text of the sample";
+        EXPECT_FALSE(a_pText->english.empty()) << a_What << " in English";
+        EXPECT_FALSE(a_pText->french.empty()) << a_What << " in French";
+    }
+    // Every text a page shows: its movie's text elements, its buttons' labels in every
+    // state, its double buttons' titles and values.
+    void ExpectPageTexts(CKMenuBase* a_pPage, const std::string& a_Name) {
+        ASSERT_NE(a_pPage, nullptr) << a_Name;
+        if (CKFlashUI* pMovie = a_pPage->GetFlashUI())
+            for (uint32_t i = 0; i < pMovie->m_ui32TextCount; ++i) {
+                CKFlashText* pElement = pMovie->m_ppTexts[i];
+                ASSERT_NE(pElement, nullptr);
+                // An element with nothing to show draws its fallback, "NO_ID_<name>".
+                ASSERT_NE(pElement->m_pAccessor, nullptr) << a_Name << ": movie text " << i << " has no text";
+                if (pElement->GetLocText()) ExpectWritten(TextOf(pElement->GetLocText()), a_Name + ": movie text");
+            }
+        for (uint32_t w = 0; w < a_pPage->m_apWidgets.Count(); ++w) {
+            const std::string what = a_Name + ": widget " + std::to_string(w);
+            if (auto* pButton = dynamic_cast<CKInterfaceButton*>(a_pPage->GetWidget(w))) {
+                bool bLabelled = false;
+                for (const CKButtonStateRecord& rState : pButton->m_aStates) {
+                    if (!rState.m_pLabelText) continue;
+                    bLabelled = true;
+                    ExpectWritten(TextOf(rState.m_pLabelText), what + " label");
+                }
+                // The message box's buttons take their labels from the layout.
+                if (!IsClass(a_pPage, class_ids::CKMenuMessageBox)) EXPECT_TRUE(bLabelled) << what << " has no label";
+            } else if (auto* pDouble = dynamic_cast<CKInterfaceButtonDouble*>(a_pPage->GetWidget(w))) {
+                ExpectWritten(TextOf(pDouble->m_pTitle), what + " title");
+                ASSERT_TRUE(pDouble->HasItems()) << what;
+                for (uint8_t i = 0; i < pDouble->m_ui8ItemCount; ++i)
+                    ExpectWritten(TextOf(pDouble->m_pItems[i].m_pLabel), what + " value " + std::to_string(i));
+            }
+        }
+    }
+    void ExpectMenusTexts() {
+        CKMenuBase** ppMenus = m_pGame->GetMenuTable();
+        for (int i = 0; i < CKY6GameManager::kMenuCount; ++i)
+            if (ppMenus[i]) ExpectPageTexts(ppMenus[i], "menu " + std::to_string(i));
+        auto* pManager2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
+        ASSERT_NE(pManager2d, nullptr);
+        auto* pMenus = dynamic_cast<CMenuManager*>(pManager2d->m_pMenuManager);
+        ASSERT_NE(pMenus, nullptr);
+        auto* pBox = dynamic_cast<CFlashMessageBox2d*>(pMenus->m_pOverlay);
+        ASSERT_NE(pBox, nullptr);
+        ExpectPageTexts(pBox->m_pPage, "the message box");
+        // The manager's texts that its flows and the pages ask for.
+        ASSERT_NE(m_pGame->m_pTexts, nullptr);
+        for (uint32_t entry : {uint32_t(kSampleSaveQuestionText), CKY6GameManager::kNoSaveText,
+                               CKY6MenuMain::kQuitQuestionText, CKY6MenuPauseStory::kQuitQuestionText})
+            ExpectWritten(TextOf(m_pGame->m_pTexts->GetText(entry)), "the manager's text " + std::to_string(entry));
+    }
+};
+
+TEST_F(SampleTextsTest, EveryQuestionAndNoticeFoundByIdentifierIsWrittenInBothLanguages) {
+    const int32_t kShown[] = {
+        // The system messages: the file device's states and a sector still streaming.
+        200, 201, 202, 203, 204,
+        CKSaveFlow::TEXT_FAULTY, CKSaveFlow::TEXT_NO_SPACE, CKSaveFlow::TEXT_BECAME_FAULTY,
+        CKSaveFlow::TEXT_CREATE_FILE, CKSaveFlow::TEXT_NO_DATA, CKSaveFlow::TEXT_DAMAGED,
+        CKSaveFlow::TEXT_STARTUP_NO_SPACE, CKSaveFlow::TEXT_LOADED, CKSaveFlow::TEXT_SAVED, CKSaveFlow::TEXT_SAVED_ALT,
+        CKSaveFlow::TEXT_ASK_SAVE, CKSaveFlow::TEXT_ASK_LOAD, CKSaveFlow::TEXT_ASK_OVERWRITE_PROFILE,
+        CKSaveFlow::TEXT_ASK_SAVE_SECOND, CKSaveFlow::TEXT_ASK_SAVE_SECOND_ALONE, CKSaveFlow::TEXT_ASK_SAVE_ALT,
+        CKSaveFlow::TEXT_READ_ERROR, CKSaveFlow::TEXT_WRITE_ERROR, CKSaveFlow::TEXT_READ_ERROR_FAULTY,
+        CKSaveFlow::TEXT_WRITE_ERROR_FAULTY, CKSaveFlow::TEXT_WRITE_ERROR_ALT, CKSaveFlow::TEXT_WRITE_ERROR_ALT_FAULTY,
+        CKSaveFlow::TEXT_RETRY_SAVE, CKSaveFlow::TEXT_RETRY_LOAD, CKSaveFlow::TEXT_RETRY_SAVE_ALT,
+        CKSaveFlow::TEXT_SAVING, CKSaveFlow::TEXT_LOADING, CKSaveFlow::TEXT_SAVING_ALT, CKSaveFlow::TEXT_CHECKING,
+        CKGameManagerBase::TEXT_MEDIUM_GONE, CKGameManagerBase::TEXT_STARTUP_FILE_ERROR,
+        CKGameManagerBase::TEXT_STARTUP_FAULT, CKGameManagerBase::TEXT_STARTUP_DEVICE,
+        CKGameManagerBase::TEXT_STARTUP_NO_SPACE, CKGameManagerBase::TEXT_RETRY_SAVE,
+        CKGameManagerBase::TEXT_RETRY_LOAD, CKGameManagerBase::TEXT_OTHER_FILE, CKY6GameManager::kSecondPadText,
+    };
+    for (int32_t i32Id : kShown) {
+        const SampleMenuText* pText = nullptr;
+        for (const SampleMenuText& text : SampleMenuTexts())
+            if (text.identifier == i32Id) pText = &text;
+        ExpectWritten(pText, "text " + std::to_string(i32Id));
+    }
+}
+
+TEST_F(SampleTextsTest, EveryPageOfTheFrontEndShowsWrittenTexts) {
+    ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleFrontEnd));
+    ExpectMenusTexts();
+}
+
+TEST_F(SampleTextsTest, EveryPageOfAStoryLevelShowsWrittenTexts) {
+    ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleLevelMenus));
+    ExpectMenusTexts();
 }
 
 // The sample mapping through the real input manager on the null devices: which commands of

@@ -719,7 +719,7 @@ void AddSampleMenuGameTexts(std::vector<Id>* a_pIds, std::vector<Record>* a_pRec
     g_ui32FirstTextInstance = a_ui32FirstInstance;
     const std::vector<SampleMenuText>& texts = SampleMenuTexts();
     for (uint32_t i = 0; i < texts.size(); ++i) {
-        a_pIds->push_back(Id{{0x4D4E5500u + i, 0, 0, 0}});
+        a_pIds->push_back(Id{{kSampleMenuTextId + i, 0, 0, 0}});
         a_pRecords->push_back(IdentifiedRecord(0));
         const int32_t i32Ref = Ref(class_ids::CKLocText, a_ui32FirstInstance + i);
         if (texts[i].identifier >= 0)

@@ -55,6 +55,8 @@ struct SampleMenuText {
     int32_t identifier = -1;  // found by identifier (the box labels), else by position
 };
 const std::vector<SampleMenuText>& SampleMenuTexts();
+// The first word of the identifier of SampleMenuTexts()[i] is kSampleMenuTextId + i.
+constexpr uint32_t kSampleMenuTextId = 0x4D4E5500u;
 // The game file's part: the texts are created from a_ui32FirstInstance on (the localised
 // text class's instances); those found by position follow the game's own in a_Loc's list.
 void AddSampleMenuGameTexts(std::vector<Id>* a_pIds, std::vector<Record>* a_pRecords, LocGameSpec* a_pLoc,
