@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Plays the real program through its start-up and menus as a player would, one path at a
+# time, and checks the exact sequence of pages and boxes each path shows (the lines
+# "Menu opened: N", "Message box: <text>" and "Main state: 6" of its output, the menu
+# with nothing on screen left out): no box shows twice where nothing asks it again, no
+# text is a placeholder, and the next start reads what the first one saved.
+set -u
+program=$1
+sample=$2
+source "$(dirname "$0")/headless.sh"
+trap 'cleanup_work; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null' EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -s "${out:-}" ] && { echo "--- output"; tail -n 60 "$out"; }
+  [ -s "${out%.out}.err" ] && { echo "--- errors"; tail -n 30 "${out%.out}.err"; }
+  exit 1
+}
+
+# What the player does on seeing a line: the keys typed, one a little after the other.
+# Yes stands left of the selected No; a notice goes on by itself.
+declare -A react
+reaction() {
+  local line=$1
+  if [ -n "${react[$line]+set}" ]; then echo "${react[$line]}"; return; fi
+  case $line in
+    "Message box: Saving..." | "Message box: Loading..." | "Message box: Checking the save file...") echo "" ;;
+    "Main state: 6") echo "" ;;
+    *) echo "Return" ;;
+  esac
+}
+
+# play <name> <home> <goal pattern> <expected sequence, lines joined by ";">: runs the
+# program on the home folder, reacts to each page and box until the goal line (or, for
+# the goal "exit", until the program ends by itself), then checks the sequence shown.
+play() {
+  local name=$1 home=$2 goal=$3 expected=$4 seen=0 shown="" line n quiet keys page="" pending="" waited
+  export HOME=$home
+  mkdir -p "$HOME"
+  start_keys
+  out=$work/$name.out
+  BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/$name.err" &
+  pid=$!
+  for _ in $(seq 1 60); do
+    line=
+    waited=0
+    for _ in $(seq 1 900); do
+      n=$(tail -n +"$((seen + 1))" "$out" | grep -n -m1 "^Menu opened: \|^Message box: \|^Main state: 6$" | cut -d: -f1)
+      if [ -n "$n" ]; then
+        seen=$((seen + n))
+        line=$(sed -n "${seen}p" "$out")
+        break
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      # The boxes are answered and gone: the page under them is there again.
+      waited=$((waited + 1))
+      if [ -n "$pending" ] && [ "$waited" -ge 15 ]; then
+        pending=
+        for key in $(reaction "$page" | tr , ' '); do
+          sleep 0.35
+          send_key "$key"
+        done
+      fi
+      sleep 0.1
+    done
+    if [ -z "$line" ]; then
+      kill -0 "$pid" 2>/dev/null && fail "$name: nothing came after \"${shown##*;}\""
+      [ "$goal" = exit ] && break
+      fail "$name: the program ended before \"$goal\""
+    fi
+    [ "$line" = "Menu opened: 42" ] && continue
+    shown="$shown$line;"
+    case $line in
+      "Menu opened: "*) page=$line pending= ;;
+      "Main state: "*) page= pending= ;;
+    esac
+    [ "$goal" != exit ] && echo "$line" | grep -q -- "$goal" && break
+    # A page that opens under a box at once is answered after the box.
+    quiet=1
+    for _ in $(seq 1 7); do
+      tail -n +"$((seen + 1))" "$out" | grep -q "^Menu opened: [^4]\|^Message box: " && { quiet=; break; }
+      sleep 0.1
+    done
+    [ -z "$quiet" ] && continue
+    keys=$(reaction "$line")
+    case $line in "Message box: "*) [ -n "$page" ] && pending=1 ;; *) pending= ;; esac
+    for key in ${keys//,/ }; do
+      sleep 0.35
+      send_key "$key"
+    done
+  done
+  if [ "$goal" = exit ]; then
+    wait "$pid"
+    status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "$name: the program ended with $status"
+  else
+    kill -TERM "$pid"
+    wait "$pid"
+    pid=
+  fi
+  exec 3>&-
+  [ "$shown" = "$expected" ] || fail "$name: the player was shown
+  $shown
+where this was expected
+  $expected"
+  if grep -q "NO TRC DEFINED\|NO_ID\|^Message box: $" "$out"; then fail "$name: a placeholder text was shown"; fi
+  echo "e2e paths: $name: ok"
+}
+
+# A first start answered Yes: the save file is made, the language chosen, press start,
+# and the main menu.
+react=(["Message box: Create a save file?"]="Left,Return")
+first="Menu opened: 25;Message box: Create a save file?;Message box: Saving...;Message box: Game saved.;"
+first="${first}Menu opened: 23;Menu opened: 41;"
+play first_yes "$work/yes" "Menu opened: 41" "$first"
+[ -s "$HOME/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" ] || fail "first_yes: no save file was made"
+
+# The next start reads the save: no question, no language page.
+react=()
+play next_start "$work/yes" "Menu opened: 41" "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;"
+
+# A first start answered No: the player may go on without a save file, and is asked again
+# at the next start.
+react=(["Message box: Create a save file?"]="Right,Return" ["Message box: Continue without saving?"]="Left,Return")
+play first_no "$work/no" "Menu opened: 41" \
+  "Menu opened: 25;Message box: Create a save file?;Message box: Continue without saving?;Menu opened: 23;Menu opened: 41;"
+[ -e "$HOME/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" ] && fail "first_no: a save file was made"
+
+# A damaged save file at start-up is told, then the settings are saved over it when the
+# player agrees, and the next start reads it.
+damaged=$work/damaged/Documents/Movra/"Brelune at the Certamic Games"
+mkdir -p "$damaged"
+head -c 200000 "$work/yes/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" >"$damaged/BreluneQS.sav"
+react=(["Message box: Save the settings into the existing save file?"]="Left,Return")
+play damaged "$work/damaged" "Menu opened: 41" \
+  "Message box: Checking the save file...;Message box: The save file is damaged.;Menu opened: 25;Message box: Save the settings into the existing save file?;Message box: Saving...;Message box: Game saved.;Menu opened: 23;Menu opened: 41;"
+react=()
+play damaged_next "$work/damaged" "Menu opened: 41" "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;"
+
+# Quit on the main menu asks; Yes ends the program with exit code 0.
+react=(["Menu opened: 41"]="Down,Down,Down,Return" ["Message box: Quit the game?"]="Left,Return")
+play quit "$work/yes" exit "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;Message box: Quit the game?;"
+echo "e2e paths: ok"
