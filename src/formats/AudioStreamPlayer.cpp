@@ -33,7 +33,7 @@ struct AudioStreamPlayer {
     enum class Request : uint8_t { Stop, Play, Pause };
     struct Queued {
         uint32_t m_ui32Buffer = 0;
-        const uint8_t* m_pBlock = nullptr;
+        const uint8_t* m_pBlock = nullptr;  // null once a seek has taken the blocks back
         uint32_t m_ui32Segment = 0;
         uint64_t m_ui64Frame = 0;
         uint32_t m_ui32Frames = 0;
@@ -52,6 +52,8 @@ struct AudioStreamPlayer {
     Request m_Request = Request::Stop;
     bool m_bLoop = false;
     bool m_bPausedOut = false;
+    // A seek while playing: what is queued sounds on until the new place has been read.
+    bool m_bSeeking = false;
     std::string m_Error;
 
     AudioDecoder m_Decoder;
@@ -112,6 +114,7 @@ void DrainQueue(AudioStreamPlayer* a_pPlayer) {
     }
     p.m_ui32QueuedCount = 0;
     p.m_bPausedOut = false;
+    p.m_bSeeking = false;
 }
 
 void ReleaseSource(AudioStreamPlayer* a_pPlayer) {
@@ -202,10 +205,17 @@ uint32_t Decode(AudioStreamPlayer* a_pPlayer, const StreamBlockDescriptor& a_Blo
     return Out().FillBuffer(a_ui32Buffer, p.m_Pcm.data(), ui32Frames, p.m_Decoder.channels, p.m_ui32Rate) ? ui32Frames : 0;
 }
 
-// Back to the start of the current segment, nothing queued.
-void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32Bytes) {
+// To a place in a segment, reading from there. Nothing queued stays, unless a_bSounding:
+// then the queued buffers play on (their blocks given back) until Update has the new
+// place's first block, so that the change leaves no silence while the file is read.
+void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32Bytes, bool a_bSounding = false) {
     AudioStreamPlayer& p = *a_pPlayer;
-    DrainQueue(a_pPlayer);
+    if (a_bSounding && p.m_ui32QueuedCount > 0) {
+        for (uint32_t i = 0; i < p.m_ui32QueuedCount; ++i) p.m_aQueued[i].m_pBlock = nullptr;
+        p.m_bSeeking = true;
+    } else {
+        DrainQueue(a_pPlayer);
+    }
     StreamFileSourceFlush(p.m_pSource);
     if (!StreamFileSourceSeek(p.m_pSource, static_cast<uint32_t>(a_i32Segment), 0, a_ui32Bytes)) return;
     p.m_i32Segment = a_i32Segment;
@@ -237,14 +247,18 @@ void Update(AudioStreamPlayer* a_pPlayer) {
         Queued q = p.m_aQueued[0];
         std::copy(p.m_aQueued + 1, p.m_aQueued + p.m_ui32QueuedCount, p.m_aQueued);
         --p.m_ui32QueuedCount;
-        StreamFileSourceReturnBlock(p.m_pSource, q.m_pBlock);
         p.m_aui32Free[p.m_ui32FreeCount++] = q.m_ui32Buffer;
+        // What played before a seek says nothing of where play stands now.
+        if (!q.m_pBlock) continue;
+        StreamFileSourceReturnBlock(p.m_pSource, q.m_pBlock);
         p.m_i32Segment = static_cast<int32_t>(q.m_ui32Segment);
         p.m_ui64Frame = q.m_ui64Frame + q.m_ui32Frames;
     }
     if (p.m_Request == Request::Stop) return;
     StreamFileSourceReadAhead(p.m_pSource);
     StreamFileSourceAdvance(p.m_pSource);
+    // The new place is ready: the old one stops as the new one is queued behind.
+    if (p.m_bSeeking && !StreamFileSourceStarved(p.m_pSource)) DrainQueue(a_pPlayer);
     StreamBlockDescriptor block;
     while (p.m_ui32FreeCount > 0) {
         const uint8_t* pData = StreamFileSourceTakeBlock(p.m_pSource, &block);
@@ -481,7 +495,7 @@ void AudioStreamPlayerGetPosition(AudioStreamPlayer* a_pPlayer, int32_t* a_pi32S
         if (p.m_Phase == Phase::Ready && p.m_ui32Rate) {
             uint64_t ui64Frame = p.m_ui64Frame;
             i32Segment = p.m_i32Segment;
-            if (p.m_ui32QueuedCount > 0) {
+            if (p.m_ui32QueuedCount > 0 && !p.m_bSeeking) {
                 i32Segment = static_cast<int32_t>(p.m_aQueued[0].m_ui32Segment);
                 ui64Frame = p.m_aQueued[0].m_ui64Frame + Out().SourceGetOffset(p.m_ui32Source);
             }
@@ -500,7 +514,7 @@ void AudioStreamPlayerSetPosition(AudioStreamPlayer* a_pPlayer, int32_t a_i32Seg
         static_cast<uint32_t>(a_i32Segment) >= p.m_pSource->m_pHeader->m_ui32SegmentCount)
         return;
     uint32_t ui32Bytes = StreamTrackSecondsToBytes(p.m_pSource->m_pHeader, 0, a_fSeconds);
-    Rewind(a_pPlayer, a_i32Segment, ui32Bytes);
+    Rewind(a_pPlayer, a_i32Segment, ui32Bytes, p.m_Request == Request::Play);
 }
 
 uint32_t AudioStreamPlayerGetState(AudioStreamPlayer* a_pPlayer) {
