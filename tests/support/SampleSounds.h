@@ -2,7 +2,8 @@
 // The sample game's sounds, generated: a wave dictionary of four effects (a tone, a noise
 // burst, an ADPCM chime and a stereo hum that loops), a music stream of two ADPCM
 // segments that each loop without a gap, and a speech stream of three spoken lines.
-// The signals are exposed beside the bytes so that tests can compare what decodes.
+// The signals are exposed beside the bytes so that tests can compare what decodes, and so
+// are the frequencies that tell each sound apart in a mix of them all.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ constexpr uint32_t kSampleMusicSegments = 2;
 // 1024 mono 16-bit samples.
 constexpr uint32_t kSampleSpeechBlockSize = 2048;
 constexpr uint32_t kSampleSpeechLines = 3;
+
+// What marks each sound in a mix: the tone's pitch, the chime's first partial (the second,
+// twice it, lies above every other sound's notes) and the spread of pitch it is rung
+// with, the hum's fundamental, and a formant that every syllable of the speech carries and
+// no other sound holds.
+constexpr double kSampleToneHz = 440.0;
+constexpr double kSampleChimeHz = 1318.5;
+constexpr float kSampleChimePitchRange = 0.06f;
+constexpr double kSampleHumHz = 105.0;
+constexpr double kSampleSpeechFormantHz = 3150.0;
+// The pitches of the music's melody, one of which sounds at every moment of it.
+std::vector<double> SampleMusicNotesHz();
 
 // The 0x809 container as the sound dictionary's load finds it after its own fields.
 std::vector<uint8_t> SampleSoundDictionary();
