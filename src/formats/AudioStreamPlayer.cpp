@@ -243,8 +243,8 @@ bool Enqueue(AudioStreamPlayer* a_pPlayer, const Queued& a_Queued) {
 }
 
 // To a place in a segment, reading from there. Nothing queued stays, unless a_bSounding:
-// then the queued buffers play on (their blocks given back) until Update has the new
-// place's first block, so that the change leaves no silence while the file is read.
+// then the queued buffers play on (the flush takes their blocks back) until Update has the
+// new place's first block, so that the change leaves no silence while the file is read.
 void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32Bytes, bool a_bSounding = false) {
     AudioStreamPlayer& p = *a_pPlayer;
     if (a_bSounding && p.m_ui32QueuedCount > 0) {
