@@ -25,6 +25,9 @@ namespace {
 constexpr uint32_t kBlocksPerRead = 7;
 constexpr uint32_t kSpliceBlocks = 2;
 constexpr uint32_t kBuffers = 4;
+// One more buffer than is ever queued: a seek decodes the new place into it before the old
+// place stops.
+constexpr uint32_t kAllBuffers = kBuffers + 1;
 constexpr int kPollMs = 17;
 
 }  // namespace
@@ -34,7 +37,7 @@ struct AudioStreamPlayer {
     enum class Request : uint8_t { Stop, Play, Pause };
     struct Queued {
         uint32_t m_ui32Buffer = 0;
-        const uint8_t* m_pBlock = nullptr;
+        const uint8_t* m_pBlock = nullptr;  // null once a seek has taken the blocks back
         uint32_t m_ui32Segment = 0;
         uint64_t m_ui64Frame = 0;
         uint32_t m_ui32Frames = 0;
@@ -42,10 +45,10 @@ struct AudioStreamPlayer {
 
     AudioOutputDevice* m_pDevice = nullptr;
     uint32_t m_ui32Source = 0;
-    uint32_t m_aui32Buffers[kBuffers] = {};
-    uint32_t m_aui32Free[kBuffers] = {};
+    uint32_t m_aui32Buffers[kAllBuffers] = {};
+    uint32_t m_aui32Free[kAllBuffers] = {};
     uint32_t m_ui32FreeCount = 0;
-    Queued m_aQueued[kBuffers];  // oldest first
+    Queued m_aQueued[kAllBuffers];  // oldest first
     uint32_t m_ui32QueuedCount = 0;
 
     StreamFileSource* m_pSource = nullptr;
@@ -53,6 +56,8 @@ struct AudioStreamPlayer {
     Request m_Request = Request::Stop;
     bool m_bLoop = false;
     bool m_bPausedOut = false;
+    // A seek while playing: what is queued sounds on until the new place has been read.
+    bool m_bSeeking = false;
     std::string m_Error;
 
     AudioDecoder m_Decoder;
@@ -106,8 +111,8 @@ void Worker(void*) {
 void DrainQueue(AudioStreamPlayer* a_pPlayer) {
     AudioStreamPlayer& p = *a_pPlayer;
     Out().SourceStop(p.m_ui32Source);
-    uint32_t aui32Done[kBuffers];
-    Out().SourceUnqueueProcessed(p.m_ui32Source, aui32Done, kBuffers);
+    uint32_t aui32Done[kAllBuffers];
+    Out().SourceUnqueueProcessed(p.m_ui32Source, aui32Done, kAllBuffers);
     Out().SourceSetBuffer(p.m_ui32Source, 0);
     for (uint32_t i = 0; i < p.m_ui32QueuedCount; ++i) {
         if (p.m_pSource) StreamFileSourceReturnBlock(p.m_pSource, p.m_aQueued[i].m_pBlock);
@@ -115,6 +120,7 @@ void DrainQueue(AudioStreamPlayer* a_pPlayer) {
     }
     p.m_ui32QueuedCount = 0;
     p.m_bPausedOut = false;
+    p.m_bSeeking = false;
 }
 
 void ReleaseSource(AudioStreamPlayer* a_pPlayer) {
@@ -204,10 +210,51 @@ uint32_t Decode(AudioStreamPlayer* a_pPlayer, const StreamBlockDescriptor& a_Blo
     return Out().FillBuffer(a_ui32Buffer, p.m_Pcm.data(), ui32Frames, p.m_Decoder.channels, p.m_ui32Rate) ? ui32Frames : 0;
 }
 
-// Back to the start of the current segment, nothing queued.
-void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32Bytes) {
+// Takes the next block read and decodes it into a free buffer, which leaves the free list;
+// false when no block is ready or no buffer is free. A block that does not decode is skipped.
+bool DecodeNext(AudioStreamPlayer* a_pPlayer, Queued* a_pOut) {
     AudioStreamPlayer& p = *a_pPlayer;
-    DrainQueue(a_pPlayer);
+    StreamBlockDescriptor block;
+    while (p.m_ui32FreeCount > 0) {
+        const uint8_t* pData = StreamFileSourceTakeBlock(p.m_pSource, &block);
+        if (!pData) return false;
+        const uint32_t ui32Buffer = p.m_aui32Free[p.m_ui32FreeCount - 1];
+        const uint32_t ui32Frames = Decode(a_pPlayer, block, ui32Buffer);
+        if (ui32Frames == 0) {
+            StreamFileSourceReturnBlock(p.m_pSource, pData);
+            continue;
+        }
+        --p.m_ui32FreeCount;
+        *a_pOut = {ui32Buffer, pData, block.m_ui32Segment, StreamFileSourceSamplePosition(p.m_pSource, block), ui32Frames};
+        return true;
+    }
+    return false;
+}
+
+// Queues a decoded buffer behind the others; one the output refuses is free again and its
+// block skipped.
+bool Enqueue(AudioStreamPlayer* a_pPlayer, const Queued& a_Queued) {
+    AudioStreamPlayer& p = *a_pPlayer;
+    if (!Out().SourceQueueBuffer(p.m_ui32Source, a_Queued.m_ui32Buffer)) {
+        StreamFileSourceReturnBlock(p.m_pSource, a_Queued.m_pBlock);
+        p.m_aui32Free[p.m_ui32FreeCount++] = a_Queued.m_ui32Buffer;
+        return false;
+    }
+    p.m_aQueued[p.m_ui32QueuedCount++] = a_Queued;
+    return true;
+}
+
+// To a place in a segment, reading from there. Nothing queued stays, unless a_bSounding:
+// then the queued buffers play on (the flush takes their blocks back) until Update has the
+// new place's first block, so that the change leaves no silence while the file is read.
+void Rewind(AudioStreamPlayer* a_pPlayer, int32_t a_i32Segment, uint32_t a_ui32Bytes, bool a_bSounding = false) {
+    AudioStreamPlayer& p = *a_pPlayer;
+    if (a_bSounding && p.m_ui32QueuedCount > 0) {
+        for (uint32_t i = 0; i < p.m_ui32QueuedCount; ++i) p.m_aQueued[i].m_pBlock = nullptr;
+        p.m_bSeeking = true;
+    } else {
+        DrainQueue(a_pPlayer);
+    }
     StreamFileSourceFlush(p.m_pSource);
     std::fill(std::begin(p.m_aHistory), std::end(p.m_aHistory), AudioDecodeHistory());
     if (!StreamFileSourceSeek(p.m_pSource, static_cast<uint32_t>(a_i32Segment), 0, a_ui32Bytes)) return;
@@ -234,34 +281,31 @@ void Update(AudioStreamPlayer* a_pPlayer) {
         return;
     }
     // Played buffers give their blocks back.
-    uint32_t aui32Done[kBuffers];
-    uint32_t ui32Done = Out().SourceUnqueueProcessed(p.m_ui32Source, aui32Done, kBuffers);
+    uint32_t aui32Done[kAllBuffers];
+    uint32_t ui32Done = Out().SourceUnqueueProcessed(p.m_ui32Source, aui32Done, kAllBuffers);
     for (uint32_t n = 0; n < ui32Done && p.m_ui32QueuedCount > 0; ++n) {
         Queued q = p.m_aQueued[0];
         std::copy(p.m_aQueued + 1, p.m_aQueued + p.m_ui32QueuedCount, p.m_aQueued);
         --p.m_ui32QueuedCount;
-        StreamFileSourceReturnBlock(p.m_pSource, q.m_pBlock);
         p.m_aui32Free[p.m_ui32FreeCount++] = q.m_ui32Buffer;
+        // What played before a seek says nothing of where play stands now.
+        if (!q.m_pBlock) continue;
+        StreamFileSourceReturnBlock(p.m_pSource, q.m_pBlock);
         p.m_i32Segment = static_cast<int32_t>(q.m_ui32Segment);
         p.m_ui64Frame = q.m_ui64Frame + q.m_ui32Frames;
     }
     if (p.m_Request == Request::Stop) return;
     StreamFileSourceReadAhead(p.m_pSource);
     StreamFileSourceAdvance(p.m_pSource);
-    StreamBlockDescriptor block;
-    while (p.m_ui32FreeCount > 0) {
-        const uint8_t* pData = StreamFileSourceTakeBlock(p.m_pSource, &block);
-        if (!pData) break;
-        uint32_t ui32Buffer = p.m_aui32Free[p.m_ui32FreeCount - 1];
-        uint32_t ui32Frames = Decode(a_pPlayer, block, ui32Buffer);
-        if (ui32Frames == 0 || !Out().SourceQueueBuffer(p.m_ui32Source, ui32Buffer)) {
-            StreamFileSourceReturnBlock(p.m_pSource, pData);
-            continue;
-        }
-        --p.m_ui32FreeCount;
-        p.m_aQueued[p.m_ui32QueuedCount++] = {ui32Buffer, pData, block.m_ui32Segment,
-                                               StreamFileSourceSamplePosition(p.m_pSource, block), ui32Frames};
+    Queued next;
+    if (p.m_bSeeking && !StreamFileSourceStarved(p.m_pSource)) {
+        // The new place is ready: its first block is decoded (into the spare buffer at
+        // least) before the old place stops, and sounds straight after it.
+        const bool bFirst = DecodeNext(a_pPlayer, &next);
+        DrainQueue(a_pPlayer);
+        if (bFirst && Enqueue(a_pPlayer, next) && p.m_Request == Request::Play) Out().SourcePlay(p.m_ui32Source);
     }
+    while (p.m_ui32QueuedCount < kBuffers && DecodeNext(a_pPlayer, &next)) Enqueue(a_pPlayer, next);
     platform::AudioSourceState eState = Out().SourceGetState(p.m_ui32Source);
     if (p.m_Request == Request::Pause) {
         if (eState == platform::AudioSourceState::Playing) Out().SourcePause(p.m_ui32Source);
@@ -349,7 +393,7 @@ AudioStreamPlayer* AudioStreamPlayerCreate(AudioOutputDevice* a_pDevice) {
     p->m_pDevice = a_pDevice;
     p->m_ui32Source = ui32Source;
     Out().SourceSetRelative(ui32Source, true);
-    for (uint32_t i = 0; i < kBuffers; ++i) {
+    for (uint32_t i = 0; i < kAllBuffers; ++i) {
         p->m_aui32Buffers[i] = Out().CreateBuffer();
         if (!p->m_aui32Buffers[i]) {
             for (uint32_t j = 0; j < i; ++j) Out().DestroyBuffer(p->m_aui32Buffers[j]);
@@ -484,7 +528,7 @@ void AudioStreamPlayerGetPosition(AudioStreamPlayer* a_pPlayer, int32_t* a_pi32S
         if (p.m_Phase == Phase::Ready && p.m_ui32Rate) {
             uint64_t ui64Frame = p.m_ui64Frame;
             i32Segment = p.m_i32Segment;
-            if (p.m_ui32QueuedCount > 0) {
+            if (p.m_ui32QueuedCount > 0 && !p.m_bSeeking) {
                 i32Segment = static_cast<int32_t>(p.m_aQueued[0].m_ui32Segment);
                 ui64Frame = p.m_aQueued[0].m_ui64Frame + Out().SourceGetOffset(p.m_ui32Source);
             }
@@ -503,7 +547,7 @@ void AudioStreamPlayerSetPosition(AudioStreamPlayer* a_pPlayer, int32_t a_i32Seg
         static_cast<uint32_t>(a_i32Segment) >= p.m_pSource->m_pHeader->m_ui32SegmentCount)
         return;
     uint32_t ui32Bytes = StreamTrackSecondsToBytes(p.m_pSource->m_pHeader, 0, a_fSeconds);
-    Rewind(a_pPlayer, a_i32Segment, ui32Bytes);
+    Rewind(a_pPlayer, a_i32Segment, ui32Bytes, p.m_Request == Request::Play);
 }
 
 uint32_t AudioStreamPlayerGetState(AudioStreamPlayer* a_pPlayer) {

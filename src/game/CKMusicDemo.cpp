@@ -34,6 +34,7 @@ void CKMusicDemo::Bind() {
         if (pObject && pObject->IsKindOf(CKStreamObject::kClassId)) m_pSpeech = static_cast<CKStreamObject*>(pObject);
     }
     m_pService->PlayPlayList(m_pList, false);
+    m_fSpeechClock = kSpeechSeconds - kFirstLineSeconds;
 }
 
 CKStreamObject* CKMusicDemo::GetTrack() const {

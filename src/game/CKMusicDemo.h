@@ -2,10 +2,12 @@
 // The sample level's music and speech, played by the game manager: at the level's start the
 // music service plays the level's first music list, whose track loops the music stream's
 // current segment; every kSegmentSeconds the track moves on to the stream's other segment,
-// so that both are heard and each loops without a gap meanwhile. Every kSpeechSeconds one
-// of the speech stream's lines is said in the "Speech" group while the "Musics" group is
-// ducked; the music comes back once the line's stream object has stopped. The level's
-// stream objects are, in order: the music track and the speech.
+// so that both are heard and each loops without a gap meanwhile. kFirstLineSeconds into the
+// level, and kSpeechSeconds after each line has ended, one of the speech stream's lines is
+// said in the "Speech" group while the "Musics" group is ducked; the music comes back once
+// the line's stream object has stopped. A level lasts a few rounds of its sectors, so these
+// times are short enough for several sections and lines in each. The level's stream
+// objects are, in order: the music track and the speech.
 #include <cstdint>
 
 #include "devices/sound/CKMusicPlayList.h"
@@ -22,9 +24,10 @@ public:
 
     // The music stream's segments and the speech stream's lines, taken in turn.
     static constexpr int32_t kSegments = 2;
-    static constexpr float kSegmentSeconds = 16.0f;
+    static constexpr float kSegmentSeconds = 7.0f;
     static constexpr int32_t kLines = 3;
-    static constexpr float kSpeechSeconds = 12.0f;
+    static constexpr float kFirstLineSeconds = 2.0f;
+    static constexpr float kSpeechSeconds = 4.0f;
     // A line that has not started by then is given up, and the music comes back.
     static constexpr float kSpeechStartLimit = 5.0f;
 

@@ -200,4 +200,39 @@ TEST_F(StreamLoopbackTest, AHeldStreamIsSilentAndResumesAtTheSavedSegmentAndTime
     EXPECT_EQ(bestAt % 64, 0);
 }
 
+// A seek while the music plays (the track moving to its other segment): what was playing
+// goes on until the new place has been read, and the new place follows it at once, with no
+// silence between them.
+TEST_F(StreamLoopbackTest, ASeekWhilePlayingLeavesNoSilence) {
+    // The references: each segment from its start.
+    std::vector<float> segments[2];
+    for (int32_t i32Segment : {0, 1}) {
+        m_pObject->SetNextSegment(i32Segment, 0.0f);
+        ASSERT_NE(Start(), nullptr);
+        segments[i32Segment] = Render(kRate);
+        EXPECT_GT(Rms(segments[i32Segment], 0, kRate), 0.02);
+        m_pObject->Stop(false);
+        m_pManager->WaitForStreams(0);
+    }
+    CKStreamPlayer* player = Start();
+    ASSERT_NE(player, nullptr);
+    const uint32_t played = kRate / 2;  // in the middle of a note
+    const std::vector<float> before = Render(played);
+    ASSERT_LT(MaxDifference(before, 0, segments[0], 0, played), 1e-5);
+    m_pObject->SetNextSegment(1, 0.0f);
+    const std::vector<float> after = Render(kRate / 2);
+    // Where the second segment begins: within a few slices of the seek.
+    const uint32_t compared = kRate / 8;
+    size_t start = 0;
+    while (start < 8 * kSlice && MaxDifference(after, start, segments[1], 0, compared) > 1e-5) ++start;
+    ASSERT_LT(start, 8 * kSlice) << "the second segment never began";
+    EXPECT_LT(MaxDifference(after, 0, segments[0], played, start), 1e-5)
+        << "the first segment did not go on until the second began (" << start << " frames)";
+    int32_t i32Segment = -1;
+    float fTime = -1.0f;
+    m_pObject->GetPosition(&i32Segment, &fTime);
+    EXPECT_EQ(i32Segment, 1);
+    EXPECT_NEAR(fTime, float(kRate / 2 - start) / kRate, 0.2f);
+}
+
 }  // namespace

@@ -27,9 +27,30 @@ namespace {
 constexpr uint32_t kRate = 22050;
 constexpr uint32_t kBlock = 1024;
 
-// Remembers the samples of every buffer in the order they were queued.
+// Remembers the samples of every buffer in the order they were queued, and the calls that
+// fill buffers (F), stop (S) and play (P) sources, in order.
 class RecordingAudio : public platform::NullAudio {
 public:
+    bool FillBuffer(uint32_t buffer, const int16_t* samples, uint32_t frames, uint32_t channels, uint32_t rate) override {
+        Call('F');
+        return NullAudio::FillBuffer(buffer, samples, frames, channels, rate);
+    }
+    void SourceStop(uint32_t source) override {
+        Call('S');
+        NullAudio::SourceStop(source);
+    }
+    void SourcePlay(uint32_t source) override {
+        Call('P');
+        NullAudio::SourcePlay(source);
+    }
+    std::string Calls() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Calls;
+    }
+    void ClearCalls() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Calls.clear();
+    }
     bool SourceQueueBuffer(uint32_t source, uint32_t buffer) override {
         Buffer b;
         if (GetBuffer(buffer, &b)) {
@@ -46,6 +67,13 @@ public:
     std::mutex m_Lock;
     Samples m_Queued;
     uint32_t m_uiChannels = 0;
+
+private:
+    void Call(char a_cCall) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Calls += a_cCall;
+    }
+    std::string m_Calls;
 };
 
 Samples Ramp(size_t a_Count, int a_iSeed) {
@@ -415,6 +443,40 @@ TEST_F(AudioStreamPlayerTest, PositionInSecondsIsRoundedUpToAFrameUnitAndPlaysFr
     AudioStreamPlayerGetPosition(p, &i32Segment, &fAt);
     EXPECT_EQ(i32Segment, 1);
     EXPECT_GE(fAt, static_cast<float>(ui32First) / kRate);
+}
+
+// A seek while playing: the old place sounds on until the new place's first buffer has
+// been filled, and from the old place's stop to the new one's play nothing is decoded, so
+// that however long decoding takes no silence falls between them.
+TEST_F(AudioStreamPlayerTest, ASeekWhilePlayingStopsTheOldPlaceOnlyWhenTheNewOneIsDecoded) {
+    PcmStream s = MonoStream(2 * kBlock / 2, 12);
+    AudioStreamPlayersSetManual(true);
+    AudioStreamPlayer* p = Player();
+    AudioStreamPlayerSetSource(p, Write("seek.rws", StreamContainer(s.m_Spec)).c_str());
+    ASSERT_TRUE(PollUntil([&] { return AudioStreamPlayerGetState(p) == AUDIO_STREAM_STOPPED; }));
+    AudioStreamPlayerSetPosition(p, 1, 0.0f);
+    AudioStreamPlayerPlay(p);
+    ASSERT_TRUE(PollUntil([&] { return AudioStreamPlayerGetState(p) == AUDIO_STREAM_PLAYING; }));
+    // The queue full: no buffer has played out.
+    for (int i = 0; i < 20; ++i) AudioStreamPlayersPoll();
+    const size_t queued = m_Audio.Queued().size();
+    m_Audio.ClearCalls();
+    AudioStreamPlayerSetPosition(p, 1, 0.1001f);
+    EXPECT_EQ(m_Audio.Calls().find('S'), std::string::npos) << "stopped at once: " << m_Audio.Calls();
+    ASSERT_TRUE(PollUntil([&] { return m_Audio.Queued().size() > queued; })) << m_Audio.Calls();
+    const std::string calls = m_Audio.Calls();
+    const size_t stop = calls.find('S');
+    ASSERT_NE(stop, std::string::npos) << calls;
+    EXPECT_NE(calls.rfind('F', stop), std::string::npos) << "the old place stopped before the new one was decoded: " << calls;
+    const size_t play = calls.find('P', stop);
+    ASSERT_NE(play, std::string::npos) << calls;
+    EXPECT_EQ(calls.find('F', stop), calls.find('F', play)) << "decoded between the stop and the play: " << calls;
+    EXPECT_EQ(AudioStreamPlayerGetState(p), AUDIO_STREAM_PLAYING);
+    // From the new place on.
+    ASSERT_TRUE(PollUntil([&] { return m_Audio.Queued().size() >= queued + 1000; }));
+    const Samples played = m_Audio.Queued();
+    const uint32_t ui32First = static_cast<uint32_t>(std::ceil(0.1001f * kRate));
+    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(played[queued + i], s.m_Segment1[ui32First + i]) << "sample " << i;
 }
 
 TEST_F(AudioStreamPlayerTest, PauseIsPausingUntilTheOutputPausesThenPaused) {

@@ -12,6 +12,7 @@
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKSector.h"
+#include "core/runtime/CKClock.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
@@ -112,6 +113,20 @@ protected:
     }
 
     static intptr_t WindowProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+    // While it lives, the clock in the directory runs on the frames' timer: the fades and
+    // the ducking of the streams move on it.
+    struct FrameClock {
+        CKClock clock;
+        explicit FrameClock(CKTimer* a_pTimer) {
+            clock.m_pTimer = a_pTimer;
+            CKYellowPages::SetClock(&clock);
+        }
+        ~FrameClock() {
+            clock.m_pTimer = nullptr;
+            CKYellowPages::SetClock(nullptr);
+        }
+    };
 
     // Writes the sample level (with what a_Extra adds last) and has the game manager play it.
     void Play(bool a_bScreenEffects, const std::function<void(testdata::LevelFileWriter&)>& a_Extra = {}) {

@@ -54,6 +54,7 @@
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "game/CKHkShuttle.h"
 #include "game/manager/CKY6GameManager.h"
+#include "game/manager/SSettingsBlock.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -503,18 +504,7 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
 // second after the segment time; a speech line ducks the music until the line has ended.
 TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
-    // Fades and ducking move on the clock's running timer: the frames' own.
-    struct FrameClock {
-        CKClock clock;
-        explicit FrameClock(CKTimer* a_pTimer) {
-            clock.m_pTimer = a_pTimer;
-            CKYellowPages::SetClock(&clock);
-        }
-        ~FrameClock() {
-            clock.m_pTimer = nullptr;
-            CKYellowPages::SetClock(nullptr);
-        }
-    } frameClock(&m_Timer);
+    FrameClock frameClock(&m_Timer);
     CKStreamManager* pStreams = m_pSound->m_pStreams;
     ASSERT_NE(pStreams, nullptr);
     ASSERT_EQ(pStreams->m_ui32WaveCount, uint32_t(kSampleStreamWaveCount));
@@ -561,12 +551,10 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     }, 3.0f)) << "a Musics player plays the track";
     EXPECT_EQ(pTrack->m_pGroup, pMusics);
     EXPECT_STREQ(pTrack->m_pWave->m_szFullPath, (m_Data.Path() / kSampleMusicFile).string().c_str());
-    ASSERT_TRUE(until([&] { return fElapsed > 6.0f; }, 7.0f));
-    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
     EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f);
 
     // The first line: the music goes down to the duck level while it is said.
-    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kSpeechSeconds));
+    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kFirstLineSeconds));
     CKStreamObject* pLine = music.GetSpeech();
     ASSERT_TRUE(until([&] { return pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING; }, 1.0f));
     EXPECT_EQ(pLine->m_pGroup, pSpeech);
@@ -579,6 +567,8 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     EXPECT_EQ(pLine->m_pPlayer, nullptr) << "detached at the end of its line";
     EXPECT_LT(m_pSound->GetMusicCoefficient(), 1.0f);
     ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
+    ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
+    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
 
     // After the segment time the track plays the second segment, looping it.
     ASSERT_LT(fElapsed, CKMusicDemo::kSegmentSeconds);
@@ -588,6 +578,37 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 4.0f; }, 4.0f));
     EXPECT_EQ(position(pTrack), 1) << "and loops it";
     EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
+}
+
+// Through the time the level's walk takes, and so the level lasts, the voice says several
+// lines, one after the other, each of them heard; under each the music, at the game's
+// default volumes, dips to half its level or less.
+TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    FrameClock frameClock(&m_Timer);
+    const SSettingsBlock defaults;
+    m_pSound->SetVolumes(1.0f, defaults.m_fMusicVolume, defaults.m_fSpeechVolume, defaults.m_fEffectsVolume);
+    const CKMusicDemo& music = m_pGame->GetDemos().GetMusic();
+    ASSERT_TRUE(music.IsBound());
+    CKStreamObject* pLine = music.GetSpeech();
+    ASSERT_NE(pLine, nullptr);
+    const float fWalk = float(CKLevelDemos::kWalkRounds * (1 + kSampleStreamedSectors)) * CKLevelDemos::kDwellSeconds;
+    // For each line heard, the lowest music coefficient while it sounded.
+    std::vector<float> lowest;
+    uint32_t ui32LastHeard = 0;
+    for (float t = 0.0f; t < fWalk; t += kStep) {
+        Frame(kStep);
+        const bool bSounding = music.IsSpeaking() && pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
+        if (!bSounding) continue;
+        if (music.GetLinesSpoken() != ui32LastHeard) {
+            ui32LastHeard = music.GetLinesSpoken();
+            lowest.push_back(defaults.m_fMusicVolume);
+        }
+        lowest.back() = std::min(lowest.back(), m_pSound->GetMusicCoefficient());
+    }
+    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s of the level's walk";
+    for (size_t i = 0; i < lowest.size(); ++i)
+        EXPECT_LE(lowest[i], 0.5f * defaults.m_fMusicVolume) << "the music under line " << i;
 }
 
 // The level's own frame as well: it activates the sectors (and with them the hooks), streams

@@ -137,7 +137,7 @@ void AddSampleSounds(LevelFileWriter& level) {
     hum.sector = 0;
     SoundSpec chime;
     chime.wave = kSampleChime;
-    chime.pitchRange = 0.06f;  // each ring a little different
+    chime.pitchRange = kSampleChimePitchRange;  // each ring a little different
     chime.flags = 0x40;        // rings over the one before
     chime.limit = 3;
     chime.policy = 1;

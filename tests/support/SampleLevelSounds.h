@@ -25,8 +25,10 @@ extern const float kSampleRoomEnvironment[12];
 // The game file's stream waves, in order, and the level's stream objects.
 enum ESampleStreamWave : uint32_t { kSampleMusicWave, kSampleSpeechWave, kSampleStreamWaveCount };
 enum ESampleStreamObject : uint32_t { kSampleMusicTrack, kSampleSpeechLine, kSampleStreamObjectCount };
-// The "Musics" group while speech plays, and the seconds to go down and to come back.
-constexpr float kSampleMusicDuckLevel = 0.35f;
+// The "Musics" group while speech plays, and the seconds to go down and to come back. The
+// level is the group's whole volume while ducked, whatever the player's music volume: well
+// under the game's default music volume (0.5), so that the music clearly dips.
+constexpr float kSampleMusicDuckLevel = 0.15f;
 constexpr float kSampleMusicDuckTime = 0.5f;
 constexpr float kSampleMusicUnduckTime = 1.0f;
 constexpr float kSampleMusicFadeIn = 1.0f;

@@ -208,14 +208,14 @@ std::vector<int16_t> SampleToneSignal() {
     const uint32_t frames = Frames(0.5);
     std::vector<int16_t> out(frames);
     for (uint32_t i = 0; i < frames; ++i)
-        out[i] = Clamp16(0.5 * std::sin(kTwoPi * 440.0 * i / kSampleSoundRate) * Fade(i, frames, 220, 220));
+        out[i] = Clamp16(0.5 * std::sin(kTwoPi * kSampleToneHz * i / kSampleSoundRate) * Fade(i, frames, 220, 220));
     return out;
 }
 
 std::vector<int16_t> SampleChimeSignal() {
     const uint32_t frames = (Frames(0.75) + kAudioImaUnitFrames - 1) / kAudioImaUnitFrames * kAudioImaUnitFrames;
     std::vector<int16_t> out(frames);
-    const double partials[3][2] = {{1318.5, 0.5}, {2637.0, 0.2}, {3955.5, 0.1}};
+    const double partials[3][2] = {{kSampleChimeHz, 0.5}, {2.0 * kSampleChimeHz, 0.2}, {3.0 * kSampleChimeHz, 0.1}};
     for (uint32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kSampleSoundRate;
         double v = 0.0;
@@ -230,7 +230,7 @@ std::vector<int16_t> SampleHumSignal() {
     const uint32_t frames = kSampleSoundRate;
     std::vector<int16_t> out(2 * frames);
     for (uint32_t i = 0; i < frames; ++i) {
-        const double phase = kTwoPi * 105.0 * i / kSampleSoundRate;
+        const double phase = kTwoPi * kSampleHumHz * i / kSampleSoundRate;
         out[2 * i] = Clamp16(0.3 * std::sin(phase) + 0.15 * std::sin(2.0 * phase));
         out[2 * i + 1] = Clamp16(0.2 * std::sin(phase) + 0.2 * std::sin(2.0 * phase + 0.5));
     }
@@ -259,8 +259,11 @@ std::vector<int16_t> SampleSpeechSignal(uint32_t a_ui32Line) {
         for (uint32_t i = 0; i < frames; ++i) {
             const double hz = s.fromHz + (s.toHz - s.fromHz) * i / frames;
             phase += kTwoPi * hz / kSampleSoundRate;
-            // A voice-like tone: the fundamental with two falling harmonics.
-            const double v = 0.4 * std::sin(phase) + 0.2 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase);
+            // A voice-like tone: the fundamental with two falling harmonics, and a formant
+            // that stays where it is whatever the pitch.
+            const double formant = kTwoPi * kSampleSpeechFormantHz * i / kSampleSoundRate;
+            const double v = 0.4 * std::sin(phase) + 0.2 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase) +
+                             0.1 * std::sin(formant);
             out.push_back(Clamp16(v * Fade(i, frames, Frames(0.02), Frames(0.04))));
         }
         out.resize(out.size() + Frames(s.pauseAfter), 0);
@@ -281,6 +284,14 @@ std::vector<int16_t> SampleAmbienceSignal() {
             out[2 * i + c] = Clamp16(swell * (0.25 * std::sin(kTwoPi * hz[c] * t) + 0.08 * std::sin(2.0 * kTwoPi * hz[c] * t)));
     }
     return out;
+}
+
+std::vector<double> SampleMusicNotesHz() {
+    std::vector<double> notes;
+    for (const auto& segment : kMelody)
+        for (const Note& n : segment)
+            if (std::find(notes.begin(), notes.end(), KeyHz(n.key)) == notes.end()) notes.push_back(KeyHz(n.key));
+    return notes;
 }
 
 uint32_t SampleWaveFrames(uint32_t a_ui32Wave) {

@@ -5,7 +5,8 @@
 // an ambience stream: a stereo drone in console ADPCM whose channels lie in separate runs
 // of each block. Every stream header carries identifiers and names for the stream, its
 // segments and its track.
-// The signals are exposed beside the bytes so that tests can compare what decodes.
+// The signals are exposed beside the bytes so that tests can compare what decodes, and so
+// are the frequencies that tell each sound apart in a mix of them all.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ constexpr uint32_t kSampleAmbienceBlocks = 15;
 // The drone's two notes, left and right: whole cycles over the segment, which loops.
 constexpr double kSampleAmbienceLeftHz = 110.0;
 constexpr double kSampleAmbienceRightHz = 165.0;
+
+// What marks each sound in a mix: the tone's pitch, the chime's first partial (the second,
+// twice it, lies above every other sound's notes) and the spread of pitch it is rung
+// with, the hum's fundamental, and a formant that every syllable of the speech carries and
+// no other sound holds.
+constexpr double kSampleToneHz = 440.0;
+constexpr double kSampleChimeHz = 1318.5;
+constexpr float kSampleChimePitchRange = 0.06f;
+constexpr double kSampleHumHz = 105.0;
+constexpr double kSampleSpeechFormantHz = 3150.0;
+// The pitches of the music's melody, one of which sounds at every moment of it.
+std::vector<double> SampleMusicNotesHz();
 
 // The 0x809 container as the sound dictionary's load finds it after its own fields.
 std::vector<uint8_t> SampleSoundDictionary();

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# What a player hears in play: OpenAL Soft writes the real program's mix to a WAV file (its
+# wave back end) while the program goes through the menus into level 1 and plays it until
+# the level is finished. soundscan tells the sample's music, speech and effects apart in
+# the recording, window by window, and over the level's play: the music sounds throughout
+# with no drop-out, the voice says several lines and the music dips under each, the
+# lantern hums and the chimes ring. First, that soundscan tells them apart: the sample's
+# stream files and sound dictionary, each rendered alone by audioprobe, show what they hold
+# and next to nothing of the others.
+set -u
+program=$1
+sample=$2
+scan=$3
+probe=$4
+source "$(dirname "$0")/headless.sh"
+trap 'cleanup_work; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null' EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in run.out run.err; do
+    [ -s "$work/$f" ] && { echo "--- $f"; tail -n 40 "$work/$f"; }
+  done
+  exit 1
+}
+
+# The value a fraction of the way up an array's first n values (which it sorts).
+quantile='function quantile(a, n, f,   i, j, t) {
+  for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+  return n ? a[1 + int(f * (n - 1))] : 0
+}'
+
+for file in Music.rws Speech.rws Sounds.dict; do
+  "$probe" --wav "$work/$file.wav" "$sample/$file" >/dev/null 2>"$work/probe.err" ||
+    fail "audioprobe $file: $(cat "$work/probe.err")"
+  "$scan" "$work/$file.wav" >"$work/$file.scan" 2>"$work/scan.err" || fail "soundscan $file: $(cat "$work/scan.err")"
+done
+# Per file: the music's median and the highest speech, hum and chime.
+apart=$(for file in Music.rws Speech.rws Sounds.dict; do
+  awk -v name="$file" "$quantile"'
+    NR > 1 { n++; m[n] = $2; if ($4 > s) s = $4; if ($5 > h) h = $5; if ($6 > c) c = $6 }
+    END { printf "%s %.4f %.4f %.4f %.4f\n", name, quantile(m, n, 0.5), s, h, c }' "$work/$file.scan"
+done)
+echo "$apart"
+echo "$apart" | awk '
+  { music[$1] = $2; speech[$1] = $3; hum[$1] = $4; chime[$1] = $5 }
+  END {
+    bad = 0
+    if (music["Music.rws"] < 0.1 || speech["Music.rws"] > 0.005 || chime["Music.rws"] > 0.002) { print "FAIL: the music alone"; bad = 1 }
+    if (speech["Speech.rws"] < 0.03 || music["Speech.rws"] > 0.1 * music["Music.rws"] || chime["Speech.rws"] > 0.002) {
+      print "FAIL: the speech alone"; bad = 1 }
+    if (hum["Sounds.dict"] < 0.1 || chime["Sounds.dict"] < 0.02 || speech["Sounds.dict"] > 0.007 ||
+        music["Sounds.dict"] > 0.05 * music["Music.rws"]) { print "FAIL: the effects alone"; bad = 1 }
+    exit bad
+  }' || fail "soundscan does not tell the sample's sounds apart"
+
+wav=$work/play.wav
+cat >"$work/alsoft.conf" <<CONF
+[general]
+drivers = wave
+frequency = 22050
+[wave]
+file = $wav
+CONF
+export ALSOFT_CONF=$work/alsoft.conf
+export ALSOFT_DRIVERS=wave
+
+# Seconds of the recording so far: the wave writer keeps pace with the clock, from the
+# bytes per second its header gives (the samples begin 68 bytes in).
+byte_rate=
+wav_seconds() {
+  [ -n "$byte_rate" ] || byte_rate=$(od -An -t u4 -j 28 -N 4 "$wav" | tr -d ' ')
+  echo "$(stat -c %s "$wav") $byte_rate" | awk '{ printf "%.2f", ($1 - 68) / $2 }'
+}
+
+start_keys
+out=$work/run.out
+BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
+pid=$!
+drive_to_play || fail "$stuck"
+[ -s "$wav" ] || fail "OpenAL's wave back end wrote no file"
+wait_for "Level 1 finished" 180 || fail "level 1 did not finish"
+play_to=$(wav_seconds)
+kill -TERM "$pid"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the program"
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program exited with $status"
+
+"$scan" "$wav" >"$work/scan.txt" 2>"$work/scan.err" || fail "soundscan: $(cat "$work/scan.err")"
+# The level's play: from a second after its music began (the level may start behind the
+# last message box, before the game says it plays) to half a second before it finished
+# (its sounds stop as the next level loads).
+awk -v to="$play_to" "$quantile"'
+  NR > 1 && !from && $2 > 0.02 { from = $1; printf "play from %.2f s to %.2f s of the recording\n", from, to }
+  NR > 1 && from && $1 >= from + 1 && $1 <= to - 0.5 {
+    n++; t[n] = $1; music[n] = $2; quick[n] = $3; speech[n] = $4; hum[n] = $5; chime[n] = $6
+  }
+  END {
+    bad = 0
+    if (!from) { print "FAIL: no music is heard"; exit 1 }
+    if (n < 250) { printf "FAIL: only %.1f s of play recorded\n", n / 50; exit 1 }
+    # Speech: the voice formant, its pauses between words shorter than half a second; a
+    # line lasts a third of a second or more.
+    lines = 0; start = 0; end = 0
+    for (i = 1; i <= n; i++) {
+      if (speech[i] > 0.01) {
+        if (!start || i - end > 25) { if (start && end - start >= 15) { lines++; first[lines] = start; last[lines] = end } start = i }
+        end = i
+      }
+    }
+    if (start && end - start >= 15) { lines++; first[lines] = start; last[lines] = end }
+    # Music: its level away from speech, and the quick level everywhere.
+    m = 0; q = 0
+    for (i = 1; i <= n; i++) {
+      near = 0
+      for (k = 1; k <= lines; k++) if (i >= first[k] - 50 && i <= last[k] + 100) near = 1
+      if (!near) away[++m] = music[i]
+      sorted[++q] = quick[i]
+    }
+    level = quantile(away, m, 0.5); quicklevel = quantile(sorted, q, 0.5)
+    printf "music %.3f away from speech (%d windows), quick %.3f\n", level, m, quicklevel
+    if (level < 0.03) { print "FAIL: the music is not heard"; bad = 1 }
+    drops = 0
+    for (i = 1; i <= n; i++)
+      if (quick[i] < 0.025 * quicklevel) { drops++; printf "FAIL: the music drops out at %.2f s (%.4f)\n", t[i], quick[i] }
+    if (drops) bad = 1
+    # A line every few seconds: two or more in the level, each begun within 8 s of the last.
+    printf "%d lines of speech\n", lines
+    if (lines < 2) { print "FAIL: fewer than 2 lines of speech were heard"; bad = 1 }
+    for (k = 2; k <= lines; k++)
+      if (t[first[k]] - t[first[k - 1]] > 8) { printf "FAIL: %.1f s from line %d to the next\n", t[first[k]] - t[first[k - 1]], k - 1; bad = 1 }
+    # Under each line, and the moment after it, the music dips to half its level or less
+    # for a good while (its quarter mark is there: the dip takes a moment to come).
+    for (k = 1; k <= lines; k++) {
+      u = 0
+      for (i = first[k]; i <= last[k] + 25 && i <= n; i++) under[++u] = music[i]
+      low = quantile(under, u, 0.25)
+      printf "line %d: %.2f s to %.2f s, the music at %.3f\n", k, t[first[k]], t[last[k]], low
+      if (low > 0.5 * level) { printf "FAIL: the music does not dip under line %d\n", k; bad = 1 }
+    }
+    hummed = 0; chimes = 0
+    for (i = 1; i <= n; i++) {
+      hummed += hum[i] > 0.02
+      if (chime[i] > 0.004 && !(chime[i - 1] > 0.004)) chimes++
+    }
+    printf "hum in %d of %d windows, %d chimes\n", hummed, n, chimes
+    if (hummed < 0.95 * n) { print "FAIL: the lantern does not hum throughout"; bad = 1 }
+    if (chimes < 3) { print "FAIL: fewer than 3 chimes rang"; bad = 1 }
+    exit bad
+  }' "$work/scan.txt" || fail "the recording does not hold what play sounds like"
+echo "e2e sound: ok"
