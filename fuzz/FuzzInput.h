@@ -51,10 +51,8 @@ constexpr uint32_t kInputHeapSize = 4u << 20;
 // The heap the process started with, once StartLoader has put its own in its place.
 inline CKMemoryManager* g_pProcessHeap = nullptr;
 
-// The engine the file readers need, once per process: the null platform, a small engine
-// heap of its own, block pools, the identifier table, and a loading manager and level in
-// the directory.
-inline CKLoadingManager* StartLoader() {
+// The null platform and a small engine heap of its own, with its block pools.
+inline void UseInputHeap() {
     platform::Platform::UseNull();
     // The process's own heap stays behind it for what static start-up made there; kept
     // here, so the leak check at exit still sees it held.
@@ -62,6 +60,12 @@ inline CKLoadingManager* StartLoader() {
     auto* pHeap = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
     if (pHeap->Reserve(kInputHeapSize) != kInputHeapSize) std::abort();
     InitBlockPools();
+}
+
+// The engine the file readers need, once per process: the input heap, the identifier
+// table, and a loading manager and level in the directory.
+inline CKLoadingManager* StartLoader() {
+    UseInputHeap();
     CKYellowPages::GetCoreManager()->CreateTable();
     auto* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
     CKYellowPages::SetLoadingManager(pLoading);
