@@ -4,8 +4,8 @@
 // managers on the null platform (graphics with its renderer, which holds the 2D, flash and
 // video managers, input, sound, services, loading and saving), and the localisation
 // manager; the data folder is a temporary folder of the process. What is in use of the
-// engine heap and of the kit is measured, so that a target can see that a file took
-// everything it made with it.
+// kit is measured, so that a target can see that a file took everything it made with it
+// (the engine heap's use is FuzzInput.h's).
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,41 +34,12 @@
 
 namespace gamefuzz {
 
-// What is in use of the engine heap: its blocks other than the block pools' chunks (a
-// pool keeps the chunks it grew), and the items taken from each pool.
-struct HeapUse {
-    uint32_t m_ui32Blocks = 0;
-    uint32_t m_aui32Items[kBlockPoolCount] = {};
-    bool operator==(const HeapUse&) const = default;
-};
-
-inline uint32_t CountLinks(void* a_pFirst) {
-    uint32_t ui32Count = 0;
-    for (void* p = a_pFirst; p; std::memcpy(&p, p, sizeof(void*))) ++ui32Count;
-    return ui32Count;
-}
-
-inline HeapUse MeasureHeap() {
-    HeapUse use;
-    uint32_t ui32Chunks = 0;
-    for (int i = 0; i < kBlockPoolCount; ++i) {
-        const CBlockPool& pool = g_aBlockPools[i];
-        const uint32_t ui32PoolChunks = CountLinks(pool.m_pChunkList);
-        ui32Chunks += ui32PoolChunks;
-        use.m_aui32Items[i] = ui32PoolChunks * pool.m_ui32ItemsPerChunk - CountLinks(pool.m_pFreeHead);
-    }
-    use.m_ui32Blocks = CKMemoryManager::GetInstance()->GetPool(0).GetBlocksInUse() - ui32Chunks;
-    return use;
-}
-
 inline CApplicationRecord g_Record;
 inline std::string g_DataFolder;
 inline CKGameLoop* g_pLoop = nullptr;
 // What the started engine holds of the heap and of the kit, before any file.
-inline HeapUse g_HeapBaseline;
+inline fuzzinput::HeapUse g_HeapBaseline;
 inline KitLiveObjects g_KitBaseline;
-
-inline intptr_t NoProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 inline void RemoveDataFolder() {
     std::error_code ignored;
@@ -105,19 +76,14 @@ inline void StartEngine() {
     std::atexit(&RemoveDataFolder);
     CKYellowPages::GetFileSystem()->SetDataPath((g_DataFolder + "/").c_str());
 
-    platform::Window& window = *platform::Get().window;
-    window.RegisterClass("Fuzz", &NoProc);
-    g_Record.Reset();
-    g_Record.m_pWindow = window.Create("Fuzz", "fuzz", 320, 240, false);
-    g_Record.m_i32Width = 320;
-    g_Record.m_i32Height = 240;
+    fuzzinput::OpenWindow(&g_Record);
     g_pLoop = new CKGameLoop();
     CKYellowPages::SetGameLoop(g_pLoop);
     if (g_pLoop->Init(&g_Record) != 1) std::abort();
     auto* pLoc = static_cast<CLocManager*>(CreateObjectById(CLocManager::kClassId));
     if (!pLoc) std::abort();
     CKYellowPages::SetLocManager(pLoc);
-    g_HeapBaseline = MeasureHeap();
+    g_HeapBaseline = fuzzinput::MeasureHeap();
     g_KitBaseline = KitGetLiveObjects();
 }
 
@@ -125,25 +91,16 @@ inline void StartEngine() {
 // no identified objects, no table of the localisation manager, no test object, no block
 // of the engine heap, no kit object. Says what is left.
 inline bool NothingOfTheGameLeft() {
-    const struct {
-        bool m_bLeft;
-        const char* m_szWhat;
-    } aChecks[] = {
+    const fuzzinput::LeftBehind aChecks[] = {
         {Loading()->GetGameObjectCount() != 0, "game-file objects"},
         {CKYellowPages::GetGameManager() != nullptr, "the game manager"},
         {CKYellowPages::GetCoreManager()->GetEntryCount() != 0, "identified objects"},
         {CKYellowPages::GetLocManager()->GetTextCount() != 0, "the localisation manager's texts"},
         {testdata::TestLog::Get().live != 0, "test objects"},
-        {!(MeasureHeap() == g_HeapBaseline), "engine heap blocks or pool items"},
+        {!(fuzzinput::MeasureHeap() == g_HeapBaseline), "engine heap blocks or pool items"},
         {!(KitGetLiveObjects() == g_KitBaseline), "kit objects"},
     };
-    bool bNothing = true;
-    for (const auto& check : aChecks) {
-        if (!check.m_bLeft) continue;
-        std::fprintf(stderr, "the game file left %s behind\n", check.m_szWhat);
-        bNothing = false;
-    }
-    return bNothing;
+    return fuzzinput::NothingLeft("the game file", aChecks);
 }
 
 }  // namespace gamefuzz

@@ -28,7 +28,7 @@ constexpr int kLanguage = 1;
 constexpr size_t kMaxUnits = kMaxInput;
 
 CLocManager* g_pLoc = nullptr;
-gamefuzz::HeapUse g_HeapBaseline;
+fuzzinput::HeapUse g_HeapBaseline;
 KitLiveObjects g_KitBaseline;
 std::string g_GlobalName, g_LevelName;
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // default text) is the baseline.
     if (gamefuzz::Loading()->ImportKLoc(0, 3, -1) != 1) std::abort();
     ReleaseLanguage();
-    g_HeapBaseline = gamefuzz::MeasureHeap();
+    g_HeapBaseline = fuzzinput::MeasureHeap();
     g_KitBaseline = KitGetLiveObjects();
     return 0;
 }
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     ReadEveryText();
     ReleaseLanguage();
     ReadEveryText();
-    Check(gamefuzz::MeasureHeap() == g_HeapBaseline, "the language left engine heap blocks or pool items behind");
+    Check(fuzzinput::MeasureHeap() == g_HeapBaseline, "the language left engine heap blocks or pool items behind");
     Check(KitGetLiveObjects() == g_KitBaseline, "the language left kit objects behind");
     return 0;
 }
