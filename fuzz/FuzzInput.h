@@ -1,6 +1,8 @@
 #pragma once
-// One fuzz input holds a level file and a sector file: a 32-bit little-endian length of
-// the level file, the level file, then the sector file.
+// What the file readers' fuzz targets share. One fuzz input may hold two files (a level
+// file and a sector file, or a language's global and level files): a 32-bit little-endian
+// length of the first file, the first file, then the second. The engine the readers need,
+// and the measures of what an input left behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
