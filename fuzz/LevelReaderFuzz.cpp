@@ -31,32 +31,8 @@
 
 namespace {
 
-// What is in use of the engine heap: its blocks other than the block pools' chunks (a
-// pool keeps the chunks it grew), and the items taken from each pool.
-struct HeapUse {
-    uint32_t m_ui32Blocks = 0;
-    uint32_t m_aui32Items[kBlockPoolCount] = {};
-    bool operator==(const HeapUse&) const = default;
-};
-
-uint32_t CountLinks(void* a_pFirst) {
-    uint32_t ui32Count = 0;
-    for (void* p = a_pFirst; p; std::memcpy(&p, p, sizeof(void*))) ++ui32Count;
-    return ui32Count;
-}
-
-HeapUse MeasureHeap() {
-    HeapUse use;
-    uint32_t ui32Chunks = 0;
-    for (int i = 0; i < kBlockPoolCount; ++i) {
-        const CBlockPool& pool = g_aBlockPools[i];
-        const uint32_t ui32PoolChunks = CountLinks(pool.m_pChunkList);
-        ui32Chunks += ui32PoolChunks;
-        use.m_aui32Items[i] = ui32PoolChunks * pool.m_ui32ItemsPerChunk - CountLinks(pool.m_pFreeHead);
-    }
-    use.m_ui32Blocks = CKMemoryManager::GetInstance()->GetPool(0).GetBlocksInUse() - ui32Chunks;
-    return use;
-}
+using fuzzinput::HeapUse;
+using fuzzinput::MeasureHeap;
 
 CKLoadingManager* g_pLoading = nullptr;
 // One graphics manager for the process: starting one (kit, display, cameras, render lists)
@@ -74,8 +50,6 @@ int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
     return fuzzinput::ReadFromMemory(a_pData, a_Size,
                                      [&](CKStream* a_pStream) { return g_pLoading->ImportKFile(a_pStream, a_iSector); });
 }
-
-intptr_t NoProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // Nothing of the level may outlive it: no objects, identifiers or dictionaries, nothing
 // the renderer or the texture store still points at, no kit object the graphics manager
@@ -123,12 +97,7 @@ void NotifyAndDraw() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pLoading = fuzzinput::StartLoader();
-    platform::Window& window = *platform::Get().window;
-    window.RegisterClass("Fuzz", &NoProc);
-    g_Record.Reset();
-    g_Record.m_pWindow = window.Create("Fuzz", "fuzz", 320, 240, false);
-    g_Record.m_i32Width = 320;
-    g_Record.m_i32Height = 240;
+    fuzzinput::OpenWindow(&g_Record);
     g_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
     if (!g_pGraphic || g_pGraphic->Init(&g_Record) != 1 || !g_pGraphic->CreateRenderer(&g_Record)) std::abort();
     CKYellowPages::SetGraphic(g_pGraphic);

@@ -98,6 +98,34 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
 }
 
+// An identified class whose objects say the level does not own them, as managers and
+// services do.
+class CUnownedIdentified : public CTestIdentified {
+    K_DECLARE_CLASS_WITH(CUnownedIdentified, CTestIdentified, CKClassIdentity::Concrete(12, 2043, "CUnownedIdentified"))
+public:
+    bool IsOwnedByLevel() const override { return false; }
+};
+K_REGISTER_CLASS(CUnownedIdentified);
+
+// Whatever its objects say of their owner, the objects the game file made are the game
+// file's: nothing else holds them, so its release takes them and their identifiers.
+TEST_F(LoaderTest, ReleasingTheGameFileTakesEveryObjectItMade) {
+    GameFileWriter game;
+    game.Created(CUnownedIdentified::kClassId, {MakeId(1), MakeId(2)},
+                 {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(4))});
+    m_Data.Write("GAME.KWN", game.Build());
+    ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    ASSERT_EQ(TestLog::Get().live, 2);
+    ASSERT_EQ(pCore->GetEntryCount(), 2u);
+    m_pLoading->ReleaseKGame();
+    EXPECT_EQ(TestLog::Get().live, 0);
+    EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(1))), nullptr) << "an identifier of a destroyed object";
+    EXPECT_EQ(pCore->GetEntryCount(), 0u);
+    EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
+}
+
 // The message names the file by the path the system opens, and tells a missing file from
 // one that is there but cannot be read.
 TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {

@@ -312,18 +312,17 @@ int CKLoadingManager::ReleaseKGame() {
         if (m_ppGameObjects[i]) m_ppGameObjects[i]->PreUnload();
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();
     // Each created array goes back as the array it was made as, even when two entries of
-    // the same class follow one another.
+    // the same class follow one another. What the file made is the file's, whatever its
+    // objects say of their owner (a manager's or a service's class): nothing else holds
+    // it, and the import registered every one of them. Existing objects stay.
     for (uint32_t e = 0; e < m_ui32GameEntryCount; ++e) {
         GameEntry& entry = m_pGameEntries[e];
         if (!entry.m_ui8Created || !entry.m_pFirst) continue;
         class_array::Header* pHeader = class_array::HeaderOf(entry.m_pFirst);
-        for (uint32_t j = 0; j < entry.m_ui32Count; ++j) {
-            CKObject* pObject = AsObject(reinterpret_cast<CKBaseObject*>(reinterpret_cast<uint8_t*>(entry.m_pFirst) +
-                                                                         j * pHeader->m_ui32ElementSize));
-            if (pObject->IsOwnedByLevel() && pCore) pCore->Unregister(pObject);
-        }
-        if (entry.m_pFirst->IsOwnedByLevel())
-            if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) pRegistry->DestroyObjects(entry.m_pFirst);
+        for (uint32_t j = 0; j < entry.m_ui32Count && pCore; ++j)
+            pCore->Unregister(AsObject(reinterpret_cast<CKBaseObject*>(reinterpret_cast<uint8_t*>(entry.m_pFirst) +
+                                                                        j * pHeader->m_ui32ElementSize)));
+        if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) pRegistry->DestroyObjects(entry.m_pFirst);
     }
     MemFree(m_ppGameObjects);
     m_ppGameObjects = nullptr;
