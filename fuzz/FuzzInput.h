@@ -51,18 +51,23 @@ constexpr uint32_t kInputHeapSize = 4u << 20;
 // The heap the process started with, once StartLoader has put its own in its place.
 inline CKMemoryManager* g_pProcessHeap = nullptr;
 
-// The engine the file readers need, once per process: the null platform, a small engine
-// heap of its own, block pools, the identifier table, and a loading manager and level in
-// the directory.
-inline CKLoadingManager* StartLoader() {
+// The engine beneath the managers, once per process: the null platform, a small engine
+// heap of its own, block pools and the identifier table.
+inline void StartEngine(uint32_t a_ui32HeapSize = kInputHeapSize) {
     platform::Platform::UseNull();
     // The process's own heap stays behind it for what static start-up made there; kept
     // here, so the leak check at exit still sees it held.
     g_pProcessHeap = CKMemoryManager::GetInstance();
     auto* pHeap = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
-    if (pHeap->Reserve(kInputHeapSize) != kInputHeapSize) std::abort();
+    if (pHeap->Reserve(a_ui32HeapSize) != a_ui32HeapSize) std::abort();
     InitBlockPools();
     CKYellowPages::GetCoreManager()->CreateTable();
+}
+
+// The engine the file readers need, once per process: StartEngine, and a loading manager
+// and level in the directory.
+inline CKLoadingManager* StartLoader() {
+    StartEngine();
     auto* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
     CKYellowPages::SetLoadingManager(pLoading);
     CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));
