@@ -84,18 +84,10 @@ wait_for_error() {
 wait_for_error "STR01_01.KWN is missing" 60 || fail "the missing sector file 1 was not said"
 # Put back cut short: the next try fails otherwise.
 head -c 100 "$sample/LVL001/STR01_01.KWN" >"$sectors/STR01_01.KWN"
-seen_lines=0
 wait_for "^Level 1 finished" 120 || fail "level 1 was not finished"
-kill -TERM "$pid"
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the run"
-wait "$pid"
+stop_program
 status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the run exited with $status"
+[ "$status" -eq 0 ] || fail "the run did not end cleanly on SIGTERM: exit code $status"
 grep -q "Sanitizer\|runtime error:" "$err" && fail "a sanitizer report: $(grep -A 30 -m1 "Sanitizer\|runtime error:" "$err")"
 
 # said_once FILE LINE...: the lines that name FILE on standard error are exactly LINE...
