@@ -116,21 +116,27 @@ inline void OpenWindow(CApplicationRecord* a_pRecord) {
 }
 
 // The null platform and a small engine heap of its own, with its block pools.
-inline void UseInputHeap() {
+inline void UseInputHeap(uint32_t a_ui32HeapSize = kInputHeapSize) {
     platform::Platform::UseNull();
     // The process's own heap stays behind it for what static start-up made there; kept
     // here, so the leak check at exit still sees it held.
     g_pProcessHeap = CKMemoryManager::GetInstance();
     auto* pHeap = new (std::malloc(sizeof(CKMemoryManager))) CKMemoryManager();
-    if (pHeap->Reserve(kInputHeapSize) != kInputHeapSize) std::abort();
+    if (pHeap->Reserve(a_ui32HeapSize) != a_ui32HeapSize) std::abort();
     InitBlockPools();
 }
 
-// The engine the file readers need, once per process: the input heap, the identifier
-// table, and a loading manager and level in the directory.
-inline CKLoadingManager* StartLoader() {
-    UseInputHeap();
+// The engine beneath the managers, once per process: the input heap and the identifier
+// table.
+inline void StartEngine(uint32_t a_ui32HeapSize = kInputHeapSize) {
+    UseInputHeap(a_ui32HeapSize);
     CKYellowPages::GetCoreManager()->CreateTable();
+}
+
+// The engine the file readers need, once per process: StartEngine, and a loading manager
+// and level in the directory.
+inline CKLoadingManager* StartLoader() {
+    StartEngine();
     auto* pLoading = static_cast<CKLoadingManager*>(CreateObjectById(CKLoadingManager::kClassId));
     CKYellowPages::SetLoadingManager(pLoading);
     CKYellowPages::SetLevel(static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId)));

@@ -131,14 +131,53 @@ TEST_F(LoaderTest, ReleasingTheGameFileTakesEveryObjectItMade) {
 TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {
     const std::string data = m_Data.Path().string() + "/";
     EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the game file " + data + "GAME.KWN is missing");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the game file " + data + "GAME.KWN is missing (error 0x20000)");
     EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN is missing");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()),
+              "the level file " + data + "LVL007/LVL07.KWN is missing (error 0x20000)");
     std::filesystem::create_directories(m_Data.Path() / LevelFileName(7));  // there, but no file
     EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN cannot be read");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()),
+              "the level file " + data + "LVL007/LVL07.KWN cannot be read (error 0x20000)");
     EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), CKLoadingManager::kCannotOpen);
     EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+}
+
+// A level refused after its level record was read leaves no level behind it: nothing names
+// it as the level that is there. Tried again as it is, it says nothing new; damaged
+// otherwise, it says the new failure.
+TEST_F(LoaderTest, ARefusedLevelLeavesNoLevelIdentityAndIsSaidOncePerFailure) {
+    LevelSpec spec;
+    spec.levelId = MakeId(7);
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(spec)};
+    // After the level's record: four bytes more than the object reads.
+    auto& record = level.Class(12, CTestRecord::kClassIndex).Created(1, 1);
+    record.records = {[](ByteWriter& out) { WriteTestRecord(out, 1, kNoRef), out.U32(0); }};
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+        EXPECT_TRUE(m_pLevel->GetLevelId().IsNull()) << "try " << i;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("not where it was read to (error 0x20002)"),
+                  std::string::npos)
+            << m_pLoading->GetLastError();
+    }
+    // Its record now names an object the level does not have.
+    record.records = {TestRecord(1, RefOf(12, CTestRecord::kClassIndex, 9))};
+    ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    const size_t second = said.find('\n') + 1;
+    EXPECT_NE(said.find("not where it was read to"), std::string::npos) << said;
+    EXPECT_NE(said.find("names no object", second), std::string::npos) << said;
+    // Once the level has loaded, its next failure is said again.
+    record.records = {TestRecord(1)};
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    EXPECT_FALSE(m_pLevel->GetLevelId().IsNull());
+    record.records = {TestRecord(1, RefOf(12, CTestRecord::kClassIndex, 9))};
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object"), std::string::npos);
 }
 
 TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) {

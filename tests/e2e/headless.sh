@@ -71,3 +71,18 @@ drive_menus() {
 
 # From the start of the program to play in level 1 (the main menu's New game).
 drive_to_play() { drive_menus "Main state: 6"; }
+
+# stop_program: ends the run ($pid) with SIGTERM, as closing the window does, waits for it
+# (30 s at most) and answers its exit code, or 124 when it did not end; clears $pid.
+stop_program() {
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && return 124
+  wait "$pid"
+  local status=$?
+  pid=
+  return $status
+}

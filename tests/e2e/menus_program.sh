@@ -19,15 +19,9 @@ fail() {
 }
 # Ends the run ($pid) and answers its exit code.
 end_run() {
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the run"
-  wait "$pid"
+  stop_program
   local status=$?
-  pid=
+  [ -n "$pid" ] && fail "SIGTERM did not end the run"
   return $status
 }
 
