@@ -72,7 +72,7 @@ std::vector<uint8_t> GameFile() {
     game.Created(kLocTextId, textIds, texts);
     game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
     game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec(true))});
-    AddSampleGameProgress(game, true);
+    AddSampleGameProgress(game, true, SampleLevelNameTexts());
     InputMappingSpec input = SampleGameInputMapping();
     AddSampleMenuInput(input);
     const std::vector<uint8_t> mapping = InputMappingBytes(input);
