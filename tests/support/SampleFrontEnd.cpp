@@ -693,8 +693,8 @@ int32_t AddOptionsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
 int32_t AddLoadSavePage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
     // The longest caption ("Pi\u00e8ces ramass\u00e9es") and value ("12 : 34 : 56") fit their
     // boxes, the longest location ("Erreur : Pas de nom associ\u00e9") the whole line.
-    constexpr float kSummaryWidth = 0.6f, kCaptionWidth = 0.3f, kValueOffset = 0.31f, kValueWidth = 0.29f;
-    constexpr float kLineStep = 0.04f, kSummaryTextSize = 0.24f;
+    constexpr float kSummaryWidth = 0.6f, kCaptionWidth = 0.33f, kValueOffset = 0.34f, kValueWidth = 0.26f;
+    constexpr float kLineStep = 0.04f, kSummaryTextSize = 0.22f;
     auto text = [&](float a_fWidth, uint8_t a_ui8Anchor, int32_t a_i32Text, float a_fSize) {
         const int32_t accessor = a_i32Text == kNoRef ? kNoRef : AddAccessor(ui, {TextRef(uint32_t(a_i32Text))});
         return AddText(ui, a_fWidth, a_ui8Anchor, a_ui8Anchor, kLabelHeight, accessor, a_fSize);
