@@ -39,7 +39,7 @@ std::vector<uint8_t> SampleGameFile() {
     game.Created(class_ids::CKLocText.Id(), textIds, texts);
     game.Existing(class_ids::CLocManager.Id(), 1, {LocManagerGameRecord(loc)});
     game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec(true))});
-    AddSampleGameProgress(game, true);
+    AddSampleGameProgress(game, true, SampleLevelNameTexts());
     InputMappingSpec input = SampleGameInputMapping();
     AddSampleMenuInput(input);
     const std::vector<uint8_t> mapping = InputMappingBytes(input);
