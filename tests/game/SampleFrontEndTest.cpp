@@ -4,6 +4,8 @@
 // keys of the sample's mapping reach the pause and menu commands the game flow reads.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/loading/CKLevel.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"
@@ -302,6 +304,11 @@ TEST_F(SampleTextsTest, EveryQuestionAndNoticeFoundByIdentifierIsWrittenInBothLa
         CKGameManagerBase::TEXT_STARTUP_NO_SPACE, CKGameManagerBase::TEXT_RETRY_SAVE,
         CKGameManagerBase::TEXT_RETRY_LOAD, CKGameManagerBase::TEXT_OTHER_FILE, CKY6GameManager::kSecondPadText,
     };
+    // A language that names an identifier twice is bad data: each is written once.
+    std::set<int32_t> ids;
+    for (const SampleMenuText& text : SampleMenuTexts())
+        if (text.identifier >= 0) EXPECT_TRUE(ids.insert(text.identifier).second) << "text " << text.identifier << " twice";
+    EXPECT_EQ(ids.count(203), 0u) << "203 is the game's own text";
     for (int32_t i32Id : kShown) {
         const SampleMenuText* pText = nullptr;
         for (const SampleMenuText& text : SampleMenuTexts())
