@@ -11,9 +11,15 @@
 struct CTriangleTree::Node {
     float m_afMin[3];
     float m_afMax[3];
-    uint32_t m_ui32Link;   // inner: the second child (the first follows the node); leaf: its first order entry
+    uint32_t m_ui32Link;   // inner: the first of its two children, side by side; leaf: its first entry
     uint16_t m_ui16Count;  // triangles of a leaf; 0 for an inner node
     uint16_t m_ui16First;  // the smallest triangle index below
+};
+
+// A leaf's triangle: its vertices, then its index in stored order.
+struct CTriangleTree::LeafEntry {
+    uint16_t m_aui16Vertex[3];
+    uint16_t m_ui16Index;
 };
 
 // Read only where the segment search bounds its rounding, so kept apart from the boxes.
@@ -29,6 +35,8 @@ struct CTriangleTree::NodeBound {
 namespace {
 
 constexpr uint32_t kLeafSize = 4;
+// Nodes come in pairs of siblings on one cache line: the root, a spare node, then the pairs.
+constexpr size_t kNodeAlignment = 64;
 // The tree is split at the median, so its depth stays below 16 for 65,535 triangles.
 constexpr int kStackSize = 64;
 constexpr uint8_t kSloped = 1;  // a triangle below is not flat
@@ -90,8 +98,9 @@ struct CTriangleTree::Builder {
     };
 
     CTriangleTree* m_pTree;
+    const CCollisionTriangle* m_pTriangles;
     Item* m_pItems;
-    uint32_t m_ui32Next = 0;
+    uint32_t m_ui32Next = 2;
 
     static void Classify(const CVector3& a, const CVector3& b, const CVector3& c, Item* a_pItem) {
         const CVector3* apV[3] = {&a, &b, &c};
@@ -157,9 +166,9 @@ struct CTriangleTree::Builder {
         a_pItem->m_bPointSafe = true;
     }
 
-    // Nodes in depth-first order over m_pItems[a_ui32First, + a_ui32Count); answers the node.
-    uint32_t BuildNode(uint32_t a_ui32First, uint32_t a_ui32Count) {
-        const uint32_t ui32Node = m_ui32Next++;
+    // The node a_ui32Node over m_pItems[a_ui32First, + a_ui32Count).
+    void BuildNode(uint32_t a_ui32Node, uint32_t a_ui32First, uint32_t a_ui32Count) {
+        const uint32_t ui32Node = a_ui32Node;
         Node& node = m_pTree->m_pNodes[ui32Node];
         NodeBound& bound = m_pTree->m_pBounds[ui32Node];
         Item* pBegin = m_pItems + a_ui32First;
@@ -193,8 +202,12 @@ struct CTriangleTree::Builder {
             std::sort(pBegin, pEnd, [](const Item& a, const Item& b) { return a.m_ui16Index < b.m_ui16Index; });
             node.m_ui32Link = a_ui32First;
             node.m_ui16Count = static_cast<uint16_t>(a_ui32Count);
-            for (uint32_t i = 0; i < a_ui32Count; ++i) m_pTree->m_pOrder[a_ui32First + i] = pBegin[i].m_ui16Index;
-            return ui32Node;
+            for (uint32_t i = 0; i < a_ui32Count; ++i) {
+                LeafEntry& entry = m_pTree->m_pLeaves[a_ui32First + i];
+                const uint16_t* pVertex = m_pTriangles[pBegin[i].m_ui16Index].m_aui16Vertex;
+                entry = {{pVertex[0], pVertex[1], pVertex[2]}, pBegin[i].m_ui16Index};
+            }
+            return;
         }
         int iAxis = 0;
         for (int k = 1; k < 3; ++k)
@@ -205,19 +218,20 @@ struct CTriangleTree::Builder {
                    (a.m_afCentre[iAxis] == b.m_afCentre[iAxis] && a.m_ui16Index < b.m_ui16Index);
         });
         node.m_ui16Count = 0;
-        BuildNode(a_ui32First, ui32Half);
-        const uint32_t ui32Second = BuildNode(a_ui32First + ui32Half, a_ui32Count - ui32Half);
-        m_pTree->m_pNodes[ui32Node].m_ui32Link = ui32Second;
-        return ui32Node;
+        node.m_ui32Link = m_ui32Next;
+        m_ui32Next += 2;
+        BuildNode(node.m_ui32Link, a_ui32First, ui32Half);
+        BuildNode(node.m_ui32Link + 1, a_ui32First + ui32Half, a_ui32Count - ui32Half);
     }
 };
 
 void CTriangleTree::Release() {
-    if (m_pBlock) MemFree(m_pBlock);
+    if (m_pBlock) MemFreeAligned(m_pBlock, kNodeAlignment);
     m_pBlock = nullptr;
     m_pNodes = nullptr;
     m_pBounds = nullptr;
-    m_pOrder = m_pPointList = m_pRayList = nullptr;
+    m_pLeaves = nullptr;
+    m_pPointList = m_pRayList = nullptr;
     m_ui32Nodes = m_ui32Bytes = 0;
     m_ui16PointList = m_ui16RayList = 0;
     m_fMagnitude = 0.0f;
@@ -240,10 +254,10 @@ bool CTriangleTree::Build(const CVector3* a_pVertices, const CCollisionTriangle*
         ui32RayList += !item.m_bInTree;
         ui32PointList += !item.m_bPointSafe;
     }
-    const uint32_t ui32Nodes = ui32InTree ? NodesFor(ui32InTree) : 0;
+    const uint32_t ui32Nodes = ui32InTree ? NodesFor(ui32InTree) + 1 : 0;
     const uint32_t ui32Bytes = ui32Nodes * uint32_t(sizeof(Node) + sizeof(NodeBound)) +
-                               2u * (ui32InTree + ui32PointList + ui32RayList);
-    m_pBlock = static_cast<uint8_t*>(MemAlloc(ui32Bytes));
+                               uint32_t(sizeof(LeafEntry)) * ui32InTree + 2u * (ui32PointList + ui32RayList);
+    m_pBlock = static_cast<uint8_t*>(MemAllocAligned(ui32Bytes, kNodeAlignment));
     if (!m_pBlock) {
         MemFree(pItems);
         return false;
@@ -252,8 +266,8 @@ bool CTriangleTree::Build(const CVector3* a_pVertices, const CCollisionTriangle*
     m_ui32Nodes = ui32Nodes;
     m_pNodes = reinterpret_cast<Node*>(m_pBlock);
     m_pBounds = reinterpret_cast<NodeBound*>(m_pBlock + ui32Nodes * sizeof(Node));
-    m_pOrder = reinterpret_cast<uint16_t*>(m_pBlock + ui32Nodes * (sizeof(Node) + sizeof(NodeBound)));
-    m_pPointList = m_pOrder + ui32InTree;
+    m_pLeaves = reinterpret_cast<LeafEntry*>(m_pBlock + ui32Nodes * (sizeof(Node) + sizeof(NodeBound)));
+    m_pPointList = reinterpret_cast<uint16_t*>(m_pLeaves + ui32InTree);
     m_pRayList = m_pPointList + ui32PointList;
     for (uint16_t i = 0; i < a_ui16Triangles; ++i) {
         if (!pItems[i].m_bPointSafe) m_pPointList[m_ui16PointList++] = i;
@@ -261,8 +275,11 @@ bool CTriangleTree::Build(const CVector3* a_pVertices, const CCollisionTriangle*
     }
     std::partition(pItems, pItems + a_ui16Triangles, [](const Item& a) { return a.m_bInTree; });
     if (ui32InTree) {
-        Builder builder{this, pItems};
-        builder.BuildNode(0, ui32InTree);
+        Builder builder{this, a_pTriangles, pItems};
+        // The spare node is never visited; it only keeps the pairs on their lines.
+        m_pNodes[1] = m_pNodes[0] = Node{};
+        m_pBounds[1] = NodeBound{};
+        builder.BuildNode(0, 0, ui32InTree);
         const Node& root = m_pNodes[0];
         for (int k = 0; k < 3; ++k)
             m_fMagnitude = std::max({m_fMagnitude, std::fabs(root.m_afMin[k]), std::fabs(root.m_afMax[k])});
@@ -274,14 +291,13 @@ bool CTriangleTree::Build(const CVector3* a_pVertices, const CCollisionTriangle*
 bool CTriangleTree::FirstTriangleOver(const CVector3* a_pVertices, const CCollisionTriangle* a_pTriangles,
                                       const CVector3& a_Point, int32_t* a_pIndex) const {
     if (!m_pBlock || !InRange(a_Point.x, kPointLimit) || !InRange(a_Point.z, kPointLimit)) return false;
-    auto holds = [&](uint16_t a_ui16Triangle) {
-        const uint16_t* pIndex = a_pTriangles[a_ui16Triangle].m_aui16Vertex;
-        return triangle_tests::HoldsXZ(a_pVertices[pIndex[0]], a_pVertices[pIndex[1]], a_pVertices[pIndex[2]],
+    auto holds = [&](const uint16_t* a_pIndex) {
+        return triangle_tests::HoldsXZ(a_pVertices[a_pIndex[0]], a_pVertices[a_pIndex[1]], a_pVertices[a_pIndex[2]],
                                        a_Point);
     };
     int32_t i32Best = 0x10000;
     for (uint16_t k = 0; k < m_ui16PointList; ++k)
-        if (holds(m_pPointList[k])) {
+        if (holds(a_pTriangles[m_pPointList[k]].m_aui16Vertex)) {
             i32Best = m_pPointList[k];
             break;
         }
@@ -294,15 +310,16 @@ bool CTriangleTree::FirstTriangleOver(const CVector3* a_pVertices, const CCollis
             a_Point.z < node.m_afMin[2] || a_Point.z > node.m_afMax[2])
             continue;
         if (node.m_ui16Count) {
-            for (uint32_t k = node.m_ui32Link; k < node.m_ui32Link + node.m_ui16Count && m_pOrder[k] < i32Best; ++k)
-                if (holds(m_pOrder[k])) {
-                    i32Best = m_pOrder[k];
+            for (const LeafEntry* pEntry = m_pLeaves + node.m_ui32Link;
+                 pEntry != m_pLeaves + node.m_ui32Link + node.m_ui16Count && pEntry->m_ui16Index < i32Best; ++pEntry)
+                if (holds(pEntry->m_aui16Vertex)) {
+                    i32Best = pEntry->m_ui16Index;
                     break;
                 }
             continue;
         }
         // The child with the earlier triangles is searched first.
-        const uint32_t ui32First = uint32_t(&node - m_pNodes) + 1, ui32Second = node.m_ui32Link;
+        const uint32_t ui32First = node.m_ui32Link, ui32Second = node.m_ui32Link + 1;
         const bool bSecondEarlier = m_pNodes[ui32Second].m_ui16First < m_pNodes[ui32First].m_ui16First;
         aui32Stack[iTop++] = bSecondEarlier ? ui32First : ui32Second;
         aui32Stack[iTop++] = bSecondEarlier ? ui32Second : ui32First;
@@ -315,7 +332,7 @@ namespace {
 
 // Whether the segment, its range widened by a_fRange, meets the box widened by a_fPad;
 // the entry parameter in *a_pEnter.
-bool MeetsBox(const float* a_pMin, const float* a_pMax, const CTriangleTree::Segment& a_Segment, float a_fPad, float a_fRange,
+inline __attribute__((always_inline)) bool MeetsBox(const float* a_pMin, const float* a_pMax, const CTriangleTree::Segment& a_Segment, float a_fPad, float a_fRange,
               float* a_pEnter) {
     float fEnter = a_Segment.m_fLow - a_fRange, fExit = a_Segment.m_fHigh + a_fRange;
     for (int k = 0; k < 3; ++k) {
@@ -370,9 +387,11 @@ CTriangleTree::Bound CTriangleTree::BoundReach(uint32_t a_ui32Node, const Segmen
     // Relative errors of the determinant and of the numerators of u and v, and t, over
     // the determinant: each numerator errs by at most gamma6 times the sum of the
     // magnitudes of its terms, and |det| >= |e1 x e2| * fLeast.
-    const float fDet = kGamma6 * seg.m_fDeltaInf * bound.m_fShape / fLeast;
-    const float fUV = kGamma6 * fFar * seg.m_fDelta1 * bound.m_fSpan / fLeast;
-    const float fT = kGamma6 * fFar * bound.m_fShape / fLeast;
+    // (The reciprocal rounds too: the factors carry a little more than gamma6.)
+    const float fScale = kGamma6 * 1.000001f / fLeast;
+    const float fDet = fScale * seg.m_fDeltaInf * bound.m_fShape;
+    const float fUV = fScale * fFar * seg.m_fDelta1 * bound.m_fSpan;
+    const float fT = fScale * fFar * bound.m_fShape;
     const float fErrUV = kGamma2 * seg.m_fBound + seg.m_fBound * fDet + fUV;
     const float fRange = kGamma2 * seg.m_fBound + seg.m_fBound * fDet + fT + 1e-7f;
     // Every barycentric weight of the exact meeting point is at least -fWeight, so that
@@ -420,8 +439,7 @@ bool CTriangleTree::RayCast(const CVector3* a_pVertices, const CCollisionTriangl
 
     float fBest = *a_pDistance;
     int32_t i32Best = -1;
-    auto test = [&](uint16_t a_ui16Triangle) {
-        const uint16_t* pIndex = a_pTriangles[a_ui16Triangle].m_aui16Vertex;
+    auto test = [&](const uint16_t* pIndex, uint16_t a_ui16Triangle) {
         float fT;
         if (!triangle_tests::MeetsSegment(a_pVertices[pIndex[0]], a_pVertices[pIndex[1]], a_pVertices[pIndex[2]],
                                           a_Ray, a_ui8Cull, a_fLow, a_fHigh, &fT))
@@ -433,7 +451,7 @@ bool CTriangleTree::RayCast(const CVector3* a_pVertices, const CCollisionTriangl
             i32Best = a_ui16Triangle;
         }
     };
-    for (uint16_t k = 0; k < m_ui16RayList; ++k) test(m_pRayList[k]);
+    for (uint16_t k = 0; k < m_ui16RayList; ++k) test(a_pTriangles[m_pRayList[k]].m_aui16Vertex, m_pRayList[k]);
 
     struct Entry {
         uint32_t m_ui32Node;
@@ -460,10 +478,11 @@ bool CTriangleTree::RayCast(const CVector3* a_pVertices, const CCollisionTriangl
             }
         }
         if (node.m_ui16Count) {
-            for (uint32_t k = node.m_ui32Link; k < node.m_ui32Link + node.m_ui16Count; ++k) test(m_pOrder[k]);
+            for (uint32_t k = node.m_ui32Link; k < node.m_ui32Link + node.m_ui16Count; ++k)
+                test(m_pLeaves[k].m_aui16Vertex, m_pLeaves[k].m_ui16Index);
             continue;
         }
-        const uint32_t aui32Child[2] = {entry.m_ui32Node + 1, node.m_ui32Link};
+        const uint32_t aui32Child[2] = {node.m_ui32Link, node.m_ui32Link + 1};
         if (!entry.m_bBounded) {
             aStack[iTop++] = {aui32Child[1], 0.0f, 0.0f, 0.0f, false};
             aStack[iTop++] = {aui32Child[0], 0.0f, 0.0f, 0.0f, false};

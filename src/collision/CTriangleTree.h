@@ -60,6 +60,7 @@ public:
 
     struct Node;
     struct NodeBound;
+    struct LeafEntry;
     struct Segment;
 
 private:
@@ -77,7 +78,7 @@ private:
     uint8_t* m_pBlock = nullptr;
     Node* m_pNodes = nullptr;
     NodeBound* m_pBounds = nullptr;
-    uint16_t* m_pOrder = nullptr;      // triangle indices in leaf order
+    LeafEntry* m_pLeaves = nullptr;    // the triangles in leaf order
     uint16_t* m_pPointList = nullptr;  // ascending
     uint16_t* m_pRayList = nullptr;
     uint32_t m_ui32Nodes = 0;
