@@ -583,6 +583,9 @@ bool Check(std::string* a_pError) {
     const int iDense = ServiceMove(b.m_DenseMove, &dense);
     const CCollisionObject* pDenseHit = nullptr;
     ServiceRay(b.m_DenseRay, &pDenseHit);
+    uint64_t ui64TreeBytes = 0;
+    for (const CGround* pGround : b.m_Grounds) ui64TreeBytes += pGround->GetTriangleTree().GetByteSize();
+    std::printf("the grounds' triangle trees: %.1f bytes a triangle\n", double(ui64TreeBytes) / b.m_ui32Triangles);
     std::printf("%zu grounds, %u triangles, %u wall edges; %u of %u rays hit (Bullet agrees), %u of %u points "
                 "have a ground (Bullet agrees), %u of %u steps stopped; the dense move answers %d with %u "
                 "candidates, its ray hits %s\n",

@@ -24,11 +24,12 @@ struct CTriangleTree::LeafEntry {
 
 // Read only where the segment search bounds its rounding, so kept apart from the boxes.
 struct CTriangleTree::NodeBound {
-    float m_afNormalMin[3];  // unit normals of the triangles below that are not flat
-    float m_afNormalMax[3];
     float m_fShape;   // the largest |e1|1 |e2|1 / |e1 x e2| below
     float m_fSpan;    // the largest max(|e1|1, |e2|1) / |e1 x e2| below
     float m_fExtent;  // the largest extent of a triangle below on one axis
+    // The unit normals of the triangles below that are not flat, in 127ths rounded outward.
+    int8_t m_ai8NormalMin[3];
+    int8_t m_ai8NormalMax[3];
     uint8_t m_ui8Flags;
 };
 
@@ -37,7 +38,8 @@ namespace {
 constexpr uint32_t kLeafSize = 4;
 // Nodes come in pairs of siblings on one cache line: the root, a spare node, then the pairs.
 constexpr size_t kNodeAlignment = 64;
-// The tree is split at the median, so its depth stays below 16 for 65,535 triangles.
+// The tree is split at the median (in whole leaves), so its depth stays below 16 for
+// 65,535 triangles.
 constexpr int kStackSize = 64;
 constexpr uint8_t kSloped = 1;  // a triangle below is not flat
 constexpr uint8_t kFlat = 2;    // a triangle below is flat: its two edges have no height
@@ -64,9 +66,15 @@ float RoundUp(double a_dValue) {
     return static_cast<double>(f) < a_dValue ? std::nextafter(f, FLT_MAX) : f;
 }
 
+// How many triangles of a node go to its first child: half its leaves, all full.
+uint32_t FirstHalf(uint32_t a_ui32Triangles) {
+    const uint32_t ui32Leaves = (a_ui32Triangles + kLeafSize - 1) / kLeafSize;
+    return kLeafSize * ((ui32Leaves + 1) / 2);
+}
+
 uint32_t NodesFor(uint32_t a_ui32Triangles) {
     if (a_ui32Triangles <= kLeafSize) return 1;
-    return 1 + NodesFor(a_ui32Triangles / 2) + NodesFor(a_ui32Triangles - a_ui32Triangles / 2);
+    return 1 + NodesFor(FirstHalf(a_ui32Triangles)) + NodesFor(a_ui32Triangles - FirstHalf(a_ui32Triangles));
 }
 
 bool InRange(float a_f, float a_fLimit) { return std::fabs(a_f) <= a_fLimit; }  // false for NaN
@@ -173,10 +181,10 @@ struct CTriangleTree::Builder {
         NodeBound& bound = m_pTree->m_pBounds[ui32Node];
         Item* pBegin = m_pItems + a_ui32First;
         Item* pEnd = pBegin + a_ui32Count;
-        float afCentreMin[3], afCentreMax[3];
+        float afCentreMin[3], afCentreMax[3], afNormalMin[3], afNormalMax[3];
         for (int k = 0; k < 3; ++k) {
-            node.m_afMin[k] = afCentreMin[k] = bound.m_afNormalMin[k] = FLT_MAX;
-            node.m_afMax[k] = afCentreMax[k] = bound.m_afNormalMax[k] = -FLT_MAX;
+            node.m_afMin[k] = afCentreMin[k] = afNormalMin[k] = FLT_MAX;
+            node.m_afMax[k] = afCentreMax[k] = afNormalMax[k] = -FLT_MAX;
         }
         bound.m_fShape = bound.m_fSpan = bound.m_fExtent = 0.0f;
         bound.m_ui8Flags = 0;
@@ -188,8 +196,8 @@ struct CTriangleTree::Builder {
                 afCentreMin[k] = std::min(afCentreMin[k], pItem->m_afCentre[k]);
                 afCentreMax[k] = std::max(afCentreMax[k], pItem->m_afCentre[k]);
                 if (pItem->m_ui8Flags & kSloped) {
-                    bound.m_afNormalMin[k] = std::min(bound.m_afNormalMin[k], pItem->m_afNormal[k]);
-                    bound.m_afNormalMax[k] = std::max(bound.m_afNormalMax[k], pItem->m_afNormal[k]);
+                    afNormalMin[k] = std::min(afNormalMin[k], pItem->m_afNormal[k]);
+                    afNormalMax[k] = std::max(afNormalMax[k], pItem->m_afNormal[k]);
                 }
             }
             bound.m_fShape = std::max(bound.m_fShape, pItem->m_fShape);
@@ -197,6 +205,11 @@ struct CTriangleTree::Builder {
             bound.m_fExtent = std::max(bound.m_fExtent, pItem->m_fExtent);
             bound.m_ui8Flags |= pItem->m_ui8Flags;
             node.m_ui16First = std::min(node.m_ui16First, pItem->m_ui16Index);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const bool bAny = (bound.m_ui8Flags & kSloped) != 0;
+            bound.m_ai8NormalMin[k] = bAny ? int8_t(std::max(-127.0f, std::floor(afNormalMin[k] * 127.0f))) : 0;
+            bound.m_ai8NormalMax[k] = bAny ? int8_t(std::min(127.0f, std::ceil(afNormalMax[k] * 127.0f))) : 0;
         }
         if (a_ui32Count <= kLeafSize) {
             std::sort(pBegin, pEnd, [](const Item& a, const Item& b) { return a.m_ui16Index < b.m_ui16Index; });
@@ -212,7 +225,7 @@ struct CTriangleTree::Builder {
         int iAxis = 0;
         for (int k = 1; k < 3; ++k)
             if (afCentreMax[k] - afCentreMin[k] > afCentreMax[iAxis] - afCentreMin[iAxis]) iAxis = k;
-        const uint32_t ui32Half = a_ui32Count / 2;
+        const uint32_t ui32Half = FirstHalf(a_ui32Count);
         std::nth_element(pBegin, pBegin + ui32Half, pEnd, [iAxis](const Item& a, const Item& b) {
             return a.m_afCentre[iAxis] < b.m_afCentre[iAxis] ||
                    (a.m_afCentre[iAxis] == b.m_afCentre[iAxis] && a.m_ui16Index < b.m_ui16Index);
@@ -362,7 +375,8 @@ CTriangleTree::Bound CTriangleTree::BoundReach(uint32_t a_ui32Node, const Segmen
     if (bound.m_ui8Flags & kSloped) {
         float fLow = 0.0f, fHigh = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            const float a = seg.m_afDelta[k] * bound.m_afNormalMin[k], b = seg.m_afDelta[k] * bound.m_afNormalMax[k];
+            const float a = seg.m_afDelta[k] * (float(bound.m_ai8NormalMin[k]) * (1.0f / 127.0f));
+            const float b = seg.m_afDelta[k] * (float(bound.m_ai8NormalMax[k]) * (1.0f / 127.0f));
             fLow += std::min(a, b);
             fHigh += std::max(a, b);
         }
@@ -376,7 +390,7 @@ CTriangleTree::Bound CTriangleTree::BoundReach(uint32_t a_ui32Node, const Segmen
         bAny = true;
     }
     if (!bAny) return Bound::kMissed;
-    // Less the rounding of the stored normals and of the sum above.
+    // Less the rounding of the normals and of the sum above.
     fLeast -= 1e-6f * seg.m_fDelta1;
     if (!(fLeast > 1e-20f * seg.m_fDelta1)) return Bound::kNone;
     float fFar = 0.0f;  // bounds |origin - vertex| on every axis

@@ -265,4 +265,102 @@ INSTANTIATE_TEST_SUITE_P(Seeds, TriangleTreeMatchesTheWalk,
                              return "seed" + std::to_string(a_Info.param.seed);
                          });
 
+class TriangleTreeBadData : public TriangleTreeMatchesTheWalk {};
+
+// The most triangles a ground can name: the tree stays within a fixed size per triangle
+// and shallow enough for the searches' fixed stacks, and still answers as the walk.
+TEST_F(TriangleTreeBadData, TheLargestGroundKeepsABoundedTree) {
+    GroundSpec spec;
+    constexpr int n = 180;  // 181 x 181 vertices, 64,800 triangles
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) spec.mesh.vertices.push_back({float(i), 0.25f * float((i * 7 + j * 3) % 5), float(j)});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const uint16_t a = uint16_t(j * (n + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + n + 2), d = uint16_t(a + n + 1);
+            spec.mesh.triangles.push_back({a, d, b});
+            spec.mesh.triangles.push_back({b, d, c});
+        }
+    ASSERT_TRUE(Load(spec));
+    const CTriangleTree& tree = m_Ground.GetTriangleTree();
+    ASSERT_TRUE(tree.IsBuilt());
+    EXPECT_EQ(tree.GetPointListCount(), 0);
+    EXPECT_EQ(tree.GetRayListCount(), 0);
+    EXPECT_LE(tree.GetByteSize(), 40u * spec.mesh.triangles.size());
+    Maker maker(99);
+    for (const CVector3& point : maker.Points(spec, 400)) {
+        CVector3 normal;
+        ASSERT_EQ(m_Ground.FindTriangleOver(&point, &normal), m_Ground.WalkTriangleOver(point));
+    }
+    for (const CKRaySegment& ray : maker.Rays(spec, 400)) {
+        CCollisionHit expected, got;
+        expected.Reset();
+        got.Reset();
+        ASSERT_EQ(m_Ground.RayCast(&ray, &got, 0), m_Ground.WalkRay(ray, &expected, 0));
+        ASSERT_EQ(got.m_i32Index, expected.m_i32Index);
+        ASSERT_EQ(Bits(got.m_fDistance), Bits(expected.m_fDistance));
+    }
+}
+
+// Only degenerate, sliver, facing-down, standing, non-finite and out-of-range triangles:
+// every triangle in the lists (but the two a segment test can bound), the same answers as
+// the walk; no triangles at all: no tree and no answer.
+TEST_F(TriangleTreeBadData, DegenerateOnlyGroundsGoToTheListsAndEmptyOnesHaveNoTree) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    GroundSpec spec;
+    spec.mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 1, 0},
+                          {fNaN, 0, 0}, {fInf, 0, 1}, {3e9f, 0, 0}, {1, 0, 1e-7f}};
+    // A point, a line, facing down, standing on an edge, NaN, infinite, out of range, a sliver.
+    spec.mesh.triangles = {{0, 0, 0}, {0, 1, 2}, {0, 1, 3}, {0, 4, 1}, {0, 3, 5}, {0, 3, 6}, {0, 3, 7}, {0, 8, 2}};
+    spec.mesh.box = {4, 4, 4, -4, -4, -4};
+    ASSERT_TRUE(Load(spec));
+    const CTriangleTree& tree = m_Ground.GetTriangleTree();
+    ASSERT_TRUE(tree.IsBuilt());
+    // The one facing down and the one standing up are sound for segments, not for points.
+    EXPECT_EQ(tree.GetPointListCount(), spec.mesh.triangles.size());
+    EXPECT_EQ(tree.GetRayListCount(), spec.mesh.triangles.size() - 2);
+    Maker maker(7);
+    std::vector<CVector3> points = maker.Points(spec, 300);
+    points.push_back({0.5f, 0.0f, 0.5f});
+    points.push_back({fNaN, 0.0f, 0.0f});
+    points.push_back({1.5f, 0.0f, 0.0f});
+    for (const CVector3& point : points) {
+        CVector3 normal;
+        ASSERT_EQ(m_Ground.FindTriangleOver(&point, &normal), m_Ground.WalkTriangleOver(point));
+    }
+    std::vector<CKRaySegment> rays = maker.Rays(spec, 300);
+    rays.push_back({{0.5f, 1.0f, 0.2f}, {0.0f, -2.0f, 0.0f}});
+    rays.push_back({{0.5f, 1.0f, 0.2f}, {fNaN, -2.0f, 0.0f}});
+    for (const CKRaySegment& ray : rays) {
+        CCollisionHit expected, got;
+        expected.Reset();
+        got.Reset();
+        ASSERT_EQ(m_Ground.RayCast(&ray, &got, 0), m_Ground.WalkRay(ray, &expected, 0));
+        ASSERT_EQ(got.m_i32Index, expected.m_i32Index);
+        ASSERT_EQ(Bits(got.m_fDistance), Bits(expected.m_fDistance));
+    }
+
+    m_Ground.Release();
+    GroundSpec empty;
+    empty.mesh.box = {1, 1, 1, -1, -1, -1};
+    ASSERT_TRUE(Load(empty));
+    EXPECT_FALSE(m_Ground.GetTriangleTree().IsBuilt());
+    const CVector3 point = {0.0f, 0.0f, 0.0f};
+    CVector3 normal;
+    EXPECT_EQ(m_Ground.FindTriangleOver(&point, &normal), -1);
+    const CKRaySegment ray = {{0.0f, 1.0f, 0.0f}, {0.0f, -2.0f, 0.0f}};
+    CCollisionHit hit;
+    hit.Reset();
+    EXPECT_FALSE(m_Ground.RayCast(&ray, &hit, 0));
+}
+
+// A ground let go frees its tree with its geometry.
+TEST_F(TriangleTreeBadData, ReleasingTheGroundFreesItsTree) {
+    Maker maker(3);
+    ASSERT_TRUE(Load(maker.Ground(Relief::kRolling)));
+    ASSERT_TRUE(m_Ground.GetTriangleTree().IsBuilt());
+    m_Ground.Release();
+    EXPECT_FALSE(m_Ground.GetTriangleTree().IsBuilt());
+    EXPECT_EQ(m_Ground.GetTriangleTree().GetByteSize(), 0u);
+}
+
 }  // namespace triangletreetest
