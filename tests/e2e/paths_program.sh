@@ -29,11 +29,12 @@ reaction() {
   esac
 }
 
-# play <name> <home> <goal pattern> <expected sequence, lines joined by ";">: runs the
-# program on the home folder, reacts to each page and box until the goal line (or, for
-# the goal "exit", until the program ends by itself), then checks the sequence shown.
+# play <name> <home> <goal pattern> <expected sequence, lines joined by ";"> [seconds]:
+# runs the program on the home folder, reacts to each page and box until the goal line
+# (or, for the goal "exit", until the program ends by itself), then watches for the
+# seconds given without touching a key (nothing more may show), and checks the sequence.
 play() {
-  local name=$1 home=$2 goal=$3 expected=$4 seen=0 shown="" line n quiet keys page="" pending="" waited
+  local name=$1 home=$2 goal=$3 expected=$4 settle=${5:-0} seen=0 shown="" line n quiet keys page="" pending="" waited
   export HOME=$home
   mkdir -p "$HOME"
   start_keys
@@ -94,6 +95,17 @@ play() {
     pid=
     [ "$status" -eq 0 ] || fail "$name: the program ended with $status"
   else
+    # The goal's own answer, when it has one, is typed before the watch.
+    if [ -n "${react[$line]+set}" ]; then
+      for key in ${react[$line]//,/ }; do
+        sleep 0.35
+        send_key "$key"
+      done
+    fi
+    sleep "$settle"
+    while IFS= read -r line; do
+      [ "$line" = "Menu opened: 42" ] || shown="$shown$line;"
+    done < <(tail -n +"$((seen + 1))" "$out" | grep "^Menu opened: \|^Message box: \|^Main state: 6$")
     kill -TERM "$pid"
     wait "$pid"
     pid=
@@ -107,37 +119,49 @@ where this was expected
   echo "e2e paths: $name: ok"
 }
 
+saves="Documents/Movra/Brelune at the Certamic Games"
+
 # A first start answered Yes: the save file is made, the language chosen, press start,
 # and the main menu.
 react=(["Message box: Create a save file?"]="Left,Return")
 first="Menu opened: 25;Message box: Create a save file?;Message box: Saving...;Message box: Game saved.;"
 first="${first}Menu opened: 23;Menu opened: 41;"
 play first_yes "$work/yes" "Menu opened: 41" "$first"
-[ -s "$HOME/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" ] || fail "first_yes: no save file was made"
+[ -s "$work/yes/$saves/BreluneQS.sav" ] || fail "first_yes: no save file was made"
+cp -r "$work/yes" "$work/settings"
 
-# The next start reads the save: no question, no language page.
-react=()
-play next_start "$work/yes" "Menu opened: 41" "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;"
+# The next start reads the settings (no question, no language page); New game asks to
+# save, and the profile is chosen on the load/save page.
+start="Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;"
+react=(["Message box: Save the game?"]="Left,Return" ["Message box: Save into the existing save file?"]="Left,Return")
+play new_game_yes "$work/yes" "Main state: 6" \
+  "${start}Message box: Save the game?;Menu opened: 2;Message box: Save into the existing save file?;Message box: Saving...;Message box: Game saved.;Main state: 6;"
 
-# A first start answered No: the player may go on without a save file, and is asked again
-# at the next start.
-react=(["Message box: Create a save file?"]="Right,Return" ["Message box: Continue without saving?"]="Left,Return")
-play first_no "$work/no" "Menu opened: 41" \
-  "Menu opened: 25;Message box: Create a save file?;Message box: Continue without saving?;Menu opened: 23;Menu opened: 41;"
-[ -e "$HOME/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" ] && fail "first_no: a save file was made"
+# Continue loads the profile saved and plays on from the game page.
+react=(["Menu opened: 41"]="Down,Return" ["Message box: Load the game?"]="Left,Return")
+play continue "$work/yes" "Main state: 6" \
+  "${start}Menu opened: 2;Message box: Load the game?;Message box: Loading...;Message box: Game loaded.;Menu opened: 8;Main state: 6;"
+
+# New game answered No to saving plays at once.
+react=(["Message box: Save the game?"]="Right,Return")
+play new_game_no "$work/settings" "Main state: 6" "${start}Message box: Save the game?;Main state: 6;"
+
+# A first start answered No: the player goes on without a save file; Quit on the main menu
+# asks, and Yes ends the program with exit code 0.
+react=(["Message box: Create a save file?"]="Right,Return" ["Message box: Continue without saving?"]="Left,Return"
+       ["Menu opened: 41"]="Down,Down,Down,Return" ["Message box: Quit the game?"]="Left,Return")
+play first_no_quit "$work/no" exit \
+  "Menu opened: 25;Message box: Create a save file?;Message box: Continue without saving?;Menu opened: 23;Menu opened: 41;Message box: Quit the game?;"
+[ -e "$work/no/$saves/BreluneQS.sav" ] && fail "first_no_quit: a save file was made"
 
 # A damaged save file at start-up is told, then the settings are saved over it when the
-# player agrees, and the next start reads it.
-damaged=$work/damaged/Documents/Movra/"Brelune at the Certamic Games"
-mkdir -p "$damaged"
-head -c 200000 "$work/yes/Documents/Movra/Brelune at the Certamic Games/BreluneQS.sav" >"$damaged/BreluneQS.sav"
+# player agrees; the next start reads it, and Continue there says there is no saved game,
+# once, and stays on the main menu.
+mkdir -p "$work/damaged/$saves"
+head -c 200000 "$work/settings/$saves/BreluneQS.sav" >"$work/damaged/$saves/BreluneQS.sav"
 react=(["Message box: Save the settings into the existing save file?"]="Left,Return")
 play damaged "$work/damaged" "Menu opened: 41" \
   "Message box: Checking the save file...;Message box: The save file is damaged.;Menu opened: 25;Message box: Save the settings into the existing save file?;Message box: Saving...;Message box: Game saved.;Menu opened: 23;Menu opened: 41;"
-react=()
-play damaged_next "$work/damaged" "Menu opened: 41" "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;"
-
-# Quit on the main menu asks; Yes ends the program with exit code 0.
-react=(["Menu opened: 41"]="Down,Down,Down,Return" ["Message box: Quit the game?"]="Left,Return")
-play quit "$work/yes" exit "Message box: Checking the save file...;Menu opened: 23;Menu opened: 41;Message box: Quit the game?;"
+react=(["Menu opened: 41"]="Down,Return" ["Message box: No saved game."]="Return")
+play continue_nothing "$work/damaged" "Message box: No saved game." "${start}Message box: No saved game.;" 4
 echo "e2e paths: ok"

@@ -2,7 +2,7 @@
 # Runs the real program twice on the sample data with a home folder of its own: the
 # first run goes through the menus into level 1 and plays it to its end, which saves the
 # progress into the save file of the documents folder; the second run finds the language
-# kept: the title leads straight to the main menu.
+# kept (the title leads straight to the main menu), and Continue plays on at level 2.
 set -u
 program=$1
 sample=$2
@@ -61,8 +61,23 @@ play_until first "Level 1 finished: .*level 2 next, progress saved" 300 drive_to
 saves=$(find "$HOME/Documents" -name '*.sav' 2>/dev/null | wc -l)
 [ "$saves" -eq 1 ] || fail "the first run left $saves save files under $HOME/Documents"
 
-# Continue on the main menu goes through the load/save page, which is not there yet: the
-# second run checks what the save file kept of the first, the language.
-play_until second "Menu opened: 41" 120 title_to_main_menu
+# The second run: Continue, the profile the first run saved, loaded, and the game page's
+# Continue: play goes on at level 2.
+continue_game() {
+  title_to_main_menu || return 1
+  press_on_page Down
+  press_on_page Return
+  wait_for "Menu opened: 2" 60 || { stuck="Continue opened no load/save page"; return 1; }
+  press_on_page Return
+  wait_for "Message box: Load the game?" 60 || { stuck="the profile chosen asked nothing"; return 1; }
+  press_on_page Left
+  press_on_page Return
+  wait_for "Message box: Game loaded." 60 || { stuck="the profile chosen was not loaded"; return 1; }
+  press_on_page Return
+  wait_for "Menu opened: 8" 60 || { stuck="the loaded game opened no game page"; return 1; }
+  press_on_page Return
+  wait_for "Main state: 6" 120 || { stuck="the game page's Continue did not play"; return 1; }
+}
+play_until second "Level 2 finished" 300 continue_game
 grep -q "Level 1 finished" "$work/second.out" && fail "the second run played level 1 again"
 echo "e2e progress: ok"
