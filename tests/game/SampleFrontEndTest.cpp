@@ -20,6 +20,7 @@
 #include "game/menus/CKY6MenuStory.h"
 #include "support/EngineRecords.h"
 #include "support/InputFakes.h"
+#include "support/SampleFont.h"
 #include "support/SampleFrontEnd.h"
 #include "support/SampleGame.h"
 #include "support/SampleInput.h"
@@ -234,6 +235,17 @@ protected:
         ASSERT_NE(a_pText, nullptr) << a_What << ": no text of the sample";
         EXPECT_FALSE(a_pText->english.empty()) << a_What << " in English";
         EXPECT_FALSE(a_pText->french.empty()) << a_What << " in French";
+        // A letter the font lacks is left out of what the player reads.
+        static const std::set<char16_t> drawn = [] {
+            std::set<char16_t> codes;
+            const FontSpec font = SampleFontSpec();
+            for (const auto& [ui8Code, ui16Glyph] : font.m_LowMap) codes.insert(ui8Code);
+            for (size_t i = 0; i < font.m_CodeMap.size(); ++i)
+                if (font.m_CodeMap[i] != 0xFFFF) codes.insert(char16_t(font.m_ui32CodeBase + i));
+            return codes;
+        }();
+        for (const std::u16string* pText : {&a_pText->english, &a_pText->french})
+            for (char16_t c : *pText) EXPECT_TRUE(drawn.count(c)) << a_What << ": the font has no glyph for U+" << std::hex << int(c);
     }
     // Every text a page shows: its movie's text elements, its buttons' labels in every
     // state, its double buttons' titles and values.

@@ -27,7 +27,7 @@ constexpr const char* kDoubleRecord = "double button";
 constexpr uint32_t kMinItemSize = 4 + 2 + 3 * 4;
 
 // Offsets of the fields the kinds edit in the settings block's stored layout.
-constexpr uint32_t kOffSequenceTexts = 4, kOffSpeakers = 8, kOffAspect = 12,
+constexpr uint32_t kOffLanguage = 0, kOffSequenceTexts = 4, kOffSpeakers = 8, kOffAspect = 12,
                    kOffEffectsVolume = 16, kOffSpeechVolume = 20, kOffMusicVolume = 24, kOffVibration = 28,
                    kOffByte29 = 29, kOffByte30 = 30, kOffGamma = 44, kOffMultiSample = 60, kOffPadGuids = 64,
                    kGuidSize = 16;
@@ -542,7 +542,7 @@ void CKInterfaceButtonDouble::ReadSetting(CKMenuGameManagerInterface* a_pGame) {
         return;
     }
     Block block;
-    if (ui8Kind == KIND_NONE || ui8Kind == KIND_LANGUAGE || !a_pGame->GetEditedSettings(block)) return;
+    if (ui8Kind == KIND_NONE || !a_pGame->GetEditedSettings(block)) return;
     // An index of the table, kept within the items.
     auto index = [this](int64_t a_i64Index) {
         if (a_i64Index < 0) return uint8_t(0);
@@ -551,6 +551,10 @@ void CKInterfaceButtonDouble::ReadSetting(CKMenuGameManagerInterface* a_pGame) {
     };
     auto offSwitch = [&](uint32_t a_ui32At) { return index(block[a_ui32At] == 1 ? 0 : 1); };
     switch (ui8Kind) {
+        case KIND_LANGUAGE:
+            // The items name the languages in their numbers' order: the one shown is the one in force.
+            m_ui8Item = index(GetI32(block, kOffLanguage));
+            break;
         case KIND_GAMMA:
             m_ui8Item = ItemFromFraction(GetF32(block, kOffGamma));
             break;

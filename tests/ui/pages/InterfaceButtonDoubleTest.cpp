@@ -461,6 +461,8 @@ TEST_F(InterfaceButtonDoubleTest, ReadingTheValueRoundsHalvesToEvenAndKeepsTheIn
         {"speakers", D::KIND_SPEAKERS, 6, kSpeakers, 3, true, 3},
         {"speakers past the end", D::KIND_SPEAKERS, 6, kSpeakers, 40, true, 5},
         {"aspect", D::KIND_ASPECT, 4, kAspect, 2, true, 2},
+        {"language", D::KIND_LANGUAGE, 2, 0, 0, true, 0},
+        {"language past the items", D::KIND_LANGUAGE, 2, 0, 5, true, 1},
         {"negative aspect", D::KIND_ASPECT, 4, kAspect, -2, true, 0},
     };
     for (const Case& c : cases) {
@@ -490,7 +492,7 @@ TEST_F(InterfaceButtonDoubleTest, ReadingTheValueRoundsHalvesToEvenAndKeepsTheIn
     }
 
     // Kinds that read nothing keep their item; the controllers take the player's pad.
-    for (uint8_t kind : {D::KIND_NONE, D::KIND_LANGUAGE, D::KIND_PAD1, D::KIND_PAD2, D::KIND_DISPLAY_MODE}) {
+    for (uint8_t kind : {D::KIND_NONE, D::KIND_PAD1, D::KIND_PAD2, D::KIND_DISPLAY_MODE}) {
         SCOPED_TRACE(int(kind));
         m_Game.m_i32DisplayMode = -1;
         m_Game.m_Calls.clear();
