@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
     const uint32_t key = pFile->GetKeyFrame(n);
     Check(key >= 1 && key <= n);
     pFile->Goto(key);
-    pFile->DoFrame();
+    if (pFile->DoFrame())
+        Check(pFile->CopyToBufferRect(pixels.data(), 16 * 4, 16, 0, 0, 0, 0, cw, ch, platform::VideoPixels::BGRA));
     pFile->Pause(true);
     Check(!pFile->IsFrameDue());
     return 0;

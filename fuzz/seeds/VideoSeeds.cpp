@@ -1,11 +1,15 @@
 // Writes the video fuzzer's first inputs: the small videos the build makes with the ffmpeg
-// tool, as they are and cut short.
+// tool, as they are and cut short, and files of the game that are no videos but that FFmpeg
+// would take for some: the sample's texture dictionary, and one an older kit stamped.
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
+#include "support/ByteWriter.h"
+#include "support/SampleModel.h"
+#include "support/TextureChunks.h"
 
 namespace {
 
@@ -22,6 +26,10 @@ bool Copy(const std::string& a_From, const std::string& a_To, double a_dShare) {
 }  // namespace
 
 bool WriteSeeds(const std::string& folder) {
+    using namespace testdata;
     const std::string from = std::string(K_FUZZ_VIDEO) + "/";
-    return Copy(from + "seed.mkv", folder + "/whole.mkv", 1.0) && Copy(from + "seed.mkv", folder + "/cut.mkv", 0.6);
+    const Bytes old =
+        TexDictionaryChunk({SampleCrateTexture(), SolidTexture("a", 21), SolidTexture("d", 0)}, 2, kStamp36003);
+    return Copy(from + "seed.mkv", folder + "/whole.mkv", 1.0) && Copy(from + "seed.mkv", folder + "/cut.mkv", 0.6) &&
+           WriteFile(folder + "/crates.txd", SampleModelTextures()) && WriteFile(folder + "/old.txd", old);
 }

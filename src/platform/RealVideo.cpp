@@ -19,6 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -37,6 +38,21 @@ constexpr double kAudioLead = 0.5;
 constexpr uint32_t kMaxQueuedBuffers = 64;
 // Decoder calls one DoFrame may make before it gives up on a frame.
 constexpr int kMaxDecodeSteps = 1 << 16;
+
+// What the game's videos come in: Bink files, and the lossless Matroska files the build
+// makes for the sample data and the tests. FFmpeg would open a great deal more (the kit's
+// texture dictionaries among them), so every other container and codec is refused.
+constexpr const char* kPlayedFormats[] = {"bink", "matroska,webm"};
+constexpr AVCodecID kPlayedVideoCodecs[] = {AV_CODEC_ID_BINKVIDEO, AV_CODEC_ID_FFV1};
+constexpr AVCodecID kPlayedAudioCodecs[] = {AV_CODEC_ID_BINKAUDIO_RDFT, AV_CODEC_ID_BINKAUDIO_DCT,
+                                            AV_CODEC_ID_PCM_S16LE};
+// The same codecs by decoder name, for the decoders FFmpeg opens itself to read the streams.
+constexpr const char* kPlayedDecoders = "binkvideo,ffv1,binkaudio_rdft,binkaudio_dct,pcm_s16le";
+
+template <size_t N>
+bool IsPlayed(const AVCodecID (&a_aeCodecs)[N], AVCodecID a_eCodec) {
+    return std::find(std::begin(a_aeCodecs), std::end(a_aeCodecs), a_eCodec) != std::end(a_aeCodecs);
+}
 
 std::string AvText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -119,25 +135,44 @@ public:
         for (AVPacket* pPacket : m_VideoPackets) av_packet_free(&pPacket);
         sws_freeContext(m_pScaler);
         av_frame_free(&m_pFrame);
+        av_frame_free(&m_pNewFrame);
         av_frame_free(&m_pAudioFrame);
         avcodec_free_context(&m_pVideoCodec);
         avformat_close_input(&m_pFormat);
-        if (m_pIo) {
+        if (m_bFileIo) {
+            avio_closep(&m_pIo);
+        } else if (m_pIo) {
             av_freep(&m_pIo->buffer);
             avio_context_free(&m_pIo);
         }
     }
 
-    // Opens the container (through m_pIo when set) and reads every packet; false with
-    // t_Error set on failure.
-    bool Open(const char* a_szPath, const VideoOpenOptions& a_Options) {
+    bool OpenFile(const char* a_szPath, const VideoOpenOptions& a_Options) {
+        // Always a local file: a path that looks like a URL names no network or other protocol.
+        const int r = avio_open(&m_pIo, (std::string("file:") + a_szPath).c_str(), AVIO_FLAG_READ);
+        if (r < 0) return Fail("cannot open the file: " + AvText(r));
+        m_bFileIo = true;
+        return Open(a_szPath, a_Options);
+    }
+
+    // Opens the container read through m_pIo, if it is one the game plays, and reads every
+    // packet; false with t_Error set on failure.
+    bool Open(const char* a_szName, const VideoOpenOptions& a_Options) {
+        // The container is named before any of its readers sees more than the probe.
+        const AVInputFormat* pInput = nullptr;
+        int r = av_probe_input_buffer2(m_pIo, &pInput, a_szName, nullptr, 0, 0);
+        if (r < 0 || !pInput) return Fail("cannot open the file: " + AvText(r < 0 ? r : AVERROR_INVALIDDATA));
+        if (std::find_if(std::begin(kPlayedFormats), std::end(kPlayedFormats), [pInput](const char* szName) {
+                return std::strcmp(szName, pInput->name) == 0;
+            }) == std::end(kPlayedFormats))
+            return Fail(std::string("video format '") + pInput->name + "' is not played");
         m_pFormat = avformat_alloc_context();
         if (!m_pFormat) return Fail("out of memory");
-        if (m_pIo) {
-            m_pFormat->pb = m_pIo;
-            m_pFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
-        }
-        int r = avformat_open_input(&m_pFormat, a_szPath, nullptr, nullptr);
+        m_pFormat->pb = m_pIo;
+        m_pFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+        m_pFormat->codec_whitelist = av_strdup(kPlayedDecoders);
+        if (!m_pFormat->codec_whitelist) return Fail("out of memory");
+        r = avformat_open_input(&m_pFormat, a_szName, pInput, nullptr);
         if (r < 0) {
             m_pFormat = nullptr;  // freed by the failed open
             return Fail("cannot open the file: " + AvText(r));
@@ -148,6 +183,8 @@ public:
         if (m_iVideoStream < 0) return Fail("the file has no video stream");
         AVStream* pStream = m_pFormat->streams[m_iVideoStream];
         const AVCodecParameters* pParams = pStream->codecpar;
+        if (!IsPlayed(kPlayedVideoCodecs, pParams->codec_id))
+            return Fail(std::string("video codec '") + avcodec_get_name(pParams->codec_id) + "' is not played");
         if (pParams->width <= 0 || pParams->height <= 0 || pParams->width > kMaxSide || pParams->height > kMaxSide)
             return Fail("picture size " + std::to_string(pParams->width) + "x" + std::to_string(pParams->height) +
                         " out of range");
@@ -171,18 +208,20 @@ public:
             AudioTrack track;
             track.index = i32Track;
             track.stream = int(i);
-            if (!OpenCodec(m_pFormat->streams[i]->codecpar, &track.codec)) {
+            const AVCodecParameters* pTrackParams = m_pFormat->streams[i]->codecpar;
+            if (!IsPlayed(kPlayedAudioCodecs, pTrackParams->codec_id) || !OpenCodec(pTrackParams, &track.codec)) {
                 avcodec_free_context(&track.codec);
                 t_Error.clear();
-                continue;  // a sound track we cannot decode plays silent
+                continue;  // a sound track we do not or cannot decode plays silent
             }
             m_Tracks.push_back(std::move(track));
         }
         if (!ReadPackets()) return false;
         if (m_VideoPackets.empty()) return Fail("the file has no video frames");
         m_pFrame = av_frame_alloc();
+        m_pNewFrame = av_frame_alloc();
         m_pAudioFrame = av_frame_alloc();
-        if (!m_pFrame || !m_pAudioFrame) return Fail("out of memory");
+        if (!m_pFrame || !m_pNewFrame || !m_pAudioFrame) return Fail("out of memory");
         Goto(1);
         return true;
     }
@@ -197,7 +236,7 @@ public:
             av_free(pBuffer);
             return Fail("out of memory");
         }
-        return Open(nullptr, a_Options);
+        return Open("", a_Options);
     }
 
     uint32_t FrameCount() const override { return uint32_t(m_VideoPackets.size()); }
@@ -227,19 +266,21 @@ public:
             m_bDrained = false;
             m_NextPacket = ui32Key - 1;
             m_ui32Output = ui32Key - 1;
-            m_ui32Decoded = 0;
         }
         for (int step = 0; step < kMaxDecodeSteps; ++step) {
-            av_frame_unref(m_pFrame);
-            const int r = avcodec_receive_frame(m_pVideoCodec, m_pFrame);
+            av_frame_unref(m_pNewFrame);
+            const int r = avcodec_receive_frame(m_pVideoCodec, m_pNewFrame);
             if (r == 0) {
-                if (++m_ui32Output == m_ui32Current) {
-                    m_ui32Decoded = m_ui32Current;
-                    m_bConverted = false;
-                    m_bHavePicture = true;
-                    return true;
-                }
-                continue;
+                if (++m_ui32Output != m_ui32Current) continue;
+                // A frame is decoded only when it can be converted, so that its copy
+                // cannot fail; one that cannot leaves the previous picture.
+                if (!PrepareConverter(m_pNewFrame, m_ePixels)) return DecodeFailed(t_Error);
+                av_frame_unref(m_pFrame);
+                av_frame_move_ref(m_pFrame, m_pNewFrame);
+                m_ui32Decoded = m_ui32Current;
+                m_bConverted = false;
+                m_bHavePicture = true;
+                return true;
             }
             if (r != AVERROR(EAGAIN)) return DecodeFailed(r == AVERROR_EOF ? "no more frames" : AvText(r));
             if (m_NextPacket < m_VideoPackets.size()) {
@@ -407,22 +448,33 @@ private:
         return m_dClockBase + FrameTime() * (double(a_ui32Frame) - double(m_ui32ClockFrame));
     }
 
-    bool Convert(VideoPixels a_ePixels) {
-        if (m_bConverted && m_eConverted == a_ePixels) return true;
-        const AVPixelFormat eTarget = a_ePixels == VideoPixels::RGBA ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGRA;
-        if (m_pFrame->width != int(m_ui32Width) || m_pFrame->height != int(m_ui32Height) || m_pFrame->format < 0)
+    // Readies the converter for a decoded picture; false when it cannot be converted.
+    bool PrepareConverter(const AVFrame* a_pFrame, VideoPixels a_ePixels) {
+        if (a_pFrame->width != int(m_ui32Width) || a_pFrame->height != int(m_ui32Height))
             return Fail("the decoded picture changed size");
-        m_pScaler = sws_getCachedContext(m_pScaler, m_pFrame->width, m_pFrame->height, AVPixelFormat(m_pFrame->format),
-                                         int(m_ui32Width), int(m_ui32Height), eTarget, SWS_POINT, nullptr, nullptr,
-                                         nullptr);
+        const AVPixelFormat eFormat = AVPixelFormat(a_pFrame->format);
+        const char* szFormat = av_get_pix_fmt_name(eFormat);
+        if (!szFormat || !sws_isSupportedInput(eFormat))
+            return Fail(std::string("cannot convert pictures of the form '") + (szFormat ? szFormat : "none") + "'");
+        const AVPixelFormat eTarget = a_ePixels == VideoPixels::RGBA ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGRA;
+        m_pScaler = sws_getCachedContext(m_pScaler, a_pFrame->width, a_pFrame->height, eFormat, int(m_ui32Width),
+                                         int(m_ui32Height), eTarget, SWS_POINT, nullptr, nullptr, nullptr);
         if (!m_pScaler) return Fail("cannot convert the picture");
+        return true;
+    }
+
+    bool Convert(VideoPixels a_ePixels) {
+        if (m_bConverted && m_ePixels == a_ePixels) return true;
+        // The next frames are readied for the order asked last.
+        m_bConverted = false;
+        m_ePixels = a_ePixels;
+        if (!PrepareConverter(m_pFrame, a_ePixels)) return false;
         m_Pixels.resize(size_t(m_ui32Width) * m_ui32Height * 4);
         uint8_t* apPlanes[4] = {m_Pixels.data(), nullptr, nullptr, nullptr};
         const int aiPitches[4] = {int(m_ui32Width) * 4, 0, 0, 0};
         if (sws_scale(m_pScaler, m_pFrame->data, m_pFrame->linesize, 0, m_pFrame->height, apPlanes, aiPitches) <= 0)
             return Fail("cannot convert the picture");
         m_bConverted = true;
-        m_eConverted = a_ePixels;
         return true;
     }
 
@@ -519,6 +571,7 @@ private:
 
     AVFormatContext* m_pFormat = nullptr;
     AVIOContext* m_pIo = nullptr;
+    bool m_bFileIo = false;  // m_pIo reads a file (else m_Memory)
     MemoryReader m_Memory;
     AVCodecContext* m_pVideoCodec = nullptr;
     int m_iVideoStream = -1;
@@ -526,12 +579,13 @@ private:
     std::vector<uint32_t> m_KeyFrames;  // ascending, 1-based
     std::vector<AudioTrack> m_Tracks;
     uint32_t m_ui32AudioTracks = 0;
-    AVFrame* m_pFrame = nullptr;
+    AVFrame* m_pFrame = nullptr;     // the picture of frame m_ui32Decoded
+    AVFrame* m_pNewFrame = nullptr;  // what the decoder gives, until it is the current frame
     AVFrame* m_pAudioFrame = nullptr;
     SwsContext* m_pScaler = nullptr;
     std::vector<uint8_t> m_Pixels;
-    bool m_bConverted = false;
-    VideoPixels m_eConverted = VideoPixels::RGBA;
+    bool m_bConverted = false;                  // m_Pixels holds m_pFrame's picture
+    VideoPixels m_ePixels = VideoPixels::RGBA;  // the order of m_Pixels, the last a copy asked for
     bool m_bHavePicture = false;
     bool m_bDrained = false;
     bool m_bReadError = false;
@@ -557,7 +611,7 @@ std::unique_ptr<VideoFile> VideoOpen(const char* a_szPath, const VideoOpenOption
         return nullptr;
     }
     auto pFile = std::make_unique<RealVideoFile>();
-    if (!pFile->Open(a_szPath, a_Options)) return nullptr;
+    if (!pFile->OpenFile(a_szPath, a_Options)) return nullptr;
     return pFile;
 }
 

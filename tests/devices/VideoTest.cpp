@@ -23,10 +23,13 @@
 #include "platform/Platform.h"
 #include "platform/Video.h"
 #include "platform/kit/KitRaster.h"
+#include "support/AudioProbeRender.h"
 #include "support/ByteWriter.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"
 #include "support/InputFakes.h"
+#include "support/PngBytes.h"
+#include "support/TextureChunks.h"
 
 namespace {
 
@@ -200,16 +203,86 @@ TEST_F(VideoTest, DamagedFilesAreRefusedWithAReason) {
     for (uint32_t i = 1; i <= pFile->FrameCount(); ++i, pFile->NextFrame()) pFile->DoFrame();
 }
 
-// A Bink file header written by hand: two 32 x 16 frames at 25 per second, each frame
-// a_ui32Payload zero bytes, with the frame index table (the first frame a key frame).
-std::vector<uint8_t> BinkFile(uint32_t a_ui32Payload) {
-    const uint32_t ui32Frames = 2, ui32Data = 44 + 4 * (ui32Frames + 1);
+// FFmpeg reads far more than the game plays: a kit texture dictionary, a picture or a
+// sound file given as a video is refused by its container's name, before any of them
+// shows a "frame" that the copy could not convert.
+TEST_F(VideoTest, FilesOfOtherFormatsAreRefusedNamingTheFormat) {
+    testdata::TempFolder folder;
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        // FFmpeg's own texture reader takes a dictionary written by an older kit.
+        {"old.txd",
+         testdata::TexDictionaryChunk({testdata::SolidTexture("a", 21), testdata::SolidTexture("d", 0)}, 2,
+                                      testdata::kStamp36003),
+         "video format 'txd' is not played"},
+        {"picture.png", testdata::PngRgba(2, 2, std::vector<uint8_t>(16, 200)),
+         "video format 'png_pipe' is not played"},
+        {"tone.wav", testdata::AudioProbeWavBytes(std::vector<int16_t>(4410, 1000), 22050),
+         "video format 'wav' is not played"},
+    };
+    for (const Case& c : cases) {
+        folder.Write(c.name, c.bytes);
+        EXPECT_FALSE(platform::VideoOpen((folder.Path() / c.name).string().c_str(), {})) << c.name;
+        EXPECT_STREQ(platform::VideoGetError(), c.error) << c.name;
+        EXPECT_FALSE(platform::VideoOpenMemory(c.bytes.data(), c.bytes.size(), {})) << c.name;
+        EXPECT_STREQ(platform::VideoGetError(), c.error) << c.name;
+        // Through the game's video: it does not play.
+        m_pFiles->SetDataPath((folder.Path().string() + "/").c_str());
+        EXPECT_EQ(MakeVideo(c.name, CKVideo::kNoSound)->Play(1, nullptr), 0) << c.name;
+    }
+}
+
+// A name is a file's: FFmpeg's protocols (here one that joins files) are never used.
+TEST_F(VideoTest, ANameIsAFileNameAndNeverAProtocol) {
+    const std::string path = VideoPath("short.mkv");
+    ASSERT_TRUE(platform::VideoOpen(path.c_str(), {})) << platform::VideoGetError();
+    EXPECT_FALSE(platform::VideoOpen(("concat:" + path + "|" + path).c_str(), {}));
+    EXPECT_STREQ(platform::VideoGetError(), "cannot open the file: No such file or directory");
+}
+
+TEST_F(VideoTest, APictureCodecNotPlayedIsRefusedAndASoundCodecNotPlayedIsSilent) {
+    EXPECT_FALSE(platform::VideoOpen(VideoPath("mpeg4.mkv").c_str(), {}));
+    EXPECT_STREQ(platform::VideoGetError(), "video codec 'mpeg4' is not played");
+
+    platform::VideoOpenOptions options;
+    options.trackCount = 1;  // track 0
+    auto pFile = platform::VideoOpen(VideoPath("flac.mkv").c_str(), options);
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    EXPECT_EQ(pFile->AudioTrackCount(), 1u);
+    EXPECT_EQ(pFile->PlayingTrackCount(), 0u);
+    EXPECT_EQ(pFile->TrackSource(0), 0u);
+    ASSERT_TRUE(pFile->DoFrame()) << platform::VideoGetError();
+    uint8_t pixel[4];
+    EXPECT_TRUE(pFile->CopyToBufferRect(pixel, 4, 1, 0, 0, 0, 0, 1, 1, platform::VideoPixels::RGBA));
+}
+
+// A Bink file written by hand: 32 x 16 frames at 25 per second with the payloads given,
+// after the frame index table (the first frame a key frame).
+std::vector<uint8_t> BinkFile(const std::vector<std::vector<uint8_t>>& a_Frames) {
+    const uint32_t ui32Frames = uint32_t(a_Frames.size()), ui32Data = 44 + 4 * (ui32Frames + 1);
+    uint32_t ui32Largest = 1, ui32Payload = 0;
+    for (const std::vector<uint8_t>& frame : a_Frames) {
+        ui32Largest = std::max(ui32Largest, uint32_t(frame.size()));
+        ui32Payload += uint32_t(frame.size());
+    }
     testdata::ByteWriter w;
-    w.U8('B').U8('I').U8('K').U8('i').U32(ui32Data + a_ui32Payload * ui32Frames - 8);
-    w.U32(ui32Frames).U32(std::max(a_ui32Payload, 1u)).U32(ui32Frames).U32(32).U32(16).U32(25).U32(1).U32(0).U32(0);
-    for (uint32_t i = 0; i <= ui32Frames; ++i) w.U32((ui32Data + i * a_ui32Payload) | (i == 0 ? 1 : 0));
-    w.Raw(std::vector<uint8_t>(a_ui32Payload * ui32Frames, 0));
+    w.U8('B').U8('I').U8('K').U8('i').U32(ui32Data + ui32Payload - 8);
+    w.U32(ui32Frames).U32(ui32Largest).U32(ui32Frames).U32(32).U32(16).U32(25).U32(1).U32(0).U32(0);
+    uint32_t ui32Offset = ui32Data;
+    for (uint32_t i = 0; i <= ui32Frames; ++i) {
+        w.U32(ui32Offset | (i == 0 ? 1 : 0));
+        if (i < ui32Frames) ui32Offset += uint32_t(a_Frames[i].size());
+    }
+    for (const std::vector<uint8_t>& frame : a_Frames) w.Raw(frame);
     return w.bytes;
+}
+
+// Two frames of a_ui32Payload zero bytes each.
+std::vector<uint8_t> BinkFile(uint32_t a_ui32Payload) {
+    return BinkFile({std::vector<uint8_t>(a_ui32Payload, 0), std::vector<uint8_t>(a_ui32Payload, 0)});
 }
 
 TEST_F(VideoTest, BinkFilesGoThroughTheBinkReader) {
@@ -226,6 +299,25 @@ TEST_F(VideoTest, BinkFilesGoThroughTheBinkReader) {
     EXPECT_EQ(pFile->FrameRate(), 25u);
     EXPECT_EQ(pFile->GetKeyFrame(2), 1u);
     for (uint32_t i = 0; i < 2; ++i, pFile->NextFrame()) EXPECT_TRUE(pFile->DoFrame()) << i;
+}
+
+// Every frame DoFrame calls decoded copies, and one it cannot decode leaves the picture
+// before it: a Bink file whose second frame is damaged, its first frame not copied before.
+TEST_F(VideoTest, ADecodedFrameAlwaysCopiesAndADamagedOneLeavesThePictureBefore) {
+    const std::vector<uint8_t> bytes = BinkFile({std::vector<uint8_t>(16, 0), std::vector<uint8_t>(16, 0xFF)});
+    auto pFile = platform::VideoOpenMemory(bytes.data(), bytes.size(), {});
+    ASSERT_TRUE(pFile) << platform::VideoGetError();
+    ASSERT_TRUE(pFile->DoFrame()) << platform::VideoGetError();
+    pFile->NextFrame();
+    EXPECT_FALSE(pFile->DoFrame());
+    EXPECT_STREQ(platform::VideoGetError(), "frame 2: damaged frame: Invalid data found when processing input");
+    std::vector<uint8_t> before(32 * 16 * 4), first(32 * 16 * 4);
+    EXPECT_TRUE(pFile->CopyToBufferRect(before.data(), 32 * 4, 16, 0, 0, 0, 0, 32, 16, platform::VideoPixels::BGRA));
+    pFile->Goto(1);
+    ASSERT_TRUE(pFile->DoFrame());
+    ASSERT_TRUE(pFile->CopyToBufferRect(first.data(), 32 * 4, 16, 0, 0, 0, 0, 32, 16, platform::VideoPixels::BGRA));
+    EXPECT_EQ(before, first);
+    EXPECT_EQ(first[3], 255);
 }
 
 TEST_F(VideoTest, AWidePictureIsCutInto256PixelTiles) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # videoprobe on the sample folder's start-up video prints what the build made it with; a
 # copy cut inside its header, and a file that is no video, end with the video error and
-# exit code 1.
+# exit code 1. The sample's texture dictionary, which FFmpeg takes for MPEG sound, and the
+# same stamped by an older kit, which FFmpeg's own texture reader takes, are refused by name.
 set -u
 probe=$1
 sample=$2
@@ -27,5 +28,18 @@ for bad in cut zeros; do
     failed=1
   fi
 done
-[ "$failed" -eq 0 ] && echo "videoprobe reads the start-up video and refuses the damaged ones"
+cp "$sample/models/crates.txd" "$work/crates.txd"
+cp "$sample/models/crates.txd" "$work/old.txd"
+printf '\xff\xff\x03\x18' | dd of="$work/old.txd" bs=1 seek=8 conv=notrunc status=none
+for case in "crates mp3" "old txd"; do
+  read -r name format <<<"$case"
+  "$probe" "$work/$name.txd" >"$work/$name.out" 2>"$work/$name.err"
+  status=$?
+  expected="videoprobe: $work/$name.txd: video format '$format' is not played"
+  if [ "$status" -ne 1 ] || [ "$(cat "$work/$name.err")" != "$expected" ] || [ -s "$work/$name.out" ]; then
+    echo "FAIL: $name.txd: exit code $status, error '$(cat "$work/$name.err")', not '$expected'"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] && echo "videoprobe reads the start-up video, refuses the damaged ones and the dictionaries"
 exit "$failed"

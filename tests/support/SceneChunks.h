@@ -13,6 +13,7 @@ namespace testdata {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kStamp37002 = 0x1C020065;  // version 0x37002, build 0x65
+constexpr uint32_t kStamp36003 = 0x1803FFFF;  // version 0x36003, build 0xFFFF
 constexpr uint32_t kStamp35000 = 0x350;        // old form of version 0x35000
 
 Bytes Cat(std::initializer_list<Bytes> a_Parts);

@@ -16,7 +16,7 @@ void FixedName(ByteWriter& a_Out, const std::string& a_Name) {
 
 }  // namespace
 
-Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec) {
+Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec, uint32_t a_ui32Stamp) {
     ByteWriter s;
     s.U32(a_Spec.m_ui32Platform).U32(a_Spec.m_ui32Filter);
     FixedName(s, a_Spec.m_Name);
@@ -25,20 +25,21 @@ Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec) {
     s.U8(a_Spec.m_ui8Depth).U8(a_Spec.m_ui8Levels).U8(a_Spec.m_ui8Type).U8(a_Spec.m_ui8Flags);
     s.Raw(a_Spec.m_Palette);
     for (const Bytes& level : a_Spec.m_Levels) s.U32(static_cast<uint32_t>(level.size())).Raw(level);
-    return Chunk(0x15, Cat({Struct(s.bytes), Extension()}));
+    return Chunk(0x15, Cat({Struct(s.bytes, a_ui32Stamp), Chunk(0x3, {}, a_ui32Stamp)}), a_ui32Stamp);
 }
 
-Bytes TexDictionaryChunk(const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device) {
+Bytes TexDictionaryChunk(const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device,
+                         uint32_t a_ui32Stamp) {
     ByteWriter s;
     s.U16(static_cast<uint16_t>(a_Textures.size())).U16(a_ui16Device);
-    Bytes body = Struct(s.bytes);
+    Bytes body = Struct(s.bytes, a_ui32Stamp);
     for (const NativeTextureSpec& texture : a_Textures) {
-        Bytes native = NativeTextureChunk(texture);
+        Bytes native = NativeTextureChunk(texture, a_ui32Stamp);
         body.insert(body.end(), native.begin(), native.end());
     }
-    Bytes extension = Extension();
+    Bytes extension = Chunk(0x3, {}, a_ui32Stamp);
     body.insert(body.end(), extension.begin(), extension.end());
-    return Chunk(0x16, body);
+    return Chunk(0x16, body, a_ui32Stamp);
 }
 
 NativeTextureSpec SolidTexture(const std::string& a_Name, uint32_t a_ui32D3DFormat) {

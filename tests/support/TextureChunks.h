@@ -29,10 +29,12 @@ struct NativeTextureSpec {
     Bytes m_Palette;              // written as it is (128 or 1024 bytes)
     std::vector<Bytes> m_Levels;  // face-major; each written after its byte count
 };
-// Native texture chunk (0x15): its struct, then the texture's empty extension inside it.
-Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec);
-// Texture dictionary chunk (0x16).
-Bytes TexDictionaryChunk(const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device = 2);
+// Native texture chunk (0x15): its struct, then the texture's empty extension inside it;
+// every chunk header carries the version stamp given.
+Bytes NativeTextureChunk(const NativeTextureSpec& a_Spec, uint32_t a_ui32Stamp = kStamp37002);
+// Texture dictionary chunk (0x16), its textures and extension, every header with the stamp.
+Bytes TexDictionaryChunk(const std::vector<NativeTextureSpec>& a_Textures, uint16_t a_ui16Device = 2,
+                         uint32_t a_ui32Stamp = kStamp37002);
 // A 4x4 texture of one colour in the Direct3D format given (21, 23, 41, else DXT1).
 NativeTextureSpec SolidTexture(const std::string& a_Name, uint32_t a_ui32D3DFormat);
 
