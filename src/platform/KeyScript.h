@@ -2,7 +2,9 @@
 // A test seam over the keyboard: a script of key lines, read a frame at a time from a file
 // or a FIFO that a test writes, becomes key presses of the real event loop. A line is
 // "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up"; the line
-// "Capture" asks for the next presented frame as a picture (FrameCapture.h). The
+// "Capture" asks for the next presented frame as a picture (FrameCapture.h), and
+// "Frames <n>" holds the lines after it for n frames (a page that takes keys only after a
+// while of game time takes them after enough frames, however slowly they come). The
 // reader never waits: a FIFO without a writer, or a file at its end, just gives nothing.
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +20,21 @@ struct ScriptedKey {
     int32_t keyCode = 0;
 };
 
-enum class KeyAction : uint8_t { Tap, Down, Up, Capture };
+enum class KeyAction : uint8_t { Tap, Down, Up, Capture, Wait };
 
 struct KeyCommand {
     ScriptedKey key;
     KeyAction action = KeyAction::Tap;
+    uint32_t frames = 0;  // Wait: how many
 };
 
 // The key of a name ("Return", "Escape", "Up", "Space", "P", "F1", ...); false when the
 // table has no such name.
 bool FindScriptedKey(std::string_view name, ScriptedKey* out);
 // One line without its end of line. False with the reason when the line names no key of
-// the table (nor is "Capture" alone) or has a word other than down or up after the name.
+// the table (nor is "Capture" alone, nor "Frames" with a count from 1 to kMaxWaitFrames)
+// or has a word other than down or up after the name.
+constexpr uint32_t kMaxWaitFrames = 100000;
 bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why);
 
 // Cuts a byte stream into lines. A line longer than kMaxLine bytes is refused whole,

@@ -211,7 +211,18 @@ void RealEventLoop::StepKeyScript() {
         event.key.keysym.sym = key.keyCode;
         SDL_PushEvent(&event);
     };
-    std::vector<KeyCommand> commands = m_pKeyScript->Poll();
+    for (const KeyCommand& command : m_pKeyScript->Poll()) m_PendingKeys.push_back(command);
+    // The lines of this frame: up to a wait, which holds the rest for its frames.
+    std::vector<KeyCommand> commands;
+    if (m_ui32WaitFrames > 0) --m_ui32WaitFrames;
+    while (m_ui32WaitFrames == 0 && !m_PendingKeys.empty()) {
+        const KeyCommand command = m_PendingKeys.front();
+        m_PendingKeys.pop_front();
+        if (command.action == KeyAction::Wait)
+            m_ui32WaitFrames = command.frames;
+        else
+            commands.push_back(command);
+    }
     // A scripted run plays the user at the keyboard: the window has the focus (a headless
     // display gives it to nobody).
     if ((!m_pInput || !m_pInput->HasFocus()) && (!commands.empty() || !m_KeysToRelease.empty()) && windowId) {

@@ -52,6 +52,8 @@ private:
     std::unique_ptr<KeyScript> m_pKeyScript;
     // Keys tapped last frame, released this frame.
     std::vector<ScriptedKey> m_KeysToRelease;
+    std::deque<KeyCommand> m_PendingKeys;  // read, held by a wait
+    uint32_t m_ui32WaitFrames = 0;
     // The next PeekMessage starts a frame: the last one found nothing more.
     bool m_bFrameStart = true;
 };

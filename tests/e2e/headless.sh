@@ -45,8 +45,9 @@ wait_for() {
   return 1
 }
 
-# A page takes no keys for its first half second: a key is typed a little after it opens.
-press_on_page() { sleep 1; send_key "$1"; }
+# A page takes no keys for its first half second of game time: a key is typed 60 frames
+# after the program reads it (a frame counts at least 10 ms, however slowly frames come).
+press_on_page() { send_key "Frames 60"; send_key "$1"; sleep 0.6; }
 
 # drive_menus <goal pattern>: from where the program ($pid, writing $out, reading $keys)
 # stands, answers each page and question in turn until a line matches the goal: the

@@ -57,8 +57,9 @@ play() {
       if [ -n "$pending" ] && [ "$waited" -ge 15 ]; then
         pending=
         for key in $(reaction "$page" | tr , ' '); do
-          sleep 0.35
+          send_key "Frames 60"
           send_key "$key"
+          sleep 0.35
         done
       fi
       sleep 0.1
@@ -85,8 +86,9 @@ play() {
     keys=$(reaction "$line")
     case $line in "Message box: "*) [ -n "$page" ] && pending=1 ;; *) pending= ;; esac
     for key in ${keys//,/ }; do
-      sleep 0.35
+      send_key "Frames 60"
       send_key "$key"
+      sleep 0.35
     done
   done
   if [ "$goal" = exit ]; then
@@ -98,8 +100,9 @@ play() {
     # The goal's own answer, when it has one, is typed before the watch.
     if [ -n "${react[$line]+set}" ]; then
       for key in ${react[$line]//,/ }; do
-        sleep 0.35
+        send_key "Frames 60"
         send_key "$key"
+        sleep 0.35
       done
     fi
     sleep "$settle"

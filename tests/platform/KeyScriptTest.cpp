@@ -58,6 +58,7 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
         {"P\r", SDL_SCANCODE_P, KeyAction::Tap},
         {"Capture", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
         {" Capture ", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
+        {"Frames 60", SDL_SCANCODE_UNKNOWN, KeyAction::Wait},
     };
     for (const Case& c : cases) {
         KeyCommand command;
@@ -66,6 +67,9 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
         EXPECT_EQ(command.key.scanCode, c.scanCode) << c.line;
         EXPECT_EQ(command.action, c.action) << c.line;
     }
+    KeyCommand wait;
+    ASSERT_TRUE(platform::ParseKeyLine("Frames 100000", &wait, nullptr));
+    EXPECT_EQ(wait.frames, 100000u);
     // Refusals name what was wrong and leave the output alone.
     struct Refusal {
         const char* line;
@@ -73,7 +77,9 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
     };
     for (const Refusal& r : {Refusal{"Enter", "\"Enter\""}, Refusal{"Return sideways", "\"sideways\""},
                              Refusal{"Return down up", "\"down up\""}, Refusal{"Down DOWN", "\"DOWN\""},
-                             Refusal{"Capture down", "\"Capture\""}, Refusal{"capture", "\"capture\""}}) {
+                             Refusal{"Capture down", "\"Capture\""}, Refusal{"capture", "\"capture\""},
+                             Refusal{"Frames", "count"}, Refusal{"Frames 0", "count"}, Refusal{"Frames -3", "count"},
+                             Refusal{"Frames 100001", "count"}, Refusal{"Frames 9x", "count"}}) {
         KeyCommand command;
         command.key.scanCode = -7;
         std::string why;

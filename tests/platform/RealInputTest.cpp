@@ -6,9 +6,12 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "platform/RealEventLoop.h"
@@ -391,6 +394,35 @@ TEST_F(RealInputTest, KeysArriveInOrderAndUnknownKeysAreLeftOut) {
     EXPECT_TRUE(keys[2].down);
     EXPECT_EQ(keys[3].virtualKey, VKEY_LCONTROL);
     EXPECT_FALSE(keys[3].down);
+}
+
+// A script's "Frames n" holds the keys after it for n frames, however long they take.
+TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
+    char szPath[] = "/tmp/keyscriptXXXXXX";
+    const int iFile = mkstemp(szPath);
+    ASSERT_GE(iFile, 0);
+    const char kLines[] = "Frames 3\nReturn\nFrames 1\nEscape\n";
+    ASSERT_EQ(write(iFile, kLines, sizeof(kLines) - 1), ssize_t(sizeof(kLines) - 1));
+    close(iFile);
+    std::string why;
+    const bool bOpened = m_Events.OpenKeyScript(szPath, &why);
+    unlink(szPath);
+    ASSERT_TRUE(bOpened) << why;
+    std::vector<int> frameOf;  // the frame each key went down in
+    std::vector<uint32_t> keys;
+    for (int frame = 1; frame <= 8; ++frame) {
+        Pump();
+        for (const KeyEvent& key : TakeKeys())
+            if (key.down) {
+                frameOf.push_back(frame);
+                keys.push_back(key.virtualKey);
+            }
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], uint32_t(VKEY_RETURN));
+    EXPECT_EQ(frameOf[0], 4) << "three frames after the one that read the wait";
+    EXPECT_EQ(keys[1], uint32_t(VKEY_ESCAPE));
+    EXPECT_EQ(frameOf[1], 5) << "one frame after the Return that read the second wait";
 }
 
 TEST_F(RealInputTest, MouseMotionWheelAndButtonsGatherUntilTaken) {
