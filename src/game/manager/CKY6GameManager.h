@@ -401,8 +401,8 @@ public:
     CKY6MenuLoadSave* GetLoadSaveMenu() const;
 
     // --- progress through the sample game: in play, the level is finished when the
-    // demonstrations' walk is done (never without demonstrations); the next game level of the structure is then played
-    // and the progress saved into the first slot.
+    // demonstrations' walk is done (never without demonstrations); the next game level of
+    // the structure is then played and the progress saved into the first slot.
     static constexpr int32_t kProgressSlot = 0;
     // The game level after the current one in the structure's list, wrapping after the
     // last; null without a current game level or when that level is the only one.
