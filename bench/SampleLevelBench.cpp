@@ -50,6 +50,7 @@
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "platform/RealGpuFunctions.h"
+#include "sample/CKLevelDemos.h"
 #include "support/KwnWriters.h"
 #include "support/SampleLevel.h"
 
@@ -114,8 +115,10 @@ bool AddCasters(std::string* a_pWhy) {
     Bench& b = g_Bench;
     b.m_pGame = dynamic_cast<CKY6GameManager*>(CreateObjectById(CKY6GameManager::kClassId));
     if (!b.m_pGame) return *a_pWhy = "no game manager", false;
-    b.m_pGame->GetDemos().RegisterCasters();
-    if (b.m_pGame->GetDemos().GetCasterCount() == 0) return *a_pWhy = "no prop casts a shadow", false;
+    CKLevelDemos* pDemos = CKLevelDemos::Of(b.m_pGame);
+    if (!pDemos) return *a_pWhy = "the game manager has no demonstrations", false;
+    pDemos->RegisterCasters();
+    if (pDemos->GetCasterCount() == 0) return *a_pWhy = "no prop casts a shadow", false;
     return true;
 }
 
@@ -279,7 +282,7 @@ void Frames(benchmark::State& a_State, bool a_bEffects) {
 int RunBenchmarks(int argc, char** argv) {
     std::printf("the sample level, %dx%d, %u shadow casters; all effects: colour fade, distortion, lens flare, "
                 "blur and glow, the frame copied once a frame\n",
-                kWidth, kHeight, g_Bench.m_pGame->GetDemos().GetCasterCount());
+                kWidth, kHeight, CKLevelDemos::Of(g_Bench.m_pGame)->GetCasterCount());
     benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Frame/sample", Frames, false);
     benchmark::RegisterBenchmark("Frame/sample_all_effects", Frames, true);

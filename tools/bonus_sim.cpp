@@ -26,6 +26,7 @@
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
+#include "sample/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {
@@ -95,23 +96,23 @@ int main(int argc, char** argv) {
     std::string why;
     headless::HeadlessLevel game;
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) return Refuse(why);
-    auto* pManager = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
     CKGrpBonus* pGroup = GetBonusGroup();
-    if (!pManager || !pGroup || !CKSrvBonusBase::Get())
+    if (!pDemos || !pGroup || !CKSrvBonusBase::Get())
         return Refuse(folder + ": the level has no bonus group or bonus service");
-    pManager->GetDemos().GetBonusDemo().SetAutomatic(false);
-    pManager->GetDemos().HoldTargetAt(kParking);
+    pDemos->GetBonusDemo().SetAutomatic(false);
+    pDemos->HoldTargetAt(kParking);
     int iFrame = 0;
-    if (!Frame(&iFrame) || !pManager->GetDemos().GetBonusDemo().IsBound())
+    if (!Frame(&iFrame) || !pDemos->GetBonusDemo().IsBound())
         return Refuse(folder + ": the level has no star and cone bursts to throw");
 
     std::vector<CKGrpBonusPool*> pools;
     const std::vector<CKHkBasicBonus*> all = AllBonuses(pGroup, &pools);
     std::vector<bool> before(all.size());
     for (size_t i = 0; i < all.size(); ++i) before[i] = OnList(pools[i]->m_pActive, all[i]);
-    const uint32_t ui32Shape = pManager->GetDemos().GetBonusDemo().Burst();
+    const uint32_t ui32Shape = pDemos->GetBonusDemo().Burst();
     std::printf("burst: shape=%s spot=%s bonuses=%zu\n", ui32Shape == CKBonusDemo::SHAPE_STAR ? "star" : "cone",
-                headless::VectorText(pManager->GetDemos().GetBonusDemo().GetSpot()).c_str(), all.size());
+                headless::VectorText(pDemos->GetBonusDemo().GetSpot()).c_str(), all.size());
     iFrame = 0;
 
     // The burst comes out (at once or one bonus after another) and lands.
@@ -145,10 +146,10 @@ int main(int argc, char** argv) {
     // The hero walks onto each landing point in turn.
     int iCollected = 0;
     for (Tracked& t : burst) {
-        pManager->GetDemos().HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
+        pDemos->HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
         for (int k = 0; k < kMaxWalkFrames && !t.pBonus->IsBeingCollected() && !t.pBonus->IsHidden(); ++k)
             if (!Frame(&iFrame)) break;
-        if (t.pBonus->m_pCollector == &pManager->GetDemos().GetHero()) {
+        if (t.pBonus->m_pCollector == &pDemos->GetHero()) {
             t.iCollected = iFrame;
             ++iCollected;
             std::printf("collected: bonus=%d frame=%d\n", t.iIndex, iFrame);

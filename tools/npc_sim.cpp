@@ -25,6 +25,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
+#include "sample/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {
@@ -91,18 +92,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "npc-sim: %s\n", why.c_str());
         return kBadData;
     }
-    auto* pManager = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
-    if (!pManager) {
-        std::fprintf(stderr, "npc-sim: %s: the game has no game manager\n", folder.c_str());
+    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
+    if (!pDemos) {
+        std::fprintf(stderr, "npc-sim: %s: the game has no game manager with the sample's demonstrations\n",
+                     folder.c_str());
         return kBadData;
     }
-    if (bHold) pManager->GetDemos().HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
+    if (bHold) pDemos->HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
     // The game manager finds the characters on its first frame of the level.
-    if (!RunGameFrame() || pManager->GetDemos().GetNpcs().GetCount() == 0) {
+    if (!RunGameFrame() || pDemos->GetNpcs().GetCount() == 0) {
         std::fprintf(stderr, "npc-sim: %s: the level has no movable characters\n", folder.c_str());
         return kBadData;
     }
-    const CKNpcDemo& npcs = pManager->GetDemos().GetNpcs();
+    const CKNpcDemo& npcs = pDemos->GetNpcs();
     std::vector<Seen> seen;
     for (uint32_t c = 0; c < npcs.GetCount(); ++c) {
         const CKHkMovableCharacter* pCharacter = npcs.GetCharacter(c);

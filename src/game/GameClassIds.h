@@ -3,8 +3,6 @@
 #include "ui/UiClassIds.h"
 
 // clang-format off
-// The game's own mechanisms take class indices from 1000 up, past every index the
-// engine's classes use.
 #define K_GAME_CLASS_IDS(X)                        \
     X(CKCommonGameManager, 12, 236, abstract)     \
     X(CKY6GameManager,    12,  335, concrete)     \
@@ -29,13 +27,7 @@
     X(CKY6MenuOptionOutGamePC, 12, 501, concrete) \
     X(CKY6MenuPauseStory, 12,  436, concrete)     \
     X(CKY6MenuStory,      12,  446, concrete)     \
-    X(CKY6InGameInterfaceHola, 12, 466, abstract) \
-    X(CKHkShuttle,         2, 1000, concrete)     \
-    X(CKHkShaker,          2, 1001, concrete)     \
-    X(CKHkBeaconMarker,    2, 1002, concrete)     \
-    X(CKGrpBeaconMarkers,  4, 1003, concrete)     \
-    X(CKInterimHero,       2, 1004, concrete)     \
-    X(CKInterimHeroGroup, 12, 1005, concrete)
+    X(CKY6InGameInterfaceHola, 12, 466, abstract)
 
 // Kept by the core, whose loader tests the game file's manager for this kind.
 #define K_GAME_CLASS_IDS_FROM_BELOW(X) \

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ClassTables.h"
-#include "world/WorldClassIds.h"
+#include "sample/SampleClassIds.h"
 
 using namespace testdata;
 
@@ -10,6 +10,6 @@ TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable),
-                                         ViewOf("world", kWorldClassTable)}),
+                                         ViewOf("world", kWorldClassTable), ViewOf("sample", kSampleClassTable)}),
               228);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/GameClassIds.h"
+#include "sample/SampleClassIds.h"
 #include "support/BeaconRecords.h"
 #include "support/BonusRecords.h"
 #include "support/BonusServiceRecords.h"

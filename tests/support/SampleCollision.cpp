@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/GameClassIds.h"
+#include "sample/SampleClassIds.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "support/CollisionRecords.h"
 #include "support/DynamicObjectRecords.h"

@@ -18,6 +18,7 @@
 #include "core/structure/CKGameStructure.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKCoreManager.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
@@ -137,7 +138,9 @@ bool ReadDefaultRecords(CKStream* a_pStream, CKY6GameManager::SDefaultRecords& a
 
 }  // namespace
 
-CKY6GameManager::CKY6GameManager() = default;
+CKY6GameManager::CKY6GameManager() {
+    if (LevelDemosMaker pMake = GetLevelDemosMaker()) m_pDemos.reset(pMake());
+}
 
 CKY6GameManager::~CKY6GameManager() { ReleaseAthleteTextures(); }
 
@@ -500,25 +503,36 @@ void CKY6GameManager::BeforeSave() {
 // ---------------------------------------------------------------------------------------
 // The level's demonstrations
 
+CKObject* CKY6GameManager::FindLevelObject(uint32_t a_ui32ClassId) {
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    CKObject* pObject = pCore ? pCore->GetObjectById(a_ui32ClassId) : nullptr;
+    // The level may hold something else under that identity; only the class itself will do.
+    return pObject && pObject->IsKindOf(a_ui32ClassId) ? pObject : nullptr;
+}
+
+const CVector3* CKY6GameManager::GetCameraTargetPosition() {
+    return m_pDemos ? m_pDemos->GetCameraTarget() : CKCommonGameManager::GetCameraTargetPosition();
+}
+
 CKObject* CKY6GameManager::GetMecaGroup() {
-    return m_pMecaGroup ? m_pMecaGroup : CKLevelDemos::FindObjectOfClass(CKGrpY6Meca::kClassId);
+    return m_pMecaGroup ? m_pMecaGroup : FindLevelObject(CKGrpY6Meca::kClassId);
 }
 
 CKObject* CKY6GameManager::GetHeroGroup() {
     if (m_pHeroGroup) return m_pHeroGroup;
-    return m_pLevel ? &m_Demos.GetHeroGroup() : nullptr;
+    return m_pLevel && m_pDemos ? m_pDemos->GetHeroGroup() : nullptr;
 }
 
 CKObject* CKY6GameManager::GetBonusGroup() {
-    return m_pBonusPool ? m_pBonusPool : CKLevelDemos::FindObjectOfClass(CKGrpBonus::kClassId);
+    return m_pBonusPool ? m_pBonusPool : FindLevelObject(CKGrpBonus::kClassId);
 }
 
 CKObject* CKY6GameManager::GetLevelManagerGroup() {
-    return m_pLevelManager ? m_pLevelManager : CKLevelDemos::FindObjectOfClass(CKGrpLevelManager::kClassId);
+    return m_pLevelManager ? m_pLevelManager : FindLevelObject(CKGrpLevelManager::kClassId);
 }
 
 CKObject* CKY6GameManager::GetLevelPotion() {
-    return m_pLevelPotions ? m_pLevelPotions : CKLevelDemos::FindObjectOfClass(CKGrpY6LevelPotion::kClassId);
+    return m_pLevelPotions ? m_pLevelPotions : FindLevelObject(CKGrpY6LevelPotion::kClassId);
 }
 
 // ---------------------------------------------------------------------------------------

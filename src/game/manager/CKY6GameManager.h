@@ -3,8 +3,10 @@
 // part of every level's record (the counters, meters and gauge limits, the contest events'
 // tables and default records, the finale's objects), answers the game's messages and
 // queries, and runs the load/save menu as the save flows' slot selector. In play it also
-// runs the level's demonstrations (CKLevelDemos), the sample's stand-ins for the game.
-#include "game/CKLevelDemos.h"
+// runs the level's demonstrations, when a library above the game provides them.
+#include <memory>
+
+#include "game/interfaces/CKLevelDemosInterface.h"
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6GameSpawnPoint.h"
 
@@ -380,23 +382,27 @@ public:
     // --- the level's demonstrations (they run while the game plays)
     ~CKY6GameManager() override;
     int Load(CKStream* a_pStream, int a_iKind) override;
-    // The demonstrations' walking camera target (the hero group's, once there is one).
-    const CVector3* GetCameraTargetPosition() override { return m_Demos.GetCameraTarget(); }
+    // The demonstrations' walking camera target; without demonstrations, the camera
+    // target node's.
+    const CVector3* GetCameraTargetPosition() override;
     // The groups of the level record; without them (the sample level has no record of the
-    // manager yet), the level's one object of each class.
+    // manager yet), the level's one object of each class, and the demonstrations' heroes.
     CKObject* GetMecaGroup() override;
     CKObject* GetHeroGroup() override;
     CKObject* GetBonusGroup() override;
     CKObject* GetLevelManagerGroup() override;
     CKObject* GetLevelPotion() override;
-    CKLevelDemos& GetDemos() { return m_Demos; }
+    // Null when no library provided demonstrations when the manager was made.
+    CKLevelDemosInterface* GetDemos() { return m_pDemos.get(); }
+    // The level's one object of a class, or null.
+    static CKObject* FindLevelObject(uint32_t a_ui32ClassId);
 
     // Menu 2 of the level, null when the level has none.
     CKY6MenuLoadSave* GetLoadSaveMenu() const;
 
     // --- progress through the sample game: in play, the level is finished when the
-    // demonstrations' walk is done; the next game level of the structure is then played
-    // and the progress saved into the first slot.
+    // demonstrations' walk is done (never without demonstrations); the next game level of
+    // the structure is then played and the progress saved into the first slot.
     static constexpr int32_t kProgressSlot = 0;
     // The game level after the current one in the structure's list, wrapping after the
     // last; null without a current game level or when that level is the only one.
@@ -473,7 +479,7 @@ private:
     int LoadLevelPart(CKStream* a_pStream);
     void ReleaseAthleteTextures();
 
-    CKLevelDemos m_Demos;
+    std::unique_ptr<CKLevelDemosInterface> m_pDemos;
     // The second pad's message box is up.
     uint8_t m_bPadCheckShown = 0;
     // The level that runs was finished (set until the next level begins).

@@ -71,11 +71,14 @@ uint8_t CKY6GameManager::UpdateGame(CKTimer* a_pFrame) {
         const float fDelta = a_pFrame ? a_pFrame->GetDelta(0) : 0.0f;
         m_fCounterShowTime = std::max(0.0f, m_fCounterShowTime - fDelta);
         StepPlayCounters(fDelta);
-        // The level's stand-ins for the game run with play, and finish the level.
-        m_Demos.Update(a_pFrame, m_pLevel);
-        if (m_Demos.IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
-            m_bLevelFinished = 1;
-            FinishLevel();
+        // The level's stand-ins for the game, when there are any, run with play and
+        // finish the level.
+        if (m_pDemos) {
+            m_pDemos->Update(a_pFrame, m_pLevel);
+            if (m_pDemos->IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
+                m_bLevelFinished = 1;
+                FinishLevel();
+            }
         }
     }
     const uint8_t ui8State = GetMainState();
@@ -516,7 +519,7 @@ void CKY6GameManager::ResetToInitial() {
         if (i32Level == 6) m_ui8HeroOfPlayer[1] = 1;
         if (i32Level == 11) m_ui8HeroOfPlayer[1] = 8;
     }
-    m_Demos.Reset(m_pLevel);
+    if (m_pDemos) m_pDemos->Reset(m_pLevel);
     m_bLevelFinished = 0;
 }
 

@@ -1,0 +1,57 @@
+#include "sample/CKCharacterDemo.h"
+
+#include <cmath>
+
+#include "core/math/CMatrix.h"
+#include "graphics/scene/CAnimatedNode.h"
+
+void CKCharacterDemo::Bind(CAnimatedNode* a_pNode, const KitAnimation* a_pWalk, const KitAnimation* a_pWave) {
+    const bool bReady = a_pNode && a_pWalk && a_pWave && a_pNode->GetMode() == CAnimatedNode::MODE_PLAYER;
+    m_pNode = bReady ? a_pNode : nullptr;
+    m_pWalk = bReady ? a_pWalk : nullptr;
+    m_pWave = bReady ? a_pWave : nullptr;
+    Reset();
+}
+
+void CKCharacterDemo::Reset() {
+    m_fAngle = 0.0f;
+    m_fPhaseClock = 0.0f;
+    m_ePhase = PHASE_WALK;
+    if (!m_pNode) return;
+    m_pNode->SetAnimation(m_pWalk, 0.0f);
+    Place();
+}
+
+void CKCharacterDemo::Enter(EPhase a_ePhase) {
+    m_ePhase = a_ePhase;
+    m_fPhaseClock = 0.0f;
+    switch (a_ePhase) {
+        case PHASE_WALK: m_pNode->PlayAnimation(m_pWalk, 2, kFadeSeconds, 0.0f); break;
+        case PHASE_WAVE: m_pNode->PlayAnimation(m_pWave, 2, kFadeSeconds, 0.0f); break;
+        case PHASE_WALK_WAVING:
+            m_pNode->PlayBlend(m_pWalk, m_pWave, 0.0f, m_pNode->GetLocalAnimationTime(), kWaveWeight);
+            break;
+        default: break;
+    }
+}
+
+void CKCharacterDemo::Update(float a_fDelta) {
+    if (!m_pNode || !(a_fDelta > 0.0f)) return;
+    m_fPhaseClock += a_fDelta;
+    if (m_fPhaseClock >= kPhaseSeconds[m_ePhase]) Enter(EPhase((m_ePhase + 1) % PHASE_COUNT));
+    if (m_ePhase != PHASE_WAVE) m_fAngle = std::fmod(m_fAngle + a_fDelta * kWalkSpeed / kCircleRadius, 6.2831855f);
+    Place();
+}
+
+// On the circle, facing along it (counter-clockwise seen from above).
+void CKCharacterDemo::Place() {
+    const float s = std::sin(m_fAngle), c = std::cos(m_fAngle);
+    CMatrix matrix;
+    matrix.SetIdentity();
+    matrix.m_Pos = CVector3{kCircleCentre[0] + kCircleRadius * c, 0.0f, kCircleCentre[1] + kCircleRadius * s};
+    const CVector3 at{-s, 0.0f, c};
+    matrix.m_At = at;
+    matrix.m_Right = CVector3{at.z, 0.0f, -at.x};
+    matrix.m_ui32Flags = CMatrix::kTypeOrthonormal;
+    m_pNode->SetMatrix(&matrix);
+}

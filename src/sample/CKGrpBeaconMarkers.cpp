@@ -1,0 +1,5 @@
+#include "sample/CKGrpBeaconMarkers.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKGrpBeaconMarkers);

@@ -1,0 +1,376 @@
+#include "sample/CKLevelDemos.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/interfaces/CKGraphicInterface.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loading/CKSector.h"
+#include "core/math/CMatrix.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKTimer.h"
+#include "devices/input/blocks/CKSrvInput.h"
+#include "game/manager/CKY6GameManager.h"
+#include "gameplay/bonus/CKBonusData.h"
+#include "gameplay/bonus/CKSrvBonusBase.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/postfx/CBlurData.h"
+#include "graphics/postfx/CColorizedScreenFx.h"
+#include "graphics/postfx/CDistortionScreenData.h"
+#include "graphics/postfx/CDistortionScreenFx.h"
+#include "graphics/postfx/CHDRData.h"
+#include "graphics/postfx/CLensFlareData.h"
+#include "graphics/postfx/CLensFlareFx.h"
+#include "graphics/postfx/CPostRenderingFx.h"
+#include "graphics/render/CCloneManager.h"
+#include "graphics/render/CGeometry.h"
+#include "graphics/render/CParticleGeometry.h"
+#include "graphics/render/CRenderer.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "graphics/scene/CNode.h"
+#include "graphics/scene/CSGBranch.h"
+#include "graphics/scene/CSGMovable.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "graphics/shadows/CKSrvShadow.h"
+
+namespace {
+
+CKLevelDemosInterface* MakeLevelDemos() { return new CKLevelDemos(); }
+
+// Linked in, the library gives every game manager made from now on its demonstrations.
+[[maybe_unused]] const bool s_bLevelDemosMaker = (SetLevelDemosMaker(&MakeLevelDemos), true);
+
+}  // namespace
+
+CKLevelDemos::CKLevelDemos() = default;
+
+CKLevelDemos::~CKLevelDemos() { RemoveCasters(); }
+
+CKLevelDemos* CKLevelDemos::Of(CKY6GameManager* a_pGame) {
+    return a_pGame ? dynamic_cast<CKLevelDemos*>(a_pGame->GetDemos()) : nullptr;
+}
+
+void CKLevelDemos::HoldTargetAt(const CVector3& a_Position) {
+    m_bTargetHeld = true;
+    m_i32TargetSector = 0;
+    m_CameraTarget = a_Position;
+    m_Heroes.GetInterimHero().MoveTo(a_Position);
+}
+
+CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
+    return CKY6GameManager::FindLevelObject(a_ui32ClassId);
+}
+
+namespace {
+
+template <class T>
+T* Effect(CKObject* a_pObject) {
+    return static_cast<T*>(a_pObject);
+}
+
+// Up from nothing and back over a turn of the demonstrations: 0 at both ends, 1 half-way.
+float Swell(float a_fSeconds) {
+    const float fT = std::clamp(a_fSeconds / CKLevelDemos::kDemoSeconds, 0.0f, 1.0f);
+    return std::sin(3.1415927f * fT);
+}
+
+}  // namespace
+
+void CKLevelDemos::StartDemo(uint32_t a_ui32Demo) {
+    switch (a_ui32Demo) {
+        case DEMO_FADE: {
+            auto* pFade = Effect<CColorizedScreenFx>(FindObjectOfClass(CColorizedScreenFx::kClassId));
+            if (!pFade) return;
+            struct Tint {
+                CColor colour;
+                float out, back;
+            };
+            // A warm glow, a cold flash and a dip toward black.
+            static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 1.8f, 1.8f},
+                                                    {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
+                                                    {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
+            const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
+            CColor clear = tint.colour;
+            clear.a = 0;
+            // Alpha blending over the finished picture, there and back again.
+            pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
+            pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
+            ++m_ui32TintsStarted;
+            return;
+        }
+        case DEMO_DISTORTION: {
+            auto* pFx = Effect<CDistortionScreenFx>(FindObjectOfClass(CDistortionScreenFx::kClassId));
+            auto* pData = Effect<CDistortionScreenData>(FindObjectOfClass(CDistortionScreenData::kClassId));
+            // About the middle of the screen.
+            if (pFx && pData) pFx->SetData(pData);
+            return;
+        }
+        case DEMO_FLARE: {
+            auto* pFlare = Effect<CLensFlareFx>(FindObjectOfClass(CLensFlareFx::kClassId));
+            auto* pData = Effect<CLensFlareData>(FindObjectOfClass(CLensFlareData::kClassId));
+            if (!pFlare || !pData) return;
+            // The light keeps its height and its distance from the arena's centre, and turns
+            // about the centre to where the circling camera faces half-way through the turn:
+            // it crosses the screen from one side to the other.
+            const float fDistance = std::hypot(pData->m_afPosition[0], pData->m_afPosition[2]);
+            const float fFacing = m_fCameraAngle + kCameraRadiansPerSecond * kDemoSeconds * 0.5f;
+            pData->m_afPosition[0] = -fDistance * std::sin(fFacing);
+            pData->m_afPosition[2] = -fDistance * std::cos(fFacing);
+            pFlare->m_pData = pData;
+            pFlare->SetActive(1);
+            return;
+        }
+        case DEMO_BLUR:
+        case DEMO_GLOW: {
+            auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
+            if (!pPost) return;
+            if (a_ui32Demo == DEMO_BLUR) {
+                auto* pBlur = Effect<CBlurData>(FindObjectOfClass(CBlurData::kClassId));
+                if (!pBlur) return;
+                pBlur->m_fOpacity = 0.0f;
+                pPost->m_pBlurData = pBlur;
+                pPost->m_ui32Flags |= CPostRenderingFx::kBlurOn;
+            } else {
+                auto* pGlow = Effect<CHDRData>(FindObjectOfClass(CHDRData::kClassId));
+                if (!pGlow) return;
+                pGlow->m_fAlpha = 0.0f;
+                pPost->m_pHDRData = pGlow;
+                pPost->m_ui32Flags |= CPostRenderingFx::kHDROn;
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+void CKLevelDemos::StopDemo(uint32_t a_ui32Demo) {
+    // Each effect is stopped only while it still runs on the record the demonstration gave it.
+    switch (a_ui32Demo) {
+        case DEMO_FADE:
+            if (auto* pFade = Effect<CColorizedScreenFx>(FindObjectOfClass(CColorizedScreenFx::kClassId)))
+                pFade->m_ui32Flags &= ~CColorizedScreenFx::kActive;
+            return;
+        case DEMO_DISTORTION: {
+            auto* pFx = Effect<CDistortionScreenFx>(FindObjectOfClass(CDistortionScreenFx::kClassId));
+            CKObject* pData = FindObjectOfClass(CDistortionScreenData::kClassId);
+            if (pFx && pData && pFx->m_pData == pData) pFx->SetData(nullptr);
+            return;
+        }
+        case DEMO_FLARE: {
+            auto* pFlare = Effect<CLensFlareFx>(FindObjectOfClass(CLensFlareFx::kClassId));
+            CKObject* pData = FindObjectOfClass(CLensFlareData::kClassId);
+            if (pFlare && pData && pFlare->m_pData == pData) pFlare->SetActive(0);
+            return;
+        }
+        case DEMO_BLUR:
+        case DEMO_GLOW: {
+            auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
+            if (!pPost) return;
+            if (a_ui32Demo == DEMO_BLUR) {
+                if (pPost->m_pBlurData && pPost->m_pBlurData == FindObjectOfClass(CBlurData::kClassId))
+                    pPost->m_ui32Flags &= ~CPostRenderingFx::kBlurOn;
+            } else if (pPost->m_pHDRData && pPost->m_pHDRData == FindObjectOfClass(CHDRData::kClassId)) {
+                pPost->m_ui32Flags &= ~CPostRenderingFx::kHDROn;
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+void CKLevelDemos::AnimateDemo() {
+    if (m_ui32Demo != DEMO_BLUR && m_ui32Demo != DEMO_GLOW) return;
+    auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
+    if (!pPost) return;
+    if (m_ui32Demo == DEMO_BLUR && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData)
+        pPost->m_pBlurData->m_fOpacity = kBlurOpacity * Swell(m_fDemoClock);
+    if (m_ui32Demo == DEMO_GLOW && (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData)
+        pPost->m_pHDRData->m_fAlpha = kGlowAlpha * Swell(m_fDemoClock);
+}
+
+void CKLevelDemos::NextDemo() {
+    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
+    // The turns keep their beat: a frame that ends one late takes the excess into the next.
+    m_fDemoClock = m_ui32Demo < DEMO_COUNT ? std::fmod(m_fDemoClock, kDemoSeconds) : 0.0f;
+    m_ui32Demo = m_ui32Demo < DEMO_COUNT ? (m_ui32Demo + 1) % DEMO_COUNT : DEMO_FADE;
+    ++m_ui32DemosStarted;
+    StartDemo(m_ui32Demo);
+}
+
+void CKLevelDemos::RemoveCasters() {
+    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    for (uint32_t i = 0; i < m_ui32Casters; ++i) {
+        if (pShadows && m_aCasters[i].m_ui8Registered) pShadows->RemoveCaster(&m_aCasters[i], m_apShadowCpnts[i]);
+        DestroyObject(m_apShadowCpnts[i]);
+        m_apShadowCpnts[i] = nullptr;
+        m_apCasterNodes[i] = nullptr;
+        m_aCasters[i] = CKShadowCaster();
+    }
+    m_ui32Casters = 0;
+}
+
+void CKLevelDemos::RegisterCasters() {
+    m_bCastersTried = true;
+    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    CSGBranch* pRoot = pRenderer ? pRenderer->GetSceneRootA() : nullptr;
+    if (!pShadows || !pShadows->IsLoaded() || !pRoot) return;
+    for (CSGLeaf* pLeaf = pRoot->m_pFirstChild; pLeaf && m_ui32Casters < kMaxCasters; pLeaf = pLeaf->m_pNext) {
+        CNode* pNode = dynamic_cast<CNode*>(pLeaf);
+        // A shadow stays where it was registered: figures that move cast none.
+        if (dynamic_cast<CAnimatedNode*>(pLeaf)) continue;
+        CGeometry* pGeometry = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
+        const float* pfSphere = pGeometry ? pGeometry->GetWorldSphere() : nullptr;
+        // Translucent panes let the light through, and particle clouds are no solid props.
+        if (!pfSphere || pfSphere[3] <= 0.0f || pfSphere[3] > kPropRadius ||
+            (pGeometry->m_ui32Flags & CRendable::kTranslucentByData) || dynamic_cast<CParticleGeometry*>(pGeometry))
+            continue;
+        CKShadowCpnt* pComponent = dynamic_cast<CKShadowCpnt*>(CreateObjectById(CKShadowCpnt::kClassId));
+        if (!pComponent) break;
+        pComponent->m_fWidth = pComponent->m_fLength = 2.6f * pfSphere[3];
+        pComponent->m_fMaxHeight = 6.0f;
+        pComponent->m_fMinScale = 0.5f;
+        pComponent->m_fMaxDistance = pComponent->m_fFadeStart = 100.0f;
+        pComponent->m_Color = CColor{0, 0, 0, 190};
+        pComponent->m_fColorRate = pComponent->m_fDirectionRate = 1.0f;
+        pComponent->m_ui8Always = 1;
+        // The shadow lies on the floor under the sphere's centre, lifted off it a little.
+        CKShadowCaster& caster = m_aCasters[m_ui32Casters];
+        caster = CKShadowCaster();
+        caster.m_Position = CVector3{pfSphere[0], kArenaFloorY + 0.02f, pfSphere[2]};
+        caster.m_fHeight = std::fmax(0.0f, pfSphere[1] - pfSphere[3] - kArenaFloorY);
+        m_apShadowCpnts[m_ui32Casters] = pComponent;
+        m_apCasterNodes[m_ui32Casters] = pNode;
+        ++m_ui32Casters;
+        pShadows->AddCaster(pComponent, pNode, &caster);
+    }
+}
+
+void CKLevelDemos::BindCharacter() {
+    m_bCharacterTried = true;
+    CRenderer* pRenderer = CRenderer::GetInstance();
+    m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
+    m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindObjectOfClass(CKSrvInput::kClassId)));
+    m_Sounds.Bind();
+    m_Music.Bind();
+    // The level's first two bonus data: the star's and the cone's.
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKObject* apData[2] = {};
+    for (uint32_t i = 0; i < 2 && pLoading; ++i) {
+        apData[i] = pLoading->GetObject(CKBonusData::kCategory, CKBonusData::kClassIndex, i);
+        if (apData[i] && !apData[i]->IsKindOf(CKBonusData::kClassId)) apData[i] = nullptr;
+    }
+    m_Npcs.Bind();
+    m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
+    auto* pNode = dynamic_cast<CAnimatedNode*>(FindObjectOfClass(CAnimatedNode::kClassId));
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    if (!pNode || !pAnimations) return;
+    m_Character.Bind(pNode, pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWalkAnimation)),
+                     pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWaveAnimation)));
+}
+
+void CKLevelDemos::Reset(CKLevel* a_pLevel) {
+    m_pLevel = a_pLevel;
+    RemoveCasters();
+    m_bCastersTried = false;
+    m_Character = CKCharacterDemo();
+    m_Crowd = CKCrowdDemo();
+    m_Steering.Reset();
+    m_fSteerRest = 0.0f;
+    m_Gesture = CKInputGestureDemo();
+    m_Sounds = CKSoundDemo();
+    m_Music = CKMusicDemo();
+    m_Bonuses = CKBonusDemo();
+    m_Npcs = CKNpcDemo();
+    m_bTargetHeld = false;
+    m_bCharacterTried = false;
+    // A new level's effects rest until the first turn begins.
+    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
+    m_ui32Demo = DEMO_COUNT;
+    m_fDemoClock = 0.0f;
+    m_i32TargetSector = 0;
+    m_fDwell = 0.0f;
+    m_ui32WalkRounds = 0;
+    m_fCameraAngle = 0.0f;
+    MoveTargetTo(0);
+    PlaceCamera();
+}
+
+void CKLevelDemos::PlaceCamera() {
+    CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic();
+    CKObject* pFound = nullptr;
+    // The display's camera node (category 11, class 5).
+    if (!pGraphic || !pGraphic->FindObject(11, 5, 0, &pFound)) return;
+    CSGMovable* pCamera = dynamic_cast<CSGMovable*>(pFound);
+    if (!pCamera) return;
+    CMatrix matrix;
+    matrix.SetIdentity();
+    // The circle's centre is where the player steered to (the arena's centre until then).
+    const CVector3& offset = m_Steering.GetOffset();
+    matrix.m_Pos = CVector3{offset.x + kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
+                            offset.z + kCameraRadius * std::cos(m_fCameraAngle)};
+    pCamera->SetMatrix(&matrix);
+    const CVector3 centre{offset.x, 1.5f, offset.z};
+    const CVector3 up{0.0f, 1.0f, 0.0f};
+    pCamera->LookAt(&centre, &up);
+}
+
+void CKLevelDemos::MoveTargetTo(int32_t a_i32Sector) {
+    m_i32TargetSector = a_i32Sector;
+    CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
+    if (a_i32Sector == 0 || !pSector) {
+        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
+        return;
+    }
+    const CAxisAlignedBox& box = pSector->m_Box;
+    m_CameraTarget = CVector3{(box.m_Max.x + box.m_Min.x) * 0.5f, (box.m_Max.y + box.m_Min.y) * 0.5f,
+                              (box.m_Max.z + box.m_Min.z) * 0.5f};
+}
+
+void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
+    m_pLevel = a_pLevel;
+    if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING || !m_pLevel) return;
+    // A frame time that is not a number, or runs backward, would stop the circle and the
+    // cycles for good: such a frame moves nothing.
+    const float fRawDelta = a_pFrame->GetDelta(0);
+    const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
+    m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * fDelta, 6.2831855f);
+    if (m_Steering.Update(fDelta)) {
+        m_i32TargetSector = 0;
+        m_CameraTarget = m_Steering.GetOffset();
+        m_fDwell = 0.0f;
+        m_fSteerRest = kSteerRestSeconds;
+    }
+    PlaceCamera();
+    // The props' spheres are known once the renderer has prepared a frame.
+    if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
+        RegisterCasters();
+    if (!m_bCharacterTried) BindCharacter();
+    m_Character.Update(fDelta);
+    m_Crowd.Update(fDelta);
+    m_Gesture.Update();
+    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
+    m_Music.Update(fDelta);
+    m_Bonuses.Update(fDelta);
+    m_fDemoClock += fDelta;
+    if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
+    AnimateDemo();
+    // The hero stands at the target as the frame's services see it.
+    m_Heroes.GetInterimHero().MoveTo(m_CameraTarget);
+    m_Npcs.Update(fDelta, m_CameraTarget);
+    if (m_fSteerRest > 0.0f) {
+        m_fSteerRest -= fDelta;
+        return;
+    }
+    if (m_bTargetHeld || IsWalkDone()) return;
+    m_fDwell += fDelta;
+    if (m_fDwell < kDwellSeconds) return;
+    m_fDwell = 0.0f;
+    int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
+    const int32_t i32Next = i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0;
+    // Back home at the common sector: one more round walked.
+    if (i32Next == 0) ++m_ui32WalkRounds;
+    MoveTargetTo(i32Next);
+}

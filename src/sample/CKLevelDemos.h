@@ -1,0 +1,163 @@
+#pragma once
+// What the sample level shows until the game's own flow plays it; every game manager makes
+// one through the demonstrations' slot, which this library fills, and runs it from its
+// Update and ResetToInitial. It walks the camera target through
+// the level's sectors, so that they stream in and out, and circles the display's camera
+// around the arena at the origin, looking at its centre. The arena's small props cast
+// blob shadows on its floor, and the level's screen effects show one after another, each
+// for a few seconds, round and round: a colour fade (through a few tints), the
+// distortion, the lens flare, the blur and the glow. It starts and stops them as the
+// effect nodes will: it finds each effect, placed once in the level, by its class, gives
+// it its parameter record from the level and sets or clears its active bit (the
+// post-rendering chain's blur and glow bits). An effect the level lacks is passed over.
+// The level's animated character (its first animated node) walks, waves and walks on
+// waving, through its animation player; its walk and wave are the first two animations of
+// the first bank. The crowd of the renderer's clone manager wears shirts of moving
+// colours. The player steers the camera target (and the camera with it) with the pad's
+// stick or the arrow keys, and shakes the pad with its A button or the space bar; while
+// the player steers, the target stops its walk through the sectors. The level's input
+// gesture (hold the button a second) runs round and round, each ending said on the
+// standard output. The level's sounds play as CKSoundDemo says: the lantern's hum, the
+// chimes, and the tone and noise of the gesture and the shake; its music and speech as
+// CKMusicDemo says. Bursts of bonuses fly out as CKBonusDemo says, and an interim hero
+// stands at the camera target, so that steering it through them collects them. The
+// level's movable characters go about their ways as CKNpcDemo says; those that watch flee
+// from the camera target.
+#include <cstdint>
+
+#include "core/math/CVector3.h"
+#include "game/interfaces/CKLevelDemosInterface.h"
+#include "sample/CKBonusDemo.h"
+#include "sample/CKCharacterDemo.h"
+#include "sample/CKCrowdDemo.h"
+#include "sample/CKInputGestureDemo.h"
+#include "sample/CKInterimHeroGroup.h"
+#include "sample/CKMusicDemo.h"
+#include "sample/CKNpcDemo.h"
+#include "sample/CKPlayerSteering.h"
+#include "sample/CKSoundDemo.h"
+#include "graphics/shadows/CKShadowInstance.h"
+
+class CKLevel;
+class CKObject;
+class CKShadowCpnt;
+class CKTimer;
+class CKY6GameManager;
+class CNode;
+
+class CKLevelDemos : public CKLevelDemosInterface {
+public:
+    static constexpr float kDwellSeconds = 2.0f;
+    // After the player last steered, the target waits this long before walking on.
+    static constexpr float kSteerRestSeconds = 5.0f;
+    // The walk ends, back at the common sector, after this many rounds of the sectors.
+    static constexpr uint32_t kWalkRounds = 2;
+    // The camera's circle: radius and height around the arena's centre, and its speed.
+    static constexpr float kCameraRadius = 17.0f;
+    static constexpr float kCameraHeight = 6.0f;
+    static constexpr float kCameraRadiansPerSecond = 0.25f;
+    // Nodes under the scene root with a bounding sphere up to this radius are props that
+    // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
+    // so their shadows are placed once rather than asking for the ground every frame.
+    static constexpr float kPropRadius = 2.0f;
+    static constexpr float kArenaFloorY = 0.0f;
+    static constexpr uint32_t kMaxCasters = 8;
+    // The demonstrations, in the order they come, each shown for kDemoSeconds; a tint goes
+    // to its colour and back, and the distortion swells and eases off, within that time.
+    enum EDemo : uint32_t { DEMO_FADE, DEMO_DISTORTION, DEMO_FLARE, DEMO_BLUR, DEMO_GLOW, DEMO_COUNT };
+    static constexpr float kDemoSeconds = 4.0f;
+    static constexpr uint32_t kTintCount = 3;
+    // The blur's opacity and the glow's alpha rise to these half-way through their turn.
+    static constexpr float kBlurOpacity = 0.85f;
+    static constexpr float kGlowAlpha = 0.8f;
+    static constexpr uint32_t kWalkAnimation = 0;
+    static constexpr uint32_t kWaveAnimation = 1;
+
+    CKLevelDemos();
+    ~CKLevelDemos() override;
+    CKLevelDemos(const CKLevelDemos&) = delete;
+    CKLevelDemos& operator=(const CKLevelDemos&) = delete;
+
+    // The game manager's demonstrations, null when it has none or others.
+    static CKLevelDemos* Of(CKY6GameManager* a_pGame);
+
+    // A level begins: everything starts over.
+    void Reset(CKLevel* a_pLevel) override;
+    // One frame of the running level; nothing while the frame's timer is not running.
+    void Update(CKTimer* a_pFrame, CKLevel* a_pLevel) override;
+
+    // The level's one object of a class, or null.
+    static CKObject* FindObjectOfClass(uint32_t a_ui32ClassId);
+
+    const CVector3* GetCameraTarget() const override { return &m_CameraTarget; }
+    CKObject* GetHeroGroup() override { return &m_Heroes; }
+    int32_t GetTargetSector() const { return m_i32TargetSector; }
+    // Rounds of the sectors walked since the level began; the walk is done after
+    // kWalkRounds (the sample level's stand-in for finishing it).
+    uint32_t GetWalkRounds() const { return m_ui32WalkRounds; }
+    bool IsWalkDone() const override { return m_ui32WalkRounds >= kWalkRounds; }
+    // The walk starts its rounds again from where the target stands.
+    void RestartWalk() { m_ui32WalkRounds = 0; }
+    uint32_t GetCasterCount() const { return m_ui32Casters; }
+    // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
+    uint32_t GetDemo() const { return m_ui32Demo; }
+    uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
+    uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
+    const CKCharacterDemo& GetCharacter() const { return m_Character; }
+    const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
+    const CKPlayerSteering& GetSteering() const { return m_Steering; }
+    const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
+    const CKSoundDemo& GetSounds() const { return m_Sounds; }
+    const CKMusicDemo& GetMusic() const { return m_Music; }
+    CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
+    const CKNpcDemo& GetNpcs() const { return m_Npcs; }
+    CKInterimHero& GetHero() { return m_Heroes.GetInterimHero(); }
+    // Keeps the camera target (and the hero with it) at the point from now on: it no longer
+    // walks through the sectors. The player's steering still moves it.
+    void HoldTargetAt(const CVector3& a_Position);
+
+    // Registers the props drawn so far with the shadow service, once per level start.
+    void RegisterCasters();
+    void RemoveCasters();
+
+private:
+    void MoveTargetTo(int32_t a_i32Sector);
+    // Places the display's camera node on its circle at the current angle.
+    void PlaceCamera();
+    // Stops the running demonstration and starts the next.
+    void NextDemo();
+    void StartDemo(uint32_t a_ui32Demo);
+    void StopDemo(uint32_t a_ui32Demo);
+    // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
+    void AnimateDemo();
+    // Finds the character and its animations, and the crowd, once per level start.
+    void BindCharacter();
+
+    CKLevel* m_pLevel = nullptr;
+    CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
+    int32_t m_i32TargetSector = 0;
+    float m_fDwell = 0.0f;
+    uint32_t m_ui32WalkRounds = 0;
+    float m_fCameraAngle = 0.0f;
+    bool m_bCastersTried = false;
+    bool m_bCharacterTried = false;
+    CKCharacterDemo m_Character;
+    CKCrowdDemo m_Crowd;
+    CKPlayerSteering m_Steering;
+    CKInputGestureDemo m_Gesture;
+    CKSoundDemo m_Sounds;
+    CKMusicDemo m_Music;
+    CKBonusDemo m_Bonuses;
+    CKNpcDemo m_Npcs;
+    CKInterimHeroGroup m_Heroes;
+    bool m_bTargetHeld = false;
+    float m_fSteerRest = 0.0f;
+    uint32_t m_ui32Casters = 0;
+    CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
+    CNode* m_apCasterNodes[kMaxCasters] = {};
+    CKShadowCaster m_aCasters[kMaxCasters];
+    uint32_t m_ui32Demo = DEMO_COUNT;
+    float m_fDemoClock = 0.0f;
+    uint32_t m_ui32DemosStarted = 0;
+    uint32_t m_ui32TintsStarted = 0;
+};

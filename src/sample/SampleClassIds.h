@@ -1,0 +1,25 @@
+#pragma once
+// The class identities of the sample game's stand-ins: the mechanisms, markers and the
+// interim hero that its level places until the game's own classes come.
+#include "world/WorldClassIds.h"
+
+// clang-format off
+// They take class indices from 1000 up, past every index the engine's classes use.
+#define K_SAMPLE_CLASS_IDS(X)                      \
+    X(CKHkShuttle,         2, 1000, concrete)     \
+    X(CKHkShaker,          2, 1001, concrete)     \
+    X(CKHkBeaconMarker,    2, 1002, concrete)     \
+    X(CKGrpBeaconMarkers,  4, 1003, concrete)     \
+    X(CKInterimHero,       2, 1004, concrete)     \
+    X(CKInterimHeroGroup, 12, 1005, concrete)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kSampleClassTable, K_SAMPLE_CLASS_IDS, K_NO_CLASSES);
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGraphicsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kDevicesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameplayClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kUiClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kWorldClassTable));

@@ -1,0 +1,201 @@
+#pragma once
+// The game manager on the sample level, frame by frame on a stepped clock: the graphics
+// manager and the services on the null platform, the sound manager on the silent twin, a
+// game loop holding the game manager with the sample's demonstrations, and the sample
+// level in the data folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "core/io/CKFileSystem.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/loading/CKSector.h"
+#include "core/runtime/CKClock.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKServiceManager.h"
+#include "core/runtime/CKTimer.h"
+#include "devices/sound/CKSoundManager.h"
+#include "formats/AudioStreamPlayer.h"
+#include "game/interfaces/CKLevelDemosInterface.h"
+#include "game/manager/CKY6GameManager.h"
+#include "graphics/CKGraphic.h"
+#include "platform/NullPlatform.h"
+#include "sample/CKInputGestureDemo.h"
+#include "sample/CKLevelDemos.h"
+#include "support/GraphicsServices.h"
+#include "support/KwnWriters.h"
+#include "support/SampleCollision.h"
+#include "support/SampleInput.h"
+#include "support/SampleLevel.h"
+#include "support/SampleLevelSounds.h"
+#include "support/SampleSounds.h"
+#include "game/GameLoopFixture.h"
+
+// A frame record that moves by the step the test gives it.
+class SteppedTimer : public CKTimer {
+public:
+    double GetTime() override { return m_afAccumulated[0]; }
+    int Init() override { return 1; }
+    void Release() override {}
+    void Step(float a_fDelta) {
+        for (int i = 0; i < kChannelCount; ++i) {
+            m_afDelta[i] = a_fDelta;
+            if (std::isfinite(a_fDelta)) m_afAccumulated[i] += a_fDelta;
+        }
+        m_ui32State = RUNNING;
+    }
+};
+
+// The graphics manager and the services on the null platform, a game loop holding the
+// game manager, and the sample level in the data folder. The window is active: a level
+// import starts the "Loading" thread, and the main thread waits for an inactive window to
+// come back before it goes on.
+class DemonstrationTest : public GameLoopFixture {
+protected:
+    static constexpr float kStep = 0.1f;
+
+    void SetUp() override {
+        CKInputGestureDemo::SetTelling(false);
+        platform::NullPlatform::Reset();
+        // The stream players move with the frames, not on their own clock.
+        AudioStreamPlayersSetManual(true);
+        LoaderFixture::SetUp();
+        SetWindowActive(true);
+        platform::NullPlatform& null = platform::NullPlatform::Get();
+        m_Record.Reset();
+        null.window.RegisterClass("Demonstration", &WindowProc);
+        m_Record.m_pWindow = null.window.Create("Demonstration", "demonstration", 320, 240, false);
+        m_Record.m_i32Width = 320;
+        m_Record.m_i32Height = 240;
+        m_Record.m_aui8BackColor[3] = 255;
+        ASSERT_TRUE(m_Managers.Start(&m_Record));
+        m_pGraphic = m_Managers.m_pGraphic;
+        m_pServices = m_Managers.m_pServices;
+        // The sound manager on the silent twin, as the game loop starts it.
+        m_pSound = static_cast<CKSoundManager*>(CreateObjectById(CKSoundManager::kClassId));
+        ASSERT_NE(m_pSound, nullptr);
+        CKYellowPages::SetSoundManager(m_pSound);
+        ASSERT_EQ(m_pSound->Init(&m_Record), 1);
+        // The game file makes the game manager and reads the sound side of the game: the
+        // stream waves, their groups and the music service's flag; the stream files lie beside.
+        m_pSavedLoop = CKYellowPages::GetGameLoop();
+        m_pLoop = new CKGameLoop();
+        CKYellowPages::SetGameLoop(m_pLoop);
+        testdata::GameFileWriter game;
+        game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+        testdata::AddSampleGameSounds(game);
+        m_Data.Write("GAME.KWN", game.Build());
+        std::string unwritten;
+        ASSERT_TRUE(testdata::WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;
+        ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        ASSERT_NE(m_pGame, nullptr);
+        if (GetLevelDemosMaker()) ASSERT_NE(CKLevelDemos::Of(m_pGame), nullptr) << "the sample's demonstrations";
+    }
+    void TearDown() override {
+        if (m_pLoop) EndGame();
+        // The level's sounds leave the sound manager, which goes before the list-node pools;
+        // the game file's stream waves go before the manager that lists them.
+        m_pLoading->UnloadKLevel();
+        m_pLoading->ReleaseKGame();
+        if (m_pSound) {
+            m_pSound->Shutdown();
+            DestroyObject(m_pSound);
+            CKYellowPages::SetSoundManager(nullptr);
+            ShutdownFileDevices();
+        }
+        LoaderFixture::TearDown();
+        m_Managers.Stop();
+        SetWindowActive(false);
+        AudioStreamPlayersSetManual(false);
+        platform::NullPlatform::Reset();
+    }
+
+    static intptr_t WindowProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+    // The demonstrations the sample library gave the game manager (checked in SetUp).
+    CKLevelDemos& Demos() { return *CKLevelDemos::Of(m_pGame); }
+
+    // While it lives, the clock in the directory runs on the frames' timer: the fades and
+    // the ducking of the streams move on it.
+    struct FrameClock {
+        CKClock clock;
+        explicit FrameClock(CKTimer* a_pTimer) {
+            clock.m_pTimer = a_pTimer;
+            CKYellowPages::SetClock(&clock);
+        }
+        ~FrameClock() {
+            clock.m_pTimer = nullptr;
+            CKYellowPages::SetClock(nullptr);
+        }
+    };
+
+    // Writes the sample level (with what a_Extra adds last) and has the game manager play it.
+    void Play(bool a_bScreenEffects, const std::function<void(testdata::LevelFileWriter&)>& a_Extra = {}) {
+        using namespace testdata;
+        LevelFileWriter level;
+        BuildSampleLevel(level, a_bScreenEffects, 1, m_bInterface);
+        AddSampleInputGesture(level);
+        AddSampleSounds(level);
+        AddSampleCollision(level);
+        if (a_Extra) a_Extra(level);
+        m_Data.Write(LevelFileName(1), level.Build());
+        for (int k = 1; k <= kSampleStreamedSectors; ++k)
+            m_Data.Write(SectorFileName(1, k), SampleSectorFile(level, k, AddSampleSectorCollision));
+        m_pGame->RequestLevel(1);
+        Frame(kStep);
+        ASSERT_TRUE(m_pLoading->IsLevelLoaded()) << m_pLoading->GetLastError();
+    }
+    // One frame as the game loop runs it: the game manager, the services, the picture and
+    // the sounds (the silent output plays for the frame time first).
+    void Frame(float a_fDelta) {
+        m_Timer.Step(a_fDelta);
+        m_pSound->BeginFrame(&m_Timer);
+        m_pGame->Update(&m_Timer);
+        m_pServices->Update(&m_Timer);
+        m_pGraphic->UpdateSceneTransforms();
+        m_pGraphic->Update(&m_Timer);
+        if (std::isfinite(a_fDelta) && a_fDelta > 0.0f) platform::NullPlatform::Get().audio.Advance(a_fDelta);
+        AudioStreamPlayersPoll();
+        m_pSound->Update(&m_Timer);
+        m_pSound->EndFrame(&m_Timer);
+    }
+    // A frame that also steps the level. This fixture's game loop holds no service manager,
+    // which the level's sector broadcasts would reach: they are passed on here.
+    void FrameWithSectors(float a_fDelta) {
+        Frame(a_fDelta);
+        CKLevel* pLevel = CKYellowPages::GetLevel();
+        if (!pLevel) return;
+        pLevel->Update(&m_Timer);
+        for (int k = 0; k <= testdata::kSampleStreamedSectors; ++k) {
+            const CKSector* pSector = pLevel->GetSector(k);
+            const bool bActive = pSector && pSector->IsActive();
+            if (bActive && !m_abSectorActive[k]) m_pServices->ActivateIf(k);
+            if (!bActive && m_abSectorActive[k]) m_pServices->DeactivateIf(k);
+            m_abSectorActive[k] = bActive;
+        }
+    }
+    void Run(float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) Frame(kStep);
+    }
+    template <class T>
+    static T* Level() {
+        return dynamic_cast<T*>(CKYellowPages::GetCoreManager()->GetObjectById(T::kClassId));
+    }
+
+    CApplicationRecord m_Record;
+    // The renderer draws the 2D manager (the level carries the interface).
+    bool m_bInterface = false;
+    testdata::GraphicsServices m_Managers;
+    CKGraphic* m_pGraphic = nullptr;
+    CKServiceManager* m_pServices = nullptr;
+    CKSoundManager* m_pSound = nullptr;
+    SteppedTimer m_Timer;
+    bool m_abSectorActive[1 + testdata::kSampleStreamedSectors] = {};
+};

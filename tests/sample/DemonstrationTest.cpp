@@ -1,0 +1,780 @@
+// The game manager on the sample level, frame by frame on a stepped clock: the camera's
+// props cast shadows, and the level's screen effects take their turns one after another
+// (each active in its own turn and stopped when the next begins); a level without the
+// effects plays on without them; a frame time that is not a number moves nothing; the
+// character walks, waves and walks on waving while the chain swings; the chimes fade with
+// the distance and the crowd's colours move along; the player steers and shakes the pad;
+// the music loops its two segments in turn and is ducked under each spoken line; the
+// platform shuttles along its line, and the streamed sectors' shuttles join the registry of
+// active mechanisms while their sectors stream.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include "core/io/CKFileSystem.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKCoreManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKClock.h"
+#include "core/runtime/CKGameLoop.h"
+#include "core/runtime/CKServiceManager.h"
+#include "core/runtime/CKThreads.h"
+#include "core/runtime/CKTimer.h"
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKInputDeviceMaker.h"
+#include "devices/sound/CKSound.h"
+#include "devices/sound/CKSoundDictionary.h"
+#include "devices/sound/CKSoundInstance.h"
+#include "devices/sound/CKSoundInstanceManager.h"
+#include "devices/sound/CKSoundListener.h"
+#include "devices/sound/CKSoundManager.h"
+#include "devices/sound/CKSoundOutput.h"
+#include "devices/sound/CKSoundOutputEffect.h"
+#include "devices/sound/CKSoundVoice.h"
+#include "devices/sound/CKSrvMusic.h"
+#include "devices/sound/CKStreamGroup.h"
+#include "devices/sound/CKStreamManager.h"
+#include "devices/sound/CKStreamObject.h"
+#include "devices/sound/CKStreamPlayer.h"
+#include "devices/sound/CKStreamWave.h"
+#include "devices/sound/CKWave.h"
+#include "collision/CGround.h"
+#include "collision/CKRaySegment.h"
+#include "collision/CKSrvCollision.h"
+#include "sample/CKHkShaker.h"
+#include "gameplay/motion/CKHkDynamicObject.h"
+#include "sample/CKHkShuttle.h"
+#include "game/manager/CKY6GameManager.h"
+#include "game/manager/SSettingsBlock.h"
+#include "gameplay/CKGrpY6Meca.h"
+#include "core/loading/CKLevel.h"
+#include "core/loading/CKSector.h"
+#include "core/math/CMatrix.h"
+#include "game/GameClassIds.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/anim/CAnimationPlayer.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/anim/CKBlenderController.h"
+#include "graphics/render/CCloneManager.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "graphics/scene/CSpawnAnimatedNode.h"
+#include "graphics/spawn/CKSpawnPool.h"
+#include "platform/kit/KitTeam.h"
+#include "graphics/CKGraphic.h"
+#include "graphics/postfx/CBlurData.h"
+#include "graphics/postfx/CColorizedScreenFx.h"
+#include "graphics/postfx/CDistortionScreenFx.h"
+#include "graphics/postfx/CHDRData.h"
+#include "graphics/postfx/CKPBuffer.h"
+#include "graphics/postfx/CLensFlareFx.h"
+#include "graphics/postfx/CPostRenderingFx.h"
+#include "graphics/render/CParticleGeometry.h"
+#include "graphics/render/CRenderer.h"
+#include "platform/kit/KitParticle.h"
+#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/KitScene.h"
+#include "platform/NullPlatform.h"
+#include "formats/AudioStreamPlayer.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/AudioKitParts.h"
+#include "graphics/CDisplay.h"
+#include "support/EngineFixture.h"
+#include "support/KwnWriters.h"
+#include "support/GraphicsServices.h"
+#include "support/InputFakes.h"
+#include "support/SampleCollision.h"
+#include "support/SampleInput.h"
+#include "support/SampleLevel.h"
+#include "support/SampleLevelSounds.h"
+#include "support/SampleSounds.h"
+#include "DemonstrationFixture.h"
+
+using namespace testdata;
+
+namespace {
+
+TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    auto* pFade = Level<CColorizedScreenFx>();
+    auto* pDistortion = Level<CDistortionScreenFx>();
+    auto* pFlare = Level<CLensFlareFx>();
+    auto* pPost = Level<CPostRenderingFx>();
+    auto* pBlur = Level<CBlurData>();
+    auto* pGlow = Level<CHDRData>();
+    auto* pCopy = Level<CKPBuffer>();
+    ASSERT_TRUE(pFade && pDistortion && pFlare && pPost && pBlur && pGlow && pCopy) << "the level's effects";
+    EXPECT_EQ(pPost->m_pDrawn, pDistortion) << "the chain draws the distortion between its passes";
+
+    struct Turn {
+        const char* name;
+        std::function<bool()> on;
+        bool copies;  // the frame is copied for it
+    } turns[] = {
+        {"colour fade", [&] { return pFade->IsActive(); }, false},
+        {"distortion", [&] { return pDistortion->IsActive(); }, true},
+        {"lens flare", [&] { return pFlare->IsActive() && pFlare->m_pData != nullptr; }, false},
+        {"blur", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData == pBlur; }, true},
+        {"glow", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData == pGlow; }, true},
+    };
+    static_assert(std::size(turns) == CKLevelDemos::DEMO_COUNT);
+    const float kTurn = CKLevelDemos::kDemoSeconds;
+    // Two rounds: the second shows that each effect starts again after it stopped.
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t t = 0; t < CKLevelDemos::DEMO_COUNT; ++t) {
+            SCOPED_TRACE(std::string(turns[t].name) + ", round " + std::to_string(round));
+            // Well into the turn, where the glow and the blur have risen.
+            Run(0.5f);
+            const uint32_t ui32Queued = pCopy->GetQueueCount();
+            Run(1.0f);
+            EXPECT_EQ(Demos().GetDemo(), t);
+            for (uint32_t other = 0; other < CKLevelDemos::DEMO_COUNT; ++other)
+                EXPECT_EQ(turns[other].on(), other == t) << turns[other].name;
+            if (t == CKLevelDemos::DEMO_BLUR) EXPECT_GT(pBlur->m_fOpacity, 0.5f);
+            if (t == CKLevelDemos::DEMO_GLOW) EXPECT_GT(pGlow->m_fAlpha, 0.4f);
+            if (t == CKLevelDemos::DEMO_FLARE) {
+                // The light stands ahead of the circling camera: on the screen, in its upper half.
+                EXPECT_GT(pFlare->m_afScreen[0], 0.0f);
+                EXPECT_LT(pFlare->m_afScreen[0], float(m_Record.m_i32Width));
+                EXPECT_GT(pFlare->m_afScreen[1], 0.0f);
+                EXPECT_LT(pFlare->m_afScreen[1], m_Record.m_i32Height * 0.5f);
+            }
+            EXPECT_EQ(pCopy->GetQueueCount() > ui32Queued, turns[t].copies) << "the frame copy runs for the chain only";
+            Run(kTurn - 1.5f);
+        }
+    }
+    EXPECT_EQ(Demos().GetTintsStarted(), 2u);
+    // The sparks' atomic, read with the level, carries its emitter, whose tank is full.
+    auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
+    ASSERT_NE(pSparks, nullptr);
+    EXPECT_TRUE(pSparks->IsParticleSystem());
+    auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
+    ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
+    EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
+    // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
+    EXPECT_EQ(Demos().GetCasterCount(), 2u) << "the props cast shadows";
+}
+
+TEST_F(DemonstrationTest, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    EXPECT_EQ(Level<CColorizedScreenFx>(), nullptr);
+    EXPECT_EQ(Level<CPostRenderingFx>(), nullptr);
+    const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
+    Run(float(CKLevelDemos::DEMO_COUNT) * CKLevelDemos::kDemoSeconds + 1.0f);
+    EXPECT_GE(Demos().GetDemosStarted(), CKLevelDemos::DEMO_COUNT + 1) << "the turns come and go";
+    EXPECT_EQ(Demos().GetTintsStarted(), 0u) << "there was no fade to tint";
+    EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
+    EXPECT_EQ(Demos().GetCasterCount(), 2u);
+}
+
+TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    Run(1.0f);
+    const uint32_t ui32Demo = Demos().GetDemo();
+    for (float fBad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
+        Frame(fBad);
+    EXPECT_EQ(Demos().GetDemo(), ui32Demo);
+    Run(CKLevelDemos::kDemoSeconds);
+    EXPECT_EQ(Demos().GetDemo(), ui32Demo + 1) << "the cycle goes on after them";
+}
+
+}  // namespace
+
+TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwings) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
+    auto* pChain = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 1));
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    ASSERT_TRUE(pCharacter && pChain && pAnimations);
+    const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
+    const KitAnimation* pWave = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWaveAnimation));
+    ASSERT_TRUE(pWalk && pWave);
+    const CKCharacterDemo& demo = Demos().GetCharacter();
+    auto position = [&] { return pCharacter->GetWorldMatrix()->m_Pos; };
+    auto distance = [](const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    using Phase = CKCharacterDemo;
+
+    Run(1.0f);
+    ASSERT_TRUE(demo.IsBound());
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK);
+    EXPECT_EQ(pCharacter->GetAnimation(), pWalk);
+    const CVector3 walking = position();
+    // The lantern hangs from the right hand: low while the arms swing.
+    CSGLeaf* pLantern = pCharacter->m_pFirstBoneChild;
+    ASSERT_NE(pLantern, nullptr);
+    auto lantern = [&] { return pLantern->GetWorldMatrix()->m_Pos; };
+    EXPECT_LT(distance(lantern(), walking), 0.8f);
+    EXPECT_LT(lantern().y, 1.3f);
+    Run(1.0f);
+    EXPECT_NEAR(distance(position(), walking), Phase::kWalkSpeed, 0.1f) << "it walks along its circle";
+
+    // Into the wave: the player fades to it, and the character stands still.
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK] - 2.0f + 0.2f);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WAVE);
+    EXPECT_EQ(pCharacter->GetAnimation(), pWave);
+    EXPECT_NE(pCharacter->GetPlayer().m_ui32Mode, 0u) << "a cross-fade, not a cut";
+    Run(1.0f);
+    EXPECT_EQ(pCharacter->GetPlayer().m_ui32Mode, 0u) << "the fade is over";
+    EXPECT_GT(lantern().y, 1.9f) << "raised with the waving hand";
+    const CVector3 waving = position();
+    Run(1.0f);
+    EXPECT_LT(distance(position(), waving), 1e-4f);
+
+    // Walking on, waving: both animations blended.
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WAVE] - 2.0f);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK_WAVING);
+    ASSERT_NE(pCharacter->GetPlayer().m_pBlender, nullptr);
+    EXPECT_FLOAT_EQ(pCharacter->GetPlayer().m_pBlender->m_fWeight, Phase::kWaveWeight);
+    const CVector3 blended = position();
+    Run(1.0f);
+    EXPECT_GT(distance(position(), blended), 1.0f);
+    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK_WAVING]);
+    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK) << "round again";
+
+    // The chain plays its stored swing on its own, its time running with the frames.
+    EXPECT_EQ(pChain->GetAnimation(),
+              pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleSwingAnimation)));
+    const float fTime = pChain->GetKeyFrameController()->m_fTime;
+    Run(0.5f);
+    EXPECT_NEAR(pChain->GetKeyFrameController()->m_fTime - fTime, 0.5f, 1e-3f);
+}
+
+TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColours) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    CKObject* pFound = nullptr;
+    ASSERT_TRUE(m_pGraphic->FindObject(11, 5, 0, &pFound));
+    auto* pCamera = dynamic_cast<CSGMovable*>(pFound);
+    auto* pCrowd = dynamic_cast<CCloneManager*>(m_pGraphic->GetRenderer()->GetCloneManager());
+    ASSERT_TRUE(pCamera && pCrowd && pCrowd->GetTeam());
+    ASSERT_EQ(pCrowd->GetCloneCount(), int32_t(kSampleSpectators));
+    std::vector<CSpawnAnimatedNode*> chimes;
+    for (uint32_t i = 0; i < kSampleChimes; ++i) {
+        chimes.push_back(dynamic_cast<CSpawnAnimatedNode*>(m_pLoading->GetObject(11, 36, i)));
+        ASSERT_NE(chimes.back(), nullptr);
+    }
+
+    // Round the whole circle of the camera: each chime is drawn only within the far
+    // distance, whole within the near one and fading between.
+    uint32_t ui32Whole = 0, ui32Faded = 0, ui32Hidden = 0, ui32CrowdFrames = 0;
+    std::set<int32_t> lent;
+    const float fNear2 = kSampleChimesNear * kSampleChimesNear, fFar2 = kSampleChimesFar * kSampleChimesFar;
+    const int iFrames = int(6.2831855f / CKLevelDemos::kCameraRadiansPerSecond / kStep) + 1;
+    for (int f = 0; f < iFrames; ++f) {
+        Frame(kStep);
+        const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
+        const CVector3 eye = pCamera->GetWorldMatrix()->m_Pos;
+        for (CSpawnAnimatedNode* pChime : chimes) {
+            const CVector3 at = pChime->GetWorldMatrix()->m_Pos;
+            const float d2 = (at.x - eye.x) * (at.x - eye.x) + (at.y - eye.y) * (at.y - eye.y) +
+                             (at.z - eye.z) * (at.z - eye.z);
+            if (pChime->m_ui16FrameStamp != ui16Frame) {
+                ui32Hidden += d2 > fFar2 ? 1 : 0;
+                continue;
+            }
+            ASSERT_LE(d2, fFar2 * 1.001f) << "a chime beyond the far distance is not drawn";
+            bool bTranslucent = false, bTested = false;
+            uint8_t ui8Alpha = 0;
+            int iMode = 0;
+            pChime->m_pFirstRenderable->GetBlendInfo(&bTranslucent, &ui8Alpha, &bTested, &iMode);
+            if (d2 <= fNear2 * 0.999f) {
+                EXPECT_EQ(ui8Alpha, 255);
+                ++ui32Whole;
+            } else if (d2 >= fNear2 * 1.01f) {
+                EXPECT_LT(ui8Alpha, 255);
+                EXPECT_TRUE(bTranslucent);
+                ++ui32Faded;
+            }
+            lent.insert(pChime->m_i32PoolAnimationIndex);
+        }
+        for (int32_t i = 0; i < pCrowd->GetCloneCount(); ++i)
+            if (pCrowd->GetTeam()->m_pPlayers[i].m_ui32Flags & KIT_TEAM_PLAYER_ACTIVE) {
+                ++ui32CrowdFrames;
+                break;
+            }
+    }
+    EXPECT_GT(ui32Whole, 0u);
+    EXPECT_GT(ui32Faded, 0u);
+    EXPECT_GT(ui32Hidden, 0u);
+    EXPECT_EQ(lent, (std::set<int32_t>{0, 1})) << "the pool's two skeletons are lent in turn";
+    EXPECT_GT(ui32CrowdFrames, 0u) << "the crowd is drawn while it is in view";
+
+    // The shirts' colours move one spectator along at each step.
+    const CKCrowdDemo& crowd = Demos().GetCrowd();
+    ASSERT_TRUE(crowd.IsBound());
+    const KitMaterial* pShirt = nullptr;
+    {
+        const KitGeometry* pGeometry = pCrowd->GetTeam()->m_pDictionary->m_pElements[0].m_apSlots[0]->m_pGeometry;
+        pShirt = pGeometry->m_Materials.m_ppMaterials[pGeometry->m_Materials.m_i32Count - 1];
+    }
+    for (int step = 0; step < 2; ++step) {
+        for (int32_t i = 0; i < pCrowd->GetCloneCount(); ++i) {
+            uint8_t pWorn[4] = {};
+            KitTeamPlayerGetMaterialColour(&pCrowd->GetTeam()->m_pPlayers[i], pShirt, pWorn);
+            const uint8_t* pExpected = CKCrowdDemo::kPalette[crowd.ColourOf(i)];
+            EXPECT_TRUE(std::equal(pWorn, pWorn + 4, pExpected)) << "spectator " << i;
+        }
+        const uint32_t ui32Step = crowd.GetStep();
+        Run(CKCrowdDemo::kStepSeconds);
+        EXPECT_EQ(crowd.GetStep(), (ui32Step + 1) % CKCrowdDemo::kPaletteSize);
+    }
+}
+
+
+// The sample game's mapping data through the real devices on the null input twin: the pad's
+// stick and the arrow keys steer the camera target (the camera's circle follows it), and the
+// A button or the space bar shakes the pad.
+TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    platform::NullInput& devices = platform::NullPlatform::Get().input;
+    devices.Reset();
+    const int32_t i32Slot = devices.Attach(platform::PadLayout::Xbox);
+    CKInputDeviceMaker maker;
+    CKInput::SetDeviceFactory(&maker);
+    CKInput input;
+    ASSERT_EQ(input.Init(&m_Record), 1);
+    {
+        inputtest::BytesStream stream(InputMappingBytes(SampleGameInputMapping()));
+        ASSERT_EQ(input.Load(stream.Get(), 1), 1);
+        ASSERT_FALSE(stream->HasReadError());
+    }
+    CKYellowPages::SetInput(&input);
+    // Rumble requests are dated on the clock's timer, which the frames step here.
+    inputtest::TestClock clock;
+    float fNow = 0.0f;
+    // Whether the interface sounds were heard (held a voice) since the test last looked.
+    const CKSoundDemo& sounds = Demos().GetSounds();
+    ASSERT_TRUE(sounds.IsBound());
+    bool bToneHeard = false, bNoiseHeard = false;
+    auto heard = [](CKSound* a_pSound) {
+        CKSoundInstance* pInstance = a_pSound ? a_pSound->GetInstance(0) : nullptr;
+        return pInstance && a_pSound->IsPlaying() && pInstance->m_pVoice;
+    };
+    auto run = [&](float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) {
+            clock.Timer().At(fNow += kStep);
+            input.BeginFrame(&m_Timer);
+            Frame(kStep);
+            bToneHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_TONE));
+            bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+        }
+    };
+    const CKPlayerSteering& steering = Demos().GetSteering();
+
+    devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 32767);  // full right
+    run(1.0f);
+    EXPECT_NEAR(steering.GetOffset().x, CKPlayerSteering::kSpeed, CKPlayerSteering::kSpeed * kStep * 1.01f);
+    EXPECT_FLOAT_EQ(steering.GetOffset().z, 0.0f);
+    EXPECT_FLOAT_EQ(m_pGame->GetCameraTargetPosition()->x, steering.GetOffset().x) << "the camera target follows";
+    devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 4000);  // inside the dead zone
+    const float fRested = steering.GetOffset().x;
+    run(1.0f);
+    EXPECT_FLOAT_EQ(steering.GetOffset().x, fRested);
+    EXPECT_EQ(Demos().GetTargetSector(), 0) << "no walk through the sectors while the player rests";
+
+    // The up arrow moves the target away from the camera's start, toward -z.
+    devices.PushKey(platform::VKEY_UP, true, 0x48, true);
+    run(0.5f);
+    devices.PushKey(platform::VKEY_UP, false, 0x48, true);
+    run(kStep);
+    EXPECT_LT(steering.GetOffset().z, -CKPlayerSteering::kSpeed * 0.4f);
+
+    // A press of A shakes both motors of the pad, once; held long enough, it completes the
+    // level's input gesture, which starts again and, left alone, is missed.
+    const CKInputGestureDemo& gesture = Demos().GetGesture();
+    ASSERT_TRUE(gesture.IsBound());
+    run(kSampleGestureWindow);  // whatever the gesture was doing, it has ended and begun again
+    const uint32_t ui32Successes = gesture.GetSuccesses(), ui32Failures = gesture.GetFailures();
+    EXPECT_FALSE(bToneHeard || bNoiseHeard) << "a missed gesture and no shake are silent";
+    devices.m_Rumbles.clear();
+    devices.SetButton(i32Slot, platform::PAD_BUTTON_A, true);
+    run(kSampleGestureHold + 0.5f);
+    devices.SetButton(i32Slot, platform::PAD_BUTTON_A, false);
+    EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
+    EXPECT_TRUE(bNoiseHeard) << "the shake sounds the noise burst";
+    EXPECT_TRUE(bToneHeard) << "the gesture's success sounds the tone";
+    run(kSampleGestureWindow + 0.5f);
+    // Started again while the button was still down, the gesture fails on the release;
+    // then, left alone, it is missed when its window closes.
+    EXPECT_EQ(gesture.GetFailures(), ui32Failures + 2);
+    EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
+    EXPECT_EQ(steering.GetRumblesStarted(), 1u);
+    ASSERT_FALSE(devices.m_Rumbles.empty());
+    bool bBoth = false;
+    for (const auto& r : devices.m_Rumbles)
+        bBoth |= r.low == CKPlayerSteering::kRumbleLow * 257 && r.high == CKPlayerSteering::kRumbleHigh * 257;
+    EXPECT_TRUE(bBoth) << "both motors at their levels";
+    EXPECT_EQ(devices.m_Rumbles.back().low, 0) << "stopped when the request ended";
+    EXPECT_EQ(devices.m_Rumbles.back().high, 0);
+
+    CKYellowPages::SetInput(nullptr);
+    input.PreUnload();
+    input.Shutdown();
+    CKInput::SetDeviceFactory(nullptr);
+    devices.Reset();
+}
+
+TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    platform::NullAudio& audio = platform::NullPlatform::Get().audio;
+    // The level's records: the room, the dictionary's waves with their samples, the sounds.
+    CKSoundOutput* pOutput = m_pSound->m_pOutput;
+    ASSERT_EQ(pOutput->m_ui32EffectCount, 1u);
+    EXPECT_EQ(static_cast<CKObject*>(pOutput->m_pCurrentEffect), pOutput->m_ppEffects[0]) << "the room is applied at the level's start";
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(audio.m_afEnvironment[i], kSampleRoomEnvironment[i]) << i;
+    auto* pDictionary = dynamic_cast<CKSoundDictionary*>(m_pLoading->GetObject(9, 3, 0));
+    ASSERT_NE(pDictionary, nullptr);
+    ASSERT_EQ(pDictionary->m_ui32WaveCount, kSampleWaveCount);
+    for (uint32_t i = 0; i < kSampleWaveCount; ++i) {
+        ASSERT_NE(pDictionary->m_ppWaves[i]->m_pKitWave, nullptr) << i;
+        EXPECT_FLOAT_EQ(pDictionary->m_ppWaves[i]->m_fDuration, float(SampleWaveFrames(i)) / kSampleSoundRate);
+    }
+    const CKSoundDemo& sounds = Demos().GetSounds();
+    CKSound* pHum = sounds.GetSound(CKSoundDemo::SOUND_HUM);
+    CKSound* pChime = sounds.GetSound(CKSoundDemo::SOUND_CHIME);
+    ASSERT_TRUE(pHum && pChime && sounds.GetSound(CKSoundDemo::SOUND_TONE) && sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+    auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
+    ASSERT_TRUE(pCharacter && pCharacter->m_pFirstBoneChild);
+    EXPECT_EQ(pHum->m_pAttachedObject, pCharacter->m_pFirstBoneChild) << "the hum follows the lantern";
+    EXPECT_EQ(pHum->GetWave(), pDictionary->m_ppWaves[kSampleHum]);
+
+    // The hum started with the common sector and holds a voice; its source sits where the
+    // lantern is, seen from the camera (both in the output's axes, x turned round).
+    Run(1.0f);
+    CKSoundInstance* pInstance = pHum->GetInstance(0);
+    ASSERT_TRUE(pInstance && pInstance->m_pVoice);
+    const uint32_t ui32Source = pInstance->m_pVoice->m_pKitVoice->m_ui32Source;
+    const CSGLeaf* pLantern = pCharacter->m_pFirstBoneChild;
+    ASSERT_NE(g_pCameraNode, nullptr);
+    struct Heard {
+        CVector3 offset;  // source minus listener, in the output's axes
+        float gain;
+    };
+    auto hear = [&](const char* a_szWhen) {
+        SCOPED_TRACE(a_szWhen);
+        platform::NullAudio::Source source;
+        EXPECT_TRUE(audio.GetSource(ui32Source, &source));
+        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
+        EXPECT_TRUE(source.looping);
+        EXPECT_FLOAT_EQ(source.reference, kSampleHumNear);
+        EXPECT_FLOAT_EQ(source.maximum, kSampleHumFar);
+        const CVector3 offset{source.position[0] - audio.m_afListenerPosition[0],
+                              source.position[1] - audio.m_afListenerPosition[1],
+                              source.position[2] - audio.m_afListenerPosition[2]};
+        const CVector3 lantern = pLantern->GetWorldMatrix()->m_Pos, camera = g_pCameraNode->GetWorldMatrix()->m_Pos;
+        EXPECT_NEAR(offset.x, -(lantern.x - camera.x), 1e-3f);
+        EXPECT_NEAR(offset.y, lantern.y - camera.y, 1e-3f);
+        EXPECT_NEAR(offset.z, lantern.z - camera.z, 1e-3f);
+        return Heard{offset, source.gain};
+    };
+    const Heard before = hear("after a second");
+    EXPECT_FLOAT_EQ(before.gain, 0.7f) << "faded in to the sound's volume";
+    Run(3.0f);
+    const Heard after = hear("three seconds on");
+    EXPECT_GT(std::hypot(after.offset.x - before.offset.x, after.offset.z - before.offset.z), 3.0f)
+        << "the camera circled on: the hum moved around the listener";
+    EXPECT_EQ(pHum->GetInstance(0), pInstance) << "one instance, looping";
+
+    // The chimes ring every few seconds from their rail.
+    const uint32_t ui32Rung = sounds.GetChimesRung();
+    bool bRang = false;
+    for (int i = 0; i < int(std::lround(CKSoundDemo::kChimeSeconds / kStep)) + 1; ++i) {
+        Frame(kStep);
+        CKSoundInstance* pRing = pChime->GetInstance(0);
+        if (!pRing || !pRing->m_pVoice) continue;
+        platform::NullAudio::Source source;
+        ASSERT_TRUE(audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source));
+        EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
+        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
+        bRang = true;
+    }
+    EXPECT_EQ(sounds.GetChimesRung(), ui32Rung + 1);
+    EXPECT_TRUE(bRang) << "the chime held a voice";
+}
+
+// The game file's streams and the level's music list through the game manager: the list
+// plays as the level starts, its track loops the music's first segment and moves to the
+// second after the segment time; a speech line ducks the music until the line has ended.
+TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    FrameClock frameClock(&m_Timer);
+    CKStreamManager* pStreams = m_pSound->m_pStreams;
+    ASSERT_NE(pStreams, nullptr);
+    ASSERT_EQ(pStreams->m_ui32WaveCount, uint32_t(kSampleStreamWaveCount));
+    const char* const aszFiles[kSampleStreamWaveCount] = {kSampleMusicFile, kSampleSpeechFile};
+    for (uint32_t i = 0; i < kSampleStreamWaveCount; ++i) {
+        auto* pWave = dynamic_cast<CKStreamWave*>(pStreams->m_ppStreamWaves[i]);
+        ASSERT_NE(pWave, nullptr) << i;
+        EXPECT_STREQ(pWave->m_szFileName, aszFiles[i]);
+        EXPECT_FLOAT_EQ(pWave->m_fDuration, SampleStreamDuration(i));
+    }
+    EXPECT_NEAR(SampleStreamDuration(kSampleMusicWave), 5.2f, 0.01f) << "two segments of 2.6 s";
+    CKStreamGroup* pMusics = pStreams->FindGroup("Musics");
+    CKStreamGroup* pSpeech = pStreams->FindGroup("Speech");
+    ASSERT_TRUE(pMusics && pSpeech);
+    EXPECT_FLOAT_EQ(pMusics->m_fDuckLevel, kSampleMusicDuckLevel);
+    EXPECT_EQ(pMusics->GetPlayerCount(), 2u) << "the music service's second player";
+
+    const CKMusicDemo& music = Demos().GetMusic();
+    ASSERT_TRUE(music.IsBound());
+    ASSERT_NE(CKSrvMusic::GetCurrent(), nullptr);
+    EXPECT_EQ(CKSrvMusic::GetCurrent()->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
+    CKStreamObject* pTrack = music.GetTrack();
+    ASSERT_TRUE(pTrack && music.GetSpeech());
+    EXPECT_TRUE(pTrack->m_bLoop) << "a repeating list of one track loops it in the player";
+
+    float fElapsed = kStep;  // since the demonstration began, one frame after the level loaded
+    auto until = [&](const std::function<bool()>& a_Ready, float a_fLimit) {
+        for (float t = 0.0f; t < a_fLimit; t += kStep) {
+            Frame(kStep);
+            fElapsed += kStep;
+            if (a_Ready()) return true;
+        }
+        return false;
+    };
+    auto position = [&](CKStreamObject* a_pObject) {
+        int32_t i32Segment = -1;
+        float fTime = 0.0f;
+        a_pObject->GetPosition(&i32Segment, &fTime);
+        return i32Segment;
+    };
+    ASSERT_TRUE(until([&] {
+        CKStreamPlayer* pPlayer = pTrack->m_pPlayer;
+        return pPlayer && pPlayer->m_ui8State == CKStreamPlayer::PLAYING && pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
+    }, 3.0f)) << "a Musics player plays the track";
+    EXPECT_EQ(pTrack->m_pGroup, pMusics);
+    EXPECT_STREQ(pTrack->m_pWave->m_szFullPath, (m_Data.Path() / kSampleMusicFile).string().c_str());
+    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f);
+
+    // The first line: the music goes down to the duck level while it is said.
+    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kFirstLineSeconds));
+    CKStreamObject* pLine = music.GetSpeech();
+    ASSERT_TRUE(until([&] { return pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING; }, 1.0f));
+    EXPECT_EQ(pLine->m_pGroup, pSpeech);
+    EXPECT_EQ(position(pLine), 0) << "the first line";
+    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() <= kSampleMusicDuckLevel; }, 1.0f));
+    EXPECT_TRUE(music.IsSpeaking());
+    // The line ends by itself, the object stops, and the music comes back.
+    ASSERT_TRUE(until([&] { return !music.IsSpeaking(); }, 4.0f));
+    EXPECT_TRUE(pLine->IsStopped());
+    EXPECT_EQ(pLine->m_pPlayer, nullptr) << "detached at the end of its line";
+    EXPECT_LT(m_pSound->GetMusicCoefficient(), 1.0f);
+    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
+    ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
+    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
+
+    // After the segment time the track plays the second segment, looping it.
+    ASSERT_LT(fElapsed, CKMusicDemo::kSegmentSeconds);
+    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 0.5f; }, CKMusicDemo::kSegmentSeconds));
+    EXPECT_EQ(music.GetSegment(), 1);
+    EXPECT_EQ(position(pTrack), 1);
+    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 4.0f; }, 4.0f));
+    EXPECT_EQ(position(pTrack), 1) << "and loops it";
+    EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
+}
+
+// Through the time the level's walk takes, and so the level lasts, the voice says several
+// lines, one after the other, each of them heard; under each the music, at the game's
+// default volumes, dips to half its level or less.
+TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    FrameClock frameClock(&m_Timer);
+    const SSettingsBlock defaults;
+    m_pSound->SetVolumes(1.0f, defaults.m_fMusicVolume, defaults.m_fSpeechVolume, defaults.m_fEffectsVolume);
+    const CKMusicDemo& music = Demos().GetMusic();
+    ASSERT_TRUE(music.IsBound());
+    CKStreamObject* pLine = music.GetSpeech();
+    ASSERT_NE(pLine, nullptr);
+    const float fWalk = float(CKLevelDemos::kWalkRounds * (1 + kSampleStreamedSectors)) * CKLevelDemos::kDwellSeconds;
+    // For each line heard, the lowest music coefficient while it sounded.
+    std::vector<float> lowest;
+    uint32_t ui32LastHeard = 0;
+    for (float t = 0.0f; t < fWalk; t += kStep) {
+        Frame(kStep);
+        const bool bSounding = music.IsSpeaking() && pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
+        if (!bSounding) continue;
+        if (music.GetLinesSpoken() != ui32LastHeard) {
+            ui32LastHeard = music.GetLinesSpoken();
+            lowest.push_back(defaults.m_fMusicVolume);
+        }
+        lowest.back() = std::min(lowest.back(), m_pSound->GetMusicCoefficient());
+    }
+    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s of the level's walk";
+    for (size_t i = 0; i < lowest.size(); ++i)
+        EXPECT_LE(lowest[i], 0.5f * defaults.m_fMusicVolume) << "the music under line " << i;
+}
+
+// The level's own frame as well: it activates the sectors (and with them the hooks), streams
+// them in and out after the camera target, and steps their collision cells.
+TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistryWhileTheirSectorsStream) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    CKLevel* pLevel = CKYellowPages::GetLevel();
+    ASSERT_NE(pLevel, nullptr);
+    auto* pGroup = dynamic_cast<CKGrpY6Meca*>(m_pGame->GetMecaGroup());
+    ASSERT_NE(pGroup, nullptr) << "the game manager keeps the level's mechanism group";
+    CKHkShuttle* apShuttles[1 + kSampleStreamedSectors] = {};
+    for (uint32_t i = 0; i <= kSampleStreamedSectors; ++i) {
+        apShuttles[i] = dynamic_cast<CKHkShuttle*>(m_pLoading->GetObject(2, CKHkShuttle::kClassIndex, i));
+        ASSERT_NE(apShuttles[i], nullptr) << i;
+    }
+    CKHkShuttle* pPlatform = apShuttles[0];
+    ASSERT_NE(pPlatform->GetNode(), nullptr);
+    ASSERT_NE(pPlatform->GetGround(0), nullptr) << "the platform carries its moving ground";
+    // The registry in order, up to its first empty entry.
+    auto registered = [&] {
+        std::vector<CKHook*> hooks;
+        for (CKHook* const* pp = pGroup->GetRegistry(); pp && *pp; ++pp) hooks.push_back(*pp);
+        return hooks;
+    };
+    auto frame = [&] { FrameWithSectors(kStep); };
+    auto* pShaker = dynamic_cast<CKHkShaker*>(m_pLoading->GetObject(2, CKHkShaker::kClassIndex, 0));
+    ASSERT_NE(pShaker, nullptr);
+    ASSERT_NE(pShaker->GetNode(), nullptr);
+    frame();
+    EXPECT_EQ(registered(), (std::vector<CKHook*>{pPlatform, pShaker, apShuttles[kSampleArenaSector]}))
+        << "the level starts in the arena's sector, beside the common one";
+    EXPECT_EQ(pLevel->GetCurrentSector(), kSampleArenaSector);
+
+    // The platform goes from its start to its end in half a period and comes back, on its line.
+    const CMatrix* pWorld = pPlatform->GetNode()->GetWorldMatrix();
+    float fLeast = 1e9f, fMost = -1e9f;
+    for (int i = 0; i < int(kSamplePlatformPeriod / kStep); ++i) {
+        frame();
+        m_pGraphic->UpdateSceneTransforms();
+        EXPECT_NEAR(pWorld->m_Pos.y, kSamplePlatformStart[1], 1e-4f);
+        EXPECT_NEAR(pWorld->m_Pos.z, kSamplePlatformStart[2], 1e-4f);
+        fLeast = std::fmin(fLeast, pWorld->m_Pos.x);
+        fMost = std::fmax(fMost, pWorld->m_Pos.x);
+    }
+    EXPECT_NEAR(fLeast, kSamplePlatformStart[0], 0.1f);
+    EXPECT_NEAR(fMost, kSamplePlatformEnd[0], 0.1f);
+    EXPECT_GE(fLeast, kSamplePlatformStart[0] - 1e-4f);
+    EXPECT_LE(fMost, kSamplePlatformEnd[0] + 1e-4f);
+
+    // Meanwhile the crate rattled after each rest, swaying sideways and back to rest in place.
+    EXPECT_EQ(pShaker->GetShakesStarted(), uint32_t(kSamplePlatformPeriod / kSampleCrateRest - 0.5f))
+        << "a rattle begins every " << kSampleCrateRest << " s and lasts " << kSampleCrateShake << " s";
+    float fWidestSway = 0.0f;
+    while (pShaker->IsShaking()) frame();  // a whole rattle, from its start
+    while (!pShaker->IsShaking()) frame();
+    while (pShaker->IsShaking()) {
+        frame();
+        fWidestSway = std::fmax(fWidestSway, std::fabs(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x));
+    }
+    EXPECT_GT(fWidestSway, 0.05f);
+    EXPECT_LE(fWidestSway, 0.15f + 1e-4f) << "the sway's amplitude";
+    EXPECT_FLOAT_EQ(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x, 0.0f) << "at rest in its place again";
+
+    // The post slides its whole travel along z and back, turning all the while.
+    auto* pPost = dynamic_cast<CKHkDynamicObject*>(m_pLoading->GetObject(2, CKHkDynamicObject::kClassIndex, 0));
+    ASSERT_NE(pPost, nullptr);
+    ASSERT_NE(pPost->m_pNode, nullptr);
+    const CMatrix* pPostMatrix = pPost->m_pNode->GetModellingMatrix();
+    float fNearZ = 1e9f, fFarZ = -1e9f, fTurned = 0.0f;
+    for (int i = 0; i < int(2.5f * kSamplePostTravel / kSamplePostSpeed / kStep); ++i) {
+        frame();
+        EXPECT_NEAR(pPostMatrix->m_Pos.x, kSamplePostAt[0], 1e-4f);
+        fNearZ = std::fmin(fNearZ, pPostMatrix->m_Pos.z);
+        fFarZ = std::fmax(fFarZ, pPostMatrix->m_Pos.z);
+        fTurned = std::fmax(fTurned, std::fabs(pPostMatrix->m_Right.z));
+        EXPECT_NEAR(pPostMatrix->m_Up.y, 1.0f, 1e-4f) << "it turns about its upright axis only";
+    }
+    EXPECT_NEAR(fNearZ, kSamplePostAt[1], 0.1f);
+    EXPECT_NEAR(fFarZ, kSamplePostAt[1] + kSamplePostTravel, 0.1f);
+    EXPECT_GT(fTurned, 0.9f) << "a quarter turn and more";
+
+    // The collision service answers as the arena is drawn: the floor under a point above
+    // it, the platform's top over wherever the platform is now, and walls round the arena
+    // and the stone columns that stop a cylinder walking into them.
+    auto* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    ASSERT_NE(pCollision, nullptr);
+    auto* pArena = dynamic_cast<CGround*>(m_pLoading->GetObject(12, CGround::kClassIndex, 0));
+    ASSERT_NE(pArena, nullptr);
+    const CKCollisionFilter filter{0.5f, 1.0f, 1, 8};
+    const CVector3 aPoints[2] = {{0.0f, 1.0f, -20.0f},
+                                 {pWorld->m_Pos.x + 0.3f, pWorld->m_Pos.y + 1.0f, pWorld->m_Pos.z - 0.2f}};
+    CKGroundContact aContacts[2];
+    pCollision->FindGround(&filter, aContacts, aPoints, 2);
+    EXPECT_EQ(aContacts[0].m_i32State, CKGroundContact::STATE_ON_OR_ABOVE);
+    EXPECT_EQ(aContacts[0].m_pGround, static_cast<CKGroundObject*>(pArena));
+    EXPECT_NEAR(aContacts[0].m_Point.y, 0.001f, 1e-5f);
+    EXPECT_EQ(aContacts[1].m_i32State, CKGroundContact::STATE_ON_OR_ABOVE);
+    EXPECT_EQ(aContacts[1].m_pGround, dynamic_cast<CKGroundObject*>(pPlatform->GetGround(0)));
+    CVector3 onPlatform;
+    aContacts[1].GetWorldPoint(&onPlatform);
+    EXPECT_NEAR(onPlatform.x, aPoints[1].x, 1e-4f);
+    EXPECT_NEAR(onPlatform.y, pWorld->m_Pos.y + kSamplePlatformHalf[1] + 0.001f, 1e-4f);
+    const uint32_t aMasks[2] = {1, 8};
+    struct Walk {
+        const char* m_szWhat;
+        CKRaySegment m_Move;
+        float m_fStopZ;  // where the cylinder's centre stops
+    } walks[] = {{"into the -z wall", {{0.0f, 0.01f, -20.0f}, {0.0f, 0.0f, -10.0f}}, -kSampleArenaInner + 0.5f + 0.002f},
+                 {"into a stone column",
+                  {{kSampleColumnAt, 0.01f, -14.0f}, {0.0f, 0.0f, 5.0f}},
+                  -kSampleColumnAt - kSampleColumnHalf - 0.5f - 0.002f}};
+    for (const Walk& walk : walks) {
+        CKMoveResult result{};
+        EXPECT_EQ(pCollision->MoveCylinder(&walk.m_Move, 0.5f, 1.8f, &result, nullptr, aMasks, 1), 2) << walk.m_szWhat;
+        EXPECT_NEAR(walk.m_Move.m_Origin.z + walk.m_Move.m_Delta.z + result.m_Correction.z, walk.m_fStopZ, 1e-4f)
+            << walk.m_szWhat;
+        EXPECT_NEAR(result.m_Correction.x, 0.0f, 1e-5f) << walk.m_szWhat << ": straight in, no slide";
+    }
+
+    // The camera target walks through the streamed sectors: each sector's shuttle joins the
+    // registry behind the platform while its sector is active, and leaves it after. The
+    // shuttles above took long enough for the walk to end: it walks its rounds again.
+    Demos().RestartWalk();
+    std::set<CKHook*> seen;
+    for (int i = 0; i < 400 && seen.size() < kSampleStreamedSectors; ++i) {
+        frame();
+        const std::vector<CKHook*> hooks = registered();
+        ASSERT_FALSE(hooks.empty());
+        EXPECT_EQ(hooks[0], pPlatform);
+        ASSERT_LE(hooks.size(), 3u) << "one streamed sector at a time";
+        if (hooks.size() == 3) {
+            const int32_t i32Current = pLevel->GetCurrentSector();
+            ASSERT_GT(i32Current, 0);
+            EXPECT_EQ(hooks[2], apShuttles[i32Current]);
+            seen.insert(hooks[2]);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(seen.size(), size_t(kSampleStreamedSectors)) << "every sector's shuttle took its turn";
+}
+
+namespace {
+
+// The walk through the sectors is the sample level's stand-in for finishing it: it ends
+// after two rounds, back at the common sector, and the target stays there; a player who
+// steers meanwhile holds the walk back by the rest time.
+TEST_F(DemonstrationTest, TheWalkEndsAtHomeAfterTwoRoundsOfTheSectors) {
+    Play(false);
+    CKLevelDemos& demos = Demos();
+    const float fRound = (kSampleStreamedSectors + 1) * CKLevelDemos::kDwellSeconds;
+    Run(fRound + 0.5f * CKLevelDemos::kDwellSeconds);
+    EXPECT_EQ(demos.GetWalkRounds(), 1u);
+    EXPECT_EQ(demos.GetTargetSector(), 0);
+    EXPECT_FALSE(demos.IsWalkDone());
+    Run(fRound - CKLevelDemos::kDwellSeconds);
+    EXPECT_EQ(demos.GetTargetSector(), kSampleStreamedSectors) << "the second round's last sector";
+    EXPECT_FALSE(demos.IsWalkDone());
+    Run(CKLevelDemos::kDwellSeconds);
+    EXPECT_TRUE(demos.IsWalkDone());
+    EXPECT_EQ(demos.GetTargetSector(), 0);
+    Run(fRound);
+    EXPECT_EQ(demos.GetTargetSector(), 0) << "the walk does not go on";
+    EXPECT_EQ(demos.GetWalkRounds(), CKLevelDemos::kWalkRounds);
+    // A new start of the level walks again.
+    m_pGame->ResetToInitial();
+    EXPECT_FALSE(demos.IsWalkDone());
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The sample's classes and those below them, as the sample suite links them.
+#include <gtest/gtest.h>
+
+#include "sample/SampleClassIds.h"
+#include "support/ClassTables.h"
+
+using namespace testdata;
+
+TEST(ClassTables, EveryClassOfTheSampleAndBelowIsCreatedByIdentifier) {
+    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("ui", kUiClassTable),
+                                         ViewOf("game", kGameClassTable), ViewOf("world", kWorldClassTable),
+                                         ViewOf("sample", kSampleClassTable)}),
+              228);
+}
