@@ -364,6 +364,8 @@ void AudioStreamPlayersSetManual(bool a_bManual) {
 
 void AudioStreamPlayersSetClosed(bool a_bClosed) { Kit().m_bClosed = a_bClosed; }
 
+bool AudioStreamPlayersAreClosed() { return Kit().m_bClosed; }
+
 void AudioStreamPlayersPoll() {
     KitLock lock(Kit().m_Lock);
     for (AudioStreamPlayer* p : Kit().m_Players) Update(p);

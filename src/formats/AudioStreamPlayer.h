@@ -49,6 +49,7 @@ void AudioStreamPlayersSetManual(bool a_bManual);
 // nothing of a stream reaches the file devices or the output. For a recorded session, whose
 // replay cannot repeat the pace of the sound device that streams follow.
 void AudioStreamPlayersSetClosed(bool a_bClosed);
+bool AudioStreamPlayersAreClosed();
 // One round of the worker: I/O, read-ahead, queues, states of every player.
 void AudioStreamPlayersPoll();
 uint32_t AudioStreamPlayerCount();

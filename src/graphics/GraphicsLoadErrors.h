@@ -19,6 +19,11 @@ int RefuseRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFo
 // Refuses under a_iCode (a texture or shader code of the module); answers a_iCode.
 int RefuseRecord(CKStream* a_pStream, int a_iCode, const char* a_szRecord, const char* a_szFormat, ...)
     __attribute__((format(printf, 4, 5)));
+// A part of the record that it may leave out and go on without (a picture or a font that
+// cannot be read): the same text under kSceneLoadFailed, through LeaveOutData; neither the
+// stream is marked nor the text kept as the last one, since the record reads on.
+void LeaveOutOfRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
 // A fault found where no stream is being read (a link cut after loading, a request past a
 // table): "K_Err: <what>: <text>" under kSceneLoadFailed.
 void ReportGraphicsFault(const char* a_szWhat, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));

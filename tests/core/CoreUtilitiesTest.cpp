@@ -251,4 +251,59 @@ TEST_F(EvalBezierPointsTest, RefusesWhatDoesNotFit) {
     SetScratchBuffer(nullptr);
     EXPECT_FALSE(EvalBezierPoints(2, controls.data(), 2, aOut));
 }
+
+// A line met again says nothing; a different one is said; past the lines remembered the
+// oldest is forgotten first, and said again.
+TEST(SaidOnce, SaysEachLineOnceAndForgetsTheOldestWhenFull) {
+    SaidOnce said;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(said.Say("K_Err: a"));
+    EXPECT_FALSE(said.Say("K_Err: a"));
+    EXPECT_TRUE(said.Say("K_Err: b"));
+    EXPECT_FALSE(said.Say("K_Err: a"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "K_Err: a\nK_Err: b\n");
+
+    SaidOnce full;
+    testing::internal::CaptureStderr();
+    full.Say("first");
+    for (uint32_t i = 1; i < SaidOnce::kRemembered; ++i) full.Say(("line " + std::to_string(i)).c_str());
+    EXPECT_FALSE(full.Say("first")) << "still remembered";
+    full.Say("one more");
+    EXPECT_TRUE(full.Say("first")) << "forgotten for the one more";
+    EXPECT_FALSE(full.Say("one more"));
+    testing::internal::GetCapturedStderr();
+}
+
+// Said at once, unless a keeper lives on the thread: then the innermost keeper holds the
+// first one for the reader of the whole file. No refusal is made of it.
+TEST(LeaveOutData, IsSaidAtOnceUnlessAKeeperHoldsTheFirst) {
+    ClearRefusal();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LeaveOutData(0x10008, "K_Err: some record: part 1 is left out"), 0x10008);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "K_Err: some record: part 1 is left out\n");
+
+    testing::internal::CaptureStderr();
+    {
+        KeptOmission outer;
+        {
+            KeptOmission inner;
+            LeaveOutData(7, "first");
+            LeaveOutData(8, "second");
+            EXPECT_EQ(inner.GetCode(), 7);
+            EXPECT_STREQ(inner.GetText(), "first");
+            EXPECT_EQ(outer.GetCode(), 0);
+            inner.Clear();
+            LeaveOutData(9, "third");
+            EXPECT_EQ(inner.GetCode(), 9);
+        }
+        LeaveOutData(10, "fourth");
+        EXPECT_EQ(outer.GetCode(), 10);
+        EXPECT_STREQ(outer.GetText(), "fourth");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(GetRefusalCode(), 0);
+    testing::internal::CaptureStderr();
+    LeaveOutData(11, "after the keepers");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "after the keepers\n");
+}
 }  // namespace

@@ -31,6 +31,25 @@ std::u16string Text(const CKLocText* text) {
     return s;
 }
 
+// A localisation manager whose language record comes after a value its reader leaves out
+// (0xBAD) and goes on.
+constexpr int kOmittingCode = 0x10043;
+constexpr uint32_t kLeftOutValue = 0xBAD;
+
+class OmittingLocManager : public CLocManager {
+public:
+    int Load(CKStream* a_pStream, int a_iKind) override {
+        if (a_iKind == 3 && a_pStream->ReadU32() == kLeftOutValue)
+            LeaveOutData(kOmittingCode, "K_Err: omitting record: its first part is left out");
+        return CLocManager::Load(a_pStream, a_iKind);
+    }
+    int AfterLoad(int a_iKind) override {
+        if (a_iKind == 3) ++m_iAfterLoads;
+        return CLocManager::AfterLoad(a_iKind);
+    }
+    int m_iAfterLoads = 0;
+};
+
 class LocalisationTest : public LoaderFixture {
 protected:
     void SetUp() override {
@@ -181,6 +200,47 @@ TEST_F(LocalisationTest, NoTextKeepsAStringOfAReleasedOrRefusedLanguage) {
                 EXPECT_EQ(pText->m_pText, nullptr) << c.name << ", game object " << i;
         EXPECT_EQ(m_pLoc->GetDefaultText()->m_pText, nullptr) << c.name;
     }
+}
+
+// Language files are read again with every change of language: what is wrong with one is
+// said the first time, naming the file. A part its reader leaves out is said so, and the
+// read goes on; a file that is refused answers its failure every time.
+TEST_F(LocalisationTest, WhatIsWrongWithALanguageFileIsSaidOnceNamingTheFile) {
+    const std::string data = m_Data.Path().string() + "/";
+    LocFileWriter leaving;
+    leaving.Object(12, 59, [](ByteWriter& out) {
+        out.U32(kLeftOutValue);
+        LocManagerLanguageRecord(English())(out);
+    });
+    m_Data.Write(GlobalLocFileName(0), leaving.Build());
+    LocFileWriter cut;
+    cut.Object(12, 59, [](ByteWriter& out) {
+        out.U32(0);
+        LocManagerLanguageRecord(English())(out);
+    });
+    std::vector<uint8_t> bytes = cut.Build();
+    bytes.resize(bytes.size() / 2);
+    m_Data.Write(GlobalLocFileName(1), bytes);
+    OmittingLocManager omitting;
+    CKYellowPages::SetLocManager(&omitting);
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1) << "a part left out fails nothing";
+        EXPECT_TRUE(omitting.IsLoaded());
+        EXPECT_EQ(m_pLoading->ImportKLoc(1, 3, -1), CKLoadingManager::kBadData);
+        EXPECT_EQ(std::string(m_pLoading->GetLastError()).rfind(data + "01GLOC.KWN: offset ", 0), 0u)
+            << m_pLoading->GetLastError();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    CKYellowPages::SetLocManager(m_pLoc);
+    EXPECT_EQ(omitting.m_iAfterLoads, 3) << "the read went on past the part left out";
+    const std::string leftOut =
+        "K_Err: " + data + "00GLOC.KWN: omitting record: its first part is left out (error 0x10043)\n";
+    ASSERT_EQ(said.rfind(leftOut, 0), 0u) << said;
+    const std::string refused = said.substr(leftOut.size());
+    EXPECT_EQ(refused.rfind("K_Err: " + data + "01GLOC.KWN: offset ", 0), 0u) << said;
+    EXPECT_EQ(refused.find('\n'), refused.size() - 1) << "one line each: " << said;
 }
 
 // The file lists as many identified strings as the game file names entries, but one

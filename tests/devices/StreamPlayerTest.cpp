@@ -243,6 +243,53 @@ TEST_F(StreamPlayerTest, AStreamStarvedOnFourUpdatesGoesToErrorAndLeavesItWhenIt
     EXPECT_TRUE(FramesUntil([&] { return player->m_ui8State == CKStreamPlayer::PLAYING; }, 1.0f));
 }
 
+// A stream file that cannot be played keeps its player opening until it is let go, as
+// before, and says which file and why, once however often it is played again (a line of
+// speech every few seconds); a different file says its own. A recorded session, which
+// opens no stream at all, says nothing.
+TEST_F(StreamPlayerTest, AFileThatCannotBePlayedIsSaidOnceWithItsReason) {
+    const std::vector<uint8_t> music = testdata::SampleMusicStream();
+    testdata::WriteFile(m_World.Path("Cut.rws"), std::vector<uint8_t>(music.begin(), music.begin() + 100));
+    testing::internal::CaptureStderr();
+    for (const char* szFile : {"Cut.rws", "Missing.rws"}) {
+        SCOPED_TRACE(szFile);
+        CKStreamObject* object = StreamObject(StreamWave(szFile, 5.0f));
+        for (int i = 0; i < 3; ++i) {
+            object->Play(Speech(), false);
+            CKStreamPlayer* player = Speech()->FindPlayer(object);
+            ASSERT_NE(player, nullptr);
+            EXPECT_TRUE(FramesUntil([&] { return player->GetKitState() == AUDIO_STREAM_NO_MEDIA; }, 1.0f));
+            for (int f = 0; f < 10; ++f) Frame();
+            EXPECT_EQ(player->m_ui8State, CKStreamPlayer::OPENING);
+            object->Stop(false);
+            EXPECT_TRUE(FramesUntil([&] { return object->m_pGroup == nullptr; }, 1.0f));
+        }
+    }
+    AudioStreamPlayersSetClosed(true);
+    CKStreamObject* closed = StreamObject(StreamWave(testdata::kSampleMusicFile, 5.0f));
+    closed->Play(Speech(), false);
+    const bool bNoMedia = FramesUntil(
+        [&] {
+            const CKStreamPlayer* player = Speech()->FindPlayer(closed);
+            return player && player->GetKitState() == AUDIO_STREAM_NO_MEDIA;
+        },
+        1.0f);
+    for (int f = 0; f < 10; ++f) Frame();
+    AudioStreamPlayersSetClosed(false);
+    closed->Stop(false);
+    EXPECT_TRUE(FramesUntil([&] { return closed->m_pGroup == nullptr; }, 1.0f));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bNoMedia);
+
+    const std::string cut = "K_Err: the stream file " + m_World.Path("Cut.rws") + " cannot be played: header image of ";
+    const std::string missing =
+        "K_Err: the stream file " + m_World.Path("Missing.rws") + " cannot be played: the file could not be opened\n";
+    ASSERT_EQ(said.rfind(cut, 0), 0u) << said;
+    const size_t end = said.find('\n');
+    ASSERT_NE(end, std::string::npos) << said;
+    EXPECT_EQ(said.substr(end + 1), missing) << said;
+}
+
 TEST_F(StreamPlayerTest, PlayersAreSetWhileLoadingOnlyAndTheVoicesMakeRoomForThem) {
     EXPECT_EQ(Streams()->CountPlayers(), 2u);
     EXPECT_EQ(Instances()->m_ui32VoiceCount, 14u);

@@ -259,6 +259,39 @@ TEST_F(VideoTest, APictureCodecNotPlayedIsRefusedAndASoundCodecNotPlayedIsSilent
     EXPECT_TRUE(pFile->CopyToBufferRect(pixel, 4, 1, 0, 0, 0, 0, 1, 1, platform::VideoPixels::RGBA));
 }
 
+// A video whose file does not open refuses to play, as before, and says which file and
+// why, once however often it is played again: a loading video (the start-up video) is
+// tried again with every level.
+TEST_F(VideoTest, AFileThatDoesNotOpenIsSaidOnceWithItsReason) {
+    testdata::TempFolder folder;
+    std::vector<uint8_t> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+    folder.Write("garbage.mkv", garbage);
+    m_pFiles->SetDataPath((folder.Path().string() + "/").c_str());
+    const std::string path = (folder.Path() / "garbage.mkv").string();
+    WIN32_CKVideo* pPlain = MakeVideo("garbage.mkv", 0);
+    WIN32_CKVideo* pLoading = MakeVideo("garbage.mkv", CKVideo::kLoadingVideo);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pPlain->Play(1, nullptr), 0);
+        EXPECT_EQ(pLoading->Play(1, nullptr), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(pPlain->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_FALSE(pLoading->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(CVideoManager::GetVideoSoundCount(), 0);
+    const std::string line = "K_Err: the video file " + path + " cannot be played: cannot open the file: ";
+    ASSERT_EQ(said.rfind(line, 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+
+    // Another file says its own reason.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MakeVideo("no-such-file.mkv", 0)->Play(1, nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "K_Err: the video file " + (folder.Path() / "no-such-file.mkv").string() +
+                  " cannot be played: cannot open the file: No such file or directory\n");
+}
+
 // A Bink file written by hand: 32 x 16 frames at 25 per second with the payloads given,
 // after the frame index table (the first frame a key frame).
 std::vector<uint8_t> BinkFile(const std::vector<std::vector<uint8_t>>& a_Frames) {

@@ -3,7 +3,10 @@
 # whole, that does not exist or is no folder, and a level file that is missing or
 # damaged, with nobody at the keys and with a player answering every page and question.
 # Each ends by itself with exit code 1, names what it refused, and (in the sanitizer
-# build) uses no memory that the refused level freed.
+# build) uses no memory that the refused level freed. Then files the game plays on
+# without: a damaged start-up video, level localisation file, music and speech stream.
+# Each is said on one line of standard error that names it and says why, once, however
+# often the game tries it again, and the game runs on to its menus or plays on.
 set -u
 program=$(realpath "$1")
 sample=$(realpath "$2")
@@ -106,6 +109,75 @@ cp -r "$sample" "$work/flipped-level-1"
 flip_bits "$work/flipped-level-1/LVL001/LVL01.KWN" 4
 expect_refusal_answering flipped-level-1-answered \
   "Level 1 cannot be played: $work/flipped-level-1/LVL001/LVL01.KWN: offset" "$work/flipped-level-1"
+
+# said_once NAME FILE PATTERN: of the lines on NAME's standard error, exactly one names
+# FILE, and it matches PATTERN (grep -E).
+said_once() {
+  local name=$1 file=$2 pattern=$3 said
+  said=$(grep -F -- "$file" "$work/$name.err")
+  if [ "$(printf '%s' "$said" | grep -c .)" -ne 1 ]; then
+    echo "FAIL: $name: $file was not said on exactly one line:"; printf '%s\n' "$said" | head -n 5; failed=1
+  elif ! printf '%s\n' "$said" | grep -qE -- "$pattern"; then
+    echo "FAIL: $name: \"$said\" is not /$pattern/"; failed=1
+  fi
+}
+
+# check_played_on NAME STATUS: the run ended by SIGTERM as the game does, exit code 0,
+# with no sanitizer report.
+check_played_on() {
+  local name=$1 status=$2
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL: $name: exit code $status after SIGTERM, not 0"; tail -n 20 "$work/$name.err"; failed=1
+  elif grep -q "Sanitizer\|runtime error:" "$work/$name.err"; then
+    echo "FAIL: $name: a sanitizer report:"; grep -A 30 -m1 "Sanitizer\|runtime error:" "$work/$name.err"; failed=1
+  fi
+}
+
+# run_to NAME FOLDER GOAL SECONDS: the program on FOLDER, for a new player (a home of its
+# own, with no saved game), with the player answering each page and question until a line
+# matches GOAL, then SECONDS more; then SIGTERM.
+run_to() {
+  local name=$1 folder=$2 goal=$3 seconds=$4
+  start_keys
+  seen_lines=0
+  out=$work/$name.out
+  mkdir -p "$work/$name.home"
+  HOME=$work/$name.home BRELUNE_KEYS=$keys "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
+  pid=$!
+  drive_menus "$goal" || { echo "FAIL: $name: $stuck"; failed=1; }
+  sleep "$seconds"
+  stop_program
+  local status=$?
+  exec 3>&-
+  check_played_on "$name" "$status"
+}
+
+# The start-up video is no video: the front end comes all the same.
+cp -r "$sample" "$work/bad-video"
+printf 'not a video at all, only words' >"$work/bad-video/STARTUP.MKV"
+run_to bad-video "$work/bad-video" "Menu opened: 42" 0
+said_once bad-video "$work/bad-video/STARTUP.MKV" \
+  "^K_Err: the video file $work/bad-video/STARTUP.MKV cannot be played: cannot open the file: .+$"
+
+# The front end's localisation files (whichever language the system chooses) cut inside
+# their first font: the pages come without it.
+cp -r "$sample" "$work/bad-loc"
+truncate -s 100 "$work/bad-loc/LVL000/00LLOC00.KWN" "$work/bad-loc/LVL000/01LLOC00.KWN"
+run_to bad-loc "$work/bad-loc" "Menu opened: 42" 0
+said_once bad-loc "LLOC00.KWN" "^K_Err: $work/bad-loc/LVL000/0[01]LLOC00.KWN: 2D manager record at offset [0-9]+: \
+font 0 and those after it are left out: no whole font chunk follows \(error 0x10008\)$"
+
+# The music and speech streams cut short: level 1 plays in silence. Their players keep
+# asking for the files every frame: the music from the start of play, the line of speech
+# from 2 seconds in.
+cp -r "$sample" "$work/bad-streams"
+truncate -s 100 "$work/bad-streams/Music.rws" "$work/bad-streams/Speech.rws"
+run_to bad-streams "$work/bad-streams" "Main state: 6" 4
+for stream in Music Speech; do
+  said_once bad-streams "$work/bad-streams/$stream.rws" \
+    "^K_Err: the stream file $work/bad-streams/$stream.rws cannot be played: header image of [0-9]+ bytes does not fit \
+its chunk or the file$"
+done
 
 [ "$failed" -eq 0 ] || exit 1
 echo "e2e bad data: ok"

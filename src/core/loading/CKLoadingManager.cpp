@@ -930,6 +930,12 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
         return kCannotOpen;
     }
     pStream->ClearReadError();
+    // The same file is read again on every entry of its level and every change of language:
+    // what is wrong with it is said the first time.
+    char szFailure[kErrorSize] = {};
+    char* pSavedFailure = t_pFailure;
+    t_pFailure = szFailure;
+    KeptOmission omission;
     QuietRefusals quiet;
     ClearRefusal();
     int iResult = kDone;
@@ -959,15 +965,34 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
             iResult = Fail(pStream, "the record of class %u of category %u does not fit the file", ui32Index,
                            ui32Category);
         ppObjects[i] = pObject;
+        // A part the record left out is said with the file, once, and the read goes on.
+        if (iResult == kDone && omission.GetCode() != 0) {
+            const char* szLeftOut = omission.GetText();
+            if (std::strncmp(szLeftOut, "K_Err: ", 7) == 0) szLeftOut += 7;
+            char szLine[kErrorSize];
+            FormatBounded(szLine, sizeof(szLine), "K_Err: %s: %s", szFile, szLeftOut);
+            AppendCode(szLine, sizeof(szLine), omission.GetCode());
+            m_SaidLocFailures.Say(szLine);
+            omission.Clear();
+        }
     }
     if (iResult == kDone)
         for (uint32_t i = 0; i < ui32Count; ++i) ppObjects[i]->AfterLoad(a_iKind);
     MemFree(ppObjects);
     CloseDataFile(pStream);
     ClearRefusal();
+    t_pFailure = pSavedFailure;
+    if (szFailure[0]) SayLocFailure(szFailure);
     t_iLoadKind = iSavedKind;
     t_szFile = szSavedFile;
     return iResult;
+}
+
+void CKLoadingManager::SayLocFailure(const char* a_szFailure) {
+    StrCopyBounded(m_szLastError, a_szFailure, sizeof(m_szLastError));
+    char szLine[kErrorSize + 8];
+    FormatBounded(szLine, sizeof(szLine), "K_Err: %s", a_szFailure);
+    m_SaidLocFailures.Say(szLine);
 }
 
 CKLoadingManager::NamedSource::NamedSource(const char* a_szName) : m_szSaved(t_szFile) {

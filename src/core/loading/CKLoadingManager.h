@@ -10,6 +10,7 @@
 #include "core/io/CKReferenceResolver.h"
 #include "core/io/CUniqueId.h"
 #include "core/runtime/CKThreads.h"
+#include "core/runtime/CoreUtilities.h"
 
 class CKLevel;
 class CKObject;
@@ -175,6 +176,8 @@ private:
 
     // Says a failed level import, unless it is the failure said for the last try.
     void SayLevelFailure(const char* a_szFailure);
+    // Keeps the failure of a localisation file as the last one and says it, once.
+    void SayLocFailure(const char* a_szFailure);
     bool ReadLevelHeader(CKStream* a_pStream);
     bool ReadSectorHeader(CKStream* a_pStream);
     // -1 abort, 0 error, 1 done
@@ -236,6 +239,7 @@ private:
     CKThreadHandle m_StreamingThread;
     char m_szLastError[kErrorSize];
     char m_szLevelFailureSaid[kErrorSize];  // the level import's failure said last; empty after a success
+    SaidOnce m_SaidLocFailures;  // what was wrong with the localisation files, said once each
     // Made once per game file, so that a reference into it is found by comparing words
     // rather than by asking every object its class; read by every loading thread.
     // One word per game-file object when set.

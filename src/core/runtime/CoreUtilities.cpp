@@ -79,6 +79,47 @@ QuietRefusals::QuietRefusals() : m_bSaved(t_bQuietRefusals) { t_bQuietRefusals =
 
 QuietRefusals::~QuietRefusals() { t_bQuietRefusals = m_bSaved; }
 
+namespace {
+thread_local KeptOmission* t_pOmissionKeeper = nullptr;
+}  // namespace
+
+int LeaveOutData(int a_iCode, const char* a_szText) {
+    const char* szText = a_szText ? a_szText : "";
+    if (KeptOmission* pKeeper = t_pOmissionKeeper) {
+        if (pKeeper->m_iCode == 0) {
+            pKeeper->m_iCode = a_iCode;
+            StrCopyBounded(pKeeper->m_szText, szText, sizeof(pKeeper->m_szText));
+        }
+    } else {
+        std::fprintf(stderr, "%s\n", szText);
+    }
+    return ReportKErr(a_iCode, szText);
+}
+
+KeptOmission::KeptOmission() : m_pPrevious(t_pOmissionKeeper), m_iCode(0), m_szText{} { t_pOmissionKeeper = this; }
+
+KeptOmission::~KeptOmission() { t_pOmissionKeeper = m_pPrevious; }
+
+void KeptOmission::Clear() {
+    m_iCode = 0;
+    m_szText[0] = 0;
+}
+
+bool SaidOnce::Say(const char* a_szText) {
+    const char* szText = a_szText ? a_szText : "";
+    // 64-bit FNV-1a: two different lines sharing a hash is not a concern.
+    uint64_t ui64Hash = 0xCBF29CE484222325ull;
+    for (const char* p = szText; *p; ++p) ui64Hash = (ui64Hash ^ static_cast<uint8_t>(*p)) * 0x100000001B3ull;
+    const uint32_t ui32Known = m_ui32Count < kRemembered ? m_ui32Count : kRemembered;
+    for (uint32_t i = 0; i < ui32Known; ++i)
+        if (m_aui64Said[i] == ui64Hash) return false;
+    // Full, the oldest line is forgotten first.
+    m_aui64Said[m_ui32Count % kRemembered] = ui64Hash;
+    ++m_ui32Count;
+    std::fprintf(stderr, "%s\n", szText);
+    return true;
+}
+
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size) {
     if (a_Size == 0) return;
     size_t length = std::strlen(a_szSource);

@@ -43,6 +43,47 @@ private:
     bool m_bSaved;
 };
 
+// A reader that leaves out a part it cannot read and goes on, as its format allows: the
+// read does not fail. a_szText is as for RefuseData. Said on standard error at once,
+// unless a KeptOmission lives on this thread: then it becomes that keeper's omission when
+// it has none yet, for the reader of the whole file to say with the file it was in.
+// Answers a_iCode.
+int LeaveOutData(int a_iCode, const char* a_szText);
+class KeptOmission {
+public:
+    KeptOmission();
+    ~KeptOmission();
+    KeptOmission(const KeptOmission&) = delete;
+    KeptOmission& operator=(const KeptOmission&) = delete;
+
+    // The first omission since construction or Clear (0 and "" for none).
+    int GetCode() const { return m_iCode; }
+    const char* GetText() const { return m_szText; }
+    void Clear();
+
+private:
+    friend int LeaveOutData(int, const char*);
+    KeptOmission* m_pPrevious;
+    int m_iCode;
+    char m_szText[384];
+};
+
+// Lines said on standard error once each: a file tried again and again (a stream played
+// every few seconds, a level entered anew) says its failure the first time only, and a
+// different failure (the file changed) again. It remembers the last kRemembered lines. One
+// thread at a time.
+class SaidOnce {
+public:
+    static constexpr uint32_t kRemembered = 32;
+
+    // Says a_szText unless it is among the lines remembered; true when it said it.
+    bool Say(const char* a_szText);
+
+private:
+    uint64_t m_aui64Said[kRemembered] = {};
+    uint32_t m_ui32Count = 0;
+};
+
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size);
 int FormatBounded(char* a_szBuffer, size_t a_Size, const char* a_szFormat, ...)
     __attribute__((format(printf, 3, 4)));

@@ -3,6 +3,8 @@
 // and the game file's stream waves.
 #include <cstdint>
 
+#include "core/runtime/CoreUtilities.h"
+
 class CKObject;
 class CKSoundInstanceManager;
 class CKSoundManager;
@@ -47,6 +49,10 @@ public:
     // every group passes.
     virtual bool TestAll(int a_iKind);
 
+    // Says on standard error why a stream file cannot be played, once: a line of speech
+    // played again and again says a damaged file the first time only.
+    void SayFailure(const char* a_szText) { m_SaidFailures.Say(a_szText); }
+
     // The sound manager that owns the streams (through the instance manager).
     CKSoundManager* GetSoundManager() const;
     // The stream manager of the sound manager in the directory; null without one.
@@ -63,4 +69,6 @@ public:
 
 private:
     bool AppendGroup(CKStreamGroup* a_pGroup);
+
+    SaidOnce m_SaidFailures;
 };

@@ -1,5 +1,7 @@
 #include "devices/sound/CKStreamPlayer.h"
 
+#include <cstring>
+
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKStreamGroup.h"
@@ -14,6 +16,18 @@ enum EPhase { kUpdate = 0, kEnter = 1, kLeave = 2 };
 
 // A released player reports no source at all; both mean there is no media.
 bool HasNoMedia(uint32_t a_ui32Kit) { return a_ui32Kit == AUDIO_STREAM_NO_MEDIA || a_ui32Kit == AUDIO_STREAM_NONE; }
+
+// The kit's reason without its lead "K_Err: stream <file>: ", whose file name (cut short)
+// the line names in full.
+const char* BareReason(const char* a_szError, const std::string& a_Path) {
+    const char* p = a_szError;
+    if (std::strncmp(p, "K_Err: ", 7) == 0) p += 7;
+    if (std::strncmp(p, "stream ", 7) != 0) return p;
+    const char* pName = p + 7;
+    size_t n = 0;
+    while (pName[n] && n < a_Path.size() && pName[n] == a_Path[n]) ++n;
+    return n > 0 && std::strncmp(pName + n, ": ", 2) == 0 ? pName + n + 2 : p;
+}
 
 }  // namespace
 
@@ -106,7 +120,19 @@ uint8_t CKStreamPlayer::ComputeCommand() const {
     }
 }
 
+void CKStreamPlayer::SayFailure() {
+    if (m_bFailureSeen || m_Source.empty() || GetKitState() != AUDIO_STREAM_NO_MEDIA) return;
+    m_bFailureSeen = true;
+    // A recorded session opens no stream at all: no file is at fault.
+    if (AudioStreamPlayersAreClosed()) return;
+    const char* szWhy = BareReason(AudioStreamPlayerGetError(m_pKitPlayer), m_Source);
+    std::string line = "K_Err: the stream file " + m_Source + " cannot be played: ";
+    line += *szWhy ? szWhy : "it cannot be opened";
+    m_pGroup->m_pManager->SayFailure(line.c_str());
+}
+
 void CKStreamPlayer::Update() {
+    SayFailure();
     m_ui8Command = ComputeCommand();
     const uint8_t ui8Next = (this->*m_pHandlers[m_ui8State])(kUpdate);
     if (ui8Next == m_ui8State || ui8Next >= m_ui8StateCount) return;
@@ -138,6 +164,7 @@ void CKStreamPlayer::ApplyObject() {
 
 void CKStreamPlayer::ReleaseMedia() {
     if (m_pKitPlayer) AudioStreamPlayerSetSource(m_pKitPlayer, nullptr);
+    m_Source.clear();
 }
 
 uint8_t CKStreamPlayer::OnNoMedia(int a_iPhase) {
@@ -161,8 +188,11 @@ uint8_t CKStreamPlayer::OnNoMedia(int a_iPhase) {
 
 uint8_t CKStreamPlayer::OnOpening(int a_iPhase) {
     if (a_iPhase == kEnter) {
-        if (m_pObject && m_pObject->m_pWave && EnsureKitPlayer())
-            AudioStreamPlayerSetSource(m_pKitPlayer, m_pObject->m_pWave->ResolvePath());
+        if (m_pObject && m_pObject->m_pWave && EnsureKitPlayer()) {
+            m_Source = m_pObject->m_pWave->ResolvePath();
+            m_bFailureSeen = false;
+            AudioStreamPlayerSetSource(m_pKitPlayer, m_Source.c_str());
+        }
         return OPENING;
     }
     if (a_iPhase != kUpdate) return OPENING;

@@ -3,6 +3,7 @@
 // is taken from the newest request (or from the hold and the message suspension), and the
 // current state answers the next one.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct AudioStreamPlayer;
@@ -73,6 +74,9 @@ public:
 
 private:
     uint8_t ComputeCommand() const;
+    // Once per file opened: when the kit has given it up, the stream manager says which
+    // file and why.
+    void SayFailure();
     bool EnsureKitPlayer();
     void ApplyObject();
     void ReleaseMedia();
@@ -86,4 +90,7 @@ private:
     uint8_t OnError(int a_iPhase);
 
     static const Handler s_aHandlers[kStateCount];
+
+    std::string m_Source;  // the file the kit player was last given; empty when none
+    bool m_bFailureSeen = false;
 };

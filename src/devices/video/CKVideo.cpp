@@ -14,6 +14,7 @@
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
@@ -171,7 +172,10 @@ int CKVideo::Open() {
     if (!OpenFile()) {
         platform::VideoGetError();
         RetryOpen();
-        if (!m_pBink) return 0;
+        if (!m_pBink) {
+            SayOpenFailure();
+            return 0;
+        }
     }
     m_pBink->Pause(true);
     if (m_pBink->Width() == 1 && m_pBink->Height() == 1)
@@ -197,6 +201,16 @@ void CKVideo::RetryOpen() {
     // On the main thread the queue shows the message until the file opens again.
     if (CKTrcQueue* pQueue = CKYellowPages::GetTrcQueue())
         pQueue->Post(kReadFailureMessage, kReadFailureKind, this, &ReopenCallback, 0);
+}
+
+void CKVideo::SayOpenFailure() {
+    char szPath[CKFileSystem::kPathSize + kNameSize];
+    const bool bPath = FormDataFilePath(szPath, sizeof(szPath), m_szFileName);
+    const char* szWhy = bPath ? platform::VideoGetError() : "its name leaves the data folder or does not fit a path";
+    char szText[sizeof(szPath) + 320];
+    FormatBounded(szText, sizeof(szText), "K_Err: the video file %s cannot be played: %s",
+                  bPath ? szPath : m_szFileName, *szWhy ? szWhy : "it cannot be opened");
+    CVideoManager::SayFailure(szText);
 }
 
 bool CKVideo::ReopenNow() {

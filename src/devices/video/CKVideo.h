@@ -89,6 +89,8 @@ public:
 
     void RetryOpen();
     bool ReopenNow();
+    // Says which file did not open and why (the video library's last reason), once.
+    void SayOpenFailure();
     void SeekToFrame(int32_t a_i32Frame);
     void SetTargetFrame(int32_t a_i32Frame);
     void PlaySegment(CKVideoSegment* a_pSegment);

@@ -1,6 +1,7 @@
 #include "devices/video/CVideoManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/io/CKStream.h"
@@ -36,6 +37,13 @@ void CVideoManager::ReplaceVideos(CKVideo** a_ppVideos, uint32_t a_ui32Count) {
 }
 
 CVideoManager* CVideoManager::Get() { return dynamic_cast<CVideoManager*>(CKYellowPages::GetVideoManager()); }
+
+void CVideoManager::SayFailure(const char* a_szText) {
+    if (CVideoManager* pManager = Get())
+        pManager->m_SaidFailures.Say(a_szText);
+    else
+        std::fprintf(stderr, "%s\n", a_szText);
+}
 
 void CVideoManager::Init() {
     // The video library allocates through its own allocator here; nothing to hand over.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/interfaces/CKVideoInterface.h"
+#include "core/runtime/CoreUtilities.h"
 #include "devices/DevicesClassIds.h"
 #include "graphics/render/CRendable.h"
 
@@ -72,6 +73,9 @@ public:
     static int32_t GetVideoSoundCount() { return s_i32VideosWithSound; }
     static void MuteEffects();
     static void RestoreEffects();
+    // Says on standard error why a video cannot play, once for the program's video
+    // manager (a loading video is tried again with every level); at once without one.
+    static void SayFailure(const char* a_szText);
 
     // PauseAll remembers at most this many videos; the others stay paused after ResumeAll.
     static constexpr uint32_t kMaxPaused = 100;
@@ -91,6 +95,7 @@ private:
     void ReplaceVideos(CKVideo** a_ppVideos, uint32_t a_ui32Count);
 
     static int32_t s_i32VideosWithSound;
+    SaidOnce m_SaidFailures;  // main thread
     // Visits the playing videos; each may stop (and leave the list) during the call.
     template <class Fn>
     void ForEachPlaying(Fn a_Fn);

@@ -19,6 +19,7 @@
 #include "core/runtime/CKTrcQueue.h"
 #include "core/runtime/CoreUtilities.h"
 #include "formats/ImageStream.h"
+#include "formats/KitError.h"
 #include "formats/TwoDStream.h"
 #include "graphics/CDisplay.h"
 #include "graphics/GraphicsLoadErrors.h"
@@ -98,17 +99,29 @@ struct SLoadedFonts {
     }
 };
 
-// The fonts of the record: a slot above 9, a missing or unreadable font chunk, or ten
-// names read, end the list (what was read stays); a short read or a name longer than a
-// slot holds refuses the record (false).
+// The fonts of the record: a slot above 9, a missing or unreadable font chunk (said as
+// left out), or ten names read, end the list (what was read stays); a short read or a
+// name longer than a slot holds refuses the record (false).
 bool ReadFonts(CKStream* a_pStream, SLoadedFonts* a_pFonts) {
     const uint32_t ui32Count = a_pStream->ReadU32();
     for (uint32_t k = 0; k < ui32Count && k < uint32_t(CManager2d::kFontCount) && !a_pStream->HasReadError(); ++k) {
         const uint32_t ui32Slot = a_pStream->ReadU32();
         if (a_pStream->HasReadError() || ui32Slot >= uint32_t(CManager2d::kFontCount)) break;
         Font2d* pFont = nullptr;
-        ReadWholeChunk(a_pStream, CHUNK_FONT2D, [&pFont](BinStream* a_pBin) { pFont = FontStreamRead(a_pBin); });
-        if (!pFont) break;
+        if (!ReadWholeChunk(a_pStream, CHUNK_FONT2D, [&pFont](BinStream* a_pBin) {
+                KitErrorClear();
+                pFont = FontStreamRead(a_pBin);
+            })) {
+            LeaveOutOfRecord(a_pStream, kManagerRecord,
+                             "font %u and those after it are left out: no whole font chunk follows", k);
+            break;
+        }
+        if (!pFont) {
+            const char* szWhy = KitLastError().m_szMessage;
+            LeaveOutOfRecord(a_pStream, kManagerRecord, "font %u and those after it are left out: %s", k,
+                             szWhy[0] ? szWhy : "its chunk cannot be read");
+            break;
+        }
         const uint16_t ui16Length = a_pStream->ReadU16();
         if (!a_pStream->HasReadError() && ui16Length >= CManager2d::kFontNameSize)
             RefuseRecord(a_pStream, kManagerRecord, "the name of font %u has %u characters (at most %u)", k,
@@ -189,14 +202,28 @@ void CManager2d::LoadPicturesAndFonts(CKStream* a_pStream) {
         if (!ReadPictureName(a_pStream, szName, i, "name") || !ReadPictureName(a_pStream, szMask, i, "mask name"))
             break;
         KitImage* pImage = nullptr;
-        if (!ReadWholeChunk(a_pStream, CHUNK_IMAGE, [&pImage](BinStream* a_pBin) { pImage = ImageStreamRead(a_pBin); })) {
+        if (!ReadWholeChunk(a_pStream, CHUNK_IMAGE, [&pImage](BinStream* a_pBin) {
+                KitErrorClear();
+                pImage = ImageStreamRead(a_pBin);
+            })) {
             RefuseRecord(a_pStream, kManagerRecord, "no whole image chunk follows picture %u", i);
             break;
         }
-        // An image that cannot be read, or that no texture can hold, only leaves it out.
-        KitTexture* pTexture = pImage ? PictureTexture(pImage, szName, szMask) : nullptr;
+        // An image that cannot be read, or that no texture can hold, only leaves it out,
+        // said as such.
+        if (!pImage) {
+            const char* szWhy = KitLastError().m_szMessage;
+            LeaveOutOfRecord(a_pStream, kManagerRecord, "picture %u \"%s\" is left out: %s", i, szName,
+                             szWhy[0] ? szWhy : "its image cannot be read");
+            continue;
+        }
+        KitTexture* pTexture = PictureTexture(pImage, szName, szMask);
         KitImageDestroy(pImage);
-        if (pTexture) KitTexDictionaryAddTexture(pPictures, pTexture);
+        if (pTexture)
+            KitTexDictionaryAddTexture(pPictures, pTexture);
+        else
+            LeaveOutOfRecord(a_pStream, kManagerRecord, "picture %u \"%s\" is left out: no texture can hold its image",
+                             i, szName);
     }
     KitTexDictionarySetCurrent(pCurrent);
 

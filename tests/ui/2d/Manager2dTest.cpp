@@ -10,6 +10,7 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/GraphicsLoadErrors.h"
@@ -372,15 +373,54 @@ TEST_F(Manager2dRecordTest, KindTwoMakesThePicturesAndFontsUntilASlotAboveNine) 
     EXPECT_EQ(Count("B.notify2"), 2);
 }
 
-TEST_F(Manager2dRecordTest, AnUnreadableFontEndsTheListAndKeepsWhatWasRead) {
+// A font or a picture the record cannot read is left out, and said to be (for the reader
+// of the whole file to say with its name); the read goes on and what was read stays. A
+// font left out ends the font list.
+TEST_F(Manager2dRecordTest, UnreadablePartsAreLeftOutSaidSoAndWhatWasReadStays) {
     testdata::FontSpec broken;
     broken.m_ui32Version = 0x00FFFFFF;
-    const std::vector<uint8_t> bytes = PicturesAndFonts(
-        {}, {{2, OutlineFont(1.0f), "Kept"}, {4, testdata::FontChunk(broken), "Broken"}, {5, OutlineFont(1.0f), "After"}});
-    ASSERT_TRUE(Load(bytes, 2)) << LastGraphicsLoadError();
-    EXPECT_NE(m_Manager.GetFont(2), nullptr);
-    EXPECT_EQ(m_Manager.GetFont(4), nullptr);
-    EXPECT_EQ(m_Manager.GetFont(5), nullptr);
+    const testdata::Bytes whole = OutlineFont(1.0f);
+    const testdata::Bytes cutFont(whole.begin(), whole.begin() + whole.size() / 2);
+    testdata::ImageSpec badImage = testdata::SolidImage(4, 2, {1, 2, 3, 255});
+    badImage.m_i32Depth = 7;
+    ByteWriter badPicture;
+    badPicture.U32(2);
+    badPicture.String16("GOOD").String16("").Raw(testdata::ImageChunk(testdata::SolidImage(4, 2, {1, 2, 3, 255})));
+    badPicture.String16("BAD").String16("").Raw(testdata::ImageChunk(badImage));
+    badPicture.U32(1).U32(2).Raw(OutlineFont(1.0f)).String16("Kept");
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+        std::vector<int> fonts;  // the slots that hold a font afterwards
+        bool badPictureOut;
+    } cases[] = {
+        {"an unreadable font",
+         PicturesAndFonts({}, {{2, OutlineFont(1.0f), "Kept"}, {4, testdata::FontChunk(broken), "Broken"},
+                               {5, OutlineFont(1.0f), "After"}}),
+         "font 1 and those after it are left out: ", {2}, false},
+        {"a font chunk cut short",
+         ByteWriter().U32(0).U32(2).U32(2).Raw(OutlineFont(1.0f)).String16("Kept").U32(4).Raw(cutFont).bytes,
+         "font 1 and those after it are left out: no whole font chunk follows", {2}, false},
+        {"an unreadable picture", badPicture.bytes, "picture 1 \"BAD\" is left out: ", {2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptOmission omission;
+        ASSERT_TRUE(Load(c.bytes, 2)) << LastGraphicsLoadError();
+        EXPECT_EQ(omission.GetCode(), kSceneLoadFailed);
+        const std::string text = omission.GetText();
+        EXPECT_EQ(text.rfind("K_Err: 2D manager record at offset ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        for (int slot = 0; slot < CManager2d::kFontCount; ++slot) {
+            const bool expected = std::find(c.fonts.begin(), c.fonts.end(), slot) != c.fonts.end();
+            EXPECT_EQ(m_Manager.GetFont(slot) != nullptr, expected) << "slot " << slot;
+        }
+        if (c.badPictureOut) {
+            EXPECT_NE(KitTexDictionaryFind(m_Manager.GetPictureDictionary(), "GOOD"), nullptr);
+            EXPECT_EQ(KitTexDictionaryFind(m_Manager.GetPictureDictionary(), "BAD"), nullptr);
+        }
+    }
 }
 
 TEST_F(Manager2dRecordTest, OverlongNamesAreRefusedAndThePicturesAndFontsStay) {
