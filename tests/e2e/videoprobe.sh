@@ -36,7 +36,9 @@ for case in "crates mp3" "old txd"; do
   "$probe" "$work/$name.txd" >"$work/$name.out" 2>"$work/$name.err"
   status=$?
   expected="videoprobe: $work/$name.txd: video format '$format' is not played"
-  if [ "$status" -ne 1 ] || [ "$(cat "$work/$name.err")" != "$expected" ] || [ -s "$work/$name.out" ]; then
+  # The video's own refusal line comes first, then the tool's.
+  if [ "$status" -ne 1 ] || [ "$(tail -n 1 "$work/$name.err")" != "$expected" ] || [ -s "$work/$name.out" ] ||
+     ! grep -q "^K_Err: the video file $work/$name.txd cannot be played: video format '$format' is not played$" "$work/$name.err"; then
     echo "FAIL: $name.txd: exit code $status, error '$(cat "$work/$name.err")', not '$expected'"
     failed=1
   fi
