@@ -54,15 +54,17 @@ press_on_page() { send_key "Frames 60"; send_key "$1"; sleep 0.6; }
 # language page and the press-start page with their selected button, the main menu with
 # New game, the load/save page with its selected slot (the first), "Create a save file?"
 # with Yes (left of the selected No) and any other question with its selected button.
-# Answers 1 when it got stuck, with the reason in $stuck.
+# The notices that close by themselves take no key. Answers 1 when it got stuck, with the
+# reason in $stuck.
 drive_menus() {
   local goal=$1
   stuck=
-  for _ in $(seq 1 20); do
+  for _ in $(seq 1 30); do
     wait_for "$goal\|Message box:\|Menu opened: 2[35]\?$\|Menu opened: 41" 180 ||
       { stuck="nothing came after \"${matched:-the start}\" on the way to \"$goal\""; return 1; }
     if echo "$matched" | grep -q -- "$goal"; then return 0; fi
     case $matched in
+      "Message box: Checking the save file..." | "Message box: Saving..." | "Message box: Loading...") ;;
       "Message box: Create a save file?") press_on_page Left; press_on_page Return ;;
       *) press_on_page Return ;;
     esac
