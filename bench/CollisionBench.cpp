@@ -1,10 +1,17 @@
-// The collision service's ray casts and cylinder moves against a generated level of about
-// 100,000 ground triangles, beside a brute-force test of every triangle (for the rays) and
-// of every wall edge (for the cylinders) in the same run:
+// The collision service's ray casts, ground queries and cylinder moves against a generated
+// level of about 100,000 ground triangles, beside a brute-force test of every triangle (for
+// the rays), of every wall edge (for the cylinders) and beside Bullet's triangle-mesh ray
+// test (btBvhTriangleMeshShape, one shape over all the grounds' triangles, each ground a
+// part of it) in the same run:
 //   - RayCast/terrain: rays down (and slanting) onto a rolling terrain of 8 x 8 cells, each
 //     cell one ground of 28 x 28 quads with height walls round a few blocks on it; the
 //     service goes through the cells' boxes and the grounds' own tests;
 //   - BruteRay/terrain: the same rays against every triangle of every ground;
+//   - BulletRay/terrain: the same rays through Bullet, the nearest hit kept;
+//   - FindGround/terrain: the ground under points just above or below the terrain's
+//     surface, each with a fresh contact (no cache);
+//   - BulletGround/terrain: the same points as Bullet rays straight down from the climb
+//     tolerance above each point, the nearest hit kept;
 //   - MoveCylinder/terrain: a cylinder of radius 0.5 and height 1.8 stepping 1.5 units from
 //     points on the terrain, some into the blocks' walls;
 //   - BruteMove/terrain: the same steps' first contact against every free edge and height
@@ -13,11 +20,17 @@
 //     80 small grounds are stacked over a few square units, 320 free edges in all: a ray
 //     down through every layer, and a move across the corner that gathers more wall
 //     candidates than the service's buffer holds.
-// Before the runs the set-up checks that the service and the brute force agree on what each
-// ray hits first, and that a pass over all the queries allocates nothing (the C library's
-// blocks and the engine heap's both counted); each benchmark checks the same over its own
-// iterations. The speed-up printed is the brute force's time over the service's.
+// Before the runs the set-up checks that the service, the brute force and Bullet agree on
+// what each ray hits first (ground, triangle and parameter), that the service's ground
+// under each point is Bullet's first hit down (ground, triangle and height), and that a
+// pass over all the queries allocates nothing (the C library's blocks and the engine
+// heap's both counted); each benchmark checks the same over its own iterations. The
+// speed-up printed is the brute force's time over the service's; the ratios, the
+// service's time over Bullet's.
 #include <benchmark/benchmark.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "BenchLoader.h"
 #include "CountedAllocations.h"
@@ -27,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +82,10 @@ constexpr float kStep = 1.5f;
 constexpr uint32_t kQueries = 512;
 constexpr uint32_t kMasks[2] = {1, 8};
 constexpr float kMargin = 0.00001f;
+// The ground queries' filter: snap and climb tolerances, include and exclude masks.
+constexpr CKCollisionFilter kFilter = {0.5f, 1.0f, 1, 8};
+// Bullet's rays down for the ground queries end here, below all the terrain.
+constexpr float kBelowAll = -20.0f;
 
 float TerrainHeight(float x, float z) {
     return 1.5f * std::sin(0.07f * x) + 1.2f * std::cos(0.05f * z) + 0.4f * std::sin(0.3f * x + 0.2f * z);
@@ -160,6 +178,10 @@ struct Bench {
     uint32_t m_ui32Edges = 0;
     std::vector<CKRaySegment> m_Rays;
     std::vector<CKRaySegment> m_Moves;
+    std::vector<CVector3> m_Points;
+    // Bullet's view of the same triangles: one part per ground, on the grounds' own arrays.
+    std::unique_ptr<btTriangleIndexVertexArray> m_pBulletMesh;
+    std::unique_ptr<btBvhTriangleMeshShape> m_pBulletShape;
     CKRaySegment m_DenseRay{};
     CKRaySegment m_DenseMove{};
 };
@@ -270,6 +292,14 @@ void MakeQueries() {
         const float angle = Random01() * 6.2831855f;
         b.m_Moves.push_back({CVector3{x, y + 0.01f, z}, CVector3{kStep * std::cos(angle), 0.0f, kStep * std::sin(angle)}});
     }
+    // Points over the terrain away from the dense corner (whose squares stand over the
+    // terrain in a later cell), half a little above the surface, half a little below.
+    while (b.m_Points.size() < kQueries) {
+        const float x = 2.0f + Random01() * (kSize - 4.0f), z = 2.0f + Random01() * (kSize - 4.0f);
+        if (x < kCornerAt + kCornerSide + 1.0f && z < kCornerAt + kCornerSide + 1.0f) continue;
+        const float fOffset = b.m_Points.size() % 2 ? -0.2f : 0.3f;
+        b.m_Points.push_back({x, TerrainHeight(x, z) + fOffset, z});
+    }
     const float mid = kCornerAt + 0.5f * kCornerSide;
     b.m_DenseRay = {CVector3{mid + 0.3f, TerrainHeight(mid, mid) + 5.0f, mid + 0.2f}, CVector3{0.0f, -10.0f, 0.0f}};
     b.m_DenseMove = {CVector3{kCornerAt - 1.0f, TerrainHeight(kCornerAt, mid) + 0.01f, mid + 0.3f},
@@ -362,14 +392,83 @@ float BruteMove(const CKRaySegment& a_Move) {
     return fBest;
 }
 
+// ---- Bullet ------------------------------------------------------------------------
+
+void SetUpBullet() {
+    Bench& b = g_Bench;
+    b.m_pBulletMesh = std::make_unique<btTriangleIndexVertexArray>();
+    for (const CGround* pGround : b.m_Grounds) {
+        btIndexedMesh part;
+        part.m_numTriangles = pGround->m_ui16TriangleCount;
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(pGround->m_pTriangles);
+        part.m_triangleIndexStride = sizeof(CCollisionTriangle);
+        part.m_numVertices = pGround->m_ui16VertexCount;
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(pGround->GetVertices());
+        part.m_vertexStride = sizeof(CVector3);
+        part.m_indexType = PHY_SHORT;
+        part.m_vertexType = PHY_FLOAT;
+        b.m_pBulletMesh->addIndexedMesh(part, PHY_SHORT);
+    }
+    b.m_pBulletShape = std::make_unique<btBvhTriangleMeshShape>(b.m_pBulletMesh.get(), true, true);
+}
+
+// The nearest triangle a Bullet ray meets: its part (the ground), index and fraction.
+struct BulletHit : public btTriangleRaycastCallback {
+    BulletHit(const btVector3& a_From, const btVector3& a_To) : btTriangleRaycastCallback(a_From, a_To) {}
+    btScalar reportHit(const btVector3&, btScalar a_fFraction, int a_iPart, int a_iTriangle) override {
+        m_iPart = a_iPart;
+        m_iTriangle = a_iTriangle;
+        return a_fFraction;
+    }
+    int m_iPart = -1;
+    int m_iTriangle = -1;
+};
+
+BulletHit BulletRay(const CVector3& a_From, const CVector3& a_To) {
+    const btVector3 from(a_From.x, a_From.y, a_From.z), to(a_To.x, a_To.y, a_To.z);
+    BulletHit hit(from, to);
+    g_Bench.m_pBulletShape->performRaycast(&hit, from, to);
+    return hit;
+}
+
+BulletHit BulletSegment(const CKRaySegment& a_Ray) {
+    const CVector3& o = a_Ray.m_Origin;
+    return BulletRay(o, {o.x + a_Ray.m_Delta.x, o.y + a_Ray.m_Delta.y, o.z + a_Ray.m_Delta.z});
+}
+
+// Straight down from the climb tolerance above the point.
+BulletHit BulletGround(const CVector3& a_Point) {
+    return BulletRay({a_Point.x, a_Point.y + kFilter.m_fClimbTolerance, a_Point.z}, {a_Point.x, kBelowAll, a_Point.z});
+}
+
+// Two triangles of a ground that share a vertex: a hit on their common edge or vertex may
+// go to either, as each side orders its tests.
+bool Neighbours(const CGround* a_pGround, int a_iA, int a_iB) {
+    if (a_iA == a_iB) return true;
+    const uint16_t* a = a_pGround->m_pTriangles[a_iA].m_aui16Vertex;
+    const uint16_t* b = a_pGround->m_pTriangles[a_iB].m_aui16Vertex;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a[i] == b[j]) return true;
+    return false;
+}
+
 // ---- the service -------------------------------------------------------------------
 
-float ServiceRay(const CKRaySegment& a_Ray, const CCollisionObject** a_ppObject) {
+float ServiceRay(const CKRaySegment& a_Ray, const CCollisionObject** a_ppObject, int32_t* a_pIndex = nullptr) {
     CCollisionHit hit;
     hit.Reset();
     g_Bench.m_pService->RayCast(&a_Ray, &hit, CKSrvCollision::kListGrounds, 0, kMasks);
     if (a_ppObject) *a_ppObject = hit.m_pObject;
+    if (a_pIndex) *a_pIndex = hit.m_i32Index;
     return hit.m_fDistance;
+}
+
+CKGroundContact ServiceGround(const CVector3& a_Point) {
+    CKGroundContact contact;
+    contact.Reset();
+    g_Bench.m_pService->FindGround(&kFilter, &contact, &a_Point, 1);
+    return contact;
 }
 
 int ServiceMove(const CKRaySegment& a_Move, CKMoveResult* a_pResult) {
@@ -391,6 +490,21 @@ void BM_BruteRay(benchmark::State& state) {
     Run(state, [](uint32_t i) { benchmark::DoNotOptimize(BruteRay(g_Bench.m_Rays[i], nullptr)); });
 }
 BENCHMARK(BM_BruteRay)->Name("BruteRay/terrain");
+
+void BM_BulletRay(benchmark::State& state) {
+    Run(state, [](uint32_t i) { benchmark::DoNotOptimize(BulletSegment(g_Bench.m_Rays[i]).m_iTriangle); });
+}
+BENCHMARK(BM_BulletRay)->Name("BulletRay/terrain");
+
+void BM_FindGround(benchmark::State& state) {
+    Run(state, [](uint32_t i) { benchmark::DoNotOptimize(ServiceGround(g_Bench.m_Points[i]).m_i32Triangle); });
+}
+BENCHMARK(BM_FindGround)->Name("FindGround/terrain");
+
+void BM_BulletGround(benchmark::State& state) {
+    Run(state, [](uint32_t i) { benchmark::DoNotOptimize(BulletGround(g_Bench.m_Points[i]).m_iTriangle); });
+}
+BENCHMARK(BM_BulletGround)->Name("BulletGround/terrain");
 
 void BM_MoveCylinder(benchmark::State& state) {
     Run(state, [](uint32_t i) {
@@ -428,13 +542,37 @@ bool Check(std::string* a_pError) {
     for (const CKRaySegment& ray : b.m_Rays) {
         const CCollisionObject* pObject = nullptr;
         const CGround* pGround = nullptr;
-        const float fService = ServiceRay(ray, &pObject), fBrute = BruteRay(ray, &pGround);
+        int32_t i32Index = -1;
+        const float fService = ServiceRay(ray, &pObject, &i32Index), fBrute = BruteRay(ray, &pGround);
         if (fBrute == FLT_MAX || std::fabs(fService - fBrute) > 1e-4f || pObject != pGround) {
             *a_pError = "the service and the brute force disagree on a ray: " + std::to_string(fService) + " and " +
                         std::to_string(fBrute);
             return false;
         }
+        const BulletHit bullet = BulletSegment(ray);
+        const CGround* pPart = bullet.m_iPart >= 0 ? b.m_Grounds[size_t(bullet.m_iPart)] : nullptr;
+        if (pPart != pObject || std::fabs(bullet.m_hitFraction - fService) > 1e-4f ||
+            !Neighbours(pPart, bullet.m_iTriangle, i32Index)) {
+            *a_pError = "the service and Bullet disagree on a ray: " + std::to_string(fService) + " and " +
+                        std::to_string(bullet.m_hitFraction);
+            return false;
+        }
         ++ui32Hits;
+    }
+    uint32_t ui32Grounds = 0;
+    for (const CVector3& point : b.m_Points) {
+        const CKGroundContact contact = ServiceGround(point);
+        const BulletHit bullet = BulletGround(point);
+        const CGround* pPart = bullet.m_iPart >= 0 ? b.m_Grounds[size_t(bullet.m_iPart)] : nullptr;
+        const float fFrom = point.y + kFilter.m_fClimbTolerance;
+        const float fHeight = fFrom + bullet.m_hitFraction * (kBelowAll - fFrom);
+        if (!contact.HasGround() || !pPart || contact.m_pGround != static_cast<const CKGroundObject*>(pPart) ||
+            !Neighbours(pPart, bullet.m_iTriangle, contact.m_i32Triangle) ||
+            std::fabs(contact.m_Point.y - CGround::kContactLift - fHeight) > 1e-3f) {
+            *a_pError = "the service and Bullet disagree on the ground under a point";
+            return false;
+        }
+        ++ui32Grounds;
     }
     uint32_t ui32Stopped = 0;
     for (const CKRaySegment& move : b.m_Moves) {
@@ -445,10 +583,15 @@ bool Check(std::string* a_pError) {
     const int iDense = ServiceMove(b.m_DenseMove, &dense);
     const CCollisionObject* pDenseHit = nullptr;
     ServiceRay(b.m_DenseRay, &pDenseHit);
-    std::printf("%zu grounds, %u triangles, %u wall edges; %u of %u rays hit, %u of %u steps stopped; "
-                "the dense move answers %d with %u candidates, its ray hits %s\n",
-                b.m_Grounds.size(), b.m_ui32Triangles, b.m_ui32Edges, ui32Hits, kQueries, ui32Stopped, kQueries, iDense,
-                b.m_pService->GetWallEdgeCount(), pDenseHit ? "the top layer" : "nothing");
+    uint64_t ui64TreeBytes = 0;
+    for (const CGround* pGround : b.m_Grounds) ui64TreeBytes += pGround->GetTriangleTree().GetByteSize();
+    std::printf("the grounds' triangle trees: %.1f bytes a triangle\n", double(ui64TreeBytes) / b.m_ui32Triangles);
+    std::printf("%zu grounds, %u triangles, %u wall edges; %u of %u rays hit (Bullet agrees), %u of %u points "
+                "have a ground (Bullet agrees), %u of %u steps stopped; the dense move answers %d with %u "
+                "candidates, its ray hits %s\n",
+                b.m_Grounds.size(), b.m_ui32Triangles, b.m_ui32Edges, ui32Hits, kQueries, ui32Grounds, kQueries,
+                ui32Stopped, kQueries, iDense, b.m_pService->GetWallEdgeCount(),
+                pDenseHit ? "the top layer" : "nothing");
     if (b.m_ui32Triangles < 100000 || ui32Stopped == 0 || iDense == 0 || !pDenseHit) {
         *a_pError = "the level or the queries are not what they should be";
         return false;
@@ -458,6 +601,9 @@ bool Check(std::string* a_pError) {
             for (uint32_t i = 0; i < kQueries; ++i) {
                 CKMoveResult result{};
                 ServiceRay(b.m_Rays[i], nullptr);
+                ServiceGround(b.m_Points[i]);
+                BulletSegment(b.m_Rays[i]);
+                BulletGround(b.m_Points[i]);
                 ServiceMove(b.m_Moves[i], &result);
             }
             ServiceRay(b.m_DenseRay, nullptr);
@@ -465,7 +611,7 @@ bool Check(std::string* a_pError) {
         },
         a_pError);
     if (!bQuiet) return false;
-    std::printf("allocations during %u queries: 0\n", 2 * kQueries + 2);
+    std::printf("allocations during %u queries: 0\n", 5 * kQueries + 2);
     return true;
 }
 
@@ -484,6 +630,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     MakeQueries();
+    SetUpBullet();
     if (!Check(&error)) {
         std::fprintf(stderr, "CollisionBench: %s\n", error.c_str());
         return 1;
@@ -492,6 +639,8 @@ int main(int argc, char** argv) {
     if (!reporter.RunAll(&argc, argv)) return 1;
     PrintSpeedUp(reporter, "ray", "RayCast/terrain", "BruteRay/terrain");
     PrintSpeedUp(reporter, "cylinder", "MoveCylinder/terrain", "BruteMove/terrain");
+    reporter.PrintRatio("service ray / Bullet ray", "RayCast/terrain", "BulletRay/terrain");
+    reporter.PrintRatio("service ground / Bullet ray down", "FindGround/terrain", "BulletGround/terrain");
     reporter.PrintRatio("dense corner ray / terrain ray", "RayCast/dense_corner", "RayCast/terrain");
     reporter.PrintRatio("dense corner move / terrain move", "MoveCylinder/dense_corner", "MoveCylinder/terrain");
     g_Bench.m_pLoading->UnloadKLevel();

@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a level file and a sector file of it: the reader must fail
-// cleanly, never crash, hang or leave objects behind. The graphics manager is there with
-// its renderer on the null GPU, so that the graphics records load as they do in the game
-// (texture dictionaries, geometries, scene nodes, materials and the manager's own record),
-// and a level that loads is notified and drawn once, so that what its records link is
-// walked too.
+// cleanly, never crash, hang or leave objects behind. The game loop runs with its managers
+// (graphics with its renderer on the null GPU, input, sound, services), so that every
+// record loads as it does in the game (texture dictionaries, geometries, scene nodes,
+// materials, the managers' own records, the service list), and a level that loads is
+// notified and drawn, begun and played for a few frames of the loop, and left. After every
+// level, refused or left, the loop runs a few frames more: a service, registration or list
+// that the level linked and did not take back is walked there, in memory it freed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,10 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
+#include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKServiceManager.h"
+#include "core/runtime/CKThreads.h"
+#include "core/runtime/CoreUtilities.h"
 #include "fuzz/FuzzInput.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/render/CRenderer.h"
@@ -31,36 +36,20 @@
 
 namespace {
 
-// What is in use of the engine heap: its blocks other than the block pools' chunks (a
-// pool keeps the chunks it grew), and the items taken from each pool.
-struct HeapUse {
-    uint32_t m_ui32Blocks = 0;
-    uint32_t m_aui32Items[kBlockPoolCount] = {};
-    bool operator==(const HeapUse&) const = default;
-};
+using fuzzinput::HeapUse;
+using fuzzinput::MeasureHeap;
 
-uint32_t CountLinks(void* a_pFirst) {
-    uint32_t ui32Count = 0;
-    for (void* p = a_pFirst; p; std::memcpy(&p, p, sizeof(void*))) ++ui32Count;
-    return ui32Count;
-}
+// Frames of the loop a level that loads plays, and frames after every level.
+constexpr int kPlayedFrames = 2;
+constexpr int kFramesAfter = 2;
+// The game loop's managers need more of the engine heap than the readers alone.
+constexpr uint32_t kEngineHeapSize = 8u << 20;
 
-HeapUse MeasureHeap() {
-    HeapUse use;
-    uint32_t ui32Chunks = 0;
-    for (int i = 0; i < kBlockPoolCount; ++i) {
-        const CBlockPool& pool = g_aBlockPools[i];
-        const uint32_t ui32PoolChunks = CountLinks(pool.m_pChunkList);
-        ui32Chunks += ui32PoolChunks;
-        use.m_aui32Items[i] = ui32PoolChunks * pool.m_ui32ItemsPerChunk - CountLinks(pool.m_pFreeHead);
-    }
-    use.m_ui32Blocks = CKMemoryManager::GetInstance()->GetPool(0).GetBlocksInUse() - ui32Chunks;
-    return use;
-}
-
+// One game loop for the process: starting its managers (kit, display, cameras, render
+// lists, devices, services) costs far more than reading a small level. Each run leaves
+// them as it found them.
+CKGameLoop* g_pLoop = nullptr;
 CKLoadingManager* g_pLoading = nullptr;
-// One graphics manager for the process: starting one (kit, display, cameras, render lists)
-// costs far more than reading a small level. Each run leaves it as it found it.
 CKGraphic* g_pGraphic = nullptr;
 CApplicationRecord g_Record;
 // What the graphics manager itself holds of the kit (its cameras' frames and rasters) and
@@ -71,11 +60,11 @@ HeapUse g_HeapBaseline;
 testdata::ByteWriter g_NeutralRenderer;
 
 int Import(const uint8_t* a_pData, size_t a_Size, int a_iSector) {
+    // As the game reads its files: a reader's refusal is said with the failure it causes.
+    QuietRefusals quiet;
     return fuzzinput::ReadFromMemory(a_pData, a_Size,
                                      [&](CKStream* a_pStream) { return g_pLoading->ImportKFile(a_pStream, a_iSector); });
 }
-
-intptr_t NoProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // Nothing of the level may outlive it: no objects, identifiers or dictionaries, nothing
 // the renderer or the texture store still points at, no kit object the graphics manager
@@ -94,6 +83,8 @@ bool NothingOfTheLevelLeft() {
         {pRenderer->GetSceneRootA() || pRenderer->GetSceneRootB(), "the renderer's scene roots"},
         {!pRenderer->GetRendables().IsEmpty(), "the renderer's renderables"},
         {CKYellowPages::GetSectorRenderer() != nullptr, "the sector renderer"},
+        {CKYellowPages::GetServiceManager()->GetFirstListed() != nullptr, "services listed to update"},
+        {g_pLoop->IsAfterLevelLoadPending(), "an after-load step to run"},
         {pStore->GetEntryCount() != 0, "texture store entries"},
         {kit.m_i32Frames != g_KitBaseline.m_i32Frames, "kit frames"},
         {kit.m_i32Atomics != g_KitBaseline.m_i32Atomics, "kit atomics"},
@@ -119,27 +110,28 @@ void NotifyAndDraw() {
     g_pGraphic->Update(nullptr);
 }
 
+void RunFrames(int a_iCount) {
+    for (int i = 0; i < a_iCount; ++i) g_pLoop->Frame();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_pLoading = fuzzinput::StartLoader();
-    platform::Window& window = *platform::Get().window;
-    window.RegisterClass("Fuzz", &NoProc);
-    g_Record.Reset();
-    g_Record.m_pWindow = window.Create("Fuzz", "fuzz", 320, 240, false);
-    g_Record.m_i32Width = 320;
-    g_Record.m_i32Height = 240;
-    g_pGraphic = static_cast<CKGraphic*>(CreateObjectById(CKGraphic::kClassId));
-    if (!g_pGraphic || g_pGraphic->Init(&g_Record) != 1 || !g_pGraphic->CreateRenderer(&g_Record)) std::abort();
-    CKYellowPages::SetGraphic(g_pGraphic);
-    // Level files list the services to update and carry the records of the services the
-    // manager started, as the game's does (the collision service's contact pass, with its
-    // pool of spheres).
-    auto* pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
-    if (!pServices || pServices->Init(&g_Record) != 1) std::abort();
-    CKYellowPages::SetServiceManager(pServices);
+    fuzzinput::StartEngine(kEngineHeapSize);
+    fuzzinput::OpenWindow(&g_Record);
+    // Modal frames wait for an active window.
+    SetWindowActive(true);
+    // The loop makes the managers, the loading manager and the level. Level files list the
+    // services to update and carry the records of the services the manager started, as the
+    // game's do (the collision service's contact pass, with its pool of spheres).
+    g_pLoop = static_cast<CKGameLoop*>(CreateObjectById(CKGameLoop::kClassId));
+    CKYellowPages::SetGameLoop(g_pLoop);
+    if (!g_pLoop || g_pLoop->Init(&g_Record) != 1) std::abort();
+    g_pLoading = CKYellowPages::GetLoadingManager();
+    g_pGraphic = static_cast<CKGraphic*>(CKYellowPages::GetGraphic());
     g_NeutralRenderer.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(CRenderer::kFlagConstructed).U32(0);
-    // The first frame makes what every later frame reuses.
+    // The first frames make what every later frame reuses.
+    RunFrames(kFramesAfter);
     g_pGraphic->Update(nullptr);
     g_KitBaseline = KitGetLiveObjects();
     g_HeapBaseline = MeasureHeap();
@@ -157,13 +149,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_Size) {
 
     if (Import(pLevel, levelSize, CKLoadingManager::kWholeLevel) == 1) {
         NotifyAndDraw();
+        // Begun as the game begins a level and played; its sector comes and goes; left.
+        g_pLoop->Restart(0);
+        g_pLoop->ResetToInitial();
+        RunFrames(kPlayedFrames);
         if (sectorSize > 0) {
             g_pLoading->SetSectorState(1, CKLoadingManager::SECTOR_LOADING);
-            if (Import(pSector, sectorSize, 1) == 1) NotifyAndDraw();
+            if (Import(pSector, sectorSize, 1) == 1) {
+                NotifyAndDraw();
+                RunFrames(1);
+            }
             g_pLoading->UnloadKSector(1);
+            RunFrames(1);
         }
+        g_pLoop->StopRunning();
     }
     g_pLoading->UnloadKLevel();
+    // Refused or left, the level is gone: the frames after it walk nothing of it.
+    RunFrames(kFramesAfter);
     if (!NothingOfTheLevelLeft()) std::abort();
     // The values of the renderer's record go back to where no level set them.
     fuzzinput::ReadFromMemory(g_NeutralRenderer.bytes.data(), g_NeutralRenderer.bytes.size(),

@@ -18,6 +18,7 @@
 #include "support/SampleBonuses.h"
 #include "support/SampleCharacters.h"
 #include "support/SampleCollision.h"
+#include "support/SampleDataFiles.h"
 #include "support/SampleFrontEnd.h"
 #include "support/SampleGame.h"
 #include "core/runtime/CoreUtilities.h"
@@ -38,15 +39,7 @@ using namespace testdata;
 
 namespace {
 
-constexpr uint32_t kLocManagerId = class_ids::CLocManager.Id();
-constexpr uint32_t kGameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
-constexpr uint32_t kGameManagerId = class_ids::CKY6GameManager.Id();
-constexpr uint32_t kLocTextId = class_ids::CKLocText.Id();
 constexpr uint8_t kBarColour[4] = {230, 150, 60, 255};
-
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
 
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::path path = folder / name;
@@ -56,51 +49,6 @@ bool Write(const std::filesystem::path& folder, const std::string& name, const s
         return false;
     }
     return true;
-}
-
-std::vector<uint8_t> GameFile() {
-    GameFileWriter game;
-    game.gameManagerIndex = kGameManagerIndex;
-    game.gameId = Id{{0x47414D45u, 1, 0, 0}};
-    std::vector<Id> textIds = {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}};
-    std::vector<Record> texts = {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)};
-    LocGameSpec loc;
-    loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1), Ref(class_ids::CKLocText, 2)};
-    loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
-    loc.variables = {{1, HashString(kSampleLevelVariable)}};
-    AddSampleMenuGameTexts(&textIds, &texts, &loc, static_cast<uint32_t>(textIds.size()));
-    game.Created(kLocTextId, textIds, texts);
-    game.Existing(kLocManagerId, 1, {LocManagerGameRecord(loc)});
-    game.Existing(kGameManagerId, 1, {GameManagerRecord(SampleGameManagerSpec(true))});
-    AddSampleGameProgress(game, true);
-    InputMappingSpec input = SampleGameInputMapping();
-    AddSampleMenuInput(input);
-    const std::vector<uint8_t> mapping = InputMappingBytes(input);
-    game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
-    AddSampleGameSounds(game);
-    return game.Build();
-}
-
-std::vector<uint8_t> LanguageFile(bool french) {
-    LocLanguageSpec spec;
-    spec.languageNumbers = {0, 1};
-    spec.mediaLanguages = {-1, -1};
-    // The third text shows the level number variable of the interface.
-    spec.texts = french ? std::vector<std::u16string>{u"Brelune aux Jeux Certamiques", u"Chargement", u"Niveau %LEVEL%"}
-                        : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading", u"Level %LEVEL%"};
-    spec.identified = {{203, french ? u"Chargement du secteur" : u"Loading the sector"}};
-    AddSampleMenuLanguageTexts(&spec, french);
-    LocFileWriter loc;
-    loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,
-               LocManagerLanguageRecord(spec));
-    return loc.Build();
-}
-
-// A level's localisation data: the interface's font.
-std::vector<uint8_t> LevelLanguageFile() {
-    LocFileWriter loc;
-    AddSampleInterfaceFonts(loc);
-    return loc.Build();
 }
 
 // Level 2 is the arena again, without its screen effects, so that it can be told apart.
@@ -117,8 +65,8 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleLevelProgress(level, number,
                            number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level));
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&
-              Write(folder, LevelLocFileName(number, 0), LevelLanguageFile()) &&
-              Write(folder, LevelLocFileName(number, 1), LevelLanguageFile());
+              Write(folder, LevelLocFileName(number, 0), SampleLevelLanguageFile()) &&
+              Write(folder, LevelLocFileName(number, 1), SampleLevelLanguageFile());
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(number, k), SampleSectorFile(level, k, AddSampleSectorCollision));
     return ok;
@@ -238,8 +186,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::path folder = argv[1];
-    bool ok = Write(folder, "GAME.KWN", GameFile()) && Write(folder, GlobalLocFileName(0), LanguageFile(true)) &&
-              Write(folder, GlobalLocFileName(1), LanguageFile(false)) &&
+    bool ok = Write(folder, "GAME.KWN", SampleGameFile()) && Write(folder, GlobalLocFileName(0), SampleLanguageFile(true)) &&
+              Write(folder, GlobalLocFileName(1), SampleLanguageFile(false)) &&
               Write(folder, kSampleModelFile, SampleModelClump()) &&
               Write(folder, kSampleModelTexturesFile, SampleModelTextures()) &&
               Write(folder, kSkinnedBarFile, SkinnedBarClump(kBarColour)) &&

@@ -6,9 +6,11 @@
 // A file that cannot be opened, or a frame that cannot be decoded, prints the video error
 // and exits with code 1.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/io/CKFileSystem.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
@@ -44,8 +46,14 @@ int main(int argc, char** argv) {
     CKYellowPages::SetVideoManager(pManager.get());
     pManager->Init();
 
+    // The game names videos under the data path: the file's folder is the data folder.
+    const std::filesystem::path file = std::filesystem::absolute(argv[1]);
+    auto pFiles = std::make_unique<CKFileSystem>();
+    pFiles->SetDataPath((file.parent_path().string() + "/").c_str());
+    CKYellowPages::SetFileSystem(pFiles.get());
+
     auto pVideo = std::make_unique<ProbeVideo>();
-    std::snprintf(pVideo->m_szFileName, sizeof(pVideo->m_szFileName), "%s", argv[1]);
+    std::snprintf(pVideo->m_szFileName, sizeof(pVideo->m_szFileName), "%s", file.filename().string().c_str());
     pVideo->m_ui32Flags = CKVideo::kInTexture;  // every frame is copied; nothing is drawn
     if (!pVideo->Play(1, nullptr)) {
         std::fprintf(stderr, "videoprobe: %s: %s\n", argv[1], platform::VideoGetError());

@@ -4,6 +4,7 @@
 #include "collision/CKQuadtreeAgent.h"
 #include "collision/CKRaySegment.h"
 #include "collision/CollisionLoadErrors.h"
+#include "collision/TriangleTests.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -14,8 +15,6 @@
 
 namespace {
 constexpr const char* kObjectRecord = "collision object";
-// Below this a determinant counts as zero (or, with culling, as a back face).
-constexpr float kParallel = 0.00001f;
 }  // namespace
 
 CCollisionObject::CCollisionObject()
@@ -128,23 +127,11 @@ bool CCollisionObject::RayCastTrianglesInFrame(const CKRaySegment* a_pRay, CColl
     const CVector3* pVertices = GetVertices();
     bool bHit = false;
     for (uint16_t i = 0; i < m_ui16TriangleCount; ++i) {
-        const CCollisionTriangle& triangle = m_pTriangles[i];
-        const CVector3& v0 = pVertices[triangle.m_aui16Vertex[0]];
-        CVector3 e1, e2, p, s, q;
-        Vector3Subtract(&e1, &pVertices[triangle.m_aui16Vertex[1]], &v0);
-        Vector3Subtract(&e2, &pVertices[triangle.m_aui16Vertex[2]], &v0);
-        Vector3Cross(&p, &a_pRay->m_Delta, &e2);
-        const float fDet = Vector3Dot(&e1, &p);
-        if (fDet < kParallel && (a_ui8Cull || fDet > -kParallel)) continue;
-        const float fInv = 1.0f / fDet;
-        Vector3Subtract(&s, &a_pRay->m_Origin, &v0);
-        const float fU = Vector3Dot(&s, &p) * fInv;
-        if (fU < a_fLow || fU > a_fHigh) continue;
-        Vector3Cross(&q, &s, &e1);
-        const float fV = Vector3Dot(&a_pRay->m_Delta, &q) * fInv;
-        if (fV < a_fLow || fU + fV > a_fHigh) continue;
-        const float fT = Vector3Dot(&e2, &q) * fInv;
-        if (!(fT > a_fLow && fT < a_fHigh)) continue;
+        const uint16_t* pIndex = m_pTriangles[i].m_aui16Vertex;
+        float fT;
+        if (!triangle_tests::MeetsSegment(pVertices[pIndex[0]], pVertices[pIndex[1]], pVertices[pIndex[2]], *a_pRay,
+                                          a_ui8Cull, a_fLow, a_fHigh, &fT))
+            continue;
         if (fT < a_pHit->m_fDistance) {
             a_pHit->m_fDistance = fT;
             a_pHit->m_i32Index = i;

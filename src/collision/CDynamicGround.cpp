@@ -75,7 +75,7 @@ bool CDynamicGround::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, 
     m_pInverse->TransformPoints(&local.m_Origin, &a_pRay->m_Origin, 1);
     m_pInverse->TransformVectors(&local.m_Delta, &a_pRay->m_Delta, 1);
     if (!m_LocalBox.IntersectsSegment(&local.m_Origin, &local.m_Delta)) return false;
-    return RayCastTrianglesInFrame(&local, a_pHit, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin);
+    return RayCastInFrame(&local, a_pHit, a_ui8Cull);
 }
 
 bool CDynamicGround::Query(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {

@@ -5,6 +5,7 @@
 #include "collision/CCollisionHit.h"
 #include "collision/CKRaySegment.h"
 #include "collision/CollisionLoadErrors.h"
+#include "collision/TriangleTests.h"
 #include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
@@ -29,6 +30,7 @@ CGround::CGround()
 
 void CGround::ReleaseData() {
     CCollisionObject::ReleaseData();
+    m_Tree.Release();
     m_pFreeEdges = nullptr;
     m_pHeightWalls = nullptr;
     m_ui16FreeEdgeCount = m_ui16HeightWallCount = 0;
@@ -90,6 +92,8 @@ int CGround::Load(CKStream* a_pStream, int a_iKind) {
     m_pHeightWalls = ui16HeightWalls ? pHeightWalls : nullptr;
     m_ui16FreeEdgeCount = ui16FreeEdges;
     m_ui16HeightWallCount = ui16HeightWalls;
+    // Without memory for the tree the queries walk the triangles: the same answers, slower.
+    m_Tree.Build(GetVertices(), m_pTriangles, m_ui16TriangleCount);
     return 1;
 }
 
@@ -134,10 +138,7 @@ const CCollisionTriangle* CGround::GetTriangleRecord(int32_t a_i32Index) const {
 
 bool CGround::ContainsXZ(const CVector3* a_pV0, const CVector3* a_pV1, const CVector3* a_pV2,
                          const CVector3* a_pPoint) {
-    auto edge = [a_pPoint](const CVector3* a, const CVector3* b) {
-        return (b->x - a->x) * (a_pPoint->z - a->z) - (b->z - a->z) * (a_pPoint->x - a->x);
-    };
-    return edge(a_pV0, a_pV1) <= 0.0f && edge(a_pV1, a_pV2) <= 0.0f && edge(a_pV2, a_pV0) <= 0.0f;
+    return triangle_tests::HoldsXZ(*a_pV0, *a_pV1, *a_pV2, *a_pPoint);
 }
 
 void CGround::TriangleNormal(const CVector3* a_pV0, const CVector3* a_pV1, const CVector3* a_pV2, CVector3* a_pOut) {
@@ -194,10 +195,22 @@ int32_t CGround::FirstTriangleOver(const CCollisionObject* a_pMesh, const CVecto
     return -1;
 }
 
+int32_t CGround::FindTriangleOver(const CVector3* a_pPoint, CVector3* a_pNormal) const {
+    int32_t i32Triangle;
+    if (!m_Tree.FirstTriangleOver(GetVertices(), m_pTriangles, *a_pPoint, &i32Triangle))
+        return FirstTriangleOver(this, a_pPoint, a_pNormal);
+    if (i32Triangle >= 0) {
+        const CVector3* pVertices = GetVertices();
+        const uint16_t* pIndex = m_pTriangles[i32Triangle].m_aui16Vertex;
+        TriangleNormal(&pVertices[pIndex[0]], &pVertices[pIndex[1]], &pVertices[pIndex[2]], a_pNormal);
+    }
+    return i32Triangle;
+}
+
 bool CGround::Query(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContact, const CVector3* a_pPoint) {
     // The first triangle over the point decides, even when its surface is out of reach.
     CVector3 normal;
-    const int32_t i32Triangle = FirstTriangleOver(this, a_pPoint, &normal);
+    const int32_t i32Triangle = FindTriangleOver(a_pPoint, &normal);
     if (i32Triangle < 0) return false;
     CKGroundContact found = *a_pContact;
     if (!QueryTriangle(i32Triangle, &normal, a_pFilter, &found, a_pPoint, false)) return false;
@@ -225,7 +238,22 @@ bool CGround::QueryCached(const CKCollisionFilter* a_pFilter, CKGroundContact* a
 }
 
 bool CGround::RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) {
-    return RayCastTriangles(a_pRay, a_pHit, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin);
+    if (!m_Box.IntersectsSegment(&a_pRay->m_Origin, &a_pRay->m_Delta)) return false;
+    return RayCastInFrame(a_pRay, a_pHit, a_ui8Cull);
+}
+
+bool CGround::RayCastInFrame(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) {
+    float fDistance = a_pHit->m_fDistance;
+    int32_t i32Index = -1;
+    bool bImproved = false;
+    if (!m_Tree.RayCast(GetVertices(), m_pTriangles, *a_pRay, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin, &fDistance,
+                        &i32Index, &bImproved))
+        return RayCastTrianglesInFrame(a_pRay, a_pHit, a_ui8Cull, -kRayMargin, 1.0f + kRayMargin);
+    if (!bImproved) return false;
+    a_pHit->m_fDistance = fDistance;
+    a_pHit->m_i32Index = i32Index;
+    a_pHit->m_pObject = this;
+    return true;
 }
 
 void CGround::GatherSweepEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount, const CKRaySegment* a_pSegment,

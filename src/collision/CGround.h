@@ -5,6 +5,7 @@
 // along which walls rise for moving bodies: the free edges of the walkable surface
 // (unbounded upward) and its height walls (a vertical extent at each end).
 #include "collision/CCollisionObject.h"
+#include "collision/CTriangleTree.h"
 #include "collision/CollisionQueryRecords.h"
 
 struct CKCollisionFilter;
@@ -79,10 +80,18 @@ public:
     // The height of the plane through the vertex with this normal at the point's x and z.
     static float SurfaceHeight(const CVector3* a_pVertex, const CVector3* a_pNormal, const CVector3* a_pPoint);
     // The first triangle of the mesh (stored order) over the point in the x-z plane, and
-    // its unit normal; -1 when none is.
+    // its unit normal; -1 when none is. Walks every triangle.
     static int32_t FirstTriangleOver(const CCollisionObject* a_pMesh, const CVector3* a_pPoint, CVector3* a_pNormal);
 
+    // The tree over the triangles, built at load; the queries answer through it exactly as
+    // the walk over every triangle would.
+    const CTriangleTree& GetTriangleTree() const { return m_Tree; }
+
 protected:
+    // FirstTriangleOver through the tree when it can answer.
+    int32_t FindTriangleOver(const CVector3* a_pPoint, CVector3* a_pNormal) const;
+    // The ground's segment test (widened margins) on a ray in the mesh's frame, box test done.
+    bool RayCastInFrame(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull);
     // The point query on one triangle with a known normal, all in the mesh's frame. With
     // a_bKeepClimb a contact already in state 2 stays in state 2 within the snap tolerance.
     // Writes state, point and distance.
@@ -95,4 +104,7 @@ protected:
     void GatherBorderEdges(CKWallEdge* a_pEdges, uint32_t* a_pCount, const CKRaySegment* a_pSegment,
                            const CAxisAlignedBox* a_pBox, float a_fRadius, uint8_t a_ui8Cull, bool a_bSweep,
                            const CMatrix* a_pToWorld) const;
+
+private:
+    CTriangleTree m_Tree;
 };

@@ -37,6 +37,26 @@ bool PassesFilter(uint16_t a_ui16Flags, const CKCollisionFilter* a_pFilter) {
 
 uint8_t SectorNumber(const CKSector* a_pSector) { return static_cast<uint8_t>(a_pSector->m_i16Index); }
 
+// The segment's extent on each axis, worked out once for the many cells a ray query
+// looks at: a box it is apart from on an axis is one CAxisAlignedBox::IntersectsSegment
+// refuses by that same comparison, so the full test is left for the boxes it overlaps.
+struct SegmentExtent {
+    CVector3 m_Low, m_High;
+    explicit SegmentExtent(const CKRaySegment* a_pSegment) {
+        const CVector3& o = a_pSegment->m_Origin;
+        const CVector3& d = a_pSegment->m_Delta;
+        const CVector3 end = {o.x + d.x, o.y + d.y, o.z + d.z};
+        m_Low = {d.x < 0.0f ? end.x : o.x, d.y < 0.0f ? end.y : o.y, d.z < 0.0f ? end.z : o.z};
+        m_High = {d.x < 0.0f ? o.x : end.x, d.y < 0.0f ? o.y : end.y, d.z < 0.0f ? o.z : end.z};
+    }
+    bool Crosses(const CAxisAlignedBox& a_Box, const CKRaySegment* a_pSegment) const {
+        if (m_High.x < a_Box.m_Min.x || m_Low.x > a_Box.m_Max.x || m_High.z < a_Box.m_Min.z ||
+            m_Low.z > a_Box.m_Max.z || m_High.y < a_Box.m_Min.y || m_Low.y > a_Box.m_Max.y)
+            return false;
+        return a_Box.IntersectsSegment(&a_pSegment->m_Origin, &a_pSegment->m_Delta);
+    }
+};
+
 }  // namespace
 
 void CKSrvCollision::FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts,
@@ -133,12 +153,13 @@ uint8_t CKSrvCollision::RayCast(const CKRaySegment* a_pSegment, CCollisionHit* a
     if (!bOriginInside) return 0;
 
     bool bAny = false;
+    const SegmentExtent extent(a_pSegment);
     for (int s = 0; s < iActive; ++s) {
         CKSector* pSector = apActive[s];
-        if (!pSector->m_Box.IntersectsSegment(pOrigin, &a_pSegment->m_Delta)) continue;
+        if (!extent.Crosses(pSector->m_Box, a_pSegment)) continue;
         bool bSector = false;
         for (CKMeshKluster* pCell = pSector->m_pFirstKluster; pCell; pCell = pCell->m_pNext) {
-            if (pCell == pOriginCell || !pCell->m_Box.IntersectsSegment(pOrigin, &a_pSegment->m_Delta)) continue;
+            if (pCell == pOriginCell || !extent.Crosses(pCell->m_Box, a_pSegment)) continue;
             if (RayCastCell(pCell, ui16Stamp, a_pSegment, a_pHit, a_ui32ListMask, a_ui8Cull, a_pMasks)) bSector = true;
         }
         if (bSector) {

@@ -19,7 +19,7 @@
     X(CKY6GameLevel,      12,  354, concrete)     \
     X(CKY6Player,         12,  336, concrete)     \
     X(CKY6GameState,      12,  341, concrete)     \
-    X(CKY6MenuLoadSave,   12,  428, abstract)     \
+    X(CKY6MenuLoadSave,   12,  428, concrete)     \
     X(CKY6MenuMain,       12,  374, concrete)     \
     X(CKY6MenuMain_PC,    12,  516, concrete)     \
     X(CKY6MenuPressStart, 12,  437, concrete)     \
@@ -28,6 +28,7 @@
     X(CKY6MenuOptionOutGame, 12, 434, concrete)   \
     X(CKY6MenuOptionOutGamePC, 12, 501, concrete) \
     X(CKY6MenuPauseStory, 12,  436, concrete)     \
+    X(CKY6MenuStory,      12,  446, concrete)     \
     X(CKY6InGameInterfaceHola, 12, 466, abstract) \
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \

@@ -13,6 +13,7 @@ enum EFileOpen : uint32_t {
     FILE_CREATE = 4,    // create when missing
     FILE_TRUNCATE = 8,  // empty it
     FILE_APPEND = 16,   // position at the end
+    FILE_NEW = 32,      // make the file: fails when anything has the name, a link included
 };
 
 // The steps of Files::ReplaceFile, named for tests that stop the process at one of them.

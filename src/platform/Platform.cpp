@@ -66,9 +66,13 @@ void Files::SetReplaceStepHook(ReplaceStepHook hook) { g_ReplaceStepHook = hook;
 
 bool Files::ReplaceFile(const char* path, const void* data, int64_t size) {
     if (!path || !*path || size < 0 || (size > 0 && !data)) return false;
-    // One fixed name: a temporary file left by a crash is simply taken again next time.
+    // One fixed name beside the file, always made new: opened over what has the name, a
+    // link planted there would have the bytes written wherever it points, and the rename
+    // would then make the save path that link. What has the name (a temporary a crash
+    // left, or a link) goes first; removing a link leaves what it points to alone.
     std::string temporary = std::string(path) + ".tmp";
-    FileHandle* file = Open(temporary.c_str(), FILE_WRITE | FILE_CREATE | FILE_TRUNCATE);
+    Remove(temporary.c_str());
+    FileHandle* file = Open(temporary.c_str(), FILE_WRITE | FILE_NEW);
     if (!file) return false;
     ReplaceStep(REPLACE_TEMP_OPENED);
     const char* bytes = static_cast<const char*>(data);

@@ -37,6 +37,7 @@ FileHandle* RealFiles::Open(const char* path, uint32_t flags) {
     int oflags = (flags & FILE_WRITE) ? ((flags & FILE_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flags & FILE_CREATE) oflags |= O_CREAT;
     if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
+    if (flags & FILE_NEW) oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     // Without blocking, so that a pipe with no writer (or reader) at the path cannot hold
     // the caller; it is refused below with everything else that is not a regular file.
     int fd = ::open(native, oflags | O_CLOEXEC | O_NONBLOCK, 0644);

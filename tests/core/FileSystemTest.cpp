@@ -150,6 +150,46 @@ TEST_F(FileSystemTest, ResolvePathRules) {
     }
 }
 
+// The names of stream, video and picture files come from data records: joined to the data
+// path, only names that stay inside the data folder form a path.
+TEST_F(FileSystemTest, OnlyNamesInsideTheDataFolderFormADataFilePath) {
+    struct Case {
+        const char* m_szName;
+        bool m_bInside;
+    } cases[] = {
+        {"STARTUP.MKV", true},
+        {"MUSIC\\0\\STRA0.rws", true},
+        {"LVL003/SPEECH/2_WIN0.rws", true},
+        {"....", true},  // a name of dots, not a part that climbs
+        {"..a/b..", true},
+        {"./a", true},
+        {"", true},
+        {"..", false},
+        {"../GAME.KWN", false},
+        {"..\\GAME.KWN", false},
+        {"a/../..", false},
+        {"a\\..\\..\\b", false},
+        {"a/..", false},
+        {"a/../b", false},  // a link at a could take it anywhere
+        {"MUSIC\\..", false},
+        {"/etc/passwd", false},
+        {"\\MUSIC\\0.rws", false},
+        {"C:\\GAME\\0.rws", false},
+        {"c:/0.rws", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.m_bInside, IsDataFolderName(c.m_szName)) << '"' << c.m_szName << '"';
+        char szPath[CKFileSystem::kPathSize + 8];
+        std::memset(szPath, 'x', sizeof(szPath));
+        EXPECT_EQ(c.m_bInside, FormDataFilePath(szPath, sizeof(szPath), c.m_szName, ".PNG")) << c.m_szName;
+        EXPECT_EQ(c.m_bInside ? m_DataPath + c.m_szName + ".PNG" : std::string(), szPath) << c.m_szName;
+    }
+    EXPECT_FALSE(IsDataFolderName(nullptr));
+    char szShort[8];
+    EXPECT_FALSE(FormDataFilePath(szShort, sizeof(szShort), "STARTUP.MKV")) << "a path that does not fit";
+    EXPECT_STREQ("", szShort);
+}
+
 // Messages name a file by the path this system opens: no '\' in it, and the whole path
 // even when it is too long to open.
 TEST_F(FileSystemTest, DescribedPathsAreThePathsTheSystemOpens) {

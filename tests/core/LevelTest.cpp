@@ -3,6 +3,7 @@
 // level only through the main thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CKTrcQueue.h"
+#include "core/runtime/CoreUtilities.h"
 #include "platform/NullPlatform.h"
 #include "support/EngineFixture.h"
 #include "support/EngineRecords.h"
@@ -57,6 +59,23 @@ public:
 };
 K_REGISTER_CLASS(CTestGate);
 
+// A record whose reader refuses the value 0xBAD under a module code of its own.
+constexpr uint32_t kRefusingClass = 2006;
+constexpr int kRefusingCode = 0x10042;
+constexpr uint32_t kRefusedValue = 0xBAD;
+
+class CTestRefusing : public CKObject {
+    K_DECLARE_CLASS_WITH(CTestRefusing, CKObject, CKClassIdentity::Concrete(12, kRefusingClass, "CTestRefusing"))
+public:
+    int Load(CKStream* a_pStream, int) override {
+        if (a_pStream->ReadU32() != kRefusedValue) return 1;
+        RefuseData(kRefusingCode, "K_Err: refusing record: the value 0xBAD is refused");
+        a_pStream->SetReadError();
+        return kRefusingCode;
+    }
+};
+K_REGISTER_CLASS(CTestRefusing);
+
 BoxSpec SectorBox(int k) { return BoxSpec::Around(100.0f * static_cast<float>(k), 0.0f, 0.0f, 40.0f); }
 
 // Sector 0 plus three streamed sectors around x = 100, 200, 300; sector k's file holds
@@ -88,6 +107,7 @@ protected:
         m_Level.Class(12, 4).Created(4, 4).records = sectors;
         m_Level.Class(12, CTestRecord::kClassIndex).Created(4, 1).records = {[](ByteWriter& out) { WriteTestRecord(out, 0, -1); }};
         m_Level.Class(12, kGateClass).Created(8, 0);
+        m_Level.Class(12, kRefusingClass).Created(4, 0);
         m_Data.Write(LevelFileName(1), m_Level.Build());
         for (int k = 1; k <= 3; ++k) {
             SectorFileWriter sector(m_Level);
@@ -276,6 +296,58 @@ TEST_F(LevelTest, AFailedSectorIsSaidOnceAndAskedForAgainAfterAGrowingWait) {
         // Back to the common sector for the next case.
         m_pLevel->RequestSector(0, false);
         m_pLevel->Update(std::make_unique<FrameOf>(0.0f).get());
+    }
+}
+
+// Tried again and again, a sector file that fails as it did before says nothing more; one
+// that fails otherwise says the new failure, once. A reader's refusal on the streaming
+// thread is not said by the reader each time: the failure carries its code and its text.
+TEST_F(LevelTest, EachDifferentFailureOfASectorFileIsSaidOnce) {
+    const std::string data = m_Data.Path().string() + "/";
+    const fs::path file = m_Data.Path() / SectorFileName(1, 2);
+    SectorFileWriter refusing(m_Level);
+    refusing.Objects(12, kRefusingClass, 0, {[](ByteWriter& out) { out.U32(kRefusedValue); }});
+    const std::vector<uint8_t> refused = refusing.Build();
+    struct Case {
+        std::function<void()> spoil;
+        std::vector<std::string> said;  // the parts of the one line said, in order
+    } cases[] = {
+        {[&] { fs::remove(file); },
+         {"K_Err: the sector file " + data + "LVL001/STR01_02.KWN is missing (error 0x20000)"}},
+        {[&] { fs::create_directory(file); },
+         {"K_Err: the sector file " + data + "LVL001/STR01_02.KWN cannot be read (error 0x20000)"}},
+        {[&] {
+             fs::remove_all(file);
+             m_Data.Write(SectorFileName(1, 2), refused);
+         },
+         {"K_Err: " + data + "LVL001/STR01_02.KWN: offset ",
+          ": the record of an object of class 2006 of category 12 is refused: "
+          "refusing record: the value 0xBAD is refused (error 0x10042)"}},
+        {[&] { fs::remove(file); },
+         {"K_Err: the sector file " + data + "LVL001/STR01_02.KWN is missing (error 0x20000)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said[0]);
+        c.spoil();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            // Long enough for any wait before the next try.
+            m_pLevel->Update(std::make_unique<FrameOf>(64.0f).get());
+            MoveTo(2);
+            ASSERT_EQ(m_pLevel->GetLoadingSector(), 2) << "try " << i;
+            WaitForTheWorker(2);
+            m_pLevel->Update(std::make_unique<FrameOf>(0.0f).get());
+            EXPECT_EQ(m_pLevel->GetCurrentSector(), 0);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            at = said.find(part, at);
+            ASSERT_NE(at, std::string::npos) << "\"" << part << "\" is not in: " << said;
+            at += part.size();
+        }
+        EXPECT_EQ(said.substr(at), "\n");
     }
 }
 

@@ -98,19 +98,86 @@ TEST_F(LoaderTest, GameFileCreatesFindsLoadsAndReleases) {
     EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
 }
 
+// An identified class whose objects say the level does not own them, as managers and
+// services do.
+class CUnownedIdentified : public CTestIdentified {
+    K_DECLARE_CLASS_WITH(CUnownedIdentified, CTestIdentified, CKClassIdentity::Concrete(12, 2043, "CUnownedIdentified"))
+public:
+    bool IsOwnedByLevel() const override { return false; }
+};
+K_REGISTER_CLASS(CUnownedIdentified);
+
+// Whatever its objects say of their owner, the objects the game file made are the game
+// file's: nothing else holds them, so its release takes them and their identifiers.
+TEST_F(LoaderTest, ReleasingTheGameFileTakesEveryObjectItMade) {
+    GameFileWriter game;
+    game.Created(CUnownedIdentified::kClassId, {MakeId(1), MakeId(2)},
+                 {IdentifiedTestRecord(11), IdentifiedTestRecord(22)});
+    game.Existing(MakeClassId(12, kTestGameManagerIndex), 1, {GameManagerRecord(GameManagerGameSpec::StartingAt(4))});
+    m_Data.Write("GAME.KWN", game.Build());
+    ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
+    CKCoreManager* pCore = CKYellowPages::GetCoreManager();
+    ASSERT_EQ(TestLog::Get().live, 2);
+    ASSERT_EQ(pCore->GetEntryCount(), 2u);
+    m_pLoading->ReleaseKGame();
+    EXPECT_EQ(TestLog::Get().live, 0);
+    EXPECT_EQ(pCore->Find(ToUniqueId(MakeId(1))), nullptr) << "an identifier of a destroyed object";
+    EXPECT_EQ(pCore->GetEntryCount(), 0u);
+    EXPECT_NE(CKYellowPages::GetGameManager(), nullptr) << "existing objects survive the release";
+}
+
 // The message names the file by the path the system opens, and tells a missing file from
 // one that is there but cannot be read.
 TEST_F(LoaderTest, MissingFilesAnswerCannotOpen) {
     const std::string data = m_Data.Path().string() + "/";
     EXPECT_EQ(m_pLoading->ImportKGame(), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the game file " + data + "GAME.KWN is missing");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the game file " + data + "GAME.KWN is missing (error 0x20000)");
     EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN is missing");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()),
+              "the level file " + data + "LVL007/LVL07.KWN is missing (error 0x20000)");
     std::filesystem::create_directories(m_Data.Path() / LevelFileName(7));  // there, but no file
     EXPECT_EQ(m_pLoading->ImportKLevel(7), CKLoadingManager::kCannotOpen);
-    EXPECT_EQ(std::string(m_pLoading->GetLastError()), "the level file " + data + "LVL007/LVL07.KWN cannot be read");
+    EXPECT_EQ(std::string(m_pLoading->GetLastError()),
+              "the level file " + data + "LVL007/LVL07.KWN cannot be read (error 0x20000)");
     EXPECT_EQ(m_pLoading->ImportKLoc(0, 3, -1), CKLoadingManager::kCannotOpen);
     EXPECT_FALSE(m_pLoading->IsLevelLoaded());
+}
+
+// A level refused after its level record was read leaves no level behind it: nothing names
+// it as the level that is there. Tried again as it is, it says nothing new; damaged
+// otherwise, it says the new failure.
+TEST_F(LoaderTest, ARefusedLevelLeavesNoLevelIdentityAndIsSaidOncePerFailure) {
+    LevelSpec spec;
+    spec.levelId = MakeId(7);
+    LevelFileWriter level;
+    level.Class(12, 5).Existing(1).records = {LevelRecord(spec)};
+    // After the level's record: four bytes more than the object reads.
+    auto& record = level.Class(12, CTestRecord::kClassIndex).Created(1, 1);
+    record.records = {[](ByteWriter& out) { WriteTestRecord(out, 1, kNoRef), out.U32(0); }};
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+        EXPECT_TRUE(m_pLevel->GetLevelId().IsNull()) << "try " << i;
+        EXPECT_NE(std::string(m_pLoading->GetLastError()).find("not where it was read to (error 0x20002)"),
+                  std::string::npos)
+            << m_pLoading->GetLastError();
+    }
+    // Its record now names an object the level does not have.
+    record.records = {TestRecord(1, RefOf(12, CTestRecord::kClassIndex, 9))};
+    ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    const size_t second = said.find('\n') + 1;
+    EXPECT_NE(said.find("not where it was read to"), std::string::npos) << said;
+    EXPECT_NE(said.find("names no object", second), std::string::npos) << said;
+    // Once the level has loaded, its next failure is said again.
+    record.records = {TestRecord(1)};
+    ASSERT_EQ(ImportLevel(level), 1) << m_pLoading->GetLastError();
+    EXPECT_FALSE(m_pLevel->GetLevelId().IsNull());
+    record.records = {TestRecord(1, RefOf(12, CTestRecord::kClassIndex, 9))};
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ImportLevel(level), CKLoadingManager::kBadData);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object"), std::string::npos);
 }
 
 TEST_F(LoaderTest, IdentifiedClassRegistersItsObjectsAndLoadsFromFirstInstance) {

@@ -2,6 +2,8 @@
 // identified texts, the language choice and the text variables.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKTrcText.h"
@@ -150,6 +152,54 @@ TEST_F(LocalisationTest, TextVariablesNotifyTheInterfaceOnlyOnChange) {
     EXPECT_EQ(m_pLoc->FindTextVariable(nullptr), -1);
     EXPECT_EQ(m_pLoc->GetTextVariable(7), 0);
     CKYellowPages::SetManager2d(nullptr);
+}
+
+// Some readers take a text's string without asking whether a language is loaded (the
+// message boxes, the system message): a released or refused language leaves no text with
+// a string of its blocks, which are gone.
+TEST_F(LocalisationTest, NoTextKeepsAStringOfAReleasedOrRefusedLanguage) {
+    LocLanguageSpec cutInIdentified = English();
+    cutInIdentified.identified = {{203, u"Loading"}};  // the game file names two entries
+    const struct {
+        const char* name;
+        std::optional<LocLanguageSpec> next;  // none: the language is only released
+    } cases[] = {
+        {"released", std::nullopt},
+        {"refused in its identified strings", cutInIdentified},
+    };
+    for (const auto& c : cases) {
+        WriteLanguage(0, English());
+        ASSERT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1) << m_pLoading->GetLastError();
+        m_pLoc->ReleaseLocalisedData();
+        if (c.next) {
+            WriteLanguage(1, *c.next);
+            ASSERT_EQ(m_pLoading->ImportKLoc(1, 3, -1), CKLoadingManager::kBadData) << c.name;
+        }
+        EXPECT_FALSE(m_pLoc->IsLoaded()) << c.name;
+        for (uint32_t i = 0; i < m_pLoading->GetGameObjectCount(); ++i)
+            if (const auto* pText = dynamic_cast<const CKText*>(m_pLoading->GetGameObject(i)))
+                EXPECT_EQ(pText->m_pText, nullptr) << c.name << ", game object " << i;
+        EXPECT_EQ(m_pLoc->GetDefaultText()->m_pText, nullptr) << c.name;
+    }
+}
+
+// The file lists as many identified strings as the game file names entries, but one
+// identifier twice: the entry it leaves out shows the default string, never the string
+// the language before gave it.
+TEST_F(LocalisationTest, AnIdentifiedTextTheLanguageDoesNotNameShowsTheDefaultString) {
+    LocLanguageSpec first = English();
+    first.identified = {{203, u"Loading"}, {309, u"Saving"}};
+    WriteLanguage(0, first);
+    ASSERT_EQ(m_pLoading->ImportKLoc(0, 3, -1), 1) << m_pLoading->GetLastError();
+    m_pLoc->ReleaseLocalisedData();
+    LocLanguageSpec twice = English();
+    twice.identified = {{203, u"Chargement"}, {203, u"Encore"}};
+    WriteLanguage(1, twice);
+    ASSERT_EQ(m_pLoading->ImportKLoc(1, 3, -1), 1) << m_pLoading->GetLastError();
+    const CKText* pLeftOut = m_pLoc->FindText(309);
+    ASSERT_EQ(pLeftOut->m_pText, m_pLoc->GetDefaultText()->m_pText) << "a string of the released language";
+    EXPECT_EQ(Text(static_cast<const CKLocText*>(pLeftOut)), u"-NO TRC DEFINED-");
+    EXPECT_EQ(Text(static_cast<CKLocText*>(m_pLoc->FindText(203))), u"Encore") << "the last string named wins";
 }
 
 }  // namespace

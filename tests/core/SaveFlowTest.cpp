@@ -810,6 +810,39 @@ TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
 
 // ---------------------------------------------------------------- killed saves
 
+// A link at the temporary name of the save file, planted to point at another file, and a
+// temporary left by a crash: the save writes the save file itself, a regular file that
+// loads again, and never the file the link points to.
+TEST_F(SaveFlowTest, ASaveWritesNeitherThroughALinkAtItsTemporaryNameNorFailsOnAStaleTemporary) {
+    const std::vector<uint8_t> old = SaveEverything();
+    const std::string temporary = SaveFile() + ".tmp";
+    const std::string sentinel = (m_Documents.Path() / "sentinel.bin").string();
+    const std::vector<uint8_t> sentinelBytes(64, 0x5A);
+    const struct {
+        const char* name;
+        bool link;
+    } cases[] = {{"a link to another file", true}, {"a temporary left by a crash", false}};
+    for (const auto& c : cases) {
+        testfiles::WriteFile(sentinel, sentinelBytes);
+        if (c.link)
+            fs::create_symlink(sentinel, temporary);
+        else
+            testfiles::WriteFile(temporary, std::vector<uint8_t>(old.size() / 2, 0xEE));
+        SetValues(41, 51, 61);
+        Outcome flow = Run({.kind = CKSaveFlow::KIND_SAVE, .first = true, .second = true, .slot = 1, .silent = true});
+        ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << c.name;
+        EXPECT_EQ(sentinelBytes, testfiles::ReadFile(sentinel)) << c.name << ": the link's file was written";
+        EXPECT_FALSE(fs::is_symlink(SaveFile())) << c.name << ": the save path became the link";
+        EXPECT_TRUE(fs::is_regular_file(SaveFile())) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.name;
+        SetValues(0, 0, 0);
+        ASSERT_EQ(CKSaveFlow::RESULT_DONE,
+                  Run({.kind = 0, .first = true, .second = true, .slot = 1, .silent = true}).m_i32Result)
+            << c.name;
+        EXPECT_EQ((std::vector<uint32_t>{41, 51, 61}), Values()) << c.name;
+    }
+}
+
 platform::EReplaceStep g_eKillAt;
 void KillAtStep(platform::EReplaceStep step) {
     if (step == g_eKillAt) std::raise(SIGKILL);

@@ -92,11 +92,33 @@ TEST_F(ServiceManagerTest, UpdatesInTheOrderTheLevelListsAndSkipsTheRest) {
     EXPECT_EQ(CallLog::Get().calls, (Calls{"service5.Notify4", "service1.Notify4"}));
 }
 
+// A level may make a service of its own and list it; when the level is refused after the
+// list was read, the service goes with the level and the list must not name it any more.
+TEST_F(ServiceManagerTest, ALevelRefusedAfterItsListWasReadLeavesNothingListed) {
+    LevelFileWriter level;
+    level.Class(0, 1).Existing(1).records = {ServiceListRecord({RefOf(1, 2, 0), RefOf(1, 1, 0)})};
+    level.Class(1, 1).Existing(1);
+    // The level's own service: its record is four bytes longer than the service reads.
+    level.Class(1, 2).Created(1, 1).records = {[](ByteWriter& out) { out.U32(7); }};
+    m_Data.Write(LevelFileName(1), level.Build());
+    ASSERT_EQ(m_pLoading->ImportKLevel(1), CKLoadingManager::kBadData);
+    ASSERT_EQ(m_pServices->GetFirstListed(), nullptr);
+    CallLog::Get().calls.clear();
+    m_pServices->Update(nullptr);
+    m_pServices->ResetToInitial();
+    m_pServices->Notify(4);
+    EXPECT_TRUE(CallLog::Get().calls.empty()) << "a refused level's list is still walked";
+    // The next level lists its own.
+    ASSERT_EQ(ImportLevelListing({RefOf(1, 5, 0)}), 1) << m_pLoading->GetLastError();
+    m_pServices->Update(nullptr);
+    EXPECT_EQ(CallLog::Get().Only({"service"}), (Calls{"service5.Update"}));
+}
+
 TEST_F(ServiceManagerTest, AListThatNamesAServiceTwiceIsBadData) {
     EXPECT_EQ(ImportLevelListing({RefOf(1, 5, 0), RefOf(1, 1, 0), RefOf(1, 5, 0)}), CKLoadingManager::kBadData);
     CallLog::Get().calls.clear();
     m_pServices->Update(nullptr);
-    EXPECT_LE(CallLog::Get().calls.size(), 2u) << "the update list never loops";
+    EXPECT_TRUE(CallLog::Get().calls.empty()) << "the refused level's list stays";
 }
 
 }  // namespace

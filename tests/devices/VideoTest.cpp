@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,11 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "core/io/CKFileSystem.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
@@ -52,6 +55,10 @@ protected:
         platform::NullPlatform::Get().audio.OpenOutput(platform::AudioOutputConfig{});
         m_pSavedPages = CKYellowPages::GetInstance();
         m_pPages = std::make_unique<CKYellowPages>();  // it becomes the directory
+        // Videos are named relative to the data path, as the game file names them.
+        m_pFiles = std::make_unique<CKFileSystem>();
+        m_pFiles->SetDataPath((std::string(K_TEST_VIDEO_DIR) + "/").c_str());
+        CKYellowPages::SetFileSystem(m_pFiles.get());
         CKYellowPages::SetVideoManager(&m_Manager);
         CKYellowPages::SetSoundManager(&m_Sound);
         m_Manager.Init();
@@ -59,6 +66,7 @@ protected:
     void TearDown() override {
         m_Videos.clear();
         m_pPages.reset();
+        m_pFiles.reset();
         CKYellowPages::SetInstance(m_pSavedPages);
         platform::NullPlatform::Reset();
     }
@@ -66,8 +74,7 @@ protected:
     WIN32_CKVideo* MakeVideo(const char* a_szName, uint32_t a_ui32Flags) {
         m_Videos.push_back(std::make_unique<WIN32_CKVideo>());
         WIN32_CKVideo* pVideo = m_Videos.back().get();
-        const std::string path = VideoPath(a_szName);
-        std::snprintf(pVideo->m_szFileName, sizeof(pVideo->m_szFileName), "%s", path.c_str());
+        std::snprintf(pVideo->m_szFileName, sizeof(pVideo->m_szFileName), "%s", a_szName);
         pVideo->m_ui32Flags = a_ui32Flags;
         return pVideo;
     }
@@ -81,6 +88,7 @@ protected:
     }
 
     std::unique_ptr<CKYellowPages> m_pPages;
+    std::unique_ptr<CKFileSystem> m_pFiles;
     CKYellowPages* m_pSavedPages = nullptr;
     CVideoManager m_Manager;
     RecordingSound m_Sound;
@@ -409,6 +417,31 @@ TEST_F(VideoTest, GameFileRecordsAreReadAndACountTheRecordCannotHoldIsRefused) {
     EXPECT_EQ(m_Manager.GetVideoCount(), 2u) << "a refused record leaves the videos as they were";
     m_Manager.PreUnload();
     EXPECT_EQ(m_Manager.GetVideoCount(), 0u);
+}
+
+// The game file names videos under the data path: a name that leaves the data folder is
+// refused with the record's error, and one set by code never opens the file it climbs to.
+TEST_F(VideoTest, ANameThatLeavesTheDataFolderIsRefusedAndNeverOpened) {
+    const std::string folder = std::filesystem::path(K_TEST_VIDEO_DIR).filename().string();
+    const std::string climbing = "../" + folder + "/clip.mkv";
+    for (const std::string& name : {climbing, "..\\" + folder + "\\clip.mkv", std::string(VideoPath("clip.mkv"))}) {
+        testdata::ByteWriter record;
+        record.U32(CKVideo::kLoop).String16(name).U32(255).F32(0.5f);
+        WIN32_CKVideo loaded;
+        std::snprintf(loaded.m_szFileName, sizeof(loaded.m_szFileName), "%s", "clip.mkv");
+        loaded.m_ui32Flags = CKVideo::kNoSound;
+        inputtest::BytesStream bytes(record.bytes);
+        ClearLastGraphicsLoadError();
+        EXPECT_EQ(loaded.Load(bytes.Get(), 1), 0) << name;
+        EXPECT_TRUE(bytes->HasReadError()) << name << ": the game file reading it stops";
+        const std::string error = LastGraphicsLoadError();
+        EXPECT_NE(error.find("K_Err: video record"), std::string::npos) << error;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_STREQ(loaded.m_szFileName, "clip.mkv") << "a refused record changes nothing";
+        EXPECT_EQ(loaded.m_ui32Flags, CKVideo::kNoSound);
+    }
+    ASSERT_EQ(MakeVideo("clip.mkv", CKVideo::kNoSound)->Play(1, nullptr), 1) << "the same file inside the folder";
+    EXPECT_EQ(MakeVideo(climbing.c_str(), CKVideo::kNoSound)->Play(1, nullptr), 0);
 }
 
 TEST_F(VideoTest, TwoVideosWithSoundHoldTheStreamsFromTheFirstStartToTheLastStop) {

@@ -51,13 +51,14 @@ press_on_page() { sleep 1; send_key "$1"; }
 # drive_menus <goal pattern>: from where the program ($pid, writing $out, reading $keys)
 # stands, answers each page and question in turn until a line matches the goal: the
 # language page and the press-start page with their selected button, the main menu with
-# New game, "Create a save file?" with Yes (left of the selected No) and any other question
-# with its selected button. Answers 1 when it got stuck, with the reason in $stuck.
+# New game, the load/save page with its selected slot (the first), "Create a save file?"
+# with Yes (left of the selected No) and any other question with its selected button.
+# Answers 1 when it got stuck, with the reason in $stuck.
 drive_menus() {
   local goal=$1
   stuck=
   for _ in $(seq 1 20); do
-    wait_for "$goal\|Message box:\|Menu opened: 2[35]\|Menu opened: 41" 180 ||
+    wait_for "$goal\|Message box:\|Menu opened: 2[35]\?$\|Menu opened: 41" 180 ||
       { stuck="nothing came after \"${matched:-the start}\" on the way to \"$goal\""; return 1; }
     if echo "$matched" | grep -q -- "$goal"; then return 0; fi
     case $matched in
@@ -71,3 +72,18 @@ drive_menus() {
 
 # From the start of the program to play in level 1 (the main menu's New game).
 drive_to_play() { drive_menus "Main state: 6"; }
+
+# stop_program: ends the run ($pid) with SIGTERM, as closing the window does, waits for it
+# (30 s at most) and answers its exit code, or 124 when it did not end; clears $pid.
+stop_program() {
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && return 124
+  wait "$pid"
+  local status=$?
+  pid=
+  return $status
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program through its menus with typed keys: press start, the language
 # page, the main menu (a frame of it captured shows the menu panel), New game into level 1,
-# Escape to the pause page, "Quit to title" answered yes back to the main menu, and Quit
-# answered yes ends the program with exit code 0. The menus and main states the game flow
-# reports must come in that order.
+# Escape to the pause page, "Quit to title" answered yes back to the game page and from it
+# to the main menu, and Quit answered yes ends the program with exit code 0. The menus and
+# main states the game flow reports must come in that order.
 set -u
 program=$1
 sample=$2
@@ -19,15 +19,9 @@ fail() {
 }
 # Ends the run ($pid) and answers its exit code.
 end_run() {
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the run"
-  wait "$pid"
+  stop_program
   local status=$?
-  pid=
+  [ -n "$pid" ] && fail "SIGTERM did not end the run"
   return $status
 }
 
@@ -73,7 +67,14 @@ press_on_page Return
 wait_for "Message box:" 60 || fail "Quit to title asked nothing"
 press_on_page Left  # No is selected first: Yes lies left of it
 press_on_page Return
-wait_for "Menu opened: 41" 180 || fail "yes to Quit to title did not bring back the main menu"
+# The title opens on the game page of the story left; its back command asks for the main
+# menu.
+wait_for "Menu opened: 8$" 180 || fail "yes to Quit to title did not bring back the game page"
+press_on_page Escape
+wait_for "Message box:" 60 || fail "the game page's back command asked nothing"
+press_on_page Left
+press_on_page Return
+wait_for "Menu opened: 41" 60 || fail "yes on the game page did not bring back the main menu"
 # Quit is the last button: up from the first wraps nowhere, so down three times.
 for _ in 1 2 3; do press_on_page Down; done
 press_on_page Return
@@ -90,11 +91,11 @@ status=$?
 pid=
 [ "$status" -eq 0 ] || fail "the program exited with $status after Quit"
 
-# The flow's reports, in order: the title, the main menu, play, the pause, back to the
-# main menu (other lines may come between).
-sequence=$(grep -o "Menu opened: \(23\|41\|18\)\|Main state: 6" "$out" | uniq | tr '\n' ';')
+# The flow's reports, in order: the title, the main menu, play, the pause, the game page,
+# back to the main menu (other lines may come between).
+sequence=$(grep -o "Menu opened: \(23\|41\|18\|8$\)\|Main state: 6" "$out" | uniq | tr '\n' ';')
 case $sequence in
-  "Menu opened: 23;"*"Menu opened: 41;"*"Main state: 6;"*"Menu opened: 18;"*"Menu opened: 41;"*) ;;
+  "Menu opened: 23;"*"Menu opened: 41;"*"Main state: 6;"*"Menu opened: 18;"*"Menu opened: 8;"*"Menu opened: 41;"*) ;;
   *) fail "the menus came in another order: $sequence" ;;
 esac
 grep "Message box:" "$out"

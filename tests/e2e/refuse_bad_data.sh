@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Runs the real program headless on data folders it must refuse: a -Path it cannot take
 # whole, that does not exist or is no folder, and a level file that is missing or
-# damaged. Each ends by itself with exit code 1 and names what it refused.
+# damaged, with nobody at the keys and with a player answering every page and question.
+# Each ends by itself with exit code 1, names what it refused, and (in the sanitizer
+# build) uses no memory that the refused level freed.
 set -u
 program=$(realpath "$1")
 sample=$(realpath "$2")
 source "$(dirname "$0")/headless.sh"
+trap 'cleanup_work; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null' EXIT
 failed=0
+
+# check_refusal NAME STATUS TEXT: the run ended with exit code 1, said TEXT on standard
+# error and no sanitizer report.
+check_refusal() {
+  local name=$1 status=$2 text=$3
+  if [ "$status" -ne 1 ]; then
+    echo "FAIL: $name: exit code $status, not 1"; tail -n 40 "$work/$name.err"; failed=1
+  elif grep -q "Sanitizer\|runtime error:" "$work/$name.err"; then
+    echo "FAIL: $name: a sanitizer report:"; grep -A 30 -m1 "Sanitizer\|runtime error:" "$work/$name.err"; failed=1
+  elif ! grep -qF -- "$text" "$work/$name.err"; then
+    echo "FAIL: $name: standard error does not say \"$text\":"; tail -n 40 "$work/$name.err"; failed=1
+  fi
+}
 
 # expect_refusal NAME TEXT -- ARGS...: the program, run from the sample data folder (whose
 # game it would otherwise start), exits with 1 by itself and says TEXT on standard error.
@@ -14,12 +30,42 @@ expect_refusal() {
   local name=$1 text=$2
   shift 3
   (cd "$sample" && timeout 60 "$program" "$@") >"$work/$name.out" 2>"$work/$name.err"
-  local status=$?
-  if [ "$status" -ne 1 ]; then
-    echo "FAIL: $name: exit code $status, not 1"; failed=1
-  elif ! grep -qF -- "$text" "$work/$name.err"; then
-    echo "FAIL: $name: standard error does not say \"$text\":"; cat "$work/$name.err"; failed=1
+  check_refusal "$name" $? "$text"
+}
+
+# expect_refusal_answering NAME TEXT FOLDER: the same on the data folder FOLDER with a
+# player at the keys, who answers each page and question that shows.
+expect_refusal_answering() {
+  local name=$1 text=$2 folder=$3
+  start_keys
+  seen_lines=0
+  out=$work/$name.out
+  BRELUNE_KEYS=$keys timeout 120 "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
+  pid=$!
+  # Answers until the program ends: play is never reached.
+  if drive_menus "Main state: 6"; then
+    echo "FAIL: $name: play began on a refused level"; failed=1
   fi
+  wait "$pid"
+  local status=$?
+  pid=
+  exec 3>&-
+  check_refusal "$name" "$status" "$text"
+}
+
+# flip_bits FILE SEED: flips 30 bits of FILE, each with bit 4 set too, where Python's
+# random numbers of SEED say.
+flip_bits() {
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+path, seed = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+r = random.Random(seed)
+for _ in range(30):
+    i = r.randrange(len(data))
+    data[i] ^= (1 << r.randrange(8)) | 0x10
+open(path, "wb").write(data)
+PY
 }
 
 long=$work/$(printf 'd%.0s' $(seq 1 280))
@@ -40,6 +86,26 @@ cp -r "$sample" "$work/cut-level"
 truncate -s 40 "$work/cut-level/LVL000/LVL00.KWN"
 expect_refusal damaged-level "Level 0 cannot be played: $work/cut-level/LVL000/LVL00.KWN: offset" \
   -- -Path "$work/cut-level/"
+
+# The front-end level, the one the game starts on, damaged in many places: refused at once,
+# whether or not a player is at the keys; its services, pages and lists go with it.
+cp -r "$sample" "$work/flipped-front-end"
+flip_bits "$work/flipped-front-end/LVL000/LVL00.KWN" 4
+flipped="Level 0 cannot be played: $work/flipped-front-end/LVL000/LVL00.KWN: offset"
+expect_refusal flipped-front-end "$flipped" -- -Path "$work/flipped-front-end/"
+expect_refusal_answering flipped-front-end-answered "$flipped" "$work/flipped-front-end"
+# Cut short at its very end, after the record that names the level: the start-up pages
+# and questions of a level that was refused do not begin.
+cp -r "$sample" "$work/end-cut"
+truncate -s -8 "$work/end-cut/LVL000/LVL00.KWN"
+expect_refusal_answering end-cut-answered "Level 0 cannot be played: $work/end-cut/LVL000/LVL00.KWN: offset" \
+  "$work/end-cut"
+# The first level damaged: the player answers the start-up questions, chooses New game,
+# and the level that follows the front end is refused.
+cp -r "$sample" "$work/flipped-level-1"
+flip_bits "$work/flipped-level-1/LVL001/LVL01.KWN" 4
+expect_refusal_answering flipped-level-1-answered \
+  "Level 1 cannot be played: $work/flipped-level-1/LVL001/LVL01.KWN: offset" "$work/flipped-level-1"
 
 [ "$failed" -eq 0 ] || exit 1
 echo "e2e bad data: ok"

@@ -6,11 +6,13 @@
 #include "GameMenusFixture.h"
 #include "core/runtime/CKGameLoop.h"
 #include "game/menus/CKY6MenuLanguage.h"
+#include "game/menus/CKY6MenuLoadSave.h"
 #include "game/menus/CKY6MenuMain_PC.h"
 #include "game/menus/CKY6MenuNunchuk.h"
 #include "game/menus/CKY6MenuOptionOutGamePC.h"
 #include "game/menus/CKY6MenuPauseStory.h"
 #include "game/menus/CKY6MenuPressStart.h"
+#include "game/menus/CKY6MenuStory.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
@@ -36,6 +38,8 @@ TEST(GameMenuKindsTest, EachPageAnswersItsOwnKindThePageBasesAndItsMenuId) {
     CKY6MenuOptionOutGame options;
     CKY6MenuOptionOutGamePC optionsPc;
     CKY6MenuPauseStory pause;
+    CKY6MenuLoadSave loadSave;
+    CKY6MenuStory story;
     const struct {
         CKMenuBase* page;
         uint32_t own;
@@ -51,6 +55,8 @@ TEST(GameMenuKindsTest, EachPageAnswersItsOwnKindThePageBasesAndItsMenuId) {
         {&options, 27788, 7, {}, {32076}},
         {&optionsPc, 32076, 36, {27788}, {}},
         {&pause, 27916, 18, {}, {}},
+        {&loadSave, 27404, 2, {}, {}},
+        {&story, 28556, 8, {}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.page->IsKindOf(c.own)) << c.own;
@@ -66,6 +72,12 @@ TEST(GameMenuKindsTest, EachPageAnswersItsOwnKindThePageBasesAndItsMenuId) {
     EXPECT_EQ(main.GetMessageCount(), 6);
     EXPECT_EQ(main.GetLinkCount(), 0u);
     EXPECT_EQ(main.GetLinks(), nullptr);
+    EXPECT_EQ(loadSave.GetLinkCount(), 14u);
+    EXPECT_EQ(loadSave.GetElementCount(), 1);
+    EXPECT_EQ(loadSave.GetMessageCount(), 6);
+    EXPECT_STREQ(loadSave.GetPageName(), "Menu Chargement/Sauvergarde");
+    EXPECT_EQ(story.GetLinkCount(), 0u);
+    EXPECT_STREQ(story.GetPageName(), "Menu Partie");
 }
 
 // ------------------------------------------------------------------ press start

@@ -1,8 +1,10 @@
 // The sample game's front end as the program loads it: the game starts at the front-end
-// level, first in the game's order, which holds the title pages, the options page and the
-// message box; the story levels hold the pause page; the keys of the sample's mapping reach
-// the pause and menu commands the game flow reads.
+// level, first in the game's order, which holds the title pages, the options page, the
+// load/save and game pages and the message box; the story levels hold the pause page; the
+// keys of the sample's mapping reach the pause and menu commands the game flow reads.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "core/loading/CKLevel.h"
 #include "core/loc/CKLocText.h"
@@ -14,6 +16,8 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/CKInputDeviceMaker.h"
 #include "game/GameClassIds.h"
+#include "game/menus/CKY6MenuLoadSave.h"
+#include "game/menus/CKY6MenuStory.h"
 #include "support/EngineRecords.h"
 #include "support/InputFakes.h"
 #include "support/SampleFrontEnd.h"
@@ -32,6 +36,7 @@
 #include "game/menus/CKY6MenuPauseStory.h"
 #include "ui/pages/CKInterfaceButton.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
+#include "ui/2d/CText2d.h"
 #include "ui/pages/CKInterfaceWidget.h"
 #include "ui/pages/CKMenuBase.h"
 #include "DemonstrationFixture.h"
@@ -54,7 +59,7 @@ protected:
         AddSampleMenuGameTexts(&ids, &records, &loc, 0);
         game.Created(class_ids::CKLocText.Id(), ids, records);
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec(true))});
-        AddSampleGameProgress(game, true);
+        AddSampleGameProgress(game, true, SampleLevelNameTexts());
         AddSampleGameSounds(game);
         m_Data.Write("GAME.KWN", game.Build());
         m_pLoading->ReleaseKGame();
@@ -130,16 +135,20 @@ TEST_F(SampleFrontEndTest, TheFrontEndLevelHoldsTheTitlePagesAndTheMessageBox) {
         uint8_t menu;
         const CKClassIdentity& cls;
     };
-    for (const Page& page : {Page{kSamplePressStartMenu, class_ids::CKY6MenuPressStart},
-                             Page{kSampleLanguageMenu, class_ids::CKY6MenuLanguage},
-                             Page{kSampleMainMenu, class_ids::CKY6MenuMain_PC},
-                             Page{kSampleOptionsMenu, class_ids::CKY6MenuOptionOutGamePC}}) {
+    const Page pages[] = {Page{kSamplePressStartMenu, class_ids::CKY6MenuPressStart},
+                          Page{kSampleLanguageMenu, class_ids::CKY6MenuLanguage},
+                          Page{kSampleMainMenu, class_ids::CKY6MenuMain_PC},
+                          Page{kSampleOptionsMenu, class_ids::CKY6MenuOptionOutGamePC},
+                          Page{kSampleLoadSaveMenu, class_ids::CKY6MenuLoadSave},
+                          Page{kSampleStoryMenu, class_ids::CKY6MenuStory}};
+    for (const Page& page : pages) {
         EXPECT_TRUE(IsClass(ppMenus[page.menu], page.cls)) << "menu " << int(page.menu);
         if (ppMenus[page.menu]) EXPECT_NE(ppMenus[page.menu]->GetFlashUI(), nullptr) << "menu " << int(page.menu);
     }
     for (int i = 0; i < CKY6GameManager::kMenuCount; ++i) {
-        if (i != kSamplePressStartMenu && i != kSampleLanguageMenu && i != kSampleMainMenu && i != kSampleOptionsMenu)
-            EXPECT_EQ(ppMenus[i], nullptr) << "menu " << i;
+        bool bListed = false;
+        for (const Page& page : pages) bListed |= page.menu == i;
+        if (!bListed) EXPECT_EQ(ppMenus[i], nullptr) << "menu " << i;
     }
     const CKClassIdentity* pButton = &class_ids::CKInterfaceButton;
     const CKClassIdentity* pDouble = &class_ids::CKInterfaceButtonDouble;
@@ -153,6 +162,43 @@ TEST_F(SampleFrontEndTest, TheFrontEndLevelHoldsTheTitlePagesAndTheMessageBox) {
               (std::vector<const CKClassIdentity*>{pDouble, pDouble, pDouble, pDouble, nullptr, nullptr, nullptr, nullptr,
                                                    nullptr, pButton, pButton}));
     ExpectMessageBox();
+}
+
+// The load/save page: a button per slot and Back (left by the back command), and a text
+// object for each of its class links, the title showing the data's title; the game page:
+// Continue going on from the profile (a null spawn point), Options and Main menu.
+TEST_F(SampleFrontEndTest, TheFrontEndHoldsTheLoadSavePageAndTheGamePage) {
+    ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleFrontEnd));
+    CKMenuBase** ppMenus = m_pGame->GetMenuTable();
+    const CKClassIdentity* pButton = &class_ids::CKInterfaceButton;
+
+    auto* pLoadSave = dynamic_cast<CKY6MenuLoadSave*>(ppMenus[kSampleLoadSaveMenu]);
+    ASSERT_NE(pLoadSave, nullptr);
+    EXPECT_EQ(WidgetClasses(pLoadSave), std::vector<const CKClassIdentity*>(kSampleLoadSaveWidgets, pButton));
+    auto* pBack = static_cast<CKInterfaceButton*>(pLoadSave->GetWidget(LOADSAVE_BACK));
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_ui8Shortcut, CKMenuBase::kBackCommand);
+    for (uint32_t i = 0; i < CKY6MenuLoadSave::kLinkCount; ++i)
+        EXPECT_TRUE(IsClass(pLoadSave->m_aLinks[i].m_pSecond, class_ids::CText2d)) << "link " << i;
+    auto* pTitle = dynamic_cast<CText2d*>(pLoadSave->m_aLinks[CKY6MenuLoadSave::LINK_TITLE].m_pSecond);
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_NE(pTitle->GetLocText(), nullptr) << "the title the page keeps";
+    EXPECT_NE(pLoadSave->GetElements()[0], nullptr) << "the element that finishes the page";
+
+    auto* pStory = dynamic_cast<CKY6MenuStory*>(ppMenus[kSampleStoryMenu]);
+    ASSERT_NE(pStory, nullptr);
+    EXPECT_EQ(WidgetClasses(pStory),
+              (std::vector<const CKClassIdentity*>{pButton, nullptr, nullptr, pButton, nullptr, pButton}));
+    auto* pContinue = static_cast<CKInterfaceButton*>(pStory->GetWidget(STORY_CONTINUE));
+    ASSERT_NE(pContinue, nullptr);
+    const CKArray<CKObject*>& spawnPoints = pContinue->m_aStates[CKInterfaceButton::STATE_PRESSED].m_SpawnPoints;
+    ASSERT_EQ(spawnPoints.Count(), 1u);
+    EXPECT_EQ(spawnPoints[0], nullptr) << "the profile's own progress";
+    for (uint8_t ui8Widget : {STORY_OPTIONS, STORY_MAIN_MENU}) {
+        auto* pOther = static_cast<CKInterfaceButton*>(pStory->GetWidget(ui8Widget));
+        ASSERT_NE(pOther, nullptr);
+        EXPECT_EQ(pOther->m_aStates[CKInterfaceButton::STATE_PRESSED].m_SpawnPoints.Count(), 0u);
+    }
 }
 
 TEST_F(SampleFrontEndTest, AStoryLevelHoldsThePauseAndOptionsPagesAndTheMessageBox) {
@@ -241,8 +287,9 @@ protected:
 
 TEST_F(SampleTextsTest, EveryQuestionAndNoticeFoundByIdentifierIsWrittenInBothLanguages) {
     const int32_t kShown[] = {
-        // The system messages: the file device's states and a sector still streaming.
-        200, 201, 202, 203, 204,
+        // The system messages of the file device's states (203, a sector still streaming, is
+        // one of the game's own texts).
+        200, 201, 202, 204,
         CKSaveFlow::TEXT_FAULTY, CKSaveFlow::TEXT_NO_SPACE, CKSaveFlow::TEXT_BECAME_FAULTY,
         CKSaveFlow::TEXT_CREATE_FILE, CKSaveFlow::TEXT_NO_DATA, CKSaveFlow::TEXT_DAMAGED,
         CKSaveFlow::TEXT_STARTUP_NO_SPACE, CKSaveFlow::TEXT_LOADED, CKSaveFlow::TEXT_SAVED, CKSaveFlow::TEXT_SAVED_ALT,
@@ -257,6 +304,11 @@ TEST_F(SampleTextsTest, EveryQuestionAndNoticeFoundByIdentifierIsWrittenInBothLa
         CKGameManagerBase::TEXT_STARTUP_NO_SPACE, CKGameManagerBase::TEXT_RETRY_SAVE,
         CKGameManagerBase::TEXT_RETRY_LOAD, CKGameManagerBase::TEXT_OTHER_FILE, CKY6GameManager::kSecondPadText,
     };
+    // A language that names an identifier twice is bad data: each is written once.
+    std::set<int32_t> ids;
+    for (const SampleMenuText& text : SampleMenuTexts())
+        if (text.identifier >= 0) EXPECT_TRUE(ids.insert(text.identifier).second) << "text " << text.identifier << " twice";
+    EXPECT_EQ(ids.count(203), 0u) << "203 is the game's own text";
     for (int32_t i32Id : kShown) {
         const SampleMenuText* pText = nullptr;
         for (const SampleMenuText& text : SampleMenuTexts())

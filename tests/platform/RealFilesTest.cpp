@@ -83,6 +83,8 @@ TEST_F(RealFilesTest, OpenFlags) {
         {"truncate", true, platform::FILE_WRITE | platform::FILE_TRUNCATE, true, 0, 0},
         {"append", true, platform::FILE_WRITE | platform::FILE_APPEND, true, 10, 10},
         {"write missing", false, platform::FILE_WRITE, false, 0, 0},
+        {"new", false, platform::FILE_WRITE | platform::FILE_NEW, true, 0, 0},
+        {"new over a file", true, platform::FILE_WRITE | platform::FILE_NEW, false, 0, 0},
     };
     for (const Case& c : cases) {
         std::error_code error;
@@ -97,6 +99,41 @@ TEST_F(RealFilesTest, OpenFlags) {
     }
     fs::create_directory(m_Root / "folder");
     EXPECT_EQ(nullptr, m_Files.Open(Path("folder").c_str(), platform::FILE_READ)) << "a folder is no file";
+}
+
+// The temporary file of a replacement has a fixed name beside the file: whatever a crash
+// or someone else left under that name, the replacement writes only the file it replaces,
+// which ends a regular file holding exactly the new bytes.
+TEST_F(RealFilesTest, AReplacementWritesNeitherThroughNorOverWhatHasItsTemporaryName) {
+    const std::string path = Path("game.sav"), temporary = path + ".tmp";
+    const std::string sentinel = Path("sentinel.bin"), elsewhere = Path("elsewhere.bin");
+    const std::vector<uint8_t> sentinelBytes = Pattern(300, 5), newBytes = Pattern(1000, 6);
+    const struct {
+        const char* m_szName;
+        void (*m_pfnPlant)(const std::string& a_Temporary, const std::string& a_Sentinel,
+                           const std::string& a_Elsewhere);
+    } cases[] = {
+        {"a link to a file", [](const std::string& t, const std::string& s,
+                                const std::string&) { fs::create_symlink(s, t); }},
+        {"a link to nothing", [](const std::string& t, const std::string&,
+                                 const std::string& e) { fs::create_symlink(e, t); }},
+        {"a longer temporary left by a crash", [](const std::string& t, const std::string&,
+                                                  const std::string&) { WriteFile(t, Pattern(5000, 7)); }},
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        for (const std::string& name : {path, temporary, elsewhere}) fs::remove(name, error);
+        WriteFile(sentinel, sentinelBytes);
+        WriteFile(path, Pattern(800, 8));
+        c.m_pfnPlant(temporary, sentinel, elsewhere);
+        ASSERT_TRUE(m_Files.ReplaceFile(path.c_str(), newBytes.data(), int64_t(newBytes.size()))) << c.m_szName;
+        EXPECT_EQ(sentinelBytes, ReadFile(sentinel)) << c.m_szName << ": the link's file was written";
+        EXPECT_FALSE(fs::exists(elsewhere)) << c.m_szName << ": a file was made where the link points";
+        EXPECT_FALSE(fs::is_symlink(path)) << c.m_szName << ": the file became the link";
+        EXPECT_TRUE(fs::is_regular_file(path)) << c.m_szName;
+        EXPECT_EQ(newBytes, ReadFile(path)) << c.m_szName;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.m_szName;
+    }
 }
 
 TEST_F(RealFilesTest, TransfersThroughEnginePaths) {

@@ -122,15 +122,16 @@ std::vector<uint8_t> PageMovieChunk(const PageMovieSpec& a_Spec) {
         change.m_i32Depth = a_Spec.slotDepth + int32_t(a_Slot);
         return change;
     };
-    // The root bobs the slots one after the other, or holds one key frame per layout; each
-    // slot's own animation names it.
+    // The root bobs the marked slots one after the other (the others hold still), or holds
+    // one key frame per layout; each slot's own animation names it.
     AnimationSpec root;
     if (a_Spec.layouts.empty()) {
         for (int k = 0; k < 4; ++k) {
             KeyframeSpec key{0.4f * float(k), {}};
             for (size_t i = 0; i < slots; ++i) {
                 const float fX = i < a_Spec.slotXs.size() ? a_Spec.slotXs[i] : a_Spec.slotX;
-                key.m_Changes.push_back(place(i, {fX + (size_t(k) == i % 3 + 1 ? a_Spec.bob : 0.0f), a_Spec.slotY[i]}));
+                const bool bBobs = i >= a_Spec.firstMarkedSlot && size_t(k) == i % 3 + 1;
+                key.m_Changes.push_back(place(i, {fX + (bBobs ? a_Spec.bob : 0.0f), a_Spec.slotY[i]}));
             }
             root.m_Keys.push_back(key);
             root.m_Entries.push_back(allButtons);

@@ -64,7 +64,7 @@ struct PageMovieSpec {
     std::vector<float> slotY;
     int32_t slotDepth = 10;
     float markerX = 0, markerY = 0;  // each slot's marker, from the slot's place
-    size_t firstMarkedSlot = 0;     // the slots before it have no marker
+    size_t firstMarkedSlot = 0;     // the slots before it have no marker and hold still
     float bob = 14;  // how far a slot steps aside
     std::vector<std::string> buttons = {"Confirm"};
     std::vector<SlotLayout> layouts;  // the first is shown until a button chooses

@@ -5,6 +5,7 @@
 
 #include "core/objects/CoreClassIds.h"
 #include "game/GameClassIds.h"
+#include "game/menus/CKY6MenuLoadSave.h"
 #include "support/InterfaceRecords.h"
 #include "support/SampleGame.h"
 #include "ui/UiClassIds.h"
@@ -53,7 +54,24 @@ enum EText : uint32_t {
     TEXT_TWO_PLAYERS,
     TEXT_KEEP_MODE,
     TEXT_QUIT_QUESTION,
-    TEXT_VOLUME_STEP0,  // kSampleVolumeSteps texts "0" to "10"
+    TEXT_SAVE_TITLE,
+    TEXT_LOAD_TITLE,
+    TEXT_CHOOSE_PROFILE,
+    TEXT_COMPLETION,  // the captions of the slot summary, in the order of its lines
+    TEXT_PLAY_TIME,
+    TEXT_COINS,
+    TEXT_ENEMIES,
+    TEXT_BIRDS,
+    TEXT_BEST,
+    TEXT_SKILL_A,
+    TEXT_SKILL_B,
+    TEXT_START_LIVES,
+    TEXT_COINS_TOTAL,
+    TEXT_STORY_TITLE,
+    TEXT_LEVEL1_NAME,  // the names of the levels' spawn points
+    TEXT_LEVEL2_NAME,
+    TEXT_PROFILE1,  // kSampleProfileSlots texts "Profile 1" to "Profile 5"
+    TEXT_VOLUME_STEP0 = TEXT_PROFILE1 + kSampleProfileSlots,  // kSampleVolumeSteps texts "0" to "10"
 };
 constexpr uint32_t kTextCount = TEXT_VOLUME_STEP0 + kSampleVolumeSteps;
 
@@ -105,12 +123,33 @@ std::vector<SampleMenuText> BuildTexts() {
     set(TEXT_TWO_PLAYERS, u"Two players need two controllers.", u"Deux joueurs ont besoin de deux manettes.");
     set(TEXT_KEEP_MODE, u"Keep this display mode?", u"Garder ce mode d'affichage ?");
     set(TEXT_QUIT_QUESTION, u"Quit the game?", u"Quitter le jeu ?");
+    set(TEXT_SAVE_TITLE, u"Save the game", u"Sauvegarder la partie");
+    set(TEXT_LOAD_TITLE, u"Continue a game", u"Continuer une partie");
+    set(TEXT_CHOOSE_PROFILE, u"Choose a profile", u"Choisissez un profil");
+    set(TEXT_COMPLETION, u"Completion", u"Progression");
+    set(TEXT_PLAY_TIME, u"Play time", u"Temps de jeu");
+    set(TEXT_COINS, u"Coins", u"Pi\u00e8ces");
+    set(TEXT_ENEMIES, u"Enemies beaten", u"Ennemis vaincus");
+    set(TEXT_BIRDS, u"Birds freed", u"Oiseaux lib\u00e9r\u00e9s");
+    set(TEXT_BEST, u"Best", u"Record");
+    set(TEXT_SKILL_A, u"Skill A", u"Talent A");
+    set(TEXT_SKILL_B, u"Skill B", u"Talent B");
+    set(TEXT_START_LIVES, u"Starting lives", u"Vies au d\u00e9part");
+    set(TEXT_COINS_TOTAL, u"Coins collected", u"Pi\u00e8ces ramass\u00e9es");
+    set(TEXT_STORY_TITLE, u"Your game", u"Votre partie");
+    set(TEXT_LEVEL1_NAME, u"Level 1", u"Niveau 1");
+    set(TEXT_LEVEL2_NAME, u"Level 2", u"Niveau 2");
+    for (uint32_t i = 0; i < kSampleProfileSlots; ++i) {
+        const char16_t digit = char16_t(u'1' + i);
+        texts[TEXT_PROFILE1 + i].english = std::u16string(u"Profile ") + digit;
+        texts[TEXT_PROFILE1 + i].french = std::u16string(u"Profil ") + digit;
+    }
     for (uint32_t i = 0; i < kSampleVolumeSteps; ++i) {
         const std::u16string step = i < 10 ? std::u16string(1, char16_t(u'0' + i)) : std::u16string(u"10");
         texts[TEXT_VOLUME_STEP0 + i].english = texts[TEXT_VOLUME_STEP0 + i].french = step;
     }
     // What the save flow, the start-up check, the manager and the system messages tell and
-    // ask, found by identifier. The retry questions answer Yes to give up: the first choice
+    // ask, found by identifier (203, a sector still loading, is the game's own text). The retry questions answer Yes to give up: the first choice
     // ends the flow, the second tries again.
     const struct {
         int32_t identifier;
@@ -120,7 +159,6 @@ std::vector<SampleMenuText> BuildTexts() {
         {200, u"The game's data cannot be read. Trying again...", u"Les donn\u00e9es du jeu sont illisibles. Nouvel essai..."},
         {201, u"The game's data drive is gone.", u"Le lecteur des donn\u00e9es du jeu a disparu."},
         {202, u"The game's data cannot be read.", u"Les donn\u00e9es du jeu sont illisibles."},
-        {203, u"Loading, please wait...", u"Chargement en cours..."},
         {204, u"The game's data drive is not ready.", u"Le lecteur des donn\u00e9es du jeu n'est pas pr\u00eat."},
         {300, u"The save file cannot be used.", u"Le fichier de sauvegarde est inutilisable."},
         {301, u"There is not enough free space to create the save file (380 KB are needed).",
@@ -245,11 +283,13 @@ void ElementHead(ByteWriter& out, int32_t a_i32Movie, const std::string& a_Name,
 }
 
 // What a hot spot carries: an object and its offset from the slot (screen heights; a
-// widget puts its own objects' offsets when it opens).
+// widget puts its own objects' offsets when it opens). The hot spot shows it on screen
+// unless the page shows and hides it itself.
 struct Carried {
     int32_t object;
     float x;
     float y = 0.0f;
+    bool shownByPage = false;
 };
 
 struct MovieParts {
@@ -281,7 +321,8 @@ MovieParts AddMovie(UiBuilder& ui, int32_t a_i32Page, const PageMovieSpec& a_Spe
         parts.hotSpots.push_back(ui.Add(class_ids::CFlashHotSpot, [=](ByteWriter& out) {
             out.U32(uint32_t(carried.size()));
             for (size_t k = carried.size(); k-- > 0;)
-                out.Ref(carried[k].object).F32(carried[k].x).F32(carried[k].y).U32(1);  // hidden off screen
+                // Hidden off screen (0x1), its visibility kept (0x100).
+                out.Ref(carried[k].object).F32(carried[k].x).F32(carried[k].y).U32(carried[k].shownByPage ? 0x101 : 0x1);
             out.U32(0).Ref(animation).Ref(kNoRef);
         }));
     }
@@ -366,7 +407,9 @@ Neighbours Column(const std::vector<uint8_t>& a_Order, uint8_t a_ui8Widget) {
 constexpr float kLabelHeight = 0.05f, kTextSize = 0.42f;
 
 // A button whose label shows a_i32Text in every state, in a box a_fLabelWidth wide.
-// a_iSpawnLevel: the level whose spawn point is gone to when the button is pressed; -1 none.
+// a_iSpawnLevel: the level whose spawn point is gone to when the button is pressed; -1 none,
+// kSavedSpawn a null spawn point (the profile's progress is put back and its level reloaded).
+constexpr int kSavedSpawn = -2;
 Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a_Next, int32_t a_i32Label,
                     int32_t a_i32Text, float a_fLabelWidth, uint8_t a_ui8Shortcut = 255, int a_iSpawnLevel = -1) {
     return [=](ByteWriter& out) {
@@ -382,6 +425,8 @@ Record ButtonRecord(int32_t a_i32Page, int32_t a_i32HotSpot, const Neighbours& a
             out.String16("").String16("").String16("");
             if (s == 4 && a_iSpawnLevel >= 0)
                 out.U32(1).RefById(SampleSpawnPointId(a_iSpawnLevel));
+            else if (s == 4 && a_iSpawnLevel == kSavedSpawn)
+                out.U32(1).Ref(kNoRef);
             else
                 out.U32(0);  // spawn points
             out.U32(0).U32(0).U32(0).U32(0).Ref(kNoRef);  // menus, videos, texts, pictures, burst
@@ -442,14 +487,17 @@ int32_t AddLabel(UiBuilder& ui, float a_fWidth, uint8_t a_ui8AnchorX = 0, uint8_
     });
 }
 // A plain text a_fWidth wide; a_fHeight holds as many lines as fit (one at kLabelHeight).
+// a_i32Accessor: the localised text it shows from the start (none when kNoRef).
 int32_t AddText(UiBuilder& ui, float a_fWidth, uint8_t a_ui8AnchorX = 0, uint8_t a_ui8AlignX = 0,
-                float a_fHeight = kLabelHeight) {
+                float a_fHeight = kLabelHeight, int32_t a_i32Accessor = kNoRef, float a_fTextSize = kTextSize) {
     return ui.AddObject(class_ids::CText2d, [=](ByteWriter& out, int32_t scene, int32_t previous, int32_t next) {
         Object2dHead(out, 1, 2, a_ui8AnchorX, 1, scene, previous, next, 0.5f, 0.5f);
         TextBoxSpec spec;
         spec.width = a_fWidth;
         spec.height = a_fHeight;
         spec.alignX = a_ui8AlignX;
+        spec.accessor = a_i32Accessor;
+        spec.textSize = a_fTextSize;
         TextBoxRecord(out, spec);
         out.Ref(kNoRef).Ref(kNoRef);
     });
@@ -503,25 +551,48 @@ int32_t AddPressStart(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
 // Pages of double buttons and buttons: the language page and the options page.
 struct RowSpec {
     uint8_t widget;
-    EText label;
+    uint32_t label;  // an EText
     bool isDouble = false;
     DoubleSpec values;
-    int spawnLevel = -1;  // its spawn point is gone to when pressed
+    int spawnLevel = -1;  // its spawn point is gone to when pressed (kSavedSpawn: the profile's)
     uint8_t shortcut = 255;  // a menu command that presses it from anywhere on the page
 };
 // The menus' back command (Escape, the pad's B): the button a page is left by.
 constexpr uint8_t kBackShortcut = 5;
+// A slot before a page's rows: it has no marker, holds still and carries fixed texts.
+struct FixedSlot {
+    float x, y;
+    std::vector<Carried> carried;
+};
+// What a rows page may have besides its rows. Without a movie title a class link shows it.
+struct PageExtras {
+    std::vector<FixedSlot> fixedSlots;
+    std::vector<std::pair<int32_t, int32_t>> links;
+    bool movieTitle = true;
+    float rowX = 110;
+    float rowLabelWidth = kRowLabelWidth;
+};
 int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClassIdentity& a_Class, EText a_eTitle,
-                    const std::vector<RowSpec>& a_Rows, uint8_t a_ui8WidgetCount) {
+                    const std::vector<RowSpec>& a_Rows, uint8_t a_ui8WidgetCount, const PageExtras& a_Extras = {}) {
     const int32_t page = ui.Reserve(a_Class);
     PageMovieSpec spec;
     spec.panel[0] = 50;
     spec.panel[2] = 590;
-    spec.slotY = SlotColumn(a_Rows.size(), -160.0f, -34.0f);
-    spec.slotX = 110;
     spec.markerX = -16;
     spec.bob = 4;
     std::vector<std::vector<Carried>> slots;
+    for (const FixedSlot& fixed : a_Extras.fixedSlots) {
+        spec.slotXs.push_back(fixed.x);
+        spec.slotY.push_back(fixed.y);
+        slots.push_back(fixed.carried);
+    }
+    const size_t firstRow = a_Extras.fixedSlots.size();
+    spec.firstMarkedSlot = firstRow;
+    for (float y : SlotColumn(a_Rows.size(), -160.0f, -34.0f)) {
+        spec.slotXs.push_back(a_Extras.rowX);
+        spec.slotY.push_back(y);
+    }
+    if (!a_Extras.movieTitle) spec.texts = {};
     std::vector<std::pair<int32_t, int32_t>> objects;  // label or title, value
     for (const RowSpec& row : a_Rows) {
         if (row.isDouble) {
@@ -529,15 +600,18 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
             objects.push_back({title, value});
             slots.push_back({{title, kTitleOffset}, {value, kValueOffset}});
         } else {
-            const int32_t label = AddLabel(ui, kRowLabelWidth);
+            const int32_t label = AddLabel(ui, a_Extras.rowLabelWidth);
             objects.push_back({label, kNoRef});
             slots.push_back({{label, 0.0f}});
         }
     }
-    const MovieParts movie = AddMovie(ui, page, spec, {AddAccessor(ui, {TextRef(a_eTitle)})}, slots);
+    const std::vector<int32_t> titles =
+        a_Extras.movieTitle ? std::vector<int32_t>{AddAccessor(ui, {TextRef(a_eTitle)})} : std::vector<int32_t>{};
+    const MovieParts movie = AddMovie(ui, page, spec, titles, slots);
     a_pMovies->push_back(movie.movie);
     PageHead head;
     head.movie = movie.movie;
+    head.links = a_Extras.links;
     head.messages = Messages(6, movie.commit);
     head.elements = {movie.outs[0]};
     head.widgets.assign(a_ui8WidgetCount, kNoRef);
@@ -546,17 +620,17 @@ int32_t AddRowsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKClas
     for (size_t i = 0; i < a_Rows.size(); ++i) {
         const RowSpec& row = a_Rows[i];
         const Neighbours next = Column(order, row.widget);
+        const int32_t hotSpot = movie.hotSpots[firstRow + i];
         if (row.isDouble) {
             DoubleSpec values = row.values;
             values.title = TextRef(row.label);
             head.widgets[row.widget] = ui.Add(class_ids::CKInterfaceButtonDouble,
-                                              DoubleRecord(page, movie.hotSpots[i], next, objects[i].first,
-                                                           objects[i].second, values));
+                                              DoubleRecord(page, hotSpot, next, objects[i].first, objects[i].second,
+                                                           values));
         } else {
             head.widgets[row.widget] = ui.Add(class_ids::CKInterfaceButton,
-                                              ButtonRecord(page, movie.hotSpots[i], next, objects[i].first,
-                                                           TextRef(row.label), kRowLabelWidth, row.shortcut,
-                                                           row.spawnLevel));
+                                              ButtonRecord(page, hotSpot, next, objects[i].first, TextRef(row.label),
+                                                           a_Extras.rowLabelWidth, row.shortcut, row.spawnLevel));
         }
     }
     ui.Set(a_Class, page, [=](ByteWriter& out) { WritePageHead(out, head); });
@@ -568,10 +642,14 @@ int32_t AddButtonPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies, const CKCl
                       const std::vector<std::pair<uint8_t, EText>>& a_Buttons, uint8_t a_ui8WidgetCount) {
     std::vector<RowSpec> rows;
     for (const auto& button : a_Buttons) rows.push_back(RowSpec{button.first, button.second, false, {}});
-    // New game goes to the first level's spawn point; the back command resumes play.
+    // New game goes to the first level's spawn point; the back command resumes play. The
+    // game page's Continue goes on where the profile stands; its back command asks for the
+    // main menu.
     for (RowSpec& row : rows) {
         if (a_Class.Id() == class_ids::CKY6MenuMain_PC.Id() && row.widget == MAIN_NEW_GAME) row.spawnLevel = 1;
         if (a_Class.Id() == class_ids::CKY6MenuPauseStory.Id() && row.widget == PAUSE_RESUME) row.shortcut = kBackShortcut;
+        if (a_Class.Id() == class_ids::CKY6MenuStory.Id() && row.widget == STORY_CONTINUE) row.spawnLevel = kSavedSpawn;
+        if (a_Class.Id() == class_ids::CKY6MenuStory.Id() && row.widget == STORY_MAIN_MENU) row.shortcut = kBackShortcut;
     }
     return AddRowsPage(ui, a_pMovies, a_Class, a_eTitle, rows, a_ui8WidgetCount);
 }
@@ -605,6 +683,52 @@ int32_t AddOptionsPage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
                        {volume, vibration, display, controller, RowSpec{OPTION_ACCEPT, TEXT_ACCEPT, false, {}},
                         RowSpec{OPTION_BACK, TEXT_BACK, false, {}, -1, kBackShortcut}},
                        kSampleOptionWidgets);
+}
+
+// The load/save page: the slot buttons and Back in a narrow column on the left, the summary
+// of the slot under the selection on the right (a caption and a value a line, the location
+// across the whole line), and above them the title, which in load mode gives way to its
+// own, with a line under it outside load mode. The page sets the class links' texts.
+int32_t AddLoadSavePage(UiBuilder& ui, std::vector<int32_t>* a_pMovies) {
+    // The longest caption ("Pi\u00e8ces ramass\u00e9es") and value ("12 : 34 : 56") fit their
+    // boxes, the longest location ("Erreur : Pas de nom associ\u00e9") the whole line.
+    constexpr float kSummaryWidth = 0.6f, kCaptionWidth = 0.33f, kValueOffset = 0.34f, kValueWidth = 0.26f;
+    constexpr float kLineStep = 0.04f, kSummaryTextSize = 0.22f;
+    auto text = [&](float a_fWidth, uint8_t a_ui8Anchor, int32_t a_i32Text, float a_fSize) {
+        const int32_t accessor = a_i32Text == kNoRef ? kNoRef : AddAccessor(ui, {TextRef(uint32_t(a_i32Text))});
+        return AddText(ui, a_fWidth, a_ui8Anchor, a_ui8Anchor, kLabelHeight, accessor, a_fSize);
+    };
+    PageExtras extras;
+    extras.movieTitle = false;
+    extras.rowX = 80;
+    extras.rowLabelWidth = 0.4f;
+    extras.links.assign(CKY6MenuLoadSave::kLinkCount, {kNoRef, kNoRef});
+    // The title and the line under it, centred on the panel.
+    FixedSlot heading{320, -108, {}};
+    const int32_t title = text(1.0f, 1, TEXT_SAVE_TITLE, kTextSize), loadTitle = text(1.0f, 1, TEXT_LOAD_TITLE, kTextSize),
+                  choose = text(1.0f, 1, TEXT_CHOOSE_PROFILE, kSummaryTextSize);
+    heading.carried = {{title, 0.0f}, {loadTitle, 0.0f, 0.0f, true}, {choose, 0.0f, -0.048f, true}};
+    extras.links[CKY6MenuLoadSave::LINK_TITLE].second = title;
+    extras.links[CKY6MenuLoadSave::LINK_LOAD_ONLY].second = loadTitle;
+    extras.links[CKY6MenuLoadSave::LINK_NOT_LOAD].second = choose;
+    // The summary: the location, then each value after its caption.
+    FixedSlot summary{285, -160, {}};
+    const int32_t location = text(kSummaryWidth, 0, kNoRef, kSummaryTextSize);
+    summary.carried.push_back({location, 0.0f});
+    extras.links[CKY6MenuLoadSave::LINK_LOCATION].second = location;
+    for (uint32_t i = 1; i < CKY6MenuLoadSave::kSummaryLinks; ++i) {
+        const float fY = -kLineStep * float(i);
+        const int32_t caption = text(kCaptionWidth, 0, int32_t(TEXT_COMPLETION + i - 1), kSummaryTextSize);
+        const int32_t value = text(kValueWidth, 0, kNoRef, kSummaryTextSize);
+        summary.carried.push_back({caption, 0.0f, fY});
+        summary.carried.push_back({value, kValueOffset, fY});
+        extras.links[i].second = value;
+    }
+    extras.fixedSlots = {heading, summary};
+    std::vector<RowSpec> rows;
+    for (uint8_t i = 0; i < kSampleProfileSlots; ++i) rows.push_back(RowSpec{i, TEXT_PROFILE1 + i, false, {}});
+    rows.push_back(RowSpec{LOADSAVE_BACK, TEXT_BACK, false, {}, -1, kBackShortcut});
+    return AddRowsPage(ui, a_pMovies, class_ids::CKY6MenuLoadSave, TEXT_SAVE_TITLE, rows, kSampleLoadSaveWidgets, extras);
 }
 
 // The message box: the overlay of the menu manager and its page, a text over up to three
@@ -729,6 +853,8 @@ void AddSampleMenuGameTexts(std::vector<Id>* a_pIds, std::vector<Record>* a_pRec
     }
 }
 
+std::vector<int32_t> SampleLevelNameTexts() { return {kNoRef, TextRef(TEXT_LEVEL1_NAME), TextRef(TEXT_LEVEL2_NAME)}; }
+
 void AddSampleMenuLanguageTexts(LocLanguageSpec* a_pSpec, bool a_bFrench) {
     for (const SampleMenuText& text : SampleMenuTexts()) {
         const std::u16string& string = a_bFrench ? text.french : text.english;
@@ -752,6 +878,12 @@ GameManagerLevelSpec AddSampleFrontEnd(LevelFileWriter& a_Level) {
                                                     {MAIN_QUIT, TEXT_QUIT}},
                                                    kSampleMainWidgets);
     manager.menus[kSampleOptionsMenu] = AddOptionsPage(ui, &movies);
+    manager.menus[kSampleLoadSaveMenu] = AddLoadSavePage(ui, &movies);
+    manager.menus[kSampleStoryMenu] = AddButtonPage(ui, &movies, class_ids::CKY6MenuStory, TEXT_STORY_TITLE,
+                                                    {{STORY_CONTINUE, TEXT_CONTINUE},
+                                                     {STORY_OPTIONS, TEXT_OPTIONS},
+                                                     {STORY_MAIN_MENU, TEXT_MAIN_TITLE}},
+                                                    kSampleStoryWidgets);
     FinishLevel(ui, a_Level, movies, AddMessageBox(ui));
     return manager;
 }

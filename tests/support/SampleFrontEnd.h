@@ -1,8 +1,9 @@
 #pragma once
 // The sample's menus. The front-end level (level 0, first in the game's order) holds the
-// title pages: press start, the language choice, the main menu and the options page; every
-// level holds the message box (the menu manager's overlay and its page). The story levels
-// hold the pause page and the options page. Each page has its own movie: a panel, a title
+// title pages (press start, the language choice, the main menu and the options page) and
+// the pages of a saved game (the load/save page and the game page); every level holds the
+// message box (the menu manager's overlay and its page). The story levels hold the pause
+// page and the options page. Each page has its own movie: a panel, a title
 // and a column of slots, each slot followed by a hot spot that carries the page's widgets'
 // texts. The game file holds the localised texts they show, in English and French.
 #include <cstdint>
@@ -19,7 +20,7 @@ constexpr int kSampleFrontEndLevel = 0;
 
 // Menu ids of the sample's pages.
 constexpr uint8_t kSamplePressStartMenu = 23, kSampleLanguageMenu = 25, kSampleMainMenu = 41,
-                  kSampleOptionsMenu = 36, kSamplePauseMenu = 18;
+                  kSampleOptionsMenu = 36, kSamplePauseMenu = 18, kSampleLoadSaveMenu = 2, kSampleStoryMenu = 8;
 
 // Widget indices of the pages.
 enum ESampleMainWidget : uint8_t { MAIN_NEW_GAME = 0, MAIN_CONTINUE = 1, MAIN_OPTIONS = 2, MAIN_QUIT = 7 };
@@ -34,6 +35,13 @@ enum ESampleOptionWidget : uint8_t {
     OPTION_BACK = 10,
 };
 constexpr uint8_t kSampleOptionWidgets = 11;
+// The load/save page: a button per profile slot, then the way back.
+constexpr uint8_t kSampleProfileSlots = 5;
+enum ESampleLoadSaveWidget : uint8_t { LOADSAVE_FIRST_SLOT = 0, LOADSAVE_BACK = kSampleProfileSlots };
+constexpr uint8_t kSampleLoadSaveWidgets = LOADSAVE_BACK + 1;
+// The game page of a loaded story: Continue goes on where the profile stands.
+enum ESampleStoryWidget : uint8_t { STORY_CONTINUE = 0, STORY_OPTIONS = 3, STORY_MAIN_MENU = 5 };
+constexpr uint8_t kSampleStoryWidgets = STORY_MAIN_MENU + 1;
 enum ESamplePauseWidget : uint8_t { PAUSE_RESUME = 0, PAUSE_OPTIONS = 2, PAUSE_QUIT = 3 };
 constexpr uint8_t kSamplePauseWidgets = 4;
 // Kinds of the options page's double buttons: the setting each edits.
@@ -63,6 +71,9 @@ void AddSampleMenuGameTexts(std::vector<Id>* a_pIds, std::vector<Record>* a_pRec
                             uint32_t a_ui32FirstInstance);
 // The same texts of one language, in the same order, for a global localisation file.
 void AddSampleMenuLanguageTexts(LocLanguageSpec* a_pSpec, bool a_bFrench);
+// The texts that name the levels' spawn points, by level number (none for the front end),
+// for AddSampleGameProgress; they are the game file's once AddSampleMenuGameTexts made them.
+std::vector<int32_t> SampleLevelNameTexts();
 
 // The front-end level's pages, movies, texts, message box, flash manager, menu manager and
 // 2D manager; answers the game manager's level record with its menu table and texts.

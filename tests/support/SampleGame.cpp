@@ -20,6 +20,8 @@ Id StateId(int a_iProfile) { return Id{{0x53544100u + static_cast<uint32_t>(a_iP
 
 // Defined by the game file.
 constexpr uint32_t kGameFileFlags = 1;
+// The game state after the profiles' own: where a new game starts.
+constexpr uint32_t kStartState = kSampleProfiles;
 
 // The instance of a game level (and of its spawn point): the front end is made last.
 uint32_t LevelInstance(int a_iLevel) {
@@ -36,10 +38,12 @@ GameManagerGameSpec SampleGameManagerSpec(bool a_bFrontEnd) {
     // Current, the five slots, spare.
     for (int i = 0; i < kSampleProfiles; ++i)
         spec.profiles[static_cast<size_t>(i)] = Ref(class_ids::CKY6Player, static_cast<uint32_t>(i));
+    // A new game starts from the game's start state.
+    spec.gameStates = {Ref(class_ids::CKY6GameState, kStartState)};
     return spec;
 }
 
-void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd) {
+void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd, const std::vector<int32_t>& a_LevelNames) {
     const int32_t structure = Ref(class_ids::CKY6GameStructure, 0);
 
     std::vector<int> numbers;
@@ -65,12 +69,14 @@ void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd) {
             WriteRefs(out, {});
             for (int list = 0; list < 3; ++list) WriteRefs(out, {});
         });
-        spawns.push_back(Y6SpawnPointDefinition(kGameFileFlags, Ref(class_ids::CKY6GameLevel, LevelInstance(n)), 0, 0));
+        const int32_t name = size_t(n) < a_LevelNames.size() ? a_LevelNames[size_t(n)] : kNoRef;
+        spawns.push_back(
+            Y6SpawnPointDefinition(kGameFileFlags, Ref(class_ids::CKY6GameLevel, LevelInstance(n)), 0, 0, name));
     }
     a_Game.Created(class_ids::CKY6GameLevel.Id(), levelIds, levels);
     a_Game.Created(class_ids::CKY6GameSpawnPoint.Id(), spawnIds, spawns);
 
-    // One game state per profile, which keeps the spawn point reached.
+    // One game state per profile, which keeps the spawn point reached, then the start state.
     std::vector<Id> stateIds;
     std::vector<Record> states;
     for (int i = 0; i < kSampleProfiles; ++i) {
@@ -81,6 +87,13 @@ void AddSampleGameProgress(GameFileWriter& a_Game, bool a_bFrontEnd) {
         const std::vector<uint8_t> bytes = StateDefinition(state);
         states.push_back([bytes](ByteWriter& out) { out.Raw(bytes); });
     }
+    StateDefinitionSpec start;
+    start.flags = kGameFileFlags;
+    start.structure = structure;
+    start.spawnPoint = Ref(class_ids::CKY6GameSpawnPoint, LevelInstance(1));
+    const std::vector<uint8_t> startBytes = StateDefinition(start);
+    stateIds.push_back(StateId(int(kStartState)));
+    states.push_back([startBytes](ByteWriter& out) { out.Raw(startBytes); });
     a_Game.Created(class_ids::CKY6GameState.Id(), stateIds, states);
 
     Y6StructureDef def;

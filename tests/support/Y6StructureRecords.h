@@ -170,10 +170,12 @@ inline Record Y6ModuleDefinition(uint32_t flags, int32_t level, uint8_t scored, 
 }
 
 // The engine's spawn-point definition (level, sector, linked object), then the flag byte.
-inline Record Y6SpawnPointDefinition(uint32_t flags, int32_t level, int32_t sector, uint8_t flagged) {
+// linked: the spawn point's linked object (the sample names its spawn points by it).
+inline Record Y6SpawnPointDefinition(uint32_t flags, int32_t level, int32_t sector, uint8_t flagged,
+                                     int32_t linked = kNoRef) {
     return [=](ByteWriter& out) {
         WriteIdentified(out, flags);
-        out.Ref(level).I32(sector).Ref(kNoRef).U8(flagged);
+        out.Ref(level).I32(sector).Ref(linked).U8(flagged);
     };
 }
 

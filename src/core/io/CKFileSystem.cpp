@@ -5,6 +5,7 @@
 #include "core/io/CKFileStream.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
+#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "platform/Files.h"
 #include "platform/kit/KitFileSystem.h"
@@ -80,6 +81,35 @@ void CKFileSystem::InitSaveDevice() {
     if (!m_pSaveDevice) return;
     m_pSaveDevice->Initialize();
     m_pSaveDevice->SetupSavePath();
+}
+
+bool IsDataFolderName(const char* a_szName) {
+    if (!a_szName) return false;
+    const auto IsSeparator = [](char c) { return c == '/' || c == '\\'; };
+    if (IsSeparator(a_szName[0])) return false;
+    const bool bDrive = ((a_szName[0] >= 'A' && a_szName[0] <= 'Z') || (a_szName[0] >= 'a' && a_szName[0] <= 'z')) &&
+                        a_szName[1] == ':';
+    if (bDrive) return false;
+    for (const char* pPart = a_szName; *pPart;) {
+        const char* pEnd = pPart;
+        while (*pEnd && !IsSeparator(*pEnd)) ++pEnd;
+        if (pEnd - pPart == 2 && pPart[0] == '.' && pPart[1] == '.') return false;
+        pPart = *pEnd ? pEnd + 1 : pEnd;
+    }
+    return true;
+}
+
+bool FormDataFilePath(char* a_szOut, size_t a_Size, const char* a_szName, const char* a_szSuffix) {
+    if (!a_szOut || !a_Size) return false;
+    a_szOut[0] = 0;
+    if (!IsDataFolderName(a_szName)) return false;
+    const CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
+    if (FormatBounded(a_szOut, a_Size, "%s%s%s", pFiles ? pFiles->GetDataPath() : "", a_szName,
+                      a_szSuffix ? a_szSuffix : "") < 0) {
+        a_szOut[0] = 0;
+        return false;
+    }
+    return true;
 }
 
 void CKFileSystem::SetDataPath(const char* a_szPath) { StoreFolder(m_szDataPath, a_szPath, true, '\\'); }

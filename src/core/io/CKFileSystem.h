@@ -59,6 +59,16 @@ private:
     uint64_t m_ui64RegisterThread;  // the thread whose open registered the stream
 };
 
+// Names of files that data records give (stream, video and picture files), which are
+// joined to the data path. Such a name stays inside the data folder: it is not absolute
+// (no leading separator, no drive "X:") and has no ".." part; '/' and '\' both separate.
+// Any ".." part is refused, not only one that climbs above the folder: through a link
+// inside the folder even "a/../b" can leave it, and the game's data never has one.
+bool IsDataFolderName(const char* a_szName);
+// The data path of the directory's file system followed by a_szName and a_szSuffix; false,
+// with an empty path, when the name leaves the data folder or the path does not fit.
+bool FormDataFilePath(char* a_szOut, size_t a_Size, const char* a_szName, const char* a_szSuffix = "");
+
 // File devices of the rendering kit's file-system toolkit.
 int InitFileDevices();
 void ShutdownFileDevices();

@@ -1,6 +1,5 @@
 #include "core/loading/CKBeaconKluster.h"
 
-#include <cstdio>
 #include <new>
 
 #include "core/interfaces/CKSrvBeaconInterface.h"
@@ -28,8 +27,7 @@ CKBeaconKluster::~CKBeaconKluster() { Release(); }
 bool CKBeaconKluster::Refuse(CKStream* a_pStream, const char* a_szWhat, uint32_t a_ui32Value) {
     char szText[200];
     FormatBounded(szText, sizeof(szText), "K_Err: beacon container record: %s (%u)", a_szWhat, a_ui32Value);
-    std::fprintf(stderr, "%s\n", szText);
-    ReportKErr(kBeaconRecordRefused, szText);
+    RefuseData(kBeaconRecordRefused, szText);
     a_pStream->SetReadError();
     return false;
 }

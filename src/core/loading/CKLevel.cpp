@@ -57,15 +57,11 @@ void SetSectorEntry(CKObject* a_pSynchro, int32_t a_i32Sector, uint8_t a_ui8Stat
     if (CKTriggerSynchroEntryInterface* pEntry = pSynchro->FindEntry(a_i32Sector)) pEntry->SetActive(a_ui8State);
 }
 
-// Sets or clears bit a_iIndex (a sector file number) of a_aui8Bits; true when that
-// changed it.
-bool SetBit(uint8_t (&a_aui8Bits)[16], int a_iIndex, bool a_bSet) {
-    if (a_iIndex < 0 || a_iIndex >= 128) return false;
-    uint8_t& ui8Byte = a_aui8Bits[a_iIndex >> 3];
-    const uint8_t ui8Bit = static_cast<uint8_t>(1u << (a_iIndex & 7));
-    const uint8_t ui8Before = ui8Byte;
-    ui8Byte = a_bSet ? static_cast<uint8_t>(ui8Byte | ui8Bit) : static_cast<uint8_t>(ui8Byte & ~ui8Bit);
-    return ui8Byte != ui8Before;
+// A digest of a failure's text (FNV-1a), never 0, which stands for none said.
+uint32_t FailureDigest(const char* a_szText) {
+    uint32_t ui32Hash = 2166136261u;
+    for (const char* p = a_szText; *p; ++p) ui32Hash = (ui32Hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+    return ui32Hash ? ui32Hash : 1u;
 }
 }  // namespace
 
@@ -89,7 +85,7 @@ CKLevel::CKLevel()
       m_i32HeldSector(kNone),
       m_fRetryWait(0.0f),
       m_fRetryLength(0.0f),
-      m_aui8FailureSaid{} {
+      m_aui32FailureSaid{} {
     m_ppSectors = static_cast<CKSector**>(MemCalloc(1, sizeof(CKSector*)));
     m_ui32SectorArrayCapacity = m_ppSectors ? 1 : 0;
     MutexCreate(&m_AsyncFlags, "Async Flags");
@@ -155,6 +151,9 @@ void CKLevel::Release() {
     m_ui32SectorArrayCount = 0;
     m_i32SectorCount = 0;
     m_pTriggerSynchro = nullptr;
+    // No level is here now: none of the game's levels is the current one, also when this
+    // record came from a level that was refused after it.
+    m_LevelId.Clear();
 }
 
 CKSector* CKLevel::GetSector(int32_t a_i32Index) const {
@@ -306,7 +305,8 @@ void CKLevel::ApplySectorCompletion() {
             m_i32RequestedSector = kNone;
             if (m_i32HeldSector == i32Index) m_i32HeldSector = kNone;
             // Its file reads again: a later failure is news.
-            SetBit(m_aui8FailureSaid, m_Completion.m_i32SectorFile, false);
+            if (m_Completion.m_i32SectorFile >= 0 && m_Completion.m_i32SectorFile < kFailureFiles)
+                m_aui32FailureSaid[m_Completion.m_i32SectorFile] = 0;
         } else if (m_Completion.m_szFailure[0]) {
             i32Failed = i32Index;
             iFailedFile = m_Completion.m_i32SectorFile;
@@ -325,8 +325,12 @@ void CKLevel::OnSectorFailed(int32_t a_i32Index, int a_iSectorFile, const char* 
                          : kFirstRetryWait;
     m_fRetryWait = m_fRetryLength;
     m_i32HeldSector = a_i32Index;
-    // Said once per file: the retries of a file that stays bad add nothing.
-    if (!SetBit(m_aui8FailureSaid, a_iSectorFile, true)) return;
+    // Said once per failure of a file: the retries of a file that stays as it is add
+    // nothing, but a file that fails otherwise (put back damaged, say) is news.
+    if (a_iSectorFile < 0 || a_iSectorFile >= kFailureFiles) return;
+    const uint32_t ui32Digest = FailureDigest(a_szFailure);
+    if (m_aui32FailureSaid[a_iSectorFile] == ui32Digest) return;
+    m_aui32FailureSaid[a_iSectorFile] = ui32Digest;
     if (CKLoadingManager* pLoading = GetLoadingManager())
         pLoading->ReportError(a_szFailure);
     else
@@ -337,7 +341,7 @@ void CKLevel::ForgetSectorFailures() {
     m_i32HeldSector = kNone;
     m_fRetryWait = 0.0f;
     m_fRetryLength = 0.0f;
-    for (uint8_t& ui8Said : m_aui8FailureSaid) ui8Said = 0;
+    for (uint32_t& ui32Said : m_aui32FailureSaid) ui32Said = 0;
 }
 
 void CKLevel::UnloadCurrentSector() {

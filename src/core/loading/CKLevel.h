@@ -115,9 +115,10 @@ private:
     CUniqueId m_LevelId;
     SectorCompletion m_Completion;
     // Main thread only: the failed sector held off, its wait and the wait's current
-    // length, and the sector files whose failure has been said (one bit each).
+    // length, and for each sector file a digest of the failure said last (0: none).
     int32_t m_i32HeldSector;
     float m_fRetryWait;
     float m_fRetryLength;
-    uint8_t m_aui8FailureSaid[16];
+    static constexpr int kFailureFiles = 128;
+    uint32_t m_aui32FailureSaid[kFailureFiles];
 };

@@ -57,9 +57,25 @@ void SetAbortFlag(uint8_t a_bAbort) {
 // names the file.
 thread_local int t_iLoadKind = 0;
 thread_local const char* t_szFile = "";
-// On the streaming thread: where the job keeps its first failure. The worker reports
-// nothing itself; the main thread does when it takes the load's record in.
-thread_local char* t_pJobFailure = nullptr;
+// Where this thread keeps the first failure of the file it reads, when the failure is said
+// after the read: by the main thread once it takes a sector load's record in, or once per
+// failure of a level import that is tried again.
+thread_local char* t_pFailure = nullptr;
+
+// Ends a failure's text with the code of the module that refused the data.
+void AppendCode(char* a_szText, size_t a_Size, int a_iCode) {
+    const size_t length = std::strlen(a_szText);
+    if (length < a_Size) FormatBounded(a_szText + length, a_Size - length, " (error 0x%X)", static_cast<unsigned>(a_iCode));
+}
+
+// Keeps the first failure of the read in progress (see t_pFailure); false when nobody keeps
+// them, so the failure is to be said at once.
+bool KeepFailure(const char* a_szText) {
+    if (!t_pFailure) return false;
+    // The first failure is the cause; what follows from it adds nothing.
+    if (!t_pFailure[0]) StrCopyBounded(t_pFailure, a_szText, CKLoadingManager::kErrorSize);
+    return true;
+}
 
 bool AbortRequested() {
     SyncWait(&g_StreamingMutex);
@@ -125,6 +141,7 @@ CKLoadingManager::CKLoadingManager()
     for (std::atomic<uint32_t>& state : m_aui32SectorStates) state = SECTOR_NOT_LOADED;
     m_GameId.Clear();
     m_szLastError[0] = 0;
+    m_szLevelFailureSaid[0] = 0;
 }
 
 CKLoadingManager::~CKLoadingManager() {
@@ -147,12 +164,18 @@ int CKLoadingManager::Fail(CKStream* a_pStream, const char* a_szFormat, ...) {
     long lOffset = a_pStream ? static_cast<long>(a_pStream->Tell()) : 0;
     char szText[kErrorSize];
     FormatBounded(szText, sizeof(szText), "%s: offset %ld: %s", t_szFile, lOffset, szWhat);
-    if (t_pJobFailure) {
-        // The first failure is the cause; what follows from it adds nothing.
-        if (!t_pJobFailure[0]) StrCopyBounded(t_pJobFailure, szText, kErrorSize);
-    } else {
-        ReportError(szText);
+    // A reader that refused its record says why, under its module's code.
+    int iCode = kBadData;
+    if (GetRefusalCode() != 0) {
+        const char* szRefusal = GetRefusalText();
+        if (std::strncmp(szRefusal, "K_Err: ", 7) == 0) szRefusal += 7;
+        const size_t length = std::strlen(szText);
+        FormatBounded(szText + length, sizeof(szText) - length, ": %s", szRefusal);
+        iCode = GetRefusalCode();
+        ClearRefusal();
     }
+    AppendCode(szText, sizeof(szText), iCode);
+    if (!KeepFailure(szText)) ReportError(szText);
     return kBadData;
 }
 
@@ -191,12 +214,15 @@ int CKLoadingManager::ImportKGame() {
     if (!pStream) {
         char szText[kErrorSize];
         DescribeOpenFailure(szText, sizeof(szText), "game", szPath);
+        AppendCode(szText, sizeof(szText), kCannotOpen);
         ReportError(szText);
         return ReportKErr(kCannotOpen, "K_Err: FILE_CANNOT_BE_OPENED");
     }
     ReleaseKGame();
     pStream->ClearReadError();
     t_szFile = szPath;
+    QuietRefusals quiet;
+    ClearRefusal();
 
     int iResult = kDone;
     uint32_t ui32Count = pStream->ReadU32();
@@ -285,8 +311,9 @@ int CKLoadingManager::ImportKGame() {
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pObject = m_ppGameObjects[i];
         pStream->Skip(4);
+        ClearRefusal();
         pObject->Load(pStream, 1);
-        if (pStream->HasReadError())
+        if (pStream->HasReadError() || GetRefusalCode() != 0)
             iResult = Fail(pStream, "the record of object %u (class %u of category %u) does not fit the file", i,
                            pObject->GetClassIndex(), pObject->GetCategory());
     }
@@ -294,6 +321,7 @@ int CKLoadingManager::ImportKGame() {
         for (uint32_t i = 0; i < ui32Count; ++i) m_ppGameObjects[i]->AfterLoad(1);
     CloseDataFile(pStream);
     t_szFile = "";
+    ClearRefusal();
     if (iResult != kDone) {
         ReleaseKGame();
         // The game manager made for this file goes with it.
@@ -312,18 +340,17 @@ int CKLoadingManager::ReleaseKGame() {
         if (m_ppGameObjects[i]) m_ppGameObjects[i]->PreUnload();
     CKCoreManager* pCore = CKYellowPages::GetCoreManager();
     // Each created array goes back as the array it was made as, even when two entries of
-    // the same class follow one another.
+    // the same class follow one another. What the file made is the file's, whatever its
+    // objects say of their owner (a manager's or a service's class): nothing else holds
+    // it, and the import registered every one of them. Existing objects stay.
     for (uint32_t e = 0; e < m_ui32GameEntryCount; ++e) {
         GameEntry& entry = m_pGameEntries[e];
         if (!entry.m_ui8Created || !entry.m_pFirst) continue;
         class_array::Header* pHeader = class_array::HeaderOf(entry.m_pFirst);
-        for (uint32_t j = 0; j < entry.m_ui32Count; ++j) {
-            CKObject* pObject = AsObject(reinterpret_cast<CKBaseObject*>(reinterpret_cast<uint8_t*>(entry.m_pFirst) +
-                                                                         j * pHeader->m_ui32ElementSize));
-            if (pObject->IsOwnedByLevel() && pCore) pCore->Unregister(pObject);
-        }
-        if (entry.m_pFirst->IsOwnedByLevel())
-            if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) pRegistry->DestroyObjects(entry.m_pFirst);
+        for (uint32_t j = 0; j < entry.m_ui32Count && pCore; ++j)
+            pCore->Unregister(AsObject(reinterpret_cast<CKBaseObject*>(reinterpret_cast<uint8_t*>(entry.m_pFirst) +
+                                                                        j * pHeader->m_ui32ElementSize)));
+        if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) pRegistry->DestroyObjects(entry.m_pFirst);
     }
     MemFree(m_ppGameObjects);
     m_ppGameObjects = nullptr;
@@ -351,23 +378,51 @@ int CKLoadingManager::ImportKLevel(int a_iLevel) {
     FormatLevelFileName(szName, sizeof(szName), a_iLevel);
     char szFile[kErrorSize];
     DescribeDataFile(szFile, sizeof(szFile), szName);
+    char szFailure[kErrorSize];
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
-        char szText[kErrorSize];
-        DescribeOpenFailure(szText, sizeof(szText), "level", szFile);
-        ReportError(szText);
+        DescribeOpenFailure(szFailure, sizeof(szFailure), "level", szFile);
+        AppendCode(szFailure, sizeof(szFailure), kCannotOpen);
+        SayLevelFailure(szFailure);
         return kCannotOpen;
     }
     t_szFile = szFile;
-    int iResult = ImportKFile(pStream, kWholeLevel);
+    szFailure[0] = 0;
+    int iResult;
+    {
+        // The readers' refusals come with the failure they cause, said once by SayLevelFailure.
+        QuietRefusals quiet;
+        ClearRefusal();
+        t_pFailure = szFailure;
+        iResult = ImportKFile(pStream, kWholeLevel);
+        t_pFailure = nullptr;
+        ClearRefusal();
+    }
     CloseDataFile(pStream);
     t_szFile = "";
     if (iResult != kDone) {
         // Nothing half-loaded stays: the level goes as a normal unload takes it.
         UnloadKSector(kWholeLevel);
+        if (iResult == kBadData && !szFailure[0]) {
+            FormatBounded(szFailure, sizeof(szFailure), "%s: the file is damaged", szFile);
+            AppendCode(szFailure, sizeof(szFailure), kBadData);
+        }
+        if (szFailure[0]) SayLevelFailure(szFailure);
         return iResult;
     }
+    m_szLevelFailureSaid[0] = 0;
     return 1;
+}
+
+void CKLoadingManager::SayLevelFailure(const char* a_szFailure) {
+    // A level import is tried again while it fails: the same failure is said once, a
+    // different one (the file changed) again.
+    if (std::strcmp(a_szFailure, m_szLevelFailureSaid) == 0) {
+        StrCopyBounded(m_szLastError, a_szFailure, sizeof(m_szLastError));
+        return;
+    }
+    StrCopyBounded(m_szLevelFailureSaid, a_szFailure, sizeof(m_szLevelFailureSaid));
+    ReportError(a_szFailure);
 }
 
 int CKLoadingManager::ImportKFile(CKStream* a_pStream, int a_iSector) {
@@ -625,7 +680,12 @@ int CKLoadingManager::LoadOneRecord(CKStream* a_pStream, CKObject* a_pObject, co
     // (a count that lies but fits the file) or stops short of it would have the next
     // record read from the wrong place: the record is refused.
     const int32_t i32End = a_pStream->ReadI32();
+    ClearRefusal();
     a_pObject->Load(a_pStream, t_iLoadKind);
+    // Its reader says why (Fail adds it).
+    if (GetRefusalCode() != 0)
+        return Fail(a_pStream, "the record of an object of class %u of category %u is refused", a_pEntry->m_ui16ClassIndex,
+                    a_pEntry->m_ui8Category);
     if (a_pStream->HasReadError())
         return Fail(a_pStream, "the record of an object of class %u of category %u runs past the end or holds a bad value",
                     a_pEntry->m_ui16ClassIndex, a_pEntry->m_ui8Category);
@@ -701,20 +761,30 @@ void CKLoadingManager::StreamSectorJob(void* a_pJob) {
     CKStream* pStream = OpenDataFile(szName);
     if (!pStream) {
         DescribeOpenFailure(pJob->m_szFailure, sizeof(pJob->m_szFailure), "sector", szPath);
+        AppendCode(pJob->m_szFailure, sizeof(pJob->m_szFailure), kCannotOpen);
         pManager->m_aui32SectorStates[pJob->m_iSector] = SECTOR_NOT_LOADED;
         return;
     }
     t_iLoadKind = 0;
     t_szFile = szPath;
-    t_pJobFailure = pJob->m_szFailure;
+    t_pFailure = pJob->m_szFailure;
     pJob->m_pStream = pStream;
-    int iResult = pManager->ImportKFile(pStream, pJob->m_iSector);
+    int iResult;
+    {
+        // The readers' refusals come with the failure they cause, which the level says.
+        QuietRefusals quiet;
+        ClearRefusal();
+        iResult = pManager->ImportKFile(pStream, pJob->m_iSector);
+        ClearRefusal();
+    }
     pJob->m_bSuccess = iResult == kDone ? 1 : 0;
-    if (iResult == kBadData && !pJob->m_szFailure[0])
+    if (iResult == kBadData && !pJob->m_szFailure[0]) {
         FormatBounded(pJob->m_szFailure, sizeof(pJob->m_szFailure), "%s: the file is damaged", szPath);
+        AppendCode(pJob->m_szFailure, sizeof(pJob->m_szFailure), kBadData);
+    }
     CloseDataFile(pStream);
     pJob->m_pStream = nullptr;
-    t_pJobFailure = nullptr;
+    t_pFailure = nullptr;
     t_szFile = "";
 }
 
@@ -860,6 +930,8 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
         return kCannotOpen;
     }
     pStream->ClearReadError();
+    QuietRefusals quiet;
+    ClearRefusal();
     int iResult = kDone;
     uint32_t ui32Count = pStream->ReadU32();
     CKObject** ppObjects = nullptr;
@@ -881,8 +953,9 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
             break;
         }
         pStream->Skip(4);
+        ClearRefusal();
         pObject->Load(pStream, a_iKind);
-        if (pStream->HasReadError())
+        if (pStream->HasReadError() || GetRefusalCode() != 0)
             iResult = Fail(pStream, "the record of class %u of category %u does not fit the file", ui32Index,
                            ui32Category);
         ppObjects[i] = pObject;
@@ -891,6 +964,7 @@ int CKLoadingManager::ImportKLoc(int a_iLanguage, int a_iKind, int a_iLevel) {
         for (uint32_t i = 0; i < ui32Count; ++i) ppObjects[i]->AfterLoad(a_iKind);
     MemFree(ppObjects);
     CloseDataFile(pStream);
+    ClearRefusal();
     t_iLoadKind = iSavedKind;
     t_szFile = szSavedFile;
     return iResult;
@@ -952,13 +1026,15 @@ int CKLoadingManager::ImportObjects(CKStream* a_pStream, int a_iKind, bool a_bAf
     NamedSource source(a_szSource);
     int iSavedKind = t_iLoadKind;
     t_iLoadKind = a_iKind;
+    QuietRefusals quiet;
     a_pStream->ReadU32();
     for (uint32_t i = 0; iResult == kDone && i < ui32Count; ++i) {
         CKObject* pReread = nullptr;  // the first pass resolved it
         ReadObjectRef(a_pStream, &pReread);
         int32_t i32End = a_pStream->ReadI32();
+        ClearRefusal();
         ppObjects[i]->Load(a_pStream, a_iKind);
-        if (a_pStream->HasReadError() || a_pStream->Tell() != i32End)
+        if (a_pStream->HasReadError() || a_pStream->Tell() != i32End || GetRefusalCode() != 0)
             iResult = Fail(a_pStream, "the record of object %u does not fit: it ends at %d", i, i32End);
     }
     if (iResult == kDone && a_bAfterLoad)

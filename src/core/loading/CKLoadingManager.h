@@ -173,6 +173,8 @@ public:
 private:
     friend struct LoaderAccess;
 
+    // Says a failed level import, unless it is the failure said for the last try.
+    void SayLevelFailure(const char* a_szFailure);
     bool ReadLevelHeader(CKStream* a_pStream);
     bool ReadSectorHeader(CKStream* a_pStream);
     // -1 abort, 0 error, 1 done
@@ -233,6 +235,7 @@ private:
     CKThreadParameter m_ThreadParameter;
     CKThreadHandle m_StreamingThread;
     char m_szLastError[kErrorSize];
+    char m_szLevelFailureSaid[kErrorSize];  // the level import's failure said last; empty after a success
     // Made once per game file, so that a reference into it is found by comparing words
     // rather than by asking every object its class; read by every loading thread.
     // One word per game-file object when set.

@@ -63,6 +63,15 @@ CLocManager::~CLocManager() {
     FreeTable();
 }
 
+void CLocManager::ForgetStrings() {
+    for (uint32_t i = 0; i < m_ui32TextCount; ++i)
+        if (m_ppTexts[i]) m_ppTexts[i]->m_pText = nullptr;
+    for (TextNode* pHead : m_apBuckets)
+        for (TextNode* p = pHead; p; p = p->m_pNext)
+            if (p->m_pText) p->m_pText->m_pText = nullptr;
+    if (m_pDefaultText) m_pDefaultText->m_pText = nullptr;
+}
+
 void CLocManager::FreeBlocks() {
     MemFree(m_pTextBlock);
     m_pTextBlock = nullptr;
@@ -102,6 +111,7 @@ void CLocManager::LoadLocalisedData(CKTimer*, int) {}
 
 void CLocManager::ReleaseLocalisedData() {
     m_bLoaded = 0;
+    ForgetStrings();
     FreeBlocks();
 }
 
@@ -177,51 +187,69 @@ int CLocManager::Load(CKStream* a_pStream, int a_iKind) {
 
     // A second language load replaces the first.
     m_bLoaded = 0;
+    ForgetStrings();
     FreeBlocks();
+    // A language refused part way shows none of its strings.
+    if (!LoadLanguage(a_pStream)) {
+        a_pStream->SetReadError();
+        ForgetStrings();
+        FreeBlocks();
+        return 1;
+    }
+    m_bLoaded = 1;
+    return 1;
+}
+
+bool CLocManager::LoadLanguage(CKStream* a_pStream) {
     uint16_t ui16Languages = a_pStream->ReadU16();
-    if (ui16Languages > kMaxLanguages) return a_pStream->SetReadError(), 1;
+    if (ui16Languages > kMaxLanguages) return false;
     m_ui16LanguageCount = ui16Languages;
     for (uint16_t i = 0; i < ui16Languages; ++i) m_ai32LanguageNumbers[i] = a_pStream->ReadI32();
     for (uint16_t i = 0; i < ui16Languages; ++i) m_ai32MediaLanguages[i] = a_pStream->ReadI32();
 
     uint32_t ui32Units = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Units, 2)) return 1;
+    if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Units, 2)) return false;
     m_pTextBlock = static_cast<uint16_t*>(MemCalloc(static_cast<size_t>(ui32Units) + 1, sizeof(uint16_t)));
-    if (!m_pTextBlock) return a_pStream->SetReadError(), 1;
+    if (!m_pTextBlock) return false;
     uint32_t ui32Used = 0;
-    for (uint32_t i = 0; i < m_ui32TextCount && !a_pStream->HasReadError(); ++i) {
+    for (uint32_t i = 0; i < m_ui32TextCount; ++i) {
         uint32_t ui32Length = a_pStream->ReadU32();
-        if (ui32Length > ui32Units - ui32Used) return a_pStream->SetReadError(), 1;
+        if (a_pStream->HasReadError() || ui32Length > ui32Units - ui32Used) return false;
         uint16_t* pString = m_pTextBlock + 1 + ui32Used;
-        if (!ReadUnits(a_pStream, pString, ui32Length)) return 1;
+        if (!ReadUnits(a_pStream, pString, ui32Length)) return false;
         if (m_ppTexts[i]) m_ppTexts[i]->m_pText = ui32Length ? pString : nullptr;
         ui32Used += ui32Length;
     }
 
     uint32_t ui32IdUnits = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32IdUnits, 2)) return 1;
+    if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32IdUnits, 2)) return false;
     m_pIdTextBlock =
         static_cast<uint16_t*>(MemCalloc(static_cast<size_t>(ui32IdUnits) + kNoTrcUnits, sizeof(uint16_t)));
-    if (!m_pIdTextBlock) return a_pStream->SetReadError(), 1;
+    if (!m_pIdTextBlock) return false;
     StrToWStr(m_pIdTextBlock, kNoTrcDefined);
     if (m_pDefaultText) m_pDefaultText->m_pText = m_pIdTextBlock;
+    // An identified text that the file does not name (it names another twice) shows the
+    // default string, as one of length 0 does.
     uint32_t ui32Entries = 0;
-    for (TextNode* pHead : m_apBuckets)
-        for (TextNode* p = pHead; p; p = p->m_pNext) ++ui32Entries;
+    for (TextNode* pHead : m_apBuckets) {
+        for (TextNode* p = pHead; p; p = p->m_pNext) {
+            ++ui32Entries;
+            if (p->m_pText) p->m_pText->m_pText = m_pIdTextBlock;
+        }
+    }
     ui32Used = 0;
-    for (uint32_t i = 0; i < ui32Entries && !a_pStream->HasReadError(); ++i) {
+    for (uint32_t i = 0; i < ui32Entries; ++i) {
         uint32_t ui32Id = a_pStream->ReadU32();
         uint32_t ui32Length = a_pStream->ReadU32();
-        if (ui32Length > ui32IdUnits - ui32Used) return a_pStream->SetReadError(), 1;
+        if (a_pStream->HasReadError() || ui32Length > ui32IdUnits - ui32Used) return false;
         uint16_t* pString = m_pIdTextBlock + kNoTrcUnits + ui32Used;
-        if (!ReadUnits(a_pStream, pString, ui32Length)) return 1;
+        if (!ReadUnits(a_pStream, pString, ui32Length)) return false;
         ui32Used += ui32Length;
         TextNode* pNode = m_apBuckets[ui32Id % kBucketCount];
         while (pNode && pNode->m_ui32Id != ui32Id) pNode = pNode->m_pNext;
         if (pNode && pNode->m_pText) pNode->m_pText->m_pText = ui32Length ? pString : m_pIdTextBlock;
     }
-    if (!a_pStream->HasReadError()) m_bLoaded = 1;
-    return 1;
+    return !a_pStream->HasReadError();
 }
 
 CKText* CLocManager::FindText(uint32_t a_ui32Id) const {

@@ -62,6 +62,13 @@ public:
     static CLocManager* GetInstance();
 
 private:
+    // The language record's body (the block of texts and the block of identified texts);
+    // false when the record is refused.
+    bool LoadLanguage(CKStream* a_pStream);
+    // Some readers take a text's string without asking whether a language is loaded: before
+    // the blocks go, no text may keep a string of them. Only while the texts are there
+    // (the game file's release may have taken them before the manager goes).
+    void ForgetStrings();
     void FreeBlocks();
     void FreeTable();
 

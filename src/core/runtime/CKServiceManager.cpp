@@ -81,6 +81,13 @@ int CKServiceManager::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
+void CKServiceManager::ForgetListed() {
+    for (uint32_t i = 0; i < m_ui32ServiceCount; ++i) m_ppServices[i]->m_pNextService = nullptr;
+    m_pHead = nullptr;
+}
+
+void CKServiceManager::Release() { ForgetListed(); }
+
 int CKServiceManager::Notify(int a_iCode) {
     if (a_iCode == 4) ForEachListed([](CKService* s) { s->Notify(4); });
     return 1;

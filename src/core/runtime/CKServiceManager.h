@@ -16,6 +16,9 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     int Save(CKStream* a_pStream, int a_iKind) override;
     int Notify(int a_iCode) override;
+    // The level that loaded this record goes (unloaded, or refused part-way): its list
+    // names services it may have made, which go with it.
+    void Release() override;
 
     void Update(CKTimer* a_pFrame) override;
     void AfterLevelLoad() override;
@@ -37,7 +40,7 @@ public:
     uint32_t GetHighestClassIndex() const { return m_ui32HighestClassIndex; }
     CKService* GetFirstListed() const { return m_pHead; }
     // The level that listed the services has gone (the next level's record lists its own).
-    void ForgetListed() { m_pHead = nullptr; }
+    void ForgetListed();
     uint32_t GetServiceCount() const { return m_ui32ServiceCount; }
 
 private:

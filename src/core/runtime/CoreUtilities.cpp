@@ -39,6 +39,11 @@ void RegisterDebugStatPages() {
 
 namespace {
 thread_local int t_iLastKErrCode = 0;
+// The thread's first refusal since it was cleared, and whether refusals are said.
+constexpr size_t kRefusalSize = 384;
+thread_local int t_iRefusalCode = 0;
+thread_local char t_szRefusal[kRefusalSize] = {};
+thread_local bool t_bQuietRefusals = false;
 }  // namespace
 
 int ReportKErr(int a_iCode, const char* a_szText) {
@@ -50,6 +55,29 @@ int ReportKErr(int a_iCode, const char* a_szText) {
 int GetLastKErrCode() { return t_iLastKErrCode; }
 
 void ClearLastKErrCode() { t_iLastKErrCode = 0; }
+
+int RefuseData(int a_iCode, const char* a_szText) {
+    const char* szText = a_szText ? a_szText : "";
+    if (!t_bQuietRefusals) std::fprintf(stderr, "%s\n", szText);
+    if (t_iRefusalCode == 0) {
+        t_iRefusalCode = a_iCode;
+        StrCopyBounded(t_szRefusal, szText, sizeof(t_szRefusal));
+    }
+    return ReportKErr(a_iCode, szText);
+}
+
+int GetRefusalCode() { return t_iRefusalCode; }
+
+const char* GetRefusalText() { return t_szRefusal; }
+
+void ClearRefusal() {
+    t_iRefusalCode = 0;
+    t_szRefusal[0] = 0;
+}
+
+QuietRefusals::QuietRefusals() : m_bSaved(t_bQuietRefusals) { t_bQuietRefusals = true; }
+
+QuietRefusals::~QuietRefusals() { t_bQuietRefusals = m_bSaved; }
 
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size) {
     if (a_Size == 0) return;

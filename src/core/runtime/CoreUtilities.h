@@ -20,6 +20,29 @@ int ReportKErr(int a_iCode, const char* a_szText);
 int GetLastKErrCode();
 void ClearLastKErrCode();
 
+// A reader refuses bad data: a_szText ("K_Err: <record> ...: <what>") is reported under
+// its module's a_iCode, said on standard error unless this thread keeps its refusals
+// (below), and becomes the thread's refusal when it has none yet. Answers a_iCode.
+int RefuseData(int a_iCode, const char* a_szText);
+// The first refusal on this thread since ClearRefusal (what follows it adds nothing): its
+// code (0 for none) and its text.
+int GetRefusalCode();
+const char* GetRefusalText();
+void ClearRefusal();
+// While one lives on a thread, the refusals made there are kept and not said: the reader
+// of the whole file says the first one itself, once, with the file it was in (a sector
+// retried every few seconds would otherwise repeat its readers' refusals each time).
+class QuietRefusals {
+public:
+    QuietRefusals();
+    ~QuietRefusals();
+    QuietRefusals(const QuietRefusals&) = delete;
+    QuietRefusals& operator=(const QuietRefusals&) = delete;
+
+private:
+    bool m_bSaved;
+};
+
 void StrCopyBounded(char* a_szDestination, const char* a_szSource, size_t a_Size);
 int FormatBounded(char* a_szBuffer, size_t a_Size, const char* a_szFormat, ...)
     __attribute__((format(printf, 3, 4)));

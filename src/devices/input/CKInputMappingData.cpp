@@ -4,7 +4,6 @@
 // leaves the manager as it was.
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -46,9 +45,8 @@ int Refuse(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, 
     va_end(args);
     char szText[256];
     FormatBounded(szText, sizeof(szText), "K_Err: %s: %s", a_szRecord, szWhat);
-    std::fprintf(stderr, "%s\n", szText);
     if (a_pStream) a_pStream->SetReadError();
-    return ReportKErr(IL_ERR_DAMAGED_DATA, szText);
+    return RefuseData(IL_ERR_DAMAGED_DATA, szText);
 }
 
 constexpr const char* kMappingRecord = "INPUT_MAPPING_DATA";

@@ -9,6 +9,7 @@
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKWave.h"
+#include "devices/sound/SoundRecords.h"
 #include "formats/AudioChunk.h"
 #include "formats/AudioWaveStream.h"
 #include "formats/BinStream.h"
@@ -27,9 +28,7 @@ AudioOutputDevice* OutputDevice() {
 }
 
 int Refuse(CKStream* a_pStream, const char* a_szWhat) {
-    KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, AUDIO_CHUNK_SOUND_DICTIONARY, static_cast<uint64_t>(a_pStream->Tell()),
-                "K_Err: sound dictionary: %s", a_szWhat);
-    return 0;
+    return RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, AUDIO_CHUNK_SOUND_DICTIONARY, "sound dictionary: %s", a_szWhat);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/CKSound.h"
+#include "devices/sound/SoundRecords.h"
 #include "formats/KitError.h"
 
 K_REGISTER_CLASS(CKSoundDictionaryID);
@@ -21,9 +22,7 @@ int CKSoundDictionaryID::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Count, 4)) {
-        KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                    "K_Err: sound list: count %u exceeds the stream", ui32Count);
-        return 0;
+        return RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound list: count %u exceeds the stream", ui32Count);
     }
     CKSound** ppSounds = ui32Count ? new (std::nothrow) CKSound*[ui32Count]() : nullptr;
     if (ui32Count && !ppSounds) return 0;
@@ -31,9 +30,7 @@ int CKSoundDictionaryID::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Value = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) {
         delete[] ppSounds;
-        KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                    "K_Err: sound list: bad sound reference or record cut short");
-        return 0;
+        return RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound list: bad sound reference or record cut short");
     }
     Release();
     m_ppSounds = ppSounds;

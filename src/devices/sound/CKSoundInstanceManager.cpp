@@ -18,6 +18,7 @@
 #include "devices/sound/CKSoundVoice.h"
 #include "devices/sound/CKStreamManager.h"
 #include "devices/sound/CKWave.h"
+#include "devices/sound/SoundRecords.h"
 #include "formats/KitError.h"
 #include "platform/audio/AudioKit.h"
 
@@ -31,8 +32,7 @@ float DistanceSquared(const CVector3& a_A, const CVector3& a_B) {
 }
 
 bool LoadFail(CKStream* a_pStream, const char* a_szWhat) {
-    KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                "K_Err: sound instance record: %s", a_szWhat);
+    RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound instance record: %s", a_szWhat);
     return false;
 }
 

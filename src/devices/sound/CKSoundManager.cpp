@@ -16,6 +16,7 @@
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundOutputEffect.h"
 #include "devices/sound/CKStreamManager.h"
+#include "devices/sound/SoundRecords.h"
 #include "formats/KitError.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
@@ -46,8 +47,8 @@ bool LoadList(CKStream* a_pStream, CKObject*** a_pppData, uint32_t* a_pui32Capac
               uint32_t a_ui32ClassId, const char* a_szWhat) {
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Count, 4)) {
-        KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                    "K_Err: sound manager record: %s count %u exceeds the stream", a_szWhat, ui32Count);
+        RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound manager record: %s count %u exceeds the stream", a_szWhat,
+                        ui32Count);
         return false;
     }
     CKObject** ppRead = ui32Count ? new (std::nothrow) CKObject*[ui32Count]() : nullptr;
@@ -60,8 +61,7 @@ bool LoadList(CKStream* a_pStream, CKObject*** a_pppData, uint32_t* a_pui32Capac
     }
     if (a_pStream->HasReadError() || !CKSoundOutput::Reserve(a_pppData, a_pui32Capacity, ui32Count)) {
         delete[] ppRead;
-        KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_BAD_DATA, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                    "K_Err: sound manager record: bad %s reference", a_szWhat);
+        RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound manager record: bad %s reference", a_szWhat);
         return false;
     }
     for (uint32_t i = 0; i < ui32Count; ++i) (*a_pppData)[i] = ppRead[i];
@@ -163,9 +163,7 @@ int CKSoundManager::Load(CKStream* a_pStream, int a_iKind) {
         float afMix[3];
         a_pStream->ReadF32s(afMix, 3);
         if (a_pStream->HasReadError()) {
-            KitErrorSet(KIT_MODULE_AUDIO, KIT_ERR_SHORT_READ, 0, static_cast<uint64_t>(a_pStream->Tell()),
-                        "K_Err: sound manager record: mix cut short");
-            return 0;
+            return RefuseSoundData(a_pStream, KIT_ERR_SHORT_READ, 0, "sound manager record: mix cut short");
         }
         // The game mix is kept only with stream groups the manager could take.
         if (a_iKind == 1 && m_pStreams && !m_pStreams->Load(a_pStream)) return 0;

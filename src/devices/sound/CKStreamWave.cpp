@@ -22,6 +22,12 @@ int CKStreamWave::Load(CKStream* a_pStream, int a_iKind) {
     if (a_pStream->HasReadError()) {
         return RefuseSoundRecord(a_pStream, "stream wave", "cut short");
     }
+    if (!IsDataFolderName(szName)) {
+        a_pStream->SetReadError();
+        char szWhat[kNameSize + 48];
+        FormatBounded(szWhat, sizeof szWhat, "the file name \"%s\" leaves the data folder", szName);
+        return RefuseSoundRecord(a_pStream, "stream wave", szWhat);
+    }
     std::memcpy(m_szFileName, szName, sizeof szName);
     m_fDuration = fDuration;
     return 1;
@@ -55,9 +61,8 @@ const char* CKStreamWave::SetFileName(const char* a_szText) {
 }
 
 const char* CKStreamWave::ResolvePath() {
-    CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
-    // A path that does not fit comes back empty, which the kit refuses to open.
-    if (FormatBounded(m_szFullPath, sizeof m_szFullPath, "%s%s", pFiles ? pFiles->GetDataPath() : "", m_szFileName) < 0)
-        m_szFullPath[0] = 0;
+    // A name that leaves the data folder, or a path that does not fit, comes back empty,
+    // which the kit refuses to open.
+    FormDataFilePath(m_szFullPath, sizeof m_szFullPath, m_szFileName);
     return m_szFullPath;
 }

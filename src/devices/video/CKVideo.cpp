@@ -18,6 +18,7 @@
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "graphics/CDisplay.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/Video.h"
 #include "platform/kit/KitRaster.h"
@@ -101,8 +102,13 @@ int CKVideo::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
 
 int CKVideo::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 1) {
-        m_ui32Flags = a_pStream->ReadU32();
-        a_pStream->ReadString(m_szFileName, kNameSize);
+        const uint32_t ui32Flags = a_pStream->ReadU32();
+        char szName[kNameSize];
+        a_pStream->ReadString(szName, kNameSize);
+        if (!IsDataFolderName(szName))
+            return RefuseRecord(a_pStream, "video", "the file name \"%s\" leaves the data folder", szName), 0;
+        m_ui32Flags = ui32Flags;
+        std::memcpy(m_szFileName, szName, kNameSize);
         m_ui32Alpha = std::min<uint32_t>(a_pStream->ReadU32(), 255);
         m_fAspect = a_pStream->ReadF32();
         FreeTiles();
@@ -147,9 +153,8 @@ void CKVideo::SetTexture(KitTexture* a_pTexture) { m_pTexture = a_pTexture; }
 // ---------------------------------------------------------------- opening
 
 bool CKVideo::OpenFile() {
-    const CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
     char szPath[CKFileSystem::kPathSize + kNameSize];
-    std::snprintf(szPath, sizeof(szPath), "%s%s", pFiles ? pFiles->GetDataPath() : "", m_szFileName);
+    if (!FormDataFilePath(szPath, sizeof(szPath), m_szFileName)) return false;
     platform::VideoOpenOptions options;
     options.preload = (m_ui32Flags & (kLoadingVideo | kPreload)) != 0;
     if (!options.preload && !(m_ui32Flags & kNoSound)) {

@@ -423,7 +423,7 @@ bool CKGameManagerBase::ImportNextLevel() {
     ReportKErr(iResult, "K_Err: CKYellowPages::GetLoadingManager()->ImportKLevel(m_i32NumNextLevel)");
     if (iResult != 1) {
         // The refused level's objects are gone: nothing of its record may be used.
-        ForgetLevelObjects();
+        DropLevelLinks();
         // The request stays, so the next frame tries again; a level that keeps failing
         // is given up rather than asked for every frame for ever.
         if (++m_i32ImportFailures >= kLevelImportAttempts) {
@@ -462,11 +462,16 @@ void CKGameManagerBase::LeaveLevel() {
     if (pLoop && TimerState() == CKTimer::SUSPENDED) pLoop->Unsuspend();
     StopGameLoop();
     if (CKLoadingManager* pLoading = GetLoadingManager()) pLoading->UnloadKSector(CKLoadingManager::kWholeLevel);
+    DropLevelLinks();
+    m_i32CurrentLevel = -1;
+}
+
+void CKGameManagerBase::DropLevelLinks() {
     // A level left before its first frame must not have its after-load step run on what the
     // unload freed.
-    if (pLoop) pLoop->CancelAfterLevelLoad();
+    if (CKGameLoop* pLoop = CKYellowPages::GetGameLoop()) pLoop->CancelAfterLevelLoad();
     if (CKServiceManager* pServices = CKYellowPages::GetServiceManager()) pServices->ForgetListed();
-    m_i32CurrentLevel = -1;
+    ForgetLevelObjects();
 }
 
 namespace {

@@ -333,6 +333,9 @@ protected:
     void LevelFailed(int32_t a_i32Level, const char* a_szWhy);
     // Drops every pointer the level record gave the manager (its objects went with the level).
     virtual void ForgetLevelObjects() {}
+    // What a level links outside its objects, dropped once it is unloaded or refused: its
+    // pending after-load step, its list of services and the manager's pointers into it.
+    void DropLevelLinks();
 
     int32_t m_i32StartLevel = -1;
     int32_t m_i32StartSector = kNoSector;

@@ -10,6 +10,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "devices/video/CKVideo.h"
 #include "game/manager/CKY6GameManager.h"
+#include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CTextBox2d.h"
 #include "ui/flash/CKFlashText.h"
 #include "ui/pages/CFlashMessageBox2d.h"
@@ -87,9 +88,28 @@ bool CKY6MenuPage::HasLinkObject(uint32_t a_ui32Link) {
     return pLinks && a_ui32Link < GetLinkCount() && pLinks[a_ui32Link].m_pSecond;
 }
 
+CTextBox2d* CKY6MenuPage::GetLinkTextBox(uint32_t a_ui32Link) {
+    return HasLinkObject(a_ui32Link) ? dynamic_cast<CTextBox2d*>(GetLinks()[a_ui32Link].m_pSecond) : nullptr;
+}
+
+bool CKY6MenuPage::SetLinkString(uint32_t a_ui32Link, const char* a_szText) {
+    CTextBox2d* pBox = GetLinkTextBox(a_ui32Link);
+    if (!pBox) return false;
+    pBox->SetText(a_szText);
+    return true;
+}
+
+void CKY6MenuPage::ShowLink(uint32_t a_ui32Link, bool a_bShown) {
+    auto* pObject = HasLinkObject(a_ui32Link) ? dynamic_cast<CObject2dBase*>(GetLinks()[a_ui32Link].m_pSecond) : nullptr;
+    if (!pObject) return;
+    if (a_bShown)
+        pObject->Show();
+    else
+        pObject->Hide();
+}
+
 bool CKY6MenuPage::SetLinkText(uint32_t a_ui32Link, CKObject* a_pText) {
-    if (!HasLinkObject(a_ui32Link)) return false;
-    auto* pBox = dynamic_cast<CTextBox2d*>(GetLinks()[a_ui32Link].m_pSecond);
+    CTextBox2d* pBox = GetLinkTextBox(a_ui32Link);
     auto* pText = dynamic_cast<CKLocText*>(a_pText);
     if (!pBox || !pText) return false;
     pBox->SetLocText(pText);

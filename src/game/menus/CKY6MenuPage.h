@@ -13,6 +13,7 @@ class CKObject;
 class CKVideo;
 class CKLocTextAccessor;
 class CKY6GameManager;
+class CTextBox2d;
 
 class CKY6MenuPage : public CKMenuBase {
 public:
@@ -47,6 +48,13 @@ public:
     // The link's second object shows the localised text; false when the link holds no
     // text object or a_pText is none.
     bool SetLinkText(uint32_t a_ui32Link, CKObject* a_pText);
+    // The link's second object shows the narrow text (its bytes taken as characters); false
+    // when the link holds no text object.
+    bool SetLinkString(uint32_t a_ui32Link, const char* a_szText);
+    // The link's second object (a 2D object) shown or hidden.
+    void ShowLink(uint32_t a_ui32Link, bool a_bShown);
+    // The text object of the link's second object; null when there is none.
+    CTextBox2d* GetLinkTextBox(uint32_t a_ui32Link);
     bool HasLinkObject(uint32_t a_ui32Link);
     // The element (a movie text) shows the localised text.
     bool SetElementText(uint8_t a_ui8Element, CKObject* a_pText);

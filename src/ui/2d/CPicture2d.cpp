@@ -230,9 +230,12 @@ bool CPicture2d::LoadPicture(const char* a_szName, bool a_bWait) {
         return false;
     }
     SPictureLoad& load = g_PictureLoad;
-    const CKFileSystem* pFiles = CKYellowPages::GetFileSystem();
     char szPath[sizeof(load.m_szPath)];
-    FormatBounded(szPath, sizeof(szPath), "%s%s.PNG", pFiles ? pFiles->GetDataPath() : "", a_szName);
+    if (!FormDataFilePath(szPath, sizeof(szPath), a_szName, ".PNG")) {
+        ReportGraphicsFault("picture", "the name \"%s\" %s", a_szName,
+                            IsDataFolderName(a_szName) ? "makes a path too long" : "leaves the data folder");
+        return false;
+    }
     platform::ToNativePath(szPath, load.m_szPath, sizeof(load.m_szPath));
     StrCopyBounded(load.m_szName, a_szName, sizeof(load.m_szName));
     load.m_szError[0] = 0;

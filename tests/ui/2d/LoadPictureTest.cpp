@@ -10,6 +10,7 @@
 #include "core/io/CKFileSystem.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
+#include "graphics/GraphicsLoadErrors.h"
 #include "platform/PngFile.h"
 #include "platform/kit/KitRaster.h"
 #include "support/EngineFixture.h"
@@ -110,6 +111,25 @@ TEST_F(LoadPictureTest, APictureWithoutATextureOrANameTooLongLoadsNothing) {
     EXPECT_FALSE(m_Picture.LoadPicture(std::string(300, 'L').c_str(), false));
     EXPECT_TRUE(m_Picture.IsPictureLoadDone());
     EXPECT_EQ(GetRunningThreadCount(), 0);
+}
+
+// A picture named by the data is a file under the data path: a name that climbs out of
+// the data folder reads nothing, even when the file it climbs to is there.
+TEST_F(LoadPictureTest, ANameThatLeavesTheDataFolderLoadsNothing) {
+    WritePicture("ABOVE");
+    std::filesystem::create_directory(m_Folder.Path() / "data");
+    CKYellowPages::GetFileSystem()->SetDataPath((m_Folder.Path() / "data").string().append("/").c_str());
+    for (const char* szName : {"../ABOVE", "..\\ABOVE", "data/../../ABOVE"}) {
+        ClearLastGraphicsLoadError();
+        EXPECT_FALSE(m_Picture.LoadPicture(szName, false)) << szName;
+        const std::string error = LastGraphicsLoadError();
+        EXPECT_NE(error.find("K_Err: picture"), std::string::npos) << error;
+        EXPECT_NE(error.find(szName), std::string::npos) << error;
+        EXPECT_TRUE(m_Picture.IsPictureLoadDone()) << szName;
+        EXPECT_EQ(GetRunningThreadCount(), 0) << szName << ": no read was started";
+        EXPECT_EQ(m_pShown->m_pRaster, m_pRaster) << szName;
+        EXPECT_STREQ(m_pShown->m_szName, "SHOWN") << szName;
+    }
 }
 
 TEST_F(LoadPictureTest, WaitingRunsModalFramesUntilThePictureIsIn) {

@@ -1,7 +1,6 @@
 #include "devices/input/blocks/InputBlockLoad.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "core/runtime/CoreUtilities.h"
 
@@ -19,10 +18,9 @@ int RefuseInputRecord(CKStream* a_pStream, const char* a_szRecord, const char* a
     va_end(args);
     FormatBounded(t_szLastError, sizeof(t_szLastError), "K_Err: %s record at offset %ld: %s", a_szRecord,
                   a_pStream ? static_cast<long>(a_pStream->Tell()) : 0L, szText);
-    std::fprintf(stderr, "%s\n", t_szLastError);
     if (a_pStream) a_pStream->SetReadError();
     ++t_ui32Refusals;
-    return ReportKErr(kInputBlockLoadFailed, t_szLastError);
+    return RefuseData(kInputBlockLoadFailed, t_szLastError);
 }
 
 uint32_t InputRefusalCount() { return t_ui32Refusals; }
