@@ -518,6 +518,56 @@ TEST_F(Kit2dPictureTest, TextKeptFromBatchToBatchDrawsThePictureItsTrianglesDraw
     }
 }
 
+TEST_F(Kit2dPictureTest, TextDrawnOnceInManyPlacesLeavesTheTextInUseKept) {
+    // Beside the menu, 200 texts a frame each drawn in one frame only (a text moving): over
+    // 24 frames more than the kept text's table takes (4096). What was drawn long ago goes,
+    // the text in use stays kept, and the pictures are right.
+    Menu menu;
+    const std::vector<uint16_t> bar = Units("I");
+    auto draw = [&](int a_iFrame) {
+        for (int i = 0; i < 200; ++i) {
+            Kit2dGet()->Push();
+            Kit2dGet()->Translate(2.0f + float(i % 50) * 1.8f + float(a_iFrame) / 64.0f, 14.0f + float(i / 50) * 2.0f);
+            Kit2dGet()->DrawText(menu.m_pFont, bar.data(), 1, 3, menu.m_pWhite);
+            Kit2dGet()->Pop();
+        }
+        menu.Draw();
+    };
+    std::vector<uint64_t> vertices;
+    for (int iFrame = 0; iFrame < 26; ++iFrame) {
+        if (iFrame == 24) menu.m_Texts[1].m_bShown = false;  // what the layers hold is still known
+        const std::vector<uint8_t> alone = Picture([&] { draw(iFrame); });
+        const uint64_t ui64Before = m_Counting.m_ui64Vertices;
+        const std::vector<uint8_t> batched = Picture([&] {
+            Kit2dBatch batch;
+            draw(iFrame);
+        });
+        vertices.push_back(m_Counting.m_ui64Vertices - ui64Before);
+        EXPECT_TRUE(batched == alone) << "frame " << iFrame;
+    }
+    // The menu's text is drawn as triangles once, from a layer from the third frame on.
+    EXPECT_LT(vertices[2] + 100, vertices[0]);
+    for (size_t i = 3; i < 24; ++i) EXPECT_EQ(vertices[i], vertices[2]) << "frame " << i;
+}
+
+TEST_F(Kit2dPictureTest, PagesShownInTurnInTheSamePlacesDrawTheirOwnTextOnly) {
+    // A page, another with other texts in the same places long enough for the first to go
+    // out of use and out of the layers, then a third.
+    Menu menu;
+    auto page = [&](const char* a_szFrom, const char* a_szTo) {
+        for (Menu::Text& text : menu.m_Texts)
+            for (uint16_t& unit : text.m_Units) unit = uint16_t(a_szTo[std::strchr(a_szFrom, char(unit)) - a_szFrom]);
+    };
+    for (int iFrame = 0; iFrame < 30; ++iFrame) {
+        if (iFrame == 3) page("OTI", "TIO");
+        if (iFrame == 24) page("OTI", "ITO");
+        uint64_t ui64Vertices = 0;
+        std::vector<uint8_t> picture;
+        EXPECT_TRUE(BatchesDrawTheFrame([&](auto f) { return Picture(f); }, menu, 1, &ui64Vertices, &picture, &m_Counting))
+            << "frame " << iFrame;
+    }
+}
+
 TEST_F(Kit2dPictureTest, TextKeptInATextureCamerasPartDrawsThePictureItsTrianglesDraw) {
     // The camera draws into a part of a texture, 8 across and 5 down in it.
     KitRaster* pTexture = KitRasterCreateTyped(kWidth, kHeight, 32, KIT_RASTER_TYPE_CAMERA_TEXTURE);

@@ -93,8 +93,9 @@ bool TextCache::Ready() {
 void TextCache::Sweep() {
     // Text not in use leaves the layers: nothing keeps quads of the text in use from
     // covering the places it held.
-    for (Entry& entry : m_Entries)
-        if (entry.m_bInLayer && entry.m_ui32LastSeen + kBatchesInUse < m_ui32Batch) TakeOut(&entry);
+    for (std::vector<uint32_t>& inLayer : m_aInLayer)
+        for (size_t i = inLayer.size(); i-- > 0;)
+            if (m_Entries[inLayer[i]].m_ui32LastSeen + kBatchesInUse < m_ui32Batch) TakeOut(&m_Entries[inLayer[i]]);
 }
 
 void TextCache::TakeOut(Entry* a_pEntry) {
@@ -104,6 +105,10 @@ void TextCache::TakeOut(Entry* a_pEntry) {
               aiTarget[3] - aiTarget[1] + 1);
     a_pEntry->m_bInLayer = false;
     ++m_aui32LayerContent[a_pEntry->m_ui32Layer];
+    std::vector<uint32_t>& inLayer = m_aInLayer[a_pEntry->m_ui32Layer];
+    inLayer[a_pEntry->m_ui32Slot] = inLayer.back();
+    m_Entries[inLayer.back()].m_ui32Slot = a_pEntry->m_ui32Slot;
+    inLayer.pop_back();
 }
 
 bool TextCache::MakeLayer(uint32_t a_ui32Layer) {
@@ -230,6 +235,7 @@ TextCache::EFound TextCache::Find(const TextKey& a_Key, uint32_t* a_pEntry) {
         if (entry.m_bInLayer) return EFound::kInLayer;
         return bSeenBefore && !entry.m_bDirect ? EFound::kSeenBefore : EFound::kDirect;
     }
+    if (m_Entries.size() >= kMaxEntries || m_Text.size() + a_Key.m_ui32Length > kMaxTextUnits) Compact();
     if (m_Entries.size() >= kMaxEntries || m_Text.size() + a_Key.m_ui32Length > kMaxTextUnits) {
         Forget();
         m_bReady = m_aLayers[0].m_Texture || MakeLayer(0);
@@ -277,18 +283,19 @@ bool TextCache::Put(uint32_t a_ui32Entry, const std::vector<KitIm2DVertex>& a_Ve
     uint32_t ui32Layer = 0;
     for (; ui32Layer < kMaxLayers; ++ui32Layer) {
         bool bFree = true;
-        for (const Entry& other : m_Entries)
-            if (other.m_bInLayer && other.m_ui32Layer == ui32Layer && other.m_ui32LastSeen + kBatchesInUse >= m_ui32Batch &&
-                Overlap(other.m_ai32Pixels, aiPixels)) {
+        for (uint32_t ui32Other : m_aInLayer[ui32Layer]) {
+            const Entry& other = m_Entries[ui32Other];
+            if (other.m_ui32LastSeen + kBatchesInUse >= m_ui32Batch && Overlap(other.m_ai32Pixels, aiPixels)) {
                 bFree = false;
                 break;
             }
+        }
         if (bFree) break;
     }
     if (ui32Layer == kMaxLayers || (!m_aLayers[ui32Layer].m_Texture && !MakeLayer(ui32Layer))) return false;
-    for (Entry& other : m_Entries)
-        if (other.m_bInLayer && other.m_ui32Layer == ui32Layer && Overlap(other.m_ai32Pixels, aiPixels))
-            TakeOut(&other);
+    std::vector<uint32_t>& inLayer = m_aInLayer[ui32Layer];
+    for (size_t i = inLayer.size(); i-- > 0;)
+        if (Overlap(m_Entries[inLayer[i]].m_ai32Pixels, aiPixels)) TakeOut(&m_Entries[inLayer[i]]);
     Layer& layer = m_aLayers[ui32Layer];
     layer.m_PendingVertices.insert(layer.m_PendingVertices.end(), a_Vertices.begin(), a_Vertices.end());
     // Its pixels are copied after it is drawn (they were clear).
@@ -300,6 +307,8 @@ bool TextCache::Put(uint32_t a_ui32Entry, const std::vector<KitIm2DVertex>& a_Ve
     entry.m_ui32Layer = ui32Layer;
     entry.m_bInLayer = true;
     entry.m_bDirect = false;
+    entry.m_ui32Slot = uint32_t(inLayer.size());
+    inLayer.push_back(a_ui32Entry);
     return true;
 }
 
@@ -320,8 +329,9 @@ bool TextCache::CanJoin(uint32_t a_ui32Last, const int32_t a_aiOpen[4], uint32_t
     // The text of the open quad lies inside it, and no other there: other text may lie
     // only outside both.
     entry.m_bJoined = true;
-    for (const Entry& other : m_Entries) {
-        if (!other.m_bInLayer || other.m_ui32Layer != entry.m_ui32Layer || &other == &entry) continue;
+    for (uint32_t ui32Other : m_aInLayer[entry.m_ui32Layer]) {
+        const Entry& other = m_Entries[ui32Other];
+        if (&other == &entry) continue;
         const int32_t* ai = other.m_ai32Pixels;
         const bool bInOpen = ai[0] >= a_aiOpen[0] && ai[2] <= a_aiOpen[2] && ai[1] >= a_aiOpen[1] && ai[3] <= a_aiOpen[3];
         if (!bInOpen && Overlap(ai, a_aiJoined)) {
@@ -376,10 +386,10 @@ void TextCache::List(uint32_t a_ui32Entry) {
 bool TextCache::ListedCover(uint32_t a_ui32Layer, int32_t a_aiPixels[4]) const {
     const int32_t* ai = m_aaiListed[a_ui32Layer];
     if (ai[0] > ai[2]) return false;
-    for (const Entry& other : m_Entries)
-        if (other.m_bInLayer && other.m_ui32Layer == a_ui32Layer && other.m_ui32Listed != m_ui32Lists &&
-            Overlap(other.m_ai32Pixels, ai))
-            return false;
+    for (uint32_t ui32Other : m_aInLayer[a_ui32Layer]) {
+        const Entry& other = m_Entries[ui32Other];
+        if (other.m_ui32Listed != m_ui32Lists && Overlap(other.m_ai32Pixels, ai)) return false;
+    }
     std::memcpy(a_aiPixels, ai, sizeof(m_aaiListed[0]));
     return true;
 }
@@ -399,7 +409,33 @@ void TextCache::Forget() {
     m_Entries.clear();
     m_Text.clear();
     m_Index.clear();
+    for (std::vector<uint32_t>& inLayer : m_aInLayer) inLayer.clear();
     EndLists();
+}
+
+void TextCache::Compact() {
+    // Quads waiting name entries by their numbers, which change.
+    kitdevice::DrawHeld();
+    std::vector<Entry> entries;
+    std::vector<uint16_t> text;
+    m_Index.clear();
+    for (std::vector<uint32_t>& inLayer : m_aInLayer) inLayer.clear();
+    for (Entry& entry : m_Entries) {
+        if (!entry.m_bInLayer && entry.m_ui32LastSeen + kBatchesInUse < m_ui32Batch) continue;
+        const uint32_t ui32Entry = uint32_t(entries.size());
+        text.insert(text.end(), m_Text.begin() + entry.m_ui32Text, m_Text.begin() + entry.m_ui32Text + entry.m_Key.m_ui32Length);
+        entry.m_ui32Text = uint32_t(text.size() - entry.m_Key.m_ui32Length);
+        entry.m_ui32Next = entry.m_ui32JoinedLast = UINT32_MAX;
+        if (entry.m_bInLayer) {
+            entry.m_ui32Slot = uint32_t(m_aInLayer[entry.m_ui32Layer].size());
+            m_aInLayer[entry.m_ui32Layer].push_back(ui32Entry);
+        }
+        m_Index.emplace(entry.m_ui64Hash, ui32Entry);
+        entries.push_back(entry);
+    }
+    m_Entries.swap(entries);
+    m_Text.swap(text);
+    m_ui32Found = UINT32_MAX;
 }
 
 void TextCache::FreeLayers() {

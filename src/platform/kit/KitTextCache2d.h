@@ -98,6 +98,7 @@ private:
         uint32_t m_ui32LastSeen = 0;  // batch
         int32_t m_ai32Pixels[4] = {0, 0, -1, -1};  // first and last column and row it may cover
         uint32_t m_ui32Layer = 0;
+        uint32_t m_ui32Slot = 0;  // in the layer's list
         bool m_bInLayer = false;
         bool m_bDirect = false;  // never put in a layer
         // The last quad it was to join: what came before it, the layer's content then and
@@ -131,6 +132,8 @@ private:
     bool Same(const Entry& a_Entry, const TextKey& a_Key) const;
     // Forgets the text: the layers go too, as their pixels name no text any more.
     void Forget();
+    // Forgets the text neither in a layer nor in use.
+    void Compact();
     void FreeLayers();
     // A rectangle of a layer's target (x, y, width, height) to clear with what waits.
     static void PendClear(Layer* a_pLayer, int32_t a_i32X, int32_t a_i32Y, int32_t a_i32Width, int32_t a_i32Height);
@@ -144,6 +147,7 @@ private:
     kitdevice::CameraTarget m_Camera;
     Layer m_aLayers[kMaxLayers];
     uint32_t m_aui32LayerContent[kMaxLayers] = {};  // changes with what a layer holds
+    std::vector<uint32_t> m_aInLayer[kMaxLayers];    // the entries each holds
     // The entries listed now, and in each layer the pixels they cover.
     uint32_t m_ui32Lists = 1;
     int32_t m_aaiListed[kMaxLayers][4] = {};

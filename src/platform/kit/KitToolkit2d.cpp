@@ -417,18 +417,22 @@ private:
     // kept: the blend mixes opaque text with what it covers, the alpha test refuses it, or
     // the fill is wire or points.
     bool TextStates() {
-        if (m_bTextStates && m_ui32TextStatesRevision == kitdevice::StatesRevision() &&
-            m_pTextStatesCamera == KitCameraGetCurrent() && m_ui32TextStatesLayers == m_Text.LayersRevision())
-            return m_bTextKeepable;
-        if (m_bTextHeld) kitdevice::DrawHeld();
+        const bool bSameSetting = m_bTextStates && m_pTextStatesCamera == KitCameraGetCurrent() &&
+                                  m_ui32TextStatesLayers == m_Text.LayersRevision();
+        if (bSameSetting && m_ui32TextStatesRevision == kitdevice::StatesRevision()) return m_bTextKeepable;
+        platform::GpuState direct;
         {
             DrawStates states(nullptr);
-            m_TextDirectState = kitdevice::Im2DState();
+            direct = kitdevice::Im2DState();
         }
+        m_ui32TextStatesRevision = kitdevice::StatesRevision();
+        // States set again as they were change nothing.
+        if (bSameSetting && kitdevice::SameState(direct, m_TextDirectState)) return m_bTextKeepable;
+        if (m_bTextHeld) kitdevice::DrawHeld();
+        m_TextDirectState = direct;
         for (uint32_t i = 0; i < kit2d::TextCache::kMaxLayers; ++i)
             m_abTextQuadState[i] = m_Text.QuadState(i, m_TextDirectState, &m_aTextQuadStates[i]);
         m_bTextStates = true;
-        m_ui32TextStatesRevision = kitdevice::StatesRevision();
         m_pTextStatesCamera = KitCameraGetCurrent();
         m_ui32TextStatesLayers = m_Text.LayersRevision();
         const platform::GpuState& s = m_TextDirectState;
