@@ -10,7 +10,8 @@ namespace kit2d {
 
 namespace {
 
-// What is kept: past either bound everything is forgotten and kept afresh.
+// What is kept: past either bound, text neither in a layer nor in use is forgotten, and
+// when that is not enough, everything.
 constexpr size_t kMaxEntries = 4096;
 constexpr size_t kMaxTextUnits = size_t(1) << 18;
 // Text used within this many batches is in use: new text does not push it out of a layer.
