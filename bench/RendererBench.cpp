@@ -19,6 +19,11 @@
 // (vertex work, command building) is counted on both.
 //
 // K_BENCH_PICTURE=folder writes each scene's picture there.
+//
+// RenderList/N: the sorted translucent list alone, at two sizes of the same scene: N
+// renderables that draw nothing, their keys distances in traversal order with many equal
+// (256 values), queued and drawn once a frame. The larger over the smaller shows how the
+// list's cost grows with what it holds.
 #include <benchmark/benchmark.h>
 
 #include "HeadlessGraphic.h"
@@ -41,6 +46,8 @@
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/render/CGeometry.h"
+#include "graphics/render/CRendable.h"
+#include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "platform/ForwardingPlatform.h"
@@ -659,6 +666,36 @@ void HandWrittenGl(benchmark::State& a_State, Scene* a_pScene) {
     a_State.counters["draws"] = double(a_pScene->m_Loop.DrawCount());
 }
 
+// ---------------------------------------------------------------- the sorted render list
+
+constexpr uint32_t kSortedTranslucentList = 11;
+
+// A renderable that draws nothing, its key a distance given by the bench.
+class ListedRendable : public CRendable {
+    K_DECLARE_CLASS_WITH(ListedRendable, CRendable, CKClassIdentity::Concrete(13, 2001, "ListedRendable"))
+public:
+    void Update(CRenderList**, CKTimer*, KitCamera*, int, float) override {}
+    void Draw(CKTimer*) override {}
+    void UpdateSortKey(int) override { m_fSortKey = m_fDistance; }
+    float m_fDistance = 0.0f;
+};
+
+void SortedRenderList(benchmark::State& a_State, uint32_t a_ui32Count) {
+    std::vector<ListedRendable*> rendables;
+    for (uint32_t i = 0; i < a_ui32Count; ++i) {
+        ListedRendable* pRendable = new ListedRendable;
+        pRendable->m_ui32Flags = kSortedTranslucentList;
+        pRendable->m_fDistance = float(((i * 2654435761u) >> 8) % 256) * (1.0f / 256.0f);
+        rendables.push_back(pRendable);
+    }
+    CRenderList* pList = g_Bench.m_pGraphic->GetRenderer()->GetRenderLists()[kSortedTranslucentList];
+    for (auto _ : a_State) {
+        for (ListedRendable* pRendable : rendables) pList->Add(pRendable);
+        pList->Draw(nullptr);
+    }
+    for (ListedRendable* pRendable : rendables) delete pRendable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -679,11 +716,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     }
+    for (uint32_t ui32Count : {1000u, 8000u})
+        benchmark::RegisterBenchmark(("RenderList/" + std::to_string(ui32Count)).c_str(), SortedRenderList, ui32Count)
+            ->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     if (!reporter.RunAll(&argc, argv)) return 1;
     for (Scene* pScene : g_Bench.m_Scenes)
         reporter.PrintRatio(("renderer / hand-written GL, " + pScene->m_Name).c_str(), "Renderer/" + pScene->m_Name,
                             "HandWrittenGl/" + pScene->m_Name);
+    reporter.PrintRatio("sorted render list of 8000 / of 1000", "RenderList/8000", "RenderList/1000");
     benchmark::Shutdown();
     TearDown();
     return 0;

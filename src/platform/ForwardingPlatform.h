@@ -183,8 +183,9 @@ public:
         return m_Inner.UploadTexture(texture, level, data, bytes);
     }
     void DestroyTexture(GpuTexture texture) override { m_Inner.DestroyTexture(texture); }
-    GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) override {
-        return m_Inner.CreateTarget(width, height, colour, depth);
+    GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
+                           bool upright = false) override {
+        return m_Inner.CreateTarget(width, height, colour, depth, upright);
     }
     GpuTexture TargetTexture(GpuTarget target) override { return m_Inner.TargetTexture(target); }
     void DestroyTarget(GpuTarget target) override { m_Inner.DestroyTarget(target); }

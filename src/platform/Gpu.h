@@ -206,8 +206,12 @@ public:
     virtual bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) = 0;
     virtual void DestroyTexture(GpuTexture texture) = 0;
 
-    // Render targets: a colour texture (drawable as a texture) and/or a depth buffer.
-    virtual GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) = 0;
+    // Render targets: a colour texture (drawable as a texture) and/or a depth buffer. A
+    // target is drawn upside down, so that its texture reads top row first; an upright one
+    // is drawn as the window is, rows bottom-up (its texture reads bottom row first), and
+    // what is drawn into it covers the pixels the same draw covers in a window of its size.
+    virtual GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
+                                   bool upright = false) = 0;
     virtual GpuTexture TargetTexture(GpuTarget target) = 0;
     virtual void DestroyTarget(GpuTarget target) = 0;
     // Later draws and clears go to the target; its viewport becomes the whole target.

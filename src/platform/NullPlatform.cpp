@@ -350,7 +350,7 @@ void NullGpu::DestroyTexture(GpuTexture texture) {
     if (IsCurrent()) m_Textures.erase(texture);
 }
 
-GpuTarget NullGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) {
+GpuTarget NullGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth, bool) {
     if (!IsCurrent() || width <= 0 || height <= 0 || (colour == GpuTargetColour::None && !depth)) return 0;
     GpuTarget handle = m_ui32NextHandle++;
     Target& target = m_Targets[handle];

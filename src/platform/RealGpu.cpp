@@ -264,6 +264,7 @@ struct RealGpu::Device {
         GLuint depth = 0;
         GpuTexture colour = 0;
         int32_t width = 0, height = 0;
+        bool upright = false;
     };
     struct Buffer {
         GLuint id = 0;
@@ -303,6 +304,7 @@ struct RealGpu::Device {
     GLuint vertexArray = 0;
     Cache cache;
     GpuTarget boundTarget = 0;
+    bool flipped = false;  // the bound target is drawn upside down
     int32_t targetHeight = 0;
     int32_t viewport[4] = {0, 0, 0, 0};  // top-left origin
 };
@@ -567,12 +569,14 @@ bool RealGpu::BindTarget(GpuTarget target) {
     Device& d = *m_pDevice;
     GLuint framebuffer = 0;
     int32_t width = 0, height = 0;
+    bool flipped = false;
     if (target) {
         auto found = d.targets.find(target);
         if (found == d.targets.end()) return false;
         framebuffer = found->second.framebuffer;
         width = found->second.width;
         height = found->second.height;
+        flipped = !found->second.upright;
     } else {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(native, &w, &h);
@@ -585,6 +589,7 @@ bool RealGpu::BindTarget(GpuTarget target) {
         ++m_ui64StateChanges;
     }
     d.boundTarget = target;
+    d.flipped = flipped;
     d.targetHeight = height;
     SetViewport(0, 0, width, height);
     return true;
@@ -598,8 +603,8 @@ void RealGpu::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     d.viewport[2] = width;
     d.viewport[3] = height;
     // Targets keep the picture's top row at GL row 0 (their textures read top-first);
-    // the window keeps GL's bottom-up rows.
-    GLint gl[4] = {x, d.boundTarget ? y : d.targetHeight - (y + height), width, height};
+    // the window and upright targets keep GL's bottom-up rows.
+    GLint gl[4] = {x, d.flipped ? y : d.targetHeight - (y + height), width, height};
     if (d.cache.known && std::memcmp(gl, d.cache.viewport, sizeof(gl)) == 0) return;
     m_pGl->Viewport(gl[0], gl[1], gl[2], gl[3]);
     std::memcpy(d.cache.viewport, gl, sizeof(gl));
@@ -672,22 +677,24 @@ bool RealGpu::ReadTargetPixels(GpuTarget target, int x, int y, int width, int he
     Functions* gl = m_pGl;
     GLuint framebuffer = 0;
     int32_t targetHeight = 0;
+    bool flipped = false;
     if (target) {
         auto found = d.targets.find(target);
         if (found == d.targets.end() || !found->second.colour) return false;
         framebuffer = found->second.framebuffer;
         targetHeight = found->second.height;
+        flipped = !found->second.upright;
     }
     while (gl->GetError() != GL_NO_ERROR) {
     }
     gl->BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (!target) gl->ReadBuffer(GL_BACK);
-    // A target's rows run top-first: read them and turn the rows over.
-    int readY = target ? targetHeight - (y + height) : y;
+    // A target drawn upside down runs top-first: read its rows and turn them over.
+    int readY = flipped ? targetHeight - (y + height) : y;
     gl->ReadPixels(x, readY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     bool ok = gl->GetError() == GL_NO_ERROR;
     gl->BindFramebuffer(GL_READ_FRAMEBUFFER, d.cache.framebuffer);
-    if (ok && target) {
+    if (ok && flipped) {
         std::vector<uint8_t> row(size_t(width) * 4);
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
             uint8_t* a = rgba + size_t(top) * width * 4;
@@ -769,7 +776,7 @@ void RealGpu::DestroyTexture(GpuTexture texture) {
     d.textures.erase(found);
 }
 
-GpuTarget RealGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colourKind, bool depth) {
+GpuTarget RealGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour colourKind, bool depth, bool upright) {
     const bool colour = colourKind != GpuTargetColour::None;
     if (!CurrentWindow() || width <= 0 || height <= 0 || (!colour && !depth)) return 0;
     Device& d = *m_pDevice;
@@ -777,6 +784,7 @@ GpuTarget RealGpu::CreateTarget(int32_t width, int32_t height, GpuTargetColour c
     Device::Target target;
     target.width = width;
     target.height = height;
+    target.upright = upright;
     const GpuTextureFormat format = colourKind == GpuTargetColour::RGB ? GpuTextureFormat::RGB8 : GpuTextureFormat::RGBA8;
     if (colour && !(target.colour = CreateTexture(width, height, format, 1))) return 0;
     gl->GenFramebuffers(1, &target.framebuffer);
@@ -833,7 +841,8 @@ bool RealGpu::Blit(GpuTarget source, const int32_t sourceRect[4], GpuTarget dest
     Device& d = *m_pDevice;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(native, &windowWidth, &windowHeight);
-    // GL rows of a rectangle's top and bottom edges: targets run top-first, the window bottom-up.
+    // GL rows of a rectangle's top and bottom edges: targets run top-first, the window and
+    // upright targets bottom-up.
     auto edges = [&](GpuTarget target, const int32_t* rect, GLuint* framebuffer, GLint* top, GLint* bottom) {
         if (!target) {
             *framebuffer = 0;
@@ -844,8 +853,13 @@ bool RealGpu::Blit(GpuTarget source, const int32_t sourceRect[4], GpuTarget dest
         auto found = d.targets.find(target);
         if (found == d.targets.end()) return false;
         *framebuffer = found->second.framebuffer;
-        *top = rect[1];
-        *bottom = rect[1] + rect[3];
+        if (found->second.upright) {
+            *top = found->second.height - rect[1];
+            *bottom = found->second.height - (rect[1] + rect[3]);
+        } else {
+            *top = rect[1];
+            *bottom = rect[1] + rect[3];
+        }
         return true;
     };
     GLuint sourceFb = 0, destinationFb = 0;
@@ -985,7 +999,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         ++m_ui64StateChanges;
     }
     // Targets are drawn upside down (see SetViewport), which turns the winding over.
-    GLenum frontFace = d.boundTarget ? GL_CW : GL_CCW;
+    GLenum frontFace = d.flipped ? GL_CW : GL_CCW;
     if (first || c.frontFace != frontFace) {
         gl->FrontFace(frontFace);
         c.frontFace = frontFace;
@@ -1053,7 +1067,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
             ++m_ui64StateChanges;
         }
     }
-    number(U_FLIP_Y, d.boundTarget ? -1.0f : 1.0f);
+    number(U_FLIP_Y, d.flipped ? -1.0f : 1.0f);
     integer(U_HAS_COLOUR, layout.colour >= 0 ? 1 : 0);
     bool lighting = state.lighting && !layout.screenSpace;
     integer(U_LIGHTING, lighting ? 1 : 0);

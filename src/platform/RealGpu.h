@@ -45,7 +45,8 @@ public:
     GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override;
     bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override;
     void DestroyTexture(GpuTexture texture) override;
-    GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth) override;
+    GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
+                           bool upright = false) override;
     GpuTexture TargetTexture(GpuTarget target) override;
     void DestroyTarget(GpuTarget target) override;
     bool BindTarget(GpuTarget target) override;

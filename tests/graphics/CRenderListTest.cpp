@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GraphicsFixture.h"
 #include "graphics/render/CLightManager.h"
@@ -60,6 +64,58 @@ TEST_F(RenderListTest, SortedKindsDrawByDescendingKeyAndEqualKeysInArrivalOrder)
         Frame();
         EXPECT_EQ(FakeRendable::DrawnNames(), (Names{"b", "c", "e", "d", "a"})) << "list " << list;
         for (auto& pFake : m_Fakes) EXPECT_EQ(pFake->m_iSortKeyRefreshes, 1) << "list " << list;
+    }
+}
+
+// The order insertion by key gives: each arrival goes after every renderable already there
+// whose key is greater or equal, found by walking the chain from its head.
+Names InsertionOrder(const std::vector<float>& a_Keys) {
+    std::vector<size_t> chain;
+    for (size_t i = 0; i < a_Keys.size(); ++i) {
+        size_t at = 0;
+        while (at < chain.size() && a_Keys[chain[at]] >= a_Keys[i]) ++at;
+        chain.insert(chain.begin() + std::ptrdiff_t(at), i);
+    }
+    Names names;
+    for (size_t i : chain) names.push_back(std::to_string(i));
+    return names;
+}
+
+// Keys with ties, signed zeros, infinities and keys that are not numbers (which stop every
+// later walk), in every kind that places by key: the drawn order is the insertion order.
+TEST_F(RenderListTest, KeyedKindsDrawInTheOrderOfInsertionAfterEveryGreaterOrEqualKey) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> longTable;
+    uint32_t ui32Seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        ui32Seed = ui32Seed * 1664525u + 1013904223u;
+        longTable.push_back(i == 150 ? kNaN : float((ui32Seed >> 16) % 12) * 0.25f);
+    }
+    struct Case {
+        const char* name;
+        std::vector<float> keys;
+        Names expected;  // empty: the insertion order computed above
+    } cases[] = {
+        {"all equal", {1, 1, 1, 1, 1}, {"0", "1", "2", "3", "4"}},
+        {"rising", {1, 2, 3, 4}, {"3", "2", "1", "0"}},
+        {"ties mixed", {2, 1, 2, 3, 1, 3, 2}, {"3", "5", "0", "2", "6", "1", "4"}},
+        {"falling with ties", {5, 5, 4, 4, 4, 1}, {"0", "1", "2", "3", "4", "5"}},
+        {"signed zeros and infinities", {0.0f, -0.0f, kInf, -kInf, 0.0f, kInf}, {"2", "5", "0", "1", "4", "3"}},
+        {"not numbers", {1, kNaN, 3, 2, kNaN, 5, 0}, {"5", "6", "4", "2", "3", "1", "0"}},
+        {"a not-number first", {kNaN, 2, 2, 7}, {"3", "1", "2", "0"}},
+        {"long, twelve keys and a not-number", longTable, {}},
+    };
+    for (uint32_t list : {0u, 3u, 7u, 8u, 9u, 11u, 12u, 13u, 16u, 17u, 22u}) {
+        for (const Case& c : cases) {
+            for (auto& pFake : m_Fakes) Renderer()->RemoveRendable(pFake.get());
+            m_Fakes.clear();
+            for (size_t i = 0; i < c.keys.size(); ++i) Make(std::to_string(i).c_str(), list, c.keys[i]);
+            Register();
+            Frame();
+            const Names expected = c.expected.empty() ? InsertionOrder(c.keys) : c.expected;
+            EXPECT_EQ(expected, InsertionOrder(c.keys)) << c.name;
+            EXPECT_EQ(FakeRendable::DrawnNames(), expected) << c.name << ", list " << list;
+        }
     }
 }
 

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/ForwardingPlatform.h"
 #include "platform/Platform.h"
 #include "platform/RealGpu.h"
 #include "platform/RealWindow.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitDevice.h"
 #include "platform/kit/KitEngine.h"
+#include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
@@ -30,6 +37,17 @@ intptr_t QuietProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
     kYellow{255, 220, 0, 255}, kCyan{0, 255, 255, 255}, kNavy{20, 30, 90, 255};
 
+// The real device, counting the vertices it is given to draw.
+class CountingGpu final : public platform::ForwardingGpu {
+public:
+    using ForwardingGpu::ForwardingGpu;
+    bool Draw(const platform::GpuState& a_State, const platform::GpuDrawCall& a_Call) override {
+        m_ui64Vertices += a_Call.indices ? a_Call.indexCount : a_Call.vertexCount;
+        return m_Inner.Draw(a_State, a_Call);
+    }
+    uint64_t m_ui64Vertices = 0;
+};
+
 // A 96 x 64 camera whose view is its pixels: one unit a pixel, y up from the bottom.
 class Kit2dPictureTest : public testing::Test {
 protected:
@@ -46,7 +64,7 @@ protected:
         m_pWindow = m_Windows.Create("Kit2d", "kit 2d", kWidth, kHeight, false);
         ASSERT_NE(m_pWindow, nullptr);
         m_pSavedGpu = platform::Get().gpu;
-        platform::Get().gpu = &m_Gpu;
+        platform::Get().gpu = &m_Counting;
         ASSERT_TRUE(KitEngineInit(nullptr, 0, 0));
         ASSERT_TRUE(KitEngineOpen(m_pWindow));
         ASSERT_TRUE(KitEngineStart());
@@ -106,6 +124,7 @@ protected:
 
     platform::RealWindow m_Windows;
     platform::RealGpu m_Gpu{m_Windows};
+    CountingGpu m_Counting{m_Gpu};
     platform::Gpu* m_pSavedGpu = nullptr;
     void* m_pWindow = nullptr;
     KitRaster* m_pRaster = nullptr;
@@ -326,6 +345,291 @@ TEST_F(Kit2dPictureTest, TheRealToolkitDrawsWhatTheRecordingToolkitRecorded) {
     for (size_t p = 0; p < direct.size(); p += 4)
         differing += direct[p] != replayed[p] || direct[p + 1] != replayed[p + 1] || direct[p + 2] != replayed[p + 2];
     EXPECT_EQ(differing, 0u);
+}
+
+// ---------------------------------------------------------------- batches
+
+// An outline font with 'O' a sixteen-sided disc (many triangles), 'T' a triangle and 'I' a
+// bar; baseline 0.25, spacing a tenth.
+Font2d* RoundFont() {
+    Font2d* pFont = Font2dCreate();
+    pFont->m_ui32Drawing = FONT2D_DRAW_OUTLINE;
+    pFont->m_fBaseline = 0.25f;
+    pFont->m_fSpacing = 0.1f;
+    Font2dSetGlyphCount(pFont, 3);
+    Path2d* pDisc = Path2dCreate();
+    Path2dSetNodeCount(pDisc, 16);
+    for (uint32_t i = 0; i < 16; ++i) {
+        pDisc->m_pNodes[i].m_ui32Kind = i ? PATH2D_LINE : PATH2D_MOVE;
+        pDisc->m_pNodes[i].m_fX = 0.45f + 0.4f * float(std::cos(M_PI * i / 8));
+        pDisc->m_pNodes[i].m_fY = 0.5f + 0.45f * float(std::sin(M_PI * i / 8));
+    }
+    pDisc->m_bClosed = 1;
+    pFont->m_pGlyphs[0] = {0.9f, nullptr, 0, 0, 0, 0, pDisc, 0};
+    pFont->m_pGlyphs[1] = {0.8f, nullptr, 0, 0, 0, 0, PathOf({{0, 0}, {0.4f, 1}, {0.8f, 0}}), 0};
+    pFont->m_pGlyphs[2] = {0.3f, nullptr, 0, 0, 0, 0, RectPath(0, 0, 0.25f, 1), 0};
+    pFont->m_aui16LowMap[uint8_t('O')] = 0;
+    pFont->m_aui16LowMap[uint8_t('T')] = 1;
+    pFont->m_aui16LowMap[uint8_t('I')] = 2;
+    return pFont;
+}
+
+// A menu's frame: texts in two colours, some over others and over a panel drawn between
+// them, and one under a gradient. The first three, white, lie at three corners.
+struct Menu {
+    struct Text {
+        std::vector<uint16_t> m_Units;
+        float m_fX, m_fY, m_fHeight;
+        Brush2d* m_pBrush;
+        float m_afMul[4] = {1, 1, 1, 1};
+        bool m_bShown = true;
+        bool m_bAdded = false;  // blended by adding
+    };
+    Font2d* m_pFont = RoundFont();
+    Brush2d* m_pWhite = SolidBrush(kWhite);
+    Brush2d* m_pYellow = SolidBrush(kYellow);
+    Brush2d* m_pOther = SolidBrush(kWhite);
+    Brush2d* m_pGradient = BrushOf(kRed, kYellow, kCyan, kWhite);
+    Brush2d* m_pPanel = SolidBrush(kNavy);
+    Path2d* m_pPanelPath = RectPath(40, 24, 70, 50);
+    EKitBlend m_aeBlend[2] = {KIT_BLEND_SRCALPHA, KIT_BLEND_INVSRCALPHA};
+    std::vector<Text> m_Texts;
+
+    Menu() {
+        m_Texts = {{Units("OTIO"), 3, 46, 14, m_pWhite},   {Units("TOI"), 4, 28, 12, m_pOther},
+                   {Units("OIT"), 60, 6, 11, m_pWhite},    {Units("IOOT"), 44, 38, 13, m_pYellow},
+                   {Units("OO"), 52, 40.25f, 10, m_pWhite}, {Units("TO"), 4, 8, 12, m_pGradient}};
+    }
+    ~Menu() {
+        for (Brush2d* pBrush : {m_pWhite, m_pYellow, m_pOther, m_pGradient, m_pPanel}) Brush2dDestroy(pBrush);
+        Path2dDestroy(m_pPanelPath);
+        FontDestroy(m_pFont);
+    }
+
+    void Draw() const {
+        Kit2dToolkit* t = Kit2dGet();
+        t->SetBlend(m_aeBlend[0], m_aeBlend[1]);
+        for (size_t i = 0; i < m_Texts.size(); ++i) {
+            const Text& text = m_Texts[i];
+            if (i == 3) t->FillPath(m_pPanelPath, m_pPanel);
+            if (!text.m_bShown) continue;
+            t->SetBlend(m_aeBlend[0], text.m_bAdded ? KIT_BLEND_ONE : m_aeBlend[1]);
+            t->Push();
+            t->Translate(text.m_fX, text.m_fY);
+            t->DrawText(m_pFont, text.m_Units.data(), uint32_t(text.m_Units.size()), text.m_fHeight, text.m_pBrush,
+                        text.m_afMul);
+            t->Pop();
+        }
+        t->SetBlend(KIT_BLEND_SRCALPHA, KIT_BLEND_INVSRCALPHA);
+    }
+};
+
+// The same frame drawn in batches, one after the other, and drawn alone: the pictures agree.
+// Answers the picture and the vertices the last batched frame drew.
+template <typename F>
+testing::AssertionResult BatchesDrawTheFrame(F a_Picture, const Menu& a_Menu, int a_iFrames, uint64_t* a_pui64Vertices,
+                                             std::vector<uint8_t>* a_pPicture, CountingGpu* a_pCounting) {
+    const std::vector<uint8_t> alone = a_Picture([&] { a_Menu.Draw(); });
+    for (int i = 0; i < a_iFrames; ++i) {
+        const uint64_t ui64Before = a_pCounting->m_ui64Vertices;
+        *a_pPicture = a_Picture([&] {
+            Kit2dBatch batch;
+            a_Menu.Draw();
+        });
+        *a_pui64Vertices = a_pCounting->m_ui64Vertices - ui64Before;
+        size_t differing = 0;
+        for (size_t p = 0; p < alone.size(); p += 4)
+            differing += std::memcmp(&alone[p], &(*a_pPicture)[p], 3) != 0;
+        if (differing) return testing::AssertionFailure() << differing << " pixels differ in batched frame " << i;
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(Kit2dPictureTest, TextKeptFromBatchToBatchDrawsThePictureItsTrianglesDrawAndNoStaleOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Menu&)> change;
+        bool bVisible;  // the picture changes
+    } cases[] = {
+        {"nothing", [](Menu&) {}, false},
+        {"characters changed in the text's own buffer", [](Menu& m) { m.m_Texts[0].m_Units[1] = 'O'; }, true},
+        {"a text cut short by a zero in its buffer", [](Menu& m) { m.m_Texts[3].m_Units[2] = 0; }, true},
+        {"the brush's colour changed in place",
+         [](Menu& m) {
+             const uint8_t aui8Cyan[4][4] = {{0, 255, 255, 255}, {0, 255, 255, 255}, {0, 255, 255, 255}, {0, 255, 255, 255}};
+             Brush2dSetColours(m.m_pOther, aui8Cyan);
+         },
+         true},
+        {"a colour multiplier", [](Menu& m) { m.m_Texts[3].m_afMul[1] = 0.5f; }, true},
+        {"the height", [](Menu& m) { m.m_Texts[0].m_fHeight = 15; }, true},
+        {"a quarter of a pixel along", [](Menu& m) { m.m_Texts[4].m_fX += 0.25f; }, true},
+        {"a glyph of the font made again",
+         [](Menu& m) {
+             Font2dSetGlyphCount(m.m_pFont, 3);
+             m.m_pFont->m_pGlyphs[0] = {0.9f, nullptr, 0, 0, 0, 0, RectPath(0, 0, 0.8f, 1), 0};
+             m.m_pFont->m_pGlyphs[1] = {0.8f, nullptr, 0, 0, 0, 0, PathOf({{0, 0}, {0.4f, 1}, {0.8f, 0}}), 0};
+             m.m_pFont->m_pGlyphs[2] = {0.3f, nullptr, 0, 0, 0, 0, RectPath(0, 0, 0.25f, 1), 0};
+         },
+         true},
+        {"the font's baseline", [](Menu& m) { m.m_pFont->m_fBaseline = 0.1f; }, true},
+        {"the font's spacing", [](Menu& m) { m.m_pFont->m_fSpacing = 0.2f; }, true},
+        {"another font in the place of the first",
+         [](Menu& m) {
+             FontDestroy(m.m_pFont);
+             m.m_pFont = RoundFont();
+             m.m_pFont->m_pGlyphs[2].m_fAdvance = 0.5f;
+         },
+         true},
+        {"a text drawn no more, among others of its colour", [](Menu& m) { m.m_Texts[1].m_bShown = false; }, true},
+        {"texts drawn no more, last in the frame",
+         [](Menu& m) { m.m_Texts[4].m_bShown = m.m_Texts[5].m_bShown = false; },
+         true},
+        {"a text of the colour of the one before it blended by adding",
+         [](Menu& m) {
+             const uint8_t aui8Dark[4][4] = {{40, 30, 20, 255}, {40, 30, 20, 255}, {40, 30, 20, 255}, {40, 30, 20, 255}};
+             Brush2dSetColours(m.m_pWhite, aui8Dark);
+             m.m_Texts[1].m_pBrush = m.m_pWhite;
+             m.m_Texts[1].m_bAdded = true;
+         },
+         true},
+        {"an added blend over glyphs that overlap, which text is not kept for",
+         [](Menu& m) {
+             m.m_aeBlend[1] = KIT_BLEND_ONE;
+             m.m_pFont->m_fSpacing = -0.4f;
+             const uint8_t aui8Dark[4][4] = {{40, 30, 20, 255}, {40, 30, 20, 255}, {40, 30, 20, 255}, {40, 30, 20, 255}};
+             Brush2dSetColours(m.m_pYellow, aui8Dark);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Menu menu;
+        uint64_t ui64First = 0, ui64Kept = 0;
+        std::vector<uint8_t> before, after;
+        ASSERT_TRUE(BatchesDrawTheFrame([&](auto f) { return Picture(f); }, menu, 1, &ui64First, &before, &m_Counting))
+            << c.name;
+        ASSERT_TRUE(BatchesDrawTheFrame([&](auto f) { return Picture(f); }, menu, 3, &ui64Kept, &before, &m_Counting))
+            << c.name;
+        // Kept text is drawn as a few quads in place of its glyphs' triangles.
+        EXPECT_LT(ui64Kept * 3, ui64First) << c.name;
+        c.change(menu);
+        EXPECT_TRUE(BatchesDrawTheFrame([&](auto f) { return Picture(f); }, menu, 4, &ui64Kept, &after, &m_Counting))
+            << c.name;
+        EXPECT_EQ(before != after, c.bVisible) << c.name;
+    }
+}
+
+TEST_F(Kit2dPictureTest, TextDrawnOnceInManyPlacesLeavesTheTextInUseKept) {
+    // Beside the menu, 200 texts a frame each drawn in one frame only (a text moving): over
+    // 24 frames more than the kept text's table takes (4096). What was drawn long ago goes,
+    // the text in use stays kept, and the pictures are right.
+    Menu menu;
+    const std::vector<uint16_t> bar = Units("I");
+    auto draw = [&](int a_iFrame) {
+        for (int i = 0; i < 200; ++i) {
+            Kit2dGet()->Push();
+            Kit2dGet()->Translate(2.0f + float(i % 50) * 1.8f + float(a_iFrame) / 64.0f, 14.0f + float(i / 50) * 2.0f);
+            Kit2dGet()->DrawText(menu.m_pFont, bar.data(), 1, 3, menu.m_pWhite);
+            Kit2dGet()->Pop();
+        }
+        menu.Draw();
+    };
+    std::vector<uint64_t> vertices;
+    for (int iFrame = 0; iFrame < 26; ++iFrame) {
+        if (iFrame == 24) menu.m_Texts[1].m_bShown = false;  // what the layers hold is still known
+        const std::vector<uint8_t> alone = Picture([&] { draw(iFrame); });
+        const uint64_t ui64Before = m_Counting.m_ui64Vertices;
+        const std::vector<uint8_t> batched = Picture([&] {
+            Kit2dBatch batch;
+            draw(iFrame);
+        });
+        vertices.push_back(m_Counting.m_ui64Vertices - ui64Before);
+        EXPECT_TRUE(batched == alone) << "frame " << iFrame;
+    }
+    // The menu's text is drawn as triangles once, from a layer from the third frame on.
+    EXPECT_LT(vertices[2] + 100, vertices[0]);
+    for (size_t i = 3; i < 24; ++i) EXPECT_EQ(vertices[i], vertices[2]) << "frame " << i;
+}
+
+TEST_F(Kit2dPictureTest, PagesShownInTurnInTheSamePlacesDrawTheirOwnTextOnly) {
+    // A page, another with other texts in the same places long enough for the first to go
+    // out of use and out of the layers, then a third.
+    Menu menu;
+    auto page = [&](const char* a_szFrom, const char* a_szTo) {
+        for (Menu::Text& text : menu.m_Texts)
+            for (uint16_t& unit : text.m_Units) unit = uint16_t(a_szTo[std::strchr(a_szFrom, char(unit)) - a_szFrom]);
+    };
+    for (int iFrame = 0; iFrame < 30; ++iFrame) {
+        if (iFrame == 3) page("OTI", "TIO");
+        if (iFrame == 24) page("OTI", "ITO");
+        uint64_t ui64Vertices = 0;
+        std::vector<uint8_t> picture;
+        EXPECT_TRUE(BatchesDrawTheFrame([&](auto f) { return Picture(f); }, menu, 1, &ui64Vertices, &picture, &m_Counting))
+            << "frame " << iFrame;
+    }
+}
+
+TEST_F(Kit2dPictureTest, TextKeptInATextureCamerasPartDrawsThePictureItsTrianglesDraw) {
+    // The camera draws into a part of a texture, 8 across and 5 down in it.
+    KitRaster* pTexture = KitRasterCreateTyped(kWidth, kHeight, 32, KIT_RASTER_TYPE_CAMERA_TEXTURE);
+    KitRaster* pPart = KitRasterCreateSub(pTexture, 8, 5, 80, 52);
+    ASSERT_NE(pPart, nullptr);
+    KitCameraSetRaster(m_pCamera, pPart);
+    Kit2dGet()->SetViewWindow({0, 0, float(kWidth), float(kHeight)});
+    Menu menu;
+    uint64_t ui64First = 0, ui64Kept = 0;
+    std::vector<uint8_t> picture;
+    auto picture_of = [&](auto f) { return Picture(f); };
+    EXPECT_TRUE(BatchesDrawTheFrame(picture_of, menu, 1, &ui64First, &picture, &m_Counting));
+    EXPECT_TRUE(BatchesDrawTheFrame(picture_of, menu, 3, &ui64Kept, &picture, &m_Counting));
+    EXPECT_LT(ui64Kept * 3, ui64First);
+    menu.m_Texts[1].m_Units[0] = 'O';
+    EXPECT_TRUE(BatchesDrawTheFrame(picture_of, menu, 3, &ui64Kept, &picture, &m_Counting));
+    KitCameraSetRaster(m_pCamera, m_pRaster);
+    KitRasterDestroy(pPart);
+    KitRasterDestroy(pTexture);
+}
+
+TEST_F(Kit2dPictureTest, WhatABatchHoldsIsDrawnInItsPlaceAmongOtherDraws) {
+    // Between batched draws: a read of the camera's pixels, an immediate draw over some
+    // text and under other, and the end of the camera's update before the batch ends.
+    Menu menu;
+    const KitIm2DVertex aQuad[6] = {
+        {20, 20, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0}, {60, 20, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0},
+        {60, 40, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0}, {20, 20, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0},
+        {60, 40, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0}, {20, 40, KitIm2DGetNearScreenZ(), 1, {255, 0, 255, 255}, 0, 0}};
+    auto frame = [&](bool a_bBatched) {
+        std::vector<uint8_t> midway(size_t(kWidth) * kHeight * 4, 0);
+        std::vector<uint8_t> picture = Picture([&] {
+            std::unique_ptr<Kit2dBatch> pBatch(a_bBatched ? new Kit2dBatch : nullptr);
+            menu.Draw();
+            EXPECT_TRUE(kitdevice::Device()->ReadTargetPixels(0, 0, 0, kWidth, kHeight, midway.data()));
+            const uintptr_t uCull = KitRenderStateGet(KIT_RS_CULLMODE);
+            KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_NONE);
+            EXPECT_TRUE(KitIm2DRenderPrimitive(KIT_PRIM_TRILIST, aQuad, 6));
+            KitRenderStateSet(KIT_RS_CULLMODE, uCull);
+            menu.m_Texts[0].m_fY -= 20;  // over the quad
+            menu.Draw();
+            menu.m_Texts[0].m_fY += 20;
+            KitCameraEndUpdate(m_pCamera);
+        });
+        return std::make_pair(midway, picture);
+    };
+    const auto alone = frame(false);
+    for (int i = 0; i < 3; ++i) {
+        const auto batched = frame(true);
+        EXPECT_TRUE(batched.first == alone.first) << "frame " << i << ": the pixels read midway";
+        EXPECT_TRUE(batched.second == alone.second) << "frame " << i;
+    }
+    // The quad (20 to 60 across, 20 to 40 down) shows, with text over it.
+    int iQuad = 0, iOver = 0;
+    for (int y = 21; y < 40; ++y)
+        for (int x = 21; x < 60; ++x) {
+            const Rgba pixel = At(alone.second, x, y);
+            iQuad += pixel.r == 255 && pixel.g == 0 && pixel.b == 255;
+            iOver += pixel.r == 255 && pixel.g == 255 && pixel.b == 255;
+        }
+    EXPECT_GT(iQuad, 100);
+    EXPECT_GT(iOver, 20);
 }
 
 }  // namespace kit2dpicture

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/RealGpu.h"
@@ -161,6 +164,89 @@ TEST_F(RealGpuTest, DrawsRightAgainAfterOtherCodeDroveTheContext) {
 
     m_Gpu.ForgetGlState();
     EXPECT_EQ(redEverywhere(), 0);
+}
+
+// What a screen-space draw covers depends on how the rasteriser's rules settle the edges
+// and corners that fall on pixel centres. An upright target is drawn as the window is:
+// the same draws cover the same pixels, and solid colours come out the same.
+TEST_F(RealGpuTest, AnUprightTargetCoversThePixelsTheWindowCovers) {
+    ASSERT_TRUE(m_Gpu.Open(m_pWindow));
+    struct Vertex {
+        float x, y, z, rhw;
+        uint8_t rgba[4];
+    };
+    // Blended corners, or one solid colour.
+    auto rectangle = [](std::vector<Vertex>* a_pOut, float x0, float y0, float x1, float y1, bool a_bSolid) {
+        const uint8_t s = uint8_t(int(x0 * 7.0f) & 0xFF);
+        const Vertex corners[4] = {{x0, y0, 0, 1, {255, s, 0, 255}},
+                                   {x1, y0, 0, 1, {0, 255, s, 255}},
+                                   {x1, y1, 0, 1, {s, 0, 255, 255}},
+                                   {x0, y1, 0, 1, {255, 255, s, 255}}};
+        for (int i : {0, 1, 2, 0, 2, 3}) {
+            a_pOut->push_back(corners[i]);
+            if (a_bSolid) std::memcpy(a_pOut->back().rgba, corners[1].rgba, 4);
+        }
+    };
+    auto scene = [&](bool a_bSolid) {
+        std::vector<Vertex> vertices;
+        // Thin bars whose edges lie on pixel centres, halfway between them and off both.
+        const float afStarts[] = {1.0f, 2.5f, 4.25f, 6.0f, 8.75f, 10.125f};
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 6; ++col) {
+                const float x = 2.0f + 10.0f * float(col) + afStarts[(row + col) % 6] * 0.5f;
+                const float y = 2.0f + 6.0f * float(row) + afStarts[(row * 5 + col) % 6] * 0.25f;
+                rectangle(&vertices, x, y, x + 0.9f * float(1 + (row + 2 * col) % 5), y + 0.9f * float(1 + row % 3),
+                          a_bSolid);
+            }
+        // Rectangles with their corners on pixel centres, touching one another.
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const float x = 4.0f + 7.0f * float(i) + float(j % 2), y = 28.0f + 4.0f * float(j);
+                rectangle(&vertices, x, y, x + float(1 + (i + j) % 4), y + float(1 + i % 3), a_bSolid);
+                rectangle(&vertices, x + 4, y, x + 6, y + 2, a_bSolid);
+            }
+        return vertices;
+    };
+    platform::GpuState state;
+    state.depthTest = false;
+    state.cull = platform::GpuCull::None;
+    state.layout.stride = sizeof(Vertex);
+    state.layout.position = 0;
+    state.layout.colour = 16;
+    state.layout.screenSpace = true;
+    auto draw = [&](platform::GpuTarget a_Target, const std::vector<Vertex>& a_Vertices) {
+        platform::GpuBuffer buffer = m_Gpu.CreateBuffer(
+            platform::GpuBufferKind::Vertex, uint32_t(a_Vertices.size() * sizeof(Vertex)), a_Vertices.data(), false);
+        platform::GpuDrawCall call;
+        call.vertices = buffer;
+        call.vertexCount = uint32_t(a_Vertices.size());
+        std::vector<uint8_t> pixels(kWidth * kHeight * 4, 0xCD);
+        EXPECT_TRUE(m_Gpu.BindTarget(a_Target));
+        m_Gpu.ClearViewport(platform::GPU_CLEAR_COLOUR, {0, 0, 0, 255}, 1.0f);
+        EXPECT_TRUE(m_Gpu.Draw(state, call));
+        EXPECT_TRUE(m_Gpu.ReadTargetPixels(a_Target, 0, 0, kWidth, kHeight, pixels.data()));
+        m_Gpu.DestroyBuffer(buffer);
+        return pixels;
+    };
+    platform::GpuTarget upright = m_Gpu.CreateTarget(kWidth, kHeight, platform::GpuTargetColour::RGBA, false, true);
+    ASSERT_NE(upright, 0u);
+    for (bool bSolid : {false, true}) {
+        const std::vector<Vertex> vertices = scene(bSolid);
+        const std::vector<uint8_t> window = draw(0, vertices), layer = draw(upright, vertices);
+        size_t uCovered = 0, uCoveredElsewhere = 0, uOtherColour = 0;
+        for (size_t i = 0; i < window.size(); i += 4) {
+            const bool bWindow = window[i] || window[i + 1] || window[i + 2];
+            const bool bLayer = layer[i] || layer[i + 1] || layer[i + 2];
+            uCovered += bWindow;
+            uCoveredElsewhere += bWindow != bLayer;
+            uOtherColour += std::memcmp(&window[i], &layer[i], 3) != 0;
+        }
+        EXPECT_GT(uCovered, size_t(300)) << "solid " << bSolid;
+        EXPECT_EQ(uCoveredElsewhere, 0u) << "solid " << bSolid;
+        // Blended colours may round the other way where the window's rows are turned over.
+        if (bSolid) EXPECT_EQ(uOtherColour, 0u);
+    }
+    m_Gpu.DestroyTarget(upright);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "graphics/render/CRenderListKinds.h"
 
+#include <cstring>
+
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderer.h"
@@ -18,11 +20,48 @@ int LeaderDepth(const CRendable* a_pRendable) {
     return iDepth;
 }
 
+// A key's bits as a word that is smaller for a greater number; zero and minus zero alike.
+uint32_t DescendingWord(float a_fKey) {
+    uint32_t ui32Bits = 0;
+    std::memcpy(&ui32Bits, &a_fKey, sizeof(ui32Bits));
+    if (a_fKey == 0.0f) ui32Bits = 0;
+    return (ui32Bits & 0x80000000u) ? ui32Bits : ~(ui32Bits | 0x80000000u);
+}
+
+// A chain with no key that is not a number, sorted by descending key, equal keys in chain
+// order: a radix sort by bytes of the keys' words, the lowest first, passing over the bytes
+// in which no two words differ (a_ui32Differ: the bits that do). Answers the new head.
+CRendable* SortByKey(CRendable* a_pChain, uint32_t a_ui32Differ) {
+    for (int iShift = 0; iShift < 32; iShift += 8) {
+        if (!((a_ui32Differ >> iShift) & 0xFFu)) continue;
+        CRendable* apHeads[256];
+        CRendable** appEnds[256];
+        for (int i = 0; i < 256; ++i) {
+            apHeads[i] = nullptr;
+            appEnds[i] = &apHeads[i];
+        }
+        for (CRendable* p = a_pChain; p; p = p->m_pRenderNext) {
+            const uint32_t ui32Byte = (DescendingWord(p->m_fSortKey) >> iShift) & 0xFFu;
+            *appEnds[ui32Byte] = p;
+            appEnds[ui32Byte] = &p->m_pRenderNext;
+        }
+        CRendable** ppLink = &a_pChain;
+        for (int i = 0; i < 256; ++i) {
+            if (!apHeads[i]) continue;
+            *ppLink = apHeads[i];
+            ppLink = appEnds[i];
+        }
+        *ppLink = nullptr;
+    }
+    return a_pChain;
+}
+
 }  // namespace
 
 CChainedRenderList::CChainedRenderList(ERenderListKind a_eKind, ERenderPreset a_ePreset, uint32_t a_ui32Steps)
     : m_bDepthTest(1), m_pHead(nullptr), m_apChainHeads{}, m_eKind(a_eKind), m_ePreset(a_ePreset),
-      m_ui32Steps(a_ui32Steps) {}
+      m_ui32Steps(a_ui32Steps), m_pKeyedFirst(nullptr), m_pKeyedLast(nullptr), m_ui32KeyedOr(0), m_ui32KeyedAnd(0),
+      m_bKeyedDescending(true), m_bKeyedNaN(false) {}
 
 void CChainedRenderList::Add(CRendable* a_pRendable) {
     // Queued once a frame: a renderable that two nodes list, or a node and the renderer,
@@ -55,11 +94,85 @@ void CChainedRenderList::PushFront(CRendable* a_pRendable) {
 }
 
 void CChainedRenderList::InsertByKey(CRendable* a_pRendable) {
+    // Walking the chain for each one would cost the square of their number.
+    const float fKey = a_pRendable->m_fSortKey;
+    const uint32_t ui32Word = DescendingWord(fKey);
+    a_pRendable->m_pRenderNext = nullptr;
+    if (m_pKeyedLast) {
+        m_bKeyedDescending = m_bKeyedDescending && fKey <= m_pKeyedLast->m_fSortKey;
+        m_pKeyedLast->m_pRenderNext = a_pRendable;
+        m_ui32KeyedOr |= ui32Word;
+        m_ui32KeyedAnd &= ui32Word;
+    } else {
+        m_bKeyedDescending = true;
+        m_pKeyedFirst = a_pRendable;
+        m_ui32KeyedOr = m_ui32KeyedAnd = ui32Word;
+        m_bKeyedNaN = false;
+    }
+    if (fKey != fKey) {
+        m_bKeyedNaN = true;
+        m_bKeyedDescending = false;
+    }
+    m_pKeyedLast = a_pRendable;
+}
+
+void CChainedRenderList::InsertWalking(CRendable* a_pRendable) {
     const float fKey = a_pRendable->m_fSortKey;
     CRendable** ppLink = &m_pHead;
     while (*ppLink && (*ppLink)->m_fSortKey >= fKey) ppLink = &(*ppLink)->m_pRenderNext;
     a_pRendable->m_pRenderNext = *ppLink;
     *ppLink = a_pRendable;
+}
+
+void CChainedRenderList::PlaceKeyed() {
+    CRendable* pChain = m_pKeyedFirst;
+    m_pKeyedFirst = m_pKeyedLast = nullptr;
+    if (!pChain) return;
+    if (m_pHead) {
+        // Placed once already this frame: the rest go in one by one.
+        while (pChain) {
+            CRendable* pNext = pChain->m_pRenderNext;
+            InsertWalking(pChain);
+            pChain = pNext;
+        }
+        return;
+    }
+    if (m_bKeyedDescending) {
+        m_pHead = pChain;
+        return;
+    }
+    if (!m_bKeyedNaN) {
+        m_pHead = SortByKey(pChain, m_ui32KeyedOr ^ m_ui32KeyedAnd);
+        return;
+    }
+    // A key that is not a number is never greater or equal: the walk stops at it, so it
+    // goes first and whatever arrives later is placed in front of it. The chain is cut at
+    // such keys; each run between them is sorted, and the later runs go in front.
+    CRendable* pPlaced = nullptr;
+    while (pChain) {
+        CRendable* pRun = pChain;
+        CRendable** ppEnd = &pChain;
+        uint32_t ui32Or = 0, ui32And = ~0u;
+        for (; *ppEnd && (*ppEnd)->m_fSortKey == (*ppEnd)->m_fSortKey; ppEnd = &(*ppEnd)->m_pRenderNext) {
+            const uint32_t ui32Word = DescendingWord((*ppEnd)->m_fSortKey);
+            ui32Or |= ui32Word;
+            ui32And &= ui32Word;
+        }
+        CRendable* pStop = *ppEnd;  // a key that is not a number, or none
+        *ppEnd = nullptr;
+        pChain = pStop ? pStop->m_pRenderNext : nullptr;
+        CRendable* pSorted = pRun == pStop ? nullptr : SortByKey(pRun, ui32Or ^ ui32And);
+        // The run, then what was placed before it.
+        CRendable** ppTail = &pSorted;
+        while (*ppTail) ppTail = &(*ppTail)->m_pRenderNext;
+        *ppTail = pPlaced;
+        pPlaced = pSorted;
+        if (pStop) {
+            pStop->m_pRenderNext = pPlaced;
+            pPlaced = pStop;
+        }
+    }
+    m_pHead = pPlaced;
 }
 
 void CChainedRenderList::AddChained(CRendable* a_pRendable) {
@@ -92,7 +205,7 @@ void CChainedRenderList::ResolveChains() {
                 pWaiting->m_pRenderNext = pFound->m_pRenderNext;
                 pFound->m_pRenderNext = pWaiting;
             } else {
-                InsertByKey(pWaiting);
+                InsertWalking(pWaiting);
             }
             pWaiting = pNext;
         }
@@ -110,11 +223,13 @@ void CChainedRenderList::Discard() {
         a_pHead = nullptr;
     };
     unlink(m_pHead);
+    unlink(m_pKeyedFirst);
+    m_pKeyedLast = nullptr;
     for (CRendable*& pHead : m_apChainHeads) unlink(pHead);
 }
 
 bool CChainedRenderList::IsEmpty() const {
-    if (m_pHead) return false;
+    if (m_pHead || m_pKeyedFirst) return false;
     for (const CRendable* pHead : m_apChainHeads)
         if (pHead) return false;
     return true;
@@ -122,6 +237,7 @@ bool CChainedRenderList::IsEmpty() const {
 
 void CChainedRenderList::Reset() {
     m_pHead = nullptr;
+    m_pKeyedFirst = m_pKeyedLast = nullptr;
     for (CRendable*& pHead : m_apChainHeads) pHead = nullptr;
 }
 
@@ -132,6 +248,7 @@ void CChainedRenderList::SetStates() {
 
 void CChainedRenderList::Draw(CKTimer* a_pFrame) {
     SetStates();
+    PlaceKeyed();
     if (m_ui32Steps & kChained) ResolveChains();
     CRendable* p = m_pHead;
     m_pHead = nullptr;

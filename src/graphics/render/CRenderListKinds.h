@@ -45,14 +45,24 @@ public:
 
     ERenderListKind GetKind() const { return m_eKind; }
     ERenderPreset GetPreset() const { return m_ePreset; }
-    CRendable* GetFirst() const { return m_pHead; }
+    // The chain as it would be drawn (renderables added by key placed).
+    CRendable* GetFirst() {
+        PlaceKeyed();
+        return m_pHead;
+    }
 
     uint8_t m_bDepthTest;
 
 protected:
     void PushFront(CRendable* a_pRendable);
-    // After every renderable whose key is greater or equal: ties keep arrival order.
+    // After every renderable whose key is greater or equal: ties keep arrival order. The
+    // renderable waits with the others added by key until the chain is needed, and they
+    // are placed together (PlaceKeyed).
     void InsertByKey(CRendable* a_pRendable);
+    // The same place, found by walking the chain as it is now.
+    void InsertWalking(CRendable* a_pRendable);
+    // Places the waiting renderables as one insertion after another would have.
+    void PlaceKeyed();
     void AddChained(CRendable* a_pRendable);
     // Links the renderables waiting on the heads after their leaders, or by key.
     void ResolveChains();
@@ -63,6 +73,15 @@ protected:
     ERenderListKind m_eKind;
     ERenderPreset m_ePreset;
     uint32_t m_ui32Steps;
+    // Added by key and not placed yet, in arrival order; the bits of their keys' sort words
+    // (or and and), whether their keys never rise (then they are in place already) and
+    // whether one is not a number.
+    CRendable* m_pKeyedFirst;
+    CRendable* m_pKeyedLast;
+    uint32_t m_ui32KeyedOr;
+    uint32_t m_ui32KeyedAnd;
+    bool m_bKeyedDescending;
+    bool m_bKeyedNaN;
 };
 
 // The kinds, one class each so that a list's kind is its type.

@@ -136,7 +136,9 @@ KitCamera* KitCameraBeginUpdate(KitCamera* a_pCamera) {
 }
 
 void KitCameraEndUpdate(KitCamera* a_pCamera) {
-    if (kitdevice::CurrentCamera() == a_pCamera) kitdevice::CurrentCamera() = nullptr;
+    if (kitdevice::CurrentCamera() != a_pCamera) return;
+    kitdevice::DrawHeld();
+    kitdevice::CurrentCamera() = nullptr;
 }
 
 KitCamera* KitCameraGetCurrent() { return kitdevice::CurrentCamera(); }
@@ -239,6 +241,24 @@ void CameraState(platform::GpuState* a_pState) {
     KitCameraGetProjectionMatrix(pCamera, a_pState->projection);
     a_pState->fogStart = pCamera->m_fFogDistance;
     a_pState->fogEnd = pCamera->m_fFarClip;
+}
+
+bool CurrentCameraTarget(CameraTarget* a_pOut) {
+    KitCamera* pCamera = CurrentCamera();
+    if (!pCamera || !pCamera->m_pRaster) return false;
+    CameraTarget target;
+    if (!TargetOf(pCamera->m_pRaster, &target.m_Target, &target.m_i32Width, &target.m_i32Height)) return false;
+    if (!target.m_Target && !Device()->WindowSize(&target.m_i32Width, &target.m_i32Height)) return false;
+    KitRasterRootOf(pCamera->m_pRaster, &target.m_ai32Rect[0], &target.m_ai32Rect[1]);
+    target.m_ai32Rect[2] = int32_t(pCamera->m_pRaster->m_ui32Width);
+    target.m_ai32Rect[3] = int32_t(pCamera->m_pRaster->m_ui32Height);
+    *a_pOut = target;
+    return true;
+}
+
+bool RebindCamera() {
+    KitCamera* pCamera = CurrentCamera();
+    return pCamera && BindCameraTarget(pCamera);
 }
 
 }  // namespace kitdevice

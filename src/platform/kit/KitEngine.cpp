@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/ForwardingPlatform.h"
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
 #include "platform/kit/KitAnimation.h"
@@ -12,6 +14,90 @@
 #include "platform/kit/KitScene.h"
 
 namespace {
+
+// Only the thread with the context holds or draws; atomic as the context changes threads.
+std::atomic<void (*)()> g_pfnHeldDraw{nullptr};
+
+// The started device as the kit sees it: a draw the 2D toolkit holds is drawn before
+// anything that could change what it draws or where. Queries and creation pass straight.
+class HoldingGpu final : public platform::ForwardingGpu {
+public:
+    using ForwardingGpu::ForwardingGpu;
+
+    bool Open(platform::WindowHandle window) override {
+        kitdevice::DrawHeld();
+        return m_Inner.Open(window);
+    }
+    void Close() override {
+        kitdevice::DrawHeld();
+        m_Inner.Close();
+    }
+    bool MakeCurrent() override {
+        kitdevice::DrawHeld();
+        return m_Inner.MakeCurrent();
+    }
+    void ReleaseCurrent() override {
+        kitdevice::DrawHeld();
+        m_Inner.ReleaseCurrent();
+    }
+    void Clear(platform::Color color) override {
+        kitdevice::DrawHeld();
+        m_Inner.Clear(color);
+    }
+    void ClearViewport(uint32_t flags, platform::Color color, float depth) override {
+        kitdevice::DrawHeld();
+        m_Inner.ClearViewport(flags, color, depth);
+    }
+    void Present() override {
+        kitdevice::DrawHeld();
+        m_Inner.Present();
+    }
+    bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override {
+        kitdevice::DrawHeld();
+        return m_Inner.ReadPixels(x, y, width, height, rgba);
+    }
+    bool ReadTargetPixels(platform::GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override {
+        kitdevice::DrawHeld();
+        return m_Inner.ReadTargetPixels(target, x, y, width, height, rgba);
+    }
+    bool UploadTexture(platform::GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override {
+        kitdevice::DrawHeld();
+        return m_Inner.UploadTexture(texture, level, data, bytes);
+    }
+    void DestroyTexture(platform::GpuTexture texture) override {
+        kitdevice::DrawHeld();
+        m_Inner.DestroyTexture(texture);
+    }
+    void DestroyTarget(platform::GpuTarget target) override {
+        kitdevice::DrawHeld();
+        m_Inner.DestroyTarget(target);
+    }
+    bool BindTarget(platform::GpuTarget target) override {
+        kitdevice::DrawHeld();
+        return m_Inner.BindTarget(target);
+    }
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override {
+        kitdevice::DrawHeld();
+        m_Inner.SetViewport(x, y, width, height);
+    }
+    bool Blit(platform::GpuTarget source, const int32_t sourceRect[4], platform::GpuTarget destination,
+              const int32_t destinationRect[4], bool linear) override {
+        kitdevice::DrawHeld();
+        return m_Inner.Blit(source, sourceRect, destination, destinationRect, linear);
+    }
+    bool UpdateBuffer(platform::GpuBuffer buffer, uint32_t offset, uint32_t bytes, const void* data) override {
+        kitdevice::DrawHeld();
+        return m_Inner.UpdateBuffer(buffer, offset, bytes, data);
+    }
+    void DestroyBuffer(platform::GpuBuffer buffer) override {
+        kitdevice::DrawHeld();
+        m_Inner.DestroyBuffer(buffer);
+    }
+    bool Draw(const platform::GpuState& state, const platform::GpuDrawCall& call) override {
+        kitdevice::DrawHeld();
+        return m_Inner.Draw(state, call);
+    }
+};
 
 struct Engine {
     EKitEngineState m_eState = KIT_ENGINE_NONE;
@@ -23,6 +109,7 @@ struct Engine {
     std::vector<uint32_t> m_Schemes;
     void* m_pWindow = nullptr;
     platform::Gpu* m_pGpu = nullptr;  // while started
+    std::unique_ptr<HoldingGpu> m_pHolding;  // in front of it
     std::vector<KitVideoMode> m_Modes;
     int32_t m_i32CurrentMode = 0;
     int32_t m_i32RefreshRate = 0;
@@ -164,6 +251,7 @@ bool KitEngineStart() {
     platform::Gpu* pGpu = platform::Get().gpu;
     if (!pGpu || !pGpu->Open(engine.m_pWindow)) return false;
     engine.m_pGpu = pGpu;
+    engine.m_pHolding = std::make_unique<HoldingGpu>(*pGpu);
     DeriveCaps(engine, pGpu->Caps());
     if (engine.m_ui32MultiSampling > engine.m_ui32MaxMultiSampling) engine.m_ui32MultiSampling = 1;
     g_ui32Generation.fetch_add(1);
@@ -175,11 +263,14 @@ bool KitEngineStart() {
 void KitEngineStop() {
     Engine& engine = TheEngine();
     if (engine.m_eState != KIT_ENGINE_STARTED) return;
+    // What waits is drawn (to no avail) so that whoever held it has nothing left waiting.
+    kitdevice::DrawHeld();
     kitdevice::CurrentCamera() = nullptr;
     // Closing the device frees everything it held: the handles kit objects keep belong to
     // this start and are forgotten.
     engine.m_pGpu->Close();
     engine.m_pGpu = nullptr;
+    engine.m_pHolding.reset();
     g_ui32Generation.fetch_add(1);
     {
         Dropped& dropped = TheDropped();
@@ -273,12 +364,12 @@ void KitEngineSetDirtyFrameList(bool a_bOn) { TheEngine().m_bDirtyFrameList = a_
 bool KitEngineGetDirtyFrameList() { return TheEngine().m_bDirtyFrameList; }
 
 bool KitEngineMakeContextCurrent() {
-    platform::Gpu* pGpu = TheEngine().m_pGpu;
+    platform::Gpu* pGpu = kitdevice::Device();
     return pGpu && pGpu->MakeCurrent();
 }
 
 void KitEngineReleaseContext() {
-    if (platform::Gpu* pGpu = TheEngine().m_pGpu) pGpu->ReleaseCurrent();
+    if (platform::Gpu* pGpu = kitdevice::Device()) pGpu->ReleaseCurrent();
 }
 
 bool KitEngineHasContext() { return kitdevice::HasContext(); }
@@ -287,7 +378,14 @@ bool KitEngineHasContext() { return kitdevice::HasContext(); }
 
 namespace kitdevice {
 
-platform::Gpu* Device() { return TheEngine().m_pGpu; }
+platform::Gpu* Device() { return TheEngine().m_pHolding.get(); }
+
+void HoldDraw(void (*a_pfnDraw)()) { g_pfnHeldDraw.store(a_pfnDraw, std::memory_order_relaxed); }
+
+void DrawHeld() {
+    if (!g_pfnHeldDraw.load(std::memory_order_relaxed)) return;
+    if (void (*pfnDraw)() = g_pfnHeldDraw.exchange(nullptr, std::memory_order_relaxed)) pfnDraw();
+}
 
 bool HasContext() {
     platform::Gpu* pGpu = TheEngine().m_pGpu;
@@ -298,7 +396,7 @@ uint32_t Generation() { return g_ui32Generation.load(); }
 
 void FlushDropped() {
     if (!HasContext()) return;
-    platform::Gpu* pGpu = TheEngine().m_pGpu;
+    platform::Gpu* pGpu = Device();
     std::vector<uint32_t> textures, targets, buffers;
     {
         Dropped& dropped = TheDropped();
@@ -317,7 +415,7 @@ void Drop(uint32_t a_ui32Generation, uint32_t a_ui32Handle, std::vector<uint32_t
           void (platform::Gpu::*a_pfnDestroy)(uint32_t)) {
     if (!a_ui32Handle || a_ui32Generation != Generation()) return;
     if (HasContext()) {
-        (TheEngine().m_pGpu->*a_pfnDestroy)(a_ui32Handle);
+        (Device()->*a_pfnDestroy)(a_ui32Handle);
         return;
     }
     Dropped& dropped = TheDropped();

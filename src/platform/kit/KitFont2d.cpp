@@ -1,5 +1,6 @@
 #include "platform/kit/KitFont2d.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,6 +22,8 @@ std::vector<FontListEntry>& FontList() {
 }
 
 KitTexDictionary* g_pFontDictionary = nullptr;
+// Fonts may be read on another thread than the one that draws.
+std::atomic<uint32_t> g_ui32FontChanges{0};
 
 }  // namespace
 
@@ -38,6 +41,7 @@ bool Font2dSetGlyphCount(Font2d* a_pFont, uint32_t a_ui32Count) {
         pGlyphs = new (std::nothrow) Glyph2d[ui32Capacity]();
         if (!pGlyphs) return false;
     }
+    ++g_ui32FontChanges;
     for (uint32_t i = 0; i < a_pFont->m_ui32GlyphCount; ++i) Path2dDestroy(a_pFont->m_pGlyphs[i].m_pPath);
     delete[] a_pFont->m_pGlyphs;
     a_pFont->m_pGlyphs = pGlyphs;
@@ -52,14 +56,18 @@ bool Font2dSetCodeMapLength(Font2d* a_pFont, uint32_t a_ui32Length) {
         pMap = new (std::nothrow) uint16_t[a_ui32Length]();
         if (!pMap) return false;
     }
+    ++g_ui32FontChanges;
     delete[] a_pFont->m_pCodeMap;
     a_pFont->m_pCodeMap = pMap;
     a_pFont->m_ui32CodeMapLength = a_ui32Length;
     return true;
 }
 
+uint32_t Font2dChanges() { return g_ui32FontChanges.load(std::memory_order_relaxed); }
+
 void FontDestroy(Font2d* a_pFont) {
     if (!a_pFont) return;
+    ++g_ui32FontChanges;
     FontUnregister(a_pFont);
     Font2dSetGlyphCount(a_pFont, 0);
     delete[] a_pFont->m_pCodeMap;

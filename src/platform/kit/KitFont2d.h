@@ -57,6 +57,9 @@ bool Font2dSetCodeMapLength(Font2d* a_pFont, uint32_t a_ui32Length);
 // Frees the glyphs' paths, the glyph array and the code map, releases the pages and frees
 // the font (taking it out of the font list). Null does nothing.
 void FontDestroy(Font2d* a_pFont);
+// Counts the changes of fonts' glyph arrays and code maps and the fonts destroyed: what
+// keeps pictures of text keeps them while this stays the same.
+uint32_t Font2dChanges();
 // The glyph for a character code, or null.
 const Glyph2d* FontGlyphOf(const Font2d* a_pFont, uint32_t a_ui32Code);
 // Sum of advance + spacing over the characters up to a zero character, times the height.

@@ -1,6 +1,7 @@
 #include "platform/kit/KitImmediate.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform/Gpu.h"
@@ -65,18 +66,6 @@ bool DrawImmediate(platform::GpuState& a_State, int32_t a_i32Primitive, const vo
     return kitdevice::Device()->Draw(a_State, call);
 }
 
-platform::GpuState Im2DState() {
-    platform::GpuState state;
-    kitdevice::BaseState(&state);
-    state.fog = false;
-    state.layout.stride = sizeof(KitIm2DVertex);
-    state.layout.position = offsetof(KitIm2DVertex, x);
-    state.layout.colour = offsetof(KitIm2DVertex, rgba);
-    state.layout.uv = offsetof(KitIm2DVertex, u);
-    state.layout.screenSpace = true;
-    return state;
-}
-
 struct Im3D {
     std::vector<KitIm3DVertex> m_Vertices;
     KitMatrix m_Ltm;
@@ -103,15 +92,64 @@ platform::GpuState Im3DState() {
 
 }  // namespace
 
+namespace kitdevice {
+
+platform::GpuState Im2DState() {
+    platform::GpuState state;
+    BaseState(&state);
+    state.fog = false;
+    state.layout.stride = sizeof(KitIm2DVertex);
+    state.layout.position = offsetof(KitIm2DVertex, x);
+    state.layout.colour = offsetof(KitIm2DVertex, rgba);
+    state.layout.uv = offsetof(KitIm2DVertex, u);
+    state.layout.screenSpace = true;
+    return state;
+}
+
+bool DrawIm2D(const platform::GpuState& a_State, EKitPrimitive a_ePrimitive, const KitIm2DVertex* a_pVertices,
+              int32_t a_i32Count) {
+    platform::GpuState state = a_State;
+    return DrawImmediate(state, a_ePrimitive, a_pVertices, sizeof(KitIm2DVertex), a_i32Count, nullptr, 0);
+}
+
+bool SameState(const platform::GpuState& a, const platform::GpuState& b) {
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    auto sameColour = [](platform::Color x, platform::Color y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    const platform::GpuVertexLayout &la = a.layout, &lb = b.layout;
+    if (a.depthTest != b.depthTest || a.depthWrite != b.depthWrite || a.depthFunc != b.depthFunc || a.blend != b.blend ||
+        a.srcBlend != b.srcBlend || a.dstBlend != b.dstBlend || a.alphaFunc != b.alphaFunc || a.alphaRef != b.alphaRef ||
+        a.cull != b.cull || a.fill != b.fill || a.shade != b.shade || a.fog != b.fog || a.fogType != b.fogType ||
+        !sameColour(a.fogColour, b.fogColour) || !same(a.fogStart, b.fogStart) || !same(a.fogEnd, b.fogEnd) ||
+        !same(a.fogDensity, b.fogDensity) || a.texture != b.texture || a.filter != b.filter ||
+        a.addressU != b.addressU || a.addressV != b.addressV || !sameColour(a.borderColour, b.borderColour) ||
+        a.textureTransform != b.textureTransform || !same(a.textureMatrix, b.textureMatrix) ||
+        a.vertexAlpha != b.vertexAlpha || a.lighting != b.lighting || !same(a.ambient, b.ambient) ||
+        !same(a.materialColour, b.materialColour) || !same(a.materialAmbient, b.materialAmbient) ||
+        !same(a.materialDiffuse, b.materialDiffuse) || a.lightCount != b.lightCount || !same(a.world, b.world) ||
+        !same(a.view, b.view) || !same(a.projection, b.projection) || a.boneCount != b.boneCount ||
+        a.bones != b.bones)
+        return false;
+    for (int i = 0; i < platform::GpuState::kMaxLights; ++i)
+        if (!same(a.lights[i].direction, b.lights[i].direction) || !same(a.lights[i].colour, b.lights[i].colour))
+            return false;
+    return la.stride == lb.stride && la.position == lb.position && la.normal == lb.normal && la.colour == lb.colour &&
+           la.uv == lb.uv && la.screenSpace == lb.screenSpace && la.boneIndices == lb.boneIndices &&
+           la.boneWeights == lb.boneWeights;
+}
+
+}  // namespace kitdevice
+
 bool KitIm2DRenderPrimitive(EKitPrimitive a_ePrimitive, const KitIm2DVertex* a_pVertices, int32_t a_i32Count) {
-    platform::GpuState state = Im2DState();
+    platform::GpuState state = kitdevice::Im2DState();
     return DrawImmediate(state, a_ePrimitive, a_pVertices, sizeof(KitIm2DVertex), a_i32Count, nullptr, 0);
 }
 
 bool KitIm2DRenderIndexedPrimitive(EKitPrimitive a_ePrimitive, const KitIm2DVertex* a_pVertices, int32_t a_i32Count,
                                    const uint16_t* a_pIndices, int32_t a_i32Indices) {
     if (!a_pIndices) return false;
-    platform::GpuState state = Im2DState();
+    platform::GpuState state = kitdevice::Im2DState();
     return DrawImmediate(state, a_ePrimitive, a_pVertices, sizeof(KitIm2DVertex), a_i32Count, a_pIndices, a_i32Indices);
 }
 

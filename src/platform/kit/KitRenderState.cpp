@@ -41,6 +41,8 @@ void UpdateAlphaBlend(kitdevice::States& a_States) {
     a_States.m_ui32AlphaBlend = (a_States.m_auValues[KIT_RS_VERTEXALPHAENABLE] || kitdevice::RasterHasAlpha(pRaster)) ? 1 : 0;
 }
 
+uint32_t g_ui32StatesRevision = 0;
+
 }  // namespace
 
 namespace kitdevice {
@@ -49,6 +51,8 @@ States& RenderStates() {
     static States s_States;
     return s_States;
 }
+
+uint32_t StatesRevision() { return g_ui32StatesRevision; }
 
 void ToFloats(const KitMatrix& a_Matrix, float a_afOut[16]) {
     const float* apRows[4] = {a_Matrix.m_afRight, a_Matrix.m_afUp, a_Matrix.m_afAt, a_Matrix.m_afPos};
@@ -120,6 +124,7 @@ void BaseState(GpuState* a_pState) {
 }  // namespace kitdevice
 
 void KitRenderStateReset() {
+    ++g_ui32StatesRevision;
     kitdevice::States& states = kitdevice::RenderStates();
     states = kitdevice::States{};
     uintptr_t* v = states.m_auValues;
@@ -179,6 +184,7 @@ bool KitRenderStateSet(EKitRenderState a_eState, uintptr_t a_uValue) {
     }
     kitdevice::States& states = kitdevice::RenderStates();
     uintptr_t* v = states.m_auValues;
+    ++g_ui32StatesRevision;
     v[a_eState] = a_uValue;
     if (a_eState == KIT_RS_TEXTUREADDRESS) v[KIT_RS_TEXTUREADDRESSU] = v[KIT_RS_TEXTUREADDRESSV] = a_uValue;
     if (a_eState == KIT_RS_TEXTURERASTER || a_eState == KIT_RS_VERTEXALPHAENABLE) UpdateAlphaBlend(states);
@@ -192,6 +198,7 @@ uintptr_t KitRenderStateGet(EKitRenderState a_eState) {
 
 bool KitDeviceRenderStateSet(uint32_t a_ui32State, uint32_t a_ui32Value) {
     kitdevice::States& states = kitdevice::RenderStates();
+    ++g_ui32StatesRevision;
     switch (a_ui32State) {
         case KIT_D3DRS_FILLMODE:
             if (a_ui32Value < 1 || a_ui32Value > 3) return false;
@@ -220,6 +227,7 @@ uint32_t KitDeviceRenderStateGet(uint32_t a_ui32State) {
 }
 
 void KitDeviceSetAmbient(const float a_afRgb[3]) {
+    ++g_ui32StatesRevision;
     for (int i = 0; i < 3; ++i) kitdevice::RenderStates().m_afAmbient[i] = a_afRgb[i];
 }
 
@@ -231,6 +239,7 @@ bool KitDeviceSetLights(const KitDeviceLight* a_pLights, int32_t a_i32Count) {
     static_assert(kKitMaxDeviceLights <= platform::GpuState::kMaxLights, "the device draws every kit light");
     if (a_i32Count < 0 || a_i32Count > kKitMaxDeviceLights || (a_i32Count && !a_pLights)) return false;
     kitdevice::States& states = kitdevice::RenderStates();
+    ++g_ui32StatesRevision;
     for (int32_t i = 0; i < a_i32Count; ++i) states.m_aLights[i] = a_pLights[i];
     states.m_i32Lights = a_i32Count;
     return true;
@@ -239,6 +248,7 @@ bool KitDeviceSetLights(const KitDeviceLight* a_pLights, int32_t a_i32Count) {
 void KitDeviceSetTextureTransform(int32_t a_i32Stage, const KitMatrix* a_pMatrix) {
     if (a_i32Stage != 0) return;
     kitdevice::States& states = kitdevice::RenderStates();
+    ++g_ui32StatesRevision;
     states.m_bTextureTransform = a_pMatrix != nullptr;
     if (a_pMatrix) states.m_TextureTransform = *a_pMatrix;
 }

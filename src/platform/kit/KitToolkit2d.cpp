@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/kit/KitBrush2d.h"
 #include "platform/kit/KitCamera.h"
+#include "platform/kit/KitDevice.h"
 #include "platform/kit/KitFont2d.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitPath2d.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitTessellate2d.h"
+#include "platform/kit/KitTextCache2d.h"
 #include "platform/kit/KitTexture.h"
 
 namespace {
@@ -66,6 +69,16 @@ public:
             m_afMul[i] = a_pMul ? a_pMul[i] : 1.0f;
             m_afAdd[i] = a_pAdd ? a_pAdd[i] : 0.0f;
         }
+    }
+
+    // Whether every vertex gets the same colour (the patch does not vary), and that colour.
+    bool Solid(uint8_t a_aui8Rgba[4]) const {
+        const Brush2dGroup* g = m_pBrush->m_aGroups;
+        for (int i = 0; i < 4; ++i)
+            if (g[1].m_afColour[i] != 0.0f || g[3].m_afColour[i] != 0.0f || g[0].m_afColour[i] != g[2].m_afColour[i])
+                return false;
+        std::memcpy(a_aui8Rgba, Vertex({m_fX0, m_fY0}, {0.0f, 0.0f}).rgba, 4);
+        return true;
     }
 
     // A vertex at a point (own units) drawn at a pixel; the brush's coordinates unless
@@ -251,6 +264,9 @@ public:
         if (!a_pFont || !a_pText || !a_pBrush || !std::isfinite(a_fHeight) || !Target(&toPixels)) return;
         m_Vertices.clear();
         const bool bBitmap = a_pFont->m_ui32Kind == FONT2D_BITMAP;
+        if (!bBitmap && m_iBatch > 0 && !TextureOf(a_pBrush) &&
+            DrawKeptText(a_pFont, a_pText, a_ui32Length, a_fHeight, a_pBrush, a_pColourMul, a_pColourAdd, toPixels))
+            return;
         const KitTexture* pPage = nullptr;
         float fPen = 0.0f;
         for (uint32_t i = 0; i < a_ui32Length && a_pText[i]; ++i) {
@@ -275,12 +291,27 @@ public:
         Flush(bBitmap ? pPage : TextureOf(a_pBrush), KIT_PRIM_TRILIST);
     }
 
+    void BeginBatch() override {
+        if (m_iBatch++ == 0) m_Text.BeginBatch();
+    }
+    void EndBatch() override {
+        if (m_iBatch > 0 && --m_iBatch == 0) kitdevice::DrawHeld();
+    }
+
     void Open(KitCamera* a_pCamera) {
         m_pCamera = a_pCamera;
         m_View = Kit2dView{};
         m_Current = Affine{};
         m_ui32Depth = 0;
+        // What waits goes where it was drawn, before the kept text and its layers go.
+        kitdevice::DrawHeld();
+        m_iBatch = 0;
+        m_Text.Close();
+        m_bTextStates = false;
     }
+
+    // Draws the vertices kept for a batch.
+    static void DrawHeldVertices();
 
 private:
     // The local transform applied first, then the current one.
@@ -346,9 +377,191 @@ private:
             m_Vertices.push_back(patch.Vertex(aLocal[i], a_GlyphToPixels.Map(aCorners[i]), aafUv[i]));
     }
 
+    // Outline text in one solid, opaque colour, in a batch: drawn from the text cache's
+    // layer when it was put there, put there when it is drawn again unchanged, else drawn
+    // as its triangles. False when the cache cannot take it now (the caller draws it as
+    // usual).
+    bool DrawKeptText(const Font2d* a_pFont, const uint16_t* a_pText, uint32_t a_ui32Length, float a_fHeight,
+                      const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd, const Affine& a_ToPixels) {
+        kit2d::TextKey key;
+        if (!Patch(a_pBrush, Box{}, a_pMul, a_pAdd).Solid(key.m_aui8Rgba) || key.m_aui8Rgba[3] != 255) return false;
+        uint32_t ui32Length = 0;
+        while (ui32Length < a_ui32Length && a_pText[ui32Length]) ++ui32Length;
+        key.m_pFont = a_pFont;
+        key.m_pText = a_pText;
+        key.m_ui32Length = ui32Length;
+        key.m_fHeight = a_fHeight;
+        key.m_ToPixels = a_ToPixels;
+        uint32_t ui32Entry = 0;
+        // Finding it may make or free layers, which the states depend on.
+        const kit2d::TextCache::EFound eFound = m_Text.Find(key, &ui32Entry);
+        if (eFound == kit2d::TextCache::EFound::kNone || !TextStates()) return false;
+        if (eFound != kit2d::TextCache::EFound::kInLayer) {
+            AddText(a_pFont, a_pText, ui32Length, a_fHeight, a_pBrush, a_pMul, a_pAdd, a_ToPixels);
+            if (eFound != kit2d::TextCache::EFound::kSeenBefore || !m_Text.Put(ui32Entry, m_Vertices)) {
+                HoldText(key.m_aui8Rgba, &m_TextDirectHeld);
+                return true;
+            }
+            m_Vertices.clear();
+            if (!TextStates()) return false;  // put in a new layer
+        }
+        int32_t aiPixels[4];
+        if (!m_abTextQuadState[m_Text.Place(ui32Entry, aiPixels)]) return false;
+        HoldQuad(ui32Entry, key.m_aui8Rgba);
+        return true;
+    }
+
+    // The states untextured text is drawn with, directly and from each layer of the text
+    // cache, made again when the render states, the camera or the layers change (text
+    // waiting with the states before is drawn first); false when text with them cannot be
+    // kept: the blend mixes opaque text with what it covers, the alpha test refuses it, or
+    // the fill is wire or points.
+    bool TextStates() {
+        const bool bSameSetting = m_bTextStates && m_pTextStatesCamera == KitCameraGetCurrent() &&
+                                  m_ui32TextStatesLayers == m_Text.LayersRevision();
+        if (bSameSetting && m_ui32TextStatesRevision == kitdevice::StatesRevision()) return m_bTextKeepable;
+        platform::GpuState direct;
+        {
+            DrawStates states(nullptr);
+            direct = kitdevice::Im2DState();
+        }
+        m_ui32TextStatesRevision = kitdevice::StatesRevision();
+        // States set again as they were change nothing.
+        if (bSameSetting && kitdevice::SameState(direct, m_TextDirectState)) return m_bTextKeepable;
+        if (m_bTextHeld) kitdevice::DrawHeld();
+        m_TextDirectState = direct;
+        for (uint32_t i = 0; i < kit2d::TextCache::kMaxLayers; ++i)
+            m_abTextQuadState[i] = m_Text.QuadState(i, m_TextDirectState, &m_aTextQuadStates[i]);
+        m_bTextStates = true;
+        m_pTextStatesCamera = KitCameraGetCurrent();
+        m_ui32TextStatesLayers = m_Text.LayersRevision();
+        const platform::GpuState& s = m_TextDirectState;
+        // Opaque text drawn over a pixel must leave its colour there, whatever it covered:
+        // then a layer, which keeps one colour a pixel, draws what the triangles drew (some
+        // overlap), and text of one colour may be drawn in any order.
+        const bool bReplaces = !s.blend ||
+                               (s.srcBlend == platform::GpuBlend::SrcAlpha && s.dstBlend == platform::GpuBlend::InvSrcAlpha) ||
+                               (s.srcBlend == platform::GpuBlend::One && s.dstBlend == platform::GpuBlend::Zero);
+        const int iRef = s.alphaRef;
+        bool bOpaquePasses = true;
+        switch (s.alphaFunc) {
+            case platform::GpuCompare::Never:
+            case platform::GpuCompare::Less: bOpaquePasses = false; break;
+            case platform::GpuCompare::Equal:
+            case platform::GpuCompare::LessEqual: bOpaquePasses = iRef == 255; break;
+            case platform::GpuCompare::Greater:
+            case platform::GpuCompare::NotEqual: bOpaquePasses = iRef != 255; break;
+            default: break;
+        }
+        m_bTextKeepable = bReplaces && bOpaquePasses && s.fill == platform::GpuFill::Solid && !s.texture;
+        return m_bTextKeepable;
+    }
+
+    // A kept text's quad waits with the others of its layer; it joins the quad before it
+    // when one quad over both draws them and nothing else.
+    void HoldQuad(uint32_t a_ui32Entry, const uint8_t a_aui8Rgba[4]) {
+        int32_t aiPixels[4], aiJoined[4];
+        const uint32_t ui32Layer = m_Text.Place(a_ui32Entry, aiPixels);
+        std::vector<KitIm2DVertex>& held = m_aTextHeld[ui32Layer];
+        TextOpen& open = m_aTextOpen[ui32Layer];
+        if (TextWaits(a_aui8Rgba, held, 6) && open.m_bOpen &&
+            m_Text.CanJoin(open.m_ui32Last, open.m_aiPixels, a_ui32Entry, aiJoined)) {
+            held.resize(held.size() - 6);
+            m_Text.AddQuad(aiJoined, &held);
+            std::memcpy(open.m_aiPixels, aiJoined, sizeof(aiJoined));
+            open.m_ui32Last = a_ui32Entry;
+            m_Text.List(a_ui32Entry);
+            return;
+        }
+        m_Vertices.clear();
+        m_Text.AddQuad(aiPixels, &m_Vertices);
+        HoldText(a_aui8Rgba, &held);
+        if (!m_bTextHeld) return;
+        m_Text.List(a_ui32Entry);
+        open.m_bOpen = true;
+        std::memcpy(open.m_aiPixels, aiPixels, sizeof(aiPixels));
+        open.m_ui32Last = a_ui32Entry;
+    }
+
+    // Whether text of the colour, a_uVertices more of it in a_List, may wait with what waits.
+    bool TextWaits(const uint8_t a_aui8Rgba[4], const std::vector<KitIm2DVertex>& a_List, size_t a_uVertices) const {
+        return m_bTextHeld && std::memcmp(m_aui8TextColour, a_aui8Rgba, 4) == 0 &&
+               a_List.size() + a_uVertices <= size_t(kBatchVertices);
+    }
+
+    // Kept text waits while it is of one colour: opaque text of one colour may be drawn in
+    // any order, so each layer's quads are drawn together, then the text drawn directly.
+    void HoldText(const uint8_t a_aui8Rgba[4], std::vector<KitIm2DVertex>* a_pList) {
+        if (m_Vertices.empty()) return;
+        if (!m_Held.empty()) kitdevice::DrawHeld();
+        if (m_bTextHeld && !TextWaits(a_aui8Rgba, *a_pList, m_Vertices.size())) kitdevice::DrawHeld();
+        if (m_Vertices.size() > size_t(kBatchVertices)) {
+            DrawAll(m_TextDirectState);  // too many to wait: text drawn directly
+            return;
+        }
+        if (!m_bTextHeld) {
+            m_bTextHeld = true;
+            std::memcpy(m_aui8TextColour, a_aui8Rgba, 4);
+            kitdevice::HoldDraw(&DrawHeldVertices);
+        }
+        if (a_pList != &m_TextDirectHeld) m_aTextOpen[a_pList - m_aTextHeld].m_bOpen = false;
+        a_pList->insert(a_pList->end(), m_Vertices.begin(), m_Vertices.end());
+        m_Vertices.clear();
+    }
+
+    // Draws the vertices built so far with a state made for them, and empties them.
+    void DrawAll(const platform::GpuState& a_State) {
+        const int32_t i32Total = int32_t(m_Vertices.size());
+        for (int32_t i32First = 0; i32First < i32Total; i32First += kBatchVertices)
+            kitdevice::DrawIm2D(a_State, KIT_PRIM_TRILIST, &m_Vertices[size_t(i32First)],
+                                std::min(kBatchVertices, i32Total - i32First));
+        m_Vertices.clear();
+    }
+
+    // A batch keeps triangles drawn with the same state and draws them together.
+    void Hold(const platform::GpuState& a_State) {
+        if (m_Vertices.empty()) return;
+        if (m_bTextHeld) kitdevice::DrawHeld();
+        if (!m_Held.empty() &&
+            (m_Held.size() + m_Vertices.size() > size_t(kBatchVertices) || !kitdevice::SameState(m_HeldState, a_State)))
+            kitdevice::DrawHeld();
+        if (m_Vertices.size() > size_t(kBatchVertices)) {
+            DrawAll(a_State);
+            return;
+        }
+        if (m_Held.empty()) {
+            m_HeldState = a_State;
+            kitdevice::HoldDraw(&DrawHeldVertices);
+        }
+        m_Held.insert(m_Held.end(), m_Vertices.begin(), m_Vertices.end());
+        m_Vertices.clear();
+    }
+
+    // Outline text's glyph paths as triangles.
+    void AddText(const Font2d* a_pFont, const uint16_t* a_pText, uint32_t a_ui32Length, float a_fHeight,
+                 const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd, const Affine& a_ToPixels) {
+        float fPen = 0.0f;
+        for (uint32_t i = 0; i < a_ui32Length && a_pText[i]; ++i) {
+            const Glyph2d* pGlyph = FontGlyphOf(a_pFont, a_pText[i]);
+            if (!pGlyph) continue;
+            Affine glyph{a_fHeight, 0, 0, a_fHeight, fPen * a_fHeight, -a_pFont->m_fBaseline * a_fHeight};
+            if (pGlyph->m_pPath) AddFill(pGlyph->m_pPath, a_pBrush, a_pMul, a_pAdd, kit2d::Compose(glyph, a_ToPixels));
+            fPen += pGlyph->m_fAdvance + a_pFont->m_fSpacing;
+        }
+    }
+
     // Draws the vertices built so far and empties them.
     void Flush(const KitTexture* a_pTexture, EKitPrimitive a_ePrimitive) {
         if (m_Vertices.empty()) return;
+        if (m_iBatch > 0 && a_ePrimitive == KIT_PRIM_TRILIST) {
+            platform::GpuState state;
+            {
+                DrawStates states(a_pTexture);
+                state = kitdevice::Im2DState();
+            }
+            Hold(state);
+            return;
+        }
         DrawStates states(a_pTexture);
         const int32_t i32Total = int32_t(m_Vertices.size());
         if (a_ePrimitive == KIT_PRIM_POLYLINE) {
@@ -375,11 +588,67 @@ private:
     std::vector<Point> m_Band;
     std::vector<uint32_t> m_Indices;
     std::vector<uint32_t> m_Scratch;
+    // Batches: their depth, the triangles kept and their state.
+    int m_iBatch = 0;
+    std::vector<KitIm2DVertex> m_Held;
+    platform::GpuState m_HeldState;
+    kit2d::TextCache m_Text;
+    bool m_bTextStates = false;
+    uint32_t m_ui32TextStatesRevision = 0;
+    const KitCamera* m_pTextStatesCamera = nullptr;
+    uint32_t m_ui32TextStatesLayers = 0;
+    bool m_bTextKeepable = false;
+    platform::GpuState m_TextDirectState;
+    platform::GpuState m_aTextQuadStates[kit2d::TextCache::kMaxLayers];
+    bool m_abTextQuadState[kit2d::TextCache::kMaxLayers] = {};
+    // Kept text waiting, all of one colour: quads, a list per layer, and triangles of text
+    // drawn directly.
+    std::vector<KitIm2DVertex> m_aTextHeld[kit2d::TextCache::kMaxLayers];
+    std::vector<KitIm2DVertex> m_TextDirectHeld;
+    // The quad at the end of a layer's list, open to join the next: its pixels and the
+    // last text it draws.
+    struct TextOpen {
+        bool m_bOpen = false;
+        int32_t m_aiPixels[4] = {};
+        uint32_t m_ui32Last = 0;
+    };
+    TextOpen m_aTextOpen[kit2d::TextCache::kMaxLayers];
+    bool m_bTextHeld = false;
+    uint8_t m_aui8TextColour[4] = {};
 };
 
 RealToolkit& Real() {
     static RealToolkit s_Toolkit;
     return s_Toolkit;
+}
+
+void RealToolkit::DrawHeldVertices() {
+    RealToolkit& toolkit = Real();
+    if (!toolkit.m_Held.empty())
+        kitdevice::DrawIm2D(toolkit.m_HeldState, KIT_PRIM_TRILIST, toolkit.m_Held.data(), int32_t(toolkit.m_Held.size()));
+    toolkit.m_Held.clear();
+    toolkit.m_Text.DrawPending(toolkit.m_TextDirectState);
+    for (uint32_t i = 0; i < kit2d::TextCache::kMaxLayers; ++i) {
+        std::vector<KitIm2DVertex>& held = toolkit.m_aTextHeld[i];
+        toolkit.m_aTextOpen[i].m_bOpen = false;
+        if (held.empty()) continue;
+        toolkit.m_Text.Refresh(i);
+        // One quad over all its text, when nothing else of the layer lies there: the
+        // software rasteriser pays for every triangle on the drawing thread.
+        int32_t aiCover[4];
+        if (held.size() > 6 && toolkit.m_Text.ListedCover(i, aiCover)) {
+            held.clear();
+            toolkit.m_Text.AddQuad(aiCover, &held);
+        }
+        kitdevice::DrawIm2D(toolkit.m_aTextQuadStates[i], KIT_PRIM_TRILIST, held.data(), int32_t(held.size()));
+        held.clear();
+    }
+    std::vector<KitIm2DVertex>& direct = toolkit.m_TextDirectHeld;
+    if (!direct.empty())
+        kitdevice::DrawIm2D(toolkit.m_TextDirectState, KIT_PRIM_TRILIST, direct.data(), int32_t(direct.size()));
+    direct.clear();
+    toolkit.m_Text.EndLists();
+    toolkit.m_bTextHeld = false;
 }
 
 Kit2dToolkit* g_pInstalled = nullptr;
@@ -403,3 +672,6 @@ void Kit2dClose() {
 }
 
 bool Kit2dIsOpen() { return g_bOpen; }
+
+Kit2dBatch::Kit2dBatch() : m_pToolkit(Kit2dGet()) { m_pToolkit->BeginBatch(); }
+Kit2dBatch::~Kit2dBatch() { m_pToolkit->EndBatch(); }

@@ -71,6 +71,25 @@ public:
     virtual void DrawText(const Font2d* a_pFont, const uint16_t* a_pText, uint32_t a_ui32Length, float a_fHeight,
                           const Brush2d* a_pBrush, const float* a_pColourMul = nullptr,
                           const float* a_pColourAdd = nullptr) = 0;
+
+    // Between the two, what is drawn may reach the device later, joined with what follows
+    // it, and text drawn again as it was may be drawn from a picture kept of it; the
+    // picture drawn is the same. Anything else that reaches the device, or the end of the
+    // batch, draws what waits first. Batches nest; a toolkit may ignore them.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
+};
+
+// Draws what is drawn in its scope as one batch.
+class Kit2dBatch {
+public:
+    Kit2dBatch();
+    ~Kit2dBatch();
+    Kit2dBatch(const Kit2dBatch&) = delete;
+    Kit2dBatch& operator=(const Kit2dBatch&) = delete;
+
+private:
+    Kit2dToolkit* m_pToolkit;
 };
 
 // The toolkit in force (the real one unless a test installed its own); installing null

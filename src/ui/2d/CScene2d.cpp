@@ -5,6 +5,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "platform/kit/KitToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/Scoped2dRenderStates.h"
 
@@ -62,6 +63,8 @@ void CScene2d::Update(CRenderList**, CKTimer*, KitCamera*, int, float) {}
 void CScene2d::Draw(CKTimer* a_pFrame) {
     Scoped2dRenderStates states;
     if (!m_bEnabled) return;
+    // A menu's texts and pictures, drawn as a few draws; unchanged texts from pictures kept.
+    Kit2dBatch batch;
     ForEach([a_pFrame](CObject2dBase* p) { p->Draw(a_pFrame); });
 }
 
