@@ -98,12 +98,22 @@ bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why) {
         *out = command;
         return true;
     }
-    if (name == "Frames") {
+    if (name == "Frames" || name == "Mark") {
         uint32_t ui32Frames = 0;
         bool bDigits = !word.empty() && word.size() <= 6;
         for (char c : word) {
             if (c < '0' || c > '9') bDigits = false;
             if (bDigits) ui32Frames = ui32Frames * 10 + uint32_t(c - '0');
+        }
+        if (name == "Mark") {
+            if (!bDigits) {
+                if (why) *why = "Mark takes a number of up to six digits";
+                return false;
+            }
+            command.action = KeyAction::Mark;
+            command.frames = ui32Frames;
+            *out = command;
+            return true;
         }
         if (!bDigits || ui32Frames == 0 || ui32Frames > kMaxWaitFrames) {
             if (why) *why = "Frames takes a count of frames from 1 to " + std::to_string(kMaxWaitFrames);

@@ -4,7 +4,9 @@
 // "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up"; the line
 // "Capture" asks for the next presented frame as a picture (FrameCapture.h), and
 // "Frames <n>" holds the lines after it for n frames (a page that takes keys only after a
-// while of game time takes them after enough frames, however slowly they come). The
+// while of game time takes them after enough frames, however slowly they come); the line
+// "Mark <n>" writes "Key script: mark <n>" to the standard output when the lines before it
+// have been played, so a test knows its keys reached the game. The
 // reader never waits: a FIFO without a writer, or a file at its end, just gives nothing.
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +22,20 @@ struct ScriptedKey {
     int32_t keyCode = 0;
 };
 
-enum class KeyAction : uint8_t { Tap, Down, Up, Capture, Wait };
+enum class KeyAction : uint8_t { Tap, Down, Up, Capture, Wait, Mark };
 
 struct KeyCommand {
     ScriptedKey key;
     KeyAction action = KeyAction::Tap;
-    uint32_t frames = 0;  // Wait: how many
+    uint32_t frames = 0;  // Wait: how many; Mark: its number
 };
 
 // The key of a name ("Return", "Escape", "Up", "Space", "P", "F1", ...); false when the
 // table has no such name.
 bool FindScriptedKey(std::string_view name, ScriptedKey* out);
 // One line without its end of line. False with the reason when the line names no key of
-// the table (nor is "Capture" alone, nor "Frames" with a count from 1 to kMaxWaitFrames)
+// the table (nor is "Capture" alone, nor "Frames" with a count from 1 to kMaxWaitFrames,
+// nor "Mark" with a number of up to six digits)
 // or has a word other than down or up after the name.
 constexpr uint32_t kMaxWaitFrames = 100000;
 bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why);

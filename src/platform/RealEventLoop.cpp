@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/FrameCapture.h"
 #include "platform/RealInput.h"
@@ -237,6 +238,11 @@ void RealEventLoop::StepKeyScript() {
     for (const KeyCommand& command : commands) {
         if (command.action == KeyAction::Capture) {
             RequestFrameCapture();
+            continue;
+        }
+        if (command.action == KeyAction::Mark) {
+            std::printf("Key script: mark %u\n", static_cast<unsigned>(command.frames));
+            std::fflush(stdout);
             continue;
         }
         push(command.key, command.action != KeyAction::Up);

@@ -29,6 +29,22 @@ reaction() {
   esac
 }
 
+# Types the keys of a reaction, each a while of game time after the last, then a mark the
+# program says once it has played them.
+marks=0
+type_keys() {
+  local key
+  for key in ${1//,/ }; do
+    send_key "Frames 60"
+    send_key "$key"
+    sleep 0.35
+  done
+  marks=$((marks + 1))
+  send_key "Mark $marks"
+}
+# The keys typed last have reached the game.
+keys_played() { [ "$marks" -eq 0 ] || grep -q "^Key script: mark $marks\$" "$out"; }
+
 # play <name> <home> <goal pattern> <expected sequence, lines joined by ";"> [seconds]:
 # runs the program on the home folder, reacts to each page and box until the goal line
 # (or, for the goal "exit", until the program ends by itself), then watches for the
@@ -38,6 +54,7 @@ play() {
   export HOME=$home
   mkdir -p "$HOME"
   start_keys
+  marks=0
   out=$work/$name.out
   BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/$name.err" &
   pid=$!
@@ -52,15 +69,12 @@ play() {
         break
       fi
       kill -0 "$pid" 2>/dev/null || break
-      # The boxes are answered and gone: the page under them is there again.
-      waited=$((waited + 1))
-      if [ -n "$pending" ] && [ "$waited" -ge 15 ]; then
+      # The boxes are answered and gone: the page under them is there again. Counted only
+      # from when the answer reached the game, however slowly frames come.
+      keys_played && waited=$((waited + 1))
+      if [ -n "$pending" ] && [ "$waited" -ge 20 ]; then
         pending=
-        for key in $(reaction "$page" | tr , ' '); do
-          send_key "Frames 60"
-          send_key "$key"
-          sleep 0.35
-        done
+        type_keys "$(reaction "$page")"
       fi
       sleep 0.1
     done
@@ -85,11 +99,7 @@ play() {
     [ -z "$quiet" ] && continue
     keys=$(reaction "$line")
     case $line in "Message box: "*) [ -n "$page" ] && pending=1 ;; *) pending= ;; esac
-    for key in ${keys//,/ }; do
-      send_key "Frames 60"
-      send_key "$key"
-      sleep 0.35
-    done
+    [ -n "$keys" ] && type_keys "$keys"
   done
   if [ "$goal" = exit ]; then
     wait "$pid"
@@ -98,13 +108,7 @@ play() {
     [ "$status" -eq 0 ] || fail "$name: the program ended with $status"
   else
     # The goal's own answer, when it has one, is typed before the watch.
-    if [ -n "${react[$line]+set}" ]; then
-      for key in ${react[$line]//,/ }; do
-        send_key "Frames 60"
-        send_key "$key"
-        sleep 0.35
-      done
-    fi
+    [ -n "${react[$line]+set}" ] && type_keys "${react[$line]}"
     sleep "$settle"
     while IFS= read -r line; do
       [ "$line" = "Menu opened: 42" ] || shown="$shown$line;"

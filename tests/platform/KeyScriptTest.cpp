@@ -59,6 +59,7 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
         {"Capture", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
         {" Capture ", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
         {"Frames 60", SDL_SCANCODE_UNKNOWN, KeyAction::Wait},
+        {"Mark 0", SDL_SCANCODE_UNKNOWN, KeyAction::Mark},
     };
     for (const Case& c : cases) {
         KeyCommand command;
@@ -70,6 +71,9 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
     KeyCommand wait;
     ASSERT_TRUE(platform::ParseKeyLine("Frames 100000", &wait, nullptr));
     EXPECT_EQ(wait.frames, 100000u);
+    KeyCommand mark;
+    ASSERT_TRUE(platform::ParseKeyLine("Mark 999999", &mark, nullptr));
+    EXPECT_EQ(mark.frames, 999999u);
     // Refusals name what was wrong and leave the output alone.
     struct Refusal {
         const char* line;
@@ -79,7 +83,8 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
                              Refusal{"Return down up", "\"down up\""}, Refusal{"Down DOWN", "\"DOWN\""},
                              Refusal{"Capture down", "\"Capture\""}, Refusal{"capture", "\"capture\""},
                              Refusal{"Frames", "count"}, Refusal{"Frames 0", "count"}, Refusal{"Frames -3", "count"},
-                             Refusal{"Frames 100001", "count"}, Refusal{"Frames 9x", "count"}}) {
+                             Refusal{"Frames 100001", "count"}, Refusal{"Frames 9x", "count"},
+                             Refusal{"Mark", "number"}, Refusal{"Mark 1234567", "number"}, Refusal{"Mark x", "number"}}) {
         KeyCommand command;
         command.key.scanCode = -7;
         std::string why;

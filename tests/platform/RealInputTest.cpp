@@ -396,12 +396,13 @@ TEST_F(RealInputTest, KeysArriveInOrderAndUnknownKeysAreLeftOut) {
     EXPECT_FALSE(keys[3].down);
 }
 
-// A script's "Frames n" holds the keys after it for n frames, however long they take.
+// A script's "Frames n" holds the keys after it for n frames, however long they take; a
+// "Mark n" is said on the standard output in the frame that plays the keys before it.
 TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
     char szPath[] = "/tmp/keyscriptXXXXXX";
     const int iFile = mkstemp(szPath);
     ASSERT_GE(iFile, 0);
-    const char kLines[] = "Frames 3\nReturn\nFrames 1\nEscape\n";
+    const char kLines[] = "Frames 3\nReturn\nMark 12\nFrames 1\nEscape\n";
     ASSERT_EQ(write(iFile, kLines, sizeof(kLines) - 1), ssize_t(sizeof(kLines) - 1));
     close(iFile);
     std::string why;
@@ -410,8 +411,16 @@ TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
     ASSERT_TRUE(bOpened) << why;
     std::vector<int> frameOf;  // the frame each key went down in
     std::vector<uint32_t> keys;
+    int iMarkFrame = 0;
     for (int frame = 1; frame <= 8; ++frame) {
+        testing::internal::CaptureStdout();
         Pump();
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (!said.empty()) {
+            EXPECT_EQ(said, "Key script: mark 12\n");
+            EXPECT_EQ(iMarkFrame, 0) << "said once";
+            iMarkFrame = frame;
+        }
         for (const KeyEvent& key : TakeKeys())
             if (key.down) {
                 frameOf.push_back(frame);
@@ -423,6 +432,7 @@ TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
     EXPECT_EQ(frameOf[0], 4) << "three frames after the one that read the wait";
     EXPECT_EQ(keys[1], uint32_t(VKEY_ESCAPE));
     EXPECT_EQ(frameOf[1], 5) << "one frame after the Return that read the second wait";
+    EXPECT_EQ(iMarkFrame, 4) << "with the Return it follows";
 }
 
 TEST_F(RealInputTest, MouseMotionWheelAndButtonsGatherUntilTaken) {
