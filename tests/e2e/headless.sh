@@ -49,6 +49,35 @@ wait_for() {
 # after the program reads it (a frame counts at least 10 ms, however slowly frames come).
 press_on_page() { send_key "Frames 60"; send_key "$1"; sleep 0.6; }
 
+# settle <line number>: lets 60 frames of the program ($out) pass, counted by the program
+# itself (a "Mark" line it says back), and answers 1 when a page or box came after that
+# line meanwhile: then it is that one, not the line's, that takes the next key. A box can
+# open over a page some frames after it, and frames come slowly on a busy machine, so no
+# wait in seconds tells.
+key_marks=0
+settle() {
+  local after=$1
+  key_marks=$((key_marks + 1))
+  send_key "Frames 60"
+  send_key "Mark $key_marks"
+  for _ in $(seq 1 3000); do
+    grep -q "^Key script: mark $key_marks\$" "$out" && break
+    [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  ! tail -n +"$((after + 1))" "$out" | grep -q "^Menu opened: [^4]\|^Message box: "
+}
+
+# answer <keys, joined by ","> : types the keys a few frames apart, after a settle.
+answer_keys() {
+  local key first=1
+  for key in ${1//,/ }; do
+    [ -n "$first" ] || send_key "Frames 10"
+    first=
+    send_key "$key"
+  done
+}
+
 # drive_menus <goal pattern>: from where the program ($pid, writing $out, reading $keys)
 # stands, answers each page and question in turn until a line matches the goal: the
 # language page and the press-start page with their selected button, the main menu with
@@ -65,8 +94,8 @@ drive_menus() {
     if echo "$matched" | grep -q -- "$goal"; then return 0; fi
     case $matched in
       "Message box: Checking the save file..." | "Message box: Saving..." | "Message box: Loading...") ;;
-      "Message box: Create a save file?") press_on_page Left; press_on_page Return ;;
-      *) press_on_page Return ;;
+      "Message box: Create a save file?") settle "$seen_lines" && answer_keys Left,Return ;;
+      *) settle "$seen_lines" && answer_keys Return ;;
     esac
   done
   stuck="too many pages and questions on the way to \"$goal\""

@@ -29,21 +29,15 @@ reaction() {
   esac
 }
 
-# Types the keys of a reaction, each a while of game time after the last, then a mark the
-# program says once it has played them.
-marks=0
+# Types the keys of a reaction a few frames apart, then a mark the program says once it
+# has played them.
 type_keys() {
-  local key
-  for key in ${1//,/ }; do
-    send_key "Frames 60"
-    send_key "$key"
-    sleep 0.35
-  done
-  marks=$((marks + 1))
-  send_key "Mark $marks"
+  answer_keys "$1"
+  key_marks=$((key_marks + 1))
+  send_key "Mark $key_marks"
 }
 # The keys typed last have reached the game.
-keys_played() { [ "$marks" -eq 0 ] || grep -q "^Key script: mark $marks\$" "$out"; }
+keys_played() { [ "$key_marks" -eq 0 ] || grep -q "^Key script: mark $key_marks\$" "$out"; }
 
 # play <name> <home> <goal pattern> <expected sequence, lines joined by ";"> [seconds]:
 # runs the program on the home folder, reacts to each page and box until the goal line
@@ -54,7 +48,7 @@ play() {
   export HOME=$home
   mkdir -p "$HOME"
   start_keys
-  marks=0
+  key_marks=0
   out=$work/$name.out
   BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/$name.err" &
   pid=$!
@@ -74,7 +68,7 @@ play() {
       keys_played && waited=$((waited + 1))
       if [ -n "$pending" ] && [ "$waited" -ge 20 ]; then
         pending=
-        type_keys "$(reaction "$page")"
+        settle "$seen" && type_keys "$(reaction "$page")"
       fi
       sleep 0.1
     done
@@ -90,16 +84,12 @@ play() {
       "Main state: "*) page= pending= ;;
     esac
     [ "$goal" != exit ] && echo "$line" | grep -q -- "$goal" && break
-    # A page that opens under a box at once is answered after the box.
-    quiet=1
-    for _ in $(seq 1 7); do
-      tail -n +"$((seen + 1))" "$out" | grep -q "^Menu opened: [^4]\|^Message box: " && { quiet=; break; }
-      sleep 0.1
-    done
-    [ -z "$quiet" ] && continue
     keys=$(reaction "$line")
     case $line in "Message box: "*) [ -n "$page" ] && pending=1 ;; *) pending= ;; esac
-    [ -n "$keys" ] && type_keys "$keys"
+    # A page that opens under a box at once is answered after the box.
+    [ -n "$keys" ] || continue
+    settle "$seen" || continue
+    type_keys "$keys"
   done
   if [ "$goal" = exit ]; then
     wait "$pid"
@@ -108,7 +98,7 @@ play() {
     [ "$status" -eq 0 ] || fail "$name: the program ended with $status"
   else
     # The goal's own answer, when it has one, is typed before the watch.
-    [ -n "${react[$line]+set}" ] && type_keys "${react[$line]}"
+    [ -n "${react[$line]+set}" ] && settle "$seen" && type_keys "${react[$line]}"
     sleep "$settle"
     while IFS= read -r line; do
       [ "$line" = "Menu opened: 42" ] || shown="$shown$line;"
