@@ -325,6 +325,48 @@ bool BinMeshStreamRead(BinStream* a_pStream, uint32_t, void* a_pObject) {
 
 namespace {
 
+// Where the instance header image keeps what the reader uses.
+constexpr uint32_t kImageMeshCount = 4;
+constexpr uint32_t kImageIndexBuffer = 8;
+constexpr uint32_t kImageStreams = 16;  // two 16-byte stream records
+constexpr uint32_t kImageUseOffsets = 48;
+constexpr uint32_t kImageDeclaration = 52;
+constexpr uint32_t kImageIndexCount = 56;
+constexpr uint32_t kImageVertexCount = 60;
+constexpr uint32_t kMeshFirstVertex = 4;
+constexpr uint32_t kMeshMaterial = 8;
+constexpr uint32_t kMeshBaseIndex = 20;
+constexpr uint32_t kStreamRecordSize = 16;
+
+// One vertex stream: its record (also written over the image's), then its data when the
+// record's first word says it has some.
+bool ReadStream(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeData* a_pData, int a_iStream) {
+    constexpr uint32_t kChunk = KIT_PLUGIN_NATIVE_DATA;
+    uint32_t* pRecord = a_pData->m_aaui32StreamRecord[a_iStream];
+    if (!kitfields::U32s(a_pStream, pRecord, 4, kChunk, "stream record")) return false;
+    uint8_t* pImageRecord = a_pData->m_pHeaderImage + kImageStreams + kStreamRecordSize * uint32_t(a_iStream);
+    if (!pRecord[0]) {
+        for (uint32_t k = 0; k < 4; ++k) kitfields::PutLe32(pImageRecord + 4 * k, pRecord[k]);
+        return true;
+    }
+    // A geometry that morphs rewrites its vertices: a dynamic buffer; else a static one. The
+    // data has a block of its own here, so its place in it (the offset word) is 0.
+    a_pData->m_abDynamic[a_iStream] = a_pGeometry->m_i32MorphTargets >= 2;
+    pRecord[1] = 0;
+    for (uint32_t k = 0; k < 4; ++k) kitfields::PutLe32(pImageRecord + 4 * k, pRecord[k]);
+    uint64_t ui64Bytes = uint64_t(a_pData->m_ui32VertexCount) * pRecord[2];
+    if (!Fits(a_pStream, kChunk, "the vertex stream", ui64Bytes)) return false;
+    if (!ui64Bytes) return true;
+    a_pData->m_apStreamData[a_iStream] = new (std::nothrow) uint8_t[ui64Bytes];
+    if (!a_pData->m_apStreamData[a_iStream]) {
+        BinStreamFail(a_pStream, KIT_ERR_NO_MEMORY, kChunk, "no memory for a vertex stream of %llu bytes",
+                      static_cast<unsigned long long>(ui64Bytes));
+        return false;
+    }
+    a_pData->m_aui32StreamBytes[a_iStream] = uint32_t(ui64Bytes);
+    return kitfields::Bytes(a_pStream, a_pData->m_apStreamData[a_iStream], uint32_t(ui64Bytes), kChunk, "vertex stream");
+}
+
 bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeData* a_pData) {
     constexpr uint32_t kChunk = KIT_PLUGIN_NATIVE_DATA;
     KitChildChunk chunk(a_pStream, CHUNK_STRUCT);
@@ -344,11 +386,11 @@ bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeDat
     uint8_t* pImage = a_pData->m_pHeaderImage;
     if (!kitfields::Bytes(a_pStream, pImage, ui32HeaderSize, kChunk, "instance header")) return false;
     // Device objects of the writer mean nothing here.
-    std::memset(pImage + 8, 0, 4);
-    std::memset(pImage + 16, 0, 4);
-    std::memset(pImage + 32, 0, 4);
-    std::memset(pImage + 52, 0, 4);
-    uint32_t ui32Meshes = kitfields::Le32(pImage + 4);
+    std::memset(pImage + kImageIndexBuffer, 0, 4);
+    std::memset(pImage + kImageStreams, 0, 4);
+    std::memset(pImage + kImageStreams + kStreamRecordSize, 0, 4);
+    std::memset(pImage + kImageDeclaration, 0, 4);
+    uint32_t ui32Meshes = kitfields::Le32(pImage + kImageMeshCount);
     if (uint64_t(ui32Meshes) * KitNativeData::kMeshRecordSize > ui32HeaderSize - KitNativeData::kHeaderFixedSize) {
         BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunk, "%u meshes beyond the instance header", ui32Meshes);
         return false;
@@ -364,8 +406,8 @@ bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeDat
         if (!kitfields::Bytes(a_pStream, a_pData->m_pDeclaration, ui32Elements * 8, kChunk, "vertex declaration"))
             return false;
     }
-    uint32_t ui32Indices = kitfields::Le32(pImage + 56);
-    uint32_t ui32Vertices = kitfields::Le32(pImage + 60);
+    uint32_t ui32Indices = kitfields::Le32(pImage + kImageIndexCount);
+    a_pData->m_ui32VertexCount = kitfields::Le32(pImage + kImageVertexCount);
     if (ui32Indices) {
         if (!Fits(a_pStream, kChunk, "the indices", uint64_t(ui32Indices) * 2)) return false;
         a_pData->m_pIndices = new (std::nothrow) uint16_t[ui32Indices];
@@ -375,36 +417,34 @@ bool ReadNativeData(BinStream* a_pStream, KitGeometry* a_pGeometry, KitNativeDat
     }
     uint32_t ui32Streams = 0;
     for (int s = 0; s < 2; ++s) {
-        uint32_t* pRecord = a_pData->m_aaui32StreamRecord[s];
-        if (!kitfields::U32s(a_pStream, pRecord, 4, kChunk, "stream record")) return false;
-        if (!pRecord[0]) continue;
-        ++ui32Streams;
-        uint64_t ui64Bytes = uint64_t(ui32Vertices) * pRecord[2];
-        if (!Fits(a_pStream, kChunk, "the vertex stream", ui64Bytes)) return false;
-        if (!ui64Bytes) continue;
-        a_pData->m_apStreamData[s] = new (std::nothrow) uint8_t[ui64Bytes];
-        if (!a_pData->m_apStreamData[s]) return Refuse(a_pStream, kChunk, "the vertex stream", ui64Bytes);
-        a_pData->m_aui32StreamBytes[s] = uint32_t(ui64Bytes);
-        if (!kitfields::Bytes(a_pStream, a_pData->m_apStreamData[s], uint32_t(ui64Bytes), kChunk, "vertex stream"))
-            return false;
+        if (!ReadStream(a_pStream, a_pGeometry, a_pData, s)) return false;
+        if (a_pData->m_aaui32StreamRecord[s][0]) ++ui32Streams;
     }
-    // Our device never asks for stream offsets: one stream bases each mesh on stream 0's offset.
+    // Our device never asks for stream offsets: each mesh's indices count from its first
+    // vertex, past stream 0's place when there is one stream.
     a_pData->m_bUseOffsets = false;
-    std::memset(pImage + 48, 0, 4);
-    uint32_t ui32Base = ui32Streams < 2 && a_pData->m_aaui32StreamRecord[0][2]
-                            ? a_pData->m_aaui32StreamRecord[0][1] / a_pData->m_aaui32StreamRecord[0][2]
-                            : 0;
+    kitfields::PutLe32(pImage + kImageUseOffsets, 0);
+    const uint32_t* pStream0 = a_pData->m_aaui32StreamRecord[0];
+    uint32_t ui32Base = ui32Streams < 2 && pStream0[2] ? pStream0[1] / pStream0[2] : 0;
     uint32_t ui32Materials = uint32_t(a_pGeometry->m_Materials.m_i32Count);
+    if (ui32Meshes) {
+        a_pData->m_pMeshes = new (std::nothrow) KitNativeMesh[ui32Meshes];
+        if (!a_pData->m_pMeshes) return Refuse(a_pStream, kChunk, "the meshes", uint64_t(ui32Meshes) * sizeof(KitNativeMesh));
+        a_pData->m_ui32MeshCount = ui32Meshes;
+    }
     for (uint32_t m = 0; m < ui32Meshes; ++m) {
         uint8_t* pMesh = pImage + KitNativeData::kHeaderFixedSize + m * KitNativeData::kMeshRecordSize;
-        uint32_t ui32Material = kitfields::Le32(pMesh + 8);
+        uint32_t ui32Material = kitfields::Le32(pMesh + kMeshMaterial);
         if (ui32Material >= ui32Materials) {
             BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunk, "mesh %u names material %u of %u", m, ui32Material,
                           ui32Materials);
             return false;
         }
-        uint32_t ui32BaseIndex = (ui32Streams < 2 ? ui32Base : 0) + kitfields::Le32(pMesh + 4);
-        kitfields::PutLe32(pMesh + 20, ui32BaseIndex);
+        KitNativeMesh& mesh = a_pData->m_pMeshes[m];
+        mesh.m_ui32FirstVertex = kitfields::Le32(pMesh + kMeshFirstVertex);
+        mesh.m_ui32BaseIndex = (ui32Streams < 2 ? ui32Base : 0) + mesh.m_ui32FirstVertex;
+        mesh.m_pMaterial = a_pGeometry->m_Materials.m_ppMaterials[ui32Material];
+        kitfields::PutLe32(pMesh + kMeshBaseIndex, mesh.m_ui32BaseIndex);
     }
     return chunk.Finish();
 }

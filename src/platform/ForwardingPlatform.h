@@ -182,6 +182,12 @@ public:
     bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override {
         return m_Inner.UploadTexture(texture, level, data, bytes);
     }
+    GpuTexture CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) override {
+        return m_Inner.CreateCubeTexture(size, format, levels);
+    }
+    bool UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) override {
+        return m_Inner.UploadCubeFace(texture, face, level, data, bytes);
+    }
     void DestroyTexture(GpuTexture texture) override { m_Inner.DestroyTexture(texture); }
     GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
                            bool upright = false) override {

@@ -204,6 +204,15 @@ public:
     // level's 4x4 blocks row by row.
     virtual GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) = 0;
     virtual bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) = 0;
+    // Cube textures: six square faces in the order +x, -x, +y, -y, +z, -z, each with its
+    // levels, whose data is laid out as a texture's. Along a face, its rows run from the
+    // first to the last and its columns from left to right toward: +x face -y and -z; -x
+    // face -y and +z; +y face +z and +x; -y face -z and +x; +z face -y and +x; -z face -y
+    // and -x.
+    // A draw samples a cube texture along the vertex normal carried into view space (the
+    // texture coordinates and their transform are not used); UploadTexture refuses it.
+    virtual GpuTexture CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) = 0;
+    virtual bool UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) = 0;
     virtual void DestroyTexture(GpuTexture texture) = 0;
 
     // Render targets: a colour texture (drawable as a texture) and/or a depth buffer. A

@@ -338,12 +338,38 @@ GpuTexture NullGpu::CreateTexture(int32_t width, int32_t height, GpuTextureForma
     return m_ui32NextHandle++;
 }
 
+namespace {
+
+// One face's level, as uploaded; false for a level or face the texture lacks.
+bool StoreLevel(NullGpu::Texture& a_Texture, int32_t a_i32Face, int32_t a_i32Level, const void* a_pData, uint32_t a_ui32Bytes) {
+    if (a_i32Level < 0 || a_i32Level >= a_Texture.levels || a_i32Face < 0 || a_i32Face >= a_Texture.faces || !a_pData)
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(a_pData);
+    a_Texture.data[size_t(a_i32Face) * size_t(a_Texture.levels) + size_t(a_i32Level)].assign(p, p + a_ui32Bytes);
+    return true;
+}
+
+}  // namespace
+
 bool NullGpu::UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) {
     auto found = m_Textures.find(texture);
-    if (!IsCurrent() || found == m_Textures.end() || level < 0 || level >= found->second.levels || !data) return false;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    found->second.data[size_t(level)].assign(p, p + bytes);
-    return true;
+    if (!IsCurrent() || found == m_Textures.end() || found->second.faces != 1) return false;
+    return StoreLevel(found->second, 0, level, data, bytes);
+}
+
+GpuTexture NullGpu::CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) {
+    GpuTexture handle = CreateTexture(size, size, format, levels);
+    if (!handle) return 0;
+    Texture& texture = m_Textures[handle];
+    texture.faces = 6;
+    texture.data.resize(size_t(levels) * 6);
+    return handle;
+}
+
+bool NullGpu::UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) {
+    auto found = m_Textures.find(texture);
+    if (!IsCurrent() || found == m_Textures.end() || found->second.faces != 6) return false;
+    return StoreLevel(found->second, face, level, data, bytes);
 }
 
 void NullGpu::DestroyTexture(GpuTexture texture) {

@@ -166,7 +166,8 @@ public:
         int32_t height = 0;
         GpuTextureFormat format = GpuTextureFormat::RGBA8;
         int32_t levels = 0;
-        std::vector<std::vector<uint8_t>> data;  // per level, as uploaded
+        int32_t faces = 1;                       // 6 for a cube
+        std::vector<std::vector<uint8_t>> data;  // per face and level (face * levels + level), as uploaded
     };
     struct Target {
         int32_t width = 0;
@@ -198,6 +199,8 @@ public:
     bool ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override;
     GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override;
     bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override;
+    GpuTexture CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) override;
+    bool UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) override;
     void DestroyTexture(GpuTexture texture) override;
     GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
                            bool upright = false) override;

@@ -108,6 +108,7 @@ uniform mat4 uTextureMatrix;
 INTERPOLATION out vec4 vColour;
 out vec2 vUv;
 out float vFogDepth;
+out vec3 vCubeDirection;
 void main() {
     vec4 colour = uHasColour != 0 ? aColour : (uLighting != 0 ? vec4(0.0, 0.0, 0.0, 1.0) : vec4(1.0));
     if (uVertexAlpha == 0) colour.a = 1.0;
@@ -117,6 +118,7 @@ void main() {
         vec2 ndc = vec2((aPosition.x + 0.5) / uScreenSize.x * 2.0 - 1.0, 1.0 - (aPosition.y + 0.5) / uScreenSize.y * 2.0);
         gl_Position = vec4(ndc * w, (aPosition.z * 2.0 - 1.0) * w, w);
         vFogDepth = 0.0;
+        vCubeDirection = vec3(0.0, 0.0, 1.0);
     } else {
         mat4 place = uWorld;
         if (uSkinned != 0) {
@@ -128,6 +130,8 @@ void main() {
         vec4 view = uView * world;
         gl_Position = uProjection * view;
         vFogDepth = view.z;
+        // Cube textures are looked up along the normal in view space.
+        vCubeDirection = (uView * vec4((place * vec4(aNormal, 0.0)).xyz, 0.0)).xyz;
         if (uLighting != 0) {
             vec3 normal = (place * vec4(aNormal, 0.0)).xyz;
             float len = length(normal);
@@ -148,8 +152,11 @@ const char* const kFragmentShader = R"(
 INTERPOLATION in vec4 vColour;
 in vec2 vUv;
 in float vFogDepth;
+in vec3 vCubeDirection;
 uniform int uTextured;
 uniform sampler2D uTexture;
+uniform int uCube;
+uniform samplerCube uCubeTexture;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
 uniform int uFog;
@@ -161,7 +168,10 @@ uniform float uFogDensity;
 out vec4 fragColour;
 void main() {
     vec4 colour = vColour;
-    if (uTextured != 0) colour *= texture(uTexture, vUv);
+    if (uTextured != 0 && uCube != 0)
+        colour *= texture(uCubeTexture, length(vCubeDirection) > 0.0 ? vCubeDirection : vec3(0.0, 0.0, 1.0));
+    else if (uTextured != 0)
+        colour *= texture(uTexture, vUv);
     float a = floor(colour.a * 255.0 + 0.5);
     bool pass = uAlphaFunc == 7 || (uAlphaFunc == 1 && a < uAlphaRef) || (uAlphaFunc == 2 && a == uAlphaRef) ||
                 (uAlphaFunc == 3 && a <= uAlphaRef) || (uAlphaFunc == 4 && a > uAlphaRef) ||
@@ -182,13 +192,18 @@ enum EUniform {
     U_WORLD, U_VIEW, U_PROJECTION, U_SCREEN, U_SCREEN_SIZE, U_FLIP_Y, U_HAS_COLOUR, U_LIGHTING, U_VERTEX_ALPHA,
     U_AMBIENT, U_MATERIAL, U_MATERIAL_AMBIENT, U_MATERIAL_DIFFUSE, U_LIGHT_COUNT, U_LIGHT_DIRECTION, U_LIGHT_COLOUR,
     U_TEXTURE_TRANSFORM, U_TEXTURE_MATRIX, U_TEXTURED, U_TEXTURE, U_ALPHA_FUNC, U_ALPHA_REF, U_FOG, U_FOG_TYPE,
-    U_FOG_COLOUR, U_FOG_START, U_FOG_END, U_FOG_DENSITY, U_SKINNED, U_BONES, U_COUNT
+    U_FOG_COLOUR, U_FOG_START, U_FOG_END, U_FOG_DENSITY, U_SKINNED, U_BONES, U_CUBE, U_CUBE_TEXTURE, U_COUNT
 };
 const char* const kUniformNames[U_COUNT] = {
     "uWorld", "uView", "uProjection", "uScreen", "uScreenSize", "uFlipY", "uHasColour", "uLighting", "uVertexAlpha",
     "uAmbient", "uMaterial", "uMaterialAmbient", "uMaterialDiffuse", "uLightCount", "uLightDirection[0]",
     "uLightColour[0]", "uTextureTransform", "uTextureMatrix", "uTextured", "uTexture", "uAlphaFunc", "uAlphaRef",
-    "uFog", "uFogType", "uFogColour", "uFogStart", "uFogEnd", "uFogDensity", "uSkinned", "uBones[0]"};
+    "uFog", "uFogType", "uFogColour", "uFogStart", "uFogEnd", "uFogDensity", "uSkinned", "uBones[0]", "uCube",
+    "uCubeTexture"};
+
+// Texture units: 2D textures on the first, cube textures on the second (a unit's samplers
+// must agree in type).
+constexpr GLint kCubeUnit = 1;
 
 uint32_t Bpp(GpuTextureFormat format) { return format == GpuTextureFormat::DXT1 ? 8 : 16; }
 
@@ -258,6 +273,7 @@ struct RealGpu::Device {
         GLuint id = 0;
         int32_t width = 0, height = 0, levels = 0;
         GpuTextureFormat format = GpuTextureFormat::RGBA8;
+        bool cube = false;
     };
     struct Target {
         GLuint framebuffer = 0;
@@ -289,6 +305,7 @@ struct RealGpu::Device {
         bool depthTest = false, depthWrite = false, blend = false, cull = false, scissor = false;
         GLenum depthFunc = 0, srcBlend = 0, dstBlend = 0, cullFace = 0, frontFace = 0, polygonMode = 0;
         GLuint program = 0, texture = 0, sampler = 0, framebuffer = 0, arrayBuffer = 0, elementBuffer = 0;
+        GLuint cubeTexture = 0, cubeSampler = 0;  // on the cube unit
         GLint viewport[4] = {0, 0, 0, 0};
         bool layoutKnown = false;
         Layout layout;
@@ -414,6 +431,7 @@ bool RealGpu::Open(WindowHandle window) {
     gl->GenVertexArrays(1, &device->vertexArray);
     gl->BindVertexArray(device->vertexArray);
     gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl->Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
     m_pGl = gl;
@@ -709,61 +727,104 @@ bool RealGpu::ReadTargetPixels(GpuTarget target, int x, int y, int width, int he
 
 // ---------------------------------------------------------------- textures
 
-GpuTexture RealGpu::CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) {
+namespace {
+
+// The image target of a 2D texture, or of one face of a cube.
+GLenum ImageTarget(bool cube, int32_t face) { return cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D; }
+
+// Binds the texture on its unit for an upload, leaving the first unit active.
+void BindForUpload(RealGpu::Functions* gl, RealGpu::Device& d, const RealGpu::Device::Texture& texture) {
+    if (texture.cube) {
+        gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
+        gl->BindTexture(GL_TEXTURE_CUBE_MAP, texture.id);
+        d.cache.cubeTexture = texture.id;
+        gl->ActiveTexture(GL_TEXTURE0);
+    } else {
+        gl->ActiveTexture(GL_TEXTURE0);
+        gl->BindTexture(GL_TEXTURE_2D, texture.id);
+        d.cache.texture = texture.id;
+    }
+}
+
+}  // namespace
+
+GpuTexture RealGpu::MakeTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels, bool cube) {
     if (!CurrentWindow() || width <= 0 || height <= 0 || levels <= 0 || levels > 16 || width > m_Caps.maxTextureSize ||
-        height > m_Caps.maxTextureSize)
+        height > m_Caps.maxTextureSize || (cube && width != height))
         return 0;
     if (IsCompressed(format) && !m_Caps.s3tc) return 0;
     Device& d = *m_pDevice;
     Functions* gl = m_pGl;
     while (gl->GetError() != GL_NO_ERROR) {
     }
-    GLuint id = 0;
-    gl->GenTextures(1, &id);
-    gl->ActiveTexture(GL_TEXTURE0);
-    gl->BindTexture(GL_TEXTURE_2D, id);
-    d.cache.texture = id;
-    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    Device::Texture texture{0, width, height, levels, format, cube};
+    gl->GenTextures(1, &texture.id);
+    BindForUpload(gl, d, texture);
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    if (cube) gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
+    gl->TexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    gl->TexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
     std::vector<uint8_t> zero(LevelBytes(format, width, height), 0);
-    for (int32_t level = 0; level < levels; ++level) {
-        int32_t w = width >> level ? width >> level : 1, h = height >> level ? height >> level : 1;
-        if (!IsCompressed(format))
-            gl->TexImage2D(GL_TEXTURE_2D, level, UncompressedFormat(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           zero.data());
-        else
-            gl->CompressedTexImage2D(GL_TEXTURE_2D, level, CompressedFormat(format), w, h, 0,
-                                     GLsizei(LevelBytes(format, w, h)), zero.data());
+    for (int32_t face = 0; face < (cube ? 6 : 1); ++face) {
+        const GLenum image = ImageTarget(cube, face);
+        for (int32_t level = 0; level < levels; ++level) {
+            int32_t w = width >> level ? width >> level : 1, h = height >> level ? height >> level : 1;
+            if (!IsCompressed(format))
+                gl->TexImage2D(image, level, UncompressedFormat(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+            else
+                gl->CompressedTexImage2D(image, level, CompressedFormat(format), w, h, 0, GLsizei(LevelBytes(format, w, h)),
+                                         zero.data());
+        }
     }
+    if (cube) gl->ActiveTexture(GL_TEXTURE0);
     if (gl->GetError() != GL_NO_ERROR) {
-        gl->DeleteTextures(1, &id);
-        d.cache.texture = 0;
+        gl->DeleteTextures(1, &texture.id);
+        (cube ? d.cache.cubeTexture : d.cache.texture) = 0;
         return 0;
     }
     GpuTexture handle = d.next++;
-    d.textures[handle] = Device::Texture{id, width, height, levels, format};
+    d.textures[handle] = texture;
     return handle;
 }
 
-bool RealGpu::UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) {
+bool RealGpu::UploadLevel(GpuTexture texture, bool cube, int32_t face, int32_t level, const void* data, uint32_t bytes) {
     if (!CurrentWindow() || !data) return false;
     Device& d = *m_pDevice;
     auto found = d.textures.find(texture);
-    if (found == d.textures.end() || level < 0 || level >= found->second.levels) return false;
+    if (found == d.textures.end() || found->second.cube != cube || level < 0 || level >= found->second.levels ||
+        face < 0 || face >= (cube ? 6 : 1))
+        return false;
     const Device::Texture& t = found->second;
     int32_t w = t.width >> level ? t.width >> level : 1, h = t.height >> level ? t.height >> level : 1;
     if (bytes != LevelBytes(t.format, w, h)) return false;
     Functions* gl = m_pGl;
     while (gl->GetError() != GL_NO_ERROR) {
     }
-    gl->ActiveTexture(GL_TEXTURE0);
-    gl->BindTexture(GL_TEXTURE_2D, t.id);
-    d.cache.texture = t.id;
+    BindForUpload(gl, d, t);
+    if (cube) gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
+    const GLenum image = ImageTarget(cube, face);
     if (!IsCompressed(t.format))
-        gl->TexImage2D(GL_TEXTURE_2D, level, UncompressedFormat(t.format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        gl->TexImage2D(image, level, UncompressedFormat(t.format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     else
-        gl->CompressedTexImage2D(GL_TEXTURE_2D, level, CompressedFormat(t.format), w, h, 0, GLsizei(bytes), data);
+        gl->CompressedTexImage2D(image, level, CompressedFormat(t.format), w, h, 0, GLsizei(bytes), data);
+    if (cube) gl->ActiveTexture(GL_TEXTURE0);
     return gl->GetError() == GL_NO_ERROR;
+}
+
+GpuTexture RealGpu::CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) {
+    return MakeTexture(width, height, format, levels, false);
+}
+
+bool RealGpu::UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) {
+    return UploadLevel(texture, false, 0, level, data, bytes);
+}
+
+GpuTexture RealGpu::CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) {
+    return MakeTexture(size, size, format, levels, true);
+}
+
+bool RealGpu::UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) {
+    return UploadLevel(texture, true, face, level, data, bytes);
 }
 
 void RealGpu::DestroyTexture(GpuTexture texture) {
@@ -772,6 +833,7 @@ void RealGpu::DestroyTexture(GpuTexture texture) {
     auto found = d.textures.find(texture);
     if (found == d.textures.end()) return;
     if (d.cache.texture == found->second.id) d.cache.texture = 0;
+    if (d.cache.cubeTexture == found->second.id) d.cache.cubeTexture = 0;
     m_pGl->DeleteTextures(1, &found->second.id);
     d.textures.erase(found);
 }
@@ -1094,6 +1156,8 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     if (state.textureTransform && texture) matrix(U_TEXTURE_MATRIX, state.textureMatrix);
     integer(U_TEXTURED, texture ? 1 : 0);
     integer(U_TEXTURE, 0);
+    integer(U_CUBE, texture && texture->cube ? 1 : 0);
+    integer(U_CUBE_TEXTURE, kCubeUnit);
     integer(U_ALPHA_FUNC, int(state.alphaFunc));
     number(U_ALPHA_REF, float(state.alphaRef));
     bool fog = state.fog && !layout.screenSpace;
@@ -1108,10 +1172,15 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     }
 
     if (texture) {
-        if (first || c.texture != texture->id) {
+        GLuint& bound = texture->cube ? c.cubeTexture : c.texture;
+        if (first || bound != texture->id) {
+            if (texture->cube) {
+                gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
+                gl->BindTexture(GL_TEXTURE_CUBE_MAP, texture->id);
+            }
             gl->ActiveTexture(GL_TEXTURE0);
-            gl->BindTexture(GL_TEXTURE_2D, texture->id);
-            c.texture = texture->id;
+            if (!texture->cube) gl->BindTexture(GL_TEXTURE_2D, texture->id);
+            bound = texture->id;
             ++m_ui64StateChanges;
         }
         GLuint& sampler = d.samplers[SamplerKey(state)];
@@ -1128,9 +1197,10 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
                                      state.borderColour.b / 255.0f, state.borderColour.a / 255.0f};
             gl->SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColour);
         }
-        if (first || c.sampler != sampler) {
-            gl->BindSampler(0, sampler);
-            c.sampler = sampler;
+        GLuint& boundSampler = texture->cube ? c.cubeSampler : c.sampler;
+        if (first || boundSampler != sampler) {
+            gl->BindSampler(texture->cube ? kCubeUnit : 0, sampler);
+            boundSampler = sampler;
             ++m_ui64StateChanges;
         }
     }
@@ -1205,12 +1275,14 @@ void RealGpu::ForgetGlState() {
     // Compared without the known flag: 0 makes the next use bind again.
     c.arrayBuffer = 0;
     c.elementBuffer = 0;
+    c.texture = c.cubeTexture = c.sampler = c.cubeSampler = 0;
     for (Device::Program& program : d.programs)
         for (Device::UniformSlot& slot : program.slots) slot.known = false;
     // What Open set once and the device never sends again.
     Functions* gl = m_pGl;
     gl->BindVertexArray(d.vertexArray);
     gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl->Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
 }

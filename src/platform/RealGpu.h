@@ -44,6 +44,8 @@ public:
     bool ReadTargetPixels(GpuTarget target, int x, int y, int width, int height, uint8_t* rgba) override;
     GpuTexture CreateTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels) override;
     bool UploadTexture(GpuTexture texture, int32_t level, const void* data, uint32_t bytes) override;
+    GpuTexture CreateCubeTexture(int32_t size, GpuTextureFormat format, int32_t levels) override;
+    bool UploadCubeFace(GpuTexture texture, int32_t face, int32_t level, const void* data, uint32_t bytes) override;
     void DestroyTexture(GpuTexture texture) override;
     GpuTarget CreateTarget(int32_t width, int32_t height, GpuTargetColour colour, bool depth,
                            bool upright = false) override;
@@ -82,6 +84,8 @@ private:
     // The window of the context when the context is current on this thread; null else.
     SDL_Window* CurrentWindow();
     void ReadCaps(SDL_Window* native);
+    GpuTexture MakeTexture(int32_t width, int32_t height, GpuTextureFormat format, int32_t levels, bool cube);
+    bool UploadLevel(GpuTexture texture, bool cube, int32_t face, int32_t level, const void* data, uint32_t bytes);
 
     RealWindow& m_Windows;
     uint32_t m_ui32WindowId = 0;  // looked up at each use: the window may be destroyed first

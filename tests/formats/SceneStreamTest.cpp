@@ -250,11 +250,95 @@ TEST_F(SceneStreamTest, NativeGeometryTakesItsDataFromThePlugin) {
     EXPECT_EQ(pGeometry->m_pNative->m_ui32IndexCount, 3u);
     EXPECT_EQ(pGeometry->m_pNative->m_pIndices[2], 2);
     EXPECT_EQ(pGeometry->m_pNative->m_aui32StreamBytes[0], 32u);
+    // The stream has a block of its own: its place there, 0, replaces the writer's 24.
+    EXPECT_EQ(pGeometry->m_pNative->m_aaui32StreamRecord[0][1], 0u);
     uint32_t ui32Base;
     std::memcpy(&ui32Base, pGeometry->m_pNative->m_pHeaderImage + 64 + 20, 4);
-    EXPECT_EQ(ui32Base, 24u / 8 + 2);
+    EXPECT_EQ(ui32Base, 0u / 8 + 2);
     EXPECT_EQ(pGeometry->m_pMeshHeader->m_pMeshes[0].m_pIndices, nullptr);
     KitGeometryDestroy(pGeometry);
+}
+
+namespace {
+
+// Two meshes of a six-vertex native geometry, each on the other's material: the first from
+// vertex 0, the second from vertex 3; positions and a colour in stream 0 (writer's place 96).
+SceneNativeGeometry TwoMeshNative() {
+    SceneNativeGeometry g;
+    g.m_ui32Vertices = 6;
+    g.m_MaterialEntries = {-1, -1};
+    g.m_Materials = {SceneMaterial{}, SceneMaterial{}};
+    g.m_Materials[1].m_aui8Colour[0] = 9;
+    g.m_Meshes = {{0, 1, {0, 1, 2}}, {3, 0, {2, 1, 0}}};
+    g.m_Declaration = {{0, 0, 2, 0}, {0, 12, 4, 10}};
+    g.m_aStreams[0] = {0xB0F, 96, 16, Bytes(6 * 16, 0x11)};
+    return g;
+}
+
+uint32_t ImageWord(const KitNativeData* a_pNative, size_t a_At) {
+    uint32_t ui32;
+    std::memcpy(&ui32, a_pNative->m_pHeaderImage + a_At, 4);
+    return ui32;
+}
+
+}  // namespace
+
+TEST_F(SceneStreamTest, NativeDataRebuildsItsDeviceWordsAndTurnsMaterialIndicesIntoMaterials) {
+    struct Case {
+        const char* what;
+        bool secondStream;
+        uint32_t morphTargets;
+    } cases[] = {{"one stream", false, 1}, {"two streams", true, 1}, {"morphing", false, 2}};
+    for (const Case& c : cases) {
+        SceneNativeGeometry spec = TwoMeshNative();
+        if (c.secondStream) spec.m_aStreams[1] = {0xB1F, 32, 8, Bytes(6 * 8, 0x22)};
+        spec.m_ui32MorphTargets = c.morphTargets;
+        KitGeometry* pGeometry = GeometryStreamRead(At(NativeGeometryChunk(spec), 0xF));
+        ASSERT_TRUE(pGeometry) << c.what << ": " << KitLastError().m_szMessage;
+        const KitNativeData* pNative = pGeometry->m_pNative;
+        ASSERT_TRUE(pNative) << c.what;
+        EXPECT_EQ(pNative->m_ui32VertexCount, 6u) << c.what;
+        EXPECT_EQ(pNative->m_ui32DeclarationCount, 3u) << c.what << ": the end element is kept";
+        EXPECT_EQ(ImageWord(pNative, 8), 0u) << c.what << ": the writer's index buffer";
+        EXPECT_EQ(ImageWord(pNative, 52), 0u) << c.what << ": the writer's declaration";
+        EXPECT_EQ(ImageWord(pNative, 48), 0u) << c.what << ": our device never uses stream offsets";
+        EXPECT_FALSE(pNative->m_bUseOffsets) << c.what;
+        EXPECT_EQ(ImageWord(pNative, 16), 0xB0Fu) << c.what << ": the stream says it has data";
+        EXPECT_EQ(ImageWord(pNative, 20), 0u) << c.what << ": its place in its own block";
+        EXPECT_EQ(pNative->m_aui32StreamBytes[0], 96u) << c.what;
+        EXPECT_EQ(pNative->m_aui32StreamBytes[1], c.secondStream ? 48u : 0u) << c.what;
+        EXPECT_EQ(pNative->m_abDynamic[0], c.morphTargets >= 2) << c.what;
+        ASSERT_EQ(pNative->m_ui32MeshCount, 2u) << c.what;
+        const KitMaterialList& materials = pGeometry->m_Materials;
+        EXPECT_EQ(pNative->m_pMeshes[0].m_pMaterial, materials.m_ppMaterials[1]) << c.what;
+        EXPECT_EQ(pNative->m_pMeshes[1].m_pMaterial, materials.m_ppMaterials[0]) << c.what;
+        for (uint32_t m = 0; m < 2; ++m) {
+            EXPECT_EQ(pNative->m_pMeshes[m].m_ui32BaseIndex, 3 * m) << c.what << " mesh " << m;
+            EXPECT_EQ(ImageWord(pNative, 64 + 36 * m + 20), 3 * m) << c.what << " mesh " << m;
+        }
+        ASSERT_EQ(pNative->m_ui32IndexCount, 6u);
+        EXPECT_EQ(pNative->m_pIndices[3], 2) << c.what << ": the second mesh's indices follow the first's";
+        KitGeometryDestroy(pGeometry);
+    }
+}
+
+TEST_F(SceneStreamTest, NativeDataThatDoesNotHoldTogetherFailsTheGeometry) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneNativeGeometry&)> edit;
+    } cases[] = {
+        {"another platform", [](SceneNativeGeometry& g) { g.m_ui32Platform = 8; }},
+        {"a mesh on a material past the list", [](SceneNativeGeometry& g) { g.m_Meshes[1].m_ui32Material = 2; }},
+        {"a stream shorter than its vertices", [](SceneNativeGeometry& g) { g.m_aStreams[0].m_Data.resize(80); }},
+        {"a stride past the chunk", [](SceneNativeGeometry& g) { g.m_aStreams[0].m_ui32Stride = 0x40000000; }},
+    };
+    for (const Case& c : cases) {
+        SceneNativeGeometry spec = TwoMeshNative();
+        c.edit(spec);
+        KitErrorClear();
+        EXPECT_EQ(GeometryStreamRead(At(NativeGeometryChunk(spec), 0xF)), nullptr) << c.what;
+        EXPECT_NE(KitLastError().m_ui32Code, 0u) << c.what;
+    }
 }
 
 TEST_F(SceneStreamTest, FrameListLinksChildrenFirstAndTellsOrthonormalMatrices) {

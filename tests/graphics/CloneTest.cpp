@@ -19,6 +19,7 @@
 #include "graphics/scene/CClone.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTeam.h"
 #include "platform/kit/KitTexture.h"
@@ -211,6 +212,23 @@ TEST_F(CloneTest, WithoutTeamChunksThereIsNoTeamAndNothingToDo) {
     pManager->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0);
     EXPECT_EQ(m_Lists.Total(), 0u);
     EXPECT_FALSE(pManager->ResetElement(nullptr));
+}
+
+TEST_F(CloneTest, ADrawSetsKitState20ToOneOnlyWithATeam) {
+    CClone* pClone = MakeClone(10.0f);
+    CCloneManager* pWithout = Make<CCloneManager>();
+    CloneManagerSpec spec;
+    spec.clones = {Add(pClone)};
+    ASSERT_TRUE(Load(pWithout, testdata::CloneManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(KitRenderStateSetNumbered(20, 0));
+    pWithout->Draw(&m_Timer);
+    EXPECT_EQ(KitRenderStateGetNumbered(20), 0u) << "no team, nothing to draw";
+
+    CCloneManager* pManager = MakeManager({MakeClone(10.0f)});
+    ASSERT_NE(pManager->GetTeam(), nullptr);
+    pManager->Draw(&m_Timer);
+    EXPECT_EQ(KitRenderStateGetNumbered(20), 1u);
+    KitRenderStateSetNumbered(20, 0);
 }
 
 TEST_F(CloneTest, ATintGoesOnTheLaterOfTwoMaterialsSharingATextureAndAResetClearsBoth) {

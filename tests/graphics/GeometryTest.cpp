@@ -227,6 +227,26 @@ TEST_F(Geometry, LoadReadsTheAtomicChunkOrClonesAnEarlierGeometrysAtomic) {
     EXPECT_EQ(pFromEmpty->GetRwGeometry(), nullptr);
 }
 
+TEST_F(Geometry, AnAtomicChunkWithANativeGeometryLoadsItsDeviceData) {
+    CGeometry* pGeometry = Make<CGeometry>();
+    TableResolver resolver;
+    resolver.m_Objects = {pGeometry};
+    testdata::SceneNativeGeometry native;
+    native.m_ui32Vertices = 3;
+    native.m_Meshes = {{0, 0, {0, 1, 2}}};
+    native.m_Declaration = {{0, 0, 2, 0, 0}};
+    native.m_aStreams[0] = {1, 0, 12, testdata::Bytes(36, 0)};
+    GeometryFields fields;
+    fields.m_AtomicChunk = testdata::AtomicChunk(0, 0, 5, testdata::NativeGeometryChunk(native));
+    ASSERT_TRUE(LoadRecord(pGeometry, GeometryRecord(fields), &resolver)) << LastGraphicsLoadError();
+    const KitGeometry* pKitGeometry = pGeometry->GetRwGeometry();
+    ASSERT_NE(pKitGeometry, nullptr);
+    ASSERT_NE(pKitGeometry->m_pNative, nullptr);
+    EXPECT_EQ(pKitGeometry->m_pNative->m_ui32VertexCount, 3u);
+    EXPECT_EQ(pKitGeometry->m_pNative->m_pMeshes[0].m_pMaterial, pKitGeometry->m_Materials.m_ppMaterials[0]);
+    EXPECT_EQ(pKitGeometry->m_pTriangles, nullptr) << "a native geometry has no arrays of its own";
+}
+
 TEST_F(Geometry, BadRecordsAreRefusedAndKeepNothing) {
     CGeometry* pOther = Make<CGeometry>();
     CNode* pNode = Make<CNode>();

@@ -15,6 +15,7 @@
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
+#include "platform/kit/KitTexture.h"
 #include "GraphicsFixture.h"
 #include "SceneTestSupport.h"
 
@@ -253,6 +254,34 @@ TEST_F(ScreenEffect, VerticesAreInWorldSpaceWithTheirLookUpsAndModulatedColours)
     KitIm3DVertex vertex = LastVertex(3);
     EXPECT_NEAR(vertex.u, -0.5f, 1e-3f);
     EXPECT_NEAR(vertex.v, -0.8f, 1e-3f);
+}
+
+TEST_F(ScreenEffect, TheEnvironmentPassTakesACubeTextureAsACubeWithTheNormalsToSampleIt) {
+    CGeometry* pEnvironment = MakeEffectGeometry(8, 4, 2, false);
+    KitRaster* pCube = KitRasterCreate(2, 2, 32, KIT_RASTER_8888, KIT_D3D_A8R8G8B8, KIT_RASTER_CUBE, 1);
+    ASSERT_NE(pCube, nullptr);
+    for (uint32_t f = 0; f < 6; ++f) {
+        KitRasterLevel* pLevel = KitRasterLevelOf(pCube, f, 0);
+        for (uint32_t i = 0; i < pLevel->m_ui32Size; i += 4) {
+            const uint8_t aBgra[4] = {0, uint8_t(40 * f), 200, 255};
+            std::memcpy(pLevel->m_pPixels + i, aBgra, 4);
+        }
+    }
+    m_Materials.back()->m_Params.m_Effect.m_pTexture = KitTextureCreate(pCube);  // the material's from now on
+    Renderer()->SetScreenCopy(nullptr);
+    pEnvironment->Draw(nullptr);
+    const platform::GpuState& state = Gpu().m_LastState;
+    ASSERT_NE(state.texture, 0u);
+    const platform::NullGpu::Texture& texture = Gpu().m_Textures.at(state.texture);
+    ASSERT_EQ(texture.faces, 6);
+    for (int f = 0; f < 6; ++f) {
+        const std::vector<uint8_t>& face = texture.data[size_t(f)];
+        ASSERT_EQ(face.size(), 16u) << f;
+        EXPECT_EQ(face[1], 40 * f) << "face " << f << " in its place";
+        EXPECT_EQ(face[0], 200) << f;
+    }
+    EXPECT_GE(state.layout.normal, 0) << "the cube is looked up along the normals";
+    EXPECT_NEAR(LastVertex(3).normal[2], 0.8f, 1e-3f);
 }
 
 TEST_F(ScreenEffect, TheSharedBufferGrowsForALargerAtomic) {

@@ -28,21 +28,13 @@
 #include "support/GoldenPicture.h"
 #include "support/Sanitizers.h"
 #include "support/SkinnedModel.h"
+#include "NullKitFixture.h"
 
 namespace {
 
 using namespace testdata;
 
 constexpr uint8_t kBarColour[4] = {230, 150, 60, 255};
-
-template <typename T>
-T* ReadFirst(const testdata::Bytes& a_Bytes, uint32_t a_ui32Type, T* (*a_pfnRead)(BinStream*)) {
-    BinStream* pStream = BinStreamOpenMemory(a_Bytes.data(), uint32_t(a_Bytes.size()));
-    T* pResult = nullptr;
-    if (pStream && BinStreamFindChunk(pStream, a_ui32Type, nullptr, nullptr)) pResult = a_pfnRead(pStream);
-    if (pStream) BinStreamClose(pStream, nullptr);
-    return pResult;
-}
 
 // The first frame of the tree that carries a bone hierarchy, depth first.
 KitHAnimHierarchy* FindHierarchy(KitFrame* a_pFrame) {
@@ -62,8 +54,8 @@ struct PosedBar {
 
     explicit PosedBar(const testdata::Bytes& a_Clump = SkinnedBarClump(kBarColour),
                       const testdata::Bytes& a_Animation = SkinnedBarBendAnimation(kSkinnedBarBones, 135.0f, 3.0f))
-        : m_pClump(ReadFirst(a_Clump, CHUNK_CLUMP, ClumpStreamRead)),
-          m_pAnimation(ReadFirst(a_Animation, CHUNK_ANIMATION, AnimationStreamRead)) {
+        : m_pClump(nullkit::ReadFirst(a_Clump, CHUNK_CLUMP, ClumpStreamRead)),
+          m_pAnimation(nullkit::ReadFirst(a_Animation, CHUNK_ANIMATION, AnimationStreamRead)) {
         if (!m_pClump || !m_pAnimation) return;
         m_pHierarchy = FindHierarchy(m_pClump->m_pFrame);
         if (!m_pHierarchy || !KitHAnimHierarchyAttach(m_pHierarchy) ||
@@ -109,37 +101,18 @@ struct PosedBar {
 
 platform::NullGpu& DrawGpu() { return platform::NullPlatform::Get().gpu; }
 
-class SkinnedDrawTest : public testing::Test {
+class SkinnedDrawTest : public nullkit::NullKitFixture {
 protected:
     void SetUp() override {
-        platform::NullPlatform::Reset();
-        KitAttachPlugins();
-        ASSERT_TRUE(KitEngineInit(nullptr, 0, 0));
-        ASSERT_TRUE(KitEngineOpen(&m_iWindow));
-        ASSERT_TRUE(KitEngineStart());
-        m_pRaster = KitRasterCreateTyped(64, 64, 32, KIT_RASTER_TYPE_CAMERA);
-        m_pZRaster = KitRasterCreateTyped(64, 64, 0, KIT_RASTER_TYPE_ZBUFFER);
-        m_pCamera = KitCameraCreate();
-        m_pFrame = KitFrameCreate();
-        KitCameraSetFrame(m_pCamera, m_pFrame);
-        KitCameraSetRaster(m_pCamera, m_pRaster);
-        KitCameraSetZRaster(m_pCamera, m_pZRaster);
-        ASSERT_EQ(KitCameraBeginUpdate(m_pCamera), m_pCamera);
+        NullKitFixture::SetUp();
+        if (HasFatalFailure()) return;
         m_pBar = std::make_unique<PosedBar>();
         ASSERT_TRUE(m_pBar->Ready());
     }
     void TearDown() override {
         for (KitAtomic* pAtomic : m_Clones) KitAtomicDestroy(pAtomic);
         m_pBar.reset();
-        KitCameraEndUpdate(m_pCamera);
-        KitCameraDestroy(m_pCamera);
-        KitFrameDestroyHierarchy(m_pFrame);
-        KitRasterDestroy(m_pRaster);
-        KitRasterDestroy(m_pZRaster);
-        KitEngineStop();
-        KitEngineClose();
-        KitEngineTerm();
-        platform::NullPlatform::Reset();
+        NullKitFixture::TearDown();
     }
 
     KitAtomic* Clone() { return m_Clones.emplace_back(m_pBar->Clone()); }
@@ -178,11 +151,6 @@ protected:
 
     bool LastBufferDynamic() { return DrawGpu().m_Buffers[DrawGpu().m_LastCall.vertices].dynamic; }
 
-    int m_iWindow = 0;
-    KitRaster* m_pRaster = nullptr;
-    KitRaster* m_pZRaster = nullptr;
-    KitCamera* m_pCamera = nullptr;
-    KitFrame* m_pFrame = nullptr;
     std::unique_ptr<PosedBar> m_pBar;
     std::vector<KitAtomic*> m_Clones;
 };

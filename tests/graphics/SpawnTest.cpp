@@ -292,6 +292,43 @@ TEST_F(SpawnTest, SpawnPointsGetTheirMovementDirection) {
     EXPECT_EQ(pManager->GetSpawnPointCount(), 0u);
 }
 
+TEST_F(SpawnTest, PreUpdateVisitsTheFirstListsFlaggedEntriesAndChangesNothing) {
+    CSpawnManager* pManager = Manager();
+    ASSERT_NE(pManager, nullptr);
+    CSGLeaf* pFlagged = Make<CSGLeaf>();
+    CSGLeaf* pOtherBits = Make<CSGLeaf>();
+    CSGLeaf* pInSecondList = Make<CSGLeaf>();
+    CGeometry* pFlaggedRendable = MakeGeometry(0, 0, 0, 1);
+    CSpawnPoolRenderParam* pNoFlagWord = MakeRender(1.0f, 4.0f);
+    pFlagged->m_ui32Flags = 0x1 | 0x8;
+    pOtherBits->m_ui32Flags = 0x6;
+    pInSecondList->m_ui32Flags = 0x1;
+    pFlaggedRendable->m_ui32Flags = 0x1;
+    CSGLeaf* pPoint = Make<CSGLeaf>();
+    pPoint->GetWorldMatrix()->m_Pos = {4, 5, 6};
+    SpawnManagerSpec spec;
+    spec.firstList = {Add(pFlagged), Add(pOtherBits), kNoRef, Add(pNoFlagWord), Add(pFlaggedRendable)};
+    spec.secondList = {Add(pInSecondList)};
+    spec.spawnPoints = {Add(pPoint)};
+    ASSERT_TRUE(Load(pManager, SpawnManagerRecord(spec))) << LastGraphicsLoadError();
+    const uint32_t ui32ManagerFlags = pManager->m_ui32Flags;
+
+    pManager->PreUpdate(&m_Timer);
+    EXPECT_EQ(pManager->GetVisitedEntryCount(), 2u) << "the flagged leaf and the flagged renderable";
+    EXPECT_EQ(pFlagged->m_ui32Flags, 0x9u);
+    EXPECT_EQ(pOtherBits->m_ui32Flags, 0x6u);
+    EXPECT_EQ(pFlaggedRendable->m_ui32Flags, 0x1u);
+    EXPECT_EQ(pManager->m_ui32Flags, ui32ManagerFlags) << "the first update is still to come";
+    EXPECT_EQ(pManager->GetSpawnPoint(0)->m_Position.x, 0.0f) << "spawn points move in the update only";
+
+    pFlagged->m_ui32Flags = 0x8;
+    pManager->PreUpdate(&m_Timer);
+    EXPECT_EQ(pManager->GetVisitedEntryCount(), 1u) << "counted again each frame";
+    pManager->Release();
+    pManager->PreUpdate(&m_Timer);
+    EXPECT_EQ(pManager->GetVisitedEntryCount(), 0u) << "nothing left to visit";
+}
+
 TEST_F(SpawnTest, LoadedSectorsRestartOnlyTheirLoopingEntries) {
     FakeQuake looping, still;
     CKSpawnPoolParams* pLooping = MakeParams(CKSpawnPoolParams::kFlagEnabled | CKSpawnPoolParams::kFlagLooping, {&looping});

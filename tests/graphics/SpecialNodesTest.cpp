@@ -34,7 +34,7 @@ using namespace testdata;
 namespace graphicstest {
 namespace {
 
-std::vector<uint8_t> RecordBytes(const Record& a_Record) {
+std::vector<uint8_t> RecordBytes(const testdata::Record& a_Record) {
     ByteWriter out;
     a_Record(out);
     return out.bytes;
@@ -90,7 +90,7 @@ protected:
             if (m_Resolver.m_Objects[i] == a_pObject) return int32_t(i);
         return kNoRef;
     }
-    bool Load(CKObject* a_pObject, const Record& a_Record) {
+    bool Load(CKObject* a_pObject, const testdata::Record& a_Record) {
         return scenetest::LoadRecord(a_pObject, RecordBytes(a_Record), &m_Resolver);
     }
     std::vector<uint8_t> Saved(CKObject* a_pObject) {

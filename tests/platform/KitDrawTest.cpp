@@ -153,6 +153,25 @@ TEST_F(KitDrawTest, RenderStatesRefuseValuesOutOfRange) {
     EXPECT_EQ(KitDeviceRenderStateGet(KIT_D3DRS_FILLMODE), 2u);
 }
 
+TEST_F(KitDrawTest, NumberedStatesAreKeptAsSetUntilAReset) {
+    struct Case {
+        uint32_t number;
+        uintptr_t value;
+        bool accepted;
+    } cases[] = {{0, 5, true}, {20, 1, true}, {kKitNumberedStates - 1, 0xABCD, true},
+                 {kKitNumberedStates, 1, false}, {UINT32_MAX, 1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(KitRenderStateGetNumbered(c.number), 0u) << "nothing set since the start: " << c.number;
+        EXPECT_EQ(KitRenderStateSetNumbered(c.number, c.value), c.accepted) << c.number;
+        EXPECT_EQ(KitRenderStateGetNumbered(c.number), c.accepted ? c.value : 0u) << c.number;
+    }
+    const uintptr_t uCull = KitRenderStateGet(KIT_RS_CULLMODE);
+    EXPECT_TRUE(KitRenderStateSetNumbered(uint32_t(KIT_RS_CULLMODE), KIT_CULL_FRONT));
+    EXPECT_EQ(KitRenderStateGet(KIT_RS_CULLMODE), uCull) << "a number names no state of the kit's own";
+    KitRenderStateReset();
+    for (const Case& c : cases) EXPECT_EQ(KitRenderStateGetNumbered(c.number), 0u) << c.number;
+}
+
 TEST_F(KitDrawTest, AlphaBlendingFollowsVertexAlphaAndTheRastersAlpha) {
     KitRaster* pOpaque = KitRasterCreateTyped(4, 4, 32, KIT_RASTER_TYPE_TEXTURE | KIT_RASTER_888);
     KitRaster* pAlpha = KitRasterCreateTyped(4, 4, 32, KIT_RASTER_TYPE_TEXTURE | KIT_RASTER_8888);

@@ -246,6 +246,66 @@ TEST_F(KitRealDrawTest, AlphaTestDiscardsWhatFailsTheReference) {
     }
 }
 
+// A 2 x 2 cube whose every face and texel has a colour of its own.
+Rgba CubeTexel(uint32_t a_ui32Face, uint32_t a_ui32Column, uint32_t a_ui32Row) {
+    return {uint8_t(40 * a_ui32Face + 20), uint8_t(a_ui32Column ? 220 : 40), uint8_t(a_ui32Row ? 200 : 60), 255};
+}
+KitRaster* TexelCube() {
+    KitRaster* pRaster = KitRasterCreate(2, 2, 32, KIT_RASTER_8888, KIT_D3D_A8R8G8B8, KIT_RASTER_CUBE, 1);
+    for (uint32_t f = 0; f < 6; ++f) {
+        KitRasterLevel* pLevel = KitRasterLevelOf(pRaster, f, 0);
+        for (uint32_t row = 0; row < 2; ++row)
+            for (uint32_t column = 0; column < 2; ++column) {
+                const Rgba c = CubeTexel(f, column, row);
+                uint8_t* p = pLevel->m_pPixels + row * pLevel->m_ui32Pitch + column * 4;
+                p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = c.a;
+            }
+    }
+    return pRaster;
+}
+
+TEST_F(KitRealDrawTest, ACubeTextureIsLookedUpAlongTheViewSpaceNormal) {
+    KitRaster* pCube = KeepTexture(TexelCube());
+    ASSERT_NE(pCube, nullptr);
+    // Per face: its axis, then the directions its columns and rows run toward.
+    struct Face {
+        float axis[3], columns[3], rows[3];
+    } faces[] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+    };
+    for (uint32_t f = 0; f < 6; ++f) {
+        for (uint32_t column = 0; column < 2; ++column) {
+            for (uint32_t row = 0; row < 2; ++row) {
+                // The camera looks along +z from z = -5: view space is world space moved.
+                float afNormal[3];
+                for (int k = 0; k < 3; ++k)
+                    afNormal[k] = faces[f].axis[k] + 0.4f * (column ? 1.0f : -1.0f) * faces[f].columns[k] +
+                                  0.4f * (row ? 1.0f : -1.0f) * faces[f].rows[k];
+                KitIm3DVertex aQuad[4];
+                const float afCorner[4][2] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
+                for (int v = 0; v < 4; ++v)
+                    aQuad[v] = KitIm3DVertex{{afCorner[v][0], afCorner[v][1], 0},
+                                             {afNormal[0], afNormal[1], afNormal[2]},
+                                             {255, 255, 255, 255},
+                                             0,
+                                             0};
+                Begin(kGrey);
+                KitRenderStateSet(KIT_RS_TEXTURERASTER, reinterpret_cast<uintptr_t>(pCube));
+                KitRenderStateSet(KIT_RS_TEXTUREFILTER, KIT_FILTER_NEAREST);
+                KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_NONE);
+                ASSERT_TRUE(KitIm3DTransform(aQuad, 4, nullptr, KIT_IM3D_VERTEXXYZ | KIT_IM3D_VERTEXUV));
+                ASSERT_TRUE(KitIm3DRenderPrimitive(KIT_PRIM_TRISTRIP));
+                KitIm3DEnd();
+                std::vector<uint8_t> pixels = Shot();
+                EXPECT_TRUE(Near(At(pixels, 32, 32), CubeTexel(f, column, row)))
+                    << "face " << f << ", column " << column << ", row " << row;
+            }
+        }
+    }
+    KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_BACK);
+}
+
 TEST_F(KitRealDrawTest, BlendModesMixSourceAndDestination) {
     struct Case {
         uintptr_t source, destination;

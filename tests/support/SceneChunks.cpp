@@ -329,6 +329,66 @@ Bytes BinMeshChunk(uint32_t a_ui32Kind, const std::vector<std::pair<uint32_t, st
     return Chunk(0x50E, w.bytes);
 }
 
+namespace {
+
+// Words of the writer's device objects: the reader must not keep them.
+constexpr uint32_t kWriterIndexBuffer = 0xDEAD0008;
+constexpr uint32_t kWriterDeclaration = 0xDEAD0034;
+constexpr uint32_t kWriterBaseIndex = 0xDEAD0014;
+
+uint32_t NativeIndexCount(const SceneNativeGeometry& a_Geometry) {
+    uint32_t total = 0;
+    for (const SceneNativeMesh& mesh : a_Geometry.m_Meshes) total += static_cast<uint32_t>(mesh.m_Indices.size());
+    return total;
+}
+
+}  // namespace
+
+Bytes NativeDataChunk(const SceneNativeGeometry& a_Geometry) {
+    const SceneNativeGeometry& g = a_Geometry;
+    ByteWriter image;
+    image.U32(0).U32(static_cast<uint32_t>(g.m_Meshes.size())).U32(kWriterIndexBuffer).U32(0);
+    for (const SceneNativeStream& stream : g.m_aStreams)
+        image.U32(stream.m_ui32Buffer).U32(stream.m_ui32Offset).U32(stream.m_ui32Stride).U32(0);
+    image.U32(1).U32(kWriterDeclaration).U32(NativeIndexCount(g)).U32(g.m_ui32Vertices);
+    for (const SceneNativeMesh& mesh : g.m_Meshes) {
+        image.U32(static_cast<uint32_t>(mesh.m_Indices.size())).U32(mesh.m_ui32FirstVertex).U32(mesh.m_ui32Material);
+        image.Zeros(8).U32(kWriterBaseIndex).Zeros(12);
+    }
+    ByteWriter w;
+    w.U32(g.m_ui32Platform).U32(static_cast<uint32_t>(image.Size())).Raw(image.bytes);
+    w.U32(static_cast<uint32_t>(g.m_Declaration.size() + 1));
+    for (const SceneNativeElement& e : g.m_Declaration)
+        w.U16(e.m_ui16Stream).U16(e.m_ui16Offset).U8(e.m_ui8Type).U8(0).U8(e.m_ui8Usage).U8(e.m_ui8UsageIndex);
+    w.U16(0xFF).U16(0).U8(17).U8(0).U8(0).U8(0);  // the end element
+    for (const SceneNativeMesh& mesh : g.m_Meshes)
+        for (uint16_t index : mesh.m_Indices) w.U16(index);
+    for (const SceneNativeStream& stream : g.m_aStreams) {
+        w.U32(stream.m_ui32Buffer).U32(stream.m_ui32Offset).U32(stream.m_ui32Stride).U32(0);
+        if (stream.m_ui32Buffer) w.Raw(stream.m_Data);
+    }
+    return Chunk(0x510, Struct(w.bytes));
+}
+
+Bytes NativeGeometryChunk(const SceneNativeGeometry& a_Geometry) {
+    const SceneNativeGeometry& g = a_Geometry;
+    ByteWriter binMesh;
+    binMesh.U32(g.m_ui32MeshKind).U32(static_cast<uint32_t>(g.m_Meshes.size())).U32(NativeIndexCount(g));
+    for (const SceneNativeMesh& mesh : g.m_Meshes)
+        binMesh.U32(static_cast<uint32_t>(mesh.m_Indices.size())).U32(mesh.m_ui32Material);
+    SceneGeometry plain;
+    plain.m_ui32Format = g.m_ui32Format | 0x01000000;
+    plain.m_ui32Vertices = g.m_ui32Vertices;
+    plain.m_Triangles.assign(NativeIndexCount(g) / 3, SceneTriangle{{0, 0, 0}, 0});
+    plain.m_ui32MorphTargets = g.m_ui32MorphTargets;
+    plain.m_MaterialEntries = g.m_MaterialEntries;
+    plain.m_Materials = g.m_Materials;
+    plain.m_ExtensionChildren = {Chunk(0x50E, binMesh.bytes), NativeDataChunk(g)};
+    plain.m_ExtensionChildren.insert(plain.m_ExtensionChildren.end(), g.m_ExtensionChildren.begin(),
+                                     g.m_ExtensionChildren.end());
+    return GeometryChunk(plain);
+}
+
 Bytes AtomicChunk(int32_t a_i32Frame, int32_t a_i32Geometry, uint32_t a_ui32Flags, const Bytes& a_Geometry,
                   const Bytes& a_Extension) {
     ByteWriter w;

@@ -76,6 +76,47 @@ Bytes GeometryChunk(const SceneGeometry& a_Geometry);
 // Bin mesh child: per mesh its material and indices.
 Bytes BinMeshChunk(uint32_t a_ui32Kind, const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& a_Meshes);
 
+// ---------------------------------------------------------------- native geometries
+
+// A native geometry in the Direct3D 9 layout (format bit 0x01000000): a struct without
+// arrays, a bin mesh of index counts and materials without indices, then the native-data
+// chunk (0x510): the instance header image, the vertex declaration, the meshes' indices
+// one after the other and two vertex streams.
+struct SceneNativeElement {
+    uint16_t m_ui16Stream = 0;
+    uint16_t m_ui16Offset = 0;
+    uint8_t m_ui8Type = 2;        // declaration type: 1 two floats, 2 three floats, 4 colour
+    uint8_t m_ui8Usage = 0;       // 0 position, 3 normal, 5 texture coordinates, 10 colour
+    uint8_t m_ui8UsageIndex = 0;
+};
+struct SceneNativeStream {
+    uint32_t m_ui32Buffer = 0;  // not 0 when the stream has data
+    uint32_t m_ui32Offset = 0;  // the writer's place of the data in its shared buffer
+    uint32_t m_ui32Stride = 0;
+    Bytes m_Data;               // vertex count x stride bytes
+};
+struct SceneNativeMesh {
+    uint32_t m_ui32FirstVertex = 0;
+    uint32_t m_ui32Material = 0;  // index into the material list
+    std::vector<uint16_t> m_Indices;
+};
+struct SceneNativeGeometry {
+    uint32_t m_ui32Format = 0x01000076;  // native; positions, textured, normals, both options
+    uint32_t m_ui32Platform = 9;
+    uint32_t m_ui32Vertices = 0;  // the header's total vertex count, and the struct's
+    uint32_t m_ui32MorphTargets = 1;
+    uint32_t m_ui32MeshKind = 0;  // of the bin mesh: 0 lists, 1 strips
+    std::vector<SceneNativeMesh> m_Meshes;
+    std::vector<SceneNativeElement> m_Declaration;  // the writer adds the end element
+    SceneNativeStream m_aStreams[2];
+    std::vector<int32_t> m_MaterialEntries = {-1};
+    std::vector<SceneMaterial> m_Materials = {SceneMaterial{}};
+    std::vector<Bytes> m_ExtensionChildren;  // after the bin mesh and the native data
+};
+// The native-data plugin chunk alone, then the whole geometry chunk.
+Bytes NativeDataChunk(const SceneNativeGeometry& a_Geometry);
+Bytes NativeGeometryChunk(const SceneNativeGeometry& a_Geometry);
+
 Bytes AtomicChunk(int32_t a_i32Frame, int32_t a_i32Geometry, uint32_t a_ui32Flags = 5, const Bytes& a_Geometry = {},
                   const Bytes& a_Extension = Extension());
 Bytes LightChunk(uint16_t a_ui16Type, float a_fRadius, float a_fRed, float a_fGreen, float a_fBlue);

@@ -21,6 +21,7 @@
 #include "graphics/textures/KitChunkReader.h"
 #include "platform/kit/KitHAnim.h"
 #include "platform/kit/KitInterpolator.h"
+#include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitTeam.h"
 
@@ -261,6 +262,7 @@ void CCloneManager::Update(CRenderList** a_ppRenderLists, CKTimer*, KitCamera*, 
 void CCloneManager::Draw(CKTimer*) {
     if (!m_pTeam) return;
     SceneLock lock;
+    KitRenderStateSetNumbered(kCrowdDrawState, kCrowdDrawStateValue);
     KitTeamRender(m_pTeam, kRenderOptions);
 }
 

@@ -20,6 +20,10 @@ public:
     static constexpr uint32_t kSphereBytes = 16;
     static constexpr uint32_t kRenderList = 6;
     static constexpr uint32_t kRenderOptions = 0xE;
+    // The kit state set to this value before every crowd draw, as the data's engine did;
+    // what the state does is not known, so the kit only keeps it.
+    static constexpr uint32_t kCrowdDrawState = 20;
+    static constexpr uintptr_t kCrowdDrawStateValue = 1;
     static constexpr uint32_t kInitialCapacity = 10;
 
     CCloneManager();
@@ -42,7 +46,7 @@ public:
     // list 6 when one was stamped.
     void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
                 float a_fMaxDistanceSq) override;
-    // The team render, under the scene lock.
+    // Under the scene lock: the crowd draw state, then the team render.
     void Draw(CKTimer* a_pFrame) override;
     void ChooseRenderList() override {}
     void GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) override;

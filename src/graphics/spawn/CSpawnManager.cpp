@@ -7,6 +7,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
+#include "graphics/scene/CSGLeaf.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPool.h"
@@ -43,6 +44,14 @@ bool ReadManagerList(CKStream* a_pStream, CKArray<T*, D>& a_Out, uint32_t a_ui32
         a_Out.Append(static_cast<T*>(pEntry));
     }
     return true;
+}
+
+// The flag word of an entry of the further lists, or null for an object without one.
+const uint32_t* FlagWordOf(const CKObject* a_pEntry) {
+    if (!a_pEntry) return nullptr;
+    if (a_pEntry->IsKindOf(CSGLeaf::kClassId)) return &static_cast<const CSGLeaf*>(a_pEntry)->m_ui32Flags;
+    if (a_pEntry->IsKindOf(CRendable::kClassId)) return &static_cast<const CRendable*>(a_pEntry)->m_ui32Flags;
+    return nullptr;
 }
 
 }  // namespace
@@ -137,6 +146,14 @@ int CSpawnManager::Load(CKStream* a_pStream, int a_iKind) {
     MoveArrayStorage(m_SpawnPoints, points);
     m_ui32Flags |= kFlagFirstUpdate;
     return 1;
+}
+
+void CSpawnManager::PreUpdate(CKTimer*) {
+    m_ui32VisitedEntries = 0;
+    for (const CKObject* pEntry : m_FirstList) {
+        const uint32_t* pFlags = FlagWordOf(pEntry);
+        if (pFlags && (*pFlags & kEntryVisited)) ++m_ui32VisitedEntries;
+    }
 }
 
 void CSpawnManager::Update(CRenderList**, CKTimer*, KitCamera*, int, float) {

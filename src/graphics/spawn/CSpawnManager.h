@@ -17,6 +17,8 @@ public:
     // Renderable flag bit 8: set by Load, cleared by the first Update after it.
     static constexpr uint32_t kFlagFirstUpdate = 0x100;
     static constexpr uint32_t kMaxListEntries = 65536;
+    // The flag-word bit of the first further list's entries that the pre-update visits.
+    static constexpr uint32_t kEntryVisited = 0x1;
 
     struct SpawnPoint {
         CSGMovable* m_pObject;
@@ -44,7 +46,10 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     bool IsOwnedByLevel() const override { return false; }
     bool QueryState() override { return true; }
-    void PreUpdate(CKTimer*) override {}
+    // Visits the entries of the first further list whose flag word has bit 0 set and does
+    // nothing with them: what they are for is not known. Scene leaves and renderables have a
+    // flag word; other entries are passed over. Counts the visits of this frame.
+    void PreUpdate(CKTimer* a_pFrame) override;
     void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
                 float a_fMaxDistanceSq) override;
     void Draw(CKTimer*) override {}
@@ -58,6 +63,7 @@ public:
     SpawnPoint* GetSpawnPoint(uint32_t a_ui32Index) {
         return a_ui32Index < m_SpawnPoints.Count() ? &m_SpawnPoints[a_ui32Index] : nullptr;
     }
+    uint32_t GetVisitedEntryCount() const { return m_ui32VisitedEntries; }
     // The renderer's spawn manager, null without one.
     static CSpawnManager* GetCurrent();
 
@@ -65,4 +71,5 @@ public:
     CKArray<SpawnPoint, 2> m_SpawnPoints;
     CKArray<CKObject*, 2> m_FirstList;
     CKArray<CKObject*, 2> m_SecondList;
+    uint32_t m_ui32VisitedEntries = 0;
 };

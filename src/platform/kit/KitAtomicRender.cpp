@@ -1,8 +1,11 @@
 // Drawing atomics: the geometry's device copy (an interleaved vertex buffer and the
 // meshes' indices), made at the first draw on the thread that holds the context, then
-// every mesh drawn with its material. A skinned atomic with a hierarchy is drawn posed:
-// skinned by the device when it can hold the skin's bones, else by the kit into a dynamic
-// vertex buffer of the atomic's own.
+// every mesh drawn with its material. A native geometry's vertices are decoded from its
+// Direct3D 9 streams by their declaration, and its meshes' indices carried past their base.
+// A skinned atomic with a hierarchy is drawn posed: skinned by the device when it can hold
+// the skin's bones, else by the kit into a dynamic vertex buffer of the atomic's own.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -15,6 +18,16 @@
 #include "platform/kit/KitScene.h"
 #include "platform/kit/KitSkin.h"
 #include "platform/kit/KitTexture.h"
+
+// Where a geometry's vertices are read from: its own arrays, or those decoded from its
+// native streams (kept in its device copy).
+struct KitVertexSource {
+    uint32_t m_ui32Count = 0;
+    const float* m_pPositions = nullptr;  // x, y, z per vertex
+    const float* m_pNormals = nullptr;    // null without normals
+    const uint8_t* m_pColours = nullptr;  // red, green, blue, alpha per vertex; null without
+    const float* m_pUv = nullptr;         // u, v per vertex; null without
+};
 
 struct KitGeometryInstance {
     struct Part {
@@ -30,6 +43,10 @@ struct KitGeometryInstance {
     uint32_t m_ui32VertexCount = 0;
     platform::GpuVertexLayout m_Layout;
     std::vector<Part> m_Parts;
+    KitVertexSource m_Source;
+    // A native geometry's vertices, decoded.
+    std::vector<float> m_Positions, m_Normals, m_Uv;
+    std::vector<uint8_t> m_Colours;
 };
 
 // What a skinned atomic draws from. Device skinning: a static buffer of the geometry's
@@ -56,36 +73,200 @@ KitMaterial* MaterialAt(const KitGeometry* a_pGeometry, uint32_t a_ui32Index) {
                                                                        : nullptr;
 }
 
-// The vertices, interleaved: position, then normal, colour and first coordinate set where
-// the geometry has them.
-std::vector<uint8_t> Interleave(const KitGeometry* a_pGeometry, platform::GpuVertexLayout* a_pLayout) {
+KitVertexSource SourceOf(const KitGeometry* a_pGeometry) {
     const KitMorphTarget& target = a_pGeometry->m_pMorphTargets[0];
+    KitVertexSource source;
+    source.m_ui32Count = uint32_t(a_pGeometry->m_i32Vertices);
+    source.m_pPositions = target.m_pPositions;
+    source.m_pNormals = target.m_pNormals;
+    source.m_pColours = a_pGeometry->m_pColours;
+    source.m_pUv = a_pGeometry->m_apTexCoords[0];
+    return source;
+}
+
+// The vertices, interleaved: position, then normal, colour and first coordinate set where
+// the source has them.
+std::vector<uint8_t> Interleave(const KitVertexSource& a_Source, platform::GpuVertexLayout* a_pLayout) {
     platform::GpuVertexLayout layout;
     uint16_t ui16Stride = 12;
-    if (target.m_pNormals) {
+    if (a_Source.m_pNormals) {
         layout.normal = int16_t(ui16Stride);
         ui16Stride += 12;
     }
-    if (a_pGeometry->m_pColours) {
+    if (a_Source.m_pColours) {
         layout.colour = int16_t(ui16Stride);
         ui16Stride += 4;
     }
-    if (a_pGeometry->m_apTexCoords[0]) {
+    if (a_Source.m_pUv) {
         layout.uv = int16_t(ui16Stride);
         ui16Stride += 8;
     }
     layout.stride = ui16Stride;
-    size_t count = size_t(a_pGeometry->m_i32Vertices);
+    size_t count = a_Source.m_ui32Count;
     std::vector<uint8_t> bytes(count * ui16Stride);
     for (size_t i = 0; i < count; ++i) {
         uint8_t* p = bytes.data() + i * ui16Stride;
-        std::memcpy(p, target.m_pPositions + i * 3, 12);
-        if (layout.normal >= 0) std::memcpy(p + layout.normal, target.m_pNormals + i * 3, 12);
-        if (layout.colour >= 0) std::memcpy(p + layout.colour, a_pGeometry->m_pColours + i * 4, 4);
-        if (layout.uv >= 0) std::memcpy(p + layout.uv, a_pGeometry->m_apTexCoords[0] + i * 2, 8);
+        std::memcpy(p, a_Source.m_pPositions + i * 3, 12);
+        if (layout.normal >= 0) std::memcpy(p + layout.normal, a_Source.m_pNormals + i * 3, 12);
+        if (layout.colour >= 0) std::memcpy(p + layout.colour, a_Source.m_pColours + i * 4, 4);
+        if (layout.uv >= 0) std::memcpy(p + layout.uv, a_Source.m_pUv + i * 2, 8);
     }
     *a_pLayout = layout;
     return bytes;
+}
+
+// ---------------------------------------------------------------- native streams
+
+// Direct3D 9 vertex declaration: element types and usages the drawing reads.
+enum ENativeType : uint8_t {
+    NATIVE_FLOAT1 = 0, NATIVE_FLOAT2, NATIVE_FLOAT3, NATIVE_FLOAT4, NATIVE_COLOUR, NATIVE_UBYTE4, NATIVE_SHORT2,
+    NATIVE_SHORT4, NATIVE_UBYTE4N, NATIVE_SHORT2N, NATIVE_SHORT4N, NATIVE_USHORT2N, NATIVE_USHORT4N, NATIVE_UDEC3,
+    NATIVE_DEC3N, NATIVE_HALF2, NATIVE_HALF4, NATIVE_UNUSED
+};
+enum ENativeUsage : uint8_t { NATIVE_POSITION = 0, NATIVE_NORMAL = 3, NATIVE_TEXCOORD = 5, NATIVE_COLOR = 10 };
+constexpr uint16_t kNativeEndStream = 0xFF;
+
+uint32_t NativeTypeSize(uint8_t a_ui8Type) {
+    static const uint8_t kSizes[NATIVE_UNUSED] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+    return a_ui8Type < NATIVE_UNUSED ? kSizes[a_ui8Type] : 0;
+}
+
+float HalfToFloat(uint16_t a_ui16) {
+    const int iExponent = (a_ui16 >> 10) & 0x1F;
+    const float fMantissa = float(a_ui16 & 0x3FF);
+    const float fMagnitude = iExponent == 0 ? std::ldexp(fMantissa, -24)
+                             : iExponent == 31 ? INFINITY
+                                               : std::ldexp(1024.0f + fMantissa, iExponent - 25);
+    return (a_ui16 & 0x8000) ? -fMagnitude : fMagnitude;
+}
+
+// One element of one vertex as up to four values; the missing ones are 0, 0, 0, 1.
+void DecodeElement(uint8_t a_ui8Type, const uint8_t* a_p, float a_afOut[4]) {
+    a_afOut[0] = a_afOut[1] = a_afOut[2] = 0.0f;
+    a_afOut[3] = 1.0f;
+    auto u16 = [a_p](int i) { return uint16_t(a_p[2 * i] | a_p[2 * i + 1] << 8); };
+    auto s16 = [&](int i) { return int16_t(u16(i)); };
+    switch (a_ui8Type) {
+        case NATIVE_FLOAT1: case NATIVE_FLOAT2: case NATIVE_FLOAT3: case NATIVE_FLOAT4:
+            std::memcpy(a_afOut, a_p, NativeTypeSize(a_ui8Type));
+            break;
+        case NATIVE_COLOUR:  // blue, green, red, alpha in memory
+            for (int i = 0; i < 4; ++i) a_afOut[i] = a_p[i == 3 ? 3 : 2 - i] / 255.0f;
+            break;
+        case NATIVE_UBYTE4: for (int i = 0; i < 4; ++i) a_afOut[i] = a_p[i]; break;
+        case NATIVE_UBYTE4N: for (int i = 0; i < 4; ++i) a_afOut[i] = a_p[i] / 255.0f; break;
+        case NATIVE_SHORT4: a_afOut[2] = s16(2), a_afOut[3] = s16(3); [[fallthrough]];
+        case NATIVE_SHORT2: a_afOut[0] = s16(0), a_afOut[1] = s16(1); break;
+        case NATIVE_SHORT4N: a_afOut[2] = std::max(s16(2) / 32767.0f, -1.0f), a_afOut[3] = std::max(s16(3) / 32767.0f, -1.0f); [[fallthrough]];
+        case NATIVE_SHORT2N: a_afOut[0] = std::max(s16(0) / 32767.0f, -1.0f), a_afOut[1] = std::max(s16(1) / 32767.0f, -1.0f); break;
+        case NATIVE_USHORT4N: a_afOut[2] = u16(2) / 65535.0f, a_afOut[3] = u16(3) / 65535.0f; [[fallthrough]];
+        case NATIVE_USHORT2N: a_afOut[0] = u16(0) / 65535.0f, a_afOut[1] = u16(1) / 65535.0f; break;
+        case NATIVE_UDEC3: case NATIVE_DEC3N: {
+            const uint32_t ui32 = uint32_t(a_p[0]) | uint32_t(a_p[1]) << 8 | uint32_t(a_p[2]) << 16 | uint32_t(a_p[3]) << 24;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t ui32Field = (ui32 >> (10 * i)) & 0x3FF;
+                a_afOut[i] = a_ui8Type == NATIVE_UDEC3
+                                 ? float(ui32Field)
+                                 : std::max(float(int32_t(ui32Field << 22) >> 22) / 511.0f, -1.0f);
+            }
+            break;
+        }
+        case NATIVE_HALF4: a_afOut[2] = HalfToFloat(u16(2)), a_afOut[3] = HalfToFloat(u16(3)); [[fallthrough]];
+        case NATIVE_HALF2: a_afOut[0] = HalfToFloat(u16(0)), a_afOut[1] = HalfToFloat(u16(1)); break;
+        default: break;
+    }
+}
+
+// The element a declaration gives for a usage (index 0), when its stream holds it whole.
+struct NativeElement {
+    const uint8_t* m_pData = nullptr;  // the first vertex's
+    uint32_t m_ui32Stride = 0;
+    uint8_t m_ui8Type = NATIVE_UNUSED;
+};
+NativeElement FindElement(const KitNativeData* a_pNative, uint8_t a_ui8Usage) {
+    for (uint32_t e = 0; e < a_pNative->m_ui32DeclarationCount; ++e) {
+        const uint8_t* p = a_pNative->m_pDeclaration + 8 * e;
+        const uint16_t ui16Stream = uint16_t(p[0] | p[1] << 8), ui16Offset = uint16_t(p[2] | p[3] << 8);
+        if (ui16Stream == kNativeEndStream) break;
+        if (p[6] != a_ui8Usage || p[7] != 0 || ui16Stream > 1) continue;
+        const uint32_t ui32Size = NativeTypeSize(p[4]);
+        const uint32_t ui32Stride = a_pNative->m_aaui32StreamRecord[ui16Stream][2];
+        const uint8_t* pData = a_pNative->m_apStreamData[ui16Stream];
+        if (!ui32Size || !pData || uint64_t(ui16Offset) + ui32Size > ui32Stride ||
+            uint64_t(a_pNative->m_ui32VertexCount) * ui32Stride > a_pNative->m_aui32StreamBytes[ui16Stream])
+            continue;
+        return {pData + ui16Offset, ui32Stride, p[4]};
+    }
+    return {};
+}
+
+// Decodes a_ui32Width values of every vertex of the element into a_pOut (empty without it).
+bool DecodeStream(const NativeElement& a_Element, uint32_t a_ui32Count, uint32_t a_ui32Width, std::vector<float>* a_pOut) {
+    if (!a_Element.m_pData) return false;
+    a_pOut->resize(size_t(a_ui32Count) * a_ui32Width);
+    float af[4];
+    for (uint32_t v = 0; v < a_ui32Count; ++v) {
+        DecodeElement(a_Element.m_ui8Type, a_Element.m_pData + size_t(v) * a_Element.m_ui32Stride, af);
+        std::memcpy(a_pOut->data() + size_t(v) * a_ui32Width, af, a_ui32Width * sizeof(float));
+    }
+    return true;
+}
+
+// The native streams' positions (needed), normals, diffuse colours and first coordinate set,
+// decoded into the device copy.
+bool DecodeNative(const KitNativeData* a_pNative, KitGeometryInstance* a_pInstance) {
+    const uint32_t ui32Count = a_pNative->m_ui32VertexCount;
+    if (!ui32Count || !DecodeStream(FindElement(a_pNative, NATIVE_POSITION), ui32Count, 3, &a_pInstance->m_Positions))
+        return false;
+    KitVertexSource& source = a_pInstance->m_Source;
+    source.m_ui32Count = ui32Count;
+    source.m_pPositions = a_pInstance->m_Positions.data();
+    if (DecodeStream(FindElement(a_pNative, NATIVE_NORMAL), ui32Count, 3, &a_pInstance->m_Normals))
+        source.m_pNormals = a_pInstance->m_Normals.data();
+    if (DecodeStream(FindElement(a_pNative, NATIVE_TEXCOORD), ui32Count, 2, &a_pInstance->m_Uv))
+        source.m_pUv = a_pInstance->m_Uv.data();
+    std::vector<float> colours;
+    if (DecodeStream(FindElement(a_pNative, NATIVE_COLOR), ui32Count, 4, &colours)) {
+        a_pInstance->m_Colours.resize(colours.size());
+        for (size_t i = 0; i < colours.size(); ++i)
+            a_pInstance->m_Colours[i] = uint8_t(std::lround(std::clamp(colours[i], 0.0f, 1.0f) * 255.0f));
+        source.m_pColours = a_pInstance->m_Colours.data();
+    }
+    return true;
+}
+
+// The native meshes: mesh m takes the next index count of the bin mesh from the native
+// indices, each carried past the mesh's base. A mesh naming a vertex past the streams is
+// dropped.
+void CollectNativeParts(const KitGeometry* a_pGeometry, uint32_t a_ui32Vertices, std::vector<uint16_t>* a_pIndices,
+                        std::vector<KitGeometryInstance::Part>* a_pParts) {
+    const KitNativeData* pNative = a_pGeometry->m_pNative;
+    const KitMeshHeader* pHeader = a_pGeometry->m_pMeshHeader;
+    if (!pHeader || !pNative->m_pIndices) return;
+    const platform::GpuPrimitive ePrimitive = pHeader->m_ui32Kind == KIT_MESH_STRIPS ? platform::GpuPrimitive::TriangleStrip
+                                                                                     : platform::GpuPrimitive::Triangles;
+    const uint32_t ui32Limit = std::min<uint32_t>(a_ui32Vertices, 65536);
+    uint64_t ui64First = 0;
+    for (uint32_t m = 0; m < pHeader->m_ui32MeshCount; ++m) {
+        const KitMesh& mesh = pHeader->m_pMeshes[m];
+        const uint64_t ui64Start = ui64First;
+        ui64First += mesh.m_ui32IndexCount;
+        if (!mesh.m_ui32IndexCount || m >= pNative->m_ui32MeshCount || ui64First > pNative->m_ui32IndexCount) continue;
+        const KitNativeMesh& native = pNative->m_pMeshes[m];
+        const uint16_t* pIndices = pNative->m_pIndices + ui64Start;
+        const bool bFits = std::all_of(pIndices, pIndices + mesh.m_ui32IndexCount, [&](uint16_t a_ui16Index) {
+            return uint64_t(a_ui16Index) + native.m_ui32BaseIndex < ui32Limit;
+        });
+        if (!bFits) continue;
+        KitGeometryInstance::Part part;
+        part.m_ui32FirstIndex = uint32_t(a_pIndices->size());
+        part.m_ui32IndexCount = mesh.m_ui32IndexCount;
+        part.m_pMaterial = native.m_pMaterial ? native.m_pMaterial : mesh.m_pMaterial;
+        part.m_ePrimitive = ePrimitive;
+        for (uint32_t i = 0; i < mesh.m_ui32IndexCount; ++i)
+            a_pIndices->push_back(uint16_t(pIndices[i] + native.m_ui32BaseIndex));
+        a_pParts->push_back(part);
+    }
 }
 
 // The meshes of the bin-mesh header; without one, the triangles grouped by material. An
@@ -142,20 +323,34 @@ KitGeometryInstance* Instance(KitGeometry* a_pGeometry) {
     // A copy of an earlier device start holds nothing alive.
     delete pInstance;
     a_pGeometry->m_pInstance = nullptr;
-    if (a_pGeometry->m_pNative || a_pGeometry->m_i32Vertices <= 0 || a_pGeometry->m_i32MorphTargets <= 0 ||
-        !a_pGeometry->m_pMorphTargets[0].m_pPositions)
+    const KitNativeData* pNative = a_pGeometry->m_pNative;
+    if (!pNative && (a_pGeometry->m_i32Vertices <= 0 || a_pGeometry->m_i32MorphTargets <= 0 ||
+                     !a_pGeometry->m_pMorphTargets[0].m_pPositions))
         return nullptr;
     pInstance = new (std::nothrow) KitGeometryInstance;
     if (!pInstance) return nullptr;
+    if (pNative) {
+        if (!DecodeNative(pNative, pInstance)) {
+            delete pInstance;
+            return nullptr;
+        }
+    } else {
+        pInstance->m_Source = SourceOf(a_pGeometry);
+    }
     platform::Gpu* pGpu = kitdevice::Device();
-    std::vector<uint8_t> vertices = Interleave(a_pGeometry, &pInstance->m_Layout);
+    std::vector<uint8_t> vertices = Interleave(pInstance->m_Source, &pInstance->m_Layout);
     std::vector<uint16_t> indices;
-    CollectParts(a_pGeometry, &indices, &pInstance->m_Parts);
+    if (pNative)
+        CollectNativeParts(a_pGeometry, pInstance->m_Source.m_ui32Count, &indices, &pInstance->m_Parts);
+    else
+        CollectParts(a_pGeometry, &indices, &pInstance->m_Parts);
     pInstance->m_ui32Generation = kitdevice::Generation();
     pInstance->m_ui32Serial = NextSerial();
-    pInstance->m_ui32VertexCount = uint32_t(a_pGeometry->m_i32Vertices);
+    pInstance->m_ui32VertexCount = pInstance->m_Source.m_ui32Count;
+    // A native geometry that morphs keeps its streams in dynamic buffers.
+    const bool bDynamic = pNative && (pNative->m_abDynamic[0] || pNative->m_abDynamic[1]);
     pInstance->m_Vertices =
-        pGpu->CreateBuffer(platform::GpuBufferKind::Vertex, uint32_t(vertices.size()), vertices.data(), false);
+        pGpu->CreateBuffer(platform::GpuBufferKind::Vertex, uint32_t(vertices.size()), vertices.data(), bDynamic);
     if (!indices.empty())
         pInstance->m_Indices = pGpu->CreateBuffer(platform::GpuBufferKind::Index, uint32_t(indices.size() * 2),
                                                   indices.data(), false);
@@ -171,9 +366,8 @@ KitGeometryInstance* Instance(KitGeometry* a_pGeometry) {
 
 // A skin the device can draw from: one index and weight group per vertex, at least one
 // bone, and no weighted slot naming a bone past the skin's.
-bool SkinFits(const KitSkin* a_pSkin, const KitGeometry* a_pGeometry) {
-    if (a_pSkin->m_ui32BoneCount == 0 || a_pSkin->m_ui32BoneCount > 256 ||
-        a_pSkin->m_ui32VertexCount != uint32_t(a_pGeometry->m_i32Vertices))
+bool SkinFits(const KitSkin* a_pSkin, const KitVertexSource& a_Source) {
+    if (a_pSkin->m_ui32BoneCount == 0 || a_pSkin->m_ui32BoneCount > 256 || a_pSkin->m_ui32VertexCount != a_Source.m_ui32Count)
         return false;
     for (uint32_t v = 0; v < a_pSkin->m_ui32VertexCount; ++v)
         for (uint32_t slot = 0; slot < 4; ++slot)
@@ -199,19 +393,19 @@ KitSkinInstance* SkinInstance(KitAtomic* a_pAtomic, const KitSkin* a_pSkin, cons
         pSkinned->m_ui32GeometrySerial == a_pGeometryInstance->m_ui32Serial)
         return pSkinned;
     DropSkinInstance(a_pAtomic);
-    const KitGeometry* pGeometry = a_pAtomic->m_pGeometry;
-    if (!SkinFits(a_pSkin, pGeometry)) return nullptr;
+    const KitVertexSource& source = a_pGeometryInstance->m_Source;
+    if (!SkinFits(a_pSkin, source)) return nullptr;
     pSkinned = new (std::nothrow) KitSkinInstance;
     if (!pSkinned) return nullptr;
     platform::Gpu* pGpu = kitdevice::Device();
     uint32_t ui32Bones = a_pSkin->m_ui32BoneCount;
-    size_t vertices = size_t(pGeometry->m_i32Vertices);
+    size_t vertices = source.m_ui32Count;
     pSkinned->m_ui32Generation = kitdevice::Generation();
     pSkinned->m_ui32GeometrySerial = a_pGeometryInstance->m_ui32Serial;
     pSkinned->m_bDevice = uint32_t(pGpu->Caps().maxBones) >= ui32Bones;
     pSkinned->m_Matrices.resize(ui32Bones);
     platform::GpuVertexLayout layout;
-    std::vector<uint8_t> bytes = Interleave(pGeometry, &layout);
+    std::vector<uint8_t> bytes = Interleave(source, &layout);
     if (pSkinned->m_bDevice) {
         // The bone indices (slot 0 first) and weights follow each vertex's own bytes.
         uint16_t ui16Stride = layout.stride;
@@ -247,7 +441,7 @@ KitSkinInstance* SkinInstance(KitAtomic* a_pAtomic, const KitSkin* a_pSkin, cons
 // when given: the bone matrices for the device, or the kit's skinned vertices written into
 // the dynamic buffer. False when the hierarchy cannot pose the skin.
 bool Pose(KitSkinInstance* a_pSkinned, const KitSkin* a_pSkin, const KitHAnimHierarchy* a_pHierarchy,
-          const KitMatrix* a_pWorld, const KitGeometry* a_pGeometry) {
+          const KitMatrix* a_pWorld, const KitVertexSource& a_Source) {
     uint32_t ui32Bones = uint32_t(a_pSkinned->m_Matrices.size());
     if (!KitSkinBuildMatrices(a_pSkin, a_pHierarchy, a_pWorld, a_pSkinned->m_Matrices.data(), ui32Bones))
         return false;
@@ -256,10 +450,9 @@ bool Pose(KitSkinInstance* a_pSkinned, const KitSkin* a_pSkin, const KitHAnimHie
             kitdevice::ToFloats(a_pSkinned->m_Matrices[b], &a_pSkinned->m_BoneFloats[size_t(b) * 16]);
         return true;
     }
-    const KitMorphTarget& target = a_pGeometry->m_pMorphTargets[0];
     bool bNormals = !a_pSkinned->m_Normals.empty();
-    if (!KitSkinVertices(a_pSkin, a_pSkinned->m_Matrices.data(), ui32Bones, target.m_pPositions,
-                         bNormals ? target.m_pNormals : nullptr, a_pSkinned->m_Positions.data(),
+    if (!KitSkinVertices(a_pSkin, a_pSkinned->m_Matrices.data(), ui32Bones, a_Source.m_pPositions,
+                         bNormals ? a_Source.m_pNormals : nullptr, a_pSkinned->m_Positions.data(),
                          bNormals ? a_pSkinned->m_Normals.data() : nullptr))
         return false;
     const platform::GpuVertexLayout& layout = a_pSkinned->m_Layout;
@@ -331,7 +524,7 @@ KitAtomic* KitAtomicDefaultRender(KitAtomic* a_pAtomic) {
         // a skeleton posed in its own space).
         KitSkinInstance* pSkinned = SkinInstance(a_pAtomic, pSkin, pInstance);
         if (!pSkinned ||
-            !Pose(pSkinned, pSkin, pHierarchy, KitSkinAtomicPoseToWorld(a_pAtomic, pHierarchy), pGeometry))
+            !Pose(pSkinned, pSkin, pHierarchy, KitSkinAtomicPoseToWorld(a_pAtomic, pHierarchy), pInstance->m_Source))
             return nullptr;
         vertices = pSkinned->m_Vertices;
         state.layout = pSkinned->m_Layout;

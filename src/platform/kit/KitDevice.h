@@ -24,6 +24,7 @@ struct States {
     int32_t m_i32Lights = 0;
     bool m_bTextureTransform = false;
     KitMatrix m_TextureTransform;
+    uintptr_t m_auNumbered[kKitNumberedStates] = {};
 };
 States& RenderStates();
 // Counts the changes of the render states through their setters (a state, the device

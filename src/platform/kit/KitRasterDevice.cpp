@@ -45,16 +45,32 @@ uint32_t FullChain(uint32_t a_ui32Width, uint32_t a_ui32Height) {
     return ui32Levels;
 }
 
+// A cube raster's six faces go up as the six faces of a cube texture.
+platform::GpuTexture CreateFor(Gpu* a_pGpu, const KitRaster* a_pRaster, GpuTextureFormat a_eFormat, uint32_t a_ui32Levels) {
+    if (a_pRaster->m_ui32FaceCount == 6)
+        return a_pGpu->CreateCubeTexture(int32_t(a_pRaster->m_ui32Width), a_eFormat, int32_t(a_ui32Levels));
+    return a_pGpu->CreateTexture(int32_t(a_pRaster->m_ui32Width), int32_t(a_pRaster->m_ui32Height), a_eFormat,
+                                 int32_t(a_ui32Levels));
+}
+
+bool UploadLevel(Gpu* a_pGpu, const KitRaster* a_pRaster, platform::GpuTexture a_Texture, uint32_t a_ui32Face,
+                 uint32_t a_ui32Level, const void* a_pData, uint32_t a_ui32Bytes) {
+    if (a_pRaster->m_ui32FaceCount == 6)
+        return a_pGpu->UploadCubeFace(a_Texture, int32_t(a_ui32Face), int32_t(a_ui32Level), a_pData, a_ui32Bytes);
+    return a_pGpu->UploadTexture(a_Texture, int32_t(a_ui32Level), a_pData, a_ui32Bytes);
+}
+
 bool UploadCompressed(Gpu* a_pGpu, KitRaster* a_pRaster, GpuTextureFormat a_eFormat) {
     uint32_t ui32Levels = a_pRaster->m_ui32LevelCount;
-    platform::GpuTexture texture =
-        a_pGpu->CreateTexture(int32_t(a_pRaster->m_ui32Width), int32_t(a_pRaster->m_ui32Height), a_eFormat, int32_t(ui32Levels));
+    platform::GpuTexture texture = CreateFor(a_pGpu, a_pRaster, a_eFormat, ui32Levels);
     if (!texture) return false;
-    for (uint32_t l = 0; l < ui32Levels; ++l) {
-        const KitRasterLevel* pLevel = KitRasterLevelOf(a_pRaster, 0, l);
-        if (!pLevel || !a_pGpu->UploadTexture(texture, int32_t(l), pLevel->m_pPixels, pLevel->m_ui32Size)) {
-            a_pGpu->DestroyTexture(texture);
-            return false;
+    for (uint32_t f = 0; f < a_pRaster->m_ui32FaceCount; ++f) {
+        for (uint32_t l = 0; l < ui32Levels; ++l) {
+            const KitRasterLevel* pLevel = KitRasterLevelOf(a_pRaster, f, l);
+            if (!pLevel || !UploadLevel(a_pGpu, a_pRaster, texture, f, l, pLevel->m_pPixels, pLevel->m_ui32Size)) {
+                a_pGpu->DestroyTexture(texture);
+                return false;
+            }
         }
     }
     a_pRaster->m_ui32DeviceTexture = texture;
@@ -66,28 +82,28 @@ bool UploadDecoded(Gpu* a_pGpu, KitRaster* a_pRaster) {
     bool bAuto = ui32Levels == 1 && ((a_pRaster->m_ui8Flags & KIT_RASTER_AUTO_MIPS) ||
                                      (a_pRaster->m_ui32Format & KIT_RASTER_AUTOMIPMAP));
     uint32_t ui32DeviceLevels = bAuto ? FullChain(a_pRaster->m_ui32Width, a_pRaster->m_ui32Height) : ui32Levels;
-    platform::GpuTexture texture = a_pGpu->CreateTexture(int32_t(a_pRaster->m_ui32Width),
-                                                         int32_t(a_pRaster->m_ui32Height), GpuTextureFormat::RGBA8,
-                                                         int32_t(ui32DeviceLevels));
+    platform::GpuTexture texture = CreateFor(a_pGpu, a_pRaster, GpuTextureFormat::RGBA8, ui32DeviceLevels);
     if (!texture) return false;
     std::vector<uint8_t> pixels;
-    uint32_t w = 0, h = 0;
-    for (uint32_t l = 0; l < ui32DeviceLevels; ++l) {
-        if (l < ui32Levels) {
-            const KitRasterLevel* pLevel = KitRasterLevelOf(a_pRaster, 0, l);
-            w = pLevel->m_ui32Width;
-            h = pLevel->m_ui32Height;
-            pixels.assign(size_t(w) * h * 4, 0);
-            if (!KitRasterDecodeRGBA8(a_pRaster, 0, l, pixels.data())) {
+    for (uint32_t f = 0; f < a_pRaster->m_ui32FaceCount; ++f) {
+        uint32_t w = 0, h = 0;
+        for (uint32_t l = 0; l < ui32DeviceLevels; ++l) {
+            if (l < ui32Levels) {
+                const KitRasterLevel* pLevel = KitRasterLevelOf(a_pRaster, f, l);
+                w = pLevel->m_ui32Width;
+                h = pLevel->m_ui32Height;
+                pixels.assign(size_t(w) * h * 4, 0);
+                if (!KitRasterDecodeRGBA8(a_pRaster, f, l, pixels.data())) {
+                    a_pGpu->DestroyTexture(texture);
+                    return false;
+                }
+            } else {
+                pixels = HalveRGBA8(pixels, w, h, &w, &h);
+            }
+            if (!UploadLevel(a_pGpu, a_pRaster, texture, f, l, pixels.data(), uint32_t(pixels.size()))) {
                 a_pGpu->DestroyTexture(texture);
                 return false;
             }
-        } else {
-            pixels = HalveRGBA8(pixels, w, h, &w, &h);
-        }
-        if (!a_pGpu->UploadTexture(texture, int32_t(l), pixels.data(), uint32_t(pixels.size()))) {
-            a_pGpu->DestroyTexture(texture);
-            return false;
         }
     }
     a_pRaster->m_ui32DeviceTexture = texture;
@@ -152,7 +168,7 @@ platform::GpuTexture TextureOf(KitRaster* a_pRaster) {
         pRoot->m_ui32DeviceTexture = 0;
     }
     // Compressed formats go up as they are where the device takes them; the rest, and the
-    // premultiplied ones, decoded to RGBA8. Cube rasters draw their first face.
+    // premultiplied ones, decoded to RGBA8. Cube rasters go up as cube textures.
     bool bS3tc = pGpu->Caps().s3tc;
     bool bOk = false;
     switch (pRoot->m_ui32D3DFormat) {

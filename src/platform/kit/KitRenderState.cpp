@@ -196,6 +196,16 @@ uintptr_t KitRenderStateGet(EKitRenderState a_eState) {
     return kitdevice::RenderStates().m_auValues[a_eState];
 }
 
+bool KitRenderStateSetNumbered(uint32_t a_ui32Number, uintptr_t a_uValue) {
+    if (a_ui32Number >= kKitNumberedStates) return false;
+    kitdevice::RenderStates().m_auNumbered[a_ui32Number] = a_uValue;
+    return true;
+}
+
+uintptr_t KitRenderStateGetNumbered(uint32_t a_ui32Number) {
+    return a_ui32Number < kKitNumberedStates ? kitdevice::RenderStates().m_auNumbered[a_ui32Number] : 0;
+}
+
 bool KitDeviceRenderStateSet(uint32_t a_ui32State, uint32_t a_ui32Value) {
     kitdevice::States& states = kitdevice::RenderStates();
     ++g_ui32StatesRevision;

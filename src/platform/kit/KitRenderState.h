@@ -61,6 +61,13 @@ enum EKitAddress { KIT_ADDRESS_WRAP = 1, KIT_ADDRESS_MIRROR, KIT_ADDRESS_CLAMP, 
 bool KitRenderStateSet(EKitRenderState a_eState, uintptr_t a_uValue);
 uintptr_t KitRenderStateGet(EKitRenderState a_eState);
 
+// States the engine sets by their number in the kit where what they do is not known here:
+// kept as set and read back, never sent to the device. Numbers from kKitNumberedStates on
+// are refused (false, nothing kept); they read as 0, as every one does after a reset.
+constexpr uint32_t kKitNumberedStates = 32;
+bool KitRenderStateSetNumbered(uint32_t a_ui32Number, uintptr_t a_uValue);
+uintptr_t KitRenderStateGetNumbered(uint32_t a_ui32Number);
+
 // Direct3D 9 numbering kept.
 enum EKitDeviceState : uint32_t {
     KIT_D3DRS_FILLMODE = 8,          // 1 point, 2 wire, 3 solid

@@ -121,6 +121,7 @@ void KitNativeDataDestroy(KitNativeData* a_pData) {
     delete[] a_pData->m_pIndices;
     delete[] a_pData->m_apStreamData[0];
     delete[] a_pData->m_apStreamData[1];
+    delete[] a_pData->m_pMeshes;
     delete a_pData;
 }
 

@@ -199,7 +199,19 @@ void KitMeshHeaderDestroy(KitMeshHeader* a_pHeader);
 // The kit's running mesh counter.
 uint32_t KitNextMeshSerial();
 
-// Pre-built device data of a native geometry, kept as read.
+// One mesh of a native geometry: the vertex its vertices start at, the value added to its
+// indices to name a vertex of the streams, and its material (a pointer into the geometry's
+// material list, which holds the reference).
+struct KitNativeMesh {
+    uint32_t m_ui32FirstVertex = 0;
+    uint32_t m_ui32BaseIndex = 0;
+    KitMaterial* m_pMaterial = nullptr;
+};
+
+// Pre-built device data of a native geometry in the Direct3D 9 layout: the instance header
+// image, the vertex declaration (8-byte elements), the 16-bit indices of all meshes one after
+// the other (in the order of the bin mesh, whose index counts divide them) and up to two
+// vertex streams. Each stream's data is in a block of its own, so its offset word is 0.
 struct KitNativeData {
     static constexpr uint32_t kMeshRecordSize = 36;
     static constexpr uint32_t kHeaderFixedSize = 64;
@@ -209,10 +221,14 @@ struct KitNativeData {
     uint32_t m_ui32DeclarationCount = 0;
     uint16_t* m_pIndices = nullptr;
     uint32_t m_ui32IndexCount = 0;
+    uint32_t m_ui32VertexCount = 0;
     uint32_t m_aaui32StreamRecord[2][4] = {};  // buffer word, offset, stride, more data
     uint8_t* m_apStreamData[2] = {nullptr, nullptr};
     uint32_t m_aui32StreamBytes[2] = {0, 0};
+    bool m_abDynamic[2] = {false, false};  // kept as a dynamic buffer: two or more morph targets
     bool m_bUseOffsets = false;
+    KitNativeMesh* m_pMeshes = nullptr;
+    uint32_t m_ui32MeshCount = 0;
 };
 void KitNativeDataDestroy(KitNativeData* a_pData);
 
