@@ -41,8 +41,8 @@ constexpr uint8_t kMouseActivityLevel = 10;
 // Devices that need nothing but the application record: as many as the factory makes of
 // a_ui8Count, each given Init and Create; their number goes to a_rui8Made.
 template <class Device>
-Device** CreatePlainDevices(uint8_t a_ui8Count, Device* (CKInputDeviceFactory::*a_pfnMake)(), CApplicationRecord* a_pApplication,
-                    uint8_t& a_rui8Made) {
+Device** CreatePlainDevices(uint8_t a_ui8Count, Device* (CKInputDeviceFactory::*a_pfnMake)(),
+                           CApplicationRecord* a_pApplication, uint8_t& a_rui8Made) {
     auto** ppDevices = new Device*[a_ui8Count];
     for (uint32_t i = 0; i < a_ui8Count; ++i) {
         Device* pDevice = (g_pDeviceFactory->*a_pfnMake)();
@@ -412,7 +412,8 @@ void CKInput::CreateMice(uint8_t a_ui8Count) {
 
 void CKInput::CreateKeyboards(uint8_t a_ui8Count) {
     if (g_pDeviceFactory)
-        m_ppKeyboards = CreatePlainDevices(a_ui8Count, &CKInputDeviceFactory::CreateKeyboard, m_pApplication, m_ui8KeyboardCount);
+        m_ppKeyboards =
+            CreatePlainDevices(a_ui8Count, &CKInputDeviceFactory::CreateKeyboard, m_pApplication, m_ui8KeyboardCount);
 }
 
 void CKInput::ReleaseDevices() {

@@ -171,7 +171,8 @@ void CKVideo::SetTexture(KitTexture* a_pTexture) {
 
 void CKVideo::UnlinkTexture() {
     // The tile goes with the video; the texture keeps the raster it came with.
-    if (m_pTexture && m_ui32TileCount && m_pTexture->m_pRaster == m_ppTiles[0]) m_pTexture->m_pRaster = m_pTextureRaster;
+    if (m_pTexture && m_ui32TileCount && m_pTexture->m_pRaster == m_ppTiles[0])
+        m_pTexture->m_pRaster = m_pTextureRaster;
     m_pTextureRaster = nullptr;
 }
 
