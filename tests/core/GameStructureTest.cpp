@@ -59,11 +59,16 @@ public:
     std::vector<std::pair<int, int>> m_Saves;
 };
 
+// The game level's definition, linked to the object given.
+Record GameLevelSpecRecord(const Id& a_Linked) {
+    return GameLevelDefinition(GameLevelSpec{1, kStructure, kLevelNumber, kLevelFileId,
+                                             {kModule[0], kModule[1], kModule[2]}, {kSpawn}, {kVideo}, {}, a_Linked});
+}
+
 // The records of the game file, which a case may replace before building.
 struct GameData {
     Record structure = StructureGameRecord({}, kState, {kLevel}, {kState, kState2});
-    Record level = GameLevelDefinition(GameLevelSpec{1, kStructure, kLevelNumber, kLevelFileId,
-                                                     {kModule[0], kModule[1], kModule[2]}, {kSpawn}, {kVideo}, {}, {}});
+    Record level = GameLevelSpecRecord({});
     Record modules[3] = {ModuleDefinition(1, kLevel, 1), ModuleDefinition(1, kLevel, 1), ModuleDefinition(1, kLevel, 0)};
     Record spawn = SpawnPointDefinition(1, kLevel, 0);
     Record state = GameStateDefinition(1 | CKGameState::kSavesSpawnPointBit, kStructure, kSpawn,
@@ -228,6 +233,30 @@ TEST_F(GameStructureTest, GameFileBuildsTheStructureAndAppliesItsStartingState) 
     pStructure->MarkVideoSeen(pVideoObject);
     EXPECT_TRUE(pStructure->IsVideoAvailable(pVideoObject));
     EXPECT_TRUE(pStructure->IsVideoAvailable(pStructure)) << "a video no level lists is available";
+}
+
+// The object a game level's definition links it to is the video shown while the level's
+// file is imported; a level file does not change it, and the level's clearing forgets it.
+TEST_F(GameStructureTest, AGameLevelsDefinitionNamesItsLoadingVideo) {
+    GameData data;
+    data.level = GameLevelSpecRecord(kVideoObject);
+    ASSERT_EQ(ImportGame(data), 1) << m_pLoading->GetLastError();
+    auto* pLevel = Find<CKGameLevel>(kLevel);
+    ASSERT_NE(pLevel, nullptr);
+    CKObject* pVideoObject = CKYellowPages::GetCoreManager()->Find(ToUniqueId(kVideoObject));
+    ASSERT_NE(pVideoObject, nullptr);
+    EXPECT_EQ(pLevel->GetLoadingVideo(), pVideoObject);
+    ASSERT_EQ(ImportLevel(LevelData{}), 1) << m_pLoading->GetLastError();
+    EXPECT_EQ(pLevel->GetLoadingVideo(), pVideoObject) << "the level file's record has no loading video";
+    pLevel->Clear();
+    EXPECT_EQ(pLevel->GetLoadingVideo(), nullptr);
+}
+
+TEST_F(GameStructureTest, AGameLevelWithoutALinkedObjectHasNoLoadingVideo) {
+    ASSERT_EQ(ImportGame(GameData{}), 1) << m_pLoading->GetLastError();
+    auto* pLevel = Find<CKGameLevel>(kLevel);
+    ASSERT_NE(pLevel, nullptr);
+    EXPECT_EQ(pLevel->GetLoadingVideo(), nullptr);
 }
 
 TEST_F(GameStructureTest, ApplicationRecordChoosesTheStartingState) {

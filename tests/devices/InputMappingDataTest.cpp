@@ -1,6 +1,7 @@
 // The control mapping data and the user configuration, read from bytes the test writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "core/runtime/CoreUtilities.h"
@@ -153,6 +154,61 @@ TEST_F(InputMappingDataTest, BindingsTakeMappingsAndFiltersInOrder) {
     EXPECT_EQ(m_Input.GetBinding(2)->GetFilter()->Filter(255), 0) << "one level, no bytes: always 0";
     EXPECT_EQ(m_Input.GetBinding(2)->m_bContinuous, 1);
     EXPECT_EQ(m_Input.GetBinding(3)->GetFilter()->GetKind(), 2);
+}
+
+// Each filter kind lays out its own parameters; a kind of none has none, and the
+// continuous byte always ends the description.
+TEST(InputBindingDescriptionTest, EachFilterKindReadsItsOwnParameters) {
+    const struct Case {
+        const char* what;
+        InputBindingSpec spec;
+        uint8_t count;
+        std::vector<uint8_t> first, second;
+        uint8_t toggle;
+    } cases[] = {
+        {"threshold", InputBindingSpec().Threshold(40, 3, 250, 1), 0, {40}, {3, 250}, 1},
+        {"three levels", InputBindingSpec().Levels({10, 20}, {1, 2, 3}), 3, {10, 20}, {1, 2, 3}, 0},
+        {"one level", InputBindingSpec().Levels({}, {9}), 1, {}, {}, 0},
+        {"range", InputBindingSpec().Range(90, 200).Continuous(), 0, {90, 200}, {}, 0},
+        {"no filter", InputBindingSpec(), 0, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputBindingSpec spec = c.spec;
+        spec.Alt(0, kInputPad, 5, 1).Alt(3, kInputKeyboard, 30);
+        std::vector<uint8_t> bytes = InputBindingDescriptionBytes(spec);
+        bytes.push_back(0xEE);  // what follows the description
+        inputtest::BytesStream stream(bytes);
+        CKInput::BindingDescription d;
+        std::memset(&d, 0x5A, sizeof(d));
+        CKInput::ReadBindingDescription(stream.Get(), &d);
+        EXPECT_FALSE(stream->HasReadError());
+        EXPECT_EQ(stream->ReadU8(), 0xEE) << "the description is read to its end and no further";
+        EXPECT_EQ(d.m_aAlternatives[0][CKInput::BindingDescription::kKind], kInputPad);
+        EXPECT_EQ(d.m_aAlternatives[0][CKInput::BindingDescription::kControl], 5);
+        EXPECT_EQ(d.m_aAlternatives[0][CKInput::BindingDescription::kDevice], 1);
+        EXPECT_EQ(d.m_aAlternatives[1][CKInput::BindingDescription::kKind], kInputNone);
+        EXPECT_EQ(d.m_aAlternatives[3][CKInput::BindingDescription::kControl], 30);
+        EXPECT_TRUE(d.NeedsMapping());
+        EXPECT_EQ(d.m_ui8FilterKind, spec.filterKind);
+        EXPECT_EQ(d.m_ui8Count, c.count);
+        EXPECT_EQ(std::vector<uint8_t>(d.m_aFirst, d.m_aFirst + c.first.size()), c.first);
+        EXPECT_EQ(std::vector<uint8_t>(d.m_aSecond, d.m_aSecond + c.second.size()), c.second);
+        EXPECT_EQ(d.m_aFirst[c.first.size()], 0) << "the rest is cleared";
+        EXPECT_EQ(d.m_aSecond[c.second.size()], 0);
+        EXPECT_EQ(d.m_ui8Toggle, c.toggle);
+        EXPECT_EQ(d.m_ui8Continuous, spec.continuous);
+    }
+    // Without a pad, keyboard or mouse alternative the binding needs no mapping.
+    CKInput::BindingDescription none{};
+    for (auto& a : none.m_aAlternatives) a[CKInput::BindingDescription::kKind] = kInputNone;
+    EXPECT_FALSE(none.NeedsMapping());
+    // A description cut short marks the stream.
+    const std::vector<uint8_t> whole = InputBindingDescriptionBytes(InputBindingSpec().Levels({10}, {1, 2}));
+    inputtest::BytesStream cut(std::vector<uint8_t>(whole.begin(), whole.end() - 2));
+    CKInput::BindingDescription d;
+    CKInput::ReadBindingDescription(cut.Get(), &d);
+    EXPECT_TRUE(cut->HasReadError());
 }
 
 TEST_F(InputMappingDataTest, DevicesGetTheirLabelsAndTheGlyphTableFollows) {

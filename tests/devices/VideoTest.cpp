@@ -13,21 +13,27 @@
 #include <vector>
 
 #include "core/io/CKFileSystem.h"
+#include "core/loading/TextureByNameReader.h"
+#include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/render/CRendable.h"
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
 #include "platform/kit/KitRaster.h"
+#include "platform/kit/KitTexDictionary.h"
+#include "platform/kit/KitTexture.h"
 #include "support/AudioProbeRender.h"
 #include "support/ByteWriter.h"
 #include "support/EngineFixture.h"
 #include "support/FakeManagers.h"
 #include "support/InputFakes.h"
+#include "support/MapResolver.h"
 #include "support/PngBytes.h"
 #include "support/TextureChunks.h"
 
@@ -578,6 +584,169 @@ TEST_F(VideoTest, TwoVideosWithSoundHoldTheStreamsFromTheFirstStartToTheLastStop
     EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore"}));
     pB->Stop();
     EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore", "release", "restore"}));
+}
+
+TEST_F(VideoTest, QueryFiveReadsTheCurrentFrameAndNoOtherQueryIsBound) {
+    WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
+    for (uint32_t id : {0u, 1u, 2u, 3u, 4u, 6u, 255u}) {
+        CKQueryBinding other;
+        other.m_ui32QueryId = id;
+        EXPECT_EQ(pVideo->BindQuery(&other, 0), 1) << id;
+        EXPECT_FALSE(other.IsBound()) << id;
+    }
+    CKQueryBinding frame;
+    frame.m_ui32QueryId = CKVideo::kCurrentFrameQuery;
+    ASSERT_EQ(pVideo->BindQuery(&frame, 0), 0);
+    ASSERT_TRUE(frame.IsBound());
+    EXPECT_EQ(frame.m_ui32Kind, uint32_t(CKQueryBinding::INTEGER));
+    EXPECT_EQ(frame.m_pObject, pVideo);
+    EXPECT_EQ(frame.GetInt(pVideo), 0) << "a video that does not play is at frame 0";
+    int32_t i32From = 40;
+    ASSERT_EQ(pVideo->HandleMessage(CKVideo::kMsgPlayFrom, &i32From), 0);
+    EXPECT_EQ(frame.GetInt(pVideo), 40) << "the frame a pending seek goes to";
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(frame.GetInt(pVideo), 45);
+    EXPECT_EQ(frame.GetInt(pVideo), pVideo->GetCurrentFrame());
+    pVideo->Stop();
+    EXPECT_EQ(frame.GetInt(pVideo), 0);
+}
+
+// The level's screen effect the video manager names: a renderable whose flags the test reads.
+class ScreenRendable : public CRendable {
+    K_DECLARE_CLASS_WITH(ScreenRendable, CRendable, CKClassIdentity::Concrete(13, 2104, "ScreenRendable"))
+public:
+    void Update(CRenderList**, CKTimer*, KitCamera*, int, float) override {}
+    void Draw(CKTimer*) override {}
+};
+
+TEST_F(VideoTest, StoppingEveryVideoMakesTheScreenRenderableInactive) {
+    ScreenRendable screen;
+    const uint32_t ui32Others = 0x200 | 0x4000 | 5;
+    screen.m_ui32Flags = CVideoManager::kScreenActive | ui32Others;
+    m_Manager.m_pScreenRendable = &screen;
+    WIN32_CKVideo* pFull = MakeVideo("short.mkv", CKVideo::kNoSound);
+    WIN32_CKVideo* pTexture = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kInTexture | CKVideo::kLoop);
+    ASSERT_EQ(pTexture->Play(1, nullptr), 1);
+    ASSERT_EQ(pFull->Play(1, nullptr), 1);
+    Frame();
+    // One video stopping by itself leaves the screen as it is.
+    pFull->Stop();
+    EXPECT_EQ(screen.m_ui32Flags, CVideoManager::kScreenActive | ui32Others);
+    m_Manager.StopEvery();
+    EXPECT_EQ(m_Manager.GetPlayingCount(), 0u);
+    EXPECT_FALSE(pTexture->m_ui32Flags & CKVideo::kPlaying);
+    EXPECT_EQ(screen.m_ui32Flags, ui32Others) << "only the active bit goes";
+    // The renderer's stop is the same.
+    screen.m_ui32Flags |= CVideoManager::kScreenActive;
+    static_cast<CKVideoInterface&>(m_Manager).StopAll();
+    EXPECT_EQ(screen.m_ui32Flags, ui32Others);
+    // Without a screen renderable, or with an object that is no renderable, nothing else changes.
+    m_Manager.m_pScreenRendable = pFull;
+    const uint32_t ui32VideoFlags = pFull->m_ui32Flags;
+    m_Manager.StopEvery();
+    EXPECT_EQ(pFull->m_ui32Flags, ui32VideoFlags);
+    m_Manager.PreUnload();
+    EXPECT_EQ(m_Manager.m_pScreenRendable, nullptr);
+    m_Manager.StopEvery();
+}
+
+// Texture names found as the loader finds them: through the reader the graphics layer installs.
+class TextureNameResolver : public testdata::MapResolver {
+public:
+    int32_t ReadTextureRef(CKStream* a_pStream, void** a_ppTexture) override {
+        char szName[32];
+        const int32_t i32Read = a_pStream->ReadString(szName, sizeof(szName));
+        const TextureByNameReader pfnReader = GetTextureByNameReader();
+        *a_ppTexture = szName[0] && pfnReader ? pfnReader(szName) : nullptr;
+        return i32Read;
+    }
+};
+
+// A video drawn into a texture of the level: the level record names the texture, found in
+// a loaded dictionary with a raster of its own.
+class VideoTextureTest : public VideoTest {
+protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        m_pDictionary = KitTexDictionaryCreate();
+        m_pScreen = KitTextureCreate(KitRasterCreate(4, 4, 32, KIT_RASTER_8888, KIT_D3D_A8R8G8B8, 0, 1));
+        KitTextureSetName(m_pScreen, "screen");
+        KitTexDictionaryAddTexture(m_pDictionary, m_pScreen);
+        m_pOwnRaster = m_pScreen->m_pRaster;
+        ASSERT_NE(GetTextureByNameReader(), nullptr);
+    }
+    void TearDown() override {
+        m_Videos.clear();
+        KitTexDictionaryDestroy(m_pDictionary);
+        VideoTest::TearDown();
+    }
+    // The level record: no events, then the texture by its name.
+    int LoadLevelRecord(CKVideo* a_pVideo, const char* a_szTexture) {
+        testdata::ByteWriter w;
+        w.U32(0).String16(a_szTexture);
+        inputtest::BytesStream bytes(w.bytes);
+        bytes->SetReferenceResolver(&m_Resolver);
+        const int iResult = a_pVideo->Load(bytes.Get(), 0);
+        EXPECT_EQ(size_t(bytes->Tell()), w.bytes.size()) << "the whole record is read";
+        return iResult;
+    }
+
+    KitTexDictionary* m_pDictionary = nullptr;
+    KitTexture* m_pScreen = nullptr;
+    KitRaster* m_pOwnRaster = nullptr;
+    TextureNameResolver m_Resolver;
+};
+
+TEST_F(VideoTextureTest, TheLevelRecordTakesAUseOfTheTextureAndPreUnloadGivesItBack) {
+    WIN32_CKVideo* pVideo = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kInTexture);
+    ASSERT_EQ(LoadLevelRecord(pVideo, "SCREEN"), 1);
+    EXPECT_EQ(pVideo->m_pTexture, m_pScreen);
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 2);
+    // A second record gives back the use of the first texture it named.
+    ASSERT_EQ(LoadLevelRecord(pVideo, "screen"), 1);
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 2);
+    pVideo->PreUnload();
+    EXPECT_EQ(pVideo->m_pTexture, nullptr);
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 1);
+    pVideo->PreUnload();
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 1) << "given back once";
+    // A name no dictionary holds gives no texture and takes nothing.
+    ASSERT_EQ(LoadLevelRecord(pVideo, "elsewhere"), 1);
+    EXPECT_EQ(pVideo->m_pTexture, nullptr);
+    // A video destroyed with its texture gives the use back.
+    WIN32_CKVideo* pOther = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kInTexture);
+    ASSERT_EQ(LoadLevelRecord(pOther, "screen"), 1);
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 2);
+    m_Videos.pop_back();
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 1);
+}
+
+TEST_F(VideoTextureTest, ThePictureStandsInTheTextureWhileItPlaysAndTheTextureKeepsItsOwnRaster) {
+    WIN32_CKVideo* pVideo = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kInTexture | CKVideo::kLinearFilter);
+    ASSERT_EQ(LoadLevelRecord(pVideo, "screen"), 1);
+    ASSERT_EQ(pVideo->AfterLoad(0), 1);
+    EXPECT_EQ(m_pScreen->m_ui32FilterAddressing, 0x1100u | KIT_FILTER_LINEAR);
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    ASSERT_EQ(pVideo->m_ui32TileCount, 1u);
+    EXPECT_EQ(m_pScreen->m_pRaster, pVideo->m_ppTiles[0]);
+    Frame();
+    pVideo->Stop();
+    EXPECT_EQ(m_pScreen->m_pRaster, m_pOwnRaster);
+    // Unloaded while it plays: the texture has its raster back before the use goes.
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    Frame();
+    pVideo->PreUnload();
+    EXPECT_EQ(m_pScreen->m_pRaster, m_pOwnRaster);
+    EXPECT_EQ(KitTextureRefCount(m_pScreen), 1);
+    pVideo->Release();
+    EXPECT_EQ(pVideo->m_ui32TileCount, 0u);
+    pVideo->Stop();
+    // Released without the first pass: the texture is unlinked all the same.
+    ASSERT_EQ(LoadLevelRecord(pVideo, "screen"), 1);
+    ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+    pVideo->Release();
+    EXPECT_EQ(m_pScreen->m_pRaster, m_pOwnRaster);
+    pVideo->Stop();
 }
 
 // Segments of the 150-frame clip, stepped one rendered frame at a time.

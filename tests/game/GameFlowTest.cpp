@@ -96,6 +96,7 @@ public:
 class FrontEndStructure : public CTestGameStructure {
 public:
     void AddLevel(CKGameLevel* a_pLevel) { m_GameLevels.Append(a_pLevel); }
+    void KeepLevels(uint32_t a_ui32Count) { m_GameLevels.SetCount(a_ui32Count); }
 };
 
 // Commands of the menu map ("Flash Manager") are keys 10 to 29, those of the manager's own
@@ -517,6 +518,46 @@ TEST_F(GameFlowTest, TheResetsAndANewGamePrepareTheirFields) {
     EXPECT_EQ(spare.m_ui8Lives, current.m_ui8Lives) << "the spare copies the current profile";
     m_Manager.m_pCurrentPlayer = nullptr;
     m_Manager.m_pSparePlayer = nullptr;
+}
+
+// Entered at its start sector a level plays the game record's loading video; entered at
+// another sector, the video its game level links to, the last level of that number first.
+TEST_F(GameFlowTest, TheLoadingVideoIsTheDefaultAtTheStartSectorElseTheGameLevels) {
+    TestVideo defaultVideo, levelVideo, laterVideo;
+    CKGameLevel level5, later5, notAVideo;
+    level5.m_i32LevelNumber = 5;
+    level5.m_pLinkedObject = &levelVideo;
+    later5.m_i32LevelNumber = 5;
+    later5.m_pLinkedObject = &laterVideo;
+    notAVideo.m_i32LevelNumber = 6;
+    notAVideo.m_pLinkedObject = &level5;
+    m_Structure.AddLevel(&level5);
+    m_Structure.AddLevel(&later5);
+    m_Structure.AddLevel(&notAVideo);
+    m_Manager.m_pDefaultLoadingVideo = &defaultVideo;
+
+    const struct Case {
+        int32_t sector, level;
+        CKVideo* video;
+    } cases[] = {
+        {CKGameManagerBase::kNoSector, 5, &defaultVideo},
+        {CKGameManagerBase::kNoSector, 99, &defaultVideo},
+        {3, 5, &laterVideo},
+        {0, 5, &laterVideo},
+        {3, 0, nullptr},  // the front end links nothing
+        {3, 6, nullptr},  // a linked object that is no video
+        {3, 99, nullptr},
+    };
+    for (const Case& c : cases) {
+        m_Manager.m_i32NextSector = c.sector;
+        EXPECT_EQ(m_Manager.GetLoadingVideo(c.level), c.video) << "sector " << c.sector << ", level " << c.level;
+    }
+    m_Manager.m_i32NextSector = 3;
+    m_Manager.m_pGameStructure = nullptr;
+    EXPECT_EQ(m_Manager.GetLoadingVideo(5), nullptr) << "no game structure";
+    m_Manager.m_i32NextSector = CKGameManagerBase::kNoSector;
+    m_Manager.m_pDefaultLoadingVideo = nullptr;
+    m_Structure.KeepLevels(2);
 }
 
 }  // namespace game_flow_test

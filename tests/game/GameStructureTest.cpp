@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/objects/CKClassRegistry.h"
+#include "devices/video/WIN32_CKVideo.h"
 #include "game/Y6StructureWorld.h"
 #include "game/structure/CKY6GameBirdCluster.h"
 #include "game/structure/CKY6GameBirdZone.h"
@@ -152,6 +153,21 @@ TEST_F(GameStructure, GameLevelListsZonesAndItemsAndFindsItemsByBeacon) {
 }
 
 // Counts that the stream cannot hold, and item lists that name something else.
+TEST_F(GameStructure, TheGameLevelsDefinitionNamesItsLoadingVideo) {
+    auto* pLevel = Make<CKY6GameLevel>();
+    auto* pVideo = Make<WIN32_CKVideo>();
+    Y6GameLevelDef def;
+    def.number = 4;
+    def.loadingVideo = Ref(pVideo);
+    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7)) << LastGraphicsLoadError();
+    EXPECT_EQ(pLevel->GetLoadingVideo(), pVideo);
+    ASSERT_TRUE(Load(pLevel, Y6GameLevelEntries({}, {}), 0));
+    EXPECT_EQ(pLevel->GetLoadingVideo(), pVideo) << "the level's own record leaves it";
+    def.loadingVideo = kNoRef;
+    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7));
+    EXPECT_EQ(pLevel->GetLoadingVideo(), nullptr);
+}
+
 TEST_F(GameStructure, ListsThatLieAreRefusedWithTheirRecordNamed) {
     auto* pZone = Make<CKY6GameBirdZone>(1);
     Y6StructureDef lyingClusters, zoneAmongItems;

@@ -14,6 +14,15 @@ InputBindingSpec& InputBindingSpec::Levels(const std::vector<uint8_t>& a_Thresho
     return *this;
 }
 
+std::vector<uint8_t> InputBindingDescriptionBytes(const InputBindingSpec& a_Binding) {
+    ByteWriter out;
+    for (const InputAlternative& a : a_Binding.alternatives) out.U8(a.kind).U8(a.control).U8(a.device);
+    out.U8(a_Binding.filterKind);
+    for (uint8_t v : a_Binding.filterBytes) out.U8(v);
+    out.U8(a_Binding.continuous);
+    return out.bytes;
+}
+
 namespace {
 
 bool UsesMapping(const InputBindingSpec& b) {
@@ -62,12 +71,7 @@ std::vector<uint8_t> InputMappingBytes(const InputMappingSpec& s) {
     out.U8(s.levelCount.value_or(CountFilters(s, 1)));
     out.U8(s.rangeCount.value_or(CountFilters(s, 2)));
     out.U8(B);
-    for (const InputBindingSpec& b : s.bindings) {
-        for (const InputAlternative& a : b.alternatives) out.U8(a.kind).U8(a.control).U8(a.device);
-        out.U8(b.filterKind);
-        for (uint8_t v : b.filterBytes) out.U8(v);
-        out.U8(b.continuous);
-    }
+    for (const InputBindingSpec& b : s.bindings) out.Raw(InputBindingDescriptionBytes(b));
 
     out.U8(s.sequencesEnabled);
     for (const auto& g : groupSequences) out.U8(static_cast<uint8_t>(g.size()));

@@ -98,6 +98,8 @@ struct InputMappingSpec {
 };
 
 std::vector<uint8_t> InputMappingBytes(const InputMappingSpec& a_Spec);
+// One binding's description as the mapping data holds it.
+std::vector<uint8_t> InputBindingDescriptionBytes(const InputBindingSpec& a_Binding);
 
 // A record using every part: a pad, a mouse and two keyboards, two maps of two groups,
 // each filter kind, a binding without controls, a sequence with a cancel and a held step,

@@ -132,15 +132,16 @@ struct Y6GameLevelDef {
     std::vector<int32_t> zones;
     ItemLists items;
     std::optional<uint32_t> item1Count;  // written instead of the real count
+    int32_t loadingVideo = kNoRef;        // the linked object
 };
 // The engine's definition (structure, number, level identifier, no modules, spawn points,
-// videos or sequences, no linked object), then the zones and item lists.
+// videos or sequences, the loading video as the linked object), then the zones and item lists.
 inline Record Y6GameLevelDefinition(Y6GameLevelDef def) {
     return [=](ByteWriter& out) {
         WriteIdentified(out, def.flags);
         out.Ref(def.structure).I32(def.number).IdWords(def.levelId);
         for (int i = 0; i < 4; ++i) WriteRefs(out, {});
-        out.Ref(kNoRef);
+        out.Ref(def.loadingVideo);
         WriteRefs(out, def.zones);
         out.U32(def.item1Count ? *def.item1Count : static_cast<uint32_t>(def.items.list1.size()));
         for (int32_t ref : def.items.list1) out.Ref(ref);

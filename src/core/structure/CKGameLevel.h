@@ -39,6 +39,9 @@ public:
     bool MarkSequencePlayed(CKObject* a_pSequence);
     uint32_t CountScoredModules() const;
     uint32_t CountCompletedModules() const;
+    // The video the game manager plays while this level's file is imported: the object
+    // the definition links the level to.
+    CKObject* GetLoadingVideo() const { return m_pLinkedObject; }
 
     CKGameStructure* m_pGameStructure;
     int32_t m_i32LevelNumber;
@@ -53,5 +56,5 @@ public:
     uint32_t m_ui32GameVideoCount, m_ui32LevelVideoCount;
     uint32_t m_ui32GameSequenceCount, m_ui32LevelSequenceCount;
     CKObject* m_pIntroCinematic;
-    CKObject* m_pLinkedObject;
+    CKObject* m_pLinkedObject;  // the loading video
 };

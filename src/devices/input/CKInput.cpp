@@ -38,6 +38,22 @@ constexpr uint8_t kPadActivityLevel = 100;
 constexpr uint8_t kKeyActivityLevel = 100;
 constexpr uint8_t kMouseActivityLevel = 10;
 
+// Devices that need nothing but the application record: as many as the factory makes of
+// a_ui8Count, each given Init and Create; their number goes to a_rui8Made.
+template <class Device>
+Device** CreatePlainDevices(uint8_t a_ui8Count, Device* (CKInputDeviceFactory::*a_pfnMake)(),
+                           CApplicationRecord* a_pApplication, uint8_t& a_rui8Made) {
+    auto** ppDevices = new Device*[a_ui8Count];
+    for (uint32_t i = 0; i < a_ui8Count; ++i) {
+        Device* pDevice = (g_pDeviceFactory->*a_pfnMake)();
+        if (!pDevice) continue;
+        pDevice->Init(a_pApplication);
+        pDevice->Create();
+        ppDevices[a_rui8Made++] = pDevice;
+    }
+    return ppDevices;
+}
+
 }  // namespace
 
 void CKInput::SetDeviceFactory(CKInputDeviceFactory* a_pFactory) { g_pDeviceFactory = a_pFactory; }
@@ -367,41 +383,37 @@ const CKGlyphAnimation* CKInput::GetGlyphAnimation(uint32_t a_ui32Index) const {
 void CKInput::CreateDevices() {
     const uint8_t ui8Pads = m_ui8PadCount, ui8Mice = m_ui8MouseCount, ui8Keyboards = m_ui8KeyboardCount;
     m_ui8PadCount = m_ui8MouseCount = m_ui8KeyboardCount = 0;
-    CKInputDeviceFactory* pFactory = g_pDeviceFactory;
-    if (pFactory && ui8Pads) {
-        EnumeratePads();
-        m_ppPads = new CKInputPadBase*[ui8Pads];
-        m_ppPadMotorStates = new CKPadMotorState*[ui8Pads];
-        for (uint32_t i = 0; i < ui8Pads; ++i) {
-            CKInputPadBase* pPad = pFactory->CreatePad();
-            if (!pPad) continue;
-            pPad->Init(m_pApplication);
-            pPad->Create(0, static_cast<uint8_t>(m_ui8PadCount), 0, m_ui8PadOptionA, m_ui8PadOptionB);
-            m_ppPadMotorStates[m_ui8PadCount] = new CKPadMotorState[2];
-            m_ppPads[m_ui8PadCount++] = pPad;
-        }
-    }
-    if (pFactory && ui8Mice) {
-        m_ppMice = new CKInputMouseBase*[ui8Mice];
-        for (uint32_t i = 0; i < ui8Mice; ++i) {
-            CKInputMouseBase* pMouse = pFactory->CreateMouse();
-            if (!pMouse) continue;
-            pMouse->Init(m_pApplication);
-            pMouse->Create();
-            m_ppMice[m_ui8MouseCount++] = pMouse;
-        }
-    }
-    if (pFactory && ui8Keyboards) {
-        m_ppKeyboards = new CKInputKeyboardBase*[ui8Keyboards];
-        for (uint32_t i = 0; i < ui8Keyboards; ++i) {
-            CKInputKeyboardBase* pKeyboard = pFactory->CreateKeyboard();
-            if (!pKeyboard) continue;
-            pKeyboard->Init(m_pApplication);
-            pKeyboard->Create();
-            m_ppKeyboards[m_ui8KeyboardCount++] = pKeyboard;
-        }
-    }
+    if (ui8Pads) CreatePads(ui8Pads);
+    if (ui8Mice) CreateMice(ui8Mice);
+    if (ui8Keyboards) CreateKeyboards(ui8Keyboards);
     m_bDevicesCreated = 1;
+}
+
+void CKInput::CreatePads(uint8_t a_ui8Count) {
+    CKInputDeviceFactory* pFactory = g_pDeviceFactory;
+    if (!pFactory) return;
+    EnumeratePads();
+    m_ppPads = new CKInputPadBase*[a_ui8Count];
+    m_ppPadMotorStates = new CKPadMotorState*[a_ui8Count];
+    for (uint32_t i = 0; i < a_ui8Count; ++i) {
+        CKInputPadBase* pPad = pFactory->CreatePad();
+        if (!pPad) continue;
+        pPad->Init(m_pApplication);
+        pPad->Create(0, static_cast<uint8_t>(m_ui8PadCount), 0, m_ui8PadOptionA, m_ui8PadOptionB);
+        m_ppPadMotorStates[m_ui8PadCount] = new CKPadMotorState[2];
+        m_ppPads[m_ui8PadCount++] = pPad;
+    }
+}
+
+void CKInput::CreateMice(uint8_t a_ui8Count) {
+    if (g_pDeviceFactory)
+        m_ppMice = CreatePlainDevices(a_ui8Count, &CKInputDeviceFactory::CreateMouse, m_pApplication, m_ui8MouseCount);
+}
+
+void CKInput::CreateKeyboards(uint8_t a_ui8Count) {
+    if (g_pDeviceFactory)
+        m_ppKeyboards =
+            CreatePlainDevices(a_ui8Count, &CKInputDeviceFactory::CreateKeyboard, m_pApplication, m_ui8KeyboardCount);
 }
 
 void CKInput::ReleaseDevices() {

@@ -138,10 +138,27 @@ public:
     uint8_t GetMouseCount() const { return m_ui8MouseCount; }
     uint8_t GetKeyboardCount() const { return m_ui8KeyboardCount; }
 
+    // One binding as the mapping data describes it: its four alternatives, its filter and
+    // whether its state follows the filtered value every frame.
+    struct BindingDescription {
+        enum { kKind, kControl, kDevice };
+        uint8_t m_aAlternatives[4][3];  // kind, control, device
+        uint8_t m_ui8FilterKind;        // 0 threshold, 1 level, 2 range, other: none
+        uint8_t m_ui8Count;             // levels of a level filter
+        uint8_t m_aFirst[256];          // threshold; thresholds; low and high bounds
+        uint8_t m_aSecond[256];         // low and high outputs; outputs
+        uint8_t m_ui8Toggle;
+        uint8_t m_ui8Continuous;
+        // An alternative names a pad, keyboard or mouse control.
+        bool NeedsMapping() const;
+    };
+
     // Mapping data and user configuration.
     // Answers 1, 0 when the version is not 1, or the input error code (the stream marked,
     // the manager left as it was) when the record cannot be held.
     int LoadMappingData(CKStream* a_pStream);
+    // Fills the description from the stream; a stream that ends inside it is marked.
+    static void ReadBindingDescription(CKStream* a_pStream, BindingDescription* a_pDescription);
     int LoadGlyphAnimations(CKStream* a_pStream, int a_iKind);
     int SaveUserConfiguration(CKStream* a_pStream);
     // A damaged configuration is refused as a whole: the bindings keep the data's defaults.
@@ -207,9 +224,12 @@ public:
     const CKGlyphAnimationFrame* FindCommandByKey(uint32_t a_ui32Key) const;
 
 private:
-    struct MappingRecord;
-    void ApplyMappingData(MappingRecord& a_rRecord);
+    // Pads (after listing the attached controllers), then mice, then keyboards, as many
+    // of each as the counts say; each gets Init with the application record and its Create.
     void CreateDevices();
+    void CreatePads(uint8_t a_ui8Count);
+    void CreateMice(uint8_t a_ui8Count);
+    void CreateKeyboards(uint8_t a_ui8Count);
     void ReleaseDevices();
     void ReleaseMappingData();
     void ReleaseMappingTables();

@@ -53,24 +53,8 @@ constexpr const char* kMappingRecord = "INPUT_MAPPING_DATA";
 
 bool IsDeviceKind(uint8_t a_ui8Kind) { return a_ui8Kind <= 2; }
 
-}  // namespace
-
 // The mapping data as read, before anything is built.
-struct CKInput::MappingRecord {
-    struct Binding {
-        uint8_t m_aAlternatives[4][3];  // kind, control, device
-        uint8_t m_ui8FilterKind;
-        uint8_t m_ui8Count;
-        uint8_t m_aFirst[256];
-        uint8_t m_aSecond[256];
-        uint8_t m_ui8Toggle;
-        uint8_t m_ui8Continuous;
-        bool NeedsMapping() const {
-            for (const auto& a : m_aAlternatives)
-                if (IsDeviceKind(a[0])) return true;
-            return false;
-        }
-    };
+struct MappingRecord {
     struct Sequence {
         uint8_t m_ui8StepCount;
         float m_fTimeWindow;
@@ -86,7 +70,7 @@ struct CKInput::MappingRecord {
     std::vector<uint8_t> m_GroupBindingCounts;
     uint32_t m_ui32MappingCount = 0;
     uint8_t m_ui8ThresholdCount = 0, m_ui8LevelCount = 0, m_ui8RangeCount = 0;
-    std::vector<Binding> m_Bindings;
+    std::vector<CKInput::BindingDescription> m_Bindings;
     uint8_t m_ui8SequencesEnabled = 0;
     std::vector<uint8_t> m_GroupSequenceCounts;
     uint32_t m_ui32ConditionCount = 0, m_ui32StepCount = 0;
@@ -100,13 +84,8 @@ struct CKInput::MappingRecord {
     int32_t m_aKeyLabels[CKInputKeyboardBase::kKeyCount] = {};
 };
 
-namespace {
-
-using Record = std::vector<uint8_t>;
-
 // Reads everything after the version byte; answers null on success, else what is wrong.
-template <class R>
-const char* ReadRecord(CKStream* s, R& r) {
+const char* ReadMappingItems(CKStream* s, MappingRecord& r) {
     r.m_ui8PadCount = s->ReadU8();
     r.m_ui8MouseCount = s->ReadU8();
     r.m_ui8KeyboardCount = s->ReadU8();
@@ -131,31 +110,7 @@ const char* ReadRecord(CKStream* s, R& r) {
     r.m_Bindings.resize(ui8Bindings);
     uint32_t ui32Mappings = 0, aui32Filters[3] = {0, 0, 0};
     for (auto& b : r.m_Bindings) {
-        std::memset(&b, 0, sizeof(b));
-        for (auto& a : b.m_aAlternatives) s->ReadBytes(a, 3);
-        b.m_ui8FilterKind = s->ReadU8();
-        switch (b.m_ui8FilterKind) {
-            case 0:
-                b.m_aFirst[0] = s->ReadU8();
-                b.m_aSecond[0] = s->ReadU8();
-                b.m_aSecond[1] = s->ReadU8();
-                b.m_ui8Toggle = s->ReadU8();
-                break;
-            case 1:
-                b.m_ui8Count = s->ReadU8();
-                for (int i = 0; i + 1 < b.m_ui8Count; ++i) {
-                    b.m_aFirst[i] = s->ReadU8();
-                    b.m_aSecond[i] = s->ReadU8();
-                }
-                if (b.m_ui8Count > 1) b.m_aSecond[b.m_ui8Count - 1] = s->ReadU8();
-                break;
-            case 2:
-                b.m_aFirst[0] = s->ReadU8();
-                b.m_aFirst[1] = s->ReadU8();
-                break;
-            default: break;
-        }
-        b.m_ui8Continuous = s->ReadU8();
+        CKInput::ReadBindingDescription(s, &b);
         if (s->HasReadError()) return "the record ends in a binding description";
         if (b.m_ui8FilterKind <= 2) ++aui32Filters[b.m_ui8FilterKind];
         if (b.NeedsMapping()) ++ui32Mappings;
@@ -179,7 +134,7 @@ const char* ReadRecord(CKStream* s, R& r) {
         q.m_ui8StepCount = s->ReadU8();
         q.m_fTimeWindow = s->ReadF32();
         for (int i = 0; i < q.m_ui8StepCount; ++i) {
-            typename R::Step step{s->ReadU8(), s->ReadU8()};
+            MappingRecord::Step step{s->ReadU8(), s->ReadU8()};
             if (s->HasReadError()) return "the record ends in a sequence";
             r.m_Steps.push_back(step);
             for (int c = 0; c < step.m_ui8Required + step.m_ui8Cancel; ++c) {
@@ -237,16 +192,48 @@ const char* ReadRecord(CKStream* s, R& r) {
 
 }  // namespace
 
+bool CKInput::BindingDescription::NeedsMapping() const {
+    for (const auto& a : m_aAlternatives)
+        if (IsDeviceKind(a[kKind])) return true;
+    return false;
+}
+
+void CKInput::ReadBindingDescription(CKStream* s, BindingDescription* a_pDescription) {
+    BindingDescription& b = *a_pDescription;
+    std::memset(&b, 0, sizeof(b));
+    for (auto& a : b.m_aAlternatives) s->ReadBytes(a, 3);
+    b.m_ui8FilterKind = s->ReadU8();
+    switch (b.m_ui8FilterKind) {
+        case 0:
+            b.m_aFirst[0] = s->ReadU8();
+            b.m_aSecond[0] = s->ReadU8();
+            b.m_aSecond[1] = s->ReadU8();
+            b.m_ui8Toggle = s->ReadU8();
+            break;
+        case 1:
+            b.m_ui8Count = s->ReadU8();
+            for (int i = 0; i + 1 < b.m_ui8Count; ++i) {
+                b.m_aFirst[i] = s->ReadU8();
+                b.m_aSecond[i] = s->ReadU8();
+            }
+            if (b.m_ui8Count > 1) b.m_aSecond[b.m_ui8Count - 1] = s->ReadU8();
+            break;
+        case 2:
+            b.m_aFirst[0] = s->ReadU8();
+            b.m_aFirst[1] = s->ReadU8();
+            break;
+        default: break;
+    }
+    b.m_ui8Continuous = s->ReadU8();
+}
+
 int CKInput::LoadMappingData(CKStream* a_pStream) {
     if (a_pStream->HasReadError()) return Refuse(a_pStream, kMappingRecord, "the stream failed before the record");
     if (a_pStream->ReadU8() != kMappingDataVersion || a_pStream->HasReadError()) return 0;
-    MappingRecord record;
-    if (const char* szFault = ReadRecord(a_pStream, record)) return Refuse(a_pStream, kMappingRecord, "%s", szFault);
-    ApplyMappingData(record);
-    return 1;
-}
+    // Read whole and checked first: a refused record leaves the manager as it was.
+    MappingRecord r;
+    if (const char* szFault = ReadMappingItems(a_pStream, r)) return Refuse(a_pStream, kMappingRecord, "%s", szFault);
 
-void CKInput::ApplyMappingData(MappingRecord& r) {
     ReleaseDevices();
     ReleaseMappingData();
     m_bPadMapped = 0;
@@ -286,7 +273,7 @@ void CKInput::ApplyMappingData(MappingRecord& r) {
 
     uint32_t ui32NextMapping = 0, ui32NextThreshold = 0, ui32NextLevel = 0, ui32NextRange = 0;
     for (uint32_t i = 0; i < m_ui8BindingCount; ++i) {
-        const MappingRecord::Binding& d = r.m_Bindings[i];
+        const BindingDescription& d = r.m_Bindings[i];
         CKInputBinding& rBinding = m_pBindings[i];
         CKInputFilter* pFilter = nullptr;
         switch (d.m_ui8FilterKind) {
@@ -365,6 +352,7 @@ void CKInput::ApplyMappingData(MappingRecord& r) {
 
     const uint32_t ui32States = static_cast<uint32_t>(m_ui8BindingCount) + S;
     m_pStateBytes = new uint8_t[ui32States ? ui32States : 1]();
+    return 1;
 }
 
 int CKInput::LoadGlyphAnimations(CKStream* a_pStream, int a_iKind) {

@@ -8,6 +8,7 @@
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
 #include "core/loc/CLocManager.h"
+#include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
@@ -21,6 +22,7 @@
 #include "graphics/CDisplay.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
+#include "graphics/textures/TextureNames.h"
 #include "platform/Video.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitTexture.h"
@@ -45,6 +47,8 @@ int32_t MediaTrack() {
     return iLanguage < 0 ? 1 : iLanguage + 1;
 }
 
+int CurrentFrameOf(CKObject* a_pVideo) { return static_cast<CKVideo*>(a_pVideo)->GetCurrentFrame(); }
+
 }  // namespace
 
 CKVideo::CKVideo()
@@ -64,7 +68,7 @@ CKVideo::CKVideo()
       m_ui32PartialRowSize(0),
       m_ui32PartialWidth(0),
       m_ui32PartialHeight(0),
-      m_pTextureObject(nullptr),
+      m_pTextureRaster(nullptr),
       m_fAspect(0.0f),
       m_i32FirstFrame(1),
       m_i32TargetFrame(-1),
@@ -80,6 +84,7 @@ CKVideo::~CKVideo() {
         if (pManager->GetLoadingVideo() == this) pManager->SetLoadingVideo(nullptr);
     }
     CKVideo::FreeTiles();
+    SetTexture(nullptr);
 }
 
 // ---------------------------------------------------------------- object
@@ -120,7 +125,10 @@ int CKVideo::Load(CKStream* a_pStream, int a_iKind) {
         m_ui8Blend = m_ui32Alpha != 255;
     } else if (a_iKind == 0) {
         m_Events.Load(a_pStream, 0);
-        StreamReadObjectRef(a_pStream, &m_pTextureObject);
+        // The lookup's use of the texture is the video's.
+        KitTexture* pTexture = ReadTextureReference(a_pStream);
+        SetTexture(nullptr);
+        m_pTexture = pTexture;
     }
     return 1;
 }
@@ -133,13 +141,10 @@ int CKVideo::AfterLoad(int a_iKind) {
     return 1;
 }
 
-void CKVideo::PreUnload() {
-    m_pTexture = nullptr;
-    m_pTextureObject = nullptr;
-}
+void CKVideo::PreUnload() { SetTexture(nullptr); }
 
 void CKVideo::Release() {
-    if ((m_ui32Flags & kInTexture) && m_pTexture) m_pTexture->m_pRaster = nullptr;
+    UnlinkTexture();
     Close();
 }
 
@@ -149,7 +154,27 @@ int CKVideo::Notify(int a_iCode) {
     return 1;
 }
 
-void CKVideo::SetTexture(KitTexture* a_pTexture) { m_pTexture = a_pTexture; }
+int CKVideo::BindQuery(CKQueryBinding* a_pBinding, int) {
+    if (a_pBinding->m_ui32QueryId != kCurrentFrameQuery) return 1;
+    BindIntQuery(a_pBinding, &CurrentFrameOf);
+    a_pBinding->m_pObject = this;
+    return 0;
+}
+
+void CKVideo::SetTexture(KitTexture* a_pTexture) {
+    if (a_pTexture == m_pTexture) return;
+    UnlinkTexture();
+    if (a_pTexture) KitTextureAddRef(a_pTexture);
+    if (m_pTexture) KitTextureDestroy(m_pTexture);
+    m_pTexture = a_pTexture;
+}
+
+void CKVideo::UnlinkTexture() {
+    // The tile goes with the video; the texture keeps the raster it came with.
+    if (m_pTexture && m_ui32TileCount && m_pTexture->m_pRaster == m_ppTiles[0])
+        m_pTexture->m_pRaster = m_pTextureRaster;
+    m_pTextureRaster = nullptr;
+}
 
 // ---------------------------------------------------------------- opening
 
@@ -554,7 +579,10 @@ void CKVideo::AllocateTiles() {
         m_ppTiles = new KitRaster*[1];
         m_ppTiles[0] = CreateTexture(w, h, 32);
         m_ui32TileCount = m_ppTiles[0] ? 1 : 0;
-        if (m_pTexture && m_ppTiles[0]) m_pTexture->m_pRaster = m_ppTiles[0];
+        if (m_pTexture && m_ppTiles[0]) {
+            m_pTextureRaster = m_pTexture->m_pRaster;
+            m_pTexture->m_pRaster = m_ppTiles[0];
+        }
         return;
     }
     m_ui32Flags &= ~kSingleTexture;
@@ -582,7 +610,7 @@ void CKVideo::AllocateTiles() {
 }
 
 void CKVideo::FreeTiles() {
-    if (m_pTexture && m_ui32TileCount && m_pTexture->m_pRaster == m_ppTiles[0]) m_pTexture->m_pRaster = nullptr;
+    UnlinkTexture();
     for (uint32_t i = 0; i < m_ui32TileCount; ++i) KitRasterDestroy(m_ppTiles[i]);
     delete[] m_ppTiles;
     m_ppTiles = nullptr;

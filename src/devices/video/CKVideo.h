@@ -61,9 +61,13 @@ public:
     // Kind 1: flags, file name, alpha, aspect; kind 0: the event list and the texture.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
+    // Gives back the texture's use.
     void PreUnload() override;
     void Release() override;
     int Notify(int a_iCode) override;
+    // Query 5: the current frame, as an integer.
+    int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
+    static constexpr uint32_t kCurrentFrameQuery = 5;
 
     virtual int Open();
     virtual void Close();
@@ -107,7 +111,8 @@ public:
     virtual void GetScreenSize(float* a_pfWidth, float* a_pfHeight) const;
 
     platform::VideoFile* GetHandle() const { return m_pBink.get(); }
-    // Puts a video in a texture into the texture object (a shared reference).
+    // The texture object a video in a texture draws into: the video takes a use of it and
+    // gives back the use of the one before.
     void SetTexture(KitTexture* a_pTexture);
 
     uint32_t m_ui32Flags;
@@ -128,7 +133,8 @@ public:
     uint32_t m_ui32PartialWidth;
     uint32_t m_ui32PartialHeight;
     CKEventList m_Events;
-    CKObject* m_pTextureObject;  // the level's texture object reference
+    // The texture's own raster while a tile stands in it.
+    KitRaster* m_pTextureRaster;
     float m_fAspect;
     int32_t m_i32FirstFrame;
     int32_t m_i32TargetFrame;
@@ -146,4 +152,6 @@ protected:
     bool EndPlay();
     // The texture size of a partial tile side.
     static uint32_t PartialTextureSize(uint32_t a_ui32Size);
+    // Gives the texture its own raster back when a tile stands in it.
+    void UnlinkTexture();
 };

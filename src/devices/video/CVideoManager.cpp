@@ -165,6 +165,7 @@ void CVideoManager::ResumeEvery() {
 
 void CVideoManager::StopEvery() {
     ForEachPlaying([](CKVideo* p) { p->Stop(); });
+    if (auto* pScreen = dynamic_cast<CRendable*>(m_pScreenRendable)) pScreen->m_ui32Flags &= ~kScreenActive;
 }
 
 void CVideoManager::RestoreVideos(CKTimer* a_pFrame, int) {

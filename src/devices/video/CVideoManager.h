@@ -60,6 +60,7 @@ public:
     void StopFirstExclusiveVideo();
     bool IsAspectVideoPlaying() const;
     void ForgetPaused() { m_ui32PausedCount = 0; }
+    // Stops every playing video, then makes the screen renderable inactive.
     void StopEvery();
     // The level import marks the loading video; PlayLoadingVideo starts it from frame 1.
     void SetLoadingVideo(CKVideo* a_pVideo) { m_pLoadingVideo = a_pVideo; }
@@ -79,6 +80,9 @@ public:
 
     // PauseAll remembers at most this many videos; the others stay paused after ResumeAll.
     static constexpr uint32_t kMaxPaused = 100;
+    // The active bit of the screen renderable's flags (a screen effect's), cleared when
+    // every video is stopped.
+    static constexpr uint32_t kScreenActive = 0x100;
 
     CKVideo** m_ppVideos;
     uint32_t m_ui32VideoCount;

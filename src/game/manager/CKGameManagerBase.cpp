@@ -279,9 +279,15 @@ void CKGameManagerBase::RequestSave(int, int a_iAutomatic) {
     m_bQuietSave = a_iAutomatic && m_AppliedSettings.m_bQuietAutosave ? 1 : 0;
 }
 
-CKVideo* CKGameManagerBase::GetLoadingVideo(int32_t) {
-    // The engine's game levels carry no loading video of their own; the game's do.
-    return m_i32NextSector == kNoSector ? m_pDefaultLoadingVideo : nullptr;
+CKVideo* CKGameManagerBase::GetLoadingVideo(int32_t a_i32Level) {
+    if (m_i32NextSector == kNoSector) return m_pDefaultLoadingVideo;
+    if (!m_pGameStructure) return nullptr;
+    // The last game level of that number decides, as the current level is found.
+    const CKArray<CKGameLevel*, 8>& levels = m_pGameStructure->GetGameLevels();
+    for (uint32_t i = levels.Count(); i-- > 0;)
+        if (levels[i] && levels[i]->m_i32LevelNumber == a_i32Level)
+            return dynamic_cast<CKVideo*>(levels[i]->GetLoadingVideo());
+    return nullptr;
 }
 
 bool CKGameManagerBase::IsBusy() {
