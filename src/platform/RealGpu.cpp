@@ -1300,6 +1300,8 @@ bool RealGpu::Probe() {
         }
         SDL_DestroyWindow(window);
     }
+    // The caller's message names no cause; the display's own reason goes to the log.
+    if (!ok) std::fprintf(stderr, "K_Err: no OpenGL context could be made: %s\n", SDL_GetError());
     if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
     ReleaseVideo();
     return ok;

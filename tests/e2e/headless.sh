@@ -82,7 +82,9 @@ answer_keys() {
 # stands, answers each page and question in turn until a line matches the goal: the
 # language page and the press-start page with their selected button, the main menu with
 # New game, the load/save page with its selected slot (the first), "Create a save file?"
-# with Yes (left of the selected No) and any other question with its selected button.
+# and "Save into the existing save file?" with Yes (left of the selected No: a No there
+# asks "Continue without saving?" and then goes back to the same page, which says
+# nothing new) and any other question with its selected button.
 # The notices that close by themselves take no key. Answers 1 when it got stuck, with the
 # reason in $stuck.
 drive_menus() {
@@ -94,7 +96,8 @@ drive_menus() {
     if echo "$matched" | grep -q -- "$goal"; then return 0; fi
     case $matched in
       "Message box: Checking the save file..." | "Message box: Saving..." | "Message box: Loading...") ;;
-      "Message box: Create a save file?") settle "$seen_lines" && answer_keys Left,Return ;;
+      "Message box: Create a save file?" | "Message box: Save into the existing save file?")
+        settle "$seen_lines" && answer_keys Left,Return ;;
       *) settle "$seen_lines" && answer_keys Return ;;
     esac
   done

@@ -45,6 +45,9 @@ export SDL_VIDEODRIVER=x11
 for size in 1280x720 1024x768; do
   w=${size%x*}
   h=${size#*x}
+  # A first start at each size: the run before saved its answers in the home folder.
+  rm -rf "$HOME"
+  mkdir -p "$HOME"
   # A free display, or LAYOUT_DISPLAY's number when given.
   if [ -n "${LAYOUT_DISPLAY:-}" ]; then
     Xvfb ":$LAYOUT_DISPLAY" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.err" 2>&1 &
@@ -67,8 +70,18 @@ for size in 1280x720 1024x768; do
   out=$work/run.out
   BRELUNE_KEYS=$keys BRELUNE_SHOTS="$work/shot" "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
   pid=$!
-  # The first question: its box waits for an answer.
-  wait_for "Message box: Create a save file?" 180 || fail "$size: the first question did not come"
+  # The first question: its box waits for an answer. A fresh X server now and then refuses
+  # the first OpenGL context (seen once in five runs): the program says so and ends, and
+  # is started once more.
+  if ! wait_for "Message box: Create a save file?" 180 && grep -q "no OpenGL context" "$work/run.err"; then
+    echo "$size: $(grep "no OpenGL context" "$work/run.err"); started again"
+    wait "$pid" 2>/dev/null
+    BRELUNE_KEYS=$keys BRELUNE_SHOTS="$work/shot" "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
+    pid=$!
+    seen_lines=0
+    wait_for "Message box: Create a save file?" 180 || fail "$size: the first question did not come"
+  fi
+  [ -n "$matched" ] || fail "$size: the first question did not come"
   press_on_page Capture
   shot 1 || fail "$size: no picture of the message box"
   # Then from the start, as the menus test goes: the language page, the question, the notices.
