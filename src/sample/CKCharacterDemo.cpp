@@ -1,8 +1,11 @@
 #include "sample/CKCharacterDemo.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/math/CMatrix.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/anim/CKBlenderController.h"
 #include "graphics/scene/CAnimatedNode.h"
 
 void CKCharacterDemo::Bind(CAnimatedNode* a_pNode, const KitAnimation* a_pWalk, const KitAnimation* a_pWave) {
@@ -39,6 +42,16 @@ void CKCharacterDemo::Update(float a_fDelta) {
     if (!m_pNode || !(a_fDelta > 0.0f)) return;
     m_fPhaseClock += a_fDelta;
     if (m_fPhaseClock >= kPhaseSeconds[m_ePhase]) Enter(EPhase((m_ePhase + 1) % PHASE_COUNT));
+    // The node names no stored animation, so its time runs only as it is told: the
+    // animation playing (the player runs the one it fades from), or both blended ones.
+    CKBlenderController* pBlender = m_pNode->GetPlayer().m_pBlender;
+    if (m_ePhase == PHASE_WALK_WAVING && pBlender) {
+        for (CKAnmController* pSource : {pBlender->m_pSourceA, pBlender->m_pSourceB})
+            if (CKAnmKeyFrameController* pKeyFrame = CAnimationPlayer::AsKeyFrame(pSource))
+                pKeyFrame->m_fTime += a_fDelta;
+    } else {
+        m_pNode->AdvanceAnimationTime(a_fDelta);
+    }
     if (m_ePhase != PHASE_WAVE) m_fAngle = std::fmod(m_fAngle + a_fDelta * kWalkSpeed / kCircleRadius, 6.2831855f);
     Place();
 }

@@ -202,6 +202,37 @@ TEST(Shape2dRender, EachNodeWithAPathAndABrushIsFilled) {
     EXPECT_EQ(fills[1].m_pObject, pShape->m_pNodes[3].m_pPath);
     EXPECT_EQ(fills[1].m_pBrush, pShape->m_pNodes[3].m_pBrush);
     ExpectTint(fills[1], {1, 2, 3, 4}, {5, 6, 7, 8});
+    EXPECT_EQ(fills[0].m_afArgs[0], float(KIT2D_FILL_EVEN_ODD)) << "a word of 0";
+    Shape2dDestroy(pShape);
+}
+
+TEST(Shape2dRender, TheNodeWordSaysWhetherThePathIsStrokedOrFilledAndByWhichRule) {
+    struct Case {
+        uint32_t word;
+        const char* op;
+        EKit2dFillRule rule;
+    } cases[] = {{0, "fill", KIT2D_FILL_EVEN_ODD},
+                 {SHAPE2D_NODE_NON_ZERO, "fill", KIT2D_FILL_NON_ZERO},
+                 {SHAPE2D_NODE_STROKE, "stroke", KIT2D_FILL_EVEN_ODD},
+                 {SHAPE2D_NODE_STROKE | SHAPE2D_NODE_NON_ZERO, "stroke", KIT2D_FILL_EVEN_ODD},
+                 {0xF0u, "fill", KIT2D_FILL_EVEN_ODD}};
+    Shape2d* pShape = Shape2dCreate(1);
+    pShape->m_pNodes[0].m_pPath = RectPath(0, 0, 1, 1);
+    pShape->m_pNodes[0].m_pBrush = SolidBrush(kRed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        pShape->m_pNodes[0].m_ui32Word = c.word;
+        RecordingToolkit2d recording;
+        const float afMul[4] = {1, 1, 1, 0.5f};
+        Shape2dRender(pShape, afMul);
+        const std::vector<Recorded2dCall> drawn = Drawn(recording);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].m_Op, c.op);
+        EXPECT_EQ(drawn[0].m_pObject, pShape->m_pNodes[0].m_pPath);
+        EXPECT_EQ(drawn[0].m_pBrush, pShape->m_pNodes[0].m_pBrush);
+        ExpectTint(drawn[0], {1, 1, 1, 0.5f}, {0, 0, 0, 0});
+        if (drawn[0].m_Op == "fill") EXPECT_EQ(drawn[0].m_afArgs[0], float(c.rule));
+    }
     Shape2dDestroy(pShape);
 }
 

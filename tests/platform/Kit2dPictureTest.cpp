@@ -303,7 +303,8 @@ void Replay(const std::vector<testsupport::Recorded2dCall>& a_Calls, Kit2dToolki
         else if (call.m_Op == "apply") a_pToolkit->Apply(static_cast<const KitMatrix*>(call.m_pObject));
         else if (call.m_Op == "blend") a_pToolkit->SetBlend(EKitBlend(a[0]), EKitBlend(a[1]));
         else if (call.m_Op == "fill")
-            a_pToolkit->FillPath(static_cast<const Path2d*>(call.m_pObject), pBrush, call.m_afMul, call.m_afAdd);
+            a_pToolkit->FillPath(static_cast<const Path2d*>(call.m_pObject), pBrush, call.m_afMul, call.m_afAdd,
+                                 EKit2dFillRule(a[0]));
         else if (call.m_Op == "stroke")
             a_pToolkit->StrokePath(static_cast<const Path2d*>(call.m_pObject), pBrush, call.m_afMul, call.m_afAdd);
         else if (call.m_Op == "polyline")

@@ -33,9 +33,10 @@ bool Inside(const std::vector<Point>& a_Polygon, Point p) {
     return bIn;
 }
 
-std::vector<uint32_t> Cut(const std::vector<Point>& a_Points) {
+std::vector<uint32_t> Cut(const std::vector<Point>& a_Points, bool* a_pClipped = nullptr) {
     std::vector<uint32_t> indices, scratch;
-    kit2d::Triangulate(a_Points.data(), uint32_t(a_Points.size()), &indices, &scratch);
+    const bool bClipped = kit2d::Triangulate(a_Points.data(), uint32_t(a_Points.size()), &indices, &scratch);
+    if (a_pClipped) *a_pClipped = bClipped;
     return indices;
 }
 
@@ -72,7 +73,9 @@ TEST(Kit2dTriangulate, SimplePolygonsOfEitherWindingAreCoveredExactlyOnceByUnfli
                  {"touching corners", touching}, {"round, 300 points", Circle(300, 50)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint32_t> indices = Cut(c.points);
+        bool bClipped = false;
+        std::vector<uint32_t> indices = Cut(c.points, &bClipped);
+        EXPECT_TRUE(bClipped) << "cut by ears alone";
         ASSERT_EQ(indices.size() % 3, 0u);
         const double dArea = PolygonArea(c.points);
         double dCovered = 0;
@@ -106,20 +109,151 @@ TEST(Kit2dTriangulate, NothingIsCutFromTooFewPointsOrNoArea) {
 
 TEST(Kit2dTriangulate, ACrossedOutlineAndAPolygonPastTheEarLimitEndAsFansInsideTheirPoints) {
     const std::vector<Point> bowtie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {1, 3}};
-    std::vector<uint32_t> indices = Cut(bowtie);
+    bool bClipped = true;
+    std::vector<uint32_t> indices = Cut(bowtie, &bClipped);
+    EXPECT_FALSE(bClipped) << "the caller learns that the fan stands in for the outline";
     EXPECT_EQ(indices.size() % 3, 0u);
     EXPECT_FALSE(indices.empty());
     for (uint32_t ui32Index : indices) EXPECT_LT(ui32Index, bowtie.size());
 
-    // Past the limit a convex outline is still covered (as a fan from one point).
+    // Past the limit a convex outline is still covered, as a fan from one point, and that
+    // is the whole of it; a concave one is not.
     const uint32_t ui32Count = kit2d::kEarClipLimit * 2;
+    std::vector<Point> toothed = Circle(ui32Count, 100);
+    for (size_t i = 0; i < toothed.size(); i += 2) toothed[i].x *= 0.9f, toothed[i].y *= 0.9f;
+    bClipped = true;
+    Cut(toothed, &bClipped);
+    EXPECT_FALSE(bClipped);
     std::vector<Point> round = Circle(ui32Count, 100);
-    indices = Cut(round);
+    bClipped = false;
+    indices = Cut(round, &bClipped);
+    EXPECT_TRUE(bClipped);
     ASSERT_EQ(indices.size(), size_t(ui32Count - 2) * 3);
     double dCovered = 0;
     for (size_t t = 0; t < indices.size(); t += 3)
         dCovered += Signed(round[indices[t]], round[indices[t + 1]], round[indices[t + 2]]);
     EXPECT_NEAR(dCovered, PolygonArea(round), PolygonArea(round) * 1e-5);
+}
+
+// ---------------------------------------------------------------- outlines filled together
+
+using Outlines = std::vector<std::vector<Point>>;
+
+// How many times the outlines wind round a point (counter-clockwise positive).
+int WindingAt(const Outlines& a_Outlines, Point p) {
+    int iWinding = 0;
+    for (const std::vector<Point>& outline : a_Outlines)
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const Point a = outline[i], b = outline[(i + 1) % outline.size()];
+            if (a.y <= p.y && b.y > p.y && Signed(a, b, p) > 0) ++iWinding;
+            if (a.y > p.y && b.y <= p.y && Signed(a, b, p) < 0) --iWinding;
+        }
+    return iWinding;
+}
+
+bool InTriangle(Point p, Point a, Point b, Point c) {
+    const double d1 = Signed(a, b, p), d2 = Signed(b, c, p), d3 = Signed(c, a, p);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
+int TrianglesOver(const std::vector<Point>& a_Triangles, Point p) {
+    int iCount = 0;
+    for (size_t t = 0; t + 2 < a_Triangles.size(); t += 3)
+        iCount += InTriangle(p, a_Triangles[t], a_Triangles[t + 1], a_Triangles[t + 2]) ? 1 : 0;
+    return iCount;
+}
+
+std::vector<Point> Fill(const Outlines& a_Outlines, kit2d::FillRule a_eRule) {
+    std::vector<Point> points;
+    std::vector<kit2d::Outline> outlines;
+    for (const std::vector<Point>& outline : a_Outlines) {
+        outlines.push_back({uint32_t(points.size()), uint32_t(outline.size())});
+        points.insert(points.end(), outline.begin(), outline.end());
+    }
+    std::vector<Point> triangles;
+    kit2d::FillScratch scratch;
+    kit2d::FillOutlines(points.data(), outlines.data(), uint32_t(outlines.size()), a_eRule, &triangles, &scratch);
+    return triangles;
+}
+
+std::vector<Point> Square(float a_fX0, float a_fY0, float a_fX1, float a_fY1) {
+    return {{a_fX0, a_fY0}, {a_fX1, a_fY0}, {a_fX1, a_fY1}, {a_fX0, a_fY1}};
+}
+
+std::vector<Point> Moved(std::vector<Point> a_Points, float a_fX, float a_fY) {
+    for (Point& p : a_Points) p.x += a_fX, p.y += a_fY;
+    return a_Points;
+}
+
+TEST(Kit2dFill, OutlinesFilledTogetherCoverEachPointOnceWhereTheRuleSaysAndNowhereElse) {
+    std::vector<Point> pentagram;
+    for (int i = 0; i < 5; ++i) {
+        const double dAngle = M_PI / 2 + 4 * M_PI * i / 5;
+        pentagram.push_back({float(4 * std::cos(dAngle)), float(4 * std::sin(dAngle))});
+    }
+    struct Case {
+        const char* name;
+        Outlines outlines;
+    } cases[] = {
+        {"ring, inner running the same way", {Square(-4, -4, 4, 4), Square(-2, -2, 2, 2)}},
+        {"ring, inner running the other way", {Square(-4, -4, 4, 4), Reversed(Square(-2, -2, 2, 2))}},
+        {"round ring", {Circle(64, 4), Circle(32, 2)}},
+        {"eight: two holes in one outline", {Square(-3, -4, 3, 4), Square(-2, -3, 2, -0.5f), Square(-2, 0.5f, 2, 3)}},
+        {"a crossed outline", {pentagram}},
+        {"two squares overlapping", {Square(-4, -4, 1, 1), Square(-1, -1, 4, 4)}},
+        {"touching rows of cells", {Square(-3, 2, 3, 4), Square(-3, -2, -1, 2), Square(1, -2, 3, 2), Square(-3, -4, 3, -2)}},
+        {"apart, and a spike", {Square(-4, -4, -2, -2), Moved(Circle(5, 1), 2, 2), {{0, 0}, {1, 0}, {2, 0}}}},
+    };
+    for (const Case& c : cases)
+        for (kit2d::FillRule eRule : {kit2d::FillRule::kEvenOdd, kit2d::FillRule::kNonZero}) {
+            SCOPED_TRACE(std::string(c.name) + (eRule == kit2d::FillRule::kEvenOdd ? ", even-odd" : ", non-zero"));
+            const std::vector<Point> triangles = Fill(c.outlines, eRule);
+            ASSERT_EQ(triangles.size() % 3, 0u);
+            int iInside = 0, iWrong = 0;
+            // Probes off every edge and corner of the cases.
+            for (float y = -4.9f; y < 5.0f; y += 0.173f)
+                for (float x = -4.9f; x < 5.0f; x += 0.191f) {
+                    const int iWinding = WindingAt(c.outlines, {x, y});
+                    const bool bInside = eRule == kit2d::FillRule::kEvenOdd ? (iWinding & 1) != 0 : iWinding != 0;
+                    iInside += bInside ? 1 : 0;
+                    const int iOver = TrianglesOver(triangles, {x, y});
+                    if (iOver != (bInside ? 1 : 0) && ++iWrong <= 3)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") under " << iOver << " triangles, winding " << iWinding;
+                }
+            EXPECT_EQ(iWrong, 0);
+            EXPECT_GT(iInside, 50);
+        }
+}
+
+TEST(Kit2dFill, TheRulesDifferWhereOutlinesWindRoundTwice) {
+    const Outlines sameWay = {Square(-4, -4, 4, 4), Square(-2, -2, 2, 2)};
+    EXPECT_EQ(TrianglesOver(Fill(sameWay, kit2d::FillRule::kEvenOdd), {0.1f, 0.2f}), 0) << "a hole";
+    EXPECT_EQ(TrianglesOver(Fill(sameWay, kit2d::FillRule::kNonZero), {0.1f, 0.2f}), 1) << "wound twice: filled";
+    const Outlines otherWay = {Square(-4, -4, 4, 4), Reversed(Square(-2, -2, 2, 2))};
+    EXPECT_EQ(TrianglesOver(Fill(otherWay, kit2d::FillRule::kNonZero), {0.1f, 0.2f}), 0) << "wound out again: a hole";
+}
+
+TEST(Kit2dFill, ATrapezoidRunsOnWhileTheSameTwoEdgesBoundIt) {
+    // A square ring: a band under the hole, one either side and one over it.
+    EXPECT_EQ(Fill({Square(0, 0, 4, 4), Square(1, 1, 3, 3)}, kit2d::FillRule::kEvenOdd).size(), 4u * 6u);
+    // Corners in the middle of its sides cut a square in two: there its side edges change.
+    const std::vector<Point> square = {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}};
+    EXPECT_EQ(Fill({square}, kit2d::FillRule::kEvenOdd).size(), 2u * 6u);
+    EXPECT_EQ(Fill({Square(0, 0, 4, 4)}, kit2d::FillRule::kEvenOdd).size(), 6u);
+}
+
+TEST(Kit2dFill, NothingIsFilledFromOutlinesWithoutArea) {
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Outlines outlines;
+    } cases[] = {{"none", {}},
+                 {"two points", {{{0, 0}, {1, 1}}}},
+                 {"level", {{{0, 0}, {1, 0}, {3, 0}}}},
+                 {"on one line", {{{0, 0}, {1, 1}, {3, 3}, {2, 2}}}},
+                 {"not a number", {{{0, 0}, {fNan, 1}, {1, 1}}}},
+                 {"the same square twice, even-odd", {Square(0, 0, 1, 1), Square(0, 0, 1, 1)}}};
+    for (const Case& c : cases) EXPECT_TRUE(Fill(c.outlines, kit2d::FillRule::kEvenOdd).empty()) << c.name;
 }
 
 std::vector<Path2dNode> Nodes(std::initializer_list<std::pair<uint32_t, Point>> a_Nodes) {

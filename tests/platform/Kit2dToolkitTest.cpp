@@ -15,6 +15,7 @@
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/KitTessellate2d.h"
 #include "platform/kit/KitToolkit2d.h"
+#include "support/NullKit2dCamera.h"
 #include "support/RecordingToolkit2d.h"
 #include "Kit2dObjects.h"
 
@@ -25,12 +26,7 @@ using namespace kit2dtest;
 platform::NullGpu& Gpu() { return platform::NullPlatform::Get().gpu; }
 
 // The vertices of the last draw.
-std::vector<KitIm2DVertex> LastVertices() {
-    const std::vector<uint8_t>& bytes = Gpu().m_LastVertices;
-    std::vector<KitIm2DVertex> vertices(bytes.size() / sizeof(KitIm2DVertex));
-    std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(KitIm2DVertex));
-    return vertices;
-}
+std::vector<KitIm2DVertex> LastVertices() { return testsupport::LastDrawnVertices(); }
 
 struct Bounds {
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -76,34 +72,17 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
 class Kit2dToolkitTest : public testing::Test {
 protected:
     void SetUp() override {
-        platform::NullPlatform::Reset();
-        ASSERT_TRUE(KitEngineInit(nullptr, 0, 0));
-        ASSERT_TRUE(KitEngineOpen(&m_iWindow));
-        ASSERT_TRUE(KitEngineStart());
-        m_pRaster = KitRasterCreateTyped(640, 480, 32, KIT_RASTER_TYPE_CAMERA);
-        m_pCamera = KitCameraCreate();
-        m_pFrame = KitFrameCreate();
-        KitCameraSetFrame(m_pCamera, m_pFrame);
-        KitCameraSetRaster(m_pCamera, m_pRaster);
-        ASSERT_TRUE(Kit2dOpen(m_pCamera));
+        ASSERT_TRUE(m_Kit.Open(640, 480, {0, 0, 64, 48}));
+        m_pCamera = m_Kit.m_pCamera;
         m_pToolkit = Kit2dGet();
-        m_pToolkit->SetViewWindow({0, 0, 64, 48});
     }
     void TearDown() override {
-        while (m_pToolkit->Pop()) {
+        while (m_pToolkit && m_pToolkit->Pop()) {
         }
-        Kit2dClose();
-        KitCameraEndUpdate(m_pCamera);
-        KitCameraDestroy(m_pCamera);
-        KitFrameDestroyHierarchy(m_pFrame);
-        KitRasterDestroy(m_pRaster);
         for (Path2d* pPath : m_Paths) Path2dDestroy(pPath);
         for (Brush2d* pBrush : m_Brushes) Brush2dDestroy(pBrush);
         for (Font2d* pFont : m_Fonts) FontDestroy(pFont);
-        KitEngineStop();
-        KitEngineClose();
-        KitEngineTerm();
-        platform::NullPlatform::Reset();
+        m_Kit.Close();
     }
 
     void Begin() { ASSERT_EQ(KitCameraBeginUpdate(m_pCamera), m_pCamera); }
@@ -111,10 +90,8 @@ protected:
     Brush2d* Keep(Brush2d* a_pBrush) { return m_Brushes.push_back(a_pBrush), a_pBrush; }
     Font2d* Keep(Font2d* a_pFont) { return m_Fonts.push_back(a_pFont), a_pFont; }
 
-    int m_iWindow = 0;
-    KitRaster* m_pRaster = nullptr;
+    testsupport::NullKit2dCamera m_Kit;
     KitCamera* m_pCamera = nullptr;
-    KitFrame* m_pFrame = nullptr;
     Kit2dToolkit* m_pToolkit = nullptr;
     std::vector<Path2d*> m_Paths;
     std::vector<Brush2d*> m_Brushes;
@@ -380,6 +357,73 @@ TEST_F(Kit2dToolkitTest, OutlineTextFillsEachGlyphPathScaledByTheHeightUnderTheB
     EXPECT_TRUE(Spans(BoundsOf(vertices, 3, 6), 199.5f, 480 - 150 - 0.5f, 224.5f, 480 - 50 - 0.5f));
 }
 
+int Cover(const std::vector<KitIm2DVertex>& a_Vertices, float x, float y) {
+    return testsupport::TrianglesOver(a_Vertices, x, y);
+}
+
+// An outline font of one glyph, 'O': a unit square with a square hole (its inner sub-path
+// running the same way as the outer one, or the other way), on the baseline.
+Font2d* RingFont(bool a_bInnerReversed) {
+    Font2d* pFont = Font2dCreate();
+    pFont->m_ui32Drawing = FONT2D_DRAW_OUTLINE;
+    pFont->m_fBaseline = 0.0f;
+    Font2dSetGlyphCount(pFont, 1);
+    pFont->m_pGlyphs[0].m_fAdvance = 1.0f;
+    pFont->m_pGlyphs[0].m_pPath = RectPath(0, 0, 1, 1);
+    if (a_bInnerReversed)
+        AddSubPath(pFont->m_pGlyphs[0].m_pPath, {{0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}});
+    else
+        AddSubPath(pFont->m_pGlyphs[0].m_pPath, {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}});
+    pFont->m_aui16LowMap[uint8_t('O')] = 0;
+    return pFont;
+}
+
+TEST_F(Kit2dToolkitTest, AGlyphsInnerSubPathCutsAHoleInItWhicheverWayItRuns) {
+    Brush2d* pBrush = Keep(SolidBrush(kRed));
+    const uint16_t aText[] = {'O'};
+    Begin();
+    // The glyph covers the pixels 100 to 200 across and 280 to 380 down.
+    m_pToolkit->Translate(10, 10);
+    for (bool bReversed : {false, true}) {
+        SCOPED_TRACE(bReversed ? "inner reversed" : "inner the same way");
+        m_pToolkit->DrawText(Keep(RingFont(bReversed)), aText, 1, 10, pBrush);
+        const std::vector<KitIm2DVertex> vertices = LastVertices();
+        EXPECT_EQ(Cover(vertices, 150, 330), 0) << "the centre";
+        for (float fRing : {110.0f, 190.0f})
+            EXPECT_EQ(Cover(vertices, fRing, 330), 1) << "the ring at " << fRing;
+        EXPECT_EQ(Cover(vertices, 150, 290), 1) << "the ring's top";
+        EXPECT_EQ(Cover(vertices, 150, 370), 1) << "the ring's bottom";
+        EXPECT_EQ(Cover(vertices, 90, 330), 0) << "outside";
+        EXPECT_EQ(Cover(vertices, 150, 270), 0) << "outside";
+    }
+}
+
+TEST_F(Kit2dToolkitTest, TheFillRuleDecidesWhatAnInnerSubPathRunningTheSameWayDoes) {
+    Path2d* pRing = Keep(RectPath(0, 0, 4, 4));
+    AddSubPath(pRing, {{1, 1}, {3, 1}, {3, 3}, {1, 3}});
+    Brush2d* pBrush = Keep(SolidBrush(kGreen));
+    Begin();
+    // Pixels 0 to 40 across, 440 to 480 down; the centre at (20, 460).
+    m_pToolkit->FillPath(pRing, pBrush);
+    EXPECT_EQ(Cover(LastVertices(), 20, 460), 0) << "even-odd by default";
+    EXPECT_EQ(Cover(LastVertices(), 5, 460), 1);
+    m_pToolkit->FillPath(pRing, pBrush, nullptr, nullptr, KIT2D_FILL_NON_ZERO);
+    EXPECT_EQ(Cover(LastVertices(), 20, 460), 1) << "wound round twice";
+    EXPECT_EQ(Cover(LastVertices(), 5, 460), 1);
+    // Sub-paths apart are each filled; those that overlap are filled once, not twice.
+    Path2d* pPair = Keep(RectPath(0, 0, 2, 2));
+    AddSubPath(pPair, {{1, 1}, {3, 1}, {3, 3}, {1, 3}});
+    AddSubPath(pPair, {{5, 0}, {6, 0}, {6, 1}, {5, 1}});
+    m_pToolkit->FillPath(pPair, pBrush, nullptr, nullptr, KIT2D_FILL_NON_ZERO);
+    std::vector<KitIm2DVertex> vertices = LastVertices();
+    EXPECT_EQ(Cover(vertices, 15, 465), 1) << "the overlap";
+    EXPECT_EQ(Cover(vertices, 5, 475), 1);
+    EXPECT_EQ(Cover(vertices, 25, 455), 1);
+    EXPECT_EQ(Cover(vertices, 57, 474), 1) << "the square apart";
+    m_pToolkit->FillPath(pPair, pBrush);
+    EXPECT_EQ(Cover(LastVertices(), 15, 465), 0) << "even-odd: the overlap is left out";
+}
+
 TEST(Kit2dStringWidth, SumsAdvanceAndSpacingOfTheGlyphsUpToTheLengthOrAZero) {
     Font2d* pFont = BitmapFont();
     const uint16_t aText[] = {'A', 'B', ' ', 0x4241, 'C', 0, 'A'};
@@ -425,13 +469,17 @@ TEST_F(Kit2dToolkitTest, BadInputDrawsNothingOrWhatIsBoundedAndNeverCrashes) {
     pNoNodes->m_ui32NodeCount = 0;
     EXPECT_EQ(Gpu().m_iDraws, iDraws);
 
-    // A chain that loops back on itself is drawn a bounded number of times.
+    // A chain that loops back on itself is drawn a bounded number of times: its square
+    // comes round an even number of times (nothing, by the even-odd rule), and is filled
+    // once by the non-zero rule.
     Path2d* pLoop = Keep(RectPath(0, 0, 1, 1));
     pLoop->m_pNext = pLoop;
     m_pToolkit->FillPath(pLoop, pBrush);
+    EXPECT_EQ(Gpu().m_iDraws, iDraws);
+    m_pToolkit->FillPath(pLoop, pBrush, nullptr, nullptr, KIT2D_FILL_NON_ZERO);
     pLoop->m_pNext = nullptr;
     EXPECT_EQ(Gpu().m_iDraws, iDraws + 1);
-    EXPECT_LE(LastVertices().size(), size_t(65535));
+    EXPECT_EQ(LastVertices().size(), 6u);
 
     // A sub-path past the most points is refused; one just under it is drawn in batches.
     struct Case {

@@ -213,8 +213,10 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     auto lantern = [&] { return pLantern->GetWorldMatrix()->m_Pos; };
     EXPECT_LT(distance(lantern(), walking), 0.8f);
     EXPECT_LT(lantern().y, 1.3f);
+    const float fWalkTime = pCharacter->GetKeyFrameController()->m_fTime;
     Run(1.0f);
     EXPECT_NEAR(distance(position(), walking), Phase::kWalkSpeed, 0.1f) << "it walks along its circle";
+    EXPECT_NEAR(pCharacter->GetKeyFrameController()->m_fTime - fWalkTime, 1.0f, 1e-3f) << "its walk plays on";
 
     // Into the wave: the player fades to it, and the character stands still.
     Run(Phase::kPhaseSeconds[Phase::PHASE_WALK] - 2.0f + 0.2f);
@@ -231,11 +233,18 @@ TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwi
     // Walking on, waving: both animations blended.
     Run(Phase::kPhaseSeconds[Phase::PHASE_WAVE] - 2.0f);
     EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK_WAVING);
-    ASSERT_NE(pCharacter->GetPlayer().m_pBlender, nullptr);
-    EXPECT_FLOAT_EQ(pCharacter->GetPlayer().m_pBlender->m_fWeight, Phase::kWaveWeight);
+    CKBlenderController* pBlender = pCharacter->GetPlayer().m_pBlender;
+    ASSERT_NE(pBlender, nullptr);
+    EXPECT_FLOAT_EQ(pBlender->m_fWeight, Phase::kWaveWeight);
     const CVector3 blended = position();
+    auto* pBlendWalk = CAnimationPlayer::AsKeyFrame(pBlender->m_pSourceA);
+    auto* pBlendWave = CAnimationPlayer::AsKeyFrame(pBlender->m_pSourceB);
+    ASSERT_TRUE(pBlendWalk && pBlendWave);
+    const float afBlendTimes[2] = {pBlendWalk->m_fTime, pBlendWave->m_fTime};
     Run(1.0f);
     EXPECT_GT(distance(position(), blended), 1.0f);
+    EXPECT_NEAR(pBlendWalk->m_fTime - afBlendTimes[0], 1.0f, 1e-3f) << "both blended animations play on";
+    EXPECT_NEAR(pBlendWave->m_fTime - afBlendTimes[1], 1.0f, 1e-3f);
     Run(Phase::kPhaseSeconds[Phase::PHASE_WALK_WAVING]);
     EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK) << "round again";
 

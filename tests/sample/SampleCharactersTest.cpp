@@ -1,13 +1,23 @@
 // The sample level's movable characters with the game manager, frame by frame: the
 // wanderer keeps inside its area, the path walker halts at each stop until the game
 // manager releases it, the pacer walks its line there and back, and the fleers run from
-// the camera target when it comes close.
+// the camera target when it comes close; each is the sample's animated figure, walking
+// while it moves and standing while it is still.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/math/CKRandom15.h"
+#include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/render/CSkinGeometry.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "platform/kit/KitHAnim.h"
+#include "platform/kit/KitSkin.h"
+#include "platform/kit/KitScene.h"
+#include "support/SampleCharacter.h"
 #include "sample/DemonstrationFixture.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "support/SampleCharacters.h"
@@ -45,6 +55,139 @@ protected:
         return false;
     }
 };
+
+TEST_F(SampleCharacters, EachIsTheAnimatedFigureWithItsOwnSkeletonAndTheStandAndWalk) {
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    ASSERT_NE(pAnimations, nullptr);
+    const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
+    const KitAnimation* pStand = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleStandAnimation));
+    ASSERT_TRUE(pWalk && pStand);
+    // The level's own animated character, which the game manager walks round its circle.
+    auto* pFigure = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
+    ASSERT_NE(pFigure, nullptr);
+    auto* pFigureSkin = dynamic_cast<CSkinGeometry*>(pFigure->m_pFirstRenderable);
+    ASSERT_TRUE(pFigureSkin && pFigureSkin->m_pAtomic && pFigureSkin->m_pAtomic->m_pGeometry);
+    const KitGeometry* pFigureGeometry = pFigureSkin->m_pAtomic->m_pGeometry;
+    std::vector<const KitHAnimHierarchy*> skeletons;
+    for (uint32_t c = 0; c < kSampleCharacterCount; ++c) {
+        SCOPED_TRACE(c);
+        CKHkMovableCharacter* pCharacter = Character(c);
+        auto* pNode = dynamic_cast<CAnimatedNode*>(pCharacter->m_pNode);
+        ASSERT_NE(pNode, nullptr) << "an animated node";
+        EXPECT_EQ(pNode->GetMode(), uint32_t(CAnimatedNode::MODE_PLAYER));
+        ASSERT_NE(pNode->GetHierarchy(), nullptr);
+        EXPECT_EQ(pNode->GetBoneCount(), int32_t(kSampleCharacterBones));
+        EXPECT_NE(pNode->GetHierarchy(), pFigure->GetHierarchy());
+        for (const KitHAnimHierarchy* pOther : skeletons) EXPECT_NE(pNode->GetHierarchy(), pOther) << "a skeleton of its own";
+        skeletons.push_back(pNode->GetHierarchy());
+        auto* pSkin = dynamic_cast<CSkinGeometry*>(pNode->m_pFirstRenderable);
+        ASSERT_TRUE(pSkin && pSkin->m_pAtomic && pSkin->m_pAtomic->m_pGeometry) << "the figure's skinned model";
+        EXPECT_EQ(KitSkinAtomicGetHAnimHierarchy(pSkin->m_pAtomic), pNode->GetHierarchy()) << "skinned to its skeleton";
+        const KitGeometry* pGeometry = pSkin->m_pAtomic->m_pGeometry;
+        EXPECT_EQ(pGeometry->m_i32Vertices, pFigureGeometry->m_i32Vertices);
+        EXPECT_EQ(pGeometry->m_i32Triangles, pFigureGeometry->m_i32Triangles);
+        EXPECT_TRUE(pCharacter->m_ui32Behaviour & CKHkMovableCharacter::kAnimated);
+        auto* pList = dynamic_cast<CAnimationDictionary*>(pCharacter->m_pAnimationList);
+        ASSERT_NE(pList, nullptr);
+        EXPECT_EQ(pList->GetAnimation(CKHkMovableCharacter::ANIM_IDLE), pStand);
+        EXPECT_EQ(pList->GetAnimation(CKHkMovableCharacter::ANIM_WALK), pWalk);
+        EXPECT_EQ(pList->GetAnimation(CKHkMovableCharacter::ANIM_RUN), pWalk) << "running is walking faster";
+    }
+}
+
+TEST_F(SampleCharacters, TheyWalkWhileTheyMoveAndStandWhileTheyAreStill) {
+    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    ASSERT_NE(pAnimations, nullptr);
+    const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
+    const KitAnimation* pStand = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleStandAnimation));
+    // Frame by frame, for each character: whether it moved, fled, and what played.
+    struct Seen {
+        bool bMoving, bFleeing, bAdvanced;
+        const KitAnimation* pPlaying;
+        uint8_t ui8Animation;  // the character's own index: walking, running, standing
+    };
+    std::vector<Seen> seen[kSampleCharacterCount];
+    CVector3 last[kSampleCharacterCount];
+    float afTime[kSampleCharacterCount] = {};
+    for (uint32_t c = 0; c < kSampleCharacterCount; ++c) last[c] = Character(c)->GetPosition();
+    // Now and then the target comes close to the fleers for a while.
+    const CVector3 fleerSide{Character(kSampleFirstFleer)->GetPosition().x - 1.5f, 0.0f,
+                             Character(kSampleFirstFleer)->GetPosition().z + 1.5f};
+    for (int iFrame = 0; iFrame < int(40.0f / kDt); ++iFrame) {
+        if (iFrame % 200 == 100) Demos().HoldTargetAt(fleerSide);
+        if (iFrame % 200 == 140) Demos().HoldTargetAt(kAway);
+        FrameWithSectors(kDt);
+        for (uint32_t c = 0; c < kSampleCharacterCount; ++c) {
+            CKHkMovableCharacter* pCharacter = Character(c);
+            auto* pNode = static_cast<CAnimatedNode*>(pCharacter->m_pNode);
+            const CVector3 p = pCharacter->GetPosition();
+            const float fTime = pNode->GetKeyFrameController() ? pNode->GetKeyFrameController()->m_fTime : 0.0f;
+            seen[c].push_back({std::hypot(p.x - last[c].x, p.z - last[c].z) > 1e-4f,
+                               pCharacter->GetState() == CKHkMovableCharacter::STATE_FLEE, fTime > afTime[c],
+                               pNode->GetAnimation(), pCharacter->m_ui8Animation});
+            last[c] = p;
+            afTime[c] = fTime;
+        }
+    }
+    // Its animation runs on, the walk while it moves or flees (fleeing, it may turn on the
+    // spot), the stand while it is still; within a quarter of a second of its starting or
+    // stopping it may still play the other (a walker slows down at a stop it has reached),
+    // and a new animation starts from its beginning.
+    const int iGrace = int(0.25f / kDt);
+    int iWrong = 0;
+    for (uint32_t c = 0; c < kSampleCharacterCount; ++c) {
+        uint32_t ui32Walking = 0, ui32Standing = 0;
+        const std::vector<Seen>& frames = seen[c];
+        for (int f = 1; f < int(frames.size()); ++f) {
+            bool bChanging = false;
+            for (int g = std::max(1, f - iGrace); g <= std::min(int(frames.size()) - 1, f + iGrace); ++g)
+                bChanging |= frames[size_t(g)].bMoving != frames[size_t(g) - 1].bMoving ||
+                             frames[size_t(g)].ui8Animation != frames[size_t(g) - 1].ui8Animation;
+            const Seen& frame = frames[size_t(f)];
+            const bool bWalks = frame.bMoving || frame.bFleeing;
+            if (frame.bAdvanced && frame.pPlaying == (bWalks ? pWalk : pStand)) {
+                ++(bWalks ? ui32Walking : ui32Standing);
+            } else if (!bChanging && ++iWrong <= 5) {
+                ADD_FAILURE() << "character " << c << " at " << float(f) * kDt << " s: "
+                              << (frame.bMoving ? "moving" : "still") << (frame.bFleeing ? ", fleeing" : "")
+                              << ", playing "
+                              << (frame.pPlaying == pWalk ? "the walk" : frame.pPlaying == pStand ? "the stand" : "another")
+                              << (frame.bAdvanced ? "" : " without its time running");
+            }
+        }
+        EXPECT_GT(ui32Walking, 100u) << "character " << c << " walks";
+        if (c == kSamplePathWalker) EXPECT_GT(ui32Standing, 40u) << "it stands at its stops";
+        if (c == kSampleWanderer) EXPECT_GT(ui32Standing, 0u) << "it stops now and then";
+    }
+    EXPECT_EQ(iWrong, 0);
+}
+
+TEST_F(SampleCharacters, TheWalkKeepsPaceWithTheStrideAndRunsFasterWhenFleeing) {
+    // Walking at full speed the walk's time runs as far as the stride carries it.
+    CKHkMovableCharacter* pPacer = Character(kSamplePacer);
+    auto* pNode = static_cast<CAnimatedNode*>(pPacer->m_pNode);
+    RunUntil(3.0f, [] { return false; });
+    const float fTime = pNode->GetKeyFrameController()->m_fTime;
+    const float fX = pPacer->GetPosition().x;
+    RunUntil(1.0f, [] { return false; });
+    const float fWalked = std::fabs(pPacer->GetPosition().x - fX);
+    ASSERT_GT(fWalked, 1.0f);
+    const float fWalkRate = pNode->GetKeyFrameController()->m_fTime - fTime;
+    EXPECT_NEAR(fWalkRate, fWalked / kSampleStride * kSampleWalkSeconds, 0.1f);
+
+    // Fleeing, the walk plays faster.
+    CKHkMovableCharacter* pFleer = Character(kSampleFirstFleer);
+    auto* pFleerNode = static_cast<CAnimatedNode*>(pFleer->m_pNode);
+    const CVector3 p0 = pFleer->GetPosition();
+    Demos().HoldTargetAt({p0.x - 1.5f, 0.0f, p0.z + 1.5f});
+    ASSERT_TRUE(RunUntil(0.5f, [&] { return pFleer->GetState() == CKHkMovableCharacter::STATE_FLEE; }));
+    RunUntil(0.2f, [] { return false; });
+    const float fFleeTime = pFleerNode->GetKeyFrameController()->m_fTime;
+    RunUntil(0.5f, [] { return false; });
+    EXPECT_EQ(pFleer->GetState(), CKHkMovableCharacter::STATE_FLEE);
+    EXPECT_EQ(pFleer->m_ui8Animation, CKHkMovableCharacter::ANIM_RUN);
+    EXPECT_GT((pFleerNode->GetKeyFrameController()->m_fTime - fFleeTime) / 0.5f, 1.5f * fWalkRate);
+}
 
 TEST_F(SampleCharacters, TheWandererWalksAboutInsideItsArea) {
     CKHkMovableCharacter* pWanderer = Character(kSampleWanderer);

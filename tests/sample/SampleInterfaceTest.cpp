@@ -85,7 +85,7 @@ TEST_F(SampleInterfaceTest, TheMainMenuOpensOnItsMovieWithTheFirstButtonSelected
         ASSERT_NE(pLabel, nullptr);
         EXPECT_TRUE(pLabel->IsVisible()) << i;
         uint8_t aui8Colour[4] = {};
-        ASSERT_TRUE(pLabel->GetPackedColour(aui8Colour));
+        ASSERT_TRUE(pLabel->GetPackedColor(aui8Colour));
         EXPECT_EQ(aui8Colour[2], i == 0 ? 60 : 255) << "gold when selected, else white: " << i;
         if (i > 0) {
             auto* pAbove = dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(uint32_t(i - 1)))->m_pLabel;

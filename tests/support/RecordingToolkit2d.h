@@ -97,8 +97,12 @@ public:
         Recorded2dCall& call = Record("blend");
         call.m_afArgs[0] = float(a_eSource), call.m_afArgs[1] = float(a_eDestination);
     }
-    void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd) override {
-        Tinted(Record("fill"), a_pPath, a_pBrush, a_pMul, a_pAdd);
+    // The fill rule in m_afArgs[0].
+    void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd,
+                  EKit2dFillRule a_eRule) override {
+        Recorded2dCall& call = Record("fill");
+        call.m_afArgs[0] = float(a_eRule);
+        Tinted(call, a_pPath, a_pBrush, a_pMul, a_pAdd);
     }
     void StrokePath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd) override {
         Tinted(Record("stroke"), a_pPath, a_pBrush, a_pMul, a_pAdd);

@@ -141,7 +141,7 @@ void AddBursts(LevelFileWriter& level) {
 
 }  // namespace
 
-uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes) {
+uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes, int32_t a_i32FirstHeld) {
     LevelFileWriter::ClassSpec& roots = ClassOf(a_Level, class_ids::CSGRootNode);
     const int32_t i32OldFirst = RootFirstChild(roots);
     const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;
@@ -149,7 +149,9 @@ uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_N
     NodeSpec holder;
     holder.parent = Ref(class_ids::CSGRootNode, 0);
     holder.nextSibling = i32OldFirst;
-    holder.firstChild = a_Nodes.empty() ? kNoRef : Ref(class_ids::CNode, ui32Holder + 1);
+    holder.firstChild = a_i32FirstHeld != kNoRef ? a_i32FirstHeld
+                        : a_Nodes.empty()        ? kNoRef
+                                                 : Ref(class_ids::CNode, ui32Holder + 1);
     std::vector<Record> nodes{NodeRecord(holder)}, geometries;
     for (uint32_t i = 0; i < a_Nodes.size(); ++i) {
         NodeSpec node;

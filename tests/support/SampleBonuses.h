@@ -57,8 +57,10 @@ struct HeldNode {
 };
 // Hangs a bare holder node first under scene root A (so that the game manager takes none
 // of what it holds for a prop casting a shadow) and the nodes under it, in order; answers
-// the holder's instance, the nodes' come next.
-uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes);
+// the holder's instance, the nodes' come next. a_i32FirstHeld, when given, is the first of
+// other nodes the holder holds before these, whose chain of siblings leads to the first
+// of a_Nodes.
+uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes, int32_t a_i32FirstHeld = kNoRef);
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleBonuses(LevelFileWriter& a_Level);
 

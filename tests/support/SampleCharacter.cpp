@@ -228,6 +228,12 @@ SceneGeometry SampleSpectatorGeometry() {
 }
 Bytes SampleCharacterAtomic() { return Atomic(Character()); }
 
+Bytes SampleCharacterAtomic(std::array<uint8_t, 4> a_Shirt) {
+    Figure figure = Character();
+    figure.colours[SHIRT] = a_Shirt;
+    return Atomic(figure);
+}
+
 Bytes SampleWalkAnimation() {
     const Figure& figure = Character();
     return SampledAnimation(kSampleCharacterBones, kSampleWalkSeconds, 16, [&](uint32_t b, float t) {
@@ -265,6 +271,29 @@ Bytes SampleWaveAnimation() {
             case R_UPPER_ARM: pose.rotation = AxisAngle(z, -150.0f); break;
             case R_FOREARM: pose.rotation = AxisAngle(z, 28.0f * wave); break;
             case L_UPPER_ARM: pose.rotation = AxisAngle(z, 6.0f); break;
+            default: break;
+        }
+        return pose;
+    });
+}
+
+Bytes SampleStandAnimation() {
+    const Figure& figure = Character();
+    return SampledAnimation(kSampleCharacterBones, kSampleStandSeconds, 16, [&](uint32_t b, float t) {
+        const float phase = 2.0f * kPi * t / kSampleStandSeconds;
+        // Two breaths to each look to the side and back.
+        const float breath = std::sin(2.0f * phase), look = std::sin(phase);
+        BonePose pose;
+        pose.translation = figure.bones[b].offset;
+        const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+        switch (b) {
+            case PELVIS: pose.translation[1] -= 0.01f * (1.0f + breath); break;
+            case SPINE: pose.rotation = AxisAngle(x, -2.0f * breath); break;
+            case HEAD: pose.rotation = AxisAngle(y, 25.0f * look); break;
+            case L_UPPER_ARM: pose.rotation = AxisAngle(z, 5.0f + 2.0f * breath); break;
+            case R_UPPER_ARM: pose.rotation = AxisAngle(z, -5.0f - 2.0f * breath); break;
+            case L_FOREARM:
+            case R_FOREARM: pose.rotation = AxisAngle(x, -10.0f); break;
             default: break;
         }
         return pose;

@@ -1,9 +1,13 @@
 #include "support/SampleCharacters.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "game/GameClassIds.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "support/AnimationRecords.h"
 #include "support/EngineRecords.h"
 #include "support/GraphicsRecords.h"
 #include "support/LevelClassRefs.h"
@@ -11,34 +15,77 @@
 #include "support/MovableCharacterRecords.h"
 #include "support/PathRecords.h"
 #include "support/SampleBonuses.h"
+#include "support/SampleCharacter.h"
 #include "support/SampleLevel.h"
 
 namespace testdata {
 
 namespace {
 
-constexpr float kBoxHalf[3] = {0.35f, 0.7f, 0.35f};
-constexpr std::array<uint8_t, 4> kColours[kSampleCharacterCount] = {
+// Their shirts: a green wanderer, a pink path walker, a yellow pacer and red fleers.
+constexpr std::array<uint8_t, 4> kShirts[kSampleCharacterCount] = {
     {90, 220, 110, 255}, {240, 120, 200, 255}, {250, 240, 90, 255}, {240, 90, 60, 255}, {240, 90, 60, 255}};
 
-// A box standing on its node's origin: the box round the origin raised by its half height.
-SceneGeometry StandingBox(std::array<uint8_t, 4> a_Colour) {
-    SceneGeometry box = BoxGeometry(kBoxHalf[0], kBoxHalf[1], kBoxHalf[2], 1, "", a_Colour);
-    for (size_t i = 1; i < box.m_Positions.size(); i += 3) box.m_Positions[i] += kBoxHalf[1];
-    box.m_afSphere[1] += kBoxHalf[1];
-    return box;
+// Each character the sample's skinned figure on an animated node of its own (its own
+// skeleton, two key-frame controllers under a blender that its animation player fades
+// between), in its own shirt; then the bare node the fleers watch; all held under a bare
+// node. Answers the holder's instance; the first figure's node is a_pFirstFigure.
+uint32_t AddNodes(LevelFileWriter& a_Level, uint32_t* a_pFirstFigure) {
+    const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;  // where AddHeldNodes puts it
+    const uint32_t ui32First = ClassOf(a_Level, class_ids::CAnimatedNode).B;
+    const uint32_t ui32FirstGeometry = ClassOf(a_Level, class_ids::CSkinGeometry).B;
+    const uint32_t ui32FirstKeyFrame = ClassOf(a_Level, class_ids::CKAnmKeyFrameController).B;
+    const uint32_t ui32FirstBlender = ClassOf(a_Level, class_ids::CKBlenderController).B;
+    std::vector<Record> nodes, geometries, keyFrames, blenders;
+    for (uint32_t i = 0; i < kSampleCharacterCount; ++i) {
+        ControllerSpec source;
+        source.node = Ref(class_ids::CAnimatedNode, ui32First + i);
+        source.boneCount = static_cast<uint8_t>(kSampleCharacterBones);
+        source.mask = {(1u << kSampleCharacterBones) - 1u, 0, 0, 0};
+        keyFrames.push_back(KeyFrameControllerRecord(source));
+        keyFrames.push_back(KeyFrameControllerRecord(source));
+        blenders.push_back(BlenderControllerRecord(source, Ref(class_ids::CKAnmKeyFrameController, ui32FirstKeyFrame + 2 * i),
+                                                   Ref(class_ids::CKAnmKeyFrameController, ui32FirstKeyFrame + 2 * i + 1),
+                                                   0.0f));
+        GeometrySpec geometry;
+        geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+        geometry.flags = 5u;
+        geometry.atomic = SampleCharacterAtomic(kShirts[i]);
+        geometries.push_back(GeometryRecord(geometry));
+        // The hook places it; its animations play through the player, timed by the hook.
+        AnimatedNodeSpec figure;
+        figure.node.parent = Ref(class_ids::CNode, ui32Holder);
+        figure.node.nextSibling = i + 1 < kSampleCharacterCount ? Ref(class_ids::CAnimatedNode, ui32First + i + 1)
+                                                                 : Ref(class_ids::CNode, ui32Holder + 1);
+        figure.node.flags = CAnimatedNode::MODE_PLAYER << CAnimatedNode::kModeShift;
+        figure.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32FirstGeometry + i);
+        figure.node.maxDistanceSq = 10000.0f;
+        figure.skeleton = SampleCharacterSkeleton();
+        figure.mask = source.mask;
+        figure.controller = figure.playerBlender = Ref(class_ids::CKBlenderController, ui32FirstBlender + i);
+        nodes.push_back(AnimatedNodeRecord(figure));
+    }
+    AppendCreated(a_Level, class_ids::CKAnmKeyFrameController, keyFrames);
+    AppendCreated(a_Level, class_ids::CKBlenderController, blenders);
+    AppendCreated(a_Level, class_ids::CSkinGeometry, geometries);
+    AppendCreated(a_Level, class_ids::CAnimatedNode, nodes);
+    *a_pFirstFigure = ui32First;
+    const uint32_t ui32Held = AddHeldNodes(a_Level, {HeldNode{}}, Ref(class_ids::CAnimatedNode, ui32First));
+    if (ui32Held != ui32Holder) std::abort();
+    return ui32Holder;
 }
 
-// A node with a box for each character and the bare node the fleers watch last, held
-// under a bare node; answers the holder's instance.
-uint32_t AddNodes(LevelFileWriter& a_Level) {
-    std::vector<HeldNode> nodes(kSampleCharacterCount + 1);
-    for (uint32_t i = 0; i < kSampleCharacterCount; ++i) {
-        nodes[i].box = StandingBox(kColours[i]);
-        nodes[i].colour = kColours[i];
-        nodes[i].maxDistanceSq = 10000.0f;
-    }
-    return AddHeldNodes(a_Level, nodes);
+// The characters' animations by what they do: standing, walking, running (the walk,
+// faster), reacting (the wave) and following (standing).
+void AddAnimationList(LevelFileWriter& a_Level, int32_t* a_pList) {
+    auto handle = [](uint32_t a_ui32Index) { return CAnimationManager::MakeHandle(0, a_ui32Index); };
+    AnimationDictionarySpec list;
+    list.rows = 1;
+    list.columns = 5;
+    list.handles = {handle(kSampleStandAnimation), handle(kSampleWalkAnimation), handle(kSampleWalkAnimation),
+                    handle(kSampleWaveAnimation), handle(kSampleStandAnimation)};
+    *a_pList = Ref(class_ids::CAnimationDictionary, ClassOf(a_Level, class_ids::CAnimationDictionary).B);
+    AppendCreated(a_Level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(list)});
 }
 
 // The walker's lap and the pacer's line, each travelled by a flagged path without flags.
@@ -83,7 +130,10 @@ MovableCharacterSpec InArea(const float (&a_Area)[4], const float (&a_Start)[2])
 }  // namespace
 
 void AddSampleCharacters(LevelFileWriter& level) {
-    const uint32_t ui32Holder = AddNodes(level);
+    uint32_t ui32FirstFigure = 0;
+    const uint32_t ui32Holder = AddNodes(level, &ui32FirstFigure);
+    int32_t i32Animations = kNoRef;
+    AddAnimationList(level, &i32Animations);
     uint32_t ui32FirstPath = 0;
     AddPaths(level, &ui32FirstPath);
     const uint32_t ui32Steps = ClassOf(level, class_ids::CKPathStepCpnt).B;
@@ -96,8 +146,10 @@ void AddSampleCharacters(LevelFileWriter& level) {
     specs[kSampleWanderer].values[kMcStopProbability] = 0.3f;
     specs[kSampleWanderer].values[kMcMinIdle] = 0.5f;
     specs[kSampleWanderer].values[kMcMaxIdle] = 1.5f;
-    // It halts at each stop until released: no idle time of its own.
+    // It halts at each stop until released: no idle time of its own. It slows down at a
+    // stop it has reached, standing there: quickly, so that it soon stands still.
     specs[kSamplePathWalker] = Walker(2.0f);
+    specs[kSamplePathWalker].values[kMcWalkAccel] = 10.0f;
     specs[kSamplePathWalker].behaviour |= CKHkMovableCharacter::kRandomStops;
     specs[kSamplePathWalker].values[kMcMinIdle] = specs[kSamplePathWalker].values[kMcMaxIdle] = 0.0f;
     specs[kSamplePathWalker].path = Ref(class_ids::CKFlaggedPath, ui32FirstPath);
@@ -113,7 +165,7 @@ void AddSampleCharacters(LevelFileWriter& level) {
         fleer.values[kMcRunSpeed] = kSampleFleeRun;
         fleer.values[kMcRunAccel] = 10.0f;
         fleer.values[kMcStartHeading] = 1.5f * float(f);
-        fleer.watched = {Ref(class_ids::CNode, ui32Holder + 1 + kSampleCharacterCount)};
+        fleer.watched = {Ref(class_ids::CNode, ui32Holder + 1)};
     }
 
     const uint32_t ui32First = ClassOf(level, class_ids::CKHkMovableCharacter).B;
@@ -124,7 +176,12 @@ void AddSampleCharacters(LevelFileWriter& level) {
     for (uint32_t i = 0; i < kSampleCharacterCount; ++i) {
         MovableCharacterSpec& spec = specs[i];
         spec.hook.nextMember = spec.hook.nextInGroup = i + 1 < kSampleCharacterCount ? character(i + 1) : kNoRef;
-        spec.hook.node = Ref(class_ids::CNode, ui32Holder + 1 + i);
+        spec.hook.node = Ref(class_ids::CAnimatedNode, ui32FirstFigure + i);
+        // It stands and walks with its animations, the walk keeping pace with its stride.
+        spec.behaviour |= CKHkMovableCharacter::kAnimated | CKHkMovableCharacter::kRandomAnimStart;
+        spec.animationList = i32Animations;
+        spec.animRates[CKHkMovableCharacter::ANIM_WALK] = spec.values[kMcWalkSpeed] * kSampleWalkSeconds / kSampleStride;
+        spec.animRates[CKHkMovableCharacter::ANIM_RUN] = spec.values[kMcRunSpeed] * kSampleWalkSeconds / kSampleStride;
         spec.hook.owner = Ref(class_ids::CKCommonBaseGroup, ui32Group);
         records.push_back(MovableCharacterRecord(spec));
     }

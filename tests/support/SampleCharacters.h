@@ -2,10 +2,11 @@
 // The sample level's movable characters, in the arena's common sector: one wanders inside
 // its area, one walks a closed path and halts at its stops until released, one walks a
 // straight path back and forth, and two flee from the camera target when it comes close
-// (they watch a bare node that the game manager keeps there). Each is a coloured box
-// standing on its node, hung under a bare holder first under scene root A (so that the
-// game manager takes none of them for a still prop casting a shadow). Their group's bundle
-// joins the life service.
+// (they watch a bare node that the game manager keeps there). Each is the sample's skinned
+// figure in a shirt of its own colour on an animated node, hung under a bare holder first
+// under scene root A, which stands and walks (and runs, faster) with the figure's
+// animations from one animation list, as the character's own behaviour asks for them. Their
+// group's bundle joins the life service.
 #include <array>
 #include <cstdint>
 

@@ -15,7 +15,12 @@ constexpr int kSampleStreamedSectors = 3;
 // The streamed sector the arena belongs to: the level starts there and comes back to it.
 constexpr int kSampleArenaSector = 1;
 // The level's one animation bank, bank 0 of the animation manager.
-enum ESampleAnimation : uint32_t { kSampleWalkAnimation, kSampleWaveAnimation, kSampleSwingAnimation };
+enum ESampleAnimation : uint32_t {
+    kSampleWalkAnimation,
+    kSampleWaveAnimation,
+    kSampleSwingAnimation,
+    kSampleStandAnimation
+};
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
 // whole up to the near distance from the camera, fading out toward the far one.
 constexpr uint32_t kSampleSpectators = 10;

@@ -103,7 +103,12 @@ void Shape2dRender(const Shape2d* a_pShape, const float* a_pColourMul, const flo
     Kit2dToolkit* pToolkit = Kit2dGet();
     for (uint32_t i = 0; i < a_pShape->m_ui32NodeCount; ++i) {
         const Shape2dNode& node = a_pShape->m_pNodes[i];
-        if (node.m_pPath && node.m_pBrush) pToolkit->FillPath(node.m_pPath, node.m_pBrush, a_pColourMul, a_pColourAdd);
+        if (!node.m_pPath || !node.m_pBrush) continue;
+        if (node.m_ui32Word & SHAPE2D_NODE_STROKE)
+            pToolkit->StrokePath(node.m_pPath, node.m_pBrush, a_pColourMul, a_pColourAdd);
+        else
+            pToolkit->FillPath(node.m_pPath, node.m_pBrush, a_pColourMul, a_pColourAdd,
+                               (node.m_ui32Word & SHAPE2D_NODE_NON_ZERO) ? KIT2D_FILL_NON_ZERO : KIT2D_FILL_EVEN_ODD);
     }
 }
 

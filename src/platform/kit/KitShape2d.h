@@ -6,6 +6,11 @@
 struct Path2d;
 struct Brush2d;
 
+// Bits of a shape node's word: how its path is drawn (a word of 0 fills it by the
+// even-odd rule).
+constexpr uint32_t SHAPE2D_NODE_STROKE = 1u << 0;    // an outline of the brush's width
+constexpr uint32_t SHAPE2D_NODE_NON_ZERO = 1u << 1;  // filled by the non-zero rule
+
 struct Shape2dNode {
     uint32_t m_ui32Word = 0;
     Path2d* m_pPath = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/kit/KitTessellate2d.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/kit/KitPath2d.h"
@@ -29,6 +30,71 @@ uint32_t CubicPieces(const Affine& a_ToPixels, Point p0, Point p1, Point p2, Poi
 }
 
 bool Finite(const Path2dNode& a_Node) { return std::isfinite(a_Node.m_fX) && std::isfinite(a_Node.m_fY); }
+
+double CrossD(Point o, Point a, Point b) {
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+// Every corner turns the same way (or not at all), and the sides run round only once:
+// their direction across changes sign twice at most.
+bool Convex(const Point* p, uint32_t n, float a_fSign) {
+    // Rounding bends the sides of a fine outline a little either way: a corner that lies
+    // inward by less than a hundred-thousandth of the outline's size counts as straight.
+    float fX0 = p[0].x, fX1 = p[0].x, fY0 = p[0].y, fY1 = p[0].y;
+    for (uint32_t i = 1; i < n; ++i)
+        fX0 = std::fmin(fX0, p[i].x), fX1 = std::fmax(fX1, p[i].x), fY0 = std::fmin(fY0, p[i].y),
+        fY1 = std::fmax(fY1, p[i].y);
+    const double dSlack = 1e-5 * std::fmax(fX1 - fX0, fY1 - fY0);
+    uint32_t ui32Changes = 0;
+    int iLast = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Point a = p[i], b = p[(i + 1) % n], c = p[(i + 2) % n];
+        if (a_fSign * CrossD(a, b, c) < -dSlack * Length(a, c)) return false;
+        const int iSide = b.x > a.x ? 1 : b.x < a.x ? -1 : 0;
+        if (iSide == 0) continue;
+        if (iLast != 0 && iSide != iLast) ++ui32Changes;
+        iLast = iSide;
+    }
+    // The last side's direction meets the first's again.
+    for (uint32_t i = 0; i < n; ++i) {
+        const int iSide = p[(i + 1) % n].x > p[i].x ? 1 : p[(i + 1) % n].x < p[i].x ? -1 : 0;
+        if (iSide == 0) continue;
+        if (iSide != iLast) ++ui32Changes;
+        break;
+    }
+    return ui32Changes <= 2;
+}
+
+// Whether two sides of the outline cross each other (touching at a corner or running along
+// each other is no crossing: ear clipping takes those). The sides are swept by height, each
+// checked against those beside it in height; past a budget of checks the outline counts
+// as crossed.
+bool CrossesItself(const Point* p, uint32_t n) {
+    thread_local std::vector<uint32_t> t_Order, t_Active;
+    std::vector<uint32_t>& order = t_Order;
+    std::vector<uint32_t>& active = t_Active;
+    auto low = [p, n](uint32_t e) { return std::fmin(p[e].y, p[(e + 1) % n].y); };
+    auto high = [p, n](uint32_t e) { return std::fmax(p[e].y, p[(e + 1) % n].y); };
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&low](uint32_t a, uint32_t b) { return low(a) < low(b); });
+    active.clear();
+    int64_t i64Budget = int64_t(1) << 20;
+    for (uint32_t e : order) {
+        const float fLow = low(e);
+        active.erase(std::remove_if(active.begin(), active.end(), [&](uint32_t a) { return high(a) < fLow; }),
+                     active.end());
+        const Point a = p[e], b = p[(e + 1) % n];
+        for (uint32_t f : active) {
+            if (--i64Budget < 0) return true;
+            if (f == (e + 1) % n || e == (f + 1) % n) continue;  // neighbours share a corner
+            const Point c = p[f], d = p[(f + 1) % n];
+            if (CrossD(a, b, c) * CrossD(a, b, d) < 0.0 && CrossD(c, d, a) * CrossD(c, d, b) < 0.0) return true;
+        }
+        active.push_back(e);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -90,16 +156,16 @@ bool FlattenSubPath(const Path2dNode* a_pNodes, uint32_t a_ui32Count, const Affi
     return true;
 }
 
-void Triangulate(const Point* a_pPoints, uint32_t a_ui32Count, std::vector<uint32_t>* a_pIndices,
+bool Triangulate(const Point* a_pPoints, uint32_t a_ui32Count, std::vector<uint32_t>* a_pIndices,
                  std::vector<uint32_t>* a_pScratch) {
     std::vector<uint32_t>& indices = *a_pIndices;
     indices.clear();
-    if (!a_pPoints || a_ui32Count < 3) return;
+    if (!a_pPoints || a_ui32Count < 3) return true;
     const Point* p = a_pPoints;
     const uint32_t n = a_ui32Count;
     double dArea = 0.0;
     for (uint32_t i = 0, j = n - 1; i < n; j = i++) dArea += double(p[j].x) * p[i].y - double(p[i].x) * p[j].y;
-    if (!(std::fabs(dArea) > 0.0)) return;  // no area, or not a number
+    if (!(std::fabs(dArea) > 0.0)) return true;  // no area, or not a number
     const float fSign = dArea > 0.0 ? 1.0f : -1.0f;
 
     // The polygon as a ring of links that clipping shortens.
@@ -113,7 +179,7 @@ void Triangulate(const Point* a_pPoints, uint32_t a_ui32Count, std::vector<uint3
     }
     uint32_t ui32Left = n;
     uint32_t ui32Current = 0;
-    if (n <= kEarClipLimit) {
+    if (n <= kEarClipLimit && !CrossesItself(p, n)) {
         // Checks of a vertex against a candidate ear; past the budget the rest is a fan.
         int64_t i64Budget = int64_t(1) << 22;
         uint32_t ui32Misses = 0;
@@ -151,9 +217,142 @@ void Triangulate(const Point* a_pPoints, uint32_t a_ui32Count, std::vector<uint3
             }
         }
     }
-    // What is left (the last triangle, or what could not be clipped) as a fan.
+    // What is left (the last triangle, or what could not be clipped) as a fan, which is
+    // all of it when the polygon is convex.
+    const bool bClipped = ui32Left <= 3 || (ui32Left == n && Convex(p, n, fSign));
     for (uint32_t v = next[ui32Current]; next[v] != ui32Current; v = next[v])
         indices.insert(indices.end(), {ui32Current, v, next[v]});
+    return bClipped;
+}
+
+namespace {
+
+using Edge = FillScratch::Edge;
+using Active = FillScratch::Active;
+using Span = FillScratch::Span;
+
+constexpr uint32_t kNoSpan = 0xFFFFFFFFu;
+// Edge visits (an edge in one slab) a fill may make before it stops.
+constexpr int64_t kFillBudget = int64_t(1) << 22;
+
+double XAt(const Edge& a_Edge, double a_dY) { return a_Edge.m_dX + (a_dY - a_Edge.m_dTop) * a_Edge.m_dSlope; }
+
+// Two triangles between the span's edges from its bottom to its top (one where the edges
+// meet at an end).
+void EmitSpan(const std::vector<Edge>& a_Edges, const Span& a_Span, std::vector<Point>* a_pOut) {
+    if (!(a_Span.m_dY1 > a_Span.m_dY0)) return;
+    const Edge& left = a_Edges[a_Span.m_ui32Left];
+    const Edge& right = a_Edges[a_Span.m_ui32Right];
+    const float y0 = float(a_Span.m_dY0), y1 = float(a_Span.m_dY1);
+    const Point l0{float(XAt(left, a_Span.m_dY0)), y0}, r0{float(XAt(right, a_Span.m_dY0)), y0};
+    const Point l1{float(XAt(left, a_Span.m_dY1)), y1}, r1{float(XAt(right, a_Span.m_dY1)), y1};
+    if (r0.x > l0.x) a_pOut->insert(a_pOut->end(), {l0, r0, r1});
+    if (r1.x > l1.x) a_pOut->insert(a_pOut->end(), {l0, r1, l1});
+}
+
+}  // namespace
+
+void FillOutlines(const Point* a_pPoints, const Outline* a_pOutlines, uint32_t a_ui32Outlines, FillRule a_eRule,
+                  std::vector<Point>* a_pTriangles, FillScratch* a_pScratch) {
+    FillScratch& s = *a_pScratch;
+    std::vector<Edge>& edges = s.m_Edges;
+    std::vector<double>& ys = s.m_Ys;
+    edges.clear();
+    ys.clear();
+    if (!a_pPoints || !a_pOutlines) return;
+    // Every outline closes on its first point; level edges cross no ray along x.
+    for (uint32_t o = 0; o < a_ui32Outlines; ++o) {
+        const Point* p = a_pPoints + a_pOutlines[o].m_ui32First;
+        const uint32_t n = a_pOutlines[o].m_ui32Count;
+        if (n < 3) continue;
+        for (uint32_t i = 0; i < n; ++i) {
+            const Point a = p[i], b = p[i + 1 == n ? 0 : i + 1];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || a.y == b.y)
+                continue;
+            const bool bUp = a.y < b.y;
+            const Point lo = bUp ? a : b, hi = bUp ? b : a;
+            edges.push_back({lo.y, hi.y, lo.x, (double(hi.x) - lo.x) / (double(hi.y) - lo.y), bUp ? 1 : -1});
+            ys.push_back(lo.y);
+            ys.push_back(hi.y);
+        }
+    }
+    if (edges.size() < 2) return;
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<uint32_t>& byTop = s.m_ByTop;
+    byTop.resize(edges.size());
+    for (uint32_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
+    std::sort(byTop.begin(), byTop.end(), [&edges](uint32_t a, uint32_t b) { return edges[a].m_dTop < edges[b].m_dTop; });
+    s.m_SpanOf.assign(edges.size(), kNoSpan);
+    std::vector<uint32_t>& live = s.m_Live;
+    std::vector<Active>& active = s.m_Active;
+    std::vector<Span>& open = s.m_Open;
+    std::vector<Span>& next = s.m_Next;
+    live.clear();
+    open.clear();
+    int64_t i64Budget = kFillBudget;
+    size_t uNextTop = 0;
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        const double y = ys[k];
+        const double yEnd = ys[k + 1];
+        live.erase(std::remove_if(live.begin(), live.end(), [&](uint32_t e) { return edges[e].m_dBottom <= y; }),
+                   live.end());
+        while (uNextTop < byTop.size() && edges[byTop[uNextTop]].m_dTop <= y) live.push_back(byTop[uNextTop++]);
+        // The slab is cut where two edges cross inside it: between the cuts the edges keep
+        // their order, which their places half-way up give without near ties.
+        std::vector<double>& cuts = s.m_Cuts;
+        cuts.assign({y, yEnd});
+        active.clear();
+        for (uint32_t e : live) active.push_back({e, XAt(edges[e], y), XAt(edges[e], yEnd)});
+        std::sort(active.begin(), active.end(), [](const Active& a, const Active& b) {
+            return a.m_dX0 < b.m_dX0 || (a.m_dX0 == b.m_dX0 && a.m_dX1 < b.m_dX1);
+        });
+        // Two edges cross when their order at the top is the other way round: sorting them
+        // by their places at the top, one pair swapped at a time, meets each crossing once.
+        i64Budget -= int64_t(active.size()) + 1;
+        for (size_t i = 1; i < active.size() && i64Budget > 0; ++i)
+            for (size_t j = i; j > 0 && active[j - 1].m_dX1 > active[j].m_dX1 && --i64Budget > 0; --j) {
+                const Active& a = active[j - 1];
+                const Active& b = active[j];
+                const double d0 = a.m_dX0 - b.m_dX0, d1 = a.m_dX1 - b.m_dX1;
+                const double yCross = y + (yEnd - y) * (-d0 / (d1 - d0));
+                if (yCross > y && yCross < yEnd) cuts.push_back(yCross);
+                std::swap(active[j - 1], active[j]);
+            }
+        if (i64Budget <= 0) break;
+        i64Budget -= int64_t(cuts.size()) * int64_t(active.size());
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const double y0 = cuts[c], y1 = cuts[c + 1], yMid = 0.5 * (y0 + y1);
+            for (Active& a : active) a.m_dX0 = XAt(edges[a.m_ui32Edge], yMid);
+            std::sort(active.begin(), active.end(), [](const Active& a, const Active& b) { return a.m_dX0 < b.m_dX0; });
+            // The spans inside, each going on from the one of the slab below between the same edges.
+            next.clear();
+            int32_t i32Winding = 0;
+            for (size_t i = 0; i + 1 < active.size(); ++i) {
+                i32Winding += edges[active[i].m_ui32Edge].m_i32Winding;
+                const bool bInside = a_eRule == FillRule::kEvenOdd ? (i32Winding & 1) != 0 : i32Winding != 0;
+                if (!bInside) continue;
+                const uint32_t l = active[i].m_ui32Edge, r = active[i + 1].m_ui32Edge;
+                Span span{l, r, y0, y1};
+                const uint32_t ui32Open = s.m_SpanOf[l];
+                if (ui32Open != kNoSpan && open[ui32Open].m_ui32Right == r && open[ui32Open].m_dY1 == y0) {
+                    span.m_dY0 = open[ui32Open].m_dY0;
+                    open[ui32Open].m_ui32Right = kNoSpan;  // taken on
+                }
+                next.push_back(span);
+            }
+            for (const Span& span : open) {
+                s.m_SpanOf[span.m_ui32Left] = kNoSpan;
+                if (span.m_ui32Right != kNoSpan) EmitSpan(edges, span, a_pTriangles);
+            }
+            open.swap(next);
+            for (uint32_t i = 0; i < open.size(); ++i) s.m_SpanOf[open[i].m_ui32Left] = i;
+        }
+    }
+    for (const Span& span : open) EmitSpan(edges, span, a_pTriangles);
+    open.clear();
 }
 
 void Stroke(const Point* a_pPoints, uint32_t a_ui32Count, bool a_bClosed, float a_fHalfWidth,

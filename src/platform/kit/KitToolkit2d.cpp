@@ -29,6 +29,9 @@ constexpr uint32_t kStackDepth = 64;
 // draws no more.
 constexpr uint32_t kMaxChain = 4096;
 constexpr uint32_t kMaxPathPoints = 1u << 18;
+// Outlines of one fill whose boxes are compared pair by pair; past this many they are
+// filled all together.
+constexpr uint32_t kMaxGroupedOutlines = 256;
 // The most vertices one immediate draw takes (a whole number of triangles).
 constexpr int32_t kBatchVertices = 65535;
 
@@ -213,11 +216,12 @@ public:
     }
 
     void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul,
-                  const float* a_pColourAdd) override {
+                  const float* a_pColourAdd, EKit2dFillRule a_eRule) override {
         Affine toPixels;
         if (!a_pPath || !a_pBrush || !Target(&toPixels)) return;
         m_Vertices.clear();
-        AddFill(a_pPath, a_pBrush, a_pColourMul, a_pColourAdd, toPixels);
+        AddFill(a_pPath, a_pBrush, a_pColourMul, a_pColourAdd, toPixels,
+                a_eRule == KIT2D_FILL_NON_ZERO ? kit2d::FillRule::kNonZero : kit2d::FillRule::kEvenOdd);
         Flush(TextureOf(a_pBrush), KIT_PRIM_TRILIST);
     }
 
@@ -341,20 +345,82 @@ private:
         return pPage && pPage->m_pRaster ? pPage : nullptr;
     }
 
-    // A path's sub-paths as triangles, coloured by the brush over the path's box.
+    // A path's sub-paths as triangles, coloured by the brush over the path's box. Sub-paths
+    // whose boxes overlap are filled together under the rule (a ring inside a ring is a
+    // hole); one that lies apart from the others is cut by ear clipping, which gives fewer
+    // triangles, unless it crosses itself.
     void AddFill(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd,
-                 const Affine& a_ToPixels) {
+                 const Affine& a_ToPixels, kit2d::FillRule a_eRule = kit2d::FillRule::kEvenOdd) {
         Patch patch(a_pBrush, BoundsOf(a_pPath), a_pMul, a_pAdd);
-        uint32_t ui32Chain = 0, ui32Points = 0;
+        m_Points.clear();
+        m_Outlines.clear();
+        uint32_t ui32Chain = 0;
         for (const Path2d* pSub = a_pPath; pSub && ui32Chain < kMaxChain; pSub = pSub->m_pNext, ++ui32Chain) {
-            if (!kit2d::FlattenSubPath(pSub->m_pNodes, pSub->m_ui32NodeCount, a_ToPixels, &m_Points)) continue;
-            if ((ui32Points += uint32_t(m_Points.size())) > kMaxPathPoints) break;
-            kit2d::Triangulate(m_Points.data(), uint32_t(m_Points.size()), &m_Indices, &m_Scratch);
-            for (uint32_t ui32Index : m_Indices) {
-                Point point = m_Points[ui32Index];
-                m_Vertices.push_back(patch.Vertex(point, a_ToPixels.Map(point)));
+            if (!kit2d::FlattenSubPath(pSub->m_pNodes, pSub->m_ui32NodeCount, a_ToPixels, &m_SubPoints)) continue;
+            if (m_Points.size() + m_SubPoints.size() > kMaxPathPoints) break;
+            if (m_SubPoints.size() < 3) continue;
+            m_Outlines.push_back({uint32_t(m_Points.size()), uint32_t(m_SubPoints.size())});
+            m_Points.insert(m_Points.end(), m_SubPoints.begin(), m_SubPoints.end());
+        }
+        GroupOutlines();
+        m_Triangles.clear();
+        for (size_t uFirst = 0; uFirst < m_Order.size();) {
+            size_t uEnd = uFirst + 1;
+            while (uEnd < m_Order.size() && m_Groups[m_Order[uEnd]] == m_Groups[m_Order[uFirst]]) ++uEnd;
+            m_GroupOutlines.clear();
+            for (size_t i = uFirst; i < uEnd; ++i) m_GroupOutlines.push_back(m_Outlines[m_Order[i]]);
+            uFirst = uEnd;
+            const kit2d::Outline& outline = m_GroupOutlines.front();
+            if (m_GroupOutlines.size() == 1 &&
+                kit2d::Triangulate(&m_Points[outline.m_ui32First], outline.m_ui32Count, &m_Indices, &m_Scratch)) {
+                for (uint32_t ui32Index : m_Indices) m_Triangles.push_back(m_Points[outline.m_ui32First + ui32Index]);
+                continue;
+            }
+            kit2d::FillOutlines(m_Points.data(), m_GroupOutlines.data(), uint32_t(m_GroupOutlines.size()), a_eRule,
+                                &m_Triangles, &m_Fill);
+        }
+        for (Point point : m_Triangles) m_Vertices.push_back(patch.Vertex(point, a_ToPixels.Map(point)));
+    }
+
+    // Gathers the outlines whose boxes overlap (through others too) into one group each:
+    // m_Groups holds each outline's group (its first outline) and m_Order the outlines by
+    // group, groups in the order of their first outline. Past kMaxGroupedOutlines they are
+    // all one group.
+    void GroupOutlines() {
+        const uint32_t ui32Count = uint32_t(m_Outlines.size());
+        m_Groups.resize(ui32Count);
+        m_Order.resize(ui32Count);
+        m_Boxes.resize(ui32Count);
+        for (uint32_t i = 0; i < ui32Count; ++i) {
+            m_Groups[i] = ui32Count > kMaxGroupedOutlines ? 0 : i;
+            m_Order[i] = i;
+            Box& box = m_Boxes[i];
+            box = Box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+            const kit2d::Outline& outline = m_Outlines[i];
+            for (uint32_t p = 0; p < outline.m_ui32Count; ++p) {
+                const Point point = m_Points[outline.m_ui32First + p];
+                box.m_fX0 = std::fmin(box.m_fX0, point.x), box.m_fX1 = std::fmax(box.m_fX1, point.x);
+                box.m_fY0 = std::fmin(box.m_fY0, point.y), box.m_fY1 = std::fmax(box.m_fY1, point.y);
             }
         }
+        if (ui32Count > kMaxGroupedOutlines) return;
+        auto root = [this](uint32_t i) {
+            while (m_Groups[i] != i) i = m_Groups[i] = m_Groups[m_Groups[i]];
+            return i;
+        };
+        // Boxes that only touch along an edge or at a corner share no point inside.
+        for (uint32_t i = 1; i < ui32Count; ++i)
+            for (uint32_t j = 0; j < i; ++j) {
+                const Box& a = m_Boxes[i];
+                const Box& b = m_Boxes[j];
+                if (a.m_fX0 < b.m_fX1 && b.m_fX0 < a.m_fX1 && a.m_fY0 < b.m_fY1 && b.m_fY0 < a.m_fY1) {
+                    const uint32_t ri = root(i), rj = root(j);
+                    if (ri != rj) m_Groups[std::max(ri, rj)] = std::min(ri, rj);
+                }
+            }
+        for (uint32_t i = 0; i < ui32Count; ++i) m_Groups[i] = root(i);
+        std::stable_sort(m_Order.begin(), m_Order.end(),
+                         [this](uint32_t a, uint32_t b) { return m_Groups[a] < m_Groups[b]; });
     }
 
     // A bitmap glyph: its box on the page over one glyph cell (its advance wide, one
@@ -585,9 +651,18 @@ private:
     // Working memory kept from call to call, so drawing allocates nothing once warmed up.
     std::vector<KitIm2DVertex> m_Vertices;
     std::vector<Point> m_Points;
+    std::vector<Point> m_SubPoints;
     std::vector<Point> m_Band;
     std::vector<uint32_t> m_Indices;
     std::vector<uint32_t> m_Scratch;
+    // A fill's outlines, their boxes and groups, and its triangles.
+    std::vector<kit2d::Outline> m_Outlines;
+    std::vector<kit2d::Outline> m_GroupOutlines;
+    std::vector<Box> m_Boxes;
+    std::vector<uint32_t> m_Groups;
+    std::vector<uint32_t> m_Order;
+    std::vector<Point> m_Triangles;
+    kit2d::FillScratch m_Fill;
     // Batches: their depth, the triangles kept and their state.
     int m_iBatch = 0;
     std::vector<KitIm2DVertex> m_Held;

@@ -18,6 +18,10 @@ struct KitCamera;
 struct Path2d;
 struct Shape2d;
 
+// Which points a filled path covers: an odd number of its sub-paths round them (even-odd),
+// or its sub-paths winding round them other than zero times (non-zero).
+enum EKit2dFillRule : uint8_t { KIT2D_FILL_EVEN_ODD = 0, KIT2D_FILL_NON_ZERO = 1 };
+
 struct Kit2dView {
     float m_fX = 0.0f;
     float m_fY = 0.0f;
@@ -54,11 +58,12 @@ public:
 
     virtual void SetBlend(EKitBlend a_eSource, EKitBlend a_eDestination) = 0;
 
-    // A path's sub-paths filled (closed or not) with the brush's colours, texture and
-    // texture coordinates over the path's bounding box; a_pColourMul / a_pColourAdd (may be
-    // null) tint the brush colours (colour x mul + add, clamped to 0-255).
+    // A path's sub-paths filled together (each closed on its first point) under the fill
+    // rule, so that a sub-path inside another cuts a hole in it, with the brush's colours,
+    // texture and texture coordinates over the path's bounding box; a_pColourMul /
+    // a_pColourAdd (may be null) tint the brush colours (colour x mul + add, clamped to 0-255).
     virtual void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul = nullptr,
-                          const float* a_pColourAdd = nullptr) = 0;
+                          const float* a_pColourAdd = nullptr, EKit2dFillRule a_eRule = KIT2D_FILL_EVEN_ODD) = 0;
     // A path's sub-paths stroked with the brush's width (in the path's own units, so it
     // scales with the transform; never under one pixel) and colour; closed sub-paths close.
     virtual void StrokePath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pColourMul = nullptr,
@@ -111,7 +116,9 @@ inline void Kit2dTranslate(float a_fX, float a_fY) { Kit2dGet()->Translate(a_fX,
 inline void Kit2dScale(float a_fX, float a_fY) { Kit2dGet()->Scale(a_fX, a_fY); }
 inline void Kit2dRotate(float a_fDegrees) { Kit2dGet()->Rotate(a_fDegrees); }
 
-// Draws a shape (each node's path filled with its brush) under the current transform.
+// Draws a shape under the current transform: each node's path with its brush, filled by
+// the even-odd rule, by the non-zero rule when its node word says SHAPE2D_NODE_NON_ZERO,
+// or stroked with the brush's width when it says SHAPE2D_NODE_STROKE.
 void Shape2dRender(const Shape2d* a_pShape, const float* a_pColourMul = nullptr, const float* a_pColourAdd = nullptr);
 // Draws an object tree: an invisible object draws nothing; each object applies its matrix
 // and colour transform (the parent's transform tints the children too); a scene draws its

@@ -56,9 +56,9 @@ bool CBillboard2d::Draw(CKTimer*) {
     return DrawObject(*this);
 }
 
-bool CBillboard2d::GetPackedColour(uint8_t a_aui8Colour[4]) {
+bool CBillboard2d::GetPackedColor(uint8_t a_aui8Colour[4]) {
     CopyColour(a_aui8Colour);
     return true;
 }
 
-void CBillboard2d::SetPackedColour(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }
+void CBillboard2d::SetPackedColor(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }

@@ -25,8 +25,8 @@ public:
     void Scale(float a_fX, float a_fY) override;
     // Takes the source's visibility first, then draws the picture when visible.
     bool Draw(CKTimer* a_pFrame) override;
-    bool GetPackedColour(uint8_t a_aui8Colour[4]) override;
-    void SetPackedColour(const uint8_t a_aui8Colour[4]) override;
+    bool GetPackedColor(uint8_t a_aui8Colour[4]) override;
+    void SetPackedColor(const uint8_t a_aui8Colour[4]) override;
 
     CObject2dBase* m_pVisibilitySource = nullptr;
 };

@@ -62,9 +62,9 @@ void CBillboardButton2d::Scale(float a_fX, float a_fY) { CPicture2d::Scale(a_fX,
 
 bool CBillboardButton2d::Draw(CKTimer*) { return DrawObject(*this); }
 
-bool CBillboardButton2d::GetPackedColour(uint8_t a_aui8Colour[4]) {
+bool CBillboardButton2d::GetPackedColor(uint8_t a_aui8Colour[4]) {
     CopyColour(a_aui8Colour);
     return true;
 }
 
-void CBillboardButton2d::SetPackedColour(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }
+void CBillboardButton2d::SetPackedColor(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }

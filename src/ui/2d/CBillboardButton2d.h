@@ -29,8 +29,8 @@ public:
     void GetRect(SRect* a_pRect) override;
     void Scale(float a_fX, float a_fY) override;
     bool Draw(CKTimer* a_pFrame) override;
-    bool GetPackedColour(uint8_t a_aui8Colour[4]) override;
-    void SetPackedColour(const uint8_t a_aui8Colour[4]) override;
+    bool GetPackedColor(uint8_t a_aui8Colour[4]) override;
+    void SetPackedColor(const uint8_t a_aui8Colour[4]) override;
 
     uint32_t m_ui32SelectedColour = 0xFFFFFFFFu;
 };

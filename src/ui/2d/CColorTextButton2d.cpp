@@ -66,12 +66,12 @@ bool CColorTextButton2d::Draw(CKTimer* a_pFrame) {
     return true;
 }
 
-bool CColorTextButton2d::GetPackedColour(uint8_t a_aui8Colour[4]) {
+bool CColorTextButton2d::GetPackedColor(uint8_t a_aui8Colour[4]) {
     GetColourBytes(a_aui8Colour);
     return true;
 }
 
-void CColorTextButton2d::SetPackedColour(const uint8_t a_aui8Colour[4]) { SetColourBytes(a_aui8Colour); }
+void CColorTextButton2d::SetPackedColor(const uint8_t a_aui8Colour[4]) { SetColourBytes(a_aui8Colour); }
 
 void CColorTextButton2d::Select() {
     if (!IsVisible()) return;

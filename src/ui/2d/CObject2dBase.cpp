@@ -5,6 +5,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "ui/2d/CPicture2d.h"
 #include "ui/2d/CScene2d.h"
 
 CObject2dBase::CObject2dBase() = default;
@@ -74,14 +75,36 @@ void CObject2dBase::GetPixelRect(SRect* a_pRect) {
     a_pRect->m_fMaxY = afOut[1];
 }
 
-void CObject2dBase::SetScreenPosition(float a_fPixelX, float a_fPixelY) {
-    float afSize[2] = {0.0f, 0.0f};
+namespace {
+
+// The screen's width and height in pixels; false without a screen.
+bool ScreenSize(float a_afSize[2]) {
+    a_afSize[0] = a_afSize[1] = 0.0f;
     const float afOne[2] = {1.0f, 0.0f};
-    if (CKManager2dInterface* p2d = CKYellowPages::GetManager2d()) p2d->FractionToPixel(afSize, afOne);
+    if (CKManager2dInterface* p2d = CKYellowPages::GetManager2d()) p2d->FractionToPixel(a_afSize, afOne);
     // (1, 0) in fractions is the bottom-right pixel corner: the raster's width and height.
-    if (afSize[0] <= 0.0f || afSize[1] <= 0.0f) return;
+    return a_afSize[0] > 0.0f && a_afSize[1] > 0.0f;
+}
+
+}  // namespace
+
+void CObject2dBase::SetScreenPosition(float a_fPixelX, float a_fPixelY) {
+    float afSize[2];
+    if (!ScreenSize(afSize)) return;
     m_afPosition[0] = a_fPixelX / afSize[0];
     m_afPosition[1] = 1.0f - a_fPixelY / afSize[1];
+}
+
+void CObject2dBase::GetScreenRect(float a_afMin[2], float a_afMax[2]) {
+    float afSize[2];
+    ScreenSize(afSize);
+    const CPicture2d* pPicture = dynamic_cast<const CPicture2d*>(this);
+    for (int i = 0; i < 2; ++i) {
+        const float fCentre = m_afPosition[i] * afSize[i];
+        const float fHalf = pPicture ? pPicture->m_afSize[i] * afSize[i] * 0.5f : 0.0f;
+        a_afMin[i] = fCentre - fHalf;
+        a_afMax[i] = fCentre + fHalf;
+    }
 }
 
 void CButton2dBase::Hide() {

@@ -71,14 +71,19 @@ public:
 
     // The colour a fade patches (texts and pictures answer theirs; others answer false),
     // as red, green, blue and alpha bytes.
-    virtual bool GetPackedColour(uint8_t a_aui8Colour[4]) {
+    virtual bool GetPackedColor(uint8_t a_aui8Colour[4]) {
         (void)a_aui8Colour;
         return false;
     }
-    virtual void SetPackedColour(const uint8_t a_aui8Colour[4]) { (void)a_aui8Colour; }
+    virtual void SetPackedColor(const uint8_t a_aui8Colour[4]) { (void)a_aui8Colour; }
 
     // Pixels back to fractions (x = px / width, y = 1 - py / height).
     void SetScreenPosition(float a_fPixelX, float a_fPixelY);
+    // The object's box in pixels about its position scaled by the screen (x times the
+    // width, y times the height, y from the bottom: not flipped, unlike GetPixelRect), half
+    // its picture's size scaled the same way either side; an object without a picture is
+    // a point. Nothing without a screen: both corners (0, 0).
+    void GetScreenRect(float a_afMin[2], float a_afMax[2]);
     bool IsVisible() const { return (m_ui8Flags & FLAG_VISIBLE) != 0; }
     bool IsSelected() const { return (m_ui8Flags & FLAG_SELECTED) != 0; }
 

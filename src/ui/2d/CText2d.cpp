@@ -97,12 +97,12 @@ bool CText2d::Draw(CKTimer* a_pFrame) {
     return true;
 }
 
-bool CText2d::GetPackedColour(uint8_t a_aui8Colour[4]) {
+bool CText2d::GetPackedColor(uint8_t a_aui8Colour[4]) {
     GetColourBytes(a_aui8Colour);
     return true;
 }
 
-void CText2d::SetPackedColour(const uint8_t a_aui8Colour[4]) { SetColourBytes(a_aui8Colour); }
+void CText2d::SetPackedColor(const uint8_t a_aui8Colour[4]) { SetColourBytes(a_aui8Colour); }
 
 template <class TGive>
 bool CText2d::PassToPartner(TGive a_Give) {

@@ -30,8 +30,8 @@ public:
     void Scale(float a_fX, float a_fY) override;
     using CTextBox2d::Draw;
     bool Draw(CKTimer* a_pFrame) override;
-    bool GetPackedColour(uint8_t a_aui8Colour[4]) override;
-    void SetPackedColour(const uint8_t a_aui8Colour[4]) override;
+    bool GetPackedColor(uint8_t a_aui8Colour[4]) override;
+    void SetPackedColor(const uint8_t a_aui8Colour[4]) override;
 
     void SetLocText(CKLocText* a_pText) override;
     void SetText(const char* a_szText) override;

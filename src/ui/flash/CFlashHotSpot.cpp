@@ -160,9 +160,9 @@ void CFlashHotSpot::PlaceObjects() {
         if (!(rRecord.m_ui32Flags & RECORD_KEEP_ALPHA) &&
             (pObject->m_ui8Kind == CObject2dBase::KIND_TEXT || pObject->m_ui8Kind == CObject2dBase::KIND_PICTURE)) {
             uint8_t aui8Colour[4];
-            if (pObject->GetPackedColour(aui8Colour)) {
+            if (pObject->GetPackedColor(aui8Colour)) {
                 aui8Colour[3] = m_aui8Colour[3];
-                pObject->SetPackedColour(aui8Colour);
+                pObject->SetPackedColor(aui8Colour);
             }
         }
     }

@@ -256,7 +256,7 @@ void CKInterfaceScrollingMenu::ApplyAlpha(bool) {
             const CColor& rColour = rRecord.m_aColours[k];
             const uint8_t aui8Colour[4] = {rColour.r, rColour.g, rColour.b,
                                            static_cast<uint8_t>(fAlpha * static_cast<float>(rColour.a))};
-            pPart->SetPackedColour(aui8Colour);
+            pPart->SetPackedColor(aui8Colour);
         }
     }
     if (m_Alpha.m_fValue != m_Alpha.m_fTarget) m_ui8Flags |= FLAG_ANIMATING;
@@ -431,7 +431,7 @@ void CKInterfaceScrollingMenu::SetArrowState(int a_iArrow, uint8_t a_ui8State) {
         if (rRecord.m_apPictures[k]) pPart->SetTexture(rRecord.m_apPictures[k]);
         const CColor& rColour = rRecord.m_aColours[k];
         const uint8_t aui8Colour[4] = {rColour.r, rColour.g, rColour.b, rColour.a};
-        pPart->SetPackedColour(aui8Colour);
+        pPart->SetPackedColor(aui8Colour);
         pPart->m_ui8BlendMode = rRecord.m_aui8Blend[k];
     }
     // The states entered while the page opens stay silent.

@@ -154,7 +154,7 @@ void SetObjectColour(CObject2dBase* a_pObject, const CColor& a_Colour, float a_f
     if (!a_pObject) return;
     const uint8_t aui8Colour[4] = {a_Colour.r, a_Colour.g, a_Colour.b,
                                    static_cast<uint8_t>(a_fAlpha * static_cast<float>(a_Colour.a))};
-    a_pObject->SetPackedColour(aui8Colour);
+    a_pObject->SetPackedColor(aui8Colour);
 }
 
 void SetPictureLooks(CObject2dBase* a_pObject, KitTexture* a_pPicture, bool a_bSetPicture, const CColor& a_Colour,

@@ -2,6 +2,7 @@
 // and the outline, the visibility source, a texture going away, and the picture record.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Ui2dFixture.h"
 #include "graphics/GraphicsLoadErrors.h"
@@ -57,6 +58,72 @@ TEST_F(BillboardTest, RectangleFollowsTheAnchorsAndTheWidthUnits) {
         EXPECT_FLOAT_EQ(rect.m_fMinY, c.minY) << what;
         EXPECT_FLOAT_EQ(rect.m_fMaxX, c.maxX) << what;
         EXPECT_FLOAT_EQ(rect.m_fMaxY, c.maxY) << what;
+    }
+}
+
+// Each case's anchors and width units given to the picture, and the rectangle a_Rect
+// answers for it compared with the case's.
+template <class F>
+void ExpectRects(CBillboard2d* a_pPicture, const std::vector<PictureRectCase>& a_Cases, F a_Rect) {
+    for (const PictureRectCase& c : a_Cases) {
+        a_pPicture->m_ui8AnchorX = c.ax, a_pPicture->m_ui8AnchorY = c.ay, a_pPicture->m_bAbsoluteSize = c.absolute;
+        const CObject2dBase::SRect rect = a_Rect();
+        SCOPED_TRACE("anchors " + std::to_string(c.ax) + "," + std::to_string(c.ay));
+        EXPECT_FLOAT_EQ(rect.m_fMinX, c.minX);
+        EXPECT_FLOAT_EQ(rect.m_fMinY, c.minY);
+        EXPECT_FLOAT_EQ(rect.m_fMaxX, c.maxX);
+        EXPECT_FLOAT_EQ(rect.m_fMaxY, c.maxY);
+    }
+}
+
+// The screen is 800 x 400 pixels: GetPixelRect puts the rectangle's corners through the
+// 2D manager's conversion, y down from the top.
+TEST_F(BillboardTest, PixelRectangleIsTheRectangleInPixelsFromTheTop) {
+    ExpectRects(&m_Picture,
+                {{1, 1, 0, 320.0f, 200.0f, 480.0f, 120.0f},
+                 {0, 0, 0, 400.0f, 240.0f, 560.0f, 160.0f},
+                 {2, 2, 1, 80.0f, 160.0f, 400.0f, 80.0f}},
+                [this] {
+                    CObject2dBase::SRect rect;
+                    m_Picture.GetPixelRect(&rect);
+                    return rect;
+                });
+}
+
+// GetScreenRect: the position times the screen size, y up from the bottom, and half the
+// picture's size times the screen size either side, whatever the anchors and size units.
+TEST_F(BillboardTest, ScreenRectangleIsCentredOnThePositionWithYNotFlipped) {
+    auto screenRect = [this] {
+        float afMin[2] = {-1, -1}, afMax[2] = {-1, -1};
+        m_Picture.GetScreenRect(afMin, afMax);
+        return CObject2dBase::SRect{afMin[0], afMin[1], afMax[0], afMax[1]};
+    };
+    ExpectRects(&m_Picture,
+                {{1, 1, 0, 240.0f, 200.0f, 560.0f, 280.0f},
+                 {0, 0, 0, 240.0f, 200.0f, 560.0f, 280.0f},
+                 {2, 0, 1, 240.0f, 200.0f, 560.0f, 280.0f}},
+                screenRect);
+    // On a screen of another shape the box follows the screen, not the screen's height.
+    m_Aspect.m_fWidth = 1000.0f;
+    m_Aspect.m_fHeight = 500.0f;
+    m_Picture.SetPosition(0.25f, 0.75f);
+    ExpectRects(&m_Picture, {{1, 1, 0, 250.0f - 200.0f, 375.0f - 50.0f, 250.0f + 200.0f, 375.0f + 50.0f}}, screenRect);
+}
+
+TEST_F(BillboardTest, ScreenRectangleOfAnObjectWithoutAPictureOrAScreenIsAPoint) {
+    LogObject2d object;
+    object.SetPosition(0.5f, 0.25f);
+    float afMin[2] = {-1, -1}, afMax[2] = {-1, -1};
+    object.GetScreenRect(afMin, afMax);
+    EXPECT_FLOAT_EQ(afMin[0], 400.0f);
+    EXPECT_FLOAT_EQ(afMin[1], 100.0f);
+    EXPECT_FLOAT_EQ(afMax[0], 400.0f);
+    EXPECT_FLOAT_EQ(afMax[1], 100.0f);
+    CKYellowPages::SetManager2d(nullptr);
+    m_Picture.GetScreenRect(afMin, afMax);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(afMin[i], 0.0f);
+        EXPECT_EQ(afMax[i], 0.0f);
     }
 }
 
@@ -195,9 +262,9 @@ TEST_F(BillboardTest, TextureGoingAwayLeavesTheBrushOnlyWhenItIsTheOne) {
 
 TEST_F(BillboardTest, PackedColourGoesToEveryCornerOfTheBrush) {
     const uint8_t aui8Colour[4] = {1, 2, 3, 4};
-    m_Picture.SetPackedColour(aui8Colour);
+    m_Picture.SetPackedColor(aui8Colour);
     uint8_t aui8Back[4] = {};
-    ASSERT_TRUE(m_Picture.GetPackedColour(aui8Back));
+    ASSERT_TRUE(m_Picture.GetPackedColor(aui8Back));
     EXPECT_EQ(std::memcmp(aui8Back, aui8Colour, 4), 0);
     EXPECT_EQ(std::memcmp(m_Picture.m_pBrush->m_aui8Colour, aui8Colour, 4), 0);
     EXPECT_FALSE(m_Picture.m_pBrush->m_ui32Flags & BRUSH2D_COLOURS_DIFFER);

@@ -329,11 +329,11 @@ public:
         m_afScale[1] = a_fY;
     }
     bool Draw(CKTimer*) override { return IsVisible(); }
-    bool GetPackedColour(uint8_t a_aui8Colour[4]) override {
+    bool GetPackedColor(uint8_t a_aui8Colour[4]) override {
         for (int i = 0; i < 4; ++i) a_aui8Colour[i] = m_aui8Colour[i];
         return true;
     }
-    void SetPackedColour(const uint8_t a_aui8Colour[4]) override {
+    void SetPackedColor(const uint8_t a_aui8Colour[4]) override {
         for (int i = 0; i < 4; ++i) m_aui8Colour[i] = a_aui8Colour[i];
     }
     uint8_t m_aui8Colour[4] = {10, 20, 30, 40};

@@ -44,7 +44,7 @@ public:
     void Scale(float, float) override {}
     bool Draw(CKTimer*) override { return IsVisible(); }
     void GetRect(SRect* a_pRect) override { *a_pRect = m_Rect; }
-    void SetPackedColour(const uint8_t a_aui8Colour[4]) override {
+    void SetPackedColor(const uint8_t a_aui8Colour[4]) override {
         for (int i = 0; i < 4; ++i) m_aui8Colour[i] = a_aui8Colour[i];
     }
     SRect m_Rect;

@@ -116,8 +116,9 @@ public:
     void Apply(const KitMatrix* a_pMatrix) override { m_Inner.Apply(a_pMatrix); }
     KitMatrix GetTransform() override { return m_Inner.GetTransform(); }
     void SetBlend(EKitBlend a_eSource, EKitBlend a_eDestination) override { m_Inner.SetBlend(a_eSource, a_eDestination); }
-    void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd) override {
-        m_Inner.FillPath(a_pPath, a_pBrush, a_pMul, a_pAdd);
+    void FillPath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd,
+                  EKit2dFillRule a_eRule) override {
+        m_Inner.FillPath(a_pPath, a_pBrush, a_pMul, a_pAdd, a_eRule);
     }
     void StrokePath(const Path2d* a_pPath, const Brush2d* a_pBrush, const float* a_pMul, const float* a_pAdd) override {
         m_Inner.StrokePath(a_pPath, a_pBrush, a_pMul, a_pAdd);

@@ -151,9 +151,9 @@ TEST_F(TextObjectTest, OnlyAVisibleObjectDraws) {
     EXPECT_FLOAT_EQ(rect.m_fMaxX - rect.m_fMinX, 50.0f / m_2d.m_fAspect);
 
     uint8_t aui8Colour[4];
-    ASSERT_TRUE(m_Text.GetPackedColour(aui8Colour));
+    ASSERT_TRUE(m_Text.GetPackedColor(aui8Colour));
     aui8Colour[3] = 128;  // a fade patches the alpha
-    m_Text.SetPackedColour(aui8Colour);
+    m_Text.SetPackedColor(aui8Colour);
     EXPECT_EQ(m_Text.m_pBrush->m_aui8Colour[3], 128);
 }
 
