@@ -5,8 +5,8 @@
 // service's level record: read, checked, and saved back byte for byte.
 #include <gtest/gtest.h>
 
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -18,6 +17,7 @@
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "support/BeaconRecords.h"
 #include "support/EngineRecords.h"
 #include "support/FakeCameraService.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKYellowPages.h"
@@ -19,6 +18,7 @@
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
 #include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 

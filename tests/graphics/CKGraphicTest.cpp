@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "GraphicsFixture.h"
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationManager.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "AnimatedNodeFixture.h"
-#include "core/interfaces/CKQuakeUpdaterInterface.h"
 #include "core/math/CMatrix.h"
 #include "graphics/CDisplay.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/scene/CSpawnAnimatedNode.h"
 #include "graphics/scene/CSpawnNode.h"

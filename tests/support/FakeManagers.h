@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKInputInterface.h"
@@ -205,22 +204,6 @@ public:
     int m_iCloses = 0;
     bool m_bModalAnswer = true;
     bool m_bDeviceMessages = true;
-};
-
-class FakeDisplay : public CKDisplayInterface {
-public:
-    void ClearScreen(uint8_t, uint8_t, uint8_t, uint8_t) override { CallLog::Get().Add("display.ClearScreen"); }
-    bool CanSetGamma() const override { return m_bCanSetGamma; }
-    float GetGamma() const override { return m_fGamma; }
-    bool SetGamma(float gamma) override {
-        m_fGamma = gamma;
-        m_Sets.push_back(gamma);
-        return true;
-    }
-
-    bool m_bCanSetGamma = true;
-    float m_fGamma = 1.0f;
-    std::vector<float> m_Sets;
 };
 
 class FakeVideos : public CKVideoInterface {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKSector.h"
 #include "core/loc/CKLocText.h"
@@ -26,6 +25,7 @@
 #include "game/structure/CKY6Player.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"

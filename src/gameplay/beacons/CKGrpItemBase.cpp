@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
 #include "core/memory/CKMemoryManager.h"
@@ -13,6 +12,7 @@
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 namespace {
 void SwitchPlacedItem(CKHkItemBase* a_pItem, bool a_bOn, CKGroup* a_pGroup) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
@@ -16,6 +15,7 @@
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 K_REGISTER_CLASS(CKSrvBeacon);
 

@@ -1,7 +1,6 @@
 #include "gameplay/level/CKHkHeroActivator.h"
 
 #include "core/interfaces/CKGameManagerInterface.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -9,6 +8,7 @@
 #include "gameplay/interfaces/CKCameraLinkInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKHkHeroActivator);
 

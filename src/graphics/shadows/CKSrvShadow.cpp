@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/interfaces/CKQuakeUpdaterInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
@@ -12,6 +11,7 @@
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/SceneLoadErrors.h"
 

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
@@ -23,6 +22,7 @@
 #include "formats/TwoDStream.h"
 #include "graphics/CDisplay.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/textures/TextureRaster.h"

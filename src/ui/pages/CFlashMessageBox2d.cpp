@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loc/CKLocText.h"
@@ -20,6 +19,7 @@
 #include "devices/input/CKInput.h"
 #include "graphics/CDisplay.h"
 #include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/KitRenderState.h"
 #include "ui/2d/CObject2dBase.h"
