@@ -366,6 +366,30 @@ TEST_F(CKGraphicTest, VideosAndMoviesFollowTheGamePhases) {
     EXPECT_EQ(CKYellowPages::GetVideoManager(), nullptr);
 }
 
+// The directory keeps the player as a plain object: only the interface-movie player is
+// answered as one.
+TEST(FlashManagerSlotTest, AnswersThePlayerAndNothingElse) {
+    StandInFlash flash;
+    StandInVideos videos;
+    struct Case {
+        const char* name;
+        CKObject* pSlot;
+        CKFlashManagerInterface* pExpected;
+    };
+    const Case cases[] = {
+        {"an empty slot", nullptr, nullptr},
+        {"another manager", &videos, nullptr},
+        {"the player", &flash, &flash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKYellowPages::SetFlashManager(c.pSlot);
+        EXPECT_EQ(GetFlashManagerInterface(), c.pExpected);
+    }
+    CKYellowPages::SetFlashManager(nullptr);
+    EXPECT_TRUE(flash.m_Calls.empty()) << "asking for it runs nothing";
+}
+
 TEST_F(CKGraphicTest, EachUpdateDrawsAFrameInTheBackgroundColour) {
     ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
     EXPECT_EQ(m_pGraphic->ApplyVideoMode(), 0) << "no display before the renderer";

@@ -8,6 +8,7 @@
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
+#include "core/interfaces/CKSrvCinematicInterface.h"
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/loading/CKLevel.h"
@@ -204,6 +205,16 @@ public:
     int m_iCloses = 0;
     bool m_bModalAnswer = true;
     bool m_bDeviceMessages = true;
+};
+
+// A cinematic service that records the cinematics it was asked to start.
+class FakeCinematics : public CKSrvCinematicInterface {
+public:
+    uint32_t GetClassIndex() const override { return 2070; }
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    void StartCinematic(CKObject* a_pCinematic) override { m_Started.push_back(a_pCinematic); }
+    std::vector<CKObject*> m_Started;
 };
 
 class FakeVideos : public CKVideoInterface {

@@ -426,7 +426,7 @@ int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
 }
 
 bool CKY6GameManager::IsEventMode() {
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     return pGroup && pGroup->IsEventMode();
 }
 
@@ -776,7 +776,7 @@ bool IsSecondPadConnected() {
 bool CKY6GameManager::OnSecondPadCheck() {
     CKCommonGameManager::OnSecondPadCheck();
     if (m_bPadCheckShown) return true;
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup || pGroup->IsEventMode()) return true;
     m_bPadCheckShown = 1;
     // The menus answer to the first player while the box is up.

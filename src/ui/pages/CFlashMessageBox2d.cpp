@@ -56,12 +56,8 @@ float FrameTime() {
     return pTimer ? pTimer->GetDelta(kRawChannel) : 0.0f;
 }
 
-CKFlashManagerInterface* FlashManager() {
-    return dynamic_cast<CKFlashManagerInterface*>(CKYellowPages::GetFlashManager());
-}
-
 void SetFlashModal(bool a_bModal) {
-    if (CKFlashManagerInterface* pFlash = FlashManager()) pFlash->SetModal(a_bModal);
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) pFlash->SetModal(a_bModal);
 }
 
 const char16_t* LocalisedString(const CKObject* a_pText) {
