@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/io/CKFileSystem.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
@@ -556,10 +556,10 @@ TEST_F(VideoTest, ANameThatLeavesTheDataFolderIsRefusedAndNeverOpened) {
         std::snprintf(loaded.m_szFileName, sizeof(loaded.m_szFileName), "%s", "clip.mkv");
         loaded.m_ui32Flags = CKVideo::kNoSound;
         inputtest::BytesStream bytes(record.bytes);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_EQ(loaded.Load(bytes.Get(), 1), 0) << name;
         EXPECT_TRUE(bytes->HasReadError()) << name << ": the game file reading it stops";
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_NE(error.find("K_Err: video record"), std::string::npos) << error;
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_STREQ(loaded.m_szFileName, "clip.mkv") << "a refused record changes nothing";

@@ -7,6 +7,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
@@ -24,7 +25,6 @@
 #include "devices/video/CKVideo.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/scene/CNode.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CLocManager.h"
 #include "devices/input/blocks/WIN32_CKInputBlockPosition.h"
 #include "ui/flash/CKFlashUI.h"
@@ -32,7 +33,6 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"
 #include "ui/pages/CFlashMessageBox2d.h"

@@ -4,6 +4,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
@@ -11,7 +12,6 @@
 #include "gameplay/beacons/CKHkItemBase.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 
 namespace {
@@ -96,7 +96,7 @@ int CKGrpItemBase::AfterLoad(int a_iKind) {
         m_pCandidates = static_cast<Candidate*>(MemAlloc(m_ui32CandidateCapacity * sizeof(Candidate)));
         if (!m_pCandidates) {
             m_ui32CandidateCapacity = 0;
-            ReportGraphicsFault("item group", "no memory for %u candidates; nothing is collected", m_ui32ItemCount);
+            ReportRecordFault("item group", "no memory for %u candidates; nothing is collected", m_ui32ItemCount);
         }
         m_ui32CandidateCount = 0;
     }

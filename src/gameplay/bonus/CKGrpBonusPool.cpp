@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -16,7 +17,6 @@
 #include "gameplay/interfaces/CKBonusCpntInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 
@@ -143,7 +143,7 @@ int CKGrpBonusPool::AfterLoad(int a_iKind) {
         if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) szFault = "a bonus is on two lists";
     }
     if (szFault) {
-        ReportGraphicsFault("bonus pool", "%s; every member goes back to the free list", szFault);
+        ReportRecordFault("bonus pool", "%s; every member goes back to the free list", szFault);
         if (ChainLoops(m_pMembers)) m_pMembers = nullptr;
         ResetPool();
     }

@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
@@ -19,7 +20,6 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 

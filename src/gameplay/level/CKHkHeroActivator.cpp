@@ -2,12 +2,12 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/level/LevelHookRefs.h"
 #include "gameplay/interfaces/CKCameraLinkInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKHkHeroActivator);

@@ -219,7 +219,7 @@ void CKSrvShadow::AddCaster(CKShadowCpnt* a_pComponent, CSGLeaf* a_pNode, CKShad
     if (!a_pComponent || !a_pNode || !a_pCaster) return;
     if (a_pCaster->m_ui8Registered && a_iForce != 1) return;
     if (a_pComponent->m_ui8Cell >= m_ui8CellCount || a_pComponent->m_ui8Class > 1) {
-        ReportGraphicsFault("CKShadowCpnt", "texture cell %u is past the %u cells of the shadow texture",
+        ReportRecordFault("CKShadowCpnt", "texture cell %u is past the %u cells of the shadow texture",
                             a_pComponent->m_ui8Cell, m_ui8CellCount);
         return;
     }

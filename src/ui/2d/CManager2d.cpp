@@ -8,6 +8,7 @@
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKText.h"
 #include "core/loc/CLocManager.h"
 #include "core/math/CColor.h"
@@ -21,7 +22,6 @@
 #include "formats/KitError.h"
 #include "formats/TwoDStream.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
@@ -181,7 +181,7 @@ int CManager2d::Load(CKStream* a_pStream, int a_iKind) {
 // Read whole before anything is replaced: a record refused leaves the pictures and fonts
 // that were there.
 void CManager2d::LoadPicturesAndFonts(CKStream* a_pStream) {
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     const uint32_t ui32Pictures = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Pictures, kPictureMinBytes)) {
         RefuseRecord(a_pStream, kManagerRecord, "%u pictures cannot fit in the data", ui32Pictures);
@@ -228,7 +228,7 @@ void CManager2d::LoadPicturesAndFonts(CKStream* a_pStream) {
     // Bitmap fonts find their pages among the new pictures.
     FontSetTextureDictionary(pPictures);
     if (a_pStream->HasReadError() || !ReadFonts(a_pStream, &fonts)) {
-        if (!LastGraphicsLoadError()[0]) RefuseRecord(a_pStream, kManagerRecord, "the record ends early");
+        if (!LastRecordError()[0]) RefuseRecord(a_pStream, kManagerRecord, "the record ends early");
         fonts.Destroy();
         FontSetTextureDictionary(pFontPages);
         KitTexDictionaryDestroy(pPictures);

@@ -6,6 +6,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
 #include "core/math/CColor.h"
@@ -18,7 +19,6 @@
 #include "core/saving/CKSavingManager.h"
 #include "devices/input/CKInput.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/KitRenderState.h"
