@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/CKHook.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "support/MovableCharacterRecords.h"
 

@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Lists every include that points up the order of the subsystems (a lower subsystem
 # including a higher one, in the sources or in their tests), and every include of the
-# machine's libraries (SDL, OpenGL, OpenAL, FFmpeg, libpng, POSIX) outside src/platform.
-# Exits 1 when it finds any. The build refuses the same includes; this names them all.
+# machine's libraries (SDL, OpenGL, OpenAL, FFmpeg, libpng, POSIX) outside src/platform,
+# and every header of a src/<layer>/interfaces/ folder that no other file of src/<layer>/
+# includes (its own .cpp does not count): an interface lives with its lowest caller.
+# Exits 1 when it finds any. The build refuses the upward includes; this names them all.
 # One pass of grep and awk over the tree: it takes well under a second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+shopt -s nullglob
+interfaces=(src/*/interfaces/*.h)
 
 order="platform core formats graphics devices gameplay collision heroes cameras scripting effects
        puzzles enemies ui game physics world contests sample shell"
 
-# file:line:text of every quoted include with a folder, and of every machine include.
-{ grep -rnE '#include "[a-z]+/|#include <' src tests --include='*.h' --include='*.cpp' || true; } |
+# The interface headers, then file:line:text of every quoted include with a folder and of
+# every machine include.
+{
+  for header in "${interfaces[@]}"; do echo "interface:$header"; done
+  grep -rnE '#include "[a-z]+/|#include <' src tests --include='*.h' --include='*.cpp' || true
+} |
   awk -v order="$order" '
     BEGIN {
       n = split(order, names, /[ \n]+/)
       for (i = 1; i <= n; ++i) if (names[i] != "") rank[names[i]] = i
       machine = "#include <(SDL2?/|GL/|GLES|EGL/|AL/|al\\.h|alc\\.h|libav|libsw|png\\.h|unistd\\.h|pthread\\.h|dlfcn\\.h|fcntl\\.h|sys/)"
       status = 0
+      headers = 0
+    }
+    /^interface:/ {
+      listed[++headers] = substr($0, 11)
+      next
     }
     {
       file = $0; sub(/:.*/, "", file)
@@ -27,6 +40,14 @@ order="platform core formats graphics devices gameplay collision heroes cameras 
       text = substr(rest, length(lineno) + 2)
       split(file, parts, "/")
       layer = parts[2]
+      # A use of an interface header of the layer that includes it, by a file other than the
+      # header and its .cpp.
+      if (parts[1] == "src" && match(text, /^[ \t]*#[ \t]*include "[a-z]+\/interfaces\/[^"\/]+\.h"/)) {
+        target = substr(text, index(text, "\"") + 1); sub(/".*/, "", target)
+        stem = file; sub(/\.[a-z]+$/, "", stem)
+        if (substr(target, 1, length(layer) + 1) == layer "/" && "src/" target != stem ".h")
+          used["src/" target] = 1
+      }
       if (text ~ machine && file ~ /^src\// && file !~ /^src\/platform\//) {
         print file ":" lineno ":" text ": only src/platform talks to the machine"
         status = 1
@@ -40,4 +61,12 @@ order="platform core formats graphics devices gameplay collision heroes cameras 
         status = 1
       }
     }
-    END { exit status }'
+    END {
+      for (i = 1; i <= headers; ++i) {
+        if (listed[i] in used) continue
+        split(listed[i], parts, "/")
+        print listed[i] ": no other file of src/" parts[2] "/ includes it; an interface lives in the lowest layer that calls it"
+        status = 1
+      }
+      exit status
+    }'

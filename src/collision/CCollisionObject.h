@@ -8,9 +8,9 @@
 
 #include "collision/CollisionClassIds.h"
 #include "core/interfaces/CKKlusterElement.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CAxisAlignedBox.h"
 #include "core/objects/CKObject.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 struct CCollisionHit;
 struct CKRaySegment;

@@ -4,10 +4,10 @@
 
 #include "collision/CKRaySegment.h"
 #include "collision/MovingObjectRecord.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CDynamicGround);

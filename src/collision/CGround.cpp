@@ -6,11 +6,11 @@
 #include "collision/CKRaySegment.h"
 #include "collision/CollisionLoadErrors.h"
 #include "collision/TriangleTests.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CGround);
 

@@ -14,7 +14,7 @@
 #include "collision/CollisionPairTests.h"
 #include "collision/CollisionPassRecords.h"
 #include "collision/CollisionQueryRecords.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 struct CAxisAlignedBox;
 struct CCollisionHit;

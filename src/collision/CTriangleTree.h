@@ -20,7 +20,7 @@
 // the tree being balanced.
 #include <cstdint>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 struct CKRaySegment;
 struct CVector3;

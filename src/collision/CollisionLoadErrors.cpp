@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
+#include "core/loading/RecordErrors.h"
 #include "core/runtime/CoreUtilities.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 int RefuseCollisionRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, ...) {
     char szText[256];
@@ -20,5 +20,5 @@ void ReportCollisionFault(const char* a_szWhat, const char* a_szFormat, ...) {
     va_start(args, a_szFormat);
     VFormatBounded(szText, sizeof(szText), a_szFormat, args);
     va_end(args);
-    ReportGraphicsFault(a_szWhat, "%s", szText);
+    ReportRecordFault(a_szWhat, "%s", szText);
 }

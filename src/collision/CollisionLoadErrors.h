@@ -6,7 +6,7 @@
 // Refusals of bad collision data. The collision records go through the same reporter as
 // the scene records their volumes hang in: "K_Err: <record> record at offset <n>: <what>",
 // printed, handed to the core's error hook and kept as the thread's last refusal (see
-// graphics/GraphicsLoadErrors.h), and the stream is marked so that the level reader stops
+// core/loading/RecordErrors.h), and the stream is marked so that the level reader stops
 // and releases what it made. The code is the core's "object record not read" code, as the
 // collision subsystem has no error class of its own.
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "gameplay/CKBundle.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKEntity.h"
 #include "core/objects/CKGroup.h"
@@ -8,7 +9,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "core/structure/GameStructureLists.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKBundle);
 

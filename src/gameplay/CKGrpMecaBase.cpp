@@ -1,10 +1,10 @@
 #include "gameplay/CKGrpMecaBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "gameplay/CKHook.h"
 #include "gameplay/CKMecaCpntBase.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 CKGrpMecaBase::CKGrpMecaBase() : m_ppRegistry(nullptr) {
     m_ui32Priority = kPriority;
@@ -74,7 +74,7 @@ CKHook* CKGrpMecaBase::RegisterActive(CKHook* a_pHook) {
     for (; i < kRegistrySize && m_ppRegistry[i]; ++i)
         if (m_ppRegistry[i] == a_pHook) return a_pHook;
     if (i >= kRegistrySize - 1) {
-        ReportGraphicsFault("registry of active mechanisms", "full with %u hooks; a further hook is not listed",
+        ReportRecordFault("registry of active mechanisms", "full with %u hooks; a further hook is not listed",
                             kRegistrySize - 1);
         return nullptr;
     }

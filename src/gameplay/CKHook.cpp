@@ -2,10 +2,10 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/GameStructureLists.h"
 #include "gameplay/CKGrpMecaBase.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 

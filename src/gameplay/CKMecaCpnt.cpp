@@ -1,9 +1,9 @@
 #include "gameplay/CKMecaCpnt.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/structure/GameStructureLists.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKMecaCpnt);
 

@@ -1,12 +1,12 @@
 #include "gameplay/CKServiceLife.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "gameplay/CKBundle.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKServiceLife);
 
@@ -34,7 +34,7 @@ void CKServiceLife::ForEachBundle(Fn a_Fn) {
         pFast = pFast->m_pNextBundle->m_pNextBundle;
         pSlow = pSlow->m_pNextBundle;
         if (pFast == pSlow) {
-            ReportGraphicsFault("life service", "the chain of bundles comes back on itself; no phase is passed on");
+            ReportRecordFault("life service", "the chain of bundles comes back on itself; no phase is passed on");
             return;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The base of the hooks that never join the registry of active mechanisms (the camera
 // hooks). A scene anchor that names one gives it an anchored update every frame.
-#include "core/interfaces/CKAnchoredHookInterface.h"
 #include "core/objects/CKHookRoot.h"
 #include "gameplay/GameplayClassIds.h"
+#include "graphics/interfaces/CKAnchoredHookInterface.h"
 
 class CKSimpleHook : public CKHookRoot, public CKAnchoredHookInterface {
     K_DECLARE_ABSTRACT_CLASS(CKSimpleHook, CKHookRoot)

@@ -1,6 +1,6 @@
 #include "gameplay/GroundHelpers.h"
 
-#include "core/interfaces/CKSrvPathFindingInterface.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 
 void GetContactPoint(const CKGroundContact* a_pContact, const CVector3* a_pFallback, CVector3* a_pOut) {
     if (a_pContact->m_pGround)

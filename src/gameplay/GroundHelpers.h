@@ -2,7 +2,7 @@
 // Putting a point on the ground under it, and into the navigation node it then lies in.
 #include <cstdint>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 // The filter a drop uses when it is given none: no tolerances, include mask 1, exclude 8.
 inline constexpr CKCollisionFilter kDropFilter{0.0f, 0.0f, 1u, 8u};

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/math/CVector3.h"
 #include "core/math/MathConstants.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/scene/CNode.h"

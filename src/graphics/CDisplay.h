@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/memory/CKHeapObject.h"
 #include "core/runtime/CKThreads.h"
+#include "graphics/interfaces/CKDisplayInterface.h"
 
 class CApplicationRecord;
 class CSGMovable;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/io/CKStream.h"
@@ -17,6 +16,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "formats/KitPlugins.h"
 #include "graphics/CDisplay.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGMovable.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkShaker);

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "collision/CCollisionObject.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkShuttle);

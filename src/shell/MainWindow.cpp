@@ -2,7 +2,6 @@
 
 #include <cfloat>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKInputInterface.h"
@@ -10,6 +9,7 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
+#include "graphics/interfaces/CKDisplayInterface.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"

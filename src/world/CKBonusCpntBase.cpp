@@ -1,10 +1,10 @@
 #include "world/CKBonusCpntBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 int CKBonusCpntBase::Notify(int a_iCode) {
     if (a_iCode >= 4 && a_iCode <= 6) return 1;

@@ -1,13 +1,13 @@
 #include "world/CKGrpY6BonusPool.h"
 
 #include "core/interfaces/CKGameManagerInterface.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKGrpY6BonusPool);
 

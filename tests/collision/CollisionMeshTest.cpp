@@ -13,9 +13,9 @@
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKMeshKluster.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
 #include "CollisionObjectTestSupport.h"
@@ -194,11 +194,11 @@ TEST_P(BadMeshRecords, AreRefusedWithNothingKept) {
     spec.agent = 0;
     spec.sector = 1;
     c.spoil(spec);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(spec)) << c.name;
     if (c.refusal) {
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.refusal), std::string::npos)
-            << c.name << ": " << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.refusal), std::string::npos)
+            << c.name << ": " << LastRecordError();
     }
     EXPECT_EQ(m_Mesh.m_pGeometry, nullptr) << c.name;
     EXPECT_EQ(m_Mesh.m_pTriangles, nullptr) << c.name;

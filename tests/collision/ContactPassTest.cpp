@@ -5,8 +5,8 @@
 // service's level record: read, checked, and saved back byte for byte.
 #include <gtest/gtest.h>
 
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +20,7 @@
 #include "collision/CKBoundingSphere.h"
 #include "collision/CKDynBSphereProjectile.h"
 #include "collision/CKSrvCollision.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
 
@@ -59,7 +59,7 @@ protected:
         CKObject* apSpheres[50] = {};
         ASSERT_TRUE(m_pService->FindObject(11, 6, 50, apSpheres));
         m_Resolver.m_Objects.assign(apSpheres, apSpheres + 50);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         m_pService->Shutdown();
@@ -137,7 +137,7 @@ TEST_F(ContactPass, APairReportsFromTheNextUpdateUntilAVolumeIsSuspended) {
     spec.listeners = {first, second};
     spec.pairs = {ContactPairSpec{kSingle, 0, a, b, 0, 1, 3, kNone, kNone, kNone}};
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     Frame();
     EXPECT_TRUE(ReceiverAt(first)->m_Messages.empty()) << "the volumes are not in the pass";
 
@@ -198,7 +198,7 @@ TEST_F(ContactPass, PairsRunInPriorityOrderAndComeBackInTheirPlace) {
                                              aSecond[i], 0, kNone, aPriority[i], uint16_t(i + 1 < 5 ? i + 1 : kNone),
                                              kNone, kNone});
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     Activate({a, b, c, d});
     Frame();
     // Equal priorities: the later one goes before; a pair without enable bits never comes.
@@ -232,7 +232,7 @@ TEST_F(ContactPass, AGroupPairGatesItsChildrenAndNeverReports) {
                   ContactPairSpec{kChild, 0, innerA, innerB, 0, kNone, 0, 2, kNone, 0},
                   ContactPairSpec{kChild, 0, innerB, innerC, 0, kNone, 0, kNone, kNone, 0}};
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     Activate({outerA, outerB, innerA, innerB, innerC});
     Frame();
     EXPECT_EQ(ActiveOrder(), (std::vector<int>{0, 2, 1})) << "each child goes right after its group pair";
@@ -273,7 +273,7 @@ TEST_F(ContactPass, AtMostAHundredPairContactsAFrameTheFirstInListOrder) {
         spec.pairs.push_back(ContactPairSpec{kSingle, 0, a, b, 0, kNone, uint8_t(200 - i),
                                              uint16_t(i + 1 < 101 ? i + 1 : kNone), kNone, kNone});
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     Activate({a, b});
     Frame();
     ASSERT_EQ(ReceiverAt(listener)->m_Messages.size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(ContactPass, AVolumeThatCollectsItsOwnReportsKeepsThemUntilTheNextFrame) 
     spec.listeners = {listener};
     spec.pairs = {ContactPairSpec{kSingle, 0, a, b, 0, 0, 0, kNone, kNone, kNone}};
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     Activate({a, b});
     Frame();
     const auto* pOwn = static_cast<CCollisionQuery*>(VolumeAt(a)->m_pReportList);
@@ -317,7 +317,7 @@ TEST_F(ContactPass, TheLayersBelowReadAVolumesOwnContactsThroughTheServiceInterf
     spec.listeners = {NewReceiver()};
     spec.pairs = {ContactPairSpec{kSingle, 0, a, b, 0, 0, 0, kNone, kNone, kNone}};
     spec.inactive = 0;
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     // Marked as a sphere handed out from the pool once the pass holds it.
     VolumeAt(b)->m_ui8Flags |= CKBoundingVolume::kFlagPoolSphere;
     CKSrvCollisionInterface* pInterface = m_pService;
@@ -352,7 +352,7 @@ TEST_F(ContactPass, WantedSpheresMeetTheGroupsBehindTheirFirstMember) {
     const int32_t lone = Sphere(-2, 1, ReceiverAt(loneOwner));
     ContactPassSpec spec = Spec();
     spec.groups = {{bounds, near, far}, {lone}};
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     for (int32_t ref : {bounds, near, far, lone}) VolumeAt(ref)->m_ui8Flags |= CKBoundingVolume::kFlagWanted;
 
     CKDynBSphereProjectile* pShot = m_pService->AllocProjectileSphere();
@@ -396,7 +396,7 @@ TEST_F(ContactPass, AHundredGroupContactsAFrameAtMost) {
     const int32_t owner = NewReceiver();
     ContactPassSpec spec = Spec();
     for (int i = 0; i < 60; ++i) spec.groups.push_back({Sphere(0.1f * float(i % 3), 1, ReceiverAt(owner))});
-    ASSERT_TRUE(Load(spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
     for (const auto& pVolume : m_Volumes) pVolume->m_ui8Flags |= CKBoundingVolume::kFlagWanted;
     for (int i = 0; i < 2; ++i) {
         CKDynBSphereProjectile* pShot = m_pService->AllocProjectileSphere();
@@ -439,7 +439,7 @@ TEST_F(ContactPassRecord, ASavedRecordReadsBackByteForByte) {
     const ContactPassSpec spec = Full();
     const std::vector<uint8_t> bytes = testdata::RecordData(testdata::ContactPassRecord(spec));
     int32_t i32End = 0;
-    ASSERT_TRUE(scenetest::LoadRecord(m_pService, bytes, &m_Resolver, 0, &i32End)) << LastGraphicsLoadError();
+    ASSERT_TRUE(scenetest::LoadRecord(m_pService, bytes, &m_Resolver, 0, &i32End)) << LastRecordError();
     EXPECT_EQ(i32End, int32_t(bytes.size()));
     EXPECT_EQ(m_pService->GetGroupCount(), 2u);
     EXPECT_EQ(m_pService->GetListenerCount(), 2u);
@@ -484,9 +484,9 @@ TEST_P(ContactPassFaults, AreRefusedAndLeaveNoPass) {
     ContactPassSpec spec = Full();
     f.spoil(spec);
     EXPECT_FALSE(Load(spec)) << f.name;
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find(f.refusal), std::string::npos)
-        << f.name << ": " << LastGraphicsLoadError();
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: collision service record"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find(f.refusal), std::string::npos)
+        << f.name << ": " << LastRecordError();
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err: collision service record"), std::string::npos);
     EXPECT_EQ(m_pService->GetPairCount(), 0u) << f.name;
     EXPECT_EQ(m_pService->GetGroupCount(), 0u) << f.name;
     EXPECT_EQ(m_pService->GetListenerCount(), 0u) << f.name;

@@ -15,8 +15,8 @@
 #include "collision/CKQuadtreeAgentLeaf.h"
 #include "collision/CKRaySegment.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "support/CollisionRecords.h"
@@ -335,9 +335,9 @@ TEST_F(DynamicCollisionTest, AGroundWithoutANodeIsNeverSynchronisedNorAnswers) {
 TEST_F(DynamicCollisionTest, AnOwnerThatIsNoNodeIsRefused) {
     DynamicGroundSpec ground = Platform();
     ground.link.owner = kSector;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(ground));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("owner node"), std::string::npos) << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("owner node"), std::string::npos) << LastRecordError();
     EXPECT_EQ(m_Ground.m_pOwner, nullptr);
     EXPECT_EQ(m_Ground.m_pInverse, nullptr);
     EXPECT_EQ(m_Ground.m_pGeometry, nullptr);

@@ -12,9 +12,9 @@
 #include "collision/paths/CKFlaggedPath.h"
 #include "collision/paths/CKLine.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/PathRecords.h"
 
@@ -61,8 +61,8 @@ protected:
     void TearDown() override { CKYellowPages::SetSrvTrigger(nullptr); }
 
     void Load(CKObject& a_Object, const Record& a_Record) {
-        ClearLastGraphicsLoadError();
-        ASSERT_TRUE(LoadRecord(&a_Object, RecordData(a_Record), &m_Resolver)) << LastGraphicsLoadError();
+        ClearLastRecordError();
+        ASSERT_TRUE(LoadRecord(&a_Object, RecordData(a_Record), &m_Resolver)) << LastRecordError();
     }
     FlaggedPathSpec ThreeFlags() const {
         FlaggedPathSpec spec;

@@ -10,7 +10,7 @@
 #include "collision/CGround.h"
 #include "collision/CKRaySegment.h"
 #include "core/loading/CKSector.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
 #include "CollisionObjectTestSupport.h"
@@ -111,10 +111,10 @@ TEST_P(BadGroundRecords, AreRefusedWithNothingKept) {
     GroundSpec spec = Square();
     spec.mesh.sector = 0;
     c.spoil(spec);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(spec)) << c.name;
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.refusal), std::string::npos)
-        << c.name << ": " << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find(c.refusal), std::string::npos)
+        << c.name << ": " << LastRecordError();
     EXPECT_EQ(m_Ground.m_pGeometry, nullptr) << c.name;
     EXPECT_EQ(m_Ground.m_pFreeEdges, nullptr) << c.name;
     EXPECT_EQ(m_Ground.m_pHeightWalls, nullptr) << c.name;

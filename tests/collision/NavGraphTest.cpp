@@ -11,8 +11,8 @@
 #include "collision/pathfinding/CKPFGraphNode.h"
 #include "collision/pathfinding/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKQuadTreeRoot.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CBlockPool.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

@@ -10,8 +10,8 @@
 #include "collision/pathfinding/CKQuadTreeBranch.h"
 #include "collision/pathfinding/CKQuadTreeLeaf.h"
 #include "collision/pathfinding/CKQuadTreeRoot.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CBlockPool.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;
@@ -41,7 +41,7 @@ protected:
         FreeBlockPools();
     }
     void Load(CKObject* a_pObject, const Record& a_Record) {
-        ASSERT_TRUE(LoadRecord(a_pObject, RecordData(a_Record), &m_Resolver)) << LastGraphicsLoadError();
+        ASSERT_TRUE(LoadRecord(a_pObject, RecordData(a_Record), &m_Resolver)) << LastRecordError();
     }
     // The root over [-4, 4) in cells, split at 0: leaf 0 below on both axes, leaf 1 for
     // x below and z above, a branch split at (2, 2) for x above.

@@ -8,7 +8,7 @@
 
 #include "collision/pathfinding/CKPFGraphNode.h"
 #include "collision/pathfinding/PFCellSize.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/NavigationRecords.h"
 
@@ -35,11 +35,11 @@ inline bool LoadDrawnNode(CKPFGraphNode* a_pNode, std::vector<std::string> a_Row
 // ours) must stand in the refusal.
 inline void ExpectRefused(CKObject* a_pObject, const std::vector<uint8_t>& a_Bytes, const char* a_szName,
                           const char* a_szRefusal, CKReferenceResolver* a_pResolver) {
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(scenetest::LoadRecord(a_pObject, a_Bytes, a_pResolver)) << a_szName;
     if (a_szRefusal)
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(a_szRefusal), std::string::npos)
-            << a_szName << ": " << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(a_szRefusal), std::string::npos)
+            << a_szName << ": " << LastRecordError();
 }
 
 // The blocked bits of a grid, '#' where set, '.' elsewhere.

@@ -11,8 +11,8 @@
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "PathFindingWorld.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 using namespace testdata;
 using namespace navtest;

@@ -15,7 +15,7 @@
 #include "collision/paths/CKLine.h"
 #include "collision/paths/CKSpline4.h"
 #include "collision/paths/CKSpline4L.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/PathRecords.h"
 
@@ -40,8 +40,8 @@ bool IsFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinit
 template <class T>
 void Load(T& a_Path, const Record& a_Record) {
     TableResolver resolver;
-    ClearLastGraphicsLoadError();
-    ASSERT_TRUE(LoadRecord(&a_Path, RecordData(a_Record), &resolver)) << LastGraphicsLoadError();
+    ClearLastRecordError();
+    ASSERT_TRUE(LoadRecord(&a_Path, RecordData(a_Record), &resolver)) << LastRecordError();
 }
 
 struct EvalCase {
@@ -278,7 +278,7 @@ TEST(Paths, DegenerateCurvesAnswerWithoutDividingByZero) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CKPath> pPath(c.make());
         TableResolver resolver;
-        ASSERT_TRUE(LoadRecord(pPath.get(), RecordData(c.record), &resolver)) << LastGraphicsLoadError();
+        ASSERT_TRUE(LoadRecord(pPath.get(), RecordData(c.record), &resolver)) << LastRecordError();
         ExpectEvaluations(*pPath, c.evaluations);
         // A distance that is no number still answers a place (whichever) that is one.
         CVector3 position, tangent;
@@ -365,10 +365,10 @@ TEST_P(BadPathRecords, AreRefusedWithNothingKept) {
     std::unique_ptr<CKObject> pSelf(c.make());
     TableResolver resolver;
     resolver.m_Objects = {&line, pSelf.get()};
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(LoadRecord(pSelf.get(), RecordData(c.record()), &resolver)) << c.name;
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.refusal), std::string::npos)
-        << c.name << ": " << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find(c.refusal), std::string::npos)
+        << c.name << ": " << LastRecordError();
     EXPECT_TRUE(c.isEmpty(pSelf.get())) << c.name;
 }
 

@@ -16,8 +16,8 @@
 #include "collision/CKQuadtreeAgentBranch.h"
 #include "collision/CKQuadtreeAgentLeaf.h"
 #include "collision/CKQuadtreeCell.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CAxisAlignedBox.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/CollisionRecords.h"
 
@@ -154,11 +154,11 @@ TEST_P(BadTreeRecords, AreRefusedWithNothingKept) {
     // Branch 3 hangs under branch 4, which hangs under the branch read.
     branchA.m_pParent = &branchB;
     if (auto* pBranch = dynamic_cast<CKQuadtreeAgentBranch*>(pSelf.get())) branchB.m_pParent = pBranch;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(LoadRecord(pSelf.get(), RecordData(c.record()), &resolver)) << c.name;
     if (c.refusal)
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.refusal), std::string::npos)
-            << c.name << ": " << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.refusal), std::string::npos)
+            << c.name << ": " << LastRecordError();
     EXPECT_TRUE(c.isEmpty(pSelf.get())) << c.name;
 }
 
@@ -462,10 +462,10 @@ TEST(AgentLoops, ALoopLinkedByHandNeverHangs) {
     a.MarkDirty();
     EXPECT_EQ(a.m_ui8Dirty + b.m_ui8Dirty, 2);
     // Loading checks the loop once both are loaded and cuts it.
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     a.AfterLoad(0);
     EXPECT_EQ(a.m_pParent, nullptr);
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("loops"), std::string::npos) << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("loops"), std::string::npos) << LastRecordError();
 }
 
 TEST(AgentLoops, AFirstChildOfAnotherBranchIsDropped) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/interfaces/CKSrvCinematicInterface.h"
 #include "core/interfaces/CKTriggerSynchroInterface.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
@@ -614,6 +615,51 @@ TEST_F(GameStructureTest, GameLevelRemovesLevelEntriesAndGivesBackRoom) {
     EXPECT_TRUE(level.MarkSequencePlayed(pPlayed));
     EXPECT_TRUE(sequences[0].IsDoneBitSet());
     EXPECT_FALSE(level.MarkSequencePlayed(&level));
+}
+
+// Another service where the directory keeps the cinematic one.
+class OtherService : public CKService {
+public:
+    uint32_t GetClassIndex() const override { return 2071; }
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+};
+
+TEST_F(GameStructureTest, GameLevelStartsItsIntroCinematicOnceThroughTheCinematicService) {
+    struct Case {
+        const char* name;
+        bool bCinematicService;
+        bool bOtherService;
+        bool bIntro;
+        size_t started;
+    };
+    const Case cases[] = {
+        {"the cinematic service", true, false, true, 1},
+        {"another service in the slot", false, true, true, 0},
+        {"an empty slot", false, false, true, 0},
+        {"no intro cinematic", true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCinematics cinematics;
+        OtherService other;
+        EXPECT_EQ(GetSrvCinematicInterface(), nullptr);
+        CKYellowPages::SetSrvCinematic(c.bCinematicService ? static_cast<CKService*>(&cinematics)
+                                       : c.bOtherService   ? static_cast<CKService*>(&other)
+                                                           : nullptr);
+        EXPECT_EQ(GetSrvCinematicInterface(), c.bCinematicService ? &cinematics : nullptr);
+        CKGameLevel level;
+        level.Reset();
+        CKGameSekens intro;
+        level.m_pIntroCinematic = c.bIntro ? &intro : nullptr;
+        level.StartIntroCinematic();
+        level.StartIntroCinematic();
+        EXPECT_EQ(cinematics.m_Started.size(), c.started) << "the done bit keeps it to once";
+        if (c.started) EXPECT_EQ(cinematics.m_Started[0], &intro);
+        EXPECT_EQ(level.IsDoneBitSet(), c.bIntro);
+        level.m_pIntroCinematic = nullptr;
+        CKYellowPages::SetSrvCinematic(nullptr);
+    }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKDetectorMusicInterface.h"
 #include "core/runtime/CoreUtilities.h"
+#include "devices/interfaces/CKDetectorMusicInterface.h"
 #include "devices/sound/CKMusicPlayList.h"
 #include "formats/KitError.h"
 #include "StreamRig.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/io/CKFileSystem.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loading/TextureByNameReader.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
@@ -20,7 +21,6 @@
 #include "devices/video/CKVideoSegment.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRendable.h"
 #include "platform/NullPlatform.h"
 #include "platform/Platform.h"
@@ -562,10 +562,10 @@ TEST_F(VideoTest, ANameThatLeavesTheDataFolderIsRefusedAndNeverOpened) {
         std::snprintf(loaded.m_szFileName, sizeof(loaded.m_szFileName), "%s", "clip.mkv");
         loaded.m_ui32Flags = CKVideo::kNoSound;
         inputtest::BytesStream bytes(record.bytes);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_EQ(loaded.Load(bytes.Get(), 1), 0) << name;
         EXPECT_TRUE(bytes->HasReadError()) << name << ": the game file reading it stops";
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_NE(error.find("K_Err: video record"), std::string::npos) << error;
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_STREQ(loaded.m_szFileName, "clip.mkv") << "a refused record changes nothing";

@@ -95,9 +95,9 @@ TEST_F(GameElements, ZoneCountsPastTheRecordAreRefusedAndLeaveTheBirdsAsTheyWere
         SCOPED_TRACE(c.what);
         CKY6GameBirdZone zone;
         ASSERT_TRUE(Load(&zone, BirdZoneDefinition(1, -1, 4, {9, 8, 7}), 1));
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(&zone, c.record, c.kind));
-        EXPECT_TRUE(Refused("bird zone")) << LastGraphicsLoadError();
+        EXPECT_TRUE(Refused("bird zone")) << LastRecordError();
         EXPECT_EQ(Bytes(zone.m_BirdStatesInitial), (std::vector<uint8_t>{9, 8, 7}));
         EXPECT_LE(zone.m_BirdBeacons.Count(), zone.m_BirdBeacons.Capacity());
     }
@@ -128,7 +128,7 @@ TEST_F(GameElements, ClusterKeepsItsZonesAndDropsThoseOfTheLevelWhenReleased) {
     // A zone list that names something else is refused.
     CKY6GameBirdCluster other;
     EXPECT_FALSE(Load(&other, BirdClusterDefinition(1, {Ref(&a)}), 1));
-    EXPECT_TRUE(Refused("bird cluster")) << LastGraphicsLoadError();
+    EXPECT_TRUE(Refused("bird cluster")) << LastRecordError();
 }
 
 TEST_F(GameElements, ClusterFiresWhenNoZoneHoldsABird) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCinematicInterface.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
@@ -49,15 +48,6 @@ public:
     std::vector<CKObject*> m_Texts;
     std::vector<std::u16string> m_Messages;
     std::vector<int> m_Kinds;
-};
-
-class Cinematics : public CKSrvCinematicInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2070; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void StartCinematic(CKObject* a_pCinematic) override { m_Started.push_back(a_pCinematic); }
-    std::vector<CKObject*> m_Started;
 };
 
 class Triggers : public CKSrvTriggerInterface {
@@ -226,7 +216,7 @@ TEST_F(GameManagerEventRunTest, TheSceneWaitsUntilPlayHasSettled) {
     m_Manager.m_bRestartPending = 0;
     EXPECT_EQ(m_Manager.StepEventRun(), 7) << "no scene: straight to the goals";
 
-    Cinematics cinematics;
+    FakeCinematics cinematics;
     CKYellowPages::SetSrvCinematic(&cinematics);
     CKLocText scene;
     m_Manager.m_pEventScenes[2] = &scene;

@@ -14,6 +14,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/manager/SSettingsBlock.h"
+#include "support/FakeDisplay.h"
 #include "support/FakeManagers.h"
 #include "GameLoopFixture.h"
 

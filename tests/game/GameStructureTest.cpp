@@ -73,7 +73,7 @@ TEST_F(GameStructure, ReleasingALevelRemovesExactlyWhatItsRecordAppended) {
     def.clusters = {Ref(pGameCluster)};
     def.items = {{Ref(pGameItem)}, {Ref(pGameShield)}, {}};
     def.flaggedSpawnPoints = {Ref(pSpawn)};
-    ASSERT_TRUE(Load(pStructure, Y6StructureGameRecord(def), 1)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pStructure, Y6StructureGameRecord(def), 1)) << LastRecordError();
     EXPECT_EQ(pStructure->m_ui32GameClusterCount, 1u);
     ASSERT_EQ(pStructure->m_FlaggedSpawnPoints.Count(), 1u);
 
@@ -119,7 +119,7 @@ TEST_F(GameStructure, GameLevelListsZonesAndItemsAndFindsItemsByBeacon) {
     def.number = 3;
     def.zones = {Ref(pZone)};
     def.items = {{Ref(pFirst)}, {Ref(pShield)}, {}};
-    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7)) << LastRecordError();
     EXPECT_EQ(pLevel->m_i32LevelNumber, 3);
     ASSERT_TRUE(Load(pLevel, Y6GameLevelEntries({Ref(pLevelZone)}, {{Ref(pSecond)}, {}, {}}), 0));
     EXPECT_EQ(pLevel->m_BirdZones.Count(), 2u);
@@ -189,10 +189,10 @@ TEST_F(GameStructure, ListsThatLieAreRefusedWithTheirRecordNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         CKObject* p = c.structure ? static_cast<CKObject*>(Make<CKY6GameStructure>()) : Make<CKY6GameLevel>(1);
         EXPECT_FALSE(Load(p, c.record, c.kind));
-        EXPECT_TRUE(Refused(c.refusedAs)) << LastGraphicsLoadError();
+        EXPECT_TRUE(Refused(c.refusedAs)) << LastRecordError();
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(GameStructure, ModuleWithAClusterIsDoneWhenTheClusterHoldsNoBird) {
     pZone->AfterLoad(1);
     ASSERT_TRUE(Load(pCluster, BirdClusterDefinition(1, {Ref(pZone)}), 1));
     pLevel->m_pGameStructure = pStructure;
-    ASSERT_TRUE(Load(pModule, Y6ModuleDefinition(1, Ref(pLevel), 1, Ref(pCluster)), 7)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pModule, Y6ModuleDefinition(1, Ref(pLevel), 1, Ref(pCluster)), 7)) << LastRecordError();
     ASSERT_TRUE(Load(pLoose, Y6ModuleDefinition(1, Ref(pLevel), 1, kNoRef), 7));
     EXPECT_EQ(pModule->m_pBirdCluster, pCluster);
     EXPECT_EQ(pModule->m_pGameLevel, pLevel);
@@ -296,7 +296,7 @@ TEST_F(GameStructure, SpawnPointReadsItsHeroStartsLastFirst) {
     level.cameraTarget = Ref(pTarget);
     level.extra = 0x5A;
     ASSERT_TRUE(Load(pSpawn, Chain({Y6SpawnPointDefinition(0, kNoRef, 2, 1), Y6SpawnPointEntries(level)}), 0))
-        << LastGraphicsLoadError();
+        << LastRecordError();
     EXPECT_TRUE(pSpawn->HasSpawnFlag());
     EXPECT_EQ(pSpawn->m_i32Sector, 2);
     EXPECT_EQ(pSpawn->m_HeroStarts[0].m_ui8Value0, 1);
@@ -320,7 +320,7 @@ TEST_F(GameStructure, SpawnPointRefusesMoreThanThreeHeroStarts) {
     level.heroBeacons = {kBeacon0, kBeacon1, kBeacon2};
     level.starts = {{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}};
     EXPECT_FALSE(Load(pSpawn, Y6SpawnPointEntries(level), 0));
-    EXPECT_TRUE(Refused("spawn point")) << LastGraphicsLoadError();
+    EXPECT_TRUE(Refused("spawn point")) << LastRecordError();
     for (const auto& start : pSpawn->m_HeroStarts) EXPECT_EQ(start.m_i32Value, 42);
     for (const auto& beacon : pSpawn->m_HeroBeacons) EXPECT_TRUE(beacon.IsNone());
     EXPECT_EQ(pSpawn->GetHeroStart(0), nullptr);

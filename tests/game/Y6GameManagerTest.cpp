@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/interfaces/CKSrvTriggerInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
@@ -13,7 +14,6 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6Player.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/FakeHeroes.h"
 #include "support/GameManagerRecords.h"
 #include "support/ProfileRecords.h"
@@ -328,9 +328,9 @@ TEST_F(Y6GameManagerTest, BadLevelRecordsAreRefusedAndChangeNothing) {
     cases.push_back({"a name length past any stream", changed});
     cases.back().spec.recordNames[3][5] = StoredName{0x7FFFFFFF, u""};
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadLevel(c.spec)) << c.what;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: "), std::string::npos) << c.what;
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err: "), std::string::npos) << c.what;
         EXPECT_EQ(m_Manager.m_fMultiplierDuration, fMultiplier) << c.what << ": nothing changes";
         EXPECT_EQ(std::u16string(m_Manager.m_DefaultRecords.m_aaaName[4][8]), firstName) << c.what;
     }

@@ -25,7 +25,7 @@ protected:
         BeaconWorld::SetUp();
         m_pPreviousTriggers = CKYellowPages::GetSrvTrigger();
         CKYellowPages::SetSrvTrigger(&m_Triggers);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         testdata::BeaconServiceSpec spec;
         spec.kinds = {{kItemKind, 0, false, testdata::kNoRef}};
         spec.sectors.resize(kSectors);
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         CKYellowPages::SetSrvTrigger(m_pPreviousTriggers);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         BeaconWorld::TearDown();
     }
 
@@ -49,7 +49,7 @@ protected:
     // The state bits of sector 0.
     uint8_t StateBits() { return m_pService->GetSectorRecord(0)->m_pStateBits[0]; }
     static bool Refused(const char* a_szRecord) {
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         return error.rfind("K_Err: ", 0) == 0 && error.find(a_szRecord) != std::string::npos;
     }
     static bool Evaluate(CKObject* a_pObject, uint32_t a_ui32Query, int* a_piValue = nullptr) {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <deque>
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/beacons/CKSrvAvoidance.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
@@ -134,10 +134,10 @@ TEST_F(Avoidance, UnregisteringMovesTheLastAgentIntoTheGapAndTheTableRefusesAFif
     EXPECT_EQ(m_Service.m_ui32AgentCount, 3u);
 
     while (m_Service.m_ui32AgentCount < CKSrvAvoidance::kMaxAgents) m_Service.Register(&stranger);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_EQ(m_Service.Register(&stranger), nullptr);
     EXPECT_EQ(m_Service.m_ui32AgentCount, CKSrvAvoidance::kMaxAgents);
-    EXPECT_NE(std::string(LastGraphicsLoadError()), "") << "the refusal is reported";
+    EXPECT_NE(std::string(LastRecordError()), "") << "the refusal is reported";
     m_Service.Load(nullptr, 0);
     EXPECT_EQ(m_Service.m_ui32AgentCount, 0u);
     EXPECT_EQ(m_Service.m_apAgents[0], nullptr);

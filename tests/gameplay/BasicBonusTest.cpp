@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "support/BonusFakes.h"
 #include "support/BonusRecords.h"
 
@@ -243,12 +243,12 @@ TEST(BasicBonusRecord, LoadsItsFieldsAndRefusesReferencesOfTheWrongKind) {
         BasicBonusSpec wrong = spec;
         lie(wrong);
         CKHkBasicBonus other;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&other, RecordData(BasicBonusRecord(wrong)), &resolver)) << what;
-        EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u) << what;
+        EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u) << what;
         EXPECT_EQ(other.m_pPool, nullptr) << what;
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 }  // namespace bonustest

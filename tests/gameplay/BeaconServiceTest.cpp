@@ -359,18 +359,18 @@ TEST_F(BeaconWorld, BadRecordsAreRefusedWithoutWritingPastTheArenas) {
         CKBeaconKluster* pKluster = NewKluster();
         spec.sectors[0] = testdata::BeaconSectorFor({box}, {Ref(pKluster)});
         c.spoil(spec, box);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         const bool bService = LoadService(spec);
         EXPECT_EQ(bService, !c.serviceFails) << c.what;
         if (!bService) {
-            EXPECT_NE(std::string(LastGraphicsLoadError()), "") << c.what;
+            EXPECT_NE(std::string(LastRecordError()), "") << c.what;
             EXPECT_EQ(m_pService->m_ui32KindCount, 0u) << c.what << ": nothing half-built";
             EXPECT_EQ(m_pService->m_ui32SectorCount, 0u) << c.what;
             continue;
         }
         EXPECT_FALSE(LoadKluster(pKluster, box)) << c.what;
-        EXPECT_TRUE(std::string(LastGraphicsLoadError()) != "" || GetLastKErrCode() != 0) << c.what;
+        EXPECT_TRUE(std::string(LastRecordError()) != "" || GetLastKErrCode() != 0) << c.what;
         pKluster->Release();
         m_pService->Release();
     }

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "support/BeaconRecords.h"
 #include "support/EngineRecords.h"
 #include "support/FakeCameraService.h"
@@ -161,10 +161,10 @@ protected:
         a_Service.sectors[0].setCount = arenas.setCount;
         a_Service.sectors[0].mapBytes = arenas.mapBytes;
         a_Service.sectors[0].dataBytes = arenas.dataBytes;
-        EXPECT_TRUE(LoadService(a_Service)) << LastGraphicsLoadError();
+        EXPECT_TRUE(LoadService(a_Service)) << LastRecordError();
         for (size_t s = 0; s < a_PerSector.size(); ++s)
             for (size_t c = 0; c < a_PerSector[s].size(); ++c) {
-                EXPECT_TRUE(LoadKluster(made[s][c], a_PerSector[s][c])) << LastGraphicsLoadError();
+                EXPECT_TRUE(LoadKluster(made[s][c], a_PerSector[s][c])) << LastRecordError();
                 all.push_back(made[s][c]);
             }
         return all;

@@ -200,13 +200,13 @@ TEST_F(BonusBeacons, TheSpotsRecordsGoToTheSavedGameAndComeBack) {
     // More beacons than the set holds: refused, nothing read.
     CKBeaconTransfer tooMany{&reader, pSet, static_cast<uint32_t>(kSpots) + 1, {}, kBonusSpot};
     CKBeaconSet::InitIterator(pSet, &tooMany.m_Iterator);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     ASSERT_TRUE(reader.Open(&input, 0, 0));
     Pool().HandleMessage(CKGrpBonusPool::MSG_LOAD_BEACONS, &tooMany);
     EXPECT_TRUE(reader.HasReadError());
-    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u);
+    EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u);
     reader.Close();
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 }  // namespace bonusbeacons

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "support/BonusFakes.h"
 #include "support/BonusRecords.h"
 
@@ -214,10 +214,10 @@ TEST(BonusGroup, OnlyBonusHooksAreAcceptedAndRemovingAMemberUnlinksIt) {
 class BonusPoolRecordTest : public testing::Test {
 protected:
     void SetUp() override {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Resolver.m_Objects = {&m_Bonuses[0], &m_Bonuses[1], &m_Bonuses[2], &m_Cpnt, &m_Trail, &m_Vanish, &m_Other};
     }
-    void TearDown() override { ClearLastGraphicsLoadError(); }
+    void TearDown() override { ClearLastRecordError(); }
     bool Load(const BonusPoolSpec& a_Spec) {
         return scenetest::LoadRecord(&m_Pool, RecordData(BonusPoolRecord(a_Spec)), &m_Resolver);
     }
@@ -263,9 +263,9 @@ TEST_F(BonusPoolRecordTest, ReferencesOfTheWrongKindAreRefused) {
     for (const auto& [what, lie] : cases) {
         BonusPoolSpec spec;
         lie(spec);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(spec)) << what;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_EQ(error.rfind("K_Err", 0), 0u) << what;
         EXPECT_NE(error.find(what), std::string::npos) << error;
         EXPECT_EQ(m_Pool.GetBonusCpnt(), nullptr) << what << ": nothing kept";
@@ -314,9 +314,9 @@ TEST_F(BonusPoolRecordTest, ListsThatLoopOrStrayAreReplacedByTheMembersOnTheFree
         bonuses[0].m_pNextInGroup = &bonuses[1];
         bonuses[1].m_pNextInGroup = &bonuses[2];
         c.lie(bonuses, pool);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         pool.AfterLoad(0);
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         if (!c.fault) {
             EXPECT_TRUE(error.empty()) << error;
             EXPECT_EQ(pool.m_pActive, &bonuses[0]);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/bonus/CKBonusConfigTypeCone.h"
@@ -17,7 +18,6 @@
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/bonus/CKSrvBonus.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/BonusFakes.h"
 #include "support/BonusServiceRecords.h"
@@ -54,12 +54,12 @@ class BonusServiceTest : public testing::Test {
 protected:
     void SetUp() override {
         CKRandom15::Seed(7);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Service.Init();
     }
     void TearDown() override {
         m_Service.Shutdown();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     // The service's configuration table, in this order.
     void UseShapes(std::vector<CKObject*> a_Shapes) {
@@ -327,9 +327,9 @@ TEST_F(BonusServiceTest, TheGameServiceTakesBonusesFromThePoolOfTheirKind) {
 
 bool Refused(CKObject* a_pObject, const testdata::Record& a_Record, const char* a_szRecord,
              CKReferenceResolver* a_pResolver = nullptr) {
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     const bool bLoaded = LoadRecord(a_pObject, RecordData(a_Record), a_pResolver);
-    const std::string error = LastGraphicsLoadError();
+    const std::string error = LastRecordError();
     EXPECT_NE(error.find(a_szRecord), std::string::npos) << error;
     return !bLoaded && error.rfind("K_Err", 0) == 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/interfaces/CKSrvTriggerInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
@@ -20,7 +21,6 @@
 #include "gameplay/CKHook.h"
 #include "gameplay/LifeFixtures.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "support/FakeHeroes.h"
@@ -79,13 +79,13 @@ protected:
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvTrigger(&m_Triggers);
         m_Resolver.m_Objects = {&m_Node, &m_SlideCurve, &m_SpinCurve, &m_SwingCurve, &m_TurnCurve, &m_Entry};
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         CKYellowPages::SetGameManager(m_pPreviousGame);
         CKYellowPages::SetSrvTrigger(m_pPreviousTriggers);
         for (CKCurve2DCpnt* p : {&m_SlideCurve, &m_SpinCurve, &m_SwingCurve, &m_TurnCurve, &m_Entry}) p->Release();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
 
     static void SetKeys(CKCurve2DCpnt* a_pCurve, std::initializer_list<std::pair<float, float>> a_Keys) {
@@ -113,7 +113,7 @@ protected:
     }
     // Loaded, started as a level starts it and active in its sector.
     void Start(const DynamicObjectSpec& a_Spec) {
-        ASSERT_TRUE(Load(&m_Hook, a_Spec)) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(&m_Hook, a_Spec)) << LastRecordError();
         m_Hook.AfterLoad(0);
         m_Hook.Restart(0);
         m_Hook.ResetToInitial();
@@ -194,7 +194,7 @@ TEST_F(DynamicObjectTest, LoadsEveryFieldInOrderAndDerivesItsAxesAfterLoading) {
     spec.arrivedEvents = {kEntryRef, kNodeRef};
     const std::vector<uint8_t> bytes = RecordData(DynamicObjectRecord(spec));
     int32_t i32End = 0;
-    ASSERT_TRUE(scenetest::LoadRecord(&m_Hook, bytes, &m_Resolver, 0, &i32End)) << LastGraphicsLoadError();
+    ASSERT_TRUE(scenetest::LoadRecord(&m_Hook, bytes, &m_Resolver, 0, &i32End)) << LastRecordError();
     EXPECT_EQ(i32End, static_cast<int32_t>(bytes.size()));
     m_Hook.AfterLoad(0);
 
@@ -281,13 +281,13 @@ TEST_F(DynamicObjectTest, BadRecordsAreRefusedAndLeaveTheObjectAsItWas) {
     good.spinCurve = kSpinCurveRef;
     for (const Case& c : cases) {
         Hook hook;
-        ASSERT_TRUE(Load(&hook, good)) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(&hook, good)) << LastRecordError();
         CMatrix* pBase = hook.m_pBaseMatrix;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         std::vector<uint8_t> bytes = RecordData(DynamicObjectRecord(c.spec));
         bytes.resize(bytes.size() - c.cut);
         EXPECT_FALSE(scenetest::LoadRecord(&hook, bytes, &m_Resolver)) << c.name;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_EQ(error.rfind("K_Err", 0), 0u) << c.name << ": " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(hook.m_i32ActivationId, 3) << c.name;

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/GroundHelpers.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 namespace groundhelpers {
 

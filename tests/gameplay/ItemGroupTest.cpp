@@ -74,7 +74,7 @@ protected:
             a_Spec.items.push_back(Ref(&m_Items.back()));
         }
         ASSERT_TRUE(scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::ItemGroupRecord(a_Spec)), &m_Resolver))
-            << LastGraphicsLoadError();
+            << LastRecordError();
         m_Group.AfterLoad(0);
         m_Group.ResetToInitial();
     }
@@ -295,10 +295,10 @@ TEST_F(ItemGroups, BadRecordsAreRefused) {
     cases[3].spec.items = {testdata::kNoRef};
     for (const Case& c : cases) {
         TestItemGroup group;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&group, testdata::RecordData(testdata::ItemGroupRecord(c.spec)), &m_Resolver))
             << c.what;
-        EXPECT_NE(std::string(LastGraphicsLoadError()), "") << c.what;
+        EXPECT_NE(std::string(LastRecordError()), "") << c.what;
         group.Update(&m_Timer);
         EXPECT_EQ(group.GetPlacedCount(), 0u) << c.what;
     }
@@ -330,7 +330,7 @@ TEST_F(ItemGroups, AnItemReadsItsRecordAndShowsOrHidesItsNode) {
     TestItem item;
     ASSERT_TRUE(scenetest::LoadRecord(&item, testdata::RecordData(testdata::ItemHookRecord(hook, 0x1234, Ref(&m_Group))),
                                       &m_Resolver))
-        << LastGraphicsLoadError();
+        << LastRecordError();
     EXPECT_EQ(item.m_ui32Value, 0x1234u);
     EXPECT_EQ(item.m_pRef, &m_Group);
     EXPECT_TRUE(item.GetBeacon().IsNone());

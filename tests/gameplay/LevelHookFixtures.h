@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/interfaces/CKCameraLinkInterface.h"
@@ -17,8 +17,8 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 
@@ -238,13 +238,13 @@ protected:
         CKYellowPages::SetSrvTrigger(&m_Triggers);
         CKYellowPages::SetSrvCollision(&m_Zones);
         m_Zones.m_pZone = &m_Zone;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         CKYellowPages::SetGameManager(m_pPreviousGame);
         CKYellowPages::SetSrvTrigger(m_pPreviousTriggers);
         CKYellowPages::SetSrvCollision(m_pPreviousCollision);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     // Loads a record whose references are indices into a_Objects.
     bool Load(CKObject* a_pHook, const testdata::Record& a_Record, std::vector<CKObject*> a_Objects) {
@@ -272,7 +272,7 @@ protected:
 
 // Refused with a "K_Err" text naming the record.
 inline bool RefusedAs(const char* a_szRecord) {
-    const std::string error = LastGraphicsLoadError();
+    const std::string error = LastRecordError();
     return error.rfind("K_Err", 0) == 0 && error.find(a_szRecord) != std::string::npos;
 }
 

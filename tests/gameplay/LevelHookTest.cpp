@@ -220,7 +220,7 @@ TEST_F(CounterDisplayTest, ACounterOfTheWrongTypeOrADisplayThatIsNotOneIsRefused
                           {CKHkCounterWithDisplay::INTEGER_COUNTER, {&m_Time, &m_Fx}},
                           {CKHkCounterWithDisplay::INTEGER_COUNTER, {&m_Integer, &m_Integer}}};
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(&m_Hook, testdata::CounterDisplayRecord({}, 0, 1, c.type), c.objects)) << c.type;
         EXPECT_TRUE(RefusedAs("counter display"));
         EXPECT_EQ(m_Hook.m_pDisplay, nullptr);

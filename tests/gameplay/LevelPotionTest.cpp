@@ -10,6 +10,7 @@
 
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
@@ -21,7 +22,6 @@
 #include "gameplay/level/CKCommonBaseGroup.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "PotionFakes.h"
 #include "support/MapResolver.h"
@@ -67,7 +67,7 @@ protected:
         Journal::Get().Clear();
         Journal::Get().m_fNow = 0.0f;
         CKRandom15::Seed(7);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
 
         m_Heroes.Add(&m_Hero);
         m_Game.m_pHeroGroup = &m_Heroes;
@@ -118,7 +118,7 @@ protected:
     }
     void Load(const PotionSpec& a_Spec) {
         ASSERT_TRUE(scenetest::LoadRecord(&m_Potion, RecordData(testdata::PotionRecord(a_Spec)), &m_Resolver))
-            << LastGraphicsLoadError();
+            << LastRecordError();
     }
     void Frame(float a_fDelta) {
         Journal::Get().m_fNow += a_fDelta;
@@ -344,9 +344,9 @@ TEST_F(PotionTest, BadRecordsAreRefused) {
     cases.push_back({"a sound list that is no sound list", spec, "the sound list reference"});
     for (const Case& c : cases) {
         Potion potion;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(c.spec)), &m_Resolver)) << c.name;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_EQ(error.rfind("K_Err", 0), 0u) << c.name << ": " << error;
         EXPECT_NE(error.find(c.record), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(potion.m_Arc.m_aJitterKeys.Count(), 0u) << c.name;

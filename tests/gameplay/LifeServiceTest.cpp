@@ -6,10 +6,10 @@
 #include <deque>
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/CKBundle.h"
 #include "gameplay/CKServiceLife.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/LifeRecords.h"
 #include "gameplay/LifeFixtures.h"
@@ -173,12 +173,12 @@ TEST_F(LifeServiceTest, OnlyARunningTimerUpdates) {
 
 TEST_F(LifeServiceTest, AChainThatComesBackOnItselfIsNotWalked) {
     m_B.m_pNextBundle = &m_A;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     m_Life.ResetToInitial();
     EXPECT_TRUE(Log().empty());
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("bundles"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("bundles"), std::string::npos);
     m_B.m_pNextBundle = nullptr;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 // ---------------------------------------------------------------- the bundle record
@@ -208,7 +208,7 @@ public:
 };
 
 TEST_F(BundleRecordTest, LoadingSortsTheAwakeListKeepingFileOrderAmongEquals) {
-    ASSERT_TRUE(Load(testdata::BundleRecord(6, 0x80000015, 0, 1, testdata::kNoRef))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(testdata::BundleRecord(6, 0x80000015, 0, 1, testdata::kNoRef))) << LastRecordError();
     EXPECT_EQ(Names(m_Bundle.m_pAwake), (Strings{"h3", "h1", "h4", "h0", "h2"}));
     EXPECT_EQ(m_Bundle.m_pNextBundle, &m_Other);
     EXPECT_EQ(m_Bundle.m_ui32Priority, 0x80000015u);
@@ -236,14 +236,14 @@ TEST_F(BundleRecordTest, BadRecordsAreRefusedAndLeaveTheBundleAsItWas) {
         m_Resolver.m_Objects.clear();
         SetUp();
         if (c.prepare) c.prepare(this);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(c.record)) << c.what;
-        EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u) << c.what << ": " << LastGraphicsLoadError();
+        EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u) << c.what << ": " << LastRecordError();
         EXPECT_EQ(m_Bundle.m_pOwner, nullptr) << c.what;
         EXPECT_EQ(m_Bundle.m_pAwake, nullptr) << c.what;
         EXPECT_EQ(m_Bundle.m_pAsleep, nullptr) << c.what;
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 }  // namespace

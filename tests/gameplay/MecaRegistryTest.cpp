@@ -9,10 +9,10 @@
 #include "core/objects/CKYellowPages.h"
 #include <cstring>
 
+#include "core/loading/RecordErrors.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "gameplay/CKMecaCpnt.h"
 #include "gameplay/LifeFixtures.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/SceneTestSupport.h"
@@ -47,13 +47,13 @@ protected:
         m_Game.m_pMecaGroup = &m_Group;
         CKYellowPages::SetGameManager(&m_Game);
         m_Group.AfterLoad(0);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         Log().clear();
     }
     void TearDown() override {
         CKYellowPages::SetGameManager(m_pPrevious);
         m_Group.Release();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         Log().clear();
     }
     // The registered hooks' names, up to the first empty entry.
@@ -109,7 +109,7 @@ TEST_F(MecaRegistryTest, AFullTableRefusesTheNextHookWithoutWritingPastItsTermin
     extra.ActivateIf(2);
     EXPECT_EQ(Registered().size(), CKGrpMecaBase::kRegistrySize - 1);
     EXPECT_EQ(m_Group.GetRegistry()[CKGrpMecaBase::kRegistrySize - 1], nullptr);
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos);
     // A place freed is taken again, at the end.
     m_Hooks.front().DeactivateIf(1);
     EXPECT_EQ(m_Group.RegisterActive(&extra), nullptr);
@@ -138,7 +138,7 @@ TEST_F(MecaRegistryTest, TheGroupResetsStopsAndTicksItsComponentsInOrder) {
     scenetest::TableResolver resolver;
     resolver.m_Objects = {&a, &b};
     ASSERT_TRUE(scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::MecaGroupRecord({}, {0, 1})), &resolver))
-        << LastGraphicsLoadError();
+        << LastRecordError();
     m_Group.ResetToInitial();
     m_Group.Update(nullptr);
     m_Group.StopRunning();
@@ -177,13 +177,13 @@ TEST(CKGrpMecaBase, BadRecordsAreRefusedAndKeepTheComponentsItHad) {
     for (const Case& c : cases) {
         CKGrpY6Meca group;
         ASSERT_TRUE(scenetest::LoadRecord(&group, testdata::RecordData(testdata::MecaGroupRecord({}, {0})), &resolver));
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&group, testdata::RecordData(c.record), &resolver)) << c.what;
-        EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u) << c.what;
+        EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u) << c.what;
         ASSERT_EQ(group.m_Components.Count(), 1u) << c.what;
         EXPECT_EQ(group.m_Components[0], &kept) << c.what;
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 TEST(CKHook, TheRecordIsReadForKindZeroOnlyAndRefusedWhole) {
@@ -213,13 +213,13 @@ TEST(CKHook, TheRecordIsReadForKindZeroOnlyAndRefusedWhole) {
 
     spec.node = 2;  // a component where the scene node belongs
     LoggedHook refused;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(scenetest::LoadRecord(&refused, testdata::RecordData(testdata::HookRecord(spec)), &resolver));
-    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u);
+    EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u);
     EXPECT_EQ(refused.m_pOwner, nullptr);
     EXPECT_EQ(refused.m_pNextMember, nullptr);
     EXPECT_EQ(refused.m_i32ActivationId, 0);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 }  // namespace

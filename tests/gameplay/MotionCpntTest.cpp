@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "gameplay/motion/CKCurve2DCpnt.h"
 #include "gameplay/motion/CKImpulsionCpnt.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/MotionRecords.h"
 
@@ -25,9 +25,9 @@ namespace motiontest {
 constexpr float kPi = 3.14159265f;
 
 bool Refused(CKObject* a_pObject, const testdata::Record& a_Record, const char* a_szRecord) {
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     const bool bLoaded = LoadRecord(a_pObject, RecordData(a_Record), nullptr);
-    const std::string error = LastGraphicsLoadError();
+    const std::string error = LastRecordError();
     EXPECT_NE(error.find(a_szRecord), std::string::npos) << error;
     return !bLoaded && error.rfind("K_Err", 0) == 0;
 }

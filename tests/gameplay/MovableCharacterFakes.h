@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/sound/CKSound.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"
 

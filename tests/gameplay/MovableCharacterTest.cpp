@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
@@ -19,7 +20,6 @@
 #include "gameplay/PotionFakes.h"
 #include "gameplay/level/CKFxRecord.h"
 #include "gameplay/interfaces/CKSekensLauncherInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"
@@ -47,7 +47,7 @@ class MovableCharacterTest : public testing::Test {
 protected:
     void SetUp() override {
         CKRandom15::Seed(11);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_pPreviousGame = CKYellowPages::GetGameManager();
         m_pPreviousCollision = CKYellowPages::GetSrvCollision();
         m_pPreviousPathFinding = CKYellowPages::GetSrvPathFinding();
@@ -70,7 +70,7 @@ protected:
         CKYellowPages::SetGameManager(m_pPreviousGame);
         CKYellowPages::SetSrvCollision(m_pPreviousCollision);
         CKYellowPages::SetSrvPathFinding(m_pPreviousPathFinding);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
 
     static MovableCharacterSpec Spec(uint32_t a_ui32Behaviour, uint8_t a_ui8Kind = 0) {
@@ -92,7 +92,7 @@ protected:
         return scenetest::LoadRecord(a_pHook, RecordData(MovableCharacterRecord(a_Spec)), &m_Resolver);
     }
     void Start(const MovableCharacterSpec& a_Spec) {
-        ASSERT_TRUE(Load(&m_Hook, a_Spec)) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(&m_Hook, a_Spec)) << LastRecordError();
         m_Hook.AfterLoad(0);
         m_Hook.ResetToInitial();
         m_Hook.ActivateIf(a_Spec.hook.activation);
@@ -198,13 +198,13 @@ TEST(PathStep, RefusesBadCountsAndUnorderedStopsKeepingTheOldOnes) {
                  {PathStepRecord({1, 2}, 1000), "more than the record"},
                  {PathStepRecord({5, 2}), "ascending"}};
     for (const auto& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&steps, RecordData(c.record), nullptr)) << c.text;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.text), std::string::npos) << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.text), std::string::npos) << LastRecordError();
         ASSERT_EQ(steps.m_i32Count, 1);
         EXPECT_EQ(steps.m_pfDistances[0], 4.0f);
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 TEST_F(MovableCharacterTest, LoadsTheRecordAndRefusesBadOnesLeavingTheCharacterAsItWas) {
@@ -212,7 +212,7 @@ TEST_F(MovableCharacterTest, LoadsTheRecordAndRefusesBadOnesLeavingTheCharacterA
     good.watched = {kWatchedRef};
     good.volume = kVolumeRef;
     good.values[testdata::kMcRunSpeed] = 7.5f;
-    ASSERT_TRUE(Load(&m_Hook, good)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(&m_Hook, good)) << LastRecordError();
     EXPECT_EQ(m_Hook.m_pNode, &m_Node);
     EXPECT_EQ(m_Hook.m_pVolume, &m_Volume);
     ASSERT_EQ(m_Hook.m_WatchedNodes.Count(), 1u);
@@ -243,9 +243,9 @@ TEST_F(MovableCharacterTest, LoadsTheRecordAndRefusesBadOnesLeavingTheCharacterA
         MovableCharacterSpec bad = good;
         bad.hook.node = kOtherNodeRef;
         c.edit(bad);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(&m_Hook, bad)) << c.text;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_NE(error.find("K_Err"), std::string::npos) << error;
         EXPECT_NE(error.find(c.text), std::string::npos) << c.text << ": " << error;
         EXPECT_EQ(m_Hook.m_pNode, &m_Node) << c.text;
@@ -258,7 +258,7 @@ TEST_F(MovableCharacterTest, LoadsTheRecordAndRefusesBadOnesLeavingTheCharacterA
         std::vector<uint8_t> shortRecord(bytes.begin(), bytes.begin() + static_cast<long>(cut));
         EXPECT_FALSE(scenetest::LoadRecord(&m_Hook, shortRecord, &m_Resolver)) << cut;
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 // ---------------------------------------------------------------- wander and fly

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/math/CColor.h"
 #include "core/math/MathConstants.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/NodeLooks.h"
 #include "graphics/SceneFixture.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CMaterial.h"
 #include "platform/kit/KitTexture.h"
 #include "support/FakeCameraService.h"

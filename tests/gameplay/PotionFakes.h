@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKEntity.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "support/FakeHeroes.h"
 #include "support/FakeCameraService.h"
 #include "support/FakeManagers.h"

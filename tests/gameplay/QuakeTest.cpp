@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "gameplay/motion/CKQuakeCpnt.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "gameplay/motion/CKImpulsionCpnt.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGBranch.h"
 #include "support/MotionRecords.h"
@@ -148,10 +148,10 @@ TEST_F(QuakeTest, ChannelsThatDoNotHoldTogetherAreRefusedAndTheQuakeStaysAsItWas
                           {"a quake as a curve", {{0, 0x1, {1, 0, 0, 0}}}, std::nullopt},
                           {"an impulsion as a curve", {{2, 0x1, {1, 0, 0, 0}}, {3, 0x1, {1, 0, 0, 0}}}, std::nullopt}};
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(&m_Quake, RecordData(testdata::QuakeRecord(2.0f, c.channels, c.count)), &m_Resolver))
             << c.name;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_EQ(error.rfind("K_Err", 0), 0u) << c.name << ": " << error;
         EXPECT_NE(error.find("quake"), std::string::npos) << error;
         EXPECT_EQ(m_Quake.m_fDuration, 1.0f) << c.name;

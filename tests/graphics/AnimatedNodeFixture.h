@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "formats/KitPlugins.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CSectorAnimation.h"
 #include "graphics/scene/CAnimatedNode.h"
@@ -30,7 +30,7 @@ protected:
         testdata::BankAnimationSpec turn, slide;
         turn.chunk = testdata::TwoKeyAnimationChunk(3, 1.0f, 0.0f, 90.0f, 2.0f);
         slide.chunk = testdata::TwoKeyAnimationChunk(3, 1.0f, 0.0f, 0.0f, 4.0f);
-        ASSERT_TRUE(Load(m_pBank, testdata::SectorAnimationRecord({turn, slide}))) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(m_pBank, testdata::SectorAnimationRecord({turn, slide}))) << LastRecordError();
         ASSERT_TRUE(Load(m_pManager, testdata::AnimationManagerRecord({Add(m_pBank)})));
         CKYellowPages::SetAnimationManager(m_pManager);
     }

@@ -8,10 +8,10 @@
 
 #include "AnimatedNodeFixture.h"
 #include "GraphicsErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
 #include "formats/KitPlugins.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CSectorAnimation.h"
@@ -57,7 +57,7 @@ protected:
         spec.skeleton = a_Skeleton;
         spec.controller = Add(m_pController);
         spec.speed = 2.0f;
-        EXPECT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastRecordError();
         testdata::ControllerSpec controller;
         controller.node = Add(pNode);
         controller.boneCount = 3;
@@ -247,7 +247,7 @@ TEST_F(AnimatedNodeTest, BadRecordsAreRefusedWholly) {
     }
     for (const Case& c : cases) {
         CAnimatedNode* pNode = Make<CAnimatedNode>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(pNode, testdata::AnimatedNodeRecord(c.spec))) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(pNode->GetHierarchy(), nullptr) << c.name;
@@ -263,8 +263,8 @@ TEST_F(AnimatedNodeTest, BadRecordsAreRefusedWholly) {
     pBad->m_pNext = pGood;
     AnimatedNodeSpec spec = NodeSpec(3);
     spec.firstBoneChild = Add(pBad);
-    ASSERT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastGraphicsLoadError();
-    ClearLastGraphicsLoadError();
+    ASSERT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastRecordError();
+    ClearLastRecordError();
     pNode->AfterLoad(0);
     EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed));
     EXPECT_EQ(pNode->m_pFirstBoneChild, pGood);

@@ -50,7 +50,7 @@ protected:
         spec.node.flags |= a_ui32ExtraFlags;
         if (a_ui32ExtraFlags & CAnimatedNode::kFlagStoredAnimation)
             spec.animation = CAnimationManager::MakeHandle(0, kSlide);
-        EXPECT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pNode, testdata::AnimatedNodeRecord(spec))) << LastRecordError();
         testdata::ControllerSpec controller;
         controller.node = Add(pNode);
         controller.boneCount = 3;
@@ -235,7 +235,7 @@ TEST_F(AnimationPlayerTest, BadPlayerRecordsAreRefusedWholly) {
     }
     for (const Case& c : cases) {
         CAnimatedNode* pNode = Make<CAnimatedNode>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(pNode, c.bytes, &m_Resolver, 0)) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(pNode->GetHierarchy(), nullptr) << c.name;

@@ -10,8 +10,8 @@
 
 #include "GraphicsErrors.h"
 #include "SceneFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationCrossFade.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CAnimationManager.h"
@@ -94,7 +94,7 @@ protected:
             specs.push_back(spec);
         }
         CSectorAnimation* pBank = Make<CSectorAnimation>();
-        EXPECT_TRUE(Load(pBank, testdata::SectorAnimationRecord(specs))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pBank, testdata::SectorAnimationRecord(specs))) << LastRecordError();
         return pBank;
     }
     CAnimatedNode* MakeNode(int32_t a_i32Bones) {
@@ -160,7 +160,7 @@ TEST_F(AnimationTest, BanksReadTheirAnimationsWithBoundsAndReleaseThem) {
         specs[i].rest = {9, 8, 7, 6};
     }
     CSectorAnimation* pBank = Make<CSectorAnimation>();
-    ASSERT_TRUE(Load(pBank, testdata::SectorAnimationRecord(specs))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pBank, testdata::SectorAnimationRecord(specs))) << LastRecordError();
     ASSERT_EQ(pBank->GetCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
         const KitAnimation* pAnim = pBank->GetAnimation(i);
@@ -202,10 +202,10 @@ TEST_F(AnimationTest, BadBanksAreRefusedWholly) {
     };
     for (const Case& c : cases) {
         CSectorAnimation* pBank = Make<CSectorAnimation>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(pBank, c.bytes, &m_Resolver)) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("sector animation"), std::string::npos) << c.name;
+        EXPECT_NE(std::string(LastRecordError()).find("sector animation"), std::string::npos) << c.name;
         EXPECT_EQ(pBank->GetCount(), 0u) << c.name;
         EXPECT_EQ(pBank->m_ppAnimations, nullptr) << c.name;
     }
@@ -232,7 +232,7 @@ TEST_F(AnimationTest, HandlesNameAnAnimationOfABank) {
         {"a bank that is no bank", testdata::AnimationManagerRecord({Add(m_pManager)})},
     };
     for (const Case& c : bad) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(m_pManager, c.record)) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(m_pManager->GetBank(1), pBank1) << c.name << ": the table read before stays";
@@ -257,7 +257,7 @@ TEST_F(AnimationTest, DictionariesResolveTheirHandlesAfterLoading) {
     EXPECT_EQ(i32Read, 8 + 24 + 5);
     EXPECT_EQ(pDictionary->GetAnimation(0u), nullptr) << "handles until resolved";
     EXPECT_EQ(pDictionary->GetHandle(2), 0x01000001u);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     pDictionary->AfterLoad(0);
     const KitAnimation* expected[] = {pBank0->GetAnimation(0), nullptr, pBank1->GetAnimation(1),
                                       pBank1->GetAnimation(0), nullptr, nullptr};
@@ -265,7 +265,7 @@ TEST_F(AnimationTest, DictionariesResolveTheirHandlesAfterLoading) {
     EXPECT_EQ(pDictionary->GetAnimation(1, 0), pBank1->GetAnimation(0));
     EXPECT_EQ(pDictionary->GetAnimation(0, 3), nullptr) << "a column past the row";
     EXPECT_EQ(pDictionary->GetAnimation(6u), nullptr);
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("2 handles"), std::string::npos) << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("2 handles"), std::string::npos) << LastRecordError();
 
     CAnimationDictionary* pEmpty = Make<CAnimationDictionary>();
     ASSERT_TRUE(Load(pEmpty, testdata::AnimationDictionaryRecord({0, 4, {}, 0, 0}), &i32Read));
@@ -283,7 +283,7 @@ TEST_F(AnimationTest, DictionariesResolveTheirHandlesAfterLoading) {
     };
     for (const Case& c : bad) {
         CAnimationDictionary* p = Make<CAnimationDictionary>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(p, testdata::AnimationDictionaryRecord(c.spec))) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(p->m_pui32Handles, nullptr) << c.name;
@@ -573,14 +573,14 @@ TEST_F(CrossFadeTest, LoadingReturnsToAnIdleFadeOnSourceA) {
 TEST_F(AnimationTest, ControllersRefuseBoneRangesTheyCannotDrive) {
     CAnimatedNode* pNode = MakeNode(4);
     CKAnmKeyFrameController* p = Make<CKAnmKeyFrameController>();
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(p, testdata::KeyFrameControllerRecord(Spec(pNode, 100, 50))));
     EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed));
     EXPECT_EQ(p->m_pNode, nullptr) << "nothing kept";
 
     // Past the skeleton: no interpolator, no pose, no crash.
     for (auto [first, count] : {std::pair<uint8_t, uint8_t>{3, 2}, {0, 5}, {0, 0}}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         CKAnmKeyFrameController* pBad = MakeKeyFrame(pNode, first, count);
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << int(first) << "+" << int(count);
         EXPECT_EQ(pBad->GetInterpolator(), nullptr);
@@ -590,7 +590,7 @@ TEST_F(AnimationTest, ControllersRefuseBoneRangesTheyCannotDrive) {
 
     CKBlenderController* pBlender = Make<CKBlenderController>();
     const int32_t i32Self = Add(pBlender);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(pBlender, testdata::BlenderControllerRecord(Spec(pNode, 0, 4), i32Self, -1, 0.5f)));
     EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed));
     EXPECT_EQ(pBlender->m_pSourceA, nullptr);

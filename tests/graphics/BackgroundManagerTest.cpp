@@ -14,7 +14,7 @@
 #include "SceneTestSupport.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/loading/CKLevel.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/render/CBackgroundManager.h"
 #include "graphics/scene/CKDisplayBox.h"
 #include "graphics/scene/CNode.h"
@@ -61,7 +61,7 @@ protected:
             m_Resolver.m_Objects.push_back(pNode);
         }
         m_Resolver.m_Objects.push_back(&m_NotANode);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         m_pManager->Release();
@@ -98,7 +98,7 @@ TEST_F(BackgroundTest, TheRendererMakesTheManagerAndTheRecordFillsItsEntries) {
     BackgroundEntrySpec band = Entry(2, 1, 0x5, 250.0f);
     band.bandHeight = 0.5f;
     band.horizonHeight = -1.5f;
-    ASSERT_TRUE(Load({Entry(0), band})) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load({Entry(0), band})) << LastRecordError();
     ASSERT_EQ(m_pManager->GetEntryCount(), 2u);
     const CBackgroundEntry* pFirst = m_pManager->GetEntry(0);
     const CBackgroundEntry* pSecond = m_pManager->GetEntry(1);
@@ -132,14 +132,14 @@ TEST_F(BackgroundTest, ARecordThatDoesNotFitIsRefusedAndTheEntriesStay) {
         {"a node reference naming a renderable", {Entry(2), Entry(4)}, -1, "the background node reference names"},
     };
     for (const Case& c : aCases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         EXPECT_FALSE(Load(c.m_Entries, c.m_i32Count)) << c.m_szWhat;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: background manager record at offset"),
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err: background manager record at offset"),
                   std::string::npos)
-            << c.m_szWhat << ": " << LastGraphicsLoadError();
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.m_szText), std::string::npos)
-            << c.m_szWhat << ": " << LastGraphicsLoadError();
+            << c.m_szWhat << ": " << LastRecordError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.m_szText), std::string::npos)
+            << c.m_szWhat << ": " << LastRecordError();
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.m_szWhat;
         ASSERT_EQ(m_pManager->GetEntryCount(), 2u) << c.m_szWhat;
         EXPECT_EQ(m_pManager->GetEntry(1)->m_pNode, m_apNodes[1]) << c.m_szWhat;
@@ -473,14 +473,14 @@ TEST(DisplayBox, AShapeKindOutOfRangeIsRefusedAndTheShapeStays) {
         {"a segment type past 5", segment, "segment shape type 6 is outside 0 to 5"},
     };
     for (const Case& c : aCases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         EXPECT_FALSE(scenetest::LoadRecord(&shape, RecordBytes(testdata::ShapeRecord(c.m_Shape)), nullptr)) << c.m_szWhat;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(std::string("K_Err: shape record at offset")),
+        EXPECT_NE(std::string(LastRecordError()).find(std::string("K_Err: shape record at offset")),
                   std::string::npos)
-            << c.m_szWhat << ": " << LastGraphicsLoadError();
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.m_szText), std::string::npos)
-            << c.m_szWhat << ": " << LastGraphicsLoadError();
+            << c.m_szWhat << ": " << LastRecordError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.m_szText), std::string::npos)
+            << c.m_szWhat << ": " << LastRecordError();
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.m_szWhat;
         EXPECT_EQ(shape.GetShapeKind(), CMultiGeometryBasic::kBox) << c.m_szWhat;
         EXPECT_TRUE(shape.ContainsPoint(CVector3{1, 1, 1})) << c.m_szWhat;

@@ -4,20 +4,22 @@
 #include <vector>
 
 #include "GraphicsFixture.h"
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationManager.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"
 #include "platform/RealGpu.h"
 #include "platform/RealWindow.h"
 #include "platform/kit/KitAnimation.h"
+#include "platform/kit/KitCamera.h"
 #include "platform/kit/KitEngine.h"
+#include "platform/kit/KitRaster.h"
 #include "platform/kit/KitTexture.h"
 #include "support/EngineFixture.h"
 #include "support/Sanitizers.h"
@@ -364,6 +366,30 @@ TEST_F(CKGraphicTest, VideosAndMoviesFollowTheGamePhases) {
 
     m_pGraphic->Shutdown();
     EXPECT_EQ(CKYellowPages::GetVideoManager(), nullptr);
+}
+
+// The directory keeps the player as a plain object: only the interface-movie player is
+// answered as one.
+TEST(FlashManagerSlotTest, AnswersThePlayerAndNothingElse) {
+    StandInFlash flash;
+    StandInVideos videos;
+    struct Case {
+        const char* name;
+        CKObject* pSlot;
+        CKFlashManagerInterface* pExpected;
+    };
+    const Case cases[] = {
+        {"an empty slot", nullptr, nullptr},
+        {"another manager", &videos, nullptr},
+        {"the player", &flash, &flash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKYellowPages::SetFlashManager(c.pSlot);
+        EXPECT_EQ(GetFlashManagerInterface(), c.pExpected);
+    }
+    CKYellowPages::SetFlashManager(nullptr);
+    EXPECT_TRUE(flash.m_Calls.empty()) << "asking for it runs nothing";
 }
 
 TEST_F(CKGraphicTest, EachUpdateDrawsAFrameInTheBackgroundColour) {

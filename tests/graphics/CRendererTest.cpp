@@ -5,10 +5,10 @@
 #include "GraphicsErrors.h"
 #include "GraphicsFixture.h"
 #include "SceneTestSupport.h"
-#include "core/interfaces/CKSrvCameraInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CSGBranch.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
@@ -224,11 +224,11 @@ TEST_F(RendererTest, ARecordThatLiesIsRefusedWithItsOffsetAndChangesNothing) {
          "renderer record at offset 4: the first scene root reference names an object"},
     };
     for (const Case& c : aCases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         EXPECT_FALSE(scenetest::LoadRecord(Renderer(), c.m_Record, &resolver)) << c.m_szWhat;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(std::string("K_Err: ") + c.m_szText), std::string::npos)
-            << c.m_szWhat << ": " << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(std::string("K_Err: ") + c.m_szText), std::string::npos)
+            << c.m_szWhat << ": " << LastRecordError();
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.m_szWhat;
         EXPECT_EQ(Renderer()->GetSceneRootA(), &rootA) << c.m_szWhat;
         EXPECT_EQ(Renderer()->GetSceneRootB(), &rootB) << c.m_szWhat;

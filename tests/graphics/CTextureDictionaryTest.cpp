@@ -138,14 +138,14 @@ TEST_F(CTextureDictionaryTest, BadListsAreRefusedWithNothingLeft) {
         {"image chunk cut short", cutImage, "no whole image chunk follows texture 1"},
     };
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         CTextureDictionary* pObject = Load(c.record);
         EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(GL_ERR_TEX_DICTIONARY_NOT_READ)) << c.what;
         EXPECT_EQ(pObject->GetKitDictionary(), nullptr) << c.what;
         EXPECT_EQ(DictionaryCount(), 0u) << c.what << ": the list's dictionary goes with it";
         EXPECT_TRUE(StreamRefused()) << c.what;
-        std::string message = LastGraphicsLoadError();
+        std::string message = LastRecordError();
         EXPECT_NE(message.find("K_Err: texture dictionary record at offset "), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
     }
@@ -261,7 +261,7 @@ TEST_F(LevelTexturesTest, ARefusedListFailsTheLevelWithItsOffset) {
     level.Class(9, 2).Created(1, 1).records = {Raw(TextureListRecord({}, -5))};
     EXPECT_NE(Import(level), 1);
     EXPECT_NE(std::string(m_pLoading->GetLastError()).find("offset"), std::string::npos) << m_pLoading->GetLastError();
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("-5 textures cannot fit"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("-5 textures cannot fit"), std::string::npos);
     m_pLoading->UnloadKLevel();
     EXPECT_EQ(KitTexDictionaryNewest(), nullptr);
 }

@@ -147,7 +147,7 @@ TEST_F(CTextureStoreTest, OversizeNamesAreRefusedWithNothingHalfBuilt) {
     EXPECT_EQ(m_pStore->GetEntryCount(), 0u);
     EXPECT_EQ(Owner()->m_ui32Count, 0u);
     EXPECT_TRUE(StreamRefused());
-    std::string message = LastGraphicsLoadError();
+    std::string message = LastRecordError();
     EXPECT_NE(message.find("K_Err: texture store record at offset 38: "), std::string::npos) << message;
     EXPECT_NE(message.find("entry 1 has 260 characters"), std::string::npos) << message;
 }
@@ -174,12 +174,12 @@ TEST_F(CTextureStoreTest, BadRecordsAreRefused) {
     CTextureStore other;  // an object, but not a texture dictionary
     m_Resolver.m_Objects[RefOf(12, 5, 0)] = &other;
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         Load(c.record, c.kind);
         EXPECT_TRUE(StreamRefused()) << c.what;
         EXPECT_EQ(m_pStore->GetEntryCount(), 0u) << c.what;
         EXPECT_EQ(Owner()->m_ui32Count, 0u) << c.what;
-        std::string message = LastGraphicsLoadError();
+        std::string message = LastRecordError();
         EXPECT_NE(message.find("K_Err: texture store"), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
     }

@@ -11,9 +11,9 @@
 
 #include "GraphicsErrors.h"
 #include "SceneFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CQuaternion.h"
 #include "core/math/CVector3.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CKAnimatedChain.h"
 #include "graphics/anim/CKIKChain.h"
 #include "graphics/scene/CAnimatedNode.h"
@@ -124,7 +124,7 @@ protected:
     }
     CKIKChain* MakeIK(const IKChainSpec& a_Spec) {
         CKIKChain* p = Make<CKIKChain>();
-        EXPECT_TRUE(Load(p, testdata::IKChainRecord(a_Spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(p, testdata::IKChainRecord(a_Spec))) << LastRecordError();
         return p;
     }
     // The effector of the arm posed with bone 1 and bone 2 turned about z, as the chain
@@ -354,7 +354,7 @@ protected:
         spec.yawKeys = {-60, 0, 60};
         spec.pitchKeys = {-60, 0, 60};
         CKAnimatedChain* p = Make<CKAnimatedChain>();
-        EXPECT_TRUE(Load(p, testdata::AnimatedChainRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(p, testdata::AnimatedChainRecord(spec))) << LastRecordError();
         for (int i = 0; i < 3; ++i) {
             m_aRows[i] = m_aaGrid[i];
             for (int j = 0; j < 3; ++j) m_aaGrid[i][j] = FromEuler(spec.pitchKeys[i], spec.yawKeys[j], 0.0f);
@@ -477,7 +477,7 @@ TEST_F(ChainTest, BadRecordsAreRefusedWholly) {
     cases.back().spec.linkCount = 0;
     for (const IKCase& c : cases) {
         CKIKChain* p = Make<CKIKChain>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(p, testdata::IKChainRecord(c.spec))) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(p->m_ppLinks, nullptr) << c.name;
@@ -505,7 +505,7 @@ TEST_F(ChainTest, BadRecordsAreRefusedWholly) {
     animatedCases.back().spec.keyCount = 1;
     for (const AnimatedCase& c : animatedCases) {
         CKAnimatedChain* p = Make<CKAnimatedChain>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(p, testdata::AnimatedChainRecord(c.spec))) << c.name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.name;
         EXPECT_EQ(p->m_pui32LinkBones, nullptr) << c.name;

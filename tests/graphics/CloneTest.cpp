@@ -72,7 +72,7 @@ protected:
         KitCameraSetFarClipPlane(m_pCamera, 100.0f);
         m_pSavedMain = g_pMainCamera;
         g_pMainCamera = m_pCamera;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         g_pMainCamera = m_pSavedMain;
@@ -87,7 +87,7 @@ protected:
         node.matrix = NodeMatrix::At(0, 0, a_fZ);
         node.flags = a_ui32Flags;
         node.maxDistanceSq = a_fMaxDistanceSq;
-        EXPECT_TRUE(Load(pClone, testdata::CloneRecord(node, 7, 3))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pClone, testdata::CloneRecord(node, 7, 3))) << LastRecordError();
         pClone->AfterLoad(0);
         pClone->UpdateTransform(true);
         return pClone;
@@ -104,7 +104,7 @@ protected:
             for (size_t i = 0; i < a_Clones.size(); ++i) a_Players.push_back(Shows(0));
         spec.dictionary = testdata::TeamDictionaryChunk({{2, 0x01, 0}}, TwoMaterialPiece());
         spec.team = testdata::TeamChunk(1, a_Players, {});
-        EXPECT_TRUE(Load(pManager, testdata::CloneManagerRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pManager, testdata::CloneManagerRecord(spec))) << LastRecordError();
         return pManager;
     }
     void Collect(CNode* a_pNode) { a_pNode->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0); }
@@ -204,7 +204,7 @@ TEST_F(CloneTest, WithoutTeamChunksThereIsNoTeamAndNothingToDo) {
     CCloneManager* pManager = Make<CCloneManager>();
     CloneManagerSpec spec;
     spec.clones = {Add(pClone)};
-    ASSERT_TRUE(Load(pManager, testdata::CloneManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pManager, testdata::CloneManagerRecord(spec))) << LastRecordError();
     EXPECT_EQ(pManager->GetTeam(), nullptr);
     EXPECT_EQ(pManager->GetClone(0), pClone);
     NextFrame();
@@ -277,7 +277,7 @@ TEST_F(CloneTest, AnAnimatedCloneAnimatesOnTheBonesTheManagerLendsIt) {
     spec.instanceIndex = 4;
     spec.controller = Add(pController);
     spec.speed = 2.0f;
-    ASSERT_TRUE(Load(pClone, testdata::AnimatedCloneRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pClone, testdata::AnimatedCloneRecord(spec))) << LastRecordError();
     EXPECT_EQ(pClone->GetInstanceIndex(), 4);
     testdata::ControllerSpec controller;
     controller.node = Add(pClone);
@@ -354,10 +354,10 @@ TEST_F(CloneTest, BadRecordsAreRefusedWithoutATeam) {
             const int32_t i32Negative = -2;
             std::memcpy(bytes.data() + 12, &i32Negative, 4);
         }
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(pManager, bytes, &m_Resolver)) << name;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << name;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos) << name;
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos) << name;
         EXPECT_EQ(pManager->GetTeam(), nullptr) << name;
         EXPECT_EQ(pClone->GetCrowdPlayer(), nullptr) << name << ": no clone was bound";
     }

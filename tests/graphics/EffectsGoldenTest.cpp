@@ -96,7 +96,7 @@ protected:
         spec.updated = 0;
         spec.blurLevel = a_ui32BlurLevel;
         CPostRenderingFx* pFx = Build<CPostRenderingFx>();
-        ASSERT_TRUE(scenetest::LoadRecord(pFx, Bytes(PostRenderingRecord(spec)), &resolver)) << LastGraphicsLoadError();
+        ASSERT_TRUE(scenetest::LoadRecord(pFx, Bytes(PostRenderingRecord(spec)), &resolver)) << LastRecordError();
         pFx->AfterLoad(0);
         Renderer()->AddRendable(pFx);
         m_pPostFx = pFx;
@@ -147,7 +147,7 @@ protected:
         EXPECT_TRUE(Import(scene));
         CLensFlareData* pData = Build<CLensFlareData>();
         EXPECT_TRUE(scenetest::LoadRecord(pData, Bytes(LensFlareDataRecord(FlareScene::Data(a_fX, a_fY))), m_pLoading))
-            << LastGraphicsLoadError();
+            << LastRecordError();
         EXPECT_NE(pData->m_pTexture, nullptr);
         CLensFlareFx* pFlare = Build<CLensFlareFx>();
         pFlare->m_pData = pData;
@@ -247,7 +247,7 @@ TEST_F(EffectsGoldenTest, ARadialBlurSoftensTheEdgesOfThePicture) {
     spec.insetStep = 2.0f;
     spec.tapAlpha = spec.opacity = 0.8f;
     CBlurData* pBlur = Build<CBlurData>();
-    ASSERT_TRUE(scenetest::LoadRecord(pBlur, Bytes(BlurDataRecord(spec)), nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(scenetest::LoadRecord(pBlur, Bytes(BlurDataRecord(spec)), nullptr)) << LastRecordError();
     m_pPostFx->m_pBlurData = pBlur;
     m_pPostFx->m_ui32Flags |= CPostRenderingFx::kBlurOn;
     const Picture blurred = Frame();
@@ -282,7 +282,7 @@ TEST_F(EffectsGoldenTest, TheGlowBleedsLightAroundBrightObjects) {
     spec.blendMode = 2;  // added
     spec.mode = CHDRData::kModeSquare;
     CHDRData* pHDR = Build<CHDRData>();
-    ASSERT_TRUE(scenetest::LoadRecord(pHDR, Bytes(HDRDataRecord(spec)), nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(scenetest::LoadRecord(pHDR, Bytes(HDRDataRecord(spec)), nullptr)) << LastRecordError();
     m_pPostFx->m_pHDRData = pHDR;
     m_pPostFx->m_ui32Flags |= CPostRenderingFx::kHDROn;
     const Picture glowing = Frame();

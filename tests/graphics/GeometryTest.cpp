@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/KitCamera.h"
@@ -197,7 +197,7 @@ TEST_F(Geometry, LoadReadsTheAtomicChunkOrClonesAnEarlierGeometrysAtomic) {
     std::vector<uint8_t> bytes = GeometryRecord(first);
     bytes.push_back(0xAB);  // the next record
     int32_t i32End = 0;
-    ASSERT_TRUE(LoadRecord(pFirst, bytes, &resolver, 0, &i32End)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(pFirst, bytes, &resolver, 0, &i32End)) << LastRecordError();
     EXPECT_EQ(i32End, int32_t(bytes.size() - 1)) << "the whole atomic chunk is passed";
     ASSERT_NE(pFirst->GetAtomic(), nullptr);
     ASSERT_NE(pFirst->GetRwGeometry(), nullptr);
@@ -280,9 +280,9 @@ TEST_F(Geometry, BadRecordsAreRefusedAndKeepNothing) {
         CGeometry* pGeometry = Make<CGeometry>();
         std::vector<uint8_t> bytes = GeometryRecord(one.m_Fields);
         if (one.m_Fields.m_AtomicChunk.empty()) bytes.insert(bytes.end() - 1, goodAtomic.begin(), goodAtomic.end());
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(pGeometry, bytes, &resolver)) << one.m_szName;
-        std::string text = LastGraphicsLoadError();
+        std::string text = LastRecordError();
         EXPECT_EQ(text.rfind("K_Err: ", 0), 0u) << one.m_szName << ": " << text;
         EXPECT_NE(text.find("record at offset"), std::string::npos) << one.m_szName << ": " << text;
         EXPECT_NE(text.find(one.m_szText), std::string::npos) << one.m_szName << ": " << text;
@@ -299,9 +299,9 @@ TEST_F(Geometry, AParticleTankRecordIsRefusedRatherThanMisread) {
     testdata::ByteWriter tank;
     tank.U32(0x1).U32(0x1).U32(2).U32(8);
     bytes.insert(bytes.end(), tank.bytes.begin(), tank.bytes.end());
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(LoadRecord(pGeometry, bytes, &resolver));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("particle tank"), std::string::npos) << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("particle tank"), std::string::npos) << LastRecordError();
 }
 
 TEST_F(Geometry, BatchLeaderChainsDeeperThanTenAreCut) {
@@ -310,14 +310,14 @@ TEST_F(Geometry, BatchLeaderChainsDeeperThanTenAreCut) {
         chain.push_back(Make<CGeometry>());
         if (i > 0) chain[i]->m_pBatchLeader = chain[i - 1];
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     chain[10]->AfterLoad(0);
     EXPECT_EQ(chain[10]->m_pBatchLeader, chain[9]) << "ten leaders are within what the lists group";
-    EXPECT_STREQ(LastGraphicsLoadError(), "");
+    EXPECT_STREQ(LastRecordError(), "");
     ClearLastKErrCode();
     chain[11]->AfterLoad(0);
     EXPECT_EQ(chain[11]->m_pBatchLeader, nullptr);
-    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: renderable:", 0), 0u) << LastGraphicsLoadError();
+    EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err: renderable:", 0), 0u) << LastRecordError();
     EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(kSceneLoadFailed));
 
     // A chain that loops is cut too.
@@ -341,15 +341,15 @@ TEST_F(Geometry, AttachedGeometriesThatLoopAreRefusedAndOverlongChainsCut) {
             GeometryFields fields;
             fields.m_ui32Flags = CRendable::kNoAtomic;
             fields.m_i32Attached = static_cast<int32_t>((i + 1) % n);
-            ClearLastGraphicsLoadError();
+            ClearLastRecordError();
             ClearLastKErrCode();
             const bool bLoaded = LoadRecord(ring[i], GeometryRecord(fields), &resolver);
             if (i + 1 < n) {
-                EXPECT_TRUE(bLoaded) << n << ": " << LastGraphicsLoadError();
+                EXPECT_TRUE(bLoaded) << n << ": " << LastRecordError();
                 continue;
             }
             EXPECT_FALSE(bLoaded) << n;
-            const std::string text = LastGraphicsLoadError();
+            const std::string text = LastRecordError();
             EXPECT_EQ(text.rfind("K_Err: geometry record at offset 28: its attached renderables lead back to it", 0), 0u)
                 << n << ": " << text;
             EXPECT_TRUE(graphicstest::LastReportIsGraphicsError(kSceneLoadFailed)) << n;
@@ -371,18 +371,18 @@ TEST_F(Geometry, AttachedGeometriesThatLoopAreRefusedAndOverlongChainsCut) {
             GeometryFields fields;
             fields.m_ui32Flags = CRendable::kNoAtomic;
             fields.m_i32Attached = i < ui32Depth ? static_cast<int32_t>(i + 1) : -1;
-            ASSERT_TRUE(LoadRecord(chain[i], GeometryRecord(fields), &resolver)) << LastGraphicsLoadError();
+            ASSERT_TRUE(LoadRecord(chain[i], GeometryRecord(fields), &resolver)) << LastRecordError();
         }
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         chain[0]->AfterLoad(0);
         if (ui32Depth <= CGeometry::kMaxAttachedDepth) {
             EXPECT_EQ(chain[0]->m_pAttached, chain[1]);
-            EXPECT_STREQ(LastGraphicsLoadError(), "");
+            EXPECT_STREQ(LastRecordError(), "");
         } else {
             EXPECT_EQ(chain[0]->m_pAttached, nullptr);
             EXPECT_EQ(
-                std::string(LastGraphicsLoadError()).rfind("K_Err: geometry: its chain of attached geometries", 0), 0u)
-                << LastGraphicsLoadError();
+                std::string(LastRecordError()).rfind("K_Err: geometry: its chain of attached geometries", 0), 0u)
+                << LastRecordError();
         }
     }
 }
@@ -428,7 +428,7 @@ TEST_F(Geometry, LayeredAlphaDrawsOncePerReferenceAndFogFollowsTheFlag) {
     resolver.m_Objects = {pGeometry};
     testdata::ByteWriter record;
     record.Ref(0).U32(9u << CMaterial::kKindShift).U8(3).U8(10).U8(20).U8(30).U32(0).F32(0.0f);
-    ASSERT_TRUE(LoadRecord(pMaterial, record.bytes, &resolver)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(pMaterial, record.bytes, &resolver)) << LastRecordError();
     pGeometry->m_pMaterial = pMaterial;
     KitAtomicSetRenderCallBack(pGeometry->GetAtomic(), &LogDraw);
     KitRenderStateSet(KIT_RS_CULLMODE, KIT_CULL_BACK);

@@ -10,10 +10,10 @@
 #include "GraphicsFixture.h"
 #include "GraphicsLevelFixture.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
 #include "graphics/GraphicsClassIds.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGRootNode.h"
@@ -111,12 +111,12 @@ TEST_F(GraphicsLevel, AGraphicsManagersRecordThatLiesFailsTheLevelAndLeavesNothi
     c.m_Renderer.storeCount = 100000;
     cases.push_back(c);
     for (const Case& one : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         ClearLastKErrCode();
         EXPECT_NE(Import(SceneLevel(one.m_Renderer)), 1) << one.m_szWhat;
         EXPECT_NE(std::string(m_pLoading->GetLastError()).find("offset"), std::string::npos)
             << one.m_szWhat << ": " << m_pLoading->GetLastError();
-        const std::string refusal = LastGraphicsLoadError();
+        const std::string refusal = LastRecordError();
         EXPECT_EQ(refusal.rfind("K_Err: ", 0), 0u) << one.m_szWhat << ": " << refusal;
         EXPECT_NE(refusal.find("offset"), std::string::npos) << one.m_szWhat << ": " << refusal;
         EXPECT_NE(refusal.find(one.m_szText), std::string::npos) << one.m_szWhat << ": " << refusal;

@@ -8,8 +8,8 @@
 
 #include "AnimatedNodeFixture.h"
 #include "GraphicsErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/scene/CSGHotSpot.h"
 #include "support/AnimationRecords.h"
@@ -48,7 +48,7 @@ protected:
         spec.skeleton = testdata::ChainSkeletonChunk(3);
         spec.mask = {7, 0, 0, 0};
         spec.controller = Add(pController);
-        ASSERT_TRUE(Load(m_pAnimated, testdata::AnimatedNodeRecord(spec))) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(m_pAnimated, testdata::AnimatedNodeRecord(spec))) << LastRecordError();
         testdata::ControllerSpec controller;
         controller.node = Add(m_pAnimated);
         controller.boneCount = 3;
@@ -61,7 +61,7 @@ protected:
         m_pPlain = Make<CNode>();
         m_pPlain->GetModellingMatrix()->m_Pos = {0, 5, 0};
         m_pPlain->UpdateTransform(true);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     // A hot spot at (1, 2, 3) turned 90 degrees about z.
     CSGHotSpot* HotSpot(CNode* a_pTarget, uint8_t a_ui8Bone) {
@@ -181,7 +181,7 @@ TEST_F(HotSpotTest, ABoneTheTargetLacksIsRefusedWhereItIsUsed) {
         CSGLeaf* pNode = Make<CSGLeaf>();
         CVector3 position{-1, -1, -1};
         CMatrix matrix;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(pHotSpot->GetWorldPosition(&position)) << c.what;
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.what;
         EXPECT_FALSE(pHotSpot->GetWorldMatrix(&matrix)) << c.what;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CLightSet.h"
@@ -59,7 +59,7 @@ protected:
         m_pManager = Make<CLightManager>();
         m_pManager->Init();
         ASSERT_EQ(CLightManager::GetInstance(), m_pManager);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
 
     // Loads a_pObject from a record through the resolver's table; answers whether it held.
@@ -363,11 +363,11 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         spec.setCount = c.setCount;
         spec.row = c.row;
         CSGLight* pLight = Make<CSGLight>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         testdata::ByteWriter out;
         testdata::SceneLightRecord(spec)(out);
         EXPECT_FALSE(LoadRecord(pLight, out.bytes, &m_Resolver)) << c.name;
-        const std::string text = LastGraphicsLoadError();
+        const std::string text = LastRecordError();
         EXPECT_EQ(text.rfind("K_Err: scene light record at offset ", 0), 0u) << c.name << ": " << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ": " << text;
         EXPECT_EQ(pLight->m_ui32ComponentCount, 0u) << c.name;
@@ -387,10 +387,10 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         component.keys = {{0.0f, {1, 1, 1, 255}}};
         component.keyCount = i32Keys;
         CLightComponent* pComponent = Make<CLightComponent>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(pComponent, testdata::LightComponentRecord(component))) << i32Keys;
-        EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light component record at offset ", 0), 0u)
-            << LastGraphicsLoadError();
+        EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err: light component record at offset ", 0), 0u)
+            << LastRecordError();
         EXPECT_EQ(pComponent->m_pAnimation, nullptr) << i32Keys;
         EXPECT_FALSE(Load(pLoaded, testdata::LightComponentRecord(component))) << i32Keys;
         ASSERT_NE(pLoaded->m_pAnimation, nullptr) << i32Keys;
@@ -407,11 +407,11 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
         testdata::LightSetRecord(bad)(out);
         if (bCut) out.bytes.resize(out.bytes.size() - 2);
         CLightComponent* pBefore = pSet->m_apComponents[2];
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(pSet, out.bytes, &m_Resolver)) << bCut;
         if (!bCut)
-            EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light set record at offset ", 0), 0u)
-                << LastGraphicsLoadError();
+            EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err: light set record at offset ", 0), 0u)
+                << LastRecordError();
         EXPECT_EQ(pSet->m_ui32Flags, 1u) << bCut;
         EXPECT_EQ(pSet->m_LocalBox.m_Max.x, 2.0f) << bCut;
         EXPECT_EQ(pSet->m_apComponents[2], pBefore) << bCut;
@@ -420,8 +420,8 @@ TEST_F(LightTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
     // A manager record with more sets than it holds.
     CLightManager* pManager = Make<CLightManager>();
     EXPECT_FALSE(Load(pManager, testdata::LightManagerRecord({i32Set}, 70000)));
-    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err: light manager record at offset ", 0), 0u)
-        << LastGraphicsLoadError();
+    EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err: light manager record at offset ", 0), 0u)
+        << LastRecordError();
     EXPECT_EQ(pManager->m_LightSets.Count(), 0u);
 }
 

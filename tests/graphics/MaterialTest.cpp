@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CMaterial.h"
 #include "platform/kit/KitMatFx.h"
 #include "platform/kit/KitTexture.h"
@@ -79,7 +79,7 @@ TEST_F(Material, LoadBindsTheGeometrysFirstKitMaterialAndReadsTheKindsFields) {
         w.F32(0.0f).F32(0.0f).U16(4).U16(2).F32(2.0f).F32(1.5f);
         w.F32(12.5f);
     }, &bOk);
-    ASSERT_TRUE(bOk) << LastGraphicsLoadError();
+    ASSERT_TRUE(bOk) << LastRecordError();
     KitMaterial* pKitMaterial = m_pGeometry->GetRwGeometry()->m_Materials.m_ppMaterials[0];
     EXPECT_EQ(pMaterial->GetKitMaterial(), pKitMaterial);
     EXPECT_EQ(CMaterial::FromKitMaterial(pKitMaterial), pMaterial);
@@ -110,11 +110,11 @@ TEST_F(Material, BadRecordsAreRefused) {
         {"a record cut short", [](testdata::ByteWriter& w) { w.U32(Flags(7)).U8(0); }, ""},
     };
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         bool bOk = true;
         CMaterial* pMaterial = Load(KIT_MATFX_NONE, c.m_Body, &bOk);
         EXPECT_FALSE(bOk) << c.m_szName;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.m_szText), std::string::npos) << c.m_szName;
+        EXPECT_NE(std::string(LastRecordError()).find(c.m_szText), std::string::npos) << c.m_szName;
         EXPECT_EQ(pMaterial->GetKitMaterial(), nullptr) << c.m_szName << ": nothing is kept";
         EXPECT_EQ(CMaterial::ScreenEffectReference().m_pObject, nullptr) << c.m_szName;
     }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CKSurfaceParticlesRendable.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
@@ -97,7 +97,7 @@ TEST_F(Particles, ATankTakesEachKindOfTheMaskFromTheStream) {
         CParticleGeometry* pGeometry = Make<CParticleGeometry>();
         int32_t i32End = 0;
         size_t size = 0;
-        ASSERT_TRUE(LoadTank(pGeometry, spec, &i32End, &size)) << LastGraphicsLoadError();
+        ASSERT_TRUE(LoadTank(pGeometry, spec, &i32End, &size)) << LastRecordError();
         EXPECT_EQ(size_t(i32End), size) << "the whole record is read, texture name included";
         KitParticleTank* pTank = pGeometry->GetParticleTank();
         ASSERT_NE(pTank, nullptr);
@@ -134,7 +134,7 @@ TEST_F(Particles, AKindTheTankCannotLockIsPassedOverAndTheStreamStaysInStep) {
     CParticleGeometry* pGeometry = Make<CParticleGeometry>();
     int32_t i32End = 0;
     size_t size = 0;
-    ASSERT_TRUE(LoadTank(pGeometry, spec, &i32End, &size)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadTank(pGeometry, spec, &i32End, &size)) << LastRecordError();
     EXPECT_EQ(size_t(i32End), size);
     KitParticleTank* pTank = pGeometry->GetParticleTank();
     ASSERT_NE(pTank, nullptr);
@@ -162,7 +162,7 @@ TEST_F(Particles, TheTransparencyModeGivesTheTankItsBlendAndTheParticleLists) {
         spec.mask = 0;
         spec.maxCount = 1;
         CParticleGeometry* pGeometry = Make<CParticleGeometry>();
-        ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastGraphicsLoadError();
+        ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastRecordError();
         KitParticleTank* pTank = pGeometry->GetParticleTank();
         ASSERT_NE(pTank, nullptr);
         EXPECT_EQ(pTank->m_i32SrcBlend, c.m_i32Src) << "mode " << c.m_ui32Mode;
@@ -182,7 +182,7 @@ TEST_F(Particles, AnEmptyTankIsNeverQueuedAndGetsAZeroSphere) {
     spec.sphere = {5, 5, 5, 9};
     spec.data = {Pattern(24, 1.0f)};
     CParticleGeometry* pGeometry = Make<CParticleGeometry>();
-    ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastRecordError();
     EXPECT_FALSE(pGeometry->HasContent());
     pGeometry->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0.0f);
     EXPECT_EQ(m_Lists.ListOf(pGeometry), -1);
@@ -204,7 +204,7 @@ TEST_F(Particles, BoundsCentreOnTheExtentWithRadiusOfTheFarthestParticlePlusOneT
     spec.count = 3;  // the fourth position is past the count and must not count
     spec.data = {testdata::FloatBytes({0, 0, 0, 4, 0, 0, 2, 3, 0, 100, 100, 100})};
     CParticleGeometry* pGeometry = Make<CParticleGeometry>();
-    ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadTank(pGeometry, spec)) << LastRecordError();
     pGeometry->GetAtomic()->m_ui32InterpolatorFlags |= 0x2;
     pGeometry->UpdateBounds();
     const float* pf = pGeometry->GetAtomic()->m_afBoundingSphere;
@@ -237,9 +237,9 @@ TEST_F(Particles, BadTankRecordsAreRefusedAndLeaveNothingBuilt) {
         spec.maxCount = c.m_ui32Max;
         spec.data = {Pattern(c.m_ui32DataBytes, 1.0f)};
         CParticleGeometry* pGeometry = Make<CParticleGeometry>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadTank(pGeometry, spec)) << c.m_szName;
-        std::string text = LastGraphicsLoadError();
+        std::string text = LastRecordError();
         EXPECT_EQ(text.rfind("K_Err: ", 0), 0u) << c.m_szName << ": " << text;
         EXPECT_NE(text.find("offset"), std::string::npos) << c.m_szName << ": " << text;
         EXPECT_NE(text.find(c.m_szText), std::string::npos) << c.m_szName << ": " << text;
@@ -461,7 +461,7 @@ TEST_F(SurfaceParticles, TheRenderableRecordReadsItsSurfaceAndColour) {
     testdata::ByteWriter out;
     testdata::SurfaceParticlesRecord(spec)(out);
     CKSurfaceParticlesRendable* pRendable = Make<CKSurfaceParticlesRendable>();
-    ASSERT_TRUE(LoadRecord(pRendable, out.bytes, &m_Resolver)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(pRendable, out.bytes, &m_Resolver)) << LastRecordError();
     EXPECT_EQ(pRendable->m_pSurfaceGeometry, m_pSurface);
     EXPECT_EQ(pRendable->GetRenderList(), 9u);
     EXPECT_EQ(std::vector<uint8_t>(pRendable->m_aui8Colour, pRendable->m_aui8Colour + 4),
@@ -480,7 +480,7 @@ TEST_F(SurfaceParticles, TheRenderableRecordReadsItsSurfaceAndColour) {
     testdata::ByteWriter materialBytes;
     testdata::SurfaceMaterialRecord(material, surface)(materialBytes);
     CMaterial* pMaterial = Make<CMaterial>();
-    ASSERT_TRUE(LoadRecord(pMaterial, materialBytes.bytes, &m_Resolver)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(pMaterial, materialBytes.bytes, &m_Resolver)) << LastRecordError();
     ASSERT_NE(pMaterial->m_pEmitter, nullptr);
     EXPECT_EQ(pMaterial->m_pEmitter->m_ui32FadeMode, 2u);
     EXPECT_EQ(pMaterial->m_pEmitter->m_fFar, 9.0f);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CKGraphic.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitTexture.h"
@@ -43,7 +43,7 @@ protected:
         CKYellowPages::SetGraphic(m_pGraphic);
         m_pGraphic->SetCapsFlags(m_pGraphic->GetCapsFlags() | CKGraphic::kCapsFilteredStretch);
         m_Resolver.m_pTexture = KitTextureCreate(KitRasterCreate(4, 4, 32, KIT_RASTER_8888, KIT_D3D_A8R8G8B8, 0, 1));
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         // Whatever a test left registered goes, so the next starts with no user.
@@ -53,7 +53,7 @@ protected:
         CKYellowPages::SetGraphic(m_pSavedGraphic);
         GraphicsFixture::TearDown();
     }
-    static std::string Refusal() { return LastGraphicsLoadError(); }
+    static std::string Refusal() { return LastRecordError(); }
 
     TextureResolver m_Resolver;
     CKGraphicInterface* m_pSavedGraphic = nullptr;

@@ -243,7 +243,7 @@ TEST_F(RendererGoldenTest, AParticleTankDrawsBlendedCameraFacingQuads) {
     ByteWriter out;
     ParticleTankRecord(spec)(out);
     CParticleGeometry* pParticles = Build<CParticleGeometry>();
-    ASSERT_TRUE(scenetest::LoadRecord(pParticles, out.bytes, nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(scenetest::LoadRecord(pParticles, out.bytes, nullptr)) << LastRecordError();
     pParticles->ChooseRenderList();
     ASSERT_EQ(pParticles->GetRenderList(), 13u);
     CNode* pNode = NodeOf(0);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/runtime/CoreUtilities.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
 #include "platform/kit/KitCamera.h"
@@ -332,10 +332,10 @@ TEST_F(SceneGraph, AReferenceToTheWrongKindOfObjectIsRefused) {
     resolver.m_Objects = {pGeometry};
     NodeFields fields;
     fields.m_i32Parent = 0;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(LoadRecord(pChild, NodeRecord(fields), &resolver));
     EXPECT_EQ(pChild->m_pParent, nullptr);
-    std::string text = LastGraphicsLoadError();
+    std::string text = LastRecordError();
     EXPECT_EQ(text.rfind("K_Err: scene node record at offset 68: the parent reference", 0), 0u) << text;
 }
 
@@ -357,11 +357,11 @@ TEST_F(SceneGraph, LoopsInTheLoadedLinksAreCutBeforeAnyPassWalksThem) {
     pD->m_pParent = pC, pE->m_pParent = pC;
     pC->m_pFirstChild = pD, pD->m_pNext = pE, pE->m_pNext = pD;
 
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     pA->AfterLoad(0);
     pB->AfterLoad(0);
     pC->AfterLoad(0);
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: "), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err: "), std::string::npos);
     // Every walk ends now.
     pA->UpdateTransform(true);
     pB->UpdateTransform(true);

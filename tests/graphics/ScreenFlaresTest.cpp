@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CLensFlareData.h"
@@ -471,7 +471,7 @@ TEST_F(PostRendering, BadRecordsAreRefusedAndNothingIsHalfBuilt) {
          [&] { return m_Fx.m_pDrawn == &m_Drawn; }},
     };
     for (const Case& c : cases) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(c.load()) << c.name;
         EXPECT_EQ(Refusal().rfind(c.prefix, 0), 0u) << c.name << ": " << Refusal();
         EXPECT_NE(Refusal().find(c.text), std::string::npos) << c.name << ": " << Refusal();

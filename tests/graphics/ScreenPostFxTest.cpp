@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
@@ -61,7 +61,7 @@ protected:
     CKPBuffer* LoadPBuffer() {
         auto* p = new CKPBuffer();
         m_PBuffers.push_back(p);
-        EXPECT_TRUE(LoadRecord(p, Bytes(testdata::PBufferRecord({})), &m_Resolver)) << LastGraphicsLoadError();
+        EXPECT_TRUE(LoadRecord(p, Bytes(testdata::PBufferRecord({})), &m_Resolver)) << LastRecordError();
         return p;
     }
 
@@ -163,7 +163,7 @@ TEST_F(PostFx, TheFrameIsCopiedOncePerFrameHoweverManyPBuffersAreQueued) {
 TEST_F(PostFx, RequestsAndDrawingsOutsideTheirLimitsAreRefused) {
     CKPBuffer* pFirst = LoadPBuffer();
     for (int i = 0; i < offscreen::kMaxExtraRasters; ++i) ASSERT_EQ(offscreen::RequestExtraRaster(0, 0), i);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_EQ(offscreen::RequestExtraRaster(0, 0), -1);
     EXPECT_EQ(offscreen::GetExtraRasterCount(), offscreen::kMaxExtraRasters);
     EXPECT_EQ(Refusal().rfind("K_Err: extra raster", 0), 0u) << Refusal();
@@ -179,7 +179,7 @@ TEST_F(PostFx, RequestsAndDrawingsOutsideTheirLimitsAreRefused) {
     ASSERT_EQ(offscreen::GetExtraRasterCount(), 0);
     // A level outside the pyramid (-1 is the 8 by 8 raster) is refused with room to spare.
     for (int32_t i32Level : {-2, offscreen::kPyramidLevels, 0x7FFFFFFF}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_EQ(offscreen::RequestExtraRaster(i32Level, 0), -1) << i32Level;
         EXPECT_NE(Refusal().find("pyramid level " + std::to_string(i32Level)), std::string::npos) << Refusal();
     }
@@ -191,13 +191,13 @@ TEST_F(PostFx, RequestsAndDrawingsOutsideTheirLimitsAreRefused) {
     const float afCentre[2] = {0.5f, 0.5f};
     const int iDraws = Null().gpu.m_iDraws;
     for (int32_t i32Taps : {0, 11, -1}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(offscreen::RadialBlur(pSource, pTarget, i32Taps, afCentre, 1.0f, 1.0f, 0.5f, 1.0f)) << i32Taps;
         EXPECT_EQ(Refusal().rfind("K_Err: radial blur", 0), 0u) << Refusal();
     }
     KitRaster* apTargets[5] = {pTarget, offscreen::GetPyramidRaster(2), offscreen::GetPyramidRaster(3), pTarget, pTarget};
     for (int32_t i32Levels : {5, -1}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(offscreen::DownsampleChain(pSource, apTargets, i32Levels)) << i32Levels;
         EXPECT_EQ(Refusal().rfind("K_Err: down-sampling chain", 0), 0u) << Refusal();
     }
@@ -293,7 +293,7 @@ TEST_F(PostFx, AFadeStartsFromItsDataRecordAndDrawsOneQuadOfItsColour) {
     spec.blendMode = 2;
     spec.fadeMode = 2;
     spec.flags = 0x1 | 0x2 | 0x8;  // list mode 1, hold
-    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::ColorFadeDataRecord(spec)), nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::ColorFadeDataRecord(spec)), nullptr)) << LastRecordError();
     CColorizedScreenFx fade;
     fade.StartFromData(&data);
     EXPECT_EQ(fade.GetListMode(), 1u);
@@ -336,13 +336,13 @@ TEST_F(PostFx, TheAmplitudeFollowsTheKeysAndOneKeyGivesNone) {
     CDistortionScreenData data;
     testdata::DistortionDataSpec spec;
     spec.keys = {{0.0f, 0.0f}, {1.0f, 0.4f}, {2.0f, 0.0f}};
-    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::DistortionDataRecord(spec)), nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::DistortionDataRecord(spec)), nullptr)) << LastRecordError();
     EXPECT_FLOAT_EQ(data.Evaluate(0.5f), 0.2f);
     EXPECT_FLOAT_EQ(data.Evaluate(1.5f), 0.2f);
     EXPECT_EQ(data.Evaluate(0.0f), 0.0f);
     EXPECT_EQ(data.Evaluate(3.0f), 0.0f);
     spec.keys = {{0.0f, 1.0f}};
-    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::DistortionDataRecord(spec)), nullptr)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(&data, Bytes(testdata::DistortionDataRecord(spec)), nullptr)) << LastRecordError();
     for (float t : {0.0f, 0.5f, 5.0f}) EXPECT_EQ(data.Evaluate(t), 0.0f) << t;
 }
 
@@ -363,7 +363,7 @@ TEST_F(PostFx, BadScreenEffectRecordsAreRefusedAndLeaveTheOldValues) {
     cases.push_back({"key count past the record", spec, "keys do not fit"});
     for (const Case& c : cases) {
         CDistortionScreenData data;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(&data, Bytes(testdata::DistortionDataRecord(c.spec)), nullptr)) << c.name;
         EXPECT_EQ(Refusal().rfind("K_Err: distortion data record at offset", 0), 0u) << c.name << ": " << Refusal();
         EXPECT_NE(Refusal().find(c.text), std::string::npos) << c.name << ": " << Refusal();
@@ -380,7 +380,7 @@ TEST_F(PostFx, BadScreenEffectRecordsAreRefusedAndLeaveTheOldValues) {
         testdata::ColorFadeDataSpec fadeSpec;
         fadeSpec.blendMode = c.blend;
         fadeSpec.fadeMode = c.fade;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadRecord(&data, Bytes(testdata::ColorFadeDataRecord(fadeSpec)), nullptr)) << c.text;
         EXPECT_EQ(Refusal().rfind("K_Err: colour fade data record at offset", 0), 0u) << Refusal();
         EXPECT_NE(Refusal().find(c.text), std::string::npos) << Refusal();

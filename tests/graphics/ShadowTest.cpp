@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"
@@ -81,7 +81,7 @@ protected:
         m_pShadowNode = Make<CNode>();
         m_Resolver.m_Objects = {m_pShadowNode};
         m_Timer.Set(0.0f, 0.1f);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         CKYellowPages::SetSrvCollision(nullptr);
@@ -89,7 +89,7 @@ protected:
         m_pService->Release();
         DestroyObject(m_pService);
         for (Caster* p : m_Casters) delete p;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         SceneFixture::TearDown();
     }
 
@@ -177,9 +177,9 @@ TEST_F(ShadowTest, BadServiceRecordsAreRefusedAndNothingIsBuilt) {
                           Case{"pending", tooManyPending, "pending count 100000"},
                           Case{"cells", cellsPastEnd, "cell table of 200 cells"}}) {
         SCOPED_TRACE(c.m_szName);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadService(c.m_Spec));
-        std::string text = LastGraphicsLoadError();
+        std::string text = LastRecordError();
         EXPECT_EQ(text.rfind("K_Err: CKSrvShadow", 0), 0u) << text;
         EXPECT_NE(text.find("offset"), std::string::npos) << text;
         EXPECT_NE(text.find(c.m_szText), std::string::npos) << text;
@@ -206,13 +206,13 @@ TEST_F(ShadowTest, BadComponentRecordsAreRefused) {
     lastCell.cell = 1;
     CKShadowCpnt component;
     EXPECT_FALSE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(badClass)), nullptr));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: CKShadowCpnt"), std::string::npos)
-        << LastGraphicsLoadError();
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("priority class 2"), std::string::npos)
-        << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err: CKShadowCpnt"), std::string::npos)
+        << LastRecordError();
+    EXPECT_NE(std::string(LastRecordError()).find("priority class 2"), std::string::npos)
+        << LastRecordError();
     EXPECT_FALSE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(badCell)), nullptr));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("texture cell 2 is past the 2 cells"), std::string::npos)
-        << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("texture cell 2 is past the 2 cells"), std::string::npos)
+        << LastRecordError();
     EXPECT_EQ(component.m_ui8Cell, 0) << "a refused record keeps nothing";
     int32_t i32End = 0;
     EXPECT_TRUE(LoadRecord(&component, Bytes(testdata::ShadowComponentRecord(lastCell)), nullptr, 0, &i32End));
@@ -225,12 +225,12 @@ TEST_F(ShadowTest, ACasterWithACellPastTheTableIsNotRegistered) {
     ASSERT_TRUE(LoadService({}));  // one cell; the component is loaded before the service knows it
     Caster* pCaster = MakeCaster(0, 0, 0);
     pCaster->m_Component.m_ui8Cell = 1;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     Add(pCaster);
     EXPECT_EQ(pCaster->m_Record.m_ui8Registered, 0);
     EXPECT_EQ(Length(m_pService->GetFreeSlots()), 2u);
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: CKShadowCpnt"), std::string::npos)
-        << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err: CKShadowCpnt"), std::string::npos)
+        << LastRecordError();
 }
 
 TEST_F(ShadowTest, AThirdCasterWaitsUntilAnotherStopsDrawing) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "AnimatedNodeFixture.h"
-#include "core/interfaces/CKQuakeUpdaterInterface.h"
 #include "core/math/CMatrix.h"
 #include "graphics/CDisplay.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/scene/CSpawnAnimatedNode.h"
 #include "graphics/scene/CSpawnNode.h"
@@ -87,7 +87,7 @@ protected:
         spec.flags = a_ui32Flags;
         for (FakeQuake* p : a_Quakes) spec.updaters.push_back(Add(p));
         CKSpawnPoolParams* pParams = Make<CKSpawnPoolParams>();
-        EXPECT_TRUE(Load(pParams, SpawnPoolParamsRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pParams, SpawnPoolParamsRecord(spec))) << LastRecordError();
         return pParams;
     }
     CKSpawnPool* MakePool(const std::vector<CKObject*>& a_Params, const std::vector<CKObject*>& a_Render,
@@ -105,7 +105,7 @@ protected:
             spec.instances.push_back({0, {}, Add(m_Controllers.back()), 0.1f * float(i)});
         }
         CKSpawnPool* pPool = Make<CKSpawnPool>();
-        EXPECT_TRUE(Load(pPool, SpawnPoolRecord(spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pPool, SpawnPoolRecord(spec))) << LastRecordError();
         pPool->AfterLoad(0);
         return pPool;
     }
@@ -122,7 +122,7 @@ protected:
         a_Spawn.pool = Add(a_pPool);
         a_Spawn.worldSphere = {0, 0, a_fZ, 1};
         CSpawnNode* pNode = Make<CSpawnNode>();
-        EXPECT_TRUE(Load(pNode, SpawnNodeRecord(node, a_Spawn))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(pNode, SpawnNodeRecord(node, a_Spawn))) << LastRecordError();
         AddRenderable(pNode, MakeGeometry(0, 0, 0, 1));
         pNode->AfterLoad(0);
         pNode->UpdateTransform(true);
@@ -194,7 +194,7 @@ TEST_F(SpawnTest, AnInstanceIsPosedInItsOwnSpaceWhicheverNodeShowsIt) {
     pController->AfterLoad(0);
     spec.instances = {{1, testdata::ChainSkeletonChunk(3), Add(pController), 0.5f}};
     CKSpawnPool* pPool = Make<CKSpawnPool>();
-    ASSERT_TRUE(Load(pPool, SpawnPoolRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pPool, SpawnPoolRecord(spec))) << LastRecordError();
     pPool->AfterLoad(0);
     ASSERT_NE(pController->GetInterpolator(), nullptr) << "the instance's controller drives the instance's skeleton";
 
@@ -277,7 +277,7 @@ TEST_F(SpawnTest, SpawnPointsGetTheirMovementDirection) {
     pObject->GetWorldMatrix()->m_Pos = {1, 2, 3};
     SpawnManagerSpec spec;
     spec.spawnPoints = {Add(pObject)};
-    ASSERT_TRUE(Load(pManager, SpawnManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pManager, SpawnManagerRecord(spec))) << LastRecordError();
     pManager->Update(m_Lists.Get(), &m_Timer, nullptr, 0, 0);
     const CSpawnManager::SpawnPoint* pPoint = pManager->GetSpawnPoint(0);
     ASSERT_NE(pPoint, nullptr);
@@ -336,7 +336,7 @@ TEST_F(SpawnTest, LoadedSectorsRestartOnlyTheirLoopingEntries) {
     CKSpawnPool* pPool = MakePool({pLooping, nullptr, pStill}, {});
     SpawnManagerSpec spec;
     spec.pools = {Add(pPool)};
-    ASSERT_TRUE(Load(Manager(), SpawnManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(Manager(), SpawnManagerRecord(spec))) << LastRecordError();
     for (int32_t sector : {1, 2, 3, 99, -1}) Manager()->RestartLoopingInstances(sector);
     EXPECT_EQ(looping.m_iStarts + still.m_iStarts, 0) << "null, not looping or out of range";
     Manager()->RestartLoopingInstances(0);
@@ -423,7 +423,7 @@ TEST_F(SpawnTest, BadCountsAndMissingPartsAreRefusedOrDrawNothing) {
         pool.instances = {{}};
         pool.instanceCount = count;
         EXPECT_FALSE(Load(Make<CKSpawnPool>(), SpawnPoolRecord(pool))) << count;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos);
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos);
     }
     SpawnPoolSpec negative;
     negative.instances = {{}};
@@ -459,7 +459,7 @@ TEST_F(SpawnTest, AnimatedSpawnNodesBorrowAnInstanceAndDrawWithItsSphere) {
     spawn.pool = Add(pPool);
     spawn.worldSphere = {0, 0, 5, 1};
     CSpawnAnimatedNode* pNode = Make<CSpawnAnimatedNode>();
-    ASSERT_TRUE(Load(pNode, SpawnAnimatedNodeRecord(node, spawn))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pNode, SpawnAnimatedNodeRecord(node, spawn))) << LastRecordError();
     CGeometry* pGeometry = MakeGeometry(0, 0, 0, 1);
     AddRenderable(pNode, pGeometry);
     pNode->AfterLoad(0);

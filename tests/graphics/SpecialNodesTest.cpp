@@ -12,10 +12,10 @@
 #include "GraphicsFixture.h"
 #include "GraphicsLevelFixture.h"
 #include "SceneTestSupport.h"
-#include "core/interfaces/CKAnchoredHookInterface.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/loading/RecordErrors.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKAnchoredHookInterface.h"
 #include "graphics/render/CBackgroundManager.h"
 #include "graphics/scene/CMultiGeometryBasic.h"
 #include "graphics/scene/CSGAnchor.h"
@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         GraphicsFixture::SetUp();
         Renderer()->SetFrameNumber(1);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
     }
     void TearDown() override {
         Renderer()->GetBackgroundManager()->Release();
@@ -107,7 +107,7 @@ protected:
     }
     CMultiGeometryBasic* Shape(const ShapeSpec& a_Spec) {
         auto* p = Make<CMultiGeometryBasic>();
-        EXPECT_TRUE(Load(p, ShapeRecord(a_Spec))) << LastGraphicsLoadError();
+        EXPECT_TRUE(Load(p, ShapeRecord(a_Spec))) << LastRecordError();
         return p;
     }
     static void MoveCamera(float a_fX, float a_fY, float a_fZ) {
@@ -151,7 +151,7 @@ TEST_F(SpecialNodes, AZoneNodeIsShownWhileTheMainCameraIsInOneOfItsZones) {
         auto* pChild = Make<ProbeLeaf>();
         std::vector<int32_t> refs;
         for (CMultiGeometryBasic* p : c.zones) refs.push_back(Ref(p));
-        ASSERT_TRUE(Load(pZone, ZoneNodeRecord(NodeSpec{}, 0, refs))) << c.what << ": " << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(pZone, ZoneNodeRecord(NodeSpec{}, 0, refs))) << c.what << ": " << LastRecordError();
         ASSERT_EQ(pZone->GetZoneCount(), c.zones.size()) << c.what;
         pZone->AddChild(pChild);
         MoveCamera(c.camera.x, c.camera.y, c.camera.z);
@@ -174,7 +174,7 @@ TEST_F(SpecialNodes, AZoneThatHidesItsSectorFreezesTheSectorsBackgroundRoot) {
     BackgroundEntrySpec first, second;
     first.node = Ref(apBackgrounds[0]);
     second.node = Ref(apBackgrounds[1]);
-    ASSERT_TRUE(Load(pManager, BackgroundManagerRecord({first, second}))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pManager, BackgroundManagerRecord({first, second}))) << LastRecordError();
 
     CMultiGeometryBasic* pBox = Shape(BoxShape({10, 5, 10}, {0, 0, 0}));
     auto* pSector = Make<CSGSectorRoot>();
@@ -257,7 +257,7 @@ TEST_F(SpecialNodes, AnAnchorDrivesItsHookEveryFrameUnlessFrozen) {
     auto* pNotAHook = Make<CNode>();
     auto* pAnchor = Make<CSGAnchor>();
     auto* pIdle = Make<CSGAnchor>();
-    ASSERT_TRUE(Load(pAnchor, AnchorRecord(NodeSpec{}, Ref(pHook)))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pAnchor, AnchorRecord(NodeSpec{}, Ref(pHook)))) << LastRecordError();
     ASSERT_TRUE(Load(pIdle, AnchorRecord(NodeSpec{}, Ref(pNotAHook))));
     EXPECT_EQ(pAnchor->m_pTarget, pHook);
     Frame(pAnchor);
@@ -317,9 +317,9 @@ TEST_F(SpecialNodes, BadRecordsAreRefusedWithTheGraphicsError) {
     for (const Case& c : cases) {
         auto* pZone = Make<CZoneNode>();
         ASSERT_TRUE(Load(pZone, ZoneNodeRecord(NodeSpec{}, 0, {Ref(pBox)})));
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(pZone, ZoneNodeRecord(NodeSpec{}, 1, c.zones, c.count))) << c.what;
-        EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.what << ": " << LastGraphicsLoadError();
+        EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << c.what << ": " << LastRecordError();
         ASSERT_EQ(pZone->GetZoneCount(), 1u) << c.what << ": the zones stay as they were";
         EXPECT_EQ(pZone->GetZone(0), pBox) << c.what;
         EXPECT_FALSE(pZone->m_ui32Flags & CZoneNode::kFlagHidesSector) << c.what;
@@ -328,7 +328,7 @@ TEST_F(SpecialNodes, BadRecordsAreRefusedWithTheGraphicsError) {
     for (ShapeSpec spec : {ShapeSpec{4, {}, 0}, ShapeSpec{0x81, {}, 0},
                            ShapeSpec{2, std::vector<float>(5, 0.0f), 6}}) {
         auto* pShape = Make<CMultiGeometryBasic>();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(Load(pShape, ShapeRecord(spec))) << int(spec.kind);
         EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed)) << int(spec.kind);
         EXPECT_EQ(pShape->GetShapeKind(), CMultiGeometryBasic::kNoShape) << int(spec.kind);
@@ -337,7 +337,7 @@ TEST_F(SpecialNodes, BadRecordsAreRefusedWithTheGraphicsError) {
     auto* pHotSpot = Make<CSGHotSpot>();
     HotSpotSpec spec;
     spec.target = Ref(pBox);
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(Load(pHotSpot, HotSpotRecord(spec)));
     EXPECT_TRUE(LastReportIsGraphicsError(kSceneLoadFailed));
     EXPECT_EQ(pHotSpot->m_pTarget, nullptr);

@@ -10,10 +10,10 @@
 
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "formats/TextureTestFixture.h"
 #include "graphics/CKGraphic.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureRaster.h"
 #include "platform/kit/KitRaster.h"
 #include "platform/kit/KitTexDictionary.h"
@@ -54,7 +54,7 @@ class TextureFixture : public TextureTestBase {
 protected:
     void SetUp() override {
         TextureTestBase::SetUp();
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_pSavedGraphic = CKYellowPages::GetGraphic();
         m_pGraphic = new CKGraphic();
         CKYellowPages::SetGraphic(m_pGraphic);

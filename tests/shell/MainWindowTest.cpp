@@ -7,6 +7,7 @@
 #include "platform/NullPlatform.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
+#include "support/FakeDisplay.h"
 #include "support/FakeManagers.h"
 
 using namespace platform;

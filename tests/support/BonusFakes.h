@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKComponent.h"
 #include "core/objects/CKYellowPages.h"
@@ -21,6 +20,7 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/SceneTestSupport.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "support/FakeHeroes.h"
 #include "support/FakeManagers.h"

@@ -1,9 +1,9 @@
 #pragma once
 // A camera service with plain answers for the tests of its callers: white fog, zero fog
 // distances and densities, and a camera position the test sets.
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/math/CColor.h"
 #include "core/math/CVector3.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 namespace testdata {
 

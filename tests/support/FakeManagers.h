@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
+#include "core/interfaces/CKSrvCinematicInterface.h"
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/loading/CKLevel.h"
@@ -207,20 +207,14 @@ public:
     bool m_bDeviceMessages = true;
 };
 
-class FakeDisplay : public CKDisplayInterface {
+// A cinematic service that records the cinematics it was asked to start.
+class FakeCinematics : public CKSrvCinematicInterface {
 public:
-    void ClearScreen(uint8_t, uint8_t, uint8_t, uint8_t) override { CallLog::Get().Add("display.ClearScreen"); }
-    bool CanSetGamma() const override { return m_bCanSetGamma; }
-    float GetGamma() const override { return m_fGamma; }
-    bool SetGamma(float gamma) override {
-        m_fGamma = gamma;
-        m_Sets.push_back(gamma);
-        return true;
-    }
-
-    bool m_bCanSetGamma = true;
-    float m_fGamma = 1.0f;
-    std::vector<float> m_Sets;
+    uint32_t GetClassIndex() const override { return 2070; }
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    void StartCinematic(CKObject* a_pCinematic) override { m_Started.push_back(a_pCinematic); }
+    std::vector<CKObject*> m_Started;
 };
 
 class FakeVideos : public CKVideoInterface {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/loading/RecordErrors.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/BonusRecords.h"
 #include "world/CKBonusCpnt.h"
@@ -87,15 +87,15 @@ TEST(BonusCpnt, ASoundListOfAnotherKindOrAShortRecordIsRefused) {
     scenetest::TableResolver resolver;
     resolver.m_Objects = {&other, &other};
     CKBonusCpnt cpnt;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(scenetest::LoadRecord(&cpnt, RecordData(BonusCpntRecord(Distinct())), &resolver));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("sound list"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("sound list"), std::string::npos);
     EXPECT_EQ(cpnt.m_pSoundList, nullptr);
     std::vector<uint8_t> cut = RecordData(BonusCpntRecord(Distinct(), 1));
     cut.resize(cut.size() - 5);
     EXPECT_FALSE(scenetest::LoadRecord(&cpnt, cut, nullptr, 1));
     EXPECT_EQ(cpnt.m_fScale, 1.0f) << "nothing kept";
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
 }
 
 TEST(BonusCpnt, TheSharedMatrixTurnsScalesAndBobsWithTheGameTime) {

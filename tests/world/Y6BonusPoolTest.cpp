@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "support/BonusFakes.h"
 #include "support/BonusRecords.h"
 #include "world/CKGrpY6BonusPool.h"
@@ -111,10 +111,10 @@ TEST(Y6BonusPool, ItsRecordAddsTheSequenceLauncherAndItsMessagesAnswerLikeThePoo
     std::vector<uint8_t> cut = testdata::RecordData(testdata::Y6BonusPoolRecord(spec, 1));
     cut.resize(cut.size() - 2);
     CKGrpY6BonusPool other;
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(scenetest::LoadRecord(&other, cut, &resolver));
-    EXPECT_EQ(std::string(LastGraphicsLoadError()).rfind("K_Err", 0), 0u);
-    ClearLastGraphicsLoadError();
+    EXPECT_EQ(std::string(LastRecordError()).rfind("K_Err", 0), 0u);
+    ClearLastRecordError();
 }
 
 }  // namespace worldbonus

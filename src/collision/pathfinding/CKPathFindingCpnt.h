@@ -10,9 +10,9 @@
 
 #include "collision/CollisionClassIds.h"
 #include "collision/pathfinding/PFRecords.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKComponent.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 
 class CKSrvPathFinding;
 

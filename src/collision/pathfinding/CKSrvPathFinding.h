@@ -18,7 +18,7 @@
 #include "collision/pathfinding/CKQuadTreeRoot.h"
 #include "collision/pathfinding/PFRecords.h"
 #include "collision/pathfinding/PFStatus.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 
 class CKPFGraphNode;
 class CKPFGraphTransition;

@@ -7,8 +7,8 @@
 #include "collision/pathfinding/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CSegment2D.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 namespace {
 

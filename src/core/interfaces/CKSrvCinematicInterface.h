@@ -6,3 +6,6 @@ class CKSrvCinematicInterface : public CKService {
 public:
     virtual void StartCinematic(CKObject* a_pCinematic) = 0;
 };
+
+// The cinematic service of the directory of managers, or null.
+CKSrvCinematicInterface* GetSrvCinematicInterface();

@@ -117,7 +117,7 @@ bool CKGameLevel::IsCurrent() const {
 
 void CKGameLevel::StartIntroCinematic() {
     if (!m_pIntroCinematic || IsDoneBitSet()) return;
-    if (auto* pCinematics = dynamic_cast<CKSrvCinematicInterface*>(CKYellowPages::GetSrvCinematic()))
+    if (CKSrvCinematicInterface* pCinematics = GetSrvCinematicInterface())
         pCinematics->StartCinematic(m_pIntroCinematic);
     SetDoneBit(true);
 }

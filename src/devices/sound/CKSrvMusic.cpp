@@ -3,13 +3,13 @@
 #include <new>
 #include <vector>
 
-#include "core/interfaces/CKDetectorMusicInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
+#include "devices/interfaces/CKDetectorMusicInterface.h"
 #include "devices/sound/CKMusicPlayList.h"
 #include "devices/sound/CKStreamGroup.h"
 #include "devices/sound/CKStreamManager.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
@@ -25,7 +25,7 @@
 #include "devices/video/CKVideo.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
@@ -520,17 +520,13 @@ void CKCommonGameManager::RequestSave(int a_iValue, int a_iAutomatic) {
 // ---------------------------------------------------------------------------------------
 // Camera and hero helpers
 
-CKHeroGroupInterface* CKCommonGameManager::HeroGroup() {
-    return dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
-}
-
 CKHeroInterface* CKCommonGameManager::HeroOfPlayer(int a_iPlayer) {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     return pGroup ? pGroup->GetHero(a_iPlayer) : nullptr;
 }
 
 CNode* CKCommonGameManager::GetCameraTarget() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return nullptr;
     const uint8_t ui8Index = pGroup->GetTargetIndex();
     return ui8Index == 255 ? nullptr : pGroup->GetTargetFrame(ui8Index);
@@ -552,7 +548,7 @@ const CVector3* CKCommonGameManager::GetCameraTargetVector() {
 }
 
 const CVector3* CKCommonGameManager::GetLeaderPosition() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     CKHeroInterface* pLeader = pGroup ? pGroup->GetLeader() : nullptr;
     if (!pLeader) return &kNoVector;
     if (const CMatrix* pWorld = WorldMatrixOfNode(pLeader->GetSceneNode())) {
@@ -564,28 +560,28 @@ const CVector3* CKCommonGameManager::GetLeaderPosition() {
 }
 
 const CVector3* CKCommonGameManager::GetLeaderFrontPoint() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     CKHeroInterface* pLeader = pGroup ? pGroup->GetLeader() : nullptr;
     const CVector3* pPoint = pLeader ? pLeader->GetFrontPoint() : nullptr;
     return pPoint ? pPoint : &kNoVector;
 }
 
 int CKCommonGameManager::GetPlayerCount() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     return pGroup ? pGroup->GetPlayerCount() : 1;
 }
 
 void CKCommonGameManager::SetHeroInputFrozen(bool a_bFrozen) {
-    if (CKHeroGroupInterface* pGroup = HeroGroup()) pGroup->SetInputFrozen(a_bFrozen);
+    if (CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this)) pGroup->SetInputFrozen(a_bFrozen);
 }
 
 bool CKCommonGameManager::IsHeroInputFrozen() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     return pGroup && pGroup->IsInputFrozen();
 }
 
 uint32_t CKCommonGameManager::GetHeroHoldMask() {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return 0;
     uint32_t ui32Mask = 0;
     const int32_t i32Count = std::min(pGroup->GetHeroCount(), 32);
@@ -597,7 +593,7 @@ uint32_t CKCommonGameManager::GetHeroHoldMask() {
 }
 
 void CKCommonGameManager::SetHeroHoldMask(uint32_t a_ui32Mask) {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return;
     const int32_t i32Count = std::min(pGroup->GetHeroCount(), 32);
     for (int32_t i = 0; i < i32Count; ++i)
@@ -605,7 +601,7 @@ void CKCommonGameManager::SetHeroHoldMask(uint32_t a_ui32Mask) {
 }
 
 void CKCommonGameManager::SetAllHeroesHold(bool a_bHold) {
-    CKHeroGroupInterface* pGroup = HeroGroup();
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return;
     const int32_t i32Count = pGroup->GetHeroCount();
     for (int32_t i = 0; i < i32Count; ++i)

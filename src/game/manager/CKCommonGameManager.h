@@ -13,7 +13,6 @@
 class CColorizedScreenFx;
 class CKActionMap;
 class CKGameState;
-class CKHeroGroupInterface;
 class CKHeroInterface;
 class CKMenuBase;
 
@@ -405,7 +404,6 @@ public:
     uint8_t m_bPrevFrameModal = 0;
 
 private:
-    CKHeroGroupInterface* HeroGroup();
     CKHeroInterface* HeroOfPlayer(int a_iPlayer);
     // The layer's parts of the game record (kind 1) and of the level record (kind 0).
     void LoadGameRecord(CKStream* a_pStream);

@@ -2,7 +2,6 @@
 // and what the pages' widgets edit and start through the manager.
 #include <cstring>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/CKGameLevel.h"
@@ -14,6 +13,7 @@
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/CKGraphic.h"
+#include "graphics/interfaces/CKDisplayInterface.h"
 
 namespace {
 CKInput* SettingsInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }

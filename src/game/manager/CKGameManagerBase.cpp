@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/interfaces/CKDisplayInterface.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CKSoundInterface.h"
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/interfaces/CKSrvSekensorInterface.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
@@ -45,6 +43,8 @@
 #include "game/structure/CKY6GameStructure.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/CDisplay.h"
+#include "graphics/interfaces/CKDisplayInterface.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxes.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CLocManager.h"
 #include "devices/input/blocks/WIN32_CKInputBlockPosition.h"
 #include "ui/flash/CKFlashUI.h"
@@ -32,7 +33,6 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"
 #include "ui/pages/CFlashMessageBox2d.h"
@@ -426,7 +426,7 @@ int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
 }
 
 bool CKY6GameManager::IsEventMode() {
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     return pGroup && pGroup->IsEventMode();
 }
 
@@ -776,7 +776,7 @@ bool IsSecondPadConnected() {
 bool CKY6GameManager::OnSecondPadCheck() {
     CKCommonGameManager::OnSecondPadCheck();
     if (m_bPadCheckShown) return true;
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup || pGroup->IsEventMode()) return true;
     m_bPadCheckShown = 1;
     // The menus answer to the first player while the box is up.

@@ -108,7 +108,7 @@ void CKY6GameManager::BuildGoalMessage(char16_t* a_pOut, uint32_t a_ui32Capacity
 }
 
 void CKY6GameManager::AssignEventPlayers() {
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return;
     const bool bEventMode = pGroup->IsEventMode();
     const bool bContest = (m_ui32Flags2 & FLAG2_CONTEST_MODE) != 0;
@@ -121,7 +121,7 @@ uint8_t CKY6GameManager::StepEventRun() {
     const uint8_t ui8Event = m_ui8CurrentEvent < kEventCount ? m_ui8CurrentEvent : 0;
     const uint8_t ui8Step = m_ui8ResultsStep < 3 ? m_ui8ResultsStep : 2;
     auto* pFx = dynamic_cast<CColorizedScreenFx*>(m_pResultsFx);
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     const bool bEventMode = pGroup && pGroup->IsEventMode();
     switch (m_ui8ResultsPhase) {
         case 1:
@@ -143,7 +143,7 @@ uint8_t CKY6GameManager::StepEventRun() {
             if (!IsPlaySettled()) break;
             if (pFx) pFx->m_ui32Flags &= ~CColorizedScreenFx::kActive;
             // Without the cinematic service a scene would never end: the run goes on without it.
-            auto* pCinematics = dynamic_cast<CKSrvCinematicInterface*>(CKYellowPages::GetSrvCinematic());
+            CKSrvCinematicInterface* pCinematics = GetSrvCinematicInterface();
             CKObject* pScene = m_pEventScenes[ui8Event];
             if (pScene && pCinematics) {
                 pCinematics->StartCinematic(pScene);

@@ -8,7 +8,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/interfaces/CKSrvSekensorInterface.h"
 #include "core/structure/CKGameLevel.h"
 #include "core/structure/CKGameStructure.h"
@@ -19,13 +18,14 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "devices/sound/CKSrvMusic.h"
 #include "devices/video/CKVideo.h"
+#include "game/interfaces/CKCameraInterface.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6GameStructure.h"
 #include "game/structure/CKY6Player.h"
-#include "gameplay/interfaces/CKCameraInterface.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/scene/CSGLeaf.h"
@@ -329,7 +329,7 @@ void CKY6GameManager::StepMenuMusic() {
 void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
     m_ui8FinaleVariant = static_cast<uint8_t>(a_iVariant);
     m_ui8FinaleHero = static_cast<uint8_t>(a_iHero);
-    if (auto* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup()))
+    if (auto* pGroup = GetHeroGroupInterface(this))
         for (int i = 0; i < kFinaleHeroCount; ++i)
             if (i != a_iHero)
                 if (auto* pLeaf = dynamic_cast<CSGLeaf*>(SceneFrame(pGroup->GetHero(i)))) pLeaf->SetFrozen(true);
@@ -337,7 +337,7 @@ void CKY6GameManager::SetEventPlayers(int a_iVariant, int a_iHero) {
 }
 
 CKHeroInterface* CKY6GameManager::GetFinaleHero() {
-    auto* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    auto* pGroup = GetHeroGroupInterface(this);
     return pGroup ? pGroup->GetHero(m_ui8FinaleHero) : nullptr;
 }
 
@@ -497,7 +497,7 @@ void CKY6GameManager::ResetToInitial() {
     m_ui32Flags2 &= ~kFlag2ResetClears;
     m_pCompass = nullptr;
     m_i32ResetValue = 0;
-    auto* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    auto* pGroup = GetHeroGroupInterface(this);
     if (m_bRestoreTwoPlayers == 1 && pGroup && !pGroup->IsEventMode()) {
         m_bTwoPlayers = m_ui8SavedTwoPlayers;
         m_ui8SavedTwoPlayers = 0;

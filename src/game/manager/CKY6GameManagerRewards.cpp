@@ -236,7 +236,7 @@ void CKY6GameManager::GiveReward(CKObject* a_pBonus, int32_t, int32_t a_i32Kind)
 void CKY6GameManager::RequestMeterRefill() {
     m_bMeterRefillPending = 1;
     ShowCounters();
-    CKHeroGroupInterface* pGroup = dynamic_cast<CKHeroGroupInterface*>(GetHeroGroup());
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return;
     const bool bEventMode = pGroup->IsEventMode();
     for (int iPlayer = 1; iPlayer >= 0; --iPlayer) {

@@ -1,11 +1,11 @@
 #include "game/menus/CKY6MenuPressStart.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/video/CKVideo.h"
 #include "game/manager/CKY6GameManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "ui/2d/CObject2dBase.h"

@@ -1,13 +1,13 @@
 #include "game/structure/CKY6GamePickUpItem.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/structure/GameStructureLists.h"
 #include "game/structure/CKY6GameBirdlime.h"
 #include "game/structure/CKY6GameShield.h"
 #include "game/structure/CKY6GameTalc.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 int CKY6GamePickUpItem::Load(CKStream* a_pStream, int a_iKind) {
     CKGameLevelItem::Load(a_pStream, a_iKind);

@@ -4,11 +4,11 @@
 
 #include "core/interfaces/CKSrvBeaconInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/GameStructureLists.h"
 #include "game/manager/CKGameManagerBase.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKY6GameSpawnPoint);

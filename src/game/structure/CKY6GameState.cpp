@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/structure/GameStructureLists.h"
 #include "game/structure/CKY6GameBirdZone.h"
 #include "game/structure/CKY6Player.h"
 #include "game/structure/GameManagerAccess.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKY6GameState);
 

@@ -1,8 +1,8 @@
 #pragma once
 // Reference lists of the game's structure classes: the core's reader, with the refusal
 // named after the record and list that held the bad count or entry.
+#include "core/loading/RecordErrors.h"
 #include "core/structure/GameStructureLists.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 namespace y6lists {
 

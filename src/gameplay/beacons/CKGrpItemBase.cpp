@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
@@ -12,7 +12,7 @@
 #include "gameplay/beacons/CKHkItemBase.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 namespace {
 void SwitchPlacedItem(CKHkItemBase* a_pItem, bool a_bOn, CKGroup* a_pGroup) {
@@ -96,7 +96,7 @@ int CKGrpItemBase::AfterLoad(int a_iKind) {
         m_pCandidates = static_cast<Candidate*>(MemAlloc(m_ui32CandidateCapacity * sizeof(Candidate)));
         if (!m_pCandidates) {
             m_ui32CandidateCapacity = 0;
-            ReportGraphicsFault("item group", "no memory for %u candidates; nothing is collected", m_ui32ItemCount);
+            ReportRecordFault("item group", "no memory for %u candidates; nothing is collected", m_ui32ItemCount);
         }
         m_ui32CandidateCount = 0;
     }

@@ -1,7 +1,7 @@
 #include "gameplay/beacons/CKHkItemBase.h"
 
 #include "core/io/CKStream.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "graphics/scene/CNode.h"
 
 int CKHkItemBase::Load(CKStream* a_pStream, int a_iKind) {

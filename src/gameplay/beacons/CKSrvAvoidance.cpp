@@ -1,11 +1,11 @@
 #include "gameplay/beacons/CKSrvAvoidance.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "core/runtime/CoreUtilities.h"
@@ -39,7 +39,7 @@ int CKSrvAvoidance::Load(CKStream*, int a_iKind) {
 
 CKAvoidanceAgent* CKSrvAvoidance::Register(CKAvoidanceAgent* a_pAgent) {
     if (m_ui32AgentCount >= kMaxAgents) {
-        ReportGraphicsFault("avoidance service", "the table holds %u agents already; a further agent is not registered",
+        ReportRecordFault("avoidance service", "the table holds %u agents already; a further agent is not registered",
                             kMaxAgents);
         return nullptr;
     }

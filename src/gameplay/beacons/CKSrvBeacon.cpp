@@ -4,18 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 K_REGISTER_CLASS(CKSrvBeacon);
 
@@ -501,7 +501,7 @@ bool CKSrvBeacon::AllocSetRecords(CKBeaconSet** a_ppSets, uint32_t a_ui32Count, 
     const int32_t i32Sector = BeaconLoadingSector();
     CKBeaconSectorRecord* pRecord = GetSectorRecord(i32Sector);
     if (!pRecord) {
-        ReportGraphicsFault("beacon service", "sector %d has no beacon record; its containers get no sets", i32Sector);
+        ReportRecordFault("beacon service", "sector %d has no beacon record; its containers get no sets", i32Sector);
         return false;
     }
     if (!pRecord->m_pSetArena && pRecord->m_ui32SetCount) {
@@ -511,7 +511,7 @@ bool CKSrvBeacon::AllocSetRecords(CKBeaconSet** a_ppSets, uint32_t a_ui32Count, 
         if (!pRecord->m_pSetArena || (pRecord->m_ui32DataPoolSize && !pRecord->m_pDataPool) ||
             (pRecord->m_ui32MapPoolSize && !pRecord->m_pMapPool)) {
             FreeArenas(pRecord);
-            ReportGraphicsFault("beacon service", "no memory for the beacon arenas of sector %d", i32Sector);
+            ReportRecordFault("beacon service", "no memory for the beacon arenas of sector %d", i32Sector);
             return false;
         }
         for (uint32_t i = 0; i < pRecord->m_ui32SetCount; ++i) new (&pRecord->m_pSetArena[i]) CKBeaconSet();
@@ -519,7 +519,7 @@ bool CKSrvBeacon::AllocSetRecords(CKBeaconSet** a_ppSets, uint32_t a_ui32Count, 
     }
     if (static_cast<uint64_t>(pRecord->m_ui32SetCursor) + a_ui32Count > pRecord->m_ui32SetCount ||
         static_cast<uint64_t>(pRecord->m_ui32MapCursor) + a_ui32MapBytes > pRecord->m_ui32MapPoolSize) {
-        ReportGraphicsFault("beacon service",
+        ReportRecordFault("beacon service",
                             "sector %d: %u sets and %u map bytes asked, %u of %u sets and %u of %u map bytes left",
                             i32Sector, a_ui32Count, a_ui32MapBytes, pRecord->m_ui32SetCount - pRecord->m_ui32SetCursor,
                             pRecord->m_ui32SetCount, pRecord->m_ui32MapPoolSize - pRecord->m_ui32MapCursor,
@@ -538,7 +538,7 @@ uint8_t* CKSrvBeacon::AllocBeaconData(uint32_t a_ui32Bytes) {
     CKBeaconSectorRecord* pRecord = GetSectorRecord(i32Sector);
     if (!pRecord || !pRecord->m_pDataPool ||
         static_cast<uint64_t>(pRecord->m_ui32DataCursor) + a_ui32Bytes > pRecord->m_ui32DataPoolSize) {
-        ReportGraphicsFault("beacon service", "sector %d: %u bytes of beacon records asked, %u left", i32Sector,
+        ReportRecordFault("beacon service", "sector %d: %u bytes of beacon records asked, %u left", i32Sector,
                             a_ui32Bytes,
                             pRecord && pRecord->m_pDataPool ? pRecord->m_ui32DataPoolSize - pRecord->m_ui32DataCursor : 0);
         return nullptr;

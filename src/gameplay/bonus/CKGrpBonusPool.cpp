@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -17,7 +17,7 @@
 #include "gameplay/interfaces/CKBonusCpntInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKGrpBonusPool);
@@ -143,7 +143,7 @@ int CKGrpBonusPool::AfterLoad(int a_iKind) {
         if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) szFault = "a bonus is on two lists";
     }
     if (szFault) {
-        ReportGraphicsFault("bonus pool", "%s; every member goes back to the free list", szFault);
+        ReportRecordFault("bonus pool", "%s; every member goes back to the free list", szFault);
         if (ChainLoops(m_pMembers)) m_pMembers = nullptr;
         ResetPool();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -15,7 +16,6 @@
 #include "gameplay/interfaces/CKBonusCpntInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkBasicBonus);

@@ -5,9 +5,9 @@
 // and the pool gives it over. Every tunable value comes from the pool's bonus component.
 #include <cstdint>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CVector3.h"
 #include "gameplay/bonus/CKHkBonusBase.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 class CKBonusCpntInterface;
 class CKGrpBonusPool;

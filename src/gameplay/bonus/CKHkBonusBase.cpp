@@ -1,7 +1,7 @@
 #include "gameplay/bonus/CKHkBonusBase.h"
 
 #include "core/io/CKStream.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 int CKHkBonusBase::Save(CKStream* a_pStream, int) {
     StreamWriteObjectRef(a_pStream, m_pPoolLink);

@@ -1,13 +1,13 @@
 #include "gameplay/bonus/CKSrvBonusBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "gameplay/bonus/CKBonusConfigType.h"
 #include "gameplay/bonus/CKBonusData.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 CKSrvBonusBase::CKSrvBonusBase() { CKYellowPages::SetSrvBonus(this); }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -26,7 +27,6 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"

@@ -6,8 +6,6 @@
 // behaviour; the seven behaviours are the states of its state machine.
 #include <cstdint>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
-#include "core/interfaces/CKSrvPathFindingInterface.h"
 #include "core/math/CLinearAngleApproach.h"
 #include "core/math/CLinearApproach.h"
 #include "core/math/CVector3.h"
@@ -16,6 +14,8 @@
 #include "core/objects/CKHookRoot.h"
 #include "core/objects/CKStateMachine.h"
 #include "gameplay/GameplayClassIds.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CAnimatedNode;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKHeapObject.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKPathStepCpnt);
 

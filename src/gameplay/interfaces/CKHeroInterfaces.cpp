@@ -3,7 +3,8 @@
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/objects/CKYellowPages.h"
 
-CKHeroGroupInterface* GetHeroGroupInterface() {
-    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
-    return pGame ? dynamic_cast<CKHeroGroupInterface*>(pGame->GetHeroGroup()) : nullptr;
+CKHeroGroupInterface* GetHeroGroupInterface(CKGameManagerInterface* a_pGame) {
+    return a_pGame ? dynamic_cast<CKHeroGroupInterface*>(a_pGame->GetHeroGroup()) : nullptr;
 }
+
+CKHeroGroupInterface* GetHeroGroupInterface() { return GetHeroGroupInterface(CKYellowPages::GetGameManager()); }

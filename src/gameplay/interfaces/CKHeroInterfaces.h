@@ -6,6 +6,7 @@
 // holds, and each hero's hook, position and hold.
 #include <cstdint>
 
+class CKGameManagerInterface;
 class CKHookRoot;
 class CKObject;
 class CNode;
@@ -104,5 +105,7 @@ public:
     }
 };
 
-// The game manager's hero group, null without a game manager or outside play.
+// The hero group that the game manager holds, null without a game manager or outside play;
+// without an argument, the one of the directory of managers.
+CKHeroGroupInterface* GetHeroGroupInterface(CKGameManagerInterface* a_pGame);
 CKHeroGroupInterface* GetHeroGroupInterface();

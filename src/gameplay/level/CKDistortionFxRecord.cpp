@@ -1,8 +1,8 @@
 #include "gameplay/level/CKDistortionFxRecord.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKObject.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 void CKDistortionFxRecord::Release() {
     if (m_pScreenData) m_pScreenData->Release();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 CKElectricArcFxRecord::CKElectricArcFxRecord() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
 

@@ -1,7 +1,7 @@
 #include "gameplay/level/CKFxRecord.h"
 
 #include "core/io/CKStream.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 bool CKFxRecord::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return true;

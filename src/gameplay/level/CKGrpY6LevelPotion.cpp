@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "core/interfaces/CKGameManagerInterface.h"
-#include "core/interfaces/CKSrvCameraInterface.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
@@ -21,7 +20,8 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKGrpY6LevelPotion);
 

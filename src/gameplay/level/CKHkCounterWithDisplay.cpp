@@ -1,10 +1,10 @@
 #include "gameplay/level/CKHkCounterWithDisplay.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/level/LevelHookRefs.h"
 #include "gameplay/interfaces/CKCounterInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKHkCounterWithDisplay);
 

@@ -1,14 +1,14 @@
 #include "gameplay/level/CKHkHeroActivator.h"
 
 #include "core/interfaces/CKGameManagerInterface.h"
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/level/LevelHookRefs.h"
 #include "gameplay/interfaces/CKCameraLinkInterface.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKHkHeroActivator);
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/level/LevelHookRefs.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKHkPxObject);
 

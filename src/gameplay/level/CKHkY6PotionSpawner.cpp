@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -10,7 +11,6 @@
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CKHkY6PotionSpawner);
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
@@ -14,7 +15,6 @@
 #include "gameplay/motion/CKCurve2DCpnt.h"
 #include "gameplay/CKHook.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkDynamicObject);

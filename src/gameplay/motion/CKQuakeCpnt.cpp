@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuakeCpnt);

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/motion/CKQuakeCpnt.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/scene/SceneLoadErrors.h"
 

@@ -4,11 +4,11 @@
 // transform over a base matrix.
 #include <cstdint>
 
-#include "core/interfaces/CKQuakeUpdaterInterface.h"
 #include "core/memory/CKArray.h"
 #include "core/objects/CKComponent.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
 #include "gameplay/GameplayClassIds.h"
+#include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 
 class CKQuakeCpnt;
 class CSGMovable;

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationManager.h"
 
 K_REGISTER_CLASS(CAnimationDictionary);
@@ -80,7 +80,7 @@ int CAnimationDictionary::AfterLoad(int a_iKind) {
         if (!m_ppAnimations[i] && ui32Handle != CAnimationManager::kNoAnimation && ui32Unnamed++ == 0) ui32First = i;
     }
     if (ui32Unnamed)
-        ReportGraphicsFault(kDictionaryRecord, "%u handles name no loaded animation (the first is entry %u, 0x%08X)",
+        ReportRecordFault(kDictionaryRecord, "%u handles name no loaded animation (the first is entry %u, 0x%08X)",
                             ui32Unnamed, ui32First, m_pui32Handles[ui32First]);
     return 1;
 }

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CSectorAnimation.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitAnimation.h"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitHAnim.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
@@ -91,13 +91,13 @@ void CKAnmController::BindToHierarchy(KitHAnimHierarchy* a_pHierarchy) {
     DestroyOwnedInterpolator();
     KitHAnimHierarchy* pHierarchy = a_pHierarchy;
     if (!pHierarchy || !pHierarchy->m_pInterpolator) {
-        ReportGraphicsFault(kControllerRecord, "its node has no skeleton; it plays nothing");
+        ReportRecordFault(kControllerRecord, "its node has no skeleton; it plays nothing");
         return;
     }
     const int32_t i32Bones = pHierarchy->m_i32NodeCount;
     const uint32_t ui32First = m_ui8FirstBone, ui32Count = m_ui8BoneCount;
     if (i32Bones > int32_t(CBoneMask::kMaxBones) || ui32Count == 0 || int64_t(ui32First + ui32Count) > i32Bones) {
-        ReportGraphicsFault(kControllerRecord, "%u bones from bone %u do not lie in a skeleton of %d; it plays nothing",
+        ReportRecordFault(kControllerRecord, "%u bones from bone %u do not lie in a skeleton of %d; it plays nothing",
                             ui32Count, ui32First, i32Bones);
         return;
     }
@@ -113,7 +113,7 @@ void CKAnmController::BindToHierarchy(KitHAnimHierarchy* a_pHierarchy) {
     else
         pInterpolator = KitAnimInterpolatorCreateSubInterpolator(pParent, 0, int32_t(ui32Count), kKeyFrameSize);
     if (!pInterpolator) {
-        ReportGraphicsFault(kControllerRecord, "no interpolator for bones %u to %u", ui32First,
+        ReportRecordFault(kControllerRecord, "no interpolator for bones %u to %u", ui32First,
                             ui32First + ui32Count - 1);
         return;
     }

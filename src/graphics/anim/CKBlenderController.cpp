@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitInterpolator.h"
@@ -64,7 +64,7 @@ int CKBlenderController::Load(CKStream* a_pStream, int a_iKind) {
 
 int CKBlenderController::AfterLoad(int a_iKind) {
     if (Reaches(this, this, 0)) {
-        ReportGraphicsFault(kBlenderRecord, "its sources lead back to it; they are cut");
+        ReportRecordFault(kBlenderRecord, "its sources lead back to it; they are cut");
         m_pSourceA = m_pSourceB = nullptr;
     }
     return CKAnmController::AfterLoad(a_iKind);

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CQuaternion.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitHAnim.h"

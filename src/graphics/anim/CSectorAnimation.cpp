@@ -3,13 +3,13 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "formats/AnimationStream.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/textures/KitChunkReader.h"
 #include "platform/kit/KitAnimation.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/render/CRenderer.h"
 
@@ -37,7 +37,7 @@ CColorizedScreenFx::CColorizedScreenFx()
 void CColorizedScreenFx::Start(const CColor& a_Start, uint32_t a_ui32BlendMode, uint32_t a_ui32ListMode,
                                uint32_t a_ui32FadeMode, const CColor& a_Target, float a_fFadeTime, float a_fBackTime) {
     if (a_ui32BlendMode > 3 || a_ui32ListMode > 3 || a_ui32FadeMode > 2) {
-        ReportGraphicsFault("colour fade", "blend mode %u, list mode %u, fade mode %u: not 0-3, 0-3, 0-2",
+        ReportRecordFault("colour fade", "blend mode %u, list mode %u, fade mode %u: not 0-3, 0-3, 0-2",
                             a_ui32BlendMode, a_ui32ListMode, a_ui32FadeMode);
         return;
     }

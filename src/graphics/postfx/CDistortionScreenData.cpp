@@ -4,9 +4,9 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/CDisplay.h"
 #include "graphics/CKGraphic.h"

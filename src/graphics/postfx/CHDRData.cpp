@@ -1,8 +1,8 @@
 #include "graphics/postfx/CHDRData.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 
 K_REGISTER_CLASS(CHDRData);

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"
 

@@ -1,8 +1,8 @@
 #include "graphics/postfx/OffscreenBuffers.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
@@ -280,14 +280,14 @@ uint32_t GetCopyCount() { return g_State.m_ui32Copies; }
 
 int32_t RequestExtraRaster(int32_t a_i32Level, uint8_t a_ui8Kind) {
     if (a_i32Level < -1 || a_i32Level >= kPyramidLevels) {
-        ReportGraphicsFault("extra raster", "pyramid level %d is not one of -1 to %d", a_i32Level, kPyramidLevels - 1);
+        ReportRecordFault("extra raster", "pyramid level %d is not one of -1 to %d", a_i32Level, kPyramidLevels - 1);
         return -1;
     }
     int32_t i32Index = 0;
     while (i32Index < g_State.m_i32RequestCount && g_State.m_aRequests[i32Index].m_i32Level != kFreeRequest)
         ++i32Index;
     if (i32Index >= kMaxExtraRasters) {
-        ReportGraphicsFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
+        ReportRecordFault("extra raster", "a request past the %d the off-screen buffers hold", kMaxExtraRasters);
         return -1;
     }
     g_State.m_aRequests[i32Index] = ExtraRasterRequest{a_i32Level, a_ui8Kind, 1, nullptr, 0};
@@ -401,7 +401,7 @@ bool DrawTexturedQuadInto(KitRaster* a_pTarget, KitRaster* a_pRaster, uint32_t a
 
 bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_t a_i32Count) {
     if (a_i32Count < 0 || a_i32Count > kPyramidLevels) {
-        ReportGraphicsFault("down-sampling chain", "%d levels, not 0 to %d", a_i32Count, kPyramidLevels);
+        ReportRecordFault("down-sampling chain", "%d levels, not 0 to %d", a_i32Count, kPyramidLevels);
         return false;
     }
     KitCamera* pCamera = TwoDCamera();
@@ -442,7 +442,7 @@ bool DownsampleChain(KitRaster* a_pSource, KitRaster* const* a_ppTargets, int32_
 bool RadialBlur(KitRaster* a_pSource, KitRaster* a_pTarget, int32_t a_i32Taps, const float a_afCentre[2],
                 float a_fStart, float a_fStep, float a_fTapAlpha, float a_fCentreAlpha) {
     if (a_i32Taps < 1 || a_i32Taps > kMaxBlurTaps) {
-        ReportGraphicsFault("radial blur", "%d taps, not 1 to %d", a_i32Taps, kMaxBlurTaps);
+        ReportRecordFault("radial blur", "%d taps, not 1 to %d", a_i32Taps, kMaxBlurTaps);
         return false;
     }
     KitCamera* pCamera = TwoDCamera();

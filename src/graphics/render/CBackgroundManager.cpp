@@ -131,7 +131,7 @@ CBackgroundEntry* CBackgroundManager::GetEntry(int32_t a_i32Sector) const {
 void CBackgroundManager::SayMissing(int32_t a_i32Sector) {
     if (m_bMissingSaid || m_ui8EntryCount == 0) return;
     m_bMissingSaid = 1;
-    ReportGraphicsFault("BACKGROUND_ENTRY", "sector %d has no background entry in a table of %u", a_i32Sector,
+    ReportRecordFault("BACKGROUND_ENTRY", "sector %d has no background entry in a table of %u", a_i32Sector,
                         m_ui8EntryCount);
 }
 

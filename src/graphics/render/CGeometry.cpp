@@ -125,7 +125,7 @@ int CGeometry::AfterLoad(int a_iKind) {
     CRendable::AfterLoad(a_iKind);
     // Records read later may have lengthened the chain past what the calls pass along.
     if (AttachedDepth() > kMaxAttachedDepth) {
-        ReportGraphicsFault("geometry", "its chain of attached geometries runs deeper than %u; it is cut",
+        ReportRecordFault("geometry", "its chain of attached geometries runs deeper than %u; it is cut",
                             kMaxAttachedDepth);
         m_pAttached = nullptr;
     }

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CLightComponent);
 

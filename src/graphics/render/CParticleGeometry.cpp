@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitParticle.h"

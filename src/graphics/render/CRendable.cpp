@@ -45,7 +45,7 @@ uint32_t CRendable::BatchDepth() const {
 
 int CRendable::AfterLoad(int) {
     if (BatchDepth() > kMaxBatchDepth) {
-        ReportGraphicsFault("renderable",
+        ReportRecordFault("renderable",
                             "its chain of batch leaders is deeper than %u or loops; it is drawn on its own",
                             kMaxBatchDepth);
         m_pBatchLeader = nullptr;

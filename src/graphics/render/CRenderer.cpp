@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKSectorRendererInterface.h"
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/io/CKStream.h"
 #include "core/math/CColor.h"
@@ -19,6 +17,8 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/CDisplay.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderListKinds.h"

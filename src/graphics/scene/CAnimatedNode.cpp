@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -11,7 +12,6 @@
 #include "formats/BinStream.h"
 #include "formats/FrameListStream.h"
 #include "formats/KitError.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CKBlenderController.h"
@@ -227,18 +227,18 @@ int CAnimatedNode::AfterLoad(int a_iKind) {
     // Bone children are walked every frame and index the bone matrices: a loop is cut, a
     // bone past the skeleton drops the child from the list.
     if (CutListLoop(m_pFirstBoneChild, &CSGLeaf::m_pNext))
-        ReportGraphicsFault(kNodeRecord, "its bone-child list loops; the list is cut where it closes");
+        ReportRecordFault(kNodeRecord, "its bone-child list loops; the list is cut where it closes");
     const int32_t i32Bones = GetBoneCount();
     uint32_t ui32Count = 0;
     for (CSGLeaf** ppLink = &m_pFirstBoneChild; *ppLink;) {
         CSGLeaf* pChild = *ppLink;
         if (++ui32Count > kMaxChildren) {
-            ReportGraphicsFault(kNodeRecord, "more than %u bone children; the list is cut there", kMaxChildren);
+            ReportRecordFault(kNodeRecord, "more than %u bone children; the list is cut there", kMaxChildren);
             *ppLink = nullptr;
             break;
         }
         if (pChild->m_ui8BoneIndex == kNoBone || pChild->m_ui8BoneIndex >= i32Bones) {
-            ReportGraphicsFault(kNodeRecord, "a bone child on bone %u of a skeleton of %d bones is dropped",
+            ReportRecordFault(kNodeRecord, "a bone child on bone %u of a skeleton of %d bones is dropped",
                                 pChild->m_ui8BoneIndex, i32Bones);
             *ppLink = pChild->m_pNext;
             pChild->m_pNext = nullptr;

@@ -45,11 +45,11 @@ int CNode::AfterLoad(int a_iKind) {
     CSGBranch::AfterLoad(a_iKind);
     // The collect pass walks the renderable list every frame.
     if (CutListLoop(m_pFirstRenderable, &CGeometry::m_pNextGeometry))
-        ReportGraphicsFault("scene node", "its renderable list loops; the list is cut where it closes");
+        ReportRecordFault("scene node", "its renderable list loops; the list is cut where it closes");
     uint32_t ui32Count = 0;
     for (CGeometry** ppLink = &m_pFirstRenderable; *ppLink; ppLink = &(*ppLink)->m_pNextGeometry) {
         if (++ui32Count > kMaxRenderables) {
-            ReportGraphicsFault("scene node", "more than %u renderables; the list is cut there", kMaxRenderables);
+            ReportRecordFault("scene node", "more than %u renderables; the list is cut there", kMaxRenderables);
             *ppLink = nullptr;
             break;
         }

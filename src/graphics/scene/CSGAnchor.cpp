@@ -1,7 +1,7 @@
 #include "graphics/scene/CSGAnchor.h"
 
-#include "core/interfaces/CKAnchoredHookInterface.h"
 #include "core/objects/CKClassRegistry.h"
+#include "graphics/interfaces/CKAnchoredHookInterface.h"
 #include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CSGAnchor);

@@ -32,11 +32,11 @@ int CSGBranch::AfterLoad(int a_iKind) {
     // The passes walk the child list: it must not loop, and it must hold only nodes that
     // name this one as their parent (which keeps the walk inside the parent tree).
     if (CutListLoop(m_pFirstChild, &CSGLeaf::m_pNext))
-        ReportGraphicsFault("scene branch", "its child list loops; the list is cut where it closes");
+        ReportRecordFault("scene branch", "its child list loops; the list is cut where it closes");
     CSGLeaf** ppLink = &m_pFirstChild;
     while (CSGLeaf* pChild = *ppLink) {
         if (pChild->m_pParent != this) {
-            ReportGraphicsFault("scene branch", "a child in its list names another parent; it is taken off the list");
+            ReportRecordFault("scene branch", "a child in its list names another parent; it is taken off the list");
             *ppLink = pChild->m_pNext;
             continue;
         }

@@ -54,7 +54,7 @@ bool CSGHotSpot::BoneIsValid() {
     const int32_t i32Bones =
         m_pTarget->IsKindOf(CAnimatedNode::kClassId) ? static_cast<CAnimatedNode*>(m_pTarget)->GetBoneCount() : 0;
     if (m_ui8BoneIndex < i32Bones) return true;
-    ReportGraphicsFault(kHotSpotRecord, "bone %u is past the %d bones of its target", m_ui8BoneIndex, i32Bones);
+    ReportRecordFault(kHotSpotRecord, "bone %u is past the %d bones of its target", m_ui8BoneIndex, i32Bones);
     return false;
 }
 

@@ -52,7 +52,7 @@ bool CSGLeaf::CheckLinks() {
     uint32_t ui32Depth = 0;
     for (CSGBranch* p = m_pParent; p; p = p->m_pParent) {
         if (p == this || ++ui32Depth > kMaxDepth) {
-            ReportGraphicsFault("scene node", "its chain of parents loops; the node is taken off its parent");
+            ReportRecordFault("scene node", "its chain of parents loops; the node is taken off its parent");
             m_pParent = nullptr;
             return false;
         }

@@ -1,7 +1,7 @@
 #include "graphics/scene/CSGRootNode.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 
 K_REGISTER_CLASS(CSGRootNode);
@@ -33,7 +33,7 @@ void CSGRootNode::AttachSectorScene(CKObject* a_pSceneRoot) {
     CSGLeaf* pNode = AsSceneNode(a_pSceneRoot);
     if (!pNode) {
         if (a_pSceneRoot)
-            ReportGraphicsFault("scene root", "a sector's scene container is not a scene node; it is not drawn");
+            ReportRecordFault("scene root", "a sector's scene container is not a scene node; it is not drawn");
         return;
     }
     if (IsSectorSceneAttached(pNode)) return;

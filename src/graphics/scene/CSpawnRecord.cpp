@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/SceneLoadErrors.h"

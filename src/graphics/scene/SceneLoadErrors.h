@@ -1,11 +1,11 @@
 #pragma once
-// Scene-record helpers over the graphics module's refusal reporter: typed object
-// references and cutting loops out of linked records.
+// Scene-record helpers over the record reporter (core/loading/RecordErrors.h): typed
+// object references and cutting loops out of linked records.
 #include <cstdint>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKObject.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 // A stored object reference that must name an object of kind a_ui32ClassId (or none).
 // Another kind refuses the record. A stream without a resolver holds raw words that name

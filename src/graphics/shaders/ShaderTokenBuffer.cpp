@@ -1,7 +1,7 @@
 #include "graphics/shaders/ShaderTokenBuffer.h"
 
 #include "core/io/CKStream.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 namespace {
 

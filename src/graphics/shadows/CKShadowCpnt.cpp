@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
 
 K_REGISTER_CLASS(CKShadowCpnt);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/runtime/CKTimer.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/scene/CSGLeaf.h"

@@ -4,10 +4,10 @@
 // direction toward their targets.
 #include <cstdint>
 
-#include "core/interfaces/CKSrvCollisionInterface.h"
 #include "core/math/CColor.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 class CKShadowCpnt;
 class CKSrvShadow;

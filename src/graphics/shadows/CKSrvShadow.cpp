@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/interfaces/CKSrvCameraInterface.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
@@ -219,7 +219,7 @@ void CKSrvShadow::AddCaster(CKShadowCpnt* a_pComponent, CSGLeaf* a_pNode, CKShad
     if (!a_pComponent || !a_pNode || !a_pCaster) return;
     if (a_pCaster->m_ui8Registered && a_iForce != 1) return;
     if (a_pComponent->m_ui8Cell >= m_ui8CellCount || a_pComponent->m_ui8Class > 1) {
-        ReportGraphicsFault("CKShadowCpnt", "texture cell %u is past the %u cells of the shadow texture",
+        ReportRecordFault("CKShadowCpnt", "texture cell %u is past the %u cells of the shadow texture",
                             a_pComponent->m_ui8Cell, m_ui8CellCount);
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/interfaces/CKQuakeUpdaterInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -11,7 +11,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/SceneLoadErrors.h"
 

@@ -1,11 +1,11 @@
 #include "graphics/spawn/CSpawnManager.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "graphics/scene/CSGMovable.h"

@@ -1,10 +1,9 @@
 #pragma once
 // Counts read from texture records, checked before anything is sized by them; refusals go
-// through the graphics module's reporter (graphics/GraphicsLoadErrors.h) with the texture
-// codes.
+// through the record reporter (core/loading/RecordErrors.h) with the texture codes.
 #include <cstdint>
 
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 class CKStream;
 

@@ -1,8 +1,8 @@
 #include "ui/2d/CBillboard2d.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/2d/Object2dRecords.h"
 
 K_REGISTER_CLASS(CBillboard2d);

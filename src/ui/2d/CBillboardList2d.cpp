@@ -4,9 +4,9 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/kit/KitBrush2d.h"
 #include "platform/kit/KitPath2d.h"
 #include "platform/kit/KitTexture.h"

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKText.h"
 #include "core/loc/CLocManager.h"
 #include "core/math/CColor.h"
@@ -22,7 +22,7 @@
 #include "formats/KitError.h"
 #include "formats/TwoDStream.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/textures/TextureRaster.h"
@@ -150,10 +150,6 @@ CManager2d::~CManager2d() {
     ReleasePicturesAndFonts();
 }
 
-CKFlashManagerInterface* CManager2d::FlashManager() {
-    return dynamic_cast<CKFlashManagerInterface*>(CKYellowPages::GetFlashManager());
-}
-
 // ---------------------------------------------------------------- records
 
 int CManager2d::Load(CKStream* a_pStream, int a_iKind) {
@@ -185,7 +181,7 @@ int CManager2d::Load(CKStream* a_pStream, int a_iKind) {
 // Read whole before anything is replaced: a record refused leaves the pictures and fonts
 // that were there.
 void CManager2d::LoadPicturesAndFonts(CKStream* a_pStream) {
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     const uint32_t ui32Pictures = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Pictures, kPictureMinBytes)) {
         RefuseRecord(a_pStream, kManagerRecord, "%u pictures cannot fit in the data", ui32Pictures);
@@ -232,7 +228,7 @@ void CManager2d::LoadPicturesAndFonts(CKStream* a_pStream) {
     // Bitmap fonts find their pages among the new pictures.
     FontSetTextureDictionary(pPictures);
     if (a_pStream->HasReadError() || !ReadFonts(a_pStream, &fonts)) {
-        if (!LastGraphicsLoadError()[0]) RefuseRecord(a_pStream, kManagerRecord, "the record ends early");
+        if (!LastRecordError()[0]) RefuseRecord(a_pStream, kManagerRecord, "the record ends early");
         fonts.Destroy();
         FontSetTextureDictionary(pFontPages);
         KitTexDictionaryDestroy(pPictures);
@@ -268,11 +264,11 @@ void CManager2d::PreUpdate(CKTimer* a_pFrame) {
     for (uint32_t ui32Code = 0; ui32Code < kQueuedCodes; ++ui32Code)
         if (ui32Changes & (1u << ui32Code)) NotifyNow(ui32Code, nullptr);
     CPicture2d::ServePictureLoad();
-    if (CKFlashManagerInterface* pFlash = FlashManager()) pFlash->UpdateAll(a_pFrame);
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) pFlash->UpdateAll(a_pFrame);
 }
 
 void CManager2d::Update(CRenderList** a_ppRenderLists, CKTimer*, KitCamera*, int, float) {
-    if (CKFlashManagerInterface* pFlash = FlashManager()) pFlash->PreRenderAll();
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) pFlash->PreRenderAll();
     if (!a_ppRenderLists) return;
     if (m_pSceneA && a_ppRenderLists[kSceneAList]) a_ppRenderLists[kSceneAList]->Add(m_pSceneA);
     if (a_ppRenderLists[kManagerList]) a_ppRenderLists[kManagerList]->Add(this);
@@ -282,7 +278,7 @@ void CManager2d::Update(CRenderList** a_ppRenderLists, CKTimer*, KitCamera*, int
 void CManager2d::Draw(CKTimer* a_pFrame) {
     if (m_bRefreshPending) RefreshViewport();
     if (m_pSceneC) m_pSceneC->Draw(a_pFrame);
-    if (CKFlashManagerInterface* pFlash = FlashManager()) {
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) {
         Scoped2dRenderStates states;
         pFlash->RenderAll();
     }
@@ -376,7 +372,7 @@ bool CManager2d::RefreshViewport() {
     pToolkit->Pop();
     m_bRefreshPending = 0;
     NotifyChange(CObject2dBase::CHANGE_VIEW, 0);
-    if (CKFlashManagerInterface* pFlash = FlashManager()) pFlash->FitAllToScreen();
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) pFlash->FitAllToScreen();
     return true;
 }
 
@@ -428,7 +424,7 @@ void CManager2d::NotifyNow(uint32_t a_ui32Code, void* a_pParameter) {
     }
     // Only these two concern the movies (the others may come while they are going away).
     if (a_ui32Code != CObject2dBase::CHANGE_FONTS_RELOADED && a_ui32Code != CObject2dBase::CHANGE_TEXTS) return;
-    CKFlashManagerInterface* pFlash = FlashManager();
+    CKFlashManagerInterface* pFlash = GetFlashManagerInterface();
     if (!pFlash) return;
     if (a_ui32Code == CObject2dBase::CHANGE_FONTS_RELOADED)
         pFlash->RefreshAllTextFonts();

@@ -16,7 +16,6 @@
 #include "graphics/render/CRendable.h"
 #include "ui/UiClassIds.h"
 
-class CKFlashManagerInterface;
 class CMenuManager;
 class CScene2d;
 struct Font2d;
@@ -114,7 +113,6 @@ public:
 
 private:
     void LoadPicturesAndFonts(CKStream* a_pStream);
-    static CKFlashManagerInterface* FlashManager();
 
     KitTexDictionary* m_pPictures = nullptr;
     // The name slot of each font (-1 none).

@@ -2,10 +2,10 @@
 
 #include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/2d/CScene2d.h"
 
 K_REGISTER_CLASS(CMenuManager);

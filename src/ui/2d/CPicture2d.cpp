@@ -8,12 +8,12 @@
 
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/textures/TextureRaster.h"
 #include "platform/Files.h"
@@ -97,9 +97,9 @@ void EndPictureLoad(bool a_bApply) {
         if (TextureSetImage(load.m_pTexture, load.m_pImage))
             KitTextureSetName(load.m_pTexture, load.m_szName);
         else
-            ReportGraphicsFault("picture", "%s cannot become a texture", load.m_szPath);
+            ReportRecordFault("picture", "%s cannot become a texture", load.m_szPath);
     } else if (a_bApply) {
-        ReportGraphicsFault("picture", "%s gave no picture in %d reads (%s)", load.m_szPath,
+        ReportRecordFault("picture", "%s gave no picture in %d reads (%s)", load.m_szPath,
                             CPicture2d::kPictureReadAttempts, load.m_szError);
     }
     KitImageDestroy(load.m_pImage);
@@ -225,14 +225,14 @@ bool CPicture2d::LoadPicture(const char* a_szName, bool a_bWait) {
     if (pTexture && KitTextureNameEqual(pTexture->m_szName, a_szName)) return true;
     if (!pTexture) return false;
     if (std::strlen(a_szName) >= kPictureNameSize) {
-        ReportGraphicsFault("picture", "the name %.32s... is longer than %u characters", a_szName,
+        ReportRecordFault("picture", "the name %.32s... is longer than %u characters", a_szName,
                             kPictureNameSize - 1);
         return false;
     }
     SPictureLoad& load = g_PictureLoad;
     char szPath[sizeof(load.m_szPath)];
     if (!FormDataFilePath(szPath, sizeof(szPath), a_szName, ".PNG")) {
-        ReportGraphicsFault("picture", "the name \"%s\" %s", a_szName,
+        ReportRecordFault("picture", "the name \"%s\" %s", a_szName,
                             IsDataFolderName(a_szName) ? "makes a path too long" : "leaves the data folder");
         return false;
     }
@@ -244,7 +244,7 @@ bool CPicture2d::LoadPicture(const char* a_szName, bool a_bWait) {
     load.m_Parameter = CKThreadParameter{&ReadPictureFile, nullptr, nullptr};
     load.m_ui8State.store(SPictureLoad::READING, std::memory_order_release);
     if (!CreateWorkerThread(&load.m_Thread, &load.m_Parameter, "Picture", -1)) {
-        ReportGraphicsFault("picture", "no thread to read %s", load.m_szPath);
+        ReportRecordFault("picture", "no thread to read %s", load.m_szPath);
         EndPictureLoad(false);
         return false;
     }

@@ -1,10 +1,10 @@
 #include "ui/2d/CScene2d.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/kit/KitToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/Scoped2dRenderStates.h"

@@ -1,8 +1,8 @@
 #include "ui/2d/CText2d.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 
 K_REGISTER_CLASS(CText2d);
 

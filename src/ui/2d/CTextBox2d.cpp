@@ -7,6 +7,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/loc/CKTrcText.h"
@@ -20,7 +21,6 @@
 #include "formats/KitChildChunk.h"
 #include "formats/KitError.h"
 #include "formats/TwoDStream.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/KitChunkStream.h"
 #include "platform/kit/KitBrush2d.h"
 #include "platform/kit/KitToolkit2d.h"

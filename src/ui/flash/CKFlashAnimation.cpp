@@ -1,9 +1,9 @@
 #include "ui/flash/CKFlashAnimation.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/kit/KitMatrix.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/flash/FlashScreen.h"

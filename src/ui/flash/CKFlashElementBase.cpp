@@ -1,10 +1,10 @@
 #include "ui/flash/CKFlashElementBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/flash/FlashRecords.h"
 

@@ -1,8 +1,8 @@
 #include "ui/flash/CKFlashEventBase.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/FlashRecords.h"
 

@@ -1,11 +1,11 @@
 #include "ui/flash/CKFlashManager.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/kit/KitMaestro2d.h"
 #include "platform/kit/KitPlayer2d.h"
 #include "platform/kit/KitToolkit2d.h"

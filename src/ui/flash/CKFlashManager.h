@@ -5,8 +5,8 @@
 // that silences ordinary movies while a message box runs its own loop.
 #include <cstdint>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/objects/CKObject.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "ui/UiClassIds.h"
 
 class CKActionMap;

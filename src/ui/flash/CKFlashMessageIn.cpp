@@ -1,7 +1,7 @@
 #include "ui/flash/CKFlashMessageIn.h"
 
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/flash/CKFlashEventBase.h"
 #include "ui/flash/FlashRecords.h"
 

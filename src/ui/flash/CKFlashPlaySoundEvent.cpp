@@ -1,10 +1,10 @@
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/CKFlashUI.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/kit/KitFont2d.h"
 #include "platform/kit/KitGraphic2d.h"
 #include "platform/kit/KitMatrix.h"

@@ -5,6 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/CKSector.h"
+#include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
@@ -15,7 +16,6 @@
 #include "formats/KitChildChunk.h"
 #include "formats/KitError.h"
 #include "formats/TwoDStream.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/KitChunkStream.h"
 #include "platform/kit/KitGraphic2d.h"
 #include "platform/kit/KitMaestro2d.h"

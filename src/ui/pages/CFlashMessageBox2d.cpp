@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
 #include "core/math/CColor.h"
@@ -19,7 +19,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "devices/input/CKInput.h"
 #include "graphics/CDisplay.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/KitRenderState.h"
 #include "ui/2d/CObject2dBase.h"
@@ -56,12 +56,8 @@ float FrameTime() {
     return pTimer ? pTimer->GetDelta(kRawChannel) : 0.0f;
 }
 
-CKFlashManagerInterface* FlashManager() {
-    return dynamic_cast<CKFlashManagerInterface*>(CKYellowPages::GetFlashManager());
-}
-
 void SetFlashModal(bool a_bModal) {
-    if (CKFlashManagerInterface* pFlash = FlashManager()) pFlash->SetModal(a_bModal);
+    if (CKFlashManagerInterface* pFlash = GetFlashManagerInterface()) pFlash->SetModal(a_bModal);
 }
 
 const char16_t* LocalisedString(const CKObject* a_pText) {

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CTextBox2d.h"

@@ -3,14 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/input/CKInput.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CPicture2d.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"

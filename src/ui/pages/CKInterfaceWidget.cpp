@@ -1,8 +1,8 @@
 #include "ui/pages/CKInterfaceWidget.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/runtime/CKTimer.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "ui/flash/CFlashHotSpot.h"
 #include "ui/pages/CKMenuBase.h"
 #include "ui/pages/PageReferences.h"

@@ -1,6 +1,7 @@
 #include "ui/pages/CKMenuBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
@@ -8,7 +9,6 @@
 #include "devices/video/CKVideo.h"
 #include "devices/video/CKVideoSegment.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CFlashHotSpot.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
@@ -12,7 +13,6 @@
 #include "devices/video/CKVideo.h"
 #include "devices/video/CKVideoSegment.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/kit/KitTexture.h"
 #include "ui/2d/CObject2dBase.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Ui2dFixture.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "platform/kit/KitBrush2d.h"
 #include "support/ByteWriter.h"
 #include "support/InputFakes.h"
@@ -212,7 +212,7 @@ protected:
     bool Load(const std::vector<uint8_t>& a_Bytes) {
         inputtest::BytesStream stream(a_Bytes);
         stream->SetReferenceResolver(&m_Resolver);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_List.Load(stream.Get(), 0);
         return !stream->HasReadError();
     }
@@ -223,7 +223,7 @@ protected:
 TEST_F(BillboardListRecordTest, ItemsTakeTheirSlotsTexturesAndAnItemWithoutOneKeepsItsBrush) {
     KitTexture* pIcon = MakeTexture("ICON");
     ASSERT_TRUE(Load(ListRecord({{-1, 1, 50.0f}, {0, 0, 60.0f}, {1, 1, 70.0f}}, {"ICON", ""})))
-        << LastGraphicsLoadError();
+        << LastRecordError();
     ASSERT_EQ(m_List.GetItemCount(), 3u);
     const CBillboardList2d::SItem* pPlain = m_List.GetItem(0);
     EXPECT_EQ(pPlain->m_i32Texture, -1);
@@ -251,7 +251,7 @@ TEST_F(BillboardListRecordTest, ItemsTakeTheirSlotsTexturesAndAnItemWithoutOneKe
     inputtest::BytesStream in(again);
     in->SetReferenceResolver(&m_Resolver);
     copy.Load(in.Get(), 0);
-    ASSERT_FALSE(in->HasReadError()) << LastGraphicsLoadError();
+    ASSERT_FALSE(in->HasReadError()) << LastRecordError();
     EXPECT_EQ(copy.GetItemCount(), 3u);
     EXPECT_EQ(copy.GetItem(1)->m_pBrush->m_pTexture, pIcon);
     EXPECT_EQ(copy.GetItem(0)->m_pBrush->m_aui8Colour[0], 50);
@@ -272,7 +272,7 @@ TEST_F(BillboardListRecordTest, BadRecordsLeaveTheListAsItWas) {
     for (const Case& c : cases) {
         m_List.SetItemCount(2);
         EXPECT_FALSE(Load(c.bytes)) << c.name;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos) << c.name;
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos) << c.name;
         EXPECT_EQ(m_List.GetItemCount(), 2u) << c.name;
         EXPECT_EQ(KitTextureRefCount(pIcon), 1) << c.name << ": no use left behind";
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Ui2dFixture.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "support/ByteWriter.h"
 #include "support/InputFakes.h"
 #include "support/MapResolver.h"

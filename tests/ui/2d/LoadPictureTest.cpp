@@ -8,9 +8,9 @@
 
 #include "Ui2dFixture.h"
 #include "core/io/CKFileSystem.h"
+#include "core/loading/RecordErrors.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "platform/PngFile.h"
 #include "platform/kit/KitRaster.h"
 #include "support/EngineFixture.h"
@@ -120,9 +120,9 @@ TEST_F(LoadPictureTest, ANameThatLeavesTheDataFolderLoadsNothing) {
     std::filesystem::create_directory(m_Folder.Path() / "data");
     CKYellowPages::GetFileSystem()->SetDataPath((m_Folder.Path() / "data").string().append("/").c_str());
     for (const char* szName : {"../ABOVE", "..\\ABOVE", "data/../../ABOVE"}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(m_Picture.LoadPicture(szName, false)) << szName;
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_NE(error.find("K_Err: picture"), std::string::npos) << error;
         EXPECT_NE(error.find(szName), std::string::npos) << error;
         EXPECT_TRUE(m_Picture.IsPictureLoadDone()) << szName;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Ui2dFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKGameLoop.h"
@@ -13,13 +14,13 @@
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/SceneTestSupport.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/NullPlatform.h"
 #include "graphics/CDisplay.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitFont2d.h"
+#include "platform/kit/KitRaster.h"
 #include "support/ByteWriter.h"
 #include "support/FakeManagers.h"
 #include "support/InputFakes.h"
@@ -249,7 +250,7 @@ protected:
     bool Load(const std::vector<uint8_t>& a_Bytes, int a_iKind) {
         inputtest::BytesStream stream(a_Bytes);
         stream->SetReferenceResolver(&m_Resolver);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Manager.Load(stream.Get(), a_iKind);
         return !stream->HasReadError();
     }
@@ -266,7 +267,7 @@ TEST_F(Manager2dRecordTest, KindZeroGivesTheMenuManagerAndScenesBCAAndD) {
     w.I32(testdata::kNoRef).I32(testdata::kNoRef).U32(20);  // renderable: leader, light set, list 20
     w.I32(1).I32(2).I32(3).I32(4).I32(5);
     m_Manager.m_bRefreshPending = 0;
-    ASSERT_TRUE(Load(w.bytes, 0)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(w.bytes, 0)) << LastRecordError();
     EXPECT_EQ(m_Manager.m_pMenuManager, &m_Menu);
     EXPECT_EQ(m_Manager.m_pSceneB, &m_B.m_Scene);
     EXPECT_EQ(m_Manager.m_pSceneC, &m_C.m_Scene);
@@ -335,7 +336,7 @@ TEST_F(Manager2dRecordTest, KindTwoMakesThePicturesAndFontsUntilASlotAboveNine) 
         {{"int_frame", "int_frame_mask"}, {"PAGE", ""}},
         {{0, OutlineFont(2.0f), "Title"}, {3, BitmapFont("PAGE"), "Body"}, {10, OutlineFont(3.0f), "Late"},
          {1, OutlineFont(4.0f), "Never"}});
-    ASSERT_TRUE(Load(bytes, 2)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(bytes, 2)) << LastRecordError();
     EXPECT_EQ(KitTexDictionaryGetCurrent(), pCurrent) << "the current dictionary is made current again";
     KitTexDictionarySetCurrent(nullptr);
     KitTexDictionaryDestroy(pCurrent);
@@ -407,7 +408,7 @@ TEST_F(Manager2dRecordTest, UnreadablePartsAreLeftOutSaidSoAndWhatWasReadStays) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeptOmission omission;
-        ASSERT_TRUE(Load(c.bytes, 2)) << LastGraphicsLoadError();
+        ASSERT_TRUE(Load(c.bytes, 2)) << LastRecordError();
         EXPECT_EQ(omission.GetCode(), kSceneLoadFailed);
         const std::string text = omission.GetText();
         EXPECT_EQ(text.rfind("K_Err: 2D manager record at offset ", 0), 0u) << text;
@@ -441,7 +442,7 @@ TEST_F(Manager2dRecordTest, OverlongNamesAreRefusedAndThePicturesAndFontsStay) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Load(c.bytes, 2)) << c.name;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos) << c.name;
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos) << c.name;
         EXPECT_EQ(m_Manager.GetFont(0), pFont) << c.name;
         EXPECT_EQ(m_Manager.GetFont(1), nullptr) << c.name;
         EXPECT_EQ(m_Manager.GetPictureDictionary(), pPictures) << c.name;
@@ -450,7 +451,7 @@ TEST_F(Manager2dRecordTest, OverlongNamesAreRefusedAndThePicturesAndFontsStay) {
     }
     // The longest names that fit are taken.
     ASSERT_TRUE(Load(PicturesAndFonts({{longest, longest}}, {{1, OutlineFont(1.0f), std::string(259, 'F')}}), 2))
-        << LastGraphicsLoadError();
+        << LastRecordError();
     EXPECT_NE(KitTexDictionaryFind(m_Manager.GetPictureDictionary(), longest.c_str()), nullptr);
     EXPECT_EQ(std::strlen(m_Manager.GetFontName(1)), 259u);
     EXPECT_EQ(m_Manager.GetFont(0), nullptr) << "a new record replaces the fonts";

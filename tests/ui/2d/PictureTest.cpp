@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Ui2dFixture.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "platform/kit/KitBrush2d.h"
 #include "support/ByteWriter.h"
 #include "support/InputFakes.h"
@@ -314,7 +314,7 @@ protected:
     void Load(const std::vector<uint8_t>& a_Bytes, int a_iKind = 0) {
         inputtest::BytesStream stream(a_Bytes);
         stream->SetReferenceResolver(&m_Resolver);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Picture.Load(stream.Get(), a_iKind);
         m_bRefused = stream->HasReadError();
     }
@@ -328,7 +328,7 @@ protected:
 
 TEST_F(BillboardRecordTest, LoadTakesEveryFieldAndTheNamedTextureWithAUse) {
     Load(BillboardRecord({}));
-    ASSERT_FALSE(m_bRefused) << LastGraphicsLoadError();
+    ASSERT_FALSE(m_bRefused) << LastRecordError();
     EXPECT_EQ(m_Picture.m_ui8Kind, CObject2dBase::KIND_PICTURE);
     EXPECT_EQ(m_Picture.m_ui8AnchorX, 2);
     EXPECT_FLOAT_EQ(m_Picture.m_afPosition[1], 0.75f);
@@ -373,7 +373,7 @@ TEST_F(BillboardRecordTest, BadRecordsAreRefusedAndChangeNothing) {
         Brush2d* pBrush = m_Picture.m_pBrush;
         Load(BillboardRecord(c.record));
         EXPECT_TRUE(m_bRefused) << c.name;
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err"), std::string::npos) << c.name;
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err"), std::string::npos) << c.name;
         EXPECT_FLOAT_EQ(m_Picture.m_afSize[0], 0.5f) << c.name;
         EXPECT_EQ(m_Picture.m_pBrush, pBrush) << c.name;
         EXPECT_EQ(m_Picture.m_ui8BlendMode, 1) << c.name;
@@ -396,7 +396,7 @@ TEST_F(BillboardRecordTest, SaveWritesThePictureRecordWithoutTheBaseAndTheTextur
     inputtest::BytesStream in(again);
     in->SetReferenceResolver(&m_Resolver);
     copy.Load(in.Get(), 1);
-    ASSERT_FALSE(in->HasReadError()) << LastGraphicsLoadError();
+    ASSERT_FALSE(in->HasReadError()) << LastRecordError();
     EXPECT_EQ(in->Tell(), int32_t(again.size())) << "the whole saved record is read";
     EXPECT_EQ(copy.GetTexture(), m_pTexture);
     EXPECT_EQ(copy.GetColour(), m_Picture.GetColour());

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Ui2dFixture.h"
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/KitBrush2d.h"
@@ -179,7 +179,7 @@ TEST_F(SceneTest, RecordGivesTheListAndALinkRingCannotHoldTheWalks) {
     inputtest::BytesStream stream(w.bytes);
     stream->SetReferenceResolver(&resolver);
     loaded.Load(stream.Get(), 0);
-    ASSERT_FALSE(stream->HasReadError()) << LastGraphicsLoadError();
+    ASSERT_FALSE(stream->HasReadError()) << LastRecordError();
     EXPECT_EQ(loaded.m_pFirst, &a);
     EXPECT_EQ(loaded.m_pLast, &c);
     EXPECT_EQ(loaded.m_ui32Count, 3u);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKFlashManagerInterface.h"
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/memory/CBlockPool.h"
 #include "core/objects/CKYellowPages.h"
+#include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/textures/TextureRaster.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitRenderState.h"

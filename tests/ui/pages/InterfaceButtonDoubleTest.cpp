@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "PageFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/ByteWriter.h"
 #include "ui/2d/CText2d.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
@@ -33,7 +33,7 @@ std::string Narrow(const uint16_t* a_pText) {
 class InterfaceButtonDoubleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Page.m_pGameManager = &m_Game;
         m_iPage = m_Resolver.Map(&m_Page);
         for (int i = 0; i < 8; ++i) m_aiSprites[i] = m_Resolver.Map(&m_aSprites[i]);
@@ -166,16 +166,16 @@ TEST_F(InterfaceButtonDoubleTest, ARecordWithoutItemsOrWithCountsTheStreamCannot
     tooMany[Record(0, 0).size() - 1] = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadFrom(&button, c.bytes, &m_Resolver));
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find(c.message), std::string::npos) << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.message), std::string::npos) << LastRecordError();
         EXPECT_EQ(button.m_pItems, pItems) << "the button keeps what it had";
         EXPECT_EQ(button.m_ui8ItemCount, 2);
         EXPECT_EQ(button.m_ui8Kind, 0x27);
     }
-    ClearLastGraphicsLoadError();
+    ClearLastRecordError();
     EXPECT_FALSE(LoadFrom(&button, tooMany, &m_Resolver));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("claims 200 items"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("claims 200 items"), std::string::npos);
     std::vector<uint8_t> cut = Record(0, 2);
     cut.resize(cut.size() - 2);
     EXPECT_FALSE(LoadFrom(&button, cut, &m_Resolver));

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "PageFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "devices/video/CKVideo.h"
 #include "devices/video/CKVideoSegment.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/ByteWriter.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/2d/CText2d.h"
@@ -24,7 +24,7 @@ using S = CKInterfaceButton::EDisplayState;
 class InterfaceButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_Page.m_pGameManager = &m_Game;
         m_iPage = m_Resolver.Map(&m_Page);
         m_iHotSpot = m_Resolver.Map(&m_HotSpot);
@@ -155,12 +155,12 @@ TEST_F(InterfaceButtonTest, AListCountTheStreamCannotHoldIsRefusedAndLeavesTheBu
     for (uint32_t ui32Count : {0xFFFFFFFFu, 1025u, 4000u}) {
         SCOPED_TRACE(ui32Count);
         CKInterfaceButton button;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         std::vector<uint8_t> bytes = Record(0, ui32Count);
         bytes.resize(bytes.size() + 2000, 0);  // room for 1025 bytes, not for 4000
         EXPECT_FALSE(LoadFrom(&button, bytes, &m_Resolver));
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("its next-menu list claims"), std::string::npos)
-            << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find("its next-menu list claims"), std::string::npos)
+            << LastRecordError();
         EXPECT_EQ(button.m_pOwner, nullptr);
         EXPECT_EQ(button.m_ui8Flags, 0);
         EXPECT_EQ(button.m_pLabel, nullptr);
@@ -170,7 +170,7 @@ TEST_F(InterfaceButtonTest, AListCountTheStreamCannotHoldIsRefusedAndLeavesTheBu
     std::vector<uint8_t> bytes = Record(0);
     bytes.resize(bytes.size() - 3);
     EXPECT_FALSE(LoadFrom(&cut, bytes, &m_Resolver));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: interface button record"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("K_Err: interface button record"), std::string::npos);
     EXPECT_EQ(cut.m_pOwner, nullptr);
 }
 

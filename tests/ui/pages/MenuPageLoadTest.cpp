@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "PageFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "devices/video/CKVideoSegment.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "support/ByteWriter.h"
 #include "ui/flash/CFlashHotSpot.h"
@@ -30,7 +30,7 @@ struct PageRecordShape {
 class MenuPageLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_iGame = m_Resolver.Map(&m_Game);
         m_iMovie = m_Resolver.Map(&m_Movie);
         for (auto& pObject : m_aObjects) m_aiObjects[&pObject - m_aObjects] = m_Resolver.Map(pObject.get());
@@ -204,12 +204,12 @@ TEST_F(MenuPageLoadTest, CountsTheStreamOrTheTablesCannotHoldAreRefusedAndLeaveA
         TestPage page;
         // What an earlier load left is gone after a refused one.
         ASSERT_TRUE(LoadFrom(&page, whole, &m_Resolver));
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadFrom(&page, Record(c.shape), &m_Resolver));
-        EXPECT_NE(std::string(LastGraphicsLoadError()).find("K_Err: menu page record"), std::string::npos)
-            << LastGraphicsLoadError();
+        EXPECT_NE(std::string(LastRecordError()).find("K_Err: menu page record"), std::string::npos)
+            << LastRecordError();
         if (c.counted) {
-            EXPECT_NE(std::string(LastGraphicsLoadError()).find("claims"), std::string::npos);
+            EXPECT_NE(std::string(LastRecordError()).find("claims"), std::string::npos);
         }
         EXPECT_EQ(page.m_pFlashUI, nullptr);
         EXPECT_EQ(page.m_pGameManager, nullptr);

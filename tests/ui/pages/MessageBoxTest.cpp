@@ -11,10 +11,10 @@
 #include <string>
 
 #include "PageFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTrcQueue.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/ByteWriter.h"
 #include "support/FakeManagers.h"
 #include "ui/2d/CManager2d.h"
@@ -537,9 +537,9 @@ TEST_F(MessageBoxTest, ABoxWhosePageHasNoMovieToPlayAnswersItsDefaultAtOnce) {
 
 class MessageBoxRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearLastGraphicsLoadError(); }
+    void SetUp() override { ClearLastRecordError(); }
     bool Refused(const char* a_szRecord) const {
-        return std::string(LastGraphicsLoadError()).find(std::string("K_Err: ") + a_szRecord) != std::string::npos;
+        return std::string(LastRecordError()).find(std::string("K_Err: ") + a_szRecord) != std::string::npos;
     }
 
     Resolver m_Resolver;
@@ -561,9 +561,9 @@ TEST_F(MessageBoxRecordTest, TheBoxReadsItsPageAndRefusesAnythingElse) {
     ByteWriter wrong;
     wrong.Ref(iMovie);
     for (const std::vector<uint8_t>& bytes : {wrong.bytes, std::vector<uint8_t>{1, 0}}) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadFrom(&box, bytes, &m_Resolver));
-        EXPECT_TRUE(Refused("message box")) << LastGraphicsLoadError();
+        EXPECT_TRUE(Refused("message box")) << LastRecordError();
         EXPECT_EQ(box.m_pPage, nullptr);
     }
 }
@@ -623,9 +623,9 @@ TEST_F(MessageBoxRecordTest, ThePageReadsThePageRecordThenItsLockTime) {
                          Bad{"not a number", 0, std::numeric_limits<float>::quiet_NaN()},
                          Bad{"endless", 0, std::numeric_limits<float>::infinity()}}) {
         CKMenuMessageBox refused;
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         EXPECT_FALSE(LoadFrom(&refused, record(b.cut, b.lock), &m_Resolver)) << b.name;
-        EXPECT_TRUE(Refused("message box page")) << b.name << ": " << LastGraphicsLoadError();
+        EXPECT_TRUE(Refused("message box page")) << b.name << ": " << LastRecordError();
         EXPECT_EQ(refused.m_pFlashUI, nullptr) << b.name << ": a refused page is left empty";
         EXPECT_EQ(refused.m_pGameManager, nullptr) << b.name;
         EXPECT_EQ(refused.m_TextLink.m_pSecond, nullptr) << b.name;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "PageFixture.h"
+#include "core/loading/RecordErrors.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/ByteWriter.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/flash/CFlashHotSpot.h"
@@ -425,7 +425,7 @@ TEST_F(ScrollingMenuTest, ThePointerHoversAShownItemOrTakesAShownArrow) {
 class ScrollingMenuRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         m_iPage = m_Resolver.Map(&m_Page);
         m_iHotSpot = m_Resolver.Map(&m_HotSpot);
         for (int i = 0; i < 4; ++i) m_aiArrows[i] = m_Resolver.Map(&m_aArrows[i]);
@@ -546,11 +546,11 @@ TEST_F(ScrollingMenuRecordTest, ABadRecordIsRefusedAndLeavesTheMenuAsItWas) {
         ASSERT_TRUE(LoadFrom(&menu, Record({.flags = 0, .items = {m_aiItems[1], kNoRef}, .visible = 2}), &m_Resolver));
         ASSERT_EQ(menu.GetItemCount(), 2);
         EXPECT_EQ(menu.GetItem(1), nullptr) << "an empty slot is kept";
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         Shape bad = c.shape;
         bad.flags = CKInterfaceWidget::FLAG_SKIP;
         EXPECT_FALSE(LoadFrom(&menu, Record(bad), &m_Resolver));
-        const std::string error = LastGraphicsLoadError();
+        const std::string error = LastRecordError();
         EXPECT_NE(error.find("K_Err: interface scrolling menu record"), std::string::npos) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(menu.m_ui8Flags, 0) << "the widget part is kept too";

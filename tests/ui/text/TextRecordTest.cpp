@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "TextBoxRig.h"
+#include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocTextAccessor.h"
-#include "graphics/GraphicsLoadErrors.h"
 #include "support/TwoDChunks.h"
 #include "ui/2d/CColorTextButton2d.h"
 #include "ui/2d/CText2d.h"
@@ -81,7 +81,7 @@ protected:
         m_Resolver.m_Objects = {m_Language.Get(), &m_Accessor, &m_Partner, &m_Condition, &m_Button};
     }
     bool Load(CKObject* a_pObject, const testdata::Bytes& a_Bytes, int a_iKind = 0, int32_t* a_pi32End = nullptr) {
-        ClearLastGraphicsLoadError();
+        ClearLastRecordError();
         return scenetest::LoadRecord(a_pObject, a_Bytes, &m_Resolver, a_iKind, a_pi32End);
     }
     static std::u16string Shown(const CTextBox2d& a_Box) { return Text(a_Box.GetText(), a_Box.GetTextLength()); }
@@ -97,7 +97,7 @@ TEST_F(TextRecordTest, TheTextObjectReadsItsBaseTheTextBoxAndItsPartner) {
     CText2d text;
     const testdata::Bytes bytes = TextRecord(TextRecordSpec{});
     int32_t i32End = 0;
-    ASSERT_TRUE(Load(&text, bytes, 0, &i32End)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(&text, bytes, 0, &i32End)) << LastRecordError();
     EXPECT_EQ(static_cast<size_t>(i32End), bytes.size());
     EXPECT_EQ(text.m_ui8AnchorX, 1);
     EXPECT_TRUE(text.IsVisible());
@@ -133,7 +133,7 @@ TEST_F(TextRecordTest, OtherKindsReadNeitherTheAccessorNorTheLinks) {
     spec.m_Text.clear();
     const testdata::Bytes bytes = TextRecord(spec, 1);
     int32_t i32End = 0;
-    ASSERT_TRUE(Load(&text, bytes, 1, &i32End)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(&text, bytes, 1, &i32End)) << LastRecordError();
     EXPECT_EQ(static_cast<size_t>(i32End), bytes.size());
     EXPECT_EQ(text.m_pTextAccessor, nullptr);
     EXPECT_EQ(text.m_pPartner, nullptr);
@@ -190,7 +190,7 @@ TEST_F(TextRecordTest, RecordsThatLieAreRefusedAndTheObjectStaysAsItWas) {
         testdata::Bytes bytes = TextRecord(one.m_Spec);
         bytes.resize(bytes.size() - one.m_uCut);
         EXPECT_FALSE(Load(&text, bytes)) << one.m_szWhat;
-        const std::string message = LastGraphicsLoadError();
+        const std::string message = LastRecordError();
         EXPECT_NE(message.find("K_Err: 2D text record"), std::string::npos) << one.m_szWhat << ": " << message;
         EXPECT_NE(message.find(one.m_szSays), std::string::npos) << one.m_szWhat << ": " << message;
         EXPECT_EQ(Shown(text), u"keep") << one.m_szWhat;
@@ -206,7 +206,7 @@ TEST_F(TextRecordTest, RecordsThatLieAreRefusedAndTheObjectStaysAsItWas) {
     tooLong.m_i32Length = 400;
     tooLong.m_Text.assign(400, u'a');
     EXPECT_FALSE(Load(&text, TextRecord(tooLong)));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("at offset 48"), std::string::npos) << LastGraphicsLoadError();
+    EXPECT_NE(std::string(LastRecordError()).find("at offset 48"), std::string::npos) << LastRecordError();
 }
 
 TEST_F(TextRecordTest, SavingWritesTheTextBoxRecordAlone) {
@@ -228,7 +228,7 @@ TEST_F(TextRecordTest, SavingWritesTheTextBoxRecordAlone) {
     testdata::ByteWriter links;
     links.Ref(-1).Ref(-1);
     reread.insert(reread.end(), links.bytes.begin(), links.bytes.end());
-    ASSERT_TRUE(Load(&copy, reread)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(&copy, reread)) << LastRecordError();
     EXPECT_EQ(Shown(copy), u"one \\n two");
     EXPECT_EQ(copy.GetLineCount(), 2u);
 }
@@ -243,7 +243,7 @@ TEST_F(TextRecordTest, TheButtonReadsAndWritesItsSelectedColour) {
     for (int iGroup : {0, 2})
         for (int i = 0; i < 4; ++i) green.m_afGroups[iGroup][i] = i == 0 || i == 2 ? 0.0f : 255.0f;
     spec.m_Brush = testdata::BrushChunk(green);
-    ASSERT_TRUE(Load(&button, ButtonRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(&button, ButtonRecord(spec))) << LastRecordError();
     EXPECT_TRUE(button.IsSelected());
     EXPECT_EQ(button.m_ui32SelectedColour, 0xFF00FF00u);
 
@@ -263,7 +263,7 @@ TEST_F(TextRecordTest, TheButtonReadsAndWritesItsSelectedColour) {
     testdata::Bytes bytes = ButtonRecord(spec);
     bytes.resize(bytes.size() - 2);
     EXPECT_FALSE(Load(&cut, bytes));
-    EXPECT_NE(std::string(LastGraphicsLoadError()).find("colour text button"), std::string::npos);
+    EXPECT_NE(std::string(LastRecordError()).find("colour text button"), std::string::npos);
     EXPECT_FALSE(cut.IsVisible());
     EXPECT_EQ(cut.m_pTextAccessor, nullptr);
 }

@@ -1,4 +1,4 @@
-#include "core/interfaces/CKSrvCameraInterface.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 
 #include "core/math/CColor.h"
 #include "core/objects/CKYellowPages.h"

@@ -1,4 +1,4 @@
-#include "graphics/GraphicsLoadErrors.h"
+#include "core/loading/RecordErrors.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -63,7 +63,7 @@ void LeaveOutOfRecord(CKStream* a_pStream, const char* a_szRecord, const char* a
     LeaveOutData(kSceneLoadFailed, szText);
 }
 
-void ReportGraphicsFault(const char* a_szWhat, const char* a_szFormat, ...) {
+void ReportRecordFault(const char* a_szWhat, const char* a_szFormat, ...) {
     va_list args;
     va_start(args, a_szFormat);
     Compose(t_szLastError, a_szWhat, "", a_szFormat, args);
@@ -72,6 +72,6 @@ void ReportGraphicsFault(const char* a_szWhat, const char* a_szFormat, ...) {
     ReportKErr(kSceneLoadFailed, t_szLastError);
 }
 
-const char* LastGraphicsLoadError() { return t_szLastError; }
+const char* LastRecordError() { return t_szLastError; }
 
-void ClearLastGraphicsLoadError() { t_szLastError[0] = 0; }
+void ClearLastRecordError() { t_szLastError[0] = 0; }

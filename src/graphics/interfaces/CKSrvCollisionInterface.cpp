@@ -1,4 +1,4 @@
-#include "core/interfaces/CKSrvCollisionInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"

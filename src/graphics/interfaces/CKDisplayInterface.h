@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// What the engine core asks of the display.
+// What the game manager and the window ask of the display (CDisplay).
 class CKDisplayInterface {
 public:
     virtual ~CKDisplayInterface() = default;

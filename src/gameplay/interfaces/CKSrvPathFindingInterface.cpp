@@ -1,4 +1,4 @@
-#include "core/interfaces/CKSrvPathFindingInterface.h"
+#include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 
 #include "core/objects/CKYellowPages.h"
 

@@ -26,3 +26,6 @@ public:
     virtual bool IsModal() const { return false; }
     virtual void SetModal(bool a_bModal) { (void)a_bModal; }
 };
+
+// The interface-movie player of the directory of managers, or null.
+CKFlashManagerInterface* GetFlashManagerInterface();

@@ -1,0 +1,7 @@
+#include "core/interfaces/CKSrvCinematicInterface.h"
+
+#include "core/objects/CKYellowPages.h"
+
+CKSrvCinematicInterface* GetSrvCinematicInterface() {
+    return dynamic_cast<CKSrvCinematicInterface*>(CKYellowPages::GetSrvCinematic());
+}
