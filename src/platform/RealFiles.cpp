@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -23,6 +24,18 @@ void ToNativePath(const char* path, char* out, size_t size) {
     size_t i = 0;
     for (; path[i] && i + 1 < size; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
     out[i] = 0;
+}
+
+bool MakeTemporaryFolder(const char* prefix, std::string* path) {
+    if (!prefix || !path || std::strchr(prefix, '/') || std::strchr(prefix, '\\')) return false;
+    const char* root = getenv("TMPDIR");
+    std::string pattern = root && *root ? root : "/tmp";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    *path = pattern;
+    return true;
 }
 
 namespace {
