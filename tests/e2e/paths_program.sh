@@ -44,7 +44,7 @@ play() {
   for _ in $(seq 1 60); do
     line=
     waited=0
-    for _ in $(seq 1 900); do
+    for _ in $(seq 1 "$(ticks 90)"); do
       n=$(tail -n +"$((seen + 1))" "$out" | grep -n -m1 "^Menu opened: \|^Message box: \|^Main state: 6$" | cut -d: -f1)
       if [ -n "$n" ]; then
         seen=$((seen + n))
@@ -54,12 +54,12 @@ play() {
       kill -0 "$pid" 2>/dev/null || break
       # The boxes are answered and gone: the page under them is there again.
       waited=$((waited + 1))
-      if [ -n "$pending" ] && [ "$waited" -ge 15 ]; then
+      if [ -n "$pending" ] && [ "$waited" -ge "$(ticks 1.5)" ]; then
         pending=
         for key in $(reaction "$page" | tr , ' '); do
           send_key "Frames 60"
           send_key "$key"
-          sleep 0.35
+          sleep "$(scaled 0.35)"
         done
       fi
       sleep 0.1
@@ -78,7 +78,7 @@ play() {
     [ "$goal" != exit ] && echo "$line" | grep -q -- "$goal" && break
     # A page that opens under a box at once is answered after the box.
     quiet=1
-    for _ in $(seq 1 7); do
+    for _ in $(seq 1 "$(ticks 0.7)"); do
       tail -n +"$((seen + 1))" "$out" | grep -q "^Menu opened: [^4]\|^Message box: " && { quiet=; break; }
       sleep 0.1
     done
@@ -88,7 +88,7 @@ play() {
     for key in ${keys//,/ }; do
       send_key "Frames 60"
       send_key "$key"
-      sleep 0.35
+      sleep "$(scaled 0.35)"
     done
   done
   if [ "$goal" = exit ]; then
@@ -102,10 +102,10 @@ play() {
       for key in ${react[$line]//,/ }; do
         send_key "Frames 60"
         send_key "$key"
-        sleep 0.35
+        sleep "$(scaled 0.35)"
       done
     fi
-    sleep "$settle"
+    sleep "$(scaled "$settle")"
     while IFS= read -r line; do
       [ "$line" = "Menu opened: 42" ] || shown="$shown$line;"
     done < <(tail -n +"$((seen + 1))" "$out" | grep "^Menu opened: \|^Message box: \|^Main state: 6$")
