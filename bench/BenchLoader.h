@@ -12,6 +12,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
+#include "platform/Files.h"
 #include "support/KwnWriters.h"
 
 inline void StartBenchLoader(const std::filesystem::path& a_Folder, CKLoadingManager** a_ppLoading,
@@ -26,11 +27,14 @@ inline void StartBenchLoader(const std::filesystem::path& a_Folder, CKLoadingMan
     CKYellowPages::SetLevel(*a_ppLevel);
 }
 
-// Writes a_Level as level 1 of the folder brelune-bench-<a_szName> under the temporary
-// folder; false with the reason when it cannot.
+// Writes a_Level as level 1 of a new folder brelune-bench-<a_szName>-<six characters> under
+// the temporary folder, this run's own; false with the reason when it cannot.
 inline bool WriteBenchLevel(const char* a_szName, const std::vector<uint8_t>& a_Level, std::filesystem::path* a_pFolder,
                             std::string* a_pWhy) {
-    *a_pFolder = std::filesystem::temp_directory_path() / (std::string("brelune-bench-") + a_szName);
+    std::string folder;
+    if (!platform::MakeTemporaryFolder((std::string("brelune-bench-") + a_szName + "-").c_str(), &folder))
+        return *a_pWhy = "cannot make a temporary folder", false;
+    *a_pFolder = folder;
     std::filesystem::create_directories(*a_pFolder / "LVL001");
     if (!testdata::WriteFile((*a_pFolder / testdata::LevelFileName(1)).string(), a_Level))
         return *a_pWhy = "cannot write the level file", false;

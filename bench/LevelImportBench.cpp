@@ -4,6 +4,7 @@
 #include "RatioReporter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "support/EngineRecords.h"
 #include "support/KwnWriters.h"
@@ -39,8 +41,20 @@ Record BenchRecord(uint32_t i) {
     };
 }
 
-void WriteLevel() {
-    g_Folder = std::filesystem::temp_directory_path() / "brelune-bench-level";
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_Folder, ignored);
+}
+
+// In a folder of this run's own, removed at exit: two runs at once keep their own files.
+bool WriteLevel() {
+    std::string folder;
+    if (!platform::MakeTemporaryFolder("brelune-bench-level-", &folder)) {
+        std::perror("LevelImportBench: no temporary folder");
+        return false;
+    }
+    g_Folder = folder;
+    std::atexit(&RemoveFolder);
     std::filesystem::create_directories(g_Folder / "LVL001");
     LevelFileWriter level;
     level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
@@ -50,7 +64,11 @@ void WriteLevel() {
     }
     std::vector<uint8_t> bytes = level.Build();
     g_FileSize = bytes.size();
-    WriteFile((g_Folder / LevelFileName(1)).string(), bytes);
+    if (!WriteFile((g_Folder / LevelFileName(1)).string(), bytes)) {
+        std::fprintf(stderr, "LevelImportBench: cannot write the level into %s\n", g_Folder.c_str());
+        return false;
+    }
+    return true;
 }
 
 void SetUpEngine() {
@@ -97,13 +115,12 @@ BENCHMARK(BM_ReadLevelBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    WriteLevel();
+    if (!WriteLevel()) return 1;
     SetUpEngine();
     std::printf("level file: %.1f MB\n", static_cast<double>(g_FileSize) / (1024.0 * 1024.0));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("import / read", "BM_ImportLevel", "BM_ReadLevelBytes");
-    std::filesystem::remove_all(g_Folder);
     return 0;
 }

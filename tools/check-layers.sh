@@ -2,8 +2,10 @@
 # Lists every include that points up the order of the subsystems (a lower subsystem
 # including a higher one, in the sources or in their tests), and every include of the
 # machine's libraries (SDL, OpenGL, OpenAL, FFmpeg, libpng, POSIX) outside src/platform,
-# and every header of a src/<layer>/interfaces/ folder that no other file of src/<layer>/
-# includes (its own .cpp does not count): an interface lives with its lowest caller.
+# every header of a src/<layer>/interfaces/ folder that no other file of src/<layer>/
+# includes (its own .cpp does not count): an interface lives with its lowest caller;
+# and every thread of src/ made other than by the real threads' back end: the others start
+# through platform::Threads::StartThread, which counts them for the tests' engine guard.
 # Exits 1 when it finds any. The build refuses the upward includes; this names them all.
 # One pass of grep and awk over the tree: it takes well under a second.
 set -euo pipefail
@@ -11,6 +13,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 shopt -s nullglob
 interfaces=(src/*/interfaces/*.h)
+
+threads_status=0
+{ grep -rnE 'std::thread([^:]|$)|std::jthread|std::async|pthread_create|SDL_CreateThread|thrd_create' src \
+    --include='*.h' --include='*.cpp' || true; } |
+  grep -vE '^src/platform/RealThreads\.(h|cpp):' |
+  sed 's/$/: start threads through platform::Threads::StartThread/' | grep . && threads_status=1
 
 order="platform core formats graphics devices gameplay collision heroes cameras scripting effects
        puzzles enemies ui game physics world contests sample shell"
@@ -69,4 +77,5 @@ order="platform core formats graphics devices gameplay collision heroes cameras 
         status = 1
       }
       exit status
-    }'
+    }' || exit 1
+exit $threads_status

@@ -2,6 +2,7 @@
 // Files, folders and asynchronous reads.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -78,5 +79,11 @@ public:
 // The path as this system names the file: '\' separates folders as '/' does. Cut to
 // fit size.
 void ToNativePath(const char* path, char* out, size_t size);
+
+// Makes a new folder that no other process has, under the system's temporary folder
+// ($TMPDIR, else /tmp): prefix and six random characters, readable by this user only. Its
+// path in *path; false when it cannot be made (or the prefix names a folder). Removing it
+// is the caller's.
+bool MakeTemporaryFolder(const char* prefix, std::string* path);
 
 }  // namespace platform

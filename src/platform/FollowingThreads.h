@@ -51,11 +51,15 @@ public:
         m_Inner.Close(object);
     }
 
-    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override {
-        return m_Session.StartThread(m_Inner, entry, argument, priority);
+protected:
+    // The thread knows its start number; it is counted once, by the caller's StartThread.
+    ThreadHandle* Launch(void (*entry)(void*), void* argument, int priority) override {
+        void* numbered = m_Session.NumberThread(entry, argument);
+        ThreadHandle* thread = LaunchOn(m_Inner, &RecordSession::RunNumbered, numbered, priority);
+        if (!thread) RecordSession::Discard(numbered);
+        return thread;
     }
 
-protected:
     struct Followed {
         RecordSession::SyncState state;
         Turns turns{};

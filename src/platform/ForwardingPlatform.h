@@ -80,15 +80,16 @@ public:
     void Unlock(SyncObject* mutex) override { m_Inner.Unlock(mutex); }
     bool Signal(SyncObject* semaphore) override { return m_Inner.Signal(semaphore); }
     void Close(SyncObject* object) override { m_Inner.Close(object); }
-    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override {
-        return m_Inner.StartThread(entry, argument, priority);
-    }
     void Join(ThreadHandle* thread) override { m_Inner.Join(thread); }
     void Detach(ThreadHandle* thread) override { m_Inner.Detach(thread); }
     uint64_t CurrentThreadId() override { return m_Inner.CurrentThreadId(); }
     void SetCurrentThreadNormalPriority() override { m_Inner.SetCurrentThreadNormalPriority(); }
 
 protected:
+    ThreadHandle* Launch(void (*entry)(void*), void* argument, int priority) override {
+        return LaunchOn(m_Inner, entry, argument, priority);
+    }
+
     Threads& m_Inner;
 };
 

@@ -518,7 +518,7 @@ EAsyncStatus NullFiles::PollAsync(FileHandle* file, int64_t* transferred) {
     return found->second < 0 ? ASYNC_FAILED : ASYNC_DONE;
 }
 
-ThreadHandle* InlineThreads::StartThread(void (*entry)(void*), void* argument, int) {
+ThreadHandle* InlineThreads::Launch(void (*entry)(void*), void* argument, int) {
     if (!entry) return nullptr;
     entry(argument);
     return NewEndedHandle();

@@ -268,8 +268,8 @@ private:
 // Worker threads run to the end inside StartThread, on the caller's thread; the handle
 // it gives is of a thread that has ended.
 class InlineThreads : public RealThreads {
-public:
-    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override;
+protected:
+    ThreadHandle* Launch(void (*entry)(void*), void* argument, int priority) override;
 };
 
 // The null back ends, for the tests to drive.

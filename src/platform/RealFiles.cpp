@@ -2,19 +2,26 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <thread>
+
+#include "platform/RealThreads.h"
 
 namespace platform {
 
 struct FileHandle {
     int m_iFd = -1;
-    std::thread m_Worker;
+    // The transfer's worker, until it is joined, and what it was asked.
+    ThreadHandle* m_pWorker = nullptr;
+    Threads* m_pWorkers = nullptr;
+    void* m_pBuffer = nullptr;
+    int64_t m_i64Offset = 0;
+    int64_t m_i64Count = 0;
     std::atomic<uint32_t> m_ui32Status{ASYNC_IDLE};
     std::atomic<int64_t> m_i64Transferred{0};
 };
@@ -25,11 +32,50 @@ void ToNativePath(const char* path, char* out, size_t size) {
     out[i] = 0;
 }
 
+bool MakeTemporaryFolder(const char* prefix, std::string* path) {
+    if (!prefix || !path || std::strchr(prefix, '/') || std::strchr(prefix, '\\')) return false;
+    const char* root = getenv("TMPDIR");
+    std::string pattern = root && *root ? root : "/tmp";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    *path = pattern;
+    return true;
+}
+
 namespace {
 void FinishWorker(FileHandle* file) {
-    if (file->m_Worker.joinable()) file->m_Worker.join();
+    if (!file->m_pWorker) return;
+    file->m_pWorkers->Join(file->m_pWorker);
+    file->m_pWorker = nullptr;
+}
+
+void ReadOnWorker(void* a_pFile) {
+    FileHandle* file = static_cast<FileHandle*>(a_pFile);
+    int64_t total = 0;
+    bool bFailed = false;
+    while (total < file->m_i64Count) {
+        ssize_t n = ::pread(file->m_iFd, static_cast<char*>(file->m_pBuffer) + total,
+                            static_cast<size_t>(file->m_i64Count - total), file->m_i64Offset + total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) bFailed = true;
+        if (n <= 0) break;
+        total += n;
+    }
+    file->m_i64Transferred = total;
+    file->m_ui32Status = bFailed ? ASYNC_FAILED : ASYNC_DONE;
+}
+
+Threads& PlainThreads() {
+    static RealThreads* s_pThreads = new RealThreads();  // outlives every file
+    return *s_pThreads;
 }
 }  // namespace
+
+RealFiles::RealFiles() : m_Workers(PlainThreads()) {}
+
+RealFiles::RealFiles(Threads& workers) : m_Workers(workers) {}
 
 FileHandle* RealFiles::Open(const char* path, uint32_t flags) {
     char native[4096];
@@ -118,22 +164,12 @@ bool RealFiles::ReadAsync(FileHandle* file, void* buffer, int64_t offset, int64_
     FinishWorker(file);
     file->m_i64Transferred = 0;
     file->m_ui32Status = ASYNC_PENDING;
-    try {
-        file->m_Worker = std::thread([file, buffer, offset, count] {
-            int64_t total = 0;
-            bool bFailed = false;
-            while (total < count) {
-                ssize_t n = ::pread(file->m_iFd, static_cast<char*>(buffer) + total,
-                                    static_cast<size_t>(count - total), offset + total);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) bFailed = true;
-                if (n <= 0) break;
-                total += n;
-            }
-            file->m_i64Transferred = total;
-            file->m_ui32Status = bFailed ? ASYNC_FAILED : ASYNC_DONE;
-        });
-    } catch (...) {
+    file->m_pBuffer = buffer;
+    file->m_i64Offset = offset;
+    file->m_i64Count = count;
+    file->m_pWorkers = &m_Workers;
+    file->m_pWorker = m_Workers.StartThread(&ReadOnWorker, file, 0);
+    if (!file->m_pWorker) {
         file->m_ui32Status = ASYNC_FAILED;
         return false;
     }

@@ -6,9 +6,15 @@
 
 namespace platform {
 
+class Threads;
+
 // POSIX files; asynchronous reads run on a worker thread per transfer.
 class RealFiles : public Files {
 public:
+    // The workers start on the plain real threads: a recording or a replay must not number
+    // them, for they start when a transfer does, not at a point of the run.
+    RealFiles();
+    explicit RealFiles(Threads& workers);
     FileHandle* Open(const char* path, uint32_t flags) override;
     void Close(FileHandle* file) override;
     int64_t Read(FileHandle* file, void* buffer, int64_t count) override;
@@ -27,6 +33,9 @@ public:
     bool Remove(const char* path) override;
     bool Sync(FileHandle* file) override;
     bool SyncFolder(const char* path) override;
+
+private:
+    Threads& m_Workers;
 };
 
 // Turns the engine's '\' separators into '/'.

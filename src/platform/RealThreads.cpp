@@ -114,7 +114,8 @@ struct ThreadStart {
 };
 }  // namespace
 
-ThreadHandle* RealThreads::StartThread(void (*entry)(void*), void* argument, int priority) {
+// The one place in the engine that makes a thread (Threads::StartThread counts it).
+ThreadHandle* RealThreads::Launch(void (*entry)(void*), void* argument, int priority) {
     if (!entry) return nullptr;
     ThreadStart start{entry, argument, priority};
     ThreadHandle* pHandle = new ThreadHandle();

@@ -13,13 +13,13 @@ public:
     void Unlock(SyncObject* mutex) override;
     bool Signal(SyncObject* semaphore) override;
     void Close(SyncObject* object) override;
-    ThreadHandle* StartThread(void (*entry)(void*), void* argument, int priority) override;
     void Join(ThreadHandle* thread) override;
     void Detach(ThreadHandle* thread) override;
     uint64_t CurrentThreadId() override;
     void SetCurrentThreadNormalPriority() override;
 
 protected:
+    ThreadHandle* Launch(void (*entry)(void*), void* argument, int priority) override;
     // A handle of a thread that has already ended, for back ends that run the entry inline.
     static ThreadHandle* NewEndedHandle();
 };

@@ -19,15 +19,18 @@ struct StartedThread {
     void* m_pArgument;
 };
 
-void RunStartedThread(void* a_pStart) {
-    StartedThread start = *static_cast<StartedThread*>(a_pStart);
-    delete static_cast<StartedThread*>(a_pStart);
+}  // namespace
+
+void RecordSession::RunNumbered(void* numbered) {
+    StartedThread start = *static_cast<StartedThread*>(numbered);
+    delete static_cast<StartedThread*>(numbered);
     t_pSession = start.m_pSession;
     t_ui32Started = start.m_ui32Number;
     // Nothing of the session is touched after the entry: it may be gone by then.
     start.m_pfnEntry(start.m_pArgument);
 }
-}  // namespace
+
+void RecordSession::Discard(void* numbered) { delete static_cast<StartedThread*>(numbered); }
 
 RecordSession::RecordSession() : m_MainThread(std::this_thread::get_id()) {}
 
@@ -36,16 +39,11 @@ uint32_t RecordSession::CurrentThread() const {
     return t_pSession == this ? t_ui32Started : kUnknownThread;
 }
 
-ThreadHandle* RecordSession::StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority) {
-    if (!entry) return nullptr;
+void* RecordSession::NumberThread(void (*entry)(void*), void* argument) {
     StartedThread* start = new StartedThread{this, 0, entry, argument};
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        start->m_ui32Number = ++m_ui32StartedThreads;
-    }
-    if (ThreadHandle* thread = inner.StartThread(&RunStartedThread, start, priority)) return thread;
-    delete start;
-    return nullptr;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    start->m_ui32Number = ++m_ui32StartedThreads;
+    return start;
 }
 
 uint64_t RecordSession::ThreadKey() {

@@ -30,8 +30,12 @@ public:
     // Makes a window through inner and gives it the next number.
     WindowHandle CreateWindow(Window& inner, const char* className, const char* title, int width, int height,
                               bool fullScreen);
-    // Starts entry on a thread of inner that knows its start number.
-    ThreadHandle* StartThread(Threads& inner, void (*entry)(void*), void* argument, int priority);
+    // A thread about to start with entry and argument gets the next start number: run
+    // RunNumbered with what this returns on the new thread, or give it to Discard when the
+    // thread could not start.
+    void* NumberThread(void (*entry)(void*), void* argument);
+    static void RunNumbered(void* numbered);
+    static void Discard(void* numbered);
     // A number of its own for every thread, never 0.
     static uint64_t ThreadKey();
 

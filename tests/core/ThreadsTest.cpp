@@ -20,8 +20,8 @@ using testdata::Eventually;
 
 // Real threads whose creation fails.
 class FailingThreads : public platform::RealThreads {
-public:
-    platform::ThreadHandle* StartThread(void (*)(void*), void*, int) override { return nullptr; }
+protected:
+    platform::ThreadHandle* Launch(void (*)(void*), void*, int) override { return nullptr; }
 };
 
 class ThreadsTest : public ::testing::Test {

@@ -12,7 +12,7 @@ failed=0
 expect_lines() {
   local file=$1
   shift
-  if ! timeout 60 "$audioprobe" "$file" >"$work/out" 2>"$work/err"; then
+  if ! timeout "$(scaled 60)" "$audioprobe" "$file" >"$work/out" 2>"$work/err"; then
     echo "FAIL: $file: refused:"; cat "$work/err"; failed=1; return
   fi
   for line in "$@"; do
@@ -39,7 +39,7 @@ expect_lines "$sample/Sounds.dict" \
 # above the noise floor, the silence a part begins or ends with left out) fills most of it.
 expect_wav() {
   local file=$1 seconds=$2 wav="$work/$(basename "$1").wav"
-  if ! timeout 120 "$audioprobe" --wav "$wav" "$file" >"$work/out" 2>"$work/err"; then
+  if ! timeout "$(scaled 120)" "$audioprobe" --wav "$wav" "$file" >"$work/out" 2>"$work/err"; then
     echo "FAIL: --wav $file: refused:"; cat "$work/err"; failed=1; return
   fi
   [ -s "$wav" ] || { echo "FAIL: --wav $file wrote no file"; failed=1; return; }
@@ -85,7 +85,7 @@ od -An -v -t d2 -j 44 -w4 "$work/Ambience.rws.wav" | awk '
 printf '\x09\x08\x00\x00\xff\x00\x00\x00\x65\x00\x02\x1c' >"$work/cut.dict"
 # Refused runs: exit code 1, the reason on standard error, nothing on standard output.
 while IFS='|' read -r file text; do
-  timeout 60 "$audioprobe" ${file:+"$file"} >"$work/refused.out" 2>"$work/refused.err"
+  timeout "$(scaled 60)" "$audioprobe" ${file:+"$file"} >"$work/refused.out" 2>"$work/refused.err"
   status=$?
   [ "$status" -eq 1 ] || { echo "FAIL: audioprobe $file: exit code $status, not 1"; failed=1; }
   grep -qF -- "$text" "$work/refused.err" || { echo "FAIL: audioprobe $file does not say \"$text\""; failed=1; }

@@ -9,9 +9,9 @@ source "$(dirname "$0")/headless.sh"
 fail() { echo "FAIL: $*"; cat "$work/run.err" 2>/dev/null; exit 1; }
 
 picture=$work/frame.png
-BRELUNE_CAPTURE="90:$picture" timeout -s TERM 60 "$program" -Path "$sample/" >"$work/run.out" 2>"$work/run.err" &
+BRELUNE_CAPTURE="90:$picture" timeout -s TERM "$(scaled 60)" "$program" -Path "$sample/" >"$work/run.out" 2>"$work/run.err" &
 pid=$!
-for _ in $(seq 1 600); do
+for _ in $(seq 1 "$(ticks 60)"); do
   [ -s "$picture" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

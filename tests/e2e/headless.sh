@@ -1,5 +1,19 @@
 # Sourced by the end-to-end scripts: a scratch folder (removed at exit) that stands in
-# for the user's home and runtime folders, and the headless drivers of the platform.
+# for the user's home and runtime folders, the headless drivers of the platform, and the
+# scale of every wait and time limit.
+
+# BRELUNE_TIME_SCALE (default 1, a fraction such as 2.5 allowed) multiplies every wait and
+# time limit of the scripts, for a slow or busy machine or a slower build.
+time_scale=${BRELUNE_TIME_SCALE:-1}
+if ! [[ $time_scale =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || ! awk -v k="$time_scale" 'BEGIN { exit !(k > 0) }'; then
+  echo "BRELUNE_TIME_SCALE must be a number above 0, not \"$time_scale\"" >&2
+  exit 2
+fi
+# scaled <seconds>: the seconds times the scale, for sleep and timeout.
+scaled() { awk -v s="$1" -v k="$time_scale" 'BEGIN { v = sprintf("%.3f", s * k); sub(/\.?0+$/, "", v); print v }'; }
+# ticks <seconds>: how many polls 0.1 s apart last the scaled seconds (at least one).
+ticks() { awk -v s="$1" -v k="$time_scale" 'BEGIN { v = s * k * 10; n = int(v); if (n < v) n++; print (n < 1 ? 1 : n) }'; }
+
 work=$(mktemp -d)
 cleanup_work() { rm -rf "$work"; }
 trap cleanup_work EXIT
@@ -23,12 +37,12 @@ send_key() { echo "$1" >&3; }
 
 # wait_for <pattern> [seconds]: waits for a line of $out (the program's standard output)
 # matching the grep pattern, after the lines seen so far; the line is left in $matched.
-# Fails when the time runs out or the program ($pid) ends first.
+# Fails when the time (scaled) runs out or the program ($pid) ends first.
 seen_lines=0
 wait_for() {
   local pattern=$1 limit=${2:-60} n
   matched=
-  for _ in $(seq 1 $((limit * 10))); do
+  for _ in $(seq 1 "$(ticks "$limit")"); do
     n=$(tail -n +"$((seen_lines + 1))" "$out" 2>/dev/null | grep -n -m1 -- "$pattern" | cut -d: -f1)
     if [ -n "$n" ]; then
       seen_lines=$((seen_lines + n))
@@ -47,7 +61,7 @@ wait_for() {
 
 # A page takes no keys for its first half second of game time: a key is typed 60 frames
 # after the program reads it (a frame counts at least 10 ms, however slowly frames come).
-press_on_page() { send_key "Frames 60"; send_key "$1"; sleep 0.6; }
+press_on_page() { send_key "Frames 60"; send_key "$1"; sleep "$(scaled 0.6)"; }
 
 # settle <line number>: lets 60 frames of the program ($out) pass, counted by the program
 # itself (a "Mark" line it says back), and answers 1 when a page or box came after that
@@ -109,10 +123,10 @@ drive_menus() {
 drive_to_play() { drive_menus "Main state: 6"; }
 
 # stop_program: ends the run ($pid) with SIGTERM, as closing the window does, waits for it
-# (30 s at most) and answers its exit code, or 124 when it did not end; clears $pid.
+# (30 s at most, scaled) and answers its exit code, or 124 when it did not end; clears $pid.
 stop_program() {
   kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 "$(ticks 30)"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -14,7 +14,7 @@ failed=0
 expect_refusal() {
   local name=$1 text=$2
   shift 2
-  timeout 60 "$kitview" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  timeout "$(scaled 60)" "$kitview" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   if [ "$status" -ne 1 ]; then
     echo "FAIL: $name: exit code $status, not 1"; failed=1
@@ -42,7 +42,7 @@ expect_refusal anim-not-animation "crates.dff: chunk 0x10 at offset 12: expected
 
 # The skinned bar, posed straight and bent: drawn, and the bent pose is another picture.
 for time in 0 2; do
-  if ! timeout 60 "$kitview" "$sample/models/bar.dff" --anim "$sample/models/bar-bend.anm" --time "$time" \
+  if ! timeout "$(scaled 60)" "$kitview" "$sample/models/bar.dff" --anim "$sample/models/bar-bend.anm" --time "$time" \
       --out "$work/bar-$time.png" --size 160x120 >"$work/bar-$time.out" 2>&1 ||
      ! grep -qE "1 of 1 atomics drawn, 160x120, ([0-9]{4,}) pixels covered" "$work/bar-$time.out"; then
     echo "FAIL: the bar at time $time:"; cat "$work/bar-$time.out"; failed=1
@@ -59,7 +59,7 @@ fi
 covered() {
   local name=$1
   shift
-  if ! timeout 60 "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1; then
+  if ! timeout "$(scaled 60)" "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1; then
     echo "FAIL: $name: $(cat "$work/$name.out")" >&2; return 1
   fi
   sed -nE 's/.* ([0-9]+) pixels covered$/\1/p' "$work/$name.out"
@@ -82,7 +82,7 @@ done
 # The sample crates under each lamp: every atomic drawn, and each lamp's own colour.
 for lamp in warm cold both; do
   out=$work/crates-$lamp.png
-  if ! timeout 60 "$kitview" "$sample/models/crates.dff" "$sample/models/crates.txd" --lamp "$lamp" --y-up \
+  if ! timeout "$(scaled 60)" "$kitview" "$sample/models/crates.dff" "$sample/models/crates.txd" --lamp "$lamp" --y-up \
       --out "$out" --size 160x120 >"$work/crates-$lamp.out" 2>&1; then
     echo "FAIL: crates under $lamp:"; cat "$work/crates-$lamp.out"; failed=1; continue
   fi
@@ -105,7 +105,7 @@ font="Panel=$sample/ui/panel-font.fnt"
 draw_2d() {
   local name=$1 pattern=$2
   shift 2
-  if ! timeout 60 "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1 ||
+  if ! timeout "$(scaled 60)" "$kitview" "$@" --out "$work/$name.png" --size 160x120 >"$work/$name.out" 2>&1 ||
      ! grep -qE "$pattern" "$work/$name.out"; then
     echo "FAIL: 2D $name:"; cat "$work/$name.out"; failed=1
   fi
@@ -141,7 +141,7 @@ if [ -d "$testdata" ]; then
   for model in teapot subrast-clump camera-clump; do
     [ -f "$testdata/$model.dff" ] || continue
     out=$work/$model.png
-    if ! timeout 60 "$kitview" "$testdata/$model.dff" --out "$out" --size 160x120 >"$work/$model.out" 2>&1; then
+    if ! timeout "$(scaled 60)" "$kitview" "$testdata/$model.dff" --out "$out" --size 160x120 >"$work/$model.out" 2>&1; then
       echo "FAIL: $model:"; cat "$work/$model.out"; failed=1; continue
     fi
     # Every atomic drawn, a real share of the picture covered, a PNG written.

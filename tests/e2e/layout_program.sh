@@ -29,8 +29,8 @@ region() {
 # shot <n>: waits for the n-th picture the program was asked for.
 shot() {
   local file=$work/shot$1.png
-  for _ in $(seq 1 300); do
-    [ -s "$file" ] && { sleep 0.5; return 0; }
+  for _ in $(seq 1 "$(ticks 30)"); do
+    [ -s "$file" ] && { sleep "$(scaled 0.5)"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
@@ -52,7 +52,7 @@ for size in 1280x720 1024x768; do
   if [ -n "${LAYOUT_DISPLAY:-}" ]; then
     Xvfb ":$LAYOUT_DISPLAY" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.err" 2>&1 &
     xpid=$!
-    for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && break; sleep 0.1; done
+    for _ in $(seq 1 "$(ticks 10)"); do [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && break; sleep 0.1; done
     [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && echo "$LAYOUT_DISPLAY" >"$work/display"
   else
     exec 5>"$work/display"
@@ -60,7 +60,7 @@ for size in 1280x720 1024x768; do
     xpid=$!
     exec 5>&-
   fi
-  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  for _ in $(seq 1 "$(ticks 10)"); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "no X server of $size"
   export DISPLAY=:$(head -n1 "$work/display")
   rm -f "$work/display" "$work"/shot*.png

@@ -32,7 +32,7 @@ out=$work/capture.out
 BRELUNE_KEYS=$keys BRELUNE_CAPTURE="1500:$picture" "$program" -Path "$sample/" >"$out" 2>"$work/capture.err" &
 pid=$!
 drive_menus "Menu opened: 41" || fail "$stuck"
-for _ in $(seq 1 1200); do
+for _ in $(seq 1 "$(ticks 120)"); do
   [ -s "$picture" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -55,7 +55,7 @@ drive_to_play || fail "$stuck"
 # is typed again until the pause page opens.
 paused=
 for _ in $(seq 1 30); do
-  sleep 1
+  sleep "$(scaled 1)"
   send_key Escape
   if wait_for "Menu opened: 18" 1; then paused=1; break; fi
 done
@@ -81,7 +81,7 @@ press_on_page Return
 wait_for "Message box:" 60 || fail "Quit asked nothing"
 press_on_page Left
 press_on_page Return
-for _ in $(seq 1 600); do
+for _ in $(seq 1 "$(ticks 60)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -55,7 +55,7 @@ play() {
   for _ in $(seq 1 60); do
     line=
     waited=0
-    for _ in $(seq 1 900); do
+    for _ in $(seq 1 "$(ticks 90)"); do
       n=$(tail -n +"$((seen + 1))" "$out" | grep -n -m1 "^Menu opened: \|^Message box: \|^Main state: 6$" | cut -d: -f1)
       if [ -n "$n" ]; then
         seen=$((seen + n))
@@ -99,7 +99,7 @@ play() {
   else
     # The goal's own answer, when it has one, is typed before the watch.
     [ -n "${react[$line]+set}" ] && settle "$seen" && type_keys "${react[$line]}"
-    sleep "$settle"
+    sleep "$(scaled "$settle")"
     while IFS= read -r line; do
       [ "$line" = "Menu opened: 42" ] || shown="$shown$line;"
     done < <(tail -n +"$((seen + 1))" "$out" | grep "^Menu opened: \|^Message box: \|^Main state: 6$")

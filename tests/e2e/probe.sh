@@ -15,7 +15,7 @@ field() {  # the value of key=value on the line starting with $1
 answers_from() {
   local program=$1 name=$2 what=$3
   shift 3
-  timeout 120 "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  timeout "$(scaled 120)" "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   cat "$work/$name.out"
   [ "$status" -eq 0 ] && return 0
@@ -38,7 +38,7 @@ damaged_copy() {
 refuses() {
   local program=$1 name=$2 code=$3 what=$4
   shift 4
-  timeout 60 "$program" "$@" >"$work/refused.out" 2>"$work/refused.err"
+  timeout "$(scaled 60)" "$program" "$@" >"$work/refused.out" 2>"$work/refused.err"
   local status=$?
   if [ "$status" -ne "$code" ] || ! grep -q "^$name: ." "$work/refused.err" || [ -s "$work/refused.out" ]; then
     fail "$what: exit code $status (not $code), error '$(cat "$work/refused.err")'"

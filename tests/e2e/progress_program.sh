@@ -30,13 +30,13 @@ play_until() {
   pid=$run
   $drive || fail "the $name run: ${stuck:-could not be driven}"
   local seen=
-  for _ in $(seq 1 $((limit * 10))); do
+  for _ in $(seq 1 "$(ticks "$limit")"); do
     if grep -q "$line" "$work/$name.out"; then seen=1; break; fi
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
   done
   kill -TERM "$run" 2>/dev/null
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 "$(ticks 30)"); do
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
   done

@@ -32,7 +32,7 @@ check_refusal() {
 expect_refusal() {
   local name=$1 text=$2
   shift 3
-  (cd "$sample" && timeout 60 "$program" "$@") >"$work/$name.out" 2>"$work/$name.err"
+  (cd "$sample" && timeout "$(scaled 60)" "$program" "$@") >"$work/$name.out" 2>"$work/$name.err"
   check_refusal "$name" $? "$text"
 }
 
@@ -43,7 +43,7 @@ expect_refusal_answering() {
   start_keys
   seen_lines=0
   out=$work/$name.out
-  BRELUNE_KEYS=$keys timeout 120 "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
+  BRELUNE_KEYS=$keys timeout "$(scaled 120)" "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
   pid=$!
   # Answers until the program ends: play is never reached.
   if drive_menus "Main state: 6"; then
@@ -145,7 +145,7 @@ run_to() {
   HOME=$work/$name.home BRELUNE_KEYS=$keys "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
   pid=$!
   drive_menus "$goal" || { echo "FAIL: $name: $stuck"; failed=1; }
-  sleep "$seconds"
+  sleep "$(scaled "$seconds")"
   stop_program
   local status=$?
   exec 3>&-

@@ -31,10 +31,10 @@ pid=$recorder
 drive_to_play || fail "the recorded run: $stuck"
 # The level starts in its common sector: on a busy machine of two cores the camera target
 # needs this long to walk into two streamed sectors.
-sleep 16
+sleep "$(scaled 16)"
 kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
 kill -TERM "$recorder"
-for _ in $(seq 1 300); do
+for _ in $(seq 1 "$(ticks 30)"); do
   kill -0 "$recorder" 2>/dev/null || break
   sleep 0.1
 done
@@ -51,7 +51,7 @@ grep -q "^active sector 2 from frame " "$work/recorded.state" || fail "the camer
 # The replay: the same end state, to the last digit. It starts, as the recorded run did,
 # without the save file that run made.
 rm -rf "$HOME/Documents"
-timeout 120 env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
+timeout "$(scaled 120)" env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
   "$program" -Path "$sample/" >"$work/replayed.out" 2>"$work/replayed.err"
 status=$?
 [ "$status" -eq 0 ] || fail "the replay exited with $status"
@@ -59,14 +59,14 @@ diff -u "$work/recorded.state" "$work/replayed.state" || fail "the replay ended 
 
 # A recording cut short is refused before the game starts.
 head -c 1000 "$work/run.rec" >"$work/short.rec"
-timeout 60 env BRELUNE_REPLAY="$work/short.rec" "$program" -Path "$sample/" >"$work/short.out" 2>"$work/short.err"
+timeout "$(scaled 60)" env BRELUNE_REPLAY="$work/short.rec" "$program" -Path "$sample/" >"$work/short.out" 2>"$work/short.err"
 status=$?
 [ "$status" -eq 2 ] || fail "a cut recording exited with $status: $(cat "$work/short.err")"
 grep -q "short.rec: the recording says its payload is" "$work/short.err" \
   || fail "a cut recording was not explained: $(cat "$work/short.err")"
 
 # A replay on other data leaves the recording: said, with exit code 3.
-timeout 60 env BRELUNE_REPLAY="$work/run.rec" "$program" -Path "$work/nowhere/" >"$work/other.out" 2>"$work/other.err"
+timeout "$(scaled 60)" env BRELUNE_REPLAY="$work/run.rec" "$program" -Path "$work/nowhere/" >"$work/other.out" 2>"$work/other.err"
 status=$?
 [ "$status" -eq 3 ] || fail "a replay on missing data exited with $status: $(cat "$work/other.err")"
 grep -q "brelune: replay: the " "$work/other.err" || fail "the divergence was not said: $(cat "$work/other.err")"

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; echo "--- first run's output"; cat "$work/first.out" "
 
 # A missing game file: said with its path, non-zero exit.
 mkdir -p "$work/nowhere"
-timeout 60 "$program" -Path "$work/nowhere/" >"$work/missing.out" 2>"$work/missing.err"
+timeout "$(scaled 60)" "$program" -Path "$work/nowhere/" >"$work/missing.out" 2>"$work/missing.err"
 status=$?
 [ "$status" -ne 0 ] || fail "a missing game file exited with 0"
 grep -q "$work/nowhere/GAME.KWN" "$work/missing.err" || fail "the missing game file's path was not said: $(cat "$work/missing.err")"
@@ -19,11 +19,11 @@ grep -q "$work/nowhere/GAME.KWN" "$work/missing.err" || fail "the missing game f
 # The real start: let it run frames and stream sectors for a while.
 "$program" -Path "$sample/" >"$work/first.out" 2>"$work/first.err" &
 first=$!
-sleep 5
+sleep "$(scaled 5)"
 kill -0 "$first" 2>/dev/null || fail "the program did not keep running"
 
 # A second start is refused with the title and exits 0.
-timeout 60 "$program" -Path "$sample/" >"$work/second.out" 2>"$work/second.err"
+timeout "$(scaled 60)" "$program" -Path "$sample/" >"$work/second.out" 2>"$work/second.err"
 status=$?
 [ "$status" -eq 0 ] || fail "the second start exited with $status"
 grep -q "Brelune at the Certamic Games is already running." "$work/second.err" \
@@ -33,7 +33,7 @@ grep -q "Brelune at the Certamic Games is already running." "$work/second.err" \
 # `timeout` sends to the program and then to its group) does not cut the shut-down short.
 kill -TERM "$first"
 kill -TERM "$first"
-for _ in $(seq 1 300); do
+for _ in $(seq 1 "$(ticks 30)"); do
   kill -0 "$first" 2>/dev/null || break
   sleep 0.1
 done

@@ -74,7 +74,7 @@ drive_to_play || fail "$stuck"
 
 # wait_for_error TEXT SECONDS: waits for TEXT on standard error.
 wait_for_error() {
-  for _ in $(seq 1 $(($2 * 10))); do
+  for _ in $(seq 1 "$(ticks "$2")"); do
     grep -qF -- "$1" "$err" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1

@@ -80,7 +80,7 @@ drive_to_play || fail "$stuck"
 wait_for "Level 1 finished" 180 || fail "level 1 did not finish"
 play_to=$(wav_seconds)
 kill -TERM "$pid"
-for _ in $(seq 1 300); do
+for _ in $(seq 1 "$(ticks 30)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

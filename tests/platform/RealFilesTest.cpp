@@ -7,6 +7,7 @@
 
 #include "support/TestFiles.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -268,4 +269,35 @@ TEST_F(RealFilesTest, TheNullTwinForgetsAClosedFilesRead) {
         EXPECT_EQ(0, done);
         nullFiles.Close(pFile);
     }
+}
+
+// Every call makes a new folder under $TMPDIR, empty and readable by this user only, so two
+// runs at once never share one; a prefix that would climb out of it is refused.
+TEST_F(RealFilesTest, TemporaryFoldersAreNewPrivateAndUnderTheSystemsTemporaryFolder) {
+    const char* szSaved = getenv("TMPDIR");
+    const std::string saved = szSaved ? szSaved : "";
+    setenv("TMPDIR", m_Root.c_str(), 1);
+    std::string first, second;
+    ASSERT_TRUE(platform::MakeTemporaryFolder("bench-level-", &first));
+    ASSERT_TRUE(platform::MakeTemporaryFolder("bench-level-", &second));
+    EXPECT_NE(first, second);
+    for (const std::string& folder : {first, second}) {
+        fs::path path(folder);
+        EXPECT_EQ(path.parent_path(), m_Root) << folder;
+        EXPECT_EQ(path.filename().string().rfind("bench-level-", 0), 0u) << folder;
+        EXPECT_EQ(path.filename().string().size(), std::string("bench-level-").size() + 6) << folder;
+        EXPECT_TRUE(fs::is_directory(path)) << folder;
+        EXPECT_TRUE(fs::is_empty(path)) << folder;
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_all) << folder;
+    }
+    std::string refused = "untouched";
+    for (const char* szPrefix : {"../out-", "sub/dir-", "back\\slash-"})
+        EXPECT_FALSE(platform::MakeTemporaryFolder(szPrefix, &refused)) << szPrefix;
+    EXPECT_EQ(refused, "untouched");
+    setenv("TMPDIR", (m_Root / "missing").c_str(), 1);
+    EXPECT_FALSE(platform::MakeTemporaryFolder("bench-", &refused)) << "no such temporary folder";
+    if (szSaved)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

@@ -1,16 +1,20 @@
 // The real thread back end: counting semaphores with a maximum, re-entrant mutexes that
-// belong to a thread, time-outs, and threads that are joined or detached; and the inline
-// threads of the null back end.
+// belong to a thread, time-outs, and threads that are joined or detached; the inline
+// threads of the null back end; and the count of running threads that every start keeps.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/ForwardingPlatform.h"
 #include "platform/NullPlatform.h"
 #include "platform/RealThreads.h"
+#include "support/Eventually.h"
 
 namespace {
+
+using testdata::Eventually;
 
 using namespace std::chrono_literals;
 using platform::SyncObject;
@@ -179,6 +183,8 @@ TEST_F(RealThreadsTest, DetachedAndSelfJoiningThreadsRunOn) {
     ASSERT_NE(self.m_pSelf, nullptr);
     m_Threads.Signal(self.m_pGo);
     EXPECT_TRUE(m_Threads.Wait(self.m_pDone, 5000));
+    // Both leave the running count once their entries return, handle or no handle.
+    EXPECT_TRUE(Eventually([] { return platform::RunningThreadCount() == 0; }));
 }
 
 // The null back end runs the entry before StartThread returns; its handle joins at once.
@@ -197,6 +203,73 @@ TEST(InlineThreadsTest, RunsTheEntryOnTheCallersThread) {
     EXPECT_EQ(run.m_ui64Id, threads.CurrentThreadId());
     threads.Join(pThread);
     EXPECT_EQ(threads.StartThread(nullptr, nullptr, 0), nullptr);
+}
+
+// ---------------------------------------------------------------- the running count
+
+// An entry that waits until the test lets it end.
+struct HeldEntry {
+    std::atomic<bool> m_bRelease{false};
+    std::atomic<bool> m_bRan{false};
+    static void Run(void* a_pArgument) {
+        HeldEntry* p = static_cast<HeldEntry*>(a_pArgument);
+        p->m_bRan = true;
+        while (!p->m_bRelease) std::this_thread::sleep_for(1ms);
+    }
+};
+
+// Real threads that cannot start one.
+class RefusingThreads : public platform::RealThreads {
+protected:
+    platform::ThreadHandle* Launch(void (*)(void*), void*, int) override { return nullptr; }
+};
+
+// Every way to start a thread counts it once, from the start until its entry returns:
+// the real back end, one wrapped in another (as the record and replay back ends wrap it),
+// and the inline one, whose entry has returned before StartThread does.
+TEST(RunningThreadCountTest, EveryStartCountsItsThreadOnceUntilTheEntryReturns) {
+    ASSERT_TRUE(Eventually([] { return platform::RunningThreadCount() == 0; })) << "an earlier test's thread";
+    platform::RealThreads real;
+    platform::ForwardingThreads wrapped(real);
+    struct Case {
+        const char* m_szName;
+        platform::Threads* m_pThreads;
+    } aCases[] = {{"real", &real}, {"wrapped", &wrapped}};
+    for (const Case& c : aCases) {
+        const uint64_t ui64Started = platform::StartedThreadCount();
+        HeldEntry held;
+        platform::ThreadHandle* pThread = c.m_pThreads->StartThread(&HeldEntry::Run, &held, 0);
+        ASSERT_NE(pThread, nullptr) << c.m_szName;
+        EXPECT_EQ(platform::RunningThreadCount(), 1) << c.m_szName << ": counted from the start";
+        EXPECT_EQ(platform::StartedThreadCount(), ui64Started + 1) << c.m_szName;
+        ASSERT_TRUE(Eventually([&] { return held.m_bRan.load(); })) << c.m_szName;
+        EXPECT_EQ(platform::RunningThreadCount(), 1) << c.m_szName << ": still running";
+        held.m_bRelease = true;
+        c.m_pThreads->Join(pThread);
+        EXPECT_EQ(platform::RunningThreadCount(), 0) << c.m_szName << ": a joined thread has left the count";
+    }
+
+    platform::InlineThreads inlined;
+    HeldEntry done;
+    done.m_bRelease = true;
+    platform::ThreadHandle* pThread = inlined.StartThread(&HeldEntry::Run, &done, 0);
+    ASSERT_NE(pThread, nullptr);
+    EXPECT_TRUE(done.m_bRan);
+    EXPECT_EQ(platform::RunningThreadCount(), 0) << "an inline entry has returned";
+    inlined.Join(pThread);
+}
+
+TEST(RunningThreadCountTest, AThreadThatDoesNotStartIsNotCounted) {
+    ASSERT_TRUE(Eventually([] { return platform::RunningThreadCount() == 0; })) << "an earlier test's thread";
+    const uint64_t ui64Started = platform::StartedThreadCount();
+    RefusingThreads refusing;
+    HeldEntry held;
+    EXPECT_EQ(refusing.StartThread(&HeldEntry::Run, &held, 0), nullptr);
+    platform::RealThreads real;
+    EXPECT_EQ(real.StartThread(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(platform::RunningThreadCount(), 0);
+    EXPECT_EQ(platform::StartedThreadCount(), ui64Started);
+    EXPECT_FALSE(held.m_bRan);
 }
 
 }  // namespace

@@ -1,73 +1,61 @@
 // Every suite runs its tests in one process, so a test that leaves something behind
 // changes the ones after it. This check fails a test that ends with the engine not as
-// it found it: a directory slot, a class registration, a running worker thread or an
-// engine heap block more or less than before.
+// it found it: a directory slot, a class registration or an engine heap block more or less
+// than before, or any thread the platform started still running.
+#include "support/EngineGuard.h"
+
 #include <cstring>
 #include <sstream>
-#include <vector>
 
 #include "core/memory/CKMemoryManager.h"
-#include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
 #include "support/TestMain.h"
 
 namespace testsupport {
 
+EngineState EngineState::Take() {
+    EngineState state;
+    state.m_pDirectory = CKYellowPages::GetInstance();
+    CKYellowPages::GetSlots(state.m_apSlots);
+    if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) {
+        for (uint32_t c = 0; c < kCategoryCount; ++c) {
+            const CKClassRegistry::Table& table = pRegistry->GetTable(c);
+            for (uint32_t i = 0; i < table.m_ui32Count; ++i)
+                if (table.m_pEntries[i].m_pfnCreate) state.m_Classes.push_back(table.m_pEntries[i]);
+        }
+    }
+    state.m_i32Threads = GetRunningThreadCount();
+    if (CKMemoryManager* pMemory = CKMemoryManager::GetInstance()) {
+        state.m_pHeapManager = pMemory;
+        state.m_ui32HeapBlocks = pMemory->GetPool(0).GetBlocksInUse();
+        state.m_ui32HeapBytes = pMemory->GetPool(0).GetUsedPayload();
+    }
+    return state;
+}
+
+std::string EngineState::Compare(const EngineState& a_Before) const {
+    std::ostringstream out;
+    if (m_pDirectory != a_Before.m_pDirectory) out << "the directory of managers was replaced\n";
+    for (uint32_t i = 0; i < CKYellowPages::kSlotCount; ++i)
+        if (m_apSlots[i] != a_Before.m_apSlots[i])
+            out << "directory slot " << i << " was " << a_Before.m_apSlots[i] << ", is " << m_apSlots[i] << "\n";
+    bool bSameClasses = m_Classes.size() == a_Before.m_Classes.size();
+    for (size_t i = 0; bSameClasses && i < m_Classes.size(); ++i)
+        bSameClasses = std::memcmp(&m_Classes[i], &a_Before.m_Classes[i], sizeof(CKClassEntry)) == 0;
+    if (!bSameClasses)
+        out << "the class registry changed (" << a_Before.m_Classes.size() << " classes before, "
+            << m_Classes.size() << " after)\n";
+    if (m_i32Threads > 0)
+        out << "threads left running: " << m_i32Threads << " (" << a_Before.m_i32Threads << " before)\n";
+    if (m_pHeapManager != a_Before.m_pHeapManager)
+        out << "the engine heap's manager was replaced\n";
+    else if (m_ui32HeapBlocks != a_Before.m_ui32HeapBlocks)
+        out << "engine heap blocks in use: " << a_Before.m_ui32HeapBlocks << " before, " << m_ui32HeapBlocks
+            << " after (" << a_Before.m_ui32HeapBytes << " and " << m_ui32HeapBytes << " bytes)\n";
+    return out.str();
+}
+
 namespace {
-
-struct EngineState {
-    const void* m_pDirectory = nullptr;
-    const void* m_apSlots[CKYellowPages::kSlotCount] = {};
-    std::vector<CKClassEntry> m_Classes;
-    int32_t m_i32Threads = 0;
-    const void* m_pHeapManager = nullptr;
-    uint32_t m_ui32HeapBlocks = 0;
-    uint32_t m_ui32HeapBytes = 0;
-
-    static EngineState Take() {
-        EngineState state;
-        state.m_pDirectory = CKYellowPages::GetInstance();
-        CKYellowPages::GetSlots(state.m_apSlots);
-        if (CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry()) {
-            for (uint32_t c = 0; c < kCategoryCount; ++c) {
-                const CKClassRegistry::Table& table = pRegistry->GetTable(c);
-                for (uint32_t i = 0; i < table.m_ui32Count; ++i)
-                    if (table.m_pEntries[i].m_pfnCreate) state.m_Classes.push_back(table.m_pEntries[i]);
-            }
-        }
-        state.m_i32Threads = GetRunningThreadCount();
-        if (CKMemoryManager* pMemory = CKMemoryManager::GetInstance()) {
-            state.m_pHeapManager = pMemory;
-            state.m_ui32HeapBlocks = pMemory->GetPool(0).GetBlocksInUse();
-            state.m_ui32HeapBytes = pMemory->GetPool(0).GetUsedPayload();
-        }
-        return state;
-    }
-
-    // What differs from a_Before, one line each; empty when nothing does.
-    std::string Compare(const EngineState& a_Before) const {
-        std::ostringstream out;
-        if (m_pDirectory != a_Before.m_pDirectory) out << "the directory of managers was replaced\n";
-        for (uint32_t i = 0; i < CKYellowPages::kSlotCount; ++i)
-            if (m_apSlots[i] != a_Before.m_apSlots[i])
-                out << "directory slot " << i << " was " << a_Before.m_apSlots[i] << ", is " << m_apSlots[i] << "\n";
-        bool bSameClasses = m_Classes.size() == a_Before.m_Classes.size();
-        for (size_t i = 0; bSameClasses && i < m_Classes.size(); ++i)
-            bSameClasses = std::memcmp(&m_Classes[i], &a_Before.m_Classes[i], sizeof(CKClassEntry)) == 0;
-        if (!bSameClasses)
-            out << "the class registry changed (" << a_Before.m_Classes.size() << " classes before, "
-                << m_Classes.size() << " after)\n";
-        if (m_i32Threads != a_Before.m_i32Threads)
-            out << "worker threads running: " << a_Before.m_i32Threads << " before, " << m_i32Threads << " after\n";
-        if (m_pHeapManager != a_Before.m_pHeapManager)
-            out << "the engine heap's manager was replaced\n";
-        else if (m_ui32HeapBlocks != a_Before.m_ui32HeapBlocks)
-            out << "engine heap blocks in use: " << a_Before.m_ui32HeapBlocks << " before, " << m_ui32HeapBlocks
-                << " after (" << a_Before.m_ui32HeapBytes << " and " << m_ui32HeapBytes << " bytes)\n";
-        return out.str();
-    }
-};
 
 class EngineGuard : public testing::EmptyTestEventListener {
 public:

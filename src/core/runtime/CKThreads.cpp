@@ -9,8 +9,6 @@
 #include "platform/Window.h"
 
 namespace {
-CKSyncHandle g_ThreadCountMutex;
-int32_t g_i32RunningThreads = 0;
 uint64_t g_ui64MainThreadId = 0;
 bool g_bWindowActive = false;
 
@@ -20,36 +18,20 @@ void ThreadEntry(void* a_pParameter) {
     CKThreadParameter* pParameter = static_cast<CKThreadParameter*>(a_pParameter);
     if (pParameter->m_pfnFirst) pParameter->m_pfnFirst(pParameter->m_pArgument);
     if (pParameter->m_pfnSecond) pParameter->m_pfnSecond(pParameter->m_pArgument);
-    SyncWait(&g_ThreadCountMutex);
-    --g_i32RunningThreads;
-    MutexUnlock(&g_ThreadCountMutex);
 }
 }  // namespace
 
 int InitThreads() {
-    if (!g_ThreadCountMutex.m_pHandle) MutexCreate(&g_ThreadCountMutex, "ThreadCount");
     g_ui64MainThreadId = Threads().CurrentThreadId();
     Threads().SetCurrentThreadNormalPriority();
     return 1;
 }
 
-void ShutdownThreads() {
-    SyncClose(&g_ThreadCountMutex);
-    g_ui64MainThreadId = 0;
-}
+void ShutdownThreads() { g_ui64MainThreadId = 0; }
 
 bool CreateWorkerThread(CKThreadHandle* a_pOutHandle, CKThreadParameter* a_pParameter, const char*, int a_iPriority) {
-    if (!g_ThreadCountMutex.m_pHandle) MutexCreate(&g_ThreadCountMutex, "ThreadCount");
-    SyncWait(&g_ThreadCountMutex);
-    ++g_i32RunningThreads;
-    MutexUnlock(&g_ThreadCountMutex);
     platform::ThreadHandle* pThread = Threads().StartThread(&ThreadEntry, a_pParameter, a_iPriority);
-    if (!pThread) {
-        SyncWait(&g_ThreadCountMutex);
-        --g_i32RunningThreads;
-        MutexUnlock(&g_ThreadCountMutex);
-        return false;
-    }
+    if (!pThread) return false;
     if (a_pOutHandle)
         a_pOutHandle->m_pHandle = pThread;
     else
@@ -66,13 +48,7 @@ void JoinWorkerThread(CKThreadHandle* a_pHandle) {
 
 bool IsMainThread() { return g_ui64MainThreadId == 0 || Threads().CurrentThreadId() == g_ui64MainThreadId; }
 
-int32_t GetRunningThreadCount() {
-    if (!g_ThreadCountMutex.m_pHandle) return 0;
-    SyncWait(&g_ThreadCountMutex);
-    int32_t i32Count = g_i32RunningThreads;
-    MutexUnlock(&g_ThreadCountMutex);
-    return i32Count;
-}
+int32_t GetRunningThreadCount() { return platform::RunningThreadCount(); }
 
 namespace {
 // A quit that arrives inside a modal wait is left for the main loop and turned into a

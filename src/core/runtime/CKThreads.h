@@ -38,7 +38,8 @@ bool IsMainThread();
 // Pumps window messages when asked (until the window is active again), then yields:
 // 1 ms while a worker thread runs, else 0 ms.
 void YieldToSystem(bool a_bPump);
-// Number of running worker threads.
+// Number of running threads: the engine's workers and every other thread the platform
+// started (a stream worker, an asynchronous read).
 int32_t GetRunningThreadCount();
 
 void MutexCreate(CKSyncHandle* a_pHandle, const char* a_szName);
