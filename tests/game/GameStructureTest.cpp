@@ -140,10 +140,10 @@ TEST_F(GameStructure, GameLevelListsZonesAndItemsAndFindsItemsByBeacon) {
     id.m_aui32Words[0] = 77;
     EXPECT_EQ(pLevel->FindEntry(id), pLevelZone);
 
-    pLevel->MarkAllDone();
+    pLevel->CompleteAll();
     EXPECT_EQ(pZone->m_i32BirdsLeft, 0);
 
-    pLevel->RemoveLevelEntries();
+    pLevel->DropLevelEntries();
     ASSERT_EQ(pLevel->m_BirdZones.Count(), 1u);
     EXPECT_EQ(pLevel->m_BirdZones[0], pZone);
     ASSERT_EQ(pLevel->m_ItemList1.Count(), 1u);
@@ -293,7 +293,7 @@ TEST_F(GameStructure, SpawnPointReadsItsHeroStartsLastFirst) {
     EXPECT_EQ(pSpawn->m_ui8ExtraByte, 0x5A);
 
     // A new level part forgets the camera target.
-    pSpawn->SetupForLevel();
+    pSpawn->ResetLevelPart();
     EXPECT_EQ(pSpawn->m_pCameraTarget, nullptr);
 }
 
