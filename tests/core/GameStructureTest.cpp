@@ -592,7 +592,7 @@ TEST_F(GameStructureTest, SpawnPointMessagesMoveTheCurrentSpawnPointAndTheStart)
 
 TEST_F(GameStructureTest, GameLevelRemovesLevelEntriesAndGivesBackRoom) {
     CKGameLevel level;
-    level.Reset();
+    level.ResetGlobalPart();
     level.m_ui32Flags |= CKIdentifiedObject::kDefinedBit;
     std::vector<CKGameSekens> sequences(20);
     for (size_t i = 0; i < sequences.size(); ++i) {

@@ -206,7 +206,7 @@ TEST_F(GroupRootTest, PlayerRegistersWithItsStateAndCopiesThroughIt) {
     CKGameModule module;
     CKGameState state, otherState;
     for (CKGameState* p : {&state, &otherState}) {
-        p->Reset();
+        p->ResetGlobalPart();
         p->m_pGameStructure = &structure;
         p->AddEntry2(&module);
     }

@@ -189,9 +189,9 @@ TEST_F(GameElements, ItemIsTakenOnceFiredAndForgetsItsBeaconWithTheLevel) {
         pItem->Restart(0);
         EXPECT_FALSE(pItem->IsTaken());
         pItem->Take();
-        pItem->Reset();
+        pItem->ResetGlobalPart();
         EXPECT_FALSE(pItem->IsTaken());
-        pItem->RemoveLevelEntries();
+        pItem->DropLevelEntries();
         EXPECT_TRUE(pItem->m_Beacon.IsNone());
     }
 }

@@ -1,7 +1,9 @@
 // The game manager's flow frame by frame: the start-up chain on the front-end level, the
-// pause and its page, a paused frame, the menu video's fade, the finale and the resets.
+// pause and its page, a paused frame, the menu video's fade, the finale and the resets
+// (with the players' root input blocks).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "core/structure/CKGameLevel.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
+#include "devices/input/blocks/CKInputNode.h"
+#include "devices/input/blocks/CKSrvInput.h"
 #include "devices/video/CKVideo.h"
 #include "game/interfaces/CKCameraInterface.h"
 #include "game/manager/CKY6GameManager.h"
@@ -24,8 +28,11 @@
 #include "support/ByteWriter.h"
 #include "support/FakeHeroes.h"
 #include "support/GameStructureRecords.h"
+#include "support/InputBlockRecords.h"
 #include "support/InputFakes.h"
 #include "support/InputRecords.h"
+#include "support/ProfileRecords.h"
+#include "support/TableResolver.h"
 #include "ui/pages/CKMenuBase.h"
 
 using namespace testdata;
@@ -91,6 +98,22 @@ class EventGroup : public FakeHeroGroup {
 public:
     bool IsEventMode() override { return m_bEventMode; }
     bool m_bEventMode = false;
+};
+
+// A root input block that counts its starts.
+class CountingRoot : public CKInputNode {
+    K_DECLARE_CLASS_WITH(CountingRoot, CKInputNode, CKClassIdentity::Concrete(12, 2063, "FlowTestRoot"))
+public:
+    void Start() override {
+        ++m_iStarts;
+        Enable();
+    }
+    void Stop() override { Disable(); }
+    void Update(float) override {}
+    void CollectAnchors(CKInputAnchorList&) override {}
+    void UnlinkAnchors() override {}
+    void OnAnchorChanged(uint8_t) override {}
+    int m_iStarts = 0;
 };
 
 class FrontEndStructure : public CTestGameStructure {
@@ -558,6 +581,38 @@ TEST_F(GameFlowTest, TheLoadingVideoIsTheDefaultAtTheStartSectorElseTheGameLevel
     m_Manager.m_i32NextSector = CKGameManagerBase::kNoSector;
     m_Manager.m_pDefaultLoadingVideo = nullptr;
     m_Structure.KeepLevels(2);
+}
+
+TEST_F(GameFlowTest, ALevelResetStartsBothPlayersRootInputBlocksAgain) {
+    CKService* pSavedService = CKYellowPages::GetSrvInput();
+    CountingRoot aRoots[3];
+    {
+        CKSrvInput service;  // the directory's input service while it lives
+        TableResolver table;
+        table.m_Objects = {&aRoots[0], &aRoots[1], &aRoots[2]};
+        struct Case {
+            std::vector<int32_t> roots;
+            std::array<int, 3> starts;
+        } cases[] = {
+            {{0, 1, 2}, {1, 1, 0}},    // the third root belongs to no player
+            {{kNoRef, 1}, {0, 1, 0}},  // player 0 has none
+            {{0}, {1, 0, 0}},          // player 1's lies past the roots
+        };
+        for (const Case& c : cases) {
+            for (CountingRoot& rRoot : aRoots) rRoot.m_iStarts = 0;
+            ASSERT_TRUE(LoadObjectBytes(&service, 0, RecordData(SrvInputRecord(0, 0, c.roots)), &table));
+            m_Manager.ResetToInitial();
+            // A block already running starts over on the next reset.
+            m_Manager.ResetToInitial();
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(aRoots[i].m_iStarts, 2 * c.starts[size_t(i)]) << "root " << i;
+            for (CountingRoot& rRoot : aRoots) rRoot.Stop();
+        }
+        EXPECT_EQ(service.GetEnabledList(), nullptr);
+    }
+    CKYellowPages::SetSrvInput(pSavedService);
+    aRoots[0].m_iStarts = 0;
+    m_Manager.ResetToInitial();  // without an input service the reset goes on
+    EXPECT_EQ(aRoots[0].m_iStarts, 0);
 }
 
 }  // namespace game_flow_test

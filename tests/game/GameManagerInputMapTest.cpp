@@ -286,4 +286,43 @@ TEST_F(GameManagerInputMapTest, AControlSchemeShowsItsAlternativeOnThePlayersCom
         EXPECT_EQ(m_Game.GetEntryBinding(i)->GetMapping()->m_ai32Kinds[4], CKInputMapping::kKeyboard) << i;
 }
 
+TEST_F(GameManagerInputMapTest, TheInputSchemeReachesEveryBindingAndFollowsTheSettings) {
+    // Scheme 2 (the pads'), unlike a player's scheme, shows on commands no descriptor names.
+    m_Game.SelectInputScheme(2);
+    EXPECT_EQ(m_Input.GetControlScheme(), 2);
+    for (uint32_t c = 0; c < kGameCommands; ++c) EXPECT_EQ(MappingOf(m_pGameMap, c)->m_ai32Kinds[4], CKInputMapping::kPad) << c;
+    for (uint32_t c = 0; c < kMenuCommands; ++c) EXPECT_EQ(MappingOf(m_pMenuMap, c)->m_ai32Kinds[4], CKInputMapping::kPad) << c;
+
+    // Resetting the pads shows the default controls (scheme 1) again.
+    m_Game.ResetPadSettings();
+    EXPECT_EQ(m_Input.GetControlScheme(), 1);
+    for (uint32_t c = 0; c < kGameCommands; ++c)
+        EXPECT_EQ(MappingOf(m_pGameMap, c)->m_ai32Kinds[4], CKInputMapping::kKeyboard) << c;
+
+    // Settings read back at start-up show the players' own controls (scheme 3); applied
+    // later, or without settings read back, they leave the input manager's scheme alone.
+    struct Case {
+        uint8_t state;
+        int32_t savedLanguage;
+        int32_t scheme;
+    } cases[] = {
+        {CKCommonGameManager::MAIN_PLAY, 0, 1},
+        {CKCommonGameManager::MAIN_STARTUP, -1, 1},
+        {CKCommonGameManager::MAIN_STARTUP, 0, 3},
+    };
+    for (const Case& c : cases) {
+        m_Input.SetControlScheme(1);
+        m_Game.m_MainStates.m_ui8Current = c.state;
+        m_Game.m_i32SavedLanguage = c.savedLanguage;
+        m_Game.ApplySettingsBlock(&m_Game.m_AppliedSettings, true);
+        EXPECT_EQ(m_Input.GetControlScheme(), c.scheme) << "state " << int(c.state) << ", language " << c.savedLanguage;
+    }
+    m_Game.m_MainStates.m_ui8Current = CKCommonGameManager::kNoState;
+
+    m_Input.SetControlScheme(1);
+    CKYellowPages::SetInput(nullptr);
+    m_Game.SelectInputScheme(2);  // no input manager: nothing, no fault
+    EXPECT_EQ(m_Input.GetControlScheme(), 1);
+}
+
 }  // namespace input_map_test

@@ -20,6 +20,7 @@
 #include "game/structure/CKY6GameStructure.h"
 #include "game/structure/CKY6Player.h"
 #include "game/structure/CKY6GameTalc.h"
+#include "support/FakeHeroes.h"
 
 using namespace testdata;
 
@@ -141,10 +142,10 @@ TEST_F(GameStructure, GameLevelListsZonesAndItemsAndFindsItemsByBeacon) {
     id.m_aui32Words[0] = 77;
     EXPECT_EQ(pLevel->FindEntry(id), pLevelZone);
 
-    pLevel->MarkAllDone();
+    pLevel->CompleteAll();
     EXPECT_EQ(pZone->m_i32BirdsLeft, 0);
 
-    pLevel->RemoveLevelEntries();
+    pLevel->DropLevelEntries();
     ASSERT_EQ(pLevel->m_BirdZones.Count(), 1u);
     EXPECT_EQ(pLevel->m_BirdZones[0], pZone);
     ASSERT_EQ(pLevel->m_ItemList1.Count(), 1u);
@@ -159,7 +160,7 @@ TEST_F(GameStructure, TheGameLevelsDefinitionNamesItsLoadingVideo) {
     Y6GameLevelDef def;
     def.number = 4;
     def.loadingVideo = Ref(pVideo);
-    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7)) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pLevel, Y6GameLevelDefinition(def), 7)) << LastRecordError();
     EXPECT_EQ(pLevel->GetLoadingVideo(), pVideo);
     ASSERT_TRUE(Load(pLevel, Y6GameLevelEntries({}, {}), 0));
     EXPECT_EQ(pLevel->GetLoadingVideo(), pVideo) << "the level's own record leaves it";
@@ -309,7 +310,7 @@ TEST_F(GameStructure, SpawnPointReadsItsHeroStartsLastFirst) {
     EXPECT_EQ(pSpawn->m_ui8ExtraByte, 0x5A);
 
     // A new level part forgets the camera target.
-    pSpawn->SetupForLevel();
+    pSpawn->ResetLevelPart();
     EXPECT_EQ(pSpawn->m_pCameraTarget, nullptr);
 }
 
@@ -345,6 +346,71 @@ TEST_F(GameStructure, HeroStartComesFromTheBeaconsPlaceAndAngle) {
     EXPECT_EQ(pSpawn->GetHeroStart(1), nullptr) << "no beacon";
     EXPECT_EQ(pSpawn->GetHeroStart(2), nullptr) << "a beacon past the set";
     EXPECT_EQ(pSpawn->GetHeroStart(3), nullptr) << "no such hero";
+}
+
+class ContestGroup : public FakeHeroGroup {
+public:
+    bool IsEventMode() override { return m_bEventMode; }
+    bool m_bEventMode = false;
+};
+
+TEST_F(GameStructure, TheGameManagersSpawnRecordMapsTheHeroByItsPlayerInEventMode) {
+    auto* pSpawn = Make<CKY6GameSpawnPoint>(1);
+    Y6SpawnPointLevel level;
+    level.heroBeacons = {kBeacon2, kBeacon1, kBeacon0};
+    level.starts = {{0, 0, 10, 0}, {0, 0, 11, 0}, {0, 0, 12, 0}};
+    ASSERT_TRUE(Load(pSpawn, Y6SpawnPointEntries(level), 0));
+    auto* pStructure = Make<CKY6GameStructure>();
+    auto* pGame = Make<CKY6GameManager>();
+    ContestGroup group;
+    pGame->m_pHeroGroup = &group;
+    pGame->m_ui8HeroOfPlayer[0] = 4;
+    pGame->m_ui8HeroOfPlayer[1] = 7;
+    EXPECT_EQ(pGame->GetSpawnRecord(0), nullptr) << "no game structure";
+    pGame->m_pGameStructure = pStructure;
+    EXPECT_EQ(pGame->GetSpawnRecord(0), nullptr) << "no current spawn point";
+    pStructure->SetCurrentSpawnPoint(pSpawn);
+
+    struct Case {
+        bool eventMode, twoPlayers;
+        int hero;
+        bool found;
+        CVector3 position;
+        int32_t value;
+        uint8_t playerHero, index;  // event mode only
+    } cases[] = {
+        // Event mode: the hero of player 0 starts at start 0, player 1's at 1, any other at 2.
+        {true, false, 4, true, {5, 0, 5}, 10, 4, 0},
+        {true, true, 7, true, {0, 0, 0}, 11, 7, 1},
+        {true, false, 7, true, {0, 0, 0}, 11, 4, 1},  // one player: the record names player 0's hero
+        {true, true, 2, true, {1.5f, 2, -3}, 12, 4, 2},
+        // Outside event mode the hero's own start.
+        {false, true, 2, true, {1.5f, 2, -3}, 12, 0, 0},
+        {false, false, 0, true, {5, 0, 5}, 10, 0, 0},
+        {false, false, 7, false, {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hero " << c.hero << (c.eventMode ? " in event mode" : ""));
+        group.m_bEventMode = c.eventMode;
+        pGame->m_bTwoPlayers = c.twoPlayers ? 1 : 0;
+        pGame->m_SpawnRecord = CKY6GameManager::SSpawnRecord{};
+        const CKY6GameManager::SHeroStart* pStart = pGame->GetSpawnRecord(c.hero);
+        EXPECT_EQ(pStart != nullptr, c.found);
+        if (!pStart) continue;
+        EXPECT_NEAR(pStart->m_Position.x, c.position.x, 1e-5f);
+        EXPECT_NEAR(pStart->m_Position.y, c.position.y, 1e-5f);
+        EXPECT_NEAR(pStart->m_Position.z, c.position.z, 1e-5f);
+        EXPECT_EQ(pStart->m_i32Value, c.value);
+        if (c.eventMode) {
+            EXPECT_EQ(pStart, &pGame->m_SpawnRecord) << "a copy the manager keeps";
+            EXPECT_EQ(pGame->m_SpawnRecord.m_ui8PlayerHero, c.playerHero);
+            EXPECT_EQ(pGame->m_SpawnRecord.m_ui8Index, c.index);
+        } else {
+            EXPECT_EQ(pStart, &pSpawn->m_HeroStarts[c.hero]) << "the spawn point's own record";
+        }
+    }
+    pGame->m_pHeroGroup = nullptr;
+    pGame->m_pGameStructure = nullptr;
 }
 
 }  // namespace structuretest

@@ -134,6 +134,39 @@ using testdata::FakeHero;
 using Heroes = testdata::FakeHeroGroup;
 using HeroGame = testdata::HeroGameManager;
 
+// What a movable character meets in the directory: a game manager whose leader hero stands
+// far away, the ground and the navigation grid above; put in and taken out by its fixture.
+class CharacterWorld {
+protected:
+    void InstallWorld() {
+        m_pPreviousGame = CKYellowPages::GetGameManager();
+        m_pPreviousCollision = CKYellowPages::GetSrvCollision();
+        m_pPreviousPathFinding = CKYellowPages::GetSrvPathFinding();
+        m_Leader.m_Position = {0.0f, 0.0f, 100.0f};
+        m_Heroes.Add(&m_Leader);
+        m_Game.m_pHeroes = &m_Heroes;
+        CKYellowPages::SetGameManager(&m_Game);
+        CKYellowPages::SetSrvCollision(&m_Collision);
+        CKYellowPages::SetSrvPathFinding(&m_PathFinding);
+    }
+    void RemoveWorld() {
+        CKYellowPages::SetGameManager(m_pPreviousGame);
+        CKYellowPages::SetSrvCollision(m_pPreviousCollision);
+        CKYellowPages::SetSrvPathFinding(m_pPreviousPathFinding);
+    }
+
+    HeroGame m_Game;
+    Heroes m_Heroes;
+    FakeHero m_Leader;
+    FakeCollision m_Collision;
+    FakePathFinding m_PathFinding;
+
+private:
+    CKGameManagerInterface* m_pPreviousGame = nullptr;
+    CKService* m_pPreviousCollision = nullptr;
+    CKService* m_pPreviousPathFinding = nullptr;
+};
+
 class RecordingBonus : public CKSrvBonusBase {
 public:
     uint32_t GetClassIndex() const override { return 2044; }

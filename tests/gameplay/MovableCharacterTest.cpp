@@ -43,20 +43,12 @@ public:
 
 enum Ref : int32_t { kNodeRef, kPathRef, kStepsRef, kVolumeRef, kWatchedRef, kBonusRef, kOtherNodeRef, kSoundsRef, kShadowRef };
 
-class MovableCharacterTest : public testing::Test {
+class MovableCharacterTest : public testing::Test, protected CharacterWorld {
 protected:
     void SetUp() override {
         CKRandom15::Seed(11);
         ClearLastRecordError();
-        m_pPreviousGame = CKYellowPages::GetGameManager();
-        m_pPreviousCollision = CKYellowPages::GetSrvCollision();
-        m_pPreviousPathFinding = CKYellowPages::GetSrvPathFinding();
-        m_Leader.m_Position = {0.0f, 0.0f, 100.0f};
-        m_Heroes.Add(&m_Leader);
-        m_Game.m_pHeroes = &m_Heroes;
-        CKYellowPages::SetGameManager(&m_Game);
-        CKYellowPages::SetSrvCollision(&m_Collision);
-        CKYellowPages::SetSrvPathFinding(&m_PathFinding);
+        InstallWorld();
         m_Resolver.m_Objects = {&m_Node,      &m_Path,      &m_Steps,  &m_Volume, &m_Watched,
                                 &m_BonusData, &m_OtherNode, &m_Sounds, &m_Shadow};
         m_Sounds.m_ppSounds = new CKSound*[Hook::SOUND_COUNT];
@@ -67,9 +59,7 @@ protected:
     void TearDown() override {
         m_Hook.Release();
         m_Bonus.Shutdown();
-        CKYellowPages::SetGameManager(m_pPreviousGame);
-        CKYellowPages::SetSrvCollision(m_pPreviousCollision);
-        CKYellowPages::SetSrvPathFinding(m_pPreviousPathFinding);
+        RemoveWorld();
         ClearLastRecordError();
     }
 
@@ -136,15 +126,7 @@ protected:
         a_pNode->GetWorldMatrix()->m_Pos = a_Position;
     }
 
-    CKGameManagerInterface* m_pPreviousGame = nullptr;
-    CKService* m_pPreviousCollision = nullptr;
-    CKService* m_pPreviousPathFinding = nullptr;
     RecordingBonus m_Bonus;
-    HeroGame m_Game;
-    Heroes m_Heroes;
-    FakeHero m_Leader;
-    FakeCollision m_Collision;
-    FakePathFinding m_PathFinding;
     scenetest::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     float m_fTime = 0.0f;

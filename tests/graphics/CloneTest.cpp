@@ -219,7 +219,7 @@ TEST_F(CloneTest, ADrawSetsKitState20ToOneOnlyWithATeam) {
     CCloneManager* pWithout = Make<CCloneManager>();
     CloneManagerSpec spec;
     spec.clones = {Add(pClone)};
-    ASSERT_TRUE(Load(pWithout, testdata::CloneManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pWithout, testdata::CloneManagerRecord(spec))) << LastRecordError();
     ASSERT_TRUE(KitRenderStateSetNumbered(20, 0));
     pWithout->Draw(&m_Timer);
     EXPECT_EQ(KitRenderStateGetNumbered(20), 0u) << "no team, nothing to draw";

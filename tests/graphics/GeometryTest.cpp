@@ -238,7 +238,7 @@ TEST_F(Geometry, AnAtomicChunkWithANativeGeometryLoadsItsDeviceData) {
     native.m_aStreams[0] = {1, 0, 12, testdata::Bytes(36, 0)};
     GeometryFields fields;
     fields.m_AtomicChunk = testdata::AtomicChunk(0, 0, 5, testdata::NativeGeometryChunk(native));
-    ASSERT_TRUE(LoadRecord(pGeometry, GeometryRecord(fields), &resolver)) << LastGraphicsLoadError();
+    ASSERT_TRUE(LoadRecord(pGeometry, GeometryRecord(fields), &resolver)) << LastRecordError();
     const KitGeometry* pKitGeometry = pGeometry->GetRwGeometry();
     ASSERT_NE(pKitGeometry, nullptr);
     ASSERT_NE(pKitGeometry->m_pNative, nullptr);

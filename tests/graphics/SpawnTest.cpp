@@ -310,7 +310,7 @@ TEST_F(SpawnTest, PreUpdateVisitsTheFirstListsFlaggedEntriesAndChangesNothing) {
     spec.firstList = {Add(pFlagged), Add(pOtherBits), kNoRef, Add(pNoFlagWord), Add(pFlaggedRendable)};
     spec.secondList = {Add(pInSecondList)};
     spec.spawnPoints = {Add(pPoint)};
-    ASSERT_TRUE(Load(pManager, SpawnManagerRecord(spec))) << LastGraphicsLoadError();
+    ASSERT_TRUE(Load(pManager, SpawnManagerRecord(spec))) << LastRecordError();
     const uint32_t ui32ManagerFlags = pManager->m_ui32Flags;
 
     pManager->PreUpdate(&m_Timer);

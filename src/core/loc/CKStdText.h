@@ -6,8 +6,8 @@ class CKStdText : public CKLocText {
     K_DECLARE_CLASS(CKStdText, CKLocText)
 public:
     int Load(CKStream* a_pStream, int a_iKind) override;
-    void Reset() override {
-        CKLocText::Reset();
+    void ResetGlobalPart() override {
+        CKLocText::ResetGlobalPart();
         m_pObject = nullptr;
     }
 

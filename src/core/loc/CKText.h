@@ -6,8 +6,8 @@ class CKText : public CKIdentifiedObject {
     K_DECLARE_ABSTRACT_CLASS(CKText, CKIdentifiedObject)
 public:
     int Save(CKStream*, int) override { return 1; }
-    void Reset() override {
-        CKIdentifiedObject::Reset();
+    void ResetGlobalPart() override {
+        CKIdentifiedObject::ResetGlobalPart();
         m_pText = nullptr;
     }
 

@@ -180,7 +180,7 @@ int CLocManager::Load(CKStream* a_pStream, int a_iKind) {
             CKBaseObject* pObject = CreateObjectById(CKTrcText::kClassId);
             m_pDefaultText = pObject ? static_cast<CKTrcText*>(pObject) : nullptr;
         }
-        if (m_pDefaultText) m_pDefaultText->Reset();
+        if (m_pDefaultText) m_pDefaultText->ResetGlobalPart();
         return 1;
     }
     if (a_iKind != 3) return 1;

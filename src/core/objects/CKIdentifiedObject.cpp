@@ -8,7 +8,7 @@ CKIdentifiedObject::CKIdentifiedObject() : m_ui32Flags(0) { m_Id.Clear(); }
 void CKIdentifiedObject::PreUnload() { Clear(); }
 
 void CKIdentifiedObject::Release() {
-    RemoveLevelEntries();
+    DropLevelEntries();
     if (!(m_ui32Flags & 1u)) Clear();
 }
 
@@ -19,7 +19,7 @@ int CKIdentifiedObject::SetIdentifier(const CUniqueId* a_pId) {
 
 const char* CKIdentifiedObject::GetDebugName() { return ::GetObjectDebugName(this); }
 
-void CKIdentifiedObject::Reset() { m_ui32Flags &= ~1u; }
+void CKIdentifiedObject::ResetGlobalPart() { m_ui32Flags &= ~1u; }
 void CKIdentifiedObject::Clear() { m_ui32Flags &= ~1u; }
 
 uint32_t ClearActiveFlag(CKIdentifiedObject* a_pObject) {
@@ -30,7 +30,7 @@ uint32_t ClearActiveFlag(CKIdentifiedObject* a_pObject) {
 namespace {
 // The common record: a skipped definition of a 16-bit length, then the flag word.
 void LoadCommonRecord(CKIdentifiedObject* a_pObject, CKStream* a_pStream) {
-    a_pObject->Reset();
+    a_pObject->ResetGlobalPart();
     int16_t i16Length = a_pStream->ReadI16();
     if (i16Length > 0) a_pStream->Skip(i16Length);
     a_pObject->m_ui32Flags = a_pStream->ReadU32();
@@ -46,7 +46,7 @@ int CKIdentifiedObject::Load(CKStream* a_pStream, int a_iKind) {
                 // says: lists of game-file objects drop it when the level is left.
                 m_ui32Flags &= ~1u;
             }
-            SetupForLevel();
+            ResetLevelPart();
             break;
         case 1:
             Load(a_pStream, 7);
@@ -60,7 +60,7 @@ int CKIdentifiedObject::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-bool CKGameLevelItem::SecondTest() { return m_pLink != nullptr && m_pLink->SecondTest(); }
+bool CKGameLevelItem::IsCurrent() const { return m_pLink != nullptr && m_pLink->IsCurrent(); }
 
 int CKGameLevelItem::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);

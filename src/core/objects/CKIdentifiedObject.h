@@ -21,11 +21,14 @@ public:
     const char* GetDebugName() override;
 
     virtual bool IsFlagged() const { return (m_ui32Flags & 1u) != 0; }
-    virtual bool SecondTest() { return false; }
-    // Clears bit 0 of the flag word.
-    virtual void Reset();
-    virtual void SetupForLevel() {}
-    virtual void RemoveLevelEntries() {}
+    // Whether the object belongs to the level loaded now; nothing here does.
+    virtual bool IsCurrent() const { return false; }
+    // Before the game file's record is read: clears bit 0 of the flag word.
+    virtual void ResetGlobalPart();
+    // Before a level file's record is read.
+    virtual void ResetLevelPart() {}
+    // When the level is left: what its file added goes.
+    virtual void DropLevelEntries() {}
     virtual void Clear();
     // Two operations the game-structure classes give meanings to; nothing here.
     virtual void ApplyProgress() {}
@@ -46,7 +49,8 @@ uint32_t ClearActiveFlag(CKIdentifiedObject* a_pObject);
 class CKGameLevelItem : public CKIdentifiedObject {
     K_DECLARE_ABSTRACT_CLASS(CKGameLevelItem, CKIdentifiedObject)
 public:
-    bool SecondTest() override;
+    // The linked level or module is current.
+    bool IsCurrent() const override;
     int Load(CKStream* a_pStream, int a_iKind) override;
 
     CKIdentifiedObject* m_pLink = nullptr;

@@ -61,8 +61,8 @@ int CKGameLevel::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-void CKGameLevel::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameLevel::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_pGameStructure = nullptr;
     m_i32LevelNumber = -1;
     m_LevelId.Clear();
@@ -74,18 +74,18 @@ void CKGameLevel::Reset() {
     m_ui32GameModuleCount = m_ui32GameSpawnPointCount = m_ui32GameVideoCount = m_ui32GameSequenceCount = 0;
 }
 
-void CKGameLevel::SetupForLevel() {
+void CKGameLevel::ResetLevelPart() {
     m_ui32LevelModuleCount = m_ui32LevelSpawnPointCount = m_ui32LevelVideoCount = m_ui32LevelSequenceCount = 0;
     m_pIntroCinematic = nullptr;
 }
 
-void CKGameLevel::RemoveLevelEntries() {
+void CKGameLevel::DropLevelEntries() {
     // The cinematic is an object of the level that goes.
     m_pIntroCinematic = nullptr;
-    gamelists::RemoveLevelEntries(m_Modules, m_ui32LevelModuleCount, false);
-    gamelists::RemoveLevelEntries(m_SpawnPoints, m_ui32LevelSpawnPointCount, true);
-    gamelists::RemoveLevelEntries(m_Videos, m_ui32LevelVideoCount, true);
-    gamelists::RemoveLevelEntries(m_Sequences, m_ui32LevelSequenceCount, true);
+    gamelists::DropLevelEntries(m_Modules, m_ui32LevelModuleCount, false);
+    gamelists::DropLevelEntries(m_SpawnPoints, m_ui32LevelSpawnPointCount, true);
+    gamelists::DropLevelEntries(m_Videos, m_ui32LevelVideoCount, true);
+    gamelists::DropLevelEntries(m_Sequences, m_ui32LevelSequenceCount, true);
 }
 
 void CKGameLevel::Clear() {
@@ -103,7 +103,7 @@ void CKGameLevel::ApplyProgress() {
     for (uint32_t i = m_Sequences.Count(); i-- > 0;) m_Sequences[i]->ApplyProgress();
 }
 
-void CKGameLevel::MarkAllDone() {
+void CKGameLevel::CompleteAll() {
     for (CKGameModule* p : m_Modules) p->SetDoneBit(true);
     for (CKGameVideo* p : m_Videos) p->SetDoneBit(true);
     for (CKGameSekens* p : m_Sequences) p->SetDoneBit(true);

@@ -22,15 +22,14 @@ public:
     // linked object. Kind 0: the entries the level file adds, then the intro cinematic.
     int Load(CKStream* a_pStream, int a_iKind) override;
     // Whether the loaded level is this one.
-    bool SecondTest() override { return IsCurrent(); }
-    void Reset() override;
-    void SetupForLevel() override;
-    void RemoveLevelEntries() override;
+    bool IsCurrent() const override;
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override;
+    void DropLevelEntries() override;
     void Clear() override;
     void ApplyProgress() override;
-    virtual void MarkAllDone();
+    virtual void CompleteAll();
 
-    bool IsCurrent() const;
     void StartIntroCinematic();
     uint32_t CountModules(const uint8_t* a_pFilter) const;
     bool MarkVideoSeen(CKObject* a_pVideo);

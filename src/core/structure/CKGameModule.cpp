@@ -76,18 +76,18 @@ int CKGameModule::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
     return 0;
 }
 
-void CKGameModule::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameModule::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_pGameLevel = nullptr;
     SetDoneBit(false);
 }
 
-void CKGameModule::SetupForLevel() {
+void CKGameModule::ResetLevelPart() {
     gamelists::Empty(m_Markers);
     m_pLink = nullptr;
 }
 
-void CKGameModule::RemoveLevelEntries() {
+void CKGameModule::DropLevelEntries() {
     m_pLink = nullptr;
     FreeArrayStorage(m_Markers);
     m_Markers.m_ui32Count = 0;

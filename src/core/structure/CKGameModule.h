@@ -35,9 +35,9 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
-    void Reset() override;
-    void SetupForLevel() override;
-    void RemoveLevelEntries() override;
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override;
+    void DropLevelEntries() override;
     void ApplyProgress() override;
 
     virtual bool IsDone() const { return IsDoneBitSet(); }

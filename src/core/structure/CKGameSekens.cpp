@@ -19,8 +19,8 @@ int CKGameSekens::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-void CKGameSekens::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameSekens::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_pSequence = nullptr;
     SetDoneBit(false);
 }

@@ -13,8 +13,8 @@ public:
     // Kind 7: game level. Kind 0: the sequence.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int) override { return 1; }
-    void Reset() override;
-    void RemoveLevelEntries() override { m_pSequence = nullptr; }
+    void ResetGlobalPart() override;
+    void DropLevelEntries() override { m_pSequence = nullptr; }
     // The sequence learns from the entry whether it was played.
     void ApplyProgress() override;
 

@@ -80,20 +80,20 @@ int CKGameSpawnPoint::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
     return 0;
 }
 
-void CKGameSpawnPoint::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameSpawnPoint::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_i32Sector = kNoSector;
     m_pGameLevel = nullptr;
     m_pLinkedObject = nullptr;
 }
 
-void CKGameSpawnPoint::SetupForLevel() {
+void CKGameSpawnPoint::ResetLevelPart() {
     for (uint16_t& ui16Word : m_aui16Beacon) ui16Word = 0xFFFF;
     m_pEffect = nullptr;
     m_Events = CKEventList{};
 }
 
-void CKGameSpawnPoint::RemoveLevelEntries() {
+void CKGameSpawnPoint::DropLevelEntries() {
     m_pEffect = nullptr;
     m_Events = CKEventList{};
 }

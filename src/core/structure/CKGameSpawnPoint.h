@@ -24,10 +24,12 @@ public:
     // event list.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
-    void Reset() override;
-    void SetupForLevel() override;
+    // Its game level is the loaded one.
+    bool IsCurrent() const override;
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override;
     // The effect and the trigger pool slice go with the level.
-    void RemoveLevelEntries() override;
+    void DropLevelEntries() override;
 
     // The beacon's position; false (and the vector untouched) when no beacon answers.
     virtual bool GetPosition(CVector3* a_pOut) const;
@@ -37,7 +39,6 @@ public:
     virtual bool Activate();
 
     CKGameStructure* GetGameStructure() const;
-    bool IsCurrent() const;
 
     CKGameLevel* m_pGameLevel;
     int32_t m_i32Sector;

@@ -135,8 +135,8 @@ bool CKGameState::IsCurrent() const {
     return m_pSpawnPoint && m_pSpawnPoint->m_pGameLevel && m_pSpawnPoint->m_pGameLevel->IsCurrent();
 }
 
-void CKGameState::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameState::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_pGameStructure = nullptr;
     for (TrackedList& list : m_aLists) {
         gamelists::Empty(list.m_Objects);
@@ -145,7 +145,7 @@ void CKGameState::Reset() {
     m_pLinkedObject = nullptr;
 }
 
-void CKGameState::RemoveLevelEntries() {
+void CKGameState::DropLevelEntries() {
     for (uint32_t ui32List = 1; ui32List <= kListCount; ++ui32List) {
         TrackedList& list = List(ui32List);
         for (uint32_t i = list.m_Objects.Count(); i-- > 0;)

@@ -22,9 +22,10 @@ public:
     int Save(CKStream* a_pStream, int a_iKind) override;
     // Kinds 7 (definition), 0 (entries the level adds) and 5 (the saved image).
     int Load(CKStream* a_pStream, int a_iKind) override;
-    bool SecondTest() override { return IsCurrent(); }
-    void Reset() override;
-    void RemoveLevelEntries() override;
+    // Its spawn point's level is the loaded one.
+    bool IsCurrent() const override;
+    void ResetGlobalPart() override;
+    void DropLevelEntries() override;
     void Clear() override;
     void ResetProgress() override;
     virtual void Apply();
@@ -43,7 +44,6 @@ public:
     uint32_t AddEntry3(CKIdentifiedObject* a_pObject) { return AddEntry(3, a_pObject); }
     uint32_t AddEntry4(CKIdentifiedObject* a_pObject) { return AddEntry(4, a_pObject); }
 
-    bool IsCurrent() const;
     uint32_t CountCompletedModules() const;
 
     struct TrackedList {

@@ -39,8 +39,8 @@ void CKGameStructure::PreUnload() {
 }
 
 void CKGameStructure::Release() {
-    gamelists::RemoveLevelEntries(m_GameLevels, m_ui32LevelLevelCount, false);
-    gamelists::RemoveLevelEntries(m_GameStates, m_ui32LevelStateCount, false);
+    gamelists::DropLevelEntries(m_GameLevels, m_ui32LevelLevelCount, false);
+    gamelists::DropLevelEntries(m_GameStates, m_ui32LevelStateCount, false);
     // The links go with the level; their modules stay.
     for (CKObject* pLink : m_ModuleLinks) {
         CKGameModule* pModule = LinkedModule(pLink);
@@ -112,8 +112,8 @@ void CKGameStructure::ChooseStartingState() {
     }
 }
 
-void CKGameStructure::MarkAllDone() {
-    for (uint32_t i = m_GameLevels.Count(); i-- > 0;) m_GameLevels[i]->MarkAllDone();
+void CKGameStructure::CompleteAll() {
+    for (uint32_t i = m_GameLevels.Count(); i-- > 0;) m_GameLevels[i]->CompleteAll();
 }
 
 void CKGameStructure::ApplyCurrentLevelProgress() {

@@ -29,7 +29,7 @@ public:
     // Owned like every created object of the game file, so that releasing the game file
     // destroys it with the levels and states it lists.
 
-    virtual void MarkAllDone();
+    virtual void CompleteAll();
     virtual void ApplyCurrentLevelProgress();
     virtual uint32_t CountGameStates(const uint8_t* a_pFilter) const;
     // Copies the spawn point's "defined by the game file" bit beside it.

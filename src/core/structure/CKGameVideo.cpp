@@ -17,8 +17,8 @@ int CKGameVideo::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-void CKGameVideo::Reset() {
-    CKIdentifiedObject::Reset();
+void CKGameVideo::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_pVideo = nullptr;
     m_i32Value = -1;
     SetDoneBit(false);

@@ -11,7 +11,7 @@ public:
 
     // Kind 7: video, game level, value.
     int Load(CKStream* a_pStream, int a_iKind) override;
-    void Reset() override;
+    void ResetGlobalPart() override;
 
     CKGameLevel* m_pGameLevel;
     CKObject* m_pVideo;

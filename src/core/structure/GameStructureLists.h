@@ -66,7 +66,7 @@ void Shrink(CKArray<T, kStep>& a_List) {
 // Removes the entries the game file does not define (flag bit 0 clear), last first,
 // counting a_ui32LevelCount down.
 template <class T>
-void RemoveLevelEntries(CKArray<T*, kStep>& a_List, uint32_t& a_ui32LevelCount, bool a_bShrink) {
+void DropLevelEntries(CKArray<T*, kStep>& a_List, uint32_t& a_ui32LevelCount, bool a_bShrink) {
     for (uint32_t i = a_List.Count(); i-- > 0;) {
         if (a_List[i]->IsDefinedByGame()) continue;
         a_List.RemoveAt(i);

@@ -160,6 +160,11 @@ public:
     virtual void ResetPlayerControls(int a_iPlayer);
     // The input manager's control scheme for every binding.
     virtual void SelectInputScheme(int32_t a_i32Scheme);
+    // Besides the base's: a player whose applied settings name the pad loses it, keeping
+    // the pad's scheme; the open pages show each such player's controller again.
+    void OnPadRemoved(const CKInputPad* a_pPad) override;
+    // The controller double buttons of the player on the open pages read it again.
+    void ShowPadChoices(int a_iPlayer);
     void ApplyEditedMultiSampling(SSettingsBlock* a_pBlock);
     void ApplyPadAssignment(SSettingsBlock* a_pBlock);
     virtual void SetHeroInputFrozen(bool a_bFrozen);

@@ -14,6 +14,8 @@
 #include "game/structure/CKY6Player.h"
 #include "graphics/CKGraphic.h"
 #include "graphics/interfaces/CKDisplayInterface.h"
+#include "ui/pages/CKInterfaceButtonDouble.h"
+#include "ui/pages/CKMenuBase.h"
 
 namespace {
 CKInput* SettingsInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
@@ -93,10 +95,46 @@ void CKCommonGameManager::SelectPlayerScheme(int a_iPlayer, const uint8_t* a_pPa
     if (CKInputPad::IsNullGuid(a_pPadGuid)) SelectControlScheme(a_iPlayer, 0);
 }
 
-// The control schemes belong to the manager's action map, which brings the bindings of
-// each scheme; until it comes, the input data's own scheme stays in force (switching to a
-// scheme the data does not fill would leave the player without controls).
-void CKCommonGameManager::SelectInputScheme(int32_t) {}
+void CKCommonGameManager::SelectInputScheme(int32_t a_i32Scheme) {
+    if (CKInput* pInput = SettingsInput()) pInput->SetControlScheme(a_i32Scheme);
+}
+
+void CKCommonGameManager::OnPadRemoved(const CKInputPad* a_pPad) {
+    CKInput* pInput = SettingsInput();
+    if (!pInput || !a_pPad) return;
+    // Kept aside: unbinding the pad's slot clears the pad's own.
+    uint8_t aui8Guid[SSettingsBlock::kGuidSize];
+    std::memcpy(aui8Guid, a_pPad->GetControllerGuid(), sizeof(aui8Guid));
+    const uint8_t* pGuid = aui8Guid;
+    if (CKInputPad::IsNullGuid(pGuid)) return;
+    // Whose pad it was, before the base forgets it.
+    bool abTold[kMaxPads] = {};
+    for (int iPlayer = 0; iPlayer < kMaxPads; ++iPlayer)
+        abTold[iPlayer] = CKInputPad::GuidEquals(GetPlayerPadGuid(iPlayer), pGuid);
+    CKGameManagerBase::OnPadRemoved(a_pPad);
+    for (int iPlayer = 0; iPlayer < kMaxPads; ++iPlayer) {
+        const uint8_t* pApplied = m_AppliedSettings.m_aaui8PadGuid[iPlayer];
+        if (!CKInputPad::GuidEquals(pApplied, pGuid)) continue;
+        pInput->AssignPad(static_cast<uint32_t>(iPlayer), 0);
+        SelectPlayerScheme(iPlayer, pApplied, true);
+        abTold[iPlayer] = true;
+    }
+    for (int iPlayer = 0; iPlayer < kMaxPads; ++iPlayer)
+        if (abTold[iPlayer]) ShowPadChoices(iPlayer);
+}
+
+void CKCommonGameManager::ShowPadChoices(int a_iPlayer) {
+    const uint8_t ui8Kind = a_iPlayer == 0 ? CKInterfaceButtonDouble::KIND_PAD1 : CKInterfaceButtonDouble::KIND_PAD2;
+    CKMenuBase** ppMenus = GetMenuTable();
+    for (int i = ppMenus ? GetMenuCount() - 1 : -1; i >= 0; --i) {
+        CKMenuBase* pPage = ppMenus[i];
+        if (!pPage || !pPage->IsVisible()) continue;
+        for (CKInterfaceWidget* pWidget : pPage->m_apWidgets) {
+            auto* pButton = dynamic_cast<CKInterfaceButtonDouble*>(pWidget);
+            if (pButton && pButton->HasItems() && pButton->GetKind() == ui8Kind) pButton->ReadOptionValue();
+        }
+    }
+}
 
 void CKCommonGameManager::ResetPadSettings() {
     ResetPlayerControls(0);

@@ -581,17 +581,25 @@ bool CKGameManagerBase::IsPadAssigned(int a_iPlayer) {
 }
 
 void CKGameManagerBase::OnPadDisconnected(CKInputPadBase* a_pPad) {
-    CKInput* pInput = Input();
     const CKInputPad* pPad = dynamic_cast<const CKInputPad*>(a_pPad);
-    if (!pInput || !pPad || CKInputPad::IsNullGuid(pPad->GetControllerGuid())) return;
+    if (!pPad || CKInputPad::IsNullGuid(pPad->GetControllerGuid())) return;
+    OnPadRemoved(pPad);
+}
+
+void CKGameManagerBase::OnPadRemoved(const CKInputPad* a_pPad) {
+    CKInput* pInput = Input();
+    if (!pInput || !a_pPad) return;
+    // Kept aside: closing the pad clears its own, and a player without controller would
+    // then match it.
+    uint8_t aui8Guid[sizeof(PlayerPad::m_aui8Guid)];
+    std::memcpy(aui8Guid, a_pPad->GetControllerGuid(), sizeof(aui8Guid));
+    if (CKInputPad::IsNullGuid(aui8Guid)) return;
     for (int iPlayer = 0; iPlayer < kMaxPads; ++iPlayer) {
         PlayerPad& rPlayer = m_aPlayerPads[iPlayer];
-        if (!CKInputPad::GuidEquals(rPlayer.m_aui8Guid, pPad->GetControllerGuid())) continue;
+        if (!CKInputPad::GuidEquals(rPlayer.m_aui8Guid, aui8Guid)) continue;
         pInput->AssignPad(static_cast<uint32_t>(iPlayer), 0);
         std::memset(rPlayer.m_aui8Guid, 0, sizeof(rPlayer.m_aui8Guid));
         rPlayer.m_bReclaim = 1;
-        // The menus will be told here, to ask the player for a controller; until they are
-        // in, WatchPads gives the pad the next controller that arrives.
     }
 }
 

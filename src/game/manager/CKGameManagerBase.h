@@ -17,6 +17,7 @@
 #include "game/manager/SSettingsBlock.h"
 
 class CKGameStructure;
+class CKInputPad;
 class CKLocTextAccessor;
 class CKMemoryStream;
 class CKPlayerBase;
@@ -258,7 +259,11 @@ public:
     // --- the players' controllers: a GUID per player, all zero while it has none
     static constexpr int kMaxPads = 2;
     bool IsPadAssigned(int a_iPlayer) override;
+    // A pad whose controller is known lost it: OnPadRemoved with it.
     void OnPadDisconnected(CKInputPadBase* a_pPad) override;
+    // The pad of each player whose controller it was is closed; a closed pad takes the
+    // next controller that arrives (WatchPads).
+    virtual void OnPadRemoved(const CKInputPad* a_pPad);
     const uint8_t* GetPlayerPadGuid(int a_iPlayer) const;
     // Once per frame: a player without controller takes the one its pad holds, and a pad
     // closed because its controller left takes the next one that arrives.

@@ -13,6 +13,8 @@
 #include "core/structure/CKGameStructure.h"
 #include "devices/input/CKActionMap.h"
 #include "devices/input/CKInput.h"
+#include "devices/input/blocks/CKInputNode.h"
+#include "devices/input/blocks/CKSrvInput.h"
 #include "devices/sound/CKMusicPlayList.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
@@ -519,6 +521,10 @@ void CKY6GameManager::ResetToInitial() {
         if (i32Level == 6) m_ui8HeroOfPlayer[1] = 1;
         if (i32Level == 11) m_ui8HeroOfPlayer[1] = 8;
     }
+    // Each player's root input block starts again from its first step.
+    if (auto* pInput = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput()))
+        for (uint32_t ui32Player = 0; ui32Player < 2; ++ui32Player)
+            if (CKInputNode* pRoot = pInput->GetRootBlock(ui32Player)) pRoot->Start();
     if (m_pDemos) m_pDemos->Reset(m_pLevel);
     m_bLevelFinished = 0;
 }

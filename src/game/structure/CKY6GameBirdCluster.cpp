@@ -46,14 +46,14 @@ int CKY6GameBirdCluster::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
     return 0;
 }
 
-void CKY6GameBirdCluster::Reset() {
-    CKIdentifiedObject::Reset();
+void CKY6GameBirdCluster::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     gamelists::Empty(m_Zones);
     m_ui32GameZoneCount = 0;
 }
 
-void CKY6GameBirdCluster::RemoveLevelEntries() {
-    gamelists::RemoveLevelEntries(m_Zones, m_ui32LevelZoneCount, false);
+void CKY6GameBirdCluster::DropLevelEntries() {
+    gamelists::DropLevelEntries(m_Zones, m_ui32LevelZoneCount, false);
 }
 
 void CKY6GameBirdCluster::Clear() {

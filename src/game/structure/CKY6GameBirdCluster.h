@@ -24,10 +24,10 @@ public:
     // Query 1: no bird left (predicate); query 4: the birds left (integer).
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
     // Clears the global-part bit; the zones start again empty, with room for 8.
-    void Reset() override;
-    void SetupForLevel() override { m_ui32LevelZoneCount = 0; }
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override { m_ui32LevelZoneCount = 0; }
     // The zones the game file does not define go with the level.
-    void RemoveLevelEntries() override;
+    void DropLevelEntries() override;
     void Clear() override;
 
     // The birds left (resp. at the start) over the cluster's zones; 0 without zones.

@@ -69,8 +69,8 @@ void CKY6GameBirdZone::ResetBirds() {
     if (ui32Birds) std::memcpy(m_BirdStates.Data(), m_BirdStatesInitial.Data(), ui32Birds);
 }
 
-void CKY6GameBirdZone::Reset() {
-    CKIdentifiedObject::Reset();
+void CKY6GameBirdZone::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     m_i32BirdsLeft = 1;
     m_i32BirdsInitial = 1;
 }

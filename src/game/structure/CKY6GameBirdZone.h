@@ -21,11 +21,11 @@ public:
     // states start from the starting ones.
     int AfterLoad(int a_iKind) override;
     // Clears the global-part bit; one bird left of one at the start.
-    void Reset() override;
+    void ResetGlobalPart() override;
     // Clears the global-part bit and empties the three arrays to room for 8.
     void Clear() override;
     // No bird left.
-    void MarkAllDone() { m_i32BirdsLeft = 0; }
+    void CompleteAll() { m_i32BirdsLeft = 0; }
     // Current count and states back to the starting ones.
     void ResetBirds();
 

@@ -36,8 +36,8 @@ int CKY6GameLevel::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-void CKY6GameLevel::Reset() {
-    CKGameLevel::Reset();
+void CKY6GameLevel::ResetGlobalPart() {
+    CKGameLevel::ResetGlobalPart();
     gamelists::Empty(m_ItemList1);
     gamelists::Empty(m_ItemList2);
     gamelists::Empty(m_ItemList3);
@@ -45,17 +45,17 @@ void CKY6GameLevel::Reset() {
     m_ui32GameItem1Count = m_ui32GameItem2Count = m_ui32GameItem3Count = m_ui32GameZoneCount = 0;
 }
 
-void CKY6GameLevel::SetupForLevel() {
-    CKGameLevel::SetupForLevel();
+void CKY6GameLevel::ResetLevelPart() {
+    CKGameLevel::ResetLevelPart();
     m_ui32LevelItem1Count = m_ui32LevelItem2Count = m_ui32LevelItem3Count = m_ui32LevelZoneCount = 0;
 }
 
-void CKY6GameLevel::RemoveLevelEntries() {
-    gamelists::RemoveLevelEntries(m_BirdZones, m_ui32LevelZoneCount, false);
-    gamelists::RemoveLevelEntries(m_ItemList1, m_ui32LevelItem1Count, false);
-    gamelists::RemoveLevelEntries(m_ItemList2, m_ui32LevelItem2Count, false);
-    gamelists::RemoveLevelEntries(m_ItemList3, m_ui32LevelItem3Count, false);
-    CKGameLevel::RemoveLevelEntries();
+void CKY6GameLevel::DropLevelEntries() {
+    gamelists::DropLevelEntries(m_BirdZones, m_ui32LevelZoneCount, false);
+    gamelists::DropLevelEntries(m_ItemList1, m_ui32LevelItem1Count, false);
+    gamelists::DropLevelEntries(m_ItemList2, m_ui32LevelItem2Count, false);
+    gamelists::DropLevelEntries(m_ItemList3, m_ui32LevelItem3Count, false);
+    CKGameLevel::DropLevelEntries();
 }
 
 void CKY6GameLevel::Clear() {
@@ -75,9 +75,9 @@ void CKY6GameLevel::ApplyProgress() {
         for (CKY6GamePickUpItem* p : *pList) p->ApplyProgress();
 }
 
-void CKY6GameLevel::MarkAllDone() {
-    CKGameLevel::MarkAllDone();
-    for (CKY6GameBirdZone* p : m_BirdZones) p->MarkAllDone();
+void CKY6GameLevel::CompleteAll() {
+    CKGameLevel::CompleteAll();
+    for (CKY6GameBirdZone* p : m_BirdZones) p->CompleteAll();
 }
 
 CKY6GamePickUpItem* CKY6GameLevel::FindItem1(const CKBeaconHandle& a_Beacon) const {

@@ -19,13 +19,13 @@ public:
     // After the engine's records, kind 7 and kind 0 alike: the bird zones, then item
     // lists 1, 2 and 3 (kind 7 sets their lasting part, kind 0 appends the level's).
     int Load(CKStream* a_pStream, int a_iKind) override;
-    void Reset() override;
-    void SetupForLevel() override;
-    void RemoveLevelEntries() override;
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override;
+    void DropLevelEntries() override;
     void Clear() override;
     void ApplyProgress() override;
     // Also leaves no bird in any zone.
-    void MarkAllDone() override;
+    void CompleteAll() override;
 
     // The last item of the list standing on the beacon, or null.
     CKY6GamePickUpItem* FindItem1(const CKBeaconHandle& a_Beacon) const;

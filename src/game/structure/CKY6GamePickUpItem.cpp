@@ -30,8 +30,8 @@ int CKY6GamePickUpItem::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
     return 0;
 }
 
-void CKY6GamePickUpItem::Reset() {
-    CKIdentifiedObject::Reset();
+void CKY6GamePickUpItem::ResetGlobalPart() {
+    CKIdentifiedObject::ResetGlobalPart();
     SetDoneBit(false);
 }
 

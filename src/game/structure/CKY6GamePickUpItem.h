@@ -23,9 +23,9 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Restart(int) override { SetDoneBit(false); }
     int BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) override;
-    void Reset() override;
-    void SetupForLevel() override { m_Beacon.Reset(); }
-    void RemoveLevelEntries() override { m_Beacon.Reset(); }
+    void ResetGlobalPart() override;
+    void ResetLevelPart() override { m_Beacon.Reset(); }
+    void DropLevelEntries() override { m_Beacon.Reset(); }
     void Clear() override { CKIdentifiedObject::Clear(); }
     // Writes the taken bit into the beacon's state bit; nothing when the item has no
     // beacon or the beacon names no state bit in the loaded level.

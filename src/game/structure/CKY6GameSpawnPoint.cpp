@@ -54,8 +54,8 @@ int CKY6GameSpawnPoint::AfterLoad(int a_iKind) {
     return 1;
 }
 
-void CKY6GameSpawnPoint::SetupForLevel() {
-    CKGameSpawnPoint::SetupForLevel();
+void CKY6GameSpawnPoint::ResetLevelPart() {
+    CKGameSpawnPoint::ResetLevelPart();
     m_pCameraTarget = nullptr;
 }
 

@@ -32,7 +32,7 @@ public:
     // byte; a larger count is refused before any record is read.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
-    void SetupForLevel() override;
+    void ResetLevelPart() override;
 
     // The camera target, or the game manager's when there is none.
     CKObject* GetCameraTarget() const;

@@ -252,8 +252,8 @@ int CKY6GameState::AfterLoad(int a_iKind) {
 
 // ---------------------------------------------------------------- the lists' lives
 
-void CKY6GameState::Reset() {
-    CKGameState::Reset();
+void CKY6GameState::ResetGlobalPart() {
+    CKGameState::ResetGlobalPart();
     FreeZoneStates();
     gamelists::Empty(m_ZoneEntries);
     for (uint32_t l = 1; l <= kItemListCount; ++l) gamelists::Empty(ItemList(l));

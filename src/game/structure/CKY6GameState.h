@@ -51,7 +51,7 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     // Kinds 1 and 7: every zone entry starts from its zone's starting birds.
     int AfterLoad(int a_iKind) override;
-    void Reset() override;
+    void ResetGlobalPart() override;
     void Clear() override;
     void Apply() override;
     void GrantRewards() override;

@@ -40,10 +40,10 @@ void CKY6GameStructure::PreUnload() {
 
 void CKY6GameStructure::Release() {
     CKGameStructure::Release();
-    gamelists::RemoveLevelEntries(m_BirdClusters, m_ui32LevelClusterCount, false);
-    gamelists::RemoveLevelEntries(m_ItemList1, m_ui32LevelItem1Count, false);
-    gamelists::RemoveLevelEntries(m_ItemList2, m_ui32LevelItem2Count, false);
-    gamelists::RemoveLevelEntries(m_ItemList3, m_ui32LevelItem3Count, false);
+    gamelists::DropLevelEntries(m_BirdClusters, m_ui32LevelClusterCount, false);
+    gamelists::DropLevelEntries(m_ItemList1, m_ui32LevelItem1Count, false);
+    gamelists::DropLevelEntries(m_ItemList2, m_ui32LevelItem2Count, false);
+    gamelists::DropLevelEntries(m_ItemList3, m_ui32LevelItem3Count, false);
 }
 
 int CKY6GameStructure::Notify(int a_iCode) {

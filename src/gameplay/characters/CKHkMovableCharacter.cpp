@@ -841,7 +841,9 @@ void CKHkMovableCharacter::StartAnimation(uint8_t a_ui8Index, bool a_bCrossFade)
     const KitAnimation* pAnimation = pList ? pList->GetAnimation(a_ui8Index) : nullptr;
     m_bAnimationEnded = false;
     if (!pNode || !pAnimation) return;
-    const bool bRandomStart = (m_ui32Behaviour & kRandomAnimStart) && (a_ui8Index == ANIM_IDLE || a_ui8Index == ANIM_FOLLOW);
+    // A reset starts any animation at a random time; a change only the idle and the follow.
+    const bool bRandomStart = (m_ui32Behaviour & kRandomAnimStart) &&
+                              (!a_bCrossFade || a_ui8Index == ANIM_IDLE || a_ui8Index == ANIM_FOLLOW);
     if (a_bCrossFade) {
         pNode->PlayAnimation(pAnimation, 0, kAnimationFade, 0.0f);
     } else {

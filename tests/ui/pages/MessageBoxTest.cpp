@@ -314,6 +314,44 @@ TEST_F(MessageBoxTest, ATimeOutAnswersTheDefault) {
     EXPECT_EQ(m_Script.m_iFrames, 2);
 }
 
+TEST_F(MessageBoxTest, ATimeOutAnswersTheDefaultNotTheButtonTheKeysMovedToAndClosesTheBox) {
+    // The keys step to button 0 and leave it there; nothing is pressed.
+    int iSelectedAtEnd = -1;
+    m_OnFrame = [&](int a_iFrame) {
+        if (a_iFrame == 3) Command(0, true);
+        if (a_iFrame == 4) {
+            Command(0, false);
+            iSelectedAtEnd = m_BoxPage.m_aui8Selected[0];
+        }
+    };
+    EXPECT_EQ(Ask(kYesNo, 6, nullptr, 1.0f), 6);
+    EXPECT_EQ(iSelectedAtEnd, 0) << "the selection had moved";
+    EXPECT_TRUE(m_BoxGame.m_Choices.empty());
+    EXPECT_EQ(m_Box.m_i32Depth, 0);
+    EXPECT_FALSE(m_Box.IsPageShown());
+    EXPECT_FALSE(IsFlashModal());
+    m_OnFrame = nullptr;
+
+    // The clock decides, not the frames: a time-out between two frames ends the box at
+    // the first frame past it; the input lock does not hold it; a callback that never
+    // answers true does not either.
+    struct Case {
+        float timeOut;
+        bool lock;
+        CFlashMessageBox2d::Callback callback;
+        int frames;
+    } cases[] = {
+        {0.6f, false, nullptr, 3},
+        {0.5f, true, nullptr, 2},
+        {0.75f, false, [] { return false; }, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ask(kYesNo, 5, c.callback, c.timeOut, c.lock), 5) << c.timeOut;
+        EXPECT_EQ(m_Script.m_iFrames, c.frames) << c.timeOut;
+        EXPECT_EQ(m_Box.m_i32Choice, CFlashMessageBox2d::kNoChoice);
+    }
+}
+
 bool EndsFromTheThirdFrame() { return MessageBoxTest::s_pTest->m_Script.m_iFrames >= 3; }
 
 TEST_F(MessageBoxTest, ACallbackThatAnswersTrueEndsTheBoxWith8EvenWithAPressInTheSameTurn) {
