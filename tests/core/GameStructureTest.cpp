@@ -649,7 +649,7 @@ TEST_F(GameStructureTest, GameLevelStartsItsIntroCinematicOnceThroughTheCinemati
                                                            : nullptr);
         EXPECT_EQ(GetSrvCinematicInterface(), c.bCinematicService ? &cinematics : nullptr);
         CKGameLevel level;
-        level.Reset();
+        level.ResetGlobalPart();
         CKGameSekens intro;
         level.m_pIntroCinematic = c.bIntro ? &intro : nullptr;
         level.StartIntroCinematic();

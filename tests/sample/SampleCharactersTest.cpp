@@ -145,8 +145,13 @@ TEST_F(SampleCharacters, TheyWalkWhileTheyMoveAndStandWhileTheyAreStill) {
                              frames[size_t(g)].ui8Animation != frames[size_t(g) - 1].ui8Animation;
             const Seen& frame = frames[size_t(f)];
             const bool bWalks = frame.bMoving || frame.bFleeing;
+            // Still in a walking or running state (turning on the spot, or stopping after a
+            // flight) it may walk in place: the animation follows the state.
+            const bool bWalkState = frame.ui8Animation == CKHkMovableCharacter::ANIM_WALK ||
+                                    frame.ui8Animation == CKHkMovableCharacter::ANIM_RUN;
             if (frame.bAdvanced && frame.pPlaying == (bWalks ? pWalk : pStand)) {
                 ++(bWalks ? ui32Walking : ui32Standing);
+            } else if (frame.bAdvanced && !bWalks && bWalkState && frame.pPlaying == pWalk) {
             } else if (!bChanging && ++iWrong <= 5) {
                 ADD_FAILURE() << "character " << c << " at " << float(f) * kDt << " s: "
                               << (frame.bMoving ? "moving" : "still") << (frame.bFleeing ? ", fleeing" : "")
@@ -181,12 +186,20 @@ TEST_F(SampleCharacters, TheWalkKeepsPaceWithTheStrideAndRunsFasterWhenFleeing) 
     const CVector3 p0 = pFleer->GetPosition();
     Demos().HoldTargetAt({p0.x - 1.5f, 0.0f, p0.z + 1.5f});
     ASSERT_TRUE(RunUntil(0.5f, [&] { return pFleer->GetState() == CKHkMovableCharacter::STATE_FLEE; }));
-    RunUntil(0.2f, [] { return false; });
-    const float fFleeTime = pFleerNode->GetKeyFrameController()->m_fTime;
-    RunUntil(0.5f, [] { return false; });
-    EXPECT_EQ(pFleer->GetState(), CKHkMovableCharacter::STATE_FLEE);
-    EXPECT_EQ(pFleer->m_ui8Animation, CKHkMovableCharacter::ANIM_RUN);
-    EXPECT_GT((pFleerNode->GetKeyFrameController()->m_fTime - fFleeTime) / 0.5f, 1.5f * fWalkRate);
+    // Its fastest frame: it may have been standing when the target came, and cornered it
+    // slows down. Frame by frame, so that the loop's wrapping back to its start is counted.
+    const CKAnmKeyFrameController* pController = pFleerNode->GetKeyFrameController();
+    float fFastest = 0.0f, fLast = pController->m_fTime;
+    for (int i = 0; i < int(1.0f / kDt); ++i) {
+        RunUntil(kDt, [] { return false; });
+        float fStep = pController->m_fTime - fLast;
+        if (fStep < 0.0f) fStep += pController->GetDuration();
+        fFastest = std::max(fFastest, fStep / kDt);
+        fLast = pController->m_fTime;
+        ASSERT_EQ(pFleer->GetState(), CKHkMovableCharacter::STATE_FLEE);
+        ASSERT_EQ(pFleer->m_ui8Animation, CKHkMovableCharacter::ANIM_RUN);
+    }
+    EXPECT_GT(fFastest, 1.5f * fWalkRate);
 }
 
 TEST_F(SampleCharacters, TheWandererWalksAboutInsideItsArea) {

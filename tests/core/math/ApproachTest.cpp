@@ -7,9 +7,9 @@
 #include "core/math/CBrakingApproach.h"
 #include "core/math/CLinearAngleApproach.h"
 #include "core/math/CLinearApproach.h"
+#include "core/math/MathConstants.h"
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
 
 TEST(LinearApproach, StopsExactlyOnTheTargetFromEitherSide) {
     CLinearApproach up = {1.0f, 2.0f, 0.0f};

@@ -6,10 +6,9 @@
 #include "MathExpect.h"
 #include "core/math/CVector2.h"
 #include "core/math/CVector3.h"
+#include "core/math/MathConstants.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 
 TEST(VectorConstants, HaveTheirValues) {
     struct Case {
