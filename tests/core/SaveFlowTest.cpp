@@ -26,6 +26,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/io/CKStream.h"
+#include "core/io/WIN32_CKSaveDevice.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"

@@ -7,6 +7,7 @@
 #include "core/math/CVector2.h"
 #include "core/math/CVector3.h"
 
+namespace vectortest {
 namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
@@ -166,3 +167,4 @@ TEST(VectorAngles, JustUnderTheAxisSnapsToTheAxisNotToTwoPi) {
     EXPECT_GT(u.GetAngleAroundY(), kTwoPi - 0.02f);
 }
 }  // namespace
+}  // namespace vectortest
