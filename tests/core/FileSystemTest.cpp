@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineHeap.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKStream.h"
@@ -30,10 +31,7 @@ using testfiles::WriteFile;
 
 namespace {
 
-void EnsureEngineHeap() {
-    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
-    if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
-}
+using coretest::EnsureEngineHeap;
 
 std::vector<uint8_t> ReadAll(CKStream* a_pStream, int32_t a_i32Count) {
     std::vector<uint8_t> bytes(static_cast<size_t>(a_i32Count));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHeap.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
 #include "core/io/CUniqueId.h"
@@ -25,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void EnsureEngineHeap() {
-    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
-    if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
-}
+using coretest::EnsureEngineHeap;
 
 using testdata::ScriptedFiles;
 using testfiles::ReadFile;

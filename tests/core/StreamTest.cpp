@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHeap.h"
 #include "core/io/CKFileStream.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
@@ -26,10 +27,7 @@ using testfiles::WriteFile;
 
 namespace {
 
-void EnsureEngineHeap() {
-    if (!CKMemoryManager::GetInstance()) CreateMemoryManager();
-    if (!CKMemoryManager::GetInstance()->IsReserved()) CKMemoryManager::GetInstance()->Reserve(CKMemoryManager::kDefaultHeapSize);
-}
+using coretest::EnsureEngineHeap;
 
 class TempDir {
 public:

@@ -11,6 +11,7 @@
 
 using namespace testdata;
 
+namespace binstreamtest {
 namespace {
 
 class BinStreamTest : public ::testing::Test {
@@ -380,3 +381,4 @@ TEST_F(ExtensionTest, RightToRenderHandsItsWordsToTheNamedPlugin) {
 }
 
 }  // namespace
+}  // namespace binstreamtest

@@ -28,6 +28,7 @@ using testdata::IKChainSpec;
 using testdata::JointLimitSpec;
 using testdata::LimitSetSpec;
 
+namespace chaintest {
 namespace {
 
 std::vector<uint8_t> RecordBytes(const testdata::Record& a_Record) {
@@ -583,3 +584,4 @@ TEST_F(ChainTest, SaveWritesTheRecordItRead) {
 }
 
 }  // namespace
+}  // namespace chaintest

@@ -16,6 +16,7 @@
 #include "SceneFixture.h"
 #include "support/GraphicsRecords.h"
 
+namespace shadowtest {
 namespace {
 
 using scenetest::LoadRecord;
@@ -497,3 +498,4 @@ TEST_F(ShadowTest, RegisteringMarksTheNodesRenderables) {
 }
 
 }  // namespace
+}  // namespace shadowtest

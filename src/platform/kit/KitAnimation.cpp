@@ -8,12 +8,10 @@ namespace {
 constexpr uint32_t kMaxCustomSize = 0x10000;
 uint32_t g_aui32CustomSize[2] = {};  // per scheme, standard first
 
-bool KnownScheme(uint32_t a_ui32Scheme) { return a_ui32Scheme == KIT_ANIM_STANDARD || a_ui32Scheme == KIT_ANIM_COMPRESSED; }
-
 }  // namespace
 
 int32_t KitAnimRegisterCustomData(uint32_t a_ui32Scheme, uint32_t a_ui32Bytes) {
-    if (!KnownScheme(a_ui32Scheme)) return -1;
+    if (!KitAnimKnownScheme(a_ui32Scheme)) return -1;
     uint32_t& ui32Size = g_aui32CustomSize[a_ui32Scheme - 1];
     uint32_t ui32Start = (ui32Size + 3) & ~3u;
     if (a_ui32Bytes > kMaxCustomSize || ui32Start + a_ui32Bytes > kMaxCustomSize) return -1;
@@ -22,13 +20,13 @@ int32_t KitAnimRegisterCustomData(uint32_t a_ui32Scheme, uint32_t a_ui32Bytes) {
 }
 
 uint32_t KitAnimCustomDataSize(uint32_t a_ui32Scheme) {
-    return KnownScheme(a_ui32Scheme) ? g_aui32CustomSize[a_ui32Scheme - 1] : 0;
+    return KitAnimKnownScheme(a_ui32Scheme) ? g_aui32CustomSize[a_ui32Scheme - 1] : 0;
 }
 
 void KitAnimResetCustomData() { g_aui32CustomSize[0] = g_aui32CustomSize[1] = 0; }
 
 KitAnimation* KitAnimationCreate(uint32_t a_ui32Scheme, uint32_t a_ui32KeyFrameCount) {
-    if (!KnownScheme(a_ui32Scheme)) return nullptr;
+    if (!KitAnimKnownScheme(a_ui32Scheme)) return nullptr;
     KitAnimation* pAnimation = new (std::nothrow) KitAnimation;
     if (!pAnimation) return nullptr;
     pAnimation->m_ui32Scheme = a_ui32Scheme;

@@ -6,6 +6,10 @@
 
 enum EKitAnimScheme : uint32_t { KIT_ANIM_STANDARD = 1, KIT_ANIM_COMPRESSED = 2 };
 
+inline bool KitAnimKnownScheme(uint32_t a_ui32Scheme) {
+    return a_ui32Scheme == KIT_ANIM_STANDARD || a_ui32Scheme == KIT_ANIM_COMPRESSED;
+}
+
 constexpr int32_t kKitNoKeyFrame = -1;
 
 struct KitKeyFrameStandard {

@@ -11,8 +11,6 @@ namespace {
 // not hang the caller.
 constexpr int32_t kMaxLoopCallBacks = 64;
 
-bool KnownScheme(uint32_t a_ui32Scheme) { return a_ui32Scheme == KIT_ANIM_STANDARD || a_ui32Scheme == KIT_ANIM_COMPRESSED; }
-
 float KeyTime(const KitAnimation* a_pAnim, int32_t a_i32Key) {
     return a_pAnim->m_ui32Scheme == KIT_ANIM_STANDARD ? a_pAnim->m_pStandard[a_i32Key].m_fTime
                                                       : a_pAnim->m_pCompressed[a_i32Key].m_fTime;
@@ -38,7 +36,7 @@ void KeyValue(const KitAnimation* a_pAnim, int32_t a_i32Key, float a_afRotation[
 // Every node needs a start key and a second key linked to it; every later key follows an
 // earlier one, and no key comes before the key it follows.
 bool AnimationFits(const KitAnimation* a_pAnim, int32_t a_i32Nodes) {
-    if (!KnownScheme(a_pAnim->m_ui32Scheme)) return false;
+    if (!KitAnimKnownScheme(a_pAnim->m_ui32Scheme)) return false;
     if ((a_pAnim->m_ui32Scheme == KIT_ANIM_STANDARD ? (void*)a_pAnim->m_pStandard : (void*)a_pAnim->m_pCompressed) ==
         nullptr)
         return false;
@@ -163,7 +161,7 @@ void KitAnimInterpolatorDestroy(KitAnimInterpolator* a_pInterpolator) {
 }
 
 bool KitAnimInterpolatorSetKeyFrameCallBacks(KitAnimInterpolator* a_pInterpolator, uint32_t a_ui32Scheme) {
-    if (!a_pInterpolator || !KnownScheme(a_ui32Scheme)) return false;
+    if (!a_pInterpolator || !KitAnimKnownScheme(a_ui32Scheme)) return false;
     a_pInterpolator->m_ui32KeyFrameType = a_ui32Scheme;
     return true;
 }

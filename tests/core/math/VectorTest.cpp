@@ -8,6 +8,7 @@
 #include "core/math/CVector3.h"
 #include "core/math/MathConstants.h"
 
+namespace vectortest {
 namespace {
 
 TEST(VectorConstants, HaveTheirValues) {
@@ -165,3 +166,4 @@ TEST(VectorAngles, JustUnderTheAxisSnapsToTheAxisNotToTwoPi) {
     EXPECT_GT(u.GetAngleAroundY(), kTwoPi - 0.02f);
 }
 }  // namespace
+}  // namespace vectortest
