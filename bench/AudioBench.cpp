@@ -17,17 +17,17 @@
 #include <vector>
 #include <unistd.h>
 
-#include "formats/AudioStreamPlayer.h"
+#include "formats/audio/AudioStreamPlayer.h"
 #include "platform/Audio.h"
 #include "platform/Platform.h"
-#include "platform/RealAudio.h"
+#include "platform/real/RealAudio.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioKit.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
-#include "formats/AudioWaveStream.h"
-#include "support/AudioChunks.h"
-#include "support/SampleSounds.h"
+#include "formats/audio/AudioWaveStream.h"
+#include "support/formats/AudioChunks.h"
+#include "support/formats/SampleSounds.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/beacons/CKSrvAvoidance.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
-#include "support/BeaconRecords.h"
-#include "support/BonusRecords.h"
-#include "support/EngineRecords.h"
-#include "support/SampleBonuses.h"
+#include "support/gameplay/BeaconRecords.h"
+#include "support/gameplay/BonusRecords.h"
+#include "support/core/EngineRecords.h"
+#include "support/sample/SampleBonuses.h"
 
 using namespace testdata;
 

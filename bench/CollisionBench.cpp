@@ -44,10 +44,10 @@
 #include <string>
 #include <vector>
 
-#include "collision/CCollisionHit.h"
-#include "collision/CGround.h"
-#include "collision/CKRaySegment.h"
-#include "collision/CKSrvCollision.h"
+#include "collision/grounds/CCollisionHit.h"
+#include "collision/grounds/CGround.h"
+#include "collision/grounds/CKRaySegment.h"
+#include "collision/service/CKSrvCollision.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKMeshKluster.h"
@@ -55,9 +55,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/Platform.h"
-#include "support/CollisionRecords.h"
-#include "support/EngineRecords.h"
-#include "support/KwnWriters.h"
+#include "support/collision/CollisionRecords.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/KwnWriters.h"
 
 using namespace testdata;
 

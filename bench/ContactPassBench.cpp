@@ -25,20 +25,20 @@
 #include <string>
 #include <vector>
 
-#include "collision/CKAABB.h"
-#include "collision/CKAACylinder.h"
-#include "collision/CKBoundingSphere.h"
-#include "collision/CKDynBSphereProjectile.h"
-#include "collision/CKDynamicBoundingSphere.h"
-#include "collision/CKOBB.h"
-#include "collision/CKSrvCollision.h"
+#include "collision/volumes/CKAABB.h"
+#include "collision/volumes/CKAACylinder.h"
+#include "collision/volumes/CKBoundingSphere.h"
+#include "collision/volumes/CKDynBSphereProjectile.h"
+#include "collision/volumes/CKDynamicBoundingSphere.h"
+#include "collision/volumes/CKOBB.h"
+#include "collision/service/CKSrvCollision.h"
 #include "core/io/CKReferenceResolver.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CBlockPool.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/Platform.h"
-#include "support/CollisionRecords.h"
+#include "support/collision/CollisionRecords.h"
 
 using namespace testdata;
 

@@ -50,15 +50,15 @@
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/CSGLight.h"
+#include "graphics/scene/nodes/CSGLight.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/Platform.h"
-#include "platform/RealGpu.h"
-#include "platform/RealGpuFunctions.h"
-#include "platform/kit/KitParticleTank.h"
-#include "platform/kit/KitScene.h"
-#include "support/GraphicsRecords.h"
-#include "support/SceneChunks.h"
+#include "platform/real/RealGpu.h"
+#include "platform/real/RealGpuFunctions.h"
+#include "platform/kit/particles/KitParticleTank.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/graphics/GraphicsRecords.h"
+#include "support/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -26,11 +26,11 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
 #include "platform/Platform.h"
-#include "platform/RealGpu.h"
+#include "platform/real/RealGpu.h"
 #include "platform/Window.h"
-#include "platform/kit/KitScene.h"
-#include "support/ByteWriter.h"
-#include "support/TableResolver.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/platform/ByteWriter.h"
+#include "support/graphics/TableResolver.h"
 
 using testdata::TableResolver;
 

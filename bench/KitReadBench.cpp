@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "formats/BinStream.h"
-#include "formats/ClumpStream.h"
+#include "formats/scene/ClumpStream.h"
 #include "formats/KitPlugins.h"
-#include "platform/kit/KitScene.h"
-#include "support/SceneChunks.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -20,9 +20,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "support/EngineRecords.h"
-#include "support/KwnWriters.h"
-#include "support/TestClasses.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/core/TestClasses.h"
 
 using namespace testdata;
 

@@ -37,9 +37,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKServiceManager.h"
-#include "support/EngineRecords.h"
-#include "support/KwnWriters.h"
-#include "support/NavigationRecords.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/collision/NavigationRecords.h"
 
 using namespace testdata;
 

@@ -28,7 +28,7 @@
 #include "collision/paths/CKSpline4L.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
-#include "support/PathRecords.h"
+#include "support/collision/PathRecords.h"
 
 using namespace testdata;
 

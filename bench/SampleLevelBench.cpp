@@ -49,10 +49,10 @@
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/shadows/CKSrvShadow.h"
-#include "platform/RealGpuFunctions.h"
+#include "platform/real/RealGpuFunctions.h"
 #include "sample/CKLevelDemos.h"
-#include "support/KwnWriters.h"
-#include "support/SampleLevel.h"
+#include "support/core/KwnWriters.h"
+#include "support/graphics/SampleLevel.h"
 
 using namespace testdata;
 

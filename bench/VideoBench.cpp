@@ -12,13 +12,13 @@
 #include "core/objects/CKYellowPages.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitEngine.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/scene/KitScene.h"
 
 namespace {
 

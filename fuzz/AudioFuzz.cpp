@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "formats/AudioChunk.h"
-#include "formats/AudioStreamFile.h"
-#include "formats/AudioWaveStream.h"
+#include "formats/audio/AudioChunk.h"
+#include "formats/audio/AudioStreamFile.h"
+#include "formats/audio/AudioWaveStream.h"
 #include "formats/BinStream.h"
 #include "platform/audio/AudioOutputDevice.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
 #include "platform/audio/StreamHeader.h"
-#include "support/AudioChunks.h"
+#include "support/formats/AudioChunks.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/kit/KitLiveObjects.h"
-#include "support/TestClasses.h"
+#include "support/core/TestClasses.h"
 
 namespace gamefuzz {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/memory/CKMemoryManager.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "support/InputFakes.h"
-#include "support/InputRecords.h"
+#include "support/devices/InputFakes.h"
+#include "support/devices/InputRecords.h"
 
 using namespace testdata;
 

@@ -30,9 +30,9 @@
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/kit/KitLiveObjects.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "support/ByteWriter.h"
-#include "support/TestClasses.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "support/platform/ByteWriter.h"
+#include "support/core/TestClasses.h"
 
 namespace {
 

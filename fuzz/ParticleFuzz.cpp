@@ -6,8 +6,8 @@
 #include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "formats/ParticleStream.h"
-#include "platform/kit/KitParticle.h"
+#include "formats/scene/ParticleStream.h"
+#include "platform/kit/particles/KitParticle.h"
 #include "platform/kit/KitPluginData.h"
 
 namespace {

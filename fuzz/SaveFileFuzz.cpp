@@ -50,9 +50,9 @@
 #include "game/structure/CKY6GameTalc.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
-#include "platform/NullPlatform.h"
-#include "support/TableResolver.h"
-#include "support/TestClasses.h"
+#include "platform/null/NullPlatform.h"
+#include "support/graphics/TableResolver.h"
+#include "support/core/TestClasses.h"
 
 namespace {
 

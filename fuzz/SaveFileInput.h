@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "core/saving/CKSaveFlow.h"
-#include "support/BeaconRecords.h"
-#include "support/ByteWriter.h"
-#include "support/EngineRecords.h"
-#include "support/KwnWriters.h"
-#include "support/ProfileRecords.h"
-#include "support/TestClasses.h"
+#include "support/gameplay/BeaconRecords.h"
+#include "support/platform/ByteWriter.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/game/ProfileRecords.h"
+#include "support/core/TestClasses.h"
 
 namespace fuzzinput {
 

@@ -9,12 +9,12 @@
 #include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "formats/TwoDStream.h"
-#include "platform/kit/KitFont2d.h"
-#include "platform/kit/KitGraphic2d.h"
-#include "platform/kit/KitMaestro2d.h"
-#include "platform/kit/KitPlayer2d.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "formats/2d/TwoDStream.h"
+#include "platform/kit/2d/KitFont2d.h"
+#include "platform/kit/2d/KitGraphic2d.h"
+#include "platform/kit/2d/KitMaestro2d.h"
+#include "platform/kit/2d/KitPlayer2d.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 
 namespace {
 

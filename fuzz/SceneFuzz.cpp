@@ -9,16 +9,16 @@
 
 #include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
-#include "formats/ClumpStream.h"
-#include "formats/FrameListStream.h"
-#include "formats/GeometryStream.h"
+#include "formats/scene/ClumpStream.h"
+#include "formats/scene/FrameListStream.h"
+#include "formats/scene/GeometryStream.h"
 #include "formats/KitPlugins.h"
-#include "formats/MaterialStream.h"
-#include "formats/TeamStream.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitTeam.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "platform/kit/KitTexture.h"
+#include "formats/scene/MaterialStream.h"
+#include "formats/scene/TeamStream.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/scene/KitTeam.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

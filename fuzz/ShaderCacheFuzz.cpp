@@ -11,7 +11,7 @@
 #include "graphics/shaders/CShaderManager.h"
 #include "graphics/shaders/ShaderTokenBuffer.h"
 #include "platform/Platform.h"
-#include "platform/kit/KitShader.h"
+#include "platform/kit/scene/KitShader.h"
 
 namespace {
 

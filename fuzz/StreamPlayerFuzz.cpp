@@ -8,8 +8,8 @@
 #include <string>
 #include <filesystem>
 
-#include "formats/AudioStreamPlayer.h"
-#include "platform/NullPlatform.h"
+#include "formats/audio/AudioStreamPlayer.h"
+#include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioKit.h"
 #include "platform/kit/KitFileSystem.h"

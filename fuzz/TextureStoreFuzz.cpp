@@ -15,9 +15,9 @@
 #include "graphics/textures/CTextureDictionary.h"
 #include "graphics/textures/CTextureStore.h"
 #include "platform/Platform.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "support/MapResolver.h"
-#include "support/TextureChunks.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "support/core/MapResolver.h"
+#include "support/formats/TextureChunks.h"
 
 namespace {
 

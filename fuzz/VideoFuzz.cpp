@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/RealAudio.h"
-#include "support/AudioProbe.h"
-#include "support/AudioProbeRender.h"
+#include "platform/real/RealAudio.h"
+#include "support/formats/AudioProbe.h"
+#include "support/formats/AudioProbeRender.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ interfaces=(src/*/interfaces/*.h)
 threads_status=0
 { grep -rnE 'std::thread([^:]|$)|std::jthread|std::async|pthread_create|SDL_CreateThread|thrd_create' src \
     --include='*.h' --include='*.cpp' || true; } |
-  grep -vE '^src/platform/RealThreads\.(h|cpp):' |
+  grep -vE '^src/platform/real/RealThreads\.(h|cpp):' |
   sed 's/$/: start threads through platform::Threads::StartThread/' | grep . && threads_status=1
 
 order="platform core formats graphics devices gameplay collision heroes cameras scripting effects

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "HeadlessLevel.h"
-#include "collision/CCollisionHit.h"
-#include "collision/CCollisionObject.h"
-#include "collision/CKRaySegment.h"
-#include "collision/CKSrvCollision.h"
+#include "collision/grounds/CCollisionHit.h"
+#include "collision/grounds/CCollisionObject.h"
+#include "collision/grounds/CKRaySegment.h"
+#include "collision/service/CKSrvCollision.h"
 #include "collision/CollisionClassIds.h"
 #include "core/objects/CKYellowPages.h"
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
-#include "collision/pathfinding/CKPFGraphNode.h"
-#include "collision/pathfinding/CKPFGraphTransition.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/objects/CKYellowPages.h"

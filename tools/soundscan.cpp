@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "support/SampleSounds.h"
+#include "support/formats/SampleSounds.h"
 
 namespace {
 

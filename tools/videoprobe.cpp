@@ -14,7 +14,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
 

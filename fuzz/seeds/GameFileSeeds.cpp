@@ -12,13 +12,13 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "game/GameClassIds.h"
 #include "graphics/GraphicsClassIds.h"
-#include "support/EngineRecords.h"
-#include "support/GameManagerRecords.h"
-#include "support/KwnWriters.h"
-#include "support/SampleDataFiles.h"
-#include "support/SampleGame.h"
-#include "support/SampleLevelSounds.h"
-#include "support/TestClasses.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/GameManagerRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/game/SampleDataFiles.h"
+#include "support/game/SampleGame.h"
+#include "support/devices/SampleLevelSounds.h"
+#include "support/core/TestClasses.h"
 
 using namespace testdata;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/InputRecords.h"
-#include "support/SceneChunks.h"
+#include "support/devices/InputRecords.h"
+#include "support/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -9,10 +9,10 @@
 #include "core/loc/CLocManager.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
-#include "support/EngineRecords.h"
-#include "support/KwnWriters.h"
-#include "support/SampleDataFiles.h"
-#include "support/SampleFrontEnd.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/game/SampleDataFiles.h"
+#include "support/game/SampleFrontEnd.h"
 
 using namespace testdata;
 

@@ -5,8 +5,8 @@
 
 #include "fuzz/seeds/SeedMain.h"
 #include "platform/PngFile.h"
-#include "support/ByteWriter.h"
-#include "support/PngBytes.h"
+#include "support/platform/ByteWriter.h"
+#include "support/platform/PngBytes.h"
 
 using namespace testdata;
 

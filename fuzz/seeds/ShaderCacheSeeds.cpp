@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/ShaderCacheBytes.h"
+#include "support/graphics/ShaderCacheBytes.h"
 
 using namespace testdata;
 

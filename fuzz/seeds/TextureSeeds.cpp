@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/PluginChunks.h"
-#include "support/TextureChunks.h"
+#include "support/formats/PluginChunks.h"
+#include "support/formats/TextureChunks.h"
 
 using namespace testdata;
 

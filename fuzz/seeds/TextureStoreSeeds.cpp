@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/TextureChunks.h"
+#include "support/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/ByteWriter.h"
-#include "support/SampleModel.h"
-#include "support/TextureChunks.h"
+#include "support/platform/ByteWriter.h"
+#include "support/graphics/SampleModel.h"
+#include "support/formats/TextureChunks.h"
 
 namespace {
 

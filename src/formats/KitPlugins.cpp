@@ -1,13 +1,13 @@
 #include "formats/KitPlugins.h"
 
 #include "formats/BinStream.h"
-#include "formats/GeometryStream.h"
-#include "formats/HAnimStream.h"
+#include "formats/scene/GeometryStream.h"
+#include "formats/anim/HAnimStream.h"
 #include "formats/KitError.h"
 #include "formats/KitFieldReader.h"
-#include "formats/MatFxStream.h"
-#include "formats/ParticleStream.h"
-#include "formats/SkinStream.h"
+#include "formats/scene/MatFxStream.h"
+#include "formats/scene/ParticleStream.h"
+#include "formats/anim/SkinStream.h"
 
 namespace {
 

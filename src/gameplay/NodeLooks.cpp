@@ -8,7 +8,7 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/scene/CNode.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 namespace {
 

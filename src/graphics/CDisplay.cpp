@@ -21,13 +21,13 @@
 #include "graphics/scene/CSGMovable.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitImmediate.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/textures/KitTexture.h"
 
 KitCamera* g_pMainCamera = nullptr;
 KitCamera* g_p2DCamera = nullptr;

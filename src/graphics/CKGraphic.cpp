@@ -26,7 +26,7 @@
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/kit/KitEngine.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CKGraphic);
 

@@ -5,7 +5,7 @@
 #include "platform/Gpu.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"
-#include "platform/RealPlatform.h"
+#include "platform/real/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 
@@ -14,15 +14,15 @@
 #include <string>
 #include <utility>
 
-#include "platform/NullPlatform.h"
-#include "platform/RealClock.h"
-#include "platform/FrameCapture.h"
-#include "platform/RecordFormat.h"
-#include "platform/RecordPlatform.h"
-#include "platform/ReplayPlatform.h"
-#include "platform/RealFiles.h"
-#include "platform/RealSystem.h"
-#include "platform/RealThreads.h"
+#include "platform/null/NullPlatform.h"
+#include "platform/real/RealClock.h"
+#include "platform/seams/FrameCapture.h"
+#include "platform/record/RecordFormat.h"
+#include "platform/record/RecordPlatform.h"
+#include "platform/record/ReplayPlatform.h"
+#include "platform/real/RealFiles.h"
+#include "platform/real/RealSystem.h"
+#include "platform/real/RealThreads.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
-#include "collision/CCollisionObject.h"
+#include "collision/grounds/CCollisionObject.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkShuttle);

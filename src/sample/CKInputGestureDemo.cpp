@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "devices/input/blocks/CKInputBlock.h"
-#include "devices/input/blocks/CKInputBlockPosition.h"
+#include "devices/input/blocks/positions/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
 
 bool CKInputGestureDemo::s_bTell = true;

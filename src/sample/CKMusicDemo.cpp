@@ -2,12 +2,12 @@
 
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKYellowPages.h"
-#include "devices/sound/CKMusicPlayList.h"
+#include "devices/sound/streams/CKMusicPlayList.h"
 #include "devices/sound/CKSoundManager.h"
-#include "devices/sound/CKSrvMusic.h"
-#include "devices/sound/CKStreamGroup.h"
-#include "devices/sound/CKStreamManager.h"
-#include "devices/sound/CKStreamObject.h"
+#include "devices/sound/streams/CKSrvMusic.h"
+#include "devices/sound/streams/CKStreamGroup.h"
+#include "devices/sound/streams/CKStreamManager.h"
+#include "devices/sound/streams/CKStreamObject.h"
 
 namespace {
 

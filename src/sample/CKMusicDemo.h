@@ -10,10 +10,10 @@
 // level's stream objects are, in order: the music track and the speech.
 #include <cstdint>
 
-#include "devices/sound/CKMusicPlayList.h"
-#include "devices/sound/CKSrvMusic.h"
-#include "devices/sound/CKStreamGroup.h"
-#include "devices/sound/CKStreamObject.h"
+#include "devices/sound/streams/CKMusicPlayList.h"
+#include "devices/sound/streams/CKSrvMusic.h"
+#include "devices/sound/streams/CKStreamGroup.h"
+#include "devices/sound/streams/CKStreamObject.h"
 
 class CKMusicDemo {
 public:

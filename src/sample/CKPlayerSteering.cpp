@@ -4,7 +4,7 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
 
 CKActionMap* CKPlayerSteering::FindMap() {

@@ -19,7 +19,7 @@
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputDeviceMaker.h"
+#include "devices/input/hardware/CKInputDeviceMaker.h"
 #include "devices/sound/TestSoundCard.h"
 #include "graphics/CheckDirectXVersion.h"
 #include "platform/EventLoop.h"

@@ -21,7 +21,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKTimer.h"
-#include "formats/AudioStreamPlayer.h"
+#include "formats/audio/AudioStreamPlayer.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Platform.h"

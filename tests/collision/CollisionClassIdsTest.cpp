@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/CollisionClassIds.h"
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 
 using namespace testdata;
 

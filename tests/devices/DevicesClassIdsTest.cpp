@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/DevicesClassIds.h"
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 
 using namespace testdata;
 

@@ -7,8 +7,8 @@
 #include "devices/input/CKInput.h"
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/TestSoundCard.h"
-#include "platform/NullPlatform.h"
-#include "SoundRig.h"
+#include "platform/null/NullPlatform.h"
+#include "devices/sound/SoundRig.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "formats/BinStream.h"
-#include "formats/ClumpStream.h"
+#include "formats/scene/ClumpStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
-#include "platform/kit/KitScene.h"
-#include "support/SceneChunks.h"
-#include "support/TextureChunks.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/formats/SceneChunks.h"
+#include "support/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "formats/KitError.h"
-#include "support/SceneChunks.h"
-#include "support/TextureChunks.h"
+#include "support/formats/SceneChunks.h"
+#include "support/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -7,8 +7,8 @@
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "support/TextureChunks.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "support/formats/TextureChunks.h"
 
 class TextureTestBase : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 
 #include "game/manager/CKY6GameManager.h"
 #include "game/GameClassIds.h"
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 
 using namespace testdata;
 

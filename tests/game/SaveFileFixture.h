@@ -12,9 +12,9 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/saving/CKSavingManager.h"
-#include "platform/NullPlatform.h"
-#include "support/EngineFixture.h"
-#include "support/TestFiles.h"
+#include "platform/null/NullPlatform.h"
+#include "support/core/EngineFixture.h"
+#include "support/platform/TestFiles.h"
 
 class SaveFileFixture : public testdata::LoaderFixture {
 protected:

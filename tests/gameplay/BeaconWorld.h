@@ -18,9 +18,9 @@
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
-#include "support/BeaconRecords.h"
-#include "support/EngineRecords.h"
-#include "support/FakeCameraService.h"
+#include "support/gameplay/BeaconRecords.h"
+#include "support/core/EngineRecords.h"
+#include "support/gameplay/FakeCameraService.h"
 
 namespace beaconworld {
 

@@ -3,7 +3,7 @@
 
 #include "core/runtime/CKTimer.h"
 #include "gameplay/CKSimpleHook.h"
-#include "graphics/scene/CSGAnchor.h"
+#include "graphics/scene/nodes/CSGAnchor.h"
 
 namespace {
 

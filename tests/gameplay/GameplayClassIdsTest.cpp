@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/GameplayClassIds.h"
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 
 using namespace testdata;
 

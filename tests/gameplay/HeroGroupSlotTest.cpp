@@ -4,8 +4,8 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
-#include "support/FakeHeroes.h"
-#include "support/FakeManagers.h"
+#include "support/gameplay/FakeHeroes.h"
+#include "support/core/FakeManagers.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/FakeManagers.h"
-#include "support/LifeRecords.h"
+#include "support/core/FakeManagers.h"
+#include "support/gameplay/LifeRecords.h"
 
 using namespace lifetest;
 using Strings = std::vector<std::string>;

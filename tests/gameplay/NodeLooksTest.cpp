@@ -13,8 +13,8 @@
 #include "graphics/SceneFixture.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/render/CMaterial.h"
-#include "platform/kit/KitTexture.h"
-#include "support/FakeCameraService.h"
+#include "platform/kit/textures/KitTexture.h"
+#include "support/gameplay/FakeCameraService.h"
 
 namespace nodelooks {
 

@@ -12,9 +12,9 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
-#include "support/FakeHeroes.h"
-#include "support/FakeCameraService.h"
-#include "support/FakeManagers.h"
+#include "support/gameplay/FakeHeroes.h"
+#include "support/gameplay/FakeCameraService.h"
+#include "support/core/FakeManagers.h"
 
 namespace potiontest {
 

@@ -11,8 +11,8 @@
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CSectorAnimation.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "platform/kit/KitAnimation.h"
-#include "support/AnimationRecords.h"
+#include "platform/kit/anim/KitAnimation.h"
+#include "support/graphics/AnimationRecords.h"
 
 namespace scenetest {
 

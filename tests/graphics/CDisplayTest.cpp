@@ -13,11 +13,11 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKThreads.h"
-#include "platform/RealClock.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/real/RealClock.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/textures/KitRaster.h"
 
 namespace graphicstest {
 namespace {

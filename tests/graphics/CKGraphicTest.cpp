@@ -14,15 +14,15 @@
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"
-#include "platform/RealGpu.h"
-#include "platform/RealWindow.h"
-#include "platform/kit/KitAnimation.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/real/RealGpu.h"
+#include "platform/real/RealWindow.h"
+#include "platform/kit/anim/KitAnimation.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitEngine.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitTexture.h"
-#include "support/EngineFixture.h"
-#include "support/Sanitizers.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitTexture.h"
+#include "support/core/EngineFixture.h"
+#include "support/platform/Sanitizers.h"
 
 using platform::NullPlatform;
 using namespace graphicstest;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/CheckDirectXVersion.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "graphics/CKGraphic.h"
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderer.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 
 namespace graphicstest {
 

@@ -9,10 +9,10 @@
 #include "core/runtime/CKServiceManager.h"
 #include "graphics/textures/CTextureStore.h"
 #include "platform/kit/KitLiveObjects.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "support/EngineFixture.h"
-#include "support/GraphicsServices.h"
-#include "support/KwnWriters.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "support/core/EngineFixture.h"
+#include "support/graphics/GraphicsServices.h"
+#include "support/core/KwnWriters.h"
 
 namespace graphicstest {
 

@@ -21,12 +21,12 @@
 #include "graphics/textures/CTextureStore.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitLiveObjects.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "support/EngineFixture.h"
-#include "support/EngineRecords.h"
-#include "support/GraphicsRecords.h"
-#include "support/KwnWriters.h"
-#include "support/SampleLevel.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "support/core/EngineFixture.h"
+#include "support/core/EngineRecords.h"
+#include "support/graphics/GraphicsRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/graphics/SampleLevel.h"
 
 using namespace testdata;
 

@@ -6,13 +6,13 @@
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitEngine.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitScene.h"
-#include "support/SceneChunks.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/formats/SceneChunks.h"
 
 namespace nullkit {
 

@@ -10,8 +10,8 @@
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
-#include "platform/kit/KitMatFx.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitMatFx.h"
+#include "platform/kit/scene/KitScene.h"
 #include "SceneTestSupport.h"
 
 namespace scenetest {

@@ -16,8 +16,8 @@
 #include "core/saving/CKSavingManager.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRendable.h"
-#include "support/ByteWriter.h"
-#include "support/TableResolver.h"
+#include "support/platform/ByteWriter.h"
+#include "support/graphics/TableResolver.h"
 
 namespace scenetest {
 

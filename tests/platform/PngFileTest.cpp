@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/PngFile.h"
-#include "support/GoldenPicture.h"
-#include "support/PngBytes.h"
+#include "support/platform/GoldenPicture.h"
+#include "support/platform/PngBytes.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "gameplay/beacons/CKHkItemBase.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/scene/CNode.h"
-#include "support/SampleBonuses.h"
+#include "support/sample/SampleBonuses.h"
 
 using namespace testdata;
 

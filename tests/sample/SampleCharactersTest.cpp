@@ -14,14 +14,14 @@
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/render/CSkinGeometry.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "platform/kit/KitHAnim.h"
-#include "platform/kit/KitSkin.h"
-#include "platform/kit/KitScene.h"
-#include "support/SampleCharacter.h"
+#include "platform/kit/anim/KitHAnim.h"
+#include "platform/kit/anim/KitSkin.h"
+#include "platform/kit/scene/KitScene.h"
+#include "support/graphics/SampleCharacter.h"
 #include "sample/DemonstrationFixture.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
-#include "support/SampleCharacters.h"
-#include "support/SampleCollision.h"
+#include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleCollision.h"
 
 using namespace testdata;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sample/SampleClassIds.h"
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 
 using namespace testdata;
 

@@ -24,7 +24,7 @@
 #include "graphics/postfx/CDistortionScreenFx.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
-#include "support/SampleGame.h"
+#include "support/game/SampleGame.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;

@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "collision/CGround.h"
+#include "collision/grounds/CGround.h"
 #include "sample/CKHkShuttle.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
-#include "support/SampleCollision.h"
+#include "support/sample/SampleCollision.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

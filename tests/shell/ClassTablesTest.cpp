@@ -1,7 +1,7 @@
 // Every subsystem's classes in the binary that links them all, as the program does.
 #include <gtest/gtest.h>
 
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 #include "sample/SampleClassIds.h"
 
 using namespace testdata;

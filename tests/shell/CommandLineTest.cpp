@@ -7,7 +7,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CGameDescription.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "shell/WinMain.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
-#include "support/FakeDisplay.h"
-#include "support/FakeManagers.h"
+#include "support/graphics/FakeDisplay.h"
+#include "support/core/FakeManagers.h"
 
 using namespace platform;
 using namespace testdata;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/runtime/CApplicationRecord.h"
-#include "platform/NullPlatform.h"
+#include "platform/null/NullPlatform.h"
 #include "shell/WinMain.h"
 
 using platform::NullPlatform;

@@ -1,7 +1,7 @@
 // The interface's classes and those below them, as the ui suite links them.
 #include <gtest/gtest.h>
 
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 #include "ui/UiClassIds.h"
 
 using namespace testdata;

@@ -1,8 +1,8 @@
 // A bonus of the game's pool thrown onto a ground the collision service answers from.
 #include <gtest/gtest.h>
 
-#include "collision/CollisionWorld.h"
-#include "support/BonusFakes.h"
+#include "collision/service/CollisionWorld.h"
+#include "support/gameplay/BonusFakes.h"
 #include "world/CKGrpY6BonusPool.h"
 
 namespace worldbonus {

@@ -1,7 +1,7 @@
 // The world devices' classes and those below them, as the world suite links them.
 #include <gtest/gtest.h>
 
-#include "support/ClassTables.h"
+#include "support/core/ClassTables.h"
 #include "world/WorldClassIds.h"
 
 using namespace testdata;

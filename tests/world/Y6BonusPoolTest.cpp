@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/loading/RecordErrors.h"
-#include "support/BonusFakes.h"
-#include "support/BonusRecords.h"
+#include "support/gameplay/BonusFakes.h"
+#include "support/gameplay/BonusRecords.h"
 #include "world/CKGrpY6BonusPool.h"
 
 using bonustest::BonusWorld;

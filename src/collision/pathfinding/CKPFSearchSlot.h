@@ -5,7 +5,7 @@
 // with Reset when it arrives or gives up.
 #include <cstdint>
 
-#include "collision/pathfinding/CKPFCellMap.h"
+#include "collision/pathfinding/areas/CKPFCellMap.h"
 #include "collision/pathfinding/PFRecords.h"
 #include "core/math/CVector3.h"
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "collision/CKRaySegment.h"
-#include "collision/CKSrvCollision.h"
-#include "collision/CollisionQueryRecords.h"
-#include "collision/pathfinding/CKPFGraphNode.h"
-#include "collision/pathfinding/CKPFGraphTransition.h"
+#include "collision/grounds/CKRaySegment.h"
+#include "collision/service/CKSrvCollision.h"
+#include "collision/grounds/CollisionQueryRecords.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/io/CKStream.h"

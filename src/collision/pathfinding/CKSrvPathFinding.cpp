@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "collision/CollisionLoadErrors.h"
-#include "collision/pathfinding/CKPFGraphNode.h"
-#include "collision/pathfinding/CKPFGraphTransition.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/io/CKStream.h"
 #include "core/memory/CKMemoryManager.h"

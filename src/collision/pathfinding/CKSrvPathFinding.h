@@ -15,7 +15,7 @@
 #include "collision/pathfinding/CKPFCellSearch.h"
 #include "collision/pathfinding/CKPFNodeSearch.h"
 #include "collision/pathfinding/CKPFSearchSlot.h"
-#include "collision/pathfinding/CKQuadTreeRoot.h"
+#include "collision/pathfinding/areas/CKQuadTreeRoot.h"
 #include "collision/pathfinding/PFRecords.h"
 #include "collision/pathfinding/PFStatus.h"
 #include "gameplay/interfaces/CKSrvPathFindingInterface.h"

@@ -2,9 +2,9 @@
 // tests, doors, the nearest position, and blocking areas.
 #include <cmath>
 
-#include "collision/pathfinding/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "collision/pathfinding/CKPathFindingCpnt.h"
-#include "collision/pathfinding/CKPFGraphTransition.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/math/CSegment2D.h"

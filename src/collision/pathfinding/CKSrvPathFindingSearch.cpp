@@ -1,8 +1,8 @@
 // The path-finding service's routes: the route of areas (FindPath, and the first phase
 // of a travel request), the leg searches over one area's cells, and handing the points
 // out one by one.
-#include "collision/pathfinding/CKPFGraphNode.h"
-#include "collision/pathfinding/CKPFGraphTransition.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 
 namespace {

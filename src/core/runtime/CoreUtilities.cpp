@@ -7,7 +7,7 @@
 
 #include "core/math/CVector3.h"
 #include "platform/Platform.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 #include "platform/System.h"
 
 void DebugHook(int, const char*) {}

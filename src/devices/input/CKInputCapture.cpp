@@ -4,15 +4,15 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKGlyphAnimation.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputBinding.h"
-#include "devices/input/CKInputFilter.h"
-#include "devices/input/CKInputKeyboardBase.h"
-#include "devices/input/CKInputMapping.h"
-#include "devices/input/CKInputMouseBase.h"
-#include "devices/input/CKInputPadBase.h"
+#include "devices/input/bindings/CKInputBinding.h"
+#include "devices/input/bindings/CKInputFilter.h"
+#include "devices/input/hardware/CKInputKeyboardBase.h"
+#include "devices/input/bindings/CKInputMapping.h"
+#include "devices/input/hardware/CKInputMouseBase.h"
+#include "devices/input/hardware/CKInputPadBase.h"
 
 namespace {
 

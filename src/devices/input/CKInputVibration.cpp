@@ -5,7 +5,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputPadBase.h"
+#include "devices/input/hardware/CKInputPadBase.h"
 #include "devices/input/CKVibrationData.h"
 
 namespace {

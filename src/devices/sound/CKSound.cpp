@@ -9,7 +9,7 @@
 #include "devices/sound/CKSoundInstance.h"
 #include "devices/sound/CKSoundInstanceManager.h"
 #include "devices/sound/CKSoundManager.h"
-#include "devices/sound/CKStreamManager.h"
+#include "devices/sound/streams/CKStreamManager.h"
 #include "devices/sound/CKWave.h"
 
 K_REGISTER_CLASS(CKSound);

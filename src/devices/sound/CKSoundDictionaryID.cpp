@@ -5,7 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/CKSound.h"
-#include "devices/sound/SoundRecords.h"
+#include "devices/sound/streams/SoundRecords.h"
 #include "formats/KitError.h"
 
 K_REGISTER_CLASS(CKSoundDictionaryID);

@@ -16,9 +16,9 @@
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundVoice.h"
-#include "devices/sound/CKStreamManager.h"
+#include "devices/sound/streams/CKStreamManager.h"
 #include "devices/sound/CKWave.h"
-#include "devices/sound/SoundRecords.h"
+#include "devices/sound/streams/SoundRecords.h"
 #include "formats/KitError.h"
 #include "platform/audio/AudioKit.h"
 

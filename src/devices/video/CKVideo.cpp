@@ -24,8 +24,8 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/textures/TextureNames.h"
 #include "platform/Video.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/structure/CKGameSpawnPoint.h"
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGameStructure.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/sound/CKSoundInstanceManager.h"
 #include "devices/sound/CKSoundListener.h"

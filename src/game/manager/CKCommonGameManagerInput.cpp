@@ -5,13 +5,13 @@
 #include <iterator>
 
 #include "core/objects/CKYellowPages.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputBinding.h"
-#include "devices/input/CKInputFilter.h"
-#include "devices/input/CKInputKeyboardBase.h"
-#include "devices/input/CKInputMapping.h"
-#include "devices/input/CKInputPadBase.h"
+#include "devices/input/bindings/CKInputBinding.h"
+#include "devices/input/bindings/CKInputFilter.h"
+#include "devices/input/hardware/CKInputKeyboardBase.h"
+#include "devices/input/bindings/CKInputMapping.h"
+#include "devices/input/hardware/CKInputPadBase.h"
 #include "game/manager/CKCommonGameManager.h"
 #include "ui/flash/CKFlashManager.h"
 

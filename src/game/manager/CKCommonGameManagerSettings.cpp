@@ -9,7 +9,7 @@
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGameStructure.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputPad.h"
+#include "devices/input/hardware/CKInputPad.h"
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/CKGraphic.h"

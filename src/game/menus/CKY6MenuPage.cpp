@@ -4,7 +4,7 @@
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"

@@ -6,7 +6,7 @@
 #include "core/loading/RecordErrors.h"
 #include "core/loading/TextureByNameReader.h"
 #include "core/saving/CKSavingManager.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

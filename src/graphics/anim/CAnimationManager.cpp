@@ -9,7 +9,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "graphics/anim/CSectorAnimation.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitAnimation.h"
+#include "platform/kit/anim/KitAnimation.h"
 
 K_REGISTER_CLASS(CAnimationManager);
 

@@ -9,9 +9,9 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitAnimation.h"
-#include "platform/kit/KitHAnim.h"
-#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/anim/KitAnimation.h"
+#include "platform/kit/anim/KitHAnim.h"
+#include "platform/kit/anim/KitInterpolator.h"
 
 namespace {
 constexpr const char* kControllerRecord = "animation controller";

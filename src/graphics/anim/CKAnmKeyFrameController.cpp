@@ -5,8 +5,8 @@
 
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "platform/kit/KitAnimation.h"
-#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/anim/KitAnimation.h"
+#include "platform/kit/anim/KitInterpolator.h"
 
 K_REGISTER_CLASS(CKAnmKeyFrameController);
 

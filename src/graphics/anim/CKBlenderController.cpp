@@ -8,7 +8,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/anim/KitInterpolator.h"
 
 K_REGISTER_CLASS(CKBlenderController);
 

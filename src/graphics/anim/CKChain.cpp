@@ -6,8 +6,8 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "platform/kit/KitHAnim.h"
-#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/anim/KitHAnim.h"
+#include "platform/kit/anim/KitInterpolator.h"
 #include "platform/kit/KitMatrix.h"
 
 static_assert(sizeof(CMatrix) == sizeof(KitMatrix), "node and bone matrices share the kit's layout");

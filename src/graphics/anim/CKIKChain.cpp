@@ -10,8 +10,8 @@
 #include "core/runtime/CKTimer.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitHAnim.h"
-#include "platform/kit/KitInterpolator.h"
+#include "platform/kit/anim/KitHAnim.h"
+#include "platform/kit/anim/KitInterpolator.h"
 #include "platform/kit/KitMatrix.h"
 
 K_REGISTER_CLASS(CKIKChain);

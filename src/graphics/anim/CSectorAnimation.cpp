@@ -7,12 +7,12 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "formats/AnimationStream.h"
+#include "formats/anim/AnimationStream.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/textures/KitChunkReader.h"
-#include "platform/kit/KitAnimation.h"
+#include "platform/kit/anim/KitAnimation.h"
 
 K_REGISTER_CLASS(CSectorAnimation);
 

@@ -14,10 +14,10 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/textures/TextureRaster.h"
-#include "platform/kit/KitCamera.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/scene/KitCamera.h"
+#include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CDistortionScreenData);
 

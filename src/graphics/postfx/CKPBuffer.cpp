@@ -9,9 +9,9 @@
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/textures/TextureRaster.h"
-#include "platform/kit/KitCamera.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/scene/KitCamera.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CKPBuffer);
 

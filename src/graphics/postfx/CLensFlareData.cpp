@@ -6,7 +6,7 @@
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/textures/TextureNames.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CLensFlareData);
 

@@ -9,11 +9,11 @@
 #include "graphics/postfx/CLensFlareData.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/render/CRenderer.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CLensFlareFx);
 

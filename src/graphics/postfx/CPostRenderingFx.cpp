@@ -18,9 +18,9 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/textures/TextureRaster.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CPostRenderingFx);
 

@@ -4,11 +4,11 @@
 #include "core/math/CColor.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CRenderer.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace offscreen {
 

@@ -16,11 +16,11 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
-#include "platform/kit/KitRaster.h"
+#include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CBackgroundManager);
 

@@ -11,9 +11,9 @@
 #include "graphics/render/KitChunkStream.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CGeometry);
 

@@ -11,10 +11,10 @@
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitCamera.h"
-#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/scene/KitCamera.h"
+#include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CKSurfaceParticlesRendable);
 

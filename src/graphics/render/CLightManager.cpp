@@ -7,10 +7,10 @@
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CLightSet.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/CSGLight.h"
+#include "graphics/scene/nodes/CSGLight.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CLightManager);
 

@@ -13,9 +13,9 @@
 #include "graphics/CDisplay.h"
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/CSGLight.h"
+#include "graphics/scene/nodes/CSGLight.h"
 #include "graphics/scene/SceneLoadErrors.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CLightSet);
 

@@ -13,9 +13,9 @@
 #include "graphics/render/RenderScreenEffectAtomic.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
-#include "platform/kit/KitMatFx.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/scene/KitMatFx.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CMaterial);
 

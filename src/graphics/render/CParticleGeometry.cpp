@@ -11,10 +11,10 @@
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/TextureNames.h"
-#include "platform/kit/KitParticle.h"
-#include "platform/kit/KitParticleTank.h"
+#include "platform/kit/particles/KitParticle.h"
+#include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CParticleGeometry);
 

@@ -26,11 +26,11 @@
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "graphics/spawn/CSpawnManager.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitWorld.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/scene/KitWorld.h"
 
 K_REGISTER_CLASS(CRenderer);
 

@@ -2,7 +2,7 @@
 
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/CKGraphic.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CSkinGeometry);
 

@@ -3,11 +3,11 @@
 #include "core/io/CKStream.h"
 #include "core/runtime/CoreUtilities.h"
 #include "formats/BinStream.h"
-#include "formats/ClumpStream.h"
+#include "formats/scene/ClumpStream.h"
 #include "formats/KitChildChunk.h"
 #include "formats/KitError.h"
 #include "graphics/textures/KitChunkReader.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 KitChunkStream::KitChunkStream(CKStream* a_pStream) : m_pBinStream(OpenKitChunkReader(a_pStream)) {}
 

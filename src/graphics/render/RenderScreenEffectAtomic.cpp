@@ -9,9 +9,9 @@
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitPluginData.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitSkin.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/anim/KitSkin.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

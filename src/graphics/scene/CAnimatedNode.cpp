@@ -10,7 +10,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "formats/BinStream.h"
-#include "formats/FrameListStream.h"
+#include "formats/scene/FrameListStream.h"
 #include "formats/KitError.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
@@ -19,12 +19,12 @@
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/KitChunkReader.h"
-#include "platform/kit/KitAnimation.h"
-#include "platform/kit/KitCamera.h"
-#include "platform/kit/KitHAnim.h"
-#include "platform/kit/KitInterpolator.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitSkin.h"
+#include "platform/kit/anim/KitAnimation.h"
+#include "platform/kit/scene/KitCamera.h"
+#include "platform/kit/anim/KitHAnim.h"
+#include "platform/kit/anim/KitInterpolator.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/anim/KitSkin.h"
 
 K_REGISTER_CLASS(CAnimatedNode);
 

@@ -9,8 +9,8 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
-#include "platform/kit/KitCamera.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitCamera.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CNode);
 

@@ -7,7 +7,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CSGLeaf);
 

@@ -8,7 +8,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKSavingManager.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CSGMovable);
 

@@ -3,7 +3,7 @@
 #include "core/io/CKStream.h"
 #include "graphics/shaders/CShaderConstant.h"
 #include "graphics/shaders/ShaderTokenBuffer.h"
-#include "platform/kit/KitShader.h"
+#include "platform/kit/scene/KitShader.h"
 
 const CShaderStageCalls CDeviceShader::s_VertexCalls = {
     &KitVertexShaderSetConstantF,      &KitVertexShaderSetConstantB,           &CShaderConstant::GetVertexFloats,

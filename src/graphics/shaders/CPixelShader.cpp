@@ -1,6 +1,6 @@
 #include "graphics/shaders/CPixelShader.h"
 
-#include "platform/kit/KitShader.h"
+#include "platform/kit/scene/KitShader.h"
 
 CPixelShader::CPixelShader(KitShader* a_pHandle) : CDeviceShader(a_pHandle, s_PixelCalls) {}
 

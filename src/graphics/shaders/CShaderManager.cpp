@@ -13,9 +13,9 @@
 #include "graphics/shaders/ShaderCreate.h"
 #include "graphics/shaders/ShaderTokenBuffer.h"
 #include "platform/Files.h"
-#include "platform/kit/KitShader.h"
-#include "platform/kit/KitScene.h"
-#include "platform/kit/KitSkin.h"
+#include "platform/kit/scene/KitShader.h"
+#include "platform/kit/scene/KitScene.h"
+#include "platform/kit/anim/KitSkin.h"
 
 K_REGISTER_CLASS(CShaderManager);
 

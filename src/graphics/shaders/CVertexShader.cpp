@@ -1,6 +1,6 @@
 #include "graphics/shaders/CVertexShader.h"
 
-#include "platform/kit/KitShader.h"
+#include "platform/kit/scene/KitShader.h"
 
 CVertexShader::CVertexShader(KitShader* a_pHandle) : CDeviceShader(a_pHandle, s_VertexCalls) {}
 

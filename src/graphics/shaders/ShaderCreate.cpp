@@ -8,7 +8,7 @@
 #include "graphics/shaders/CShaderManager.h"
 #include "graphics/shaders/CVertexShader.h"
 #include "graphics/shaders/ShaderTokenBuffer.h"
-#include "platform/kit/KitShader.h"
+#include "platform/kit/scene/KitShader.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 
 K_REGISTER_CLASS(CKSrvShadow);
 

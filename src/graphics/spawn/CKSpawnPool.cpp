@@ -16,7 +16,7 @@
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPoolParams.h"
 #include "graphics/spawn/CSpawnPoolRenderParam.h"
-#include "platform/kit/KitHAnim.h"
+#include "platform/kit/anim/KitHAnim.h"
 
 K_REGISTER_CLASS(CKSpawnPool);
 

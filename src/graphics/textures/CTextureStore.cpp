@@ -3,16 +3,16 @@
 #include "core/io/CKStream.h"
 #include "core/memory/CKMemoryManager.h"
 #include "formats/BinStream.h"
-#include "formats/ImageStream.h"
+#include "formats/textures/ImageStream.h"
 #include "graphics/CKGLError.h"
 #include "graphics/textures/CTextureDictionary.h"
 #include "graphics/textures/KitChunkReader.h"
 #include "graphics/textures/TextureDataError.h"
 #include "graphics/textures/TextureRaster.h"
-#include "platform/kit/KitImage.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitImage.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

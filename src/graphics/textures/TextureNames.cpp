@@ -6,8 +6,8 @@
 #include "core/io/CKStream.h"
 #include "core/loading/TextureByNameReader.h"
 #include "core/runtime/CoreUtilities.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CKGraphic.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitRasterImage.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitRasterImage.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

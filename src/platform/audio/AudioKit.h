@@ -2,7 +2,7 @@
 // The audio kit's playing side: the output device, voices that play waves in 3D and the
 // listener, built on the platform's audio output (platform/Audio.h). The stream players
 // that play audio stream files from disk stand with the stream reader
-// (formats/AudioStreamPlayer.h). All calls are made on the main thread.
+// (formats/audio/AudioStreamPlayer.h). All calls are made on the main thread.
 #include <cstdint>
 
 #include "platform/audio/AudioOutputDevice.h"

@@ -9,9 +9,9 @@
 #include "platform/ForwardingPlatform.h"
 #include "platform/Gpu.h"
 #include "platform/Platform.h"
-#include "platform/kit/KitAnimation.h"
+#include "platform/kit/anim/KitAnimation.h"
 #include "platform/kit/KitDevice.h"
-#include "platform/kit/KitScene.h"
+#include "platform/kit/scene/KitScene.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/kit/KitCamera.h"
+#include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitDevice.h"
-#include "platform/kit/KitRaster.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "platform/kit/textures/KitTexture.h"
 
 namespace {
 

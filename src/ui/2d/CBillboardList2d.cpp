@@ -7,10 +7,10 @@
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "platform/kit/KitBrush2d.h"
-#include "platform/kit/KitPath2d.h"
-#include "platform/kit/KitTexture.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "platform/kit/2d/KitBrush2d.h"
+#include "platform/kit/2d/KitPath2d.h"
+#include "platform/kit/textures/KitTexture.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 #include "ui/2d/Object2dRecords.h"
 
 K_REGISTER_CLASS(CBillboardList2d);

@@ -8,7 +8,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 #include "ui/2d/CScene2d.h"
 
 K_REGISTER_CLASS(CContainer2d);

@@ -18,11 +18,11 @@
 #include "graphics/textures/TextureRaster.h"
 #include "platform/Files.h"
 #include "platform/PngFile.h"
-#include "platform/kit/KitBrush2d.h"
-#include "platform/kit/KitImage.h"
-#include "platform/kit/KitPath2d.h"
-#include "platform/kit/KitTexture.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "platform/kit/2d/KitBrush2d.h"
+#include "platform/kit/textures/KitImage.h"
+#include "platform/kit/2d/KitPath2d.h"
+#include "platform/kit/textures/KitTexture.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 #include "ui/2d/Object2dRecords.h"
 
 namespace {

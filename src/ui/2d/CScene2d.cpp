@@ -5,7 +5,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/Scoped2dRenderStates.h"
 

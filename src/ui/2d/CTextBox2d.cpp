@@ -20,10 +20,10 @@
 #include "formats/BinStream.h"
 #include "formats/KitChildChunk.h"
 #include "formats/KitError.h"
-#include "formats/TwoDStream.h"
+#include "formats/2d/TwoDStream.h"
 #include "graphics/render/KitChunkStream.h"
-#include "platform/kit/KitBrush2d.h"
-#include "platform/kit/KitToolkit2d.h"
+#include "platform/kit/2d/KitBrush2d.h"
+#include "platform/kit/2d/KitToolkit2d.h"
 
 namespace textbox_internal {
 

@@ -11,11 +11,11 @@
 #include "core/saving/CKSavingManager.h"
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
-#include "formats/TwoDStream.h"
+#include "formats/2d/TwoDStream.h"
 #include "graphics/textures/TextureNames.h"
-#include "platform/kit/KitBrush2d.h"
-#include "platform/kit/KitPath2d.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/2d/KitBrush2d.h"
+#include "platform/kit/2d/KitPath2d.h"
+#include "platform/kit/textures/KitTexture.h"
 
 Brush2d* ReadBrushRecord(CKStream* a_pStream, const char* a_szRecord) {
     KitErrorClear();

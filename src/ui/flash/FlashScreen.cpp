@@ -4,7 +4,7 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
-#include "platform/kit/KitGraphic2d.h"
+#include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/KitMatrix.h"
 
 namespace flashscreen {

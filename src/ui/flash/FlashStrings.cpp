@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/kit/KitFont2d.h"
-#include "platform/kit/KitGraphic2d.h"
+#include "platform/kit/2d/KitFont2d.h"
+#include "platform/kit/2d/KitGraphic2d.h"
 
 namespace flashstrings {
 

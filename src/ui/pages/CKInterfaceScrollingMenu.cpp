@@ -14,7 +14,7 @@
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/textures/TextureNames.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/pages/CKInterfaceButton.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"

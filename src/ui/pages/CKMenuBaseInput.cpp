@@ -1,9 +1,9 @@
 // The page's input: the players' menu commands, the shortcut and validate presses, the
 // direction steps over the widgets' neighbours and the mouse pointer.
 #include "core/objects/CKYellowPages.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/blocks/CKInputBlockPosition.h"
+#include "devices/input/blocks/positions/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "ui/2d/CObject2dBase.h"

@@ -14,7 +14,7 @@
 #include "devices/video/CKVideoSegment.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/textures/TextureNames.h"
-#include "platform/kit/KitTexture.h"
+#include "platform/kit/textures/KitTexture.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CPicture2d.h"
 #include "ui/2d/CTextBox2d.h"

@@ -5,11 +5,11 @@
 
 #include "Ui2dFixture.h"
 #include "core/loading/RecordErrors.h"
-#include "platform/kit/KitBrush2d.h"
-#include "support/ByteWriter.h"
-#include "support/InputFakes.h"
-#include "support/MapResolver.h"
-#include "support/TwoDChunks.h"
+#include "platform/kit/2d/KitBrush2d.h"
+#include "support/platform/ByteWriter.h"
+#include "support/devices/InputFakes.h"
+#include "support/core/MapResolver.h"
+#include "support/formats/TwoDChunks.h"
 #include "ui/2d/CBillboardList2d.h"
 
 using namespace ui2dtest;

@@ -4,9 +4,9 @@
 
 #include "Ui2dFixture.h"
 #include "core/loading/RecordErrors.h"
-#include "support/ByteWriter.h"
-#include "support/InputFakes.h"
-#include "support/MapResolver.h"
+#include "support/platform/ByteWriter.h"
+#include "support/devices/InputFakes.h"
+#include "support/core/MapResolver.h"
 #include "ui/2d/CContainer2d.h"
 #include "ui/2d/CScene2d.h"
 

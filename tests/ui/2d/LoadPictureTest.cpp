@@ -12,9 +12,9 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
 #include "platform/PngFile.h"
-#include "platform/kit/KitRaster.h"
-#include "support/EngineFixture.h"
-#include "support/Eventually.h"
+#include "platform/kit/textures/KitRaster.h"
+#include "support/core/EngineFixture.h"
+#include "support/core/Eventually.h"
 #include "ui/2d/CBillboard2d.h"
 
 using namespace ui2dtest;

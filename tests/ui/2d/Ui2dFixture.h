@@ -12,11 +12,11 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/interfaces/CKFlashManagerInterface.h"
 #include "graphics/textures/TextureRaster.h"
-#include "platform/kit/KitImage.h"
+#include "platform/kit/textures/KitImage.h"
 #include "platform/kit/KitRenderState.h"
-#include "platform/kit/KitTexDictionary.h"
-#include "platform/kit/KitTexture.h"
-#include "support/RecordingToolkit2d.h"
+#include "platform/kit/textures/KitTexDictionary.h"
+#include "platform/kit/textures/KitTexture.h"
+#include "support/platform/RecordingToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 
 namespace ui2dtest {

@@ -14,9 +14,9 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "FlashFixture.h"
 #include "graphics/CKGraphic.h"
-#include "platform/NullPlatform.h"
-#include "platform/kit/KitFont2d.h"
-#include "platform/kit/KitScene.h"
+#include "platform/null/NullPlatform.h"
+#include "platform/kit/2d/KitFont2d.h"
+#include "platform/kit/scene/KitScene.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 #include "ui/flash/CKFlashStartEventEvent.h"
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "core/runtime/CoreUtilities.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputBinding.h"
+#include "devices/input/bindings/CKInputBinding.h"
 #include "FlashFixture.h"
 #include "platform/kit/KitMatrix.h"
-#include "support/InputRecords.h"
-#include "support/RecordingToolkit2d.h"
+#include "support/devices/InputRecords.h"
+#include "support/platform/RecordingToolkit2d.h"
 
 namespace flashtest {
 namespace {

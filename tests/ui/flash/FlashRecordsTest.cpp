@@ -5,8 +5,8 @@
 #include "core/loc/CKLocTextAccessor.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "FlashFixture.h"
-#include "formats/TwoDStream.h"
-#include "support/TwoDChunks.h"
+#include "formats/2d/TwoDStream.h"
+#include "support/formats/TwoDChunks.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 #include "ui/flash/CKFlashStartEventEvent.h"
 

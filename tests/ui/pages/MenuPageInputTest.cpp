@@ -8,8 +8,8 @@
 
 #include "PageFixture.h"
 #include "devices/input/blocks/CKSrvInput.h"
-#include "devices/input/blocks/WIN32_CKInputBlockPosition.h"
-#include "support/InputFakes.h"
+#include "devices/input/blocks/positions/WIN32_CKInputBlockPosition.h"
+#include "support/devices/InputFakes.h"
 
 namespace pagetest {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/memory/CKMemoryManager.h"
-#include "devices/input/blocks/CKInputBlockPosition.h"
+#include "devices/input/blocks/positions/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
 
 namespace pagetest {

@@ -2,9 +2,9 @@
 
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
-#include "devices/input/CKActionMap.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
-#include "devices/input/CKInputMouseBase.h"
+#include "devices/input/hardware/CKInputMouseBase.h"
 
 uint32_t CKInputActionMapSource::CommandOf(uint32_t a_ui32Action, int a_iPlayer) {
     const uint32_t ui32Player = static_cast<uint32_t>(a_iPlayer);

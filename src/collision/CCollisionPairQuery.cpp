@@ -1,9 +1,0 @@
-#include "collision/CCollisionPairQuery.h"
-
-#include "collision/CollisionPassRecords.h"
-
-uint8_t CCollisionPairQuery::Contact() const { return m_pPair ? m_pPair->m_ui8Contact : CKCollisionPair::kNoContact; }
-
-CKBoundingVolume* CCollisionPairQuery::GetVolume() const { return m_pPair ? m_pPair->m_pFirst : nullptr; }
-
-CKBoundingVolume* CCollisionPairQuery::GetOtherVolume() const { return m_pPair ? m_pPair->m_pSecond : nullptr; }

@@ -1,5 +1,0 @@
-#include "collision/CKAABB.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKAABB);

@@ -1,9 +1,0 @@
-#pragma once
-// A box aligned with the world axes around its centre.
-#include "collision/CKBoundingBox.h"
-
-class CKAABB : public CKBoundingBox {
-    K_DECLARE_CLASS(CKAABB, CKBoundingBox)
-public:
-    int32_t GetShapeType() const override { return SHAPE_AABB; }
-};

@@ -1,5 +1,0 @@
-#include "collision/CKDynBSphereProjectile.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKDynBSphereProjectile);

@@ -1,5 +1,0 @@
-#include "collision/CKQuadtreeAgentLeaf.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKQuadtreeAgentLeaf);

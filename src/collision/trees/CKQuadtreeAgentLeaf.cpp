@@ -1,0 +1,5 @@
+#include "collision/trees/CKQuadtreeAgentLeaf.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKQuadtreeAgentLeaf);

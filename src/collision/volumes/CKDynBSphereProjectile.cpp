@@ -1,0 +1,5 @@
+#include "collision/volumes/CKDynBSphereProjectile.h"
+
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKDynBSphereProjectile);

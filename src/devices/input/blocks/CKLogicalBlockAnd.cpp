@@ -1,9 +1,0 @@
-#include "devices/input/blocks/CKLogicalBlockAnd.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKLogicalBlockAnd);
-
-uint8_t CKLogicalBlockAnd::Evaluate(uint8_t a_ui8A, uint8_t a_ui8B) const {
-    return static_cast<uint8_t>((a_ui8A && a_ui8B) ? 1 : 0);
-}

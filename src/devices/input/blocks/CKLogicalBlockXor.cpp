@@ -1,9 +1,0 @@
-#include "devices/input/blocks/CKLogicalBlockXor.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKLogicalBlockXor);
-
-uint8_t CKLogicalBlockXor::Evaluate(uint8_t a_ui8A, uint8_t a_ui8B) const {
-    return static_cast<uint8_t>((a_ui8A ^ a_ui8B) & 1);
-}

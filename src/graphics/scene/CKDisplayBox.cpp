@@ -1,5 +1,0 @@
-#include "graphics/scene/CKDisplayBox.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKDisplayBox);

@@ -1,0 +1,726 @@
+// The level groups and the level potion seen from outside: what the potion reads from its
+// record (and refuses), what it writes back, and what it asks of the effects, the hero,
+// the camera, the collision service, the sounds and the game manager frame by frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/io/CKMemoryBuffer.h"
+#include "core/io/CKMemoryStream.h"
+#include "core/loading/RecordErrors.h"
+#include "core/math/CKRandom15.h"
+#include "core/objects/CKQueryBinding.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/saving/CKSavingManager.h"
+#include "devices/sound/SoundRig.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKVibrationData.h"
+#include "devices/sound/CKSoundDictionaryID.h"
+#include "gameplay/level/CKCommonBaseGroup.h"
+#include "gameplay/level/CKGrpLevelManager.h"
+#include "gameplay/level/CKGrpY6LevelPotion.h"
+#include "graphics/SceneTestSupport.h"
+#include "gameplay/PotionFakes.h"
+#include "support/core/MapResolver.h"
+#include "support/gameplay/PotionRecords.h"
+
+namespace potiontest {
+
+using testdata::PotionSpec;
+using testdata::RecordData;
+
+using Potion = CKGrpY6LevelPotion;
+
+// References written back as the words the test's resolver maps to them.
+class MapWriter : public CKSavingManager {
+public:
+    int32_t WriteObjectRef(CKStream* a_pStream, CKObject* a_pObject) override {
+        int32_t i32Ref = -1;
+        for (const auto& [i32Word, pObject] : m_pResolver->m_Objects)
+            if (a_pObject && pObject == a_pObject) i32Ref = i32Word;
+        a_pStream->WriteI32(i32Ref);
+        return 4;
+    }
+    testdata::MapResolver* m_pResolver = nullptr;
+};
+
+enum Ref : int32_t {
+    REF_SPARKLE = 1,
+    REF_AURA,
+    REF_QUAKE,
+    REF_MARKER,
+    REF_GLOW_A,
+    REF_GLOW_B,
+    REF_VIBRATION,
+    REF_VOLUME,
+    REF_SOUNDS,
+    REF_ANIMATION,
+};
+
+class PotionTest : public soundtest::SoundRig {
+protected:
+    void SetUp() override {
+        SoundRig::SetUp();
+        Journal::Get().Clear();
+        Journal::Get().m_fNow = 0.0f;
+        CKRandom15::Seed(7);
+        ClearLastRecordError();
+
+        m_Heroes.Add(&m_Hero);
+        m_Game.m_pHeroGroup = &m_Heroes;
+        m_Game.m_pManagers = &m_Managers;
+        m_Managers.AddMember(&m_Weather);
+        m_Managers.AddMember(&m_Other);  // listed first
+        m_pPreviousGame = CKYellowPages::GetGameManager();
+        CKYellowPages::SetGameManager(&m_Game);
+        CKYellowPages::SetSrvFx(&m_Fx);
+        CKYellowPages::SetSrvCamera(&m_Camera);
+        CKYellowPages::SetSrvCollision(&m_Collision);
+        for (CKFxNodeInterface* pNode : std::initializer_list<CKFxNodeInterface*>{
+                 &m_FlashA, &m_FlashB, &m_ArcA, &m_ArcB, &m_Distortion})
+            m_Fx.Pool(pNode);
+
+        CKWave* pWave = MakeWave(60.0f, 8000);
+        m_pSounds = Make<CKSoundDictionaryID>();
+        m_pSounds->m_ppSounds = new CKSound*[7];
+        m_pSounds->m_ui32Count = 7;
+        for (int i = 0; i < 7; ++i) m_pSounds->m_ppSounds[i] = MakeSound(pWave);
+        m_pVibration = Make<CKVibrationData>();
+        m_Resolver.m_Objects = {{REF_SPARKLE, &m_Sparkle}, {REF_AURA, &m_Aura},       {REF_QUAKE, &m_Quake},
+                                {REF_MARKER, &m_Marker},   {REF_GLOW_A, &m_GlowA},    {REF_GLOW_B, &m_GlowB},
+                                {REF_VIBRATION, m_pVibration}, {REF_VOLUME, &m_Volume}, {REF_SOUNDS, m_pSounds},
+                                {REF_ANIMATION, &m_Animation}};
+    }
+    void TearDown() override {
+        CKYellowPages::SetSrvCollision(nullptr);
+        CKYellowPages::SetSrvCamera(nullptr);
+        CKYellowPages::SetSrvFx(nullptr);
+        CKYellowPages::SetGameManager(m_pPreviousGame);
+        SoundRig::TearDown();
+    }
+
+    static PotionSpec Spec() {
+        PotionSpec spec;
+        spec.sparkleNode = REF_SPARKLE;
+        spec.auraNode = REF_AURA;
+        spec.cameraQuake = REF_QUAKE;
+        spec.markerNode = REF_MARKER;
+        spec.glowNodes[0] = REF_GLOW_A;
+        spec.glowNodes[1] = REF_GLOW_B;
+        spec.vibration = REF_VIBRATION;
+        spec.waveVolume = REF_VOLUME;
+        spec.soundList = REF_SOUNDS;
+        spec.heroAnimation = REF_ANIMATION;
+        return spec;
+    }
+    void Load(const PotionSpec& a_Spec) {
+        ASSERT_TRUE(scenetest::LoadRecord(&m_Potion, RecordData(testdata::PotionRecord(a_Spec)), &m_Resolver))
+            << LastRecordError();
+    }
+    void Frame(float a_fDelta) {
+        Journal::Get().m_fNow += a_fDelta;
+        m_Timer.m_afDelta[0] = a_fDelta;
+        m_Potion.Update(&m_Timer);
+    }
+    // Frames of a_fDelta until the predicate holds (at most a_iLimit); the frames taken.
+    template <class F>
+    int FramesUntil(float a_fDelta, F a_Done, int a_iLimit = 1000) {
+        for (int i = 1; i <= a_iLimit; ++i) {
+            Frame(a_fDelta);
+            if (a_Done()) return i;
+        }
+        return -1;
+    }
+    void ResetNodes() {
+        for (auto* pNode : {&m_FlashA, &m_FlashB}) pNode->Reset();
+        for (auto* pNode : {&m_ArcA, &m_ArcB}) pNode->Reset();
+        m_Distortion.Reset();
+    }
+    bool Playing(int a_iSound) const { return m_pSounds->m_ppSounds[a_iSound]->IsPlaying(); }
+    bool Phase(uint32_t a_ui32Bits) const { return (m_Potion.m_ui32PhaseFlags & a_ui32Bits) == a_ui32Bits; }
+
+    Potion m_Potion;
+    PotionGame m_Game;
+    CKGameManagerInterface* m_pPreviousGame = nullptr;
+    FakeHero m_Hero;
+    FakeHeroGroup m_Heroes;
+    CKGrpLevelManager m_Managers;
+    FakeWeather m_Weather;
+    PlainMember m_Other;
+    FakeFx m_Fx;
+    FakeCamera m_Camera;
+    FakeCollision m_Collision;
+    FakeFxNode m_FlashA{"flash.a", 5580};
+    FakeFxNode m_FlashB{"flash.b", 5580};
+    FakeArcNode m_ArcA{"arc.a"};
+    FakeArcNode m_ArcB{"arc.b"};
+    FakeDistortionNode m_Distortion;
+    FakeParticles m_Sparkle{"sparkle"}, m_Aura{"aura"}, m_Marker{"marker"}, m_GlowA{"glow.a"}, m_GlowB{"glow.b"};
+    PlainMember m_Quake, m_Volume, m_Animation;
+    CKSoundDictionaryID* m_pSounds = nullptr;
+    CKVibrationData* m_pVibration = nullptr;
+    testdata::MapResolver m_Resolver;
+    inputtest::SetTimer m_Timer;
+};
+
+// ---------------------------------------------------------------- the groups
+
+TEST(LevelGroups, IdentitiesKindsAndRoots) {
+    CKCommonBaseGroup common;
+    CKGrpLevelManager managers;
+    CKGrpY6LevelPotion potion;
+    const struct {
+        CKGroup* group;
+        uint32_t id;
+        uint32_t alsoKindOf;
+        bool root;
+    } cases[] = {{&common, 6340, 6340, false}, {&managers, 5700, 5956, true}, {&potion, 2244, 2244, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeClassId(c.group->GetCategory(), c.group->GetClassIndex()), c.id);
+        EXPECT_TRUE(c.group->IsKindOf(c.id) && c.group->IsKindOf(c.alsoKindOf)) << c.id;
+        EXPECT_TRUE(c.group->IsKindOf(CKGroup::kClassId)) << c.id;
+        EXPECT_EQ(c.group->IsRoot(), c.root) << c.id;
+    }
+    EXPECT_FALSE(common.IsKindOf(5956));
+    EXPECT_EQ(CKCommonBaseGroup::kParentGroupIndex, 1u);
+    EXPECT_EQ(CKGrpY6LevelPotion::kParentGroupIndex, 89u);
+}
+
+TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
+    CKGrpLevelManager managers;
+    EXPECT_EQ(managers.FindWeatherCenter(), nullptr);
+    PlainMember other;
+    FakeWeather first, second;
+    managers.AddMember(&second);
+    managers.AddMember(&first);
+    managers.AddMember(&other);
+    EXPECT_EQ(managers.FindWeatherCenter(), &first);
+}
+
+// ---------------------------------------------------------------- borrowing effect nodes
+
+// A record of a global effect class.
+class GlobalRecord : public CKFxRecord {
+public:
+    uint32_t GetNodeFxClassId() const override { return 3980; }
+    bool IsGlobal() const override { return true; }
+
+protected:
+    bool LoadFields(CKStream*) override { return true; }
+    void SaveFields(CKStream*) const override {}
+};
+
+class GlobalFx : public FakeFx {
+public:
+    CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) override {
+        *a_pui32Count = static_cast<uint32_t>(m_Globals.size());
+        return m_Globals.data();
+    }
+    std::vector<CKFxNodeInterface*> m_Globals;
+};
+
+TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNode) {
+    CKFlashFxRecord flash;
+    int owner = 0, other = 0;
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
+    GlobalFx fx;
+    CKYellowPages::SetSrvFx(&fx);
+    FakeFxNode busy{"busy", 5580}, reserved{"reserved", 5580}, free1{"free1", 5580}, free2{"free2", 5580};
+    busy.m_ui8Flags = 0;
+    reserved.m_ui8Flags = CKFxNodeInterface::kIdle | CKFxNodeInterface::kOwned;
+    for (FakeFxNode* p : {&busy, &reserved, &free1, &free2}) fx.Pool(p);
+    FakeFxNode otherVariant{"variant", 5580};
+    fx.Pool(&otherVariant, 1);
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), &free1);
+    EXPECT_TRUE(free1.IsOwnedBy(&owner));
+    EXPECT_EQ(free1.m_pRecord, &flash);
+    EXPECT_EQ(free1.m_iStarts, 1);
+    EXPECT_EQ(BorrowFxNode(&flash, &other, false), &free2);
+    EXPECT_FALSE(free2.IsOwnedBy(&other)) << "not reserved: nobody steers it";
+    EXPECT_EQ(free2.m_pOwner, &other);
+    EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "every node of variant 0 busy";
+
+    GlobalRecord global;
+    FakeFxNode wrongClass{"wrong", 780}, globalNode{"global", 3980};
+    fx.m_Globals = {&wrongClass, &globalNode};
+    EXPECT_EQ(BorrowFxNode(&global, &owner, false), &globalNode);
+    EXPECT_EQ(globalNode.m_iStarts, 1);
+    EXPECT_EQ(BorrowFxNode(&global, &other, false), &globalNode);
+    EXPECT_EQ(globalNode.m_iStarts, 1) << "a global node that plays is re-targeted, not restarted";
+    EXPECT_EQ(globalNode.m_pOwner, &other);
+    EXPECT_EQ(wrongClass.m_iStarts, 0);
+    CKYellowPages::SetSrvFx(nullptr);
+}
+
+// ---------------------------------------------------------------- record
+
+TEST_F(PotionTest, LoadThenSaveGivesTheSameBytes) {
+    struct Case {
+        const char* name;
+        PotionSpec spec;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"every reference", Spec()});
+    PotionSpec keyed = Spec();
+    keyed.arc.flags = 0x05;
+    keyed.arc.keys = {{0.0f, 0.5f}, {1.0f, -0.5f}};
+    keyed.firstFlash.variant = 2;
+    keyed.firstFlash.texture = "";
+    keyed.secondFlash.texture = std::string(63, 'x');
+    keyed.distortionVariant = 4;
+    keyed.weatherPreset = 9;
+    cases.push_back({"arc keys, variants, no texture and the longest name", keyed});
+    cases.push_back({"no references", PotionSpec()});
+    for (const Case& c : cases) {
+        Potion potion;
+        ASSERT_TRUE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(c.spec)), &m_Resolver)) << c.name;
+        MapWriter writer;
+        writer.m_pResolver = &m_Resolver;
+        CKMemoryBuffer buffer;
+        ASSERT_TRUE(buffer.Create(16, 32));
+        CKMemoryStream stream;
+        stream.SetAccess(CKStream::ACCESS_WRITE);
+        ASSERT_TRUE(stream.Open(&buffer, 0, 0));
+        stream.SetReferenceWriter(&writer);
+        EXPECT_EQ(potion.Save(&stream, 0), 1);
+        stream.Close();
+        const std::vector<uint8_t> saved(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+        EXPECT_EQ(saved, RecordData(testdata::PotionFieldsRecord(c.spec))) << c.name;
+    }
+}
+
+TEST_F(PotionTest, LoadKeepsTheFieldsAndClearsTheActiveBit) {
+    m_Potion.m_ui8State = Potion::kStateActive;
+    PotionSpec spec = Spec();
+    spec.arc.flags = 0x04;
+    spec.arc.keys = {{0.25f, 1.0f}};
+    Load(spec);
+    EXPECT_FALSE(m_Potion.IsActive());
+    EXPECT_EQ(m_Potion.m_fDuration, 10.0f);
+    EXPECT_EQ(m_Potion.m_pSounds, m_pSounds);
+    EXPECT_EQ(m_Potion.m_pVibration, m_pVibration);
+    EXPECT_EQ(m_Potion.m_apGlowNodes[1], &m_GlowB);
+    EXPECT_EQ(m_Potion.m_afAuraTarget[1], 2.0f);
+    EXPECT_EQ(m_Potion.m_ui8WeatherPreset, 3);
+    EXPECT_STREQ(m_Potion.m_FirstFlash.m_Fields.m_szTexture, "fx_flash");
+    ASSERT_EQ(m_Potion.m_Arc.m_aJitterKeys.Count(), 1u);
+    EXPECT_EQ(m_Potion.m_Arc.m_aJitterKeys[0].m_fValue, 1.0f);
+    EXPECT_EQ(m_Potion.m_Arc.GetNodeFxClassId(), 5708u);
+    EXPECT_EQ(m_Potion.m_Distortion.GetNodeFxClassId(), 14540u);
+}
+
+TEST_F(PotionTest, BadRecordsAreRefused) {
+    struct Case {
+        const char* name;
+        PotionSpec spec;
+        const char* record;
+    };
+    std::vector<Case> cases;
+    PotionSpec spec = Spec();
+    spec.firstFlash.textureLength = 0xFFFF;
+    cases.push_back({"texture name longer than any", spec, "flash effect"});
+    spec = Spec();
+    spec.secondFlash.texture = std::string(64, 'y');
+    cases.push_back({"texture name of 64", spec, "flash effect"});
+    spec = Spec();
+    spec.arc.flags = 0x04;
+    spec.arc.keyCount = -1;
+    cases.push_back({"negative key count", spec, "electric arc effect"});
+    spec = Spec();
+    spec.arc.flags = 0x04;
+    spec.arc.keyCount = 100000;
+    cases.push_back({"key count past the end", spec, "electric arc effect"});
+    spec = Spec();
+    spec.cutBeforePreset = true;
+    cases.push_back({"cut before the weather preset", spec, "level potion"});
+    spec = Spec();
+    spec.vibration = REF_VOLUME;
+    cases.push_back({"a vibration that is no vibration", spec, "the vibration reference"});
+    spec = Spec();
+    spec.soundList = REF_VIBRATION;
+    cases.push_back({"a sound list that is no sound list", spec, "the sound list reference"});
+    for (const Case& c : cases) {
+        Potion potion;
+        ClearLastRecordError();
+        EXPECT_FALSE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(c.spec)), &m_Resolver)) << c.name;
+        const std::string error = LastRecordError();
+        EXPECT_EQ(error.rfind("K_Err", 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.record), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(potion.m_Arc.m_aJitterKeys.Count(), 0u) << c.name;
+    }
+    // Every prefix of a good record is refused, never read past.
+    const std::vector<uint8_t> bytes = RecordData(testdata::PotionRecord(Spec()));
+    for (size_t n = 0; n < bytes.size(); n += 7) {
+        Potion potion;
+        EXPECT_FALSE(scenetest::LoadRecord(&potion, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)),
+                                           &m_Resolver))
+            << n;
+    }
+}
+
+// ---------------------------------------------------------------- start, progress, queries
+
+TEST_F(PotionTest, ProgressIsElapsedOverDurationAndOneWithoutDuration) {
+    const struct {
+        float duration, run, progress;
+    } cases[] = {{0.0f, 0.0f, 1.0f}, {10.0f, 0.0f, 0.0f}, {10.0f, 5.0f, 0.5f}, {4.0f, 1.0f, 0.25f}};
+    for (const auto& c : cases) {
+        PotionSpec spec = Spec();
+        spec.duration = c.duration;
+        Load(spec);
+        ASSERT_TRUE(m_Potion.Start());
+        for (float t = 0.0f; t < c.run - 1e-4f; t += 0.5f) Frame(0.5f);
+        EXPECT_FLOAT_EQ(m_Potion.GetProgress(), c.progress) << c.duration << " " << c.run;
+        m_Potion.End();
+    }
+}
+
+TEST_F(PotionTest, ARestartBeforeTheDelayNeedsTheGameManagersConsent) {
+    const struct {
+        float restartDelay;
+        bool consent;
+        bool started;
+        int asks;
+    } cases[] = {{1.0f, false, false, 1}, {1.0f, true, true, 1}, {0.0f, false, true, 0}};
+    for (const auto& c : cases) {
+        PotionSpec spec = Spec();
+        spec.restartDelay = c.restartDelay;
+        Load(spec);
+        m_Game.m_iAsks = 0;
+        EXPECT_TRUE(m_Potion.Start());
+        EXPECT_EQ(m_Game.m_iAsks, 0) << "a first start asks nobody";
+        Frame(0.5f);
+        m_Game.m_bConsent = c.consent;
+        EXPECT_EQ(m_Potion.Start(), c.started) << c.restartDelay << " " << c.consent;
+        EXPECT_EQ(m_Game.m_iAsks, c.asks);
+        EXPECT_FLOAT_EQ(m_Potion.GetProgress(), c.started ? 0.0f : 0.05f);
+        EXPECT_TRUE(m_Potion.IsActive());
+        m_Potion.End();
+        m_Game.m_bConsent = true;
+    }
+}
+
+TEST_F(PotionTest, InactiveTimeCountsAndAResetRestoresTheRestartDelay) {
+    Load(Spec());
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_FLOAT_EQ(m_Potion.m_fInactiveTime, 0.5f);
+    m_Potion.ResetToInitial();
+    EXPECT_FLOAT_EQ(m_Potion.m_fInactiveTime, 1.0f);
+    ASSERT_TRUE(m_Potion.Start());
+    EXPECT_EQ(m_Potion.m_fInactiveTime, 0.0f);
+    m_Potion.PlaceFromState();
+    EXPECT_FALSE(m_Potion.IsActive());
+    EXPECT_EQ(m_Game.m_iEnded, 1);
+    EXPECT_FALSE(m_Aura.m_bEmitting);
+}
+
+TEST_F(PotionTest, StartRunsTheStartEffects) {
+    const struct {
+        bool plane;
+        float endHeight;  // the arc leaves the view through its top (y 10) and goes 1 further
+    } cases[] = {{true, 11.0f}, {false, 3.0f}};
+    for (const auto& c : cases) {
+        m_Camera.m_bHasPlane = c.plane;
+        m_Hero.m_bLeader = false;
+        CKObject* pSceneNode = &m_Other;
+        m_Hero.m_pSceneNode = pSceneNode;
+        Load(Spec());
+        ASSERT_TRUE(m_Potion.Start());
+        EXPECT_TRUE(m_Potion.IsActive());
+        EXPECT_TRUE(Phase(Potion::kPhaseStarted | Potion::kPhaseArc | Potion::kPhaseAuraShown | Potion::kPhaseMain));
+        EXPECT_EQ(m_FlashA.m_pRecord, &m_Potion.m_SecondFlash);
+        EXPECT_TRUE(m_FlashA.IsOwnedBy(&m_Potion));
+        // The arc runs from the hero's effect point up and out of the view.
+        ASSERT_EQ(m_Potion.m_pArcNode, &m_ArcA);
+        EXPECT_EQ(m_ArcA.m_Start.y, 2.0f);
+        EXPECT_NEAR(m_ArcA.m_End.y, c.endHeight, 1e-4f);
+        const float fReach = c.endHeight - 2.0f;
+        EXPECT_LE(std::fabs(m_ArcA.m_End.x - 1.0f), 0.5f * fReach + 1e-4f);
+        EXPECT_LE(std::fabs(m_ArcA.m_End.z - 3.0f), 0.5f * fReach + 1e-4f);
+        EXPECT_TRUE(Playing(Potion::SOUND_START));
+        EXPECT_TRUE(Playing(Potion::SOUND_AURA));
+        EXPECT_TRUE(m_Aura.m_bEmitting && m_Aura.m_bVisible);
+        // The distortion centres on the hero and plays on by itself.
+        EXPECT_EQ(m_Distortion.m_iStarts, 1);
+        EXPECT_EQ(m_Distortion.m_pSource, pSceneNode);
+        EXPECT_FALSE(m_Distortion.IsOwnedBy(&m_Potion));
+        ASSERT_FALSE(m_Weather.m_Calls.empty());
+        EXPECT_TRUE(m_Weather.m_Calls.back().push);
+        EXPECT_EQ(m_Weather.m_Calls.back().preset, 3);
+        EXPECT_FLOAT_EQ(m_Weather.m_Calls.back().blend, 1.05f);
+        EXPECT_EQ(m_Weather.m_Calls.back().requester, &m_Potion);
+        EXPECT_EQ(m_Heroes.m_pSwitchedTo, &m_Hero);
+        EXPECT_GE(m_Game.m_iStarted, 1);
+        m_Potion.End();
+        ResetNodes();
+    }
+}
+
+TEST_F(PotionTest, QueryTwentyAsksWhetherThePotionIsActive) {
+    Load(Spec());
+    for (uint32_t ui32Query : {19u, 21u}) {
+        CKQueryBinding other;
+        other.m_ui32QueryId = ui32Query;
+        EXPECT_EQ(m_Potion.BindQuery(&other, 0), 1);
+        EXPECT_FALSE(other.IsBound());
+    }
+    CKQueryBinding binding;
+    binding.m_ui32QueryId = 20;
+    EXPECT_EQ(m_Potion.BindQuery(&binding, 0), 0);
+    ASSERT_TRUE(binding.IsBound());
+    EXPECT_FALSE(binding.Evaluate(&m_Potion));
+    m_Potion.Start();
+    EXPECT_TRUE(binding.Evaluate(&m_Potion));
+}
+
+TEST_F(PotionTest, MessagesEndTheHoldAndThePotion) {
+    Load(Spec());
+    EXPECT_EQ(m_Potion.HandleMessage(0x2664, nullptr), 1) << "inactive: not consumed";
+    EXPECT_EQ(m_Game.m_iEnded, 0);
+    EXPECT_TRUE(m_Weather.m_Calls.empty());
+    EXPECT_EQ(m_FlashA.m_iStarts + m_FlashB.m_iStarts, 0);
+    EXPECT_EQ(m_Potion.HandleMessage(0x1304, nullptr), 0);
+    EXPECT_EQ(m_Potion.HandleMessage(0x1305, nullptr), 1);
+
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_GT(FramesUntil(0.05f, [&] { return Phase(Potion::kPhaseHeroHeld); }), 0);
+    EXPECT_EQ(m_Potion.HandleMessage(0x940, nullptr), 0);
+    EXPECT_FALSE(Phase(Potion::kPhaseHeroHeld));
+    EXPECT_EQ(Journal::Get().Count("hero.release"), 1);
+    EXPECT_TRUE(m_Potion.IsActive());
+    EXPECT_EQ(m_Potion.HandleMessage(0x940, nullptr), 0);
+    EXPECT_EQ(Journal::Get().Count("hero.release"), 1) << "no hold, nothing to end";
+
+    EXPECT_EQ(m_Potion.HandleMessage(0x2664, nullptr), 0);
+    EXPECT_FALSE(m_Potion.IsActive());
+    EXPECT_EQ(m_Game.m_iEnded, 1);
+}
+
+// ---------------------------------------------------------------- the timeline
+
+TEST_F(PotionTest, TheWarningSoundPlaysOnlyInTheLastWarningSeconds) {
+    const struct {
+        float warning;
+        float firstAt;  // -1: never
+    } cases[] = {{2.0f, 8.5f}, {0.5f, 10.0f}, {0.0f, -1.0f}};
+    for (const auto& c : cases) {
+        PotionSpec spec = Spec();
+        spec.warningTime = c.warning;
+        Load(spec);
+        ASSERT_TRUE(m_Potion.Start());
+        float fFirst = -1.0f;
+        for (int i = 1; i <= 30 && m_Potion.IsActive(); ++i) {
+            Frame(0.5f);
+            if (fFirst < 0.0f && Playing(Potion::SOUND_WARNING)) fFirst = 0.5f * float(i);
+        }
+        EXPECT_FLOAT_EQ(fFirst, c.firstAt) << c.warning;
+        EXPECT_FALSE(m_Potion.IsActive());
+        EXPECT_FALSE(Playing(Potion::SOUND_WARNING)) << "the end stops it";
+    }
+}
+
+TEST_F(PotionTest, TheAuraGrowsToTheHoldAfterAbout039Seconds) {
+    PotionSpec spec = Spec();
+    spec.auraBase[0] = 0.0f;
+    spec.auraTarget[0] = 1.0f;
+    spec.auraBase[1] = 0.5f;
+    spec.auraTarget[1] = 2.0f;
+    Load(spec);
+    ASSERT_TRUE(m_Potion.Start());
+    Frame(0.01f);
+    const float fGrowth = 1.0f - std::exp(-0.1f);
+    EXPECT_NEAR(m_Aura.m_afPairs[0][0], fGrowth, 1e-5f);
+    EXPECT_NEAR(m_Aura.m_afPairs[0][1], fGrowth, 1e-5f);
+    EXPECT_NEAR(m_Aura.m_afPairs[1][0], 0.5f + 2.0f * fGrowth, 1e-5f);
+    EXPECT_EQ(m_Hero.m_pHolder, nullptr);
+
+    const int iFrames = FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); });
+    EXPECT_EQ(iFrames + 1, 40) << "1 - e^(-10 t) passes 0.98 at t = 0.391";
+    EXPECT_EQ(m_Hero.m_i32HoldMode, 1);
+    EXPECT_EQ(m_Hero.m_pHolder, &m_Potion);
+    EXPECT_EQ(m_Hero.m_ui32HoldOptions, 0x2u);
+    EXPECT_EQ(m_Hero.m_pAnimation, &m_Animation);
+    EXPECT_TRUE(Phase(Potion::kPhaseHeroHeld));
+    EXPECT_EQ(m_Aura.m_afPairs[0][0], 1.0f);
+    EXPECT_EQ(m_Aura.m_afPairs[0][1], 1.0f);
+    EXPECT_FLOAT_EQ(m_Potion.m_fAuraTimer, 0.5f);
+    EXPECT_TRUE(m_GlowA.m_bEmitting && m_GlowB.m_bEmitting);
+    EXPECT_FLOAT_EQ(m_GlowB.m_Position.y, 1.0f);
+}
+
+TEST_F(PotionTest, ARefusedHoldStillGrowsTheAuraButHoldsNothing) {
+    m_Hero.m_bAcceptHold = false;
+    Load(Spec());
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); }), 0);
+    EXPECT_FALSE(Phase(Potion::kPhaseHeroHeld));
+    EXPECT_EQ(m_Hero.m_pAnimation, nullptr);
+}
+
+TEST_F(PotionTest, TheHoldEndsWhenTheHeldAnimationEndsWithinAFrame) {
+    m_Hero.m_fAnimationLength = 0.3f;
+    Load(Spec());
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseHeroHeld); }), 0);
+    const float fHeldAt = Journal::Get().m_fNow;
+    ASSERT_GT(FramesUntil(0.05f, [&] { return !Phase(Potion::kPhaseHeroHeld); }), 0);
+    // Advanced in the hold's own frame (0.01 s) and five more (0.25 s); the sixth would
+    // reach the end.
+    EXPECT_NEAR(Journal::Get().TimeOf("hero.release") - fHeldAt, 0.3f, 1e-4f);
+    EXPECT_NEAR(m_Hero.m_fAnimationTime, 0.26f, 1e-4f);
+}
+
+TEST_F(PotionTest, ShrinkStepsWaveAndMainPhaseFollowTheirDelays) {
+    Load(Spec());  // hold 0.5, delays 0.3 and 0.2, wave delay 0.1, radius 0.05 to 1.05 at 1 per second
+    ASSERT_TRUE(m_Potion.Start());
+    const float dt = 0.01f;
+    std::map<std::string, float> at;
+    auto mark = [&](const std::string& a_Name, bool a_bNow) {
+        if (a_bNow && !at.count(a_Name)) at[a_Name] = Journal::Get().m_fNow;
+    };
+    for (int i = 0; i < 400 && !Phase(Potion::kPhaseMain | Potion::kPhaseAuraShrunk); ++i) {
+        Frame(dt);
+        mark("grown", Phase(Potion::kPhaseAuraGrown));
+        mark("shrunk", Phase(Potion::kPhaseAuraShrunk));
+        mark("step1", m_Potion.m_ui8StepIndex == 1);
+        mark("step2", m_Potion.m_ui8StepIndex == 2);
+        mark("wave", Phase(Potion::kPhaseWave));
+    }
+    ASSERT_TRUE(Phase(Potion::kPhaseMain | Potion::kPhaseAuraShrunk));
+    const float fMain = Journal::Get().m_fNow;
+    const float tol = 1.5f * dt;
+    ASSERT_TRUE(at.count("grown") && at.count("shrunk") && at.count("step1") && at.count("step2"));
+    // The shrink from the target back to the base takes about the hold time.
+    EXPECT_NEAR(at["shrunk"] - at["grown"], 0.5f, 3 * dt);
+    EXPECT_EQ(Journal::Get().TimeOf("flash.b.start"), at["shrunk"]) << "the first flash at the end of the shrink";
+    EXPECT_EQ(Journal::Get().TimeOf("quake"), at["shrunk"]);
+    EXPECT_NEAR(at["step1"] - at["shrunk"], 0.3f, tol);
+    EXPECT_EQ(at["wave"], at["step1"]);
+    EXPECT_NEAR(at["step2"] - at["step1"], 0.2f, tol);
+    EXPECT_NEAR(fMain - at["step2"], dt, 1e-4f) << "the main phase begins on the next frame";
+    EXPECT_TRUE(m_Marker.m_bEmitting);
+    EXPECT_FALSE(m_GlowA.m_bEmitting) << "the glows go out with the first step";
+    EXPECT_TRUE(Playing(Potion::SOUND_STEP));
+    // The wave: activated after its delay, grown to its maximum, then ended.
+    EXPECT_NEAR(Journal::Get().TimeOf("volume.activate") - at["step1"], 0.1f, tol);
+    const int iFrames = FramesUntil(dt, [&] { return !Phase(Potion::kPhaseWave); });
+    ASSERT_GT(iFrames, 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - Journal::Get().TimeOf("volume.activate"), 1.0f, tol);
+    EXPECT_EQ(Journal::Get().Count("quake"), 2) << "the shrink's and the wave's";
+    EXPECT_EQ(Journal::Get().TimeOf("volume.deactivate"), Journal::Get().m_fNow);
+    EXPECT_EQ(m_Collision.m_pPlaced, &m_Volume);
+    EXPECT_GE(m_Collision.m_fRadius, 1.05f - 1e-4f);
+    EXPECT_EQ(m_Collision.m_Centre.x, 1.0f);
+    EXPECT_TRUE(Playing(Potion::SOUND_WAVE_END));
+    EXPECT_TRUE(m_pSounds->m_ppSounds[Potion::SOUND_WAVE_END]->Loops());
+    // The main phase sparkles above the hero.
+    EXPECT_TRUE(m_Sparkle.m_bEmitting);
+    EXPECT_FLOAT_EQ(m_Sparkle.m_Position.y, 1.5f);
+}
+
+TEST_F(PotionTest, TheMainPhaseSparklesAndPlaysRandomSoundsWithinTheInterval) {
+    Load(Spec());  // sparkle height 1.5, sparkle period 0.25, random sound interval 2
+    ASSERT_TRUE(m_Potion.Start());
+    EXPECT_TRUE(Phase(Potion::kPhaseMain)) << "the potion starts in its main phase";
+    // Back in the main phase after the steps: the shrink reloaded both countdowns.
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseMain | Potion::kPhaseAuraShrunk); }), 0);
+    const float fMain = Journal::Get().m_fNow;
+    m_pSounds->m_ppSounds[Potion::SOUND_SPARKLE]->Stop(true);
+    m_Sparkle.m_Position = {0, 0, 0};
+    ASSERT_GT(FramesUntil(0.01f, [&] { return m_Sparkle.m_Position.y != 0.0f; }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 0.01f, 1e-4f) << "the first sparkle at once";
+    EXPECT_FLOAT_EQ(m_Sparkle.m_Position.y, 1.5f);
+    m_Sparkle.m_Position = {0, 0, 0};
+    ASSERT_GT(FramesUntil(0.01f, [&] { return m_Sparkle.m_Position.y != 0.0f; }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 0.01f + 0.26f, 0.015f) << "then once the sparkle period has run out";
+    EXPECT_FALSE(Playing(Potion::SOUND_SPARKLE));
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Playing(Potion::SOUND_SPARKLE); }), 0);
+    EXPECT_NEAR(Journal::Get().m_fNow - fMain, 2.01f, 0.015f) << "after the whole interval";
+    EXPECT_GE(m_Potion.m_fRandomSoundCountdown, 0.0f);
+    EXPECT_LE(m_Potion.m_fRandomSoundCountdown, 2.0f) << "then a random part of it";
+}
+
+TEST_F(PotionTest, ThePadsRumbleFromTheHoldToTheWavesEnd) {
+    CKInput input;
+    ASSERT_EQ(input.Init(nullptr), 1);
+    CKInputInterface* pPrevious = CKYellowPages::GetInput();
+    CKYellowPages::SetInput(&input);
+    Load(Spec());
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 1u);
+    EXPECT_EQ(m_pVibration->m_pOwner, &m_Potion);
+    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseWave); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 1u) << "through the shrink and the steps";
+    ASSERT_GT(FramesUntil(0.01f, [&] { return !Phase(Potion::kPhaseWave); }), 0);
+    EXPECT_EQ(input.GetRunningVibrationCount(), 0u);
+    CKYellowPages::SetInput(pPrevious);
+    input.Shutdown();
+}
+
+TEST_F(PotionTest, ArcsRestartUntilTheirTimeRunsOutAndFollowTheHero) {
+    Load(Spec());  // arc period 0.5
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_EQ(m_Potion.m_pArcNode, &m_ArcA);
+    m_Hero.m_AttachPoint = {4, 5, 6};
+    Frame(0.2f);
+    EXPECT_EQ(m_ArcA.m_Start.x, 4.0f) << "the start follows the effect point";
+    EXPECT_FLOAT_EQ(m_Potion.m_fArcTime, 0.3f);
+    m_ArcA.Finish();
+    Frame(0.01f);
+    EXPECT_EQ(Journal::Get().Count("arc.a.release"), 1);
+    EXPECT_EQ(m_Potion.m_pArcNode, &m_ArcA) << "arc time left: a new arc on the first free node";
+    EXPECT_EQ(m_ArcA.m_iStarts, 2);
+    Frame(0.3f);
+    m_ArcA.Finish();
+    Frame(0.01f);
+    EXPECT_EQ(m_Potion.m_pArcNode, nullptr);
+    EXPECT_FALSE(Phase(Potion::kPhaseArc));
+    EXPECT_EQ(m_ArcA.m_iStarts, 2);
+}
+
+TEST_F(PotionTest, EndRunsTheEndEffects) {
+    for (bool bInactive : {false, true}) {
+        PotionSpec spec = Spec();
+        spec.duration = 0.45f;  // ends while the hero is held and the arc still plays
+        spec.auraBase[0] = 0.25f;
+        Load(spec);
+        m_Potion.m_ui32Flags = bInactive ? CKEntity::kInactiveBit : 0;
+        m_Game.m_iEnded = 0;
+        m_Weather.m_Calls.clear();
+        Journal::Get().Clear();
+        Journal::Get().m_fNow = 0.0f;
+        ASSERT_TRUE(m_Potion.Start());
+        ASSERT_GT(FramesUntil(0.01f, [&] { return !m_Potion.IsActive(); }), 0);
+        EXPECT_NEAR(Journal::Get().m_fNow, 0.46f, 1e-4f);
+        EXPECT_EQ(m_Game.m_iEnded, 1);
+        EXPECT_FALSE(Phase(Potion::kPhaseStarted) || Phase(Potion::kPhaseAuraShown) || Phase(Potion::kPhaseArc));
+        EXPECT_EQ(m_Potion.m_ui8EffectsRunning, 0);
+        EXPECT_EQ(m_Potion.GetProgress(), 0.0f);
+        // The first flash, on the flash node the second one left free.
+        EXPECT_EQ(m_FlashB.m_pRecord, &m_Potion.m_FirstFlash);
+        EXPECT_EQ(Journal::Get().Count("flash.b.start"), 1);
+        EXPECT_EQ(Journal::Get().Count("arc.a.release"), 1);
+        EXPECT_EQ(m_Potion.m_pArcNode, nullptr);
+        EXPECT_FALSE(m_GlowA.m_bEmitting || m_GlowB.m_bEmitting);
+        EXPECT_EQ(m_Aura.m_afPairs[0][0], 0.25f);
+        EXPECT_EQ(m_Aura.m_afPairs[0][1], 0.25f);
+        EXPECT_EQ(Journal::Get().Count("volume.deactivate"), 2) << "the wave's end and the potion's";
+        ASSERT_EQ(m_Weather.m_Calls.size(), 2u);
+        EXPECT_FALSE(m_Weather.m_Calls[1].push);
+        EXPECT_EQ(m_Weather.m_Calls[1].preset, 3);
+        EXPECT_FLOAT_EQ(m_Weather.m_Calls[1].blend, 0.5f);
+        // An inactive group leaves its sounds alone.
+        EXPECT_EQ(Playing(Potion::SOUND_AURA), bInactive);
+        EXPECT_EQ(Playing(Potion::SOUND_WAVE_END), bInactive) << "the wave's end loops it";
+        EXPECT_TRUE(Phase(Potion::kPhaseHeroHeld)) << "the end leaves the hold to its own end";
+        ResetNodes();
+        for (int i = 0; i < 7; ++i) m_pSounds->m_ppSounds[i]->Stop(true);
+    }
+}
+
+}  // namespace potiontest

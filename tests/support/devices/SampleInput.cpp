@@ -1,0 +1,74 @@
+#include "support/devices/SampleInput.h"
+
+#include "core/runtime/CoreUtilities.h"
+#include "devices/DevicesClassIds.h"
+#include "devices/input/hardware/CKInputKeyboard.h"
+#include "devices/input/hardware/CKInputPad.h"
+#include "platform/Window.h"
+#include "support/core/EngineRecords.h"
+#include "support/devices/InputBlockRecords.h"
+
+namespace testdata {
+
+InputMappingSpec SampleGameInputMapping() {
+    InputMappingSpec spec;
+    spec.pads = spec.mice = spec.keyboards = 1;
+    spec.vibration = 1;
+    spec.mapHashes = {HashString(kSampleActionMap)};
+    auto key = [](uint32_t a_ui32VirtualKey) { return CKInputKeyboard::GetVirtualKeyKey(a_ui32VirtualKey); };
+    // A steering direction: the stick past a small dead zone, stretched over the rest of
+    // its travel, held for as long as it is pushed.
+    auto steer = [&](uint8_t a_ui8Stick, uint8_t a_ui8Pad, uint32_t a_ui32Key) {
+        return InputBindingSpec()
+            .Alt(0, kInputPad, a_ui8Stick)
+            .Alt(1, kInputPad, a_ui8Pad)
+            .Alt(2, kInputKeyboard, key(a_ui32Key))
+            .Range(40, 255)
+            .Continuous();
+    };
+    spec.bindings = {
+        InputBindingSpec()
+            .Alt(0, kInputKeyboard, key(platform::VKEY_ESCAPE))
+            .Alt(1, kInputPad, CKInputPad::START)
+            .Threshold(100, 0, 255, 0)
+            .Continuous(),
+        steer(CKInputPad::LEFT_UP, CKInputPad::DPAD_UP, platform::VKEY_UP),
+        steer(CKInputPad::LEFT_DOWN, CKInputPad::DPAD_DOWN, platform::VKEY_DOWN),
+        steer(CKInputPad::LEFT_LEFT, CKInputPad::DPAD_LEFT, platform::VKEY_LEFT),
+        steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT),
+        InputBindingSpec()
+            .Alt(0, kInputPad, CKInputPad::BUTTON_A)
+            .Alt(1, kInputKeyboard, key(platform::VKEY_SPACE))
+            .Threshold(100, 0, 255, 0)
+            .Continuous(),  // held as long as the button is: the gesture times the hold
+    };
+    // Commands the sample binds nothing to, up to the second player's pause.
+    spec.bindings.resize(kSampleSecondPause);
+    spec.bindings.push_back(
+        InputBindingSpec().Alt(0, kInputKeyboard, key(platform::VKEY_A + ('P' - 'A'))).Threshold(100, 0, 255, 0).Continuous());
+    return spec;
+}
+
+void AddSampleInputGesture(LevelFileWriter& a_Level) {
+    auto ref = [](const CKClassIdentity& a_Class) {
+        return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, 0);
+    };
+    auto classOf = [&a_Level](const CKClassIdentity& a_Class) -> LevelFileWriter::ClassSpec& {
+        return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
+    };
+    InputActionSpec hold;
+    hold.window = kSampleGestureWindow;
+    hold.holdTime = kSampleGestureHold;
+    hold.flags = 0x10;  // succeeds once held long enough, without waiting for the release
+    classOf(class_ids::CKInputBlockSingleAction).Created(1, 1).records = {
+        SingleActionRecord(hold, kSampleRumble, 128, 255)};
+    // Player 0's pointer, the menus' mouse: the first root, as the game manager reads it.
+    InputBlockSpec pointer;
+    classOf(class_ids::WIN32_CKInputBlockPosition).Created(1, 1).records = {Win32PositionRecord(pointer, 0.5f, 1)};
+    classOf(class_ids::CKSrvInput).Created(1, 1).records = {
+        SrvInputRecord(0, 0, {ref(class_ids::WIN32_CKInputBlockPosition), ref(class_ids::CKInputBlockSingleAction)})};
+    classOf(class_ids::CKServiceManager).Existing(1).records = {
+        ServiceListRecord({ref(class_ids::CKSrvShadow), ref(class_ids::CKSrvInput)})};
+}
+
+}  // namespace testdata

@@ -1,0 +1,36 @@
+#pragma once
+// The sample game's control mapping data: one pad, one mouse and one keyboard feed the
+// game manager's action map "IKCommonGameManager" (one action group): the pause on Escape
+// (command 0, and P as the second player's pause, command 44), the four steering
+// directions from the pad's left stick, its direction pad and the arrow keys, and a
+// rumble from the pad's A button or the space bar.
+#include <cstdint>
+
+#include "support/devices/InputRecords.h"
+#include "support/core/KwnWriters.h"
+
+namespace testdata {
+
+enum ESampleCommand : uint8_t {
+    kSamplePause,
+    kSampleSteerUp,
+    kSampleSteerDown,
+    kSampleSteerLeft,
+    kSampleSteerRight,
+    kSampleRumble,
+    kSampleCommandCount
+};
+// Each player has a block of 44 commands: the second player's pause is command 44.
+constexpr uint8_t kSampleSecondPause = 44;
+constexpr const char* kSampleActionMap = "IKCommonGameManager";
+
+InputMappingSpec SampleGameInputMapping();
+
+// The sample level's input gesture: the input service (listed after the shadow service)
+// with one root block, a single action on the rumble command held for kSampleGestureHold
+// seconds within kSampleGestureWindow seconds of its start.
+constexpr float kSampleGestureWindow = 4.0f;
+constexpr float kSampleGestureHold = 1.0f;
+void AddSampleInputGesture(LevelFileWriter& a_Level);
+
+}  // namespace testdata

@@ -1,0 +1,73 @@
+#include "support/game/SampleDataFiles.h"
+
+#include <string>
+
+#include "core/runtime/CoreUtilities.h"
+#include "devices/input/CKInput.h"
+#include "game/GameClassIds.h"
+#include "support/core/EngineRecords.h"
+#include "support/core/GameManagerRecords.h"
+#include "support/devices/InputRecords.h"
+#include "support/core/KwnWriters.h"
+#include "support/game/SampleFrontEnd.h"
+#include "support/game/SampleGame.h"
+#include "support/devices/SampleInput.h"
+#include "support/game/SampleInterface.h"
+#include "support/devices/SampleLevelSounds.h"
+
+namespace testdata {
+
+namespace {
+
+int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SampleGameFile() {
+    GameFileWriter game;
+    game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+    game.gameId = Id{{0x47414D45u, 1, 0, 0}};
+    std::vector<Id> textIds = {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}};
+    std::vector<Record> texts = {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)};
+    LocGameSpec loc;
+    loc.textRefs = {Ref(class_ids::CKLocText, 0), Ref(class_ids::CKLocText, 1), Ref(class_ids::CKLocText, 2)};
+    loc.identified = {{203, Ref(class_ids::CKLocText, 1)}};
+    loc.variables = {{1, HashString(kSampleLevelVariable)}};
+    AddSampleMenuGameTexts(&textIds, &texts, &loc, static_cast<uint32_t>(textIds.size()));
+    game.Created(class_ids::CKLocText.Id(), textIds, texts);
+    game.Existing(class_ids::CLocManager.Id(), 1, {LocManagerGameRecord(loc)});
+    game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec(true))});
+    AddSampleGameProgress(game, true, SampleLevelNameTexts());
+    InputMappingSpec input = SampleGameInputMapping();
+    AddSampleMenuInput(input);
+    const std::vector<uint8_t> mapping = InputMappingBytes(input);
+    game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
+    AddSampleGameSounds(game);
+    return game.Build();
+}
+
+std::vector<uint8_t> SampleLanguageFile(bool a_bFrench) {
+    LocLanguageSpec spec;
+    spec.languageNumbers = {0, 1};
+    spec.mediaLanguages = {-1, -1};
+    // The third text shows the level number variable of the interface.
+    spec.texts = a_bFrench
+                     ? std::vector<std::u16string>{u"Brelune aux Jeux Certamiques", u"Chargement", u"Niveau %LEVEL%"}
+                     : std::vector<std::u16string>{u"Brelune at the Certamic Games", u"Loading", u"Level %LEVEL%"};
+    spec.identified = {{203, a_bFrench ? u"Chargement du secteur" : u"Loading the sector"}};
+    AddSampleMenuLanguageTexts(&spec, a_bFrench);
+    LocFileWriter loc;
+    loc.Object(class_ids::CLocManager.m_ui16Category, class_ids::CLocManager.m_ui16ClassIndex,
+               LocManagerLanguageRecord(spec));
+    return loc.Build();
+}
+
+std::vector<uint8_t> SampleLevelLanguageFile() {
+    LocFileWriter loc;
+    AddSampleInterfaceFonts(loc);
+    return loc.Build();
+}
+
+}  // namespace testdata

@@ -1,0 +1,79 @@
+#pragma once
+// What the sample level's characters stand on and bump into, and what moves in it: grounds
+// matching the drawn arena floor (free edges along its four walls, height walls round
+// the stone columns) and the floor of each streamed sector; a moving platform, a drawn
+// slab carried back and forth by a shuttle hook with a moving ground on it; a shuttle
+// hook in each streamed sector; a crate that a shaker hook rattles now and then; a post
+// that a dynamic object hook slides to and fro, turning; the life
+// service, bundle and mechanism group that run the hooks; and the collision service in
+// the service list.
+#include <cstdint>
+#include <vector>
+
+#include "support/core/KwnWriters.h"
+#include "support/gameplay/LifeRecords.h"
+
+namespace testdata {
+
+// The arena floor is the plane y = 0 inside the walls' inner faces, |x|, |z| <= this.
+constexpr float kSampleArenaInner = 23.5f;
+// The stone columns stand at (+-kSampleColumnAt, +-kSampleColumnAt), kSampleColumnHalf
+// either side, kSampleColumnHeight high.
+constexpr float kSampleColumnAt = 10.0f;
+constexpr float kSampleColumnHalf = 1.0f;
+constexpr float kSampleColumnHeight = 6.0f;
+// The platform: a slab with these half extents whose node shuttles from the start to the
+// end and back once every kSamplePlatformPeriod seconds; its top is kSamplePlatformTop
+// above the node.
+constexpr float kSamplePlatformHalf[3] = {1.5f, 0.15f, 1.5f};
+constexpr float kSamplePlatformStart[3] = {-16.0f, 0.85f, -14.0f};
+constexpr float kSamplePlatformEnd[3] = {-4.0f, 0.85f, -14.0f};
+constexpr float kSamplePlatformPeriod = 8.0f;
+// One shuttle in each streamed sector, at sector k's centre, kSampleSectorShuttleReach
+// either way along x.
+constexpr float kSampleSectorShuttleReach = 5.0f;
+constexpr float kSampleSectorShuttlePeriod = 4.0f;
+// A streamed sector's floor is the plane y = 0 within this of its centre (x = 100 k, z = 0).
+constexpr float kSampleSectorFloorHalf = 40.0f;
+
+// A shuttle hook's record: the hook's, the line's two ends, the period and the ground it
+// carries.
+struct ShuttleSpec {
+    HookSpec hook;
+    float start[3] = {0, 0, 0};
+    float end[3] = {0, 0, 0};
+    float period = 1.0f;
+    int32_t ground = kNoRef;
+};
+Record ShuttleRecord(const ShuttleSpec& a_Spec);
+
+// The crate on the arena floor at (x, z), half kSampleCrateHalf wide, that a shaker hook
+// rattles for kSampleCrateShake seconds after every kSampleCrateRest seconds of rest.
+constexpr float kSampleCrateAt[2] = {6.0f, 4.0f};
+constexpr float kSampleCrateHalf = 0.6f;
+constexpr float kSampleCrateRest = 3.0f;
+constexpr float kSampleCrateShake = 1.2f;
+
+// The post that a dynamic object hook slides kSamplePostTravel along +z from (x, z) and
+// back, at kSamplePostSpeed, turning kSamplePostSpin degrees a second about its upright axis.
+constexpr float kSamplePostAt[2] = {-6.0f, 2.0f};
+constexpr float kSamplePostHalf[3] = {0.25f, 0.9f, 0.25f};
+constexpr float kSamplePostTravel = 6.0f;
+constexpr float kSamplePostSpeed = 2.0f;
+constexpr float kSamplePostSpin = 60.0f;
+
+// A shaker hook's record: the hook's, its quake updater, the rest and the intensity.
+struct ShakerSpec {
+    HookSpec hook;
+    int32_t updater = kNoRef;
+    float rest = 1.0f;
+    float intensity = 1.0f;
+};
+Record ShakerRecord(const ShakerSpec& a_Spec);
+
+// Adds the collision and the mechanisms to a level that BuildSampleLevel filled.
+void AddSampleCollision(LevelFileWriter& a_Level);
+// Adds streamed sector a_iSector's ground to its sector file; for SampleSectorFile.
+void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector);
+
+}  // namespace testdata
