@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CKBlenderController.h"
 #include "graphics/scene/CAnimatedNode.h"
@@ -52,7 +53,7 @@ void CKCharacterDemo::Update(float a_fDelta) {
     } else {
         m_pNode->AdvanceAnimationTime(a_fDelta);
     }
-    if (m_ePhase != PHASE_WAVE) m_fAngle = std::fmod(m_fAngle + a_fDelta * kWalkSpeed / kCircleRadius, 6.2831855f);
+    if (m_ePhase != PHASE_WAVE) m_fAngle = std::fmod(m_fAngle + a_fDelta * kWalkSpeed / kCircleRadius, kTwoPi);
     Place();
 }
 

@@ -149,10 +149,10 @@ TEST_F(SampleCharacters, TheyWalkWhileTheyMoveAndStandWhileTheyAreStill) {
             // flight) it may walk in place: the animation follows the state.
             const bool bWalkState = frame.ui8Animation == CKHkMovableCharacter::ANIM_WALK ||
                                     frame.ui8Animation == CKHkMovableCharacter::ANIM_RUN;
+            const bool bWalksInPlace = !bWalks && bWalkState && frame.pPlaying == pWalk;
             if (frame.bAdvanced && frame.pPlaying == (bWalks ? pWalk : pStand)) {
                 ++(bWalks ? ui32Walking : ui32Standing);
-            } else if (frame.bAdvanced && !bWalks && bWalkState && frame.pPlaying == pWalk) {
-            } else if (!bChanging && ++iWrong <= 5) {
+            } else if (!(frame.bAdvanced && bWalksInPlace) && !bChanging && ++iWrong <= 5) {
                 ADD_FAILURE() << "character " << c << " at " << float(f) * kDt << " s: "
                               << (frame.bMoving ? "moving" : "still") << (frame.bFleeing ? ", fleeing" : "")
                               << ", playing "
