@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+packages=(cmake ninja-build g++ clang lld libclang-rt-14-dev pkg-config ccache
           libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libopenal-dev libpng-dev
           libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3

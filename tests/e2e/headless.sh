@@ -21,6 +21,11 @@ export XDG_RUNTIME_DIR=$work/run
 export HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+# The offscreen screen: the movie's own size, a fraction of the pixels drawn in software,
+# refreshed 30 times a second, so that a run draws no more frames than a player sees.
+export BRELUNE_SCREEN=${BRELUNE_SCREEN:-640x480@30}
+# Two drawing threads in the software rasteriser, not one per core: runs go side by side.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 
@@ -59,12 +64,12 @@ wait_for() {
   return 1
 }
 
-# A page takes no keys for its first half second of game time: a key is typed 60 frames
-# after the program reads it (a frame counts at least 10 ms, however slowly frames come).
-press_on_page() { send_key "Frames 60"; send_key "$1"; sleep "$(scaled 0.6)"; }
+# A page takes no keys for its first half second of game time: a key is typed 0.6 s of
+# game time after the program reads it (each frame counted as the game's clock counts it).
+press_on_page() { send_key "Time 600"; send_key "$1"; sleep "$(scaled 0.6)"; }
 
-# settle <line number>: lets 60 frames of the program ($out) pass, counted by the program
-# itself (a "Mark" line it says back), and answers 1 when a page or box came after that
+# settle <line number>: lets 10 frames and 0.6 s of the program's game time ($out) pass,
+# counted by the program itself (a "Mark" line it says back), and answers 1 when a page or box came after that
 # line meanwhile: then it is that one, not the line's, that takes the next key. A box can
 # open over a page some frames after it, and frames come slowly on a busy machine, so no
 # wait in seconds tells.
@@ -72,7 +77,8 @@ key_marks=0
 settle() {
   local after=$1
   key_marks=$((key_marks + 1))
-  send_key "Frames 60"
+  send_key "Frames 10"
+  send_key "Time 600"
   send_key "Mark $key_marks"
   for _ in $(seq 1 3000); do
     grep -q "^Key script: mark $key_marks\$" "$out" && break
@@ -86,7 +92,7 @@ settle() {
 answer_keys() {
   local key first=1
   for key in ${1//,/ }; do
-    [ -n "$first" ] || send_key "Frames 10"
+    [ -n "$first" ] || send_key "Time 100"
     first=
     send_key "$key"
   done

@@ -41,6 +41,35 @@ inside() {
   "$check" "$1" --min-colours 200 --blue-region "$2" --colour-inside "FFFFFF,$2" --colour-inside "FFD23C,$2"
 }
 
+# start_server <size>: an X server of that size on a free display, or on LAYOUT_DISPLAY's
+# number when given; DISPLAY names it once its socket is there.
+start_server() {
+  rm -f "$work/display"
+  if [ -n "${LAYOUT_DISPLAY:-}" ]; then
+    Xvfb ":$LAYOUT_DISPLAY" -screen 0 "${1}x24" -nolisten tcp -noreset >"$work/xvfb.err" 2>&1 &
+    xpid=$!
+    for _ in $(seq 1 "$(ticks 10)"); do [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && break; sleep 0.1; done
+    [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && echo "$LAYOUT_DISPLAY" >"$work/display"
+  else
+    exec 5>"$work/display"
+    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset >"$work/xvfb.err" 2>&1 &
+    xpid=$!
+    exec 5>&-
+  fi
+  for _ in $(seq 1 "$(ticks 10)"); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "no X server of $1"
+  local number
+  number=$(head -n1 "$work/display")
+  for _ in $(seq 1 "$(ticks 10)"); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+  export DISPLAY=:$number
+  rm -f "$work/display"
+}
+stop_server() {
+  kill "$xpid" 2>/dev/null
+  wait "$xpid" 2>/dev/null
+  xpid=
+}
+
 export SDL_VIDEODRIVER=x11
 for size in 1280x720 1024x768; do
   w=${size%x*}
@@ -48,39 +77,29 @@ for size in 1280x720 1024x768; do
   # A first start at each size: the run before saved its answers in the home folder.
   rm -rf "$HOME"
   mkdir -p "$HOME"
-  # A free display, or LAYOUT_DISPLAY's number when given.
-  if [ -n "${LAYOUT_DISPLAY:-}" ]; then
-    Xvfb ":$LAYOUT_DISPLAY" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.err" 2>&1 &
-    xpid=$!
-    for _ in $(seq 1 "$(ticks 10)"); do [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && break; sleep 0.1; done
-    [ -S "/tmp/.X11-unix/X$LAYOUT_DISPLAY" ] && echo "$LAYOUT_DISPLAY" >"$work/display"
-  else
-    exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.err" 2>&1 &
-    xpid=$!
-    exec 5>&-
-  fi
-  for _ in $(seq 1 "$(ticks 10)"); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "no X server of $size"
-  export DISPLAY=:$(head -n1 "$work/display")
-  rm -f "$work/display" "$work"/shot*.png
-
-  start_keys
-  seen_lines=0
-  out=$work/run.out
-  BRELUNE_KEYS=$keys BRELUNE_SHOTS="$work/shot" "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
-  pid=$!
-  # The first question: its box waits for an answer. A fresh X server now and then refuses
-  # the first OpenGL context (seen once in five runs): the program says so and ends, and
-  # is started once more.
-  if ! wait_for "Message box: Create a save file?" 180 && grep -q "no OpenGL context" "$work/run.err"; then
-    echo "$size: $(grep "no OpenGL context" "$work/run.err"); started again"
-    wait "$pid" 2>/dev/null
+  # The first question: its box waits for an answer. The server keeps running between
+  # clients (-noreset): the program opens and closes displays as it starts, and a server
+  # that resets when its last client leaves refuses the next one while it does. Should the
+  # display or its OpenGL context still fail, the program says so and ends, and is started
+  # again on a new server.
+  rm -f "$work"/shot*.png
+  matched=
+  for attempt in 1 2 3; do
+    start_server "$size"
+    start_keys
+    seen_lines=0
+    out=$work/run.out
     BRELUNE_KEYS=$keys BRELUNE_SHOTS="$work/shot" "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
     pid=$!
-    seen_lines=0
-    wait_for "Message box: Create a save file?" 180 || fail "$size: the first question did not come"
-  fi
+    wait_for "Message box: Create a save file?" 180 && break
+    grep -q "no OpenGL context" "$work/run.err" || break
+    echo "$size: $(grep "no OpenGL context" "$work/run.err"); started again (try $attempt)"
+    wait "$pid" 2>/dev/null
+    pid=
+    exec 3>&-
+    stop_server
+    sleep "$(scaled 1)"
+  done
   [ -n "$matched" ] || fail "$size: the first question did not come"
   press_on_page Capture
   shot 1 || fail "$size: no picture of the message box"
@@ -100,9 +119,7 @@ for size in 1280x720 1024x768; do
   wait "$pid" 2>/dev/null
   pid=
   exec 3>&-
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
-  xpid=
+  stop_server
 
   # The panels: the message box's, and the pages' (the same for the menu and the options).
   inside "$work/shot1.png" "$(region "$w" "$h" 40 -370 600 -110)" || fail "$size: the message box's texts leave it"

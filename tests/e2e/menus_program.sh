@@ -25,13 +25,14 @@ end_run() {
   return $status
 }
 
-# A frame of the main menu: the program idles on it until the frame is taken.
+# A frame of the main menu, asked for once the menu is up.
 start_keys
-picture=$work/menu.png
+picture=$work/menu1.png
 out=$work/capture.out
-BRELUNE_KEYS=$keys BRELUNE_CAPTURE="1500:$picture" "$program" -Path "$sample/" >"$out" 2>"$work/capture.err" &
+BRELUNE_KEYS=$keys BRELUNE_SHOTS="$work/menu" "$program" -Path "$sample/" >"$out" 2>"$work/capture.err" &
 pid=$!
 drive_menus "Menu opened: 41" || fail "$stuck"
+press_on_page Capture
 for _ in $(seq 1 "$(ticks 120)"); do
   [ -s "$picture" ] && break
   kill -0 "$pid" 2>/dev/null || break

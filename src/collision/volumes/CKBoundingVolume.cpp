@@ -72,7 +72,7 @@ CVector3 CKBoundingVolume::CurrentWorldPosition() const {
 namespace {
 
 // The box grown to take in itself moved by a_pMotion.
-void Sweep(CAxisAlignedBox* a_pBox, const CVector3* a_pMotion) {
+void GrowBySweep(CAxisAlignedBox* a_pBox, const CVector3* a_pMotion) {
     CVector3 aCorners[2];
     Vector3Add(&aCorners[0], &a_pBox->m_Max, a_pMotion);
     Vector3Add(&aCorners[1], &a_pBox->m_Min, a_pMotion);
@@ -90,7 +90,7 @@ void CKBoundingVolume::GetWorldBox(CAxisAlignedBox* a_pBox) const {
         case SHAPE_SWEPT_AABB: {
             const CKDynamicAABB* pBox = static_cast<const CKDynamicAABB*>(this);
             a_pBox->SetFromCenter(pCentre, &pBox->m_HalfExtents);
-            Sweep(a_pBox, &pBox->m_Displacement);
+            GrowBySweep(a_pBox, &pBox->m_Displacement);
             return;
         }
         case SHAPE_OBB: {
@@ -115,7 +115,7 @@ void CKBoundingVolume::GetWorldBox(CAxisAlignedBox* a_pBox) const {
             CVector3 motion;
             Vector3Subtract(&motion, pCentre, pStart);
             a_pBox->SetFromCenter(pStart, &half);
-            Sweep(a_pBox, &motion);
+            GrowBySweep(a_pBox, &motion);
             return;
         }
         default: {

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kPlayerFixedSize = 28;  // sphere, flags, two values
 constexpr uint32_t kOverrideSize = 20;
 
-bool Refuse(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, int64_t a_i64Value) {
+bool RefuseTeam(BinStream* a_pStream, uint32_t a_ui32Chunk, const char* a_szWhat, int64_t a_i64Value) {
     BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, a_ui32Chunk, "%s: %lld", a_szWhat, static_cast<long long>(a_i64Value));
     return false;
 }
@@ -81,7 +81,7 @@ bool ReadPlayer(BinStream* a_pStream, KitTeam* a_pTeam, KitTeamPlayer* a_pPlayer
         int32_t i32Element;
         if (!kitfields::I32(a_pStream, &i32Element, CHUNK_TEAM, "player element")) return false;
         if (i32Element < -1 || i32Element >= int32_t(pDictionary->m_ui32ElementCount))
-            return Refuse(a_pStream, CHUNK_TEAM, "player element beyond the dictionary", i32Element);
+            return RefuseTeam(a_pStream, CHUNK_TEAM, "player element beyond the dictionary", i32Element);
         a_pPlayer->m_pElements[e] = i32Element;
         if (i32Element >= 0) a_pPlayer->m_ui32ElementFlags |= pDictionary->m_pElements[i32Element].m_ui32Mask;
     }
@@ -113,7 +113,7 @@ bool ReadOverrides(BinStream* a_pStream, KitTeam* a_pTeam) {
         if (!kitfields::I32s(a_pStream, ai32Record, kOverrideSize / 4, CHUNK_TEAM, "texture override")) return false;
         int32_t i32Kind = ai32Record[0];
         if (i32Kind == 0) return true;
-        if (i32Kind < 1 || i32Kind > 3) return Refuse(a_pStream, CHUNK_TEAM, "texture override kind", i32Kind);
+        if (i32Kind < 1 || i32Kind > 3) return RefuseTeam(a_pStream, CHUNK_TEAM, "texture override kind", i32Kind);
         KitTexture* pTexture;
         {
             KitChildChunk chunk(a_pStream, CHUNK_TEXTURE);
@@ -142,7 +142,7 @@ bool ReadOverrides(BinStream* a_pStream, KitTeam* a_pTeam) {
                    (i32Kind == 1 || entry.m_i32Player >= 0);
         if (!bOk) {
             KitTextureDestroy(pTexture);
-            return Refuse(a_pStream, CHUNK_TEAM, "texture override names no material of the dictionary", i32Kind);
+            return RefuseTeam(a_pStream, CHUNK_TEAM, "texture override names no material of the dictionary", i32Kind);
         }
         if (!KitTeamAddOverride(a_pTeam, entry)) {
             KitTextureDestroy(pTexture);
@@ -162,7 +162,7 @@ KitTeamDictionary* TeamDictionaryStreamRead(BinStream* a_pStream) {
         return nullptr;
     // Each element takes at least its mask and its kind.
     if (i32Elements < 0 || uint64_t(i32Elements) * 8 > BinStreamRemaining(a_pStream)) {
-        Refuse(a_pStream, CHUNK_TEAM_DICTIONARY, "element count beyond the bytes left", i32Elements);
+        RefuseTeam(a_pStream, CHUNK_TEAM_DICTIONARY, "element count beyond the bytes left", i32Elements);
         return nullptr;
     }
     KitTeamDictionary* pDictionary = KitTeamDictionaryCreate(uint32_t(i32Elements));
@@ -174,7 +174,7 @@ KitTeamDictionary* TeamDictionaryStreamRead(BinStream* a_pStream) {
     for (int32_t e = 0; bOk && e < i32Elements; ++e) {
         uint32_t& mask = pDictionary->m_pElements[e].m_ui32Mask;
         bOk = kitfields::U32(a_pStream, &mask, CHUNK_TEAM_DICTIONARY, "slot mask") &&
-              (mask < (1u << kKitTeamSlots) || Refuse(a_pStream, CHUNK_TEAM_DICTIONARY, "slot mask", mask));
+              (mask < (1u << kKitTeamSlots) || RefuseTeam(a_pStream, CHUNK_TEAM_DICTIONARY, "slot mask", mask));
     }
     for (int32_t e = 0; bOk && e < i32Elements; ++e) bOk = ReadElementSlots(a_pStream, &pDictionary->m_pElements[e]);
     if (!bOk) {
@@ -192,13 +192,13 @@ KitTeam* TeamStreamRead(BinStream* a_pStream, KitTeamDictionary* a_pDictionary) 
         return nullptr;
     int32_t i32Elements = ai32Counts[0], i32Players = ai32Counts[1];
     if (!a_pDictionary || i32Elements != int32_t(a_pDictionary->m_ui32ElementCount)) {
-        Refuse(a_pStream, CHUNK_TEAM, "element count other than the dictionary's", i32Elements);
+        RefuseTeam(a_pStream, CHUNK_TEAM, "element count other than the dictionary's", i32Elements);
         return nullptr;
     }
     // Each player takes its fixed fields, its element slots and a clump header.
     uint64_t ui64Player = kPlayerFixedSize + 4 * uint64_t(i32Elements) + kChunkHeaderSize;
     if (i32Players < 0 || uint64_t(i32Players) * ui64Player > BinStreamRemaining(a_pStream)) {
-        Refuse(a_pStream, CHUNK_TEAM, "player count beyond the bytes left", i32Players);
+        RefuseTeam(a_pStream, CHUNK_TEAM, "player count beyond the bytes left", i32Players);
         return nullptr;
     }
     KitTeam* pTeam = KitTeamCreate(uint32_t(i32Players), uint32_t(i32Elements), a_pDictionary);

@@ -43,7 +43,7 @@ constexpr uint32_t kFlag2ResetClears = (1u << 21) | (0xFu << 24);
 // this many tries.
 constexpr int kFrontEndLoadAttempts = 8;
 
-CKInput* GameInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
+CKInput* FlowInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
 
 CSGMovable* SceneFrame(CKHeroInterface* a_pHero) {
     return a_pHero ? dynamic_cast<CSGMovable*>(a_pHero->GetSceneNode()) : nullptr;
@@ -353,7 +353,7 @@ void CKY6GameManager::SwitchToCamera(CKObject* a_pCamera) {
 void CKY6GameManager::EnterFinale() {
     m_fFinaleTime = 0.0f;
     m_i32FinaleHandle = 0;
-    if (CKInput* pInput = GameInput()) pInput->SetActionGroupEnabled(1, true);
+    if (CKInput* pInput = FlowInput()) pInput->SetActionGroupEnabled(1, true);
     CKHeroInterface* pHero = GetFinaleHero();
     if (pHero && pHero->GetHolder()) pHero->GetHolder()->HandleMessage(kMsgHolderReleases, pHero->GetHeroHook());
     m_bFinaleHeld = pHero && pHero->BeginHold(kFinaleHoldMode, this) ? 1 : 0;
@@ -404,7 +404,7 @@ uint8_t CKY6GameManager::UpdateFinale() {
     const float fDelta = pTimer ? pTimer->GetDelta(0) : 0.0f;
     m_fFinaleTime += fDelta;
 
-    CKInput* pInput = GameInput();
+    CKInput* pInput = FlowInput();
     const int32_t i32Map = pInput ? pInput->FindActionMap(CKMenuBase::kActionMapName) : -1;
     const CKActionMap* pMenuMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
     if (pMenuMap && m_fFinaleTime > m_fFinaleSkipDelay)

@@ -43,7 +43,7 @@ namespace {
 constexpr uint32_t kCloneManagerIndex = 3;
 constexpr uint32_t kSpawnManagerIndex = class_ids::CSpawnManager.m_ui16ClassIndex;
 
-constexpr const char* kRecord = "renderer";
+constexpr const char* kRendererRecord = "renderer";
 constexpr float kDefaultAlphaReference = 200.0f;
 constexpr float kUnsetBackgroundDistance = 0.001f;  // a first entry at 10000.0 (not set)
 
@@ -631,22 +631,22 @@ int CRenderer::Load(CKStream* a_pStream, int a_iKind) {
 
 void CRenderer::LoadRecord(CKStream* a_pStream) {
     // References are objects only through the stream's resolver; a raw word names none.
-    CSGBranch* pRootA = ReadRecordRef<CSGBranch>(a_pStream, kRecord, "first scene root");
-    CSGBranch* pRootB = ReadRecordRef<CSGBranch>(a_pStream, kRecord, "second scene root");
+    CSGBranch* pRootA = ReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "first scene root");
+    CSGBranch* pRootB = ReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "second scene root");
     const uint32_t ui32Background = a_pStream->ReadU32();
     const float fValue = a_pStream->ReadF32();
     const uint32_t ui32Flags = a_pStream->ReadU32();
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return;
     if (!a_pStream->CheckCount(ui32Count, 4)) {
-        RefuseRecord(a_pStream, kRecord, "%u renderables cannot fit in the data", ui32Count);
+        RefuseRecord(a_pStream, kRendererRecord, "%u renderables cannot fit in the data", ui32Count);
         return;
     }
     // A renderable listed already is not added again, so those this record added are the
     // first ones of the list.
     uint32_t ui32Added = 0;
     for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
-        CRendable* pRendable = ReadRecordRef<CRendable>(a_pStream, kRecord, "renderable");
+        CRendable* pRendable = ReadRecordRef<CRendable>(a_pStream, kRendererRecord, "renderable");
         if (!pRendable || a_pStream->HasReadError()) continue;
         const auto* pHead = m_Rendables.GetHead();
         AddRendable(pRendable);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -215,12 +216,20 @@ void RealEventLoop::StepKeyScript() {
     for (const KeyCommand& command : m_pKeyScript->Poll()) m_PendingKeys.push_back(command);
     // The lines of this frame: up to a wait, which holds the rest for its frames.
     std::vector<KeyCommand> commands;
+    // A frame counts its length as the game's clock does: at least 10 ms (the clock sleeps
+    // up to that), at most 100 ms (the clock clamps a longer one).
+    const uint64_t ui64Now = SDL_GetTicks64();
+    const uint64_t ui64Frame = m_ui64LastStepMs ? ui64Now - m_ui64LastStepMs : 10;
+    m_ui64LastStepMs = ui64Now;
     if (m_ui32WaitFrames > 0) --m_ui32WaitFrames;
-    while (m_ui32WaitFrames == 0 && !m_PendingKeys.empty()) {
+    if (m_i64WaitMs > 0) m_i64WaitMs -= static_cast<int64_t>(std::clamp<uint64_t>(ui64Frame, 10, 100));
+    while (m_ui32WaitFrames == 0 && m_i64WaitMs <= 0 && !m_PendingKeys.empty()) {
         const KeyCommand command = m_PendingKeys.front();
         m_PendingKeys.pop_front();
         if (command.action == KeyAction::Wait)
             m_ui32WaitFrames = command.frames;
+        else if (command.action == KeyAction::WaitTime)
+            m_i64WaitMs = command.frames;
         else
             commands.push_back(command);
     }

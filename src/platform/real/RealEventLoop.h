@@ -54,6 +54,8 @@ private:
     std::vector<ScriptedKey> m_KeysToRelease;
     std::deque<KeyCommand> m_PendingKeys;  // read, held by a wait
     uint32_t m_ui32WaitFrames = 0;
+    int64_t m_i64WaitMs = 0;        // a "Time" wait's game time still to pass
+    uint64_t m_ui64LastStepMs = 0;  // when the script last stepped (SDL ticks)
     // The next PeekMessage starts a frame: the last one found nothing more.
     bool m_bFrameStart = true;
 };

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -549,6 +551,7 @@ int32_t RealGpu::DisplayModeCount() {
     SDL_DisplayMode desktop;
     int count = SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 ? 1 : 0;
     int modes = SDL_GetNumDisplayModes(display < 0 ? 0 : display);
+    if (ScreenOverride(&desktop.w, &desktop.h)) count = 1, modes = 0;
     ReleaseVideo();
     return count ? count + (modes > 0 ? modes : 0) : 0;
 }
@@ -560,6 +563,13 @@ bool RealGpu::DisplayMode(int32_t index, GpuDisplayMode* mode) {
     if (display < 0) display = 0;
     SDL_DisplayMode sdl;
     bool ok = index == 0 ? SDL_GetDesktopDisplayMode(display, &sdl) == 0 : SDL_GetDisplayMode(display, index - 1, &sdl) == 0;
+    int w = 0, h = 0, hertz = 0;
+    if (ScreenOverride(&w, &h, &hertz)) {
+        ok = ok && index == 0;
+        sdl.w = w;
+        sdl.h = h;
+        if (hertz) sdl.refresh_rate = hertz;
+    }
     ReleaseVideo();
     if (!ok) return false;
     mode->width = sdl.w;
@@ -671,7 +681,17 @@ void RealGpu::Clear(Color color) {
 }
 
 void RealGpu::Present() {
-    if (SDL_Window* native = CurrentWindow()) SDL_GL_SwapWindow(native);
+    SDL_Window* native = CurrentWindow();
+    if (!native) return;
+    SDL_GL_SwapWindow(native);
+    // The stand-in screen's vertical sync: the frame waits for the next refresh.
+    int w = 0, h = 0, hertz = 0;
+    if (!ScreenOverride(&w, &h, &hertz) || hertz == 0) return;
+    const auto period = std::chrono::nanoseconds(1000000000 / hertz);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_NextRefresh < now) m_NextRefresh = now;  // late: the next refresh after now
+    else std::this_thread::sleep_until(m_NextRefresh);
+    m_NextRefresh += period;
 }
 
 bool RealGpu::ReadPixels(int x, int y, int width, int height, uint8_t* rgba) {
@@ -1288,7 +1308,10 @@ void RealGpu::ForgetGlState() {
 }
 
 bool RealGpu::Probe() {
-    if (!AcquireVideo()) return false;
+    if (!AcquireVideo()) {
+        std::fprintf(stderr, "K_Err: no OpenGL context could be made: the display did not start: %s\n", SDL_GetError());
+        return false;
+    }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     SetGlAttributes();

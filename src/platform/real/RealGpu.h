@@ -2,6 +2,7 @@
 // The GPU stand-in: an OpenGL 3.3 core context on an SDL window. One GLSL 330 program set
 // stands in for the fixed-function pipeline; the GL state it last sent is cached, so a
 // draw sends only what changed.
+#include <chrono>
 #include <cstdint>
 
 #include "platform/Gpu.h"
@@ -88,6 +89,7 @@ private:
     bool UploadLevel(GpuTexture texture, bool cube, int32_t face, int32_t level, const void* data, uint32_t bytes);
 
     RealWindow& m_Windows;
+    std::chrono::steady_clock::time_point m_NextRefresh;  // the stand-in screen's next refresh
     uint32_t m_ui32WindowId = 0;  // looked up at each use: the window may be destroyed first
     unsigned long m_ulOpenThread = 0;  // the thread that opened the context
     void* m_pContext = nullptr;

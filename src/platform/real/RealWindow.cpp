@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/real/RealGpu.h"
@@ -40,6 +43,21 @@ void ReleaseVideo() {
 bool IsVideoThread() {
     std::lock_guard<std::mutex> lock(g_VideoLock);
     return g_iVideoUsers > 0 && g_VideoThread == std::this_thread::get_id();
+}
+
+bool ScreenOverride(int* width, int* height, int* hertz) {
+    const char* text = std::getenv("BRELUNE_SCREEN");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!text || !driver || std::strcmp(driver, "offscreen") != 0) return false;
+    int w = 0, h = 0, rate = 0, used = -1;
+    if (std::sscanf(text, "%5dx%5d%n@%4d%n", &w, &h, &used, &rate, &used) < 2 || used < 0 || text[used] != '\0')
+        return false;
+    const bool bRate = std::strchr(text, '@') != nullptr;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384 || (bRate && (rate < 1 || rate > 1000))) return false;
+    *width = w;
+    *height = h;
+    if (hertz) *hertz = bRate ? rate : 0;
+    return true;
 }
 
 // ---------------------------------------------------------------- window
@@ -88,6 +106,13 @@ WindowHandle RealWindow::Create(const char* className, const char* title, int wi
     }
     SetGlAttributes();
     // Hidden until Show, like a window made without WS_VISIBLE.
+    // A full-screen window of the stand-in screen has that screen's size, not the driver's.
+    int screenWidth = 0, screenHeight = 0;
+    if (fullScreen && ScreenOverride(&screenWidth, &screenHeight)) {
+        fullScreen = false;
+        width = screenWidth;
+        height = screenHeight;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* window = SDL_CreateWindow(title ? title : "", 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
     // Without GL the window can still exist; the GPU then fails to open on it, which the
@@ -185,6 +210,7 @@ bool RealWindow::GetDesktopSize(int* width, int* height) {
     if (!AcquireVideo()) return false;
     SDL_DisplayMode mode;
     bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (ScreenOverride(&mode.w, &mode.h)) known = true;
     if (known) {
         *width = mode.w;
         *height = mode.h;

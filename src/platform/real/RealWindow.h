@@ -21,6 +21,12 @@ void ReleaseVideo();
 // True on the thread that started SDL video while it is running: only that thread
 // may pump SDL events.
 bool IsVideoThread();
+// BRELUNE_SCREEN=<width>x<height>[@<hertz>] stands for the desktop's one display mode
+// under a driver that has no screen of its own (offscreen), so that end-to-end runs draw
+// far fewer pixels in software; with a rate, presenting a frame waits for that screen's
+// next refresh, as a real screen's vertical sync does. False when unset, malformed or on
+// another driver; needs video. The rate is 0 when none is given.
+bool ScreenOverride(int* width, int* height, int* hertz = nullptr);
 
 class RealWindow : public Window {
 public:

@@ -98,7 +98,7 @@ bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why) {
         *out = command;
         return true;
     }
-    if (name == "Frames" || name == "Mark") {
+    if (name == "Frames" || name == "Time" || name == "Mark") {
         uint32_t ui32Frames = 0;
         bool bDigits = !word.empty() && word.size() <= 6;
         for (char c : word) {
@@ -115,11 +115,15 @@ bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why) {
             *out = command;
             return true;
         }
-        if (!bDigits || ui32Frames == 0 || ui32Frames > kMaxWaitFrames) {
-            if (why) *why = "Frames takes a count of frames from 1 to " + std::to_string(kMaxWaitFrames);
+        const bool bTime = name == "Time";
+        const uint32_t ui32Most = bTime ? kMaxWaitMs : kMaxWaitFrames;
+        if (!bDigits || ui32Frames == 0 || ui32Frames > ui32Most) {
+            if (why)
+                *why = std::string(bTime ? "Time takes milliseconds" : "Frames takes a count of frames") + " from 1 to " +
+                       std::to_string(ui32Most);
             return false;
         }
-        command.action = KeyAction::Wait;
+        command.action = bTime ? KeyAction::WaitTime : KeyAction::Wait;
         command.frames = ui32Frames;
         *out = command;
         return true;

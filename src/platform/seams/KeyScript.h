@@ -4,7 +4,9 @@
 // "<key>" (pressed now, released on the next frame) or "<key> down" / "<key> up"; the line
 // "Capture" asks for the next presented frame as a picture (FrameCapture.h), and
 // "Frames <n>" holds the lines after it for n frames (a page that takes keys only after a
-// while of game time takes them after enough frames, however slowly they come); the line
+// while of game time takes them after enough frames, however slowly they come), and
+// "Time <ms>" holds them for that much game time: each frame counts its real length, taken
+// between 10 and 100 ms as the game's clock takes it, so a slow frame counts more; the line
 // "Mark <n>" writes "Key script: mark <n>" to the standard output when the lines before it
 // have been played, so a test knows its keys reached the game. The
 // reader never waits: a FIFO without a writer, or a file at its end, just gives nothing.
@@ -22,12 +24,12 @@ struct ScriptedKey {
     int32_t keyCode = 0;
 };
 
-enum class KeyAction : uint8_t { Tap, Down, Up, Capture, Wait, Mark };
+enum class KeyAction : uint8_t { Tap, Down, Up, Capture, Wait, WaitTime, Mark };
 
 struct KeyCommand {
     ScriptedKey key;
     KeyAction action = KeyAction::Tap;
-    uint32_t frames = 0;  // Wait: how many; Mark: its number
+    uint32_t frames = 0;  // Wait: how many; WaitTime: milliseconds; Mark: its number
 };
 
 // The key of a name ("Return", "Escape", "Up", "Space", "P", "F1", ...); false when the
@@ -35,9 +37,11 @@ struct KeyCommand {
 bool FindScriptedKey(std::string_view name, ScriptedKey* out);
 // One line without its end of line. False with the reason when the line names no key of
 // the table (nor is "Capture" alone, nor "Frames" with a count from 1 to kMaxWaitFrames,
-// nor "Mark" with a number of up to six digits)
+// nor "Time" with milliseconds from 1 to kMaxWaitMs, nor "Mark" with a number of up to
+// six digits)
 // or has a word other than down or up after the name.
 constexpr uint32_t kMaxWaitFrames = 100000;
+constexpr uint32_t kMaxWaitMs = 600000;
 bool ParseKeyLine(std::string_view line, KeyCommand* out, std::string* why);
 
 // Cuts a byte stream into lines. A line longer than kMaxLine bytes is refused whole,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -250,3 +252,50 @@ TEST_F(RealGpuTest, AnUprightTargetCoversThePixelsTheWindowCovers) {
 }
 
 }  // namespace
+
+// BRELUNE_SCREEN stands for the offscreen driver's screen: its one display mode, the size of
+// a full-screen window, and a refresh that presenting waits for. Malformed values are ignored.
+TEST_F(RealGpuTest, AStandInScreenGivesTheModeAndPacesPresenting) {
+    struct Case {
+        const char* value;
+        bool taken;
+        int width, height, hertz;
+    };
+    const Case cases[] = {
+        {"640x480", true, 640, 480, 0},   {"320x200@20", true, 320, 200, 20}, {"640x480@", false, 0, 0, 0},
+        {"640x480x", false, 0, 0, 0},     {"640x480@0", false, 0, 0, 0},      {"32x32", false, 0, 0, 0},
+        {"99999x480", false, 0, 0, 0},    {"640x480@30hz", false, 0, 0, 0},   {"", false, 0, 0, 0},
+    };
+    struct Unset {
+        ~Unset() { unsetenv("BRELUNE_SCREEN"); }
+    } unset;  // whatever fails, the other tests see the real screen
+    ASSERT_TRUE(platform::AcquireVideo());
+    for (const Case& c : cases) {
+        setenv("BRELUNE_SCREEN", c.value, 1);
+        int width = 0, height = 0, hertz = -1;
+        EXPECT_EQ(platform::ScreenOverride(&width, &height, &hertz), c.taken) << c.value;
+        if (c.taken) EXPECT_EQ((std::vector<int>{width, height, hertz}), (std::vector<int>{c.width, c.height, c.hertz}));
+    }
+    platform::ReleaseVideo();
+
+    setenv("BRELUNE_SCREEN", "320x200@20", 1);
+    EXPECT_EQ(m_Gpu.DisplayModeCount(), 1);
+    platform::GpuDisplayMode mode{};
+    ASSERT_TRUE(m_Gpu.DisplayMode(0, &mode));
+    EXPECT_EQ((std::vector<int>{mode.width, mode.height, mode.refreshRate}), (std::vector<int>{320, 200, 20}));
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_Windows.GetDesktopSize(&width, &height));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    void* pFull = m_Windows.Create("GpuTest", "full", 1000, 700, true);
+    ASSERT_NE(pFull, nullptr);
+    ASSERT_TRUE(m_Windows.GetClientSize(pFull, &width, &height));
+    EXPECT_EQ(width, 320) << "a full-screen window covers the stand-in screen";
+    EXPECT_EQ(height, 200);
+    m_Windows.Destroy(pFull);
+    // Five presents at 20 Hz span at least four refreshes.
+    ASSERT_TRUE(m_Gpu.Open(m_pWindow));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) m_Gpu.Present();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));
+}

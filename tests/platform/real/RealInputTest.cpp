@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -109,6 +110,19 @@ protected:
         WindowMessage message;
         while (m_Events.PeekMessage(&message)) {
         }
+    }
+    // Opens a key script holding a_szLines, from a file removed once opened.
+    void OpenScript(const char* a_szLines) {
+        char szPath[] = "/tmp/keyscriptXXXXXX";
+        const int iFile = mkstemp(szPath);
+        ASSERT_GE(iFile, 0);
+        const ssize_t size = ssize_t(std::strlen(a_szLines));
+        ASSERT_EQ(write(iFile, a_szLines, size_t(size)), size);
+        close(iFile);
+        std::string why;
+        const bool bOpened = m_Events.OpenKeyScript(szPath, &why);
+        unlink(szPath);
+        ASSERT_TRUE(bOpened) << why;
     }
     void Push(SDL_Event event) {
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -399,16 +413,7 @@ TEST_F(RealInputTest, KeysArriveInOrderAndUnknownKeysAreLeftOut) {
 // A script's "Frames n" holds the keys after it for n frames, however long they take; a
 // "Mark n" is said on the standard output in the frame that plays the keys before it.
 TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
-    char szPath[] = "/tmp/keyscriptXXXXXX";
-    const int iFile = mkstemp(szPath);
-    ASSERT_GE(iFile, 0);
-    const char kLines[] = "Frames 3\nReturn\nMark 12\nFrames 1\nEscape\n";
-    ASSERT_EQ(write(iFile, kLines, sizeof(kLines) - 1), ssize_t(sizeof(kLines) - 1));
-    close(iFile);
-    std::string why;
-    const bool bOpened = m_Events.OpenKeyScript(szPath, &why);
-    unlink(szPath);
-    ASSERT_TRUE(bOpened) << why;
+    ASSERT_NO_FATAL_FAILURE(OpenScript("Frames 3\nReturn\nMark 12\nFrames 1\nEscape\n"));
     std::vector<int> frameOf;  // the frame each key went down in
     std::vector<uint32_t> keys;
     int iMarkFrame = 0;
@@ -433,6 +438,38 @@ TEST_F(RealInputTest, AScriptedWaitHoldsTheNextKeysForItsFrames) {
     EXPECT_EQ(keys[1], uint32_t(VKEY_ESCAPE));
     EXPECT_EQ(frameOf[1], 5) << "one frame after the Return that read the second wait";
     EXPECT_EQ(iMarkFrame, 4) << "with the Return it follows";
+}
+
+// A script's "Time ms" counts each frame as the game's clock does: a frame of 250 ms counts
+// 100, and a quick one counts 10.
+TEST_F(RealInputTest, AScriptedTimeWaitCountsFramesAsTheClockDoes) {
+    ASSERT_NO_FATAL_FAILURE(OpenScript("Time 200\nReturn\nTime 50\nEscape\n"));
+    auto keysDown = [this] {
+        std::vector<uint32_t> down;
+        for (const KeyEvent& key : TakeKeys())
+            if (key.down) down.push_back(key.virtualKey);
+        return down;
+    };
+    // Slow frames: the wait is read in frame 1; frames 2 and 3 count 100 ms each.
+    int iReturnFrame = 0;
+    for (int frame = 1; frame <= 3 && !iReturnFrame; ++frame) {
+        if (frame > 1) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        Pump();
+        if (!keysDown().empty()) iReturnFrame = frame;
+    }
+    EXPECT_EQ(iReturnFrame, 3) << "a 250 ms frame counts 100 ms";
+    // Quick frames count 10 ms each: 50 ms pass in at most five.
+    int iEscapeFrame = 0;
+    for (int frame = 1; frame <= 20 && !iEscapeFrame; ++frame) {
+        Pump();
+        const std::vector<uint32_t> down = keysDown();
+        if (!down.empty()) {
+            EXPECT_EQ(down.front(), uint32_t(VKEY_ESCAPE));
+            iEscapeFrame = frame;
+        }
+    }
+    EXPECT_GE(iEscapeFrame, 1);
+    EXPECT_LE(iEscapeFrame, 5) << "a quick frame counts 10 ms";
 }
 
 TEST_F(RealInputTest, MouseMotionWheelAndButtonsGatherUntilTaken) {

@@ -59,6 +59,7 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
         {"Capture", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
         {" Capture ", SDL_SCANCODE_UNKNOWN, KeyAction::Capture},
         {"Frames 60", SDL_SCANCODE_UNKNOWN, KeyAction::Wait},
+        {"Time 600", SDL_SCANCODE_UNKNOWN, KeyAction::WaitTime},
         {"Mark 0", SDL_SCANCODE_UNKNOWN, KeyAction::Mark},
     };
     for (const Case& c : cases) {
@@ -71,6 +72,9 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
     KeyCommand wait;
     ASSERT_TRUE(platform::ParseKeyLine("Frames 100000", &wait, nullptr));
     EXPECT_EQ(wait.frames, 100000u);
+    KeyCommand time;
+    ASSERT_TRUE(platform::ParseKeyLine("Time 600000", &time, nullptr));
+    EXPECT_EQ(time.frames, 600000u);
     KeyCommand mark;
     ASSERT_TRUE(platform::ParseKeyLine("Mark 999999", &mark, nullptr));
     EXPECT_EQ(mark.frames, 999999u);
@@ -84,6 +88,8 @@ TEST(KeyScriptTest, LinesTapPressOrReleaseAKeyOrAskForAPicture) {
                              Refusal{"Capture down", "\"Capture\""}, Refusal{"capture", "\"capture\""},
                              Refusal{"Frames", "count"}, Refusal{"Frames 0", "count"}, Refusal{"Frames -3", "count"},
                              Refusal{"Frames 100001", "count"}, Refusal{"Frames 9x", "count"},
+                             Refusal{"Time", "milliseconds"}, Refusal{"Time 0", "milliseconds"},
+                             Refusal{"Time 600001", "milliseconds"}, Refusal{"Time 1.5", "milliseconds"},
                              Refusal{"Mark", "number"}, Refusal{"Mark 1234567", "number"}, Refusal{"Mark x", "number"}}) {
         KeyCommand command;
         command.key.scanCode = -7;

@@ -8,6 +8,7 @@
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "support/game/InterfaceRecords.h"
 #include "support/game/SampleGame.h"
+#include "support/sample/LevelClassRefs.h"
 #include "ui/UiClassIds.h"
 
 namespace testdata {
@@ -210,9 +211,6 @@ std::vector<SampleMenuText> BuildTexts() {
     return texts;
 }
 
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance = 0) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
 int32_t TextRef(uint32_t a_ui32Text) { return Ref(class_ids::CKLocText, g_ui32FirstTextInstance + a_ui32Text); }
 
 // ---------------------------------------------------------------- the level's objects

@@ -6,14 +6,12 @@
 #include "support/game/ProfileRecords.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/game/Y6StructureRecords.h"
+#include "support/sample/LevelClassRefs.h"
 
 namespace testdata {
 
 namespace {
 
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
 // Identifiers of the created objects, so that the level files can name them.
 Id GameLevelId(int a_iLevel) { return Id{{0x474C5600u + static_cast<uint32_t>(a_iLevel), 0x5A4D, 0, 1}}; }
 Id StateId(int a_iProfile) { return Id{{0x53544100u + static_cast<uint32_t>(a_iProfile), 0x5A4D, 0, 1}}; }

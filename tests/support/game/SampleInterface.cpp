@@ -12,18 +12,13 @@
 #include "support/game/InterfaceRecords.h"
 #include "support/formats/SampleFont.h"
 #include "support/formats/TwoDChunks.h"
+#include "support/sample/LevelClassRefs.h"
 #include "ui/UiClassIds.h"
 
 namespace testdata {
 
 namespace {
 
-int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance = 0) {
-    return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
-}
-LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
-}
 
 // ---------------------------------------------------------------- the movie
 

@@ -9,7 +9,7 @@
 
 namespace testdata {
 
-inline int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
+inline int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance = 0) {
     return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
 }
 
