@@ -88,11 +88,11 @@ settle() {
   ! tail -n +"$((after + 1))" "$out" | grep -q "^Menu opened: [^4]\|^Message box: "
 }
 
-# answer <keys, joined by ","> : types the keys a few frames apart, after a settle.
+# answer <keys, joined by ","> : types the keys 4 frames and 0.1 s of game time apart.
 answer_keys() {
   local key first=1
   for key in ${1//,/ }; do
-    [ -n "$first" ] || send_key "Time 100"
+    [ -n "$first" ] || { send_key "Frames 4"; send_key "Time 100"; }
     first=
     send_key "$key"
   done

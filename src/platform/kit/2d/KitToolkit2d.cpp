@@ -419,8 +419,12 @@ private:
                 }
             }
         for (uint32_t i = 0; i < ui32Count; ++i) m_Groups[i] = root(i);
-        std::stable_sort(m_Order.begin(), m_Order.end(),
-                         [this](uint32_t a, uint32_t b) { return m_Groups[a] < m_Groups[b]; });
+        // By group, in outline order within one: a counting sort in kept buffers, as a
+        // stable sort would ask the heap for a buffer every time.
+        m_GroupStarts.assign(ui32Count + 1, 0);
+        for (uint32_t i = 0; i < ui32Count; ++i) ++m_GroupStarts[m_Groups[i] + 1];
+        for (uint32_t g = 0; g < ui32Count; ++g) m_GroupStarts[g + 1] += m_GroupStarts[g];
+        for (uint32_t i = 0; i < ui32Count; ++i) m_Order[m_GroupStarts[m_Groups[i]]++] = i;
     }
 
     // A bitmap glyph: its box on the page over one glyph cell (its advance wide, one
@@ -661,6 +665,7 @@ private:
     std::vector<Box> m_Boxes;
     std::vector<uint32_t> m_Groups;
     std::vector<uint32_t> m_Order;
+    std::vector<uint32_t> m_GroupStarts;
     std::vector<Point> m_Triangles;
     kit2d::FillScratch m_Fill;
     // Batches: their depth, the triangles kept and their state.
