@@ -105,7 +105,6 @@ WindowHandle RealWindow::Create(const char* className, const char* title, int wi
         if (!className || !m_Classes.count(className)) return nullptr;
     }
     SetGlAttributes();
-    // Hidden until Show, like a window made without WS_VISIBLE.
     // A full-screen window of the stand-in screen has that screen's size, not the driver's.
     int screenWidth = 0, screenHeight = 0;
     if (fullScreen && ScreenOverride(&screenWidth, &screenHeight)) {
@@ -113,6 +112,7 @@ WindowHandle RealWindow::Create(const char* className, const char* title, int wi
         width = screenWidth;
         height = screenHeight;
     }
+    // Hidden until Show, like a window made without WS_VISIBLE.
     Uint32 flags = SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* window = SDL_CreateWindow(title ? title : "", 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
     // Without GL the window can still exist; the GPU then fails to open on it, which the
