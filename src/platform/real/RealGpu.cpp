@@ -439,6 +439,10 @@ bool RealGpu::Open(WindowHandle window) {
     m_pGl = gl;
     m_pDevice = device;
     m_pContext = context;
+    // The stand-in screen is fixed for the run: its refresh is read once, not every frame.
+    int w = 0, h = 0;
+    if (!ScreenOverride(&w, &h, &m_iStandInHertz)) m_iStandInHertz = 0;
+    m_NextRefresh = std::chrono::steady_clock::time_point();
     m_ui32WindowId = SDL_GetWindowID(native);
     m_ulOpenThread = SDL_ThreadID();
     int width = 0, height = 0;
@@ -685,9 +689,8 @@ void RealGpu::Present() {
     if (!native) return;
     SDL_GL_SwapWindow(native);
     // The stand-in screen's vertical sync: the frame waits for the next refresh.
-    int w = 0, h = 0, hertz = 0;
-    if (!ScreenOverride(&w, &h, &hertz) || hertz == 0) return;
-    const auto period = std::chrono::nanoseconds(1000000000 / hertz);
+    if (m_iStandInHertz == 0) return;
+    const auto period = std::chrono::nanoseconds(1000000000 / m_iStandInHertz);
     const auto now = std::chrono::steady_clock::now();
     if (m_NextRefresh < now) m_NextRefresh = now;  // late: the next refresh after now
     else std::this_thread::sleep_until(m_NextRefresh);

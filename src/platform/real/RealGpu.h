@@ -89,7 +89,8 @@ private:
     bool UploadLevel(GpuTexture texture, bool cube, int32_t face, int32_t level, const void* data, uint32_t bytes);
 
     RealWindow& m_Windows;
-    std::chrono::steady_clock::time_point m_NextRefresh;  // the stand-in screen's next refresh
+    int m_iStandInHertz = 0;                              // the stand-in screen's refresh, 0: none
+    std::chrono::steady_clock::time_point m_NextRefresh;  // and its next one
     uint32_t m_ui32WindowId = 0;  // looked up at each use: the window may be destroyed first
     unsigned long m_ulOpenThread = 0;  // the thread that opened the context
     void* m_pContext = nullptr;

@@ -6,10 +6,6 @@ namespace testdata {
 
 namespace {
 
-uint32_t CountOf(int64_t a_i64Given, size_t a_Real) {
-    return a_i64Given < 0 ? static_cast<uint32_t>(a_Real) : static_cast<uint32_t>(a_i64Given);
-}
-
 void WriteAgent(ByteWriter& out, const AgentSpec& s) {
     out.F32(s.min[0]).F32(s.min[1]).F32(s.max[0]).F32(s.max[1]).U8(s.byte).Ref(s.parent).U32(s.value);
     out.Ref(s.cell).Ref(s.cached).Ref(s.further).U8(s.dirty);
@@ -39,16 +35,16 @@ Record BspNodeRecord(BspNodeSpec spec) {
     return [spec](ByteWriter& out) {
         out.U32(static_cast<uint32_t>(spec.split)).U32(static_cast<uint32_t>(spec.split >> 32));
         out.U32(spec.splitValue).U8(spec.splitByte).Ref(spec.first).Ref(spec.second);
-        out.Ref(spec.pair[0]).Ref(spec.pair[1]).U32(CountOf(spec.itemCount, spec.items.size()));
+        out.Ref(spec.pair[0]).Ref(spec.pair[1]).U32(CountOrReal(spec.itemCount, spec.items.size()));
         for (uint32_t v : spec.items) out.U32(v);
     };
 }
 
 Record QuadtreeRecord(QuadtreeSpec spec) {
     return [spec](ByteWriter& out) {
-        out.Ref(spec.first).Ref(spec.second).U32(spec.value).U32(CountOf(spec.pointCount, spec.points.size()));
+        out.Ref(spec.first).Ref(spec.second).U32(spec.value).U32(CountOrReal(spec.pointCount, spec.points.size()));
         for (const auto& p : spec.points) out.F32(p[0]).F32(p[1]).F32(p[2]);
-        out.U32(CountOf(spec.triangleCount, spec.triangles.size()));
+        out.U32(CountOrReal(spec.triangleCount, spec.triangles.size()));
         for (const auto& t : spec.triangles) out.U16(t[0]).U16(t[1]).U16(t[2]);
         for (uint32_t v : spec.values) out.U32(v);
         out.U8(spec.dirty).U8(spec.secondDirty);
@@ -61,7 +57,7 @@ Record QuadtreeCellRecord(QuadtreeCellSpec spec) {
         for (float f : spec.rect) out.F32(f);
         out.Ref(spec.tree).Ref(spec.further);
         for (int32_t r : spec.children) out.Ref(r);
-        out.U32(CountOf(spec.itemCount, spec.items.size()));
+        out.U32(CountOrReal(spec.itemCount, spec.items.size()));
         for (uint32_t v : spec.items) out.U32(v);
     };
 }
@@ -89,9 +85,9 @@ Record CollisionMeshRecord(CollisionMeshSpec spec) {
     }
     return [spec](ByteWriter& out) {
         const size_t realSize = 12 * spec.vertices.size() + ((6 * spec.triangles.size() + 3) & ~size_t{3});
-        out.U32(CountOf(spec.blockSize, realSize));
-        out.U16(static_cast<uint16_t>(CountOf(spec.triangleCount, spec.triangles.size())));
-        out.U16(static_cast<uint16_t>(CountOf(spec.vertexCount, spec.vertices.size())));
+        out.U32(CountOrReal(spec.blockSize, realSize));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.triangleCount, spec.triangles.size())));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.vertexCount, spec.vertices.size())));
         for (const auto& t : spec.triangles) out.U16(t[0]).U16(t[1]).U16(t[2]);
         for (const auto& v : spec.vertices) out.F32(v[0]).F32(v[1]).F32(v[2]);
         for (float f : spec.box) out.F32(f);
@@ -107,9 +103,9 @@ Record GroundRecord(GroundSpec spec) {
     Record mesh = CollisionMeshRecord(spec.mesh);
     return [spec, mesh](ByteWriter& out) {
         mesh(out);
-        out.U16(static_cast<uint16_t>(CountOf(spec.freeEdgeCount, spec.freeEdges.size())));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.freeEdgeCount, spec.freeEdges.size())));
         for (const auto& e : spec.freeEdges) out.U16(e[0]).U16(e[1]);
-        out.U16(static_cast<uint16_t>(CountOf(spec.heightWallCount, spec.heightWalls.size())));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.heightWallCount, spec.heightWalls.size())));
         for (const auto& w : spec.heightWalls) out.U16(w.a).U16(w.b).F32(w.heightA).F32(w.heightB);
         out.F32(spec.wallReach).F32(spec.furtherValue);
     };
@@ -167,14 +163,14 @@ ContactPassSpec PoolContactPass() {
 
 Record ContactPassRecord(ContactPassSpec spec) {
     return [spec](ByteWriter& out) {
-        out.U16(static_cast<uint16_t>(CountOf(spec.groupCount, spec.groups.size()))).U8(spec.usedSlots);
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.groupCount, spec.groups.size()))).U8(spec.usedSlots);
         for (int32_t ref : spec.slots) out.Ref(ref);
         for (const std::vector<int32_t>& group : spec.groups) {
             out.U8(static_cast<uint8_t>(group.size()));
             for (int32_t ref : group) out.Ref(ref);
         }
-        out.U16(static_cast<uint16_t>(CountOf(spec.listenerCount, spec.listeners.size())));
-        out.U16(static_cast<uint16_t>(CountOf(spec.pairCount, spec.pairs.size())));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.listenerCount, spec.listeners.size())));
+        out.U16(static_cast<uint16_t>(CountOrReal(spec.pairCount, spec.pairs.size())));
         for (int32_t ref : spec.listeners) out.Ref(ref);
         for (const ContactPairSpec& pair : spec.pairs) {
             out.U8(pair.flags).U8(pair.spare).Ref(pair.first).Ref(pair.second);

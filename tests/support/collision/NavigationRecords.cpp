@@ -6,10 +6,6 @@ namespace testdata {
 
 namespace {
 
-uint32_t NavCountOf(int64_t a_i64Given, size_t a_Real) {
-    return a_i64Given < 0 ? static_cast<uint32_t>(a_Real) : static_cast<uint32_t>(a_i64Given);
-}
-
 void WriteCorner(ByteWriter& out, const std::array<float, 3>& c) { out.F32(c[0]).F32(c[1]).F32(c[2]); }
 
 }  // namespace
@@ -37,9 +33,9 @@ void WriteNavGrid(ByteWriter& out, const NavGridSpec& spec) {
 Record NavNodeRecord(NavNodeSpec spec) {
     return [spec](ByteWriter& out) {
         WriteNavGrid(out, spec.grid);
-        out.U32(NavCountOf(spec.transitionCount, spec.transitions.size()));
+        out.U32(CountOrReal(spec.transitionCount, spec.transitions.size()));
         for (int32_t ref : spec.transitions) out.Ref(ref);
-        out.U32(NavCountOf(spec.nestedCount, spec.nested.size()));
+        out.U32(CountOrReal(spec.nestedCount, spec.nested.size()));
         for (int32_t ref : spec.nested) out.Ref(ref);
     };
 }
@@ -48,7 +44,7 @@ Record NavTransitionRecord(NavTransitionSpec spec) {
     return [spec](ByteWriter& out) {
         out.U32(spec.flags).Ref(spec.target).U32(spec.admissionFlags).F32(spec.sizeLimit);
         out.F32(spec.heightTolerance).F32(spec.maxClimb);
-        out.U32(NavCountOf(spec.crossingCount, spec.crossings.size()));
+        out.U32(CountOrReal(spec.crossingCount, spec.crossings.size()));
         for (const NavCrossingSpec& c : spec.crossings) {
             WriteCorner(out, c.firstMin);
             WriteCorner(out, c.firstMax);
@@ -76,7 +72,7 @@ Record NavRootRecord(std::array<int32_t, 4> children, int32_t centreColumn, int3
 
 Record NavLeafRecord(std::vector<uint16_t> indices, int64_t count) {
     return [=](ByteWriter& out) {
-        out.U32(NavCountOf(count, indices.size()));
+        out.U32(CountOrReal(count, indices.size()));
         for (uint16_t i : indices) out.U16(i);
     };
 }
@@ -84,7 +80,7 @@ Record NavLeafRecord(std::vector<uint16_t> indices, int64_t count) {
 Record NavServiceRecord(NavServiceSpec spec) {
     return [spec](ByteWriter& out) {
         ByteWriter record;
-        record.U32(NavCountOf(spec.nodeCount, spec.nodes.size()));
+        record.U32(CountOrReal(spec.nodeCount, spec.nodes.size()));
         for (int32_t ref : spec.nodes) record.Ref(ref);
         NavRootRecord(spec.rootChildren, spec.centreColumn, spec.centreRow, spec.halfWidth, spec.halfDepth)(record);
         record.F32(spec.cellSize);

@@ -7,10 +7,6 @@ namespace testdata {
 
 namespace {
 
-uint32_t PathCountOf(int64_t a_i64Given, size_t a_Real) {
-    return a_i64Given >= 0 ? static_cast<uint32_t>(a_i64Given) : static_cast<uint32_t>(a_Real);
-}
-
 void Points(ByteWriter& a_Out, const std::vector<PathPoint>& a_Points) {
     for (const PathPoint& p : a_Points) a_Out.F32(p[0]).F32(p[1]).F32(p[2]);
 }
@@ -41,17 +37,17 @@ PathPoint BezierAt(const BezierSegment& a_S, double a_dT) {
 
 Record Spline4Record(Spline4Spec spec) {
     return [spec](ByteWriter& out) {
-        const uint32_t ui32Segments = PathCountOf(spec.segmentCount, spec.controlPoints.size() / 4);
+        const uint32_t ui32Segments = CountOrReal(spec.segmentCount, spec.controlPoints.size() / 4);
         out.U8(static_cast<uint8_t>(ui32Segments)).F32(spec.length).F32(spec.headerValue).U8(spec.headerByte);
-        out.U32(PathCountOf(spec.controlPointCount, spec.controlPoints.size()));
+        out.U32(CountOrReal(spec.controlPointCount, spec.controlPoints.size()));
         Points(out, spec.controlPoints);
-        out.U32(PathCountOf(spec.segmentValueCount, spec.segmentValues.size()));
+        out.U32(CountOrReal(spec.segmentValueCount, spec.segmentValues.size()));
         Floats(out, spec.segmentValues);
-        out.U32(PathCountOf(spec.sampleSegmentCount, spec.sampleSegments.size()));
+        out.U32(CountOrReal(spec.sampleSegmentCount, spec.sampleSegments.size()));
         for (uint8_t b : spec.sampleSegments) out.U8(b);
-        out.U32(PathCountOf(spec.sampleParamCount, spec.sampleParams.size()));
+        out.U32(CountOrReal(spec.sampleParamCount, spec.sampleParams.size()));
         Floats(out, spec.sampleParams);
-        out.U32(PathCountOf(spec.boundaryCount, spec.boundaryFractions.size()));
+        out.U32(CountOrReal(spec.boundaryCount, spec.boundaryFractions.size()));
         Floats(out, spec.boundaryFractions);
     };
 }
@@ -111,9 +107,9 @@ Spline4Spec Spline4Along(const std::vector<BezierSegment>& segments, uint32_t sa
 Record Spline4LRecord(Spline4LSpec spec) {
     return [spec](ByteWriter& out) {
         out.U8(spec.segmentCount).F32(spec.length).F32(spec.headerValue).U8(spec.headerByte);
-        out.U32(PathCountOf(spec.controlPointCount, spec.controlPoints.size()));
+        out.U32(CountOrReal(spec.controlPointCount, spec.controlPoints.size()));
         Points(out, spec.controlPoints);
-        out.U32(PathCountOf(spec.sampleCount, spec.samples.size()));
+        out.U32(CountOrReal(spec.sampleCount, spec.samples.size()));
         Points(out, spec.samples);
     };
 }
@@ -142,7 +138,7 @@ Spline4LSpec Spline4LAlong(const std::vector<PathPoint>& polyline, uint32_t samp
 Record LineRecord(LineSpec spec) {
     return [spec](ByteWriter& out) {
         const size_t segments = spec.points.empty() ? 0 : spec.points.size() - 1;
-        out.U8(static_cast<uint8_t>(PathCountOf(spec.segmentCount, segments))).F32(spec.length);
+        out.U8(static_cast<uint8_t>(CountOrReal(spec.segmentCount, segments))).F32(spec.length);
         Points(out, spec.points);
         Floats(out, spec.segmentLengths);
     };
@@ -160,13 +156,13 @@ LineSpec LineThrough(const std::vector<PathPoint>& points) {
 
 Record FlaggedPathRecord(FlaggedPathSpec spec) {
     return [spec](ByteWriter& out) {
-        out.Ref(spec.path).U32(PathCountOf(spec.flagCount, spec.flags.size())).F32(spec.currentDistance);
+        out.Ref(spec.path).U32(CountOrReal(spec.flagCount, spec.flags.size())).F32(spec.currentDistance);
         for (const FlagSpec& flag : spec.flags) out.F32(flag.distance);
         for (const FlagSpec& flag : spec.flags) {
-            out.U32(PathCountOf(flag.eventCount, flag.events.size()));
+            out.U32(CountOrReal(flag.eventCount, flag.events.size()));
             for (int32_t ref : flag.events) out.Ref(ref);
         }
-        out.U32(PathCountOf(spec.angleKeyCount, spec.angleKeys.size()));
+        out.U32(CountOrReal(spec.angleKeyCount, spec.angleKeys.size()));
         for (const AngleKeySpec& key : spec.angleKeys) out.U32(key.flag).F32(key.angle);
     };
 }

@@ -81,4 +81,10 @@ inline void WriteRecord(ByteWriter& out, const Record& record) {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A count field as a record writes it: the given count, or the real one when the given is
+// negative (a test gives a wrong count to build a damaged record).
+inline uint32_t CountOrReal(int64_t a_i64Given, size_t a_Real) {
+    return a_i64Given < 0 ? static_cast<uint32_t>(a_Real) : static_cast<uint32_t>(a_i64Given);
+}
+
 }  // namespace testdata
