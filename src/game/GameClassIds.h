@@ -40,4 +40,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGraphicsCla
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -1,6 +1,6 @@
 #pragma once
-// The class identities of the sample game's stand-ins: the mechanisms, markers and the
-// interim hero that its level places until the game's own classes come.
+// The class identities of the sample game's stand-ins: the mechanisms and markers
+// that its level places until the game's own classes come.
 #include "world/WorldClassIds.h"
 
 // clang-format off
@@ -20,6 +20,7 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGraphicsC
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kUiClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kWorldClassTable));

@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the two-dimensional interface framework.
-#include "collision/CollisionClassIds.h"
+#include "heroes/HeroesClassIds.h"
 
 // clang-format off
 // Interface movies: the movie, its elements, hot spots and the events of its messages.
@@ -56,3 +56,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kGraphicsClass
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTable));

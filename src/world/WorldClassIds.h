@@ -19,4 +19,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGraphicsCl
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kDevicesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));

@@ -528,8 +528,8 @@ CKHeroInterface* CKCommonGameManager::HeroOfPlayer(int a_iPlayer) {
 CNode* CKCommonGameManager::GetCameraTarget() {
     CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     if (!pGroup) return nullptr;
-    const uint8_t ui8Index = pGroup->GetTargetIndex();
-    return ui8Index == 255 ? nullptr : pGroup->GetTargetFrame(ui8Index);
+    CKObject* pCamera = pGroup->GetLeaderCamera();
+    return pCamera && pCamera->IsKindOf(CNode::kClassId) ? static_cast<CNode*>(pCamera) : nullptr;
 }
 
 const CVector3* CKCommonGameManager::GetCameraTargetPosition() {

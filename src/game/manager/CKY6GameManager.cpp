@@ -788,7 +788,7 @@ bool CKY6GameManager::OnSecondPadCheck() {
     if (!IsSecondPadConnected()) {
         m_bTwoPlayers = 0;
         m_bSecondPlayerPaused = 0;
-        pGroup->LeaveTwoPlayerPlay();
+        pGroup->UpdatePlayerCount();
     }
     m_ui32Flags = (m_ui32Flags & ~(FLAG_MENUS_PLAYER0 | FLAG_MENUS_PLAYER1)) | ui32Saved;
     m_bPadCheckShown = 0;

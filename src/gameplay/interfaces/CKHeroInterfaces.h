@@ -10,6 +10,7 @@ class CKGameManagerInterface;
 class CKHookRoot;
 class CKObject;
 class CNode;
+struct CMatrix;
 struct CVector3;
 
 class CKHeroInterface {
@@ -23,6 +24,8 @@ public:
     virtual const CVector3* GetPreviousPosition() { return GetPosition(); }
     // Driven by a player.
     virtual bool IsLeader() = 0;
+    // The hero's slot in its group.
+    virtual uint8_t GetHeroIndex() { return 0; }
     // The player (0 or 1) whose hero it is.
     virtual int32_t GetPlayerIndex() { return 0; }
     // The world position of the hero's attach node (hot spot) a_i32Index; false when the
@@ -73,9 +76,13 @@ public:
     virtual CKHeroInterface* GetHero(int32_t a_i32Slot) = 0;
     // Every hero of the group, in slot order, null-terminated.
     virtual CKHeroInterface* const* GetHeroes() = 0;
-    // The group's current leader, or null.
+    // The main leader (the hero of the first controller), or null.
     virtual CKHeroInterface* GetLeader() = 0;
-    virtual void RequestLeaderSwitch(CKHeroInterface* a_pHero) { (void)a_pHero; }
+    // Asks for the lead to go from hero a_ui8Source to hero a_ui8Target (slot indices).
+    virtual void RequestLeaderSwitch(uint8_t a_ui8Source, uint8_t a_ui8Target, bool a_bKeepCamera, bool a_bAlwaysBlend,
+                                     bool a_bImmediate) {
+        (void)a_ui8Source, (void)a_ui8Target, (void)a_bKeepCamera, (void)a_bAlwaysBlend, (void)a_bImmediate;
+    }
     // The heroes in use (the slots GetHeroes lists).
     virtual int32_t GetHeroCount() {
         int32_t i32Count = 0;
@@ -89,19 +96,21 @@ public:
     // The players' input reaches no hero while frozen.
     virtual void SetInputFrozen(bool a_bFrozen) { (void)a_bFrozen; }
     virtual bool IsInputFrozen() { return false; }
-    // The index of the group's current camera target, 255 when it has none, and the node
-    // of each target (the first hero's is index 0).
-    virtual uint8_t GetTargetIndex() { return 255; }
-    virtual CNode* GetTargetFrame(uint8_t a_ui8Index) {
-        (void)a_ui8Index;
-        return nullptr;
+    // The object the cameras follow while the main leader leads (its hero camera), or null.
+    virtual CKObject* GetLeaderCamera() { return nullptr; }
+    // A hero's frame: kind 0 the first hero of the list, 1 and 2 the heroes of players 0
+    // and 1 (heroes 0 and 1 outside the contest mode), 3 hero 2; the node's matrix with
+    // the hero's position. False when there is no such hero or kind.
+    virtual bool GetTargetFrame(uint8_t a_ui8Kind, CMatrix* a_pOut) {
+        (void)a_ui8Kind, (void)a_pOut;
+        return false;
     }
-    // The second player leaves: its hero follows the leader again.
-    virtual void LeaveTwoPlayerPlay() {}
-    // The players take these heroes (contest events): the first player the leader, the
-    // second the other one, on its own or following the leader.
-    virtual void AssignPlayers(uint8_t a_ui8Leader, uint8_t a_ui8Second, bool a_bSecondIndependent) {
-        (void)a_ui8Leader, (void)a_ui8Second, (void)a_bSecondIndependent;
+    // One leader or two, as the game manager's second-player byte says (story mode).
+    virtual void UpdatePlayerCount() {}
+    // The players take these heroes (contest events): the first player hero a, the second
+    // hero b when b plays, both leading; the others follow a.
+    virtual void AssignPlayers(uint8_t a_ui8HeroA, uint8_t a_ui8HeroB, bool a_bBPlays) {
+        (void)a_ui8HeroA, (void)a_ui8HeroB, (void)a_bBPlays;
     }
 };
 

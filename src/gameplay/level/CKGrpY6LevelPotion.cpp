@@ -385,7 +385,11 @@ void CKGrpY6LevelPotion::RunStartEffects() {
     m_ui32PhaseFlags &= ~(kPhaseHeroHeld | kPhaseSpare);
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) pGame->OnPotionStarted();
     if (pHero && !pHero->IsLeader())
-        if (CKHeroGroupInterface* pGroup = GetHeroGroupInterface()) pGroup->RequestLeaderSwitch(pHero);
+        if (CKHeroGroupInterface* pGroup = GetHeroGroupInterface()) {
+            CKHeroInterface* pLeader = pGroup->GetLeader();
+            if (pLeader)
+                pGroup->RequestLeaderSwitch(pLeader->GetHeroIndex(), pHero->GetHeroIndex(), false, false, false);
+        }
 }
 
 void CKGrpY6LevelPotion::End() {

@@ -79,7 +79,7 @@ public:
 class PlayingGroup : public FakeHeroGroup {
 public:
     bool IsEventMode() override { return m_bEventMode; }
-    void LeaveTwoPlayerPlay() override { ++m_iLeft; }
+    void UpdatePlayerCount() override { ++m_iLeft; }
     bool m_bEventMode = false;
     int m_iLeft = 0;
 };

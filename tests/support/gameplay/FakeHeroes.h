@@ -18,12 +18,14 @@ public:
     CKHookRoot* GetHeroHook() override { return m_pHook; }
     const CVector3* GetPosition() override { return &m_Position; }
     bool IsLeader() override { return m_bLeader; }
+    uint8_t GetHeroIndex() override { return m_ui8Index; }
     int32_t GetPlayerIndex() override { return m_i32Player; }
     CKObject* GetHolder() override { return m_pHolder; }
 
     CVector3 m_Position{0, 0, 0};
     bool m_bLeader = true;
     int32_t m_i32Player = 0;
+    uint8_t m_ui8Index = 0;
     CKHookRoot* m_pHook = nullptr;
     CKObject* m_pHolder = nullptr;
 };
@@ -38,7 +40,10 @@ public:
     }
     CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
     CKHeroInterface* GetLeader() override { return m_pLeader; }
-    void RequestLeaderSwitch(CKHeroInterface* a_pHero) override { m_pSwitchedTo = a_pHero; }
+    void RequestLeaderSwitch(uint8_t a_ui8Source, uint8_t a_ui8Target, bool, bool, bool) override {
+        m_pSwitchedFrom = GetHero(a_ui8Source);
+        m_pSwitchedTo = GetHero(a_ui8Target);
+    }
 
     // Into the first free slot; the first hero added leads unless a leader is named.
     void Add(CKHeroInterface* a_pHero) {
@@ -52,6 +57,7 @@ public:
 
     CKHeroInterface* m_apHeroes[kSlots + 1] = {};  // by slot; the last stays null
     CKHeroInterface* m_pLeader = nullptr;
+    CKHeroInterface* m_pSwitchedFrom = nullptr;
     CKHeroInterface* m_pSwitchedTo = nullptr;
 };
 

@@ -1,0 +1,3 @@
+#include "core/objects/CKMessageRecord.h"
+
+const CKMessageRecordType CKObjectParam::kType{"object"};

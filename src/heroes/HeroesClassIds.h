@@ -1,0 +1,18 @@
+#pragma once
+// The class identities of the heroes: the hero hook and the hero group.
+#include "collision/CollisionClassIds.h"
+
+// clang-format off
+#define K_HEROES_CLASS_IDS(X)                       \
+    X(CKHkY6HeroBase,          2,  217, abstract)   \
+    X(CKHkY6Hero,              2,  117, concrete)   \
+    X(CKGrpY6HeroBase,         4,   85, abstract)   \
+    X(CKGrpY6Hero,             4,   32, concrete)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kHeroesClassTable, K_HEROES_CLASS_IDS, K_NO_CLASSES);
+static_assert(class_ids::SharesOnlyTakenIdentities(kHeroesClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kHeroesClassTable, kGraphicsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kHeroesClassTable, kDevicesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kHeroesClassTable, kGameplayClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kHeroesClassTable, kCollisionClassTable));

@@ -1,0 +1,37 @@
+#pragma once
+// heroes/hero: the hero hook and what it is made of: its rule sets, its record as the
+// level file gives it, its messages and its per-frame update.
+//
+// A hero chooses what it does each frame with four rule sets. A rule pairs a condition
+// with a behaviour and a priority; the tables are static and shared by every hero, and
+// each hero keeps its own sorted copy and its own state machine over the behaviours.
+#include <cstdint>
+
+#include "core/objects/CKStateMachine.h"
+
+class CKHkY6Hero;
+class CKTimer;
+
+struct CKHeroRule {
+    // Called on the hero with the frame and the row's index in the hero's sorted copy;
+    // non-zero when the rule applies.
+    using Condition = uint8_t (*)(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+
+    CKStateMachine::Handler m_pfnBehaviour;
+    Condition m_pfnCondition;
+    // Bits 0-7 the priority; the animation table keeps its priority in bits 16-23 and the
+    // rule's base animation index in bits 0-15.
+    uint32_t m_ui32Parameter;
+};
+
+// The four tables as the hero group hands them out, and their row counts.
+enum : uint8_t {
+    kMotionRuleCount = 9,
+    kAnimationRuleCount = 26,
+    kAutonomousRuleCount = 7,
+    kHeldRuleCount = 17,
+};
+const CKHeroRule* GetMotionRuleTable();
+const CKHeroRule* GetAnimationRuleTable();
+const CKHeroRule* GetAutonomousRuleTable();
+const CKHeroRule* GetHeldRuleTable();
