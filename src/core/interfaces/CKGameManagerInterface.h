@@ -10,6 +10,17 @@ class CKInputPadBase;
 class CKLevel;
 struct CVector3;
 
+// Where a hero starts: position, facing, the hero it follows (itself when it leads), the
+// pad that drives it, and whether it starts apart from its leader or frozen.
+struct CKHeroStartPlacement {
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float m_afFacing[3] = {0.0f, 0.0f, 1.0f};
+    uint8_t m_ui8FollowedHero = 0;
+    uint8_t m_ui8Controller = 0;
+    uint32_t m_ui32Separate = 0;  // a byte in the level file
+    uint8_t m_ui8Frozen = 0;
+};
+
 // What the engine core asks of the game manager, whose class the game file names.
 class CKGameManagerInterface : public CKManagedObject {
 public:
@@ -47,6 +58,7 @@ public:
     // the hero group (null outside play), the bonus group (parent of the bonus pools), the
     // level manager group and the level potion.
     virtual CKObject* GetHeroGroup() { return nullptr; }
+    virtual CKObject* GetEnemyGroup() { return nullptr; }
     virtual CKObject* GetBonusGroup() { return nullptr; }
     virtual CKObject* GetLevelManagerGroup() { return nullptr; }
     virtual CKObject* GetLevelPotion() { return nullptr; }
@@ -100,6 +112,53 @@ public:
     // A pad lost its controller (said on each of its polls while it stays away): the game
     // manager closes the slot of the player it served and tells the menus.
     virtual void OnPadDisconnected(CKInputPadBase* a_pPad) { (void)a_pPad; }
+
+    // What the heroes and their group ask of the game manager.
+    // The start record the manager keeps for the hero, which a hero's first placement
+    // takes over its own; null when it keeps none.
+    virtual const CKHeroStartPlacement* GetHeroStartPlacement(uint8_t a_ui8Hero) {
+        (void)a_ui8Hero;
+        return nullptr;
+    }
+    // The object offered to the controller's hero for use, and its mode byte; null when none.
+    virtual CKObject* GetUseTarget(uint8_t a_ui8Controller, uint8_t* a_pui8Mode) {
+        (void)a_ui8Controller, (void)a_pui8Mode;
+        return nullptr;
+    }
+    // The current profile's lives, starting lives and coins.
+    virtual uint8_t GetLives(uint8_t a_ui8Hero) {
+        (void)a_ui8Hero;
+        return 1;
+    }
+    virtual uint8_t GetMaxLives(uint8_t a_ui8Hero) {
+        (void)a_ui8Hero;
+        return 1;
+    }
+    virtual int32_t GetCoins() { return 0; }
+    // The profile's hero abilities (bit n: ability n), and the flag that unlocks them all.
+    virtual uint16_t GetAbilityMask() { return 0; }
+    virtual bool AreAllAbilitiesUnlocked() { return false; }
+    // The level's special-mode object is active.
+    virtual bool IsSpecialModeActive() { return false; }
+    // The value heroes 0 and 1 copy into their timed-effect duration every frame.
+    virtual float GetHeroTimingValue() { return 0.0f; }
+    // The per-player counter that raises a hero's power level.
+    virtual uint32_t GetPlayerCounter(uint8_t a_ui8Player) {
+        (void)a_ui8Player;
+        return 0;
+    }
+    // The contest mode's hero of each player (255 none).
+    virtual uint8_t GetHeroOfPlayer(uint8_t a_ui8Player) { return a_ui8Player; }
+    // The second player has joined the story.
+    virtual bool IsSecondPlayerIn() { return false; }
+    // The most players that lead heroes at once.
+    virtual uint8_t GetMaxPlayerCount() { return 2; }
+    // The controller of the main leader, written by the hero group.
+    virtual void SetActiveController(uint8_t a_ui8Controller) { (void)a_ui8Controller; }
+    // Makes the camera set current when it exists and is not already.
+    virtual void SelectCameraSet(int a_iIndex) { (void)a_iIndex; }
+    // A hero's gauge on screen.
+    virtual void HideBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero) { (void)a_ui8Gauge, (void)a_ui8Hero; }
 
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.

@@ -176,7 +176,7 @@ public:
     virtual int RaisePulse(int a_iStatus, int a_iPulse);
     int GetMainPlayer() override = 0;
     virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
-    virtual void SelectCameraSet(int a_iIndex);
+    void SelectCameraSet(int a_iIndex) override;
     virtual void RequestLevelAt(int32_t a_i32Level, int32_t a_i32Sector);
     virtual void ReloadCurrentLevel();
     virtual void ReturnToFrontEnd();

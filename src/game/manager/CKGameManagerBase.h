@@ -108,6 +108,7 @@ public:
     // The level's groups, as its record names them.
     CKObject* GetMecaGroup() override { return m_pMecaGroup; }
     CKObject* GetHeroGroup() override { return m_pHeroGroup; }
+    CKObject* GetEnemyGroup() override { return m_pEnemyGroup; }
     CKObject* GetLevelManagerGroup() override { return m_pLevelManager; }
 
     // --- virtual operations of this layer

@@ -234,8 +234,11 @@ public:
     static constexpr int32_t kCoinRain = 10;
     virtual uint8_t GetLives();
     virtual uint8_t GetMaxLives();
+    // The lives are the profile's, whichever hero asks.
+    uint8_t GetLives(uint8_t) override { return GetLives(); }
+    uint8_t GetMaxLives(uint8_t) override { return GetMaxLives(); }
     virtual void GainLives(int a_iCount);
-    virtual int32_t GetCoins();
+    int32_t GetCoins() override;
     virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);
     virtual int32_t AddKills(int32_t a_i32Count);
     void SetEnemyCount(int32_t a_i32Count);
@@ -266,6 +269,7 @@ public:
     void UpdateGaugeCapacity();
     virtual void ShowBarGauge(int a_iMode, int a_iPlayer);
     virtual void HideBarGauge(int a_iMode, CKObject* a_pObject);
+    void HideBarGauge(uint8_t a_ui8Gauge, uint8_t) override { HideBarGauge(a_ui8Gauge, nullptr); }
     virtual void SetBarGauge(int a_iMode, float a_fValue);
     void RaiseSkillB();
     void ShowPotionDisplay();

@@ -63,6 +63,15 @@ public:
     // Objects that drive the cameras themselves (at most four; adding one twice keeps one).
     virtual void AddCameraUser(void* a_pUser) { (void)a_pUser; }
     virtual void RemoveCameraUser(void* a_pUser) { (void)a_pUser; }
+    // The view moves to the camera object over the blend time (0: a cut); a_bFollow makes
+    // it the followed object too.
+    virtual void SwitchCamera(CKObject* a_pCamera, float a_fBlendTime, bool a_bFollow) {
+        (void)a_pCamera, (void)a_fBlendTime, (void)a_bFollow;
+    }
+    // The running blend starts from the view as it is now.
+    virtual void KeepBlendStart() {}
+    // A second object the view keeps in frame, or null.
+    virtual void SetOverrideTarget(CKObject* a_pTarget) { (void)a_pTarget; }
 };
 
 // The camera service of the directory of managers, or null.

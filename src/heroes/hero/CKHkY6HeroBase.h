@@ -5,6 +5,7 @@
 // between hero kinds.
 #include <cstdint>
 
+#include "core/interfaces/CKGameManagerInterface.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKHookRoot.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
@@ -13,16 +14,6 @@
 
 class CKGrpY6Hero;
 class CKTimer;
-
-// Where a hero starts: as the level file gives it, or as the game manager hands it out.
-struct CKHeroStartPlacement {
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    CVector3 m_Facing{0.0f, 0.0f, 1.0f};
-    uint8_t m_ui8FollowedHero = 0;
-    uint8_t m_ui8Controller = 0;
-    uint32_t m_ui32Separate = 0;  // a byte in the file
-    uint8_t m_ui8Frozen = 0;
-};
 
 // One rule set of a hero: its sorted copy of a table, the behaviours in that order and
 // the machine over them. A state is a sorted row index.

@@ -1,0 +1,23 @@
+#pragma once
+// heroes/interfaces: what the heroes call above them through: the detect service, which
+// learns which nodes are the heroes', and the enemy group, which says whether a fight is
+// on. Their classes derive from these.
+#include "core/objects/CKService.h"
+
+class CKObject;
+
+class CKSrvDetectInterface : public CKService {
+public:
+    // The node is watched by (or dropped from) every detector's list of movables.
+    virtual void EnableMovable(CKObject* a_pNode) = 0;
+    virtual void DisableMovable(CKObject* a_pNode) = 0;
+};
+
+// The detect service of the directory of managers, or null.
+CKSrvDetectInterface* GetSrvDetectInterface();
+
+class CKEnemyGroupInterface {
+public:
+    virtual ~CKEnemyGroupInterface() = default;
+    virtual bool IsFightEngaged() = 0;
+};
