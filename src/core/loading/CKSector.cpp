@@ -14,7 +14,7 @@
 K_REGISTER_CLASS(CKSector);
 
 namespace {
-bool IsSectorActive(CKObject* a_pObject) { return static_cast<CKSector*>(a_pObject)->IsActive(); }
+bool IsSectorActive(CKObject* a_pObject, uint32_t) { return static_cast<CKSector*>(a_pObject)->IsActive(); }
 
 }  // namespace
 

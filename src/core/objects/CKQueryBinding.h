@@ -3,38 +3,44 @@
 
 class CKObject;
 
-// What BindQuery fills: a getter or predicate, its kind and the query identifier. A
-// predicate may be bound with an argument of its own, handed back to it on every call.
+// What BindQuery fills: a getter of the answering object, its kind, and the query
+// identifier the asker set. Every getter takes the asking operand's selector, a 32-bit
+// word it may use (a threshold, an index, a bit) or ignore.
 struct CKQueryBinding {
     enum EKind : uint32_t { PREDICATE = 0, INTEGER = 1, FLOAT = 2 };
-    using Predicate = bool (*)(CKObject*);
-    using IntGetter = int (*)(CKObject*);
-    using FloatGetter = float (*)(CKObject*);
-    using Accessor = bool (*)(CKObject*, uint32_t a_ui32Argument);
+    using Predicate = bool (*)(CKObject* a_pObject, uint32_t a_ui32Selector);
+    using IntGetter = int32_t (*)(CKObject* a_pObject, uint32_t a_ui32Selector);
+    using FloatGetter = float (*)(CKObject* a_pObject, uint32_t a_ui32Selector);
+    // How any of them is stored; called only as the form its kind names.
+    using Getter = void (*)();
 
-    void* m_pfnGetter = nullptr;
-    uint32_t m_ui32Kind = 0;
+    Getter m_pfnGetter = nullptr;
+    uint32_t m_ui32Kind = PREDICATE;
     uint32_t m_ui32QueryId = 0;
+    // The object that bound the getter, for the asker to call it on.
     CKObject* m_pObject = nullptr;
-    uint32_t m_ui32Argument = 0;
-    uint8_t m_bWithArgument = 0;  // the getter is an Accessor
 
-    // A predicate, kind 0; the argument is cleared.
+    // A predicate, kind 0.
     static void Bind(CKQueryBinding* a_pBinding, Predicate a_pfnPredicate);
-    // A predicate that takes an argument, kind 0, with the argument to give it.
-    static void BindWithArgument(CKQueryBinding* a_pBinding, Accessor a_pfnAccessor, uint32_t a_ui32Argument);
+    // A getter with the kind the caller gives, which must name the getter's form;
+    // under any other kind the readers below leave it uncalled.
+    static void BindWithArgument(CKQueryBinding* a_pBinding, Getter a_pfnGetter, uint32_t a_ui32Kind);
+    template <class F>
+    static Getter AsGetter(F a_pfnGetter) {
+        return reinterpret_cast<Getter>(a_pfnGetter);
+    }
 
     bool IsBound() const { return m_pfnGetter != nullptr; }
-    // Calls a bound predicate (with its argument when it has one) on the object; false
-    // when nothing or no predicate is bound.
-    bool Evaluate(CKObject* a_pObject) const;
+    // Calls a bound predicate on the object with the selector; false when no
+    // predicate is bound.
+    bool Evaluate(CKObject* a_pObject, uint32_t a_ui32Selector) const;
     // Calls a bound integer getter; 0 when none is bound.
-    int GetInt(CKObject* a_pObject) const;
+    int32_t GetInt(CKObject* a_pObject, uint32_t a_ui32Selector) const;
     // Calls a bound float getter; 0 when none is bound.
-    float GetFloat(CKObject* a_pObject) const;
+    float GetFloat(CKObject* a_pObject, uint32_t a_ui32Selector) const;
 };
 
-// An integer getter, kind 1; the argument is cleared.
+// An integer getter, kind 1.
 void BindIntQuery(CKQueryBinding* a_pBinding, CKQueryBinding::IntGetter a_pfnGetter);
-// A float getter, kind 2; the argument is cleared.
+// A float getter, kind 2.
 void BindFloatQuery(CKQueryBinding* a_pBinding, CKQueryBinding::FloatGetter a_pfnGetter);

@@ -66,7 +66,7 @@ int CKGameModule::AfterLoad(int a_iKind) {
 }
 
 namespace {
-int IsModuleDone(CKObject* a_pModule) { return static_cast<CKGameModule*>(a_pModule)->IsDone() ? 1 : 0; }
+int32_t IsModuleDone(CKObject* a_pModule, uint32_t) { return static_cast<CKGameModule*>(a_pModule)->IsDone() ? 1 : 0; }
 }  // namespace
 
 int CKGameModule::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {

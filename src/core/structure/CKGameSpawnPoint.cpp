@@ -70,7 +70,7 @@ int CKGameSpawnPoint::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 namespace {
-bool IsCurrentSpawnPoint(CKObject* a_pSpawnPoint) { return static_cast<CKGameSpawnPoint*>(a_pSpawnPoint)->IsCurrent(); }
+bool IsCurrentSpawnPoint(CKObject* a_pSpawnPoint, uint32_t) { return static_cast<CKGameSpawnPoint*>(a_pSpawnPoint)->IsCurrent(); }
 }  // namespace
 
 int CKGameSpawnPoint::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {

@@ -47,7 +47,7 @@ int32_t MediaTrack() {
     return iLanguage < 0 ? 1 : iLanguage + 1;
 }
 
-int CurrentFrameOf(CKObject* a_pVideo) { return static_cast<CKVideo*>(a_pVideo)->GetCurrentFrame(); }
+int32_t CurrentFrameOf(CKObject* a_pVideo, uint32_t) { return static_cast<CKVideo*>(a_pVideo)->GetCurrentFrame(); }
 
 }  // namespace
 
@@ -154,8 +154,8 @@ int CKVideo::Notify(int a_iCode) {
     return 1;
 }
 
-int CKVideo::BindQuery(CKQueryBinding* a_pBinding, int) {
-    if (a_pBinding->m_ui32QueryId != kCurrentFrameQuery) return 1;
+int CKVideo::BindQuery(CKQueryBinding* a_pBinding, int a_iKind) {
+    if (a_iKind != 0 || a_pBinding->m_ui32QueryId != kCurrentFrameQuery) return 1;
     BindIntQuery(a_pBinding, &CurrentFrameOf);
     a_pBinding->m_pObject = this;
     return 0;

@@ -65,7 +65,7 @@ bool IsPulseEnded(CKObject* a_pManager, uint32_t a_ui32Pulse) {
     return pManager->m_PrevPulses[a_ui32Pulse] == 1 && pManager->m_Pulses[a_ui32Pulse] == 0;
 }
 
-int AnswerNoValue(CKObject*) { return -1; }
+int32_t AnswerNoValue(CKObject*, uint32_t) { return -1; }
 
 CKSoundListener* GameSoundListener() {
     auto* pSound = dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager());
@@ -339,10 +339,11 @@ int CKCommonGameManager::AfterLoad(int a_iKind) {
 }
 
 int CKCommonGameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
+    if (a_iFlag != 0) return 1;
     switch (a_pBinding->m_ui32QueryId) {
         case kPulseQuery:
-            // The script's argument names the pulse, as it stands in the binding.
-            CKQueryBinding::BindWithArgument(a_pBinding, &IsPulseEnded, a_pBinding->m_ui32Argument);
+            // The asking operand's selector names the pulse.
+            CKQueryBinding::Bind(a_pBinding, &IsPulseEnded);
             a_pBinding->m_pObject = this;
             return 0;
         case kNoValueQuery:

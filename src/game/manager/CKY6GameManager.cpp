@@ -384,32 +384,33 @@ namespace {
 
 CKY6GameManager* Manager(CKObject* a_pObject) { return static_cast<CKY6GameManager*>(a_pObject); }
 
-bool IsPotionActive(CKObject* a_pObject) {
+bool IsPotionActive(CKObject* a_pObject, uint32_t) {
     const CKGrpY6LevelPotion* pPotion = Manager(a_pObject)->GetLevelPotionGroup();
     return pPotion && pPotion->IsActive();
 }
-int HeroOfPlayer0(CKObject* a_pObject) {
+int32_t HeroOfPlayer0(CKObject* a_pObject, uint32_t) {
     CKY6GameManager* pGame = Manager(a_pObject);
     return pGame->IsEventMode() ? pGame->m_ui8HeroOfPlayer[0] : 0;
 }
-int HeroOfPlayer1(CKObject* a_pObject) {
+int32_t HeroOfPlayer1(CKObject* a_pObject, uint32_t) {
     CKY6GameManager* pGame = Manager(a_pObject);
     return pGame->IsEventMode() ? pGame->m_ui8HeroOfPlayer[1] : 1;
 }
-bool IsContestMode(CKObject* a_pObject) {
+bool IsContestMode(CKObject* a_pObject, uint32_t) {
     return (Manager(a_pObject)->m_ui32Flags2 & CKY6GameManager::FLAG2_CONTEST_MODE) != 0;
 }
-bool IsSavingAllowed(CKObject* a_pObject) {
+bool IsSavingAllowed(CKObject* a_pObject, uint32_t) {
     return (Manager(a_pObject)->m_ui32Flags2 & CKY6GameManager::FLAG2_STORY_MODE) != 0;
 }
-bool IsNeitherMode(CKObject* a_pObject) { return !IsContestMode(a_pObject) && !IsSavingAllowed(a_pObject); }
+bool IsNeitherMode(CKObject* a_pObject, uint32_t) {
+    return !IsContestMode(a_pObject, 0) && !IsSavingAllowed(a_pObject, 0);
+}
 
 }  // namespace
 
 int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
     const int iCommon = CKCommonGameManager::BindQuery(a_pBinding, a_iFlag);
     if (iCommon == 0 || a_iFlag != 0) return iCommon;
-    const uint32_t ui32Argument = a_pBinding->m_ui32Argument;
     switch (a_pBinding->m_ui32QueryId) {
         case kQueryPotionActive: CKQueryBinding::Bind(a_pBinding, &IsPotionActive); break;
         case kQueryHeroOfPlayer0: BindIntQuery(a_pBinding, &HeroOfPlayer0); break;
@@ -418,7 +419,7 @@ int CKY6GameManager::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
         case kQuerySavingAllowed: CKQueryBinding::Bind(a_pBinding, &IsSavingAllowed); break;
         case kQueryNeitherMode: CKQueryBinding::Bind(a_pBinding, &IsNeitherMode); break;
         default:
-            if (!BindProfileQuery(a_pBinding, ui32Argument)) return 1;
+            if (!BindProfileQuery(a_pBinding)) return 1;
             break;
     }
     a_pBinding->m_pObject = this;
@@ -600,16 +601,16 @@ bool IsShopBought(CKObject* a_pObject, uint32_t a_ui32Bit) {
 
 }  // namespace
 
-bool CKY6GameManager::BindProfileQuery(CKQueryBinding* a_pBinding, uint32_t a_ui32Argument) {
-    CKQueryBinding::Accessor pfnAccessor = nullptr;
+bool CKY6GameManager::BindProfileQuery(CKQueryBinding* a_pBinding) {
+    CKQueryBinding::Predicate pfnPredicate = nullptr;
     switch (a_pBinding->m_ui32QueryId) {
-        case kQueryUnlockB: pfnAccessor = &IsUnlockedB; break;
-        case kQueryEventUnlocked: pfnAccessor = &IsEventUnlocked; break;
-        case kQueryUnlockD: pfnAccessor = &IsUnlockedD; break;
-        case kQueryShopBought: pfnAccessor = &IsShopBought; break;
+        case kQueryUnlockB: pfnPredicate = &IsUnlockedB; break;
+        case kQueryEventUnlocked: pfnPredicate = &IsEventUnlocked; break;
+        case kQueryUnlockD: pfnPredicate = &IsUnlockedD; break;
+        case kQueryShopBought: pfnPredicate = &IsShopBought; break;
         default: return false;
     }
-    CKQueryBinding::BindWithArgument(a_pBinding, pfnAccessor, a_ui32Argument);
+    CKQueryBinding::Bind(a_pBinding, pfnPredicate);
     return true;
 }
 

@@ -478,7 +478,7 @@ private:
     // This layer's messages: 0 consumed, 1 not.
     int HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam);
     int HandleProfileMessage(uint16_t a_ui16Message, void* a_pParam);
-    bool BindProfileQuery(CKQueryBinding* a_pBinding, uint32_t a_ui32Argument);
+    bool BindProfileQuery(CKQueryBinding* a_pBinding);
     // Items 10 to 38 of the level record, read whole before any field changes.
     int LoadLevelPart(CKStream* a_pStream);
     void ReleaseAthleteTextures();

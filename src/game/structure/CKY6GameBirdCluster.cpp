@@ -30,8 +30,8 @@ int CKY6GameBirdCluster::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 namespace {
-bool NoBirdLeft(CKObject* a_pCluster) { return static_cast<CKY6GameBirdCluster*>(a_pCluster)->SumCounts() == 0; }
-int BirdsLeft(CKObject* a_pCluster) { return static_cast<CKY6GameBirdCluster*>(a_pCluster)->SumCounts(); }
+bool NoBirdLeft(CKObject* a_pCluster, uint32_t) { return static_cast<CKY6GameBirdCluster*>(a_pCluster)->SumCounts() == 0; }
+int32_t BirdsLeft(CKObject* a_pCluster, uint32_t) { return static_cast<CKY6GameBirdCluster*>(a_pCluster)->SumCounts(); }
 }  // namespace
 
 int CKY6GameBirdCluster::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {

@@ -20,7 +20,7 @@ int CKY6GamePickUpItem::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 namespace {
-bool IsItemTaken(CKObject* a_pItem) { return static_cast<CKY6GamePickUpItem*>(a_pItem)->IsTaken(); }
+bool IsItemTaken(CKObject* a_pItem, uint32_t) { return static_cast<CKY6GamePickUpItem*>(a_pItem)->IsTaken(); }
 }  // namespace
 
 int CKY6GamePickUpItem::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {

@@ -58,7 +58,7 @@ CKObject* ReadObject(CKStream* a_pStream) {
     return a_pStream->GetReferenceResolver() ? p : nullptr;
 }
 
-bool CharacterVisible(CKObject* a_pObject) { return !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode ||
+bool CharacterVisible(CKObject* a_pObject, uint32_t) { return !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode ||
                                                     !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode->IsFrozen(); }
 
 uint16_t RendererFrame() {
@@ -236,8 +236,8 @@ int CKHkMovableCharacter::OnCommand(void* a_pCommand) {
     return 1;
 }
 
-int CKHkMovableCharacter::BindQuery(CKQueryBinding* a_pBinding, int) {
-    if (!a_pBinding || a_pBinding->m_ui32QueryId != kVisibilityQuery) return 1;
+int CKHkMovableCharacter::BindQuery(CKQueryBinding* a_pBinding, int a_iKind) {
+    if (a_iKind != 0 || !a_pBinding || a_pBinding->m_ui32QueryId != kVisibilityQuery) return 1;
     CKQueryBinding::Bind(a_pBinding, &CharacterVisible);
     a_pBinding->m_pObject = this;
     return 0;

@@ -69,7 +69,7 @@ void NotifyIfAny(CKObject* a_pObject, int a_iCode) {
     if (a_pObject) a_pObject->Notify(a_iCode);
 }
 
-bool IsActivePotion(CKObject* a_pObject) { return static_cast<CKGrpY6LevelPotion*>(a_pObject)->IsActive(); }
+bool IsActivePotion(CKObject* a_pObject, uint32_t) { return static_cast<CKGrpY6LevelPotion*>(a_pObject)->IsActive(); }
 
 // 1 - e^(-k t) for t > 0, mirrored below: -(1 - e^(k t)).
 float Approach(float a_fTime, float a_fRate) {
@@ -306,8 +306,7 @@ int CKGrpY6LevelPotion::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
 }
 
 int CKGrpY6LevelPotion::BindQuery(CKQueryBinding* a_pBinding, int a_iFlag) {
-    if (a_pBinding->m_ui32QueryId != kIsActiveQuery) return 1;
-    (void)a_iFlag;
+    if (a_iFlag != 0 || a_pBinding->m_ui32QueryId != kIsActiveQuery) return 1;
     CKQueryBinding::Bind(a_pBinding, &IsActivePotion);
     a_pBinding->m_pObject = this;
     return 0;

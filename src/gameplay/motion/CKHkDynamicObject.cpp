@@ -76,7 +76,7 @@ void DynSetNodePosition(CNode* a_pNode, const CVector3* a_pPosition) {
     a_pNode->MarkChanged();
 }
 
-float DynHeadingQuery(CKObject* a_pObject) { return static_cast<CKHkDynamicObject*>(a_pObject)->GetHeadingDegrees(); }
+float DynHeadingQuery(CKObject* a_pObject, uint32_t) { return static_cast<CKHkDynamicObject*>(a_pObject)->GetHeadingDegrees(); }
 
 }  // namespace
 
@@ -278,8 +278,8 @@ int CKHkDynamicObject::OnCommand(void* a_pCommand) {
     return 1;
 }
 
-int CKHkDynamicObject::BindQuery(CKQueryBinding* a_pBinding, int) {
-    if (!a_pBinding || a_pBinding->m_ui32QueryId != kHeadingQuery) return 1;
+int CKHkDynamicObject::BindQuery(CKQueryBinding* a_pBinding, int a_iKind) {
+    if (a_iKind != 0 || !a_pBinding || a_pBinding->m_ui32QueryId != kHeadingQuery) return 1;
     BindFloatQuery(a_pBinding, &DynHeadingQuery);
     a_pBinding->m_pObject = this;
     return 0;

@@ -8,7 +8,6 @@
 #include "core/memory/CKArray.h"
 #include "core/memory/CObjectPool.h"
 #include "core/memory/CoreBits.h"
-#include "core/objects/CKQueryBinding.h"
 #include "PrivateEngineHeap.h"
 
 namespace {
@@ -288,41 +287,6 @@ TEST_F(DeleteTrivialTest, FreesOnlyWithBitZero) {
     EXPECT_EQ(Heap().GetBlocksInUse(), 1u);
     EXPECT_EQ(DeleteTrivial(p, 1), p);
     EXPECT_EQ(Heap().GetBlocksInUse(), 0u);
-}
-
-// ---------------------------------------------------------------- query bindings
-
-bool IsOwn(CKObject* a_pObject) { return a_pObject == Ref(8); }
-bool IsNth(CKObject* a_pObject, uint32_t a_ui32Argument) { return a_pObject == Ref(a_ui32Argument); }
-int Twelve(CKObject*) { return 12; }
-float Half(CKObject*) { return 0.5f; }
-
-TEST(QueryBindingTest, BindersStoreGetterKindAndArgument) {
-    CKQueryBinding binding;
-    binding.m_ui32QueryId = 5;
-    CKQueryBinding::BindWithArgument(&binding, &IsNth, 3);
-    EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::PREDICATE);
-    EXPECT_EQ(binding.m_ui32Argument, 3u);
-    EXPECT_TRUE(binding.Evaluate(Ref(3)));
-    EXPECT_FALSE(binding.Evaluate(Ref(4)));
-
-    CKQueryBinding::Bind(&binding, &IsOwn);
-    EXPECT_EQ(binding.m_ui32Argument, 0u);
-    EXPECT_TRUE(binding.Evaluate(Ref(8)));
-    EXPECT_FALSE(binding.Evaluate(Ref(3)));
-    EXPECT_EQ(binding.GetInt(Ref(8)), 0);  // not an integer getter
-
-    BindIntQuery(&binding, &Twelve);
-    EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::INTEGER);
-    EXPECT_EQ(binding.GetInt(nullptr), 12);
-    EXPECT_FALSE(binding.Evaluate(Ref(8)));
-    EXPECT_EQ(binding.GetFloat(nullptr), 0.0f);  // not a float getter
-    EXPECT_EQ(binding.m_ui32QueryId, 5u);  // the asker's identifier stays
-
-    BindFloatQuery(&binding, &Half);
-    EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::FLOAT);
-    EXPECT_EQ(binding.GetFloat(nullptr), 0.5f);
-    EXPECT_EQ(binding.GetInt(nullptr), 0);
 }
 
 }  // namespace

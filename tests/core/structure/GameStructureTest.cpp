@@ -544,7 +544,7 @@ TEST_F(GameStructureTest, ModuleSwitchesItsLinkAndSendsItsMarkers) {
     binding.m_ui32QueryId = CKGameModule::kDoneQuery;
     EXPECT_EQ(module.BindQuery(&binding, 1), 1);
     EXPECT_EQ(module.BindQuery(&binding, 0), 0);
-    EXPECT_EQ(binding.GetInt(&module), 1);
+    EXPECT_EQ(binding.GetInt(&module, 0), 1);
 }
 
 TEST_F(GameStructureTest, SpawnPointMessagesMoveTheCurrentSpawnPointAndTheStart) {
@@ -561,11 +561,11 @@ TEST_F(GameStructureTest, SpawnPointMessagesMoveTheCurrentSpawnPointAndTheStart)
     CKQueryBinding binding;
     binding.m_ui32QueryId = CKGameSpawnPoint::kIsCurrentQuery;
     ASSERT_EQ(spawn.BindQuery(&binding, 0), 0);
-    EXPECT_FALSE(binding.Evaluate(&spawn));
+    EXPECT_FALSE(binding.Evaluate(&spawn, 0));
 
     EXPECT_EQ(spawn.HandleMessage(CKGameSpawnPoint::kMakeCurrentMessage, nullptr), 0);
     EXPECT_EQ(structure.GetCurrentSpawnPoint(), &spawn);
-    EXPECT_TRUE(binding.Evaluate(&spawn));
+    EXPECT_TRUE(binding.Evaluate(&spawn, 0));
     EXPECT_EQ(game.m_iStartCalls, 0);
     EXPECT_EQ(other.HandleMessage(CKGameSpawnPoint::kMakeStartMessage, nullptr), 0);
     EXPECT_EQ(structure.GetCurrentSpawnPoint(), &other);

@@ -596,19 +596,21 @@ TEST_F(VideoTest, QueryFiveReadsTheCurrentFrameAndNoOtherQueryIsBound) {
     }
     CKQueryBinding frame;
     frame.m_ui32QueryId = CKVideo::kCurrentFrameQuery;
+    EXPECT_EQ(pVideo->BindQuery(&frame, 1), 1) << "only kind 0 binds";
+    EXPECT_FALSE(frame.IsBound());
     ASSERT_EQ(pVideo->BindQuery(&frame, 0), 0);
     ASSERT_TRUE(frame.IsBound());
     EXPECT_EQ(frame.m_ui32Kind, uint32_t(CKQueryBinding::INTEGER));
     EXPECT_EQ(frame.m_pObject, pVideo);
-    EXPECT_EQ(frame.GetInt(pVideo), 0) << "a video that does not play is at frame 0";
+    EXPECT_EQ(frame.GetInt(pVideo, 0), 0) << "a video that does not play is at frame 0";
     int32_t i32From = 40;
     ASSERT_EQ(pVideo->HandleMessage(CKVideo::kMsgPlayFrom, &i32From), 0);
-    EXPECT_EQ(frame.GetInt(pVideo), 40) << "the frame a pending seek goes to";
+    EXPECT_EQ(frame.GetInt(pVideo, 0), 40) << "the frame a pending seek goes to";
     for (int i = 0; i < 5; ++i) Frame();
-    EXPECT_EQ(frame.GetInt(pVideo), 45);
-    EXPECT_EQ(frame.GetInt(pVideo), pVideo->GetCurrentFrame());
+    EXPECT_EQ(frame.GetInt(pVideo, 0), 45);
+    EXPECT_EQ(frame.GetInt(pVideo, 0), pVideo->GetCurrentFrame());
     pVideo->Stop();
-    EXPECT_EQ(frame.GetInt(pVideo), 0);
+    EXPECT_EQ(frame.GetInt(pVideo, 0), 0);
 }
 
 // The level's screen effect the video manager names: a renderable whose flags the test reads.

@@ -335,29 +335,28 @@ TEST_F(CommonGameManagerTest, ClaimsFollowThePriorityListAndTheHerosHold) {
 }
 
 TEST_F(CommonGameManagerTest, APulseIsSeenByItsQueryInTheFrameAfterOnly) {
-    auto Bound = [&](uint32_t a_ui32Pulse) {
-        CKQueryBinding binding;
-        binding.m_ui32QueryId = CKCommonGameManager::kPulseQuery;
-        binding.m_ui32Argument = a_ui32Pulse;
-        EXPECT_EQ(m_Manager.BindQuery(&binding, 0), 0);
-        return binding;
-    };
-    const CKQueryBinding pulse2 = Bound(2), pulse3 = Bound(3), pastTable = Bound(8);
+    // The asking operand's selector names the pulse.
+    CKQueryBinding pulse;
+    pulse.m_ui32QueryId = CKCommonGameManager::kPulseQuery;
+    EXPECT_EQ(m_Manager.BindQuery(&pulse, 1), 1) << "only kind 0 binds";
+    EXPECT_FALSE(pulse.IsBound());
+    EXPECT_EQ(m_Manager.BindQuery(&pulse, 0), 0);
+    auto Ended = [&](uint32_t a_ui32Pulse) { return pulse.Evaluate(&m_Manager, a_ui32Pulse); };
 
     EXPECT_EQ(m_Manager.RaisePulse(0, 10), 2);
-    EXPECT_FALSE(pulse2.Evaluate(&m_Manager)) << "the frame it is raised";
+    EXPECT_FALSE(Ended(2)) << "the frame it is raised";
     m_Manager.EndPulses();
-    EXPECT_TRUE(pulse2.Evaluate(&m_Manager)) << "the frame after";
-    EXPECT_FALSE(pulse3.Evaluate(&m_Manager));
-    EXPECT_FALSE(pastTable.Evaluate(&m_Manager));
+    EXPECT_TRUE(Ended(2)) << "the frame after";
+    EXPECT_FALSE(Ended(3));
+    EXPECT_FALSE(Ended(8));
     m_Manager.EndPulses();
-    EXPECT_FALSE(pulse2.Evaluate(&m_Manager)) << "two frames after";
+    EXPECT_FALSE(Ended(2)) << "two frames after";
 
     // Raised two frames running, it has not ended yet.
     m_Manager.RaisePulse(0, 10);
     m_Manager.EndPulses();
     m_Manager.RaisePulse(0, 10);
-    EXPECT_FALSE(pulse2.Evaluate(&m_Manager));
+    EXPECT_FALSE(Ended(2));
 
     m_Manager.EndPulses();
     m_Manager.EndPulses();
@@ -366,12 +365,12 @@ TEST_F(CommonGameManagerTest, APulseIsSeenByItsQueryInTheFrameAfterOnly) {
     EXPECT_EQ(m_Manager.RaisePulse(0, 7), -1);
     m_Manager.EndPulses();
     for (uint32_t i = 0; i < CKCommonGameManager::kPulseCount; ++i)
-        EXPECT_FALSE(Bound(i).Evaluate(&m_Manager)) << "pulse " << i << ": only status 0 and pulses 8 to 15 count";
+        EXPECT_FALSE(Ended(i)) << "pulse " << i << ": only status 0 and pulses 8 to 15 count";
 
     CKQueryBinding getter;
     getter.m_ui32QueryId = CKCommonGameManager::kNoValueQuery;
     EXPECT_EQ(m_Manager.BindQuery(&getter, 0), 0);
-    EXPECT_EQ(getter.GetInt(&m_Manager), -1);
+    EXPECT_EQ(getter.GetInt(&m_Manager, 0), -1);
     getter.m_ui32QueryId = 1102;
     getter.m_pfnGetter = nullptr;
     m_Manager.BindQuery(&getter, 0);

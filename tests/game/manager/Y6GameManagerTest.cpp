@@ -420,15 +420,16 @@ TEST_F(Y6GameManagerTest, QueriesAnswerFromTheFlagsAndTheProfile) {
     auto predicate = [this](uint32_t a_ui32Query, uint32_t a_ui32Argument = 0) {
         CKQueryBinding binding;
         binding.m_ui32QueryId = a_ui32Query;
-        binding.m_ui32Argument = a_ui32Argument;
+        EXPECT_EQ(m_Manager.BindQuery(&binding, 1), 1) << a_ui32Query << ": only kind 0 binds";
+        EXPECT_FALSE(binding.IsBound()) << a_ui32Query;
         EXPECT_EQ(m_Manager.BindQuery(&binding, 0), 0) << a_ui32Query;
-        return binding.Evaluate(&m_Manager);
+        return binding.Evaluate(&m_Manager, a_ui32Argument);
     };
     auto getter = [this](uint32_t a_ui32Query) {
         CKQueryBinding binding;
         binding.m_ui32QueryId = a_ui32Query;
         EXPECT_EQ(m_Manager.BindQuery(&binding, 0), 0) << a_ui32Query;
-        return binding.GetInt(&m_Manager);
+        return binding.GetInt(&m_Manager, 0);
     };
     m_Manager.m_ui32Flags2 = 0;
     EXPECT_FALSE(predicate(1200)) << "no potion group";

@@ -56,8 +56,8 @@ protected:
         CKQueryBinding binding;
         binding.m_ui32QueryId = a_ui32Query;
         if (a_pObject->BindQuery(&binding, 0) != 0) return false;
-        if (a_piValue) *a_piValue = binding.GetInt(binding.m_pObject);
-        return binding.m_ui32Kind == CKQueryBinding::PREDICATE ? binding.Evaluate(binding.m_pObject) : true;
+        if (a_piValue) *a_piValue = binding.GetInt(binding.m_pObject, 0);
+        return binding.m_ui32Kind == CKQueryBinding::PREDICATE ? binding.Evaluate(binding.m_pObject, 0) : true;
     }
 
     levelhooktest::FakeTriggers m_Triggers;

@@ -506,9 +506,10 @@ TEST_F(MovableCharacterTest, FadesOutOverTheFadeDurationAndAnswersItsMessages) {
     EXPECT_EQ(m_Hook.HandleMessage(0x1234, nullptr), 1);
     CKQueryBinding visible;
     visible.m_ui32QueryId = Hook::kVisibilityQuery;
+    EXPECT_EQ(m_Hook.BindQuery(&visible, 1), 1) << "only kind 0 binds";
+    EXPECT_FALSE(visible.IsBound());
     ASSERT_EQ(m_Hook.BindQuery(&visible, 0), 0);
-    auto pfnVisible = reinterpret_cast<CKQueryBinding::Predicate>(visible.m_pfnGetter);
-    EXPECT_TRUE(pfnVisible(visible.m_pObject));
+    EXPECT_TRUE(visible.Evaluate(visible.m_pObject, 0));
     CKQueryBinding other;
     other.m_ui32QueryId = 13;
     EXPECT_EQ(m_Hook.BindQuery(&other, 0), 1);
@@ -520,7 +521,7 @@ TEST_F(MovableCharacterTest, FadesOutOverTheFadeDurationAndAnswersItsMessages) {
     Run(31);
     EXPECT_TRUE(m_Node.IsFrozen()) << "hidden at the end of the fade";
     EXPECT_EQ(m_Hook.m_ui8Alpha, 0);
-    EXPECT_FALSE(pfnVisible(visible.m_pObject));
+    EXPECT_FALSE(visible.Evaluate(visible.m_pObject, 0));
     int32_t i32Appear = 1;
     m_Hook.HandleMessage(Hook::MSG_FADE, &i32Appear);
     Run(30);

@@ -470,11 +470,13 @@ TEST_F(PotionTest, QueryTwentyAsksWhetherThePotionIsActive) {
     }
     CKQueryBinding binding;
     binding.m_ui32QueryId = 20;
+    EXPECT_EQ(m_Potion.BindQuery(&binding, 1), 1) << "only kind 0 binds";
+    EXPECT_FALSE(binding.IsBound());
     EXPECT_EQ(m_Potion.BindQuery(&binding, 0), 0);
     ASSERT_TRUE(binding.IsBound());
-    EXPECT_FALSE(binding.Evaluate(&m_Potion));
+    EXPECT_FALSE(binding.Evaluate(&m_Potion, 0));
     m_Potion.Start();
-    EXPECT_TRUE(binding.Evaluate(&m_Potion));
+    EXPECT_TRUE(binding.Evaluate(&m_Potion, 0));
 }
 
 TEST_F(PotionTest, MessagesEndTheHoldAndThePotion) {

@@ -545,10 +545,12 @@ TEST_F(DynamicObjectTurnTest, TurnsToAHeadingAndFiresEachListOnce) {
     ExpectVector(NodeMatrix().m_At, {1.0f, 0.0f, 0.0f}, 1e-5f, "facing +X");
     CKQueryBinding binding;
     binding.m_ui32QueryId = Hook::kHeadingQuery;
+    EXPECT_EQ(m_Hook.BindQuery(&binding, 1), 1) << "only kind 0 binds";
+    EXPECT_FALSE(binding.IsBound());
     EXPECT_EQ(m_Hook.BindQuery(&binding, 0), 0);
     EXPECT_EQ(binding.m_ui32Kind, CKQueryBinding::FLOAT);
     EXPECT_EQ(binding.m_pObject, &m_Hook);
-    EXPECT_EQ(binding.GetFloat(&m_Hook), 90.0f);
+    EXPECT_EQ(binding.GetFloat(&m_Hook, 0), 90.0f);
     CKQueryBinding other;
     other.m_ui32QueryId = 15;
     EXPECT_EQ(m_Hook.BindQuery(&other, 0), 1);
@@ -598,7 +600,7 @@ TEST_F(DynamicObjectTurnTest, ATurnAcrossTheHalfTurnGoesTheShortWay) {
     CKQueryBinding binding;
     binding.m_ui32QueryId = Hook::kHeadingQuery;
     m_Hook.BindQuery(&binding, 0);
-    EXPECT_EQ(binding.GetFloat(&m_Hook), -170.0f);
+    EXPECT_EQ(binding.GetFloat(&m_Hook, 0), -170.0f);
     // 270 degrees is -90.
     Run(2);
     Send(Hook::MSG_TURN_TO, 270.0f);
@@ -714,12 +716,12 @@ TEST_F(DynamicObjectTest, PlacementsPhasesAndTheHeadingOffset) {
     CKQueryBinding binding;
     binding.m_ui32QueryId = Hook::kHeadingQuery;
     m_Hook.BindQuery(&binding, 0);
-    EXPECT_EQ(binding.GetFloat(&m_Hook), -90.0f);
+    EXPECT_EQ(binding.GetFloat(&m_Hook, 0), -90.0f);
     // An absolute turn is relative to the placement: 0 degrees is the offset itself.
     Send(Hook::MSG_TURN_TO, 0.0f);
     Run(2);
     EXPECT_NEAR(m_Hook.m_fHeading, kHalfPi, 1e-6f);
-    EXPECT_EQ(binding.GetFloat(&m_Hook), 0.0f);
+    EXPECT_EQ(binding.GetFloat(&m_Hook, 0), 0.0f);
     ExpectVector(NodePosition(), {0.0f, 0.0f, 7.0f}, 1e-6f, "turning at placement B");
 
     command.m_i32Value = 0;
