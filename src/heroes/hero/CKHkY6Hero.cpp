@@ -10,6 +10,8 @@
 #include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "devices/input/blocks/CKInputBlock.h"
+#include "devices/input/blocks/CKSrvInput.h"
 #include "gameplay/GameplayClassIds.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHeroMessages.h"
@@ -352,6 +354,24 @@ void CKHkY6Hero::UseObject() {
     SetFlag(OPTION, 30, true);
 }
 
+CKInputBlock* CKHkY6Hero::GetInputRoot(uint32_t a_ui32Index) {
+    CKSrvInput* pInput = CKInputNode::GetService();
+    CKInputNode* pNode = pInput ? pInput->GetRootBlock(a_ui32Index) : nullptr;
+    return pNode && pNode->IsKindOf(CKInputBlock::kClassId) ? static_cast<CKInputBlock*>(pNode) : nullptr;
+}
+
+bool CKHkY6Hero::IsSwitchButtonPressed() {
+    CKInputBlock* pBlock = GetInputRoot(kSwitchButtonRoot + m_ui8Controller);
+    if (!pBlock || (m_pGroup && m_pGroup->IsInputFrozen())) return false;
+    if (!pBlock->IsEnabled()) pBlock->Enable();
+    return pBlock->IsPressed();
+}
+
+void CKHkY6Hero::StopRunning() {
+    for (uint32_t i = 0; i < 2; ++i)
+        if (CKInputBlock* pBlock = GetInputRoot(kSwitchButtonRoot + i); pBlock && pBlock->IsEnabled()) pBlock->Disable();
+}
+
 // ---------------------------------------------------------------- combat state
 
 void CKHkY6Hero::ResetCombatState() {
@@ -372,8 +392,10 @@ void CKHkY6Hero::ResetCombatState() {
     m_fAnalogValue9 = m_fPreviousAnalogValue9 = 0.0f;
     m_fDiveStartTime = -1000.0f;
     m_fDiveRamp = 0.0f;
-    // The switch-button input blocks come from the input service's roots.
-    m_pInputBlockA = m_pInputBlockB = nullptr;
+    // Only the players' heroes have prompt blocks.
+    const bool bPlayerHero = m_ui8HeroIndex < 2;
+    m_pInputBlockA = bPlayerHero ? GetInputRoot(kBlockARoot + m_ui8HeroIndex) : nullptr;
+    m_pInputBlockB = bPlayerHero ? GetInputRoot(kBlockBRoot + m_ui8HeroIndex) : nullptr;
     for (CKHeroShadowPoint& point : m_aShadowPoints) {
         point.m_Position = m_Position;
         point.m_Direction = {0.0f, 1.0f, 0.0f};
@@ -520,6 +542,21 @@ void CKHkY6Hero::Update(CKTimer* a_pFrame) {
                            (bSpecial && m_ui8ActionState != 27 && m_ui8ActionState != 28 &&
                             (m_i32Identity == 0 || (pFirst && pFirst->IsSelfLed()) || m_pGroup->GetLeaderCount() == 2));
         m_pSpeedClasses[kSpecialSpeedClass].m_ui8EnabledCopy = bOpen ? 1 : 0;
+    }
+
+    if (!IsGroupInEventMode() && m_ui8HeroIndex != 2) {
+        const bool abOn[2] = {pGame && pGame->IsSpecialModeActive(), m_ui8ActionState == 28};
+        CKInputBlock* const apBlocks[2] = {m_pInputBlockA, m_pInputBlockB};
+        for (int i = 0; i < 2; ++i) {
+            CKInputBlock* pBlock = apBlocks[i];
+            if (!pBlock) continue;
+            if (!abOn[i]) {
+                if (pBlock->IsEnabled()) pBlock->Disable();
+                continue;
+            }
+            if (!pBlock->IsEnabled()) pBlock->Enable();
+            if (m_ui8HeroIndex == 1) pBlock->SetPlayerOne(m_ui8Controller == 0);
+        }
     }
 
     if (IsPowered())

@@ -4,6 +4,7 @@
 // and sounds and which parts of the combat apply to it.
 #include "heroes/hero/CKHkY6HeroBase.h"
 
+class CKInputBlock;
 struct CKHitInfo;
 
 // The strength of one kind of attack, as the level tunes it.
@@ -50,6 +51,11 @@ public:
     static constexpr uint32_t kHitHistoryCapacity = 5;
     // The hero that does not fight.
     static constexpr int32_t kIdentityNoFight = 2;
+    // Input service root blocks: the switch buttons of controllers 0 and 1, then blocks A
+    // and B of heroes 0 and 1.
+    static constexpr uint32_t kSwitchButtonRoot = 56;
+    static constexpr uint32_t kBlockARoot = 58;
+    static constexpr uint32_t kBlockBRoot = 60;
 
     // Combat flag bits.
     enum ECombatFlag : uint32_t {
@@ -91,6 +97,8 @@ public:
     void ResetToInitial() override;
     void PlaceFromState() override;
     void Update(CKTimer* a_pFrame) override;
+    // The two switch-button input blocks are switched off.
+    void StopRunning() override;
     void Enable() override;
     void Disable() override;
 
@@ -115,8 +123,8 @@ public:
     void ResetRuntimeSpecific() override {}
     void ResetSpecific() override {}
     bool CanTakeLead() override;
-    // False until the hero's switch-button input blocks exist.
-    bool IsSwitchButtonPressed() override { return false; }
+    // The switch-button input block of the hero's controller, switched on when asked.
+    bool IsSwitchButtonPressed() override;
     bool IsInAir() override { return m_ui8JumpIndex == 1; }
     uint32_t GetPassThroughFlags() override { return 0; }
     void OnSpecificMessage(void*) override {}
@@ -126,6 +134,8 @@ public:
     void ResetCombatState();
     // Raises and ends the two power levels from the player's counter.
     void UpdatePowerLevel(float a_fNow);
+    // The input service's root block of that index when it is an input block, else null.
+    static CKInputBlock* GetInputRoot(uint32_t a_ui32Index);
     // The game manager's camera set for the leading hero's situation.
     void SelectCameraSet();
     bool IsAbilityUnlocked(uint32_t a_ui32Ability);
@@ -165,8 +175,9 @@ public:
     float m_fPreviousAnalogValue9 = 0.0f;
     float m_fDiveStartTime = -1000.0f;
     float m_fDiveRamp = 0.0f;
-    CKObject* m_pInputBlockA = nullptr;
-    CKObject* m_pInputBlockB = nullptr;
+    // The special-mode and twister prompts' input blocks of the players' heroes (0 and 1).
+    CKInputBlock* m_pInputBlockA = nullptr;
+    CKInputBlock* m_pInputBlockB = nullptr;
     CKObject* m_apShadowNodes[kShadowPointCount] = {};
     CKHeroShadowPoint m_aShadowPoints[kShadowPointCount];
     CKObject* m_pCursorTarget = nullptr;
