@@ -115,10 +115,17 @@ int CKGrpY6HeroBase::AfterLoad(int a_iKind) {
     m_pSpareSpots = AllocArray<CKFormationSpot>(S);
     m_pui8AssignedSpots = AllocArray<uint8_t>(S);
     m_pSpotGrounds = AllocArray<CKGroundContact>(K * P);
-    m_ui8RuntimeLeaderCapacity = static_cast<uint8_t>(P);
-    for (size_t i = 0; i < S; ++i) {
-        m_ppAllHeroes[i] = m_ppHeroes[i];
-        m_pui8AssignedSpots[i] = kNone;
+    // Without the lists the group keeps no leaders (an exhausted heap).
+    if (!m_ppLeaders || !m_ppFollowers || !m_ppAllHeroes || (S && !m_pui8AssignedSpots) ||
+        (K && (!m_pCandidateSpots || !m_pSpotGrounds)) || (S && !m_pSpareSpots)) {
+        FreeRuntimeArrays();
+        ReportRecordFault(kGroupRecord, "no memory for the runtime lists");
+    } else {
+        m_ui8RuntimeLeaderCapacity = static_cast<uint8_t>(P);
+        for (size_t i = 0; i < S; ++i) {
+            m_ppAllHeroes[i] = m_ppHeroes[i];
+            m_pui8AssignedSpots[i] = kNone;
+        }
     }
     m_ui8LeaderIndex = kNone;
     OnRuntimeAllocated();
