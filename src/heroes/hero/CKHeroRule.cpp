@@ -19,7 +19,9 @@ using hero_rules::CondAlways;
 using hero_rules::NotYetApplies;
 using hero_rules::StayInState;
 
-constexpr uint32_t Animation(uint32_t a_ui32Priority, uint32_t a_ui32Base) { return (a_ui32Priority << 16) | a_ui32Base; }
+constexpr uint32_t Animation(uint32_t a_ui32Priority, uint32_t a_ui32Base) {
+    return (a_ui32Priority << 16) | a_ui32Base;
+}
 
 const CKHeroRule s_aMotionRules[kMotionRuleCount] = {
     {StayInState, CondAlways, 0},      // walking

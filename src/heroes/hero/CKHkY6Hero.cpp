@@ -188,7 +188,8 @@ int CKHkY6Hero::Save(CKStream* a_pStream, int a_iKind) {
     for (uint8_t ui8 : m_aui8Tuning) a_pStream->WriteU8(ui8);
     a_pStream->WriteU8(static_cast<uint8_t>(m_i32Identity));
     StreamWriteObjectRefs(a_pStream, m_apShadowNodes, kShadowPointCount);
-    for (CKObject* p : {m_pCursorFxData, m_pBumpFxData, m_pChargeFxData, m_pBurstFxData}) StreamWriteObjectRef(a_pStream, p);
+    for (CKObject* p : {m_pCursorFxData, m_pBumpFxData, m_pChargeFxData, m_pBurstFxData})
+        StreamWriteObjectRef(a_pStream, p);
     StreamWriteObjectRefs(a_pStream, m_apAttackFxData, kAttackFxCount);
     for (CKObject* p : {m_pSlamFxData, m_pSmashFxData, m_pInputIconFxData}) StreamWriteObjectRef(a_pStream, p);
     return 1;
@@ -348,7 +349,8 @@ void CKHkY6Hero::UseObject() {
     SendToObject(pObject, hero_msg::USE_BEGIN);
     CKGameManagerInterface* pGame = HeroGame();
     if (pObject->IsKindOf(kBar) && pGame && pGame->GetCoins() == 0) return;
-    if (pObject->IsKindOf(kSoundActivator) || pObject->IsKindOf(kHeroBallSpawner) || pObject->IsKindOf(kBonusDistributor))
+    if (pObject->IsKindOf(kSoundActivator) || pObject->IsKindOf(kHeroBallSpawner) ||
+        pObject->IsKindOf(kBonusDistributor))
         return;
     SetFlag(HOLD, 21, false);
     SetFlag(OPTION, 30, true);
@@ -369,7 +371,8 @@ bool CKHkY6Hero::IsSwitchButtonPressed() {
 
 void CKHkY6Hero::StopRunning() {
     for (uint32_t i = 0; i < 2; ++i)
-        if (CKInputBlock* pBlock = GetInputRoot(kSwitchButtonRoot + i); pBlock && pBlock->IsEnabled()) pBlock->Disable();
+        if (CKInputBlock* pBlock = GetInputRoot(kSwitchButtonRoot + i); pBlock && pBlock->IsEnabled())
+            pBlock->Disable();
 }
 
 // ---------------------------------------------------------------- combat state

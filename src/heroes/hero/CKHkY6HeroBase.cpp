@@ -103,8 +103,8 @@ CKHkY6HeroBase::CKHkY6HeroBase() {
         pSet->m_Machine.m_ui8Current = kNone;
         pSet->m_Machine.m_ui8Count = kNone;
     }
-    for (CKGroundContact* pContact : {&m_GroundContact0, &m_GroundContact1, &m_GroundContact2, &m_aPathGroundContacts[0],
-                                      &m_aPathGroundContacts[1]})
+    for (CKGroundContact* pContact : {&m_GroundContact0, &m_GroundContact1, &m_GroundContact2,
+                                      &m_aPathGroundContacts[0], &m_aPathGroundContacts[1]})
         pContact->Reset();
 }
 
@@ -216,8 +216,9 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
 
     const uint8_t ui8Hero = in.ui8Hero;
     const uint8_t aui8Expected[HeroRecordInLoad::kListCount] = {
-        pGroup->GetAttachNodeCount(ui8Hero), pGroup->GetObjectListBCount(ui8Hero), pGroup->GetCollisionBodyCount(ui8Hero),
-        pGroup->GetObjectListDCount(ui8Hero), pGroup->GetObjectListECount(ui8Hero)};
+        pGroup->GetAttachNodeCount(ui8Hero), pGroup->GetObjectListBCount(ui8Hero),
+        pGroup->GetCollisionBodyCount(ui8Hero), pGroup->GetObjectListDCount(ui8Hero),
+        pGroup->GetObjectListECount(ui8Hero)};
     for (int i = 0; i < HeroRecordInLoad::kListCount; ++i) {
         const uint8_t ui8Count = a_pStream->ReadU8();
         if (a_pStream->HasReadError()) return "short read";
@@ -230,7 +231,8 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
         StreamReadObjectRefs(a_pStream, in.appLists[i], ui8Count);
     }
     for (uint8_t i = 0; i < in.aui8ListCounts[0]; ++i)
-        if (in.appLists[0][i] && !in.appLists[0][i]->IsKindOf(CSGHotSpot::kClassId)) return "a hot spot that is not one";
+        if (in.appLists[0][i] && !in.appLists[0][i]->IsKindOf(CSGHotSpot::kClassId))
+            return "a hot spot that is not one";
     for (uint8_t i = 0; i < in.aui8ListCounts[2]; ++i)
         if (in.appLists[2][i] && !in.appLists[2][i]->IsKindOf(CKBoundingVolume::kClassId))
             return "a collision body that is not a bounding volume";
@@ -370,10 +372,11 @@ int CKHkY6HeroBase::Save(CKStream* a_pStream, int a_iKind) {
 
     CKGrpY6Hero* pGroup = m_pGroup;
     const uint8_t ui8Hero = m_ui8HeroIndex;
-    const uint8_t aui8Counts[5] = {
-        pGroup ? pGroup->GetAttachNodeCount(ui8Hero) : uint8_t(0), pGroup ? pGroup->GetObjectListBCount(ui8Hero) : uint8_t(0),
-        pGroup ? pGroup->GetCollisionBodyCount(ui8Hero) : uint8_t(0), pGroup ? pGroup->GetObjectListDCount(ui8Hero) : uint8_t(0),
-        pGroup ? pGroup->GetObjectListECount(ui8Hero) : uint8_t(0)};
+    const uint8_t aui8Counts[5] = {pGroup ? pGroup->GetAttachNodeCount(ui8Hero) : uint8_t(0),
+                                   pGroup ? pGroup->GetObjectListBCount(ui8Hero) : uint8_t(0),
+                                   pGroup ? pGroup->GetCollisionBodyCount(ui8Hero) : uint8_t(0),
+                                   pGroup ? pGroup->GetObjectListDCount(ui8Hero) : uint8_t(0),
+                                   pGroup ? pGroup->GetObjectListECount(ui8Hero) : uint8_t(0)};
     CKObject* const* const appLists[5] = {reinterpret_cast<CKObject* const*>(m_ppHotSpots), m_ppObjectListB,
                                           m_ppCollisionBodies, m_ppObjectListD, m_ppObjectListE};
     for (int i = 0; i < 5; ++i) {
@@ -385,7 +388,8 @@ int CKHkY6HeroBase::Save(CKStream* a_pStream, int a_iKind) {
     const uint8_t ui8Dictionaries = pGroup && m_ppAnimDictionaries ? pGroup->GetAnimChannelCount(ui8Hero) : 0;
     a_pStream->WriteU8(ui8Dictionaries);
     if (ui8Dictionaries) StreamWriteObjectRefs(a_pStream, m_ppAnimDictionaries, ui8Dictionaries);
-    for (CKObject* p : {m_pAnimationTable, m_pObjectI, m_pObjectG, m_pObjectH, m_pObjectJ}) StreamWriteObjectRef(a_pStream, p);
+    for (CKObject* p : {m_pAnimationTable, m_pObjectI, m_pObjectG, m_pObjectH, m_pObjectJ})
+        StreamWriteObjectRef(a_pStream, p);
     for (uint8_t ui8 : m_aui8ConfigFlags) a_pStream->WriteU8(ui8);
     const uint8_t ui8Classes = pGroup && m_pSpeedClasses ? pGroup->GetSpeedClassCount(ui8Hero) : 0;
     for (uint8_t i = 0; i < ui8Classes; ++i) {

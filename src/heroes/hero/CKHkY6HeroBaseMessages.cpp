@@ -139,7 +139,8 @@ int CKHkY6HeroBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         case hero_msg::PASS_LEAD:
             if (bLeader && pGroup) {
                 const uint8_t ui8Next = pGroup->FindNextAvailableHero(ui8Self, nullptr);
-                if (ui8Next != kNone) pGroup->RequestLeaderSwitchEx(ui8Self, ui8Next, false, false, false, false, false);
+                if (ui8Next != kNone)
+                    pGroup->RequestLeaderSwitchEx(ui8Self, ui8Next, false, false, false, false, false);
             }
             return 0;
         case hero_msg::CATCH_UP:

@@ -109,7 +109,8 @@ void CKHkY6HeroBase::UpdateAnimationRules(CKTimer* a_pFrame) {
     void* pOwner = static_cast<CKHkY6Hero*>(this);
     const uint8_t ui8Selected = SelectRule(m_AnimationRules, a_pFrame);
     SetFlag(MOTION, 13, false);
-    if (ui8Selected != m_AnimationRules.GetCurrent()) m_AnimationRules.m_Machine.ChangeState(pOwner, a_pFrame, ui8Selected);
+    if (ui8Selected != m_AnimationRules.GetCurrent())
+        m_AnimationRules.m_Machine.ChangeState(pOwner, a_pFrame, ui8Selected);
     m_AnimationRules.m_Machine.Update(pOwner, a_pFrame);
     AfterAnimationRules(a_pFrame);
 }
@@ -328,7 +329,8 @@ void CKHkY6HeroBase::UpdateNode(CKTimer*) {
     // right = up x at, so that right x up = at.
     pMatrix->m_Right = {m_Facing.z, 0.0f, -m_Facing.x};
     pMatrix->m_Pos = m_Position;
-    pMatrix->m_ui32Flags = (pMatrix->m_ui32Flags & ~(CMatrix::kTypeMask | CMatrix::kFlagIdentity)) | CMatrix::kTypeOrthonormal;
+    pMatrix->m_ui32Flags =
+        (pMatrix->m_ui32Flags & ~(CMatrix::kTypeMask | CMatrix::kFlagIdentity)) | CMatrix::kTypeOrthonormal;
     m_pNode->MarkChanged();
 }
 
@@ -457,7 +459,8 @@ void CKHkY6HeroBase::ResetRuntime(bool a_bInitial) {
 
     const uint32_t ui32Class = m_Tuning.m_ui32PathClass & 0xFF;
     uint32_t ui32Word = (m_PathClient.m_ui32Flags | 1u) & ~0x6u;
-    ui32Word = (ui32Word & ~(0xFFu << CKPFMover::kKeyShift)) | (ui32Class << CKPFMover::kKeyShift) | CKPFMover::kHonourBlocked;
+    ui32Word =
+        (ui32Word & ~(0xFFu << CKPFMover::kKeyShift)) | (ui32Class << CKPFMover::kKeyShift) | CKPFMover::kHonourBlocked;
     m_PathClient.m_ui32Flags = ui32Word;
     m_PathClient.m_fSize = m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
     m_PathFollower.m_Mover.m_ui32Flags = ui32Word;

@@ -134,8 +134,12 @@ public:
         const CKHeroRule* m_pRows = nullptr;
         uint8_t m_ui8Count = 0;
     };
-    const CKHeroRule* GetMotionRules() override { return m_Motion.m_pRows ? m_Motion.m_pRows : CKGrpY6Hero::GetMotionRules(); }
-    uint8_t GetMotionRuleCount() override { return m_Motion.m_pRows ? m_Motion.m_ui8Count : CKGrpY6Hero::GetMotionRuleCount(); }
+    const CKHeroRule* GetMotionRules() override {
+        return m_Motion.m_pRows ? m_Motion.m_pRows : CKGrpY6Hero::GetMotionRules();
+    }
+    uint8_t GetMotionRuleCount() override {
+        return m_Motion.m_pRows ? m_Motion.m_ui8Count : CKGrpY6Hero::GetMotionRuleCount();
+    }
     uint8_t GetSpeedClassCount(uint8_t a_ui8Hero) override {
         return a_ui8Hero == m_ui8EmptySlot ? 0 : CKGrpY6Hero::GetSpeedClassCount(a_ui8Hero);
     }
@@ -166,7 +170,8 @@ protected:
         }
         testdata::HeroGroupSpec group;
         group.heroes = {REF_HERO, REF_HERO + 1, REF_HERO + 2};
-        ASSERT_TRUE(scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::HeroGroupRecord(group)), &m_Resolver));
+        ASSERT_TRUE(
+            scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::HeroGroupRecord(group)), &m_Resolver));
         for (int i = 0; i < kHeroes; ++i) m_aSpecs[i] = Spec(static_cast<uint8_t>(i));
     }
     void TearDown() override {

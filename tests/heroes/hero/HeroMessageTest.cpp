@@ -308,7 +308,9 @@ protected:
         Leader().m_aui8Tuning[1] = 20;  // tuning 42: level 2 from 20
         m_Game.m_bAllAbilities = true;
     }
-    bool Level(int a_iLevel) { return Leader().TestCombatFlag(a_iLevel == 1 ? CKHkY6Hero::COMBAT_POWER1 : CKHkY6Hero::COMBAT_POWER2); }
+    bool Level(int a_iLevel) {
+        return Leader().TestCombatFlag(a_iLevel == 1 ? CKHkY6Hero::COMBAT_POWER1 : CKHkY6Hero::COMBAT_POWER2);
+    }
     void Counter(uint32_t a_ui32) { m_Game.m_aui32Counters[0] = a_ui32; }
 };
 

@@ -60,7 +60,8 @@ protected:
         return spec;
     }
     bool Load(CKHkY6Hero& a_Hero, const HeroSpec& a_Spec, int a_iKind = 0, int32_t* a_pi32At = nullptr) {
-        return scenetest::LoadRecord(&a_Hero, testdata::RecordData(testdata::HeroRecord(a_Spec)), &m_Resolver, a_iKind, a_pi32At);
+        return scenetest::LoadRecord(&a_Hero, testdata::RecordData(testdata::HeroRecord(a_Spec)), &m_Resolver, a_iKind,
+                                     a_pi32At);
     }
 
     CSGHotSpot m_HotSpot;
@@ -96,7 +97,8 @@ TEST_F(HeroRecordTest, AStoryHeroOfEachSlotLoadsWithItsGroupsCounts) {
     for (uint8_t i = 0; i < kHeroes; ++i) {
         ASSERT_TRUE(Load(m_aHeroes[i], Spec(i))) << int(i) << ": " << LastRecordError();
         MapWriter writer(m_Resolver);
-        EXPECT_EQ(scenetest::SavedRecord(&m_aHeroes[i], &writer), testdata::RecordData(testdata::HeroRecord(Spec(i)))) << int(i);
+        EXPECT_EQ(scenetest::SavedRecord(&m_aHeroes[i], &writer), testdata::RecordData(testdata::HeroRecord(Spec(i))))
+            << int(i);
     }
     // Hero 2 has no object list D.
     EXPECT_EQ(m_aHeroes[2].m_ppObjectListD, nullptr);

@@ -29,8 +29,8 @@ template <int N>
 uint8_t Behaviour(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uint8_t a_ui8Other) {
     static const char* const s_aszPhase[] = {"update", "enter", "exit"};
     auto* pHero = static_cast<CKHkY6Hero*>(a_pOwner);
-    Log().push_back(std::to_string(pHero->m_ui8HeroIndex) + ":" + std::to_string(N) + ":" + s_aszPhase[a_i32Phase] + ":" +
-                    std::to_string(a_ui8Other));
+    Log().push_back(std::to_string(pHero->m_ui8HeroIndex) + ":" + std::to_string(N) + ":" + s_aszPhase[a_i32Phase] +
+                    ":" + std::to_string(a_ui8Other));
     if (a_i32Phase == CKStateMachine::PHASE_UPDATE && g_aAnswer[N] >= 0) return static_cast<uint8_t>(g_aAnswer[N]);
     return a_ui8Other;
 }
@@ -87,7 +87,8 @@ TEST_F(HeroRuleSetTest, EachHeroSortsItsOwnCopyOfEveryTable) {
         for (uint8_t i = 0; i < s.count; ++i) {
             EXPECT_EQ(first.m_pHandlers[i], first.m_pRows[i].m_pfnBehaviour) << s.name << " row " << int(i);
             if (i > 0)
-                EXPECT_GT(GetRulePriority(first.m_pRows[i - 1], s.animation), GetRulePriority(first.m_pRows[i], s.animation))
+                EXPECT_GT(GetRulePriority(first.m_pRows[i - 1], s.animation),
+                          GetRulePriority(first.m_pRows[i], s.animation))
                     << s.name << " row " << int(i);
         }
         // Row 0 of the table, the always-true rule of priority 0, comes last.
@@ -159,7 +160,9 @@ TEST_F(HeroRuleSetTest, TheUpdateRunsItsStepsInOrderAndTheRulesInTheirs) {
     CKHkY6HeroBase::SetStepTrace(&RecordStep, &m_aHeroes[0]);
     m_aHeroes[0].Update(&m_Frame.At(0.1f));
     ASSERT_EQ(Steps().size(), 29u);
-    auto at = [](const char* a_szStep) { return std::find(Steps().begin(), Steps().end(), a_szStep) - Steps().begin(); };
+    auto at = [](const char* a_szStep) {
+        return std::find(Steps().begin(), Steps().end(), a_szStep) - Steps().begin();
+    };
     EXPECT_EQ(at("motion bits"), 0);
     EXPECT_LT(at("autonomous rules"), at("use"));
     EXPECT_LT(at("use"), at("action rules"));
