@@ -3,6 +3,7 @@
 #include "heroes/hero/CKHkY6Hero.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"

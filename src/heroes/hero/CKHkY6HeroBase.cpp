@@ -3,6 +3,7 @@
 #include "heroes/hero/CKHkY6HeroBase.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <new>
 

@@ -1,6 +1,7 @@
 // The hero's frame: its update in the order the rules and the locomotion rely on, the
 // evaluation its four rule sets share, and the resets and placements that start it over.
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "core/interfaces/CKGameManagerInterface.h"

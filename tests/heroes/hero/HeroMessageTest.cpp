@@ -96,7 +96,9 @@ TEST_F(HeroMessageTest, RecordParametersOfTheWrongTypeAreRefused) {
         EXPECT_EQ(Follower().HandleMessage(c.message, &i64Plain), 2) << c.name;
         EXPECT_EQ(i64Plain, 0x12345678) << c.name;
         EXPECT_EQ(Follower().HandleMessage(c.message, nullptr), 2) << c.name;
-        if (c.message != hero_msg::GET_POSITION) EXPECT_EQ(Follower().HandleMessage(c.message, &position), 2) << c.name;
+        if (c.message != hero_msg::GET_POSITION) {
+            EXPECT_EQ(Follower().HandleMessage(c.message, &position), 2) << c.name;
+        }
         EXPECT_EQ(Follower().HandleMessage(c.message, &object), 2) << c.name;
     }
     EXPECT_FALSE(Follower().TestFlag(CKHkY6HeroBase::HOLD, 14));

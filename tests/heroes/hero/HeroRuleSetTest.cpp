@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/CKHeroRule.h"
 #include "HeroFixture.h"
 
@@ -86,10 +87,11 @@ TEST_F(HeroRuleSetTest, EachHeroSortsItsOwnCopyOfEveryTable) {
         EXPECT_NE(first.m_pRows, s.table) << s.name;
         for (uint8_t i = 0; i < s.count; ++i) {
             EXPECT_EQ(first.m_pHandlers[i], first.m_pRows[i].m_pfnBehaviour) << s.name << " row " << int(i);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(GetRulePriority(first.m_pRows[i - 1], s.animation),
                           GetRulePriority(first.m_pRows[i], s.animation))
                     << s.name << " row " << int(i);
+            }
         }
         // Row 0 of the table, the always-true rule of priority 0, comes last.
         EXPECT_EQ(first.m_pRows[s.count - 1].m_pfnCondition, s.table[0].m_pfnCondition) << s.name;
