@@ -95,7 +95,8 @@ int CKHkY6HeroBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         case hero_msg::LEAD_HERE_KEEP_CAMERA:
         case hero_msg::LEAD_HERE_NOW:
         case hero_msg::LEAD_HERE_CUT:
-            if (pGroup)
+            // Before the group has chosen its leader there is no lead to take.
+            if (pGroup && pGroup->m_ui8LeaderIndex != kNone)
                 pGroup->RequestLeaderSwitchEx(pGroup->m_ui8LeaderIndex, ui8Self,
                                               a_ui16Message == hero_msg::LEAD_HERE_KEEP_CAMERA,
                                               a_ui16Message == hero_msg::LEAD_HERE_BLEND,

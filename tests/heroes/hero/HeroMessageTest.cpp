@@ -164,6 +164,11 @@ TEST_F(HeroMessageTest, ALeaderRequestNeedsAHeroOfTheGroup) {
 }
 
 TEST_F(HeroMessageTest, AnImmediateRequestHandsTheLeadOver) {
+    // Before the group has a leader there is nothing to hand over.
+    m_Group.m_ui8LeaderIndex = CKGrpY6HeroBase::kNone;
+    EXPECT_EQ(m_aHeroes[2].HandleMessage(hero_msg::LEAD_HERE_NOW, nullptr), 0);
+    EXPECT_FALSE(m_aHeroes[2].IsSelfLed());
+    m_Group.m_ui8LeaderIndex = 0;
     EXPECT_EQ(m_aHeroes[2].HandleMessage(hero_msg::LEAD_HERE_NOW, nullptr), 0);
     EXPECT_TRUE(m_aHeroes[2].IsSelfLed());
     EXPECT_FALSE(Leader().IsSelfLed());
