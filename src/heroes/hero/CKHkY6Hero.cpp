@@ -266,8 +266,6 @@ void CKHkY6Hero::PlaceFromState() {
     SelectCameraSet();
 }
 
-void CKHkY6Hero::Enable() { CKHkY6HeroBase::Enable(); }
-
 void CKHkY6Hero::Disable() {
     CKHkY6HeroBase::Disable();
     ResetCombatState();

@@ -99,7 +99,7 @@ public:
     void Update(CKTimer* a_pFrame) override;
     // The two switch-button input blocks are switched off.
     void StopRunning() override;
-    void Enable() override;
+    // Switched off: the run-time state starts over where the hero stands, without powers.
     void Disable() override;
 
     void InitSpecific() override;
