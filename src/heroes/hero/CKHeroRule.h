@@ -35,3 +35,19 @@ const CKHeroRule* GetMotionRuleTable();
 const CKHeroRule* GetAnimationRuleTable();
 const CKHeroRule* GetAutonomousRuleTable();
 const CKHeroRule* GetHeldRuleTable();
+
+// A row's priority: bits 16-23 of the animation table's parameter, bits 0-7 of the others'.
+inline uint8_t GetRulePriority(const CKHeroRule& a_Rule, bool a_bAnimation) {
+    return static_cast<uint8_t>(a_Rule.m_ui32Parameter >> (a_bAnimation ? 16 : 0));
+}
+// The base animation index of an animation rule.
+inline uint16_t GetRuleAnimation(const CKHeroRule& a_Rule) { return static_cast<uint16_t>(a_Rule.m_ui32Parameter); }
+
+namespace hero_rules {
+// Row 0 of every table: the rule a set falls back on.
+uint8_t CondAlways(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+// The rows whose conditions and behaviours the hero does not have yet: the condition never
+// applies and the behaviour keeps its state.
+uint8_t NotYetApplies(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t StayInState(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+}  // namespace hero_rules

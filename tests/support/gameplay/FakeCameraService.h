@@ -1,6 +1,9 @@
 #pragma once
 // A camera service with plain answers for the tests of its callers: white fog, zero fog
-// distances and densities, and a camera position the test sets.
+// distances and densities, and a camera position the test sets. It records the switches
+// of the followed camera and the second target it is given.
+#include <vector>
+
 #include "core/math/CColor.h"
 #include "core/math/CVector3.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
@@ -20,7 +23,25 @@ public:
     float GetFarDistance() override { return 0; }
     float GetBackgroundFogDensity() override { return 0; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
+    void SwitchCamera(CKObject* a_pCamera, float a_fBlendTime, bool a_bFollow) override {
+        m_Switches.push_back({a_pCamera, a_fBlendTime, a_bFollow});
+    }
+    void KeepBlendStart() override { ++m_iBlendStarts; }
+    void SetOverrideTarget(CKObject* a_pTarget) override {
+        m_pOverrideTarget = a_pTarget;
+        ++m_iOverrideCalls;
+    }
+
+    struct Switch {
+        CKObject* camera;
+        float blendTime;
+        bool follow;
+    };
     CVector3 m_Position{0, 0, 0};
+    std::vector<Switch> m_Switches;
+    int m_iBlendStarts = 0;
+    CKObject* m_pOverrideTarget = nullptr;
+    int m_iOverrideCalls = 0;
 };
 
 }  // namespace testdata

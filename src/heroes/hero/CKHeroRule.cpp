@@ -1,0 +1,102 @@
+// The four rule tables the hero group hands out, row by row: the priority of each row (and
+// the animation rows' base animations) with its condition and behaviour. Rows whose hero
+// code does not exist yet never apply and keep their state, so the sets run all the same.
+#include "heroes/hero/CKHeroRule.h"
+
+namespace hero_rules {
+
+uint8_t CondAlways(CKHkY6Hero*, CKTimer*, uint8_t) { return 1; }
+
+uint8_t NotYetApplies(CKHkY6Hero*, CKTimer*, uint8_t) { return 0; }
+
+uint8_t StayInState(void*, CKTimer*, int32_t, uint8_t a_ui8Other) { return a_ui8Other; }
+
+}  // namespace hero_rules
+
+namespace {
+
+using hero_rules::CondAlways;
+using hero_rules::NotYetApplies;
+using hero_rules::StayInState;
+
+constexpr uint32_t Animation(uint32_t a_ui32Priority, uint32_t a_ui32Base) {
+    return (a_ui32Priority << 16) | a_ui32Base;
+}
+
+const CKHeroRule s_aMotionRules[kMotionRuleCount] = {
+    {StayInState, CondAlways, 0},      // walking
+    {StayInState, NotYetApplies, 10},  // stored move
+    {StayInState, NotYetApplies, 11},  // dash
+    {StayInState, NotYetApplies, 30},  // slide
+    {StayInState, NotYetApplies, 50},  // trajectory
+    {StayInState, NotYetApplies, 40},  // pushed
+    {StayInState, NotYetApplies, 60},  // swimming
+    {StayInState, NotYetApplies, 70},  // ledge
+    {StayInState, NotYetApplies, 20},  // wall recoil
+};
+
+const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {
+    {StayInState, CondAlways, Animation(0, 5)},        // idle
+    {StayInState, NotYetApplies, Animation(5, 0)},     // idle variation
+    {StayInState, NotYetApplies, Animation(10, 33)},   // fight stance
+    {StayInState, NotYetApplies, Animation(15, 38)},
+    {StayInState, NotYetApplies, Animation(20, 6)},    // turning
+    {StayInState, NotYetApplies, Animation(25, 7)},    // walking
+    {StayInState, NotYetApplies, Animation(30, 16)},   // stopping from the top speed
+    {StayInState, NotYetApplies, Animation(35, 17)},   // jumps
+    {StayInState, NotYetApplies, Animation(50, 29)},
+    {StayInState, NotYetApplies, Animation(55, 34)},   // chained strike
+    {StayInState, NotYetApplies, Animation(85, 39)},   // air strike
+    {StayInState, NotYetApplies, Animation(95, 27)},   // sliding
+    {StayInState, NotYetApplies, Animation(100, 31)},  // knock-back
+    {StayInState, NotYetApplies, Animation(105, 73)},  // ledge
+    {StayInState, NotYetApplies, Animation(40, 70)},   // charged strike
+    {StayInState, NotYetApplies, Animation(41, 92)},   // ride
+    {StayInState, NotYetApplies, Animation(45, 45)},   // spin
+    {StayInState, NotYetApplies, Animation(56, 53)},   // special strike
+    {StayInState, NotYetApplies, Animation(60, 41)},   // air attack
+    {StayInState, NotYetApplies, Animation(65, 56)},   // grab
+    {StayInState, NotYetApplies, Animation(70, 44)},   // air kick
+    {StayInState, NotYetApplies, Animation(75, 51)},   // air catch
+    {StayInState, NotYetApplies, Animation(80, 62)},   // carry
+    {StayInState, NotYetApplies, Animation(90, 67)},   // slam
+    {StayInState, NotYetApplies, Animation(96, 55)},   // twister
+    {StayInState, NotYetApplies, Animation(110, 31)},  // fall
+};
+
+const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
+    {StayInState, CondAlways, 0},      // idle
+    {StayInState, NotYetApplies, 5},   // player control
+    {StayInState, NotYetApplies, 7},   // rejoin
+    {StayInState, NotYetApplies, 10},  // follow
+    {StayInState, NotYetApplies, 25},  // go to
+    {StayInState, NotYetApplies, 15},  // wait
+    {StayInState, NotYetApplies, 20},  // follower fight
+};
+
+const CKHeroRule s_aHeldRules[kHeldRuleCount] = {
+    {StayInState, CondAlways, 0},      // no strike
+    {StayInState, NotYetApplies, 10},  // chained ground strike
+    {StayInState, NotYetApplies, 25},  // air strike
+    {StayInState, NotYetApplies, 50},  // knocked back
+    {StayInState, NotYetApplies, 5},   // charged strike
+    {StayInState, NotYetApplies, 6},   // dive
+    {StayInState, NotYetApplies, 11},  // special strike
+    {StayInState, NotYetApplies, 15},  // spin
+    {StayInState, NotYetApplies, 20},  // air attack
+    {StayInState, NotYetApplies, 30},  // grab
+    {StayInState, NotYetApplies, 35},  // air kick
+    {StayInState, NotYetApplies, 40},  // air catch
+    {StayInState, NotYetApplies, 45},  // carry
+    {StayInState, NotYetApplies, 55},  // slam
+    {StayInState, NotYetApplies, 60},  // aim
+    {StayInState, NotYetApplies, 65},  // twister
+    {StayInState, NotYetApplies, 70},  // defeated
+};
+
+}  // namespace
+
+const CKHeroRule* GetMotionRuleTable() { return s_aMotionRules; }
+const CKHeroRule* GetAnimationRuleTable() { return s_aAnimationRules; }
+const CKHeroRule* GetAutonomousRuleTable() { return s_aAutonomousRules; }
+const CKHeroRule* GetHeldRuleTable() { return s_aHeldRules; }
