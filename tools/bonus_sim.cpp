@@ -5,7 +5,7 @@
 //
 // It prints the burst (its shape and spot), then a line for each bonus of the burst as it
 // comes out of the pool and as it settles (the frame and its landing point), then walks
-// the game manager's interim hero onto each landing point in turn and prints the frame at
+// the level's leading hero onto each landing point in turn and prints the frame at
 // which that bonus was collected, and a last line with the counts. Frames are counted from
 // the burst; the game's clock runs as it would, at about a hundred frames a second. Runs on
 // the null platform: no window, no sound, no GPU.
@@ -26,6 +26,7 @@
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
+#include "heroes/group/CKGrpY6Hero.h"
 #include "sample/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
@@ -105,6 +106,20 @@ int main(int argc, char** argv) {
     int iFrame = 0;
     if (!Frame(&iFrame) || !pDemos->GetBonusDemo().IsBound())
         return Refuse(folder + ": the level has no star and cone bursts to throw");
+    // The heroes who do not lead stand aside in the other corners: they would collect what
+    // lands by them.
+    if (CKGrpY6Hero* pHeroes = CKLevelDemos::GetHeroes()) {
+        CKHkY6Hero* pLeader = pHeroes->GetLeader();
+        int iCorner = 0;
+        for (uint8_t h = 0; h < pHeroes->GetHeroSlotCount(); ++h) {
+            CKHkY6Hero* pHero = pHeroes->GetHero(h);
+            if (!pHero || pHero == pLeader) continue;
+            const CVector3 corner{iCorner % 2 ? -kParking.x : kParking.x, 0.0f, iCorner / 2 % 2 ? kParking.z : -kParking.z};
+            const CVector3 facing{0.0f, 0.0f, 1.0f};
+            pHero->PlaceAt(&corner, &facing);
+            ++iCorner;
+        }
+    }
 
     std::vector<CKGrpBonusPool*> pools;
     const std::vector<CKHkBasicBonus*> all = AllBonuses(pGroup, &pools);
@@ -149,7 +164,7 @@ int main(int argc, char** argv) {
         pDemos->HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
         for (int k = 0; k < kMaxWalkFrames && !t.pBonus->IsBeingCollected() && !t.pBonus->IsHidden(); ++k)
             if (!Frame(&iFrame)) break;
-        if (t.pBonus->m_pCollector == &pDemos->GetHero()) {
+        if (CKHkY6Hero* pLeader = CKLevelDemos::GetLeader(); pLeader && t.pBonus->m_pCollector == pLeader->GetHeroHook()) {
             t.iCollected = iFrame;
             ++iCollected;
             std::printf("collected: bonus=%d frame=%d\n", t.iIndex, iFrame);

@@ -17,6 +17,7 @@
 #include "support/core/KwnWriters.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -62,6 +63,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleNavigation(level);
     AddSampleBonuses(level);
     AddSampleCharacters(level);
+    AddSampleHeroes(level);
     AddSampleLevelProgress(level, number,
                            number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level));
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&

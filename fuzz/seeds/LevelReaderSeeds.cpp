@@ -61,6 +61,7 @@
 #include "support/collision/PathRecords.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
 #include "support/graphics/SampleLevel.h"
@@ -1673,6 +1674,10 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleCharacterLevel = arena.Build();
     write("sample-arena-characters", sampleCharacterLevel, {});
     write("sample-arena-characters-cut", Cut(sampleCharacterLevel, sampleCharacterLevel.size() - 300), {});
+    AddSampleHeroes(arena);
+    const std::vector<uint8_t> sampleHeroLevel = arena.Build();
+    write("sample-arena-heroes", sampleHeroLevel, {});
+    write("sample-arena-heroes-cut", Cut(sampleHeroLevel, sampleHeroLevel.size() - 500), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

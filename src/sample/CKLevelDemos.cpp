@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/loading/CKLevel.h"
@@ -34,6 +35,7 @@
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
+#include "heroes/group/CKGrpY6Hero.h"
 
 namespace {
 
@@ -46,7 +48,10 @@ CKLevelDemosInterface* MakeLevelDemos() { return new CKLevelDemos(); }
 
 CKLevelDemos::CKLevelDemos() = default;
 
-CKLevelDemos::~CKLevelDemos() { RemoveCasters(); }
+CKLevelDemos::~CKLevelDemos() {
+    RemoveCasters();
+    if (CKYellowPages::GetSrvCamera() == &m_CameraFocus) CKYellowPages::SetSrvCamera(nullptr);
+}
 
 CKLevelDemos* CKLevelDemos::Of(CKY6GameManager* a_pGame) {
     return a_pGame ? dynamic_cast<CKLevelDemos*>(a_pGame->GetDemos()) : nullptr;
@@ -56,7 +61,45 @@ void CKLevelDemos::HoldTargetAt(const CVector3& a_Position) {
     m_bTargetHeld = true;
     m_i32TargetSector = 0;
     m_CameraTarget = a_Position;
-    m_Heroes.GetInterimHero().MoveTo(a_Position);
+    MoveLeader();
+}
+
+CKGrpY6Hero* CKLevelDemos::GetHeroes() {
+    return static_cast<CKGrpY6Hero*>(FindObjectOfClass(CKGrpY6Hero::kClassId));
+}
+
+CKHkY6Hero* CKLevelDemos::GetLeader() {
+    CKGrpY6Hero* pGroup = GetHeroes();
+    return pGroup ? pGroup->GetLeader() : nullptr;
+}
+
+void CKLevelDemos::MoveLeader() {
+    CKHkY6Hero* pLeader = GetLeader();
+    if (!pLeader) return;
+    if (pLeader != m_pLastLeader) {
+        // The lead changed hands: the walk and the steering go on from where the new leader
+        // stands, and the old one stays where it was.
+        const bool bFirst = m_pLastLeader == nullptr;
+        m_pLastLeader = pLeader;
+        if (!bFirst) {
+            // Said for the player (and the end-to-end runs): who leads, and how the view went.
+            const bool bCut = m_CameraFocus.GetCuts() != m_ui32CutsSeen;
+            std::printf("Lead: hero %u leads; the camera %s\n", unsigned(pLeader->GetHeroIndex()),
+                        m_CameraFocus.GetSwitches() == m_ui32SwitchesSeen ? "stays"
+                        : bCut                                             ? "cuts to it"
+                                                                           : "blends to it");
+            std::fflush(stdout);
+            m_ui32SwitchesSeen = m_CameraFocus.GetSwitches();
+            m_ui32CutsSeen = m_CameraFocus.GetCuts();
+            m_CameraTarget = pLeader->m_Position;
+            m_Steering.SetOffset(pLeader->m_Position);
+            m_i32TargetSector = 0;
+            m_fDwell = 0.0f;
+            return;
+        }
+    }
+    const CVector3 facing = pLeader->m_Facing;
+    pLeader->PlaceAt(&m_CameraTarget, &facing);
 }
 
 CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
@@ -273,6 +316,11 @@ void CKLevelDemos::BindCharacter() {
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pLevel = a_pLevel;
+    m_CameraFocus.Reset();
+    m_pLastLeader = m_pSwitchPressedOn = nullptr;
+    m_ui32SwitchesSeen = m_ui32CutsSeen = 0;
+    // The heroes' switches of focus reach the stand-in while there is no camera service.
+    if (!CKYellowPages::GetSrvCamera()) CKYellowPages::SetSrvCamera(&m_CameraFocus);
     RemoveCasters();
     m_bCastersTried = false;
     m_Character = CKCharacterDemo();
@@ -307,8 +355,9 @@ void CKLevelDemos::PlaceCamera() {
     if (!pCamera) return;
     CMatrix matrix;
     matrix.SetIdentity();
-    // The circle's centre is where the player steered to (the arena's centre until then).
-    const CVector3& offset = m_Steering.GetOffset();
+    // The circle's centre is the camera's focus once a hero took the lead from another;
+    // until then where the player steered to (the arena's centre at first).
+    const CVector3& offset = m_CameraFocus.GetFollowed() ? m_CameraFocus.GetFocus() : m_Steering.GetOffset();
     matrix.m_Pos = CVector3{offset.x + kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
                             offset.z + kCameraRadius * std::cos(m_fCameraAngle)};
     pCamera->SetMatrix(&matrix);
@@ -343,6 +392,15 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
         m_fDwell = 0.0f;
         m_fSteerRest = kSteerRestSeconds;
     }
+    // The switch of the lead, as the leader's pad will give it: set while pressed, and
+    // cleared after (a bit set by others is left to them).
+    if (CKHkY6Hero* pLeader = GetLeader()) {
+        const bool bPressed = m_Steering.IsSwitchPressed();
+        if (bPressed || m_pSwitchPressedOn == pLeader) pLeader->SetFlag(CKHkY6HeroBase::STATUS, kSwitchBit, bPressed);
+        m_pSwitchPressedOn = bPressed ? pLeader : nullptr;
+    }
+    if (!m_CameraFocus.GetFollowed()) m_CameraFocus.SetFocus(m_Steering.GetOffset());
+    m_CameraFocus.Update(fDelta);
     PlaceCamera();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
@@ -357,9 +415,10 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();
-    // The hero stands at the target as the frame's services see it.
-    m_Heroes.GetInterimHero().MoveTo(m_CameraTarget);
-    m_Npcs.Update(fDelta, m_CameraTarget);
+    // The leader stands at the target as the frame's services see it.
+    MoveLeader();
+    CKHkY6Hero* pLeader = GetLeader();
+    m_Npcs.Update(fDelta, pLeader ? pLeader->m_Position : m_CameraTarget);
     if (m_fSteerRest > 0.0f) {
         m_fSteerRest -= fDelta;
         return;

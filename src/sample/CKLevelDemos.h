@@ -19,10 +19,13 @@
 // gesture (hold the button a second) runs round and round, each ending said on the
 // standard output. The level's sounds play as CKSoundDemo says: the lantern's hum, the
 // chimes, and the tone and noise of the gesture and the shake; its music and speech as
-// CKMusicDemo says. Bursts of bonuses fly out as CKBonusDemo says, and an interim hero
-// stands at the camera target, so that steering it through them collects them. The
-// level's movable characters go about their ways as CKNpcDemo says; those that watch flee
-// from the camera target.
+// CKMusicDemo says. Bursts of bonuses fly out as CKBonusDemo says. The level's heroes
+// stand where they start; the walk and the player's steering move the leading hero (the
+// camera target), so that steering it through the bonuses collects them, and the switch
+// (Tab, or the pad's Y) passes the lead to the next hero, the camera's focus following the
+// new leader with a blend or a cut, as the hero group decides, through a stand-in for the
+// camera service. The level's movable characters go about their ways as CKNpcDemo says;
+// those that watch flee from the leading hero.
 #include <cstdint>
 
 #include "core/math/CVector3.h"
@@ -31,13 +34,15 @@
 #include "sample/CKCharacterDemo.h"
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKInputGestureDemo.h"
-#include "sample/CKInterimHeroGroup.h"
 #include "sample/CKMusicDemo.h"
 #include "sample/CKNpcDemo.h"
 #include "sample/CKPlayerSteering.h"
+#include "sample/CKSampleCameraFocus.h"
 #include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
+class CKGrpY6Hero;
+class CKHkY6Hero;
 class CKLevel;
 class CKObject;
 class CKShadowCpnt;
@@ -72,6 +77,8 @@ public:
     static constexpr float kGlowAlpha = 0.8f;
     static constexpr uint32_t kWalkAnimation = 0;
     static constexpr uint32_t kWaveAnimation = 1;
+    // The leader's status bit that asks its group to pass the lead on.
+    static constexpr uint32_t kSwitchBit = 17;
 
     CKLevelDemos();
     ~CKLevelDemos() override;
@@ -90,7 +97,10 @@ public:
     static CKObject* FindObjectOfClass(uint32_t a_ui32ClassId);
 
     const CVector3* GetCameraTarget() const override { return &m_CameraTarget; }
-    CKObject* GetHeroGroup() override { return &m_Heroes; }
+    // The level's hero group and its main leader, or null.
+    static CKGrpY6Hero* GetHeroes();
+    static CKHkY6Hero* GetLeader();
+    const CKSampleCameraFocus& GetCameraFocus() const { return m_CameraFocus; }
     int32_t GetTargetSector() const { return m_i32TargetSector; }
     // Rounds of the sectors walked since the level began; the walk is done after
     // kWalkRounds (the sample level's stand-in for finishing it).
@@ -111,8 +121,7 @@ public:
     const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     const CKNpcDemo& GetNpcs() const { return m_Npcs; }
-    CKInterimHero& GetHero() { return m_Heroes.GetInterimHero(); }
-    // Keeps the camera target (and the hero with it) at the point from now on: it no longer
+    // Keeps the camera target (and the leader with it) at the point from now on: it no longer
     // walks through the sectors. The player's steering still moves it.
     void HoldTargetAt(const CVector3& a_Position);
 
@@ -122,6 +131,8 @@ public:
 
 private:
     void MoveTargetTo(int32_t a_i32Sector);
+    // The leader stands at the camera target; a new leader takes the target where it stands.
+    void MoveLeader();
     // Places the display's camera node on its circle at the current angle.
     void PlaceCamera();
     // Stops the running demonstration and starts the next.
@@ -149,7 +160,11 @@ private:
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
     CKNpcDemo m_Npcs;
-    CKInterimHeroGroup m_Heroes;
+    CKSampleCameraFocus m_CameraFocus;
+    CKHkY6Hero* m_pLastLeader = nullptr;
+    CKHkY6Hero* m_pSwitchPressedOn = nullptr;
+    uint32_t m_ui32SwitchesSeen = 0;
+    uint32_t m_ui32CutsSeen = 0;
     bool m_bTargetHeld = false;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;

@@ -17,11 +17,14 @@ CKActionMap* CKPlayerSteering::FindMap() {
 void CKPlayerSteering::Reset() {
     m_Offset = CVector3{0.0f, 0.0f, 0.0f};
     m_ui8LastRumble = 0;
+    m_bSwitch = false;
 }
 
 bool CKPlayerSteering::Update(float a_fDelta) {
     CKActionMap* pMap = FindMap();
+    m_bSwitch = false;
     if (!pMap) return false;
+    m_bSwitch = pMap->GetCommandState(CMD_SWITCH_LEADER) != 0;
     auto axis = [pMap](uint32_t a_ui32Plus, uint32_t a_ui32Minus) {
         return (float(pMap->GetCommandState(a_ui32Plus)) - float(pMap->GetCommandState(a_ui32Minus))) / 255.0f;
     };

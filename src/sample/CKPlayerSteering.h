@@ -11,7 +11,7 @@ class CKActionMap;
 class CKPlayerSteering {
 public:
     // Command 0 is the game manager's pause.
-    enum ECommand : uint32_t { CMD_UP = 1, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_RUMBLE };
+    enum ECommand : uint32_t { CMD_UP = 1, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_RUMBLE, CMD_SWITCH_LEADER = 8 };
     static constexpr const char* kActionMap = "IKCommonGameManager";
     static constexpr float kSpeed = 8.0f;  // units a second at full deflection
     // How far the target may wander from the arena's centre.
@@ -25,6 +25,10 @@ public:
     void Reset();
 
     const CVector3& GetOffset() const { return m_Offset; }
+    // Steering goes on from there (a new leader's place).
+    void SetOffset(const CVector3& a_Offset) { m_Offset = a_Offset; }
+    // The switch of the lead was pressed this frame.
+    bool IsSwitchPressed() const { return m_bSwitch; }
     uint32_t GetRumblesStarted() const { return m_ui32Rumbles; }
 
 private:
@@ -33,4 +37,5 @@ private:
     CVector3 m_Offset{0.0f, 0.0f, 0.0f};
     uint32_t m_ui32Rumbles = 0;
     uint8_t m_ui8LastRumble = 0;
+    bool m_bSwitch = false;
 };

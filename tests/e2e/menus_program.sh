@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program through its menus with typed keys: press start, the language
 # page, the main menu (a frame of it captured shows the menu panel), New game into level 1,
-# Escape to the pause page, "Quit to title" answered yes back to the game page and from it
+# Tab passing the lead to the next hero, Escape to the pause page, "Quit to title" answered yes back to the game page and from it
 # to the main menu, and Quit answered yes ends the program with exit code 0. The menus and
 # main states the game flow reports must come in that order.
 set -u
@@ -52,6 +52,9 @@ out=$work/run.out
 BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
 pid=$!
 drive_to_play || fail "$stuck"
+# Tab passes the lead from hero 0 to hero 1, and the camera's focus goes with it.
+send_key Tab
+wait_for "Lead: hero 1 leads; the camera \(blends\|cuts\) to it" 60 || fail "Tab did not pass the lead to hero 1"
 # The game does not pause in the level's sector 0, where the camera target starts: Escape
 # is typed again until the pause page opens.
 paused=

@@ -1,7 +1,7 @@
 // The sample level's bonuses and beacons with the game manager, frame by frame: bonuses
 // stand on the ring's beacons and markers on the line's; the bursts the game manager throws
 // (a star, then a cone) fly up, settle on the arena floor at their rest height and are
-// collected by the interim hero walked onto each; a ring bonus walked onto leaves its
+// collected by the leading hero walked onto each; a ring bonus walked onto leaves its
 // beacon empty.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 #include "sample/CKGrpBeaconMarkers.h"
 #include "sample/DemonstrationFixture.h"
+#include "support/sample/SampleHeroes.h"
+#include "heroes/group/CKGrpY6Hero.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
@@ -40,7 +42,10 @@ struct Shot {
 };
 
 TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero) {
-    ASSERT_NO_FATAL_FAILURE(Play(true, AddSampleBonuses));
+    ASSERT_NO_FATAL_FAILURE(Play(true, [](LevelFileWriter& a_Level) {
+        AddSampleBonuses(a_Level);
+        AddSampleHeroes(a_Level);
+    }));
     // This fixture's game loop holds no service manager: the level's start reaches the
     // services (the life service's bundles start running) from here.
     m_pServices->ResetToInitial();
@@ -50,9 +55,17 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
     ASSERT_NE(pPool, nullptr);
     ASSERT_NE(GetHeroGroupInterface(), nullptr);
     CKHeroInterface* pHero = GetHeroGroupInterface()->GetLeader();
-    ASSERT_EQ(pHero, &Demos().GetHero());
-    // The hero waits in a corner, away from the bursts and the ring of beacons.
+    ASSERT_NE(pHero, nullptr);
+    ASSERT_EQ(pHero, static_cast<CKHeroInterface*>(CKLevelDemos::GetLeader()));
+    // The hero waits in a corner, away from the bursts and the ring of beacons; the others,
+    // who would collect what lands by them, wait in the corners beside it.
     Demos().HoldTargetAt(kCorner);
+    CKGrpY6Hero* pHeroes = CKLevelDemos::GetHeroes();
+    ASSERT_NE(pHeroes, nullptr);
+    for (uint8_t h = 1; h < pHeroes->GetHeroSlotCount(); ++h) {
+        const CVector3 corner{h == 1 ? 16.0f : -16.0f, 0.0f, h == 1 ? 16.0f : -16.0f}, facing{0.0f, 0.0f, 1.0f};
+        pHeroes->GetHero(h)->PlaceAt(&corner, &facing);
+    }
     RunFine(0.2f);
     EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), kSampleBonusBeacons) << "a bonus on each ring beacon";
     auto* pMarkers = Level<CKGrpBeaconMarkers>();

@@ -22,10 +22,8 @@ public:
     virtual void Update(CKTimer* a_pFrame, CKLevel* a_pLevel) = 0;
     // The demonstrations are through with the level: the game manager finishes it.
     virtual bool IsWalkDone() const = 0;
-    // Where the camera target stands.
+    // Where the camera target stands while the level has no leading hero.
     virtual const CVector3* GetCameraTarget() const = 0;
-    // The hero group they stand in with while the level has none.
-    virtual CKObject* GetHeroGroup() = 0;
 };
 
 // The slot: what makes one set of demonstrations (null while no library fills it).

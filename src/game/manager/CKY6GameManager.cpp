@@ -29,6 +29,7 @@
 #include "game/structure/CKY6GameSpawnPoint.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/CKGrpY6Meca.h"
+#include "heroes/group/CKGrpY6Hero.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/level/CKGrpLevelManager.h"
@@ -512,6 +513,10 @@ CKObject* CKY6GameManager::FindLevelObject(uint32_t a_ui32ClassId) {
 }
 
 const CVector3* CKY6GameManager::GetCameraTargetPosition() {
+    // The main leader, where there are heroes; the demonstrations' target, where not.
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
+    if (CKHeroInterface* pLeader = pGroup ? pGroup->GetLeader() : nullptr)
+        if (const CVector3* pPosition = pLeader->GetPosition()) return pPosition;
     return m_pDemos ? m_pDemos->GetCameraTarget() : CKCommonGameManager::GetCameraTargetPosition();
 }
 
@@ -521,7 +526,7 @@ CKObject* CKY6GameManager::GetMecaGroup() {
 
 CKObject* CKY6GameManager::GetHeroGroup() {
     if (m_pHeroGroup) return m_pHeroGroup;
-    return m_pLevel && m_pDemos ? m_pDemos->GetHeroGroup() : nullptr;
+    return m_pLevel ? FindLevelObject(CKGrpY6Hero::kClassId) : nullptr;
 }
 
 CKObject* CKY6GameManager::GetBonusGroup() {

@@ -148,6 +148,10 @@ public:
     bool IsLanguageMenuOpen() override { return GetOpenMenu() == 25; }
     void RequestSaveNow(int a_iValue, int a_iAutomatic) override;
     int GetPlayerCount() override { return m_bTwoPlayers ? 2 : 1; }
+    bool IsSecondPlayerIn() override { return m_bTwoPlayers != 0; }
+    uint8_t GetHeroOfPlayer(uint8_t a_ui8Player) override { return a_ui8Player < 2 ? m_ui8HeroOfPlayer[a_ui8Player] : 255; }
+    void SetActiveController(uint8_t a_ui8Controller) override { m_ui8ActiveController = a_ui8Controller; }
+    uint8_t GetActiveController() const { return m_ui8ActiveController; }
     int GetMaxPlayers() override { return 2; }
     bool IsSecondPlayerInControl() const { return (m_ui32Flags & FLAG_MENUS_PLAYER0) == 0; }
     uint32_t GetGameStructureClassId() override;
@@ -338,6 +342,7 @@ public:
     SSpawnRecord m_SpawnRecord;
     uint8_t m_ui8HeroOfPlayer[2] = {0, 1};
     uint8_t m_bTwoPlayers = 0;
+    uint8_t m_ui8ActiveController = 0;  // the main leader's, written by the hero group
     uint8_t m_ui8FinaleVariant = 0;
     uint8_t m_ui8FinaleHero = 0;
     float m_fFinaleTime = 0.0f;

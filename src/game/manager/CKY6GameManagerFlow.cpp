@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
@@ -355,7 +356,10 @@ void CKY6GameManager::EnterFinale() {
     m_i32FinaleHandle = 0;
     if (CKInput* pInput = FlowInput()) pInput->SetActionGroupEnabled(1, true);
     CKHeroInterface* pHero = GetFinaleHero();
-    if (pHero && pHero->GetHolder()) pHero->GetHolder()->HandleMessage(kMsgHolderReleases, pHero->GetHeroHook());
+    if (pHero && pHero->GetHolder()) {
+        CKObjectParam hero(pHero->GetHeroHook());
+        pHero->GetHolder()->HandleMessage(kMsgHolderReleases, &hero);
+    }
     m_bFinaleHeld = pHero && pHero->BeginHold(kFinaleHoldMode, this) ? 1 : 0;
     if (m_bFinaleHeld) {
         pHero->SetHoldOptionBit2(true);

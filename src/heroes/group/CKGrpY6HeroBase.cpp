@@ -319,20 +319,20 @@ int CKGrpY6HeroBase::Notify(int a_iCode) {
 
 // ---------------------------------------------------------------- queries
 
-int CKGrpY6HeroBase::QueryFirstLeader(CKObject* a_pGroup) {
+int CKGrpY6HeroBase::QueryFirstLeader(CKObject* a_pGroup, uint32_t) {
     auto* pGroup = static_cast<CKGrpY6HeroBase*>(a_pGroup);
     CKHkY6Hero* pLeader = pGroup->m_ppLeaders ? pGroup->m_ppLeaders[0] : nullptr;
     return pLeader ? pLeader->GetHeroIndex() : -1;
 }
 
-int CKGrpY6HeroBase::QueryFirstLeaderLives(CKObject* a_pGroup) {
+int CKGrpY6HeroBase::QueryFirstLeaderLives(CKObject* a_pGroup, uint32_t) {
     auto* pGroup = static_cast<CKGrpY6HeroBase*>(a_pGroup);
     CKHkY6Hero* pLeader = pGroup->m_ppLeaders ? pGroup->m_ppLeaders[0] : nullptr;
     CKGameManagerInterface* pGame = Game();
     return pLeader && pGame ? pGame->GetLives(pLeader->GetHeroIndex()) : -1;
 }
 
-float CKGrpY6HeroBase::QueryNearestFollowerDistance(CKObject* a_pGroup) {
+float CKGrpY6HeroBase::QueryNearestFollowerDistance(CKObject* a_pGroup, uint32_t) {
     auto* pGroup = static_cast<CKGrpY6HeroBase*>(a_pGroup);
     CKHkY6Hero* pLeader = pGroup->m_ppLeaders ? pGroup->m_ppLeaders[0] : nullptr;
     if (!pLeader || !pGroup->m_ppFollowers) return FLT_MAX;
@@ -347,7 +347,7 @@ float CKGrpY6HeroBase::QueryNearestFollowerDistance(CKObject* a_pGroup) {
     return fBestSq == FLT_MAX ? FLT_MAX : std::sqrt(fBestSq);
 }
 
-int CKGrpY6HeroBase::QueryLeaderCount(CKObject* a_pGroup) {
+int CKGrpY6HeroBase::QueryLeaderCount(CKObject* a_pGroup, uint32_t) {
     return static_cast<CKGrpY6HeroBase*>(a_pGroup)->m_ui8LeaderCount;
 }
 

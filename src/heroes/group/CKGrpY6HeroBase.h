@@ -243,10 +243,10 @@ public:
     uint8_t GetMaxLeaderCount() const;
 
     // ---- query getters ---------------------------------------------------------------------
-    static int QueryFirstLeader(CKObject* a_pGroup);
-    static int QueryFirstLeaderLives(CKObject* a_pGroup);
-    static float QueryNearestFollowerDistance(CKObject* a_pGroup);
-    static int QueryLeaderCount(CKObject* a_pGroup);
+    static int QueryFirstLeader(CKObject* a_pGroup, uint32_t a_ui32Selector);
+    static int QueryFirstLeaderLives(CKObject* a_pGroup, uint32_t a_ui32Selector);
+    static float QueryNearestFollowerDistance(CKObject* a_pGroup, uint32_t a_ui32Selector);
+    static int QueryLeaderCount(CKObject* a_pGroup, uint32_t a_ui32Selector);
 
     // ---- loaded fields ---------------------------------------------------------------------
     uint8_t m_ui8Mode = 0;  // 0 story, 1 event mode

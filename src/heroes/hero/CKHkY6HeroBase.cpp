@@ -493,11 +493,11 @@ int CKHkY6HeroBase::Notify(int a_iCode) {
 
 namespace {
 
-bool HeroOnGround(CKObject* a_pHero) { return !static_cast<CKHkY6HeroBase*>(a_pHero)->IsAirborne(); }
+bool HeroOnGround(CKObject* a_pHero, uint32_t) { return !static_cast<CKHkY6HeroBase*>(a_pHero)->IsAirborne(); }
 
-bool HeroSelfLed(CKObject* a_pHero) { return static_cast<CKHkY6HeroBase*>(a_pHero)->IsSelfLed(); }
+bool HeroSelfLed(CKObject* a_pHero, uint32_t) { return static_cast<CKHkY6HeroBase*>(a_pHero)->IsSelfLed(); }
 
-float HeroFollowDistance(CKObject* a_pObject) {
+float HeroFollowDistance(CKObject* a_pObject, uint32_t) {
     auto* pHero = static_cast<CKHkY6HeroBase*>(a_pObject);
     const CKHkY6HeroBase* pFollowed = pHero->IsSelfLed() ? nullptr : pHero->GetFollowedHero();
     if (!pFollowed) return 0.0f;

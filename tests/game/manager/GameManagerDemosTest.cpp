@@ -9,7 +9,6 @@
 #include "core/math/CVector3.h"
 #include "game/interfaces/CKLevelDemosInterface.h"
 #include "game/manager/CKY6GameManager.h"
-#include "support/gameplay/FakeHeroes.h"
 
 namespace {
 
@@ -27,7 +26,6 @@ public:
     void Update(CKTimer*, CKLevel*) override { ++m_iUpdates; }
     bool IsWalkDone() const override { return false; }
     const CVector3* GetCameraTarget() const override { return &m_Target; }
-    CKObject* GetHeroGroup() override { return &m_Heroes; }
 
     static CKLevelDemosInterface* Make() { return new RecordingDemos(); }
     static inline int s_iAlive = 0;
@@ -37,7 +35,6 @@ public:
     int m_iUpdates = 0;
     CKLevel* m_pResetLevel = nullptr;
     CVector3 m_Target{4.0f, 0.5f, -7.0f};
-    testdata::FakeHeroGroup m_Heroes;
 };
 
 // A game manager whose level the test sets.
@@ -83,7 +80,8 @@ TEST(GameManagerDemos, EachManagerRunsTheSetItMadeAndDestroysItWithItself) {
         EXPECT_EQ(manager.GetHeroGroup(), nullptr) << "outside a level";
         CKLevel level;
         manager.Enter(&level);
-        EXPECT_EQ(manager.GetHeroGroup(), &pDemos->m_Heroes);
+        EXPECT_EQ(manager.GetHeroGroup(), nullptr) << "the level has no hero group of its own";
+        EXPECT_EQ(manager.GetCameraTargetPosition(), &pDemos->m_Target) << "no leader: the demonstrations' target";
         manager.ResetToInitial();
         EXPECT_EQ(pDemos->m_iResets, 1);
         EXPECT_EQ(pDemos->m_pResetLevel, &level);

@@ -174,13 +174,13 @@ TEST_F(HeroResetTest, QueriesBindTheirGettersForKindZeroOnly) {
     CKQueryBinding distance;
     distance.m_ui32QueryId = CKHkY6HeroBase::QUERY_FOLLOW_DISTANCE;
     ASSERT_EQ(Follower().BindQuery(&distance, 0), 0);
-    EXPECT_FLOAT_EQ(distance.GetFloat(&Follower()), 4.0f);  // from hero 0 at (0, 0, 0)
-    EXPECT_FLOAT_EQ(distance.GetFloat(&Leader()), 0.0f);
+    EXPECT_FLOAT_EQ(distance.GetFloat(&Follower(), 0), 4.0f);  // from hero 0 at (0, 0, 0)
+    EXPECT_FLOAT_EQ(distance.GetFloat(&Leader(), 0), 0.0f);
     CKQueryBinding selfLed;
     selfLed.m_ui32QueryId = CKHkY6HeroBase::QUERY_SELF_LED;
     ASSERT_EQ(Follower().BindQuery(&selfLed, 0), 0);
-    EXPECT_FALSE(selfLed.Evaluate(&Follower()));
-    EXPECT_TRUE(selfLed.Evaluate(&Leader()));
+    EXPECT_FALSE(selfLed.Evaluate(&Follower(), 0));
+    EXPECT_TRUE(selfLed.Evaluate(&Leader(), 0));
     CKQueryBinding other;
     other.m_ui32QueryId = 0;
     EXPECT_EQ(Follower().BindQuery(&other, 1), 1);

@@ -42,6 +42,13 @@ InputMappingSpec SampleGameInputMapping() {
             .Threshold(100, 0, 255, 0)
             .Continuous(),  // held as long as the button is: the gesture times the hold
     };
+    // The lead passes to the next hero while the switch is held: Tab or the pad's Y.
+    spec.bindings.resize(kSampleSwitchLeader);
+    spec.bindings.push_back(InputBindingSpec()
+                                .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
+                                .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
+                                .Threshold(100, 0, 255, 0)
+                                .Continuous());
     // Commands the sample binds nothing to, up to the second player's pause.
     spec.bindings.resize(kSampleSecondPause);
     spec.bindings.push_back(

@@ -141,6 +141,22 @@ void AddBursts(LevelFileWriter& level) {
 
 }  // namespace
 
+void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember) {
+    LevelFileWriter::ClassSpec& life = ClassOf(a_Level, class_ids::CKServiceLife);
+    int32_t i32OldFirst = kNoRef;
+    if (!life.records.empty()) {
+        ByteWriter bytes;
+        life.records[0](bytes);
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4 && b < bytes.bytes.size(); ++b) v |= uint32_t(bytes.bytes[b]) << (8 * b);
+        i32OldFirst = static_cast<int32_t>(v);
+    }
+    const uint32_t ui32Bundle = ClassOf(a_Level, class_ids::CKBundle).B;
+    AppendCreated(a_Level, class_ids::CKBundle,
+                  {BundleRecord(i32OldFirst, 0x7FFFFFFFu, a_i32Group, a_i32FirstMember, kNoRef)});
+    life.Existing(1).records = {[ui32Bundle](ByteWriter& out) { out.Ref(Ref(class_ids::CKBundle, ui32Bundle)); }};
+}
+
 uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes, int32_t a_i32FirstHeld) {
     LevelFileWriter::ClassSpec& roots = ClassOf(a_Level, class_ids::CSGRootNode);
     const int32_t i32OldFirst = RootFirstChild(roots);

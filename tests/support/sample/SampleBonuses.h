@@ -61,6 +61,9 @@ struct HeldNode {
 // other nodes the holder holds before these, whose chain of siblings leads to the first
 // of a_Nodes.
 uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes, int32_t a_i32FirstHeld = kNoRef);
+// Adds a bundle of a group and its first member, first in the life service's list before
+// those it had, so that the life service updates the group and its members.
+void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember);
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleBonuses(LevelFileWriter& a_Level);
 

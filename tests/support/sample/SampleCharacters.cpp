@@ -191,20 +191,7 @@ void AddSampleCharacters(LevelFileWriter& level) {
     group.members = character(0);
     AppendCreated(level, class_ids::CKCommonBaseGroup, {GroupFieldsRecord(group)});
 
-    // The characters' bundle comes first in the life service's list, before those it had.
-    LevelFileWriter::ClassSpec& life = ClassOf(level, class_ids::CKServiceLife);
-    int32_t i32OldFirst = kNoRef;
-    if (!life.records.empty()) {
-        ByteWriter bytes;
-        life.records[0](bytes);
-        uint32_t v = 0;
-        for (size_t b = 0; b < 4 && b < bytes.bytes.size(); ++b) v |= uint32_t(bytes.bytes[b]) << (8 * b);
-        i32OldFirst = static_cast<int32_t>(v);
-    }
-    AppendCreated(level, class_ids::CKBundle,
-                  {BundleRecord(i32OldFirst, 0x7FFFFFFFu, Ref(class_ids::CKCommonBaseGroup, ui32Group), character(0),
-                                kNoRef)});
-    life.Existing(1).records = {[ui32Bundle](ByteWriter& out) { out.Ref(Ref(class_ids::CKBundle, ui32Bundle)); }};
+    AddLifeBundle(level, Ref(class_ids::CKCommonBaseGroup, ui32Group), character(0));
 }
 
 }  // namespace testdata

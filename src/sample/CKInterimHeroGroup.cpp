@@ -1,5 +1,0 @@
-#include "sample/CKInterimHeroGroup.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKInterimHeroGroup);

@@ -1,0 +1,26 @@
+#pragma once
+// The sample level's heroes: a hero group of three heroes in the arena's common sector,
+// each the sample's skinned figure in a shirt of its own standing with the figure's idle
+// animation on an animated node of its own, hung under a bare holder first under scene
+// root A. Hero 0 leads with the first pad; heroes 1 and 2 follow it. Each hero's camera
+// object (what the view follows while it leads) is its own node. The group and its
+// heroes join the life service through a bundle of their own.
+#include <cstdint>
+
+#include "support/core/KwnWriters.h"
+
+namespace testdata {
+
+constexpr uint32_t kSampleHeroCount = 3;
+// Where they start (x, z), facing -z: the leader at the arena's centre, the others behind.
+constexpr float kSampleHeroStarts[kSampleHeroCount][2] = {{0.0f, 0.0f}, {-2.5f, 3.0f}, {2.5f, 3.0f}};
+// The group's switch delay, and the distance under which a switch blends the camera (a
+// cut beyond it) and how long that blend takes.
+constexpr float kSampleSwitchDelay = 0.3f;
+constexpr float kSampleCameraBlendRadius = 6.0f;
+constexpr float kSampleCameraBlendTime = 0.8f;
+
+// Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
+void AddSampleHeroes(LevelFileWriter& a_Level);
+
+}  // namespace testdata
