@@ -42,13 +42,13 @@ InputMappingSpec SampleGameInputMapping() {
             .Threshold(100, 0, 255, 0)
             .Continuous(),  // held as long as the button is: the gesture times the hold
     };
-    // The lead passes to the next hero while the switch is held: Tab or the pad's Y.
+    // The lead passes to the next hero at each press of the switch (a one-frame pulse: held
+    // down it would move the request on every frame): Tab or the pad's Y.
     spec.bindings.resize(kSampleSwitchLeader);
     spec.bindings.push_back(InputBindingSpec()
                                 .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
                                 .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
-                                .Threshold(100, 0, 255, 0)
-                                .Continuous());
+                                .Threshold(100, 0, 255, 0));
     // Commands the sample binds nothing to, up to the second player's pause.
     spec.bindings.resize(kSampleSecondPause);
     spec.bindings.push_back(
