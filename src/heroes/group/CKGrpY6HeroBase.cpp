@@ -519,10 +519,12 @@ bool CKGrpY6HeroBase::CanSwitchLeaderTo(uint8_t a_ui8Hero) {
 }
 
 bool CKGrpY6HeroBase::IsAnyHeroOnNoSwitchGround() {
-    // The hero copies the no-switch bit of the ground it stands on into hold bit 23.
-    for (uint8_t i = 0; i < m_ui8HeroCount; ++i)
-        if (CKHkY6Hero* pHero = GetHero(i); pHero && pHero->TestFlag(CKHkY6Hero::HOLD, kHoldNoSwitchGround))
-            return true;
+    // The ground of the hero's current contact counts also while the hero is in the air.
+    for (uint8_t i = 0; i < m_ui8HeroCount; ++i) {
+        CKHkY6Hero* pHero = GetHero(i);
+        const CKGroundObject* pGround = pHero ? pHero->m_GroundContact1.m_pGround : nullptr;
+        if (pGround && (pGround->GetGroundFlags() & kGroundNoSwitch)) return true;
+    }
     return false;
 }
 
