@@ -468,7 +468,9 @@ CKHeroInterface* const* CKGrpY6HeroBase::GetHeroes() {
 
 CKHkY6Hero* CKGrpY6HeroBase::GetLeader() { return m_ui8LeaderIndex == kNone ? nullptr : GetHero(m_ui8LeaderIndex); }
 
-CKObject* CKGrpY6HeroBase::GetLeaderCamera() { return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex); }
+CKObject* CKGrpY6HeroBase::GetLeaderCamera() {
+    return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex);
+}
 
 CKObject* CKGrpY6HeroBase::GetLeaderCamera() const {
     return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex);
@@ -588,8 +590,9 @@ void CKGrpY6HeroBase::RebuildHeroLists() {
     m_ppLeaders[m_ui8LeaderCount] = nullptr;
     m_ppFollowers[m_ui8FollowerCount] = nullptr;
     for (uint8_t i = 1; i < m_ui8LeaderCount; ++i)
-        for (uint8_t j = i; j > 0 && m_ppLeaders[j]->GetControllerIndex() < m_ppLeaders[j - 1]->GetControllerIndex(); --j) {
+        for (uint8_t j = i; j > 0; --j) {
             CKHkY6Hero* p = m_ppLeaders[j];
+            if (p->GetControllerIndex() >= m_ppLeaders[j - 1]->GetControllerIndex()) break;
             m_ppLeaders[j] = m_ppLeaders[j - 1];
             m_ppLeaders[j - 1] = p;
         }

@@ -127,7 +127,8 @@ TEST_F(HeroGroupPlayersTest, IconsAreCentredOnTheRow) {
     for (const Case& c : cases) {
         float afX[CKGrpY6Hero::kIconSteps] = {};
         m_Group.LayOutIcons(c.steps, afX);
-        for (uint8_t i = 0; i < c.steps; ++i) EXPECT_FLOAT_EQ(afX[i], c.x[i]) << int(c.steps) << " steps, icon " << int(i);
+        for (uint8_t i = 0; i < c.steps; ++i)
+            EXPECT_FLOAT_EQ(afX[i], c.x[i]) << int(c.steps) << " steps, icon " << int(i);
     }
 }
 

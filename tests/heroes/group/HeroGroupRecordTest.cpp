@@ -131,7 +131,8 @@ TEST_F(HeroGroupRecordTest, BadRecordsAreRefusedAndLeaveTheGroupAsItWas) {
         group.m_ui32Flags = 0x44;
         ClearLastRecordError();
         EXPECT_FALSE(scenetest::LoadRecord(&group, RecordData(HeroGroupRecord(c.spec)), &m_Resolver)) << c.name;
-        EXPECT_NE(std::string(LastRecordError()).find(c.what), std::string::npos) << c.name << ": " << LastRecordError();
+        EXPECT_NE(std::string(LastRecordError()).find(c.what), std::string::npos)
+            << c.name << ": " << LastRecordError();
         EXPECT_EQ(group.m_ppHeroes, nullptr) << c.name;
         EXPECT_EQ(group.m_ui8HeroCount, 0) << c.name;
         EXPECT_EQ(group.m_pPromptObject, nullptr) << c.name;
@@ -200,7 +201,8 @@ TEST_F(HeroGroupRecordTest, TablesAnswerBySlotKind) {
             m_Group.m_ui8Mode = 0;
             EXPECT_EQ((m_Group.*row.table)(static_cast<uint8_t>(i)), row.story[i]) << row.name << " story " << i;
             m_Group.m_ui8Mode = 1;
-            EXPECT_EQ((m_Group.*row.table)(contestSlots[i]), row.contest[i]) << row.name << " contest " << int(contestSlots[i]);
+            EXPECT_EQ((m_Group.*row.table)(contestSlots[i]), row.contest[i])
+                << row.name << " contest " << int(contestSlots[i]);
         }
     m_Group.m_ui8Mode = 1;
     EXPECT_EQ(m_Group.GetObjectListDCount(1), 2) << "contest slots 0 and 1 have list D";

@@ -420,8 +420,8 @@ TEST_F(HeroGroupSwitchTest, OtherLeaderNearbyIsTheSecondCameraTarget) {
              t.Hero(1)->m_ui8AutonomousMode = 2;
          },
          true},
-        {"no leader drawn", {3.0f, 0.0f, 4.0f}, [](HeroGroupSwitchTest&) { CRenderer::GetInstance()->SetFrameNumber(8); },
-         false},
+        {"no leader drawn", {3.0f, 0.0f, 4.0f},
+         [](HeroGroupSwitchTest&) { CRenderer::GetInstance()->SetFrameNumber(8); }, false},
         {"just after a hold-back claim", {3.0f, 0.0f, 4.0f},
          [](HeroGroupSwitchTest& t) { t.m_Group.m_fSecondTargetTime = 9.0f; }, false},
     };
