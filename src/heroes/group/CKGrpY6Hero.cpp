@@ -4,6 +4,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"

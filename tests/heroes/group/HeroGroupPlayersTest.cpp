@@ -83,7 +83,9 @@ TEST_F(HeroGroupPlayersTest, AssignPlayersLetsTwoHeroesLeadAndFreezesTheRest) {
         EXPECT_EQ(Hero(i)->TestFlag(CKHkY6Hero::STATUS, CKGrpY6HeroBase::kStatusFrozen), !bPlays) << i;
         EXPECT_EQ(nodes[i].IsFrozen(), !bPlays) << i << ": hidden";
         EXPECT_EQ(Hero(i)->TestFlag(CKHkY6Hero::OPTION, CKGrpY6HeroBase::kOptionWaits), !bPlays) << i;
-        if (!bPlays) EXPECT_EQ(Hero(i)->m_ui8FollowedHero, 2) << i;
+        if (!bPlays) {
+            EXPECT_EQ(Hero(i)->m_ui8FollowedHero, 2) << i;
+        }
         Hero(i)->m_pNode = nullptr;
     }
 }
