@@ -4,6 +4,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
@@ -134,9 +135,11 @@ int CKGrpY6Hero::Load(CKStream* a_pStream, int a_iKind) {
     CKObject* apRefs[13];
     for (CKObject*& p : apRefs) p = ReadAidObject(a_pStream);
     if (a_pStream->HasReadError())
-        return RefuseRecordAfterBase(a_pStream, &base, "short read of the group's aids, or an event list longer than the record");
+        return RefuseRecordAfterBase(a_pStream, &base,
+                                     "short read of the group's aids, or an event list longer than the record");
     for (float f : afValues)
-        if (!std::isfinite(f)) return RefuseRecordAfterBase(a_pStream, &base, "an aid value that is not a finite number");
+        if (!std::isfinite(f))
+            return RefuseRecordAfterBase(a_pStream, &base, "an aid value that is not a finite number");
 
     TakeBaseRecord(&base);
     m_GrabEvents = grab;

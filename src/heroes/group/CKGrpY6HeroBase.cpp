@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <new>
 
@@ -468,7 +469,9 @@ CKHeroInterface* const* CKGrpY6HeroBase::GetHeroes() {
 
 CKHkY6Hero* CKGrpY6HeroBase::GetLeader() { return m_ui8LeaderIndex == kNone ? nullptr : GetHero(m_ui8LeaderIndex); }
 
-CKObject* CKGrpY6HeroBase::GetLeaderCamera() { return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex); }
+CKObject* CKGrpY6HeroBase::GetLeaderCamera() {
+    return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex);
+}
 
 CKObject* CKGrpY6HeroBase::GetLeaderCamera() const {
     return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex);
@@ -519,10 +522,12 @@ bool CKGrpY6HeroBase::CanSwitchLeaderTo(uint8_t a_ui8Hero) {
 }
 
 bool CKGrpY6HeroBase::IsAnyHeroOnNoSwitchGround() {
-    // The hero copies the no-switch bit of the ground it stands on into hold bit 23.
-    for (uint8_t i = 0; i < m_ui8HeroCount; ++i)
-        if (CKHkY6Hero* pHero = GetHero(i); pHero && pHero->TestFlag(CKHkY6Hero::HOLD, kHoldNoSwitchGround))
-            return true;
+    // The ground of the hero's current contact counts also while the hero is in the air.
+    for (uint8_t i = 0; i < m_ui8HeroCount; ++i) {
+        CKHkY6Hero* pHero = GetHero(i);
+        const CKGroundObject* pGround = pHero ? pHero->m_GroundContact1.m_pGround : nullptr;
+        if (pGround && (pGround->GetGroundFlags() & kGroundNoSwitch)) return true;
+    }
     return false;
 }
 
@@ -586,8 +591,9 @@ void CKGrpY6HeroBase::RebuildHeroLists() {
     m_ppLeaders[m_ui8LeaderCount] = nullptr;
     m_ppFollowers[m_ui8FollowerCount] = nullptr;
     for (uint8_t i = 1; i < m_ui8LeaderCount; ++i)
-        for (uint8_t j = i; j > 0 && m_ppLeaders[j]->GetControllerIndex() < m_ppLeaders[j - 1]->GetControllerIndex(); --j) {
+        for (uint8_t j = i; j > 0; --j) {
             CKHkY6Hero* p = m_ppLeaders[j];
+            if (p->GetControllerIndex() >= m_ppLeaders[j - 1]->GetControllerIndex()) break;
             m_ppLeaders[j] = m_ppLeaders[j - 1];
             m_ppLeaders[j - 1] = p;
         }

@@ -104,7 +104,8 @@ public:
     static constexpr uint32_t kStatusSwitchHeld = 17;
     static constexpr uint32_t kHoldHeld = 0;
     static constexpr uint32_t kHoldFrozenAtStart = 22;
-    static constexpr uint32_t kHoldNoSwitchGround = 23;
+    // Ground flag bit: the lead may not change hands while a hero stands there.
+    static constexpr uint8_t kGroundNoSwitch = 0x40;
     static constexpr uint32_t kOptionWaits = 6;
     static constexpr uint32_t kExtraTargetOption = 6;
     static constexpr uint32_t kExtraMainLeaderMoved = 29;
