@@ -172,10 +172,10 @@ TEST_F(HeroGroupOrdersTest, QueriesReadTheFirstLeaderAndItsFollowers) {
     };
     // Hero 1 at x 10 leads; its followers stand at x 0 and x 20, hero 2 moved nearer.
     Hero(2)->m_Position = CVector3{13.0f, 4.0f, 0.0f};
-    EXPECT_EQ(bound(0).GetInt(&m_Group), 1);
-    EXPECT_EQ(bound(1).GetInt(&m_Group), 41);
-    EXPECT_FLOAT_EQ(bound(2).GetFloat(&m_Group), 5.0f) << "the plain distance, not its square";
-    EXPECT_EQ(bound(3).GetInt(&m_Group), 1);
+    EXPECT_EQ(bound(0).GetInt(&m_Group, 0), 1);
+    EXPECT_EQ(bound(1).GetInt(&m_Group, 0), 41);
+    EXPECT_FLOAT_EQ(bound(2).GetFloat(&m_Group, 0), 5.0f) << "the plain distance, not its square";
+    EXPECT_EQ(bound(3).GetInt(&m_Group, 0), 1);
 }
 
 TEST_F(HeroGroupOrdersTest, QueriesWithoutLeadersOrFollowers) {
@@ -187,17 +187,17 @@ TEST_F(HeroGroupOrdersTest, QueriesWithoutLeadersOrFollowers) {
     CKQueryBinding binding;
     binding.m_ui32QueryId = 0;
     ASSERT_EQ(lone.BindQuery(&binding, 0), 0);
-    EXPECT_EQ(binding.GetInt(&lone), -1) << "before the lists exist";
+    EXPECT_EQ(binding.GetInt(&lone, 0), -1) << "before the lists exist";
     lone.AfterLoad(0);
     lone.PlaceFromState();
-    EXPECT_EQ(binding.GetInt(&lone), 0);
+    EXPECT_EQ(binding.GetInt(&lone, 0), 0);
     binding.m_ui32QueryId = 2;
     ASSERT_EQ(lone.BindQuery(&binding, 0), 0);
-    EXPECT_EQ(binding.GetFloat(&lone), FLT_MAX) << "a leader without followers";
+    EXPECT_EQ(binding.GetFloat(&lone, 0), FLT_MAX) << "a leader without followers";
     binding.m_ui32QueryId = 1;
     ASSERT_EQ(lone.BindQuery(&binding, 0), 0);
     CKYellowPages::SetGameManager(nullptr);
-    EXPECT_EQ(binding.GetInt(&lone), -1) << "no game manager, no lives";
+    EXPECT_EQ(binding.GetInt(&lone, 0), -1) << "no game manager, no lives";
     CKYellowPages::SetGameManager(&m_Game);
     lone.Release();
 }
