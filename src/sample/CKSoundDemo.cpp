@@ -19,10 +19,7 @@ void CKSoundDemo::Bind() {
     }
     m_pManager->SelectOutputEffect(0);
     if (m_pManager->m_pInstances) {
-        if (CKSoundListener* pListener = m_pManager->m_pInstances->GetListener()) {
-            pListener->SetPositionFromCamera(true);
-            pListener->SetOrientationFromCamera(true);
-        }
+        m_pListener = m_pManager->m_pInstances->GetListener();
     }
     m_pManager->OnSectorLoaded(0);
 }
@@ -33,6 +30,10 @@ void CKSoundDemo::PlaySound(uint32_t a_ui32Sound) {
 
 void CKSoundDemo::Update(float a_fDelta, uint32_t a_ui32Successes, uint32_t a_ui32Shakes) {
     if (!m_pManager) return;
+    if (m_pListener) {
+        m_pListener->SetPositionFromCamera(true);
+        m_pListener->SetOrientationFromCamera(true);
+    }
     m_fChimeClock += a_fDelta;
     if (m_fChimeClock >= kChimeSeconds) {
         m_fChimeClock -= kChimeSeconds;

@@ -49,6 +49,11 @@ void CKSoundListener::Shutdown() {
     m_pKitListener = nullptr;
 }
 
+void CKSoundListener::ForgetObjects() {
+    m_pTarget = m_pOrientationObject = nullptr;
+    m_i32PositionMode = m_i32OrientationMode = 0;
+}
+
 void CKSoundListener::SetTarget(CKObject* a_pObject) {
     m_pTarget = a_pObject;
     m_i32PositionMode = 1;

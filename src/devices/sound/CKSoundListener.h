@@ -21,6 +21,9 @@ public:
     void Update(float a_fDt);
 
     void SetTarget(CKObject* a_pObject);
+    // The level's objects go: the listener forgets its target and orientation object and
+    // follows the camera again.
+    void ForgetObjects();
     void SetPositionFromCamera(bool a_bFromCamera) { m_i32PositionMode = a_bFromCamera ? 0 : 1; }
     void SetOrientationFromCamera(bool a_bFromCamera) { m_i32OrientationMode = a_bFromCamera ? 0 : 1; }
     const CVector3& GetPosition() const { return m_PreviousPosition; }

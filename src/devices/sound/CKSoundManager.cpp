@@ -13,6 +13,7 @@
 #include "core/runtime/CKTrcQueue.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/sound/CKSoundInstanceManager.h"
+#include "devices/sound/CKSoundListener.h"
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundOutputEffect.h"
 #include "devices/sound/streams/CKStreamManager.h"
@@ -123,7 +124,11 @@ void CKSoundManager::PreUnload() {
 }
 
 void CKSoundManager::Release() {
-    if (m_pInstances) m_pInstances->Release();
+    if (m_pInstances) {
+        // A target of the level (a hero's node) goes with the level.
+        if (CKSoundListener* pListener = m_pInstances->GetListener()) pListener->ForgetObjects();
+        m_pInstances->Release();
+    }
     if (m_pOutput) m_pOutput->m_ui32EffectCount = m_pOutput->m_ui32LevelObjectCount = 0;
 }
 

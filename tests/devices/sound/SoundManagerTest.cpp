@@ -180,9 +180,13 @@ TEST_F(SoundManagerTest, LoadsTheLevelTheGameAndTheLanguageRecords) {
     EXPECT_EQ(m_pManager->Load(nothing.Get(), 2), 1);
     EXPECT_EQ(nothing->Tell(), 0);
 
+    // The level's objects go with it: a listener that followed one follows the camera again.
+    Listener()->SetTarget(sectorSounds);
     m_pManager->Release();
     EXPECT_EQ(output->m_ui32EffectCount, 0u);
     EXPECT_EQ(Instances()->m_ui32LevelReferenceCount, 0u);
+    EXPECT_EQ(Listener()->m_pTarget, nullptr);
+    EXPECT_EQ(Listener()->m_i32PositionMode, 0) << "back on the camera";
 }
 
 TEST_F(SoundManagerTest, BadRecordsAreRefusedAndLeaveNothingHalfBuilt) {
