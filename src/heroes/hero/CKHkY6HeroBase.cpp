@@ -207,6 +207,10 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
 
     // The group's tables answer for the mode the hero gives it.
     CKGrpY6Hero* pGroup = static_cast<CKGrpY6Hero*>(pGroupObject);
+    // A group that holds its slots already keeps its mode: another would change its slot
+    // count under the arrays it sized.
+    if (pGroup->m_ui8HeroCount != 0 && in.ui8Mode != pGroup->m_ui8Mode) return "a mode other than its group's";
+    if (in.ui8Mode > 1) return "a mode other than story (0) or contest (1)";
     in.pGroup = pGroup;
     in.ui8KeptMode = pGroup->m_ui8Mode;
     pGroup->m_ui8Mode = in.ui8Mode;

@@ -176,6 +176,9 @@ TEST_F(HeroRecordTest, BrokenRecordsAreRefusedAndTheHeroStaysAsItWas) {
         {"only the hook record", [](HeroSpec& s) { s.baseOnly = true; }, 971},
     };
     const HeroSpec good = FullSpec();
+    // A group that has not read its slots yet takes the mode its heroes give it.
+    const uint8_t ui8Slots = m_Group.m_ui8HeroCount;
+    m_Group.m_ui8HeroCount = 0;
     // Every case changes these too: none of them may arrive.
     auto variant = [&good] {
         HeroSpec spec = good;
@@ -219,9 +222,13 @@ TEST_F(HeroRecordTest, BrokenRecordsAreRefusedAndTheHeroStaysAsItWas) {
         EXPECT_EQ(m_Group.m_ui8Mode, 0);
         hero.Release();
     }
+    m_Group.m_ui8HeroCount = ui8Slots;
 }
 
 TEST_F(HeroRecordTest, TheHeroGivesItsGroupTheModeItWasWrittenWith) {
+    // A group that has not read its slots yet.
+    const uint8_t ui8Slots = m_Group.m_ui8HeroCount;
+    m_Group.m_ui8HeroCount = 0;
     HeroSpec spec = Spec(0);
     spec.mode = 1;  // contest: twelve slots, hero 0's counts alike
     ASSERT_TRUE(Load(m_aHeroes[0], spec)) << LastRecordError();
@@ -236,6 +243,25 @@ TEST_F(HeroRecordTest, TheHeroGivesItsGroupTheModeItWasWrittenWith) {
     spec.radii.assign(7, 0.3f);
     EXPECT_TRUE(Load(m_aHeroes[1], spec)) << LastRecordError();
     EXPECT_EQ(m_aHeroes[1].m_ui8HeroIndex, 11);
+    m_Group.m_ui8Mode = 0;
+    m_Group.m_ui8HeroCount = ui8Slots;
+}
+
+TEST_F(HeroRecordTest, AGroupThatHoldsItsSlotsKeepsItsMode) {
+    // The group read its three story slots: a hero of the contest would give it twelve.
+    ASSERT_EQ(m_Group.m_ui8HeroCount, 3);
+    m_Group.m_ui8Mode = 0;
+    HeroSpec spec = Spec(0);
+    spec.mode = 1;
+    CKHkY6Hero hero;
+    ClearLastRecordError();
+    EXPECT_FALSE(Load(hero, spec));
+    EXPECT_STRNE(LastRecordError(), "");
+    EXPECT_EQ(m_Group.m_ui8Mode, 0);
+    EXPECT_EQ(m_Group.GetHeroSlotCount(), 3);
+    spec.mode = 0;
+    EXPECT_TRUE(Load(hero, spec)) << LastRecordError();
+    hero.Release();
 }
 
 }  // namespace herotest::record
