@@ -29,22 +29,10 @@ namespace {
 constexpr uint8_t kHeroes = 12;
 constexpr uint32_t kFrozenBit = 12;
 
-class FrameTimer : public CKTimer {
-public:
-    double GetTime() override { return 0.0; }
-    int Init() override { return 1; }
-    void Release() override {}
-    void Step(float a_fDelta) {
-        m_afAccumulated[0] += a_fDelta;
-        m_afDelta[0] = a_fDelta;
-        m_ui32State = RUNNING;
-    }
-};
-
 struct World {
     CKYellowPages m_Directory;
     TableResolver m_Resolver;
-    FrameTimer m_Timer;
+    StepTimer m_Timer;
     std::vector<std::unique_ptr<CNode>> m_Nodes;
     std::unique_ptr<CKGrpY6Hero> m_pGroup;
     std::vector<std::unique_ptr<CKHkY6Hero>> m_Heroes;
@@ -118,7 +106,8 @@ bool Build(std::string* a_pError) {
 
 void Frame(bool a_bGroup) {
     World& w = *g_pWorld;
-    w.m_Timer.Step(1.0f / 60.0f);
+    // The heroes time their screen timers by the clock's current time.
+    w.m_Timer.m_afAccumulated[0] += w.m_Timer.GetDelta(0);
     if (a_bGroup) w.m_pGroup->Update(&w.m_Timer);
     for (auto& pHero : w.m_Heroes) pHero->Update(&w.m_Timer);
 }
