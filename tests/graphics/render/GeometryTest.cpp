@@ -6,6 +6,7 @@
 
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
+#include "formats/KitPlugins.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
@@ -228,6 +229,9 @@ TEST_F(Geometry, LoadReadsTheAtomicChunkOrClonesAnEarlierGeometrysAtomic) {
 }
 
 TEST_F(Geometry, AnAtomicChunkWithANativeGeometryLoadsItsDeviceData) {
+    // Native data is a geometry plugin: without it the chunk is passed over, whatever test
+    // happened to attach the plugins before this one.
+    KitAttachPlugins();
     CGeometry* pGeometry = Make<CGeometry>();
     TableResolver resolver;
     resolver.m_Objects = {pGeometry};
