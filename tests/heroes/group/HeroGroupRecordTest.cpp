@@ -16,7 +16,7 @@ using testdata::RecordData;
 
 class HeroGroupRecordTest : public HeroGroupFixture {
 protected:
-    // The spec with every list and aid named.
+    // A group record with every list and aid named.
     static HeroGroupSpec FullSpec(uint8_t a_ui8Mode) {
         HeroGroupSpec spec = Spec(a_ui8Mode);
         spec.group.flags = 0x11;
