@@ -82,8 +82,10 @@ wait_for_error() {
   return 1
 }
 wait_for_error "STR01_01.KWN is missing" 60 || fail "the missing sector file 1 was not said"
-# Put back cut short: the next try fails otherwise.
-head -c 100 "$sample/LVL001/STR01_01.KWN" >"$sectors/STR01_01.KWN"
+# Put back cut short: the next try fails otherwise. Moved in whole, so the game never reads
+# it half written (an empty file would be a failure of its own).
+head -c 100 "$sample/LVL001/STR01_01.KWN" >"$work/STR01_01.part"
+mv "$work/STR01_01.part" "$sectors/STR01_01.KWN"
 wait_for "^Level 1 finished" 120 || fail "level 1 was not finished"
 stop_program
 status=$?
