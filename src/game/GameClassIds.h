@@ -41,4 +41,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kDevicesClas
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kHeroesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -13,4 +13,4 @@ int CKSimpleHook::AfterLoad(int a_iKind) {
 
 uint32_t CKSimpleHook::GetNodeState() { return CKHook::NodeStateOf(this); }
 
-void CKSimpleHook::UpdateAnchored(CKTimer*) {}
+void CKSimpleHook::OnAnchorUpdate(CKTimer*) {}

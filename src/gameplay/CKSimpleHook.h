@@ -17,5 +17,5 @@ public:
     int OnCommand(void*) override { return 1; }
     uint32_t GetNodeState() override;
     // Nothing to do in the base; the camera hooks follow their anchor here.
-    void UpdateAnchored(CKTimer* a_pFrame) override;
+    void OnAnchorUpdate(CKTimer* a_pFrame) override;
 };

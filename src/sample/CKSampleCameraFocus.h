@@ -14,17 +14,17 @@ public:
 
     void GetMainFogColor(CColor* a_pOut) override;
     void GetFogColor(CColor* a_pOut) override;
-    float GetFogStart() override { return srv_camera::kDefaultFogStart; }
-    float GetFogDensity() override { return srv_camera::kDefaultFogDensity; }
-    float GetBackgroundFogStart() override { return srv_camera::kDefaultBackgroundFogStart; }
+    float GetMainFogDistance() override { return srv_camera::kDefaultMainFogDistance; }
+    float GetMainFogDensity() override { return srv_camera::kDefaultMainFogDensity; }
+    float GetSecondFogDistance() override { return srv_camera::kDefaultSecondFogDistance; }
     float GetFarDistance() override { return srv_camera::kDefaultFarDistance; }
-    float GetBackgroundFogDensity() override { return srv_camera::kDefaultBackgroundFogDensity; }
+    float GetSecondFogDensity() override { return srv_camera::kDefaultSecondFogDensity; }
     const CVector3* GetCameraPosition() override { return nullptr; }
 
     CKObject* GetCameraTarget() override { return m_pFollowed; }
-    void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime) override { SwitchCamera(a_pTarget, a_fBlendTime, true); }
+    void ActivateCamera(CKObject* a_pTarget, float a_fBlendTime, bool) override { SwitchCamera(a_pTarget, a_fBlendTime, true); }
     void SwitchCamera(CKObject* a_pCamera, float a_fBlendTime, bool a_bFollow) override;
-    void KeepBlendStart() override { m_BlendStart = m_Focus; }
+    void KeepBlendStart(const CVector3*) override { m_BlendStart = m_Focus; }
 
     // Where the view looks while it follows nothing: a blend to the first followed object
     // starts there.

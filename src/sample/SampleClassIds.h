@@ -19,6 +19,7 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kDevicesCl
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kHeroesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kUiClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kWorldClassTable));

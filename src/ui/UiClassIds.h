@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the two-dimensional interface framework.
-#include "heroes/HeroesClassIds.h"
+#include "cameras/CamerasClassIds.h"
 
 // clang-format off
 // Interface movies: the movie, its elements, hot spots and the events of its messages.
@@ -57,3 +57,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kDevicesClassT
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCamerasClassTable));

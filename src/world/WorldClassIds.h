@@ -20,4 +20,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kDevicesCla
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameplayClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));

@@ -30,10 +30,10 @@ class ViewCamera : public testdata::FakeCameraService {
     K_DECLARE_CLASS_WITH(ViewCamera, testdata::FakeCameraService, CKClassIdentity::Concrete(1, 2002, "ViewCamera"))
 public:
     const CVector3* GetReferencePoint() override { return &m_Reference; }
-    int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) override {
-        m_Asked.push_back({*a_pCentre, a_fRadius});
-        m_i32LastPlane = a_i32LastPlane;
-        return a_pCentre->x - a_fRadius > m_fViewLimitX || a_pCentre->x + a_fRadius < m_fViewMinX ? 0 : 2;
+    uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane) override {
+        m_Asked.push_back({a_Centre, a_fRadius});
+        m_i32LastPlane = int32_t(a_ui32LastPlane);
+        return a_Centre.x - a_fRadius > m_fViewLimitX || a_Centre.x + a_fRadius < m_fViewMinX ? 0 : 2;
     }
     CVector3 m_Reference{0, 0, 0};
     float m_fViewLimitX = 1e30f;

@@ -11,7 +11,7 @@ class FollowingHook : public CKSimpleHook {
 public:
     uint32_t GetCategory() const override { return 2; }
     uint32_t GetClassIndex() const override { return 2043; }
-    void UpdateAnchored(CKTimer* a_pFrame) override { m_pLast = a_pFrame, ++m_iCalls; }
+    void OnAnchorUpdate(CKTimer* a_pFrame) override { m_pLast = a_pFrame, ++m_iCalls; }
     CKTimer* m_pLast = nullptr;
     int m_iCalls = 0;
 };

@@ -239,15 +239,18 @@ public:
         *a_pfDistance = m_fPlaneDistance;
         return true;
     }
-    int LaunchQuake(CKObject* a_pLauncher) override {
-        m_pLauncher = a_pLauncher;
-        Note("quake");
-        return 1;
-    }
     bool m_bHasPlane = true;
     CVector3 m_PlaneNormal{0, -1, 0};  // the view's top: y up to 10 is inside
     float m_fPlaneDistance = 10.0f;
-    CKObject* m_pLauncher = nullptr;
+};
+
+// The potion's quake launcher: every launch is noted.
+class FakeQuakeLauncher : public PlainMember, public CKQuakeLaunchInterface {
+public:
+    bool Launch() override {
+        Note("quake");
+        return true;
+    }
 };
 
 class FakeCollision : public CKSrvCollisionInterface {

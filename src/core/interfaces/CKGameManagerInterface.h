@@ -160,6 +160,27 @@ public:
     // A hero's gauge on screen.
     virtual void HideBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero) { (void)a_ui8Gauge, (void)a_ui8Hero; }
 
+    // What the cameras ask of the game manager.
+    // The node the cameras follow in play (the leading hero's camera node), and the
+    // leader's position; null when there is none.
+    virtual CKObject* GetCameraTarget() { return nullptr; }
+    virtual const CVector3* GetLeaderPosition() { return nullptr; }
+    // The leader's facing direction in the horizontal plane; false without a leader.
+    virtual bool GetLeaderWantedDirection(CVector3* a_pOut) {
+        (void)a_pOut;
+        return false;
+    }
+    // The camera control actions as 0 to 255: 0 up, 1 down, 2 left, 3 right, 4 recentre,
+    // 5 and 6 the two heights of the overhead camera.
+    virtual uint8_t GetCameraAxisValue(int a_iAxis) {
+        (void)a_iAxis;
+        return 0;
+    }
+    virtual bool IsCameraHorizontalInverted() { return false; }
+    virtual bool IsCameraVerticalInverted() { return false; }
+    // The spawn point the level starts from (a CKGameSpawnPoint), or null.
+    virtual CKObject* GetCurrentSpawnPoint() { return nullptr; }
+
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.
     virtual uint32_t GetFlags() const = 0;

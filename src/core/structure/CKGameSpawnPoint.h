@@ -35,6 +35,11 @@ public:
     virtual bool GetPosition(CVector3* a_pOut) const;
     virtual bool HasBeacon() const;
     virtual int AnswerZero() { return 0; }
+    // What the camera service starts a level from: the node to follow (none: the game
+    // manager's), and the position the first camera starts from (the beacon's).
+    virtual CKObject* GetCameraTarget() const { return nullptr; }
+    bool HasStartPosition() const { return HasBeacon(); }
+    bool GetStartPosition(CVector3* a_pOut) const { return GetPosition(a_pOut); }
     // Fires the triggers; true when the spawn point's sector is active in the level.
     virtual bool Activate();
 

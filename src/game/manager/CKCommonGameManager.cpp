@@ -622,9 +622,7 @@ void CKCommonGameManager::EndPulses() {
 
 void CKCommonGameManager::SelectCameraSet(int a_iIndex) {
     CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    if (!pCamera || a_iIndex < 0 || a_iIndex >= pCamera->GetCameraSetCount()) return;
-    if (pCamera->GetCurrentCameraSet() == a_iIndex || !pCamera->HasCameraSet(a_iIndex)) return;
-    pCamera->SetCurrentCameraSet(a_iIndex);
+    if (pCamera) pCamera->SelectCameraSet(a_iIndex);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -312,7 +312,7 @@ bool CKGameManagerBase::ApplyCameraTarget() {
     CKObject* pTarget = GetCameraTarget();
     CKSrvCameraInterface* pCameras = GetSrvCameraInterface();
     if (!pTarget || !pCameras || pCameras->GetCameraTarget() == pTarget) return true;
-    pCameras->ActivateCamera(pTarget, 1.0f);
+    pCameras->ActivateCamera(pTarget, 1.0f, false);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "core/saving/CKSaveFlow.h"
 #include "game/GameClassIds.h"
 #include "game/manager/SSettingsBlock.h"
+#include "graphics/scene/CNode.h"
 
 class CKGameStructure;
 class CKInputPad;
@@ -134,8 +135,8 @@ public:
     virtual void SetManagerByte(uint8_t a_ui8Value) { m_ui8ManagerByte = a_ui8Value; }
     // A text of one space.
     virtual void GetDefaultProfileName(char16_t* a_pOut, uint32_t a_ui32Capacity);
-    virtual CNode* GetCameraTarget() = 0;
-    virtual const CVector3* GetLeaderPosition() = 0;
+    CNode* GetCameraTarget() override = 0;
+    const CVector3* GetLeaderPosition() override = 0;
     virtual const CVector3* GetCameraTargetVector() = 0;
     virtual const CVector3* GetLeaderFrontPoint() = 0;
     int GetPlayerCount() override = 0;
@@ -207,7 +208,7 @@ public:
     void SuspendGameLoop() override;
     void ResumeGameLoop() override;
     void RequestQuit();
-    CKObject* GetCurrentSpawnPoint();
+    CKObject* GetCurrentSpawnPoint() override;
     void ResetProfiles();
     int32_t GetNextLevel() const { return m_i32NumNextLevel; }
     int32_t GetNextSector() const { return m_i32NextSector; }

@@ -347,8 +347,8 @@ CKHeroInterface* CKY6GameManager::GetFinaleHero() {
 void CKY6GameManager::SwitchToCamera(CKObject* a_pCamera) {
     CKSrvCameraInterface* pCameras = GetSrvCameraInterface();
     if (!pCameras || !a_pCamera) return;
-    if (pCameras->GetCurrentCamera() != a_pCamera) pCameras->SwitchToCamera(a_pCamera);
-    pCameras->AddCameraUser(this);
+    pCameras->RequestCamera(a_pCamera, 0.0f, 0);
+    pCameras->AddHolder(this);
 }
 
 void CKY6GameManager::EnterFinale() {
@@ -443,7 +443,7 @@ uint8_t CKY6GameManager::UpdateFinale() {
 
 void CKY6GameManager::ExitFinale() {
     m_i32FinaleHandle = 0;
-    if (CKSrvCameraInterface* pCameras = GetSrvCameraInterface()) pCameras->RemoveCameraUser(this);
+    if (CKSrvCameraInterface* pCameras = GetSrvCameraInterface()) pCameras->RemoveHolder(this);
     auto* pMusic = dynamic_cast<CKMusicPlayList*>(m_pFinaleMusic);
     if (CKSrvMusic* pService = pMusic ? CKSrvMusic::GetCurrent() : nullptr) pService->StopPlayList(pMusic);
     if (m_ui8FinaleVariant == 0) {

@@ -223,7 +223,7 @@ void CKGrpItemBase::ForEachBeacon(CKBeaconSet* a_pList, bool a_bInView) {
             }
             if (NeedsViewTest(m_ui32ItemKind)) {
                 const CVector3 centre{position.x, position.y + GetItemHeight(m_ui32ItemKind), position.z};
-                if (srv_camera::ClassifySphere(&centre, GetItemRadius(m_ui32ItemKind), 5) == 0) continue;
+                if (srv_camera::ClassifySphere(centre, GetItemRadius(m_ui32ItemKind), 5) == 0) continue;
             }
             if (!IsCollecting())
                 Match(handle);

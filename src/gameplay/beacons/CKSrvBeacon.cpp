@@ -394,7 +394,7 @@ CKBeaconSet* CKSrvBeacon::QuerySets(uint8_t a_ui8Kind, uint32_t a_ui32Flags, CKB
             CKBeaconSet* pSet = pContainer ? pContainer->GetSet(pEntry->m_ui8KindMapIndex) : nullptr;
             if (!pSet) continue;
             const bool bInView =
-                !(a_ui32Flags & kInViewOnly) || srv_camera::ClassifySphere(&pContainer->m_vCentre, pContainer->m_fRadius, 5) != 0;
+                !(a_ui32Flags & kInViewOnly) || srv_camera::ClassifySphere(pContainer->m_vCentre, pContainer->m_fRadius, 5) != 0;
             CKBeaconSet** ppList = &pKept;
             bool bSorted = a_ui32Flags & kSortByDistance;
             if (!bInView) {

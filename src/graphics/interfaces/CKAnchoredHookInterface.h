@@ -7,5 +7,5 @@ class CKTimer;
 class CKAnchoredHookInterface {
 public:
     virtual ~CKAnchoredHookInterface() = default;
-    virtual void UpdateAnchored(CKTimer* a_pFrame) = 0;
+    virtual void OnAnchorUpdate(CKTimer* a_pFrame) = 0;
 };

@@ -26,22 +26,20 @@ void AskColour(void (CKSrvCameraInterface::*a_pfnGet)(CColor*), CColor* a_pOut) 
 
 void GetMainFogColor(CColor* a_pOut) { AskColour(&CKSrvCameraInterface::GetMainFogColor, a_pOut); }
 void GetFogColor(CColor* a_pOut) { AskColour(&CKSrvCameraInterface::GetFogColor, a_pOut); }
-float GetFogStart() { return Ask(&CKSrvCameraInterface::GetFogStart, kDefaultFogStart); }
-float GetFogDensity() { return Ask(&CKSrvCameraInterface::GetFogDensity, kDefaultFogDensity); }
-float GetBackgroundFogStart() { return Ask(&CKSrvCameraInterface::GetBackgroundFogStart, kDefaultBackgroundFogStart); }
+float GetMainFogDistance() { return Ask(&CKSrvCameraInterface::GetMainFogDistance, kDefaultMainFogDistance); }
+float GetMainFogDensity() { return Ask(&CKSrvCameraInterface::GetMainFogDensity, kDefaultMainFogDensity); }
+float GetSecondFogDistance() { return Ask(&CKSrvCameraInterface::GetSecondFogDistance, kDefaultSecondFogDistance); }
 float GetFarDistance() { return Ask(&CKSrvCameraInterface::GetFarDistance, kDefaultFarDistance); }
-float GetBackgroundFogDensity() {
-    return Ask(&CKSrvCameraInterface::GetBackgroundFogDensity, kDefaultBackgroundFogDensity);
-}
+float GetSecondFogDensity() { return Ask(&CKSrvCameraInterface::GetSecondFogDensity, kDefaultSecondFogDensity); }
 
 const CVector3* GetCameraPosition() {
     CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
     return pCamera ? pCamera->GetCameraPosition() : nullptr;
 }
 
-int ClassifySphere(const CVector3* a_pCentre, float a_fRadius, int32_t a_i32LastPlane) {
+uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane) {
     CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera ? pCamera->ClassifySphere(a_pCentre, a_fRadius, a_i32LastPlane) : 2;
+    return pCamera ? pCamera->ClassifySphere(a_Centre, a_fRadius, a_ui32LastPlane) : 2;
 }
 
 const CVector3* GetReferencePoint() {
@@ -54,9 +52,9 @@ bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) 
     return pCamera && pCamera->GetViewPlane(a_i32Index, a_pNormal, a_pfDistance);
 }
 
-int LaunchQuake(CKObject* a_pLauncher) {
-    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    return pCamera && a_pLauncher ? pCamera->LaunchQuake(a_pLauncher) : 0;
+bool LaunchQuake(CKObject* a_pLauncher) {
+    CKQuakeLaunchInterface* pLauncher = dynamic_cast<CKQuakeLaunchInterface*>(a_pLauncher);
+    return pLauncher && pLauncher->Launch();
 }
 
 }  // namespace srv_camera

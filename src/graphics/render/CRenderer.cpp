@@ -319,7 +319,7 @@ void CRenderer::SyncCameras() {
     if (p2DFrame) MarkFrameDirty(p2DFrame);
 
     const float fMainFar = KitCameraGetFarClipPlane(pMain);
-    KitCameraSetFogDistance(pMain, fMainFar * srv_camera::GetFogStart() * 0.01f);
+    KitCameraSetFogDistance(pMain, fMainFar * srv_camera::GetMainFogDistance() * 0.01f);
 
     // The background camera looks through the main camera.
     if (KitCameraGetFrame(pBackground) != pMainFrame) KitCameraSetFrame(pBackground, pMainFrame);
@@ -344,9 +344,9 @@ void CRenderer::SyncCameras() {
     if (pCurrent && pCurrent->m_fDistance != CBackgroundEntry::kDistanceNotSet)
         fDistance = std::max(fDistance, pCurrent->m_fDistance);
     const float fFar = 2.0f * fDistance / (srv_camera::GetFarDistance() * 0.01f);
-    float fFogDistance = srv_camera::GetBackgroundFogStart() * fMainFar * 0.01f;
+    float fFogDistance = srv_camera::GetSecondFogDistance() * fMainFar * 0.01f;
     if (pCurrent && (pCurrent->m_ui32Flags & CBackgroundEntry::kBlendedFogDistance))
-        fFogDistance = std::min(fMainFar + srv_camera::GetBackgroundFogStart() * (fFar - fMainFar), fFar - 0.001f);
+        fFogDistance = std::min(fMainFar + srv_camera::GetSecondFogDistance() * (fFar - fMainFar), fFar - 0.001f);
     KitCameraSetFarClipPlane(pBackground, fFar);
     KitCameraSetNearClipPlane(pBackground, fFar * 0.001f);
     KitCameraSetFogDistance(pBackground, fFogDistance);
@@ -393,7 +393,7 @@ void CRenderer::SetPassStates(const uint8_t a_aui8FogColour[4], bool a_bFog) {
     const bool bMain = m_pDisplay && pCurrent == m_pDisplay->GetMainCamera();
     const bool bBackground = m_pDisplay && pCurrent == m_pDisplay->GetBackgroundCamera();
     if (a_bFog && (m_ui32Flags & kFlagFog) && (bMain || bBackground)) {
-        const float fDensity = bMain ? srv_camera::GetFogDensity() : srv_camera::GetBackgroundFogDensity();
+        const float fDensity = bMain ? srv_camera::GetMainFogDensity() : srv_camera::GetSecondFogDensity();
         uint32_t ui32Bits;
         std::memcpy(&ui32Bits, &fDensity, sizeof(ui32Bits));
         WriteKitState(KIT_RS_FOGDENSITY, ui32Bits);

@@ -249,7 +249,7 @@ void CKGrpY6HeroBase::FocusCameraOnHero(const CVector3* a_pFrom, const CVector3*
     if (CKSrvCameraInterface* pCamera = GetSrvCameraInterface()) {
         if (bBlend) {
             pCamera->SwitchCamera(a_pCamera, m_fCameraBlendTime, true);
-            pCamera->KeepBlendStart();
+            pCamera->KeepBlendStart(pCamera->GetCameraPosition());
         } else {
             pCamera->SwitchCamera(a_pCamera, 0.0f, true);
         }

@@ -159,7 +159,8 @@ protected:
     FakeArcNode m_ArcB{"arc.b"};
     FakeDistortionNode m_Distortion;
     FakeParticles m_Sparkle{"sparkle"}, m_Aura{"aura"}, m_Marker{"marker"}, m_GlowA{"glow.a"}, m_GlowB{"glow.b"};
-    PlainMember m_Quake, m_Volume, m_Animation;
+    FakeQuakeLauncher m_Quake;
+    PlainMember m_Volume, m_Animation;
     CKSoundDictionaryID* m_pSounds = nullptr;
     CKVibrationData* m_pVibration = nullptr;
     testdata::MapResolver m_Resolver;

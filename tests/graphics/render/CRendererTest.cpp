@@ -122,11 +122,11 @@ public:
     int Shutdown() override { return 1; }
     void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor{10, 20, 30, 40}; }
     void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor{50, 60, 70, 80}; }
-    float GetFogStart() override { return 50.0f; }
-    float GetFogDensity() override { return 0.5f; }
-    float GetBackgroundFogStart() override { return 2.0f; }
+    float GetMainFogDistance() override { return 50.0f; }
+    float GetMainFogDensity() override { return 0.5f; }
+    float GetSecondFogDistance() override { return 2.0f; }
     float GetFarDistance() override { return 50.0f; }
-    float GetBackgroundFogDensity() override { return 0.25f; }
+    float GetSecondFogDensity() override { return 0.25f; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
     CVector3 m_Position{1, 2, 3};
 };

@@ -38,7 +38,7 @@ TEST_F(HeroGroupPlayersTest, SecondPlayerTakesHeroOneAndLeavesAgain) {
     EXPECT_EQ(MainLeader(), 0);
     EXPECT_EQ(m_Group.GetLeaders()[1], Hero(1));
     ASSERT_EQ(m_Camera.m_Switches.size(), 1u);
-    EXPECT_EQ(m_Camera.m_Switches[0].camera, &m_aCameras[0]);
+    EXPECT_EQ(m_Camera.m_Switches[0].target, &m_aCameras[0]);
 
     m_Game.m_bSecondPlayer = false;
     Frame(0.2f);

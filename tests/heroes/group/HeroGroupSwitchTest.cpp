@@ -92,8 +92,8 @@ TEST_F(HeroGroupSwitchTest, RequestWaitsTheSwitchDelay) {
     EXPECT_FLOAT_EQ(m_Group.m_fLastSwitchTime, 1.5f);
     EXPECT_EQ(m_Triggers.Count(&m_Group.m_LeaderChangedEvents), 1);
     ASSERT_EQ(m_Camera.m_Switches.size(), 1u);
-    EXPECT_EQ(m_Camera.m_Switches[0].camera, &m_aCameras[1]);
-    EXPECT_TRUE(m_Camera.m_Switches[0].follow);
+    EXPECT_EQ(m_Camera.m_Switches[0].target, &m_aCameras[1]);
+    EXPECT_TRUE(m_Camera.m_Switches[0].immediate);
 }
 
 TEST_F(HeroGroupSwitchTest, SameRequestKeepsItsTimeAnotherTargetRestartsIt) {
@@ -199,7 +199,7 @@ TEST_F(HeroGroupSwitchTest, CameraBlendsOnlyStrictlyInsideTheRadius) {
         EXPECT_TRUE(Hero(1)->IsSelfLed()) << c.name << ": no delay";
         ASSERT_EQ(static_cast<int>(m_Camera.m_Switches.size()), c.switches) << c.name;
         if (c.switches) {
-            EXPECT_EQ(m_Camera.m_Switches[0].camera, &m_aCameras[1]) << c.name;
+            EXPECT_EQ(m_Camera.m_Switches[0].target, &m_aCameras[1]) << c.name;
             EXPECT_FLOAT_EQ(m_Camera.m_Switches[0].blendTime, c.blendTime) << c.name;
             EXPECT_EQ(m_Camera.m_iBlendStarts, c.blendTime > 0.0f ? 1 : 0) << c.name;
         }
@@ -226,7 +226,7 @@ TEST_F(HeroGroupSwitchTest, SwitchToTheOtherPlayersLeaderMovesOnlyTheMainLeader)
     EXPECT_TRUE(Hero(1)->TestFlag(CKHkY6Hero::EXTRA, CKGrpY6HeroBase::kExtraMainLeaderMoved));
     EXPECT_EQ(m_Triggers.Count(&m_Group.m_LeaderChangedEvents), 0);
     ASSERT_EQ(m_Camera.m_Switches.size(), 1u);
-    EXPECT_EQ(m_Camera.m_Switches[0].camera, &m_aCameras[1]);
+    EXPECT_EQ(m_Camera.m_Switches[0].target, &m_aCameras[1]);
     EXPECT_TRUE(m_Detect.Watches(&m_aCameras[1]));
     EXPECT_FALSE(m_Detect.Watches(&m_aCameras[0]));
     EXPECT_TRUE(m_Detect.Watches(&m_aOthers[0]));

@@ -17,25 +17,25 @@ public:
     int Shutdown() override { return 1; }
     void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
     void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    float GetFogStart() override { return 0; }
-    float GetFogDensity() override { return 0; }
-    float GetBackgroundFogStart() override { return 0; }
+    float GetMainFogDistance() override { return 0; }
+    float GetMainFogDensity() override { return 0; }
+    float GetSecondFogDistance() override { return 0; }
     float GetFarDistance() override { return 0; }
-    float GetBackgroundFogDensity() override { return 0; }
+    float GetSecondFogDensity() override { return 0; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
-    void SwitchCamera(CKObject* a_pCamera, float a_fBlendTime, bool a_bFollow) override {
-        m_Switches.push_back({a_pCamera, a_fBlendTime, a_bFollow});
+    void SwitchCamera(CKObject* a_pTarget, float a_fBlendTime, bool a_bImmediate) override {
+        m_Switches.push_back({a_pTarget, a_fBlendTime, a_bImmediate});
     }
-    void KeepBlendStart() override { ++m_iBlendStarts; }
+    void KeepBlendStart(const CVector3*) override { ++m_iBlendStarts; }
     void SetOverrideTarget(CKObject* a_pTarget) override {
         m_pOverrideTarget = a_pTarget;
         ++m_iOverrideCalls;
     }
 
     struct Switch {
-        CKObject* camera;
+        CKObject* target;
         float blendTime;
-        bool follow;
+        bool immediate;
     };
     CVector3 m_Position{0, 0, 0};
     std::vector<Switch> m_Switches;

@@ -21,5 +21,5 @@ void CSGAnchor::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCame
                        float a_fMaxDistanceSq) {
     CSGLeaf::Update(a_ppRenderLists, a_pFrame, a_pCamera, a_iDistanceCull, a_fMaxDistanceSq);
     if (IsFrozen()) return;
-    if (auto* pHook = dynamic_cast<CKAnchoredHookInterface*>(m_pTarget)) pHook->UpdateAnchored(a_pFrame);
+    if (auto* pHook = dynamic_cast<CKAnchoredHookInterface*>(m_pTarget)) pHook->OnAnchorUpdate(a_pFrame);
 }

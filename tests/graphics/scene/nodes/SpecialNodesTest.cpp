@@ -44,7 +44,7 @@ std::vector<uint8_t> RecordBytes(const testdata::Record& a_Record) {
 class RecordingHook : public CKObject, public CKAnchoredHookInterface {
     K_DECLARE_CLASS_WITH(RecordingHook, CKObject, CKClassIdentity::Concrete(12, 2042, "RecordingHook"))
 public:
-    void UpdateAnchored(CKTimer* a_pFrame) override { m_Frames.push_back(a_pFrame); }
+    void OnAnchorUpdate(CKTimer* a_pFrame) override { m_Frames.push_back(a_pFrame); }
     std::vector<CKTimer*> m_Frames;
 };
 
