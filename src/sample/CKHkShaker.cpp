@@ -8,6 +8,7 @@
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 
 K_REGISTER_CLASS(CKHkShaker);
@@ -20,6 +21,8 @@ int CKHkShaker::Load(CKStream* a_pStream, int a_iKind) {
     gamelists::ReadRef(a_pStream, &pUpdater);
     const float fRest = a_pStream->ReadF32();
     const float fIntensity = a_pStream->ReadF32();
+    CKObject* pLauncher = nullptr;
+    gamelists::ReadRef(a_pStream, &pLauncher);
     if (a_pStream->HasReadError() || !std::isfinite(fRest) || !std::isfinite(fIntensity) || fRest < 0.0f) {
         m_pNextMember = nullptr;
         m_pNextInGroup = nullptr;
@@ -32,6 +35,7 @@ int CKHkShaker::Load(CKStream* a_pStream, int a_iKind) {
     m_pUpdater = pUpdater;
     m_fRest = fRest;
     m_fIntensity = fIntensity;
+    m_pQuakeLauncher = pLauncher;
     return 1;
 }
 
@@ -55,6 +59,8 @@ void CKHkShaker::Update(CKTimer* a_pFrame) {
         m_fClock = 0.0f;
         m_pUpdater->Start();
         ++m_ui32Shakes;
+        // The view shakes with the crate.
+        srv_camera::LaunchQuake(m_pQuakeLauncher);
     }
     // The last frame of a quake gives zeros: the node comes back to rest by itself.
     float afOut[CKQuakeCpntUpdater::kOutputCount];

@@ -12,7 +12,8 @@ class CKHkShaker : public CKHook {
     K_DECLARE_CLASS(CKHkShaker, CKHook)
 public:
     // The hook record, then the quake updater (an object reference), the rest between two
-    // shakes in seconds and the intensity of the shake.
+    // shakes in seconds, the intensity of the shake and the camera quake launcher that
+    // shakes the view with it (a reference, may be null).
     int Load(CKStream* a_pStream, int a_iKind) override;
     // At rest, the quake stopped, the node's matrix the identity.
     void ResetToInitial() override;
@@ -25,6 +26,7 @@ public:
     CKQuakeCpntUpdater* m_pUpdater = nullptr;
     float m_fRest = 1.0f;
     float m_fIntensity = 1.0f;
+    CKObject* m_pQuakeLauncher = nullptr;
 
 private:
     float m_fClock = 0.0f;

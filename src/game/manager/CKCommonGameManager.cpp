@@ -560,6 +560,21 @@ const CVector3* CKCommonGameManager::GetLeaderPosition() {
     return pPosition ? pPosition : &kNoVector;
 }
 
+bool CKCommonGameManager::GetLeaderWantedDirection(CVector3* a_pOut) {
+    *a_pOut = CVector3{0.0f, 0.0f, 0.0f};
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
+    CKHeroInterface* pLeader = pGroup ? pGroup->GetLeader() : nullptr;
+    const CMatrix* pWorld = pLeader ? WorldMatrixOfNode(pLeader->GetSceneNode()) : nullptr;
+    if (!pWorld) return false;
+    *a_pOut = CVector3{pWorld->m_At.x, 0.0f, pWorld->m_At.z};
+    return true;
+}
+
+uint8_t CKCommonGameManager::GetCameraAxisValue(int a_iAxis) {
+    if (a_iAxis < 0 || a_iAxis >= kCameraAxisCount) return 0;
+    return IsActionDown(kCameraAxisFirstAction + a_iAxis, std::max(GetMainPlayer(), 0));
+}
+
 const CVector3* CKCommonGameManager::GetLeaderFrontPoint() {
     CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
     CKHeroInterface* pLeader = pGroup ? pGroup->GetLeader() : nullptr;

@@ -143,6 +143,12 @@ public:
     const CVector3* GetLeaderPosition() override;
     const CVector3* GetCameraTargetVector() override;
     const CVector3* GetLeaderFrontPoint() override;
+    // The leader's facing in the horizontal plane.
+    bool GetLeaderWantedDirection(CVector3* a_pOut) override;
+    // The camera axes are the main player's actions from kCameraAxisFirstAction on.
+    static constexpr int32_t kCameraAxisFirstAction = 20;
+    static constexpr int kCameraAxisCount = 7;
+    uint8_t GetCameraAxisValue(int a_iAxis) override;
     int GetPlayerCount() override;
     int GetMaxPlayers() override { return 1; }
     void ApplySettingsBlock(SSettingsBlock* a_pBlock, bool a_bWithInput) override;

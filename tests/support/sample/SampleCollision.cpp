@@ -79,7 +79,7 @@ Record ShakerRecord(const ShakerSpec& a_Spec) {
     Record hookRecord = HookRecord(a_Spec.hook);
     return [a_Spec, hookRecord](ByteWriter& out) {
         hookRecord(out);
-        out.Ref(a_Spec.updater).F32(a_Spec.rest).F32(a_Spec.intensity);
+        out.Ref(a_Spec.updater).F32(a_Spec.rest).F32(a_Spec.intensity).Ref(a_Spec.quakeLauncher);
     };
 }
 

@@ -68,6 +68,7 @@ struct ShakerSpec {
     int32_t updater = kNoRef;
     float rest = 1.0f;
     float intensity = 1.0f;
+    int32_t quakeLauncher = kNoRef;
 };
 Record ShakerRecord(const ShakerSpec& a_Spec);
 
