@@ -441,4 +441,15 @@ public:
     // The camera base's wall and ground avoidance.
     CKCameraAvoidance m_Avoidance;
 
+    // --- beacons, quakes and view planes: helpers and state
+    // A beacon going away leaves the focus and the active list.
+    void ForgetBeacon(CKCameraBeacon* a_pBeacon);
+    // What DeactivateIf does to the beacons, whatever the sector: no focus, no turn, no
+    // active beacon, and the next choice skipped.
+    void DropBeaconFocus();
+    void AddQuake(CKQuakeCpntUpdater* a_pUpdater, CKQuakeCameraLauncher* a_pLauncher);
+    // Set once the planes were built; the near and far distances they were built with.
+    uint8_t m_ui8ViewPlanesBuilt = 0;
+    float m_fViewPlaneNear = 0.0f;
+    float m_fViewPlaneFar = 0.0f;
 };
