@@ -441,4 +441,7 @@ public:
     // The camera base's wall and ground avoidance.
     CKCameraAvoidance m_Avoidance;
 
+    // The camera base's framing preset while a camera beacon has the focus.
+    // The focused beacon's framing preset; a_ui8Fallback when no beacon has the focus.
+    uint8_t GetFocusedFramingPreset(uint8_t a_ui8Fallback) const;
 };
