@@ -11,7 +11,12 @@
 #include "core/objects/CKObject.h"
 
 class CKCameraFogDatas;
+class CKGroundObject;
 class CKSrvCamera;
+struct CCollisionHit;
+struct CKCameraAvoidance;
+struct CKCameraCollisionProfile;
+struct CKGroundContact;
 struct CMatrix;
 
 class CKCameraBase : public CKObject {
@@ -96,4 +101,96 @@ public:
     float m_fRoll = 0.0f;
     float m_fSwayAmplitude = 0.0f;
     float m_fSwayFrequency = 0.0f;
+
+protected:
+    // The camera block as read, before the camera takes it: a track reads its own fields
+    // after it and takes both only when the whole record is good.
+    struct SCameraBlock {
+        uint32_t m_ui32Flags;
+        uint8_t m_ui8PositionSmoothingPreset, m_ui8TargetSmoothingPreset, m_ui8FramingPreset;
+        float m_fFarDistance, m_fFieldOfView;
+        CVector3 m_Position, m_Target;
+        CKObject* m_pFollowedObject;
+        uint8_t m_ui8CollisionProfile;
+        CKCameraFogDatas* m_pFogDatas;
+        uint8_t m_ui8TransitionOverride;
+        uint32_t m_ui32TransitionKind;
+        float m_fSwayAmplitude, m_fSwayFrequency;
+        uint8_t m_ui8OcclusionTest;
+    };
+    // Reads the 62 bytes; 1, or the refusal's code with the record named a_szRecord (the
+    // camera is not touched either way).
+    static int ReadCameraBlock(CKStream* a_pStream, SCameraBlock* a_pBlock, const char* a_szRecord);
+    void TakeCameraBlock(const SCameraBlock& a_Block);
+    void WriteCameraBlock(CKStream* a_pStream) const;
+
+    // --- pieces of the wall and ground avoidance, for the tracks that vary them
+    // Collision filters: (include, exclude) mask pairs of the collision service.
+    struct SAvoidanceMasks {
+        uint32_t m_aui32Sweep[2];      // from the reference position to the camera
+        uint32_t m_aui32Final[2];      // from the raised followed point to the camera
+        uint32_t m_aui32NearPlane[2];  // the near plane's wall rays
+    };
+    // The base's filters; the final sweep leaves out other objects while the service's
+    // target override is active.
+    static SAvoidanceMasks BaseAvoidanceMasks(const CKSrvCamera& a_Service);
+    // The service's profile this camera names (the first for an index out of range).
+    const CKCameraCollisionProfile& SelectedProfile(const CKSrvCamera& a_Service) const;
+    // Back to the reference position in a ground, to its height while the height is held,
+    // and out along the physics push, whose backward part is removed by at most
+    // a_fMaxBackward.
+    static void ApplyReferenceAndPush(CKSrvCamera& a_Service, float a_fMaxBackward, CVector3& a_Position);
+    // One step of the damped spring that brings the camera back after an obstacle; the
+    // camera's x and z go to the spring's point. The new speed stays within
+    // +-a_fMaxSpeed. True when the spring snapped onto its target.
+    static bool StepAvoidanceSpring(CKCameraAvoidance& a_Avoidance, float a_fStiffness, float a_fDt, float a_fMaxSpeed,
+                                    CVector3& a_Position);
+    // The profile's cylinder moved from a_From to a_To: the collision service's answer
+    // (0, free, without a service), the correction to the end and that of the first stop.
+    static int SweepProfile(const CKCameraCollisionProfile& a_Profile, const CVector3& a_From, const CVector3& a_To,
+                            const uint32_t* a_pMasks, CVector3* a_pCorrection, CVector3* a_pFirstStop);
+    // The cylinder from the reference position to the camera, which stops at what it meets.
+    static void SweepFromReference(CKSrvCamera& a_Service, const CKCameraCollisionProfile& a_Profile,
+                                   const uint32_t* a_pMasks, CVector3& a_Position);
+    // Keeps the near plane's top edge out of the walls between the raised followed point
+    // and the camera: the camera goes down to the lower of the places the two wall rays
+    // allow.
+    void KeepNearPlaneOutOfWalls(CKSrvCamera& a_Service, const CVector3& a_Raised, const CVector3& a_Followed,
+                                 const uint32_t* a_pMasks, CVector3& a_Position) const;
+    // The spring starts again from the camera with this natural distance.
+    static void RestartAvoidanceSpring(CKCameraAvoidance& a_Avoidance, const CVector3& a_Position,
+                                       float a_fNaturalDistance);
+    // Aims the spring at the corrected camera, then at the natural distance from the
+    // raised followed point as far as the walls let it; the spring becomes active.
+    static void AimAvoidanceSpring(CKCameraAvoidance& a_Avoidance, const CKCameraCollisionProfile& a_Profile,
+                                   const CVector3& a_Raised, const CVector3& a_Position, const CVector3& a_Correction,
+                                   const uint32_t* a_pMasks);
+
+    // Ground flags the avoidance reads.
+    static constexpr uint8_t kGroundHasSurfaceHeight = 1u << 1;
+    static constexpr uint8_t kGroundCeiling = 1u << 3;
+    // The ground query under the camera into the service's first contact; the query starts
+    // from the stored height when the camera does not go down.
+    void FindGroundUnder(CKSrvCamera& a_Service, const CVector3& a_Position, float a_fHalfHeight) const;
+    // Under a ceiling: kept a half height and a bit below it.
+    static void StayUnderCeiling(CKSrvCamera& a_Service, const CVector3& a_Target, float a_fHalfHeight,
+                                 CVector3& a_Position);
+    // On or just under a ground: raised to the margin above it (and above the ground's
+    // lowest camera height); answers whether it was raised.
+    static bool RiseAboveGround(CKSrvCamera& a_Service, float a_fMargin, CVector3& a_Position);
+    // Deep in a ground: on it, or under the ceiling just below it when the target sees the
+    // camera there.
+    static void AvoidGroundInside(CKSrvCamera& a_Service, const CVector3& a_Target, float a_fHalfHeight,
+                                  float a_fMargin, CVector3& a_Position);
+    // No ground under the camera: back out of what lies between a_Start (or the stored
+    // position) and the camera.
+    void AvoidWithoutGround(CKSrvCamera& a_Service, const CVector3& a_Start, float a_fMargin,
+                            CVector3& a_Position) const;
+    // The camera on the contact's ground by the margin, with the ground's lowest camera
+    // height.
+    static void PlaceOnGround(const CKGroundContact& a_Contact, float a_fMargin, CVector3& a_Position);
+    // A ground's lowest camera height, when it has one.
+    static bool GetGroundMinimumHeight(const CKGroundObject* a_pGround, float* a_pfHeight);
+    // The unit normal of the triangle a ray hit, in world space; zero when there is none.
+    static CVector3 HitNormal(const CCollisionHit& a_Hit);
 };

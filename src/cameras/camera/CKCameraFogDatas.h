@@ -10,7 +10,8 @@
 class CKCameraFogDatas : public CKObject {
     K_DECLARE_CLASS(CKCameraFogDatas, CKObject)
 public:
-    // 28 bytes for the level pass (kind 0); other kinds read and write nothing.
+    // 28 bytes for the level pass (kind 0), written back as read; other kinds read and
+    // write nothing. A short record is refused and changes nothing.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int Save(CKStream* a_pStream, int a_iKind) override;
     int Notify(int) override { return 1; }

@@ -452,4 +452,6 @@ public:
     uint8_t m_ui8ViewPlanesBuilt = 0;
     float m_fViewPlaneNear = 0.0f;
     float m_fViewPlaneFar = 0.0f;
+    // The focused beacon's framing preset; a_ui8Fallback when no beacon has the focus.
+    uint8_t GetFocusedFramingPreset(uint8_t a_ui8Fallback) const;
 };

@@ -230,3 +230,7 @@ void CKSrvCamera::UpdateBeaconFocus(float, float a_fTurnDt, bool a_bTurn) {
         m_ui8Turning = 0;
     }
 }
+
+uint8_t CKSrvCamera::GetFocusedFramingPreset(uint8_t a_ui8Fallback) const {
+    return m_ui8FocusOn == 1 && m_pFocusedBeacon ? m_pFocusedBeacon->GetFramingPreset() : a_ui8Fallback;
+}
