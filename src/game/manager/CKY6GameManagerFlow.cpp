@@ -21,7 +21,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "devices/sound/streams/CKSrvMusic.h"
 #include "devices/video/CKVideo.h"
-#include "game/interfaces/CKCameraInterface.h"
+#include "cameras/camera/CKCamera.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6GameStructure.h"
@@ -374,12 +374,11 @@ void CKY6GameManager::EnterFinale() {
     }
     const CVector3 position = PositionOf(pHero), forward = ForwardOf(pHero);
     if (m_ui8FinaleVariant == 0) {
-        if (auto* pCamera = dynamic_cast<CKCameraInterface*>(m_pFinaleCamera0)) {
-            pCamera->SetCameraPosition(
-                CVector3{position.x - forward.x, position.y + 2.0f - forward.y, position.z - forward.z});
-            pCamera->LookAt(position);
+        if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera0)) {
+            pCamera->SetPosition(CVector3{position.x - forward.x, position.y + 2.0f - forward.y, position.z - forward.z});
+            pCamera->m_Target = position;
             SwitchToCamera(m_pFinaleCamera0);
-            pCamera->SetTurn(0.0f);
+            pCamera->m_fLoadedRoll = 0.0f;
         }
         m_fFinaleSpeed = 0.0f;
         for (int i = 0; i < kFinaleHeroCount; ++i) {
@@ -387,10 +386,10 @@ void CKY6GameManager::EnterFinale() {
             m_pFinaleFxNodes[i] = pSource ? BorrowFxNode(pSource->GetFxRecord(), this, true) : nullptr;
         }
     } else if (m_ui8FinaleVariant == 1) {
-        if (auto* pCamera = dynamic_cast<CKCameraInterface*>(m_pFinaleCamera1)) {
-            pCamera->SetCameraPosition(CVector3{position.x - forward.x / 2.0f, position.y + 1.0f - forward.y / 2.0f,
-                                                position.z - forward.z / 2.0f});
-            pCamera->LookAt(position);
+        if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera1)) {
+            pCamera->SetPosition(CVector3{position.x - forward.x / 2.0f, position.y + 1.0f - forward.y / 2.0f,
+                                          position.z - forward.z / 2.0f});
+            pCamera->m_Target = position;
             SwitchToCamera(m_pFinaleCamera1);
         }
         if (auto* pFx = dynamic_cast<CColorizedScreenFx*>(m_pFinaleScreenFx)) {
@@ -419,11 +418,11 @@ uint8_t CKY6GameManager::UpdateFinale() {
         if (m_fFinaleTime >= m_fFinaleDuration0) return MAIN_IDLE;
         if (m_fFinaleSpeed < m_fFinaleMaxSpeed)
             m_fFinaleSpeed = std::min(m_fFinaleSpeed + fDelta * m_fFinaleAccel, m_fFinaleMaxSpeed);
-        if (auto* pCamera = dynamic_cast<CKCameraInterface*>(m_pFinaleCamera0)) {
-            if (const CVector3* pAt = pCamera->GetCameraPosition())
-                pCamera->SetCameraPosition(CVector3{pAt->x, pAt->y + fDelta * m_fFinaleSpeed, pAt->z});
-            pCamera->SetTurn(
-                std::clamp(pCamera->GetTurn() + fDelta * m_fFinaleTurnRate, -kFinaleTurnLimit, kFinaleTurnLimit));
+        if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera0)) {
+            const CVector3 at = pCamera->m_Position;
+            pCamera->SetPosition(CVector3{at.x, at.y + fDelta * m_fFinaleSpeed, at.z});
+            pCamera->m_fLoadedRoll =
+                std::clamp(pCamera->m_fLoadedRoll + fDelta * m_fFinaleTurnRate, -kFinaleTurnLimit, kFinaleTurnLimit);
         }
     } else if (m_ui8FinaleVariant == 1) {
         if (m_fFinaleTime >= m_fFinaleDuration1) return MAIN_IDLE;
@@ -435,7 +434,7 @@ uint8_t CKY6GameManager::UpdateFinale() {
                 pFrame->MarkChanged();
             }
         }
-        if (auto* pCamera = dynamic_cast<CKCameraInterface*>(m_pFinaleCamera1)) pCamera->LookAt(PositionOf(pHero));
+        if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera1)) pCamera->m_Target = PositionOf(pHero);
         if (pHero) pHero->AdvanceHeldAnimation(fDelta);
     }
     return MAIN_FINALE;

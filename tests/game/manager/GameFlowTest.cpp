@@ -21,7 +21,7 @@
 #include "devices/input/blocks/CKInputNode.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "devices/video/CKVideo.h"
-#include "game/interfaces/CKCameraInterface.h"
+#include "cameras/camera/CKCamera.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "support/game/LocLanguages.h"
@@ -81,17 +81,10 @@ public:
     bool m_bExclusive = false;
 };
 
-class Camera : public CKObject, public CKCameraInterface {
+// The finale's free camera, its roll left from an earlier use.
+class Camera : public CKCamera {
 public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2061; }
-    const CVector3* GetCameraPosition() override { return &m_Position; }
-    void SetCameraPosition(const CVector3& a_Position) override { m_Position = a_Position; }
-    void LookAt(const CVector3& a_Target) override { m_Target = a_Target; }
-    float GetTurn() override { return m_fTurn; }
-    void SetTurn(float a_fTurn) override { m_fTurn = a_fTurn; }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f}, m_Target{0.0f, 0.0f, 0.0f};
-    float m_fTurn = 7.0f;
+    Camera() { m_fLoadedRoll = 7.0f; }
 };
 
 class EventGroup : public FakeHeroGroup {
@@ -468,11 +461,11 @@ TEST_F(GameFlowTest, TheFinaleLiftsAndTurnsItsCameraWithinItsLimitsAndASkipKeyEn
             EXPECT_GT(camera.m_Position.y, fHeight);
             EXPECT_LE(camera.m_Position.y - fHeight, 0.1f * 3.0f + 1e-5f);
             fHeight = camera.m_Position.y;
-            EXPECT_GE(camera.m_fTurn, -80.0f);
-            EXPECT_LE(camera.m_fTurn, 80.0f);
+            EXPECT_GE(camera.m_fLoadedRoll, -80.0f);
+            EXPECT_LE(camera.m_fLoadedRoll, 80.0f);
         }
         EXPECT_EQ(m_Manager.m_fFinaleSpeed, 3.0f);
-        EXPECT_EQ(camera.m_fTurn, fRate > 0 ? 80.0f : -80.0f);
+        EXPECT_EQ(camera.m_fLoadedRoll, fRate > 0 ? 80.0f : -80.0f);
         Frame();
         Frame();
         Command(12, false, true);
