@@ -216,7 +216,6 @@ TEST_F(ClassicTrackTest, ATiltKeepsTheAutomaticFramingOffForTheManualHoldTime) {
 
 TEST_F(ClassicTrackTest, TheRecordReadsBackAsItWasWritten) {
     CKCameraFogDatas fog;
-    if (!BaseReadsCameraBlock(&m_Track, &fog)) GTEST_SKIP() << "the camera base does not read its block yet";
     testdata::TableResolver resolver;
     resolver.m_Objects = {&fog};
     ClassicTrackSpec spec;

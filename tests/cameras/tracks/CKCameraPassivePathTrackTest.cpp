@@ -193,7 +193,6 @@ TEST_F(PassivePathTest, TheOffsetModeMovesAtThePathOffsetSpeedAndNotAtAllAtZero)
 
 TEST_F(PassivePathTest, TheRecordReadsBackAsItWasWrittenAndBadOnesAreRefused) {
     CKCameraFogDatas fog;
-    if (!BaseReadsCameraBlock(&m_Track, &fog)) GTEST_SKIP() << "the camera base does not read its block yet";
     testdata::TableResolver resolver;
     resolver.m_Objects = {&fog, &m_Line, &m_Loop};
     PassivePathTrackSpec spec;

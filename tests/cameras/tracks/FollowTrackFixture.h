@@ -65,27 +65,4 @@ inline bool LoadSpline(CKSpline4L* a_pSpline, const std::vector<testdata::PathPo
                                  &resolver);
 }
 
-// The camera base reads the 62-byte camera block ahead of every track's own fields; the
-// record tests wait for it.
-inline bool BaseReadsCameraBlock(CKCameraBase* a_pProbe, CKCameraFogDatas* a_pFog) {
-    testdata::TableResolver resolver;
-    resolver.m_Objects = {a_pFog};
-    testdata::CameraBlockSpec block;
-    block.fogDatas = 0;
-    const std::vector<uint8_t> bytes =
-        testdata::RecordData([&](testdata::ByteWriter& out) { testdata::WriteCameraBlock(out, block); });
-    CKMemoryBuffer buffer;
-    if (!buffer.Create(static_cast<uint32_t>(bytes.size()) + 16, 64)) return false;
-    std::memcpy(buffer.GetData(), bytes.data(), bytes.size());
-    buffer.SetSize(static_cast<uint32_t>(bytes.size()));
-    CKMemoryStream stream;
-    stream.SetAccess(CKStream::ACCESS_READ);
-    if (!stream.Open(&buffer, 0, 0)) return false;
-    stream.SetReferenceResolver(&resolver);
-    a_pProbe->CKCameraBase::Load(&stream, 0);
-    const bool bRead = !stream.HasReadError() && stream.Tell() == static_cast<int32_t>(CKCameraBase::kBlockBytes);
-    stream.Close();
-    return bRead;
-}
-
 }  // namespace followtracktest
