@@ -454,4 +454,17 @@ public:
     float m_fViewPlaneFar = 0.0f;
     // The focused beacon's framing preset; a_ui8Fallback when no beacon has the focus.
     uint8_t GetFocusedFramingPreset(uint8_t a_ui8Fallback) const;
+    // --- transitions and filters: what they share
+    // The view's basis and position as a frame.
+    static CMatrix FrameOfView(const CKCameraView& a_View);
+    // Flag bit 16 := a_bRunning; false also zeroes the target-height spring.
+    void EndConstraintPlane(bool a_bRunning);
+    // One step of the spring's value toward its target: the value is kept in
+    // [a_fMin, a_fMax] (a limit reached turns the speed back times a_fBounce), and the
+    // state settles on the target once both the speed and the distance are within their
+    // thresholds. The speed is limited to +-*a_pfSpeedLimit when one is given. Answers
+    // the new value.
+    static float StepSpring(CKSpring1D* a_pSpring, float a_fDt, float a_fStiffness, float a_fDamping, float a_fMax,
+                            float a_fMin, float a_fSpeedThreshold, float a_fDistanceThreshold, float a_fBounce,
+                            const float* a_pfSpeedLimit);
 };
