@@ -5,11 +5,12 @@
 // the display's camera node, its field of view and clip planes. It answers the renderer's
 // fog questions and other modules' view-volume questions.
 //
-// The record is split by concern over several sources: the choice of the camera and the
-// update (CKSrvCamera.cpp), transitions, field-of-view changes and fog
-// (CKSrvCameraBlend.cpp), view planes and queries (CKSrvCameraView.cpp), filters
-// (CKSrvCameraFilters.cpp), sectors (CKSrvCameraSectors.cpp), beacons
-// (CKSrvCameraBeacons.cpp) and quakes (CKSrvCameraQuakes.cpp).
+// The record is split by concern over several sources: the lifecycle and the requests
+// (CKSrvCamera.cpp), the choice of the camera and the update (CKSrvCameraUpdate.cpp),
+// transitions, field-of-view changes and fog (CKSrvCameraBlend.cpp), view planes and
+// queries (CKSrvCameraView.cpp), filters (CKSrvCameraFilters.cpp), sectors
+// (CKSrvCameraSectors.cpp), beacons (CKSrvCameraBeacons.cpp) and quakes
+// (CKSrvCameraQuakes.cpp).
 #include <cstdint>
 #include <vector>
 
@@ -211,6 +212,23 @@ public:
     float AverageFrameTime(float a_fDt);
     // The current camera's collision profile (the first when it has none).
     const CKCameraCollisionProfile& GetCollisionProfile(const CKCameraBase* a_pCamera) const;
+    // Where a camera that becomes current starts from: the start position while flag bit 6
+    // is set (the output position while an override is active), else null.
+    const CVector3* GetActivationStart();
+    bool IsHeld() const { return m_ui32HolderCount != 0; }
+    // Steps of the update (CKSrvCameraUpdate.cpp): the sector's choice of a camera, the
+    // change to the pending camera, the sector camera that an immediate switch takes at
+    // once, and writing the output view to the camera node, the display and the volumes.
+    void ChooseSectorCamera(float a_fDt);
+    void ChangeCamera(float a_fDt, bool a_bWasBlending);
+    CKCameraBase* SearchSectorCamera(CKCameraSector** a_ppSector);
+    // False when a ground of the collision service lies between the two points.
+    bool HasLineOfSight(const CVector3& a_From, const CVector3& a_To);
+    void WriteView();
+    void PlaceVolumes(const CVector3& a_ContactCentre);
+    // Notify's forwarding to the chain and the sectors, guarded against a loop back.
+    void NotifyLinks(int a_iCode);
+    bool m_bNotifying = false;
 
     // --- transitions, field of view, fog (CKSrvCameraBlend.cpp)
     void StartBlendSpeeds(bool a_bWasBlending);

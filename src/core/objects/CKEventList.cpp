@@ -25,6 +25,14 @@ int CKEventList::Load(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
+int CKEventList::Save(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind != 0) return 1;
+    const uint32_t ui32Count = m_ppEntries ? m_ui32Count : 0;
+    a_pStream->WriteU32(ui32Count);
+    if (ui32Count) StreamWriteObjectRefs(a_pStream, m_ppEntries, ui32Count);
+    return 1;
+}
+
 void CKEventList::Signal(CKObject* a_pSender) {
     if (!m_ppEntries || m_ui32Count == 0) return;
     if (CKSrvTriggerInterface* pTriggers = CKYellowPages::GetSrvTrigger()) pTriggers->SignalEventList(this, a_pSender);

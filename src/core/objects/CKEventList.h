@@ -16,8 +16,9 @@ struct CKEventList {
     // 0 leaves no entries. Without a trigger service, or when its pool is full, the
     // references are read and dropped. Other kinds read nothing. Answers 1.
     int Load(CKStream* a_pStream, int a_iKind);
-    // Lists are no part of the saved state.
-    int Save(CKStream*, int) { return 1; }
+    // Kind 0 writes what Load reads: the count and the references. Lists are no part of
+    // the saved state, so other kinds write nothing. Answers 1.
+    int Save(CKStream* a_pStream, int a_iKind);
     int Notify(int) { return 1; }
     // Hands the list to the trigger service (CKSrvTriggerInterface::SignalEventList).
     // The sender is passed on and not used. An empty list does nothing.

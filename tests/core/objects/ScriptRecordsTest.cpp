@@ -169,6 +169,34 @@ TEST_F(EventListTest, ACountOfZeroLeavesNoEntriesAndSignalsNothing) {
     EXPECT_EQ(kept.Notify(0), 1);
 }
 
+// The level form written back is the one read: a record that holds a list saves whole.
+TEST_F(EventListTest, TheLevelFormSavesWhatItLoads) {
+    Operand a(0, &m_Marks), b(1, &m_Marks);
+    testdata::MapResolver resolver;
+    resolver.m_Objects[11] = &a;
+    resolver.m_Objects[12] = &b;
+    testdata::MapRefWriter writer(resolver);
+    for (const std::vector<int32_t>& refs : {std::vector<int32_t>{12, 11, testdata::kNoRef}, std::vector<int32_t>{}}) {
+        ByteWriter in;
+        testdata::WriteEventList(in, refs);
+        ReadStream stream(in.bytes, &resolver);
+        CKEventList list;
+        ASSERT_EQ(list.Load(stream.Get(), 0), 1);
+
+        CKMemoryBuffer buffer;
+        ASSERT_TRUE(buffer.Create(16, 32));
+        CKMemoryStream out;
+        out.SetAccess(CKStream::ACCESS_WRITE);
+        ASSERT_TRUE(out.Open(&buffer, 0, 0));
+        out.SetReferenceWriter(&writer);
+        EXPECT_EQ(list.Save(&out, 0), 1);
+        EXPECT_EQ(list.Save(&out, 4), 1) << "the save passes write nothing";
+        out.Close();
+        EXPECT_EQ(std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetSize()), in.bytes)
+            << refs.size() << " entries";
+    }
+}
+
 TEST_F(EventListTest, SignalRaisesLastToFirstMarksTheTriggersAndQueuesTheUnlatched) {
     Operand a(0, &m_Marks), b(1, &m_Marks, true), c(2, &m_Marks);
     PlainScriptObject notAnOperand;
