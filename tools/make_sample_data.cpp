@@ -18,6 +18,7 @@
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleCameras.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -59,11 +60,12 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     BuildSampleLevel(level, number == 1, number, true);
     AddSampleInputGesture(level);
     AddSampleSounds(level);
-    AddSampleCollision(level);
+    const uint32_t ui32Crate = AddSampleCollision(level);
     AddSampleNavigation(level);
     AddSampleBonuses(level);
     AddSampleCharacters(level);
     AddSampleHeroes(level);
+    AddSampleCameras(level, ui32Crate);
     AddSampleLevelProgress(level, number,
                            number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level));
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&

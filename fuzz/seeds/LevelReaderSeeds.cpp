@@ -62,6 +62,7 @@
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleCameras.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
 #include "support/graphics/SampleLevel.h"
@@ -1655,7 +1656,7 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena", arenaLevel, {});
     write("sample-arena-with-sector", arenaLevel, SampleSectorFile(arena, 1));
     // With its grounds, moving platform and mechanisms.
-    AddSampleCollision(arena);
+    const uint32_t crateNode = AddSampleCollision(arena);
     const std::vector<uint8_t> collisionLevel = arena.Build();
     write("sample-arena-collision", collisionLevel, {});
     write("sample-arena-collision-with-sector", collisionLevel, SampleSectorFile(arena, 2, AddSampleSectorCollision));
@@ -1678,6 +1679,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleHeroLevel = arena.Build();
     write("sample-arena-heroes", sampleHeroLevel, {});
     write("sample-arena-heroes-cut", Cut(sampleHeroLevel, sampleHeroLevel.size() - 500), {});
+    // With its cameras: the service, its sectors, tracks, fog, beacon and quake launcher.
+    AddSampleCameras(arena, crateNode);
+    const std::vector<uint8_t> sampleCameraLevel = arena.Build();
+    write("sample-arena-cameras", sampleCameraLevel, {});
+    write("sample-arena-cameras-cut", Cut(sampleCameraLevel, sampleCameraLevel.size() - 600), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

@@ -1,5 +1,7 @@
 #include "sample/CKLevelDemos.h"
 
+#include "cameras/service/CKSrvCamera.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +52,6 @@ CKLevelDemos::CKLevelDemos() = default;
 
 CKLevelDemos::~CKLevelDemos() {
     RemoveCasters();
-    if (CKYellowPages::GetSrvCamera() == &m_CameraFocus) CKYellowPages::SetSrvCamera(nullptr);
 }
 
 CKLevelDemos* CKLevelDemos::Of(CKY6GameManager* a_pGame) {
@@ -73,6 +74,22 @@ CKHkY6Hero* CKLevelDemos::GetLeader() {
     return pGroup ? pGroup->GetLeader() : nullptr;
 }
 
+namespace {
+
+// How the camera service took the lead's switch: it follows the new leader's node over a
+// blend, at once, or not at all.
+const char* HowTheViewWent() {
+    CKSrvCamera* pService = CKSrvCamera::GetService();
+    CKGrpY6Hero* pGroup = CKLevelDemos::GetHeroes();
+    if (!pService || !pGroup || pService->GetCameraTarget() != pGroup->GetLeaderCamera()) return "stays";
+    const bool bBlends = pService->m_pPendingCamera ? pService->m_fRequestedBlendTime > 0.0f
+                                                    : (pService->m_ui32Flags & CKSrvCamera::kBlending) != 0 &&
+                                                          pService->m_fBlendDuration > 0.0f;
+    return bBlends ? "blends to it" : "cuts to it";
+}
+
+}  // namespace
+
 void CKLevelDemos::MoveLeader() {
     CKHkY6Hero* pLeader = GetLeader();
     if (!pLeader) return;
@@ -83,14 +100,8 @@ void CKLevelDemos::MoveLeader() {
         m_pLastLeader = pLeader;
         if (!bFirst) {
             // Said for the player (and the end-to-end runs): who leads, and how the view went.
-            const bool bCut = m_CameraFocus.GetCuts() != m_ui32CutsSeen;
-            std::printf("Lead: hero %u leads; the camera %s\n", unsigned(pLeader->GetHeroIndex()),
-                        m_CameraFocus.GetSwitches() == m_ui32SwitchesSeen ? "stays"
-                        : bCut                                             ? "cuts to it"
-                                                                           : "blends to it");
+            std::printf("Lead: hero %u leads; the camera %s\n", unsigned(pLeader->GetHeroIndex()), HowTheViewWent());
             std::fflush(stdout);
-            m_ui32SwitchesSeen = m_CameraFocus.GetSwitches();
-            m_ui32CutsSeen = m_CameraFocus.GetCuts();
             m_CameraTarget = pLeader->m_Position;
             m_Steering.SetOffset(pLeader->m_Position);
             m_i32TargetSector = 0;
@@ -100,6 +111,19 @@ void CKLevelDemos::MoveLeader() {
     }
     const CVector3 facing = pLeader->m_Facing;
     pLeader->PlaceAt(&m_CameraTarget, &facing);
+}
+
+void CKLevelDemos::ReportCamera() {
+    CKSrvCamera* pService = CKSrvCamera::GetService();
+    CKObject* pCamera = pService ? pService->GetCurrentCamera() : nullptr;
+    if (pCamera == m_pCameraSeen) return;
+    m_pCameraSeen = pCamera;
+    if (!pCamera) return;
+    if (pService->m_fBlendDuration > 0.0f)
+        std::printf("Camera: %s takes the view over %.1f s\n", pCamera->GetDebugName(), pService->m_fBlendDuration);
+    else
+        std::printf("Camera: %s takes the view at once\n", pCamera->GetDebugName());
+    std::fflush(stdout);
 }
 
 CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
@@ -154,13 +178,15 @@ void CKLevelDemos::StartDemo(uint32_t a_ui32Demo) {
             auto* pFlare = Effect<CLensFlareFx>(FindObjectOfClass(CLensFlareFx::kClassId));
             auto* pData = Effect<CLensFlareData>(FindObjectOfClass(CLensFlareData::kClassId));
             if (!pFlare || !pData) return;
-            // The light keeps its height and its distance from the arena's centre, and turns
-            // about the centre to where the circling camera faces half-way through the turn:
-            // it crosses the screen from one side to the other.
+            // The light keeps its height and its distance from the arena's centre, and stands
+            // where the view looks as the turn begins.
             const float fDistance = std::hypot(pData->m_afPosition[0], pData->m_afPosition[2]);
-            const float fFacing = m_fCameraAngle + kCameraRadiansPerSecond * kDemoSeconds * 0.5f;
-            pData->m_afPosition[0] = -fDistance * std::sin(fFacing);
-            pData->m_afPosition[2] = -fDistance * std::cos(fFacing);
+            CKSrvCamera* pService = CKSrvCamera::GetService();
+            CVector3 at = pService ? pService->m_Output.m_At : CVector3{0.0f, 0.0f, 1.0f};
+            const float fLength = std::hypot(at.x, at.z);
+            if (fLength > 0.0f) at = CVector3{at.x / fLength, 0.0f, at.z / fLength};
+            pData->m_afPosition[0] = fDistance * at.x;
+            pData->m_afPosition[2] = fDistance * at.z;
             pFlare->m_pData = pData;
             pFlare->SetActive(1);
             return;
@@ -316,11 +342,8 @@ void CKLevelDemos::BindCharacter() {
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pLevel = a_pLevel;
-    m_CameraFocus.Reset();
     m_pLastLeader = m_pSwitchPressedOn = nullptr;
-    m_ui32SwitchesSeen = m_ui32CutsSeen = 0;
-    // The heroes' switches of focus reach the stand-in while there is no camera service.
-    if (!CKYellowPages::GetSrvCamera()) CKYellowPages::SetSrvCamera(&m_CameraFocus);
+    m_pCameraSeen = nullptr;
     RemoveCasters();
     m_bCastersTried = false;
     m_Character = CKCharacterDemo();
@@ -341,29 +364,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_i32TargetSector = 0;
     m_fDwell = 0.0f;
     m_ui32WalkRounds = 0;
-    m_fCameraAngle = 0.0f;
     MoveTargetTo(0);
-    PlaceCamera();
-}
-
-void CKLevelDemos::PlaceCamera() {
-    CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic();
-    CKObject* pFound = nullptr;
-    // The display's camera node (category 11, class 5).
-    if (!pGraphic || !pGraphic->FindObject(11, 5, 0, &pFound)) return;
-    CSGMovable* pCamera = dynamic_cast<CSGMovable*>(pFound);
-    if (!pCamera) return;
-    CMatrix matrix;
-    matrix.SetIdentity();
-    // The circle's centre is the camera's focus once a hero took the lead from another;
-    // until then where the player steered to (the arena's centre at first).
-    const CVector3& offset = m_CameraFocus.GetFollowed() ? m_CameraFocus.GetFocus() : m_Steering.GetOffset();
-    matrix.m_Pos = CVector3{offset.x + kCameraRadius * std::sin(m_fCameraAngle), kCameraHeight,
-                            offset.z + kCameraRadius * std::cos(m_fCameraAngle)};
-    pCamera->SetMatrix(&matrix);
-    const CVector3 centre{offset.x, 1.5f, offset.z};
-    const CVector3 up{0.0f, 1.0f, 0.0f};
-    pCamera->LookAt(&centre, &up);
 }
 
 void CKLevelDemos::MoveTargetTo(int32_t a_i32Sector) {
@@ -385,7 +386,6 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     // cycles for good: such a frame moves nothing.
     const float fRawDelta = a_pFrame->GetDelta(0);
     const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
-    m_fCameraAngle = std::fmod(m_fCameraAngle + kCameraRadiansPerSecond * fDelta, 6.2831855f);
     if (m_Steering.Update(fDelta)) {
         m_i32TargetSector = 0;
         m_CameraTarget = m_Steering.GetOffset();
@@ -399,9 +399,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
         if (bPressed || m_pSwitchPressedOn == pLeader) pLeader->SetFlag(CKHkY6HeroBase::STATUS, kSwitchBit, bPressed);
         m_pSwitchPressedOn = bPressed ? pLeader : nullptr;
     }
-    if (!m_CameraFocus.GetFollowed()) m_CameraFocus.SetFocus(m_Steering.GetOffset());
-    m_CameraFocus.Update(fDelta);
-    PlaceCamera();
+    ReportCamera();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

@@ -37,7 +37,6 @@
 #include "sample/CKMusicDemo.h"
 #include "sample/CKNpcDemo.h"
 #include "sample/CKPlayerSteering.h"
-#include "sample/CKSampleCameraFocus.h"
 #include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
@@ -57,10 +56,6 @@ public:
     static constexpr float kSteerRestSeconds = 5.0f;
     // The walk ends, back at the common sector, after this many rounds of the sectors.
     static constexpr uint32_t kWalkRounds = 2;
-    // The camera's circle: radius and height around the arena's centre, and its speed.
-    static constexpr float kCameraRadius = 17.0f;
-    static constexpr float kCameraHeight = 6.0f;
-    static constexpr float kCameraRadiansPerSecond = 0.25f;
     // Nodes under the scene root with a bounding sphere up to this radius are props that
     // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
     // so their shadows are placed once rather than asking for the ground every frame.
@@ -100,7 +95,6 @@ public:
     // The level's hero group and its main leader, or null.
     static CKGrpY6Hero* GetHeroes();
     static CKHkY6Hero* GetLeader();
-    const CKSampleCameraFocus& GetCameraFocus() const { return m_CameraFocus; }
     int32_t GetTargetSector() const { return m_i32TargetSector; }
     // Rounds of the sectors walked since the level began; the walk is done after
     // kWalkRounds (the sample level's stand-in for finishing it).
@@ -133,8 +127,8 @@ private:
     void MoveTargetTo(int32_t a_i32Sector);
     // The leader stands at the camera target; a new leader takes the target where it stands.
     void MoveLeader();
-    // Places the display's camera node on its circle at the current angle.
-    void PlaceCamera();
+    // Says which camera took the view, and how, when the camera service changed it.
+    void ReportCamera();
     // Stops the running demonstration and starts the next.
     void NextDemo();
     void StartDemo(uint32_t a_ui32Demo);
@@ -149,7 +143,6 @@ private:
     int32_t m_i32TargetSector = 0;
     float m_fDwell = 0.0f;
     uint32_t m_ui32WalkRounds = 0;
-    float m_fCameraAngle = 0.0f;
     bool m_bCastersTried = false;
     bool m_bCharacterTried = false;
     CKCharacterDemo m_Character;
@@ -160,11 +153,13 @@ private:
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
     CKNpcDemo m_Npcs;
-    CKSampleCameraFocus m_CameraFocus;
     CKHkY6Hero* m_pLastLeader = nullptr;
     CKHkY6Hero* m_pSwitchPressedOn = nullptr;
-    uint32_t m_ui32SwitchesSeen = 0;
-    uint32_t m_ui32CutsSeen = 0;
+    // What the camera service followed and looked through when last seen.
+    CKObject* m_pFollowedSeen = nullptr;
+    CKObject* m_pCameraSeen = nullptr;
+    // A leader's switch waits for the service to take it before it is said.
+    bool m_bLeadToSay = false;
     bool m_bTargetHeld = false;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;

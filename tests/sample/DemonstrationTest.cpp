@@ -275,8 +275,17 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
     uint32_t ui32Whole = 0, ui32Faded = 0, ui32Hidden = 0, ui32CrowdFrames = 0;
     std::set<int32_t> lent;
     const float fNear2 = kSampleChimesNear * kSampleChimesNear, fFar2 = kSampleChimesFar * kSampleChimesFar;
-    const int iFrames = int(6.2831855f / CKLevelDemos::kCameraRadiansPerSecond / kStep) + 1;
+    // The camera circles the arena's centre, 17 out and 6 up, a quarter radian a second.
+    constexpr float kRadiansPerSecond = 0.25f;
+    const int iFrames = int(6.2831855f / kRadiansPerSecond / kStep) + 1;
     for (int f = 0; f < iFrames; ++f) {
+        const float fAngle = kRadiansPerSecond * kStep * float(f);
+        CMatrix circle;
+        circle.SetIdentity();
+        circle.m_Pos = CVector3{17.0f * std::sin(fAngle), 6.0f, 17.0f * std::cos(fAngle)};
+        pCamera->SetMatrix(&circle);
+        const CVector3 centre{0.0f, 1.5f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+        pCamera->LookAt(&centre, &up);
         Frame(kStep);
         const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
         const CVector3 eye = pCamera->GetWorldMatrix()->m_Pos;

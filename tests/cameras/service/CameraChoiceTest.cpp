@@ -317,6 +317,8 @@ TEST_F(CameraChoice, ThePoseTakesTheRollAndASectorsLensFlareDistance) {
     pA->m_fRoll = 90.0f;
     pA->m_fFarDistance = 80.0f;
     CKCameraSector* pSector = Sector(0, {pA});
+    // A cut: the pose is the camera's in the same frame, with nothing blended from the last view.
+    pSector->m_ui32EntryCurve = CKSrvCamera::kCurveCut;
     CLensFlareFx flare;
     flare.m_fSortKey = 300.0f;
     pSector->m_pAttached = &flare;

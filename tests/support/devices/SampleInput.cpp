@@ -49,6 +49,19 @@ InputMappingSpec SampleGameInputMapping() {
                                 .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
                                 .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
                                 .Threshold(100, 0, 255, 0));
+    // The camera stick: tilt up and down, turn left and right (I, K, J, L or the right stick).
+    spec.bindings.resize(kSampleCameraUp);
+    auto stick = [&](uint8_t a_ui8Stick, char a_cKey) {
+        return InputBindingSpec()
+            .Alt(0, kInputPad, a_ui8Stick)
+            .Alt(1, kInputKeyboard, key(platform::VKEY_A + uint32_t(a_cKey - 'A')))
+            .Range(40, 255)
+            .Continuous();
+    };
+    spec.bindings.push_back(stick(CKInputPad::RIGHT_UP, 'I'));
+    spec.bindings.push_back(stick(CKInputPad::RIGHT_DOWN, 'K'));
+    spec.bindings.push_back(stick(CKInputPad::RIGHT_LEFT, 'J'));
+    spec.bindings.push_back(stick(CKInputPad::RIGHT_RIGHT, 'L'));
     // Commands the sample binds nothing to, up to the second player's pause.
     spec.bindings.resize(kSampleSecondPause);
     spec.bindings.push_back(

@@ -22,6 +22,8 @@ enum ESampleCommand : uint8_t {
 };
 // The heroes' switch of the lead (the pad action the heroes read for it).
 constexpr uint8_t kSampleSwitchLeader = 8;
+// The camera stick's four directions, from this command on (the game manager's camera axes).
+constexpr uint8_t kSampleCameraUp = 20;
 // Each player has a block of 44 commands: the second player's pause is command 44.
 constexpr uint8_t kSampleSecondPause = 44;
 constexpr const char* kSampleActionMap = "IKCommonGameManager";

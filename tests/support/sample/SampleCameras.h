@@ -26,7 +26,8 @@ constexpr uint8_t kSampleSectorFog[3] = {170, 130, 90};
 constexpr float kSampleArenaFogDensity = 0.012f;
 constexpr float kSampleSectorFogDensity = 0.03f;
 
-// Adds them to a level that BuildSampleLevel, AddSampleCollision and AddSampleHeroes filled.
-void AddSampleCameras(LevelFileWriter& a_Level);
+// Adds them to a level that BuildSampleLevel, AddSampleCollision and AddSampleHeroes filled;
+// a_ui32CrateNode is the crate's node, as AddSampleCollision answered it.
+void AddSampleCameras(LevelFileWriter& a_Level, uint32_t a_ui32CrateNode);
 
 }  // namespace testdata

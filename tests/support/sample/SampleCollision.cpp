@@ -93,7 +93,17 @@ Record ShuttleRecord(const ShuttleSpec& a_Spec) {
     };
 }
 
-void AddSampleCollision(LevelFileWriter& level) {
+ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode) {
+    ShakerSpec shaker;
+    shaker.hook.node = Ref(class_ids::CNode, a_ui32CrateNode + 1);
+    shaker.updater = Ref(class_ids::CKQuakeCpntUpdater, 0);
+    shaker.rest = kSampleCrateRest;
+    shaker.intensity = 1.0f;
+    shaker.hook.nextMember = Ref(class_ids::CKHkDynamicObject, 0);
+    return shaker;
+}
+
+uint32_t AddSampleCollision(LevelFileWriter& level) {
     // The hooks move first, then the collision service runs its pass, then the services
     // listed so far.
     LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
@@ -216,13 +226,7 @@ void AddSampleCollision(LevelFileWriter& level) {
 
     // The crate's shaker, in the common sector: a short rattle (a sideways sway and a
     // rock about the up axis, on two sine curves) every kSampleCrateRest seconds.
-    ShakerSpec shaker;
-    shaker.hook.node = Ref(class_ids::CNode, crateNode + 1);
-    shaker.updater = Ref(class_ids::CKQuakeCpntUpdater, 0);
-    shaker.rest = kSampleCrateRest;
-    shaker.intensity = 1.0f;
-    shaker.hook.nextMember = Ref(class_ids::CKHkDynamicObject, 0);
-    ClassOf(level, class_ids::CKHkShaker).Created(1, 1).records = {ShakerRecord(shaker)};
+    ClassOf(level, class_ids::CKHkShaker).Created(1, 1).records = {ShakerRecord(SampleCrateShaker(crateNode))};
     // The post slides to and fro along z and turns about its upright axis as it goes.
     DynamicObjectSpec postSpec;
     postSpec.hook.node = Ref(class_ids::CNode, crateNode + 2);
@@ -257,6 +261,7 @@ void AddSampleCollision(LevelFileWriter& level) {
         kNoRef, 0x7FFFFFFFu, Ref(class_ids::CKGrpY6Meca, 0), Ref(class_ids::CKHkShuttle, 0), kNoRef)};
     ClassOf(level, class_ids::CKServiceLife).Existing(1).records = {
         [](ByteWriter& out) { out.Ref(Ref(class_ids::CKBundle, 0)); }};
+    return crateNode;
 }
 
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector) {

@@ -71,9 +71,12 @@ struct ShakerSpec {
     int32_t quakeLauncher = kNoRef;
 };
 Record ShakerRecord(const ShakerSpec& a_Spec);
+// The crate's shaker, on the crate's inner node (a_ui32CrateNode is the crate's node).
+ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode);
 
-// Adds the collision and the mechanisms to a level that BuildSampleLevel filled.
-void AddSampleCollision(LevelFileWriter& a_Level);
+// Adds the collision and the mechanisms to a level that BuildSampleLevel filled; answers the
+// crate's node (a CNode instance).
+uint32_t AddSampleCollision(LevelFileWriter& a_Level);
 // Adds streamed sector a_iSector's ground to its sector file; for SampleSectorFile.
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector);
 
