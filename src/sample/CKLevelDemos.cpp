@@ -119,10 +119,13 @@ void CKLevelDemos::ReportCamera() {
     if (pCamera == m_pCameraSeen) return;
     m_pCameraSeen = pCamera;
     if (!pCamera) return;
+    const char* szName = "a camera";
+    for (const CKClassIdentity& identity : kCamerasClassTable)
+        if (identity.Is(pCamera->GetCategory(), pCamera->GetClassIndex())) szName = identity.m_szName;
     if (pService->m_fBlendDuration > 0.0f)
-        std::printf("Camera: %s takes the view over %.1f s\n", pCamera->GetDebugName(), pService->m_fBlendDuration);
+        std::printf("Camera: %s takes the view over %.1f s\n", szName, pService->m_fBlendDuration);
     else
-        std::printf("Camera: %s takes the view at once\n", pCamera->GetDebugName());
+        std::printf("Camera: %s takes the view at once\n", szName);
     std::fflush(stdout);
 }
 

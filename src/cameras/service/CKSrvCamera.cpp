@@ -310,13 +310,7 @@ void CKSrvCamera::Update(CKTimer* a_pFrame) {
 }
 
 // The beacons of the sector going away may be the ones in the list or in focus.
-void CKSrvCamera::DeactivateIf(int) {
-    m_ui8FocusOn = 0;
-    m_ui8Turning = 0;
-    m_ui8SkipNextChoice = 1;
-    m_pFocusedBeacon = nullptr;
-    m_ActiveBeacons.clear();
-}
+void CKSrvCamera::DeactivateIf(int) { DropBeaconFocus(); }
 
 // ---------------------------------------------------------------- requests
 
