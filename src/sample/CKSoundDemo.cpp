@@ -4,7 +4,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundInstanceManager.h"
-#include "devices/sound/CKSoundListener.h"
 #include "devices/sound/CKSoundManager.h"
 
 void CKSoundDemo::Bind() {
@@ -18,9 +17,6 @@ void CKSoundDemo::Bind() {
         }
     }
     m_pManager->SelectOutputEffect(0);
-    if (m_pManager->m_pInstances) {
-        m_pListener = m_pManager->m_pInstances->GetListener();
-    }
     m_pManager->OnSectorLoaded(0);
 }
 
@@ -30,10 +26,6 @@ void CKSoundDemo::PlaySound(uint32_t a_ui32Sound) {
 
 void CKSoundDemo::Update(float a_fDelta, uint32_t a_ui32Successes, uint32_t a_ui32Shakes) {
     if (!m_pManager) return;
-    if (m_pListener) {
-        m_pListener->SetPositionFromCamera(true);
-        m_pListener->SetOrientationFromCamera(true);
-    }
     m_fChimeClock += a_fDelta;
     if (m_fChimeClock >= kChimeSeconds) {
         m_fChimeClock -= kChimeSeconds;

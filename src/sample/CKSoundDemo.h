@@ -1,16 +1,14 @@
 #pragma once
 // The sample level's sounds, played by the level's demonstrations: at the level's start the
-// room's reverb (the sound manager's first output effect) is applied, the listener follows
-// the display's camera (and is kept there: the game would put it on the leading hero, whom
-// the level's walk takes through the sectors, far from the lantern), and the common sector's automatic sounds start (the common sector
-// comes with the level and never streams in), so the lantern's hum loops wherever the
-// character carries it. The chimes ring every kChimeSeconds; a held-button gesture that
+// room's reverb (the sound manager's first output effect) is applied and the common
+// sector's automatic sounds start (the common sector comes with the level and never streams
+// in), so the lantern's hum loops wherever the character carries it; the listener is where
+// the game puts it (on the leading hero, turned as the view is). The chimes ring every kChimeSeconds; a held-button gesture that
 // succeeds sounds the tone and a shake of the pad the noise burst, both in front of the
 // listener. The level's sounds are, in order: the hum, the chime, the tone and the noise.
 #include <cstdint>
 
 class CKSound;
-class CKSoundListener;
 class CKSoundManager;
 
 class CKSoundDemo {
@@ -31,7 +29,6 @@ private:
     void PlaySound(uint32_t a_ui32Sound);
 
     CKSoundManager* m_pManager = nullptr;
-    CKSoundListener* m_pListener = nullptr;
     CKSound* m_apSounds[SOUND_COUNT] = {};
     float m_fChimeClock = 0.0f;
     uint32_t m_ui32Chimes = 0;
