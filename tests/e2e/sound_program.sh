@@ -4,9 +4,10 @@
 # the level is finished. soundscan tells the sample's music, speech and effects apart in
 # the recording, window by window, and over the level's play: the music sounds throughout
 # with no drop-out, the voice says several lines and the music dips under each, the
-# lantern hums and the chimes ring. First, that soundscan tells them apart: the sample's
-# stream files and sound dictionary, each rendered alone by audioprobe, show what they hold
-# and next to nothing of the others.
+# lantern hums and the chimes ring while the leader (and the listener with it) is in the
+# arena. First, that soundscan tells them apart: the sample's stream files and sound
+# dictionary, each rendered alone by audioprobe, show what they hold and next to nothing of
+# the others.
 set -u
 program=$1
 sample=$2
@@ -148,8 +149,11 @@ awk -v to="$play_to" "$quantile"'
       if (chime[i] > 0.004 && !(chime[i - 1] > 0.004)) chimes++
     }
     printf "hum in %d of %d windows, %d chimes\n", hummed, n, chimes
-    if (hummed < 0.95 * n) { print "FAIL: the lantern does not hum throughout"; bad = 1 }
-    if (chimes < 3) { print "FAIL: fewer than 3 chimes rang"; bad = 1 }
+    # The listener goes with the leading hero, whom the level's walk takes to the streamed
+    # sectors, out of the arena sounds' reach, three stops in four: the lantern and the
+    # chimes are heard while it is back in the arena.
+    if (hummed < 0.15 * n) { print "FAIL: the lantern does not hum while the leader is in the arena"; bad = 1 }
+    if (chimes < 1) { print "FAIL: no chime rang"; bad = 1 }
     exit bad
   }' "$work/scan.txt" || fail "the recording does not hold what play sounds like"
 echo "e2e sound: ok"
