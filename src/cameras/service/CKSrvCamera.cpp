@@ -201,6 +201,7 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
             // A list holds sectors only; a null reference leaves no gap to walk over.
             if (pSector) set.push_back(pSector);
         }
+        m_TriedSectors.reserve(set.size());
     }
     if (!ReadServiceTypedRef(a_pStream, "default target", &m_pDefaultTarget)) {
         Release();
@@ -417,8 +418,9 @@ void CKSrvCamera::ResetView() {
     m_ui8FocusAllowed = 1;
     m_ui8FocusOn = m_ui8Turning = m_ui8SkipNextChoice = 0;
     m_pFocusedBeacon = nullptr;
+    // The beacons put themselves in every frame: the room is made here, at load.
     m_ActiveBeacons.clear();
-    m_ActiveBeacons.shrink_to_fit();
+    m_ActiveBeacons.reserve(kActiveBeaconRoom);
     m_ControlDirection = CVector3{0.0f, 0.0f, 1.0f};
     m_ui8HoldAllowed = 1;
     m_ui8Held = 0;

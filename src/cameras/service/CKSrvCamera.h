@@ -485,4 +485,11 @@ public:
     static float StepSpring(CKSpring1D* a_pSpring, float a_fDt, float a_fStiffness, float a_fDamping, float a_fMax,
                             float a_fMin, float a_fSpeedThreshold, float a_fDistanceThreshold, float a_fBounce,
                             const float* a_pfSpeedLimit);
+    // --- frames without allocation: room made at load
+    // The active beacons' list has this much room from the load on; a level that puts more
+    // in it in one frame grows it once and keeps the room.
+    static constexpr uint32_t kActiveBeaconRoom = 64;
+    // The sectors the choice of a camera tried in a frame, with room for the largest set
+    // from the load on.
+    std::vector<CKCameraSector*> m_TriedSectors;
 };

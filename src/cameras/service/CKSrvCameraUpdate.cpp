@@ -332,13 +332,15 @@ void CKSrvCamera::ChooseSectorCamera(float a_fDt) {
     CKCameraBase* pCamera = pSector->ChooseCamera();
     if (!pCamera && !m_pCurrentSector) {
         // Coming from no sector, a sector that gives a camera is worth looking further for.
-        std::vector<CKCameraSector*> tried{pSector};
+        // Each sector of the set is tried once, so the room made at load holds them.
+        m_TriedSectors.assign(1, pSector);
         CKCameraSector* pExcluded = pSector;
         for (;;) {
             CKCameraSector* pNext = nullptr;
             FindCameraSector(&pNext, true, pExcluded);
-            if (!pNext || std::find(tried.begin(), tried.end(), pNext) != tried.end()) break;
-            tried.push_back(pNext);
+            if (!pNext || std::find(m_TriedSectors.begin(), m_TriedSectors.end(), pNext) != m_TriedSectors.end())
+                break;
+            m_TriedSectors.push_back(pNext);
             if (CKCameraBase* pNextCamera = pNext->ChooseCamera()) {
                 pSector = pNext;
                 pCamera = pNextCamera;

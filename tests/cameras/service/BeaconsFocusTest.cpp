@@ -1,5 +1,5 @@
 // The camera service's focus on camera beacons: when a beacon gets it, which of several
-// does, the turn back when it is lost, and the focus query.
+// does, the turn back when it is lost, the focus query, and the room of the active list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,6 +124,32 @@ TEST_F(BeaconsFocusTest, NoBeaconAnswersTheFocusQueryWhileTheFocusIsOff) {
     CKQueryBinding other;
     other.m_ui32QueryId = 2;
     EXPECT_EQ(first.BindQuery(&other, 0), 1) << "only query 1 is answered";
+}
+
+// Every frame the beacons put themselves in the list again, so a list that had to grow
+// would ask for memory in the first frames of every level.
+TEST_F(BeaconsFocusTest, TheActiveListHasRoomForAFramesBeaconsFromTheLoadOn) {
+    std::vector<CKCameraBeacon*> beacons;
+    for (uint32_t i = 0; i <= CKSrvCamera::kActiveBeaconRoom; ++i)
+        beacons.push_back(&AddBeacon({0, 0, 20.0f + float(i)}, uint8_t(i % 3)));
+    m_Service.AfterLoad(0);
+    m_Frame.Set(0.1f, 0.1f);
+    const std::vector<CKCameraBeacon*>& list = m_Service.m_ActiveBeacons;
+    CKCameraBeacon* const* pRoom = list.data();
+    for (uint32_t i = 0; i < CKSrvCamera::kActiveBeaconRoom; ++i) beacons[i]->OnAnchorUpdate(&m_Frame);
+    EXPECT_EQ(list.size(), CKSrvCamera::kActiveBeaconRoom);
+    EXPECT_EQ(list.data(), pRoom) << "the list did not move: it had the room";
+
+    beacons.back()->OnAnchorUpdate(&m_Frame);  // one more than the room
+    ASSERT_EQ(list.size(), CKSrvCamera::kActiveBeaconRoom + 1);
+    pRoom = list.data();
+    m_Service.AfterLevelLoad();
+    EXPECT_TRUE(list.empty());
+    for (CKCameraBeacon* pBeacon : beacons) pBeacon->OnAnchorUpdate(&m_Frame);
+    EXPECT_EQ(list.size(), CKSrvCamera::kActiveBeaconRoom + 1);
+    EXPECT_EQ(list.data(), pRoom) << "a level start keeps the room the list grew to";
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_GE(list[i - 1]->GetPriority(), list[i]->GetPriority()) << "still in descending priority";
 }
 
 }  // namespace cameratest

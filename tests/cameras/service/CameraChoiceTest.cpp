@@ -69,6 +69,40 @@ TEST_F(CameraChoice, TheSectorThatHoldsTheTargetGivesTheCamera) {
     EXPECT_EQ(m_Rig.Left(pSectorA), 0) << "neither one-shot nor timed";
 }
 
+// The first sector that holds the target gives no camera; with no sector current the
+// search goes on to the sectors with cameras, or leaves the view as it is.
+TEST_F(CameraChoice, ComingFromNoSectorTheNextSectorThatGivesACameraIsTaken) {
+    TestCamera* pNever = Camera({5, 2, -5}, kAlongZ);
+    TestCamera* pGiven = Camera({6, 2, -5}, kAlongZ);
+    CKCameraSector* pEmpty = Sector(0, {});
+    CKCameraSector* pRefusing = Sector(0, {pNever});
+    pRefusing->m_ui8AngleClass = 11;  // no camera passes
+    CKCameraSector* pGiving = Sector(0, {pGiven});
+    m_Rig.Follow({5, 0, 0});
+    Service().UpdateView(kFrame);
+    EXPECT_EQ(Service().m_pCurrentSector, pGiving);
+    EXPECT_EQ(Service().m_pCurrentCamera, pGiven);
+    EXPECT_EQ(m_Rig.Entered(pGiving), 1);
+    EXPECT_EQ(m_Rig.Entered(pEmpty) + m_Rig.Entered(pRefusing), 0);
+
+    // Only sectors that give none hold the target, and the current camera is none of
+    // theirs (one an object asked for): frame after frame, they are asked and nothing changes.
+    CameraServiceRig rig;
+    TestCamera* pOwn = rig.AddCamera({0, 9, 0}, {0, 9, 1});
+    TestCamera* pAsked = rig.AddCamera({5, 2, -5}, {5, 2, -4});
+    CKCameraSector* pAlone = rig.AddSector({0, -50, -50}, {10, 50, 50}, {});
+    CKCameraSector* pStillRefusing = rig.AddSector({0, -50, -50}, {10, 50, 50}, {pAsked});
+    pStillRefusing->m_ui8AngleClass = 11;
+    rig.Follow({5, 0, 0});
+    rig.m_Service.m_pCurrentCamera = pOwn;
+    for (int i = 0; i < 3; ++i) rig.m_Service.UpdateView(kFrame);
+    EXPECT_EQ(rig.m_Service.m_pCurrentSector, nullptr);
+    EXPECT_EQ(rig.m_Service.m_pCurrentCamera, pOwn);
+    EXPECT_EQ(rig.m_Service.m_pPendingCamera, nullptr);
+    EXPECT_EQ(rig.Entered(pAlone) + rig.Entered(pStillRefusing), 0);
+    EXPECT_EQ(pAsked->m_iActivations, 3) << "asked once a frame";
+}
+
 TEST_F(CameraChoice, ASectorWhoseCameraIsCurrentOnlyBecomesTheCurrentSector) {
     TestCamera* pA = Camera({5, 2, -5}, kAlongZ);
     CKCameraSector* pSector = Sector(0, {pA});
