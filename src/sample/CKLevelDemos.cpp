@@ -374,7 +374,10 @@ void CKLevelDemos::MoveTargetTo(int32_t a_i32Sector) {
     m_i32TargetSector = a_i32Sector;
     CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
     if (a_i32Sector == 0 || !pSector) {
-        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
+        const uint32_t ui32Stop = m_ui32WalkRounds < kWalkRounds ? m_ui32WalkRounds : kWalkRounds;
+        m_CameraTarget = ui32Stop == 0 ? CVector3{0.0f, 0.0f, 0.0f}
+                                       : CVector3{kArenaStops[ui32Stop - 1][0], kArenaStops[ui32Stop - 1][1],
+                                                  kArenaStops[ui32Stop - 1][2]};
         return;
     }
     const CAxisAlignedBox& box = pSector->m_Box;

@@ -56,6 +56,9 @@ public:
     static constexpr float kSteerRestSeconds = 5.0f;
     // The walk ends, back at the common sector, after this many rounds of the sectors.
     static constexpr uint32_t kWalkRounds = 2;
+    // Where the walk stops in the arena after each round: in the east corridor, then by the
+    // north doorway (each has a camera of its own); it starts at the arena's centre.
+    static constexpr float kArenaStops[kWalkRounds][3] = {{19.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 18.0f}};
     // Nodes under the scene root with a bounding sphere up to this radius are props that
     // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
     // so their shadows are placed once rather than asking for the ground every frame.

@@ -1,20 +1,21 @@
 #pragma once
 // The sample level's cameras: the camera service's record with a classic follow camera over
-// the whole level, a path camera along the corridor of streamed sector 1 and a fixed camera
-// at the doorway of streamed sector 2, each in a camera sector of its own; two fog data (the
-// arena's cool haze, the sectors' warm one); a camera beacon on the crate; and the quake
-// launcher whose row the crate's shaker starts each time it rattles.
+// the whole level, a path camera along the arena's east corridor and a fixed camera at its
+// north doorway (the walk's stops after its rounds), each in a camera sector of its own; two
+// fog data (the arena's cool haze, the corridor's and doorway's warm one); a camera beacon on
+// the crate; and the quake launcher whose row the crate's shaker starts each time it rattles.
 #include "support/core/KwnWriters.h"
 
 namespace testdata {
 
 // The camera sectors' boxes: maximum x, y, z then minimum x, y, z.
-constexpr float kSampleCorridorBox[6] = {120.0f, 30.0f, 12.0f, 80.0f, -10.0f, -12.0f};
-constexpr float kSampleDoorwayBox[6] = {215.0f, 30.0f, 12.0f, 185.0f, -10.0f, -12.0f};
-// The path camera's rail along the corridor, from its west end to its east end.
-constexpr float kSampleCorridorRail[2][3] = {{84.0f, 5.0f, -9.0f}, {116.0f, 5.0f, -9.0f}};
-// The fixed camera at the doorway.
-constexpr float kSampleDoorwayCamera[3] = {200.0f, 6.0f, -11.0f};
+constexpr float kSampleCorridorBox[6] = {23.5f, 20.0f, 20.0f, 15.0f, -5.0f, -20.0f};
+constexpr float kSampleDoorwayBox[6] = {5.0f, 20.0f, 23.5f, -5.0f, -5.0f, 14.0f};
+// The path camera's rail beside the corridor, from its south end to its north end (it rides
+// it there and back).
+constexpr float kSampleCorridorRail[2][3] = {{11.0f, 4.0f, -14.0f}, {11.0f, 4.0f, 14.0f}};
+// The fixed camera watching the doorway.
+constexpr float kSampleDoorwayCamera[3] = {-7.0f, 5.0f, 8.0f};
 // The crate's beacon: the followed hero within this distance of the crate for this long turns
 // the view to it.
 constexpr float kSampleBeaconRadius = 6.0f;
