@@ -20,14 +20,6 @@ K_REGISTER_CLASS(CKCameraBeacon);
 
 namespace camerabeacon {
 
-// CKEventList::Save writes nothing, but a saved beacon must load again: the count and the
-// references, as CKEventList::Load reads them.
-void SaveEventList(CKStream* a_pStream, const CKEventList& a_List) {
-    const uint32_t ui32Count = a_List.m_ppEntries ? a_List.m_ui32Count : 0;
-    a_pStream->WriteU32(ui32Count);
-    if (ui32Count) StreamWriteObjectRefs(a_pStream, a_List.m_ppEntries, ui32Count);
-}
-
 bool IsFocusedQuery(CKObject* a_pObject, uint32_t) {
     return static_cast<CKCameraBeacon*>(a_pObject)->IsFocused();
 }
@@ -83,8 +75,8 @@ int CKCameraBeacon::Save(CKStream* a_pStream, int a_iKind) {
     a_pStream->WriteF32(m_fFacingThreshold);
     a_pStream->WriteU8(m_ui8FramingPreset);
     a_pStream->WriteF32(m_fDelay);
-    camerabeacon::SaveEventList(a_pStream, m_FocusGainedEvents);
-    camerabeacon::SaveEventList(a_pStream, m_FocusLostEvents);
+    m_FocusGainedEvents.Save(a_pStream, 0);
+    m_FocusLostEvents.Save(a_pStream, 0);
     return 1;
 }
 
