@@ -122,10 +122,7 @@ void CKLevelDemos::ReportCamera() {
     const char* szName = "a camera";
     for (const CKClassIdentity& identity : kCamerasClassTable)
         if (identity.Is(pCamera->GetCategory(), pCamera->GetClassIndex())) szName = identity.m_szName;
-    if (pService->m_fBlendDuration > 0.0f)
-        std::printf("Camera: %s takes the view over %.1f s\n", szName, pService->m_fBlendDuration);
-    else
-        std::printf("Camera: %s takes the view at once\n", szName);
+    std::printf("Camera: %s takes the view %s\n", szName, pService->m_fBlendDuration > 0.0f ? "in a blend" : "at once");
     std::fflush(stdout);
 }
 

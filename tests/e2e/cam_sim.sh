@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cam-sim on the sample folder: the leading hero walks to the crate and waits in its
-# beacon's zone, steps into the corridor, then the doorway, then back into the arena, and
-# walks a little in each once the view has come. The view goes from the classic follow camera
+# beacon's zone, steps into the arena's east corridor, then its north doorway, then back
+# into the arena's middle, and walks a little in each once the view has come. The view goes from the classic follow camera
 # to the corridor's path camera, the doorway's fixed camera and the classic camera again, each
 # change blended or cut as the service decides, and every blend ends; the beacon takes the
 # focus while the hero waits by the crate and never in the sectors far from it; the crate's
@@ -20,24 +20,22 @@ path=CKCameraPathTrack
 fixed=CKCameraFixTrack
 walk=$work/walk.txt
 cat >"$walk" <<'EOF'
-# The arena's middle; a walk to the crate (at 6 0.6 4, its beacon's zone 6 round) and a wait.
+# t x y z: by the crate, into the east corridor, the north doorway, then the arena's middle.
 0 0 0 0
 1 0 0 0
 3 3 0 4
 7 3 0 4
-# The arena is walled and the sectors' floors stand apart: the hero reaches each in a step,
-# as the level's own walk does, and walks in it once the view has come.
-7.01 88 0 0
-10 100 0 0
-17 100 0 0
-20 112 0 2
-23 112 0 2
-23.01 190 0 0
-25 200 0 0
-35 200 0 0
-37 206 0 3
-39 206 0 3
-39.01 12 0 0
+7.01 19 0 -2
+10 19 0 0
+17 19 0 0
+20 19 0 4
+23 19 0 4
+23.01 0 0 17
+25 0 0 18
+35 0 0 18
+37 2 0 19
+39 2 0 19
+39.01 -4 0 -4
 41 0 0 0
 59 0 0 0
 62 -8 0 -6
