@@ -363,7 +363,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_fDemoClock = 0.0f;
     m_i32TargetSector = 0;
     m_fDwell = 0.0f;
-    m_ui32WalkRounds = 0;
+    m_ui32WalkRounds = m_ui32ArenaStops = 0;
     MoveTargetTo(0);
 }
 
@@ -371,10 +371,7 @@ void CKLevelDemos::MoveTargetTo(int32_t a_i32Sector) {
     m_i32TargetSector = a_i32Sector;
     CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
     if (a_i32Sector == 0 || !pSector) {
-        const uint32_t ui32Stop = m_ui32WalkRounds < kWalkRounds ? m_ui32WalkRounds : kWalkRounds;
-        m_CameraTarget = ui32Stop == 0 ? CVector3{0.0f, 0.0f, 0.0f}
-                                       : CVector3{kArenaStops[ui32Stop - 1][0], kArenaStops[ui32Stop - 1][1],
-                                                  kArenaStops[ui32Stop - 1][2]};
+        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
         return;
     }
     const CAxisAlignedBox& box = pSector->m_Box;
@@ -428,6 +425,11 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_fDwell += fDelta;
     if (m_fDwell < kDwellSeconds) return;
     m_fDwell = 0.0f;
+    if (m_i32TargetSector == 0 && m_ui32WalkRounds == 1 && m_ui32ArenaStops < kArenaStopCount) {
+        const float* pStop = kArenaStops[m_ui32ArenaStops++];
+        m_CameraTarget = CVector3{pStop[0], pStop[1], pStop[2]};
+        return;
+    }
     int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
     const int32_t i32Next = i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0;
     // Back home at the common sector: one more round walked.

@@ -56,9 +56,10 @@ public:
     static constexpr float kSteerRestSeconds = 5.0f;
     // The walk ends, back at the common sector, after this many rounds of the sectors.
     static constexpr uint32_t kWalkRounds = 2;
-    // Where the walk stops in the arena after each round: in the east corridor, then by the
-    // north doorway (each has a camera of its own); it starts at the arena's centre.
-    static constexpr float kArenaStops[kWalkRounds][3] = {{19.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 18.0f}};
+    // After its first round, back at the arena's centre, the walk stops in the arena's east
+    // corridor, then by its north doorway (each has a camera of its own), then goes on.
+    static constexpr uint32_t kArenaStopCount = 2;
+    static constexpr float kArenaStops[kArenaStopCount][3] = {{19.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 18.0f}};
     // Nodes under the scene root with a bounding sphere up to this radius are props that
     // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
     // so their shadows are placed once rather than asking for the ground every frame.
@@ -104,7 +105,7 @@ public:
     uint32_t GetWalkRounds() const { return m_ui32WalkRounds; }
     bool IsWalkDone() const override { return m_ui32WalkRounds >= kWalkRounds; }
     // The walk starts its rounds again from where the target stands.
-    void RestartWalk() { m_ui32WalkRounds = 0; }
+    void RestartWalk() { m_ui32WalkRounds = m_ui32ArenaStops = 0; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }
     // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
     uint32_t GetDemo() const { return m_ui32Demo; }
@@ -146,6 +147,7 @@ private:
     int32_t m_i32TargetSector = 0;
     float m_fDwell = 0.0f;
     uint32_t m_ui32WalkRounds = 0;
+    uint32_t m_ui32ArenaStops = 0;
     bool m_bCastersTried = false;
     bool m_bCharacterTried = false;
     CKCharacterDemo m_Character;
