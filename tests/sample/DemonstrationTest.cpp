@@ -771,8 +771,9 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
 namespace {
 
 // The walk through the sectors is the sample level's stand-in for finishing it: it ends
-// after two rounds, back at the common sector, and the target stays there; a player who
-// steers meanwhile holds the walk back by the rest time.
+// after two rounds, back at the common sector, and the target stays there; between the
+// rounds it stops in the arena's corridor and at its doorway; a player who steers meanwhile
+// holds the walk back by the rest time.
 TEST_F(DemonstrationTest, TheWalkEndsAtHomeAfterTwoRoundsOfTheSectors) {
     Play(false);
     CKLevelDemos& demos = Demos();
@@ -781,6 +782,12 @@ TEST_F(DemonstrationTest, TheWalkEndsAtHomeAfterTwoRoundsOfTheSectors) {
     EXPECT_EQ(demos.GetWalkRounds(), 1u);
     EXPECT_EQ(demos.GetTargetSector(), 0);
     EXPECT_FALSE(demos.IsWalkDone());
+    for (uint32_t i = 0; i < CKLevelDemos::kArenaStopCount; ++i) {
+        Run(CKLevelDemos::kDwellSeconds);
+        EXPECT_EQ(demos.GetTargetSector(), 0);
+        EXPECT_EQ(demos.GetCameraTarget()->x, CKLevelDemos::kArenaStops[i][0]) << "arena stop " << i;
+        EXPECT_EQ(demos.GetCameraTarget()->z, CKLevelDemos::kArenaStops[i][2]) << "arena stop " << i;
+    }
     Run(fRound - CKLevelDemos::kDwellSeconds);
     EXPECT_EQ(demos.GetTargetSector(), kSampleStreamedSectors) << "the second round's last sector";
     EXPECT_FALSE(demos.IsWalkDone());

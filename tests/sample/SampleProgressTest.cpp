@@ -122,7 +122,9 @@ protected:
 
     // The first start's whole walk, at the frame rate of the tests.
     static constexpr float kWalkSeconds =
-        CKLevelDemos::kWalkRounds * (kSampleStreamedSectors + 1) * CKLevelDemos::kDwellSeconds + 1.0f;
+        (CKLevelDemos::kWalkRounds * (kSampleStreamedSectors + 1) + CKLevelDemos::kArenaStopCount) *
+            CKLevelDemos::kDwellSeconds +
+        1.0f;
 
     TempFolder m_Documents;
     CApplicationRecord m_SavedRecord;
