@@ -2,7 +2,8 @@
 // The sample level's cameras: the camera service's record with a classic follow camera over
 // the whole level, a path camera along the corridor of streamed sector 1 and a fixed camera
 // at the doorway of streamed sector 2, each in a camera sector of its own; two fog data (the
-// arena's cool haze, the sectors' warm one); a camera beacon on the crate; and the quake
+// arena's cool haze, the sectors' warm one) and the background manager's entries that let
+// the renderer draw that fog in its main pass; a camera beacon on the crate; and the quake
 // launcher whose row the crate's shaker starts each time it rattles.
 #include "support/core/KwnWriters.h"
 
