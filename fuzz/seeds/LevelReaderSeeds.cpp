@@ -1679,7 +1679,8 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleHeroLevel = arena.Build();
     write("sample-arena-heroes", sampleHeroLevel, {});
     write("sample-arena-heroes-cut", Cut(sampleHeroLevel, sampleHeroLevel.size() - 500), {});
-    // With its cameras: the service, its sectors, tracks, fog, beacon and quake launcher.
+    // With its cameras: the service, its sectors, tracks, fog (and the background entries that
+    // show it), beacon and quake launcher.
     AddSampleCameras(arena, crateNode);
     const std::vector<uint8_t> sampleCameraLevel = arena.Build();
     write("sample-arena-cameras", sampleCameraLevel, {});

@@ -143,7 +143,7 @@ protected:
         BuildSampleLevel(level, a_bScreenEffects, 1, m_bInterface);
         AddSampleInputGesture(level);
         AddSampleSounds(level);
-        AddSampleCollision(level);
+        m_ui32CrateNode = AddSampleCollision(level);
         if (a_Extra) a_Extra(level);
         m_Data.Write(LevelFileName(1), level.Build());
         for (int k = 1; k <= kSampleStreamedSectors; ++k)
@@ -192,6 +192,8 @@ protected:
     CApplicationRecord m_Record;
     // The renderer draws the 2D manager (the level carries the interface).
     bool m_bInterface = false;
+    // The crate's node, as the level's collision answered it (for a_Extra of Play).
+    uint32_t m_ui32CrateNode = 0;
     testdata::GraphicsServices m_Managers;
     CKGraphic* m_pGraphic = nullptr;
     CKServiceManager* m_pServices = nullptr;

@@ -4,6 +4,7 @@
 
 #include "cameras/CamerasClassIds.h"
 #include "cameras/camera/CKCameraBase.h"
+#include "graphics/render/CBackgroundManager.h"
 #include "support/cameras/BeaconRecords.h"
 #include "support/cameras/CameraRecords.h"
 #include "support/cameras/FollowTrackRecords.h"
@@ -13,6 +14,7 @@
 #include "support/core/EngineRecords.h"
 #include "support/gameplay/MotionRecords.h"
 #include "support/graphics/GraphicsRecords.h"
+#include "support/graphics/SampleLevel.h"
 #include "support/graphics/SpawnRecords.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
@@ -59,6 +61,13 @@ void AddSampleCameras(LevelFileWriter& level, uint32_t a_ui32CrateNode) {
                   {FogDatasRecord(Fog(kSampleArenaFog, 45.0f, kSampleArenaFogDensity)),
                    FogDatasRecord(Fog(kSampleSectorFog, 20.0f, kSampleSectorFogDensity))});
     const int32_t i32ArenaFog = Ref(class_ids::CKCameraFogDatas, 0), i32SectorFog = Ref(class_ids::CKCameraFogDatas, 1);
+    // The renderer fogs its main pass only where the current sector's background entry asks
+    // for it: every sector's does. The level has no background nodes, so the manager need
+    // not be among the renderer's renderables (they would only show those nodes).
+    BackgroundEntrySpec fogInMain;
+    fogInMain.flags = CBackgroundEntry::kFogInMain;
+    ClassOf(level, class_ids::CBackgroundManager).Existing(1).records = {
+        BackgroundManagerRecord(std::vector<BackgroundEntrySpec>(kSampleStreamedSectors + 1, fogInMain))};
 
     // The classic camera keeps out of walls and above the ground.
     ClassicTrackSpec classic;

@@ -1,8 +1,9 @@
 #pragma once
 // The sample level's cameras: the camera service's record with a classic follow camera over
 // the whole level, a path camera along the arena's east corridor and a fixed camera at its
-// north doorway (the walk's stops after its rounds), each in a camera sector of its own; two
-// fog data (the arena's cool haze, the corridor's and doorway's warm one); a camera beacon on
+// north doorway (the walk's stops between its rounds), each in a camera sector of its own; two
+// fog data (the arena's cool haze, the corridor's and doorway's warm one) and the background
+// manager's entries that let the renderer draw that fog in its main pass; a camera beacon on
 // the crate; and the quake launcher whose row the crate's shaker starts each time it rattles.
 #include "support/core/KwnWriters.h"
 
