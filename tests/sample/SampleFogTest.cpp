@@ -108,7 +108,7 @@ TEST_F(SampleFog, TheCorridorsCameraDrawsInTheWarmHaze) {
     // The middle of the corridor's camera sector, on the floor.
     Demos().HoldTargetAt({(kSampleCorridorBox[0] + kSampleCorridorBox[3]) / 2, 0.0f,
                           (kSampleCorridorBox[2] + kSampleCorridorBox[5]) / 2});
-    // The view travels the hundred units there at its blend speed, the fog blending with it.
+    // The view travels there at its blend speed, the fog blending with it.
     ASSERT_TRUE(RunUntilSettledOn(CKCameraPathTrack::kClassId, 30.0f)) << "the path camera takes the view";
     ExpectFog(MainPassState(), kSampleSectorFog, kSampleSectorFogDensity);
 }
