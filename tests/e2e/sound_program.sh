@@ -149,9 +149,9 @@ awk -v to="$play_to" "$quantile"'
       if (chime[i] > 0.004 && !(chime[i - 1] > 0.004)) chimes++
     }
     printf "hum in %d of %d windows, %d chimes\n", hummed, n, chimes
-    # The listener goes with the leading hero, whom the level's walk takes to the streamed
-    # sectors, out of the arena sounds' reach, three stops in four: the lantern and the
-    # chimes are heard while it is back in the arena.
+    # The listener goes with the leading hero, whom the walk of the level takes to the
+    # streamed sectors, out of reach of the arena sounds, for most of its stops: the lantern
+    # and the chimes are heard while it is back in the arena.
     if (hummed < 0.15 * n) { print "FAIL: the lantern does not hum while the leader is in the arena"; bad = 1 }
     if (chimes < 1) { print "FAIL: no chime rang"; bad = 1 }
     exit bad
