@@ -11,7 +11,7 @@
 
 namespace testdata {
 
-// The camera block of the spec, then its track's fields.
+// The camera block of the record, then its track's fields.
 template <class Spec>
 Record WithCameraBlock(const Spec& a_Spec, void (*a_pfnFields)(ByteWriter&, const Spec&)) {
     return [=](ByteWriter& out) {
