@@ -592,7 +592,7 @@ constexpr SectorLook kSectorLooks[kSampleStreamedSectors] = {
     // Two columns like a gate, and a long low block across from them.
     {"stone", {{{-6.0f, 6.0f, 0.8f, 3.5f, 0.8f}, {6.0f, 6.0f, 0.8f, 3.5f, 0.8f}, {0.0f, -8.0f, 3.0f, 0.8f, 1.2f}}}},
     // Three towers, each taller than the last.
-    {"bricks", {{{-8.0f, -4.0f, 1.5f, 1.5f, 1.5f}, {0.0f, 8.0f, 1.5f, 3.0f, 1.5f}, {8.0f, -4.0f, 1.5f, 4.5f, 1.5f}}}},
+    {"stone", {{{-8.0f, -4.0f, 1.5f, 1.5f, 1.5f}, {0.0f, 8.0f, 1.5f, 3.0f, 1.5f}, {8.0f, -4.0f, 1.5f, 4.5f, 1.5f}}}},
     // A thin obelisk between two crates.
     {"crate", {{{0.0f, 7.0f, 0.7f, 5.0f, 0.7f}, {-7.0f, -6.0f, 1.2f, 1.2f, 1.2f}, {7.0f, -6.0f, 1.2f, 1.2f, 1.2f}}}},
 };

@@ -56,7 +56,7 @@ constexpr uint32_t kSampleSectorLightSet = kSampleCastLightSet + 2;
 // The colour of sector k's landmarks (index k - 1).
 constexpr std::array<std::array<uint8_t, 4>, kSampleStreamedSectors> kSampleSectorColours = {{
     {230, 70, 50, 255},   // red
-    {70, 120, 240, 255},  // blue
+    {90, 150, 255, 255},  // blue
     {240, 200, 60, 255},  // gold
 }};
 
