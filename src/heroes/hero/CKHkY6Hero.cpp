@@ -14,6 +14,7 @@
 #include "devices/input/blocks/CKInputBlock.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "gameplay/GameplayClassIds.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/HeroHolderClasses.h"
@@ -457,6 +458,11 @@ void CKHkY6Hero::UpdatePowerLevel(float a_fNow) {
 
 void CKHkY6Hero::SelectCameraSet() {
     if (!m_pGroup || m_pGroup->m_ui8LeaderIndex != m_ui8HeroIndex) return;
+    // The camera reads the leader's node as it stands, without bringing its transform up to
+    // date, while option bit 22 is set (the push stacks and obstacles that also ask for it
+    // have yet to come).
+    if (CKSrvCameraInterface* pCamera = GetSrvCameraInterface())
+        pCamera->SetFlags(kCameraNoTargetRefresh, TestFlag(OPTION, 22));
     CKGameManagerInterface* pGame = HeroGame();
     if (!pGame) return;
     int iSet;

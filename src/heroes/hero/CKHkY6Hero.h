@@ -138,6 +138,8 @@ public:
     static CKInputBlock* GetInputRoot(uint32_t a_ui32Index);
     // The game manager's camera set for the leading hero's situation.
     void SelectCameraSet();
+    // The camera service's flag that keeps it from refreshing the followed node's transform.
+    static constexpr uint32_t kCameraNoTargetRefresh = 1u << 19;
     bool IsAbilityUnlocked(uint32_t a_ui32Ability);
     // Fills the hit record for a victim; type 0 takes it from the action state.
     void FillAttackInfo(CKHitInfo* a_pInfo, uint32_t a_ui32Type);

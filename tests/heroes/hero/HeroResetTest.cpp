@@ -5,6 +5,7 @@
 #include "core/objects/CKQueryBinding.h"
 #include "HeroFixture.h"
 #include "heroes/hero/CKHeroMessages.h"
+#include "support/gameplay/FakeCameraService.h"
 
 namespace herotest::reset {
 
@@ -133,6 +134,23 @@ TEST_F(HeroResetTest, TheLeadingHeroChoosesTheCameraSetOfItsSituation) {
     m_Group.m_ui8LeaderIndex = 1;
     Follower().SelectCameraSet();
     EXPECT_EQ(m_Game.m_CameraSets, (std::vector<int>{0, 3, 5, 6, 4}));
+}
+
+TEST_F(HeroResetTest, TheLeaderKeepsTheCameraFromRefreshingItsNodeWhileOptionBit22IsSet) {
+    testdata::FakeCameraService camera;
+    CKService* pSaved = CKYellowPages::GetSrvCamera();
+    CKYellowPages::SetSrvCamera(&camera);
+    StartLevel();
+    Leader().SetFlag(CKHkY6HeroBase::OPTION, 22, true);
+    Leader().SelectCameraSet();
+    EXPECT_EQ(camera.m_ui32Flags, CKHkY6Hero::kCameraNoTargetRefresh);
+    Follower().SetFlag(CKHkY6HeroBase::OPTION, 22, false);
+    Follower().SelectCameraSet();
+    EXPECT_EQ(camera.m_ui32Flags, CKHkY6Hero::kCameraNoTargetRefresh) << "a follower leaves the flag alone";
+    Leader().SetFlag(CKHkY6HeroBase::OPTION, 22, false);
+    Leader().SelectCameraSet();
+    EXPECT_EQ(camera.m_ui32Flags, 0u);
+    CKYellowPages::SetSrvCamera(pSaved);
 }
 
 TEST_F(HeroResetTest, TheLeadMovesOnlyWhenTheHeroStandsWhereItMay) {

@@ -27,6 +27,10 @@ public:
         m_Switches.push_back({a_pTarget, a_fBlendTime, a_bImmediate});
     }
     void KeepBlendStart(const CVector3*) override { ++m_iBlendStarts; }
+    uint32_t GetFlags() override { return m_ui32Flags; }
+    void SetFlags(uint32_t a_ui32Mask, bool a_bOn) override {
+        m_ui32Flags = a_bOn ? (m_ui32Flags | a_ui32Mask) : (m_ui32Flags & ~a_ui32Mask);
+    }
     void SetOverrideTarget(CKObject* a_pTarget) override {
         m_pOverrideTarget = a_pTarget;
         ++m_iOverrideCalls;
@@ -38,6 +42,7 @@ public:
         bool immediate;
     };
     CVector3 m_Position{0, 0, 0};
+    uint32_t m_ui32Flags = 0;
     std::vector<Switch> m_Switches;
     int m_iBlendStarts = 0;
     CKObject* m_pOverrideTarget = nullptr;
