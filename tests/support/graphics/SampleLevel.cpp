@@ -483,10 +483,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     lanternGeometry.atomic = StandaloneAtomic(BoxGeometry(0.07f, 0.1f, 0.07f, 1, "", {255, 215, 90, 255}));
     geometries.push_back(GeometryRecord(lanternGeometry));
     const uint16_t count = static_cast<uint16_t>(n);
-    // The streamed sectors' pieces take the instances after the level's own (AppendCreated
-    // keeps that room as the level grows).
-    constexpr uint16_t kSectorRoom = kSampleStreamedSectors * kSampleSectorPieces;
-    ClassOf(level, class_ids::CGeometry).Created(count + 1 + kSectorRoom, count + 1).records = geometries;
+    ClassOf(level, class_ids::CGeometry).Created(count + 1, count + 1).records = geometries;
     ClassOf(level, class_ids::CMaterial).Created(count, count).records = materials;
 
     // The fountain: a rising column, then jets arching out and down all around it.
@@ -510,7 +507,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     lantern.bone = static_cast<uint8_t>(kSampleRightForearm);
     lantern.firstRenderable = Ref(class_ids::CGeometry, n);
     nodes.push_back(NodeRecord(lantern));
-    ClassOf(level, class_ids::CNode).Created(uint16_t(nodeCount + kSectorRoom), uint16_t(nodeCount)).records = nodes;
+    ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
     BuildCast(level, n, n + 2, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
     // The fountain's tank, the grass tufts' tank (drawn by the moss patch's surface
     // particles, on no node of its own) and the sparks' emitter.
@@ -523,8 +520,8 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     // over the middle band x in [-6, 6].
     std::vector<Record> lights;
     std::vector<int32_t> setRefs;
-    const uint32_t arenaSetCount = static_cast<uint32_t>(sets.size());
-    for (uint32_t i = 0; i < arenaSetCount; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
+    const uint32_t setCount = static_cast<uint32_t>(sets.size());
+    for (uint32_t i = 0; i < setCount; ++i) setRefs.push_back(Ref(class_ids::CLightSet, i));
     for (uint32_t k = 0; k < 2; ++k) {
         const SampleLamp& lamp = kSampleLamps[k];
         const uint32_t first = static_cast<uint32_t>(components.size());
@@ -532,40 +529,17 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
         components.push_back(LightComponentRecord(Component(lamp.direct, lamp.direction)));
         SceneLightSpec light;
         light.node.parent = Ref(class_ids::CSGRootNode, 0);
-        light.node.nextSibling = Ref(class_ids::CSGLight, k + 1);
+        light.node.nextSibling = k == 0 ? Ref(class_ids::CSGLight, 1) : kNoRef;
         light.components = {Ref(class_ids::CLightComponent, first), Ref(class_ids::CLightComponent, first + 1)};
         light.box.min = {lamp.minX, -10.0f, -30.0f};
         light.box.max = {lamp.maxX, 20.0f, 30.0f};
         light.sets = setRefs;
         lights.push_back(SceneLightRecord(light));
     }
-    // The streamed sectors' pieces share one light set over all three, fed by a daylight
-    // lamp of their own: the arena's lamps do not reach that far, nor does it the arena.
-    if (arenaSetCount != kSampleSectorLightSet) std::abort();
-    LightSetSpec sectorSet;
-    sectorSet.flags = 1;
-    const BoxSpec first = SectorBox(1), last = SectorBox(kSampleStreamedSectors);
-    sectorSet.box.max = {last.maxX, kSampleSectorFloorY + 12.0f, last.maxZ};
-    sectorSet.box.min = {first.minX, kSampleSectorFloorY - 1.0f, first.minZ};
-    for (int32_t& r : sectorSet.components) r = blackComponent();
-    sets.push_back(LightSetRecord(sectorSet));
-    setRefs.push_back(Ref(class_ids::CLightSet, kSampleSectorLightSet));
-    const uint32_t daylight = static_cast<uint32_t>(components.size());
-    components.push_back(LightComponentRecord(Component({90, 90, 100, 255})));
-    components.push_back(LightComponentRecord(Component({235, 230, 215, 255}, {0.35f, -0.8f, 0.5f})));
-    SceneLightSpec lamp;
-    lamp.node.parent = Ref(class_ids::CSGRootNode, 0);
-    lamp.components = {Ref(class_ids::CLightComponent, daylight), Ref(class_ids::CLightComponent, daylight + 1)};
-    lamp.box.min = {sectorSet.box.min[0] - 1.0f, sectorSet.box.min[1] - 1.0f, sectorSet.box.min[2] - 1.0f};
-    lamp.box.max = {sectorSet.box.max[0] + 1.0f, sectorSet.box.max[1] + 1.0f, sectorSet.box.max[2] + 1.0f};
-    lamp.sets = {Ref(class_ids::CLightSet, kSampleSectorLightSet)};
-    lights.push_back(SceneLightRecord(lamp));
-    const uint16_t setCount = static_cast<uint16_t>(sets.size());
     const uint16_t componentCount = static_cast<uint16_t>(components.size());
-    const uint16_t lightCount = static_cast<uint16_t>(lights.size());
     ClassOf(level, class_ids::CLightComponent).Created(componentCount, componentCount).records = components;
-    ClassOf(level, class_ids::CLightSet).Created(setCount, setCount).records = sets;
-    ClassOf(level, class_ids::CSGLight).Created(lightCount, lightCount).records = lights;
+    ClassOf(level, class_ids::CLightSet).Created(uint16_t(setCount), uint16_t(setCount)).records = sets;
+    ClassOf(level, class_ids::CSGLight).Created(2, 2).records = lights;
     ClassOf(level, class_ids::CLightManager).Existing(1).records = {LightManagerRecord(setRefs)};
 
     ShadowServiceSpec shadows;
@@ -577,67 +551,6 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     rootA.firstChild = Ref(class_ids::CNode, 0);
     NodeSpec rootB;
     ClassOf(level, class_ids::CSGRootNode).Created(2, 2).records = {BranchRecord(rootA), BranchRecord(rootB)};
-}
-
-// A streamed sector's landmarks, placed from its centre on its floor; each sector has its
-// own shapes, texture and colour, so that the three can be told apart.
-struct Landmark {
-    float dx, dz, hx, hy, hz;
-};
-struct SectorLook {
-    const char* texture;
-    std::array<Landmark, kSampleSectorLandmarks> landmarks;
-};
-constexpr SectorLook kSectorLooks[kSampleStreamedSectors] = {
-    // Two columns like a gate, and a long low block across from them.
-    {"stone", {{{-6.0f, 6.0f, 0.8f, 3.5f, 0.8f}, {6.0f, 6.0f, 0.8f, 3.5f, 0.8f}, {0.0f, -8.0f, 3.0f, 0.8f, 1.2f}}}},
-    // Three towers, each taller than the last.
-    {"stone", {{{-8.0f, -4.0f, 1.5f, 1.5f, 1.5f}, {0.0f, 8.0f, 1.5f, 3.0f, 1.5f}, {8.0f, -4.0f, 1.5f, 4.5f, 1.5f}}}},
-    // A thin obelisk between two crates.
-    {"crate", {{{0.0f, 7.0f, 0.7f, 5.0f, 0.7f}, {-7.0f, -6.0f, 1.2f, 1.2f, 1.2f}, {7.0f, -6.0f, 1.2f, 1.2f, 1.2f}}}},
-};
-
-// Sector a_iSector's scene in its file: the sector root over a floor laid as the arena's
-// (its top on the collision floor, as wide), then the landmarks, static pieces lit by the
-// sectors' light set.
-void AddSectorScene(SectorFileWriter& a_Sector, const LevelFileWriter& a_Level, int a_iSector) {
-    const SectorLook& look = kSectorLooks[a_iSector - 1];
-    const std::array<uint8_t, 4>& colour = kSampleSectorColours[a_iSector - 1];
-    const float x = 100.0f * static_cast<float>(a_iSector);
-    const float half = kSampleSectorFloorHalf, y = kSampleSectorFloorY;
-    std::vector<Piece> pieces = {{x, y - 0.25f, 0, half, 0.25f, half, 4, "ground", {255, 255, 255, 255}, false}};
-    for (const Landmark& l : look.landmarks)
-        pieces.push_back({x + l.dx, y + l.hy, l.dz, l.hx, l.hy, l.hz, 2, look.texture, colour, false});
-
-    const uint32_t ui32Root = static_cast<uint32_t>(a_iSector - 1);
-    const uint32_t ui32FirstNode = SampleSectorFirstPiece(a_Level, class_ids::CNode, a_iSector);
-    const uint32_t ui32FirstGeometry = SampleSectorFirstPiece(a_Level, class_ids::CGeometry, a_iSector);
-    std::vector<Record> nodes, geometries;
-    for (uint32_t i = 0; i < kSampleSectorPieces; ++i) {
-        const Piece& p = pieces[i];
-        GeometrySpec g;
-        g.lightSet = Ref(class_ids::CLightSet, kSampleSectorLightSet);
-        g.flags = 5u;
-        g.colour = p.colour;
-        g.atomic = StandaloneAtomic(BoxGeometry(p.hx, p.hy, p.hz, p.tile, p.texture, p.colour));
-        geometries.push_back(GeometryRecord(g));
-        NodeSpec node;
-        node.matrix = NodeMatrix::At(p.x, p.y, p.z);
-        node.parent = Ref(class_ids::CSGSectorRoot, ui32Root);
-        node.nextSibling = i + 1 < kSampleSectorPieces ? Ref(class_ids::CNode, ui32FirstNode + i + 1) : kNoRef;
-        node.firstRenderable = Ref(class_ids::CGeometry, ui32FirstGeometry + i);
-        node.flags = 0x10;
-        nodes.push_back(NodeRecord(node));
-    }
-    NodeSpec root;
-    root.firstChild = Ref(class_ids::CNode, ui32FirstNode);
-    auto add = [&a_Sector](const CKClassIdentity& a_Class, uint32_t a_ui32First, std::vector<Record> a_Records) {
-        a_Sector.Objects(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, static_cast<uint16_t>(a_ui32First),
-                         std::move(a_Records));
-    };
-    add(class_ids::CSGSectorRoot, ui32Root, {SectorRootRecord(root, a_iSector)});
-    add(class_ids::CNode, ui32FirstNode, std::move(nodes));
-    add(class_ids::CGeometry, ui32FirstGeometry, std::move(geometries));
 }
 
 }  // namespace
@@ -689,8 +602,6 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
         sector.index = static_cast<int16_t>(k);
         sector.zones = zonesOf[k];
         sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
-        // A streamed sector's scene comes with its file; the common sector's is the arena.
-        if (k > 0) sector.sceneRoot = Ref(class_ids::CSGSectorRoot, static_cast<uint32_t>(k - 1));
         sector.box = SectorBox(k);
         sectors.push_back(SectorRecord(sector));
     }
@@ -701,21 +612,13 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
     // with their sector files.
     auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kSampleStreamedSectors + 1, 1);
     klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
-    ClassOf(level, class_ids::CSGSectorRoot).Created(kSampleStreamedSectors, 0);
 
     BuildScene(level, a_bScreenEffects, a_bInterface);
-}
-
-uint32_t SampleSectorFirstPiece(const LevelFileWriter& a_Level, const CKClassIdentity& a_Class, int a_iSector) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    const uint32_t ui32LevelCount = a_Class.m_ui16ClassIndex < entries.size() ? entries[a_Class.m_ui16ClassIndex].B : 0;
-    return ui32LevelCount + static_cast<uint32_t>(a_iSector - 1) * kSampleSectorPieces;
 }
 
 std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector,
                                       const std::function<void(SectorFileWriter&, int)>& a_Extra) {
     SectorFileWriter sector(a_Level);
-    AddSectorScene(sector, a_Level, a_iSector);
     if (a_Extra) {
         a_Extra(sector, a_iSector);
     } else {

@@ -26,11 +26,11 @@ void AddQuad(GroundSpec& a_Ground, float x0, float z0, float x1, float z1, float
     a_Ground.mesh.triangles.push_back({uint16_t(v + 1), uint16_t(v + 3), uint16_t(v + 2)});
 }
 
-// A floor at height a_fY with free edges round its border. The edges run so that their
-// walls face inward: a body on the floor meets them from inside.
-GroundSpec Floor(float a_fCentreX, float a_fHalf, float a_fY, int32_t a_i32Sector) {
+// A floor with free edges round its border. The edges run so that their walls face inward:
+// a body on the floor meets them from inside.
+GroundSpec Floor(float a_fCentreX, float a_fHalf, int32_t a_i32Sector) {
     GroundSpec ground;
-    AddQuad(ground, a_fCentreX - a_fHalf, -a_fHalf, a_fCentreX + a_fHalf, a_fHalf, a_fY);
+    AddQuad(ground, a_fCentreX - a_fHalf, -a_fHalf, a_fCentreX + a_fHalf, a_fHalf, 0.0f);
     // Corners 0 (-x, -z), 1 (+x, -z), 2 (+x, +z), 3 (-x, +z): 1 -> 0 -> 3 -> 2 -> 1.
     ground.freeEdges = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
     ground.mesh.sector = a_i32Sector;
@@ -39,7 +39,7 @@ GroundSpec Floor(float a_fCentreX, float a_fHalf, float a_fY, int32_t a_i32Secto
 
 // The arena floor, with height walls round each stone column, facing outward.
 GroundSpec ArenaGround() {
-    GroundSpec ground = Floor(0.0f, kSampleArenaInner, 0.0f, Ref(class_ids::CKSector, 0));
+    GroundSpec ground = Floor(0.0f, kSampleArenaInner, Ref(class_ids::CKSector, 0));
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
             const float cx = sx * kSampleColumnAt, cz = sz * kSampleColumnAt, h = kSampleColumnHalf;
@@ -267,7 +267,7 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector) {
     const uint16_t ui16Instance = static_cast<uint16_t>(a_iSector);
     a_Sector.Objects(class_ids::CGround.m_ui16Category, class_ids::CGround.m_ui16ClassIndex, ui16Instance,
-                     {GroundRecord(Floor(100.0f * float(a_iSector), kSampleSectorFloorHalf, kSampleSectorFloorY,
+                     {GroundRecord(Floor(100.0f * float(a_iSector), kSampleSectorFloorHalf,
                                          Ref(class_ids::CKSector, ui16Instance)))});
     a_Sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex, ui16Instance,
                      {MeshKlusterRecord(SampleSectorBox(a_iSector), {Ref(class_ids::CGround, ui16Instance)}, {}, {},

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "support/core/KwnWriters.h"
-#include "support/graphics/SampleLevel.h"  // the streamed sectors' floors
 #include "support/gameplay/LifeRecords.h"
 
 namespace testdata {
@@ -34,6 +33,8 @@ constexpr float kSamplePlatformPeriod = 8.0f;
 // either way along x.
 constexpr float kSampleSectorShuttleReach = 5.0f;
 constexpr float kSampleSectorShuttlePeriod = 4.0f;
+// A streamed sector's floor is the plane y = 0 within this of its centre (x = 100 k, z = 0).
+constexpr float kSampleSectorFloorHalf = 40.0f;
 
 // A shuttle hook's record: the hook's, the line's two ends, the period and the ground it
 // carries.
