@@ -42,4 +42,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kGameplayCla
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCamerasClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the two-dimensional interface framework.
-#include "cameras/CamerasClassIds.h"
+#include "scripting/ScriptingClassIds.h"
 
 // clang-format off
 // Interface movies: the movie, its elements, hot spots and the events of its messages.
@@ -58,3 +58,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kGameplayClass
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCamerasClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kScriptingClassTable));

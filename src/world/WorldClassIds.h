@@ -21,4 +21,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameplayCl
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCollisionClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCamerasClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));
