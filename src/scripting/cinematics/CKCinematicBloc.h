@@ -1,0 +1,37 @@
+#pragma once
+// What every bloc shares: its record head, its common start (the once rule and the
+// exclusive claim on its actor), its finish, stop and reset, and the wait on a sequence.
+#include "core/math/CVector3.h"
+#include "scripting/cinematics/CKCinematicNode.h"
+
+class CKCinematicBloc : public CKCinematicNode {
+    K_DECLARE_ABSTRACT_CLASS(CKCinematicBloc, CKCinematicNode)
+public:
+    int Save(CKStream* a_pStream, int a_iKind) override;
+    // Kind 0: the successor slice, actor record, kept reference, flags, sequence item,
+    // blend time and scene.
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int) override { return 1; }
+    void Start() override {}
+    void Finish() override;
+    void Update(CKTimer*) override {}
+    void Stop() override;
+    void Reset() override;
+
+    virtual bool RequiresEnabledActor() { return false; }
+    virtual bool IsExclusive() { return false; }
+    virtual uint32_t GetAnimationCount() { return 0; }
+    virtual int32_t GetAnimation(uint32_t) { return -1; }
+
+    // The common start every bloc's Start runs first: answers whether the bloc entered the
+    // scene's active list.
+    bool StartCommon();
+    bool ClaimActor();
+    bool IsSuccessorOf(const CKCinematicNode* a_pOther) const;
+    bool CheckSequenceWait();
+
+    CKObject* m_pSequenceItem = nullptr;
+    float m_fBlendTime = 0.0f;
+    uint8_t m_ui8SequenceSeen = 0;
+    CVector3 m_ActorScale{1.0f, 1.0f, 1.0f};
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The service that runs the level's playing cinematic scenes each frame and keeps what
+// they share: the band and fade objects and their colour, the listeners told of starts and
+// ends, the scenes holding the heroes, the exclusive-claim flag and the playing video bloc.
+#include <cstdint>
+
+#include "core/interfaces/CKSrvCinematicInterface.h"
+#include "core/math/CColor.h"
+#include "scripting/ScriptingClassIds.h"
+
+class CKCinematicNode;
+class CKCinematicScene;
+
+class CKSrvCinematic : public CKSrvCinematicInterface {
+    K_DECLARE_CLASS(CKSrvCinematic, CKSrvCinematicInterface)
+public:
+    static constexpr uint8_t kFlagBandsShown = 1u << 0;
+    static constexpr uint8_t kFlagClaimInProgress = 1u << 1;
+    enum EStep : uint32_t { STEP_STARTED = 0, STEP_LEFT_PLAY = 1, STEP_ENDED = 2 };
+
+    CKSrvCinematic();
+    ~CKSrvCinematic() override;
+    // The service of the directory of managers, or null.
+    static CKSrvCinematic* GetService();
+
+    int Init() override;
+    int Shutdown() override;
+    void Release() override;
+    int Notify(int a_iCode) override;
+    int Save(CKStream* a_pStream, int a_iKind) override;
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    int AfterLoad(int a_iKind) override;
+    void Restart(int a_iArgument) override;
+    void ResetToInitial() override;
+    void PlaceFromState() override;
+    void OnPhase21() override;
+    void OnPhase23() override;
+    void Suspend() override;
+    void Unsuspend() override;
+    void Update(CKTimer* a_pFrame) override;
+    void DeactivateIf(int a_iSector) override;
+
+    // The game structure's start of a cinematic: Play on a scene.
+    void StartCinematic(CKObject* a_pCinematic) override;
+
+    CKCinematicScene** GetScenes(uint32_t* a_pui32Count) const;
+    void PlayScene(CKCinematicScene* a_pScene);
+    void NotifyListeners(CKCinematicScene* a_pScene, uint32_t a_ui32Step);
+    void AddHoldingScene(CKCinematicScene* a_pScene);
+    void RemoveHoldingScene(CKCinematicScene* a_pScene);
+    void ShowBands();
+    void HideBands();
+    void ShowFadeScreen();
+    void HideFadeScreen();
+    void CompleteClosings();
+    // A node reached by propagation: started when idle, and a door even when active.
+    void StartSuccessor(CKCinematicNode* a_pNode);
+
+    bool IsClaimInProgress() const { return (m_ui8Flags & kFlagClaimInProgress) != 0; }
+    void SetClaimInProgress(bool a_bOn) {
+        m_ui8Flags = a_bOn ? uint8_t(m_ui8Flags | kFlagClaimInProgress) : uint8_t(m_ui8Flags & ~kFlagClaimInProgress);
+    }
+
+    uint8_t m_ui8Flags = 0;
+    CKCinematicScene** m_ppScenes = nullptr;
+    uint32_t m_ui32SceneCount = 0;
+    CKObject* m_pTopBand = nullptr;
+    CKObject* m_pBottomBand = nullptr;
+    CKObject* m_pFadeScreen = nullptr;
+    CColor m_TargetColour{255, 255, 255, 255};
+    CColor m_CurrentColour{255, 255, 255, 255};
+    float m_fFadeSpeed = 0.0f;
+    float m_afCurrentChannels[4] = {255.0f, 255.0f, 255.0f, 255.0f};
+    CKObject** m_ppListeners = nullptr;
+    uint32_t m_ui32ListenerCapacity = 0;
+    uint32_t m_ui32ListenerCount = 0;
+    CKCinematicScene** m_ppHoldingScenes = nullptr;
+    uint32_t m_ui32HoldingCapacity = 0;
+    uint32_t m_ui32HoldingCount = 0;
+    uint32_t m_ui32GameValue = 0xFFFFFFFFu;
+    CKObject* m_pPlayingVideoBloc = nullptr;
+    uint32_t m_ui32SavedHoldMask = 0;
+};

@@ -1,0 +1,4 @@
+#include "scripting/cinematics/CKCinematicNode.h"
+#include "scripting/cinematics/CKSrvCinematic.h"
+
+void CKSrvCinematic::StartSuccessor(CKCinematicNode*) {}
