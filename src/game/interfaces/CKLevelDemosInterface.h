@@ -20,8 +20,6 @@ public:
     virtual void Reset(CKLevel* a_pLevel) = 0;
     // One frame of the running level.
     virtual void Update(CKTimer* a_pFrame, CKLevel* a_pLevel) = 0;
-    // The demonstrations are through with the level: the game manager finishes it.
-    virtual bool IsWalkDone() const = 0;
     // Where the camera target stands while the level has no leading hero.
     virtual const CVector3* GetCameraTarget() const = 0;
 };

@@ -360,6 +360,7 @@ int CKY6GameManager::HandleOwnMessage(uint16_t a_ui16Message, void* a_pParam) {
             if (CKGrpY6LevelPotion* pPotion = GetLevelPotionGroup()) pPotion->End();
             return 0;
         case kMsgReturnToFrontEnd: ReturnToFrontEnd(); return 0;
+        case kMsgLevelFinished: m_bLevelFinishAsked = 1; return 0;
         case kMsgScriptByte: m_ui8ScriptByte = byte(); return 0;
         case kMsgWave: {
             CKMenuBase* pPage = m_pDisplays[CKY6InGameInterfaceHola::kDisplayIndex];

@@ -69,6 +69,8 @@ public:
         kMsgScriptByte = 9951,
         kMsgPauseMenu12 = 9952,
         kMsgSetLives = 9953,
+        // The level's script: the level is finished, the game moves on to the next.
+        kMsgLevelFinished = 9984,
     };
     // Queries of this layer.
     enum EQuery : uint32_t {
@@ -493,4 +495,6 @@ private:
     uint8_t m_bPadCheckShown = 0;
     // The level that runs was finished (set until the next level begins).
     uint8_t m_bLevelFinished = 0;
+    // The level-finished message came this frame.
+    uint8_t m_bLevelFinishAsked = 0;
 };

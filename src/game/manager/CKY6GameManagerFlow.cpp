@@ -74,15 +74,15 @@ uint8_t CKY6GameManager::UpdateGame(CKTimer* a_pFrame) {
         const float fDelta = a_pFrame ? a_pFrame->GetDelta(0) : 0.0f;
         m_fCounterShowTime = std::max(0.0f, m_fCounterShowTime - fDelta);
         StepPlayCounters(fDelta);
-        // The level's stand-ins for the game, when there are any, run with play and
-        // finish the level.
-        if (m_pDemos) {
-            m_pDemos->Update(a_pFrame, m_pLevel);
-            if (m_pDemos->IsWalkDone() && !m_bLevelFinished && m_i32CurrentLevel != -1) {
-                m_bLevelFinished = 1;
-                FinishLevel();
-            }
+        // The level's stand-ins for the game, when there are any, run with play.
+        if (m_pDemos) m_pDemos->Update(a_pFrame, m_pLevel);
+        // The level's script said it is finished (its message comes in the middle of the
+        // services' pass, so the level moves on here).
+        if (m_bLevelFinishAsked && !m_bLevelFinished && m_i32CurrentLevel != -1) {
+            m_bLevelFinished = 1;
+            FinishLevel();
         }
+        m_bLevelFinishAsked = 0;
     }
     const uint8_t ui8State = GetMainState();
     if (ui8State == MAIN_PLAY || ui8State == MAIN_PAUSE) return StepEventRun();
@@ -530,6 +530,7 @@ void CKY6GameManager::ResetToInitial() {
             if (CKInputNode* pRoot = pInput->GetRootBlock(ui32Player)) pRoot->Start();
     if (m_pDemos) m_pDemos->Reset(m_pLevel);
     m_bLevelFinished = 0;
+    m_bLevelFinishAsked = 0;
 }
 
 void CKY6GameManager::PlaceFromState() {
