@@ -435,4 +435,5 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     // Back home at the common sector: one more round walked.
     if (i32Next == 0) ++m_ui32WalkRounds;
     MoveTargetTo(i32Next);
+    if (IsWalkDone()) m_CameraTarget = CVector3{kExitPoint[0], kExitPoint[1], kExitPoint[2]};
 }

@@ -54,8 +54,10 @@ public:
     static constexpr float kDwellSeconds = 2.0f;
     // After the player last steered, the target waits this long before walking on.
     static constexpr float kSteerRestSeconds = 5.0f;
-    // The walk ends, back at the common sector, after this many rounds of the sectors.
+    // After this many rounds of the sectors the walk goes to the level's exit, where the
+    // level's script finishes the level, and stays there.
     static constexpr uint32_t kWalkRounds = 2;
+    static constexpr float kExitPoint[3] = {19.0f, 0.0f, 15.0f};
     // After its first round, back at the arena's centre, the walk stops in the arena's east
     // corridor, then by its north doorway (each has a camera of its own), then goes on.
     static constexpr uint32_t kArenaStopCount = 2;
@@ -100,10 +102,10 @@ public:
     static CKGrpY6Hero* GetHeroes();
     static CKHkY6Hero* GetLeader();
     int32_t GetTargetSector() const { return m_i32TargetSector; }
-    // Rounds of the sectors walked since the level began; the walk is done after
-    // kWalkRounds (the sample level's stand-in for finishing it).
+    // Rounds of the sectors walked since the level began; after kWalkRounds the walk has
+    // gone to the exit.
     uint32_t GetWalkRounds() const { return m_ui32WalkRounds; }
-    bool IsWalkDone() const override { return m_ui32WalkRounds >= kWalkRounds; }
+    bool IsWalkDone() const { return m_ui32WalkRounds >= kWalkRounds; }
     // The walk starts its rounds again from where the target stands.
     void RestartWalk() { m_ui32WalkRounds = m_ui32ArenaStops = 0; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }

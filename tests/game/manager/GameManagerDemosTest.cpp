@@ -24,7 +24,6 @@ public:
         m_pResetLevel = a_pLevel;
     }
     void Update(CKTimer*, CKLevel*) override { ++m_iUpdates; }
-    bool IsWalkDone() const override { return false; }
     const CVector3* GetCameraTarget() const override { return &m_Target; }
 
     static CKLevelDemosInterface* Make() { return new RecordingDemos(); }
