@@ -24,7 +24,6 @@ void CKMusicDemo::Bind() {
     CKStreamGroup* pSpeechGroup = pSound->m_pStreams->FindGroup("Speech");
     CKMusicPlayList* pList = pService->GetPlayList(0);
     if (!pMusics || !pSpeechGroup || !pList) return;
-    m_pService = pService;
     m_pList = pList;
     m_pMusics = pMusics;
     m_pSpeechGroup = pSpeechGroup;
@@ -33,7 +32,6 @@ void CKMusicDemo::Bind() {
                                                 CKStreamObject::kIdentity.m_ui16ClassIndex, kSpeechInstance);
         if (pObject && pObject->IsKindOf(CKStreamObject::kClassId)) m_pSpeech = static_cast<CKStreamObject*>(pObject);
     }
-    m_pService->PlayPlayList(m_pList, false);
     m_fSpeechClock = kSpeechSeconds - kFirstLineSeconds;
 }
 
@@ -62,12 +60,6 @@ void CKMusicDemo::EndSpeech() {
 
 void CKMusicDemo::Update(float a_fDelta) {
     if (!m_pList || !(a_fDelta > 0.0f)) return;
-    m_fSegmentClock += a_fDelta;
-    if (m_fSegmentClock >= kSegmentSeconds) {
-        m_fSegmentClock -= kSegmentSeconds;
-        m_i32Segment = (m_i32Segment + 1) % kSegments;
-        if (CKStreamObject* pTrack = GetTrack()) pTrack->SetNextSegment(m_i32Segment, 0.0f);
-    }
     m_fSpeechClock += a_fDelta;
     if (m_bSpeaking) {
         // Before a player takes the line its object also reads as stopped.

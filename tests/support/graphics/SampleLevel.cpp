@@ -561,6 +561,35 @@ BoxSpec SampleSectorBox(int a_iSector) {
 
 Id SampleLevelId(int a_iLevel) { return Id{{0x4C564C00u + static_cast<uint32_t>(a_iLevel), 0, 0, 0}}; }
 
+std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones) {
+    // Zones: the common sector leads into each streamed sector, each streamed sector
+    // into the others, and the arena into the arena's sector.
+    std::vector<Record> zones;
+    std::vector<std::vector<int32_t>> zonesOf(kSampleStreamedSectors + 1);
+    auto addZone = [&](int owner, int target, BoxSpec box) {
+        zonesOf[owner].push_back(Ref(class_ids::CKSas, static_cast<uint32_t>(zones.size())));
+        zones.push_back(SasRecord(target, target, box, box));
+    };
+    for (int k = 1; k <= kSampleStreamedSectors; ++k) addZone(0, k, SectorBox(k));
+    addZone(0, kSampleArenaSector, SectorBox(0));
+    for (int k = 1; k <= kSampleStreamedSectors; ++k) {
+        for (int j = 1; j <= kSampleStreamedSectors; ++j)
+            if (j != k) addZone(k, j, SectorBox(j));
+        if (k != kSampleArenaSector) addZone(k, kSampleArenaSector, SectorBox(0));
+    }
+    if (a_pZones) *a_pZones = zones;
+    std::vector<SectorSpec> sectors;
+    for (int k = 0; k <= kSampleStreamedSectors; ++k) {
+        SectorSpec sector;
+        sector.index = static_cast<int16_t>(k);
+        sector.zones = zonesOf[k];
+        sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
+        sector.box = SectorBox(k);
+        sectors.push_back(sector);
+    }
+    return sectors;
+}
+
 void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLevel, bool a_bInterface) {
     level.levelId = SampleLevelId(a_iLevel);
     level.areaTag = 1;
@@ -578,33 +607,12 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
     levelSpec.levelId = level.levelId;
     ClassOf(level, class_ids::CKLevel).Existing(1).records = {LevelRecord(levelSpec)};
 
-    // Zones: the common sector leads into each streamed sector, each streamed sector
-    // into the others, and the arena into the arena's sector.
     std::vector<Record> zones;
-    std::vector<std::vector<int32_t>> zonesOf(kSampleStreamedSectors + 1);
-    auto addZone = [&](int owner, int target, BoxSpec box) {
-        zonesOf[owner].push_back(Ref(class_ids::CKSas, static_cast<uint32_t>(zones.size())));
-        zones.push_back(SasRecord(target, target, box, box));
-    };
-    for (int k = 1; k <= kSampleStreamedSectors; ++k) addZone(0, k, SectorBox(k));
-    addZone(0, kSampleArenaSector, SectorBox(0));
-    for (int k = 1; k <= kSampleStreamedSectors; ++k) {
-        for (int j = 1; j <= kSampleStreamedSectors; ++j)
-            if (j != k) addZone(k, j, SectorBox(j));
-        if (k != kSampleArenaSector) addZone(k, kSampleArenaSector, SectorBox(0));
-    }
+    const std::vector<SectorSpec> specs = SampleSectorSpecs(&zones);
     const uint16_t ui16Zones = static_cast<uint16_t>(zones.size());
     ClassOf(level, class_ids::CKSas).Created(ui16Zones, ui16Zones).records = zones;
-
     std::vector<Record> sectors;
-    for (int k = 0; k <= kSampleStreamedSectors; ++k) {
-        SectorSpec sector;
-        sector.index = static_cast<int16_t>(k);
-        sector.zones = zonesOf[k];
-        sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
-        sector.box = SectorBox(k);
-        sectors.push_back(SectorRecord(sector));
-    }
+    for (const SectorSpec& sector : specs) sectors.push_back(SectorRecord(sector));
     ClassOf(level, class_ids::CKSector).Created(kSampleStreamedSectors + 1, kSampleStreamedSectors + 1).records =
         sectors;
 

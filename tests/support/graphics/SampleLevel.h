@@ -47,6 +47,8 @@ void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true, in
                       bool a_bInterface = false);
 // Sector k (1 to 3) lies around x = 100 k, the common sector around the origin.
 BoxSpec SampleSectorBox(int a_iSector);
+// The level's sectors as BuildSampleLevel writes them, and (when asked) their zones' records.
+std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones);
 // Sector file a_iSector (1 to kSampleStreamedSectors) of that level: its bare mesh
 // cluster, or what a_Extra writes in its place.
 std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSector,
