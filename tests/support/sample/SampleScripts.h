@@ -1,0 +1,45 @@
+#pragma once
+// The sample level's script: detectors that see the heroes and two characters, triggers
+// that send what they saw on, a short cinematic scene by the arena's north doorway, the
+// music detectors and the level's exit.
+//
+// - By the doorway: a hero entering the zone while the scene does not play plays it. The
+//   scene's bands fade in, a fixed camera shows the doorway, the heroes are held; two
+//   blocs join at a logical And, and the end door ends the scene, whose bands fade out.
+// - The path walker halts at each stop of its lap until the pacer, walking to and fro
+//   along the -z wall, crosses the gate at its middle while the walker stands in the zone
+//   of a stop: the walker is released. Crossing the gate at the end of its lap starts its
+//   stops over.
+// - In the arena the level's music plays; in the second streamed sector it stops.
+// - A hero entering the exit zone at the end of the east corridor finishes the level.
+#include <cstdint>
+
+#include "support/core/KwnWriters.h"
+
+namespace testdata {
+
+// Zones as boxes: maximum corner, then minimum corner.
+constexpr float kSampleSceneZone[6] = {3.0f, 4.0f, 21.0f, -3.0f, -1.0f, 15.0f};
+constexpr float kSampleExitZone[6] = {22.0f, 4.0f, 18.0f, 16.0f, -1.0f, 12.0f};
+// The walker's stops along its lap, and the zones about them.
+constexpr float kSampleStopZones[2][6] = {{-0.5f, 3.0f, 19.5f, -3.5f, -1.0f, 16.5f},
+                                          {3.5f, 3.0f, 15.5f, 0.5f, -1.0f, 12.5f}};
+// The pacer's gate across its walk, and the walker's gate just before its lap's start.
+constexpr float kSamplePacerGate[3] = {3.0f, 1.0f, -20.0f};
+constexpr float kSampleLapGate[3] = {-8.0f, 1.0f, 17.5f};
+// Where the scene's fixed camera stands, and what the scene lasts.
+constexpr float kSampleSceneCamera[3] = {9.0f, 5.0f, 11.0f};
+constexpr float kSampleSceneViewSeconds = 2.5f;
+constexpr float kSampleSceneWaitSeconds = 1.5f;
+constexpr float kSampleSceneFadeSeconds = 0.8f;
+constexpr float kSampleSceneBandSize = 0.12f;
+// The streamed sector in which the music stops.
+constexpr int kSampleQuietSector = 2;
+// The game manager's message that finishes the level.
+constexpr uint16_t kSampleLevelFinishedMessage = 9984;
+
+// Adds them to a level that the other sample writers filled (characters, heroes, cameras,
+// sounds).
+void AddSampleScripts(LevelFileWriter& a_Level);
+
+}  // namespace testdata
