@@ -8,8 +8,8 @@ namespace {
 
 // A chain of starts deeper or longer than any scene's graph needs is a loop of nodes
 // restarting each other: the depth keeps the stack, the count keeps the frame.
-constexpr uint32_t kChainMaxDepth = 64;
-constexpr uint32_t kChainMaxStarts = 1024;
+constexpr uint32_t kChainMaxDepth = 256;
+constexpr uint32_t kChainMaxStarts = 4096;
 
 }  // namespace
 

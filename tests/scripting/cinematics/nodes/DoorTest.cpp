@@ -134,6 +134,20 @@ TEST_F(DoorTest, OrsRestartingEachOtherEnd) {
     EXPECT_STREQ(LastRecordError(), "");
 }
 
+TEST_F(DoorTest, ALongChainOfDoorsRunsThrough) {
+    // 200 Ors in a row, each passing straight on to the next, then a bloc.
+    constexpr uint16_t kDoors = 200;
+    std::vector<CKCinematicNode*> links;
+    for (uint16_t i = 0; i < kDoors; ++i) links.push_back(Add<CKLogicalOr>(static_cast<uint16_t>(i + 1), kNone, 1));
+    TestBloc* pBloc = Add<TestBloc>();
+    links.push_back(pBloc);
+    Link(links);
+    links[0]->Start();
+    EXPECT_EQ(pBloc->m_iStarts, 1);
+    EXPECT_TRUE(Finished(links[kDoors - 1]));
+    EXPECT_STREQ(LastRecordError(), "");
+}
+
 TEST_F(DoorTest, MessagesStartOnlyInAPlayingScene) {
     TestBloc* pBloc = Add<TestBloc>();
     m_Scene.m_ui16State = 0;
