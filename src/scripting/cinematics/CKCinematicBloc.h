@@ -18,6 +18,8 @@ public:
     void Stop() override;
     void Reset() override;
 
+    // True: on an actor whose entity is disabled the bloc ends at once in StartCommon (it
+    // propagates as a finish does) instead of running.
     virtual bool RequiresEnabledActor() { return false; }
     virtual bool IsExclusive() { return false; }
     virtual uint32_t GetAnimationCount() { return 0; }

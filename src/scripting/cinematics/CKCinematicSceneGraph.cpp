@@ -12,19 +12,18 @@ constexpr uint16_t kNone = CKCinematicNode::kNoSuccessor;
 // The node's slice of kind 1 (starts) or 2 (stops) as first entry and count; false when
 // the node has none of that kind or its fields do not make a slice.
 bool SliceOf(uint32_t a_ui32Kind, const CKCinematicNode* a_pNode, uint32_t* a_pui32First, uint32_t* a_pui32Count) {
-    const uint32_t a = a_pNode->m_ui16FirstStartSuccessor;
-    const uint32_t b = a_pNode->m_ui16FirstStopSuccessor;
-    const uint32_t n = a_pNode->m_ui16SuccessorCount;
-    if (!CKCinematicNode::SlicesFit(static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(n)))
-        return false;
+    const uint16_t a = a_pNode->m_ui16FirstStartSuccessor;
+    const uint16_t b = a_pNode->m_ui16FirstStopSuccessor;
+    const uint16_t n = a_pNode->m_ui16SuccessorCount;
+    if (!CKCinematicNode::SlicesFit(a, b, n)) return false;
     if (a_ui32Kind == 1) {
         if (a == kNone) return false;
         *a_pui32First = a;
-        *a_pui32Count = b != kNone ? b - a : n;
+        *a_pui32Count = b != kNone ? uint32_t(b - a) : n;
     } else if (a_ui32Kind == 2) {
         if (b == kNone) return false;
         *a_pui32First = b;
-        *a_pui32Count = a != kNone ? n - (b - a) : n;
+        *a_pui32Count = a != kNone ? uint32_t(n - (b - a)) : n;
     } else {
         return false;
     }
