@@ -18,6 +18,8 @@ public:
     void Stop() override;
     void Reset() override;
 
+    // True: on an actor whose entity is disabled the bloc ends at once in StartCommon (it
+    // propagates as a finish does) instead of running.
     virtual bool RequiresEnabledActor() { return false; }
     virtual bool IsExclusive() { return false; }
     virtual uint32_t GetAnimationCount() { return 0; }
@@ -30,8 +32,33 @@ public:
     bool IsSuccessorOf(const CKCinematicNode* a_pOther) const;
     bool CheckSequenceWait();
 
+    // The common head of a bloc's record, read whole before a bloc takes it, so that a bloc
+    // whose own fields are refused stays as it was.
+    struct SHead {
+        uint16_t m_ui16FirstStartSuccessor = kNoSuccessor;
+        uint16_t m_ui16FirstStopSuccessor = kNoSuccessor;
+        uint16_t m_ui16SuccessorCount = 0;
+        CKCinematicSceneData* m_pActor = nullptr;
+        CKObject* m_pKept = nullptr;
+        uint32_t m_ui32Flags = 0;
+        CKObject* m_pSequenceItem = nullptr;
+        float m_fBlendTime = 0.0f;
+        CKCinematicScene* m_pScene = nullptr;
+    };
+    // Answers 1, or the refusal's code (the stream marked).
+    static int ReadHead(CKStream* a_pStream, SHead* a_pHead);
+    void TakeHead(const SHead& a_Head);
+    void WriteHead(CKStream* a_pStream);
+    // Whether the actor's entity is enabled; true without an actor or an entity.
+    bool IsActorEnabled() const;
+
     CKObject* m_pSequenceItem = nullptr;
     float m_fBlendTime = 0.0f;
     uint8_t m_ui8SequenceSeen = 0;
     CVector3 m_ActorScale{1.0f, 1.0f, 1.0f};
+
+protected:
+    // Ends the bloc whether it is active or not: leaves the active list, marks it finished
+    // and propagates.
+    void End();
 };

@@ -44,6 +44,11 @@ public:
     virtual void Unsuspend() {}
 
     bool IsActive() const { return (m_ui32Flags & kFlagActive) != 0; }
+    // Whether first start successor a, first stop successor b and count n make one slice:
+    // with both set, the starts run from a up to b and the stops take the rest of the n.
+    static bool SlicesFit(uint16_t a, uint16_t b, uint16_t n) {
+        return a == kNoSuccessor || b == kNoSuccessor || (b >= a && b - a <= n);
+    }
 
     CKCinematicNode* m_pNextActive = nullptr;
     uint16_t m_ui16FirstStartSuccessor = kNoSuccessor;
@@ -58,4 +63,8 @@ protected:
     // Starts the start successors (CKSrvCinematic::StartSuccessor) and stops the stop
     // successors, in link-array order, when the propagates bit is set.
     void Propagate();
+    // Starts a node on behalf of this one: reached by propagation (StartSuccessor) or, with
+    // a_bPrepare, prepared first as the start door does. The scene bounds the chain such
+    // starts make within one outermost start, so doors restarting each other end.
+    void StartInChain(CKCinematicNode* a_pNode, bool a_bPrepare);
 };

@@ -89,6 +89,11 @@ public:
     void AddActiveNode(CKCinematicNode* a_pNode);
     void RemoveActiveNode(CKCinematicNode* a_pNode);
     bool IsInActiveList(const CKCinematicNode* a_pNode) const;
+    // The scene's after-load check of its graph: every listed node's successor slices lie
+    // in the link array, and no chain of doors that pass at once leads back to itself. A
+    // graph it refuses is reported and cut off (no start door, no links), so that the
+    // scene plays and stops at once. Answers whether the graph stood.
+    bool CheckGraph();
 
     CKCinematicNode** m_ppLinks = nullptr;
     uint32_t m_ui32LinkCount = 0;
@@ -118,4 +123,8 @@ public:
     uint8_t m_ui8TakesCamera = 0;
     uint8_t m_ui8ListenerMoved = 0;
     float m_fCameraBlendTime = 0.0f;
+    // The chain of starts the nodes' propagation is running: how deep it nests and how
+    // many starts it has made; both go back to 0 when the outermost start returns.
+    uint32_t m_ui32CascadeDepth = 0;
+    uint32_t m_ui32CascadeStarts = 0;
 };
