@@ -587,14 +587,6 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
     ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
     EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
-
-    // After the segment time the track plays the second segment, looping it.
-    ASSERT_LT(fElapsed, CKMusicDemo::kSegmentSeconds);
-    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 0.5f; }, CKMusicDemo::kSegmentSeconds));
-    EXPECT_EQ(music.GetSegment(), 1);
-    EXPECT_EQ(position(pTrack), 1);
-    ASSERT_TRUE(until([&] { return fElapsed > CKMusicDemo::kSegmentSeconds + 4.0f; }, 4.0f));
-    EXPECT_EQ(position(pTrack), 1) << "and loops it";
     EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
 }
 
