@@ -55,6 +55,52 @@ TriggerActionSpec Message(int32_t a_i32Target, uint16_t a_ui16Message) {
     return action;
 }
 
+// The scene's view bloc: the bloc head, then its camera, blend time, curve and length.
+Record ViewBlocRecord(CinematicBlocHeadSpec a_Head, int32_t a_i32Camera, float a_fBlend, uint8_t a_ui8Curve,
+                      float a_fSeconds) {
+    return [=](ByteWriter& out) {
+        CinematicBlocHeadRecord(a_Head)(out);
+        out.Ref(a_i32Camera).F32(a_fBlend).U8(a_ui8Curve).F32(a_fSeconds);
+    };
+}
+
+// The doorway scene: its start door starts a view bloc (the fixed camera for a while) and
+// a wait bloc; both lead into a logical And, which lets the end door end the scene once
+// both have arrived.
+void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
+    FixTrackSpec view;
+    view.camera.fieldOfView = 55.0f;
+    view.camera.farDistance = 160.0f;
+    view.camera.fogDatas = Ref(class_ids::CKCameraFogDatas, 0);
+    for (int a = 0; a < 3; ++a) view.camera.position[a] = kSampleSceneCamera[a];
+    view.aimHeight = 1.0f;
+    const Block camera = Append(level, class_ids::CKCameraFixTrack, {FixTrackRecord(view)});
+
+    // The link array: the two blocs, the And, the end door.
+    const Block blocs = {class_ids::CKSampleViewBloc, ClassOf(level, class_ids::CKSampleViewBloc).B};
+    const int32_t i32And = Next(level, class_ids::CKLogicalAnd), i32End = Next(level, class_ids::CKEndDoor);
+    const std::vector<int32_t> links = {blocs[0], blocs[1], i32And, i32End};
+    CinematicBlocHeadSpec head;
+    head.scene = a_i32Scene;
+    head.firstStart = 2;
+    head.successorCount = 1;
+    Append(level, class_ids::CKSampleViewBloc,
+           {ViewBlocRecord(head, camera[0], 0.5f, 1, kSampleSceneViewSeconds),
+            ViewBlocRecord(head, kNoRef, 0.0f, 0, kSampleSceneWaitSeconds)});
+    CinematicDoorSpec start, join, end;
+    start.firstStart = 0;
+    start.successorCount = 2;
+    start.scene = join.scene = end.scene = a_i32Scene;
+    join.requiredArrivals = 2;
+    join.firstStart = 3;
+    join.successorCount = 1;
+    end.flags = kNodeUpdated | kNodeSceneEnd;
+    const Block startDoor = Append(level, class_ids::CKStartDoor, {CinematicDoorRecord(start)});
+    Append(level, class_ids::CKLogicalAnd, {CinematicDoorRecord(join)});
+    Append(level, class_ids::CKEndDoor, {CinematicDoorRecord(end)});
+    (void)links, (void)startDoor;
+}
+
 }  // namespace
 
 void AddSampleScripts(LevelFileWriter& level) {
