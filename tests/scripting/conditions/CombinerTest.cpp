@@ -23,6 +23,8 @@ struct ModeCase {
     std::vector<std::string> evaluated;  // in evaluation order
 };
 
+void PrintTo(const ModeCase& a_Case, std::ostream* a_pOut) { *a_pOut << a_Case.name; }
+
 class CombinerModes : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(CombinerModes, ChildrenAreEvaluatedLastToFirstUntilTheAnswerIsKnown) {

@@ -25,6 +25,8 @@ struct OperatorCase {
     std::array<bool, 8> expected;
 };
 
+void PrintTo(const OperatorCase& a_Case, std::ostream* a_pOut) { *a_pOut << a_Case.name; }
+
 class ComparatorTable : public testing::TestWithParam<OperatorCase> {};
 
 TEST_P(ComparatorTable, EachOperatorByTheLeftType) {
