@@ -48,11 +48,24 @@ void CKCombiner::DetachChildren() {
     }
 }
 
-bool CKCombiner::IsHeldBy(const CKCondition* a_pCondition) const {
-    // The chain of holders has no loop: each link was checked when it was made.
-    for (const CKCondition* p = this; p; p = p->m_pParent)
-        if (p == a_pCondition) return true;
-    return false;
+const char* CKCombiner::LinkFault(const CKCondition* a_pChild) const {
+    // The chain of holders has no loop and is no deeper than the bound: each link was
+    // checked when it was made.
+    uint32_t ui32Depth = 0;
+    for (const CKCondition* p = this; p; p = p->m_pParent, ++ui32Depth)
+        if (p == a_pChild) return "holds this combiner: the conditions loop";
+    if (a_pChild->m_pParent) return "is already held by a combiner";
+    if (ui32Depth + a_pChild->m_ui32Height + 1 > kMaxDepth) return "nests the combiners too deep";
+    return nullptr;
+}
+
+void CKCombiner::Link(CKCondition* a_pChild) {
+    a_pChild->m_pParent = this;
+    a_pChild->m_pNextSibling = m_pFirstChild;
+    m_pFirstChild = a_pChild;
+    uint32_t ui32Height = a_pChild->m_ui32Height + 1;
+    for (CKCondition* p = this; p && p->m_ui32Height < ui32Height; p = p->m_pParent, ++ui32Height)
+        p->m_ui32Height = ui32Height;
 }
 
 int CKCombiner::Load(CKStream* a_pStream, int a_iKind) {
@@ -72,19 +85,13 @@ int CKCombiner::Load(CKStream* a_pStream, int a_iKind) {
             szFault = "is null";
         else if (pObject && !pObject->IsKindOf(CKCondition::kClassId))
             szFault = "is no condition";
-        else if (pObject && IsHeldBy(static_cast<CKCondition*>(pObject)))
-            szFault = "holds this combiner: the conditions loop";
-        else if (pObject && static_cast<CKCondition*>(pObject)->m_pParent)
-            szFault = "is already held by a combiner";
+        else if (pObject)
+            szFault = LinkFault(static_cast<CKCondition*>(pObject));
         if (szFault) {
             DetachChildren();
             return RefuseRecord(a_pStream, kCombinerRecord, "child %u of %u %s", i, ui32Count, szFault);
         }
-        if (!pObject) continue;
-        auto* pChild = static_cast<CKCondition*>(pObject);
-        pChild->m_pParent = this;
-        pChild->m_pNextSibling = m_pFirstChild;
-        m_pFirstChild = pChild;
+        if (pObject) Link(static_cast<CKCondition*>(pObject));
     }
     return 1;
 }

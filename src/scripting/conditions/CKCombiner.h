@@ -45,8 +45,11 @@ public:
 private:
     // Lets go of the children this combiner holds.
     void DetachChildren();
-    // True when a_pCondition is this combiner or holds it.
-    bool IsHeldBy(const CKCondition* a_pCondition) const;
+    // Why a_pChild cannot go under this combiner (a loop, another holder, too deep);
+    // null when it can.
+    const char* LinkFault(const CKCondition* a_pChild) const;
+    // Takes the child at the front of the list and raises the holders' heights.
+    void Link(CKCondition* a_pChild);
     bool AllTrue();
     bool AnyTrue();
     bool ExactlyOneTrue();

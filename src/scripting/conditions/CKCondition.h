@@ -12,6 +12,8 @@ class CKCondition : public CKObject {
 public:
     static constexpr uint32_t kModeShift = 1;
     static constexpr uint32_t kModeMask = 7;
+    // Deepest nesting of combiners a level may hold: the walks recurse once per level.
+    static constexpr uint32_t kMaxDepth = 256;
 
     CKCondition() = default;
 
@@ -39,4 +41,6 @@ public:
     // the tree free of loops.
     CKCondition* m_pParent = nullptr;
     uint32_t m_ui32Flags = 0;
+    // Levels of combiners below this condition (0 for a comparator); never lowered.
+    uint32_t m_ui32Height = 0;
 };

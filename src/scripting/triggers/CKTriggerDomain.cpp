@@ -73,11 +73,23 @@ void CKTriggerDomain::DetachChildren() {
     m_Children.clear();
 }
 
-bool CKTriggerDomain::IsHeldBy(const CKTriggerDomain* a_pDomain) const {
-    // The chain of parents has no loop: each link was checked when it was made.
-    for (const CKTriggerDomain* p = this; p; p = p->m_pParent)
-        if (p == a_pDomain) return true;
-    return false;
+const char* CKTriggerDomain::LinkFault(const CKTriggerDomain* a_pChild) const {
+    // The chain of parents has no loop and is no deeper than the bound: each link was
+    // checked when it was made.
+    uint32_t ui32Depth = 0;
+    for (const CKTriggerDomain* p = this; p; p = p->m_pParent, ++ui32Depth)
+        if (p == a_pChild) return "holds this domain: the domains loop";
+    if (a_pChild->m_pParent) return "is already held by a domain";
+    if (ui32Depth + a_pChild->m_ui32Height + 1 > kMaxDepth) return "nests the domains too deep";
+    return nullptr;
+}
+
+void CKTriggerDomain::Link(CKTriggerDomain* a_pChild) {
+    a_pChild->m_pParent = this;
+    m_Children.push_back(a_pChild);
+    uint32_t ui32Height = a_pChild->m_ui32Height + 1;
+    for (CKTriggerDomain* p = this; p && p->m_ui32Height < ui32Height; p = p->m_pParent, ++ui32Height)
+        p->m_ui32Height = ui32Height;
 }
 
 int CKTriggerDomain::Load(CKStream* a_pStream, int a_iKind) {
@@ -100,18 +112,13 @@ int CKTriggerDomain::Load(CKStream* a_pStream, int a_iKind) {
             szFault = "is null";
         else if (pObject && !pObject->IsKindOf(CKTriggerDomain::kClassId))
             szFault = "is no trigger domain";
-        else if (pObject && IsHeldBy(static_cast<CKTriggerDomain*>(pObject)))
-            szFault = "holds this domain: the domains loop";
-        else if (pObject && static_cast<CKTriggerDomain*>(pObject)->m_pParent)
-            szFault = "is already held by a domain";
+        else if (pObject)
+            szFault = LinkFault(static_cast<CKTriggerDomain*>(pObject));
         if (szFault) {
             DetachChildren();
             return RefuseRecord(a_pStream, kDomainRecord, "child domain %u of %u %s", i, ui32Children, szFault);
         }
-        if (!pObject) continue;
-        auto* pChild = static_cast<CKTriggerDomain*>(pObject);
-        pChild->m_pParent = this;
-        m_Children.push_back(pChild);
+        if (pObject) Link(static_cast<CKTriggerDomain*>(pObject));
     }
     m_Triggers.reserve(ui32Triggers);
     for (uint32_t i = 0; i < ui32Triggers; ++i) {

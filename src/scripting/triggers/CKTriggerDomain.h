@@ -21,6 +21,8 @@ public:
     static constexpr uint16_t kMsgOn = 0x2200;
     static constexpr uint16_t kMsgOff = 0x2201;
     static constexpr uint16_t kMsgToggle = 0x2202;
+    // Deepest nesting of domains a level may hold: the walks recurse once per level.
+    static constexpr uint32_t kMaxDepth = 256;
     // Query 1: a predicate answering whether the domain is active.
     static constexpr uint32_t kActiveQuery = 1;
 
@@ -64,9 +66,15 @@ public:
     uint32_t m_ui32Flags = 0;
     // The domain that lists this one: a domain has one, so the tree has no loop.
     CKTriggerDomain* m_pParent = nullptr;
+    // Levels of domains below this one; never lowered.
+    uint32_t m_ui32Height = 0;
 
 private:
     void ActivateOrDeactivate();
     void DetachChildren();
-    bool IsHeldBy(const CKTriggerDomain* a_pDomain) const;
+    // Why a_pChild cannot go under this domain (a loop, another parent, too deep); null
+    // when it can.
+    const char* LinkFault(const CKTriggerDomain* a_pChild) const;
+    // Takes the child at the end of the list and raises the parents' heights.
+    void Link(CKTriggerDomain* a_pChild);
 };

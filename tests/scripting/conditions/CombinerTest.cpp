@@ -174,3 +174,31 @@ TEST(CombinerRecord, ALoopMadeFromEitherEndIsRefused) {
 }
 
 }  // namespace combinertest
+
+namespace combinertest {
+
+// A chain of combiners one under the next, linked from the top or from the bottom: the
+// walks recurse once per level, so a chain past the bound is refused either way.
+TEST(CombinerRecord, NestingPastTheBoundIsRefusedInEitherLoadOrder) {
+    for (bool bTopFirst : {true, false}) {
+        for (uint32_t ui32Levels : {CKCondition::kMaxDepth, CKCondition::kMaxDepth + 1}) {
+            ScriptRig rig;
+            std::vector<CKCombiner*> chain;
+            for (uint32_t i = 0; i < ui32Levels; ++i) chain.push_back(rig.Add<CKCombiner>(static_cast<int32_t>(100 + i)));
+            bool bAllLoaded = true;
+            for (uint32_t k = 0; k < ui32Levels; ++k) {
+                const uint32_t i = bTopFirst ? k : ui32Levels - 1 - k;
+                std::vector<int32_t> children;
+                if (i + 1 < ui32Levels) children.push_back(static_cast<int32_t>(101 + i));
+                bAllLoaded = rig.Load(chain[i], testdata::CombinerRecord({0, children})) && bAllLoaded;
+            }
+            const std::string error = LastRecordError();
+            EXPECT_EQ(bAllLoaded, ui32Levels <= CKCondition::kMaxDepth) << ui32Levels << " levels, top first " << bTopFirst;
+            if (!bAllLoaded) EXPECT_NE(error.find("nests the combiners too deep"), std::string::npos) << error;
+            EXPECT_TRUE(chain[0]->Evaluate());
+            ClearLastRecordError();
+        }
+    }
+}
+
+}  // namespace combinertest

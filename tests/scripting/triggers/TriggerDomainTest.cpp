@@ -215,6 +215,31 @@ TEST_F(DomainRecord, ListsItCannotHoldRefuseTheRecord) {
     pParent->StopRunningPass();
 }
 
+// The walks recurse once per level: a chain of domains past the bound is refused, linked
+// from the top or from the bottom.
+TEST_F(DomainRecord, NestingPastTheBoundIsRefusedInEitherLoadOrder) {
+    for (bool bTopFirst : {true, false}) {
+        for (uint32_t ui32Levels : {CKTriggerDomain::kMaxDepth, CKTriggerDomain::kMaxDepth + 1}) {
+            std::vector<CKTriggerDomain*> chain;
+            for (uint32_t i = 0; i < ui32Levels; ++i) chain.push_back(AddDomain());
+            bool bAllLoaded = true;
+            for (uint32_t k = 0; k < ui32Levels; ++k) {
+                const uint32_t i = bTopFirst ? k : ui32Levels - 1 - k;
+                testdata::TriggerDomainSpec spec;
+                spec.flags = kActive;
+                if (i + 1 < ui32Levels) spec.children.push_back(RefOf(chain[i + 1]));
+                bAllLoaded = m_Rig.Load(chain[i], testdata::TriggerDomainRecord(spec)) && bAllLoaded;
+            }
+            const std::string error = LastRecordError();
+            EXPECT_EQ(bAllLoaded, ui32Levels <= CKTriggerDomain::kMaxDepth) << ui32Levels << " levels, top first " << bTopFirst;
+            if (!bAllLoaded) EXPECT_NE(error.find("nests the domains too deep"), std::string::npos) << error;
+            chain[0]->Evaluate();
+            chain[0]->StopRunningPass();
+            ClearLastRecordError();
+        }
+    }
+}
+
 TEST_F(DomainRecord, ItReadsItsFlagsListsAndSynchro) {
     CKTriggerDomain* pChild = AddDomain();
     CKTrigger* pTrigger = MakeTrigger(MakeCondition("c", true));
