@@ -165,17 +165,60 @@ TEST_F(ServiceEvents, ThePassesSetDomainsBackAndEmptyTheQueueWithoutLoweringIt) 
     }
 }
 
+// The full identifiers each class answers its kind test for, and one it does not.
+TEST(ScriptClasses, KindTestsAnswerTheClassAndItsAncestors) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<CKObject> object;
+        std::vector<uint32_t> kinds;
+        uint32_t notKind;
+    };
+    Case cases[] = {{"combiner", std::make_unique<CKCombiner>(), {8908, 8844, 12}, 8972},
+                    {"comparator", std::make_unique<CKComparator>(), {8972, 8844, 12}, 8908},
+                    {"compared data", std::make_unique<CKComparedData>(), {9036, 12}, 8844},
+                    {"trigger", std::make_unique<CKTrigger>(), {9100, 12}, 8844},
+                    {"trigger domain", std::make_unique<CKTriggerDomain>(), {10444, 12}, 9100},
+                    {"trigger synchro", std::make_unique<CKTriggerSynchro>(), {22220, 12}, 10444},
+                    {"trigger service", std::make_unique<CKSrvTrigger>(), {1153, 1, 1022, 12}, 9100}};
+    for (const Case& c : cases) {
+        for (uint32_t ui32Kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(ui32Kind)) << c.name << " " << ui32Kind;
+        EXPECT_FALSE(c.object->IsKindOf(c.notKind)) << c.name;
+    }
+    // The level and the game modules reach the synchro through its interface.
+    EXPECT_NE(dynamic_cast<CKTriggerSynchroInterface*>(cases[5].object.get()), nullptr);
+}
+
 TEST(ServiceDirectory, TheServiceIsFoundWhileItLives) {
     EXPECT_EQ(CKSrvTrigger::GetService(), nullptr);
     {
         CKSrvTrigger service;
         EXPECT_EQ(CKSrvTrigger::GetService(), &service);
         EXPECT_EQ(CKYellowPages::GetSrvTrigger(), &service);
-        EXPECT_TRUE(service.IsKindOf(CKSrvTrigger::kClassId));
-        EXPECT_TRUE(service.IsKindOf(CKService::kClassId));
         EXPECT_EQ(service.m_i32Order, 130);
     }
     EXPECT_EQ(CKYellowPages::GetSrvTrigger(), nullptr);
+}
+
+TEST_F(ServiceEvents, AResetToInitialForgetsALatchedEventAndStopRunningKeepsIt) {
+    struct Case {
+        const char* name;
+        void (CKSrvTrigger::*pass)();
+        bool raisedAfter;
+    };
+    for (const Case& c : {Case{"reset to initial", &CKSrvTrigger::ResetToInitial, false},
+                          Case{"place from state", &CKSrvTrigger::PlaceFromState, false},
+                          Case{"stop running", &CKSrvTrigger::StopRunning, true}}) {
+        ClearRecords();
+        EventTrigger latched = MakeEventTrigger(true, 0x91);
+        LoadDomain(m_pRoot, kActive | kInitial, {}, {latched.trigger});
+        latched.event->AfterLoad(0);
+        CKEventList list = MakeList({latched.event});
+        list.Signal(nullptr);
+        (m_Rig.m_Service.*c.pass)();
+        EXPECT_EQ(latched.event->IsSignalled(), c.raisedAfter) << c.name;
+        m_Rig.Update();
+        EXPECT_EQ(SentMessages(), c.raisedAfter ? std::vector<uint16_t>{0x91} : std::vector<uint16_t>{}) << c.name;
+    }
 }
 
 class ServiceRecord : public TriggerFixture {};
