@@ -1,0 +1,198 @@
+// A scene's play and stop: the refusals, the restart of a closing scene, when the end list
+// fires for each closing, the heroes' hold and freeze, the camera and the respawn.
+#include <gtest/gtest.h>
+
+#include "scripting/cinematics/scenes/CinematicFixture.h"
+
+namespace cinematictest {
+
+using Scene = CKCinematicScene;
+using ScenePlayTest = CinematicFixture;
+
+TEST_F(ScenePlayTest, PlayIsRefusedSilentlyByItsSectorAPlayingSceneAndTheOnceRule) {
+    struct Case {
+        const char* what;
+        SceneSpec spec;
+        int32_t currentSector;
+        bool playedBefore;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"sector 4 while 3 is current", {0, 0, 0, 4}, 3, false, false},
+        {"sector 4 while 4 is current", {0, 0, 0, 4}, 4, false, true},
+        {"sector 0 plays in any sector", {0, 0, 0, 0}, 3, false, true},
+        {"once, already played", {0, Scene::kStateOnce | Scene::kStatePlayed}, 0, false, false},
+        {"once and disabled", {0, Scene::kStateOnce | Scene::kStateDisabled}, 0, false, false},
+        {"disabled without once", {0, Scene::kStateDisabled}, 0, false, true},
+        {"once, played and stopped in this level", {0, Scene::kStateOnce}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        m_Level.SetCurrentSector(c.currentSector);
+        Scene* pScene = AddScene(c.spec);
+        if (c.playedBefore) {
+            Play(pScene);
+            pScene->Stop(true);
+            m_Listener.m_Heard.clear();
+            m_Signals.m_Signalled.clear();
+        }
+        Play(pScene);
+        EXPECT_EQ(pScene->IsPlaying(), c.plays) << c.what;
+        EXPECT_EQ(Started(pScene), c.plays ? 1 : 0) << c.what << ": listeners hear only a start";
+        EXPECT_EQ(StartFired(pScene), c.plays ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(ScenePlayTest, APlayingSceneIsNotStartedAgainButAClosingOneRestarts) {
+    Scene* pScene = AddScene({Bands(0, 1)});
+    EXPECT_EQ(pScene->HandleMessage(0x500, nullptr), 0);
+    EXPECT_EQ(pScene->HandleMessage(0x500, nullptr), 0);
+    EXPECT_EQ(Started(pScene), 1) << "playing and not closing: refused";
+
+    EXPECT_EQ(pScene->HandleMessage(0x501, nullptr), 0);
+    ASSERT_TRUE(pScene->IsPlaying() && pScene->IsClosing()) << "the bands fade out first";
+    EXPECT_EQ(pScene->HandleMessage(0x500, nullptr), 0);
+    EXPECT_EQ(Started(pScene), 2);
+    EXPECT_EQ(StartFired(pScene), 2);
+    EXPECT_TRUE(pScene->IsPlaying());
+    EXPECT_FALSE(pScene->IsClosing());
+    EXPECT_EQ(pScene->HandleMessage(0x503, nullptr), 1);
+}
+
+TEST_F(ScenePlayTest, TheEndListFiresWhenTheClosingBeginsSaveForTheScreenFadeThatWaitsForItsEnd) {
+    struct Case {
+        const char* what;
+        uint8_t transitions;
+        bool immediate;
+        int firedAtStop;
+        bool playingAfterStop;
+    };
+    const Case cases[] = {
+        {"no bands", 0, false, 1, false},
+        {"bands, stopped at once", Bands(0, 3), true, 1, false},
+        {"closing cut", Bands(0, 0), false, 1, true},
+        {"closing fade", Bands(0, 1), false, 1, true},
+        {"closing slide", Bands(0, 2), false, 1, true},
+        {"closing screen fade", Bands(0, 3), false, 0, true},
+    };
+    for (const Case& c : cases) {
+        Scene* pScene = AddScene({c.transitions});
+        Play(pScene);
+        for (int i = 0; i < 60; ++i) Frame(1.0f / 30.0f);  // the opening is over
+        ASSERT_TRUE(pScene->IsPlaying()) << c.what;
+        pScene->Stop(c.immediate);
+        EXPECT_EQ(EndFired(pScene), c.firedAtStop) << c.what;
+        EXPECT_EQ(pScene->IsPlaying(), c.playingAfterStop) << c.what;
+        EXPECT_EQ(Ended(pScene), c.playingAfterStop ? 0 : 1) << c.what;
+        for (int i = 0; i < 120 && pScene->IsPlaying(); ++i) Frame(1.0f / 30.0f);
+        EXPECT_FALSE(pScene->IsPlaying()) << c.what << ": the closing ends";
+        EXPECT_EQ(EndFired(pScene), 1) << c.what << ": the end list fires once";
+        EXPECT_EQ(Ended(pScene), 1) << c.what;
+        EXPECT_EQ(m_Listener.Count(0x501, pScene), 1) << c.what << ": left play once";
+        EXPECT_NE(pScene->m_ui16State & Scene::kStatePlayed, 0) << c.what;
+    }
+}
+
+TEST_F(ScenePlayTest, AnEmptySceneStopsAtItsFirstRunAndASceneEndNodeStopsIt) {
+    Scene* pEmpty = AddScene({0, 0, 0, 0, false});
+    Scene* pEnding = AddScene({});
+    Play(pEmpty);
+    Play(pEnding);
+    m_Nodes[1]->m_ui32Flags |= CKCinematicNode::kFlagSceneEnd;
+    ASSERT_TRUE(pEmpty->IsPlaying() && pEnding->IsPlaying());
+    Frame(1.0f / 30.0f);
+    EXPECT_FALSE(pEmpty->IsPlaying());
+    EXPECT_FALSE(pEnding->IsPlaying());
+    EXPECT_EQ(m_Nodes[1]->m_iResets, 1) << "an active node is reset when its scene stops";
+    EXPECT_EQ(m_Nodes[1]->m_iUpdates, 0) << "a scene-end node is not updated";
+    EXPECT_EQ(pEnding->m_pActiveList, nullptr);
+    EXPECT_EQ(m_Nodes[1]->m_pNextActive, nullptr);
+}
+
+TEST_F(ScenePlayTest, TheHoldMaskIsSavedByTheFirstHoldingSceneAndRestoredAfterTheLast) {
+    Scene* pFirst = AddScene({0, 0, Scene::kOptionHoldHeroes});
+    Scene* pSecond = AddScene({0, 0, Scene::kOptionHoldHeroes});
+    Scene* pFree = AddScene({});
+    m_Game.m_ui32HoldMask = 0x5;
+    Play(pFree);
+    EXPECT_EQ(m_Game.m_ui32HoldMask, 0x5u) << "a scene without the option holds nobody";
+    Play(pFirst);
+    EXPECT_EQ(m_Game.m_ui32HoldMask, 0x7u);
+    m_Game.m_ui32HoldMask = 0x6;  // changed while held: not what is put back
+    Play(pSecond);
+    pFirst->Stop(true);
+    EXPECT_EQ(m_Game.m_ui32HoldMask, 0x6u) << "the second scene still holds";
+    EXPECT_EQ(m_pService->m_ui32HoldingCount, 1u);
+    pSecond->Stop(true);
+    EXPECT_EQ(m_Game.m_ui32HoldMask, 0x5u);
+    EXPECT_EQ(m_pService->m_ui32HoldingCount, 0u);
+}
+
+TEST_F(ScenePlayTest, TheInputFreezeIsUndoneOnlyWhenTheSceneSetIt) {
+    for (bool bFrozenBefore : {false, true}) {
+        Scene* pScene = AddScene({0, 0, Scene::kOptionFreezeInput});
+        m_Game.m_bFrozen = bFrozenBefore;
+        Play(pScene);
+        EXPECT_TRUE(m_Game.m_bFrozen);
+        pScene->Stop(true);
+        EXPECT_EQ(m_Game.m_bFrozen, bFrozenBefore);
+    }
+}
+
+TEST_F(ScenePlayTest, ASceneThatTakesTheCameraHoldsItAndGivesTheSectorCameraBackWhenItStops) {
+    Scene* pScene = AddScene({});
+    pScene->m_ui8TakesCamera = 1;
+    pScene->m_fCameraBlendTime = 0.75f;
+    Thing sectorCamera, target;
+    m_Cameras.m_pSectorCamera = &sectorCamera;
+    Play(pScene);
+    ASSERT_EQ(m_Cameras.m_Holders, std::vector<CKObject*>{pScene});
+    pScene->Stop(true);
+    EXPECT_TRUE(m_Cameras.m_Holders.empty());
+    EXPECT_EQ(m_Game.m_iCameraTargetApplied, 1);
+    EXPECT_EQ(m_Cameras.m_Requests, std::vector<CKObject*>{&sectorCamera});
+    ASSERT_EQ(m_Cameras.m_Switches.size(), 1u);
+    EXPECT_FLOAT_EQ(m_Cameras.m_Switches[0].blendTime, 0.75f);
+    EXPECT_TRUE(m_Cameras.m_Switches[0].immediate);
+
+    // The sector camera already current, or another holder left: no request.
+    m_Cameras.m_pCurrentCamera = &sectorCamera;
+    Play(pScene);
+    pScene->Stop(true);
+    EXPECT_EQ(m_Cameras.m_Requests.size(), 1u);
+    m_Cameras.m_pCurrentCamera = nullptr;
+    m_Cameras.AddHolder(&target);
+    Play(pScene);
+    pScene->Stop(true);
+    EXPECT_EQ(m_Cameras.m_Requests.size(), 1u);
+    EXPECT_EQ(m_Cameras.m_Holders, std::vector<CKObject*>{&target});
+}
+
+TEST_F(ScenePlayTest, ARespawnReEnablesScenesButKeepsThemPlayedALevelStartClearsBoth) {
+    Scene* pScene = AddScene({0, Scene::kStateOnce | Scene::kStateDisabled | Scene::kStatePlayed});
+    m_pService->SetClaimInProgress(true);
+    m_pService->Restart(1);
+    EXPECT_EQ(pScene->m_ui16State & Scene::kStateDisabled, 0);
+    EXPECT_NE(pScene->m_ui16State & Scene::kStatePlayed, 0);
+    EXPECT_FALSE(m_pService->IsClaimInProgress());
+    Play(pScene);
+    EXPECT_FALSE(pScene->IsPlaying()) << "once, and played this level";
+    m_pService->Restart(0);
+    Play(pScene);
+    EXPECT_TRUE(pScene->IsPlaying());
+}
+
+TEST_F(ScenePlayTest, CommandsOfKindFourDisableAndEnable) {
+    Scene* pScene = AddScene({});
+    struct Command {
+        int32_t kind, value;
+    };
+    Command disable{4, 0}, enable{4, 1}, other{1, 0};
+    EXPECT_EQ(pScene->OnCommand(&disable), 1);
+    EXPECT_NE(pScene->m_ui16State & Scene::kStateDisabled, 0);
+    EXPECT_EQ(pScene->OnCommand(&other), 0);
+    EXPECT_NE(pScene->m_ui16State & Scene::kStateDisabled, 0);
+    EXPECT_EQ(pScene->OnCommand(&enable), 1);
+    EXPECT_EQ(pScene->m_ui16State & Scene::kStateDisabled, 0);
+}
+
+}  // namespace cinematictest
