@@ -13,6 +13,7 @@
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
 #include "core/loading/CKLevel.h"
+#include "core/objects/CKEntity.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
@@ -27,6 +28,11 @@ namespace cinematictest {
 // Any level object.
 class Thing : public CKObject {
     K_DECLARE_CLASS_WITH(Thing, CKObject, CKClassIdentity::Concrete(12, 2308, "CinematicTestThing"))
+};
+
+// An entity a scene may switch on while it plays.
+class Prop : public CKEntity {
+    K_DECLARE_CLASS_WITH(Prop, CKEntity, CKClassIdentity::Concrete(12, 2305, "CinematicTestProp"))
 };
 
 // A 2D object as the scripting sees one.

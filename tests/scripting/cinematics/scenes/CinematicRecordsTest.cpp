@@ -21,11 +21,6 @@ using testdata::CinematicServiceRecord;
 using testdata::CinematicServiceSpec;
 using testdata::RecordData;
 
-// An entity a scene may switch on while it plays.
-class Prop : public CKEntity {
-    K_DECLARE_CLASS_WITH(Prop, CKEntity, CKClassIdentity::Concrete(12, 2305, "CinematicTestProp"))
-};
-
 class CinematicRecordsTest : public CinematicFixture {
 protected:
     void SetUp() override {

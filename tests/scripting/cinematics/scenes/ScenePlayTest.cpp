@@ -2,6 +2,11 @@
 // fires for each closing, the heroes' hold and freeze, the camera and the respawn.
 #include <gtest/gtest.h>
 
+#include "core/math/CMatrix.h"
+#include "core/objects/CKHookRoot.h"
+#include "graphics/scene/CNode.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 
 namespace cinematictest {
@@ -193,6 +198,62 @@ TEST_F(ScenePlayTest, CommandsOfKindFourDisableAndEnable) {
     EXPECT_NE(pScene->m_ui16State & Scene::kStateDisabled, 0);
     EXPECT_EQ(pScene->OnCommand(&enable), 1);
     EXPECT_EQ(pScene->m_ui16State & Scene::kStateDisabled, 0);
+}
+
+// A hook with a scene node and a shadow, standing for itself or for its owner.
+class Actor : public CKHookRoot {
+    K_DECLARE_CLASS_WITH(Actor, CKHookRoot, CKClassIdentity::Concrete(12, 2309, "CinematicTestActor"))
+public:
+    CKObject* GetComponent(uint32_t a_ui32ClassId) override {
+        return a_ui32ClassId == CKShadowCpnt::kClassId ? &m_Shadow : nullptr;
+    }
+    Thing m_Shadow;
+};
+
+TEST_F(ScenePlayTest, ActorsAndEntitiesAreSwitchedOnWhilePlayingAndPlacementsPutBack) {
+    CNode node;
+    Actor marked, unmarked, owned;
+    Prop owner, prop;
+    marked.m_pNode = &node;
+    owned.m_pOwner = &owner;
+    unmarked.m_ui32Flags = CKEntity::kEnabledBit;  // on before the scene: switched off at its end
+    CKCinematicSceneData aData[3];
+    aData[0].m_pActor = &marked;
+    aData[0].m_ui8Options = CKCinematicSceneData::kOptionEnableAtStart | CKCinematicSceneData::kOptionKeepPlacement;
+    aData[1].m_pActor = &unmarked;
+    aData[2].m_pActor = &owned;
+    aData[2].m_ui8Options = CKCinematicSceneData::kOptionEnableAtStart;
+    CKCinematicSceneData* apData[3] = {&aData[0], &aData[1], &aData[2]};
+    CKObject* apEntities[1] = {&prop};
+    Scene* pScene = AddScene({});
+    pScene->m_ppActors = apData;
+    pScene->m_ui32ActorCount = 3;
+    pScene->m_ppEntities = apEntities;
+    pScene->m_ui32EntityCount = 1;
+
+    node.GetModellingMatrix()->m_Pos = CVector3{1.0f, 2.0f, 3.0f};
+    Play(pScene);
+    EXPECT_TRUE(marked.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_EQ(aData[0].m_pShadow, &marked.m_Shadow) << "looked up when switched on";
+    EXPECT_TRUE(owner.m_ui32Flags & CKEntity::kEnabledBit) << "the owner stands for its hook";
+    EXPECT_FALSE(owned.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_TRUE(prop.m_ui32Flags & CKEntity::kEnabledBit);
+    ASSERT_NE(aData[0].m_pSavedPlacement, nullptr);
+
+    node.GetModellingMatrix()->m_Pos = CVector3{9.0f, 9.0f, 9.0f};  // moved by the blocs
+    pScene->Stop(true);
+    EXPECT_FALSE(marked.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_FALSE(unmarked.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_FALSE(owner.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_FALSE(prop.m_ui32Flags & CKEntity::kEnabledBit);
+    EXPECT_EQ(aData[0].m_pSavedPlacement, nullptr);
+    EXPECT_FLOAT_EQ(node.GetModellingMatrix()->m_Pos.x, 1.0f) << "the placement is put back";
+    EXPECT_FLOAT_EQ(node.GetModellingMatrix()->m_Pos.z, 3.0f);
+
+    pScene->m_ppActors = nullptr;
+    pScene->m_ui32ActorCount = 0;
+    pScene->m_ppEntities = nullptr;
+    pScene->m_ui32EntityCount = 0;
 }
 
 }  // namespace cinematictest
