@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cameras/CamerasClassIds.h"
+#include "cameras/camera/CKCameraBase.h"
 #include "collision/service/CKSrvCollision.h"
 #include "core/math/CBrakingApproach.h"
 #include "core/math/CColor.h"
@@ -194,7 +195,7 @@ public:
     // fifth holder). Removing a non-holder changes nothing.
     bool AddHolder(CKObject* a_pHolder) override;
     bool RemoveHolder(CKObject* a_pHolder) override;
-    uint32_t GetHolderCount() const { return m_ui32HolderCount; }
+    uint32_t GetHolderCount() const override { return m_ui32HolderCount; }
     // The camera set index becomes a_i32Index when it is below the set count, differs and
     // the set is not empty.
     void SelectCameraSet(int32_t a_i32Index) override;
@@ -283,7 +284,7 @@ public:
     // --- sectors (CKSrvCameraSectors.cpp)
     bool FindCameraSector(CKCameraSector** a_ppOut, bool a_bNeedsCameras, CKCameraSector* a_pExcluded);
     bool AcceptsSector(CKCameraSector* a_pSector);
-    CKCameraBase* FindSectorCamera(bool a_bStop);
+    CKCameraBase* FindSectorCamera(bool a_bStop) override;
 
     // --- beacons (CKSrvCameraBeacons.cpp)
     void AddActiveBeacon(CKCameraBeacon* a_pBeacon);

@@ -181,6 +181,20 @@ public:
     // The spawn point the level starts from (a CKGameSpawnPoint), or null.
     virtual CKObject* GetCurrentSpawnPoint() { return nullptr; }
 
+    // What a cinematic scene asks while it plays.
+    // The heroes' hold bits (bit i for hero i), put back when the last holding scene ends.
+    virtual uint32_t GetHeroHoldMask() { return 0; }
+    virtual void SetHeroHoldMask(uint32_t a_ui32Mask) { (void)a_ui32Mask; }
+    virtual void SetAllHeroesHold(bool a_bHold) { (void)a_bHold; }
+    virtual void SetHeroInputFrozen(bool a_bFrozen) { (void)a_bFrozen; }
+    virtual bool IsHeroInputFrozen() { return false; }
+    // Makes the camera target the camera service's followed object again; true when
+    // nothing changed.
+    virtual bool ApplyCameraTarget() { return true; }
+    // The text that asks the player whether to skip a video (a localised text); null
+    // shows the box with an empty text.
+    virtual CKObject* GetSkipVideoText() { return nullptr; }
+
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.
     virtual uint32_t GetFlags() const = 0;

@@ -3,9 +3,38 @@
 
 class CKObject;
 class CMessageBox2d;
+struct CColor;
 class CKTimer;
 struct Font2d;
 struct KitCamera;
+
+// A 2D object as the layers below the interface move and colour it (the cinematic bands
+// and fade screen): a position in screen fractions (x from the left, y from the bottom),
+// the size and colour of its inner element (its picture; an object without one ignores
+// them), shown or hidden.
+class CKObject2dInterface {
+public:
+    virtual ~CKObject2dInterface() = default;
+    virtual void SetPosition(float a_fX, float a_fY) = 0;
+    virtual void GetPosition(float* a_pfX, float* a_pfY) = 0;
+    virtual void SetElementSize(float a_fWidth, float a_fHeight) { (void)a_fWidth, (void)a_fHeight; }
+    virtual void SetElementColour(const CColor& a_Colour) { (void)a_Colour; }
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+};
+
+// A 2D scene as the layers below the interface fill it. Objects that are no 2D objects
+// are refused: Append answers -1, Remove null.
+class CKScene2dInterface {
+public:
+    virtual ~CKScene2dInterface() = default;
+    // Links the object at the tail; answers its index.
+    virtual int32_t Append(CKObject* a_pObject) = 0;
+    // Unlinks the object; answers it when this scene held it.
+    virtual CKObject* Remove(CKObject* a_pObject) = 0;
+    // Null out of range.
+    virtual CKObject* GetAt(uint32_t a_ui32Index) = 0;
+};
 
 // What the engine core and the renderer ask of the 2D manager and its system-message box.
 class CKManager2dInterface {
@@ -34,6 +63,9 @@ public:
     virtual void BindCamera(KitCamera* a_pCamera) { (void)a_pCamera; }
     virtual void LoadLocalisedData(CKTimer* a_pFrame, int a_iArgument) { (void)a_pFrame, (void)a_iArgument; }
     virtual void ReleaseLocalisedData() {}
+    // The scene drawn over the game, below the interface (the cinematic bands and fade
+    // screen go there); null while none is loaded.
+    virtual CKScene2dInterface* GetOverlayScene() { return nullptr; }
     // The menu manager it holds; null without one.
     virtual CKObject* GetMenuManager() { return nullptr; }
 

@@ -62,6 +62,8 @@ public:
     CKSector* GetSector(int32_t a_i32Index) const;
     uint32_t GetSectorCount() const { return m_ui32SectorArrayCount; }
     int32_t GetCurrentSector() const { return m_i32CurrentSector; }
+    // Only for a level that streams no sectors (a test's): the sector its objects take as current.
+    void SetCurrentSector(int32_t a_i32Sector) { m_i32CurrentSector = a_i32Sector; }
     int32_t GetLoadingSector() const { return m_i32LoadingSector; }
     int32_t GetUnloadingSector() const { return m_i32UnloadingSector; }
     int32_t GetRequestedSector() const { return m_i32RequestedSector; }

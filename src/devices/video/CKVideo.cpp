@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/interfaces/CKGameManagerInterface.h"
+#include "core/interfaces/CKSrvCinematicInterface.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
@@ -426,10 +427,19 @@ void CKVideo::PreUpdate(float) {
                     Stop();
                     return;
                 }
-            } else if ((m_ui32Flags & kPlaying) && (m_ui32Flags & kEndReached)) {
-                m_i32StopCountdown = 0;
-                if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) pGame->ResumeGameLoop();
-                Pause();
+            } else if (m_ui32Flags & kPlaying) {
+                // The cinematic that plays the video hears of each frame, of the player's
+                // skip and of the end; it then goes on with its next video.
+                CKSrvCinematicInterface* pCinematics = GetSrvCinematicInterface();
+                const bool bEnded = (m_ui32Flags & kEndReached) != 0;
+                if (bEnded || (pCinematics && pCinematics->AskSkipVideo(this))) {
+                    m_i32StopCountdown = 0;
+                    if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) pGame->ResumeGameLoop();
+                    Pause();
+                    if (pCinematics) pCinematics->EndVideo(this);
+                } else if (pCinematics) {
+                    pCinematics->StepVideo(this);
+                }
             }
         }
     }

@@ -173,11 +173,11 @@ public:
     void ShowPadChoices(int a_iPlayer);
     void ApplyEditedMultiSampling(SSettingsBlock* a_pBlock);
     void ApplyPadAssignment(SSettingsBlock* a_pBlock);
-    virtual void SetHeroInputFrozen(bool a_bFrozen);
-    virtual bool IsHeroInputFrozen();
-    virtual uint32_t GetHeroHoldMask();
-    virtual void SetHeroHoldMask(uint32_t a_ui32Mask);
-    virtual void SetAllHeroesHold(bool a_bHold);
+    void SetHeroInputFrozen(bool a_bFrozen) override;
+    bool IsHeroInputFrozen() override;
+    uint32_t GetHeroHoldMask() override;
+    void SetHeroHoldMask(uint32_t a_ui32Mask) override;
+    void SetAllHeroesHold(bool a_bHold) override;
     virtual bool IsFlag20Set() { return (m_ui32Flags & FLAG_BIT20) != 0; }
     virtual int RaisePulse(int a_iStatus, int a_iPulse);
     int GetMainPlayer() override = 0;

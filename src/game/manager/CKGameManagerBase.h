@@ -142,7 +142,7 @@ public:
     int GetPlayerCount() override = 0;
     // Makes the camera target the camera service's current target when it is not;
     // true when nothing changed.
-    virtual bool ApplyCameraTarget();
+    bool ApplyCameraTarget() override;
     virtual const char* GetInputMapName() { return nullptr; }
     virtual int GetMaxPlayers() { return 0; }
     // --- the input map's action queries: no action in this layer

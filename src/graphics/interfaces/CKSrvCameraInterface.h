@@ -73,6 +73,13 @@ public:
         (void)a_pHolder;
         return false;
     }
+    virtual uint32_t GetHolderCount() const { return 0; }
+    // The camera of the sector the followed object stands in (a_bStop: stop at the first
+    // accepted sector without a camera); null when none.
+    virtual CKObject* FindSectorCamera(bool a_bStop) {
+        (void)a_bStop;
+        return nullptr;
+    }
     // The camera sets of the level: the set becomes current when it exists, is not empty
     // and is not current already.
     virtual void SelectCameraSet(int32_t a_i32Set) { (void)a_i32Set; }

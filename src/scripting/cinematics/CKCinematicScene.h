@@ -11,6 +11,7 @@
 
 class CKCinematicNode;
 class CKCinematicSceneData;
+class CKEntity;
 class CKStartDoor;
 class CKTimer;
 
@@ -71,6 +72,40 @@ public:
     void CompleteClosing();
     void SuspendNodes();
     void UnsuspendNodes();
+
+    // Entering play enables the actors marked for it (keeping their placement when asked),
+    // the scene's entities, freezes and holds the heroes as the options say; leaving
+    // undoes it and tells the service's listeners.
+    void SetPlaying(bool a_bOn);
+    // The bands' opening and closing by their modes, and their step each frame.
+    void BeginOpening();
+    void BeginClosing();
+    void UpdateTransitions(CKTimer* a_pFrame);
+    // Both bands at (0.5, y) fractions with size (1.5, band height): the first at
+    // 1 - h / 2 + offset, the second at h / 2 - offset (offset 0: at rest).
+    void PlaceBands(float a_fOffset);
+    void SetBandsColour(const CColor& a_Colour);
+    void SetFadeScreenColour(const CColor& a_Colour);
+    CColor BandColourWithAlpha(uint8_t a_ui8Alpha) const {
+        CColor colour = m_BandColour;
+        colour.a = a_ui8Alpha;
+        return colour;
+    }
+    // The scene ends (bands: once its closing has run): state bits 0 and 6 and the closing
+    // bit cleared.
+    void EndClosing();
+    void ReleaseCamera();
+    void RestoreListener();
+    void UnlinkActiveList();
+    void ClearFinishedNodes();
+    void FreeArrays();
+
+    // What the scene switches for an actor or an entity of its list: the hook's owner when
+    // it has one, else the object itself when it is an entity.
+    static CKEntity* SwitchedEntity(CKObject* a_pObject);
+    static bool IsEntityEnabled(CKEntity* a_pEntity);
+    // Through the core manager (directly without one); nothing when already so.
+    static void SetEntityEnabled(CKEntity* a_pEntity, bool a_bOn);
 
     bool IsPlaying() const { return (m_ui16State & kStatePlaying) != 0; }
     bool HasBands() const { return (m_ui8Transitions & kTransitionBands) != 0; }

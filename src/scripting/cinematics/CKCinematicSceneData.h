@@ -18,7 +18,8 @@ public:
     ~CKCinematicSceneData() override;
 
     int Notify(int a_iCode) override;
-    int Save(CKStream*, int) override { return 1; }
+    // The record is the level's: nothing is saved.
+    int Save(CKStream* a_pStream, int a_iKind) override;
     // Kind 0: actor, animation dictionary, options, start beacon (four 16-bit words).
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;

@@ -10,6 +10,8 @@
 
 class CKCinematicNode;
 class CKCinematicScene;
+class CKCinematicVideoBlocInterface;
+class CKObject2dInterface;
 
 class CKSrvCinematic : public CKSrvCinematicInterface {
     K_DECLARE_CLASS(CKSrvCinematic, CKSrvCinematicInterface)
@@ -43,6 +45,15 @@ public:
     // The game structure's start of a cinematic: Play on a scene.
     void StartCinematic(CKObject* a_pCinematic) override;
 
+    // The video manager's calls for a video the playing video bloc started. Without the
+    // "Flash Manager" action map nothing asks to skip: AskSkipVideo answers false.
+    bool AskSkipVideo(CKObject* a_pVideo) override;
+    void EndVideo(CKObject* a_pVideo) override;
+    void StepVideo(CKObject* a_pVideo) override;
+    // The bloc sets itself while it plays a video and clears it after.
+    void SetPlayingVideoBloc(CKObject* a_pBloc) { m_pPlayingVideoBloc = a_pBloc; }
+    CKCinematicVideoBlocInterface* GetPlayingVideoBloc() const;
+
     CKCinematicScene** GetScenes(uint32_t* a_pui32Count) const;
     void PlayScene(CKCinematicScene* a_pScene);
     void NotifyListeners(CKCinematicScene* a_pScene, uint32_t a_ui32Step);
@@ -55,6 +66,17 @@ public:
     void CompleteClosings();
     // A node reached by propagation: started when idle, and a door even when active.
     void StartSuccessor(CKCinematicNode* a_pNode);
+
+    // The overlay objects as 2D objects (null when absent or of no 2D class): band 0 the
+    // top one, 1 the bottom one.
+    CKObject2dInterface* GetBand(int a_iIndex) const;
+    CKObject2dInterface* GetFadeScreen() const;
+    bool AreBandsShown() const { return (m_ui8Flags & kFlagBandsShown) != 0; }
+    // The colour the overlays are drawn in: setting it sets its float channels too; the
+    // step moves them toward the target colour at the fade speed.
+    void SetCurrentColour(const CColor& a_Colour);
+    void StepColour(float a_fDt);
+    bool IsColourSettled() const;
 
     bool IsClaimInProgress() const { return (m_ui8Flags & kFlagClaimInProgress) != 0; }
     void SetClaimInProgress(bool a_bOn) {
@@ -80,4 +102,7 @@ public:
     uint32_t m_ui32GameValue = 0xFFFFFFFFu;
     CKObject* m_pPlayingVideoBloc = nullptr;
     uint32_t m_ui32SavedHoldMask = 0;
+
+private:
+    void FreeLists();
 };

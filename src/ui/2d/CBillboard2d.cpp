@@ -2,6 +2,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CColor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "ui/2d/Object2dRecords.h"
 
@@ -62,3 +63,8 @@ bool CBillboard2d::GetPackedColor(uint8_t a_aui8Colour[4]) {
 }
 
 void CBillboard2d::SetPackedColor(const uint8_t a_aui8Colour[4]) { SetColour(PackColour(a_aui8Colour)); }
+
+void CBillboard2d::SetElementColour(const CColor& a_Colour) {
+    const uint8_t aui8Colour[4] = {a_Colour.r, a_Colour.g, a_Colour.b, a_Colour.a};
+    SetPackedColor(aui8Colour);
+}

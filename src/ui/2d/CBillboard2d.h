@@ -27,6 +27,9 @@ public:
     bool Draw(CKTimer* a_pFrame) override;
     bool GetPackedColor(uint8_t a_aui8Colour[4]) override;
     void SetPackedColor(const uint8_t a_aui8Colour[4]) override;
+    // The picture's size and colour.
+    void SetElementSize(float a_fWidth, float a_fHeight) override { CPicture2d::SetSize(a_fWidth, a_fHeight); }
+    void SetElementColour(const CColor& a_Colour) override;
 
     CObject2dBase* m_pVisibilitySource = nullptr;
 };

@@ -286,6 +286,8 @@ void CManager2d::Draw(CKTimer* a_pFrame) {
     if (m_pSceneB) m_pSceneB->Draw(a_pFrame);
 }
 
+CKScene2dInterface* CManager2d::GetOverlayScene() { return m_pSceneA; }
+
 void CManager2d::GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) {
     *a_pbTranslucent = false;
     *a_pui8Alpha = 255;

@@ -76,6 +76,9 @@ public:
     void LoadLocalisedData(CKTimer* a_pFrame, int a_iArgument) override;
     void ReleaseLocalisedData() override;
     CKObject* GetMenuManager() override;
+    // Scene A: the first of the overlay lists, drawn over the 3D picture and under this
+    // manager's own scenes and movies.
+    CKScene2dInterface* GetOverlayScene() override;
     Font2d* GetFont(int32_t a_i32Index) override;
     const char* GetFontName(int32_t a_i32Index) override;
     float GetScreenAspect() override { return m_fScreenAspect; }

@@ -7,13 +7,14 @@
 // (x from the left, y from the bottom), a rotation in degrees and a scale.
 #include <cstdint>
 
+#include "core/interfaces/CKManager2dInterface.h"
 #include "core/objects/CKObject.h"
 #include "ui/UiClassIds.h"
 
 class CKTimer;
 class CScene2d;
 
-class CObject2dBase : public CKObject {
+class CObject2dBase : public CKObject, public CKObject2dInterface {
     K_DECLARE_ABSTRACT_CLASS(CObject2dBase, CKObject)
 public:
     enum EKind : uint8_t { KIND_NONE = 0, KIND_TEXT = 1, KIND_BUTTON = 2, KIND_PICTURE = 3 };
@@ -54,13 +55,17 @@ public:
     virtual uint32_t OnNotify(uint32_t a_ui32Code, void* a_pParameter);
     virtual void Pin() { m_ui8Flags |= FLAG_PINNED; }
     virtual void Unpin() { m_ui8Flags &= uint8_t(~FLAG_PINNED); }
-    virtual void Show() { m_ui8Flags |= FLAG_VISIBLE; }
-    virtual void Hide() { m_ui8Flags &= uint8_t(~FLAG_VISIBLE); }
+    void Show() override { m_ui8Flags |= FLAG_VISIBLE; }
+    void Hide() override { m_ui8Flags &= uint8_t(~FLAG_VISIBLE); }
     virtual void SetPrevious(CObject2dBase* a_pObject) { m_pPrevious = a_pObject; }
     virtual void SetNext(CObject2dBase* a_pObject) { m_pNext = a_pObject; }
-    virtual void SetPosition(float a_fX, float a_fY) {
+    void SetPosition(float a_fX, float a_fY) override {
         m_afPosition[0] = a_fX;
         m_afPosition[1] = a_fY;
+    }
+    void GetPosition(float* a_pfX, float* a_pfY) override {
+        *a_pfX = m_afPosition[0];
+        *a_pfY = m_afPosition[1];
     }
     virtual void GetRect(SRect* a_pRect);
     // GetRect with both corners through the 2D manager's fraction-to-pixel conversion.

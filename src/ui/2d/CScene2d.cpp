@@ -75,6 +75,13 @@ CObject2dBase* CScene2d::GetAt(uint32_t a_ui32Index) {
     return p;
 }
 
+int32_t CScene2d::Append(CKObject* a_pObject) { return Append(dynamic_cast<CObject2dBase*>(a_pObject)); }
+
+CKObject* CScene2d::Remove(CKObject* a_pObject) {
+    CObject2dBase* pObject = dynamic_cast<CObject2dBase*>(a_pObject);
+    return pObject ? Remove(pObject) : nullptr;
+}
+
 int32_t CScene2d::Append(CObject2dBase* a_pObject) {
     if (!a_pObject) return -1;
     if (a_pObject->m_pScene) a_pObject->m_pScene->Remove(a_pObject);

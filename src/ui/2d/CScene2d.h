@@ -3,11 +3,12 @@
 // fields; drawn first to last, and only while enabled.
 #include <cstdint>
 
+#include "core/interfaces/CKManager2dInterface.h"
 #include "graphics/render/CRendable.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/UiClassIds.h"
 
-class CScene2d : public CRendable {
+class CScene2d : public CRendable, public CKScene2dInterface {
     K_DECLARE_CLASS(CScene2d, CRendable)
 public:
     CScene2d();
@@ -22,12 +23,15 @@ public:
     // restores the states in every case.
     void Draw(CKTimer* a_pFrame) override;
 
-    CObject2dBase* GetAt(uint32_t a_ui32Index);
+    CObject2dBase* GetAt(uint32_t a_ui32Index) override;
     // Moves the object here (out of the scene that holds it); answers its index, -1 when
     // another scene still holds it.
     int32_t Append(CObject2dBase* a_pObject);
     // The object when it was in this scene (now out of it), else null.
     CObject2dBase* Remove(CObject2dBase* a_pObject);
+    // The same for any object: one that is no 2D object is refused (-1, null).
+    int32_t Append(CKObject* a_pObject) override;
+    CKObject* Remove(CKObject* a_pObject) override;
     bool MoveUp(CObject2dBase* a_pObject);
     bool MoveDown(CObject2dBase* a_pObject);
     // Hide or Show on every object that is not pinned.

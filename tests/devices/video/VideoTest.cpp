@@ -442,6 +442,58 @@ TEST_F(VideoTest, ALoopingVideoWrapsToItsFirstFrameAndAnotherStopsAtItsEnd) {
     EXPECT_FALSE(m_Manager.IsPlaying(pOnce));
 }
 
+// The cinematic service as a cinematic's video reaches it: "A" asked to skip, "S" a
+// step, "E" the end; it answers the skip the test scripts.
+class VideoCinematics : public testdata::FakeCinematics {
+public:
+    bool AskSkipVideo(CKObject* a_pVideo) override {
+        m_Calls += "A";
+        EXPECT_EQ(a_pVideo, m_pExpected);
+        return m_iSkipAt >= 0 && ++m_iAsked > m_iSkipAt;
+    }
+    void EndVideo(CKObject* a_pVideo) override {
+        m_Calls += "E";
+        EXPECT_EQ(a_pVideo, m_pExpected);
+    }
+    void StepVideo(CKObject*) override { m_Calls += "S"; }
+    std::string m_Calls;
+    CKObject* m_pExpected = nullptr;
+    int m_iSkipAt = -1;  // the number of asks answered no before a yes; -1 never
+    int m_iAsked = 0;
+};
+
+TEST_F(VideoTest, ACinematicsVideoAsksToSkipStepsEachFrameAndEndsOnceWhenSkippedOrOver) {
+    for (int iSkipAt : {-1, 2}) {
+        VideoCinematics cinematics;
+        CKYellowPages::SetSrvCinematic(&cinematics);
+        WIN32_CKVideo* pVideo = MakeVideo("short.mkv", CKVideo::kNoSound | CKVideo::kCinematic);
+        cinematics.m_pExpected = pVideo;
+        cinematics.m_iSkipAt = iSkipAt;
+        ASSERT_EQ(pVideo->Play(1, nullptr), 1);
+        for (int i = 0; i < 20; ++i) Frame();
+        if (iSkipAt < 0) {
+            EXPECT_EQ(cinematics.m_Calls.find('E'), cinematics.m_Calls.size() - 1) << cinematics.m_Calls;
+            EXPECT_GE(std::count(cinematics.m_Calls.begin(), cinematics.m_Calls.end(), 'S'), 8) << cinematics.m_Calls;
+            EXPECT_EQ(cinematics.m_Calls.substr(0, 4), "ASAS") << "asked, then stepped, each frame";
+        } else {
+            EXPECT_EQ(cinematics.m_Calls, "ASASAE") << "skipped at the third ask: no step after it";
+        }
+        EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kPlaying) << "stopped a few frames after";
+        EXPECT_FALSE(pVideo->m_ui32Flags & CKVideo::kCinematic) << "and no longer the cinematic's";
+        CKYellowPages::SetSrvCinematic(nullptr);
+    }
+
+    // A video of no cinematic asks nothing.
+    VideoCinematics cinematics;
+    CKYellowPages::SetSrvCinematic(&cinematics);
+    WIN32_CKVideo* pPlain = MakeVideo("short.mkv", CKVideo::kNoSound);
+    ASSERT_EQ(pPlain->Play(1, nullptr), 1);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(cinematics.m_Calls, "");
+    pPlain->Stop();
+    CKYellowPages::SetSrvCinematic(nullptr);
+}
+
 TEST_F(VideoTest, MessagesPlayStopAndSeek) {
     WIN32_CKVideo* pVideo = MakeVideo("clip.mkv", CKVideo::kNoSound);
     int32_t i32Frame = 120;

@@ -545,3 +545,11 @@ TEST_F(Manager2dFrameTest, AFrameDrawsTheListsOverThe3dPictureInTheirOrder) {
 }
 
 }  // namespace
+
+// The cinematic bands go to the scene drawn first over the 3D picture: scene A.
+TEST_F(Manager2dTest, TheOverlaySceneIsSceneA) {
+    CKManager2dInterface* pManager = &m_Manager;
+    EXPECT_EQ(pManager->GetOverlayScene(), nullptr) << "none loaded";
+    GiveLists();
+    EXPECT_EQ(pManager->GetOverlayScene(), static_cast<CKScene2dInterface*>(&m_A.m_Scene));
+}

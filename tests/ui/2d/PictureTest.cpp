@@ -6,6 +6,7 @@
 
 #include "Ui2dFixture.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CColor.h"
 #include "platform/kit/2d/KitBrush2d.h"
 #include "support/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
@@ -409,3 +410,24 @@ TEST_F(BillboardRecordTest, SaveWritesThePictureRecordWithoutTheBaseAndTheTextur
 }
 
 }  // namespace
+
+// The cinematic bands move and colour a picture through the 2D object interface.
+TEST_F(BillboardTest, TheObjectInterfaceSetsThePicturesSizeColourAndPosition) {
+    CKObject2dInterface* pObject = &m_Picture;
+    pObject->SetElementSize(1.5f, 0.1f);
+    pObject->SetElementColour(CColor{10, 20, 30, 40});
+    pObject->SetPosition(0.5f, 0.95f);
+    EXPECT_FLOAT_EQ(m_Picture.m_afSize[0], 1.5f);
+    EXPECT_FLOAT_EQ(m_Picture.m_afSize[1], 0.1f);
+    uint8_t aui8Colour[4] = {};
+    m_Picture.CopyColour(aui8Colour);
+    EXPECT_EQ(std::vector<uint8_t>(aui8Colour, aui8Colour + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
+    float fX = 0.0f, fY = 0.0f;
+    pObject->GetPosition(&fX, &fY);
+    EXPECT_FLOAT_EQ(fX, 0.5f);
+    EXPECT_FLOAT_EQ(fY, 0.95f);
+    pObject->Hide();
+    EXPECT_FALSE(m_Picture.IsVisible());
+    pObject->Show();
+    EXPECT_TRUE(m_Picture.IsVisible());
+}

@@ -275,3 +275,19 @@ TEST_F(ButtonTest, ColoursChangedWhileSelectedShowWhenTheyApply) {
 }
 
 }  // namespace
+
+// What the layers below the interface reach through the 2D scene's and 2D object's
+// interfaces: any object is offered, only 2D objects are taken.
+TEST_F(SceneTest, TheSceneInterfaceTakesOnly2dObjects) {
+    CKScene2dInterface* pScene = &m_Scene;
+    LogObject2d d("d");
+    CScene2d other;
+    EXPECT_EQ(pScene->Append(static_cast<CKObject*>(&d)), 3);
+    EXPECT_EQ(pScene->GetAt(3), static_cast<CKObject*>(&d));
+    EXPECT_EQ(pScene->Remove(static_cast<CKObject*>(&d)), static_cast<CKObject*>(&d));
+    EXPECT_EQ(Order(m_Scene), "abc");
+    EXPECT_EQ(pScene->Append(&other), -1) << "a scene is no 2D object";
+    EXPECT_EQ(pScene->Remove(&other), nullptr);
+    EXPECT_EQ(pScene->Append(static_cast<CKObject*>(nullptr)), -1);
+    EXPECT_EQ(m_Scene.m_ui32Count, 3u);
+}
