@@ -19,6 +19,7 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
+#include "support/sample/SampleScripts.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -66,6 +67,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCharacters(level);
     AddSampleHeroes(level);
     AddSampleCameras(level, ui32Crate);
+    AddSampleScripts(level);
     AddSampleLevelProgress(level, number,
                            number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level));
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&

@@ -258,12 +258,14 @@ int CKCinematicScene::Save(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-int CKCinematicScene::AfterLoad(int) {
+int CKCinematicScene::AfterLoad(int a_iKind) {
     // The transitions divide by their times.
     for (float* pf : {&m_fOpeningFadeTime, &m_fClosingFadeTime, &m_fOpeningSlideTime, &m_fClosingSlideTime,
                       &m_fScreenFadeTime})
         if (!(*pf >= kMinTransitionTime)) *pf = kMinTransitionTime;
-    // GRAPH CHECK: the graph's own check of the link slices goes here once the nodes have it.
+    // Every node's slice within the link array, and no loop of doors: a scene that fails
+    // the check loses its graph (it plays and stops at once).
+    if (a_iKind == 0) CheckGraph();
     return 1;
 }
 

@@ -19,7 +19,6 @@ namespace testdata {
 
 namespace {
 
-
 // ---------------------------------------------------------------- the movie
 
 constexpr float kMarkerY[kSampleMenuButtons] = {-180.0f, -250.0f, -320.0f};
@@ -36,21 +35,13 @@ void ElementHead(ByteWriter& out, const std::string& a_Name, uint8_t a_ui8Flags 
     out.String16(a_Name).Ref(Ref(class_ids::CKFlashUI)).I32(0).U8(a_ui8Flags);
 }
 
-void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight) {
-    BrushSpec brush = SolidBrush(255, 255, 255);
-    out.Raw(BrushChunk(brush)).String16(a_Texture).U32(a_ui32Colour).U32(kWhite).F32(a_fWidth).F32(a_fHeight);
-    out.U8(0).U8(0);
-    for (float f : {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}) out.F32(f);
-    out.U8(1);
-}
-
 }  // namespace
 
 void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
     const int32_t movie = Ref(class_ids::CKFlashUI);
     const int32_t page = Ref(class_ids::CKY6MenuMain_PC);
     const int32_t sceneB = Ref(class_ids::CScene2d, 0), buttonsScene = Ref(class_ids::CScene2d, 1),
-                  othersScene = Ref(class_ids::CScene2d, 2);
+                  othersScene = Ref(class_ids::CScene2d, 2), overlayScene = Ref(class_ids::CScene2d, 3);
     const int32_t container = Ref(class_ids::CContainer2d);
     auto label = [](int i) { return Ref(class_ids::CColorTextButton2d, uint32_t(i)); };
     const int32_t levelText = Ref(class_ids::CText2d), lives = Ref(class_ids::CBillboardList2d),
@@ -182,14 +173,17 @@ void AddSampleInterface(LevelFileWriter& a_Level, bool a_bLocalisedTitle) {
         Object2dHead(out, 0, 2, 0, 0, sceneB, kNoRef, kNoRef, 0.0f, 0.0f);
         out.String16("Sample menu").Ref(buttonsScene).Ref(othersScene).U8(1);
     }};
-    ClassOf(a_Level, class_ids::CScene2d).Created(3, 3).records = {
+    // The last, over the game and empty, takes what the level's script shows there (a
+    // scene's bands).
+    ClassOf(a_Level, class_ids::CScene2d).Created(4, 4).records = {
         SceneRecord(container, container, 1),
-        SceneRecord(label(0), label(kSampleMenuButtons - 1), kSampleMenuButtons), SceneRecord(levelText, picture, 3)};
+        SceneRecord(label(0), label(kSampleMenuButtons - 1), kSampleMenuButtons), SceneRecord(levelText, picture, 3),
+        SceneRecord(kNoRef, kNoRef, 0)};
     ClassOf(a_Level, class_ids::CKFlashManager).Existing(1).records = {
         [=](ByteWriter& out) { out.U32(1).Ref(movie); }};
     ClassOf(a_Level, class_ids::CManager2d).Existing(1).records = {[=](ByteWriter& out) {
         out.Ref(kNoRef).Ref(kNoRef).U32(0);
-        out.Ref(kNoRef).Ref(sceneB).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef);
+        out.Ref(kNoRef).Ref(sceneB).Ref(kNoRef).Ref(overlayScene).Ref(kNoRef);  // menus, B, C, A, D
     }};
 }
 

@@ -6,10 +6,12 @@
 #include "cameras/CamerasClassIds.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "sample/SampleClassIds.h"
+#include "ui/UiClassIds.h"
 #include "scripting/cinematics/CKCinematicNode.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "support/cameras/TrackRecords.h"
 #include "support/graphics/GraphicsRecords.h"
+#include "support/game/InterfaceRecords.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleCharacters.h"
@@ -98,7 +100,40 @@ void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
     const Block startDoor = Append(level, class_ids::CKStartDoor, {CinematicDoorRecord(start)});
     Append(level, class_ids::CKLogicalAnd, {CinematicDoorRecord(join)});
     Append(level, class_ids::CKEndDoor, {CinematicDoorRecord(end)});
-    (void)links, (void)startDoor;
+
+    // Black bands that fade in and out; the heroes held and their pads let go meanwhile,
+    // the view taken.
+    CinematicSceneSpec scene;
+    scene.state = CKCinematicScene::kStateOnce;
+    scene.options = CKCinematicScene::kOptionFreezeInput | CKCinematicScene::kOptionHoldHeroes;
+    scene.links = links;
+    scene.startDoor = startDoor[0];
+    scene.transitions = CKCinematicScene::kTransitionBands |
+                        CKCinematicScene::TRANSITION_FADE << CKCinematicScene::kOpeningShift |
+                        CKCinematicScene::TRANSITION_FADE << CKCinematicScene::kClosingShift;
+    scene.bandColour = Rgba(0, 0, 0);
+    scene.bandSize = kSampleSceneBandSize;
+    scene.openingFade = scene.closingFade = kSampleSceneFadeSeconds;
+    scene.takesCamera = 1;
+    scene.cameraBlend = 1.0f;
+    Append(level, class_ids::CKCinematicScene, {CinematicSceneRecord(scene)});
+
+    // The bands and the fade screen: plain pictures that the scene places and colours.
+    auto overlay = [](float a_fHeight) -> Record {
+        return [=](ByteWriter& out) {
+            Object2dHead(out, 3, 2, 1, 1, kNoRef, kNoRef, kNoRef, 0.5f, 0.5f);
+            PictureRecord(out, "", Rgba(0, 0, 0), 1.5f, a_fHeight);
+            out.Ref(kNoRef);
+        };
+    };
+    const Block pictures =
+        Append(level, class_ids::CBillboard2d, {overlay(kSampleSceneBandSize), overlay(kSampleSceneBandSize), overlay(1.0f)});
+    CinematicServiceSpec service;
+    service.scenes = {a_i32Scene};
+    service.topBand = pictures[0];
+    service.bottomBand = pictures[1];
+    service.fadeScreen = pictures[2];
+    ClassOf(level, class_ids::CKSrvCinematic).Existing(1).records = {CinematicServiceRecord(service)};
 }
 
 }  // namespace
