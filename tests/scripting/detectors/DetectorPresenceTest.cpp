@@ -3,9 +3,11 @@
 // sectors whose detectors run.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/memory/CKMemoryManager.h"
 #include "scripting/detectors/DetectorFixture.h"
 
 namespace detectorpresencetest {
@@ -27,6 +29,8 @@ struct PathCase {
     std::vector<std::vector<CVector3>> frames;
     std::vector<Presence> expected;
 };
+
+void PrintTo(const PathCase& a_Case, std::ostream* a_pOut) { *a_pOut << a_Case.name; }
 
 class DetectorPath : public DetectorWorld, public testing::WithParamInterface<PathCase> {};
 
@@ -228,6 +232,28 @@ TEST_F(DetectorWorld, RestartAndTheLevelStartResetEveryDetector) {
     EXPECT_EQ(PresenceOf(*pOn), kNone);
     Frame();
     EXPECT_EQ(PresenceOf(*pOn), kEntered) << "after the level start a movable inside enters again";
+}
+
+// The entries sit in the block their record took: playing the level asks the engine heap for
+// nothing, entering and leaving sectors included.
+TEST_F(DetectorWorld, FramesAllocateNothing) {
+    CSGMovable* pNode = AddNode(kOut);
+    CKDetectedMovable* pList =
+        Load<CKDetectedMovable>(testdata::DetectedMovableRecord({{Ref(pNode), 0, 1}, {Ref(pNode), 1, 1}}));
+    CKDetectorEvent* pBox = AddEventDetector(AddGeometry(kBox), pList);
+    CKDetectorEvent* pGate = AddEventDetector(AddGeometry(testdata::GateShape({2.5f, 0, 0}, 5, 5, 1)), pList);
+    BuildLevel({AddSectorDetector({pBox, pGate})}, {pList}, 2);
+    const uint64_t ui64Before = MemAllocationCount();
+    for (int i = 0; i < 20; ++i) {
+        Move(pNode, i % 2 ? kIn : kOut);
+        if (i == 5) m_pService->OnSectorLoaded(1);
+        if (i == 12) m_pService->DeactivateIf(1);
+        Frame();
+    }
+    EXPECT_EQ(MemAllocationCount(), ui64Before);
+    EXPECT_EQ(Signalled(pBox->m_EnteredEvents), 10) << "the frames did run the detectors";
+    EXPECT_EQ(Signalled(pGate->m_LeftEvents), 10);
+    EXPECT_EQ(Signalled(pGate->m_EnteredEvents), 9);
 }
 
 }  // namespace detectorpresencetest

@@ -3,6 +3,7 @@
 // plane's edge and at the rectangle's; and a teleport that crosses nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct GateCase {
     uint8_t orientation;
     GateMove move;
 };
+
+void PrintTo(const GateCase& a_Case, std::ostream* a_pOut) {
+    *a_pOut << "orientation " << int(a_Case.orientation) << ", " << a_Case.move.name;
+}
 
 std::vector<GateCase> AllGateCases() {
     std::vector<GateCase> cases;
