@@ -50,7 +50,7 @@ public:
     void EnableMovable(CKObject* a_pMovable) override;
     void DisableMovable(CKObject* a_pMovable) override;
     // The movable was moved to a_Position without passing through what lies between.
-    void ResetPosition(CKObject* a_pMovable, const CVector3& a_Position);
+    void ResetPosition(CKObject* a_pMovable, const CVector3& a_Position) override;
 
     // The detect service in the directory of managers, or null.
     static CKSrvDetect* GetService();

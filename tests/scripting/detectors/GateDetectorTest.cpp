@@ -145,7 +145,8 @@ TEST_F(DetectorWorld, ATeleportedMovableCrossesNothing) {
         Frame();
         const CVector3 target{3, 0, 0};
         Move(pNode, target);
-        if (bReset) m_pService->ResetPosition(pNode, target);
+        // As the hero code tells it, through the interface.
+        if (bReset) GetSrvDetectInterface()->ResetPosition(pNode, target);
         Frame();
         EXPECT_EQ(pGate->IsPresent(0), !bReset) << (bReset ? "reset" : "not reset");
         EXPECT_FALSE(pGate->IsPresent(2));
