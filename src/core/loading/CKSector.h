@@ -41,7 +41,7 @@ public:
     int16_t m_i16Index;
     uint16_t m_ui16Flags;
     CKObject* m_pSceneRoot;
-    CKObject* m_pRef1;
+    CKObject* m_pRef1;  // the sector's detectors (a scripting sector detector), when it has any
     CKSas** m_ppZones;
     uint32_t m_ui32ZoneCount;
     CAxisAlignedBox m_Box;
