@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -29,8 +30,13 @@
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKLevelDemos.h"
 #include "support/graphics/GraphicsServices.h"
+#include "support/core/GameManagerRecords.h"
 #include "support/core/KwnWriters.h"
+#include "support/sample/SampleCameras.h"
+#include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleScripts.h"
 #include "support/devices/SampleInput.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/devices/SampleLevelSounds.h"
@@ -89,6 +95,8 @@ protected:
         CKYellowPages::SetGameLoop(m_pLoop);
         testdata::GameFileWriter game;
         game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+        // Listed, so that the level's script can send it messages.
+        game.Existing(class_ids::CKY6GameManager.Id(), 1, {testdata::GameManagerRecord(testdata::GameManagerGameSpec())});
         testdata::AddSampleGameSounds(game);
         m_Data.Write("GAME.KWN", game.Build());
         std::string unwritten;
@@ -99,11 +107,12 @@ protected:
         if (GetLevelDemosMaker()) ASSERT_NE(CKLevelDemos::Of(m_pGame), nullptr) << "the sample's demonstrations";
     }
     void TearDown() override {
-        if (m_pLoop) EndGame();
         // The level's sounds leave the sound manager, which goes before the list-node pools;
-        // the game file's stream waves go before the manager that lists them.
+        // the game file's stream waves go before the manager that lists them. The game file
+        // lists the game manager: it goes after the file.
         m_pLoading->UnloadKLevel();
         m_pLoading->ReleaseKGame();
+        if (m_pLoop) EndGame();
         if (m_pSound) {
             m_pSound->Shutdown();
             DestroyObject(m_pSound);
@@ -136,6 +145,16 @@ protected:
         }
     };
 
+    // What Play's a_Extra adds for the level's script: the characters and heroes it sees,
+    // the cameras it takes, and the script.
+    std::function<void(testdata::LevelFileWriter&)> Scripted() {
+        return [this](testdata::LevelFileWriter& a_Level) {
+            testdata::AddSampleCharacters(a_Level);
+            testdata::AddSampleHeroes(a_Level);
+            testdata::AddSampleCameras(a_Level, m_ui32CrateNode);
+            testdata::AddSampleScripts(a_Level);
+        };
+    }
     // Writes the sample level (with what a_Extra adds last) and has the game manager play it.
     void Play(bool a_bScreenEffects, const std::function<void(testdata::LevelFileWriter&)>& a_Extra = {}) {
         using namespace testdata;
@@ -172,11 +191,19 @@ protected:
         Frame(a_fDelta);
         CKLevel* pLevel = CKYellowPages::GetLevel();
         if (!pLevel) return;
+        // A level read afresh starts with its sectors inactive.
+        if (std::memcmp(pLevel->GetLevelId().m_aui32Words, m_aui32SectorsLevel, sizeof(m_aui32SectorsLevel)) != 0) {
+            std::fill(std::begin(m_abSectorActive), std::end(m_abSectorActive), false);
+            std::memcpy(m_aui32SectorsLevel, pLevel->GetLevelId().m_aui32Words, sizeof(m_aui32SectorsLevel));
+        }
         pLevel->Update(&m_Timer);
         for (int k = 0; k <= testdata::kSampleStreamedSectors; ++k) {
             const CKSector* pSector = pLevel->GetSector(k);
             const bool bActive = pSector && pSector->IsActive();
-            if (bActive && !m_abSectorActive[k]) m_pServices->ActivateIf(k);
+            if (bActive && !m_abSectorActive[k]) {
+                m_pServices->OnSectorLoaded(k);
+                m_pServices->ActivateIf(k);
+            }
             if (!bActive && m_abSectorActive[k]) m_pServices->DeactivateIf(k);
             m_abSectorActive[k] = bActive;
         }
@@ -200,4 +227,5 @@ protected:
     CKSoundManager* m_pSound = nullptr;
     SteppedTimer m_Timer;
     bool m_abSectorActive[1 + testdata::kSampleStreamedSectors] = {};
+    uint32_t m_aui32SectorsLevel[4] = {};  // the level id they are of
 };

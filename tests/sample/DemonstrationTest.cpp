@@ -517,12 +517,16 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
     EXPECT_TRUE(bRang) << "the chime held a voice";
 }
 
-// The game file's streams and the level's music list through the game manager: the list
-// plays as the level starts, its track loops the music's first segment and moves to the
-// second after the segment time; a speech line ducks the music until the line has ended.
-TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
+// The game file's streams and the level's music list: the arena's music detector plays the
+// list as the level starts, its track loops the music's first segment; a speech line ducks
+// the music until the line has ended; in the quiet sector the level's other music detector
+// stops the music, and back in the arena the first plays it again.
+TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeechDucksIt) {
+    ASSERT_NO_FATAL_FAILURE(Play(true, Scripted()));
+    // The music service steps by the game's clock. The leader stays in the arena until the
+    // test moves it.
     FrameClock frameClock(&m_Timer);
+    Demos().HoldTargetAt(CVector3{0.0f, 0.0f, 0.0f});
     CKStreamManager* pStreams = m_pSound->m_pStreams;
     ASSERT_NE(pStreams, nullptr);
     ASSERT_EQ(pStreams->m_ui32WaveCount, uint32_t(kSampleStreamWaveCount));
@@ -542,16 +546,20 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
 
     const CKMusicDemo& music = Demos().GetMusic();
     ASSERT_TRUE(music.IsBound());
-    ASSERT_NE(CKSrvMusic::GetCurrent(), nullptr);
-    EXPECT_EQ(CKSrvMusic::GetCurrent()->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
+    CKSrvMusic* pMusic = CKSrvMusic::GetCurrent();
+    ASSERT_NE(pMusic, nullptr);
+    // The common sector's activation makes the heroes present to the detectors.
+    FrameWithSectors(kStep);
+    FrameWithSectors(kStep);
+    EXPECT_EQ(pMusic->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
     CKStreamObject* pTrack = music.GetTrack();
     ASSERT_TRUE(pTrack && music.GetSpeech());
     EXPECT_TRUE(pTrack->m_bLoop) << "a repeating list of one track loops it in the player";
 
-    float fElapsed = kStep;  // since the demonstration began, one frame after the level loaded
+    float fElapsed = 3.0f * kStep;  // since the demonstration began, one frame after the level loaded
     auto until = [&](const std::function<bool()>& a_Ready, float a_fLimit) {
         for (float t = 0.0f; t < a_fLimit; t += kStep) {
-            Frame(kStep);
+            FrameWithSectors(kStep);
             fElapsed += kStep;
             if (a_Ready()) return true;
         }
@@ -587,7 +595,14 @@ TEST_F(DemonstrationTest, TheMusicLoopsItsSegmentsInTurnAndMakesWayForTheSpeech)
     ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
     ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
     EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
-    EXPECT_EQ(pTrack->m_pPlayer->m_ui8State, CKStreamPlayer::PLAYING);
+
+    // The leader goes to the quiet sector's middle, and back.
+    const BoxSpec quiet = SampleSectorBox(kSampleQuietSector);
+    Demos().HoldTargetAt(CVector3{(quiet.maxX + quiet.minX) / 2.0f, 0.0f, (quiet.maxZ + quiet.minZ) / 2.0f});
+    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == nullptr; }, 1.0f)) << "the music stops there";
+    Demos().HoldTargetAt(CVector3{0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == music.GetPlayList(); }, 1.0f)) << "and plays again";
+    EXPECT_TRUE(until([&] { return pTrack->m_pPlayer && pTrack->m_pPlayer->m_ui8State == CKStreamPlayer::PLAYING; }, 2.0f));
 }
 
 // Through the time the level's walk takes, and so the level lasts, the voice says several

@@ -73,7 +73,11 @@ protected:
             LevelFileWriter level;
             BuildSampleLevel(level, n == 1, n);
             AddSampleSounds(level);
-            AddSampleCollision(level);
+            const uint32_t ui32Crate = AddSampleCollision(level);
+            AddSampleCharacters(level);
+            AddSampleHeroes(level);
+            AddSampleCameras(level, ui32Crate);
+            AddSampleScripts(level);
             AddSampleLevelProgress(level, n);
             m_Data.Write(LevelFileName(n), level.Build());
             for (int k = 1; k <= kSampleStreamedSectors; ++k)
@@ -93,11 +97,12 @@ protected:
         ASSERT_NE(m_pGame, nullptr);
         m_pGame->Start();
     }
-    // Frames until the level that runs is finished (its walk done), at most a_fSeconds.
+    // Frames until the level that runs is finished (the walk's leader at its exit), at
+    // most a_fSeconds.
     bool RunUntilFinished(float a_fSeconds) {
         for (int i = 0; i < int(a_fSeconds / kStep); ++i) {
-            Frame(kStep);
-            if (Demos().IsWalkDone()) return true;
+            FrameWithSectors(kStep);
+            if (m_pGame->IsLevelFinished()) return true;
         }
         return false;
     }
@@ -167,7 +172,7 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
     // Half the walk: nothing finished, nothing saved but the settings.
     ASSERT_FALSE(RunUntilFinished(kWalkSeconds / 2.0f));
     EXPECT_FALSE(m_pGame->IsSlotInUse(CKY6GameManager::kProgressSlot));
-    ASSERT_TRUE(RunUntilFinished(kWalkSeconds)) << "the walk did not end";
+    ASSERT_TRUE(RunUntilFinished(kWalkSeconds)) << "the walk did not reach the exit";
 
     // The finishing frame: level 1's image stored, level 2 asked for, slot 0 written.
     ASSERT_NE(Current(), nullptr);
@@ -184,6 +189,7 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
     EXPECT_EQ(LoadedLevelNumber(), 2);
     EXPECT_EQ(m_pGame->GetCurrentLevelNumber(), 2);
     EXPECT_FALSE(Demos().IsWalkDone());
+    EXPECT_FALSE(m_pGame->IsLevelFinished());
 
     // The second run: a fresh manager starts at level 1 and continues from slot 0 at level 2.
     StartRun();
@@ -225,7 +231,7 @@ protected:
 };
 
 // Twice the time in which the walk finishes level 1 above: the level plays on and is never
-// finished, nothing is saved, no interim hero stands in, the camera target does not walk
+// finished (no hero walks to its exit), nothing is saved, the camera target does not walk
 // through the sectors, and the screen effects that only the demonstrations start rest.
 TEST_F(WithoutDemonstrationsTest, TheGameManagerPlaysTheLevelOnAndNeverFinishesIt) {
     ASSERT_NE(m_pSavedMaker, nullptr) << "the sample suite links the sample library";
@@ -252,7 +258,7 @@ TEST_F(WithoutDemonstrationsTest, TheGameManagerPlaysTheLevelOnAndNeverFinishesI
     EXPECT_FALSE(m_pGame->IsSlotInUse(CKY6GameManager::kProgressSlot));
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Current()->m_ui32LevelImageMask, 0u) << "no level image stored";
-    EXPECT_EQ(m_pGame->GetHeroGroup(), nullptr);
+    EXPECT_FALSE(m_pGame->IsLevelFinished());
 }
 
 }  // namespace

@@ -476,6 +476,8 @@ public:
     static constexpr uint8_t kContestPauseMenu = 19;
     // The manager holds the finale's hero.
     uint8_t m_bFinaleHeld = 0;
+    // The level that runs was finished by its script (until the next level begins).
+    bool IsLevelFinished() const { return m_bLevelFinished != 0; }
 
 private:
     void FinishLevel();

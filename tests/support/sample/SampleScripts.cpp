@@ -164,8 +164,7 @@ void AddSampleScripts(LevelFileWriter& level) {
 
     // The triggers, their conditions and the event operands the detectors raise.
     enum : uint32_t { kSceneTrigger, kExitTrigger, kReleaseTrigger, kLapTrigger, kTriggerCount };
-    const int32_t i32FirstTrigger = Next(level, class_ids::CKTrigger);
-    auto trigger = [&](uint32_t t) { return i32FirstTrigger + int32_t(t); };
+    auto trigger = [&](uint32_t t) { return Next(level, class_ids::CKTrigger, t); };
     enum : uint32_t { kEnteredScene, kEnteredExit, kPacerCrossed, kLapEnded, kTrue, kFalse, kScenePlaying, kInStop1, kInStop2 };
     const int32_t i32Scene = Next(level, class_ids::CKCinematicScene);
     const Block operands = Append(
@@ -197,15 +196,16 @@ void AddSampleScripts(LevelFileWriter& level) {
                 EventDetectorRecord(detector(kStopZone2, kWalker)), EventDetectorRecord(pacer), EventDetectorRecord(lap)});
     constexpr uint32_t kEventDetectors = 6;
 
-    // The music: the level's list plays in the arena, and stops in the quiet sector. The
-    // music service runs them, not the detect service.
+    // The music: the level's list stops in the quiet sector, and plays in the arena. The
+    // music service runs them, not the detect service, in turn until one acts: the quiet
+    // sector's first, since the heroes left behind in the arena would keep the music on.
     MusicDetectorSpec arena, quiet;
     arena.detector.geometry = geometry[kArenaMusic];
     arena.detector.movables = movables[kHeroes];
     quiet = arena;
     quiet.detector.geometry = geometry[kQuietMusic];
     quiet.action = 1;
-    const Block music = Append(level, class_ids::CKDetectorMusic, {MusicDetectorRecord(arena), MusicDetectorRecord(quiet)});
+    const Block music = Append(level, class_ids::CKDetectorMusic, {MusicDetectorRecord(quiet), MusicDetectorRecord(arena)});
     ClassOf(level, class_ids::CKSrvMusic).records = {[music](ByteWriter& out) {
         out.U32(1).Ref(Ref(class_ids::CKMusicPlayList, 0));
         out.U8(1).U32(2).Ref(music[0]).Ref(music[1]);  // one priority level, two detectors
@@ -232,12 +232,12 @@ void AddSampleScripts(LevelFileWriter& level) {
          equals(operands[kEnteredExit], operands[kTrue]), equals(operands[kPacerCrossed], operands[kTrue]),
          equals(operands[kInStop1], operands[kTrue]), equals(operands[kInStop2], operands[kTrue]),
          equals(operands[kLapEnded], operands[kTrue])});
-    const int32_t i32FirstCombiner = Next(level, class_ids::CKCombiner);
+    const int32_t i32InStop = Next(level, class_ids::CKCombiner, 1);
     const Block combiners = Append(
         level, class_ids::CKCombiner,
         {CombinerRecord({0, {comparators[kSceneEntered], comparators[kSceneIdle]}}),
          CombinerRecord({2, {comparators[kWalkerInStop1], comparators[kWalkerInStop2]}}),
-         CombinerRecord({0, {comparators[kPacerCrossing], i32FirstCombiner + 1}})});
+         CombinerRecord({0, {comparators[kPacerCrossing], i32InStop}})});
 
     TriggerSpec playScene, finish, release, restartLap;
     playScene.condition = combiners[0];
