@@ -100,28 +100,30 @@ int main(int argc, char** argv) {
     }
     if (bHold) pDemos->HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
     // The game manager finds the characters on its first frame of the level.
-    if (!RunGameFrame() || pDemos->GetNpcs().GetCount() == 0) {
+    std::vector<CKHkMovableCharacter*> npcs;
+    for (uint32_t c = 0; CKHkMovableCharacter* pCharacter = CKLevelDemos::GetCharacter(c); ++c) npcs.push_back(pCharacter);
+    if (!RunGameFrame() || npcs.empty()) {
         std::fprintf(stderr, "npc-sim: %s: the level has no movable characters\n", folder.c_str());
         return kBadData;
     }
-    const CKNpcDemo& npcs = pDemos->GetNpcs();
     std::vector<Seen> seen;
-    for (uint32_t c = 0; c < npcs.GetCount(); ++c) {
-        const CKHkMovableCharacter* pCharacter = npcs.GetCharacter(c);
+    for (uint32_t c = 0; c < uint32_t(npcs.size()); ++c) {
+        const CKHkMovableCharacter* pCharacter = npcs[c];
         seen.push_back(Look(pCharacter));
         std::printf("character: %u state=%s position=%s\n", c, StateName(pCharacter->GetState()),
                     headless::VectorText(pCharacter->GetPosition()).c_str());
         if (pCharacter->GetState() == CKHkMovableCharacter::STATE_FLEE)
             std::printf("event: frame=0 character=%u flee start\n", c);
     }
+    uint32_t ui32Releases = 0;
     for (long f = 1; f <= lFrames; ++f) {
         std::this_thread::sleep_for(kFramePause);
         if (!RunGameFrame()) {
             std::fprintf(stderr, "npc-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
-        for (uint32_t c = 0; c < npcs.GetCount(); ++c) {
-            const CKHkMovableCharacter* pCharacter = npcs.GetCharacter(c);
+        for (uint32_t c = 0; c < uint32_t(npcs.size()); ++c) {
+            const CKHkMovableCharacter* pCharacter = npcs[c];
             const Seen now = Look(pCharacter);
             Seen& was = seen[c];
             if (now.ui8State != was.ui8State) {
@@ -136,17 +138,19 @@ int main(int argc, char** argv) {
             }
             for (uint8_t s = was.ui8Reached; s < now.ui8Reached; ++s)
                 std::printf("event: frame=%ld character=%u stop %u reached\n", f, c, unsigned(s) + 1);
-            for (uint8_t s = was.ui8Released; s < now.ui8Released; ++s)
+            for (uint8_t s = was.ui8Released; s < now.ui8Released; ++s) {
                 std::printf("event: frame=%ld character=%u stop %u released\n", f, c, unsigned(s) + 1);
+                ++ui32Releases;
+            }
             was = now;
         }
-        for (uint32_t c = 0; c < npcs.GetCount(); ++c) {
-            const CKHkMovableCharacter* pCharacter = npcs.GetCharacter(c);
+        for (uint32_t c = 0; c < uint32_t(npcs.size()); ++c) {
+            const CKHkMovableCharacter* pCharacter = npcs[c];
             std::printf("frame=%ld character=%u state=%s position=%s\n", f, c, StateName(pCharacter->GetState()),
                         headless::VectorText(pCharacter->GetPosition()).c_str());
         }
     }
-    std::printf("result: frames=%ld characters=%u releases=%u\n", lFrames, npcs.GetCount(), npcs.GetReleasesSent());
+    std::printf("result: frames=%ld characters=%u releases=%u\n", lFrames, uint32_t(npcs.size()), ui32Releases);
     std::fflush(stdout);
     return 0;
 }

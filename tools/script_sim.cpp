@@ -39,6 +39,7 @@
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/null/NullPlatform.h"
+#include "sample/SampleClassIds.h"
 #include "scripting/CKScriptTrace.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
@@ -65,11 +66,17 @@ int Refuse(const std::string& a_Why) {
     return kBadData;
 }
 
-// "Class#n": the object's number among the level's objects of its class.
+// "Class#n": the class's name and the object's number among the level's objects of its
+// class.
 std::string Name(CKObject* a_pObject) {
     if (!a_pObject) return "none";
     const uint32_t ui32Category = a_pObject->GetCategory(), ui32Index = a_pObject->GetClassIndex();
     std::string name = GetClassDebugName(ui32Category, ui32Index);
+    auto look = [&](const auto& a_Table) {
+        for (const CKClassIdentity& identity : a_Table)
+            if (identity.Is(ui32Category, ui32Index)) name = identity.m_szName;
+    };
+    look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kSampleClassTable);
     if (CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager())
         for (uint32_t i = 0; i < 4096; ++i) {
             CKObject* pObject = pLoading->GetObject(ui32Category, ui32Index, i);

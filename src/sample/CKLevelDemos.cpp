@@ -1,11 +1,10 @@
 #include "sample/CKLevelDemos.h"
 
-#include "cameras/service/CKSrvCamera.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "cameras/service/CKSrvCamera.h"
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
@@ -17,6 +16,7 @@
 #include "devices/input/blocks/CKSrvInput.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/bonus/CKBonusData.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
@@ -38,6 +38,8 @@
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "heroes/group/CKGrpY6Hero.h"
+#include "scripting/cinematics/CKCinematicScene.h"
+#include "scripting/cinematics/CKSrvCinematic.h"
 
 namespace {
 
@@ -124,6 +126,55 @@ void CKLevelDemos::ReportCamera() {
         if (identity.Is(pCamera->GetCategory(), pCamera->GetClassIndex())) szName = identity.m_szName;
     std::printf("Camera: %s takes the view %s\n", szName, pService->m_fBlendDuration > 0.0f ? "in a blend" : "at once");
     std::fflush(stdout);
+}
+
+void CKLevelDemos::ReportScenes() {
+    CKSrvCinematic* pService = CKSrvCinematic::GetService();
+    uint32_t ui32Count = 0;
+    CKCinematicScene** ppScenes = pService ? pService->GetScenes(&ui32Count) : nullptr;
+    bool bPlaying = false;
+    for (uint32_t i = 0; i < ui32Count && ppScenes; ++i) bPlaying = bPlaying || ppScenes[i]->IsPlaying();
+    if (bPlaying == m_bScenePlaying) return;
+    m_bScenePlaying = bPlaying;
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    if (bPlaying)
+        std::printf("Scene: a cut-scene plays; the heroes are %s\n",
+                    pGame && pGame->IsHeroInputFrozen() ? "held and the pads let go" : "free");
+    else
+        std::printf("Scene: the cut-scene has ended; the heroes and the view are handed back\n");
+    std::fflush(stdout);
+}
+
+CKHkMovableCharacter* CKLevelDemos::GetCharacter(uint32_t a_ui32Index) {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKObject* pObject =
+        pLoading ? pLoading->GetObject(CKHkMovableCharacter::kCategory, CKHkMovableCharacter::kClassIndex, a_ui32Index)
+                 : nullptr;
+    return pObject && pObject->IsKindOf(CKHkMovableCharacter::kClassId) ? static_cast<CKHkMovableCharacter*>(pObject)
+                                                                        : nullptr;
+}
+
+void CKLevelDemos::BindWatchedNodes() {
+    m_ui32Watched = 0;
+    for (uint32_t i = 0; CKHkMovableCharacter* pCharacter = GetCharacter(i); ++i)
+        for (CKObject* pObject : pCharacter->m_WatchedNodes) {
+            auto* pNode = dynamic_cast<CNode*>(pObject);
+            if (!pNode || m_ui32Watched == kMaxWatchedNodes ||
+                std::find(m_apWatched, m_apWatched + m_ui32Watched, pNode) != m_apWatched + m_ui32Watched)
+                continue;
+            m_apWatched[m_ui32Watched++] = pNode;
+        }
+}
+
+void CKLevelDemos::PlaceWatchedNodes(const CVector3& a_Position) {
+    for (uint32_t i = 0; i < m_ui32Watched; ++i) {
+        CNode* pNode = m_apWatched[i];
+        if (!pNode->GetFrame()) continue;
+        MatrixSetPos(pNode->GetModellingMatrix(), &a_Position);
+        pNode->MarkChanged();
+        // The characters read its world place this frame, before the scene is drawn.
+        pNode->UpdateWorldMatrix();
+    }
 }
 
 CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
@@ -331,7 +382,7 @@ void CKLevelDemos::BindCharacter() {
         apData[i] = pLoading->GetObject(CKBonusData::kCategory, CKBonusData::kClassIndex, i);
         if (apData[i] && !apData[i]->IsKindOf(CKBonusData::kClassId)) apData[i] = nullptr;
     }
-    m_Npcs.Bind();
+    BindWatchedNodes();
     m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
     auto* pNode = dynamic_cast<CAnimatedNode*>(FindObjectOfClass(CAnimatedNode::kClassId));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
@@ -344,6 +395,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pLevel = a_pLevel;
     m_pLastLeader = m_pSwitchPressedOn = nullptr;
     m_pCameraSeen = nullptr;
+    m_bScenePlaying = false;
     RemoveCasters();
     m_bCastersTried = false;
     m_Character = CKCharacterDemo();
@@ -354,7 +406,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
-    m_Npcs = CKNpcDemo();
+    m_ui32Watched = 0;
     m_bTargetHeld = false;
     m_bCharacterTried = false;
     // A new level's effects rest until the first turn begins.
@@ -400,6 +452,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
         m_pSwitchPressedOn = bPressed ? pLeader : nullptr;
     }
     ReportCamera();
+    ReportScenes();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
@@ -416,7 +469,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     // The leader stands at the target as the frame's services see it.
     MoveLeader();
     CKHkY6Hero* pLeader = GetLeader();
-    m_Npcs.Update(fDelta, pLeader ? pLeader->m_Position : m_CameraTarget);
+    PlaceWatchedNodes(pLeader ? pLeader->m_Position : m_CameraTarget);
     if (m_fSteerRest > 0.0f) {
         m_fSteerRest -= fDelta;
         return;

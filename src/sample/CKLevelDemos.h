@@ -24,8 +24,9 @@
 // camera target), so that steering it through the bonuses collects them, and the switch
 // (Tab, or the pad's Y) passes the lead to the next hero, the camera's focus following the
 // new leader with a blend or a cut, as the hero group decides, through a stand-in for the
-// camera service. The level's movable characters go about their ways as CKNpcDemo says;
-// those that watch flee from the leading hero.
+// camera service. The level's movable characters go about their ways, their stops and laps
+// minded by the level's script; those that watch flee from the leading hero, where the
+// nodes they watch stand.
 #include <cstdint>
 
 #include "core/math/CVector3.h"
@@ -35,12 +36,12 @@
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKMusicDemo.h"
-#include "sample/CKNpcDemo.h"
 #include "sample/CKPlayerSteering.h"
 #include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKGrpY6Hero;
+class CKHkMovableCharacter;
 class CKHkY6Hero;
 class CKLevel;
 class CKObject;
@@ -120,7 +121,9 @@ public:
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
-    const CKNpcDemo& GetNpcs() const { return m_Npcs; }
+    // The level's movable characters, in the level's order (null past them).
+    static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
+    uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
     // Keeps the camera target (and the leader with it) at the point from now on: it no longer
     // walks through the sectors. The player's steering still moves it.
     void HoldTargetAt(const CVector3& a_Position);
@@ -135,6 +138,8 @@ private:
     void MoveLeader();
     // Says which camera took the view, and how, when the camera service changed it.
     void ReportCamera();
+    // Says when a cut-scene of the level's script begins to play and when it has ended.
+    void ReportScenes();
     // Stops the running demonstration and starts the next.
     void NextDemo();
     void StartDemo(uint32_t a_ui32Demo);
@@ -143,6 +148,9 @@ private:
     void AnimateDemo();
     // Finds the character and its animations, and the crowd, once per level start.
     void BindCharacter();
+    // Finds the nodes the characters watch, and puts them where a_Position is.
+    void BindWatchedNodes();
+    void PlaceWatchedNodes(const CVector3& a_Position);
 
     CKLevel* m_pLevel = nullptr;
     CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
@@ -159,7 +167,10 @@ private:
     CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
-    CKNpcDemo m_Npcs;
+    // The nodes the level's characters watch: they stand where the leader does.
+    static constexpr uint32_t kMaxWatchedNodes = 8;
+    CNode* m_apWatched[kMaxWatchedNodes] = {};
+    uint32_t m_ui32Watched = 0;
     CKHkY6Hero* m_pLastLeader = nullptr;
     CKHkY6Hero* m_pSwitchPressedOn = nullptr;
     // What the camera service followed and looked through when last seen.
@@ -168,6 +179,7 @@ private:
     // A leader's switch waits for the service to take it before it is said.
     bool m_bLeadToSay = false;
     bool m_bTargetHeld = false;
+    bool m_bScenePlaying = false;
     float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

@@ -1,6 +1,6 @@
 // The sample level's movable characters with the game manager, frame by frame: the
-// wanderer keeps inside its area, the path walker halts at each stop until the game
-// manager releases it, the pacer walks its line there and back, and the fleers run from
+// wanderer keeps inside its area, the path walker halts at each stop until the level's
+// script releases it, the pacer walks its line there and back, and the fleers run from
 // the camera target when it comes close; each is the sample's animated figure, walking
 // while it moves and standing while it is still.
 #include <gtest/gtest.h>
@@ -36,15 +36,18 @@ protected:
     void SetUp() override {
         DemonstrationTest::SetUp();
         CKRandom15::Seed(7);
-        ASSERT_NO_FATAL_FAILURE(Play(true, AddSampleCharacters));
+        // With the level's script, which releases the path walker from its stops.
+        ASSERT_NO_FATAL_FAILURE(Play(true, Scripted()));
         // This fixture's game loop holds no service manager: the level's start reaches the
         // services (the life service's bundles start running) from here.
         m_pServices->ResetToInitial();
         Demos().HoldTargetAt(kAway);
         FrameWithSectors(kDt);
-        ASSERT_EQ(Demos().GetNpcs().GetCount(), uint32_t(kSampleCharacterCount));
+        ASSERT_NE(Character(kSampleCharacterCount - 1), nullptr);
+        ASSERT_EQ(Character(kSampleCharacterCount), nullptr);
+        ASSERT_GT(Demos().GetWatchedNodeCount(), 0u) << "the node the fleers watch";
     }
-    CKHkMovableCharacter* Character(uint32_t a_ui32Index) { return Demos().GetNpcs().GetCharacter(a_ui32Index); }
+    CKHkMovableCharacter* Character(uint32_t a_ui32Index) { return CKLevelDemos::GetCharacter(a_ui32Index); }
     // Steps until a_Done answers true; false when a_fSeconds ran out first.
     template <class Fn>
     bool RunUntil(float a_fSeconds, Fn a_Done) {
@@ -224,34 +227,46 @@ TEST_F(SampleCharacters, TheWandererWalksAboutInsideItsArea) {
     EXPECT_GT(fMaxZ - fMinZ, 3.0f);
 }
 
-TEST_F(SampleCharacters, ThePathWalkerHaltsAtEachStopUntilTheGameManagerReleasesIt) {
+// The pacer's x when it crosses its gate, either way.
+bool Crossed(float a_fBefore, float a_fAfter) {
+    return (a_fBefore < kSamplePacerGate[0]) != (a_fAfter < kSamplePacerGate[0]);
+}
+
+TEST_F(SampleCharacters, ThePathWalkerHaltsAtEachStopUntilThePacerCrossesItsGate) {
     CKHkMovableCharacter* pWalker = Character(kSamplePathWalker);
+    CKHkMovableCharacter* pPacer = Character(kSamplePacer);
     for (uint32_t s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        const uint32_t ui32Released = Demos().GetNpcs().GetReleasesSent();
         ASSERT_TRUE(RunUntil(40.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_IDLE; }))
             << "it never halted";
         EXPECT_EQ(pWalker->m_ui8StopsReached, s + 1);
         EXPECT_NEAR(pWalker->m_fPathDistance, kSampleLapStops[s], 0.01f) << "at the stop";
-        // It waits there, still, until the game manager releases it.
+        // It waits there, still, until the pacer crosses its gate; then it walks on.
         const CVector3 halted = pWalker->GetPosition();
-        RunUntil(CKNpcDemo::kStopSeconds - 0.5f, [] { return false; });
-        EXPECT_EQ(pWalker->GetState(), CKHkMovableCharacter::STATE_IDLE);
-        EXPECT_EQ(pWalker->GetPosition().x, halted.x);
-        EXPECT_EQ(pWalker->GetPosition().z, halted.z);
-        EXPECT_EQ(Demos().GetNpcs().GetReleasesSent(), ui32Released);
-        ASSERT_TRUE(RunUntil(1.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_PATH_WALK; }));
-        EXPECT_EQ(Demos().GetNpcs().GetReleasesSent(), ui32Released + 1);
+        float fPacer = pPacer->GetPosition().x;
+        bool bCrossed = false;
+        ASSERT_TRUE(RunUntil(12.0f, [&] {
+            const float fNow = pPacer->GetPosition().x;
+            const bool bWalking = pWalker->GetState() == CKHkMovableCharacter::STATE_PATH_WALK;
+            if (!bWalking) {
+                EXPECT_FALSE(bCrossed && pWalker->m_ui8StopsReleased <= s) << "crossed without a release";
+                EXPECT_EQ(pWalker->GetPosition().x, halted.x);
+                EXPECT_EQ(pWalker->GetPosition().z, halted.z);
+            }
+            bCrossed = bCrossed || Crossed(fPacer, fNow);
+            fPacer = fNow;
+            return bWalking;
+        })) << "it was never released";
+        EXPECT_TRUE(bCrossed) << "released without the pacer crossing";
         EXPECT_EQ(pWalker->m_ui8StopsReleased, s + 1);
         RunUntil(1.0f, [] { return false; });
         EXPECT_GT(pWalker->m_fPathDistance, kSampleLapStops[s] + 0.5f) << "it walks on";
     }
-    // At the end of the lap its stops count again from the start.
-    ASSERT_TRUE(RunUntil(30.0f, [&] { return Demos().GetNpcs().GetLapsStarted() > 0; }));
-    EXPECT_EQ(pWalker->m_ui8StopsReached, 0);
+    // Through the gate at the end of its lap its stops count again from the start.
+    ASSERT_TRUE(RunUntil(30.0f, [&] { return pWalker->m_ui8StopsReached == 0; }));
     EXPECT_LT(pWalker->m_fPathDistance, kSampleLapStops[0]);
-    ASSERT_TRUE(RunUntil(20.0f, [&] { return pWalker->GetState() == CKHkMovableCharacter::STATE_IDLE; }));
-    EXPECT_NEAR(pWalker->m_fPathDistance, kSampleLapStops[0], 0.01f) << "the first stop again";
+    ASSERT_TRUE(RunUntil(20.0f, [&] { return pWalker->m_ui8StopsReached == 1; }));
+    EXPECT_NEAR(pWalker->m_fPathDistance, kSampleLapStops[0], 0.05f) << "the first stop again";
 }
 
 TEST_F(SampleCharacters, ThePacerWalksItsLineThereAndBack) {

@@ -9,6 +9,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKHookRoot.h"
 #include "graphics/scene/CNode.h"
+#include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CKDetectedMovable);
 
@@ -43,7 +44,10 @@ bool CKDetectedMovable::GetMovablePosition(const CKObject* a_pMovable, CVector3*
     else if (a_pMovable->IsKindOf(CKHookRoot::kClassId))
         pNode = static_cast<const CKHookRoot*>(a_pMovable)->m_pNode;
     if (!pNode || !pNode->GetFrame()) return false;
-    *a_pOut = pNode->GetWorldMatrix()->m_Pos;
+    // Brought up to date here: a node off screen is not synced by the renderer, and a
+    // movable that moved it would cross no gate.
+    const KitMatrix* pWorld = KitFrameGetLTM(pNode->GetFrame());
+    *a_pOut = reinterpret_cast<const CMatrix*>(pWorld)->m_Pos;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "scripting/CKScriptTrace.h"
 #include "scripting/conditions/ScriptRefs.h"
 #include "scripting/triggers/CKTriggerDomain.h"
 
@@ -121,4 +122,10 @@ void CKSrvTrigger::Update(CKTimer* a_pFrame) {
     if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING) return;
     if (m_pRoot && m_pRoot->IsActive()) m_pRoot->Evaluate();
     m_Queue.LowerAll();
+}
+
+void CKSrvTrigger::SignalEventList(CKEventList* a_pList, CKObject* a_pSender) {
+    if (CKScriptTrace* pTrace = CKScriptTrace::Get(); pTrace && a_pList && a_pList->m_ui32Count)
+        pTrace->OnSignal(a_pList, a_pSender);
+    CKSrvTriggerInterface::SignalEventList(a_pList, a_pSender);
 }

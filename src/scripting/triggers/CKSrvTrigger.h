@@ -48,6 +48,8 @@ public:
 
     CKObject** ReservePoolSlice(uint32_t a_ui32Count) override;
     void QueueCondition(CKEventOperandInterface* a_pOperand) override;
+    // Fires the list as the interface does, telling the script's observer first.
+    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override;
 
     // A slice of the action pool at its running end; null when it has no room.
     CKTriggerAction* ReserveActions(uint32_t a_ui32Count);

@@ -5,6 +5,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKTriggerAction.h"
 #include "scripting/conditions/CKCondition.h"
+#include "scripting/CKScriptTrace.h"
 #include "scripting/conditions/ScriptRefs.h"
 #include "scripting/triggers/CKSrvTrigger.h"
 
@@ -50,7 +51,12 @@ int CKTrigger::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 void CKTrigger::Fire() {
+    CKScriptTrace* pTrace = CKScriptTrace::Get();
+    if (pTrace) pTrace->OnTriggerFired(this);
     m_EventList.Signal(this);
-    for (uint32_t i = 0; i < m_ui32ActionCount; ++i) m_pActions[i].Send();
+    for (uint32_t i = 0; i < m_ui32ActionCount; ++i) {
+        if (pTrace) pTrace->OnMessageSent(m_pActions[i].m_pTarget, m_pActions[i].m_ui16Message);
+        m_pActions[i].Send();
+    }
     if (m_pCondition) m_pCondition->Reset();
 }

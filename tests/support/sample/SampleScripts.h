@@ -21,9 +21,10 @@ namespace testdata {
 // Zones as boxes: maximum corner, then minimum corner.
 constexpr float kSampleSceneZone[6] = {3.0f, 4.0f, 21.0f, -3.0f, -1.0f, 15.0f};
 constexpr float kSampleExitZone[6] = {22.0f, 4.0f, 18.0f, 16.0f, -1.0f, 12.0f};
-// The walker's stops along its lap, and the zones about them.
-constexpr float kSampleStopZones[2][6] = {{-0.5f, 3.0f, 19.5f, -3.5f, -1.0f, 16.5f},
-                                          {3.5f, 3.0f, 15.5f, 0.5f, -1.0f, 12.5f}};
+// The zones of the walker's stops: each begins where the walker halts and goes on along
+// its way, so that it is not in one while it comes up to the stop.
+constexpr float kSampleStopZones[2][6] = {{-1.5f, 3.0f, 18.5f, -2.05f, -1.0f, 17.5f},
+                                          {2.05f, 3.0f, 14.5f, 1.5f, -1.0f, 13.5f}};
 // The pacer's gate across its walk, and the walker's gate just before its lap's start.
 constexpr float kSamplePacerGate[3] = {3.0f, 1.0f, -20.0f};
 constexpr float kSampleLapGate[3] = {-8.0f, 1.0f, 17.5f};
