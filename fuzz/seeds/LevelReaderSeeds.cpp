@@ -63,6 +63,7 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
+#include "support/sample/SampleScripts.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
 #include "support/graphics/SampleLevel.h"
@@ -1685,6 +1686,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleCameraLevel = arena.Build();
     write("sample-arena-cameras", sampleCameraLevel, {});
     write("sample-arena-cameras-cut", Cut(sampleCameraLevel, sampleCameraLevel.size() - 600), {});
+    // With its script: detectors, conditions, triggers, the cinematic scene and its nodes.
+    AddSampleScripts(arena, false);
+    const std::vector<uint8_t> sampleScriptLevel = arena.Build();
+    write("sample-arena-scripts", sampleScriptLevel, {});
+    write("sample-arena-scripts-cut", Cut(sampleScriptLevel, sampleScriptLevel.size() - 900), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

@@ -138,7 +138,7 @@ void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
 
 }  // namespace
 
-void AddSampleScripts(LevelFileWriter& level) {
+void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     const uint32_t ui32Heroes = ClassOf(level, class_ids::CKHkY6Hero).B - kSampleHeroCount;
     const uint32_t ui32Characters = ClassOf(level, class_ids::CKHkMovableCharacter).B - kSampleCharacterCount;
     const int32_t i32Walker = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSamplePathWalker);
@@ -196,20 +196,22 @@ void AddSampleScripts(LevelFileWriter& level) {
                 EventDetectorRecord(detector(kStopZone2, kWalker)), EventDetectorRecord(pacer), EventDetectorRecord(lap)});
     constexpr uint32_t kEventDetectors = 6;
 
-    // The music: the level's list stops in the quiet sector, and plays in the arena. The
-    // music service runs them, not the detect service, in turn until one acts: the quiet
-    // sector's first, since the heroes left behind in the arena would keep the music on.
-    MusicDetectorSpec arena, quiet;
-    arena.detector.geometry = geometry[kArenaMusic];
-    arena.detector.movables = movables[kHeroes];
-    quiet = arena;
-    quiet.detector.geometry = geometry[kQuietMusic];
-    quiet.action = 1;
-    const Block music = Append(level, class_ids::CKDetectorMusic, {MusicDetectorRecord(quiet), MusicDetectorRecord(arena)});
-    ClassOf(level, class_ids::CKSrvMusic).records = {[music](ByteWriter& out) {
-        out.U32(1).Ref(Ref(class_ids::CKMusicPlayList, 0));
-        out.U8(1).U32(2).Ref(music[0]).Ref(music[1]);  // one priority level, two detectors
-    }};
+    if (!ClassOf(level, class_ids::CKSrvMusic).records.empty()) {
+        // The music: the level's list stops in the quiet sector, and plays in the arena. The
+        // music service runs them, not the detect service, in turn until one acts: the quiet
+        // sector's first, since the heroes left behind in the arena would keep the music on.
+        MusicDetectorSpec arena, quiet;
+        arena.detector.geometry = geometry[kArenaMusic];
+        arena.detector.movables = movables[kHeroes];
+        quiet = arena;
+        quiet.detector.geometry = geometry[kQuietMusic];
+        quiet.action = 1;
+        const Block music = Append(level, class_ids::CKDetectorMusic, {MusicDetectorRecord(quiet), MusicDetectorRecord(arena)});
+        ClassOf(level, class_ids::CKSrvMusic).records = {[music](ByteWriter& out) {
+            out.U32(1).Ref(Ref(class_ids::CKMusicPlayList, 0));
+            out.U8(1).U32(2).Ref(music[0]).Ref(music[1]);  // one priority level, two detectors
+        }};
+    }
 
     // The common sector's detectors, which run whatever sector is current.
     std::vector<int32_t> listed;
@@ -243,7 +245,7 @@ void AddSampleScripts(LevelFileWriter& level) {
     playScene.condition = combiners[0];
     playScene.actions = {Message(i32Scene, CKCinematicScene::kMsgPlay)};
     finish.condition = comparators[kExitEntered];
-    finish.actions = {Message(Ref(class_ids::CKY6GameManager), kSampleLevelFinishedMessage)};
+    if (a_bToGameManager) finish.actions = {Message(Ref(class_ids::CKY6GameManager), kSampleLevelFinishedMessage)};
     release.condition = combiners[2];
     release.actions = {Message(i32Walker, CKHkMovableCharacter::MSG_RELEASE_STOP)};
     restartLap.condition = comparators[kLapCrossing];
@@ -255,7 +257,7 @@ void AddSampleScripts(LevelFileWriter& level) {
     const Block domains = Append(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(root)});
     TriggerServiceSpec service;
     service.root = domains[0];
-    service.actionTotal = kTriggerCount;
+    service.actionTotal = a_bToGameManager ? kTriggerCount : kTriggerCount - 1;
     // Every entry of the detectors' lists: one each by the doorway, at the exit and at the
     // lap's end, two at the pacer's gate.
     service.referenceTotal = 5;

@@ -39,8 +39,9 @@ constexpr int kSampleQuietSector = 2;
 // The game manager's message that finishes the level.
 constexpr uint16_t kSampleLevelFinishedMessage = 9984;
 
-// Adds them to a level that the other sample writers filled (characters, heroes, cameras,
-// sounds).
-void AddSampleScripts(LevelFileWriter& a_Level);
+// Adds them to a level that the other sample writers filled (characters, heroes, cameras;
+// the music detectors only when the level has its sounds). Without a_bToGameManager (a
+// level read with no game file) the exit's trigger sends nothing.
+void AddSampleScripts(LevelFileWriter& a_Level, bool a_bToGameManager = true);
 
 }  // namespace testdata
