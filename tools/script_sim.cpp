@@ -15,8 +15,12 @@
 //                                                  playing or closing
 //   frame=N t=T bands=(r g b a)                    the bands' colour while they are shown,
 //                                                  when it changed
+//   frame=N t=T level finished                     the script told the game manager that
+//                                                  the level is finished: the run ends there
+//                                                  (the game would go on to its questions)
 //
-// then "result: frames=N fired=A messages=B scenes=C" (the scenes that began playing).
+// then "result: frames=N fired=A messages=B scenes=C" (the frames run, and the scenes that
+// began playing).
 // OBJECT is the class name and the object's number among those of its class, "#n".
 // Runs on the null platform: no window, no sound, no GPU.
 //
@@ -38,6 +42,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
+#include "game/manager/CKY6GameManager.h"
 #include "platform/null/NullPlatform.h"
 #include "sample/SampleClassIds.h"
 #include "scripting/CKScriptTrace.h"
@@ -91,6 +96,7 @@ public:
     long m_lFrame = 0;
     double m_dT = 0.0;
     long m_lFired = 0, m_lMessages = 0;
+    bool m_bLevelFinished = false;
 
     void OnSignal(const CKEventList* a_pList, CKObject* a_pSender) override {
         std::printf("frame=%ld t=%.4f signal from=%s operands=%u\n", m_lFrame, m_dT, Name(a_pSender).c_str(),
@@ -102,6 +108,9 @@ public:
     }
     void OnMessageSent(CKObject* a_pTarget, uint16_t a_ui16Message) override {
         ++m_lMessages;
+        if (a_pTarget && a_pTarget == CKYellowPages::GetGameManager() &&
+            a_ui16Message == CKY6GameManager::kMsgLevelFinished)
+            m_bLevelFinished = true;
         std::printf("frame=%ld t=%.4f message to=%s id=0x%04x\n", m_lFrame, m_dT, Name(a_pTarget).c_str(),
                     unsigned(a_ui16Message));
     }
@@ -139,7 +148,7 @@ int main(int argc, char** argv) {
             char* pEnd = nullptr;
             const long lValue = i + 1 < argc ? std::strtol(argv[i + 1], &pEnd, 10) : -1;
             if (i + 1 >= argc || !*argv[i + 1] || *pEnd) return Usage(std::string(argv[i]) + " takes a whole number");
-            if (bFrames && (lValue < 0 || lValue > kMaxFrames)) return Usage("--frames takes 0 to 1000000");
+            if (bFrames && (lValue < 1 || lValue > kMaxFrames)) return Usage("--frames takes 1 to 1000000");
             if (!bFrames && (lValue < kMinFps || lValue > kMaxFps)) return Usage("--fps takes 10 to 240");
             (bFrames ? lFrames : lFps) = lValue;
             ++i;
@@ -200,6 +209,11 @@ int main(int argc, char** argv) {
             ui32Bands = ui32Colour;
         }
         bBandsSeen = bBands;
+        if (trace.m_bLevelFinished) {
+            std::printf("frame=%ld t=%.4f level finished\n", f, trace.m_dT);
+            lFrames = f;
+            break;
+        }
     }
     CKScriptTrace::Set(nullptr);
     std::printf("result: frames=%ld fired=%ld messages=%ld scenes=%ld\n", lFrames, trace.m_lFired, trace.m_lMessages,

@@ -20,7 +20,8 @@ path=CKCameraPathTrack
 fixed=CKCameraFixTrack
 walk=$work/walk.txt
 cat >"$walk" <<'EOF'
-# t x y z: by the crate, into the east corridor, the north doorway, then the arena's middle.
+# t x y z: by the crate, into the east corridor, the north doorway (beside the zone that
+# plays the level's scene), then the arena's middle.
 0 0 0 0
 1 0 0 0
 3 3 0 4
@@ -30,11 +31,11 @@ cat >"$walk" <<'EOF'
 17 19 0 0
 20 19 0 4
 23 19 0 4
-23.01 0 0 17
-25 0 0 18
-35 0 0 18
-37 2 0 19
-39 2 0 19
+23.01 4 0 17
+25 4 0 18
+35 4 0 18
+37 4.5 0 19.5
+39 4.5 0 19.5
 39.01 -4 0 -4
 41 0 0 0
 59 0 0 0

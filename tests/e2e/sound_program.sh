@@ -3,7 +3,10 @@
 # wave back end) while the program goes through the menus into level 1 and plays it until
 # the level is finished. soundscan tells the sample's music, speech and effects apart in
 # the recording, window by window, and over the level's play: the music sounds throughout
-# with no drop-out, the voice says several lines and the music dips under each, the
+# but for the walk's stops in the quiet sector, where the level's music detector stops it
+# (once for each round of the walk, for no longer than a stop, and it comes back after;
+# and for a blink as the level's music takes over from the menus'),
+# the voice says several lines and the music dips under each, the
 # lantern hums and the chimes ring while the leader (and the listener with it) is in the
 # arena. First, that soundscan tells them apart: the sample's stream files and sound
 # dictionary, each rendered alone by audioprobe, show what they hold and next to nothing of
@@ -125,10 +128,26 @@ awk -v to="$play_to" "$quantile"'
     level = quantile(away, m, 0.5); quicklevel = quantile(sorted, q, 0.5)
     printf "music %.3f away from speech (%d windows), quick %.3f\n", level, m, quicklevel
     if (level < 0.03) { print "FAIL: the music is not heard"; bad = 1 }
-    drops = 0
-    for (i = 1; i <= n; i++)
-      if (quick[i] < 0.025 * quicklevel) { drops++; printf "FAIL: the music drops out at %.2f s (%.4f)\n", t[i], quick[i] }
-    if (drops) bad = 1
+    # Silences: runs of quiet windows, each closed by the music coming back.
+    gaps = 0; inside = 0
+    for (i = 1; i <= n; i++) {
+      quiet = quick[i] < 0.025 * quicklevel
+      if (quiet && !inside) { gaps++; inside = 1; gapfrom[gaps] = t[i] }
+      if (quiet) gapto[gaps] = t[i]
+      if (!quiet) inside = 0
+    }
+    # A blink (a fifth of a second or so) as the level music takes over from the menu music;
+    # the others are the stops in the quiet sector.
+    printf "%d silences of the music\n", gaps
+    blinks = 0; stops = 0
+    for (k = 1; k <= gaps; k++) {
+      printf "silence %d: %.2f s to %.2f s\n", k, gapfrom[k], gapto[k]
+      if (gapto[k] - gapfrom[k] < 0.3) blinks++; else stops++
+      if (gapto[k] - gapfrom[k] > 3.5) { printf "FAIL: the music stays away %.1f s, longer than a stop\n", gapto[k] - gapfrom[k]; bad = 1 }
+    }
+    if (blinks > 1) { print "FAIL: the music drops out for a moment more than once"; bad = 1 }
+    if (stops > 2) { print "FAIL: the music stops more often than the walk stops in the quiet sector"; bad = 1 }
+    if (inside) { print "FAIL: the music does not come back"; bad = 1 }
     # A line every few seconds: two or more in the level, each begun within 8 s of the last.
     printf "%d lines of speech\n", lines
     if (lines < 2) { print "FAIL: fewer than 2 lines of speech were heard"; bad = 1 }

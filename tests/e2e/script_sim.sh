@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# script-sim on the sample folder, at 30 frames a second until the level's script finishes
+# the level: the whole chain of the level's script against its golden log (the pacer's
+# gate releasing the path walker, the doorway's detector firing the trigger that sends
+# 0x500 to the scene, the scene opening, playing and closing with its bands' colour, the
+# exit's detector firing the trigger that tells the game manager the level is finished).
+# At 144 frames a second the scene's chain, from its trigger on, comes at the same times
+# within a frame or two, and its fades take as long. A folder that is not there, a damaged level and bad arguments
+# end with exit codes 1 and 2 and a message, never a crash.
+set -u
+sim=$1
+sample=$2
+golden=$(dirname "$0")/script_sim.golden
+source "$(dirname "$0")/headless.sh"
+source "$(dirname "$0")/probe.sh"
+
+# "t what" for the scene's chain: its trigger, its message, its states and the level's end.
+chain() {
+  sed -n -e 's/^frame=[0-9]* t=\([^ ]*\) fire trigger=CKTrigger#0$/\1 fire/p' \
+    -e 's/^frame=[0-9]* t=\([^ ]*\) message to=CKCinematicScene#0 id=0x0500$/\1 play/p' \
+    -e 's/^frame=[0-9]* t=\([^ ]*\) scene=CKCinematicScene#0 state=\([a-z]*\)$/\1 \2/p' \
+    -e 's/^frame=[0-9]* t=\([^ ]*\) level finished$/\1 finished/p' "$1"
+}
+
+for fps in 30 144; do
+  answers_from "$sim" "script$fps" "the level at $fps frames a second" "$sample" --frames 4000 --fps "$fps" >/dev/null ||
+    continue
+  grep -v '^frame=' "$work/script$fps.out"
+  chain "$work/script$fps.out" >"$work/chain$fps"
+  [ "$(cut -d' ' -f2 "$work/chain$fps" | tr '\n' ' ')" = "fire play opening playing closing idle finished " ] ||
+    fail "$fps fps: the scene's chain is $(cut -d' ' -f2 "$work/chain$fps" | tr '\n' ' ')"
+  grep -q "^result: frames=[0-9]* fired=[0-9]* messages=[0-9]* scenes=1\$" "$work/script$fps.out" ||
+    fail "$fps fps: the last line does not count one scene"
+done
+
+if [ -s "$work/chain30" ]; then
+  if ! diff <(grep '^frame=' "$work/script30.out") "$golden" >"$work/golden.diff"; then
+    fail "the log at 30 frames a second is not the golden log: $(head -n 12 "$work/golden.diff")"
+  fi
+fi
+if [ -s "$work/chain30" ] && [ -s "$work/chain144" ]; then
+  # From the trigger's firing on, the scene's steps within two frames of 30 a second, and
+  # each fade as long within 0.05 s. (The walk that brings the leader to the doorway and to
+  # the exit keeps its stops by whole frames, so it gets there a little apart.)
+  paste -d' ' "$work/chain30" "$work/chain144" | awk '
+      $2 == "fire" { a = $1; b = $3 }
+      $2 != "finished" { d = ($1 - a) - ($3 - b); if (d < 0) d = -d; if (d > 0.07) { printf "%s at %s and %s\n", $2, $1, $3; bad = 1 } }
+      $2 == "opening" { o30 = $1; o144 = $3 } $2 == "playing" { f30 = $1 - o30; f144 = $3 - o144 }
+      $2 == "closing" { c30 = $1; c144 = $3 } $2 == "idle" { g30 = $1 - c30; g144 = $3 - c144 }
+      END {
+        printf "fade in %.3f s and %.3f s, fade out %.3f s and %.3f s at 30 and 144 frames a second\n", f30, f144, g30, g144
+        if (f30 - f144 > 0.05 || f144 - f30 > 0.05 || g30 - g144 > 0.05 || g144 - g30 > 0.05) bad = 1
+        if (f30 < 0.7 || f30 > 0.9 || g30 < 0.7 || g30 > 0.9) bad = 1
+        exit bad
+      }' || fail "the scene's chain at 144 frames a second is not that at 30"
+fi
+
+damaged_copy "$sample"
+expect() {  # code, what, arguments...
+  refuses "$sim" script-sim "$@"
+}
+expect 1 "a folder that is not there" "$work/nothing" --frames 10
+expect 1 "a damaged level" "$work/damaged" --frames 10
+expect 2 "no arguments"
+expect 2 "no frame count" "$sample"
+expect 2 "a frame count of 0" "$sample" --frames 0
+expect 2 "a frame count that is no number" "$sample" --frames ten
+expect 2 "--frames without a count" "$sample" --frames
+expect 2 "a frame rate of 5" "$sample" --frames 10 --fps 5
+expect 2 "two folders" "$sample" "$sample" --frames 10
+
+[ "$failed" -eq 0 ] && echo "script-sim plays the sample level's script as its golden log says and refuses bad folders and arguments"
+exit "$failed"
