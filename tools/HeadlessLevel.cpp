@@ -142,4 +142,19 @@ bool ParseNumber(const char* a_szText, float* a_pOut) {
     return true;
 }
 
+bool WaitForStreaming() {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    if (!pLoading) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int iSector = 0; iSector < CKLoadingManager::kSectorCount; ++iSector) {
+        while (pLoading->GetSectorState(iSector) == CKLoadingManager::SECTOR_LOADING) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The worker's completion is in once it has ended.
+    pLoading->JoinStreamingThread();
+    return true;
+}
+
 }  // namespace headless

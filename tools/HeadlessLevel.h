@@ -34,6 +34,10 @@ private:
     bool m_bStarted = false;
 };
 
+// Waits (at most 30 s of real time) for every sector being streamed in, and for the worker
+// to end, so that a sector comes in on the same frame whatever the machine's speed. False
+// when the time ran out.
+bool WaitForStreaming();
 // A finite number and nothing else.
 bool ParseNumber(const char* a_szText, float* a_pOut);
 // "(x y z)" with three decimals.

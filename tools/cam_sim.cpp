@@ -24,7 +24,6 @@
 // Exit codes: 0 the script was played, 1 the folder, its data or the script could not be
 // read, or the game stopped early or its frames did not last 1/N second, 2 bad arguments.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HeadlessLevel.h"
@@ -63,8 +61,6 @@ constexpr double kMaxSeconds = 3600.0;
 constexpr uint64_t kTicksPerFrame = 100000;
 // The game's frame record may differ from 1/fps by float rounding only.
 constexpr double kFrameTimeTolerance = 1e-6;
-// A sector being streamed in has this long (wall-clock) to finish.
-constexpr auto kStreamTime = std::chrono::seconds(30);
 
 int Usage(const std::string& a_Why) {
     std::fprintf(stderr, "cam-sim: %s\nusage: cam-sim level-folder --path script [--fps N]\n", a_Why.c_str());
@@ -156,22 +152,6 @@ std::string Vector(const CVector3& a_V) {
     return szText;
 }
 
-// A sector load runs on a worker as fast as the disk goes: the run waits for it, so that
-// the sector comes in on the same frame whatever the machine's speed.
-bool WaitForStreaming() {
-    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
-    if (!pLoading) return true;
-    const auto deadline = std::chrono::steady_clock::now() + kStreamTime;
-    for (int iSector = 0; iSector < CKLoadingManager::kSectorCount; ++iSector) {
-        while (pLoading->GetSectorState(iSector) == CKLoadingManager::SECTOR_LOADING) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    // The worker's completion is in once it has ended.
-    pLoading->JoinStreamingThread();
-    return true;
-}
 
 }  // namespace
 
@@ -230,7 +210,7 @@ int main(int argc, char** argv) {
         pDemos->HoldTargetAt(PointAt(path, dT));
         // Whole ticks: AdvanceSeconds truncates, and a frame could come out a tick short.
         clock.m_ui64Counter += kTicksPerFrame;
-        if (!WaitForStreaming()) return Refuse("a sector took too long to stream in");
+        if (!headless::WaitForStreaming()) return Refuse("a sector took too long to stream in");
         if (!RunGameFrame()) return Refuse("the game stopped at frame " + std::to_string(f));
         for (int iChannel = 0; iChannel < 2; ++iChannel) {
             const double dDelta = pTimer->GetDelta(iChannel);

@@ -26,13 +26,11 @@
 //
 // Exit codes: 0 the frames were played, 1 the folder or its data could not be loaded or the
 // game stopped early, 2 bad arguments.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HeadlessLevel.h"
@@ -59,7 +57,6 @@ constexpr long kDefaultFps = 30;
 constexpr long kMinFps = 10;
 constexpr long kMaxFps = 240;
 constexpr uint64_t kTicksPerFrame = 100000;
-constexpr auto kStreamTime = std::chrono::seconds(30);
 
 int Usage(const std::string& a_Why) {
     std::fprintf(stderr, "script-sim: %s\nusage: script-sim level-folder --frames N [--fps F]\n", a_Why.c_str());
@@ -123,19 +120,6 @@ const char* SceneState(const CKCinematicScene* a_pScene) {
     return "playing";
 }
 
-bool WaitForStreaming() {
-    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
-    if (!pLoading) return true;
-    const auto deadline = std::chrono::steady_clock::now() + kStreamTime;
-    for (int iSector = 0; iSector < CKLoadingManager::kSectorCount; ++iSector) {
-        while (pLoading->GetSectorState(iSector) == CKLoadingManager::SECTOR_LOADING) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    pLoading->JoinStreamingThread();
-    return true;
-}
 
 }  // namespace
 
@@ -180,7 +164,7 @@ int main(int argc, char** argv) {
         trace.m_lFrame = f;
         trace.m_dT = double(f) * dFrameTime;
         clock.m_ui64Counter += kTicksPerFrame;
-        if (!WaitForStreaming()) {
+        if (!headless::WaitForStreaming()) {
             CKScriptTrace::Set(nullptr);
             return Refuse("a sector took too long to stream in");
         }

@@ -35,7 +35,7 @@ public:
     void ResetLevelPart() override;
 
     // The camera target, or the game manager's when there is none.
-    CKObject* GetCameraTarget() const;
+    CKObject* GetCameraTarget() const override;
     // The start record of a hero (0 to 2), filled from its beacon; null when the hero has
     // no beacon or the beacon is not in the loaded level.
     const SHeroStart* GetHeroStart(uint32_t a_ui32Hero);
