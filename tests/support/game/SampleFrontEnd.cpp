@@ -787,10 +787,12 @@ int32_t AddMessageBox(UiBuilder& ui) {
 }
 
 // The managers every level with menus holds: the flash manager's movies, the menu manager
-// with the box as its overlay, the 2D manager's scene with a container of the menus' texts.
+// with the box as its overlay, the 2D manager's scene with a container of the menus' texts,
+// and its empty scene over the game for what the level's script shows there (a scene's
+// bands).
 void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int32_t>& a_Movies, int32_t a_i32Box) {
     const int32_t sceneB = ui.Reserve(class_ids::CScene2d), textsScene = ui.Reserve(class_ids::CScene2d),
-                  othersScene = ui.Reserve(class_ids::CScene2d);
+                  othersScene = ui.Reserve(class_ids::CScene2d), overlayScene = ui.Reserve(class_ids::CScene2d);
     const int32_t container = ui.Reserve(class_ids::CContainer2d);
     const int32_t menuManager = ui.Add(class_ids::CMenuManager, [=](ByteWriter& out) {
         out.Ref(kNoRef).Ref(a_i32Box).U8(1);
@@ -802,6 +804,7 @@ void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int3
     ui.Set(class_ids::CScene2d, sceneB, SceneRecord(container, container, 1));
     ui.Set(class_ids::CScene2d, textsScene, SceneRecord(ui.FirstObject(), ui.LastObject(), ui.ObjectCount()));
     ui.Set(class_ids::CScene2d, othersScene, SceneRecord(kNoRef, kNoRef, 0));
+    ui.Set(class_ids::CScene2d, overlayScene, SceneRecord(kNoRef, kNoRef, 0));
     ui.Flush(a_Level, textsScene);
     // The box draws its own movie: the flash manager runs the pages' movies only.
     a_Level.Class(class_ids::CKFlashManager.m_ui16Category, class_ids::CKFlashManager.m_ui16ClassIndex)
@@ -810,7 +813,7 @@ void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int3
     a_Level.Class(class_ids::CManager2d.m_ui16Category, class_ids::CManager2d.m_ui16ClassIndex).Existing(1).records = {
         [=](ByteWriter& out) {
             out.Ref(kNoRef).Ref(kNoRef).U32(0);
-            out.Ref(menuManager).Ref(sceneB).Ref(kNoRef).Ref(kNoRef).Ref(kNoRef);
+            out.Ref(menuManager).Ref(sceneB).Ref(kNoRef).Ref(overlayScene).Ref(kNoRef);  // menus, B, C, A, D
         }};
 }
 
