@@ -53,10 +53,11 @@ Record SceneRecord(int32_t a_i32First, int32_t a_i32Last, uint32_t a_ui32Count) 
     };
 }
 
-void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight) {
+void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight,
+                   bool a_bAbsoluteSize) {
     BrushSpec brush = SolidBrush(255, 255, 255);
     out.Raw(BrushChunk(brush)).String16(a_Texture).U32(a_ui32Colour).U32(kWhite).F32(a_fWidth).F32(a_fHeight);
-    out.U8(0).U8(0);
+    out.U8(a_bAbsoluteSize ? 1 : 0).U8(0);
     for (float f : {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}) out.F32(f);
     out.U8(1);
 }

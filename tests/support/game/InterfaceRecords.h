@@ -39,8 +39,10 @@ void TextBoxRecord(ByteWriter& out, const TextBoxSpec& a_Spec);
 Record SceneRecord(int32_t a_i32First, int32_t a_i32Last, uint32_t a_ui32Count);
 
 // A picture's record: a solid white brush, the texture by name (empty: none), its colour,
-// a white outline, its size, and the whole texture drawn blended.
-void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight);
+// a white outline, its size (with a_bAbsoluteSize its width in screen widths, else in
+// screen heights), and the whole texture drawn blended.
+void PictureRecord(ByteWriter& out, const std::string& a_Texture, uint32_t a_ui32Colour, float a_fWidth, float a_fHeight,
+                   bool a_bAbsoluteSize = false);
 
 // A count and the references in order.
 void RefList(ByteWriter& out, const std::vector<int32_t>& a_Refs);

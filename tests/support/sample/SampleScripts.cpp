@@ -118,11 +118,12 @@ void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
     scene.cameraBlend = 1.0f;
     Append(level, class_ids::CKCinematicScene, {CinematicSceneRecord(scene)});
 
-    // The bands and the fade screen: plain pictures that the scene places and colours.
+    // The bands and the fade screen: plain pictures that the scene places and colours, their
+    // widths in screen widths so that they span a wide screen too.
     auto overlay = [](float a_fHeight) -> Record {
         return [=](ByteWriter& out) {
             Object2dHead(out, 3, 2, 1, 1, kNoRef, kNoRef, kNoRef, 0.5f, 0.5f);
-            PictureRecord(out, "", Rgba(0, 0, 0), 1.5f, a_fHeight);
+            PictureRecord(out, "", Rgba(0, 0, 0), 1.5f, a_fHeight, true);
             out.Ref(kNoRef);
         };
     };
