@@ -9,3 +9,7 @@ inline void UseHeadlessDevices() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
 }
+
+// Set before any test runs: OpenAL reads its drivers once, at its first use in the process,
+// which may be a test of another file that the shuffled order puts first.
+[[maybe_unused]] inline const bool g_bHeadlessDevices = (UseHeadlessDevices(), true);
