@@ -49,9 +49,11 @@ grep -q "^active sector 1 from frame " "$work/recorded.state" || fail "no stream
 grep -q "^active sector 2 from frame " "$work/recorded.state" || fail "the camera target did not reach a second sector"
 
 # The replay: the same end state, to the last digit. It starts, as the recorded run did,
-# without the save file that run made.
+# without the save file that run made. It runs its frames as fast as the machine goes: on
+# two busy cores with the sanitizers that is no faster than the recording (some 110 s for
+# 900 frames, menus included), so it has well over that.
 rm -rf "$HOME/Documents"
-timeout "$(scaled 120)" env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
+timeout "$(scaled 300)" env BRELUNE_REPLAY="$work/run.rec" BRELUNE_END_STATE="$work/replayed.state" \
   "$program" -Path "$sample/" >"$work/replayed.out" 2>"$work/replayed.err"
 status=$?
 [ "$status" -eq 0 ] || fail "the replay exited with $status"
