@@ -59,7 +59,7 @@ int CKDetectedMovable::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<Entry> entries(ui32Count);
     for (uint32_t i = 0; i < ui32Count; ++i) {
         Entry& entry = entries[i];
-        entry = Entry{nullptr, {0.0f, 0.0f, 0.0f}, 0, 0, 0, nullptr};
+        entry = Entry{nullptr, {0.0f, 0.0f, 0.0f}, 0, 0, 0, nullptr, {0.0f, 0.0f, 0.0f}, 0};
         StreamReadObjectRef(a_pStream, &entry.m_pMovable);
         if (!a_pStream->GetReferenceResolver()) entry.m_pMovable = nullptr;
         entry.m_ui32SectorKey = a_pStream->ReadU32();
@@ -110,6 +110,11 @@ void CKDetectedMovable::EnableSector(uint32_t a_ui32Sector) {
 void CKDetectedMovable::DisableSector(uint32_t a_ui32Sector) {
     for (Entry* p = m_pFirst; p; p = p->m_pNext)
         if (p->m_ui32SectorKey == a_ui32Sector) p->m_bPresent = 0;
+}
+
+void CKDetectedMovable::ReadPositions() {
+    for (Entry* p = m_pFirst; p; p = p->m_pNext)
+        p->m_bPlaced = p->IsTested() && GetMovablePosition(p->m_pMovable, &p->m_Current) ? 1 : 0;
 }
 
 void CKDetectedMovable::StorePositions() {

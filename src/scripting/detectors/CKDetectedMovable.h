@@ -22,6 +22,10 @@ public:
         uint8_t m_bPresent;
         uint8_t m_bTracked;
         Entry* m_pNext;
+        // Where it stands this frame (ReadPositions), read once for all the detectors of
+        // the frame; m_bPlaced clear when it was not tested or has no place.
+        CVector3 m_Current;
+        uint8_t m_bPlaced;
 
         bool IsTested() const { return m_bPresent && m_bTracked; }
     };
@@ -43,6 +47,9 @@ public:
     // Entries of that sector become present and start from where their movable stands.
     void EnableSector(uint32_t a_ui32Sector);
     void DisableSector(uint32_t a_ui32Sector);
+    // Present and tracked entries read where their movable stands now; the others are not
+    // placed.
+    void ReadPositions();
     // Present and tracked entries take where their movable stands as their previous position.
     void StorePositions();
     // Present entries of the movable start from a_Position (a teleport crosses no gate).

@@ -69,10 +69,9 @@ bool CKDetectorBase::Detect() {
 void CKDetectorBase::DetectGate() {
     bool bForward = false, bBackward = false;
     for (const CKDetectedMovable::Entry* p = m_pMovables->GetFirst(); p && !(bForward && bBackward); p = p->m_pNext) {
-        CVector3 current;
-        if (!p->IsTested() || !CKDetectedMovable::GetMovablePosition(p->m_pMovable, &current)) continue;
-        if (!bForward) bForward = m_pGeometry->Crosses(p->m_Previous, current);
-        if (!bBackward) bBackward = m_pGeometry->Crosses(current, p->m_Previous);
+        if (!p->IsTested() || !p->m_bPlaced) continue;
+        if (!bForward) bForward = m_pGeometry->Crosses(p->m_Previous, p->m_Current);
+        if (!bBackward) bBackward = m_pGeometry->Crosses(p->m_Current, p->m_Previous);
     }
     ClearPresence();
     if (bForward) m_ui32Flags |= kEntered;
@@ -88,9 +87,7 @@ void CKDetectorBase::DetectVolume() {
         bool bEvery = true;
         for (const CKDetectedMovable::Entry* p = m_pMovables->GetFirst(); p; p = p->m_pNext) {
             if (!p->IsTested()) continue;
-            CVector3 current;
-            const bool bIn =
-                CKDetectedMovable::GetMovablePosition(p->m_pMovable, &current) && m_pGeometry->ContainsPoint(current);
+            const bool bIn = p->m_bPlaced && m_pGeometry->ContainsPoint(p->m_Current);
             bAny = true;
             if (bIn && !bAll) {
                 bInside = true;

@@ -4,6 +4,7 @@
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/streams/CKSrvMusic.h"
+#include "scripting/detectors/CKDetectedMovable.h"
 
 K_REGISTER_CLASS(CKDetectorMusic);
 
@@ -12,6 +13,11 @@ namespace {
 constexpr const char* kMusicDetectorRecord = "music detector";
 
 }  // namespace
+
+void CKDetectorMusic::CheckMusic() {
+    if (m_pMovables) m_pMovables->ReadPositions();
+    Detect();
+}
 
 bool CKDetectorMusic::Detect() {
     if (!CKDetectorBase::Detect()) return false;

@@ -19,7 +19,8 @@ public:
     int Save(CKStream* a_pStream, int a_iKind) override;
 
     int32_t GetMusicSector() const override { return static_cast<int32_t>(m_ui32Sector); }
-    void CheckMusic() override { Detect(); }
+    // The music service runs it at its own place in the frame: its movables are read then.
+    void CheckMusic() override;
 
     uint32_t m_ui32Action = kPlayPlayList;
     uint32_t m_ui32Number = 0;  // play-list index or priority

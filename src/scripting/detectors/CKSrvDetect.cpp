@@ -94,6 +94,8 @@ int CKSrvDetect::Save(CKStream* a_pStream, int a_iKind) {
 
 void CKSrvDetect::Update(CKTimer* a_pFrame) {
     if (a_pFrame && a_pFrame->GetState() != CKTimer::RUNNING) return;
+    // Each movable's place once, for every detector that tests it.
+    for (CKDetectedMovable* pList : m_Lists) pList->ReadPositions();
     if (CKLevel* pLevel = CKYellowPages::GetLevel())
         for (CKSector* pSector = pLevel->GetNextActiveSector(nullptr); pSector;
              pSector = pLevel->GetNextActiveSector(pSector))
