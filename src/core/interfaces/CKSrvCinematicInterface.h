@@ -5,7 +5,9 @@
 // manager plays a cinematic's videos.
 class CKSrvCinematicInterface : public CKService {
 public:
-    virtual void StartCinematic(CKObject* a_pCinematic) = 0;
+    // Play on the scene (the game level's introduction, the game manager); any other
+    // object is passed over.
+    virtual void PlayScene(CKObject* a_pScene) = 0;
 
     // Asked once a frame for a playing video started by a cinematic: true when the player
     // chose to skip it.

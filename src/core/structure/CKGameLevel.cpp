@@ -118,7 +118,7 @@ bool CKGameLevel::IsCurrent() const {
 void CKGameLevel::StartIntroCinematic() {
     if (!m_pIntroCinematic || IsDoneBitSet()) return;
     if (CKSrvCinematicInterface* pCinematics = GetSrvCinematicInterface())
-        pCinematics->StartCinematic(m_pIntroCinematic);
+        pCinematics->PlayScene(m_pIntroCinematic);
     SetDoneBit(true);
 }
 

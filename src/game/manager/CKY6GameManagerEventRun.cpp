@@ -146,7 +146,7 @@ uint8_t CKY6GameManager::StepEventRun() {
             CKSrvCinematicInterface* pCinematics = GetSrvCinematicInterface();
             CKObject* pScene = m_pEventScenes[ui8Event];
             if (pScene && pCinematics) {
-                pCinematics->StartCinematic(pScene);
+                pCinematics->PlayScene(pScene);
                 m_ui8ResultsPhase = 5;
             } else {
                 m_ui8ResultsPhase = 7;

@@ -248,10 +248,6 @@ void CKSrvCinematic::DeactivateIf(int a_iSector) {
     }
 }
 
-void CKSrvCinematic::StartCinematic(CKObject* a_pCinematic) {
-    if (auto* pScene = dynamic_cast<CKCinematicScene*>(a_pCinematic)) pScene->Play();
-}
-
 // ---------------------------------------------------------------- scenes
 
 CKCinematicScene** CKSrvCinematic::GetScenes(uint32_t* a_pui32Count) const {
@@ -259,8 +255,8 @@ CKCinematicScene** CKSrvCinematic::GetScenes(uint32_t* a_pui32Count) const {
     return m_ppScenes;
 }
 
-void CKSrvCinematic::PlayScene(CKCinematicScene* a_pScene) {
-    if (a_pScene) a_pScene->Play();
+void CKSrvCinematic::PlayScene(CKObject* a_pScene) {
+    if (auto* pScene = dynamic_cast<CKCinematicScene*>(a_pScene)) pScene->Play();
 }
 
 void CKSrvCinematic::NotifyListeners(CKCinematicScene* a_pScene, uint32_t a_ui32Step) {

@@ -42,8 +42,6 @@ public:
     void Update(CKTimer* a_pFrame) override;
     void DeactivateIf(int a_iSector) override;
 
-    // The game structure's start of a cinematic: Play on a scene.
-    void StartCinematic(CKObject* a_pCinematic) override;
 
     // The video manager's calls for a video the playing video bloc started. Without the
     // "Flash Manager" action map nothing asks to skip: AskSkipVideo answers false.
@@ -55,7 +53,7 @@ public:
     CKCinematicVideoBlocInterface* GetPlayingVideoBloc() const;
 
     CKCinematicScene** GetScenes(uint32_t* a_pui32Count) const;
-    void PlayScene(CKCinematicScene* a_pScene);
+    void PlayScene(CKObject* a_pScene) override;
     void NotifyListeners(CKCinematicScene* a_pScene, uint32_t a_ui32Step);
     void AddHoldingScene(CKCinematicScene* a_pScene);
     void RemoveHoldingScene(CKCinematicScene* a_pScene);

@@ -213,7 +213,7 @@ public:
     uint32_t GetClassIndex() const override { return 2070; }
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    void StartCinematic(CKObject* a_pCinematic) override { m_Started.push_back(a_pCinematic); }
+    void PlayScene(CKObject* a_pScene) override { m_Started.push_back(a_pScene); }
     std::vector<CKObject*> m_Started;
 };
 

@@ -77,8 +77,8 @@ TEST_F(SrvCinematicTest, TheGameStructureStartsASceneThroughTheInterface) {
     CKSrvCinematicInterface* pInterface = GetSrvCinematicInterface();
     ASSERT_EQ(pInterface, m_pService.get());
     Thing notAScene;
-    pInterface->StartCinematic(&notAScene);
-    pInterface->StartCinematic(pScene);
+    pInterface->PlayScene(&notAScene);
+    pInterface->PlayScene(pScene);
     EXPECT_TRUE(pScene->IsPlaying());
 }
 
