@@ -12,9 +12,11 @@ class CKObject;
 struct CKHeroSpeedClass {
     static constexpr uint32_t kStreamSize = 37;
 
-    float m_fMinSpeed;
-    float m_afUnread[2];
-    float m_afReferenceSpeeds[3];  // flat, uphill, downhill
+    // The speed the hero wants in this class on flat ground, uphill and downhill; the flat
+    // one is also the class's lowest speed.
+    float m_afSlopeSpeeds[3];
+    // The speeds the class's three animation variants were made for.
+    float m_afReferenceSpeeds[3];
     float m_fMaxSpeed;
     uint16_t m_ui16TurnRateGround;  // degrees per second
     uint16_t m_ui16TurnRateAir;
@@ -124,4 +126,42 @@ struct CKHeroShadowRecord {
     CVector3 m_Position{0.0f, 0.0f, 0.0f};
     CVector3 m_Up{0.0f, 1.0f, 0.0f};
     uint32_t m_ui32Value = 0;
+};
+
+// What a motion rule asks of the locomotion for one frame; the stored move request of the
+// knock-backs, strikes and wall recoil keeps one from frame to frame.
+struct CKHeroMoveRequest {
+    CVector3 m_FacingDirection{0.0f, 0.0f, 1.0f};
+    CVector3 m_WantedDirection{0.0f, 0.0f, 1.0f};
+    float m_fTargetSpeed = 0.0f;
+    float m_fAcceleration = 0.0f;
+    float m_fVerticalRate = 0.0f;
+    float m_fVerticalTarget = 0.0f;
+    float m_fTurnRate = 0.0f;  // degrees per second
+    float m_fDistanceLimit = 0.0f;
+    uint8_t m_ui8GroundProjection = 0;
+    uint8_t m_ui8UseWantedDirection = 0;
+};
+
+// A dash: three phases (run up, hold, brake) of the concrete hero's fast moves.
+struct CKHeroDash {
+    float m_afPhaseDurations[3] = {0.0f, 0.0f, 0.0f};
+    float m_fSpeed = 0.0f;
+    float m_fAcceleration = 0.0f;
+    float m_fBraking = 0.0f;
+    CVector3 m_Facing{0.0f, 0.0f, 1.0f};
+    CVector3 m_WantedDirection{0.0f, 0.0f, 1.0f};
+    float m_fStartTime = -1000.0f;
+};
+
+// A holder's trajectory order: a cubic curve the hero travels in a given time.
+struct CKHeroTrajectory {
+    CVector3 m_aPoints[4] = {};
+    CVector3 m_EndFacing{0.0f, 0.0f, 1.0f};
+    float m_fDuration = 0.0f;
+    float m_fTurnStart = -1.0f;  // progress from which the heading turns; -1 never
+    float m_fProgress = 0.0f;
+    float m_fHeadingOffset = -1.0f;
+    uint8_t m_ui8JumpAtStart = 0;
+    uint8_t m_ui8PlaceAtEnd = 0;
 };

@@ -24,15 +24,15 @@ constexpr uint32_t Animation(uint32_t a_ui32Priority, uint32_t a_ui32Base) {
 }
 
 const CKHeroRule s_aMotionRules[kMotionRuleCount] = {
-    {StayInState, CondAlways, 0},      // walking
-    {StayInState, NotYetApplies, 10},  // stored move
-    {StayInState, NotYetApplies, 11},  // dash
-    {StayInState, NotYetApplies, 30},  // slide
-    {StayInState, NotYetApplies, 50},  // trajectory
-    {StayInState, NotYetApplies, 40},  // pushed
-    {StayInState, NotYetApplies, 60},  // swimming
-    {StayInState, NotYetApplies, 70},  // ledge
-    {StayInState, NotYetApplies, 20},  // wall recoil
+    {hero_rules::MotionWalking, CondAlways, 0},
+    {hero_rules::MotionStoredMove, hero_rules::CondStoredMove, 10},
+    {hero_rules::MotionDash, hero_rules::CondDash, 11},
+    {hero_rules::MotionSlide, hero_rules::CondSlide, 30},
+    {hero_rules::MotionTrajectory, hero_rules::CondTrajectory, 50},
+    {hero_rules::MotionPushed, hero_rules::CondPushed, 40},
+    {hero_rules::MotionSwimming, hero_rules::CondSwimming, 60},
+    {hero_rules::MotionLedge, hero_rules::CondLedge, 70},
+    {hero_rules::MotionWallRecoil, hero_rules::CondWallRecoil, 20},
 };
 
 const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {

@@ -50,4 +50,23 @@ uint8_t CondAlways(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
 // applies and the behaviour keeps its state.
 uint8_t NotYetApplies(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
 uint8_t StayInState(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+
+// The motion table's rows: phase 0 update, 1 enter, 2 exit.
+uint8_t MotionWalking(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondStoredMove(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionStoredMove(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondDash(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionDash(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondSlide(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondTrajectory(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionTrajectory(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondPushed(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionPushed(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondSwimming(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionSwimming(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondLedge(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionLedge(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+uint8_t CondWallRecoil(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+uint8_t MotionWallRecoil(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
 }  // namespace hero_rules

@@ -199,6 +199,115 @@ public:
     // The chained strike the hero is in (255 none); its hit records depend on it.
     uint8_t m_ui8StrikeIndex = kNone;
 
+    // ==== locomotion: moves, ground, walls, jumps, the node (CKHkY6HeroLocomotion.cpp)
+    void BuildMoveRequest(CKHeroMoveRequest* a_pOut);
+    void ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_Request, CVector3* a_pDisplacement);
+    void FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore);
+    void UpdateGroundProbe(float a_fVerticalMove, float a_fSpeed);
+    // One ground query with its reactions; false when the position is refused.
+    bool ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVector3& a_Fallback, bool a_bSecondTry,
+                     CKGroundObject** a_ppSwitchedOff);
+    void SettleOnGround(CKTimer* a_pFrame, const CVector3& a_Target);
+    void SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, const CVector3& a_Carry, bool a_bCarryZero);
+    void RegroundFromHotSpot(const CVector3* a_pPosition, const CVector3* a_pDirection);
+    void OrientNode();
+    void TryJump(CKTimer* a_pFrame, bool a_bForced);
+    void Land();
+    void SetAirborne(bool a_bOn);
+    void SetLanded(bool a_bOn);
+    void SetJumpStarted(bool a_bOn);
+    void SetMotionBit9(bool a_bOn);
+    void SetTiltHold(bool a_bOn);
+    void NotifyCameraJump(bool a_bOn);
+    uint8_t FindNextJump(uint8_t a_ui8Index) const;
+    void ClassifySlope();
+    void StopMotion();
+    static void ProjectOnGround(const CVector3& a_Direction, const CVector3& a_Normal, float a_fLength,
+                                CVector3* a_pOut);
+    void BounceOffHazard(uint32_t a_ui32LivesLost, uint32_t a_ui32Count);
+    void ResetGroundContacts();
+    CKHeroMoveRequest m_StoredMove;
+    CVector3 m_CarryDisplacement{0.0f, 0.0f, 0.0f};
+    CVector3 m_PlannedDisplacement{0.0f, 0.0f, 0.0f};
+    CVector3 m_ContactPoint{0.0f, 0.0f, 0.0f};
+    CVector3 m_PreviousContactPoint{0.0f, 0.0f, 0.0f};
+    CKObject* m_pMovingGround = nullptr;
+    float m_fGroundHeading = 0.0f;
+    float m_fHeadingChange = 0.0f;
+    int32_t m_i32SlopeClass = 0;
+    float m_fSlopeAngle = 0.0f;
+    float m_fPitchLean = 0.0f;
+    float m_fRollLean = 0.0f;
+    float m_fWallSweepLift = 0.0f;
+    // The wall normal a wall step or a wall recoil keeps (horizontal, unit).
+    CVector3 m_WallNormal{0.0f, 0.0f, 0.0f};
+    // When the wall recoil last started or was renewed; -1000 none.
+    float m_fRecoilTime = kUnsetTime;
+    // The bounce pad's push, spent by the pushed motion rule.
+    CVector3 m_PushVelocity{0.0f, 0.0f, 0.0f};
+    // ==== end of locomotion
+
+    // ==== motion rules (CKHkY6HeroMotionRules.cpp)
+    CKHeroDash m_Dash;
+    CKHeroTrajectory m_Trajectory;
+    // The slide's direction history: ten headings and their running sum.
+    CVector3 m_aSlideHistory[10] = {};
+    CVector3 m_SlideHistorySum{0.0f, 0.0f, 0.0f};
+    uint8_t m_ui8SlideHistoryIndex = 0;
+    CVector3 m_SlideVelocity{0.0f, 0.0f, 0.0f};
+    float m_fSlideHeading = 0.0f;
+    float m_fRecoilStart = kUnsetTime;
+    // ==== end of motion rules
+
+    // ==== placement, ground and navigation (CKHkY6HeroPlacement.cpp)
+    // The speed class that fits a speed on the current slope.
+    uint8_t SpeedClassForSpeed(float a_fSpeed) const;
+    void KnockBack(const CVector3& a_From, const CVector3& a_Velocity);
+    // Puts the hero back where it last stood on ground; false when it cannot.
+    bool ReturnToLastGround();
+    // ==== end of placement
+
+    // ==== animation (CKHkY6HeroAnimation.cpp)
+    void PlayAnimationIndex(uint16_t a_ui16Index, float a_fStartTime, float a_fBlendTime);
+    void AdvanceAnimation(float a_fDelta);
+    void FinishAnimationLoop();
+    float GetMatchingAnimationTime(uint16_t a_ui16Index) const;
+    float GetAnimationRateForSpeed(float a_fDelta, uint8_t a_ui8SpeedClass, uint32_t a_ui32SlopeClass) const;
+    void PlayChannelAnimation(uint8_t a_ui8Channel, int32_t a_i32Index, float a_fStartTime, float a_fBlendTime);
+    void AdvanceChannel(uint8_t a_ui8Channel, float a_fDelta);
+    void StopSecondaryChannels();
+    // Channel 0's time, and the duration of what it plays (0 when nothing).
+    float GetAnimationTime() const;
+    float GetAnimationDuration() const;
+    // The duration of channel-0 table entry a_ui16Index; 0 when the table has none.
+    float GetTableAnimationDuration(uint16_t a_ui16Index) const;
+    // ==== end of animation
+
+    // ==== ledge hanging (CKHkY6HeroLedge.cpp)
+    // The ground of the ledge's top while the hero hangs (null otherwise).
+    CKObject* m_pLedgeGround = nullptr;
+    // ==== end of ledge hanging
+
+    // ==== pad, follow, steering, autonomous rules (CKHkY6HeroPad.cpp, CKHkY6HeroFollow.cpp,
+    // CKHkY6HeroAutonomous.cpp)
+    void ReadPadInput();
+    void UpdateStick();
+    // One step toward a point; true when arrived.
+    bool MoveToward(CKTimer* a_pFrame, const CVector3& a_Target, const CVector3& a_Direction, bool a_bNormalSpeed,
+                    bool a_bOption, bool a_bSnapCheck);
+    bool SteerToward(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
+                     const CVector3& a_Facing, bool a_bArrived, bool a_bNormalSpeed, bool a_bOption);
+    bool MoveStraightTo(CKTimer* a_pFrame, const CVector3& a_Target, float a_fSpeed);
+    // ==== end of pad, follow, steering, autonomous rules
+
+    // ==== queries, orders, hold, contacts (CKHkY6HeroQueries.cpp, CKHkY6HeroHold.cpp,
+    // CKHkY6HeroContacts.cpp)
+    float m_fOrderTimeOut = 0.0f;
+    float m_fOrderStartTime = kUnsetTime;
+    // Moves the collision bodies to the hero's node.
+    void MoveBodies();
+    // ==== end of queries, orders, hold, contacts
+
 private:
     void ForEachFxReference(int a_iCode);
 };

@@ -270,8 +270,7 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
         return "no memory for the speed classes";
     for (uint8_t i = 0; i < ui8Classes; ++i) {
         CKHeroSpeedClass& c = in.pSpeedClasses[i];
-        c.m_fMinSpeed = a_pStream->ReadF32();
-        a_pStream->ReadF32s(c.m_afUnread, 2);
+        a_pStream->ReadF32s(c.m_afSlopeSpeeds, 3);
         a_pStream->ReadF32s(c.m_afReferenceSpeeds, 3);
         c.m_fMaxSpeed = a_pStream->ReadF32();
         c.m_ui16TurnRateGround = a_pStream->ReadU16();
@@ -399,8 +398,7 @@ int CKHkY6HeroBase::Save(CKStream* a_pStream, int a_iKind) {
     const uint8_t ui8Classes = pGroup && m_pSpeedClasses ? pGroup->GetSpeedClassCount(ui8Hero) : 0;
     for (uint8_t i = 0; i < ui8Classes; ++i) {
         const CKHeroSpeedClass& c = m_pSpeedClasses[i];
-        a_pStream->WriteF32(c.m_fMinSpeed);
-        for (float f : c.m_afUnread) a_pStream->WriteF32(f);
+        for (float f : c.m_afSlopeSpeeds) a_pStream->WriteF32(f);
         for (float f : c.m_afReferenceSpeeds) a_pStream->WriteF32(f);
         a_pStream->WriteF32(c.m_fMaxSpeed);
         a_pStream->WriteU16(c.m_ui16TurnRateGround);

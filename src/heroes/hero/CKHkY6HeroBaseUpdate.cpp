@@ -18,7 +18,14 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroHolderClasses.h"
 
+#include "heroes/hero/HeroFrame.h"
+
 namespace {
+
+using hero_frame::DistanceSq;
+using hero_frame::FlatUnit;
+using hero_frame::FrameNow;
+using hero_frame::FrameTime;
 
 constexpr uint32_t Bits(std::initializer_list<uint32_t> a_Bits) {
     uint32_t ui32 = 0;
@@ -40,23 +47,6 @@ constexpr float kHalfNavigationCell = 0.5f * 0.2f;
 uint16_t HeroRendererFrame() {
     CRenderer* pRenderer = CRenderer::GetInstance();
     return pRenderer ? pRenderer->GetFrameNumber() : 1;
-}
-
-float FrameTime(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDelta(0) : 0.0f; }
-float FrameNow(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetAccumulated(0) : 0.0f; }
-
-// The horizontal part of a direction, made unit; false (and nothing written) for a
-// vertical or zero one.
-bool FlatUnit(const CVector3& a_V, CVector3* a_pOut) {
-    const float fLength = std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z);
-    if (!(fLength > 0.0f)) return false;
-    *a_pOut = {a_V.x / fLength, 0.0f, a_V.z / fLength};
-    return true;
-}
-
-float DistanceSq(const CVector3& a_A, const CVector3& a_B) {
-    const float fDx = a_A.x - a_B.x, fDy = a_A.y - a_B.y, fDz = a_A.z - a_B.z;
-    return fDx * fDx + fDy * fDy + fDz * fDz;
 }
 
 }  // namespace
@@ -85,57 +75,14 @@ void CKHkY6HeroBase::LeaveRuleSet(CKHeroRuleSet& a_Set, CKTimer* a_pFrame) {
     a_Set.m_Machine.m_ui8Current = kNone;
 }
 
-void CKHkY6HeroBase::UpdateAutonomousRules(CKTimer* a_pFrame) {
-    BeforeAutonomousRules();
-    RunRuleSet(m_AutonomousRules, a_pFrame);
-}
-
 void CKHkY6HeroBase::UpdateHeldRules(CKTimer* a_pFrame) {
     BeforeHeldRules();
     RunRuleSet(m_HeldRules, a_pFrame);
 }
 
-void CKHkY6HeroBase::UpdateMotionRules(CKTimer* a_pFrame) {
-    RunRuleSet(m_MotionRules, a_pFrame);
-    AfterMotionRules(a_pFrame);
-}
-
-void CKHkY6HeroBase::UpdateAnimationRules(CKTimer* a_pFrame) {
-    // The holder drives the animation.
-    if (TestFlag(HOLD, 1)) {
-        LeaveRuleSet(m_AnimationRules, a_pFrame);
-        return;
-    }
-    if (!m_AnimationRules.m_pRows) return;
-    void* pOwner = static_cast<CKHkY6Hero*>(this);
-    const uint8_t ui8Selected = SelectRule(m_AnimationRules, a_pFrame);
-    SetFlag(MOTION, 13, false);
-    if (ui8Selected != m_AnimationRules.GetCurrent())
-        m_AnimationRules.m_Machine.ChangeState(pOwner, a_pFrame, ui8Selected);
-    m_AnimationRules.m_Machine.Update(pOwner, a_pFrame);
-    AfterAnimationRules(a_pFrame);
-}
-
 // ---------------------------------------------------------------- the frame
 
-bool CKHkY6HeroBase::AnimChannelReachesEnd(float a_fDelta) const {
-    if (!m_pAnimChannels) return false;
-    const CKHeroAnimChannel& channel = m_pAnimChannels[0];
-    if (channel.m_i16Animation < 0 || !(channel.m_fDuration > 0.0f)) return false;
-    return std::fmod(channel.m_fTime, channel.m_fDuration) + a_fDelta >= channel.m_fDuration;
-}
-
 bool CKHkY6HeroBase::WasDrawnLastFrame() const { return m_pNode && m_pNode->m_ui16FrameStamp == HeroRendererFrame(); }
-
-uint8_t CKHkY6HeroBase::GetSpeedClassOfSpeed(float a_fSpeed) const {
-    uint8_t ui8Class = 0;
-    const uint8_t ui8Count = m_pGroup && m_pSpeedClasses ? m_pGroup->GetSpeedClassCount(m_ui8HeroIndex) : 0;
-    for (uint8_t i = 0; i < ui8Count; ++i) {
-        const CKHeroSpeedClass& c = m_pSpeedClasses[i];
-        if (c.m_ui8EnabledCopy && !c.m_ui8Disabled && a_fSpeed >= c.m_fMinSpeed) ui8Class = i;
-    }
-    return ui8Class;
-}
 
 CKObject* CKHkY6HeroBase::FindMechanismUnderFeet(uint32_t a_ui32ClassId) const {
     const CKGroundObject* pGround = m_GroundContact1.m_pGround;
@@ -279,25 +226,6 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     m_ui8PreviousJumpIndex = m_ui8JumpIndex;
 }
 
-void CKHkY6HeroBase::UpdateContacts(CKTimer*) {
-    if (TestFlag(MOTION, 5) || TestFlag(OPTION, 21)) return;
-    if (TestFlag(OPTION, 4)) OnTouchObject(m_pContactObjectA, &m_ContactPointA, nullptr, false);
-}
-
-void CKHkY6HeroBase::UpdateGroundReaction(CKTimer* a_pFrame) { ReactToGroundSpecific(a_pFrame); }
-
-bool CKHkY6HeroBase::CatchUpPlacement(bool, bool) {
-    if (TestFlag(OPTION, 18) && !IsSelfLed() && !IsHeld() && m_ui8AutonomousMode == 3) SetFlag(OPTION, 17, true);
-    if (!TestFlag(OPTION, 17) || WasDrawnLastFrame()) return false;
-    // The place behind the camera comes with the camera's axes; the order stays until then.
-    return false;
-}
-
-void CKHkY6HeroBase::UpdateBodyRadii() {
-    if (TestFlag(STATUS, 16)) return;
-    UpdateAttachmentsSpecific();
-}
-
 void CKHkY6HeroBase::UpdateCues(CKTimer* a_pFrame) {
     m_ui8SurfaceState = GetSurfaceState();
     UpdateSpecificStep1(a_pFrame);
@@ -308,71 +236,6 @@ void CKHkY6HeroBase::UpdateCues(CKTimer* a_pFrame) {
 }
 
 // ---------------------------------------------------------------- placement
-
-void CKHkY6HeroBase::PlaceAt(const CVector3* a_pPosition, const CVector3* a_pDirection) {
-    const CMatrix* pMatrix = m_pNode ? m_pNode->GetModellingMatrix() : nullptr;
-    if (a_pPosition)
-        m_Position = *a_pPosition;
-    else if (pMatrix)
-        m_Position = pMatrix->m_Pos;
-    m_PreviousPosition = m_Position;
-    m_PreviousPosition2 = m_Position;
-    const CVector3* pDirection = a_pDirection ? a_pDirection : pMatrix ? &pMatrix->m_At : nullptr;
-    if (pDirection) FlatUnit(*pDirection, &m_Facing);
-    m_fHeading = m_Facing.GetAngleAroundY();
-}
-
-void CKHkY6HeroBase::UpdateNode(CKTimer*) {
-    if (!m_pNode) return;
-    CMatrix* pMatrix = m_pNode->GetModellingMatrix();
-    pMatrix->m_At = m_Facing;
-    pMatrix->m_Up = {0.0f, 1.0f, 0.0f};
-    // right = up x at, so that right x up = at.
-    pMatrix->m_Right = {m_Facing.z, 0.0f, -m_Facing.x};
-    pMatrix->m_Pos = m_Position;
-    pMatrix->m_ui32Flags =
-        (pMatrix->m_ui32Flags & ~(CMatrix::kTypeMask | CMatrix::kFlagIdentity)) | CMatrix::kTypeOrthonormal;
-    m_pNode->MarkChanged();
-}
-
-bool CKHkY6HeroBase::PlaceHero(const CVector3* a_pPosition, const CVector3* a_pHeading, bool a_bTellHolder,
-                               bool a_bCheckGround, int16_t, bool a_bKeepMotionState) {
-    // The ground check belongs to the locomotion's ground probe.
-    if (a_bCheckGround || !a_pPosition) return false;
-    if (a_bTellHolder) NotifyHolderOfRelease();
-    m_Position = *a_pPosition;
-    m_GroundContact1.Reset();
-    m_GroundContact2.Reset();
-    if (a_pHeading) FlatUnit(*a_pHeading, &m_Facing);
-    m_fHeading = m_Facing.GetAngleAroundY();
-    m_fSpeed = 0.0f;
-    m_fVerticalSpeed = 0.0f;
-    SetFlag(CONTROL, 1, WasDrawnLastFrame());
-    if (!IsSelfLed()) m_PathFollower.StartAt(&m_Position);
-    for (CVector3& v : m_aPushOuts) v = {0.0f, 0.0f, 0.0f};
-    SetFlag(MOTION, 18, false);
-    SetFlag(MOTION, 21, false);
-    SetFlag(HOLD, 7, false);
-    SetFlag(HOLD, 18, false);
-    if (!a_bKeepMotionState) LeaveRuleSet(m_MotionRules, ClockFrame());
-    SetFlag(HOLD, 15, true);
-    return true;
-}
-
-void CKHkY6HeroBase::ClearPadInput(bool a_bKeepStatus17) {
-    if (m_pui8PadActions && m_pGroup) std::fill_n(m_pui8PadActions, m_pGroup->GetPadActionCount(), uint8_t(0));
-    m_i16StickX = m_i16StickY = 0;
-    m_RawStick = m_StickDirection = {0.0f, 0.0f, 0.0f};
-    m_ui8StickMagnitude = 0;
-    m_ui8PadSpeedClass = 0;
-    m_afAnalogValues[0] = m_afAnalogValues[1] = 0.0f;
-    SetFlag(STATUS, 29, false);
-    SetFlag(HOLD, 20, false);
-    SetFlag(HOLD, 21, false);
-    SetFlag(EXTRA, 21, false);
-    SetFlag(EXTRA, 20, false);
-    if (!a_bKeepStatus17) SetFlag(STATUS, 17, false);
-}
 
 // ---------------------------------------------------------------- resets
 
