@@ -13,8 +13,7 @@
 namespace testdata {
 
 struct HeroSpeedClassSpec {
-    float minSpeed = 0.0f;
-    float unread[2] = {0.0f, 0.0f};
+    float slopeSpeeds[3] = {0.0f, 0.0f, 0.0f};  // flat, uphill, downhill
     float referenceSpeeds[3] = {2.0f, 1.5f, 2.5f};  // flat, uphill, downhill
     float maxSpeed = 2.0f;
     uint16_t turnRateGround = 720, turnRateAir = 360;
@@ -103,7 +102,7 @@ inline HeroSpec StoryHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     spec.dictionaries.assign(kChannels[a_ui8Hero], kNoRef);
     for (uint8_t i = 0; i < kClasses[a_ui8Hero]; ++i) {
         HeroSpeedClassSpec c;
-        c.minSpeed = i * 1.5f;
+        c.slopeSpeeds[0] = c.slopeSpeeds[1] = c.slopeSpeeds[2] = i * 1.5f;
         c.maxSpeed = (i + 1) * 1.5f;
         spec.speedClasses.push_back(c);
     }
@@ -144,7 +143,7 @@ inline Record HeroRecord(HeroSpec a_Spec) {
         out.Ref(a_Spec.animationTable).Ref(a_Spec.objectI).Ref(a_Spec.objectG).Ref(a_Spec.objectH).Ref(a_Spec.objectJ);
         for (uint8_t b : a_Spec.config) out.U8(b);
         for (const HeroSpeedClassSpec& c : a_Spec.speedClasses) {
-            out.F32(c.minSpeed).F32(c.unread[0]).F32(c.unread[1]);
+            out.F32(c.slopeSpeeds[0]).F32(c.slopeSpeeds[1]).F32(c.slopeSpeeds[2]);
             for (float f : c.referenceSpeeds) out.F32(f);
             out.F32(c.maxSpeed).U16(c.turnRateGround).U16(c.turnRateAir).U8(c.minStick).U8(c.enabled);
             for (uint8_t b : c.lean) out.U8(b);

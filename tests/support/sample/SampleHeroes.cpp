@@ -70,6 +70,71 @@ uint32_t AddNodes(LevelFileWriter& a_Level) {
     return ui32First;
 }
 
+// A hero the player can run the course with: walks and runs by the stick, jumps twice,
+// turns before it runs, leans, slides down steep ground, is carried by moving ground and
+// catches ledges. Distances are metres, times seconds, rates degrees per second.
+HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
+    HeroSpec spec = StoryHeroSpec(a_ui8Hero, a_i32Group);
+    spec.config = {};
+    for (int flag : {0, 1, 2, 3, 4, 6, 7, 8, 9, 16, 17, 18, 19, 20}) spec.config[size_t(flag)] = 1;
+    // Class 0 stands still; the stick's push picks walking or running. Class 3 is the
+    // special class the game opens in its special mode; the others stay shut here.
+    struct Class {
+        float flat, up, down;
+        uint8_t minStick, enabled;
+    };
+    static constexpr Class kClasses[6] = {
+        {0.0f, 0.0f, 0.0f, 0, 1}, {2.2f, 1.8f, 2.6f, 30, 1}, {6.5f, 5.5f, 7.0f, 150, 1},
+        {9.0f, 8.0f, 9.5f, 250, 0}, {0.0f, 0.0f, 0.0f, 255, 0}, {0.0f, 0.0f, 0.0f, 255, 0}};
+    for (size_t i = 0; i < spec.speedClasses.size(); ++i) {
+        HeroSpeedClassSpec& c = spec.speedClasses[i];
+        const Class& k = kClasses[i];
+        c.slopeSpeeds[0] = k.flat, c.slopeSpeeds[1] = k.up, c.slopeSpeeds[2] = k.down;
+        c.referenceSpeeds[0] = k.flat, c.referenceSpeeds[1] = k.up, c.referenceSpeeds[2] = k.down;
+        c.maxSpeed = k.flat;
+        c.turnRateGround = 720, c.turnRateAir = 360;
+        c.minStick = k.minStick, c.enabled = k.enabled;
+        c.lean[0] = c.lean[1] = c.lean[2] = 1;
+    }
+    // A jump and a second one in the air.
+    spec.jumps = {HeroJumpSpec{8.0f, 1}, HeroJumpSpec{6.5f, 1}};
+    spec.fallReaction = {0.0f, 5.0f, 3.0f};
+    auto t = [&spec](int n, float v) { spec.Tuning(n) = v; };
+    t(1, 0.5f);                                                   // fall reaction factor
+    t(2, 0.3f);                                                   // ground radius
+    spec.tuning[HeroTuningSlot(3)] = 30.0f;                       // acceleration on the ground
+    spec.tuning[HeroTuningSlot(3) + 1] = 14.0f;                   // and in the air
+    t(4, 25.0f);                                                  // gravity
+    t(5, -20.0f);                                                 // terminal vertical speed
+    t(6, 8.0f), t(7, 0.5f), t(8, 0.15f), t(9, 6.0f);              // probe growth, jump probe, late jump, idle
+    t(10, 0.4f), t(11, 0.35f), t(12, 6.0f);                       // step height, wall radius, full lean
+    t(13, 0.3f), t(14, 6.0f), t(15, 2.0f), t(16, 15.0f);          // slide
+    t(17, 360.0f), t(18, 0.3f);                                   // chase turn rate, jump flag
+    t(19, 1.2f), t(20, 0.6f);                                     // follow near and crowd distances
+    t(24, 2.5f), t(25, 2.0f), t(26, 0.3f), t(27, 1.5f);           // recovery height, follow stop, arrival
+    t(28, 1.0f), t(29, 1.0f), t(30, 3.0f);                        // approach slow-down, minimum, speed-up
+    t(31, 1.0f), t(32, 2.0f), t(33, 1.0f);                        // swimming
+    t(34, 1.6f), t(35, 0.05f), t(36, 1.5f), t(37, 1.5f);          // height, path radius, follow stops
+    t(38, 0.5f), t(39, 4.0f), t(40, 1.0f), t(41, 4.0f);           // ground value, catch-up, push, stuck time
+    // Ledges: reach, hang height, shimmy speed, leap distance, jump-off speeds, acceleration,
+    // lower-ledge depth, drop duration and the time from which a lower ledge is caught.
+    t(45, 0.1f), t(46, 1.5f), t(47, 1.5f), t(48, 1.5f), t(49, 3.0f), t(50, 6.0f), t(51, 10.0f);
+    t(52, -2.0f), t(53, 0.4f), t(54, 0.1f);
+    t(55, 0.3f), t(56, 0.1f);                                     // ledge switch phase, start time
+    t(57, 0.0f), t(58, 0.2f), t(59, 0.2f), t(60, 0.3f);           // grace, shimmy window, leap-off, grab delay
+    t(61, 0.0f), t(63, 0.8f);                                     // retry delay off, wall-step height
+    t(64, 0.3f), t(65, 3.0f), t(66, 3.0f), t(67, 10.0f);          // wall recoil
+    t(68, 8.0f), t(70, 0.5f), t(71, 3.0f);                        // hurt landing, placement, walk limit
+    t(74, 1.0f), t(75, 4.0f), t(76, 30.0f), t(77, 1.0f), t(78, 3.0f), t(79, 1.5f);
+    // Rates: pitch and roll lean, slide, special and push turns; the strike cone.
+    spec.words = {0, 60, 90, 180, 360, 180, 90};
+    // No idle variations; leans of 5 and 10 degrees; the animation rate within half of
+    // its own; half the speed lost against an obstacle; 10 degrees make a slope; 45 are the
+    // steepest walkable ground; followers 20 % faster.
+    spec.bytes = {0, 5, 10, 0, 50, 50, 10, 45, 10, 20, 30, 40, 3, 25, 20};
+    return spec;
+}
+
 }  // namespace
 
 void AddSampleHeroes(LevelFileWriter& level) {
@@ -83,7 +148,7 @@ void AddSampleHeroes(LevelFileWriter& level) {
 
     std::vector<Record> heroes;
     for (uint32_t i = 0; i < kSampleHeroCount; ++i) {
-        HeroSpec spec = StoryHeroSpec(static_cast<uint8_t>(i), i32Group);
+        HeroSpec spec = PlayableHeroSpec(static_cast<uint8_t>(i), i32Group);
         spec.hook.nextMember = spec.hook.nextInGroup = i + 1 < kSampleHeroCount ? hero(i + 1) : kNoRef;
         spec.hook.owner = i32Group;
         spec.hook.node = figure(i);
