@@ -13,11 +13,23 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "game/manager/CKCommonGameManager.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "heroes/hero/CKHkY6Hero.h"
 #include "platform/Platform.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
 
 namespace headless {
+
+bool PlaceLeader(const CVector3& a_Position) {
+    CKHeroGroupInterface* pGroup = GetHeroGroupInterface();
+    auto* pLeader = dynamic_cast<CKHkY6Hero*>(pGroup ? pGroup->GetLeader() : nullptr);
+    if (!pLeader) return false;
+    const CVector3 facing = pLeader->m_Facing;
+    pLeader->PlaceHero(&a_Position, &facing, false, false, -1, false);
+    return true;
+}
+
 
 namespace {
 

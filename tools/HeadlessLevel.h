@@ -38,6 +38,8 @@ private:
 // to end, so that a sector comes in on the same frame whatever the machine's speed. False
 // when the time ran out.
 bool WaitForStreaming();
+// Puts the main leader at the point, facing as it does; false without a leader.
+bool PlaceLeader(const CVector3& a_Position);
 // A finite number and nothing else.
 bool ParseNumber(const char* a_szText, float* a_pOut);
 // "(x y z)" with three decimals.

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     if (!pDemos || !pGroup || !CKSrvBonusBase::Get())
         return Refuse(folder + ": the level has no bonus group or bonus service");
     pDemos->GetBonusDemo().SetAutomatic(false);
-    pDemos->HoldTargetAt(kParking);
+    headless::PlaceLeader(kParking);
     int iFrame = 0;
     if (!Frame(&iFrame) || !pDemos->GetBonusDemo().IsBound())
         return Refuse(folder + ": the level has no star and cone bursts to throw");
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     // The hero walks onto each landing point in turn.
     int iCollected = 0;
     for (Tracked& t : burst) {
-        pDemos->HoldTargetAt(CVector3{t.landing.x, 0.0f, t.landing.z});
+        headless::PlaceLeader(CVector3{t.landing.x, 0.0f, t.landing.z});
         for (int k = 0; k < kMaxWalkFrames && !t.pBonus->IsBeingCollected() && !t.pBonus->IsHidden(); ++k)
             if (!Frame(&iFrame)) break;
         if (CKHkY6Hero* pLeader = CKLevelDemos::GetLeader(); pLeader && t.pBonus->m_pCollector == pLeader->GetHeroHook()) {

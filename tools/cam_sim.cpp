@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     const CKObject* pSeen = nullptr;
     for (long f = 0; f <= lFrames; ++f) {
         const double dT = double(f) * dFrameTime;
-        pDemos->HoldTargetAt(PointAt(path, dT));
+        headless::PlaceLeader(PointAt(path, dT));
         // Whole ticks: AdvanceSeconds truncates, and a frame could come out a tick short.
         clock.m_ui64Counter += kTicksPerFrame;
         if (!headless::WaitForStreaming()) return Refuse("a sector took too long to stream in");

@@ -104,8 +104,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hero-sim: %s\n", why.c_str());
         return kBadData;
     }
-    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
-    // The demonstrations would walk the leader through the sectors: it stays where it is.
     CKGrpY6Hero* pGroup = CKLevelDemos::GetHeroes();
     if (!pGroup || !pGroup->GetHeroSlotCount()) {
         std::fprintf(stderr, "hero-sim: %s: the level has no hero group\n", folder.c_str());
@@ -116,7 +114,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hero-sim: %s: the hero group has no leader\n", folder.c_str());
         return kBadData;
     }
-    if (pDemos) pDemos->HoldTargetAt(*pGroup->GetLeader()->GetPosition());
     const uint8_t ui8Slots = pGroup->GetHeroSlotCount();
     for (uint8_t h = 0; h < ui8Slots; ++h) {
         CKHkY6Hero* pHero = pGroup->GetHero(h);
@@ -146,8 +143,6 @@ int main(int argc, char** argv) {
             std::printf("event: frame=%ld leader %u -> %u\n", f, unsigned(ui8Leader), unsigned(pGroup->m_ui8LeaderIndex));
             ui8Leader = pGroup->m_ui8LeaderIndex;
             ++ui32Changes;
-            // The new leader stays where it stands.
-            if (pDemos && pGroup->GetLeader()) pDemos->HoldTargetAt(*pGroup->GetLeader()->GetPosition());
         }
         std::printf("frame=%ld leader=%u\n", f, unsigned(ui8Leader));
         for (uint8_t h = 0; h < ui8Slots; ++h) {

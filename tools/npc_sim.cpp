@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                      folder.c_str());
         return kBadData;
     }
-    if (bHold) pDemos->HoldTargetAt(CVector3{afHold[0], 0.0f, afHold[1]});
+    if (bHold) headless::PlaceLeader(CVector3{afHold[0], 0.0f, afHold[1]});
     // The game manager finds the characters on its first frame of the level.
     std::vector<CKHkMovableCharacter*> npcs;
     for (uint32_t c = 0; CKHkMovableCharacter* pCharacter = CKLevelDemos::GetCharacter(c); ++c) npcs.push_back(pCharacter);

@@ -1,5 +1,6 @@
 #include "sample/CKHkBeaconMarker.h"
 
+#include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/scene/CNode.h"

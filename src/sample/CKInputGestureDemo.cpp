@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CoreUtilities.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/blocks/CKInputBlock.h"
 #include "devices/input/blocks/positions/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
@@ -18,7 +22,28 @@ void CKInputGestureDemo::Bind(CKSrvInput* a_pService) {
     if (m_pBlock) m_pBlock->Start();
 }
 
+CKActionMap* CKInputGestureDemo::FindMap() {
+    static const uint32_t s_ui32Hash = HashString(kActionMap);
+    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    const int32_t i32Map = pInput ? pInput->FindActionMapByHash(s_ui32Hash) : -1;
+    return i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), 0) : nullptr;
+}
+
+void CKInputGestureDemo::Rumble() {
+    CKActionMap* pMap = FindMap();
+    const uint8_t ui8Rumble = pMap ? pMap->GetCommandState(kRumbleCommand) : 0;
+    if (ui8Rumble && !m_ui8LastRumble) {
+        auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+        // Both motors of player 0's pad, as one owner's two keys.
+        if (pInput && pInput->StartTimedVibration(this, 0, 0, 0, kRumbleLow, kRumbleSeconds) &&
+            pInput->StartTimedVibration(this, 1, 0, 1, kRumbleHigh, kRumbleSeconds))
+            ++m_ui32Rumbles;
+    }
+    m_ui8LastRumble = ui8Rumble;
+}
+
 void CKInputGestureDemo::Update() {
+    Rumble();
     if (!m_pBlock) return;
     const bool bSucceeded = m_pBlock->HasSucceeded();
     if (!bSucceeded && !m_pBlock->HasFailed()) return;

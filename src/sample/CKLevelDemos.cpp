@@ -60,13 +60,6 @@ CKLevelDemos* CKLevelDemos::Of(CKY6GameManager* a_pGame) {
     return a_pGame ? dynamic_cast<CKLevelDemos*>(a_pGame->GetDemos()) : nullptr;
 }
 
-void CKLevelDemos::HoldTargetAt(const CVector3& a_Position) {
-    m_bTargetHeld = true;
-    m_i32TargetSector = 0;
-    m_CameraTarget = a_Position;
-    MoveLeader();
-}
-
 CKGrpY6Hero* CKLevelDemos::GetHeroes() {
     return static_cast<CKGrpY6Hero*>(FindObjectOfClass(CKGrpY6Hero::kClassId));
 }
@@ -92,27 +85,19 @@ const char* HowTheViewWent() {
 
 }  // namespace
 
-void CKLevelDemos::MoveLeader() {
+void CKLevelDemos::ReportLeader() {
     CKHkY6Hero* pLeader = GetLeader();
     if (!pLeader) return;
     if (pLeader != m_pLastLeader) {
-        // The lead changed hands: the walk and the steering go on from where the new leader
-        // stands, and the old one stays where it was.
         const bool bFirst = m_pLastLeader == nullptr;
         m_pLastLeader = pLeader;
+        // Said for the player (and the end-to-end runs): who leads, and how the view went.
         if (!bFirst) {
-            // Said for the player (and the end-to-end runs): who leads, and how the view went.
             std::printf("Lead: hero %u leads; the camera %s\n", unsigned(pLeader->GetHeroIndex()), HowTheViewWent());
             std::fflush(stdout);
-            m_CameraTarget = pLeader->m_Position;
-            m_Steering.SetOffset(pLeader->m_Position);
-            m_i32TargetSector = 0;
-            m_fDwell = 0.0f;
-            return;
         }
     }
-    const CVector3 facing = pLeader->m_Facing;
-    pLeader->PlaceAt(&m_CameraTarget, &facing);
+    m_CameraTarget = pLeader->m_Position;
 }
 
 void CKLevelDemos::ReportCamera() {
@@ -368,8 +353,8 @@ void CKLevelDemos::RegisterCasters() {
     }
 }
 
-void CKLevelDemos::BindCharacter() {
-    m_bCharacterTried = true;
+void CKLevelDemos::BindDemos() {
+    m_bDemosBound = true;
     CRenderer* pRenderer = CRenderer::GetInstance();
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindObjectOfClass(CKSrvInput::kClassId)));
@@ -384,109 +369,50 @@ void CKLevelDemos::BindCharacter() {
     }
     BindWatchedNodes();
     m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
-    auto* pNode = dynamic_cast<CAnimatedNode*>(FindObjectOfClass(CAnimatedNode::kClassId));
-    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
-    if (!pNode || !pAnimations) return;
-    m_Character.Bind(pNode, pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWalkAnimation)),
-                     pAnimations->Resolve(CAnimationManager::MakeHandle(0, kWaveAnimation)));
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pLevel = a_pLevel;
-    m_pLastLeader = m_pSwitchPressedOn = nullptr;
+    m_pLastLeader = nullptr;
     m_pCameraSeen = nullptr;
     m_bScenePlaying = false;
     RemoveCasters();
     m_bCastersTried = false;
-    m_Character = CKCharacterDemo();
     m_Crowd = CKCrowdDemo();
-    m_Steering.Reset();
-    m_fSteerRest = 0.0f;
     m_Gesture = CKInputGestureDemo();
     m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
     m_ui32Watched = 0;
-    m_bTargetHeld = false;
-    m_bCharacterTried = false;
+    m_bDemosBound = false;
     // A new level's effects rest until the first turn begins.
     if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
     m_ui32Demo = DEMO_COUNT;
     m_fDemoClock = 0.0f;
-    m_i32TargetSector = 0;
-    m_fDwell = 0.0f;
-    m_ui32WalkRounds = m_ui32ArenaStops = 0;
-    MoveTargetTo(0);
-}
-
-void CKLevelDemos::MoveTargetTo(int32_t a_i32Sector) {
-    m_i32TargetSector = a_i32Sector;
-    CKSector* pSector = m_pLevel ? m_pLevel->GetSector(a_i32Sector) : nullptr;
-    if (a_i32Sector == 0 || !pSector) {
-        m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
-        return;
-    }
-    const CAxisAlignedBox& box = pSector->m_Box;
-    m_CameraTarget = CVector3{(box.m_Max.x + box.m_Min.x) * 0.5f, (box.m_Max.y + box.m_Min.y) * 0.5f,
-                              (box.m_Max.z + box.m_Min.z) * 0.5f};
+    m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
 }
 
 void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_pLevel = a_pLevel;
     if (!a_pFrame || a_pFrame->GetState() != CKTimer::RUNNING || !m_pLevel) return;
-    // A frame time that is not a number, or runs backward, would stop the circle and the
-    // cycles for good: such a frame moves nothing.
+    // A frame time that is not a number, or runs backward, would stop the cycles for good:
+    // such a frame moves nothing.
     const float fRawDelta = a_pFrame->GetDelta(0);
     const float fDelta = std::isfinite(fRawDelta) && fRawDelta > 0.0f ? fRawDelta : 0.0f;
-    if (m_Steering.Update(fDelta)) {
-        m_i32TargetSector = 0;
-        m_CameraTarget = m_Steering.GetOffset();
-        m_fDwell = 0.0f;
-        m_fSteerRest = kSteerRestSeconds;
-    }
-    // The switch of the lead, as the leader's pad will give it: set while pressed, and
-    // cleared after (a bit set by others is left to them).
-    if (CKHkY6Hero* pLeader = GetLeader()) {
-        const bool bPressed = m_Steering.IsSwitchPressed();
-        if (bPressed || m_pSwitchPressedOn == pLeader) pLeader->SetFlag(CKHkY6HeroBase::STATUS, kSwitchBit, bPressed);
-        m_pSwitchPressedOn = bPressed ? pLeader : nullptr;
-    }
+    ReportLeader();
     ReportCamera();
     ReportScenes();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
-    if (!m_bCharacterTried) BindCharacter();
-    m_Character.Update(fDelta);
+    if (!m_bDemosBound) BindDemos();
     m_Crowd.Update(fDelta);
     m_Gesture.Update();
-    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Steering.GetRumblesStarted());
+    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Gesture.GetRumblesStarted());
     m_Music.Update(fDelta);
     m_Bonuses.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();
-    // The leader stands at the target as the frame's services see it.
-    MoveLeader();
-    CKHkY6Hero* pLeader = GetLeader();
-    PlaceWatchedNodes(pLeader ? pLeader->m_Position : m_CameraTarget);
-    if (m_fSteerRest > 0.0f) {
-        m_fSteerRest -= fDelta;
-        return;
-    }
-    if (m_bTargetHeld || IsWalkDone()) return;
-    m_fDwell += fDelta;
-    if (m_fDwell < kDwellSeconds) return;
-    m_fDwell = 0.0f;
-    if (m_i32TargetSector == 0 && m_ui32WalkRounds == 1 && m_ui32ArenaStops < kArenaStopCount) {
-        const float* pStop = kArenaStops[m_ui32ArenaStops++];
-        m_CameraTarget = CVector3{pStop[0], pStop[1], pStop[2]};
-        return;
-    }
-    int32_t i32Count = static_cast<int32_t>(m_pLevel->GetSectorCount());
-    const int32_t i32Next = i32Count > 1 ? (m_i32TargetSector + 1) % i32Count : 0;
-    // Back home at the common sector: one more round walked.
-    if (i32Next == 0) ++m_ui32WalkRounds;
-    MoveTargetTo(i32Next);
-    if (IsWalkDone()) m_CameraTarget = CVector3{kExitPoint[0], kExitPoint[1], kExitPoint[2]};
+    PlaceWatchedNodes(m_CameraTarget);
 }

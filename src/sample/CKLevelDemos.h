@@ -1,42 +1,31 @@
 #pragma once
 // What the sample level shows until the game's own flow plays it; every game manager makes
 // one through the demonstrations' slot, which this library fills, and runs it from its
-// Update and ResetToInitial. It walks the camera target through
-// the level's sectors, so that they stream in and out, and circles the display's camera
-// around the arena at the origin, looking at its centre. The arena's small props cast
-// blob shadows on its floor, and the level's screen effects show one after another, each
-// for a few seconds, round and round: a colour fade (through a few tints), the
-// distortion, the lens flare, the blur and the glow. It starts and stops them as the
-// effect nodes will: it finds each effect, placed once in the level, by its class, gives
-// it its parameter record from the level and sets or clears its active bit (the
-// post-rendering chain's blur and glow bits). An effect the level lacks is passed over.
-// The level's animated character (its first animated node) walks, waves and walks on
-// waving, through its animation player; its walk and wave are the first two animations of
-// the first bank. The crowd of the renderer's clone manager wears shirts of moving
-// colours. The player steers the camera target (and the camera with it) with the pad's
-// stick or the arrow keys, and shakes the pad with its A button or the space bar; while
-// the player steers, the target stops its walk through the sectors. The level's input
-// gesture (hold the button a second) runs round and round, each ending said on the
-// standard output. The level's sounds play as CKSoundDemo says: the lantern's hum, the
-// chimes, and the tone and noise of the gesture and the shake; its music and speech as
-// CKMusicDemo says. Bursts of bonuses fly out as CKBonusDemo says. The level's heroes
-// stand where they start; the walk and the player's steering move the leading hero (the
-// camera target), so that steering it through the bonuses collects them, and the switch
-// (Tab, or the pad's Y) passes the lead to the next hero, the camera's focus following the
-// new leader with a blend or a cut, as the hero group decides, through a stand-in for the
-// camera service. The level's movable characters go about their ways, their stops and laps
-// minded by the level's script; those that watch flee from the leading hero, where the
-// nodes they watch stand.
+// Update and ResetToInitial. It circles the display's camera around the arena at the
+// origin, looking at its centre. The arena's small props cast blob shadows on its floor,
+// and the level's screen effects show one after another, each for a few seconds, round
+// and round: a colour fade (through a few tints), the distortion, the lens flare, the blur
+// and the glow. It starts and stops them as the effect nodes will: it finds each effect,
+// placed once in the level, by its class, gives it its parameter record from the level
+// and sets or clears its active bit (the post-rendering chain's blur and glow bits). An
+// effect the level lacks is passed over. The crowd of the renderer's clone manager wears
+// shirts of moving colours. The level's input gesture (hold the button a second) runs
+// round and round, each ending said on the standard output, and the button shakes the
+// pad. The level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and
+// the tone and noise of the gesture and the shake; its music and speech as CKMusicDemo
+// says. Bursts of bonuses fly out as CKBonusDemo says. The player drives the leading hero
+// (the camera target follows it), so that running it through the bonuses collects them;
+// a change of leader is said with how the camera's focus followed. The level's movable
+// characters go about their ways, their stops and laps minded by the level's script;
+// those that watch flee from the leading hero, where the nodes they watch stand.
 #include <cstdint>
 
 #include "core/math/CVector3.h"
 #include "game/interfaces/CKLevelDemosInterface.h"
 #include "sample/CKBonusDemo.h"
-#include "sample/CKCharacterDemo.h"
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKMusicDemo.h"
-#include "sample/CKPlayerSteering.h"
 #include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
@@ -52,17 +41,6 @@ class CNode;
 
 class CKLevelDemos : public CKLevelDemosInterface {
 public:
-    static constexpr float kDwellSeconds = 2.0f;
-    // After the player last steered, the target waits this long before walking on.
-    static constexpr float kSteerRestSeconds = 5.0f;
-    // After this many rounds of the sectors the walk goes to the level's exit, where the
-    // level's script finishes the level, and stays there.
-    static constexpr uint32_t kWalkRounds = 2;
-    static constexpr float kExitPoint[3] = {19.0f, 0.0f, 15.0f};
-    // After its first round, back at the arena's centre, the walk stops in the arena's east
-    // corridor, then by its north doorway (each has a camera of its own), then goes on.
-    static constexpr uint32_t kArenaStopCount = 2;
-    static constexpr float kArenaStops[kArenaStopCount][3] = {{19.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 18.0f}};
     // Nodes under the scene root with a bounding sphere up to this radius are props that
     // cast shadows; they stand still on the arena's flat floor, the plane y = kArenaFloorY,
     // so their shadows are placed once rather than asking for the ground every frame.
@@ -77,10 +55,6 @@ public:
     // The blur's opacity and the glow's alpha rise to these half-way through their turn.
     static constexpr float kBlurOpacity = 0.85f;
     static constexpr float kGlowAlpha = 0.8f;
-    static constexpr uint32_t kWalkAnimation = 0;
-    static constexpr uint32_t kWaveAnimation = 1;
-    // The leader's status bit that asks its group to pass the lead on.
-    static constexpr uint32_t kSwitchBit = 17;
 
     CKLevelDemos();
     ~CKLevelDemos() override;
@@ -102,21 +76,12 @@ public:
     // The level's hero group and its main leader, or null.
     static CKGrpY6Hero* GetHeroes();
     static CKHkY6Hero* GetLeader();
-    int32_t GetTargetSector() const { return m_i32TargetSector; }
-    // Rounds of the sectors walked since the level began; after kWalkRounds the walk has
-    // gone to the exit.
-    uint32_t GetWalkRounds() const { return m_ui32WalkRounds; }
-    bool IsWalkDone() const { return m_ui32WalkRounds >= kWalkRounds; }
-    // The walk starts its rounds again from where the target stands.
-    void RestartWalk() { m_ui32WalkRounds = m_ui32ArenaStops = 0; }
     uint32_t GetCasterCount() const { return m_ui32Casters; }
     // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
     uint32_t GetDemo() const { return m_ui32Demo; }
     uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
-    const CKCharacterDemo& GetCharacter() const { return m_Character; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
-    const CKPlayerSteering& GetSteering() const { return m_Steering; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
@@ -124,18 +89,14 @@ public:
     // The level's movable characters, in the level's order (null past them).
     static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
     uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
-    // Keeps the camera target (and the leader with it) at the point from now on: it no longer
-    // walks through the sectors. The player's steering still moves it.
-    void HoldTargetAt(const CVector3& a_Position);
 
     // Registers the props drawn so far with the shadow service, once per level start.
     void RegisterCasters();
     void RemoveCasters();
 
 private:
-    void MoveTargetTo(int32_t a_i32Sector);
-    // The leader stands at the camera target; a new leader takes the target where it stands.
-    void MoveLeader();
+    // The target is where the main leader stands; a change of leader is said.
+    void ReportLeader();
     // Says which camera took the view, and how, when the camera service changed it.
     void ReportCamera();
     // Says when a cut-scene of the level's script begins to play and when it has ended.
@@ -146,23 +107,17 @@ private:
     void StopDemo(uint32_t a_ui32Demo);
     // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
     void AnimateDemo();
-    // Finds the character and its animations, and the crowd, once per level start.
-    void BindCharacter();
+    // Finds what the demonstrations show, once per level start.
+    void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
     void BindWatchedNodes();
     void PlaceWatchedNodes(const CVector3& a_Position);
 
     CKLevel* m_pLevel = nullptr;
     CVector3 m_CameraTarget{0.0f, 0.0f, 0.0f};
-    int32_t m_i32TargetSector = 0;
-    float m_fDwell = 0.0f;
-    uint32_t m_ui32WalkRounds = 0;
-    uint32_t m_ui32ArenaStops = 0;
     bool m_bCastersTried = false;
-    bool m_bCharacterTried = false;
-    CKCharacterDemo m_Character;
+    bool m_bDemosBound = false;
     CKCrowdDemo m_Crowd;
-    CKPlayerSteering m_Steering;
     CKInputGestureDemo m_Gesture;
     CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
@@ -172,15 +127,12 @@ private:
     CNode* m_apWatched[kMaxWatchedNodes] = {};
     uint32_t m_ui32Watched = 0;
     CKHkY6Hero* m_pLastLeader = nullptr;
-    CKHkY6Hero* m_pSwitchPressedOn = nullptr;
     // What the camera service followed and looked through when last seen.
     CKObject* m_pFollowedSeen = nullptr;
     CKObject* m_pCameraSeen = nullptr;
     // A leader's switch waits for the service to take it before it is said.
     bool m_bLeadToSay = false;
-    bool m_bTargetHeld = false;
     bool m_bScenePlaying = false;
-    float m_fSteerRest = 0.0f;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};

@@ -26,6 +26,7 @@
 #include "game/interfaces/CKLevelDemosInterface.h"
 #include "game/manager/CKY6GameManager.h"
 #include "graphics/CKGraphic.h"
+#include "heroes/hero/CKHkY6Hero.h"
 #include "platform/null/NullPlatform.h"
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKLevelDemos.h"
@@ -130,6 +131,16 @@ protected:
 
     // The demonstrations the sample library gave the game manager (checked in SetUp).
     CKLevelDemos& Demos() { return *CKLevelDemos::Of(m_pGame); }
+
+    // Puts the main leader at the point, as a scripted teleport does; it stays there while
+    // nobody steers it. False without a leader.
+    static bool PlaceLeader(const CVector3& a_Position) {
+        CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
+        if (!pLeader) return false;
+        const CVector3 facing = pLeader->m_Facing;
+        pLeader->PlaceHero(&a_Position, &facing, false, false, -1, false);
+        return true;
+    }
 
     // While it lives, the clock in the directory runs on the frames' timer: the fades and
     // the ducking of the streams move on it.

@@ -188,66 +188,12 @@ TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNothing) {
 
 }  // namespace
 
-TEST_F(DemonstrationTest, TheCharacterWalksWavesAndWalksOnWavingWhileTheChainSwings) {
+TEST_F(DemonstrationTest, TheChainSwingsOnItsOwn) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
-    auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
     auto* pChain = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 1));
     auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
-    ASSERT_TRUE(pCharacter && pChain && pAnimations);
-    const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
-    const KitAnimation* pWave = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWaveAnimation));
-    ASSERT_TRUE(pWalk && pWave);
-    const CKCharacterDemo& demo = Demos().GetCharacter();
-    auto position = [&] { return pCharacter->GetWorldMatrix()->m_Pos; };
-    auto distance = [](const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
-    using Phase = CKCharacterDemo;
-
+    ASSERT_TRUE(pChain && pAnimations);
     Run(1.0f);
-    ASSERT_TRUE(demo.IsBound());
-    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK);
-    EXPECT_EQ(pCharacter->GetAnimation(), pWalk);
-    const CVector3 walking = position();
-    // The lantern hangs from the right hand: low while the arms swing.
-    CSGLeaf* pLantern = pCharacter->m_pFirstBoneChild;
-    ASSERT_NE(pLantern, nullptr);
-    auto lantern = [&] { return pLantern->GetWorldMatrix()->m_Pos; };
-    EXPECT_LT(distance(lantern(), walking), 0.8f);
-    EXPECT_LT(lantern().y, 1.3f);
-    const float fWalkTime = pCharacter->GetKeyFrameController()->m_fTime;
-    Run(1.0f);
-    EXPECT_NEAR(distance(position(), walking), Phase::kWalkSpeed, 0.1f) << "it walks along its circle";
-    EXPECT_NEAR(pCharacter->GetKeyFrameController()->m_fTime - fWalkTime, 1.0f, 1e-3f) << "its walk plays on";
-
-    // Into the wave: the player fades to it, and the character stands still.
-    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK] - 2.0f + 0.2f);
-    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WAVE);
-    EXPECT_EQ(pCharacter->GetAnimation(), pWave);
-    EXPECT_NE(pCharacter->GetPlayer().m_ui32Mode, 0u) << "a cross-fade, not a cut";
-    Run(1.0f);
-    EXPECT_EQ(pCharacter->GetPlayer().m_ui32Mode, 0u) << "the fade is over";
-    EXPECT_GT(lantern().y, 1.9f) << "raised with the waving hand";
-    const CVector3 waving = position();
-    Run(1.0f);
-    EXPECT_LT(distance(position(), waving), 1e-4f);
-
-    // Walking on, waving: both animations blended.
-    Run(Phase::kPhaseSeconds[Phase::PHASE_WAVE] - 2.0f);
-    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK_WAVING);
-    CKBlenderController* pBlender = pCharacter->GetPlayer().m_pBlender;
-    ASSERT_NE(pBlender, nullptr);
-    EXPECT_FLOAT_EQ(pBlender->m_fWeight, Phase::kWaveWeight);
-    const CVector3 blended = position();
-    auto* pBlendWalk = CAnimationPlayer::AsKeyFrame(pBlender->m_pSourceA);
-    auto* pBlendWave = CAnimationPlayer::AsKeyFrame(pBlender->m_pSourceB);
-    ASSERT_TRUE(pBlendWalk && pBlendWave);
-    const float afBlendTimes[2] = {pBlendWalk->m_fTime, pBlendWave->m_fTime};
-    Run(1.0f);
-    EXPECT_GT(distance(position(), blended), 1.0f);
-    EXPECT_NEAR(pBlendWalk->m_fTime - afBlendTimes[0], 1.0f, 1e-3f) << "both blended animations play on";
-    EXPECT_NEAR(pBlendWave->m_fTime - afBlendTimes[1], 1.0f, 1e-3f);
-    Run(Phase::kPhaseSeconds[Phase::PHASE_WALK_WAVING]);
-    EXPECT_EQ(demo.GetPhase(), Phase::PHASE_WALK) << "round again";
-
     // The chain plays its stored swing on its own, its time running with the frames.
     EXPECT_EQ(pChain->GetAnimation(),
               pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleSwingAnimation)));
@@ -345,11 +291,10 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
     }
 }
 
-
 // The sample game's mapping data through the real devices on the null input twin: the pad's
-// stick and the arrow keys steer the camera target (the camera's circle follows it), and the
+// stick and the arrow keys drive the leading hero (the camera target follows it), and the
 // A button or the space bar shakes the pad.
-TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
+TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
     platform::NullInput& devices = platform::NullPlatform::Get().input;
     devices.Reset();
@@ -384,25 +329,32 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
             bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
         }
     };
-    const CKPlayerSteering& steering = Demos().GetSteering();
-
+    // The stick drives the leading hero (the group names it on its first frame), and the
+    // camera target follows it.
+    run(kStep);
+    CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
+    ASSERT_NE(pLeader, nullptr);
+    auto flat = [](const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    const CVector3 start = pLeader->m_Position;
     devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 32767);  // full right
     run(1.0f);
-    EXPECT_NEAR(steering.GetOffset().x, CKPlayerSteering::kSpeed, CKPlayerSteering::kSpeed * kStep * 1.01f);
-    EXPECT_FLOAT_EQ(steering.GetOffset().z, 0.0f);
-    EXPECT_FLOAT_EQ(m_pGame->GetCameraTargetPosition()->x, steering.GetOffset().x) << "the camera target follows";
+    EXPECT_GT(flat(pLeader->m_Position, start), 2.0f) << "the leader runs";
+    const CVector3* pTarget = m_pGame->GetCameraTargetPosition();
+    ASSERT_NE(pTarget, nullptr);
+    EXPECT_FLOAT_EQ(pTarget->x, pLeader->m_Position.x) << "the camera target follows";
+    EXPECT_FLOAT_EQ(pTarget->z, pLeader->m_Position.z);
     devices.SetAxis(i32Slot, platform::PAD_AXIS_LEFT_X, 4000);  // inside the dead zone
-    const float fRested = steering.GetOffset().x;
+    run(1.0f);  // it slows to a stop
+    const CVector3 rested = pLeader->m_Position;
     run(1.0f);
-    EXPECT_FLOAT_EQ(steering.GetOffset().x, fRested);
-    EXPECT_EQ(Demos().GetTargetSector(), 0) << "no walk through the sectors while the player rests";
+    EXPECT_LT(flat(pLeader->m_Position, rested), 1e-4f) << "no stick, no walk";
 
-    // The up arrow moves the target away from the camera's start, toward -z.
+    // The up arrow walks it too.
     devices.PushKey(platform::VKEY_UP, true, 0x48, true);
     run(0.5f);
     devices.PushKey(platform::VKEY_UP, false, 0x48, true);
     run(kStep);
-    EXPECT_LT(steering.GetOffset().z, -CKPlayerSteering::kSpeed * 0.4f);
+    EXPECT_GT(flat(pLeader->m_Position, rested), 1.0f);
 
     // A press of A shakes both motors of the pad, once; held long enough, it completes the
     // level's input gesture, which starts again and, left alone, is missed.
@@ -423,11 +375,11 @@ TEST_F(DemonstrationTest, ThePlayerSteersTheCameraTargetAndShakesThePad) {
     // then, left alone, it is missed when its window closes.
     EXPECT_EQ(gesture.GetFailures(), ui32Failures + 2);
     EXPECT_EQ(gesture.GetSuccesses(), ui32Successes + 1);
-    EXPECT_EQ(steering.GetRumblesStarted(), 1u);
+    EXPECT_EQ(gesture.GetRumblesStarted(), 1u);
     ASSERT_FALSE(devices.m_Rumbles.empty());
     bool bBoth = false;
     for (const auto& r : devices.m_Rumbles)
-        bBoth |= r.low == CKPlayerSteering::kRumbleLow * 257 && r.high == CKPlayerSteering::kRumbleHigh * 257;
+        bBoth |= r.low == CKInputGestureDemo::kRumbleLow * 257 && r.high == CKInputGestureDemo::kRumbleHigh * 257;
     EXPECT_TRUE(bBoth) << "both motors at their levels";
     EXPECT_EQ(devices.m_Rumbles.back().low, 0) << "stopped when the request ended";
     EXPECT_EQ(devices.m_Rumbles.back().high, 0);
@@ -526,7 +478,7 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
     // The music service steps by the game's clock. The leader stays in the arena until the
     // test moves it.
     FrameClock frameClock(&m_Timer);
-    Demos().HoldTargetAt(CVector3{0.0f, 0.0f, 0.0f});
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
     CKStreamManager* pStreams = m_pSound->m_pStreams;
     ASSERT_NE(pStreams, nullptr);
     ASSERT_EQ(pStreams->m_ui32WaveCount, uint32_t(kSampleStreamWaveCount));
@@ -598,14 +550,14 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
 
     // The leader goes to the quiet sector's middle, and back.
     const BoxSpec quiet = SampleSectorBox(kSampleQuietSector);
-    Demos().HoldTargetAt(CVector3{(quiet.maxX + quiet.minX) / 2.0f, 0.0f, (quiet.maxZ + quiet.minZ) / 2.0f});
+    PlaceLeader(CVector3{(quiet.maxX + quiet.minX) / 2.0f, 0.0f, (quiet.maxZ + quiet.minZ) / 2.0f});
     ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == nullptr; }, 1.0f)) << "the music stops there";
-    Demos().HoldTargetAt(CVector3{0.0f, 0.0f, 0.0f});
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == music.GetPlayList(); }, 1.0f)) << "and plays again";
     EXPECT_TRUE(until([&] { return pTrack->m_pPlayer && pTrack->m_pPlayer->m_ui8State == CKStreamPlayer::PLAYING; }, 2.0f));
 }
 
-// Through the time the level's walk takes, and so the level lasts, the voice says several
+// Through the first sixteen seconds of the level, the voice says several
 // lines, one after the other, each of them heard; under each the music, at the game's
 // default volumes, dips to half its level or less.
 TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
@@ -617,7 +569,7 @@ TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
     ASSERT_TRUE(music.IsBound());
     CKStreamObject* pLine = music.GetSpeech();
     ASSERT_NE(pLine, nullptr);
-    const float fWalk = float(CKLevelDemos::kWalkRounds * (1 + kSampleStreamedSectors)) * CKLevelDemos::kDwellSeconds;
+    const float fWalk = 16.0f;
     // For each line heard, the lowest music coefficient while it sounded.
     std::vector<float> lowest;
     uint32_t ui32LastHeard = 0;
@@ -631,7 +583,7 @@ TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
         }
         lowest.back() = std::min(lowest.back(), m_pSound->GetMusicCoefficient());
     }
-    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s of the level's walk";
+    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s";
     for (size_t i = 0; i < lowest.size(); ++i)
         EXPECT_LE(lowest[i], 0.5f * defaults.m_fMusicVolume) << "the music under line " << i;
 }
@@ -753,12 +705,14 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
         EXPECT_NEAR(result.m_Correction.x, 0.0f, 1e-5f) << walk.m_szWhat << ": straight in, no slide";
     }
 
-    // The camera target walks through the streamed sectors: each sector's shuttle joins the
-    // registry behind the platform while its sector is active, and leaves it after. The
-    // shuttles above took long enough for the walk to end: it walks its rounds again.
-    Demos().RestartWalk();
+    // The leader goes through the streamed sectors: each sector's shuttle joins the registry
+    // behind the platform while its sector is active, and leaves it after.
     std::set<CKHook*> seen;
     for (int i = 0; i < 400 && seen.size() < kSampleStreamedSectors; ++i) {
+        if (i % 50 == 0) {
+            const BoxSpec box = SampleSectorBox(1 + (i / 50) % kSampleStreamedSectors);
+            PlaceLeader(CVector3{(box.maxX + box.minX) / 2.0f, 0.0f, (box.maxZ + box.minZ) / 2.0f});
+        }
         frame();
         const std::vector<CKHook*> hooks = registered();
         ASSERT_FALSE(hooks.empty());
@@ -774,39 +728,3 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     }
     EXPECT_EQ(seen.size(), size_t(kSampleStreamedSectors)) << "every sector's shuttle took its turn";
 }
-
-namespace {
-
-// The walk through the sectors is the sample level's stand-in for finishing it: it ends
-// after two rounds, back at the common sector, and the target stays there; between the
-// rounds it stops in the arena's corridor and at its doorway; a player who steers meanwhile
-// holds the walk back by the rest time.
-TEST_F(DemonstrationTest, TheWalkEndsAtHomeAfterTwoRoundsOfTheSectors) {
-    Play(false);
-    CKLevelDemos& demos = Demos();
-    const float fRound = (kSampleStreamedSectors + 1) * CKLevelDemos::kDwellSeconds;
-    Run(fRound + 0.5f * CKLevelDemos::kDwellSeconds);
-    EXPECT_EQ(demos.GetWalkRounds(), 1u);
-    EXPECT_EQ(demos.GetTargetSector(), 0);
-    EXPECT_FALSE(demos.IsWalkDone());
-    for (uint32_t i = 0; i < CKLevelDemos::kArenaStopCount; ++i) {
-        Run(CKLevelDemos::kDwellSeconds);
-        EXPECT_EQ(demos.GetTargetSector(), 0);
-        EXPECT_EQ(demos.GetCameraTarget()->x, CKLevelDemos::kArenaStops[i][0]) << "arena stop " << i;
-        EXPECT_EQ(demos.GetCameraTarget()->z, CKLevelDemos::kArenaStops[i][2]) << "arena stop " << i;
-    }
-    Run(fRound - CKLevelDemos::kDwellSeconds);
-    EXPECT_EQ(demos.GetTargetSector(), kSampleStreamedSectors) << "the second round's last sector";
-    EXPECT_FALSE(demos.IsWalkDone());
-    Run(CKLevelDemos::kDwellSeconds);
-    EXPECT_TRUE(demos.IsWalkDone());
-    EXPECT_EQ(demos.GetTargetSector(), 0);
-    Run(fRound);
-    EXPECT_EQ(demos.GetTargetSector(), 0) << "the walk does not go on";
-    EXPECT_EQ(demos.GetWalkRounds(), CKLevelDemos::kWalkRounds);
-    // A new start of the level walks again.
-    m_pGame->ResetToInitial();
-    EXPECT_FALSE(demos.IsWalkDone());
-}
-
-}  // namespace

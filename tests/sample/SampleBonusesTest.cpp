@@ -59,7 +59,7 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
     ASSERT_EQ(pHero, static_cast<CKHeroInterface*>(CKLevelDemos::GetLeader()));
     // The hero waits in a corner, away from the bursts and the ring of beacons; the others,
     // who would collect what lands by them, wait in the corners beside it.
-    Demos().HoldTargetAt(kCorner);
+    PlaceLeader(kCorner);
     CKGrpY6Hero* pHeroes = CKLevelDemos::GetHeroes();
     ASSERT_NE(pHeroes, nullptr);
     for (uint8_t h = 1; h < pHeroes->GetHeroSlotCount(); ++h) {
@@ -121,17 +121,17 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
         for (const Shot& shot : shots) {
             CVector3 at;
             shot.pBonus->GetWorldPosition(&at);
-            Demos().HoldTargetAt(CVector3{at.x, 0.0f, at.z});
+            PlaceLeader(CVector3{at.x, 0.0f, at.z});
             FrameWithSectors(kFine);
             EXPECT_EQ(shot.pBonus->m_pCollector, pHero->GetHeroHook());
         }
         RunFine(1.0f);
         for (const Shot& shot : shots) EXPECT_TRUE(shot.pBonus->IsHidden()) << "given to the hero";
-        Demos().HoldTargetAt(kCorner);
+        PlaceLeader(kCorner);
     }
 
     // Walking onto a bonus of the ring collects it; its beacon stays empty.
-    Demos().HoldTargetAt(CVector3{kSampleBonusRing[0] + kSampleBonusRingRadius, 0.0f, kSampleBonusRing[1]});
+    PlaceLeader(CVector3{kSampleBonusRing[0] + kSampleBonusRingRadius, 0.0f, kSampleBonusRing[1]});
     RunFine(1.0f);
     EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), kSampleBonusBeacons - 1);
 }

@@ -41,7 +41,7 @@ protected:
         // This fixture's game loop holds no service manager: the level's start reaches the
         // services (the life service's bundles start running) from here.
         m_pServices->ResetToInitial();
-        Demos().HoldTargetAt(kAway);
+        PlaceLeader(kAway);
         FrameWithSectors(kDt);
         ASSERT_NE(Character(kSampleCharacterCount - 1), nullptr);
         ASSERT_EQ(Character(kSampleCharacterCount), nullptr);
@@ -117,8 +117,8 @@ TEST_F(SampleCharacters, TheyWalkWhileTheyMoveAndStandWhileTheyAreStill) {
     const CVector3 fleerSide{Character(kSampleFirstFleer)->GetPosition().x - 1.5f, 0.0f,
                              Character(kSampleFirstFleer)->GetPosition().z + 1.5f};
     for (int iFrame = 0; iFrame < int(40.0f / kDt); ++iFrame) {
-        if (iFrame % 200 == 100) Demos().HoldTargetAt(fleerSide);
-        if (iFrame % 200 == 140) Demos().HoldTargetAt(kAway);
+        if (iFrame % 200 == 100) PlaceLeader(fleerSide);
+        if (iFrame % 200 == 140) PlaceLeader(kAway);
         FrameWithSectors(kDt);
         for (uint32_t c = 0; c < kSampleCharacterCount; ++c) {
             CKHkMovableCharacter* pCharacter = Character(c);
@@ -187,7 +187,7 @@ TEST_F(SampleCharacters, TheWalkKeepsPaceWithTheStrideAndRunsFasterWhenFleeing) 
     CKHkMovableCharacter* pFleer = Character(kSampleFirstFleer);
     auto* pFleerNode = static_cast<CAnimatedNode*>(pFleer->m_pNode);
     const CVector3 p0 = pFleer->GetPosition();
-    Demos().HoldTargetAt({p0.x - 1.5f, 0.0f, p0.z + 1.5f});
+    PlaceLeader({p0.x - 1.5f, 0.0f, p0.z + 1.5f});
     ASSERT_TRUE(RunUntil(0.5f, [&] { return pFleer->GetState() == CKHkMovableCharacter::STATE_FLEE; }));
     // Its fastest frame: it may have been standing when the target came, and cornered it
     // slows down. Frame by frame, so that the loop's wrapping back to its start is counted.
@@ -303,7 +303,7 @@ TEST_F(SampleCharacters, TheFleersRunFromTheCameraTargetWhenItComesClose) {
     const CVector3 p0 = pFleer->GetPosition();
     // The target comes to the fleer's side nearer the arena's centre.
     const CVector3 target{p0.x - 1.5f, 0.0f, p0.z + 1.5f};
-    Demos().HoldTargetAt(target);
+    PlaceLeader(target);
     ASSERT_TRUE(RunUntil(0.5f, [&] { return pFleer->GetState() == CKHkMovableCharacter::STATE_FLEE; }));
     const float fStart = std::hypot(p0.x - target.x, p0.z - target.z);
     float fFarthest = fStart;
@@ -318,7 +318,7 @@ TEST_F(SampleCharacters, TheFleersRunFromTheCameraTargetWhenItComesClose) {
     });
     EXPECT_GT(fFarthest, fStart + 2.0f) << "it ran away from the target";
     // Taken away again, the target leaves them to wander.
-    Demos().HoldTargetAt(kAway);
+    PlaceLeader(kAway);
     EXPECT_TRUE(RunUntil(5.0f, [&] { return pFleer->GetState() != CKHkMovableCharacter::STATE_FLEE; }));
 }
 

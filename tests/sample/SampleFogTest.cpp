@@ -106,7 +106,7 @@ TEST_F(SampleFog, TheArenasCameraDrawsTheSceneInItsCoolHaze) {
 TEST_F(SampleFog, TheCorridorsCameraDrawsInTheWarmHaze) {
     ASSERT_TRUE(RunUntilSettledOn(CKCameraClassicTrack2::kClassId, 3.0f));
     // The middle of the corridor's camera sector, on the floor.
-    Demos().HoldTargetAt({(kSampleCorridorBox[0] + kSampleCorridorBox[3]) / 2, 0.0f,
+    PlaceLeader({(kSampleCorridorBox[0] + kSampleCorridorBox[3]) / 2, 0.0f,
                           (kSampleCorridorBox[2] + kSampleCorridorBox[5]) / 2});
     // The view travels there at its blend speed, the fog blending with it.
     ASSERT_TRUE(RunUntilSettledOn(CKCameraPathTrack::kClassId, 30.0f)) << "the path camera takes the view";

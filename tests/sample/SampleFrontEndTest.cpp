@@ -375,10 +375,11 @@ TEST_F(SampleFrontEndTest, TheSampleKeysHoldThePauseAndMenuCommands) {
         {platform::VKEY_ESCAPE, 0x01, false, {kSamplePause}, {5}},
         {platform::VKEY_A + ('P' - 'A'), 0x19, false, {kSampleSecondPause}, {}},
         {platform::VKEY_RETURN, 0x1C, false, {}, {4, 10}},
-        {platform::VKEY_SPACE, 0x39, false, {kSampleRumble}, {11, 14}},
+        {platform::VKEY_SPACE, 0x39, false, {kSampleJump, kSampleRumble}, {11, 14}},
         {platform::VKEY_BACK, 0x0E, false, {}, {15}},
-        {platform::VKEY_UP, 0x48, true, {kSampleSteerUp}, {2}},
-        {platform::VKEY_LEFT, 0x4B, true, {kSampleSteerLeft}, {0}},
+        {platform::VKEY_UP, 0x48, true, {kSampleStickForward}, {2}},
+        {platform::VKEY_LEFT, 0x4B, true, {kSampleStickLeft}, {0}},
+        {platform::VKEY_A + ('E' - 'A'), 0x12, false, {kSampleUse}, {}},
     };
     float fNow = 0.0f;
     auto frame = [&] {

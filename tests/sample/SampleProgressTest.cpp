@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -125,11 +126,14 @@ protected:
         return m_Documents.Path() / "Movra" / "Brelune at the Certamic Games" / "BreluneQS.sav";
     }
 
-    // The first start's whole walk, at the frame rate of the tests.
-    static constexpr float kWalkSeconds =
-        (CKLevelDemos::kWalkRounds * (kSampleStreamedSectors + 1) + CKLevelDemos::kArenaStopCount) *
-            CKLevelDemos::kDwellSeconds +
-        1.0f;
+    // Long enough for a level's script to see the leader in its exit zone and finish.
+    static constexpr float kFinishSeconds = 2.0f;
+    // The exit zone's middle, on the floor.
+    static CVector3 ExitPoint() {
+        return {(kSampleExitZone[0] + kSampleExitZone[3]) / 2.0f, 0.0f, (kSampleExitZone[2] + kSampleExitZone[5]) / 2.0f};
+    }
+    // The leader walks into the exit, and the level finishes.
+    bool FinishLevel() { return PlaceLeader(ExitPoint()) && RunUntilFinished(kFinishSeconds); }
 
     TempFolder m_Documents;
     CApplicationRecord m_SavedRecord;
@@ -169,10 +173,10 @@ TEST_F(SampleProgressTest, TheStartUpStateMakesTheSaveFileWithItsSettingsAndTheN
 TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinuesAtLevelTwo) {
     StartRun();
     ASSERT_EQ(LoadedLevelNumber(), 1);
-    // Half the walk: nothing finished, nothing saved but the settings.
-    ASSERT_FALSE(RunUntilFinished(kWalkSeconds / 2.0f));
+    // While the leader stays in the arena: nothing finished, nothing saved but the settings.
+    ASSERT_FALSE(RunUntilFinished(3.0f));
     EXPECT_FALSE(m_pGame->IsSlotInUse(CKY6GameManager::kProgressSlot));
-    ASSERT_TRUE(RunUntilFinished(kWalkSeconds)) << "the walk did not reach the exit";
+    ASSERT_TRUE(FinishLevel()) << "the leader in the exit did not finish the level";
 
     // The finishing frame: level 1's image stored, level 2 asked for, slot 0 written.
     ASSERT_NE(Current(), nullptr);
@@ -184,11 +188,12 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
     const CKGameSpawnPoint* pSpawn = m_pGame->m_pGameStructure->GetCurrentSpawnPoint();
     ASSERT_TRUE(pSpawn && pSpawn->m_pGameLevel);
     EXPECT_EQ(pSpawn->m_pGameLevel->m_i32LevelNumber, 2) << "the next level's first spawn point is current";
-    // The next frame plays level 2, whose walk starts over.
+    // The next frame plays level 2, its heroes back at their start.
     Frame(kStep);
     EXPECT_EQ(LoadedLevelNumber(), 2);
     EXPECT_EQ(m_pGame->GetCurrentLevelNumber(), 2);
-    EXPECT_FALSE(Demos().IsWalkDone());
+    ASSERT_NE(CKLevelDemos::GetLeader(), nullptr);
+    EXPECT_LT(std::hypot(CKLevelDemos::GetLeader()->m_Position.x, CKLevelDemos::GetLeader()->m_Position.z), 0.01f);
     EXPECT_FALSE(m_pGame->IsLevelFinished());
 
     // The second run: a fresh manager starts at level 1 and continues from slot 0 at level 2.
@@ -206,7 +211,7 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
         << "level 1's image holds the level's state";
 
     // Level 2 finished in its turn: the order wraps to level 1, whose image is restored.
-    ASSERT_TRUE(RunUntilFinished(kWalkSeconds)) << "the walk of level 2 did not end";
+    ASSERT_TRUE(FinishLevel()) << "level 2 did not finish";
     EXPECT_EQ(Current()->m_ui32LevelImageMask, (1u << 1) | (1u << 2));
     EXPECT_EQ(m_pGame->GetNextLevel(), 1);
     Frame(kStep);
@@ -230,9 +235,9 @@ protected:
     LevelDemosMaker m_pSavedMaker = nullptr;
 };
 
-// Twice the time in which the walk finishes level 1 above: the level plays on and is never
-// finished (no hero walks to its exit), nothing is saved, the camera target does not walk
-// through the sectors, and the screen effects that only the demonstrations start rest.
+// Ten seconds of play: the level plays on and is not finished (no hero walks to its exit),
+// nothing is saved, the leader and the camera target stay where they are, and the screen
+// effects that only the demonstrations start rest.
 TEST_F(WithoutDemonstrationsTest, TheGameManagerPlaysTheLevelOnAndNeverFinishesIt) {
     ASSERT_NE(m_pSavedMaker, nullptr) << "the sample suite links the sample library";
     StartRun();
@@ -243,7 +248,7 @@ TEST_F(WithoutDemonstrationsTest, TheGameManagerPlaysTheLevelOnAndNeverFinishesI
     auto* pPost = Level<CPostRenderingFx>();
     ASSERT_TRUE(pDistortion && pFlare && pPost) << "level 1 carries the screen effects";
     const uint32_t ui32PostOn = CPostRenderingFx::kBlurOn | CPostRenderingFx::kHDROn;
-    for (int i = 0; i < int(2.0f * kWalkSeconds / kStep); ++i) {
+    for (int i = 0; i < int(10.0f / kStep); ++i) {
         Frame(kStep);
         ASSERT_FALSE(pDistortion->IsActive() || pFlare->IsActive() || (pPost->m_ui32Flags & ui32PostOn))
             << "an effect took a turn at frame " << i;

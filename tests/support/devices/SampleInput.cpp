@@ -16,8 +16,8 @@ InputMappingSpec SampleGameInputMapping() {
     spec.vibration = 1;
     spec.mapHashes = {HashString(kSampleActionMap)};
     auto key = [](uint32_t a_ui32VirtualKey) { return CKInputKeyboard::GetVirtualKeyKey(a_ui32VirtualKey); };
-    // A steering direction: the stick past a small dead zone, stretched over the rest of
-    // its travel, held for as long as it is pushed.
+    // A stick direction: the stick past a small dead zone, stretched over the rest of its
+    // travel, held for as long as it is pushed.
     auto steer = [&](uint8_t a_ui8Stick, uint8_t a_ui8Pad, uint32_t a_ui32Key) {
         return InputBindingSpec()
             .Alt(0, kInputPad, a_ui8Stick)
@@ -26,29 +26,33 @@ InputMappingSpec SampleGameInputMapping() {
             .Range(40, 255)
             .Continuous();
     };
-    spec.bindings = {
-        InputBindingSpec()
-            .Alt(0, kInputKeyboard, key(platform::VKEY_ESCAPE))
-            .Alt(1, kInputPad, CKInputPad::START)
+    auto button = [&](uint8_t a_ui8Button, uint32_t a_ui32Key) {
+        return InputBindingSpec()
+            .Alt(0, kInputPad, a_ui8Button)
+            .Alt(1, kInputKeyboard, key(a_ui32Key))
             .Threshold(100, 0, 255, 0)
-            .Continuous(),
-        steer(CKInputPad::LEFT_UP, CKInputPad::DPAD_UP, platform::VKEY_UP),
-        steer(CKInputPad::LEFT_DOWN, CKInputPad::DPAD_DOWN, platform::VKEY_DOWN),
-        steer(CKInputPad::LEFT_LEFT, CKInputPad::DPAD_LEFT, platform::VKEY_LEFT),
-        steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT),
-        InputBindingSpec()
-            .Alt(0, kInputPad, CKInputPad::BUTTON_A)
-            .Alt(1, kInputKeyboard, key(platform::VKEY_SPACE))
-            .Threshold(100, 0, 255, 0)
-            .Continuous(),  // held as long as the button is: the gesture times the hold
+            .Continuous();
     };
+    spec.bindings.resize(kSampleStickBack + 1);
+    spec.bindings[kSamplePause] = InputBindingSpec()
+                                      .Alt(0, kInputKeyboard, key(platform::VKEY_ESCAPE))
+                                      .Alt(1, kInputPad, CKInputPad::START)
+                                      .Threshold(100, 0, 255, 0)
+                                      .Continuous();
+    spec.bindings[kSampleJump] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
+    spec.bindings[kSampleUse] = button(CKInputPad::BUTTON_X, platform::VKEY_A + ('E' - 'A'));
+    // Held as long as the button is: the gesture times the hold.
+    spec.bindings[kSampleRumble] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
+    spec.bindings[kSampleStickRight] = steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT);
+    spec.bindings[kSampleStickLeft] = steer(CKInputPad::LEFT_LEFT, CKInputPad::DPAD_LEFT, platform::VKEY_LEFT);
+    spec.bindings[kSampleStickForward] = steer(CKInputPad::LEFT_UP, CKInputPad::DPAD_UP, platform::VKEY_UP);
+    spec.bindings[kSampleStickBack] = steer(CKInputPad::LEFT_DOWN, CKInputPad::DPAD_DOWN, platform::VKEY_DOWN);
     // The lead passes to the next hero at each press of the switch (a one-frame pulse: held
     // down it would move the request on every frame): Tab or the pad's Y.
-    spec.bindings.resize(kSampleSwitchLeader);
-    spec.bindings.push_back(InputBindingSpec()
-                                .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
-                                .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
-                                .Threshold(100, 0, 255, 0));
+    spec.bindings[kSampleSwitchLeader] = InputBindingSpec()
+                                             .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
+                                             .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
+                                             .Threshold(100, 0, 255, 0);
     // The camera stick: tilt up and down, turn left and right (I, K, J, L or the right stick).
     spec.bindings.resize(kSampleCameraUp);
     auto stick = [&](uint8_t a_ui8Stick, char a_cKey) {

@@ -1,9 +1,9 @@
 #pragma once
 // The sample game's control mapping data: one pad, one mouse and one keyboard feed the
 // game manager's action map "IKCommonGameManager" (one action group): the pause on Escape
-// (command 0, and P as the second player's pause, command 44), the four steering
-// directions from the pad's left stick, its direction pad and the arrow keys, and a
-// rumble from the pad's A button or the space bar.
+// (command 0, and P as the second player's pause, command 44), the heroes' stick in four
+// directions from the pad's left stick, its direction pad and the arrow keys, the jump and
+// a rumble from the pad's A button or the space bar, and the use from X or E.
 #include <cstdint>
 
 #include "support/devices/InputRecords.h"
@@ -11,14 +11,16 @@
 
 namespace testdata {
 
+// The commands are the pad actions the heroes read (the hero group's table of actions).
 enum ESampleCommand : uint8_t {
-    kSamplePause,
-    kSampleSteerUp,
-    kSampleSteerDown,
-    kSampleSteerLeft,
-    kSampleSteerRight,
-    kSampleRumble,
-    kSampleCommandCount
+    kSamplePause = 0,
+    kSampleJump = 2,
+    kSampleUse = 3,
+    kSampleRumble = 5,
+    kSampleStickRight = 10,
+    kSampleStickLeft = 11,
+    kSampleStickForward = 12,
+    kSampleStickBack = 13,
 };
 // The heroes' switch of the lead (the pad action the heroes read for it).
 constexpr uint8_t kSampleSwitchLeader = 8;
