@@ -16,6 +16,7 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/Platform.h"
+#include "platform/null/NullPlatform.h"
 #include "shell/MainWindow.h"
 #include "shell/WinMain.h"
 
@@ -91,6 +92,7 @@ bool HeadlessLevel::Open(const std::string& a_Folder, std::string* a_pWhy) {
     }
     m_Folder = a_Folder;
     platform::Platform::UseNull();
+    if (m_bPad) m_i32PadSlot = platform::NullPlatform::Get().input.Attach(platform::PadLayout::Xbox);
     const std::string line = "-Path \"" + a_Folder + "\"";
     CApplicationRecord* pRecord = GetApplicationRecord();
     if (ParseCommandLine(line.c_str()) != 1 || !CheckDataFolder()) {

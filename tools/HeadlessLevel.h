@@ -22,6 +22,10 @@ public:
     // reason when the command line or the data check refuses the folder (before anything
     // starts) or the game does not start.
     bool Open(const std::string& a_Folder, std::string* a_pWhy);
+    // Asked before Open: a pad is plugged into the null platform before the game starts,
+    // so that the game's input finds it; its slot once open (-1 without).
+    void PlugPad() { m_bPad = true; }
+    int32_t GetPadSlot() const { return m_i32PadSlot; }
     // Runs frames until the level is loaded and its common sector active; then, when
     // a_pStreamAround is given, streams in the streamed sector around that point (its
     // number in *a_pSector, 0 for none); then one frame more, which steps what the sectors
@@ -32,6 +36,8 @@ public:
 private:
     std::string m_Folder;
     bool m_bStarted = false;
+    bool m_bPad = false;
+    int32_t m_i32PadSlot = -1;
 };
 
 // Waits (at most 30 s of real time) for every sector being streamed in, and for the worker

@@ -1,21 +1,31 @@
 // hero-sim: loads a game's data folder headless, plays its first level for a number of
 // frames and follows its heroes:
 //
-//   hero-sim level-folder --frames N [--trace] [--switch F]...
+//   hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt]
 //
 // It first lists the heroes as the level's first frame left them (frame 0): each one's
 // slot, whether it leads or which hero it follows, its controller and its position. Then
 // each frame it prints the main leader and each hero's six words of state bits; with
 // --trace also the steps of each hero's update, in the order they ran. --switch F presses
 // the switch of the lead on frame F, as the leader's pad does (it may be given several
-// times); a change of the main leader comes on an event line of its own. The game's clock
-// runs as it would, at about a hundred frames a second. Runs on the null platform: no
-// window, no sound, no GPU.
+// times); a change of the main leader comes on an event line of its own. --pad plays a pad
+// script on the first pad, a line per change, applied at the start of its frame:
+//
+//   # frame  what
+//   10 stick 0 1        the left stick, x and y from -1 to 1 (y up pushes forward)
+//   40 press A          a button (A, B, X, Y, start) goes down ...
+//   42 release A        ... and up
+//
+// and then each frame also prints each hero's position, speeds, ledge state and the
+// states of its autonomous, action, motion and animation rules. The game's clock runs as
+// it would, at about a hundred frames a second. Runs on the null platform: no window, no
+// sound, no GPU.
 //
 // Exit codes: 0 the frames were played, 1 the folder or its data could not be loaded, the
-// level has no hero group or the game stopped early, 2 bad arguments.
+// level has no hero group or the game stopped early, 2 bad arguments or a bad pad script.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +34,7 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
+#include "platform/null/NullPlatform.h"
 #include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "heroes/group/CKGrpY6Hero.h"
@@ -41,7 +52,9 @@ constexpr uint32_t kSwitchBit = 17;
 constexpr uint8_t kMaxHeroSlots = 12;
 
 int Usage(const char* a_szWhy) {
-    std::fprintf(stderr, "hero-sim: %s\nusage: hero-sim level-folder --frames N [--trace] [--switch F]...\n", a_szWhy);
+    std::fprintf(stderr,
+                 "hero-sim: %s\nusage: hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt]\n",
+                 a_szWhy);
     return kBadArguments;
 }
 
@@ -66,6 +79,87 @@ void OnStep(void* a_pContext, const CKHkY6HeroBase* a_pHero, const char* a_szSte
     steps += a_szStep;
 }
 
+// One change of the pad script.
+struct PadChange {
+    long lFrame = 0;
+    bool bStick = false;
+    float afStick[2] = {0.0f, 0.0f};
+    platform::EPadButton eButton = platform::PAD_BUTTON_A;
+    bool bDown = false;
+};
+
+bool ParseButton(const std::string& a_Name, platform::EPadButton* a_pOut) {
+    static const struct {
+        const char* szName;
+        platform::EPadButton eButton;
+    } kButtons[] = {{"A", platform::PAD_BUTTON_A},
+                    {"B", platform::PAD_BUTTON_B},
+                    {"X", platform::PAD_BUTTON_X},
+                    {"Y", platform::PAD_BUTTON_Y},
+                    {"start", platform::PAD_BUTTON_START}};
+    for (const auto& b : kButtons)
+        if (a_Name == b.szName) return *a_pOut = b.eButton, true;
+    return false;
+}
+
+// Reads the script; false with the line and what is wrong with it.
+bool ReadPadScript(const char* a_szPath, std::vector<PadChange>* a_pOut, std::string* a_pWhy) {
+    FILE* pFile = std::fopen(a_szPath, "r");
+    if (!pFile) return *a_pWhy = std::string("cannot open the pad script ") + a_szPath, false;
+    char szLine[256];
+    int iLine = 0;
+    bool bGood = true;
+    while (bGood && std::fgets(szLine, sizeof szLine, pFile)) {
+        ++iLine;
+        std::string line(szLine);
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        char szWhat[16] = {}, szArg[16] = {};
+        float fX = 0.0f, fY = 0.0f;
+        long lFrame = 0;
+        int iRead = 0;
+        if (std::sscanf(line.c_str(), " %ld %15s %n", &lFrame, szWhat, &iRead) < 2) {
+            bGood = line.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (!bGood) *a_pWhy = "a line is a frame and a change";
+            continue;
+        }
+        PadChange change;
+        change.lFrame = lFrame;
+        const std::string what(szWhat);
+        const char* szRest = line.c_str() + iRead;
+        if (lFrame < 1 || lFrame > kMaxFrames) {
+            bGood = false, *a_pWhy = "the frame is not from 1 to 1000000";
+        } else if (what == "stick") {
+            char szEnd[2] = {};
+            bGood = std::sscanf(szRest, "%f %f %1s", &fX, &fY, szEnd) == 2 && std::isfinite(fX) &&
+                    std::isfinite(fY) && std::fabs(fX) <= 1.0f && std::fabs(fY) <= 1.0f;
+            if (!bGood) *a_pWhy = "stick takes x and y from -1 to 1";
+            change.bStick = true;
+            change.afStick[0] = fX, change.afStick[1] = fY;
+        } else if (what == "press" || what == "release") {
+            char szEnd[2] = {};
+            bGood = std::sscanf(szRest, "%15s %1s", szArg, szEnd) == 1 && ParseButton(szArg, &change.eButton);
+            if (!bGood) *a_pWhy = "press and release take A, B, X, Y or start";
+            change.bDown = what == "press";
+        } else {
+            bGood = false, *a_pWhy = "a change is stick, press or release, not '" + what + "'";
+        }
+        if (bGood) a_pOut->push_back(change);
+    }
+    std::fclose(pFile);
+    if (!bGood) *a_pWhy = std::string(a_szPath) + ":" + std::to_string(iLine) + ": " + *a_pWhy;
+    std::stable_sort(a_pOut->begin(), a_pOut->end(),
+                     [](const PadChange& a, const PadChange& b) { return a.lFrame < b.lFrame; });
+    return bGood;
+}
+
+void ApplyPad(int32_t a_i32Slot, const PadChange& a_Change) {
+    platform::NullInput& input = platform::NullPlatform::Get().input;
+    if (!a_Change.bStick) return input.SetButton(a_i32Slot, a_Change.eButton, a_Change.bDown);
+    // The pad's y axis runs downward.
+    input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_X, int16_t(std::lround(a_Change.afStick[0] * 32767.0f)));
+    input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_Y, int16_t(std::lround(-a_Change.afStick[1] * 32767.0f)));
+}
+
 std::string Role(CKHkY6Hero* a_pHero) {
     if (a_pHero->IsSelfLed()) return "leads";
     return "follows=" + std::to_string(a_pHero->m_ui8FollowedHero);
@@ -78,6 +172,7 @@ int main(int argc, char** argv) {
     long lFrames = -1;
     bool bTrace = false;
     std::vector<long> switches;
+    const char* szPad = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             if (i + 1 >= argc || !ParseFrame(argv[++i], &lFrames))
@@ -87,6 +182,9 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc || !ParseFrame(argv[++i], &lFrame))
                 return Usage("--switch takes a frame number from 1 to 1000000");
             switches.push_back(lFrame);
+        } else if (std::strcmp(argv[i], "--pad") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--pad takes a script file");
+            szPad = argv[++i];
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             bTrace = true;
         } else if (argv[i][0] == '-' || !folder.empty() || !*argv[i]) {
@@ -98,8 +196,11 @@ int main(int argc, char** argv) {
     if (folder.empty()) return Usage("no level folder");
     if (lFrames < 0) return Usage("no --frames");
 
+    std::vector<PadChange> pad;
     std::string why;
+    if (szPad && !ReadPadScript(szPad, &pad, &why)) return Usage(why.c_str());
     headless::HeadlessLevel game;
+    if (szPad) game.PlugPad();
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) {
         std::fprintf(stderr, "hero-sim: %s\n", why.c_str());
         return kBadData;
@@ -133,6 +234,8 @@ int main(int argc, char** argv) {
         if (CKHkY6Hero* pLeader = pGroup->GetLeader())
             pLeader->SetFlag(CKHkY6HeroBase::STATUS, kSwitchBit,
                              std::find(switches.begin(), switches.end(), f) != switches.end());
+        for (const PadChange& change : pad)
+            if (change.lFrame == f) ApplyPad(game.GetPadSlot(), change);
         for (std::string& steps : log.aSteps) steps.clear();
         if (!RunGameFrame()) {
             CKHkY6HeroBase::SetStepTrace(nullptr, nullptr);
@@ -153,6 +256,12 @@ int main(int argc, char** argv) {
                         unsigned(h), Role(pHero).c_str(), pFlags[0], pFlags[1], pFlags[2], pFlags[3], pFlags[4],
                         pFlags[5]);
             if (bTrace) std::printf("frame=%ld hero=%u steps=%s\n", f, unsigned(h), log.aSteps[h].c_str());
+            if (szPad)
+                std::printf("frame=%ld hero=%u position=%s speed=%.3f vertical=%.3f ledge=%u rules=%u,%u,%u,%u\n", f,
+                            unsigned(h), headless::VectorText(pHero->m_Position).c_str(), double(pHero->m_fSpeed),
+                            double(pHero->m_fVerticalSpeed), unsigned(pHero->m_ui8LedgeState),
+                            unsigned(pHero->m_AutonomousRules.GetCurrent()), unsigned(pHero->m_HeldRules.GetCurrent()),
+                            unsigned(pHero->m_MotionRules.GetCurrent()), unsigned(pHero->m_AnimationRules.GetCurrent()));
         }
     }
     CKHkY6HeroBase::SetStepTrace(nullptr, nullptr);
