@@ -52,7 +52,8 @@ void CKHkY6Hero::AnimChannel::Cut(const KitAnimation* a_pAnimation, float a_fSta
 uint32_t CKHkY6Hero::AnimChannel::Blend(const KitAnimation* a_pAnimation, float a_fBlendTime, float a_fStartTime) {
     // The outgoing animation keeps playing under the fade: the hero's sources hold no
     // captured pose to freeze on.
-    const uint32_t ui32Mode = m_Player.Play(a_pAnimation, CAnimationCrossFade::kWhilePlaying, a_fBlendTime, a_fStartTime);
+    const uint32_t ui32Mode =
+        m_Player.Play(a_pAnimation, CAnimationCrossFade::kWhilePlaying, a_fBlendTime, a_fStartTime);
     m_afRates[m_Player.m_ui32Current & 1u] = 1.0f;
     return ui32Mode;
 }

@@ -118,8 +118,8 @@ uint8_t CondIdleVariation(Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row) {
     const float fNow = FrameNow(a_pFrame);
     if (!(fNow - a_pHero->m_fIdleStamp > a_pHero->m_Tuning.Float(CKHeroTuning::IDLE_DELAY))) return 0;
     const uint32_t ui32Roll = CKRandom15::Next();
-    if (((ui32Roll * 100u) >> 15) < a_pHero->m_Tuning.Byte(kIdleChance) && a_pHero->m_Tuning.Byte(kIdleVariantCount) != 0)
-        return 1;
+    const CKHeroTuning& tuning = a_pHero->m_Tuning;
+    if (((ui32Roll * 100u) >> 15) < tuning.Byte(kIdleChance) && tuning.Byte(kIdleVariantCount) != 0) return 1;
     a_pHero->m_fIdleStamp = fNow;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,110 @@ TEST_F(HeroAnimationTest, AWalkingHeroTakesUpTheStepInTheNewClassAtTheMatchingPh
         EXPECT_FALSE(hero.TestFlag(Hero::MOTION, 29)) << c.name << ": left walking";
         fStart += 1.0f;
     }
+}
+
+TEST_F(HeroAnimationTest, EachRulePlaysItsAnimationsWhileItsConditionHolds) {
+    using Setup = std::function<void(Hero&)>;
+    // Brings the current animation to 0.05 s before its end, so that the next frame ends it.
+    const auto nearEnd = [](Hero& a_Hero) {
+        a_Hero.AdvanceAnimation(a_Hero.GetAnimationDuration() - a_Hero.GetAnimationTime() - 0.05f);
+    };
+    struct Case {
+        const char* name;
+        Setup first;
+        int base, animation;  // the rule and the animation after the first frame
+        Setup then;
+        int thenBase, thenAnimation;  // and after the next
+    };
+    const Case cases[] = {
+        {"fight stance", [this](Hero&) { m_Group.m_ui32GroupFlags |= CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED; }, 33, 33,
+         [](Hero&) {}, 33, 33},
+        {"a one-shot holds until it ends", [](Hero& h) { h.SetFlag(Hero::EXTRA, 22, true); }, 38, 38,
+         [](Hero& h) { h.SetFlag(Hero::EXTRA, 22, false); }, 38, 38},
+        {"a one-shot that ends", [](Hero& h) { h.SetFlag(Hero::EXTRA, 22, true); }, 38, 38,
+         [&](Hero& h) {
+             h.SetFlag(Hero::EXTRA, 22, false);
+             nearEnd(h);
+         },
+         5, 5},
+        {"turning", [](Hero& h) { h.m_WantedDirection = {1.0f, 0.0f, 0.0f}; }, 6, 6, [](Hero&) {}, 6, 6},
+        {"no turning with option bit 0",
+         [](Hero& h) {
+             h.m_WantedDirection = {1.0f, 0.0f, 0.0f};
+             h.SetFlag(Hero::OPTION, 0, true);
+         },
+         5, 5, [](Hero&) {}, 5, 5},
+        {"stopping from the top class", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.GetSpeedClassOfSpeed(1000.0f); },
+         16, 16, [](Hero& h) { h.m_ui8PreviousSpeedClass = 0; }, 16, 16},
+        {"the stop plays to its end", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.GetSpeedClassOfSpeed(1000.0f); },
+         16, 16,
+         [&](Hero& h) {
+             h.m_ui8PreviousSpeedClass = 0;
+             nearEnd(h);
+         },
+         5, 5},
+        {"the chained strike's variant",
+         [](Hero& h) {
+             h.m_ui8ActionState = 1;
+             h.m_ui8Variant = 2;
+         },
+         34, 36, [](Hero& h) { h.m_ui8Variant = 1; }, 34, 35},
+        {"the air strike lands",
+         [](Hero& h) {
+             h.m_ui8ActionState = 2;
+             h.SetFlag(Hero::MOTION, 0, true);
+         },
+         39, 39, [](Hero& h) { h.SetFlag(Hero::MOTION, 0, false); }, 39, 40},
+        {"the air strike stays with extra bit 19",
+         [](Hero& h) {
+             h.m_ui8ActionState = 2;
+             h.SetFlag(Hero::MOTION, 0, true);
+         },
+         39, 39,
+         [](Hero& h) {
+             h.SetFlag(Hero::MOTION, 0, false);
+             h.SetFlag(Hero::EXTRA, 19, true);
+         },
+         39, 39},
+        {"sliding", [](Hero& h) { h.SetFlag(Hero::HOLD, 10, true); }, 27, 27, nearEnd, 27, 28},
+        {"a fast knock-back slows down",
+         [](Hero& h) {
+             h.SetFlag(Hero::MOTION, 24, true);
+             h.m_fSpeed = 5.0f;
+         },
+         31, 31, [](Hero& h) { h.m_fSpeed = 0.5f; }, 31, 32},
+        {"a slow knock-back",
+         [](Hero& h) {
+             h.SetFlag(Hero::MOTION, 24, true);
+             h.m_fSpeed = 0.5f;
+         },
+         31, 32, [](Hero&) {}, 31, 32},
+        {"status bit 3 moves on", [](Hero& h) { h.SetFlag(Hero::STATUS, 2, true); }, 29, 29,
+         [](Hero& h) { h.SetFlag(Hero::STATUS, 3, true); }, 29, 30},
+        {"the second part holds a still hero",
+         [](Hero& h) { h.SetFlag(Hero::STATUS, 3, true); }, 29, 30,
+         [](Hero& h) { h.SetFlag(Hero::STATUS, 3, false); }, 29, 30},
+    };
+    float fTime = 0.0f;
+    for (const Case& c : cases) {
+        Hero& hero = Leader();
+        hero.PlaceFromState();
+        hero.SetFlag(Hero::MOTION, 12, false);
+        m_Group.m_ui32GroupFlags &= ~CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED;
+        Step(hero, fTime += 1.0f);
+        ASSERT_EQ(CurrentRuleBase(hero), 5) << c.name << ": idle to begin with";
+        c.first(hero);
+        Step(hero, fTime += 0.1f);
+        EXPECT_EQ(CurrentRuleBase(hero), c.base) << c.name;
+        EXPECT_EQ(hero.m_i16Animation, c.animation) << c.name;
+        c.then(hero);
+        Step(hero, fTime += 0.1f);
+        EXPECT_EQ(CurrentRuleBase(hero), c.thenBase) << c.name << ", next frame";
+        EXPECT_EQ(hero.m_i16Animation, c.thenAnimation) << c.name << ", next frame";
+        hero.m_aui32Flags[Hero::EXTRA] = hero.m_aui32Flags[Hero::STATUS] = hero.m_aui32Flags[Hero::HOLD] = 0;
+        hero.m_aui32Flags[Hero::OPTION] = hero.m_aui32Flags[Hero::MOTION] = 0;
+    }
+    m_Group.m_ui32GroupFlags &= ~CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED;
 }
 
 TEST_F(HeroAnimationTest, TheIdleVariationNeverStartsWithoutVariantsOrChance) {
