@@ -281,6 +281,51 @@ public:
     float GetAnimationDuration() const;
     // The duration of channel-0 table entry a_ui16Index; 0 when the table has none.
     float GetTableAnimationDuration(uint16_t a_ui16Index) const;
+
+    // One channel: a cross-fading player over a blender of two key-frame sources that the
+    // hero owns (HeroAnimationChannel.h).
+    struct AnimChannel;
+    // The channels InitRuleSets builds, one per dictionary; freed by Release and with the hero.
+    struct AnimChannels {
+        AnimChannel* m_pChannels = nullptr;
+        uint8_t m_ui8Count = 0;
+        AnimChannels() = default;
+        AnimChannels(const AnimChannels&) = delete;
+        AnimChannels& operator=(const AnimChannels&) = delete;
+        ~AnimChannels() { Free(); }
+        void Free();
+    };
+    // Channels for the group's count, channel i given dictionary i; none without a group.
+    void BuildAnimChannels();
+    void Release() override;
+    // Null beyond the channels.
+    AnimChannel* GetAnimChannel(uint8_t a_ui8Channel) const;
+    // The key-frame controller of the channel's current source, or null.
+    class CKAnmKeyFrameController* GetChannelController(uint8_t a_ui8Channel) const;
+    // Table entry a_ui32Index of a channel; false (nothing written) when the table has no
+    // such entry, so that no index from the data or a caller reads past it.
+    bool FindTableAnimation(uint8_t a_ui8Channel, uint32_t a_ui32Index, const struct KitAnimation** a_ppOut) const;
+
+    // Channel 0 as the rest of the game sees it (the current source).
+    const KitAnimation* GetCurrentAnimation() const;
+    uint32_t IsAnimationPlaying() const;
+    float GetAnimationRate() const;
+    bool IsAnimationEnding(float a_fDelta) const;
+    bool IsStrikeAnimationEnding(CKTimer* a_pFrame) const;
+
+    // A holder's animation of channel 0: nothing unless hold bit 1 is set; each call sets
+    // status bit 11.
+    void HolderPlayAnimation(const KitAnimation* a_pAnimation, float a_fStartTime);
+    uint32_t HolderBlendAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fBlendTime,
+                                  float a_fStartTime);
+    void HolderBlendAnimationEx(const KitAnimation* a_pA, const KitAnimation* a_pB, float a_fTimeA, float a_fTimeB,
+                                float a_fWeight);
+    void HolderAdvanceAnimation(float a_fDelta);
+    void HolderSetAnimationTime(float a_fTime);
+
+    AnimChannels m_AnimChannels;
+    // Set by AdvanceAnimation: the animation step then knows channel 0's rate for the frame.
+    bool m_bAnimationAdvanced = false;
     // ==== end of animation
 
     // ==== ledge hanging (CKHkY6HeroLedge.cpp)
