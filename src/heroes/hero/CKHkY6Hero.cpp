@@ -276,7 +276,6 @@ void CKHkY6Hero::Disable() {
 // ---------------------------------------------------------------- hero kind
 
 void CKHkY6Hero::InitSpecific() {
-    BuildAnimChannels();
     if (!m_pHitHistory) m_pHitHistory = static_cast<CKHeroHit*>(MemAlloc(sizeof(CKHeroHit) * kHitHistoryCapacity));
     m_ui32HitCapacity = m_pHitHistory ? kHitHistoryCapacity : 0;
     m_ui32HitCount = 0;

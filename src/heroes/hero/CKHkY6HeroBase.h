@@ -246,7 +246,6 @@ public:
     float m_fEventTime = kUnsetTime;
     uint8_t m_aui8Cleared[17] = {};
     CKObject** m_ppAnimDictionaries = nullptr;
-    CKHeroAnimChannel* m_pAnimChannels = nullptr;
     CKObject* m_pAnimationTable = nullptr;
     CKHeroRuleSet m_AnimationRules;
     float m_fIdleStamp = 0.0f;
