@@ -341,6 +341,51 @@ TEST_F(LedgeTest, TheStickAlongTheWallShimmiesTheHeroAlongTheLedge) {
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_HANGING);
 }
 
+TEST_F(LedgeTest, AJumpWhileShimmyingLeapsAlongTheLedgeAndTheShimmyGoesOnAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(HangOnA(0.0f));
+    CKHkY6Hero& hero = Leader();
+    Stick({1.0f, 0.0f, 0.0f});
+    Step();
+    while (m_fNow < hero.m_fShimmyStart + 0.35f) Step();  // past the shimmy window
+    ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
+    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Step();
+    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_LEAP_ALONG) << "the wall goes on beyond the leap";
+    EXPECT_FLOAT_EQ(hero.m_fLeapStart, m_fNow);
+    EXPECT_FLOAT_EQ(hero.m_fLeapDistance, 1.0f);
+    EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
+    AnimationEndsNextFrame(true);
+    Step();
+    EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING) << "a full leap with the side still held";
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::STATUS, 24));
+}
+
+TEST_F(LedgeTest, AJumpWithTheStickBackSoonAfterAShimmyStartsJumpsOff) {
+    ASSERT_NO_FATAL_FAILURE(HangOnA(0.0f));
+    CKHkY6Hero& hero = Leader();
+    Stick({1.0f, 0.0f, 0.0f});
+    Step();
+    ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
+    // A diagonal past both thresholds (as the stick can be against the view): the side
+    // input, further past its own, keeps the shimmy, and the back input still jumps off.
+    Stick({0.9f, 0.0f, -0.8f});
+    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Step();
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
+    ExpectNear(hero.m_StoredMove.m_FacingDirection, {0.0f, 0.0f, -1.0f}, "away from the wall");
+}
+
+TEST_F(LedgeTest, ABackInputFurtherPastItsThresholdThanTheSideWinsAndJumpsOff) {
+    ASSERT_NO_FATAL_FAILURE(HangOnA(0.0f));
+    CKHkY6Hero& hero = Leader();
+    Stick({0.75f, 0.0f, -0.9f});
+    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Step();
+    EXPECT_NE(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
+}
+
 TEST_F(LedgeTest, AtTheEndOfTheWallTheHeroTurnsRoundTheOuterCorner) {
     ASSERT_NO_FATAL_FAILURE(HangOnA(4.0f));
     CKHkY6Hero& hero = Leader();
