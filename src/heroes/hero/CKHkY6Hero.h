@@ -331,6 +331,104 @@ public:
     // ==== ledge hanging (CKHkY6HeroLedge.cpp)
     // The ground of the ledge's top while the hero hangs (null otherwise).
     CKObject* m_pLedgeGround = nullptr;
+    // The ledge values 1-14 of the tuning block (tuning values 45-54, then 57-60).
+    enum ELedgeValue : int {
+        LEDGE_REACH = 1,
+        LEDGE_HANG_HEIGHT = 2,
+        LEDGE_SHIMMY_SPEED = 3,
+        LEDGE_LEAP_DISTANCE = 4,
+        LEDGE_JUMP_SPEED = 5,
+        LEDGE_JUMP_VERTICAL_SPEED = 6,
+        LEDGE_LEAVE_ACCELERATION = 7,
+        LEDGE_LOWER_DEPTH = 8,
+        LEDGE_DROP_DURATION = 9,
+        LEDGE_LOWER_CATCH_TIME = 10,
+        LEDGE_GRACE_TIME = 11,
+        LEDGE_SHIMMY_WINDOW = 12,
+        LEDGE_LEAP_OFF_PHASE = 13,
+        LEDGE_GRAB_DELAY = 14,
+        LEDGE_VALUE_COUNT = 14,
+    };
+    static constexpr int LedgeTuningValue(int a_iLedgeValue) { return a_iLedgeValue + (a_iLedgeValue <= 10 ? 44 : 46); }
+    float LedgeValue(int a_iLedgeValue) const { return m_Tuning.Float(LedgeTuningValue(a_iLedgeValue)); }
+    // Null when the block's ledge values (and wall radius, retry delay) can be used, else
+    // what is wrong with them: a level gives no ledge NaN, endless or negative lengths.
+    static const char* CheckLedgeTuning(const CKHeroTuning& a_Tuning);
+    enum ELedgeState : uint8_t {
+        LEDGE_NONE,
+        LEDGE_GRABBING,
+        LEDGE_HANGING,
+        LEDGE_SHIMMYING,
+        LEDGE_LEAP_ALONG,
+        LEDGE_LEAP_OFF,
+        LEDGE_OUTER_CORNER,
+        LEDGE_INNER_CORNER,
+        LEDGE_LETTING_GO,
+        LEDGE_LOWER_CATCH,
+        LEDGE_CLIMBING,
+        LEDGE_WALL_STEP,
+    };
+    // The ledge animations follow the ledge rule's base animation.
+    static uint16_t LedgeAnimationBase();
+
+    // A wall-radius, body-height cylinder swept along the vector: hit for a stop (2) or,
+    // with the side test, a push out (3); the stopping wall's normal and where it ends.
+    bool CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Vector, bool a_bSideTest, CVector3* a_pNormal,
+                           CVector3* a_pEnd);
+    // A wall within reach along the direction that faces it; the way to it is minus its normal.
+    bool FindLedgeAhead(const CVector3& a_Point, const CVector3& a_Direction, CVector3* a_pDirection,
+                        CVector3* a_pEnd);
+    bool FindLedgeFromHang(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pDirection,
+                           CVector3* a_pEnd);
+    // Where the hero hangs from a ledge point, and the ledge point of a hang point.
+    void GetHangPoint(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut) const;
+    void GetLedgePoint(const CVector3& a_Hang, const CVector3& a_Direction, CVector3* a_pOut) const;
+    bool ProbeLedgeGround(const CVector3& a_Point, CKGroundContact* a_pContact, bool a_bGrabbable);
+    // The ledge point is corrected onto the wall.
+    bool ValidateLedge(const CVector3& a_Direction, CVector3* a_pLedge, CKGroundContact* a_pContact,
+                       bool a_bGrabbable);
+    // True when the grabbable top lacks on one side; the step then gains this frame's way
+    // back toward the side that has it, and the side that lacks it is written (1: +S).
+    bool CheckShimmy(CKTimer* a_pFrame, const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side,
+                     CVector3* a_pStep, uint8_t* a_pui8Side);
+    void SetLedge(const CVector3& a_Ledge, const CVector3& a_Direction, const CKGroundContact* a_pContact);
+    void RememberLedgeGround(const CKGroundContact& a_Contact);
+    bool GrabWallStepLedge(float a_fNow, bool a_bTake = false);
+    bool FindLowerLedge(const CVector3& a_Ledge, const CVector3& a_Direction, bool a_bTake);
+    bool ProbeClimbUp(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut);
+    bool TryInnerCorner(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side, uint8_t a_ui8Side,
+                        bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut, CVector3* a_pDirectionOut);
+    bool TryOuterCorner(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side, uint8_t a_ui8Side,
+                        bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut, CVector3* a_pDirectionOut);
+    void MoveAlongLedge(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side,
+                        float a_fDistance, uint8_t a_ui8Side, bool a_bApply, CVector3* a_pOut);
+    void JumpOffLedge(const CVector3& a_Ledge, const CVector3& a_Direction);
+    void HoldStill();
+    // The ledge state a sideways leap starts: 4 along the ledge, 5 off it.
+    uint8_t CheckSideLeap(CKTimer* a_pFrame, const CVector3& a_Ledge, const CVector3& a_Direction,
+                          const CVector3& a_Side, const CVector3& a_Step, uint8_t a_ui8Side, bool a_bRemember);
+    void StartSideLeap(CKTimer* a_pFrame, const CVector3& a_Side, uint8_t a_ui8Side);
+    // The ledge rule's parts: its condition, enter, exit and update.
+    bool CanHoldLedge(CKTimer* a_pFrame);
+    void EnterLedge(CKTimer* a_pFrame);
+    void ExitLedge(CKTimer* a_pFrame);
+    void UpdateLedge(CKTimer* a_pFrame);
+    // A ledge on a moving ground moves and turns with it.
+    void FollowLedgeGround();
+
+    // The filter of the ledge-top probe: snap and climb tolerances, include and exclude masks.
+    CKCollisionFilter m_LedgeProbe{0.0f, 0.001f, 1, 8};
+    CVector3 m_LedgePoint{0.0f, 0.0f, 0.0f};
+    // Horizontal and unit, from the hero toward the wall.
+    CVector3 m_LedgeDirection{0.0f, 0.0f, 1.0f};
+    float m_fLedgeGroundHeading = 0.0f;
+    float m_fLedgeTime = kUnsetTime;
+    float m_fLeapDistance = 0.0f;
+    float m_fLeapProgress = 0.0f;
+    float m_fLeapStart = kUnsetTime;
+    float m_fLeapOffTime = kUnsetTime;
+    float m_fShimmyStart = kUnsetTime;
+    float m_fDropStart = kUnsetTime;
     // ==== end of ledge hanging
 
     // ==== pad, follow, steering, autonomous rules (CKHkY6HeroPad.cpp, CKHkY6HeroFollow.cpp,
