@@ -300,6 +300,7 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
     a_pStream->ReadU16s(in.tuning.m_aui16Words, CKHeroTuning::kWordCount);
     a_pStream->ReadBytes(in.tuning.m_aui8Bytes, CKHeroTuning::kByteCount);
     if (a_pStream->HasReadError()) return "short read";
+    if (const char* szLedge = CKHkY6Hero::CheckLedgeTuning(in.tuning)) return szLedge;
     in.path.Load(a_pStream, 0);
     if (a_pStream->HasReadError()) return "the path-finding record is cut short";
     return nullptr;

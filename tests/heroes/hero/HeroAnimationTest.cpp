@@ -19,19 +19,18 @@
 #include "heroes/hero/HeroFrame.h"
 #include "platform/kit/anim/KitAnimation.h"
 #include "support/graphics/AnimationRecords.h"
+#include "HeroAnimationTable.h"
 #include "HeroFixture.h"
 
 namespace herotest::animation {
 
 using Hero = CKHkY6Hero;
 
-// The bank's animations: animation k lasts 0.5 + 0.25 k seconds.
-constexpr uint32_t kBankAnimations = 4;
-float BankDuration(uint32_t a_ui32Animation) { return 0.5f + 0.25f * float(a_ui32Animation); }
-// The table: a row of entries per channel; entry i plays bank animation i mod 4.
-constexpr uint32_t kRows = 3;
-constexpr uint32_t kColumns = 100;
-float EntryDuration(uint32_t a_ui32Index) { return BankDuration(a_ui32Index % kBankAnimations); }
+constexpr uint32_t kBankAnimations = HeroAnimationTable::kBankAnimations;
+constexpr uint32_t kRows = HeroAnimationTable::kRows;
+constexpr uint32_t kColumns = HeroAnimationTable::kColumns;
+float BankDuration(uint32_t a_ui32Animation) { return HeroAnimationTable::BankDuration(a_ui32Animation); }
+float EntryDuration(uint32_t a_ui32Index) { return HeroAnimationTable::EntryDuration(a_ui32Index); }
 
 class HeroAnimationTest : public HeroFixture {
 protected:
@@ -39,26 +38,7 @@ protected:
 
     void SetUp() override {
         HeroFixture::SetUp();
-        m_pPreviousManager = CKYellowPages::GetAnimationManager();
-        m_Resolver.m_Objects[REF_BANK] = &m_Bank;
-        m_Resolver.m_Objects[REF_TABLE] = &m_Table;
-        std::vector<testdata::BankAnimationSpec> animations(kBankAnimations);
-        for (uint32_t k = 0; k < kBankAnimations; ++k)
-            animations[k].chunk = testdata::TwoKeyAnimationChunk(2, BankDuration(k), 0.0f, 45.0f, 1.0f);
-        ASSERT_TRUE(scenetest::LoadRecord(&m_Bank, testdata::RecordData(testdata::SectorAnimationRecord(animations)),
-                                          &m_Resolver))
-            << LastRecordError();
-        ASSERT_TRUE(scenetest::LoadRecord(
-            &m_Manager, testdata::RecordData(testdata::AnimationManagerRecord({REF_BANK})), &m_Resolver));
-        CKYellowPages::SetAnimationManager(&m_Manager);
-        testdata::AnimationDictionarySpec table;
-        table.rows = kRows;
-        table.columns = kColumns;
-        for (uint32_t i = 0; i < kRows * kColumns; ++i)
-            table.handles.push_back(CAnimationManager::MakeHandle(0, (i % kColumns) % kBankAnimations));
-        ASSERT_TRUE(scenetest::LoadRecord(&m_Table, testdata::RecordData(testdata::AnimationDictionaryRecord(table)),
-                                          &m_Resolver));
-        m_Table.AfterLoad(0);
+        ASSERT_NO_FATAL_FAILURE(m_Animations.Install(m_Resolver, REF_TABLE, REF_BANK));
         for (testdata::HeroSpec& spec : m_aSpecs) {
             spec.animationTable = REF_TABLE;
             spec.Tuning(9) = 1.0f;    // idle delay
@@ -72,10 +52,7 @@ protected:
     }
     void TearDown() override {
         HeroFixture::TearDown();
-        m_Table.Release();
-        m_Bank.Release();
-        m_Manager.Release();
-        CKYellowPages::SetAnimationManager(m_pPreviousManager);
+        m_Animations.Remove();
     }
 
     const KitAnimation* Entry(uint32_t a_ui32Index, uint32_t a_ui32Channel = 0) const {
@@ -115,10 +92,8 @@ protected:
         return set.GetCurrent() < set.GetCount() ? GetRulePriority(set.m_pRows[set.GetCurrent()], true) : -1;
     }
 
-    CKObject* m_pPreviousManager = nullptr;
-    CSectorAnimation m_Bank;
-    CAnimationManager m_Manager;
-    CAnimationDictionary m_Table;
+    HeroAnimationTable m_Animations;
+    CAnimationDictionary& m_Table = m_Animations.m_Table;
 };
 
 // ---------------------------------------------------------------- channels

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "collision/service/WallWorld.h"
+#include "HeroAnimationTable.h"
 #include "HeroFixture.h"
 #include "support/gameplay/FakeCameraService.h"
 
@@ -40,6 +41,7 @@ GroundSpec Block(float x0, float z0, float x1, float z1, std::vector<std::array<
 // z = 0 turned toward its own top, block D at x in [40, 50] a top that is not grabbable.
 class LedgeTest : public HeroFixture {
 protected:
+    static constexpr int32_t kTableRef = 60, kBankRef = 61;
     void SetUp() override {
         HeroFixture::SetUp();
         m_World.Open();
@@ -51,7 +53,9 @@ protected:
         for (const GroundSpec& spec : {Block(-5, 0, 5, 4, {{0, 1}, {1, 2}}), Block(-9, -4, -5, 4, {{1, 2}}),
                                        Block(20, 0, 30, 4, {{1, 0}}), Block(40, 0, 50, 4, {{0, 1}}, false)})
             ASSERT_NE(m_World.AddGround(spec), nullptr);
+        ASSERT_NO_FATAL_FAILURE(m_Animations.Install(m_Resolver, kTableRef, kBankRef));
         testdata::HeroSpec& spec = m_aSpecs[0];
+        spec.animationTable = kTableRef;
         spec.config[16] = spec.config[17] = spec.config[18] = spec.config[19] = 1;
         const float afLedge[14] = {kReach, kHangHeight, kShimmySpeed, 1.0f, 3.0f, 4.0f, 10.0f,
                                    -1.0f,  1.0f,        0.2f,         0.0f, 0.3f, 0.2f, 0.5f};
@@ -63,7 +67,10 @@ protected:
         CKYellowPages::SetSrvCollision(m_pSavedCollision);
         m_World.Close();
         HeroFixture::TearDown();
+        m_Animations.Remove();
     }
+
+    HeroAnimationTable m_Animations;
 
     // The leader falls at (x, y, z) facing +z, this frame's fall 0.2.
     void Fall(float x, float y, float z, const CVector3& a_Facing = {0.0f, 0.0f, 1.0f}) {
@@ -81,12 +88,15 @@ protected:
         m_Frame.At(m_fNow);
         Leader().Update(&m_Frame);
     }
-    // The leader's channel 0 plays an animation that ends in the next frame, or none.
+    // The leader's channel 0 plays its animation to within half a frame of its end, or
+    // plays none.
     void AnimationEndsNextFrame(bool a_bEnds) {
-        CKHeroAnimChannel& channel = Leader().m_pAnimChannels[0];
-        channel.m_i16Animation = a_bEnds ? 1 : -1;
-        channel.m_fDuration = 1.0f;
-        channel.m_fTime = 0.99f;
+        CKHkY6Hero& hero = Leader();
+        if (!a_bEnds) return hero.PlayChannelAnimation(0, -3, 0.0f, 0.0f);
+        if (!hero.IsAnimationPlaying()) hero.PlayAnimationIndex(1, 0.0f, 0.0f);
+        CKAnmKeyFrameController* pController = hero.GetChannelController(0);
+        ASSERT_NE(pController, nullptr);
+        pController->m_fTime = hero.GetAnimationDuration() - 0.5f * kDt;
     }
     // Caught from a fall in front of block A at x, then settled to hanging.
     void HangOnA(float x) {
