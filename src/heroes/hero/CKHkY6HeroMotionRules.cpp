@@ -496,7 +496,8 @@ uint8_t MotionPushed(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8
     for (float fLeft = fDt; fLeft > 0.0f; fLeft -= kSubStep) {
         const float fStep = std::min(fLeft, kSubStep);
         const float fLength = Vector3Length(&push);
-        const float fLoss = pHero->m_fGravity * fStep;
+        // The gravity is a rate here, whichever sign the level gives it.
+        const float fLoss = std::fabs(pHero->m_fGravity) * fStep;
         // A push weaker than the step's loss stops exactly, so the rule ends.
         push = fLoss >= fLength ? CVector3{0.0f, 0.0f, 0.0f} : Scale(push, (fLength - fLoss) / fLength);
         move = Add(move, Scale(push, fStep));
