@@ -71,6 +71,7 @@ protected:
         testdata::NavNodeSpec area;
         area.grid.min = {-5.0f, 0.0f, -5.0f};
         area.grid.rows.assign(10, std::string(10, '1'));
+        area.grid.rows[7][8] = '#';  // the cell from (3, 2) to (4, 3) is blocked
         ASSERT_TRUE(scenetest::LoadRecord(&m_Area, testdata::RecordData(testdata::NavNodeRecord(area)), &m_Resolver));
         ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord({0})), &m_Resolver));
         ASSERT_EQ(m_PathFinding.Init(), 1);
@@ -356,6 +357,117 @@ TEST_F(HeroPlacementTest, TheLastGroundIsWhereASelfLedHeroGoesBack) {
     Follower().m_Position = {9.0f, -4.0f, 9.0f};
     EXPECT_FALSE(Follower().ReturnToLastGround());
     EXPECT_FLOAT_EQ(Follower().m_Position.x, 9.0f);
+}
+
+TEST_F(HeroPlacementTest, AFollowerIsKeptOnTheNavigationAreaAndALeaderIsNot) {
+    struct Case {
+        const char* name;
+        bool leader;
+        CVector3 proposed;
+        bool clamped;
+        float minX, maxX, minZ, maxZ;  // where a clamped proposal lands
+    };
+    const Case cases[] = {
+        {"a follower on free cells", false, {3.0f, 0.5f, 0.5f}, false, 3.0f, 3.0f, 0.5f, 0.5f},
+        {"a follower past the area's edge", false, {7.0f, 0.5f, 0.5f}, true, 4.0f, 5.0f, 0.0f, 1.0f},
+        {"a follower in a blocked cell", false, {3.5f, 0.5f, 2.5f}, true, 2.0f, 5.0f, 1.0f, 4.0f},
+        {"the leader past the edge", true, {7.0f, 0.5f, 0.5f}, false, 7.0f, 7.0f, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        CKHkY6Hero& hero = c.leader ? Leader() : Follower();
+        hero.PlaceFromState();
+        CVector3 proposed = c.proposed;
+        CVector3 displacement{9.0f, 9.0f, 9.0f};
+        m_Frame.At(1.0f);
+        EXPECT_EQ(hero.NavigationClamp(&m_Frame, &displacement, &proposed), c.clamped) << c.name;
+        EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::HOLD, 7), c.clamped) << c.name;
+        EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::HOLD, 17), c.leader) << c.name << ": off the grid only while free";
+        if (!c.clamped) {
+            EXPECT_FLOAT_EQ(proposed.x, c.proposed.x) << c.name;
+            EXPECT_FLOAT_EQ(proposed.z, c.proposed.z) << c.name;
+            EXPECT_FLOAT_EQ(displacement.x, 9.0f) << c.name;
+            continue;
+        }
+        EXPECT_GE(proposed.x, c.minX) << c.name;
+        EXPECT_LT(proposed.x, c.maxX) << c.name;
+        EXPECT_GE(proposed.z, c.minZ) << c.name;
+        EXPECT_LT(proposed.z, c.maxZ) << c.name;
+        EXPECT_FALSE(proposed.x >= 3.0f && proposed.x < 4.0f && proposed.z >= 2.0f && proposed.z < 3.0f) << c.name;
+        EXPECT_NEAR(proposed.y, 0.5f + 0.001f - 0.01f, 1e-5f) << c.name << ": on the ground found there";
+        EXPECT_FLOAT_EQ(displacement.x, proposed.x - hero.m_Position.x) << c.name;
+        EXPECT_FLOAT_EQ(displacement.z, proposed.z - hero.m_Position.z) << c.name;
+    }
+}
+
+TEST_F(HeroPlacementTest, ASnapPutsTheHeroOnItsWaypointAndTheNodeCatchesUpUnlessTheHolderPlacesIt) {
+    CKHkY6Hero& hero = Follower();
+    struct Case {
+        const char* name;
+        bool force;
+        bool touching;  // a contact of kind 3
+        CVector3 moved;
+        bool held;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {"forced", true, false, {0.0f, 0.0f, 0.0f}, false, true},
+        {"forced, placed by the holder", true, false, {0.0f, 0.0f, 0.0f}, true, true},
+        {"touching, pushed back", false, true, {0.0f, 0.0f, -1.0f}, false, true},
+        {"touching, walking on", false, true, {0.0f, 0.0f, 1.0f}, false, false},
+        {"touching, pushed aside", false, true, {1.0f, 0.0f, -0.5f}, false, false},
+        {"pushed back, touching nothing", false, false, {0.0f, 0.0f, -1.0f}, false, false},
+    };
+    for (const Case& c : cases) {
+        hero.PlaceFromState();
+        const CVector3 start = hero.m_Position;
+        hero.m_PathFollower.m_SteeringPoint = {2.0f, 1.0f, 3.0f};
+        hero.m_ui32FollowState = 1u << 1;
+        hero.SetFlag(CKHkY6HeroBase::MOTION, 21, c.touching);
+        hero.SetFlag(CKHkY6HeroBase::HOLD, 2, c.held);
+        hero.SetFlag(CKHkY6HeroBase::HOLD, 16, false);
+        hero.m_Displacement = c.moved;
+        m_Frame.At(1.0f);
+        hero.SnapToWaypoint(&m_Frame, c.force);
+        if (!c.snapped) {
+            EXPECT_FLOAT_EQ(hero.m_Position.z, start.z) << c.name;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(hero.m_Position.x, 2.0f) << c.name;
+        EXPECT_NEAR(hero.m_Position.y, 0.5f + 0.001f - 0.01f, 1e-5f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_Position.z, 3.0f) << c.name;
+        // Facing the way it was moved.
+        EXPECT_NEAR(hero.m_Facing.z, 1.0f, 1e-5f) << c.name;
+        EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::HOLD, 19), !c.held) << c.name;
+        if (c.held) {
+            EXPECT_EQ(hero.m_CatchUpOffset.x, 0.0f) << c.name;
+            continue;
+        }
+        // The node is drawn where it was and slides after the hero.
+        EXPECT_FLOAT_EQ(hero.m_CatchUpOffset.x, start.x - 2.0f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_CatchUpOffset.z, start.z - 3.0f) << c.name;
+    }
+}
+
+TEST_F(HeroPlacementTest, TheNodeMovesToTheCommonSceneAndASecondLeaderTakesTheLeadAtOnce) {
+    CNode scene, sector;
+    CKObject* pPreviousScene = CKYellowPages::GetCommonSectorScene();
+    CKYellowPages::SetCommonSectorScene(&scene);
+    CKHkY6Hero& hero = Leader();
+    sector.AddChild(hero.m_pNode);
+    hero.MoveNodeToCommonScene();
+    EXPECT_EQ(hero.m_pNode->m_pParent, &scene);
+    hero.MoveNodeToCommonScene();
+    EXPECT_EQ(hero.m_pNode->m_pParent, &scene);
+    scene.RemoveChild(hero.m_pNode);
+    CKYellowPages::SetCommonSectorScene(pPreviousScene);
+
+    // The group's leader and a follower do not ask; a second self-led hero takes the lead.
+    Leader().TakeLeadNow();
+    m_aHeroes[2].TakeLeadNow();
+    EXPECT_EQ(m_Group.m_ui8LeaderIndex, 0);
+    m_aHeroes[2].m_ui8FollowedHero = 2;
+    m_aHeroes[2].TakeLeadNow();
+    EXPECT_EQ(m_Group.m_ui8LeaderIndex, 2);
 }
 
 }  // namespace herotest::placement
