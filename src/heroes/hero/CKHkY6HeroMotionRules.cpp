@@ -80,12 +80,15 @@ void SetOverrideBits(CKHkY6Hero* a_pHero, bool a_bOn) {
 }
 
 
-// The group's two swimming speed classes of the hero: switched on to swim, off after.
+// The hero's two swimming speed classes, switched on to swim and off after: they follow
+// the locomotion's classes, a pair for each variant the group gives the hero.
 void SwitchSwimClasses(CKHkY6Hero* a_pHero, bool a_bOn) {
-    if (!a_pHero->m_pGroup || !a_pHero->m_pSpeedClasses) return;
-    const uint8_t ui8Count = a_pHero->m_pGroup->GetSpeedClassCount(a_pHero->GetHeroIndex());
-    const uint8_t ui8First = a_pHero->m_pGroup->GetCueVariant(a_pHero->GetHeroIndex());
-    for (uint32_t i = ui8First; i < uint32_t(ui8First) + 2 && i < ui8Count; ++i)
+    CKGrpY6Hero* pGroup = a_pHero->m_pGroup;
+    if (!pGroup || !a_pHero->m_pSpeedClasses) return;
+    const uint8_t ui8Hero = a_pHero->GetHeroIndex();
+    const uint32_t ui32Count = pGroup->GetSpeedClassCount(ui8Hero);
+    const uint32_t ui32First = pGroup->GetLocomotionClassCount(ui8Hero) + 2u * pGroup->GetCueVariant(ui8Hero);
+    for (uint32_t i = ui32First; i < ui32First + 2 && i < ui32Count; ++i)
         a_pHero->m_pSpeedClasses[i].m_ui8EnabledCopy = a_bOn ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 // plain one of this branch (no ground, no walls), so what moves the hero is the rule.
 #include <cmath>
 
+#include "collision/grounds/CGround.h"
 #include "core/math/CMatrix.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHeroRule.h"
@@ -249,6 +250,137 @@ TEST_F(HeroMotionRulesTest, WithTheBehaviourOffTheCarryAndThePushOutsStillMoveTh
     EXPECT_FLOAT_EQ(hero.m_Position.y, start.y) << "the push's behaviour did not run";
     EXPECT_FLOAT_EQ(hero.m_Position.z, start.z + 0.25f);
     EXPECT_FLOAT_EQ(hero.m_PushVelocity.y, 5.0f);
+}
+
+TEST_F(HeroMotionRulesTest, ATrajectoryFollowsItsCurveTurnsToItsEndFacingAndPlacesTheHeroAtItsEnd) {
+    StartLevel();
+    CKHkY6Hero& hero = Hero();
+    MotionFrame(1.0f);
+    CKHeroTrajectory& trajectory = hero.m_Trajectory;
+    const CVector3 points[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, 3.0f}};
+    for (int i = 0; i < 4; ++i) trajectory.m_aPoints[i] = points[i];
+    trajectory.m_EndFacing = {1.0f, 0.0f, 0.0f};
+    trajectory.m_fDuration = 0.5f;
+    trajectory.m_fTurnStart = 0.5f;
+    trajectory.m_ui8PlaceAtEnd = 1;
+    hero.SetFlag(CKHkY6HeroBase::HOLD, 18, true);
+
+    struct Step {
+        float time;
+        float y, z;      // on the curve at progress (time - 1) / 0.5
+        float heading;   // radians
+    };
+    const float fHalfPi = 1.5707964f;
+    // y = 3ut, z = 3u²t + 6ut² + 3t³ with u = 1 - t; the turn runs from t = 0.5.
+    const Step steps[] = {
+        {1.1f, 0.48f, 0.6f, fHalfPi},
+        {1.25f, 0.75f, 1.5f, fHalfPi},
+        {1.4f, 0.48f, 2.4f, fHalfPi * 0.4f},
+        {1.5f, 0.0f, 3.0f, 0.0f},
+    };
+    for (const Step& step : steps) {
+        MotionFrame(step.time);
+        EXPECT_EQ(Current(), &hero_rules::MotionTrajectory) << step.time;
+        EXPECT_NEAR(hero.m_Position.y, step.y, 1e-4f) << step.time;
+        EXPECT_NEAR(hero.m_Position.z, step.z, 1e-4f) << step.time;
+        EXPECT_NEAR(hero.m_Position.x, 0.0f, 1e-5f) << step.time;
+        EXPECT_NEAR(hero.m_fHeading, step.heading, 1e-4f) << step.time;
+    }
+    EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::HOLD, 18)) << "the curve's end ends the order";
+    MotionFrame(1.6f);
+    EXPECT_EQ(Current(), &hero_rules::MotionWalking);
+    EXPECT_NEAR(hero.m_Position.z, 3.0f, 1e-5f);
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::HOLD, 15)) << "placed at the end";
+    EXPECT_EQ(trajectory.m_ui8PlaceAtEnd, 0);
+    EXPECT_NEAR(hero.m_WantedDirection.x, 1.0f, 1e-5f);
+}
+
+TEST_F(HeroMotionRulesTest, AWallRecoilHoldsTheHeroThenBouncesItOffUnlessThePlayerPushesAway) {
+    struct Case {
+        const char* name;
+        bool climbFromWall;  // configuration flag 20 with the stick away from the wall
+        bool bounces;
+    };
+    const Case cases[] = {{"bounce", false, true}, {"pushed away", true, false}};
+    for (testdata::HeroSpec& spec : m_aSpecs) {
+        spec.Tuning(64) = 0.3f;   // recoil time
+        spec.Tuning(65) = 2.5f;   // recoil speed
+        spec.Tuning(66) = 1.5f;   // recoil jump
+        spec.Tuning(67) = 9.0f;   // recoil braking
+    }
+    StartLevel();
+    CKHkY6Hero& hero = Hero();
+    float fTime = 1.0f;
+    for (const Case& c : cases) {
+        hero.PlaceFromState();
+        hero.m_aui8ConfigFlags[20] = c.climbFromWall;
+        hero.m_StickDirection = {-1.0f, 0.0f, 0.0f};
+        MotionFrame(fTime += 1.0f);
+        // The ground probe met a wall whose normal is -x.
+        hero.m_WallNormal = {-1.0f, 0.0f, 0.0f};
+        hero.m_fSpeed = 4.0f;
+        hero.SetFlag(CKHkY6HeroBase::STATUS, 1, true);
+        MotionFrame(fTime += 0.1f);
+        ASSERT_EQ(Current(), &hero_rules::MotionWallRecoil) << c.name;
+        EXPECT_EQ(hero.m_fSpeed, 0.0f) << c.name;
+        EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::STATUS, 2)) << c.name;
+        hero.SetFlag(CKHkY6HeroBase::STATUS, 1, false);
+        MotionFrame(fTime += 0.2f);
+        EXPECT_EQ(Current(), &hero_rules::MotionWallRecoil) << c.name << ": within the recoil time";
+        MotionFrame(fTime += 0.15f);
+        EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::STATUS, 4)) << c.name;
+        EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::STATUS, 3), c.bounces) << c.name;
+        MotionFrame(fTime += 0.05f);
+        EXPECT_EQ(Current(), c.bounces ? &hero_rules::MotionStoredMove : &hero_rules::MotionWalking) << c.name;
+        EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::STATUS, 2)) << c.name;
+        EXPECT_EQ(hero.m_fRecoilStart, CKHkY6HeroBase::kUnsetTime) << c.name;
+        if (!c.bounces) {
+            EXPECT_EQ(hero.m_fSpeed, 0.0f) << c.name;
+            continue;
+        }
+        // Thrown back off the wall, still facing it.
+        EXPECT_FLOAT_EQ(hero.m_fSpeed, 2.5f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_fVerticalSpeed, 1.5f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_StoredMove.m_FacingDirection.x, 1.0f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_StoredMove.m_WantedDirection.x, -1.0f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_StoredMove.m_fAcceleration, 9.0f) << c.name;
+    }
+}
+
+TEST_F(HeroMotionRulesTest, DeepWaterFloatsTheHeroWithItsSwimmingSpeedClassesOn) {
+    testdata::HeroSpec& spec = m_aSpecs[0];
+    spec.config[14] = 1;
+    spec.Tuning(31) = 0.5f;  // swim depth
+    ASSERT_EQ(spec.speedClasses.size(), 6u);  // four to walk, two to swim
+    spec.speedClasses[4].enabled = spec.speedClasses[5].enabled = 0;
+    StartLevel();
+    CKHkY6Hero& hero = Hero();
+    CGround water;
+    water.m_ui8Extra = 0x02;  // a surface above the ground
+    water.m_fFurtherValue = 2.0f;
+    MotionFrame(1.0f);
+    hero.m_GroundContact1.m_pGround = &water;
+    hero.m_GroundContact1.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
+    MotionFrame(1.1f);
+    ASSERT_EQ(Current(), &hero_rules::MotionSwimming);
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 8));
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 9)) << "it was on the ground: it floats";
+    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 10));
+    EXPECT_FLOAT_EQ(hero.m_Position.y, 1.5f) << "the swim depth under the surface";
+    EXPECT_EQ(hero.m_pSpeedClasses[4].m_ui8EnabledCopy, 1);
+    EXPECT_EQ(hero.m_pSpeedClasses[5].m_ui8EnabledCopy, 1);
+    EXPECT_EQ(hero.m_pSpeedClasses[3].m_ui8EnabledCopy, 1);
+
+    // Out on dry ground: the classes go back off and the bits are cleared.
+    hero.m_GroundContact1.m_pGround = nullptr;
+    hero.m_GroundContact1.m_i32State = CKGroundContact::STATE_NO_GROUND;
+    hero.SetFlag(CKHkY6HeroBase::OPTION, 9, true);
+    MotionFrame(1.2f);
+    EXPECT_EQ(Current(), &hero_rules::MotionWalking);
+    for (uint32_t ui32Bit : {8u, 9u, 10u}) EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::OPTION, ui32Bit)) << ui32Bit;
+    EXPECT_EQ(hero.m_pSpeedClasses[4].m_ui8EnabledCopy, 0);
+    EXPECT_EQ(hero.m_pSpeedClasses[5].m_ui8EnabledCopy, 0);
+    EXPECT_EQ(hero.m_pSpeedClasses[3].m_ui8EnabledCopy, 1);
 }
 
 }  // namespace herotest::motion
