@@ -282,8 +282,8 @@ public:
     // The speed class that fits a speed on the current slope.
     uint8_t SpeedClassForSpeed(float a_fSpeed) const;
     // Pushes the hero away from a_From; a_Push is (horizontal speed, vertical speed, braking
-    // scale). Facing mode 0 keeps the side it faces, 1 turns its back to the push, others
-    // face along it.
+    // scale). Facing mode 0 keeps the hero facing toward or away from the source as it
+    // does, 1 turns it toward the source, others away from it.
     void KnockBack(const CVector3& a_From, const CVector3& a_Push, int32_t a_i32FacingMode = 0,
                    bool a_bRememberGround = false);
     // Puts the hero back where it last stood on ground; false when it cannot.

@@ -252,6 +252,38 @@ TEST_F(HeroMotionRulesTest, WithTheBehaviourOffTheCarryAndThePushOutsStillMoveTh
     EXPECT_FLOAT_EQ(hero.m_PushVelocity.y, 5.0f);
 }
 
+TEST_F(HeroMotionRulesTest, ASideStepLeavesTheNodeBehindToCatchUpUnlessTheHeroWasJustPlaced) {
+    struct Case {
+        const char* name;
+        bool cameraBounded;  // configuration flag 15
+        bool placed;         // hold bit 15
+        bool catchesUp;
+    };
+    const Case cases[] = {
+        {"side-stepped", true, false, true},
+        {"without the flag", false, false, false},
+        {"just placed", true, true, false},
+    };
+    StartLevel();
+    CKHkY6Hero& hero = Hero();
+    float fTime = 1.0f;
+    for (const Case& c : cases) {
+        hero.PlaceFromState();
+        hero.m_aui8ConfigFlags[15] = c.cameraBounded;
+        MotionFrame(fTime += 1.0f);
+        const CVector3 drawn = hero.m_pNode->GetModellingMatrix()->m_Pos;
+        hero.m_aPushOuts[1] = {1.0f, 0.5f, -2.0f};
+        hero.SetFlag(CKHkY6HeroBase::HOLD, 15, c.placed);
+        MotionFrame(fTime += 0.1f);
+        EXPECT_FLOAT_EQ(hero.m_Position.x, drawn.x + 1.0f) << c.name;
+        EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::HOLD, 19), c.catchesUp) << c.name;
+        if (!c.catchesUp) continue;
+        EXPECT_FLOAT_EQ(hero.m_CatchUpOffset.x, -1.0f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_CatchUpOffset.y, 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_CatchUpOffset.z, 2.0f) << c.name;
+    }
+}
+
 TEST_F(HeroMotionRulesTest, ATrajectoryFollowsItsCurveTurnsToItsEndFacingAndPlacesTheHeroAtItsEnd) {
     StartLevel();
     CKHkY6Hero& hero = Hero();

@@ -9,6 +9,7 @@
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/areas/CKQuadTreeLeaf.h"
 #include "core/memory/CBlockPool.h"
 #include "heroes/hero/CKHeroMessages.h"
@@ -59,24 +60,38 @@ public:
 
 class HeroPlacementTest : public HeroFixture {
 protected:
-    enum : int32_t { REF_AREA = 40, REF_LEAF = 41 };
+    enum : int32_t { REF_AREA = 40, REF_LEAF = 41, REF_FAR_AREA = 42, REF_DOOR = 43 };
     static constexpr uint16_t kForbidden = 0x0004;
 
     void SetUp() override {
         HeroFixture::SetUp();
         InitBlockPools();
         m_Resolver.m_Objects[REF_AREA] = &m_Area;
+        m_Resolver.m_Objects[REF_FAR_AREA] = &m_FarArea;
+        m_Resolver.m_Objects[REF_DOOR] = &m_Door;
         m_Resolver.m_Objects[REF_LEAF] = &m_Leaf;
-        // Walkable cells from (-5, 0, -5) to (5, 2, 5).
+        // Walkable cells from (-5, 0, -5) to (5, 2, 5), with a door to a far area from
+        // (20, 0, -5) to (30, 2, 5).
         testdata::NavNodeSpec area;
         area.grid.min = {-5.0f, 0.0f, -5.0f};
         area.grid.rows.assign(10, std::string(10, '1'));
         area.grid.rows[7][8] = '#';  // the cell from (3, 2) to (4, 3) is blocked
+        area.transitions = {REF_DOOR};
         ASSERT_TRUE(scenetest::LoadRecord(&m_Area, testdata::RecordData(testdata::NavNodeRecord(area)), &m_Resolver));
-        ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord({0})), &m_Resolver));
+        testdata::NavNodeSpec farArea;
+        farArea.grid.min = {20.0f, 0.0f, -5.0f};
+        farArea.grid.rows.assign(10, std::string(10, '1'));
+        ASSERT_TRUE(
+            scenetest::LoadRecord(&m_FarArea, testdata::RecordData(testdata::NavNodeRecord(farArea)), &m_Resolver));
+        testdata::NavTransitionSpec door;
+        door.target = REF_FAR_AREA;
+        door.sizeLimit = 1.0f;
+        ASSERT_TRUE(
+            scenetest::LoadRecord(&m_Door, testdata::RecordData(testdata::NavTransitionRecord(door)), &m_Resolver));
+        ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord({0, 1})), &m_Resolver));
         ASSERT_EQ(m_PathFinding.Init(), 1);
         testdata::NavServiceSpec service;
-        service.nodes = {REF_AREA};
+        service.nodes = {REF_AREA, REF_FAR_AREA};
         service.rootChildren = {REF_LEAF, REF_LEAF, REF_LEAF, REF_LEAF};
         service.halfWidth = service.halfDepth = 1000;
         ASSERT_TRUE(scenetest::LoadRecord(&m_PathFinding, testdata::RecordData(testdata::NavServiceRecord(service)),
@@ -100,6 +115,8 @@ protected:
         m_PathFinding.Release();
         m_PathFinding.Shutdown();
         m_Area.Release();
+        m_FarArea.Release();
+        m_Door.Release();
         m_Leaf.Release();
         SetPFCellSize(1.0f);
         HeroFixture::TearDown();
@@ -113,6 +130,8 @@ protected:
     CKService* m_pPreviousDetect = nullptr;
     CKSrvPathFinding m_PathFinding;
     CKPFGraphNode m_Area;
+    CKPFGraphNode m_FarArea;
+    CKPFGraphTransition m_Door;
     CKQuadTreeLeaf m_Leaf;
     GroundEverywhere m_Collision;
     PlacementDetect m_Detect;
@@ -397,6 +416,36 @@ TEST_F(HeroPlacementTest, AFollowerIsKeptOnTheNavigationAreaAndALeaderIsNot) {
         EXPECT_FLOAT_EQ(displacement.x, proposed.x - hero.m_Position.x) << c.name;
         EXPECT_FLOAT_EQ(displacement.z, proposed.z - hero.m_Position.z) << c.name;
     }
+}
+
+TEST_F(HeroPlacementTest, ATransitionIsPassableOnlyOpenOneWayAndWideEnoughForTheHero) {
+    CKHkY6Hero& hero = Follower();
+    struct Case {
+        const char* name;
+        int16_t from, to;
+        bool open;
+        bool crossingList;
+        float sizeLimit;
+        bool passable;
+    };
+    const Case cases[] = {
+        {"through the open door", 0, 1, true, false, 1.0f, true},
+        {"back, where there is no door", 1, 0, true, false, 1.0f, false},
+        {"the same area", 0, 0, true, false, 1.0f, false},
+        {"from nowhere", -1, 1, true, false, 1.0f, false},
+        {"to nowhere", 0, -1, true, false, 1.0f, false},
+        {"a closed door", 0, 1, false, false, 1.0f, false},
+        {"a door of crossings", 0, 1, true, true, 1.0f, false},
+        {"too narrow for the hero", 0, 1, true, false, 0.1f, false},
+    };
+    for (const Case& c : cases) {
+        m_Door.SetOpen(c.open);
+        m_Door.m_ui32Flags = c.crossingList ? m_Door.m_ui32Flags | CKPFGraphTransition::kUsesCrossingList
+                                            : m_Door.m_ui32Flags & ~CKPFGraphTransition::kUsesCrossingList;
+        m_Door.m_Admission.m_fSize = c.sizeLimit;
+        EXPECT_EQ(hero.IsTransitionPassable(c.from, c.to), c.passable) << c.name;
+    }
+    m_Door.m_ui32Flags &= ~CKPFGraphTransition::kUsesCrossingList;
 }
 
 TEST_F(HeroPlacementTest, ASnapPutsTheHeroOnItsWaypointAndTheNodeCatchesUpUnlessTheHolderPlacesIt) {
