@@ -257,14 +257,61 @@ public:
     CVector3 m_SlideVelocity{0.0f, 0.0f, 0.0f};
     float m_fSlideHeading = 0.0f;
     float m_fRecoilStart = kUnsetTime;
+    // The ground normal the slide last moved along.
+    CVector3 m_SlideNormal{0.0f, 1.0f, 0.0f};
+    // The motion displacement plus the fixed part while the move is planned; once the hero
+    // has moved, the movement it made.
+    CVector3 m_FrameDisplacement{0.0f, 0.0f, 0.0f};
+    // Set while a motion rule's exit places the hero, whose placement must not leave the
+    // set a second time.
+    bool m_bLeavingMotionRule = false;
+    // Whether the ground marks itself steep or is steeper than the walkable slope.
+    bool IsOnSteepGround() const;
+    // A move of the locomotion added to the frame: horizontal into the motion displacement,
+    // vertical there too on the ground but into the fixed part while airborne.
+    void AddWalkedMove(const CVector3& a_Move);
+    // The hero stands where its holder's hot spot is; false when it has none.
+    bool FollowHolderHotSpot(CKTimer* a_pFrame);
+    // The water surface under the hero, when its ground is water.
+    bool GetWaterSurface(float* a_pfHeight) const;
+    // The speed class's turn rate on the ground, 0 without a class.
+    float CurrentClassTurnRate() const;
     // ==== end of motion rules
 
     // ==== placement, ground and navigation (CKHkY6HeroPlacement.cpp)
     // The speed class that fits a speed on the current slope.
     uint8_t SpeedClassForSpeed(float a_fSpeed) const;
-    void KnockBack(const CVector3& a_From, const CVector3& a_Velocity);
+    // Pushes the hero away from a_From; a_Push is (horizontal speed, vertical speed, braking
+    // scale). Facing mode 0 keeps the hero facing toward or away from the source as it
+    // does, 1 turns it toward the source, others away from it.
+    void KnockBack(const CVector3& a_From, const CVector3& a_Push, int32_t a_i32FacingMode = 0,
+                   bool a_bRememberGround = false);
     // Puts the hero back where it last stood on ground; false when it cannot.
     bool ReturnToLastGround();
+    // Onto the waypoint's ground point when the hero is pushed back off its path.
+    void SnapToWaypoint(CKTimer* a_pFrame, bool a_bForce);
+    // Keeps a proposed position on the navigation grid; true when it was moved there (the
+    // displacement is then the proposal minus the position).
+    bool NavigationClamp(CKTimer* a_pFrame, CVector3* a_pDisplacement, CVector3* a_pProposed);
+    // The ground under a navigation point, from the top of its node, just below the surface.
+    void FindPathGroundPoint(const CKPFPosition& a_Point, CVector3* a_pOut);
+    // Walkable, on ground of the path cell, not forbidden; the position drops onto that
+    // ground, or rises onto a surface above it (*a_pbRaised).
+    bool CheckGroundAt(CKGroundContact* a_pQuery, CKPFPosition* a_pPosition, const CKPFMover* a_pMover,
+                       bool a_bSameNodeOnly, bool* a_pbRaised);
+    bool IsWalkableAt(CKPFPosition* a_pPosition, const CKPFMover* a_pMover, bool a_bSameNodeOnly);
+    bool IsTransitionPassable(int16_t a_i16From, int16_t a_i16To);
+    // Every speed class but a and b is disabled, until the release.
+    void RestrictSpeedClasses(int8_t a_i8A, int8_t a_i8B);
+    void ReleaseSpeedClasses();
+    bool IsMoving() const { return m_fSpeed != 0.0f || m_fVerticalSpeed != 0.0f; }
+    // A self-led hero that is not the group's leader takes the lead at once.
+    void TakeLeadNow();
+    void MoveNodeToCommonScene();
+    // The point the path follower steers to.
+    const CVector3& GetWaypoint() const { return m_PathFollower.m_SteeringPoint; }
+    // The group's mask of grounds a hero may not be placed on.
+    uint16_t GetForbiddenGroundMask() const;
     // ==== end of placement
 
     // ==== animation (CKHkY6HeroAnimation.cpp)
