@@ -277,7 +277,7 @@ public:
     float m_fAutoSwitchInterval = 0.0f;
     uint16_t m_ui16SecondTargetAngle = 0;  // degrees
     uint16_t m_ui16FormationAngle = 0;     // degrees
-    uint16_t m_ui16SpareWord = 0;
+    uint16_t m_ui16ForbiddenGroundMask = 0;  // grounds whose flag word shares a bit with it are no place for a hero
     uint8_t m_ui8SpotsPerLeader = 0;
 
     // ---- runtime --------------------------------------------------------------------------

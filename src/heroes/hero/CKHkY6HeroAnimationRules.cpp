@@ -70,7 +70,7 @@ struct Gait {
 Gait WalkingGait(const Hero* a_pHero) {
     const float fSpeed = a_pHero->m_fSpeed;
     Gait gait;
-    gait.m_ui8Class = a_pHero->GetSpeedClassOfSpeed(fSpeed == 0.0f ? kTopSpeed : 1.1f * fSpeed);
+    gait.m_ui8Class = a_pHero->SpeedClassForSpeed(fSpeed == 0.0f ? kTopSpeed : 1.1f * fSpeed);
     gait.m_ui32Slope = static_cast<uint32_t>(std::clamp(a_pHero->m_i32SlopeClass, 0, 2));
     // The first walking class is class 1.
     gait.m_iIndex = Base(a_pHero) + 3 * gait.m_ui8Class + static_cast<int>(gait.m_ui32Slope) - 3;
@@ -207,7 +207,7 @@ uint8_t AnimWalking(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8
 uint8_t CondStopping(Hero* a_pHero, CKTimer*, uint8_t) {
     if (a_pHero->TestFlag(EXTRA, 4) || !a_pHero->IsSelfLed() || a_pHero->m_fWantedSpeed != 0.0f) return 0;
     if (a_pHero->TestFlag(EXTRA, 3)) return !Ends(a_pHero);
-    return a_pHero->m_ui8PreviousSpeedClass == a_pHero->GetSpeedClassOfSpeed(kTopSpeed);
+    return a_pHero->m_ui8PreviousSpeedClass == a_pHero->SpeedClassForSpeed(kTopSpeed);
 }
 
 uint8_t AnimStopping(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {

@@ -129,7 +129,7 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     SetFlag(CONTROL, 2, false);
     TraceStep("speed class");
     m_ui8PreviousSpeedClass = m_ui8SpeedClass;
-    m_ui8SpeedClass = GetSpeedClassOfSpeed(m_fSpeed);
+    m_ui8SpeedClass = static_cast<CKHkY6Hero*>(this)->SpeedClassForSpeed(m_fSpeed);
 
     TraceStep("height");
     m_fHeight = m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT);

@@ -38,10 +38,6 @@ CKSrvPathFinding* PathFinding() { return dynamic_cast<CKSrvPathFinding*>(CKYello
 
 // ---------------------------------------------------------------- speed classes
 
-uint8_t CKHkY6HeroBase::GetSpeedClassOfSpeed(float a_fSpeed) const {
-    return static_cast<const CKHkY6Hero*>(this)->SpeedClassForSpeed(a_fSpeed);
-}
-
 uint8_t CKHkY6Hero::SpeedClassForSpeed(float a_fSpeed) const {
     const uint8_t ui8Count = m_pGroup && m_pSpeedClasses ? m_pGroup->GetSpeedClassCount(m_ui8HeroIndex) : 0;
     // The class's speed for the slope it walks on, which is also its lowest speed there.
@@ -183,7 +179,7 @@ void CKHkY6Hero::KnockBack(const CVector3& a_From, const CVector3& a_Push, int32
 
 uint16_t CKHkY6Hero::GetForbiddenGroundMask() const {
     // The group's one 16-bit value of its own record that the group does not read.
-    return m_pGroup ? m_pGroup->m_ui16SpareWord : 0;
+    return m_pGroup ? m_pGroup->m_ui16ForbiddenGroundMask : 0;
 }
 
 void CKHkY6Hero::FindPathGroundPoint(const CKPFPosition& a_Point, CVector3* a_pOut) {

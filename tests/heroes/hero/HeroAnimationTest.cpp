@@ -429,7 +429,7 @@ TEST_F(HeroAnimationTest, AWalkingHeroTakesUpTheStepInTheNewClassAtTheMatchingPh
     // Walking starts at speed 2 on flat ground: class 1, animation 7 (1.25 s).
     const Case cases[] = {
         {"a faster class", 3.0f, 0, 10},
-        {"a slower class", 1.0f, 0, 4},
+        {"downhill", 2.0f, 2, 9},
         {"uphill", 2.0f, 1, 8},
     };
     float fStart = 0.0f;
@@ -450,7 +450,7 @@ TEST_F(HeroAnimationTest, AWalkingHeroTakesUpTheStepInTheNewClassAtTheMatchingPh
 
         hero.m_fSpeed = c.speed;
         hero.m_i32SlopeClass = c.slope;
-        const uint8_t ui8Class = hero.GetSpeedClassOfSpeed(1.1f * c.speed);
+        const uint8_t ui8Class = hero.SpeedClassForSpeed(1.1f * c.speed);
         const float fAdvance = hero.GetAnimationRateForSpeed(0.1f, ui8Class, uint32_t(c.slope));
         Step(hero, fStart + 0.6f);
         EXPECT_EQ(hero.m_i16Animation, c.expected) << c.name;
@@ -499,9 +499,9 @@ TEST_F(HeroAnimationTest, EachRulePlaysItsAnimationsWhileItsConditionHolds) {
              h.SetFlag(Hero::OPTION, 0, true);
          },
          5, 5, [](Hero&) {}, 5, 5},
-        {"stopping from the top class", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.GetSpeedClassOfSpeed(1000.0f); },
+        {"stopping from the top class", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.SpeedClassForSpeed(1000.0f); },
          16, 16, [](Hero& h) { h.m_ui8PreviousSpeedClass = 0; }, 16, 16},
-        {"the stop plays to its end", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.GetSpeedClassOfSpeed(1000.0f); },
+        {"the stop plays to its end", [](Hero& h) { h.m_ui8PreviousSpeedClass = h.SpeedClassForSpeed(1000.0f); },
          16, 16,
          [&](Hero& h) {
              h.m_ui8PreviousSpeedClass = 0;

@@ -106,7 +106,7 @@ protected:
         m_Collision.m_pGround = &m_Ground;
         m_Collision.m_fHeight = 0.5f;
         StartLevel();
-        m_Group.m_ui16SpareWord = kForbidden;
+        m_Group.m_ui16ForbiddenGroundMask = kForbidden;
     }
     void TearDown() override {
         CKYellowPages::SetSrvPathFinding(m_pPreviousPathFinding);
@@ -302,7 +302,7 @@ TEST_F(HeroPlacementTest, TheSpeedClassOfASpeedIsTheFastestEnabledClassItReaches
     for (const Case& c : cases) {
         hero.m_i32SlopeClass = c.slope;
         EXPECT_EQ(hero.SpeedClassForSpeed(c.speed), c.expected) << "slope " << c.slope << " speed " << c.speed;
-        EXPECT_EQ(hero.GetSpeedClassOfSpeed(c.speed), c.expected) << "slope " << c.slope << " speed " << c.speed;
+        EXPECT_EQ(hero.SpeedClassForSpeed(c.speed), c.expected) << "slope " << c.slope << " speed " << c.speed;
     }
 
     // Restricted to two classes, then released: the switches are as they were.
