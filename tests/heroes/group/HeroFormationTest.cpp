@@ -7,22 +7,11 @@
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroNavArea.h"
-#include "support/gameplay/FakeCameraService.h"
+#include "heroes/hero/HeroLookingCamera.h"
 
 namespace herotest::formation {
 
 using H = CKHkY6Hero;
-
-// A camera whose view looks along the direction the test sets.
-class LookingCamera : public testdata::FakeCameraService {
-public:
-    bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override {
-        *a_pNormal = m_Forward;
-        *a_pfDistance = 0.0f;
-        return a_i32Index == 1;
-    }
-    CVector3 m_Forward{0.0f, 0.0f, 1.0f};
-};
 
 class HeroFormationTest : public HeroFixture {
 protected:

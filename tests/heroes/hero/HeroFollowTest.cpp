@@ -6,21 +6,11 @@
 
 #include "HeroFixture.h"
 #include "HeroNavArea.h"
-#include "support/gameplay/FakeCameraService.h"
+#include "HeroLookingCamera.h"
 
 namespace herotest::follow {
 
 using H = CKHkY6Hero;
-
-// A camera at a place, looking along +x.
-class PlacedCamera : public testdata::FakeCameraService {
-public:
-    bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override {
-        *a_pNormal = {1.0f, 0.0f, 0.0f};
-        *a_pfDistance = 0.0f;
-        return a_i32Index == 1;
-    }
-};
 
 class HeroFollowTest : public HeroFixture {
 protected:
@@ -318,8 +308,9 @@ TEST_F(HeroFollowTest, TheStraightMoveFacesItsPointAndStopsAtItsTarget) {
 }
 
 TEST_F(HeroFollowTest, TheCatchUpPlacementNeverMovesAHeroTheCameraSees) {
-    PlacedCamera camera;
+    LookingCamera camera;
     camera.m_Position = {-20.0f, 3.0f, 0.0f};
+    camera.m_Forward = {1.0f, 0.0f, 0.0f};
     CKService* pSaved = CKYellowPages::GetSrvCamera();
     CKYellowPages::SetSrvCamera(&camera);
     CKHkY6Hero& hero = StillFollower({5, 0, 5});

@@ -5,21 +5,9 @@
 
 #include "HeroFixture.h"
 #include "HeroPadSource.h"
-#include "support/gameplay/FakeCameraService.h"
+#include "HeroLookingCamera.h"
 
 namespace herotest::pad {
-
-// A camera whose view looks along the direction the test sets.
-class LookingCamera : public testdata::FakeCameraService {
-public:
-    bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override {
-        if (a_i32Index != 1) return false;
-        *a_pNormal = m_Forward;
-        *a_pfDistance = 0.0f;
-        return true;
-    }
-    CVector3 m_Forward{0.0f, 0.0f, 1.0f};
-};
 
 class HeroPadTest : public HeroFixture {
 protected:
