@@ -4,6 +4,8 @@
 #include "heroes/hero/CKHeroRule.h"
 #include "heroes/hero/HeroAnimationRules.h"
 
+#include "heroes/hero/CKHkY6Hero.h"
+
 namespace hero_rules {
 
 uint8_t CondAlways(CKHkY6Hero*, CKTimer*, uint8_t) { return 1; }
@@ -66,12 +68,12 @@ const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {
 };
 
 const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
-    {StayInState, CondAlways, 0},      // idle
-    {StayInState, NotYetApplies, 5},   // player control
-    {StayInState, NotYetApplies, 7},   // rejoin
-    {StayInState, NotYetApplies, 10},  // follow
-    {StayInState, NotYetApplies, 25},  // go to
-    {StayInState, NotYetApplies, 15},  // wait
+    {CKHkY6Hero::BehIdle, CondAlways, 0},
+    {CKHkY6Hero::BehPlayerControl, CKHkY6Hero::CondSelfLed, 5},
+    {CKHkY6Hero::BehRejoin, CKHkY6Hero::CondRejoin, 7},
+    {CKHkY6Hero::BehFollow, CKHkY6Hero::CondFollower, 10},
+    {CKHkY6Hero::BehGoTo, CKHkY6Hero::CondGoToOrder, 25},
+    {CKHkY6Hero::BehWait, CKHkY6Hero::CondWaitOrder, 15},
     {StayInState, NotYetApplies, 20},  // follower fight
 };
 

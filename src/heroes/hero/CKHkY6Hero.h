@@ -486,8 +486,90 @@ public:
     bool MoveToward(CKTimer* a_pFrame, const CVector3& a_Target, const CVector3& a_Direction, bool a_bNormalSpeed,
                     bool a_bOption, bool a_bSnapCheck);
     bool SteerToward(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
-                     const CVector3& a_Facing, bool a_bArrived, bool a_bNormalSpeed, bool a_bOption);
+                     const CVector3& a_Facing, bool a_bNotArrived, bool a_bNormalSpeed, bool a_bOption);
     bool MoveStraightTo(CKTimer* a_pFrame, const CVector3& a_Target, float a_fSpeed);
+    // Tuning values of the follow and the steering (numbered as in CKHeroTuning); 19 and 20
+    // are the still follower's distances to its leader.
+    enum EFollowValue : int {
+        FOLLOW_NEAR_DISTANCE = 19,
+        FOLLOW_CROWD_DISTANCE = 20,
+        RECOVERY_HEIGHT = 24,
+        FOLLOW_STOP_DISTANCE = 25,
+        ARRIVAL_DISTANCE = 26,
+        FINAL_APPROACH_DISTANCE = 27,
+        APPROACH_SLOW_DOWN = 28,
+        MIN_APPROACH_SPEED = 29,
+        SPEED_UP_DISTANCE = 30,
+        STUCK_TIME = 41,
+        FOLLOWER_SPEED_BONUS = 102,  // byte, percent
+    };
+    // The path-finding step's bits the follow reads.
+    enum EFollowState : uint32_t {
+        FOLLOW_STEP_BIT0 = 1u << 0,
+        FOLLOW_WAYPOINT = 1u << 1,
+        FOLLOW_PLACE_ON_POINT = 1u << 3,
+        FOLLOW_BIT5 = 1u << 5,
+        FOLLOW_ON_PATH = 1u << 6,
+        FOLLOW_LAST_LEG = 1u << 7,
+    };
+    // The pad's logical inputs: the stick's four directions, then jump, use, switch and
+    // two more buttons.
+    enum ELogicalInput : uint8_t {
+        INPUT_FORWARD = 0,
+        INPUT_BACKWARD = 1,
+        INPUT_RIGHT = 2,
+        INPUT_LEFT = 3,
+        INPUT_JUMP = 4,
+        INPUT_USE = 5,
+        INPUT_SWITCH = 6,
+        INPUT_EXTRA = 7,
+        INPUT_STATUS = 8,
+    };
+    // The autonomous modes the autonomous rules set.
+    enum EAutonomousMode : uint8_t {
+        AUTO_IDLE = 0,
+        AUTO_PLAYER = 1,
+        AUTO_REJOIN = 2,
+        AUTO_FOLLOW = 3,
+        AUTO_GO_TO = 4,
+        AUTO_WAIT = 5,
+    };
+    // The pad byte of a logical input (0 without a pad or an action).
+    uint8_t PadAction(uint8_t a_ui8LogicalInput) const;
+    // The camera service's control direction made horizontal and unit; +z without a view.
+    static CVector3 CameraControlDirection();
+    // The camera's position and forward axis; false without a camera view.
+    static bool GetCameraAxes(CVector3* a_pPosition, CVector3* a_pForward);
+    // One frame of keeping a place near the followed hero; true when settled there.
+    bool FollowStep(CKTimer* a_pFrame);
+    // The path stage toward a goal: the waypoint and the aim point; true when arrived.
+    bool PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector3* a_pWaypoint, CVector3* a_pAimPoint);
+    bool FollowMove(CKTimer* a_pFrame, const CVector3& a_Goal, const CVector3& a_Facing, float a_fSpeed,
+                    bool a_bClassSpeed);
+    bool FollowSteer(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
+                     const CVector3& a_Facing, float a_fSpeed, bool a_bClassSpeed);
+    // Steps aside from another hero this one touches.
+    void SideStepFromHero(CKTimer* a_pFrame);
+    // The fastest speed class's flat speed, or its top speed.
+    float FastestClassSpeed(bool a_bTopSpeed) const;
+    // The autonomous rule table's conditions and behaviours.
+    static uint8_t CondSelfLed(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondFollower(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondRejoin(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondGoToOrder(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondWaitOrder(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehIdle(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehPlayerControl(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehRejoin(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehFollow(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehGoTo(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehWait(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // The path stage's outputs, when the current path started and the ground point probed
+    // near the next path transition (zero: none).
+    CVector3 m_Waypoint{0.0f, 0.0f, 0.0f};
+    CVector3 m_AimPoint{0.0f, 0.0f, 0.0f};
+    float m_fPathStartTime = kUnsetTime;
+    CVector3 m_ProbePoint{0.0f, 0.0f, 0.0f};
     // ==== end of pad, follow, steering, autonomous rules
 
     // ==== queries, orders, hold, contacts (CKHkY6HeroQueries.cpp, CKHkY6HeroHold.cpp,

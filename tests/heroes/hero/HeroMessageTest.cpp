@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HeroFixture.h"
+#include "HeroPadSource.h"
 #include "heroes/hero/CKHeroMessages.h"
 
 namespace herotest::messages {
@@ -66,15 +67,16 @@ TEST_F(HeroMessageTest, AUseRequestTheHeroCannotTakeIsClearedUnused) {
 
 TEST_F(HeroMessageTest, TheGameManagersOfferIsUsedWithTheUseButtonButAHeroGroupIsNot) {
     KindObject seesaw;
+    PadSource pad;
+    PadScope padScope(&pad);
     m_Game.m_pUseTarget = &seesaw;
     RunFrame(0.2f);
     EXPECT_TRUE(seesaw.m_Received.empty());  // no button, no request
-    Leader().SetFlag(CKHkY6HeroBase::HOLD, 21, true);
+    pad.Set(m_Group.GetActionIndex(CKHkY6Hero::INPUT_USE), 255);  // the use button, held
     RunFrame(0.3f);
     ASSERT_EQ(seesaw.m_Received.size(), 1u);
     EXPECT_FALSE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 21));
     m_Game.m_pUseTarget = &m_Group;
-    Leader().SetFlag(CKHkY6HeroBase::HOLD, 21, true);
     RunFrame(0.4f);
     EXPECT_TRUE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 21));
 }
