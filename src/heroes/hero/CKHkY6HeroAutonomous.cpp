@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t kNoRejoinGroupFlags =
     CKGrpY6HeroBase::FLAG_NO_SECOND_TARGET | CKGrpY6HeroBase::FLAG_SEPARATED | CKGrpY6HeroBase::FLAG_TOWED;
 
-CKHkY6Hero* Hero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
+CKHkY6Hero* OwnerHero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
 
 // The jump a pad or a path asks for: always with hold bit 5, with the jump input only
 // where the hero is not held on steep ground.
@@ -63,12 +63,12 @@ uint8_t CKHkY6Hero::CondRejoin(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a
 // ---------------------------------------------------------------- behaviours
 
 uint8_t CKHkY6Hero::BehIdle(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    if (a_i32Phase == CKStateMachine::PHASE_ENTER) Hero(a_pOwner)->m_ui8AutonomousMode = AUTO_IDLE;
+    if (a_i32Phase == CKStateMachine::PHASE_ENTER) OwnerHero(a_pOwner)->m_ui8AutonomousMode = AUTO_IDLE;
     return a_ui8Other;
 }
 
 uint8_t CKHkY6Hero::BehPlayerControl(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    CKHkY6Hero* pHero = Hero(a_pOwner);
+    CKHkY6Hero* pHero = OwnerHero(a_pOwner);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) pHero->m_ui8AutonomousMode = AUTO_PLAYER;
     if (a_i32Phase != CKStateMachine::PHASE_UPDATE) return a_ui8Other;
     pHero->ReadPadInput();
@@ -77,7 +77,7 @@ uint8_t CKHkY6Hero::BehPlayerControl(void* a_pOwner, CKTimer* a_pFrame, int32_t 
 }
 
 uint8_t CKHkY6Hero::BehRejoin(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    CKHkY6Hero* pHero = Hero(a_pOwner);
+    CKHkY6Hero* pHero = OwnerHero(a_pOwner);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         pHero->m_ui8AutonomousMode = AUTO_REJOIN;
         pHero->SetFlag(EXTRA, 23, true);
@@ -97,7 +97,7 @@ uint8_t CKHkY6Hero::BehRejoin(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Ph
 }
 
 uint8_t CKHkY6Hero::BehFollow(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    CKHkY6Hero* pHero = Hero(a_pOwner);
+    CKHkY6Hero* pHero = OwnerHero(a_pOwner);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) pHero->m_ui8AutonomousMode = AUTO_FOLLOW;
     if (a_i32Phase != CKStateMachine::PHASE_UPDATE) return a_ui8Other;
     pHero->m_ui8FollowByte = pHero->GetAutonomousMode();
@@ -107,7 +107,7 @@ uint8_t CKHkY6Hero::BehFollow(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Ph
 }
 
 uint8_t CKHkY6Hero::BehGoTo(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    CKHkY6Hero* pHero = Hero(a_pOwner);
+    CKHkY6Hero* pHero = OwnerHero(a_pOwner);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) pHero->m_ui8AutonomousMode = AUTO_GO_TO;
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
         pHero->SetFlag(STATUS, 30, false);
@@ -139,7 +139,7 @@ uint8_t CKHkY6Hero::BehGoTo(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phas
 }
 
 uint8_t CKHkY6Hero::BehWait(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    CKHkY6Hero* pHero = Hero(a_pOwner);
+    CKHkY6Hero* pHero = OwnerHero(a_pOwner);
     switch (a_i32Phase) {
         case CKStateMachine::PHASE_ENTER:
             pHero->m_ui8AutonomousMode = AUTO_WAIT;
