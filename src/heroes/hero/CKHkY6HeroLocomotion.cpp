@@ -348,7 +348,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
     }
 
     case CKGroundContact::STATE_CLIMB: {
-        // The body reaches into the ground: a step too high to walk up, or a ceiling.
+        // The body reaches into the ground: one the hero fell onto too fast, or a ceiling.
         p.x = a_Fallback.x;
         p.z = a_Fallback.z;
         if (!a_bSecondTry) return false;
@@ -356,10 +356,10 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
         CVector3 up{0.0f, 1.0f, 0.0f};
         if (const CKGroundObject* pMoving = ActiveMovingGround(m_GroundContact1)) up = pMoving->GetMovingMatrix()->m_Up;
         p = Minus(p, Scaled(up, fPush));
+        CVector3 surface;
+        m_GroundContact1.GetWorldPoint(&surface);
         const float fRadius = m_Tuning.Float(CKHeroTuning::GROUND_RADIUS);
-        if (a_Fallback.y + fRadius >= p.y && !(pGround->GetGroundFlags() & kGroundNoLanding)) {
-            CVector3 surface;
-            m_GroundContact1.GetWorldPoint(&surface);
+        if (a_Fallback.y + fRadius >= surface.y && !(pGround->GetGroundFlags() & kGroundNoLanding)) {
             p.y = std::min(surface.y, a_Fallback.y + m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT));
             Land();
         } else {
