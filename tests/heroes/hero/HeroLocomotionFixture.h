@@ -90,6 +90,23 @@ protected:
         a_Hero.ResetGroundContacts();
     }
 
+    // The leader without state bits in a world without grounds.
+    CKHkY6Hero& ClearedLeader() {
+        m_World.Close();
+        m_World.Open();
+        for (uint32_t& ui32Word : Leader().m_aui32Flags) ui32Word = 0;
+        return Leader();
+    }
+
+    // Landed this frame: on the ground, the jump and its bits over.
+    static void ExpectLanded(const CKHkY6Hero& a_Hero) {
+        EXPECT_FALSE(a_Hero.IsAirborne());
+        for (uint32_t ui32Bit : {9u, 1u}) EXPECT_FALSE(a_Hero.TestFlag(CKHkY6HeroBase::MOTION, ui32Bit)) << ui32Bit;
+        EXPECT_FALSE(a_Hero.TestFlag(CKHkY6HeroBase::EXTRA, 10));
+        EXPECT_TRUE(a_Hero.TestFlag(CKHkY6HeroBase::MOTION, 2));
+        EXPECT_EQ(a_Hero.m_ui8JumpIndex, CKHkY6HeroBase::kNone);
+    }
+
     // The frame of a_fDt seconds after the last one.
     CKTimer* Step(float a_fDt) {
         m_fNow += a_fDt;

@@ -266,12 +266,7 @@ TEST_F(HeroJumpTest, LandingEndsTheJumpAndTheCameraHearsTheLeaderJumpAndLand) {
     hero.SetFlag(Hero::MOTION, 9, true);
     hero.SetFlag(Hero::EXTRA, 10, true);
     hero.Land();
-    EXPECT_FALSE(hero.IsAirborne());
-    EXPECT_FALSE(hero.TestFlag(Hero::MOTION, 9));
-    EXPECT_FALSE(hero.TestFlag(Hero::MOTION, 1));
-    EXPECT_FALSE(hero.TestFlag(Hero::EXTRA, 10));
-    EXPECT_TRUE(hero.TestFlag(Hero::MOTION, 2));
-    EXPECT_EQ(hero.m_ui8JumpIndex, Hero::kNone);
+    ExpectLanded(hero);
     EXPECT_EQ(camera.m_ui32Flags, 0x2u) << "the landing releases the camera's height plane";
     hero.SetMotionBit9(true);
     EXPECT_FALSE(hero.TestFlag(Hero::MOTION, 9)) << "refused on the ground";
