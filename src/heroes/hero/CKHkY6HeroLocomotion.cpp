@@ -514,7 +514,7 @@ void CKHkY6Hero::TryJump(CKTimer* a_pFrame, bool a_bForced) {
         j = m_ui8JumpIndex;
     else
         j = FindNextJump(m_ui8JumpIndex);
-    if (j == kNone) return;
+    if (j == kNone || j >= (m_pGroup && m_pJumpChain ? m_pGroup->GetJumpChainLength(m_ui8HeroIndex) : 0)) return;
     if (bFromGround) {
         m_FallReference = m_PreviousPosition;
         SetFlag(CONTROL, 1, WasDrawnLastFrame());
