@@ -290,9 +290,6 @@ public:
 
 // Each case lays its grounds, puts the leader somewhere and settles it on a target.
 TEST_F(HeroGroundProbeTest, TheProbeAnswersEachGroundStateAsItsTableSays) {
-    struct Ground {
-        testdata::GroundSpec spec;
-    };
     // An upper floor (y 2, x below 0) whose border at x = 0 has a face hanging 2 down to
     // the lower floor (y 0, x above 0).
     testdata::GroundSpec upper = Floor(-10, -5, 0, 5, 2);
@@ -300,6 +297,7 @@ TEST_F(HeroGroundProbeTest, TheProbeAnswersEachGroundStateAsItsTableSays) {
     const testdata::GroundSpec lower = Floor(0, -5, 10, 5, 0);
     testdata::GroundSpec noLanding = Floor(-10, -5, 10, 5, 0);
     noLanding.mesh.extra = 0x08;
+    const testdata::GroundSpec west = Floor(-10, -5, 0, 5, 0), east = lower;
     struct Case {
         const char* what;
         std::vector<testdata::GroundSpec> grounds;
@@ -310,6 +308,7 @@ TEST_F(HeroGroundProbeTest, TheProbeAnswersEachGroundStateAsItsTableSays) {
         bool airborneAfter, landed;
         bool status10, status1;
         float speed;  // from 4
+        bool motion10 = false;  // the hero keeps to its ground
     } const aCases[] = {
         {"walks on", {lower}, {1, 0.001f, 0}, {1.2f, 0.001f, 0}, false, {1, 0, 0}, {1.2f, 0.001f, 0}, false, false,
          false, false, 4},
@@ -333,6 +332,10 @@ TEST_F(HeroGroundProbeTest, TheProbeAnswersEachGroundStateAsItsTableSays) {
          false, {1, 0, 1}, {-0.01f, 2.001f, 0}, false, false, true, true, 0},
         {"state 3: no ground", {lower}, {1, 0.001f, 0}, {30, 0.001f, 0}, false, {1, 0, 0}, {1, 0.001f, 0}, false,
          false, false, false, 0},
+        {"motion bit 10: kept off another ground", {west, east}, {-0.1f, 0.001f, 0}, {0.2f, 0.001f, 0}, false,
+         {1, 0, 0}, {-0.1f, 0.001f, 0}, false, false, false, false, 0, true},
+        {"without motion bit 10: onto the other ground", {west, east}, {-0.1f, 0.001f, 0}, {0.2f, 0.001f, 0}, false,
+         {1, 0, 0}, {0.2f, 0.001f, 0}, false, false, false, false, 4},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.what);
@@ -346,6 +349,7 @@ TEST_F(HeroGroundProbeTest, TheProbeAnswersEachGroundStateAsItsTableSays) {
         hero.m_aui8ConfigFlags[20] = c.config[2];
         hero.m_aui32Flags[Hero::STATUS] = hero.m_aui32Flags[Hero::MOTION] = 0;
         Stand(hero, c.from, c.airborne);
+        hero.SetFlag(Hero::MOTION, 10, c.motion10);
         hero.m_fSpeed = 4.0f;
         hero.SettleOnGround(Step(0.05f), c.target);
         EXPECT_NEAR(hero.m_Position.x, c.end.x, 1e-4f);
