@@ -22,7 +22,7 @@
 using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
-using namespace hero_locomotion;
+namespace hlm = hero_locomotion;
 
 namespace {
 namespace loco_move {
@@ -70,14 +70,13 @@ const CKGroundObject* ActiveMovingGround(const CKGroundContact& a_Contact) {
 
 // Heading wrapped to [0, 2 pi).
 float WrapHeading(float a_fAngle) {
-    a_fAngle = std::fmod(a_fAngle, kTwoPi);
-    return a_fAngle < 0.0f ? a_fAngle + kTwoPi : a_fAngle;
+    a_fAngle = std::fmod(a_fAngle, hlm::kTwoPi);
+    return a_fAngle < 0.0f ? a_fAngle + hlm::kTwoPi : a_fAngle;
 }
 
 }  // namespace loco_move
 }  // namespace
 
-using namespace loco_move;
 
 // ---------------------------------------------------------------- requests
 
@@ -91,7 +90,7 @@ void CKHkY6Hero::BuildMoveRequest(CKHeroMoveRequest* a_pOut) {
     CKHeroMoveRequest& r = *a_pOut;
     r = {};
     r.m_FacingDirection = m_Facing;
-    const bool bWalks = m_aui8ConfigFlags[kConfigWalking] && !TestFlag(MOTION, 4) && !TestFlag(OPTION, 0) &&
+    const bool bWalks = m_aui8ConfigFlags[loco_move::kConfigWalking] && !TestFlag(MOTION, 4) && !TestFlag(OPTION, 0) &&
                         !TestFlag(STATUS, 26);
     r.m_WantedDirection = bWalks ? m_WantedDirection : m_Facing;
     r.m_fTargetSpeed = bWalks ? m_fWantedSpeed : 0.0f;
@@ -126,12 +125,12 @@ void CKHkY6Hero::ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_
     CLinearApproach vertical{a_Request.m_fVerticalTarget, std::fabs(a_Request.m_fVerticalRate), m_fVerticalSpeed};
     CVector3 wanted;
     const float fTargetHeading = FlatUnit(a_Request.m_WantedDirection, &wanted) ? wanted.GetAngleAroundY() : m_fHeading;
-    CLinearAngleApproach heading{fTargetHeading, std::fabs(a_Request.m_fTurnRate) * kDegToRad, m_fHeading};
+    CLinearAngleApproach heading{fTargetHeading, std::fabs(a_Request.m_fTurnRate) * loco_move::kDegToRad, m_fHeading};
 
     // Turning round first: no run while the hero faces more than a quarter turn away.
-    if (m_aui8ConfigFlags[kConfigTurnBeforeRunning] && !TestFlag(MOTION, 7)) {
-        const float a = std::fabs(kPi - WrapHeading(m_fHeading - fTargetHeading));
-        if (a <= 0.5f * kPi)
+    if (m_aui8ConfigFlags[loco_move::kConfigTurnBeforeRunning] && !TestFlag(MOTION, 7)) {
+        const float a = std::fabs(hlm::kPi - loco_move::WrapHeading(m_fHeading - fTargetHeading));
+        if (a <= 0.5f * hlm::kPi)
             speed.m_fTarget = 0.0f;
         else
             speed.m_fSpeed *= a * 0.63661975f;
@@ -162,7 +161,7 @@ void CKHkY6Hero::ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_
     if (a_Request.m_ui8GroundProjection)
         ProjectOnGround(direction, m_GroundNormal, fTravel, &move);
     else
-        move = Scaled(direction, fTravel);
+        move = hlm::Scaled(direction, fTravel);
     a_pDisplacement->x += move.x;
     a_pDisplacement->y += move.y + fVerticalTravel;
     a_pDisplacement->z += move.z;
@@ -184,8 +183,8 @@ void CKHkY6Hero::StopMotion() {
 
 void CKHkY6Hero::ProjectOnGround(const CVector3& a_Direction, const CVector3& a_Normal, float a_fLength,
                                  CVector3* a_pOut) {
-    const float fAlong = Dot(a_Direction, a_Normal);
-    *a_pOut = Scaled(Unit(Minus(a_Direction, Scaled(a_Normal, fAlong))), a_fLength);
+    const float fAlong = hlm::Dot(a_Direction, a_Normal);
+    *a_pOut = hlm::Scaled(hlm::Unit(hlm::Minus(a_Direction, hlm::Scaled(a_Normal, fAlong))), a_fLength);
 }
 
 void CKHkY6Hero::ClassifySlope() {
@@ -194,10 +193,10 @@ void CKHkY6Hero::ClassifySlope() {
     if (!m_aui8ConfigFlags[4] || TestFlag(MOTION, 22) || TestFlag(MOTION, 0) || m_fSpeed == 0.0f) return;
     CVector3 onGround;
     ProjectOnGround(m_Facing, m_GroundNormal, 1.0f, &onGround);
-    const float fDot = Dot(m_Facing, onGround);
-    float fAngle = fDot >= 1.0f ? 0.0f : std::acos(std::max(-1.0f, fDot)) / kDegToRad;
+    const float fDot = hlm::Dot(m_Facing, onGround);
+    float fAngle = fDot >= 1.0f ? 0.0f : std::acos(std::max(-1.0f, fDot)) / loco_move::kDegToRad;
     // Facing the way the ground falls is downhill.
-    if (Dot(m_Facing, m_GroundNormal) > 0.0f) fAngle = -fAngle;
+    if (hlm::Dot(m_Facing, m_GroundNormal) > 0.0f) fAngle = -fAngle;
     m_fSlopeAngle = fAngle;
     if (std::fabs(fAngle) >= m_Tuning.Byte(94)) m_i32SlopeClass = fAngle >= 0.0f ? 1 : 2;
 }
@@ -206,8 +205,8 @@ void CKHkY6Hero::ClassifySlope() {
 
 void CKHkY6Hero::FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore) {
     const CKGroundObject* pGround = m_GroundContact1.m_i32State < CKGroundContact::STATE_NO_GROUND &&
-                                            m_aui8ConfigFlags[kConfigMovingGroundCarry]
-                                        ? ActiveMovingGround(m_GroundContact1)
+                                            m_aui8ConfigFlags[loco_move::kConfigMovingGroundCarry]
+                                        ? loco_move::ActiveMovingGround(m_GroundContact1)
                                         : nullptr;
     const auto noCarry = [this]() {
         m_pMovingGround = nullptr;
@@ -222,9 +221,9 @@ void CKHkY6Hero::FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore) {
         if (m_Position.y + fRadius >= contact.y) Land();
         if (IsAirborne()) return noCarry();
     }
-    const CVector3 carry = Minus(contact, m_Position);
+    const CVector3 carry = hlm::Minus(contact, m_Position);
     // A ground that moved faster than anything rides was teleported: the hero stays.
-    if (!TestFlag(OPTION, 8) && Length(carry) > kMaxCarrySpeed * FrameTime(a_pFrame)) return noCarry();
+    if (!TestFlag(OPTION, 8) && hlm::Length(carry) > loco_move::kMaxCarrySpeed * FrameTime(a_pFrame)) return noCarry();
     if (fRadius > m_Position.y - contact.y) {
         m_CarryDisplacement = carry;
     } else {
@@ -237,9 +236,9 @@ void CKHkY6Hero::FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore) {
     const float fGroundHeading = pGround->GetMovingMatrix()->m_At.GetAngleAroundY();
     if (pObject != m_pMovingGround || a_bLandedBefore) m_fGroundHeading = fGroundHeading;
     m_fHeadingChange = fGroundHeading - m_fGroundHeading;
-    m_fHeading = WrapHeading(m_fHeading + m_fHeadingChange);
+    m_fHeading = loco_move::WrapHeading(m_fHeading + m_fHeadingChange);
     m_Facing = {std::cos(m_fHeading), 0.0f, std::sin(m_fHeading)};
-    m_WantedDirection = TurnedAboutVertical(m_WantedDirection, m_fHeadingChange);
+    m_WantedDirection = hlm::TurnedAboutVertical(m_WantedDirection, m_fHeadingChange);
     m_pMovingGround = pObject;
     m_fGroundHeading = fGroundHeading;
 }
@@ -264,7 +263,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
                              CKGroundObject** a_ppSwitchedOff) {
     CVector3& p = *a_pPosition;
     const CKCollisionFilter filter{m_fProbeRadius, m_fProbeHeight, m_ui32ProbeInclude, m_ui32ProbeExclude};
-    if (CKSrvCollision* pCollision = Collision())
+    if (CKSrvCollision* pCollision = loco_move::Collision())
         pCollision->FindGround(&filter, &m_GroundContact1, &p, 1);
     else
         m_GroundContact1.Reset();
@@ -300,7 +299,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
                 if (a_ppSwitchedOff) *a_ppSwitchedOff = pGround;
                 return false;
             }
-            if (pGround->GetGroundFlags() & kGroundNoLanding) {
+            if (pGround->GetGroundFlags() & loco_move::kGroundNoLanding) {
                 m_fVerticalSpeed = 0.0f;
                 SetMotionBit9(true);
                 return true;
@@ -313,29 +312,29 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
         if (bSwimming || IsAirborne()) return true;
         if (fDepth < m_fProbeRadius) return onContact();
         // An edge.
-        if (!m_aui8ConfigFlags[kConfigJumping] || TestFlag(MOTION, 8)) return refuse();
-        if (IsSelfLed() && FrameNow(a_pFrame) - m_fRecoilTime > kRecoilRetryTime) {
+        if (!m_aui8ConfigFlags[loco_move::kConfigJumping] || TestFlag(MOTION, 8)) return refuse();
+        if (IsSelfLed() && FrameNow(a_pFrame) - m_fRecoilTime > loco_move::kRecoilRetryTime) {
             const float fRadius = m_Tuning.Float(CKHeroTuning::GROUND_RADIUS);
             CKRaySegment ray;
             ray.m_Origin = {a_Fallback.x, a_Fallback.y - fRadius, a_Fallback.z};
-            ray.m_Delta = Plus(m_aPushOuts[0], Minus(p, a_Fallback));
+            ray.m_Delta = hlm::Plus(m_aPushOuts[0], hlm::Minus(p, a_Fallback));
             ray.m_Delta.y = 0.0f;
             CKWallHit hit{};
-            CKSrvCollision* pCollision = Collision();
+            CKSrvCollision* pCollision = loco_move::Collision();
             const bool bWall = pCollision && (ray.m_Delta.x != 0.0f || ray.m_Delta.z != 0.0f) &&
                                pCollision->RayCastWalls(&ray, fRadius, &hit, 0, nullptr, 1);
-            const bool bGrab = m_aui8ConfigFlags[kConfigLedgeGrab] && !TestFlag(MOTION, 24);
-            const bool bClimb = m_aui8ConfigFlags[kConfigLedgeClimb] && !TestFlag(OPTION, 31) &&
+            const bool bGrab = m_aui8ConfigFlags[loco_move::kConfigLedgeGrab] && !TestFlag(MOTION, 24);
+            const bool bClimb = m_aui8ConfigFlags[loco_move::kConfigLedgeClimb] && !TestFlag(OPTION, 31) &&
                                 !TestFlag(MOTION, 23) && !TestFlag(MOTION, 24) &&
                                 (fDepth > m_Tuning.Float(CKHeroTuning::WALL_STEP_HEIGHT) ||
-                                 (pGround->GetSurfaceFlags() & kWallStepSurfaces));
+                                 (pGround->GetSurfaceFlags() & loco_move::kWallStepSurfaces));
             CVector3 normal;
             if (bWall && (bGrab || bClimb) && FlatUnit(hit.m_Normal, &normal)) {
                 // The wall faces the way the hero came from.
-                if (Dot(normal, ray.m_Delta) > 0.0f) normal = Scaled(normal, -1.0f);
+                if (hlm::Dot(normal, ray.m_Delta) > 0.0f) normal = hlm::Scaled(normal, -1.0f);
                 const float t = std::clamp(hit.m_fT, 0.0f, 1.0f);
-                p = {ray.m_Origin.x + t * ray.m_Delta.x + kWallStepGap * normal.x, a_Fallback.y,
-                     ray.m_Origin.z + t * ray.m_Delta.z + kWallStepGap * normal.z};
+                p = {ray.m_Origin.x + t * ray.m_Delta.x + loco_move::kWallStepGap * normal.x, a_Fallback.y,
+                     ray.m_Origin.z + t * ray.m_Delta.z + loco_move::kWallStepGap * normal.z};
                 m_WallNormal = normal;
                 SetFlag(STATUS, 10, true);
                 if (bClimb) SetFlag(STATUS, 1, true);
@@ -352,14 +351,14 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
         p.x = a_Fallback.x;
         p.z = a_Fallback.z;
         if (!a_bSecondTry) return false;
-        const float fPush = m_fProbeHeight + kWallStepGap - fDepth;
+        const float fPush = m_fProbeHeight + loco_move::kWallStepGap - fDepth;
         CVector3 up{0.0f, 1.0f, 0.0f};
-        if (const CKGroundObject* pMoving = ActiveMovingGround(m_GroundContact1)) up = pMoving->GetMovingMatrix()->m_Up;
-        p = Minus(p, Scaled(up, fPush));
+        if (const CKGroundObject* pMoving = loco_move::ActiveMovingGround(m_GroundContact1)) up = pMoving->GetMovingMatrix()->m_Up;
+        p = hlm::Minus(p, hlm::Scaled(up, fPush));
         CVector3 surface;
         m_GroundContact1.GetWorldPoint(&surface);
         const float fRadius = m_Tuning.Float(CKHeroTuning::GROUND_RADIUS);
-        if (a_Fallback.y + fRadius >= surface.y && !(pGround->GetGroundFlags() & kGroundNoLanding)) {
+        if (a_Fallback.y + fRadius >= surface.y && !(pGround->GetGroundFlags() & loco_move::kGroundNoLanding)) {
             p.y = std::min(surface.y, a_Fallback.y + m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT));
             Land();
         } else {
@@ -399,7 +398,7 @@ void CKHkY6Hero::SettleOnGround(CKTimer* a_pFrame, const CVector3& a_Target) {
     const bool bGround = m_GroundContact1.m_pGround && m_GroundContact1.m_i32State < CKGroundContact::STATE_NO_GROUND;
     if (!bGround)
         m_GroundNormal = {0.0f, 1.0f, 0.0f};
-    else if (ActiveMovingGround(m_GroundContact1))
+    else if (loco_move::ActiveMovingGround(m_GroundContact1))
         m_GroundContact1.GetWorldNormal(&m_GroundNormal);
     else
         m_GroundNormal = m_GroundContact1.m_Normal;
@@ -416,7 +415,7 @@ void CKHkY6Hero::ResetGroundContacts() {
                                       &m_aPathGroundContacts[1]})
         pContact->Reset();
     const CKCollisionFilter filter{m_fProbeRadius, m_fProbeHeight, m_ui32ProbeInclude, m_ui32ProbeExclude};
-    if (CKSrvCollision* pCollision = Collision()) pCollision->FindGround(&filter, &m_GroundContact1, &m_Position, 1);
+    if (CKSrvCollision* pCollision = loco_move::Collision()) pCollision->FindGround(&filter, &m_GroundContact1, &m_Position, 1);
     m_GroundContact2 = m_GroundContact1;
 }
 
@@ -426,12 +425,12 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
                             bool a_bCarryZero) {
     const float fStep = m_Tuning.Float(CKHeroTuning::STEP_HEIGHT);
     CKRaySegment segment;
-    segment.m_Origin = a_bCarryZero ? m_Position : Plus(m_Position, a_Carry);
+    segment.m_Origin = a_bCarryZero ? m_Position : hlm::Plus(m_Position, a_Carry);
     segment.m_Origin.y += fStep - m_fWallSweepLift;
-    segment.m_Delta = a_bCarryZero ? *a_pDisplacement : Minus(*a_pDisplacement, a_Carry);
+    segment.m_Delta = a_bCarryZero ? *a_pDisplacement : hlm::Minus(*a_pDisplacement, a_Carry);
     const uint32_t aui32Masks[2] = {m_ui32ProbeInclude, m_ui32ProbeExclude};
     CKMoveResult result{}, nearest{};
-    CKSrvCollision* pCollision = Collision();
+    CKSrvCollision* pCollision = loco_move::Collision();
     const int iCode = pCollision ? pCollision->MoveCylinder(&segment, m_Tuning.Float(CKHeroTuning::WALL_RADIUS),
                                                             m_fHeight - fStep + m_fWallSweepLift, &result,
                                                             &nearest, aui32Masks, 1)
@@ -451,8 +450,8 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
             ProjectOnGround(slide, m_GroundNormal, std::sqrt(slide.x * slide.x + slide.z * slide.z), &onGround);
             slide.y = onGround.y;
         }
-        *a_pTarget = Plus(*a_pTarget, slide);
-        *a_pDisplacement = Minus(*a_pTarget, m_Position);
+        *a_pTarget = hlm::Plus(*a_pTarget, slide);
+        *a_pDisplacement = hlm::Minus(*a_pTarget, m_Position);
         if (result.m_ui8Flags & CKMoveResult::kFlagCorner) {
             m_fSpeed *= 1.0f - fLoss;
             SetFlag(OPTION, 16, true);
@@ -463,7 +462,7 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
             const CVector3& wall =
                 (nearest.m_ui8Flags & CKMoveResult::kFlagContact) ? nearest.m_Normal : result.m_Normal;
             CVector3 normal;
-            const float s = FlatUnit(wall, &normal) ? Dot(normal, m_Facing) : 0.0f;
+            const float s = FlatUnit(wall, &normal) ? hlm::Dot(normal, m_Facing) : 0.0f;
             if (s < 0.0f) m_fSpeed *= 1.0f + s * fLoss;
             SetFlag(OPTION, 16, s <= 0.0f);
         }
@@ -481,7 +480,7 @@ uint8_t CKHkY6Hero::FindNextJump(uint8_t a_ui8Index) const {
 }
 
 void CKHkY6Hero::TryJump(CKTimer* a_pFrame, bool a_bForced) {
-    if (!m_aui8ConfigFlags[kConfigJumping]) return;
+    if (!m_aui8ConfigFlags[loco_move::kConfigJumping]) return;
     const float fNow = FrameNow(a_pFrame);
     if (!IsAirborne() && !a_bForced) {
         // Off an edge: no lift, but the chain's first jump stays selected for the late window.
@@ -502,11 +501,11 @@ void CKHkY6Hero::TryJump(CKTimer* a_pFrame, bool a_bForced) {
     if (bFromGround && IsSelfLed() && !(m_GroundContact1.m_pGround && m_GroundContact1.m_pGround->IsDynamicGround())) {
         // Room above: the ground seen from the top of the jump must be the one stood on.
         CKGroundContact above;
-        const CKCollisionFilter filter{m_Tuning.Float(CKHeroTuning::GROUND_RADIUS), kJumpProbeHeight,
+        const CKCollisionFilter filter{m_Tuning.Float(CKHeroTuning::GROUND_RADIUS), loco_move::kJumpProbeHeight,
                                        m_ui32ProbeInclude, m_ui32ProbeExclude};
         const CVector3 point{m_Position.x, m_Position.y + m_Tuning.Float(CKHeroTuning::JUMP_PROBE_HEIGHT),
                              m_Position.z};
-        if (CKSrvCollision* pCollision = Collision()) pCollision->FindGround(&filter, &above, &point, 1);
+        if (CKSrvCollision* pCollision = loco_move::Collision()) pCollision->FindGround(&filter, &above, &point, 1);
         if (above.m_pGround != m_GroundContact1.m_pGround) return;
     }
     uint8_t j;
@@ -573,7 +572,7 @@ void CKHkY6Hero::SetMotionBit9(bool a_bOn) {
 
 void CKHkY6Hero::NotifyCameraJump(bool a_bOn) {
     if (!IsSelfLed() || TestFlag(OPTION, 22) || TestFlag(HOLD, 2)) return;
-    CKSrvCameraInterface* pCamera = Camera();
+    CKSrvCameraInterface* pCamera = loco_move::Camera();
     if (!pCamera) return;
     if (a_bOn && !IsAirborne()) pCamera->SetConstraintPlane({0.0f, 1.0f, 0.0f});
     if (!a_bOn && IsAirborne()) pCamera->SetFlags(1u, false);

@@ -18,7 +18,7 @@
 
 using hero_frame::FlatUnit;
 using hero_frame::FrameTime;
-using namespace hero_locomotion;
+namespace hlm = hero_locomotion;
 
 namespace {
 namespace loco_node {
@@ -31,14 +31,14 @@ constexpr uint32_t kConfigLeaning = 8;
 void WriteFrame(CMatrix* a_pMatrix, float a_fHeading, float a_fPitch, float a_fRoll) {
     CVector3 at{std::cos(a_fHeading), 0.0f, std::sin(a_fHeading)};
     CVector3 up{0.0f, 1.0f, 0.0f};
-    CVector3 right = Cross(up, at);
+    CVector3 right = hlm::Cross(up, at);
     if (a_fPitch != 0.0f) {
-        at = Rotated(at, right, a_fPitch / kRadToDeg);
-        up = Rotated(up, right, a_fPitch / kRadToDeg);
+        at = hlm::Rotated(at, right, a_fPitch / kRadToDeg);
+        up = hlm::Rotated(up, right, a_fPitch / kRadToDeg);
     }
     if (a_fRoll != 0.0f) {
-        right = Rotated(right, at, a_fRoll / kRadToDeg);
-        up = Rotated(up, at, a_fRoll / kRadToDeg);
+        right = hlm::Rotated(right, at, a_fRoll / kRadToDeg);
+        up = hlm::Rotated(up, at, a_fRoll / kRadToDeg);
     }
     a_pMatrix->m_Right = right;
     a_pMatrix->m_Up = up;
@@ -66,7 +66,6 @@ float Approach(float a_fValue, float a_fTarget, float a_fRate, float a_fDt) {
 }  // namespace loco_node
 }  // namespace
 
-using namespace loco_node;
 
 // ---------------------------------------------------------------- the node
 
@@ -91,15 +90,15 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
 
     // The drawn hero slides after a placement that jumped it, at the catch-up speed.
     if (TestFlag(HOLD, 19) && !TestFlag(HOLD, 30)) {
-        const float fLength = Length(m_CatchUpOffset);
+        const float fLength = hlm::Length(m_CatchUpOffset);
         const float fShrink = m_Tuning.Float(CKHeroTuning::CATCH_UP_SPEED) * fDt;
         if (fLength <= fShrink) {
             m_CatchUpOffset = {0.0f, 0.0f, 0.0f};
             SetFlag(HOLD, 19, false);
         } else {
-            m_CatchUpOffset = Scaled(m_CatchUpOffset, (fLength - fShrink) / fLength);
+            m_CatchUpOffset = hlm::Scaled(m_CatchUpOffset, (fLength - fShrink) / fLength);
         }
-        pMatrix->m_Pos = Plus(m_Position, m_CatchUpOffset);
+        pMatrix->m_Pos = hlm::Plus(m_Position, m_CatchUpOffset);
     } else {
         pMatrix->m_Pos = m_Position;
         SetFlag(HOLD, 19, false);
@@ -110,19 +109,19 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
         CVector3 target;
         if (!FlatUnit(pHero->m_SlideHistorySum, &target)) target = m_Facing;
         CVector3& chaser = pHero->m_SlideChaser;
-        if (Length(chaser) == 0.0f && !FlatUnit(pMatrix->m_At, &chaser)) chaser = m_Facing;
-        const CVector3 toTarget = Minus(target, chaser);
-        const float fGap = Length(toTarget);
-        const float fReach = m_Tuning.Float(CKHeroTuning::CHASE_TURN_RATE) / kRadToDeg * fDt;
-        chaser = fGap <= fReach ? target : Plus(chaser, Scaled(toTarget, fReach / fGap));
-        const CVector3 up = Unit(m_GroundNormal);
-        const CVector3 right = Unit(Cross(up, chaser));
-        if (Length(right) > 0.0f) {
+        if (hlm::Length(chaser) == 0.0f && !FlatUnit(pMatrix->m_At, &chaser)) chaser = m_Facing;
+        const CVector3 toTarget = hlm::Minus(target, chaser);
+        const float fGap = hlm::Length(toTarget);
+        const float fReach = m_Tuning.Float(CKHeroTuning::CHASE_TURN_RATE) / loco_node::kRadToDeg * fDt;
+        chaser = fGap <= fReach ? target : hlm::Plus(chaser, hlm::Scaled(toTarget, fReach / fGap));
+        const CVector3 up = hlm::Unit(m_GroundNormal);
+        const CVector3 right = hlm::Unit(hlm::Cross(up, chaser));
+        if (hlm::Length(right) > 0.0f) {
             pMatrix->m_Right = right;
             pMatrix->m_Up = up;
-            pMatrix->m_At = Cross(right, up);
+            pMatrix->m_At = hlm::Cross(right, up);
         }
-        MarkWritten(m_pNode);
+        loco_node::MarkWritten(m_pNode);
         return;
     }
 
@@ -132,30 +131,30 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
     // A hero standing still stands upright, whatever its class allows.
     if (!TestFlag(OPTION, 20) && m_fSpeed != 0.0f && pClass && pClass->m_aui8Lean[i32Slope])
         fPitchTarget = (i32Slope == 1 ? 1.0f : -1.0f) * m_Tuning.Byte(89);
-    pHero->m_fPitchLean = Approach(pHero->m_fPitchLean, fPitchTarget, m_Tuning.Word(82), fDt);
+    pHero->m_fPitchLean = loco_node::Approach(pHero->m_fPitchLean, fPitchTarget, m_Tuning.Word(82), fDt);
 
     float fRollTarget = 0.0f;
     CVector3 wanted;
-    if (m_aui8ConfigFlags[kConfigLeaning] && !TestFlag(STATUS, 28) && !TestFlag(HOLD, 10) && !IsAirborne() &&
+    if (m_aui8ConfigFlags[loco_node::kConfigLeaning] && !TestFlag(STATUS, 28) && !TestFlag(HOLD, 10) && !IsAirborne() &&
         m_fSpeed != 0.0f && FlatUnit(m_WantedDirection, &wanted)) {
-        const float t = WrapSigned(m_fHeading - wanted.GetAngleAroundY());
-        const float fTurn = fDt > 0.0f ? std::min(1.0f, std::fabs(t) / (fDt * 0.5f * kPi)) : (t != 0.0f ? 1.0f : 0.0f);
+        const float t = hlm::WrapSigned(m_fHeading - wanted.GetAngleAroundY());
+        const float fTurn = fDt > 0.0f ? std::min(1.0f, std::fabs(t) / (fDt * 0.5f * hlm::kPi)) : (t != 0.0f ? 1.0f : 0.0f);
         const float fFull = m_Tuning.Float(CKHeroTuning::FULL_LEAN_SPEED);
         const float fSpeedPart = fFull > 0.0f ? std::min(std::fabs(m_fSpeed), fFull) / fFull : 1.0f;
         fRollTarget = m_Tuning.Byte(90) * (t >= 0.0f ? -1.0f : 1.0f) * fTurn * fSpeedPart;
     }
-    pHero->m_fRollLean = Approach(pHero->m_fRollLean, fRollTarget, m_Tuning.Word(83), fDt);
+    pHero->m_fRollLean = loco_node::Approach(pHero->m_fRollLean, fRollTarget, m_Tuning.Word(83), fDt);
 
-    WriteFrame(pMatrix, m_fHeading, pHero->m_fPitchLean, pHero->m_fRollLean);
-    MarkWritten(m_pNode);
+    loco_node::WriteFrame(pMatrix, m_fHeading, pHero->m_fPitchLean, pHero->m_fRollLean);
+    loco_node::MarkWritten(m_pNode);
 }
 
 void CKHkY6Hero::OrientNode() {
     if (!m_pNode) return;
     CMatrix* pMatrix = m_pNode->GetModellingMatrix();
-    WriteFrame(pMatrix, m_fHeading, 0.0f, 0.0f);
+    loco_node::WriteFrame(pMatrix, m_fHeading, 0.0f, 0.0f);
     pMatrix->m_Pos = m_Position;
-    MarkWritten(m_pNode);
+    loco_node::MarkWritten(m_pNode);
 }
 
 void CKHkY6Hero::SetTiltHold(bool a_bOn) {
@@ -163,8 +162,8 @@ void CKHkY6Hero::SetTiltHold(bool a_bOn) {
         // The lean goes on from the tilt the node shows.
         const CMatrix* pMatrix = m_pNode->GetModellingMatrix();
         const CVector3& at = pMatrix->m_At;
-        m_fPitchLean = WrapDegrees(std::atan2(-at.y, std::sqrt(at.x * at.x + at.z * at.z)) * kRadToDeg);
-        m_fRollLean = WrapDegrees(std::atan2(pMatrix->m_Right.y, pMatrix->m_Up.y) * kRadToDeg);
+        m_fPitchLean = loco_node::WrapDegrees(std::atan2(-at.y, std::sqrt(at.x * at.x + at.z * at.z)) * loco_node::kRadToDeg);
+        m_fRollLean = loco_node::WrapDegrees(std::atan2(pMatrix->m_Right.y, pMatrix->m_Up.y) * loco_node::kRadToDeg);
     }
     if (a_bOn) m_SlideChaser = {0.0f, 0.0f, 0.0f};
     SetFlag(STATUS, 9, a_bOn);
@@ -194,7 +193,7 @@ void CKHkY6HeroBase::UpdateGroundReaction(CKTimer* a_pFrame) {
     const float fStrength = pGroundData ? pGroundData->m_fFurtherValue : 0.0f;
 
     if (TestFlag(HOLD, 25) && bOnGround) {
-        pHero->m_PushVelocity = Scaled(m_GroundNormal, fStrength);
+        pHero->m_PushVelocity = hlm::Scaled(m_GroundNormal, fStrength);
         SetFlag(HOLD, 28, true);
     }
 
@@ -247,8 +246,8 @@ void CKHkY6Hero::BounceOffHazard(uint32_t a_ui32LivesLost, uint32_t a_ui32Count)
     const float fFactor =
         a_ui32Count > 1 ? 1.0f + float(a_ui32Count - 1) * m_Tuning.Float(CKHeroTuning::FALL_REACTION_FACTOR) : 1.0f;
     // Away from where the fall began, mirrored through the hero.
-    const CVector3 from = Minus(Scaled(m_Position, 2.0f), m_FallReference);
-    KnockBack(from, Scaled(m_Tuning.m_FallReactionVelocity, fFactor));
+    const CVector3 from = hlm::Minus(hlm::Scaled(m_Position, 2.0f), m_FallReference);
+    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor));
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager())
         pGame->LoseLives(static_cast<uint8_t>(std::min<uint32_t>(a_ui32LivesLost, 255)), m_ui8HeroIndex, true);
     m_pTouchedObject = nullptr;
@@ -273,7 +272,7 @@ void CKHkY6Hero::AfterMotionRules(CKTimer*) {
         if (!iFree) return;
     }
     const float fHeight = m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT);
-    const CVector3 next = Plus(Plus(m_Position, move), m_FixedDisplacement);
+    const CVector3 next = hlm::Plus(hlm::Plus(m_Position, move), m_FixedDisplacement);
     const uint32_t ui32Own = pCamera->ClassifyPoint(next.x, next.y + 0.5f * fHeight, next.z, fHeight);
     const auto clampFor = [&](const CKHkY6Hero* a_pHero) {
         uint32_t ui32Mask = ui32Own;
@@ -286,13 +285,13 @@ void CKHkY6Hero::AfterMotionRules(CKTimer*) {
             if (!(ui32Mask & (1u << ui32Plane))) continue;
             CVector3 n{0.0f, 0.0f, 0.0f};
             pCamera->GetPlaneDirection(&n, ui32Plane);
-            const float d = Dot(n, move);
+            const float d = hlm::Dot(n, move);
             // This hero may not step out; the others may not be left behind by it.
             const bool bClamp = a_pHero == this ? d >= 0.0f
                                                 : ui32Plane >= 1 && ui32Plane <= 4 && d <= 0.0f &&
                                                       !(ui32Own & (1u << ui32Plane));
             if (!bClamp) continue;
-            move = Minus(move, Scaled(n, d));
+            move = hlm::Minus(move, hlm::Scaled(n, d));
             if (m_pGroup) m_pGroup->m_ui32GroupFlags |= CKGrpY6HeroBase::FLAG_HELD_BACK;
         }
     };
