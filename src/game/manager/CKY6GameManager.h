@@ -243,6 +243,7 @@ public:
     // The lives are the profile's, whichever hero asks.
     uint8_t GetLives(uint8_t) override { return GetLives(); }
     uint8_t GetMaxLives(uint8_t) override { return GetMaxLives(); }
+    void LoseLives(uint8_t a_ui8Count, uint8_t, bool a_bShow) override { LoseLives(int(a_ui8Count), a_bShow); }
     virtual void GainLives(int a_iCount);
     int32_t GetCoins() override;
     virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);

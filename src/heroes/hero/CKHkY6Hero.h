@@ -245,6 +245,12 @@ public:
     float m_fRecoilTime = kUnsetTime;
     // The bounce pad's push, spent by the pushed motion rule.
     CVector3 m_PushVelocity{0.0f, 0.0f, 0.0f};
+    // Keeps the leader's next step inside the camera's view while a second target is framed.
+    void AfterMotionRules(CKTimer* a_pFrame) override;
+    // The class the hero moves in now, or null when it has none.
+    const CKHeroSpeedClass* GetCurrentSpeedClass() const;
+    // The direction the slide chaser shows the node facing while the tilt is held.
+    CVector3 m_SlideChaser{0.0f, 0.0f, 0.0f};
     // ==== end of locomotion
 
     // ==== motion rules (CKHkY6HeroMotionRules.cpp)
