@@ -4,8 +4,6 @@
 // and sounds and which parts of the combat apply to it.
 #include "heroes/hero/CKHkY6HeroBase.h"
 
-class CCollisionQuery;
-class CKBoundingVolume;
 class CKInputBlock;
 struct CKHitInfo;
 
@@ -449,7 +447,7 @@ public:
     // The contact step of the frame.
     void StepContacts(CKTimer* a_pFrame);
     // One contact of an own body: what it reports, whom it touches and how it pushes.
-    void ClassifyContact(CKTimer* a_pFrame, CCollisionQuery* a_pContact, CKBoundingVolume* a_pOwn,
+    void ClassifyContact(CKTimer* a_pFrame, class CCollisionQuery* a_pContact, class CKBoundingVolume* a_pOwn,
                          CKBoundingVolume* a_pOther, bool a_bOwnFirst, float* a_pfNearest, CVector3* a_pPullBack,
                          CVector3* a_pSlide);
     // Sets the classified motion bit and the contact owner; whether the hero yields.
