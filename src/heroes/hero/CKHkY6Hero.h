@@ -584,6 +584,161 @@ public:
     float m_fOrderStartTime = kUnsetTime;
     // Moves the collision bodies to the hero's node.
     void MoveBodies();
+
+    // -- identity and control (a follower's controller index is the base's field)
+    bool IsFreeFollower() const;
+    bool IsWaitingFollower() const;
+    bool IsFollowerAbleToLead();
+    // Followers: cancels any go-to order, then waits where it stands or follows again.
+    void SetFollowerOption(bool a_bWait);
+    void SetFrozen(bool a_bOut);
+    bool GetStatusBit12() const { return TestFlag(STATUS, 12); }
+
+    // -- position and motion; while the entity is switched off the node's place counts
+    const CVector3* GetPosition() override;
+    const CVector3* GetPreviousPosition() override;
+    // The heading: a unit vector (devices place things in front of the hero along it).
+    const CVector3* GetHeadingVector() const { return &m_Facing; }
+    // Where the pad or the holder wants the hero to go.
+    const CVector3* GetFacingDirection() const { return &m_WantedDirection; }
+    float GetSpeed() const { return m_fSpeed; }
+    float GetVerticalSpeed() const { return m_fVerticalSpeed; }
+    float GetHeight() const { return m_fHeight; }
+    float GetRadius() const { return m_fProbeRadius; }
+    float GetDefaultHeight() const { return m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT); }
+    float GetFallHeight() const { return m_Tuning.Float(CKHeroTuning::HURT_LANDING_HEIGHT); }
+    const CKPFMover* GetPathClient() const { return &m_PathClient; }
+    CKPathFindingCpnt* GetPathRequest() { return &m_PathFollower; }
+    CKGroundObject* GetGroundInfo() const { return m_GroundContact1.m_pGround; }
+    CKGroundObject* GetGroundInfoIfStanding() const;
+    CKObject* GetLedgeObject() const;
+    CKObject* GetContactObject() const { return m_pContactOwner; }
+    // Null for an index at or past the group's attach-node count.
+    CSGHotSpot* GetAttachNode(uint8_t a_ui8Index) const;
+    uint8_t GetLocomotionClass() const { return m_ui8SpeedClass; }
+    uint8_t GetLocomotionClassCount() const;
+    // The speed the class's first animation variant was made for; 0 for no such class.
+    float GetClassReferenceSpeed(uint8_t a_ui8Class) const;
+    bool GetMotionBit1() const { return TestFlag(MOTION, 1); }
+    bool GetMotionBit19() const { return TestFlag(MOTION, 19); }
+    bool GetMotionBit21() const { return TestFlag(MOTION, 21); }
+    // Placed without telling the holder or checking the ground; the motion rule is left.
+    void Teleport(const CVector3* a_pPosition, const CVector3* a_pDirection);
+
+    // -- the pad of a self-led hero (read on demand while steered); neutral for a follower
+    const CVector3* GetStickDirection();
+    float GetAnalogValue();
+    int16_t GetStickX();
+    int16_t GetStickY();
+    uint8_t GetStickMagnitude();
+    uint8_t GetSpeedClass();
+    bool GetPadBit20();
+    bool GetPadBit21();
+
+    // -- small flags
+    void SetStatusBit19(bool a_bOn) { SetFlag(STATUS, 19, a_bOn); }
+    bool GetHoldOptionBit8() const { return TestFlag(OPTION, 8); }
+    void SetHoldOptionBit2(bool a_bOn) override { SetFlag(OPTION, 2, a_bOn); }
+    bool GetHoldOptionBit2() override { return TestFlag(OPTION, 2); }
+    void SetExtraBit5() { SetFlag(EXTRA, 5, true); }
+    void SetExtraBit8() { SetFlag(EXTRA, 8, true); }
+    bool GetExtraBit16() const { return TestFlag(EXTRA, 16); }
+    bool GetExtraBit17() const { return TestFlag(EXTRA, 17); }
+    void SetFlag368Bit0(bool a_bOn) { SetFlag(CONTROL, 0, a_bOn); }
+    // Touched this frame (contact object A); a null object changes nothing.
+    void SetFocusObject(CKObject* a_pObject, const CVector3* a_pPoint);
+
+    // -- move orders of a holder that steers the hero and does not place it
+    bool AcceptsOrders() const { return TestFlag(HOLD, 3) && !TestFlag(HOLD, 2); }
+    void OrderMoveTo(const CVector3& a_Target, const CVector3& a_Facing, float a_fTimeOut, bool a_bNormalSpeed,
+                     bool a_bOption);
+    void OrderMoveToAlt(const CVector3& a_Target, const CVector3& a_Facing, float a_fTimeOut, bool a_bNormalSpeed,
+                        bool a_bOption);
+    // True once arrived; a_pbStuck (when given) says whether the hero cannot get there.
+    bool UpdateMoveOrder(CKTimer* a_pFrame, bool* a_pbStuck);
+    bool UpdateMoveOrderAlt(CKTimer* a_pFrame);
+    // Not guarded: any holder (or none) may set the target and the speed.
+    void SetMoveTarget(const CVector3& a_Target, float a_fSpeed, bool a_bThreeDimensional);
+    bool UpdateMoveToTarget(CKTimer* a_pFrame);
+    void OrderTrajectory(const CVector3& a_Start, const CVector3& a_Control1, const CVector3& a_Control2,
+                         const CVector3& a_End, float a_fDuration, float a_fTurnStart, const CVector3& a_EndFacing,
+                         uint8_t a_ui8JumpAtStart, uint8_t a_ui8PlaceAtEnd);
+    float GetOrderValue() const;
+    void SetSpeed(float a_fSpeed);
+    void SetMoveSpeed(float a_fSpeed);
+    void SetFacingDirection(const CVector3& a_Direction);
+    void ForceJump(CKTimer* a_pFrame);
+
+    // -- the hold
+    bool BeginHold(CKObject* a_pHolder, EHoldMode a_eMode) override;
+    void EndHold() override;
+    CKObject* GetHolder() override { return m_pHolder; }
+    bool CanBeHeldBy(CKObject* a_pHolder, EHoldMode a_eMode) override {
+        return CanBeHeldBy(a_pHolder, static_cast<uint8_t>(a_eMode));
+    }
+    void SetAnimationDrivenByHolder(bool a_bOn) override;
+    bool IsAnimationDrivenByHolder() const { return TestFlag(HOLD, 1); }
+    void SetPlacedByHolder(bool a_bOn, const CVector3* a_pPosition, const CVector3* a_pDirection) override;
+    void SetSteeredByHolder(bool a_bOn) override;
+    bool IsSteeredByHolder() const { return TestFlag(HOLD, 3); }
+    void SetExtraBit26(bool a_bOn);
+    // The volumes out of a hold with collision off: all but the attack volume.
+    void RestoreVolumes();
+    bool GetHoldOptionBit0() const { return IsHeld() && TestFlag(OPTION, 0); }
+    bool GetHoldOptionBit1() const { return IsHeld() && TestFlag(OPTION, 1); }
+    void SetHoldOptionBit0(bool a_bOn) { SetHeldFlag(OPTION, 0, a_bOn); }
+    void SetHoldOptionBit1(bool a_bOn) { SetHeldFlag(OPTION, 1, a_bOn); }
+    void SetHoldOptionBit3(bool a_bOn) { SetHeldFlag(OPTION, 3, a_bOn); }
+    void SetHoldOptionBit21(bool a_bOn) override { SetHeldFlag(OPTION, 21, a_bOn); }
+    void SetHoldOptionBit28(bool a_bOn) { SetHeldFlag(OPTION, 28, a_bOn); }
+    void SetExtraBit12(bool a_bOn) { SetHeldFlag(EXTRA, 12, a_bOn); }
+    void SetStatusBit7(bool a_bOn) { SetHeldFlag(STATUS, 7, a_bOn); }
+    void SetStatusBit8(bool a_bOn) override { SetHeldFlag(STATUS, 8, a_bOn); }
+    void SetStatusBit14(bool a_bOn) override { SetHeldFlag(STATUS, 14, a_bOn); }
+    void SetStatusBit15(bool a_bOn) override { SetHeldFlag(STATUS, 15, a_bOn); }
+    void SetCollisionOff(bool a_bOff) override;
+    void SetAirborneWhilePlaced(bool a_bAir);
+    void ClearPadBit21() { SetHeldFlag(HOLD, 21, false); }
+    // The strike requests of a holder that lets the hero act (extra bit 26).
+    void SetExtraValue(CKObject* a_pTarget);
+    void SetExtraBit27();
+    void SetExtraBit18();
+    // Back on the ground as after a landing; only when not steered.
+    void ResetToGround();
+    // Sets a bit only while held.
+    void SetHeldFlag(EFlagWord a_eWord, uint32_t a_ui32Bit, bool a_bOn) {
+        if (IsHeld()) SetFlag(a_eWord, a_ui32Bit, a_bOn);
+    }
+    // The strike target a holder names (the action rules aim at it).
+    CKObject* m_pGivenTarget = nullptr;
+
+    // -- contacts
+    // What a contact does to the hero's push-out.
+    enum class EContactYield : uint8_t { PASS, PUSH, HALVED };
+    // Tuning value: the percentage of speed lost walking straight into a push.
+    static constexpr int kPushSpeedLoss = 93;
+    // AttachToHotSpot's indices that are not hot spots.
+    static constexpr int32_t kAttachToWorld = -2;
+    static constexpr int32_t kAttachToNode = -1;
+    // Lives lost times a scale, to the nearest whole number (a half to the even one).
+    static uint8_t ScaleLivesLost(uint8_t a_ui8Lives, float a_fScale);
+    // The contact step of the frame.
+    void StepContacts(CKTimer* a_pFrame);
+    // One contact of an own body: what it reports, whom it touches and how it pushes.
+    void ClassifyContact(CKTimer* a_pFrame, class CCollisionQuery* a_pContact, class CKBoundingVolume* a_pOwn,
+                         CKBoundingVolume* a_pOther, bool a_bOwnFirst, float* a_pfNearest, CVector3* a_pPullBack,
+                         CVector3* a_pSlide);
+    // Sets the classified motion bit and the contact owner; whether the hero yields.
+    EContactYield YieldTo(CKBoundingVolume* a_pOther);
+    // Asks the object for its reaction to the touch (0xc32) and applies it.
+    void OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CKObject* a_pBody, bool a_bTakeAllLives) override;
+    // Every dynamic sphere body at its node's world position plus the displacement, at rest.
+    void MoveBodies(const CVector3& a_Displacement);
+    // Index -2: under the world's common scene; -1: under the hero's node; else under
+    // that hot spot. Radius 0 keeps the volume's, a negative one makes it 0.001.
+    void AttachToHotSpot(CKObject* a_pVolume, int32_t a_i32Index, float a_fRadius);
+    static void SetVolumeActive(CKObject* a_pVolume, bool a_bOn);
+    static void SetVolumeFlags(CKObject* a_pVolume, uint16_t a_ui16Mask, bool a_bOn);
     // ==== end of queries, orders, hold, contacts
 
 private:

@@ -27,12 +27,12 @@ protected:
 
 TEST_F(HeroMessageTest, AUseRequestIsKeptForOneFrameAndUsedThere) {
     KindObject lever, other;
-    CKHeroUseRequest request(&lever, 0);
+    CKHeroUseRequest request(&lever, CKHeroInterface::HOLD_COMPASS);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &request), 0);
     EXPECT_TRUE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 14));
     EXPECT_EQ(Leader().m_pUseRequest, &lever);
     // A second request while one is pending is consumed and changes nothing.
-    CKHeroUseRequest second(&other, 2);
+    CKHeroUseRequest second(&other, CKHeroInterface::HOLD_BRIDGE);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &second), 0);
     EXPECT_EQ(Leader().m_pUseRequest, &lever);
     EXPECT_EQ(Leader().m_ui32UseRequestMode, 0u);
@@ -50,13 +50,13 @@ TEST_F(HeroMessageTest, AUseRequestIsKeptForOneFrameAndUsedThere) {
 TEST_F(HeroMessageTest, AUseRequestTheHeroCannotTakeIsClearedUnused) {
     KindObject lever;
     Leader().m_ui8ActionState = 5;  // mode 0 wants action state 0
-    CKHeroUseRequest request(&lever, 0);
+    CKHeroUseRequest request(&lever, CKHeroInterface::HOLD_COMPASS);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &request), 0);
     EXPECT_FALSE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 14));
     EXPECT_EQ(Leader().m_pUseRequest, nullptr);
     // Stored without the hero's consent (mode 1 lets action state 5 through), it is still
     // gone after the frame whether or not it was used.
-    CKHeroUseRequest accepted(&lever, 1);
+    CKHeroUseRequest accepted(&lever, CKHeroInterface::HOLD_SAVE_POINT);
     EXPECT_EQ(Follower().HandleMessage(hero_msg::USE_REQUEST, &accepted), 0);
     EXPECT_TRUE(Follower().TestFlag(CKHkY6HeroBase::HOLD, 14));
     RunFrame(0.2f);
