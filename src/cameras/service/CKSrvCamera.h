@@ -266,6 +266,10 @@ public:
     void ApplyConstraintPlane(float a_fDt, CVector3& a_Followed);
     void SetOverrideTarget(CKObject* a_pTarget) override;
     bool HasOverrideTarget() override { return m_pOverrideTarget != nullptr; }
+    bool GetControlDirection(CVector3* a_pOut) override {
+        *a_pOut = m_ControlDirection;
+        return true;
+    }
     bool IsOverrideActive() const { return m_pOverrideTarget != nullptr || m_ui8OverrideActive != 0; }
     void StepOverride(float a_fDt);
     void SmoothTarget(uint8_t a_ui8Preset, float a_fDt);

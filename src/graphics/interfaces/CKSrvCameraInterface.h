@@ -65,6 +65,11 @@ public:
     // The direction a move along leaves the view by plane j: the top plane's normal, the
     // others' flattened; untouched without a view.
     virtual void GetPlaneDirection(CVector3* a_pOut, uint32_t a_ui32Plane) { (void)a_pOut, (void)a_ui32Plane; }
+    // The forward axis the pads' sticks are read against; false without one.
+    virtual bool GetControlDirection(CVector3* a_pOut) {
+        (void)a_pOut;
+        return false;
+    }
     // The camera in use, and a request for another: it becomes current in the next update,
     // over the blend time and curve (0 linear, 1 cosine, 2 quadratic, 3 square root, 12
     // cut); null asks for no camera.

@@ -168,7 +168,7 @@ public:
 
     // ---- follower formation ---------------------------------------------------------------------
     // Every frame: each leader's ring of standing spots, the best first, for its followers.
-    void UpdateFormation();
+    void UpdateFormation() override;
     // The follower's spot next to its leader for this frame (taken, so no other follower
     // gets it), or null; remembered as the follower's assigned spot.
     CKFormationSpot* AssignFormationSpot(CKHkY6Hero* a_pFollower);

@@ -236,8 +236,8 @@ public:
     void UpdateLeaderSwitch(CKTimer* a_pFrame);
     // The overlay channel of the heroes whose object J the game designates.
     void UpdateHeroOverlays(CKTimer* a_pFrame);
-    // The followers' standing spots around their leaders.
-    void UpdateFormation();
+    // The followers' standing spots around their leaders (the hero group's).
+    virtual void UpdateFormation() {}
     void SignalMotionEvent1() { m_MotionEvents1.Signal(this); }
     void SignalMotionEvent2() { m_MotionEvents2.Signal(this); }
     void SignalMotionEvent3() { m_MotionEvents3.Signal(this); }

@@ -19,31 +19,12 @@ constexpr float kCameraTolerance = 0.02f;
 constexpr float kScoreFactor = 0.33f;
 // The ring's query mover: kind 1, blocked cells count (the full cell mask).
 constexpr uint32_t kQueryFlags = 1u | CKPFMover::kHonourBlocked;
-// Transition flags: unused, and open.
-constexpr uint32_t kTransitionDisabled = 1u << 0;
-constexpr uint32_t kTransitionOpen = 1u << 2;
 
 CKSrvPathFinding* PathFinding() { return dynamic_cast<CKSrvPathFinding*>(GetSrvPathFindingInterface()); }
 
 bool SpotBefore(const CKFormationSpot& a_A, const CKFormationSpot& a_B) {
     if ((a_A.m_ui8Unavailable != 0) != (a_B.m_ui8Unavailable != 0)) return a_A.m_ui8Unavailable == 0;
     return a_A.m_fScore < a_B.m_fScore;
-}
-
-// Whether a mover may go through the door from one node to the other. The hero's own test
-// comes with its placement code; this one asks the same of the path-finding service.
-bool IsDoorPassable(CKSrvPathFinding* a_pService, int16_t a_i16From, int16_t a_i16To, const CKPFMover& a_Mover) {
-    if (!a_pService || a_i16From == -1 || a_i16To == -1 || a_i16From == a_i16To) return false;
-    const CKPFGraphTransition* pDoor = a_pService->GetTransition(a_i16From, a_i16To);
-    return pDoor && !(pDoor->m_ui32Flags & kTransitionDisabled) && pDoor->IsPassable(&a_Mover) &&
-           (pDoor->m_ui32Flags & kTransitionOpen);
-}
-
-// Whether the mover may stand at the position in its node. The ground probe under it comes
-// with the heroes' placement code; until then the navigation data alone decides.
-bool IsSpotWalkable(CKSrvPathFinding* a_pService, CKPFPosition* a_pPosition, const CKPFMover& a_Mover) {
-    if (!a_pService || !a_pService->Locate(a_pPosition)) return false;
-    return a_pService->IsInsideNode(a_pPosition) && a_pService->IsWalkable(a_pPosition, &a_Mover);
 }
 
 // Cells blocked for one search and given their state back afterwards, last first.
@@ -183,11 +164,13 @@ void CKGrpY6Hero::UpdateFormation() {
             bool bThroughDoor = false;
             if (pService && pService->Locate(&place)) {
                 i16Node = place.m_i16Node;
-                bThroughDoor = IsDoorPassable(pService, leaderPlace.m_i16Node, i16Node, query);
+                bThroughDoor = pLeader->IsTransitionPassable(leaderPlace.m_i16Node, i16Node);
                 if (i16Node != leaderPlace.m_i16Node && !bThroughDoor) i16Node = leaderPlace.m_i16Node;
             }
             place.Set(&spot.m_Position, i16Node);
-            const bool bGround = IsSpotWalkable(pService, &place, query);
+            CKGroundContact ground;
+            bool bRaised = false;
+            const bool bGround = pLeader->CheckGroundAt(&ground, &place, &query, false, &bRaised);
             spot.m_ui8Ground = bGround;
             spot.m_ui8Reachable =
                 i16Node != -1 && (i16Node == leaderPlace.m_i16Node || bThroughDoor) && leaderPlace.m_i16Node != -1;
@@ -232,7 +215,10 @@ void CKGrpY6Hero::UpdateFormation() {
                 CKPFPosition place;
                 place.Set(&found, start.m_i16Node);
                 const bool bNear = hero_frame::DistanceSq(found, p) < m_fSpotReachDistance * m_fSpotReachDistance;
-                if (!bNear || !IsSpotWalkable(pService, &place, query) || !(p.y - found.y < m_fSpotHeightLimit) ||
+                CKGroundContact ground;
+                bool bRaised = false;
+                if (!bNear || !pLeader->CheckGroundAt(&ground, &place, &query, false, &bRaised) ||
+                    !(p.y - found.y < m_fSpotHeightLimit) ||
                     place.m_i16Node != leaderPlace.m_i16Node)
                     break;
                 CKFormationSpot& spare = m_pSpareSpots[ui8Spares++];

@@ -2,6 +2,8 @@
 // The one concrete hero: every hero the player leads or that follows the leader, and every
 // athlete of the contest mode. Its identity (0 to 3) selects its kit of bodies, effects
 // and sounds and which parts of the combat apply to it.
+#include <utility>
+
 #include "heroes/hero/CKHkY6HeroBase.h"
 
 class CKInputBlock;
@@ -315,7 +317,7 @@ public:
     void TakeLeadNow();
     void MoveNodeToCommonScene();
     // The point the path follower steers to.
-    const CVector3& GetWaypoint() const { return m_PathFollower.m_SteeringPoint; }
+    const CVector3& GetWaypoint() const { return m_Waypoint; }
     // The group's mask of grounds a hero may not be placed on.
     uint16_t GetForbiddenGroundMask() const;
     // ==== end of placement
@@ -364,16 +366,19 @@ public:
     uint32_t IsAnimationPlaying() const;
     float GetAnimationRate() const;
     bool IsAnimationEnding(float a_fDelta) const;
+    bool IsAnimationEnding(float a_fDelta) override { return std::as_const(*this).IsAnimationEnding(a_fDelta); }
     bool IsStrikeAnimationEnding(CKTimer* a_pFrame) const;
 
     // A holder's animation of channel 0: nothing unless hold bit 1 is set; each call sets
     // status bit 11.
     void HolderPlayAnimation(const KitAnimation* a_pAnimation, float a_fStartTime);
+    // A holder's animation named by a level object: an animation table's first entry.
+    void HolderPlayAnimation(CKObject* a_pAnimation, float a_fStartTime) override;
     uint32_t HolderBlendAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fBlendTime,
                                   float a_fStartTime);
     void HolderBlendAnimationEx(const KitAnimation* a_pA, const KitAnimation* a_pB, float a_fTimeA, float a_fTimeB,
                                 float a_fWeight);
-    void HolderAdvanceAnimation(float a_fDelta);
+    void HolderAdvanceAnimation(float a_fDelta) override;
     void HolderSetAnimationTime(float a_fTime);
 
     AnimChannels m_AnimChannels;

@@ -246,6 +246,13 @@ void CKHkY6Hero::HolderPlayAnimation(const KitAnimation* a_pAnimation, float a_f
     pChannel->Cut(a_pAnimation, a_fStartTime);
 }
 
+void CKHkY6Hero::HolderPlayAnimation(CKObject* a_pAnimation, float a_fStartTime) {
+    auto* pTable = dynamic_cast<CAnimationDictionary*>(a_pAnimation);
+    const KitAnimation* pAnimation = pTable ? pTable->GetAnimation(0, 0) : nullptr;
+    // Without an animation the hero still counts as animated by its holder this frame.
+    HolderPlayAnimation(pAnimation, a_fStartTime);
+}
+
 uint32_t CKHkY6Hero::HolderBlendAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fBlendTime,
                                           float a_fStartTime) {
     AnimChannel* pChannel = GetAnimChannel(0);

@@ -39,9 +39,9 @@ CKTimedContact** FlaggedList(void* (&a_apLists)[2]) { return reinterpret_cast<CK
 CVector3 Plus(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
 CVector3 Times(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
 
-bool IsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
+using hero_frame::IsZero;
 
-bool IsMoving(const CKHkY6HeroBase& a_Hero) { return a_Hero.m_fSpeed != 0.0f || a_Hero.m_fVerticalSpeed != 0.0f; }
+bool HasSpeed(const CKHkY6HeroBase& a_Hero) { return a_Hero.m_fSpeed != 0.0f || a_Hero.m_fVerticalSpeed != 0.0f; }
 
 // An enemy's displacement of the frame is not zero (an owner that does not say stands).
 bool OwnerMoves(CKObject* a_pOwner) {
@@ -175,7 +175,7 @@ CKHkY6Hero::EContactYield CKHkY6Hero::YieldTo(CKBoundingVolume* a_pOther) {
             if (TestFlag(MOTION, 6)) return Yield::PASS;
             if (bInFull) return Yield::PUSH;
             // A hero that stands still is not pushed by an enemy.
-            if (!IsMoving(*this)) return Yield::PASS;
+            if (!HasSpeed(*this)) return Yield::PASS;
             if (IsSelfLed()) return OwnerMoves(pOwner) ? Yield::HALVED : Yield::PUSH;
             return OwnerMoves(pOwner) ? Yield::PASS : Yield::HALVED;
         case kKindHero: {
@@ -188,11 +188,11 @@ CKHkY6Hero::EContactYield CKHkY6Hero::YieldTo(CKBoundingVolume* a_pOther) {
             // Followers make way for the self-led heroes, and two of a kind share the overlap.
             if (IsSelfLed()) {
                 if (pOther->IsSelfLed()) return Yield::HALVED;
-                return IsMoving(*this) && !IsMoving(*pOther) ? Yield::HALVED : Yield::PASS;
+                return HasSpeed(*this) && !HasSpeed(*pOther) ? Yield::HALVED : Yield::PASS;
             }
             if (TestFlag(HOLD, 7) || TestFlag(MOTION, 18)) return Yield::PASS;
             if (!pOther->IsSelfLed()) return Yield::HALVED;
-            return !IsMoving(*this) && IsMoving(*pOther) ? Yield::HALVED : Yield::PUSH;
+            return !HasSpeed(*this) && HasSpeed(*pOther) ? Yield::HALVED : Yield::PUSH;
         }
         default: return Yield::PASS;
     }
@@ -220,8 +220,9 @@ void CKHkY6Hero::OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CK
     SetFlag(MOTION, 30, true);
     // A holder keeps a hero that the touch does not kill only when it asked to (status bit 20).
     if (!TestFlag(STATUS, 20) || (pGame && ui8Lives <= reaction.m_ui8LivesLost)) NotifyHolderOfRelease();
-    KnockBack(reaction.m_SourcePoint, reaction.m_Push);
-    // The lives themselves are taken by the game manager, whose interface has no such call yet.
+    KnockBack(reaction.m_SourcePoint, reaction.m_Push, reaction.m_i32FacingMode, true);
+    // A forced reaction on a protected hero pushes it but costs no lives.
+    if (pGame && reaction.m_ui8LivesLost && !bProtected) pGame->LoseLives(reaction.m_ui8LivesLost, m_ui8HeroIndex, true);
 }
 
 // ---------------------------------------------------------------- bodies

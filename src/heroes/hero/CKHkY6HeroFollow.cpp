@@ -32,7 +32,7 @@ float FlatDistance(const CVector3& a_A, const CVector3& a_B) {
     return std::sqrt(fDx * fDx + fDz * fDz);
 }
 
-bool IsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
+using hero_frame::IsZero;
 
 bool SameHeading(const CVector3& a_A, const CVector3& a_B) {
     return std::fabs(a_A.x - a_B.x) <= kHeadingTolerance && std::fabs(a_A.y - a_B.y) <= kHeadingTolerance &&
@@ -45,27 +45,6 @@ CVector3 FlatDirection(const CVector3& a_From, const CVector3& a_To) {
     const CVector3 d{a_To.x - a_From.x, 0.0f, a_To.z - a_From.z};
     CVector3 unit;
     return FlatUnit(d, &unit) ? unit : d;
-}
-
-// Puts the hero on its waypoint, facing it. Unforced, only a hero touching something that
-// pushes it backwards while a waypoint is given. The walkability and ground point of the
-// waypoint come with the hero's placement code; until then the waypoint itself is taken.
-void SnapOntoWaypoint(CKHkY6Hero* a_pHero, bool a_bForce) {
-    if (!a_bForce) {
-        if (a_pHero->TestFlag(CKHkY6Hero::HOLD, 16) || a_pHero->TestFlag(CKHkY6Hero::HOLD, 19)) return;
-        if (!a_pHero->TestFlag(CKHkY6Hero::MOTION, 20) && !a_pHero->TestFlag(CKHkY6Hero::MOTION, 21)) return;
-        if (!(a_pHero->m_ui32FollowState & CKHkY6Hero::FOLLOW_WAYPOINT)) return;
-        CVector3 push;
-        if (!FlatUnit(a_pHero->m_Displacement, &push) && !FlatUnit(a_pHero->m_aPushOuts[0], &push)) return;
-        const CVector3& h = a_pHero->m_Facing;
-        if (push.x * h.x + push.z * h.z > kCos135) return;
-    }
-    CVector3 direction;
-    if (!FlatUnit(CVector3{a_pHero->m_Waypoint.x - a_pHero->m_Position.x, 0.0f,
-                           a_pHero->m_Waypoint.z - a_pHero->m_Position.z},
-                  &direction))
-        return;
-    a_pHero->PlaceHero(&a_pHero->m_Waypoint, &direction, false, false, -1, false);
 }
 
 // The jumps still left along the chain after the current one; none while falling without one.
@@ -110,7 +89,7 @@ bool CKHkY6Hero::PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector
     const uint32_t ui32State = m_PathFollower.Step(&m_Position);
     const uint32_t ui32Previous = m_ui32FollowState;
     if (!(ui32Previous & FOLLOW_ON_PATH) && (ui32State & FOLLOW_ON_PATH)) m_fPathStartTime = fNow;
-    if ((ui32State & FOLLOW_PLACE_ON_POINT) && (ui32Previous & FOLLOW_ON_PATH)) SnapOntoWaypoint(this, true);
+    if ((ui32State & FOLLOW_PLACE_ON_POINT) && (ui32Previous & FOLLOW_ON_PATH)) SnapToWaypoint(a_pFrame, true);
     m_ui32FollowState = ui32State;
 
     bool bArrived = !(ui32State & FOLLOW_WAYPOINT);
@@ -194,7 +173,7 @@ bool CKHkY6Hero::PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector
 bool CKHkY6Hero::MoveToward(CKTimer* a_pFrame, const CVector3& a_Target, const CVector3& a_Direction,
                             bool a_bNormalSpeed, bool a_bOption, bool a_bSnapCheck) {
     const bool bArrived = PlanPathStep(a_pFrame, a_Target, &m_Waypoint, &m_AimPoint);
-    if (a_bSnapCheck) SnapOntoWaypoint(this, false);
+    if (a_bSnapCheck) SnapToWaypoint(a_pFrame, false);
     const bool bSteered =
         SteerToward(a_pFrame, m_Waypoint, m_AimPoint, a_Direction, !bArrived, a_bNormalSpeed, a_bOption);
     return bArrived && bSteered;
@@ -318,7 +297,7 @@ bool CKHkY6Hero::FollowStep(CKTimer* a_pFrame) {
 bool CKHkY6Hero::FollowMove(CKTimer* a_pFrame, const CVector3& a_Goal, const CVector3& a_Facing, float a_fSpeed,
                             bool a_bClassSpeed) {
     const bool bArrived = PlanPathStep(a_pFrame, a_Goal, &m_Waypoint, &m_AimPoint);
-    SnapOntoWaypoint(this, false);
+    SnapToWaypoint(a_pFrame, false);
     const bool bWaypoint = (m_ui32FollowState & FOLLOW_WAYPOINT) != 0;
     const bool bSteered = FollowSteer(a_pFrame, m_Waypoint, m_AimPoint, bWaypoint ? a_Facing : m_Facing,
                                       bWaypoint ? a_fSpeed : 0.0f, a_bClassSpeed);

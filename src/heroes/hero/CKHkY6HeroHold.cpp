@@ -1,5 +1,7 @@
 // The hold: an object (a mechanism, a device, the game manager) takes a hero, replaces
 // its animation, placement or steering for a while and releases it.
+#include <initializer_list>
+
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"

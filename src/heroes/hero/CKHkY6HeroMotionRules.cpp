@@ -29,7 +29,7 @@ constexpr float kHeldMoveEpsilon = 0.001f;
 
 CKHkY6Hero* Hero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
 
-bool IsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
+using hero_frame::IsZero;
 
 float FlatLength(const CVector3& a_V) { return std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z); }
 

@@ -47,7 +47,11 @@ bool CKHkY6Hero::GetCameraAxes(CVector3* a_pPosition, CVector3* a_pForward) {
 }
 
 CVector3 CKHkY6Hero::CameraControlDirection() {
-    CVector3 position, forward, flat{0.0f, 0.0f, 1.0f};
+    CVector3 forward, flat{0.0f, 0.0f, 1.0f};
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    if (pCamera && pCamera->GetControlDirection(&forward) && hero_frame::FlatUnit(forward, &flat)) return flat;
+    // A camera service that keeps no control direction: the view's own forward axis.
+    CVector3 position;
     if (GetCameraAxes(&position, &forward) && hero_frame::FlatUnit(forward, &flat)) return flat;
     return {0.0f, 0.0f, 1.0f};
 }

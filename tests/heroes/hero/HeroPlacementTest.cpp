@@ -328,7 +328,7 @@ TEST_F(HeroPlacementTest, MoveOrdersWithoutAPlacementAreRefusedAndLeaveTheHeroWh
     CKObjectParam noPlace(&notAPlace);
     CKObjectParam nullObject(nullptr);
     int64_t i64Plain = 7;
-    CKHeroUseRequest wrongRecord(nullptr, 0);
+    CKHeroUseRequest wrongRecord(nullptr, CKHeroInterface::HOLD_COMPASS);
     struct Case {
         const char* name;
         CKHkY6Hero* hero;
