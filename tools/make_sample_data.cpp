@@ -1,7 +1,8 @@
 // Writes the sample data folder that ./play runs on: a game file with the order of its
 // levels, the player profiles and the menus' texts, the front-end level with the title
 // menus, two levels (the same arena, with the pause menus) each with three
-// streamed sectors, a textured arena drawn by the renderer, the localisation files, and a
+// streamed sectors, a textured arena drawn by the renderer with its way out to the streamed
+// sectors and the course on it, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
 // level's sounds (and their dictionary on its own for audioprobe), and the music and speech

@@ -203,26 +203,26 @@ public:
         *a_pOut = m_AttachPoint;
         return true;
     }
-    bool BeginHold(int32_t a_i32Mode, CKObject* a_pHolder) override {
-        m_i32HoldMode = a_i32Mode;
+    bool BeginHold(CKObject* a_pHolder, EHoldMode a_eMode) override {
+        m_i32HoldMode = a_eMode;
         m_pHolder = a_pHolder;
         Note("hero.hold");
         return m_bAcceptHold;
     }
     void EndHold() override { Note("hero.release"); }
-    void SetHoldOptions(uint32_t a_ui32Bits) override { m_ui32HoldOptions = a_ui32Bits; }
-    void PlayHeldAnimation(CKObject* a_pAnimation) override {
+    void SetAnimationDrivenByHolder(bool a_bOn) override { m_bAnimationDriven = a_bOn; }
+    void HolderPlayAnimation(CKObject* a_pAnimation, float a_fStartTime) override {
         m_pAnimation = a_pAnimation;
-        m_fAnimationTime = 0.0f;
+        m_fAnimationTime = a_fStartTime;
     }
-    void AdvanceHeldAnimation(float a_fDelta) override { m_fAnimationTime += a_fDelta; }
-    bool AnimationEndsWithin(float a_fDelta) override { return m_fAnimationTime + a_fDelta >= m_fAnimationLength; }
+    void HolderAdvanceAnimation(float a_fDelta) override { m_fAnimationTime += a_fDelta; }
+    bool IsAnimationEnding(float a_fDelta) override { return m_fAnimationTime + a_fDelta >= m_fAnimationLength; }
     CKObject* GetSceneNode() override { return m_pSceneNode; }
 
     CVector3 m_AttachPoint{1, 2, 3};
     bool m_bAcceptHold = true;
     int32_t m_i32HoldMode = -1;
-    uint32_t m_ui32HoldOptions = 0;
+    bool m_bAnimationDriven = false;
     CKObject* m_pAnimation = nullptr;
     float m_fAnimationTime = 0.0f;
     float m_fAnimationLength = 100.0f;

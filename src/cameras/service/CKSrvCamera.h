@@ -253,8 +253,8 @@ public:
     // 0 outside, 1 intersecting, 2 inside, over the planes a_ui32LastPlane down to 0.
     uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane) override;
     bool GetViewPlane(int32_t a_i32Index, CVector3* a_pNormal, float* a_pfDistance) override;
-    uint32_t ClassifyPoint(float a_fX, float a_fY, float a_fZ, float a_fTolerance);
-    void GetPlaneDirection(CVector3* a_pOut, uint32_t a_ui32Plane);
+    uint32_t ClassifyPoint(float a_fX, float a_fY, float a_fZ, float a_fTolerance) override;
+    void GetPlaneDirection(CVector3* a_pOut, uint32_t a_ui32Plane) override;
     bool IsOccluded(const CVector3& a_Point);
     void GetViewExtents(float a_fFieldOfView, float a_fDistance, float* a_pfHalfWidth, float* a_pfHalfHeight) const;
     // The display's width-to-height ratio over 4:3 (1 at 4:3); 1 without a display.
@@ -265,6 +265,11 @@ public:
     void SetConstraintPlane(const CVector3& a_Normal) override;
     void ApplyConstraintPlane(float a_fDt, CVector3& a_Followed);
     void SetOverrideTarget(CKObject* a_pTarget) override;
+    bool HasOverrideTarget() override { return m_pOverrideTarget != nullptr; }
+    bool GetControlDirection(CVector3* a_pOut) override {
+        *a_pOut = m_ControlDirection;
+        return true;
+    }
     bool IsOverrideActive() const { return m_pOverrideTarget != nullptr || m_ui8OverrideActive != 0; }
     void StepOverride(float a_fDt);
     void SmoothTarget(uint8_t a_ui8Preset, float a_fDt);

@@ -134,6 +134,10 @@ public:
         (void)a_ui8Hero;
         return 1;
     }
+    // Takes lives from the current profile, not below 0; shows the life counter when asked.
+    virtual void LoseLives(uint8_t a_ui8Count, uint8_t a_ui8Hero, bool a_bShow) {
+        (void)a_ui8Count, (void)a_ui8Hero, (void)a_bShow;
+    }
     virtual int32_t GetCoins() { return 0; }
     // The profile's hero abilities (bit n: ability n), and the flag that unlocks them all.
     virtual uint16_t GetAbilityMask() { return 0; }

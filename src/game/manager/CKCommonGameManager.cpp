@@ -603,7 +603,7 @@ uint32_t CKCommonGameManager::GetHeroHoldMask() {
     const int32_t i32Count = std::min(pGroup->GetHeroCount(), 32);
     for (int32_t i = 0; i < i32Count; ++i) {
         CKHeroInterface* pHero = pGroup->GetHero(i);
-        if (pHero && pHero->IsHoldOptionBit2Set()) ui32Mask |= 1u << i;
+        if (pHero && pHero->GetHoldOptionBit2()) ui32Mask |= 1u << i;
     }
     return ui32Mask;
 }
@@ -729,7 +729,9 @@ bool CKCommonGameManager::ClaimHero(CKObject* a_pObject, void* a_pParameter, int
     if (CKHeroInterface* pHero = HeroOfPlayer(a_iPlayer)) {
         CKObject* pHolder = pHero->GetHolder();
         if (pHolder && pHolder != a_pObject) return false;
-        if (!pHolder && !pHero->CanBeHeldBy(a_pObject)) return false;
+        // The claim carries no hold mode: the hero is asked as for a contest, which only a
+        // frozen or switched-off hero refuses.
+        if (!pHolder && !pHero->CanBeHeldBy(a_pObject, CKHeroInterface::HOLD_CONTEST)) return false;
     }
     rClaim.m_pObject = a_pObject;
     rClaim.m_pParameter = a_pParameter;

@@ -243,6 +243,7 @@ public:
     // The lives are the profile's, whichever hero asks.
     uint8_t GetLives(uint8_t) override { return GetLives(); }
     uint8_t GetMaxLives(uint8_t) override { return GetMaxLives(); }
+    void LoseLives(uint8_t a_ui8Count, uint8_t, bool a_bShow) override { LoseLives(int(a_ui8Count), a_bShow); }
     virtual void GainLives(int a_iCount);
     int32_t GetCoins() override;
     virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);
@@ -456,10 +457,6 @@ public:
     static constexpr uint32_t kFlag2GameEvents = 0xFu << 24;   // bits 24 to 27
     static constexpr uint32_t kFlag2PauseRequests =
         FLAG2_PAUSE_MENU20 | FLAG2_PAUSE_MENU33 | FLAG2_PAUSE_MENU17 | FLAG2_PAUSE_MENU4 | FLAG2_PAUSE_MENU12;
-    // Hold options the finale gives its hero, and the hero's animation driven by the holder.
-    static constexpr uint32_t kFinaleHoldOptions = (1u << 8) | (1u << 14) | (1u << 15) | (1u << 21);
-    static constexpr uint32_t kHoldAnimationByHolder = 0x2;
-    static constexpr int32_t kFinaleHoldMode = 3;
     static constexpr uint16_t kMsgHolderReleases = 2368;
     static constexpr uint16_t kMsgSequenceFinale = 3848;
     static constexpr float kFinaleTurnLimit = 80.0f;

@@ -360,10 +360,19 @@ void CKY6GameManager::EnterFinale() {
         CKObjectParam hero(pHero->GetHeroHook());
         pHero->GetHolder()->HandleMessage(kMsgHolderReleases, &hero);
     }
-    m_bFinaleHeld = pHero && pHero->BeginHold(kFinaleHoldMode, this) ? 1 : 0;
+    // The scripted sequence places the hero itself, out of the collision service; the
+    // falling variant plays its animation too.
+    m_bFinaleHeld = pHero && pHero->BeginHold(this, CKHeroInterface::HOLD_CONTEST) ? 1 : 0;
     if (m_bFinaleHeld) {
+        pHero->SetPlacedByHolder(true, nullptr, nullptr);
+        pHero->SetSteeredByHolder(true);
         pHero->SetHoldOptionBit2(true);
-        pHero->SetHoldOptions(kFinaleHoldOptions | (m_ui8FinaleVariant == 1 ? kHoldAnimationByHolder : 0u));
+        pHero->SetCollisionOff(true);
+        pHero->SetStatusBit8(true);
+        pHero->SetStatusBit14(true);
+        pHero->SetStatusBit15(true);
+        pHero->SetHoldOptionBit21(true);
+        if (m_ui8FinaleVariant == 1) pHero->SetAnimationDrivenByHolder(true);
     }
     if (auto* pSequences = dynamic_cast<CKObject*>(CKYellowPages::GetSrvSekensor()))
         pSequences->HandleMessage(kMsgSequenceFinale, nullptr);
@@ -396,7 +405,8 @@ void CKY6GameManager::EnterFinale() {
             pFx->StartFromData(dynamic_cast<CColorizedScreenData*>(m_pFinaleScreenFxData));
             pFx->m_ui32Flags |= CColorizedScreenFx::kActive;
         }
-        if (m_bFinaleHeld && m_ui8FinaleHero < kFinaleHeroCount) pHero->PlayHeldAnimation(m_pFinaleObjects[m_ui8FinaleHero]);
+        if (m_bFinaleHeld && m_ui8FinaleHero < kFinaleHeroCount)
+            pHero->HolderPlayAnimation(m_pFinaleObjects[m_ui8FinaleHero], 0.0f);
         m_fFinaleFall = 0.0f;
     }
 }
@@ -435,7 +445,7 @@ uint8_t CKY6GameManager::UpdateFinale() {
             }
         }
         if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera1)) pCamera->m_Target = PositionOf(pHero);
-        if (pHero) pHero->AdvanceHeldAnimation(fDelta);
+        if (pHero) pHero->HolderAdvanceAnimation(fDelta);
     }
     return MAIN_FINALE;
 }

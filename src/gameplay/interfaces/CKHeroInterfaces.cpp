@@ -8,3 +8,5 @@ CKHeroGroupInterface* GetHeroGroupInterface(CKGameManagerInterface* a_pGame) {
 }
 
 CKHeroGroupInterface* GetHeroGroupInterface() { return GetHeroGroupInterface(CKYellowPages::GetGameManager()); }
+
+const CKMessageRecordType CKHeroTouchReaction::kType{"hero touch reaction"};

@@ -6,12 +6,14 @@
 // holds, and each hero's hook, position and hold.
 #include <cstdint>
 
+#include "core/math/CVector3.h"
+#include "core/objects/CKMessageRecord.h"
+
 class CKGameManagerInterface;
 class CKHookRoot;
 class CKObject;
 class CNode;
 struct CMatrix;
-struct CVector3;
 
 class CKHeroInterface {
 public:
@@ -34,39 +36,82 @@ public:
         (void)a_i32Index, (void)a_pOut;
         return false;
     }
-    // Another object takes the hero over (mode 1: held in place); false when refused.
-    virtual bool BeginHold(int32_t a_i32Mode, CKObject* a_pHolder) {
-        (void)a_i32Mode, (void)a_pHolder;
+    // How a holder takes the hero; the hero's consent depends on it (a fighting hero is
+    // not taken to turn a compass, a hero without lives crosses no bridge).
+    enum EHoldMode : uint8_t {
+        HOLD_COMPASS = 0,     // compasses and the devices turned like them
+        HOLD_SAVE_POINT = 1,  // save points, bars and the level's potion
+        HOLD_BRIDGE = 2,      // bridges
+        HOLD_CONTEST = 3,     // contest games and the game manager's scripted sequences
+    };
+    // The holder takes the hero, whose previous holder is told it has gone; false (and
+    // nothing changed) when the hero refuses.
+    virtual bool BeginHold(CKObject* a_pHolder, EHoldMode a_eMode) {
+        (void)a_pHolder, (void)a_eMode;
         return false;
     }
+    // Leaves every holder mode and option; nothing when the hero is free.
     virtual void EndHold() {}
-    // The mechanism holding the hero, null while it is free.
+    // The object holding the hero, null while it is free.
     virtual CKObject* GetHolder() { return nullptr; }
-    // Hold option bits the holder sets once the hold is accepted (bit 1: the holder drives
-    // the hero's animation).
-    virtual void SetHoldOptions(uint32_t a_ui32Bits) { (void)a_ui32Bits; }
-    // The animation a holder plays on the held hero: a_pAnimation names it (an object
-    // whose first word is the animation index), played from its start; then advanced by
-    // the holder's frame time.
-    virtual void PlayHeldAnimation(CKObject* a_pAnimation) { (void)a_pAnimation; }
-    virtual void AdvanceHeldAnimation(float a_fDelta) { (void)a_fDelta; }
+    // Whether the hero lets a_pHolder hold it in that mode.
+    virtual bool CanBeHeldBy(CKObject* a_pHolder, EHoldMode a_eMode) {
+        (void)a_pHolder, (void)a_eMode;
+        return true;
+    }
+    // What the holder takes over, each ignored while the hero is free: the animation, the
+    // position (released at the given place and direction where not null), the steering.
+    virtual void SetAnimationDrivenByHolder(bool a_bOn) { (void)a_bOn; }
+    virtual void SetPlacedByHolder(bool a_bOn, const CVector3* a_pPosition, const CVector3* a_pDirection) {
+        (void)a_bOn, (void)a_pPosition, (void)a_pDirection;
+    }
+    virtual void SetSteeredByHolder(bool a_bOn) { (void)a_bOn; }
+    // The hero's collision volumes out of (or back in) the collision service.
+    virtual void SetCollisionOff(bool a_bOff) { (void)a_bOff; }
+    // Holder options that only the hero's own behaviours read; ignored while free.
+    virtual void SetStatusBit8(bool a_bOn) { (void)a_bOn; }
+    virtual void SetStatusBit14(bool a_bOn) { (void)a_bOn; }
+    virtual void SetStatusBit15(bool a_bOn) { (void)a_bOn; }
+    virtual void SetHoldOptionBit21(bool a_bOn) { (void)a_bOn; }
+    // The holder plays the hero's animation while it drives it: a_pAnimation from
+    // a_fStartTime, then advanced by the holder's frame time.
+    virtual void HolderPlayAnimation(CKObject* a_pAnimation, float a_fStartTime) {
+        (void)a_pAnimation, (void)a_fStartTime;
+    }
+    virtual void HolderAdvanceAnimation(float a_fDelta) { (void)a_fDelta; }
     // Whether the hero's current animation reaches its end within the next a_fDelta seconds.
-    virtual bool AnimationEndsWithin(float a_fDelta) {
+    virtual bool IsAnimationEnding(float a_fDelta) {
         (void)a_fDelta;
         return false;
     }
     // The hero's scene node (what effects attach to), or null.
     virtual CKObject* GetSceneNode() { return nullptr; }
-    // Whether the hero lets a_pHolder hold it, asked before a claim is granted.
-    virtual bool CanBeHeldBy(CKObject* a_pHolder) {
-        (void)a_pHolder;
-        return true;
-    }
-    // Hold option bit 2, which cinematics save and restore for every hero.
+    // Hold option bit 2: the game keeps the hero (cinematics save and restore it for
+    // every hero); no hold needed.
     virtual void SetHoldOptionBit2(bool a_bSet) { (void)a_bSet; }
-    virtual bool IsHoldOptionBit2Set() { return false; }
+    virtual bool GetHoldOptionBit2() { return false; }
     // The point just in front of the hero; world space.
     virtual const CVector3* GetFrontPoint() { return GetPosition(); }
+};
+
+// A hero's touch of a touch-reactive object asks the object how it reacts (message
+// 0xc32): the object fills in the push and the lives the touch costs.
+struct CKHeroTouchReaction : CKMessageRecord {
+    static const CKMessageRecordType kType;
+    static constexpr uint16_t kMessage = 0xc32;
+    CKObject* m_pSource;  // the hero
+    CKObject* m_pBody;    // the touched body, or null
+    // Horizontal speed, vertical speed and push scale of the knock-back.
+    CVector3 m_Push{0.0f, 0.0f, 0.0f};
+    // The point the hero is pushed away from.
+    CVector3 m_SourcePoint{0.0f, 0.0f, 0.0f};
+    int32_t m_i32FacingMode = 0;
+    uint8_t m_ui8LivesLost = 0;
+    // 1: the reaction applies to a protected hero too.
+    uint8_t m_ui8Forced = 0;
+
+    CKHeroTouchReaction(CKObject* a_pSource, CKObject* a_pBody)
+        : CKMessageRecord{&kType}, m_pSource(a_pSource), m_pBody(a_pBody) {}
 };
 
 class CKHeroGroupInterface {

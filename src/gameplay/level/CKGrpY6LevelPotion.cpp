@@ -443,10 +443,10 @@ void CKGrpY6LevelPotion::ActiveUpdate(float a_fDelta) {
 
     if (m_ui32PhaseFlags & kPhaseHeroHeld) {
         CKHeroInterface* pHero = Hero();
-        if (!pHero || pHero->AnimationEndsWithin(a_fDelta))
+        if (!pHero || pHero->IsAnimationEnding(a_fDelta))
             EndHold();
         else
-            pHero->AdvanceHeldAnimation(a_fDelta);
+            pHero->HolderAdvanceAnimation(a_fDelta);
     }
 }
 
@@ -458,9 +458,9 @@ void CKGrpY6LevelPotion::GrowAura(float a_fDelta) {
     if (!(fSize1 > m_afAuraTarget[0] - kAuraMargin)) return;
 
     m_ui32PhaseFlags |= kPhaseAuraGrown;
-    if (CKHeroInterface* pHero = Hero(); pHero && pHero->BeginHold(1, this)) {
-        pHero->SetHoldOptions(0x2);
-        pHero->PlayHeldAnimation(m_pHeroAnimation);
+    if (CKHeroInterface* pHero = Hero(); pHero && pHero->BeginHold(this, CKHeroInterface::HOLD_SAVE_POINT)) {
+        pHero->SetAnimationDrivenByHolder(true);
+        pHero->HolderPlayAnimation(m_pHeroAnimation, 0.0f);
         m_ui32PhaseFlags |= kPhaseHeroHeld;
     }
     if (CKParticlesNodeInterface* pAura = Particles(m_pAuraNode))

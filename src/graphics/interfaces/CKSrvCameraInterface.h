@@ -55,6 +55,21 @@ public:
     virtual void KeepBlendStart(const CVector3* a_pPosition) { (void)a_pPosition; }
     // A second node the view keeps in frame with the followed one, or null.
     virtual void SetOverrideTarget(CKObject* a_pTarget) { (void)a_pTarget; }
+    virtual bool HasOverrideTarget() { return false; }
+    // The view planes (0 near, 1 far, 2 right, 3 left, 4 top, 5 bottom) a point is not
+    // clearly inside of (bit j) and clearly outside of (bit j + 6), within the tolerance.
+    virtual uint32_t ClassifyPoint(float a_fX, float a_fY, float a_fZ, float a_fTolerance) {
+        (void)a_fX, (void)a_fY, (void)a_fZ, (void)a_fTolerance;
+        return 0;
+    }
+    // The direction a move along leaves the view by plane j: the top plane's normal, the
+    // others' flattened; untouched without a view.
+    virtual void GetPlaneDirection(CVector3* a_pOut, uint32_t a_ui32Plane) { (void)a_pOut, (void)a_ui32Plane; }
+    // The forward axis the pads' sticks are read against; false without one.
+    virtual bool GetControlDirection(CVector3* a_pOut) {
+        (void)a_pOut;
+        return false;
+    }
     // The camera in use, and a request for another: it becomes current in the next update,
     // over the blend time and curve (0 linear, 1 cosine, 2 quadratic, 3 square root, 12
     // cut); null asks for no camera.

@@ -166,6 +166,17 @@ public:
     CKFxNodeInterface* m_pTwisterIconNode = nullptr;
     uint32_t m_ui32AimingFlags = 0;
 
+    // ---- follower formation ---------------------------------------------------------------------
+    // Every frame: each leader's ring of standing spots, the best first, for its followers.
+    void UpdateFormation() override;
+    // The follower's spot next to its leader for this frame (taken, so no other follower
+    // gets it), or null; remembered as the follower's assigned spot.
+    CKFormationSpot* AssignFormationSpot(CKHkY6Hero* a_pFollower);
+    // Whether another follower of a leader of the controller holds the spot of that index.
+    bool IsSpotReservedByOther(const CKHkY6Hero* a_pFollower, uint8_t a_ui8Controller, uint8_t a_ui8Index);
+    // The K spots of the leader of a controller; null outside the runtime arrays.
+    CKFormationSpot* GetFormationSpots(uint8_t a_ui8Controller) const;
+
 private:
     void SpawnBonus(CKObject* a_pData, const CVector3* a_pPosition, CKObject* a_pSource);
     // The slot's kind in the tables: 0 like hero 0, 1 like hero 1, 2 hero 2 of the story.

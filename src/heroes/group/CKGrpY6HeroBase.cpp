@@ -259,7 +259,7 @@ void CKGrpY6HeroBase::TakeBaseRecord(SBaseRecord* a_pRecord) {
     m_fAutoSwitchInterval = f[11];
     m_ui16SecondTargetAngle = r.m_aui16Words[0];
     m_ui16FormationAngle = r.m_aui16Words[1];
-    m_ui16SpareWord = r.m_aui16Words[2];
+    m_ui16ForbiddenGroundMask = r.m_aui16Words[2];
     m_ui8SpotsPerLeader = r.m_ui8Spots;
 }
 
@@ -303,7 +303,7 @@ void CKGrpY6HeroBase::SaveBaseFields(CKStream* a_pStream) {
         a_pStream->WriteF32(f);
     a_pStream->WriteU16(m_ui16SecondTargetAngle);
     a_pStream->WriteU16(m_ui16FormationAngle);
-    a_pStream->WriteU16(m_ui16SpareWord);
+    a_pStream->WriteU16(m_ui16ForbiddenGroundMask);
     a_pStream->WriteU8(m_ui8SpotsPerLeader);
 }
 

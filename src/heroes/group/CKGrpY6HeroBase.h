@@ -236,8 +236,8 @@ public:
     void UpdateLeaderSwitch(CKTimer* a_pFrame);
     // The overlay channel of the heroes whose object J the game designates.
     void UpdateHeroOverlays(CKTimer* a_pFrame);
-    // The followers' standing spots around their leaders.
-    void UpdateFormation();
+    // The followers' standing spots around their leaders (the hero group's).
+    virtual void UpdateFormation() {}
     void SignalMotionEvent1() { m_MotionEvents1.Signal(this); }
     void SignalMotionEvent2() { m_MotionEvents2.Signal(this); }
     void SignalMotionEvent3() { m_MotionEvents3.Signal(this); }
@@ -277,7 +277,7 @@ public:
     float m_fAutoSwitchInterval = 0.0f;
     uint16_t m_ui16SecondTargetAngle = 0;  // degrees
     uint16_t m_ui16FormationAngle = 0;     // degrees
-    uint16_t m_ui16SpareWord = 0;
+    uint16_t m_ui16ForbiddenGroundMask = 0;  // grounds whose flag word shares a bit with it are no place for a hero
     uint8_t m_ui8SpotsPerLeader = 0;
 
     // ---- runtime --------------------------------------------------------------------------

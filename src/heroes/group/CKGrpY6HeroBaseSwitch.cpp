@@ -56,11 +56,6 @@ void CKGrpY6HeroBase::Update(CKTimer* a_pFrame) {
     SetFlag(FLAG_HELD_BACK, false);
 }
 
-void CKGrpY6HeroBase::UpdateFormation() {
-    // The followers' ring of standing spots comes with their steering; until then a
-    // follower finds no spot and keeps to its own follow logic.
-}
-
 void CKGrpY6HeroBase::UpdateHeroOverlays(CKTimer* a_pFrame) {
     // The overlay channel plays a hero animation: it starts once the heroes animate.
     (void)a_pFrame;

@@ -6,6 +6,7 @@
 
 #include "core/math/CVector3.h"
 #include "core/objects/CKMessageRecord.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
 
 class CKObject;
 
@@ -48,14 +49,14 @@ enum : uint16_t {
 };
 }  // namespace hero_msg
 
-// An object that offers itself to a hero for use, and its mode byte.
+// An object that offers itself to a hero for use, and the mode it would hold the hero in.
 struct CKHeroUseRequest : CKMessageRecord {
     static const CKMessageRecordType kType;
     CKObject* m_pObject;
-    uint8_t m_ui8Mode;
+    CKHeroInterface::EHoldMode m_eMode;
 
-    CKHeroUseRequest(CKObject* a_pObject, uint8_t a_ui8Mode)
-        : CKMessageRecord{&kType}, m_pObject(a_pObject), m_ui8Mode(a_ui8Mode) {}
+    CKHeroUseRequest(CKObject* a_pObject, CKHeroInterface::EHoldMode a_eMode)
+        : CKMessageRecord{&kType}, m_pObject(a_pObject), m_eMode(a_eMode) {}
 };
 
 // Where a hero stands: the hero fills the three floats after the caller's own word.

@@ -112,15 +112,6 @@ static_assert(CKHeroTuning::FloatIndex(3) == 2 && CKHeroTuning::FloatIndex(4) ==
               CKHeroTuning::FloatIndex(21) == 21 && CKHeroTuning::FloatIndex(22) == 23 &&
               CKHeroTuning::FloatIndex(79) == CKHeroTuning::kFloatCount - 1);
 
-// One animation channel: the dictionary it plays from and what it plays. The playing
-// itself comes with the hero's animation.
-struct CKHeroAnimChannel {
-    CKObject* m_pDictionary = nullptr;
-    int16_t m_i16Animation = -1;
-    float m_fTime = 0.0f;
-    float m_fDuration = 0.0f;
-};
-
 // Where the shadow service draws the hero's shadow.
 struct CKHeroShadowRecord {
     CVector3 m_Position{0.0f, 0.0f, 0.0f};

@@ -2,6 +2,9 @@
 // the animation rows' base animations) with its condition and behaviour. Rows whose hero
 // code does not exist yet never apply and keep their state, so the sets run all the same.
 #include "heroes/hero/CKHeroRule.h"
+#include "heroes/hero/HeroAnimationRules.h"
+
+#include "heroes/hero/CKHkY6Hero.h"
 
 namespace hero_rules {
 
@@ -36,20 +39,20 @@ const CKHeroRule s_aMotionRules[kMotionRuleCount] = {
 };
 
 const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {
-    {StayInState, CondAlways, Animation(0, 5)},        // idle
-    {StayInState, NotYetApplies, Animation(5, 0)},     // idle variation
-    {StayInState, NotYetApplies, Animation(10, 33)},   // fight stance
-    {StayInState, NotYetApplies, Animation(15, 38)},
-    {StayInState, NotYetApplies, Animation(20, 6)},    // turning
-    {StayInState, NotYetApplies, Animation(25, 7)},    // walking
-    {StayInState, NotYetApplies, Animation(30, 16)},   // stopping from the top speed
-    {StayInState, NotYetApplies, Animation(35, 17)},   // jumps
-    {StayInState, NotYetApplies, Animation(50, 29)},
-    {StayInState, NotYetApplies, Animation(55, 34)},   // chained strike
-    {StayInState, NotYetApplies, Animation(85, 39)},   // air strike
-    {StayInState, NotYetApplies, Animation(95, 27)},   // sliding
-    {StayInState, NotYetApplies, Animation(100, 31)},  // knock-back
-    {StayInState, NotYetApplies, Animation(105, 73)},  // ledge
+    {hero_rules::AnimIdle, CondAlways, Animation(0, 5)},
+    {hero_rules::AnimIdleVariation, hero_rules::CondIdleVariation, Animation(5, 0)},
+    {hero_rules::AnimPlaySlowAndAdvance, hero_rules::CondFightStance, Animation(10, 33)},
+    {hero_rules::AnimPlayAndAdvance, hero_rules::CondOneShot, Animation(15, 38)},
+    {hero_rules::AnimPlaySlowAndAdvance, hero_rules::CondTurning, Animation(20, 6)},
+    {hero_rules::AnimWalking, hero_rules::CondWalking, Animation(25, 7)},
+    {hero_rules::AnimStopping, hero_rules::CondStopping, Animation(30, 16)},
+    {hero_rules::AnimJumping, hero_rules::CondJumping, Animation(35, 17)},
+    {hero_rules::AnimStatusPair, hero_rules::CondStatusPair, Animation(50, 29)},
+    {hero_rules::AnimChainedStrike, hero_rules::CondChainedStrike, Animation(55, 34)},
+    {hero_rules::AnimAirStrike, hero_rules::CondAirStrike, Animation(85, 39)},
+    {hero_rules::AnimSliding, hero_rules::CondSliding, Animation(95, 27)},
+    {hero_rules::AnimKnockBack, hero_rules::CondKnockBack, Animation(100, 31)},
+    {hero_rules::AnimLedge, hero_rules::CondLedgeAnimation, Animation(105, 73)},
     {StayInState, NotYetApplies, Animation(40, 70)},   // charged strike
     {StayInState, NotYetApplies, Animation(41, 92)},   // ride
     {StayInState, NotYetApplies, Animation(45, 45)},   // spin
@@ -65,12 +68,12 @@ const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {
 };
 
 const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
-    {StayInState, CondAlways, 0},      // idle
-    {StayInState, NotYetApplies, 5},   // player control
-    {StayInState, NotYetApplies, 7},   // rejoin
-    {StayInState, NotYetApplies, 10},  // follow
-    {StayInState, NotYetApplies, 25},  // go to
-    {StayInState, NotYetApplies, 15},  // wait
+    {CKHkY6Hero::BehIdle, CondAlways, 0},
+    {CKHkY6Hero::BehPlayerControl, CKHkY6Hero::CondSelfLed, 5},
+    {CKHkY6Hero::BehRejoin, CKHkY6Hero::CondRejoin, 7},
+    {CKHkY6Hero::BehFollow, CKHkY6Hero::CondFollower, 10},
+    {CKHkY6Hero::BehGoTo, CKHkY6Hero::CondGoToOrder, 25},
+    {CKHkY6Hero::BehWait, CKHkY6Hero::CondWaitOrder, 15},
     {StayInState, NotYetApplies, 20},  // follower fight
 };
 

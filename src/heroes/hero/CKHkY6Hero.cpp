@@ -306,12 +306,12 @@ bool CKHkY6Hero::CanBeHeldBy(CKObject* a_pHolder, uint8_t a_ui8Mode) {
     const bool bBarred = (pGame && pGame->GetLives(m_ui8HeroIndex) == 0) || IsGroupInEventMode();
     const bool bFree = !bBarred && !TestFlag(MOTION, 24) && !TestFlag(OPTION, 22);
     switch (a_ui8Mode) {
-        case 0: return bFree && m_ui8ActionState == 0;
-        case 1: {
+        case HOLD_COMPASS: return bFree && m_ui8ActionState == 0;
+        case HOLD_SAVE_POINT: {
             const uint8_t s = m_ui8ActionState;
             return bFree && !((s >= 6 && s <= 14) || s == 22 || s == 27 || s == 28);
         }
-        case 2: return !bBarred;
+        case HOLD_BRIDGE: return !bBarred;
         default: return true;
     }
 }

@@ -2,6 +2,8 @@
 // The one concrete hero: every hero the player leads or that follows the leader, and every
 // athlete of the contest mode. Its identity (0 to 3) selects its kit of bodies, effects
 // and sounds and which parts of the combat apply to it.
+#include <utility>
+
 #include "heroes/hero/CKHkY6HeroBase.h"
 
 class CKInputBlock;
@@ -245,6 +247,12 @@ public:
     float m_fRecoilTime = kUnsetTime;
     // The bounce pad's push, spent by the pushed motion rule.
     CVector3 m_PushVelocity{0.0f, 0.0f, 0.0f};
+    // Keeps the leader's next step inside the camera's view while a second target is framed.
+    void AfterMotionRules(CKTimer* a_pFrame) override;
+    // The class the hero moves in now, or null when it has none.
+    const CKHeroSpeedClass* GetCurrentSpeedClass() const;
+    // The direction the slide chaser shows the node facing while the tilt is held.
+    CVector3 m_SlideChaser{0.0f, 0.0f, 0.0f};
     // ==== end of locomotion
 
     // ==== motion rules (CKHkY6HeroMotionRules.cpp)
@@ -257,14 +265,61 @@ public:
     CVector3 m_SlideVelocity{0.0f, 0.0f, 0.0f};
     float m_fSlideHeading = 0.0f;
     float m_fRecoilStart = kUnsetTime;
+    // The ground normal the slide last moved along.
+    CVector3 m_SlideNormal{0.0f, 1.0f, 0.0f};
+    // The motion displacement plus the fixed part while the move is planned; once the hero
+    // has moved, the movement it made.
+    CVector3 m_FrameDisplacement{0.0f, 0.0f, 0.0f};
+    // Set while a motion rule's exit places the hero, whose placement must not leave the
+    // set a second time.
+    bool m_bLeavingMotionRule = false;
+    // Whether the ground marks itself steep or is steeper than the walkable slope.
+    bool IsOnSteepGround() const;
+    // A move of the locomotion added to the frame: horizontal into the motion displacement,
+    // vertical there too on the ground but into the fixed part while airborne.
+    void AddWalkedMove(const CVector3& a_Move);
+    // The hero stands where its holder's hot spot is; false when it has none.
+    bool FollowHolderHotSpot(CKTimer* a_pFrame);
+    // The water surface under the hero, when its ground is water.
+    bool GetWaterSurface(float* a_pfHeight) const;
+    // The speed class's turn rate on the ground, 0 without a class.
+    float CurrentClassTurnRate() const;
     // ==== end of motion rules
 
     // ==== placement, ground and navigation (CKHkY6HeroPlacement.cpp)
     // The speed class that fits a speed on the current slope.
     uint8_t SpeedClassForSpeed(float a_fSpeed) const;
-    void KnockBack(const CVector3& a_From, const CVector3& a_Velocity);
+    // Pushes the hero away from a_From; a_Push is (horizontal speed, vertical speed, braking
+    // scale). Facing mode 0 keeps the hero facing toward or away from the source as it
+    // does, 1 turns it toward the source, others away from it.
+    void KnockBack(const CVector3& a_From, const CVector3& a_Push, int32_t a_i32FacingMode = 0,
+                   bool a_bRememberGround = false);
     // Puts the hero back where it last stood on ground; false when it cannot.
     bool ReturnToLastGround();
+    // Onto the waypoint's ground point when the hero is pushed back off its path.
+    void SnapToWaypoint(CKTimer* a_pFrame, bool a_bForce);
+    // Keeps a proposed position on the navigation grid; true when it was moved there (the
+    // displacement is then the proposal minus the position).
+    bool NavigationClamp(CKTimer* a_pFrame, CVector3* a_pDisplacement, CVector3* a_pProposed);
+    // The ground under a navigation point, from the top of its node, just below the surface.
+    void FindPathGroundPoint(const CKPFPosition& a_Point, CVector3* a_pOut);
+    // Walkable, on ground of the path cell, not forbidden; the position drops onto that
+    // ground, or rises onto a surface above it (*a_pbRaised).
+    bool CheckGroundAt(CKGroundContact* a_pQuery, CKPFPosition* a_pPosition, const CKPFMover* a_pMover,
+                       bool a_bSameNodeOnly, bool* a_pbRaised);
+    bool IsWalkableAt(CKPFPosition* a_pPosition, const CKPFMover* a_pMover, bool a_bSameNodeOnly);
+    bool IsTransitionPassable(int16_t a_i16From, int16_t a_i16To);
+    // Every speed class but a and b is disabled, until the release.
+    void RestrictSpeedClasses(int8_t a_i8A, int8_t a_i8B);
+    void ReleaseSpeedClasses();
+    bool IsMoving() const { return m_fSpeed != 0.0f || m_fVerticalSpeed != 0.0f; }
+    // A self-led hero that is not the group's leader takes the lead at once.
+    void TakeLeadNow();
+    void MoveNodeToCommonScene();
+    // The point the path follower steers to.
+    const CVector3& GetWaypoint() const { return m_Waypoint; }
+    // The group's mask of grounds a hero may not be placed on.
+    uint16_t GetForbiddenGroundMask() const;
     // ==== end of placement
 
     // ==== animation (CKHkY6HeroAnimation.cpp)
@@ -281,11 +336,157 @@ public:
     float GetAnimationDuration() const;
     // The duration of channel-0 table entry a_ui16Index; 0 when the table has none.
     float GetTableAnimationDuration(uint16_t a_ui16Index) const;
+
+    // One channel: a cross-fading player over a blender of two key-frame sources that the
+    // hero owns (HeroAnimationChannel.h).
+    struct AnimChannel;
+    // The channels InitRuleSets builds, one per dictionary; freed by Release and with the hero.
+    struct AnimChannels {
+        AnimChannel* m_pChannels = nullptr;
+        uint8_t m_ui8Count = 0;
+        AnimChannels() = default;
+        AnimChannels(const AnimChannels&) = delete;
+        AnimChannels& operator=(const AnimChannels&) = delete;
+        ~AnimChannels() { Free(); }
+        void Free();
+    };
+    // Channels for the group's count, channel i given dictionary i; none without a group.
+    void BuildAnimChannels();
+    void Release() override;
+    // Null beyond the channels.
+    AnimChannel* GetAnimChannel(uint8_t a_ui8Channel) const;
+    // The key-frame controller of the channel's current source, or null.
+    class CKAnmKeyFrameController* GetChannelController(uint8_t a_ui8Channel) const;
+    // Table entry a_ui32Index of a channel; false (nothing written) when the table has no
+    // such entry, so that no index from the data or a caller reads past it.
+    bool FindTableAnimation(uint8_t a_ui8Channel, uint32_t a_ui32Index, const struct KitAnimation** a_ppOut) const;
+
+    // Channel 0 as the rest of the game sees it (the current source).
+    const KitAnimation* GetCurrentAnimation() const;
+    uint32_t IsAnimationPlaying() const;
+    float GetAnimationRate() const;
+    bool IsAnimationEnding(float a_fDelta) const;
+    bool IsAnimationEnding(float a_fDelta) override { return std::as_const(*this).IsAnimationEnding(a_fDelta); }
+    bool IsStrikeAnimationEnding(CKTimer* a_pFrame) const;
+
+    // A holder's animation of channel 0: nothing unless hold bit 1 is set; each call sets
+    // status bit 11.
+    void HolderPlayAnimation(const KitAnimation* a_pAnimation, float a_fStartTime);
+    // A holder's animation named by a level object: an animation table's first entry.
+    void HolderPlayAnimation(CKObject* a_pAnimation, float a_fStartTime) override;
+    uint32_t HolderBlendAnimation(const KitAnimation* a_pAnimation, uint32_t a_ui32Mode, float a_fBlendTime,
+                                  float a_fStartTime);
+    void HolderBlendAnimationEx(const KitAnimation* a_pA, const KitAnimation* a_pB, float a_fTimeA, float a_fTimeB,
+                                float a_fWeight);
+    void HolderAdvanceAnimation(float a_fDelta) override;
+    void HolderSetAnimationTime(float a_fTime);
+
+    AnimChannels m_AnimChannels;
+    // Set by AdvanceAnimation: the animation step then knows channel 0's rate for the frame.
+    bool m_bAnimationAdvanced = false;
     // ==== end of animation
 
     // ==== ledge hanging (CKHkY6HeroLedge.cpp)
     // The ground of the ledge's top while the hero hangs (null otherwise).
     CKObject* m_pLedgeGround = nullptr;
+    // The ledge values 1-14 of the tuning block (tuning values 45-54, then 57-60).
+    enum ELedgeValue : int {
+        LEDGE_REACH = 1,
+        LEDGE_HANG_HEIGHT = 2,
+        LEDGE_SHIMMY_SPEED = 3,
+        LEDGE_LEAP_DISTANCE = 4,
+        LEDGE_JUMP_SPEED = 5,
+        LEDGE_JUMP_VERTICAL_SPEED = 6,
+        LEDGE_LEAVE_ACCELERATION = 7,
+        LEDGE_LOWER_DEPTH = 8,
+        LEDGE_DROP_DURATION = 9,
+        LEDGE_LOWER_CATCH_TIME = 10,
+        LEDGE_GRACE_TIME = 11,
+        LEDGE_SHIMMY_WINDOW = 12,
+        LEDGE_LEAP_OFF_PHASE = 13,
+        LEDGE_GRAB_DELAY = 14,
+        LEDGE_VALUE_COUNT = 14,
+    };
+    static constexpr int LedgeTuningValue(int a_iLedgeValue) { return a_iLedgeValue + (a_iLedgeValue <= 10 ? 44 : 46); }
+    float LedgeValue(int a_iLedgeValue) const { return m_Tuning.Float(LedgeTuningValue(a_iLedgeValue)); }
+    // Null when the block's ledge values (and wall radius, retry delay) can be used, else
+    // what is wrong with them: a level gives no ledge NaN, endless or negative lengths.
+    static const char* CheckLedgeTuning(const CKHeroTuning& a_Tuning);
+    enum ELedgeState : uint8_t {
+        LEDGE_NONE,
+        LEDGE_GRABBING,
+        LEDGE_HANGING,
+        LEDGE_SHIMMYING,
+        LEDGE_LEAP_ALONG,
+        LEDGE_LEAP_OFF,
+        LEDGE_OUTER_CORNER,
+        LEDGE_INNER_CORNER,
+        LEDGE_LETTING_GO,
+        LEDGE_LOWER_CATCH,
+        LEDGE_CLIMBING,
+        LEDGE_WALL_STEP,
+    };
+    // The ledge animations follow the ledge rule's base animation.
+    static uint16_t LedgeAnimationBase();
+
+    // A wall-radius, body-height cylinder swept along the vector: hit for a stop (2) or,
+    // with the side test, a push out (3); the stopping wall's normal and where it ends.
+    bool CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Vector, bool a_bSideTest, CVector3* a_pNormal,
+                           CVector3* a_pEnd);
+    // A wall within reach along the direction that faces it; the way to it is minus its normal.
+    bool FindLedgeAhead(const CVector3& a_Point, const CVector3& a_Direction, CVector3* a_pDirection,
+                        CVector3* a_pEnd);
+    bool FindLedgeFromHang(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pDirection,
+                           CVector3* a_pEnd);
+    // Where the hero hangs from a ledge point, and the ledge point of a hang point.
+    void GetHangPoint(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut) const;
+    void GetLedgePoint(const CVector3& a_Hang, const CVector3& a_Direction, CVector3* a_pOut) const;
+    bool ProbeLedgeGround(const CVector3& a_Point, CKGroundContact* a_pContact, bool a_bGrabbable);
+    // The ledge point is corrected onto the wall.
+    bool ValidateLedge(const CVector3& a_Direction, CVector3* a_pLedge, CKGroundContact* a_pContact,
+                       bool a_bGrabbable);
+    // True when the grabbable top lacks on one side; the step then gains this frame's way
+    // back toward the side that has it, and the side that lacks it is written (1: +S).
+    bool CheckShimmy(CKTimer* a_pFrame, const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side,
+                     CVector3* a_pStep, uint8_t* a_pui8Side);
+    void SetLedge(const CVector3& a_Ledge, const CVector3& a_Direction, const CKGroundContact* a_pContact);
+    void RememberLedgeGround(const CKGroundContact& a_Contact);
+    bool GrabWallStepLedge(float a_fNow, bool a_bTake = false);
+    bool FindLowerLedge(const CVector3& a_Ledge, const CVector3& a_Direction, bool a_bTake);
+    bool ProbeClimbUp(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut);
+    bool TryInnerCorner(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side, uint8_t a_ui8Side,
+                        bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut, CVector3* a_pDirectionOut);
+    bool TryOuterCorner(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side, uint8_t a_ui8Side,
+                        bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut, CVector3* a_pDirectionOut);
+    void MoveAlongLedge(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side,
+                        float a_fDistance, uint8_t a_ui8Side, bool a_bApply, CVector3* a_pOut);
+    void JumpOffLedge(const CVector3& a_Ledge, const CVector3& a_Direction);
+    void HoldStill();
+    // The ledge state a sideways leap starts: 4 along the ledge, 5 off it.
+    uint8_t CheckSideLeap(CKTimer* a_pFrame, const CVector3& a_Ledge, const CVector3& a_Direction,
+                          const CVector3& a_Side, const CVector3& a_Step, uint8_t a_ui8Side, bool a_bRemember);
+    void StartSideLeap(CKTimer* a_pFrame, const CVector3& a_Side, uint8_t a_ui8Side);
+    // The ledge rule's parts: its condition, enter, exit and update.
+    bool CanHoldLedge(CKTimer* a_pFrame);
+    void EnterLedge(CKTimer* a_pFrame);
+    void ExitLedge(CKTimer* a_pFrame);
+    void UpdateLedge(CKTimer* a_pFrame);
+    // A ledge on a moving ground moves and turns with it.
+    void FollowLedgeGround();
+
+    // The filter of the ledge-top probe: snap and climb tolerances, include and exclude masks.
+    CKCollisionFilter m_LedgeProbe{0.0f, 0.001f, 1, 8};
+    CVector3 m_LedgePoint{0.0f, 0.0f, 0.0f};
+    // Horizontal and unit, from the hero toward the wall.
+    CVector3 m_LedgeDirection{0.0f, 0.0f, 1.0f};
+    float m_fLedgeGroundHeading = 0.0f;
+    float m_fLedgeTime = kUnsetTime;
+    float m_fLeapDistance = 0.0f;
+    float m_fLeapProgress = 0.0f;
+    float m_fLeapStart = kUnsetTime;
+    float m_fLeapOffTime = kUnsetTime;
+    float m_fShimmyStart = kUnsetTime;
+    float m_fDropStart = kUnsetTime;
     // ==== end of ledge hanging
 
     // ==== pad, follow, steering, autonomous rules (CKHkY6HeroPad.cpp, CKHkY6HeroFollow.cpp,
@@ -296,8 +497,90 @@ public:
     bool MoveToward(CKTimer* a_pFrame, const CVector3& a_Target, const CVector3& a_Direction, bool a_bNormalSpeed,
                     bool a_bOption, bool a_bSnapCheck);
     bool SteerToward(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
-                     const CVector3& a_Facing, bool a_bArrived, bool a_bNormalSpeed, bool a_bOption);
+                     const CVector3& a_Facing, bool a_bNotArrived, bool a_bNormalSpeed, bool a_bOption);
     bool MoveStraightTo(CKTimer* a_pFrame, const CVector3& a_Target, float a_fSpeed);
+    // Tuning values of the follow and the steering (numbered as in CKHeroTuning); 19 and 20
+    // are the still follower's distances to its leader.
+    enum EFollowValue : int {
+        FOLLOW_NEAR_DISTANCE = 19,
+        FOLLOW_CROWD_DISTANCE = 20,
+        RECOVERY_HEIGHT = 24,
+        FOLLOW_STOP_DISTANCE = 25,
+        ARRIVAL_DISTANCE = 26,
+        FINAL_APPROACH_DISTANCE = 27,
+        APPROACH_SLOW_DOWN = 28,
+        MIN_APPROACH_SPEED = 29,
+        SPEED_UP_DISTANCE = 30,
+        STUCK_TIME = 41,
+        FOLLOWER_SPEED_BONUS = 102,  // byte, percent
+    };
+    // The path-finding step's bits the follow reads.
+    enum EFollowState : uint32_t {
+        FOLLOW_STEP_BIT0 = 1u << 0,
+        FOLLOW_WAYPOINT = 1u << 1,
+        FOLLOW_PLACE_ON_POINT = 1u << 3,
+        FOLLOW_BIT5 = 1u << 5,
+        FOLLOW_ON_PATH = 1u << 6,
+        FOLLOW_LAST_LEG = 1u << 7,
+    };
+    // The pad's logical inputs: the stick's four directions, then jump, use, switch and
+    // two more buttons.
+    enum ELogicalInput : uint8_t {
+        INPUT_FORWARD = 0,
+        INPUT_BACKWARD = 1,
+        INPUT_RIGHT = 2,
+        INPUT_LEFT = 3,
+        INPUT_JUMP = 4,
+        INPUT_USE = 5,
+        INPUT_SWITCH = 6,
+        INPUT_EXTRA = 7,
+        INPUT_STATUS = 8,
+    };
+    // The autonomous modes the autonomous rules set.
+    enum EAutonomousMode : uint8_t {
+        AUTO_IDLE = 0,
+        AUTO_PLAYER = 1,
+        AUTO_REJOIN = 2,
+        AUTO_FOLLOW = 3,
+        AUTO_GO_TO = 4,
+        AUTO_WAIT = 5,
+    };
+    // The pad byte of a logical input (0 without a pad or an action).
+    uint8_t PadAction(uint8_t a_ui8LogicalInput) const;
+    // The camera service's control direction made horizontal and unit; +z without a view.
+    static CVector3 CameraControlDirection();
+    // The camera's position and forward axis; false without a camera view.
+    static bool GetCameraAxes(CVector3* a_pPosition, CVector3* a_pForward);
+    // One frame of keeping a place near the followed hero; true when settled there.
+    bool FollowStep(CKTimer* a_pFrame);
+    // The path stage toward a goal: the waypoint and the aim point; true when arrived.
+    bool PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector3* a_pWaypoint, CVector3* a_pAimPoint);
+    bool FollowMove(CKTimer* a_pFrame, const CVector3& a_Goal, const CVector3& a_Facing, float a_fSpeed,
+                    bool a_bClassSpeed);
+    bool FollowSteer(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
+                     const CVector3& a_Facing, float a_fSpeed, bool a_bClassSpeed);
+    // Steps aside from another hero this one touches.
+    void SideStepFromHero(CKTimer* a_pFrame);
+    // The fastest speed class's flat speed, or its top speed.
+    float FastestClassSpeed(bool a_bTopSpeed) const;
+    // The autonomous rule table's conditions and behaviours.
+    static uint8_t CondSelfLed(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondFollower(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondRejoin(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondGoToOrder(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondWaitOrder(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehIdle(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehPlayerControl(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehRejoin(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehFollow(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehGoTo(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehWait(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // The path stage's outputs, when the current path started and the ground point probed
+    // near the next path transition (zero: none).
+    CVector3 m_Waypoint{0.0f, 0.0f, 0.0f};
+    CVector3 m_AimPoint{0.0f, 0.0f, 0.0f};
+    float m_fPathStartTime = kUnsetTime;
+    CVector3 m_ProbePoint{0.0f, 0.0f, 0.0f};
     // ==== end of pad, follow, steering, autonomous rules
 
     // ==== queries, orders, hold, contacts (CKHkY6HeroQueries.cpp, CKHkY6HeroHold.cpp,
@@ -306,6 +589,161 @@ public:
     float m_fOrderStartTime = kUnsetTime;
     // Moves the collision bodies to the hero's node.
     void MoveBodies();
+
+    // -- identity and control (a follower's controller index is the base's field)
+    bool IsFreeFollower() const;
+    bool IsWaitingFollower() const;
+    bool IsFollowerAbleToLead();
+    // Followers: cancels any go-to order, then waits where it stands or follows again.
+    void SetFollowerOption(bool a_bWait);
+    void SetFrozen(bool a_bOut);
+    bool GetStatusBit12() const { return TestFlag(STATUS, 12); }
+
+    // -- position and motion; while the entity is switched off the node's place counts
+    const CVector3* GetPosition() override;
+    const CVector3* GetPreviousPosition() override;
+    // The heading: a unit vector (devices place things in front of the hero along it).
+    const CVector3* GetHeadingVector() const { return &m_Facing; }
+    // Where the pad or the holder wants the hero to go.
+    const CVector3* GetFacingDirection() const { return &m_WantedDirection; }
+    float GetSpeed() const { return m_fSpeed; }
+    float GetVerticalSpeed() const { return m_fVerticalSpeed; }
+    float GetHeight() const { return m_fHeight; }
+    float GetRadius() const { return m_fProbeRadius; }
+    float GetDefaultHeight() const { return m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT); }
+    float GetFallHeight() const { return m_Tuning.Float(CKHeroTuning::HURT_LANDING_HEIGHT); }
+    const CKPFMover* GetPathClient() const { return &m_PathClient; }
+    CKPathFindingCpnt* GetPathRequest() { return &m_PathFollower; }
+    CKGroundObject* GetGroundInfo() const { return m_GroundContact1.m_pGround; }
+    CKGroundObject* GetGroundInfoIfStanding() const;
+    CKObject* GetLedgeObject() const;
+    CKObject* GetContactObject() const { return m_pContactOwner; }
+    // Null for an index at or past the group's attach-node count.
+    CSGHotSpot* GetAttachNode(uint8_t a_ui8Index) const;
+    uint8_t GetLocomotionClass() const { return m_ui8SpeedClass; }
+    uint8_t GetLocomotionClassCount() const;
+    // The speed the class's first animation variant was made for; 0 for no such class.
+    float GetClassReferenceSpeed(uint8_t a_ui8Class) const;
+    bool GetMotionBit1() const { return TestFlag(MOTION, 1); }
+    bool GetMotionBit19() const { return TestFlag(MOTION, 19); }
+    bool GetMotionBit21() const { return TestFlag(MOTION, 21); }
+    // Placed without telling the holder or checking the ground; the motion rule is left.
+    void Teleport(const CVector3* a_pPosition, const CVector3* a_pDirection);
+
+    // -- the pad of a self-led hero (read on demand while steered); neutral for a follower
+    const CVector3* GetStickDirection();
+    float GetAnalogValue();
+    int16_t GetStickX();
+    int16_t GetStickY();
+    uint8_t GetStickMagnitude();
+    uint8_t GetSpeedClass();
+    bool GetPadBit20();
+    bool GetPadBit21();
+
+    // -- small flags
+    void SetStatusBit19(bool a_bOn) { SetFlag(STATUS, 19, a_bOn); }
+    bool GetHoldOptionBit8() const { return TestFlag(OPTION, 8); }
+    void SetHoldOptionBit2(bool a_bOn) override { SetFlag(OPTION, 2, a_bOn); }
+    bool GetHoldOptionBit2() override { return TestFlag(OPTION, 2); }
+    void SetExtraBit5() { SetFlag(EXTRA, 5, true); }
+    void SetExtraBit8() { SetFlag(EXTRA, 8, true); }
+    bool GetExtraBit16() const { return TestFlag(EXTRA, 16); }
+    bool GetExtraBit17() const { return TestFlag(EXTRA, 17); }
+    void SetFlag368Bit0(bool a_bOn) { SetFlag(CONTROL, 0, a_bOn); }
+    // Touched this frame (contact object A); a null object changes nothing.
+    void SetFocusObject(CKObject* a_pObject, const CVector3* a_pPoint);
+
+    // -- move orders of a holder that steers the hero and does not place it
+    bool AcceptsOrders() const { return TestFlag(HOLD, 3) && !TestFlag(HOLD, 2); }
+    void OrderMoveTo(const CVector3& a_Target, const CVector3& a_Facing, float a_fTimeOut, bool a_bNormalSpeed,
+                     bool a_bOption);
+    void OrderMoveToAlt(const CVector3& a_Target, const CVector3& a_Facing, float a_fTimeOut, bool a_bNormalSpeed,
+                        bool a_bOption);
+    // True once arrived; a_pbStuck (when given) says whether the hero cannot get there.
+    bool UpdateMoveOrder(CKTimer* a_pFrame, bool* a_pbStuck);
+    bool UpdateMoveOrderAlt(CKTimer* a_pFrame);
+    // Not guarded: any holder (or none) may set the target and the speed.
+    void SetMoveTarget(const CVector3& a_Target, float a_fSpeed, bool a_bThreeDimensional);
+    bool UpdateMoveToTarget(CKTimer* a_pFrame);
+    void OrderTrajectory(const CVector3& a_Start, const CVector3& a_Control1, const CVector3& a_Control2,
+                         const CVector3& a_End, float a_fDuration, float a_fTurnStart, const CVector3& a_EndFacing,
+                         uint8_t a_ui8JumpAtStart, uint8_t a_ui8PlaceAtEnd);
+    float GetOrderValue() const;
+    void SetSpeed(float a_fSpeed);
+    void SetMoveSpeed(float a_fSpeed);
+    void SetFacingDirection(const CVector3& a_Direction);
+    void ForceJump(CKTimer* a_pFrame);
+
+    // -- the hold
+    bool BeginHold(CKObject* a_pHolder, EHoldMode a_eMode) override;
+    void EndHold() override;
+    CKObject* GetHolder() override { return m_pHolder; }
+    bool CanBeHeldBy(CKObject* a_pHolder, EHoldMode a_eMode) override {
+        return CanBeHeldBy(a_pHolder, static_cast<uint8_t>(a_eMode));
+    }
+    void SetAnimationDrivenByHolder(bool a_bOn) override;
+    bool IsAnimationDrivenByHolder() const { return TestFlag(HOLD, 1); }
+    void SetPlacedByHolder(bool a_bOn, const CVector3* a_pPosition, const CVector3* a_pDirection) override;
+    void SetSteeredByHolder(bool a_bOn) override;
+    bool IsSteeredByHolder() const { return TestFlag(HOLD, 3); }
+    void SetExtraBit26(bool a_bOn);
+    // The volumes out of a hold with collision off: all but the attack volume.
+    void RestoreVolumes();
+    bool GetHoldOptionBit0() const { return IsHeld() && TestFlag(OPTION, 0); }
+    bool GetHoldOptionBit1() const { return IsHeld() && TestFlag(OPTION, 1); }
+    void SetHoldOptionBit0(bool a_bOn) { SetHeldFlag(OPTION, 0, a_bOn); }
+    void SetHoldOptionBit1(bool a_bOn) { SetHeldFlag(OPTION, 1, a_bOn); }
+    void SetHoldOptionBit3(bool a_bOn) { SetHeldFlag(OPTION, 3, a_bOn); }
+    void SetHoldOptionBit21(bool a_bOn) override { SetHeldFlag(OPTION, 21, a_bOn); }
+    void SetHoldOptionBit28(bool a_bOn) { SetHeldFlag(OPTION, 28, a_bOn); }
+    void SetExtraBit12(bool a_bOn) { SetHeldFlag(EXTRA, 12, a_bOn); }
+    void SetStatusBit7(bool a_bOn) { SetHeldFlag(STATUS, 7, a_bOn); }
+    void SetStatusBit8(bool a_bOn) override { SetHeldFlag(STATUS, 8, a_bOn); }
+    void SetStatusBit14(bool a_bOn) override { SetHeldFlag(STATUS, 14, a_bOn); }
+    void SetStatusBit15(bool a_bOn) override { SetHeldFlag(STATUS, 15, a_bOn); }
+    void SetCollisionOff(bool a_bOff) override;
+    void SetAirborneWhilePlaced(bool a_bAir);
+    void ClearPadBit21() { SetHeldFlag(HOLD, 21, false); }
+    // The strike requests of a holder that lets the hero act (extra bit 26).
+    void SetExtraValue(CKObject* a_pTarget);
+    void SetExtraBit27();
+    void SetExtraBit18();
+    // Back on the ground as after a landing; only when not steered.
+    void ResetToGround();
+    // Sets a bit only while held.
+    void SetHeldFlag(EFlagWord a_eWord, uint32_t a_ui32Bit, bool a_bOn) {
+        if (IsHeld()) SetFlag(a_eWord, a_ui32Bit, a_bOn);
+    }
+    // The strike target a holder names (the action rules aim at it).
+    CKObject* m_pGivenTarget = nullptr;
+
+    // -- contacts
+    // What a contact does to the hero's push-out.
+    enum class EContactYield : uint8_t { PASS, PUSH, HALVED };
+    // Tuning value: the percentage of speed lost walking straight into a push.
+    static constexpr int kPushSpeedLoss = 93;
+    // AttachToHotSpot's indices that are not hot spots.
+    static constexpr int32_t kAttachToWorld = -2;
+    static constexpr int32_t kAttachToNode = -1;
+    // Lives lost times a scale, to the nearest whole number (a half to the even one).
+    static uint8_t ScaleLivesLost(uint8_t a_ui8Lives, float a_fScale);
+    // The contact step of the frame.
+    void StepContacts(CKTimer* a_pFrame);
+    // One contact of an own body: what it reports, whom it touches and how it pushes.
+    void ClassifyContact(CKTimer* a_pFrame, class CCollisionQuery* a_pContact, class CKBoundingVolume* a_pOwn,
+                         CKBoundingVolume* a_pOther, bool a_bOwnFirst, float* a_pfNearest, CVector3* a_pPullBack,
+                         CVector3* a_pSlide);
+    // Sets the classified motion bit and the contact owner; whether the hero yields.
+    EContactYield YieldTo(CKBoundingVolume* a_pOther);
+    // Asks the object for its reaction to the touch (0xc32) and applies it.
+    void OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CKObject* a_pBody, bool a_bTakeAllLives) override;
+    // Every dynamic sphere body at its node's world position plus the displacement, at rest.
+    void MoveBodies(const CVector3& a_Displacement);
+    // Index -2: under the world's common scene; -1: under the hero's node; else under
+    // that hot spot. Radius 0 keeps the volume's, a negative one makes it 0.001.
+    void AttachToHotSpot(CKObject* a_pVolume, int32_t a_i32Index, float a_fRadius);
+    static void SetVolumeActive(CKObject* a_pVolume, bool a_bOn);
+    static void SetVolumeFlags(CKObject* a_pVolume, uint16_t a_ui16Mask, bool a_bOn);
     // ==== end of queries, orders, hold, contacts
 
 private:

@@ -19,6 +19,7 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/hero/CKHkY6Hero.h"
 
 // A hero record while it is read: everything the level file gives, held until all of it
 // (the concrete hero's part included) was read and checked, so that a refused record
@@ -133,7 +134,6 @@ void CKHkY6HeroBase::FreeArrays() {
     FreeHeroArray(m_ppObjectListD);
     FreeHeroArray(m_ppObjectListE);
     FreeHeroArray(m_ppAnimDictionaries);
-    FreeHeroArray(m_pAnimChannels);
     FreeHeroArray(m_pSpeedClasses);
     FreeHeroArray(m_pJumpChain);
     FreeHeroArray(m_pfBodyRadiusOffsets);
@@ -300,6 +300,7 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
     a_pStream->ReadU16s(in.tuning.m_aui16Words, CKHeroTuning::kWordCount);
     a_pStream->ReadBytes(in.tuning.m_aui8Bytes, CKHeroTuning::kByteCount);
     if (a_pStream->HasReadError()) return "short read";
+    if (const char* szLedge = CKHkY6Hero::CheckLedgeTuning(in.tuning)) return szLedge;
     in.path.Load(a_pStream, 0);
     if (a_pStream->HasReadError()) return "the path-finding record is cut short";
     return nullptr;
@@ -462,11 +463,7 @@ void CKHkY6HeroBase::InitRuleSets() {
     m_ui8NoShadow = 0;
     m_pWakeEffect = nullptr;
 
-    FreeHeroArray(m_pAnimChannels);
-    const uint8_t ui8Channels = m_pGroup->GetAnimChannelCount(m_ui8HeroIndex);
-    m_pAnimChannels = AllocHeroArray<CKHeroAnimChannel>(ui8Channels);
-    if (m_pAnimChannels && m_ppAnimDictionaries)
-        for (uint8_t i = 0; i < ui8Channels; ++i) m_pAnimChannels[i].m_pDictionary = m_ppAnimDictionaries[i];
+    static_cast<CKHkY6Hero*>(this)->BuildAnimChannels();
 
     BuildRuleSet(m_AutonomousRules, m_pGroup->GetAutonomousRules(), m_pGroup->GetAutonomousRuleCount(), false);
     BuildRuleSet(m_HeldRules, m_pGroup->GetHeldRules(), m_pGroup->GetHeldRuleCount(), false);

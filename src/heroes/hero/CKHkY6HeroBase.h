@@ -175,8 +175,6 @@ public:
                    int16_t a_i16Hint, bool a_bKeepMotionState);
     // Zeroes the pad state the pad routine fills.
     void ClearPadInput(bool a_bKeepStatus17);
-    // The class whose speed range holds the speed (the last that does), 0 when none.
-    uint8_t GetSpeedClassOfSpeed(float a_fSpeed) const;
     // The hero's node was drawn in the renderer's latest frame.
     bool WasDrawnLastFrame() const;
 
@@ -246,7 +244,6 @@ public:
     float m_fEventTime = kUnsetTime;
     uint8_t m_aui8Cleared[17] = {};
     CKObject** m_ppAnimDictionaries = nullptr;
-    CKHeroAnimChannel* m_pAnimChannels = nullptr;
     CKObject* m_pAnimationTable = nullptr;
     CKHeroRuleSet m_AnimationRules;
     float m_fIdleStamp = 0.0f;

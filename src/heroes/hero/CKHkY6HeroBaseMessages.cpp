@@ -73,10 +73,10 @@ int CKHkY6HeroBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         case hero_msg::AIM_POINT: return 0;
         case hero_msg::USE_REQUEST: {
             CKHeroUseRequest* pRequest = MessageRecord<CKHeroUseRequest>(a_pParam);
-            if (!pRequest) return 2;
-            if (TestFlag(HOLD, 14) || m_pUseRequest || !CanBeHeldBy(pRequest->m_pObject, pRequest->m_ui8Mode)) return 0;
+            if (!pRequest || !pRequest->m_pObject || pRequest->m_eMode > HOLD_CONTEST) return 2;
+            if (TestFlag(HOLD, 14) || m_pUseRequest || !CanBeHeldBy(pRequest->m_pObject, pRequest->m_eMode)) return 0;
             m_pUseRequest = pRequest->m_pObject;
-            m_ui32UseRequestMode = pRequest->m_ui8Mode;
+            m_ui32UseRequestMode = pRequest->m_eMode;
             SetFlag(HOLD, 14, true);
             return 0;
         }

@@ -129,7 +129,7 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     SetFlag(CONTROL, 2, false);
     TraceStep("speed class");
     m_ui8PreviousSpeedClass = m_ui8SpeedClass;
-    m_ui8SpeedClass = GetSpeedClassOfSpeed(m_fSpeed);
+    m_ui8SpeedClass = static_cast<CKHkY6Hero*>(this)->SpeedClassForSpeed(m_fSpeed);
 
     TraceStep("height");
     m_fHeight = m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT);
@@ -403,6 +403,9 @@ void CKHkY6HeroBase::PlaceFromState() {
     LeaveRuleSet(m_HeldRules, pFrame);
     LeaveRuleSet(m_MotionRules, pFrame);
     LeaveRuleSet(m_AnimationRules, pFrame);
+    auto* pHero = static_cast<CKHkY6Hero*>(this);
+    pHero->PlayChannelAnimation(0, 0, 0.0f, 0.0f);
+    pHero->StopSecondaryChannels();
     ResetRuntime(true);
     SetLeaderState(true, false);
     UpdateNode(pFrame);
@@ -416,6 +419,10 @@ void CKHkY6HeroBase::Enable() {
     LeaveRuleSet(m_HeldRules, pFrame);
     LeaveRuleSet(m_AnimationRules, pFrame);
     LeaveRuleSet(m_MotionRules, pFrame);
+    auto* pHero = static_cast<CKHkY6Hero*>(this);
+    if (!pHero->IsAnimationPlaying() && m_pGroup && m_pGroup->GetAnimationRules())
+        pHero->PlayAnimationIndex(GetRuleAnimation(m_pGroup->GetAnimationRules()[0]), 0.0f, 0.0f);
+    pHero->StopSecondaryChannels();
     m_ui8ActionState = 0;
     ClearPadInput(false);
     UpdateNode(pFrame);

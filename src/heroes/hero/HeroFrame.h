@@ -23,6 +23,8 @@ inline bool FlatUnit(const CVector3& a_V, CVector3* a_pOut) {
     return true;
 }
 
+inline bool IsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
+
 inline float DistanceSq(const CVector3& a_A, const CVector3& a_B) {
     const float fDx = a_A.x - a_B.x, fDy = a_A.y - a_B.y, fDz = a_A.z - a_B.z;
     return fDx * fDx + fDy * fDy + fDz * fDz;

@@ -288,7 +288,7 @@ using ClassD = Claimant<1503>;
 
 class PickyHero : public FakeHero {
 public:
-    bool CanBeHeldBy(CKObject* a_pHolder) override { return a_pHolder != m_pRefused; }
+    bool CanBeHeldBy(CKObject* a_pHolder, EHoldMode) override { return a_pHolder != m_pRefused; }
     CKObject* m_pRefused = nullptr;
 };
 

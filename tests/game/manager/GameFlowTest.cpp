@@ -93,6 +93,31 @@ public:
     bool m_bEventMode = false;
 };
 
+// A hero that notes what a holder asks of it, in order.
+class HeldHero : public testdata::FakeHero {
+public:
+    bool BeginHold(CKObject* a_pHolder, EHoldMode a_eMode) override {
+        m_Calls.push_back("hold " + std::to_string(a_eMode));
+        m_pHolder = a_pHolder;
+        return true;
+    }
+    void SetPlacedByHolder(bool a_bOn, const CVector3*, const CVector3*) override { Note("placed", a_bOn); }
+    void SetSteeredByHolder(bool a_bOn) override { Note("steered", a_bOn); }
+    void SetHoldOptionBit2(bool a_bOn) override { Note("kept", a_bOn); }
+    void SetCollisionOff(bool a_bOff) override { Note("collision off", a_bOff); }
+    void SetStatusBit8(bool a_bOn) override { Note("status 8", a_bOn); }
+    void SetStatusBit14(bool a_bOn) override { Note("status 14", a_bOn); }
+    void SetStatusBit15(bool a_bOn) override { Note("status 15", a_bOn); }
+    void SetHoldOptionBit21(bool a_bOn) override { Note("option 21", a_bOn); }
+    void SetAnimationDrivenByHolder(bool a_bOn) override { Note("animation", a_bOn); }
+    void HolderPlayAnimation(CKObject* a_pAnimation, float) override { m_pAnimation = a_pAnimation; }
+    void HolderAdvanceAnimation(float a_fDelta) override { m_fAnimationTime += a_fDelta; }
+    void Note(const std::string& a_What, bool a_bOn) { m_Calls.push_back(a_What + (a_bOn ? " on" : " off")); }
+    std::vector<std::string> m_Calls;
+    CKObject* m_pAnimation = nullptr;
+    float m_fAnimationTime = 0.0f;
+};
+
 // A root input block that counts its starts.
 class CountingRoot : public CKInputNode {
     K_DECLARE_CLASS_WITH(CountingRoot, CKInputNode, CKClassIdentity::Concrete(12, 2063, "FlowTestRoot"))
@@ -472,6 +497,35 @@ TEST_F(GameFlowTest, TheFinaleLiftsAndTurnsItsCameraWithinItsLimitsAndASkipKeyEn
         EXPECT_EQ(m_Manager.GetMainState(), CKCommonGameManager::MAIN_IDLE) << "past the delay a skip key ends it";
         EXPECT_GT(m_Manager.m_fFinaleTime, 1.0f);
     }
+}
+
+TEST_F(GameFlowTest, TheFinaleTakesItsHeroThroughTheHoldAndDrivesItsFallingAnimation) {
+    EventGroup group;
+    HeldHero hero;
+    group.Add(&hero);
+    m_Manager.m_pHeroGroup = &group;
+    m_Manager.m_pFrontEndLevel = &m_Other;
+    m_Manager.m_fFinaleDuration0 = m_Manager.m_fFinaleDuration1 = 100.0f;
+    Camera animation;  // any object stands for the falling animation
+    m_Manager.m_pFinaleObjects[0] = &animation;
+    const std::vector<std::string> placed = {"hold 3",        "placed on",    "steered on",   "kept on",
+                                             "collision off on", "status 8 on", "status 14 on", "status 15 on",
+                                             "option 21 on"};
+    for (int iVariant : {0, 1}) {
+        hero.m_Calls.clear();
+        hero.m_pHolder = nullptr;
+        m_Manager.ChangeMainState(CKCommonGameManager::MAIN_PLAY);
+        m_Manager.SetEventPlayers(iVariant, 0);
+        Frame();
+        ASSERT_EQ(m_Manager.GetMainState(), CKCommonGameManager::MAIN_FINALE) << iVariant;
+        std::vector<std::string> expected = placed;
+        if (iVariant == 1) expected.push_back("animation on");
+        EXPECT_EQ(hero.m_Calls, expected) << iVariant;
+        EXPECT_EQ(hero.m_pHolder, &m_Manager);
+        m_Manager.ChangeMainState(CKCommonGameManager::MAIN_IDLE);
+    }
+    EXPECT_EQ(hero.m_pAnimation, &animation);
+    EXPECT_GT(hero.m_fAnimationTime, 0.0f);
 }
 
 TEST_F(GameFlowTest, TheResetsAndANewGamePrepareTheirFields) {

@@ -543,9 +543,9 @@ TEST_F(PotionTest, TheAuraGrowsToTheHoldAfterAbout039Seconds) {
 
     const int iFrames = FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); });
     EXPECT_EQ(iFrames + 1, 40) << "1 - e^(-10 t) passes 0.98 at t = 0.391";
-    EXPECT_EQ(m_Hero.m_i32HoldMode, 1);
+    EXPECT_EQ(m_Hero.m_i32HoldMode, CKHeroInterface::HOLD_SAVE_POINT);
     EXPECT_EQ(m_Hero.m_pHolder, &m_Potion);
-    EXPECT_EQ(m_Hero.m_ui32HoldOptions, 0x2u);
+    EXPECT_TRUE(m_Hero.m_bAnimationDriven);
     EXPECT_EQ(m_Hero.m_pAnimation, &m_Animation);
     EXPECT_TRUE(Phase(Potion::kPhaseHeroHeld));
     EXPECT_EQ(m_Aura.m_afPairs[0][0], 1.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HeroFixture.h"
+#include "HeroPadSource.h"
 #include "heroes/hero/CKHeroMessages.h"
 
 namespace herotest::messages {
@@ -26,12 +27,12 @@ protected:
 
 TEST_F(HeroMessageTest, AUseRequestIsKeptForOneFrameAndUsedThere) {
     KindObject lever, other;
-    CKHeroUseRequest request(&lever, 0);
+    CKHeroUseRequest request(&lever, CKHeroInterface::HOLD_COMPASS);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &request), 0);
     EXPECT_TRUE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 14));
     EXPECT_EQ(Leader().m_pUseRequest, &lever);
     // A second request while one is pending is consumed and changes nothing.
-    CKHeroUseRequest second(&other, 2);
+    CKHeroUseRequest second(&other, CKHeroInterface::HOLD_BRIDGE);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &second), 0);
     EXPECT_EQ(Leader().m_pUseRequest, &lever);
     EXPECT_EQ(Leader().m_ui32UseRequestMode, 0u);
@@ -49,13 +50,13 @@ TEST_F(HeroMessageTest, AUseRequestIsKeptForOneFrameAndUsedThere) {
 TEST_F(HeroMessageTest, AUseRequestTheHeroCannotTakeIsClearedUnused) {
     KindObject lever;
     Leader().m_ui8ActionState = 5;  // mode 0 wants action state 0
-    CKHeroUseRequest request(&lever, 0);
+    CKHeroUseRequest request(&lever, CKHeroInterface::HOLD_COMPASS);
     EXPECT_EQ(Leader().HandleMessage(hero_msg::USE_REQUEST, &request), 0);
     EXPECT_FALSE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 14));
     EXPECT_EQ(Leader().m_pUseRequest, nullptr);
     // Stored without the hero's consent (mode 1 lets action state 5 through), it is still
     // gone after the frame whether or not it was used.
-    CKHeroUseRequest accepted(&lever, 1);
+    CKHeroUseRequest accepted(&lever, CKHeroInterface::HOLD_SAVE_POINT);
     EXPECT_EQ(Follower().HandleMessage(hero_msg::USE_REQUEST, &accepted), 0);
     EXPECT_TRUE(Follower().TestFlag(CKHkY6HeroBase::HOLD, 14));
     RunFrame(0.2f);
@@ -66,15 +67,16 @@ TEST_F(HeroMessageTest, AUseRequestTheHeroCannotTakeIsClearedUnused) {
 
 TEST_F(HeroMessageTest, TheGameManagersOfferIsUsedWithTheUseButtonButAHeroGroupIsNot) {
     KindObject seesaw;
+    PadSource pad;
+    PadScope padScope(&pad);
     m_Game.m_pUseTarget = &seesaw;
     RunFrame(0.2f);
     EXPECT_TRUE(seesaw.m_Received.empty());  // no button, no request
-    Leader().SetFlag(CKHkY6HeroBase::HOLD, 21, true);
+    pad.Set(m_Group.GetActionIndex(CKHkY6Hero::INPUT_USE), 255);  // the use button, held
     RunFrame(0.3f);
     ASSERT_EQ(seesaw.m_Received.size(), 1u);
     EXPECT_FALSE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 21));
     m_Game.m_pUseTarget = &m_Group;
-    Leader().SetFlag(CKHkY6HeroBase::HOLD, 21, true);
     RunFrame(0.4f);
     EXPECT_TRUE(Leader().TestFlag(CKHkY6HeroBase::HOLD, 21));
 }

@@ -370,12 +370,16 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32L
 }
 
 void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface) {
+    constexpr float kEastWallHalf = (24.0f - kSampleArenaDoorHalf) / 2.0f;
+    constexpr float kEastWallMiddle = kSampleArenaDoorHalf + kEastWallHalf;
     const std::vector<Piece> pieces = {
         {0, -0.25f, 0, 24, 0.25f, 24, 4, "ground", {255, 255, 255, 255}, false},
         {0, 2.5f, -24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
         {0, 2.5f, 24, 24, 2.5f, 0.5f, 5, "bricks", {255, 255, 255, 255}, false},
         {-24, 2.5f, 0, 0.5f, 2.5f, 24, 5, "bricks", {255, 255, 255, 255}, false},
-        {24, 2.5f, 0, 0.5f, 2.5f, 24, 5, "bricks", {255, 255, 255, 255}, false},
+        // The east wall, either side of its doorway.
+        {24, 2.5f, -kEastWallMiddle, 0.5f, 2.5f, kEastWallHalf, 5, "bricks", {255, 255, 255, 255}, false},
+        {24, 2.5f, kEastWallMiddle, 0.5f, 2.5f, kEastWallHalf, 5, "bricks", {255, 255, 255, 255}, false},
         {-10, 3, -10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
         {10, 3, -10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
         {-10, 3, 10, 1, 3, 1, 2, "stone", {255, 255, 255, 255}, false},
@@ -559,6 +563,12 @@ BoxSpec SampleSectorBox(int a_iSector) {
     return BoxSpec::Around(100.0f * static_cast<float>(a_iSector), 0.0f, 0.0f, 40.0f);
 }
 
+BoxSpec SampleCommonSectorBox() {
+    BoxSpec box = SampleSectorBox(0);
+    box.maxX = kSampleCommonSectorEast;
+    return box;
+}
+
 Id SampleLevelId(int a_iLevel) { return Id{{0x4C564C00u + static_cast<uint32_t>(a_iLevel), 0, 0, 0}}; }
 
 std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones) {
@@ -584,7 +594,7 @@ std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones) {
         sector.index = static_cast<int16_t>(k);
         sector.zones = zonesOf[k];
         sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
-        sector.box = SectorBox(k);
+        sector.box = k == 0 ? SampleCommonSectorBox() : SectorBox(k);
         sectors.push_back(sector);
     }
     return sectors;
@@ -619,7 +629,7 @@ void BuildSampleLevel(LevelFileWriter& level, bool a_bScreenEffects, int a_iLeve
     // One mesh cluster per sector: the common sector's comes with the level, the others
     // with their sector files.
     auto& klusters = ClassOf(level, class_ids::CKMeshKluster).Created(kSampleStreamedSectors + 1, 1);
-    klusters.records = {MeshKlusterRecord(SectorBox(0), {}, {}, {}, kNoRef)};
+    klusters.records = {MeshKlusterRecord(SampleCommonSectorBox(), {}, {}, {}, kNoRef)};
 
     BuildScene(level, a_bScreenEffects, a_bInterface);
 }

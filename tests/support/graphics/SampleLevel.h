@@ -29,7 +29,7 @@ constexpr float kSampleChimesNear = 31.0f;
 constexpr float kSampleChimesFar = 35.0f;
 // The lantern the character carries: the CNode after the arena's pieces, the fountain's
 // and the sparks' nodes.
-constexpr uint32_t kSampleLanternNode = 20;
+constexpr uint32_t kSampleLanternNode = 21;
 // The rail the chimes hang from, at the -x wall.
 constexpr float kSampleChimesX = -19.6f;
 constexpr float kSampleChimesY = 6.2f;
@@ -47,6 +47,13 @@ void BuildSampleLevel(LevelFileWriter& a_Level, bool a_bScreenEffects = true, in
                       bool a_bInterface = false);
 // Sector k (1 to 3) lies around x = 100 k, the common sector around the origin.
 BoxSpec SampleSectorBox(int a_iSector);
+// The arena's east wall is open for |z| <= this: the way out to the streamed sectors.
+constexpr float kSampleArenaDoorHalf = 3.0f;
+// The common sector reaches east from the arena over the way out to the last gap between
+// the streamed sectors, to x = this: its own box and its collision cell's are the arena's
+// stretched that far (the zones and detectors keep the arena's, SampleSectorBox(0)).
+constexpr float kSampleCommonSectorEast = 260.0f;
+BoxSpec SampleCommonSectorBox();
 // The level's sectors as BuildSampleLevel writes them, and (when asked) their zones' records.
 std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones);
 // Sector file a_iSector (1 to kSampleStreamedSectors) of that level: its bare mesh

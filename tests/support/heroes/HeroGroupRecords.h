@@ -23,7 +23,7 @@ struct HeroGroupSpec {
     float switchDelay = 0.5f, spareFloat = 7.0f, blendRadius = 4.0f, blendTime = 0.75f, arcRadius = 2.0f;
     float spotKeepMargin = 0.25f, spotHeightLimit = 1.5f, spotReach = 6.0f, secondTargetDistance = 12.0f;
     float secondTargetHeight = 2.0f, secondTargetInterval = 3.0f, autoSwitchInterval = 0.0f;
-    uint16_t secondTargetAngle = 90, formationAngle = 60, spareWord = 0xBEEF;
+    uint16_t secondTargetAngle = 90, formationAngle = 60, forbiddenGroundMask = 0;
     uint8_t spotsPerLeader = 6;
 
     // The concrete group's part.
@@ -67,7 +67,7 @@ inline Record HeroGroupRecord(HeroGroupSpec a_Spec) {
                         a_Spec.spotKeepMargin, a_Spec.spotHeightLimit, a_Spec.spotReach, a_Spec.secondTargetDistance,
                         a_Spec.secondTargetHeight, a_Spec.secondTargetInterval, a_Spec.autoSwitchInterval})
             out.F32(f);
-        out.U16(a_Spec.secondTargetAngle).U16(a_Spec.formationAngle).U16(a_Spec.spareWord);
+        out.U16(a_Spec.secondTargetAngle).U16(a_Spec.formationAngle).U16(a_Spec.forbiddenGroundMask);
         out.U8(a_Spec.spotsPerLeader);
         if (a_Spec.baseOnly) return;
 

@@ -1,6 +1,7 @@
 #include "support/sample/SampleCollision.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "sample/SampleClassIds.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
@@ -12,6 +13,7 @@
 #include "support/gameplay/MotionRecords.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/graphics/SpawnRecords.h"
+#include "support/sample/SampleCourse.h"
 
 namespace testdata {
 
@@ -26,20 +28,39 @@ void AddQuad(GroundSpec& a_Ground, float x0, float z0, float x1, float z1, float
     a_Ground.mesh.triangles.push_back({uint16_t(v + 1), uint16_t(v + 3), uint16_t(v + 2)});
 }
 
-// A floor with free edges round its border. The edges run so that their walls face inward:
-// a body on the floor meets them from inside.
-GroundSpec Floor(float a_fCentreX, float a_fHalf, int32_t a_i32Sector) {
+// The free edge from vertex a to vertex b, open for |z| <= a_fOpening (when not 0) on two new
+// vertices: the edge runs along z.
+void AddSide(GroundSpec& a_Ground, uint16_t a, uint16_t b, float a_fOpening) {
+    if (a_fOpening <= 0.0f) {
+        a_Ground.freeEdges.push_back({a, b});
+        return;
+    }
+    const std::array<float, 3> from = a_Ground.mesh.vertices[a];
+    const float fNear = from[2] < 0.0f ? -a_fOpening : a_fOpening;
+    const uint16_t v = static_cast<uint16_t>(a_Ground.mesh.vertices.size());
+    a_Ground.mesh.vertices.insert(a_Ground.mesh.vertices.end(), {{from[0], 0.0f, fNear}, {from[0], 0.0f, -fNear}});
+    a_Ground.freeEdges.push_back({a, v});
+    a_Ground.freeEdges.push_back({uint16_t(v + 1), b});
+}
+
+// A floor with free edges round its border, open for |z| <= a_fWest and a_fEast (when not
+// 0) in its west and east sides. The edges run so that their walls face inward: a body on
+// the floor meets them from inside.
+GroundSpec Floor(float a_fCentreX, float a_fHalf, int32_t a_i32Sector, float a_fWest = 0.0f, float a_fEast = 0.0f) {
     GroundSpec ground;
     AddQuad(ground, a_fCentreX - a_fHalf, -a_fHalf, a_fCentreX + a_fHalf, a_fHalf, 0.0f);
     // Corners 0 (-x, -z), 1 (+x, -z), 2 (+x, +z), 3 (-x, +z): 1 -> 0 -> 3 -> 2 -> 1.
-    ground.freeEdges = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
+    ground.freeEdges = {{1, 0}, {3, 2}};
+    AddSide(ground, 0, 3, a_fWest);
+    AddSide(ground, 2, 1, a_fEast);
     ground.mesh.sector = a_i32Sector;
     return ground;
 }
 
-// The arena floor, with height walls round each stone column, facing outward.
+// The arena floor, open to the causeway in the east wall, with height walls round each
+// stone column, facing outward.
 GroundSpec ArenaGround() {
-    GroundSpec ground = Floor(0.0f, kSampleArenaInner, Ref(class_ids::CKSector, 0));
+    GroundSpec ground = Floor(0.0f, kSampleArenaInner, Ref(class_ids::CKSector, 0), 0.0f, kSampleArenaDoorHalf);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
             const float cx = sx * kSampleColumnAt, cz = sz * kSampleColumnAt, h = kSampleColumnHalf;
@@ -143,6 +164,8 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     }
     // The crate: its place, then the inner node that the shaker shakes, which carries the box.
     const uint32_t crateNode = firstNode + kShuttles;
+    // The course's drawn pieces come after the post's nodes.
+    const uint32_t ui32CourseNode = crateNode + 4;
     NodeSpec crate;
     crate.matrix = NodeMatrix::At(kSampleCrateAt[0], kSampleCrateHalf, kSampleCrateAt[1]);
     crate.parent = Ref(class_ids::CSGRootNode, 0);
@@ -159,7 +182,7 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     NodeSpec post;
     post.matrix = NodeMatrix::At(kSamplePostAt[0], kSamplePostHalf[1], kSamplePostAt[1]);
     post.parent = Ref(class_ids::CSGRootNode, 0);
-    post.nextSibling = Ref(class_ids::CNode, 0);
+    post.nextSibling = Ref(class_ids::CNode, ui32CourseNode);
     post.firstChild = Ref(class_ids::CNode, crateNode + 3);
     nodes.push_back(NodeRecord(post));
     NodeSpec postInner;
@@ -187,15 +210,27 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
         BoxGeometry(kSamplePostHalf[0], kSamplePostHalf[1], kSamplePostHalf[2], 1, "stone", {120, 200, 140, 255}));
     AppendCreated(level, class_ids::CGeometry,
                   {GeometryRecord(slab), GeometryRecord(crateBox), GeometryRecord(postBox)});
+    if (AddSampleCourseScene(level, Ref(class_ids::CNode, 0)) != ui32CourseNode) std::abort();
 
-    // The grounds: the arena's with the level (instance 0), each streamed sector's with
-    // its sector file (instance k); the platform's moves with its node. The common
-    // sector's cluster lists the arena's and the platform's.
-    ClassOf(level, class_ids::CGround).Created(1 + kSampleStreamedSectors, 1).records = {GroundRecord(ArenaGround())};
+    // The grounds: the arena's and the course's with the level (instances 0 to
+    // kSampleCourseGrounds), each streamed sector's with its sector file; the platform's
+    // moves with its node. The common sector's cluster lists all but the sectors'.
+    std::vector<Record> grounds = {GroundRecord(ArenaGround())};
+    std::vector<int32_t> commonGrounds = {Ref(class_ids::CGround, 0)};
+    for (const GroundSpec& course : SampleCourseGrounds()) {
+        commonGrounds.push_back(Ref(class_ids::CGround, static_cast<uint32_t>(grounds.size())));
+        grounds.push_back(GroundRecord(course));
+    }
+    // The sectors' floors are numbered after them.
+    if (grounds.size() != 1 + kSampleCourseGrounds) std::abort();
+    commonGrounds.push_back(Ref(class_ids::CDynamicGround, 0));
+    const uint16_t ui16LevelGrounds = static_cast<uint16_t>(grounds.size());
+    ClassOf(level, class_ids::CGround).Created(ui16LevelGrounds + kSampleStreamedSectors, ui16LevelGrounds).records =
+        grounds;
     ClassOf(level, class_ids::CDynamicGround).Created(1, 1).records = {
         DynamicGroundRecord(PlatformGround(Ref(class_ids::CNode, firstNode)))};
-    ClassOf(level, class_ids::CKMeshKluster).records[0] = MeshKlusterRecord(
-        SampleSectorBox(0), {Ref(class_ids::CGround, 0), Ref(class_ids::CDynamicGround, 0)}, {}, {}, kNoRef);
+    ClassOf(level, class_ids::CKMeshKluster).records[0] =
+        MeshKlusterRecord(SampleCommonSectorBox(), commonGrounds, {}, {}, kNoRef);
 
     // The shuttles: the platform's in the common sector, one in each streamed sector. One
     // bundle runs them all, owned by the mechanism group whose registry they join.
@@ -266,11 +301,13 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
 
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector) {
     const uint16_t ui16Instance = static_cast<uint16_t>(a_iSector);
-    a_Sector.Objects(class_ids::CGround.m_ui16Category, class_ids::CGround.m_ui16ClassIndex, ui16Instance,
+    const uint16_t ui16Ground = SampleSectorGround(a_iSector);
+    a_Sector.Objects(class_ids::CGround.m_ui16Category, class_ids::CGround.m_ui16ClassIndex, ui16Ground,
                      {GroundRecord(Floor(100.0f * float(a_iSector), kSampleSectorFloorHalf,
-                                         Ref(class_ids::CKSector, ui16Instance)))});
+                                         Ref(class_ids::CKSector, ui16Instance), SampleSectorOpening(a_iSector, false),
+                                         SampleSectorOpening(a_iSector, true)))});
     a_Sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex, ui16Instance,
-                     {MeshKlusterRecord(SampleSectorBox(a_iSector), {Ref(class_ids::CGround, ui16Instance)}, {}, {},
+                     {MeshKlusterRecord(SampleSectorBox(a_iSector), {Ref(class_ids::CGround, ui16Ground)}, {}, {},
                                         kNoRef)});
 }
 

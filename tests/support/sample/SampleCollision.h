@@ -1,7 +1,8 @@
 #pragma once
 // What the sample level's characters stand on and bump into, and what moves in it: grounds
-// matching the drawn arena floor (free edges along its four walls, height walls round
-// the stone columns) and the floor of each streamed sector; a moving platform, a drawn
+// matching the drawn arena floor (free edges along its four walls, open at the east wall's
+// doorway, height walls round the stone columns), the way out and its course
+// (SampleCourse.h) and the floor of each streamed sector; a moving platform, a drawn
 // slab carried back and forth by a shuttle hook with a moving ground on it; a shuttle
 // hook in each streamed sector; a crate that a shaker hook rattles now and then; a post
 // that a dynamic object hook slides to and fro, turning; the life
@@ -74,10 +75,11 @@ Record ShakerRecord(const ShakerSpec& a_Spec);
 // The crate's shaker, on the crate's inner node (a_ui32CrateNode is the crate's node).
 ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode);
 
-// Adds the collision and the mechanisms to a level that BuildSampleLevel filled; answers the
-// crate's node (a CNode instance).
+// Adds the collision, the course's drawn pieces and the mechanisms to a level that
+// BuildSampleLevel filled; answers the crate's node (a CNode instance).
 uint32_t AddSampleCollision(LevelFileWriter& a_Level);
-// Adds streamed sector a_iSector's ground to its sector file; for SampleSectorFile.
+// Adds streamed sector a_iSector's ground (CGround instance SampleSectorGround(k)) to its
+// sector file; for SampleSectorFile.
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector);
 
 }  // namespace testdata
