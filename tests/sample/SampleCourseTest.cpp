@@ -47,10 +47,10 @@ protected:
         ASSERT_TRUE(BringIn(kSampleArenaSector, {0.0f, 0.0f, 0.0f}));
     }
 
-    // Holds the camera target at a_At, which streams the sectors in and out, until sector
+    // Puts the leader at a_At, which streams the sectors in and out, until sector
     // a_iSector is the current one and active, and the common sector too.
     bool BringIn(int a_iSector, const CVector3& a_At) {
-        Demos().HoldTargetAt(a_At);
+        PlaceLeader(a_At);
         for (int i = 0; i < 600; ++i) {
             FrameWithSectors(kStep);
             CKLevel* pLevel = CKYellowPages::GetLevel();
