@@ -380,6 +380,8 @@ public:
                                 float a_fWeight);
     void HolderAdvanceAnimation(float a_fDelta) override;
     void HolderSetAnimationTime(float a_fTime);
+    // The hero's animated model shows channel 0's animation at its time.
+    void ShowBodyAnimation();
 
     AnimChannels m_AnimChannels;
     // Set by AdvanceAnimation: the animation step then knows channel 0's rate for the frame.

@@ -7,6 +7,7 @@
 
 #include "core/memory/CKMemoryManager.h"
 #include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/scene/CAnimatedNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroAnimationChannel.h"
@@ -296,6 +297,7 @@ void CKHkY6HeroBase::UpdateAnimationRules(CKTimer* a_pFrame) {
         pHero->StopSecondaryChannels();
         if (TestFlag(STATUS, 11))
             if (CKHkY6Hero::AnimChannel* pChannel = pHero->GetAnimChannel(0)) pChannel->m_Player.Update(fDt);
+        pHero->ShowBodyAnimation();
         return;
     }
     pHero->m_bAnimationAdvanced = false;
@@ -315,4 +317,17 @@ void CKHkY6HeroBase::UpdateAnimationRules(CKTimer* a_pFrame) {
     const uint8_t ui8Overlay = m_pGroup ? m_pGroup->GetOverlayChannel(m_ui8HeroIndex) : kNone;
     for (uint8_t i = 0; i < pHero->m_AnimChannels.m_ui8Count; ++i)
         if (i != ui8Overlay) pHero->m_AnimChannels.m_pChannels[i].m_Player.Update(fDt);
+    pHero->ShowBodyAnimation();
+}
+
+void CKHkY6Hero::ShowBodyAnimation() {
+    auto* pNode = dynamic_cast<CAnimatedNode*>(m_pNode);
+    const AnimChannel* pChannel = GetAnimChannel(0);
+    const CKAnmKeyFrameController* pSource = pChannel ? pChannel->Current() : nullptr;
+    if (!pNode || !pSource || !pSource->m_pAnimation) return;
+    // The model plays what channel 0 plays, at its time; a change of animation is a cut.
+    if (pNode->GetAnimation() != pSource->m_pAnimation)
+        pNode->SetAnimation(pSource->m_pAnimation, pSource->m_fTime);
+    else
+        pNode->SetAnimationTime(pSource->m_fTime);
 }

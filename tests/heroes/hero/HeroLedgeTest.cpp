@@ -1,14 +1,18 @@
 // Hanging from ledges, against a real collision service: walls with a grabbable top that a
 // falling hero catches, shimmies along, turns round and climbs; and the ledge values a
 // level may give.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "collision/service/WallWorld.h"
 #include "HeroAnimationTable.h"
 #include "HeroFixture.h"
-#include "support/gameplay/FakeCameraService.h"
+#include "HeroLookingCamera.h"
+#include "HeroPadSource.h"
+#include "support/graphics/GraphicsServices.h"
 
 namespace herotest::ledge {
 
@@ -16,6 +20,8 @@ using testdata::GroundSpec;
 using testdata::HeightWallSpec;
 
 constexpr float kTop = 2.0f;
+// Below the lowest hang, so that a hanging hero has ground under it but never reaches it.
+constexpr float kFloor = -1.0f;
 constexpr float kWallRadius = 0.35f;  // the story hero's tuning value 11
 constexpr float kReach = 0.3f;
 constexpr float kHangHeight = 1.5f;
@@ -29,8 +35,9 @@ constexpr float kDt = 1.0f / 30.0f;
 GroundSpec Block(float x0, float z0, float x1, float z1, std::vector<std::array<uint16_t, 2>> a_Walls,
                  bool a_bGrabbable = true) {
     GroundSpec spec = walltest::Rectangle(x0, z0, x1, z1, kTop);
-    for (const auto& edge : a_Walls) spec.heightWalls.push_back(HeightWallSpec{edge[0], edge[1], -kTop, -kTop});
-    spec.wallReach = -kTop;
+    for (const auto& edge : a_Walls)
+        spec.heightWalls.push_back(HeightWallSpec{edge[0], edge[1], kFloor - kTop, kFloor - kTop});
+    spec.wallReach = kFloor - kTop;
     spec.mesh.secondFlags = a_bGrabbable ? kGrabbable : 0;
     return spec;
 }
@@ -39,6 +46,8 @@ GroundSpec Block(float x0, float z0, float x1, float z1, std::vector<std::array<
 // (x = 5) faces +x: an outer corner. Block B: x in [-9, -5], z in [-4, 4]; its face x = -5
 // faces +x and meets A's front: an inner corner. Block C at x in [20, 30] has its wall at
 // z = 0 turned toward its own top, block D at x in [40, 50] a top that is not grabbable.
+// They stand on a floor, as every level has ground under its ledges: over no ground at all
+// the hero's ground probe refuses every move, and a hero held so lets go.
 class LedgeTest : public HeroFixture {
 protected:
     static constexpr int32_t kTableRef = 60, kBankRef = 61;
@@ -50,6 +59,8 @@ protected:
         CKYellowPages::SetSrvCollision(m_World.m_pService);
         m_pSavedCamera = CKYellowPages::GetSrvCamera();
         CKYellowPages::SetSrvCamera(&m_Camera);
+        m_pPad = std::make_unique<PadScope>(&m_Pad);
+        ASSERT_NE(m_World.AddGround(walltest::Rectangle(-50, -50, 100, 50, kFloor)), nullptr);
         for (const GroundSpec& spec : {Block(-5, 0, 5, 4, {{0, 1}, {1, 2}}), Block(-9, -4, -5, 4, {{1, 2}}),
                                        Block(20, 0, 30, 4, {{1, 0}}), Block(40, 0, 50, 4, {{0, 1}}, false)})
             ASSERT_NE(m_World.AddGround(spec), nullptr);
@@ -61,8 +72,11 @@ protected:
                                    -1.0f,  1.0f,        0.2f,         0.0f, 0.3f, 0.2f, 0.5f};
         for (int i = 1; i <= 14; ++i) spec.Tuning(CKHkY6Hero::LedgeTuningValue(i)) = afLedge[i - 1];
         spec.Tuning(61) = 0.0f;  // no retry delay unless a test sets one
+        // The stick's speed classes from magnitudes 0, 40, 80, ...: a still stick asks for none.
+        for (size_t i = 0; i < spec.speedClasses.size(); ++i) spec.speedClasses[i].minStick = uint8_t(40 * i);
     }
     void TearDown() override {
+        m_pPad.reset();
         CKYellowPages::SetSrvCamera(m_pSavedCamera);
         CKYellowPages::SetSrvCollision(m_pSavedCollision);
         m_World.Close();
@@ -116,22 +130,55 @@ protected:
         Step();
         Step();
         ASSERT_EQ(Leader().m_ui8LedgeState, CKHkY6Hero::LEDGE_HANGING);
-        Leader().SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+        Hold(CKHkY6Hero::INPUT_JUMP, true);
         Step();
         ASSERT_EQ(Leader().m_ui8LedgeState, CKHkY6Hero::LEDGE_LETTING_GO);
         EXPECT_FLOAT_EQ(Leader().m_fDropStart, m_fNow);
     }
-    // The stick pushed along the world direction.
+    // The stick pushed along the world direction, full stick for a unit one: the camera
+    // looks along +z, so the stick's right is +x and its forward +z.
     void Stick(const CVector3& a_Direction) {
-        Leader().m_ui8PadSpeedClass = 1;
-        Leader().m_StickDirection = a_Direction;
+        const auto press = [&](uint8_t a_ui8Input, float a_f) {
+            m_Pad.Set(m_Group.GetActionIndex(a_ui8Input), uint8_t(std::lround(std::clamp(a_f, 0.0f, 1.0f) * 255.0f)));
+        };
+        press(CKHkY6Hero::INPUT_RIGHT, a_Direction.x);
+        press(CKHkY6Hero::INPUT_LEFT, -a_Direction.x);
+        press(CKHkY6Hero::INPUT_FORWARD, a_Direction.z);
+        press(CKHkY6Hero::INPUT_BACKWARD, -a_Direction.z);
     }
+    // The camera's control direction turned 12 degrees from +z toward +x.
+    static CVector3 Turned12Degrees() {
+        const float fAngle = 12.0f * 3.14159265f / 180.0f;
+        return {std::sin(fAngle), 0.0f, std::cos(fAngle)};
+    }
+    // The button held or released on the pad: the jump, or the extra button that lets go.
+    void Hold(uint8_t a_ui8Input, bool a_bDown) { m_Pad.Set(m_Group.GetActionIndex(a_ui8Input), a_bDown ? 255 : 0); }
 
     walltest::GroundLevel m_World;
-    testdata::FakeCameraService m_Camera;
+    LookingCamera m_Camera;
+    PadSource m_Pad;
+    std::unique_ptr<PadScope> m_pPad;
     CKService* m_pSavedCollision = nullptr;
     CKService* m_pSavedCamera = nullptr;
     float m_fNow = 1.0f;
+};
+
+// The graphics manager on the null platform, so that the ledge reads the stick against the
+// screen: its display's main camera stands at the origin looking along +z.
+class Screen {
+public:
+    void Start() {
+        testdata::OpenNullWindow(&m_Record, "LedgeScreen", 640, 480);
+        ASSERT_TRUE(m_Graphics.StartGraphic(&m_Record));
+    }
+    ~Screen() {
+        m_Graphics.Stop();
+        if (m_Record.m_pWindow) platform::NullPlatform::Get().window.Destroy(m_Record.m_pWindow);
+    }
+
+private:
+    CApplicationRecord m_Record;
+    testdata::GraphicsServices m_Graphics;
 };
 
 void ExpectNear(const CVector3& a_Actual, const CVector3& a_Expected, const std::string& a_What) {
@@ -250,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(LedgeTest, RetryDelay,
 TEST_F(LedgeTest, AfterLettingGoNoGrabInTheNextFrameNorWithinTheGrabDelay) {
     ASSERT_NO_FATAL_FAILURE(HangOnA(1.0f));
     CKHkY6Hero& hero = Leader();
-    hero.SetFlag(CKHkY6HeroBase::EXTRA, 21, true);  // let go
+    Hold(CKHkY6Hero::INPUT_EXTRA, true);  // let go
     Step();
-    hero.SetFlag(CKHkY6HeroBase::EXTRA, 21, false);
+    Hold(CKHkY6Hero::INPUT_EXTRA, false);
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_NONE);
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::OPTION, 22));
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::HOLD, 30));
@@ -274,7 +321,7 @@ TEST_F(LedgeTest, JumpingWithTheStickBackLeavesTheLedgeAwayFromTheWall) {
     ASSERT_NO_FATAL_FAILURE(HangOnA(1.0f));
     CKHkY6Hero& hero = Leader();
     Stick({0.0f, 0.0f, -1.0f});
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Hold(CKHkY6Hero::INPUT_JUMP, true);
     Step();
     EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
     ExpectNear(hero.m_StoredMove.m_WantedDirection, {0.0f, 0.0f, -1.0f}, "away from the wall");
@@ -282,7 +329,7 @@ TEST_F(LedgeTest, JumpingWithTheStickBackLeavesTheLedgeAwayFromTheWall) {
     EXPECT_FLOAT_EQ(hero.m_StoredMove.m_fAcceleration, 10.0f);
     EXPECT_FLOAT_EQ(hero.m_fSpeed, 3.0f);
     EXPECT_FLOAT_EQ(hero.m_fVerticalSpeed, 4.0f);
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    Hold(CKHkY6Hero::INPUT_JUMP, false);
     Step();
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_NONE);
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::STATUS, 25)) << "a jump-off is not held still";
@@ -291,9 +338,9 @@ TEST_F(LedgeTest, JumpingWithTheStickBackLeavesTheLedgeAwayFromTheWall) {
 TEST_F(LedgeTest, JumpingWithoutTheStickClimbsOntoTheTop) {
     ASSERT_NO_FATAL_FAILURE(HangOnA(1.0f));
     CKHkY6Hero& hero = Leader();
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Hold(CKHkY6Hero::INPUT_JUMP, true);
     Step();
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    Hold(CKHkY6Hero::INPUT_JUMP, false);
     ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_CLIMBING);
     ExpectNear(hero.m_Position, {1.0f, kTop + 0.001f, kWallRadius - 0.002f}, "on the top, a wall radius in");
     AnimationEndsNextFrame(true);
@@ -318,7 +365,7 @@ TEST_F(LedgeTest, WithoutRoomOnTopTheJumpLetsGoAndAJumpLaterCatchesTheLedgeBelow
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_LETTING_GO) << "too early for the lower ledge";
     while (m_fNow < hero.m_fDropStart + 0.25f) Step();
     ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_LOWER_CATCH);
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    Hold(CKHkY6Hero::INPUT_JUMP, false);
     AnimationEndsNextFrame(true);
     Step();
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_GRABBING);
@@ -329,7 +376,7 @@ TEST_F(LedgeTest, WithoutRoomOnTopTheJumpLetsGoAndAJumpLaterCatchesTheLedgeBelow
 TEST_F(LedgeTest, LettingGoWithoutTheJumpCatchesTheSameLedgeAgainAfterTheDropDuration) {
     ASSERT_NO_FATAL_FAILURE(JumpOnNarrowTop());
     CKHkY6Hero& hero = Leader();
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    Hold(CKHkY6Hero::INPUT_JUMP, false);
     while (m_fNow < hero.m_fDropStart + 0.95f) Step();
     EXPECT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_LETTING_GO);
     Step();
@@ -358,9 +405,9 @@ TEST_F(LedgeTest, AJumpWhileShimmyingLeapsAlongTheLedgeAndTheShimmyGoesOnAfterIt
     Step();
     while (m_fNow < hero.m_fShimmyStart + 0.35f) Step();  // past the shimmy window
     ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    Hold(CKHkY6Hero::INPUT_JUMP, true);
     Step();
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, false);
+    Hold(CKHkY6Hero::INPUT_JUMP, false);
     ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_LEAP_ALONG) << "the wall goes on beyond the leap";
     EXPECT_FLOAT_EQ(hero.m_fLeapStart, m_fNow);
     EXPECT_FLOAT_EQ(hero.m_fLeapDistance, 1.0f);
@@ -372,25 +419,34 @@ TEST_F(LedgeTest, AJumpWhileShimmyingLeapsAlongTheLedgeAndTheShimmyGoesOnAfterIt
 }
 
 TEST_F(LedgeTest, AJumpWithTheStickBackSoonAfterAShimmyStartsJumpsOff) {
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.Start());
     ASSERT_NO_FATAL_FAILURE(HangOnA(0.0f));
     CKHkY6Hero& hero = Leader();
     Stick({1.0f, 0.0f, 0.0f});
     Step();
     ASSERT_EQ(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
-    // A diagonal past both thresholds (as the stick can be against the view): the side
-    // input, further past its own, keeps the shimmy, and the back input still jumps off.
-    Stick({0.9f, 0.0f, -0.8f});
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    // A diagonal past both thresholds, the stick being against the view: the screen, along
+    // +z, shows it 0.8 toward the side, and the camera's control direction, turned 12
+    // degrees from the screen's, puts it 0.75 away from the wall. The side input, further
+    // past its own, keeps the shimmy, and the back input still jumps off.
+    m_Camera.m_Forward = Turned12Degrees();
+    Stick({0.8f, 0.0f, -0.6f});
+    Hold(CKHkY6Hero::INPUT_JUMP, true);
     Step();
     EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
     ExpectNear(hero.m_StoredMove.m_FacingDirection, {0.0f, 0.0f, -1.0f}, "away from the wall");
 }
 
 TEST_F(LedgeTest, ABackInputFurtherPastItsThresholdThanTheSideWinsAndJumpsOff) {
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.Start());
     ASSERT_NO_FATAL_FAILURE(HangOnA(0.0f));
     CKHkY6Hero& hero = Leader();
-    Stick({0.75f, 0.0f, -0.9f});
-    hero.SetFlag(CKHkY6HeroBase::HOLD, 20, true);
+    // 0.75 toward the side on the screen, 0.80 away from the wall in the world.
+    m_Camera.m_Forward = Turned12Degrees();
+    Stick({0.75f, 0.0f, -0.66f});
+    Hold(CKHkY6Hero::INPUT_JUMP, true);
     Step();
     EXPECT_NE(hero.m_ui8LedgeState, CKHkY6Hero::LEDGE_SHIMMYING);
     EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 27));
