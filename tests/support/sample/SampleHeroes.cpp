@@ -135,10 +135,29 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     return spec;
 }
 
+// The heroes' animation table: a row per channel, entries by the heroes' animation
+// numbers. The figure has a walk and a stand: every walking and running animation (the
+// walking rows' 7 to 24) is the walk, and the rest the stand.
+int32_t AddAnimationTable(LevelFileWriter& a_Level) {
+    constexpr uint32_t kRows = 3, kColumns = 110, kFirstWalk = 7, kLastWalk = 24;
+    AnimationDictionarySpec table;
+    table.rows = kRows;
+    table.columns = kColumns;
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c) {
+            const bool bWalk = r == 0 && c >= kFirstWalk && c <= kLastWalk;
+            table.handles.push_back(CAnimationManager::MakeHandle(0, bWalk ? kSampleWalkAnimation : kSampleStandAnimation));
+        }
+    const uint32_t ui32Table = ClassOf(a_Level, class_ids::CAnimationDictionary).B;
+    AppendCreated(a_Level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(table)});
+    return Ref(class_ids::CAnimationDictionary, ui32Table);
+}
+
 }  // namespace
 
 void AddSampleHeroes(LevelFileWriter& level) {
     const uint32_t ui32FirstFigure = AddNodes(level);
+    const int32_t i32AnimationTable = AddAnimationTable(level);
     auto figure = [ui32FirstFigure](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32FirstFigure + i); };
     const uint32_t ui32First = ClassOf(level, class_ids::CKHkY6Hero).B;
     auto hero = [ui32First](uint32_t i) { return Ref(class_ids::CKHkY6Hero, ui32First + i); };
@@ -158,6 +177,7 @@ void AddSampleHeroes(LevelFileWriter& level) {
         spec.controller = spec.startController = static_cast<uint8_t>(i);
         spec.startPosition = {kSampleHeroStarts[i][0], 0.0f, kSampleHeroStarts[i][1]};
         spec.startFacing = {0.0f, 0.0f, -1.0f};
+        spec.animationTable = i32AnimationTable;
         heroes.push_back(HeroRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkY6Hero, heroes);
