@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/loading/CKLevel.h"
@@ -170,5 +172,68 @@ bool WaitForStreaming() {
     pLoading->JoinStreamingThread();
     return true;
 }
+
+constexpr double kMaxPathSeconds = 3600.0;
+
+bool ReadTimedPath(const std::string& a_File, std::vector<TimedPoint>* a_pOut, std::string* a_pWhy) {
+    std::ifstream in(a_File);
+    if (!in) {
+        *a_pWhy = a_File + ": the script cannot be read";
+        return false;
+    }
+    std::string line;
+    for (int iLine = 1; std::getline(in, line); ++iLine) {
+        const std::string where = a_File + ":" + std::to_string(iLine) + ": ";
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        if (fields.empty()) continue;
+        if (fields.size() != 4) {
+            *a_pWhy = where + "a line holds a time and a point, \"t x y z\", not \"" + line + "\"";
+            return false;
+        }
+        float afValues[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!headless::ParseNumber(fields[i].c_str(), &afValues[i])) {
+                *a_pWhy = where + "\"" + fields[i] + "\" is not a finite number";
+                return false;
+            }
+        }
+        TimedPoint w{double(afValues[0]), CVector3{afValues[1], afValues[2], afValues[3]}};
+        if (w.t < 0.0 || w.t > kMaxPathSeconds) {
+            *a_pWhy = where + "the time " + fields[0] + " is not between 0 and 3600 seconds";
+            return false;
+        }
+        if (!a_pOut->empty() && w.t <= a_pOut->back().t) {
+            *a_pWhy = where + "the time " + fields[0] + " does not come after the line before";
+            return false;
+        }
+        a_pOut->push_back(w);
+    }
+    if (in.bad()) {
+        *a_pWhy = a_File + ": the script cannot be read";
+        return false;
+    }
+    if (a_pOut->empty()) {
+        *a_pWhy = a_File + ": the script has no point";
+        return false;
+    }
+    return true;
+}
+
+CVector3 PointAt(const std::vector<TimedPoint>& a_Path, double a_dT) {
+    if (a_dT <= a_Path.front().t) return a_Path.front().point;
+    for (size_t i = 1; i < a_Path.size(); ++i) {
+        const TimedPoint& a = a_Path[i - 1];
+        const TimedPoint& b = a_Path[i];
+        if (a_dT > b.t) continue;
+        const float f = float((a_dT - a.t) / (b.t - a.t));
+        return CVector3{a.point.x + (b.point.x - a.point.x) * f, a.point.y + (b.point.y - a.point.y) * f,
+                        a.point.z + (b.point.z - a.point.z) * f};
+    }
+    return a_Path.back().point;
+}
+
 
 }  // namespace headless

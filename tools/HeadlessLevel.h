@@ -4,9 +4,11 @@
 // run until its first level is loaded and the sectors asked for are active.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/math/CVector3.h"
 
 class CKLevel;
-struct CVector3;
 
 namespace headless {
 
@@ -46,6 +48,17 @@ private:
 bool WaitForStreaming();
 // Puts the main leader at the point, facing as it does; false without a leader.
 bool PlaceLeader(const CVector3& a_Position);
+// A path of timed points, "t x y z" a line (# starts a comment), the times rising from 0
+// to an hour.
+struct TimedPoint {
+    double t;
+    CVector3 point;
+};
+// The file's points, or false with the reason.
+bool ReadTimedPath(const std::string& a_File, std::vector<TimedPoint>* a_pOut, std::string* a_pWhy);
+// Where the path is at time a_dT: between its points in a straight line, its ends before
+// and after.
+CVector3 PointAt(const std::vector<TimedPoint>& a_Path, double a_dT);
 // A finite number and nothing else.
 bool ParseNumber(const char* a_szText, float* a_pOut);
 // "(x y z)" with three decimals.

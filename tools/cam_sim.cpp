@@ -28,8 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,8 +52,6 @@ constexpr int kBadArguments = 2;
 constexpr long kDefaultFps = 30;
 constexpr long kMinFps = 10;
 constexpr long kMaxFps = 240;
-// A script longer than this is taken for a mistake.
-constexpr double kMaxSeconds = 3600.0;
 // Clock ticks per frame: the null clock's frequency is made a whole multiple of the frame
 // rate, so that every frame is exactly 1/fps second long.
 constexpr uint64_t kTicksPerFrame = 100000;
@@ -70,73 +66,6 @@ int Usage(const std::string& a_Why) {
 int Refuse(const std::string& a_Why) {
     std::fprintf(stderr, "cam-sim: %s\n", a_Why.c_str());
     return kBadData;
-}
-
-struct Waypoint {
-    double t;
-    CVector3 point;
-};
-
-// The script's points, or false with the reason.
-bool ReadScript(const std::string& a_File, std::vector<Waypoint>* a_pOut, std::string* a_pWhy) {
-    std::ifstream in(a_File);
-    if (!in) {
-        *a_pWhy = a_File + ": the script cannot be read";
-        return false;
-    }
-    std::string line;
-    for (int iLine = 1; std::getline(in, line); ++iLine) {
-        const std::string where = a_File + ":" + std::to_string(iLine) + ": ";
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string word; words >> word;) fields.push_back(word);
-        if (fields.empty()) continue;
-        if (fields.size() != 4) {
-            *a_pWhy = where + "a line holds a time and a point, \"t x y z\", not \"" + line + "\"";
-            return false;
-        }
-        float afValues[4];
-        for (int i = 0; i < 4; ++i) {
-            if (!headless::ParseNumber(fields[i].c_str(), &afValues[i])) {
-                *a_pWhy = where + "\"" + fields[i] + "\" is not a finite number";
-                return false;
-            }
-        }
-        Waypoint w{double(afValues[0]), CVector3{afValues[1], afValues[2], afValues[3]}};
-        if (w.t < 0.0 || w.t > kMaxSeconds) {
-            *a_pWhy = where + "the time " + fields[0] + " is not between 0 and 3600 seconds";
-            return false;
-        }
-        if (!a_pOut->empty() && w.t <= a_pOut->back().t) {
-            *a_pWhy = where + "the time " + fields[0] + " does not come after the line before";
-            return false;
-        }
-        a_pOut->push_back(w);
-    }
-    if (in.bad()) {
-        *a_pWhy = a_File + ": the script cannot be read";
-        return false;
-    }
-    if (a_pOut->empty()) {
-        *a_pWhy = a_File + ": the script has no point";
-        return false;
-    }
-    return true;
-}
-
-// Where the script puts the followed object at time a_dT.
-CVector3 PointAt(const std::vector<Waypoint>& a_Path, double a_dT) {
-    if (a_dT <= a_Path.front().t) return a_Path.front().point;
-    for (size_t i = 1; i < a_Path.size(); ++i) {
-        const Waypoint& a = a_Path[i - 1];
-        const Waypoint& b = a_Path[i];
-        if (a_dT > b.t) continue;
-        const float f = float((a_dT - a.t) / (b.t - a.t));
-        return CVector3{a.point.x + (b.point.x - a.point.x) * f, a.point.y + (b.point.y - a.point.y) * f,
-                        a.point.z + (b.point.z - a.point.z) * f};
-    }
-    return a_Path.back().point;
 }
 
 const char* CameraName(const CKObject* a_pCamera) {
@@ -177,9 +106,9 @@ int main(int argc, char** argv) {
     if (folder.empty()) return Usage("no level folder");
     if (scriptFile.empty()) return Usage("no --path script");
 
-    std::vector<Waypoint> path;
+    std::vector<headless::TimedPoint> path;
     std::string why;
-    if (!ReadScript(scriptFile, &path, &why)) return Refuse(why);
+    if (!headless::ReadTimedPath(scriptFile, &path, &why)) return Refuse(why);
     const double dFrameTime = 1.0 / double(lFps);
     // Enough frames to reach the last point's time.
     const long lFrames = std::lround(std::ceil(path.back().t * double(lFps) - 1e-6));
@@ -207,7 +136,7 @@ int main(int argc, char** argv) {
     const CKObject* pSeen = nullptr;
     for (long f = 0; f <= lFrames; ++f) {
         const double dT = double(f) * dFrameTime;
-        headless::PlaceLeader(PointAt(path, dT));
+        headless::PlaceLeader(headless::PointAt(path, dT));
         // Whole ticks: AdvanceSeconds truncates, and a frame could come out a tick short.
         clock.m_ui64Counter += kTicksPerFrame;
         if (!headless::WaitForStreaming()) return Refuse("a sector took too long to stream in");

@@ -1,9 +1,10 @@
 // script-sim: loads a game's data folder headless, plays its first level for a number of
 // frames at a fixed frame rate and prints what the level's script does, frame by frame:
 //
-//   script-sim level-folder --frames N [--fps F]
+//   script-sim level-folder --frames N [--fps F] [--path script]
 //
-// The leading hero goes where the sample's demonstrations walk it. Each frame advances the
+// The leading hero stays where it starts, or with --path goes along the script's timed
+// points ("t x y z" a line, as cam-sim takes them), placed at each frame's time. Each frame advances the
 // game's clock by exactly 1/F second (default 30; 10 to 240), whatever the machine's speed,
 // and a sector being streamed in is waited for before the next frame, so that two runs give
 // the same lines. Lines, each stamped with the frame and its time:
@@ -59,7 +60,7 @@ constexpr long kMaxFps = 240;
 constexpr uint64_t kTicksPerFrame = 100000;
 
 int Usage(const std::string& a_Why) {
-    std::fprintf(stderr, "script-sim: %s\nusage: script-sim level-folder --frames N [--fps F]\n", a_Why.c_str());
+    std::fprintf(stderr, "script-sim: %s\nusage: script-sim level-folder --frames N [--fps F] [--path script]\n", a_Why.c_str());
     return kBadArguments;
 }
 
@@ -126,8 +127,12 @@ const char* SceneState(const CKCinematicScene* a_pScene) {
 int main(int argc, char** argv) {
     std::string folder;
     long lFrames = -1, lFps = kDefaultFps;
+    std::string pathFile;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--fps") == 0) {
+        if (std::strcmp(argv[i], "--path") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--path takes a script file");
+            pathFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--fps") == 0) {
             const bool bFrames = argv[i][2] == 'f' && argv[i][3] == 'r';
             char* pEnd = nullptr;
             const long lValue = i + 1 < argc ? std::strtol(argv[i + 1], &pEnd, 10) : -1;
@@ -144,6 +149,9 @@ int main(int argc, char** argv) {
     }
     if (folder.empty()) return Usage("no level folder");
     if (lFrames < 0) return Usage("no --frames");
+    std::vector<headless::TimedPoint> path;
+    std::string pathWhy;
+    if (!pathFile.empty() && !headless::ReadTimedPath(pathFile, &path, &pathWhy)) return Usage(pathWhy);
 
     platform::NullClock& clock = platform::NullPlatform::Get().clock;
     clock.m_ui64Frequency = uint64_t(lFps) * kTicksPerFrame;
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
     for (long f = 1; f <= lFrames; ++f) {
         trace.m_lFrame = f;
         trace.m_dT = double(f) * dFrameTime;
+        if (!path.empty()) headless::PlaceLeader(headless::PointAt(path, trace.m_dT));
         clock.m_ui64Counter += kTicksPerFrame;
         if (!headless::WaitForStreaming()) {
             CKScriptTrace::Set(nullptr);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# script-sim on the sample folder, at 30 frames a second until the level's script finishes
-# the level: the whole chain of the level's script against its golden log (the pacer's
+# script-sim on the sample folder, the leader taken to the arena's north doorway and then to
+# the exit, at 30 frames a second until the level's script finishes the level: the whole chain of the level's script against its golden log (the pacer's
 # gate releasing the path walker, the doorway's detector firing the trigger that sends
 # 0x500 to the scene, the scene opening, playing and closing with its bands' colour, the
 # exit's detector firing the trigger that tells the game manager the level is finished).
@@ -14,6 +14,16 @@ golden=$(dirname "$0")/script_sim.golden
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
+# The leader waits, goes to the doorway, stays while the scene plays, then goes to the exit.
+route=$work/route.txt
+cat >"$route" <<'ROUTE'
+0   0 0 0
+3   0 0 0
+5   0 0 18
+13  0 0 18
+16  19 0 15
+ROUTE
+
 # "t what" for the scene's chain: its trigger, its message, its states and the level's end.
 chain() {
   sed -n -e 's/^frame=[0-9]* t=\([^ ]*\) fire trigger=CKTrigger#0$/\1 fire/p' \
@@ -23,7 +33,8 @@ chain() {
 }
 
 for fps in 30 144; do
-  answers_from "$sim" "script$fps" "the level at $fps frames a second" "$sample" --frames 4000 --fps "$fps" >/dev/null ||
+  answers_from "$sim" "script$fps" "the level at $fps frames a second" "$sample" --frames 4000 --fps "$fps" \
+    --path "$route" >/dev/null ||
     continue
   grep -v '^frame=' "$work/script$fps.out"
   chain "$work/script$fps.out" >"$work/chain$fps"
@@ -40,8 +51,8 @@ if [ -s "$work/chain30" ]; then
 fi
 if [ -s "$work/chain30" ] && [ -s "$work/chain144" ]; then
   # From the trigger's firing on, the scene's steps within two frames of 30 a second, and
-  # each fade as long within 0.05 s. (The walk that brings the leader to the doorway and to
-  # the exit keeps its stops by whole frames, so it gets there a little apart.)
+  # each fade as long within 0.05 s. (The route is walked by whole frames, so the leader gets
+  # to the doorway and to the exit a little apart.)
   paste -d' ' "$work/chain30" "$work/chain144" | awk '
       $2 == "fire" { a = $1; b = $3 }
       $2 != "finished" { d = ($1 - a) - ($3 - b); if (d < 0) d = -d; if (d > 0.07) { printf "%s at %s and %s\n", $2, $1, $3; bad = 1 } }
@@ -68,6 +79,8 @@ expect 2 "a frame count that is no number" "$sample" --frames ten
 expect 2 "--frames without a count" "$sample" --frames
 expect 2 "a frame rate of 5" "$sample" --frames 10 --fps 5
 expect 2 "two folders" "$sample" "$sample" --frames 10
+printf '0 0 0 0\n1 nowhere 0 0\n' >"$work/bad-route.txt"
+expect 2 "a route with a point that is no number" "$sample" --frames 10 --path "$work/bad-route.txt"
 
 [ "$failed" -eq 0 ] && echo "script-sim plays the sample level's script as its golden log says and refuses bad folders and arguments"
 exit "$failed"
