@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Records the real program headless on the sample data while the camera target walks
-# through the sectors, ends it with SIGTERM, replays the recording and compares the end
+# Records the real program headless on the sample data while the player runs the leader
+# about the arena with the arrow keys and jumps, ends it with SIGTERM, replays the recording and compares the end
 # states: the frames, the frames on which each streamed sector became active, the level,
 # the sectors, the camera target and the clock must all be the same. Then a damaged
 # recording and a replay on other data must be refused with a clear message.
@@ -21,7 +21,7 @@ fail() {
 }
 
 # The recorded run: through the menus into level 1 (the typed keys are recorded as the
-# machine's answers), then long enough for the camera target to reach two streamed sectors.
+# machine's answers), then the leader runs right, jumps, runs up and stops.
 start_keys
 out=$work/recorded.out
 BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
@@ -29,9 +29,15 @@ BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded
 recorder=$!
 pid=$recorder
 drive_to_play || fail "the recorded run: $stuck"
-# The level starts in its common sector: on a busy machine of two cores the camera target
-# needs this long to walk into two streamed sectors.
-sleep "$(scaled 16)"
+send_key "Right down"
+sleep "$(scaled 3)"
+send_key "Space"
+sleep "$(scaled 1)"
+send_key "Up down"
+send_key "Right up"
+sleep "$(scaled 2)"
+send_key "Up up"
+sleep "$(scaled 2)"
 kill -0 "$recorder" 2>/dev/null || fail "the recorded run did not keep running"
 kill -TERM "$recorder"
 for _ in $(seq 1 "$(ticks 30)"); do
@@ -46,7 +52,8 @@ recorder=
 [ -s "$work/run.rec" ] || fail "no recording was written"
 [ -s "$work/recorded.state" ] || fail "the recorded run wrote no end state"
 grep -q "^active sector 1 from frame " "$work/recorded.state" || fail "no streamed sector became active while recording"
-grep -q "^active sector 2 from frame " "$work/recorded.state" || fail "the camera target did not reach a second sector"
+awk '$1 == "camera" && $2 == "target" { moved = ($3 * $3 + $5 * $5 > 1) } END { exit !moved }' "$work/recorded.state" ||
+  fail "the leader (the camera target) did not run from its start"
 
 # The replay: the same end state, to the last digit. It starts, as the recorded run did,
 # without the save file that run made. It runs its frames as fast as the machine goes: on
