@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real program twice on the sample data with a home folder of its own: the
-# first run goes through the menus into level 1 and plays it to its end, which saves the
-# progress into the save file of the documents folder; the second run finds the language
-# kept (the title leads straight to the main menu), and Continue plays on at level 2.
+# first run goes through the menus into level 1, where the player runs the leader to the
+# exit and the level ends, which saves the progress into the save file of the documents
+# folder; the second run finds the language kept (the title leads straight to the main
+# menu), and Continue plays on at level 2, whose exit the player runs to as well.
 set -u
 program=$1
 sample=$2
@@ -20,6 +21,14 @@ fail() {
 # Starts a run, drives it with $4 (a function of headless.sh, or : for none) and waits
 # (at most $3 seconds) for a line on its standard output, then ends it with SIGTERM; the
 # run must end with exit code 0.
+# The player runs the leader to the exit at the end of the east corridor: a turn to the
+# right for 0.6 s of game time, then straight on until the level's script ends the level.
+walk_to_exit() {
+  send_key "Right down"
+  send_key "Time 600"
+  send_key "Up down"
+  send_key "Right up"
+}
 play_until() {
   local name=$1 line=$2 limit=$3 drive=$4
   start_keys
@@ -29,6 +38,7 @@ play_until() {
   run=$!
   pid=$run
   $drive || fail "the $name run: ${stuck:-could not be driven}"
+  walk_to_exit
   local seen=
   for _ in $(seq 1 "$(ticks "$limit")"); do
     if grep -q "$line" "$work/$name.out"; then seen=1; break; fi
