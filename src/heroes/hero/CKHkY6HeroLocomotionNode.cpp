@@ -245,9 +245,10 @@ void CKHkY6Hero::BounceOffHazard(uint32_t a_ui32LivesLost, uint32_t a_ui32Count)
     NotifyHolderOfRelease();
     const float fFactor =
         a_ui32Count > 1 ? 1.0f + float(a_ui32Count - 1) * m_Tuning.Float(CKHeroTuning::FALL_REACTION_FACTOR) : 1.0f;
-    // Away from where the fall began, mirrored through the hero.
+    // Away from where the fall began, mirrored through the hero. The hazard is no ground
+    // to come back to: the last ground stays the one before it.
     const CVector3 from = hlm::Minus(hlm::Scaled(m_Position, 2.0f), m_FallReference);
-    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor));
+    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor), 0, false);
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager())
         pGame->LoseLives(static_cast<uint8_t>(std::min<uint32_t>(a_ui32LivesLost, 255)), m_ui8HeroIndex, true);
     m_pTouchedObject = nullptr;
