@@ -1,9 +1,11 @@
 // Where the followers stand: the ring of spots the group builds around a leader as the
 // camera sees it, the forward cone it never offers, the spots it hands out best first, the
 // followers that keep their spot, and the free cells it falls back on, the navigation grid
-// given back unchanged within the frame.
+// given back unchanged within the frame. A flat ground lies under the navigation data: a
+// spot counts only where the collision service finds ground.
 #include <cmath>
 
+#include "collision/service/WallWorld.h"
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroNavArea.h"
@@ -19,6 +21,10 @@ protected:
 
     void SetUp() override {
         HeroFixture::SetUp();
+        if (HasFatalFailure()) return;
+        m_World.Open();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(m_World.AddGround(walltest::Rectangle(-10.0f, -10.0f, 10.0f, 10.0f, 0.0f)), nullptr);
         StartLevel();
         m_pSavedCamera = CKYellowPages::GetSrvCamera();
         CKYellowPages::SetSrvCamera(&m_Camera);
@@ -37,6 +43,7 @@ protected:
     }
     void TearDown() override {
         CKYellowPages::SetSrvCamera(m_pSavedCamera);
+        m_World.Close();
         HeroFixture::TearDown();
     }
     // The navigation data, with the leader's path follower standing on it.
@@ -54,6 +61,7 @@ protected:
         return nullptr;
     }
 
+    walltest::GroundLevel m_World;
     LookingCamera m_Camera;
     CKService* m_pSavedCamera = nullptr;
 };
