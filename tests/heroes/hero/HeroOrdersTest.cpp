@@ -1,6 +1,7 @@
 // The move orders a holder gives a hero it steers, their time-outs, and the small queries
 // and setters the rest of the game reads and steers a hero with.
 #include "HeroFixture.h"
+#include "HeroNavArea.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHeroMessages.h"
 
@@ -143,31 +144,52 @@ TEST_F(HeroOrdersTest, TheFirstKindIsPlacedAfterItsTimeOutOnlyWhereAPathLeads) {
 }
 
 TEST_F(HeroOrdersTest, AHeroThatCannotMoveOnIsReportedStuck) {
+    // The report reads the path stage's step: a failed step (bit 0) of a hero that has come
+    // to a stop, or a route asked for (bit 9) that the navigation data does not have.
+    constexpr uint32_t kFailed = 1u << 0, kAsksRoute = 1u << 9;
+    enum World { NO_NAVIGATION, ONE_AREA, AREAS_APART, AREAS_WITH_DOOR };
     struct Case {
         const char* name;
-        uint32_t followState;
-        float speed;
+        World world;
+        bool glides;  // the steering glides onto a point it has reached, and stops there
+        uint32_t followBits;
         bool stuck;
     };
     const Case cases[] = {
-        {"stopped with follow bit 0", 1u, 0.0f, true},
-        {"still moving", 1u, 0.5f, false},
-        {"stopped, nothing said", 0u, 0.0f, false},
-        {"asks for a path, none found", 1u << 9, 0.5f, true},
+        {"the path failed and the hero stopped", NO_NAVIGATION, true, kFailed, true},
+        {"the path failed, the hero still moving", NO_NAVIGATION, false, kFailed, false},
+        {"a waypoint given, not moving yet", ONE_AREA, true, 0u, false},
+        {"a route asked for, no door between the areas", AREAS_APART, true, kAsksRoute, true},
+        {"a route asked for through a door", AREAS_WITH_DOOR, true, kAsksRoute, false},
     };
     CKHkY6Hero& hero = Follower();
     Steer(hero);
-    hero.OrderMoveTo({8.0f, 0.0f, -2.0f}, {1.0f, 0.0f, 0.0f}, 0.0f, true, false);
+    float& fArrivalDistance = hero.m_Tuning.m_afFloats[CKHeroTuning::FloatIndex(CKHkY6Hero::ARRIVAL_DISTANCE)];
+    const float fGlide = fArrivalDistance;
+    ASSERT_GT(fGlide, 0.0f);
+    const std::vector<std::string> area(20, std::string(20, '1')), farArea(10, std::string(10, '1'));
     for (const Case& c : cases) {
-        hero.m_ui32FollowState = c.followState;
-        hero.m_fSpeed = c.speed;
+        NavArea nav;
+        if (c.world == ONE_AREA) nav.Build(area, {-10.0f, -1.0f, -10.0f});
+        if (c.world == AREAS_APART || c.world == AREAS_WITH_DOOR)
+            nav.BuildTwo(area, {-10.0f, -1.0f, -10.0f}, farArea, {10.0f, -1.0f, -5.0f}, c.world == AREAS_WITH_DOOR);
+        const CVector3 target = c.world == AREAS_APART || c.world == AREAS_WITH_DOOR ? CVector3{15.0f, 0.0f, 0.0f}
+                                                                                      : CVector3{8.0f, 0.0f, -2.0f};
+        fArrivalDistance = c.glides ? fGlide : 0.0f;
+        hero.m_Position = {2.0f, 0.0f, 0.0f};
+        hero.m_PathFollower.StartAt(&hero.m_Position);
+        hero.OrderMoveTo(target, {1.0f, 0.0f, 0.0f}, 0.0f, true, false);
+        hero.m_fSpeed = c.world == ONE_AREA ? 0.0f : 0.5f;
         hero.m_fVerticalSpeed = 0.0f;
         hero.SetFlag(Hero::OPTION, 6, true);
         bool bStuck = !c.stuck;
         EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), &bStuck)) << c.name;
+        EXPECT_EQ(hero.m_ui32FollowState & (kFailed | kAsksRoute), c.followBits) << c.name;
         EXPECT_EQ(bStuck, c.stuck) << c.name;
         EXPECT_FALSE(hero.TestFlag(Hero::OPTION, 6)) << c.name << ": a hero that has not arrived does not wait";
+        hero.m_PathFollower.Stop();
     }
+    fArrivalDistance = fGlide;
 }
 
 TEST_F(HeroOrdersTest, GoToOrdersWithoutAPlacementAreRefused) {
