@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HeroFixture.h"
+#include "collision/service/WallWorld.h"
 #include "HeroNavArea.h"
 #include "HeroLookingCamera.h"
 
@@ -323,6 +324,22 @@ TEST_F(HeroFollowTest, TheCatchUpPlacementNeverMovesAHeroTheCameraSees) {
     SetDrawn(hero, false);
     EXPECT_FALSE(hero.CatchUpPlacement(true, true));
     EXPECT_TRUE(hero.TestFlag(H::OPTION, 17));
+    {
+        // With walkable ground there, the hero is put on it one step behind the camera.
+        NavArea nav;
+        nav.Build(std::vector<std::string>(10, std::string(10, '1')), {-25.0f, 2.0f, -5.0f});
+        walltest::GroundLevel world;
+        world.Open();
+        ASSERT_NE(world.AddGround(walltest::Rectangle(-25.0f, -5.0f, -15.0f, 5.0f, 2.5f)), nullptr);
+        EXPECT_TRUE(hero.CatchUpPlacement(true, true));
+        EXPECT_FALSE(hero.TestFlag(H::OPTION, 17)) << "the order is done";
+        EXPECT_FLOAT_EQ(hero.m_Position.x, -21.0f);
+        EXPECT_NEAR(hero.m_Position.y, 2.5f - 0.01f, 2e-3f) << "just under the ground, not at the camera's height";
+        EXPECT_FLOAT_EQ(hero.m_Position.z, 0.0f);
+        hero.m_PathFollower.Stop();
+        hero.ResetGroundContacts();
+        world.Close();
+    }
     CKYellowPages::SetSrvCamera(pSaved);
 
     // A lagging follower of the follow behaviour takes the order by itself.

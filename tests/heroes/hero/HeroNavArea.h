@@ -114,7 +114,8 @@ private:
             service.nodes.push_back(aiRefs[i]);
             indices.push_back(static_cast<uint16_t>(i));
         }
-        ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord(indices)), &m_Resolver));
+        ASSERT_TRUE(
+            scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord(indices)), &m_Resolver));
         service.rootChildren = {REF_LEAF, REF_LEAF, REF_LEAF, REF_LEAF};
         service.halfWidth = service.halfDepth = 1000;
         ASSERT_TRUE(scenetest::LoadRecord(m_pService, testdata::RecordData(testdata::NavServiceRecord(service)),
