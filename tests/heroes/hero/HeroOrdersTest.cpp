@@ -22,6 +22,17 @@ protected:
         a_Hero.SetSteeredByHolder(true);
     }
     CKTimer* At(float a_fSeconds) { return &m_Frame.At(a_fSeconds); }
+
+    enum World { NO_NAVIGATION, ONE_AREA, AREAS_APART, AREAS_WITH_DOOR };
+    // The navigation data around (2, 0, 0), where the tests put the hero, and a target on
+    // it: in the same area, or in a second area east of the first.
+    static CVector3 Navigation(NavArea& a_Nav, World a_World) {
+        const std::vector<std::string> area(20, std::string(20, '1')), farArea(10, std::string(10, '1'));
+        if (a_World == ONE_AREA) a_Nav.Build(area, {-10.0f, -1.0f, -10.0f});
+        if (a_World == NO_NAVIGATION || a_World == ONE_AREA) return {8.0f, 0.0f, -2.0f};
+        a_Nav.BuildTwo(area, {-10.0f, -1.0f, -10.0f}, farArea, {10.0f, -1.0f, -5.0f}, a_World == AREAS_WITH_DOOR);
+        return {15.0f, 0.0f, 0.0f};
+    }
     KindObject m_Holder;
 };
 
@@ -133,21 +144,38 @@ TEST_F(HeroOrdersTest, ATimeOutPlacesTheHeroOnlyOnceStrictlyPassed) {
 }
 
 TEST_F(HeroOrdersTest, TheFirstKindIsPlacedAfterItsTimeOutOnlyWhereAPathLeads) {
+    struct Case {
+        const char* name;
+        World world;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"without navigation data no path is found", NO_NAVIGATION, false},
+        {"within one area", ONE_AREA, true},
+        {"into another area, no door between", AREAS_APART, false},
+        {"into another area through a door", AREAS_WITH_DOOR, true},
+    };
     CKHkY6Hero& hero = Follower();
     Steer(hero);
-    hero.OrderMoveTo({8.0f, 0.0f, -2.0f}, {1.0f, 0.0f, 0.0f}, 2.0f, true, false);
-    EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), nullptr));
-    EXPECT_EQ(hero.m_fOrderStartTime, 1.0f);
-    // Without a path-finding service no path is found.
-    EXPECT_FALSE(hero.UpdateMoveOrder(At(10.0f), nullptr));
-    EXPECT_NE(hero.m_Position.x, 8.0f);
+    for (const Case& c : cases) {
+        NavArea nav;
+        const CVector3 target = Navigation(nav, c.world);
+        hero.m_Position = {2.0f, 0.0f, 0.0f};
+        hero.m_PathFollower.StartAt(&hero.m_Position);
+        hero.m_fOrderStartTime = Hero::kUnsetTime;
+        hero.OrderMoveTo(target, {1.0f, 0.0f, 0.0f}, 2.0f, true, false);
+        EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), nullptr)) << c.name;
+        EXPECT_EQ(hero.m_fOrderStartTime, 1.0f) << c.name;
+        EXPECT_EQ(hero.UpdateMoveOrder(At(10.0f), nullptr), c.placed) << c.name;
+        EXPECT_EQ(hero.m_Position.x == target.x && hero.m_Position.z == target.z, c.placed) << c.name;
+        hero.m_PathFollower.Stop();
+    }
 }
 
 TEST_F(HeroOrdersTest, AHeroThatCannotMoveOnIsReportedStuck) {
     // The report reads the path stage's step: a failed step (bit 0) of a hero that has come
     // to a stop, or a route asked for (bit 9) that the navigation data does not have.
     constexpr uint32_t kFailed = 1u << 0, kAsksRoute = 1u << 9;
-    enum World { NO_NAVIGATION, ONE_AREA, AREAS_APART, AREAS_WITH_DOOR };
     struct Case {
         const char* name;
         World world;
@@ -167,14 +195,9 @@ TEST_F(HeroOrdersTest, AHeroThatCannotMoveOnIsReportedStuck) {
     float& fArrivalDistance = hero.m_Tuning.m_afFloats[CKHeroTuning::FloatIndex(CKHkY6Hero::ARRIVAL_DISTANCE)];
     const float fGlide = fArrivalDistance;
     ASSERT_GT(fGlide, 0.0f);
-    const std::vector<std::string> area(20, std::string(20, '1')), farArea(10, std::string(10, '1'));
     for (const Case& c : cases) {
         NavArea nav;
-        if (c.world == ONE_AREA) nav.Build(area, {-10.0f, -1.0f, -10.0f});
-        if (c.world == AREAS_APART || c.world == AREAS_WITH_DOOR)
-            nav.BuildTwo(area, {-10.0f, -1.0f, -10.0f}, farArea, {10.0f, -1.0f, -5.0f}, c.world == AREAS_WITH_DOOR);
-        const CVector3 target = c.world == AREAS_APART || c.world == AREAS_WITH_DOOR ? CVector3{15.0f, 0.0f, 0.0f}
-                                                                                      : CVector3{8.0f, 0.0f, -2.0f};
+        const CVector3 target = Navigation(nav, c.world);
         fArrivalDistance = c.glides ? fGlide : 0.0f;
         hero.m_Position = {2.0f, 0.0f, 0.0f};
         hero.m_PathFollower.StartAt(&hero.m_Position);
