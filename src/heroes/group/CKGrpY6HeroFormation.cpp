@@ -27,6 +27,17 @@ bool SpotBefore(const CKFormationSpot& a_A, const CKFormationSpot& a_B) {
     return a_A.m_fScore < a_B.m_fScore;
 }
 
+// A stable sort of a leader's few spots in place: the library's stable sort takes a
+// buffer from the heap, every frame.
+void SortSpots(CKFormationSpot* a_pSpots, uint32_t a_ui32Count) {
+    for (uint32_t i = 1; i < a_ui32Count; ++i) {
+        const CKFormationSpot spot = a_pSpots[i];
+        uint32_t j = i;
+        for (; j > 0 && SpotBefore(spot, a_pSpots[j - 1]); --j) a_pSpots[j] = a_pSpots[j - 1];
+        a_pSpots[j] = spot;
+    }
+}
+
 // Cells blocked for one search and given their state back afterwards, last first.
 class BlockedCells {
 public:
@@ -152,7 +163,7 @@ void CKGrpY6Hero::UpdateFormation() {
             }
         }
         if (n == 0) continue;
-        std::stable_sort(pSpots, pSpots + K, SpotBefore);
+        SortSpots(pSpots, K);
 
         uint8_t ui8Placed = 0;
         for (uint8_t k = 0; k < K; ++k) {
@@ -181,7 +192,7 @@ void CKGrpY6Hero::UpdateFormation() {
             spot.m_Position = place.m_Point;
             ++ui8Placed;
         }
-        std::stable_sort(pSpots, pSpots + K, SpotBefore);
+        SortSpots(pSpots, K);
 
         if (ui8Placed >= n || !pService || !m_pSpareSpots) continue;
         // Too few spots on the ring: the free cells nearest to the leader, found one by one

@@ -10,6 +10,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "heroes/hero/HeroFrame.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ bool ReadIndexParam(const void* a_pParam, int32_t* a_pi32Out) {
     return true;
 }
 
-// The horizontal unit part of a direction; zero when it has none.
-CVector3 FlatDirection(const CVector3& a_V) {
-    const float fLength = std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z);
-    if (!(fLength > 0.0f)) return {0.0f, 0.0f, 0.0f};
-    return {a_V.x / fLength, 0.0f, a_V.z / fLength};
-}
+using hero_frame::FlatDirection;
 
 // A placement object: a scene node, whose world position and facing are taken.
 const CMatrix* PlacementMatrix(void* a_pParam) {

@@ -357,7 +357,8 @@ void CKHkY6HeroBase::ResetRuntime(bool a_bInitial) {
     m_fLedgeTimer = kUnsetTime;
     m_ui8LedgeState = 0;
 
-    for (CKGroundContact* pContact : {&m_GroundContact0, &m_GroundContact1, &m_GroundContact2}) pContact->Reset();
+    // The first frame starts from the ground under the placement, not from none.
+    static_cast<CKHkY6Hero*>(this)->ResetGroundContacts();
     ResetRuntimeSpecific();
 }
 

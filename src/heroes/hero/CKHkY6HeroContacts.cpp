@@ -15,6 +15,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "heroes/hero/CKHkY6HeroLocomotionMath.h"
 #include "heroes/hero/HeroFrame.h"
 #include "heroes/interfaces/CKContactOwnerInterface.h"
 
@@ -36,8 +37,8 @@ constexpr float kMinBodyRadius = 0.001f;
 CKTimedContact** TouchList(void* (&a_apLists)[2]) { return reinterpret_cast<CKTimedContact**>(&a_apLists[0]); }
 CKTimedContact** FlaggedList(void* (&a_apLists)[2]) { return reinterpret_cast<CKTimedContact**>(&a_apLists[1]); }
 
-CVector3 Plus(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-CVector3 Times(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
+using hero_locomotion::Plus;
+using hero_locomotion::Scaled;
 
 using hero_frame::IsZero;
 
@@ -146,7 +147,7 @@ void CKHkY6Hero::ClassifyContact(CKTimer* a_pFrame, CCollisionQuery* a_pContact,
         if (a_pContact->HasAllContactFlags(CKCollisionContact::kTime) && t < *a_pfNearest && pSphere) {
             *a_pfNearest = t;
             // The untravelled part of the sweep, backwards.
-            v = Times(pSphere->m_Displacement, t - 1.0f);
+            v = Scaled(pSphere->m_Displacement, t - 1.0f);
             v.y = 0.0f;
             if (a_pContact->HasAllContactFlags(CKCollisionContact::kNormal)) {
                 const CVector3 r{-v.x, 0.0f, -v.z};
@@ -156,7 +157,7 @@ void CKHkY6Hero::ClassifyContact(CKTimer* a_pFrame, CCollisionQuery* a_pContact,
             }
         }
     }
-    if (eYield == Yield::HALVED) v = Times(v, 0.5f);
+    if (eYield == Yield::HALVED) v = Scaled(v, 0.5f);
     if (IsZero(v)) return;
     if (bOverlap)
         m_aPushOuts[0] = Plus(m_aPushOuts[0], v);
@@ -208,7 +209,7 @@ void CKHkY6Hero::OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CK
     CKHeroTouchReaction reaction(this, a_pBody);
     a_pObject->HandleMessage(CKHeroTouchReaction::kMessage, &reaction);
     if (m_fTouchScale != 1.0f) {
-        reaction.m_Push = Times(reaction.m_Push, m_fTouchScale);
+        reaction.m_Push = Scaled(reaction.m_Push, m_fTouchScale);
         reaction.m_ui8LivesLost = ScaleLivesLost(reaction.m_ui8LivesLost, m_fTouchScale);
         m_fTouchScale = 1.0f;
     }

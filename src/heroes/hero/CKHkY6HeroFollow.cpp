@@ -95,10 +95,12 @@ bool CKHkY6Hero::PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector
     bool bArrived = !(ui32State & FOLLOW_WAYPOINT);
     if (!bArrived) {
         *a_pWaypoint = *m_PathFollower.GetSteeringPoint();
-        const CVector3& target = m_PathFollower.m_Target.m_Point;
-        // The ground point at the path's own goal comes with the placement code; the goal
-        // point stands for it.
-        *a_pAimPoint = (a_Goal.x == target.x && a_Goal.y == target.y && a_Goal.z == target.z) ? a_Goal : target;
+        const CKPFPosition& target = m_PathFollower.m_Target;
+        // A goal the path finder had to move onto walkable cells is aimed at on the ground there.
+        if (a_Goal.x == target.m_Point.x && a_Goal.y == target.m_Point.y && a_Goal.z == target.m_Point.z)
+            *a_pAimPoint = a_Goal;
+        else
+            FindPathGroundPoint(target, a_pAimPoint);
         if (ui32State & FOLLOW_LAST_LEG) *a_pWaypoint = *a_pAimPoint;
 
         if (ui32State & FOLLOW_ON_PATH) {

@@ -178,7 +178,7 @@ bool CKHkY6Hero::ProbeLedgeGround(const CVector3& a_Point, CKGroundContact* a_pC
         m_LedgeProbe.m_fSnapTolerance = kLedgeHangSnap;
         m_LedgeProbe.m_fClimbTolerance = kLedgeHangClimb;
     } else {
-        m_LedgeProbe.m_fSnapTolerance = std::fabs(m_Displacement.y);
+        m_LedgeProbe.m_fSnapTolerance = std::fabs(m_FrameDisplacement.y);
         m_LedgeProbe.m_fClimbTolerance = m_LedgeProbe.m_fSnapTolerance + 0.001f;
     }
     srv_collision::FindGround(&m_LedgeProbe, a_pContact, &a_Point, 1);

@@ -11,13 +11,14 @@
 #include "core/math/CLinearApproach.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
+#include "gameplay/AngleHelpers.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/CKHkY6HeroLocomotionMath.h"
+#include "heroes/hero/HeroFrame.h"
 
 using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
@@ -66,12 +67,6 @@ const CKGroundObject* ActiveMovingGround(const CKGroundContact& a_Contact) {
     const CKGroundObject* pGround = a_Contact.m_pGround;
     if (!pGround || !pGround->IsDynamicGround() || !pGround->GetMovingMatrix()) return nullptr;
     return IsSectorActive(a_Contact.m_ui8Sector) ? pGround : nullptr;
-}
-
-// Heading wrapped to [0, 2 pi).
-float WrapHeading(float a_fAngle) {
-    a_fAngle = std::fmod(a_fAngle, hlm::kTwoPi);
-    return a_fAngle < 0.0f ? a_fAngle + hlm::kTwoPi : a_fAngle;
 }
 
 }  // namespace loco_move
@@ -129,7 +124,7 @@ void CKHkY6Hero::ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_
 
     // Turning round first: no run while the hero faces more than a quarter turn away.
     if (m_aui8ConfigFlags[loco_move::kConfigTurnBeforeRunning] && !TestFlag(MOTION, 7)) {
-        const float a = std::fabs(hlm::kPi - loco_move::WrapHeading(m_fHeading - fTargetHeading));
+        const float a = std::fabs(hlm::kPi - WrapAngle(m_fHeading - fTargetHeading));
         if (a <= 0.5f * hlm::kPi)
             speed.m_fTarget = 0.0f;
         else
@@ -236,7 +231,7 @@ void CKHkY6Hero::FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore) {
     const float fGroundHeading = pGround->GetMovingMatrix()->m_At.GetAngleAroundY();
     if (pObject != m_pMovingGround || a_bLandedBefore) m_fGroundHeading = fGroundHeading;
     m_fHeadingChange = fGroundHeading - m_fGroundHeading;
-    m_fHeading = loco_move::WrapHeading(m_fHeading + m_fHeadingChange);
+    m_fHeading = WrapAngle(m_fHeading + m_fHeadingChange);
     m_Facing = {std::cos(m_fHeading), 0.0f, std::sin(m_fHeading)};
     m_WantedDirection = hlm::TurnedAboutVertical(m_WantedDirection, m_fHeadingChange);
     m_pMovingGround = pObject;

@@ -36,10 +36,5 @@ inline CVector3 TurnedAboutVertical(const CVector3& a_V, float a_fAngle) {
     const float c = std::cos(a_fAngle), s = std::sin(a_fAngle);
     return {a_V.x * c - a_V.z * s, a_V.y, a_V.x * s + a_V.z * c};
 }
-// An angle wrapped to [-pi, pi).
-inline float WrapSigned(float a_fAngle) {
-    a_fAngle = std::fmod(a_fAngle + kPi, kTwoPi);
-    return (a_fAngle < 0.0f ? a_fAngle + kTwoPi : a_fAngle) - kPi;
-}
 
 }  // namespace hero_locomotion

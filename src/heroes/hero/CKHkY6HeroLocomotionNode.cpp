@@ -8,6 +8,7 @@
 #include "core/math/CLinearApproach.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
+#include "gameplay/AngleHelpers.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
@@ -137,7 +138,7 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
     CVector3 wanted;
     if (m_aui8ConfigFlags[loco_node::kConfigLeaning] && !TestFlag(STATUS, 28) && !TestFlag(HOLD, 10) && !IsAirborne() &&
         m_fSpeed != 0.0f && FlatUnit(m_WantedDirection, &wanted)) {
-        const float t = hlm::WrapSigned(m_fHeading - wanted.GetAngleAroundY());
+        const float t = WrapAngleSigned(m_fHeading - wanted.GetAngleAroundY());
         const float fTurn = fDt > 0.0f ? std::min(1.0f, std::fabs(t) / (fDt * 0.5f * hlm::kPi)) : (t != 0.0f ? 1.0f : 0.0f);
         const float fFull = m_Tuning.Float(CKHeroTuning::FULL_LEAN_SPEED);
         const float fSpeedPart = fFull > 0.0f ? std::min(std::fabs(m_fSpeed), fFull) / fFull : 1.0f;
@@ -245,9 +246,10 @@ void CKHkY6Hero::BounceOffHazard(uint32_t a_ui32LivesLost, uint32_t a_ui32Count)
     NotifyHolderOfRelease();
     const float fFactor =
         a_ui32Count > 1 ? 1.0f + float(a_ui32Count - 1) * m_Tuning.Float(CKHeroTuning::FALL_REACTION_FACTOR) : 1.0f;
-    // Away from where the fall began, mirrored through the hero.
+    // Away from where the fall began, mirrored through the hero. The hazard is no ground
+    // to come back to: the last ground stays the one before it.
     const CVector3 from = hlm::Minus(hlm::Scaled(m_Position, 2.0f), m_FallReference);
-    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor));
+    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor), 0, false);
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager())
         pGame->LoseLives(static_cast<uint8_t>(std::min<uint32_t>(a_ui32LivesLost, 255)), m_ui8HeroIndex, true);
     m_pTouchedObject = nullptr;

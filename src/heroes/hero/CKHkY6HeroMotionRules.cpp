@@ -6,6 +6,7 @@
 #include "core/math/CLinearAngleApproach.h"
 #include "core/math/CMatrix.h"
 #include "core/math/MathConstants.h"
+#include "gameplay/AngleHelpers.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
@@ -50,17 +51,6 @@ void SpeedsFromMove(CKHkY6Hero* a_pHero, const CVector3& a_Move, float a_fDt) {
 float ApproachHeading(float a_fFrom, float a_fTo, float a_fDegreesPerSecond, float a_fDt) {
     CLinearAngleApproach approach{a_fTo, a_fDegreesPerSecond * kDegToRad, a_fFrom};
     return approach.Update(a_fDt);
-}
-
-float WrapSigned(float a_fAngle) {
-    a_fAngle = std::fmod(a_fAngle + kPi, kTwoPi);
-    if (a_fAngle < 0.0f) a_fAngle += kTwoPi;
-    return a_fAngle - kPi;
-}
-
-float WrapPositive(float a_fAngle) {
-    a_fAngle = std::fmod(a_fAngle, kTwoPi);
-    return a_fAngle < 0.0f ? a_fAngle + kTwoPi : a_fAngle;
 }
 
 // The point of the cubic curve through the four control points at t.
@@ -460,9 +450,9 @@ uint8_t MotionTrajectory(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, u
     const float fTurnStart = trajectory.m_fTurnStart;
     if (fTurnStart != -1.0f && fProgress >= fTurnStart) {
         const float fEnd = trajectory.m_EndFacing.GetAngleAroundY();
-        if (trajectory.m_fHeadingOffset == -1.0f) trajectory.m_fHeadingOffset = WrapSigned(fEnd - pHero->m_fHeading);
+        if (trajectory.m_fHeadingOffset == -1.0f) trajectory.m_fHeadingOffset = WrapAngleSigned(fEnd - pHero->m_fHeading);
         const float fLeft = fTurnStart < 1.0f ? (1.0f - fProgress) / (1.0f - fTurnStart) : 0.0f;
-        pHero->m_fHeading = WrapPositive(fEnd - trajectory.m_fHeadingOffset * fLeft);
+        pHero->m_fHeading = WrapAngle(fEnd - trajectory.m_fHeadingOffset * fLeft);
         pHero->m_Facing = HeadingVector(pHero->m_fHeading);
     } else {
         CVector3 facing;

@@ -19,12 +19,7 @@ const CVector3 kNoStick{0.0f, 0.0f, 0.0f};
 // A catch-up offset shorter than this no longer keeps an order from arriving.
 constexpr float kCatchUpArrived = 0.1f;
 
-// The horizontal part of a direction, made unit when it has a length (zero otherwise).
-CVector3 FlatDirection(const CVector3& a_V) {
-    CVector3 flat{a_V.x, 0.0f, a_V.z};
-    FlatUnit(flat, &flat);
-    return flat;
-}
+using hero_frame::FlatDirection;
 
 // Whether a route leads from the path request's start to its goal for the client.
 bool HeroPathExists(CKPathFindingCpnt& a_Request, const CKPFMover& a_Client) {

@@ -23,6 +23,13 @@ inline bool FlatUnit(const CVector3& a_V, CVector3* a_pOut) {
     return true;
 }
 
+// The horizontal part of a direction, made unit; zero when it has none.
+inline CVector3 FlatDirection(const CVector3& a_V) {
+    CVector3 flat{0.0f, 0.0f, 0.0f};
+    FlatUnit(a_V, &flat);
+    return flat;
+}
+
 inline bool IsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
 
 inline float DistanceSq(const CVector3& a_A, const CVector3& a_B) {

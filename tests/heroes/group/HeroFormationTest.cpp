@@ -1,9 +1,11 @@
 // Where the followers stand: the ring of spots the group builds around a leader as the
 // camera sees it, the forward cone it never offers, the spots it hands out best first, the
 // followers that keep their spot, and the free cells it falls back on, the navigation grid
-// given back unchanged within the frame.
+// given back unchanged within the frame. Grounds lie under the navigation data: a spot
+// counts only over ground near the leader's height, and stands on it.
 #include <cmath>
 
+#include "collision/service/WallWorld.h"
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroNavArea.h"
@@ -19,6 +21,10 @@ protected:
 
     void SetUp() override {
         HeroFixture::SetUp();
+        if (HasFatalFailure()) return;
+        m_World.Open();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(m_World.AddGround(walltest::Rectangle(-10.0f, -10.0f, 10.0f, 10.0f, 0.0f)), nullptr);
         StartLevel();
         m_pSavedCamera = CKYellowPages::GetSrvCamera();
         CKYellowPages::SetSrvCamera(&m_Camera);
@@ -37,6 +43,7 @@ protected:
     }
     void TearDown() override {
         CKYellowPages::SetSrvCamera(m_pSavedCamera);
+        m_World.Close();
         HeroFixture::TearDown();
     }
     // The navigation data, with the leader's path follower standing on it.
@@ -47,6 +54,12 @@ protected:
             a_Nav.Build(std::move(a_Rows), {-10.0f, -1.0f, -10.0f});
         Leader().m_PathFollower.StartAt(&Leader().m_Position);
     }
+    // The world's grounds replaced by these.
+    void Lay(const std::vector<testdata::GroundSpec>& a_Grounds) {
+        m_World.Close();
+        m_World.Open();
+        for (const testdata::GroundSpec& ground : a_Grounds) ASSERT_NE(m_World.AddGround(ground), nullptr);
+    }
     CKFormationSpot* Spots() { return m_Group.GetFormationSpots(0); }
     const CKFormationSpot* SpotOfIndex(uint8_t a_ui8Index) {
         for (uint8_t k = 0; k < 4; ++k)
@@ -54,6 +67,7 @@ protected:
         return nullptr;
     }
 
+    walltest::GroundLevel m_World;
     LookingCamera m_Camera;
     CKService* m_pSavedCamera = nullptr;
 };
@@ -206,6 +220,42 @@ TEST_F(HeroFormationTest, AFollowerKeepsItsSpotUnlessAnotherIsBetterByTheKeepMar
     const CKFormationSpot* pSpot = m_Group.AssignFormationSpot(&Follower());
     ASSERT_NE(pSpot, nullptr);
     EXPECT_EQ(pSpot->m_ui8Index, 2);
+}
+
+TEST_F(HeroFormationTest, ASpotIsOfferedOnlyOverGroundWithinTheHeightLimitAndStandsOnIt) {
+    struct Case {
+        const char* name;
+        bool ground;
+        float height;
+        bool offered;
+    };
+    // The leader stands 0.4 above its ground; the height limit is 1.5.
+    const Case cases[] = {
+        {"no ground under it", false, 0.0f, false},
+        {"the leader's ground", true, 0.5f, true},
+        {"lower than the leader within the limit", true, -0.5f, true},
+        {"lower than the leader by more than the limit", true, -0.8f, false},
+    };
+    Leader().m_Position = {0.0f, 0.9f, 0.0f};
+    NavArea nav;
+    Walkable(nav);
+    for (const Case& c : cases) {
+        // The ground of spot 1 at (-2, 0) is a square of its own.
+        std::vector<testdata::GroundSpec> grounds = {walltest::Rectangle(-10.0f, -10.0f, -3.0f, 10.0f, 0.5f),
+                                                     walltest::Rectangle(-1.0f, -10.0f, 10.0f, 10.0f, 0.5f),
+                                                     walltest::Rectangle(-3.0f, -10.0f, -1.0f, -1.0f, 0.5f),
+                                                     walltest::Rectangle(-3.0f, 1.0f, -1.0f, 10.0f, 0.5f)};
+        if (c.ground) grounds.push_back(walltest::Rectangle(-3.0f, -1.0f, -1.0f, 1.0f, c.height));
+        Lay(grounds);
+        m_Group.UpdateFormation();
+        const CKFormationSpot* pSpot = SpotOfIndex(1);
+        ASSERT_NE(pSpot, nullptr) << c.name;
+        EXPECT_EQ(pSpot->m_ui8Unavailable == 0, c.offered) << c.name;
+        EXPECT_EQ(Spots()[0].m_ui8Index, c.offered ? 1 : 2) << c.name << ": the best spot left leads";
+        // A spot offered stands just under its ground, not at the leader's height.
+        if (c.offered) EXPECT_NEAR(pSpot->m_Position.y, c.height - 0.01f, 2e-3f) << c.name;
+        EXPECT_NEAR(SpotOfIndex(2)->m_Position.y, 0.5f - 0.01f, 2e-3f) << c.name;
+    }
 }
 
 TEST_F(HeroFormationTest, WithTheRingWalledOffTheFreeCellsNearestTheLeaderServeAndEveryCellIsGivenBack) {

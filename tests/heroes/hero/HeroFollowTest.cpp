@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HeroFixture.h"
+#include "collision/service/WallWorld.h"
 #include "HeroNavArea.h"
 #include "HeroLookingCamera.h"
 
@@ -185,6 +186,42 @@ TEST_F(HeroFollowTest, TheSteeringTowardAWaypointHurriesOutOfViewAndGlidesOntoIt
         << "not facing the facing yet";
 }
 
+TEST_F(HeroFollowTest, ThePathStageAimsAtItsGoalOrAtTheGroundWhereThePathFinderMovedIt) {
+    struct Case {
+        const char* name;
+        CVector3 goal;
+        bool moved;  // the goal stands in a wall: the path finder moves it onto a walkable cell
+    };
+    const Case cases[] = {
+        {"a walkable goal", {0.5f, 0.0f, 3.5f}, false},
+        {"a goal in a wall", {0.5f, 0.0f, 5.5f}, true},
+    };
+    std::vector<std::string> rows(20, std::string(20, '1'));
+    rows[15][10] = '#';  // the cell from (0, 5) to (1, 6)
+    NavArea nav;
+    nav.Build(rows, {-10.0f, -1.0f, -10.0f});
+    walltest::GroundLevel world;
+    world.Open();
+    EXPECT_NE(world.AddGround(walltest::Rectangle(-10.0f, -10.0f, 10.0f, 10.0f, 0.5f)), nullptr);
+    for (const Case& c : cases) {
+        CKHkY6Hero& hero = StillFollower({0.5f, 0.5f, 0.5f});
+        hero.m_PathFollower.StartAt(&hero.m_Position);
+        hero.MoveToward(&m_Frame, c.goal, {0.0f, 0.0f, 1.0f}, false, false, false);
+        EXPECT_TRUE(hero.m_ui32FollowState & H::FOLLOW_WAYPOINT) << c.name;
+        const CVector3 target = hero.m_PathFollower.m_Target.m_Point;
+        EXPECT_EQ(target.z != c.goal.z, c.moved) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_AimPoint.x, target.x) << c.name;
+        EXPECT_FLOAT_EQ(hero.m_AimPoint.z, target.z) << c.name;
+        // A moved goal is aimed at just under the ground (0.5) there, not at the goal's height.
+        if (c.moved)
+            EXPECT_NEAR(hero.m_AimPoint.y, 0.5f - 0.01f, 2e-3f) << c.name;
+        else
+            EXPECT_EQ(hero.m_AimPoint.y, c.goal.y) << c.name;
+        hero.m_PathFollower.Stop();
+    }
+    world.Close();
+}
+
 TEST_F(HeroFollowTest, TwoHeroesBoundForOnePointDoNotCrowdIt) {
     NavArea nav;
     nav.BuildOpen(20);
@@ -323,6 +360,22 @@ TEST_F(HeroFollowTest, TheCatchUpPlacementNeverMovesAHeroTheCameraSees) {
     SetDrawn(hero, false);
     EXPECT_FALSE(hero.CatchUpPlacement(true, true));
     EXPECT_TRUE(hero.TestFlag(H::OPTION, 17));
+    {
+        // With walkable ground there, the hero is put on it one step behind the camera.
+        NavArea nav;
+        nav.Build(std::vector<std::string>(10, std::string(10, '1')), {-25.0f, 2.0f, -5.0f});
+        walltest::GroundLevel world;
+        world.Open();
+        EXPECT_NE(world.AddGround(walltest::Rectangle(-25.0f, -5.0f, -15.0f, 5.0f, 2.5f)), nullptr);
+        EXPECT_TRUE(hero.CatchUpPlacement(true, true));
+        EXPECT_FALSE(hero.TestFlag(H::OPTION, 17)) << "the order is done";
+        EXPECT_FLOAT_EQ(hero.m_Position.x, -21.0f);
+        EXPECT_NEAR(hero.m_Position.y, 2.5f - 0.01f, 2e-3f) << "just under the ground, not at the camera's height";
+        EXPECT_FLOAT_EQ(hero.m_Position.z, 0.0f);
+        hero.m_PathFollower.Stop();
+        hero.ResetGroundContacts();
+        world.Close();
+    }
     CKYellowPages::SetSrvCamera(pSaved);
 
     // A lagging follower of the follow behaviour takes the order by itself.

@@ -64,7 +64,8 @@ TEST_F(HeroGroundReactionTest, ABouncePadPushesTheHeroAlongTheGroundNormalByItsS
     EXPECT_FALSE(hero.TestFlag(Hero::HOLD, 28));
 }
 
-// Hazards cost lives as the ground says; the put-back to the last ground is the placement's.
+// Hazards cost lives as the ground says; the put-back to the last ground is the placement's,
+// which a pinned hero (control bit 2) cannot take: then the hazard costs its lives instead.
 TEST_F(HeroGroundReactionTest, HazardsCostLivesByTheirKindAndTheLivesLeft) {
     using Loss = LivesGame::Loss;
     struct Case {
@@ -74,22 +75,29 @@ TEST_F(HeroGroundReactionTest, HazardsCostLivesByTheirKindAndTheLivesLeft) {
         uint8_t lives;
         std::vector<Loss> lost;
         bool extra7;
+        bool putBack;
     } const aCases[] = {
-        {"hazard, another hero may take over", {{Hero::HOLD, 26}}, 0, 3, {}, false},
+        {"hazard, another hero may take over", {{Hero::HOLD, 26}}, 0, 3, {}, false, true},
         {"hazard, no one to take over: every life", {{Hero::HOLD, 26}, {Hero::CONTROL, 1}}, 0, 3, {{5, 0, true}},
-         false},
-        {"hazard without lives left", {{Hero::HOLD, 26}, {Hero::CONTROL, 1}}, 0, 0, {}, false},
+         false, true},
+        {"hazard without lives left", {{Hero::HOLD, 26}, {Hero::CONTROL, 1}}, 0, 0, {}, false, false},
         {"hazard while status bit 14 protects", {{Hero::HOLD, 26}, {Hero::CONTROL, 1}, {Hero::STATUS, 14}}, 0, 3,
-         {}, false},
-        {"deep hazard costing less than the lives", {{Hero::HOLD, 27}}, 2, 3, {{2, 0, true}}, true},
-        {"deep hazard costing them all", {{Hero::HOLD, 27}}, 4, 3, {{4, 0, true}}, true},
-        {"deep hazard again", {{Hero::HOLD, 27}, {Hero::EXTRA, 7}}, 2, 3, {{3, 0, true}}, true},
-        {"deep hazard while option bit 2 is set", {{Hero::HOLD, 27}, {Hero::OPTION, 2}}, 2, 3, {}, false},
+         {}, false, false},
+        {"deep hazard costing less than the lives", {{Hero::HOLD, 27}}, 2, 3, {{2, 0, true}}, true, false},
+        {"deep hazard costing them all, put back", {{Hero::HOLD, 27}}, 4, 3, {}, true, true},
+        {"deep hazard costing them all, pinned", {{Hero::HOLD, 27}, {Hero::CONTROL, 2}}, 4, 3, {{4, 0, true}}, true,
+         false},
+        {"deep hazard again, put back", {{Hero::HOLD, 27}, {Hero::EXTRA, 7}}, 2, 3, {}, true, true},
+        {"deep hazard again, pinned", {{Hero::HOLD, 27}, {Hero::EXTRA, 7}, {Hero::CONTROL, 2}}, 2, 3, {{3, 0, true}},
+         true, false},
+        {"deep hazard while option bit 2 is set", {{Hero::HOLD, 27}, {Hero::OPTION, 2}}, 2, 3, {}, false, false},
     };
+    const CVector3 lastGround{-2.0f, 0.001f, 1.0f};
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.what);
         CKHkY6Hero& hero = ClearedLeader();
         OnGround(c.strength, {});
+        hero.m_FallReference = lastGround;
         for (auto [word, bit] : c.bits) hero.SetFlag(word, bit, true);
         m_Lives.m_ui8Lives = c.lives;
         m_Lives.m_Lost.clear();
@@ -97,6 +105,10 @@ TEST_F(HeroGroundReactionTest, HazardsCostLivesByTheirKindAndTheLivesLeft) {
         EXPECT_EQ(m_Lives.m_Lost, c.lost);
         EXPECT_EQ(hero.TestFlag(Hero::MOTION, 30), !c.lost.empty()) << "bounced off";
         EXPECT_EQ(hero.TestFlag(Hero::EXTRA, 7), c.extra7);
+        EXPECT_EQ(hero.TestFlag(Hero::HOLD, 15), c.putBack) << "placed";
+        const CVector3 expected = c.putBack ? lastGround : CVector3{0.0f, 0.001f, 0.0f};
+        EXPECT_FLOAT_EQ(hero.m_Position.x, expected.x);
+        EXPECT_FLOAT_EQ(hero.m_Position.z, expected.z);
     }
 }
 

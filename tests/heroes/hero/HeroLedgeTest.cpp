@@ -95,6 +95,7 @@ protected:
         hero.SetFlag(CKHkY6HeroBase::MOTION, 0, true);
         hero.m_fVerticalSpeed = -6.0f;
         hero.m_Displacement = {0.0f, -0.2f, 0.0f};
+        hero.m_FrameDisplacement = hero.m_Displacement;
     }
     // One frame of the leader alone.
     void Step() {

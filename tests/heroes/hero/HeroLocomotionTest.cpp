@@ -383,6 +383,37 @@ TEST_F(HeroGroundProbeTest, WalkingOffAnEdgeKeepsTheFirstJumpAndNoLift) {
     EXPECT_EQ(hero.m_GroundContact1.m_pGround, m_World.m_Grounds[1]) << "the lower floor is under it now";
 }
 
+// The reset forgets every ground it knew and looks up the one under the placement, so the
+// first frame starts on it.
+TEST_F(HeroGroundProbeTest, AHeroPlacedFromItsStateStartsOnTheGroundUnderIt) {
+    CGround* pFloor = Add(Floor(-5, -5, 5, 5, 0));
+    CGround* pOther = Add(Floor(20, -5, 30, 5, 0));
+    ASSERT_TRUE(pFloor && pOther);
+    CKHkY6Hero& hero = Leader();
+    for (CKGroundContact* pContact : {&hero.m_GroundContact0, &hero.m_GroundContact1, &hero.m_GroundContact2,
+                                      &hero.m_aPathGroundContacts[0], &hero.m_aPathGroundContacts[1]}) {
+        pContact->m_pGround = pOther;
+        pContact->m_i32State = CKGroundContact::STATE_SNAP;
+    }
+    hero.PlaceFromState();
+    ASSERT_EQ(hero.m_Position.x, 0.0f);
+    EXPECT_EQ(hero.m_GroundContact1.m_pGround, pFloor);
+    EXPECT_EQ(hero.m_GroundContact1.m_i32State, CKGroundContact::STATE_ON_OR_ABOVE);
+    EXPECT_EQ(hero.m_GroundContact2.m_pGround, pFloor) << "the previous ground is the same";
+    for (const CKGroundContact* pContact :
+         {&hero.m_GroundContact0, &hero.m_aPathGroundContacts[0], &hero.m_aPathGroundContacts[1]}) {
+        EXPECT_EQ(pContact->m_pGround, nullptr);
+        EXPECT_EQ(pContact->m_i32State, CKGroundContact::STATE_NO_GROUND);
+    }
+
+    // Placed where nothing is under it: no ground, not the one it knew.
+    hero.m_StartPlacement.m_afPosition[0] = 50.0f;
+    hero.PlaceFromState();
+    EXPECT_EQ(hero.m_GroundContact1.m_pGround, nullptr);
+    EXPECT_EQ(hero.m_GroundContact1.m_i32State, CKGroundContact::STATE_NO_GROUND);
+    EXPECT_EQ(hero.m_GroundContact2.m_i32State, CKGroundContact::STATE_NO_GROUND);
+}
+
 TEST_F(HeroGroundProbeTest, AFastFallOntoAGroundLandsOnItAndAHeadUnderACeilingIsPushedDown) {
     Add(Floor(-10, -5, 10, 5, 0));
     CKHkY6Hero& hero = Leader();

@@ -1,10 +1,12 @@
 // The hero's motion rules on a story hero: the held hero that follows its holder's hot
 // spot, the slide's delay on steep ground, the bounce pad's push that runs out, the dash's
-// three phases, and the knock-back's stored move. The locomotion under the rules is the
-// plain one of this branch (no ground, no walls), so what moves the hero is the rule.
+// three phases, and the knock-back's stored move. The rules' moves go through the real
+// locomotion, so a test lays the ground that move ends on in a small collision world;
+// walls are off (configuration flag 6 is clear).
 #include <cmath>
 
 #include "collision/grounds/CGround.h"
+#include "collision/service/WallWorld.h"
 #include "core/math/CMatrix.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHeroRule.h"
@@ -16,13 +18,21 @@ class HeroMotionRulesTest : public HeroFixture {
 protected:
     void SetUp() override {
         HeroFixture::SetUp();
+        if (HasFatalFailure()) return;
+        m_World.Open();
+        if (HasFatalFailure()) return;
         for (testdata::HeroSpec& spec : m_aSpecs) {
             spec.config[9] = 1;          // steep-slope check
             spec.Tuning(13) = 0.5f;      // slide delay
             spec.Tuning(14) = 3.0f;      // slide speed
             spec.Tuning(4) = 20.0f;      // gravity: the rate at which pushes and falls change
             spec.bytes[95 - 88] = 45;    // steepest walkable slope, degrees
+            spec.Tuning(6) = 100.0f;     // probe growth speed: the ground probe keeps its radius
         }
+    }
+    void TearDown() override {
+        m_World.Close();
+        HeroFixture::TearDown();
     }
     CKHkY6Hero& Hero() { return Leader(); }
     // The behaviour of the hero's current motion rule, null when none.
@@ -39,9 +49,27 @@ protected:
         const float fRadians = a_fDegrees * 0.01745329f;
         Hero().m_GroundNormal = {std::sin(fRadians), std::cos(fRadians), 0.0f};
     }
+    CGround* Lay(const testdata::GroundSpec& a_Spec) {
+        CGround* pGround = m_World.AddGround(a_Spec);
+        EXPECT_NE(pGround, nullptr);
+        return pGround;
+    }
+    // A ground over x in [x0, x1], z in [-5, 5] that falls toward +x at the angle from the
+    // horizontal, at height 0 where x = 0.
+    static testdata::GroundSpec Slope(float a_fX0, float a_fX1, float a_fDegrees) {
+        const float fDrop = std::tan(a_fDegrees * 0.01745329f);
+        testdata::GroundSpec spec = walltest::Rectangle(a_fX0, -5.0f, a_fX1, 5.0f, 0.0f);
+        for (auto& vertex : spec.mesh.vertices) vertex[1] = -vertex[0] * fDrop;
+        return spec;
+    }
+    // A wide floor at height 0 under the heroes' start.
+    void LayFloor() { Lay(walltest::Rectangle(-20.0f, -20.0f, 20.0f, 20.0f, 0.0f)); }
+
+    walltest::GroundLevel m_World;
 };
 
 TEST_F(HeroMotionRulesTest, AHeroPlacedByItsHolderMovesExactlyWithTheHotSpotAndRunsNoRule) {
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     CNode holder;
@@ -123,27 +151,39 @@ TEST_F(HeroMotionRulesTest, SteepGroundSlidesOnlyAfterTheDelayCountedFromItsFirs
 }
 
 TEST_F(HeroMotionRulesTest, TheSlideRunsDownTheSlopeAndFacesWhereItGoes) {
+    // A slope of 60 degrees falling toward +x through the heroes' start, down to a flat foot.
+    const float fDrop = std::tan(60.0f * 0.01745329f);
+    const float fFootX = 2.5f, fFootY = -fFootX * fDrop;
+    Lay(Slope(-5.0f, fFootX, 60.0f));
+    Lay(walltest::Rectangle(fFootX, -5.0f, fFootX + 20.0f, 5.0f, fFootY));
     StartLevel();
     CKHkY6Hero& hero = Hero();
-    SetGroundSlope(60.0f);
+    SetGroundSlope(60.0f);  // the ground it starts on
     MotionFrame(1.0f);
     const CVector3 start = hero.m_Position;
     for (float t = 1.6f; t < 3.0f; t += 0.1f) MotionFrame(t);
     ASSERT_EQ(Current(), &hero_rules::MotionSlide);
-    // Down the slope is +x and down: the hero went that way, faster than a step.
+    // Down the slope is +x and down: the hero went that way, faster than a step, on it.
     EXPECT_GT(hero.m_Position.x - start.x, 0.5f);
     EXPECT_LT(hero.m_Position.y, start.y);
+    EXPECT_NEAR(hero.m_Position.y, -hero.m_Position.x * fDrop, 0.01f);
     EXPECT_NEAR(hero.m_Position.z, start.z, 1e-4f);
     EXPECT_GT(hero.m_fSpeed, 0.0f);
     EXPECT_GT(hero.m_Facing.x, 0.0f);
 
-    // Flat ground again: the slide ends, the hero stops and may walk.
-    SetGroundSlope(0.0f);
-    MotionFrame(3.1f);
+    // Down at the foot: the frame after the hero reaches it starts on flat ground, the
+    // slide ends, the hero stops and may walk.
+    float fTime = 3.0f;
+    while (hero.m_Position.x < fFootX && fTime < 6.0f) MotionFrame(fTime += 0.1f);
+    ASSERT_GT(hero.m_Position.x, fFootX);
+    EXPECT_EQ(Current(), &hero_rules::MotionSlide) << "the frame that reached the foot began on the slope";
+    MotionFrame(fTime += 0.1f);
     EXPECT_EQ(Current(), &hero_rules::MotionWalking);
     EXPECT_EQ(hero.m_fSpeed, 0.0f);
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::HOLD, 10));
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::MOTION, 11));
+    EXPECT_FALSE(hero.IsAirborne());
+    EXPECT_NEAR(hero.m_Position.y, fFootY, 0.01f);
 }
 
 TEST_F(HeroMotionRulesTest, APushSlowsByGravityAndEndsExactlyAtZero) {
@@ -160,6 +200,7 @@ TEST_F(HeroMotionRulesTest, APushSlowsByGravityAndEndsExactlyAtZero) {
         {"exactly one sub-step's loss", {0.0f, 20.0f * fStep1, 0.0f}, 0.0f, 0.0f},
         {"longer", {0.0f, 3.0f, 0.0f}, fAfter2, fAfter1 * fStep1 + fAfter2 * fStep2},
     };
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     float fTime = 1.0f;
@@ -190,6 +231,7 @@ TEST_F(HeroMotionRulesTest, APushSlowsByGravityAndEndsExactlyAtZero) {
 }
 
 TEST_F(HeroMotionRulesTest, ADashEndsOnceItsThreeDurationsHavePassedEvenWithSpeedLeft) {
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     hero.m_Dash.m_afPhaseDurations[0] = 0.2f;
@@ -209,7 +251,7 @@ TEST_F(HeroMotionRulesTest, ADashEndsOnceItsThreeDurationsHavePassedEvenWithSpee
     EXPECT_EQ(Current(), &hero_rules::MotionDash);
     MotionFrame(1.65f);
     EXPECT_EQ(Current(), &hero_rules::MotionWalking);
-    EXPECT_GT(hero.m_fSpeed, 0.0f) << "the locomotion here keeps the speed; the time alone ended the dash";
+    EXPECT_GT(hero.m_fSpeed, 0.0f) << "walking only starts to brake it: the time alone ended the dash";
     EXPECT_EQ(hero.m_Dash.m_fStartTime, CKHkY6HeroBase::kUnsetTime);
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::EXTRA, 24));
     EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::OPTION, 20));
@@ -236,6 +278,7 @@ TEST_F(HeroMotionRulesTest, AKnockBackRunsTheStoredMoveUntilItEnds) {
 }
 
 TEST_F(HeroMotionRulesTest, WithTheBehaviourOffTheCarryAndThePushOutsStillMoveTheHero) {
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     MotionFrame(1.0f);
@@ -264,6 +307,7 @@ TEST_F(HeroMotionRulesTest, ASideStepLeavesTheNodeBehindToCatchUpUnlessTheHeroWa
         {"without the flag", false, false, false},
         {"just placed", true, true, false},
     };
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     float fTime = 1.0f;
@@ -285,6 +329,7 @@ TEST_F(HeroMotionRulesTest, ASideStepLeavesTheNodeBehindToCatchUpUnlessTheHeroWa
 }
 
 TEST_F(HeroMotionRulesTest, ATrajectoryFollowsItsCurveTurnsToItsEndFacingAndPlacesTheHeroAtItsEnd) {
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     MotionFrame(1.0f);
@@ -340,6 +385,7 @@ TEST_F(HeroMotionRulesTest, AWallRecoilHoldsTheHeroThenBouncesItOffUnlessThePlay
         spec.Tuning(66) = 1.5f;   // recoil jump
         spec.Tuning(67) = 9.0f;   // recoil braking
     }
+    LayFloor();
     StartLevel();
     CKHkY6Hero& hero = Hero();
     float fTime = 1.0f;
@@ -362,7 +408,11 @@ TEST_F(HeroMotionRulesTest, AWallRecoilHoldsTheHeroThenBouncesItOffUnlessThePlay
         MotionFrame(fTime += 0.15f);
         EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::STATUS, 4)) << c.name;
         EXPECT_EQ(hero.TestFlag(CKHkY6HeroBase::STATUS, 3), c.bounces) << c.name;
+        // The recoil ends. The next rule's behaviour is held for this frame, so the speeds
+        // are the ones the exit leaves.
+        hero.SetFlag(CKHkY6HeroBase::OPTION, 12, true);
         MotionFrame(fTime += 0.05f);
+        hero.SetFlag(CKHkY6HeroBase::OPTION, 12, false);
         EXPECT_EQ(Current(), c.bounces ? &hero_rules::MotionStoredMove : &hero_rules::MotionWalking) << c.name;
         EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::STATUS, 2)) << c.name;
         EXPECT_EQ(hero.m_fRecoilStart, CKHkY6HeroBase::kUnsetTime) << c.name;
@@ -376,6 +426,10 @@ TEST_F(HeroMotionRulesTest, AWallRecoilHoldsTheHeroThenBouncesItOffUnlessThePlay
         EXPECT_FLOAT_EQ(hero.m_StoredMove.m_FacingDirection.x, 1.0f) << c.name;
         EXPECT_FLOAT_EQ(hero.m_StoredMove.m_WantedDirection.x, -1.0f) << c.name;
         EXPECT_FLOAT_EQ(hero.m_StoredMove.m_fAcceleration, 9.0f) << c.name;
+        // The stored move then brakes at the recoil braking.
+        MotionFrame(fTime += 0.05f);
+        EXPECT_EQ(Current(), &hero_rules::MotionStoredMove) << c.name;
+        EXPECT_NEAR(hero.m_fSpeed, 2.5f - 9.0f * 0.05f, 1e-4f) << c.name;
     }
 }
 
@@ -385,34 +439,41 @@ TEST_F(HeroMotionRulesTest, DeepWaterFloatsTheHeroWithItsSwimmingSpeedClassesOn)
     spec.Tuning(31) = 0.5f;  // swim depth
     ASSERT_EQ(spec.speedClasses.size(), 6u);  // four to walk, two to swim
     spec.speedClasses[4].enabled = spec.speedClasses[5].enabled = 0;
+    // A pool whose bottom is at 0 under the heroes' start and whose surface is at 2, and a
+    // dry bank beside it.
+    testdata::GroundSpec water = walltest::Rectangle(-5.0f, -5.0f, 5.0f, 5.0f, 0.0f);
+    water.mesh.extra = 0x02;  // a surface above the ground
+    water.furtherValue = 2.0f;
+    Lay(water);
+    CGround* pBank = Lay(walltest::Rectangle(5.0f, -5.0f, 15.0f, 5.0f, 1.5f));
     StartLevel();
     CKHkY6Hero& hero = Hero();
-    CGround water;
-    water.m_ui8Extra = 0x02;  // a surface above the ground
-    water.m_fFurtherValue = 2.0f;
-    MotionFrame(1.0f);
-    hero.m_GroundContact1.m_pGround = &water;
-    hero.m_GroundContact1.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-    MotionFrame(1.1f);
-    ASSERT_EQ(Current(), &hero_rules::MotionSwimming);
-    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 8));
-    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 9)) << "it was on the ground: it floats";
-    EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 10));
-    EXPECT_FLOAT_EQ(hero.m_Position.y, 1.5f) << "the swim depth under the surface";
-    EXPECT_EQ(hero.m_pSpeedClasses[4].m_ui8EnabledCopy, 1);
-    EXPECT_EQ(hero.m_pSpeedClasses[5].m_ui8EnabledCopy, 1);
-    EXPECT_EQ(hero.m_pSpeedClasses[3].m_ui8EnabledCopy, 1);
+    ASSERT_EQ(hero.m_GroundContact1.m_pGround, m_World.m_Grounds[0]) << "it stands in the pool";
+    for (float fTime : {1.0f, 1.1f}) {
+        MotionFrame(fTime);
+        ASSERT_EQ(Current(), &hero_rules::MotionSwimming) << fTime;
+        EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 8)) << fTime;
+        EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 9)) << "it was on the ground: it floats";
+        EXPECT_TRUE(hero.TestFlag(CKHkY6HeroBase::OPTION, 10)) << fTime;
+        EXPECT_FLOAT_EQ(hero.m_Position.y, 1.5f) << "the swim depth under the surface";
+        EXPECT_EQ(hero.m_pSpeedClasses[4].m_ui8EnabledCopy, 1) << fTime;
+        EXPECT_EQ(hero.m_pSpeedClasses[5].m_ui8EnabledCopy, 1) << fTime;
+        EXPECT_EQ(hero.m_pSpeedClasses[3].m_ui8EnabledCopy, 1) << fTime;
+    }
 
-    // Out on dry ground: the classes go back off and the bits are cleared.
-    hero.m_GroundContact1.m_pGround = nullptr;
-    hero.m_GroundContact1.m_i32State = CKGroundContact::STATE_NO_GROUND;
-    hero.SetFlag(CKHkY6HeroBase::OPTION, 9, true);
+    // Out on the dry bank: the classes go back off and the bits are cleared.
+    const CVector3 bank{6.0f, 1.5f, 0.0f};
+    hero.PlaceAt(&bank, nullptr);
+    hero.ResetGroundContacts();
+    ASSERT_EQ(hero.m_GroundContact1.m_pGround, pBank);
     MotionFrame(1.2f);
     EXPECT_EQ(Current(), &hero_rules::MotionWalking);
     for (uint32_t ui32Bit : {8u, 9u, 10u}) EXPECT_FALSE(hero.TestFlag(CKHkY6HeroBase::OPTION, ui32Bit)) << ui32Bit;
     EXPECT_EQ(hero.m_pSpeedClasses[4].m_ui8EnabledCopy, 0);
     EXPECT_EQ(hero.m_pSpeedClasses[5].m_ui8EnabledCopy, 0);
     EXPECT_EQ(hero.m_pSpeedClasses[3].m_ui8EnabledCopy, 1);
+    EXPECT_FALSE(hero.IsAirborne());
+    EXPECT_NEAR(hero.m_Position.y, 1.5f, 0.01f) << "on the bank";
 }
 
 }  // namespace herotest::motion

@@ -1,6 +1,7 @@
 // The move orders a holder gives a hero it steers, their time-outs, and the small queries
 // and setters the rest of the game reads and steers a hero with.
 #include "HeroFixture.h"
+#include "HeroNavArea.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHeroMessages.h"
 
@@ -21,6 +22,17 @@ protected:
         a_Hero.SetSteeredByHolder(true);
     }
     CKTimer* At(float a_fSeconds) { return &m_Frame.At(a_fSeconds); }
+
+    enum World { NO_NAVIGATION, ONE_AREA, AREAS_APART, AREAS_WITH_DOOR };
+    // The navigation data around (2, 0, 0), where the tests put the hero, and a target on
+    // it: in the same area, or in a second area east of the first.
+    static CVector3 Navigation(NavArea& a_Nav, World a_World) {
+        const std::vector<std::string> area(20, std::string(20, '1')), farArea(10, std::string(10, '1'));
+        if (a_World == ONE_AREA) a_Nav.Build(area, {-10.0f, -1.0f, -10.0f});
+        if (a_World == NO_NAVIGATION || a_World == ONE_AREA) return {8.0f, 0.0f, -2.0f};
+        a_Nav.BuildTwo(area, {-10.0f, -1.0f, -10.0f}, farArea, {10.0f, -1.0f, -5.0f}, a_World == AREAS_WITH_DOOR);
+        return {15.0f, 0.0f, 0.0f};
+    }
     KindObject m_Holder;
 };
 
@@ -132,42 +144,75 @@ TEST_F(HeroOrdersTest, ATimeOutPlacesTheHeroOnlyOnceStrictlyPassed) {
 }
 
 TEST_F(HeroOrdersTest, TheFirstKindIsPlacedAfterItsTimeOutOnlyWhereAPathLeads) {
+    struct Case {
+        const char* name;
+        World world;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"without navigation data no path is found", NO_NAVIGATION, false},
+        {"within one area", ONE_AREA, true},
+        {"into another area, no door between", AREAS_APART, false},
+        {"into another area through a door", AREAS_WITH_DOOR, true},
+    };
     CKHkY6Hero& hero = Follower();
     Steer(hero);
-    hero.OrderMoveTo({8.0f, 0.0f, -2.0f}, {1.0f, 0.0f, 0.0f}, 2.0f, true, false);
-    EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), nullptr));
-    EXPECT_EQ(hero.m_fOrderStartTime, 1.0f);
-    // Without a path-finding service no path is found.
-    EXPECT_FALSE(hero.UpdateMoveOrder(At(10.0f), nullptr));
-    EXPECT_NE(hero.m_Position.x, 8.0f);
+    for (const Case& c : cases) {
+        NavArea nav;
+        const CVector3 target = Navigation(nav, c.world);
+        hero.m_Position = {2.0f, 0.0f, 0.0f};
+        hero.m_PathFollower.StartAt(&hero.m_Position);
+        hero.m_fOrderStartTime = Hero::kUnsetTime;
+        hero.OrderMoveTo(target, {1.0f, 0.0f, 0.0f}, 2.0f, true, false);
+        EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), nullptr)) << c.name;
+        EXPECT_EQ(hero.m_fOrderStartTime, 1.0f) << c.name;
+        EXPECT_EQ(hero.UpdateMoveOrder(At(10.0f), nullptr), c.placed) << c.name;
+        EXPECT_EQ(hero.m_Position.x == target.x && hero.m_Position.z == target.z, c.placed) << c.name;
+        hero.m_PathFollower.Stop();
+    }
 }
 
 TEST_F(HeroOrdersTest, AHeroThatCannotMoveOnIsReportedStuck) {
+    // The report reads the path stage's step: a failed step (bit 0) of a hero that has come
+    // to a stop, or a route asked for (bit 9) that the navigation data does not have.
+    constexpr uint32_t kFailed = 1u << 0, kAsksRoute = 1u << 9;
     struct Case {
         const char* name;
-        uint32_t followState;
-        float speed;
+        World world;
+        bool glides;  // the steering glides onto a point it has reached, and stops there
+        uint32_t followBits;
         bool stuck;
     };
     const Case cases[] = {
-        {"stopped with follow bit 0", 1u, 0.0f, true},
-        {"still moving", 1u, 0.5f, false},
-        {"stopped, nothing said", 0u, 0.0f, false},
-        {"asks for a path, none found", 1u << 9, 0.5f, true},
+        {"the path failed and the hero stopped", NO_NAVIGATION, true, kFailed, true},
+        {"the path failed, the hero still moving", NO_NAVIGATION, false, kFailed, false},
+        {"a waypoint given, not moving yet", ONE_AREA, true, 0u, false},
+        {"a route asked for, no door between the areas", AREAS_APART, true, kAsksRoute, true},
+        {"a route asked for through a door", AREAS_WITH_DOOR, true, kAsksRoute, false},
     };
     CKHkY6Hero& hero = Follower();
     Steer(hero);
-    hero.OrderMoveTo({8.0f, 0.0f, -2.0f}, {1.0f, 0.0f, 0.0f}, 0.0f, true, false);
+    float& fArrivalDistance = hero.m_Tuning.m_afFloats[CKHeroTuning::FloatIndex(CKHkY6Hero::ARRIVAL_DISTANCE)];
+    const float fGlide = fArrivalDistance;
+    ASSERT_GT(fGlide, 0.0f);
     for (const Case& c : cases) {
-        hero.m_ui32FollowState = c.followState;
-        hero.m_fSpeed = c.speed;
+        NavArea nav;
+        const CVector3 target = Navigation(nav, c.world);
+        fArrivalDistance = c.glides ? fGlide : 0.0f;
+        hero.m_Position = {2.0f, 0.0f, 0.0f};
+        hero.m_PathFollower.StartAt(&hero.m_Position);
+        hero.OrderMoveTo(target, {1.0f, 0.0f, 0.0f}, 0.0f, true, false);
+        hero.m_fSpeed = c.world == ONE_AREA ? 0.0f : 0.5f;
         hero.m_fVerticalSpeed = 0.0f;
         hero.SetFlag(Hero::OPTION, 6, true);
         bool bStuck = !c.stuck;
         EXPECT_FALSE(hero.UpdateMoveOrder(At(1.0f), &bStuck)) << c.name;
+        EXPECT_EQ(hero.m_ui32FollowState & (kFailed | kAsksRoute), c.followBits) << c.name;
         EXPECT_EQ(bStuck, c.stuck) << c.name;
         EXPECT_FALSE(hero.TestFlag(Hero::OPTION, 6)) << c.name << ": a hero that has not arrived does not wait";
+        hero.m_PathFollower.Stop();
     }
+    fArrivalDistance = fGlide;
 }
 
 TEST_F(HeroOrdersTest, GoToOrdersWithoutAPlacementAreRefused) {

@@ -469,7 +469,7 @@ TEST_F(HeroPlacementTest, ASnapPutsTheHeroOnItsWaypointAndTheNodeCatchesUpUnless
     for (const Case& c : cases) {
         hero.PlaceFromState();
         const CVector3 start = hero.m_Position;
-        hero.m_PathFollower.m_SteeringPoint = {2.0f, 1.0f, 3.0f};
+        hero.m_Waypoint = {2.0f, 1.0f, 3.0f};
         hero.m_ui32FollowState = 1u << 1;
         hero.SetFlag(CKHkY6HeroBase::MOTION, 21, c.touching);
         hero.SetFlag(CKHkY6HeroBase::HOLD, 2, c.held);
