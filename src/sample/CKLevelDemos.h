@@ -1,8 +1,7 @@
 #pragma once
 // What the sample level shows until the game's own flow plays it; every game manager makes
 // one through the demonstrations' slot, which this library fills, and runs it from its
-// Update and ResetToInitial. It circles the display's camera around the arena at the
-// origin, looking at its centre. The arena's small props cast blob shadows on its floor,
+// Update and ResetToInitial. The arena's small props cast blob shadows on its floor,
 // and the level's screen effects show one after another, each for a few seconds, round
 // and round: a colour fade (through a few tints), the distortion, the lens flare, the blur
 // and the glow. It starts and stops them as the effect nodes will: it finds each effect,

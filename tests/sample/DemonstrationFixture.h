@@ -134,6 +134,12 @@ protected:
 
     // Puts the main leader at the point, as a scripted teleport does; it stays there while
     // nobody steers it. False without a leader.
+    // The hero group names its leader on its first frame, once its sector is active: a few
+    // frames at most after a level starts.
+    bool LeaderNamed() {
+        for (int i = 0; i < 10 && !CKLevelDemos::GetLeader(); ++i) FrameWithSectors(kStep);
+        return CKLevelDemos::GetLeader() != nullptr;
+    }
     static bool PlaceLeader(const CVector3& a_Position) {
         CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
         if (!pLeader) return false;
@@ -219,6 +225,9 @@ protected:
             m_abSectorActive[k] = bActive;
         }
     }
+    // A level read again under the same id starts with its sectors inactive too: the next
+    // frame with sectors takes them as new.
+    void ForgetSectors() { std::fill(std::begin(m_aui32SectorsLevel), std::end(m_aui32SectorsLevel), 0u); }
     void Run(float a_fSeconds) {
         for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) Frame(kStep);
     }

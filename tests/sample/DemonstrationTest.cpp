@@ -2,8 +2,8 @@
 // props cast shadows, and the level's screen effects take their turns one after another
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
-// character walks, waves and walks on waving while the chain swings; the chimes fade with
-// the distance and the crowd's colours move along; the player steers and shakes the pad;
+// chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
+// and the crowd's colours move along; the player drives the leader and shakes the pad;
 // the music loops its two segments in turn and is ducked under each spoken line; the
 // platform shuttles along its line, and the streamed sectors' shuttles join the registry of
 // active mechanisms while their sectors stream.
@@ -295,7 +295,11 @@ TEST_F(DemonstrationTest, TheChimesFadeWithTheDistanceAndTheCrowdWearsMovingColo
 // stick and the arrow keys drive the leading hero (the camera target follows it), and the
 // A button or the space bar shakes the pad.
 TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
+    ASSERT_NO_FATAL_FAILURE(Play(true, Scripted()));
+    // This fixture's game loop holds no service manager: the level's start reaches the
+    // services (the heroes' bundles start running) from here.
+    m_pServices->ResetToInitial();
+    ASSERT_TRUE(LeaderNamed());
     platform::NullInput& devices = platform::NullPlatform::Get().input;
     devices.Reset();
     const int32_t i32Slot = devices.Attach(platform::PadLayout::Xbox);
@@ -309,6 +313,18 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
         ASSERT_FALSE(stream->HasReadError());
     }
     CKYellowPages::SetInput(&input);
+    // Undone however the test ends, so that no later test meets this input.
+    struct InputOff {
+        CKInput& input;
+        platform::NullInput& devices;
+        ~InputOff() {
+            CKYellowPages::SetInput(nullptr);
+            input.PreUnload();
+            input.Shutdown();
+            CKInput::SetDeviceFactory(nullptr);
+            devices.Reset();
+        }
+    } inputOff{input, devices};
     // Rumble requests are dated on the clock's timer, which the frames step here.
     inputtest::TestClock clock;
     float fNow = 0.0f;
@@ -324,7 +340,7 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
         for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) {
             clock.Timer().At(fNow += kStep);
             input.BeginFrame(&m_Timer);
-            Frame(kStep);
+            FrameWithSectors(kStep);
             bToneHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_TONE));
             bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
         }
@@ -383,12 +399,6 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     EXPECT_TRUE(bBoth) << "both motors at their levels";
     EXPECT_EQ(devices.m_Rumbles.back().low, 0) << "stopped when the request ended";
     EXPECT_EQ(devices.m_Rumbles.back().high, 0);
-
-    CKYellowPages::SetInput(nullptr);
-    input.PreUnload();
-    input.Shutdown();
-    CKInput::SetDeviceFactory(nullptr);
-    devices.Reset();
 }
 
 TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
@@ -446,10 +456,15 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
     };
     const Heard before = hear("after a second");
     EXPECT_FLOAT_EQ(before.gain, 0.7f) << "faded in to the sound's volume";
-    Run(3.0f);
-    const Heard after = hear("three seconds on");
-    EXPECT_GT(std::hypot(after.offset.x - before.offset.x, after.offset.z - before.offset.z), 3.0f)
-        << "the camera circled on: the hum moved around the listener";
+    // The character carries the lantern off: the hum goes with it.
+    CMatrix* pPlace = pCharacter->GetModellingMatrix();
+    const CVector3 moved{pPlace->m_Pos.x + 6.0f, pPlace->m_Pos.y, pPlace->m_Pos.z - 4.0f};
+    MatrixSetPos(pPlace, &moved);
+    pCharacter->MarkChanged();
+    Run(1.0f);
+    const Heard after = hear("carried off");
+    EXPECT_NEAR(after.offset.x - before.offset.x, -6.0f, 1e-3f) << "x turned round in the output's axes";
+    EXPECT_NEAR(after.offset.z - before.offset.z, -4.0f, 1e-3f);
     EXPECT_EQ(pHum->GetInstance(0), pInstance) << "one instance, looping";
 
     // The chimes ring every few seconds from their rail.
@@ -591,7 +606,8 @@ TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
 // The level's own frame as well: it activates the sectors (and with them the hooks), streams
 // them in and out after the camera target, and steps their collision cells.
 TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistryWhileTheirSectorsStream) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
+    // The heroes' leader is the camera target that streams the sectors.
+    ASSERT_NO_FATAL_FAILURE(Play(true, [](testdata::LevelFileWriter& a_Level) { testdata::AddSampleHeroes(a_Level); }));
     CKLevel* pLevel = CKYellowPages::GetLevel();
     ASSERT_NE(pLevel, nullptr);
     auto* pGroup = dynamic_cast<CKGrpY6Meca*>(m_pGame->GetMecaGroup());
@@ -708,6 +724,7 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     // The leader goes through the streamed sectors: each sector's shuttle joins the registry
     // behind the platform while its sector is active, and leaves it after.
     std::set<CKHook*> seen;
+    ASSERT_TRUE(LeaderNamed());
     for (int i = 0; i < 400 && seen.size() < kSampleStreamedSectors; ++i) {
         if (i % 50 == 0) {
             const BoxSpec box = SampleSectorBox(1 + (i / 50) % kSampleStreamedSectors);

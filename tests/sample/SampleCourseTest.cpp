@@ -41,7 +41,8 @@ class SampleCourseTest : public DemonstrationTest {
 protected:
     void SetUp() override {
         DemonstrationTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Play(false));
+        // The heroes' leader is the camera's target, which streams the sectors.
+        ASSERT_NO_FATAL_FAILURE(Play(false, [](LevelFileWriter& a_Level) { AddSampleHeroes(a_Level); }));
         m_pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
         ASSERT_NE(m_pCollision, nullptr);
         ASSERT_TRUE(BringIn(kSampleArenaSector, {0.0f, 0.0f, 0.0f}));
@@ -50,7 +51,7 @@ protected:
     // Puts the leader at a_At, which streams the sectors in and out, until sector
     // a_iSector is the current one and active, and the common sector too.
     bool BringIn(int a_iSector, const CVector3& a_At) {
-        PlaceLeader(a_At);
+        if (!LeaderNamed() || !PlaceLeader(a_At)) return false;
         for (int i = 0; i < 600; ++i) {
             FrameWithSectors(kStep);
             CKLevel* pLevel = CKYellowPages::GetLevel();

@@ -97,6 +97,7 @@ protected:
         m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
         ASSERT_NE(m_pGame, nullptr);
         m_pGame->Start();
+        ForgetSectors();
     }
     // Frames until the level that runs is finished (the walk's leader at its exit), at
     // most a_fSeconds.
@@ -120,6 +121,7 @@ protected:
     void Continue() {
         ASSERT_EQ(m_pGame->LoadFlow(false, true, false), CKSaveFlow::RESULT_DONE);
         m_pGame->ReloadCurrentLevel();
+        ForgetSectors();
         Frame(kStep);
     }
     std::filesystem::path SaveFile() const {
@@ -133,7 +135,7 @@ protected:
         return {(kSampleExitZone[0] + kSampleExitZone[3]) / 2.0f, 0.0f, (kSampleExitZone[2] + kSampleExitZone[5]) / 2.0f};
     }
     // The leader walks into the exit, and the level finishes.
-    bool FinishLevel() { return PlaceLeader(ExitPoint()) && RunUntilFinished(kFinishSeconds); }
+    bool FinishLevel() { return LeaderNamed() && PlaceLeader(ExitPoint()) && RunUntilFinished(kFinishSeconds); }
 
     TempFolder m_Documents;
     CApplicationRecord m_SavedRecord;
@@ -189,10 +191,10 @@ TEST_F(SampleProgressTest, FinishingLevelOneSavesTheProgressAndTheNextRunContinu
     ASSERT_TRUE(pSpawn && pSpawn->m_pGameLevel);
     EXPECT_EQ(pSpawn->m_pGameLevel->m_i32LevelNumber, 2) << "the next level's first spawn point is current";
     // The next frame plays level 2, its heroes back at their start.
-    Frame(kStep);
+    FrameWithSectors(kStep);
     EXPECT_EQ(LoadedLevelNumber(), 2);
     EXPECT_EQ(m_pGame->GetCurrentLevelNumber(), 2);
-    ASSERT_NE(CKLevelDemos::GetLeader(), nullptr);
+    ASSERT_TRUE(LeaderNamed());
     EXPECT_LT(std::hypot(CKLevelDemos::GetLeader()->m_Position.x, CKLevelDemos::GetLeader()->m_Position.z), 0.01f);
     EXPECT_FALSE(m_pGame->IsLevelFinished());
 
