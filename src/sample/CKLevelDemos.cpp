@@ -113,6 +113,17 @@ void CKLevelDemos::ReportCamera() {
     std::fflush(stdout);
 }
 
+void CKLevelDemos::ReportSector() {
+    const int32_t i32Current = m_pLevel->GetCurrentSector();
+    if (i32Current == m_i32SectorSeen) return;
+    // The level's first sector is where it starts, not a step of the walk.
+    if (m_i32SectorSeen >= 0) {
+        std::printf("Sector: %d is current\n", int(i32Current));
+        std::fflush(stdout);
+    }
+    m_i32SectorSeen = i32Current;
+}
+
 void CKLevelDemos::ReportScenes() {
     CKSrvCinematic* pService = CKSrvCinematic::GetService();
     uint32_t ui32Count = 0;
@@ -376,6 +387,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pLastLeader = nullptr;
     m_pCameraSeen = nullptr;
     m_bScenePlaying = false;
+    m_i32SectorSeen = -1;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
@@ -402,6 +414,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportLeader();
     ReportCamera();
     ReportScenes();
+    ReportSector();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

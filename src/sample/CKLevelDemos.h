@@ -14,7 +14,8 @@
 // the tone and noise of the gesture and the shake; its music and speech as CKMusicDemo
 // says. Bursts of bonuses fly out as CKBonusDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
-// a change of leader is said with how the camera's focus followed. The level's movable
+// a change of leader is said with how the camera's focus followed, and a change of the
+// level's current sector as the leader walks. The level's movable
 // characters go about their ways, their stops and laps minded by the level's script;
 // those that watch flee from the leading hero, where the nodes they watch stand.
 #include <cstdint>
@@ -100,6 +101,8 @@ private:
     void ReportCamera();
     // Says when a cut-scene of the level's script begins to play and when it has ended.
     void ReportScenes();
+    // Says which sector the level made current when the leader's walk changed it.
+    void ReportSector();
     // Stops the running demonstration and starts the next.
     void NextDemo();
     void StartDemo(uint32_t a_ui32Demo);
@@ -132,6 +135,7 @@ private:
     // A leader's switch waits for the service to take it before it is said.
     bool m_bLeadToSay = false;
     bool m_bScenePlaying = false;
+    int32_t m_i32SectorSeen = -1;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};

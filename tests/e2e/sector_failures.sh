@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Plays level 1 of the sample data while the camera target walks through its streamed
-# sectors (it goes round them twice, then the level is finished), with sector file 1
-# missing, sector file 2 unreadable (a folder in its place) and sector file 3 damaged in
-# the record of its ground. Each failure is said on standard error once, naming the file,
-# however often the sector is asked for again; sector file 1, put back damaged after its
-# first failure, says its new failure once. A reader's refusal comes with its module's code
-# and its text. The game plays on, and the sanitizer build reports nothing.
+# Plays level 1 of the sample data with sector file 1 (the arena's sector, which the level
+# starts in) missing and sector file 2 unreadable (a folder in its place). Sector file 1,
+# put back with the record of its ground damaged after its first failure, says its new
+# failure once; put back whole, it streams in, and the player runs the leader east over its
+# floor to the middle of the bridge into sector 2, where the leader stops. Each failure is
+# said on standard error once, naming the file, however often the sector is asked for
+# again. A reader's refusal comes with its module's code and its text. The game plays on,
+# and the sanitizer build reports nothing.
 set -u
 program=$1
 sample=$2
@@ -25,11 +26,11 @@ sectors=$data/LVL001
 rm "$sectors/STR01_01.KWN"
 rm "$sectors/STR01_02.KWN"
 mkdir "$sectors/STR01_02.KWN"
-# The ground of sector file 3 claims 65535 free edges: its collision reader refuses that.
-python3 - "$sectors/STR01_03.KWN" <<'PY' || fail "sector file 3 could not be damaged"
+# A copy of sector file 1 whose ground claims 65535 free edges: its collision reader
+# refuses that.
+python3 - "$sample/LVL001/STR01_01.KWN" "$work/STR01_01.damaged" <<'PY' || fail "sector file 1 could not be damaged"
 import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
+data = bytearray(open(sys.argv[1], "rb").read())
 # Header: for each of the 15 categories a count and that many 16-bit object counts.
 at, counts = 0, {}
 for category in range(15):
@@ -60,7 +61,7 @@ for walls in range(64):
         edges_at = count_at - 4 * edges - 2
         if struct.unpack_from("<H", data, edges_at)[0] == edges:
             struct.pack_into("<H", data, edges_at, 0xFFFF)
-            open(path, "wb").write(data)
+            open(sys.argv[2], "wb").write(data)
             sys.exit(0)
 sys.exit(1)
 PY
@@ -81,12 +82,25 @@ wait_for_error() {
   done
   return 1
 }
+# put_back FROM: moves a copy of FROM in as sector file 1 whole, so that the game never
+# reads it half written (an empty file would be a failure of its own).
+put_back() {
+  cp "$1" "$work/STR01_01.part"
+  mv "$work/STR01_01.part" "$sectors/STR01_01.KWN"
+}
 wait_for_error "STR01_01.KWN is missing" 60 || fail "the missing sector file 1 was not said"
-# Put back cut short: the next try fails otherwise. Moved in whole, so the game never reads
-# it half written (an empty file would be a failure of its own).
-head -c 100 "$sample/LVL001/STR01_01.KWN" >"$work/STR01_01.part"
-mv "$work/STR01_01.part" "$sectors/STR01_01.KWN"
-wait_for "^Level 1 finished" 120 || fail "level 1 was not finished"
+put_back "$work/STR01_01.damaged"
+wait_for_error "65535 free edges" 60 || fail "the damaged sector file 1 was not said"
+# Whole again, it streams in on the next try, long before the leader reaches its floor.
+put_back "$sample/LVL001/STR01_01.KWN"
+run_east
+wait_for_error "STR01_02.KWN cannot be read" 120 || fail "the unreadable sector file 2 was not said"
+send_key "Up up"
+# Standing on the bridge while the level asks for sector 2 again and again, the game plays
+# on: it counts out 8 s of game time and says so.
+send_key "Time 8000"
+send_key "Mark 1"
+wait_for "^Key script: mark 1$" 120 || fail "the game did not play on after the failures"
 stop_program
 status=$?
 [ "$status" -eq 0 ] || fail "the run did not end cleanly on SIGTERM: exit code $status"
@@ -108,11 +122,9 @@ said_once() {
 }
 said_once "$sectors/STR01_01.KWN" \
   "^K_Err: the sector file $sectors/STR01_01.KWN is missing \(error 0x20000\)$" \
-  "^K_Err: $sectors/STR01_01.KWN: offset [0-9]+: .* \(error 0x20002\)$"
+  "^K_Err: $sectors/STR01_01.KWN: offset [0-9]+: the record of an object of class 18 of category 12 is refused: ground record at offset [0-9]+: 65535 free edges do not fit in a geometry block of [0-9]+ bytes \(error 0x20002\)$"
 said_once "$sectors/STR01_02.KWN" \
   "^K_Err: the sector file $sectors/STR01_02.KWN cannot be read \(error 0x20000\)$"
-said_once "$sectors/STR01_03.KWN" \
-  "^K_Err: $sectors/STR01_03.KWN: offset [0-9]+: the record of an object of class 18 of category 12 is refused: ground record at offset [0-9]+: 65535 free edges do not fit in a geometry block of [0-9]+ bytes \(error 0x20002\)$"
 # The collision reader's refusal is said with the file's failure, not on its own.
 [ "$(grep -c "ground record" "$err")" -eq 1 ] || fail "the ground's refusal was said on its own: $(grep "ground record" "$err")"
 echo "e2e sector failures: ok"

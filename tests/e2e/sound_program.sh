@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # What a player hears in play: OpenAL Soft writes the real program's mix to a WAV file (its
-# wave back end) while the program goes through the menus into level 1 and plays it until
-# the level is finished. soundscan tells the sample's music, speech and effects apart in
-# the recording, window by window, and over the level's play: the music sounds throughout
-# but for the walk's stops in the quiet sector, where the level's music detector stops it
-# (once for each round of the walk, for no longer than a stop, and it comes back after;
-# and for a blink as the level's music takes over from the menus'),
-# the voice says several lines and the music dips under each, the
-# lantern hums and the chimes ring while the leader (and the listener with it) is in the
-# arena. First, that soundscan tells them apart: the sample's stream files and sound
-# dictionary, each rendered alone by audioprobe, show what they hold and next to nothing of
-# the others.
+# wave back end) while the program goes through the menus into level 1, where the player
+# stands in the arena a while, runs the leader east into the quiet sector and straight back
+# out of it, and stands on the bridge. soundscan tells the sample's music, speech and
+# effects apart in the recording, window by window, and over the level's play: the music
+# sounds throughout but for the leader's visit to the quiet sector, where the level's music
+# detector stops it (once, for no longer than the visit, and it comes back after; and for a
+# blink as the level's music takes over from the menus'), the voice says several lines and
+# the music dips under each, the lantern hums and the chimes ring while the leader (and the
+# listener with it) is in the arena. First, that soundscan tells them apart: the sample's
+# stream files and sound dictionary, each rendered alone by audioprobe, show what they hold
+# and next to nothing of the others.
 set -u
 program=$1
 sample=$2
@@ -81,7 +81,19 @@ BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
 pid=$!
 drive_to_play || fail "$stuck"
 [ -s "$wav" ] || fail "OpenAL's wave back end wrote no file"
-wait_for "Level 1 finished" 180 || fail "level 1 did not finish"
+# In the arena for 8 s, then east; 2 s into the quiet sector the leader turns back west for
+# 4 s, out of it, and stands; 5 s on, the recording ends.
+send_key "Time 8000"
+run_east
+wait_for "^Sector: 2 is current" 180 || fail "the leader did not reach the quiet sector's bridge"
+send_key "Time 2000"
+send_key "Up up"
+send_key "Down down"
+send_key "Time 4000"
+send_key "Down up"
+send_key "Time 5000"
+send_key "Mark 1"
+wait_for "^Key script: mark 1$" 120 || fail "the play did not go on after the visit"
 play_to=$(wav_seconds)
 kill -TERM "$pid"
 for _ in $(seq 1 "$(ticks 30)"); do
@@ -96,8 +108,8 @@ pid=
 
 "$scan" "$wav" >"$work/scan.txt" 2>"$work/scan.err" || fail "soundscan: $(cat "$work/scan.err")"
 # The level's play: from a second after its music began (the level may start behind the
-# last message box, before the game says it plays) to half a second before it finished
-# (its sounds stop as the next level loads).
+# last message box, before the game says it plays) to half a second before the recording
+# was ended.
 awk -v to="$play_to" "$quantile"'
   NR > 1 && !from && $2 > 0.02 { from = $1; printf "play from %.2f s to %.2f s of the recording\n", from, to }
   NR > 1 && from && $1 >= from + 1 && $1 <= to - 0.5 {
@@ -137,16 +149,17 @@ awk -v to="$play_to" "$quantile"'
       if (!quiet) inside = 0
     }
     # A blink (a fifth of a second or so) as the level music takes over from the menu music;
-    # the others are the stops in the quiet sector.
+    # the other is the visit to the quiet sector (the leader and the followers behind it).
     printf "%d silences of the music\n", gaps
     blinks = 0; stops = 0
     for (k = 1; k <= gaps; k++) {
       printf "silence %d: %.2f s to %.2f s\n", k, gapfrom[k], gapto[k]
       if (gapto[k] - gapfrom[k] < 0.3) blinks++; else stops++
-      if (gapto[k] - gapfrom[k] > 3.5) { printf "FAIL: the music stays away %.1f s, longer than a stop\n", gapto[k] - gapfrom[k]; bad = 1 }
+      if (gapto[k] - gapfrom[k] > 6) { printf "FAIL: the music stays away %.1f s, longer than the visit\n", gapto[k] - gapfrom[k]; bad = 1 }
     }
     if (blinks > 1) { print "FAIL: the music drops out for a moment more than once"; bad = 1 }
-    if (stops > 2) { print "FAIL: the music stops more often than the walk stops in the quiet sector"; bad = 1 }
+    if (stops > 1) { print "FAIL: the music stops more often than the leader visits the quiet sector"; bad = 1 }
+    if (stops < 1) { print "FAIL: the music goes on in the quiet sector"; bad = 1 }
     if (inside) { print "FAIL: the music does not come back"; bad = 1 }
     # A line every few seconds: two or more in the level, each begun within 8 s of the last.
     printf "%d lines of speech\n", lines
@@ -168,9 +181,8 @@ awk -v to="$play_to" "$quantile"'
       if (chime[i] > 0.004 && !(chime[i - 1] > 0.004)) chimes++
     }
     printf "hum in %d of %d windows, %d chimes\n", hummed, n, chimes
-    # The listener goes with the leading hero, whom the walk of the level takes to the
-    # streamed sectors, out of reach of the arena sounds, for most of its stops: the lantern
-    # and the chimes are heard while it is back in the arena.
+    # The listener goes with the leading hero: the lantern and the chimes are heard while it
+    # stands in the arena, not once it has run out of reach of the arena sounds.
     if (hummed < 0.15 * n) { print "FAIL: the lantern does not hum while the leader is in the arena"; bad = 1 }
     if (chimes < 1) { print "FAIL: no chime rang"; bad = 1 }
     exit bad

@@ -124,9 +124,9 @@ TEST_F(SampleCourseTest, TheGroundUnderEachPlaceOfTheWayLiesWhereItIsDrawn) {
         {"the causeway past the step", {step.maxX + 0.1f, step.top, 0.0f}, kSampleCausewayGround, 0.0f},
         {"the causeway round the wall", {35.0f, 0.0f, 3.0f}, kSampleCausewayGround, 0.0f},
         {"inside the wall", {35.0f, 0.0f, -2.0f}, kNone, 0.0f},
-        {"the causeway below the ledge", {44.0f, 0.0f, 0.5f}, kSampleCausewayGround, 0.0f},
-        {"the ledge's top", {ledge.minX + 0.1f, ledge.top + 0.5f, ledge.maxZ - 0.1f}, kSampleLedgeGround, ledge.top},
-        {"the slope's foot", {fSlopeAt, 0.0f, 2.5f}, kSampleSlopeGround, fSlopeHeight},
+        {"the causeway below the ledge", {44.0f, 0.0f, -0.5f}, kSampleCausewayGround, 0.0f},
+        {"the ledge's top", {ledge.minX + 0.1f, ledge.top + 0.5f, ledge.minZ + 0.1f}, kSampleLedgeGround, ledge.top},
+        {"the slope's foot", {fSlopeAt, 0.0f, -2.5f}, kSampleSlopeGround, fSlopeHeight},
         {"the causeway's end", {kSampleCausewayEnd - 0.1f, 0.0f, -3.9f}, kSampleCausewayGround, 0.0f},
         {"beside the causeway", {40.0f, 0.0f, kSampleCausewayHalf + 0.5f}, kNone, 0.0f},
         {"the first bridge", {150.0f, 0.0f, 2.9f}, kSampleBridgeGround, 0.0f},
@@ -170,10 +170,10 @@ TEST_F(SampleCourseTest, ABodyIsStoppedByTheCoursesBlocksAndTheSidesOfTheWay) {
          -kSampleCausewayHalf + kStopShort},
         {"the wall, head on", 1, {32.0f, 0.0f, -2.0f}, {5.0f, 0.0f, 0.0f}, wall.minX - kStopShort},
         {"the wall's north face", 1, {35.0f, 0.0f, 2.0f}, {0.0f, 0.0f, -5.0f}, wall.maxZ + kStopShort},
-        {"the ledge's face, where one hangs", 1, {44.5f, 0.0f, -2.0f}, {0.0f, 0.0f, 5.0f}, ledge.minZ - kStopShort},
-        {"the ledge's west face", 1, {40.0f, 0.0f, 2.5f}, {5.0f, 0.0f, 0.0f}, ledge.minX - kStopShort},
-        {"the slope's side, where it stands high", 1, {slope.minX + 0.5f, 0.0f, -1.0f}, {0.0f, 0.0f, 4.0f},
-         slope.minZ - kStopShort},
+        {"the ledge's face, where one hangs", 1, {44.5f, 0.0f, 2.0f}, {0.0f, 0.0f, -5.0f}, ledge.maxZ + kStopShort},
+        {"the ledge's west face", 1, {40.0f, 0.0f, -2.5f}, {5.0f, 0.0f, 0.0f}, ledge.minX - kStopShort},
+        {"the slope's side, where it stands high", 1, {slope.minX + 0.5f, 0.0f, 1.0f}, {0.0f, 0.0f, -4.0f},
+         slope.maxZ + kStopShort},
         {"the first bridge's side", 1, {150.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}, kSampleBridgeHalf - kStopShort},
         {"the second bridge's side", 1, {250.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -5.0f}, -kSampleBridgeHalf + kStopShort},
         {"sector 1's west edge beside the causeway", 1, {fWest + 5.0f, 0.0f, 10.0f}, {-8.0f, 0.0f, 0.0f},
@@ -223,7 +223,7 @@ TEST_F(SampleCourseTest, TheSlopeIsTooSteepToStandOn) {
 // A hero may grab the ledge's top and no other ground of the common sector.
 TEST_F(SampleCourseTest, OnlyTheLedgesTopIsGrabbable) {
     const SampleCourseBox& ledge = kSampleCourseLedge;
-    const CKGroundContact top = GroundUnder({(ledge.minX + ledge.maxX) / 2, ledge.top, ledge.minZ + 0.05f});
+    const CKGroundContact top = GroundUnder({(ledge.minX + ledge.maxX) / 2, ledge.top, ledge.maxZ - 0.05f});
     ASSERT_TRUE(top.HasGround());
     ASSERT_EQ(top.m_pGround, Ground(kSampleLedgeGround));
     EXPECT_NE(top.m_pGround->GetSurfaceFlags() & kSampleGrabbableGround, 0);
@@ -242,7 +242,7 @@ TEST_F(SampleCourseTest, OnlyTheLedgesTopIsGrabbable) {
 // west openings), and there is ground under it all the way, never more than a step up.
 TEST_F(SampleCourseTest, ABodyWalksFromTheArenasCentreOverTheWayToTheLastBridgeAndBack) {
     std::vector<CVector3> route = {{0.0f, 0.0f, 0.0f},   {32.0f, 0.0f, 0.0f},  {33.0f, 0.0f, 2.0f},
-                                   {37.0f, 0.0f, 2.0f},  {38.0f, 0.0f, -1.5f}, {50.0f, 0.0f, -1.5f},
+                                   {37.0f, 0.0f, 2.0f},  {38.0f, 0.0f, 1.5f},  {50.0f, 0.0f, 1.5f},
                                    {51.0f, 0.0f, 0.0f},  {250.0f, 0.0f, 0.0f}};
     route.insert(route.end(), route.rbegin() + 1, route.rend());
     constexpr float kPiece = 0.5f;

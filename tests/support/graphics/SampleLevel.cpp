@@ -30,7 +30,14 @@ LightComponentSpec Component(std::array<uint8_t, 4> a_Colour, std::array<float, 
     return spec;
 }
 
-BoxSpec SectorBox(int k) { return SampleSectorBox(k); }
+// Where a walker makes sector k current: its floor's box stretched along x to a unit short
+// of the middle of the way to the next floor.
+BoxSpec ReachBox(int k) {
+    BoxSpec box = SampleSectorBox(k);
+    box.minX = 100.0f * static_cast<float>(k) - 49.5f;
+    box.maxX = 100.0f * static_cast<float>(k) + 49.5f;
+    return box;
+}
 
 int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
     return RefOf(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex, a_ui32Instance);
@@ -573,19 +580,22 @@ Id SampleLevelId(int a_iLevel) { return Id{{0x4C564C00u + static_cast<uint32_t>(
 
 std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones) {
     // Zones: the common sector leads into each streamed sector, each streamed sector
-    // into the others, and the arena into the arena's sector.
+    // into the others, and the arena into the arena's sector. A zone reaches half-way over
+    // the way from the next floor (a unit short of the middle, so that two never meet): a
+    // sector streams in before one steps onto its floor, and one whose file fails leaves
+    // the walker on the bridge.
     std::vector<Record> zones;
     std::vector<std::vector<int32_t>> zonesOf(kSampleStreamedSectors + 1);
     auto addZone = [&](int owner, int target, BoxSpec box) {
         zonesOf[owner].push_back(Ref(class_ids::CKSas, static_cast<uint32_t>(zones.size())));
         zones.push_back(SasRecord(target, target, box, box));
     };
-    for (int k = 1; k <= kSampleStreamedSectors; ++k) addZone(0, k, SectorBox(k));
-    addZone(0, kSampleArenaSector, SectorBox(0));
+    for (int k = 1; k <= kSampleStreamedSectors; ++k) addZone(0, k, ReachBox(k));
+    addZone(0, kSampleArenaSector, ReachBox(0));
     for (int k = 1; k <= kSampleStreamedSectors; ++k) {
         for (int j = 1; j <= kSampleStreamedSectors; ++j)
-            if (j != k) addZone(k, j, SectorBox(j));
-        if (k != kSampleArenaSector) addZone(k, kSampleArenaSector, SectorBox(0));
+            if (j != k) addZone(k, j, ReachBox(j));
+        if (k != kSampleArenaSector) addZone(k, kSampleArenaSector, ReachBox(0));
     }
     if (a_pZones) *a_pZones = zones;
     std::vector<SectorSpec> sectors;
@@ -594,7 +604,7 @@ std::vector<SectorSpec> SampleSectorSpecs(std::vector<Record>* a_pZones) {
         sector.index = static_cast<int16_t>(k);
         sector.zones = zonesOf[k];
         sector.firstKluster = Ref(class_ids::CKMeshKluster, static_cast<uint32_t>(k));
-        sector.box = k == 0 ? SampleCommonSectorBox() : SectorBox(k);
+        sector.box = k == 0 ? SampleCommonSectorBox() : SampleSectorBox(k);
         sectors.push_back(sector);
     }
     return sectors;
@@ -641,7 +651,7 @@ std::vector<uint8_t> SampleSectorFile(const LevelFileWriter& a_Level, int a_iSec
         a_Extra(sector, a_iSector);
     } else {
         sector.Objects(class_ids::CKMeshKluster.m_ui16Category, class_ids::CKMeshKluster.m_ui16ClassIndex,
-                       static_cast<uint16_t>(a_iSector), {MeshKlusterRecord(SectorBox(a_iSector), {}, {}, {}, kNoRef)});
+                       static_cast<uint16_t>(a_iSector), {MeshKlusterRecord(SampleSectorBox(a_iSector), {}, {}, {}, kNoRef)});
     }
     return sector.Build();
 }

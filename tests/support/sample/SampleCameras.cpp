@@ -4,6 +4,7 @@
 
 #include "cameras/CamerasClassIds.h"
 #include "cameras/camera/CKCameraBase.h"
+#include "cameras/tracks/CKCameraRigidTrack.h"
 #include "graphics/render/CBackgroundManager.h"
 #include "support/cameras/BeaconRecords.h"
 #include "support/cameras/CameraRecords.h"
@@ -26,6 +27,8 @@ namespace testdata {
 namespace {
 
 constexpr uint32_t kCollisions = CKCameraBase::kFlagGroundCollision | CKCameraBase::kFlagWallCollision;
+// The rigid track's placement: its offset in world axes.
+constexpr uint32_t kWorldPlacement = CKCameraRigidTrack::kModeWorld << CKCameraBase::kPlacementModeShift;
 
 FogDatasSpec Fog(const uint8_t a_aui8Colour[3], float a_fDistance, float a_fDensity) {
     FogDatasSpec fog;
@@ -101,12 +104,25 @@ void AddSampleCameras(LevelFileWriter& level, uint32_t a_ui32CrateNode) {
     doorway.aimHeight = 1.0f;
     AppendCreated(level, class_ids::CKCameraFixTrack, {FixTrackRecord(doorway)});
 
-    // The sectors in the order they are searched: the two small ones, then the level's.
+    // East of the arena the view stays behind the leader looking east, whichever way it
+    // runs: the stick's forward is east all along the way.
+    RigidTrackSpec wayEast;
+    wayEast.camera.flags = kWorldPlacement;
+    wayEast.camera.fieldOfView = 60.0f;
+    wayEast.camera.farDistance = 160.0f;
+    wayEast.camera.fogDatas = i32SectorFog;
+    for (int a = 0; a < 3; ++a) wayEast.offset[a] = kSampleWayEastOffset[a];
+    wayEast.aimHeight = 1.2f;
+    AppendCreated(level, class_ids::CKCameraRigidTrack, {RigidTrackRecord(wayEast)});
+
+    // The sectors in the order they are searched: the two small ones, the way east, then the
+    // level's.
     const float afLevel[6] = {400.0f, 60.0f, 60.0f, -60.0f, -20.0f, -60.0f};
     const uint32_t ui32FirstSector = ClassOf(level, class_ids::CKCameraSector).B;
     AppendCreated(level, class_ids::CKCameraSector,
                   {CameraSectorRecord(Sector(kSampleCorridorBox, Ref(class_ids::CKCameraPathTrack, 0), 1)),
                    CameraSectorRecord(Sector(kSampleDoorwayBox, Ref(class_ids::CKCameraFixTrack, 0), 1)),
+                   CameraSectorRecord(Sector(kSampleWayEastBox, Ref(class_ids::CKCameraRigidTrack, 0), 1)),
                    CameraSectorRecord(Sector(afLevel, Ref(class_ids::CKCameraClassicTrack2, 0), 1))});
 
     // The camera quake: a short bob and roll on two sine curves, two of them at once at most.
@@ -156,7 +172,7 @@ void AddSampleCameras(LevelFileWriter& level, uint32_t a_ui32CrateNode) {
 
     CameraServiceSpec service;
     service.sets = {{Ref(class_ids::CKCameraSector, ui32FirstSector), Ref(class_ids::CKCameraSector, ui32FirstSector + 1),
-                     Ref(class_ids::CKCameraSector, ui32FirstSector + 2)}};
+                     Ref(class_ids::CKCameraSector, ui32FirstSector + 2), Ref(class_ids::CKCameraSector, ui32FirstSector + 3)}};
     service.defaultTarget = i32Leader;
     service.bodyVolume = service.contactVolume = kNoRef;
     // Blends: a speed offset of 12 units a second over the view's own speed, braking and

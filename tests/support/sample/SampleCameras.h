@@ -1,8 +1,9 @@
 #pragma once
 // The sample level's cameras: the camera service's record with a classic follow camera over
-// the whole level, a path camera along the arena's east corridor and a fixed camera at its
-// north doorway (the walk's stops between its rounds), each in a camera sector of its own; two
-// fog data (the arena's cool haze, the corridor's and doorway's warm one) and the background
+// the whole level, a path camera along the arena's east corridor, a fixed camera at its
+// north doorway and a rigid camera looking east over the way out of the arena, each in a
+// camera sector of its own; two fog data (the arena's cool haze, the warm one of the
+// corridor, the doorway and the way east) and the background
 // manager's entries that let the renderer draw that fog in its main pass; a camera beacon on
 // the crate; and the quake launcher whose row the crate's shaker starts each time it rattles.
 #include "support/core/KwnWriters.h"
@@ -17,6 +18,9 @@ constexpr float kSampleDoorwayBox[6] = {5.0f, 20.0f, 23.5f, -5.0f, -5.0f, 14.0f}
 constexpr float kSampleCorridorRail[2][3] = {{11.0f, 4.0f, -14.0f}, {11.0f, 4.0f, 14.0f}};
 // The fixed camera watching the doorway.
 constexpr float kSampleDoorwayCamera[3] = {-7.0f, 5.0f, 8.0f};
+// East of the arena's east wall: a rigid camera at this offset from the leader (world axes).
+constexpr float kSampleWayEastBox[6] = {400.0f, 60.0f, 60.0f, 23.5f, -20.0f, -60.0f};
+constexpr float kSampleWayEastOffset[3] = {-10.0f, 5.0f, 0.0f};
 // The crate's beacon: the followed hero within this distance of the crate for this long turns
 // the view to it.
 constexpr float kSampleBeaconRadius = 6.0f;

@@ -94,11 +94,12 @@ GroundSpec CausewayGround() {
     AddFreeEdge(ground, {kSampleArenaWallOuter, kSampleArenaDoorHalf}, {kSampleArenaWallOuter, kSampleCausewayHalf});
     AddFreeEdge(ground, {kSampleArenaWallOuter, -kSampleCausewayHalf}, {kSampleArenaWallOuter, -kSampleArenaDoorHalf});
     AddStripSides(ground, kSampleArenaWallOuter, kSampleCausewayEnd, kSampleCausewayHalf);
-    // The blocks, and the slope's open side, high at the ledge and down to nothing at its foot.
+    // The blocks, and the slope's open (north) side, down to nothing at its foot and high at
+    // the ledge.
     AddBlockWalls(ground, kSampleCourseWall);
     AddBlockWalls(ground, kSampleCourseLedge);
     const SampleCourseBox& slope = kSampleCourseSlope;
-    AddHeightWall(ground, {slope.minX, slope.minZ}, {slope.maxX, slope.minZ}, slope.top, 0.0f);
+    AddHeightWall(ground, {slope.maxX, slope.maxZ}, {slope.minX, slope.maxZ}, 0.0f, slope.top);
     return ground;
 }
 

@@ -27,7 +27,7 @@ constexpr float kSampleCausewayHalf = 4.0f;
 // kSampleBridgeHalf.
 constexpr uint32_t kSampleBridgeCount = 2;
 constexpr float kSampleBridges[kSampleBridgeCount][2] = {{140.0f, 160.0f}, {240.0f, 260.0f}};
-constexpr float kSampleBridgeHalf = 3.0f;
+constexpr float kSampleBridgeHalf = kSampleCausewayHalf;
 // The side walls drawn along the causeway and the bridges (the grounds' free edges reach
 // up without end).
 constexpr float kSampleParapetHeight = 1.0f;
@@ -42,12 +42,13 @@ constexpr SampleCourseBox kSampleCourseStep = {28.0f, 31.0f, -4.0f, 4.0f, 0.35f}
 // The wall: a block over the south half, too high to step or jump onto: the way goes round
 // it to the north.
 constexpr SampleCourseBox kSampleCourseWall = {34.0f, 36.0f, -4.0f, 0.0f, 2.5f};
-// The ledge: a block on the north side whose flat top is grabbable; one jumps to its south
-// edge, hangs from it, shimmies along it and climbs onto the top. The way passes south of it.
-constexpr SampleCourseBox kSampleCourseLedge = {42.0f, 47.0f, 1.0f, 4.0f, 2.4f};
+// The ledge: a block on the south side whose flat top is grabbable; one jumps to its north
+// edge, hangs from it, shimmies along it and climbs onto the top. The way passes north of
+// it, as it passes the wall: along the north side the causeway is clear all the way.
+constexpr SampleCourseBox kSampleCourseLedge = {42.0f, 47.0f, -4.0f, -1.0f, 2.4f};
 // The slope: from the ledge's east edge (its top) down to the floor at maxX, 55 degrees
 // steep (atan(2.4 / 1.68)): too steep to stand on, one slides down it.
-constexpr SampleCourseBox kSampleCourseSlope = {47.0f, 48.68f, 1.0f, 4.0f, 2.4f};
+constexpr SampleCourseBox kSampleCourseSlope = {47.0f, 48.68f, -4.0f, -1.0f, 2.4f};
 static_assert(kSampleCourseSlope.minX == kSampleCourseLedge.maxX && kSampleCourseSlope.top == kSampleCourseLedge.top,
               "the slope runs down from the ledge's top");
 

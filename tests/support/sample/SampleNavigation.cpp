@@ -27,10 +27,14 @@ constexpr float kSpectatorsHalfX = 12.0f;
 constexpr float kFountain[2] = {7.0f, -6.0f};
 constexpr float kFountainHalf = 1.0f;
 
+// The areas reach below the floor: a point dropped onto the floor sinks into it a little
+// and still lies in its area.
+constexpr float kSampleNavBottom = -1.0f;
+
 // One area's grid: columns from a_i32FirstColumn, all rows of the arena.
 NavGridSpec AreaGrid(int32_t a_i32FirstColumn, int32_t a_i32Columns) {
     NavGridSpec grid;
-    grid.min = {float(a_i32FirstColumn) * kSampleNavCellSize, 0.0f, float(-kSampleNavHalf) * kSampleNavCellSize};
+    grid.min = {float(a_i32FirstColumn) * kSampleNavCellSize, kSampleNavBottom, float(-kSampleNavHalf) * kSampleNavCellSize};
     grid.max = {float(a_i32FirstColumn + a_i32Columns) * kSampleNavCellSize, kSampleNavHeight,
                 float(kSampleNavHalf) * kSampleNavCellSize};
     for (int32_t row = -kSampleNavHalf; row < kSampleNavHalf; ++row) {
@@ -47,8 +51,8 @@ NavGridSpec AreaGrid(int32_t a_i32FirstColumn, int32_t a_i32Columns) {
 // column on the arriving side; the side code says which way the door faces.
 NavTransitionSpec Door(bool a_bEastward, int32_t a_i32Target) {
     const float fHalf = kSampleNavDoorHalf, fCell = kSampleNavCellSize;
-    const std::array<float, 3> west0{-fCell, 0.0f, -fHalf}, west1{0.0f, kSampleNavHeight, fHalf};
-    const std::array<float, 3> east0{0.0f, 0.0f, -fHalf}, east1{fCell, kSampleNavHeight, fHalf};
+    const std::array<float, 3> west0{-fCell, kSampleNavBottom, -fHalf}, west1{0.0f, kSampleNavHeight, fHalf};
+    const std::array<float, 3> east0{0.0f, kSampleNavBottom, -fHalf}, east1{fCell, kSampleNavHeight, fHalf};
     NavCrossingSpec crossing;
     crossing.firstMin = a_bEastward ? west0 : east0;
     crossing.firstMax = a_bEastward ? west1 : east1;

@@ -139,6 +139,12 @@ void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
 
 }  // namespace
 
+BoxSpec SampleMusicHomeBox() {
+    BoxSpec box = SampleSectorBox(0);
+    box.maxX = (SampleSectorBox(kSampleQuietSector - 1).maxX + SampleSectorBox(kSampleQuietSector).minX) / 2.0f - 0.5f;
+    return box;
+}
+
 void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     const uint32_t ui32Heroes = ClassOf(level, class_ids::CKHkY6Hero).B - kSampleHeroCount;
     const uint32_t ui32Characters = ClassOf(level, class_ids::CKHkMovableCharacter).B - kSampleCharacterCount;
@@ -155,7 +161,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
          // the walker's lap (the z plane; along x, then y).
          ShapeRecord(GateShape({kSamplePacerGate[0], kSamplePacerGate[1], kSamplePacerGate[2]}, 2.0f, 2.0f, 1)),
          ShapeRecord(GateShape({kSampleLapGate[0], kSampleLapGate[1], kSampleLapGate[2]}, 1.5f, 2.0f, 5)),
-         ShapeRecord(Box(SampleSectorBox(0))), ShapeRecord(Box(SampleSectorBox(kSampleQuietSector)))});
+         ShapeRecord(Box(SampleMusicHomeBox())), ShapeRecord(Box(SampleSectorBox(kSampleQuietSector)))});
     std::vector<DetectedMovableEntry> heroes;
     for (uint32_t h = 0; h < kSampleHeroCount; ++h) heroes.push_back({Ref(class_ids::CKHkY6Hero, ui32Heroes + h), 0, 1});
     const Block movables =
@@ -198,7 +204,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     constexpr uint32_t kEventDetectors = 6;
 
     if (!ClassOf(level, class_ids::CKSrvMusic).records.empty()) {
-        // The music: the level's list stops in the quiet sector, and plays in the arena. The
+        // The music: the level's list stops in the quiet sector, and plays on the way to it. The
         // music service runs them, not the detect service, in turn until one acts: the quiet
         // sector's first, since the heroes left behind in the arena would keep the music on.
         MusicDetectorSpec arena, quiet;

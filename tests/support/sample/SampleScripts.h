@@ -10,10 +10,12 @@
 //   along the -z wall, crosses the gate at its middle while the walker stands in the zone
 //   of a stop: the walker is released. Crossing the gate at the end of its lap starts its
 //   stops over.
-// - In the arena the level's music plays; in the second streamed sector it stops.
+// - In the arena and on the way east the level's music plays; in the second streamed
+//   sector it stops.
 // - A hero entering the exit zone at the end of the east corridor finishes the level.
 #include <cstdint>
 
+#include "support/core/EngineRecords.h"
 #include "support/core/KwnWriters.h"
 
 namespace testdata {
@@ -36,6 +38,9 @@ constexpr float kSampleSceneFadeSeconds = 0.8f;
 constexpr float kSampleSceneBandSize = 0.12f;
 // The streamed sector in which the music stops.
 constexpr int kSampleQuietSector = 2;
+// Where the music plays: the arena and the way east, up to a unit short of the middle of
+// the bridge into the quiet sector.
+BoxSpec SampleMusicHomeBox();
 // The game manager's message that finishes the level.
 constexpr uint16_t kSampleLevelFinishedMessage = 9984;
 
