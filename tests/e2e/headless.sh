@@ -130,19 +130,17 @@ drive_to_play() { drive_menus "Main state: 6"; }
 
 # run_east: from its start in the middle of the arena, the player runs the leader east out
 # of the arena and along the way to the streamed sectors, in the game's own time: a turn to
-# the right for 1.2 s, then straight on through the east corridor and the doorway; a jump
-# onto the step; then up and to the left (the way's camera looks east) to the causeway's
-# north side, clear of the wall and the ledge, a step back from it to the right, and east
-# from there on, with Up held. The leader stands at the step from 5 s to its jump at 5.5 s; it passes the middle of
-# the first bridge (x = 150) some 25 s after the start.
+# the right for 1.2 s, then straight on through the east corridor, the doorway and up the
+# step; 6 s after the start up and to the left (the way's camera looks east) to the
+# causeway's north side, clear of the wall and the ledge, a step back from it to the right,
+# and east from there on, with Up held. The leader passes the middle of the first bridge
+# (x = 150) some 25 s after the start.
 run_east() {
   send_key "Right down"
   send_key "Time 1200"
   send_key "Up down"
   send_key "Right up"
-  send_key "Time 4300"
-  send_key "Space"
-  send_key "Time 500"
+  send_key "Time 4800"
   send_key "Left down"
   send_key "Time 3000"
   send_key "Left up"

@@ -101,7 +101,7 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     spec.fallReaction = {0.0f, 5.0f, 3.0f};
     auto t = [&spec](int n, float v) { spec.Tuning(n) = v; };
     t(1, 0.5f);                                                   // fall reaction factor
-    t(2, 0.3f);                                                   // ground radius
+    t(2, 0.4f);                                                   // ground radius: steps up to it
     spec.tuning[HeroTuningSlot(3)] = 30.0f;                       // acceleration on the ground
     spec.tuning[HeroTuningSlot(3) + 1] = 14.0f;                   // and in the air
     t(4, 25.0f);                                                  // gravity
