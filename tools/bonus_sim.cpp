@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
             const CVector3 corner{iCorner % 2 ? -kParking.x : kParking.x, 0.0f, iCorner / 2 % 2 ? kParking.z : -kParking.z};
             const CVector3 facing{0.0f, 0.0f, 1.0f};
             pHero->PlaceAt(&corner, &facing);
+            // They wait there rather than follow the leader back through the landings.
+            pHero->SetFollowerOption(true);
             ++iCorner;
         }
     }

@@ -116,12 +116,13 @@ void CKLevelDemos::ReportCamera() {
 void CKLevelDemos::ReportSector() {
     const int32_t i32Current = m_pLevel->GetCurrentSector();
     if (i32Current == m_i32SectorSeen) return;
-    // The level's first sector is where it starts, not a step of the walk.
-    if (m_i32SectorSeen >= 0) {
+    // The sector the level starts in (its first streamed one) is not a step of the walk.
+    if (m_bSectorStarted) {
         std::printf("Sector: %d is current\n", int(i32Current));
         std::fflush(stdout);
     }
     m_i32SectorSeen = i32Current;
+    m_bSectorStarted = m_bSectorStarted || i32Current > 0;
 }
 
 void CKLevelDemos::ReportScenes() {
@@ -388,6 +389,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_pCameraSeen = nullptr;
     m_bScenePlaying = false;
     m_i32SectorSeen = -1;
+    m_bSectorStarted = false;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();

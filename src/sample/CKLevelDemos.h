@@ -136,6 +136,7 @@ private:
     bool m_bLeadToSay = false;
     bool m_bScenePlaying = false;
     int32_t m_i32SectorSeen = -1;
+    bool m_bSectorStarted = false;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};
