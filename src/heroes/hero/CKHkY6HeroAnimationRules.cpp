@@ -144,13 +144,18 @@ uint8_t CondFightStance(Hero* a_pHero, CKTimer*, uint8_t) {
     return a_pHero->m_pGroup && (a_pHero->m_pGroup->m_ui32GroupFlags & CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED);
 }
 
-uint8_t AnimPlaySlowAndAdvance(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
+// The row's base animation starts on entry with the blend given and plays on each update.
+static uint8_t PlayThenAdvance(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other, float a_fBlend) {
     Hero* pHero = AsHero(a_pOwner);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER)
-        Play(pHero, Base(pHero), kBlendMedium);
+        Play(pHero, Base(pHero), a_fBlend);
     else if (a_i32Phase == CKStateMachine::PHASE_UPDATE)
         Advance(pHero, a_pFrame);
     return a_ui8Other;
+}
+
+uint8_t AnimPlaySlowAndAdvance(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
+    return PlayThenAdvance(a_pOwner, a_pFrame, a_i32Phase, a_ui8Other, kBlendMedium);
 }
 
 uint8_t CondOneShot(Hero* a_pHero, CKTimer*, uint8_t a_ui8Row) {
@@ -158,12 +163,7 @@ uint8_t CondOneShot(Hero* a_pHero, CKTimer*, uint8_t a_ui8Row) {
 }
 
 uint8_t AnimPlayAndAdvance(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
-    Hero* pHero = AsHero(a_pOwner);
-    if (a_i32Phase == CKStateMachine::PHASE_ENTER)
-        Play(pHero, Base(pHero), kBlendShort);
-    else if (a_i32Phase == CKStateMachine::PHASE_UPDATE)
-        Advance(pHero, a_pFrame);
-    return a_ui8Other;
+    return PlayThenAdvance(a_pOwner, a_pFrame, a_i32Phase, a_ui8Other, kBlendShort);
 }
 
 uint8_t CondTurning(Hero* a_pHero, CKTimer*, uint8_t) {
