@@ -43,4 +43,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCollisionCl
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kScriptingClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kEffectsClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -22,6 +22,7 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCollision
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kScriptingClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kEffectsClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kUiClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kWorldClassTable));

@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the two-dimensional interface framework.
-#include "scripting/ScriptingClassIds.h"
+#include "effects/EffectsClassIds.h"
 
 // clang-format off
 // Interface movies: the movie, its elements, hot spots and the events of its messages.
@@ -59,3 +59,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCollisionClas
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kScriptingClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kEffectsClassTable));

@@ -22,4 +22,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCollisionC
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kScriptingClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kEffectsClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));

@@ -10,7 +10,7 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheGameAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable)}),
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable)}),
               259);
 }
 

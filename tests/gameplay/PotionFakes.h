@@ -81,10 +81,27 @@ template <class Base>
 class FakeNodeOf : public Base {
 public:
     FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId) : m_Name(std::move(a_Name)), m_ui32ClassId(a_ui32ClassId) {}
-    uint32_t GetFxClassId() override { return m_ui32ClassId; }
-    uint8_t GetFxFlags() override { return m_ui8Flags; }
+    int32_t GetFxClassId() const override { return static_cast<int32_t>(m_ui32ClassId); }
+    uint8_t GetFxFlags() const override { return m_ui8Flags; }
     void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    void SetFxRecord(const CKFxRecord* a_pRecord) override { m_pRecord = a_pRecord; }
+    int SetFxData(CKFxDataInterface* a_pData) override {
+        m_pRecord = a_pData;
+        return 1;
+    }
+    CKFxDataInterface* GetFxData() override { return m_pRecord; }
+    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
+        const int iResult = SetFxData(a_pData);
+        m_pOwner = a_pOwner;
+        return iResult;
+    }
+    void Unfreeze() override {}
+    void Freeze() override {}
+    void Abort() override {}
+    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void Update(CKTimer*) override {}
+    void DeactivateIf(int) override {}
     void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
     void Start() override {
         m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
@@ -117,7 +134,7 @@ public:
     std::string m_Name;
     uint32_t m_ui32ClassId;
     uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
-    const CKFxRecord* m_pRecord = nullptr;
+    CKFxDataInterface* m_pRecord = nullptr;
     void* m_pOwner = nullptr;
     int m_iStarts = 0;
 };
@@ -153,15 +170,18 @@ class FakeFx : public CKSrvFxInterface {
 public:
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(uint32_t a_ui32ClassId, uint8_t a_ui8Variant, uint32_t* a_pui32Count) override {
-        auto it = m_Pools.find(a_ui32ClassId * 256 + a_ui8Variant);
-        *a_pui32Count = it == m_Pools.end() ? 0 : static_cast<uint32_t>(it->second.size());
+    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
+                                          uint8_t a_ui8Variant) override {
+        auto it = m_Pools.find(static_cast<uint32_t>(a_i32ClassId) * 256 + a_ui8Variant);
+        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
         return it == m_Pools.end() ? nullptr : it->second.data();
     }
-    CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) override {
-        *a_pui32Count = 0;
+    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
+        *a_pui8Count = 0;
         return nullptr;
     }
+    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
+    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
     void Pool(CKFxNodeInterface* a_pNode, uint8_t a_ui8Variant = 0) {
         m_Pools[a_pNode->GetFxClassId() * 256 + a_ui8Variant].push_back(a_pNode);
     }

@@ -392,7 +392,7 @@ void CKY6GameManager::EnterFinale() {
         m_fFinaleSpeed = 0.0f;
         for (int i = 0; i < kFinaleHeroCount; ++i) {
             auto* pSource = dynamic_cast<CKFxDataInterface*>(m_pFinaleFxSources[i]);
-            m_pFinaleFxNodes[i] = pSource ? BorrowFxNode(pSource->GetFxRecord(), this, true) : nullptr;
+            m_pFinaleFxNodes[i] = pSource ? BorrowFxNode(pSource, this, true) : nullptr;
         }
     } else if (m_ui8FinaleVariant == 1) {
         if (auto* pCamera = dynamic_cast<CKCamera*>(m_pFinaleCamera1)) {

@@ -744,12 +744,11 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
 
 void CKHkMovableCharacter::Explode() {
     auto* pData = dynamic_cast<CKFxDataInterface*>(m_pExplosionData);
-    const CKFxRecord* pRecord = pData ? pData->GetFxRecord() : nullptr;
-    auto* pNode = dynamic_cast<CKExplosionNodeInterface*>(BorrowFxNode(pRecord, this, true));
+    auto* pNode = dynamic_cast<CKExplosionNodeInterface*>(BorrowFxNode(pData, this, true));
     if (!pNode) return;
     const CVector3 position = GetPosition();
     pNode->SetPosition(&position, this);
-    pNode->Explode(this, pRecord, this);
+    pNode->Explode(this, pData, this);
 }
 
 void CKHkMovableCharacter::UpdatePrompt() {
@@ -778,7 +777,7 @@ void CKHkMovableCharacter::ShowPrompt(int32_t a_i32Hero) {
     if (!pData) return;
     pData->SetHeroIndex(a_i32Hero);
     m_i32PromptHero = a_i32Hero;
-    if (!m_pPromptNode) m_pPromptNode = BorrowFxNode(pData->GetFxRecord(), this, true);
+    if (!m_pPromptNode) m_pPromptNode = BorrowFxNode(pData, this, true);
     auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(m_pPromptNode);
     if (pIcon && m_pNode && m_pNode->GetFrame()) pIcon->SetTransform(m_pNode->GetWorldMatrix());
 }

@@ -1,33 +1,27 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/level/CKFxRecord.h"
 
 CKSrvFxInterface* GetSrvFxInterface() { return dynamic_cast<CKSrvFxInterface*>(CKYellowPages::GetSrvFx()); }
 
-CKFxNodeInterface* BorrowFxNode(const CKFxRecord* a_pRecord, void* a_pOwner, bool a_bOwned) {
+CKFxNodeInterface* BorrowFxNode(CKFxDataInterface* a_pData, void* a_pOwner, bool a_bOwned) {
     CKSrvFxInterface* pService = GetSrvFxInterface();
-    if (!pService || !a_pRecord) return nullptr;
-    const uint32_t ui32ClassId = a_pRecord->GetNodeFxClassId();
-    uint32_t ui32Count = 0;
-    if (a_pRecord->IsGlobal()) {
-        CKFxNodeInterface* const* ppNodes = pService->GetGlobalNodes(&ui32Count);
-        for (uint32_t i = 0; ppNodes && i < ui32Count; ++i) {
-            CKFxNodeInterface* pNode = ppNodes[i];
-            if (!pNode || pNode->GetFxClassId() != ui32ClassId) continue;
-            // A global node that already plays is re-targeted, not restarted.
-            pNode->SetFxRecord(a_pRecord);
-            pNode->SetOwner(a_pOwner);
-            if (pNode->IsFree()) pNode->Start();
-            return pNode;
-        }
-        return nullptr;
+    if (!pService || !a_pData) return nullptr;
+    const int32_t i32ClassId = a_pData->GetNodeFxClassId();
+    if (a_pData->IsGlobal()) {
+        CKFxNodeInterface* pNode = pService->FindGlobalNode(i32ClassId);
+        if (!pNode) return nullptr;
+        // A global node that already plays is re-targeted, not restarted.
+        pNode->Play(a_pData, a_pOwner);
+        if (pNode->IsFree()) pNode->Start();
+        return pNode;
     }
-    CKFxNodeInterface* const* ppNodes = pService->FindFxNodes(ui32ClassId, a_pRecord->GetVariant(), &ui32Count);
-    for (uint32_t i = 0; ppNodes && i < ui32Count; ++i) {
+    uint8_t ui8Count = 0;
+    CKFxNodeInterface* const* ppNodes = pService->FindFxNodes(i32ClassId, &ui8Count, a_pData->GetVariant());
+    for (uint32_t i = 0; ppNodes && i < ui8Count; ++i) {
         CKFxNodeInterface* pNode = ppNodes[i];
         if (!pNode || !pNode->IsFree()) continue;
-        pNode->SetFxRecord(a_pRecord);
+        pNode->SetFxData(a_pData);
         if (a_bOwned) pNode->SetFxFlags(pNode->GetFxFlags() | CKFxNodeInterface::kOwned);
         pNode->SetOwner(a_pOwner);
         pNode->Start();

@@ -1,39 +1,68 @@
 #pragma once
-// The visual effects as the gameplay framework borrows them: the effect service's pools
-// and global nodes, the nodes a borrower steers (electric arcs, distortions), and the
-// weather centre's presets. The effect classes derive from these.
+// The visual effects as the layers below them borrow them: the effect service's pools and
+// global nodes, the nodes a borrower steers (electric arcs, distortions, explosions, button
+// prompts), the effect data that says which node class and variant plays it, and the
+// weather centre's presets. The effect classes implement these.
 #include <cstdint>
 
 #include "core/objects/CKService.h"
 
-class CKFxRecord;
 class CKObject;
+class CKTimer;
 struct CMatrix;
 struct CVector3;
 
-// An effect node of the effect service, pooled or global.
+// Effect data: a parameter record of the level that names the node class playing it.
+class CKFxDataInterface {
+public:
+    virtual ~CKFxDataInterface() = default;
+    // Played by the effect service's one global node of its class, not a pooled one.
+    virtual bool IsGlobal() const { return false; }
+    // Category plus 64 times the class index of the node class that plays it.
+    virtual int32_t GetNodeFxClassId() const = 0;
+    // The second pool key, after the node class.
+    virtual uint8_t GetVariant() const = 0;
+    // The hero (player) a button prompt is for; other data ignore it.
+    virtual void SetHeroIndex(int32_t a_i32Hero) { (void)a_i32Hero; }
+};
+
+// An effect node of the effect service, pooled or global. The operations that take an owner
+// key act only while the node is reserved (Owned) by that key.
 class CKFxNodeInterface {
 public:
-    static constexpr uint8_t kIdle = 0x01;   // plays nothing
-    static constexpr uint8_t kOwned = 0x02;  // reserved by its owner key
+    static constexpr uint8_t kIdle = 0x01;    // plays nothing
+    static constexpr uint8_t kOwned = 0x02;   // reserved by its owner key
+    static constexpr uint8_t kActive = 0x04;  // the class's active phase
 
     virtual ~CKFxNodeInterface() = default;
     // Category plus 64 times the class index of the node's class.
-    virtual uint32_t GetFxClassId() = 0;
-    virtual bool IsGlobal() { return false; }
-    virtual uint8_t GetFxFlags() = 0;
+    virtual int32_t GetFxClassId() const = 0;
+    virtual uint8_t GetFxFlags() const = 0;
     virtual void SetFxFlags(uint8_t a_ui8Flags) = 0;
-    // The effect record the node plays next.
-    virtual void SetFxRecord(const CKFxRecord* a_pRecord) = 0;
-    virtual void SetOwner(void* a_pOwner) = 0;
-    virtual void Start() = 0;
-    // Both act only for the owner that reserved the node: Release lets the effect play
-    // to its end, Stop ends it now.
+
+    // Release lets the effect play to its end, Stop ends it now.
     virtual void Release(void* a_pOwner) = 0;
     virtual void Stop(void* a_pOwner) = 0;
+    virtual void Unfreeze() = 0;
+    virtual void Freeze() = 0;
+    virtual void Start() = 0;
+    virtual void Abort() = 0;
+    virtual void End() = 0;
+    virtual void Suspend() = 0;
+    virtual void Unsuspend() = 0;
+    virtual void Update(CKTimer* a_pFrame) = 0;
+    virtual void DeactivateIf(int a_iSector) = 0;
+    virtual CKFxDataInterface* GetFxData() = 0;
+    virtual int SetFxData(CKFxDataInterface* a_pData) = 0;
+    virtual void SetOwner(void* a_pOwner) = 0;
+    // SetFxData, then the owner; neither starts the node nor touches its flags.
+    virtual int Play(CKFxDataInterface* a_pData, void* a_pOwner) = 0;
+    virtual bool IsGlobal() const { return false; }
 
-    bool IsIdle() { return (GetFxFlags() & kIdle) != 0; }
-    bool IsFree() { return (GetFxFlags() & (kIdle | kOwned)) == kIdle; }
+    bool IsIdle() const { return (GetFxFlags() & kIdle) != 0; }
+    bool IsOwned() const { return (GetFxFlags() & kOwned) != 0; }
+    // Idle and not reserved: a borrower may take it.
+    bool IsFree() const { return (GetFxFlags() & (kIdle | kOwned)) == kIdle; }
 };
 
 // A bolt between two world points; the setters act only for the owner.
@@ -53,41 +82,46 @@ public:
 class CKExplosionNodeInterface : public CKFxNodeInterface {
 public:
     virtual void SetPosition(const CVector3* a_pPosition, void* a_pOwner) = 0;
-    virtual void Explode(void* a_pOwner, const CKFxRecord* a_pRecord, CKObject* a_pSource) = 0;
+    virtual void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject* a_pSource) = 0;
 };
 
-// A button prompt shown over an object, placed at a world matrix.
+// A button prompt shown over an object. Its setters act whatever the owner: only the object
+// that borrowed it steers it.
 class CKInputIconNodeInterface : public CKFxNodeInterface {
 public:
+    // At the matrix's position plus the data's offset along the matrix's axes.
     virtual void SetTransform(const CMatrix* a_pMatrix) = 0;
-};
-
-// Effect data that level objects name by reference (an object of the effect classes):
-// the record its nodes play. The button prompt's data also says which hero it is for.
-class CKFxDataInterface {
-public:
-    virtual ~CKFxDataInterface() = default;
-    virtual const CKFxRecord* GetFxRecord() const = 0;
-    virtual void SetHeroIndex(int32_t a_i32Hero) { (void)a_i32Hero; }
+    // At the position plus the data's offset.
+    virtual void SetPosition(const CVector3* a_pPosition) = 0;
+    // Hidden on request (the glyph keeps updating) or shown again.
+    virtual void SetFrozen(bool a_bFrozen) = 0;
+    // The glyph of a device's control for a command (-1: the device's default control)
+    // instead of the command key of the data; a null device goes back to the data's key.
+    virtual void SetDeviceCommand(CKObject* a_pDevice, int32_t a_i32Command) = 0;
 };
 
 // The effect service: its pools by node class and variant, and its global nodes.
 class CKSrvFxInterface : public CKService {
 public:
-    // The nodes pooled under the node class and variant; null (count 0) when none is.
-    virtual CKFxNodeInterface* const* FindFxNodes(uint32_t a_ui32NodeClassId, uint8_t a_ui8Variant,
-                                                  uint32_t* a_pui32Count) = 0;
-    virtual CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) = 0;
+    // The first pool of the class whose variant entry matches (later class entries with the
+    // same class are searched too); null and a count of 0 when none does.
+    virtual CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32NodeClassId, uint8_t* a_pui8Count,
+                                                  uint8_t a_ui8Variant) = 0;
+    virtual CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) = 0;
+    // The first global node of the class, or null.
+    virtual CKFxNodeInterface* FindGlobalNode(int32_t a_i32NodeClassId) = 0;
+    // Borrows without reservation: the node started, or null when none is free.
+    virtual CKFxNodeInterface* Play(CKFxDataInterface* a_pData, void* a_pOwner) = 0;
 };
 
 // The effect service of the directory of managers, or null.
 CKSrvFxInterface* GetSrvFxInterface();
 
-// Borrows a node for the record: a global record re-targets the global node of its class
-// (started only when it was idle and not reserved); a pooled record takes the first free
-// node of its pool, gives it the record, reserves it for a_pOwner when a_bOwned, and
-// starts it. Null when there is no effect service or no free node.
-CKFxNodeInterface* BorrowFxNode(const CKFxRecord* a_pRecord, void* a_pOwner, bool a_bOwned);
+// Borrows a node for the data: global data re-targets the global node of its class
+// (started only when it was idle and not reserved); pooled data takes the first free node
+// of its pool, gives it the data, reserves it for a_pOwner when a_bOwned, and starts it.
+// Null when there is no effect service or no free node.
+CKFxNodeInterface* BorrowFxNode(CKFxDataInterface* a_pData, void* a_pOwner, bool a_bOwned);
 
 // The level's weather centre (CKHkWeatherCenter): presets pushed and popped by requesters,
 // blended over the time given.

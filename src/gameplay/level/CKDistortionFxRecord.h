@@ -7,9 +7,9 @@ class CKObject;
 
 class CKDistortionFxRecord : public CKFxRecord {
 public:
-    static constexpr uint32_t kNodeFxClassId = 14540;
+    static constexpr int32_t kNodeFxClassId = 14540;
 
-    uint32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
+    int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
     void Release() override;
 
     // The distortion parameters (CDistortionScreenData), or null.

@@ -6,7 +6,7 @@
 
 class CKElectricArcFxRecord : public CKFxRecord {
 public:
-    static constexpr uint32_t kNodeFxClassId = 5708;
+    static constexpr int32_t kNodeFxClassId = 5708;
     // Flag bit 2: the offset curve follows the fields.
     static constexpr uint8_t kFlagJitterCurve = 0x04;
 
@@ -32,7 +32,7 @@ public:
     CKElectricArcFxRecord();
     ~CKElectricArcFxRecord() override { Release(); }
 
-    uint32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
+    int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
     void Release() override;
 
     SFields m_Fields;

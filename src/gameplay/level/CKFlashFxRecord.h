@@ -5,7 +5,7 @@
 
 class CKFlashFxRecord : public CKFxRecord {
 public:
-    static constexpr uint32_t kNodeFxClassId = 5580;
+    static constexpr int32_t kNodeFxClassId = 5580;
     // Texture names are looked up by at most 31 characters; a name this long names none.
     static constexpr uint32_t kMaxTextureName = 63;
 
@@ -36,7 +36,7 @@ public:
     CKFlashFxRecord();
     ~CKFlashFxRecord() override { Release(); }
 
-    uint32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
+    int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
     void Release() override;
 
     SFields m_Fields;

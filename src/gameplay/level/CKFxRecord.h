@@ -5,9 +5,11 @@
 // to the node it borrows (CKFxInterfaces.h).
 #include <cstdint>
 
+#include "gameplay/interfaces/CKFxInterfaces.h"
+
 class CKStream;
 
-class CKFxRecord {
+class CKFxRecord : public CKFxDataInterface {
 public:
     // What Save writes in front of every record; Load passes over whatever stands there.
     static constexpr uint32_t kTag = 0x02A4CA65;
@@ -17,11 +19,7 @@ public:
     CKFxRecord(const CKFxRecord&) = delete;
     CKFxRecord& operator=(const CKFxRecord&) = delete;
 
-    // Full class identifier of the node class that plays the record.
-    virtual uint32_t GetNodeFxClassId() const = 0;
-    // Played by the effect service's one global node of its class, not a pooled one.
-    virtual bool IsGlobal() const { return false; }
-    uint8_t GetVariant() const { return m_ui8Variant; }
+    uint8_t GetVariant() const override { return m_ui8Variant; }
 
     // Kind 0 only (other kinds read nothing and answer true). A record that lies is
     // refused: reported, the stream marked, and the record left as it was; answers false.

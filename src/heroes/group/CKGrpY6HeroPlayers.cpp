@@ -158,7 +158,7 @@ namespace {
 CKFxNodeInterface* ShowIcon(CKObject* a_pData, void* a_pOwner, float a_fX, float a_fY) {
     auto* pData = dynamic_cast<CKFxDataInterface*>(a_pData);
     if (!pData) return nullptr;
-    CKFxNodeInterface* pNode = BorrowFxNode(pData->GetFxRecord(), a_pOwner, true);
+    CKFxNodeInterface* pNode = BorrowFxNode(pData, a_pOwner, true);
     if (auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(pNode)) {
         CMatrix place;
         place.SetIdentity();

@@ -612,7 +612,7 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 class IconRecord : public CKFxRecord {
 public:
-    uint32_t GetNodeFxClassId() const override { return 7001; }
+    int32_t GetNodeFxClassId() const override { return 7001; }
 protected:
     bool LoadFields(CKStream*) override { return true; }
     void SaveFields(CKStream*) const override {}
@@ -620,7 +620,7 @@ protected:
 
 class BlastRecord : public IconRecord {
 public:
-    uint32_t GetNodeFxClassId() const override { return 7002; }
+    int32_t GetNodeFxClassId() const override { return 7002; }
 };
 
 class FxData : public CKObject, public CKFxDataInterface {
@@ -628,7 +628,8 @@ public:
     explicit FxData(const CKFxRecord* a_pRecord) : m_pRecord(a_pRecord) {}
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2047; }
-    const CKFxRecord* GetFxRecord() const override { return m_pRecord; }
+    int32_t GetNodeFxClassId() const override { return m_pRecord->GetNodeFxClassId(); }
+    uint8_t GetVariant() const override { return m_pRecord->GetVariant(); }
     void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
     const CKFxRecord* m_pRecord;
     int32_t m_i32Hero = -1;
@@ -638,6 +639,9 @@ class IconNode : public potiontest::FakeNodeOf<CKInputIconNodeInterface> {
 public:
     IconNode() : FakeNodeOf("icon", 7001) {}
     void SetTransform(const CMatrix* a_pMatrix) override { m_Position = a_pMatrix->m_Pos; }
+    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
+    void SetFrozen(bool) override {}
+    void SetDeviceCommand(CKObject*, int32_t) override {}
     CVector3 m_Position = {0, 0, 0};
 };
 
@@ -647,7 +651,7 @@ public:
     void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
         if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
     }
-    void Explode(void* a_pOwner, const CKFxRecord*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
+    void Explode(void* a_pOwner, CKFxDataInterface*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
     CVector3 m_Position = {0, 0, 0};
     int m_iExplosions = 0;
 };

@@ -206,7 +206,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
 // A record of a global effect class.
 class GlobalRecord : public CKFxRecord {
 public:
-    uint32_t GetNodeFxClassId() const override { return 3980; }
+    int32_t GetNodeFxClassId() const override { return 3980; }
     bool IsGlobal() const override { return true; }
 
 protected:
@@ -216,9 +216,14 @@ protected:
 
 class GlobalFx : public FakeFx {
 public:
-    CKFxNodeInterface* const* GetGlobalNodes(uint32_t* a_pui32Count) override {
-        *a_pui32Count = static_cast<uint32_t>(m_Globals.size());
+    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
+        *a_pui8Count = static_cast<uint8_t>(m_Globals.size());
         return m_Globals.data();
+    }
+    CKFxNodeInterface* FindGlobalNode(int32_t a_i32ClassId) override {
+        for (CKFxNodeInterface* pNode : m_Globals)
+            if (pNode->GetFxClassId() == a_i32ClassId) return pNode;
+        return nullptr;
     }
     std::vector<CKFxNodeInterface*> m_Globals;
 };
@@ -309,8 +314,8 @@ TEST_F(PotionTest, LoadKeepsTheFieldsAndClearsTheActiveBit) {
     EXPECT_STREQ(m_Potion.m_FirstFlash.m_Fields.m_szTexture, "fx_flash");
     ASSERT_EQ(m_Potion.m_Arc.m_aJitterKeys.Count(), 1u);
     EXPECT_EQ(m_Potion.m_Arc.m_aJitterKeys[0].m_fValue, 1.0f);
-    EXPECT_EQ(m_Potion.m_Arc.GetNodeFxClassId(), 5708u);
-    EXPECT_EQ(m_Potion.m_Distortion.GetNodeFxClassId(), 14540u);
+    EXPECT_EQ(m_Potion.m_Arc.GetNodeFxClassId(), 5708);
+    EXPECT_EQ(m_Potion.m_Distortion.GetNodeFxClassId(), 14540);
 }
 
 TEST_F(PotionTest, BadRecordsAreRefused) {
