@@ -1,0 +1,73 @@
+#pragma once
+// The level object through which gameplay fires particles at a place: it wraps one particle
+// node, keeps the emitter's settings as they were when the level started, applies a
+// parameter record per emission, and queues emissions for nodes that can only be at one
+// place at a time. The effect service drives every component once per frame.
+#include <cstdint>
+
+#include "core/math/CVector3.h"
+#include "core/objects/CKComponent.h"
+#include "effects/EffectsClassIds.h"
+
+class CParticlesNodeFx;
+
+// What one emission may change; m_ui32Flags says which fields apply (bits 0 to 8).
+struct CKParticlesParams {
+    static constexpr uint32_t kCount = 1u << 0;
+    static constexpr uint32_t kCountVar = 1u << 1;
+    static constexpr uint32_t kEmitterSize = 1u << 2;
+    static constexpr uint32_t kDirection = 1u << 3;
+    static constexpr uint32_t kDirectionVar = 1u << 4;
+    static constexpr uint32_t kSpeed = 1u << 5;
+    static constexpr uint32_t kSpeedVar = 1u << 6;
+    static constexpr uint32_t kSizes = 1u << 7;
+    static constexpr uint32_t kForce = 1u << 8;
+
+    int32_t m_i32ParticlesPerEmission = 0;
+    int32_t m_i32ParticlesPerEmissionVar = 0;
+    CVector3 m_vEmitterSize{0, 0, 0};
+    CVector3 m_vForce{0, 0, 0};
+    CVector3 m_vInitDirection{0, 0, 0};
+    CVector3 m_vInitDirectionVar{0, 0, 0};
+    float m_fInitSpeed = 0.0f;
+    float m_fInitSpeedVar = 0.0f;
+    float m_fStartWidth = 0.0f, m_fStartHeight = 0.0f;
+    float m_fStartWidthVar = 0.0f, m_fStartHeightVar = 0.0f;
+    float m_fEndWidth = 0.0f, m_fEndHeight = 0.0f;
+    float m_fEndWidthVar = 0.0f, m_fEndHeightVar = 0.0f;
+    uint32_t m_ui32Flags = 0;
+};
+
+class CKParticlesCpnt : public CKComponent {
+    K_DECLARE_CLASS(CKParticlesCpnt, CKComponent)
+public:
+    // Requests wait at most this many; a new one past it drops the oldest (logged).
+    static constexpr uint32_t kMaxRequests = 64;
+
+    CKParticlesCpnt();
+    ~CKParticlesCpnt() override;
+    bool IsOwnedByLevel() const override { return true; }
+    // Kind 0: the node's reference; a reference that is no particle node is refused.
+    int Load(CKStream* a_pStream, int a_iKind) override;
+    void Release() override;
+
+    // The effect service's calls (virtual: the service reaches them through the registry's
+    // objects only).
+    virtual void CaptureDefaults();
+    virtual void ProcessRequests();
+    virtual void ClearRequests();
+
+    // Fires at a world position: at once on a node with a point list, else queued (the
+    // parameters are copied into the request).
+    void Emit(const CVector3* a_pPosition, const CVector3* a_pDirection, const CKParticlesParams* a_pParams);
+    void ApplyParameters(const CKParticlesParams* a_pParams);
+
+    uint32_t GetRequestCount() const { return m_ui32RequestCount; }
+    // Requests dropped because the queue was full, since the load.
+    uint32_t GetDroppedRequests() const { return m_ui32Dropped; }
+
+    CParticlesNodeFx* m_pNode = nullptr;
+    // ... the defaults and the request list: see the implementation.
+    uint32_t m_ui32RequestCount = 0;
+    uint32_t m_ui32Dropped = 0;
+};
