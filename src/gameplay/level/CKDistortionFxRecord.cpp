@@ -2,10 +2,20 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKObject.h"
+
+K_REGISTER_CLASS(CKDistortionFxRecord);
+
+int CKDistortionFxRecord::Notify(int a_iCode) {
+    CKFxRecord::Notify(a_iCode);
+    if (m_pScreenData) m_pScreenData->Notify(a_iCode);
+    return 1;
+}
 
 void CKDistortionFxRecord::Release() {
     if (m_pScreenData) m_pScreenData->Release();
+    m_pScreenData = nullptr;
 }
 
 bool CKDistortionFxRecord::LoadFields(CKStream* a_pStream) {

@@ -1,15 +1,21 @@
 #pragma once
 // A screen distortion (played by CKDistortionNodeFx): the distortion parameters the
 // screen effect takes on while the node plays.
+#include "gameplay/GameplayClassIds.h"
 #include "gameplay/level/CKFxRecord.h"
 
 class CKObject;
 
 class CKDistortionFxRecord : public CKFxRecord {
+    K_DECLARE_CLASS(CKDistortionFxRecord, CKFxRecord)
 public:
     static constexpr int32_t kNodeFxClassId = 14540;
 
     int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
+    // Passes the code on to the screen data, which the level shares with it.
+    int Notify(int a_iCode) override;
+    // Releases the screen data; only an explicit release does (the level may have destroyed
+    // it by the time the record is).
     void Release() override;
 
     // The distortion parameters (CDistortionScreenData), or null.

@@ -4,6 +4,9 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/objects/CKClassRegistry.h"
+
+K_REGISTER_CLASS(CKElectricArcFxRecord);
 
 CKElectricArcFxRecord::CKElectricArcFxRecord() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
 

@@ -2,9 +2,11 @@
 // An electric arc (played by CKElectricArcNodeFx): a jittering ribbon between two points
 // with an optional branch, faded in and out over its life.
 #include "core/memory/CKArray.h"
+#include "gameplay/GameplayClassIds.h"
 #include "gameplay/level/CKFxRecord.h"
 
 class CKElectricArcFxRecord : public CKFxRecord {
+    K_DECLARE_CLASS(CKElectricArcFxRecord, CKFxRecord)
 public:
     static constexpr int32_t kNodeFxClassId = 5708;
     // Flag bit 2: the offset curve follows the fields.

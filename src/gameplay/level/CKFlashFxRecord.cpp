@@ -5,8 +5,11 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loading/TextureByNameReader.h"
+#include "core/objects/CKClassRegistry.h"
 #include "core/saving/CKSavingManager.h"
 #include "platform/kit/textures/KitTexture.h"
+
+K_REGISTER_CLASS(CKFlashFxRecord);
 
 namespace {
 

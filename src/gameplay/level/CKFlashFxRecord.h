@@ -1,9 +1,11 @@
 #pragma once
 // A screen flash (played by CKFlashNode2dFx): a textured sprite that fades in, holds and
 // fades away, moving, growing and spinning in the phases its masks choose.
+#include "gameplay/GameplayClassIds.h"
 #include "gameplay/level/CKFxRecord.h"
 
 class CKFlashFxRecord : public CKFxRecord {
+    K_DECLARE_CLASS(CKFlashFxRecord, CKFxRecord)
 public:
     static constexpr int32_t kNodeFxClassId = 5580;
     // Texture names are looked up by at most 31 characters; a name this long names none.

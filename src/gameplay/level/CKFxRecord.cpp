@@ -3,22 +3,20 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 
-bool CKFxRecord::Load(CKStream* a_pStream, int a_iKind) {
-    if (a_iKind != 0) return true;
+int CKFxRecord::Load(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind != 0) return 1;
     a_pStream->ReadU32();
     const uint8_t ui8Variant = a_pStream->ReadU8();
-    if (a_pStream->HasReadError()) {
-        RefuseRecord(a_pStream, "effect", "the record ends inside its prefix");
-        return false;
-    }
-    if (!LoadFields(a_pStream)) return false;
+    if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "effect", "the record ends inside its prefix");
+    if (!LoadFields(a_pStream)) return kSceneLoadFailed;
     m_ui8Variant = ui8Variant;
-    return true;
+    return 1;
 }
 
-void CKFxRecord::Save(CKStream* a_pStream, int a_iKind) const {
-    if (a_iKind != 0) return;
+int CKFxRecord::Save(CKStream* a_pStream, int a_iKind) {
+    if (a_iKind != 0) return 1;
     a_pStream->WriteU32(kTag);
     a_pStream->WriteU8(m_ui8Variant);
     SaveFields(a_pStream);
+    return 1;
 }

@@ -28,6 +28,20 @@ K_REGISTER_CLASS(CKGrpY6LevelPotion);
 namespace {
 
 constexpr const char* kRecord = "level potion";
+constexpr const char* kPotionFxNames[CKGrpY6LevelPotion::FX_COUNT] = {"first flash", "second flash", "electric arc",
+                                                                      "distortion"};
+
+// Effect records read during one load: destroyed unless the potion takes them. Their own
+// destructors give back what their loading took.
+struct PotionFxScratch {
+    CKObject* m_apObjects[CKGrpY6LevelPotion::FX_COUNT] = {};
+    PotionFxScratch() = default;
+    PotionFxScratch(const PotionFxScratch&) = delete;
+    PotionFxScratch& operator=(const PotionFxScratch&) = delete;
+    ~PotionFxScratch() {
+        for (CKObject* pObject : m_apObjects) DestroyObject(pObject);
+    }
+};
 
 // A reference to an object of a class above gameplay: an object only once a resolver has
 // turned the word into one.
@@ -121,7 +135,56 @@ CKGrpY6LevelPotion::CKGrpY6LevelPotion()
       m_pHeroAnimation(nullptr),
       m_aui32Kept{0, 0},
       m_ui8WeatherPreset(0),
-      m_bWaveVolumeActive(false) {}
+      m_bWaveVolumeActive(false),
+      m_apFxObjects{},
+      m_apFx{} {}
+
+CKGrpY6LevelPotion::~CKGrpY6LevelPotion() { DestroyFx(false); }
+
+// ---------------------------------------------------------------- effect records
+
+CKObject* CKGrpY6LevelPotion::LoadFx(CKStream* a_pStream, EFx a_eFx) {
+    const uint32_t ui32ClassId = kFxClassIds[a_eFx];
+    CKBaseObject* pMade = CreateObjectById(ui32ClassId);
+    auto* pObject = dynamic_cast<CKObject*>(pMade);
+    if (!pObject || !dynamic_cast<CKFxDataInterface*>(pObject)) {
+        DestroyObject(pMade);
+        RefuseRecord(a_pStream, kRecord, "the %s effect's class %u (category %u, class %u) %s", kPotionFxNames[a_eFx],
+                     ui32ClassId, ClassIdCategory(ui32ClassId), ClassIdIndex(ui32ClassId),
+                     pMade ? "is no effect data" : "is not registered");
+        return nullptr;
+    }
+    const int iResult = pObject->Load(a_pStream, 0);
+    if (iResult != 1 || a_pStream->HasReadError()) {
+        // The effect record reports its own refusal; one that answers success on a short
+        // read is refused here.
+        if (iResult == 1) RefuseRecord(a_pStream, kRecord, "the %s effect record is cut off", kPotionFxNames[a_eFx]);
+        DestroyObject(pObject);
+        return nullptr;
+    }
+    return pObject;
+}
+
+void CKGrpY6LevelPotion::AdoptFx(CKObject* const (&a_apLoaded)[FX_COUNT]) {
+    // The records it held before keep what the level shares with them (the distortion's
+    // screen data); their destructors give back only their own.
+    DestroyFx(false);
+    for (uint32_t i = 0; i < FX_COUNT; ++i) {
+        m_apFxObjects[i] = a_apLoaded[i];
+        m_apFx[i] = dynamic_cast<CKFxDataInterface*>(a_apLoaded[i]);
+    }
+}
+
+void CKGrpY6LevelPotion::DestroyFx(bool a_bRelease) {
+    for (uint32_t i = 0; i < FX_COUNT; ++i) {
+        CKObject* pObject = m_apFxObjects[i];
+        m_apFxObjects[i] = nullptr;
+        m_apFx[i] = nullptr;
+        if (!pObject) continue;
+        if (a_bRelease) pObject->Release();
+        DestroyObject(pObject);
+    }
+}
 
 // ---------------------------------------------------------------- record
 
@@ -130,8 +193,10 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     m_ui8State &= static_cast<uint8_t>(~kStateActive);
     if (a_iKind != 0) return 1;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kRecord, "the group record is cut off");
-    // The plain fields are read aside and kept only when the whole record was read; a
-    // refused effect record is left empty.
+    // The plain fields and the effect records are read aside and kept only when the whole
+    // record was read; a refusal leaves the potion without effect records.
+    PotionFxScratch fx;
+    CKObject** const apFx = fx.m_apObjects;
     CKGrpY6LevelPotion loaded;
     CKGrpY6LevelPotion& l = loaded;
     l.m_fRestartDelay = a_pStream->ReadF32();
@@ -142,11 +207,12 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     l.m_pAuraNode = ReadAnyRef(a_pStream);
     l.m_pCameraQuake = ReadAnyRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kRecord, "short read before the flashes");
-    if (!m_FirstFlash.Load(a_pStream, 0) || !m_SecondFlash.Load(a_pStream, 0) || !m_Arc.Load(a_pStream, 0)) {
-        // Already reported by the effect record.
-        Release();
-        return kSceneLoadFailed;
-    }
+    for (EFx eFx : {FX_FIRST_FLASH, FX_SECOND_FLASH, FX_ARC})
+        if (!(apFx[eFx] = LoadFx(a_pStream, eFx))) {
+            // Already reported.
+            Release();
+            return kSceneLoadFailed;
+        }
     for (float* pf : {&l.m_fSparkleHeight, &l.m_fArcPeriod, &l.m_fSparklePeriod, &l.m_fWaveMaxRadius,
                       &l.m_fWaveGrowthRate, &l.m_fHoldTime, &l.m_fShrinkRate, &l.m_afAuraTarget[0],
                       &l.m_afAuraTarget[1], &l.m_afAuraBase[0], &l.m_afAuraBase[1]})
@@ -176,7 +242,7 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
         Release();
         return RefuseRecord(a_pStream, kRecord, "short read after the electric arc");
     }
-    if (!m_Distortion.Load(a_pStream, 0)) {
+    if (!(apFx[FX_DISTORTION] = LoadFx(a_pStream, FX_DISTORTION))) {
         Release();
         return kSceneLoadFailed;
     }
@@ -216,11 +282,18 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32Kept = l.m_ui32Kept;
     m_pHeroAnimation = l.m_pHeroAnimation;
     m_ui8WeatherPreset = l.m_ui8WeatherPreset;
+    AdoptFx(fx.m_apObjects);
+    for (CKObject*& pObject : fx.m_apObjects) pObject = nullptr;
     return 1;
 }
 
 int CKGrpY6LevelPotion::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
+    for (CKObject* pObject : m_apFxObjects)
+        if (!pObject) {
+            ReportRecordFault(kRecord, "saved without its effect records");
+            return 0;
+        }
     a_pStream->WriteF32(m_fRestartDelay);
     a_pStream->WriteF32(m_fWarningTime);
     a_pStream->WriteU32(m_EndEvents.m_ppEntries ? m_EndEvents.m_ui32Count : 0);
@@ -229,9 +302,7 @@ int CKGrpY6LevelPotion::Save(CKStream* a_pStream, int a_iKind) {
     StreamWriteObjectRef(a_pStream, m_pSparkleNode);
     StreamWriteObjectRef(a_pStream, m_pAuraNode);
     StreamWriteObjectRef(a_pStream, m_pCameraQuake);
-    m_FirstFlash.Save(a_pStream, 0);
-    m_SecondFlash.Save(a_pStream, 0);
-    m_Arc.Save(a_pStream, 0);
+    for (EFx eFx : {FX_FIRST_FLASH, FX_SECOND_FLASH, FX_ARC}) m_apFxObjects[eFx]->Save(a_pStream, 0);
     for (float f : {m_fSparkleHeight, m_fArcPeriod, m_fSparklePeriod, m_fWaveMaxRadius, m_fWaveGrowthRate, m_fHoldTime,
                     m_fShrinkRate, m_afAuraTarget[0], m_afAuraTarget[1], m_afAuraBase[0], m_afAuraBase[1]})
         a_pStream->WriteF32(f);
@@ -251,13 +322,15 @@ int CKGrpY6LevelPotion::Save(CKStream* a_pStream, int a_iKind) {
     a_pStream->WriteU32(m_aui32Kept[0]);
     a_pStream->WriteU32(m_aui32Kept[1]);
     StreamWriteObjectRef(a_pStream, m_pHeroAnimation);
-    m_Distortion.Save(a_pStream, 0);
+    m_apFxObjects[FX_DISTORTION]->Save(a_pStream, 0);
     a_pStream->WriteU8(m_ui8WeatherPreset);
     return 1;
 }
 
 int CKGrpY6LevelPotion::AfterLoad(int a_iKind) {
     CKGroup::AfterLoad(a_iKind);
+    for (CKObject* pObject : m_apFxObjects)
+        if (pObject) pObject->AfterLoad(a_iKind);
     m_ui8EffectsRunning = 0;
     return 1;
 }
@@ -271,7 +344,8 @@ int CKGrpY6LevelPotion::Notify(int a_iCode) {
         NotifyIfAny(m_pHeroAnimation, 0);
         NotifyIfAny(m_pCameraQuake, 0);
         NotifyIfAny(m_pVibration, 0);
-        NotifyIfAny(m_Distortion.m_pScreenData, 0);
+        // The distortion passes it on to its screen data.
+        for (CKObject* pObject : m_apFxObjects) NotifyIfAny(pObject, 0);
     }
     return 1;
 }
@@ -279,10 +353,7 @@ int CKGrpY6LevelPotion::Notify(int a_iCode) {
 void CKGrpY6LevelPotion::Release() {
     m_pSubGroups = nullptr;
     m_pMembers = nullptr;
-    m_FirstFlash.Release();
-    m_SecondFlash.Release();
-    m_Arc.Release();
-    m_Distortion.Release();
+    DestroyFx(true);
     CKGroup::Release();
 }
 
@@ -352,7 +423,7 @@ void CKGrpY6LevelPotion::RunStartEffects() {
     m_fElapsed = 0.0f;
     m_ui8EffectsRunning = 1;
     m_fArcTime = m_fArcPeriod;
-    BorrowFxNode(&m_SecondFlash, this, true);
+    BorrowFxNode(m_apFx[FX_SECOND_FLASH], this, true);
     StartArc();
     PlaySound(SOUND_START);
 
@@ -372,7 +443,7 @@ void CKGrpY6LevelPotion::RunStartEffects() {
     CKHeroInterface* pHero = Hero();
     if (pHero) {
         // The distortion follows the hero's node and plays to its end by itself.
-        if (CKFxNodeInterface* pNode = BorrowFxNode(&m_Distortion, this, true)) {
+        if (CKFxNodeInterface* pNode = BorrowFxNode(m_apFx[FX_DISTORTION], this, true)) {
             if (auto* pDistortion = dynamic_cast<CKDistortionNodeInterface*>(pNode))
                 pDistortion->SetSourceNode(pHero->GetSceneNode(), this);
             pNode->Release(this);
@@ -397,7 +468,7 @@ void CKGrpY6LevelPotion::End() {
     m_ui32PhaseFlags &= ~kPhaseStarted;
     m_fElapsed = 0.0f;
 
-    BorrowFxNode(&m_FirstFlash, this, true);
+    BorrowFxNode(m_apFx[FX_FIRST_FLASH], this, true);
     ReleaseArc();
     ShowGlows(false);
     EndWave();
@@ -482,7 +553,7 @@ void CKGrpY6LevelPotion::ShrinkAura(float a_fDelta) {
     m_ui32PhaseFlags |= kPhaseAuraShrunk;
     CVector3 marker;
     if (HeroPoint(kMarkerHeight, &marker)) PlaceNode(m_pMarkerNode, &marker);
-    BorrowFxNode(&m_FirstFlash, this, true);
+    BorrowFxNode(m_apFx[FX_FIRST_FLASH], this, true);
     m_ui8StepIndex = 0;
     m_fStepDelay = m_afDelays[0];
     m_ui32PhaseFlags &= ~kPhaseMain;
@@ -604,7 +675,7 @@ void CKGrpY6LevelPotion::StartArc() {
     fDistance += 1.0f;
     const CVector3 end{start.x + fDistance * direction.x, start.y + fDistance * direction.y,
                        start.z + fDistance * direction.z};
-    CKFxNodeInterface* pNode = BorrowFxNode(&m_Arc, this, true);
+    CKFxNodeInterface* pNode = BorrowFxNode(m_apFx[FX_ARC], this, true);
     if (!pNode) return;
     m_pArcNode = dynamic_cast<CKElectricArcNodeInterface*>(pNode);
     if (!m_pArcNode) {

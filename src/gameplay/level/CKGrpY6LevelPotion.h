@@ -6,12 +6,10 @@
 // weather preset go with it.
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKGroup.h"
-#include "gameplay/level/CKDistortionFxRecord.h"
-#include "gameplay/level/CKElectricArcFxRecord.h"
-#include "gameplay/level/CKFlashFxRecord.h"
 #include "gameplay/GameplayClassIds.h"
 
 class CKElectricArcNodeInterface;
+class CKFxDataInterface;
 class CKHeroInterface;
 class CKSound;
 class CKSoundDictionaryID;
@@ -56,13 +54,31 @@ public:
     static constexpr float kPopBlendTime = 0.5f;
     // How close the aura sizes come to their ends before the phase changes.
     static constexpr float kAuraMargin = 0.02f;
+    // The effect records of its level record, in the record's order.
+    enum EFx : uint32_t {
+        FX_FIRST_FLASH = 0,
+        FX_SECOND_FLASH = 1,
+        FX_ARC = 2,
+        FX_DISTORTION = 3,
+        FX_COUNT = 4,
+    };
+    // The effect data classes the records are made of, through the class registry.
+    static constexpr uint32_t kFlashDataClassId = MakeClassId(12, 92);
+    static constexpr uint32_t kElectricArcDataClassId = MakeClassId(12, 93);
+    static constexpr uint32_t kDistortionDataClassId = MakeClassId(12, 229);
+    static constexpr uint32_t kFxClassIds[FX_COUNT] = {kFlashDataClassId, kFlashDataClassId,
+                                                       kElectricArcDataClassId, kDistortionDataClassId};
 
     CKGrpY6LevelPotion();
+    ~CKGrpY6LevelPotion() override;
+    CKGrpY6LevelPotion(const CKGrpY6LevelPotion&) = delete;
+    CKGrpY6LevelPotion& operator=(const CKGrpY6LevelPotion&) = delete;
 
     bool IsRoot() const override { return true; }
     // The group record, then (kind 0) the potion's record; any kind clears the active bit.
     int Load(CKStream* a_pStream, int a_iKind) override;
-    // Kind 0: the potion's record (without the group record), as Load reads it.
+    // Kind 0: the potion's record (without the group record), as Load reads it. A potion
+    // without its effect records (never loaded, or refused) writes nothing and answers 0.
     int Save(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
     int Notify(int a_iCode) override;
@@ -81,6 +97,10 @@ public:
     float GetProgress() const { return m_fDuration == 0.0f ? 1.0f : m_fElapsed / m_fDuration; }
     bool IsActive() const { return (m_ui8State & kStateActive) != 0; }
     void End();
+    // An effect record as an object and as effect data; null before a load and after a
+    // refused one or a release.
+    CKObject* GetFxObject(EFx a_eFx) const { return m_apFxObjects[a_eFx]; }
+    CKFxDataInterface* GetFx(EFx a_eFx) const { return m_apFx[a_eFx]; }
 
     // Loaded fields, in the record's order where they come from it.
     float m_fRestartDelay;
@@ -94,9 +114,6 @@ public:
     uint8_t m_ui8EffectsRunning;
     CKObject* m_pSparkleNode;
     CKObject* m_pAuraNode;
-    CKFlashFxRecord m_FirstFlash;
-    CKFlashFxRecord m_SecondFlash;
-    CKElectricArcFxRecord m_Arc;
     CKElectricArcNodeInterface* m_pArcNode;
     float m_fArcTime;
     float m_fArcPeriod;
@@ -126,7 +143,6 @@ public:
     float m_fRandomSoundCountdown;
     CKObject* m_pCameraQuake;  // a CKQuakeCameraLauncher
     CKObject* m_pHeroAnimation;
-    CKDistortionFxRecord m_Distortion;
     uint32_t m_aui32Kept[2];
     uint8_t m_ui8WeatherPreset;
     CKEventList m_EndEvents;
@@ -134,6 +150,19 @@ public:
     bool m_bWaveVolumeActive;
 
 private:
+    // The effect records (first flash, second flash, electric arc, distortion), owned.
+    CKObject* m_apFxObjects[FX_COUNT];
+    CKFxDataInterface* m_apFx[FX_COUNT];
+
+private:
+    // Makes the record's object by its data identity and loads it from the stream; refused
+    // (null) when the class is missing, is no effect data or its record lies.
+    static CKObject* LoadFx(CKStream* a_pStream, EFx a_eFx);
+    // Takes the records loaded, and destroys those it held before.
+    void AdoptFx(CKObject* const (&a_apLoaded)[FX_COUNT]);
+    // Destroys the records (after releasing what their loading took when a_bRelease).
+    void DestroyFx(bool a_bRelease);
+
     void RunStartEffects();
     void ActiveUpdate(float a_fDelta);
     void GrowAura(float a_fDelta);

@@ -612,6 +612,7 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 class IconRecord : public CKFxRecord {
 public:
+    uint32_t GetClassIndex() const override { return 2046; }
     int32_t GetNodeFxClassId() const override { return 7001; }
 protected:
     bool LoadFields(CKStream*) override { return true; }

@@ -20,10 +20,14 @@
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/level/CKCommonBaseGroup.h"
+#include "gameplay/level/CKDistortionFxRecord.h"
+#include "gameplay/level/CKElectricArcFxRecord.h"
+#include "gameplay/level/CKFlashFxRecord.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "graphics/SceneTestSupport.h"
 #include "gameplay/PotionFakes.h"
+#include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
 #include "support/gameplay/PotionRecords.h"
 
@@ -206,6 +210,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
 // A record of a global effect class.
 class GlobalRecord : public CKFxRecord {
 public:
+    uint32_t GetClassIndex() const override { return 2045; }
     int32_t GetNodeFxClassId() const override { return 3980; }
     bool IsGlobal() const override { return true; }
 
@@ -311,11 +316,14 @@ TEST_F(PotionTest, LoadKeepsTheFieldsAndClearsTheActiveBit) {
     EXPECT_EQ(m_Potion.m_apGlowNodes[1], &m_GlowB);
     EXPECT_EQ(m_Potion.m_afAuraTarget[1], 2.0f);
     EXPECT_EQ(m_Potion.m_ui8WeatherPreset, 3);
-    EXPECT_STREQ(m_Potion.m_FirstFlash.m_Fields.m_szTexture, "fx_flash");
-    ASSERT_EQ(m_Potion.m_Arc.m_aJitterKeys.Count(), 1u);
-    EXPECT_EQ(m_Potion.m_Arc.m_aJitterKeys[0].m_fValue, 1.0f);
-    EXPECT_EQ(m_Potion.m_Arc.GetNodeFxClassId(), 5708);
-    EXPECT_EQ(m_Potion.m_Distortion.GetNodeFxClassId(), 14540);
+    auto* pFlash = dynamic_cast<CKFlashFxRecord*>(m_Potion.GetFxObject(Potion::FX_FIRST_FLASH));
+    auto* pArc = dynamic_cast<CKElectricArcFxRecord*>(m_Potion.GetFxObject(Potion::FX_ARC));
+    ASSERT_TRUE(pFlash && pArc);
+    EXPECT_STREQ(pFlash->m_Fields.m_szTexture, "fx_flash");
+    ASSERT_EQ(pArc->m_aJitterKeys.Count(), 1u);
+    EXPECT_EQ(pArc->m_aJitterKeys[0].m_fValue, 1.0f);
+    EXPECT_EQ(m_Potion.GetFx(Potion::FX_ARC)->GetNodeFxClassId(), 5708);
+    EXPECT_EQ(m_Potion.GetFx(Potion::FX_DISTORTION)->GetNodeFxClassId(), 14540);
 }
 
 TEST_F(PotionTest, BadRecordsAreRefused) {
@@ -355,7 +363,8 @@ TEST_F(PotionTest, BadRecordsAreRefused) {
         const std::string error = LastRecordError();
         EXPECT_EQ(error.rfind("K_Err", 0), 0u) << c.name << ": " << error;
         EXPECT_NE(error.find(c.record), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(potion.m_Arc.m_aJitterKeys.Count(), 0u) << c.name;
+        for (uint32_t i = 0; i < Potion::FX_COUNT; ++i)
+            EXPECT_EQ(potion.GetFxObject(Potion::EFx(i)), nullptr) << c.name << ": no effect record is kept";
     }
     // Every prefix of a good record is refused, never read past.
     const std::vector<uint8_t> bytes = RecordData(testdata::PotionRecord(Spec()));
@@ -365,6 +374,163 @@ TEST_F(PotionTest, BadRecordsAreRefused) {
                                            &m_Resolver))
             << n;
     }
+}
+
+// ---------------------------------------------------------------- effect records as objects
+
+// A flash record that counts its objects, put under the flash data's identity.
+class PotionCountedFlash : public CKFlashFxRecord {
+public:
+    PotionCountedFlash() { ++s_iLive, ++s_iMade; }
+    ~PotionCountedFlash() override { --s_iLive; }
+    static inline int s_iLive = 0;
+    static inline int s_iMade = 0;
+};
+
+// An object of another kind under an effect data identity.
+class PotionForeignObject : public CKObject {
+    K_DECLARE_CLASS_WITH(PotionForeignObject, CKObject, CKClassIdentity::Concrete(12, 229, "PotionForeignObject"))
+};
+
+// The distortion's screen data: what it is told and how often it is released.
+class PotionScreenData : public PlainMember {
+public:
+    int Notify(int a_iCode) override {
+        m_Codes.push_back(a_iCode);
+        return 1;
+    }
+    void Release() override { ++m_iReleases; }
+    std::vector<int> m_Codes;
+    int m_iReleases = 0;
+};
+
+TEST_F(PotionTest, TheEffectRecordsAreRegistryObjectsOfTheDataIdentities) {
+    Load(Spec());
+    const struct {
+        Potion::EFx fx;
+        uint32_t index;
+        int32_t node;
+    } cases[] = {{Potion::FX_FIRST_FLASH, 92, 5580},
+                 {Potion::FX_SECOND_FLASH, 92, 5580},
+                 {Potion::FX_ARC, 93, 5708},
+                 {Potion::FX_DISTORTION, 229, 14540}};
+    for (const auto& c : cases) {
+        CKObject* pObject = m_Potion.GetFxObject(c.fx);
+        ASSERT_NE(pObject, nullptr) << c.fx;
+        EXPECT_EQ(pObject->GetCategory(), 12u) << c.fx;
+        EXPECT_EQ(pObject->GetClassIndex(), c.index) << c.fx;
+        EXPECT_EQ(Potion::kFxClassIds[c.fx], MakeClassId(12, c.index)) << c.fx;
+        // Its own identity, the effect data base's, the component's and the object's.
+        for (uint32_t ui32Kind : {MakeClassId(12, c.index), 12364u, 6u, 12u})
+            EXPECT_TRUE(pObject->IsKindOf(ui32Kind)) << c.fx << " " << ui32Kind;
+        EXPECT_FALSE(pObject->IsKindOf(5452u)) << "not an effect node";
+        EXPECT_EQ(m_Potion.GetFx(c.fx), dynamic_cast<CKFxDataInterface*>(pObject));
+        EXPECT_EQ(m_Potion.GetFx(c.fx)->GetNodeFxClassId(), c.node) << c.fx;
+    }
+    EXPECT_NE(m_Potion.GetFxObject(Potion::FX_FIRST_FLASH), m_Potion.GetFxObject(Potion::FX_SECOND_FLASH));
+
+    // What the registry makes under the identity is what the potion holds; a new load
+    // replaces the records and a destroyed potion leaves none behind.
+    PotionCountedFlash::s_iLive = PotionCountedFlash::s_iMade = 0;
+    {
+        auto standIn = testdata::OverrideClass<PotionCountedFlash>(12, 92);
+        Potion potion;
+        ASSERT_TRUE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(Spec())), &m_Resolver));
+        EXPECT_NE(dynamic_cast<PotionCountedFlash*>(potion.GetFxObject(Potion::FX_SECOND_FLASH)), nullptr);
+        EXPECT_EQ(PotionCountedFlash::s_iLive, 2);
+        ASSERT_TRUE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(Spec())), &m_Resolver));
+        EXPECT_EQ(PotionCountedFlash::s_iMade, 4);
+        EXPECT_EQ(PotionCountedFlash::s_iLive, 2);
+    }
+    EXPECT_EQ(PotionCountedFlash::s_iLive, 0);
+}
+
+TEST_F(PotionTest, AnEffectClassMissingOrOfAnotherKindRefusesTheRecordNamingIt) {
+    const struct {
+        uint32_t index;
+        CreateOneFn create;
+        CreateArrayFn createArray;
+        const char* text;
+    } cases[] = {
+        {92, nullptr, nullptr, "the first flash effect's class 5900 (category 12, class 92) is not registered"},
+        {93, nullptr, nullptr, "the electric arc effect's class 5964 (category 12, class 93) is not registered"},
+        {229, nullptr, nullptr, "the distortion effect's class 14668 (category 12, class 229) is not registered"},
+        {229, &CreateOneOf<PotionForeignObject>, &CreateArrayOf<PotionForeignObject>,
+         "the distortion effect's class 14668 (category 12, class 229) is no effect data"},
+    };
+    for (const auto& c : cases) {
+        PotionCountedFlash::s_iLive = 0;
+        auto flashes = testdata::OverrideClass<PotionCountedFlash>(12, 92);
+        testdata::ScopedClassOverride missing(12, c.index, c.create, c.createArray);
+        Potion potion;
+        ClearLastRecordError();
+        EXPECT_FALSE(scenetest::LoadRecord(&potion, RecordData(testdata::PotionRecord(Spec())), &m_Resolver)) << c.text;
+        const std::string error = LastRecordError();
+        EXPECT_EQ(error.rfind("K_Err: level potion record", 0), 0u) << error;
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
+        for (uint32_t i = 0; i < Potion::FX_COUNT; ++i) EXPECT_EQ(potion.GetFxObject(Potion::EFx(i)), nullptr) << c.text;
+        EXPECT_EQ(PotionCountedFlash::s_iLive, 0) << c.text << ": the records made before the refusal are destroyed";
+    }
+}
+
+TEST_F(PotionTest, SavedRecordsLoadBackIntoNewObjectsAndSaveTheSameBytes) {
+    PotionSpec spec = Spec();
+    spec.arc.flags = 0x04;
+    spec.arc.keys = {{0.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, -0.5f}};
+    spec.firstFlash.variant = 5;
+    spec.secondFlash.texture = "";
+    spec.distortionVariant = 7;
+    Load(spec);
+    testdata::MapRefWriter writer(m_Resolver);
+    const std::vector<uint8_t> saved = scenetest::SavedRecord(&m_Potion, &writer);
+    EXPECT_EQ(saved, RecordData(testdata::PotionFieldsRecord(spec)));
+
+    std::vector<uint8_t> again = RecordData(testdata::GroupFieldsRecord(spec.group));
+    again.insert(again.end(), saved.begin(), saved.end());
+    Potion copy;
+    ASSERT_TRUE(scenetest::LoadRecord(&copy, again, &m_Resolver)) << LastRecordError();
+    for (uint32_t i = 0; i < Potion::FX_COUNT; ++i) {
+        const auto eFx = Potion::EFx(i);
+        ASSERT_NE(copy.GetFx(eFx), nullptr) << i;
+        EXPECT_NE(copy.GetFxObject(eFx), m_Potion.GetFxObject(eFx)) << i;
+        EXPECT_EQ(copy.GetFx(eFx)->GetVariant(), m_Potion.GetFx(eFx)->GetVariant()) << i;
+    }
+    EXPECT_EQ(copy.GetFx(Potion::FX_DISTORTION)->GetVariant(), 7);
+    EXPECT_EQ(scenetest::SavedRecord(&copy, &writer), saved);
+}
+
+TEST_F(PotionTest, NotifyReachesTheScreenDataAndReleaseDestroysTheRecords) {
+    PotionScreenData screen;
+    constexpr int32_t kScreenRef = 99;
+    m_Resolver.m_Objects[kScreenRef] = &screen;
+    PotionSpec spec = Spec();
+    spec.screenData = kScreenRef;
+    Load(spec);
+    auto* pDistortion = dynamic_cast<CKDistortionFxRecord*>(m_Potion.GetFxObject(Potion::FX_DISTORTION));
+    ASSERT_NE(pDistortion, nullptr);
+    EXPECT_EQ(pDistortion->m_pScreenData, &screen);
+    m_Potion.Notify(4);
+    EXPECT_TRUE(screen.m_Codes.empty()) << "only the level's code 0 is passed on";
+    m_Potion.Notify(0);
+    EXPECT_EQ(screen.m_Codes, std::vector<int>{0});
+
+    m_Potion.Release();
+    EXPECT_EQ(screen.m_iReleases, 1);
+    for (uint32_t i = 0; i < Potion::FX_COUNT; ++i) EXPECT_EQ(m_Potion.GetFxObject(Potion::EFx(i)), nullptr) << i;
+    m_Potion.Release();
+    EXPECT_EQ(screen.m_iReleases, 1) << "released once";
+    // Nothing to write or to borrow with.
+    CKMemoryBuffer buffer;
+    ASSERT_TRUE(buffer.Create(16, 32));
+    CKMemoryStream stream;
+    stream.SetAccess(CKStream::ACCESS_WRITE);
+    ASSERT_TRUE(stream.Open(&buffer, 0, 0));
+    EXPECT_EQ(m_Potion.Save(&stream, 0), 0);
+    stream.Close();
+    EXPECT_EQ(buffer.GetSize(), 0u);
+    ASSERT_TRUE(m_Potion.Start());
+    EXPECT_EQ(m_FlashA.m_iStarts + m_ArcA.m_iStarts + m_Distortion.m_iStarts, 0);
+    m_Potion.End();
 }
 
 // ---------------------------------------------------------------- start, progress, queries
@@ -438,7 +604,7 @@ TEST_F(PotionTest, StartRunsTheStartEffects) {
         ASSERT_TRUE(m_Potion.Start());
         EXPECT_TRUE(m_Potion.IsActive());
         EXPECT_TRUE(Phase(Potion::kPhaseStarted | Potion::kPhaseArc | Potion::kPhaseAuraShown | Potion::kPhaseMain));
-        EXPECT_EQ(m_FlashA.m_pRecord, &m_Potion.m_SecondFlash);
+        EXPECT_EQ(m_FlashA.m_pRecord, m_Potion.GetFx(Potion::FX_SECOND_FLASH));
         EXPECT_TRUE(m_FlashA.IsOwnedBy(&m_Potion));
         // The arc runs from the hero's effect point up and out of the view.
         ASSERT_EQ(m_Potion.m_pArcNode, &m_ArcA);
@@ -710,7 +876,7 @@ TEST_F(PotionTest, EndRunsTheEndEffects) {
         EXPECT_EQ(m_Potion.m_ui8EffectsRunning, 0);
         EXPECT_EQ(m_Potion.GetProgress(), 0.0f);
         // The first flash, on the flash node the second one left free.
-        EXPECT_EQ(m_FlashB.m_pRecord, &m_Potion.m_FirstFlash);
+        EXPECT_EQ(m_FlashB.m_pRecord, m_Potion.GetFx(Potion::FX_FIRST_FLASH));
         EXPECT_EQ(Journal::Get().Count("flash.b.start"), 1);
         EXPECT_EQ(Journal::Get().Count("arc.a.release"), 1);
         EXPECT_EQ(m_Potion.m_pArcNode, nullptr);
