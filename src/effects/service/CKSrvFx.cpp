@@ -75,7 +75,9 @@ CKObject* SrvFxReadKindRef(CKStream* a_pStream, uint32_t a_ui32ClassId, const ch
     return pObject;
 }
 
-CKNodeFx* SrvFxNode(CKFxNodeInterface* a_pNode) { return static_cast<CKNodeFx*>(a_pNode); }
+// Every node of the tables is an effect node (Load checks it). A cross-cast: the node
+// interface may be a virtual base of the node classes. Used at load and save only.
+CKNodeFx* SrvFxNode(CKFxNodeInterface* a_pNode) { return dynamic_cast<CKNodeFx*>(a_pNode); }
 
 void SrvFxResetNode(CKFxNodeInterface* a_pNode) {
     CKFxNodeInterface& node = *a_pNode;
