@@ -9,8 +9,6 @@
 #include "effects/EffectsClassIds.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 
-class CSGLeaf;
-
 class CKNodeFx : public CKObject, public CKFxNodeInterface {
     K_DECLARE_ABSTRACT_CLASS(CKNodeFx, CKObject)
 public:
@@ -58,6 +56,8 @@ protected:
     // only to the layers above).
     virtual bool AcceptsNode(const CKObject* a_pNode) const { (void)a_pNode; return true; }
 };
+
+class CSGLeaf;
 
 // A node whose effect is a scene-graph node: freezing it stops its update and drawing.
 class CKNodeFx3d : public CKNodeFx {
