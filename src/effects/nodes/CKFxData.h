@@ -29,9 +29,14 @@ public:
     uint8_t m_ui8Variant = 0;
 
 protected:
-    // The class's own fields; answers false (after refusing the record) when they lie.
+    // The class's own fields; answers false (after refusing the record) when they lie, and
+    // then leaves them as they were.
     virtual bool LoadFields(CKStream* a_pStream) { (void)a_pStream; return true; }
     virtual void SaveFields(CKStream* a_pStream) { (void)a_pStream; }
-    // The play message's default: borrow without reservation; answers 0 (consumed).
+    // The play message's default: a node borrowed through the effect service without
+    // reservation, this data as the owner key; answers 0 (consumed) whether or not a node
+    // was free.
     int PlaySelf();
+    // The owner key this data gives when it plays itself.
+    void* GetOwnerKey() { return static_cast<CKObject*>(this); }
 };

@@ -47,10 +47,17 @@ public:
     CKFxDataInterface* m_pFxData = nullptr;
 
 protected:
-    // The class's own fields after the scene node's reference (kind 0 only by default).
+    // The class's own fields after the scene node's reference, for every kind (a class
+    // reads its own only for kind 0). A class refuses a record that lies with the loading
+    // error naming it, answers its code, and leaves its fields as they were.
     virtual int LoadFields(CKStream* a_pStream, int a_iKind) { (void)a_pStream, (void)a_iKind; return 1; }
     virtual void SaveFields(CKStream* a_pStream, int a_iKind) { (void)a_pStream, (void)a_iKind; }
+    // Whether the record's node may be kept: any object by default (a 2D object is known
+    // only to the layers above).
+    virtual bool AcceptsNode(const CKObject* a_pNode) const { (void)a_pNode; return true; }
 };
+
+class CSGLeaf;
 
 // A node whose effect is a scene-graph node: freezing it stops its update and drawing.
 class CKNodeFx3d : public CKNodeFx {
@@ -62,6 +69,13 @@ public:
     void Start() override { m_ui8Flags &= ~kIdle; }
     // Sets Idle only; the classes tear their effect down.
     void End() override { m_ui8Flags |= kIdle; }
+
+    // The node as a scene node; null when there is none.
+    CSGLeaf* GetSceneNode() const;
+
+protected:
+    // Only a scene node (or none): the class freezes and moves it as one.
+    bool AcceptsNode(const CKObject* a_pNode) const override;
 };
 
 // A node whose effect is a 2D object of the 2D manager's overlay scene.
@@ -71,7 +85,9 @@ public:
     // Appends the object to the overlay scene / removes it.
     void Unfreeze() override;
     void Freeze() override;
+    // Clears Idle and reserves the node for the key SetOwner gives.
     void Start() override;
+    // Drops the reservation and sets Idle.
     void End() override;
     void Suspend() override { Freeze(); }
 };

@@ -5,7 +5,12 @@
 CKSrvFxInterface* GetSrvFxInterface() { return dynamic_cast<CKSrvFxInterface*>(CKYellowPages::GetSrvFx()); }
 
 CKFxNodeInterface* BorrowFxNode(CKFxDataInterface* a_pData, void* a_pOwner, bool a_bOwned) {
-    CKSrvFxInterface* pService = GetSrvFxInterface();
+    return BorrowFxNodeFrom(GetSrvFxInterface(), a_pData, a_pOwner, a_bOwned);
+}
+
+CKFxNodeInterface* BorrowFxNodeFrom(CKSrvFxInterface* a_pService, CKFxDataInterface* a_pData, void* a_pOwner,
+                                    bool a_bOwned) {
+    CKSrvFxInterface* pService = a_pService;
     if (!pService || !a_pData) return nullptr;
     const int32_t i32ClassId = a_pData->GetNodeFxClassId();
     if (a_pData->IsGlobal()) {

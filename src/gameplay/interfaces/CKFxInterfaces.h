@@ -122,6 +122,9 @@ CKSrvFxInterface* GetSrvFxInterface();
 // of its pool, gives it the data, reserves it for a_pOwner when a_bOwned, and starts it.
 // Null when there is no effect service or no free node.
 CKFxNodeInterface* BorrowFxNode(CKFxDataInterface* a_pData, void* a_pOwner, bool a_bOwned);
+// The same through the service given (null: nothing).
+CKFxNodeInterface* BorrowFxNodeFrom(CKSrvFxInterface* a_pService, CKFxDataInterface* a_pData, void* a_pOwner,
+                                    bool a_bOwned);
 
 // The level's weather centre (CKHkWeatherCenter): presets pushed and popped by requesters,
 // blended over the time given.
