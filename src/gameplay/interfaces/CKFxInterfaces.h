@@ -65,6 +65,9 @@ public:
     bool IsFree() const { return (GetFxFlags() & (kIdle | kOwned)) == kIdle; }
 };
 
+// The node interfaces below share CKFxNodeInterface virtually with the node base class, so
+// that a node of both has one set of flags and one way to each of them.
+
 // A bolt between two world points; the setters act only for the owner.
 class CKElectricArcNodeInterface : public virtual CKFxNodeInterface {
 public:
