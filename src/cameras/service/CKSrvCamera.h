@@ -307,6 +307,7 @@ public:
 
     // --- the lower layers' interface
     const CVector3* GetCameraPosition() override { return &m_Output.m_Position; }
+    const CVector3* GetCameraDirection() override { return &m_Output.m_At; }
     const CVector3* GetReferencePoint() override { return &m_ReferencePosition; }
     CKObject* GetCameraTarget() override;
     CKObject* GetCurrentCamera() override;

@@ -9,7 +9,7 @@
 #include "effects/EffectsClassIds.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 
-class CKNodeFx : public CKObject, public CKFxNodeInterface {
+class CKNodeFx : public CKObject, public virtual CKFxNodeInterface {
     K_DECLARE_ABSTRACT_CLASS(CKNodeFx, CKObject)
 public:
     using CKObject::Release;

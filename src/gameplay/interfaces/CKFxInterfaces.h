@@ -65,21 +65,24 @@ public:
     bool IsFree() const { return (GetFxFlags() & (kIdle | kOwned)) == kIdle; }
 };
 
+// The node interfaces below share CKFxNodeInterface virtually with the node base class, so
+// that a node of both has one set of flags and one way to each of them.
+
 // A bolt between two world points; the setters act only for the owner.
-class CKElectricArcNodeInterface : public CKFxNodeInterface {
+class CKElectricArcNodeInterface : public virtual CKFxNodeInterface {
 public:
     virtual void SetEnds(const CVector3* a_pStart, const CVector3* a_pEnd, void* a_pOwner) = 0;
     virtual void SetStart(const CVector3* a_pStart, void* a_pOwner) = 0;
 };
 
 // The screen distortion, centred on a scene node; the setter acts only for the owner.
-class CKDistortionNodeInterface : public CKFxNodeInterface {
+class CKDistortionNodeInterface : public virtual CKFxNodeInterface {
 public:
     virtual void SetSourceNode(CKObject* a_pNode, void* a_pOwner) = 0;
 };
 
 // An explosion, placed and set off by the owner that reserved it.
-class CKExplosionNodeInterface : public CKFxNodeInterface {
+class CKExplosionNodeInterface : public virtual CKFxNodeInterface {
 public:
     virtual void SetPosition(const CVector3* a_pPosition, void* a_pOwner) = 0;
     virtual void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject* a_pSource) = 0;
@@ -87,7 +90,7 @@ public:
 
 // A button prompt shown over an object. Its setters act whatever the owner: only the object
 // that borrowed it steers it.
-class CKInputIconNodeInterface : public CKFxNodeInterface {
+class CKInputIconNodeInterface : public virtual CKFxNodeInterface {
 public:
     // At the matrix's position plus the data's offset along the matrix's axes.
     virtual void SetTransform(const CMatrix* a_pMatrix) = 0;

@@ -37,6 +37,11 @@ const CVector3* GetCameraPosition() {
     return pCamera ? pCamera->GetCameraPosition() : nullptr;
 }
 
+const CVector3* GetCameraDirection() {
+    CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
+    return pCamera ? pCamera->GetCameraDirection() : nullptr;
+}
+
 uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane) {
     CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
     return pCamera ? pCamera->ClassifySphere(a_Centre, a_fRadius, a_ui32LastPlane) : 2;

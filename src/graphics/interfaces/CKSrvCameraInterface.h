@@ -25,6 +25,8 @@ public:
     virtual float GetSecondFogDensity() = 0;
     // The view's position, world space.
     virtual const CVector3* GetCameraPosition() = 0;
+    // The unit direction the view looks along, world space; null when there is no view.
+    virtual const CVector3* GetCameraDirection() { return nullptr; }
     // The sphere against the view planes a_ui32LastPlane down to 0 (5: all six): 0
     // outside, 1 intersecting, 2 inside.
     virtual uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane) {
@@ -134,6 +136,7 @@ float GetFarDistance();
 float GetSecondFogDensity();
 // Null without a camera service.
 const CVector3* GetCameraPosition();
+const CVector3* GetCameraDirection();
 // Without a camera service: every sphere inside (2), no reference point (null), no view
 // plane (false).
 uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t a_ui32LastPlane);

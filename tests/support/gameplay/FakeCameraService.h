@@ -23,6 +23,7 @@ public:
     float GetFarDistance() override { return 0; }
     float GetSecondFogDensity() override { return 0; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
+    const CVector3* GetCameraDirection() override { return &m_Direction; }
     void SwitchCamera(CKObject* a_pTarget, float a_fBlendTime, bool a_bImmediate) override {
         m_Switches.push_back({a_pTarget, a_fBlendTime, a_bImmediate});
     }
@@ -42,6 +43,7 @@ public:
         bool immediate;
     };
     CVector3 m_Position{0, 0, 0};
+    CVector3 m_Direction{0, 0, 1};
     uint32_t m_ui32Flags = 0;
     std::vector<Switch> m_Switches;
     int m_iBlendStarts = 0;
