@@ -20,6 +20,9 @@
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/postfx/CBlurData.h"
+#include "effects/icons/CKInputIconFxData.h"
+#include "effects/icons/CKTargetCursorFxData.h"
+#include "effects/particles/CKParticlesCpnt.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
 #include "graphics/postfx/CDistortionScreenFx.h"
@@ -381,6 +384,12 @@ void CKLevelDemos::BindDemos() {
     }
     BindWatchedNodes();
     m_Bonuses.Bind(CKSrvBonusBase::Get(), static_cast<CKBonusData*>(apData[0]), static_cast<CKBonusData*>(apData[1]));
+    // The first prompt data is the lever's, the first cursor data the aim's, the first
+    // particle component the torch's sparks.
+    auto* pPrompt = dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKInputIconFxData::kClassId));
+    auto* pCursor = dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKTargetCursorFxData::kClassId));
+    CKObject* pTorch = FindObjectOfClass(CKParticlesCpnt::kClassId);
+    m_Effects.Bind(pPrompt, pCursor, pTorch ? static_cast<CKParticlesCpnt*>(pTorch) : nullptr);
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
@@ -397,6 +406,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
+    m_Effects.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
     // A new level's effects rest until the first turn begins.
@@ -426,6 +436,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Gesture.GetRumblesStarted());
     m_Music.Update(fDelta);
     m_Bonuses.Update(fDelta);
+    m_Effects.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

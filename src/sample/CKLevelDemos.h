@@ -12,7 +12,8 @@
 // round and round, each ending said on the standard output, and the button shakes the
 // pad. The level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and
 // the tone and noise of the gesture and the shake; its music and speech as CKMusicDemo
-// says. Bursts of bonuses fly out as CKBonusDemo says. The player drives the leading hero
+// says. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
+// and the aim cursor play as CKFxDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
 // a change of leader is said with how the camera's focus followed, and a change of the
 // level's current sector as the leader walks. The level's movable
@@ -24,6 +25,7 @@
 #include "game/interfaces/CKLevelDemosInterface.h"
 #include "sample/CKBonusDemo.h"
 #include "sample/CKCrowdDemo.h"
+#include "sample/CKFxDemo.h"
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKMusicDemo.h"
 #include "sample/CKSoundDemo.h"
@@ -86,6 +88,7 @@ public:
     const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
+    CKFxDemo& GetFxDemo() { return m_Effects; }
     // The level's movable characters, in the level's order (null past them).
     static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
     uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
@@ -124,6 +127,7 @@ private:
     CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
+    CKFxDemo m_Effects;
     // The nodes the level's characters watch: they stand where the leader does.
     static constexpr uint32_t kMaxWatchedNodes = 8;
     CNode* m_apWatched[kMaxWatchedNodes] = {};
