@@ -305,3 +305,21 @@ TEST_F(FogBoxUpdate, StreamingSpritesAreScatteredThroughTheBoxInWorldSpace) {
     // Streamed sprites are not placed again by the box matrix.
     for (uint32_t k = 0; k < 16; ++k) EXPECT_LE(std::fabs(Position(k).z - 50.0f), 7.0f) << k;
 }
+
+TEST_F(FogBoxUpdate, ColoursTravelFromKeyToKeyInTheKeyDuration) {
+    testdata::FogBoxSpec spec;
+    spec.boxes = {BoxAt(0, 0, 20)};
+    spec.particles = 1;
+    spec.keyCount = 2;
+    spec.keys = {{1.0f, 0.0f, {0, 0, 0, 255}, {0, 0, 0, 255}}, {1.0f, 0.0f, {255, 0, 0, 255}, {255, 0, 0, 255}}};
+    CFogBoxNodeFx* pNode = Load(spec);
+    ASSERT_TRUE(m_bLoaded) << LastRecordError();
+    // The sprite starts on its key's colour; each arrival draws the next target, and black
+    // to red takes the key's one second.
+    const uint8_t expectedRed[] = {0, 0, 63, 127, 191, 255, 191, 127};
+    for (uint8_t ui8Red : expectedRed) {
+        Step(pNode, 0.25f);
+        EXPECT_EQ(Colour(0)[0], ui8Red) << "at " << m_fClock << " s";
+        EXPECT_EQ(Colour(0)[3], 255);
+    }
+}
