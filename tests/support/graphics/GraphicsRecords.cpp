@@ -693,3 +693,44 @@ Record HotSpotRecord(HotSpotSpec spec) {
 }
 
 }  // namespace testdata
+
+namespace testdata {
+
+NativeTextureSpec ButtonTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4, 0);
+    const float fHalf = a_ui32Side / 2.0f;
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            const float dx = (x + 0.5f - fHalf) / fHalf, dy = (y + 0.5f - fHalf) / fHalf;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            uint8_t* p = &rgba[(y * a_ui32Side + x) * 4];
+            if (r > 0.95f) continue;
+            if (r > 0.78f) {
+                p[0] = 60, p[1] = 45, p[2] = 20, p[3] = 255;  // the rim
+            } else {
+                // The face, lit from the top left.
+                const float l = std::clamp(1.0f - 0.5f * (dx + dy + 1.0f) * 0.5f, 0.0f, 1.0f);
+                p[0] = uint8_t(200 + 55 * l), p[1] = uint8_t(150 + 80 * l), p[2] = uint8_t(30 + 60 * l), p[3] = 255;
+                if (r < 0.22f) p[0] = p[1] = p[2] = 255;  // the press mark
+            }
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+NativeTextureSpec AimTexture(const std::string& a_szName, uint32_t a_ui32Side) {
+    std::vector<uint8_t> rgba(a_ui32Side * a_ui32Side * 4, 0);
+    const float fHalf = a_ui32Side / 2.0f;
+    for (uint32_t y = 0; y < a_ui32Side; ++y)
+        for (uint32_t x = 0; x < a_ui32Side; ++x) {
+            const float dx = (x + 0.5f - fHalf) / fHalf, dy = (y + 0.5f - fHalf) / fHalf;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const bool ring = std::fabs(r - 0.8f) < 0.08f;
+            const bool tick = r > 0.45f && r < 0.8f && (std::fabs(dx) < 0.06f || std::fabs(dy) < 0.06f);
+            if (!ring && !tick) continue;
+            uint8_t* p = &rgba[(y * a_ui32Side + x) * 4];
+            p[0] = 255, p[1] = 70, p[2] = 50, p[3] = 255;
+        }
+    return Rgba8888(a_szName, a_ui32Side, rgba);
+}
+
+}  // namespace testdata

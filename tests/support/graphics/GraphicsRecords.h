@@ -361,6 +361,10 @@ Record ParticleSystemRecord(GeometrySpec spec, uint32_t a_ui32Mask = 0);
 // blades (green, with alpha around them).
 NativeTextureSpec FlareTexture(const std::string& a_szName, uint32_t a_ui32Side);
 NativeTextureSpec GrassTexture(const std::string& a_szName, uint32_t a_ui32Side);
+// A round button with a rim and a lit face (a prompt's fixed picture), and an aim ring with
+// four ticks pointing in (a target cursor's), both in colour with the shape in alpha.
+NativeTextureSpec ButtonTexture(const std::string& a_szName, uint32_t a_ui32Side);
+NativeTextureSpec AimTexture(const std::string& a_szName, uint32_t a_ui32Side);
 
 }  // namespace testdata
 

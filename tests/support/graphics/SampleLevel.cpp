@@ -415,7 +415,8 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
                                              BrickTexture("bricks", 64), StoneTextureDxt1("stone", 64),
                                              SampleCrateTexture(), BlobTexture("shadow", 32),
                                              FlareTexture("flare", 64), GrassTexture("grass", 32),
-                                             CheckerTexture("moss", 32, {70, 110, 50, 255}, {95, 140, 60, 255})})};
+                                             CheckerTexture("moss", 32, {70, 110, 50, 255}, {95, 140, 60, 255}),
+                                             ButtonTexture("button", 32), AimTexture("aim", 64)})};
 
     RendererSpec renderer;
     renderer.rootA = Ref(class_ids::CSGRootNode, 0);

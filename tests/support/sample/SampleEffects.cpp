@@ -1,0 +1,265 @@
+#include "support/sample/SampleEffects.h"
+
+#include <vector>
+
+#include "effects/EffectsClassIds.h"
+#include "support/effects/FogBoxRecords.h"
+#include "support/effects/FxServiceRecords.h"
+#include "support/effects/IconRecords.h"
+#include "support/effects/ParticleRecords.h"
+#include "support/graphics/GraphicsRecords.h"
+#include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleBonuses.h"
+
+namespace testdata {
+
+namespace {
+
+// Sprites drawn translucent and alpha blended, as the fountain's.
+constexpr uint32_t kSpriteGeometryFlags = 13u | 0x800u | (1u << 8);
+constexpr uint32_t kFrozen = 0x4;
+// The particle node's own time step and its emission switch.
+constexpr uint32_t kOwnTimeStep = 0x1, kEmitting = 0x400;
+// The fog box's sprites turn.
+constexpr uint32_t kFogSpinning = 0x2000;
+
+int32_t FullId(const CKClassIdentity& a_Class) {
+    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
+}
+
+NodeMatrix At(const float (&a_Position)[3]) { return NodeMatrix::At(a_Position[0], a_Position[1], a_Position[2]); }
+
+// A flat square of side 1 facing +z, the texture over it once.
+GeometrySpec QuadGeometry(const char* a_szTexture) {
+    GeometrySpec geometry;
+    geometry.flags = kSpriteGeometryFlags;
+    geometry.atomic = StandaloneAtomic(BoxGeometry(0.5f, 0.5f, 0.01f, 1.0f, a_szTexture));
+    return geometry;
+}
+
+Record FlameRecord() {
+    StandardEmitterSpec flame;
+    flame.seed = 23;
+    flame.maxCount = 90;
+    flame.box = {0.18f, 0.05f, 0.18f};
+    flame.force = {0.0f, 1.2f, 0.0f};
+    flame.perEmission = 3;
+    flame.perEmissionVar = 1;
+    flame.directionVar = {0.25f, 0.2f, 0.25f};
+    flame.speed = 0.9f;
+    flame.speedVar = 0.3f;
+    flame.life = 0.6f;
+    flame.lifeVar = 0.2f;
+    flame.gap = 0.025f;
+    flame.colour = {255, 140, 40, 210};
+    flame.size = {0.35f, 0.35f};
+    flame.texture = "shadow";
+    GeometrySpec geometry;
+    geometry.flags = kSpriteGeometryFlags;
+    geometry.atomic = EmitterAtomic(flame);
+    return ParticleSystemRecord(geometry);
+}
+
+Record SparksBurstRecord() {
+    StandardEmitterSpec sparks;
+    sparks.seed = 29;
+    sparks.maxCount = 80;
+    sparks.flags = 2;  // updated, not emitting: the component bursts it
+    sparks.box = {0.1f, 0.05f, 0.1f};
+    sparks.force = {0.0f, -5.0f, 0.0f};
+    sparks.perEmission = 40;
+    sparks.perEmissionVar = 8;
+    sparks.directionVar = {0.9f, 0.3f, 0.9f};
+    sparks.speed = 4.0f;
+    sparks.speedVar = 1.5f;
+    sparks.life = 1.1f;
+    sparks.lifeVar = 0.3f;
+    sparks.gap = 0.05f;
+    sparks.colour = {255, 230, 120, 255};
+    sparks.size = {0.12f, 0.12f};
+    sparks.texture = "shadow";
+    GeometrySpec geometry;
+    geometry.flags = kSpriteGeometryFlags;
+    geometry.atomic = EmitterAtomic(sparks);
+    return ParticleSystemRecord(geometry);
+}
+
+FogBoxSpec WindowFog(int32_t a_i32Parent, int32_t a_i32Next, int32_t a_i32Tank) {
+    FogBoxSpec fog;
+    fog.node.parent = a_i32Parent;
+    fog.node.nextSibling = a_i32Next;
+    fog.node.firstRenderable = a_i32Tank;
+    fog.node.flags = kFogSpinning;
+    fog.activeBoxes = 2;
+    fog.boxes = {At(kSampleFogBoxes[0]), At(kSampleFogBoxes[1])};
+    fog.texture = "shadow";
+    fog.mode = 0;
+    fog.transparency = 2;
+    fog.particles = kSampleFogParticles;
+    fog.halfSize = {kSampleFogHalf[0], kSampleFogHalf[1], kSampleFogHalf[2]};
+    fog.keyCount = 2;
+    FogColourKeySpec pale, blue;
+    pale.duration = 2.5f;
+    pale.durationVar = 0.3f;
+    pale.colourA = {230, 235, 255, 110};
+    pale.colourB = {255, 255, 255, 150};
+    blue.duration = 3.0f;
+    blue.durationVar = 0.3f;
+    blue.colourA = {150, 180, 255, 90};
+    blue.colourB = {190, 210, 255, 140};
+    fog.keys = {pale, blue};
+    fog.speed = 0.3f;
+    fog.speedVar = 0.12f;
+    fog.spin = 25.0f;
+    fog.spinVar = 15.0f;
+    fog.angleVar = 180.0f;
+    fog.width = fog.height = 0.9f;
+    return fog;
+}
+
+Record FogTankRecord() {
+    ParticleTankSpec spec;
+    spec.geometry.flags = kSpriteGeometryFlags;
+    spec.mask = 0;
+    spec.dataFlags = 0x1 | 0x2 | 0x20;  // positions, colours, rotations
+    spec.maxCount = 2 * kSampleFogParticles;
+    spec.texture = "shadow";
+    return ParticleTankRecord(spec);
+}
+
+}  // namespace
+
+void AddSampleEffects(LevelFileWriter& level) {
+    const uint32_t ui32Holder = ClassOf(level, class_ids::CNode).B;
+    const int32_t holder = Ref(class_ids::CNode, ui32Holder);
+    const uint32_t ui32Particles = ClassOf(level, class_ids::CParticleGeometry).B;
+    const uint32_t ui32Nodes = ClassOf(level, class_ids::CParticlesNodeFx).B;
+    const uint32_t ui32Fog = ClassOf(level, class_ids::CFogBoxNodeFx).B;
+    const int32_t flame = Ref(class_ids::CParticlesNodeFx, ui32Nodes), sparks = Ref(class_ids::CParticlesNodeFx, ui32Nodes + 1);
+    const int32_t fogBox = Ref(class_ids::CFogBoxNodeFx, ui32Fog);
+
+    // The stand-ins' bodies under the holder, after the effects' nodes.
+    std::vector<HeldNode> bodies;
+    auto box = [&](float x, float y, float z, float hx, float hy, float hz, std::array<uint8_t, 4> colour) {
+        HeldNode node;
+        node.matrix = NodeMatrix::At(x, y, z);
+        node.box = BoxGeometry(hx, hy, hz, 1.0f, "");
+        node.colour = colour;
+        node.maxDistanceSq = 1.0f;
+        bodies.push_back(node);
+    };
+    // The lever: a post and its knob.
+    box(kSampleLever[0], 0.55f, kSampleLever[2], 0.1f, 0.55f, 0.1f, {110, 80, 50, 255});
+    box(kSampleLever[0], 1.25f, kSampleLever[2], 0.16f, 0.16f, 0.16f, {200, 40, 30, 255});
+    // The torch: a post and its bowl under the flame.
+    box(kSampleTorchFlame[0], 1.15f, kSampleTorchFlame[2], 0.09f, 1.15f, 0.09f, {70, 60, 50, 255});
+    box(kSampleTorchFlame[0], 2.4f, kSampleTorchFlame[2], 0.28f, 0.1f, 0.28f, {120, 100, 80, 255});
+    // The window: two posts, a lintel and a sill; the fog drifts below the sill.
+    const float wx = kSampleWindow[0], wy = kSampleWindow[1], wz = kSampleWindow[2];
+    box(wx - 2.6f, wy, wz, 0.15f, wy, 0.15f, {150, 150, 160, 255});
+    box(wx + 2.6f, wy, wz, 0.15f, wy, 0.15f, {150, 150, 160, 255});
+    box(wx, 2.0f * wy, wz, 2.75f, 0.15f, 0.15f, {150, 150, 160, 255});
+    box(wx, wy - 1.2f, wz, 2.45f, 0.08f, 0.2f, {150, 150, 160, 255});
+
+    // The holder holds the quads, then the flame, the sparks and the fog box, then the
+    // bodies, which come right after it among the scene nodes; the quads follow them.
+    const uint32_t ui32FirstBody = ui32Holder + 1;
+    const uint32_t ui32FirstQuad = ui32FirstBody + static_cast<uint32_t>(bodies.size());
+    const uint32_t ui32Quads = kSamplePromptNodes + 1;
+    AddHeldNodes(level, bodies, Ref(class_ids::CNode, ui32FirstQuad));
+    const uint32_t ui32Geometry = ClassOf(level, class_ids::CGeometry).B;
+    std::vector<Record> quads, quadGeometries;
+    for (uint32_t i = 0; i < ui32Quads; ++i) {
+        // Frozen until a node of the effect service shows it.
+        NodeSpec node;
+        node.parent = holder;
+        node.flags = kFrozen;
+        node.nextSibling = i + 1 < ui32Quads ? Ref(class_ids::CNode, ui32FirstQuad + i + 1) : flame;
+        node.firstRenderable = Ref(class_ids::CGeometry, ui32Geometry + i);
+        quads.push_back(NodeRecord(node));
+        quadGeometries.push_back(GeometryRecord(QuadGeometry(i < kSamplePromptNodes ? "button" : "aim")));
+    }
+    AppendCreated(level, class_ids::CNode, quads);
+    AppendCreated(level, class_ids::CGeometry, quadGeometries);
+
+    NodeSpec flameNode;
+    flameNode.matrix = At(kSampleTorchFlame);
+    flameNode.parent = holder;
+    flameNode.flags = kOwnTimeStep | kEmitting;
+    flameNode.nextSibling = sparks;
+    flameNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles);
+    NodeSpec sparksNode = flameNode;
+    sparksNode.flags = kOwnTimeStep;
+    sparksNode.nextSibling = fogBox;
+    sparksNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 1);
+    ParticlesNodeSpec flameSpec, sparksSpec;
+    flameSpec.particleRadius = 0.25f;
+    sparksSpec.particleRadius = 0.09f;
+    AppendCreated(level, class_ids::CParticlesNodeFx,
+                  {ParticlesNodeRecord(flameNode, flameSpec), ParticlesNodeRecord(sparksNode, sparksSpec)});
+    AppendCreated(level, class_ids::CParticleGeometry, {FlameRecord(), SparksBurstRecord(), FogTankRecord()});
+    AppendCreated(level, class_ids::CFogBoxNodeFx,
+                  {FogBoxRecord(WindowFog(holder, Ref(class_ids::CNode, ui32FirstBody),
+                                          Ref(class_ids::CParticleGeometry, ui32Particles + 2)))});
+
+    // The torch's sparks burst through a component of the effect service.
+    const uint32_t ui32Cpnt = ClassOf(level, class_ids::CKParticlesCpnt).B;
+    AppendCreated(level, class_ids::CKParticlesCpnt, {ParticlesCpntRecord(sparks)});
+
+    // The prompts' and the cursor's data: a fixed button picture over the lever, and an aim
+    // ring that comes in spinning, pulses and fades out growing.
+    InputIconDataSpec prompt;
+    prompt.fontIndex = -1;
+    prompt.commandKey = -1;
+    prompt.nearSize[0] = prompt.nearSize[1] = 0.7f;
+    prompt.farSize[0] = prompt.farSize[1] = 1.8f;
+    prompt.nearDistance = 6.0f;
+    prompt.farDistance = 30.0f;
+    prompt.offset[0] = prompt.offset[2] = 0.0f;
+    prompt.offset[1] = 2.2f;
+    prompt.texture = "button";
+    AppendCreated(level, class_ids::CKInputIconFxData, {InputIconDataRecord(prompt)});
+    TargetCursorDataSpec aim;
+    aim.appearTime = 0.5f;
+    aim.dismissTime = 0.6f;
+    aim.appearScaleStart = 2.5f;
+    aim.appearScaleEnd = 1.0f;
+    aim.dismissScaleEnd = 2.0f;
+    aim.pulseScaleMin = 0.85f;
+    aim.pulseScaleMax = 1.15f;
+    aim.pulseScaleSpeed = 0.8f;
+    aim.pulseAlphaMin = 150;
+    aim.pulseAlphaMax = 255;
+    aim.nearDistance = 5.0f;
+    aim.nearFactor = 0.8f;
+    aim.farDistance = 30.0f;
+    aim.farFactor = 3.0f;
+    AppendCreated(level, class_ids::CKTargetCursorFxData, {TargetCursorDataRecord(aim)});
+
+    // The nodes: each prompt and the cursor own a quad; the cursor turns its quad itself.
+    std::vector<Record> icons;
+    std::vector<int32_t> iconRefs;
+    const uint32_t ui32Icons = ClassOf(level, class_ids::CKInputIconNodeFx).B;
+    for (uint32_t i = 0; i < kSamplePromptNodes; ++i) {
+        const int32_t quad = Ref(class_ids::CNode, ui32FirstQuad + i);
+        icons.push_back([quad](ByteWriter& out) { WriteFxNodePrefix(out, quad); });
+        iconRefs.push_back(Ref(class_ids::CKInputIconNodeFx, ui32Icons + i));
+    }
+    AppendCreated(level, class_ids::CKInputIconNodeFx, icons);
+    const int32_t cursorQuad = Ref(class_ids::CNode, ui32FirstQuad + kSamplePromptNodes);
+    const uint32_t ui32Cursor = ClassOf(level, class_ids::CKTargetCursorNodeFx).B;
+    AppendCreated(level, class_ids::CKTargetCursorNodeFx, {TargetCursorNodeRecord(cursorQuad, cursorQuad)});
+
+    FxServiceSpec service;
+    service.classes = {{FullId(class_ids::CKInputIconNodeFx), {{0, iconRefs}}},
+                       {FullId(class_ids::CKTargetCursorNodeFx), {{0, {Ref(class_ids::CKTargetCursorNodeFx, ui32Cursor)}}}}};
+    service.particleCpnts = {Ref(class_ids::CKParticlesCpnt, ui32Cpnt)};
+    ClassOf(level, class_ids::CKSrvFx).Existing(1).records = {FxServiceRecord(service)};
+    LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
+    std::vector<int32_t> listed;
+    if (!services.records.empty()) listed = ServiceListRefs(services.records[0]);
+    listed.push_back(Ref(class_ids::CKSrvFx, 0));
+    services.Existing(1).records = {ServiceListRecord(listed)};
+}
+
+}  // namespace testdata
