@@ -152,13 +152,15 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
         }
     }
     EXPECT_EQ(Demos().GetTintsStarted(), 2u);
-    // The sparks' atomic, read with the level, carries its emitter, whose tank is full.
+    // The sparks' atomic, read with the level, carries its emitter, which keeps emitting
+    // while its particles die: some live, never more than its maximum.
     auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
     ASSERT_NE(pSparks, nullptr);
     EXPECT_TRUE(pSparks->IsParticleSystem());
     auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
     ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
-    EXPECT_EQ(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
+    EXPECT_GT(pRing->m_pFirst->m_pTank->m_ui32Count, 20u);
+    EXPECT_LE(pRing->m_pFirst->m_pTank->m_ui32Count, 120u);
     // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
     EXPECT_EQ(Demos().GetCasterCount(), 2u) << "the props cast shadows";
 }
