@@ -1,5 +1,6 @@
 // Particle plugin data: emitters, shared tables and classes, property layouts.
 #include <cstring>
+#include <string>
 
 #include "formats/2d/TwoDTestStream.h"
 #include "formats/scene/ClumpStream.h"
@@ -228,3 +229,11 @@ TEST_F(ParticleStreamTest, AtomicsCarryTheirEmittersThroughTheExtension) {
 }
 
 }  // namespace
+
+TEST_F(ParticleStreamTest, APointListOfMoreThan64PointsIsRefused) {
+    EmitterSpec lists = With({{0x1000006, kParticlePointListSize}}, Cat({Words({65, 0, 0, 1}), Bytes(65 * 12, 0xAB)}));
+    EXPECT_FALSE(Read(ParticlePluginData(3, {lists})));
+    EXPECT_EQ(KitLastError().m_ui32Code, uint32_t(KIT_ERR_BAD_DATA));
+    EXPECT_NE(std::string(KitLastError().m_szMessage).find("65 points"), std::string::npos) << KitLastError().m_szMessage;
+    EXPECT_EQ(Ring(), nullptr) << "nothing kept";
+}
