@@ -10,6 +10,7 @@
 #include "effects/EffectsClassIds.h"
 
 class CParticlesNodeFx;
+struct CKParticlesRequestChunk;
 
 // What one emission may change; m_ui32Flags says which fields apply (bits 0 to 8).
 struct CKParticlesParams {
@@ -36,6 +37,16 @@ struct CKParticlesParams {
     float m_fEndWidth = 0.0f, m_fEndHeight = 0.0f;
     float m_fEndWidthVar = 0.0f, m_fEndHeightVar = 0.0f;
     uint32_t m_ui32Flags = 0;
+};
+
+// One pending emission: where, which way (zero: none given) and its own copy of the
+// parameters.
+struct CKParticlesRequest {
+    CVector3 m_vPosition{0, 0, 0};
+    CVector3 m_vDirection{0, 0, 0};
+    CKParticlesParams m_Params;
+    bool m_bHasParams = false;
+    CKParticlesRequest* m_pNext = nullptr;
 };
 
 class CKParticlesCpnt : public CKComponent {
@@ -66,8 +77,34 @@ public:
     // Requests dropped because the queue was full, since the load.
     uint32_t GetDroppedRequests() const { return m_ui32Dropped; }
 
+    // Requests a pool chunk holds; chunks stay with the component until it goes.
+    static constexpr uint32_t kRequestsPerChunk = 8;
+
     CParticlesNodeFx* m_pNode = nullptr;
-    // ... the defaults and the request list: see the implementation.
+    CKParticlesRequest* m_pRequests = nullptr;  // newest first
+    int32_t m_i32DefParticlesPerEmission = 0;
+    int32_t m_i32DefParticlesPerEmissionVar = 0;
+    CVector3 m_vDefEmitterSize{0, 0, 0};
+    CVector3 m_vDefForce{0, 0, 0};
+    CVector3 m_vDefInitDirection{0, 0, 0};
+    CVector3 m_vDefInitDirectionVar{0, 0, 0};
+    float m_fDefInitSpeed = 0.0f;
+    float m_fDefInitSpeedVar = 0.0f;
+    float m_fDefStartWidth = 1.0f, m_fDefStartHeight = 1.0f;
+    float m_fDefEndWidth = 1.0f, m_fDefEndHeight = 1.0f;
+    float m_fDefStartWidthVar = 1.0f, m_fDefStartHeightVar = 1.0f;
+    float m_fDefEndWidthVar = 1.0f, m_fDefEndHeightVar = 1.0f;
     uint32_t m_ui32RequestCount = 0;
     uint32_t m_ui32Dropped = 0;
+
+private:
+    // The settings as they were when the level started, written back before each emission.
+    void RestoreDefaults();
+    CKParticlesRequest* TakeRequest();
+    void GiveBack(CKParticlesRequest* a_pRequest);
+    // Gives every request back, then every chunk to the heap.
+    void FreePool();
+
+    CKParticlesRequest* m_pFreeRequests = nullptr;
+    CKParticlesRequestChunk* m_pChunks = nullptr;
 };

@@ -61,9 +61,9 @@ const Layout kStandardLayouts[] = {
     {PARTICLE_PROP_COLOURS, 64, {{FIELD_BYTES, 0, 64}}},
     {PARTICLE_PROP_SIZES, 64, {{FIELD_BYTES, 0, 64}}},
     {PARTICLE_PROP_MATRIX, 116, {{FIELD_MATRIX, 0, 64}, {FIELD_BYTES, 64, 48}, {FIELD_BYTES, 112, 4}}},
-    {PARTICLE_PROP_TEXCOORDS, 32, {{FIELD_BYTES, 0, 32}}},
+    {PARTICLE_PROP_SIZE, 32, {{FIELD_BYTES, 0, 32}}},
     {PARTICLE_PROP_FORCES, 16, {{FIELD_BYTES, 0, 16}}},
-    {PARTICLE_PROP_PATTERN,
+    {PARTICLE_PROP_TANK,
      52,
      {{FIELD_BYTES, 16, 4}, {FIELD_BYTES, 20, 4}, {FIELD_BYTES, 40, 4}, {FIELD_BYTES, 44, 4}, {FIELD_BYTES, 48, 4}}},
     {PARTICLE_PROP_ADV_EMITTER, 16, {{FIELD_BYTES, 0, 16}}},
@@ -149,7 +149,7 @@ bool ArrayRead(uint32_t a_ui32Id, uint8_t* a_pProperty, uint32_t a_ui32Size, Bin
 }
 
 // Count, two flags, then each list when its presence word is 1: 20 bytes of words, then
-// the first list, then the second.
+// the positions, then the directions, each list at its place in the 64-entry layout.
 bool PointsRead(uint8_t* a_pProperty, uint32_t a_ui32Size, BinStream* a_pStream) {
     uint32_t aui32Head[4];
     if (!ReadValues(a_pStream, aui32Head, 4)) return false;
@@ -162,9 +162,15 @@ bool PointsRead(uint8_t* a_pProperty, uint32_t a_ui32Size, BinStream* a_pStream)
         if (i == 1 && !ReadWord(a_pStream, &ui32Present)) return false;
         if (i == 1) std::memcpy(a_pProperty + 16, &ui32Present, 4);
         if (ui32Present != 1 || ui64List == 0) continue;
-        uint64_t ui64End = 20 + ui64List * (i + 1);
-        if (ui64End > a_ui32Size) return PropertyTooSmall(a_pStream, PARTICLE_PROP_ADV_POINTS, a_ui32Size, ui64End);
-        if (!ReadWordsInto(a_pStream, a_pProperty + 20 + ui64List * i, static_cast<uint32_t>(ui64List / 4))) return false;
+        if (ui32Count > kParticleMaxPoints) {
+            BinStreamFail(a_pStream, KIT_ERR_BAD_DATA, kChunkParticle, "a point list of %u points, at most %u", ui32Count,
+                          kParticleMaxPoints);
+            return false;
+        }
+        const uint64_t ui64Start = 20 + uint64_t(kParticleMaxPoints) * 12 * i;
+        if (ui64Start + ui64List > a_ui32Size)
+            return PropertyTooSmall(a_pStream, PARTICLE_PROP_ADV_POINTS, a_ui32Size, ui64Start + ui64List);
+        if (!ReadWordsInto(a_pStream, a_pProperty + ui64Start, static_cast<uint32_t>(ui64List / 4))) return false;
     }
     return true;
 }

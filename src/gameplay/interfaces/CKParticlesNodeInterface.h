@@ -19,11 +19,13 @@ public:
     virtual uint32_t GetBaseEmissionCount() { return 0; }
     virtual void SetEmissionCount(uint32_t a_ui32Count) { (void)a_ui32Count; }
     virtual void SetFirstFloatParameter(float a_fValue) { (void)a_fValue; }
-    // A world point in the node's frame (the same point for a node at the origin).
+    // A world point in the node's frame (the same point for a node at the origin); the
+    // node's emission points are in its frame.
     virtual void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) { *a_pLocal = *a_pWorld; }
     virtual uint32_t GetEmissionPointCount() = 0;
     // Appends a point (in the node's frame) with its direction, sets the points-changed
-    // flag and counts it. False, nothing written, when the node already holds 64 points.
+    // flag and counts it. False, nothing written, when the node already holds 64 points
+    // or has no point list.
     virtual bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) = 0;
     virtual void SetFlags(uint32_t a_ui32Bits) = 0;
     virtual void SetEmitting(bool a_bOn) = 0;
@@ -31,9 +33,9 @@ public:
     virtual void SetPosition(const CVector3* a_pPosition) { (void)a_pPosition; }
     // Shows or hides the node's particles.
     virtual void SetVisible(bool a_bVisible) { (void)a_bVisible; }
-    // The particle size property (kind 5) holds two pairs, each a start and an end size:
-    // a_i32Pair 1 or 2.
-    virtual void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) {
-        (void)a_i32Pair, (void)a_fStart, (void)a_fEnd;
+    // The particle size property (kind 5) holds two size pairs, each a width and a
+    // height: a_i32Pair 1 the start size, 2 the end size.
+    virtual void SetSizePair(int32_t a_i32Pair, float a_fWidth, float a_fHeight) {
+        (void)a_i32Pair, (void)a_fWidth, (void)a_fHeight;
     }
 };

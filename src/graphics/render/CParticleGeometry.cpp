@@ -1,6 +1,7 @@
 #include "graphics/render/CParticleGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/io/CKStream.h"
@@ -8,6 +9,7 @@
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/TextureNames.h"
@@ -165,6 +167,36 @@ void CParticleGeometry::ChooseRenderList() {
     }
 }
 
+void CParticleGeometry::SetReachSphere() {
+    ParticleEmitter* pEmitter = FirstEmitter(m_pAtomic);
+    const ParticleStandardEmitter* pStd = pEmitter ? ParticleEmitterStandard(pEmitter) : nullptr;
+    if (!pStd) return;
+    // Where a particle can get: the box, plus the fastest flight over the longest life,
+    // plus the force's pull over it.
+    const CVector3 box{pStd->m_afEmitterSize[0], pStd->m_afEmitterSize[1], pStd->m_afEmitterSize[2]};
+    const CVector3 force{pStd->m_afForce[0], pStd->m_afForce[1], pStd->m_afForce[2]};
+    const float fLife = std::max(0.0f, pStd->m_fParticleLife + std::fabs(pStd->m_fParticleLifeVar));
+    const float fSpeed = std::fabs(pStd->m_fInitSpeed) + std::fabs(pStd->m_fInitSpeedVar);
+    float* pfSphere = m_pAtomic->m_afBoundingSphere;
+    std::memcpy(pfSphere, pStd->m_afPosition, 12);
+    pfSphere[3] = 0.5f * FastSqrt(Vector3LengthSquared(&box)) + fSpeed * fLife +
+                  0.5f * FastSqrt(Vector3LengthSquared(&force)) * fLife * fLife +
+                  std::max(pStd->m_afDefaultSize[0], pStd->m_afDefaultSize[1]);
+    m_pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
+}
+
+void CParticleGeometry::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
+                               float a_fMaxDistanceSq) {
+    // A particle system no particle node drives runs by itself while it is drawn.
+    if (!m_bDrivenByNode && a_pFrame && IsParticleSystem()) {
+        const ParticleEmitterRing* pRing = static_cast<const ParticleEmitterRing*>(m_pAtomic->m_Plugins.Get(kParticlePluginId));
+        ParticleEmitter* pEmitter = pRing->m_pFirst;
+        for (uint32_t i = 0; pEmitter && i < pRing->m_ui32Count; ++i, pEmitter = pEmitter->m_pNext)
+            ParticleEmitterStep(pEmitter, a_pFrame->GetDelta());
+    }
+    CGeometry::Update(a_ppRenderLists, a_pFrame, a_pCamera, a_iDistanceCull, a_fMaxDistanceSq);
+}
+
 void CParticleGeometry::GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) {
     *a_pbTranslucent = true;
     *a_pui8Alpha = 255;
@@ -195,19 +227,9 @@ KitGeometry* CParticleGeometry::GetRwGeometry() {
     if (!IsParticleSystem()) return m_pAtomic->m_pGeometry;
     ParticleEmitter* pEmitter = FirstEmitter(m_pAtomic);
     if (!pEmitter) return nullptr;
-    if (!pEmitter->m_pTank) {
-        // One step, emitting once, makes the tank; the emitter steps in a frame's space.
-        const uint32_t ui32Flags = pEmitter->m_ui32Flags;
-        pEmitter->m_ui32Flags |= kParticleEmitterEmitOnce;
-        KitFrame* pTemporary = nullptr;
-        if (!m_pAtomic->m_pFrame && (pTemporary = KitFrameCreate())) KitAtomicSetFrame(m_pAtomic, pTemporary);
-        ParticleEmitterStep(pEmitter);
-        pEmitter->m_ui32Flags = ui32Flags;
-        if (pTemporary) {
-            KitAtomicSetFrame(m_pAtomic, nullptr);
-            KitFrameDestroyHierarchy(pTemporary);
-        }
+    if (!pEmitter->m_pTank && ParticleEmitterPrepare(pEmitter)) {
         ApplyBlendToTank(pEmitter->m_pTank);
+        SetReachSphere();
     }
     return pEmitter->m_pTank ? pEmitter->m_pTank->m_pGeometry : nullptr;
 }

@@ -1,5 +1,6 @@
 // Particle plugin data: emitters, shared tables and classes, property layouts.
 #include <cstring>
+#include <string>
 
 #include "formats/2d/TwoDTestStream.h"
 #include "formats/scene/ClumpStream.h"
@@ -99,7 +100,8 @@ TEST_F(ParticleStreamTest, MatrixAndListPropertiesReadOnlyWhatIsThere) {
     EmitterSpec matrix = With({{8, 116}}, Cat({MatrixChunk(5.0f), Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})}));
     // Lists whose flags are 0 read no bytes; standard properties come before advanced ones.
     EmitterSpec noLists = With({{0x1000006, 44}, {4, 16}}, Words({31, 32, 33, 34, 2, 1, 0, 0, 0}));
-    EmitterSpec lists = With({{0x1000006, 68}}, Cat({Words({2, 1, 1, 1}), Bytes(24, 0xAB), Words({1}), Bytes(24, 0xCD)}));
+    EmitterSpec lists =
+        With({{0x1000006, kParticlePointListSize}}, Cat({Words({2, 1, 1, 1}), Bytes(24, 0xAB), Words({1}), Bytes(24, 0xCD)}));
     EmitterSpec array = With({{0x1000005, 52}}, Cat({Words({2}), Bytes(48, 0xEE)}));
     ASSERT_TRUE(Read(ParticlePluginData(3, {noMatrix, matrix, noLists, lists, array}))) << KitLastError().m_szMessage;
     EXPECT_EQ(BinStreamRemaining(m_pStream), 0u);
@@ -113,9 +115,12 @@ TEST_F(ParticleStreamTest, MatrixAndListPropertiesReadOnlyWhatIsThere) {
     EXPECT_EQ(WordIn(ParticleEmitterProperty(pEmitter, 4), 0), 31u);
     pEmitter = pEmitter->m_pNext;
     const uint8_t* pLists = ParticleEmitterProperty(pEmitter, 0x1000006);
+    // The directions start after room for 64 positions.
     EXPECT_EQ(pLists[20], 0xAB);
-    EXPECT_EQ(pLists[44], 0xCD);
-    EXPECT_EQ(pLists[67], 0xCD);
+    EXPECT_EQ(pLists[44], 0);
+    EXPECT_EQ(pLists[788], 0xCD);
+    EXPECT_EQ(pLists[811], 0xCD);
+    EXPECT_EQ(ParticleEmitterPointList(pEmitter)->m_ui32Count, 2u);
     pEmitter = pEmitter->m_pNext;
     EXPECT_EQ(WordIn(ParticleEmitterProperty(pEmitter, 0x1000005), 0), 2u);
     EXPECT_EQ(ParticleEmitterProperty(pEmitter, 0x1000005)[51], 0xEE);
@@ -224,3 +229,11 @@ TEST_F(ParticleStreamTest, AtomicsCarryTheirEmittersThroughTheExtension) {
 }
 
 }  // namespace
+
+TEST_F(ParticleStreamTest, APointListOfMoreThan64PointsIsRefused) {
+    EmitterSpec lists = With({{0x1000006, kParticlePointListSize}}, Cat({Words({65, 0, 0, 1}), Bytes(65 * 12, 0xAB)}));
+    EXPECT_FALSE(Read(ParticlePluginData(3, {lists})));
+    EXPECT_EQ(KitLastError().m_ui32Code, uint32_t(KIT_ERR_BAD_DATA));
+    EXPECT_NE(std::string(KitLastError().m_szMessage).find("65 points"), std::string::npos) << KitLastError().m_szMessage;
+    EXPECT_EQ(Ring(), nullptr) << "nothing kept";
+}

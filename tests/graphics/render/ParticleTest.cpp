@@ -247,8 +247,9 @@ TEST_F(Particles, BadTankRecordsAreRefusedAndLeaveNothingBuilt) {
     }
 }
 
-TEST_F(Particles, AParticleSystemMakesAndFillsItsTankOnFirstAsking) {
-    // An emitter whose standard property names 6 particles of size 2 x 3 in a box.
+TEST_F(Particles, AParticleSystemMakesItsTankOnFirstAskingAndFillsItAsItRuns) {
+    // An emitter whose standard property emits 2 particles of size 2 x 3 in a box every
+    // tenth of a second, each living a second, at most 6 of them.
     ParticlePropertyTable* pTable = ParticleTableCreate(0x71, 1, std::array<uint32_t, 1>{PARTICLE_PROP_EMITTER}.data(),
                                                         std::array<uint32_t, 1>{168}.data());
     ParticleClass* pEmitterClass = ParticleClassCreate(PARTICLE_CLASS_EMITTER, 0x71, pTable);
@@ -256,15 +257,18 @@ TEST_F(Particles, AParticleSystemMakesAndFillsItsTankOnFirstAsking) {
     ParticleTableRelease(pTable);
     ParticleEmitter* pEmitter = ParticleEmitterCreate(pEmitterClass, pParticleClass);
     ASSERT_NE(pEmitter, nullptr);
-    uint8_t* pData = ParticleEmitterProperty(pEmitter, PARTICLE_PROP_EMITTER);
-    const uint32_t ui32Max = 6;
-    const float afBox[3] = {2, 2, 2}, afSize[2] = {2, 3};
+    ParticleStandardEmitter* pStd = ParticleEmitterStandard(pEmitter);
+    ASSERT_NE(pStd, nullptr);
+    pStd->m_ui32MaxCount = 6;
+    pStd->m_afEmitterSize[0] = pStd->m_afEmitterSize[1] = pStd->m_afEmitterSize[2] = 2.0f;
+    pStd->m_i32ParticlesPerEmission = 2;
+    pStd->m_fParticleLife = 1.0f;
+    pStd->m_fEmissionGap = 0.1f;
     const uint8_t aui8Colour[4] = {200, 100, 50, 255};
-    std::memcpy(pData + PARTICLE_EMITTER_MAX_COUNT, &ui32Max, 4);
-    std::memcpy(pData + PARTICLE_EMITTER_SIZE, afBox, 12);
-    std::memcpy(pData + PARTICLE_EMITTER_COLOUR, aui8Colour, 4);
-    std::memcpy(pData + PARTICLE_EMITTER_PARTICLE_SIZE, afSize, 8);
-    const uint32_t ui32Flags = pEmitter->m_ui32Flags;
+    std::memcpy(pStd->m_aui8Colour, aui8Colour, 4);
+    pStd->m_afDefaultSize[0] = 2.0f;
+    pStd->m_afDefaultSize[1] = 3.0f;
+    pEmitter->m_ui32Flags = kParticleEmitterActive | kParticleEmitterEmit;
 
     CParticleGeometry* pGeometry = Make<CParticleGeometry>();
     pGeometry->m_pAtomic = KitAtomicCreate();
@@ -276,14 +280,20 @@ TEST_F(Particles, AParticleSystemMakesAndFillsItsTankOnFirstAsking) {
     KitGeometry* pKitGeometry = pGeometry->GetRwGeometry();
     ASSERT_NE(pEmitter->m_pTank, nullptr);
     EXPECT_EQ(pKitGeometry, pEmitter->m_pTank->m_pGeometry);
-    EXPECT_EQ(pEmitter->m_pTank->m_ui32Count, ui32Max) << "emitted once, to the maximum";
-    EXPECT_EQ(pEmitter->m_ui32Flags, ui32Flags) << "the emitter's flags are put back";
-    EXPECT_EQ(pGeometry->m_pAtomic->m_pFrame, nullptr) << "the temporary frame is gone";
-    const float* pfPositions = reinterpret_cast<const float*>(pEmitter->m_pTank->m_apArrays[0]);
-    for (uint32_t i = 0; i < ui32Max * 3; ++i) EXPECT_LE(std::abs(pfPositions[i]), 1.0f) << "inside the box";
-    EXPECT_EQ(std::memcmp(pEmitter->m_pTank->m_apArrays[1] + 4 * 5, aui8Colour, 4), 0);
+    EXPECT_EQ(pEmitter->m_pTank->m_ui32Count, 0u) << "making the tank emits nothing";
+    EXPECT_GE(pGeometry->m_pAtomic->m_afBoundingSphere[3], std::sqrt(3.0f)) << "the sphere holds the box";
     EXPECT_EQ(pGeometry->GetRwGeometry(), pKitGeometry) << "the tank is made once";
     EXPECT_TRUE(pGeometry->HasContent());
+
+    // Three steps of a tenth: three batches of two, the tank full at its maximum.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ParticleEmitterStep(pEmitter, 0.1f));
+    EXPECT_EQ(pEmitter->m_pTank->m_ui32Count, 6u);
+    const float* pfPositions = reinterpret_cast<const float*>(pEmitter->m_pTank->m_apArrays[0]);
+    for (uint32_t i = 0; i < 6 * 3; ++i) EXPECT_LE(std::abs(pfPositions[i]), 1.0f) << "inside the box, no speed";
+    EXPECT_EQ(std::memcmp(pEmitter->m_pTank->m_apArrays[1] + 4 * 5, aui8Colour, 3), 0);
+    const float* pfSizes = reinterpret_cast<const float*>(pEmitter->m_pTank->m_apArrays[2]);
+    EXPECT_EQ(pfSizes[0], 2.0f);
+    EXPECT_EQ(pfSizes[1], 3.0f);
 }
 
 // ---------------------------------------------------------------- surface particles

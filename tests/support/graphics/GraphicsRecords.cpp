@@ -551,16 +551,20 @@ Record RendableRecord(uint32_t a_ui32Flags) {
 
 Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec) {
     // The standard emitter property as stream version 3 lays it out: seed, maximum count,
-    // box centre and size, 13 words the step does not read (the batch among them), the
-    // colour word (red in the top byte), the particle size and 6 more words, the texture,
-    // and the version 3 word.
+    // box centre and size, force, the count's variation and the count, 15 words (the
+    // direction and its variation, speed, life and gap with theirs, four spare), the
+    // colour word (red in the top byte), the particle size and 6 more words, the
+    // texture, and the version 3 word.
     ByteWriter w;
     w.U32(a_Spec.seed).U32(a_Spec.maxCount);
     for (float f : a_Spec.centre) w.F32(f);
     for (float f : a_Spec.box) w.F32(f);
+    for (float f : a_Spec.force) w.F32(f);
+    w.U32(uint32_t(a_Spec.perEmissionVar)).U32(uint32_t(a_Spec.perEmission));
+    for (float f : a_Spec.direction) w.F32(f);
+    for (float f : a_Spec.directionVar) w.F32(f);
+    w.F32(a_Spec.speed).F32(a_Spec.speedVar).F32(a_Spec.life).F32(a_Spec.lifeVar).F32(a_Spec.gap);
     for (int i = 0; i < 4; ++i) w.U32(0);
-    w.U32(0);  // the batch: everything is emitted at once
-    for (int i = 0; i < 15; ++i) w.U32(0);
     w.U32(uint32_t(a_Spec.colour[0]) << 24 | uint32_t(a_Spec.colour[1]) << 16 | uint32_t(a_Spec.colour[2]) << 8 |
           a_Spec.colour[3]);
     w.F32(a_Spec.size[0]).F32(a_Spec.size[1]);
@@ -569,6 +573,7 @@ Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec) {
     if (!a_Spec.texture.empty()) w.Raw(TextureChunk(a_Spec.texture));
     w.U32(0);
     EmitterSpec emitter;
+    emitter.m_ui32Flags = a_Spec.flags;
     emitter.m_EmitterTable = ParticleTableSpec{1, {{PARTICLE_PROP_EMITTER, 168}}};
     emitter.m_Properties = w.bytes;
     return AtomicChunk(0, 0, 5, GeometryChunk(SceneGeometry{}),

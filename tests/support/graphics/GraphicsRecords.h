@@ -339,13 +339,22 @@ namespace testdata {
 // colour fade, the distortion and the lens flare read no more).
 Record RendableRecord(uint32_t a_ui32Flags);
 
-// A particle system atomic's one standard emitter: a box of particles of one colour and
-// size, as many as the maximum count, textured by name.
+// A particle system atomic's one standard emitter: particles of one colour and size leave
+// a box in batches, one batch each gap while the emitter emits, and live for their life.
 struct StandardEmitterSpec {
     uint32_t seed = 1;
     uint32_t maxCount = 64;
+    uint32_t flags = 2 | 8;  // active and emitting
     std::array<float, 3> centre{0, 0, 0};
     std::array<float, 3> box{1, 1, 1};
+    std::array<float, 3> force{0, 0, 0};
+    int32_t perEmission = 4;
+    int32_t perEmissionVar = 0;
+    std::array<float, 3> direction{0, 1, 0};
+    std::array<float, 3> directionVar{0, 0, 0};
+    float speed = 0.0f, speedVar = 0.0f;
+    float life = 1.0f, lifeVar = 0.0f;
+    float gap = 0.1f;
     std::array<uint8_t, 4> colour{255, 255, 255, 255};
     std::array<float, 2> size{0.2f, 0.2f};
     std::string texture;

@@ -124,13 +124,24 @@ Record GrassRecord(float a_fHx, float a_fHz) {
     return ParticleTankRecord(spec);
 }
 
-// Golden sparks hanging in a box beside the fountain, from one standard emitter.
+// Golden sparks beside the fountain, from one standard emitter: born all through a tall
+// box, they drift up and out slowly and fade, and new ones keep coming.
 Record SparksRecord() {
     StandardEmitterSpec emitter;
     emitter.seed = 11;
     emitter.maxCount = 120;
-    emitter.centre = {0.0f, 2.2f, 0.0f};
-    emitter.box = {2.4f, 3.6f, 2.4f};
+    emitter.centre = {0.0f, 2.0f, 0.0f};
+    emitter.box = {2.4f, 3.2f, 2.4f};
+    emitter.force = {0.0f, 0.08f, 0.0f};
+    emitter.perEmission = 3;
+    emitter.perEmissionVar = 1;
+    emitter.direction = {0.0f, 1.0f, 0.0f};
+    emitter.directionVar = {0.7f, 0.3f, 0.7f};
+    emitter.speed = 0.3f;
+    emitter.speedVar = 0.15f;
+    emitter.life = 3.0f;
+    emitter.lifeVar = 0.8f;
+    emitter.gap = 0.1f;
     emitter.colour = {255, 200, 90, 230};
     emitter.size = {0.3f, 0.3f};
     emitter.texture = "shadow";

@@ -16,8 +16,8 @@ enum EParticleProperty : uint32_t {
     PARTICLE_PROP_COLOURS = 2,
     PARTICLE_PROP_SIZES = 3,
     PARTICLE_PROP_FORCES = 4,
-    PARTICLE_PROP_TEXCOORDS = 5,
-    PARTICLE_PROP_PATTERN = 6,
+    PARTICLE_PROP_SIZE = 5,  // start and end sizes with their variations
+    PARTICLE_PROP_TANK = 6,  // the tank's constant particle size
     PARTICLE_PROP_MATRIX = 8,
     PARTICLE_PROP_ADV_EMITTER = 0x1000001,
     PARTICLE_PROP_ADV_COLOURS = 0x1000002,
@@ -31,21 +31,85 @@ enum EParticleProperty : uint32_t {
 
 enum EParticleClassKind : uint32_t { PARTICLE_CLASS_EMITTER = 0, PARTICLE_CLASS_PARTICLE = 1 };
 
-// Emitter flag the reader sets on every emitter it makes.
+// Emitter flags: the reader sets the streamed one on every emitter it makes; an active
+// emitter is stepped, an emitting one emits new particles.
 constexpr uint32_t kParticleEmitterStreamed = 1u << 9;
-// Emitter flag: the next step fills the tank to its maximum count.
-constexpr uint32_t kParticleEmitterEmitOnce = 1u << 3;
+constexpr uint32_t kParticleEmitterActive = 0x2;
+constexpr uint32_t kParticleEmitterEmit = 0x8;
 
-// This engine's reading of the standard emitter property: offsets of the fields its step
-// uses inside property 1.
-enum EParticleEmitterField : uint32_t {
-    PARTICLE_EMITTER_SEED = 0,       // u32
-    PARTICLE_EMITTER_MAX_COUNT = 4,  // u32
-    PARTICLE_EMITTER_POSITION = 16,  // 3 floats: the box centre
-    PARTICLE_EMITTER_SIZE = 28,      // 3 floats: the box size
-    PARTICLE_EMITTER_BATCH = 56,     // u32: particles a step emits
-    PARTICLE_EMITTER_COLOUR = 124,   // red, green, blue, alpha
-    PARTICLE_EMITTER_PARTICLE_SIZE = 132,  // width, height
+// This engine's reading of the standard emitter property (1). The stream fills every field
+// but the next emission time and the spare words; the step reads the rest.
+struct ParticleStandardEmitter {
+    uint32_t m_ui32Seed;
+    uint32_t m_ui32MaxCount;
+    float m_fNextEmissionTime;  // seconds until the next emission
+    uint32_t m_ui32Spare0;
+    float m_afPosition[3];  // the box centre, in the atomic's space
+    float m_afEmitterSize[3];
+    float m_afForce[3];  // an acceleration of the live particles
+    int32_t m_i32ParticlesPerEmissionVar;
+    int32_t m_i32ParticlesPerEmission;
+    uint32_t m_aui32Spare1[2];
+    float m_afInitDirection[3];
+    float m_afInitDirectionVar[3];
+    float m_fInitSpeed;
+    float m_fInitSpeedVar;
+    float m_fParticleLife;
+    float m_fParticleLifeVar;
+    float m_fEmissionGap;
+    uint32_t m_aui32Spare2[3];
+    uint8_t m_aui8Colour[4];  // red, green, blue, alpha
+    uint32_t m_ui32Version3;
+    float m_afDefaultSize[2];  // width, height
+};
+static_assert(sizeof(ParticleStandardEmitter) == 140, "the standard emitter property's fields");
+
+// The size property (5): sizes at birth and at death, each a width and a height.
+struct ParticleSizeProperty {
+    float m_afStart[2];
+    float m_afStartVar[2];
+    float m_afEnd[2];
+    float m_afEndVar[2];
+};
+
+// The size table (0x1000005): sizes through a particle's life; times are fractions of it.
+struct ParticleSizeEntry {
+    float m_fTime;
+    float m_fTimeVar;
+    float m_afSize[2];
+    float m_afSizeVar[2];
+};
+struct ParticleSizeTable {
+    uint32_t m_ui32Count;
+    ParticleSizeEntry m_aEntries[1];  // as many as the property holds
+};
+
+// The point list (0x1000006): particles leave from the listed points, one after the other.
+constexpr uint32_t kParticleMaxPoints = 64;
+struct ParticlePointList {
+    uint32_t m_ui32Count;
+    uint32_t m_ui32Index;  // the running index: the point the next particle leaves from
+    uint32_t m_aui32Flags[3];
+    float m_aafPositions[kParticleMaxPoints][3];
+    float m_aafDirections[kParticleMaxPoints][3];  // zero: the emitter's own direction
+};
+constexpr uint32_t kParticlePointListSize = sizeof(ParticlePointList);
+static_assert(kParticlePointListSize == 20 + 2 * 64 * 12, "the point list's fields");
+
+// The particle-tank property (6): the constant size of the emitter's tank.
+struct ParticleTankProperty {
+    uint32_t m_ui32Changed;  // set when the size below is new to the tank
+    float m_afConstantSize[2];
+};
+
+// One live particle of an emitter.
+struct ParticleState {
+    float m_afPosition[3];
+    float m_afVelocity[3];
+    float m_fAge;
+    float m_fLife;
+    float m_afStartSize[2];
+    float m_afEndSize[2];
 };
 
 struct ParticlePropertyTable {
@@ -81,7 +145,10 @@ struct ParticleEmitter {
     uint8_t* m_pData = nullptr;
     uint32_t m_ui32DataSize = 0;
     KitTexture* m_pTexture = nullptr;
-    KitParticleTank* m_pTank = nullptr;  // made by the first step; owned
+    KitParticleTank* m_pTank = nullptr;  // made with the particles' states; owned
+    ParticleState* m_pParticles = nullptr;  // the tank's maximum count of them; owned
+    uint32_t m_ui32LiveCount = 0;
+    uint32_t m_ui32Random = 0;  // the emitter's own generator, seeded from its property
 };
 
 // The emitters an atomic carries (its plugin slot's data).
@@ -119,10 +186,33 @@ ParticleEmitter* ParticleEmitterCreate(ParticleClass* a_pEmitterClass, ParticleC
 void ParticleEmitterDestroy(ParticleEmitter* a_pEmitter);
 uint8_t* ParticleEmitterProperty(ParticleEmitter* a_pEmitter, uint32_t a_ui32Id);
 
-// One step of the standard emitter: makes its tank (positions, colours and sizes at the
-// emitter's maximum count, capped) when it has none, then emits its batch, or up to the
-// maximum with the emit-once flag, inside its box. False when there is no tank to fill.
-bool ParticleEmitterStep(ParticleEmitter* a_pEmitter);
+// Views of the emitter's properties: null when the class lacks the property or declares
+// it smaller than the fields.
+ParticleStandardEmitter* ParticleEmitterStandard(ParticleEmitter* a_pEmitter);
+ParticleSizeProperty* ParticleEmitterSizes(ParticleEmitter* a_pEmitter);
+ParticleTankProperty* ParticleEmitterTankProperty(ParticleEmitter* a_pEmitter);
+ParticlePointList* ParticleEmitterPointList(ParticleEmitter* a_pEmitter);
+// The size table and the number of entries it holds room for (its count is clamped to it).
+ParticleSizeTable* ParticleEmitterSizeTable(ParticleEmitter* a_pEmitter, uint32_t* a_pui32Room);
+
+// Makes the tank (positions, colours and sizes at the maximum count, capped) and the
+// particles' states when missing; false without a standard property, a maximum or memory.
+bool ParticleEmitterPrepare(ParticleEmitter* a_pEmitter);
+// One step of a standard emitter by a_fDelta seconds, while it is active: ages and moves
+// the live particles (the force accelerating them), drops those past their life, emits a
+// batch each emission gap while the emit flag is set (at the listed points when there are
+// any), and writes the tank. False when the emitter cannot be stepped.
+bool ParticleEmitterStep(ParticleEmitter* a_pEmitter, float a_fDelta);
+uint32_t ParticleEmitterLiveCount(const ParticleEmitter* a_pEmitter);
+// The emitter's own generator: 0..32767, the same sequence for the same seed.
+uint32_t ParticleEmitterRandom(ParticleEmitter* a_pEmitter);
+// Writes the tank property's constant size and, when the tank exists, the tank's constant
+// size; false without the property.
+bool ParticleEmitterSetTankSize(ParticleEmitter* a_pEmitter, float a_fWidth, float a_fHeight);
+// Steps every emitter of an atomic, then makes the atomic's local bounding sphere hold
+// every live particle (a zero sphere without any).
+void ParticleAtomicStep(KitAtomic* a_pAtomic, float a_fDelta);
+ParticleEmitter* ParticleAtomicFirstEmitter(const KitAtomic* a_pAtomic);
 
 void ParticleRingAdd(ParticleEmitterRing* a_pRing, ParticleEmitter* a_pEmitter);
 // Moves every emitter of a_pFrom to the end of a_pTo.
