@@ -18,6 +18,7 @@
 #include "support/core/KwnWriters.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -66,6 +67,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleNavigation(level);
     AddSampleBonuses(level);
     AddSampleCharacters(level);
+    AddSampleEffects(level);
     AddSampleHeroes(level);
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);

@@ -14,7 +14,7 @@
 namespace fxtest {
 
 // Names of what was called, in order, shared by the objects of one test.
-using CallLog = std::vector<std::string>;
+using FxCallLog = std::vector<std::string>;
 
 class CTestFxNode : public CKNodeFx3d {
 public:
@@ -56,7 +56,7 @@ public:
     }
 
     std::string m_szName = "node";
-    CallLog* m_pLog = nullptr;
+    FxCallLog* m_pLog = nullptr;
     int m_iStarts = 0, m_iEnds = 0, m_iUpdates = 0, m_iSuspends = 0, m_iUnsuspends = 0, m_iDeactivations = 0;
     int m_iNotifies = 0;
     int m_iLastSector = -1;

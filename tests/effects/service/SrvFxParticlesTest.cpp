@@ -28,7 +28,7 @@ public:
     void ClearRequests() override { ++m_iCleared; }
 
     std::string m_szName = "cpnt";
-    CallLog* m_pLog = nullptr;
+    FxCallLog* m_pLog = nullptr;
     int m_iCaptures = 0, m_iProcessed = 0, m_iCleared = 0;
 };
 
@@ -65,7 +65,7 @@ protected:
     CTestFxData m_Data;
     testdata::MapResolver m_Resolver;
     scenetest::TestTimer m_Timer;
-    CallLog m_Log;
+    FxCallLog m_Log;
 };
 
 TEST_F(SrvFxParticles, TheRecordListsTheComponents) {
@@ -78,7 +78,7 @@ TEST_F(SrvFxParticles, TheFrameRunsTheComponentsAfterTheNodes) {
     CTestFxData data(CTestFxNodeA::kClassId, 0);
     m_Service.Play(&data, &data);
     Frame();
-    EXPECT_EQ(m_Log, (CallLog{"node start", "node update", "cpnt0 requests", "cpnt1 requests"}));
+    EXPECT_EQ(m_Log, (FxCallLog{"node start", "node update", "cpnt0 requests", "cpnt1 requests"}));
 }
 
 TEST_F(SrvFxParticles, APausedFrameRunsNoComponent) {

@@ -81,7 +81,7 @@ protected:
     CTestFxData m_Data;
     testdata::MapResolver m_Resolver;
     scenetest::TestTimer m_Timer;
-    CallLog m_Log;
+    FxCallLog m_Log;
 };
 
 TEST_F(SrvFx, IsTheDirectorysEffectServiceWhileItLives) {
@@ -307,7 +307,7 @@ TEST_F(SrvFx, UpdateRunsThePlayingNodesOnceEachInPoolOrderThenTheGlobals) {
     m_Service.Play(&dataA, &dataA);
     m_Log.clear();
     Frame();
-    EXPECT_EQ(m_Log, (CallLog{"a0 update", "b0 update", "global update"}));
+    EXPECT_EQ(m_Log, (FxCallLog{"a0 update", "b0 update", "global update"}));
 }
 
 TEST_F(SrvFx, ANodeThatEndsInItsUpdateIsNotUpdatedAgain) {

@@ -1,7 +1,7 @@
 #pragma once
 // The sample level's effects: the effect service with its pools (two button prompts, one
 // aim cursor) and the torch's spark component; the prompts' and the cursor's data; a lever
-// and a torch on posts west of the fountain, the torch's flame and its sparks (particle
+// and a torch on posts in the arena's west half, the torch's flame and its sparks (particle
 // nodes), and a window frame with two fog boxes drifting under it. The stand-ins' places
 // are those the sample's effects demonstration uses (CKFxDemo).
 #include <cstdint>
@@ -10,12 +10,12 @@
 
 namespace testdata {
 
-constexpr float kSampleLever[3] = {-5.0f, 0.0f, -6.0f};
-constexpr float kSampleTorchFlame[3] = {-9.0f, 2.6f, -6.0f};
+constexpr float kSampleLever[3] = {-4.0f, 0.0f, 7.0f};
+constexpr float kSampleTorchFlame[3] = {-8.0f, 2.6f, 9.0f};
 // The window's middle, and the fog boxes' half sizes and centres below it.
-constexpr float kSampleWindow[3] = {-14.0f, 3.6f, -12.0f};
+constexpr float kSampleWindow[3] = {-13.0f, 3.6f, 13.0f};
 constexpr float kSampleFogHalf[3] = {1.1f, 0.7f, 0.6f};
-constexpr float kSampleFogBoxes[2][3] = {{-15.2f, 1.1f, -12.0f}, {-12.8f, 1.1f, -12.0f}};
+constexpr float kSampleFogBoxes[2][3] = {{-14.2f, 1.1f, 13.0f}, {-11.8f, 1.1f, 13.0f}};
 constexpr uint32_t kSampleFogParticles = 28;
 constexpr uint32_t kSamplePromptNodes = 2;
 

@@ -193,6 +193,7 @@ constexpr uint32_t kParticleMaxEmissionsPerStep = 256;
 void ParticleEmitOne(ParticleEmitter* a_pEmitter, const ParticleStandardEmitter* a_pStd, const ParticleSizeProperty* a_pSizes,
                      ParticlePointList* a_pPoints, float a_fAge) {
     ParticleState& p = a_pEmitter->m_pParticles[a_pEmitter->m_ui32LiveCount++];
+    ++a_pEmitter->m_ui32Emitted;
     float afOrigin[3] = {a_pStd->m_afPosition[0], a_pStd->m_afPosition[1], a_pStd->m_afPosition[2]};
     float afDirection[3] = {a_pStd->m_afInitDirection[0], a_pStd->m_afInitDirection[1], a_pStd->m_afInitDirection[2]};
     if (a_pPoints) {

@@ -148,6 +148,7 @@ struct ParticleEmitter {
     KitParticleTank* m_pTank = nullptr;  // made with the particles' states; owned
     ParticleState* m_pParticles = nullptr;  // the tank's maximum count of them; owned
     uint32_t m_ui32LiveCount = 0;
+    uint32_t m_ui32Emitted = 0;  // particles born since it was made (the probes count them)
     uint32_t m_ui32Random = 0;  // the emitter's own generator, seeded from its property
 };
 
