@@ -6,22 +6,25 @@
 // It prints the effect service's pools, then for each of N frames one line per pooled
 // node (its class, its state: idle, playing or reserved, and its owner) and one per
 // particle node (its live particles and the particles it emitted in that frame), then a
-// last line with the totals. Owners are named by the object they are: the level's
-// demonstrations, a level object by its class and instance, or "none". Runs on the null
-// platform: no window, no sound, no GPU.
+// last line with the totals. Owners are named by what they are: the level's
+// demonstrations, a level object by its class, or "none". The game's clock runs as it
+// would, at about a hundred frames a second. Runs on the null platform: no window, no
+// sound, no GPU.
 //
 // Exit codes: 0 the frames ran, 1 the folder or its data could not be loaded, or the level
 // has no effect service, 2 bad arguments.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeadlessLevel.h"
 #include "core/loading/CKLoadingManager.h"
-#include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
+#include "effects/EffectsClassIds.h"
 #include "effects/nodes/CKNodeFx.h"
 #include "effects/particles/CKParticlesCpnt.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr int kBadData = 1;
 constexpr int kBadArguments = 2;
 constexpr long kMaxFrames = 100000;
+// The game's clock runs as it would, at about a hundred frames a second.
+constexpr auto kFramePause = std::chrono::milliseconds(10);
 
 int Refuse(const std::string& a_Why, int a_iCode = kBadData) {
     std::fprintf(stderr, "fx-sim: %s\n", a_Why.c_str());
@@ -52,11 +57,13 @@ const char* StateOf(const CKFxNodeInterface* a_pNode) {
     return a_pNode->IsOwned() ? "reserved" : "idle";
 }
 
+// The effect classes by their table's names; others by category and index.
 std::string NameOf(const CKObject* a_pObject) {
     if (!a_pObject) return "?";
-    const char* szName = GetClassDebugName(a_pObject->GetCategory(), a_pObject->GetClassIndex());
-    return szName && *szName ? szName
-                             : std::to_string(a_pObject->GetCategory()) + "/" + std::to_string(a_pObject->GetClassIndex());
+    for (const CKClassIdentity& identity : kEffectsClassTable)
+        if (identity.m_ui16Category == a_pObject->GetCategory() && identity.m_ui16ClassIndex == a_pObject->GetClassIndex())
+            return identity.m_szName;
+    return std::to_string(a_pObject->GetCategory()) + "/" + std::to_string(a_pObject->GetClassIndex());
 }
 
 // The owner key is an identity only; it is named, never read through.
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
     uint64_t ui64Emitted = 0;
     uint32_t ui32Playing = 0;
     for (long f = 1; f <= lFrames; ++f) {
+        std::this_thread::sleep_for(kFramePause);
         if (!RunGameFrame()) return Refuse(folder + ": the game stopped at frame " + std::to_string(f));
         for (size_t n = 0; n < nodes.size(); ++n) {
             std::printf("frame=%ld node=%zu class=%s state=%s owner=%s\n", f, n, NameOf(nodes[n]).c_str(),

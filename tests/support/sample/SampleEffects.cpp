@@ -20,6 +20,8 @@ constexpr uint32_t kSpriteGeometryFlags = 13u | 0x800u | (1u << 8);
 constexpr uint32_t kFrozen = 0x4;
 // The particle node's own time step and its emission switch.
 constexpr uint32_t kOwnTimeStep = 0x1, kEmitting = 0x400;
+// A burst steps at once wherever the camera looks: the sparks fly off screen and back.
+constexpr uint32_t kAlwaysUpdate = 0x1000;
 // The fog box's sprites turn.
 constexpr uint32_t kFogSpinning = 0x2000;
 
@@ -189,7 +191,7 @@ void AddSampleEffects(LevelFileWriter& level) {
     flameNode.nextSibling = sparks;
     flameNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles);
     NodeSpec sparksNode = flameNode;
-    sparksNode.flags = kOwnTimeStep;
+    sparksNode.flags = kOwnTimeStep | kAlwaysUpdate;
     sparksNode.nextSibling = fogBox;
     sparksNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 1);
     ParticlesNodeSpec flameSpec, sparksSpec;

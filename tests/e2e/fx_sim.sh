@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node
+# and the torch's component; the demonstrations borrow one prompt for the lever and keep it
+# playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
+# no owner), goes idle and comes back; the torch's flame emits all along and its sparks
+# burst every few seconds, each burst its own frame. What the player is told comes in
+# order: the prompt shows, the cursor appears, goes and appears again.
+# A folder that is not there, a damaged level and bad arguments end with exit codes 1 and 2
+# and a message, never a crash.
+set -u
+sim=$1
+sample=$2
+source "$(dirname "$0")/headless.sh"
+source "$(dirname "$0")/probe.sh"
+
+if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
+  out="$work/fx.out"
+  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=2$' "$out" ||
+    fail "the service does not hold two pools of three nodes, one component and two particle nodes"
+  said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
+  [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
+    fail "the effects are not told in order: $said"
+  # The lever's prompt plays for the demonstrations from its first frame on; the spare idles.
+  [ "$(grep -c '^frame=[0-9]* node=0 class=CKInputIconNodeFx state=playing owner=demonstrations$' "$out")" = 900 ] ||
+    fail "the lever's prompt does not play for the demonstrations in every frame"
+  [ "$(grep -c '^frame=[0-9]* node=1 class=CKInputIconNodeFx state=idle owner=none$' "$out")" = 900 ] ||
+    fail "the spare prompt node does not stay idle"
+  # The cursor: owned, then fading on its own (no owner), then idle, then owned again.
+  states=$(sed -n 's/^frame=[0-9]* node=2 class=CKTargetCursorNodeFx state=\([a-z]*\) owner=\([a-z]*\)$/\1:\2/p' "$out" |
+    uniq | tr '\n' ' ')
+  case "$states" in
+    "playing:demonstrations playing:none idle:none playing:demonstrations "*) ;;
+    *) fail "the cursor does not play, fade, rest and play again: $states" ;;
+  esac
+  # The flame emits in most frames; the sparks burst at least twice, all at once.
+  flame=$(grep -c '^frame=[0-9]* particles=0 live=[0-9]* emitted=[1-9]' "$out")
+  [ "$flame" -gt 300 ] || fail "the torch's flame emits in only $flame frames"
+  bursts=$(sed -n 's/^frame=[0-9]* particles=1 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
+  [ "$(echo "$bursts" | grep -c .)" -ge 2 ] || fail "the torch's sparks do not burst twice: '$bursts'"
+  echo "$bursts" | awk '$1 < 32 || $1 > 48 { bad = 1 } END { exit bad }' || fail "a burst is not 40 +- 8 sparks: $bursts"
+  grep -q '^result: frames=900 ' "$out" || fail "the last line does not count 900 frames"
+fi
+
+damaged_copy "$sample"
+expect() {  # code, what, arguments...
+  refuses "$sim" fx-sim "$@"
+}
+expect 1 "a folder that is not there" "$work/nothing" --frames 5
+expect 1 "a damaged level" "$work/damaged" --frames 5
+expect 2 "no arguments"
+expect 2 "no frame count" "$sample"
+expect 2 "a frame count that is no number" "$sample" --frames many
+expect 2 "no frames" "$sample" --frames 0
+expect 2 "an empty folder name" "" --frames 5
+
+[ "$failed" -eq 0 ] && echo "fx-sim follows the sample level's effects and refuses bad folders and arguments"
+exit "$failed"
