@@ -19,7 +19,7 @@ public:
     // Where the stand-ins stand: the lever's foot, the torch's flame and the cursor's spot.
     static constexpr float kLever[3] = {-4.0f, 0.0f, 7.0f};
     static constexpr float kTorch[3] = {-8.0f, 2.6f, 9.0f};
-    static constexpr float kTarget[3] = {3.0f, 1.2f, 8.0f};
+    static constexpr float kTarget[3] = {2.5f, 3.0f, 10.0f};
     static constexpr float kBurstSeconds = 3.0f;
     // The cursor shows this long, then rests this long after its fade-out.
     static constexpr float kCursorShown = 4.0f;

@@ -103,12 +103,12 @@ FogBoxSpec WindowFog(int32_t a_i32Parent, int32_t a_i32Next, int32_t a_i32Tank) 
     FogColourKeySpec pale, blue;
     pale.duration = 2.5f;
     pale.durationVar = 0.3f;
-    pale.colourA = {230, 235, 255, 110};
-    pale.colourB = {255, 255, 255, 150};
+    pale.colourA = {230, 235, 255, 50};
+    pale.colourB = {255, 255, 255, 80};
     blue.duration = 3.0f;
     blue.durationVar = 0.3f;
-    blue.colourA = {150, 180, 255, 90};
-    blue.colourB = {190, 210, 255, 140};
+    blue.colourA = {150, 180, 255, 40};
+    blue.colourB = {190, 210, 255, 70};
     fog.keys = {pale, blue};
     fog.speed = 0.3f;
     fog.speedVar = 0.12f;

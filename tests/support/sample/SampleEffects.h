@@ -13,9 +13,9 @@ namespace testdata {
 constexpr float kSampleLever[3] = {-4.0f, 0.0f, 7.0f};
 constexpr float kSampleTorchFlame[3] = {-8.0f, 2.6f, 9.0f};
 // The window's middle, and the fog boxes' half sizes and centres below it.
-constexpr float kSampleWindow[3] = {-13.0f, 3.6f, 13.0f};
+constexpr float kSampleWindow[3] = {7.0f, 3.6f, 14.0f};
 constexpr float kSampleFogHalf[3] = {1.1f, 0.7f, 0.6f};
-constexpr float kSampleFogBoxes[2][3] = {{-14.2f, 1.1f, 13.0f}, {-11.8f, 1.1f, 13.0f}};
+constexpr float kSampleFogBoxes[2][3] = {{5.8f, 1.1f, 14.0f}, {8.2f, 1.1f, 14.0f}};
 constexpr uint32_t kSampleFogParticles = 28;
 constexpr uint32_t kSamplePromptNodes = 2;
 
