@@ -61,6 +61,7 @@
 #include "support/collision/PathRecords.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -1668,10 +1669,13 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena-navigation", navigationLevel, {});
     write("sample-arena-navigation-cut", Cut(navigationLevel, navigationLevel.size() - 700), {});
     // With its beacons and bonuses, then its movable characters.
+    // The bonuses' sparkles are particle nodes of the effects, which come with them.
     AddSampleBonuses(arena);
+    AddSampleEffects(arena);
     const std::vector<uint8_t> sampleBonusLevel = arena.Build();
     write("sample-arena-bonuses", sampleBonusLevel, {});
     write("sample-arena-bonuses-cut", Cut(sampleBonusLevel, sampleBonusLevel.size() - 400), {});
+    write("sample-arena-effects-cut", Cut(sampleBonusLevel, sampleBonusLevel.size() - 4000), {});
     AddSampleCharacters(arena);
     const std::vector<uint8_t> sampleCharacterLevel = arena.Build();
     write("sample-arena-characters", sampleCharacterLevel, {});

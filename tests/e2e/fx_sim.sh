@@ -3,7 +3,7 @@
 # and the torch's component; the demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
-# burst every few seconds, each burst its own frame. What the player is told comes in
+# burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles. What the player is told comes in
 # order: the prompt shows, the cursor appears, goes and appears again.
 # A folder that is not there, a damaged level and bad arguments end with exit codes 1 and 2
 # and a message, never a crash.
@@ -15,8 +15,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=2$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component and two particle nodes"
+  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=4$' "$out" ||
+    fail "the service does not hold two pools of three nodes, one component, and four particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -38,6 +38,9 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   bursts=$(sed -n 's/^frame=[0-9]* particles=1 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
   [ "$(echo "$bursts" | grep -c .)" -ge 2 ] || fail "the torch's sparks do not burst twice: '$bursts'"
   echo "$bursts" | awk '$1 < 32 || $1 > 48 { bad = 1 } END { exit bad }' || fail "a burst is not 40 +- 8 sparks: $bursts"
+  # The bonuses thrown by the demonstrations leave sparkles along their flights.
+  [ "$(grep -c '^frame=[0-9]* particles=2 live=[0-9]* emitted=[1-9]' "$out")" -gt 20 ] ||
+    fail "the flying bonuses leave no trail of sparkles"
   grep -q '^result: frames=900 ' "$out" || fail "the last line does not count 900 frames"
 fi
 

@@ -20,6 +20,9 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/scene/CNode.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleEffects.h"
+#include "effects/scene/CParticlesNodeFx.h"
+#include "platform/kit/particles/KitParticle.h"
 
 using namespace testdata;
 
@@ -44,6 +47,7 @@ struct Shot {
 TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero) {
     ASSERT_NO_FATAL_FAILURE(Play(true, [](LevelFileWriter& a_Level) {
         AddSampleBonuses(a_Level);
+        AddSampleEffects(a_Level);
         AddSampleHeroes(a_Level);
     }));
     // This fixture's game loop holds no service manager: the level's start reaches the
@@ -102,6 +106,11 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
             }
         }
         ASSERT_EQ(shots.size(), size_t(bursts[b].count));
+        // The flying bonuses left gold sparkles along their ways, through the pool's trail.
+        auto* pTrail = dynamic_cast<CParticlesNodeFx*>(pPool->GetTrailEmitter());
+        ASSERT_NE(pTrail, nullptr);
+        ASSERT_NE(pTrail->m_pEmitter, nullptr);
+        EXPECT_GT(pTrail->m_pEmitter->m_ui32Emitted, uint32_t(bursts[b].count)) << "sparkles along the flights";
         const CVector3 spot = Demos().GetBonusDemo().GetSpot();
         for (const Shot& shot : shots) {
             CVector3 at;

@@ -575,6 +575,12 @@ Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec) {
     EmitterSpec emitter;
     emitter.m_ui32Flags = a_Spec.flags;
     emitter.m_EmitterTable = ParticleTableSpec{1, {{PARTICLE_PROP_EMITTER, 168}}};
+    if (a_Spec.pointList) {
+        // No point yet: the count, the running index, a flag, and neither list present.
+        w.U32(0).U32(0).U32(0).U32(0).U32(0);
+        emitter.m_EmitterTable =
+            ParticleTableSpec{2, {{PARTICLE_PROP_EMITTER, 168}, {PARTICLE_PROP_ADV_POINTS, kParticlePointListSize}}};
+    }
     emitter.m_Properties = w.bytes;
     return AtomicChunk(0, 0, 5, GeometryChunk(SceneGeometry{}),
                        Extension({Chunk(kParticlePluginId, ParticlePluginData(3, {emitter}))}));

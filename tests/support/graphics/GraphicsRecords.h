@@ -358,6 +358,9 @@ struct StandardEmitterSpec {
     std::array<uint8_t, 4> colour{255, 255, 255, 255};
     std::array<float, 2> size{0.2f, 0.2f};
     std::string texture;
+    // An empty point list after the standard property: particles leave from the points that
+    // their node hands in.
+    bool pointList = false;
 };
 // The atomic chunk (an empty geometry) whose extension carries the emitter.
 Bytes EmitterAtomic(const StandardEmitterSpec& a_Spec);

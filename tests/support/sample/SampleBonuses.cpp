@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/EffectsClassIds.h"
 #include "sample/SampleClassIds.h"
 #include "support/gameplay/BeaconRecords.h"
 #include "support/gameplay/BonusRecords.h"
@@ -10,6 +11,7 @@
 #include "support/core/EngineRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleEffects.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/SampleLevel.h"
 
@@ -117,6 +119,9 @@ void AddPool(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBundl
     poolSpec.placementLimit = kSampleBonusBeacons;
     poolSpec.free = bonus(0);
     poolSpec.component = component;
+    // The sparkles are particle nodes that AddSampleEffects adds.
+    poolSpec.trail = Ref(class_ids::CParticlesNodeFx, kSampleBonusTrailNode);
+    poolSpec.vanish = Ref(class_ids::CParticlesNodeFx, kSampleBonusVanishNode);
     ClassOf(level, class_ids::CKGrpBonusPool).Created(1, 1).records = {BonusPoolRecord(poolSpec)};
     GroupSpec groupSpec;
     groupSpec.subGroups = pool;

@@ -1,5 +1,6 @@
 #include "support/sample/SampleEffects.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "effects/EffectsClassIds.h"
@@ -22,6 +23,7 @@ constexpr uint32_t kFrozen = 0x4;
 constexpr uint32_t kOwnTimeStep = 0x1, kEmitting = 0x400;
 // A burst steps at once wherever the camera looks: the sparks fly off screen and back.
 constexpr uint32_t kAlwaysUpdate = 0x1000;
+constexpr uint32_t kCountPerPoint = 0x4000, kPointsPerFrame = 0x8000;
 // The fog box's sprites turn.
 constexpr uint32_t kFogSpinning = 0x2000;
 
@@ -86,6 +88,32 @@ Record SparksBurstRecord() {
     return ParticleSystemRecord(geometry);
 }
 
+// Gold sparkles left along the flying bonuses' ways (points handed in every frame), and a
+// burst where a bonus vanishes.
+Record BonusSparklesRecord(bool a_bBurst) {
+    StandardEmitterSpec sparkles;
+    sparkles.seed = a_bBurst ? 31 : 37;
+    sparkles.maxCount = a_bBurst ? 120 : 160;
+    sparkles.flags = 2;
+    sparkles.box = {0.05f, 0.05f, 0.05f};
+    sparkles.force = {0.0f, a_bBurst ? -2.0f : 0.4f, 0.0f};
+    sparkles.perEmission = 1;
+    sparkles.directionVar = {1.0f, 0.5f, 1.0f};
+    sparkles.speed = a_bBurst ? 2.5f : 0.3f;
+    sparkles.speedVar = a_bBurst ? 1.0f : 0.2f;
+    sparkles.life = a_bBurst ? 0.7f : 0.45f;
+    sparkles.lifeVar = 0.15f;
+    sparkles.gap = 0.04f;
+    sparkles.colour = {255, 220, 90, 255};
+    sparkles.size = {0.14f, 0.14f};
+    sparkles.texture = "shadow";
+    sparkles.pointList = true;
+    GeometrySpec geometry;
+    geometry.flags = kSpriteGeometryFlags;
+    geometry.atomic = EmitterAtomic(sparkles);
+    return ParticleSystemRecord(geometry);
+}
+
 FogBoxSpec WindowFog(int32_t a_i32Parent, int32_t a_i32Next, int32_t a_i32Tank) {
     FogBoxSpec fog;
     fog.node.parent = a_i32Parent;
@@ -137,7 +165,11 @@ void AddSampleEffects(LevelFileWriter& level) {
     const uint32_t ui32Particles = ClassOf(level, class_ids::CParticleGeometry).B;
     const uint32_t ui32Nodes = ClassOf(level, class_ids::CParticlesNodeFx).B;
     const uint32_t ui32Fog = ClassOf(level, class_ids::CFogBoxNodeFx).B;
-    const int32_t flame = Ref(class_ids::CParticlesNodeFx, ui32Nodes), sparks = Ref(class_ids::CParticlesNodeFx, ui32Nodes + 1);
+    if (ui32Nodes != 0) std::abort();
+    const int32_t flame = Ref(class_ids::CParticlesNodeFx, kSampleFlameNode);
+    const int32_t sparks = Ref(class_ids::CParticlesNodeFx, kSampleSparksNode);
+    const int32_t trail = Ref(class_ids::CParticlesNodeFx, kSampleBonusTrailNode);
+    const int32_t vanish = Ref(class_ids::CParticlesNodeFx, kSampleBonusVanishNode);
     const int32_t fogBox = Ref(class_ids::CFogBoxNodeFx, ui32Fog);
 
     // The stand-ins' bodies under the holder, after the effects' nodes.
@@ -192,17 +224,33 @@ void AddSampleEffects(LevelFileWriter& level) {
     flameNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles);
     NodeSpec sparksNode = flameNode;
     sparksNode.flags = kOwnTimeStep | kAlwaysUpdate;
-    sparksNode.nextSibling = fogBox;
+    sparksNode.nextSibling = trail;
     sparksNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 1);
-    ParticlesNodeSpec flameSpec, sparksSpec;
+    // The bonuses' sparkles stand at the origin: their points are world positions. Each
+    // point emits its own particles, and the points last one frame.
+    NodeSpec trailNode;
+    trailNode.parent = holder;
+    trailNode.flags = kOwnTimeStep | kAlwaysUpdate | kEmitting | kCountPerPoint | kPointsPerFrame;
+    trailNode.nextSibling = vanish;
+    trailNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 2);
+    NodeSpec vanishNode = trailNode;
+    vanishNode.flags = kOwnTimeStep | kAlwaysUpdate | kCountPerPoint | kPointsPerFrame;
+    vanishNode.nextSibling = fogBox;
+    vanishNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 3);
+    ParticlesNodeSpec flameSpec, sparksSpec, trailSpec, vanishSpec;
     flameSpec.particleRadius = 0.25f;
     sparksSpec.particleRadius = 0.09f;
+    trailSpec.particleRadius = vanishSpec.particleRadius = 0.1f;
+    vanishSpec.particlesPerPoint = 16;
     AppendCreated(level, class_ids::CParticlesNodeFx,
-                  {ParticlesNodeRecord(flameNode, flameSpec), ParticlesNodeRecord(sparksNode, sparksSpec)});
-    AppendCreated(level, class_ids::CParticleGeometry, {FlameRecord(), SparksBurstRecord(), FogTankRecord()});
+                  {ParticlesNodeRecord(flameNode, flameSpec), ParticlesNodeRecord(sparksNode, sparksSpec),
+                   ParticlesNodeRecord(trailNode, trailSpec), ParticlesNodeRecord(vanishNode, vanishSpec)});
+    AppendCreated(level, class_ids::CParticleGeometry,
+                  {FlameRecord(), SparksBurstRecord(), BonusSparklesRecord(false), BonusSparklesRecord(true),
+                   FogTankRecord()});
     AppendCreated(level, class_ids::CFogBoxNodeFx,
                   {FogBoxRecord(WindowFog(holder, Ref(class_ids::CNode, ui32FirstBody),
-                                          Ref(class_ids::CParticleGeometry, ui32Particles + 2)))});
+                                          Ref(class_ids::CParticleGeometry, ui32Particles + 4)))});
 
     // The torch's sparks burst through a component of the effect service.
     const uint32_t ui32Cpnt = ClassOf(level, class_ids::CKParticlesCpnt).B;
