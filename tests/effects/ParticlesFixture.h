@@ -11,6 +11,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/scene/CParticlesNodeFx.h"
+#include "graphics/SceneTestSupport.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRenderer.h"
@@ -19,28 +20,6 @@
 #include "platform/kit/scene/KitScene.h"
 
 namespace particlestest {
-
-class ListOfQueued : public CRenderList {
-public:
-    void Add(CRendable* a_pRendable) override { m_Added.push_back(a_pRendable); }
-    void Discard() override { m_Added.clear(); }
-    bool IsEmpty() const override { return m_Added.empty(); }
-    void Reset() override { m_Added.clear(); }
-    void SetStates() override {}
-    void Draw(CKTimer*) override {}
-    std::vector<CRendable*> m_Added;
-};
-
-class FrameRecord : public CKTimer {
-public:
-    double GetTime() override { return 0.0; }
-    int Init() override { return 1; }
-    void Release() override {}
-    void Set(float a_fDelta, uint32_t a_ui32State) {
-        m_afDelta[0] = a_fDelta;
-        m_ui32State = a_ui32State;
-    }
-};
 
 // What the emitter's class holds and its settings.
 struct EmitterSetup {
@@ -64,7 +43,6 @@ protected:
         m_pRenderer = static_cast<CRenderer*>(CreateObjectById(CRenderer::kClassId));
         ASSERT_NE(m_pRenderer, nullptr);
         m_pRenderer->SetFrameNumber(1);
-        for (uint32_t i = 0; i < CRendable::kRenderListCount; ++i) m_apLists[i] = &m_aLists[i];
     }
     void TearDown() override {
         // Geometries first: their atomics hang on the nodes' frames.
@@ -126,21 +104,20 @@ protected:
 
     // One frame: the node's update, then the next frame stamp.
     void Step(CParticlesNodeFx* a_pNode, float a_fDelta, uint32_t a_ui32State = CKTimer::RUNNING) {
-        m_Frame.Set(a_fDelta, a_ui32State);
-        a_pNode->Update(m_apLists, &m_Frame, nullptr, 0, 0.0f);
+        m_Frame.Set(0.0f, a_fDelta, a_ui32State);
+        a_pNode->Update(m_Lists.Get(), &m_Frame, nullptr, 0, 0.0f);
         m_pRenderer->SetFrameNumber(uint16_t(m_pRenderer->GetFrameNumber() + 1));
     }
     size_t Queued() {
-        size_t n = 0;
-        for (ListOfQueued& list : m_aLists) n += list.m_Added.size(), list.m_Added.clear();
+        const size_t n = m_Lists.Total();
+        m_Lists.Clear();
         return n;
     }
     static float AgeOfFirst(CParticlesNodeFx* a_pNode) { return a_pNode->m_pEmitter->m_pParticles[0].m_fAge; }
 
     CRenderer* m_pRenderer = nullptr;
-    ListOfQueued m_aLists[CRendable::kRenderListCount];
-    CRenderList* m_apLists[CRendable::kRenderListCount];
-    FrameRecord m_Frame;
+    scenetest::RecordingLists m_Lists;
+    scenetest::TestTimer m_Frame;
     std::vector<CKBaseObject*> m_Geometries;
     std::vector<CKBaseObject*> m_Nodes;
 };

@@ -1,5 +1,6 @@
 #include "support/sample/SampleEffects.h"
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -41,76 +42,53 @@ GeometrySpec QuadGeometry(const char* a_szTexture) {
     return geometry;
 }
 
-Record FlameRecord() {
-    StandardEmitterSpec flame;
-    flame.seed = 23;
-    flame.maxCount = 90;
-    flame.box = {0.18f, 0.05f, 0.18f};
-    flame.force = {0.0f, 1.2f, 0.0f};
-    flame.perEmission = 3;
-    flame.perEmissionVar = 1;
-    flame.directionVar = {0.25f, 0.2f, 0.25f};
-    flame.speed = 0.9f;
-    flame.speedVar = 0.3f;
-    flame.life = 0.6f;
-    flame.lifeVar = 0.2f;
-    flame.gap = 0.025f;
-    flame.colour = {255, 140, 40, 210};
-    flame.size = {0.35f, 0.35f};
-    flame.texture = "shadow";
-    GeometrySpec geometry;
-    geometry.flags = kSpriteGeometryFlags;
-    geometry.atomic = EmitterAtomic(flame);
-    return ParticleSystemRecord(geometry);
-}
+// The sample's sprite emitters, one row each: the torch's flame (always emitting), its
+// sparks (bursts the component asks for), gold sparkles left along the flying bonuses' ways
+// (points handed in every frame), and a burst where a bonus vanishes.
+struct SpriteEmitterRow {
+    uint32_t seed, maxCount, flags;
+    std::array<float, 3> box, force, directionVar;
+    int32_t perEmission, perEmissionVar;
+    float speed, speedVar, life, lifeVar, gap;
+    std::array<uint8_t, 4> colour;
+    float size;
+    bool pointList;
+};
+enum ESpriteEmitter : uint32_t { EMITTER_FLAME, EMITTER_SPARKS, EMITTER_TRAIL, EMITTER_VANISH };
+constexpr SpriteEmitterRow kSpriteEmitters[] = {
+    {23, 90, 2 | 8, {0.18f, 0.05f, 0.18f}, {0.0f, 1.2f, 0.0f}, {0.25f, 0.2f, 0.25f}, 3, 1, 0.9f, 0.3f, 0.6f, 0.2f,
+     0.025f, {255, 140, 40, 210}, 0.35f, false},
+    {29, 80, 2, {0.1f, 0.05f, 0.1f}, {0.0f, -5.0f, 0.0f}, {0.9f, 0.3f, 0.9f}, 40, 8, 4.0f, 1.5f, 1.1f, 0.3f, 0.05f,
+     {255, 230, 120, 255}, 0.12f, false},
+    {37, 160, 2, {0.05f, 0.05f, 0.05f}, {0.0f, 0.4f, 0.0f}, {1.0f, 0.5f, 1.0f}, 1, 0, 0.3f, 0.2f, 0.45f, 0.15f, 0.04f,
+     {255, 220, 90, 255}, 0.14f, true},
+    {31, 120, 2, {0.05f, 0.05f, 0.05f}, {0.0f, -2.0f, 0.0f}, {1.0f, 0.5f, 1.0f}, 1, 0, 2.5f, 1.0f, 0.7f, 0.15f, 0.04f,
+     {255, 220, 90, 255}, 0.14f, true},
+};
 
-Record SparksBurstRecord() {
-    StandardEmitterSpec sparks;
-    sparks.seed = 29;
-    sparks.maxCount = 80;
-    sparks.flags = 2;  // updated, not emitting: the component bursts it
-    sparks.box = {0.1f, 0.05f, 0.1f};
-    sparks.force = {0.0f, -5.0f, 0.0f};
-    sparks.perEmission = 40;
-    sparks.perEmissionVar = 8;
-    sparks.directionVar = {0.9f, 0.3f, 0.9f};
-    sparks.speed = 4.0f;
-    sparks.speedVar = 1.5f;
-    sparks.life = 1.1f;
-    sparks.lifeVar = 0.3f;
-    sparks.gap = 0.05f;
-    sparks.colour = {255, 230, 120, 255};
-    sparks.size = {0.12f, 0.12f};
-    sparks.texture = "shadow";
+Record SpriteEmitterRecord(ESpriteEmitter a_eEmitter) {
+    const SpriteEmitterRow& row = kSpriteEmitters[a_eEmitter];
+    StandardEmitterSpec spec;
+    spec.seed = row.seed;
+    spec.maxCount = row.maxCount;
+    spec.flags = row.flags;
+    spec.box = row.box;
+    spec.force = row.force;
+    spec.perEmission = row.perEmission;
+    spec.perEmissionVar = row.perEmissionVar;
+    spec.directionVar = row.directionVar;
+    spec.speed = row.speed;
+    spec.speedVar = row.speedVar;
+    spec.life = row.life;
+    spec.lifeVar = row.lifeVar;
+    spec.gap = row.gap;
+    spec.colour = row.colour;
+    spec.size = {row.size, row.size};
+    spec.texture = "shadow";
+    spec.pointList = row.pointList;
     GeometrySpec geometry;
     geometry.flags = kSpriteGeometryFlags;
-    geometry.atomic = EmitterAtomic(sparks);
-    return ParticleSystemRecord(geometry);
-}
-
-// Gold sparkles left along the flying bonuses' ways (points handed in every frame), and a
-// burst where a bonus vanishes.
-Record BonusSparklesRecord(bool a_bBurst) {
-    StandardEmitterSpec sparkles;
-    sparkles.seed = a_bBurst ? 31 : 37;
-    sparkles.maxCount = a_bBurst ? 120 : 160;
-    sparkles.flags = 2;
-    sparkles.box = {0.05f, 0.05f, 0.05f};
-    sparkles.force = {0.0f, a_bBurst ? -2.0f : 0.4f, 0.0f};
-    sparkles.perEmission = 1;
-    sparkles.directionVar = {1.0f, 0.5f, 1.0f};
-    sparkles.speed = a_bBurst ? 2.5f : 0.3f;
-    sparkles.speedVar = a_bBurst ? 1.0f : 0.2f;
-    sparkles.life = a_bBurst ? 0.7f : 0.45f;
-    sparkles.lifeVar = 0.15f;
-    sparkles.gap = 0.04f;
-    sparkles.colour = {255, 220, 90, 255};
-    sparkles.size = {0.14f, 0.14f};
-    sparkles.texture = "shadow";
-    sparkles.pointList = true;
-    GeometrySpec geometry;
-    geometry.flags = kSpriteGeometryFlags;
-    geometry.atomic = EmitterAtomic(sparkles);
+    geometry.atomic = EmitterAtomic(spec);
     return ParticleSystemRecord(geometry);
 }
 
@@ -246,8 +224,8 @@ void AddSampleEffects(LevelFileWriter& level) {
                   {ParticlesNodeRecord(flameNode, flameSpec), ParticlesNodeRecord(sparksNode, sparksSpec),
                    ParticlesNodeRecord(trailNode, trailSpec), ParticlesNodeRecord(vanishNode, vanishSpec)});
     AppendCreated(level, class_ids::CParticleGeometry,
-                  {FlameRecord(), SparksBurstRecord(), BonusSparklesRecord(false), BonusSparklesRecord(true),
-                   FogTankRecord()});
+                  {SpriteEmitterRecord(EMITTER_FLAME), SpriteEmitterRecord(EMITTER_SPARKS),
+                   SpriteEmitterRecord(EMITTER_TRAIL), SpriteEmitterRecord(EMITTER_VANISH), FogTankRecord()});
     AppendCreated(level, class_ids::CFogBoxNodeFx,
                   {FogBoxRecord(WindowFog(holder, Ref(class_ids::CNode, ui32FirstBody),
                                           Ref(class_ids::CParticleGeometry, ui32Particles + 4)))});
