@@ -102,7 +102,7 @@ FogBoxSpec WindowFog(int32_t a_i32Parent, int32_t a_i32Next, int32_t a_i32Tank) 
     fog.boxes = {At(kSampleFogBoxes[0]), At(kSampleFogBoxes[1])};
     fog.texture = "shadow";
     fog.mode = 0;
-    fog.transparency = 2;
+    fog.transparency = 1;
     fog.particles = kSampleFogParticles;
     fog.halfSize = {kSampleFogHalf[0], kSampleFogHalf[1], kSampleFogHalf[2]};
     fog.keyCount = 2;
