@@ -34,6 +34,8 @@ void CKFxDemo::Update(float a_fDelta) {
 }
 
 void CKFxDemo::UpdatePrompt() {
+    // The service frees every node when the level starts over: borrow again then.
+    if (m_pPrompt && (m_pPrompt->IsIdle() || !m_pPrompt->IsOwned())) m_pPrompt = nullptr;
     // A pool without a free node this frame: try again on the next.
     if (!m_pPrompt && m_pPromptData) m_pPrompt = BorrowFxNode(m_pPromptData, this, true);
     auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(m_pPrompt);
@@ -60,6 +62,7 @@ void CKFxDemo::UpdateTorch(float a_fDelta) {
 void CKFxDemo::UpdateCursor(float a_fDelta) {
     if (!m_pCursorData) return;
     m_fCursorClock += a_fDelta;
+    if (m_pCursor && !m_pCursor->IsOwnedBy(this)) m_pCursor = nullptr;
     if (m_pCursor) {
         if (m_fCursorClock < kCursorShown) return;
         // It fades out on its own, then ends; the node goes back to its pool.

@@ -77,6 +77,12 @@ TEST_F(SampleEffects, TheLeversPromptHangsOverItsKnobAndTheWindowsFogHasTwoBoxes
     ASSERT_EQ(ui8Count, kSamplePromptNodes);
     EXPECT_EQ(ppPool[0], static_cast<CKFxNodeInterface*>(pPrompt));
     EXPECT_TRUE(ppPool[1]->IsFree());
+    // The level placed again frees every node; the lever borrows its prompt back.
+    pService->PlaceFromState();
+    EXPECT_TRUE(pPrompt->IsFree());
+    Run(0.2f);
+    EXPECT_TRUE(pPrompt->IsOwnedBy(&Effects()));
+    EXPECT_FALSE(pPrompt->IsIdle());
 
     auto* pFog = Level<CFogBoxNodeFx>();
     ASSERT_NE(pFog, nullptr);
