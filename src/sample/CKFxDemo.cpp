@@ -35,7 +35,7 @@ void CKFxDemo::Update(float a_fDelta) {
 
 void CKFxDemo::UpdatePrompt() {
     // The service frees every node when the level starts over: borrow again then.
-    if (m_pPrompt && (m_pPrompt->IsIdle() || !m_pPrompt->IsOwned())) m_pPrompt = nullptr;
+    if (m_pPrompt && !m_pPrompt->IsOwnedBy(this)) m_pPrompt = nullptr;
     // A pool without a free node this frame: try again on the next.
     if (!m_pPrompt && m_pPromptData) m_pPrompt = BorrowFxNode(m_pPromptData, this, true);
     auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(m_pPrompt);

@@ -103,6 +103,7 @@ public:
     void Update(CKTimer*) override {}
     void DeactivateIf(int) override {}
     void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
+    const void* GetOwner() const override { return m_pOwner; }
     void Start() override {
         m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
         ++m_iStarts;

@@ -35,6 +35,7 @@
 #include "support/core/KwnWriters.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleEffects.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleScripts.h"
@@ -162,11 +163,13 @@ protected:
         }
     };
 
-    // What Play's a_Extra adds for the level's script: the characters and heroes it sees,
-    // the cameras it takes, and the script.
+    // What Play's a_Extra adds for the level's script: the characters it sees (with the
+    // effects, whose prompt one of them shows), the heroes, the cameras it takes, and the
+    // script.
     std::function<void(testdata::LevelFileWriter&)> Scripted() {
         return [this](testdata::LevelFileWriter& a_Level) {
             testdata::AddSampleCharacters(a_Level);
+            testdata::AddSampleEffects(a_Level);
             testdata::AddSampleHeroes(a_Level);
             testdata::AddSampleCameras(a_Level, m_ui32CrateNode);
             testdata::AddSampleScripts(a_Level);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/math/CKRandom15.h"
+#include "effects/icons/CKInputIconNodeFx.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
@@ -320,6 +321,37 @@ TEST_F(SampleCharacters, TheFleersRunFromTheCameraTargetWhenItComesClose) {
     // Taken away again, the target leaves them to wander.
     PlaceLeader(kAway);
     EXPECT_TRUE(RunUntil(5.0f, [&] { return pFleer->GetState() != CKHkMovableCharacter::STATE_FLEE; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The path walker shows the effects' button prompt over itself while a hero is near.
+TEST_F(SampleCharacters, APromptHangsOverThePathWalkerWhileTheLeaderIsNear) {
+    CKHkMovableCharacter* pWalker = Character(kSamplePathWalker);
+    ASSERT_NE(pWalker, nullptr);
+    EXPECT_EQ(pWalker->m_pPromptNode, nullptr) << "no hero near";
+    // The leader comes beside it, a little inside the prompt's distance.
+    const CVector3 at = pWalker->GetPosition();
+    PlaceLeader(CVector3{at.x + 0.8f * kSamplePromptDistance, 0.0f, at.z});
+    ASSERT_TRUE(RunUntil(1.0f, [&] { return pWalker->m_pPromptNode != nullptr; })) << "no prompt";
+    auto* pPrompt = dynamic_cast<CKInputIconNodeFx*>(pWalker->m_pPromptNode);
+    ASSERT_NE(pPrompt, nullptr) << "a node of the effects' prompt pool";
+    EXPECT_TRUE(pPrompt->IsOwnedBy(pWalker));
+    FrameWithSectors(kDt);
+    ASSERT_NE(pPrompt->GetQuad(), nullptr);
+    EXPECT_FALSE(pPrompt->GetQuad()->IsFrozen()) << "shown";
+    const CVector3 walker = pWalker->GetPosition();
+    const CVector3 place = pPrompt->GetQuad()->GetModellingMatrix()->m_Pos;
+    EXPECT_NEAR(place.x, walker.x, 0.5f) << "over the walker";
+    EXPECT_NEAR(place.z, walker.z, 0.5f);
+    EXPECT_GT(place.y, walker.y + 1.5f) << "above its head";
+    // The leader walks off: the prompt is given back and ends.
+    PlaceLeader(kAway);
+    FrameWithSectors(kDt);
+    EXPECT_EQ(pWalker->m_pPromptNode, nullptr);
+    EXPECT_FALSE(pPrompt->IsOwned());
 }
 
 }  // namespace

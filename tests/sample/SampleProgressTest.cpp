@@ -76,6 +76,7 @@ protected:
             AddSampleSounds(level);
             const uint32_t ui32Crate = AddSampleCollision(level);
             AddSampleCharacters(level);
+            AddSampleEffects(level);
             AddSampleHeroes(level);
             AddSampleCameras(level, ui32Crate);
             AddSampleScripts(level);

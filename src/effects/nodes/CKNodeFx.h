@@ -38,8 +38,7 @@ public:
     void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
     int Play(CKFxDataInterface* a_pData, void* a_pOwner) override;
 
-    // True when the node is reserved by that key.
-    bool IsOwnedBy(const void* a_pOwner) const { return (m_ui8Flags & kOwned) && m_pOwner == a_pOwner; }
+    const void* GetOwner() const override { return m_pOwner; }
 
     void* m_pOwner = nullptr;  // compared for identity only
     uint8_t m_ui8Flags = 0;

@@ -777,6 +777,8 @@ void CKHkMovableCharacter::ShowPrompt(int32_t a_i32Hero) {
     if (!pData) return;
     pData->SetHeroIndex(a_i32Hero);
     m_i32PromptHero = a_i32Hero;
+    // The service frees every node when the level starts over: borrow again then.
+    if (m_pPromptNode && !m_pPromptNode->IsOwnedBy(this)) m_pPromptNode = nullptr;
     if (!m_pPromptNode) m_pPromptNode = BorrowFxNode(pData, this, true);
     auto* pIcon = dynamic_cast<CKInputIconNodeInterface*>(m_pPromptNode);
     if (pIcon && m_pNode && m_pNode->GetFrame()) pIcon->SetTransform(m_pNode->GetWorldMatrix());

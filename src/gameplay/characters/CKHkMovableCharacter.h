@@ -208,9 +208,9 @@ public:
     bool m_bHasFollowTarget = false;
     float m_fFollowSpeed = 0.0f;
     bool m_bDisabled = false;
-    bool m_bAnimationEnded = false;
+    bool m_bAnimationEnded = false;  // the current animation reached its end this frame
     CKFxNodeInterface* m_pPromptNode = nullptr;  // the button prompt shown, borrowed from the effect service
-    int32_t m_i32PromptHero = -1;  // the current animation reached its end this frame
+    int32_t m_i32PromptHero = -1;  // the hero the prompt is shown for, -1 when none
     CKStateMachine m_StateMachine;
 
     // ---- behaviour (the states and the movement they share)

@@ -55,12 +55,17 @@ public:
     virtual CKFxDataInterface* GetFxData() = 0;
     virtual int SetFxData(CKFxDataInterface* a_pData) = 0;
     virtual void SetOwner(void* a_pOwner) = 0;
+    // The key the node last played or was reserved for (compared, never read through).
+    virtual const void* GetOwner() const = 0;
     // SetFxData, then the owner; neither starts the node nor touches its flags.
     virtual int Play(CKFxDataInterface* a_pData, void* a_pOwner) = 0;
     virtual bool IsGlobal() const { return false; }
 
     bool IsIdle() const { return (GetFxFlags() & kIdle) != 0; }
     bool IsOwned() const { return (GetFxFlags() & kOwned) != 0; }
+    // Reserved by that key: a borrower that keeps a node checks it still holds it (the
+    // service frees every node when the level starts over).
+    bool IsOwnedBy(const void* a_pOwner) const { return IsOwned() && GetOwner() == a_pOwner; }
     // Idle and not reserved: a borrower may take it.
     bool IsFree() const { return (GetFxFlags() & (kIdle | kOwned)) == kIdle; }
 };

@@ -720,6 +720,11 @@ TEST_F(MovableCharacterFxTest, ThePromptGoesToTheNearestHeroWithinItsDistanceAnd
     Run(1);
     EXPECT_EQ(m_IconData.m_i32Hero, 1) << "the nearer hero takes it";
     EXPECT_EQ(m_Icon.m_iStarts, 1) << "the same prompt moves over";
+    // The level placed again frees every node: the prompt is borrowed anew.
+    m_Icon.Reset();
+    Run(1);
+    EXPECT_TRUE(m_Icon.IsOwnedBy(&m_Hook));
+    EXPECT_EQ(m_Icon.m_iStarts, 1) << "started again";
     m_Leader.m_Position = m_Second.m_Position = {40.0f, 0.0f, 0.0f};
     Run(1);
     EXPECT_FALSE(m_Icon.IsOwnedBy(&m_Hook)) << "both left: hidden";

@@ -10,7 +10,9 @@
 #include "support/graphics/AnimationRecords.h"
 #include "support/core/EngineRecords.h"
 #include "support/graphics/GraphicsRecords.h"
+#include "effects/EffectsClassIds.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleEffects.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/gameplay/MovableCharacterRecords.h"
 #include "support/collision/PathRecords.h"
@@ -154,6 +156,9 @@ void AddSampleCharacters(LevelFileWriter& level) {
     specs[kSamplePathWalker].values[kMcMinIdle] = specs[kSamplePathWalker].values[kMcMaxIdle] = 0.0f;
     specs[kSamplePathWalker].path = Ref(class_ids::CKFlaggedPath, ui32FirstPath);
     specs[kSamplePathWalker].pathSteps = Ref(class_ids::CKPathStepCpnt, ui32Steps);
+    // A hero that comes near sees the button prompt over it (the effects' prompt data).
+    specs[kSamplePathWalker].promptDistance = kSamplePromptDistance;
+    specs[kSamplePathWalker].promptData = Ref(class_ids::CKInputIconFxData, kSamplePromptData);
     specs[kSamplePacer] = Walker(2.0f);
     specs[kSamplePacer].behaviour |= CKHkMovableCharacter::kStayOnNavOrBackAndForth;
     specs[kSamplePacer].path = Ref(class_ids::CKFlaggedPath, ui32FirstPath + 1);

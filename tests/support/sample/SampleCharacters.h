@@ -35,6 +35,8 @@ constexpr float kSampleFleerStarts[2][2] = {{12.0f, 3.0f}, {15.0f, 5.0f}};
 constexpr float kSampleFleeAlert = 12.0f;
 constexpr float kSampleFleeRun = 5.0f;
 constexpr float kSampleWalkSpeed = 1.5f;
+// A hero this near the path walker sees the button prompt over it.
+constexpr float kSamplePromptDistance = 3.0f;
 // The walker's closed path, a lap round the rectangle x in [-8, 8], z in [14, 18] from
 // (-8, 18), and the distances along it of its two stops.
 constexpr float kSampleLapCorners[4][2] = {{-8.0f, 18.0f}, {8.0f, 18.0f}, {8.0f, 14.0f}, {-8.0f, 14.0f}};

@@ -246,6 +246,7 @@ void AddSampleEffects(LevelFileWriter& level) {
     prompt.offset[0] = prompt.offset[2] = 0.0f;
     prompt.offset[1] = 2.2f;
     prompt.texture = "button";
+    if (ClassOf(level, class_ids::CKInputIconFxData).B != kSamplePromptData) std::abort();
     AppendCreated(level, class_ids::CKInputIconFxData, {InputIconDataRecord(prompt)});
     TargetCursorDataSpec aim;
     aim.appearTime = 0.5f;

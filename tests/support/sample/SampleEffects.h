@@ -13,14 +13,16 @@ namespace testdata {
 constexpr float kSampleLever[3] = {-4.0f, 0.0f, 7.0f};
 constexpr float kSampleTorchFlame[3] = {-8.0f, 2.6f, 9.0f};
 // The window's middle, and the fog boxes' half sizes and centres below it.
-constexpr float kSampleWindow[3] = {7.0f, 3.6f, 14.0f};
+constexpr float kSampleWindow[3] = {7.0f, 3.6f, 20.0f};
 constexpr float kSampleFogHalf[3] = {1.1f, 0.7f, 0.6f};
-constexpr float kSampleFogBoxes[2][3] = {{5.8f, 1.1f, 14.0f}, {8.2f, 1.1f, 14.0f}};
+constexpr float kSampleFogBoxes[2][3] = {{5.8f, 1.1f, 20.0f}, {8.2f, 1.1f, 20.0f}};
 constexpr uint32_t kSampleFogParticles = 28;
 // The particle nodes, in the order the level makes them: the flame, the torch's sparks,
 // and the bonuses' trail and vanishing sparkles (the bonus pool names the last two).
 constexpr uint32_t kSampleFlameNode = 0, kSampleSparksNode = 1, kSampleBonusTrailNode = 2, kSampleBonusVanishNode = 3;
 constexpr uint32_t kSamplePromptNodes = 2;
+// The prompt's data, which the lever and the path walker (when a hero comes near) show.
+constexpr uint32_t kSamplePromptData = 0;
 
 // Adds them to a level that BuildSampleLevel filled and that has no particle node yet;
 // the service joins the service list.
