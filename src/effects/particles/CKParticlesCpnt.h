@@ -62,8 +62,8 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     void Release() override;
 
-    // The effect service's calls (virtual: the service reaches them through the registry's
-    // objects only).
+    // The effect service's calls: defaults when the level starts, one request a frame, and
+    // none left when a sector goes or the level is placed again.
     virtual void CaptureDefaults();
     virtual void ProcessRequests();
     virtual void ClearRequests();
