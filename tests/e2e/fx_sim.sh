@@ -15,8 +15,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=4$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component, and four particle nodes"
+  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=5$' "$out" ||
+    fail "the service does not hold two pools of three nodes, one component, and five particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"

@@ -77,10 +77,8 @@
 #include "graphics/postfx/CKPBuffer.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
-#include "graphics/render/CParticleGeometry.h"
+#include "graphics/render/CGeometry.h"
 #include "graphics/render/CRenderer.h"
-#include "platform/kit/particles/KitParticle.h"
-#include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/null/NullPlatform.h"
 #include "formats/audio/AudioStreamPlayer.h"
@@ -152,20 +150,6 @@ TEST_F(DemonstrationTest, EachScreenEffectTakesItsTurnAndStopsWhenTheNextBegins)
         }
     }
     EXPECT_EQ(Demos().GetTintsStarted(), 2u);
-    // The sparks' atomic, read with the level, carries its emitter, active and emitting,
-    // with its tank made; run for a few seconds it keeps a cloud that never overflows.
-    auto* pSparks = dynamic_cast<CParticleGeometry*>(m_pLoading->GetObject(10, 1, 2));
-    ASSERT_NE(pSparks, nullptr);
-    EXPECT_TRUE(pSparks->IsParticleSystem());
-    auto* pRing = static_cast<ParticleEmitterRing*>(pSparks->GetAtomic()->m_Plugins.Get(kParticlePluginId));
-    ASSERT_TRUE(pRing && pRing->m_pFirst && pRing->m_pFirst->m_pTank);
-    ParticleEmitter* pEmitter = pRing->m_pFirst;
-    EXPECT_EQ(pEmitter->m_pTank->m_ui32MaxCount, 120u);
-    EXPECT_EQ(pEmitter->m_ui32Flags & (kParticleEmitterActive | kParticleEmitterEmit),
-              kParticleEmitterActive | kParticleEmitterEmit);
-    for (int i = 0; i < 150; ++i) ASSERT_TRUE(ParticleEmitterStep(pEmitter, 1.0f / 30.0f));
-    EXPECT_GT(pEmitter->m_pTank->m_ui32Count, 40u);
-    EXPECT_LE(pEmitter->m_pTank->m_ui32Count, 120u);
     // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
     EXPECT_EQ(Demos().GetCasterCount(), 2u) << "the props cast shadows";
 }

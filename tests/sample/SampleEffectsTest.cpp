@@ -13,6 +13,7 @@
 #include "effects/service/CKSrvFx.h"
 #include "graphics/scene/CNode.h"
 #include "platform/kit/particles/KitParticle.h"
+#include "platform/kit/particles/KitParticleTank.h"
 #include "sample/CKFxDemo.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/sample/SampleCameras.h"
@@ -138,6 +139,20 @@ TEST_F(SampleEffects, TheTorchBurnsAndItsSparksBurstEveryFewSeconds) {
         Run(0.5f);
         EXPECT_EQ(pSparks->m_ui32Emitted, ui32Before) << "nothing between bursts";
     }
+}
+
+TEST_F(SampleEffects, TheGoldenCloudBesideTheFountainKeepsComingAndNeverOverflows) {
+    // Its node took the emitter, active and emitting, with its tank made.
+    auto* pEmitter = const_cast<ParticleEmitter*>(Emitter(kSampleCloudNode));
+    ASSERT_NE(pEmitter, nullptr);
+    ASSERT_NE(pEmitter->m_pTank, nullptr);
+    EXPECT_EQ(pEmitter->m_pTank->m_ui32MaxCount, 120u);
+    EXPECT_EQ(pEmitter->m_ui32Flags & (kParticleEmitterActive | kParticleEmitterEmit),
+              kParticleEmitterActive | kParticleEmitterEmit);
+    // Five seconds of it: a cloud that old sparks leave as new ones come, never past its tank.
+    for (int i = 0; i < 150; ++i) ASSERT_TRUE(ParticleEmitterStep(pEmitter, 1.0f / 30.0f));
+    EXPECT_GT(pEmitter->m_pTank->m_ui32Count, 40u);
+    EXPECT_LE(pEmitter->m_pTank->m_ui32Count, 120u);
 }
 
 }  // namespace

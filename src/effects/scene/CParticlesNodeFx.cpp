@@ -76,8 +76,6 @@ int CParticlesNodeFx::Save(CKStream* a_pStream, int a_iKind) {
 
 int CParticlesNodeFx::AfterLoad(int a_iKind) {
     CNodeFx::AfterLoad(a_iKind);
-    if (m_pFirstRenderable && m_pFirstRenderable->IsKindOf(CParticleGeometry::kClassId))
-        static_cast<CParticleGeometry*>(m_pFirstRenderable)->m_bDrivenByNode = true;
     KitAtomic* pAtomic = GetParticleAtomic();
     m_pEmitter = ParticleAtomicFirstEmitter(pAtomic);
     // The emitter's tank and particles exist before the first step.

@@ -9,7 +9,6 @@
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/TextureNames.h"
@@ -183,18 +182,6 @@ void CParticleGeometry::SetReachSphere() {
                   0.5f * FastSqrt(Vector3LengthSquared(&force)) * fLife * fLife +
                   std::max(pStd->m_afDefaultSize[0], pStd->m_afDefaultSize[1]);
     m_pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
-}
-
-void CParticleGeometry::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
-                               float a_fMaxDistanceSq) {
-    // A particle system no particle node drives runs by itself while it is drawn.
-    if (!m_bDrivenByNode && a_pFrame && IsParticleSystem()) {
-        const ParticleEmitterRing* pRing = static_cast<const ParticleEmitterRing*>(m_pAtomic->m_Plugins.Get(kParticlePluginId));
-        ParticleEmitter* pEmitter = pRing->m_pFirst;
-        for (uint32_t i = 0; pEmitter && i < pRing->m_ui32Count; ++i, pEmitter = pEmitter->m_pNext)
-            ParticleEmitterStep(pEmitter, a_pFrame->GetDelta());
-    }
-    CGeometry::Update(a_ppRenderLists, a_pFrame, a_pCamera, a_iDistanceCull, a_fMaxDistanceSq);
 }
 
 void CParticleGeometry::GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) {

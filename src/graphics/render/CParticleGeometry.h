@@ -21,10 +21,6 @@ public:
     void ChooseRenderList() override;
     void GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) override;
     void Draw(CKTimer* a_pFrame) override;
-    // A particle system on a plain scene node steps its emitters by the frame time here;
-    // one that a particle node drives (m_bDrivenByNode) is left to it.
-    void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
-                float a_fMaxDistanceSq) override;
     const float* PrepareDraw(CNode* a_pNode) override;
     KitGeometry* GetRwGeometry() override;
     // A particle tank needs particles; any other atomic has content.
@@ -40,7 +36,6 @@ public:
     bool IsParticleSystem() const;
 
     uint32_t m_ui32ParticleMask;
-    bool m_bDrivenByNode = false;
 
 private:
     // The tank's part of the record; false (refused, nothing kept) on bad data.

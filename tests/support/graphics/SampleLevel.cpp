@@ -51,8 +51,8 @@ LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKClassIdent
 // hung under the renderer's first scene root; the second root (the overlay) is empty.
 // Two scene lights, a warm one over the -x half and a cool one over the +x half, feed one
 // light set per piece; a piece in the band where both reach takes their blend. A particle
-// fountain stands in the +x, -z quarter with a cloud of sparks from an emitter beside it,
-// a patch of moss grows grass tufts (surface particles) in the -x half, and the shadow
+// fountain stands in the +x, -z quarter (the effects hang a cloud of sparks beside it), a
+// patch of moss grows grass tufts (surface particles) in the -x half, and the shadow
 // service is ready for casters. The screen effects are there once each, resting until the
 // game manager starts them: a colour fade, a lens flare whose light stands high above the
 // -z wall, and the post-rendering chain (blur and glow) that draws the distortion between
@@ -122,33 +122,6 @@ Record GrassRecord(float a_fHx, float a_fHz) {
     spec.data = {FloatBytes(positions), colours, FloatBytes({0.5f, 0.6f})};
     spec.texture = "grass";
     return ParticleTankRecord(spec);
-}
-
-// Golden sparks beside the fountain, from one standard emitter: born all through a tall
-// box, they drift up and out slowly and fade, and new ones keep coming.
-Record SparksRecord() {
-    StandardEmitterSpec emitter;
-    emitter.seed = 11;
-    emitter.maxCount = 120;
-    emitter.centre = {0.0f, 2.0f, 0.0f};
-    emitter.box = {2.4f, 3.2f, 2.4f};
-    emitter.force = {0.0f, 0.08f, 0.0f};
-    emitter.perEmission = 3;
-    emitter.perEmissionVar = 1;
-    emitter.direction = {0.0f, 1.0f, 0.0f};
-    emitter.directionVar = {0.7f, 0.3f, 0.7f};
-    emitter.speed = 0.3f;
-    emitter.speedVar = 0.15f;
-    emitter.life = 3.0f;
-    emitter.lifeVar = 0.8f;
-    emitter.gap = 0.1f;
-    emitter.colour = {255, 200, 90, 230};
-    emitter.size = {0.3f, 0.3f};
-    emitter.texture = "shadow";
-    GeometrySpec geometry;
-    geometry.flags = 13u | 0x800u | (1u << 8);
-    geometry.atomic = EmitterAtomic(emitter);
-    return ParticleSystemRecord(geometry);
 }
 
 // The lens flare's sprites along the line from the light through the screen centre.
@@ -418,7 +391,7 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     const uint32_t n = static_cast<uint32_t>(pieces.size());
     // The lantern's node comes after the pieces', the fountain's and the sparks'; the
     // cast's light set after the pieces'.
-    if (n + 2 != kSampleLanternNode || n != kSampleCastLightSet) std::abort();
+    if (n + 1 != kSampleLanternNode || n != kSampleCastLightSet) std::abort();
 
     level.Class(class_ids::CTextureDictionary.m_ui16Category, class_ids::CTextureDictionary.m_ui16ClassIndex)
         .Created(1, 1)
@@ -441,9 +414,9 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     if (a_bInterface) renderer.renderables.push_back(Ref(class_ids::CManager2d, 0));
     ClassOf(level, class_ids::CKGraphic).Existing(1).records = {GraphicRecord(renderer)};
 
-    // Nodes: the pieces, then the fountain's and the sparks'; the two scene lights follow
-    // them under the root.
-    const uint32_t nodeCount = n + 3;
+    // Nodes: the pieces, then the fountain's; the two scene lights follow them under the
+    // root.
+    const uint32_t nodeCount = n + 2;
     std::vector<Record> geometries, nodes, materials, sets, components;
     auto blackComponent = [&] {
         components.push_back(LightComponentRecord(Component({0, 0, 0, 255})));
@@ -513,17 +486,10 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     NodeSpec fountain;
     fountain.matrix = NodeMatrix::At(7.0f, 0.0f, -6.0f);
     fountain.parent = Ref(class_ids::CSGRootNode, 0);
-    fountain.nextSibling = Ref(class_ids::CNode, n + 1);
+    fountain.nextSibling = Ref(class_ids::CAnimatedNode, 0);
     fountain.firstRenderable = Ref(class_ids::CParticleGeometry, 0);
     fountain.flags = 0x10;
     nodes.push_back(NodeRecord(fountain));
-    NodeSpec sparks;
-    sparks.matrix = NodeMatrix::At(12.5f, 0.0f, -3.5f);
-    sparks.parent = Ref(class_ids::CSGRootNode, 0);
-    sparks.nextSibling = Ref(class_ids::CAnimatedNode, 0);
-    sparks.firstRenderable = Ref(class_ids::CParticleGeometry, 2);
-    sparks.flags = 0x10;
-    nodes.push_back(NodeRecord(sparks));
     NodeSpec lantern;
     lantern.matrix = NodeMatrix::At(0.0f, -0.45f, 0.06f);
     lantern.parent = Ref(class_ids::CAnimatedNode, 0);
@@ -531,12 +497,11 @@ void BuildScene(LevelFileWriter& level, bool a_bScreenEffects, bool a_bInterface
     lantern.firstRenderable = Ref(class_ids::CGeometry, n);
     nodes.push_back(NodeRecord(lantern));
     ClassOf(level, class_ids::CNode).Created(nodeCount, nodeCount).records = nodes;
-    BuildCast(level, n, n + 2, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
-    // The fountain's tank, the grass tufts' tank (drawn by the moss patch's surface
-    // particles, on no node of its own) and the sparks' emitter.
+    BuildCast(level, n, n + 1, &sets, blackComponent, Ref(class_ids::CSGLight, 0));
+    // The fountain's tank and the grass tufts' tank (drawn by the moss patch's surface
+    // particles, on no node of its own).
     const Piece& moss = pieces[n - 1];
-    ClassOf(level, class_ids::CParticleGeometry).Created(3, 3).records = {FountainRecord(), GrassRecord(moss.hx, moss.hz),
-                                                                          SparksRecord()};
+    ClassOf(level, class_ids::CParticleGeometry).Created(2, 2).records = {FountainRecord(), GrassRecord(moss.hx, moss.hz)};
     if (a_bScreenEffects) BuildEffects(level);
 
     // The scene lights: an ambient and a directional component each; their boxes overlap

@@ -27,15 +27,15 @@ constexpr uint32_t kSampleSpectators = 10;
 constexpr uint32_t kSampleChimes = 6;
 constexpr float kSampleChimesNear = 31.0f;
 constexpr float kSampleChimesFar = 35.0f;
-// The lantern the character carries: the CNode after the arena's pieces, the fountain's
-// and the sparks' nodes.
-constexpr uint32_t kSampleLanternNode = 21;
+// The lantern the character carries: the CNode after the arena's pieces and the fountain's
+// node.
+constexpr uint32_t kSampleLanternNode = 20;
 // The rail the chimes hang from, at the -x wall.
 constexpr float kSampleChimesX = -19.6f;
 constexpr float kSampleChimesY = 6.2f;
 
 // The light set of the cast, which covers the whole arena.
-constexpr uint32_t kSampleCastLightSet = kSampleLanternNode - 2;
+constexpr uint32_t kSampleCastLightSet = kSampleLanternNode - 1;
 
 // The identifier of sample level n, in its file's header and in its level record.
 Id SampleLevelId(int a_iLevel);

@@ -44,7 +44,8 @@ GeometrySpec QuadGeometry(const char* a_szTexture) {
 
 // The sample's sprite emitters, one row each: the torch's flame (always emitting), its
 // sparks (bursts the component asks for), gold sparkles left along the flying bonuses' ways
-// (points handed in every frame), and a burst where a bonus vanishes.
+// (points handed in every frame), a burst where a bonus vanishes, and a cloud of golden
+// sparks beside the fountain, born all through a tall box, drifting up slowly and fading.
 struct SpriteEmitterRow {
     uint32_t seed, maxCount, flags;
     std::array<float, 3> box, force, directionVar;
@@ -54,7 +55,7 @@ struct SpriteEmitterRow {
     float size;
     bool pointList;
 };
-enum ESpriteEmitter : uint32_t { EMITTER_FLAME, EMITTER_SPARKS, EMITTER_TRAIL, EMITTER_VANISH };
+enum ESpriteEmitter : uint32_t { EMITTER_FLAME, EMITTER_SPARKS, EMITTER_TRAIL, EMITTER_VANISH, EMITTER_CLOUD };
 constexpr SpriteEmitterRow kSpriteEmitters[] = {
     {23, 90, 2 | 8, {0.18f, 0.05f, 0.18f}, {0.0f, 1.2f, 0.0f}, {0.25f, 0.2f, 0.25f}, 3, 1, 0.9f, 0.3f, 0.6f, 0.2f,
      0.025f, {255, 140, 40, 210}, 0.35f, false},
@@ -64,6 +65,8 @@ constexpr SpriteEmitterRow kSpriteEmitters[] = {
      {255, 220, 90, 255}, 0.14f, true},
     {31, 120, 2, {0.05f, 0.05f, 0.05f}, {0.0f, -2.0f, 0.0f}, {1.0f, 0.5f, 1.0f}, 1, 0, 2.5f, 1.0f, 0.7f, 0.15f, 0.04f,
      {255, 220, 90, 255}, 0.14f, true},
+    {11, 120, 2 | 8, {2.4f, 3.2f, 2.4f}, {0.0f, 0.08f, 0.0f}, {0.7f, 0.3f, 0.7f}, 3, 1, 0.3f, 0.15f, 3.0f, 0.8f, 0.1f,
+     {255, 200, 90, 230}, 0.3f, false},
 };
 
 Record SpriteEmitterRecord(ESpriteEmitter a_eEmitter) {
@@ -148,6 +151,7 @@ void AddSampleEffects(LevelFileWriter& level) {
     const int32_t sparks = Ref(class_ids::CParticlesNodeFx, kSampleSparksNode);
     const int32_t trail = Ref(class_ids::CParticlesNodeFx, kSampleBonusTrailNode);
     const int32_t vanish = Ref(class_ids::CParticlesNodeFx, kSampleBonusVanishNode);
+    const int32_t cloud = Ref(class_ids::CParticlesNodeFx, kSampleCloudNode);
     const int32_t fogBox = Ref(class_ids::CFogBoxNodeFx, ui32Fog);
 
     // The stand-ins' bodies under the holder, after the effects' nodes.
@@ -213,22 +217,31 @@ void AddSampleEffects(LevelFileWriter& level) {
     trailNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 2);
     NodeSpec vanishNode = trailNode;
     vanishNode.flags = kOwnTimeStep | kAlwaysUpdate | kCountPerPoint | kPointsPerFrame;
-    vanishNode.nextSibling = fogBox;
+    vanishNode.nextSibling = cloud;
     vanishNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 3);
-    ParticlesNodeSpec flameSpec, sparksSpec, trailSpec, vanishSpec;
+    NodeSpec cloudNode;
+    cloudNode.matrix = At(kSampleCloud);
+    cloudNode.parent = holder;
+    cloudNode.flags = kOwnTimeStep | kEmitting;
+    cloudNode.nextSibling = fogBox;
+    cloudNode.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Particles + 4);
+    ParticlesNodeSpec flameSpec, sparksSpec, trailSpec, vanishSpec, cloudSpec;
     flameSpec.particleRadius = 0.25f;
     sparksSpec.particleRadius = 0.09f;
     trailSpec.particleRadius = vanishSpec.particleRadius = 0.1f;
     vanishSpec.particlesPerPoint = 16;
+    cloudSpec.particleRadius = 0.22f;
     AppendCreated(level, class_ids::CParticlesNodeFx,
                   {ParticlesNodeRecord(flameNode, flameSpec), ParticlesNodeRecord(sparksNode, sparksSpec),
-                   ParticlesNodeRecord(trailNode, trailSpec), ParticlesNodeRecord(vanishNode, vanishSpec)});
+                   ParticlesNodeRecord(trailNode, trailSpec), ParticlesNodeRecord(vanishNode, vanishSpec),
+                   ParticlesNodeRecord(cloudNode, cloudSpec)});
     AppendCreated(level, class_ids::CParticleGeometry,
                   {SpriteEmitterRecord(EMITTER_FLAME), SpriteEmitterRecord(EMITTER_SPARKS),
-                   SpriteEmitterRecord(EMITTER_TRAIL), SpriteEmitterRecord(EMITTER_VANISH), FogTankRecord()});
+                   SpriteEmitterRecord(EMITTER_TRAIL), SpriteEmitterRecord(EMITTER_VANISH),
+                   SpriteEmitterRecord(EMITTER_CLOUD), FogTankRecord()});
     AppendCreated(level, class_ids::CFogBoxNodeFx,
                   {FogBoxRecord(WindowFog(holder, Ref(class_ids::CNode, ui32FirstBody),
-                                          Ref(class_ids::CParticleGeometry, ui32Particles + 4)))});
+                                          Ref(class_ids::CParticleGeometry, ui32Particles + 5)))});
 
     // The torch's sparks burst through a component of the effect service.
     const uint32_t ui32Cpnt = ClassOf(level, class_ids::CKParticlesCpnt).B;

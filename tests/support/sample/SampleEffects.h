@@ -1,8 +1,9 @@
 #pragma once
 // The sample level's effects: the effect service with its pools (two button prompts, one
 // aim cursor) and the torch's spark component; the prompts' and the cursor's data; a lever
-// and a torch on posts in the arena's west half, the torch's flame and its sparks (particle
-// nodes), and a window frame with two fog boxes drifting under it. The stand-ins' places
+// and a torch on posts in the arena's west half, the torch's flame and its sparks, the
+// bonuses' sparkles and a golden cloud beside the fountain (particle nodes), and a window
+// frame with two fog boxes drifting under it. The stand-ins' places
 // are those the sample's effects demonstration uses (CKFxDemo).
 #include <cstdint>
 
@@ -18,8 +19,11 @@ constexpr float kSampleFogHalf[3] = {1.1f, 0.7f, 0.6f};
 constexpr float kSampleFogBoxes[2][3] = {{5.8f, 1.1f, 20.0f}, {8.2f, 1.1f, 20.0f}};
 constexpr uint32_t kSampleFogParticles = 28;
 // The particle nodes, in the order the level makes them: the flame, the torch's sparks,
-// and the bonuses' trail and vanishing sparkles (the bonus pool names the last two).
-constexpr uint32_t kSampleFlameNode = 0, kSampleSparksNode = 1, kSampleBonusTrailNode = 2, kSampleBonusVanishNode = 3;
+// the bonuses' trail and vanishing sparkles (the bonus pool names these two), and the
+// golden cloud beside the fountain.
+constexpr uint32_t kSampleFlameNode = 0, kSampleSparksNode = 1, kSampleBonusTrailNode = 2, kSampleBonusVanishNode = 3,
+                   kSampleCloudNode = 4;
+constexpr float kSampleCloud[3] = {12.5f, 2.0f, -3.5f};
 constexpr uint32_t kSamplePromptNodes = 2;
 // The prompt's data, which the lever and the path walker (when a hero comes near) show.
 constexpr uint32_t kSamplePromptData = 0;
