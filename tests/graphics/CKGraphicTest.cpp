@@ -471,12 +471,16 @@ TEST(CKGraphicRealGpuTest, UpdateReachesTheScreenInTheBackgroundColour) {
 }
 
 TEST_F(CKGraphicTest, MakesTheAnimationManagerThatReservesEveryAnimationsEngineBytes) {
+    // Managers made earlier in the suite (the class tables make one of every class) keep
+    // their reservations until the kit ends: count this manager's own.
+    const uint32_t aui32Before[2] = {KitAnimCustomDataSize(1), KitAnimCustomDataSize(2)};
     ASSERT_EQ(m_pGraphic->Init(&m_Record), 1);
     CKObject* pFound = nullptr;
     ASSERT_TRUE(m_pGraphic->FindObject(13, 8, 0, &pFound));
     EXPECT_TRUE(pFound->IsKindOf(CAnimationManager::kClassId));
     for (uint32_t ui32Scheme : {1u, 2u})
-        EXPECT_EQ(KitAnimCustomDataSize(ui32Scheme), CAnimationManager::kCustomDataBytes) << ui32Scheme;
+        EXPECT_EQ(KitAnimCustomDataSize(ui32Scheme) - aui32Before[ui32Scheme - 1], CAnimationManager::kCustomDataBytes)
+            << ui32Scheme;
     m_pGraphic->Shutdown();
     EXPECT_EQ(KitAnimCustomDataSize(1), 0u) << "the kit's end forgets the reservations";
 }
