@@ -1,11 +1,12 @@
 #pragma once
 #include "core/objects/CKService.h"
 
-// The sequence service: who speaks in the sequence that plays now.
+// The sequence service as the engine core and the game manager reach it.
 class CKSrvSekensorInterface : public CKService {
 public:
     // The speaker of the current item of the current sequence; null when none plays.
     virtual CKObject* GetCurrentSpeaker() = 0;
-    // Shows (1) or hides (0) the 2D element of the current and background sequences.
-    virtual void SetPaused(uint8_t a_bShown) { (void)a_bShown; }
+    // The player's subtitle option: shows or hides the subtitle objects of the current and
+    // background sequences.
+    virtual void SetSubtitlesEnabled(bool a_bOn) { (void)a_bOn; }
 };

@@ -1080,7 +1080,7 @@ void CKGameManagerBase::ApplySettings(SSettingsBlock* a_pBlock, bool a_bWithInpu
         if (pLoc && a_pBlock->m_i32Language >= 0 && a_pBlock->m_i32Language < pLoc->GetLanguageCount())
             pCore->ChangeLanguage(a_pBlock->m_i32Language, Timer());
     if (CKSrvSekensorInterface* pSequences = CKYellowPages::GetSrvSekensor())
-        pSequences->SetPaused(a_pBlock->m_bSequenceTexts);
+        pSequences->SetSubtitlesEnabled(a_pBlock->m_bSequenceTexts);
     CKSoundInterface* pSound = Sound();
     if (pSound)
         pSound->SetVolumes(1.0f, a_pBlock->m_fMusicVolume, a_pBlock->m_fSpeechVolume, a_pBlock->m_fEffectsVolume);

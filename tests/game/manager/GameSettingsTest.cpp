@@ -178,7 +178,7 @@ public:
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
     CKObject* GetCurrentSpeaker() override { return nullptr; }
-    void SetPaused(uint8_t shown) override { CallLog::Get().Add("sequences.SetPaused " + std::to_string(shown)); }
+    void SetSubtitlesEnabled(bool shown) override { CallLog::Get().Add("sequences.SetSubtitlesEnabled " + std::to_string(shown)); }
 };
 
 // Video modes as the graphics system lists them.
@@ -254,7 +254,7 @@ TEST_F(GameSettingsTest, ABlockReachesTheSystemsInOrderAndTakesBackWhatTheyRepor
     m_Input.m_bRefuses = true;
     m_pGame->ApplySettings(&block, true);
     const std::vector<std::string> expected = {
-        "sequences.SetPaused 0",
+        "sequences.SetSubtitlesEnabled 0",
         "sound.SetVolumes 1.000000 0.500000 0.750000 0.250000",
         "input.SetVibrationEnabled 1",
         "sound.SetSpeakerMode 3",

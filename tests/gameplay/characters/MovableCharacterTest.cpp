@@ -666,7 +666,13 @@ public:
         m_bPlaying = true;
         return true;
     }
+    bool IsIdle(int32_t) override { return !m_bPlaying; }
     bool IsPlaying(int32_t) override { return m_bPlaying; }
+    bool IsCurrent(int32_t) override { return m_bPlaying; }
+    int32_t GetCurrentItem(int32_t) override { return m_bPlaying ? 0 : -1; }
+    bool CanInterrupt(int32_t) override { return true; }
+    bool Stop(int32_t, bool) override { return !(m_bPlaying = false); }
+    bool HasSekens(int32_t) override { return true; }
     int m_iLaunches = 0;
     bool m_bPlaying = false;
 };
