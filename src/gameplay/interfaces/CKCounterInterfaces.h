@@ -10,8 +10,8 @@ public:
     virtual float GetPeriod() = 0;
     // The running bit (bit 0 of the counter's flags).
     virtual void SetRunning(bool a_bOn) = 0;
-    // Time 0, stopped.
-    virtual void ResetCounter() = 0;
+    // Time 0, loops 0, stopped.
+    virtual void Reset() = 0;
 };
 
 class CKIntegerCounterInterface {
@@ -19,8 +19,8 @@ public:
     virtual ~CKIntegerCounterInterface() = default;
     virtual int32_t GetValue() = 0;
     virtual int32_t GetMaximum() = 0;
-    // Back to the initial value.
-    virtual void ResetCounter() = 0;
+    // Back to the initial value, loops 0.
+    virtual void Reset() = 0;
 };
 
 class CKCounterFxDataInterface {

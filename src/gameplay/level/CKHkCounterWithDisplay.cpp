@@ -66,8 +66,8 @@ void CKHkCounterWithDisplay::ResetToInitial() {
         fMaximum = static_cast<float>(pInteger->GetMaximum());
     }
     if (m_pDisplay) m_pDisplay->SetMaximum(fMaximum);
-    if (pTime) pTime->ResetCounter();
-    if (pInteger) pInteger->ResetCounter();
+    if (pTime) pTime->Reset();
+    if (pInteger) pInteger->Reset();
 }
 
 void CKHkCounterWithDisplay::PlaceFromState() {

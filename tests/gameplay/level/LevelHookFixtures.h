@@ -174,7 +174,7 @@ public:
     float GetTime() override { return m_fTime; }
     float GetPeriod() override { return m_fPeriod; }
     void SetRunning(bool a_bOn) override { m_bRunning = a_bOn; }
-    void ResetCounter() override {
+    void Reset() override {
         m_fTime = 0.0f;
         m_bRunning = false;
     }
@@ -188,7 +188,7 @@ public:
     uint32_t GetClassIndex() const override { return 2049; }
     int32_t GetValue() override { return m_i32Value; }
     int32_t GetMaximum() override { return m_i32Maximum; }
-    void ResetCounter() override { m_i32Value = m_i32Initial; }
+    void Reset() override { m_i32Value = m_i32Initial; }
     int32_t m_i32Value = 0, m_i32Maximum = 10, m_i32Initial = 0;
 };
 
