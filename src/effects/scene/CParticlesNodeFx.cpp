@@ -285,6 +285,18 @@ void CParticlesNodeFx::SetEmitting(bool a_bOn) {
     }
 }
 
+static_assert(CKParticlesNodeInterface::kEmitterActive == kParticleEmitterActive &&
+                  CKParticlesNodeInterface::kEmitterEmit == kParticleEmitterEmit,
+              "the interface names the kit emitter's bits");
+
+void CParticlesNodeFx::SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) {
+    if (!m_pEmitter) return;
+    if (a_bOn)
+        m_pEmitter->m_ui32Flags |= a_ui32Bits;
+    else
+        m_pEmitter->m_ui32Flags &= ~a_ui32Bits;
+}
+
 bool CParticlesNodeFx::AddEmissionPoint(const CVector3* a_pPosition, const CVector3* a_pDirection) {
     if (!m_pPointList || !a_pPosition || m_ui8PointCount >= kMaxEmissionPoints) return false;
     std::memcpy(m_pPointList->m_aafPositions[m_ui8PointCount], a_pPosition, 12);

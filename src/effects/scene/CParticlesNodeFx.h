@@ -29,7 +29,9 @@ public:
     static constexpr uint32_t kBoneEmission = 0x10000;
     static constexpr uint32_t kRandomBones = 0x20000;
     static constexpr uint32_t kRunWhilePaused = 0x40000;
-    static_assert(kBurst == kFlagBurst && kPointsChanged == kFlagPointsChanged, "the interface names the same bits");
+    static_assert(kBurst == kFlagBurst && kPointsChanged == kFlagPointsChanged && kEmitting == kFlagEmitting &&
+                      kAlwaysUpdate == kFlagAlwaysUpdate,
+                  "the interface names the same bits");
 
     CParticlesNodeFx();
     void Release() override;
@@ -74,6 +76,8 @@ public:
     void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) override;
     uint32_t GetEmissionPointCount() override { return m_ui8PointCount; }
     void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
+    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Flags &= ~a_ui32Bits; }
+    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override;
     // The modelling position, the frame marked changed.
     void SetPosition(const CVector3* a_pPosition) override;
     // Hidden is frozen: neither stepped nor drawn.

@@ -26,6 +26,19 @@ public:
     virtual void SetHeroIndex(int32_t a_i32Hero) { (void)a_i32Hero; }
 };
 
+// The lightning effect data (CKLightningObjectFxData) as a cinematic bloc aims it: the two
+// ends of the strike and the flag byte whose low bits the bloc sets and clears.
+class CKLightningFxDataInterface {
+public:
+    static constexpr uint32_t kClassId = 6540;  // category 12, class 102
+
+    virtual ~CKLightningFxDataInterface() = default;
+    virtual void SetStartPoint(const CVector3& a_Point) = 0;
+    virtual void SetEndPoint(const CVector3& a_Point) = 0;
+    virtual uint8_t GetLightningFlags() const = 0;
+    virtual void SetLightningFlags(uint8_t a_ui8Flags) = 0;
+};
+
 // An effect node of the effect service, pooled or global. The operations that take an owner
 // key act only while the node is reserved (Owned) by that key.
 class CKFxNodeInterface {

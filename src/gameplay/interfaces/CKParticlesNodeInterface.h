@@ -11,6 +11,14 @@ public:
     // Flag bits the writers set: a burst is about to start; the points changed.
     static constexpr uint32_t kFlagBurst = 1u << 9;
     static constexpr uint32_t kFlagPointsChanged = 1u << 13;
+    // Flag bits the cinematic blocs set and clear: emission on, and stepped even while
+    // unseen (a cut-scene's emitters run where the camera may not look yet).
+    static constexpr uint32_t kFlagEmitting = 1u << 10;
+    static constexpr uint32_t kFlagAlwaysUpdate = 1u << 12;
+    // Bits of the flag word of the node's emitter record (the kit's emitter): active, and
+    // emission on.
+    static constexpr uint32_t kEmitterActive = 1u << 1;
+    static constexpr uint32_t kEmitterEmit = 1u << 3;
 
     virtual ~CKParticlesNodeInterface() = default;
     // The emitter parameters its particle component applies: the first word is the
@@ -28,6 +36,9 @@ public:
     // or has no point list.
     virtual bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) = 0;
     virtual void SetFlags(uint32_t a_ui32Bits) = 0;
+    virtual void ClearFlags(uint32_t a_ui32Bits) { (void)a_ui32Bits; }
+    // Sets (a_bOn) or clears bits of the emitter record's flag word; nothing without one.
+    virtual void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) { (void)a_ui32Bits, (void)a_bOn; }
     virtual void SetEmitting(bool a_bOn) = 0;
     // Moves the node to a world position.
     virtual void SetPosition(const CVector3* a_pPosition) { (void)a_pPosition; }

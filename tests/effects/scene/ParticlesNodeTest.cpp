@@ -203,6 +203,33 @@ TEST_F(ParticlesNodeTest, EmissionOffLetsParticlesDieThenTheEmitterRests) {
     EXPECT_FALSE(pNode->m_pEmitter->m_ui32Flags & kParticleEmitterActive);
 }
 
+TEST_F(ParticlesNodeTest, TheInterfacesFlagAndEmitterSwitchesDriveTheNode) {
+    // What a cinematic's particle bloc does through the gameplay interface: a burst, then
+    // emission on, then off with the live particles left to finish.
+    using PN = CKParticlesNodeInterface;
+    EmitterSetup setup;
+    setup.life = 10.0f;
+    Node* pNode = MakeNode(setup, kRunning);
+    CKParticlesNodeInterface* pSwitches = pNode;
+    pSwitches->SetFlags(PN::kFlagEmitting | PN::kFlagBurst);
+    pSwitches->SetEmitterFlags(PN::kEmitterActive | PN::kEmitterEmit, true);
+    EXPECT_TRUE(pNode->m_pEmitter->m_ui32Flags & kParticleEmitterEmit);
+    Step(pNode, 0.033f);
+    EXPECT_EQ(pNode->GetLiveCount(), 4u) << "one batch";
+
+    pSwitches->SetFlags(PN::kFlagEmitting);
+    pSwitches->SetEmitterFlags(PN::kEmitterActive | PN::kEmitterEmit, true);
+    for (int i = 0; i < 5; ++i) Step(pNode, 0.1f);
+    const uint32_t ui32Live = pNode->GetLiveCount();
+    EXPECT_GT(ui32Live, 4u) << "emitting again";
+    pSwitches->ClearFlags(PN::kFlagEmitting);
+    pSwitches->SetEmitterFlags(PN::kEmitterEmit, false);
+    EXPECT_FALSE(pNode->m_ui32Flags & Node::kEmitting);
+    EXPECT_TRUE(pNode->m_pEmitter->m_ui32Flags & kParticleEmitterActive) << "the live particles finish";
+    for (int i = 0; i < 5; ++i) Step(pNode, 0.1f);
+    EXPECT_EQ(pNode->GetLiveCount(), ui32Live) << "no new particle";
+}
+
 TEST_F(ParticlesNodeTest, TheStepWidensTheSphereByTheParticleRadius) {
     EmitterSetup setup;
     setup.sizes = true;

@@ -1,0 +1,311 @@
+#pragma once
+// What the bloc tests share: a playing scene laid out by hand (GraphRig) with an overlay
+// scene, a trigger service whose pool event lists take slices of, particle emitters and
+// effect nodes that record what they are told, an effect service and a beacon service
+// over them, and lightning data that a test puts under its identity (OverrideClass).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "cameras/camera/CKCameraBase.h"
+#include "core/interfaces/CKSrvBeaconInterface.h"
+#include "core/interfaces/CKSrvTriggerInterface.h"
+#include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
+#include "core/loading/CKBeaconSet.h"
+#include "core/math/CVector3.h"
+#include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
+#include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "graphics/scene/CNode.h"
+#include "scripting/cinematics/nodes/GraphRig.h"
+#include "scripting/cinematics/scenes/CinematicFixture.h"
+#include "support/core/EngineFixture.h"
+#include "support/core/MapResolver.h"
+#include "support/scripting/CinematicBlocRecords.h"
+
+namespace cinematictest {
+
+// A trigger service with a small pool; it logs the lists fired and their senders.
+class EventPool : public CKSrvTriggerInterface {
+    K_DECLARE_CLASS_WITH(EventPool, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2460, "BlocEventPool"))
+public:
+    static constexpr uint32_t kSize = 16;
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
+        if (a_ui32Count > kSize - m_ui32Used) return nullptr;
+        CKObject** pp = m_apPool + m_ui32Used;
+        m_ui32Used += a_ui32Count;
+        return pp;
+    }
+    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
+        m_Fired.push_back(a_pList);
+        m_Senders.push_back(a_pSender);
+    }
+    int Count(const CKEventList& a_List) const {
+        int n = 0;
+        for (const CKEventList* p : m_Fired) n += p == &a_List;
+        return n;
+    }
+    CKObject* m_apPool[kSize] = {};
+    uint32_t m_ui32Used = 0;
+    std::vector<const CKEventList*> m_Fired;
+    std::vector<CKObject*> m_Senders;
+};
+
+// A particle node as the particle bloc reaches it: its flag word and its emitter record's.
+class FakeEmitter : public CNode, public CKParticlesNodeInterface {
+public:
+    uint32_t GetEmissionPointCount() override { return 0; }
+    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
+    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Word |= a_ui32Bits; }
+    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Word &= ~a_ui32Bits; }
+    void SetEmitting(bool a_bOn) override { a_bOn ? SetFlags(kFlagEmitting) : ClearFlags(kFlagEmitting); }
+    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
+        m_ui32Record = a_bOn ? (m_ui32Record | a_ui32Bits) : (m_ui32Record & ~a_ui32Bits);
+    }
+    int Notify(int a_iCode) override {
+        m_Notified.push_back(a_iCode);
+        return 1;
+    }
+    uint32_t m_ui32Word = 0;
+    uint32_t m_ui32Record = 0;
+    std::vector<int> m_Notified;
+};
+
+// A pooled effect node that keeps the owner-key protocol: a node's own end leaves it idle
+// and still reserved, as a scene-graph effect node does.
+class FakeFxNode : public CKFxNodeInterface {
+public:
+    explicit FakeFxNode(int32_t a_i32ClassId) : m_i32ClassId(a_i32ClassId) {}
+    int32_t GetFxClassId() const override { return m_i32ClassId; }
+    uint8_t GetFxFlags() const override { return m_ui8Flags; }
+    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
+    void Release(void* a_pOwner) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        m_ui8Flags &= uint8_t(~kOwned);
+        m_pOwner = nullptr;
+        ++m_iReleases;
+    }
+    void Stop(void* a_pOwner) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        m_ui8Flags = kIdle;
+        m_pOwner = nullptr;
+        ++m_iStops;
+    }
+    void Unfreeze() override {}
+    void Freeze() override {}
+    void Start() override {
+        m_ui8Flags &= uint8_t(~kIdle);
+        ++m_iStarts;
+    }
+    void Abort() override {}
+    void End() override { m_ui8Flags |= kIdle; }
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void Update(CKTimer*) override {}
+    void DeactivateIf(int) override {}
+    CKFxDataInterface* GetFxData() override { return m_pData; }
+    int SetFxData(CKFxDataInterface* a_pData) override {
+        m_pData = a_pData;
+        return 1;
+    }
+    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
+    const void* GetOwner() const override { return m_pOwner; }
+    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
+        m_pData = a_pData;
+        m_pOwner = a_pOwner;
+        return 1;
+    }
+    // Another borrower holds it.
+    void Borrow(void* a_pOwner) {
+        m_ui8Flags = kOwned;
+        m_pOwner = a_pOwner;
+    }
+
+    int32_t m_i32ClassId;
+    uint8_t m_ui8Flags = kIdle;
+    void* m_pOwner = nullptr;
+    CKFxDataInterface* m_pData = nullptr;
+    int m_iStarts = 0, m_iStops = 0, m_iReleases = 0;
+};
+
+class FakeFxService : public CKSrvFxInterface {
+    K_DECLARE_CLASS_WITH(FakeFxService, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2461, "BlocFxService"))
+public:
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
+                                          uint8_t a_ui8Variant) override {
+        auto it = m_Pools.find({a_i32ClassId, a_ui8Variant});
+        *a_pui8Count = it == m_Pools.end() ? 0 : uint8_t(it->second.size());
+        return it == m_Pools.end() ? nullptr : it->second.data();
+    }
+    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
+        *a_pui8Count = 0;
+        return nullptr;
+    }
+    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
+    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
+    std::map<std::pair<int32_t, uint8_t>, std::vector<CKFxNodeInterface*>> m_Pools;
+};
+
+// Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
+// flag byte. A node class of -1 refuses the record.
+class TestLightningData : public CKObject, public CKFxDataInterface, public CKLightningFxDataInterface {
+    K_DECLARE_CLASS_WITH(TestLightningData, CKObject, CKClassIdentity::Concrete(12, 102, "TestLightningData"))
+public:
+    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
+    uint8_t GetVariant() const override { return m_ui8Variant; }
+    void SetStartPoint(const CVector3& a_Point) override { m_Start = a_Point; }
+    void SetEndPoint(const CVector3& a_Point) override { m_End = a_Point; }
+    uint8_t GetLightningFlags() const override { return m_ui8Flags; }
+    void SetLightningFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
+    int Load(CKStream* a_pStream, int a_iKind) override {
+        if (a_iKind != 0) return 1;
+        const int32_t i32Class = a_pStream->ReadI32();
+        const uint8_t ui8Variant = a_pStream->ReadU8();
+        const uint8_t ui8Flags = a_pStream->ReadU8();
+        if (a_pStream->HasReadError() || i32Class == -1) return RefuseRecord(a_pStream, "test lightning data", "bad");
+        m_i32NodeClass = i32Class, m_ui8Variant = ui8Variant, m_ui8Flags = ui8Flags;
+        return 1;
+    }
+    int Save(CKStream* a_pStream, int a_iKind) override {
+        if (a_iKind != 0) return 1;
+        a_pStream->WriteI32(m_i32NodeClass);
+        a_pStream->WriteU8(m_ui8Variant);
+        a_pStream->WriteU8(m_ui8Flags);
+        return 1;
+    }
+    int Notify(int a_iCode) override {
+        m_Notified.push_back(a_iCode);
+        return 1;
+    }
+    int AfterLoad(int a_iKind) override {
+        m_AfterLoads.push_back(a_iKind);
+        return 1;
+    }
+    int32_t m_i32NodeClass = 0;
+    uint8_t m_ui8Variant = 0;
+    uint8_t m_ui8Flags = 0;
+    CVector3 m_Start{0, 0, 0}, m_End{0, 0, 0};
+    std::vector<int> m_Notified, m_AfterLoads;
+};
+
+// One beacon set of sector 0, container 0, kind map 0, its beacons 8 bytes each.
+class FakeBeacons : public CKSrvBeaconInterface {
+    K_DECLARE_CLASS_WITH(FakeBeacons, CKSrvBeaconInterface, CKClassIdentity::Concrete(1, 2462, "BlocBeacons"))
+public:
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    bool AllocSetRecords(CKBeaconSet**, uint32_t, uint8_t**, uint32_t) override { return false; }
+    uint8_t* AllocBeaconData(uint32_t) override { return nullptr; }
+    void FreeSectorData(uint32_t, uint32_t) override {}
+    bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector, CKBeaconSet** a_ppSet) override {
+        *a_ppSector = nullptr;
+        const bool bKnown = a_pHandle->m_ui16Sector == 0 && a_pHandle->m_ui16Container == 0 &&
+                            a_pHandle->m_ui16KindMapIndex == 0;
+        *a_ppSet = bKnown ? &m_Set : nullptr;
+        return bKnown;
+    }
+    // A beacon at the coordinates, in tenths of a unit.
+    CKBeaconHandle Add(int16_t a_i16X, int16_t a_i16Y, int16_t a_i16Z) {
+        const int16_t ai16[4] = {a_i16X, a_i16Y, a_i16Z, 0};
+        m_Data.resize(m_Data.size() + 8);
+        std::memcpy(m_Data.data() + m_Data.size() - 8, ai16, 8);
+        m_Set.m_pData = m_Data.data();
+        m_Set.m_ui32Count = uint32_t(m_Data.size() / 8);
+        m_Set.m_ui8RecordSize = 8;
+        return CKBeaconHandle{0, 0, 0, uint16_t(m_Set.m_ui32Count - 1)};
+    }
+    std::vector<uint8_t> m_Data;
+    CKBeaconSet m_Set;
+};
+
+// A camera that counts its rewinds and says when it has finished.
+class TestCamera : public CKCameraBase {
+    K_DECLARE_CLASS_WITH(TestCamera, CKCameraBase, CKClassIdentity::Concrete(7, 2463, "BlocTestCamera"))
+public:
+    void Activate(const CVector3*) override {}
+    void Deactivate() override {}
+    void Update(float) override {}
+    bool IsFinished() override { return m_bFinished; }
+    void Rewind() override { ++m_iRewinds; }
+    int Notify(int a_iCode) override {
+        m_Notified.push_back(a_iCode);
+        return 1;
+    }
+    bool m_bFinished = false;
+    int m_iRewinds = 0;
+    std::vector<int> m_Notified;
+};
+
+class BlocsRig : public GraphRig {
+protected:
+    void SetUp() override {
+        GraphRig::SetUp();
+        m_pSaved2d = CKYellowPages::GetManager2d();
+        m_pSavedTriggers = CKYellowPages::GetSrvTrigger();
+        m_pSavedFx = CKYellowPages::GetSrvFx();
+        m_pSavedBeacons = CKYellowPages::GetSrvBeacon();
+        CKYellowPages::SetManager2d(&m_2d);
+        CKYellowPages::SetSrvTrigger(&m_Events);
+        CKYellowPages::SetSrvFx(&m_Fx);
+        CKYellowPages::SetSrvBeacon(&m_Beacons);
+        m_Resolver.m_Objects[1] = &m_Scene;
+    }
+    void TearDown() override {
+        GraphRig::TearDown();
+        // The blocs go before the services they may hold and the classes they made.
+        m_Nodes.clear();
+        CKYellowPages::SetManager2d(m_pSaved2d);
+        CKYellowPages::SetSrvTrigger(m_pSavedTriggers);
+        CKYellowPages::SetSrvFx(m_pSavedFx);
+        CKYellowPages::SetSrvBeacon(m_pSavedBeacons);
+    }
+
+    // One frame of a_fDt seconds through the scene, the unscaled time alike.
+    void Run(float a_fDt) {
+        Advance(a_fDt);
+        m_Scene.Run(&m_Timer);
+    }
+    // One frame of the bloc alone.
+    void Tick(CKCinematicNode* a_pNode, float a_fDt) {
+        Advance(a_fDt);
+        a_pNode->Update(&m_Timer);
+    }
+    void Advance(float a_fDt) {
+        m_fNow += a_fDt;
+        m_Timer.Set(m_fNow, a_fDt);
+        m_Timer.m_afDelta[1] = a_fDt;
+    }
+    // A head whose scene is reference 1.
+    static testdata::CinematicBlocHeadSpec Head(uint32_t a_ui32Flags = testdata::kNodeUpdated |
+                                                                       testdata::kNodePropagates) {
+        testdata::CinematicBlocHeadSpec head;
+        head.scene = 1;
+        head.flags = a_ui32Flags;
+        return head;
+    }
+
+    Manager2d m_2d;
+    EventPool m_Events;
+    FakeFxService m_Fx;
+    FakeBeacons m_Beacons;
+    testdata::MapResolver m_Resolver;
+    scenetest::TestTimer m_Timer;
+    float m_fNow = 0.0f;
+
+private:
+    CKManager2dInterface* m_pSaved2d = nullptr;
+    CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
+    CKService* m_pSavedFx = nullptr;
+    CKSrvBeaconInterface* m_pSavedBeacons = nullptr;
+};
+
+}  // namespace cinematictest
