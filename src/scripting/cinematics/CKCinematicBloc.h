@@ -61,4 +61,41 @@ protected:
     // Ends the bloc whether it is active or not: leaves the active list, marks it finished
     // and propagates.
     void End();
+
+    // ---- actor operations: what the blocs that animate, place and walk their actor share
+    // (bodies in CKCinematicBlocActor.cpp). The hook base offers no animation layer, so
+    // the animation operations drive the actor's animated scene node; on an actor without
+    // one they do nothing, and an animation counts as ended.
+public:
+    // The actor's scene node and its animated form; null when there is none.
+    class CNode* GetActorNode() const;
+    class CAnimatedNode* GetActorAnimatedNode() const;
+    void SetActorAnimation(int32_t a_i32Index);
+    void PlayActorAnimation(int32_t a_i32Index, uint32_t a_ui32Mode, float a_fFadeTime, float a_fStartTime);
+    float GetActorAnimationTime() const;
+    // The playing animation's length; 0 without one.
+    float GetActorAnimationLength() const;
+    void AdvanceActorAnimation(float a_fDelta);
+    bool IsActorAnimationEnding(float a_fDelta) const;
+    // Cut to it without a blend time, else cross-fade (mode 1) over the blend time; either
+    // way from the start time.
+    void PlayBlocAnimation(int32_t a_i32Index, float a_fStartTime);
+    // Nothing when the actor record has no shadow.
+    void PlaceShadow(const CVector3* a_pPosition, const CVector3* a_pNormal, float a_fHeight);
+    // The default placement: at the point, up, 0.2 high.
+    void PlaceShadowAt(const CVector3* a_pPosition);
+    // From a ground contact: its world point and normal, its height value and the ground's
+    // no-shadow flag.
+    void PlaceShadowOnContact(const struct CKGroundContact* a_pContact);
+    // Heading in [0, 2 pi) of (x, z), growing from +X toward -Z.
+    static float GetHeading(const CVector3* a_pVector);
+    // Where the actor's node stands (its own position row, read from the world matrix
+    // when it hangs deeper than a sector root), and a move of its position row.
+    bool GetActorPosition(CVector3* a_pOut) const;
+    void SetActorPosition(const CVector3* a_pPosition);
+    // Scales the actor node's axes by the scale captured at the start.
+    void ApplyActorScale();
+    // The ground under a point into the contact; true when it found a ground object.
+    static bool QueryGround(const struct CKCollisionFilter* a_pFilter, struct CKGroundContact* a_pContact,
+                            const CVector3* a_pPoint);
 };
