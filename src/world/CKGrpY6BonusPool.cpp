@@ -7,6 +7,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
+#include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 
 K_REGISTER_CLASS(CKGrpY6BonusPool);
@@ -63,7 +64,11 @@ CKHookRoot* CKGrpY6BonusPool::GetRelayCollector(CKHookRoot* a_pCollector) {
     if (m_i32BonusKind != kPotion || HeroIndexOf(a_pCollector) <= 0) return nullptr;
     CKHeroGroupInterface* pGroup = GetHeroGroupInterface();
     CKHeroInterface* pFirst = pGroup ? pGroup->GetHero(0) : nullptr;
-    return pFirst ? pFirst->GetHeroHook() : nullptr;
+    CKHookRoot* pRelay = pFirst ? pFirst->GetHeroHook() : nullptr;
+    // The potion flies on to the first hero, who says so.
+    if (pRelay && pRelay != a_pCollector)
+        if (auto* pLauncher = dynamic_cast<CKSekensLauncherInterface*>(m_pSekensLauncher)) pLauncher->Launch(0);
+    return pRelay;
 }
 
 void CKGrpY6BonusPool::GiveBonus(CKHookRoot* a_pCollector, CKHkBasicBonus* a_pBonus) {

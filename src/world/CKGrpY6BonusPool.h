@@ -37,6 +37,7 @@ public:
 
     bool AcceptsGround(CKGroundObject* a_pGround) override;
     bool CanCollect(CKHookRoot* a_pHero) override;
+    // For a potion taken by another hero: the first hero, and the launcher's sequence 0.
     CKHookRoot* GetRelayCollector(CKHookRoot* a_pCollector) override;
     void GiveBonus(CKHookRoot* a_pCollector, CKHkBasicBonus* a_pBonus) override;
 

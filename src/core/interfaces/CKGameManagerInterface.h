@@ -5,6 +5,7 @@
 #include "core/objects/CKManagedObject.h"
 
 class CKActionMap;
+class CKGameStructure;
 class CKInputBinding;
 class CKInputPadBase;
 class CKLevel;
@@ -198,6 +199,14 @@ public:
     // The text that asks the player whether to skip a video (a localised text); null
     // shows the box with an empty text.
     virtual CKObject* GetSkipVideoText() { return nullptr; }
+
+    // What the sequences ask: the game structure (null without one), and the state byte
+    // of the player's current command (0 when none; 255 for player 0 asks to skip speech).
+    virtual CKGameStructure* GetGameStructure() { return nullptr; }
+    virtual uint8_t GetPlayerCommandState(int a_iPlayer) {
+        (void)a_iPlayer;
+        return 0;
+    }
 
     virtual CKLevel* GetLevel() = 0;
     // Bit 0 keeps the language switch from showing its message box.

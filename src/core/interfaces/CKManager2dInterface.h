@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class CKLocText;
 class CKObject;
 class CMessageBox2d;
 struct CColor;
@@ -21,6 +22,10 @@ public:
     virtual void SetElementColour(const CColor& a_Colour) { (void)a_Colour; }
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // The text a text object shows (a sequence's subtitle): a localised text, or a narrow
+    // one ("" clears it). Objects without text ignore both.
+    virtual void SetLocalisedText(CKLocText* a_pText) { (void)a_pText; }
+    virtual void SetNarrowText(const char* a_szText) { (void)a_szText; }
 };
 
 // A 2D scene as the layers below the interface fill it. Objects that are no 2D objects
@@ -66,6 +71,9 @@ public:
     // The scene drawn over the game, below the interface (the cinematic bands and fade
     // screen go there); null while none is loaded.
     virtual CKScene2dInterface* GetOverlayScene() { return nullptr; }
+    // The scene that holds the sequences' subtitle objects, drawn over everything else of
+    // the game (bands, fades and videos); null while none is loaded.
+    virtual CKScene2dInterface* GetSubtitleScene() { return nullptr; }
     // The menu manager it holds; null without one.
     virtual CKObject* GetMenuManager() { return nullptr; }
 

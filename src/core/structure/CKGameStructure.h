@@ -46,6 +46,8 @@ public:
     bool IsVideoAvailable(CKObject* a_pVideo) const;
     bool ListsVideo(CKObject* a_pVideo) const;
     void MarkSequencePlayed(CKObject* a_pSequence);
+    // A sequence was heard: its record in the current game level, when one refers to it.
+    void MarkSekensHeard(CKObject* a_pSekens) { MarkSequencePlayed(a_pSekens); }
 
     CKGameSpawnPoint* GetCurrentSpawnPoint() const { return m_pCurrentSpawnPoint; }
     CKGameState* GetStartingGameState() const { return m_pStartingState; }

@@ -83,6 +83,8 @@ public:
     float m_afLanguageMix[3];  // music, middle, effects
     float m_afGameMix[3];
     uint8_t m_bInWait;
+    // The volume of the line a sequence speaks now.
+    float m_fCurrentSpeechVolume = 1.0f;
 
 private:
     void EndMessageSuspensionIfDone();

@@ -314,6 +314,10 @@ public:
     }
     // The command of a player's action; -1 for a negative action or player.
     int32_t GetActionCommand(int32_t a_i32Action, int a_iPlayer);
+    // The player's skip command (command 14 of its block of the "Flash Manager" map, the
+    // one that also skips videos): its state byte, 0 without the map or a player.
+    static constexpr int32_t kSkipMenuCommand = 14;
+    uint8_t GetPlayerCommandState(int a_iPlayer) override;
     // The 36 binding descriptors, 18 per player (after the game record).
     void BuildBindings();
     // The binding that descriptor a_iEntry names; null when it names none.

@@ -123,6 +123,12 @@ int32_t CKCommonGameManager::MapBindingToPlayer(int a_iKind, uint32_t a_ui32MapH
     return a_i32Index;
 }
 
+uint8_t CKCommonGameManager::GetPlayerCommandState(int a_iPlayer) {
+    if (a_iPlayer < 0 || a_iPlayer >= GetMaxPlayers()) return 0;
+    CKActionMap* pMap = GetFlashMenuMap();
+    return pMap ? pMap->GetCommandState(static_cast<uint32_t>(kSkipMenuCommand + kMenuCommandsPerPlayer * a_iPlayer)) : 0;
+}
+
 bool CKCommonGameManager::IsFlashMenuMap(uint32_t a_ui32MapHash, int32_t a_i32MapOffset) {
     const CKActionMap* pMap = common_input::FindMapEntry(a_ui32MapHash, a_i32MapOffset);
     return pMap && pMap == GetFlashMenuMap();

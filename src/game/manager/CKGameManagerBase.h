@@ -105,6 +105,7 @@ public:
     bool IsSlotInUse(int a_iSlot) override;
     void SetStartPoint(int32_t a_i32Level, int32_t a_i32Sector) override;
     CKLevel* GetLevel() override { return m_pLevel; }
+    CKGameStructure* GetGameStructure() override { return m_pGameStructure; }
     uint32_t GetFlags() const override { return m_ui32Flags; }
     // The level's groups, as its record names them.
     CKObject* GetMecaGroup() override { return m_pMecaGroup; }

@@ -12,8 +12,9 @@
 #include "scripting/ScriptingClassIds.h"
 
 class CKLocText;
+class CKObject2dInterface;
 class CKSekensItem;
-class CKStreamObject;
+class CKSekensSpeech;
 class CKTimer;
 class CKVideo;
 
@@ -89,6 +90,13 @@ public:
     CKSekensItem* GetCurrentBlock() const;
     bool IsBackground() const { return (m_ui32Flags & kFlagBackground) != 0; }
     bool HasSpeech() const;
+    // The localisation table's values for an item (0, 1.0 and 0 without an entry).
+    float GetSpokenLength(int32_t a_i32Item) const;
+    float GetVolume(int32_t a_i32Item) const;
+    int32_t GetSegment(int32_t a_i32Item) const;
+    CKSekensItem* GetItem(int32_t a_i32Item) const;
+    // The sequence's subtitle object in the 2D manager's subtitle scene, or null.
+    CKObject2dInterface* GetSubtitleObject() const;
 
     CKEventList m_OnEnd;
     CKEventList m_OnStart;
@@ -97,7 +105,7 @@ public:
     int32_t m_i32CurrentItem = -1;
     int32_t m_i32SubtitleObject = -1;
     CKSekensLocTable* m_pLocTable = nullptr;
-    CKStreamObject* m_pSpeechChannel = nullptr;
+    CKSekensSpeech* m_pSpeechChannel = nullptr;
     float m_fItemStartTime = 0.0f;
     int32_t m_i32FramesInItem = 0;
     CKSekensItem** m_ppItems = nullptr;
@@ -113,4 +121,17 @@ public:
     float m_fExpectedEnd = 0.0f;
     uint32_t m_ui32ItemState = ITEM_PLAYING;
     CKVideo* m_pVideo = nullptr;
+
+private:
+    void PlayItem(int32_t a_i32Item, bool a_bFirst);
+    void StartSpeech(int32_t a_i32Item);
+    // From a_i32Item on, the first block; markers on the way are marked passed. The item
+    // count when there is none.
+    int32_t SkipToBlock(int32_t a_i32Item);
+    // No other block comes before the next line start or the end of the items.
+    bool IsLastBlockOfLine(int32_t a_i32Item) const;
+    void ShowItemText(int32_t a_i32Item);
+    void FreeItems();
+    void FreeLocTable();
+    static float CountedDuration(const CKSekensItem* a_pItem);
 };

@@ -76,4 +76,17 @@ public:
     float m_fQueuedAt = 0.0f;
     float m_fSilence = kSilenceAfterReset;
     CKStreamWave* m_pSpeechBank = nullptr;
+    // The level's speech bank was not found: spoken sequences are refused.
+    uint8_t m_bSpeechBankMissing = 0;
+    // The last missing bank said, so that it is said once.
+    char m_szReportedBank[260] = {};
+
+private:
+    // Stops the background sequence when it has started; it stays the background.
+    void StopBackground();
+    // Stops and forgets the current sequence, without starting the queued one.
+    void DropCurrent();
+    // Shows or hides the subtitles of the current and background sequences; the ones
+    // driven by a video only when asked.
+    void RefreshSubtitles(bool a_bWithVideo);
 };

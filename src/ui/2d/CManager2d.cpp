@@ -288,6 +288,8 @@ void CManager2d::Draw(CKTimer* a_pFrame) {
 
 CKScene2dInterface* CManager2d::GetOverlayScene() { return m_pSceneA; }
 
+CKScene2dInterface* CManager2d::GetSubtitleScene() { return m_pSceneD; }
+
 void CManager2d::GetBlendInfo(bool* a_pbTranslucent, uint8_t* a_pui8Alpha, bool* a_pbAlphaTested, int* a_piMode) {
     *a_pbTranslucent = false;
     *a_pui8Alpha = 255;

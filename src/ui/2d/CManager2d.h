@@ -79,6 +79,9 @@ public:
     // Scene A: the first of the overlay lists, drawn over the 3D picture and under this
     // manager's own scenes and movies.
     CKScene2dInterface* GetOverlayScene() override;
+    // Scene D: the last of the overlay lists, over the bands, the fades and the videos,
+    // holds the sequences' subtitle objects.
+    CKScene2dInterface* GetSubtitleScene() override;
     Font2d* GetFont(int32_t a_i32Index) override;
     const char* GetFontName(int32_t a_i32Index) override;
     float GetScreenAspect() override { return m_fScreenAspect; }

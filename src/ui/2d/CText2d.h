@@ -36,6 +36,9 @@ public:
     void SetLocText(CKLocText* a_pText) override;
     void SetText(const char* a_szText) override;
     void SetTextW(const uint16_t* a_pText) override;
+    // What the sequences give their subtitle object, through the 2D object interface.
+    void SetLocalisedText(CKLocText* a_pText) override { SetLocText(a_pText); }
+    void SetNarrowText(const char* a_szText) override { SetText(a_szText ? a_szText : ""); }
 
     CText2d* m_pPartner = nullptr;
     CObject2dBase* m_pRedirect = nullptr;
