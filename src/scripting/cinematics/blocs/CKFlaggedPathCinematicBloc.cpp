@@ -1,6 +1,7 @@
 #include "scripting/cinematics/blocs/CKFlaggedPathCinematicBloc.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "collision/paths/CKFlaggedPath.h"
 #include "core/loading/RecordErrors.h"
