@@ -11,6 +11,9 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
+#include "scripting/sequences/CKSekens.h"
+#include "scripting/sequences/CKSekensItem.h"
+#include "scripting/sequences/CKSrvSekensor.h"
 
 namespace {
 
@@ -35,6 +38,8 @@ int CKCinematicBloc::ReadHead(CKStream* a_pStream, SHead* a_pHead) {
     h.m_fBlendTime = a_pStream->ReadF32();
     CKObject* pScene = ReadBlocRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "cinematic bloc", "the record ends early");
+    if (h.m_pSequenceItem && !h.m_pSequenceItem->IsKindOf(CKSekensItem::kClassId))
+        return RefuseRecord(a_pStream, "cinematic bloc", "a sequence item reference that names no sequence item");
     if (pActor && !pActor->IsKindOf(CKCinematicSceneData::kClassId))
         return RefuseRecord(a_pStream, "cinematic bloc", "an actor reference that names no actor record");
     // Without a resolver no scene can be named; with one, a bloc belongs to a scene.
@@ -175,7 +180,21 @@ bool CKCinematicBloc::IsSuccessorOf(const CKCinematicNode* a_pOther) const {
 }
 
 bool CKCinematicBloc::CheckSequenceWait() {
-    // The wait on a sequence item needs the sequence service, which the scripting library
-    // does not have yet: a bloc with an item goes on until the scene ends it.
-    return true;
+    auto* pItem = dynamic_cast<CKSekensItem*>(m_pSequenceItem);
+    if (!pItem) return true;
+    CKSrvSekensor* pService = CKSrvSekensor::GetService();
+    CKSekens* pCurrent = pService ? pService->GetCurrent() : nullptr;
+    if (pCurrent) {
+        bool bItsSequence = false;
+        for (uint32_t i = 0; i < pCurrent->m_ui32ItemCount && !bItsSequence; ++i)
+            bItsSequence = pCurrent->m_ppItems[i] == pItem;
+        if (!bItsSequence) return true;
+        m_ui8SequenceSeen = 1;
+        if (!pItem->m_bPassed) return true;
+    } else if (!m_ui8SequenceSeen) {
+        return true;
+    }
+    // The speech the bloc waited on has reached its item, or has ended.
+    Stop();
+    return false;
 }

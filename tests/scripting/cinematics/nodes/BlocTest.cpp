@@ -12,6 +12,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "scripting/cinematics/nodes/GraphRig.h"
+#include "scripting/sequences/CKSekensItem.h"
 #include "support/core/MapResolver.h"
 #include "support/scripting/CinematicNodeRecords.h"
 
@@ -226,7 +227,8 @@ protected:
     }
     testdata::MapResolver m_Resolver;
     CKCinematicSceneData m_Record;
-    TestBloc m_Kept, m_Item;
+    TestBloc m_Kept;
+    CKSekensMarker m_Item;
 };
 
 TEST_F(BlocRecordTest, ReadsAndWritesTheHead) {
@@ -261,6 +263,7 @@ TEST_F(BlocRecordTest, RefusesBadHeadsAndKeepsWhatItHad) {
     const RefusalCase<Spec> cases[] = {
         {"ends early", good, true, "ends early"},
         {"actor of another kind", With(good, [](Spec& s) { s.actor = 3; }), false, "no actor record"},
+        {"item of another kind", With(good, [](Spec& s) { s.sequenceItem = 3; }), false, "no sequence item"},
         {"no scene", With(good, [](Spec& s) { s.scene = testdata::kNoRef; }), false, "no cinematic scene"},
         {"scene of another kind", With(good, [](Spec& s) { s.scene = 2; }), false, "no cinematic scene"},
         {"stops before starts", With(good, [](Spec& s) { s.firstStart = 2, s.firstStop = 1, s.successorCount = 3; }),
