@@ -40,7 +40,7 @@ constexpr float kSekensEndFrames = 4.0f;
 float SekensClockTime() {
     CKClock* pClock = CKYellowPages::GetClock();
     CKTimer* pTimer = pClock ? pClock->GetTimer() : nullptr;
-    return pTimer ? pTimer->GetLastReading() : 0.0f;
+    return pTimer ? pTimer->GetAccumulated(0) : 0.0f;
 }
 
 CKStreamGroup* SekensMusicGroup() {
@@ -463,7 +463,7 @@ int CKSekens::Update(CKTimer* a_pFrame, bool a_bSkipRequested) {
     ++m_i32FramesInItem;
     bool bFinished = (m_ui32Flags & kFlagFinishAfterTwoFrames) != 0;
     if (!bFinished) {
-        const float fNow = a_pFrame ? a_pFrame->GetLastReading() : SekensClockTime();
+        const float fNow = a_pFrame ? a_pFrame->GetAccumulated(0) : SekensClockTime();
         const float fElapsed = fNow - m_fItemStartTime;
         const float fDt = a_pFrame ? a_pFrame->GetDelta(0) : 0.0f;
         const float fSpoken = GetSpokenLength(m_i32CurrentItem);

@@ -37,7 +37,7 @@ CKTimer* SekensorClockTimer() {
 
 float SekensorClockTime() {
     CKTimer* pTimer = SekensorClockTimer();
-    return pTimer ? pTimer->GetLastReading() : 0.0f;
+    return pTimer ? pTimer->GetAccumulated(0) : 0.0f;
 }
 
 bool SekensorClockRuns() {
@@ -398,7 +398,7 @@ void CKSrvSekensor::Unsuspend() { RefreshSubtitles(true); }
 
 void CKSrvSekensor::Update(CKTimer* a_pFrame) {
     if (a_pFrame && a_pFrame->GetState() != CKTimer::RUNNING) return;
-    const float fNow = a_pFrame ? a_pFrame->GetLastReading() : SekensorClockTime();
+    const float fNow = a_pFrame ? a_pFrame->GetAccumulated(0) : SekensorClockTime();
     const float fDt = a_pFrame ? a_pFrame->GetDelta(0) : 0.0f;
     if (m_pQueued) {
         const float fTimeout =

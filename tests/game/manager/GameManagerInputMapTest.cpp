@@ -245,6 +245,26 @@ TEST_F(GameManagerInputMapTest, AMenuKeyDownIsAKeyOfTheMenuMap) {
     EXPECT_FALSE(m_Game.IsAnyMenuInputDown()) << "no input manager";
 }
 
+// What asks the sequences to skip a line: the skip command of the player's menu block.
+TEST_F(GameManagerInputMapTest, ThePlayersCommandStateIsItsMenuSkipCommand) {
+    const struct {
+        uint8_t key;
+        uint8_t player0, player1;
+    } cases[] = {
+        {uint8_t(kMenuKey + 14), 255, 0}, {uint8_t(kMenuKey + 34), 0, 255}, {uint8_t(kMenuKey + 13), 0, 0}, {14, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Hold({c.key});
+        EXPECT_EQ(m_Game.GetPlayerCommandState(0), c.player0) << "key " << int(c.key);
+        EXPECT_EQ(m_Game.GetPlayerCommandState(1), c.player1) << "key " << int(c.key);
+        EXPECT_EQ(m_Game.GetPlayerCommandState(2), 0);
+        EXPECT_EQ(m_Game.GetPlayerCommandState(-1), 0);
+    }
+    CKYellowPages::SetInput(nullptr);
+    Hold({uint8_t(kMenuKey + 14)});
+    EXPECT_EQ(m_Game.GetPlayerCommandState(0), 0) << "no input manager";
+}
+
 TEST_F(GameManagerInputMapTest, ResettingAPlayersControlsBringsBackTheDefaultKeysOfItsCommandsOnly) {
     // Every configurable command of both players gets a key of the player's own.
     for (int i = 0; i < 36; ++i) {

@@ -661,8 +661,9 @@ class Launcher : public CKObject, public CKSekensLauncherInterface {
 public:
     uint32_t GetCategory() const override { return 6; }
     uint32_t GetClassIndex() const override { return 2048; }
-    bool Launch(int32_t) override {
+    bool Launch(int32_t a_i32Index) override {
         ++m_iLaunches;
+        m_i32LastIndex = a_i32Index;
         m_bPlaying = true;
         return true;
     }
@@ -674,6 +675,7 @@ public:
     bool Stop(int32_t, bool) override { return !(m_bPlaying = false); }
     bool HasSekens(int32_t) override { return true; }
     int m_iLaunches = 0;
+    int32_t m_i32LastIndex = -1;
     bool m_bPlaying = false;
 };
 
@@ -750,6 +752,7 @@ TEST_F(MovableCharacterFxTest, AKillExplodesAtTheCharacterAndTheLeaderNearStarts
     m_Leader.m_Position = {2.0f, 0.0f, 2.0f};
     Run(5);
     EXPECT_EQ(m_Launcher.m_iLaunches, 1) << "launched while it does not play";
+    EXPECT_EQ(m_Launcher.m_i32LastIndex, 0) << "its sequence 0";
     FakeVolume sphere;
     m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
     Run(1);

@@ -553,3 +553,12 @@ TEST_F(Manager2dTest, TheOverlaySceneIsSceneA) {
     GiveLists();
     EXPECT_EQ(pManager->GetOverlayScene(), static_cast<CKScene2dInterface*>(&m_A.m_Scene));
 }
+
+// The sequences' subtitles lie over everything else of the game: scene D, the last list.
+TEST_F(Manager2dTest, TheSubtitleSceneIsSceneD) {
+    CKManager2dInterface* pManager = &m_Manager;
+    EXPECT_EQ(pManager->GetSubtitleScene(), nullptr) << "none loaded";
+    GiveLists();
+    EXPECT_EQ(pManager->GetSubtitleScene(), static_cast<CKScene2dInterface*>(&m_D.m_Scene));
+    EXPECT_NE(pManager->GetSubtitleScene(), pManager->GetOverlayScene());
+}

@@ -211,6 +211,28 @@ TEST_F(TextObjectTest, TheChangeCodesReachTheTextBox) {
     EXPECT_EQ(m_Text.GetWordCount(), 0u);
 }
 
+// A sequence gives its subtitle object its texts through the 2D object interface.
+TEST_F(TextObjectTest, ASubtitleTakesLocalisedAndNarrowTextsThroughThe2dInterface) {
+    TestLocText line(u"Hello there");
+    CKObject2dInterface* pObject = &m_Text;
+    pObject->SetLocalisedText(line.Get());
+    EXPECT_EQ(Shown(m_Text), u"Hello there");
+    EXPECT_EQ(m_Text.GetLocText(), line.Get());
+    pObject->SetNarrowText("");
+    EXPECT_EQ(Shown(m_Text), u"");
+    EXPECT_EQ(m_Text.GetLocText(), nullptr);
+    pObject->SetNarrowText("plain");
+    EXPECT_EQ(Shown(m_Text), u"plain");
+    pObject->SetNarrowText(nullptr);
+    EXPECT_EQ(Shown(m_Text), u"");
+    // Through a partner as well, while it takes the texts.
+    Link();
+    m_Condition.Show();
+    m_Partner.CObject2dBase::Show();
+    pObject->SetLocalisedText(line.Get());
+    EXPECT_EQ(Shown(m_Partner), u"Hello there");
+}
+
 TEST_F(TextObjectTest, AnAccessorKeepsTheLocalisedTextInItsFirstEntry) {
     CKLocTextAccessor single, table;
     TestLocText first(u"first"), second(u"second"), given(u"given");
