@@ -1,5 +1,7 @@
 #include "scripting/cinematics/blocs/CKFlashUICinematicBloc.h"
 
+#include <initializer_list>
+
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
