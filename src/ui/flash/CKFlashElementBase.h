@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/objects/CKObject.h"
+#include "scripting/interfaces/CKFlashUIInterface.h"
 #include "ui/UiClassIds.h"
 
 class CKFlashUI;
@@ -18,7 +19,7 @@ struct SFlashObjectList {
     void Free();
 };
 
-class CKFlashElementBase : public CKObject {
+class CKFlashElementBase : public CKObject, public CKFlashElementInterface {
     K_DECLARE_ABSTRACT_CLASS(CKFlashElementBase, CKObject)
 public:
     static constexpr int32_t kResetLabel = 0xFFFFFF;

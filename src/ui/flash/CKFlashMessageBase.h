@@ -4,4 +4,6 @@
 
 class CKFlashMessageBase : public CKFlashElementBase {
     K_DECLARE_ABSTRACT_CLASS(CKFlashMessageBase, CKFlashElementBase)
+public:
+    bool IsMessageElement() const override { return true; }
 };

@@ -451,11 +451,36 @@ void CKFlashUI::DispatchMessages() {
     // the same pass.
     for (uint32_t q = 0; q < m_ui32QueueCount; ++q) {
         CKFlashMessageIn* pMessage = m_apQueue[q];
-        for (uint32_t i = 0; i < m_ui32ListenerCount; ++i)
-            if (m_ppListeners[i]) m_ppListeners[i]->HandleMessage(kMsgMessageIn, pMessage);
+        BroadcastMessage(pMessage);
         pMessage->Fire();
     }
     m_ui32QueueCount = 0;
+}
+
+void CKFlashUI::BroadcastMessage(CKObject* a_pElement) {
+    for (uint32_t i = 0; i < m_ui32ListenerCount; ++i)
+        if (m_ppListeners[i]) m_ppListeners[i]->HandleMessage(kMsgMessageIn, a_pElement);
+}
+
+void CKFlashUI::Rewind(bool a_bApply) {
+    if (!m_pPlayer) return;
+    Message2d message;
+    message.m_ui32Type = MESSAGE2D_GOTO_FRAME;
+    message.m_ui32Value = 0;
+    const uint32_t ui32Count = m_pPlayer->GetAnimationCount();
+    for (uint32_t i = 0; i < ui32Count; ++i) m_pPlayer->Post(int32_t(i), message);
+    m_pPlayer->ProcessMessages();
+    if (a_bApply) m_pPlayer->ApplyVisibleKeyframes();
+}
+
+void CKFlashUI::PlayAllAnimations() {
+    m_ui32Flags |= FLAG_PLACE_HOT_SPOTS;
+    if (!m_pPlayer) return;
+    Message2d message;
+    message.m_ui32Type = MESSAGE2D_PLAY;
+    const uint32_t ui32Count = m_pPlayer->GetAnimationCount();
+    for (uint32_t i = 0; i < ui32Count; ++i) m_pPlayer->Post(int32_t(i), message);
+    m_pPlayer->ProcessMessages();
 }
 
 void CKFlashUI::Render() {

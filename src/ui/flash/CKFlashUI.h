@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/objects/CKObject.h"
+#include "scripting/interfaces/CKFlashUIInterface.h"
 #include "ui/UiClassIds.h"
 
 class CFlashHotSpot;
@@ -24,7 +25,7 @@ class CKVideo;
 class Kit2dPlayer;
 struct Graphic2d;
 
-class CKFlashUI : public CKObject {
+class CKFlashUI : public CKObject, public CKFlashUIInterface {
     K_DECLARE_CLASS(CKFlashUI, CKObject)
 public:
     static constexpr uint32_t kCommandCount = 40;
@@ -61,10 +62,21 @@ public:
     int Load(CKStream* a_pStream, int a_iKind) override;
     int AfterLoad(int a_iKind) override;
 
-    void Open(bool a_bShow);
-    void Close(bool a_bHide);
-    void SetInTransition() { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_TRANSITION; }
-    void SetOpen() { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_OPEN; }
+    void Open(bool a_bShow) override;
+    void Close(bool a_bHide) override;
+    void SetInTransition() override { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_TRANSITION; }
+    void SetOpen() override { m_ui32Flags = (m_ui32Flags & ~uint32_t(STATE_MASK)) | STATE_OPEN; }
+    // Every animation of the player back to its first key frame (applied at once with
+    // a_bApply); nothing without a player.
+    void Rewind(bool a_bApply) override;
+    // Every animation of the player plays on; the hot spots are placed again.
+    void PlayAllAnimations() override;
+    void SetHeld(bool a_bHeld) override {
+        m_ui32Flags = a_bHeld ? (m_ui32Flags | FLAG_HELD) : (m_ui32Flags & ~uint32_t(FLAG_HELD));
+    }
+    bool IsHeld() const override { return (m_ui32Flags & FLAG_HELD) != 0; }
+    // Message 0x2300 with the element to every listener, in order.
+    void BroadcastMessage(CKObject* a_pElement) override;
     uint32_t GetOpenState() const { return m_ui32Flags & STATE_MASK; }
     void TriggerClose();
     void SetHidden(bool a_bHidden);

@@ -396,6 +396,65 @@ TEST_F(FlashMovieTest, OpenCloseAndTheirGuards) {
     EXPECT_EQ(bare.PressButton(3), nullptr);
 }
 
+TEST_F(FlashMovieTest, TheCinematicOperationsRewindPlayHoldAndBroadcast) {
+    auto* pGo = Element<CKFlashMessageIn>(0, MessageInRecord("Go", 0, {}));
+    auto* pBlink = Element<CKFlashMessageOut>(1, ElementRecord("Blink", 70).bytes);
+    auto* pText = Element<CKFlashText>(2, TextElementRecord("Title", 0, TextSpec()));
+    MovieSpec spec;
+    spec.messagesIn = {REF_ELEMENT + 0};
+    spec.messagesOut = {REF_ELEMENT + 1};
+    spec.texts = {REF_ELEMENT + 2};
+    spec.listeners = {REF_LISTENER};
+    LoadTitled(spec);
+    CKFlashUIInterface* pMovie = &m_Movie;
+    using Posted = ScriptedPlayer::Posted;
+
+    const int iProcessed = m_pPlayer->m_iProcessed;
+    pMovie->Rewind(false);
+    EXPECT_EQ(m_pPlayer->m_Posted, (std::vector<Posted>{{0, MESSAGE2D_GOTO_FRAME, 0}, {1, MESSAGE2D_GOTO_FRAME, 0}}))
+        << "every animation back to its first key frame";
+    EXPECT_EQ(m_pPlayer->m_iProcessed, iProcessed + 1);
+    EXPECT_EQ(m_pPlayer->m_iApplied, 0);
+    pMovie->Rewind(true);
+    EXPECT_EQ(m_pPlayer->m_iApplied, 1) << "applied at once";
+
+    m_pPlayer->m_Posted.clear();
+    m_Movie.m_ui32Flags &= ~uint32_t(CKFlashUI::FLAG_PLACE_HOT_SPOTS);
+    pMovie->PlayAllAnimations();
+    EXPECT_EQ(m_pPlayer->m_Posted, (std::vector<Posted>{{0, MESSAGE2D_PLAY, 0}, {1, MESSAGE2D_PLAY, 0}}));
+    EXPECT_NE(m_Movie.m_ui32Flags & CKFlashUI::FLAG_PLACE_HOT_SPOTS, 0u);
+
+    // Held is the render pass's flag and nothing else of the state word.
+    m_Movie.Open(true);
+    const uint32_t ui32Before = m_Movie.m_ui32Flags;
+    pMovie->SetHeld(true);
+    EXPECT_TRUE(pMovie->IsHeld());
+    EXPECT_EQ(m_Movie.m_ui32Flags, ui32Before | CKFlashUI::FLAG_HELD);
+    pMovie->SetHeld(false);
+    EXPECT_FALSE(pMovie->IsHeld());
+    EXPECT_EQ(m_Movie.m_ui32Flags, ui32Before & ~uint32_t(CKFlashUI::FLAG_HELD));
+    pMovie->SetInTransition();
+    EXPECT_EQ(m_Movie.GetOpenState(), CKFlashUI::STATE_TRANSITION);
+    pMovie->SetOpen();
+    EXPECT_EQ(m_Movie.GetOpenState(), CKFlashUI::STATE_OPEN);
+
+    pMovie->BroadcastMessage(pBlink);
+    ASSERT_EQ(m_Listener.m_Messages.size(), 1u);
+    EXPECT_EQ(m_Listener.m_Messages[0], std::make_pair(CKFlashUI::kMsgMessageIn, static_cast<void*>(pBlink)));
+
+    // Both message kinds carry messages; a text does not.
+    const CKFlashElementInterface* pElements[] = {pGo, pBlink, pText};
+    EXPECT_TRUE(pElements[0]->IsMessageElement());
+    EXPECT_TRUE(pElements[1]->IsMessageElement());
+    EXPECT_FALSE(pElements[2]->IsMessageElement());
+
+    // Without a player nothing is posted, and the hot spots are still to be placed again.
+    CKFlashUI bare;
+    bare.Rewind(true);
+    bare.PlayAllAnimations();
+    EXPECT_NE(bare.m_ui32Flags & CKFlashUI::FLAG_PLACE_HOT_SPOTS, 0u);
+}
+
 TEST_F(FlashMovieTest, RaisedMessagesReachListenersInOrderBeforeTheirEventsFire) {
     auto* pGo = Element<CKFlashMessageIn>(0, MessageInRecord("Go", 0, {}));
     auto* pBack = Element<CKFlashMessageIn>(1, MessageInRecord("Back", 0, {}));

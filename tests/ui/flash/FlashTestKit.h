@@ -123,7 +123,8 @@ public:
         ++m_iApplied;
         Log("keyframes");
     }
-    bool Post(int32_t, const Message2d& a_Message) override {
+    bool Post(int32_t a_i32Animation, const Message2d& a_Message) override {
+        m_Posted.push_back({a_i32Animation, a_Message.m_ui32Type, a_Message.m_ui32Value});
         m_Queue.push_back(a_Message);
         return true;
     }
@@ -174,6 +175,14 @@ public:
     std::map<int32_t, std::vector<int32_t>> m_UrlsOnPress;
     std::vector<int32_t> m_UrlsOnAdvance;
     std::vector<Message2d> m_Queue;
+    // Every message posted: the animation, the type and the value.
+    struct Posted {
+        int32_t m_i32Animation;
+        uint32_t m_ui32Type;
+        uint32_t m_ui32Value;
+        bool operator==(const Posted&) const = default;
+    };
+    std::vector<Posted> m_Posted;
     Handler m_pHandler = nullptr;
     void* m_pUser = nullptr;
     bool m_bProcessOk = true;
