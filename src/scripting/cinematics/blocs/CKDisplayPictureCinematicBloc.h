@@ -4,10 +4,11 @@
 // bloc ends when both are over. A video of the scene hides it while it plays.
 #include "core/math/CColor.h"
 #include "scripting/cinematics/CKCinematicBloc.h"
+#include "scripting/cinematics/blocs/CKPlayVideoCinematicBloc.h"
 
 class CKObject2dInterface;
 
-class CKDisplayPictureCinematicBloc : public CKCinematicBloc {
+class CKDisplayPictureCinematicBloc : public CKCinematicBloc, public CKPictureBlocInterface {
     K_DECLARE_CLASS(CKDisplayPictureCinematicBloc, CKCinematicBloc)
 public:
     static constexpr uint32_t kFlagFadingOut = 1u << 7;
@@ -31,7 +32,7 @@ public:
 
     // A video of the scene hides the picture (alpha 0) while it plays and shows it again
     // in the bloc's colour after; nothing without a picture.
-    void HideForVideo(bool a_bHide);
+    void HideForVideo(bool a_bHide) override;
 
     // The picture as a 2D object; null without one.
     CKObject2dInterface* GetPicture() const;
