@@ -60,6 +60,9 @@
 #include "support/gameplay/PotionRecords.h"
 #include "support/collision/PathRecords.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/scripting/ChoreographyRecords.h"
+#include "support/scripting/CounterRecords.h"
+#include "support/scripting/SekensRecords.h"
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
@@ -1570,6 +1573,50 @@ LevelFileWriter LevelHooksLevel(LevelHookFault a_eFault) {
     return level;
 }
 
+// How the script-memory records lie, if they do.
+enum ScriptMemoryFault { kHonestScriptMemory, kKeyCountPastTheFile, kTimeCounterPeriodZero };
+
+// Counters and their service, a choreography of two keys, a sequence of a block and a
+// marker with its service and launcher.
+LevelFileWriter ScriptMemoryLevel(ScriptMemoryFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    IntegerCounterSpec integer;
+    integer.maximum = 3;
+    integer.loopLimit = 1;
+    TimeCounterSpec time;
+    time.period = a_eFault == kTimeCounterPeriodZero ? 0.0f : 2.5f;
+    ClassOf(level, class_ids::CKIntegerCounter).Created(1, 1).records = {IntegerCounterRecord(integer)};
+    ClassOf(level, class_ids::CKTimeCounter).Created(1, 1).records = {TimeCounterRecord(time)};
+    CounterServiceSpec counters;
+    counters.integers = {RefTo(class_ids::CKIntegerCounter, 0)};
+    counters.times = {RefTo(class_ids::CKTimeCounter, 0)};
+    ClassOf(level, class_ids::CKSrvCounter).Existing(1).records = {CounterServiceRecord(counters)};
+    ChoreoKeySpec first, second;
+    first.entries = {ChoreoEntrySpec{}, ChoreoEntrySpec{{1, 0, 2}, {0, 0, -1}, 1, 0}};
+    second.entries = {ChoreoEntrySpec{}};
+    second.duration = 0.5f;
+    ChoreographySpec choreography;
+    choreography.keys = {RefTo(class_ids::CKChoreoKey, 0), RefTo(class_ids::CKChoreoKey, 1)};
+    if (a_eFault == kKeyCountPastTheFile) choreography.keyCount = 200;
+    ClassOf(level, class_ids::CKChoreoKey).Created(2, 2).records = {ChoreoKeyRecord(first), ChoreoKeyRecord(second)};
+    ClassOf(level, class_ids::CKChoreography).Created(1, 1).records = {ChoreographyRecord(choreography)};
+    SekensItemSpec block;
+    block.duration = 1.5f;
+    block.lineStart = 1;
+    SekensItemSpec marker;
+    marker.block = false;
+    ClassOf(level, class_ids::CKSekensBlock).Created(1, 1).records = {SekensItemRecord(block)};
+    ClassOf(level, class_ids::CKSekensMarker).Created(1, 1).records = {SekensItemRecord(marker)};
+    SekensSpec sekens;
+    sekens.items = {RefTo(class_ids::CKSekensBlock, 0), RefTo(class_ids::CKSekensMarker, 0)};
+    sekens.selectionMode = 2;
+    ClassOf(level, class_ids::CKSekens).Created(1, 1).records = {SekensRecord(sekens)};
+    ClassOf(level, class_ids::CKSrvSekensor).Existing(1).records = {SekensRefListRecord({RefTo(class_ids::CKSekens, 0)})};
+    ClassOf(level, class_ids::CKSekensLauncherCpnt).Created(1, 1).records = {
+        SekensRefListRecord({RefTo(class_ids::CKSekens, 0), kNoRef})};
+    return level;
+}
+
 // ---------------------------------------------------------------- level groups
 
 // A level manager group whose members are a container group and the level potion; the
@@ -1842,5 +1889,11 @@ bool WriteSeeds(const std::string& folder) {
         write(hookSeeds[fault], LevelHooksLevel(LevelHookFault(fault)).Build(), {});
     const std::vector<uint8_t> hooks = LevelHooksLevel(kHonestLevelHooks).Build();
     write("level-hooks-cut", Cut(hooks, hooks.size() - 25), {});
+    const char* const memorySeeds[] = {"script-memory", "script-memory-key-count-past-the-file",
+                                       "script-memory-period-zero"};
+    for (int fault = kHonestScriptMemory; fault <= kTimeCounterPeriodZero; ++fault)
+        write(memorySeeds[fault], ScriptMemoryLevel(ScriptMemoryFault(fault)).Build(), {});
+    const std::vector<uint8_t> memory = ScriptMemoryLevel(kHonestScriptMemory).Build();
+    write("script-memory-cut", Cut(memory, memory.size() - 30), {});
     return ok;
 }
