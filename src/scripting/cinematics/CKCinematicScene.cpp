@@ -107,6 +107,7 @@ void CKCinematicScene::Release() { FreeArrays(); }
 void CKCinematicScene::UnlinkActiveList() {
     CKCinematicNode* pNode = m_pActiveList;
     m_pActiveList = nullptr;
+    ++m_ui32ActiveRemovals;
     // Bounded by the link count: a ring left by bad data cannot hold the walk.
     for (uint32_t ui32Left = m_ui32LinkCount + 1; pNode && ui32Left > 0; --ui32Left) {
         CKCinematicNode* pNext = pNode->m_pNextActive;
@@ -434,6 +435,7 @@ void CKCinematicScene::Run(CKTimer* a_pFrame) {
     // Bounded: a node list that bad data made into a ring cannot hold the frame.
     for (uint32_t ui32Left = m_ui32LinkCount + 1; pNode && ui32Left > 0; --ui32Left) {
         CKCinematicNode* pNext = pNode->m_pNextActive;
+        const uint32_t ui32Removals = m_ui32ActiveRemovals;
         if (pNode->m_ui32Flags & CKCinematicNode::kFlagSceneEnd) {
             Stop(false);
             m_ui16State |= kStateStopIssued;
@@ -441,7 +443,8 @@ void CKCinematicScene::Run(CKTimer* a_pFrame) {
             pNode->Update(a_pFrame);
         }
         // The update may take the next node out of the list: go on from this one then.
-        pNode = (!pNext || IsInActiveList(pNext)) ? pNext : pNode->m_pNextActive;
+        const bool bNextListed = !pNext || ui32Removals == m_ui32ActiveRemovals || IsInActiveList(pNext);
+        pNode = bNextListed ? pNext : pNode->m_pNextActive;
     }
 }
 

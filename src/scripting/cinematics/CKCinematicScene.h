@@ -133,6 +133,9 @@ public:
     CKCinematicNode** m_ppLinks = nullptr;
     uint32_t m_ui32LinkCount = 0;
     CKCinematicNode* m_pActiveList = nullptr;
+    // Counts the nodes taken out of the active list: a run checks its next node only when
+    // an update took some out.
+    uint32_t m_ui32ActiveRemovals = 0;
     CKCinematicSceneData** m_ppActors = nullptr;
     uint32_t m_ui32ActorCount = 0;
     CKObject** m_ppEntities = nullptr;

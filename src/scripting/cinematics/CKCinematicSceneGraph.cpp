@@ -67,6 +67,7 @@ void CKCinematicScene::RemoveActiveNode(CKCinematicNode* a_pNode) {
         if (*ppLink == a_pNode) {
             *ppLink = a_pNode->m_pNextActive;
             a_pNode->m_pNextActive = nullptr;
+            ++m_ui32ActiveRemovals;
             return;
         }
     }
