@@ -373,7 +373,6 @@ void CKLevelDemos::BindDemos() {
     CRenderer* pRenderer = CRenderer::GetInstance();
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindObjectOfClass(CKSrvInput::kClassId)));
-    m_Sounds.Bind();
     m_Music.Bind();
     // The level's first two bonus data: the star's and the cone's.
     CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
@@ -403,7 +402,6 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
     m_Gesture = CKInputGestureDemo();
-    m_Sounds = CKSoundDemo();
     m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
@@ -433,7 +431,6 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     if (!m_bDemosBound) BindDemos();
     m_Crowd.Update(fDelta);
     m_Gesture.Update();
-    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Gesture.GetRumblesStarted());
     m_Music.Update(fDelta);
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);

@@ -10,9 +10,9 @@
 // effect the level lacks is passed over. The crowd of the renderer's clone manager wears
 // shirts of moving colours. The level's input gesture (hold the button a second) runs
 // round and round, each ending said on the standard output, and the button shakes the
-// pad. The level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and
-// the tone and noise of the gesture and the shake; its music and speech as CKMusicDemo
-// says. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
+// pad, with the level's tone and noise as CKInputGestureDemo says (the lantern's hum
+// starts with the common sector, the chimes ring from the level's second cut-scene); its
+// music and speech play as CKMusicDemo says. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
 // and the aim cursor play as CKFxDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
 // a change of leader is said with how the camera's focus followed, and a change of the
@@ -28,7 +28,6 @@
 #include "sample/CKFxDemo.h"
 #include "sample/CKInputGestureDemo.h"
 #include "sample/CKMusicDemo.h"
-#include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKGrpY6Hero;
@@ -85,7 +84,6 @@ public:
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
-    const CKSoundDemo& GetSounds() const { return m_Sounds; }
     const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     CKFxDemo& GetFxDemo() { return m_Effects; }
@@ -124,7 +122,6 @@ private:
     bool m_bDemosBound = false;
     CKCrowdDemo m_Crowd;
     CKInputGestureDemo m_Gesture;
-    CKSoundDemo m_Sounds;
     CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
     CKFxDemo m_Effects;

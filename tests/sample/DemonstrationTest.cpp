@@ -3,7 +3,7 @@
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
-// and the crowd's colours move along; the player drives the leader and shakes the pad;
+// and ring while the second cut-scene plays; the crowd's colours move along; the player drives the leader and shakes the pad;
 // the music loops its two segments in turn and is ducked under each spoken line; the
 // platform shuttles along its line, and the streamed sectors' shuttles join the registry of
 // active mechanisms while their sectors stream.
@@ -34,6 +34,7 @@
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionary.h"
 #include "devices/sound/CKSoundInstance.h"
+#include "scripting/cinematics/CKCinematicScene.h"
 #include "devices/sound/CKSoundInstanceManager.h"
 #include "devices/sound/CKSoundListener.h"
 #include "devices/sound/CKSoundManager.h"
@@ -320,8 +321,9 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     inputtest::TestClock clock;
     float fNow = 0.0f;
     // Whether the interface sounds were heard (held a voice) since the test last looked.
-    const CKSoundDemo& sounds = Demos().GetSounds();
-    ASSERT_TRUE(sounds.IsBound());
+    CKSound* pTone = Demos().GetGesture().GetTone();
+    CKSound* pNoise = Demos().GetGesture().GetNoise();
+    ASSERT_TRUE(pTone && pNoise);
     bool bToneHeard = false, bNoiseHeard = false;
     auto heard = [](CKSound* a_pSound) {
         CKSoundInstance* pInstance = a_pSound ? a_pSound->GetInstance(0) : nullptr;
@@ -332,8 +334,8 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
             clock.Timer().At(fNow += kStep);
             input.BeginFrame(&m_Timer);
             FrameWithSectors(kStep);
-            bToneHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_TONE));
-            bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+            bToneHeard |= heard(pTone);
+            bNoiseHeard |= heard(pNoise);
         }
     };
     // The stick drives the leading hero (the group names it on its first frame), and the
@@ -392,14 +394,13 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     EXPECT_EQ(devices.m_Rumbles.back().high, 0);
 }
 
-TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
+TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsIt) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
     platform::NullAudio& audio = platform::NullPlatform::Get().audio;
     // The level's records: the room, the dictionary's waves with their samples, the sounds.
     CKSoundOutput* pOutput = m_pSound->m_pOutput;
     ASSERT_EQ(pOutput->m_ui32EffectCount, 1u);
-    EXPECT_EQ(static_cast<CKObject*>(pOutput->m_pCurrentEffect), pOutput->m_ppEffects[0]) << "the room is applied at the level's start";
-    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(audio.m_afEnvironment[i], kSampleRoomEnvironment[i]) << i;
+    EXPECT_EQ(pOutput->m_pCurrentEffect, nullptr) << "the room waits for the pause screen to select it";
     auto* pDictionary = dynamic_cast<CKSoundDictionary*>(m_pLoading->GetObject(9, 3, 0));
     ASSERT_NE(pDictionary, nullptr);
     ASSERT_EQ(pDictionary->m_ui32WaveCount, kSampleWaveCount);
@@ -407,18 +408,18 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
         ASSERT_NE(pDictionary->m_ppWaves[i]->m_pKitWave, nullptr) << i;
         EXPECT_FLOAT_EQ(pDictionary->m_ppWaves[i]->m_fDuration, float(SampleWaveFrames(i)) / kSampleSoundRate);
     }
-    const CKSoundDemo& sounds = Demos().GetSounds();
-    CKSound* pHum = sounds.GetSound(CKSoundDemo::SOUND_HUM);
-    CKSound* pChime = sounds.GetSound(CKSoundDemo::SOUND_CHIME);
-    ASSERT_TRUE(pHum && pChime && sounds.GetSound(CKSoundDemo::SOUND_TONE) && sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+    auto* pHum = dynamic_cast<CKSound*>(m_pLoading->GetObject(CKSound::kIdentity.m_ui16Category,
+                                                              CKSound::kIdentity.m_ui16ClassIndex, kSampleHumSound));
+    ASSERT_NE(pHum, nullptr);
     auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
     ASSERT_TRUE(pCharacter && pCharacter->m_pFirstBoneChild);
     EXPECT_EQ(pHum->m_pAttachedObject, pCharacter->m_pFirstBoneChild) << "the hum follows the lantern";
     EXPECT_EQ(pHum->GetWave(), pDictionary->m_ppWaves[kSampleHum]);
 
-    // The hum started with the common sector and holds a voice; its source sits where the
-    // lantern is, seen from the camera (both in the output's axes, x turned round).
-    Run(1.0f);
+    // The hum starts with the common sector (the sector broadcast reaches the sound
+    // manager) and holds a voice; its source sits where the lantern is, seen from the
+    // camera (both in the output's axes, x turned round).
+    for (int i = 0; i < int(std::lround(1.0f / kStep)); ++i) FrameWithSectors(kStep);
     CKSoundInstance* pInstance = pHum->GetInstance(0);
     ASSERT_TRUE(pInstance && pInstance->m_pVoice);
     const uint32_t ui32Source = pInstance->m_pVoice->m_pKitVoice->m_ui32Source;
@@ -458,21 +459,56 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
     EXPECT_NEAR(after.offset.z - before.offset.z, -4.0f, 1e-3f);
     EXPECT_EQ(pHum->GetInstance(0), pInstance) << "one instance, looping";
 
-    // The chimes ring every few seconds from their rail.
-    const uint32_t ui32Rung = sounds.GetChimesRung();
-    bool bRang = false;
-    for (int i = 0; i < int(std::lround(CKSoundDemo::kChimeSeconds / kStep)) + 1; ++i) {
-        Frame(kStep);
-        CKSoundInstance* pRing = pChime->GetInstance(0);
-        if (!pRing || !pRing->m_pVoice) continue;
-        platform::NullAudio::Source source;
-        ASSERT_TRUE(audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source));
-        EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
-        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
-        bRang = true;
+}
+
+// The chimes ring from the second cut-scene's play-sound bloc, on their rail: not before
+// the scene, from its start until its start-event bloc's signal stops them, before its end.
+TEST_F(DemonstrationTest, TheChimesRingFromTheCutSceneWhileItPlays) {
+    m_bInterface = true;
+    ASSERT_NO_FATAL_FAILURE(Play(true, Whole()));
+    m_pServices->ResetToInitial();
+    ASSERT_TRUE(LeaderNamed());
+    platform::NullAudio& audio = platform::NullPlatform::Get().audio;
+    auto* pChime = dynamic_cast<CKSound*>(m_pLoading->GetObject(CKSound::kIdentity.m_ui16Category,
+                                                                CKSound::kIdentity.m_ui16ClassIndex, kSampleChimeSound));
+    auto* pScene = dynamic_cast<CKCinematicScene*>(m_pLoading->GetObject(
+        CKCinematicScene::kIdentity.m_ui16Category, CKCinematicScene::kIdentity.m_ui16ClassIndex, 1));
+    ASSERT_TRUE(pChime && pScene);
+    // A voice of the chime, at the rail (x turned round in the output's axes).
+    auto ringing = [&] {
+        for (uint32_t i = 0; i < 4; ++i) {
+            CKSoundInstance* pRing = pChime->GetInstance(i);
+            platform::NullAudio::Source source;
+            if (pRing && pRing->m_pVoice && audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source) &&
+                source.state == platform::AudioSourceState::Playing) {
+                EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
+                return true;
+            }
+        }
+        return false;
+    };
+    bool bRangBefore = false;
+    for (int i = 0; i < int(std::lround(3.0f / kStep)); ++i) {
+        FrameWithSectors(kStep);
+        bRangBefore |= ringing();
     }
-    EXPECT_EQ(sounds.GetChimesRung(), ui32Rung + 1);
-    EXPECT_TRUE(bRang) << "the chime held a voice";
+    EXPECT_FALSE(bRangBefore) << "no chime rings by itself";
+
+    const float (&zone)[6] = kSampleCutSceneZone;
+    ASSERT_TRUE(PlaceLeader(CVector3{(zone[0] + zone[3]) / 2.0f, 0.0f, (zone[2] + zone[5]) / 2.0f}));
+    for (int i = 0; i < 10 && !pScene->IsPlaying(); ++i) FrameWithSectors(kStep);
+    ASSERT_TRUE(pScene->IsPlaying()) << "a hero in the zone plays the scene";
+    bool bRang = false, bStoppedWhilePlaying = false;
+    for (int i = 0; i < int(std::lround(60.0f / kStep)) && pScene->IsPlaying(); ++i) {
+        FrameWithSectors(kStep);
+        const bool bRinging = ringing();
+        bRang |= bRinging;
+        bStoppedWhilePlaying |= bRang && !bRinging && pScene->IsPlaying();
+    }
+    EXPECT_TRUE(bRang) << "the chime rang while the scene played";
+    EXPECT_TRUE(bStoppedWhilePlaying) << "the signal stopped it before the scene's end";
+    EXPECT_FALSE(pScene->IsPlaying()) << "the scene ends by itself";
+    EXPECT_FALSE(ringing());
 }
 
 // The game file's streams and the level's music list: the arena's music detector plays the

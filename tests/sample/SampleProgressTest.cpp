@@ -69,6 +69,7 @@ protected:
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(spec)});
         AddSampleGameProgress(game);
         AddSampleGameSounds(game);
+        AddSampleCutSceneVideo(game);
         m_Data.Write("GAME.KWN", game.Build());
         for (int n = 1; n <= kSampleGameLevels; ++n) {
             LevelFileWriter level;

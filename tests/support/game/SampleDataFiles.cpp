@@ -14,6 +14,7 @@
 #include "support/devices/SampleInput.h"
 #include "support/game/SampleInterface.h"
 #include "support/devices/SampleLevelSounds.h"
+#include "support/sample/SampleCutScene.h"
 
 namespace testdata {
 
@@ -45,6 +46,7 @@ std::vector<uint8_t> SampleGameFile() {
     const std::vector<uint8_t> mapping = InputMappingBytes(input);
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     AddSampleGameSounds(game);
+    AddSampleCutSceneVideo(game);
     return game.Build();
 }
 

@@ -187,7 +187,9 @@ void AddSampleCharacters(LevelFileWriter& level) {
         spec.animationList = i32Animations;
         spec.animRates[CKHkMovableCharacter::ANIM_WALK] = spec.values[kMcWalkSpeed] * kSampleWalkSeconds / kSampleStride;
         spec.animRates[CKHkMovableCharacter::ANIM_RUN] = spec.values[kMcRunSpeed] * kSampleWalkSeconds / kSampleStride;
-        spec.hook.owner = Ref(class_ids::CKCommonBaseGroup, ui32Group);
+        // The wanderer stands for itself when a cut-scene takes it over (its group would
+        // stand for it otherwise, and the group's members run on).
+        spec.hook.owner = i == kSampleWanderer ? kNoRef : Ref(class_ids::CKCommonBaseGroup, ui32Group);
         records.push_back(MovableCharacterRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkMovableCharacter, records);
