@@ -82,7 +82,8 @@ std::string Name(CKObject* a_pObject) {
         for (const CKClassIdentity& identity : a_Table)
             if (identity.Is(ui32Category, ui32Index)) name = identity.m_szName;
     };
-    look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kSampleClassTable);
+    look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kCollisionClassTable),
+        look(kSampleClassTable);
     if (CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager())
         for (uint32_t i = 0; i < 4096; ++i) {
             CKObject* pObject = pLoading->GetObject(ui32Category, ui32Index, i);
