@@ -27,8 +27,6 @@
 #include <vector>
 
 #include "support/core/KwnWriters.h"
-#include "support/scripting/CinematicRecords.h"
-#include "support/scripting/TriggerRecords.h"
 
 namespace testdata {
 
@@ -66,23 +64,21 @@ constexpr float kSampleScenePictureFade = 2.0f;
 constexpr float kSampleScenePictureHold = 1.0f;
 constexpr float kSampleScenePictureGlide = 2.0f;
 
-// What AddSampleScripts made that the cut-scene joins: the heroes' list of the detectors,
-// the common sector's detector list, the trigger root domain and service, the cinematic
-// service's record, and the wanderer.
+// What AddSampleScripts made that the cut-scene needs: the heroes' list of the detectors,
+// the instances of the common sector's detector list and of the trigger root domain, and
+// the wanderer.
 struct SampleScriptLists {
     int32_t heroes = kNoRef;
-    uint32_t sectorDetector = 0;  // its instance
-    std::vector<int32_t> detectors;
-    uint32_t rootDomain = 0;  // its instance
-    TriggerDomainSpec root;
-    TriggerServiceSpec triggers;
-    CinematicServiceSpec cinematics;
+    uint32_t sectorDetector = 0;
+    uint32_t rootDomain = 0;
     int32_t wanderer = kNoRef;
     bool toGameManager = true;  // a game file names the scene's video
 };
 
 // Adds the scene to a level that AddSampleScripts filled, and joins its detector, its
-// triggers and the scene to the lists. The scene is the level's second cinematic scene.
+// triggers and the scene to the lists as the level's records hold them (whatever else
+// joined them): the common sector's detectors, the root domain's triggers, the trigger
+// service's totals and the cinematic service's scenes.
 void AddSampleCutScene(LevelFileWriter& a_Level, const SampleScriptLists& a_Lists);
 
 // The game file's video object that the scene's video bloc plays (the first video of

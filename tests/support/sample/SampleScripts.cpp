@@ -62,8 +62,8 @@ TriggerActionSpec Message(int32_t a_i32Target, uint16_t a_ui16Message) {
 
 // The doorway scene: its start door starts a camera bloc (the fixed camera for a while) and
 // a pause; both lead into a logical And, which lets the end door end the scene once both
-// have arrived. Answers the cinematic service's record, which lists it.
-CinematicServiceSpec AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
+// have arrived.
+void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
     FixTrackSpec view;
     view.camera.fieldOfView = 55.0f;
     view.camera.farDistance = 160.0f;
@@ -139,7 +139,6 @@ CinematicServiceSpec AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) 
     service.bottomBand = pictures[1];
     service.fadeScreen = pictures[2];
     ClassOf(level, class_ids::CKSrvCinematic).Existing(1).records = {CinematicServiceRecord(service)};
-    return service;
 }
 
 }  // namespace
@@ -275,7 +274,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     service.referenceTotal = 5;
     ClassOf(level, class_ids::CKSrvTrigger).Existing(1).records = {TriggerServiceRecord(service)};
 
-    const CinematicServiceSpec cinematics = AddSampleScene(level, i32Scene);
+    AddSampleScene(level, i32Scene);
 
     // The script's services run before the cameras: what the detectors see this frame, the
     // triggers send on this frame, and a scene started now takes the view this frame.
@@ -290,11 +289,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     SampleScriptLists lists;
     lists.heroes = movables[kHeroes];
     lists.sectorDetector = sectorDetector.first;
-    lists.detectors = listed;
     lists.rootDomain = domains.first;
-    lists.root = root;
-    lists.triggers = service;
-    lists.cinematics = cinematics;
     lists.wanderer = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSampleWanderer);
     lists.toGameManager = a_bToGameManager;
     AddSampleCutScene(level, lists);
