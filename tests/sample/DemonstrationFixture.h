@@ -39,6 +39,8 @@
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSpeech.h"
+#include "support/game/SampleDataFiles.h"
 #include "support/devices/SampleInput.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/devices/SampleLevelSounds.h"
@@ -99,7 +101,10 @@ protected:
         game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
         // Listed, so that the level's script can send it messages.
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {testdata::GameManagerRecord(testdata::GameManagerGameSpec())});
+        // The texts the level's menus and sequences name; no localisation manager lists them.
+        testdata::AddSampleGameTexts(game, false);
         testdata::AddSampleGameSounds(game);
+        testdata::AddSampleGameSpeech(game);
         m_Data.Write("GAME.KWN", game.Build());
         std::string unwritten;
         ASSERT_TRUE(testdata::WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;
