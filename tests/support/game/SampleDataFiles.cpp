@@ -72,8 +72,9 @@ std::vector<uint8_t> SampleLanguageFile(bool a_bFrench) {
 
 std::vector<uint8_t> SampleLevelLanguageFile() {
     LocFileWriter loc;
-    AddSampleInterfaceFonts(loc);
+    // The sequences' part first: a reader that leaves out a damaged font goes no further.
     AddSampleSpeechLoc(loc);
+    AddSampleInterfaceFonts(loc);
     return loc.Build();
 }
 
