@@ -43,6 +43,8 @@
 #include "support/sample/SampleNavigation.h"
 #include "support/game/SampleInterface.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSpeech.h"
+#include "support/game/SampleDataFiles.h"
 #include "support/devices/SampleInput.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/devices/SampleLevelSounds.h"
@@ -103,10 +105,13 @@ protected:
         game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
         // Listed, so that the level's script can send it messages.
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {testdata::GameManagerRecord(testdata::GameManagerGameSpec())});
+        // The texts the level's menus and sequences name; no localisation manager lists them.
+        testdata::AddSampleGameTexts(game, false);
         testdata::AddSampleGameSounds(game);
         // The video of the level's second cut-scene (its file is not in the folder: the scene's
         // video bloc finds it will not open and goes on).
         testdata::AddSampleCutSceneVideo(game);
+        testdata::AddSampleGameSpeech(game);
         m_Data.Write("GAME.KWN", game.Build());
         std::string unwritten;
         ASSERT_TRUE(testdata::WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;

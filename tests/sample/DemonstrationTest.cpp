@@ -3,12 +3,14 @@
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
-// and ring while the second cut-scene plays; the crowd's colours move along; the player drives the leader and shakes the pad;
-// the music loops its two segments in turn and is ducked under each spoken line; the
-// platform shuttles along its line, and the streamed sectors' shuttles join the registry of
-// active mechanisms while their sectors stream.
+// and ring while the second cut-scene plays; the crowd's colours move along; the player
+// drives the leader and shakes the pad; the music loops its two segments in turn, the music
+// detectors stop and play it, and the signpost's line ducks it; the platform shuttles along
+// its line, and the streamed sectors' shuttles join the registry of active mechanisms while
+// their sectors stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -41,6 +43,7 @@
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundOutputEffect.h"
 #include "devices/sound/CKSoundVoice.h"
+#include "devices/sound/streams/CKMusicPlayList.h"
 #include "devices/sound/streams/CKSrvMusic.h"
 #include "devices/sound/streams/CKStreamGroup.h"
 #include "devices/sound/streams/CKStreamManager.h"
@@ -96,6 +99,7 @@
 #include "support/devices/SampleLevelSounds.h"
 #include "support/formats/SampleSounds.h"
 #include "DemonstrationFixture.h"
+#include "SpeechFixture.h"
 
 using namespace testdata;
 
@@ -512,10 +516,10 @@ TEST_F(DemonstrationTest, TheChimesRingFromTheCutSceneWhileItPlays) {
 }
 
 // The game file's streams and the level's music list: the arena's music detector plays the
-// list as the level starts, its track loops the music's first segment; a speech line ducks
-// the music until the line has ended; in the quiet sector the level's other music detector
-// stops the music, and back in the arena the first plays it again.
-TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeechDucksIt) {
+// list as the level starts, its track loops the music's first segment; in the quiet sector
+// the level's other music detector stops the music, and back in the arena the first plays it
+// again.
+TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusic) {
     ASSERT_NO_FATAL_FAILURE(Play(true, Scripted()));
     // The music service steps by the game's clock. The leader stays in the arena until the
     // test moves it.
@@ -533,24 +537,24 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
     }
     EXPECT_NEAR(SampleStreamDuration(kSampleMusicWave), 5.2f, 0.01f) << "two segments of 2.6 s";
     CKStreamGroup* pMusics = pStreams->FindGroup("Musics");
-    CKStreamGroup* pSpeech = pStreams->FindGroup("Speech");
-    ASSERT_TRUE(pMusics && pSpeech);
+    ASSERT_NE(pMusics, nullptr);
     EXPECT_FLOAT_EQ(pMusics->m_fDuckLevel, kSampleMusicDuckLevel);
     EXPECT_EQ(pMusics->GetPlayerCount(), 2u) << "the music service's second player";
 
-    const CKMusicDemo& music = Demos().GetMusic();
-    ASSERT_TRUE(music.IsBound());
     CKSrvMusic* pMusic = CKSrvMusic::GetCurrent();
     ASSERT_NE(pMusic, nullptr);
+    CKMusicPlayList* pList = pMusic->GetPlayList(0);
+    ASSERT_NE(pList, nullptr);
     // The common sector's activation makes the heroes present to the detectors.
     FrameWithSectors(kStep);
     FrameWithSectors(kStep);
-    EXPECT_EQ(pMusic->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
-    CKStreamObject* pTrack = music.GetTrack();
-    ASSERT_TRUE(pTrack && music.GetSpeech());
+    EXPECT_EQ(pMusic->m_pCurrent, pList) << "the list plays from the level's start";
+    ASSERT_LT(pList->m_ui8CurrentTrack, pList->m_ui8Count);
+    CKStreamObject* pTrack = pList->m_pTracks[pList->m_ui8CurrentTrack].m_pObject;
+    ASSERT_NE(pTrack, nullptr);
     EXPECT_TRUE(pTrack->m_bLoop) << "a repeating list of one track loops it in the player";
 
-    float fElapsed = 3.0f * kStep;  // since the demonstration began, one frame after the level loaded
+    float fElapsed = 3.0f * kStep;  // since the level's first frame
     auto until = [&](const std::function<bool()>& a_Ready, float a_fLimit) {
         for (float t = 0.0f; t < a_fLimit; t += kStep) {
             FrameWithSectors(kStep);
@@ -559,75 +563,74 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
         }
         return false;
     };
-    auto position = [&](CKStreamObject* a_pObject) {
-        int32_t i32Segment = -1;
-        float fTime = 0.0f;
-        a_pObject->GetPosition(&i32Segment, &fTime);
-        return i32Segment;
-    };
     ASSERT_TRUE(until([&] {
         CKStreamPlayer* pPlayer = pTrack->m_pPlayer;
         return pPlayer && pPlayer->m_ui8State == CKStreamPlayer::PLAYING && pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
     }, 3.0f)) << "a Musics player plays the track";
     EXPECT_EQ(pTrack->m_pGroup, pMusics);
     EXPECT_STREQ(pTrack->m_pWave->m_szFullPath, (m_Data.Path() / kSampleMusicFile).string().c_str());
-    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f);
-
-    // The first line: the music goes down to the duck level while it is said.
-    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kFirstLineSeconds));
-    CKStreamObject* pLine = music.GetSpeech();
-    ASSERT_TRUE(until([&] { return pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING; }, 1.0f));
-    EXPECT_EQ(pLine->m_pGroup, pSpeech);
-    EXPECT_EQ(position(pLine), 0) << "the first line";
-    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() <= kSampleMusicDuckLevel; }, 1.0f));
-    EXPECT_TRUE(music.IsSpeaking());
-    // The line ends by itself, the object stops, and the music comes back.
-    ASSERT_TRUE(until([&] { return !music.IsSpeaking(); }, 4.0f));
-    EXPECT_TRUE(pLine->IsStopped());
-    EXPECT_EQ(pLine->m_pPlayer, nullptr) << "detached at the end of its line";
-    EXPECT_LT(m_pSound->GetMusicCoefficient(), 1.0f);
-    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
+    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f) << "nothing is said in the arena's middle";
     ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
-    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
+    int32_t i32Segment = -1;
+    float fTime = 0.0f;
+    pTrack->GetPosition(&i32Segment, &fTime);
+    EXPECT_EQ(i32Segment, 0) << "the first segment loops past its 2.6 s";
 
     // The leader goes to the quiet sector's middle, and back.
     const BoxSpec quiet = SampleSectorBox(kSampleQuietSector);
     PlaceLeader(CVector3{(quiet.maxX + quiet.minX) / 2.0f, 0.0f, (quiet.maxZ + quiet.minZ) / 2.0f});
     ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == nullptr; }, 1.0f)) << "the music stops there";
     PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
-    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == music.GetPlayList(); }, 1.0f)) << "and plays again";
+    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == pList; }, 1.0f)) << "and plays again";
     EXPECT_TRUE(until([&] { return pTrack->m_pPlayer && pTrack->m_pPlayer->m_ui8State == CKStreamPlayer::PLAYING; }, 2.0f));
 }
 
-// Through the first sixteen seconds of the level, the voice says several
-// lines, one after the other, each of them heard; under each the music, at the game's
-// default volumes, dips to half its level or less.
-TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
+// At the game's default volumes, the leader taken to the signpost: the signpost's sequence
+// speaks its line from the level's speech bank in the "Speech" group while the music dips
+// to half its level or less; the subtitle line shows the line's text meanwhile and hides
+// after; the music comes back.
+TEST_F(SpokenDemonstrationTest, TheSignpostSpeaksOverTheDuckedMusicAndItsLineShowsThenHides) {
+    ASSERT_NO_FATAL_FAILURE(PlaySpoken());
     FrameClock frameClock(&m_Timer);
     const SSettingsBlock defaults;
     m_pSound->SetVolumes(1.0f, defaults.m_fMusicVolume, defaults.m_fSpeechVolume, defaults.m_fEffectsVolume);
-    const CKMusicDemo& music = Demos().GetMusic();
-    ASSERT_TRUE(music.IsBound());
-    CKStreamObject* pLine = music.GetSpeech();
-    ASSERT_NE(pLine, nullptr);
-    const float fWalk = 16.0f;
-    // For each line heard, the lowest music coefficient while it sounded.
-    std::vector<float> lowest;
-    uint32_t ui32LastHeard = 0;
-    for (float t = 0.0f; t < fWalk; t += kStep) {
-        Frame(kStep);
-        const bool bSounding = music.IsSpeaking() && pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
-        if (!bSounding) continue;
-        if (music.GetLinesSpoken() != ui32LastHeard) {
-            ui32LastHeard = music.GetLinesSpoken();
-            lowest.push_back(defaults.m_fMusicVolume);
-        }
-        lowest.back() = std::min(lowest.back(), m_pSound->GetMusicCoefficient());
-    }
-    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s";
-    for (size_t i = 0; i < lowest.size(); ++i)
-        EXPECT_LE(lowest[i], 0.5f * defaults.m_fMusicVolume) << "the music under line " << i;
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    CKSrvMusic* pMusic = CKSrvMusic::GetCurrent();
+    ASSERT_TRUE(pMusic && pMusic->GetPlayList(0));
+    const float fLevel = defaults.m_fMusicVolume;
+    ASSERT_TRUE(Until(3.0f, [&] { return pMusic->m_pCurrent && std::fabs(m_pSound->GetMusicCoefficient() - fLevel) < 1e-4f; }))
+        << "the music plays at its level";
+    CKStreamGroup* pSpeech = m_pSound->m_pStreams->FindGroup("Speech");
+    ASSERT_NE(pSpeech, nullptr);
+    CKSrvSekensor* pService = Sekensor();
+    CKSekens* pSignpost = Sekens(kSampleSignpostSekens);
+    ASSERT_TRUE(pService && pSignpost);
+    // The bank's stream sounds in a player of the group.
+    auto speaking = [&] {
+        for (CKStreamPlayer* pPlayer : pSpeech->m_Players)
+            if (pPlayer->m_pObject && pPlayer->m_pObject->m_pWave == pService->GetSpeechBank() &&
+                pPlayer->GetKitState() == AUDIO_STREAM_PLAYING)
+                return true;
+        return false;
+    };
+    PlaceLeader(CVector3{kSampleSignpost[0], 0.0f, kSampleSignpost[1]});
+    ASSERT_TRUE(Until(1.0f, [&] { return pService->GetCurrent() == pSignpost; })) << "the signpost starts speaking";
+    ASSERT_TRUE(Until(2.0f, speaking)) << "from the level's speech bank";
+    EXPECT_STREQ(pService->GetSpeechBank()->m_szFileName, SampleSpeechBankName(1, m_iLanguage).c_str());
+    float fLowest = fLevel;
+    bool bShown = false;
+    ASSERT_TRUE(Until(3.0f, [&] {
+        fLowest = std::min(fLowest, m_pSound->GetMusicCoefficient());
+        bShown = bShown || Shown() == Subtitle(kSampleSignpostWelcome);
+        return pService->GetCurrent() == nullptr;
+    })) << "the line ends";
+    EXPECT_TRUE(bShown) << "its text showed while it was said";
+    EXPECT_LE(fLowest, 0.5f * fLevel) << "the music dipped under it";
+    EXPECT_EQ(Shown(), u"") << "and hides after";
+    // Away from the signpost, the music comes back to its level.
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(Until(kSampleMusicUnduckTime + 1.0f,
+                      [&] { return std::fabs(m_pSound->GetMusicCoefficient() - fLevel) < 1e-4f; }));
 }
 
 // The level's own frame as well: it activates the sectors (and with them the hooks), streams

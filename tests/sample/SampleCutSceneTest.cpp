@@ -2,7 +2,7 @@
 // (its navigation, beacons, interface, sounds and effects): a hero entering its zone plays
 // it; every bloc of it starts and ends; the wanderer is put on the first beacon, carries
 // the lantern and walks home to the second; the picture is shown over the game and taken
-// away; the sequence bloc has the scene's sequence said (when the level has it); the
+// away; the sequence bloc has the scene's sequence said; the
 // chimes ring; the camera bloc's camera takes the view; and at the end the heroes, their
 // pads, the wanderer and the view are handed back.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 #include "cameras/service/CKSrvCamera.h"
 #include "core/interfaces/CKManager2dInterface.h"
@@ -85,6 +86,8 @@ protected:
 
 TEST_F(SampleCutSceneTest, AHeroInItsZonePlaysEveryBlocThroughAndTheSceneHandsEverythingBack) {
     m_bInterface = true;
+    std::string unwritten;
+    ASSERT_TRUE(WriteSampleSpeechBanks(m_Data.Path().string(), 1, &unwritten)) << unwritten;
     ASSERT_NO_FATAL_FAILURE(Play(true, Whole()));
     m_pServices->ResetToInitial();
     ASSERT_TRUE(LeaderNamed());
@@ -158,7 +161,8 @@ TEST_F(SampleCutSceneTest, AHeroInItsZonePlaysEveryBlocThroughAndTheSceneHandsEv
         << "the path finding ended at the home beacon, (" << trace.m_Home.x << ", " << trace.m_Home.z << ")";
     EXPECT_TRUE(bPictureShown) << "the picture showed in full over the game";
     EXPECT_FALSE(InOverlay(pPicture->m_pPicture)) << "and was taken away";
-    if (pSekens) EXPECT_TRUE(bSpoken) << "the scene's sequence was said";
+    ASSERT_NE(pSekens, nullptr);
+    EXPECT_TRUE(bSpoken) << "the scene's sequence was said";
     EXPECT_TRUE(bChimeRang);
     EXPECT_FALSE(pChime->IsPlaying()) << "the signal stopped the chimes";
     EXPECT_TRUE(bCameraTook) << "the camera bloc's camera took the view";

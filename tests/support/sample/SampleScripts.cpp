@@ -18,6 +18,8 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleDoor.h"
+#include "support/sample/SampleSpeech.h"
 #include "support/scripting/CinematicBlocRecords.h"
 #include "support/scripting/CinematicNodeRecords.h"
 #include "support/scripting/CinematicRecords.h"
@@ -150,6 +152,7 @@ BoxSpec SampleMusicHomeBox() {
 }
 
 void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
+    AddSampleSpeech(level, a_bToGameManager);
     const uint32_t ui32Heroes = ClassOf(level, class_ids::CKHkY6Hero).B - kSampleHeroCount;
     const uint32_t ui32Characters = ClassOf(level, class_ids::CKHkMovableCharacter).B - kSampleCharacterCount;
     const int32_t i32Walker = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSamplePathWalker);
@@ -273,6 +276,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     // lap's end, two at the pacer's gate.
     service.referenceTotal = 5;
     ClassOf(level, class_ids::CKSrvTrigger).Existing(1).records = {TriggerServiceRecord(service)};
+    AddSampleDoor(level);
 
     AddSampleScene(level, i32Scene);
 
