@@ -5,8 +5,8 @@
 // sectors and the course on it, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses and movable characters, the
-// level's sounds (and their dictionary on its own for audioprobe), and the music and speech
-// stream files, made with the writers the tests use.
+// level's sounds (and their dictionary on its own for audioprobe), the music and speech
+// stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,6 +22,7 @@
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSpeech.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -76,6 +77,11 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&
               Write(folder, LevelLocFileName(number, 0), SampleLevelLanguageFile()) &&
               Write(folder, LevelLocFileName(number, 1), SampleLevelLanguageFile());
+    std::string unwritten;
+    if (ok && !WriteSampleSpeechBanks(folder.string(), number, &unwritten)) {
+        std::fprintf(stderr, "cannot write %s\n", unwritten.c_str());
+        ok = false;
+    }
     for (int k = 1; ok && k <= kSampleStreamedSectors; ++k)
         ok = Write(folder, SectorFileName(number, k), SampleSectorFile(level, k, AddSampleSectorCollision));
     return ok;

@@ -12,6 +12,9 @@
 //   frame=N t=T signal from=OBJECT operands=K      an event list was fired
 //   frame=N t=T fire trigger=OBJECT                a trigger's condition held
 //   frame=N t=T message to=OBJECT id=0xXXXX        a trigger's action was sent
+//   frame=N t=T bloc=OBJECT started                a scene's bloc began its work
+//   frame=N t=T bloc=OBJECT ended                  a bloc ended (finished, or stopped by
+//                                                  another node; not when its scene stops)
 //   frame=N t=T scene=OBJECT state=S               a scene changed its state: idle, opening,
 //                                                  playing or closing
 //   frame=N t=T bands=(r g b a)                    the bands' colour while they are shown,
@@ -79,7 +82,8 @@ std::string Name(CKObject* a_pObject) {
         for (const CKClassIdentity& identity : a_Table)
             if (identity.Is(ui32Category, ui32Index)) name = identity.m_szName;
     };
-    look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kSampleClassTable);
+    look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kCollisionClassTable),
+        look(kSampleClassTable);
     if (CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager())
         for (uint32_t i = 0; i < 4096; ++i) {
             CKObject* pObject = pLoading->GetObject(ui32Category, ui32Index, i);
@@ -103,6 +107,9 @@ public:
     void OnTriggerFired(CKObject* a_pTrigger) override {
         ++m_lFired;
         std::printf("frame=%ld t=%.4f fire trigger=%s\n", m_lFrame, m_dT, Name(a_pTrigger).c_str());
+    }
+    void OnBloc(CKObject* a_pBloc, bool a_bStarted) override {
+        std::printf("frame=%ld t=%.4f bloc=%s %s\n", m_lFrame, m_dT, Name(a_pBloc).c_str(), a_bStarted ? "started" : "ended");
     }
     void OnMessageSent(CKObject* a_pTarget, uint16_t a_ui16Message) override {
         ++m_lMessages;

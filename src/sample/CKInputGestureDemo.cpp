@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/input/CKInput.h"
@@ -9,6 +10,7 @@
 #include "devices/input/blocks/CKInputBlock.h"
 #include "devices/input/blocks/positions/CKInputBlockPosition.h"
 #include "devices/input/blocks/CKSrvInput.h"
+#include "devices/sound/CKSound.h"
 
 bool CKInputGestureDemo::s_bTell = true;
 
@@ -20,6 +22,22 @@ void CKInputGestureDemo::Bind(CKSrvInput* a_pService) {
             m_pBlock = dynamic_cast<CKInputBlock*>(a_pService->GetRootBlock(i));
     m_ui32Successes = m_ui32Failures = 0;
     if (m_pBlock) m_pBlock->Start();
+    // Heard only with a sound manager to play them.
+    const bool bSound = CKYellowPages::GetSoundManager() != nullptr;
+    m_pTone = bSound ? FindSound(SOUND_TONE) : nullptr;
+    m_pNoise = bSound ? FindSound(SOUND_NOISE) : nullptr;
+}
+
+CKSound* CKInputGestureDemo::FindSound(uint32_t a_ui32Instance) {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKObject* pObject =
+        pLoading ? pLoading->GetObject(CKSound::kIdentity.m_ui16Category, CKSound::kIdentity.m_ui16ClassIndex, a_ui32Instance)
+                 : nullptr;
+    return pObject && pObject->IsKindOf(CKSound::kClassId) ? static_cast<CKSound*>(pObject) : nullptr;
+}
+
+void CKInputGestureDemo::PlaySound(CKSound* a_pSound) {
+    if (a_pSound) a_pSound->Play(0.0f);
 }
 
 CKActionMap* CKInputGestureDemo::FindMap() {
@@ -36,8 +54,10 @@ void CKInputGestureDemo::Rumble() {
         auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
         // Both motors of player 0's pad, as one owner's two keys.
         if (pInput && pInput->StartTimedVibration(this, 0, 0, 0, kRumbleLow, kRumbleSeconds) &&
-            pInput->StartTimedVibration(this, 1, 0, 1, kRumbleHigh, kRumbleSeconds))
+            pInput->StartTimedVibration(this, 1, 0, 1, kRumbleHigh, kRumbleSeconds)) {
             ++m_ui32Rumbles;
+            PlaySound(m_pNoise);
+        }
     }
     m_ui8LastRumble = ui8Rumble;
 }
@@ -48,6 +68,7 @@ void CKInputGestureDemo::Update() {
     const bool bSucceeded = m_pBlock->HasSucceeded();
     if (!bSucceeded && !m_pBlock->HasFailed()) return;
     const uint32_t ui32Count = bSucceeded ? ++m_ui32Successes : ++m_ui32Failures;
+    if (bSucceeded) PlaySound(m_pTone);
     if (s_bTell)
         std::printf("input: the held-button gesture %s (%u time%s); it starts again\n",
                     bSucceeded ? "succeeded" : "was missed", ui32Count, ui32Count == 1 ? "" : "s");

@@ -43,6 +43,10 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
+#include "scripting/counters/CKIntegerCounter.h"
+#include "scripting/counters/CKSrvCounter.h"
+#include "ui/2d/CText2d.h"
+#include "core/interfaces/CKManager2dInterface.h"
 
 namespace {
 
@@ -143,6 +147,71 @@ void CKLevelDemos::ReportScenes() {
     else
         std::printf("Scene: the cut-scene has ended; the heroes and the view are handed back\n");
     std::fflush(stdout);
+}
+
+namespace {
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string DemosUtf8(const uint16_t* a_pText, uint32_t a_ui32Length) {
+    std::string out;
+    for (uint32_t i = 0; i < a_ui32Length; ++i) {
+        uint32_t c = a_pText[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < a_ui32Length && a_pText[i + 1] >= 0xDC00 && a_pText[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (a_pText[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void CKLevelDemos::ReportSubtitle() {
+    CKManager2dInterface* p2d = CKYellowPages::GetManager2d();
+    CKScene2dInterface* pScene = p2d ? p2d->GetSubtitleScene() : nullptr;
+    auto* pLine = pScene ? dynamic_cast<CText2d*>(pScene->GetAt(0)) : nullptr;
+    if (pLine && pLine->IsVisible()) {
+        std::string text = DemosUtf8(pLine->GetText(), pLine->GetTextLength());
+        if (m_bSubtitleShown && text == m_SubtitleSaid) return;
+        m_bSubtitleShown = true;
+        m_SubtitleSaid = std::move(text);
+        std::printf("Subtitle: %s\n", m_SubtitleSaid.c_str());
+        std::fflush(stdout);
+    } else if (m_bSubtitleShown) {
+        m_bSubtitleShown = false;
+        m_SubtitleSaid.clear();
+        std::printf("Subtitle: none\n");
+        std::fflush(stdout);
+    }
+}
+
+void CKLevelDemos::ReportCounter() {
+    CKSrvCounter* pService = CKSrvCounter::GetService();
+    CKIntegerCounterInterface* pCounter =
+        pService && !pService->m_IntegerCounters.empty() ? pService->m_IntegerCounters[0] : nullptr;
+    if (!pCounter) return;
+    const int64_t i64Value = pCounter->GetValue();
+    // The value the level starts with is no change.
+    if (m_i64CounterSeen != kNoCounter && i64Value != m_i64CounterSeen) {
+        std::printf("Counter: the door counter is %lld\n", static_cast<long long>(i64Value));
+        std::fflush(stdout);
+    }
+    m_i64CounterSeen = i64Value;
 }
 
 CKHkMovableCharacter* CKLevelDemos::GetCharacter(uint32_t a_ui32Index) {
@@ -373,8 +442,6 @@ void CKLevelDemos::BindDemos() {
     CRenderer* pRenderer = CRenderer::GetInstance();
     m_Crowd.Bind(pRenderer ? dynamic_cast<CCloneManager*>(pRenderer->GetCloneManager()) : nullptr);
     m_Gesture.Bind(dynamic_cast<CKSrvInput*>(FindObjectOfClass(CKSrvInput::kClassId)));
-    m_Sounds.Bind();
-    m_Music.Bind();
     // The level's first two bonus data: the star's and the cone's.
     CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
     CKObject* apData[2] = {};
@@ -399,12 +466,13 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_bScenePlaying = false;
     m_i32SectorSeen = -1;
     m_bSectorStarted = false;
+    m_SubtitleSaid.clear();
+    m_bSubtitleShown = false;
+    m_i64CounterSeen = kNoCounter;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
     m_Gesture = CKInputGestureDemo();
-    m_Sounds = CKSoundDemo();
-    m_Music = CKMusicDemo();
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
     m_ui32Watched = 0;
@@ -427,14 +495,14 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportCamera();
     ReportScenes();
     ReportSector();
+    ReportSubtitle();
+    ReportCounter();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();
     if (!m_bDemosBound) BindDemos();
     m_Crowd.Update(fDelta);
     m_Gesture.Update();
-    m_Sounds.Update(fDelta, m_Gesture.GetSuccesses(), m_Gesture.GetRumblesStarted());
-    m_Music.Update(fDelta);
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
     m_fDemoClock += fDelta;

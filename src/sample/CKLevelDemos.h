@@ -10,16 +10,19 @@
 // effect the level lacks is passed over. The crowd of the renderer's clone manager wears
 // shirts of moving colours. The level's input gesture (hold the button a second) runs
 // round and round, each ending said on the standard output, and the button shakes the
-// pad. The level's sounds play as CKSoundDemo says: the lantern's hum, the chimes, and
-// the tone and noise of the gesture and the shake; its music and speech as CKMusicDemo
-// says. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
+// pad, with the level's tone and noise as CKInputGestureDemo says (the lantern's hum
+// starts with the common sector, the chimes ring from the level's second cut-scene); the
+// level's own music and sequences play the rest. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
 // and the aim cursor play as CKFxDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
 // a change of leader is said with how the camera's focus followed, and a change of the
 // level's current sector as the leader walks. The level's movable
 // characters go about their ways, their stops and laps minded by the level's script;
-// those that watch flee from the leading hero, where the nodes they watch stand.
+// those that watch flee from the leading hero, where the nodes they watch stand. What the
+// subtitle line says, and the level's first integer counter (the door counter), are said
+// on the standard output as they change.
 #include <cstdint>
+#include <string>
 
 #include "core/math/CVector3.h"
 #include "game/interfaces/CKLevelDemosInterface.h"
@@ -27,8 +30,6 @@
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKFxDemo.h"
 #include "sample/CKInputGestureDemo.h"
-#include "sample/CKMusicDemo.h"
-#include "sample/CKSoundDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKGrpY6Hero;
@@ -85,8 +86,6 @@ public:
     uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
-    const CKSoundDemo& GetSounds() const { return m_Sounds; }
-    const CKMusicDemo& GetMusic() const { return m_Music; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     CKFxDemo& GetFxDemo() { return m_Effects; }
     // The level's movable characters, in the level's order (null past them).
@@ -106,6 +105,10 @@ private:
     void ReportScenes();
     // Says which sector the level made current when the leader's walk changed it.
     void ReportSector();
+    // Says the subtitle line's text when it shows a new one, and when it hides.
+    void ReportSubtitle();
+    // Says the door counter's value when it changes.
+    void ReportCounter();
     // Stops the running demonstration and starts the next.
     void NextDemo();
     void StartDemo(uint32_t a_ui32Demo);
@@ -124,8 +127,6 @@ private:
     bool m_bDemosBound = false;
     CKCrowdDemo m_Crowd;
     CKInputGestureDemo m_Gesture;
-    CKSoundDemo m_Sounds;
-    CKMusicDemo m_Music;
     CKBonusDemo m_Bonuses;
     CKFxDemo m_Effects;
     // The nodes the level's characters watch: they stand where the leader does.
@@ -140,6 +141,12 @@ private:
     bool m_bLeadToSay = false;
     bool m_bScenePlaying = false;
     int32_t m_i32SectorSeen = -1;
+    // The subtitle text last said (UTF-8), and whether a text was said since it hid.
+    std::string m_SubtitleSaid;
+    bool m_bSubtitleShown = false;
+    // The door counter's value when last seen; kNoCounter before the level's first frame.
+    static constexpr int64_t kNoCounter = INT64_MIN;
+    int64_t m_i64CounterSeen = kNoCounter;
     bool m_bSectorStarted = false;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

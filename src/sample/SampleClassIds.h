@@ -9,8 +9,7 @@
     X(CKHkShuttle,         2, 1000, concrete)     \
     X(CKHkShaker,          2, 1001, concrete)     \
     X(CKHkBeaconMarker,    2, 1002, concrete)     \
-    X(CKGrpBeaconMarkers,  4, 1003, concrete)     \
-    X(CKSampleViewBloc,    8, 1004, concrete)
+    X(CKGrpBeaconMarkers,  4, 1003, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kSampleClassTable, K_SAMPLE_CLASS_IDS, K_NO_CLASSES);

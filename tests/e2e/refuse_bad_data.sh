@@ -4,7 +4,7 @@
 # damaged, with nobody at the keys and with a player answering every page and question.
 # Each ends by itself with exit code 1, names what it refused, and (in the sanitizer
 # build) uses no memory that the refused level freed. Then files the game plays on
-# without: a damaged start-up video, level localisation file, music and speech stream.
+# without: a damaged start-up video, level localisation file, music stream and speech bank.
 # Each is said on one line of standard error that names it and says why, once, however
 # often the game tries it again, and the game runs on to its menus or plays on.
 set -u
@@ -133,11 +133,12 @@ check_played_on() {
   fi
 }
 
-# run_to NAME FOLDER GOAL SECONDS: the program on FOLDER, for a new player (a home of its
-# own, with no saved game), with the player answering each page and question until a line
-# matches GOAL, then SECONDS more; then SIGTERM.
+# run_to NAME FOLDER GOAL SECONDS [KEY...]: the program on FOLDER, for a new player (a home
+# of its own, with no saved game), with the player answering each page and question until a
+# line matches GOAL, then typing the keys, then SECONDS more; then SIGTERM.
 run_to() {
-  local name=$1 folder=$2 goal=$3 seconds=$4
+  local name=$1 folder=$2 goal=$3 seconds=$4 key
+  shift 4
   start_keys
   seen_lines=0
   out=$work/$name.out
@@ -145,6 +146,7 @@ run_to() {
   HOME=$work/$name.home BRELUNE_KEYS=$keys "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
   pid=$!
   drive_menus "$goal" || { echo "FAIL: $name: $stuck"; failed=1; }
+  for key in "$@"; do send_key "$key"; done
   sleep "$(scaled "$seconds")"
   stop_program
   local status=$?
@@ -167,17 +169,19 @@ run_to bad-loc "$work/bad-loc" "Menu opened: 42" 0
 said_once bad-loc "LLOC00.KWN" "^K_Err: $work/bad-loc/LVL000/0[01]LLOC00.KWN: 2D manager record at offset [0-9]+: \
 font 0 and those after it are left out: no whole font chunk follows \(error 0x10008\)$"
 
-# The music and speech streams cut short: level 1 plays in silence. Their players keep
-# asking for the files every frame: the music from the start of play, the line of speech
-# from 2 seconds in.
+# The music stream and level 1's speech banks cut short: level 1 plays in silence. Their
+# players keep asking for the files every frame: the music from the start of play, the
+# signpost's speech (in the language the system chose) once the player has run the leader
+# to it, a turn to the left and 2.8 s straight on.
 cp -r "$sample" "$work/bad-streams"
-truncate -s 100 "$work/bad-streams/Music.rws" "$work/bad-streams/Speech.rws"
-run_to bad-streams "$work/bad-streams" "Main state: 6" 4
-for stream in Music Speech; do
-  said_once bad-streams "$work/bad-streams/$stream.rws" \
-    "^K_Err: the stream file $work/bad-streams/$stream.rws cannot be played: header image of [0-9]+ bytes does not fit \
+truncate -s 100 "$work/bad-streams/Music.rws" "$work/bad-streams"/LVL001/SPEECH/*_WIN0.rws
+run_to bad-streams "$work/bad-streams" "Main state: 6" 8 "Left down" "Time 650" "Up down" "Left up" "Time 2800" "Up up"
+said_once bad-streams "$work/bad-streams/Music.rws" \
+  "^K_Err: the stream file $work/bad-streams/Music.rws cannot be played: header image of [0-9]+ bytes does not fit \
 its chunk or the file$"
-done
+said_once bad-streams "$work/bad-streams/LVL001/SPEECH/" \
+  "^K_Err: the stream file $work/bad-streams/LVL001/SPEECH/[01]_WIN0.rws cannot be played: header image of [0-9]+ \
+bytes does not fit its chunk or the file$"
 
 [ "$failed" -eq 0 ] || exit 1
 echo "e2e bad data: ok"

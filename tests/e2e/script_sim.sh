@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# script-sim on the sample folder, the leader taken to the arena's north doorway and then to
-# the exit, at 30 frames a second until the level's script finishes the level: the whole chain of the level's script against its golden log (the pacer's
-# gate releasing the path walker, the doorway's detector firing the trigger that sends
-# 0x500 to the scene, the scene opening, playing and closing with its bands' colour, the
-# exit's detector firing the trigger that tells the game manager the level is finished).
+# script-sim on the sample folder, the leader taken to the arena's north doorway, to the
+# south-west zone and then to the exit, at 30 frames a second until the level's script
+# finishes the level: the whole chain of the level's script against its golden log (the
+# pacer's gate releasing the path walker, the doorway's detector firing the trigger that
+# sends 0x500 to the scene, the scene opening, playing and closing with its bands' colour;
+# the second scene's blocs starting and ending one after another, its path's flag and its
+# start event signalling their triggers; the exit's detector firing the trigger that tells
+# the game manager the level is finished).
 # At 144 frames a second the scene's chain, from its trigger on, comes at the same times
-# within a frame or two, and its fades take as long. A folder that is not there, a damaged level and bad arguments
+# within a few frames, and its fades take as long. A folder that is not there, a damaged level and bad arguments
 # end with exit codes 1 and 2 and a message, never a crash.
 set -u
 sim=$1
@@ -14,14 +17,17 @@ golden=$(dirname "$0")/script_sim.golden
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
-# The leader waits, goes to the doorway, stays while the scene plays, then goes to the exit.
+# The leader waits, goes to the doorway, stays while the scene plays, goes to the
+# south-west zone and stays while the second scene plays, then goes to the exit.
 route=$work/route.txt
 cat >"$route" <<'ROUTE'
 0   0 0 0
 3   0 0 0
 5   0 0 18
 13  0 0 18
-16  19 0 15
+17  -15 0 -8
+42  -15 0 -8
+46  19 0 15
 ROUTE
 
 # "t what" for the scene's chain: its trigger, its message, its states and the level's end.
@@ -31,17 +37,27 @@ chain() {
     -e 's/^frame=[0-9]* t=\([^ ]*\) scene=CKCinematicScene#0 state=\([a-z]*\)$/\1 \2/p' \
     -e 's/^frame=[0-9]* t=\([^ ]*\) level finished$/\1 finished/p' "$1"
 }
+# The second scene's states, and how many of its blocs started and ended.
+second() {
+  sed -n -e 's/^frame=[0-9]* t=[^ ]* scene=CKCinematicScene#1 state=\([a-z]*\)$/\1/p' "$1" | tr '\n' ' '
+}
 
 for fps in 30 144; do
-  answers_from "$sim" "script$fps" "the level at $fps frames a second" "$sample" --frames 4000 --fps "$fps" \
+  answers_from "$sim" "script$fps" "the level at $fps frames a second" "$sample" --frames 8000 --fps "$fps" \
     --path "$route" >/dev/null ||
     continue
   grep -v '^frame=' "$work/script$fps.out"
   chain "$work/script$fps.out" >"$work/chain$fps"
   [ "$(cut -d' ' -f2 "$work/chain$fps" | tr '\n' ' ')" = "fire play opening playing closing idle finished " ] ||
     fail "$fps fps: the scene's chain is $(cut -d' ' -f2 "$work/chain$fps" | tr '\n' ' ')"
-  grep -q "^result: frames=[0-9]* fired=[0-9]* messages=[0-9]* scenes=1\$" "$work/script$fps.out" ||
-    fail "$fps fps: the last line does not count one scene"
+  [ "$(second "$work/script$fps.out")" = "opening playing closing idle " ] ||
+    fail "$fps fps: the second scene's states are $(second "$work/script$fps.out")"
+  started=$(grep -c ' bloc=.* started$' "$work/script$fps.out")
+  ended=$(grep -c ' bloc=.* ended$' "$work/script$fps.out")
+  # The doorway scene's two blocs and the second scene's sixteen, each once.
+  [ "$started" -eq 18 ] && [ "$ended" -eq 18 ] || fail "$fps fps: $started blocs started and $ended ended, not 18"
+  grep -q "^result: frames=[0-9]* fired=[0-9]* messages=[0-9]* scenes=2\$" "$work/script$fps.out" ||
+    fail "$fps fps: the last line does not count two scenes"
 done
 
 if [ -s "$work/chain30" ]; then
@@ -50,12 +66,14 @@ if [ -s "$work/chain30" ]; then
   fi
 fi
 if [ -s "$work/chain30" ] && [ -s "$work/chain144" ]; then
-  # From the trigger's firing on, the scene's steps within two frames of 30 a second, and
+  # From the trigger's firing on, the scene's steps within three frames of 30 a second (its
+  # camera bloc hands the view over on its first update and counts its seconds from the
+  # next, so it ends up to two frames past them at any rate), and
   # each fade as long within 0.05 s. (The route is walked by whole frames, so the leader gets
   # to the doorway and to the exit a little apart.)
   paste -d' ' "$work/chain30" "$work/chain144" | awk '
       $2 == "fire" { a = $1; b = $3 }
-      $2 != "finished" { d = ($1 - a) - ($3 - b); if (d < 0) d = -d; if (d > 0.07) { printf "%s at %s and %s\n", $2, $1, $3; bad = 1 } }
+      $2 != "finished" { d = ($1 - a) - ($3 - b); if (d < 0) d = -d; if (d > 0.1) { printf "%s at %s and %s\n", $2, $1, $3; bad = 1 } }
       $2 == "opening" { o30 = $1; o144 = $3 } $2 == "playing" { f30 = $1 - o30; f144 = $3 - o144 }
       $2 == "closing" { c30 = $1; c144 = $3 } $2 == "idle" { g30 = $1 - c30; g144 = $3 - c144 }
       END {

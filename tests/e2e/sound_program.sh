@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # What a player hears in play: OpenAL Soft writes the real program's mix to a WAV file (its
 # wave back end) while the program goes through the menus into level 1, where the player
-# stands in the arena a while, runs the leader east into the quiet sector and straight back
-# out of it, and stands on the bridge. soundscan tells the sample's music, speech and
-# effects apart in the recording, window by window, and over the level's play: the music
-# sounds throughout but for the leader's visit to the quiet sector, where the level's music
-# detector stops it (once, for no longer than the visit, and it comes back after; and for a
-# blink as the level's music takes over from the menus'), the voice says several lines and
-# the music dips under each, the lantern hums and the chimes ring while the leader (and the
-# listener with it) is in the arena. First, that soundscan tells them apart: the sample's
+# runs the leader to the signpost in the arena's north-west corner and stands there a while,
+# runs it east from there into the quiet sector and straight back out of it, and stands on
+# the bridge. soundscan tells the sample's music, speech and effects apart in the recording,
+# window by window, and over the level's play: the music sounds throughout but for the
+# leader's visit to the quiet sector, where the level's music detector stops it (once, for
+# no longer than the visit, and it comes back after; and for a blink as the level's music
+# takes over from the menus'), the signpost says its lines in turn while the leader stands
+# by it and the music dips under each, the lantern hums while the leader (and the listener
+# with it) is in the arena. First, that soundscan tells them apart: the sample's
 # stream files and sound dictionary, each rendered alone by audioprobe, show what they hold
 # and next to nothing of the others.
 set -u
@@ -81,10 +82,30 @@ BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
 pid=$!
 drive_to_play || fail "$stuck"
 [ -s "$wav" ] || fail "OpenAL's wave back end wrote no file"
-# In the arena for 8 s, then east; 2 s into the quiet sector the leader turns back west for
-# 4 s, out of it, and stands; 5 s on, the recording ends.
-send_key "Time 8000"
-run_east
+# To the signpost: a turn to the left for 0.65 s, then straight on for 2.8 s; it speaks a
+# line at once and another one 5 s later. After 11 s there, east: a turn to the right for
+# 2.12 s, then straight on through the doorway and up the step, and from there as run_east
+# goes on. 2 s into the quiet sector the leader turns back west for 4 s, out of it, and
+# stands; 5 s on, the recording ends.
+send_key "Left down"
+send_key "Time 650"
+send_key "Up down"
+send_key "Left up"
+send_key "Time 2800"
+send_key "Up up"
+wait_for "^Subtitle: " 60 || fail "the signpost did not speak"
+send_key "Time 11000"
+send_key "Right down"
+send_key "Time 2120"
+send_key "Up down"
+send_key "Right up"
+send_key "Time 5600"
+send_key "Left down"
+send_key "Time 3000"
+send_key "Left up"
+send_key "Right down"
+send_key "Time 300"
+send_key "Right up"
 wait_for "^Sector: 2 is current" 180 || fail "the leader did not reach the quiet sector's bridge"
 send_key "Time 2000"
 send_key "Up up"
@@ -161,7 +182,8 @@ awk -v to="$play_to" "$quantile"'
     if (stops > 1) { print "FAIL: the music stops more often than the leader visits the quiet sector"; bad = 1 }
     if (stops < 1) { print "FAIL: the music goes on in the quiet sector"; bad = 1 }
     if (inside) { print "FAIL: the music does not come back"; bad = 1 }
-    # A line every few seconds: two or more in the level, each begun within 8 s of the last.
+    # The lines of the signpost while the leader stands by it: two or more, each begun within
+    # 8 s of the last.
     printf "%d lines of speech\n", lines
     if (lines < 2) { print "FAIL: fewer than 2 lines of speech were heard"; bad = 1 }
     for (k = 2; k <= lines; k++)
@@ -181,10 +203,10 @@ awk -v to="$play_to" "$quantile"'
       if (chime[i] > 0.004 && !(chime[i - 1] > 0.004)) chimes++
     }
     printf "hum in %d of %d windows, %d chimes\n", hummed, n, chimes
-    # The listener goes with the leading hero: the lantern and the chimes are heard while it
-    # stands in the arena, not once it has run out of reach of the arena sounds.
+    # The listener goes with the leading hero: the lantern is heard while it stands in the
+    # arena, not once it has run out of reach of the arena sounds. (The chimes ring from the
+    # south-west cut-scene, which this walk does not play.)
     if (hummed < 0.15 * n) { print "FAIL: the lantern does not hum while the leader is in the arena"; bad = 1 }
-    if (chimes < 1) { print "FAIL: no chime rang"; bad = 1 }
     exit bad
   }' "$work/scan.txt" || fail "the recording does not hold what play sounds like"
 echo "e2e sound: ok"

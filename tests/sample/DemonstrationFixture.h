@@ -33,12 +33,18 @@
 #include "support/graphics/GraphicsServices.h"
 #include "support/core/GameManagerRecords.h"
 #include "support/core/KwnWriters.h"
+#include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleNavigation.h"
+#include "support/game/SampleInterface.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSpeech.h"
+#include "support/game/SampleDataFiles.h"
 #include "support/devices/SampleInput.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/devices/SampleLevelSounds.h"
@@ -99,7 +105,13 @@ protected:
         game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
         // Listed, so that the level's script can send it messages.
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {testdata::GameManagerRecord(testdata::GameManagerGameSpec())});
+        // The texts the level's menus and sequences name; no localisation manager lists them.
+        testdata::AddSampleGameTexts(game, false);
         testdata::AddSampleGameSounds(game);
+        // The video of the level's second cut-scene (its file is not in the folder: the scene's
+        // video bloc finds it will not open and goes on).
+        testdata::AddSampleCutSceneVideo(game);
+        testdata::AddSampleGameSpeech(game);
         m_Data.Write("GAME.KWN", game.Build());
         std::string unwritten;
         ASSERT_TRUE(testdata::WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;
@@ -175,6 +187,17 @@ protected:
             testdata::AddSampleScripts(a_Level);
         };
     }
+    // The level as the sample data has it, but for its menus: its navigation, beacons and
+    // bonuses, the interface (whose overlay shows the cut-scenes' pictures; it draws with
+    // m_bInterface set), then what Scripted() adds.
+    std::function<void(testdata::LevelFileWriter&)> Whole() {
+        return [this](testdata::LevelFileWriter& a_Level) {
+            testdata::AddSampleNavigation(a_Level);
+            testdata::AddSampleBonuses(a_Level);
+            testdata::AddSampleInterface(a_Level, false);
+            Scripted()(a_Level);
+        };
+    }
     // Writes the sample level (with what a_Extra adds last) and has the game manager play it.
     void Play(bool a_bScreenEffects, const std::function<void(testdata::LevelFileWriter&)>& a_Extra = {}) {
         using namespace testdata;
@@ -205,8 +228,9 @@ protected:
         m_pSound->Update(&m_Timer);
         m_pSound->EndFrame(&m_Timer);
     }
-    // A frame that also steps the level. This fixture's game loop holds no service manager,
-    // which the level's sector broadcasts would reach: they are passed on here.
+    // A frame that also steps the level. This fixture's game loop holds no service manager
+    // nor sound manager, which the level's sector broadcasts would reach: they are passed on
+    // here.
     void FrameWithSectors(float a_fDelta) {
         Frame(a_fDelta);
         CKLevel* pLevel = CKYellowPages::GetLevel();
@@ -223,6 +247,8 @@ protected:
             if (bActive && !m_abSectorActive[k]) {
                 m_pServices->OnSectorLoaded(k);
                 m_pServices->ActivateIf(k);
+                // The sector's automatic sounds start, as they do in the game loop.
+                m_pSound->OnSectorLoaded(k);
             }
             if (!bActive && m_abSectorActive[k]) m_pServices->DeactivateIf(k);
             m_abSectorActive[k] = bActive;

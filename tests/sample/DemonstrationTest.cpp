@@ -3,12 +3,14 @@
 // (each active in its own turn and stopped when the next begins); a level without the
 // effects plays on without them; a frame time that is not a number moves nothing; the
 // chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
-// and the crowd's colours move along; the player drives the leader and shakes the pad;
-// the music loops its two segments in turn and is ducked under each spoken line; the
-// platform shuttles along its line, and the streamed sectors' shuttles join the registry of
-// active mechanisms while their sectors stream.
+// and ring while the second cut-scene plays; the crowd's colours move along; the player
+// drives the leader and shakes the pad; the music loops its two segments in turn, the music
+// detectors stop and play it, and the signpost's line ducks it; the platform shuttles along
+// its line, and the streamed sectors' shuttles join the registry of active mechanisms while
+// their sectors stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -34,12 +36,14 @@
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionary.h"
 #include "devices/sound/CKSoundInstance.h"
+#include "scripting/cinematics/CKCinematicScene.h"
 #include "devices/sound/CKSoundInstanceManager.h"
 #include "devices/sound/CKSoundListener.h"
 #include "devices/sound/CKSoundManager.h"
 #include "devices/sound/CKSoundOutput.h"
 #include "devices/sound/CKSoundOutputEffect.h"
 #include "devices/sound/CKSoundVoice.h"
+#include "devices/sound/streams/CKMusicPlayList.h"
 #include "devices/sound/streams/CKSrvMusic.h"
 #include "devices/sound/streams/CKStreamGroup.h"
 #include "devices/sound/streams/CKStreamManager.h"
@@ -95,6 +99,7 @@
 #include "support/devices/SampleLevelSounds.h"
 #include "support/formats/SampleSounds.h"
 #include "DemonstrationFixture.h"
+#include "SpeechFixture.h"
 
 using namespace testdata;
 
@@ -320,8 +325,9 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     inputtest::TestClock clock;
     float fNow = 0.0f;
     // Whether the interface sounds were heard (held a voice) since the test last looked.
-    const CKSoundDemo& sounds = Demos().GetSounds();
-    ASSERT_TRUE(sounds.IsBound());
+    CKSound* pTone = Demos().GetGesture().GetTone();
+    CKSound* pNoise = Demos().GetGesture().GetNoise();
+    ASSERT_TRUE(pTone && pNoise);
     bool bToneHeard = false, bNoiseHeard = false;
     auto heard = [](CKSound* a_pSound) {
         CKSoundInstance* pInstance = a_pSound ? a_pSound->GetInstance(0) : nullptr;
@@ -332,8 +338,8 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
             clock.Timer().At(fNow += kStep);
             input.BeginFrame(&m_Timer);
             FrameWithSectors(kStep);
-            bToneHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_TONE));
-            bNoiseHeard |= heard(sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+            bToneHeard |= heard(pTone);
+            bNoiseHeard |= heard(pNoise);
         }
     };
     // The stick drives the leading hero (the group names it on its first frame), and the
@@ -392,14 +398,13 @@ TEST_F(DemonstrationTest, ThePlayerDrivesTheLeaderAndShakesThePad) {
     EXPECT_EQ(devices.m_Rumbles.back().high, 0);
 }
 
-TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
+TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsIt) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
     platform::NullAudio& audio = platform::NullPlatform::Get().audio;
     // The level's records: the room, the dictionary's waves with their samples, the sounds.
     CKSoundOutput* pOutput = m_pSound->m_pOutput;
     ASSERT_EQ(pOutput->m_ui32EffectCount, 1u);
-    EXPECT_EQ(static_cast<CKObject*>(pOutput->m_pCurrentEffect), pOutput->m_ppEffects[0]) << "the room is applied at the level's start";
-    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(audio.m_afEnvironment[i], kSampleRoomEnvironment[i]) << i;
+    EXPECT_EQ(pOutput->m_pCurrentEffect, nullptr) << "the room waits for the pause screen to select it";
     auto* pDictionary = dynamic_cast<CKSoundDictionary*>(m_pLoading->GetObject(9, 3, 0));
     ASSERT_NE(pDictionary, nullptr);
     ASSERT_EQ(pDictionary->m_ui32WaveCount, kSampleWaveCount);
@@ -407,18 +412,18 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
         ASSERT_NE(pDictionary->m_ppWaves[i]->m_pKitWave, nullptr) << i;
         EXPECT_FLOAT_EQ(pDictionary->m_ppWaves[i]->m_fDuration, float(SampleWaveFrames(i)) / kSampleSoundRate);
     }
-    const CKSoundDemo& sounds = Demos().GetSounds();
-    CKSound* pHum = sounds.GetSound(CKSoundDemo::SOUND_HUM);
-    CKSound* pChime = sounds.GetSound(CKSoundDemo::SOUND_CHIME);
-    ASSERT_TRUE(pHum && pChime && sounds.GetSound(CKSoundDemo::SOUND_TONE) && sounds.GetSound(CKSoundDemo::SOUND_NOISE));
+    auto* pHum = dynamic_cast<CKSound*>(m_pLoading->GetObject(CKSound::kIdentity.m_ui16Category,
+                                                              CKSound::kIdentity.m_ui16ClassIndex, kSampleHumSound));
+    ASSERT_NE(pHum, nullptr);
     auto* pCharacter = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 0));
     ASSERT_TRUE(pCharacter && pCharacter->m_pFirstBoneChild);
     EXPECT_EQ(pHum->m_pAttachedObject, pCharacter->m_pFirstBoneChild) << "the hum follows the lantern";
     EXPECT_EQ(pHum->GetWave(), pDictionary->m_ppWaves[kSampleHum]);
 
-    // The hum started with the common sector and holds a voice; its source sits where the
-    // lantern is, seen from the camera (both in the output's axes, x turned round).
-    Run(1.0f);
+    // The hum starts with the common sector (the sector broadcast reaches the sound
+    // manager) and holds a voice; its source sits where the lantern is, seen from the
+    // camera (both in the output's axes, x turned round).
+    for (int i = 0; i < int(std::lround(1.0f / kStep)); ++i) FrameWithSectors(kStep);
     CKSoundInstance* pInstance = pHum->GetInstance(0);
     ASSERT_TRUE(pInstance && pInstance->m_pVoice);
     const uint32_t ui32Source = pInstance->m_pVoice->m_pKitVoice->m_ui32Source;
@@ -458,28 +463,63 @@ TEST_F(DemonstrationTest, TheLanternHumsWhereTheCameraHearsItAndTheChimesRing) {
     EXPECT_NEAR(after.offset.z - before.offset.z, -4.0f, 1e-3f);
     EXPECT_EQ(pHum->GetInstance(0), pInstance) << "one instance, looping";
 
-    // The chimes ring every few seconds from their rail.
-    const uint32_t ui32Rung = sounds.GetChimesRung();
-    bool bRang = false;
-    for (int i = 0; i < int(std::lround(CKSoundDemo::kChimeSeconds / kStep)) + 1; ++i) {
-        Frame(kStep);
-        CKSoundInstance* pRing = pChime->GetInstance(0);
-        if (!pRing || !pRing->m_pVoice) continue;
-        platform::NullAudio::Source source;
-        ASSERT_TRUE(audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source));
-        EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
-        EXPECT_EQ(source.state, platform::AudioSourceState::Playing);
-        bRang = true;
+}
+
+// The chimes ring from the second cut-scene's play-sound bloc, on their rail: not before
+// the scene, from its start until its start-event bloc's signal stops them, before its end.
+TEST_F(DemonstrationTest, TheChimesRingFromTheCutSceneWhileItPlays) {
+    m_bInterface = true;
+    ASSERT_NO_FATAL_FAILURE(Play(true, Whole()));
+    m_pServices->ResetToInitial();
+    ASSERT_TRUE(LeaderNamed());
+    platform::NullAudio& audio = platform::NullPlatform::Get().audio;
+    auto* pChime = dynamic_cast<CKSound*>(m_pLoading->GetObject(CKSound::kIdentity.m_ui16Category,
+                                                                CKSound::kIdentity.m_ui16ClassIndex, kSampleChimeSound));
+    auto* pScene = dynamic_cast<CKCinematicScene*>(m_pLoading->GetObject(
+        CKCinematicScene::kIdentity.m_ui16Category, CKCinematicScene::kIdentity.m_ui16ClassIndex, 1));
+    ASSERT_TRUE(pChime && pScene);
+    // A voice of the chime, at the rail (x turned round in the output's axes).
+    auto ringing = [&] {
+        for (uint32_t i = 0; i < 4; ++i) {
+            CKSoundInstance* pRing = pChime->GetInstance(i);
+            platform::NullAudio::Source source;
+            if (pRing && pRing->m_pVoice && audio.GetSource(pRing->m_pVoice->m_pKitVoice->m_ui32Source, &source) &&
+                source.state == platform::AudioSourceState::Playing) {
+                EXPECT_FLOAT_EQ(source.position[0], -kSampleChimesX);
+                return true;
+            }
+        }
+        return false;
+    };
+    bool bRangBefore = false;
+    for (int i = 0; i < int(std::lround(3.0f / kStep)); ++i) {
+        FrameWithSectors(kStep);
+        bRangBefore |= ringing();
     }
-    EXPECT_EQ(sounds.GetChimesRung(), ui32Rung + 1);
-    EXPECT_TRUE(bRang) << "the chime held a voice";
+    EXPECT_FALSE(bRangBefore) << "no chime rings by itself";
+
+    const float (&zone)[6] = kSampleCutSceneZone;
+    ASSERT_TRUE(PlaceLeader(CVector3{(zone[0] + zone[3]) / 2.0f, 0.0f, (zone[2] + zone[5]) / 2.0f}));
+    for (int i = 0; i < 10 && !pScene->IsPlaying(); ++i) FrameWithSectors(kStep);
+    ASSERT_TRUE(pScene->IsPlaying()) << "a hero in the zone plays the scene";
+    bool bRang = false, bStoppedWhilePlaying = false;
+    for (int i = 0; i < int(std::lround(60.0f / kStep)) && pScene->IsPlaying(); ++i) {
+        FrameWithSectors(kStep);
+        const bool bRinging = ringing();
+        bRang |= bRinging;
+        bStoppedWhilePlaying |= bRang && !bRinging && pScene->IsPlaying();
+    }
+    EXPECT_TRUE(bRang) << "the chime rang while the scene played";
+    EXPECT_TRUE(bStoppedWhilePlaying) << "the signal stopped it before the scene's end";
+    EXPECT_FALSE(pScene->IsPlaying()) << "the scene ends by itself";
+    EXPECT_FALSE(ringing());
 }
 
 // The game file's streams and the level's music list: the arena's music detector plays the
-// list as the level starts, its track loops the music's first segment; a speech line ducks
-// the music until the line has ended; in the quiet sector the level's other music detector
-// stops the music, and back in the arena the first plays it again.
-TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeechDucksIt) {
+// list as the level starts, its track loops the music's first segment; in the quiet sector
+// the level's other music detector stops the music, and back in the arena the first plays it
+// again.
+TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusic) {
     ASSERT_NO_FATAL_FAILURE(Play(true, Scripted()));
     // The music service steps by the game's clock. The leader stays in the arena until the
     // test moves it.
@@ -497,24 +537,24 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
     }
     EXPECT_NEAR(SampleStreamDuration(kSampleMusicWave), 5.2f, 0.01f) << "two segments of 2.6 s";
     CKStreamGroup* pMusics = pStreams->FindGroup("Musics");
-    CKStreamGroup* pSpeech = pStreams->FindGroup("Speech");
-    ASSERT_TRUE(pMusics && pSpeech);
+    ASSERT_NE(pMusics, nullptr);
     EXPECT_FLOAT_EQ(pMusics->m_fDuckLevel, kSampleMusicDuckLevel);
     EXPECT_EQ(pMusics->GetPlayerCount(), 2u) << "the music service's second player";
 
-    const CKMusicDemo& music = Demos().GetMusic();
-    ASSERT_TRUE(music.IsBound());
     CKSrvMusic* pMusic = CKSrvMusic::GetCurrent();
     ASSERT_NE(pMusic, nullptr);
+    CKMusicPlayList* pList = pMusic->GetPlayList(0);
+    ASSERT_NE(pList, nullptr);
     // The common sector's activation makes the heroes present to the detectors.
     FrameWithSectors(kStep);
     FrameWithSectors(kStep);
-    EXPECT_EQ(pMusic->m_pCurrent, music.GetPlayList()) << "the list plays from the level's start";
-    CKStreamObject* pTrack = music.GetTrack();
-    ASSERT_TRUE(pTrack && music.GetSpeech());
+    EXPECT_EQ(pMusic->m_pCurrent, pList) << "the list plays from the level's start";
+    ASSERT_LT(pList->m_ui8CurrentTrack, pList->m_ui8Count);
+    CKStreamObject* pTrack = pList->m_pTracks[pList->m_ui8CurrentTrack].m_pObject;
+    ASSERT_NE(pTrack, nullptr);
     EXPECT_TRUE(pTrack->m_bLoop) << "a repeating list of one track loops it in the player";
 
-    float fElapsed = 3.0f * kStep;  // since the demonstration began, one frame after the level loaded
+    float fElapsed = 3.0f * kStep;  // since the level's first frame
     auto until = [&](const std::function<bool()>& a_Ready, float a_fLimit) {
         for (float t = 0.0f; t < a_fLimit; t += kStep) {
             FrameWithSectors(kStep);
@@ -523,75 +563,74 @@ TEST_F(DemonstrationTest, TheLevelsMusicDetectorsPlayAndStopTheMusicAndTheSpeech
         }
         return false;
     };
-    auto position = [&](CKStreamObject* a_pObject) {
-        int32_t i32Segment = -1;
-        float fTime = 0.0f;
-        a_pObject->GetPosition(&i32Segment, &fTime);
-        return i32Segment;
-    };
     ASSERT_TRUE(until([&] {
         CKStreamPlayer* pPlayer = pTrack->m_pPlayer;
         return pPlayer && pPlayer->m_ui8State == CKStreamPlayer::PLAYING && pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
     }, 3.0f)) << "a Musics player plays the track";
     EXPECT_EQ(pTrack->m_pGroup, pMusics);
     EXPECT_STREQ(pTrack->m_pWave->m_szFullPath, (m_Data.Path() / kSampleMusicFile).string().c_str());
-    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f);
-
-    // The first line: the music goes down to the duck level while it is said.
-    ASSERT_TRUE(until([&] { return music.IsSpeaking(); }, CKMusicDemo::kFirstLineSeconds));
-    CKStreamObject* pLine = music.GetSpeech();
-    ASSERT_TRUE(until([&] { return pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING; }, 1.0f));
-    EXPECT_EQ(pLine->m_pGroup, pSpeech);
-    EXPECT_EQ(position(pLine), 0) << "the first line";
-    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() <= kSampleMusicDuckLevel; }, 1.0f));
-    EXPECT_TRUE(music.IsSpeaking());
-    // The line ends by itself, the object stops, and the music comes back.
-    ASSERT_TRUE(until([&] { return !music.IsSpeaking(); }, 4.0f));
-    EXPECT_TRUE(pLine->IsStopped());
-    EXPECT_EQ(pLine->m_pPlayer, nullptr) << "detached at the end of its line";
-    EXPECT_LT(m_pSound->GetMusicCoefficient(), 1.0f);
-    ASSERT_TRUE(until([&] { return m_pSound->GetMusicCoefficient() == 1.0f; }, kSampleMusicUnduckTime + 0.3f));
+    EXPECT_FLOAT_EQ(m_pSound->GetMusicCoefficient(), 1.0f) << "nothing is said in the arena's middle";
     ASSERT_TRUE(until([&] { return fElapsed > 3.0f; }, 3.0f));
-    EXPECT_EQ(position(pTrack), 0) << "the first segment loops past its 2.6 s";
+    int32_t i32Segment = -1;
+    float fTime = 0.0f;
+    pTrack->GetPosition(&i32Segment, &fTime);
+    EXPECT_EQ(i32Segment, 0) << "the first segment loops past its 2.6 s";
 
     // The leader goes to the quiet sector's middle, and back.
     const BoxSpec quiet = SampleSectorBox(kSampleQuietSector);
     PlaceLeader(CVector3{(quiet.maxX + quiet.minX) / 2.0f, 0.0f, (quiet.maxZ + quiet.minZ) / 2.0f});
     ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == nullptr; }, 1.0f)) << "the music stops there";
     PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
-    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == music.GetPlayList(); }, 1.0f)) << "and plays again";
+    ASSERT_TRUE(until([&] { return pMusic->m_pCurrent == pList; }, 1.0f)) << "and plays again";
     EXPECT_TRUE(until([&] { return pTrack->m_pPlayer && pTrack->m_pPlayer->m_ui8State == CKStreamPlayer::PLAYING; }, 2.0f));
 }
 
-// Through the first sixteen seconds of the level, the voice says several
-// lines, one after the other, each of them heard; under each the music, at the game's
-// default volumes, dips to half its level or less.
-TEST_F(DemonstrationTest, AVoiceSpeaksEveryFewSecondsAndTheMusicDipsUnderIt) {
-    ASSERT_NO_FATAL_FAILURE(Play(true));
+// At the game's default volumes, the leader taken to the signpost: the signpost's sequence
+// speaks its line from the level's speech bank in the "Speech" group while the music dips
+// to half its level or less; the subtitle line shows the line's text meanwhile and hides
+// after; the music comes back.
+TEST_F(SpokenDemonstrationTest, TheSignpostSpeaksOverTheDuckedMusicAndItsLineShowsThenHides) {
+    ASSERT_NO_FATAL_FAILURE(PlaySpoken());
     FrameClock frameClock(&m_Timer);
     const SSettingsBlock defaults;
     m_pSound->SetVolumes(1.0f, defaults.m_fMusicVolume, defaults.m_fSpeechVolume, defaults.m_fEffectsVolume);
-    const CKMusicDemo& music = Demos().GetMusic();
-    ASSERT_TRUE(music.IsBound());
-    CKStreamObject* pLine = music.GetSpeech();
-    ASSERT_NE(pLine, nullptr);
-    const float fWalk = 16.0f;
-    // For each line heard, the lowest music coefficient while it sounded.
-    std::vector<float> lowest;
-    uint32_t ui32LastHeard = 0;
-    for (float t = 0.0f; t < fWalk; t += kStep) {
-        Frame(kStep);
-        const bool bSounding = music.IsSpeaking() && pLine->m_pPlayer && pLine->m_pPlayer->GetKitState() == AUDIO_STREAM_PLAYING;
-        if (!bSounding) continue;
-        if (music.GetLinesSpoken() != ui32LastHeard) {
-            ui32LastHeard = music.GetLinesSpoken();
-            lowest.push_back(defaults.m_fMusicVolume);
-        }
-        lowest.back() = std::min(lowest.back(), m_pSound->GetMusicCoefficient());
-    }
-    EXPECT_GE(lowest.size(), 3u) << "lines heard in the " << fWalk << " s";
-    for (size_t i = 0; i < lowest.size(); ++i)
-        EXPECT_LE(lowest[i], 0.5f * defaults.m_fMusicVolume) << "the music under line " << i;
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    CKSrvMusic* pMusic = CKSrvMusic::GetCurrent();
+    ASSERT_TRUE(pMusic && pMusic->GetPlayList(0));
+    const float fLevel = defaults.m_fMusicVolume;
+    ASSERT_TRUE(Until(3.0f, [&] { return pMusic->m_pCurrent && std::fabs(m_pSound->GetMusicCoefficient() - fLevel) < 1e-4f; }))
+        << "the music plays at its level";
+    CKStreamGroup* pSpeech = m_pSound->m_pStreams->FindGroup("Speech");
+    ASSERT_NE(pSpeech, nullptr);
+    CKSrvSekensor* pService = Sekensor();
+    CKSekens* pSignpost = Sekens(kSampleSignpostSekens);
+    ASSERT_TRUE(pService && pSignpost);
+    // The bank's stream sounds in a player of the group.
+    auto speaking = [&] {
+        for (CKStreamPlayer* pPlayer : pSpeech->m_Players)
+            if (pPlayer->m_pObject && pPlayer->m_pObject->m_pWave == pService->GetSpeechBank() &&
+                pPlayer->GetKitState() == AUDIO_STREAM_PLAYING)
+                return true;
+        return false;
+    };
+    PlaceLeader(CVector3{kSampleSignpost[0], 0.0f, kSampleSignpost[1]});
+    ASSERT_TRUE(Until(1.0f, [&] { return pService->GetCurrent() == pSignpost; })) << "the signpost starts speaking";
+    ASSERT_TRUE(Until(2.0f, speaking)) << "from the level's speech bank";
+    EXPECT_STREQ(pService->GetSpeechBank()->m_szFileName, SampleSpeechBankName(1, m_iLanguage).c_str());
+    float fLowest = fLevel;
+    bool bShown = false;
+    ASSERT_TRUE(Until(3.0f, [&] {
+        fLowest = std::min(fLowest, m_pSound->GetMusicCoefficient());
+        bShown = bShown || Shown() == Subtitle(kSampleSignpostWelcome);
+        return pService->GetCurrent() == nullptr;
+    })) << "the line ends";
+    EXPECT_TRUE(bShown) << "its text showed while it was said";
+    EXPECT_LE(fLowest, 0.5f * fLevel) << "the music dipped under it";
+    EXPECT_EQ(Shown(), u"") << "and hides after";
+    // Away from the signpost, the music comes back to its level.
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(Until(kSampleMusicUnduckTime + 1.0f,
+                      [&] { return std::fabs(m_pSound->GetMusicCoefficient() - fLevel) < 1e-4f; }));
 }
 
 // The level's own frame as well: it activates the sectors (and with them the hooks), streams

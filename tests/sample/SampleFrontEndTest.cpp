@@ -329,6 +329,12 @@ TEST_F(SampleTextsTest, EveryQuestionAndNoticeFoundByIdentifierIsWrittenInBothLa
     }
 }
 
+// The lines the level's sequences show on the subtitle line.
+TEST_F(SampleTextsTest, EverySubtitleIsWrittenInBothLanguages) {
+    for (uint32_t i = 0; i < kSampleSubtitleTexts; ++i)
+        ExpectWritten(&SampleSubtitleText(i), "subtitle " + std::to_string(i));
+}
+
 TEST_F(SampleTextsTest, EveryPageOfTheFrontEndShowsWrittenTexts) {
     ASSERT_NO_FATAL_FAILURE(PlayWith(AddSampleFrontEnd));
     ExpectMenusTexts();

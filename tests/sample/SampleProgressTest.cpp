@@ -25,6 +25,7 @@
 #include "graphics/postfx/CDistortionScreenFx.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
+#include "support/game/SampleDataFiles.h"
 #include "support/game/SampleGame.h"
 #include "DemonstrationFixture.h"
 
@@ -68,7 +69,9 @@ protected:
             spec.frontEndLevel = RefOf(class_ids::CKY6GameLevel.m_ui16Category, class_ids::CKY6GameLevel.m_ui16ClassIndex, 0);
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(spec)});
         AddSampleGameProgress(game);
+        AddSampleGameTexts(game, false);
         AddSampleGameSounds(game);
+        AddSampleCutSceneVideo(game);
         m_Data.Write("GAME.KWN", game.Build());
         for (int n = 1; n <= kSampleGameLevels; ++n) {
             LevelFileWriter level;

@@ -11,6 +11,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Video.h"
 
@@ -148,8 +149,12 @@ public:
     }
 
     bool OpenFile(const char* a_szPath, const VideoOpenOptions& a_Options) {
+        // The game's data paths separate their folders with backslashes, as the files do.
+        std::string native(std::strlen(a_szPath) + 1, '\0');
+        ToNativePath(a_szPath, native.data(), native.size());
+        native.resize(std::strlen(native.c_str()));
         // Always a local file: a path that looks like a URL names no network or other protocol.
-        const int r = avio_open(&m_pIo, (std::string("file:") + a_szPath).c_str(), AVIO_FLAG_READ);
+        const int r = avio_open(&m_pIo, ("file:" + native).c_str(), AVIO_FLAG_READ);
         if (r < 0) return Fail("cannot open the file: " + AvText(r));
         m_bFileIo = true;
         return Open(a_szPath, a_Options);

@@ -8,6 +8,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKHookRoot.h"
 #include "graphics/scene/CNode.h"
+#include "scripting/CKScriptTrace.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
@@ -98,8 +99,10 @@ int CKCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
 
 void CKCinematicBloc::End() {
     if (m_pScene) m_pScene->RemoveActiveNode(this);
+    const bool bWasActive = IsActive();
     m_ui32Flags = (m_ui32Flags & ~kFlagActive) | kFlagFinished;
     m_ui8SequenceSeen = 0;
+    if (CKScriptTrace* pTrace = CKScriptTrace::Get(); pTrace && bWasActive) pTrace->OnBloc(this, false);
     Propagate();
 }
 
@@ -146,6 +149,7 @@ bool CKCinematicBloc::StartCommon() {
     if (m_pScene) m_pScene->AddActiveNode(this);
     m_ui32Flags = (m_ui32Flags | kFlagActive) & ~kFlagFinished;
     m_ui8SequenceSeen = 0;
+    if (CKScriptTrace* pTrace = CKScriptTrace::Get()) pTrace->OnBloc(this, true);
     return true;
 }
 

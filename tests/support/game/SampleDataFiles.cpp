@@ -14,6 +14,8 @@
 #include "support/devices/SampleInput.h"
 #include "support/game/SampleInterface.h"
 #include "support/devices/SampleLevelSounds.h"
+#include "support/sample/SampleCutScene.h"
+#include "support/sample/SampleSpeech.h"
 
 namespace testdata {
 
@@ -25,10 +27,7 @@ int32_t Ref(const CKClassIdentity& a_Class, uint32_t a_ui32Instance) {
 
 }  // namespace
 
-std::vector<uint8_t> SampleGameFile() {
-    GameFileWriter game;
-    game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
-    game.gameId = Id{{0x47414D45u, 1, 0, 0}};
+void AddSampleGameTexts(GameFileWriter& game, bool a_bTable) {
     std::vector<Id> textIds = {Id{{0x54585401u, 0, 0, 0}}, Id{{0x54585402u, 0, 0, 0}}, Id{{0x54585403u, 0, 0, 0}}};
     std::vector<Record> texts = {IdentifiedRecord(0), IdentifiedRecord(0), IdentifiedRecord(0)};
     LocGameSpec loc;
@@ -37,7 +36,14 @@ std::vector<uint8_t> SampleGameFile() {
     loc.variables = {{1, HashString(kSampleLevelVariable)}};
     AddSampleMenuGameTexts(&textIds, &texts, &loc, static_cast<uint32_t>(textIds.size()));
     game.Created(class_ids::CKLocText.Id(), textIds, texts);
-    game.Existing(class_ids::CLocManager.Id(), 1, {LocManagerGameRecord(loc)});
+    if (a_bTable) game.Existing(class_ids::CLocManager.Id(), 1, {LocManagerGameRecord(loc)});
+}
+
+std::vector<uint8_t> SampleGameFile() {
+    GameFileWriter game;
+    game.gameManagerIndex = class_ids::CKY6GameManager.m_ui16ClassIndex;
+    game.gameId = Id{{0x47414D45u, 1, 0, 0}};
+    AddSampleGameTexts(game);
     game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(SampleGameManagerSpec(true))});
     AddSampleGameProgress(game, true, SampleLevelNameTexts());
     InputMappingSpec input = SampleGameInputMapping();
@@ -45,6 +51,8 @@ std::vector<uint8_t> SampleGameFile() {
     const std::vector<uint8_t> mapping = InputMappingBytes(input);
     game.Existing(CKInput::kClassId, 1, {[mapping](ByteWriter& out) { out.Raw(mapping); }});
     AddSampleGameSounds(game);
+    AddSampleCutSceneVideo(game);
+    AddSampleGameSpeech(game);
     return game.Build();
 }
 
@@ -66,6 +74,8 @@ std::vector<uint8_t> SampleLanguageFile(bool a_bFrench) {
 
 std::vector<uint8_t> SampleLevelLanguageFile() {
     LocFileWriter loc;
+    // The sequences' part first: a reader that leaves out a damaged font goes no further.
+    AddSampleSpeechLoc(loc);
     AddSampleInterfaceFonts(loc);
     return loc.Build();
 }

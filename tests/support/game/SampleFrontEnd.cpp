@@ -10,6 +10,7 @@
 #include "support/game/SampleGame.h"
 #include "support/sample/LevelClassRefs.h"
 #include "ui/UiClassIds.h"
+#include "ui/2d/CText2d.h"
 
 namespace testdata {
 
@@ -73,8 +74,9 @@ enum EText : uint32_t {
     TEXT_LEVEL2_NAME,
     TEXT_PROFILE1,  // kSampleProfileSlots texts "Profile 1" to "Profile 5"
     TEXT_VOLUME_STEP0 = TEXT_PROFILE1 + kSampleProfileSlots,  // kSampleVolumeSteps texts "0" to "10"
+    TEXT_SUBTITLE0 = TEXT_VOLUME_STEP0 + kSampleVolumeSteps,  // kSampleSubtitleTexts lines the sequences say
 };
-constexpr uint32_t kTextCount = TEXT_VOLUME_STEP0 + kSampleVolumeSteps;
+constexpr uint32_t kTextCount = uint32_t(TEXT_SUBTITLE0) + uint32_t(kSampleSubtitleTexts);
 
 // The game's own first three texts (title, loading, level) come before the menus'.
 constexpr uint32_t kGameTitleText = 0;
@@ -148,6 +150,16 @@ std::vector<SampleMenuText> BuildTexts() {
     for (uint32_t i = 0; i < kSampleVolumeSteps; ++i) {
         const std::u16string step = i < 10 ? std::u16string(1, char16_t(u'0' + i)) : std::u16string(u"10");
         texts[TEXT_VOLUME_STEP0 + i].english = texts[TEXT_VOLUME_STEP0 + i].french = step;
+    }
+    // What the level's sequences say, in the order of ESampleSubtitle.
+    const char16_t* const kSubtitles[kSampleSubtitleTexts][2] = {
+        {u"Welcome to the arena, traveller!", u"Bienvenue dans l'ar\u00e8ne, voyageur !"},
+        {u"Pull the lever three times to open the gate.", u"Tirez trois fois le levier pour ouvrir la porte."},
+        {u"Something stirs by the doorway...", u"Quelque chose bouge pr\u00e8s de l'entr\u00e9e..."},
+    };
+    for (uint32_t i = 0; i < kSampleSubtitleTexts; ++i) {
+        texts[TEXT_SUBTITLE0 + i].english = kSubtitles[i][0];
+        texts[TEXT_SUBTITLE0 + i].french = kSubtitles[i][1];
     }
     // What the save flow, the start-up check, the manager and the system messages tell and
     // ask, found by identifier (203, a sector still loading, is the game's own text). The retry questions answer Yes to give up: the first choice
@@ -786,13 +798,31 @@ int32_t AddMessageBox(UiBuilder& ui) {
     return box;
 }
 
+// The subtitle line, alone in the subtitle scene (entry kSampleSubtitleObject), which the
+// sequences fill and show: two lines of text centred low on the screen, hidden and pinned so
+// that only a sequence shows it.
+int32_t AddSubtitleLine(UiBuilder& ui, int32_t a_i32Scene) {
+    return ui.Add(class_ids::CText2d, [=](ByteWriter& out) {
+        Object2dHead(out, 1, CObject2dBase::FLAG_PINNED, 1, 2, a_i32Scene, kNoRef, kNoRef, 0.5f, 0.05f);
+        TextBoxSpec spec;
+        spec.width = 1.2f;
+        spec.height = 2.0f * kLabelHeight;
+        spec.alignX = CTextBox2d::ALIGN_CENTRE;
+        spec.alignY = CTextBox2d::ALIGN_BOTTOM;
+        TextBoxRecord(out, spec);
+        out.Ref(kNoRef).Ref(kNoRef);
+    });
+}
+
 // The managers every level with menus holds: the flash manager's movies, the menu manager
 // with the box as its overlay, the 2D manager's scene with a container of the menus' texts,
 // and its empty scene over the game for what the level's script shows there (a scene's
 // bands).
 void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int32_t>& a_Movies, int32_t a_i32Box) {
     const int32_t sceneB = ui.Reserve(class_ids::CScene2d), textsScene = ui.Reserve(class_ids::CScene2d),
-                  othersScene = ui.Reserve(class_ids::CScene2d), overlayScene = ui.Reserve(class_ids::CScene2d);
+                  othersScene = ui.Reserve(class_ids::CScene2d), overlayScene = ui.Reserve(class_ids::CScene2d),
+                  subtitleScene = ui.Reserve(class_ids::CScene2d);
+    const int32_t subtitle = AddSubtitleLine(ui, subtitleScene);
     const int32_t container = ui.Reserve(class_ids::CContainer2d);
     const int32_t menuManager = ui.Add(class_ids::CMenuManager, [=](ByteWriter& out) {
         out.Ref(kNoRef).Ref(a_i32Box).U8(1);
@@ -805,6 +835,7 @@ void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int3
     ui.Set(class_ids::CScene2d, textsScene, SceneRecord(ui.FirstObject(), ui.LastObject(), ui.ObjectCount()));
     ui.Set(class_ids::CScene2d, othersScene, SceneRecord(kNoRef, kNoRef, 0));
     ui.Set(class_ids::CScene2d, overlayScene, SceneRecord(kNoRef, kNoRef, 0));
+    ui.Set(class_ids::CScene2d, subtitleScene, SceneRecord(subtitle, subtitle, 1));
     ui.Flush(a_Level, textsScene);
     // The box draws its own movie: the flash manager runs the pages' movies only.
     a_Level.Class(class_ids::CKFlashManager.m_ui16Category, class_ids::CKFlashManager.m_ui16ClassIndex)
@@ -813,7 +844,7 @@ void FinishLevel(UiBuilder& ui, LevelFileWriter& a_Level, const std::vector<int3
     a_Level.Class(class_ids::CManager2d.m_ui16Category, class_ids::CManager2d.m_ui16ClassIndex).Existing(1).records = {
         [=](ByteWriter& out) {
             out.Ref(kNoRef).Ref(kNoRef).U32(0);
-            out.Ref(menuManager).Ref(sceneB).Ref(kNoRef).Ref(overlayScene).Ref(kNoRef);  // menus, B, C, A, D
+            out.Ref(menuManager).Ref(sceneB).Ref(kNoRef).Ref(overlayScene).Ref(subtitleScene);  // menus, B, C, A, D
         }};
 }
 
@@ -852,6 +883,12 @@ void AddSampleMenuGameTexts(std::vector<Id>* a_pIds, std::vector<Record>* a_pRec
         else
             a_pLoc->textRefs.push_back(i32Ref);
     }
+}
+
+int32_t SampleSubtitleTextRef(uint32_t a_ui32Subtitle) { return TextRef(TEXT_SUBTITLE0 + a_ui32Subtitle); }
+
+const SampleMenuText& SampleSubtitleText(uint32_t a_ui32Subtitle) {
+    return SampleMenuTexts()[TEXT_SUBTITLE0 + a_ui32Subtitle];
 }
 
 std::vector<int32_t> SampleLevelNameTexts() { return {kNoRef, TextRef(TEXT_LEVEL1_NAME), TextRef(TEXT_LEVEL2_NAME)}; }

@@ -63,6 +63,10 @@ struct SampleMenuText {
     int32_t identifier = -1;  // found by identifier (the box labels), else by position
 };
 const std::vector<SampleMenuText>& SampleMenuTexts();
+// The lines the level's sequences say (SampleSpeech.h), among the texts.
+enum ESampleSubtitle : uint32_t { kSampleSignpostWelcome, kSampleSignpostLever, kSampleSceneLine, kSampleSubtitleTexts };
+int32_t SampleSubtitleTextRef(uint32_t a_ui32Subtitle);
+const SampleMenuText& SampleSubtitleText(uint32_t a_ui32Subtitle);
 // The first word of the identifier of SampleMenuTexts()[i] is kSampleMenuTextId + i.
 constexpr uint32_t kSampleMenuTextId = 0x4D4E5500u;
 // The game file's part: the texts are created from a_ui32FirstInstance on (the localised

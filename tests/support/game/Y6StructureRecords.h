@@ -8,13 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "support/core/BeaconWords.h"
 #include "support/platform/ByteWriter.h"
 #include "support/core/GameStructureRecords.h"
 
 namespace testdata {
-
-using BeaconWords = std::array<uint16_t, 4>;
-constexpr BeaconWords kNoBeacon = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
 inline void WriteRefs(ByteWriter& out, const std::vector<int32_t>& refs) {
     out.U32(static_cast<uint32_t>(refs.size()));

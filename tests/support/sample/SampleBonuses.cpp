@@ -1,6 +1,7 @@
 #include "support/sample/SampleBonuses.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "effects/EffectsClassIds.h"
@@ -11,6 +12,7 @@
 #include "support/core/EngineRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleEffects.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/SampleLevel.h"
@@ -58,12 +60,19 @@ void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool) {
     BeaconSetSpec bonuses = BeaconSet(kSampleBonusBeaconKind, ring, service);
     BeaconSetSpec markers = BeaconSet(kSampleMarkerBeaconKind, line, service);
     markers.firstStateBit = static_cast<uint16_t>(kSampleBonusBeacons);
-    const BeaconKlusterSpec kluster = BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers});
+    // The cut-scene's beacons, which no kind of the service names: nothing places items on them.
+    std::vector<BeaconSpec> places;
+    for (const float* pfBeacon : kSampleSceneBeacons)
+        places.push_back(BeaconAt(pfBeacon[0], 0.0f, pfBeacon[1], static_cast<uint8_t>(pfBeacon[2])));
+    BeaconSetSpec scene = BeaconSet(kSampleSceneBeaconKind, places, service);
+    scene.firstStateBit = static_cast<uint16_t>(kSampleBonusBeacons + kSampleMarkerBeacons);
+    const BeaconKlusterSpec kluster = BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers, scene});
+    if (kluster.slots.size() != kSampleSceneBeaconSet + 1u) std::abort();
     BeaconServiceSpec spec;
     spec.kinds = {{kSampleBonusBeaconKind, 0, true, a_i32Pool}, {kSampleMarkerBeaconKind, 1, false, kNoRef}};
     spec.sectors.assign(kSampleStreamedSectors + 1, BeaconSectorSpec{});
     spec.sectors[0] = BeaconSectorFor({kluster}, {Ref(class_ids::CKBeaconKluster, 0)},
-                                      kSampleBonusBeacons + kSampleMarkerBeacons);
+                                      kSampleBonusBeacons + kSampleMarkerBeacons + kSampleSceneBeaconCount);
     ClassOf(level, class_ids::CKSrvBeacon).Existing(1).records = {BeaconServiceRecord(spec)};
     ClassOf(level, class_ids::CKBeaconKluster).Created(1, 1).records = {BeaconKlusterRecord(kluster)};
 }

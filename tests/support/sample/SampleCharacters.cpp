@@ -17,6 +17,9 @@
 #include "support/gameplay/MovableCharacterRecords.h"
 #include "support/collision/PathRecords.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleSpeech.h"
+#include "support/scripting/SekensRecords.h"
+#include "scripting/ScriptingClassIds.h"
 #include "support/graphics/SampleCharacter.h"
 #include "support/graphics/SampleLevel.h"
 
@@ -148,6 +151,10 @@ void AddSampleCharacters(LevelFileWriter& level) {
     specs[kSampleWanderer].values[kMcStopProbability] = 0.3f;
     specs[kSampleWanderer].values[kMcMinIdle] = 0.5f;
     specs[kSampleWanderer].values[kMcMaxIdle] = 1.5f;
+    // It wanders round the signpost and speaks for it when the leader comes near
+    // (SampleSpeech.h), through a launcher of its own.
+    specs[kSampleWanderer].speechDistance = kSampleSignpostDistance;
+    specs[kSampleWanderer].speechLauncher = Ref(class_ids::CKSekensLauncherCpnt, kSampleSignpostLauncher);
     // It halts at each stop until released: no idle time of its own. It slows down at a
     // stop it has reached, standing there: quickly, so that it soon stands still.
     specs[kSamplePathWalker] = Walker(2.0f);
@@ -187,10 +194,15 @@ void AddSampleCharacters(LevelFileWriter& level) {
         spec.animationList = i32Animations;
         spec.animRates[CKHkMovableCharacter::ANIM_WALK] = spec.values[kMcWalkSpeed] * kSampleWalkSeconds / kSampleStride;
         spec.animRates[CKHkMovableCharacter::ANIM_RUN] = spec.values[kMcRunSpeed] * kSampleWalkSeconds / kSampleStride;
-        spec.hook.owner = Ref(class_ids::CKCommonBaseGroup, ui32Group);
+        // The wanderer stands for itself when a cut-scene takes it over (its group would
+        // stand for it otherwise, and the group's members run on).
+        spec.hook.owner = i == kSampleWanderer ? kNoRef : Ref(class_ids::CKCommonBaseGroup, ui32Group);
         records.push_back(MovableCharacterRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkMovableCharacter, records);
+    // The wanderer's launcher, empty until the level's speech gives it the signpost's sequence.
+    if (ClassOf(level, class_ids::CKSekensLauncherCpnt).B != kSampleSignpostLauncher) std::abort();
+    AppendCreated(level, class_ids::CKSekensLauncherCpnt, {SekensRefListRecord({})});
     GroupSpec group;
     group.bundle = Ref(class_ids::CKBundle, ui32Bundle);
     group.members = character(0);

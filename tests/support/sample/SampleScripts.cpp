@@ -6,6 +6,7 @@
 #include "cameras/CamerasClassIds.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "sample/SampleClassIds.h"
+#include "scripting/cinematics/blocs/CKControlCinematicBlocs.h"
 #include "ui/UiClassIds.h"
 #include "scripting/cinematics/CKCinematicNode.h"
 #include "scripting/cinematics/CKCinematicScene.h"
@@ -15,7 +16,11 @@
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleCharacters.h"
+#include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleDoor.h"
+#include "support/sample/SampleSpeech.h"
+#include "support/scripting/CinematicBlocRecords.h"
 #include "support/scripting/CinematicNodeRecords.h"
 #include "support/scripting/CinematicRecords.h"
 #include "support/scripting/ConditionRecords.h"
@@ -57,18 +62,9 @@ TriggerActionSpec Message(int32_t a_i32Target, uint16_t a_ui16Message) {
     return action;
 }
 
-// The scene's view bloc: the bloc head, then its camera, blend time, curve and length.
-Record ViewBlocRecord(CinematicBlocHeadSpec a_Head, int32_t a_i32Camera, float a_fBlend, uint8_t a_ui8Curve,
-                      float a_fSeconds) {
-    return [=](ByteWriter& out) {
-        CinematicBlocHeadRecord(a_Head)(out);
-        out.Ref(a_i32Camera).F32(a_fBlend).U8(a_ui8Curve).F32(a_fSeconds);
-    };
-}
-
-// The doorway scene: its start door starts a view bloc (the fixed camera for a while) and
-// a wait bloc; both lead into a logical And, which lets the end door end the scene once
-// both have arrived.
+// The doorway scene: its start door starts a camera bloc (the fixed camera for a while) and
+// a pause; both lead into a logical And, which lets the end door end the scene once both
+// have arrived.
 void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
     FixTrackSpec view;
     view.camera.fieldOfView = 55.0f;
@@ -79,16 +75,26 @@ void AddSampleScene(LevelFileWriter& level, int32_t a_i32Scene) {
     const Block camera = Append(level, class_ids::CKCameraFixTrack, {FixTrackRecord(view)});
 
     // The link array: the two blocs, the And, the end door.
-    const Block blocs = {class_ids::CKSampleViewBloc, ClassOf(level, class_ids::CKSampleViewBloc).B};
+    const int32_t i32View = Next(level, class_ids::CKManageCameraCinematicBloc),
+                  i32Wait = Next(level, class_ids::CKPauseCinematicBloc);
     const int32_t i32And = Next(level, class_ids::CKLogicalAnd), i32End = Next(level, class_ids::CKEndDoor);
-    const std::vector<int32_t> links = {blocs[0], blocs[1], i32And, i32End};
-    CinematicBlocHeadSpec head;
-    head.scene = a_i32Scene;
-    head.firstStart = 2;
-    head.successorCount = 1;
-    Append(level, class_ids::CKSampleViewBloc,
-           {ViewBlocRecord(head, camera[0], 0.5f, 1, kSampleSceneViewSeconds),
-            ViewBlocRecord(head, kNoRef, 0.0f, 0, kSampleSceneWaitSeconds)});
+    const std::vector<int32_t> links = {i32View, i32Wait, i32And, i32End};
+    CameraBlocSpec viewing;
+    viewing.head.scene = a_i32Scene;
+    viewing.head.firstStart = 2;
+    viewing.head.successorCount = 1;
+    // Timed: the view is held for its seconds.
+    viewing.head.flags |= CKManageCameraCinematicBloc::kFlagTimed;
+    viewing.camera = camera[0];
+    viewing.blendTime = 0.5f;
+    viewing.curve = 1;
+    viewing.duration = kSampleSceneViewSeconds;
+    PauseBlocSpec waiting;
+    waiting.head = viewing.head;
+    waiting.head.flags = kNodeUpdated | kNodePropagates;
+    waiting.duration = kSampleSceneWaitSeconds;
+    Append(level, class_ids::CKManageCameraCinematicBloc, {CameraBlocRecord(viewing)});
+    Append(level, class_ids::CKPauseCinematicBloc, {PauseBlocRecord(waiting)});
     CinematicDoorSpec start, join, end;
     start.firstStart = 0;
     start.successorCount = 2;
@@ -146,6 +152,7 @@ BoxSpec SampleMusicHomeBox() {
 }
 
 void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
+    AddSampleSpeech(level, a_bToGameManager);
     const uint32_t ui32Heroes = ClassOf(level, class_ids::CKHkY6Hero).B - kSampleHeroCount;
     const uint32_t ui32Characters = ClassOf(level, class_ids::CKHkMovableCharacter).B - kSampleCharacterCount;
     const int32_t i32Walker = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSamplePathWalker);
@@ -269,6 +276,7 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     // lap's end, two at the pacer's gate.
     service.referenceTotal = 5;
     ClassOf(level, class_ids::CKSrvTrigger).Existing(1).records = {TriggerServiceRecord(service)};
+    AddSampleDoor(level);
 
     AddSampleScene(level, i32Scene);
 
@@ -280,6 +288,15 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     auto at = std::find(order.begin(), order.end(), i32Cameras);
     order.insert(at, {Ref(class_ids::CKSrvDetect, 0), Ref(class_ids::CKSrvTrigger, 0), Ref(class_ids::CKSrvCinematic, 0)});
     services.Existing(1).records = {ServiceListRecord(order)};
+
+    // The second cut-scene, in the arena's south-west, joins the lists above.
+    SampleScriptLists lists;
+    lists.heroes = movables[kHeroes];
+    lists.sectorDetector = sectorDetector.first;
+    lists.rootDomain = domains.first;
+    lists.wanderer = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSampleWanderer);
+    lists.toGameManager = a_bToGameManager;
+    AddSampleCutScene(level, lists);
 }
 
 }  // namespace testdata

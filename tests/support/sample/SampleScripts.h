@@ -4,8 +4,10 @@
 // music detectors and the level's exit.
 //
 // - By the doorway: a hero entering the zone while the scene does not play plays it. The
-//   scene's bands fade in, a fixed camera shows the doorway, the heroes are held; two
-//   blocs join at a logical And, and the end door ends the scene, whose bands fade out.
+//   scene's bands fade in, a camera bloc has a fixed camera show the doorway for a while,
+//   the heroes are held; the camera bloc and a pause join at a logical And, and the end
+//   door ends the scene, whose bands fade out.
+// - In the south-west, the second cut-scene (SampleCutScene.h), played the same way.
 // - The path walker halts at each stop of its lap until the pacer, walking to and fro
 //   along the -z wall, crosses the gate at its middle while the walker stands in the zone
 //   of a stop: the walker is released. Crossing the gate at the end of its lap starts its

@@ -6,13 +6,11 @@
 #include <cstdint>
 
 #include "support/collision/NavigationRecords.h"
+#include "support/core/BeaconWords.h"
 #include "support/platform/ByteWriter.h"
 #include "support/scripting/CinematicNodeRecords.h"
 
 namespace testdata {
-
-using BeaconWords = std::array<uint16_t, 4>;
-constexpr BeaconWords kNoBeacon{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
 struct PlayAnimBlocSpec {
     CinematicBlocHeadSpec head;

@@ -73,13 +73,13 @@ inline Record ParticleBlocRecord(ParticleBlocSpec a_Spec) {
     };
 }
 
-struct BeaconSpec {
+struct LightningBeaconSpec {
     uint16_t words[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // sector, container, kind map, beacon
 };
 
 struct LightningBlocSpec {
     CinematicBlocHeadSpec head;
-    BeaconSpec start, end;
+    LightningBeaconSpec start, end;
     std::vector<uint8_t> data;  // the effect data's own record
     float duration = 1.0f;
 };
@@ -87,7 +87,7 @@ struct LightningBlocSpec {
 inline Record LightningBlocRecord(LightningBlocSpec a_Spec) {
     return [=](ByteWriter& out) {
         CinematicBlocHeadRecord(a_Spec.head)(out);
-        for (const BeaconSpec& beacon : {a_Spec.start, a_Spec.end})
+        for (const LightningBeaconSpec& beacon : {a_Spec.start, a_Spec.end})
             for (uint16_t word : beacon.words) out.U16(word);
         out.Raw(a_Spec.data).F32(a_Spec.duration);
     };

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/io/CKStream.h"
 #include "core/math/CMatrix.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
+#include "scripting/CKScriptTrace.h"
 #include "scripting/cinematics/nodes/GraphRig.h"
 #include "scripting/sequences/CKSekensItem.h"
 #include "support/core/MapResolver.h"
@@ -72,6 +75,34 @@ TEST_F(BlocTest, AStopPropagatesOnlyForAnActiveBloc) {
     EXPECT_TRUE(Finished(pBloc));
     pBloc->Reset();
     EXPECT_FALSE(pBloc->IsActive());
+}
+
+// The script's observer hears a bloc begin when it enters its scene's active list and end
+// when it finishes or is stopped, never for a start refused by the once rule, an idle
+// bloc's stop or a reset.
+TEST_F(BlocTest, TheScriptTraceHearsEachBlocBeginAndEnd) {
+    struct Heard : CKScriptTrace {
+        std::vector<std::pair<CKObject*, bool>> events;
+        void OnBloc(CKObject* a_pBloc, bool a_bStarted) override { events.emplace_back(a_pBloc, a_bStarted); }
+    } heard;
+    CKScriptTrace::Set(&heard);
+    struct Unset {
+        ~Unset() { CKScriptTrace::Set(nullptr); }
+    } unset;
+    TestBloc* pFinished = Add<TestBloc>(kNone, kNone, 0, kRuns | CKCinematicNode::kFlagOnce);
+    TestBloc* pStopped = Add<TestBloc>();
+    TestBloc* pReset = Add<TestBloc>();
+    pStopped->Stop();
+    pFinished->Start();
+    pFinished->Finish();
+    pFinished->Start();  // refused: once
+    pStopped->Start();
+    pStopped->Stop();
+    pReset->Start();
+    pReset->Reset();
+    const std::vector<std::pair<CKObject*, bool>> expected = {
+        {pFinished, true}, {pFinished, false}, {pStopped, true}, {pStopped, false}, {pReset, true}};
+    EXPECT_EQ(heard.events, expected);
 }
 
 TEST_F(BlocTest, OnceBitRefusesARestartInTheSamePlay) {
