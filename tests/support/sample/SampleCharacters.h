@@ -6,7 +6,8 @@
 // figure in a shirt of its own colour on an animated node, hung under a bare holder first
 // under scene root A, which stands and walks (and runs, faster) with the figure's
 // animations from one animation list, as the character's own behaviour asks for them. Their
-// group's bundle joins the life service.
+// group's bundle joins the life service. The wanderer keeps the signpost (SampleSpeech.h): it
+// names the signpost's sequence launcher, made here empty, which the level's speech fills.
 #include <array>
 #include <cstdint>
 
