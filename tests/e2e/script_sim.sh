@@ -60,8 +60,16 @@ for fps in 30 144; do
     fail "$fps fps: the last line does not count two scenes"
 done
 
+# The end of the second scene's spoken line is heard on the sound stream's own thread, a
+# frame either way: the lines that follow from it (the sequence bloc's end, its group's end
+# and the interface bloc after it) are left out of the comparison; the counts above hold
+# them.
+steady() {
+  grep '^frame=' "$1" |
+    grep -Ev ' bloc=(CKSekensorCinematicBloc#0 ended|CKGroupBlocCinematicBloc#0 ended|CKFlashUICinematicBloc#0 (started|ended))$'
+}
 if [ -s "$work/chain30" ]; then
-  if ! diff <(grep '^frame=' "$work/script30.out") "$golden" >"$work/golden.diff"; then
+  if ! diff <(steady "$work/script30.out") <(steady "$golden") >"$work/golden.diff"; then
     fail "the log at 30 frames a second is not the golden log: $(head -n 12 "$work/golden.diff")"
   fi
 fi
