@@ -8,7 +8,7 @@
 #include "core/math/CColor.h"
 #include "core/math/CLinearApproach.h"
 #include "core/math/CVector3.h"
-#include "effects/scene/CKPointChaser.h"
+#include "core/math/CKPointChaser.h"
 #include "effects/scene/CNodeFx.h"
 
 struct CMatrix;

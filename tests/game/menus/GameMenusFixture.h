@@ -22,6 +22,7 @@
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "support/devices/InputFakes.h"
 #include "support/devices/InputRecords.h"
+#include "support/devices/VideoFakes.h"
 #include "ui/2d/CText2d.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CFlashMessageBox2d.h"
@@ -49,34 +50,7 @@ public:
 };
 
 // A video file of 100 frames whose current frame the test sets.
-class FrameFile : public platform::VideoFile {
-public:
-    uint32_t FrameCount() const override { return kFrames; }
-    uint32_t Width() const override { return 16; }
-    uint32_t Height() const override { return 16; }
-    uint32_t FrameRate() const override { return 25; }
-    uint32_t FrameRateDivisor() const override { return 1; }
-    uint32_t AudioTrackCount() const override { return 0; }
-    uint32_t PlayingTrackCount() const override { return 0; }
-    uint32_t CurrentFrame() const override { return m_ui32Frame; }
-    bool IsFrameDue() override { return false; }
-    bool ShouldSkip() override { return false; }
-    bool DoFrame() override { return true; }
-    void NextFrame() override {}
-    uint32_t GetKeyFrame(uint32_t a_ui32Frame) const override { return a_ui32Frame; }
-    void Goto(uint32_t a_ui32Frame) override { m_ui32Frame = a_ui32Frame; }
-    bool CopyToBufferRect(void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                          platform::VideoPixels) override {
-        return false;
-    }
-    void Pause(bool) override {}
-    bool IsPaused() const override { return false; }
-    void SetVolume(int32_t, float) override {}
-    bool HasReadError() const override { return false; }
-    uint32_t TrackSource(int32_t) const override { return 0; }
-    static constexpr uint32_t kFrames = 100;
-    uint32_t m_ui32Frame = 1;
-};
+using FrameFile = testdata::FrameVideoFile;
 
 // Playing means open and playing on its file; it counts its starts and stops.
 class Video : public CKVideo {

@@ -183,8 +183,8 @@ void CKFlaggedPathCinematicBloc::Start() {
     m_fDistance = 0.0f;
     m_Speed = CLinearApproach{m_fWalkSpeed, m_fWalkSpeed, m_fWalkSpeed};
     m_pPath->JumpTo(&m_Position, 0.0f, &m_Tangent, nullptr);
-    m_LookChaser.m_Current = (m_ui32Flags & kFlagFaceTangent) ? m_Tangent : pNode->GetModellingMatrix()->m_At;
-    m_LookChaser.m_Target = m_LookChaser.m_Current;
+    m_LookChaser.m_vCurrent = (m_ui32Flags & kFlagFaceTangent) ? m_Tangent : pNode->GetModellingMatrix()->m_At;
+    m_LookChaser.m_vTarget = m_LookChaser.m_vCurrent;
     m_GaitMachine.ChangeState(this, nullptr, GAIT_WALK);
 }
 
@@ -228,9 +228,9 @@ void CKFlaggedPathCinematicBloc::PlaceShadowAtPosition() {
 void CKFlaggedPathCinematicBloc::FaceAlongPath(float a_fDelta) {
     CNode* pNode = GetActorNode();
     if (!pNode || !pNode->GetFrame()) return;
-    CVector3 facing = m_LookChaser.m_Current;
+    CVector3 facing = m_LookChaser.m_vCurrent;
     if (m_ui32Flags & kFlagFaceTangent) {
-        m_LookChaser.m_Target = m_Tangent;
+        m_LookChaser.m_vTarget = m_Tangent;
         m_LookChaser.m_fSpeed = m_fTurnSpeed;
         facing = *m_LookChaser.Update(a_fDelta);
         Vector3Normalize(&facing);

@@ -6,7 +6,7 @@
 #include "core/objects/CKStateMachine.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "scripting/cinematics/CKCinematicBloc.h"
-#include "scripting/cinematics/blocs/CKLookChaser.h"
+#include "core/math/CKPointChaser.h"
 
 class CKFlaggedPath;
 
@@ -57,7 +57,7 @@ public:
 
     CVector3 m_Position{0.0f, 0.0f, 0.0f};
     CVector3 m_Tangent{0.0f, 0.0f, 1.0f};  // the path's at the last move
-    CKLookChaser m_LookChaser;
+    CKPointChaser m_LookChaser{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, 0.0f};
     CLinearApproach m_Speed{0.0f, 0.0f, 0.0f};
     float m_fWalkSpeed = 0.0f;
     float m_fRunSpeed = 0.0f;

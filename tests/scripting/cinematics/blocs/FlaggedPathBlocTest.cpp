@@ -113,7 +113,7 @@ TEST_F(FlaggedPathTest, WithFlagBitSevenTheActorTurnsTowardThePathAtItsTurnSpeed
     ExpectNear(ActorAt(), {1.0f, 0.0f, 0.0f}, "along the path");
 
     // Turned away, it turns back by at most 0.5 a frame.
-    pBloc->m_LookChaser.m_Current = {0.0f, 0.0f, 1.0f};
+    pBloc->m_LookChaser.m_vCurrent = {0.0f, 0.0f, 1.0f};
     Step(pBloc, 0.5f);
     const CVector3 at = ActorAt();
     EXPECT_GT(at.x, 0.4f);

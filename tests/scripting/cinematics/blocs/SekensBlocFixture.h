@@ -32,6 +32,7 @@
 #include "support/core/FakeManagers.h"
 #include "support/devices/InputFakes.h"
 #include "support/devices/InputRecords.h"
+#include "support/devices/VideoFakes.h"
 
 namespace seqbloctest {
 
@@ -92,42 +93,15 @@ public:
     std::vector<int> m_Notified;
 };
 
-// A video file whose current frame the test sets, 25 frames a second.
-class FrameFile : public platform::VideoFile {
-public:
-    uint32_t FrameCount() const override { return 1000; }
-    uint32_t Width() const override { return 16; }
-    uint32_t Height() const override { return 16; }
-    uint32_t FrameRate() const override { return 25; }
-    uint32_t FrameRateDivisor() const override { return 1; }
-    uint32_t AudioTrackCount() const override { return 0; }
-    uint32_t PlayingTrackCount() const override { return 0; }
-    uint32_t CurrentFrame() const override { return m_ui32Frame; }
-    bool IsFrameDue() override { return false; }
-    bool ShouldSkip() override { return false; }
-    bool DoFrame() override { return true; }
-    void NextFrame() override {}
-    uint32_t GetKeyFrame(uint32_t a_ui32Frame) const override { return a_ui32Frame; }
-    void Goto(uint32_t a_ui32Frame) override { m_ui32Frame = a_ui32Frame; }
-    bool CopyToBufferRect(void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                          platform::VideoPixels) override {
-        return false;
-    }
-    void Pause(bool a_bPaused) override { m_bPaused = a_bPaused; }
-    bool IsPaused() const override { return m_bPaused; }
-    void SetVolume(int32_t, float) override {}
-    bool HasReadError() const override { return false; }
-    uint32_t TrackSource(int32_t) const override { return 0; }
-    uint32_t m_ui32Frame = 0;
-    bool m_bPaused = false;
-};
+// A video file of 1000 frames from frame 0, whose current frame the test sets.
+using FrameFile = testdata::FrameVideoFile;
 
 // A video that plays until the test ends it; its calls go to the shared log.
 class FakeVideo : public CKVideo {
     K_DECLARE_CLASS_WITH(FakeVideo, CKVideo, CKClassIdentity::Concrete(12, 2602, "SeqBlocTestVideo"))
 public:
     FakeVideo() {
-        auto pFile = std::make_unique<FrameFile>();
+        auto pFile = std::make_unique<FrameFile>(1000, 0);
         m_pFile = pFile.get();
         m_pBink = std::move(pFile);
     }

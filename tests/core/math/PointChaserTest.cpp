@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "effects/scene/CKPointChaser.h"
+#include "core/math/CKPointChaser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "effects/scene/CKPointChaser.h"
+#include "core/math/CKPointChaser.h"
 
 #include "core/io/CKStream.h"
 #include "core/runtime/CoreUtilities.h"
