@@ -186,11 +186,12 @@ void CKLevelDemos::ReportSubtitle() {
     CKScene2dInterface* pScene = p2d ? p2d->GetSubtitleScene() : nullptr;
     auto* pLine = pScene ? dynamic_cast<CText2d*>(pScene->GetAt(0)) : nullptr;
     if (pLine && pLine->IsVisible()) {
-        std::string text = DemosUtf8(pLine->GetText(), pLine->GetTextLength());
-        if (m_bSubtitleShown && text == m_SubtitleSaid) return;
+        const char16_t* pText = pLine->GetText() ? reinterpret_cast<const char16_t*>(pLine->GetText()) : u"";
+        const uint32_t ui32Length = pLine->GetText() ? pLine->GetTextLength() : 0;
+        if (m_bSubtitleShown && m_SubtitleSaid.compare(0, std::u16string::npos, pText, ui32Length) == 0) return;
         m_bSubtitleShown = true;
-        m_SubtitleSaid = std::move(text);
-        std::printf("Subtitle: %s\n", m_SubtitleSaid.c_str());
+        m_SubtitleSaid.assign(pText, ui32Length);
+        std::printf("Subtitle: %s\n", DemosUtf8(pLine->GetText(), ui32Length).c_str());
         std::fflush(stdout);
     } else if (m_bSubtitleShown) {
         m_bSubtitleShown = false;

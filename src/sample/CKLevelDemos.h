@@ -142,7 +142,8 @@ private:
     bool m_bScenePlaying = false;
     int32_t m_i32SectorSeen = -1;
     // The subtitle text last said (UTF-8), and whether a text was said since it hid.
-    std::string m_SubtitleSaid;
+    // The line last said, as the text object holds it: compared without a copy each frame.
+    std::u16string m_SubtitleSaid;
     bool m_bSubtitleShown = false;
     // The door counter's value when last seen; kNoCounter before the level's first frame.
     static constexpr int64_t kNoCounter = INT64_MIN;
