@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the two-dimensional interface framework.
-#include "effects/EffectsClassIds.h"
+#include "enemies/EnemiesClassIds.h"
 
 // clang-format off
 // Interface movies: the movie, its elements, hot spots and the events of its messages.
@@ -60,3 +60,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTa
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kEnemiesClassTable));

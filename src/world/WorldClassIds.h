@@ -23,4 +23,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClas
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kEnemiesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));

@@ -140,6 +140,17 @@ public:
         (void)a_ui8Count, (void)a_ui8Hero, (void)a_bShow;
     }
     virtual int32_t GetCoins() { return 0; }
+    // Enemies beaten in the current profile grow by a_i32Count; answers the total.
+    virtual int32_t AddKills(int32_t a_i32Count) {
+        (void)a_i32Count;
+        return 0;
+    }
+    // The enemies left to beat, shown by the centre display.
+    virtual void SetEnemyCount(int32_t a_i32Count) { (void)a_i32Count; }
+    // Hero a_ui8Hero hit an enemy at the world point.
+    virtual void OnEnemyHit(uint8_t a_ui8Hero, float a_fX, float a_fY, float a_fZ) {
+        (void)a_ui8Hero, (void)a_fX, (void)a_fY, (void)a_fZ;
+    }
     // The profile's hero abilities (bit n: ability n), and the flag that unlocks them all.
     virtual uint16_t GetAbilityMask() { return 0; }
     virtual bool AreAllAbilitiesUnlocked() { return false; }

@@ -247,8 +247,8 @@ public:
     virtual void GainLives(int a_iCount);
     int32_t GetCoins() override;
     virtual bool AddCoins(int32_t a_i32Amount, int32_t a_i32Kind);
-    virtual int32_t AddKills(int32_t a_i32Count);
-    void SetEnemyCount(int32_t a_i32Count);
+    int32_t AddKills(int32_t a_i32Count) override;
+    void SetEnemyCount(int32_t a_i32Count) override;
     void ShowClaimPrompt(CKObject* a_pText, int32_t a_i32Number, int a_iPlayer) override;
     void HideClaimPrompt() override;
     // a_pBonus: the bonus that gives it, or null; the value is not used; kinds 1 to 9.

@@ -9,4 +9,4 @@ CKHeroGroupInterface* GetHeroGroupInterface(CKGameManagerInterface* a_pGame) {
 
 CKHeroGroupInterface* GetHeroGroupInterface() { return GetHeroGroupInterface(CKYellowPages::GetGameManager()); }
 
-const CKMessageRecordType CKHeroTouchReaction::kType{"hero touch reaction"};
+const CKMessageRecordType CKHitQuery::kType{"hit query"};

@@ -8,6 +8,8 @@
 
 #include "core/math/CVector3.h"
 #include "core/objects/CKMessageRecord.h"
+// A hero touched by a striker asks it how it struck (CKHitQuery).
+#include "gameplay/interfaces/CKEnemyInterfaces.h"
 
 class CKGameManagerInterface;
 class CKHookRoot;
@@ -92,26 +94,6 @@ public:
     virtual bool GetHoldOptionBit2() { return false; }
     // The point just in front of the hero; world space.
     virtual const CVector3* GetFrontPoint() { return GetPosition(); }
-};
-
-// A hero's touch of a touch-reactive object asks the object how it reacts (message
-// 0xc32): the object fills in the push and the lives the touch costs.
-struct CKHeroTouchReaction : CKMessageRecord {
-    static const CKMessageRecordType kType;
-    static constexpr uint16_t kMessage = 0xc32;
-    CKObject* m_pSource;  // the hero
-    CKObject* m_pBody;    // the touched body, or null
-    // Horizontal speed, vertical speed and push scale of the knock-back.
-    CVector3 m_Push{0.0f, 0.0f, 0.0f};
-    // The point the hero is pushed away from.
-    CVector3 m_SourcePoint{0.0f, 0.0f, 0.0f};
-    int32_t m_i32FacingMode = 0;
-    uint8_t m_ui8LivesLost = 0;
-    // 1: the reaction applies to a protected hero too.
-    uint8_t m_ui8Forced = 0;
-
-    CKHeroTouchReaction(CKObject* a_pSource, CKObject* a_pBody)
-        : CKMessageRecord{&kType}, m_pSource(a_pSource), m_pBody(a_pBody) {}
 };
 
 class CKHeroGroupInterface {

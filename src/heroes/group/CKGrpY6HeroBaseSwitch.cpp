@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/interfaces/CKGameManagerInterface.h"
+#include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/sound/CKSoundInstanceManager.h"
@@ -41,7 +42,7 @@ void ClaimInteraction(CKObject* a_pClaimant, uint8_t a_ui8Value, int a_iPlayer) 
 void CKGrpY6HeroBase::Update(CKTimer* a_pFrame) {
     CKGameManagerInterface* pGame = Game();
     auto* pEnemies = pGame ? dynamic_cast<CKEnemyGroupInterface*>(pGame->GetEnemyGroup()) : nullptr;
-    SetFlag(FLAG_FIGHT_ENGAGED, pEnemies && pEnemies->IsFightEngaged());
+    SetFlag(FLAG_FIGHT_ENGAGED, pEnemies && pEnemies->IsFightActive());
     RebuildHeroLists();
     if (!(m_ui32GroupFlags & FLAG_UPDATED)) {
         if (CKSrvDetectInterface* pDetect = GetSrvDetectInterface())

@@ -206,8 +206,8 @@ void CKHkY6Hero::OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CK
     if (!a_pObject) return;
     m_pTouchedObject = a_pObject;
     m_TouchPoint = a_pPoint ? *a_pPoint : CVector3{0.0f, 0.0f, 0.0f};
-    CKHeroTouchReaction reaction(this, a_pBody);
-    a_pObject->HandleMessage(CKHeroTouchReaction::kMessage, &reaction);
+    CKHitQuery reaction(this, a_pBody);
+    a_pObject->HandleMessage(CKHitQuery::kMessage, &reaction);
     if (m_fTouchScale != 1.0f) {
         reaction.m_Push = Scaled(reaction.m_Push, m_fTouchScale);
         reaction.m_ui8LivesLost = ScaleLivesLost(reaction.m_ui8LivesLost, m_fTouchScale);

@@ -1,7 +1,6 @@
 #pragma once
 // heroes/interfaces: what the heroes call above them through: the detect service, which
-// learns which nodes are the heroes', and the enemy group, which says whether a fight is
-// on. Their classes derive from these.
+// learns which nodes are the heroes'. Its class derives from this.
 #include "core/objects/CKService.h"
 
 class CKObject;
@@ -22,9 +21,3 @@ public:
 
 // The detect service of the directory of managers, or null.
 CKSrvDetectInterface* GetSrvDetectInterface();
-
-class CKEnemyGroupInterface {
-public:
-    virtual ~CKEnemyGroupInterface() = default;
-    virtual bool IsFightEngaged() = 0;
-};

@@ -89,7 +89,7 @@ public:
 class Enemies : public CKObject, public CKEnemyGroupInterface {
     K_DECLARE_CLASS_WITH(Enemies, CKObject, CKClassIdentity::Concrete(12, 2105, "Enemies"))
 public:
-    bool IsFightEngaged() override { return m_bEngaged; }
+    bool IsFightActive() override { return m_bEngaged; }
     bool m_bEngaged = false;
 };
 

@@ -60,8 +60,8 @@ public:
 class Reactor : public KindObject {
 public:
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
-        if (a_ui16Message != CKHeroTouchReaction::kMessage) return KindObject::HandleMessage(a_ui16Message, a_pParam);
-        auto* pReaction = MessageRecord<CKHeroTouchReaction>(a_pParam);
+        if (a_ui16Message != CKHitQuery::kMessage) return KindObject::HandleMessage(a_ui16Message, a_pParam);
+        auto* pReaction = MessageRecord<CKHitQuery>(a_pParam);
         if (!pReaction) return 2;
         m_pSource = pReaction->m_pSource;
         m_pBody = pReaction->m_pBody;
