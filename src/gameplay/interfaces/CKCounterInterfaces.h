@@ -3,6 +3,8 @@
 // a counter display reads a time or integer counter and shows it through the effect.
 #include <cstdint>
 
+class CKObject;
+
 class CKTimeCounterInterface {
 public:
     virtual ~CKTimeCounterInterface() = default;
@@ -36,4 +38,7 @@ public:
     // A short pulse of the display: the value changed.
     virtual void Bump() = 0;
     virtual void SetMaximum(float a_fMaximum) = 0;
+    // Places the effect on a scene node (an enemy's, for a timed fight's progress); null
+    // leaves it where it was.
+    virtual void PlaceOnNode(CKObject* a_pNode) { (void)a_pNode; }
 };

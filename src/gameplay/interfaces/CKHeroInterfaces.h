@@ -94,6 +94,8 @@ public:
     virtual bool GetHoldOptionBit2() { return false; }
     // The point just in front of the hero; world space.
     virtual const CVector3* GetFrontPoint() { return GetPosition(); }
+    // The hero's hits count double in an arena contest's score.
+    virtual bool HitsCountDouble() { return false; }
 };
 
 class CKHeroGroupInterface {
