@@ -7,10 +7,16 @@
 
 #include "core/objects/CKStateMachine.h"
 #include "enemies/components/CKHkMoveCpnt.h"
+#include "enemies/groups/CKEnemyGroupMember.h"
 #include "enemies/hook/CKHkY6EnemyBase.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 
 class CKSound;
+class CNode;
+class CSGHotSpot;
+struct CKEnemyAttackEntry;
+struct CKHitQuery;
+struct KitTexture;
 
 // The squad's post for the enemy.
 struct CKEnemySquadSlot {
@@ -43,7 +49,7 @@ struct CKEnemyHitRecord {
     uint16_t m_ui16Damage = 0;
 };
 
-class CKHkY6Enemy : public CKHkY6EnemyBase, public CKEnemyInterface {
+class CKHkY6Enemy : public CKHkY6EnemyBase, public CKEnemyInterface, public CKEnemyGroupMember {
     K_DECLARE_CLASS(CKHkY6Enemy, CKHkY6EnemyBase)
 public:
     // Flag word bits (the entity flag word; bits 2 and 5 keep their entity meaning).
@@ -150,6 +156,16 @@ public:
     CKObject* GetHeadLink() override;
     bool IsNotRecovering() override { return m_StateMachine.m_ui8Current != STATE_RECOVER; }
 
+    // ---- what the enemy group asks (CKEnemyGroupMember)
+    uint8_t GetRole() const override { return static_cast<uint8_t>(m_i32Role); }
+    CKObject* GetSquad() const override { return m_pSquad; }
+    uint8_t GetEnemyType() const override { return m_ui8Type; }
+    const CVector3& GetPosition() const override { return m_vPosition; }
+    CKObject* GetEffectNode() const override;
+    CKObject* GetLastAttacker() const override { return m_pLastAttacker; }
+    CKObject* GetHolder() const override { return m_pHolder; }
+    uint8_t GetLastHitKind() const override { return static_cast<uint8_t>(m_i32LastHitKind); }
+
     // ---- reactions, behaviour choice, zone target
     bool ChooseReaction(CKTimer* a_pFrame);
     void ChooseBehaviour(CKTimer* a_pFrame);
@@ -159,9 +175,9 @@ public:
     void UpdateZoneTarget(CKTimer* a_pFrame);
     void HandOverZoneTarget(bool a_bToTarget);
     bool IsZoneTargetHolder();
-    bool RequestZoneTarget(CKHkY6Enemy* a_pFrom);
+    bool RequestZoneTarget(CKEnemyGroupMember* a_pFrom) override;
     void SetZoneTargetHolder(bool a_bOn, bool a_bRelease);
-    void OnRhythmNote(int32_t a_i32Note);
+    void OnRhythmNote(int32_t a_i32Note) override;
 
     // ---- per-frame pipeline
     void ProcessContacts();
@@ -248,6 +264,14 @@ public:
     float GetAnimationDuration(uint32_t a_ui32Slot, uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
     float GetAnimationSpeed(uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
     uint32_t GetCurrentAnimation(uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
+    void SetAnimationKeepPhase(bool a_bOn, uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
+    bool GetAnimationKeepPhase(uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
+    void SetAnimationRestart(bool a_bOn, uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
+    bool GetAnimationRestart(uint32_t a_ui32Row = 0, uint32_t a_ui32Channel = 0);
+    // The channel record, null when the row or channel does not exist.
+    CKEnemyAnimChannel* GetChannel(uint32_t a_ui32Row, uint32_t a_ui32Channel) const;
+    // Destroys every channel and the row arrays (the runtime release calls it).
+    void FreeAnimationChannels();
     void ChooseMoveAnimation();
     void InitAnimationBases();
 
@@ -256,7 +280,7 @@ public:
     CKEnemySquadSlot m_SquadSlot;
     CKObject* m_pQuake = nullptr;
     CKObject* m_pBeacon = nullptr;
-    CKObject* m_pTintTexture = nullptr;  // shared: its use count raised at load
+    KitTexture* m_pTintTexture = nullptr;  // shared: its use count raised at load
 
     // ---- run time
     float m_fThinkTimer = 0.0f;
@@ -325,4 +349,27 @@ public:
     CKStateMachine::Handler m_aHandlers[STATE_COUNT] = {};
     float m_fOffNavigationTime = 0.0f;
     bool m_bBeaconOn = false;
+    // Part 0's axes the first time it was scaled, so that every wake scales from them.
+    CNode* m_pScaledPart = nullptr;
+    CVector3 m_aPartBaseAxes[3] = {};
+
+    // ---- own helpers
+    // The heading of a horizontal direction: radians from +z toward +x, in [0, 2 pi).
+    static float HeadingOf(const CVector3& a_Direction);
+    // Goal = the squad slot's post, its direction made horizontal and unit.
+    void TakeGoalFromPost();
+    // Anchor node i of the visual set, null past its anchors; part 0 as a scene node.
+    CSGHotSpot* GetAnchor(uint32_t a_ui32Index) const;
+    CNode* GetPart0() const;
+    void ScalePart0(CNode* a_pPart, float a_fScale);
+    // Switches the camera beacon (when there is one) and remembers it.
+    void SetBeacon(bool a_bOn);
+    uint32_t GetBehaviourKind() const;
+    // The attack rows the enemy uses: the list's, at most one per cool-down.
+    uint32_t GetAttackRowCount() const;
+    const CKEnemyAttackEntry* GetAttackRow(int32_t a_i32Row) const;
+    // Approach range and strike distance of an attack level (0 past level 2).
+    float GetApproachRange(uint32_t a_ui32Level) const;
+    float GetStrikeDistance(uint32_t a_ui32Level) const;
+    int AnswerHitQuery(CKHitQuery* a_pQuery);
 };

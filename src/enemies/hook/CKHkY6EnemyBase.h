@@ -14,7 +14,9 @@
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKEnemySectorCpnt;
+class CKGrpFightZone;
 class CKGrpY6Enemy;
+class CKHkMoveCpnt;
 class CKPathFindingCpnt;
 class CKTimer;
 class CKY6EnemyCpnt;
@@ -65,8 +67,13 @@ public:
 
     // The level's enemy group (the game manager's), or null.
     static CKGrpY6Enemy* GetEnemyGroup();
-    // The visual set of the enemy's variant, or null.
+    // The visual set of the enemy's variant, or null (also for a variant past its sets).
     CKEnemySectorCpnt* GetVisualSet() const;
+    // The fight zone of the enemy's squad (the squad's parent group), or null.
+    CKGrpFightZone* GetFightZone() const;
+    CKY6EnemyCpnt* GetCpnt() const;
+    // The movement parameters of the parameter component, or null.
+    const CKHkMoveCpnt* GetMoveParameters() const;
     const CVector3& GetPosition() const { return m_vPosition; }
     float GetHeading() const { return m_fHeading; }
     uint8_t GetEnemyType() const { return m_ui8Type; }
@@ -130,4 +137,16 @@ public:
     CKShadowCaster m_Shadow;
     bool m_bShadowRegistered = false;
     bool m_bAvoidanceRegistered = false;
+
+protected:
+    struct LoadedBody;
+    // Steps 2 to 18 of the record, read aside; null when refused (nothing is kept).
+    static LoadedBody* ReadBody(CKStream* a_pStream);
+    // The hook keeps what was read (and frees what it had); the holder goes.
+    void TakeBody(LoadedBody* a_pBody);
+    // A body read and then not kept.
+    static void DropBody(LoadedBody* a_pBody);
+    // The shadow caster, registered at the position, flat; and removed.
+    void RegisterShadow();
+    void RemoveShadow();
 };

@@ -79,6 +79,18 @@ struct CKHeroFollowTargetParam : CKMessageRecord {
         : CKMessageRecord{&kType}, m_Target(a_Target), m_Direction(a_Direction) {}
 };
 
+// Message 0x400 to a strike target: the target fills the point it is struck at, or names
+// a hot spot there; the asking hero puts itself in the record.
+struct CKHeroAimRecord : CKMessageRecord {
+    static const CKMessageRecordType kType;
+    uint8_t m_ui8Hit = 0;
+    CVector3 m_Point{0.0f, 0.0f, 0.0f};
+    CKObject* m_pHotSpot = nullptr;
+    CKObject* m_pHero = nullptr;
+
+    explicit CKHeroAimRecord(CKObject* a_pHero = nullptr) : CKMessageRecord{&kType}, m_pHero(a_pHero) {}
+};
+
 // What an attacker tells its victim about a hit. The victim puts itself in the target
 // before it asks (0x1304); the attacker fills the rest.
 struct CKHitInfo : CKMessageRecord {
