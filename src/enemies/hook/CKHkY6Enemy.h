@@ -181,10 +181,16 @@ public:
 
     // ---- per-frame pipeline
     void ProcessContacts();
+    // Hit direction made unit; too short a one becomes the attacker node's forward axis,
+    // else the enemy's backward axis.
+    void NormaliseHitDirection(CKObject* a_pAttackerNode);
     void UpdateTimers(CKTimer* a_pFrame);
     void PlaceNode();
     void PlaceBeacon();
     void UpdateAttacks(CKTimer* a_pFrame);
+    void UpdateGrabMarker(CKTimer* a_pFrame);
+    void UpdateTrailEffect(CKTimer* a_pFrame);
+    void UpdateQuake(CKTimer* a_pFrame);
     void UpdateCooldown(CKTimer* a_pFrame);
     void ClearAttackPause();
 
@@ -230,17 +236,23 @@ public:
     // ---- held, thrown and tossed
     bool UpdateStraightFlight(CKTimer* a_pFrame);
     bool UpdateHomingFlight(CKTimer* a_pFrame);
+    bool CheckFlightBounds();
+    void FollowCatchCurve(CKTimer* a_pFrame);
     bool UpdateToss(CKTimer* a_pFrame);
     uint8_t Land();
+    // A speed profile: acceleration, hold and deceleration times, start speed,
+    // acceleration, deceleration. False past its end.
+    static bool EvalSpeedProfile(float a_fTime, const float* a_pfProfile, float* a_pfSpeed);
     bool FindPathToPost();
     bool IsWallBetween(const CVector3* a_pFrom, const CVector3* a_pTo);
     bool UpdateDash(CKTimer* a_pFrame);
     bool UpdateLandingRoll(CKTimer* a_pFrame, bool a_bForward);
     bool UpdateBeatenFlight(CKTimer* a_pFrame);
-    void DropBonus();
+    void DropBonus(const CVector3* a_pPosition, const CVector3* a_pDirection);
 
     // ---- ground, navigation limits, body elements
-    bool UpdateGroundStep();
+    bool UpdateGround() override;
+    void UpdateCollision() override;
     void CheckPathCell();
     void AttachElements();
     void DetachElements();
@@ -254,6 +266,9 @@ public:
 
     // ---- animation
     void UpdateAnimation(CKTimer* a_pFrame);
+    void UpdateChannel(uint8_t a_ui8State, CKTimer* a_pFrame, uint32_t a_ui32Row, uint32_t a_ui32Channel);
+    void AdvanceChannel(CKTimer* a_pFrame, uint32_t a_ui32Row, uint32_t a_ui32Channel);
+    void TickChannel(CKTimer* a_pFrame, uint32_t a_ui32Row, uint32_t a_ui32Channel);
     void SetAnimation(uint32_t a_ui32Slot, float a_fBlend, float a_fStart, bool a_bRestart, uint32_t a_ui32Row = 0,
                       uint32_t a_ui32Channel = 0);
     void InitAnimation(uint32_t a_ui32Current, uint32_t a_ui32Wanted, uint32_t a_ui32Row = 0,
@@ -348,6 +363,14 @@ public:
     CKStateMachine m_StateMachine;
     CKStateMachine::Handler m_aHandlers[STATE_COUNT] = {};
     float m_fOffNavigationTime = 0.0f;
+    // The extra nodes' matrices before the type's scale, taken once (bit i: node i taken),
+    // so that every wake scales from the same base.
+    CMatrix m_aExtraNodeBase[8] = {};
+    uint8_t m_ui8ExtraNodeBaseTaken = 0;
+    // The toss: duration and apex time of the arc, and the arc's peak height.
+    float m_fTossDuration = 1.0f;
+    float m_fTossApex = 0.4f;
+    float m_fTossPeak = 0.0f;
     bool m_bBeaconOn = false;
     // Part 0's axes the first time it was scaled, so that every wake scales from them.
     CNode* m_pScaledPart = nullptr;

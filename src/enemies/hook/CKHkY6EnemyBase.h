@@ -46,7 +46,9 @@ public:
     void Sleep() override;
     // Placed at a spawn point: restarts the machine at its first state.
     virtual void Teleport(const CVector3* a_pPosition, const CVector3* a_pDirection, uint32_t a_ui32SpawnMode);
-    virtual void UpdateGround();
+    // Keeps the position on the ground, inside the zone's box and on the navigation graph;
+    // false when the move was refused (the previous position is back).
+    virtual bool UpdateGround();
     virtual void UpdateCollision();
     virtual CKGroundObject* GetCollisionState() { return m_GroundContact.m_pGround; }
     // The squad writes the post here.
@@ -61,9 +63,16 @@ public:
     virtual void DestroyHitVolume(uint32_t a_ui32Index);
     virtual void ClearHitVolumeFlags(uint32_t a_ui32Index, uint16_t a_ui16Flags);
     virtual void SetHitVolumeFlags(uint32_t a_ui32Index, uint16_t a_ui16Flags);
-    virtual void StartTrail(uint32_t a_ui32Index);
+    virtual void StartTrail(uint32_t a_ui32Index, const CVector3* a_pFrom, const CVector3* a_pTo);
     virtual void StopTrail(uint32_t a_ui32Index);
-    virtual void SetTrailSegment(uint32_t a_ui32Index);
+    virtual void SetTrailSegment(uint32_t a_ui32Index, const CVector3* a_pFrom, const CVector3* a_pTo);
+    // The attach code's node: kind 0 the world scene, 1 the node, 2 a part, 3 an extra node,
+    // 4 an anchor; the index is the code's high byte.
+    void AttachNode(CKObject* a_pNode, uint16_t a_ui16Code);
+    void AttachFollower(CKObject* a_pFollower, uint16_t a_ui16Code);
+    // Every volume of the group (first index to first index + size).
+    CKObject* GetGroupVolume(uint32_t a_ui32Group, uint32_t a_ui32Slot) const;
+    uint32_t GetGroupSize(uint32_t a_ui32Group) const;
 
     // The level's enemy group (the game manager's), or null.
     static CKGrpY6Enemy* GetEnemyGroup();
@@ -136,6 +145,8 @@ public:
     uint8_t m_ui8ChannelRows = 0;
     CKShadowCaster m_Shadow;
     bool m_bShadowRegistered = false;
+    // The path client's navigation node (the located node of the position).
+    int16_t m_i16NavNode = -1;
     bool m_bAvoidanceRegistered = false;
 
 protected:

@@ -106,6 +106,28 @@ public:
     virtual void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject* a_pSource) = 0;
 };
 
+// A weapon trail: its user arms one of its nodes between two world points, moves the
+// ends each frame and lets it go; the node draws the streak.
+class CKTrailNodeInterface {
+public:
+    virtual ~CKTrailNodeInterface() = default;
+    virtual bool IsTrailActive() const = 0;
+    // On or off, with the length the trail keeps (its saved length).
+    virtual void SetTrailActive(bool a_bOn, float a_fLength) = 0;
+    virtual float GetSavedLength() const = 0;
+    virtual void SetTrailEnds(const CVector3* a_pFrom, const CVector3* a_pTo) = 0;
+    // Forgets the drawn streak: the next frame starts it again from the ends.
+    virtual void ResetTrail() = 0;
+};
+
+// A trail as its user names it: the nodes it may arm.
+class CKTrailInterface {
+public:
+    virtual ~CKTrailInterface() = default;
+    virtual uint32_t GetTrailNodeCount() const = 0;
+    virtual CKTrailNodeInterface* GetTrailNode(uint32_t a_ui32Index) const = 0;
+};
+
 // A button prompt shown over an object. Its setters act whatever the owner: only the object
 // that borrowed it steers it.
 class CKInputIconNodeInterface : public virtual CKFxNodeInterface {
