@@ -12,6 +12,7 @@
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 
 class CKSound;
+struct CKSpeedProfile;
 class CNode;
 class CSGHotSpot;
 struct CKEnemyAttackEntry;
@@ -242,7 +243,7 @@ public:
     uint8_t Land();
     // A speed profile: acceleration, hold and deceleration times, start speed,
     // acceleration, deceleration. False past its end.
-    static bool EvalSpeedProfile(float a_fTime, const float* a_pfProfile, float* a_pfSpeed);
+    static bool EvalSpeedProfile(float a_fTime, const CKSpeedProfile* a_pProfile, float* a_pfSpeed);
     bool FindPathToPost();
     bool IsWallBetween(const CVector3* a_pFrom, const CVector3* a_pTo);
     bool UpdateDash(CKTimer* a_pFrame);

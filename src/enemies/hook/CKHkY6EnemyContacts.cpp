@@ -436,7 +436,7 @@ void CKHkY6Enemy::StrikeWithTrail(uint32_t a_ui32Trail, bool a_bStart, bool a_bM
     FireKnockOutEffect();
     PlayThrownVoice();
     HandOverZoneTarget(true);
-    SetBeacon(this, false);
+    SetBeacon(false);
 }
 
 // ---------------------------------------------------------------- effects

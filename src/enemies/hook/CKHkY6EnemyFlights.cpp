@@ -136,10 +136,10 @@ void CKHkY6Enemy::BreakHold() {
 
 // ---------------------------------------------------------------- helpers of the states
 
-bool CKHkY6Enemy::EvalSpeedProfile(float a_fTime, const float* a_pfProfile, float* a_pfSpeed) {
-    if (!a_pfProfile) return false;
-    const float a = a_pfProfile[0], h = a_pfProfile[1], d = a_pfProfile[2];
-    const float s = a_pfProfile[3], p = a_pfProfile[4], q = a_pfProfile[5];
+bool CKHkY6Enemy::EvalSpeedProfile(float a_fTime, const CKSpeedProfile* a_pProfile, float* a_pfSpeed) {
+    if (!a_pProfile) return false;
+    const float a = a_pProfile->m_fAccelTime, h = a_pProfile->m_fHoldTime, d = a_pProfile->m_fDecelTime;
+    const float s = a_pProfile->m_fStartSpeed, p = a_pProfile->m_fAccel, q = a_pProfile->m_fDecel;
     if (a_fTime < a) {
         *a_pfSpeed = s + a_fTime * p;
     } else if (a_fTime < a + h) {

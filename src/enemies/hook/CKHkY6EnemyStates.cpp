@@ -384,7 +384,7 @@ uint8_t CKHkY6Enemy::StateThrown(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
             if (auto* pSphere = dynamic_cast<CKBoundingVolume*>(m_ppStrikeSpheres[0])) pSphere->m_ui8Kind = 4;
         SetAnimation(m_ui8AnimCarried + 1u, 0.04f, 0.0f, false);
         PlayThrownVoice();
-        SetBeacon(this, false);
+        SetBeacon(false);
         StrikeWithTrail(2, true, false);
         CKHkY6Hero* pThrower = AsHero(m_pThrower);
         m_ui8ThrowerAirborne = pThrower && pThrower->IsAirborne() ? 1 : 0;
@@ -559,14 +559,14 @@ uint8_t CKHkY6Enemy::StateWindUp(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         if (CKGrpY6Enemy* pGroup = Group()) pGroup->TakeAttackToken(m_ui8AttackLevel);
         PlaySound(ChooseAttackSound(STATE_WIND_UP), true, false, m_fPitch, nullptr);
         m_ui32Flags &= ~(ENEMY_ATTACK_CHOSEN | ENEMY_TARGET_ESCAPED);
-        SetBeacon(this, true);
+        SetBeacon(true);
         return STATE_WIND_UP;
     }
     if (a_i32Phase == STATES_EXIT) {
         m_fTrailLife = 0.0f;
         if (a_ui8Other != STATE_STRIKE)
             if (CKGrpY6Enemy* pGroup = Group()) pGroup->ReleaseAttackToken(m_ui8AttackLevel);
-        SetBeacon(this, false);
+        SetBeacon(false);
         return STATE_WIND_UP;
     }
     const float fDt = FrameDt(a_pFrame);
@@ -597,12 +597,12 @@ uint8_t CKHkY6Enemy::StateStrike(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         m_fAttackPause = AttackPause(this);
         if (RowLevel(pRow) == 1) {
             m_fDashTime = 0.0f;
-            const float* pfDash = RowDashProfile(pRow);
-            m_fDashSpeed = pfDash ? pfDash[3] : 0.0f;
+            const CKSpeedProfile* pDash = RowDashProfile(pRow);
+            m_fDashSpeed = pDash ? pDash->m_fStartSpeed : 0.0f;
         }
         if (RowLevel(pRow) == 2 && RowLauncher(pRow) && m_ui8Type != 2) StatesFireRow(this, pRow);
         PlaySound(ChooseAttackSound(STATE_STRIKE), true, false, m_fPitch, nullptr);
-        SetBeacon(this, true);
+        SetBeacon(true);
         if (StatesIsTypeLight(this) && ui32Kind == 2 && ui32Slot == 60) SetVariantPartsHidden(true);
         if (m_ui8Type == 2 && ui32Slot == 8) SetCenturionPartHidden(false);
         return STATE_STRIKE;
@@ -610,7 +610,7 @@ uint8_t CKHkY6Enemy::StateStrike(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
     if (a_i32Phase == STATES_EXIT) {
         DisableVolumeGroup(3);
         if (CKGrpY6Enemy* pGroup = Group()) pGroup->ReleaseAttackToken(m_ui8AttackLevel);
-        SetBeacon(this, false);
+        SetBeacon(false);
         if (StatesIsTypeLight(this) && ui32Kind == 2) SetVariantPartsHidden(false);
         if (m_ui8Type == 2 && RowLevel(pRow) == 2 && RowLauncher(pRow)) SetCenturionPartHidden(true);
         return STATE_STRIKE;

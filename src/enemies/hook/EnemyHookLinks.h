@@ -20,6 +20,7 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "scripting/sequences/CKSekensLauncherCpnt.h"
 
 namespace enemy_links {
 
@@ -40,7 +41,7 @@ ENEMY_LINKS_FLOAT(CatchReach, m_fCatchReach, 0.0f)
 ENEMY_LINKS_FLOAT(CatchDuration, m_fCatchDuration, 0.0f)
 ENEMY_LINKS_FLOAT(ThrownSpeed, m_fThrownSpeed, 0.0f)
 ENEMY_LINKS_FLOAT(DropSlideSpeed, m_fDropSlideSpeed, 0.0f)
-ENEMY_LINKS_FLOAT(DropSlideDeceleration, m_fDropSlideDeceleration, 0.0f)
+ENEMY_LINKS_FLOAT(DropSlideDeceleration, m_fDropSlideDecel, 0.0f)
 ENEMY_LINKS_FLOAT(MaxFallHeight, m_fMaxFallHeight, 0.0f)
 ENEMY_LINKS_FLOAT(FallSpeed, m_fFallSpeed, 0.0f)
 ENEMY_LINKS_FLOAT(TossOvershoot, m_fTossOvershoot, 0.0f)
@@ -50,39 +51,46 @@ ENEMY_LINKS_FLOAT(TossNearDistance, m_fTossNearDistance, 0.0f)
 ENEMY_LINKS_FLOAT(TossFarDistance, m_fTossFarDistance, 0.0f)
 ENEMY_LINKS_FLOAT(TossNearFactor, m_fTossNearFactor, 1.0f)
 #undef ENEMY_LINKS_FLOAT
-// The landing roll's speed profile (six floats), null without a component.
-inline const float* RollProfile(const CKHkY6Enemy* a_pEnemy, bool a_bForward) {
+// The landing roll's speed profile, null without a component.
+inline const CKSpeedProfile* RollProfile(const CKHkY6Enemy* a_pEnemy, bool a_bForward) {
     if (!Cpnt(a_pEnemy)) return nullptr;
-    return a_bForward ? Cpnt(a_pEnemy)->m_afForwardRoll : Cpnt(a_pEnemy)->m_afBackwardRoll;
+    return a_bForward ? &Cpnt(a_pEnemy)->m_ForwardRoll : &Cpnt(a_pEnemy)->m_BackwardRoll;
 }
-inline CKObject* BonusData(const CKHkY6Enemy* a_pEnemy) { return Cpnt(a_pEnemy) ? Cpnt(a_pEnemy)->m_pBonus : nullptr; }
+inline CKObject* BonusData(const CKHkY6Enemy* a_pEnemy) {
+    return Cpnt(a_pEnemy) ? Cpnt(a_pEnemy)->m_pBonusDistributor : nullptr;
+}
 inline CKObject* SequenceLauncher(const CKHkY6Enemy* a_pEnemy) {
-    return Cpnt(a_pEnemy) ? Cpnt(a_pEnemy)->m_pSequenceLauncher : nullptr;
+    return Cpnt(a_pEnemy) ? static_cast<CKObject*>(Cpnt(a_pEnemy)->m_pSekensLauncher) : nullptr;
 }
 // The effect references: 0 hit, 1 knock-out, 2 landing, 3 shield break, 4 gone.
 enum EEffect : uint32_t { EFFECT_HIT, EFFECT_KNOCK_OUT, EFFECT_LANDING, EFFECT_SHIELD_BREAK, EFFECT_GONE };
 inline CKObject* Effect(const CKHkY6Enemy* a_pEnemy, EEffect a_eEffect) {
-    return Cpnt(a_pEnemy) ? Cpnt(a_pEnemy)->m_apEffects[a_eEffect] : nullptr;
+    const CKY6EnemyCpnt* pCpnt = Cpnt(a_pEnemy);
+    if (!pCpnt) return nullptr;
+    CKObject* const apEffects[] = {pCpnt->m_pHitFx, pCpnt->m_pKnockOutFx, pCpnt->m_pLandingFx, pCpnt->m_pShieldBreakFx,
+                                   pCpnt->m_pGoneFx};
+    return a_eEffect < 5 ? apEffects[a_eEffect] : nullptr;
 }
 
 // ---- the attack rows
-using AttackRow = CKY6EnemyAttack;
+using AttackRow = CKEnemyAttackEntry;
 inline const AttackRow* Row(const CKHkY6Enemy* a_pEnemy, int32_t a_i32Row) {
     const CKY6EnemyCpnt* pCpnt = Cpnt(a_pEnemy);
-    if (!pCpnt || a_i32Row < 0 || static_cast<uint32_t>(a_i32Row) >= pCpnt->m_ui32AttackCount || !pCpnt->m_pAttacks)
-        return nullptr;
-    return &pCpnt->m_pAttacks[a_i32Row];
+    if (!pCpnt || a_i32Row < 0 || a_i32Row >= CKHkY6Enemy::kRowCooldownCount) return nullptr;
+    return pCpnt->GetAttack(static_cast<uint32_t>(a_i32Row));
 }
-inline uint32_t RowAnimation(const AttackRow* a_pRow) { return a_pRow ? static_cast<uint32_t>(a_pRow->m_i32Animation) : 0; }
+inline uint32_t RowAnimation(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_ui32AnimSlot : 0; }
 inline uint8_t RowLevel(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_ui8Level : 0; }
-inline float RowCooldown(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_fCooldown : 0.0f; }
-inline const float* RowDashProfile(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_afDashProfile : nullptr; }
+inline float RowCooldown(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_fCoolDown : 0.0f; }
+inline const CKSpeedProfile* RowDashProfile(const AttackRow* a_pRow) { return a_pRow ? &a_pRow->m_Dash : nullptr; }
 inline CKObject* RowLauncher(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_pLauncher : nullptr; }
-inline int32_t RowProjectileKind(const AttackRow* a_pRow) { return a_pRow ? a_pRow->m_i32ProjectileKind : 0; }
+inline int32_t RowProjectileKind(const AttackRow* a_pRow) {
+    return a_pRow ? static_cast<int32_t>(a_pRow->m_ui32ProjectileKind) : 0;
+}
 
 // ---- movement parameters (written by the steering)
 inline CKHkMoveCpnt* Move(const CKHkY6Enemy* a_pEnemy) {
-    return a_pEnemy->m_pCpnt ? &a_pEnemy->m_pCpnt->m_Move : nullptr;
+    return a_pEnemy->m_pCpnt ? &a_pEnemy->m_pCpnt->m_MoveCpnt : nullptr;
 }
 inline uint32_t MoveState(const CKHkY6Enemy* a_pEnemy) { return Move(a_pEnemy) ? Move(a_pEnemy)->m_ui32MoveState : 0; }
 inline float AnimFactor(const CKHkY6Enemy* a_pEnemy) { return Move(a_pEnemy) ? Move(a_pEnemy)->m_fAnimFactor : 1.0f; }
@@ -95,8 +103,9 @@ inline void Steer(CKHkY6Enemy* a_pEnemy, const CVector3* a_pTarget, const CVecto
     CKHkMoveCpnt* pMove = Move(a_pEnemy);
     if (!pMove) return;
     const CVector3 separation = a_pEnemy->m_Avoidance.m_vPush;
+    const CKPFWallTest probe{a_pEnemy->m_fProbeUp, a_pEnemy->m_fProbeDown};
     pMove->Steer(&a_pEnemy->m_vPosition, &a_pEnemy->m_fHeading, &a_pEnemy->m_vVelocity, a_pTarget, a_pFacing, a_fDt,
-                 &a_pEnemy->m_GroundContact, &separation, a_pEnemy->m_pPathClient, a_ui32MoveType, a_pLeap,
+                 &probe, &separation, a_pEnemy->m_pPathClient, a_ui32MoveType, a_pLeap,
                  a_ui8Repath);
 }
 
@@ -143,32 +152,27 @@ inline float IdlePeriod(const CKHkY6Enemy* a_pEnemy) {
 inline CKEnemySectorCpnt* Visual(const CKHkY6EnemyBase* a_pEnemy) { return a_pEnemy->GetVisualSet(); }
 inline CNode* Part(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    if (!pSet || a_ui32Index >= pSet->m_ui8PartCount || !pSet->m_ppParts) return nullptr;
-    return dynamic_cast<CNode*>(pSet->GetPart(a_ui32Index));
+    return pSet ? dynamic_cast<CNode*>(pSet->GetPart(a_ui32Index)) : nullptr;
 }
 inline const CAnimationDictionary* PartAnimSet(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    if (!pSet || a_ui32Index >= pSet->m_ui8PartCount || !pSet->m_ppPartAnimSets) return nullptr;
-    return dynamic_cast<const CAnimationDictionary*>(pSet->GetPartAnimSet(a_ui32Index));
+    return pSet ? dynamic_cast<const CAnimationDictionary*>(pSet->GetAnimationSet(a_ui32Index)) : nullptr;
 }
 inline CSGLeaf* ExtraNode(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    if (!pSet || a_ui32Index >= pSet->m_ui8ExtraNodeCount || !pSet->m_ppExtraNodes) return nullptr;
-    return dynamic_cast<CSGLeaf*>(pSet->GetExtraNode(a_ui32Index));
+    return pSet ? dynamic_cast<CSGLeaf*>(pSet->GetExtraNode(a_ui32Index)) : nullptr;
 }
 inline CKObject* AnchorNode(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    if (!pSet || a_ui32Index >= pSet->m_ui8AnchorCount || !pSet->m_ppAnchors) return nullptr;
-    return pSet->GetAnchorNode(a_ui32Index);
+    return pSet ? pSet->GetAnchorNode(a_ui32Index) : nullptr;
 }
 inline CSGLeaf* Follower(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    if (!pSet || a_ui32Index >= pSet->m_ui8FollowerCount || !pSet->m_ppFollowers) return nullptr;
-    return dynamic_cast<CSGLeaf*>(pSet->GetFollower(a_ui32Index));
+    return pSet ? dynamic_cast<CSGLeaf*>(pSet->GetFollower(a_ui32Index)) : nullptr;
 }
 inline CKSoundDictionaryID* SoundList(const CKHkY6EnemyBase* a_pEnemy) {
     CKEnemySectorCpnt* pSet = Visual(a_pEnemy);
-    return pSet ? dynamic_cast<CKSoundDictionaryID*>(pSet->m_pSoundList) : nullptr;
+    return pSet ? dynamic_cast<CKSoundDictionaryID*>(pSet->GetSoundList()) : nullptr;
 }
 inline CKSound* Sound(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Index) {
     CKSoundDictionaryID* pList = SoundList(a_pEnemy);
@@ -264,12 +268,6 @@ inline CVector3 NodeWorldPositionOr(const CKHkY6EnemyBase* a_pEnemy) {
     if (a_pEnemy->m_pNode && a_pEnemy->m_pNode->GetFrame()) return a_pEnemy->m_pNode->GetWorldMatrix()->m_Pos;
     return a_pEnemy->m_vPosition;
 }
-// The camera beacon shown while the enemy attacks.
-inline void SetBeacon(CKHkY6Enemy* a_pEnemy, bool a_bOn) {
-    if (auto* pBeacon = dynamic_cast<CKCameraBeacon*>(a_pEnemy->m_pBeacon)) pBeacon->SetActive(a_bOn);
-    a_pEnemy->m_bBeaconOn = a_bOn;
-}
-
 // The frame's scaled time; 0 outside a frame.
 inline float FrameDt(CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDelta(0) : 0.0f; }
 

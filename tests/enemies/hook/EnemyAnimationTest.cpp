@@ -95,7 +95,7 @@ TEST_F(EnemyStateFixture, WalkAnimationFollowsTheMoveState) {
                           {4, 16, false, true},  {5, 10, false, true},  {6, 13, true, true},  {7, 14, false, true},
                           {8, 56, false, false}, {9, 57, false, false}, {11, 59, false, false}};
     for (const Case& c : cases) {
-        m_Cpnt.m_Move.m_ui32MoveState = c.moveState;
+        m_Cpnt.m_MoveCpnt.m_ui32MoveState = c.moveState;
         m_Enemy.m_ui32Flags = 0;
         m_Enemy.ChooseMoveAnimation();
         EXPECT_EQ(Channel()->m_ui8WantedSlot, c.slot) << c.moveState;

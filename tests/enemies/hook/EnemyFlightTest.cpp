@@ -8,7 +8,7 @@ using Enemy = CKHkY6Enemy;
 
 TEST(EnemySpeedProfile, RisesHoldsFallsThenEnds) {
     // 1 s up from 2 at 3/s, 0.5 s held, 2 s down at 1/s.
-    const float afProfile[6] = {1.0f, 0.5f, 2.0f, 2.0f, 3.0f, 1.0f};
+    const CKSpeedProfile profile{1.0f, 0.5f, 2.0f, 2.0f, 3.0f, 1.0f};
     struct Case {
         float t;
         bool ok;
@@ -18,7 +18,7 @@ TEST(EnemySpeedProfile, RisesHoldsFallsThenEnds) {
                           {2.5f, true, 4.0f}, {3.5f, true, 3.0f}, {3.6f, false, 0.0f}};
     for (const Case& c : cases) {
         float fSpeed = -1.0f;
-        EXPECT_EQ(Enemy::EvalSpeedProfile(c.t, afProfile, &fSpeed), c.ok) << c.t;
+        EXPECT_EQ(Enemy::EvalSpeedProfile(c.t, &profile, &fSpeed), c.ok) << c.t;
         if (c.ok) EXPECT_FLOAT_EQ(fSpeed, c.speed) << c.t;
     }
     float fSpeed = 0.0f;

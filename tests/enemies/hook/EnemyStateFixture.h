@@ -57,9 +57,10 @@ protected:
         m_Anims.m_pui32Handles = m_aui32Handles;
         m_Anims.m_ppAnimations = m_apAnimations;
         m_apPartAnimSets[0] = &m_Anims;
-        m_Visual.m_ui8PartCount = 1;
-        m_Visual.m_ppParts = m_apParts;
-        m_Visual.m_ppPartAnimSets = m_apPartAnimSets;
+        m_Visual.m_aui8Counts[CKEnemySectorCpnt::LIST_PARTS] = 1;
+        m_Visual.m_aui8Counts[CKEnemySectorCpnt::LIST_ANIM_SETS] = 1;
+        m_Visual.m_appLists[CKEnemySectorCpnt::LIST_PARTS] = m_apParts;
+        m_Visual.m_appLists[CKEnemySectorCpnt::LIST_ANIM_SETS] = m_apPartAnimSets;
         m_apVisualSets[0] = &m_Visual;
         m_Enemy.m_ppVisualSets = m_apVisualSets;
         m_Enemy.m_ui8VisualSetCount = 1;
@@ -82,8 +83,10 @@ protected:
         m_Anims.m_pui32Handles = nullptr;
         m_Anims.m_ppAnimations = nullptr;
         m_Anims.m_ui32Rows = 0;
-        m_Visual.m_ppParts = m_Visual.m_ppPartAnimSets = nullptr;
-        m_Visual.m_ui8PartCount = 0;
+        m_Visual.m_appLists[CKEnemySectorCpnt::LIST_PARTS] = nullptr;
+        m_Visual.m_appLists[CKEnemySectorCpnt::LIST_ANIM_SETS] = nullptr;
+        m_Visual.m_aui8Counts[CKEnemySectorCpnt::LIST_PARTS] = 0;
+        m_Visual.m_aui8Counts[CKEnemySectorCpnt::LIST_ANIM_SETS] = 0;
         m_Enemy.m_ppVisualSets = nullptr;
         m_Enemy.m_ui8VisualSetCount = 0;
         m_Enemy.FreeAnimationChannels();
@@ -98,7 +101,7 @@ protected:
         ASSERT_TRUE(scenetest::LoadRecord(&m_Bonus, RecordData(testdata::BonusServiceRecord({0})), &resolver));
         ASSERT_TRUE(scenetest::LoadRecord(&m_BonusData, RecordData(testdata::BonusDataRecord({{{5, 3, 3, 0}}})),
                                           nullptr));
-        m_Cpnt.m_pBonus = &m_BonusData;
+        m_Cpnt.m_pBonusDistributor = &m_BonusData;
     }
     void Frame(float a_fDt) {
         m_fTime += a_fDt;

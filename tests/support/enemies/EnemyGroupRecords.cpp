@@ -4,7 +4,7 @@ namespace testdata {
 
 namespace {
 
-void WriteRefList(ByteWriter& a_Out, const std::vector<int32_t>& a_Refs, int64_t a_i64Count = -1) {
+void GroupWriteRefList(ByteWriter& a_Out, const std::vector<int32_t>& a_Refs, int64_t a_i64Count = -1) {
     a_Out.U32(CountOrReal(a_i64Count, a_Refs.size()));
     for (int32_t i32Ref : a_Refs) a_Out.Ref(i32Ref);
 }
@@ -24,10 +24,10 @@ Record EnemyGroupRecord(EnemyGroupSpec a_Spec) {
             out.U8(record.damage).U32(record.extra);
         }
         out.Ref(a_Spec.ref);
-        WriteRefList(out, a_Spec.hooks, a_Spec.hookCount);
-        WriteRefList(out, a_Spec.parkingNodes, a_Spec.parkingNodeCount);
+        GroupWriteRefList(out, a_Spec.hooks, a_Spec.hookCount);
+        GroupWriteRefList(out, a_Spec.parkingNodes, a_Spec.parkingNodeCount);
         out.Ref(a_Spec.spareRef);
-        for (size_t i = 0; i < a_Spec.events.size(); ++i) WriteRefList(out, a_Spec.events[i], a_Spec.eventCounts[i]);
+        for (size_t i = 0; i < a_Spec.events.size(); ++i) GroupWriteRefList(out, a_Spec.events[i], a_Spec.eventCounts[i]);
     };
 }
 
@@ -58,7 +58,7 @@ Record FightZoneRecord(FightZoneSpec a_Spec) {
         WriteFloats(out, a_Spec.activationCentre, 3);
         WriteFloats(out, a_Spec.activationHalf, 3);
         out.U32(a_Spec.visualVariant);
-        WriteRefList(out, a_Spec.squads);
+        GroupWriteRefList(out, a_Spec.squads);
         out.U32(CountOrReal(a_Spec.poolCount, a_Spec.pools.size()));
         for (const FightZonePoolSpec& pool : a_Spec.pools) out.Ref(pool.poolSquad).U8(pool.cpntIndex).I16(pool.maximum);
         out.U32(a_Spec.waveCount).U32(a_Spec.initialWave);
@@ -81,7 +81,7 @@ Record FightZoneRecord(FightZoneSpec a_Spec) {
         out.U32(static_cast<uint32_t>(a_Spec.points.size()));
         for (const std::array<float, 3>& point : a_Spec.points) WriteFloats(out, point.data(), 3);
         out.U8(a_Spec.autoStart);
-        for (const std::vector<int32_t>& events : a_Spec.events) WriteRefList(out, events);
+        for (const std::vector<int32_t>& events : a_Spec.events) GroupWriteRefList(out, events);
         out.Ref(a_Spec.component);
     };
 }
