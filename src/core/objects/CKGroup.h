@@ -55,6 +55,34 @@ public:
     // Adds the object only when it is a hook.
     bool AddHook(CKObject* a_pObject);
 
+    // The entity and group fields that LoadFields overwrites, kept while the rest of a
+    // record is read so that a refused record leaves the group as it was.
+    struct SavedFields {
+        uint32_t m_ui32Flags = 0;
+        int32_t m_i32ActivationId = 0;
+        CKEntity* m_pNextMember = nullptr;
+        CKGroup* m_pParent = nullptr;
+        CKObject* m_apRefs[2] = {nullptr, nullptr};
+        CKBundleInterface* m_pBundle = nullptr;
+        CKEntity* m_pSubGroups = nullptr;
+        CKEntity* m_pMembers = nullptr;
+    };
+    SavedFields SaveFields() const {
+        return {m_ui32Flags, m_i32ActivationId, m_pNextMember, m_pParent, {m_apRefs[0], m_apRefs[1]},
+                m_pBundle,   m_pSubGroups,      m_pMembers};
+    }
+    void RestoreFields(const SavedFields& a_Saved) {
+        m_ui32Flags = a_Saved.m_ui32Flags;
+        m_i32ActivationId = a_Saved.m_i32ActivationId;
+        m_pNextMember = a_Saved.m_pNextMember;
+        m_pParent = a_Saved.m_pParent;
+        m_apRefs[0] = a_Saved.m_apRefs[0];
+        m_apRefs[1] = a_Saved.m_apRefs[1];
+        m_pBundle = a_Saved.m_pBundle;
+        m_pSubGroups = a_Saved.m_pSubGroups;
+        m_pMembers = a_Saved.m_pMembers;
+    }
+
     CKGroup* m_pParent = nullptr;
     CKEntity* m_pSubGroups = nullptr;  // first child; sub-groups linked by m_pNextInGroup
     CKObject* m_apRefs[2] = {nullptr, nullptr};

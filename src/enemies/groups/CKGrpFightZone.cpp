@@ -44,38 +44,6 @@ void FightZoneReadBox(CKStream* a_pStream, CAxisAlignedBox* a_pBox) {
     a_pBox->SetFromCenter(&centre, &half);
 }
 
-// The entity and group fields as they stood before a record that is then refused.
-struct FightZoneGroupFields {
-    explicit FightZoneGroupFields(const CKGroup& a_Group)
-        : m_ui32Flags(a_Group.m_ui32Flags),
-          m_i32ActivationId(a_Group.m_i32ActivationId),
-          m_pNextMember(a_Group.m_pNextMember),
-          m_pParent(a_Group.m_pParent),
-          m_apRefs{a_Group.m_apRefs[0], a_Group.m_apRefs[1]},
-          m_pBundle(a_Group.m_pBundle),
-          m_pSubGroups(a_Group.m_pSubGroups),
-          m_pMembers(a_Group.m_pMembers) {}
-    void PutBack(CKGroup& a_Group) const {
-        a_Group.m_ui32Flags = m_ui32Flags;
-        a_Group.m_i32ActivationId = m_i32ActivationId;
-        a_Group.m_pNextMember = m_pNextMember;
-        a_Group.m_pParent = m_pParent;
-        a_Group.m_apRefs[0] = m_apRefs[0];
-        a_Group.m_apRefs[1] = m_apRefs[1];
-        a_Group.m_pBundle = m_pBundle;
-        a_Group.m_pSubGroups = m_pSubGroups;
-        a_Group.m_pMembers = m_pMembers;
-    }
-    uint32_t m_ui32Flags;
-    int32_t m_i32ActivationId;
-    CKEntity* m_pNextMember;
-    CKGroup* m_pParent;
-    CKObject* m_apRefs[2];
-    CKBundleInterface* m_pBundle;
-    CKEntity* m_pSubGroups;
-    CKEntity* m_pMembers;
-};
-
 // A list the zone does not keep yet: its count, checked against the stream, and its
 // entries read over (references through the resolver, which may take more than 4 bytes).
 bool FightZoneReadOver(CKStream* a_pStream, uint32_t a_ui32EntryBytes, uint32_t a_ui32LeadingBytes,
@@ -100,9 +68,9 @@ CKGrpFightZone::~CKGrpFightZone() { FreeArrayStorage(m_Pools); }
 
 int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    const FightZoneGroupFields before(*this);
+    const SavedFields before = SaveFields();
     auto refuse = [&](const char* a_szWhat) {
-        before.PutBack(*this);
+        RestoreFields(before);
         return RefuseRecord(a_pStream, kFightZoneRecord, "%s", a_szWhat);
     };
     LoadFields(a_pStream, 0);

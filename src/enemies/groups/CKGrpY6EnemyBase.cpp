@@ -67,29 +67,13 @@ int CKGrpY6EnemyBase::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 int CKGrpY6EnemyBase::RefuseAfterBase(CKStream* a_pStream, SBaseRecord* a_pRecord, const char* a_szWhat) {
-    m_ui32Flags = a_pRecord->m_ui32Flags;
-    m_i32ActivationId = a_pRecord->m_i32ActivationId;
-    m_pNextMember = a_pRecord->m_pNextMember;
-    m_pParent = a_pRecord->m_pParent;
-    m_apRefs[0] = a_pRecord->m_apRefs[0];
-    m_apRefs[1] = a_pRecord->m_apRefs[1];
-    m_pBundle = a_pRecord->m_pBundle;
-    m_pSubGroups = a_pRecord->m_pSubGroups;
-    m_pMembers = a_pRecord->m_pMembers;
+    RestoreFields(a_pRecord->m_Saved);
     return RefuseRecord(a_pStream, kEnemyGroupRecord, "%s", a_szWhat);
 }
 
 int CKGrpY6EnemyBase::ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pRecord) {
     SBaseRecord& r = *a_pRecord;
-    r.m_ui32Flags = m_ui32Flags;
-    r.m_i32ActivationId = m_i32ActivationId;
-    r.m_pNextMember = m_pNextMember;
-    r.m_pParent = m_pParent;
-    r.m_apRefs[0] = m_apRefs[0];
-    r.m_apRefs[1] = m_apRefs[1];
-    r.m_pBundle = m_pBundle;
-    r.m_pSubGroups = m_pSubGroups;
-    r.m_pMembers = m_pMembers;
+    r.m_Saved = SaveFields();
     auto refuse = [&](const char* a_szWhat) { return RefuseAfterBase(a_pStream, a_pRecord, a_szWhat); };
     LoadFields(a_pStream, 0);
     if (a_pStream->HasReadError()) return refuse("short read of the group record, or a link of the wrong kind");

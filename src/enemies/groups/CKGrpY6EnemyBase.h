@@ -157,14 +157,7 @@ protected:
         SBaseRecord& operator=(const SBaseRecord&) = delete;
         ~SBaseRecord();
         // The entity and group fields as they stood before the record.
-        uint32_t m_ui32Flags = 0;
-        int32_t m_i32ActivationId = 0;
-        CKEntity* m_pNextMember = nullptr;
-        CKGroup* m_pParent = nullptr;
-        CKObject* m_apRefs[2] = {nullptr, nullptr};
-        CKBundleInterface* m_pBundle = nullptr;
-        CKEntity* m_pSubGroups = nullptr;
-        CKEntity* m_pMembers = nullptr;
+        SavedFields m_Saved;
         // Read.
         CKArray<CKEnemyMemberRecord*, 5> m_Records;
         CKObject* m_pRef = nullptr;

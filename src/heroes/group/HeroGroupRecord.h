@@ -14,14 +14,7 @@ struct CKGrpY6HeroBase::SBaseRecord {
     ~SBaseRecord();
 
     // The group layer's fields before the load.
-    uint32_t m_ui32Flags = 0;
-    int32_t m_i32ActivationId = 0;
-    CKEntity* m_pNextMember = nullptr;
-    CKGroup* m_pParent = nullptr;
-    CKObject* m_apRefs[2] = {nullptr, nullptr};
-    CKBundleInterface* m_pBundle = nullptr;
-    CKEntity* m_pSubGroups = nullptr;
-    CKEntity* m_pMembers = nullptr;
+    CKGroup::SavedFields m_Saved;
 
     uint8_t m_ui8Mode = 0;
     uint8_t m_ui8Count = 0;
