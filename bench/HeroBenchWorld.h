@@ -1,9 +1,11 @@
 #pragma once
-// The ground the heroes' benchmark walks on: a level whose one sector holds one collision
-// cell listing a flat ground loaded from its record, the collision service over it, and
-// the path-finding service with one open navigation area over the same square. Include
-// after HeadlessGraphic.h (records are read with its LoadBytes).
+// The ground the heroes' and enemies' benchmarks walk on: a level whose one sector holds
+// one collision cell listing a flat ground loaded from its record, the collision service
+// over it, and the path-finding service with one navigation area over the same square,
+// open or with the blocked cells a bench draws. Include after HeadlessGraphic.h (records
+// are read with its LoadBytes).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collision/grounds/CGround.h"
@@ -25,8 +27,10 @@
 class HeroBenchGround {
 public:
     // The square [-a_iHalf, a_iHalf] on both axes at height 0: the ground, and navigation
-    // cells of size 1 over it. Call with the directory in place; false with the reason.
-    bool Open(int a_iHalf, std::string* a_pWhy) {
+    // cells of size 1 over it, all open, or as a_Rows draws them (row 0 at -a_iHalf in z,
+    // 2 a_iHalf rows of 2 a_iHalf cells). Call with the directory in place; false with the
+    // reason.
+    bool Open(int a_iHalf, std::string* a_pWhy, std::vector<std::string> a_Rows = {}) {
         InitBlockPools();
         m_fHalf = float(a_iHalf);
         m_pLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
@@ -53,7 +57,11 @@ public:
         m_NavResolver.m_Objects = {&m_Area, &m_Leaf};
         const size_t side = size_t(2 * a_iHalf);
         testdata::NavNodeSpec area;
-        area.grid.rows.assign(side, std::string(side, '1'));
+        if (a_Rows.empty()) a_Rows.assign(side, std::string(side, '1'));
+        if (a_Rows.size() != side) return *a_pWhy = "navigation rows that do not cover the ground", false;
+        for (const std::string& row : a_Rows)
+            if (row.size() != side) return *a_pWhy = "navigation rows that do not cover the ground", false;
+        area.grid.rows = std::move(a_Rows);
         area.grid.min = {-m_fHalf, -1.0f, -m_fHalf};
         testdata::NavServiceSpec service;
         service.nodes = {0};

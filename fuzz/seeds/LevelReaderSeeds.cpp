@@ -24,6 +24,11 @@
 // counts past the file, an owner that is no node).
 // Dynamic objects come on their nodes with curves and event lists, honest and lying (a
 // node for a curve, a list past the file, a scale that is not a number).
+// The enemies come as the enemy group over two enemy hooks of a squad in a fight zone, with
+// the zone's component, the enemies' parameter components, a visual set, volumes and a
+// third enemy in the sector, honest, lying (counts past the file or lying, references of the wrong
+// kind, a volume group past the volumes, a zone mode past the modes, a value that is no
+// number) and cut short.
 // The paths come as a level of a spline, a resampled spline, a polyline and flagged paths
 // on them, honest and lying (a key naming a flag past the last, sample tables that
 // disagree or name a segment past the last, one sample, counts past the file, a flagged
@@ -37,6 +42,8 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "collision/CollisionClassIds.h"
 #include "devices/DevicesClassIds.h"
+#include "enemies/EnemiesClassIds.h"
+#include "enemies/groups/CKY6FightZoneCpnt.h"
 #include "gameplay/GameplayClassIds.h"
 #include "world/WorldClassIds.h"
 #include "graphics/GraphicsClassIds.h"
@@ -50,6 +57,9 @@
 #include "support/core/GameStructureRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/devices/InputBlockRecords.h"
+#include "support/enemies/EnemyCpntRecords.h"
+#include "support/enemies/EnemyGroupRecords.h"
+#include "support/enemies/EnemyHookRecords.h"
 #include "support/core/KwnWriters.h"
 #include "support/gameplay/LevelHookRecords.h"
 #include "support/gameplay/LifeRecords.h"
@@ -1617,6 +1627,188 @@ LevelFileWriter ScriptMemoryLevel(ScriptMemoryFault a_eFault) {
     return level;
 }
 
+// ---------------------------------------------------------------- enemies
+
+// How the enemies' records lie, if they do.
+enum EnemyFault {
+    kHonestEnemies,
+    kEnemyVisualSetCountLies,
+    kEnemyCpntOfTheWrongKind,
+    kEnemyVolumeGroupPastTheVolumes,
+    kEnemyAttacksPastTheFile,
+    kEnemyGroupHookOfTheWrongKind,
+    kEnemyGroupRecordsPastTheFile,
+    kFightZoneModePastTheModes,
+    kFightZoneComponentOfTheWrongKind,
+    kFightZoneSquadsPastTheFile,
+    kEnemyPartsPastTheFile,
+    kEnemyMoveValueNotANumber,
+};
+
+// The enemy group over two enemy hooks of one squad, the squad in a fight zone with its
+// component, the enemies' parameter components (the full one with its attacks and bonus,
+// the base one and a bare movement record), a visual set, volumes and nodes. The sector
+// brings a third enemy on a node of its own. In play, a bundle of the life service holds
+// the group with both enemies and the zone awake, and the services list the life service,
+// so that the loop's phases reset and wake them, and put them to sleep.
+Files EnemiesLevel(EnemyFault a_eFault, bool a_bInPlay = false) {
+    LevelFileWriter level = LevelObjectOnly();
+    auto node = [](uint32_t i) { return RefTo(class_ids::CNode, i); };
+    auto enemy = [](uint32_t i) { return RefTo(class_ids::CKHkY6Enemy, i); };
+    auto sphere = [](uint32_t i) { return RefTo(class_ids::CKBoundingSphere, i); };
+    const int32_t squad = RefTo(class_ids::CKGrpStorage, 0), zone = RefTo(class_ids::CKGrpFightZone, 0);
+    const int32_t zoneCpnt = RefTo(class_ids::CKY6FightZoneCpnt, 0), cpnt = RefTo(class_ids::CKY6EnemyCpnt, 0);
+    const int32_t set = RefTo(class_ids::CKEnemySectorCpnt, 0);
+
+    // Nodes: the enemies' (0 and 1), a part (2), and the sector enemy's (3).
+    ClassOf(level, class_ids::CNode).Created(4, 3).records = {NodeRecord(NodeSpec{}), NodeRecord(NodeSpec{}),
+                                                              NodeRecord(NodeSpec{})};
+    std::vector<Record> spheres;
+    for (uint32_t i = 0; i < 2; ++i) {
+        VolumeSpec spec;
+        spec.pos = {0.0f, 0.5f + float(i), 0.0f};
+        spec.hitFlags = uint16_t(0x20 << i);
+        spec.radius = 0.4f;
+        spec.owner = enemy(0);
+        spheres.push_back(VolumeRecord(spec));
+    }
+    ClassOf(level, class_ids::CKBoundingSphere).Created(2, 2).records = spheres;
+    ClassOf(level, class_ids::CKBonusData).Created(1, 1).records = {BonusDataRecord(BonusDataSpec({{6, 1, 1, 0}}))};
+
+    EnemySectorCpntSpec visual;
+    visual.parts = {node(2)};
+    visual.animSets = {kNoRef};
+    visual.animChains = {kNoRef};
+    visual.anchorNodes = {node(0), kNoRef};
+    if (a_eFault == kEnemyPartsPastTheFile) visual.partCount = 250;
+    ClassOf(level, class_ids::CKEnemySectorCpnt).Created(1, 1).records = {EnemySectorCpntRecord(visual)};
+
+    EnemyCpntSpec tuning;
+    tuning.type = 0;
+    tuning.behaviour = 1;
+    tuning.shieldPoints = 3;
+    EnemyAttackSpec strike, dash, shot;
+    strike.memberRecord = 0;
+    dash.level = 1;
+    dash.animSlot = 24;
+    shot.level = 2;
+    shot.animSlot = 28;
+    shot.memberRecord = 1;
+    tuning.attacks = {strike, dash, shot};
+    if (a_eFault == kEnemyAttacksPastTheFile) tuning.attackCount = 100000;
+    tuning.bonusDistributor = RefTo(class_ids::CKBonusData, 0);
+    if (a_eFault == kEnemyMoveValueNotANumber)
+        tuning.base.move.values[kMvSeekWeight] = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKY6EnemyCpnt).Created(1, 1).records = {EnemyCpntRecord(tuning)};
+    ClassOf(level, class_ids::CKEnemyCpnt).Created(1, 1).records = {EnemyBaseCpntRecord(EnemyBaseCpntSpec{})};
+    MoveCpntSpec move;
+    if (a_eFault == kEnemyMoveValueNotANumber) move.values[kMvArrivalRadius] = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKHkMoveCpnt).Created(1, 1).records = {MoveCpntRecord(move)};
+
+    // The first enemy wears everything; the second, a centurion, the least.
+    EnemyHookSpec first, second;
+    first.nextMember = enemy(1);
+    first.nextInGroup = enemy(1);
+    first.node = node(0);
+    first.visualSets = {set};
+    if (a_eFault == kEnemyVisualSetCountLies) first.visualSetCount = 200;
+    first.partCodes = {0x0001};
+    first.volumes = {sphere(0), sphere(1)};
+    first.volumeCodes = {0x0001, 0x0002};
+    first.groupSizes = {1, 1};
+    first.groupStarts = {0, 1};
+    if (a_eFault == kEnemyVolumeGroupPastTheVolumes) first.groupSizes = {1, 3};
+    first.volumeOffsets = {{0, 1, 0}, {0, 1.5f, 0}};
+    first.spheres = {EnemyStrikeSphereSpec(), EnemyStrikeSphereSpec()};
+    first.trails = {kNoRef};
+    first.squad = squad;
+    first.cpnt = a_eFault == kEnemyCpntOfTheWrongKind ? node(1) : cpnt;
+    first.tintTexture = "ENEMY_TINT";
+    second.node = node(1);
+    second.visualSets = {set};
+    second.type = 2;
+    second.squad = squad;
+    second.cpnt = cpnt;
+    second.position = {-2.0f, 0.0f, 3.0f};
+    // In play the fight zone follows them in the bundle's awake list.
+    if (a_bInPlay) second.nextMember = zone;
+    ClassOf(level, class_ids::CKHkY6Enemy).Created(3, 2).records = {EnemyHookRecord(first), EnemyHookRecord(second)};
+
+    GroupSpec squadGroup;
+    squadGroup.parent = zone;
+    squadGroup.members = enemy(0);
+    ClassOf(level, class_ids::CKGrpStorage).Created(1, 1).records = {GroupFieldsRecord(squadGroup)};
+
+    EnemyGroupSpec group;
+    group.records = {EnemyMemberRecordSpec{{1.0f, 2.0f, 0.5f}, 1, 0}, EnemyMemberRecordSpec{{3.0f, 1.0f, 0.0f}, 2, 7}};
+    if (a_eFault == kEnemyGroupRecordsPastTheFile) group.recordCount = 1000000;
+    group.hooks = {enemy(0), a_eFault == kEnemyGroupHookOfTheWrongKind ? node(0) : enemy(1), enemy(2)};
+    group.parkingNodes = {node(2)};
+    if (a_bInPlay) {
+        const int32_t bundle = RefTo(class_ids::CKBundle, 0);
+        group.group.bundle = bundle;
+        ClassOf(level, class_ids::CKBundle).Created(1, 1).records = {
+            BundleRecord(kNoRef, 0x80000015u, RefTo(class_ids::CKGrpY6Enemy, 0), enemy(0), kNoRef)};
+        ClassOf(level, class_ids::CKServiceLife).Existing(1).records = {[bundle](ByteWriter& out) { out.Ref(bundle); }};
+        ClassOf(level, class_ids::CKServiceManager).Existing(1).records = {
+            ServiceListRecord({RefTo(class_ids::CKServiceLife, 0)})};
+    }
+    ClassOf(level, class_ids::CKGrpY6Enemy).Created(1, 1).records = {EnemyGroupRecord(group)};
+
+    FightZoneCpntSpec rules;
+    rules.mode = a_eFault == kFightZoneModePastTheModes ? 9 : CKY6FightZoneCpnt::MODE_ROLE_MIX;
+    rules.lingerTime = 2.0f;
+    rules.target = node(2);
+    rules.targetGroup = squad;
+    rules.handOverDelay = 0.5f;
+    rules.designatedSquad = squad;
+    rules.alarmRange = 6.0f;
+    rules.alarmAngle = 45.0f;
+    rules.roleFlag = 1;
+    rules.roleSharing = 1;
+    const uint8_t aui8Roles[5] = {30, 30, 20, 10, 10};
+    for (int r = 0; r < 5; ++r) rules.rolePercent[r] = aui8Roles[r];
+    FightZoneSquadEntrySpec entry;
+    entry.squad = squad;
+    for (int r = 0; r < 5; ++r) entry.rolePercent[r] = aui8Roles[4 - r];
+    rules.squads = {entry};
+    if (a_eFault == kFightZoneSquadsPastTheFile) rules.squadCount = 50000;
+    rules.attackInterval = 0.3f;
+    rules.maxAttackers = 3;
+    rules.maxPerLevel[0] = 2;
+    rules.maxPerLevel[1] = rules.maxPerLevel[2] = 1;
+    ClassOf(level, class_ids::CKY6FightZoneCpnt).Created(1, 1).records = {FightZoneCpntRecord(rules)};
+
+    FightZoneSpec fight;
+    fight.group.members = squad;
+    fight.queryHalf[0] = fight.queryHalf[2] = 20.0f;
+    fight.activationHalf[0] = fight.activationHalf[2] = 8.0f;
+    fight.squads = {squad};
+    fight.pools = {FightZonePoolSpec{squad, 0, 5}, FightZonePoolSpec{squad, 0, -1}};
+    fight.waveCount = 2;
+    fight.spawnPoints = {FightZoneSpawnPointSpec{{1, 0, 1}, {0, 0, 1}, 1}, FightZoneSpawnPointSpec{}};
+    fight.transfers = {FightZoneTransferSpec{{0, 0, 4}, {1, 0, 0}, 1, 0, 2, 0, squad}};
+    fight.maxTotalSpawns = 8;
+    fight.moves = {FightZoneMoveSpec{1, 0, 1, squad, squad}};
+    fight.points = {{0, 0, 0}, {4, 0, 4}};
+    fight.autoStart = 1;
+    fight.component = a_eFault == kFightZoneComponentOfTheWrongKind ? cpnt : zoneCpnt;
+    ClassOf(level, class_ids::CKGrpFightZone).Created(1, 1).records = {FightZoneRecord(fight)};
+
+    SectorFileWriter sector(level);
+    sector.Objects(class_ids::CNode.m_ui16Category, class_ids::CNode.m_ui16ClassIndex, 3, {NodeRecord(NodeSpec{})});
+    EnemyHookSpec third;
+    third.node = node(3);
+    third.visualSets = {set};
+    third.type = 4;
+    third.squad = squad;
+    third.cpnt = cpnt;
+    third.position = {3.0f, 0.0f, -1.0f};
+    sector.Objects(class_ids::CKHkY6Enemy.m_ui16Category, class_ids::CKHkY6Enemy.m_ui16ClassIndex, 2,
+                   {EnemyHookRecord(third)});
+    return Files{level.Build(), sector.Build()};
+}
+
 // ---------------------------------------------------------------- level groups
 
 // A level manager group whose members are a container group and the level potion; the
@@ -1895,5 +2087,33 @@ bool WriteSeeds(const std::string& folder) {
         write(memorySeeds[fault], ScriptMemoryLevel(ScriptMemoryFault(fault)).Build(), {});
     const std::vector<uint8_t> memory = ScriptMemoryLevel(kHonestScriptMemory).Build();
     write("script-memory-cut", Cut(memory, memory.size() - 30), {});
+    const char* const enemySeeds[] = {"enemies",
+                                      "enemies-visual-set-count-lies",
+                                      "enemies-component-of-the-wrong-kind",
+                                      "enemies-volume-group-past-the-volumes",
+                                      "enemies-attacks-past-the-file",
+                                      "enemies-group-hook-of-the-wrong-kind",
+                                      "enemies-group-records-past-the-file",
+                                      "enemies-zone-mode-past-the-modes",
+                                      "enemies-zone-component-of-the-wrong-kind",
+                                      "enemies-zone-squads-past-the-file",
+                                      "enemies-parts-past-the-file",
+                                      "enemies-move-value-not-a-number"};
+    for (int fault = kHonestEnemies; fault <= kEnemyMoveValueNotANumber; ++fault)
+        write(enemySeeds[fault], EnemiesLevel(EnemyFault(fault)).level, {});
+    const Files enemies = EnemiesLevel(kHonestEnemies);
+    write("enemies-with-sector", enemies.level, enemies.sector);
+    for (int fault : {kHonestEnemies, kEnemyCpntOfTheWrongKind, kFightZoneComponentOfTheWrongKind}) {
+        const Files inPlay = EnemiesLevel(EnemyFault(fault), true);
+        const std::string name = std::string("enemies-in-play") + (fault == kHonestEnemies ? "" : enemySeeds[fault] + 7);
+        write(name, inPlay.level, {});
+        write(name + "-with-sector", inPlay.level, inPlay.sector);
+    }
+    // Cut inside the movement record, a volume, the zone's component, the tuning, the base
+    // parameters, the fight zone, the enemy group and both hooks.
+    for (size_t cut : {size_t{20}, size_t{260}, size_t{700}, size_t{1000}, size_t{1400}, size_t{1600}, size_t{1900},
+                       size_t{2150}, size_t{2350}})
+        if (cut < enemies.level.size())
+            write("enemies-cut-" + std::to_string(cut) + "-short", Cut(enemies.level, enemies.level.size() - cut), {});
     return ok;
 }
