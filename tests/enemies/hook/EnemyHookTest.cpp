@@ -280,6 +280,55 @@ TEST_F(EnemyFixture, TeleportRestartsInTheFirstStateEvenWithoutAState) {
     EXPECT_NEAR(pMatrix->m_At.x, 1.0f, 1e-5f);
 }
 
+// No squad places an enemy that has none: waking, it starts where its record put it, facing
+// along its post; a squad's enemy waits for its squad (state 255).
+TEST_F(EnemyFixture, AnEnemyOfNoSquadStartsAtItsRecordsPositionWhenItWakes) {
+    testdata::EnemyHookSpec spec = Spec();
+    spec.squad = testdata::kNoRef;
+    spec.position = {5.0f, 0.0f, -7.0f};
+    spec.postDirection = {-3.0f, 0.0f, 0.0f};
+    CKHkY6Enemy& e = Awake(spec);
+    EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_APPEAR);
+    EXPECT_EQ((e.m_ui32Flags & CKHkY6Enemy::kSpawnModeMask) >> CKHkY6Enemy::kSpawnModeShift, 0u);
+    EXPECT_NEAR(e.m_vPosition.x, 5.0f, 0.1001f);
+    EXPECT_NEAR(e.m_vPosition.z, -7.0f, 0.1001f);
+    EXPECT_NEAR(e.m_fHeading, 4.7123890f, 1e-5f) << "facing -x, along the post";
+    EXPECT_EQ(e.m_vGoalPosition.x, 4.0f) << "walking to its post";
+    // Moved and woken again, it starts over from the record's position.
+    e.m_vPosition = {20.0f, 0.0f, 20.0f};
+    e.Sleep();
+    e.Wake();
+    EXPECT_NEAR(e.m_vPosition.x, 5.0f, 0.1001f);
+    EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_APPEAR);
+
+    CKHkY6Enemy& placed = Awake();
+    EXPECT_EQ(placed.GetState(), CKHkY6Enemy::STATE_NONE);
+}
+
+// Gone (or beaten), an enemy of no squad leaves play at once: out of the group's awake
+// list, its part off its node; a squad's enemy stays for its squad to take back.
+TEST_F(EnemyFixture, AnEnemyOfNoSquadLeavesPlayWhenItsMachineEnds) {
+    scenetest::TestTimer frame;
+    frame.Set(1.0f, 0.1f);
+    for (const bool bSquad : {false, true}) {
+        SCOPED_TRACE(bSquad ? "a squad's" : "no squad's");
+        testdata::EnemyHookSpec spec = Spec();
+        if (!bSquad) spec.squad = testdata::kNoRef;
+        spec.partCodes = {0x0001};  // the part on the enemy's node
+        CKHkY6Enemy& e = Awake(spec);
+        ASSERT_EQ(m_Group.m_ui32AwakeCount, 1u);
+        ASSERT_EQ(m_Part.m_pParent, &m_Node);
+        e.ChangeState(&frame, CKHkY6Enemy::STATE_GONE);
+        e.Update(&frame);
+        EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_NONE);
+        EXPECT_NE(e.m_ui32Flags & CKHkY6Enemy::ENEMY_DISABLED, 0u);
+        EXPECT_EQ(m_Group.m_ui32AwakeCount, bSquad ? 1u : 0u);
+        EXPECT_EQ(m_Part.m_pParent == &m_Node, bSquad);
+        if (m_Part.m_pParent) m_Part.m_pParent->RemoveChild(&m_Part);
+        DropEnemy();
+    }
+}
+
 TEST_F(EnemyFixture, ASecondHolderIsIgnoredAndOnlyTheHolderLetsGo) {
     CKHkY6Enemy& e = Awake();
     TestHero first, second;
