@@ -71,9 +71,9 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCharacters(level);
     AddSampleEffects(level);
     AddSampleHeroes(level);
-    const int32_t i32Enemies = AddSampleEnemies(level);
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);
+    const int32_t i32Enemies = AddSampleEnemies(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collision/pathfinding/CKPathFindingCpnt.h"
+#include "collision/volumes/CKBoundingSphere.h"
 #include "core/math/CMatrix.h"
 #include "enemies/hook/EnemyFixture.h"
 #include "heroes/hero/CKHeroMessages.h"
@@ -327,6 +328,33 @@ TEST_F(EnemyFixture, AnEnemyOfNoSquadLeavesPlayWhenItsMachineEnds) {
         if (m_Part.m_pParent) m_Part.m_pParent->RemoveChild(&m_Part);
         DropEnemy();
     }
+}
+
+// Waking, the enemy hangs its volumes on its node moved by their offsets: the offset must
+// count when the volume's world place is worked out, also for a volume whose matrix was the
+// identity (its flag says so) before.
+TEST_F(EnemyFixture, VolumesHangOnTheNodeAtTheirOffsets) {
+    CKBoundingSphere volume;
+    m_Resolver.m_Objects[50] = &volume;
+    testdata::EnemyHookSpec spec = Spec();
+    spec.volumes = {50};
+    spec.volumeCodes = {0x0001};  // on the enemy's node
+    spec.volumeOffsets = {{0.0f, 1.0f, 0.8f}};
+    spec.groupSizes = {1};
+    spec.groupStarts = {0};
+    CMatrix* pNodeMatrix = m_Node.GetModellingMatrix();
+    pNodeMatrix->SetIdentity();
+    const CVector3 nodeAt{3.0f, 0.0f, -2.0f};
+    MatrixSetPos(pNodeMatrix, &nodeAt);
+    Awake(spec);
+    ASSERT_EQ(volume.m_pParent, &m_Node);
+    m_Node.UpdateTransform(true);
+    const CVector3* pCentre = volume.GetCentre();
+    EXPECT_NEAR(pCentre->x, 3.0f, 1e-5f);
+    EXPECT_NEAR(pCentre->y, 1.0f, 1e-5f);
+    EXPECT_NEAR(pCentre->z, -1.2f, 1e-5f);
+    m_Node.RemoveChild(&volume);
+    DropEnemy();
 }
 
 TEST_F(EnemyFixture, ASecondHolderIsIgnoredAndOnlyTheHolderLetsGo) {

@@ -42,8 +42,9 @@ constexpr uint32_t kSampleMaxAttackers = 2;
 // wind-up +2, recovery +3).
 constexpr uint32_t kSampleEnemyStrikeSlot = 62;
 
-// Adds them to a level that BuildSampleLevel, AddSampleCollision and AddSampleHeroes
-// filled; answers the enemy group, for the game manager's level record (its enemy group).
+// Adds them to a level that BuildSampleLevel, AddSampleCollision, AddSampleHeroes and
+// AddSampleCameras (which takes the heroes' figures for the last animated nodes) filled;
+// answers the enemy group, for the game manager's level record (its enemy group).
 int32_t AddSampleEnemies(LevelFileWriter& a_Level);
 
 }  // namespace testdata
