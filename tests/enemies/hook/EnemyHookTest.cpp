@@ -4,7 +4,9 @@
 
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/volumes/CKBoundingSphere.h"
+#include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/math/CMatrix.h"
+#include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "enemies/hook/EnemyFixture.h"
 #include "heroes/hero/CKHeroMessages.h"
 
@@ -355,6 +357,61 @@ TEST_F(EnemyFixture, VolumesHangOnTheNodeAtTheirOffsets) {
     EXPECT_NEAR(pCentre->z, -1.2f, 1e-5f);
     m_Node.RemoveChild(&volume);
     DropEnemy();
+}
+
+// A strike sphere made for a throw hangs on the node at its offset too.
+TEST_F(EnemyFixture, AStrikeSphereHangsOnTheNodeAtItsOffset) {
+    testdata::EnemyHookSpec spec = Spec();
+    testdata::EnemyStrikeSphereSpec sphereSpec;
+    sphereSpec.attachKind = 1;  // the enemy's node
+    sphereSpec.offset = {0.0f, 1.0f, 0.5f};
+    spec.spheres = {sphereSpec};
+    CKHkY6Enemy& e = Awake(spec);
+    const CVector3 nodeAt{-1.0f, 0.0f, 4.0f};
+    MatrixSetPos(m_Node.GetModellingMatrix(), &nodeAt);
+    // A pooled sphere comes from its record unturned at the origin: its matrix says identity.
+    CKDynBSphereProjectile sphere;
+    sphere.GetModellingMatrix()->SetIdentity();
+    e.m_ppStrikeSpheres[0] = &sphere;
+    e.CreateHitVolume(0);
+    ASSERT_EQ(sphere.m_pParent, &m_Node);
+    m_Node.UpdateTransform(true);
+    EXPECT_NEAR(sphere.GetCentre()->x, -1.0f, 1e-5f);
+    EXPECT_NEAR(sphere.GetCentre()->y, 1.0f, 1e-5f);
+    EXPECT_NEAR(sphere.GetCentre()->z, 4.5f, 1e-5f);
+    e.m_ppStrikeSpheres[0] = nullptr;
+    m_Node.RemoveChild(&sphere);
+    DropEnemy();
+}
+
+// A quake that shakes one unit along the right of the frame that looks at the attacker.
+class SidewaysQuake : public CKQuakeCpntUpdater {
+public:
+    SidewaysQuake() { m_ui32Running = 1; }
+    void Evaluate(float a_afOut[kOutputCount], float, float) override {
+        for (uint32_t i = 0; i < kOutputCount; ++i) a_afOut[i] = 0.0f;
+        a_afOut[0] = 1.0f;
+    }
+};
+
+// The shake of a blow runs in the frame that looks from the enemy to its attacker: with the
+// attacker a quarter turn to the enemy's right (+x of a node facing +z), the frame's right
+// is -z of the node, and the part moves there.
+TEST_F(EnemyFixture, AQuakeShakesThePartInTheFrameThatLooksAtTheAttacker) {
+    CKHkY6Enemy& e = Awake();
+    SidewaysQuake quake;
+    e.m_pQuake = &quake;
+    e.m_vPosition = {0.0f, 0.0f, 0.0f};
+    e.m_fHeading = 0.0f;
+    e.m_vAttackerPosition = {2.0f, 0.0f, 0.0f};
+    scenetest::TestTimer frame;
+    frame.Set(1.0f, 0.1f);
+    e.UpdateQuake(&frame);
+    const CVector3& at = m_Part.GetModellingMatrix()->m_Pos;
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.z, -1.0f, 1e-4f);
+    e.m_pQuake = nullptr;
 }
 
 TEST_F(EnemyFixture, ASecondHolderIsIgnoredAndOnlyTheHolderLetsGo) {

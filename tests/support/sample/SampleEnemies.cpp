@@ -244,7 +244,8 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
 
     // The tunings, bare-handed and shielded; their blow is the group's member record 0.
     const uint32_t ui32FirstTuning = ClassOf(level, class_ids::CKY6EnemyCpnt).B;
-    AppendCreated(level, class_ids::CKY6EnemyCpnt, {EnemyCpntRecord(EnemyTuning(false, 0)), EnemyCpntRecord(EnemyTuning(true, 0))});
+    AppendCreated(level, class_ids::CKY6EnemyCpnt,
+                  {EnemyCpntRecord(EnemyTuning(false, 0)), EnemyCpntRecord(EnemyTuning(true, 0))});
 
     std::vector<Record> hooks;
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
