@@ -75,6 +75,7 @@
 #include "support/scripting/SekensRecords.h"
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -1934,6 +1935,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleScriptLevel = arena.Build();
     write("sample-arena-scripts", sampleScriptLevel, {});
     write("sample-arena-scripts-cut", Cut(sampleScriptLevel, sampleScriptLevel.size() - 900), {});
+    // With its enemies: their group, hooks, tunings, visual sets, volumes and fight zone.
+    AddSampleEnemies(arena);
+    const std::vector<uint8_t> sampleEnemyLevel = arena.Build();
+    write("sample-arena-enemies", sampleEnemyLevel, {});
+    write("sample-arena-enemies-cut", Cut(sampleEnemyLevel, sampleEnemyLevel.size() - 1200), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

@@ -279,6 +279,9 @@ void CKHkY6Enemy::Wake() {
     m_pThrower = nullptr;
     m_fOffNavigationTime = 0.0f;
     m_fThinkTimer = CKRandom15::NextFraction() * (pCpnt ? pCpnt->m_fThinkPeriod : 0.0f);
+    // Squads place their enemies and take them back; an enemy of no squad starts where its
+    // record put it, facing along its post, and leaves play by itself (Update).
+    if (!m_pSquad) Teleport(&m_vRecordPosition, &m_SquadSlot.m_vPostDirection, 0);
 }
 
 void CKHkY6Enemy::Sleep() {
@@ -385,6 +388,11 @@ void CKHkY6Enemy::Update(CKTimer* a_pFrame) {
     UpdateZoneTarget(a_pFrame);
     if (!ChooseReaction(a_pFrame)) ChooseBehaviour(a_pFrame);
     if (m_StateMachine.m_ui8Current != STATE_NONE) m_StateMachine.Update(this, a_pFrame);
+    // Beaten or gone, with no squad to take it back: its body is parked until it wakes again.
+    if ((m_ui32Flags & ENEMY_DISABLED) && !m_pSquad) {
+        Sleep();
+        return;
+    }
     PlaceBeacon();
     UpdateAttacks(a_pFrame);
     UpdateAnimation(a_pFrame);
@@ -406,7 +414,7 @@ void CKHkY6Enemy::PlaceNode() {
     constexpr float kUnit = 1e-4f;
     if (std::fabs(fSx - 1.0f) > kUnit || std::fabs(fSy - 1.0f) > kUnit || std::fabs(fSz - 1.0f) > kUnit)
         pMatrix->ScaleAxes(fSx, fSy, fSz);
-    pMatrix->m_Pos = m_vPosition;
+    MatrixSetPos(pMatrix, &m_vPosition);
     m_pNode->MarkChanged();
 }
 

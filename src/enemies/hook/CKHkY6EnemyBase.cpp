@@ -358,7 +358,7 @@ void CKHkY6EnemyBase::TakeBody(LoadedBody* a_pBody) {
     m_ui8Type = b.m_ui8Type;
     m_pSquad = b.m_pSquad;
     m_pSquadExtra = b.m_pSquadExtra;
-    m_vPosition = b.m_vPosition;
+    m_vPosition = m_vRecordPosition = b.m_vPosition;
     m_vVelocity = CVector3{0.0f, 0.0f, 0.0f};
     m_pPathClient = b.m_pPathClient;
     m_aui32AvoidanceValues[0] = b.m_aui32Avoidance[0];

@@ -134,6 +134,8 @@ public:
     float m_fDropHeight = 0.0f;
     float m_fStepHeight = 0.5f;
     CVector3 m_vPosition{0.0f, 0.0f, 0.0f};
+    // Where the record put the enemy: its start when no squad places it.
+    CVector3 m_vRecordPosition{0.0f, 0.0f, 0.0f};
     CVector3 m_vPrevPosition{0.0f, 0.0f, 0.0f};
     uint8_t m_ui8OnMovingGround = 0;
     CMatrix* m_pGroundMatrix = nullptr;  // the moving ground's matrix of the previous frame

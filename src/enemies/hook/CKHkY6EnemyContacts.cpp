@@ -270,7 +270,8 @@ void CKHkY6Enemy::UpdateGrabMarker(CKTimer* a_pFrame) {
     const CVector3 up = Unit(CVector3{-0.3f * std::sin(7.5f * t), 1.0f, -0.3f * std::cos(7.5f * t)});
     const CVector3 reference{std::sin(5.25f * t), 0.0f, std::cos(5.25f * t)};
     pMarker->AlignUpRight(&up, &reference);
-    pMarker->GetModellingMatrix()->m_Pos = {0.0f, m_ui8Type == 4 ? 0.3f : 0.6f, 0.0f};
+    const CVector3 markerAt{0.0f, m_ui8Type == 4 ? 0.3f : 0.6f, 0.0f};
+    MatrixSetPos(pMarker->GetModellingMatrix(), &markerAt);
     pMarker->MarkChanged();
 }
 
@@ -299,7 +300,7 @@ void CKHkY6Enemy::UpdateQuake(CKTimer* a_pFrame) {
     const float fTurn = HeadingOf(look) - m_fHeading;
     CMatrix base;
     base.SetIdentity();
-    base.SetRotation(1, fTurn * 57.29578f);
+    base.SetRotation(1, fTurn);
     CMatrix shaken;
     pQuake->BuildMatrix(afOffsets, &shaken, &base);
     CMatrix inverse;
@@ -348,8 +349,8 @@ void CKHkY6EnemyBase::CreateHitVolume(uint32_t a_ui32Index) {
         NodeWorldPosition(pParent, &at);
     }
     if (pSphere->GetFrame()) {
-        pSphere->GetModellingMatrix()->m_Pos =
-            m_pStrikeSphereOffsets ? m_pStrikeSphereOffsets[a_ui32Index] : CVector3{0.0f, 0.0f, 0.0f};
+        const CVector3 offset = m_pStrikeSphereOffsets ? m_pStrikeSphereOffsets[a_ui32Index] : CVector3{0.0f, 0.0f, 0.0f};
+        MatrixSetPos(pSphere->GetModellingMatrix(), &offset);
         pSphere->MarkChanged();
     }
     const float fRadius = m_pfStrikeSphereRadii ? m_pfStrikeSphereRadii[a_ui32Index] : 0.0f;

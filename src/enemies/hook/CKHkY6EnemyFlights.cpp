@@ -59,14 +59,14 @@ void FlightOrient(CKHkY6Enemy* a_pEnemy, const CVector3& a_Direction) {
     if (!pNode || !pNode->GetFrame()) return;
     const CVector3 up{0.0f, 1.0f, 0.0f};
     if (Length(a_Direction) > 0.0f) pNode->LookAlong(&a_Direction, &up);
-    pNode->GetModellingMatrix()->m_Pos = a_pEnemy->m_vPosition;
+    MatrixSetPos(pNode->GetModellingMatrix(), &a_pEnemy->m_vPosition);
     pNode->MarkChanged();
 }
 
 void FlightPlace(CKHkY6Enemy* a_pEnemy) {
     CSGMovable* pNode = a_pEnemy->m_pNode;
     if (!pNode || !pNode->GetFrame()) return;
-    pNode->GetModellingMatrix()->m_Pos = a_pEnemy->m_vPosition;
+    MatrixSetPos(pNode->GetModellingMatrix(), &a_pEnemy->m_vPosition);
     pNode->MarkChanged();
 }
 
@@ -378,7 +378,7 @@ bool CKHkY6Enemy::UpdateBeatenFlight(CKTimer* a_pFrame) {
         } else {
             m_pNode->ResetMatrix();
         }
-        m_pNode->GetModellingMatrix()->m_Pos = m_vPosition;
+        MatrixSetPos(m_pNode->GetModellingMatrix(), &m_vPosition);
         m_pNode->MarkChanged();
     }
     return false;

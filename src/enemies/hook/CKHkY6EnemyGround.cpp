@@ -373,7 +373,8 @@ void CKHkY6Enemy::AttachElements() {
         auto* pVolume = dynamic_cast<CSGLeaf*>(m_ppVolumes[i]);
         if (pVolume && pVolume->GetFrame() && m_pVolumeOffsets && i < m_ui8VolumeOffsetCount) {
             CMatrix* pMatrix = pVolume->GetModellingMatrix();
-            pMatrix->m_Pos = Add(pMatrix->m_Pos, m_pVolumeOffsets[i]);
+            const CVector3 at = Add(pMatrix->m_Pos, m_pVolumeOffsets[i]);
+            MatrixSetPos(pMatrix, &at);
             pVolume->MarkChanged();
         }
     }

@@ -51,6 +51,11 @@ public:
     bool m_bFrozen = false;
 };
 
+// The squad an enemy belongs to: it places the enemy and takes it back.
+class TestSquad : public CKGroup {
+    K_DECLARE_CLASS_WITH(TestSquad, CKGroup, CKClassIdentity::Concrete(4, 2203, "EnemyTestSquad"))
+};
+
 class TestGame : public testdata::FakeGameManager {
 public:
     CKObject* GetHeroGroup() override { return m_pHeroes; }
@@ -73,7 +78,7 @@ public:
     }
 };
 
-enum : int32_t { REF_NODE = 1, REF_SET = 2, REF_CPNT = 3, REF_PART = 4, REF_ANCHOR = 100 };
+enum : int32_t { REF_NODE = 1, REF_SET = 2, REF_CPNT = 3, REF_PART = 4, REF_SQUAD = 5, REF_ANCHOR = 100 };
 constexpr uint32_t kAnchorCount = 20;
 
 class EnemyFixture : public ::testing::Test {
@@ -88,6 +93,7 @@ protected:
         m_Resolver.m_Objects[REF_SET] = &m_Set;
         m_Resolver.m_Objects[REF_CPNT] = &m_Cpnt;
         m_Resolver.m_Objects[REF_PART] = &m_Part;
+        m_Resolver.m_Objects[REF_SQUAD] = &m_Squad;
         for (uint32_t i = 0; i < kAnchorCount; ++i) m_Resolver.m_Objects[REF_ANCHOR + int32_t(i)] = &m_aAnchors[i];
         // The visual set: one part and the anchors.
         SetList(CKEnemySectorCpnt::LIST_PARTS, {&m_Part});
@@ -125,13 +131,14 @@ protected:
         m_Set.m_aui8Counts[a_ui32List] = static_cast<uint8_t>(a_Objects.size());
     }
 
-    // A record naming the node, the visual set and the component.
+    // A record naming the node, the visual set, the component and the squad.
     static testdata::EnemyHookSpec Spec(uint8_t a_ui8Type = 0) {
         testdata::EnemyHookSpec spec;
         spec.node = REF_NODE;
         spec.visualSets = {REF_SET};
         spec.type = a_ui8Type;
         spec.cpnt = REF_CPNT;
+        spec.squad = REF_SQUAD;
         return spec;
     }
     // Loads a fresh enemy from the record; answers whether the stream held together.
@@ -143,9 +150,12 @@ protected:
     }
     // Loaded, reset and awake, as a level brings it in.
     CKHkY6Enemy& Awake(uint8_t a_ui8Type = 0, uint32_t a_ui32Behaviour = 0) {
-        m_Cpnt.m_ui32EnemyType = a_ui8Type;
+        return Awake(Spec(a_ui8Type), a_ui32Behaviour);
+    }
+    CKHkY6Enemy& Awake(const testdata::EnemyHookSpec& a_Spec, uint32_t a_ui32Behaviour = 0) {
+        m_Cpnt.m_ui32EnemyType = a_Spec.type;
         m_Cpnt.m_ui32BehaviourKind = a_ui32Behaviour;
-        EXPECT_TRUE(Load(Spec(a_ui8Type)));
+        EXPECT_TRUE(Load(a_Spec));
         m_pEnemy->AfterLoad(0);
         m_pEnemy->ResetToInitial();
         m_pEnemy->Wake();
@@ -189,6 +199,7 @@ protected:
     CKEnemySectorCpnt m_Set;
     CNode m_Node;
     CNode m_Part;
+    TestSquad m_Squad;
     CSGHotSpot m_aAnchors[kAnchorCount];
     HookResolver m_Resolver;
     std::unique_ptr<CKHkY6Enemy> m_pEnemy;

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "collision/pathfinding/CKPathFindingCpnt.h"
+#include "collision/volumes/CKBoundingSphere.h"
+#include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/math/CMatrix.h"
+#include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "enemies/hook/EnemyFixture.h"
 #include "heroes/hero/CKHeroMessages.h"
 
@@ -278,6 +281,137 @@ TEST_F(EnemyFixture, TeleportRestartsInTheFirstStateEvenWithoutAState) {
     const CMatrix* pMatrix = m_Node.GetModellingMatrix();
     EXPECT_NEAR(pMatrix->m_Pos.x, e.m_vPosition.x, 1e-6f);
     EXPECT_NEAR(pMatrix->m_At.x, 1.0f, 1e-5f);
+}
+
+// No squad places an enemy that has none: waking, it starts where its record put it, facing
+// along its post; a squad's enemy waits for its squad (state 255).
+TEST_F(EnemyFixture, AnEnemyOfNoSquadStartsAtItsRecordsPositionWhenItWakes) {
+    testdata::EnemyHookSpec spec = Spec();
+    spec.squad = testdata::kNoRef;
+    spec.position = {5.0f, 0.0f, -7.0f};
+    spec.postDirection = {-3.0f, 0.0f, 0.0f};
+    CKHkY6Enemy& e = Awake(spec);
+    EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_APPEAR);
+    EXPECT_EQ((e.m_ui32Flags & CKHkY6Enemy::kSpawnModeMask) >> CKHkY6Enemy::kSpawnModeShift, 0u);
+    EXPECT_NEAR(e.m_vPosition.x, 5.0f, 0.1001f);
+    EXPECT_NEAR(e.m_vPosition.z, -7.0f, 0.1001f);
+    EXPECT_NEAR(e.m_fHeading, 4.7123890f, 1e-5f) << "facing -x, along the post";
+    EXPECT_EQ(e.m_vGoalPosition.x, 4.0f) << "walking to its post";
+    // Moved and woken again, it starts over from the record's position.
+    e.m_vPosition = {20.0f, 0.0f, 20.0f};
+    e.Sleep();
+    e.Wake();
+    EXPECT_NEAR(e.m_vPosition.x, 5.0f, 0.1001f);
+    EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_APPEAR);
+
+    CKHkY6Enemy& placed = Awake();
+    EXPECT_EQ(placed.GetState(), CKHkY6Enemy::STATE_NONE);
+}
+
+// Gone (or beaten), an enemy of no squad leaves play at once: out of the group's awake
+// list, its part off its node; a squad's enemy stays for its squad to take back.
+TEST_F(EnemyFixture, AnEnemyOfNoSquadLeavesPlayWhenItsMachineEnds) {
+    scenetest::TestTimer frame;
+    frame.Set(1.0f, 0.1f);
+    for (const bool bSquad : {false, true}) {
+        SCOPED_TRACE(bSquad ? "a squad's" : "no squad's");
+        testdata::EnemyHookSpec spec = Spec();
+        if (!bSquad) spec.squad = testdata::kNoRef;
+        spec.partCodes = {0x0001};  // the part on the enemy's node
+        CKHkY6Enemy& e = Awake(spec);
+        ASSERT_EQ(m_Group.m_ui32AwakeCount, 1u);
+        ASSERT_EQ(m_Part.m_pParent, &m_Node);
+        e.ChangeState(&frame, CKHkY6Enemy::STATE_GONE);
+        e.Update(&frame);
+        EXPECT_EQ(e.GetState(), CKHkY6Enemy::STATE_NONE);
+        EXPECT_NE(e.m_ui32Flags & CKHkY6Enemy::ENEMY_DISABLED, 0u);
+        EXPECT_EQ(m_Group.m_ui32AwakeCount, bSquad ? 1u : 0u);
+        EXPECT_EQ(m_Part.m_pParent == &m_Node, bSquad);
+        if (m_Part.m_pParent) m_Part.m_pParent->RemoveChild(&m_Part);
+        DropEnemy();
+    }
+}
+
+// Waking, the enemy hangs its volumes on its node moved by their offsets: the offset must
+// count when the volume's world place is worked out, also for a volume whose matrix was the
+// identity (its flag says so) before.
+TEST_F(EnemyFixture, VolumesHangOnTheNodeAtTheirOffsets) {
+    CKBoundingSphere volume;
+    m_Resolver.m_Objects[50] = &volume;
+    testdata::EnemyHookSpec spec = Spec();
+    spec.volumes = {50};
+    spec.volumeCodes = {0x0001};  // on the enemy's node
+    spec.volumeOffsets = {{0.0f, 1.0f, 0.8f}};
+    spec.groupSizes = {1};
+    spec.groupStarts = {0};
+    CMatrix* pNodeMatrix = m_Node.GetModellingMatrix();
+    pNodeMatrix->SetIdentity();
+    const CVector3 nodeAt{3.0f, 0.0f, -2.0f};
+    MatrixSetPos(pNodeMatrix, &nodeAt);
+    Awake(spec);
+    ASSERT_EQ(volume.m_pParent, &m_Node);
+    m_Node.UpdateTransform(true);
+    const CVector3* pCentre = volume.GetCentre();
+    EXPECT_NEAR(pCentre->x, 3.0f, 1e-5f);
+    EXPECT_NEAR(pCentre->y, 1.0f, 1e-5f);
+    EXPECT_NEAR(pCentre->z, -1.2f, 1e-5f);
+    m_Node.RemoveChild(&volume);
+    DropEnemy();
+}
+
+// A strike sphere made for a throw hangs on the node at its offset too.
+TEST_F(EnemyFixture, AStrikeSphereHangsOnTheNodeAtItsOffset) {
+    testdata::EnemyHookSpec spec = Spec();
+    testdata::EnemyStrikeSphereSpec sphereSpec;
+    sphereSpec.attachKind = 1;  // the enemy's node
+    sphereSpec.offset = {0.0f, 1.0f, 0.5f};
+    spec.spheres = {sphereSpec};
+    CKHkY6Enemy& e = Awake(spec);
+    const CVector3 nodeAt{-1.0f, 0.0f, 4.0f};
+    MatrixSetPos(m_Node.GetModellingMatrix(), &nodeAt);
+    // A pooled sphere comes from its record unturned at the origin: its matrix says identity.
+    CKDynBSphereProjectile sphere;
+    sphere.GetModellingMatrix()->SetIdentity();
+    e.m_ppStrikeSpheres[0] = &sphere;
+    e.CreateHitVolume(0);
+    ASSERT_EQ(sphere.m_pParent, &m_Node);
+    m_Node.UpdateTransform(true);
+    EXPECT_NEAR(sphere.GetCentre()->x, -1.0f, 1e-5f);
+    EXPECT_NEAR(sphere.GetCentre()->y, 1.0f, 1e-5f);
+    EXPECT_NEAR(sphere.GetCentre()->z, 4.5f, 1e-5f);
+    e.m_ppStrikeSpheres[0] = nullptr;
+    m_Node.RemoveChild(&sphere);
+    DropEnemy();
+}
+
+// A quake that shakes one unit along the right of the frame that looks at the attacker.
+class SidewaysQuake : public CKQuakeCpntUpdater {
+public:
+    SidewaysQuake() { m_ui32Running = 1; }
+    void Evaluate(float a_afOut[kOutputCount], float, float) override {
+        for (uint32_t i = 0; i < kOutputCount; ++i) a_afOut[i] = 0.0f;
+        a_afOut[0] = 1.0f;
+    }
+};
+
+// The shake of a blow runs in the frame that looks from the enemy to its attacker: with the
+// attacker a quarter turn to the enemy's right (+x of a node facing +z), the frame's right
+// is -z of the node, and the part moves there.
+TEST_F(EnemyFixture, AQuakeShakesThePartInTheFrameThatLooksAtTheAttacker) {
+    CKHkY6Enemy& e = Awake();
+    SidewaysQuake quake;
+    e.m_pQuake = &quake;
+    e.m_vPosition = {0.0f, 0.0f, 0.0f};
+    e.m_fHeading = 0.0f;
+    e.m_vAttackerPosition = {2.0f, 0.0f, 0.0f};
+    scenetest::TestTimer frame;
+    frame.Set(1.0f, 0.1f);
+    e.UpdateQuake(&frame);
+    const CVector3& at = m_Part.GetModellingMatrix()->m_Pos;
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(at.z, -1.0f, 1e-4f);
+    e.m_pQuake = nullptr;
 }
 
 TEST_F(EnemyFixture, ASecondHolderIsIgnoredAndOnlyTheHolderLetsGo) {

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "collision/volumes/CKBoundingVolume.h"
 #include "game/GameClassIds.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/scene/CAnimatedNode.h"
+#include "support/collision/CollisionRecords.h"
 #include "support/core/EngineRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/AnimationRecords.h"
@@ -56,6 +58,7 @@ uint32_t AddNodes(LevelFileWriter& a_Level) {
         figure.node.flags =
             CAnimatedNode::kFlagStoredAnimation | (CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift);
         figure.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32FirstGeometry + i);
+        figure.node.firstChild = Ref(class_ids::CKBoundingSphere, kSampleHeroBodies + i);
         figure.node.maxDistanceSq = 10000.0f;
         figure.animation = CAnimationManager::MakeHandle(0, kSampleStandAnimation);
         figure.skeleton = SampleCharacterSkeleton();
@@ -178,9 +181,28 @@ void AddSampleHeroes(LevelFileWriter& level) {
         spec.startPosition = {kSampleHeroStarts[i][0], 0.0f, kSampleHeroStarts[i][1]};
         spec.startFacing = {0.0f, 0.0f, -1.0f};
         spec.animationTable = i32AnimationTable;
+        spec.lists[HeroSpec::BODIES][0] = Ref(class_ids::CKBoundingSphere, kSampleHeroBodies + i);
+        spec.radii[0] = kSampleHeroBodyRadius;
         heroes.push_back(HeroRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkY6Hero, heroes);
+
+    // The bodies: in the contact pass, reporting on themselves, of the heroes' kind; they
+    // push the enemies' bodies (flag 4) and count as bodies for the heroes (flag 8).
+    if (ClassOf(level, class_ids::CKBoundingSphere).B != kSampleHeroBodies) std::abort();
+    std::vector<Record> bodies;
+    for (uint32_t i = 0; i < kSampleHeroCount; ++i) {
+        VolumeSpec body;
+        body.pos = {0.0f, kSampleHeroBodyHeight, 0.0f};
+        body.parent = figure(i);
+        body.flags = CKBoundingVolume::kFlagInWorld | CKBoundingVolume::kFlagOwnReports;
+        body.kind = 3;
+        body.hitFlags = (1u << 4) | (1u << 8);
+        body.radius = kSampleHeroBodyRadius;
+        body.owner = hero(i);
+        bodies.push_back(VolumeRecord(body));
+    }
+    AppendCreated(level, class_ids::CKBoundingSphere, bodies);
 
     HeroGroupSpec group;
     group.group.bundle = Ref(class_ids::CKBundle, ui32Bundle);

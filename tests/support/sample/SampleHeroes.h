@@ -3,8 +3,8 @@
 // each the sample's skinned figure in a shirt of its own standing with the figure's idle
 // animation on an animated node of its own, hung under a bare holder first under scene
 // root A. Hero 0 leads with the first pad; heroes 1 and 2 follow it. Each hero's camera
-// object (what the view follows while it leads) is its own node. The group and its
-// heroes join the life service through a bundle of their own.
+// object (what the view follows while it leads) is its own node; each has a collision body
+// on its node. The group and its heroes join the life service through a bundle of their own.
 #include <cstdint>
 
 #include "support/core/KwnWriters.h"
@@ -19,6 +19,12 @@ constexpr float kSampleHeroStarts[kSampleHeroCount][2] = {{0.0f, 0.0f}, {-2.5f, 
 constexpr float kSampleSwitchDelay = 0.3f;
 constexpr float kSampleCameraBlendRadius = 6.0f;
 constexpr float kSampleCameraBlendTime = 0.8f;
+// Each hero's first collision body: a sphere of this radius round a point this high on
+// its node, which pushes enemies and is touched by their blows (SampleEnemies.h). The
+// heroes' bodies are the level's first bounding spheres, in hero order.
+constexpr float kSampleHeroBodyRadius = 0.45f;
+constexpr float kSampleHeroBodyHeight = 0.9f;
+constexpr uint32_t kSampleHeroBodies = 0;
 
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleHeroes(LevelFileWriter& a_Level);
