@@ -8,7 +8,7 @@
 // role, attack token or target changed: the state change, the role, whether it holds an
 // attack token (it winds up or strikes) and the hero it targets. With --hold the main
 // leader is put at (X, 0, Z) before the first frame; each --hit E F gives enemy E (its
-// place in the group's list) a hero's plain strike at frame F, as the leader's fist would.
+// place in the group's list) a hero's plain strike before frame F, as the leader's fist would.
 // The frames are of a fixed 20 ms, so that a run is the same on every machine. At the end a
 // line gives the frames, the enemies, the enemies beaten and the lives the heroes lost.
 // Runs on the null platform: no window, no sound, no GPU.
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
+#include "core/interfaces/CKGraphicInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "enemies/groups/CKGrpY6Enemy.h"
@@ -121,6 +122,9 @@ void Strike(CKHkY6Enemy* a_pEnemy) {
     }
     a_pEnemy->m_ui8HitSide = 0;
     a_pEnemy->m_ui8HitTaken = 1;
+    // The enemy reacts as when its contacts bring the blow in.
+    CKClock* pClock = CKClock::GetInstance();
+    a_pEnemy->ChooseReaction(pClock ? pClock->GetTimer() : nullptr);
 }
 
 }  // namespace
@@ -198,8 +202,10 @@ int main(int argc, char** argv) {
             if (hit.lFrame == f) {
                 CKHkY6Enemy* pEnemy = enemies[size_t(hit.lEnemy)];
                 if (pEnemy->CanBeHit()) {
+                    const uint8_t ui8Before = pEnemy->GetState();
                     Strike(pEnemy);
-                    std::printf("event: frame=%ld enemy=%ld struck\n", f, hit.lEnemy);
+                    std::printf("event: frame=%ld enemy=%ld struck: %s -> %s\n", f, hit.lEnemy, StateName(ui8Before),
+                                StateName(pEnemy->GetState()));
                 } else {
                     std::printf("event: frame=%ld enemy=%ld cannot be hit\n", f, hit.lEnemy);
                 }
@@ -208,15 +214,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "enemy-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
+        // The scene's world matrices, as a drawn frame leaves them: the volumes hung on the
+        // enemies' and heroes' nodes follow them into the next frame's contacts.
+        if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
         for (uint32_t e = 0; e < uint32_t(enemies.size()); ++e) {
             const Seen now = Look(enemies[e]);
             Seen& was = seen[e];
             if (now.ui8State == was.ui8State && now.i32Role == was.i32Role && now.bToken == was.bToken &&
                 now.i32Target == was.i32Target)
                 continue;
-            std::printf("frame=%ld enemy=%u state %s -> %s role=%d token=%s target=%s\n", f, e,
-                        StateName(was.ui8State), StateName(now.ui8State), now.i32Role, now.bToken ? "yes" : "no",
-                        TargetText(now.i32Target).c_str());
+            const std::string state = now.ui8State == was.ui8State
+                                          ? std::string(StateName(now.ui8State))
+                                          : std::string(StateName(was.ui8State)) + " -> " + StateName(now.ui8State);
+            std::printf("frame=%ld enemy=%u state %s role=%d token=%s target=%s\n", f, e, state.c_str(), now.i32Role,
+                        now.bToken ? "yes" : "no", TargetText(now.i32Target).c_str());
             was = now;
         }
     }

@@ -19,6 +19,7 @@
 #include "cameras/sectors/CKCameraBeacon.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
+#include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
 
@@ -238,6 +239,11 @@ inline float HeadingOf(const CVector3& a_Direction) {
 // ---- nodes
 // The world position of the node of a hook (or of a scene node); false without one.
 inline bool NodeWorldPosition(CKObject* a_pObject, CVector3* a_pOut) {
+    // A hero knows where it is this frame; its node's world matrix follows a pass later.
+    if (auto* pHero = dynamic_cast<CKHeroInterface*>(a_pObject); pHero && pHero->GetPosition()) {
+        *a_pOut = *pHero->GetPosition();
+        return true;
+    }
     CSGMovable* pNode = dynamic_cast<CSGMovable*>(a_pObject);
     if (!pNode)
         if (auto* pHook = dynamic_cast<CKHookRoot*>(a_pObject)) pNode = pHook->m_pNode;
@@ -255,19 +261,22 @@ inline bool AnchorWorldPosition(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32
     auto* pAnchor = dynamic_cast<CSGHotSpot*>(AnchorNode(a_pEnemy, a_ui32Index));
     return pAnchor && pAnchor->GetWorldPosition(a_pOut);
 }
-// A world axis of the enemy's node (0 right, 1 up, 2 forward), or the heading's.
+// A world axis of the enemy's node (0 right, 1 up, 2 forward), or the heading's. The
+// enemy's node hangs at the world's origin and the enemy writes its matrix every frame, so
+// its own matrix is read: the world matrix waits for the next transform pass.
 inline CVector3 NodeAxis(const CKHkY6EnemyBase* a_pEnemy, int a_iAxis) {
     if (a_pEnemy->m_pNode && a_pEnemy->m_pNode->GetFrame()) {
-        const CMatrix* pWorld = a_pEnemy->m_pNode->GetWorldMatrix();
-        return a_iAxis == 0 ? pWorld->m_Right : a_iAxis == 1 ? pWorld->m_Up : pWorld->m_At;
+        const CMatrix* pMatrix = a_pEnemy->m_pNode->GetModellingMatrix();
+        return Unit(a_iAxis == 0 ? pMatrix->m_Right : a_iAxis == 1 ? pMatrix->m_Up : pMatrix->m_At);
     }
     const float s = std::sin(a_pEnemy->m_fHeading), c = std::cos(a_pEnemy->m_fHeading);
     return a_iAxis == 0 ? CVector3{c, 0.0f, -s} : a_iAxis == 1 ? CVector3{0.0f, 1.0f, 0.0f} : CVector3{s, 0.0f, c};
 }
 inline CVector3 NodeWorldPositionOr(const CKHkY6EnemyBase* a_pEnemy) {
-    if (a_pEnemy->m_pNode && a_pEnemy->m_pNode->GetFrame()) return a_pEnemy->m_pNode->GetWorldMatrix()->m_Pos;
+    if (a_pEnemy->m_pNode && a_pEnemy->m_pNode->GetFrame()) return a_pEnemy->m_pNode->GetModellingMatrix()->m_Pos;
     return a_pEnemy->m_vPosition;
 }
+
 // The frame's scaled time; 0 outside a frame.
 inline float FrameDt(CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDelta(0) : 0.0f; }
 
