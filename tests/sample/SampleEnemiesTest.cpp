@@ -17,9 +17,13 @@
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "game/structure/CKY6Player.h"
 #include "graphics/anim/CAnimationManager.h"
+#include "gameplay/bonus/CKGrpBonus.h"
+#include "gameplay/bonus/CKGrpBonusPool.h"
+#include "gameplay/bonus/CKHkBasicBonus.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/graphics/SampleLevel.h"
+#include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEnemies.h"
 
 using namespace testdata;
@@ -36,6 +40,8 @@ protected:
         CKRandom15::Seed(11);
         ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
             AddSampleNavigation(a_Level);
+            // The bursts a beaten enemy throws.
+            AddSampleBonuses(a_Level);
             Scripted()(a_Level);
             // The game manager's level record names the group.
             GameManagerLevelSpec manager;
@@ -207,9 +213,27 @@ TEST_F(SampleEnemies, BlowsHurtStunAndBeatAnEnemyForAKillAndAShieldGuards) {
     }
     EXPECT_TRUE(bDizzy);
     EXPECT_EQ(m_Player.m_i32EnemiesBeaten, 0);
+    auto* pBonuses = dynamic_cast<CKGrpBonus*>(m_pGame->GetBonusGroup());
+    CKGrpBonusPool* pPool = pBonuses ? pBonuses->NextPool(nullptr) : nullptr;
+    ASSERT_NE(pPool, nullptr) << "the level's bonus pool";
+    const CVector3 fell = pEnemy->GetPosition();
+    // Bonuses in flight or lying within the burst's reach of where the enemy fell.
+    auto near = [&] {
+        uint32_t ui32Near = 0;
+        for (CKHkBonusBase* p = pPool->m_pActive; p; p = p->m_pPoolLink) {
+            CVector3 at;
+            static_cast<CKHkBasicBonus*>(p)->GetWorldPosition(&at);
+            if (FlatDistance(at, fell.x, fell.z) < kSampleBurstFar + 1.0f) ++ui32Near;
+        }
+        return ui32Near;
+    };
+    EXPECT_EQ(near(), 0u);
     Strike(pEnemy, 1.0f);
     EXPECT_EQ(pEnemy->GetState(), CKHkY6Enemy::STATE_BEATEN);
     EXPECT_EQ(m_Player.m_i32EnemiesBeaten, 1) << "the kill counted by the game manager";
+    // The burst comes out one bonus at a time.
+    Hold(CVector3{0.0f, 0.0f, 0.0f}, 0.8f);
+    EXPECT_EQ(near(), uint32_t(kSampleStarBonuses)) << "the star burst thrown where it fell";
     EXPECT_EQ(m_pGame->AddKills(0), 1);
     // Flung off, it leaves play; the others stay.
     Hold(CVector3{0.0f, 0.0f, 0.0f}, 2.0f);

@@ -148,8 +148,10 @@ constexpr uint16_t kEnemyVolumeHitFlags[ENEMY_VOLUMES_EACH] = {1u << 8, 0, 1u <<
 constexpr std::array<float, 3> kEnemyVolumeOffsets[ENEMY_VOLUMES_EACH] = {
     {0.0f, 0.9f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.8f}};
 
-EnemyCpntSpec EnemyTuning(bool a_bShielded, int32_t a_i32Member) {
+EnemyCpntSpec EnemyTuning(bool a_bShielded, int32_t a_i32Member, int32_t a_i32Bonus) {
     EnemyCpntSpec spec;
+    // A beaten enemy throws this burst of bonuses.
+    spec.bonusDistributor = a_i32Bonus;
     spec.type = 0;
     spec.behaviour = a_bShielded ? 1 : 0;
     MoveCpntSpec& move = spec.base.move;
@@ -244,8 +246,10 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
 
     // The tunings, bare-handed and shielded; their blow is the group's member record 0.
     const uint32_t ui32FirstTuning = ClassOf(level, class_ids::CKY6EnemyCpnt).B;
+    // The level's star burst, when it has the bonuses' bursts.
+    const int32_t i32Burst = ClassOf(level, class_ids::CKBonusData).B > 0 ? Ref(class_ids::CKBonusData, 0) : kNoRef;
     AppendCreated(level, class_ids::CKY6EnemyCpnt,
-                  {EnemyCpntRecord(EnemyTuning(false, 0)), EnemyCpntRecord(EnemyTuning(true, 0))});
+                  {EnemyCpntRecord(EnemyTuning(false, 0, i32Burst)), EnemyCpntRecord(EnemyTuning(true, 0, i32Burst))});
 
     std::vector<Record> hooks;
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
