@@ -1,6 +1,7 @@
 #include "enemies/components/CKHkMoveCpnt.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/pathfinding/PFStatus.h"
@@ -65,6 +66,14 @@ bool CKHkMoveCpnt::ReadRecordValues(CKStream* a_pStream, const char* a_szRecord,
     for (uint32_t i = 0; i < kRecordValueCount; ++i) {
         if (!std::isfinite(a_afOut[i])) {
             RefuseRecord(a_pStream, a_szRecord, "movement parameter %u is not a finite number", i + 1);
+            return false;
+        }
+    }
+    // The walk, run and strafe reference speeds and the flight's time scale divide the
+    // animation's pace.
+    for (const uint32_t i : {2u, 3u, 4u, 26u}) {
+        if (!(a_afOut[i] > 0.0f)) {
+            RefuseRecord(a_pStream, a_szRecord, "movement parameter %u, a divisor, is not above 0", i + 1);
             return false;
         }
     }

@@ -118,7 +118,7 @@ TEST(MoveCpntRecord, ReadsTheTwentyNineValuesResetsItsStateAndWritesThemBack) {
     EXPECT_EQ(other.Save(nullptr, 4), 1) << "kind 4 touches no stream";
 }
 
-TEST(MoveCpntRecord, ARecordCutShortOrNotFiniteIsRefusedAndChangesNothing) {
+TEST(MoveCpntRecord, ARecordCutShortNotFiniteOrWithADivisorNotAboveZeroIsRefusedAndChangesNothing) {
     scenetest::TableResolver resolver;
     CKHkMoveCpnt move;
     ASSERT_TRUE(scenetest::LoadRecord(&move, HandMadeMoveBytes(), &resolver));
@@ -136,6 +136,15 @@ TEST(MoveCpntRecord, ARecordCutShortOrNotFiniteIsRefusedAndChangesNothing) {
         testdata::MoveCpntSpec spec;
         spec.values[i] = i == 18 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
         cases.push_back({"not finite", RecordData(testdata::MoveCpntRecord(spec)), "not a finite number"});
+    }
+    // The reference speeds and the flight's time scale divide the animation's pace.
+    for (int i : {testdata::kMvWalkRefSpeed, testdata::kMvRunRefSpeed, testdata::kMvStrafeRefSpeed,
+                  testdata::kMvFlightTimeScale}) {
+        for (float fValue : {0.0f, -1.0f}) {
+            testdata::MoveCpntSpec spec;
+            spec.values[i] = fValue;
+            cases.push_back({"a divisor not above 0", RecordData(testdata::MoveCpntRecord(spec)), "not above 0"});
+        }
     }
     for (const Case& c : cases) {
         ClearLastRecordError();
