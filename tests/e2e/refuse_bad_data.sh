@@ -147,7 +147,17 @@ run_to() {
   pid=$!
   drive_menus "$goal" || { echo "FAIL: $name: $stuck"; failed=1; }
   for key in "$@"; do send_key "$key"; done
-  sleep "$(scaled "$seconds")"
+  # With $until_said set, the run ends as soon as its standard error has a line naming it
+  # (frames come slowly on a busy machine); SECONDS are then the most it waits.
+  if [ -n "${until_said:-}" ]; then
+    local tick
+    for tick in $(seq 1 "$(ticks "$seconds")"); do
+      grep -qF -- "$until_said" "$work/$name.err" && break
+      sleep 0.1
+    done
+  else
+    sleep "$(scaled "$seconds")"
+  fi
   stop_program
   local status=$?
   exec 3>&-
@@ -175,7 +185,8 @@ font 0 and those after it are left out: no whole font chunk follows \(error 0x10
 # to it, a turn to the left and 2.8 s straight on.
 cp -r "$sample" "$work/bad-streams"
 truncate -s 100 "$work/bad-streams/Music.rws" "$work/bad-streams"/LVL001/SPEECH/*_WIN0.rws
-run_to bad-streams "$work/bad-streams" "Main state: 6" 8 "Left down" "Time 650" "Up down" "Left up" "Time 2800" "Up up"
+until_said="$work/bad-streams/LVL001/SPEECH/" \
+  run_to bad-streams "$work/bad-streams" "Main state: 6" 40 "Left down" "Time 650" "Up down" "Left up" "Time 2800" "Up up"
 said_once bad-streams "$work/bad-streams/Music.rws" \
   "^K_Err: the stream file $work/bad-streams/Music.rws cannot be played: header image of [0-9]+ bytes does not fit \
 its chunk or the file$"
