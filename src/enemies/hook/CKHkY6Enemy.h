@@ -253,7 +253,6 @@ public:
 
     // ---- ground, navigation limits, body elements
     bool UpdateGround() override;
-    void UpdateCollision() override;
     void CheckPathCell();
     void AttachElements();
     void DetachElements();

@@ -146,7 +146,6 @@ public:
     uint8_t* m_pui8ChannelCounts = nullptr;
     uint8_t m_ui8ChannelRows = 0;
     CKShadowCaster m_Shadow;
-    bool m_bShadowRegistered = false;
     // The path client's navigation node (the located node of the position).
     int16_t m_i16NavNode = -1;
     bool m_bAvoidanceRegistered = false;

@@ -285,8 +285,6 @@ uint8_t CKHkY6Enemy::Land() {
 bool CKHkY6Enemy::UpdateToss(CKTimer* a_pFrame) {
     const float fOvershoot = TossOvershoot(this);
     const float fSpeed = TossSpeed(this) > 0.0f ? TossSpeed(this) : 1.0f;
-    CVector3 flat = Sub(m_vTossTarget, m_vTossStart);
-    flat.y = 0.0f;
     auto timeArc = [&](float a_fRange) {
         m_fTossDuration = (a_fRange + fOvershoot) / fSpeed;
         m_fTossApex = 0.4f * m_fTossDuration;

@@ -239,33 +239,20 @@ void CKHkY6Enemy::CheckPathCell() {
 // ---------------------------------------------------------------- the shadow
 
 void CKHkY6EnemyBase::UpdateCollision() {
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
     CKGroundObject* pGround = m_GroundContact.m_pGround;
     const bool bCasts = pGround && !(pGround->GetGroundFlags() & CKGroundObject::kFlagNoShadow);
     if (bCasts) {
-        if (!m_Shadow.m_ui8Registered && pShadows && m_pShadowNode && m_pNode) {
-            m_Shadow.m_Position = m_vPosition;
-            m_Shadow.m_Normal = {0.0f, 1.0f, 0.0f};
-            m_Shadow.m_fHeight = 0.0f;
-            pShadows->AddCaster(static_cast<CKShadowCpnt*>(m_pShadowNode), m_pNode, &m_Shadow);
-            m_bShadowRegistered = m_Shadow.m_ui8Registered != 0;
-        }
+        RegisterShadow();
         if (m_GroundContact.m_i32State != GROUND_NONE) {
             m_GroundContact.GetWorldPoint(&m_Shadow.m_Position);
             m_GroundContact.GetWorldNormal(&m_Shadow.m_Normal);
             m_Shadow.m_fHeight = m_GroundContact.m_fDistance;
             m_Shadow.m_ui8Flags = static_cast<uint8_t>(m_Shadow.m_ui8Flags & ~CKShadowCaster::kFlagHidden);
         }
-    } else if (m_Shadow.m_ui8Registered) {
-        if (pShadows)
-            pShadows->RemoveCaster(&m_Shadow, static_cast<CKShadowCpnt*>(m_pShadowNode));
-        else
-            m_Shadow.m_ui8Registered = 0;
-        m_bShadowRegistered = false;
+    } else {
+        RemoveShadow();
     }
 }
-
-void CKHkY6Enemy::UpdateCollision() { CKHkY6EnemyBase::UpdateCollision(); }
 
 // ---------------------------------------------------------------- volumes
 

@@ -38,26 +38,6 @@ void StatesReportKill(CKHkY6Enemy* a_pEnemy) {
     a_pEnemy->DropBonus(&a_pEnemy->m_vPosition, &a_pEnemy->m_vHitDir);
 }
 
-void StatesShadowAdd(CKHkY6Enemy* a_pEnemy) {
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
-    if (!pShadows || !a_pEnemy->m_pShadowNode || !a_pEnemy->m_pNode || a_pEnemy->m_Shadow.m_ui8Registered) return;
-    a_pEnemy->m_Shadow.m_Position = a_pEnemy->m_vPosition;
-    a_pEnemy->m_Shadow.m_Normal = {0.0f, 1.0f, 0.0f};
-    a_pEnemy->m_Shadow.m_fHeight = 0.0f;
-    pShadows->AddCaster(static_cast<CKShadowCpnt*>(a_pEnemy->m_pShadowNode), a_pEnemy->m_pNode, &a_pEnemy->m_Shadow);
-    a_pEnemy->m_bShadowRegistered = a_pEnemy->m_Shadow.m_ui8Registered != 0;
-}
-
-void StatesShadowRemove(CKHkY6Enemy* a_pEnemy) {
-    if (!a_pEnemy->m_Shadow.m_ui8Registered) return;
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
-    if (pShadows)
-        pShadows->RemoveCaster(&a_pEnemy->m_Shadow, static_cast<CKShadowCpnt*>(a_pEnemy->m_pShadowNode));
-    else
-        a_pEnemy->m_Shadow.m_ui8Registered = 0;
-    a_pEnemy->m_bShadowRegistered = false;
-}
-
 // The attack row's launcher fires from the point along the direction for the enemy.
 void StatesFire(CKHkY6Enemy* a_pEnemy, CKObject* a_pLauncher, const CVector3& a_From, const CVector3& a_Direction,
                 int32_t a_i32Kind) {
@@ -183,7 +163,7 @@ uint8_t CKHkY6Enemy::StateWalk(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_
         if (m_ui32Flags & ENEMY_LEAPING) {
             m_ui32Flags &= ~ENEMY_LEAPING;
             PlaySound(1, true, false, m_fPitch, nullptr);
-            StatesShadowAdd(this);
+            RegisterShadow();
         }
         m_fOffNavigationTime += fDt;
         UpdateGround();
@@ -194,7 +174,7 @@ uint8_t CKHkY6Enemy::StateWalk(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_
     } else if (!(m_ui32Flags & ENEMY_LEAPING)) {
         m_ui32Flags |= ENEMY_LEAPING;
         PlaySound(0, true, false, m_fPitch, nullptr);
-        StatesShadowRemove(this);
+        RemoveShadow();
     }
 
     if (MoveState(this) == 0 && (m_ui32Flags & ENEMY_IDLE_GESTURE_PLAYING)) {
@@ -420,7 +400,7 @@ uint8_t CKHkY6Enemy::StateThrown(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
     }
     if (a_i32Phase != STATES_UPDATE) return STATE_THROWN;
     const bool bEnded = m_pThrowTarget ? UpdateHomingFlight(a_pFrame) : UpdateStraightFlight(a_pFrame);
-    if (bEnded) return (m_ui32Flags & ENEMY_LANDED_WALKABLE) ? Land() : STATE_GONE;
+    if (bEnded) return (m_ui32Flags & ENEMY_LANDED_WALKABLE) ? Land() : uint8_t(STATE_GONE);
     StrikeWithTrail(2, true, true);
     return STATE_THROWN;
 }
