@@ -1,7 +1,9 @@
 #include "support/sample/SampleEffects.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "effects/EffectsClassIds.h"
@@ -136,6 +138,26 @@ Record FogTankRecord() {
     spec.maxCount = 2 * kSampleFogParticles;
     spec.texture = "shadow";
     return ParticleTankRecord(spec);
+}
+
+// The service record keeps its spec where later pieces of the sample can reach it.
+struct ServiceRecordOf {
+    std::shared_ptr<FxServiceSpec> spec;
+    void operator()(ByteWriter& out) const { FxServiceRecord(*spec)(out); }
+};
+
+// The level's service record, made and listed with the services when there is none yet.
+ServiceRecordOf& SampleServiceRecord(LevelFileWriter& level) {
+    LevelFileWriter::ClassSpec& fx = ClassOf(level, class_ids::CKSrvFx);
+    if (!fx.records.empty())
+        if (auto* pRecord = fx.records[0].target<ServiceRecordOf>()) return *pRecord;
+    fx.Existing(1).records = {ServiceRecordOf{std::make_shared<FxServiceSpec>()}};
+    LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
+    std::vector<int32_t> listed;
+    if (!services.records.empty()) listed = ServiceListRefs(services.records[0]);
+    listed.push_back(Ref(class_ids::CKSrvFx, 0));
+    services.Existing(1).records = {ServiceListRecord(listed)};
+    return *fx.records[0].target<ServiceRecordOf>();
 }
 
 }  // namespace
@@ -292,16 +314,38 @@ void AddSampleEffects(LevelFileWriter& level) {
     const uint32_t ui32Cursor = ClassOf(level, class_ids::CKTargetCursorNodeFx).B;
     AppendCreated(level, class_ids::CKTargetCursorNodeFx, {TargetCursorNodeRecord(cursorQuad, cursorQuad)});
 
-    FxServiceSpec service;
-    service.classes = {{FullId(class_ids::CKInputIconNodeFx), {{0, iconRefs}}},
-                       {FullId(class_ids::CKTargetCursorNodeFx), {{0, {Ref(class_ids::CKTargetCursorNodeFx, ui32Cursor)}}}}};
-    service.particleCpnts = {Ref(class_ids::CKParticlesCpnt, ui32Cpnt)};
-    ClassOf(level, class_ids::CKSrvFx).Existing(1).records = {FxServiceRecord(service)};
-    LevelFileWriter::ClassSpec& services = ClassOf(level, class_ids::CKServiceManager);
-    std::vector<int32_t> listed;
-    if (!services.records.empty()) listed = ServiceListRefs(services.records[0]);
-    listed.push_back(Ref(class_ids::CKSrvFx, 0));
-    services.Existing(1).records = {ServiceListRecord(listed)};
+    const int32_t cursor = Ref(class_ids::CKTargetCursorNodeFx, ui32Cursor);
+    AddSampleFxPools(level, {{FullId(class_ids::CKInputIconNodeFx), {{0, iconRefs}}},
+                             {FullId(class_ids::CKTargetCursorNodeFx), {{0, {cursor}}}}});
+    SampleServiceRecord(level).spec->particleCpnts.push_back(Ref(class_ids::CKParticlesCpnt, ui32Cpnt));
+}
+
+FxServiceSpec SampleFxService(LevelFileWriter& level) {
+    LevelFileWriter::ClassSpec& fx = ClassOf(level, class_ids::CKSrvFx);
+    const auto* pRecord = fx.records.empty() ? nullptr : fx.records[0].target<ServiceRecordOf>();
+    return pRecord ? *pRecord->spec : FxServiceSpec{};
+}
+
+void AddSampleFxPools(LevelFileWriter& level, const std::vector<FxClassSpec>& a_Classes,
+                      const std::vector<int32_t>& a_Globals) {
+    FxServiceSpec& service = *SampleServiceRecord(level).spec;
+    for (const FxClassSpec& added : a_Classes) {
+        auto entry = std::find_if(service.classes.begin(), service.classes.end(),
+                                  [&](const FxClassSpec& c) { return c.classId == added.classId; });
+        if (entry == service.classes.end()) {
+            service.classes.push_back(added);
+            continue;
+        }
+        for (const FxVariantSpec& variant : added.variants) {
+            auto pool = std::find_if(entry->variants.begin(), entry->variants.end(),
+                                     [&](const FxVariantSpec& v) { return v.variant == variant.variant; });
+            if (pool == entry->variants.end())
+                entry->variants.push_back(variant);
+            else
+                pool->nodes.insert(pool->nodes.end(), variant.nodes.begin(), variant.nodes.end());
+        }
+    }
+    service.globals.insert(service.globals.end(), a_Globals.begin(), a_Globals.end());
 }
 
 }  // namespace testdata

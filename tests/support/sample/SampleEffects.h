@@ -7,7 +7,10 @@
 // are those the sample's effects demonstration uses (CKFxDemo).
 #include <cstdint>
 
+#include <vector>
+
 #include "support/core/KwnWriters.h"
+#include "support/effects/FxServiceRecords.h"
 
 namespace testdata {
 
@@ -31,5 +34,13 @@ constexpr uint32_t kSamplePromptData = 0;
 // Adds them to a level that BuildSampleLevel filled and that has no particle node yet;
 // the service joins the service list.
 void AddSampleEffects(LevelFileWriter& a_Level);
+
+// Adds pools (a node class's nodes by variant) and global nodes to the level's effect
+// service record: pools of a class already listed join its entry, a variant already
+// listed gains the nodes. Makes the record, and lists the service, when the level has none.
+void AddSampleFxPools(LevelFileWriter& a_Level, const std::vector<FxClassSpec>& a_Classes,
+                      const std::vector<int32_t>& a_Globals = {});
+// The level's effect service record as built so far (empty when none).
+FxServiceSpec SampleFxService(LevelFileWriter& a_Level);
 
 }  // namespace testdata
