@@ -25,6 +25,8 @@
     X(CKNodeFx2d,                  12,   86, abstract) \
     X(CKFlashNode2dFx,             12,   87, concrete) \
     X(CKElectricArcNodeFx,         12,   89, concrete) \
+    X(CKFlashFxData,               12,   92, concrete) \
+    X(CKElectricArcFxData,         12,   93, concrete) \
     X(CKQuadNodeFx,                12,   94, concrete) \
     X(CKQuadFxData,                12,   95, concrete) \
     X(CKLightningObjectNodeFx,     12,  101, concrete) \
@@ -44,6 +46,7 @@
     X(CKLensFlareFxData,           12,  212, concrete) \
     X(CKLensFlareNodeFx,           12,  220, concrete) \
     X(CKDistortionNodeFx,          12,  227, concrete) \
+    X(CKDistortionFxData,          12,  229, concrete) \
     X(CKWaterWaveFxData,           12,  238, concrete) \
     X(CKWaterWaveNodeFx,           12,  239, concrete) \
     X(CKWaterSplashFxData,         12,  240, concrete) \

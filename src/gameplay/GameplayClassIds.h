@@ -68,13 +68,6 @@
     X(LevelManagerKind,         4,   93, kind)                      \
     X(CKCommonBaseGroup,        4,   99, concrete)
 
-// The effect records the level potion makes by identity: they take the identities of the
-// effect data they stand for, until the effect library's data classes take them over.
-#define K_GAMEPLAY_FX_RECORD_CLASS_IDS(X)                            \
-    X(CKFlashFxRecord,         12,   92, concrete)                  \
-    X(CKElectricArcFxRecord,   12,   93, concrete)                  \
-    X(CKDistortionFxRecord,    12,  229, concrete)
-
 // Beacons, avoidance and the item groups placed on beacons.
 #define K_GAMEPLAY_BEACON_CLASS_IDS(X)                               \
     X(CKSrvAvoidance,           1,    9, concrete)                  \
@@ -96,7 +89,6 @@
     K_GAMEPLAY_BONUS_SERVICE_CLASS_IDS(X) \
     K_GAMEPLAY_LEVEL_HOOK_CLASS_IDS(X) \
     K_GAMEPLAY_LEVEL_CLASS_IDS(X) \
-    K_GAMEPLAY_FX_RECORD_CLASS_IDS(X) \
     K_GAMEPLAY_MOTION_CLASS_IDS(X) \
     K_GAMEPLAY_QUAKE_CLASS_IDS(X) \
     K_GAMEPLAY_LIFE_CLASS_IDS(X) \

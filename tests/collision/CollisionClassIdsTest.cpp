@@ -10,5 +10,5 @@ TEST(ClassTables, EveryClassOfCollisionAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable)}),
-              178);
+              175);
 }

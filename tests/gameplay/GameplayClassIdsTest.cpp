@@ -10,5 +10,5 @@ TEST(ClassTables, EveryClassOfGameplayAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable),
                                          ViewOf("gameplay", kGameplayClassTable)}),
-              147);
+              144);
 }

@@ -18,7 +18,6 @@
 #include "gameplay/characters/CKPathStepCpnt.h"
 #include "gameplay/characters/MovableCharacterFakes.h"
 #include "gameplay/PotionFakes.h"
-#include "gameplay/level/CKFxRecord.h"
 #include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
@@ -610,29 +609,16 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 // ---------------------------------------------------------------- effects and speech
 
-class IconRecord : public CKFxRecord {
-public:
-    uint32_t GetClassIndex() const override { return 2046; }
-    int32_t GetNodeFxClassId() const override { return 7001; }
-protected:
-    bool LoadFields(CKStream*) override { return true; }
-    void SaveFields(CKStream*) const override {}
-};
-
-class BlastRecord : public IconRecord {
-public:
-    int32_t GetNodeFxClassId() const override { return 7002; }
-};
-
+// Effect data as the level gives it: the node class that plays it, variant 0.
 class FxData : public CKObject, public CKFxDataInterface {
 public:
-    explicit FxData(const CKFxRecord* a_pRecord) : m_pRecord(a_pRecord) {}
+    explicit FxData(int32_t a_i32NodeClass) : m_i32NodeClass(a_i32NodeClass) {}
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2047; }
-    int32_t GetNodeFxClassId() const override { return m_pRecord->GetNodeFxClassId(); }
-    uint8_t GetVariant() const override { return m_pRecord->GetVariant(); }
+    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
+    uint8_t GetVariant() const override { return 0; }
     void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
-    const CKFxRecord* m_pRecord;
+    int32_t m_i32NodeClass;
     int32_t m_i32Hero = -1;
 };
 
@@ -699,9 +685,7 @@ protected:
     potiontest::FakeFx m_Fx;
     IconNode m_Icon;
     BlastNode m_Blast;
-    IconRecord m_IconRecord;
-    BlastRecord m_BlastRecord;
-    FxData m_IconData{&m_IconRecord}, m_BlastData{&m_BlastRecord};
+    FxData m_IconData{7001}, m_BlastData{7002};
     Launcher m_Launcher;
     potiontest::FakeHero m_Second;
 };

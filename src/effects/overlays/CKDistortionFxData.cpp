@@ -1,24 +1,24 @@
-#include "gameplay/level/CKDistortionFxRecord.h"
+#include "effects/overlays/CKDistortionFxData.h"
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKObject.h"
 
-K_REGISTER_CLASS(CKDistortionFxRecord);
+K_REGISTER_CLASS(CKDistortionFxData);
 
-int CKDistortionFxRecord::Notify(int a_iCode) {
-    CKFxRecord::Notify(a_iCode);
+int CKDistortionFxData::Notify(int a_iCode) {
+    CKFxData::Notify(a_iCode);
     if (m_pScreenData) m_pScreenData->Notify(a_iCode);
     return 1;
 }
 
-void CKDistortionFxRecord::Release() {
+void CKDistortionFxData::Release() {
     if (m_pScreenData) m_pScreenData->Release();
     m_pScreenData = nullptr;
 }
 
-bool CKDistortionFxRecord::LoadFields(CKStream* a_pStream) {
+bool CKDistortionFxData::LoadFields(CKStream* a_pStream) {
     // A reference is only an object once a resolver has turned it into one.
     CKObject* pScreenData = nullptr;
     if (a_pStream->GetReferenceResolver())
@@ -33,4 +33,4 @@ bool CKDistortionFxRecord::LoadFields(CKStream* a_pStream) {
     return true;
 }
 
-void CKDistortionFxRecord::SaveFields(CKStream* a_pStream) const { StreamWriteObjectRef(a_pStream, m_pScreenData); }
+void CKDistortionFxData::SaveFields(CKStream* a_pStream) { StreamWriteObjectRef(a_pStream, m_pScreenData); }

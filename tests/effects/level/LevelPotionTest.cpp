@@ -20,9 +20,9 @@
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/level/CKCommonBaseGroup.h"
-#include "gameplay/level/CKDistortionFxRecord.h"
-#include "gameplay/level/CKElectricArcFxRecord.h"
-#include "gameplay/level/CKFlashFxRecord.h"
+#include "effects/overlays/CKDistortionFxData.h"
+#include "effects/arcs/CKElectricArcFxData.h"
+#include "effects/screen/CKFlashFxData.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "graphics/SceneTestSupport.h"
@@ -208,7 +208,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
 // ---------------------------------------------------------------- borrowing effect nodes
 
 // A record of a global effect class.
-class GlobalRecord : public CKFxRecord {
+class GlobalRecord : public CKFxData {
 public:
     uint32_t GetClassIndex() const override { return 2045; }
     int32_t GetNodeFxClassId() const override { return 3980; }
@@ -216,7 +216,7 @@ public:
 
 protected:
     bool LoadFields(CKStream*) override { return true; }
-    void SaveFields(CKStream*) const override {}
+    void SaveFields(CKStream*) override {}
 };
 
 class GlobalFx : public FakeFx {
@@ -234,7 +234,7 @@ public:
 };
 
 TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNode) {
-    CKFlashFxRecord flash;
+    CKFlashFxData flash;
     int owner = 0, other = 0;
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
     GlobalFx fx;
@@ -316,8 +316,8 @@ TEST_F(PotionTest, LoadKeepsTheFieldsAndClearsTheActiveBit) {
     EXPECT_EQ(m_Potion.m_apGlowNodes[1], &m_GlowB);
     EXPECT_EQ(m_Potion.m_afAuraTarget[1], 2.0f);
     EXPECT_EQ(m_Potion.m_ui8WeatherPreset, 3);
-    auto* pFlash = dynamic_cast<CKFlashFxRecord*>(m_Potion.GetFxObject(Potion::FX_FIRST_FLASH));
-    auto* pArc = dynamic_cast<CKElectricArcFxRecord*>(m_Potion.GetFxObject(Potion::FX_ARC));
+    auto* pFlash = dynamic_cast<CKFlashFxData*>(m_Potion.GetFxObject(Potion::FX_FIRST_FLASH));
+    auto* pArc = dynamic_cast<CKElectricArcFxData*>(m_Potion.GetFxObject(Potion::FX_ARC));
     ASSERT_TRUE(pFlash && pArc);
     EXPECT_STREQ(pFlash->m_Fields.m_szTexture, "fx_flash");
     ASSERT_EQ(pArc->m_aJitterKeys.Count(), 1u);
@@ -379,7 +379,7 @@ TEST_F(PotionTest, BadRecordsAreRefused) {
 // ---------------------------------------------------------------- effect records as objects
 
 // A flash record that counts its objects, put under the flash data's identity.
-class PotionCountedFlash : public CKFlashFxRecord {
+class PotionCountedFlash : public CKFlashFxData {
 public:
     PotionCountedFlash() { ++s_iLive, ++s_iMade; }
     ~PotionCountedFlash() override { --s_iLive; }
@@ -506,7 +506,7 @@ TEST_F(PotionTest, NotifyReachesTheScreenDataAndReleaseDestroysTheRecords) {
     PotionSpec spec = Spec();
     spec.screenData = kScreenRef;
     Load(spec);
-    auto* pDistortion = dynamic_cast<CKDistortionFxRecord*>(m_Potion.GetFxObject(Potion::FX_DISTORTION));
+    auto* pDistortion = dynamic_cast<CKDistortionFxData*>(m_Potion.GetFxObject(Potion::FX_DISTORTION));
     ASSERT_NE(pDistortion, nullptr);
     EXPECT_EQ(pDistortion->m_pScreenData, &screen);
     m_Potion.Notify(4);

@@ -1,4 +1,4 @@
-#include "gameplay/level/CKFlashFxRecord.h"
+#include "effects/screen/CKFlashFxData.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "platform/kit/textures/KitTexture.h"
 
-K_REGISTER_CLASS(CKFlashFxRecord);
+K_REGISTER_CLASS(CKFlashFxData);
 
 namespace {
 
@@ -25,14 +25,14 @@ void WritePair(CKStream* a_pStream, const float a_af[2]) {
 
 }  // namespace
 
-CKFlashFxRecord::CKFlashFxRecord() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
+CKFlashFxData::CKFlashFxData() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
 
-void CKFlashFxRecord::Release() {
+void CKFlashFxData::Release() {
     if (m_pTexture) KitTextureDestroy(static_cast<KitTexture*>(m_pTexture));
     m_pTexture = nullptr;
 }
 
-bool CKFlashFxRecord::LoadFields(CKStream* a_pStream) {
+bool CKFlashFxData::LoadFields(CKStream* a_pStream) {
     SFields fields;
     std::memset(&fields, 0, sizeof(fields));
     fields.m_f32FadeIn = a_pStream->ReadF32();
@@ -83,7 +83,7 @@ bool CKFlashFxRecord::LoadFields(CKStream* a_pStream) {
     return true;
 }
 
-void CKFlashFxRecord::SaveFields(CKStream* a_pStream) const {
+void CKFlashFxData::SaveFields(CKStream* a_pStream) {
     const SFields& f = m_Fields;
     a_pStream->WriteF32(f.m_f32FadeIn);
     a_pStream->WriteF32(f.m_f32FadeInSpeed);

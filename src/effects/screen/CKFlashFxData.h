@@ -1,11 +1,10 @@
 #pragma once
 // A screen flash (played by CKFlashNode2dFx): a textured sprite that fades in, holds and
 // fades away, moving, growing and spinning in the phases its masks choose.
-#include "gameplay/GameplayClassIds.h"
-#include "gameplay/level/CKFxRecord.h"
+#include "effects/nodes/CKFxData.h"
 
-class CKFlashFxRecord : public CKFxRecord {
-    K_DECLARE_CLASS(CKFlashFxRecord, CKFxRecord)
+class CKFlashFxData : public CKFxData {
+    K_DECLARE_CLASS(CKFlashFxData, CKFxData)
 public:
     static constexpr int32_t kNodeFxClassId = 5580;
     // Texture names are looked up by at most 31 characters; a name this long names none.
@@ -35,8 +34,8 @@ public:
         float m_vJitter[2];
     };
 
-    CKFlashFxRecord();
-    ~CKFlashFxRecord() override { Release(); }
+    CKFlashFxData();
+    ~CKFlashFxData() override { Release(); }
 
     int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
     void Release() override;
@@ -47,5 +46,5 @@ public:
 
 protected:
     bool LoadFields(CKStream* a_pStream) override;
-    void SaveFields(CKStream* a_pStream) const override;
+    void SaveFields(CKStream* a_pStream) override;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // A screen distortion (played by CKDistortionNodeFx): the distortion parameters the
 // screen effect takes on while the node plays.
-#include "gameplay/GameplayClassIds.h"
-#include "gameplay/level/CKFxRecord.h"
+#include "effects/nodes/CKFxData.h"
 
 class CKObject;
 
-class CKDistortionFxRecord : public CKFxRecord {
-    K_DECLARE_CLASS(CKDistortionFxRecord, CKFxRecord)
+class CKDistortionFxData : public CKFxData {
+    K_DECLARE_CLASS(CKDistortionFxData, CKFxData)
 public:
     static constexpr int32_t kNodeFxClassId = 14540;
 
@@ -23,5 +22,5 @@ public:
 
 protected:
     bool LoadFields(CKStream* a_pStream) override;
-    void SaveFields(CKStream* a_pStream) const override;
+    void SaveFields(CKStream* a_pStream) override;
 };

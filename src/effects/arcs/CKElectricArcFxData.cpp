@@ -1,4 +1,4 @@
-#include "gameplay/level/CKElectricArcFxRecord.h"
+#include "effects/arcs/CKElectricArcFxData.h"
 
 #include <cstring>
 
@@ -6,16 +6,16 @@
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 
-K_REGISTER_CLASS(CKElectricArcFxRecord);
+K_REGISTER_CLASS(CKElectricArcFxData);
 
-CKElectricArcFxRecord::CKElectricArcFxRecord() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
+CKElectricArcFxData::CKElectricArcFxData() { std::memset(&m_Fields, 0, sizeof(m_Fields)); }
 
-void CKElectricArcFxRecord::Release() {
+void CKElectricArcFxData::Release() {
     FreeArrayStorage(m_aJitterKeys);
     m_aJitterKeys.m_ui32Capacity = m_aJitterKeys.m_ui32Count = 0;
 }
 
-bool CKElectricArcFxRecord::LoadFields(CKStream* a_pStream) {
+bool CKElectricArcFxData::LoadFields(CKStream* a_pStream) {
     SFields fields;
     std::memset(&fields, 0, sizeof(fields));
     fields.m_fLife = a_pStream->ReadF32();
@@ -55,7 +55,7 @@ bool CKElectricArcFxRecord::LoadFields(CKStream* a_pStream) {
     return true;
 }
 
-void CKElectricArcFxRecord::SaveFields(CKStream* a_pStream) const {
+void CKElectricArcFxData::SaveFields(CKStream* a_pStream) {
     const SFields& f = m_Fields;
     a_pStream->WriteF32(f.m_fLife);
     a_pStream->WriteF32(f.m_fHalfWidth);

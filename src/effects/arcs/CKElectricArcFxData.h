@@ -2,11 +2,10 @@
 // An electric arc (played by CKElectricArcNodeFx): a jittering ribbon between two points
 // with an optional branch, faded in and out over its life.
 #include "core/memory/CKArray.h"
-#include "gameplay/GameplayClassIds.h"
-#include "gameplay/level/CKFxRecord.h"
+#include "effects/nodes/CKFxData.h"
 
-class CKElectricArcFxRecord : public CKFxRecord {
-    K_DECLARE_CLASS(CKElectricArcFxRecord, CKFxRecord)
+class CKElectricArcFxData : public CKFxData {
+    K_DECLARE_CLASS(CKElectricArcFxData, CKFxData)
 public:
     static constexpr int32_t kNodeFxClassId = 5708;
     // Flag bit 2: the offset curve follows the fields.
@@ -31,8 +30,8 @@ public:
         uint8_t m_ui8DataFlags;
     };
 
-    CKElectricArcFxRecord();
-    ~CKElectricArcFxRecord() override { Release(); }
+    CKElectricArcFxData();
+    ~CKElectricArcFxData() override { Release(); }
 
     int32_t GetNodeFxClassId() const override { return kNodeFxClassId; }
     void Release() override;
@@ -42,5 +41,5 @@ public:
 
 protected:
     bool LoadFields(CKStream* a_pStream) override;
-    void SaveFields(CKStream* a_pStream) const override;
+    void SaveFields(CKStream* a_pStream) override;
 };
