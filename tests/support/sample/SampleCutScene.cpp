@@ -23,6 +23,7 @@
 #include "support/graphics/GraphicsRecords.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleScriptJoin.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleSpeech.h"
 #include "support/scripting/ActorBlocRecords.h"
@@ -104,22 +105,6 @@ private:
 
 // A record of the level read back as the 32-bit words it writes (every field of the lists
 // the scene joins is one).
-std::vector<uint32_t> CutSceneWords(const Record& a_Record) {
-    ByteWriter out;
-    a_Record(out);
-    std::vector<uint32_t> words(out.bytes.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < 4; ++b) words[i] |= uint32_t(out.bytes[4 * i + b]) << (8 * b);
-    return words;
-}
-
-// a_ui32Count references from word a_ui32First on.
-std::vector<int32_t> CutSceneRefs(const std::vector<uint32_t>& a_Words, size_t a_First, size_t a_Count) {
-    std::vector<int32_t> refs;
-    for (size_t i = a_First; i < a_First + a_Count && i < a_Words.size(); ++i) refs.push_back(int32_t(a_Words[i]));
-    return refs;
-}
-
 // The scene's sequence when the level has it. Asked when the level is written out, so that
 // the speech may be added before or after the script.
 Record CutSceneSekensorRecord(const LevelFileWriter& a_Level, CinematicBlocHeadSpec a_Head) {
@@ -400,38 +385,13 @@ void AddSampleCutScene(LevelFileWriter& level, const SampleScriptLists& a_Lists)
     // The lists the scene joins, read back from their records: the common sector's
     // detectors, the root domain's triggers (three more actions; three more event-list
     // entries: the zone's, the flag's and the signal's), the cinematic service's scenes.
-    LevelFileWriter::ClassSpec& sectorDetectors = ClassOf(level, class_ids::CKSectorDetector);
-    const std::vector<uint32_t> listed = CutSceneWords(sectorDetectors.records.at(a_Lists.sectorDetector));
-    std::vector<int32_t> detectors = CutSceneRefs(listed, 1, listed.at(0));
-    detectors.push_back(i32Detector);
-    sectorDetectors.records.at(a_Lists.sectorDetector) = SectorDetectorRecord(detectors);
-
-    LevelFileWriter::ClassSpec& domains = ClassOf(level, class_ids::CKTriggerDomain);
-    const std::vector<uint32_t> rootWords = CutSceneWords(domains.records.at(a_Lists.rootDomain));
-    TriggerDomainSpec root;
-    root.flags = rootWords.at(0);
-    root.children = CutSceneRefs(rootWords, 3, rootWords.at(1));
-    root.triggers = CutSceneRefs(rootWords, 3 + rootWords.at(1), rootWords.at(2));
-    root.synchro = int32_t(rootWords.at(3 + rootWords.at(1) + rootWords.at(2)));
-    root.triggers.insert(root.triggers.end(), {i32SceneTrigger, i32FlagTrigger, i32SignalTrigger});
-    domains.records.at(a_Lists.rootDomain) = TriggerDomainRecord(root);
-
-    LevelFileWriter::ClassSpec& triggerService = ClassOf(level, class_ids::CKSrvTrigger);
-    const std::vector<uint32_t> totals = CutSceneWords(triggerService.records.at(0));
-    TriggerServiceSpec triggers{int32_t(totals.at(0)), totals.at(1) + 3, totals.at(2) + 3};
-    triggerService.records.at(0) = TriggerServiceRecord(triggers);
-
-    LevelFileWriter::ClassSpec& cinematicService = ClassOf(level, class_ids::CKSrvCinematic);
-    const std::vector<uint32_t> scenes = CutSceneWords(cinematicService.records.at(0));
-    CinematicServiceSpec cinematics;
-    const size_t sceneCount = scenes.at(0);
-    cinematics.scenes = CutSceneRefs(scenes, 1, sceneCount);
-    cinematics.scenes.push_back(i32Scene);
-    cinematics.topBand = int32_t(scenes.at(1 + sceneCount));
-    cinematics.bottomBand = int32_t(scenes.at(2 + sceneCount));
-    cinematics.fadeScreen = int32_t(scenes.at(3 + sceneCount));
-    cinematics.listeners = CutSceneRefs(scenes, 5 + sceneCount, scenes.at(4 + sceneCount));
-    cinematicService.records.at(0) = CinematicServiceRecord(cinematics);
+    SampleScriptJoin joined;
+    joined.detectors = {i32Detector};
+    joined.triggers = {i32SceneTrigger, i32FlagTrigger, i32SignalTrigger};
+    joined.actions = joined.references = 3;
+    joined.scenes = {i32Scene};
+    joined.sectorDetector = a_Lists.sectorDetector;
+    JoinSampleScript(level, joined);
 }
 
 void AddSampleCutSceneVideo(GameFileWriter& a_Game) {

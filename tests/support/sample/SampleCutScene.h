@@ -65,12 +65,10 @@ constexpr float kSampleScenePictureHold = 1.0f;
 constexpr float kSampleScenePictureGlide = 2.0f;
 
 // What AddSampleScripts made that the cut-scene needs: the heroes' list of the detectors,
-// the instances of the common sector's detector list and of the trigger root domain, and
-// the wanderer.
+// the instance of the common sector's detector list, and the wanderer.
 struct SampleScriptLists {
     int32_t heroes = kNoRef;
     uint32_t sectorDetector = 0;
-    uint32_t rootDomain = 0;
     int32_t wanderer = kNoRef;
     bool toGameManager = true;  // a game file names the scene's video
 };

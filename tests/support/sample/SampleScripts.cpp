@@ -293,7 +293,6 @@ void AddSampleScripts(LevelFileWriter& level, bool a_bToGameManager) {
     SampleScriptLists lists;
     lists.heroes = movables[kHeroes];
     lists.sectorDetector = sectorDetector.first;
-    lists.rootDomain = domains.first;
     lists.wanderer = Ref(class_ids::CKHkMovableCharacter, ui32Characters + kSampleWanderer);
     lists.toGameManager = a_bToGameManager;
     AddSampleCutScene(level, lists);
