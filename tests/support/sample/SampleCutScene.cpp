@@ -1,6 +1,5 @@
 #include "support/sample/SampleCutScene.h"
 
-#include <map>
 #include <vector>
 
 #include "cameras/CamerasClassIds.h"
@@ -55,54 +54,6 @@ BeaconWords CutSceneBeacon(uint32_t a_ui32Beacon) {
     return BeaconWords{0, 0, kSampleSceneBeaconSet, static_cast<uint16_t>(a_ui32Beacon)};
 }
 
-// The scene's graph: each node's start successors, then its stop successors, one slice of
-// the link array after another.
-class CutSceneGraph {
-public:
-    void Link(int32_t a_i32Node, std::vector<int32_t> a_Starts, std::vector<int32_t> a_Stops = {}) {
-        Slice& slice = m_Slices[a_i32Node];
-        const uint16_t ui16First = static_cast<uint16_t>(m_Links.size());
-        if (!a_Starts.empty()) slice.firstStart = ui16First;
-        if (!a_Stops.empty()) slice.firstStop = static_cast<uint16_t>(ui16First + a_Starts.size());
-        slice.count = static_cast<uint16_t>(a_Starts.size() + a_Stops.size());
-        m_Links.insert(m_Links.end(), a_Starts.begin(), a_Starts.end());
-        m_Links.insert(m_Links.end(), a_Stops.begin(), a_Stops.end());
-    }
-    // A bloc's head: its slice, the scene and the flags.
-    CinematicBlocHeadSpec Head(int32_t a_i32Node, int32_t a_i32Scene, uint32_t a_ui32Flags = 0, int32_t a_i32Actor = kNoRef) const {
-        CinematicBlocHeadSpec head;
-        const Slice slice = SliceOf(a_i32Node);
-        head.firstStart = slice.firstStart;
-        head.firstStop = slice.firstStop;
-        head.successorCount = slice.count;
-        head.scene = a_i32Scene;
-        head.actor = a_i32Actor;
-        head.flags = kNodeUpdated | kNodePropagates | a_ui32Flags;
-        return head;
-    }
-    CinematicDoorSpec Door(int32_t a_i32Node, int32_t a_i32Scene) const {
-        CinematicDoorSpec door;
-        const Slice slice = SliceOf(a_i32Node);
-        door.firstStart = slice.firstStart;
-        door.firstStop = slice.firstStop;
-        door.successorCount = slice.count;
-        door.scene = a_i32Scene;
-        return door;
-    }
-    const std::vector<int32_t>& Links() const { return m_Links; }
-
-private:
-    struct Slice {
-        uint16_t firstStart = kNoSuccessor, firstStop = kNoSuccessor, count = 0;
-    };
-    Slice SliceOf(int32_t a_i32Node) const {
-        auto it = m_Slices.find(a_i32Node);
-        return it == m_Slices.end() ? Slice{} : it->second;
-    }
-    std::vector<int32_t> m_Links;
-    std::map<int32_t, Slice> m_Slices;
-};
-
 // A record of the level read back as the 32-bit words it writes (every field of the lists
 // the scene joins is one).
 // The scene's sequence when the level has it. Asked when the level is written out, so that
@@ -149,7 +100,7 @@ void AddSampleCutScene(LevelFileWriter& level, const SampleScriptLists& a_Lists)
     // The wanderer's way: taken over, put on the first beacon, a wave, the walk north with
     // the lantern, the way home; the view, the chimes and the group meanwhile; the interface,
     // the signal, a pause and the video once both ways have arrived.
-    CutSceneGraph graph;
+    SampleSceneGraph graph;
     graph.Link(start, {lock, camera, chimes, group});
     graph.Link(lock, {teleport});
     graph.Link(teleport, {wave});
