@@ -137,7 +137,13 @@ void CKLevelDemos::ReportScenes() {
     uint32_t ui32Count = 0;
     CKCinematicScene** ppScenes = pService ? pService->GetScenes(&ui32Count) : nullptr;
     bool bPlaying = false;
-    for (uint32_t i = 0; i < ui32Count && ppScenes; ++i) bPlaying = bPlaying || ppScenes[i]->IsPlaying();
+    // A cut-scene takes the player's view or heroes; scenes playing in the background do not count.
+    constexpr uint16_t kHolds = CKCinematicScene::kOptionFreezeInput | CKCinematicScene::kOptionHoldHeroes;
+    for (uint32_t i = 0; i < ui32Count && ppScenes; ++i) {
+        const CKCinematicScene* pScene = ppScenes[i];
+        const bool bCutScene = (pScene->m_ui16Options & kHolds) || pScene->m_ui8TakesCamera;
+        bPlaying = bPlaying || (bCutScene && pScene->IsPlaying());
+    }
     if (bPlaying == m_bScenePlaying) return;
     m_bScenePlaying = bPlaying;
     CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
