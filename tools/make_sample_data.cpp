@@ -4,8 +4,8 @@
 // streamed sectors, a textured arena drawn by the renderer with its way out to the streamed
 // sectors and the course on it, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
-// platform, mechanisms, navigation data, beacons, bonuses, movable characters and enemies, the
-// level's sounds (and their dictionary on its own for audioprobe), the music and speech
+// platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies and
+// particle show, the level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSpeech.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
@@ -74,6 +75,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);
     const int32_t i32Enemies = AddSampleEnemies(level);
+    AddSampleSequencer(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

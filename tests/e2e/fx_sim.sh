@@ -3,7 +3,8 @@
 # and the torch's component; the demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
-# burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles. What the player is told comes in
+# burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles; the
+# particle show's braziers burn in turn and its crown bursts. What the player is told comes in
 # order: the prompt shows, the cursor appears, goes and appears again.
 # A folder that is not there, a damaged level and bad arguments end with exit codes 1 and 2
 # and a message, never a crash.
@@ -15,8 +16,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=5$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component, and five particle nodes"
+  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=9$' "$out" ||
+    fail "the service does not hold two pools of three nodes, one component, and nine particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -41,6 +42,17 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   # The bonuses thrown by the demonstrations leave sparkles along their flights.
   [ "$(grep -c '^frame=[0-9]* particles=2 live=[0-9]* emitted=[1-9]' "$out")" -gt 20 ] ||
     fail "the flying bonuses leave no trail of sparkles"
+  # The particle show: its three braziers (nodes 5 to 7) burn in turn, each resting most of
+  # its loop; its crown (node 8) only ever bursts, some 48 sparks at once.
+  for brazier in 5 6 7; do
+    burning=$(grep -c "^frame=[0-9]* particles=$brazier live=[0-9]* emitted=[1-9]" "$out")
+    resting=$(grep -c "^frame=[0-9]* particles=$brazier live=[0-9]* emitted=0$" "$out")
+    [ "$burning" -gt 30 ] && [ "$resting" -gt 200 ] ||
+      fail "brazier $brazier of the show does not take its turns: $burning frames burning, $resting resting"
+  done
+  crown=$(sed -n 's/^frame=[0-9]* particles=8 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
+  [ "$(echo "$crown" | grep -c .)" -ge 1 ] || fail "the show's crown never bursts"
+  echo "$crown" | awk '$1 < 40 || $1 > 56 { bad = 1 } END { exit bad }' || fail "the crown does not burst 48 +- 8 sparks: $crown"
   grep -q '^result: frames=900 ' "$out" || fail "the last line does not count 900 frames"
 fi
 
