@@ -104,6 +104,8 @@ void AddSampleSky(LevelFileWriter& level) {
     const uint32_t ui32Tanks = ClassOf(level, class_ids::CParticleGeometry).B;
     const int32_t clouds = Ref(class_ids::CCloudsNodeFx, ClassOf(level, class_ids::CCloudsNodeFx).B);
     const uint32_t ui32Glows = ClassOf(level, class_ids::CGlowNodeFx).B;
+    // The patch's box comes last among the holder's children.
+    const int32_t zone = Ref(class_ids::CKAABB, ClassOf(level, class_ids::CKAABB).B);
 
     NodeSpec sky;
     sky.parent = holder;
@@ -151,7 +153,7 @@ void AddSampleSky(LevelFileWriter& level) {
         glow.node.matrix = NodeMatrix::At(fMidX, 3.2f, afGlowZ[g]);
         glow.node.flags = CGlowNodeFx::kFacingGlow | CGlowNodeFx::kFacingSize | CGlowNodeFx::kFacingAlpha |
                           CGlowNodeFx::kFlicker | CGlowNodeFx::kUniformJitter;
-        glow.node.nextSibling = g + 1 < kSampleGlowNodes ? Ref(class_ids::CGlowNodeFx, ui32Glows + g + 1) : kNoRef;
+        glow.node.nextSibling = g + 1 < kSampleGlowNodes ? Ref(class_ids::CGlowNodeFx, ui32Glows + g + 1) : zone;
         glow.node.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Tanks + 1 + g);
         glow.size = 0.8f;
         glow.colour = {255, 210, 120, 230};
@@ -181,7 +183,6 @@ void AddSampleSky(LevelFileWriter& level) {
 
     // The patch the leader walks onto: a box volume under the holder, seen by the activator
     // only.
-    const int32_t zone = Ref(class_ids::CKAABB, ClassOf(level, class_ids::CKAABB).B);
     const float afHalf[3] = {(kSampleStormPatch[2] - kSampleStormPatch[0]) / 2.0f, 1.5f,
                              (kSampleStormPatch[3] - kSampleStormPatch[1]) / 2.0f};
     VolumeSpec volume;
