@@ -24,6 +24,7 @@
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
+#include "support/sample/SampleSky.h"
 #include "support/sample/SampleSpeech.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
@@ -76,6 +77,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleScripts(level);
     const int32_t i32Enemies = AddSampleEnemies(level);
     AddSampleSequencer(level);
+    AddSampleSky(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;
