@@ -19,17 +19,9 @@
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "graphics/anim/CAnimationManager.h"
-#include "graphics/postfx/CBlurData.h"
 #include "effects/icons/CKInputIconFxData.h"
 #include "effects/icons/CKTargetCursorFxData.h"
 #include "effects/particles/CKParticlesCpnt.h"
-#include "graphics/postfx/CColorizedScreenFx.h"
-#include "graphics/postfx/CDistortionScreenData.h"
-#include "graphics/postfx/CDistortionScreenFx.h"
-#include "graphics/postfx/CHDRData.h"
-#include "graphics/postfx/CLensFlareData.h"
-#include "graphics/postfx/CLensFlareFx.h"
-#include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/render/CCloneManager.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
@@ -257,144 +249,6 @@ CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
     return CKY6GameManager::FindLevelObject(a_ui32ClassId);
 }
 
-namespace {
-
-template <class T>
-T* Effect(CKObject* a_pObject) {
-    return static_cast<T*>(a_pObject);
-}
-
-// Up from nothing and back over a turn of the demonstrations: 0 at both ends, 1 half-way.
-float Swell(float a_fSeconds) {
-    const float fT = std::clamp(a_fSeconds / CKLevelDemos::kDemoSeconds, 0.0f, 1.0f);
-    return std::sin(3.1415927f * fT);
-}
-
-}  // namespace
-
-void CKLevelDemos::StartDemo(uint32_t a_ui32Demo) {
-    switch (a_ui32Demo) {
-        case DEMO_FADE: {
-            auto* pFade = Effect<CColorizedScreenFx>(FindObjectOfClass(CColorizedScreenFx::kClassId));
-            if (!pFade) return;
-            struct Tint {
-                CColor colour;
-                float out, back;
-            };
-            // A warm glow, a cold flash and a dip toward black.
-            static const Tint kTints[kTintCount] = {{CColor{255, 150, 60, 120}, 1.8f, 1.8f},
-                                                    {CColor{120, 190, 255, 140}, 0.5f, 2.5f},
-                                                    {CColor{0, 0, 0, 200}, 1.5f, 1.5f}};
-            const Tint& tint = kTints[m_ui32TintsStarted % kTintCount];
-            CColor clear = tint.colour;
-            clear.a = 0;
-            // Alpha blending over the finished picture, there and back again.
-            pFade->Start(clear, 1, 0, 2, tint.colour, tint.out, tint.back);
-            pFade->m_ui32Flags |= CColorizedScreenFx::kActive;
-            ++m_ui32TintsStarted;
-            return;
-        }
-        case DEMO_DISTORTION: {
-            auto* pFx = Effect<CDistortionScreenFx>(FindObjectOfClass(CDistortionScreenFx::kClassId));
-            auto* pData = Effect<CDistortionScreenData>(FindObjectOfClass(CDistortionScreenData::kClassId));
-            // About the middle of the screen.
-            if (pFx && pData) pFx->SetData(pData);
-            return;
-        }
-        case DEMO_FLARE: {
-            auto* pFlare = Effect<CLensFlareFx>(FindObjectOfClass(CLensFlareFx::kClassId));
-            auto* pData = Effect<CLensFlareData>(FindObjectOfClass(CLensFlareData::kClassId));
-            if (!pFlare || !pData) return;
-            // The light keeps its height and its distance from the arena's centre, and stands
-            // where the view looks as the turn begins.
-            const float fDistance = std::hypot(pData->m_afPosition[0], pData->m_afPosition[2]);
-            CKSrvCamera* pService = CKSrvCamera::GetService();
-            CVector3 at = pService ? pService->m_Output.m_At : CVector3{0.0f, 0.0f, 1.0f};
-            const float fLength = std::hypot(at.x, at.z);
-            if (fLength > 0.0f) at = CVector3{at.x / fLength, 0.0f, at.z / fLength};
-            pData->m_afPosition[0] = fDistance * at.x;
-            pData->m_afPosition[2] = fDistance * at.z;
-            pFlare->m_pData = pData;
-            pFlare->SetActive(1);
-            return;
-        }
-        case DEMO_BLUR:
-        case DEMO_GLOW: {
-            auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
-            if (!pPost) return;
-            if (a_ui32Demo == DEMO_BLUR) {
-                auto* pBlur = Effect<CBlurData>(FindObjectOfClass(CBlurData::kClassId));
-                if (!pBlur) return;
-                pBlur->m_fOpacity = 0.0f;
-                pPost->m_pBlurData = pBlur;
-                pPost->m_ui32Flags |= CPostRenderingFx::kBlurOn;
-            } else {
-                auto* pGlow = Effect<CHDRData>(FindObjectOfClass(CHDRData::kClassId));
-                if (!pGlow) return;
-                pGlow->m_fAlpha = 0.0f;
-                pPost->m_pHDRData = pGlow;
-                pPost->m_ui32Flags |= CPostRenderingFx::kHDROn;
-            }
-            return;
-        }
-        default: return;
-    }
-}
-
-void CKLevelDemos::StopDemo(uint32_t a_ui32Demo) {
-    // Each effect is stopped only while it still runs on the record the demonstration gave it.
-    switch (a_ui32Demo) {
-        case DEMO_FADE:
-            if (auto* pFade = Effect<CColorizedScreenFx>(FindObjectOfClass(CColorizedScreenFx::kClassId)))
-                pFade->m_ui32Flags &= ~CColorizedScreenFx::kActive;
-            return;
-        case DEMO_DISTORTION: {
-            auto* pFx = Effect<CDistortionScreenFx>(FindObjectOfClass(CDistortionScreenFx::kClassId));
-            CKObject* pData = FindObjectOfClass(CDistortionScreenData::kClassId);
-            if (pFx && pData && pFx->m_pData == pData) pFx->SetData(nullptr);
-            return;
-        }
-        case DEMO_FLARE: {
-            auto* pFlare = Effect<CLensFlareFx>(FindObjectOfClass(CLensFlareFx::kClassId));
-            CKObject* pData = FindObjectOfClass(CLensFlareData::kClassId);
-            if (pFlare && pData && pFlare->m_pData == pData) pFlare->SetActive(0);
-            return;
-        }
-        case DEMO_BLUR:
-        case DEMO_GLOW: {
-            auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
-            if (!pPost) return;
-            if (a_ui32Demo == DEMO_BLUR) {
-                if (pPost->m_pBlurData && pPost->m_pBlurData == FindObjectOfClass(CBlurData::kClassId))
-                    pPost->m_ui32Flags &= ~CPostRenderingFx::kBlurOn;
-            } else if (pPost->m_pHDRData && pPost->m_pHDRData == FindObjectOfClass(CHDRData::kClassId)) {
-                pPost->m_ui32Flags &= ~CPostRenderingFx::kHDROn;
-            }
-            return;
-        }
-        default: return;
-    }
-}
-
-void CKLevelDemos::AnimateDemo() {
-    if (m_ui32Demo != DEMO_BLUR && m_ui32Demo != DEMO_GLOW) return;
-    auto* pPost = Effect<CPostRenderingFx>(FindObjectOfClass(CPostRenderingFx::kClassId));
-    if (!pPost) return;
-    if (m_ui32Demo == DEMO_BLUR && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) && pPost->m_pBlurData)
-        pPost->m_pBlurData->m_fOpacity = kBlurOpacity * Swell(m_fDemoClock);
-    if (m_ui32Demo == DEMO_GLOW && (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) && pPost->m_pHDRData)
-        pPost->m_pHDRData->m_fAlpha = kGlowAlpha * Swell(m_fDemoClock);
-}
-
-void CKLevelDemos::NextDemo() {
-    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
-    // The turns keep their beat: a frame that ends one late takes the excess into the next.
-    m_fDemoClock = m_ui32Demo < DEMO_COUNT ? std::fmod(m_fDemoClock, kDemoSeconds) : 0.0f;
-    m_ui32Demo = m_ui32Demo < DEMO_COUNT ? (m_ui32Demo + 1) % DEMO_COUNT : DEMO_FADE;
-    ++m_ui32DemosStarted;
-    StartDemo(m_ui32Demo);
-}
-
 void CKLevelDemos::RemoveCasters() {
     CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
     for (uint32_t i = 0; i < m_ui32Casters; ++i) {
@@ -484,10 +338,6 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Effects.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
-    // A new level's effects rest until the first turn begins.
-    if (m_ui32Demo < DEMO_COUNT) StopDemo(m_ui32Demo);
-    m_ui32Demo = DEMO_COUNT;
-    m_fDemoClock = 0.0f;
     m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
 }
 
@@ -512,8 +362,5 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Gesture.Update();
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
-    m_fDemoClock += fDelta;
-    if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
-    AnimateDemo();
     PlaceWatchedNodes(m_CameraTarget);
 }

@@ -1,13 +1,8 @@
 #pragma once
 // What the sample level shows until the game's own flow plays it; every game manager makes
 // one through the demonstrations' slot, which this library fills, and runs it from its
-// Update and ResetToInitial. The arena's small props cast blob shadows on its floor,
-// and the level's screen effects show one after another, each for a few seconds, round
-// and round: a colour fade (through a few tints), the distortion, the lens flare, the blur
-// and the glow. It starts and stops them as the effect nodes will: it finds each effect,
-// placed once in the level, by its class, gives it its parameter record from the level
-// and sets or clears its active bit (the post-rendering chain's blur and glow bits). An
-// effect the level lacks is passed over. The crowd of the renderer's clone manager wears
+// Update and ResetToInitial. The arena's small props cast blob shadows on its floor (the
+// level's own script plays its screen effects). The crowd of the renderer's clone manager wears
 // shirts of moving colours. The level's input gesture (hold the button a second) runs
 // round and round, each ending said on the standard output, and the button shakes the
 // pad, with the level's tone and noise as CKInputGestureDemo says (the lantern's hum
@@ -50,14 +45,6 @@ public:
     static constexpr float kPropRadius = 2.0f;
     static constexpr float kArenaFloorY = 0.0f;
     static constexpr uint32_t kMaxCasters = 8;
-    // The demonstrations, in the order they come, each shown for kDemoSeconds; a tint goes
-    // to its colour and back, and the distortion swells and eases off, within that time.
-    enum EDemo : uint32_t { DEMO_FADE, DEMO_DISTORTION, DEMO_FLARE, DEMO_BLUR, DEMO_GLOW, DEMO_COUNT };
-    static constexpr float kDemoSeconds = 4.0f;
-    static constexpr uint32_t kTintCount = 3;
-    // The blur's opacity and the glow's alpha rise to these half-way through their turn.
-    static constexpr float kBlurOpacity = 0.85f;
-    static constexpr float kGlowAlpha = 0.8f;
 
     CKLevelDemos();
     ~CKLevelDemos() override;
@@ -80,10 +67,6 @@ public:
     static CKGrpY6Hero* GetHeroes();
     static CKHkY6Hero* GetLeader();
     uint32_t GetCasterCount() const { return m_ui32Casters; }
-    // The demonstration showing now (DEMO_COUNT before the first), and how many have begun.
-    uint32_t GetDemo() const { return m_ui32Demo; }
-    uint32_t GetDemosStarted() const { return m_ui32DemosStarted; }
-    uint32_t GetTintsStarted() const { return m_ui32TintsStarted; }
     const CKCrowdDemo& GetCrowd() const { return m_Crowd; }
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
@@ -109,12 +92,6 @@ private:
     void ReportSubtitle();
     // Says the door counter's value when it changes.
     void ReportCounter();
-    // Stops the running demonstration and starts the next.
-    void NextDemo();
-    void StartDemo(uint32_t a_ui32Demo);
-    void StopDemo(uint32_t a_ui32Demo);
-    // What changes while a demonstration runs: the blur's opacity and the glow's alpha.
-    void AnimateDemo();
     // Finds what the demonstrations show, once per level start.
     void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
@@ -153,8 +130,4 @@ private:
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
     CNode* m_apCasterNodes[kMaxCasters] = {};
     CKShadowCaster m_aCasters[kMaxCasters];
-    uint32_t m_ui32Demo = DEMO_COUNT;
-    float m_fDemoClock = 0.0f;
-    uint32_t m_ui32DemosStarted = 0;
-    uint32_t m_ui32TintsStarted = 0;
 };
