@@ -79,6 +79,8 @@
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
+#include "support/sample/SampleSequencer.h"
+#include "support/sample/SampleSky.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
 #include "support/graphics/SampleLevel.h"
@@ -1940,6 +1942,12 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleEnemyLevel = arena.Build();
     write("sample-arena-enemies", sampleEnemyLevel, {});
     write("sample-arena-enemies-cut", Cut(sampleEnemyLevel, sampleEnemyLevel.size() - 1200), {});
+    // With the rest of its effects: the particle sequencer and the sky.
+    AddSampleSequencer(arena);
+    AddSampleSky(arena);
+    const std::vector<uint8_t> sampleFxLevel = arena.Build();
+    write("sample-arena-effects", sampleFxLevel, {});
+    write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});
