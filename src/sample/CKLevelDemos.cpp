@@ -458,6 +458,7 @@ void CKLevelDemos::BindDemos() {
     auto* pCursor = dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKTargetCursorFxData::kClassId));
     CKObject* pTorch = FindObjectOfClass(CKParticlesCpnt::kClassId);
     m_Effects.Bind(pPrompt, pCursor, pTorch ? static_cast<CKParticlesCpnt*>(pTorch) : nullptr);
+    m_Arcs.Bind();
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
@@ -476,6 +477,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Gesture = CKInputGestureDemo();
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
+    m_Arcs.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
     // A new level's effects rest until the first turn begins.
@@ -506,6 +508,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Gesture.Update();
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
+    m_Arcs.Update(fDelta);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();
