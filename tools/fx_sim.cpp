@@ -67,10 +67,12 @@ std::string NameOf(const CKObject* a_pObject) {
 }
 
 // The owner key is an identity only; it is named, never read through.
-std::string OwnerOf(const CKNodeFx* a_pNode, const void* a_pDemos, const std::vector<const CKObject*>& a_Known) {
+std::string OwnerOf(const CKNodeFx* a_pNode, const std::vector<const void*>& a_Demos,
+                    const std::vector<const CKObject*>& a_Known) {
     const void* pOwner = a_pNode->m_pOwner;
     if (!pOwner) return "none";
-    if (pOwner == a_pDemos) return "demonstrations";
+    for (const void* pDemo : a_Demos)
+        if (pOwner == pDemo) return "demonstrations";
     for (const CKObject* pObject : a_Known)
         if (static_cast<const void*>(pObject) == pOwner) return NameOf(pObject);
     return "other";
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     CKSrvFx* pService = CKSrvFx::GetService();
     if (!pService) return Refuse(folder + ": the level has no effect service");
     CKLevelDemos* pLevelDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
-    const void* pDemos = pLevelDemos ? &pLevelDemos->GetFxDemo() : nullptr;
+    std::vector<const void*> demos;
+    if (pLevelDemos) demos = {&pLevelDemos->GetFxDemo(), &pLevelDemos->GetArcDemo()};
 
     std::vector<CKNodeFx*> nodes;
     for (uint32_t i = 0; i < pService->GetNodeCount(); ++i)
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
         if (!RunGameFrame()) return Refuse(folder + ": the game stopped at frame " + std::to_string(f));
         for (size_t n = 0; n < nodes.size(); ++n) {
             std::printf("frame=%ld node=%zu class=%s state=%s owner=%s\n", f, n, NameOf(nodes[n]).c_str(),
-                        StateOf(nodes[n]), OwnerOf(nodes[n], pDemos, known).c_str());
+                        StateOf(nodes[n]), OwnerOf(nodes[n], demos, known).c_str());
             ui32Playing += !nodes[n]->IsIdle();
         }
         for (size_t p = 0; p < particles.size(); ++p) {

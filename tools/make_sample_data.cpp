@@ -20,6 +20,7 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SamplePylons.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -78,6 +79,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     const int32_t i32Enemies = AddSampleEnemies(level);
     AddSampleSequencer(level);
     AddSampleSky(level);
+    AddSamplePylons(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

@@ -318,6 +318,7 @@ void CKLevelDemos::BindDemos() {
     auto* pCursor = dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKTargetCursorFxData::kClassId));
     CKObject* pTorch = FindObjectOfClass(CKParticlesCpnt::kClassId);
     m_Effects.Bind(pPrompt, pCursor, pTorch ? static_cast<CKParticlesCpnt*>(pTorch) : nullptr);
+    m_Arcs.Bind();
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
@@ -336,6 +337,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Gesture = CKInputGestureDemo();
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
+    m_Arcs.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
     m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
@@ -362,5 +364,6 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Gesture.Update();
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
+    m_Arcs.Update(fDelta);
     PlaceWatchedNodes(m_CameraTarget);
 }

@@ -21,6 +21,7 @@
 
 #include "core/math/CVector3.h"
 #include "game/interfaces/CKLevelDemosInterface.h"
+#include "sample/CKArcDemo.h"
 #include "sample/CKBonusDemo.h"
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKFxDemo.h"
@@ -71,6 +72,7 @@ public:
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     CKFxDemo& GetFxDemo() { return m_Effects; }
+    CKArcDemo& GetArcDemo() { return m_Arcs; }
     // The level's movable characters, in the level's order (null past them).
     static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
     uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
@@ -106,6 +108,7 @@ private:
     CKInputGestureDemo m_Gesture;
     CKBonusDemo m_Bonuses;
     CKFxDemo m_Effects;
+    CKArcDemo m_Arcs;
     // The nodes the level's characters watch: they stand where the leader does.
     static constexpr uint32_t kMaxWatchedNodes = 8;
     CNode* m_apWatched[kMaxWatchedNodes] = {};

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node
-# and the torch's component; the demonstrations borrow one prompt for the lever and keep it
+# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
+# the pylons' arc, lightning and fire-ball nodes, and the torch's component; the demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
 # burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles; the
@@ -16,8 +16,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=9$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component, and nine particle nodes"
+  grep -q '^service: classes=5 nodes=7 globals=0 components=1 particle-nodes=9$' "$out" ||
+    fail "the service does not hold five pools of seven nodes, one component, and nine particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -33,6 +33,19 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
     "playing:demonstrations playing:none idle:none playing:demonstrations "*) ;;
     *) fail "the cursor does not play, fade, rest and play again: $states" ;;
   esac
+  # The pylons' arc plays for the demonstrations, borrowed again in the frame after it ends
+  # (reserved and idle in the frame it ended); the fire ball plays for them all along; the
+  # lightning's two nodes wait for a hero by the pylons.
+  arc=$(grep -c '^frame=[0-9]* node=3 class=CKElectricArcNodeFx state=playing owner=demonstrations$' "$out")
+  ended=$(grep -c '^frame=[0-9]* node=3 class=CKElectricArcNodeFx state=reserved owner=demonstrations$' "$out")
+  [ "$arc" -gt 800 ] && [ "$ended" -ge 2 ] && [ $((arc + ended)) = 900 ] ||
+    fail "the arc does not play and come back for the demonstrations: $arc frames playing, $ended ended"
+  [ "$(grep -c '^frame=[0-9]* node=6 class=CKFireBallNodeFx state=playing owner=demonstrations$' "$out")" = 900 ] ||
+    fail "the fire ball does not play for the demonstrations in every frame"
+  [ "$(grep -c '^frame=[0-9]* node=[45] class=CKLightningObjectNodeFx state=idle owner=none$' "$out")" = 1800 ] ||
+    fail "a lightning node plays with no hero by the pylons"
+  grep -q '^Arcs: an arc strikes between the pylons$' "$out" && grep -q '^Arcs: a fire ball circles the pylons$' "$out" ||
+    fail "the pylons' arc and fire ball are not told"
   # The flame emits in most frames; the sparks burst at least twice, all at once.
   flame=$(grep -c '^frame=[0-9]* particles=0 live=[0-9]* emitted=[1-9]' "$out")
   [ "$flame" -gt 300 ] || fail "the torch's flame emits in only $flame frames"

@@ -22,11 +22,15 @@
 #include "gameplay/level/CKCommonBaseGroup.h"
 #include "effects/overlays/CKDistortionFxData.h"
 #include "effects/arcs/CKElectricArcFxData.h"
+#include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/screen/CKFlashFxData.h"
 #include "gameplay/level/CKGrpLevelManager.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "graphics/SceneTestSupport.h"
 #include "gameplay/PotionFakes.h"
+#include "graphics/render/CGeometry.h"
+#include "graphics/scene/CNode.h"
+#include "platform/kit/scene/KitScene.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
 #include "support/gameplay/PotionRecords.h"
@@ -855,6 +859,62 @@ TEST_F(PotionTest, ArcsRestartUntilTheirTimeRunsOutAndFollowTheHero) {
     EXPECT_EQ(m_Potion.m_pArcNode, nullptr);
     EXPECT_FALSE(Phase(Potion::kPhaseArc));
     EXPECT_EQ(m_ArcA.m_iStarts, 2);
+}
+
+// The potion's own arc record on the effect library's arc node, which the test updates as
+// the effect service would.
+TEST_F(PotionTest, TheArcRecordPlaysOnTheEffectLibrarysArcNode) {
+    CNode node;
+    CGeometry ribbon, quads;
+    for (auto [pGeometry, i32Vertices] : {std::pair{&ribbon, 10}, std::pair{&quads, 8}}) {
+        pGeometry->m_pAtomic = KitAtomicCreate();
+        KitGeometry* pMesh = KitGeometryCreate(i32Vertices, 0, 0x00010006u);
+        KitAtomicSetGeometry(pGeometry->m_pAtomic, pMesh);
+        KitGeometryDestroy(pMesh);
+    }
+    node.m_pFirstRenderable = &ribbon;
+    ribbon.m_pNextGeometry = &quads;
+    CKElectricArcNodeFx arc;
+    arc.m_pNode = &node;
+    arc.m_ui8Segments = 4;
+    arc.m_ui8FrameCount = 2;
+    arc.AfterLoad(0);
+    arc.m_ui8Flags = CKFxNodeInterface::kIdle;
+    m_Fx.m_Pools[5708u * 256u] = {&arc};
+
+    PotionSpec spec = Spec();  // life 0.6, arc period 0.5, frame 2
+    spec.arc.flags = 0x04;
+    spec.arc.keys = {{0.0f, 0.5f}, {1.0f, -0.5f}};
+    Load(spec);
+    m_Hero.m_AttachPoint = {1, 2, 3};
+    ASSERT_TRUE(m_Potion.Start());
+    ASSERT_EQ(m_Potion.m_pArcNode, static_cast<CKElectricArcNodeInterface*>(&arc));
+    EXPECT_EQ(arc.GetFxData(), m_Potion.GetFx(Potion::FX_ARC));
+    EXPECT_TRUE(arc.IsOwnedBy(&m_Potion));
+    EXPECT_FALSE(arc.IsIdle());
+    EXPECT_FALSE(node.IsFrozen());
+    EXPECT_EQ(arc.m_ui8Frame, 2);
+    EXPECT_FLOAT_EQ(arc.m_vStart.y, 2.0f);
+    EXPECT_GT(arc.m_vEnd.y, arc.m_vStart.y) << "up and out of the view";
+    // The record's curve shapes the ribbon: its first inner point half way to -0.5.
+    const float* pfPositions = ribbon.GetRwGeometry()->m_pMorphTargets[0].m_pPositions;
+    EXPECT_NEAR(0.5f * (pfPositions[6] + pfPositions[9]), 0.25f, 0.2f + 1e-4f) << "0.25 give or take the jitter";
+    int iFrames = 0;
+    while (!arc.IsIdle() && iFrames < 200) {
+        m_Hero.m_AttachPoint = {1.0f + 0.01f * float(iFrames), 2, 3};
+        Frame(0.01f);
+        arc.Update(&m_Timer);
+        ++iFrames;
+    }
+    EXPECT_NEAR(iFrames, 60, 1) << "the record's life";
+    EXPECT_NEAR(arc.m_vStart.x, 1.59f, 0.015f) << "the start followed the hero";
+    CVector3 middle;
+    Vector3Add(&middle, &arc.m_vStart, &arc.m_vEnd);
+    EXPECT_NEAR(node.GetModellingMatrix()->m_Pos.y, 0.5f * middle.y, 1e-4f);
+    Frame(0.01f);
+    EXPECT_EQ(m_Potion.m_pArcNode, nullptr) << "its arc time ran out with it";
+    EXPECT_TRUE(arc.IsFree());
+    EXPECT_TRUE(node.IsFrozen());
 }
 
 TEST_F(PotionTest, EndRunsTheEndEffects) {

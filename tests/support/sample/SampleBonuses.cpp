@@ -14,6 +14,7 @@
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleEffects.h"
+#include "support/sample/SamplePylons.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/SampleLevel.h"
 
@@ -66,13 +67,19 @@ void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool) {
         places.push_back(BeaconAt(pfBeacon[0], 0.0f, pfBeacon[1], static_cast<uint8_t>(pfBeacon[2])));
     BeaconSetSpec scene = BeaconSet(kSampleSceneBeaconKind, places, service);
     scene.firstStateBit = static_cast<uint16_t>(kSampleBonusBeacons + kSampleMarkerBeacons);
-    const BeaconKlusterSpec kluster = BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers, scene});
-    if (kluster.slots.size() != kSampleSceneBeaconSet + 1u) std::abort();
+    // The pylons' tops, where the lightning strikes; no kind of the service names them either.
+    std::vector<BeaconSpec> tops;
+    for (const float* pfTop : kSamplePylonTops) tops.push_back(BeaconAt(pfTop[0], pfTop[1], pfTop[2]));
+    BeaconSetSpec pylons = BeaconSet(kSamplePylonBeaconKind, tops, service);
+    pylons.firstStateBit = static_cast<uint16_t>(scene.firstStateBit + kSampleSceneBeaconCount);
+    const BeaconKlusterSpec kluster = BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers, scene, pylons});
+    if (kluster.slots.size() != kSamplePylonBeaconSet + 1u) std::abort();
     BeaconServiceSpec spec;
     spec.kinds = {{kSampleBonusBeaconKind, 0, true, a_i32Pool}, {kSampleMarkerBeaconKind, 1, false, kNoRef}};
     spec.sectors.assign(kSampleStreamedSectors + 1, BeaconSectorSpec{});
     spec.sectors[0] = BeaconSectorFor({kluster}, {Ref(class_ids::CKBeaconKluster, 0)},
-                                      kSampleBonusBeacons + kSampleMarkerBeacons + kSampleSceneBeaconCount);
+                                      kSampleBonusBeacons + kSampleMarkerBeacons + kSampleSceneBeaconCount +
+                                          kSamplePylonBeaconCount);
     ClassOf(level, class_ids::CKSrvBeacon).Existing(1).records = {BeaconServiceRecord(spec)};
     ClassOf(level, class_ids::CKBeaconKluster).Created(1, 1).records = {BeaconKlusterRecord(kluster)};
 }
