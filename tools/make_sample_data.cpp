@@ -24,6 +24,7 @@
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSpeech.h"
+#include "support/sample/SampleWater.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -74,6 +75,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);
     const int32_t i32Enemies = AddSampleEnemies(level);
+    AddSampleWater(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

@@ -22,6 +22,9 @@
 #include "graphics/postfx/CBlurData.h"
 #include "effects/icons/CKInputIconFxData.h"
 #include "effects/icons/CKTargetCursorFxData.h"
+#include "effects/ground/CKParticlesEffectFxData.h"
+#include "effects/ground/CKWaterSplashFxData.h"
+#include "effects/ground/CKWaterWaveFxData.h"
 #include "effects/particles/CKParticlesCpnt.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
@@ -458,6 +461,10 @@ void CKLevelDemos::BindDemos() {
     auto* pCursor = dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKTargetCursorFxData::kClassId));
     CKObject* pTorch = FindObjectOfClass(CKParticlesCpnt::kClassId);
     m_Effects.Bind(pPrompt, pCursor, pTorch ? static_cast<CKParticlesCpnt*>(pTorch) : nullptr);
+    // The pool's splash, wave and puff: the level's first of each data.
+    m_Water.Bind(dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKWaterSplashFxData::kClassId)),
+                 dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKWaterWaveFxData::kClassId)),
+                 FindObjectOfClass(CKParticlesEffectFxData::kClassId));
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
@@ -476,6 +483,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Gesture = CKInputGestureDemo();
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
+    m_Water.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
     // A new level's effects rest until the first turn begins.
@@ -506,6 +514,8 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Gesture.Update();
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
+    CKHkY6Hero* pWader = GetLeader();
+    m_Water.Update(pWader ? &pWader->m_Position : nullptr);
     m_fDemoClock += fDelta;
     if (m_ui32Demo >= DEMO_COUNT || m_fDemoClock >= kDemoSeconds) NextDemo();
     AnimateDemo();

@@ -30,6 +30,7 @@
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKFxDemo.h"
 #include "sample/CKInputGestureDemo.h"
+#include "sample/CKWaterDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKGrpY6Hero;
@@ -88,6 +89,7 @@ public:
     const CKInputGestureDemo& GetGesture() const { return m_Gesture; }
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     CKFxDemo& GetFxDemo() { return m_Effects; }
+    CKWaterDemo& GetWaterDemo() { return m_Water; }
     // The level's movable characters, in the level's order (null past them).
     static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
     uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
@@ -129,6 +131,7 @@ private:
     CKInputGestureDemo m_Gesture;
     CKBonusDemo m_Bonuses;
     CKFxDemo m_Effects;
+    CKWaterDemo m_Water;
     // The nodes the level's characters watch: they stand where the leader does.
     static constexpr uint32_t kMaxWatchedNodes = 8;
     CNode* m_apWatched[kMaxWatchedNodes] = {};
