@@ -27,6 +27,7 @@
 #include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSky.h"
 #include "support/sample/SampleSpeech.h"
+#include "support/sample/SampleWater.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
@@ -80,6 +81,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleSequencer(level);
     AddSampleSky(level);
     AddSamplePylons(level);
+    AddSampleWater(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

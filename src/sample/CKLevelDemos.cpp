@@ -21,6 +21,9 @@
 #include "graphics/anim/CAnimationManager.h"
 #include "effects/icons/CKInputIconFxData.h"
 #include "effects/icons/CKTargetCursorFxData.h"
+#include "effects/ground/CKParticlesEffectFxData.h"
+#include "effects/ground/CKWaterSplashFxData.h"
+#include "effects/ground/CKWaterWaveFxData.h"
 #include "effects/particles/CKParticlesCpnt.h"
 #include "graphics/render/CCloneManager.h"
 #include "graphics/render/CGeometry.h"
@@ -319,6 +322,10 @@ void CKLevelDemos::BindDemos() {
     CKObject* pTorch = FindObjectOfClass(CKParticlesCpnt::kClassId);
     m_Effects.Bind(pPrompt, pCursor, pTorch ? static_cast<CKParticlesCpnt*>(pTorch) : nullptr);
     m_Arcs.Bind();
+    // The pool's splash, wave and puff: the level's first of each data.
+    m_Water.Bind(dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKWaterSplashFxData::kClassId)),
+                 dynamic_cast<CKFxDataInterface*>(FindObjectOfClass(CKWaterWaveFxData::kClassId)),
+                 FindObjectOfClass(CKParticlesEffectFxData::kClassId));
 }
 
 void CKLevelDemos::Reset(CKLevel* a_pLevel) {
@@ -338,6 +345,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_Bonuses = CKBonusDemo();
     m_Effects.Reset();
     m_Arcs.Reset();
+    m_Water.Reset();
     m_ui32Watched = 0;
     m_bDemosBound = false;
     m_CameraTarget = CVector3{0.0f, 0.0f, 0.0f};
@@ -365,5 +373,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     m_Bonuses.Update(fDelta);
     m_Effects.Update(fDelta);
     m_Arcs.Update(fDelta);
+    CKHkY6Hero* pWader = GetLeader();
+    m_Water.Update(pWader ? &pWader->m_Position : nullptr);
     PlaceWatchedNodes(m_CameraTarget);
 }

@@ -26,6 +26,7 @@
 #include "sample/CKCrowdDemo.h"
 #include "sample/CKFxDemo.h"
 #include "sample/CKInputGestureDemo.h"
+#include "sample/CKWaterDemo.h"
 #include "graphics/shadows/CKShadowInstance.h"
 
 class CKGrpY6Hero;
@@ -73,6 +74,7 @@ public:
     CKBonusDemo& GetBonusDemo() { return m_Bonuses; }
     CKFxDemo& GetFxDemo() { return m_Effects; }
     CKArcDemo& GetArcDemo() { return m_Arcs; }
+    CKWaterDemo& GetWaterDemo() { return m_Water; }
     // The level's movable characters, in the level's order (null past them).
     static CKHkMovableCharacter* GetCharacter(uint32_t a_ui32Index);
     uint32_t GetWatchedNodeCount() const { return m_ui32Watched; }
@@ -109,6 +111,7 @@ private:
     CKBonusDemo m_Bonuses;
     CKFxDemo m_Effects;
     CKArcDemo m_Arcs;
+    CKWaterDemo m_Water;
     // The nodes the level's characters watch: they stand where the leader does.
     static constexpr uint32_t kMaxWatchedNodes = 8;
     CNode* m_apWatched[kMaxWatchedNodes] = {};

@@ -320,6 +320,11 @@ void AddSampleEffects(LevelFileWriter& level) {
     SampleServiceRecord(level).spec->particleCpnts.push_back(Ref(class_ids::CKParticlesCpnt, ui32Cpnt));
 }
 
+void AddSampleFxParticleCpnts(LevelFileWriter& level, const std::vector<int32_t>& a_Cpnts) {
+    std::vector<int32_t>& listed = SampleServiceRecord(level).spec->particleCpnts;
+    listed.insert(listed.end(), a_Cpnts.begin(), a_Cpnts.end());
+}
+
 FxServiceSpec SampleFxService(LevelFileWriter& level) {
     LevelFileWriter::ClassSpec& fx = ClassOf(level, class_ids::CKSrvFx);
     const auto* pRecord = fx.records.empty() ? nullptr : fx.records[0].target<ServiceRecordOf>();

@@ -40,6 +40,9 @@ void AddSampleEffects(LevelFileWriter& a_Level);
 // listed gains the nodes. Makes the record, and lists the service, when the level has none.
 void AddSampleFxPools(LevelFileWriter& a_Level, const std::vector<FxClassSpec>& a_Classes,
                       const std::vector<int32_t>& a_Globals = {});
+// Adds particle components to those the level's effect service drives each frame (their
+// queued bursts play only then).
+void AddSampleFxParticleCpnts(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Cpnts);
 // The level's effect service record as built so far (empty when none).
 FxServiceSpec SampleFxService(LevelFileWriter& a_Level);
 
