@@ -78,9 +78,11 @@
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
+#include "support/sample/SamplePylons.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSky.h"
+#include "support/sample/SampleWater.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
 #include "support/graphics/SampleLevel.h"
@@ -1942,9 +1944,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleEnemyLevel = arena.Build();
     write("sample-arena-enemies", sampleEnemyLevel, {});
     write("sample-arena-enemies-cut", Cut(sampleEnemyLevel, sampleEnemyLevel.size() - 1200), {});
-    // With the rest of its effects: the particle sequencer and the sky.
+    // With the rest of its effects: the particle sequencer, the sky, the pylons and the pool.
     AddSampleSequencer(arena);
     AddSampleSky(arena);
+    AddSamplePylons(arena);
+    AddSampleWater(arena);
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
