@@ -20,6 +20,7 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleScreenFx.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -74,6 +75,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);
     const int32_t i32Enemies = AddSampleEnemies(level);
+    AddSampleScreenFx(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;
