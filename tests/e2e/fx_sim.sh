@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node
-# and the torch's component; the demonstrations borrow one prompt for the lever and keep it
+# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
+# a screen filter, a flash sprite and a blur node, the HDR and time-scaling global nodes and
+# the torch's component; the demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
 # burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles. What the player is told comes in
@@ -15,8 +16,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=5$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component, and five particle nodes"
+  grep -q '^service: classes=5 nodes=6 globals=2 components=1 particle-nodes=5$' "$out" ||
+    fail "the service does not hold five pools of six nodes, two global nodes, one component, and five particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
