@@ -21,6 +21,7 @@
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SamplePylons.h"
+#include "support/sample/SampleScreenFx.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -82,6 +83,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleSky(level);
     AddSamplePylons(level);
     AddSampleWater(level);
+    AddSampleScreenFx(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

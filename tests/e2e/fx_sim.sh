@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
-# the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, and the
+# the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, a screen
+# filter, a flash sprite and a blur node, the HDR and time-scaling global nodes, and the
 # torch's and the water's components; the demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
@@ -18,10 +19,11 @@ source "$(dirname "$0")/probe.sh"
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
   # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
-  # pool's water and puff nodes (one each), the torch's component and the water's three; the
-  # level's five particle nodes, the braziers' four and the water's four.
-  grep -q '^service: classes=8 nodes=10 globals=0 components=4 particle-nodes=13$' "$out" ||
-    fail "the service does not hold eight pools of ten nodes, four components, and thirteen particle nodes"
+  # pool's water and puff nodes, the filter, flash and blur nodes (one each), the HDR and
+  # time-scaling global nodes, the torch's component and the water's three; the level's five
+  # particle nodes, the braziers' four and the water's four.
+  grep -q '^service: classes=11 nodes=13 globals=2 components=4 particle-nodes=13$' "$out" ||
+    fail "the service does not hold eleven pools of thirteen nodes, two global nodes, four components, and thirteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"

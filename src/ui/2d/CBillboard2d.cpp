@@ -68,3 +68,20 @@ void CBillboard2d::SetElementColour(const CColor& a_Colour) {
     const uint8_t aui8Colour[4] = {a_Colour.r, a_Colour.g, a_Colour.b, a_Colour.a};
     SetPackedColor(aui8Colour);
 }
+
+void CBillboard2d::SetBillboardCentre(float a_fX, float a_fY) {
+    m_ui8AnchorX = m_ui8AnchorY = 1;
+    SetPosition(a_fX, a_fY);
+}
+
+void CBillboard2d::SetBrushSize(float a_fWidth, float a_fHeight) {
+    // Fractions of the screen's width, not of its height.
+    m_bAbsoluteSize = 1;
+    SetSize(a_fWidth, a_fHeight);
+}
+
+CColor CBillboard2d::GetBrushColour() const {
+    uint8_t aui8Colour[4];
+    CopyColour(aui8Colour);
+    return CColor{aui8Colour[0], aui8Colour[1], aui8Colour[2], aui8Colour[3]};
+}

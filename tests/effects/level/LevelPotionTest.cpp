@@ -323,7 +323,7 @@ TEST_F(PotionTest, LoadKeepsTheFieldsAndClearsTheActiveBit) {
     auto* pFlash = dynamic_cast<CKFlashFxData*>(m_Potion.GetFxObject(Potion::FX_FIRST_FLASH));
     auto* pArc = dynamic_cast<CKElectricArcFxData*>(m_Potion.GetFxObject(Potion::FX_ARC));
     ASSERT_TRUE(pFlash && pArc);
-    EXPECT_STREQ(pFlash->m_Fields.m_szTexture, "fx_flash");
+    EXPECT_STREQ(pFlash->GetTextureName(), "fx_flash");
     ASSERT_EQ(pArc->m_aJitterKeys.Count(), 1u);
     EXPECT_EQ(pArc->m_aJitterKeys[0].m_fValue, 1.0f);
     EXPECT_EQ(m_Potion.GetFx(Potion::FX_ARC)->GetNodeFxClassId(), 5708);
