@@ -1,7 +1,8 @@
 // The game manager on the sample level, frame by frame on a stepped clock: the camera's
-// props cast shadows, and the level's screen effects take their turns one after another
-// (each active in its own turn and stopped when the next begins); a level without the
-// effects plays on without them; a frame time that is not a number moves nothing; the
+// props cast shadows, and the level's script plays its screen effects in turns, each
+// through its effect node (each on in its own turn and over when the next begins); a level
+// without the effects plays on without them; a frame time that is not a number stops no
+// turn; the
 // chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
 // and ring while the second cut-scene plays; the crowd's colours move along; the player
 // drives the leader and shakes the pad; the music loops its two segments in turn, the music
@@ -94,6 +95,16 @@
 #include "support/graphics/GraphicsServices.h"
 #include "support/devices/InputFakes.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleOverlays.h"
+#include "support/sample/SampleScreenFx.h"
+#include "support/sample/SampleScreenShow.h"
+#include "effects/overlays/CKDistortionNodeFx.h"
+#include "effects/overlays/CKLensFlareNodeFx.h"
+#include "effects/screen/CKBlurNodeFx.h"
+#include "effects/screen/CKFilterFxData.h"
+#include "effects/screen/CKFilterNode2dFx.h"
+#include "effects/screen/CKFlashNode2dFx.h"
+#include "effects/service/CKSrvFx.h"
 #include "support/devices/SampleInput.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/devices/SampleLevelSounds.h"
@@ -105,7 +116,129 @@ using namespace testdata;
 
 namespace {
 
-// SCREEN SHOW TESTS GO HERE
+// The level's own screen show plays each effect through its node, in its turn.
+class ScreenShow : public DemonstrationTest {
+protected:
+    void PlayShow(bool a_bScreenEffects) {
+        m_bInterface = true;
+        ASSERT_NO_FATAL_FAILURE(Play(a_bScreenEffects, [this](LevelFileWriter& a_Level) {
+            Whole()(a_Level);
+            AddSampleScreenFx(a_Level);
+            AddSampleOverlays(a_Level);
+            AddSampleScreenShow(a_Level);
+        }));
+    }
+    template <class T>
+    T* Object(uint32_t a_ui32Instance) const {
+        return dynamic_cast<T*>(m_pLoading->GetObject(T::kCategory, T::kClassIndex, a_ui32Instance));
+    }
+    // The first node of the class that plays.
+    static CKFxNodeInterface* Playing(uint32_t a_ui32NodeClass) {
+        CKSrvFx* pService = CKSrvFx::GetService();
+        uint8_t ui8Count = 0;
+        CKFxNodeInterface* const* ppNodes =
+            pService ? pService->FindFxNodes(static_cast<int32_t>(a_ui32NodeClass), &ui8Count, 0) : nullptr;
+        for (uint8_t i = 0; i < ui8Count; ++i)
+            if (!ppNodes[i]->IsIdle()) return ppNodes[i];
+        return nullptr;
+    }
+};
+
+TEST_F(ScreenShow, EachScreenEffectPlaysThroughItsNodeInItsTurnAndEndsAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayShow(true));
+    FrameClock frameClock(&m_Timer);
+    auto* pDistortion = Level<CDistortionScreenFx>();
+    auto* pFlare = Level<CLensFlareFx>();
+    auto* pPost = Level<CPostRenderingFx>();
+    ASSERT_TRUE(pDistortion && pFlare && pPost) << "the level's screen effects";
+    // What the player sees of each turn, and the node that plays it.
+    struct Turn {
+        const char* name;
+        std::function<bool()> on;
+    } turns[kSampleScreenTurns] = {
+        {"tint", [] { return Playing(CKFilterNode2dFx::kClassId) != nullptr; }},
+        {"distortion", [&] { return Playing(CKDistortionNodeFx::kClassId) && pDistortion->IsActive(); }},
+        {"lens flare", [&] { return Playing(CKLensFlareNodeFx::kClassId) && pFlare->IsActive(); }},
+        {"blur", [&] { return Playing(CKBlurNodeFx::kClassId) && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn); }},
+        {"glow", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) != 0; }},
+        {"flash and slow motion",
+         [&] { return Playing(CKFlashNode2dFx::kClassId) && frameClock.clock.m_fTimeScale < 1.0f; }},
+    };
+    // When each turn's effect was first seen, round by round, frame by frame.
+    std::vector<std::vector<float>> begun(kSampleScreenTurns);
+    std::vector<bool> wasOn(kSampleScreenTurns, false);
+    const float kRound = kSampleScreenTurns * kSampleScreenTurnSeconds;
+    float fClock = 0.0f;
+    for (; fClock < 2.0f * kRound + 3.0f; fClock += kStep) {
+        Frame(kStep);
+        for (uint32_t t = 0; t < kSampleScreenTurns; ++t) {
+            const bool bOn = turns[t].on();
+            if (bOn && !wasOn[t]) begun[t].push_back(fClock);
+            wasOn[t] = bOn;
+        }
+    }
+    for (uint32_t t = 0; t < kSampleScreenTurns; ++t) {
+        SCOPED_TRACE(turns[t].name);
+        ASSERT_EQ(begun[t].size(), 2u) << "once a round, two rounds";
+        if (t > 0)
+            for (uint32_t r = 0; r < 2; ++r) {
+                // Each turn holds its seconds; the blocs' hand-overs add a frame or two.
+                const float fGap = begun[t][r] - begun[t - 1][r];
+                EXPECT_GE(fGap, kSampleScreenTurnSeconds - 1e-3f) << "round " << r;
+                EXPECT_LE(fGap, kSampleScreenTurnSeconds + 4 * kStep + 1e-3f) << "round " << r;
+            }
+    }
+    EXPECT_LE(begun[0][0], 2 * kStep) << "the show starts with the level";
+}
+
+TEST_F(ScreenShow, OneEffectAtATimeWellIntoEachTurn) {
+    ASSERT_NO_FATAL_FAILURE(PlayShow(true));
+    FrameClock frameClock(&m_Timer);
+    auto* pDistortion = Level<CDistortionScreenFx>();
+    auto* pFlare = Level<CLensFlareFx>();
+    auto* pPost = Level<CPostRenderingFx>();
+    ASSERT_TRUE(pDistortion && pFlare && pPost);
+    const bool kOn[kSampleScreenTurns][6] = {
+        {true, false, false, false, false, false}, {false, true, false, false, false, false},
+        {false, false, true, false, false, false}, {false, false, false, true, false, false},
+        {false, false, false, false, true, false}, {false, false, false, false, false, true}};
+    // Two seconds into each turn (the hand-overs' frames lag a little behind).
+    Run(2.0f);
+    for (uint32_t t = 0; t < kSampleScreenTurns; ++t) {
+        SCOPED_TRACE(t);
+        const bool abSeen[6] = {Playing(CKFilterNode2dFx::kClassId) != nullptr,
+                                pDistortion->IsActive(),
+                                pFlare->IsActive(),
+                                (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) != 0,
+                                (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) != 0,
+                                frameClock.clock.m_fTimeScale < 1.0f};
+        for (uint32_t e = 0; e < 6; ++e) EXPECT_EQ(abSeen[e], kOn[t][e]) << "effect " << e;
+        Run(kSampleScreenTurnSeconds + kStep);
+    }
+    // The two solid crates; not the columns (too big), the translucent pane or the particle clouds.
+    EXPECT_EQ(Demos().GetCasterCount(), 2u) << "the props cast shadows";
+}
+
+TEST_F(ScreenShow, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
+    ASSERT_NO_FATAL_FAILURE(PlayShow(false));
+    EXPECT_EQ(Level<CColorizedScreenFx>(), nullptr);
+    EXPECT_EQ(Level<CPostRenderingFx>(), nullptr);
+    EXPECT_EQ(Level<CKFilterFxData>(), nullptr) << "no data to play";
+    const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
+    Run(kSampleScreenTurns * kSampleScreenTurnSeconds + 1.0f);
+    EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
+    EXPECT_EQ(Demos().GetCasterCount(), 2u);
+}
+
+TEST_F(ScreenShow, AFrameTimeThatIsNotANumberStopsNoTurn) {
+    ASSERT_NO_FATAL_FAILURE(PlayShow(true));
+    Run(1.0f);
+    ASSERT_NE(Playing(CKFilterNode2dFx::kClassId), nullptr);
+    for (float fBad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
+        Frame(fBad);
+    Run(kSampleScreenTurnSeconds + 0.5f);
+    EXPECT_TRUE(Level<CDistortionScreenFx>()->IsActive()) << "the next turn came after them";
+}
 
 }  // namespace
 
