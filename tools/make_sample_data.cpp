@@ -4,7 +4,7 @@
 // streamed sectors, a textured arena drawn by the renderer with its way out to the streamed
 // sectors and the course on it, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
-// platform, mechanisms, navigation data, beacons, bonuses, movable characters and enemies, the
+// platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies and overlay effects, the
 // level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSpeech.h"
@@ -74,6 +75,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleCameras(level, ui32Crate);
     AddSampleScripts(level);
     const int32_t i32Enemies = AddSampleEnemies(level);
+    AddSampleOverlays(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

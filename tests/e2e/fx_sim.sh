@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node
-# and the torch's component; the demonstrations borrow one prompt for the lever and keep it
+# fx-sim on the sample folder: the effect service holds two prompt nodes, a cursor node, a
+# distortion, a lens-flare, a quad and a gauge node, and the torch's component; the gauge
+# over the lever plays for its data, shown by the level's script; the demonstrations
+# borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
 # burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles. What the player is told comes in
@@ -15,8 +17,8 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  grep -q '^service: classes=2 nodes=3 globals=0 components=1 particle-nodes=5$' "$out" ||
-    fail "the service does not hold two pools of three nodes, one component, and five particle nodes"
+  grep -q '^service: classes=6 nodes=7 globals=0 components=1 particle-nodes=5$' "$out" ||
+    fail "the service does not hold six pools of seven nodes, one component, and five particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -25,6 +27,9 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
     fail "the lever's prompt does not play for the demonstrations in every frame"
   [ "$(grep -c '^frame=[0-9]* node=1 class=CKInputIconNodeFx state=idle owner=none$' "$out")" = 900 ] ||
     fail "the spare prompt node does not stay idle"
+  # The gauge over the lever plays for its data (the effects' own owner) to the end.
+  grep -q '^frame=900 node=6 class=CKCounterNodeFx state=playing owner=other$' "$out" ||
+    fail "the lever's gauge does not play for its data"
   # The cursor: owned, then fading on its own (no owner), then idle, then owned again.
   states=$(sed -n 's/^frame=[0-9]* node=2 class=CKTargetCursorNodeFx state=\([a-z]*\) owner=\([a-z]*\)$/\1:\2/p' "$out" |
     uniq | tr '\n' ' ')
