@@ -4,8 +4,9 @@
 // streamed sectors, a textured arena drawn by the renderer with its way out to the streamed
 // sectors and the course on it, the localisation files, and a
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
-// platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies and
-// particle show, the level's sounds (and their dictionary on its own for audioprobe), the music and speech
+// platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies,
+// particle show, sky, pylons, pool and screen effects with the script's screen show, the
+// level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,9 @@
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SamplePylons.h"
 #include "support/sample/SampleScreenFx.h"
+#include "support/sample/SampleScreenShow.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
@@ -84,6 +87,8 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSamplePylons(level);
     AddSampleWater(level);
     AddSampleScreenFx(level);
+    AddSampleOverlays(level);
+    AddSampleScreenShow(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
 # the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, a screen
-# filter, a flash sprite and a blur node, the HDR and time-scaling global nodes, and the
-# torch's and the water's components; the demonstrations borrow one prompt for the lever and keep it
+# filter, a flash sprite and a blur node, a distortion, a lens-flare, a quad and a gauge
+# node, the HDR and time-scaling global nodes, and the torch's and the water's components;
+# the gauge over the lever plays for its data, shown by the level's script; the
+# demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
 # no owner), goes idle and comes back; the torch's flame emits all along and its sparks
 # burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles; the
@@ -19,11 +21,12 @@ source "$(dirname "$0")/probe.sh"
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
   # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
-  # pool's water and puff nodes, the filter, flash and blur nodes (one each), the HDR and
-  # time-scaling global nodes, the torch's component and the water's three; the level's five
-  # particle nodes, the braziers' four and the water's four.
-  grep -q '^service: classes=11 nodes=13 globals=2 components=4 particle-nodes=13$' "$out" ||
-    fail "the service does not hold eleven pools of thirteen nodes, two global nodes, four components, and thirteen particle nodes"
+  # pool's water and puff nodes, the filter, flash and blur nodes, the distortion, flare,
+  # quad and gauge nodes (one each), the HDR and time-scaling global nodes, the torch's
+  # component and the water's three; the level's five particle nodes, the braziers' four and
+  # the water's four.
+  grep -q '^service: classes=15 nodes=17 globals=2 components=4 particle-nodes=13$' "$out" ||
+    fail "the service does not hold fifteen pools of seventeen nodes, two global nodes, four components, and thirteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -32,6 +35,9 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
     fail "the lever's prompt does not play for the demonstrations in every frame"
   [ "$(grep -c '^frame=[0-9]* node=1 class=CKInputIconNodeFx state=idle owner=none$' "$out")" = 900 ] ||
     fail "the spare prompt node does not stay idle"
+  # The gauge over the lever plays for its data (the effects' own owner) to the end.
+  grep -q '^frame=900 node=6 class=CKCounterNodeFx state=playing owner=other$' "$out" ||
+    fail "the lever's gauge does not play for its data"
   # The cursor: owned, then fading on its own (no owner), then idle, then owned again.
   states=$(sed -n 's/^frame=[0-9]* node=2 class=CKTargetCursorNodeFx state=\([a-z]*\) owner=\([a-z]*\)$/\1:\2/p' "$out" |
     uniq | tr '\n' ' ')

@@ -25,6 +25,7 @@
 #include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/screen/CKFlashFxData.h"
 #include "gameplay/level/CKGrpLevelManager.h"
+#include "graphics/postfx/CDistortionScreenData.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "graphics/SceneTestSupport.h"
 #include "gameplay/PotionFakes.h"
@@ -397,7 +398,7 @@ class PotionForeignObject : public CKObject {
 };
 
 // The distortion's screen data: what it is told and how often it is released.
-class PotionScreenData : public PlainMember {
+class PotionScreenData : public CDistortionScreenData {
 public:
     int Notify(int a_iCode) override {
         m_Codes.push_back(a_iCode);

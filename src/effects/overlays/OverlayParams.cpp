@@ -1,0 +1,38 @@
+#include "effects/overlays/OverlayParams.h"
+
+#include <cstring>
+
+#include "core/io/CKStream.h"
+#include "core/math/CVector3.h"
+#include "core/objects/CKMessageRecord.h"
+#include "core/saving/CKSavingManager.h"
+#include "gameplay/beacons/CKMarkerBeacon.h"
+#include "platform/kit/textures/KitTexture.h"
+
+bool OverlayParamPosition(void* a_pParam, CVector3* a_pOut) {
+    // Only an object that holds a position is read as one: a scripted parameter slot or
+    // another object has nothing there.
+    CKObject* pObject = a_pParam ? ObjectParam(a_pParam) : nullptr;
+    if (!pObject || !pObject->IsKindOf(CKMarkerBeacon::kClassId)) return false;
+    const float* pf = static_cast<const CKMarkerBeacon*>(pObject)->m_afFirst;
+    *a_pOut = CVector3{pf[0], pf[1], pf[2]};
+    return true;
+}
+
+float OverlayParamFloat(const void* a_pParam, float a_fDefault) {
+    if (!a_pParam) return a_fDefault;
+    float fValue;
+    std::memcpy(&fValue, a_pParam, sizeof(fValue));
+    return fValue;
+}
+
+void OverlayWriteTexture(CKStream* a_pStream, const KitTexture* a_pTexture) {
+    const char* szName = a_pTexture ? a_pTexture->m_szName : "";
+    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
+        pWriter->WriteTextureRef(a_pStream, szName);
+        return;
+    }
+    const uint16_t ui16Length = static_cast<uint16_t>(strnlen(szName, kKitTextureNameSize));
+    a_pStream->WriteU16(ui16Length);
+    if (ui16Length) a_pStream->Write(szName, ui16Length);
+}
