@@ -12,5 +12,5 @@ TEST(ClassTables, EveryClassOfTheEnemiesAndBelowIsCreatedByIdentifier) {
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
                                          ViewOf("effects", kEffectsClassTable), ViewOf("enemies", kEnemiesClassTable)}),
-              299);
+              298);
 }

@@ -1,8 +1,8 @@
 // The game manager on the sample level, frame by frame on a stepped clock: the camera's
 // props cast shadows, and the level's script plays its screen effects in turns, each
 // through its effect node (each on in its own turn and over when the next begins); a level
-// without the effects plays on without them; a frame time that is not a number stops no
-// turn; the
+// without the effects plays on without them; a frame time that is not a number moves no
+// demonstration; the
 // chain swings; the lantern's hum follows the lantern; the chimes fade with the distance
 // and ring while the second cut-scene plays; the crowd's colours move along; the player
 // drives the leader and shakes the pad; the music loops its two segments in turn, the music
@@ -167,7 +167,7 @@ TEST_F(ScreenShow, EachScreenEffectPlaysThroughItsNodeInItsTurnAndEndsAfterIt) {
     // When each turn's effect was first seen, round by round, frame by frame.
     std::vector<std::vector<float>> begun(kSampleScreenTurns);
     std::vector<bool> wasOn(kSampleScreenTurns, false);
-    const float kRound = kSampleScreenTurns * kSampleScreenTurnSeconds;
+    const float kRound = float(kSampleScreenTurns) * kSampleScreenTurnSeconds;
     float fClock = 0.0f;
     for (; fClock < 2.0f * kRound + 3.0f; fClock += kStep) {
         Frame(kStep);
@@ -225,19 +225,20 @@ TEST_F(ScreenShow, ALevelWithoutTheEffectsPlaysOnWithoutThem) {
     EXPECT_EQ(Level<CPostRenderingFx>(), nullptr);
     EXPECT_EQ(Level<CKFilterFxData>(), nullptr) << "no data to play";
     const uint16_t ui16Frame = m_pGraphic->GetFrameNumber();
-    Run(kSampleScreenTurns * kSampleScreenTurnSeconds + 1.0f);
+    Run(float(kSampleScreenTurns) * kSampleScreenTurnSeconds + 1.0f);
     EXPECT_GT(m_pGraphic->GetFrameNumber(), ui16Frame) << "the frames are drawn";
     EXPECT_EQ(Demos().GetCasterCount(), 2u);
 }
 
-TEST_F(ScreenShow, AFrameTimeThatIsNotANumberStopsNoTurn) {
-    ASSERT_NO_FATAL_FAILURE(PlayShow(true));
+TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNoDemonstration) {
+    ASSERT_NO_FATAL_FAILURE(Play(true));
     Run(1.0f);
-    ASSERT_NE(Playing(CKFilterNode2dFx::kClassId), nullptr);
+    const uint32_t ui32Step = Demos().GetCrowd().GetStep();
     for (float fBad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()})
         Frame(fBad);
-    Run(kSampleScreenTurnSeconds + 0.5f);
-    EXPECT_TRUE(Level<CDistortionScreenFx>()->IsActive()) << "the next turn came after them";
+    EXPECT_EQ(Demos().GetCrowd().GetStep(), ui32Step);
+    Run(CKCrowdDemo::kStepSeconds);
+    EXPECT_EQ(Demos().GetCrowd().GetStep(), ui32Step + 1) << "the crowd's colours go on moving after them";
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ TEST_F(SampleOverlays, ThePlayMessageSwitchesTheLevelsDistortionOnUntilItRunsOut
     auto* pScreen = Level<CDistortionScreenFx>();
     ASSERT_TRUE(pData && pNode && pScreen);
     EXPECT_EQ(pData->m_pScreenData, Level<CDistortionScreenData>()) << "the level's distortion parameters";
-    ASSERT_EQ(Demos().GetDemo(), CKLevelDemos::DEMO_FADE) << "the demonstrations leave the distortion alone yet";
 
     EXPECT_EQ(pData->HandleMessage(0x1B00, nullptr), 0);
     EXPECT_FALSE(pNode->IsIdle());
@@ -98,7 +97,6 @@ TEST_F(SampleOverlays, ThePlayMessageShowsTheLevelsLensFlareUntilItIsStopped) {
     auto* pFlare = Level<CLensFlareFx>();
     ASSERT_TRUE(pData && pFlare);
     EXPECT_EQ(pData->m_pLensFlareData, Level<CLensFlareData>());
-    ASSERT_EQ(Demos().GetDemo(), CKLevelDemos::DEMO_FADE) << "the demonstrations leave the flare alone yet";
 
     EXPECT_EQ(pData->HandleMessage(0x1B00, nullptr), 0);
     ASSERT_NE(pData->HeldNode(), nullptr);

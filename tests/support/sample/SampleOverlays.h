@@ -15,6 +15,9 @@
 
 namespace testdata {
 
+// The distortion's and the flare's data, first of their classes in the level.
+constexpr uint32_t kSampleDistortionData = 0;
+constexpr uint32_t kSampleFlareData = 0;
 // The gauge hangs this high above the lever's foot (over its prompt), this large.
 constexpr float kSampleGaugeHeight = 3.7f;
 constexpr float kSampleGaugeScale = 0.45f;

@@ -4,7 +4,9 @@
 #include "effects/screen/CKFilterFxData.h"
 #include "effects/screen/CKHDRFxData.h"
 #include "effects/nodes/CKFxData.h"
+#include "effects/overlays/CKLensFlareFxData.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleScreenFx.h"
 #include "support/sample/SampleShow.h"
 
@@ -32,6 +34,9 @@ void AddSampleScreenShow(LevelFileWriter& level) {
     const float fTintFade = kSampleTintFadeSeconds, fGlowTime = kSampleGlowTime, fGlowFade = kSampleGlowFadeRate;
     send(kSampleTintTurn, class_ids::CKFilterFxData, kSampleTintData, CKFxData::kMsgPlay);
     send(kSampleDistortionTurn, class_ids::CKFilterFxData, kSampleTintData, CKFilterFxData::kMsgFadeAway, &fTintFade);
+    send(kSampleDistortionTurn, class_ids::CKDistortionFxData, kSampleDistortionData, CKFxData::kMsgPlay);
+    send(kSampleFlareTurn, class_ids::CKLensFlareFxData, kSampleFlareData, CKFxData::kMsgPlay);
+    send(kSampleBlurTurn, class_ids::CKLensFlareFxData, kSampleFlareData, CKLensFlareFxData::kMsgStop);
     send(kSampleBlurTurn, class_ids::CKBlurFxData, kSampleBlurData, CKFxData::kMsgPlay);
     send(kSampleGlowTurn, class_ids::CKHDRFxData, kSampleGlowData, CKFxData::kMsgPlay, &fGlowTime);
     send(kSampleFlashTurn, class_ids::CKHDRFxData, kSampleGlowData, CKHDRFxData::kMsgStopDefault, &fGlowFade);

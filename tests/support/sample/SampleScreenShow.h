@@ -28,7 +28,7 @@ enum ESampleScreenTurn : uint32_t {
 constexpr float kSampleScreenTurnSeconds = 4.0f;
 // How long the tint takes to fade away, and the rate the glow fades out at.
 constexpr float kSampleTintFadeSeconds = 1.0f;
-constexpr float kSampleGlowFadeRate = 1.5f;
+constexpr float kSampleGlowFadeRate = 4.0f;
 
 // Adds the show to a level that AddSampleScripts and the screen effects' pieces
 // (AddSampleScreenFx, AddSampleOverlays) filled; nothing when the level has none of them.
