@@ -141,14 +141,12 @@ int main(int argc, char** argv) {
         clock.m_ui64Counter += kTicksPerFrame;
         if (!headless::WaitForStreaming()) return Refuse("a sector took too long to stream in");
         if (!RunGameFrame()) return Refuse("the game stopped at frame " + std::to_string(f));
-        for (int iChannel = 0; iChannel < 2; ++iChannel) {
-            const double dDelta = pTimer->GetDelta(iChannel);
-            if (std::fabs(dDelta - dFrameTime) > kFrameTimeTolerance) {
-                char szWhy[160];
-                std::snprintf(szWhy, sizeof(szWhy), "frame %ld lasted %.9f s of game time, not 1/%ld s", f, dDelta,
-                              lFps);
-                return Refuse(szWhy);
-            }
+        // The real-time channel: the level's script may slow game time down a while.
+        const double dDelta = pTimer->GetDelta(1);
+        if (std::fabs(dDelta - dFrameTime) > kFrameTimeTolerance) {
+            char szWhy[160];
+            std::snprintf(szWhy, sizeof(szWhy), "frame %ld lasted %.9f s of real time, not 1/%ld s", f, dDelta, lFps);
+            return Refuse(szWhy);
         }
         // The view's frame-time average starts from this run's frame time, not the loading's.
         if (f == 0) pService->ResetFrameTimes();

@@ -83,7 +83,7 @@ std::string Name(CKObject* a_pObject) {
             if (identity.Is(ui32Category, ui32Index)) name = identity.m_szName;
     };
     look(kScriptingClassTable), look(kGameClassTable), look(kGameplayClassTable), look(kCollisionClassTable),
-        look(kSampleClassTable);
+        look(kEffectsClassTable), look(kSampleClassTable);
     if (CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager())
         for (uint32_t i = 0; i < 4096; ++i) {
             CKObject* pObject = pLoading->GetObject(ui32Category, ui32Index, i);

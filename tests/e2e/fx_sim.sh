@@ -36,7 +36,7 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   [ "$(grep -c '^frame=[0-9]* node=1 class=CKInputIconNodeFx state=idle owner=none$' "$out")" = 900 ] ||
     fail "the spare prompt node does not stay idle"
   # The gauge over the lever plays for its data (the effects' own owner) to the end.
-  grep -q '^frame=900 node=6 class=CKCounterNodeFx state=playing owner=other$' "$out" ||
+  grep -q '^frame=900 node=[0-9]* class=CKCounterNodeFx state=playing owner=other$' "$out" ||
     fail "the lever's gauge does not play for its data"
   # The cursor: owned, then fading on its own (no owner), then idle, then owned again.
   states=$(sed -n 's/^frame=[0-9]* node=2 class=CKTargetCursorNodeFx state=\([a-z]*\) owner=\([a-z]*\)$/\1:\2/p' "$out" |
@@ -78,6 +78,12 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   crown=$(sed -n 's/^frame=[0-9]* particles=8 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
   [ "$(echo "$crown" | grep -c .)" -ge 1 ] || fail "the show's crown never bursts"
   echo "$crown" | awk '$1 < 40 || $1 > 56 { bad = 1 } END { exit bad }' || fail "the crown does not burst 48 +- 8 sparks: $crown"
+  # The level's screen show: its tint, then its distortion, then its lens flare, each through
+  # its node, turn after turn.
+  first() { grep -m1 "^frame=[0-9]* node=[0-9]* class=$1 state=playing" "$out" | sed 's/^frame=\([0-9]*\) .*/\1/'; }
+  tint=$(first CKFilterNode2dFx); distortion=$(first CKDistortionNodeFx); flare=$(first CKLensFlareNodeFx)
+  [ -n "$tint" ] && [ -n "$distortion" ] && [ -n "$flare" ] && [ "$tint" -lt "$distortion" ] && [ "$distortion" -lt "$flare" ] ||
+    fail "the screen show does not play its tint, distortion and flare in turn: '$tint' '$distortion' '$flare'"
   grep -q '^result: frames=900 ' "$out" || fail "the last line does not count 900 frames"
 fi
 

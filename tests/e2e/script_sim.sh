@@ -2,6 +2,7 @@
 # script-sim on the sample folder, the leader taken to the arena's north doorway, to the
 # south-west zone and then to the exit, at 30 frames a second until the level's script
 # finishes the level: the whole chain of the level's script against its golden log (the
+# screen show playing its turns round and round from the first frame; the
 # pacer's gate releasing the path walker, the doorway's detector firing the trigger that
 # sends 0x500 to the scene, the scene opening, playing and closing with its bands' colour;
 # the second scene's blocs starting and ending one after another, its path's flag and its
@@ -30,6 +31,10 @@ cat >"$route" <<'ROUTE'
 46  19 0 15
 ROUTE
 
+# The blocs of the two cut-scenes, without the screen show's (which plays round and round).
+scenes_blocs() {
+  grep -Ev ' bloc=(CKPauseCinematicBloc#[2-7]|CKStartEventCinematicBloc#[1-6]) ' "$1"
+}
 # "t what" for the scene's chain: its trigger, its message, its states and the level's end.
 chain() {
   sed -n -e 's/^frame=[0-9]* t=\([^ ]*\) fire trigger=CKTrigger#0$/\1 fire/p' \
@@ -52,12 +57,25 @@ for fps in 30 144; do
     fail "$fps fps: the scene's chain is $(cut -d' ' -f2 "$work/chain$fps" | tr '\n' ' ')"
   [ "$(second "$work/script$fps.out")" = "opening playing closing idle " ] ||
     fail "$fps fps: the second scene's states are $(second "$work/script$fps.out")"
-  started=$(grep -c ' bloc=.* started$' "$work/script$fps.out")
-  ended=$(grep -c ' bloc=.* ended$' "$work/script$fps.out")
+  started=$(scenes_blocs "$work/script$fps.out" | grep -c ' bloc=.* started$')
+  ended=$(scenes_blocs "$work/script$fps.out" | grep -c ' bloc=.* ended$')
   # The doorway scene's two blocs and the second scene's sixteen, each once.
   [ "$started" -eq 18 ] && [ "$ended" -eq 18 ] || fail "$fps fps: $started blocs started and $ended ended, not 18"
-  grep -q "^result: frames=[0-9]* fired=[0-9]* messages=[0-9]* scenes=2\$" "$work/script$fps.out" ||
-    fail "$fps fps: the last line does not count two scenes"
+  # The screen show plays from the first frame and again after its round; its turns' triggers
+  # send the tint, the distortion, the flare, the blur and the glow their play message in
+  # that order (the first round's tint comes before the log's first frame).
+  grep -q '^frame=1 t=[^ ]* scene=CKCinematicScene#3 state=playing$' "$work/script$fps.out" ||
+    fail "$fps fps: the screen show does not play from the first frame"
+  [ "$(grep -c '^frame=[0-9]* t=[^ ]* scene=CKCinematicScene#3 state=playing$' "$work/script$fps.out")" -ge 2 ] ||
+    fail "$fps fps: the screen show does not play again after its round"
+  played=$(sed -n 's/^frame=[0-9]* t=[^ ]* message to=\(CK[A-Za-z]*FxData\)#0 id=0x1b00$/\1/p' "$work/script$fps.out" | tr '\n' ' ')
+  case "$played" in
+    *"CKFilterFxData CKDistortionFxData CKLensFlareFxData CKBlurFxData CKHDRFxData "*) ;;
+    *) fail "$fps fps: the screen show's turns do not play in order: $played" ;;
+  esac
+  # The two cut-scenes and the screen show's two rounds.
+  grep -q "^result: frames=[0-9]* fired=[0-9]* messages=[0-9]* scenes=4\$" "$work/script$fps.out" ||
+    fail "$fps fps: the last line does not count four scenes"
 done
 
 # The end of the second scene's spoken line is heard on the sound stream's own thread, a
