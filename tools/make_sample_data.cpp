@@ -84,9 +84,9 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     const int32_t i32Enemies = AddSampleEnemies(level);
     AddSampleSequencer(level);
     AddSampleSky(level);
+    AddSampleScreenFx(level);
     AddSamplePylons(level);
     AddSampleWater(level);
-    AddSampleScreenFx(level);
     AddSampleOverlays(level);
     AddSampleScreenShow(level);
     GameManagerLevelSpec manager =

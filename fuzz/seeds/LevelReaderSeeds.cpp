@@ -79,6 +79,9 @@
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SamplePylons.h"
+#include "support/sample/SampleOverlays.h"
+#include "support/sample/SampleScreenFx.h"
+#include "support/sample/SampleScreenShow.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSky.h"
@@ -1944,11 +1947,15 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleEnemyLevel = arena.Build();
     write("sample-arena-enemies", sampleEnemyLevel, {});
     write("sample-arena-enemies-cut", Cut(sampleEnemyLevel, sampleEnemyLevel.size() - 1200), {});
-    // With the rest of its effects: the particle sequencer, the sky, the pylons and the pool.
+    // With the rest of its effects: the particle sequencer, the sky, the screen effects, the
+    // pylons, the pool, the overlays and the screen show.
     AddSampleSequencer(arena);
     AddSampleSky(arena);
+    AddSampleScreenFx(arena);
     AddSamplePylons(arena);
     AddSampleWater(arena);
+    AddSampleOverlays(arena);
+    AddSampleScreenShow(arena);
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});

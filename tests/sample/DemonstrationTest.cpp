@@ -146,7 +146,6 @@ protected:
 
 TEST_F(ScreenShow, EachScreenEffectPlaysThroughItsNodeInItsTurnAndEndsAfterIt) {
     ASSERT_NO_FATAL_FAILURE(PlayShow(true));
-    FrameClock frameClock(&m_Timer);
     auto* pDistortion = Level<CDistortionScreenFx>();
     auto* pFlare = Level<CLensFlareFx>();
     auto* pPost = Level<CPostRenderingFx>();
@@ -161,8 +160,7 @@ TEST_F(ScreenShow, EachScreenEffectPlaysThroughItsNodeInItsTurnAndEndsAfterIt) {
         {"lens flare", [&] { return Playing(CKLensFlareNodeFx::kClassId) && pFlare->IsActive(); }},
         {"blur", [&] { return Playing(CKBlurNodeFx::kClassId) && (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn); }},
         {"glow", [&] { return (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) != 0; }},
-        {"flash and slow motion",
-         [&] { return Playing(CKFlashNode2dFx::kClassId) && frameClock.clock.m_fTimeScale < 1.0f; }},
+        {"flash", [] { return Playing(CKFlashNode2dFx::kClassId) != nullptr; }},
     };
     // When each turn's effect was first seen, round by round, frame by frame.
     std::vector<std::vector<float>> begun(kSampleScreenTurns);
@@ -193,7 +191,6 @@ TEST_F(ScreenShow, EachScreenEffectPlaysThroughItsNodeInItsTurnAndEndsAfterIt) {
 
 TEST_F(ScreenShow, OneEffectAtATimeWellIntoEachTurn) {
     ASSERT_NO_FATAL_FAILURE(PlayShow(true));
-    FrameClock frameClock(&m_Timer);
     auto* pDistortion = Level<CDistortionScreenFx>();
     auto* pFlare = Level<CLensFlareFx>();
     auto* pPost = Level<CPostRenderingFx>();
@@ -211,7 +208,7 @@ TEST_F(ScreenShow, OneEffectAtATimeWellIntoEachTurn) {
                                 pFlare->IsActive(),
                                 (pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) != 0,
                                 (pPost->m_ui32Flags & CPostRenderingFx::kHDROn) != 0,
-                                frameClock.clock.m_fTimeScale < 1.0f};
+                                Playing(CKFlashNode2dFx::kClassId) != nullptr};
         for (uint32_t e = 0; e < 6; ++e) EXPECT_EQ(abSeen[e], kOn[t][e]) << "effect " << e;
         Run(kSampleScreenTurnSeconds + kStep);
     }

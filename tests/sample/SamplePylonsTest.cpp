@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
 #include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/arcs/CKFireBallNodeFx.h"
@@ -16,6 +17,7 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/blocs/CKSoundEffectCinematicBlocs.h"
 #include "support/sample/SamplePylons.h"
+#include "support/sample/SampleScreenFx.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;
@@ -41,8 +43,11 @@ class SamplePylons : public DemonstrationTest {
 protected:
     void SetUp() override {
         DemonstrationTest::SetUp();
+        // The arcs' lives are drawn at random: the same ones whatever ran before.
+        CKRandom15::Seed(7);
         ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
             Whole()(a_Level);
+            AddSampleScreenFx(a_Level);
             AddSamplePylons(a_Level);
         }));
         m_pServices->ResetToInitial();
@@ -78,6 +83,8 @@ TEST_F(SamplePylons, TheArcPlaysBetweenThePylonTopsAndIsBorrowedAgainWhenItEnds)
     Run(2.0f);
     EXPECT_GE(Arcs().GetArcsStarted(), 2u);
     EXPECT_EQ(static_cast<CKElectricArcNodeInterface*>(pArc), Arcs().GetArcNode()) << "the pool's one node";
+    // In the frame an arc ends it rests; the next borrows it again.
+    if (pArc->IsIdle()) Frame(kStep);
     EXPECT_FALSE(pArc->IsIdle());
     EXPECT_EQ(PylonDistance(pArc->m_vEnd, PylonTop(1)), 0.0f);
 }
@@ -111,7 +118,8 @@ TEST_F(SamplePylons, TheFireBallFollowsTheMarkerRoundThePylons) {
     EXPECT_EQ(pBallNode->m_pFirstRenderable->m_Colour.a, 255);
 }
 
-TEST_F(SamplePylons, TheLightningStrikesBetweenThePylonsWhenTheLeaderWalksUpToThem) {
+TEST_F(SamplePylons, TheLightningStrikesBetweenThePylonsWhenTheLeaderWalksUpToThemAndTimeSlows) {
+    FrameClock frameClock(&m_Timer);
     ASSERT_TRUE(LeaderNamed());
     auto* pScene = Instance<CKCinematicScene>(2);
     auto* pBloc = Instance<CKLightningCinematicBloc>(0);
@@ -132,10 +140,11 @@ TEST_F(SamplePylons, TheLightningStrikesBetweenThePylonsWhenTheLeaderWalksUpToTh
     ASSERT_TRUE(pScene->IsPlaying()) << "the leader by the pylons plays the scene";
 
     int iStrikes = 0;
-    bool bBetween = false;
+    bool bBetween = false, bSlowed = false;
     CKFxNodeInterface* pLast = nullptr;
     for (int i = 0; i < 40 && pScene->IsPlaying(); ++i) {
         FrameWithSectors(kStep);
+        bSlowed = bSlowed || frameClock.clock.m_fTimeScale < 1.0f;
         for (CKLightningObjectNodeFx* pBolt : apBolts) {
             if (pBolt->IsIdle()) continue;
             EXPECT_TRUE(pBolt->IsOwnedBy(pBloc->OwnerKey())) << "the bloc's strike";
@@ -150,6 +159,7 @@ TEST_F(SamplePylons, TheLightningStrikesBetweenThePylonsWhenTheLeaderWalksUpToTh
         }
     }
     EXPECT_TRUE(bBetween);
+    EXPECT_TRUE(bSlowed) << "the strike slows time";
     EXPECT_GE(iStrikes, 3) << "struck again and again, " << kSampleStrikeSeconds << " s each, for "
                            << kSampleLightningSeconds << " s";
     EXPECT_FALSE(pScene->IsPlaying()) << "the scene ends after the bloc's time";

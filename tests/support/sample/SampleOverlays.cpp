@@ -11,6 +11,7 @@
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleScriptJoin.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleDoor.h"
 #include "support/sample/SampleEffects.h"
@@ -31,50 +32,6 @@ int32_t OverlayFullId(const CKClassIdentity& a_Class) {
 }
 
 bool OverlayHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) { return ClassOf(a_Level, a_Class).B != 0; }
-
-// Reads back what a record wrote: 32-bit words, in order.
-class OverlayRecordWords {
-public:
-    explicit OverlayRecordWords(const Record& a_Record) { a_Record(m_Bytes); }
-    uint32_t Next() {
-        uint32_t v = 0;
-        for (size_t b = 0; b < 4 && m_At + b < m_Bytes.bytes.size(); ++b)
-            v |= uint32_t(m_Bytes.bytes[m_At + b]) << (8 * b);
-        m_At += 4;
-        return v;
-    }
-
-private:
-    ByteWriter m_Bytes;
-    size_t m_At = 0;
-};
-
-// Hangs a_i32Domain under the script's root domain and adds the actions and event-list
-// entries to the trigger service's totals.
-void OverlayJoinTriggers(LevelFileWriter& a_Level, int32_t a_i32Domain, uint32_t a_ui32Actions,
-                         uint32_t a_ui32Entries) {
-    LevelFileWriter::ClassSpec& service = ClassOf(a_Level, class_ids::CKSrvTrigger);
-    if (service.records.empty()) std::abort();
-    OverlayRecordWords serviceWords(service.records[0]);
-    TriggerServiceSpec totals;
-    totals.root = int32_t(serviceWords.Next());
-    totals.actionTotal = serviceWords.Next() + a_ui32Actions;
-    totals.referenceTotal = serviceWords.Next() + a_ui32Entries;
-    service.records[0] = TriggerServiceRecord(totals);
-
-    LevelFileWriter::ClassSpec& domains = ClassOf(a_Level, class_ids::CKTriggerDomain);
-    const uint32_t ui32Root = uint32_t(totals.root) >> 17;
-    if (ui32Root >= domains.records.size()) std::abort();
-    OverlayRecordWords rootWords(domains.records[ui32Root]);
-    TriggerDomainSpec root;
-    root.flags = rootWords.Next();
-    const uint32_t ui32Children = rootWords.Next(), ui32Triggers = rootWords.Next();
-    for (uint32_t i = 0; i < ui32Children; ++i) root.children.push_back(int32_t(rootWords.Next()));
-    for (uint32_t i = 0; i < ui32Triggers; ++i) root.triggers.push_back(int32_t(rootWords.Next()));
-    root.synchro = int32_t(rootWords.Next());
-    root.children.push_back(a_i32Domain);
-    domains.records[ui32Root] = TriggerDomainRecord(root);
-}
 
 // The distortion and the lens flare over the level's own parameters, a node each.
 void AddOverlayScreenEffects(LevelFileWriter& a_Level) {
@@ -214,7 +171,10 @@ void AddSampleOverlays(LevelFileWriter& level) {
     TriggerDomainSpec domain;
     domain.triggers = {Ref(class_ids::CKTrigger, ui32Trigger)};
     AppendCreated(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(domain)});
-    OverlayJoinTriggers(level, i32Domain, 1, 0);
+    SampleScriptJoin joined;
+    joined.domains = {i32Domain};
+    joined.actions = 1;
+    JoinSampleScript(level, joined);
 }
 
 }  // namespace testdata

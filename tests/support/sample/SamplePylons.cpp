@@ -6,6 +6,7 @@
 
 #include "effects/EffectsClassIds.h"
 #include "effects/arcs/CKElectricArcNodeFx.h"
+#include "effects/nodes/CKFxData.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/blocs/CKSoundEffectCinematicBlocs.h"
@@ -13,6 +14,8 @@
 #include "support/graphics/AnimationRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleScreenFx.h"
+#include "support/sample/SampleScriptJoin.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEffects.h"
 #include "support/scripting/CinematicBlocRecords.h"
@@ -35,18 +38,6 @@ constexpr uint32_t kPylonGlowFormat = 0x00010046u;
 int32_t PylonFullId(const CKClassIdentity& a_Class) {
     return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
 }
-
-// Reads back what a record wrote: 32-bit words, in order.
-std::vector<uint32_t> PylonRecordWords(const Record& a_Record) {
-    ByteWriter out;
-    a_Record(out);
-    std::vector<uint32_t> words(out.bytes.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < 4; ++b) words[i] |= uint32_t(out.bytes[4 * i + b]) << (8 * b);
-    return words;
-}
-
-uint32_t PylonInstanceOf(int32_t a_i32Ref) { return uint32_t(a_i32Ref) >> 17; }
 
 bool PylonHasClass(const LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
     const auto& entries = a_Level.Category(a_Class.m_ui16Category);
@@ -201,7 +192,7 @@ void AddPylonLightningScene(LevelFileWriter& level) {
     AppendCreated(level, class_ids::CKCinematicScene, {CinematicSceneRecord(scene)});
 
     // The zone's detector sees the heroes (the detect service's first list).
-    const std::vector<uint32_t> detectWords = PylonRecordWords(ClassOf(level, class_ids::CKSrvDetect).records.at(0));
+    const std::vector<uint32_t> detectWords = SampleRecordWords(ClassOf(level, class_ids::CKSrvDetect).records.at(0));
     if (detectWords.size() < 2 || detectWords[0] == 0) std::abort();
     const int32_t i32Heroes = int32_t(detectWords[1]);
     const int32_t i32Trigger = next(class_ids::CKTrigger);
@@ -235,51 +226,29 @@ void AddPylonLightningScene(LevelFileWriter& level) {
     action.target = i32Scene;
     action.message = CKCinematicScene::kMsgPlay;
     play.actions = {action};
+    // The strike slows time a while, when the level has the slow motion.
+    if (ClassOf(level, class_ids::CKTimeScalingFxData).B > kSampleSlowData) {
+        TriggerActionSpec slow;
+        slow.target = Ref(class_ids::CKTimeScalingFxData, kSampleSlowData);
+        slow.message = CKFxData::kMsgPlay;
+        slow.paramType = 4;
+        play.actions.push_back(slow);
+    }
     AppendCreated(level, class_ids::CKTrigger, {TriggerRecord(play)});
     const int32_t i32Domain = next(class_ids::CKTriggerDomain);
     TriggerDomainSpec domain;
     domain.triggers = {i32Trigger};
     AppendCreated(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(domain)});
 
-    // The common sector's detectors (the script's one list) run the zone's.
-    LevelFileWriter::ClassSpec& sectorDetectors = ClassOf(level, class_ids::CKSectorDetector);
-    if (sectorDetectors.records.size() != 1) std::abort();
-    const std::vector<uint32_t> listed = PylonRecordWords(sectorDetectors.records[0]);
-    std::vector<int32_t> detectors(listed.begin() + 1, listed.begin() + 1 + listed.at(0));
-    detectors.push_back(i32Detector);
-    sectorDetectors.records[0] = SectorDetectorRecord(detectors);
-
-    // The domain hangs under the root one; the service counts one more action and one more
-    // event-list entry (the zone's).
-    LevelFileWriter::ClassSpec& triggerService = ClassOf(level, class_ids::CKSrvTrigger);
-    const std::vector<uint32_t> totals = PylonRecordWords(triggerService.records.at(0));
-    TriggerServiceSpec triggers{int32_t(totals.at(0)), totals.at(1) + 1, totals.at(2) + 1};
-    triggerService.records[0] = TriggerServiceRecord(triggers);
-    LevelFileWriter::ClassSpec& domains = ClassOf(level, class_ids::CKTriggerDomain);
-    const uint32_t ui32Root = PylonInstanceOf(triggers.root);
-    const std::vector<uint32_t> rootWords = PylonRecordWords(domains.records.at(ui32Root));
-    TriggerDomainSpec root;
-    root.flags = rootWords.at(0);
-    const uint32_t ui32Children = rootWords.at(1), ui32Triggers = rootWords.at(2);
-    root.children.assign(rootWords.begin() + 3, rootWords.begin() + 3 + ui32Children);
-    root.triggers.assign(rootWords.begin() + 3 + ui32Children, rootWords.begin() + 3 + ui32Children + ui32Triggers);
-    root.synchro = int32_t(rootWords.at(3 + ui32Children + ui32Triggers));
-    root.children.push_back(i32Domain);
-    domains.records[ui32Root] = TriggerDomainRecord(root);
-
-    // The cinematic service lists the scene.
-    LevelFileWriter::ClassSpec& cinematicService = ClassOf(level, class_ids::CKSrvCinematic);
-    const std::vector<uint32_t> scenes = PylonRecordWords(cinematicService.records.at(0));
-    const size_t sceneCount = scenes.at(0);
-    CinematicServiceSpec cinematics;
-    cinematics.scenes.assign(scenes.begin() + 1, scenes.begin() + 1 + long(sceneCount));
-    cinematics.scenes.push_back(i32Scene);
-    cinematics.topBand = int32_t(scenes.at(1 + sceneCount));
-    cinematics.bottomBand = int32_t(scenes.at(2 + sceneCount));
-    cinematics.fadeScreen = int32_t(scenes.at(3 + sceneCount));
-    cinematics.listeners.assign(scenes.begin() + 5 + long(sceneCount),
-                                scenes.begin() + 5 + long(sceneCount) + long(scenes.at(4 + sceneCount)));
-    cinematicService.records[0] = CinematicServiceRecord(cinematics);
+    // The zone's detector joins the common sector's, the domain the root one (one more
+    // event-list entry, the zone's), the scene the cinematic service's.
+    SampleScriptJoin joined;
+    joined.detectors = {i32Detector};
+    joined.domains = {i32Domain};
+    joined.actions = static_cast<uint32_t>(play.actions.size());
+    joined.references = 1;
+    joined.scenes = {i32Scene};
+    JoinSampleScript(level, joined);
 }
 
 }  // namespace

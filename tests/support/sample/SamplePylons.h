@@ -3,7 +3,8 @@
 // electric arc that the sample's demonstration (CKArcDemo) keeps between them, a fire ball
 // that follows a small marker the demonstration sends round them, and a lightning strike
 // between them each time a hero walks up to them (a short cut-scene of its own, whose
-// lightning bloc aims at two beacons on the pylons' tops). The effect service pools one
+// lightning bloc aims at two beacons on the pylons' tops; the strike slows time a while
+// when AddSampleScreenFx gave the level its slow motion first). The effect service pools one
 // arc node, two lightning nodes (a strike that ends early strikes again on the other) and
 // one fire-ball node.
 //

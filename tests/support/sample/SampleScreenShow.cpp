@@ -41,7 +41,6 @@ void AddSampleScreenShow(LevelFileWriter& level) {
     send(kSampleGlowTurn, class_ids::CKHDRFxData, kSampleGlowData, CKFxData::kMsgPlay, &fGlowTime);
     send(kSampleFlashTurn, class_ids::CKHDRFxData, kSampleGlowData, CKHDRFxData::kMsgStopDefault, &fGlowFade);
     send(kSampleFlashTurn, class_ids::CKFlashFxData, kSampleFlashData, CKFxData::kMsgPlay);
-    send(kSampleFlashTurn, class_ids::CKTimeScalingFxData, kSampleSlowData, CKFxData::kMsgPlay);
     size_t actions = 0;
     for (const SampleShowTurn& turn : turns) actions += turn.actions.size();
     if (actions != 0) AddSampleShow(level, turns);

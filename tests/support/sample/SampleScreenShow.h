@@ -7,8 +7,9 @@
 //   2. the distortion ends and the lens flare shines;
 //   3. the flare goes and the screen blurs (the blur swells and ends by itself);
 //   4. the glow blends in;
-//   5. the glow fades, a flash sprite crosses the screen and time slows a while.
+//   5. the glow fades and a flash sprite crosses the screen.
 //
+// (Time slows when lightning strikes the pylons, SamplePylons.h.)
 // A turn whose effect the level lacks sends nothing for it.
 #include <cstdint>
 

@@ -42,7 +42,7 @@ void JoinSampleScript(LevelFileWriter& level, const SampleScriptJoin& a_Join) {
     LevelFileWriter::ClassSpec& triggerService = ClassOf(level, class_ids::CKSrvTrigger);
     const std::vector<uint32_t> totals = SampleRecordWords(triggerService.records.at(0));
     const int32_t i32Root = int32_t(totals.at(0));
-    if (!a_Join.triggers.empty()) {
+    if (!a_Join.triggers.empty() || !a_Join.domains.empty()) {
         LevelFileWriter::ClassSpec& domains = ClassOf(level, class_ids::CKTriggerDomain);
         Record& rootRecord = domains.records.at(InstanceOf(i32Root));
         const std::vector<uint32_t> words = SampleRecordWords(rootRecord);
@@ -52,6 +52,7 @@ void JoinSampleScript(LevelFileWriter& level, const SampleScriptJoin& a_Join) {
         root.triggers = RefsAt(words, 3 + words.at(1), words.at(2));
         root.synchro = int32_t(words.at(3 + words.at(1) + words.at(2)));
         root.triggers.insert(root.triggers.end(), a_Join.triggers.begin(), a_Join.triggers.end());
+        root.children.insert(root.children.end(), a_Join.domains.begin(), a_Join.domains.end());
         rootRecord = TriggerDomainRecord(root);
     }
     triggerService.records.at(0) =

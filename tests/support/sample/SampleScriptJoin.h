@@ -1,8 +1,8 @@
 #pragma once
 // Pieces of the sample's script added after AddSampleScripts join its lists as the level's
 // records hold them (whatever joined them before): the common sector's detectors, the root
-// trigger domain's triggers with the trigger service's totals, and the cinematic service's
-// scenes.
+// trigger domain's triggers and child domains with the trigger service's totals, and the
+// cinematic service's scenes.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -15,6 +15,8 @@ namespace testdata {
 struct SampleScriptJoin {
     std::vector<int32_t> detectors;
     std::vector<int32_t> triggers;
+    // Domains of their own, hung under the root domain.
+    std::vector<int32_t> domains;
     // What the triggers take of the service's pools: their actions, and the entries of
     // every event list that raises their operands.
     uint32_t actions = 0;

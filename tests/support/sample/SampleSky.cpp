@@ -16,6 +16,7 @@
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleScriptJoin.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/scripting/ConditionRecords.h"
 #include "support/scripting/TriggerRecords.h"
@@ -27,48 +28,6 @@ namespace {
 // Sprites drawn translucent and alpha blended, as the effects' own.
 constexpr uint32_t kSkySpriteFlags = 13u | 0x800u | (1u << 8);
 constexpr uint32_t kSkyGlowSprites = 2;
-
-// Reads back what a record wrote: 32-bit words, in order.
-class SkyRecordWords {
-public:
-    explicit SkyRecordWords(const Record& a_Record) { a_Record(m_Bytes); }
-    uint32_t Next() {
-        uint32_t v = 0;
-        for (size_t b = 0; b < 4 && m_At + b < m_Bytes.bytes.size(); ++b) v |= uint32_t(m_Bytes.bytes[m_At + b]) << (8 * b);
-        m_At += 4;
-        return v;
-    }
-
-private:
-    ByteWriter m_Bytes;
-    size_t m_At = 0;
-};
-
-// Hangs a_i32Domain under the script's root domain and adds the actions and event-list
-// entries to the trigger service's totals.
-void JoinSkyTriggers(LevelFileWriter& a_Level, int32_t a_i32Domain, uint32_t a_ui32Actions, uint32_t a_ui32Entries) {
-    LevelFileWriter::ClassSpec& service = ClassOf(a_Level, class_ids::CKSrvTrigger);
-    if (service.records.empty()) std::abort();
-    SkyRecordWords serviceWords(service.records[0]);
-    TriggerServiceSpec totals;
-    totals.root = int32_t(serviceWords.Next());
-    totals.actionTotal = serviceWords.Next() + a_ui32Actions;
-    totals.referenceTotal = serviceWords.Next() + a_ui32Entries;
-    service.records[0] = TriggerServiceRecord(totals);
-
-    LevelFileWriter::ClassSpec& domains = ClassOf(a_Level, class_ids::CKTriggerDomain);
-    const uint32_t ui32Root = uint32_t(totals.root) >> 17;
-    if (ui32Root >= domains.records.size()) std::abort();
-    SkyRecordWords rootWords(domains.records[ui32Root]);
-    TriggerDomainSpec root;
-    root.flags = rootWords.Next();
-    const uint32_t ui32Children = rootWords.Next(), ui32Triggers = rootWords.Next();
-    for (uint32_t i = 0; i < ui32Children; ++i) root.children.push_back(int32_t(rootWords.Next()));
-    for (uint32_t i = 0; i < ui32Triggers; ++i) root.triggers.push_back(int32_t(rootWords.Next()));
-    root.synchro = int32_t(rootWords.Next());
-    root.children.push_back(a_i32Domain);
-    domains.records[ui32Root] = TriggerDomainRecord(root);
-}
 
 CloudsParamsSpec SkyClouds(uint32_t a_ui32Count, float a_fHeight, float a_fWind, std::array<uint8_t, 4> a_Leave,
                            std::array<uint8_t, 4> a_Enter, float a_fSize) {
@@ -224,7 +183,10 @@ void AddSampleSky(LevelFileWriter& level) {
     skyDomain.triggers = {Ref(class_ids::CKTrigger, ui32Trigger), Ref(class_ids::CKTrigger, ui32Trigger + 1)};
     AppendCreated(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(skyDomain)});
     // Two actions; the activator's two lists hold one entry each.
-    JoinSkyTriggers(level, domain, 2, 2);
+    SampleScriptJoin joined;
+    joined.domains = {domain};
+    joined.actions = joined.references = 2;
+    JoinSampleScript(level, joined);
 
     // The level's managers: the centre, then the activator; a bundle of their own runs them.
     const int32_t group = Ref(class_ids::CKGrpLevelManager, ClassOf(level, class_ids::CKGrpLevelManager).B);
