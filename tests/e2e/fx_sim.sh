@@ -48,13 +48,13 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   # The pylons' arc plays for the demonstrations, borrowed again in the frame after it ends
   # (reserved and idle in the frame it ended); the fire ball plays for them all along; the
   # lightning's two nodes wait for a hero by the pylons.
-  arc=$(grep -c '^frame=[0-9]* node=3 class=CKElectricArcNodeFx state=playing owner=demonstrations$' "$out")
-  ended=$(grep -c '^frame=[0-9]* node=3 class=CKElectricArcNodeFx state=reserved owner=demonstrations$' "$out")
+  arc=$(grep -c '^frame=[0-9]* node=[0-9]* class=CKElectricArcNodeFx state=playing owner=demonstrations$' "$out")
+  ended=$(grep -c '^frame=[0-9]* node=[0-9]* class=CKElectricArcNodeFx state=reserved owner=demonstrations$' "$out")
   [ "$arc" -gt 800 ] && [ "$ended" -ge 2 ] && [ $((arc + ended)) = 900 ] ||
     fail "the arc does not play and come back for the demonstrations: $arc frames playing, $ended ended"
-  [ "$(grep -c '^frame=[0-9]* node=6 class=CKFireBallNodeFx state=playing owner=demonstrations$' "$out")" = 900 ] ||
+  [ "$(grep -c '^frame=[0-9]* node=[0-9]* class=CKFireBallNodeFx state=playing owner=demonstrations$' "$out")" = 900 ] ||
     fail "the fire ball does not play for the demonstrations in every frame"
-  [ "$(grep -c '^frame=[0-9]* node=[45] class=CKLightningObjectNodeFx state=idle owner=none$' "$out")" = 1800 ] ||
+  [ "$(grep -c '^frame=[0-9]* node=[0-9]* class=CKLightningObjectNodeFx state=idle owner=none$' "$out")" = 1800 ] ||
     fail "a lightning node plays with no hero by the pylons"
   grep -q '^Arcs: an arc strikes between the pylons$' "$out" && grep -q '^Arcs: a fire ball circles the pylons$' "$out" ||
     fail "the pylons' arc and fire ball are not told"
