@@ -1,13 +1,14 @@
 // A storm frame beside an empty frame in the same run:
-//   - StormFrame/100_clouds_50_glows_weather: one cloud layer of 100 clouds of 10 particles
-//     (positions, sizes, texture corners and colours written into its tank), 50 glow nodes of
-//     4 sprites each facing the camera sprite by sprite and flickering, and the weather
-//     centre's blend (pushed again with a new blend whenever one ends, so that every frame
-//     blends the sky's colours and eases the clouds' values);
+//   - StormFrame/100_clouds_50_glows_20_arcs_weather: one cloud layer of 100 clouds of 10
+//     particles (positions, sizes, texture corners and colours written into its tank), 50
+//     glow nodes of 4 sprites each facing the camera sprite by sprite and flickering, 20
+//     electric arcs of 12 segments and a branch each (re-shaped every frame, borrowed again
+//     as each ends), and the weather centre's blend (pushed again with a new blend whenever
+//     one ends, so that every frame blends the sky's colours and eases the clouds' values);
 //   - StormFrame/empty: the same loop (the frame record's step, the renderer's frame number,
 //     the render lists emptied) without the effects.
 // Before the runs the set-up checks that the storm does its work (1,000 particles in the
-// tank, 200 sprites, a blend running) and that ten frames allocate nothing (the C library's
+// tank, 200 sprites, 20 arcs playing, a blend running) and that ten frames allocate nothing (the C library's
 // blocks and the engine heap's both counted); each benchmark checks the same over its own
 // iterations and reports its allocations per frame. The ratio printed is the storm's frame
 // over the empty one.
@@ -21,11 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "effects/arcs/CKElectricArcFxData.h"
+#include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/sky/CCloudsNodeFx.h"
 #include "effects/sky/CGlowNodeFx.h"
 #include "effects/sky/CKHkWeatherCenter.h"
 #include "effects/sky/CKWeatherPreset.h"
+#include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
+#include "graphics/scene/CNode.h"
+#include "platform/kit/scene/KitScene.h"
 #include "graphics/render/CRenderList.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitCamera.h"
@@ -39,6 +45,9 @@ constexpr uint32_t kStormClouds = 100;
 constexpr uint32_t kStormGlows = 50;
 constexpr uint32_t kStormGlowSprites = 4;
 constexpr float kStormBlendTime = 0.5f;
+constexpr uint32_t kStormArcs = 20;
+constexpr uint8_t kStormArcSegments = 12;
+constexpr uint8_t kStormArcBranch = 4;
 
 // Counts what the nodes queue and forgets it.
 class StormList : public CRenderList {
@@ -64,6 +73,8 @@ struct StormBench {
     CKWeatherPreset* m_apPresets[2] = {};
     CKWeatherPreset* m_pLive = nullptr;
     CKHkWeatherCenter* m_pCentre = nullptr;
+    CKElectricArcFxData* m_pArcData = nullptr;
+    std::vector<CKElectricArcNodeFx*> m_Arcs;
     char m_cRequester = 0;  // the key the storm's pushes are made under
     bool m_bStormPushed = false;
     StormList m_aLists[CRendable::kRenderListCount];
@@ -159,6 +170,41 @@ bool SetUpStorm(std::string* a_pError) {
     if (!LoadBytes(b.m_pCentre, WeatherCenterRecord(centre), &b.m_Resolver))
         return *a_pError = "the weather centre was refused", false;
     b.m_pCentre->AfterLoad(0);
+
+    // The arcs: a ribbon mesh and a mesh of two quads each, across the view.
+    b.m_pArcData = StormMake<CKElectricArcFxData>();
+    b.m_pArcData->m_fLife = 1.0f;
+    b.m_pArcData->m_fLifeVariation = 0.5f;
+    b.m_pArcData->m_fHalfWidth = 0.1f;
+    b.m_pArcData->m_fJitter = 0.3f;
+    b.m_pArcData->m_fReshapeInterval = 0.0f;
+    b.m_pArcData->m_fBranchLength = 0.5f;
+    b.m_pArcData->m_fBranchWidth = 0.5f;
+    b.m_pArcData->m_fBranchJitter = 0.3f;
+    b.m_pArcData->m_fFadeInSpeed = 2000.0f;
+    b.m_pArcData->m_fFadeOutSpeed = 2000.0f;
+    b.m_pArcData->m_ui8Frame = 1;
+    auto mesh = [](int32_t a_i32Vertices) {
+        CGeometry* pGeometry = StormMake<CGeometry>();
+        pGeometry->m_pAtomic = KitAtomicCreate();
+        KitGeometry* pMesh = KitGeometryCreate(a_i32Vertices, 0, 0x00010006u);
+        KitAtomicSetGeometry(pGeometry->m_pAtomic, pMesh);
+        KitGeometryDestroy(pMesh);  // the atomic holds it
+        return pGeometry;
+    };
+    for (uint32_t a = 0; a < kStormArcs; ++a) {
+        CNode* pNode = StormMake<CNode>();
+        CGeometry* pRibbon = mesh(CKElectricArcNodeFx::RibbonVertices(kStormArcSegments, kStormArcBranch));
+        pRibbon->m_pNextGeometry = mesh(CKElectricArcNodeFx::kQuadVertices);
+        pNode->m_pFirstRenderable = pRibbon;
+        auto* pArc = StormMake<CKElectricArcNodeFx>();
+        pArc->m_pNode = pNode;
+        pArc->m_ui8Segments = kStormArcSegments;
+        pArc->m_ui8BranchSegments = kStormArcBranch;
+        pArc->AfterLoad(0);
+        pArc->m_ui8Flags = CKFxNodeInterface::kIdle;
+        b.m_Arcs.push_back(pArc);
+    }
     return true;
 }
 
@@ -170,8 +216,23 @@ void StormNextFrame() {
     for (StormList& list : b.m_aLists) list.Reset();
 }
 
-// Electric arcs: the integrator adds 20 arcs here, stepped once a frame like the rest.
-void StormArcs() {}
+// The arcs, each borrowed again (as the sample's pylons do) once it has ended.
+void StormArcs() {
+    StormBench& b = g_Storm;
+    for (uint32_t a = 0; a < kStormArcs; ++a) {
+        CKElectricArcNodeFx* pArc = b.m_Arcs[a];
+        if (pArc->IsIdle()) {
+            pArc->SetFxData(b.m_pArcData);
+            pArc->SetFxFlags(pArc->GetFxFlags() | CKFxNodeInterface::kOwned);
+            pArc->SetOwner(&b);
+            pArc->Start();
+            const CVector3 start{float(a % 5) * 2.0f - 4.0f, float(a / 5) - 1.5f, 15.0f};
+            const CVector3 end{start.x + 1.5f, start.y + 0.5f, 16.0f};
+            pArc->SetEnds(&start, &end, &b);
+        }
+        pArc->Update(&b.m_Timer);
+    }
+}
 
 void StormFrame() {
     StormBench& b = g_Storm;
@@ -206,10 +267,12 @@ bool CheckStorm(std::string* a_pError) {
         ui32Shown += pGlow->m_ui16FrameStamp == b.m_ui16Frame ? 1 : 0;
     }
     const bool bBlending = b.m_pCentre->m_fBlendProgress < 1.0f && b.m_pClouds->m_fBlendProgress < 1.0f;
-    std::printf("cloud particles %u, glow sprites %u, glows on screen %u, blend running %s, stack %u\n", ui32Particles,
-                ui32Sprites, ui32Shown, bBlending ? "yes" : "no", b.m_pCentre->GetStackDepth());
+    uint32_t ui32Arcs = 0;
+    for (CKElectricArcNodeFx* pArc : b.m_Arcs) ui32Arcs += pArc->IsIdle() ? 0 : 1;
+    std::printf("cloud particles %u, glow sprites %u, glows on screen %u, arcs playing %u, blend running %s, stack %u\n",
+                ui32Particles, ui32Sprites, ui32Shown, ui32Arcs, bBlending ? "yes" : "no", b.m_pCentre->GetStackDepth());
     if (ui32Particles != kStormClouds * CCloud::kMaxParticles || ui32Sprites != kStormGlows * kStormGlowSprites ||
-        ui32Shown != kStormGlows || !bBlending)
+        ui32Shown != kStormGlows || ui32Arcs != kStormArcs || !bBlending)
         return *a_pError = "the storm does not do what it should", false;
     if (!counted::PassAllocatesNothing(
             [] {
@@ -234,7 +297,7 @@ void RunStormFrames(benchmark::State& state, Frame a_Frame) {
 }
 
 void BM_StormFrame(benchmark::State& state) { RunStormFrames(state, StormFrame); }
-BENCHMARK(BM_StormFrame)->Name("StormFrame/100_clouds_50_glows_weather");
+BENCHMARK(BM_StormFrame)->Name("StormFrame/100_clouds_50_glows_20_arcs_weather");
 
 void BM_EmptyFrame(benchmark::State& state) { RunStormFrames(state, EmptyFrame); }
 BENCHMARK(BM_EmptyFrame)->Name("StormFrame/empty");
@@ -251,7 +314,7 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     if (!reporter.RunAll(&argc, argv)) return 1;
-    reporter.PrintRatio("storm frame (100 clouds, 50 glows, weather blend) / empty frame",
-                        "StormFrame/100_clouds_50_glows_weather", "StormFrame/empty");
+    reporter.PrintRatio("storm frame (100 clouds, 50 glows, 20 arcs, weather blend) / empty frame",
+                        "StormFrame/100_clouds_50_glows_20_arcs_weather", "StormFrame/empty");
     return 0;
 }
