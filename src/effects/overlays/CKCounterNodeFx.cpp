@@ -356,7 +356,7 @@ void CKCounterNodeFx::Update(CKTimer* a_pFrame) {
     matrix.m_Pos = m_vPlace;
     m_pGaugeNode->SetMatrix(&matrix);
 
-    const uint8_t ui8Next = m_ui8State == STATE_NONE ? STATE_NONE : UpdateState(m_ui8State, fStep);
+    const uint8_t ui8Next = m_ui8State == STATE_NONE ? uint8_t(STATE_NONE) : UpdateState(m_ui8State, fStep);
     if (ui8Next != m_ui8State) ChangeState(ui8Next);
     // A fade-out that ended took the gauge out of the scene.
     if (!IsIdle()) ApplyLook(*pData, fFraction);

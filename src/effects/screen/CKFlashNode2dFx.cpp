@@ -108,11 +108,11 @@ uint8_t CKFlashNode2dFx::UpdatePhase(const CKFlashFxData& a_Data, float a_fDt) {
             pBillboard->SetBrushColour(m_ColourState.m_colCurrent);
             Animate(a_Data, CKFlashFxData::kPhaseFadeIn, a_fDt);
             return m_ColourState.m_colCurrent.a == m_ColourState.m_colTarget.a ? PhaseAfter(a_Data, PHASE_FADE_IN)
-                                                                               : PHASE_FADE_IN;
+                                                                               : uint8_t(PHASE_FADE_IN);
         case PHASE_HOLD:
             m_f32HoldTimer += a_fDt;
             Animate(a_Data, CKFlashFxData::kPhaseHold, a_fDt);
-            return m_f32HoldTimer > a_Data.m_f32HoldTime ? PhaseAfter(a_Data, PHASE_HOLD) : PHASE_HOLD;
+            return m_f32HoldTimer > a_Data.m_f32HoldTime ? PhaseAfter(a_Data, PHASE_HOLD) : uint8_t(PHASE_HOLD);
         case PHASE_FADE_AWAY:
             m_ColourState.Step(a_fDt);
             pBillboard->SetBrushColour(m_ColourState.m_colCurrent);

@@ -154,7 +154,7 @@ inline SceneGeometry GaugePieGeometry(uint32_t a_ui32Vertices, const std::string
         uvs.insert(uvs.end(), {(std::sin(fAngle) + 1.0f) * 0.5f, 0.5f - std::cos(fAngle) * 0.5f});
     }
     std::vector<SceneTriangle> triangles;
-    for (uint16_t i = 1; i + 1 < a_ui32Vertices; ++i) triangles.push_back({{0, uint16_t(i + 1), i}, 0});
+    for (uint16_t i = 1; uint32_t(i) + 1 < a_ui32Vertices; ++i) triangles.push_back({{0, uint16_t(i + 1), i}, 0});
     if (triangles.empty()) triangles.push_back({{0, 0, 0}, 0});
     return OverlayFlatGeometry(positions, uvs, triangles, a_szTexture, 1.0f);
 }

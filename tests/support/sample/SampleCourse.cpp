@@ -72,7 +72,10 @@ GroundSpec CausewayGround() {
     GroundSpec ground = CommonGround();
     const SampleCourseBox boxes[] = {kSampleCourseStep, kSampleCourseWall, kSampleCourseLedge, kSampleCourseSlope};
     std::vector<float> xs = {kSampleArenaInner, kSampleArenaWallOuter, kSampleCausewayEnd};
-    for (const SampleCourseBox& box : boxes) xs.insert(xs.end(), {box.minX, box.maxX});
+    for (const SampleCourseBox& box : boxes) {
+        xs.push_back(box.minX);
+        xs.push_back(box.maxX);
+    }
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
