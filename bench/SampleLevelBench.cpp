@@ -1,21 +1,28 @@
 // The CPU time of a frame of the sample level, headless on the real GPU, with every screen
-// effect of the level running at once, beside the same level with them all at rest:
+// effect of the level played through its effect node at once, beside the same level with
+// them all stopped:
 //   - Frame/sample: the arena with its lights, blob shadows, fountain, moss tufts and
-//     sparks; the colour fade, the distortion, the lens flare and the post-rendering
-//     chain's blur and glow are off (no frame copy);
-//   - Frame/sample_all_effects: the same arena with the fade held on a tint, the distortion
-//     at its peak, the flare of the light above the far wall, and the blur and the glow at
-//     visible strengths (the frame copied and reduced once a frame).
-// A frame is the services' update (the shadows), the scene's transforms and the renderer's
-// frame on a steady clock, then glFinish. The level is imported from files written to a
-// temporary folder, as the game reads it; no game manager runs, so nothing moves on its own.
+//     sparks, and a 2D manager with its overlay scene alone (the interface's menu page
+//     needs the game file's manager, which is not read here); every screen effect's data
+//     stopped, so no node plays and nothing is copied;
+//   - Frame/sample_all_effects: the same arena with the sample's tint, blur, glow,
+//     distortion and lens-flare data each sent the play message: the tint's billboard over
+//     the whole screen in the 2D overlay, the blur and the glow on the post-rendering chain
+//     (the frame copied and reduced once a frame), the distortion at its peak and the flare
+//     of the light above the far wall.
+// A frame is the services' update (the effect service's nodes, the shadows), the scene's
+// transforms and the renderer's frame on a steady clock, then glFinish. The level is
+// imported from files written to a temporary folder, as the game reads it; no game manager
+// runs, so nothing moves on its own. The blur and the distortion end after a few seconds in
+// the sample: their curves are stretched once loaded, so that they last the whole run.
 //
 // By default the two take turns (random interleaving), five repetitions of at least half a
 // second each, and the ratio is of their median CPU times; the command line may say otherwise.
 //
 // Before the runs the set-up checks that both really are what they say: with the effects
-// on, one frame copy a frame, the fade and the distortion active, the flare's light on the
-// screen, the blur and the glow drawn; with them off, no frame copy; shadows in both.
+// played, one frame copy a frame, the tint's billboard tinted in the overlay, the distortion
+// and the flare held by their nodes, the flare's light on the screen, the blur and the glow
+// drawn; stopped, every node idle and no frame copy; shadows in both.
 #include <benchmark/benchmark.h>
 
 #include "BenchLoader.h"
@@ -38,13 +45,22 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
+#include "core/interfaces/CKManager2dInterface.h"
+#include "effects/overlays/CKDistortionFxData.h"
+#include "effects/overlays/CKDistortionNodeFx.h"
+#include "effects/overlays/CKLensFlareFxData.h"
+#include "effects/overlays/CKLensFlareNodeFx.h"
+#include "effects/screen/CKBlurFxData.h"
+#include "effects/screen/CKFilterFxData.h"
+#include "effects/screen/CKFilterNode2dFx.h"
+#include "effects/screen/CKHDRFxData.h"
+#include "effects/screen/CKHDRNodeFx.h"
+#include "effects/service/CKSrvFx.h"
 #include "game/manager/CKY6GameManager.h"
 #include "graphics/postfx/CBlurData.h"
-#include "graphics/postfx/CColorizedScreenFx.h"
 #include "graphics/postfx/CDistortionScreenData.h"
 #include "graphics/postfx/CDistortionScreenFx.h"
 #include "graphics/postfx/CHDRData.h"
-#include "graphics/postfx/CLensFlareData.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "graphics/postfx/OffscreenBuffers.h"
@@ -52,25 +68,36 @@
 #include "platform/real/RealGpuFunctions.h"
 #include "sample/CKLevelDemos.h"
 #include "support/core/KwnWriters.h"
+#include "support/game/InterfaceRecords.h"
 #include "support/graphics/SampleLevel.h"
+#include "support/sample/LevelClassRefs.h"
+#include "support/sample/SampleOverlays.h"
+#include "support/sample/SampleScreenFx.h"
+#include "ui/2d/CBillboard2d.h"
+#include "ui/UiClassIds.h"
 
 using namespace testdata;
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr int kCheckFrames = 30;  // long enough for the fade to reach its tint
+constexpr int kCheckFrames = 30;  // long enough for the tint to show
+// Stopping lets the glow fade back at this intensity rate: gone within a frame or two.
+constexpr float kGlowStopRate = 1000.0f;
+// Frames at most for every node to be idle once stopped.
+constexpr int kStopFrames = 30;
 
-// The level's effects and their records, each found by its class.
+// The sample's screen-effect data the scripts play, and what their nodes drive.
 struct Effects {
-    CColorizedScreenFx* m_pFade;
-    CDistortionScreenFx* m_pDistortion;
-    CDistortionScreenData* m_pDistortionData;
-    CLensFlareFx* m_pFlare;
-    CLensFlareData* m_pFlareData;
+    CKFilterFxData* m_pTint;
+    CKBlurFxData* m_pBlur;
+    CKHDRFxData* m_pGlow;
+    CKDistortionFxData* m_pDistortion;
+    CKLensFlareFxData* m_pFlare;
+    CDistortionScreenFx* m_pDistortionScreen;
+    CLensFlareFx* m_pFlareScreen;
     CPostRenderingFx* m_pPost;
-    CBlurData* m_pBlur;
-    CHDRData* m_pGlow;
+    CKSrvFx* m_pService;
 };
 
 struct Bench {
@@ -92,13 +119,32 @@ T* Find() {
     return pObject && pObject->IsKindOf(T::kClassId) ? static_cast<T*>(pObject) : nullptr;
 }
 
+// The level's object of that class and instance.
+template <class T>
+T* Instance(uint32_t a_ui32Instance) {
+    CKObject* pObject = g_Bench.m_pLoading->GetObject(T::kCategory, T::kClassIndex, a_ui32Instance);
+    return pObject && pObject->IsKindOf(T::kClassId) ? static_cast<T*>(pObject) : nullptr;
+}
+
 bool WriteLevelFiles(std::string* a_pWhy) {
     Bench& b = g_Bench;
     b.m_Folder = std::filesystem::temp_directory_path() / ("brelune-bench-sample-" + std::to_string(::getpid()));
     std::error_code error;
     std::filesystem::create_directories(b.m_Folder / "LVL001", error);
+    // The arena with its screen effects and the renderer drawing the 2D manager, then the
+    // sample's screen-effect data and nodes over them. The interface's menu page needs the
+    // game file's manager, which the bench does not read: the 2D manager has the overlay
+    // scene alone, where the tint's billboard shows.
     LevelFileWriter level;
-    BuildSampleLevel(level, true);
+    BuildSampleLevel(level, true, 1, true);
+    const int32_t i32Overlay = Ref(class_ids::CScene2d, ClassOf(level, class_ids::CScene2d).B);
+    AppendCreated(level, class_ids::CScene2d, {SceneRecord(kNoRef, kNoRef, 0)});
+    ClassOf(level, class_ids::CManager2d).Existing(1).records = {[=](ByteWriter& out) {
+        out.Ref(kNoRef).Ref(kNoRef).U32(0);
+        out.Ref(kNoRef).Ref(kNoRef).Ref(kNoRef).Ref(i32Overlay).Ref(kNoRef);  // menus, B, C, A (the overlay), D
+    }};
+    AddSampleScreenFx(level);
+    AddSampleOverlayScreenEffects(level);
     bool bOk = !error && WriteFile((b.m_Folder / LevelFileName(1)).string(), level.Build());
     for (int k = 1; bOk && k <= kSampleStreamedSectors; ++k)
         bOk = WriteFile((b.m_Folder / SectorFileName(1, k)).string(), SampleSectorFile(level, k));
@@ -134,59 +180,102 @@ void Frame() {
     b.m_Headless.RenderFrame(&b.m_Timer);
 }
 
-// Every screen effect of the level on at once, as the game switches each on, or all off.
-void ShowEffects(bool a_bOn) {
+// A message with its float parameter (the blend time, the fade rate), as the scripts send it.
+int Send(CKObject* a_pData, uint16_t a_ui16Message, float a_fParam) {
+    return a_pData->HandleMessage(a_ui16Message, &a_fParam);
+}
+
+// Whether every pooled and global effect node is idle.
+bool AllNodesIdle() {
+    const CKSrvFx& service = *g_Bench.m_Fx.m_pService;
+    for (uint32_t i = 0; i < service.GetNodeCount(); ++i)
+        if (!service.GetNodes()[i]->IsIdle()) return false;
+    uint8_t ui8Globals = 0;
+    CKFxNodeInterface* const* ppGlobals = g_Bench.m_Fx.m_pService->GetGlobalNodes(&ui8Globals);
+    for (uint32_t g = 0; g < ui8Globals; ++g)
+        if (!ppGlobals[g]->IsIdle()) return false;
+    return true;
+}
+
+// Every screen effect's data sent the play message, as the level's scripts play them (the
+// glow with no blend time: at its target at once); or each sent its stop message, then
+// frames until every node is idle (the glow fades back first). False when they do not stop.
+bool ShowEffects(bool a_bOn) {
     Effects& fx = g_Bench.m_Fx;
-    constexpr uint32_t kChain = CPostRenderingFx::kBlurOn | CPostRenderingFx::kHDROn;
-    if (!a_bOn) {
-        fx.m_pFade->m_ui32Flags &= ~(CColorizedScreenFx::kActive | CColorizedScreenFx::kHold);
-        fx.m_pDistortion->Reset();
-        fx.m_pFlare->SetActive(0);
-        fx.m_pPost->m_ui32Flags &= ~kChain;
-        return;
+    if (a_bOn) {
+        Send(fx.m_pTint, CKFxData::kMsgPlay, 0.0f);
+        Send(fx.m_pBlur, CKFxData::kMsgPlay, 0.0f);
+        Send(fx.m_pGlow, CKFxData::kMsgPlay, 0.0f);
+        Send(fx.m_pDistortion, CKFxData::kMsgPlay, 0.0f);
+        Send(fx.m_pFlare, CKFxData::kMsgPlay, 0.0f);
+        return true;
     }
-    // Alpha blended toward a warm tint, which it then holds.
-    const CColor tint{255, 150, 60, 120};
-    CColor clear = tint;
-    clear.a = 0;
-    fx.m_pFade->Start(clear, 1, 0, 1, tint, 0.25f, 0.25f);
-    fx.m_pFade->m_ui32Flags |= CColorizedScreenFx::kActive | CColorizedScreenFx::kHold;
-    fx.m_pDistortion->SetData(fx.m_pDistortionData);
-    fx.m_pFlare->m_pData = fx.m_pFlareData;
-    fx.m_pFlare->SetActive(1);
-    fx.m_pBlur->m_fOpacity = 0.85f;
-    fx.m_pGlow->m_fAlpha = 0.8f;
-    fx.m_pPost->m_pBlurData = fx.m_pBlur;
-    fx.m_pPost->m_pHDRData = fx.m_pGlow;
-    fx.m_pPost->m_ui32Flags |= kChain;
+    Send(fx.m_pTint, CKFilterFxData::kMsgStop, 0.0f);
+    Send(fx.m_pBlur, CKBlurFxData::kMsgStop, 0.0f);
+    Send(fx.m_pGlow, CKHDRFxData::kMsgStopDefault, kGlowStopRate);
+    Send(fx.m_pDistortion, CKDistortionFxData::kMsgReset, 0.0f);
+    Send(fx.m_pFlare, CKLensFlareFxData::kMsgStop, 0.0f);
+    for (int i = 0; i < kStopFrames && !AllNodesIdle(); ++i) Frame();
+    return AllNodesIdle();
 }
 
 bool FindEffects(std::string* a_pWhy) {
     Effects& fx = g_Bench.m_Fx;
-    fx = {Find<CColorizedScreenFx>(), Find<CDistortionScreenFx>(), Find<CDistortionScreenData>(),
-          Find<CLensFlareFx>(),       Find<CLensFlareData>(),      Find<CPostRenderingFx>(),
-          Find<CBlurData>(),          Find<CHDRData>()};
-    if (!fx.m_pFade || !fx.m_pDistortion || !fx.m_pDistortionData || !fx.m_pFlare || !fx.m_pFlareData ||
-        !fx.m_pPost || !fx.m_pBlur || !fx.m_pGlow)
-        return *a_pWhy = "the level lacks one of its screen effects", false;
-    // The distortion's swell ends on a key far away: it stays near its peak for the runs
-    // instead of easing off and stopping after a few seconds.
-    CDistortionScreenData& data = *fx.m_pDistortionData;
-    if (data.m_ui32KeyCount < 2) return *a_pWhy = "the distortion has no key curve", false;
-    data.m_pKeys[data.m_ui32KeyCount - 1].m_fTime = 1.0e9f;
-    data.m_fDuration = 1.0e9f;
+    fx = {Instance<CKFilterFxData>(kSampleTintData),
+          Instance<CKBlurFxData>(kSampleBlurData),
+          Instance<CKHDRFxData>(kSampleGlowData),
+          Instance<CKDistortionFxData>(kSampleDistortionData),
+          Instance<CKLensFlareFxData>(kSampleFlareData),
+          Find<CDistortionScreenFx>(),
+          Find<CLensFlareFx>(),
+          Find<CPostRenderingFx>(),
+          CKSrvFx::GetService()};
+    if (!fx.m_pTint || !fx.m_pBlur || !fx.m_pGlow || !fx.m_pDistortion || !fx.m_pFlare)
+        return *a_pWhy = "the level lacks one of its screen effects' data", false;
+    if (!fx.m_pDistortionScreen || !fx.m_pFlareScreen || !fx.m_pPost || !fx.m_pService)
+        return *a_pWhy = "the level lacks its screen effects or its effect service", false;
+    if (!fx.m_pDistortion->m_pScreenData || !fx.m_pBlur->m_pBlurData || !fx.m_pGlow->m_pHDRData)
+        return *a_pWhy = "a screen effect's data names no parameters", false;
+    // The distortion's swell and the blur's curve end on a key far away: they stay near
+    // their peak for the runs instead of easing off and ending after a few seconds.
+    CDistortionScreenData& distortion = *fx.m_pDistortion->m_pScreenData;
+    if (distortion.m_ui32KeyCount < 2) return *a_pWhy = "the distortion has no key curve", false;
+    distortion.m_pKeys[distortion.m_ui32KeyCount - 1].m_fTime = 1.0e9f;
+    distortion.m_fDuration = 1.0e9f;
+    CKBlurFxData& blur = *fx.m_pBlur;
+    if (!blur.IsAnimated() || blur.m_lBlurKeys.Count() < 2) return *a_pWhy = "the blur has no key curve", false;
+    blur.m_lBlurKeys[blur.m_lBlurKeys.Count() - 1].m_f32Time = 1.0e9f;
+    blur.m_f32Duration = 1.0e9f;
     return true;
 }
 
-// A few frames each way: the effects do their work when on and cost nothing when off.
+// Whether the 2D manager's overlay scene holds the object.
+bool InOverlay(const CKObject* a_pObject) {
+    CKManager2dInterface* pManager = CKYellowPages::GetManager2d();
+    CKScene2dInterface* pOverlay = pManager ? pManager->GetOverlayScene() : nullptr;
+    for (uint32_t i = 0; pOverlay && pOverlay->GetAt(i); ++i)
+        if (pOverlay->GetAt(i) == a_pObject) return true;
+    return false;
+}
+
+// The tint's billboard, while its node shows it in the overlay; else null.
+CBillboard2d* ShownTint() {
+    auto* pNode = dynamic_cast<CKFilterNode2dFx*>(g_Bench.m_Fx.m_pTint->m_pNodeFx);
+    auto* pBoard = pNode && !pNode->IsIdle() ? dynamic_cast<CBillboard2d*>(pNode->m_pNode) : nullptr;
+    return pBoard && pBoard->IsVisible() && InOverlay(pBoard) ? pBoard : nullptr;
+}
+
+// A few frames each way: the effects do their work when played and cost nothing when
+// stopped.
 bool CheckEffects(std::string* a_pWhy) {
     Bench& b = g_Bench;
     Effects& fx = b.m_Fx;
-    ShowEffects(false);
+    if (!ShowEffects(false)) return *a_pWhy = "an effect node plays with every effect stopped", false;
     uint32_t ui32Copies = offscreen::GetCopyCount();
     for (int i = 0; i < kCheckFrames; ++i) Frame();
     if (offscreen::GetCopyCount() != ui32Copies)
-        return *a_pWhy = "the frame is copied with every effect off", false;
+        return *a_pWhy = "the frame is copied with every effect stopped", false;
+    if (!AllNodesIdle()) return *a_pWhy = "an effect node plays by itself", false;
     if (b.m_pShadows->GetDrawnCount() == 0) return *a_pWhy = "no shadow is drawn", false;
 
     ShowEffects(true);
@@ -196,20 +285,34 @@ bool CheckEffects(std::string* a_pWhy) {
     if (ui32Made != kCheckFrames)
         return *a_pWhy = std::to_string(ui32Made) + " frame copies in " + std::to_string(kCheckFrames) + " frames",
                false;
-    if (!fx.m_pFade->IsActive() || fx.m_pFade->m_CurrentColour.a == 0)
-        return *a_pWhy = "the fade stopped or shows nothing", false;
-    if (!fx.m_pDistortion->IsActive() || fx.m_pDistortionData->m_fAmplitude <= 0.0f)
-        return *a_pWhy = "the distortion stopped or drew nothing", false;
-    const float* pfScreen = fx.m_pFlare->m_afScreen;
-    if (!fx.m_pFlare->IsActive() || pfScreen[0] <= 0.0f || pfScreen[0] >= float(kWidth) || pfScreen[1] <= 0.0f ||
-        pfScreen[1] >= float(kHeight))
+    const CBillboard2d* pTint = ShownTint();
+    if (!pTint || pTint->GetBrushColour().a == 0)
+        return *a_pWhy = "the tint's billboard is not shown tinted in the 2D overlay", false;
+    auto* pDistortionNode = Instance<CKDistortionNodeFx>(0);
+    if (!pDistortionNode || pDistortionNode->IsIdle() || !pDistortionNode->HoldsScreen() ||
+        !fx.m_pDistortionScreen->IsActive() || fx.m_pDistortion->m_pScreenData->m_fAmplitude <= 0.0f)
+        return *a_pWhy = "the distortion's node stopped or draws nothing", false;
+    auto* pFlareNode = dynamic_cast<CKLensFlareNodeFx*>(fx.m_pFlare->HeldNode());
+    const float* pfScreen = fx.m_pFlareScreen->m_afScreen;
+    if (!pFlareNode || !pFlareNode->HoldsScreen() || !fx.m_pFlareScreen->IsActive() || pfScreen[0] <= 0.0f ||
+        pfScreen[0] >= float(kWidth) || pfScreen[1] <= 0.0f || pfScreen[1] >= float(kHeight))
         return *a_pWhy = "the lens flare's light is not on the screen", false;
-    // The blur's strength is measured only when the chain draws it.
-    if ((fx.m_pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) == 0 ||
-        (fx.m_pPost->m_ui32Flags & CPostRenderingFx::kHDROn) == 0 || fx.m_pPost->GetBlurStrength() <= 0.0f)
-        return *a_pWhy = "the blur and the glow are not drawn", false;
+    // The blur's strength is measured only when the chain draws it; the glow draws the HDR
+    // node's default record, at the glow data's intensity.
+    auto* pGlowNode = dynamic_cast<CKHDRNodeFx*>(
+        fx.m_pService->FindGlobalNode(static_cast<int32_t>(CKHDRNodeFx::kClassId)));
+    if (!fx.m_pBlur->m_pNodeFx || fx.m_pBlur->m_pNodeFx->IsIdle() ||
+        (fx.m_pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) == 0 ||
+        fx.m_pPost->m_pBlurData != fx.m_pBlur->m_pBlurData || fx.m_pPost->GetBlurStrength() <= 0.0f)
+        return *a_pWhy = "the blur node does not have the blur drawn", false;
+    if (!pGlowNode || pGlowNode->IsIdle() || (fx.m_pPost->m_ui32Flags & CPostRenderingFx::kHDROn) == 0 ||
+        fx.m_pPost->m_pHDRData != pGlowNode->m_pDefaultHDR || pGlowNode->m_pDefaultHDR->m_fAlpha <= 0.0f)
+        return *a_pWhy = "the HDR node does not have the glow drawn", false;
     if (b.m_pShadows->GetDrawnCount() == 0) return *a_pWhy = "no shadow is drawn with the effects", false;
-    ShowEffects(false);
+    if (!ShowEffects(false)) return *a_pWhy = "the effect nodes do not stop", false;
+    if ((fx.m_pPost->m_ui32Flags & (CPostRenderingFx::kBlurOn | CPostRenderingFx::kHDROn)) != 0 ||
+        fx.m_pDistortionScreen->IsActive() || fx.m_pFlareScreen->IsActive() || InOverlay(pTint))
+        return *a_pWhy = "a screen effect stays on once its data is stopped", false;
     return true;
 }
 
@@ -268,20 +371,26 @@ void TearDown() {
 // ---------------------------------------------------------------- the benchmarks
 
 void Frames(benchmark::State& a_State, bool a_bEffects) {
-    ShowEffects(a_bEffects);
+    if (a_bEffects) ShowEffects(true);
     const platform::RealGpu::Functions* gl = g_Bench.m_Headless.m_pReal->GlFunctions();
     for (auto _ : a_State) {
         Frame();
         gl->Finish();
     }
-    ShowEffects(false);
+    // The stretched curves keep the blur and the distortion on however long the run.
+    const Effects& fx = g_Bench.m_Fx;
+    const bool bBlurOn = (fx.m_pPost->m_ui32Flags & CPostRenderingFx::kBlurOn) != 0;
+    if (a_bEffects && (!bBlurOn || !fx.m_pDistortionScreen->IsActive()))
+        a_State.SkipWithError("an effect ended during the run");
+    if (!ShowEffects(false)) a_State.SkipWithError("the effect nodes did not stop");
 }
 
 // The two benchmarks, taking turns repetition by repetition unless the command line says
 // otherwise; then their ratio.
 int RunBenchmarks(int argc, char** argv) {
-    std::printf("the sample level, %dx%d, %u shadow casters; all effects: colour fade, distortion, lens flare, "
-                "blur and glow, the frame copied once a frame\n",
+    std::printf("the sample level with a 2D overlay, %dx%d, %u shadow casters; all effects played through "
+                "their nodes: tint (a full-screen 2D billboard), blur and glow (the frame copied once a "
+                "frame), distortion, lens flare\n",
                 kWidth, kHeight, CKLevelDemos::Of(g_Bench.m_pGame)->GetCasterCount());
     benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Frame/sample", Frames, false);

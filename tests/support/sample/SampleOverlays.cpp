@@ -33,8 +33,9 @@ int32_t OverlayFullId(const CKClassIdentity& a_Class) {
 
 bool OverlayHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) { return ClassOf(a_Level, a_Class).B != 0; }
 
-// The distortion and the lens flare over the level's own parameters, a node each.
-void AddOverlayScreenEffects(LevelFileWriter& a_Level) {
+}  // namespace
+
+void AddSampleOverlayScreenEffects(LevelFileWriter& a_Level) {
     std::vector<FxClassSpec> pools;
     auto pool = [](const CKClassIdentity& a_Class, uint32_t a_ui32Node) {
         return FxClassSpec{OverlayFullId(a_Class), {{0, {Ref(a_Class, a_ui32Node)}}}};
@@ -56,10 +57,8 @@ void AddOverlayScreenEffects(LevelFileWriter& a_Level) {
     if (!pools.empty()) AddSampleFxPools(a_Level, pools);
 }
 
-}  // namespace
-
 void AddSampleOverlays(LevelFileWriter& level) {
-    AddOverlayScreenEffects(level);
+    AddSampleOverlayScreenEffects(level);
 
     // The quad's node and the gauge, frozen under a holder of their own until played.
     const uint32_t ui32Holder = ClassOf(level, class_ids::CNode).B;

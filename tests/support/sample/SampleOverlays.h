@@ -30,8 +30,12 @@ constexpr float kSampleQuadNode[3] = {-10.0f, 3.0f, 2.0f};
 constexpr uint16_t kSampleGaugeShowMessage = 0x996;
 constexpr uint32_t kSampleGaugeShownQuery = 1;
 
-// Adds them to a level that AddSampleEffects and AddSampleScripts (the door counter, the
-// trigger service) filled.
+// The distortion and the lens flare alone (their data over the level's own parameters and
+// a pooled node each), for a level without the rest; nothing for a level without them.
+void AddSampleOverlayScreenEffects(LevelFileWriter& a_Level);
+// Adds them all (the distortion and the flare through AddSampleOverlayScreenEffects) to a
+// level that AddSampleEffects and AddSampleScripts (the door counter, the trigger service)
+// filled.
 void AddSampleOverlays(LevelFileWriter& a_Level);
 
 }  // namespace testdata
