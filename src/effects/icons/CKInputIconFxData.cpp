@@ -99,13 +99,6 @@ void CKInputIconFxData::SaveFields(CKStream* a_pStream) {
     a_pStream->WriteF32(m_vOffset.y);
     a_pStream->WriteF32(m_vOffset.z);
     // The picture by name, as its reader looks it up; an empty name is none.
-    const char* szName = m_pTexture ? m_pTexture->m_szName : "";
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, szName);
-    } else {
-        const uint16_t ui16Length = static_cast<uint16_t>(strnlen(szName, kKitTextureNameSize));
-        a_pStream->WriteU16(ui16Length);
-        if (ui16Length) a_pStream->Write(szName, ui16Length);
-    }
+    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
     a_pStream->WriteU8(m_bProjected);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/textures/TextureNames.h"
 #include "core/io/CKStream.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKMessageRecord.h"
@@ -27,12 +28,5 @@ float OverlayParamFloat(const void* a_pParam, float a_fDefault) {
 }
 
 void OverlayWriteTexture(CKStream* a_pStream, const KitTexture* a_pTexture) {
-    const char* szName = a_pTexture ? a_pTexture->m_szName : "";
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, szName);
-        return;
-    }
-    const uint16_t ui16Length = static_cast<uint16_t>(strnlen(szName, kKitTextureNameSize));
-    a_pStream->WriteU16(ui16Length);
-    if (ui16Length) a_pStream->Write(szName, ui16Length);
+    WriteTextureReference(a_pStream, a_pTexture ? a_pTexture->m_szName : nullptr);
 }

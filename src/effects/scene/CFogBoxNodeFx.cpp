@@ -260,14 +260,7 @@ int CFogBoxNodeFx::Save(CKStream* a_pStream, int a_iKind) {
     a_pStream->WriteU32(m_ui32ActiveBoxes);
     a_pStream->WriteU32(m_ui32BoxCount);
     for (uint32_t b = 0; b < m_ui32BoxCount; ++b) m_pBoxes[b].m_pMatrix->Write(a_pStream);
-    const char* szTexture = m_pTexture ? m_pTexture->m_szName : nullptr;
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, szTexture);
-    } else {
-        const uint16_t ui16Length = szTexture ? uint16_t(std::strlen(szTexture)) : 0;
-        a_pStream->WriteU16(ui16Length);
-        if (ui16Length) a_pStream->Write(szTexture, ui16Length);
-    }
+    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
     a_pStream->WriteU8(m_ui8Mode);
     a_pStream->WriteU8(m_ui8TransparencyMode);
     a_pStream->WriteU8(m_ui8GridX);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/textures/TextureNames.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loading/TextureByNameReader.h"
@@ -36,13 +37,7 @@ bool CKFxTextureRef::Read(CKStream* a_pStream, const char* a_szRecord) {
 }
 
 void CKFxTextureRef::Write(CKStream* a_pStream) const {
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, m_szName);
-        return;
-    }
-    const uint16_t ui16Length = static_cast<uint16_t>(std::strlen(m_szName));
-    a_pStream->WriteU16(ui16Length);
-    if (ui16Length) a_pStream->Write(m_szName, ui16Length);
+    WriteTextureReference(a_pStream, m_szName);
 }
 
 void CKFxTextureRef::Take(CKFxTextureRef& a_Other) {

@@ -151,14 +151,7 @@ int CGlowNodeFx::Save(CKStream* a_pStream, int a_iKind) {
             for (uint32_t i = 0; i < m_ui32PointCount; ++i) GlowWriteVectors(a_pStream, &axis, 1);
         }
     }
-    const char* szTexture = m_pTexture ? m_pTexture->m_szName : nullptr;
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, szTexture);
-    } else {
-        const uint16_t ui16Length = szTexture ? uint16_t(std::strlen(szTexture)) : 0;
-        a_pStream->WriteU16(ui16Length);
-        if (ui16Length) a_pStream->Write(szTexture, ui16Length);
-    }
+    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
     a_pStream->WriteF32(m_fSizeKeep);
     a_pStream->WriteF32(m_fSizeJitter);
     a_pStream->WriteF32(m_fAlphaKeep);

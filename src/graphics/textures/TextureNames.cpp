@@ -6,6 +6,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/TextureByNameReader.h"
 #include "core/runtime/CoreUtilities.h"
+#include "core/saving/CKSavingManager.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
 
@@ -58,4 +59,15 @@ KitTexture* ReadTextureReference(CKStream* a_pStream) {
     void* pTexture = nullptr;
     a_pStream->ReadSharedReference(&pTexture, 1);
     return static_cast<KitTexture*>(pTexture);
+}
+
+void WriteTextureReference(CKStream* a_pStream, const char* a_szName) {
+    const char* szName = a_szName ? a_szName : "";
+    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
+        pWriter->WriteTextureRef(a_pStream, szName);
+        return;
+    }
+    const uint16_t ui16Length = static_cast<uint16_t>(strnlen(szName, 0xFFFF));
+    a_pStream->WriteU16(ui16Length);
+    if (ui16Length) a_pStream->Write(szName, ui16Length);
 }

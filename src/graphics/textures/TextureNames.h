@@ -16,3 +16,7 @@ KitTexture* ReadTextureByName(const char* a_szName);
 // A texture reference in a record: the name read through the stream's reference resolver,
 // with one reference added. Without a resolver the name is passed over and the answer is null.
 KitTexture* ReadTextureReference(CKStream* a_pStream);
+
+// What ReadTextureReference reads back: the name through the stream's reference writer, or
+// without one as a 16-bit length and the characters (a null or empty name is none).
+void WriteTextureReference(CKStream* a_pStream, const char* a_szName);

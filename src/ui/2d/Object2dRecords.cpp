@@ -62,14 +62,7 @@ bool ReadTextureName(CKStream* a_pStream, const char* a_szRecord, KitTexture** a
 }
 
 void WriteTextureName(CKStream* a_pStream, const KitTexture* a_pTexture) {
-    const char* szName = a_pTexture ? a_pTexture->m_szName : "";
-    if (CKSavingManager* pWriter = a_pStream->GetReferenceWriter()) {
-        pWriter->WriteTextureRef(a_pStream, szName);
-        return;
-    }
-    const uint16_t ui16Length = static_cast<uint16_t>(std::strlen(szName));
-    a_pStream->WriteU16(ui16Length);
-    if (ui16Length) a_pStream->Write(szName, ui16Length);
+    WriteTextureReference(a_pStream, a_pTexture ? a_pTexture->m_szName : nullptr);
 }
 
 Path2d* BuildUnitSquare(Path2d* a_pPath) {
