@@ -8,7 +8,8 @@
 // pad, with the level's tone and noise as CKInputGestureDemo says (the lantern's hum
 // starts with the common sector, the chimes ring from the level's second cut-scene); the
 // level's own music and sequences play the rest. Bursts of bonuses fly out as CKBonusDemo says; the lever's prompt, the torch's sparks
-// and the aim cursor play as CKFxDemo says. The player drives the leading hero
+// and the aim cursor play as CKFxDemo says; the pylons' arc and fire ball as CKArcDemo
+// says, and the pool's splashes and rings as CKWaterDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
 // a change of leader is said with how the camera's focus followed, and a change of the
 // level's current sector as the leader walks. The level's movable
