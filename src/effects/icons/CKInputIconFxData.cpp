@@ -99,6 +99,6 @@ void CKInputIconFxData::SaveFields(CKStream* a_pStream) {
     a_pStream->WriteF32(m_vOffset.y);
     a_pStream->WriteF32(m_vOffset.z);
     // The picture by name, as its reader looks it up; an empty name is none.
-    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
+    WriteTextureReference(a_pStream, m_pTexture);
     a_pStream->WriteU8(m_bProjected);
 }

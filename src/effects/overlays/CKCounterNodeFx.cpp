@@ -165,8 +165,8 @@ void CKCounterNodeFx::SaveFields(CKStream* a_pStream, int a_iKind) {
     StreamWriteObjectRef(a_pStream, m_pGaugeNode);
     StreamWriteObjectRef(a_pStream, m_pPartA);
     StreamWriteObjectRef(a_pStream, m_pPartB);
-    OverlayWriteTexture(a_pStream, m_pTextureA);
-    OverlayWriteTexture(a_pStream, m_pTextureB);
+    WriteTextureReference(a_pStream, m_pTextureA);
+    WriteTextureReference(a_pStream, m_pTextureB);
     a_pStream->WriteI32(static_cast<int32_t>(m_lPulseKeys.Count()));
     for (const SCurveKey& key : m_lPulseKeys) {
         a_pStream->WriteF32(key.m_fTime);

@@ -49,7 +49,7 @@ bool CKQuadFxData::LoadFields(CKStream* a_pStream) {
 }
 
 void CKQuadFxData::SaveFields(CKStream* a_pStream) {
-    OverlayWriteTexture(a_pStream, m_pTexture);
+    WriteTextureReference(a_pStream, m_pTexture);
     a_pStream->WriteF32(m_f32Width);
     a_pStream->WriteF32(m_f32Height);
     a_pStream->WriteF32(m_f32SpinSpeed);

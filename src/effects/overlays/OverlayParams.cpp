@@ -27,6 +27,3 @@ float OverlayParamFloat(const void* a_pParam, float a_fDefault) {
     return fValue;
 }
 
-void OverlayWriteTexture(CKStream* a_pStream, const KitTexture* a_pTexture) {
-    WriteTextureReference(a_pStream, a_pTexture ? a_pTexture->m_szName : nullptr);
-}

@@ -10,6 +10,3 @@ struct KitTexture;
 bool OverlayParamPosition(void* a_pParam, CVector3* a_pOut);
 // The float in the first 4 bytes of a message's parameter; a_fDefault without one.
 float OverlayParamFloat(const void* a_pParam, float a_fDefault);
-// The texture's name through the stream's reference writer, or as a counted string;
-// an empty name for none.
-void OverlayWriteTexture(CKStream* a_pStream, const KitTexture* a_pTexture);

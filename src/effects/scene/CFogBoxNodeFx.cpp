@@ -260,7 +260,7 @@ int CFogBoxNodeFx::Save(CKStream* a_pStream, int a_iKind) {
     a_pStream->WriteU32(m_ui32ActiveBoxes);
     a_pStream->WriteU32(m_ui32BoxCount);
     for (uint32_t b = 0; b < m_ui32BoxCount; ++b) m_pBoxes[b].m_pMatrix->Write(a_pStream);
-    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
+    WriteTextureReference(a_pStream, m_pTexture);
     a_pStream->WriteU8(m_ui8Mode);
     a_pStream->WriteU8(m_ui8TransparencyMode);
     a_pStream->WriteU8(m_ui8GridX);

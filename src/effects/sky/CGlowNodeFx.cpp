@@ -151,7 +151,7 @@ int CGlowNodeFx::Save(CKStream* a_pStream, int a_iKind) {
             for (uint32_t i = 0; i < m_ui32PointCount; ++i) GlowWriteVectors(a_pStream, &axis, 1);
         }
     }
-    WriteTextureReference(a_pStream, m_pTexture ? m_pTexture->m_szName : nullptr);
+    WriteTextureReference(a_pStream, m_pTexture);
     a_pStream->WriteF32(m_fSizeKeep);
     a_pStream->WriteF32(m_fSizeJitter);
     a_pStream->WriteF32(m_fAlphaKeep);

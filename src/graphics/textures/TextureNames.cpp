@@ -71,3 +71,7 @@ void WriteTextureReference(CKStream* a_pStream, const char* a_szName) {
     a_pStream->WriteU16(ui16Length);
     if (ui16Length) a_pStream->Write(szName, ui16Length);
 }
+
+void WriteTextureReference(CKStream* a_pStream, const KitTexture* a_pTexture) {
+    WriteTextureReference(a_pStream, a_pTexture ? a_pTexture->m_szName : nullptr);
+}

@@ -20,3 +20,5 @@ KitTexture* ReadTextureReference(CKStream* a_pStream);
 // What ReadTextureReference reads back: the name through the stream's reference writer, or
 // without one as a 16-bit length and the characters (a null or empty name is none).
 void WriteTextureReference(CKStream* a_pStream, const char* a_szName);
+// The same for a texture (null: none).
+void WriteTextureReference(CKStream* a_pStream, const KitTexture* a_pTexture);

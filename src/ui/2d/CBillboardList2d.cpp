@@ -11,6 +11,7 @@
 #include "platform/kit/2d/KitPath2d.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "platform/kit/2d/KitToolkit2d.h"
+#include "graphics/textures/TextureNames.h"
 #include "ui/2d/Object2dRecords.h"
 
 K_REGISTER_CLASS(CBillboardList2d);
@@ -157,7 +158,7 @@ int CBillboardList2d::Save(CKStream* a_pStream, int) {
     }
     a_pStream->Write(m_aui8Colour, 4);
     a_pStream->WriteU32(m_ui32TextureCount);
-    for (uint32_t t = 0; t < m_ui32TextureCount; ++t) WriteTextureName(a_pStream, m_ppTextures[t]);
+    for (uint32_t t = 0; t < m_ui32TextureCount; ++t) WriteTextureReference(a_pStream, m_ppTextures[t]);
     a_pStream->WriteF32(m_afItemSize[0]);
     a_pStream->WriteF32(m_afItemSize[1]);
     a_pStream->WriteU8(m_ui8Direction);

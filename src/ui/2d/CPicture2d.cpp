@@ -23,6 +23,7 @@
 #include "platform/kit/2d/KitPath2d.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "platform/kit/2d/KitToolkit2d.h"
+#include "graphics/textures/TextureNames.h"
 #include "ui/2d/Object2dRecords.h"
 
 namespace {
@@ -173,7 +174,7 @@ int CPicture2d::Load(CKStream* a_pStream, int) {
 int CPicture2d::Save(CKStream* a_pStream, int) {
     Brush2d* pBrush = m_pBrush ? m_pBrush : Brush2dCreate();
     if (!WriteBrushRecord(a_pStream, pBrush)) a_pStream->SetWriteError();
-    WriteTextureName(a_pStream, pBrush ? pBrush->m_pTexture : nullptr);
+    WriteTextureReference(a_pStream, pBrush ? pBrush->m_pTexture : nullptr);
     if (pBrush != m_pBrush) Brush2dDestroy(pBrush);
     a_pStream->Write(m_aui8Colour, 4);
     a_pStream->Write(m_aui8OutlineColour, 4);

@@ -61,10 +61,6 @@ bool ReadTextureName(CKStream* a_pStream, const char* a_szRecord, KitTexture** a
     return true;
 }
 
-void WriteTextureName(CKStream* a_pStream, const KitTexture* a_pTexture) {
-    WriteTextureReference(a_pStream, a_pTexture ? a_pTexture->m_szName : nullptr);
-}
-
 Path2d* BuildUnitSquare(Path2d* a_pPath) {
     Path2d* pPath = a_pPath ? a_pPath : Path2dCreate();
     if (!pPath) return nullptr;

@@ -43,8 +43,6 @@ bool WriteBrushRecord(CKStream* a_pStream, Brush2d* a_pBrush);
 // holds is refused (stream marked), not cut: a cut name could find another texture.
 // *a_ppTexture is the engine texture of that name with one use added, or null.
 bool ReadTextureName(CKStream* a_pStream, const char* a_szRecord, KitTexture** a_ppTexture);
-// The texture's name (empty for null) through the stream's saving manager.
-void WriteTextureName(CKStream* a_pStream, const KitTexture* a_pTexture);
 
 // The unit square from (-0.5, -0.5), closed, built into the path given or a new one.
 Path2d* BuildUnitSquare(Path2d* a_pPath);

@@ -10,6 +10,7 @@
 #include "core/math/CKRandom15.h"
 #include "effects/scene/CFogBoxNodeFx.h"
 #include "graphics/CDisplay.h"
+#include "effects/scene/CameraSceneFixture.h"
 #include "graphics/SceneFixture.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
@@ -20,28 +21,9 @@ namespace fogboxtest {
 
 inline testdata::NodeMatrix BoxAt(float x, float y, float z) { return testdata::NodeMatrix::At(x, y, z); }
 
-class FogBoxFixture : public scenetest::SceneFixture {
+class FogBoxFixture : public effectstest::CameraSceneFixture {
 protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        CKRandom15::Seed(7);
-        m_pCamera = KitCameraCreate();
-        m_pCameraFrame = KitFrameCreate();
-        KitCameraSetFrame(m_pCamera, m_pCameraFrame);
-        KitCameraSetFarClipPlane(m_pCamera, 1000.0f);
-        m_pCameraNode = Make<CNode>();
-        m_pSavedCameraNode = g_pCameraNode;
-        g_pCameraNode = m_pCameraNode;
-        ClearLastRecordError();
-    }
-    void TearDown() override {
-        g_pCameraNode = m_pSavedCameraNode;
-        KitCameraSetFrame(m_pCamera, nullptr);
-        KitCameraDestroy(m_pCamera);
-        KitFrameDestroyHierarchy(m_pCameraFrame);
-        SceneFixture::TearDown();
-        ClearLastRecordError();
-    }
+    FogBoxFixture() : CameraSceneFixture(7) {}
 
     // The record's bytes, its first renderable the table's first object.
     static std::vector<uint8_t> Bytes(testdata::FogBoxSpec a_Spec) {
@@ -86,10 +68,6 @@ protected:
         return f;
     }
 
-    KitCamera* m_pCamera = nullptr;
-    KitFrame* m_pCameraFrame = nullptr;
-    CNode* m_pCameraNode = nullptr;
-    CSGMovable* m_pSavedCameraNode = nullptr;
     CParticleGeometry* m_pGeometry = nullptr;
     scenetest::TableResolver m_Resolver;
     bool m_bLoaded = false;

@@ -12,6 +12,7 @@
 #include "effects/sky/CCloudsNodeFx.h"
 #include "effects/sky/CGlowNodeFx.h"
 #include "graphics/CDisplay.h"
+#include "effects/scene/CameraSceneFixture.h"
 #include "graphics/SceneFixture.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
@@ -20,28 +21,9 @@
 
 namespace skytest {
 
-class SkyFixture : public scenetest::SceneFixture {
+class SkyFixture : public effectstest::CameraSceneFixture {
 protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        CKRandom15::Seed(11);
-        m_pCamera = KitCameraCreate();
-        m_pCameraFrame = KitFrameCreate();
-        KitCameraSetFrame(m_pCamera, m_pCameraFrame);
-        KitCameraSetFarClipPlane(m_pCamera, 1000.0f);
-        m_pCameraNode = Make<CNode>();
-        m_pSavedCameraNode = g_pCameraNode;
-        g_pCameraNode = m_pCameraNode;
-        ClearLastRecordError();
-    }
-    void TearDown() override {
-        g_pCameraNode = m_pSavedCameraNode;
-        KitCameraSetFrame(m_pCamera, nullptr);
-        KitCameraDestroy(m_pCamera);
-        KitFrameDestroyHierarchy(m_pCameraFrame);
-        SceneFixture::TearDown();
-        ClearLastRecordError();
-    }
+    SkyFixture() : CameraSceneFixture(11) {}
 
     // The bytes of a record, and the part after the scene node's record (what Save writes).
     static std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
@@ -89,10 +71,6 @@ protected:
         return v;
     }
 
-    KitCamera* m_pCamera = nullptr;
-    KitFrame* m_pCameraFrame = nullptr;
-    CNode* m_pCameraNode = nullptr;
-    CSGMovable* m_pSavedCameraNode = nullptr;
     CParticleGeometry* m_pGeometry = nullptr;
     scenetest::TableResolver m_Resolver;
     bool m_bLoaded = false;
