@@ -1,7 +1,7 @@
 #pragma once
 // The class identities of the enemies: the enemy group, its fight zones, the enemy hooks
 // and the enemies' parameter components.
-#include "effects/EffectsClassIds.h"
+#include "puzzles/PuzzlesClassIds.h"
 
 // clang-format off
 #define K_ENEMIES_CLASS_IDS(X)                        \
@@ -28,3 +28,4 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kEnemiesClassTable, kHeroesCl
 static_assert(class_ids::SharesOnlyTakenIdentities(kEnemiesClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kEnemiesClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kEnemiesClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kEnemiesClassTable, kPuzzlesClassTable));

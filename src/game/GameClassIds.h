@@ -44,5 +44,6 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kHeroesClass
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kPuzzlesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kEnemiesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kGameClassTable, kUiClassTable));

@@ -22,6 +22,7 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kHeroesCla
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kPuzzlesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kUiClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kGameClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kSampleClassTable, kWorldClassTable));

@@ -60,4 +60,5 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kHeroesClassTa
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kPuzzlesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kUiClassTable, kEnemiesClassTable));

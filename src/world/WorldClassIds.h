@@ -23,5 +23,6 @@ static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kHeroesClas
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kCamerasClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kScriptingClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kEffectsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kPuzzlesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kEnemiesClassTable));
 static_assert(class_ids::SharesOnlyTakenIdentities(kWorldClassTable, kGameClassTable));

@@ -11,6 +11,6 @@ TEST(ClassTables, EveryClassOfTheEnemiesAndBelowIsCreatedByIdentifier) {
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
-                                         ViewOf("effects", kEffectsClassTable), ViewOf("enemies", kEnemiesClassTable)}),
-              298);
+                                         ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable)}),
+              302);
 }

@@ -523,7 +523,7 @@ void CKCommonGameManager::RequestSave(int a_iValue, int a_iAutomatic) {
 
 CKHeroInterface* CKCommonGameManager::HeroOfPlayer(int a_iPlayer) {
     CKHeroGroupInterface* pGroup = GetHeroGroupInterface(this);
-    return pGroup ? pGroup->GetHero(a_iPlayer) : nullptr;
+    return pGroup ? pGroup->GetPlayerLeader(a_iPlayer) : nullptr;
 }
 
 CNode* CKCommonGameManager::GetCameraTarget() {

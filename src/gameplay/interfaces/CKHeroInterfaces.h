@@ -107,6 +107,12 @@ public:
     virtual CKHeroInterface* const* GetHeroes() = 0;
     // The main leader (the hero of the first controller), or null.
     virtual CKHeroInterface* GetLeader() = 0;
+    // The leader at that position of the leaders list (the player index), or null.
+    virtual CKHeroInterface* GetPlayerLeader(int32_t a_i32Player) { return a_i32Player == 0 ? GetLeader() : nullptr; }
+    // The hero's position in the leaders list (its player index), -1 when it leads no one.
+    virtual int32_t GetPlayerIndexOf(CKHeroInterface* a_pHero) {
+        return a_pHero && a_pHero == GetLeader() ? 0 : -1;
+    }
     // Asks for the lead to go from hero a_ui8Source to hero a_ui8Target (slot indices).
     virtual void RequestLeaderSwitch(uint8_t a_ui8Source, uint8_t a_ui8Target, bool a_bKeepCamera, bool a_bAlwaysBlend,
                                      bool a_bImmediate) {

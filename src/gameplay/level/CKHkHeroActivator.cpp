@@ -141,8 +141,11 @@ void CKHkHeroActivator::Update(CKTimer*) {
             if (m_ui32Flags & kOneShot) SetArmed(false);
             m_WhileTrue.Signal(this);
         } else if (m_bFirstFrameDone && pChosen) {
-            if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager())
-                pGame->ClaimHeroInteraction(this, pChosen, pChosen->GetPlayerIndex());
+            // Claims go by player index, the hero's place among the leaders.
+            CKHeroGroupInterface* pGroup = GetHeroGroupInterface();
+            const int32_t i32Player = pGroup ? pGroup->GetPlayerIndexOf(pChosen) : -1;
+            CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+            if (pGame && i32Player >= 0) pGame->ClaimHeroInteraction(this, pChosen, i32Player);
         }
     }
     m_bFirstFrameDone = true;

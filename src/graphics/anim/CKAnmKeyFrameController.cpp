@@ -107,3 +107,10 @@ KitAnimInterpolator* CKAnmKeyFrameController::Evaluate(CBoneMask* a_pMaskOut, fl
     m_ui16EvalStamp = FrameCounter();
     return m_pInterpolator;
 }
+
+bool AnimChannelReachesEnd(const CKAnmKeyFrameController* a_pChannel, float a_fDelta) {
+    if (!a_pChannel || !a_pChannel->m_pAnimation) return false;
+    const float fDuration = a_pChannel->m_pAnimation->m_fDuration;
+    if (!(fDuration > 0.0f)) return false;
+    return std::fmod(a_pChannel->m_fTime, fDuration) + a_fDelta >= fDuration;
+}

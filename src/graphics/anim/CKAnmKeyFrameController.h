@@ -33,3 +33,7 @@ public:
 private:
     void ClearPlayback();
 };
+
+// The controller plays an animation whose time, wrapped into the animation, plus a_fDelta
+// reaches its end.
+bool AnimChannelReachesEnd(const CKAnmKeyFrameController* a_pChannel, float a_fDelta);

@@ -453,6 +453,20 @@ CKHeroInterface* const* CKGrpY6HeroBase::GetHeroes() {
 
 CKHkY6Hero* CKGrpY6HeroBase::GetLeader() { return m_ui8LeaderIndex == kNone ? nullptr : GetHero(m_ui8LeaderIndex); }
 
+CKHeroInterface* CKGrpY6HeroBase::GetPlayerLeader(int32_t a_i32Player) {
+    if (!m_ppLeaders || a_i32Player < 0) return nullptr;
+    for (int32_t i = 0; m_ppLeaders[i]; ++i)
+        if (i == a_i32Player) return m_ppLeaders[i];
+    return nullptr;
+}
+
+int32_t CKGrpY6HeroBase::GetPlayerIndexOf(CKHeroInterface* a_pHero) {
+    if (!m_ppLeaders || !a_pHero) return -1;
+    for (int32_t i = 0; m_ppLeaders[i]; ++i)
+        if (static_cast<CKHeroInterface*>(m_ppLeaders[i]) == a_pHero) return i;
+    return -1;
+}
+
 CKObject* CKGrpY6HeroBase::GetLeaderCamera() {
     return m_ui8LeaderIndex == kNone ? nullptr : GetHeroCamera(m_ui8LeaderIndex);
 }

@@ -183,6 +183,8 @@ public:
     uint8_t GetFollowerCount() const { return m_ui8FollowerCount; }
     // The main leader (the hero of the first controller), null before one is chosen.
     CKHkY6Hero* GetLeader() override;
+    CKHeroInterface* GetPlayerLeader(int32_t a_i32Player) override;
+    int32_t GetPlayerIndexOf(CKHeroInterface* a_pHero) override;
     CKObject* GetLeaderCamera() override;
     CKObject* GetLeaderCamera() const;
     // Null out of range.

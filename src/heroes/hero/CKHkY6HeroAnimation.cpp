@@ -18,15 +18,6 @@ using hero_frame::FrameTime;
 
 namespace {
 
-// The controller plays an animation whose time within the current loop plus a_fDelta
-// reaches its end.
-bool ReachesEnd(const CKAnmKeyFrameController* a_pController, float a_fDelta) {
-    if (!a_pController || !a_pController->m_pAnimation) return false;
-    const float fDuration = a_pController->m_pAnimation->m_fDuration;
-    if (!(fDuration > 0.0f)) return false;
-    return std::fmod(a_pController->m_fTime, fDuration) + a_fDelta >= fDuration;
-}
-
 float DurationOf(const KitAnimation* a_pAnimation) { return a_pAnimation ? a_pAnimation->m_fDuration : 0.0f; }
 
 }  // namespace
@@ -192,10 +183,6 @@ void CKHkY6Hero::StopSecondaryChannels() {
     const uint8_t ui8Overlay = m_pGroup ? m_pGroup->GetOverlayChannel(m_ui8HeroIndex) : kNone;
     for (uint8_t i = 1; i < m_AnimChannels.m_ui8Count; ++i)
         if (i != ui8Overlay) m_AnimChannels.m_pChannels[i].Cut(nullptr, 0.0f);
-}
-
-bool CKHkY6HeroBase::AnimChannelReachesEnd(float a_fDelta) const {
-    return ReachesEnd(static_cast<const CKHkY6Hero*>(this)->GetChannelController(0), a_fDelta);
 }
 
 // ---------------------------------------------------------------- queries of channel 0

@@ -195,8 +195,6 @@ public:
     bool CatchUpPlacement(bool a_bTellHolder, bool a_bKeepMotionState);
     void UpdateBodyRadii();
     void UpdateCues(CKTimer* a_pFrame);
-    // Channel 0's animation reaches its end within a_fDelta.
-    bool AnimChannelReachesEnd(float a_fDelta) const;
 
     // ---- loaded
     // The group this hero belongs to (a loaded reference).

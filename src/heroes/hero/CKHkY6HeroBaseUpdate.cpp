@@ -107,7 +107,7 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     TraceStep("motion bits");
     pFlags[MOTION] &= ~kStartMotionBits;
     TraceStep("animation end");
-    SetFlag(MOTION, 15, AnimChannelReachesEnd(fDt));
+    SetFlag(MOTION, 15, AnimChannelReachesEnd(static_cast<CKHkY6Hero*>(this)->GetChannelController(0), fDt));
     TraceStep("path following");
     const uint32_t ui32PathState = m_PathFollower.m_ui32Status & 0xFF;
     SetFlag(MOTION, 5, !IsSelfLed() && (m_ui32FollowState & (1u << 6)) && !(ui32PathState & ((1u << 0) | (1u << 6))));

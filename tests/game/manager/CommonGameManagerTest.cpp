@@ -321,6 +321,7 @@ TEST_F(CommonGameManagerTest, ClaimsFollowThePriorityListAndTheHerosHold) {
 
     FakeHeroGroup group;
     PickyHero hero0, hero1;
+    hero1.m_i32Player = 1;  // the second leader: player 1
     group.Add(&hero0);
     group.Add(&hero1);
     m_Manager.m_pHeroes = &group;

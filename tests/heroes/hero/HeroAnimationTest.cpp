@@ -78,7 +78,7 @@ protected:
     // the frame's end clears the placement bit.
     void Step(Hero& a_Hero, float a_fSeconds) {
         m_Frame.At(a_fSeconds);
-        a_Hero.SetFlag(Hero::MOTION, 15, a_Hero.AnimChannelReachesEnd(hero_frame::FrameTime(&m_Frame)));
+        a_Hero.SetFlag(Hero::MOTION, 15, AnimChannelReachesEnd(a_Hero.GetChannelController(0), hero_frame::FrameTime(&m_Frame)));
         a_Hero.UpdateAnimationRules(&m_Frame);
         a_Hero.SetFlag(Hero::MOTION, 12, false);
     }
@@ -242,18 +242,18 @@ TEST_F(HeroAnimationTest, AdvanceFinishAndTheEndOfTheLoop) {
     EXPECT_FLOAT_EQ(hero.GetAnimationDuration(), 1.0f);
     EXPECT_TRUE(hero.IsAnimationEnding(0.75f)) << "0.3 into the third loop";
     EXPECT_FALSE(hero.IsAnimationEnding(0.6f));
-    EXPECT_TRUE(hero.AnimChannelReachesEnd(0.75f));
-    EXPECT_FALSE(hero.AnimChannelReachesEnd(0.6f));
+    EXPECT_TRUE(AnimChannelReachesEnd(hero.GetChannelController(0), 0.75f));
+    EXPECT_FALSE(AnimChannelReachesEnd(hero.GetChannelController(0), 0.6f));
 
     hero.FinishAnimationLoop();
     EXPECT_NEAR(std::fmod(hero.GetAnimationTime(), 1.0f), 0.99f, 1e-4f) << "0.01 s before the end";
-    EXPECT_TRUE(hero.AnimChannelReachesEnd(0.02f));
-    EXPECT_FALSE(hero.AnimChannelReachesEnd(0.005f));
+    EXPECT_TRUE(AnimChannelReachesEnd(hero.GetChannelController(0), 0.02f));
+    EXPECT_FALSE(AnimChannelReachesEnd(hero.GetChannelController(0), 0.005f));
 
     hero.PlayChannelAnimation(0, -3, 0.0f, 0.0f);
     EXPECT_EQ(hero.IsAnimationPlaying(), 0u);
     EXPECT_FALSE(hero.IsAnimationEnding(10.0f)) << "nothing plays";
-    EXPECT_FALSE(hero.AnimChannelReachesEnd(10.0f));
+    EXPECT_FALSE(AnimChannelReachesEnd(hero.GetChannelController(0), 10.0f));
     EXPECT_FLOAT_EQ(hero.GetAnimationDuration(), 0.0f);
 }
 

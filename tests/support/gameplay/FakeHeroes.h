@@ -40,6 +40,15 @@ public:
     }
     CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
     CKHeroInterface* GetLeader() override { return m_pLeader; }
+    // The leaders list holds each leading hero at its player index.
+    CKHeroInterface* GetPlayerLeader(int32_t a_i32Player) override {
+        for (CKHeroInterface* pHero : m_apHeroes)
+            if (pHero && pHero->IsLeader() && pHero->GetPlayerIndex() == a_i32Player) return pHero;
+        return nullptr;
+    }
+    int32_t GetPlayerIndexOf(CKHeroInterface* a_pHero) override {
+        return a_pHero && a_pHero->IsLeader() ? a_pHero->GetPlayerIndex() : -1;
+    }
     void RequestLeaderSwitch(uint8_t a_ui8Source, uint8_t a_ui8Target, bool, bool, bool) override {
         m_pSwitchedFrom = GetHero(a_ui8Source);
         m_pSwitchedTo = GetHero(a_ui8Target);

@@ -1,0 +1,23 @@
+#pragma once
+// The class identities of the puzzle mechanisms: push stacks and their group, pressure
+// stones and their groups.
+#include "effects/EffectsClassIds.h"
+
+// clang-format off
+#define K_PUZZLES_CLASS_IDS(X)                        \
+    X(CKHkPushStack,            2,   12, concrete)    \
+    X(CKHkPressionStoneGroup,   2,   13, concrete)    \
+    X(CKHkPressionStone,        2,   21, concrete)    \
+    X(CKGrpPushStack,           4,    9, concrete)
+// clang-format on
+
+K_DEFINE_CLASS_TABLE(kPuzzlesClassTable, K_PUZZLES_CLASS_IDS, K_NO_CLASSES);
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kCoreClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kGraphicsClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kDevicesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kGameplayClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kCollisionClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kHeroesClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kCamerasClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kScriptingClassTable));
+static_assert(class_ids::SharesOnlyTakenIdentities(kPuzzlesClassTable, kEffectsClassTable));
