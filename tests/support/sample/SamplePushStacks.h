@@ -1,0 +1,23 @@
+#pragma once
+// The sample level's push stacks: a group of three blocks of one cell on the arena floor,
+// two side by side and the third stacked on the first. Each block is a crate drawn from
+// its foot with a moving ground on its top that follows it (heroes and blocks stand on it)
+// and height walls round its foot. The group runs in a bundle of its own in the life
+// service; the blocks sit on the navigation grid and block the cells they stand in.
+#include <cstdint>
+
+#include "support/core/KwnWriters.h"
+
+namespace testdata {
+
+// The blocks' cells (their centres on the floor), the third standing on the first.
+constexpr float kSamplePushStackCells[2][2] = {{-13.5f, -4.5f}, {-11.5f, -4.5f}};
+constexpr uint32_t kSamplePushStackCount = 3;
+constexpr float kSamplePushStackHeight = 1.0f;
+// Within this of a hero (squared), an idle block counts the hero as near.
+constexpr float kSamplePushStackNearSq = 4.0f;
+
+// Adds them to a level that the earlier pieces filled.
+void AddSamplePushStacks(LevelFileWriter& a_Level);
+
+}  // namespace testdata

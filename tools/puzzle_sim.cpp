@@ -1,0 +1,384 @@
+// puzzle-sim: loads a game's data folder headless, plays its first level and follows its
+// pressure stones, stone groups and push stacks while heroes stand where a script puts them:
+//
+//   puzzle-sim level-folder --script s.txt [--frames N]
+//
+// The script has a line per order, applied at the start of its frame (# starts a comment):
+//
+//   # frame  order
+//   10 place 0 12 0 6      hero slot 0 stands at (12, 0, 6) from frame 10 on
+//   80 free 0              slot 0 goes where its own rules take it again
+//   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block)
+//
+// A placed hero is put back at its point every frame, standing still. First it lists the
+// mechanisms as the level's first frames left them (frame 0): each stone's position and
+// options, each stone group's stones, each block's position, size and the block below it.
+// Then, frame by frame, a line for every change: a stone pressed or released and who
+// presses it, a group solved, a block's state and links, every event list fired (by its
+// owner and number), and the navigation cells blocked or freed. At the end a line gives
+// the frames, the lists fired and the cells still blocked. The frames are of a fixed 20 ms,
+// so that a run is the same on every machine. Runs on the null platform: no window, no
+// sound, no GPU.
+//
+// Exit codes: 0 the frames were played, 1 the folder or its data could not be loaded, the
+// level has no hero group or no puzzles, or the game stopped early, 2 bad arguments or a
+// bad script.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HeadlessLevel.h"
+#include "collision/pathfinding/CKSrvPathFinding.h"
+#include "collision/pathfinding/areas/CKPFGraphNode.h"
+#include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/runtime/CKClock.h"
+#include "gameplay/CKGrpMecaBase.h"
+#include "gameplay/CKHook.h"
+#include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/hero/CKHkY6Hero.h"
+#include "puzzles/pushstacks/CKHkPushStack.h"
+#include "puzzles/stones/CKHkPressionStone.h"
+#include "puzzles/stones/CKHkPressionStoneGroup.h"
+#include "sample/CKLevelDemos.h"
+#include "scripting/CKScriptTrace.h"
+#include "shell/WinMain.h"
+
+namespace {
+
+constexpr int kBadData = 1;
+constexpr int kBadArguments = 2;
+constexpr long kMaxFrames = 1000000;
+constexpr long kDefaultFrames = 600;
+
+int Usage(const char* a_szWhy) {
+    std::fprintf(stderr, "puzzle-sim: %s\nusage: puzzle-sim level-folder --script s.txt [--frames N]\n", a_szWhy);
+    return kBadArguments;
+}
+
+bool ParseFrame(const char* a_szText, long* a_plOut) {
+    char* pEnd = nullptr;
+    *a_plOut = std::strtol(a_szText, &pEnd, 10);
+    return *a_szText && !*pEnd && *a_plOut > 0 && *a_plOut <= kMaxFrames;
+}
+
+enum class OrderKind { Place, Free, Send };
+enum class Target { Stone, Group, Block };
+
+struct Order {
+    long lFrame = 0;
+    OrderKind eKind = OrderKind::Place;
+    uint32_t ui32Index = 0;  // the hero slot, or the mechanism's place in its kind's list
+    CVector3 point{0.0f, 0.0f, 0.0f};
+    Target eTarget = Target::Stone;
+    uint16_t ui16Message = 0;
+};
+
+bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
+    if (a_Name == "stone") return *a_pOut = Target::Stone, true;
+    if (a_Name == "group") return *a_pOut = Target::Group, true;
+    if (a_Name == "block") return *a_pOut = Target::Block, true;
+    return false;
+}
+
+// Reads the script; false with the line and what is wrong with it.
+bool ReadScript(const char* a_szPath, std::vector<Order>* a_pOut, std::string* a_pWhy) {
+    FILE* pFile = std::fopen(a_szPath, "r");
+    if (!pFile) return *a_pWhy = std::string("cannot open the script ") + a_szPath, false;
+    char szLine[256];
+    int iLine = 0;
+    bool bGood = true;
+    while (bGood && std::fgets(szLine, sizeof szLine, pFile)) {
+        ++iLine;
+        std::string line(szLine);
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        char szWhat[16] = {};
+        long lFrame = 0;
+        int iRead = 0;
+        if (std::sscanf(line.c_str(), " %ld %15s %n", &lFrame, szWhat, &iRead) < 2) {
+            bGood = line.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (!bGood) *a_pWhy = "a line is a frame and an order";
+            continue;
+        }
+        Order order;
+        order.lFrame = lFrame;
+        const std::string what(szWhat);
+        const char* szRest = line.c_str() + iRead;
+        char szEnd[2] = {};
+        unsigned uIndex = 0;
+        if (lFrame < 1 || lFrame > kMaxFrames) {
+            bGood = false, *a_pWhy = "the frame is not from 1 to 1000000";
+        } else if (what == "place") {
+            float x = 0, y = 0, z = 0;
+            bGood = std::sscanf(szRest, "%u %f %f %f %1s", &uIndex, &x, &y, &z, szEnd) == 4 && uIndex < 12 &&
+                    std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::fabs(x) < 1e5f &&
+                    std::fabs(y) < 1e5f && std::fabs(z) < 1e5f;
+            if (!bGood) *a_pWhy = "place takes a hero slot from 0 to 11 and a point";
+            order.eKind = OrderKind::Place;
+            order.point = CVector3{x, y, z};
+        } else if (what == "free") {
+            bGood = std::sscanf(szRest, "%u %1s", &uIndex, szEnd) == 1 && uIndex < 12;
+            if (!bGood) *a_pWhy = "free takes a hero slot from 0 to 11";
+            order.eKind = OrderKind::Free;
+        } else if (what == "send") {
+            char szTarget[16] = {};
+            unsigned uMessage = 0;
+            bGood = std::sscanf(szRest, "%15s %u %x %1s", szTarget, &uIndex, &uMessage, szEnd) == 3 &&
+                    ParseTarget(szTarget, &order.eTarget) && uIndex < 1000 && uMessage <= 0xFFFF;
+            if (!bGood) *a_pWhy = "send takes stone, group or block, its number and a message in hex";
+            order.eKind = OrderKind::Send;
+            order.ui16Message = static_cast<uint16_t>(uMessage);
+        } else {
+            bGood = false, *a_pWhy = "an order is place, free or send, not '" + what + "'";
+        }
+        order.ui32Index = uIndex;
+        if (bGood) a_pOut->push_back(order);
+    }
+    std::fclose(pFile);
+    if (!bGood) *a_pWhy = std::string(a_szPath) + ":" + std::to_string(iLine) + ": " + *a_pWhy;
+    std::stable_sort(a_pOut->begin(), a_pOut->end(), [](const Order& a, const Order& b) { return a.lFrame < b.lFrame; });
+    return bGood;
+}
+
+// The level's mechanisms of each kind, in the order the level lists them.
+struct Puzzles {
+    std::vector<CKHkPressionStone*> stones;
+    std::vector<CKHkPressionStoneGroup*> groups;
+    std::vector<CKHkPushStack*> blocks;
+};
+
+// The loading manager's instances of the class, in order.
+template <class T>
+void CollectKind(std::vector<T*>* a_pOut) {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    for (uint32_t i = 0; pLoading; ++i) {
+        CKObject* pObject = pLoading->GetObject(T::kCategory, T::kClassIndex, i);
+        if (!pObject || !pObject->IsKindOf(T::kClassId)) break;
+        a_pOut->push_back(static_cast<T*>(pObject));
+    }
+}
+
+// The list's place in an owner's array of lists, -1 when it is not one of them.
+template <size_t N>
+int ListIndex(const CKEventList (&a_aLists)[N], const CKEventList* a_pList) {
+    for (size_t i = 0; i < N; ++i)
+        if (&a_aLists[i] == a_pList) return static_cast<int>(i);
+    return -1;
+}
+
+const char* const kPresserNames[4] = {"none", "hero", "enemy", "mechanism"};
+const char* const kBlockStateNames[] = {"idle",  "approach", "hold",    "push",          "gather", "lift", "refuse",
+                                        "strain", "fall",    "carried", "wobble", "refuse-on-top", "slide"};
+
+const char* BlockStateName(uint8_t a_ui8State) {
+    return a_ui8State < sizeof(kBlockStateNames) / sizeof(kBlockStateNames[0]) ? kBlockStateNames[a_ui8State] : "none";
+}
+
+// What the lines report of a stone, a group and a block; a line is printed when it changes.
+std::string StoneText(const CKHkPressionStone* a_pStone) {
+    const CKHkY6Hero* pHero = a_pStone->m_pHero;
+    return std::string(a_pStone->IsPressed() ? "pressed" : "up") + " by=" + kPresserNames[a_pStone->GetPresser() & 3] +
+           " hero=" + (pHero ? std::to_string(pHero->GetHeroIndex()) : std::string("none"));
+}
+
+std::string GroupText(const CKHkPressionStoneGroup* a_pGroup) {
+    return std::string(a_pGroup->AreAllPressed() ? "all-pressed" : "waiting") + (a_pGroup->IsSolved() ? " solved" : "");
+}
+
+template <class T>
+std::string PlaceOf(const std::vector<T*>& a_List, const T* a_pItem) {
+    for (size_t i = 0; i < a_List.size(); ++i)
+        if (a_List[i] == a_pItem) return std::to_string(i);
+    return a_pItem ? "other" : "none";
+}
+
+std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, const CKHkPushStack* a_pBlock) {
+    return std::string(BlockStateName(a_pBlock->GetState())) + " below=" + PlaceOf(a_Blocks, a_pBlock->m_pBelow) +
+           " above=" + PlaceOf(a_Blocks, a_pBlock->m_pAbove) + (a_pBlock->m_pStone ? " on-stone" : "") +
+           " at=" + headless::VectorText(a_pBlock->GetWorldPosition());
+}
+
+// Which mechanism an event list belongs to, for the lines that report it.
+class ListWatch : public CKScriptTrace {
+public:
+    explicit ListWatch(const Puzzles& a_Puzzles) : m_Puzzles(a_Puzzles) {}
+    void OnSignal(const CKEventList* a_pList, CKObject* a_pSender) override {
+        std::string owner = "other";
+        int iList = -1;
+        for (size_t i = 0; i < m_Puzzles.stones.size(); ++i)
+            if (m_Puzzles.stones[i] == a_pSender) {
+                owner = "stone=" + std::to_string(i);
+                iList = ListIndex(m_Puzzles.stones[i]->m_aEvents, a_pList);
+            }
+        for (size_t i = 0; i < m_Puzzles.groups.size(); ++i)
+            if (m_Puzzles.groups[i] == a_pSender) owner = "group=" + std::to_string(i), iList = 0;
+        for (size_t i = 0; i < m_Puzzles.blocks.size(); ++i)
+            if (m_Puzzles.blocks[i] == a_pSender) {
+                owner = "block=" + std::to_string(i);
+                iList = ListIndex(m_Puzzles.blocks[i]->m_aEvents, a_pList);
+            }
+        m_Fired.push_back(owner + " list=" + std::to_string(iList));
+    }
+    std::vector<std::string> m_Fired;
+
+private:
+    const Puzzles& m_Puzzles;
+};
+
+// The navigation cells whose blocked bit is set, as "x,z" of their centres.
+std::set<std::pair<int, int>> BlockedCells(CKSrvPathFinding* a_pService) {
+    std::set<std::pair<int, int>> cells;
+    if (!a_pService) return cells;
+    for (uint16_t i = 0; i < a_pService->GetNodeCount(); ++i) {
+        CKPFGrid& grid = a_pService->GetNode(i)->m_Grid;
+        const uint8_t ui8Mask = grid.m_CellMap.m_ui8Mask;
+        grid.m_CellMap.SetIgnoreBlocked(false);
+        for (uint8_t r = 0; r < grid.m_CellMap.m_ui8Rows; ++r)
+            for (uint8_t c = 0; c < grid.m_CellMap.m_ui8Columns; ++c)
+                if (grid.m_CellMap.GetCell({c, r}) & CKPFCellMap::kBlockedBit)
+                    cells.insert({static_cast<int>(std::floor(grid.m_Box.m_Min.x + float(c) * g_fPFCellSize)),
+                                  static_cast<int>(std::floor(grid.m_Box.m_Min.z + float(r) * g_fPFCellSize))});
+        grid.m_CellMap.m_ui8Mask = ui8Mask;
+    }
+    return cells;
+}
+
+std::string CellText(const std::pair<int, int>& a_Cell) {
+    return "(" + std::to_string(a_Cell.first) + "," + std::to_string(a_Cell.second) + ")";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder;
+    long lFrames = kDefaultFrames;
+    const char* szScript = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            if (i + 1 >= argc || !ParseFrame(argv[++i], &lFrames))
+                return Usage("--frames takes a whole number from 1 to 1000000");
+        } else if (std::strcmp(argv[i], "--script") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--script takes a script file");
+            szScript = argv[++i];
+        } else if (argv[i][0] == '-' || !folder.empty() || !*argv[i]) {
+            return Usage((std::string("unexpected argument '") + argv[i] + "'").c_str());
+        } else {
+            folder = argv[i];
+        }
+    }
+    if (folder.empty()) return Usage("no level folder");
+    if (!szScript) return Usage("no --script");
+    std::vector<Order> orders;
+    std::string why;
+    if (!ReadScript(szScript, &orders, &why)) return Usage(why.c_str());
+
+    headless::HeadlessLevel game;
+    if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) {
+        std::fprintf(stderr, "puzzle-sim: %s\n", why.c_str());
+        return kBadData;
+    }
+    CKGrpY6Hero* pHeroes = CKLevelDemos::GetHeroes();
+    if (!pHeroes || !pHeroes->GetHeroSlotCount()) {
+        std::fprintf(stderr, "puzzle-sim: %s: the level has no hero group\n", folder.c_str());
+        return kBadData;
+    }
+    Puzzles puzzles;
+    CollectKind(&puzzles.stones);
+    CollectKind(&puzzles.groups);
+    CollectKind(&puzzles.blocks);
+    if (puzzles.stones.empty() && puzzles.blocks.empty()) {
+        std::fprintf(stderr, "puzzle-sim: %s: the level has no pressure stones and no push stacks\n", folder.c_str());
+        return kBadData;
+    }
+    // Fixed frames: the same run on every machine.
+    if (CKClock* pClock = CKClock::GetInstance()) pClock->m_ui8Flags = (pClock->m_ui8Flags | 1u) & ~2u;
+    auto* pPaths = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+
+    // The level's first frames placed the blocks and weighed the stones.
+    std::vector<std::string> stoneLines, groupLines, blockLines;
+    for (size_t i = 0; i < puzzles.stones.size(); ++i) {
+        const CKHkPressionStone* pStone = puzzles.stones[i];
+        stoneLines.push_back(StoneText(pStone));
+        std::printf("stone: %zu at=%s options=%05x %s\n", i, headless::VectorText(pStone->m_vPosition).c_str(),
+                    unsigned(pStone->m_ui32Flags & 0x1FFFFu), stoneLines.back().c_str());
+    }
+    for (size_t i = 0; i < puzzles.groups.size(); ++i) {
+        const CKHkPressionStoneGroup* pGroup = puzzles.groups[i];
+        std::string stones;
+        for (uint8_t s = 0; s < pGroup->m_ui8StoneCount; ++s)
+            stones += (s ? "," : "") + PlaceOf(puzzles.stones, static_cast<const CKHkPressionStone*>(pGroup->m_pStones[s]));
+        groupLines.push_back(GroupText(pGroup));
+        std::printf("group: %zu stones=%s %s\n", i, stones.c_str(), groupLines.back().c_str());
+    }
+    for (size_t i = 0; i < puzzles.blocks.size(); ++i) {
+        const CKHkPushStack* pBlock = puzzles.blocks[i];
+        blockLines.push_back(BlockText(puzzles.blocks, pBlock));
+        std::printf("block: %zu height=%.2f %s\n", i, double(pBlock->GetHeight()), blockLines.back().c_str());
+    }
+
+    ListWatch watch(puzzles);
+    CKScriptTrace::Set(&watch);
+    std::map<uint32_t, CVector3> placed;
+    std::set<std::pair<int, int>> cells = BlockedCells(pPaths);
+    size_t uFired = 0;
+    for (long f = 1; f <= lFrames; ++f) {
+        for (const Order& order : orders) {
+            if (order.lFrame != f) continue;
+            if (order.eKind == OrderKind::Place) placed[order.ui32Index] = order.point;
+            if (order.eKind == OrderKind::Free) placed.erase(order.ui32Index);
+            if (order.eKind == OrderKind::Send) {
+                CKObject* pTarget = nullptr;
+                const size_t i = order.ui32Index;
+                if (order.eTarget == Target::Stone && i < puzzles.stones.size()) pTarget = puzzles.stones[i];
+                if (order.eTarget == Target::Group && i < puzzles.groups.size()) pTarget = puzzles.groups[i];
+                if (order.eTarget == Target::Block && i < puzzles.blocks.size()) pTarget = puzzles.blocks[i];
+                if (pTarget) pTarget->HandleMessage(order.ui16Message, nullptr);
+                std::printf("event: frame=%ld send 0x%03x %s\n", f, unsigned(order.ui16Message),
+                            pTarget ? "delivered" : "to nothing");
+            }
+        }
+        for (const auto& [ui32Slot, point] : placed)
+            if (CKHkY6Hero* pHero = pHeroes->GetHero(static_cast<int32_t>(ui32Slot))) {
+                const CVector3 facing = pHero->m_Facing;
+                pHero->PlaceHero(&point, &facing, false, false, -1, false);
+            }
+        if (!RunGameFrame()) {
+            CKScriptTrace::Set(nullptr);
+            std::fprintf(stderr, "puzzle-sim: the game stopped at frame %ld\n", f);
+            return kBadData;
+        }
+        for (; uFired < watch.m_Fired.size(); ++uFired)
+            std::printf("event: frame=%ld fired %s\n", f, watch.m_Fired[uFired].c_str());
+
+        for (size_t i = 0; i < puzzles.stones.size(); ++i)
+            if (std::string now = StoneText(puzzles.stones[i]); now != stoneLines[i])
+                std::printf("event: frame=%ld stone=%zu %s\n", f, i, (stoneLines[i] = now).c_str());
+        for (size_t i = 0; i < puzzles.groups.size(); ++i)
+            if (std::string now = GroupText(puzzles.groups[i]); now != groupLines[i])
+                std::printf("event: frame=%ld group=%zu %s\n", f, i, (groupLines[i] = now).c_str());
+        for (size_t i = 0; i < puzzles.blocks.size(); ++i)
+            if (std::string now = BlockText(puzzles.blocks, puzzles.blocks[i]); now != blockLines[i])
+                std::printf("event: frame=%ld block=%zu %s\n", f, i, (blockLines[i] = now).c_str());
+
+        const std::set<std::pair<int, int>> now = BlockedCells(pPaths);
+        for (const auto& cell : now)
+            if (!cells.count(cell)) std::printf("event: frame=%ld cell %s blocked\n", f, CellText(cell).c_str());
+        for (const auto& cell : cells)
+            if (!now.count(cell)) std::printf("event: frame=%ld cell %s freed\n", f, CellText(cell).c_str());
+        cells = now;
+    }
+    CKScriptTrace::Set(nullptr);
+    std::string blocked;
+    for (const auto& cell : cells) blocked += " " + CellText(cell);
+    std::printf("result: frames=%ld fired=%zu blocked=%zu%s\n", lFrames, watch.m_Fired.size(), cells.size(),
+                blocked.c_str());
+    std::fflush(stdout);
+    return 0;
+}
