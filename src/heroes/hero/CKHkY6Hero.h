@@ -609,6 +609,10 @@ public:
     // Where the pad or the holder wants the hero to go.
     const CVector3* GetFacingDirection() const { return &m_WantedDirection; }
     float GetSpeed() const { return m_fSpeed; }
+    // The hero's ground velocity: its facing times its speed (zero while it stands).
+    CVector3 GetVelocity() const {
+        return CVector3{m_WantedDirection.x * m_fSpeed, m_WantedDirection.y * m_fSpeed, m_WantedDirection.z * m_fSpeed};
+    }
     float GetVerticalSpeed() const { return m_fVerticalSpeed; }
     float GetHeight() const { return m_fHeight; }
     float GetRadius() const { return m_fProbeRadius; }

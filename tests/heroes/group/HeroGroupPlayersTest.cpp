@@ -37,12 +37,18 @@ TEST_F(HeroGroupPlayersTest, SecondPlayerTakesHeroOneAndLeavesAgain) {
     for (uint8_t i = 0; i < 3; ++i) EXPECT_EQ(Hero(i)->m_ui8Controller, i);
     EXPECT_EQ(MainLeader(), 0);
     EXPECT_EQ(m_Group.GetLeaders()[1], Hero(1));
+    // Claims name a player by its leader's place in the leaders list.
+    EXPECT_EQ(m_Group.GetPlayerLeader(1), Hero(1));
+    EXPECT_EQ(m_Group.GetPlayerIndexOf(Hero(1)), 1);
+    EXPECT_EQ(m_Group.GetPlayerIndexOf(Hero(2)), -1) << "a follower is no player";
+    EXPECT_EQ(m_Group.GetPlayerLeader(2), nullptr);
     ASSERT_EQ(m_Camera.m_Switches.size(), 1u);
     EXPECT_EQ(m_Camera.m_Switches[0].target, &m_aCameras[0]);
 
     m_Game.m_bSecondPlayer = false;
     Frame(0.2f);
     EXPECT_EQ(m_Group.GetLeaderCount(), 1);
+    EXPECT_EQ(m_Group.GetPlayerLeader(1), nullptr) << "player 2 left";
     EXPECT_EQ(Hero(1)->m_ui8FollowedHero, 0);
     EXPECT_EQ(Hero(2)->m_ui8FollowedHero, 0);
     EXPECT_EQ(MainLeader(), 0);

@@ -96,6 +96,29 @@ constexpr uint32_t kShuttles = 1 + kSampleStreamedSectors;
 
 }  // namespace
 
+void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds) {
+    LevelFileWriter::ClassSpec& klusters = ClassOf(a_Level, class_ids::CKMeshKluster);
+    if (klusters.records.empty()) std::abort();
+    const Record before = klusters.records[0];
+    // The cell's record: its box (6 floats), three 16-bit counts, the three lists, the next
+    // cell; the grounds go at the end of the first list.
+    klusters.records[0] = [before, a_Grounds](ByteWriter& out) {
+        ByteWriter old;
+        before(old);
+        constexpr size_t kCounts = 24;
+        if (old.bytes.size() < kCounts + 6) std::abort();
+        const uint16_t ui16First = uint16_t(old.bytes[kCounts] | (old.bytes[kCounts + 1] << 8));
+        const size_t insertAt = kCounts + 6 + 4 * size_t(ui16First);
+        const uint16_t ui16Now = uint16_t(ui16First + a_Grounds.size());
+        old.bytes[kCounts] = uint8_t(ui16Now & 0xFF);
+        old.bytes[kCounts + 1] = uint8_t(ui16Now >> 8);
+        ByteWriter added;
+        for (int32_t ground : a_Grounds) added.Ref(ground);
+        old.bytes.insert(old.bytes.begin() + std::ptrdiff_t(insertAt), added.bytes.begin(), added.bytes.end());
+        out.bytes.insert(out.bytes.end(), old.bytes.begin(), old.bytes.end());
+    };
+}
+
 Record ShakerRecord(const ShakerSpec& a_Spec) {
     Record hookRecord = HookRecord(a_Spec.hook);
     return [a_Spec, hookRecord](ByteWriter& out) {

@@ -78,6 +78,9 @@ ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode);
 // Adds the collision, the course's drawn pieces and the mechanisms to a level that
 // BuildSampleLevel filled; answers the crate's node (a CNode instance).
 uint32_t AddSampleCollision(LevelFileWriter& a_Level);
+// Lists more grounds (dynamic grounds of later pieces) in the common sector's collision
+// cell, after those it lists already.
+void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds);
 // Adds streamed sector a_iSector's ground (CGround instance SampleSectorGround(k)) to its
 // sector file; for SampleSectorFile.
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector);
