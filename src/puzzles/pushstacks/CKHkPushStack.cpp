@@ -32,9 +32,10 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
-#include "heroes/group/CKGrpY6HeroBase.h"
+#include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/kit/anim/KitAnimation.h"
+#include "puzzles/PuzzleHeroes.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/PathCells.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
@@ -296,11 +297,7 @@ bool CKHkPushStack::SetHandleForSlot(uint32_t a_ui32Slot, uint8_t a_ui8Handle) {
     return true;
 }
 
-CKGrpY6HeroBase* CKHkPushStack::GetHeroGroup() {
-    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
-    CKObject* pGroup = pGame ? pGame->GetHeroGroup() : nullptr;
-    return pGroup && pGroup->IsKindOf(CKGrpY6HeroBase::kClassId) ? static_cast<CKGrpY6HeroBase*>(pGroup) : nullptr;
-}
+CKGrpY6HeroBase* CKHkPushStack::GetHeroGroup() { return GetPuzzleHeroGroup(); }
 
 void CKHkPushStack::SignalEvent(uint32_t a_ui32Event) {
     if (a_ui32Event < EVENT_COUNT) m_aEvents[a_ui32Event].Signal(this);

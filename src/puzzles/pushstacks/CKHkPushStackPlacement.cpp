@@ -181,8 +181,9 @@ float CKHkPushStack::GetGroundTolerance() const { return (m_ui32Flags & kFineGro
 
 void CKHkPushStack::SetStackCollisionEnabled(bool a_bEnabled) {
     uint32_t ui32Steps = 0;
+    // A hidden block keeps its ground off whatever the query did.
     for (CKHkPushStack* p = this; p && ui32Steps < kPlacementMaxChain; p = p->m_pAbove, ++ui32Steps)
-        p->SetCollisionEnabled(a_bEnabled);
+        p->SetCollisionEnabled(a_bEnabled && !p->IsHidden());
 }
 
 int32_t CKHkPushStack::FindGroundBelow(CVector3* a_pPoint, float a_fStart, float a_fMinRadius, bool a_bSteepLift) {
@@ -202,7 +203,7 @@ int32_t CKHkPushStack::FindGroundBelow(CVector3* a_pPoint, float a_fStart, float
             if (normal.y <= 0.94f) a_pPoint->y += 0.15f;
         }
     }
-    SetCollisionEnabled(true);
+    SetCollisionEnabled(!IsHidden());
     if (m_pAbove) m_pAbove->SetStackCollisionEnabled(true);
     return m_oGroundContact.m_i32State;
 }
@@ -214,7 +215,7 @@ bool CKHkPushStack::IsPathClear(const CVector3& a_From, const CVector3& a_To, fl
     const CKRaySegment segment{{a_From.x, a_From.y + a_fRaise, a_From.z}, {a_To.x - a_From.x, 0.0f, a_To.z - a_From.z}};
     CKMoveResult result{};
     const int iHit = pCollision->SphereCastWalls(&segment, kPlacementProbeRadius, &result, nullptr, nullptr, 1);
-    SetCollisionEnabled(true);
+    SetCollisionEnabled(!IsHidden());
     return iHit <= 0 || iHit > 3;
 }
 
