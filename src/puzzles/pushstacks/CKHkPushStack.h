@@ -418,8 +418,8 @@ public:
 protected:
     // The top ground as the ground queries name it, or null.
     const CKGroundObject* GetTopGroundObject() const;
-    // The first part of every update (fields 1 to 9 of the frame), then the state machine
-    // and the rest; Update runs them in order.
+    // What an update does before the state machine runs (false: the frame ends there:
+    // a reset, a placement, or a hidden block at rest) and after it.
     bool UpdateBeforeStates(CKTimer* a_pFrame);
     void UpdateAfterStates(CKTimer* a_pFrame);
     // The release when the holder lets go (message 0x940 from the holder).
