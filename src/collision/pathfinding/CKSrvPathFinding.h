@@ -95,6 +95,9 @@ public:
     // Marks or clears the blocked bit of the cells under the box in the hinted node and
     // in the nodes under the box's four corners, each once. Answers 1.
     uint8_t SetAreaBlocked(int32_t a_i32Hint, const CVector3* a_pMin, const CVector3* a_pMax, bool a_bBlocked);
+    // Sets or clears the blocked bit of the grid square under a located position. False,
+    // nothing changed, when the position names no node or lies outside its node's box.
+    bool SetPointBlocked(const CKPFPosition* a_pPosition, bool a_bBlocked);
 
     // ---- routes and travel requests -----------------------------------------------------
     // Whether a route of areas leads from one located position to the other, at once;

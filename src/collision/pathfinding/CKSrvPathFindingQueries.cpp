@@ -310,6 +310,17 @@ uint8_t CKSrvPathFinding::SetAreaBlocked(int32_t a_i32Hint, const CVector3* a_pM
     return 1;
 }
 
+bool CKSrvPathFinding::SetPointBlocked(const CKPFPosition* a_pPosition, bool a_bBlocked) {
+    CKPFGraphNode* pNode = a_pPosition ? GetNode(a_pPosition->m_i16Node) : nullptr;
+    // A node index kept from before the point moved may no longer hold it: the square
+    // WorldToCell would clamp to is not the one under the point.
+    if (!pNode || !pNode->m_Grid.m_Box.ContainsPoint(&a_pPosition->m_Point)) return false;
+    CKPFCell cell;
+    pNode->m_Grid.WorldToCell(&a_pPosition->m_Point, &cell);
+    pNode->m_Grid.m_CellMap.SetCellBlocked(cell, a_bBlocked);
+    return true;
+}
+
 CKPathFollowerInterface* CKSrvPathFinding::CreateFollower() { return new CKPathFindingCpnt; }
 
 void CKSrvPathFinding::DestroyFollower(CKPathFollowerInterface* a_pFollower) { delete a_pFollower; }

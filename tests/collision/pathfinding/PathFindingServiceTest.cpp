@@ -473,4 +473,24 @@ TEST_F(FourRooms, BlockingABoxChangesEveryGridUnderIt) {
     }
 }
 
+TEST_F(FourRooms, APointBlocksOnlyTheSquareUnderItInTheNodeItWasLocatedIn) {
+    CKPFPosition position = At(5.5f, 0.5f, 6.25f);
+    ASSERT_EQ(position.m_i16Node, 3);
+    EXPECT_TRUE(m_pService->SetPointBlocked(&position, true));
+    const std::vector<std::string> clear = {"....", "....", "....", "...."};
+    EXPECT_EQ(BlockedPicture(m_Nodes[3].m_Grid), (std::vector<std::string>{"....", "....", ".#..", "...."}));
+    for (size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(BlockedPicture(m_Nodes[i].m_Grid), clear) << "room " << i;
+    EXPECT_TRUE(m_pService->SetPointBlocked(&position, false));
+    EXPECT_EQ(BlockedPicture(m_Nodes[3].m_Grid), clear);
+
+    CKPFPosition nowhere = At(50.0f, 0.5f, 50.0f);
+    EXPECT_FALSE(m_pService->SetPointBlocked(&nowhere, true)) << "a point in no node";
+    // A node index that no longer holds the point: nothing is clamped into its grid.
+    CKPFPosition stale = position;
+    stale.m_Point = {1.5f, 0.5f, 1.5f};
+    EXPECT_FALSE(m_pService->SetPointBlocked(&stale, true));
+    EXPECT_EQ(BlockedPicture(m_Nodes[3].m_Grid), clear);
+    EXPECT_EQ(BlockedPicture(m_Nodes[0].m_Grid), clear);
+}
+
 }  // namespace pfservicetest

@@ -1,0 +1,177 @@
+// The push stack's state machine: the handler table whose entries call the virtual state
+// handlers, and the handlers of the resting block (Idle) and of a block another object
+// has taken (Carried). The handlers of the moves start as states that hold.
+#include "core/objects/CKMessageRecord.h"
+#include "core/runtime/CKTimer.h"
+#include "effects/scene/CParticlesNodeFx.h"
+#include "graphics/scene/CNode.h"
+#include "puzzles/pushstacks/CKHkPushStack.h"
+
+namespace {
+
+float StatesDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
+
+template <uint8_t (CKHkPushStack::*Handler)(CKTimer*, int32_t, uint8_t)>
+uint8_t StatesCall(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
+    return (static_cast<CKHkPushStack*>(a_pOwner)->*Handler)(a_pFrame, a_i32Phase, a_ui8Other);
+}
+
+// Entry i calls the virtual handler of state i.
+const CKStateMachine::Handler kStatesTable[CKHkPushStack::STATE_COUNT] = {
+    &StatesCall<&CKHkPushStack::StateIdle>,        &StatesCall<&CKHkPushStack::StateApproach>,
+    &StatesCall<&CKHkPushStack::StateHold>,        &StatesCall<&CKHkPushStack::StatePush>,
+    &StatesCall<&CKHkPushStack::StateGroupGather>, &StatesCall<&CKHkPushStack::StateGroupLift>,
+    &StatesCall<&CKHkPushStack::StateRefuse>,      &StatesCall<&CKHkPushStack::StateStrain>,
+    &StatesCall<&CKHkPushStack::StateFall>,        &StatesCall<&CKHkPushStack::StateCarried>,
+    &StatesCall<&CKHkPushStack::StateWobble>,      &StatesCall<&CKHkPushStack::StateRefuseOnTop>,
+    &StatesCall<&CKHkPushStack::StateSlide>,
+};
+
+}  // namespace
+
+void CKHkPushStack::InstallHandlers() {
+    for (uint32_t i = 0; i < STATE_COUNT; ++i) m_apStateHandlers[i] = kStatesTable[i];
+    if (m_oStateMachine.m_pHandlers != m_apStateHandlers) m_oStateMachine.Install(m_apStateHandlers, STATE_COUNT);
+}
+
+void CKHkPushStack::ChangeState(CKTimer* a_pFrame, uint8_t a_ui8State) {
+    m_oStateMachine.ChangeState(this, a_pFrame, a_ui8State);
+}
+
+// ---------------------------------------------------------------- Idle
+
+uint8_t CKHkPushStack::StateIdle(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_IDLE);
+    if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
+        m_vStick = CVector3::Zero;
+        m_fTrigger = 1.0f;
+        m_ui8StickMagnitude = 0;
+        m_ui8GrabPressed = 0;
+        // The cells under these points are left as they are.
+        m_vBlockedTarget = m_vBlockedStep = CVector3::Zero;
+        m_ui32StateFlags &= ~(FLAG_SETTLED | FLAG_RELEASE_TOGGLED | FLAG_IN_STACK);
+        if (a_ui8Other == STATE_REFUSE_ON_TOP) m_ui32StateFlags |= FLAG_SETTLED;
+        SetLiftKind(kNoLift);
+        return STATE_IDLE;
+    }
+    if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
+        HideGrabIcon();
+        HideLiftIcon();
+        m_ui32StateFlags &= ~FLAG_RELEASE_TOGGLE;
+        return STATE_IDLE;
+    }
+    if (!(m_ui32StateFlags & FLAG_SETTLED)) {
+        m_ui32StateFlags |= FLAG_SETTLED;
+        UpdateHandlePoints();
+        UpdatePathBlocking(m_pBelow == nullptr, false, CVector3::Zero);
+        if (m_ui32StateFlags & FLAG_REFRESH_NEIGHBOURS) {
+            RefreshNeighbours();
+            m_ui32StateFlags &= ~FLAG_REFRESH_NEIGHBOURS;
+        }
+        return STATE_IDLE;
+    }
+    if (m_pCarrier) return STATE_CARRIED;
+    if (m_fHiddenTime > 0.0f) {
+        m_fHiddenTime -= StatesDelta(a_pFrame);
+        if (m_fHiddenTime > 0.0f) {
+            SetCollisionEnabled(false);
+            return STATE_IDLE;
+        }
+        // Back: shown again with a burst where it stands.
+        m_fHiddenTime = 0.0f;
+        if (CNode* pNode = GetNode()) pNode->SetFrozen(false);
+        SetCollisionEnabled(true);
+        if (m_pAppearFx) {
+            CVector3 point = GetWorldPosition();
+            point.y += 0.5f * m_fHeight;
+            CVector3 local;
+            m_pAppearFx->WorldToLocal(&point, &local);
+            m_pAppearFx->AddEmissionPoint(&local, nullptr);
+        }
+    }
+    return STATE_IDLE;
+}
+
+// ---------------------------------------------------------------- Carried
+
+uint8_t CKHkPushStack::StateCarried(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_CARRIED);
+    if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
+        if (!m_pBelow) ReleaseHero(true);
+        if (m_pCarrier) {
+            CKObjectParam param(this);
+            if (m_pCarrier->HandleMessage(MSG_TAKEN, &param) == 0 && !m_pBelow)
+                UpdatePathBlocking(false, false, CVector3::Zero);
+        }
+        return STATE_CARRIED;
+    }
+    if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
+        m_ui32StateFlags |= FLAG_REFRESH_NEIGHBOURS;
+        if (!m_pBelow)
+            if (CNode* pNode = GetNode()) {
+                SnapNodeToGrid(pNode, false);
+                CVector3 point = pNode->GetModellingMatrix()->m_Pos;
+                FindGroundBelow(&point, GetGroundTolerance(), 0.0f, false);
+                m_pGround = m_oGroundContact.HasGround() ? dynamic_cast<CKObject*>(m_oGroundContact.m_pGround) : nullptr;
+            }
+        return STATE_CARRIED;
+    }
+    return m_pCarrier ? STATE_CARRIED : STATE_IDLE;
+}
+
+// ---------------------------------------------------------------- the moves: they hold for now
+
+uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_APPROACH);
+    return STATE_APPROACH;
+}
+
+uint8_t CKHkPushStack::StateHold(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_HOLD);
+    return STATE_HOLD;
+}
+
+uint8_t CKHkPushStack::StatePush(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_PUSH);
+    return STATE_PUSH;
+}
+
+uint8_t CKHkPushStack::StateGroupGather(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_GROUP_GATHER);
+    return STATE_GROUP_GATHER;
+}
+
+uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_GROUP_LIFT);
+    return STATE_GROUP_LIFT;
+}
+
+uint8_t CKHkPushStack::StateRefuse(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_REFUSE);
+    return STATE_REFUSE;
+}
+
+uint8_t CKHkPushStack::StateStrain(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_STRAIN);
+    return STATE_STRAIN;
+}
+
+uint8_t CKHkPushStack::StateFall(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_FALL);
+    return STATE_FALL;
+}
+
+uint8_t CKHkPushStack::StateWobble(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_WOBBLE);
+    return STATE_WOBBLE;
+}
+
+uint8_t CKHkPushStack::StateRefuseOnTop(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_REFUSE_ON_TOP);
+    return STATE_REFUSE_ON_TOP;
+}
+
+uint8_t CKHkPushStack::StateSlide(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_SLIDE);
+    return STATE_SLIDE;
+}
