@@ -313,12 +313,11 @@ void CKGrpPushStack::FindHeadingStacks() {
         const CVector3 hero = *pHero->GetPosition();
         const CVector3 velocity = pHero->GetVelocity();
         float fLimit = fLimit0;
-        for (CKEntity* pMember = *GetMemberListHead(); pMember; pMember = pMember->m_pNextMember) {
+        for (CKEntity* pMember = *GetMemberListHead(); pMember; pMember = pMember->m_pNextInGroup) {
             if (!pMember->IsKindOf(CKHkPushStack::kClassId)) continue;
             auto* pStack = static_cast<CKHkPushStack*>(pMember);
-            CNode* pNode = pStack->GetNode();
-            if (!pNode || !pNode->GetFrame()) continue;
-            const CVector3 block = pNode->GetWorldMatrix()->m_Pos;
+            if (!pStack->GetNode()) continue;
+            const CVector3 block = pStack->GetWorldPosition();
             CVector3 d{block.x - hero.x, block.y - hero.y, block.z - hero.z};
             if (!(std::fabs(d.y) < 0.85f * pStack->GetHeight())) continue;
             const float fDist = Vector3Length(&d);
