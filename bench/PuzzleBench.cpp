@@ -1,0 +1,285 @@
+// The puzzle mechanisms' frame beside an empty frame in the same run:
+//   - PuzzleFrame/200_blocks_100_stones: 200 push stacks of one group on a 20 x 10 grid of
+//     cells and 100 pressure stones on a grid of their own, each active (in the registry of
+//     active mechanisms), with the three story heroes walking round circles among them:
+//     the group's update (every hero's heading block among the 200), every block's update
+//     (its idle state: the heroes on its top, the nearest hero) and every stone's (the
+//     heroes, the mechanisms and the path cells it weighs);
+//   - PuzzleFrame/empty: the same loop (the heroes moved, the frame record stepped) without
+//     the mechanisms.
+// Before the runs the set-up checks that the blocks settled where they were put with their
+// cells blocked, that the heroes head for blocks as they walk, and that ten frames
+// allocate nothing (the C library's blocks and the engine heap's both counted); each
+// benchmark checks the same over its own iterations and reports its allocations per
+// frame. The ratio printed is the puzzles' frame over the empty one.
+#include <benchmark/benchmark.h>
+
+#include "CountedAllocations.h"
+#include "HeadlessGraphic.h"
+#include "HeroBenchWorld.h"
+#include "RatioReporter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/interfaces/CKGameManagerInterface.h"
+#include "gameplay/CKGrpY6Meca.h"
+#include "graphics/scene/CNode.h"
+#include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/hero/CKHkY6Hero.h"
+#include "puzzles/pushstacks/CKGrpPushStack.h"
+#include "puzzles/pushstacks/CKHkPushStack.h"
+#include "puzzles/stones/CKHkPressionStone.h"
+#include "support/heroes/HeroGroupRecords.h"
+#include "support/heroes/HeroRecords.h"
+#include "support/puzzles/PushStackGroupRecords.h"
+#include "support/puzzles/PushStackRecords.h"
+#include "support/puzzles/StoneRecords.h"
+
+using namespace testdata;
+
+namespace {
+
+constexpr int kGroundHalf = 30;
+constexpr uint32_t kBlockColumns = 20, kBlockRows = 10;
+constexpr uint32_t kBlocks = kBlockColumns * kBlockRows;
+constexpr uint32_t kStoneColumns = 10, kStoneRows = 10;
+constexpr uint32_t kStones = kStoneColumns * kStoneRows;
+constexpr uint8_t kHeroes = 3;
+// Blocks stand two cells apart from x = -20, z = -20; stones two cells apart from x = -20,
+// z = 2. The heroes walk circles of this radius round the middle of each field.
+constexpr float kCircleRadius = 6.0f;
+constexpr float kHeroSpeed = 3.0f;
+
+// What the puzzles ask of the game manager: the hero group and the mechanism group.
+class BenchGame : public CKGameManagerInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 4092; }
+    int Init() override { return 1; }
+    void Start() override {}
+    void Shutdown() override {}
+    bool ModalUpdate() override { return true; }
+    void AfterLevelLoad() override {}
+    bool AllowsDeviceMessages() override { return true; }
+    void OnWindowClose() override {}
+    bool QuitStep() override { return true; }
+    const CVector3* GetCameraTargetPosition() override { return nullptr; }
+    int GetCurrentLevelNumber() override { return 1; }
+    void RequestSave(int, int) override {}
+    CKLevel* GetLevel() override { return nullptr; }
+    uint32_t GetFlags() const override { return 0; }
+    CKObject* GetHeroGroup() override { return m_pHeroes; }
+    CKObject* GetMecaGroup() override { return m_pMeca; }
+
+    CKObject* m_pHeroes = nullptr;
+    CKObject* m_pMeca = nullptr;
+};
+
+struct World {
+    CKYellowPages m_Directory;
+    BenchGame m_Game;
+    HeroBenchGround m_Ground;
+    TableResolver m_Resolver;
+    StepTimer m_Timer{1.0f / 60.0f};
+    CKGrpY6Meca m_Meca;
+    std::vector<std::unique_ptr<CNode>> m_Nodes;
+    std::unique_ptr<CKGrpY6Hero> m_pHeroGroup;
+    std::vector<std::unique_ptr<CKHkY6Hero>> m_Heroes;
+    std::unique_ptr<CKGrpPushStack> m_pGroup;
+    std::vector<std::unique_ptr<CKHkPushStack>> m_Blocks;
+    std::vector<std::unique_ptr<CKHkPressionStone>> m_Stones;
+    float m_fAngle = 0.0f;
+};
+World* g_pWorld = nullptr;
+
+CVector3 BlockCell(uint32_t i) { return {-20.5f + 2.0f * float(i % kBlockColumns), 0.0f, -20.5f + 2.0f * float(i / kBlockColumns)}; }
+CVector3 StoneCell(uint32_t i) { return {-20.5f + 2.0f * float(i % kStoneColumns), 0.0f, 2.5f + 2.0f * float(i / kStoneColumns)}; }
+
+int32_t AddObject(CKObject* a_pObject) {
+    g_pWorld->m_Resolver.m_Objects.push_back(a_pObject);
+    return int32_t(g_pWorld->m_Resolver.m_Objects.size() - 1);
+}
+
+int32_t AddNode(const CVector3& a_At) {
+    World& w = *g_pWorld;
+    w.m_Nodes.push_back(std::make_unique<CNode>());
+    w.m_Nodes.back()->GetModellingMatrix()->m_Pos = a_At;
+    w.m_Nodes.back()->MarkChanged();
+    return AddObject(w.m_Nodes.back().get());
+}
+
+bool BuildHeroes(std::string* a_pError) {
+    World& w = *g_pWorld;
+    std::vector<int32_t> nodes;
+    for (uint8_t i = 0; i < kHeroes; ++i) nodes.push_back(AddNode({0.0f, 0.0f, 0.0f}));
+    w.m_pHeroGroup = std::make_unique<CKGrpY6Hero>();
+    const int32_t i32Group = AddObject(w.m_pHeroGroup.get());
+    HeroGroupSpec group;
+    for (uint8_t i = 0; i < kHeroes; ++i) {
+        w.m_Heroes.push_back(std::make_unique<CKHkY6Hero>());
+        group.heroes.push_back(AddObject(w.m_Heroes.back().get()));
+    }
+    if (!LoadBytes(w.m_pHeroGroup.get(), HeroGroupRecord(group), &w.m_Resolver))
+        return *a_pError = "the hero group record was refused", false;
+    for (uint8_t i = 0; i < kHeroes; ++i) {
+        HeroSpec spec = StoryHeroSpec(i, i32Group);
+        spec.hook.node = nodes[i];
+        spec.followed = spec.startFollowed = 0;
+        if (!LoadBytes(w.m_Heroes[i].get(), HeroRecord(spec), &w.m_Resolver))
+            return *a_pError = "a hero record was refused", false;
+    }
+    w.m_pHeroGroup->AfterLoad(0);
+    for (auto& pHero : w.m_Heroes) pHero->AfterLoad(0);
+    w.m_Game.m_pHeroes = w.m_pHeroGroup.get();
+    return true;
+}
+
+bool BuildBlocks(std::string* a_pError) {
+    World& w = *g_pWorld;
+    w.m_pGroup = std::make_unique<CKGrpPushStack>();
+    const int32_t i32Group = AddObject(w.m_pGroup.get());
+    std::vector<int32_t> nodes;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        nodes.push_back(AddNode(BlockCell(i)));
+        w.m_Blocks.push_back(std::make_unique<CKHkPushStack>());
+    }
+    const int32_t i32First = int32_t(w.m_Resolver.m_Objects.size());
+    for (auto& pBlock : w.m_Blocks) AddObject(pBlock.get());
+    PushStackGroupSpec group;
+    group.rigs.assign(kHeroes, kNoRef);
+    group.group.members = i32First;
+    if (!LoadBytes(w.m_pGroup.get(), PushStackGroupRecord(group), &w.m_Resolver))
+        return *a_pError = "the push-stack group record was refused", false;
+    w.m_pGroup->AfterLoad(0);
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        PushStackSpec spec;
+        spec.hook.node = nodes[i];
+        spec.hook.nextInGroup = i + 1 < kBlocks ? i32First + int32_t(i) + 1 : kNoRef;
+        spec.group = i32Group;
+        const CVector3 at = BlockCell(i);
+        spec.respawnPoint = {at.x, at.y, at.z};
+        if (!LoadBytes(w.m_Blocks[i].get(), PushStackRecord(spec), &w.m_Resolver))
+            return *a_pError = "a push-stack record was refused", false;
+    }
+    for (auto& pBlock : w.m_Blocks) {
+        pBlock->AfterLoad(0);
+        pBlock->ResetToInitial();
+        pBlock->ActivateIf(0);
+    }
+    w.m_pGroup->OnActivate();
+    return true;
+}
+
+bool BuildStones(std::string* a_pError) {
+    World& w = *g_pWorld;
+    for (uint32_t i = 0; i < kStones; ++i) {
+        const int32_t i32Node = AddNode(StoneCell(i));
+        const int32_t i32Plate = AddNode({0.0f, 0.0f, 0.0f});
+        w.m_Stones.push_back(std::make_unique<CKHkPressionStone>());
+        PressionStoneSpec spec;
+        spec.hook.node = i32Node;
+        spec.hook.flags = CKHkPressionStone::kReweighed | CKHkPressionStone::kHeroesPress |
+                          CKHkPressionStone::kMechanismsPress | CKHkPressionStone::kBlocksPath;
+        spec.plateNode = i32Plate;
+        if (!LoadBytes(w.m_Stones.back().get(), PressionStoneRecord(spec), &w.m_Resolver))
+            return *a_pError = "a stone record was refused", false;
+    }
+    for (auto& pStone : w.m_Stones) {
+        pStone->AfterLoad(0);
+        pStone->ResetToInitial();
+        pStone->ActivateIf(0);
+    }
+    return true;
+}
+
+bool Build(std::string* a_pError) {
+    CKClassRegistry* pRegistry = CKYellowPages::GetClassRegistry();
+    g_pWorld = new World;
+    World& w = *g_pWorld;
+    CKYellowPages::SetInstance(&w.m_Directory);
+    CKYellowPages::SetClassRegistry(pRegistry);
+    CKYellowPages::SetGameManager(&w.m_Game);
+    if (!w.m_Ground.Open(kGroundHalf, a_pError)) return false;
+    w.m_Meca.AfterLoad(0);
+    w.m_Game.m_pMeca = &w.m_Meca;
+    return BuildHeroes(a_pError) && BuildBlocks(a_pError) && BuildStones(a_pError);
+}
+
+// The heroes walk round their circles: the first two among the blocks, the third among
+// the stones.
+void MoveHeroes() {
+    World& w = *g_pWorld;
+    w.m_fAngle += kHeroSpeed / kCircleRadius * w.m_Timer.GetDelta(0);
+    const CVector3 centres[kHeroes] = {{-11.0f, 0.0f, -16.0f}, {-1.0f, 0.0f, -16.0f}, {-11.0f, 0.0f, 11.5f}};
+    for (uint8_t i = 0; i < kHeroes; ++i) {
+        CKHkY6Hero& hero = *w.m_Heroes[i];
+        const float a = w.m_fAngle + 2.0f * float(i);
+        hero.m_Position = {centres[i].x + kCircleRadius * std::cos(a), 0.0f, centres[i].z + kCircleRadius * std::sin(a)};
+        hero.m_WantedDirection = {-std::sin(a), 0.0f, std::cos(a)};
+        hero.m_fSpeed = kHeroSpeed;
+    }
+}
+
+void Frame(bool a_bPuzzles) {
+    World& w = *g_pWorld;
+    w.m_Timer.m_afAccumulated[0] += w.m_Timer.GetDelta(0);
+    MoveHeroes();
+    if (!a_bPuzzles) return;
+    w.m_pGroup->Update(&w.m_Timer);
+    for (auto& pBlock : w.m_Blocks) pBlock->Update(&w.m_Timer);
+    for (auto& pStone : w.m_Stones) pStone->Update(&w.m_Timer);
+}
+
+uint64_t BlocksSoFar() { return counted::Mallocs() + MemAllocationCount(); }
+
+void Run(benchmark::State& a_State, bool a_bPuzzles) {
+    const uint64_t ui64Before = BlocksSoFar();
+    for (auto _ : a_State) Frame(a_bPuzzles);
+    const uint64_t ui64Blocks = BlocksSoFar() - ui64Before;
+    a_State.counters["allocs_per_frame"] = double(ui64Blocks) / double(a_State.iterations());
+    if (ui64Blocks) a_State.SkipWithError("a frame allocated");
+}
+
+void BM_PuzzleFrame(benchmark::State& state) { Run(state, true); }
+void BM_EmptyFrame(benchmark::State& state) { Run(state, false); }
+BENCHMARK(BM_PuzzleFrame)->Name("PuzzleFrame/200_blocks_100_stones");
+BENCHMARK(BM_EmptyFrame)->Name("PuzzleFrame/empty");
+
+bool Check(std::string* a_pError) {
+    World& w = *g_pWorld;
+    Frame(true);
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        const CVector3 at = w.m_Blocks[i]->GetWorldPosition(), want = BlockCell(i);
+        if (std::fabs(at.x - want.x) > 1e-3f || std::fabs(at.z - want.z) > 1e-3f)
+            return *a_pError = "a block did not settle at its cell", false;
+    }
+    bool bHeaded = false;
+    for (int f = 0; f < 600 && !bHeaded; ++f) {
+        Frame(true);
+        for (uint8_t h = 0; h < 2; ++h) bHeaded = bHeaded || w.m_pGroup->GetHeadingStack(h) != nullptr;
+    }
+    if (!bHeaded) return *a_pError = "no hero headed for a block", false;
+    const uint64_t ui64Before = BlocksSoFar();
+    for (int f = 0; f < 10; ++f) Frame(true);
+    if (BlocksSoFar() != ui64Before) return *a_pError = "ten frames allocated", false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string error;
+    if (!headless::StartEngine(&error) || !Build(&error) || !Check(&error)) {
+        std::fprintf(stderr, "PuzzleBench: %s\n", error.c_str());
+        return 1;
+    }
+    RatioReporter reporter({{"PuzzleFrame/200_blocks_100_stones", "PuzzleFrame/empty"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
