@@ -126,6 +126,9 @@ public:
     // The heroes knocked out a_i32Count enemies at once: the zone's pools count them as
     // spent and the counter loses them. True when the counter reached its minimum.
     bool CountKnockedOut(int32_t a_i32Count) override;
+    // The awake enemies, as the heroes' side sees them.
+    uint32_t GetAwakeEnemyCount() override { return m_ui32AwakeCount; }
+    CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) override;
 
     // ---- what the enemies, squads and zones ask
     bool IsZoneMode1() const { return IsZoneMode(1); }

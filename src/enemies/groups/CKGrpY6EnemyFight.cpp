@@ -333,6 +333,11 @@ bool CKGrpY6Enemy::HasMemberInCone(float a_fX, float a_fY, float a_fZ, float a_f
     return false;
 }
 
+CKEnemyInterface* CKGrpY6Enemy::GetAwakeEnemy(uint32_t a_ui32Index) {
+    // Every awake member is an enemy hook; a member of another kind is none.
+    return dynamic_cast<CKEnemyInterface*>(GetAwakeMember(a_ui32Index));
+}
+
 bool CKGrpY6Enemy::HasMemberNear(float a_fX, float a_fY, float a_fZ, float a_fRange) {
     (void)a_fY;
     for (uint32_t i = m_ui32AwakeCount; i-- > 0;) {

@@ -447,6 +447,12 @@ void CKHkY6Enemy::ClearAttackPause() {
 
 // ---------------------------------------------------------------- what heroes call
 
+bool CKHkY6Enemy::IsAlive() {
+    // An enemy out of hit points goes to the beaten state: the state alone tells.
+    const uint8_t ui8State = m_StateMachine.m_ui8Current;
+    return ui8State != STATE_BEATEN && ui8State != STATE_GONE;
+}
+
 bool CKHkY6Enemy::CanBeHit() {
     if (m_ui32Flags & ENEMY_UNTOUCHABLE) return false;
     switch (GetState()) {

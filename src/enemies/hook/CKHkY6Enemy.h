@@ -156,6 +156,10 @@ public:
     float GetBodyRadius() override;
     CKObject* GetHeadLink() override;
     bool IsNotRecovering() override { return m_StateMachine.m_ui8Current != STATE_RECOVER; }
+    // The base's ground contact, for the hero side too.
+    CKGroundObject* GetCollisionState() override { return CKHkY6EnemyBase::GetCollisionState(); }
+    // Neither beaten nor gone.
+    bool IsAlive() override;
 
     // ---- what the enemy group asks (CKEnemyGroupMember)
     uint8_t GetRole() const override { return static_cast<uint8_t>(m_i32Role); }

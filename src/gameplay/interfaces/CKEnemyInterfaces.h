@@ -7,6 +7,8 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKMessageRecord.h"
 
+class CKEnemyInterface;
+class CKGroundObject;
 class CKObject;
 
 // Message 0xc32: whatever struck a hero (an enemy, a hazard, a projectile) is asked how:
@@ -54,6 +56,13 @@ public:
         (void)a_i32Count;
         return false;
     }
+    // The member list: the enemies in play now (those asleep stand nowhere).
+    virtual uint32_t GetAwakeEnemyCount() { return 0; }
+    // Null past the list.
+    virtual CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) {
+        (void)a_ui32Index;
+        return nullptr;
+    }
 };
 
 // One enemy as the heroes hold, hit, carry, throw and toss it.
@@ -95,4 +104,8 @@ public:
     virtual CKObject* GetHeadLink() = 0;
     // Not getting back into guard (the zone target's hand-over asks).
     virtual bool IsNotRecovering() = 0;
+    // The ground the enemy stands on (its ground contact's), or null.
+    virtual CKGroundObject* GetCollisionState() = 0;
+    // Not beaten, not gone: a pressure stone counts its weight.
+    virtual bool IsAlive() = 0;
 };

@@ -7,7 +7,9 @@
 
 #include "core/loading/CKBeaconSet.h"
 #include "core/objects/CKQueryBinding.h"
+#include "collision/grounds/CGround.h"
 #include "enemies/groups/EnemyGroupFixture.h"
+#include "enemies/hook/CKHkY6Enemy.h"
 
 namespace enemygrouptest {
 
@@ -628,6 +630,39 @@ TEST_F(EnemyGroupTest, TheTargetFrameIsTheHeroGroups) {
     EXPECT_EQ(m_Heroes.m_Kinds, (std::vector<uint8_t>{2}));
     m_Game.m_pHeroes = nullptr;
     EXPECT_FALSE(m_Group.GetTargetFrame(0, &frame));
+}
+
+// What a pressure stone reads: the awake enemies through the heroes' side, each one's
+// ground and whether it still lives; a member that is no enemy hook is none.
+TEST_F(EnemyGroupTest, TheAwakeEnemiesAreListedWithTheirGroundAndLife) {
+    CKHkY6Enemy enemy;
+    FakeEnemy stranger;
+    CGround ground;
+    enemy.m_GroundContact.m_pGround = &ground;
+    EXPECT_EQ(m_Group.GetAwakeEnemyCount(), 0u);
+    m_Group.AddAwakeMember(&stranger);
+    m_Group.AddAwakeMember(&enemy);
+    CKEnemyGroupInterface& group = m_Group;
+    ASSERT_EQ(group.GetAwakeEnemyCount(), 2u);
+    EXPECT_EQ(group.GetAwakeEnemy(0), nullptr);
+    CKEnemyInterface* pEnemy = group.GetAwakeEnemy(1);
+    ASSERT_EQ(pEnemy, static_cast<CKEnemyInterface*>(&enemy));
+    EXPECT_EQ(group.GetAwakeEnemy(2), nullptr);
+    EXPECT_EQ(pEnemy->GetCollisionState(), static_cast<CKGroundObject*>(&ground));
+    struct {
+        uint8_t state;
+        bool alive;
+    } const states[] = {{CKHkY6Enemy::STATE_WALK, true},
+                        {CKHkY6Enemy::STATE_HURT, true},
+                        {CKHkY6Enemy::STATE_BEATEN, false},
+                        {CKHkY6Enemy::STATE_GONE, false}};
+    for (const auto& c : states) {
+        enemy.m_StateMachine.m_ui8Current = c.state;
+        EXPECT_EQ(pEnemy->IsAlive(), c.alive) << int(c.state);
+    }
+    m_Group.RemoveAwakeMember(&enemy);
+    m_Group.RemoveAwakeMember(&stranger);
+    EXPECT_EQ(group.GetAwakeEnemyCount(), 0u);
 }
 
 }  // namespace enemygrouptest
