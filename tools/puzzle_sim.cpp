@@ -36,6 +36,7 @@
 
 #include "HeadlessLevel.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
+#include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKYellowPages.h"
