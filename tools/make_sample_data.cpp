@@ -23,6 +23,7 @@
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SamplePylons.h"
 #include "support/sample/SampleScreenFx.h"
+#include "support/sample/SamplePushStacks.h"
 #include "support/sample/SampleScreenShow.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleOverlays.h"
@@ -89,6 +90,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleWater(level);
     AddSampleOverlays(level);
     AddSampleScreenShow(level);
+    AddSamplePushStacks(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

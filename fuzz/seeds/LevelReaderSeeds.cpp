@@ -81,6 +81,7 @@
 #include "support/sample/SamplePylons.h"
 #include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleScreenFx.h"
+#include "support/sample/SamplePushStacks.h"
 #include "support/sample/SampleScreenShow.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
@@ -1959,6 +1960,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
+    // With its puzzles: the push stacks and their group.
+    AddSamplePushStacks(arena);
+    const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
+    write("sample-arena-puzzles", samplePuzzleLevel, {});
+    write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});

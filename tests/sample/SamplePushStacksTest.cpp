@@ -1,0 +1,133 @@
+// The sample level's push stacks with the game manager, frame by frame: the three blocks
+// settle on their cells, the third on the first, both linked; the cells under the two on
+// the floor are blocked for the followers' routes; the leader stands on a block's top and
+// the block knows it, and the group finds the block the leader walks towards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "collision/grounds/CCollisionObject.h"
+#include "collision/pathfinding/CKSrvPathFinding.h"
+#include "collision/pathfinding/PFRecords.h"
+#include "core/objects/CKYellowPages.h"
+#include "core/loading/CKLoadingManager.h"
+#include "puzzles/pushstacks/CKGrpPushStack.h"
+#include "puzzles/pushstacks/CKHkPushStack.h"
+#include "sample/DemonstrationFixture.h"
+#include "support/sample/SampleCameras.h"
+#include "support/sample/SampleEffects.h"
+#include "support/sample/SampleHeroes.h"
+#include "support/sample/SampleNavigation.h"
+#include "support/sample/SamplePushStacks.h"
+
+using namespace testdata;
+
+namespace {
+
+class SamplePushStacks : public DemonstrationTest {
+protected:
+    static constexpr float kDt = 0.05f;
+
+    void SetUp() override {
+        DemonstrationTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
+            AddSampleNavigation(a_Level);
+            AddSampleEffects(a_Level);
+            AddSampleHeroes(a_Level);
+            AddSampleCameras(a_Level, m_ui32CrateNode);
+            AddSamplePushStacks(a_Level);
+        }));
+        ASSERT_TRUE(LeaderNamed());
+        for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
+            CKObject* pObject = m_pLoading->GetObject(CKHkPushStack::kCategory, CKHkPushStack::kClassIndex, i);
+            ASSERT_NE(pObject, nullptr);
+            m_apBlocks[i] = static_cast<CKHkPushStack*>(pObject);
+        }
+        Hold(CVector3{-13.5f, 0.0f, -8.0f}, 0.5f);
+    }
+    // Frames with the leader held at a_Where.
+    void Hold(const CVector3& a_Where, float a_fSeconds) {
+        for (int i = 0; i < int(std::lround(a_fSeconds / kDt)); ++i) {
+            PlaceLeader(a_Where);
+            FrameWithSectors(kDt);
+        }
+    }
+    // Whether a character that keeps off blocked cells may step on the point.
+    static bool Walkable(float a_fX, float a_fZ) {
+        auto* pPaths = static_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+        CKPFPosition at;
+        const CVector3 point{a_fX, 0.0f, a_fZ};
+        at.Set(&point, -1);
+        CKPFMover mover;
+        mover.m_ui32Flags |= CKPFMover::kHonourBlocked;
+        return pPaths && pPaths->Locate(&at) && pPaths->IsWalkable(&at, &mover);
+    }
+
+    CKHkPushStack* m_apBlocks[kSamplePushStackCount] = {};
+};
+
+TEST_F(SamplePushStacks, TheBlocksSettleOnTheirCellsOneStackedAndBlockTheCellsTheyStandIn) {
+    const CVector3 expected[kSamplePushStackCount] = {
+        {kSamplePushStackCells[0][0], 0.0f, kSamplePushStackCells[0][1]},
+        {kSamplePushStackCells[1][0], 0.0f, kSamplePushStackCells[1][1]},
+        {kSamplePushStackCells[0][0], kSamplePushStackHeight, kSamplePushStackCells[0][1]}};
+    for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
+        const CVector3 at = m_apBlocks[i]->GetWorldPosition();
+        EXPECT_NEAR(at.x, expected[i].x, 1e-3f) << "block " << i;
+        EXPECT_NEAR(at.y, expected[i].y, 0.02f) << "block " << i;
+        EXPECT_NEAR(at.z, expected[i].z, 1e-3f) << "block " << i;
+        EXPECT_EQ(m_apBlocks[i]->GetState(), CKHkPushStack::STATE_IDLE) << "block " << i;
+        EXPECT_FALSE(m_apBlocks[i]->IsHidden()) << "block " << i;
+    }
+    EXPECT_EQ(m_apBlocks[2]->m_pBelow, m_apBlocks[0]);
+    EXPECT_EQ(m_apBlocks[0]->m_pAbove, m_apBlocks[2]);
+    EXPECT_EQ(m_apBlocks[1]->m_pBelow, nullptr);
+    EXPECT_EQ(m_apBlocks[1]->m_pAbove, nullptr);
+    EXPECT_EQ(static_cast<CKObject*>(m_apBlocks[2]->GetNode()->m_pParent), static_cast<CKObject*>(m_apBlocks[0]->GetNode())) << "the stacked block rides the one below";
+
+    // The followers' routes keep off the two cells, and only those.
+    EXPECT_FALSE(Walkable(kSamplePushStackCells[0][0], kSamplePushStackCells[0][1]));
+    EXPECT_FALSE(Walkable(kSamplePushStackCells[1][0], kSamplePushStackCells[1][1]));
+    EXPECT_TRUE(Walkable(kSamplePushStackCells[0][0] + 1.0f, kSamplePushStackCells[0][1]));
+    EXPECT_TRUE(Walkable(kSamplePushStackCells[0][0], kSamplePushStackCells[0][1] - 1.0f));
+}
+
+// Steers the leader as a contest game does.
+class Steering : public CKObject {
+public:
+    uint32_t GetCategory() const override { return 2; }
+    uint32_t GetClassIndex() const override { return 2046; }
+};
+
+TEST_F(SamplePushStacks, TheLeaderStandsOnABlocksTopAndTheGroupFindsTheBlockItWalksTowards) {
+    CKHkPushStack& lone = *m_apBlocks[1];
+    // On the lone block's top: the hero stands on the block's own ground.
+    Hold(CVector3{kSamplePushStackCells[1][0], kSamplePushStackHeight + 0.05f, kSamplePushStackCells[1][1]}, 0.5f);
+    CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
+    ASSERT_NE(pLeader, nullptr);
+    EXPECT_EQ(pLeader->GetGroundInfoIfStanding(), dynamic_cast<CKGroundObject*>(lone.GetTopGround()));
+    EXPECT_NEAR(pLeader->GetPosition()->y, kSamplePushStackHeight, 0.05f);
+
+    // Walking at the lone block from its -z side: the group takes it as the leader's, and
+    // the leader stops against it.
+    const float fStart = kSamplePushStackCells[1][1] - 3.0f;
+    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, fStart}, 0.5f);
+    CKGrpPushStack* pGroup = lone.GetGroup();
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(pGroup->GetHeadingStack(pLeader->GetHeroIndex()), nullptr) << "standing still";
+    Steering holder;
+    ASSERT_TRUE(pLeader->BeginHold(&holder, CKHeroInterface::HOLD_CONTEST));
+    pLeader->SetSteeredByHolder(true);
+    bool bHeaded = false;
+    for (int i = 0; i < 60; ++i) {
+        pLeader->SetFacingDirection(CVector3{0.0f, 0.0f, 1.0f});
+        pLeader->SetMoveSpeed(3.0f);
+        FrameWithSectors(kDt);
+        bHeaded = bHeaded || pGroup->GetHeadingStack(pLeader->GetHeroIndex()) == &lone;
+    }
+    EXPECT_TRUE(bHeaded);
+    EXPECT_LT(pLeader->GetPosition()->z, kSamplePushStackCells[1][1] - 0.5f) << "the block's sides stop the hero";
+    pLeader->EndHold();
+}
+
+}  // namespace
