@@ -1,7 +1,8 @@
 // The sample level's push stacks with the game manager, frame by frame: the three blocks
 // settle on their cells, the third on the first, both linked; the cells under the two on
-// the floor are blocked for the followers' routes; the leader stands on a block's top and
-// the block knows it, and the group finds the block the leader walks towards.
+// the floor are blocked for the followers' routes; a crate bobs while the leader is near
+// and gives under the leader on its top; the group finds the block the leader walks
+// towards, whose sides stop the leader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "core/loading/CKLoadingManager.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
+#include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleEffects.h"
@@ -51,6 +54,13 @@ protected:
             PlaceLeader(a_Where);
             FrameWithSectors(kDt);
         }
+    }
+    // The crate animation the block plays now (0 rest, 1 bob, 2 give), -1 for another.
+    static int Playing(const CKHkPushStack& a_Block) {
+        const CKAnmKeyFrameController* pChannel = CAnimationPlayer::AsKeyFrame(a_Block.m_oAnimPlayer.GetCurrentSource());
+        for (uint32_t i = 0; pChannel && a_Block.m_pAnimSet && i < 3; ++i)
+            if (pChannel->m_pAnimation && pChannel->m_pAnimation == a_Block.m_pAnimSet->GetAnimation(i)) return int(i);
+        return -1;
     }
     // Whether a character that keeps off blocked cells may step on the point.
     static bool Walkable(float a_fX, float a_fZ) {
@@ -99,14 +109,32 @@ public:
     uint32_t GetClassIndex() const override { return 2046; }
 };
 
-TEST_F(SamplePushStacks, TheLeaderStandsOnABlocksTopAndTheGroupFindsTheBlockItWalksTowards) {
+TEST_F(SamplePushStacks, ACrateRestsBobsWhileTheLeaderIsNearAndGivesUnderItsFeet) {
     CKHkPushStack& lone = *m_apBlocks[1];
-    // On the lone block's top: the hero stands on the block's own ground.
-    Hold(CVector3{kSamplePushStackCells[1][0], kSamplePushStackHeight + 0.05f, kSamplePushStackCells[1][1]}, 0.5f);
+    ASSERT_NE(lone.m_pAnimSet, nullptr);
+    EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_IDLE) << "the leader is far";
+    // Beside it (within 2 of its foot): it bobs.
+    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, kSamplePushStackCells[1][1] - 1.5f}, 0.3f);
+    EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_HERO_NEAR);
+    EXPECT_EQ(Playing(*m_apBlocks[0]), CKHkPushStack::ANIM_IDLE) << "a block with another on it stays at rest";
+    // On its top: the hero stands on the block's own ground, and the crate gives under it.
+    PlaceLeader(CVector3{kSamplePushStackCells[1][0], kSamplePushStackHeight + 0.05f, kSamplePushStackCells[1][1]});
+    for (int i = 0; i < 4; ++i) FrameWithSectors(kDt);
     CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
     ASSERT_NE(pLeader, nullptr);
     EXPECT_EQ(pLeader->GetGroundInfoIfStanding(), dynamic_cast<CKGroundObject*>(lone.GetTopGround()));
     EXPECT_NEAR(pLeader->GetPosition()->y, kSamplePushStackHeight, 0.05f);
+    EXPECT_TRUE(lone.m_ui32StateFlags & CKHkPushStack::FLAG_RIDER) << "the block sees the hero on its top";
+    EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_RIDER);
+    // Far again: back to rest.
+    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, -12.0f}, 1.0f);
+    EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_IDLE);
+}
+
+TEST_F(SamplePushStacks, TheGroupFindsTheBlockTheLeaderWalksTowardsAndItsSidesStopTheLeader) {
+    CKHkPushStack& lone = *m_apBlocks[1];
+    CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
+    ASSERT_NE(pLeader, nullptr);
 
     // Walking at the lone block from its -z side: the group takes it as the leader's, and
     // the leader stops against it.

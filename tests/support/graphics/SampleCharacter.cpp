@@ -216,7 +216,43 @@ const Figure& Chain() {
     return figure;
 }
 
+Figure Crate(std::array<uint8_t, 4> a_Colour) {
+    Figure f;
+    f.colours = {a_Colour};
+    f.sphere = {0.0f, 0.5f, 0.0f, 0.9f};
+    f.bones = {{-1, {0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}, 0}};
+    return f;
+}
+
+// The crate's one bone, lifted by a_fLift and turned about y by a_fDegrees.
+BonePose CratePose(float a_fLift, float a_fDegrees) {
+    BonePose pose;
+    pose.translation = {0.0f, a_fLift, 0.0f};
+    pose.rotation = AxisAngle({0, 1, 0}, a_fDegrees);
+    return pose;
+}
+
 }  // namespace
+
+Bytes SampleCrateSkeleton() { return Skeleton(Crate({255, 255, 255, 255})); }
+Bytes SampleCrateAtomic(std::array<uint8_t, 4> a_Colour) { return Atomic(Crate(a_Colour)); }
+
+Bytes SampleCrateRestAnimation() {
+    return SampledAnimation(1, kSampleCrateBobSeconds, 1, [](uint32_t, float) { return CratePose(0.0f, 0.0f); });
+}
+
+Bytes SampleCrateBobAnimation() {
+    return SampledAnimation(1, kSampleCrateBobSeconds, 16, [](uint32_t, float t) {
+        const float phase = 2.0f * kPi * t / kSampleCrateBobSeconds;
+        return CratePose(0.06f * (1.0f - std::cos(phase)), 4.0f * std::sin(phase));
+    });
+}
+
+Bytes SampleCrateGiveAnimation() {
+    return SampledAnimation(1, kSampleCrateGiveSeconds, 8, [](uint32_t, float t) {
+        return CratePose(-0.08f * std::sin(kPi * t / kSampleCrateGiveSeconds), 0.0f);
+    });
+}
 
 Bytes SampleCharacterSkeleton() { return Skeleton(Character()); }
 

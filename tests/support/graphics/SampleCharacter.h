@@ -43,4 +43,14 @@ Bytes SampleChainAtomic();
 // Every link swings about z, each a little later than the one above it.
 Bytes SampleChainSwingAnimation();
 
+// A crate of one bone, a cube of side 1 standing on y = 0: at rest, bobbing while someone
+// is near (looping every kSampleCrateBobSeconds), and giving under someone landing on it.
+constexpr float kSampleCrateBobSeconds = 1.0f;
+constexpr float kSampleCrateGiveSeconds = 0.5f;
+Bytes SampleCrateSkeleton();
+Bytes SampleCrateAtomic(std::array<uint8_t, 4> a_Colour);
+Bytes SampleCrateRestAnimation();
+Bytes SampleCrateBobAnimation();
+Bytes SampleCrateGiveAnimation();
+
 }  // namespace testdata

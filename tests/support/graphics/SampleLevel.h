@@ -19,7 +19,10 @@ enum ESampleAnimation : uint32_t {
     kSampleWalkAnimation,
     kSampleWaveAnimation,
     kSampleSwingAnimation,
-    kSampleStandAnimation
+    kSampleStandAnimation,
+    kSampleCrateRestAnimation,
+    kSampleCrateBobAnimation,
+    kSampleCrateGiveAnimation
 };
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
 // whole up to the near distance from the camera, fading out toward the far one.

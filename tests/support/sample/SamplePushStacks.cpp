@@ -7,7 +7,11 @@
 #include "puzzles/PuzzlesClassIds.h"
 #include "support/collision/CollisionRecords.h"
 #include "support/gameplay/LifeRecords.h"
+#include "graphics/anim/CAnimationManager.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "support/graphics/AnimationRecords.h"
 #include "support/graphics/GraphicsRecords.h"
+#include "support/graphics/SampleCharacter.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/puzzles/PushStackGroupRecords.h"
 #include "support/puzzles/PushStackRecords.h"
@@ -34,15 +38,6 @@ std::array<float, 3> PushStackStart(uint32_t a_ui32Block) {
     return {cell[0], a_ui32Block == 2 ? kSamplePushStackHeight : 0.0f, cell[1]};
 }
 
-// A crate standing on its node's origin.
-SceneGeometry PushStackCrate() {
-    SceneGeometry box = BoxGeometry(kPushStackHalf, kSamplePushStackHeight / 2.0f, kPushStackHalf, 1.0f, "crate",
-                                    kPushStackColour);
-    for (size_t i = 1; i < box.m_Positions.size(); i += 3) box.m_Positions[i] += kSamplePushStackHeight / 2.0f;
-    box.m_afSphere[1] += kSamplePushStackHeight / 2.0f;
-    return box;
-}
-
 // The block's top in its node's frame, its free edges round it, and height walls round its
 // foot, so that heroes stand on the block and walk round it.
 DynamicGroundSpec PushStackTop(int32_t a_i32Node, const std::array<float, 3>& a_At) {
@@ -65,25 +60,65 @@ DynamicGroundSpec PushStackTop(int32_t a_i32Node, const std::array<float, 3>& a_
 }  // namespace
 
 void AddSamplePushStacks(LevelFileWriter& level) {
-    // The holder holds the three blocks, then the group's marker.
-    std::vector<HeldNode> nodes;
+    // Each block a crate of one bone on an animated node of its own, whose blender of two
+    // key-frame sources the block plays its animations through; the crates hang under a
+    // holder that then holds the group's marker.
+    const uint32_t ui32Holder = ClassOf(level, class_ids::CNode).B;  // where AddHeldNodes puts it
+    const uint32_t ui32Crate = ClassOf(level, class_ids::CAnimatedNode).B;
+    const uint32_t ui32Skin = ClassOf(level, class_ids::CSkinGeometry).B;
+    const uint32_t ui32Key = ClassOf(level, class_ids::CKAnmKeyFrameController).B;
+    const uint32_t ui32Blender = ClassOf(level, class_ids::CKBlenderController).B;
+    auto node = [ui32Crate](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32Crate + i); };
+    auto blender = [ui32Blender](uint32_t i) { return Ref(class_ids::CKBlenderController, ui32Blender + i); };
+    std::vector<Record> crates, skins, keys, blenders;
     for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
         const std::array<float, 3> at = PushStackStart(i);
-        HeldNode block;
-        block.matrix = NodeMatrix::At(at[0], at[1], at[2]);
-        block.box = PushStackCrate();
-        block.colour = kPushStackColour;
-        block.maxDistanceSq = 10000.0f;
-        nodes.push_back(block);
+        ControllerSpec source;
+        source.node = node(i);
+        source.boneCount = 1;
+        source.mask = {1u, 0, 0, 0};
+        keys.push_back(KeyFrameControllerRecord(source));
+        keys.push_back(KeyFrameControllerRecord(source));
+        blenders.push_back(BlenderControllerRecord(source, Ref(class_ids::CKAnmKeyFrameController, ui32Key + 2 * i),
+                                                   Ref(class_ids::CKAnmKeyFrameController, ui32Key + 2 * i + 1),
+                                                   0.0f));
+        GeometrySpec skin;
+        skin.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+        skin.flags = 5u;
+        skin.atomic = SampleCrateAtomic(kPushStackColour);
+        skins.push_back(GeometryRecord(skin));
+        AnimatedNodeSpec crate;
+        crate.node.matrix = NodeMatrix::At(at[0], at[1], at[2]);
+        crate.node.parent = Ref(class_ids::CNode, ui32Holder);
+        crate.node.nextSibling = i + 1 < kSamplePushStackCount ? node(i + 1) : Ref(class_ids::CNode, ui32Holder + 1);
+        crate.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
+        crate.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32Skin + i);
+        crate.node.maxDistanceSq = 10000.0f;
+        crate.skeleton = SampleCrateSkeleton();
+        crate.mask = source.mask;
+        crate.controller = blender(i);
+        crates.push_back(AnimatedNodeRecord(crate));
     }
+    AppendCreated(level, class_ids::CKAnmKeyFrameController, keys);
+    AppendCreated(level, class_ids::CKBlenderController, blenders);
+    AppendCreated(level, class_ids::CSkinGeometry, skins);
+    AppendCreated(level, class_ids::CAnimatedNode, crates);
     HeldNode marker;
     marker.flags = kPushStackMarkerHidden;
     marker.box = BoxGeometry(0.15f, 0.15f, 0.15f, 1.0f, "");
     marker.colour = kPushStackMarkerColour;
     marker.maxDistanceSq = 10000.0f;
-    nodes.push_back(marker);
-    const uint32_t ui32Holder = AddHeldNodes(level, nodes);
-    auto node = [ui32Holder](uint32_t i) { return Ref(class_ids::CNode, ui32Holder + 1 + i); };
+    if (AddHeldNodes(level, {marker}, node(0)) != ui32Holder) std::abort();
+    const int32_t i32Marker = Ref(class_ids::CNode, ui32Holder + 1);
+
+    // The crates' animations: 0 at rest, 1 bobbing while a hero is near, 2 giving under one.
+    AnimationDictionarySpec animations;
+    animations.columns = 3;
+    animations.handles = {CAnimationManager::MakeHandle(0, kSampleCrateRestAnimation),
+                          CAnimationManager::MakeHandle(0, kSampleCrateBobAnimation),
+                          CAnimationManager::MakeHandle(0, kSampleCrateGiveAnimation)};
+    const int32_t i32Animations = Ref(class_ids::CAnimationDictionary, ClassOf(level, class_ids::CAnimationDictionary).B);
+    AppendCreated(level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(animations)});
 
     // Their tops, listed in the common sector's collision cell.
     const uint32_t ui32Top = ClassOf(level, class_ids::CDynamicGround).B;
@@ -104,7 +139,7 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     group.group.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
     group.group.members = block(0);
     group.rigs.assign(kPushStackHeroes, kNoRef);
-    group.markerNode = node(kSamplePushStackCount);
+    group.markerNode = i32Marker;
     group.grabIconData = Ref(class_ids::CKInputIconFxData, kSamplePromptData);
     group.liftIconData = Ref(class_ids::CKInputIconFxData, kSamplePromptData);
     AppendCreated(level, class_ids::CKGrpPushStack, {PushStackGroupRecord(group)});
@@ -121,6 +156,8 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         spec.heroNearSq = kSamplePushStackNearSq;
         spec.group = i32Group;
         spec.topGround = topRefs[i];
+        spec.animSet = i32Animations;
+        spec.blender = blender(i);
         spec.initialBelow = i == 2 ? block(0) : kNoRef;
         spec.respawnPoint = {at[0], 0.0f, at[2]};
         spec.onPosition = spec.respawnPoint;

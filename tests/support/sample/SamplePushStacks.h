@@ -1,8 +1,9 @@
 #pragma once
 // The sample level's push stacks: a group of three blocks of one cell on the arena floor,
-// two side by side and the third stacked on the first. Each block is a crate drawn from
-// its foot with a moving ground on its top that follows it (heroes and blocks stand on it)
-// and height walls round its foot. The group runs in a bundle of its own in the life
+// two side by side and the third stacked on the first. Each block is a crate of one bone
+// that rests, bobs while a hero is near and gives under one landing on it, with a moving
+// ground on its top that follows it (heroes and blocks stand on it) and height walls round
+// its foot. The group runs in a bundle of its own in the life
 // service; the blocks sit on the navigation grid and block the cells they stand in.
 #include <cstdint>
 
