@@ -272,14 +272,16 @@ bool Check(std::string* a_pError) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    platform::Platform::UseNull();
+    InitBlockPools();
     std::string error;
-    if (!headless::StartEngine(&error) || !Build(&error) || !Check(&error)) {
+    if (!Build(&error) || !Check(&error)) {
         std::fprintf(stderr, "PuzzleBench: %s\n", error.c_str());
         return 1;
     }
-    RatioReporter reporter({{"PuzzleFrame/200_blocks_100_stones", "PuzzleFrame/empty"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RatioReporter reporter;
+    if (!reporter.RunAll(&argc, argv)) return 1;
+    reporter.PrintRatio("puzzles' frame (200 push stacks, 100 pressure stones, 3 heroes) / empty frame",
+                        "PuzzleFrame/200_blocks_100_stones", "PuzzleFrame/empty");
     return 0;
 }
