@@ -23,6 +23,7 @@
 #include "CountedAllocations.h"
 #include "HeadlessGraphic.h"
 #include "HeroBenchWorld.h"
+#include "BenchGameManager.h"
 #include "RatioReporter.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@
 
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/pathfinding/PFRecords.h"
-#include "core/interfaces/CKGameManagerInterface.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
 #include "enemies/components/CKEnemySectorCpnt.h"
@@ -79,34 +79,9 @@ constexpr float kAttackInterval = 0.2f;
 constexpr int kHeroSettleFrames = 120;
 constexpr int kCheckFrames = 900;
 
-// What the enemies and heroes ask of the game manager: the two groups.
-class BenchGame : public CKGameManagerInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 4091; }
-    int Init() override { return 1; }
-    void Start() override {}
-    void Shutdown() override {}
-    bool ModalUpdate() override { return true; }
-    void AfterLevelLoad() override {}
-    bool AllowsDeviceMessages() override { return true; }
-    void OnWindowClose() override {}
-    bool QuitStep() override { return true; }
-    const CVector3* GetCameraTargetPosition() override { return nullptr; }
-    int GetCurrentLevelNumber() override { return 1; }
-    void RequestSave(int, int) override {}
-    CKLevel* GetLevel() override { return nullptr; }
-    uint32_t GetFlags() const override { return 0; }
-    CKObject* GetHeroGroup() override { return m_pHeroes; }
-    CKObject* GetEnemyGroup() override { return m_pEnemies; }
-
-    CKObject* m_pHeroes = nullptr;
-    CKObject* m_pEnemies = nullptr;
-};
-
 struct World {
     CKYellowPages m_Directory;
-    BenchGame m_Game;
+    BenchGameManager m_Game;
     HeroBenchGround m_Ground;
     TableResolver m_Resolver;
     StepTimer m_Timer;

@@ -17,6 +17,7 @@
 #include "CountedAllocations.h"
 #include "HeadlessGraphic.h"
 #include "HeroBenchWorld.h"
+#include "BenchGameManager.h"
 #include "RatioReporter.h"
 
 #include <cmath>
@@ -25,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaces/CKGameManagerInterface.h"
 #include "gameplay/CKGrpY6Meca.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
@@ -54,34 +54,9 @@ constexpr uint8_t kHeroes = 3;
 constexpr float kCircleRadius = 6.0f;
 constexpr float kHeroSpeed = 3.0f;
 
-// What the puzzles ask of the game manager: the hero group and the mechanism group.
-class BenchGame : public CKGameManagerInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 4092; }
-    int Init() override { return 1; }
-    void Start() override {}
-    void Shutdown() override {}
-    bool ModalUpdate() override { return true; }
-    void AfterLevelLoad() override {}
-    bool AllowsDeviceMessages() override { return true; }
-    void OnWindowClose() override {}
-    bool QuitStep() override { return true; }
-    const CVector3* GetCameraTargetPosition() override { return nullptr; }
-    int GetCurrentLevelNumber() override { return 1; }
-    void RequestSave(int, int) override {}
-    CKLevel* GetLevel() override { return nullptr; }
-    uint32_t GetFlags() const override { return 0; }
-    CKObject* GetHeroGroup() override { return m_pHeroes; }
-    CKObject* GetMecaGroup() override { return m_pMeca; }
-
-    CKObject* m_pHeroes = nullptr;
-    CKObject* m_pMeca = nullptr;
-};
-
 struct World {
     CKYellowPages m_Directory;
-    BenchGame m_Game;
+    BenchGameManager m_Game;
     HeroBenchGround m_Ground;
     TableResolver m_Resolver;
     StepTimer m_Timer{1.0f / 60.0f};

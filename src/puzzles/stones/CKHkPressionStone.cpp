@@ -1,5 +1,7 @@
 #include "puzzles/stones/CKHkPressionStone.h"
 
+#include "puzzles/PuzzleHeroes.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +28,7 @@
 #include "heroes/group/CKGrpY6HeroBase.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/kit/scene/KitScene.h"
+#include "puzzles/PuzzleHeroes.h"
 #include "puzzles/stones/PathBlocking.h"
 
 K_REGISTER_CLASS(CKHkPressionStone);
@@ -69,10 +72,7 @@ void CKHkPressionStone::Release() {
     FreeSpots();
 }
 
-CKGrpY6HeroBase* CKHkPressionStone::GetHeroGroup() {
-    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
-    return pGame ? dynamic_cast<CKGrpY6HeroBase*>(pGame->GetHeroGroup()) : nullptr;
-}
+CKGrpY6HeroBase* CKHkPressionStone::GetHeroGroup() { return GetPuzzleHeroGroup(); }
 
 CKObject* CKHkPressionStone::GetTopGround() const { return m_apGrounds[0]; }
 

@@ -24,7 +24,7 @@ namespace testdata {
 
 namespace {
 
-constexpr std::array<uint8_t, 4> kPushStackColour = {190, 140, 80, 255};
+constexpr std::array<uint8_t, 4> kPushStackColour = {240, 150, 40, 255};
 constexpr float kPushStackHalf = 0.5f;
 // The marker's diamond, hidden until a block shows it.
 constexpr uint32_t kPushStackMarkerHidden = 0x4;
