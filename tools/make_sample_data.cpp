@@ -24,6 +24,7 @@
 #include "support/sample/SamplePylons.h"
 #include "support/sample/SampleScreenFx.h"
 #include "support/sample/SampleScreenShow.h"
+#include "support/sample/SampleStones.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
@@ -89,6 +90,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleWater(level);
     AddSampleOverlays(level);
     AddSampleScreenShow(level);
+    AddSampleStones(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

@@ -82,6 +82,7 @@
 #include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleScreenFx.h"
 #include "support/sample/SampleScreenShow.h"
+#include "support/sample/SampleStones.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSky.h"
@@ -1956,6 +1957,7 @@ bool WriteSeeds(const std::string& folder) {
     AddSampleWater(arena);
     AddSampleOverlays(arena);
     AddSampleScreenShow(arena);
+    AddSampleStones(arena);
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
