@@ -25,6 +25,7 @@
 #include "support/sample/SampleScreenFx.h"
 #include "support/sample/SamplePushStacks.h"
 #include "support/sample/SampleScreenShow.h"
+#include "support/sample/SampleStones.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
@@ -91,6 +92,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleOverlays(level);
     AddSampleScreenShow(level);
     AddSamplePushStacks(level);
+    AddSampleStones(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

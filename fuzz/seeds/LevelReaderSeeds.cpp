@@ -83,6 +83,7 @@
 #include "support/sample/SampleScreenFx.h"
 #include "support/sample/SamplePushStacks.h"
 #include "support/sample/SampleScreenShow.h"
+#include "support/sample/SampleStones.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/SampleSequencer.h"
 #include "support/sample/SampleSky.h"
@@ -1960,8 +1961,9 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
-    // With its puzzles: the push stacks and their group.
+    // With its puzzles: the push stacks and their group, the pressure stones and theirs.
     AddSamplePushStacks(arena);
+    AddSampleStones(arena);
     const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
     write("sample-arena-puzzles", samplePuzzleLevel, {});
     write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});

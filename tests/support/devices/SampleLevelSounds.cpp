@@ -48,6 +48,17 @@ Record SoundRecord(const SoundSpec& s) {
     };
 }
 
+// Appends a_Records to a class the level creates.
+uint32_t AppendLevelSoundRecords(LevelFileWriter& a_Level, const CKClassIdentity& a_Class,
+                                 const std::vector<Record>& a_Records) {
+    LevelFileWriter::ClassSpec& spec = ClassOf(a_Level, a_Class);
+    const uint32_t ui32First = spec.B;
+    spec.records.insert(spec.records.end(), a_Records.begin(), a_Records.end());
+    const uint16_t ui16Added = static_cast<uint16_t>(a_Records.size());
+    spec.Created(static_cast<uint16_t>(spec.A + ui16Added), static_cast<uint16_t>(spec.B + ui16Added));
+    return ui32First;
+}
+
 }  // namespace
 
 float SampleStreamDuration(uint32_t a_ui32Wave) {
@@ -187,6 +198,35 @@ void AddSampleSounds(LevelFileWriter& level) {
     std::vector<int32_t> listed = services.records.empty() ? std::vector<int32_t>{} : ServiceListRefs(services.records[0]);
     listed.push_back(Ref(class_ids::CKSrvMusic, 0));
     services.Existing(1).records = {ServiceListRecord(listed)};
+}
+
+int32_t AddSampleSoundList(LevelFileWriter& level, const std::vector<SampleSoundPlace>& a_Sounds) {
+    if (ClassOf(level, class_ids::CKWave).B < kSampleWaveCount || ClassOf(level, class_ids::CKSoundDictionaryID).B == 0)
+        return kNoRef;
+    std::vector<Record> sounds;
+    for (const SampleSoundPlace& place : a_Sounds) {
+        SoundSpec sound;
+        sound.wave = place.wave;
+        sound.volume = place.volume;
+        sound.pitch = place.pitch;
+        // Several at once; past the limit the one started last stops for the new one.
+        sound.flags = 0x40;
+        sound.limit = place.limit;
+        sound.policy = 1;
+        for (int i = 0; i < 3; ++i) sound.position[i] = place.position[i];
+        sound.nearDistance = place.nearDistance;
+        sound.farDistance = place.farDistance;
+        sounds.push_back(SoundRecord(sound));
+    }
+    const uint32_t ui32First = AppendLevelSoundRecords(level, class_ids::CKSound, sounds);
+    const uint32_t ui32Count = static_cast<uint32_t>(a_Sounds.size());
+    const uint32_t ui32List = AppendLevelSoundRecords(
+        level, class_ids::CKSoundDictionaryID, {[ui32First, ui32Count](ByteWriter& out) {
+            out.U32(ui32Count);
+            for (uint32_t i = 0; i < ui32Count; ++i) out.Ref(Ref(class_ids::CKSound, ui32First + i));
+            out.U32(0);
+        }});
+    return Ref(class_ids::CKSoundDictionaryID, ui32List);
 }
 
 }  // namespace testdata

@@ -9,6 +9,7 @@
 // the level plays the music through the music service's one list (a track that loops the
 // music stream) and has a stream object for the speech lines.
 #include <cstdint>
+#include <vector>
 
 #include "support/core/KwnWriters.h"
 
@@ -37,6 +38,23 @@ constexpr float kSampleMusicFadeIn = 1.0f;
 float SampleStreamDuration(uint32_t a_ui32Wave);
 
 void AddSampleSounds(LevelFileWriter& a_Level);
+
+// A sound of one of the sample waves at a point of the level, for the sound list of a
+// later piece: it plays when that piece's object plays it, up to `limit` at once (past
+// that, the one started last stops for the new one).
+struct SampleSoundPlace {
+    uint32_t wave = 0;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float nearDistance = 1.0f;
+    float farDistance = 50.0f;
+    int32_t limit = 1;
+};
+// Appends the sounds after the level's own (which keep their instances) and a sound list
+// (CKSoundDictionaryID) naming them in order; answers the list's reference, or kNoRef when
+// the level has not the sample waves (AddSampleSounds did not run).
+int32_t AddSampleSoundList(LevelFileWriter& a_Level, const std::vector<SampleSoundPlace>& a_Sounds);
 
 // The sound manager's game-file record: the game mix (music, middle, effects), then the
 // two stream waves and the groups "Musics" and "Speech".
