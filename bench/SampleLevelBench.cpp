@@ -71,8 +71,8 @@
 #include "support/game/InterfaceRecords.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
-#include "support/sample/SampleOverlays.h"
-#include "support/sample/SampleScreenFx.h"
+#include "support/sample/effects/SampleOverlays.h"
+#include "support/sample/effects/SampleScreenFx.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/UiClassIds.h"
 

@@ -26,7 +26,7 @@
 #include "scripting/counters/CKIntegerCounter.h"
 #include "support/sample/SampleDoor.h"
 #include "support/sample/SampleEffects.h"
-#include "support/sample/SampleOverlays.h"
+#include "support/sample/effects/SampleOverlays.h"
 
 using namespace testdata;
 

@@ -21,7 +21,7 @@
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/SampleNavigation.h"
-#include "support/sample/SamplePushStacks.h"
+#include "support/sample/puzzles/SamplePushStacks.h"
 
 using namespace testdata;
 

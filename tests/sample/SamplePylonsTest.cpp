@@ -16,8 +16,8 @@
 #include "sample/CKArcDemo.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/blocs/CKSoundEffectCinematicBlocs.h"
-#include "support/sample/SamplePylons.h"
-#include "support/sample/SampleScreenFx.h"
+#include "support/sample/effects/SamplePylons.h"
+#include "support/sample/effects/SampleScreenFx.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;

@@ -18,7 +18,7 @@
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleScreenFx.h"
+#include "support/sample/effects/SampleScreenFx.h"
 #include "ui/2d/CBillboard2d.h"
 
 using namespace testdata;

@@ -9,7 +9,7 @@
 #include "sample/DemonstrationFixture.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/scripting/CounterRecords.h"
-#include "support/sample/SampleShow.h"
+#include "support/sample/effects/SampleShow.h"
 
 using namespace testdata;
 

@@ -17,7 +17,7 @@
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
-#include "support/sample/SampleWater.h"
+#include "support/sample/effects/SampleWater.h"
 
 using namespace testdata;
 

@@ -14,7 +14,7 @@
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleCutScene.h"
 #include "support/sample/SampleEffects.h"
-#include "support/sample/SamplePylons.h"
+#include "support/sample/effects/SamplePylons.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/SampleLevel.h"
 

@@ -1,4 +1,4 @@
-#include "support/sample/SampleSky.h"
+#include "support/sample/effects/SampleSky.h"
 
 #include <cmath>
 #include <cstdlib>

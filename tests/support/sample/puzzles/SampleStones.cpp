@@ -1,4 +1,4 @@
-#include "support/sample/SampleStones.h"
+#include "support/sample/puzzles/SampleStones.h"
 
 #include <array>
 #include <cstdlib>

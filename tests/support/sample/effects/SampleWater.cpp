@@ -1,4 +1,4 @@
-#include "support/sample/SampleWater.h"
+#include "support/sample/effects/SampleWater.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "support/sample/SampleScreenShow.h"
+#include "support/sample/effects/SampleScreenShow.h"
 
 #include "effects/EffectsClassIds.h"
 #include "effects/screen/CKFilterFxData.h"
@@ -6,9 +6,9 @@
 #include "effects/nodes/CKFxData.h"
 #include "effects/overlays/CKLensFlareFxData.h"
 #include "support/sample/LevelClassRefs.h"
-#include "support/sample/SampleOverlays.h"
-#include "support/sample/SampleScreenFx.h"
-#include "support/sample/SampleShow.h"
+#include "support/sample/effects/SampleOverlays.h"
+#include "support/sample/effects/SampleScreenFx.h"
+#include "support/sample/effects/SampleShow.h"
 
 namespace testdata {
 

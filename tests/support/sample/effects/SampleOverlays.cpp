@@ -1,4 +1,4 @@
-#include "support/sample/SampleOverlays.h"
+#include "support/sample/effects/SampleOverlays.h"
 
 #include <cstdlib>
 #include <vector>

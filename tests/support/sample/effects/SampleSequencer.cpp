@@ -1,4 +1,4 @@
-#include "support/sample/SampleSequencer.h"
+#include "support/sample/effects/SampleSequencer.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "support/sample/SamplePylons.h"
+#include "support/sample/effects/SamplePylons.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include "support/graphics/AnimationRecords.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/sample/LevelClassRefs.h"
-#include "support/sample/SampleScreenFx.h"
+#include "support/sample/effects/SampleScreenFx.h"
 #include "support/sample/SampleScriptJoin.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEffects.h"

@@ -1,4 +1,4 @@
-#include "support/sample/SampleScreenFx.h"
+#include "support/sample/effects/SampleScreenFx.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "support/sample/SampleShow.h"
+#include "support/sample/effects/SampleShow.h"
 
 #include <bit>
 

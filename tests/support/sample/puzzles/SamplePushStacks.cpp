@@ -1,4 +1,4 @@
-#include "support/sample/SamplePushStacks.h"
+#include "support/sample/puzzles/SamplePushStacks.h"
 
 #include <array>
 #include <cstdlib>
