@@ -17,13 +17,13 @@ if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" -
   out="$work/still.out"
   grep -v '^frame=' "$out"
   [ "$(grep -c '^block: ' "$out")" = 3 ] || fail "the sample level does not have three blocks"
-  grep -q '^block: 0 height=1.00 idle below=none above=2 at=(-7.500 0.0[0-9]* -3.500)$' "$out" ||
+  grep -q '^block: 0 height=1.00 idle below=none above=2 at=(-9.500 0.0[0-9]* 0.500)$' "$out" ||
     fail "the first block does not stand on its cell under the third"
-  grep -q '^block: 1 height=1.00 idle below=none above=none at=(-5.500 0.0[0-9]* -3.500)$' "$out" ||
+  grep -q '^block: 1 height=1.00 idle below=none above=none at=(-7.500 0.0[0-9]* 0.500)$' "$out" ||
     fail "the second block does not stand alone on its cell"
-  grep -q '^block: 2 height=1.00 idle below=0 above=none at=(-7.500 1.0[0-9]* -3.500)$' "$out" ||
+  grep -q '^block: 2 height=1.00 idle below=0 above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
     fail "the third block does not stand on the first"
-  grep -q '^result: frames=120 .* (-8,-4) (-6,-4)' "$out" || fail "the blocks' cells are not blocked"
+  grep -q '^result: frames=120 .* (-10,0) (-8,0)' "$out" || fail "the blocks' cells are not blocked"
 fi
 
 cat >"$work/bad.txt" <<'SCRIPT'

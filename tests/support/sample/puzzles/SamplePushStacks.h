@@ -12,7 +12,7 @@
 namespace testdata {
 
 // The blocks' cells (their centres on the floor), the third standing on the first.
-constexpr float kSamplePushStackCells[2][2] = {{-7.5f, -3.5f}, {-5.5f, -3.5f}};
+constexpr float kSamplePushStackCells[2][2] = {{-9.5f, 0.5f}, {-7.5f, 0.5f}};
 constexpr uint32_t kSamplePushStackCount = 3;
 constexpr float kSamplePushStackHeight = 1.0f;
 // Within this of a hero (squared), an idle block counts the hero as near.
