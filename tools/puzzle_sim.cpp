@@ -10,7 +10,7 @@
 //   80 free 0              slot 0 goes where its own rules take it again
 //   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block)
 //
-// A placed hero is put back at its point every frame, standing still. First it lists the
+// A placed hero stands at its point, and is put back there whenever it wanders off. First it lists the
 // mechanisms as the level's first frames left them (frame 0): each stone's position and
 // options, each stone group's stones, each block's position, size and the block below it.
 // Then, frame by frame, a line for every change: a stone pressed or released and who
@@ -58,6 +58,10 @@ constexpr int kBadData = 1;
 constexpr int kBadArguments = 2;
 constexpr long kMaxFrames = 1000000;
 constexpr long kDefaultFrames = 600;
+// How far a placed hero may wander (squared, across) or stand above or below its point
+// before it is put back.
+constexpr float kWanderSq = 0.3f * 0.3f;
+constexpr float kWanderHeight = 1.0f;
 
 int Usage(const char* a_szWhy) {
     std::fprintf(stderr, "puzzle-sim: %s\nusage: puzzle-sim level-folder --script s.txt [--frames N]\n", a_szWhy);
@@ -345,8 +349,13 @@ int main(int argc, char** argv) {
                             pTarget ? "delivered" : "to nothing");
             }
         }
+        // A hero put at its point stands there; it is put back only once it wanders off, so
+        // that it stands on the ground it was put on in between.
         for (const auto& [ui32Slot, point] : placed)
             if (CKHkY6Hero* pHero = pHeroes->GetHero(static_cast<int32_t>(ui32Slot))) {
+                const CVector3& at = *pHero->GetPosition();
+                const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+                if (dx * dx + dz * dz <= kWanderSq && std::fabs(dy) <= kWanderHeight) continue;
                 const CVector3 facing = pHero->m_Facing;
                 pHero->PlaceHero(&point, &facing, false, false, -1, false);
             }
