@@ -27,6 +27,7 @@
 
 #include "CountedAllocations.h"
 #include "HeadlessGraphic.h"
+#include "BenchGameManager.h"
 #include "RatioReporter.h"
 
 #include <array>
@@ -43,7 +44,6 @@
 #include "cameras/service/CKSrvCamera.h"
 #include "cameras/tracks/CKCameraClassicTrack2.h"
 #include "cameras/tracks/CKCameraRigidTrack.h"
-#include "core/interfaces/CKGameManagerInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGLeaf.h"
@@ -68,23 +68,9 @@ constexpr float kTwoPi = 6.2831853f;
 
 // What the cameras ask of the game manager: the node they follow is the camera target,
 // and the leader faces along the path (so the classic camera leads its aim).
-class BenchGame : public CKGameManagerInterface {
+class BenchGame : public BenchGameManager {
 public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 4090; }
-    int Init() override { return 1; }
-    void Start() override {}
-    void Shutdown() override {}
-    bool ModalUpdate() override { return true; }
-    void AfterLevelLoad() override {}
-    bool AllowsDeviceMessages() override { return true; }
-    void OnWindowClose() override {}
-    bool QuitStep() override { return true; }
     const CVector3* GetCameraTargetPosition() override { return &m_Leader; }
-    int GetCurrentLevelNumber() override { return 1; }
-    void RequestSave(int, int) override {}
-    CKLevel* GetLevel() override { return nullptr; }
-    uint32_t GetFlags() const override { return 0; }
     CKObject* GetCameraTarget() override { return m_pTarget; }
     const CVector3* GetLeaderPosition() override { return &m_Leader; }
     bool GetLeaderWantedDirection(CVector3* a_pOut) override {

@@ -150,6 +150,34 @@ std::string VectorText(const CVector3& a_V) {
     return szText;
 }
 
+bool ReadFrameScript(const char* a_szPath, const char* a_szScript, const char* a_szLineIs, long a_lMaxFrame,
+                     const ScriptLine& a_Line, std::string* a_pWhy) {
+    FILE* pFile = std::fopen(a_szPath, "r");
+    if (!pFile) return *a_pWhy = std::string("cannot open the ") + a_szScript + " " + a_szPath, false;
+    char szLine[256];
+    int iLine = 0;
+    bool bGood = true;
+    while (bGood && std::fgets(szLine, sizeof szLine, pFile)) {
+        ++iLine;
+        std::string line(szLine);
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        char szWhat[16] = {};
+        long lFrame = 0;
+        int iRead = 0;
+        if (std::sscanf(line.c_str(), " %ld %15s %n", &lFrame, szWhat, &iRead) < 2) {
+            bGood = line.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (!bGood) *a_pWhy = a_szLineIs;
+        } else if (lFrame < 1 || lFrame > a_lMaxFrame) {
+            bGood = false, *a_pWhy = "the frame is not from 1 to " + std::to_string(a_lMaxFrame);
+        } else {
+            bGood = a_Line(lFrame, szWhat, line.c_str() + iRead, a_pWhy);
+        }
+    }
+    std::fclose(pFile);
+    if (!bGood) *a_pWhy = std::string(a_szPath) + ":" + std::to_string(iLine) + ": " + *a_pWhy;
+    return bGood;
+}
+
 bool ParseNumber(const char* a_szText, float* a_pOut) {
     char* pEnd = nullptr;
     const float f = std::strtof(a_szText, &pEnd);

@@ -3,6 +3,7 @@
 // null platform (no window, no sound, no GPU), the game started on the folder, and frames
 // run until its first level is loaded and the sectors asked for are active.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ bool ReadTimedPath(const std::string& a_File, std::vector<TimedPoint>* a_pOut, s
 // Where the path is at time a_dT: between its points in a straight line, its ends before
 // and after.
 CVector3 PointAt(const std::vector<TimedPoint>& a_Path, double a_dT);
+// A script of "frame word rest" lines, '#' starting a comment, blank lines skipped, frames
+// from 1 to a_lMaxFrame: each line's frame, word and the text after the word go to
+// a_Line, which answers false with what is wrong with it. False with the file, the line
+// number and the reason (a_szScript names the script when it cannot be opened,
+// a_szLineIs says what a line is).
+using ScriptLine = std::function<bool(long a_lFrame, const std::string& a_Word, const char* a_szRest, std::string* a_pWhy)>;
+bool ReadFrameScript(const char* a_szPath, const char* a_szScript, const char* a_szLineIs, long a_lMaxFrame,
+                     const ScriptLine& a_Line, std::string* a_pWhy);
 // A finite number and nothing else.
 bool ParseNumber(const char* a_szText, float* a_pOut);
 // "(x y z)" with three decimals.

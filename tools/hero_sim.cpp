@@ -104,49 +104,31 @@ bool ParseButton(const std::string& a_Name, platform::EPadButton* a_pOut) {
 
 // Reads the script; false with the line and what is wrong with it.
 bool ReadPadScript(const char* a_szPath, std::vector<PadChange>* a_pOut, std::string* a_pWhy) {
-    FILE* pFile = std::fopen(a_szPath, "r");
-    if (!pFile) return *a_pWhy = std::string("cannot open the pad script ") + a_szPath, false;
-    char szLine[256];
-    int iLine = 0;
-    bool bGood = true;
-    while (bGood && std::fgets(szLine, sizeof szLine, pFile)) {
-        ++iLine;
-        std::string line(szLine);
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        char szWhat[16] = {}, szArg[16] = {};
-        float fX = 0.0f, fY = 0.0f;
-        long lFrame = 0;
-        int iRead = 0;
-        if (std::sscanf(line.c_str(), " %ld %15s %n", &lFrame, szWhat, &iRead) < 2) {
-            bGood = line.find_first_not_of(" \t\r\n") == std::string::npos;
-            if (!bGood) *a_pWhy = "a line is a frame and a change";
-            continue;
-        }
-        PadChange change;
-        change.lFrame = lFrame;
-        const std::string what(szWhat);
-        const char* szRest = line.c_str() + iRead;
-        if (lFrame < 1 || lFrame > kMaxFrames) {
-            bGood = false, *a_pWhy = "the frame is not from 1 to 1000000";
-        } else if (what == "stick") {
-            char szEnd[2] = {};
-            bGood = std::sscanf(szRest, "%f %f %1s", &fX, &fY, szEnd) == 2 && std::isfinite(fX) &&
-                    std::isfinite(fY) && std::fabs(fX) <= 1.0f && std::fabs(fY) <= 1.0f;
-            if (!bGood) *a_pWhy = "stick takes x and y from -1 to 1";
-            change.bStick = true;
-            change.afStick[0] = fX, change.afStick[1] = fY;
-        } else if (what == "press" || what == "release") {
-            char szEnd[2] = {};
-            bGood = std::sscanf(szRest, "%15s %1s", szArg, szEnd) == 1 && ParseButton(szArg, &change.eButton);
-            if (!bGood) *a_pWhy = "press and release take A, B, X, Y or start";
-            change.bDown = what == "press";
-        } else {
-            bGood = false, *a_pWhy = "a change is stick, press or release, not '" + what + "'";
-        }
-        if (bGood) a_pOut->push_back(change);
-    }
-    std::fclose(pFile);
-    if (!bGood) *a_pWhy = std::string(a_szPath) + ":" + std::to_string(iLine) + ": " + *a_pWhy;
+    const bool bGood = headless::ReadFrameScript(
+        a_szPath, "pad script", "a line is a frame and a change", kMaxFrames,
+        [a_pOut](long a_lFrame, const std::string& what, const char* szRest, std::string* a_pLineWhy) {
+            PadChange change;
+            change.lFrame = a_lFrame;
+            char szArg[16] = {}, szEnd[2] = {};
+            float fX = 0.0f, fY = 0.0f;
+            bool bGood = true;
+            if (what == "stick") {
+                bGood = std::sscanf(szRest, "%f %f %1s", &fX, &fY, szEnd) == 2 && std::isfinite(fX) &&
+                        std::isfinite(fY) && std::fabs(fX) <= 1.0f && std::fabs(fY) <= 1.0f;
+                if (!bGood) *a_pLineWhy = "stick takes x and y from -1 to 1";
+                change.bStick = true;
+                change.afStick[0] = fX, change.afStick[1] = fY;
+            } else if (what == "press" || what == "release") {
+                bGood = std::sscanf(szRest, "%15s %1s", szArg, szEnd) == 1 && ParseButton(szArg, &change.eButton);
+                if (!bGood) *a_pLineWhy = "press and release take A, B, X, Y or start";
+                change.bDown = what == "press";
+            } else {
+                bGood = false, *a_pLineWhy = "a change is stick, press or release, not '" + what + "'";
+            }
+            if (bGood) a_pOut->push_back(change);
+            return bGood;
+        },
+        a_pWhy);
     std::stable_sort(a_pOut->begin(), a_pOut->end(),
                      [](const PadChange& a, const PadChange& b) { return a.lFrame < b.lFrame; });
     return bGood;

@@ -95,59 +95,42 @@ bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
 
 // Reads the script; false with the line and what is wrong with it.
 bool ReadScript(const char* a_szPath, std::vector<Order>* a_pOut, std::string* a_pWhy) {
-    FILE* pFile = std::fopen(a_szPath, "r");
-    if (!pFile) return *a_pWhy = std::string("cannot open the script ") + a_szPath, false;
-    char szLine[256];
-    int iLine = 0;
-    bool bGood = true;
-    while (bGood && std::fgets(szLine, sizeof szLine, pFile)) {
-        ++iLine;
-        std::string line(szLine);
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        char szWhat[16] = {};
-        long lFrame = 0;
-        int iRead = 0;
-        if (std::sscanf(line.c_str(), " %ld %15s %n", &lFrame, szWhat, &iRead) < 2) {
-            bGood = line.find_first_not_of(" \t\r\n") == std::string::npos;
-            if (!bGood) *a_pWhy = "a line is a frame and an order";
-            continue;
-        }
-        Order order;
-        order.lFrame = lFrame;
-        const std::string what(szWhat);
-        const char* szRest = line.c_str() + iRead;
-        char szEnd[2] = {};
-        unsigned uIndex = 0;
-        if (lFrame < 1 || lFrame > kMaxFrames) {
-            bGood = false, *a_pWhy = "the frame is not from 1 to 1000000";
-        } else if (what == "place") {
-            float x = 0, y = 0, z = 0;
-            bGood = std::sscanf(szRest, "%u %f %f %f %1s", &uIndex, &x, &y, &z, szEnd) == 4 && uIndex < 12 &&
-                    std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::fabs(x) < 1e5f &&
-                    std::fabs(y) < 1e5f && std::fabs(z) < 1e5f;
-            if (!bGood) *a_pWhy = "place takes a hero slot from 0 to 11 and a point";
-            order.eKind = OrderKind::Place;
-            order.point = CVector3{x, y, z};
-        } else if (what == "free") {
-            bGood = std::sscanf(szRest, "%u %1s", &uIndex, szEnd) == 1 && uIndex < 12;
-            if (!bGood) *a_pWhy = "free takes a hero slot from 0 to 11";
-            order.eKind = OrderKind::Free;
-        } else if (what == "send") {
-            char szTarget[16] = {};
-            unsigned uMessage = 0;
-            bGood = std::sscanf(szRest, "%15s %u %x %1s", szTarget, &uIndex, &uMessage, szEnd) == 3 &&
-                    ParseTarget(szTarget, &order.eTarget) && uIndex < 1000 && uMessage <= 0xFFFF;
-            if (!bGood) *a_pWhy = "send takes stone, group or block, its number and a message in hex";
-            order.eKind = OrderKind::Send;
-            order.ui16Message = static_cast<uint16_t>(uMessage);
-        } else {
-            bGood = false, *a_pWhy = "an order is place, free or send, not '" + what + "'";
-        }
-        order.ui32Index = uIndex;
-        if (bGood) a_pOut->push_back(order);
-    }
-    std::fclose(pFile);
-    if (!bGood) *a_pWhy = std::string(a_szPath) + ":" + std::to_string(iLine) + ": " + *a_pWhy;
+    const bool bGood = headless::ReadFrameScript(
+        a_szPath, "script", "a line is a frame and an order", kMaxFrames,
+        [a_pOut](long a_lFrame, const std::string& what, const char* szRest, std::string* a_pLineWhy) {
+            Order order;
+            order.lFrame = a_lFrame;
+            char szEnd[2] = {};
+            unsigned uIndex = 0;
+            bool bGood = true;
+            if (what == "place") {
+                float x = 0, y = 0, z = 0;
+                bGood = std::sscanf(szRest, "%u %f %f %f %1s", &uIndex, &x, &y, &z, szEnd) == 4 && uIndex < 12 &&
+                        std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::fabs(x) < 1e5f &&
+                        std::fabs(y) < 1e5f && std::fabs(z) < 1e5f;
+                if (!bGood) *a_pLineWhy = "place takes a hero slot from 0 to 11 and a point";
+                order.eKind = OrderKind::Place;
+                order.point = CVector3{x, y, z};
+            } else if (what == "free") {
+                bGood = std::sscanf(szRest, "%u %1s", &uIndex, szEnd) == 1 && uIndex < 12;
+                if (!bGood) *a_pLineWhy = "free takes a hero slot from 0 to 11";
+                order.eKind = OrderKind::Free;
+            } else if (what == "send") {
+                char szTarget[16] = {};
+                unsigned uMessage = 0;
+                bGood = std::sscanf(szRest, "%15s %u %x %1s", szTarget, &uIndex, &uMessage, szEnd) == 3 &&
+                        ParseTarget(szTarget, &order.eTarget) && uIndex < 1000 && uMessage <= 0xFFFF;
+                if (!bGood) *a_pLineWhy = "send takes stone, group or block, its number and a message in hex";
+                order.eKind = OrderKind::Send;
+                order.ui16Message = static_cast<uint16_t>(uMessage);
+            } else {
+                bGood = false, *a_pLineWhy = "an order is place, free or send, not '" + what + "'";
+            }
+            order.ui32Index = uIndex;
+            if (bGood) a_pOut->push_back(order);
+            return bGood;
+        },
+        a_pWhy);
     std::stable_sort(a_pOut->begin(), a_pOut->end(), [](const Order& a, const Order& b) { return a.lFrame < b.lFrame; });
     return bGood;
 }
