@@ -74,6 +74,10 @@ public:
 
     virtual ~CKEnemyInterface() = default;
     virtual uint32_t GetEnemyFlags() const = 0;
+    // 0 to 4: the enemy's kind (the heroes' searches may leave kind 1 out).
+    virtual uint8_t GetEnemyType() const = 0;
+    // World space.
+    virtual const CVector3& GetPosition() const = 0;
     // A hero may strike it now.
     virtual bool CanBeHit() = 0;
     // Dizzy enough, not a centurion, free, hurt or dizzy: a hero may take hold of it.

@@ -87,6 +87,9 @@ struct CKHeroTuning {
         STRIKE_RANGE = 78,
         PATH_TURN_FACTOR = 79,
         PATH_CLASS = 80,  // the 32-bit word m_ui32PathClass
+        SPECIAL_TURN_RATE = 85,  // word, degrees per second
+        STRIKE_CONE = 87,        // word, degrees
+        CHAIN_LENGTH = 100,      // byte
     };
 
     // Where value n (1-79) starts in m_afFloats: values 3 and 21 take two floats.

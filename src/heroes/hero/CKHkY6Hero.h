@@ -6,6 +6,7 @@
 
 #include "heroes/hero/CKHkY6HeroBase.h"
 
+class CKEnemyInterface;
 class CKInputBlock;
 struct CKHitInfo;
 
@@ -751,6 +752,41 @@ public:
     static void SetVolumeActive(CKObject* a_pVolume, bool a_bOn);
     static void SetVolumeFlags(CKObject* a_pVolume, uint16_t a_ui16Mask, bool a_bOn);
     // ==== end of queries, orders, hold, contacts
+
+    // ==== targets and leaps (combat/CKHkY6HeroTargets.cpp)
+    // The most enemies a fight lists.
+    static constexpr uint32_t kMaxFightEnemies = 50;
+    // The fight's enemies (the game manager's enemy group), copied into a_ppOut (room for
+    // kMaxFightEnemies); false without a group or with none in play (the count is written).
+    bool GetEnemyList(CKEnemyInterface** a_ppOut, uint32_t* a_pui32Count) const;
+    // The enemy in the cone (a_ui16Cone degrees wide about a_pDirection, the wanted
+    // direction when null) nearer than a_fRange to a_pOrigin (the hero when null): the
+    // nearest or the best aligned; a nearer one in the narrow cone of the best replaces it.
+    CKObject* FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const CVector3* a_pOrigin, bool a_bSkipOthersTargets,
+                              bool a_bMustBeStrikable, bool a_bNearest, const CVector3* a_pDirection = nullptr,
+                              bool a_bSkipKind1 = false);
+    // Speeds (horizontal, vertical, acceleration) when given, and the stored move request's
+    // facing and wanted direction: toward the enemy, else the given directions or the heading.
+    void StartLeap(const CVector3* a_pSpeeds, CKObject* a_pToward, const CVector3* a_pStartDirection = nullptr,
+                   const CVector3* a_pEndDirection = nullptr, const uint16_t* a_pui16TurnRate = nullptr);
+    // Current: the current target, else the fallback; otherwise the given, else the default.
+    CKObject* GetStrikeTarget(bool a_bCurrent) const;
+    // The enemy side of a target, or null.
+    static CKEnemyInterface* AsEnemy(CKObject* a_pObject);
+    // Where a hook's (or a node's) node stands in the world; false without one.
+    static bool GetObjectPosition(CKObject* a_pObject, CVector3* a_pOut);
+    // The strike target is the base's given target (m_pGivenTarget). The current target: the
+    // strike under way's target, and the enemy held, carried or ridden.
+    CKObject* m_pCurrentTarget = nullptr;
+    // The default target: the throw target the carry aims at.
+    CKObject* m_pDefaultTarget = nullptr;
+    // The copy of the default target taken with the current target.
+    CKObject* m_pFallbackTarget = nullptr;
+    // When the strike input was last seen; -1000 none.
+    float m_fStrikeStamp = kUnsetTime;
+    // Strikes a follower may still make.
+    uint8_t m_ui8FollowerStrikes = 0;
+    // ==== end of targets and leaps
 
 private:
     void ForEachFxReference(int a_iCode);

@@ -101,6 +101,7 @@ public:
         *a_pui8Mode = m_ui8UseMode;
         return m_pUseTarget;
     }
+    CKObject* GetEnemyGroup() override { return m_pEnemyGroup; }
     uint8_t GetLives(uint8_t) override { return m_ui8Lives; }
     int32_t GetCoins() override { return m_i32Coins; }
     uint16_t GetAbilityMask() override { return m_ui16Abilities; }
@@ -112,6 +113,7 @@ public:
     void HideBarGauge(uint8_t, uint8_t a_ui8Hero) override { m_HiddenGauges.push_back(a_ui8Hero); }
 
     bool m_bIsGameManagerKind = false;
+    CKObject* m_pEnemyGroup = nullptr;
     std::map<uint8_t, CKHeroStartPlacement> m_Placements;
     CKObject* m_pUseTarget = nullptr;
     uint8_t m_ui8UseMode = 0;

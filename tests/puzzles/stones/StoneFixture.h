@@ -80,6 +80,8 @@ public:
     }
     bool IsAlive() override { return m_bAlive; }
     uint32_t GetEnemyFlags() const override { return 0; }
+    uint8_t GetEnemyType() const override { return 0; }
+    const CVector3& GetPosition() const override { return m_vPosition; }
     bool CanBeHit() override { return false; }
     bool CanBeGrabbed() override { return false; }
     void AttachHolder(CKObject*) override {}
@@ -102,6 +104,7 @@ public:
     bool IsNotRecovering() override { return true; }
 
     CKGroundObject* m_pGround = nullptr;
+    CVector3 m_vPosition{0.0f, 0.0f, 0.0f};
     bool m_bAlive = true;
     int m_iGroundAsks = 0;
 };
