@@ -1,7 +1,7 @@
 // hero-sim: loads a game's data folder headless, plays its first level for a number of
 // frames and follows its heroes:
 //
-//   hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt]
+//   hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt] [--fight script.txt]
 //
 // It first lists the heroes as the level's first frame left them (frame 0): each one's
 // slot, whether it leads or which hero it follows, its controller and its position. Then
@@ -18,8 +18,11 @@
 //
 // and then each frame also prints each hero's position, speeds, ledge state and the
 // states of its autonomous, action, motion and animation rules. The game's clock runs as
-// it would, at about a hundred frames a second. Runs on the null platform: no window, no
-// sound, no GPU.
+// it would, at about a hundred frames a second. --fight plays a pad script as --pad does and
+// prints, each frame, each hero's action state, its strike target and the enemy it holds
+// (by their places in the level's enemy list), a line per hit record a hero issued, and a
+// line per message a hero sent (0x26cf to the game manager, 0x93f to an object it uses).
+// Runs on the null platform: no window, no sound, no GPU.
 //
 // Exit codes: 0 the frames were played, 1 the folder or its data could not be loaded, the
 // level has no hero group or the game stopped early, 2 bad arguments or a bad pad script.
@@ -36,6 +39,7 @@
 #include "HeadlessLevel.h"
 #include "platform/null/NullPlatform.h"
 #include "core/objects/CKYellowPages.h"
+#include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "game/manager/CKY6GameManager.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "sample/CKLevelDemos.h"
@@ -53,7 +57,8 @@ constexpr uint8_t kMaxHeroSlots = 12;
 
 int Usage(const char* a_szWhy) {
     std::fprintf(stderr,
-                 "hero-sim: %s\nusage: hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt]\n",
+                 "hero-sim: %s\nusage: hero-sim level-folder --frames N [--trace] [--switch F]... [--pad script.txt] "
+                 "[--fight script.txt]\n",
                  a_szWhy);
     return kBadArguments;
 }
@@ -142,6 +147,36 @@ void ApplyPad(int32_t a_i32Slot, const PadChange& a_Change) {
     input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_Y, int16_t(std::lround(-a_Change.afStick[1] * 32767.0f)));
 }
 
+// The messages the heroes sent this frame, as event lines.
+struct MessageLog {
+    std::vector<std::string> lines;
+    long lFrame = 0;
+};
+
+void OnMessage(void* a_pContext, const CKHkY6HeroBase* a_pHero, CKObject* a_pTarget, uint16_t a_ui16Message,
+               int32_t a_i32Value) {
+    auto* pLog = static_cast<MessageLog*>(a_pContext);
+    char szLine[160];
+    if (a_pTarget)
+        std::snprintf(szLine, sizeof szLine, "event: frame=%ld message hero=%u 0x%x to=%u/%u", pLog->lFrame,
+                      unsigned(a_pHero->GetHeroIndex()), unsigned(a_ui16Message), unsigned(a_pTarget->GetCategory()),
+                      unsigned(a_pTarget->GetClassIndex()));
+    else
+        std::snprintf(szLine, sizeof szLine, "event: frame=%ld message hero=%u 0x%x game value=%d", pLog->lFrame,
+                      unsigned(a_pHero->GetHeroIndex()), unsigned(a_ui16Message), int(a_i32Value));
+    pLog->lines.push_back(szLine);
+}
+
+// An object's place in the level's enemy list ("-" for none, "?" when it is not listed).
+std::string EnemyPlace(CKObject* a_pObject) {
+    if (!a_pObject) return "-";
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    auto* pEnemies = pGame ? dynamic_cast<CKEnemyGroupInterface*>(pGame->GetEnemyGroup()) : nullptr;
+    for (uint32_t i = 0, n = pEnemies ? pEnemies->GetAwakeEnemyCount() : 0; i < n; ++i)
+        if (CKHkY6Hero::AsEnemy(a_pObject) == pEnemies->GetAwakeEnemy(i)) return std::to_string(i);
+    return "?";
+}
+
 std::string Role(CKHkY6Hero* a_pHero) {
     if (a_pHero->IsSelfLed()) return "leads";
     return "follows=" + std::to_string(a_pHero->m_ui8FollowedHero);
@@ -155,6 +190,7 @@ int main(int argc, char** argv) {
     bool bTrace = false;
     std::vector<long> switches;
     const char* szPad = nullptr;
+    bool bFight = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             if (i + 1 >= argc || !ParseFrame(argv[++i], &lFrames))
@@ -166,7 +202,13 @@ int main(int argc, char** argv) {
             switches.push_back(lFrame);
         } else if (std::strcmp(argv[i], "--pad") == 0) {
             if (i + 1 >= argc || !*argv[i + 1]) return Usage("--pad takes a script file");
+            if (szPad) return Usage("--fight and --pad both give the pad script: give one");
             szPad = argv[++i];
+        } else if (std::strcmp(argv[i], "--fight") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--fight takes a script file");
+            if (szPad) return Usage("--fight and --pad both give the pad script: give one");
+            szPad = argv[++i];
+            bFight = true;
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             bTrace = true;
         } else if (argv[i][0] == '-' || !folder.empty() || !*argv[i]) {
@@ -207,6 +249,10 @@ int main(int argc, char** argv) {
     StepLog log;
     log.pGroup = pGroup;
     if (bTrace) CKHkY6HeroBase::SetStepTrace(&OnStep, &log);
+    MessageLog messages;
+    if (bFight) CKHkY6HeroBase::SetMessageTrace(&OnMessage, &messages);
+    uint32_t ui32Hits = 0, ui32Messages = 0;
+    uint32_t aui32Hits[kMaxHeroSlots] = {};
     uint32_t ui32Changes = 0;
     uint8_t ui8Leader = pGroup->m_ui8LeaderIndex;
     std::printf("frame=0 leader=%u\n", unsigned(ui8Leader));
@@ -219,8 +265,11 @@ int main(int argc, char** argv) {
         for (const PadChange& change : pad)
             if (change.lFrame == f) ApplyPad(game.GetPadSlot(), change);
         for (std::string& steps : log.aSteps) steps.clear();
+        messages.lines.clear();
+        messages.lFrame = f;
         if (!RunGameFrame()) {
             CKHkY6HeroBase::SetStepTrace(nullptr, nullptr);
+            CKHkY6HeroBase::SetMessageTrace(nullptr, nullptr);
             std::fprintf(stderr, "hero-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
@@ -230,6 +279,8 @@ int main(int argc, char** argv) {
             ++ui32Changes;
         }
         std::printf("frame=%ld leader=%u\n", f, unsigned(ui8Leader));
+        for (const std::string& line : messages.lines) std::printf("%s\n", line.c_str());
+        ui32Messages += static_cast<uint32_t>(messages.lines.size());
         for (uint8_t h = 0; h < ui8Slots; ++h) {
             CKHkY6Hero* pHero = pGroup->GetHero(h);
             if (!pHero) continue;
@@ -244,11 +295,26 @@ int main(int argc, char** argv) {
                             double(pHero->m_fVerticalSpeed), unsigned(pHero->m_ui8LedgeState),
                             unsigned(pHero->m_AutonomousRules.GetCurrent()), unsigned(pHero->m_HeldRules.GetCurrent()),
                             unsigned(pHero->m_MotionRules.GetCurrent()), unsigned(pHero->m_AnimationRules.GetCurrent()));
+            if (bFight) {
+                std::printf("frame=%ld hero=%u action=%u target=%s held=%s\n", f, unsigned(h),
+                            unsigned(pHero->m_ui8ActionState), EnemyPlace(pHero->m_pGivenTarget).c_str(),
+                            EnemyPlace(pHero->m_pCurrentTarget).c_str());
+                if (pHero->m_ui32HitsIssued != aui32Hits[h]) {
+                    std::printf("event: frame=%ld hit hero=%u type=%d target=%s records=%u\n", f, unsigned(h),
+                                int(pHero->m_i32LastAttackType), EnemyPlace(pHero->m_pLastHitTarget).c_str(),
+                                unsigned(pHero->m_ui32HitsIssued - aui32Hits[h]));
+                    ui32Hits += pHero->m_ui32HitsIssued - aui32Hits[h];
+                    aui32Hits[h] = pHero->m_ui32HitsIssued;
+                }
+            }
         }
     }
     CKHkY6HeroBase::SetStepTrace(nullptr, nullptr);
-    std::printf("result: frames=%ld heroes=%u leader=%u changes=%u\n", lFrames, unsigned(ui8Slots), unsigned(ui8Leader),
+    CKHkY6HeroBase::SetMessageTrace(nullptr, nullptr);
+    std::printf("result: frames=%ld heroes=%u leader=%u changes=%u", lFrames, unsigned(ui8Slots), unsigned(ui8Leader),
                 ui32Changes);
+    if (bFight) std::printf(" hits=%u messages=%u", ui32Hits, ui32Messages);
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }

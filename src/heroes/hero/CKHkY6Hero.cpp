@@ -533,6 +533,7 @@ void CKHkY6Hero::FillAttackInfo(CKHitInfo* a_pInfo, uint32_t a_ui32Type) {
     m_i32LastAttackType = i32Type;
     m_pLastHitTarget = a_pInfo->m_pTarget;
     SetFlag(EXTRA, 25, true);
+    ++m_ui32HitsIssued;
 }
 
 // ---------------------------------------------------------------- the frame

@@ -786,6 +786,8 @@ public:
     float m_fStrikeStamp = kUnsetTime;
     // Strikes a follower may still make.
     uint8_t m_ui8FollowerStrikes = 0;
+    // Hit records the hero has filled (a count that only grows; test tools watch it).
+    uint32_t m_ui32HitsIssued = 0;
     // ==== end of targets and leaps
 
 private:

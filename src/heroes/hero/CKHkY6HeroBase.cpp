@@ -54,6 +54,8 @@ struct HeroRecordInLoad {
 };
 
 CKHkY6HeroBase::StepTrace CKHkY6HeroBase::s_pfnStepTrace = nullptr;
+CKHkY6HeroBase::MessageTrace CKHkY6HeroBase::s_pfnMessageTrace = nullptr;
+void* CKHkY6HeroBase::s_pMessageTraceContext = nullptr;
 void* CKHkY6HeroBase::s_pStepTraceContext = nullptr;
 
 namespace {
@@ -98,6 +100,11 @@ CKObject* ReadHeroRef(CKStream* a_pStream) {
 void CKHkY6HeroBase::SetStepTrace(StepTrace a_pfnTrace, void* a_pContext) {
     s_pfnStepTrace = a_pfnTrace;
     s_pStepTraceContext = a_pfnTrace ? a_pContext : nullptr;
+}
+
+void CKHkY6HeroBase::SetMessageTrace(MessageTrace a_pfnTrace, void* a_pContext) {
+    s_pfnMessageTrace = a_pfnTrace;
+    s_pMessageTraceContext = a_pfnTrace ? a_pContext : nullptr;
 }
 
 CKHkY6HeroBase::CKHkY6HeroBase() {

@@ -51,6 +51,11 @@ public:
     // A test tool's view of the update: called with a short name at each step when set.
     using StepTrace = void (*)(void* a_pContext, const CKHkY6HeroBase* a_pHero, const char* a_szStep);
     static void SetStepTrace(StepTrace a_pfnTrace, void* a_pContext);
+    // A test tool's view of the messages a hero sends: the receiver (null for the game
+    // manager), the message and its value (the hero's own address for object parameters).
+    using MessageTrace = void (*)(void* a_pContext, const CKHkY6HeroBase* a_pHero, CKObject* a_pTarget,
+                                  uint16_t a_ui16Message, int32_t a_i32Value);
+    static void SetMessageTrace(MessageTrace a_pfnTrace, void* a_pContext);
 
     CKHkY6HeroBase();
     ~CKHkY6HeroBase() override;
@@ -333,6 +338,8 @@ protected:
     static CKTimer* ClockFrame();
     // Sends a message with the hero as its object parameter.
     int SendToObject(CKObject* a_pTarget, uint16_t a_ui16Message);
+    // Sends the game manager a message whose parameter is a 32-bit value.
+    int SendToGameManager(uint16_t a_ui16Message, int32_t a_i32Value);
     // The concrete hero's part of the level record, which follows the base's: read and
     // checked first (null, or what is wrong), kept only when the whole record is good.
     struct SpecificRecord {
@@ -364,5 +371,7 @@ private:
     void CommitRecord(HeroRecordInLoad& a_In);
 
     static StepTrace s_pfnStepTrace;
+    static MessageTrace s_pfnMessageTrace;
+    static void* s_pMessageTraceContext;
     static void* s_pStepTraceContext;
 };

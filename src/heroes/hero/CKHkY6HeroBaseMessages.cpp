@@ -34,8 +34,18 @@ const CMatrix* PlacementMatrix(void* a_pParam) {
 
 int CKHkY6HeroBase::SendToObject(CKObject* a_pTarget, uint16_t a_ui16Message) {
     if (!a_pTarget) return 1;
+    if (s_pfnMessageTrace) [[unlikely]]
+        s_pfnMessageTrace(s_pMessageTraceContext, this, a_pTarget, a_ui16Message, 0);
     CKObjectParam self(this);
     return a_pTarget->HandleMessage(a_ui16Message, &self);
+}
+
+int CKHkY6HeroBase::SendToGameManager(uint16_t a_ui16Message, int32_t a_i32Value) {
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    if (!pGame) return 1;
+    if (s_pfnMessageTrace) [[unlikely]]
+        s_pfnMessageTrace(s_pMessageTraceContext, this, nullptr, a_ui16Message, a_i32Value);
+    return pGame->HandleMessage(a_ui16Message, &a_i32Value);
 }
 
 void CKHkY6HeroBase::NotifyHolderOfRelease() {
