@@ -191,7 +191,7 @@ EnemyCpntSpec EnemyTuning(bool a_bShielded, int32_t a_i32Member, int32_t a_i32Bo
 
 int32_t AddSampleEnemies(LevelFileWriter& level) {
     // The heroes' bodies come first.
-    if (ClassOf(level, class_ids::CKBoundingSphere).B < kSampleHeroBodies + kSampleHeroCount) std::abort();
+    if (ClassOf(level, class_ids::CKBoundingSphere).B < kSampleHeroAttackVolumes + kSampleHeroCount) std::abort();
     const int32_t i32AnimationSet = AddEnemyAnimationSet(level);
     const EnemyNodes nodes = AddEnemyNodes(level);
     auto figure = [&](uint32_t i) { return Ref(class_ids::CAnimatedNode, nodes.ui32FirstFigure + i); };
@@ -332,6 +332,14 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
                 pair.second = volume(i, v);
                 pass.pairs.push_back(pair);
             }
+    // ... and each fighting hero's attack volume against each enemy's hurt volume.
+    for (uint32_t i = 0; i < kSampleEnemyCount; ++i)
+        for (uint32_t h = 0; h < kSampleHeroCount; ++h) {
+            ContactPairSpec pair;
+            pair.first = Ref(class_ids::CKBoundingSphere, kSampleHeroAttackVolumes + h);
+            pair.second = volume(i, ENEMY_HURT);
+            pass.pairs.push_back(pair);
+        }
     for (size_t p = 0; p + 1 < pass.pairs.size(); ++p) pass.pairs[p].next = static_cast<uint16_t>(p + 1);
     pass.inactive = 0;
     ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {ContactPassRecord(pass)};

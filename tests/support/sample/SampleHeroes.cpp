@@ -80,6 +80,8 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     HeroSpec spec = StoryHeroSpec(a_ui8Hero, a_i32Group);
     spec.config = {};
     for (int flag : {0, 1, 2, 3, 4, 6, 7, 8, 9, 16, 17, 18, 19, 20}) spec.config[size_t(flag)] = 1;
+    // The ground strike (on the press, not the release) and the air strike.
+    spec.config[21] = spec.config[23] = 1;
     // Class 0 stands still; the stick's push picks walking or running. Class 3 is the
     // special class the game opens in its special mode; the others stay shut here.
     struct Class {
@@ -128,6 +130,7 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     t(61, 0.0f), t(63, 0.8f);                                     // retry delay off, wall-step height
     t(64, 0.3f), t(65, 3.0f), t(66, 3.0f), t(67, 10.0f);          // wall recoil
     t(68, 8.0f), t(70, 0.5f), t(71, 3.0f);                        // hurt landing, placement, walk limit
+    t(72, 0.5f), t(73, 1.0f);                                     // strike chain window, air strike height
     t(74, 1.0f), t(75, 4.0f), t(76, 30.0f), t(77, 1.0f), t(78, 3.0f), t(79, 1.5f);
     // Rates: pitch and roll lean, slide, special and push turns; the strike cone.
     spec.words = {0, 60, 90, 180, 360, 180, 90};
@@ -139,17 +142,21 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
 }
 
 // The heroes' animation table: a row per channel, entries by the heroes' animation
-// numbers. The figure has a walk and a stand: every walking and running animation (the
-// walking rows' 7 to 24) is the walk, and the rest the stand.
+// numbers. The figure has a walk, a stand and an arm swing: every walking and running
+// animation (the walking rows' 7 to 24) is the walk, the strikes, grabs, throws and slams
+// (34 to 69) the swing, and the rest the stand.
 int32_t AddAnimationTable(LevelFileWriter& a_Level) {
-    constexpr uint32_t kRows = 3, kColumns = 110, kFirstWalk = 7, kLastWalk = 24;
+    constexpr uint32_t kRows = 3, kColumns = 110, kFirstWalk = 7, kLastWalk = 24, kFirstAction = 34, kLastAction = 69;
     AnimationDictionarySpec table;
     table.rows = kRows;
     table.columns = kColumns;
     for (uint32_t r = 0; r < kRows; ++r)
         for (uint32_t c = 0; c < kColumns; ++c) {
             const bool bWalk = r == 0 && c >= kFirstWalk && c <= kLastWalk;
-            table.handles.push_back(CAnimationManager::MakeHandle(0, bWalk ? kSampleWalkAnimation : kSampleStandAnimation));
+            const bool bAction = r == 0 && c >= kFirstAction && c <= kLastAction;
+            const uint32_t ui32Animation =
+                bWalk ? kSampleWalkAnimation : bAction ? kSampleSwingAnimation : kSampleStandAnimation;
+            table.handles.push_back(CAnimationManager::MakeHandle(0, ui32Animation));
         }
     const uint32_t ui32Table = ClassOf(a_Level, class_ids::CAnimationDictionary).B;
     AppendCreated(a_Level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(table)});
@@ -183,6 +190,9 @@ void AddSampleHeroes(LevelFileWriter& level) {
         spec.animationTable = i32AnimationTable;
         spec.lists[HeroSpec::BODIES][0] = Ref(class_ids::CKBoundingSphere, kSampleHeroBodies + i);
         spec.radii[0] = kSampleHeroBodyRadius;
+        const size_t attack = i == 2 ? 2 : 6;
+        spec.lists[HeroSpec::BODIES][attack] = Ref(class_ids::CKBoundingSphere, kSampleHeroAttackVolumes + i);
+        spec.radii[attack] = kSampleHeroAttackRadius;
         heroes.push_back(HeroRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkY6Hero, heroes);
@@ -200,7 +210,21 @@ void AddSampleHeroes(LevelFileWriter& level) {
         body.hitFlags = (1u << 4) | (1u << 8);
         body.radius = kSampleHeroBodyRadius;
         body.owner = hero(i);
+        body.nextSibling = Ref(class_ids::CKBoundingSphere, kSampleHeroAttackVolumes + i);
         bodies.push_back(VolumeRecord(body));
+    }
+    // The attack volumes: in front of the chest, dealing blows (flag 5) to the enemies' hurt
+    // volumes; the hero switches them on for its strikes.
+    for (uint32_t i = 0; i < kSampleHeroCount; ++i) {
+        VolumeSpec attack;
+        attack.pos = {0.0f, kSampleHeroBodyHeight + 0.1f, 0.7f};
+        attack.parent = figure(i);
+        attack.flags = CKBoundingVolume::kFlagInWorld;
+        attack.kind = 3;
+        attack.hitFlags = 1u << 5;
+        attack.radius = kSampleHeroAttackRadius;
+        attack.owner = hero(i);
+        bodies.push_back(VolumeRecord(attack));
     }
     AppendCreated(level, class_ids::CKBoundingSphere, bodies);
 

@@ -25,6 +25,11 @@ constexpr float kSampleCameraBlendTime = 0.8f;
 constexpr float kSampleHeroBodyRadius = 0.45f;
 constexpr float kSampleHeroBodyHeight = 0.9f;
 constexpr uint32_t kSampleHeroBodies = 0;
+// Each hero's attack volume: the sphere its strikes switch on, in front of its chest; the
+// spheres right after the bodies. Heroes 0 and 1 keep it at entry 6 of their bodies, hero 2
+// (who does not fight) at entry 2.
+constexpr uint32_t kSampleHeroAttackVolumes = kSampleHeroBodies + kSampleHeroCount;
+constexpr float kSampleHeroAttackRadius = 0.6f;
 
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleHeroes(LevelFileWriter& a_Level);
