@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float kTargetsDegreesToRadians = 3.14159265358979f / 180.0f;
 
 uint16_t RendererFrame() {
     CRenderer* pRenderer = CRenderer::GetInstance();
@@ -95,7 +95,7 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
         }
 
     const float fLimit = a_fRange * a_fRange;
-    const float fCone = std::cos(0.5f * static_cast<float>(a_ui16Cone) * kDegreesToRadians);
+    const float fCone = std::cos(0.5f * static_cast<float>(a_ui16Cone) * kTargetsDegreesToRadians);
     const uint16_t ui16Frame = RendererFrame();
     Candidate aCandidates[kMaxFightEnemies];
     uint32_t ui32Candidates = 0;
@@ -132,7 +132,7 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
     CKObject* pBest = aCandidates[i32Best].m_pEnemy;
     if (ui32Candidates > 1) {
         const CVector3 bestDirection = aCandidates[i32Best].m_Direction;
-        const float fNarrow = std::cos(0.5f * static_cast<float>(TuningWord(32)) * kDegreesToRadians);
+        const float fNarrow = std::cos(0.5f * static_cast<float>(TuningWord(32)) * kTargetsDegreesToRadians);
         for (uint32_t i = 0; i < ui32Candidates; ++i) {
             const Candidate& c = aCandidates[i];
             if (c.m_pEnemy == pBest || !(c.m_fDistanceSq < fBestDistance)) continue;
