@@ -126,6 +126,11 @@ public:
         (void)a_ui8Controller, (void)a_pui8Mode;
         return nullptr;
     }
+    // While set, the hero of that controller ignores the enemies it touches.
+    virtual bool IsHeroContactBlocked(uint8_t a_ui8Controller) {
+        (void)a_ui8Controller;
+        return false;
+    }
     // The current profile's lives, starting lives and coins.
     virtual uint8_t GetLives(uint8_t a_ui8Hero) {
         (void)a_ui8Hero;

@@ -453,6 +453,18 @@ bool CKHkY6Enemy::IsAlive() {
     return ui8State != STATE_BEATEN && ui8State != STATE_GONE;
 }
 
+bool CKHkY6Enemy::IsSolid() {
+    // A hero meets an enemy that stands in the fight, not one in a hero's hands or flying.
+    switch (m_StateMachine.m_ui8Current) {
+        case STATE_HELD:
+        case STATE_THROWN:
+        case STATE_TOSSED:
+        case STATE_BEATEN:
+        case STATE_GONE: return false;
+        default: return true;
+    }
+}
+
 bool CKHkY6Enemy::CanBeHit() {
     if (m_ui32Flags & ENEMY_UNTOUCHABLE) return false;
     switch (GetState()) {

@@ -112,4 +112,8 @@ public:
     virtual CKGroundObject* GetCollisionState() = 0;
     // Not beaten, not gone: a pressure stone counts its weight.
     virtual bool IsAlive() = 0;
+
+    // -- what the heroes' fight reads besides
+    // A body a hero meets head-on (and bounces off); a held, flying or beaten one is not.
+    virtual bool IsSolid() { return true; }
 };

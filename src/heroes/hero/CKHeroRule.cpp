@@ -53,18 +53,18 @@ const CKHeroRule s_aAnimationRules[kAnimationRuleCount] = {
     {hero_rules::AnimSliding, hero_rules::CondSliding, Animation(95, 27)},
     {hero_rules::AnimKnockBack, hero_rules::CondKnockBack, Animation(100, 31)},
     {hero_rules::AnimLedge, hero_rules::CondLedgeAnimation, Animation(105, 73)},
-    {StayInState, NotYetApplies, Animation(40, 70)},   // charged strike
-    {StayInState, NotYetApplies, Animation(41, 92)},   // ride
-    {StayInState, NotYetApplies, Animation(45, 45)},   // spin
-    {StayInState, NotYetApplies, Animation(56, 53)},   // special strike
-    {StayInState, NotYetApplies, Animation(60, 41)},   // air attack
-    {StayInState, NotYetApplies, Animation(65, 56)},   // grab
-    {StayInState, NotYetApplies, Animation(70, 44)},   // air kick
-    {StayInState, NotYetApplies, Animation(75, 51)},   // air catch
-    {StayInState, NotYetApplies, Animation(80, 62)},   // carry
-    {StayInState, NotYetApplies, Animation(90, 67)},   // slam
-    {StayInState, NotYetApplies, Animation(96, 55)},   // twister
-    {StayInState, NotYetApplies, Animation(110, 31)},  // fall
+    {CKHkY6Hero::BehAnimChargedStrike, CKHkY6Hero::CondAnimChargedStrike, Animation(40, 70)},
+    {CKHkY6Hero::BehAnimRide, CKHkY6Hero::CondAnimRide, Animation(41, 92)},
+    {CKHkY6Hero::BehAnimSpin, CKHkY6Hero::CondAnimSpin, Animation(45, 45)},
+    {CKHkY6Hero::BehAnimSpecialStrike, CKHkY6Hero::CondAnimSpecialStrike, Animation(56, 53)},
+    {CKHkY6Hero::BehAnimAirAttack, CKHkY6Hero::CondAnimAirAttack, Animation(60, 41)},
+    {CKHkY6Hero::BehAnimGrab, CKHkY6Hero::CondAnimGrab, Animation(65, 56)},
+    {CKHkY6Hero::BehAnimAirKick, CKHkY6Hero::CondAnimAirKick, Animation(70, 44)},
+    {CKHkY6Hero::BehAnimAirCatch, CKHkY6Hero::CondAnimAirCatch, Animation(75, 51)},
+    {CKHkY6Hero::BehAnimCarry, CKHkY6Hero::CondAnimCarry, Animation(80, 62)},
+    {CKHkY6Hero::BehAnimSlam, CKHkY6Hero::CondAnimSlam, Animation(90, 67)},
+    {CKHkY6Hero::BehAnimTwister, CKHkY6Hero::CondAnimTwister, Animation(96, 55)},
+    {CKHkY6Hero::BehAnimFall, CKHkY6Hero::CondAnimFall, Animation(110, 31)},
 };
 
 const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
@@ -74,7 +74,7 @@ const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
     {CKHkY6Hero::BehFollow, CKHkY6Hero::CondFollower, 10},
     {CKHkY6Hero::BehGoTo, CKHkY6Hero::CondGoToOrder, 25},
     {CKHkY6Hero::BehWait, CKHkY6Hero::CondWaitOrder, 15},
-    {StayInState, NotYetApplies, 20},  // follower fight
+    {CKHkY6Hero::BehFollowerFight, CKHkY6Hero::CondFollowerFight, 20},
 };
 
 const CKHeroRule s_aHeldRules[kHeldRuleCount] = {

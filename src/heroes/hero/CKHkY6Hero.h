@@ -112,18 +112,14 @@ public:
     uint8_t GetSurfaceState() override { return TestFlag(HOLD, 8) ? 1 : 0; }
     bool IsKnockBackActive() override;
     uint8_t GetAutonomousMode() override { return 0; }
-    void UpdateAttachmentsSpecific() override {}
     void BeforeHeldRules() override {}
     void UpdateSpecificStep1(CKTimer*) override {}
     void UpdateSpecificStep2(CKTimer*) override {}
     void UpdateSpecificStep3(CKTimer*) override {}
     void UpdateSpecificStep4(CKTimer*) override {}
     void UpdateSpecificStep5(CKTimer*) override {}
-    void OnHoldBegin() override {}
-    void OnHoldEnd() override {}
     bool IsActionBlocking() override;
     bool IsAnimationLocked() override;
-    void ResetRuntimeSpecific() override {}
     void ResetSpecific() override {}
     bool CanTakeLead() override;
     // The switch-button input block of the hero's controller, switched on when asked.
@@ -789,6 +785,80 @@ public:
     // Hit records the hero has filled (a count that only grows; test tools watch it).
     uint32_t m_ui32HitsIssued = 0;
     // ==== end of targets and leaps
+
+    // ==== action animations, follower fight, volumes and combos (combat/CKHkY6HeroActionAnimations.cpp,
+    // combat/CKHkY6HeroFollowerFight.cpp, combat/CKHkY6HeroVolumes.cpp, combat/CKHkY6HeroCombos.cpp)
+    // The animation table's action rows: their conditions and behaviours.
+    static uint8_t CondAnimChargedStrike(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimRide(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimSpin(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimSpecialStrike(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimAirAttack(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimGrab(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimAirKick(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimAirCatch(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimCarry(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimSlam(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimTwister(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAnimFall(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehAnimChargedStrike(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimRide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimSpin(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimSpecialStrike(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimAirAttack(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimGrab(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimAirKick(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimAirCatch(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimCarry(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimSlam(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimTwister(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAnimFall(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // The held enemy plays the animation that goes with the hero's (looping), only when it
+    // differs from the one it plays already.
+    void PlayHeldEnemyAnimation(uint16_t a_ui16HeroAnimation, float a_fStartTime, float a_fBlendTime);
+    void AdvanceHeldEnemyAnimation(float a_fDelta);
+    // Identity 1's second channel follows channel 0 while the attack reaction is on.
+    void AfterAnimationRules(CKTimer* a_pFrame) override;
+    // At or below this horizontal speed the fall plays the hero falling in place (93, then
+    // 94); faster, the knock-back pose (31) holds. Not in the level record.
+    static constexpr float kDefaultFallSpeedThreshold = 0.5f;
+    float m_fFallSpeedThreshold = kDefaultFallSpeedThreshold;
+
+    // The autonomous row of a follower in a fight.
+    static uint8_t CondFollowerFight(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehFollowerFight(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // A place on the ground beside the reference, ahead along the direction, away from the
+    // other heroes' fight places; false when the draw gives none.
+    bool ChooseFightPlace(const CVector3& a_Reference, const CVector3& a_Direction, bool a_bAddNear,
+                          CVector3* a_pPlace);
+    // The follower fight's states.
+    enum EFightState : int32_t {
+        FIGHT_IDLE = 0,
+        FIGHT_CHOOSE_PLACE = 1,
+        FIGHT_GO_TO_PLACE = 2,
+        FIGHT_WAIT = 3,
+        FIGHT_RUN_AT_TARGET = 4,
+        FIGHT_STRIKE_BACK = 5,
+    };
+    static constexpr uint8_t AUTO_FIGHT = 6;
+
+    // The collision bodies back at their loaded sizes, in or out of the contact pass.
+    void ResetRuntimeSpecific() override;
+    void UpdateAttachmentsSpecific() override;
+    // Arming puts the attack volume under the hot spot with the radius; it goes into the
+    // contact pass at the next attachment step. Disarming takes it out at once.
+    void ArmAttackVolume(bool a_bArm, int32_t a_i32HotSpot = 0, float a_fRadius = 0.0f);
+    bool AcceptsContact(CKTimer* a_pFrame, CKObject* a_pBody) override;
+    void OnHoldBegin() override;
+    void OnHoldEnd() override;
+    // The collision body of that index, null past the group's count.
+    CKObject* GetCollisionBody(uint8_t a_ui8Index) const;
+
+    // The recent hits and the combo they make (from the effects step).
+    void UpdateHitHistory(CKTimer* a_pFrame);
+    static constexpr uint16_t kMsgComboAnnouncement = 0x26CF;
+    static constexpr int32_t kMaxComboLevel = 4;
+    // ==== end of action animations, follower fight, volumes and combos
 
 private:
     void ForEachFxReference(int a_iCode);

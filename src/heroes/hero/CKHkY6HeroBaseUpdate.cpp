@@ -10,6 +10,7 @@
 #include "core/runtime/CKTimer.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "gameplay/CKHook.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"

@@ -334,6 +334,8 @@ TEST_F(HeroAnimationTest, TheOverlayChannelIsNeitherStoppedNorUpdated) {
     // Hero 1 has three channels; the group keeps channel 1 for its overlay.
     Hero& hero = m_aHeroes[1];
     ASSERT_EQ(m_Group.GetOverlayChannel(1), 1);
+    // Identity 1 leads channel 2 itself; identity 3 leaves it to the step.
+    hero.m_i32Identity = 3;
     hero.PlayChannelAnimation(1, 3, 0.0f, 0.4f);
     hero.PlayChannelAnimation(2, 3, 0.0f, 0.4f);
     Step(hero, 0.1f);

@@ -116,6 +116,7 @@ TEST_F(HoldProtocolTest, EndHoldLeavesEveryModeAndOptionButTheGamesKeep) {
     for (int i = 0; i < 8; ++i) hero.m_ppCollisionBodies[i] = &abBodies[i];
     Holder holder;
     ASSERT_TRUE(hero.BeginHold(&holder, CKHeroInterface::HOLD_CONTEST));
+    collision.m_Active.clear();
     hero.SetAnimationDrivenByHolder(true);
     hero.SetSteeredByHolder(true);
     hero.SetExtraBit26(true);
@@ -139,8 +140,10 @@ TEST_F(HoldProtocolTest, EndHoldLeavesEveryModeAndOptionButTheGamesKeep) {
     for (uint32_t ui32Bit : {12u, 26u}) EXPECT_FALSE(hero.TestFlag(Hero::EXTRA, ui32Bit)) << ui32Bit;
     EXPECT_TRUE(hero.TestFlag(Hero::OPTION, 2)) << "the game's hold is not the holder's";
     EXPECT_EQ(hero.m_fProbeRadius, hero.GetRadius());
-    // Back in the collision service, all but the attack volume.
+    // Back in the collision service, all but the attack volume; the bodies then take their
+    // loaded sizes, which puts the same ones in again.
     std::vector<std::pair<CKObject*, bool>> expected;
+    for (int i = 0; i < 7; ++i) expected.push_back({&abBodies[i], i != 6});
     for (int i = 0; i < 7; ++i) expected.push_back({&abBodies[i], i != 6});
     EXPECT_EQ(collision.m_Active, expected);
     EXPECT_TRUE(holder.m_Received.empty()) << "the holder ends the hold itself";

@@ -47,8 +47,10 @@ public:
     void SetStrikeSphere(bool) override {}
     void BreakHold() override { Log("BreakHold"); }
     void HolderSetAnimation(int32_t, float, int32_t, int32_t) override {}
-    void HolderPlaySlot(int32_t a_i32Slot, int32_t, float, float, int32_t, int32_t) override {
+    void HolderPlaySlot(int32_t a_i32Slot, int32_t, float a_fFade, float a_fStart, int32_t, int32_t) override {
         m_PlayedSlots.push_back(a_i32Slot);
+        m_PlayedFades.push_back(a_fFade);
+        m_PlayedStarts.push_back(a_fStart);
     }
     void AddAnimTime(float a_fDelta, int32_t, int32_t) override { m_fAnimTime += a_fDelta; }
     float HolderGetAnimationTime(int32_t, int32_t) override { return m_fAnimTime; }
@@ -58,6 +60,7 @@ public:
     bool IsNotRecovering() override { return true; }
     CKGroundObject* GetCollisionState() override { return nullptr; }
     bool IsAlive() override { return true; }
+    bool IsSolid() override { return m_bSolid; }
 
     void Log(const char* a_szCall) { m_Calls.push_back(a_szCall); }
 
@@ -67,6 +70,7 @@ public:
     uint8_t m_ui8Type = 0;
     bool m_bCanBeHit = true;
     bool m_bCanBeGrabbed = true;
+    bool m_bSolid = true;
     CKObject* m_pHolder = nullptr;
     CKObject* m_pThrownAt = nullptr;
     CKObject* m_pTossedTo = nullptr;
@@ -74,6 +78,8 @@ public:
     int32_t m_i32AnimBase = 0;
     float m_fAnimTime = 0.0f;
     std::vector<int32_t> m_PlayedSlots;
+    std::vector<float> m_PlayedFades;
+    std::vector<float> m_PlayedStarts;
     std::vector<std::string> m_Calls;
 };
 
