@@ -160,6 +160,8 @@ public:
     CKGroundObject* GetCollisionState() override { return CKHkY6EnemyBase::GetCollisionState(); }
     // Neither beaten nor gone.
     bool IsAlive() override;
+    CKObject* GetThrower() const override { return m_pThrower; }
+    bool RefusesRider() override { return GetHeadLink() == nullptr; }
 
     // ---- what the enemy group asks (CKEnemyGroupMember)
     uint8_t GetRole() const override { return static_cast<uint8_t>(m_i32Role); }

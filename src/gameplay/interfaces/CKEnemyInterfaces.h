@@ -112,4 +112,8 @@ public:
     virtual CKGroundObject* GetCollisionState() = 0;
     // Not beaten, not gone: a pressure stone counts its weight.
     virtual bool IsAlive() = 0;
+    // The hero that threw or tossed it last, null when none did.
+    virtual CKObject* GetThrower() const { return nullptr; }
+    // A diving hero cannot ride it: it has no point to ride on (GetHeadLink).
+    virtual bool RefusesRider() { return false; }
 };

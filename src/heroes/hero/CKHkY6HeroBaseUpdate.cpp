@@ -10,6 +10,7 @@
 #include "core/runtime/CKTimer.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "gameplay/CKHook.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
@@ -73,11 +74,6 @@ void CKHkY6HeroBase::RunRuleSet(CKHeroRuleSet& a_Set, CKTimer* a_pFrame) {
 void CKHkY6HeroBase::LeaveRuleSet(CKHeroRuleSet& a_Set, CKTimer* a_pFrame) {
     if (a_Set.m_pRows) a_Set.m_Machine.Leave(static_cast<CKHkY6Hero*>(this), a_pFrame);
     a_Set.m_Machine.m_ui8Current = kNone;
-}
-
-void CKHkY6HeroBase::UpdateHeldRules(CKTimer* a_pFrame) {
-    BeforeHeldRules();
-    RunRuleSet(m_HeldRules, a_pFrame);
 }
 
 // ---------------------------------------------------------------- the frame

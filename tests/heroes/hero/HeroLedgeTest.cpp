@@ -8,6 +8,7 @@
 #include <string>
 
 #include "collision/service/WallWorld.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
 #include "HeroAnimationTable.h"
 #include "HeroFixture.h"
 #include "HeroLookingCamera.h"

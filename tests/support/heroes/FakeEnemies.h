@@ -58,6 +58,8 @@ public:
     bool IsNotRecovering() override { return true; }
     CKGroundObject* GetCollisionState() override { return nullptr; }
     bool IsAlive() override { return true; }
+    CKObject* GetThrower() const override { return m_pThrower; }
+    bool RefusesRider() override { return m_bRefusesRider; }
 
     void Log(const char* a_szCall) { m_Calls.push_back(a_szCall); }
 
@@ -68,6 +70,8 @@ public:
     bool m_bCanBeHit = true;
     bool m_bCanBeGrabbed = true;
     CKObject* m_pHolder = nullptr;
+    CKObject* m_pThrower = nullptr;
+    bool m_bRefusesRider = false;
     CKObject* m_pThrownAt = nullptr;
     CKObject* m_pTossedTo = nullptr;
     CVector3 m_ThrownAlong{0.0f, 0.0f, 0.0f};
