@@ -180,6 +180,17 @@ public:
     virtual void SelectCameraSet(int a_iIndex) { (void)a_iIndex; }
     // A hero's gauge on screen.
     virtual void HideBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero) { (void)a_ui8Gauge, (void)a_ui8Hero; }
+    // What the heroes' fight asks: the power meter of the hero's player (a carry lasts while
+    // it is not 0), the player's carrying state, a knock-away to show, the aiming the level
+    // allows, and a hero's defeat (variant 1 when it fell out of the level).
+    virtual float GetPlayerFactor(uint8_t a_ui8Hero) {
+        (void)a_ui8Hero;
+        return 0.0f;
+    }
+    virtual void SetPlayerCarrying(uint8_t a_ui8Hero, bool a_bOn) { (void)a_ui8Hero, (void)a_bOn; }
+    virtual void OnKnockAway() {}
+    virtual uint8_t GetAimPermission() { return 0; }
+    virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
 
     // What the cameras ask of the game manager.
     // The node the cameras follow in play (the leading hero's camera node), and the

@@ -162,6 +162,8 @@ public:
     bool IsAlive() override;
     // Not held, thrown, tossed, beaten or gone.
     bool IsSolid() override;
+    CKObject* GetThrower() const override { return m_pThrower; }
+    bool RefusesRider() override { return GetHeadLink() == nullptr; }
 
     // ---- what the enemy group asks (CKEnemyGroupMember)
     uint8_t GetRole() const override { return static_cast<uint8_t>(m_i32Role); }

@@ -194,22 +194,28 @@ inline CKHkY6Hero* AsHero(CKObject* a_pObject) { return dynamic_cast<CKHkY6Hero*
 // The hero lets go of the enemy (its release runs the enemy's DetachHolder) or the enemy
 // forgets it.
 inline void ReleaseFromHero(CKHkY6Enemy* a_pEnemy, CKObject* a_pHero) {
-    if (a_pHero && a_pEnemy->m_pHolder == a_pHero) a_pEnemy->DetachHolder(a_pHero);
+    if (CKHkY6Hero* pHero = AsHero(a_pHero))
+        pHero->ReleaseGrabbedEnemy(a_pEnemy);
+    else if (a_pHero && a_pEnemy->m_pHolder == a_pHero)
+        a_pEnemy->DetachHolder(a_pHero);
 }
 inline int32_t HeroCharacterIndex(CKObject* a_pHero) {
     CKHkY6Hero* pHero = AsHero(a_pHero);
     return pHero ? pHero->m_i32Identity : 0;
 }
-// The holder's strike makes the struggling enemy's effect hit it; the heroes do not say
-// so yet.
+// A powered holder's strikes make the struggling enemy's effect hit it.
 inline bool HeroStrikesHeld(CKObject* a_pHero) {
-    (void)a_pHero;
-    return false;
+    CKHkY6Hero* pHero = AsHero(a_pHero);
+    return pHero && pHero->IsPowered();
 }
-// The toss marker and the hit confirmation are the hero's own drawings; heroes without
-// them show nothing.
-inline void ShowTossMarker(CKObject* a_pHero, bool a_bShow) { (void)a_pHero, (void)a_bShow; }
-inline void PlaceTossMarker(CKObject* a_pHero, const CVector3* a_pPoint) { (void)a_pHero, (void)a_pPoint; }
+// The toss marker is the thrower's second marker node; the hit confirmation is the hero's
+// own drawing, which heroes without it do not show.
+inline void ShowTossMarker(CKObject* a_pHero, bool a_bShow) {
+    if (CKHkY6Hero* pHero = AsHero(a_pHero)) pHero->ShowSecondMarker(a_bShow);
+}
+inline void PlaceTossMarker(CKObject* a_pHero, const CVector3* a_pPoint) {
+    if (CKHkY6Hero* pHero = AsHero(a_pHero); pHero && a_pPoint) pHero->PlaceSecondMarker(*a_pPoint);
+}
 inline void ShowHeroHitEffect(CKObject* a_pHero, int32_t a_i32Kind, const CVector3* a_pPoint) {
     (void)a_pHero, (void)a_i32Kind, (void)a_pPoint;
 }

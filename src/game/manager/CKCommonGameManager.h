@@ -181,7 +181,7 @@ public:
     virtual bool IsFlag20Set() { return (m_ui32Flags & FLAG_BIT20) != 0; }
     virtual int RaisePulse(int a_iStatus, int a_iPulse);
     int GetMainPlayer() override = 0;
-    virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
+    void SetEventPlayers(int a_iVariant, int a_iHero) override { (void)a_iVariant, (void)a_iHero; }
     void SelectCameraSet(int a_iIndex) override;
     virtual void RequestLevelAt(int32_t a_i32Level, int32_t a_i32Sector);
     virtual void ReloadCurrentLevel();

@@ -433,6 +433,26 @@ bool CKY6GameManager::IsEventMode() {
     return pGroup && pGroup->IsEventMode();
 }
 
+uint8_t CKY6GameManager::GetPlayerOfHero(uint8_t a_ui8Hero) {
+    if (IsEventMode()) {
+        if (a_ui8Hero == m_ui8HeroOfPlayer[0]) return 0;
+        if (a_ui8Hero == m_ui8HeroOfPlayer[1]) return 1;
+    }
+    return a_ui8Hero;
+}
+
+float CKY6GameManager::GetPlayerFactor(uint8_t a_ui8Hero) {
+    const uint8_t ui8Player = GetPlayerOfHero(a_ui8Hero);
+    return ui8Player < 2 ? m_fMeter[ui8Player] : 0.0f;
+}
+
+void CKY6GameManager::SetPlayerCarrying(uint8_t a_ui8Hero, bool a_bOn) {
+    const uint8_t ui8Player = GetPlayerOfHero(a_ui8Hero);
+    if (ui8Player >= 2) return;
+    const uint32_t ui32Bit = 1u << (2 + ui8Player);
+    m_ui32Flags2 = a_bOn ? m_ui32Flags2 | ui32Bit : m_ui32Flags2 & ~ui32Bit;
+}
+
 // ---------------------------------------------------------------------------------------
 // Small operations
 

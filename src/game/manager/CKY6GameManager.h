@@ -167,6 +167,11 @@ public:
     void AfterSave(int a_iResult) override;
     int GetMainPlayer() override { return 0; }
     void SetEventPlayers(int a_iVariant, int a_iHero) override;
+    // The power meter of the hero's player; a carrying hero spends its player's power.
+    float GetPlayerFactor(uint8_t a_ui8Hero) override;
+    void SetPlayerCarrying(uint8_t a_ui8Hero, bool a_bOn) override;
+    // In the contest mode the players' heroes, else hero i is player i (2 and above: none).
+    uint8_t GetPlayerOfHero(uint8_t a_ui8Hero);
     // Null without a game structure or its current spawn point; in event mode the start
     // of the player's index, copied into m_SpawnRecord.
     const SHeroStart* GetSpawnRecord(int a_iHero);

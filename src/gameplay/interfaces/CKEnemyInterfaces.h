@@ -116,4 +116,8 @@ public:
     // -- what the heroes' fight reads besides
     // A body a hero meets head-on (and bounces off); a held, flying or beaten one is not.
     virtual bool IsSolid() { return true; }
+    // The hero that threw or tossed it last, null when none did.
+    virtual CKObject* GetThrower() const { return nullptr; }
+    // A diving hero cannot ride it: it has no point to ride on (GetHeadLink).
+    virtual bool RefusesRider() { return false; }
 };

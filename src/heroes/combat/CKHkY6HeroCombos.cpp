@@ -77,7 +77,7 @@ void CKHkY6Hero::UpdateHitHistory(CKTimer* a_pFrame) {
     }
     if (!bStep) return;
     m_i32ComboCounter = 0;
-    SendToGameManager(kMsgComboAnnouncement, m_i32ComboLevel);
+    SendComboAnnouncement(m_i32ComboLevel);
     if (m_pGroup) {
         const CVector3 at{m_Position.x, m_Position.y + m_fHeight, m_Position.z};
         m_pGroup->SpawnComboBonus(&at, this);

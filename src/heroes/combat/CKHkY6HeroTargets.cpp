@@ -11,29 +11,13 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/combat/HeroCombatMath.h"
 #include "heroes/hero/CKHkY6Hero.h"
 
 namespace {
 
-constexpr float kConeDegreesToRadians = 3.14159265358979f / 180.0f;
-
-uint16_t TargetRendererFrame() {
-    CRenderer* pRenderer = CRenderer::GetInstance();
-    return pRenderer ? pRenderer->GetFrameNumber() : 1;
-}
-
-// The horizontal unit vector from a to b, or the raw difference when they coincide.
-CVector3 TargetFlatDirection(const CVector3& a_From, const CVector3& a_To) {
-    CVector3 d{a_To.x - a_From.x, 0.0f, a_To.z - a_From.z};
-    const float fLength = std::sqrt(d.x * d.x + d.z * d.z);
-    if (fLength > 0.0f) d = CVector3{d.x / fLength, 0.0f, d.z / fLength};
-    return d;
-}
-
-float TargetFlatDistanceSq(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_B.x - a_A.x, dz = a_B.z - a_A.z;
-    return dx * dx + dz * dz;
-}
+using hero_combat::FlatDistanceSq;
+using hero_combat::FlatToward;
 
 struct ConeCandidate {
     CKObject* m_pEnemy;
@@ -95,8 +79,8 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
         }
 
     const float fLimit = a_fRange * a_fRange;
-    const float fCone = std::cos(0.5f * static_cast<float>(a_ui16Cone) * kConeDegreesToRadians);
-    const uint16_t ui16Frame = TargetRendererFrame();
+    const float fCone = hero_combat::HalfConeCosine(static_cast<float>(a_ui16Cone));
+    const uint16_t ui16Frame = hero_combat::DrawnFrameStamp();
     ConeCandidate aCandidates[kMaxFightEnemies];
     uint32_t ui32Candidates = 0;
     int32_t i32Best = -1;
@@ -114,9 +98,9 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
         if (a_bMustBeStrikable && !pEnemy->CanBeGrabbed()) continue;
         if (a_bSkipKind1 && pEnemy->GetEnemyType() == 1) continue;
         const CVector3& position = pEnemy->GetPosition();
-        const float fDistanceSq = TargetFlatDistanceSq(origin, position);
+        const float fDistanceSq = FlatDistanceSq(origin, position);
         if (!(fDistanceSq < fLimit)) continue;
-        const CVector3 d = TargetFlatDirection(origin, position);
+        const CVector3 d = FlatToward(origin, position);
         const float fDot = d.x * direction.x + d.y * direction.y + d.z * direction.z;
         if (!(fDot > fCone)) continue;
         // A full list keeps overwriting its last entry.
@@ -132,7 +116,7 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
     CKObject* pBest = aCandidates[i32Best].m_pEnemy;
     if (ui32Candidates > 1) {
         const CVector3 bestDirection = aCandidates[i32Best].m_Direction;
-        const float fNarrow = std::cos(0.5f * static_cast<float>(TuningWord(32)) * kConeDegreesToRadians);
+        const float fNarrow = hero_combat::HalfConeCosine(static_cast<float>(TuningWord(32)));
         for (uint32_t i = 0; i < ui32Candidates; ++i) {
             const ConeCandidate& c = aCandidates[i];
             if (c.m_pEnemy == pBest || !(c.m_fDistanceSq < fBestDistance)) continue;
@@ -158,7 +142,7 @@ void CKHkY6Hero::StartLeap(const CVector3* a_pSpeeds, CKObject* a_pToward, const
     }
     CVector3 target;
     if (a_pToward && GetObjectPosition(a_pToward, &target)) {
-        const CVector3 d = TargetFlatDirection(m_Position, target);
+        const CVector3 d = FlatToward(m_Position, target);
         m_StoredMove.m_FacingDirection = d;
         m_StoredMove.m_WantedDirection = d;
         return;

@@ -49,13 +49,6 @@ constexpr float kBarHandHeight = 1.0f;
 constexpr float kBounceSpeed = 5.0f;
 constexpr float kBounceBraking = 15.0f;
 
-void SetCombatFlag(Hero* a_pHero, uint32_t a_ui32Bit, bool a_bOn) {
-    if (a_bOn)
-        a_pHero->m_ui32CombatFlags |= 1u << a_ui32Bit;
-    else
-        a_pHero->m_ui32CombatFlags &= ~(1u << a_ui32Bit);
-}
-
 bool HeldByKind(const Hero* a_pHero, uint32_t a_ui32ClassId) {
     return a_pHero->m_pHolder && a_pHero->m_pHolder->IsKindOf(a_ui32ClassId);
 }
@@ -109,7 +102,7 @@ void CKHkY6Hero::ResetRuntimeSpecific() {
 void CKHkY6Hero::ArmAttackVolume(bool a_bArm, int32_t a_i32HotSpot, float a_fRadius) {
     SetVolumeActive(m_pAttackVolume, false);
     if (a_bArm) AttachToHotSpot(m_pAttackVolume, a_i32HotSpot, a_fRadius);
-    SetCombatFlag(this, kVolumeArming, a_bArm);
+    SetCombatFlag(kVolumeArming, a_bArm);
 }
 
 void CKHkY6Hero::UpdateAttachmentsSpecific() {
@@ -124,7 +117,7 @@ void CKHkY6Hero::UpdateAttachmentsSpecific() {
 
     if (TestCombatFlag(kVolumeArming)) {
         SetVolumeActive(m_pAttackVolume, true);
-        SetCombatFlag(this, kVolumeArming, false);
+        SetCombatFlag(kVolumeArming, false);
     }
     if (TestCombatFlag(kVolumeSpinHit)) ArmAttackVolume(false);
 
@@ -177,14 +170,14 @@ void CKHkY6Hero::UpdateAttachmentsSpecific() {
         if (InWindow(fTime, TuningFloat(kSpinWindow1)) || InWindow(fTime, TuningFloat(kSpinWindow2))) {
             if (!TestCombatFlag(kVolumeSpinArmed)) {
                 ArmAttackVolume(true, bFirst ? 3 : 2, fAttackRadius);
-                SetCombatFlag(this, kVolumeSpinArmed, true);
+                SetCombatFlag(kVolumeSpinArmed, true);
             }
         } else {
             ArmAttackVolume(false);
-            SetCombatFlag(this, kVolumeSpinArmed, false);
+            SetCombatFlag(kVolumeSpinArmed, false);
         }
     } else {
-        SetCombatFlag(this, kVolumeSpinArmed, false);
+        SetCombatFlag(kVolumeSpinArmed, false);
     }
     if (bFirst && iAnimation == 53) {
         if (m_ui32CombatFlags2 & 1u) {
@@ -229,7 +222,7 @@ bool CKHkY6Hero::AcceptsContact(CKTimer*, CKObject* a_pBody) {
         const bool bHeldInPlace =
             HeldByKind(this, hero_holders::kBar) || HeldByKind(this, hero_holders::kPressionStone) ||
             HeldByKind(this, hero_holders::kPressionStoneGroup) || HeldByKind(this, hero_holders::kPushObstacle);
-        if (!bHeldInPlace) SetCombatFlag(this, kVolumeBumps, true);
+        if (!bHeldInPlace) SetCombatFlag(kVolumeBumps, true);
         m_pGivenTarget = pOther;
     }
     if (m_ui8ActionState != 4 && !TestCombatFlag(kVolumeBumps)) return true;
@@ -239,8 +232,8 @@ bool CKHkY6Hero::AcceptsContact(CKTimer*, CKObject* a_pBody) {
     const CVector3 toEnemy{-toHero.x, 0.0f, -toHero.z};
     StartLeap(&speeds, nullptr, &toHero, &toEnemy);
     m_pTouchedObject = pOther;
-    SetCombatFlag(this, kVolumeBumped, true);
-    SetCombatFlag(this, kVolumeBumpPending, true);
+    SetCombatFlag(kVolumeBumped, true);
+    SetCombatFlag(kVolumeBumpPending, true);
     return false;
 }
 

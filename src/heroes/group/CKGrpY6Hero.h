@@ -92,6 +92,9 @@ public:
     // Contest mode: the players take heroes a and b (b when it plays); the others follow a.
     void AssignPlayers(uint8_t a_ui8HeroA, uint8_t a_ui8HeroB, bool a_bBPlays) override;
     void SetPassManager(CKObject* a_pPassManager) { m_pPassManager = a_pPassManager; }
+    // Whether the hero stands inside one of the pass manager's zones (a carried enemy is
+    // then thrown rather than passed to it); false without a pass manager.
+    virtual bool IsInsidePassZone(CKHkY6Hero* a_pHero);
 
     // ---- story-mode aids ----------------------------------------------------------------------
     // The bar holding the first leader, else the first active bar strictly within 5.0 of

@@ -125,8 +125,11 @@ void CKGrpY6Hero::ClearPicks(bool a_bAll) {
 
 // ---------------------------------------------------------------- twister prompts
 
-bool CKGrpY6Hero::CanHeroStartTwister(CKHkY6Hero* a_pHero) {
-    // The twister's start belongs to the heroes' combat, which does not offer it yet.
+bool CKGrpY6Hero::CanHeroStartTwister(CKHkY6Hero* a_pHero) { return a_pHero && a_pHero->CanStartTwister(true); }
+
+bool CKGrpY6Hero::IsInsidePassZone(CKHkY6Hero* a_pHero) {
+    // The pass manager (CKHkY6PassManager::IsInsideAnyZone) is written beside the heroes'
+    // combat: no zone holds a hero until it is here.
     (void)a_pHero;
     return false;
 }

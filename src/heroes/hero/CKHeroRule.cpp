@@ -78,23 +78,23 @@ const CKHeroRule s_aAutonomousRules[kAutonomousRuleCount] = {
 };
 
 const CKHeroRule s_aHeldRules[kHeldRuleCount] = {
-    {StayInState, CondAlways, 0},      // no strike
-    {StayInState, NotYetApplies, 10},  // chained ground strike
-    {StayInState, NotYetApplies, 25},  // air strike
-    {StayInState, NotYetApplies, 50},  // knocked back
-    {StayInState, NotYetApplies, 5},   // charged strike
-    {StayInState, NotYetApplies, 6},   // dive
-    {StayInState, NotYetApplies, 11},  // special strike
-    {StayInState, NotYetApplies, 15},  // spin
-    {StayInState, NotYetApplies, 20},  // air attack
-    {StayInState, NotYetApplies, 30},  // grab
-    {StayInState, NotYetApplies, 35},  // air kick
-    {StayInState, NotYetApplies, 40},  // air catch
-    {StayInState, NotYetApplies, 45},  // carry
-    {StayInState, NotYetApplies, 55},  // slam
-    {StayInState, NotYetApplies, 60},  // aim
-    {StayInState, NotYetApplies, 65},  // twister
-    {StayInState, NotYetApplies, 70},  // defeated
+    {CKHkY6Hero::BehNoStrike, CondAlways, 0},
+    {CKHkY6Hero::BehStrike1, CKHkY6Hero::CondStrike1, 10},
+    {CKHkY6Hero::BehStrike2, CKHkY6Hero::CondStrike2, 25},
+    {CKHkY6Hero::BehKnockedBack, CKHkY6Hero::CondKnockedBack, 50},
+    {CKHkY6Hero::BehChargedStrike, CKHkY6Hero::CondChargedStrike, 5},
+    {CKHkY6Hero::BehDive, CKHkY6Hero::CondDive, 6},
+    {CKHkY6Hero::BehSpecialStrike, CKHkY6Hero::CondSpecialStrike, 11},
+    {CKHkY6Hero::BehSpin, CKHkY6Hero::CondSpin, 15},
+    {CKHkY6Hero::BehAirAttack, CKHkY6Hero::CondAirAttack, 20},
+    {CKHkY6Hero::BehGrab, CKHkY6Hero::CondGrab, 30},
+    {CKHkY6Hero::BehAirKick, CKHkY6Hero::CondAirKick, 35},
+    {CKHkY6Hero::BehAirCatch, CKHkY6Hero::CondAirCatch, 40},
+    {CKHkY6Hero::BehCarry, CKHkY6Hero::CondCarry, 45},
+    {CKHkY6Hero::BehSlam, CKHkY6Hero::CondSlam, 55},
+    {CKHkY6Hero::BehAim, CKHkY6Hero::CondAim, 60},
+    {CKHkY6Hero::BehTwister, CKHkY6Hero::CondTwister, 65},
+    {CKHkY6Hero::BehDefeated, CKHkY6Hero::CondDefeated, 70},
 };
 
 }  // namespace

@@ -51,54 +51,6 @@ int HolderPriority(const CKObject* a_pHolder) {
     return 0;
 }
 
-// The attack type of an action state, for hit records asked without one.
-int32_t AttackTypeOfState(uint8_t a_ui8State, int32_t a_i32Identity) {
-    switch (a_ui8State) {
-        case 1:
-        case 26: return 1;
-        case 2: return 6;
-        case 7: return 17;
-        case 8: return 16;
-        case 10: return 19;
-        case 11: return 18;
-        case 14: return 4;
-        case 15: return 5;
-        case 16:
-        case 19: return 2;
-        case 18:
-        case 21: return 3;
-        case 22: return 26;
-        case 24: return 15;
-        default: return a_i32Identity == CKHkY6Hero::kIdentityNoFight ? 27 : 0;
-    }
-}
-
-// The attack record of an attack type; -1 for a type without one.
-int AttackRecordOfType(int32_t a_i32Type) {
-    switch (a_i32Type) {
-        case 1: return 0;
-        case 2: return 1;
-        case 3: return 2;
-        case 4: return 3;
-        case 5: return 4;
-        case 6: return 5;
-        case 15: return 8;
-        case 16: return 9;
-        case 17: return 10;
-        case 18: return 11;
-        case 19: return 12;
-        case 21: return 14;
-        case 26: return 18;
-        case 27: return 19;
-        case 29:
-        case 30:
-        case 31:
-        case 32:
-        case 33: return a_i32Type - 9;
-        default: return -1;
-    }
-}
-
 }  // namespace
 
 CKHkY6Hero::CKHkY6Hero() = default;
@@ -473,67 +425,6 @@ void CKHkY6Hero::SelectCameraSet() {
     else
         iSet = m_i32Identity == 0 ? 0 : 4;
     pGame->SelectCameraSet(iSet);
-}
-
-void CKHkY6Hero::FillAttackInfo(CKHitInfo* a_pInfo, uint32_t a_ui32Type) {
-    const int32_t i32Type =
-        a_ui32Type ? static_cast<int32_t>(a_ui32Type) : AttackTypeOfState(m_ui8ActionState, m_i32Identity);
-    const int iRecord = AttackRecordOfType(i32Type);
-    a_pInfo->m_pAttacker = this;
-    a_pInfo->m_i32AttackType = i32Type;
-    if (iRecord < 0) {
-        a_pInfo->m_fForce = 0.0f;
-        a_pInfo->m_ui32ValueA = a_pInfo->m_ui32ValueB = 0;
-        a_pInfo->m_ui8SubKind = 0;
-        a_pInfo->m_ui16Points = 0;
-        a_pInfo->m_ui8Powered = 0;
-    } else {
-        const CKHeroAttackRecord& record = m_aAttackRecords[iRecord];
-        uint8_t ui8SubKind = 0;
-        switch (i32Type) {
-            case 1:
-                switch (m_ui8StrikeIndex) {
-                    case 0: ui8SubKind = m_ui8ActionState == 26 ? 0 : 1; break;
-                    case 1: ui8SubKind = 2; break;
-                    case 2: ui8SubKind = 3; break;
-                    case 3: ui8SubKind = 4; break;
-                    default: break;
-                }
-                break;
-            case 3: ui8SubKind = m_i32Identity == 1 ? 4 : 0; break;
-            case 5: ui8SubKind = 2; break;
-            case 6:
-            case 21:
-            case 26: ui8SubKind = 4; break;
-            default: break;
-        }
-        a_pInfo->m_ui32ValueA = record.m_ui32ValueA;
-        a_pInfo->m_ui32ValueB = record.m_ui32ValueB;
-        a_pInfo->m_ui8SubKind = ui8SubKind;
-        a_pInfo->m_ui8Powered = IsPowered() ? 1 : 0;
-        if (i32Type == 17 && !TestCombatFlag(COMBAT_HELD_STRIKE)) {
-            a_pInfo->m_fForce = 0.0f;
-            a_pInfo->m_ui16Points = 0;
-            m_ui32CombatFlags &= ~(1u << COMBAT_HELD_STRIKE);
-        } else {
-            float fForce = 1.0f, fPoints = 1.0f;
-            CKGameManagerInterface* pGame = HeroGame();
-            if (pGame && pGame->IsSpecialModeActive()) {
-                fForce = TuningFloat(T_SPECIAL_FORCE), fPoints = TuningFloat(T_SPECIAL_POINTS);
-            } else if (TestCombatFlag(COMBAT_POWER2)) {
-                fForce = TuningFloat(T_POWER2_FORCE), fPoints = TuningFloat(T_POWER2_POINTS);
-            } else if (TestCombatFlag(COMBAT_POWER1)) {
-                fForce = TuningFloat(T_POWER1_FORCE), fPoints = TuningFloat(T_POWER1_POINTS);
-            }
-            a_pInfo->m_fForce = fForce * record.m_fForce;
-            const float fAmount = fPoints * static_cast<float>(record.m_ui16Points);
-            a_pInfo->m_ui16Points = fAmount > 0.0f && fAmount < 65536.0f ? static_cast<uint16_t>(fAmount) : 0;
-        }
-    }
-    m_i32LastAttackType = i32Type;
-    m_pLastHitTarget = a_pInfo->m_pTarget;
-    SetFlag(EXTRA, 25, true);
-    ++m_ui32HitsIssued;
 }
 
 // ---------------------------------------------------------------- the frame

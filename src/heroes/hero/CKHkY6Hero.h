@@ -8,6 +8,7 @@
 
 class CKEnemyInterface;
 class CKInputBlock;
+struct CKHeroAimRecord;
 struct CKHitInfo;
 
 // The strength of one kind of attack, as the level tunes it.
@@ -112,7 +113,7 @@ public:
     uint8_t GetSurfaceState() override { return TestFlag(HOLD, 8) ? 1 : 0; }
     bool IsKnockBackActive() override;
     uint8_t GetAutonomousMode() override { return 0; }
-    void BeforeHeldRules() override {}
+    void BeforeHeldRules() override;
     void UpdateSpecificStep1(CKTimer*) override {}
     void UpdateSpecificStep2(CKTimer*) override {}
     void UpdateSpecificStep3(CKTimer*) override {}
@@ -195,8 +196,9 @@ public:
     CKObject* m_pInputIcon = nullptr;
     uint32_t m_ui32CombatFlags = 0;
     uint32_t m_ui32CombatFlags2 = 0;
-    // The chained strike the hero is in (255 none); its hit records depend on it.
-    uint8_t m_ui8StrikeIndex = kNone;
+    // The chained strike the hero is in (255 none); its hit records depend on it. It is the
+    // base's variant byte, which the chained strike's animation adds to its base animation.
+    uint8_t& m_ui8StrikeIndex = m_ui8Variant;
 
     // ==== locomotion: moves, ground, walls, jumps, the node (CKHkY6HeroLocomotion.cpp)
     void BuildMoveRequest(CKHeroMoveRequest* a_pOut);
@@ -749,6 +751,202 @@ public:
     static void SetVolumeFlags(CKObject* a_pVolume, uint16_t a_ui16Mask, bool a_bOn);
     // ==== end of queries, orders, hold, contacts
 
+    // ==== strikes and combat rules (combat/CKHkY6HeroStrikes.cpp, CKHkY6HeroCombatRules*.cpp,
+    // CKHkY6HeroCombatServices.cpp)
+    // The action state the held rules' behaviours keep (m_ui8ActionState).
+    enum EActionState : uint8_t {
+        ACTION_NONE = 0,
+        ACTION_STRIKE = 1,
+        ACTION_AIR_STRIKE = 2,
+        ACTION_KNOCKED_BACK = 3,
+        ACTION_CHARGED_STRIKE = 4,
+        ACTION_GRAB_LEAP = 5,
+        ACTION_GRAB_HOLD = 6,
+        ACTION_GRAB_SHAKE = 7,
+        ACTION_GRAB_KNOCK_AWAY = 8,
+        ACTION_GRAB_THROW_DOWN = 9,
+        ACTION_CARRY = 10,
+        ACTION_CARRY_AIM = 11,
+        ACTION_AIR_ATTACK_LEAP = 12,
+        ACTION_AIR_ATTACK_FALL = 13,
+        ACTION_AIR_ATTACK_LANDING = 14,
+        ACTION_AIR_KICK = 15,
+        ACTION_SPIN_RIGHT = 16,
+        ACTION_SPIN_RIGHT_RECOVERY = 17,
+        ACTION_SPIN_RIGHT_FOLLOW_UP = 18,
+        ACTION_SPIN_LEFT = 19,
+        ACTION_SPIN_LEFT_RECOVERY = 20,
+        ACTION_SPIN_LEFT_FOLLOW_UP = 21,
+        ACTION_SLAM = 22,
+        ACTION_AIM = 23,
+        ACTION_AIR_CATCH = 24,
+        ACTION_AIR_CATCH_SMASH = 25,
+        ACTION_SPECIAL_STRIKE = 26,
+        ACTION_TWISTER_START = 27,
+        ACTION_TWISTER = 28,
+        ACTION_DIVE_RUN = 29,
+        ACTION_DIVE_JUMP = 30,
+        ACTION_DIVE_RIDE = 31,
+        ACTION_DIVE_DONE = 32,
+        ACTION_DEFEATED = 33,
+    };
+    // Combat flag bits the rules read (besides those of ECombatFlag): the pad buttons, the
+    // one-frame requests of devices and the moves' own marks.
+    enum ECombatRuleFlag : uint32_t {
+        COMBAT_ACTION4 = 0,
+        COMBAT_SWITCH = 1,
+        COMBAT_ACTION6 = 2,
+        COMBAT_TO_CARRY = 8,
+        COMBAT_GRAB_BEGAN = 9,
+        COMBAT_ATTACK_REACTION = 10,
+        COMBAT_BUMPED = 12,
+        COMBAT_BUMP_PENDING = 13,
+        COMBAT_ENEMY_HELD = 15,
+        COMBAT_SPIN_STARTS = 25,
+        COMBAT_FOLLOW_UP_STARTS = 26,
+        COMBAT_TO_SLAM = 27,
+        COMBAT_SPIN_HIT = 28,
+        COMBAT_SPECIAL_LANDING = 29,
+    };
+    enum ECombatFlag2 : uint32_t {
+        COMBAT2_SPECIAL_TOGGLE = 0,
+        COMBAT2_BLOCK_A = 1,
+        COMBAT2_BLOCK_B = 2,
+        COMBAT2_TWISTER_STARTER = 3,
+        COMBAT2_DIVE_ORDER = 4,
+        COMBAT2_DIVE_TARGET_FOUND = 5,
+        COMBAT2_DIVE_SEARCH_FAILED = 6,
+        COMBAT2_DIVE_RIDER_ATTACHED = 7,
+        COMBAT2_DIVE_FAILED = 8,
+        COMBAT2_CARRY_BEGAN = 10,
+    };
+    bool TestCombatFlag2(uint32_t a_ui32Bit) const { return (m_ui32CombatFlags2 >> a_ui32Bit) & 1u; }
+    void SetCombatFlag(uint32_t a_ui32Bit, bool a_bOn) {
+        m_ui32CombatFlags = a_bOn ? m_ui32CombatFlags | (1u << a_ui32Bit) : m_ui32CombatFlags & ~(1u << a_ui32Bit);
+    }
+    void SetCombatFlag2(uint32_t a_ui32Bit, bool a_bOn) {
+        m_ui32CombatFlags2 = a_bOn ? m_ui32CombatFlags2 | (1u << a_ui32Bit) : m_ui32CombatFlags2 & ~(1u << a_ui32Bit);
+    }
+    // The attack types of the hit records (FillAttackInfo).
+    static int32_t AttackTypeOfState(uint8_t a_ui8State, int32_t a_i32Identity);
+    static int AttackRecordOfType(int32_t a_i32Type);
+
+    // -- the held rules: rows 0 to 3, the ground strike chain, the air strike and the
+    // knock-back (CKHkY6HeroStrikes.cpp)
+    static uint8_t CondStrike1(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondStrike2(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondKnockedBack(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehNoStrike(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehStrike1(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehStrike2(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehKnockedBack(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // The point to strike the strike target at (GetStrikeTarget with the flag): a target
+    // that gives an aim point (0x402) fills the aim record (0x400), any other is struck at
+    // its node; a_pRecord receives the record, and *a_pbKept true, only when the target said
+    // it is worth keeping. False without a target.
+    bool GetTargetAimPoint(bool a_bCurrent, CVector3* a_pPoint, CKHeroAimRecord* a_pRecord = nullptr,
+                           bool* a_pbKept = nullptr);
+
+    // -- the held rules: rows 4 to 16, the hero's own moves (CKHkY6HeroCombatRules*.cpp)
+    static uint8_t CondChargedStrike(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondDive(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondSpecialStrike(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondSpin(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAirAttack(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondGrab(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAirKick(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAirCatch(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondCarry(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondSlam(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondAim(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondTwister(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t CondDefeated(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t a_ui8Row);
+    static uint8_t BehChargedStrike(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehDive(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehSpecialStrike(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehSpin(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAirAttack(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehGrab(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAirKick(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAirCatch(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehCarry(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehSlam(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehAim(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehTwister(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    static uint8_t BehDefeated(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other);
+    // What stops any strike: knocked back, on a ledge, status bit 2, sliding, the hero that
+    // does not fight (unless a_bIdentity is false).
+    bool IsStrikeRefused(bool a_bIdentity = true) const;
+    // The other player's hero: slot 1 for hero 0, else slot 0.
+    CKHkY6Hero* GetPartner() const;
+    // The air attack's dashes (A when the leap ends, B on a bump or a landing), by kit.
+    static const CKHeroDash kAirAttackDashA[2];
+    static const CKHeroDash kAirAttackDashB[2];
+
+    // -- the combat services (CKHkY6HeroCombatServices.cpp)
+    // The enemy the partner passed, within reach of both; null in event mode or without one.
+    CKObject* FindPassedEnemy();
+    // The enemy target (a world device) a carried enemy is thrown at: the best ranked one
+    // drawn last frame in the cone of the wanted direction, then the best aligned.
+    CKObject* PickAimTarget();
+    // The held enemy (m_pCurrentTarget) takes the hero as its holder, once.
+    void AttachHeldEnemy();
+    // The held enemy's node, hung on the hero, goes back to the sector scene.
+    void DetachHeldEnemyNode();
+    // The enemy forgets the hero and the hero holds no enemy.
+    void ReleaseHeldEnemy();
+    // Carrying: the walking speed classes off and the carrying ones on, or back.
+    void SetCarryControls(bool a_bOn);
+    // Where a carried enemy hangs (hot spot 13) and the flat direction from it to the hero.
+    bool GetCarryPoint(CVector3* a_pPoint, CVector3* a_pDirection);
+    // The spin keeps turning about the held enemy while it stands within reach.
+    void SpinSteer();
+    bool CanStartTwister(bool a_bValue);
+    // The player's last life is gone: the group stops switching and the game manager is told.
+    void ReportDefeat(bool a_bFell);
+    // Message 0x26CF to the game manager: a combo step or a smash (level 0 to 4).
+    static constexpr uint16_t kComboMessage = 0x26CF;
+    void SendComboAnnouncement(int32_t a_i32Level);
+    // How far a carrying hero looks for an enemy to throw at.
+    float GetThrowRange() const { return TuningFloat(12); }
+
+    // -- what enemies, devices, contest games and the group ask
+    void SetAttackReactionBits(bool a_bOn);
+    // The enemy is let go of (when it is the held one) or forgets the hero.
+    void ReleaseGrabbedEnemy(CKObject* a_pEnemy);
+    bool IsLeapingAtGrab() const { return m_ui8ActionState == ACTION_GRAB_LEAP; }
+    // The held enemy while grabbing or carrying it, else null.
+    CKObject* GetGrabbedEnemy() const;
+    bool IsInHittingState() const;
+    bool IsSpinStrike() const { return m_ui8ActionState == ACTION_SPIN_RIGHT || m_ui8ActionState == ACTION_SPIN_LEFT; }
+    bool IsCarrying() const { return m_ui8ActionState == ACTION_CARRY; }
+    // The second node of the marker list: where a tossed enemy will land (heroes 0 and 1).
+    void ShowSecondMarker(bool a_bOn);
+    void PlaceSecondMarker(const CVector3& a_Position);
+    void SetFrozenWithShadows(bool a_bOn);
+    int32_t GetIdentity() const { return m_i32Identity; }
+    // One-frame requests of a holder that lets the hero act (extra bit 26): combat flags
+    // 16 to 24, each standing for a button of the moves.
+    void SetHeroFlag(uint32_t a_ui32Flag);
+    void SetHeroFlag16() { SetHeroFlag(16); }
+    void SetHeroFlag17() { SetHeroFlag(17); }
+    void SetHeroFlag18() { SetHeroFlag(18); }
+    void SetHeroFlag19() { SetHeroFlag(19); }
+    void SetHeroFlag20() { SetHeroFlag(20); }
+    void SetHeroFlag21() { SetHeroFlag(21); }
+    void SetHeroFlag22() { SetHeroFlag(22); }
+    void SetHeroFlag23() { SetHeroFlag(23); }
+    void SetHeroFlag24() { SetHeroFlag(24); }
+    bool HasInputIcon() const { return m_pInputIcon != nullptr; }
+
+    // The spin follows its enemy only while their heights differ by less than this. Not in
+    // the level record: the value the heroes' levels were tuned with.
+    static constexpr float kDefaultSpinReachHeight = 1.5f;
+    float m_fSpinReachHeight = kDefaultSpinReachHeight;
+    // The hero's own wall radius while a twister sweeps walls with its partner's.
+    float m_fOwnWallRadius = -1.0f;
+    // ==== end of strikes and combat rules
+
     // ==== targets and leaps (combat/CKHkY6HeroTargets.cpp)
     // The most enemies a fight lists.
     static constexpr uint32_t kMaxFightEnemies = 50;
@@ -856,7 +1054,6 @@ public:
 
     // The recent hits and the combo they make (from the effects step).
     void UpdateHitHistory(CKTimer* a_pFrame);
-    static constexpr uint16_t kMsgComboAnnouncement = 0x26CF;
     static constexpr int32_t kMaxComboLevel = 4;
     // ==== end of action animations, follower fight, volumes and combos
 

@@ -45,7 +45,9 @@ int CKHkY6HeroBase::SendToGameManager(uint16_t a_ui16Message, int32_t a_i32Value
     if (!pGame) return 1;
     if (s_pfnMessageTrace) [[unlikely]]
         s_pfnMessageTrace(s_pMessageTraceContext, this, nullptr, a_ui16Message, a_i32Value);
-    return pGame->HandleMessage(a_ui16Message, &a_i32Value);
+    // The value travels in a slot as large as a message record, as scripted parameters do.
+    int64_t i64Slot = a_i32Value;
+    return pGame->HandleMessage(a_ui16Message, &i64Slot);
 }
 
 void CKHkY6HeroBase::NotifyHolderOfRelease() {

@@ -76,11 +76,6 @@ void CKHkY6HeroBase::LeaveRuleSet(CKHeroRuleSet& a_Set, CKTimer* a_pFrame) {
     a_Set.m_Machine.m_ui8Current = kNone;
 }
 
-void CKHkY6HeroBase::UpdateHeldRules(CKTimer* a_pFrame) {
-    BeforeHeldRules();
-    RunRuleSet(m_HeldRules, a_pFrame);
-}
-
 // ---------------------------------------------------------------- the frame
 
 bool CKHkY6HeroBase::WasDrawnLastFrame() const { return m_pNode && m_pNode->m_ui16FrameStamp == HeroRendererFrame(); }

@@ -28,7 +28,7 @@ constexpr float kRecoilRetryDelay = 0.1f;
 // Below this the hot spot's horizontal movement is noise, not speed.
 constexpr float kHeldMoveEpsilon = 0.001f;
 
-CKHkY6Hero* Hero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
+CKHkY6Hero* MotionHero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
 
 using hero_frame::IsZero;
 
@@ -230,7 +230,7 @@ namespace hero_rules {
 uint8_t MotionWalking(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     if (a_i32Phase != CKStateMachine::PHASE_UPDATE) return a_ui8Other;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     CKHeroMoveRequest request;
     pHero->BuildMoveRequest(&request);
     CVector3 move{0.0f, 0.0f, 0.0f};
@@ -249,7 +249,7 @@ uint8_t CondStoredMove(CKHkY6Hero* a_pHero, CKTimer*, uint8_t) {
 
 uint8_t MotionStoredMove(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     switch (a_i32Phase) {
         case CKStateMachine::PHASE_ENTER: SetOverrideBits(pHero, true); break;
         case CKStateMachine::PHASE_EXIT:
@@ -284,7 +284,7 @@ uint8_t CondDash(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t) {
 
 uint8_t MotionDash(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     CKHeroDash& dash = pHero->m_Dash;
     switch (a_i32Phase) {
         case CKStateMachine::PHASE_ENTER:
@@ -333,7 +333,7 @@ uint8_t CondSlide(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t) {
 uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     using H = CKHkY6HeroBase;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         pHero->m_fSpeed = pHero->m_fVerticalSpeed = 0.0f;
         pHero->m_SlideVelocity = {0.0f, 0.0f, 0.0f};
@@ -416,7 +416,7 @@ uint8_t CondTrajectory(CKHkY6Hero* a_pHero, CKTimer*, uint8_t) { return a_pHero-
 uint8_t MotionTrajectory(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     using H = CKHkY6HeroBase;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     CKHeroTrajectory& trajectory = pHero->m_Trajectory;
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         if (trajectory.m_ui8JumpAtStart) pHero->TryJump(a_pFrame, true);
@@ -470,7 +470,7 @@ uint8_t CondPushed(CKHkY6Hero* a_pHero, CKTimer*, uint8_t) { return a_pHero->Tes
 uint8_t MotionPushed(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     using H = CKHkY6HeroBase;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         pHero->TryJump(a_pFrame, true);
         pHero->SetFlag(H::OPTION, 19, true);
@@ -520,7 +520,7 @@ uint8_t CondSwimming(CKHkY6Hero* a_pHero, CKTimer*, uint8_t) {
 uint8_t MotionSwimming(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     using H = CKHkY6HeroBase;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         SwitchSwimClasses(pHero, true);
         pHero->SetFlag(H::OPTION, 9, !pHero->IsAirborne());
@@ -577,7 +577,7 @@ uint8_t CondWallRecoil(CKHkY6Hero* a_pHero, CKTimer* a_pFrame, uint8_t) {
 uint8_t MotionWallRecoil(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8Other) {
     using namespace ::hero_motion_rules;
     using H = CKHkY6HeroBase;
-    CKHkY6Hero* pHero = Hero(a_pHero);
+    CKHkY6Hero* pHero = MotionHero(a_pHero);
     const CKHeroTuning& tuning = pHero->m_Tuning;
     const float fNow = FrameNow(a_pFrame);
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {

@@ -16,8 +16,8 @@ using Hero = CKHkY6Hero;
 class ComboGame : public HeroGameManager {
 public:
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
-        if (a_ui16Message == Hero::kMsgComboAnnouncement && a_pParam)
-            m_Announced.push_back(*static_cast<int32_t*>(a_pParam));
+        if (a_ui16Message == Hero::kComboMessage && a_pParam)
+            m_Announced.push_back(static_cast<int32_t>(*static_cast<int64_t*>(a_pParam)));
         return 0;
     }
     std::vector<int32_t> m_Announced;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
@@ -103,6 +104,7 @@ public:
     }
     CKObject* GetEnemyGroup() override { return m_pEnemyGroup; }
     uint8_t GetLives(uint8_t) override { return m_ui8Lives; }
+    uint8_t GetMaxLives(uint8_t) override { return m_ui8StartLives; }
     int32_t GetCoins() override { return m_i32Coins; }
     uint16_t GetAbilityMask() override { return m_ui16Abilities; }
     bool AreAllAbilitiesUnlocked() override { return m_bAllAbilities; }
@@ -111,6 +113,18 @@ public:
     uint32_t GetPlayerCounter(uint8_t a_ui8Player) override { return m_aui32Counters[a_ui8Player & 1]; }
     void SelectCameraSet(int a_iIndex) override { m_CameraSets.push_back(a_iIndex); }
     void HideBarGauge(uint8_t, uint8_t a_ui8Hero) override { m_HiddenGauges.push_back(a_ui8Hero); }
+    float GetPlayerFactor(uint8_t) override { return m_fPlayerFactor; }
+    void SetPlayerCarrying(uint8_t a_ui8Hero, bool a_bOn) override { m_Carrying.push_back({a_ui8Hero, a_bOn}); }
+    void OnKnockAway() override { ++m_iKnockAways; }
+    uint8_t GetAimPermission() override { return m_ui8AimPermission; }
+    void SetEventPlayers(int a_iVariant, int a_iHero) override { m_EventPlayers.push_back({a_iVariant, a_iHero}); }
+    // Records the messages; the heroes' combo announcements (0x26CF) with their level.
+    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
+        int32_t i32Value = 0;
+        if (a_ui16Message == CKHkY6Hero::kComboMessage && a_pParam) std::memcpy(&i32Value, a_pParam, sizeof i32Value);
+        m_Messages.push_back({a_ui16Message, i32Value});
+        return FakeGameManager::HandleMessage(a_ui16Message, a_pParam);
+    }
 
     bool m_bIsGameManagerKind = false;
     CKObject* m_pEnemyGroup = nullptr;
@@ -118,6 +132,7 @@ public:
     CKObject* m_pUseTarget = nullptr;
     uint8_t m_ui8UseMode = 0;
     uint8_t m_ui8Lives = 3;
+    uint8_t m_ui8StartLives = 3;
     int32_t m_i32Coins = 5;
     uint16_t m_ui16Abilities = 0;
     bool m_bAllAbilities = false;
@@ -126,6 +141,12 @@ public:
     uint32_t m_aui32Counters[2] = {0, 0};
     std::vector<int> m_CameraSets;
     std::vector<uint8_t> m_HiddenGauges;
+    float m_fPlayerFactor = 0.0f;
+    std::vector<std::pair<uint8_t, bool>> m_Carrying;
+    int m_iKnockAways = 0;
+    uint8_t m_ui8AimPermission = 0;
+    std::vector<std::pair<int, int>> m_EventPlayers;
+    std::vector<std::pair<uint16_t, int32_t>> m_Messages;
 };
 
 // The story group, whose tables a test may replace: the rule tables, and the speed-class
@@ -148,8 +169,12 @@ public:
     uint8_t GetJumpChainLength(uint8_t a_ui8Hero) override {
         return a_ui8Hero == m_ui8EmptySlot ? 0 : CKGrpY6Hero::GetJumpChainLength(a_ui8Hero);
     }
+    bool IsInsidePassZone(CKHkY6Hero* a_pHero) override {
+        return a_pHero && a_pHero->m_ui8HeroIndex == m_ui8HeroInPassZone;
+    }
     Table m_Motion;
     uint8_t m_ui8EmptySlot = 255;  // the slot whose speed classes and jumps are none
+    uint8_t m_ui8HeroInPassZone = 255;  // the hero the pass manager's zones hold
 };
 
 class HeroFixture : public testing::Test {

@@ -61,6 +61,8 @@ public:
     CKGroundObject* GetCollisionState() override { return nullptr; }
     bool IsAlive() override { return true; }
     bool IsSolid() override { return m_bSolid; }
+    CKObject* GetThrower() const override { return m_pThrower; }
+    bool RefusesRider() override { return m_bRefusesRider; }
 
     void Log(const char* a_szCall) { m_Calls.push_back(a_szCall); }
 
@@ -72,6 +74,8 @@ public:
     bool m_bCanBeGrabbed = true;
     bool m_bSolid = true;
     CKObject* m_pHolder = nullptr;
+    CKObject* m_pThrower = nullptr;
+    bool m_bRefusesRider = false;
     CKObject* m_pThrownAt = nullptr;
     CKObject* m_pTossedTo = nullptr;
     CVector3 m_ThrownAlong{0.0f, 0.0f, 0.0f};
