@@ -6,6 +6,7 @@
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies,
 // particle show, sky, pylons, pool and screen effects with the script's screen show, the
+// zones that steer the heroes, the
 // level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
+#include "support/sample/heroes/SampleHeroZones.h"
 #include "support/sample/SampleHeroes.h"
 #include "support/sample/effects/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
@@ -93,6 +95,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleScreenShow(level);
     AddSamplePushStacks(level);
     AddSampleStones(level);
+    AddSampleHeroZones(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;

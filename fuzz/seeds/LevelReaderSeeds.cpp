@@ -29,6 +29,9 @@
 // third enemy in the sector, honest, lying (counts past the file or lying, references of the wrong
 // kind, a volume group past the volumes, a zone mode past the modes, a value that is no
 // number) and cut short.
+// The heroes' zone hooks (the tracker, the separation and the pass managers) come over
+// plain detectors and two marker nodes, honest and lying (too few hero columns, zones and
+// counts past the file, a zone or a target of the wrong kind, a delay that is no number).
 // The paths come as a level of a spline, a resampled spline, a polyline and flagged paths
 // on them, honest and lying (a key naming a flag past the last, sample tables that
 // disagree or name a segment past the last, one sample, counts past the file, a flagged
@@ -44,6 +47,7 @@
 #include "devices/DevicesClassIds.h"
 #include "enemies/EnemiesClassIds.h"
 #include "enemies/groups/CKY6FightZoneCpnt.h"
+#include "heroes/HeroesClassIds.h"
 #include "gameplay/GameplayClassIds.h"
 #include "world/WorldClassIds.h"
 #include "graphics/GraphicsClassIds.h"
@@ -84,6 +88,9 @@
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
+#include "support/sample/heroes/SampleHeroZones.h"
+#include "support/heroes/ZoneManagerRecords.h"
+#include "support/scripting/DetectorRecords.h"
 #include "support/sample/SampleScripts.h"
 #include "support/sample/effects/SampleSequencer.h"
 #include "support/sample/effects/SampleSky.h"
@@ -1637,6 +1644,76 @@ LevelFileWriter ScriptMemoryLevel(ScriptMemoryFault a_eFault) {
     return level;
 }
 
+// ---------------------------------------------------------------- heroes' zone hooks
+
+// How the zone hooks' records lie, if they do.
+enum HeroZoneFault {
+    kHonestHeroZones,
+    kTrackerTooFewColumns,
+    kTrackerZonesPastTheFile,
+    kTrackerZoneOfTheWrongKind,
+    kTrackerTargetOfTheWrongKind,
+    kTrackerCandidatesPastTheFile,
+    kTrackerDelayNotANumber,
+    kSeparationZonesPastTheFile,
+    kPassZoneOfTheWrongKind,
+};
+
+// Three plain detectors over one box and an empty movable list, two marker nodes, and a
+// tracker (a zone per hero, sets that send to the markers), a separation manager and a
+// pass manager over them.
+LevelFileWriter HeroZonesLevel(HeroZoneFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    ClassOf(level, class_ids::CMultiGeometry).Created(1, 1).records = {ShapeRecord(BoxShape({2, 2, 2}, {-2, -2, -2}))};
+    ClassOf(level, class_ids::CKDetectedMovable).Created(1, 1).records = {DetectedMovableRecord({})};
+    DetectorSpec detector;
+    detector.geometry = RefTo(class_ids::CMultiGeometry, 0);
+    detector.movables = RefTo(class_ids::CKDetectedMovable, 0);
+    ClassOf(level, class_ids::CKDetectorBase).Created(3, 3).records = {DetectorRecord(detector), DetectorRecord(detector),
+                                                                      DetectorRecord(detector)};
+    NodeSpec node;
+    node.matrix = NodeMatrix::At(3.0f, 0.0f, 1.0f);
+    ClassOf(level, class_ids::CNode).Created(2, 2).records = {NodeRecord(node), NodeRecord(NodeSpec{})};
+    auto zone = [](uint32_t i) { return RefTo(class_ids::CKDetectorBase, i); };
+    auto marker = [](uint32_t i) { return RefTo(class_ids::CNode, i); };
+
+    TrackerSpec tracker;
+    tracker.hook.flags = 1u << 9;
+    tracker.rowsA = tracker.rowsB = 1;
+    tracker.gridA = {zone(0), zone(1), zone(2)};
+    tracker.gridB = {zone(2), kNoRef, zone(0)};
+    for (uint32_t k = 0; k < 6; ++k) {
+        tracker.sets[k].noTarget = uint8_t(k & 1);
+        tracker.sets[k].repickDelay = 0.5f * float(k);
+        tracker.sets[k].candidates = {{marker(0), 0xF}, {marker(1), 0x13}};
+        tracker.sets[k].filters = {{3, k & 3, 0.0f, kNoRef}, {5, 1, 2.0f, marker(1)}};
+    }
+    tracker.targets = {{marker(0), 0}, {marker(1), 1}};
+    if (a_eFault == kTrackerTooFewColumns) {
+        tracker.columns = 2;
+        tracker.gridA.pop_back();
+        tracker.gridB.pop_back();
+    }
+    if (a_eFault == kTrackerZonesPastTheFile) tracker.rowsB = 200;
+    if (a_eFault == kTrackerZoneOfTheWrongKind) tracker.gridA[1] = marker(0);
+    if (a_eFault == kTrackerTargetOfTheWrongKind) tracker.targets[1].object = zone(1);
+    if (a_eFault == kTrackerCandidatesPastTheFile) tracker.sets[3].candidateCount = 0x40000000;
+    if (a_eFault == kTrackerDelayNotANumber) tracker.sets[5].repickDelay = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKHkTrackerManager).Created(1, 1).records = {TrackerRecord(tracker)};
+
+    SeparationSpec separation;
+    separation.zonesA = {zone(0)};
+    separation.zonesB = {zone(1), zone(2)};
+    separation.strict = 1;
+    if (a_eFault == kSeparationZonesPastTheFile) separation.countB = 250;
+    ClassOf(level, class_ids::CKHkY6SeparationManager).Created(1, 1).records = {SeparationRecord(separation)};
+
+    PassManagerSpec pass;
+    pass.zones = {zone(2), a_eFault == kPassZoneOfTheWrongKind ? marker(1) : zone(0)};
+    ClassOf(level, class_ids::CKHkY6PassManager).Created(1, 1).records = {PassManagerRecord(pass)};
+    return level;
+}
+
 // ---------------------------------------------------------------- enemies
 
 // How the enemies' records lie, if they do.
@@ -1967,6 +2044,11 @@ bool WriteSeeds(const std::string& folder) {
     const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
     write("sample-arena-puzzles", samplePuzzleLevel, {});
     write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});
+    // With the zones that steer the heroes: the tracker, the separation and pass managers.
+    AddSampleHeroZones(arena);
+    const std::vector<uint8_t> sampleZoneLevel = arena.Build();
+    write("sample-arena-hero-zones", sampleZoneLevel, {});
+    write("sample-arena-hero-zones-cut", Cut(sampleZoneLevel, sampleZoneLevel.size() - 300), {});
     for (const auto& [name, level] : OneOfEachGraphicsKind()) write(name, level.Build(), {});
     Files scene = LinkedScene();
     write("linked-scene", scene.level, {});
@@ -2114,6 +2196,19 @@ bool WriteSeeds(const std::string& folder) {
         write(hookSeeds[fault], LevelHooksLevel(LevelHookFault(fault)).Build(), {});
     const std::vector<uint8_t> hooks = LevelHooksLevel(kHonestLevelHooks).Build();
     write("level-hooks-cut", Cut(hooks, hooks.size() - 25), {});
+    const char* const heroZoneSeeds[] = {"hero-zones",
+                                         "hero-zones-tracker-too-few-columns",
+                                         "hero-zones-tracker-zones-past-the-file",
+                                         "hero-zones-tracker-zone-of-the-wrong-kind",
+                                         "hero-zones-tracker-target-of-the-wrong-kind",
+                                         "hero-zones-tracker-candidates-past-the-file",
+                                         "hero-zones-tracker-delay-not-a-number",
+                                         "hero-zones-separation-zones-past-the-file",
+                                         "hero-zones-pass-zone-of-the-wrong-kind"};
+    for (int fault = kHonestHeroZones; fault <= kPassZoneOfTheWrongKind; ++fault)
+        write(heroZoneSeeds[fault], HeroZonesLevel(HeroZoneFault(fault)).Build(), {});
+    const std::vector<uint8_t> heroZones = HeroZonesLevel(kHonestHeroZones).Build();
+    write("hero-zones-cut", Cut(heroZones, heroZones.size() - 40), {});
     const char* const memorySeeds[] = {"script-memory", "script-memory-key-count-past-the-file",
                                        "script-memory-period-zero"};
     for (int fault = kHonestScriptMemory; fault <= kTimeCounterPeriodZero; ++fault)

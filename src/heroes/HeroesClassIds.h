@@ -1,5 +1,6 @@
 #pragma once
-// The class identities of the heroes: the hero hook and the hero group.
+// The class identities of the heroes: the hero hook, the hero group and the level hooks
+// that steer the heroes by zones.
 #include "collision/CollisionClassIds.h"
 
 // clang-format off
@@ -7,7 +8,10 @@
     X(CKHkY6HeroBase,          2,  217, abstract)   \
     X(CKHkY6Hero,              2,  117, concrete)   \
     X(CKGrpY6HeroBase,         4,   85, abstract)   \
-    X(CKGrpY6Hero,             4,   32, concrete)
+    X(CKGrpY6Hero,             4,   32, concrete)   \
+    X(CKHkTrackerManager,      2,   61, concrete)   \
+    X(CKHkY6SeparationManager, 2,  145, concrete)   \
+    X(CKHkY6PassManager,       2,  149, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kHeroesClassTable, K_HEROES_CLASS_IDS, K_NO_CLASSES);

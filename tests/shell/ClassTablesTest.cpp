@@ -9,7 +9,7 @@ using namespace testdata;
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable),
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable),
                                          ViewOf("world", kWorldClassTable), ViewOf("sample", kSampleClassTable)}),
-              349);
+              356);
 }

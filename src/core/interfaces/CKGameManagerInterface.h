@@ -63,6 +63,8 @@ public:
     virtual CKObject* GetBonusGroup() { return nullptr; }
     virtual CKObject* GetLevelManagerGroup() { return nullptr; }
     virtual CKObject* GetLevelPotion() { return nullptr; }
+    // The level's rhythm device, null when the level has none.
+    virtual CKObject* GetRhythmDevice() { return nullptr; }
     // A hero (by its slot in the hero group) collected a bonus of a counted type (1 to 9).
     virtual void OnBonusCollected(CKObject* a_pBonus, int a_iHeroIndex, int a_iBonusType) {
         (void)a_pBonus, (void)a_iHeroIndex, (void)a_iBonusType;

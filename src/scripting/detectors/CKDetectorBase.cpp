@@ -39,6 +39,8 @@ bool CKDetectorBase::IsPresent(uint32_t a_ui32Index) const {
     return a_ui32Index <= kPresenceLeft && IsEnabled() && (m_ui32Flags & (1u << (a_ui32Index + 1))) != 0;
 }
 
+const CMultiGeometryBasic* CKDetectorBase::GetZoneShape() const { return m_pGeometry; }
+
 void CKDetectorBase::SetEnabled(bool a_bOn) {
     if (a_bOn)
         m_ui32Flags |= kEnabled;

@@ -2,16 +2,17 @@
 // A volume of the level that tells the script when movables enter it, stay in it and
 // leave it (a box or a sphere), or cross it forward and backward (a gate). Once per frame
 // it tests the movables of its list against its geometry and keeps three presence bits,
-// which its derived detectors act on.
+// which its derived detectors act on. The heroes' zone hooks run and read it as a zone.
 #include <cstdint>
 
 #include "core/objects/CKObject.h"
+#include "heroes/interfaces/CKDetectorZoneInterface.h"
 #include "scripting/ScriptingClassIds.h"
 
 class CKDetectedMovable;
 class CMultiGeometry;
 
-class CKDetectorBase : public CKObject {
+class CKDetectorBase : public CKObject, public CKDetectorZoneInterface {
     K_DECLARE_CLASS(CKDetectorBase, CKObject)
 public:
     // Flags word.
@@ -41,9 +42,10 @@ public:
 
     // Tests the movables and sets the presence bits; answers whether it ran (enabled, and
     // in the current sector or the common one, or the clock not running).
-    virtual bool Detect();
+    bool Detect() override;
     // Presence bit a_ui32Index (0 entered, 1 inside, 2 left) while enabled.
-    virtual bool IsPresent(uint32_t a_ui32Index) const;
+    bool IsPresent(uint32_t a_ui32Index) const override;
+    const CMultiGeometryBasic* GetZoneShape() const override;
     // Sets the enabled bit; switching off clears the presence bits.
     virtual void SetEnabled(bool a_bOn);
 
