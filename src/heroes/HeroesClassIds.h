@@ -1,5 +1,5 @@
 #pragma once
-// The class identities of the heroes: the hero hook and the hero group.
+// The class identities of the heroes: the hero hook, the hero group and its twister.
 #include "collision/CollisionClassIds.h"
 
 // clang-format off
@@ -7,7 +7,8 @@
     X(CKHkY6HeroBase,          2,  217, abstract)   \
     X(CKHkY6Hero,              2,  117, concrete)   \
     X(CKGrpY6HeroBase,         4,   85, abstract)   \
-    X(CKGrpY6Hero,             4,   32, concrete)
+    X(CKGrpY6Hero,             4,   32, concrete)   \
+    X(CKY6HeroTwisterCpnt,     6,   68, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kHeroesClassTable, K_HEROES_CLASS_IDS, K_NO_CLASSES);

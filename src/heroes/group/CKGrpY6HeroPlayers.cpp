@@ -111,18 +111,6 @@ void CKGrpY6Hero::SpawnManagerBonus(const CVector3* a_pPosition, CKObject* a_pSo
     SpawnBonus(m_pManagerBonus, a_pPosition, a_pSource);
 }
 
-// ---------------------------------------------------------------- aiming
-
-void CKGrpY6Hero::ValidatePicks() {}
-void CKGrpY6Hero::UpdateTargetCursors() {}
-void CKGrpY6Hero::UpdateShots(CKTimer*) {}
-
-void CKGrpY6Hero::ClearPicks(bool a_bAll) {
-    (void)a_bAll;
-    for (SPick& pick : m_aPicks) pick = SPick();
-    m_ui32PickCount = 0;
-}
-
 // ---------------------------------------------------------------- twister prompts
 
 bool CKGrpY6Hero::CanHeroStartTwister(CKHkY6Hero* a_pHero) {
@@ -192,6 +180,10 @@ void CKGrpY6Hero::UpdateTwisterPrompts() {
         HideTwisterIcon();
     }
     if (bStart) ClaimInteraction(this, 0, 0);
+    // While the twister has time left the button is the twister's.
+    if (bRunning && m_pTwisterComponent &&
+        m_pTwisterComponent->GetDuration() >= m_pTwisterComponent->GetRunningTime())
+        ClaimInteraction(this, 2, 0);
 }
 
 void CKGrpY6Hero::HideStartIcons() {

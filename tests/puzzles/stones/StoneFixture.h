@@ -80,6 +80,7 @@ public:
     }
     bool IsAlive() override { return m_bAlive; }
     uint32_t GetEnemyFlags() const override { return 0; }
+    const CVector3& GetPosition() const override { return m_Position; }
     bool CanBeHit() override { return false; }
     bool CanBeGrabbed() override { return false; }
     void AttachHolder(CKObject*) override {}
@@ -102,6 +103,7 @@ public:
     bool IsNotRecovering() override { return true; }
 
     CKGroundObject* m_pGround = nullptr;
+    CVector3 m_Position{0.0f, 0.0f, 0.0f};
     bool m_bAlive = true;
     int m_iGroundAsks = 0;
 };
