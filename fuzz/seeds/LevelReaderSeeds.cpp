@@ -66,6 +66,7 @@
 #include "support/enemies/EnemyHookRecords.h"
 #include "support/core/KwnWriters.h"
 #include "support/gameplay/LevelHookRecords.h"
+#include "support/heroes/TwisterRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/gameplay/MotionRecords.h"
 #include "support/gameplay/MovableCharacterRecords.h"
@@ -1600,6 +1601,29 @@ LevelFileWriter LevelHooksLevel(LevelHookFault a_eFault) {
     return level;
 }
 
+// How the hero twister's record lies, if it does.
+enum TwisterFault {
+    kHonestTwister,
+    kTwisterWithoutLevels,
+    kTwisterWindowsShortOfTheLevels,
+    kTwisterWindowsPastTheFile,
+    kTwisterReleaseAtTheLowHeight,
+    kTwisterNodeOfTheWrongKind,
+};
+
+// A hero twister alone: its scene nodes and effects are left out.
+LevelFileWriter TwisterLevel(TwisterFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    TwisterSpec twister;
+    if (a_eFault == kTwisterWithoutLevels) twister.levels = 0;
+    if (a_eFault == kTwisterWindowsShortOfTheLevels) twister.levels = 5;
+    if (a_eFault == kTwisterWindowsPastTheFile) twister.windowCount = 0x10000000;
+    if (a_eFault == kTwisterReleaseAtTheLowHeight) twister.lowHeight = twister.releaseHeight;
+    if (a_eFault == kTwisterNodeOfTheWrongKind) twister.nodeA = RefTo(class_ids::CKY6HeroTwisterCpnt, 0);
+    ClassOf(level, class_ids::CKY6HeroTwisterCpnt).Created(1, 1).records = {TwisterRecord(twister)};
+    return level;
+}
+
 // How the script-memory records lie, if they do.
 enum ScriptMemoryFault { kHonestScriptMemory, kKeyCountPastTheFile, kTimeCounterPeriodZero };
 
@@ -2209,6 +2233,17 @@ bool WriteSeeds(const std::string& folder) {
         write(heroZoneSeeds[fault], HeroZonesLevel(HeroZoneFault(fault)).Build(), {});
     const std::vector<uint8_t> heroZones = HeroZonesLevel(kHonestHeroZones).Build();
     write("hero-zones-cut", Cut(heroZones, heroZones.size() - 40), {});
+    const char* const twisterSeeds[] = {"hero-twister",
+                                        "hero-twister-without-levels",
+                                        "hero-twister-windows-short-of-the-levels",
+                                        "hero-twister-windows-past-the-file",
+                                        "hero-twister-release-at-the-low-height",
+                                        "hero-twister-node-of-the-wrong-kind"};
+    for (int fault = kHonestTwister; fault <= kTwisterNodeOfTheWrongKind; ++fault)
+        write(twisterSeeds[fault], TwisterLevel(TwisterFault(fault)).Build(), {});
+    const std::vector<uint8_t> twister = TwisterLevel(kHonestTwister).Build();
+    // Cut inside the twister's record.
+    write("hero-twister-cut", Cut(twister, twister.size() - 200), {});
     const char* const memorySeeds[] = {"script-memory", "script-memory-key-count-past-the-file",
                                        "script-memory-period-zero"};
     for (int fault = kHonestScriptMemory; fault <= kTimeCounterPeriodZero; ++fault)

@@ -1,6 +1,6 @@
 #pragma once
-// The class identities of the heroes: the hero hook, the hero group and the level hooks
-// that steer the heroes by zones.
+// The class identities of the heroes: the hero hook, the hero group, its twister and the
+// level hooks that steer the heroes by zones.
 #include "collision/CollisionClassIds.h"
 
 // clang-format off
@@ -11,7 +11,8 @@
     X(CKGrpY6Hero,             4,   32, concrete)   \
     X(CKHkTrackerManager,      2,   61, concrete)   \
     X(CKHkY6SeparationManager, 2,  145, concrete)   \
-    X(CKHkY6PassManager,       2,  149, concrete)
+    X(CKHkY6PassManager,       2,  149, concrete)   \
+    X(CKY6HeroTwisterCpnt,     6,   68, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kHeroesClassTable, K_HEROES_CLASS_IDS, K_NO_CLASSES);

@@ -10,5 +10,5 @@ TEST(ClassTables, EveryClassOfTheHeroesAndBelowIsCreatedByIdentifier) {
     EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable)}),
-              180);
+              181);
 }

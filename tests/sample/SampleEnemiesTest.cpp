@@ -155,8 +155,11 @@ TEST_F(SampleEnemies, TheLeaderInTheZoneStartsAFightInWhichTheyTakeTurnsToStrike
     uint8_t aui8Last[kSampleEnemyCount] = {};
     uint32_t ui32MostAtOnce = 0;
     float fTime = 0.0f;
+    // The fewest lives left at any time: a player out of lives is defeated and starts again.
+    uint8_t ui8FewestLives = m_Player.m_ui8Lives;
     for (int f = 0; f < int(15.0f / kDt); ++f) {
         Hold(FightSpot(), kDt);
+        ui8FewestLives = std::min(ui8FewestLives, m_Player.m_ui8Lives);
         fTime += kDt;
         uint32_t ui32Attacking = 0;
         for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
@@ -180,7 +183,7 @@ TEST_F(SampleEnemies, TheLeaderInTheZoneStartsAFightInWhichTheyTakeTurnsToStrike
     // A new attacker at most once an attack interval.
     for (size_t k = 1; k < windUpTimes.size(); ++k)
         EXPECT_GE(windUpTimes[k] - windUpTimes[k - 1], kSampleAttackInterval - kDt - 1e-3f);
-    EXPECT_LT(m_Player.m_ui8Lives, kLives) << "blows reached the heroes";
+    EXPECT_LT(ui8FewestLives, kLives) << "blows reached the heroes";
     // The leader walks out: the fight stops and no one else winds up.
     Hold(CVector3{0.0f, 0.0f, 0.0f}, 3.0f);
     EXPECT_FALSE(pZone->IsRunning());

@@ -165,6 +165,10 @@ public:
     virtual bool IsSpecialModeActive() { return false; }
     // The value heroes 0 and 1 copy into their timed-effect duration every frame.
     virtual float GetHeroTimingValue() { return 0.0f; }
+    // The shots the story's aiming may still fire (the shot display's count), and one
+    // shot fired: the count drops by one through the display, and not without it.
+    virtual uint8_t GetShotCount() { return 0; }
+    virtual void ConsumeShot() {}
     // The per-player counter that raises a hero's power level.
     virtual uint32_t GetPlayerCounter(uint8_t a_ui8Player) {
         (void)a_ui8Player;

@@ -169,6 +169,7 @@ public:
     uint8_t GetRole() const override { return static_cast<uint8_t>(m_i32Role); }
     CKObject* GetSquad() const override { return m_pSquad; }
     uint8_t GetEnemyType() const override { return m_ui8Type; }
+    // Also what the heroes read (CKEnemyInterface).
     const CVector3& GetPosition() const override { return m_vPosition; }
     CKObject* GetEffectNode() const override;
     CKObject* GetLastAttacker() const override { return m_pLastAttacker; }

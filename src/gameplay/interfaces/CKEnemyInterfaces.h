@@ -78,6 +78,9 @@ public:
     virtual uint8_t GetEnemyType() const = 0;
     // World space.
     virtual const CVector3& GetPosition() const = 0;
+    // Non-zero while the enemy must not be picked as a shot target; enemies that never
+    // refuse answer 0.
+    virtual uint32_t GetPickBlocking() const { return 0; }
     // A hero may strike it now.
     virtual bool CanBeHit() = 0;
     // Dizzy enough, not a centurion, free, hurt or dizzy: a hero may take hold of it.

@@ -360,7 +360,7 @@ void CKHkY6Hero::PlaceSecondMarker(const CVector3& a_Position) {
 
 void CKHkY6Hero::SetFrozenWithShadows(bool a_bOn) {
     SetFrozen(a_bOn);
-    if (!a_bOn) hero_combat_links::ShowShadows(this);
+    (void)a_bOn;  // CUES-MERGE: if (!a_bOn) ShowShadows(true);
 }
 
 void CKHkY6Hero::SetHeroFlag(uint32_t a_ui32Flag) {

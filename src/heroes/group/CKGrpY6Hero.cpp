@@ -140,6 +140,10 @@ int CKGrpY6Hero::Load(CKStream* a_pStream, int a_iKind) {
     for (float f : afValues)
         if (!std::isfinite(f))
             return RefuseRecordAfterBase(a_pStream, &base, "an aid value that is not a finite number");
+    // The heroes run the twister through its operations.
+    CKObject* pTwister = apRefs[3];
+    if (pTwister && !pTwister->IsKindOf(CKY6HeroTwisterCpnt::kClassId))
+        return RefuseRecordAfterBase(a_pStream, &base, "the twister reference names no twister component");
 
     TakeBaseRecord(&base);
     m_GrabEvents = grab;
@@ -147,11 +151,14 @@ int CKGrpY6Hero::Load(CKStream* a_pStream, int a_iKind) {
                             &m_fFightPlaceNear, &m_fFightPlaceFar, &m_fFightPlaceWidth, &m_fFightPlaceSpacing,
                             &m_fLeashRadius, &m_fIconRowX, &m_fIconRowY, &m_fIconSpacing, &m_fIconSize};
     for (int i = 0; i < 13; ++i) *apfValues[i] = afValues[i];
-    CKObject** appRefs[13] = {&m_pTwisterPrompt, &m_pTargetCursorData, &m_pShotLauncher, &m_pTwisterComponent,
+    // The twister's place is typed: it is taken below.
+    CKObject** appRefs[13] = {&m_pTwisterPrompt, &m_pTargetCursorData, &m_pShotLauncher, nullptr,
                               &m_pPassManager,   &m_pComboBonus,       &m_pStrikeBonus,  &m_pManagerBonus,
                               &m_apIconData[0],  &m_apIconData[1],     &m_apIconData[2], &m_apIconData[3],
                               &m_pTwisterIconData};
-    for (int i = 0; i < 13; ++i) *appRefs[i] = apRefs[i];
+    for (int i = 0; i < 13; ++i)
+        if (appRefs[i]) *appRefs[i] = apRefs[i];
+    m_pTwisterComponent = static_cast<CKY6HeroTwisterCpnt*>(pTwister);
     return 1;
 }
 
@@ -164,9 +171,10 @@ int CKGrpY6Hero::Save(CKStream* a_pStream, int a_iKind) {
                     m_fFightPlaceFar, m_fFightPlaceWidth, m_fFightPlaceSpacing, m_fLeashRadius, m_fIconRowX,
                     m_fIconRowY, m_fIconSpacing, m_fIconSize})
         a_pStream->WriteF32(f);
-    for (CKObject* p : {m_pTwisterPrompt, m_pTargetCursorData, m_pShotLauncher, m_pTwisterComponent, m_pPassManager,
-                        m_pComboBonus, m_pStrikeBonus, m_pManagerBonus, m_apIconData[0], m_apIconData[1],
-                        m_apIconData[2], m_apIconData[3], m_pTwisterIconData})
+    for (CKObject* p : {m_pTwisterPrompt, m_pTargetCursorData, m_pShotLauncher,
+                        static_cast<CKObject*>(m_pTwisterComponent), m_pPassManager, m_pComboBonus, m_pStrikeBonus,
+                        m_pManagerBonus, m_apIconData[0], m_apIconData[1], m_apIconData[2], m_apIconData[3],
+                        m_pTwisterIconData})
         StreamWriteObjectRef(a_pStream, p);
     return 1;
 }
@@ -175,6 +183,8 @@ void CKGrpY6Hero::Release() {
     // The effect service may have gone with the level: the nodes are only forgotten.
     for (CKFxNodeInterface*& pNode : m_apIconNodes) pNode = nullptr;
     m_pTwisterIconNode = nullptr;
+    for (SPick& pick : m_aPicks) pick = SPick();
+    m_ui32PickCount = 0;
     CKGrpY6HeroBase::Release();
 }
 
@@ -182,9 +192,9 @@ int CKGrpY6Hero::Notify(int a_iCode) {
     CKGrpY6HeroBase::Notify(a_iCode);
     if (a_iCode >= 4 && a_iCode <= 6) return 1;
     // The pass manager registers itself and is told by its own group.
-    for (CKObject* p : {m_pTargetCursorData, m_pShotLauncher, m_pTwisterComponent, m_pComboBonus, m_pStrikeBonus,
-                        m_pManagerBonus, m_pTwisterPrompt, m_apIconData[0], m_apIconData[1], m_apIconData[2],
-                        m_apIconData[3], m_pTwisterIconData})
+    for (CKObject* p : {m_pTargetCursorData, m_pShotLauncher, static_cast<CKObject*>(m_pTwisterComponent),
+                        m_pComboBonus, m_pStrikeBonus, m_pManagerBonus, m_pTwisterPrompt, m_apIconData[0],
+                        m_apIconData[1], m_apIconData[2], m_apIconData[3], m_pTwisterIconData})
         if (p) p->Notify(a_iCode);
     return 1;
 }
@@ -218,10 +228,9 @@ void CKGrpY6Hero::PlaceFromState() {
     CKGrpY6HeroBase::PlaceFromState();
     m_aui8PlayerHeroes[0] = 0;
     m_aui8PlayerHeroes[1] = 1;
-    m_ui32PickCount = 0;
     m_ui8AimingCount = 0;
     m_fLastShotTime = kUnsetTime;
-    m_ui32Shooter = 0;
+    m_pShooter = nullptr;
     m_i8ShotIndex = -1;
     CKSrvInput* pInput = CKInputNode::GetService();
     m_pInputBlockA = pInput ? pInput->GetRootBlock(kInputBlockA) : nullptr;

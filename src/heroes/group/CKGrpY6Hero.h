@@ -2,8 +2,10 @@
 // The hero group that levels contain: the per-hero tables, the story and contest modes,
 // the twister prompts and the story-mode aids.
 #include "heroes/group/CKGrpY6HeroBase.h"
+#include "heroes/twister/CKY6HeroTwisterCpnt.h"
 
 class CKBonusData;
+class CKEnemyInterface;
 class CKHook;
 class CKInputNode;
 class CKFxNodeInterface;
@@ -107,6 +109,8 @@ public:
     void SpawnManagerBonus(const CVector3* a_pPosition, CKObject* a_pSource);
 
     // ---- twister prompts ---------------------------------------------------------------------
+    // The twister heroes 0 and 1 run together, or null.
+    CKY6HeroTwisterCpnt* GetTwisterComponent() const { return m_pTwisterComponent; }
     // Whether the hero could start the twister with its partner now.
     static bool CanHeroStartTwister(CKHkY6Hero* a_pHero);
     // Whether heroes 0 and 1 both can start it, respectively both run it.
@@ -120,10 +124,49 @@ public:
     void HideTwisterIcon();
 
     // ---- aiming ----------------------------------------------------------------------------------
+    // The launch record's kind of the group's shots.
+    static constexpr uint32_t kShotKind = 21;
+    // Aiming flag bits.
+    static constexpr uint32_t kAimingShooting = 1u << 0;
+    static constexpr uint32_t kAimingEngaged = 1u << 1;
+    // The message that asks an enemy for its aim point.
+    static constexpr uint16_t kMsgAimPoint = 0x0400;
+    // A picked enemy and the cursor over it (null until a cursor node is free).
+    struct SPick {
+        CKEnemyInterface* m_pEnemy = nullptr;
+        CKFxNodeInterface* m_pCursor = nullptr;
+    };
+
+    // A hero enters (or leaves) an aiming phase; leaving the last one drops the picks
+    // unless the shooting has begun.
+    void SetAiming(bool a_bEnter);
+    // Every enemy of the fight whose aim point shows on screen within the radius of the
+    // cursor (x and y from 0 to 1, y upward) is picked, up to the shot count; a full pick
+    // list starts the shooting. The hero becomes the shooter.
+    void PickTargets(CKHkY6Hero* a_pHero, float a_fCursorX, float a_fCursorY, float a_fRadius);
+    // Only in the single (or a forced) aiming phase, and not while shooting.
+    void ClearPicks(bool a_bForce);
+    void StartShooting(bool a_bForce);
+    // Every frame: picks past the shot count are all dropped, and so is each pick whose
+    // enemy can no longer be picked (its cursor fades).
     void ValidatePicks();
+    // Every frame: each pick gets a cursor (when a node is free) over its enemy's aim point.
     void UpdateTargetCursors();
+    // Every frame while shooting: a shot every interval at the next pick's enemy, or near
+    // the leader when there is none, until the game manager has no shot left.
     void UpdateShots(CKTimer* a_pFrame);
-    void ClearPicks(bool a_bAll);
+    bool CanPickEnemy(CKEnemyInterface* a_pEnemy) const;
+    // The point the enemy is aimed at (its position without an answer).
+    CVector3 GetEnemyAimPoint(CKEnemyInterface* a_pEnemy) const;
+    // The i-th pick; null past the picks.
+    const SPick* GetPick(uint32_t a_ui32Index) const;
+    void SetEngagementFlag(bool a_bOn) {
+        m_ui32AimingFlags = a_bOn ? (m_ui32AimingFlags | kAimingEngaged) : (m_ui32AimingFlags & ~kAimingEngaged);
+    }
+    bool IsShooting() const { return (m_ui32AimingFlags & kAimingShooting) != 0; }
+    // Where a world point shows on the screen (0 to 1 on both axes, y downward); false
+    // without a view.
+    virtual bool ProjectToScreen(const CVector3* a_pPoint, float* a_pfScreen) const;
 
     // ---- loaded fields -------------------------------------------------------------------------
     CKEventList m_GrabEvents;
@@ -143,7 +186,7 @@ public:
     CKObject* m_pTwisterPrompt = nullptr;
     CKObject* m_pTargetCursorData = nullptr;
     CKObject* m_pShotLauncher = nullptr;
-    CKObject* m_pTwisterComponent = nullptr;
+    CKY6HeroTwisterCpnt* m_pTwisterComponent = nullptr;
     CKObject* m_pPassManager = nullptr;
     CKObject* m_pComboBonus = nullptr;
     CKObject* m_pStrikeBonus = nullptr;
@@ -153,15 +196,11 @@ public:
 
     // ---- runtime --------------------------------------------------------------------------------
     uint8_t m_aui8PlayerHeroes[2] = {0, 1};
-    struct SPick {
-        CKObject* m_pEnemy = nullptr;
-        CKObject* m_pCursor = nullptr;
-    };
     SPick m_aPicks[kPickCount];
     uint32_t m_ui32PickCount = 0;
     uint8_t m_ui8AimingCount = 0;
     float m_fLastShotTime = kUnsetTime;
-    uint32_t m_ui32Shooter = 0;
+    CKHkY6Hero* m_pShooter = nullptr;
     int8_t m_i8ShotIndex = -1;
     CKInputNode* m_pInputBlockA = nullptr;
     CKInputNode* m_pInputBlockB = nullptr;

@@ -11,6 +11,7 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/managers/CKHkY6PassManager.h"
 #include "heroes/group/HeroGroupServices.h"
 
 // ---------------------------------------------------------------- players
@@ -111,27 +112,13 @@ void CKGrpY6Hero::SpawnManagerBonus(const CVector3* a_pPosition, CKObject* a_pSo
     SpawnBonus(m_pManagerBonus, a_pPosition, a_pSource);
 }
 
-// ---------------------------------------------------------------- aiming
-
-void CKGrpY6Hero::ValidatePicks() {}
-void CKGrpY6Hero::UpdateTargetCursors() {}
-void CKGrpY6Hero::UpdateShots(CKTimer*) {}
-
-void CKGrpY6Hero::ClearPicks(bool a_bAll) {
-    (void)a_bAll;
-    for (SPick& pick : m_aPicks) pick = SPick();
-    m_ui32PickCount = 0;
-}
-
 // ---------------------------------------------------------------- twister prompts
 
 bool CKGrpY6Hero::CanHeroStartTwister(CKHkY6Hero* a_pHero) { return a_pHero && a_pHero->CanStartTwister(true); }
 
 bool CKGrpY6Hero::IsInsidePassZone(CKHkY6Hero* a_pHero) {
-    // The pass manager (CKHkY6PassManager::IsInsideAnyZone) is written beside the heroes'
-    // combat: no zone holds a hero until it is here.
-    (void)a_pHero;
-    return false;
+    const CKHkY6PassManager* pManager = CKHkY6PassManager::Of(m_pPassManager);
+    return pManager && a_pHero && pManager->IsInsideAnyZone(a_pHero);
 }
 
 bool CKGrpY6Hero::CanHeroesStartTwister() {
@@ -195,6 +182,10 @@ void CKGrpY6Hero::UpdateTwisterPrompts() {
         HideTwisterIcon();
     }
     if (bStart) ClaimInteraction(this, 0, 0);
+    // While the twister has time left the button is the twister's.
+    if (bRunning && m_pTwisterComponent &&
+        m_pTwisterComponent->GetDuration() >= m_pTwisterComponent->GetRunningTime())
+        ClaimInteraction(this, 2, 0);
 }
 
 void CKGrpY6Hero::HideStartIcons() {

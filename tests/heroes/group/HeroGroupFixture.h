@@ -39,6 +39,17 @@ public:
     std::vector<std::pair<uint16_t, void*>> m_Messages;
 };
 
+// The group's twister: it counts what it is told.
+class NotedTwister : public CKY6HeroTwisterCpnt {
+    K_DECLARE_CLASS_WITH(NotedTwister, CKY6HeroTwisterCpnt, CKClassIdentity::Concrete(6, 2106, "NotedTwister"))
+public:
+    int Notify(int a_iCode) override {
+        m_Codes.push_back(a_iCode);
+        return 1;
+    }
+    std::vector<int> m_Codes;
+};
+
 class Prompt : public CKObject, public CKHeroPromptInterface {
     K_DECLARE_CLASS_WITH(Prompt, CKObject, CKClassIdentity::Concrete(12, 2102, "Prompt"))
 public:
@@ -101,6 +112,11 @@ public:
     bool IsSecondPlayerIn() override { return m_bSecondPlayer; }
     void SetActiveController(uint8_t a_ui8Controller) override { m_iActiveController = a_ui8Controller; }
     uint8_t GetLives(uint8_t a_ui8Hero) override { return static_cast<uint8_t>(40 + a_ui8Hero); }
+    uint8_t GetShotCount() override { return m_ui8Shots; }
+    void ConsumeShot() override {
+        if (m_ui8Shots > 0) --m_ui8Shots;
+        ++m_iShotsFired;
+    }
     void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override {
         m_Claims.emplace_back(a_pObject, a_pParameter ? *static_cast<uint8_t*>(a_pParameter) : -1, a_iPlayer);
     }
@@ -110,6 +126,8 @@ public:
     uint8_t m_aui8PlayerHeroes[2] = {0, 1};
     bool m_bSecondPlayer = false;
     int m_iActiveController = -1;
+    uint8_t m_ui8Shots = 0;
+    int m_iShotsFired = 0;
     std::vector<std::tuple<CKObject*, int, int>> m_Claims;
 };
 
@@ -122,7 +140,7 @@ enum : int32_t {
     REF_PROMPT = 48,
     REF_TWISTER_PROMPT = 49,
     REF_EVENT = 50,           // 8 event operands
-    REF_AID = 58,             // 12 aid objects
+    REF_AID = 58,             // 12 aid objects (the third is the twister)
     REF_NOT_A_HERO = 70,
     REF_COUNT = 71,
 };
@@ -134,7 +152,9 @@ struct HeroSetup {
     CVector3 position{0.0f, 0.0f, 0.0f};
 };
 
-class HeroGroupFixture : public ::testing::Test {
+// The group is a CKGrpY6Hero, or a test's class derived from it.
+template <class Group>
+class HeroGroupFixtureOf : public ::testing::Test {
 public:
     void SetUp() override {
         ClearLastRecordError();
@@ -151,6 +171,8 @@ public:
         m_Game.m_bSecondPlayer = false;
         m_Game.m_pEnemies = nullptr;
         m_Game.m_pMeca = nullptr;
+        m_Game.m_ui8Shots = 0;
+        m_Game.m_iShotsFired = 0;
         m_pSavedGame = CKYellowPages::GetGameManager();
         m_pSavedCamera = CKYellowPages::GetSrvCamera();
         m_pSavedDetect = CKYellowPages::GetSrvDetect();
@@ -179,6 +201,7 @@ public:
         m_Resolver.m_Objects[REF_TWISTER_PROMPT] = &m_TwisterPrompt;
         for (int i = 0; i < 8; ++i) m_Resolver.m_Objects[REF_EVENT + i] = &m_aEvents[i];
         for (int i = 0; i < 12; ++i) m_Resolver.m_Objects[REF_AID + i] = &m_aAids[i];
+        m_Resolver.m_Objects[REF_AID + 2] = &m_Twister;
         m_Resolver.m_Objects[REF_NOT_A_HERO] = &m_NotAHero;
     }
     void TearDown() override {
@@ -245,10 +268,11 @@ public:
         return m_Group.HandleMessage(a_ui16Message, &i32Slot);
     }
 
-    CKGrpY6Hero m_Group;
+    Group m_Group;
     std::unique_ptr<CKHkY6Hero> m_apHeroes[12];
     Noted m_aCameras[12], m_aOthers[12], m_aLeaderObjects[12], m_aEvents[8], m_aAids[12], m_NotAHero;
     Prompt m_Prompt, m_TwisterPrompt;
+    NotedTwister m_Twister;
     testdata::TableResolver m_Resolver;
     HeroGame m_Game;
     testdata::FakeCameraService m_Camera;
@@ -264,5 +288,7 @@ private:
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
     CKClock* m_pSavedClock = nullptr;
 };
+
+using HeroGroupFixture = HeroGroupFixtureOf<CKGrpY6Hero>;
 
 }  // namespace herogrouptest

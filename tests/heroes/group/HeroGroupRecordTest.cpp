@@ -74,6 +74,7 @@ TEST_F(HeroGroupRecordTest, LoadKeepsTheSlotsListsAndTuning) {
     EXPECT_EQ(m_Group.m_ppLeaderObjects[0], &m_aLeaderObjects[0]);
     EXPECT_EQ(m_Group.m_pPromptObject, &m_Prompt);
     EXPECT_EQ(m_Group.m_pTwisterIconData, &m_aAids[10]);
+    EXPECT_EQ(m_Group.GetTwisterComponent(), &m_Twister);
     EXPECT_EQ(m_Group.m_MotionEvents2.m_ui32Count, 2u);
     EXPECT_EQ(m_Group.m_MotionEvents2.m_ppEntries[1], &m_aEvents[2]);
     EXPECT_EQ(m_Group.m_GrabEvents.m_ui32Count, 2u);
@@ -125,6 +126,7 @@ TEST_F(HeroGroupRecordTest, BadRecordsAreRefusedAndLeaveTheGroupAsItWas) {
     add("a tuning value that is not a number",
         [](HeroGroupSpec& s) { s.blendRadius = std::numeric_limits<float>::quiet_NaN(); }, "finite");
     add("the record ends after the base", [](HeroGroupSpec& s) { s.baseOnly = true; }, "short read");
+    add("a twister that is none", [](HeroGroupSpec& s) { s.twisterComponent = REF_AID + 1; }, "twister");
 
     for (const Case& c : cases) {
         CKGrpY6Hero group;
@@ -167,7 +169,8 @@ TEST_F(HeroGroupRecordTest, NotifyReachesEveryReferencedObjectButThePassManager)
         EXPECT_EQ(m_aOthers[i].m_Codes, std::vector<int>{0}) << i;
         EXPECT_EQ(m_aLeaderObjects[i].m_Codes, std::vector<int>{0}) << i;
     }
-    for (int i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(m_aAids[i].m_Codes, std::vector<int>{0}) << "aid " << i;
+    for (int i : {0, 1, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(m_aAids[i].m_Codes, std::vector<int>{0}) << "aid " << i;
+    EXPECT_EQ(m_Twister.m_Codes, std::vector<int>{0});
     EXPECT_TRUE(m_aAids[3].m_Codes.empty()) << "the pass manager is told by its own group";
     EXPECT_TRUE(m_aAids[11].m_Codes.empty()) << "the spare reference is only kept";
     for (int i = 0; i < 3; ++i) m_aCameras[i].m_Codes.clear();

@@ -97,7 +97,7 @@ public:
     static constexpr int kMarkers = 8;
 
     void SetUp() override {
-        HeroGroupFixture::SetUp();
+        herogrouptest::HeroGroupFixture::SetUp();
         m_ZoneGame.m_pGroup = &m_Group;
         m_ZoneGame.m_pRhythm = nullptr;
         m_ZoneGame.m_bSecondPlayer = false;

@@ -19,6 +19,7 @@
 #include "support/heroes/HeroRecords.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/heroes/SampleTwister.h"
 
 namespace testdata {
 
@@ -242,6 +243,7 @@ void AddSampleHeroes(LevelFileWriter& level) {
     group.switchDelay = kSampleSwitchDelay;
     group.blendRadius = kSampleCameraBlendRadius;
     group.blendTime = kSampleCameraBlendTime;
+    group.twisterComponent = AddSampleTwister(level);
     AppendCreated(level, class_ids::CKGrpY6Hero, {HeroGroupRecord(group)});
 
     AddLifeBundle(level, i32Group, hero(0));

@@ -1,0 +1,15 @@
+#pragma once
+// The sample hero group's twister: three levels of a whirlwind that grows faster and wider
+// with each level of presses, catches up to four enemies and sweeps the fight's reserve.
+// It names no scene nodes or effects of its own, so the move runs without a whirlwind to
+// show.
+#include <cstdint>
+
+#include "support/core/KwnWriters.h"
+
+namespace testdata {
+
+// Adds it to the level; answers the reference the hero group's record names it by.
+int32_t AddSampleTwister(LevelFileWriter& a_Level);
+
+}  // namespace testdata
