@@ -36,6 +36,31 @@ if answers_from "$sim" heroes "the heroes" "$sample" --frames "$frames" --trace 
   grep -q "^result: frames=$frames heroes=3 leader=2 changes=2$" "$out" || fail "the last line does not count the changes"
 fi
 
+# --fight: the leader walks onto the legionnaires' ground and strikes with the use button;
+# its action state shows the chained strike and at least one of its blows reaches an enemy.
+cat > "$work/fight.txt" <<'SCRIPT'
+1 stick 0 -1
+170 stick 1 0
+220 stick 0 0
+230 press X
+240 release X
+260 press X
+270 release X
+290 press X
+300 release X
+320 press X
+330 release X
+350 press X
+360 release X
+SCRIPT
+if answers_from "$sim" fight "the fight" "$sample" --frames 400 --fight "$work/fight.txt" >/dev/null; then
+  out="$work/fight.out"
+  grep -q '^frame=[0-9]* hero=0 action=1 ' "$out" || fail "the leader never struck"
+  grep -q '^event: frame=[0-9]* hit hero=[01] type=1 ' "$out" || fail "no blow of a strike reached an enemy"
+  grep -q '^result: frames=400 heroes=3 leader=0 changes=0 hits=[1-9][0-9]* messages=[0-9]*$' "$out" ||
+    fail "the last line does not count the hits"
+fi
+
 damaged_copy "$sample"
 expect() {  # code, what, arguments...
   refuses "$sim" hero-sim "$@"
@@ -48,6 +73,7 @@ expect 2 "a frame count of 0" "$sample" --frames 0
 expect 2 "a switch frame that is no number" "$sample" --frames 10 --switch five
 expect 2 "--switch without a frame" "$sample" --frames 10 --switch
 expect 2 "two folders" "$sample" "$sample" --frames 10
+expect 2 "--fight and --pad together" "$sample" --frames 10 --fight "$work/fight.txt" --pad "$work/fight.txt"
 
-[ "$failed" -eq 0 ] && echo "hero-sim follows the sample level's heroes and their switches of the lead, and refuses bad folders and arguments"
+[ "$failed" -eq 0 ] && echo "hero-sim follows the sample level's heroes, their switches of the lead and their strikes, and refuses bad folders and arguments"
 exit "$failed"

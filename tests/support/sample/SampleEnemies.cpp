@@ -1,5 +1,7 @@
 #include "support/sample/SampleEnemies.h"
 
+#include "collision/pathfinding/CKPathFindingCpnt.h"
+
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -259,6 +261,9 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
         spec.node = Ref(class_ids::CNode, nodes.ui32FirstHookNode + i);
         spec.visualSets = {Ref(class_ids::CKEnemySectorCpnt, ui32FirstSet + i)};
         spec.partCodes = {0x0001};  // part 0 on the enemy's node
+        // Pushed off walls while on a path: their body and hurt volumes stay in play as they
+        // come at the heroes, so the heroes' blows reach them.
+        spec.pathFlags = CKPathFindingCpnt::kSingleCrossing;
         spec.volumes = {volume(i, ENEMY_BODY), volume(i, ENEMY_HURT), kNoRef, kNoRef, volume(i, ENEMY_STRIKE), kNoRef,
                         volume(i, ENEMY_STRIKE)};
         spec.volumeCodes = {0x0001, 0x0001, 0, 0, 0x0001, 0, 0x0001};
