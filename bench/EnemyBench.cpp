@@ -11,13 +11,17 @@
 //     world matrices of the nodes that moved brought up to date (the next frame reads the
 //     enemies' and heroes' world matrices, which the game's transform pass updates);
 //   - EmptyFrame/50: the same frame with the fifty enemies disabled, where every enemy's
-//     update returns at once.
+//     update returns at once;
+//   - HeroesFighting/50: the heroes' updates and the enemies' frame, the leader striking
+//     whenever its chain lets it and the followers fighting beside it;
+//   - HeroesIdle/50: the same with the heroes' strikes switched off.
 // Before the runs the set-up checks that every enemy walks and stays on the ground, that
 // path clients follow routes round the ring, that the enemies strike, that the tokens
 // never exceed the zone's budget, that the roles are mixed, and that 600 frames allocate
 // nothing (the C library's blocks and the engine heap's both counted, the group's update,
 // the enemies' and the rest apart); each benchmark checks the same over its own
-// iterations. The ratio printed is the frame's time over the empty frame's.
+// iterations. The ratios printed are the frame's time over the empty frame's, and the
+// fighting heroes' frame over the idle heroes'.
 #include <benchmark/benchmark.h>
 
 #include "CountedAllocations.h"
@@ -132,6 +136,8 @@ bool BuildHeroes(std::string* a_pError) {
         spec.hook.node = Add(NewNode());
         spec.followed = spec.startFollowed = 0;
         spec.startPosition = {2.0f * float(i), 0.0f, 0.0f};
+        // The ground strike and the air strike.
+        spec.config[21] = spec.config[23] = 1;
         specs.push_back(spec);
     }
     if (!LoadBytes(w.m_pHeroGroup.get(), HeroGroupRecord(group), &w.m_Resolver))
@@ -377,6 +383,32 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_Enemies)->Name("Enemies/50");
 BENCHMARK(BM_EmptyFrame)->Name("EmptyFrame/50");
 
+// The heroes among the fifty: fighting, the leader striking whenever its chain lets it (a
+// forced strike, as a holder orders one) and the followers fighting beside it; or idle,
+// their strikes switched off. Either way the frame is the heroes' and the enemies'.
+void SetHeroesFighting(bool a_bFighting) {
+    for (auto& pHero : g_pWorld->m_Heroes) {
+        pHero->SetFlag(CKHkY6HeroBase::CONTROL, 0, !a_bFighting);
+        pHero->SetFlag(CKHkY6HeroBase::CONTROL, 3, a_bFighting && pHero->IsSelfLed());
+    }
+}
+void HeroesFrame() {
+    World& w = *g_pWorld;
+    w.m_pHeroGroup->Update(&w.m_Timer);
+    for (auto& pHero : w.m_Heroes) pHero->Update(&w.m_Timer);
+    Frame();
+}
+void BM_HeroesFighting(benchmark::State& state) {
+    SetHeroesFighting(true);
+    counted::RunWithoutAllocations(state, 1, [](uint32_t) { HeroesFrame(); });
+}
+void BM_HeroesIdle(benchmark::State& state) {
+    SetHeroesFighting(false);
+    counted::RunWithoutAllocations(state, 1, [](uint32_t) { HeroesFrame(); });
+}
+BENCHMARK(BM_HeroesFighting)->Name("HeroesFighting/50");
+BENCHMARK(BM_HeroesIdle)->Name("HeroesIdle/50");
+
 float FlatDistance(const CVector3& a_A, const CVector3& a_B) {
     return std::sqrt((a_A.x - a_B.x) * (a_A.x - a_B.x) + (a_A.z - a_B.z) * (a_A.z - a_B.z));
 }
@@ -464,9 +496,29 @@ bool FramesAllocateNothing(std::string* a_pError) {
     return true;
 }
 
+// The fighting heroes strike, and their frames with the enemies' allocate nothing.
+bool CheckHeroesFight(std::string* a_pError) {
+    World& w = *g_pWorld;
+    SetHeroesFighting(true);
+    uint32_t ui32StrikeFrames = 0;
+    const uint64_t ui64Before = BlocksSoFar();
+    for (int i = 0; i < 600; ++i) {
+        HeroesFrame();
+        for (auto& pHero : w.m_Heroes) ui32StrikeFrames += pHero->m_ui8ActionState == 1;
+    }
+    const uint64_t ui64Blocks = BlocksSoFar() - ui64Before;
+    uint32_t ui32Hits = 0;
+    for (auto& pHero : w.m_Heroes) ui32Hits += pHero->m_ui32HitsIssued;
+    std::printf("600 frames of %u heroes fighting %u enemies: %u hero-frames striking, %u hit records, %llu blocks\n",
+                unsigned(kHeroes), kEnemies, ui32StrikeFrames, ui32Hits, (unsigned long long)ui64Blocks);
+    if (ui32StrikeFrames == 0) return *a_pError = "the heroes never struck", false;
+    if (ui64Blocks != 0) return *a_pError = "the heroes' fighting frames allocate", false;
+    return true;
+}
+
 bool Check(std::string* a_pError) {
     if (!Build(a_pError)) return false;
-    return CheckFight(a_pError) && FramesAllocateNothing(a_pError);
+    return CheckFight(a_pError) && FramesAllocateNothing(a_pError) && CheckHeroesFight(a_pError);
 }
 
 }  // namespace
@@ -480,5 +532,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     if (!reporter.RunAll(&argc, argv)) return 1;
     reporter.PrintRatio("50 enemies / empty frame", "Enemies/50", "EmptyFrame/50");
+    reporter.PrintRatio("3 heroes fighting / idle among 50 enemies", "HeroesFighting/50", "HeroesIdle/50");
     return 0;
 }
