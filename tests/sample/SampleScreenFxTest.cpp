@@ -14,6 +14,7 @@
 #include "effects/screen/CKHDRNodeFx.h"
 #include "effects/screen/CKTimeScalingFxData.h"
 #include "effects/screen/CKTimeScalingNodeFx.h"
+#include "effects/service/CKSrvFx.h"
 #include "graphics/postfx/CBlurData.h"
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CPostRenderingFx.h"

@@ -10,7 +10,7 @@ class CKTargetCursorFxData;
 class CNode;
 struct CMatrix;
 
-class CKTargetCursorNodeFx : public CKNodeFx3d {
+class CKTargetCursorNodeFx : public CKNodeFx3d, public CKTargetCursorNodeInterface {
     K_DECLARE_CLASS(CKTargetCursorNodeFx, CKNodeFx3d)
 public:
     // Flag bits besides Idle and Owned.
@@ -32,13 +32,13 @@ public:
     void End() override;
     void Update(CKTimer* a_pFrame) override;
 
-    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ);
+    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override;
     // Restarts the appear phase, or the pulse at once without appear time.
-    void Appear(void* a_pOwner);
+    void Appear(void* a_pOwner) override;
     // Fades out over the data's dismiss time, or ends now (immediate, or no fade time).
     void BeginDismiss(void* a_pOwner, bool a_bImmediate);
     // BeginDismiss, then gives the node back: the fade finishes on its own.
-    void Dismiss(void* a_pOwner, bool a_bImmediate);
+    void Dismiss(void* a_pOwner, bool a_bImmediate) override;
 
     const CKTargetCursorFxData* GetCursorData() const;
 
