@@ -272,7 +272,8 @@ void CKLevelDemos::RegisterCasters() {
     if (!pShadows || !pShadows->IsLoaded() || !pRoot) return;
     for (CSGLeaf* pLeaf = pRoot->m_pFirstChild; pLeaf && m_ui32Casters < kMaxCasters; pLeaf = pLeaf->m_pNext) {
         CNode* pNode = dynamic_cast<CNode*>(pLeaf);
-        // A shadow stays where it was registered: figures that move cast none.
+        // A shadow stays where it was registered: figures that move cast their own (the
+        // heroes' lie on the ground under their feet).
         if (dynamic_cast<CAnimatedNode*>(pLeaf)) continue;
         CGeometry* pGeometry = pNode ? dynamic_cast<CGeometry*>(pNode->m_pFirstRenderable) : nullptr;
         const float* pfSphere = pGeometry ? pGeometry->GetWorldSphere() : nullptr;

@@ -23,10 +23,10 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
   # pool's water and puff nodes, the filter, flash and blur nodes, the distortion, flare,
   # quad and gauge nodes (one each), the HDR and time-scaling global nodes, the torch's
-  # component and the water's three; the level's five particle nodes, the braziers' four and
-  # the water's four.
-  grep -q '^service: classes=15 nodes=17 globals=2 components=4 particle-nodes=13$' "$out" ||
-    fail "the service does not hold fifteen pools of seventeen nodes, two global nodes, four components, and thirteen particle nodes"
+  # component and the water's three; the level's five particle nodes, the heroes' three dust
+  # nodes, the braziers' four and the water's four.
+  grep -q '^service: classes=15 nodes=17 globals=2 components=4 particle-nodes=16$' "$out" ||
+    fail "the service does not hold fifteen pools of seventeen nodes, two global nodes, four components, and sixteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -67,15 +67,15 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   # The bonuses thrown by the demonstrations leave sparkles along their flights.
   [ "$(grep -c '^frame=[0-9]* particles=2 live=[0-9]* emitted=[1-9]' "$out")" -gt 20 ] ||
     fail "the flying bonuses leave no trail of sparkles"
-  # The particle show: its three braziers (nodes 5 to 7) burn in turn, each resting most of
-  # its loop; its crown (node 8) only ever bursts, some 48 sparks at once.
-  for brazier in 5 6 7; do
+  # The particle show: its three braziers (nodes 8 to 10) burn in turn, each resting most of
+  # its loop; its crown (node 11) only ever bursts, some 48 sparks at once.
+  for brazier in 8 9 10; do
     burning=$(grep -c "^frame=[0-9]* particles=$brazier live=[0-9]* emitted=[1-9]" "$out")
     resting=$(grep -c "^frame=[0-9]* particles=$brazier live=[0-9]* emitted=0$" "$out")
     [ "$burning" -gt 30 ] && [ "$resting" -gt 200 ] ||
       fail "brazier $brazier of the show does not take its turns: $burning frames burning, $resting resting"
   done
-  crown=$(sed -n 's/^frame=[0-9]* particles=8 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
+  crown=$(sed -n 's/^frame=[0-9]* particles=11 live=[0-9]* emitted=\([1-9][0-9]*\)$/\1/p' "$out")
   [ "$(echo "$crown" | grep -c .)" -ge 1 ] || fail "the show's crown never bursts"
   echo "$crown" | awk '$1 < 40 || $1 > 56 { bad = 1 } END { exit bad }' || fail "the crown does not burst 48 +- 8 sparks: $crown"
   # The level's screen show: its tint, then its distortion, then its lens flare, each through

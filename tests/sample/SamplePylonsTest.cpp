@@ -11,6 +11,7 @@
 #include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/arcs/CKFireBallNodeFx.h"
 #include "effects/arcs/CKLightningObjectNodeFx.h"
+#include "graphics/render/CGeometry.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
 #include "sample/CKArcDemo.h"

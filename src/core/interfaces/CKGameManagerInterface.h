@@ -184,7 +184,13 @@ public:
     virtual void SetActiveController(uint8_t a_ui8Controller) { (void)a_ui8Controller; }
     // Makes the camera set current when it exists and is not already.
     virtual void SelectCameraSet(int a_iIndex) { (void)a_iIndex; }
-    // A hero's gauge on screen.
+    // A hero's gauge on screen: shown for its full length, filled to a value, hidden.
+    virtual void ShowBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero, float a_fDuration) {
+        (void)a_ui8Gauge, (void)a_ui8Hero, (void)a_fDuration;
+    }
+    virtual void SetBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero, float a_fValue) {
+        (void)a_ui8Gauge, (void)a_ui8Hero, (void)a_fValue;
+    }
     virtual void HideBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero) { (void)a_ui8Gauge, (void)a_ui8Hero; }
     // What the heroes' fight asks: the power meter of the hero's player (a carry lasts while
     // it is not 0), the player's carrying state, a knock-away to show, the aiming the level
@@ -197,6 +203,9 @@ public:
     virtual void OnKnockAway() {}
     virtual uint8_t GetAimPermission() { return 0; }
     virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
+    // The hint that the second player's hero may order the dive.
+    virtual void ShowDiveHint() {}
+    virtual void HideDiveHint() {}
 
     // What the cameras ask of the game manager.
     // The node the cameras follow in play (the leading hero's camera node), and the

@@ -12,7 +12,7 @@ class CKWaterSplashFxData;
 class CNode;
 struct CVector3;
 
-class CKWaterSplashNodeFx : public CKNodeFx3d {
+class CKWaterSplashNodeFx : public CKNodeFx3d, public CKWaterSplashNodeInterface {
     K_DECLARE_CLASS(CKWaterSplashNodeFx, CKNodeFx3d)
 public:
     // Registers for saving whatever the code; code 0 also reaches both components.
@@ -31,7 +31,7 @@ public:
     // of each component that has a particle node).
     void Splash(const CVector3* a_pPosition, void* a_pOwner);
     // What a hero calls: the splash at the point, for the hero that reserved the node.
-    void StartAt(const CVector3* a_pPoint, void* a_pHero) { Splash(a_pPoint, a_pHero); }
+    void StartAt(const CVector3* a_pPoint, void* a_pHero) override { Splash(a_pPoint, a_pHero); }
 
     const CKWaterSplashFxData* GetSplashData() const;
     // The first splash node (the effect node's own) as a drawn node, or null.

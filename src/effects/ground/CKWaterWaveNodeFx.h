@@ -10,7 +10,7 @@
 class CKParticlesCpnt;
 class CKWaterWaveFxData;
 
-class CKWaterWaveNodeFx : public CKNodeFx3d {
+class CKWaterWaveNodeFx : public CKNodeFx3d, public CKWaterWaveNodeInterface {
     K_DECLARE_CLASS(CKWaterWaveNodeFx, CKNodeFx3d)
 public:
     // Registers for saving whatever the code; code 0 also reaches the component.
@@ -28,9 +28,9 @@ public:
     // For the owner only: the new point, the last one kept to tell the speed.
     void SetPosition(const CVector3* a_pPosition, void* a_pOwner);
     // For the owner only: the wading is over; the node ends at its next update.
-    void EndWave(void* a_pOwner);
+    void EndWave(void* a_pOwner) override;
     // What a hero calls: the same, for the hero that reserved the node.
-    void SetPoint(const CVector3* a_pPoint, void* a_pHero) { SetPosition(a_pPoint, a_pHero); }
+    void SetPoint(const CVector3* a_pPoint, void* a_pHero) override { SetPosition(a_pPoint, a_pHero); }
 
     const CKWaterWaveFxData* GetWaveData() const;
     // Rings fired since the load (for the tests and the sample's report).

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "effects/nodes/CKNodeFx.h"
-#include "heroes/interfaces/CKTargetCursorNodeInterface.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
 
 class CKTargetCursorFxData;
 class CNode;
@@ -35,7 +35,7 @@ public:
 
     void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override;
     // Restarts the appear phase, or the pulse at once without appear time.
-    void Appear(void* a_pOwner);
+    void Appear(void* a_pOwner) override;
     // Fades out over the data's dismiss time, or ends now (immediate, or no fade time).
     void BeginDismiss(void* a_pOwner, bool a_bImmediate);
     // BeginDismiss, then gives the node back: the fade finishes on its own.

@@ -25,8 +25,14 @@ public:
     int AfterLoad(int a_iKind) override { return ForwardAndAccept(this, a_iKind); }
 
     uint8_t GetVariant() const override { return m_ui8Variant; }
+    // Kept for the node that plays the data: whose marker or hit it is, and the identifier
+    // its user chose.
+    void SetPlayer(uint8_t a_ui8Player) override { m_ui8Player = a_ui8Player; }
+    void SelectById(int32_t a_i32Id) override { m_i32SelectedId = a_i32Id; }
 
     uint8_t m_ui8Variant = 0;
+    uint8_t m_ui8Player = 255;
+    int32_t m_i32SelectedId = -1;
 
 protected:
     // The class's own fields; answers false (after refusing the record) when they lie, and

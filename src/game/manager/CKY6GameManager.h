@@ -281,8 +281,11 @@ public:
     void UpdateGaugeCapacity();
     virtual void ShowBarGauge(int a_iMode, int a_iPlayer);
     virtual void HideBarGauge(int a_iMode, CKObject* a_pObject);
-    void HideBarGauge(uint8_t a_ui8Gauge, uint8_t) override { HideBarGauge(a_ui8Gauge, nullptr); }
     virtual void SetBarGauge(int a_iMode, float a_fValue);
+    // A hero's gauge: the bar shows the hero the screen's gauge belongs to.
+    void ShowBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero, float) override { ShowBarGauge(a_ui8Gauge, a_ui8Hero); }
+    void SetBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero, float a_fValue) override;
+    void HideBarGauge(uint8_t a_ui8Gauge, uint8_t) override { HideBarGauge(a_ui8Gauge, nullptr); }
     void RaiseSkillB();
     void ShowPotionDisplay();
     void HidePotionDisplay();

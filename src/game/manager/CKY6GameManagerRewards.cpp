@@ -296,6 +296,11 @@ void CKY6GameManager::SetBarGauge(int a_iMode, float a_fValue) {
     pLeft->SetBarGaugeLow(a_fValue <= m_fGaugeThreshold);
 }
 
+void CKY6GameManager::SetBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero, float a_fValue) {
+    const int iLeaderPlayer = IsEventMode() ? m_ui8HeroOfPlayer[0] : 0;
+    if (a_ui8Hero == iLeaderPlayer) SetBarGauge(int(a_ui8Gauge), a_fValue);
+}
+
 void CKY6GameManager::RaiseSkillB() {
     if (!m_pCurrentPlayer) return;
     CKY6Player& rPlayer = *m_pCurrentPlayer;

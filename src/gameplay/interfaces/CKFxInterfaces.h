@@ -24,6 +24,11 @@ public:
     virtual uint8_t GetVariant() const = 0;
     // The hero (player) a button prompt is for; other data ignore it.
     virtual void SetHeroIndex(int32_t a_i32Hero) { (void)a_i32Hero; }
+    // The player a marker or a hit of the data stands for: 255 none, 254 a follower, else
+    // the controller.
+    virtual void SetPlayer(uint8_t a_ui8Player) { (void)a_ui8Player; }
+    // Chooses what the data plays by an identifier (a hero's attack burst: its kind + 28).
+    virtual void SelectById(int32_t a_i32Id) { (void)a_i32Id; }
 };
 
 // The lightning effect data (CKLightningObjectFxData) as a cinematic bloc aims it: the two
@@ -99,11 +104,39 @@ public:
     virtual void SetSourceNode(CKObject* a_pNode, void* a_pOwner) = 0;
 };
 
-// An explosion, placed and set off by the owner that reserved it.
+// An explosion, placed, configured and set off by the owner that reserved it; its
+// collision sphere deals hits of the kind and flags given, in the instigator's name.
 class CKExplosionNodeInterface : public virtual CKFxNodeInterface {
 public:
     virtual void SetPosition(const CVector3* a_pPosition, void* a_pOwner) = 0;
+    virtual void SetInstigator(CKObject* a_pInstigator, void* a_pOwner) = 0;
+    virtual void SetHitKind(uint8_t a_ui8Kind, void* a_pOwner) = 0;
+    virtual void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) = 0;
     virtual void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject* a_pSource) = 0;
+};
+
+// A throw target's cursor; its setters act only for the owner that reserved it.
+class CKTargetCursorNodeInterface : public virtual CKFxNodeInterface {
+public:
+    virtual void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) = 0;
+    // Restarts the appear phase.
+    virtual void Appear(void* a_pOwner) = 0;
+    // Fades out (at once when asked) and gives the node back.
+    virtual void Dismiss(void* a_pOwner, bool a_bImmediate) = 0;
+};
+
+// A water splash: its owner reserves it, starts it at a point and gives it back at once;
+// the splash finishes by itself.
+class CKWaterSplashNodeInterface : public virtual CKFxNodeInterface {
+public:
+    virtual void StartAt(const CVector3* a_pPoint, void* a_pOwner) = 0;
+};
+
+// The rings a wader leaves: its owner keeps it, moves its point every frame, then ends it.
+class CKWaterWaveNodeInterface : public virtual CKFxNodeInterface {
+public:
+    virtual void SetPoint(const CVector3* a_pPoint, void* a_pOwner) = 0;
+    virtual void EndWave(void* a_pOwner) = 0;
 };
 
 // A weapon trail: its user arms one of its nodes between two world points, moves the

@@ -30,7 +30,6 @@ using hero_combat::FlatToward;
 using hero_combat::QuarterTurn;
 
 // The world device heroes throw enemies at (CKHkEnemyTarget), known by its identifier.
-constexpr uint32_t kEnemyTargetClassId = hero_holders::Id(2, 122);
 // Hot spots of the hero: where a carried enemy hangs, and where it is hooked on.
 constexpr uint8_t kCarryPointHotSpot = 13;
 
@@ -93,7 +92,7 @@ CKObject* CKHkY6Hero::PickAimTarget() {
     for (CKHook* const* pp = ppRegistry; *pp; ++pp) {
         CKHook* pHook = *pp;
         const CNode* pNode = pHook->m_pNode;
-        if (!pHook->IsKindOf(kEnemyTargetClassId) || !pNode || pNode->m_ui16FrameStamp != ui16Drawn) continue;
+        if (!pHook->IsKindOf(hero_holders::kEnemyTarget) || !pNode || pNode->m_ui16FrameStamp != ui16Drawn) continue;
         const int iRank = pHook->RateAsTarget(this, &m_Position);
         if (iRank < 1) continue;
         const float fDot = Dot(FlatToward(m_Position, pNode->GetWorldMatrix()->m_Pos), m_WantedDirection);
@@ -360,7 +359,7 @@ void CKHkY6Hero::PlaceSecondMarker(const CVector3& a_Position) {
 
 void CKHkY6Hero::SetFrozenWithShadows(bool a_bOn) {
     SetFrozen(a_bOn);
-    (void)a_bOn;  // CUES-MERGE: if (!a_bOn) ShowShadows(true);
+    if (!a_bOn) ShowShadows(true);
 }
 
 void CKHkY6Hero::SetHeroFlag(uint32_t a_ui32Flag) {

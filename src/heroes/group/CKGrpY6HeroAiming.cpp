@@ -16,7 +16,7 @@
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/HeroFrame.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
-#include "heroes/interfaces/CKTargetCursorNodeInterface.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/math/CVector3.h"
+#include "graphics/shadows/CKShadowInstance.h"
 
 class CKObject;
 
@@ -115,12 +116,9 @@ static_assert(CKHeroTuning::FloatIndex(3) == 2 && CKHeroTuning::FloatIndex(4) ==
               CKHeroTuning::FloatIndex(21) == 21 && CKHeroTuning::FloatIndex(22) == 23 &&
               CKHeroTuning::FloatIndex(79) == CKHeroTuning::kFloatCount - 1);
 
-// Where the shadow service draws the hero's shadow.
-struct CKHeroShadowRecord {
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    CVector3 m_Up{0.0f, 1.0f, 0.0f};
-    uint32_t m_ui32Value = 0;
-};
+// Where the shadow service draws the hero's shadow: the point on the ground, its normal,
+// the hero's height above it, the hidden flag and the registered byte.
+using CKHeroShadowRecord = CKShadowCaster;
 
 // What a motion rule asks of the locomotion for one frame; the stored move request of the
 // knock-backs, strikes and wall recoil keeps one from frame to frame.

@@ -216,6 +216,7 @@ void CKHkY6Hero::PlaceFromState() {
     CKHkY6HeroBase::PlaceFromState();
     ResetCombatState();
     SetFlag(EXTRA, 2, true);
+    ShowShadows(true);
     SelectCameraSet();
 }
 
@@ -223,6 +224,8 @@ void CKHkY6Hero::Disable() {
     CKHkY6HeroBase::Disable();
     ResetCombatState();
     SetFlag(EXTRA, 2, true);
+    SetShadowCaster(false);
+    ShowShadows(true);
 }
 
 // ---------------------------------------------------------------- hero kind
@@ -353,8 +356,8 @@ void CKHkY6Hero::ResetCombatState() {
     m_pInputBlockB = bPlayerHero ? GetInputRoot(kBlockBRoot + m_ui8HeroIndex) : nullptr;
     for (CKHeroShadowPoint& point : m_aShadowPoints) {
         point.m_Position = m_Position;
-        point.m_Direction = {0.0f, 1.0f, 0.0f};
-        point.m_ui32Value = 0;
+        point.m_Normal = {0.0f, 1.0f, 0.0f};
+        point.m_fHeight = 0.0f;
     }
     m_pCursorTarget = nullptr;
     m_pTargetCursor = nullptr;

@@ -20,13 +20,9 @@ struct CKHeroAttackRecord {
     uint16_t m_ui16Points = 0;
 };
 
-// One point of the hero's extra shadows.
-struct CKHeroShadowPoint {
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    CVector3 m_Direction{0.0f, 1.0f, 0.0f};
-    uint32_t m_ui32Value = 0;
-    uint8_t m_ui8Registered = 0;
-};
+// One point of the hero's extra shadows: its position, its direction (the normal), its
+// value (the height) and its registered byte, as the shadow service keeps a caster.
+using CKHeroShadowPoint = CKShadowCaster;
 
 // A hit the hero gave, kept a short while for the combos.
 struct CKHeroHit {
@@ -114,14 +110,9 @@ public:
     bool IsKnockBackActive() override;
     uint8_t GetAutonomousMode() override { return 0; }
     void BeforeHeldRules() override;
-    void UpdateSpecificStep1(CKTimer*) override {}
-    void UpdateSpecificStep2(CKTimer*) override {}
     void UpdateSpecificStep3(CKTimer*) override {}
-    void UpdateSpecificStep4(CKTimer*) override {}
-    void UpdateSpecificStep5(CKTimer*) override {}
     bool IsActionBlocking() override;
     bool IsAnimationLocked() override;
-    void ResetSpecific() override {}
     bool CanTakeLead() override;
     // The switch-button input block of the hero's controller, switched on when asked.
     bool IsSwitchButtonPressed() override;
@@ -1056,6 +1047,43 @@ public:
     void UpdateHitHistory(CKTimer* a_pFrame);
     static constexpr int32_t kMaxComboLevel = 4;
     // ==== end of action animations, follower fight, volumes and combos
+    // ---- cues and effects (src/heroes/cues/)
+    // Particles, trails, sounds and effects at the end of the base update (step 3 is empty).
+    void UpdateSpecificStep1(CKTimer* a_pFrame) override;
+    void UpdateSpecificStep2(CKTimer* a_pFrame) override;
+    void UpdateSpecificStep4(CKTimer* a_pFrame) override;
+    void UpdateSpecificStep5(CKTimer* a_pFrame) override;
+    // Emitters, trails, the aim marker, the target cursor and the input icon switched off.
+    void ResetSpecific() override;
+    // Back on: the main shadow comes back and the shadow points go.
+    void Enable() override;
+    // Heroes 0 and 1 hide their aim marker.
+    void Suspend() override;
+    // An explosion of attack effect data a_ui8Kind (shifted by the special mode and the
+    // power levels, except kind 5) at the point; the hit is the player's when asked.
+    void FireAttackBurst(uint8_t a_ui8Kind, const CVector3& a_Point, bool a_bPlayerOwned);
+    // The first marker node shown or hidden; with a position, moved there on the screen.
+    void PlaceAimMarker(bool a_bShow, const CVector3* a_pPosition);
+    // The shadow points registered with the shadow service (on) or removed (off).
+    void ShowShadows(bool a_bOn);
+    // Each shadow point with a hot spot moves to that hot spot.
+    void RefreshShadowPoints();
+    // Where the third effect cue plays: the ledge point the hands take.
+    const CVector3& GetEffectPoint() const { return m_LedgePoint; }
+    // Object list B's emitter shown (one burst), or emitting while a_bOn holds.
+    void ShowEmitter(uint32_t a_ui32Index);
+    void EmitWhile(uint32_t a_ui32Index, bool a_bOn);
+    // Trail a_ui32Index of object list E on (restarted from its ends) or off.
+    void SetTrail(uint32_t a_ui32Index, bool a_bOn);
+    // The throw target's cursor and input icon (step 5); the dive hint of hero 1.
+    void UpdateThrowCursor();
+    void UpdateDiveHint();
+    // An effect of the data at the point, reserved, set off and given back.
+    void PlayEffectAt(CKObject* a_pData, const CVector3& a_Point);
+    // The target cursor and the input icon let go.
+    void DismissTargetCursor();
+    void DismissInputIcon();
+    // ---- end of cues and effects
 
 private:
     void ForEachFxReference(int a_iCode);

@@ -17,7 +17,10 @@
 #include "heroes/hero/CKHeroRecords.h"
 #include "heroes/hero/CKHeroRule.h"
 
+class CKAnmKeyFrameController;
 class CKGrpY6Hero;
+class CKParticlesNodeInterface;
+class CKSound;
 class CKTimer;
 class CSGHotSpot;
 struct HeroRecordInLoad;
@@ -327,6 +330,40 @@ public:
     CKGroundContact m_aPathGroundContacts[2];
     // How long the hero's timed effect lasts; heroes 0 and 1 take the game manager's value.
     float m_fTimedEffectDuration = 0.0f;
+
+    // ---- cues and effects (src/heroes/cues/)
+    // The three cue steps of UpdateCues: particle bursts at the feet and hands, the sound
+    // bank's cues, then the shadow, the water's splash and wake, and the gauge. The sound
+    // bank is object reference I (a sound list), the splash's and the wake's effect data
+    // are object references G and H, the shadow's look is object reference F.
+    void UpdateEffectCues(CKTimer* a_pFrame);
+    void UpdateSoundCues(CKTimer* a_pFrame);
+    void UpdateShadowAndWater(CKTimer* a_pFrame);
+    // The controller's time reduced into one loop of its animation; 0 without a controller.
+    static float GetTimeInLoop(const CKAnmKeyFrameController* a_pController);
+    // Registers (on) or removes (off) the hero's shadow with the shadow service.
+    void SetShadowCaster(bool a_bOn);
+    // Lays the shadow on the ground the collision service finds under the hero.
+    void UpdateShadowPoint();
+    // The player byte of a screen marker's data: 255 when hidden, 254 for a follower or
+    // when it is no player's, else the controller.
+    void SetMarkerPlayer(CKObject* a_pMarker, bool a_bHide, bool a_bNotAPlayer);
+    // The timed gauge the game manager shows: it runs down from its start time and fills
+    // again while the hero stands on the ground.
+    void UpdateGauge(CKTimer* a_pFrame);
+    // The wake that follows a wading hero ends and goes back to the effect service.
+    void EndWake();
+    // Entry a_ui32Index of the sound list (object reference I); null past it.
+    CKSound* GetSoundEntry(uint32_t a_ui32Index) const;
+    // Plays a sound of the hero's list where the hero is.
+    void PlaySoundEntry(uint32_t a_ui32Index);
+    // Entry a_ui32Index of object list B when it is a particle emitter; null otherwise.
+    CKParticlesNodeInterface* GetEmitter(uint32_t a_ui32Index) const;
+    // The world position of the hot spot of a role; false when the role has none.
+    bool GetRolePosition(uint8_t a_ui8Role, CVector3* a_pOut) const;
+    // The ground query of the shadow when it follows the lower body point.
+    CKGroundContact m_ShadowContact;
+    // ---- end of cues and effects
 
 protected:
     // Calls the step trace with the step's name; one predictable branch when unset.

@@ -8,6 +8,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "gameplay/CKHook.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
@@ -222,15 +223,6 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     m_ui8PreviousJumpIndex = m_ui8JumpIndex;
 }
 
-void CKHkY6HeroBase::UpdateCues(CKTimer* a_pFrame) {
-    m_ui8SurfaceState = GetSurfaceState();
-    UpdateSpecificStep1(a_pFrame);
-    UpdateSpecificStep2(a_pFrame);
-    UpdateSpecificStep3(a_pFrame);
-    UpdateSpecificStep4(a_pFrame);
-    UpdateSpecificStep5(a_pFrame);
-}
-
 // ---------------------------------------------------------------- placement
 
 // ---------------------------------------------------------------- resets
@@ -255,8 +247,12 @@ void CKHkY6HeroBase::ResetRuntime(bool a_bInitial) {
     m_ui8FollowedHero = source.m_ui8FollowedHero;
     m_ui8Controller = source.m_ui8Controller;
 
-    m_ShadowRecord = {position, {0.0f, 1.0f, 0.0f}, 0};
-    m_pWakeEffect = nullptr;
+    // The shadow service keeps the record while it is registered: only its place starts over.
+    m_ShadowRecord.m_Position = position;
+    m_ShadowRecord.m_Normal = {0.0f, 1.0f, 0.0f};
+    m_ShadowRecord.m_fHeight = 0.0f;
+    // A wake still kept goes back to the effect service rather than staying reserved.
+    EndWake();
     m_pHolder = nullptr;
     m_ui32HoldMode = 0;
     m_pUseRequest = nullptr;
@@ -406,6 +402,7 @@ void CKHkY6HeroBase::PlaceFromState() {
     ResetRuntime(true);
     SetLeaderState(true, false);
     UpdateNode(pFrame);
+    SetShadowCaster(true);
     SetFlag(MOTION, 12, true);
 }
 
@@ -423,7 +420,7 @@ void CKHkY6HeroBase::Enable() {
     m_ui8ActionState = 0;
     ClearPadInput(false);
     UpdateNode(pFrame);
-    m_pWakeEffect = nullptr;
+    EndWake();
     if (m_fLedgeTimer != kUnsetTime)
         if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) pGame->HideBarGauge(0, m_ui8HeroIndex);
     ResetSpecific();

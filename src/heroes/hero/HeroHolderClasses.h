@@ -20,6 +20,7 @@ constexpr uint32_t kLinkedBeacon = Id(2, 64);
 constexpr uint32_t kHeroBall = Id(2, 88);
 constexpr uint32_t kHeroBallSpawner = Id(2, 91);
 constexpr uint32_t kStepPlatformAirlock = Id(2, 118);
+constexpr uint32_t kEnemyTarget = Id(2, 122);
 constexpr uint32_t kSoundActivator = Id(2, 124);
 constexpr uint32_t kBonusDistributor = Id(2, 131);
 constexpr uint32_t kTelepherTowed = Id(2, 159);

@@ -638,6 +638,9 @@ public:
     void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
         if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
     }
+    void SetInstigator(CKObject*, void*) override {}
+    void SetHitKind(uint8_t, void*) override {}
+    void SetHitFlags(uint32_t, void*) override {}
     void Explode(void* a_pOwner, CKFxDataInterface*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
     CVector3 m_Position = {0, 0, 0};
     int m_iExplosions = 0;

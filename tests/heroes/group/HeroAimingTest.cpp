@@ -8,7 +8,7 @@
 
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
-#include "heroes/interfaces/CKTargetCursorNodeInterface.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "support/heroes/AimEnemies.h"
 
 namespace herogrouptest {
@@ -58,6 +58,7 @@ public:
     void Suspend() override {}
     void Unsuspend() override {}
     void Update(CKTimer*) override {}
+    void Appear(void*) override {}
     void DeactivateIf(int) override {}
     CKFxDataInterface* GetFxData() override { return m_pData; }
     int SetFxData(CKFxDataInterface* a_pData) override {

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "collision/volumes/CKBoundingVolume.h"
+#include "effects/EffectsClassIds.h"
 #include "game/GameClassIds.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "support/collision/CollisionRecords.h"
 #include "support/core/EngineRecords.h"
+#include "support/devices/SampleLevelSounds.h"
+#include "support/effects/ParticleRecords.h"
+#include "support/formats/SampleSounds.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/AnimationRecords.h"
 #include "support/graphics/GraphicsRecords.h"
@@ -31,8 +35,9 @@ constexpr std::array<uint8_t, 4> kHeroShirts[kSampleHeroCount] = {
 
 // Each hero the sample's figure on an animated node of its own, standing with the idle
 // animation that its own key-frame controller plays; all under a bare holder. Answers the
-// first figure's instance.
-uint32_t AddNodes(LevelFileWriter& a_Level) {
+// first figure's instance. The nodes after the last figure under the holder start at
+// a_i32After (none: kNoRef).
+uint32_t AddNodes(LevelFileWriter& a_Level, int32_t a_i32After) {
     const uint32_t ui32Holder = ClassOf(a_Level, class_ids::CNode).B;  // where AddHeldNodes puts it
     const uint32_t ui32First = ClassOf(a_Level, class_ids::CAnimatedNode).B;
     const uint32_t ui32FirstGeometry = ClassOf(a_Level, class_ids::CSkinGeometry).B;
@@ -55,7 +60,7 @@ uint32_t AddNodes(LevelFileWriter& a_Level) {
         figure.node.matrix.right = {-1.0f, 0.0f, 0.0f};
         figure.node.matrix.at = {0.0f, 0.0f, -1.0f};
         figure.node.parent = Ref(class_ids::CNode, ui32Holder);
-        figure.node.nextSibling = i + 1 < kSampleHeroCount ? Ref(class_ids::CAnimatedNode, ui32First + i + 1) : kNoRef;
+        figure.node.nextSibling = i + 1 < kSampleHeroCount ? Ref(class_ids::CAnimatedNode, ui32First + i + 1) : a_i32After;
         figure.node.flags =
             CAnimatedNode::kFlagStoredAnimation | (CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift);
         figure.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32FirstGeometry + i);
@@ -128,6 +133,7 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     t(52, -2.0f), t(53, 0.4f), t(54, 0.1f);
     t(55, 0.3f), t(56, 0.1f);                                     // ledge switch phase, start time
     t(57, 0.0f), t(58, 0.2f), t(59, 0.2f), t(60, 0.3f);           // grace, shimmy window, leap-off, grab delay
+    t(42, 0.25f), t(43, 0.15f);                                   // sound volumes: leading, following
     t(61, 0.0f), t(63, 0.8f);                                     // retry delay off, wall-step height
     t(64, 0.3f), t(65, 3.0f), t(66, 3.0f), t(67, 10.0f);          // wall recoil
     t(68, 8.0f), t(70, 0.5f), t(71, 3.0f);                        // hurt landing, placement, walk limit
@@ -137,8 +143,9 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     spec.words = {0, 60, 90, 180, 360, 180, 90};
     // No idle variations; leans of 5 and 10 degrees; the animation rate within half of
     // its own; half the speed lost against an obstacle; 10 degrees make a slope; 45 are the
-    // steepest walkable ground; followers 20 % faster.
-    spec.bytes = {0, 5, 10, 0, 50, 50, 10, 45, 10, 20, 30, 40, 3, 25, 20};
+    // steepest walkable ground; a foot down at a quarter and three quarters of the walk;
+    // followers 20 % faster.
+    spec.bytes = {0, 5, 10, 0, 50, 50, 10, 45, 25, 75, 30, 40, 3, 25, 20};
     return spec;
 }
 
@@ -164,11 +171,131 @@ int32_t AddAnimationTable(LevelFileWriter& a_Level) {
     return Ref(class_ids::CAnimationDictionary, ui32Table);
 }
 
+
+// What the heroes' cues need of the level. Each hero's sounds: footsteps (dry and wet),
+// its two jumps, landings (dry and wet), the lead, a touch and its strikes, in the order
+// of the hero group's sound table. Nothing when the level has not the sample's sounds.
+int32_t AddCueSounds(LevelFileWriter& a_Level) {
+    auto place = [](uint32_t a_ui32Wave, float a_fVolume, float a_fPitch) {
+        SampleSoundPlace sound;
+        sound.wave = a_ui32Wave;
+        sound.volume = a_fVolume;
+        sound.pitch = a_fPitch;
+        sound.nearDistance = 2.0f;
+        sound.farDistance = 40.0f;
+        sound.limit = 4;
+        return sound;
+    };
+    const SampleSoundPlace step = place(kSampleNoise, 0.5f, 1.8f), wetStep = place(kSampleNoise, 0.5f, 1.2f);
+    return AddSampleSoundList(
+        a_Level, {step, wetStep, place(kSampleTone, 0.6f, 1.5f), place(kSampleTone, 0.6f, 1.9f),
+                  place(kSampleNoise, 0.8f, 0.7f), place(kSampleNoise, 0.8f, 0.5f), place(kSampleChime, 0.7f, 0.8f),
+                  place(kSampleNoise, 0.9f, 1.0f), place(kSampleChime, 0.8f, 1.0f), place(kSampleChime, 0.8f, 1.12f),
+                  place(kSampleChime, 0.8f, 1.26f), place(kSampleChime, 0.8f, 1.4f)});
+}
+
+// A puff of dust where a hero's foot comes down: one burst of small grey motes that rise
+// a little and fade, from a node the hero moves to the foot.
+Record DustEmitterRecord() {
+    StandardEmitterSpec spec;
+    spec.seed = 41;
+    spec.maxCount = 24;
+    spec.flags = 2;
+    spec.box = {0.08f, 0.02f, 0.08f};
+    spec.force = {0.0f, -0.6f, 0.0f};
+    spec.perEmission = 6;
+    spec.perEmissionVar = 2;
+    spec.directionVar = {0.8f, 0.2f, 0.8f};
+    spec.speed = 0.6f;
+    spec.speedVar = 0.3f;
+    spec.life = 0.45f;
+    spec.lifeVar = 0.15f;
+    spec.colour = {170, 150, 120, 180};
+    spec.size = {0.14f, 0.14f};
+    spec.texture = "shadow";
+    GeometrySpec geometry;
+    geometry.flags = 13u | 0x800u | (1u << 8);  // translucent sprites, alpha blended
+    geometry.atomic = EmitterAtomic(spec);
+    return ParticleSystemRecord(geometry);
+}
+
+// The heroes' dust nodes under the figures' holder, one per hero, after the figures:
+// answers the first one's instance, or none when the level has not the sample's effects
+// (whose particle nodes come first).
+constexpr uint32_t kNoDust = ~0u;
+uint32_t AddDustNodes(LevelFileWriter& a_Level, int32_t a_i32Holder) {
+    const uint32_t ui32First = ClassOf(a_Level, class_ids::CParticlesNodeFx).B;
+    if (ui32First == 0) return kNoDust;
+    const uint32_t ui32Geometry = ClassOf(a_Level, class_ids::CParticleGeometry).B;
+    std::vector<Record> nodes, geometries;
+    for (uint32_t i = 0; i < kSampleHeroCount; ++i) {
+        NodeSpec node;
+        node.matrix = NodeMatrix::At(kSampleHeroStarts[i][0], 0.0f, kSampleHeroStarts[i][1]);
+        node.parent = a_i32Holder;
+        // Its own time step, stepped wherever the camera looks: a burst finishes off screen.
+        node.flags = 0x1 | 0x1000;
+        node.nextSibling = i + 1 < kSampleHeroCount ? Ref(class_ids::CParticlesNodeFx, ui32First + i + 1) : kNoRef;
+        node.firstRenderable = Ref(class_ids::CParticleGeometry, ui32Geometry + i);
+        ParticlesNodeSpec particles;
+        particles.particleRadius = 0.3f;
+        nodes.push_back(ParticlesNodeRecord(node, particles));
+        geometries.push_back(DustEmitterRecord());
+    }
+    AppendCreated(a_Level, class_ids::CParticlesNodeFx, nodes);
+    AppendCreated(a_Level, class_ids::CParticleGeometry, geometries);
+    return ui32First;
+}
+
+// The hot spots of a hero's cues on its figure: its feet, and the point its shadow falls
+// under. Answers the first hot spot's instance.
+struct CueSpots {
+    uint8_t leftFoot, rightFoot, shadow;  // 255: none
+};
+// By the hero group's tables: heroes 0 and 1 have their feet at 6 and 7 and their first
+// shadow point at 8; hero 2 its feet at 2 and 3, and its shadow point at its lower body
+// point, which steers it when held: it casts none here.
+constexpr CueSpots kCueSpots[kSampleHeroCount] = {{6, 7, 8}, {6, 7, 8}, {2, 3, 255}};
+constexpr float kFootApart = 0.12f, kFootHeight = 0.05f;
+
+uint32_t AddCueSpots(LevelFileWriter& a_Level, uint32_t a_ui32FirstFigure) {
+    const uint32_t ui32First = ClassOf(a_Level, class_ids::CSGHotSpot).B;
+    std::vector<Record> spots;
+    for (uint32_t i = 0; i < kSampleHeroCount; ++i)
+        for (float fSide : {-kFootApart, kFootApart, 0.0f}) {
+            HotSpotSpec spot;
+            spot.target = Ref(class_ids::CAnimatedNode, a_ui32FirstFigure + i);
+            spot.position = {fSide, kFootHeight, 0.0f};
+            spots.push_back(HotSpotRecord(spot));
+        }
+    AppendCreated(a_Level, class_ids::CSGHotSpot, spots);
+    return ui32First;
+}
+
+// The blob every hero's shadow points draw, from the level's shadow texture.
+int32_t AddShadowLook(LevelFileWriter& a_Level) {
+    const uint32_t ui32Look = ClassOf(a_Level, class_ids::CKShadowCpnt).B;
+    ShadowComponentSpec look;
+    look.width = look.length = 0.7f;
+    look.maxHeight = 4.0f;
+    look.minScale = 0.4f;
+    look.colour = {0, 0, 0, 150};
+    look.always = 1;
+    AppendCreated(a_Level, class_ids::CKShadowCpnt, {ShadowComponentRecord(look)});
+    return Ref(class_ids::CKShadowCpnt, ui32Look);
+}
 }  // namespace
 
 void AddSampleHeroes(LevelFileWriter& level) {
-    const uint32_t ui32FirstFigure = AddNodes(level);
+    // The dust nodes follow the figures under their holder, which AddNodes makes first.
+    const int32_t i32Holder = Ref(class_ids::CNode, ClassOf(level, class_ids::CNode).B);
+    const uint32_t ui32FirstDust = AddDustNodes(level, i32Holder);
+    auto dust = [ui32FirstDust](uint32_t i) {
+        return ui32FirstDust == kNoDust ? kNoRef : Ref(class_ids::CParticlesNodeFx, ui32FirstDust + i);
+    };
+    const uint32_t ui32FirstFigure = AddNodes(level, dust(0));
     const int32_t i32AnimationTable = AddAnimationTable(level);
+    const uint32_t ui32FirstSpot = AddCueSpots(level, ui32FirstFigure);
+    const int32_t i32ShadowLook = AddShadowLook(level);
     auto figure = [ui32FirstFigure](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32FirstFigure + i); };
     const uint32_t ui32First = ClassOf(level, class_ids::CKHkY6Hero).B;
     auto hero = [ui32First](uint32_t i) { return Ref(class_ids::CKHkY6Hero, ui32First + i); };
@@ -194,6 +321,16 @@ void AddSampleHeroes(LevelFileWriter& level) {
         const size_t attack = i == 2 ? 2 : 6;
         spec.lists[HeroSpec::BODIES][attack] = Ref(class_ids::CKBoundingSphere, kSampleHeroAttackVolumes + i);
         spec.radii[attack] = kSampleHeroAttackRadius;
+        // Its cues: its sounds, its dust where its feet come down, its shadow under it.
+        spec.objectI = AddCueSounds(level);
+        spec.lists[HeroSpec::LIST_B][0] = dust(i);
+        const CueSpots& cue = kCueSpots[i];
+        const uint8_t aui8Spots[3] = {cue.leftFoot, cue.rightFoot, cue.shadow};
+        for (uint32_t k = 0; k < 3; ++k)
+            if (aui8Spots[k] != 255)
+                spec.lists[HeroSpec::HOT_SPOTS][aui8Spots[k]] = Ref(class_ids::CSGHotSpot, ui32FirstSpot + 3 * i + k);
+        spec.shadowObject = i32ShadowLook;
+        spec.shadowNodes[0] = i32ShadowLook;
         heroes.push_back(HeroRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkY6Hero, heroes);

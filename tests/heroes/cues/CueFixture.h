@@ -1,0 +1,525 @@
+#pragma once
+// Three story heroes with what their cues reach: a sound list each on the silent audio
+// twin, particle emitters in object list B, trails in list E, the aim marker in list D,
+// hot spots at the feet, the hands and the shadow point, an effect service of recording
+// nodes, a loaded shadow service and a collision service whose ground the test lays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../hero/HeroFixture.h"
+#include "collision/grounds/CGround.h"
+#include "core/objects/CKYellowPages.h"
+#include "devices/sound/CKSoundDictionaryID.h"
+#include "devices/sound/SoundRig.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "gameplay/interfaces/CKParticlesNodeInterface.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "graphics/scene/CNode.h"
+#include "graphics/scene/nodes/CSGHotSpot.h"
+#include "graphics/shadows/CKShadowCpnt.h"
+#include "graphics/shadows/CKSrvShadow.h"
+#include "support/graphics/GraphicsRecords.h"
+
+namespace cuetest {
+
+using herotest::Frame;
+
+inline std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
+    testdata::ByteWriter out;
+    a_Record(out);
+    return out.bytes;
+}
+
+// A particle emitter that keeps its flags and counts its bursts and points.
+class Emitter : public CKObject, public CKParticlesNodeInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2050; }
+    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
+    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
+        if (m_Points.size() >= kMaxEmissionPoints) return false;
+        m_Points.push_back(*a_pPoint);
+        return true;
+    }
+    void SetFlags(uint32_t a_ui32Bits) override {
+        m_ui32Flags |= a_ui32Bits;
+        if (a_ui32Bits & kFlagBurst) ++m_iBursts;
+    }
+    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Flags &= ~a_ui32Bits; }
+    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
+        m_ui32EmitterFlags = a_bOn ? (m_ui32EmitterFlags | a_ui32Bits) : (m_ui32EmitterFlags & ~a_ui32Bits);
+    }
+    void SetEmitting(bool a_bOn) override {
+        m_ui32Flags = a_bOn ? (m_ui32Flags | kFlagEmitting) : (m_ui32Flags & ~kFlagEmitting);
+    }
+    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
+    bool IsEmitting() const { return (m_ui32Flags & kFlagEmitting) && (m_ui32EmitterFlags & kEmitterEmit); }
+
+    uint32_t m_ui32Flags = 0;
+    uint32_t m_ui32EmitterFlags = 0;
+    int m_iBursts = 0;
+    CVector3 m_Position{-99.0f, -99.0f, -99.0f};
+    std::vector<CVector3> m_Points;
+};
+
+class Trail : public CKObject, public CKTrailNodeInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2051; }
+    bool IsTrailActive() const override { return m_bOn; }
+    void SetTrailActive(bool a_bOn, float) override { m_bOn = a_bOn; }
+    float GetSavedLength() const override { return 1.0f; }
+    void SetTrailEnds(const CVector3*, const CVector3*) override {}
+    void ResetTrail() override { ++m_iResets; }
+    bool m_bOn = false;
+    int m_iResets = 0;
+};
+
+// Effect data of a node class (the pool's key), which keeps what its users set.
+class FxData : public CKObject, public CKFxDataInterface {
+public:
+    explicit FxData(int32_t a_i32Class = 0) : m_i32Class(a_i32Class) {}
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2052; }
+    int32_t GetNodeFxClassId() const override { return m_i32Class; }
+    uint8_t GetVariant() const override { return 0; }
+    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
+    void SetPlayer(uint8_t a_ui8Player) override { m_ui8Player = a_ui8Player; }
+    void SelectById(int32_t a_i32Id) override { m_i32Id = a_i32Id; }
+    int32_t m_i32Class;
+    int32_t m_i32Hero = -1;
+    uint8_t m_ui8Player = 0;
+    int32_t m_i32Id = -1;
+};
+
+// A pooled node that keeps the owner-key protocol.
+template <class Base>
+class Node : public CKObject, public Base {
+public:
+    explicit Node(int32_t a_i32Class) : m_i32Class(a_i32Class) {}
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 2053; }
+    int32_t GetFxClassId() const override { return m_i32Class; }
+    uint8_t GetFxFlags() const override { return m_ui8Flags; }
+    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
+    using CKObject::Release;
+    void Release(void* a_pOwner) override {
+        if (!this->IsOwnedBy(a_pOwner)) return;
+        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
+        m_pOwner = nullptr;
+    }
+    void Stop(void* a_pOwner) override {
+        if (!this->IsOwnedBy(a_pOwner)) return;
+        m_ui8Flags = CKFxNodeInterface::kIdle;
+        m_pOwner = nullptr;
+    }
+    void Unfreeze() override {}
+    void Freeze() override {}
+    void Start() override {
+        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
+        ++m_iStarts;
+    }
+    void Abort() override {}
+    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
+    void Suspend() override {}
+    void Unsuspend() override {}
+    void Update(CKTimer*) override {}
+    void DeactivateIf(int) override {}
+    CKFxDataInterface* GetFxData() override { return m_pData; }
+    int SetFxData(CKFxDataInterface* a_pData) override {
+        m_pData = a_pData;
+        return 1;
+    }
+    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
+    const void* GetOwner() const override { return m_pOwner; }
+    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
+        m_pData = a_pData;
+        m_pOwner = a_pOwner;
+        return 1;
+    }
+    // The effect played to its end: a node given back is free again.
+    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
+
+    int32_t m_i32Class;
+    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
+    void* m_pOwner = nullptr;
+    CKFxDataInterface* m_pData = nullptr;
+    int m_iStarts = 0;
+};
+
+class Explosion : public Node<CKExplosionNodeInterface> {
+public:
+    using Node::Node;
+    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
+    }
+    void SetInstigator(CKObject* a_pInstigator, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_pInstigator = a_pInstigator;
+    }
+    void SetHitKind(uint8_t a_ui8Kind, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_iHitKind = a_ui8Kind;
+    }
+    void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_i64HitFlags = a_ui32Flags;
+    }
+    void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject*) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        ++m_iExplosions;
+        m_pExploded = a_pData;
+    }
+    CVector3 m_Position{0.0f, 0.0f, 0.0f};
+    CKObject* m_pInstigator = nullptr;
+    int m_iHitKind = -1;
+    int64_t m_i64HitFlags = -1;
+    int m_iExplosions = 0;
+    CKFxDataInterface* m_pExploded = nullptr;
+};
+
+class Splash : public Node<CKWaterSplashNodeInterface> {
+public:
+    using Node::Node;
+    void StartAt(const CVector3* a_pPoint, void* a_pOwner) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        m_Points.push_back(*a_pPoint);
+    }
+    std::vector<CVector3> m_Points;
+};
+
+class Wave : public Node<CKWaterWaveNodeInterface> {
+public:
+    using Node::Node;
+    void SetPoint(const CVector3* a_pPoint, void* a_pOwner) override {
+        if (IsOwnedBy(a_pOwner)) m_Points.push_back(*a_pPoint);
+    }
+    void EndWave(void* a_pOwner) override { m_bEnded = m_bEnded || IsOwnedBy(a_pOwner); }
+    std::vector<CVector3> m_Points;
+    bool m_bEnded = false;
+};
+
+class Cursor : public Node<CKTargetCursorNodeInterface> {
+public:
+    using Node::Node;
+    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override {
+        if (IsOwnedBy(a_pOwner)) m_Position = {a_fX, a_fY, a_fZ};
+    }
+    void Appear(void* a_pOwner) override { m_iAppears += IsOwnedBy(a_pOwner); }
+    void Dismiss(void* a_pOwner, bool) override {
+        if (!IsOwnedBy(a_pOwner)) return;
+        ++m_iDismissals;
+        Release(a_pOwner);
+    }
+    CVector3 m_Position{0.0f, 0.0f, 0.0f};
+    int m_iAppears = 0;
+    int m_iDismissals = 0;
+};
+
+class Icon : public Node<CKInputIconNodeInterface> {
+public:
+    using Node::Node;
+    void SetTransform(const CMatrix*) override {}
+    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
+    void SetFrozen(bool) override {}
+    void SetDeviceCommand(CKObject*, int32_t) override {}
+    CVector3 m_Position{0.0f, 0.0f, 0.0f};
+};
+
+// The effect service: pools by node class.
+class FxService : public CKSrvFxInterface {
+public:
+    uint32_t GetClassIndex() const override { return 2054; }
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32Class, uint8_t* a_pui8Count, uint8_t) override {
+        auto it = m_Pools.find(a_i32Class);
+        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
+        return it == m_Pools.end() ? nullptr : it->second.data();
+    }
+    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
+        *a_pui8Count = 0;
+        return nullptr;
+    }
+    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
+    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
+    std::map<int32_t, std::vector<CKFxNodeInterface*>> m_Pools;
+};
+
+class GroundObject : public CKGroundObject {
+public:
+    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
+    const CMatrix* GetMovingMatrix() const override { return nullptr; }
+    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
+    uint8_t m_ui8Flags = 0;
+};
+
+// Flat ground at the height the test sets under every point asked about, or none.
+class Ground : public CKSrvCollisionInterface {
+public:
+    uint32_t GetClassIndex() const override { return 2055; }
+    int Init() override { return 1; }
+    int Shutdown() override { return 1; }
+    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
+                    int32_t a_i32Count) override {
+        for (int32_t i = 0; i < a_i32Count; ++i) {
+            CKGroundContact& contact = a_pContacts[i];
+            m_Asked.push_back(a_pPoints[i]);
+            if (!m_bGround) {
+                contact.Reset();
+                continue;
+            }
+            contact.m_pGround = &m_Object;
+            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
+            contact.m_Point = {a_pPoints[i].x, m_fHeight, a_pPoints[i].z};
+            contact.m_Normal = {0.0f, 1.0f, 0.0f};
+            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
+        }
+    }
+    bool m_bGround = true;
+    float m_fHeight = 0.0f;
+    GroundObject m_Object;
+    std::vector<CVector3> m_Asked;
+};
+
+// The game manager besides: the gauge and the dive hint as they are shown.
+class CueGameManager : public herotest::HeroGameManager {
+public:
+    struct Gauge {
+        std::string call;
+        uint8_t hero;
+        float value;
+    };
+    void ShowBarGauge(uint8_t, uint8_t a_ui8Hero, float a_fDuration) override {
+        m_Gauge.push_back({"show", a_ui8Hero, a_fDuration});
+    }
+    void SetBarGauge(uint8_t, uint8_t a_ui8Hero, float a_fValue) override {
+        m_Gauge.push_back({"set", a_ui8Hero, a_fValue});
+    }
+    void HideBarGauge(uint8_t a_ui8Gauge, uint8_t a_ui8Hero) override {
+        HeroGameManager::HideBarGauge(a_ui8Gauge, a_ui8Hero);
+        m_Gauge.push_back({"hide", a_ui8Hero, 0.0f});
+    }
+    void ShowDiveHint() override { m_DiveHints.push_back(true); }
+    void HideDiveHint() override { m_DiveHints.push_back(false); }
+    std::vector<Gauge> m_Gauge;
+    std::vector<bool> m_DiveHints;
+};
+
+class CueFixture : public soundtest::SoundRig {
+protected:
+    enum Ref : int32_t { REF_GROUP = 1, REF_HERO = 10, REF_NODE = 20 };
+    static constexpr int kHeroes = 3;
+    static constexpr uint32_t kSounds = 36;
+    // Node classes of the pools.
+    static constexpr int32_t kSplashClass = 9001, kWaveClass = 9002, kCursorClass = 9003, kIconClass = 9004,
+                             kBlastClass = 9005;
+    // Hot spots of heroes 0 and 1: the hands (2, 3), the feet (6, 7) and the first shadow
+    // point (8); hero 2's hot spot 0 is its lower body point and its shadow point.
+    static constexpr uint8_t kHandSpots[2] = {2, 3}, kFootSpots[2] = {6, 7}, kShadowSpot = 8;
+
+    // Each hero's own things, hung on it by WireHero.
+    struct Kit {
+        std::vector<std::unique_ptr<Emitter>> emitters;
+        std::vector<std::unique_ptr<Trail>> trails;
+        CNode marker;
+        CKSoundDictionaryID* sounds = nullptr;
+        std::map<uint8_t, std::unique_ptr<CNode>> spotNodes;
+        std::map<uint8_t, std::unique_ptr<CSGHotSpot>> spots;
+    };
+
+    void SetUp() override {
+        SoundRig::SetUp();
+        m_pPreviousGame = CKYellowPages::GetGameManager();
+        m_pPreviousFx = CKYellowPages::GetSrvFx();
+        m_pPreviousCollision = CKYellowPages::GetSrvCollision();
+        m_pPreviousShadow = CKYellowPages::GetSrvShadow();
+        CKYellowPages::SetGameManager(&m_Game);
+        CKYellowPages::SetSrvFx(&m_Fx);
+        CKYellowPages::SetSrvCollision(&m_Ground);
+        ClearLastRecordError();
+
+        m_pShadows = static_cast<CKSrvShadow*>(CreateObjectById(CKSrvShadow::kClassId));
+        ASSERT_NE(m_pShadows, nullptr);
+        ASSERT_TRUE(scenetest::LoadRecord(m_pShadows, Bytes(testdata::ShadowServiceRecord({8, 8})), nullptr))
+            << LastRecordError();
+        CKYellowPages::SetSrvShadow(m_pShadows);
+        ASSERT_TRUE(scenetest::LoadRecord(&m_ShadowLook, Bytes(testdata::ShadowComponentRecord({})), nullptr));
+
+        for (auto* p : {&m_Splash, &m_Splash2}) m_Fx.m_Pools[kSplashClass].push_back(p);
+        m_Fx.m_Pools[kWaveClass].push_back(&m_Wave);
+        for (auto* p : {&m_Cursors[0], &m_Cursors[1]}) m_Fx.m_Pools[kCursorClass].push_back(p);
+        for (auto* p : {&m_Icons[0], &m_Icons[1]}) m_Fx.m_Pools[kIconClass].push_back(p);
+        for (Explosion& blast : m_Blasts) m_Fx.m_Pools[kBlastClass].push_back(&blast);
+
+        m_Resolver.m_Objects[REF_GROUP] = &m_Group;
+        for (int i = 0; i < kHeroes; ++i) {
+            m_Resolver.m_Objects[REF_HERO + i] = &m_aHeroes[i];
+            m_Resolver.m_Objects[REF_NODE + i] = &m_aNodes[i];
+        }
+        testdata::HeroGroupSpec group;
+        group.heroes = {REF_HERO, REF_HERO + 1, REF_HERO + 2};
+        ASSERT_TRUE(
+            scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::HeroGroupRecord(group)), &m_Resolver));
+        for (int i = 0; i < kHeroes; ++i) {
+            testdata::HeroSpec& spec = m_aSpecs[i];
+            spec = testdata::StoryHeroSpec(static_cast<uint8_t>(i), REF_GROUP);
+            spec.hook.node = REF_NODE + i;
+            spec.followed = spec.startFollowed = 0;
+            spec.controller = spec.startController = static_cast<uint8_t>(i);
+            spec.startPosition = {4.0f * i, 0.0f, 0.0f};
+            spec.Tuning(42) = 0.9f;    // a self-led hero's volume
+            spec.Tuning(43) = 0.4f;    // a follower's
+            spec.Tuning(62) = 0.0f;    // the gauge refills at once
+            spec.bytes[96 - 88] = 25;  // the footstep points
+            spec.bytes[97 - 88] = 75;
+            spec.bytes[98 - 88] = 40;  // the hand holds
+            spec.bytes[99 - 88] = 90;
+            spec.bytes[101 - 88] = 0;  // no shout
+        }
+    }
+    void TearDown() override {
+        // The service lets the casters go while the heroes still hold them.
+        CKYellowPages::SetSrvShadow(m_pPreviousShadow);
+        m_pShadows->Release();
+        DestroyObject(m_pShadows);
+        for (CKHkY6Hero& hero : m_aHeroes) hero.Release();
+        m_Group.Release();
+        CKYellowPages::SetSrvCollision(m_pPreviousCollision);
+        CKYellowPages::SetSrvFx(m_pPreviousFx);
+        CKYellowPages::SetGameManager(m_pPreviousGame);
+        ClearLastRecordError();
+        SoundRig::TearDown();
+    }
+
+    // Loads the heroes from m_aSpecs, hangs their kits on them and places them.
+    void StartLevel() {
+        for (int i = 0; i < kHeroes; ++i)
+            ASSERT_TRUE(scenetest::LoadRecord(&m_aHeroes[i], testdata::RecordData(testdata::HeroRecord(m_aSpecs[i])),
+                                              &m_Resolver))
+                << LastRecordError();
+        m_Group.AfterLoad(0);
+        CKWave* pWave = MakeWave(2.0f, 8000);
+        for (int i = 0; i < kHeroes; ++i) {
+            m_aHeroes[i].AfterLoad(0);
+            WireHero(i, pWave);
+        }
+        m_Group.PlaceFromState();
+        for (CKHkY6Hero& hero : m_aHeroes) hero.PlaceFromState();
+    }
+
+    void WireHero(int a_iHero, CKWave* a_pWave) {
+        CKHkY6Hero& hero = m_aHeroes[a_iHero];
+        Kit& kit = m_aKits[a_iHero];
+        const uint8_t ui8Hero = static_cast<uint8_t>(a_iHero);
+        for (uint8_t i = 0; i < m_Group.GetObjectListBCount(ui8Hero); ++i) {
+            kit.emitters.push_back(std::make_unique<Emitter>());
+            hero.m_ppObjectListB[i] = kit.emitters.back().get();
+        }
+        for (uint8_t i = 0; i < m_Group.GetObjectListECount(ui8Hero); ++i) {
+            kit.trails.push_back(std::make_unique<Trail>());
+            hero.m_ppObjectListE[i] = kit.trails.back().get();
+        }
+        if (m_Group.GetObjectListDCount(ui8Hero) > 0) hero.m_ppObjectListD[0] = &kit.marker;
+        kit.sounds = Make<CKSoundDictionaryID>();
+        kit.sounds->m_ppSounds = new CKSound*[kSounds];
+        kit.sounds->m_ui32Count = kSounds;
+        for (uint32_t i = 0; i < kSounds; ++i) {
+            CKSound* pSound = MakeSound(a_pWave);
+            // Every play adds an instance: the test counts them.
+            pSound->m_ui32Flags |= CKSound::MULTI_INSTANCE;
+            pSound->m_i32InstanceLimit = 1000;
+            kit.sounds->m_ppSounds[i] = pSound;
+        }
+        hero.m_pObjectI = kit.sounds;
+        hero.m_pObjectG = &m_SplashData;
+        hero.m_pObjectH = &m_WaveData;
+        hero.m_pShadowObject = &m_ShadowLook;
+        for (CKObject*& p : hero.m_apShadowNodes) p = &m_ShadowLook;
+        hero.m_pCursorFxData = &m_CursorData;
+        hero.m_pInputIconFxData = &m_IconData;
+        for (uint32_t i = 0; i < CKHkY6Hero::kAttackFxCount; ++i) hero.m_apAttackFxData[i] = &m_AttackData[i];
+        hero.m_pBumpFxData = &m_BumpData;
+        hero.m_pChargeFxData = &m_ChargeData;
+        hero.m_pBurstFxData = &m_BurstData;
+        hero.m_pSlamFxData = &m_SlamData;
+        hero.m_pSmashFxData = &m_SmashData;
+        // The hot spots, each on a node of its own a little off the hero's start.
+        const float fX = 4.0f * a_iHero;
+        auto spot = [&](uint8_t a_ui8Index, float a_fDx, float a_fY) {
+            auto& node = kit.spotNodes[a_ui8Index] = std::make_unique<CNode>();
+            node->GetModellingMatrix()->m_Pos = node->GetWorldMatrix()->m_Pos = {fX + a_fDx, a_fY, 0.0f};
+            auto& hotSpot = kit.spots[a_ui8Index] = std::make_unique<CSGHotSpot>();
+            hotSpot->m_pTarget = node.get();
+            hero.m_ppHotSpots[a_ui8Index] = hotSpot.get();
+        };
+        if (a_iHero < 2) {
+            spot(kHandSpots[0], -0.3f, 1.2f);
+            spot(kHandSpots[1], 0.3f, 1.2f);
+            spot(kFootSpots[0], -0.1f, 0.05f);
+            spot(kFootSpots[1], 0.1f, 0.05f);
+            spot(kShadowSpot, 0.0f, 0.1f);
+        } else {
+            spot(0, 0.0f, 0.3f);
+        }
+    }
+
+    // Channel 0's time, and how far it moved in the frame.
+    void SetAnimationTime(CKHkY6Hero& a_Hero, float a_fTime, float a_fAdvance) {
+        CKAnmKeyFrameController* pController = a_Hero.GetChannelController(0);
+        ASSERT_NE(pController, nullptr);
+        pController->m_fTime = a_fTime;
+        a_Hero.m_fLastAdvance = a_fAdvance;
+    }
+    // The hero's cue pass at a time.
+    void Cues(CKHkY6Hero& a_Hero, float a_fSeconds) {
+        m_Frame.At(a_fSeconds);
+        a_Hero.UpdateCues(&m_Frame);
+    }
+    // Plays of entry a_ui32Index of the hero's sound list so far.
+    int Plays(int a_iHero, uint32_t a_ui32Index) {
+        return static_cast<int>(m_aKits[a_iHero].sounds->m_ppSounds[a_ui32Index]->m_Instances.Count());
+    }
+    CKSound* Sound(int a_iHero, uint32_t a_ui32Index) { return m_aKits[a_iHero].sounds->m_ppSounds[a_ui32Index]; }
+    Emitter& EmitterOf(int a_iHero, uint32_t a_ui32Index) { return *m_aKits[a_iHero].emitters[a_ui32Index]; }
+    bool IsActiveCaster(const CKShadowCaster* a_pCaster) const {
+        for (int iClass = 0; iClass < 2; ++iClass)
+            for (auto* p = m_pShadows->GetActiveSlots(iClass); p; p = p->m_pNext)
+                if (p->m_pCaster == a_pCaster) return true;
+        return false;
+    }
+
+    CueGameManager m_Game;
+    CKGameManagerInterface* m_pPreviousGame = nullptr;
+    CKService* m_pPreviousFx = nullptr;
+    CKService* m_pPreviousCollision = nullptr;
+    CKService* m_pPreviousShadow = nullptr;
+    FxService m_Fx;
+    Ground m_Ground;
+    CKSrvShadow* m_pShadows = nullptr;
+    CKShadowCpnt m_ShadowLook;
+    testdata::MapResolver m_Resolver;
+    herotest::TestHeroGroup m_Group;
+    CKHkY6Hero m_aHeroes[kHeroes];
+    CNode m_aNodes[kHeroes];
+    testdata::HeroSpec m_aSpecs[kHeroes];
+    Kit m_aKits[kHeroes];
+    Frame m_Frame;
+
+    FxData m_SplashData{kSplashClass}, m_WaveData{kWaveClass}, m_CursorData{kCursorClass}, m_IconData{kIconClass};
+    FxData m_AttackData[CKHkY6Hero::kAttackFxCount] = {FxData{kBlastClass}, FxData{kBlastClass}, FxData{kBlastClass},
+                                                       FxData{kBlastClass}, FxData{kBlastClass}, FxData{kBlastClass}};
+    FxData m_BumpData{kBlastClass}, m_ChargeData{kBlastClass}, m_BurstData{kBlastClass}, m_SlamData{kBlastClass},
+        m_SmashData{kBlastClass};
+    Splash m_Splash{kSplashClass}, m_Splash2{kSplashClass};
+    Wave m_Wave{kWaveClass};
+    Cursor m_Cursors[2] = {Cursor{kCursorClass}, Cursor{kCursorClass}};
+    Icon m_Icons[2] = {Icon{kIconClass}, Icon{kIconClass}};
+    Explosion m_Blasts[4] = {Explosion{kBlastClass}, Explosion{kBlastClass}, Explosion{kBlastClass},
+                             Explosion{kBlastClass}};
+};
+
+}  // namespace cuetest
