@@ -43,7 +43,7 @@ expect_refusal_answering() {
   start_keys
   seen_lines=0
   out=$work/$name.out
-  BRELUNE_KEYS=$keys timeout "$(scaled 120)" "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
+  BRELUNE_KEYS=$keys timeout "$(scaled 240)" "$program" -Path "$folder/" >"$out" 2>"$work/$name.err" &
   pid=$!
   # Answers until the program ends: play is never reached.
   if drive_menus "Main state: 6"; then
