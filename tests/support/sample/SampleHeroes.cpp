@@ -133,7 +133,7 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     t(52, -2.0f), t(53, 0.4f), t(54, 0.1f);
     t(55, 0.3f), t(56, 0.1f);                                     // ledge switch phase, start time
     t(57, 0.0f), t(58, 0.2f), t(59, 0.2f), t(60, 0.3f);           // grace, shimmy window, leap-off, grab delay
-    t(42, 0.25f), t(43, 0.15f);                                   // sound volumes: leading, following
+    t(42, 0.1f), t(43, 0.06f);                                    // sound volumes: leading, following (soft steps)
     t(61, 0.0f), t(63, 0.8f);                                     // retry delay off, wall-step height
     t(64, 0.3f), t(65, 3.0f), t(66, 3.0f), t(67, 10.0f);          // wall recoil
     t(68, 8.0f), t(70, 0.5f), t(71, 3.0f);                        // hurt landing, placement, walk limit
