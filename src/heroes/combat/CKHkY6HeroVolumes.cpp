@@ -26,10 +26,6 @@ constexpr float kVolumeMinRadius = 0.001f;
 // The collision flag that lets the hero pass through what it touches.
 constexpr uint16_t kVolumePassThrough = 0x2000;
 // Combat flag bits.
-constexpr uint32_t kVolumeBumps = 11;
-constexpr uint32_t kVolumeBumped = 12;
-constexpr uint32_t kVolumeBumpPending = 13;
-constexpr uint32_t kVolumeSpinHit = 28;
 constexpr uint32_t kVolumeArming = 30;
 constexpr uint32_t kVolumeSpinArmed = 31;
 // The attack volume, the volume the hand hot spot carries and identity 0's second strike volume.
@@ -119,7 +115,7 @@ void CKHkY6Hero::UpdateAttachmentsSpecific() {
         SetVolumeActive(m_pAttackVolume, true);
         SetCombatFlag(kVolumeArming, false);
     }
-    if (TestCombatFlag(kVolumeSpinHit)) ArmAttackVolume(false);
+    if (TestCombatFlag(CKHkY6Hero::COMBAT_SPIN_HIT)) ArmAttackVolume(false);
 
     if (bNoFight) {
         SetVolumeActive(m_pAttackVolume, m_ui8ActionState == 31 || m_ui8ActionState == 32);
@@ -222,18 +218,18 @@ bool CKHkY6Hero::AcceptsContact(CKTimer*, CKObject* a_pBody) {
         const bool bHeldInPlace =
             HeldByKind(this, hero_holders::kBar) || HeldByKind(this, hero_holders::kPressionStone) ||
             HeldByKind(this, hero_holders::kPressionStoneGroup) || HeldByKind(this, hero_holders::kPushObstacle);
-        if (!bHeldInPlace) SetCombatFlag(kVolumeBumps, true);
+        if (!bHeldInPlace) SetCombatFlag(CKHkY6Hero::COMBAT_BUMPS, true);
         m_pGivenTarget = pOther;
     }
-    if (m_ui8ActionState != 4 && !TestCombatFlag(kVolumeBumps)) return true;
+    if (m_ui8ActionState != 4 && !TestCombatFlag(CKHkY6Hero::COMBAT_BUMPS)) return true;
 
     // Bounced off: facing away from the enemy, moving back from it.
     const CVector3 speeds{kBounceSpeed, 0.0f, kBounceBraking};
     const CVector3 toEnemy{-toHero.x, 0.0f, -toHero.z};
     StartLeap(&speeds, nullptr, &toHero, &toEnemy);
     m_pTouchedObject = pOther;
-    SetCombatFlag(kVolumeBumped, true);
-    SetCombatFlag(kVolumeBumpPending, true);
+    SetCombatFlag(CKHkY6Hero::COMBAT_BUMPED, true);
+    SetCombatFlag(CKHkY6Hero::COMBAT_BUMP_PENDING, true);
     return false;
 }
 
