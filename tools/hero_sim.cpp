@@ -301,9 +301,10 @@ int main(int argc, char** argv) {
                             unsigned(pHero->m_AutonomousRules.GetCurrent()), unsigned(pHero->m_HeldRules.GetCurrent()),
                             unsigned(pHero->m_MotionRules.GetCurrent()), unsigned(pHero->m_AnimationRules.GetCurrent()));
             if (bFight) {
-                std::printf("frame=%ld hero=%u action=%u target=%s held=%s\n", f, unsigned(h),
+                std::printf("frame=%ld hero=%u action=%u target=%s held=%s animation=%d position=%s\n", f, unsigned(h),
                             unsigned(pHero->m_ui8ActionState), EnemyPlace(pHero->m_pGivenTarget).c_str(),
-                            EnemyPlace(pHero->m_pCurrentTarget).c_str());
+                            EnemyPlace(pHero->m_pCurrentTarget).c_str(), int(pHero->m_i16Animation),
+                            headless::VectorText(pHero->m_Position).c_str());
                 if (pHero->m_ui32HitsIssued != aui32Hits[h]) {
                     std::printf("event: frame=%ld hit hero=%u type=%d target=%s records=%u\n", f, unsigned(h),
                                 int(pHero->m_i32LastAttackType), EnemyPlace(pHero->m_pLastHitTarget).c_str(),

@@ -105,7 +105,7 @@ public:
     void InitSpecific() override;
     void OnLeadershipChanged() override;
     bool CanBeHeldBy(CKObject* a_pHolder, uint8_t a_ui8Mode) override;
-    void ReadPadSpecific() override {}
+    void ReadPadSpecific() override;
     uint8_t GetSurfaceState() override { return TestFlag(HOLD, 8) ? 1 : 0; }
     bool IsKnockBackActive() override;
     uint8_t GetAutonomousMode() override { return 0; }
@@ -539,6 +539,8 @@ public:
     };
     // The pad byte of a logical input (0 without a pad or an action).
     uint8_t PadAction(uint8_t a_ui8LogicalInput) const;
+    // The pad byte of an action number (0 past the table).
+    uint8_t PadActionByIndex(uint8_t a_ui8Action) const;
     // The camera service's control direction made horizontal and unit; +z without a view.
     static CVector3 CameraControlDirection();
     // The camera's position and forward axis; false without a camera view.
@@ -787,6 +789,8 @@ public:
         COMBAT_ACTION4 = 0,
         COMBAT_SWITCH = 1,
         COMBAT_ACTION6 = 2,
+        COMBAT_ACTION9 = 3,
+        COMBAT_ACTION7 = 4,
         COMBAT_TO_CARRY = 8,
         COMBAT_GRAB_BEGAN = 9,
         COMBAT_ATTACK_REACTION = 10,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/input/blocks/CKInputBlock.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/CKInputNode.h"
 #include "gameplay/AngleHelpers.h"
@@ -91,6 +92,41 @@ void CKHkY6Hero::ReadPadInput() {
     }
     UpdateStick();
     SetFlag(STATUS, 6, true);
+}
+
+void CKHkY6Hero::ReadPadSpecific() {
+    const bool bAction6 = PadActionByIndex(6) != 0;
+    // A new press of the bump button drops a bump still waiting.
+    if (bAction6 && !TestCombatFlag(COMBAT_ACTION6)) SetCombatFlag(COMBAT_BUMP_PENDING, false);
+    SetCombatFlag(COMBAT_ACTION4, PadActionByIndex(4) != 0);
+    SetCombatFlag(COMBAT_SWITCH, IsSwitchButtonPressed());
+    SetCombatFlag(COMBAT_ACTION6, bAction6);
+    SetCombatFlag(COMBAT_ACTION9, PadActionByIndex(9) != 0);
+    SetCombatFlag(COMBAT_ACTION7, PadActionByIndex(7) != 0);
+
+    const bool bFrozen = !m_pGroup || m_pGroup->IsInputFrozen();
+    SetCombatFlag2(COMBAT2_BLOCK_A, !bFrozen && m_pInputBlockA && m_pInputBlockA->IsPressed());
+    SetCombatFlag2(COMBAT2_BLOCK_B, !bFrozen && m_pInputBlockB && m_pInputBlockB->IsPressed());
+
+    CKInputGraphSource* pSource = CKInputNode::GetSource();
+    const int iController = m_ui8Controller;
+    auto down = [&](uint32_t a_ui32Action) { return pSource->IsActionDown(a_ui32Action, iController) != 0 ? 1 : 0; };
+    m_i16AimStickX = static_cast<int16_t>(down(14) - down(15));
+    m_i16AimStickY = static_cast<int16_t>(down(16) - down(17));
+
+    if (bFrozen) {
+        m_fAnalogValue6 = m_fAimStickMagnitude = m_fAnalogValue9 = m_fPreviousAnalogValue9 = 0.0f;
+    } else {
+        m_fAnalogValue6 = pSource->GetActionValue(6, iController);
+        m_fAimStickMagnitude = pSource->GetActionValue(7, iController);
+        m_fPreviousAnalogValue9 = m_fAnalogValue9;
+        m_fAnalogValue9 = pSource->GetActionValue(9, iController);
+    }
+}
+
+uint8_t CKHkY6Hero::PadActionByIndex(uint8_t a_ui8Action) const {
+    return m_pGroup && m_pui8PadActions && a_ui8Action < m_pGroup->GetPadActionCount() ? m_pui8PadActions[a_ui8Action]
+                                                                                        : 0;
 }
 
 void CKHkY6Hero::UpdateStick() {

@@ -267,4 +267,58 @@ TEST_F(HeroPadTest, FrozenInputReadsAsNothingAndClearsStatus17) {
     m_Group.SetInputFrozen(false);
 }
 
+TEST_F(HeroPadTest, TheCombatButtonsAimStickAndTriggersFollowThePadUntilTheInputFreezes) {
+    CKHkY6Hero& h = Leader();
+    const auto flag = [&](uint32_t a_ui32Bit) { return h.TestCombatFlag(a_ui32Bit); };
+    m_Pad.Set(4, 255);
+    m_Pad.Set(6, 255, 0.25f);
+    m_Pad.Set(7, 255, 0.5f);
+    m_Pad.Set(9, 255, 0.75f);
+    m_Pad.Set(14, 255);  // aim right and up, with left held too: only up wins on Y
+    m_Pad.Set(16, 255);
+    m_Pad.Set(17, 0);
+    h.SetCombatFlag(CKHkY6Hero::COMBAT_BUMP_PENDING, true);
+    Read();
+    EXPECT_TRUE(flag(CKHkY6Hero::COMBAT_ACTION4));
+    EXPECT_TRUE(flag(CKHkY6Hero::COMBAT_ACTION6));
+    EXPECT_TRUE(flag(CKHkY6Hero::COMBAT_ACTION9));
+    EXPECT_TRUE(flag(CKHkY6Hero::COMBAT_ACTION7));
+    EXPECT_FALSE(flag(CKHkY6Hero::COMBAT_BUMP_PENDING)) << "a new press of the bump button drops the waiting bump";
+    EXPECT_EQ(h.m_i16AimStickX, 1);
+    EXPECT_EQ(h.m_i16AimStickY, 1);
+    EXPECT_FLOAT_EQ(h.m_fAnalogValue6, 0.25f);
+    EXPECT_FLOAT_EQ(h.m_fAimStickMagnitude, 0.5f);
+    EXPECT_FLOAT_EQ(h.m_fAnalogValue9, 0.75f);
+
+    // Held on, the press is no longer new: a bump set meanwhile stays.
+    h.SetCombatFlag(CKHkY6Hero::COMBAT_BUMP_PENDING, true);
+    m_Pad.Set(9, 255, 0.5f);
+    m_Pad.Set(15, 255);
+    m_Pad.Set(17, 255);
+    Read();
+    EXPECT_TRUE(flag(CKHkY6Hero::COMBAT_BUMP_PENDING));
+    EXPECT_EQ(h.m_i16AimStickX, 0);
+    EXPECT_EQ(h.m_i16AimStickY, 0);
+    EXPECT_FLOAT_EQ(h.m_fPreviousAnalogValue9, 0.75f);
+    EXPECT_FLOAT_EQ(h.m_fAnalogValue9, 0.5f);
+
+    m_Pad.ReleaseAll();
+    Read();
+    for (uint32_t bit : {CKHkY6Hero::COMBAT_ACTION4, CKHkY6Hero::COMBAT_ACTION6, CKHkY6Hero::COMBAT_ACTION9,
+                         CKHkY6Hero::COMBAT_ACTION7, CKHkY6Hero::COMBAT_SWITCH})
+        EXPECT_FALSE(flag(bit)) << bit;
+
+    m_Pad.Set(6, 255, 0.25f);
+    m_Pad.Set(9, 255, 0.75f);
+    m_Pad.Set(7, 255, 0.5f);
+    m_Group.SetInputFrozen(true);
+    Read();
+    EXPECT_FLOAT_EQ(h.m_fAnalogValue6, 0.0f);
+    EXPECT_FLOAT_EQ(h.m_fAimStickMagnitude, 0.0f);
+    EXPECT_FLOAT_EQ(h.m_fAnalogValue9, 0.0f);
+    EXPECT_FLOAT_EQ(h.m_fPreviousAnalogValue9, 0.0f);
+    EXPECT_FALSE(flag(CKHkY6Hero::COMBAT_ACTION6)) << "frozen input reads as released";
+    m_Group.SetInputFrozen(false);
+}
+
 }  // namespace herotest::pad

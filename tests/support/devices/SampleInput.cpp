@@ -41,6 +41,9 @@ InputMappingSpec SampleGameInputMapping() {
                                       .Continuous();
     spec.bindings[kSampleJump] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
     spec.bindings[kSampleUse] = button(CKInputPad::BUTTON_X, platform::VKEY_A + ('E' - 'A'));
+    // Grab, carry and throw an enemy; bump it out of the way.
+    spec.bindings[kSampleGrab] = button(CKInputPad::BUTTON_B, platform::VKEY_A + ('R' - 'A'));
+    spec.bindings[kSampleBump] = button(CKInputPad::RIGHT_SHOULDER, platform::VKEY_A + ('F' - 'A'));
     // Held as long as the button is: the gesture times the hold.
     spec.bindings[kSampleRumble] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
     spec.bindings[kSampleStickRight] = steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT);

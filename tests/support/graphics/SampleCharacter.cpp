@@ -336,6 +336,27 @@ Bytes SampleStandAnimation() {
     });
 }
 
+Bytes SampleStrikeAnimation() {
+    const Figure& figure = Character();
+    return SampledAnimation(kSampleCharacterBones, kSampleHeroStrikeSeconds, 12, [&](uint32_t b, float t) {
+        // A third of the time winding back, the rest swinging through.
+        const float u = t / kSampleHeroStrikeSeconds;
+        const float arm = u < 0.33f ? 40.0f * (u / 0.33f) : 40.0f - 150.0f * ((u - 0.33f) / 0.67f);
+        const float twist = u < 0.33f ? -15.0f * (u / 0.33f) : -15.0f + 45.0f * ((u - 0.33f) / 0.67f);
+        BonePose pose;
+        pose.translation = figure.bones[b].offset;
+        const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+        switch (b) {
+            case SPINE: pose.rotation = AxisAngle(y, twist); break;
+            case R_UPPER_ARM: pose.rotation = AxisAngle(x, arm); break;
+            case R_FOREARM: pose.rotation = AxisAngle(x, -30.0f); break;
+            case L_UPPER_ARM: pose.rotation = AxisAngle(z, 10.0f); break;
+            default: break;
+        }
+        return pose;
+    });
+}
+
 Bytes SampleChainSkeleton() { return Skeleton(Chain()); }
 Bytes SampleChainAtomic() { return Atomic(Chain()); }
 

@@ -36,6 +36,10 @@ Bytes SampleWaveAnimation();
 constexpr float kSampleStandSeconds = 4.0f;
 Bytes SampleStandAnimation();
 
+// A blow of the right arm: wound back, then swung through in front, once.
+constexpr float kSampleHeroStrikeSeconds = 0.5f;
+Bytes SampleStrikeAnimation();
+
 constexpr uint32_t kSampleChainLinks = 8;
 constexpr float kSampleSwingSeconds = 3.0f;
 Bytes SampleChainSkeleton();

@@ -277,16 +277,18 @@ void BuildChimes(LevelFileWriter& level, int32_t a_i32LightSet, int32_t a_i32Nex
 // on to a_i32Next): the character, played through its animation player by the game
 // manager, carrying the lantern (node a_ui32Lantern) in its right hand, and the chain
 // swinging from the gallows on its own; then the crowd and the chimes. One animation bank
-// holds the walk, the wave, the swing and the stand, and the crates' rest, bob and give;
+// holds the walk, the wave, the swing and the stand, the crates' rest, bob and give, and the
+// heroes' strike;
 // each figure is lit by a light set of its own (indices from a_ui32FirstSet, appended to
 // a_pSets).
 void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32Lantern, std::vector<Record>* a_pSets,
                const std::function<int32_t()>& a_NewComponent, int32_t a_i32Next) {
-    BankAnimationSpec walk, wave, swing, stand;
+    BankAnimationSpec walk, wave, swing, stand, strike;
     walk.chunk = SampleWalkAnimation();
+    strike.chunk = SampleStrikeAnimation();
     wave.chunk = SampleWaveAnimation();
     stand.chunk = SampleStandAnimation();
-    for (BankAnimationSpec* p : {&walk, &wave, &stand}) {
+    for (BankAnimationSpec* p : {&walk, &wave, &stand, &strike}) {
         p->radius = 1.4f;
         p->centre = {0.0f, 1.0f, 0.0f};
     }
@@ -302,7 +304,7 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32L
         p->centre = {0.0f, 0.5f, 0.0f};
     }
     ClassOf(level, class_ids::CSectorAnimation).Created(1, 1).records = {
-        SectorAnimationRecord({walk, wave, swing, stand, crateRest, crateBob, crateGive})};
+        SectorAnimationRecord({walk, wave, swing, stand, crateRest, crateBob, crateGive, strike})};
     ClassOf(level, class_ids::CAnimationManager).Existing(1).records = {
         AnimationManagerRecord({Ref(class_ids::CSectorAnimation, 0)})};
 

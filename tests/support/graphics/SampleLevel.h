@@ -22,7 +22,8 @@ enum ESampleAnimation : uint32_t {
     kSampleStandAnimation,
     kSampleCrateRestAnimation,
     kSampleCrateBobAnimation,
-    kSampleCrateGiveAnimation
+    kSampleCrateGiveAnimation,
+    kSampleStrikeAnimation
 };
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
 // whole up to the near distance from the camera, fading out toward the far one.

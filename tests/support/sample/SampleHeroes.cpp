@@ -152,18 +152,19 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
 // The heroes' animation table: a row per channel, entries by the heroes' animation
 // numbers. The figure has a walk, a stand and an arm swing: every walking and running
 // animation (the walking rows' 7 to 24) is the walk, the strikes, grabs, throws and slams
-// (34 to 69) the swing, and the rest the stand.
+// (34 to 69) and the knock-back (32) the strike, and the rest the stand.
 int32_t AddAnimationTable(LevelFileWriter& a_Level) {
-    constexpr uint32_t kRows = 3, kColumns = 110, kFirstWalk = 7, kLastWalk = 24, kFirstAction = 34, kLastAction = 69;
+    constexpr uint32_t kRows = 3, kColumns = 110, kFirstWalk = 7, kLastWalk = 24, kFirstAction = 34, kLastAction = 69,
+                       kKnockBack = 32;
     AnimationDictionarySpec table;
     table.rows = kRows;
     table.columns = kColumns;
     for (uint32_t r = 0; r < kRows; ++r)
         for (uint32_t c = 0; c < kColumns; ++c) {
             const bool bWalk = r == 0 && c >= kFirstWalk && c <= kLastWalk;
-            const bool bAction = r == 0 && c >= kFirstAction && c <= kLastAction;
+            const bool bAction = r == 0 && ((c >= kFirstAction && c <= kLastAction) || c == kKnockBack);
             const uint32_t ui32Animation =
-                bWalk ? kSampleWalkAnimation : bAction ? kSampleSwingAnimation : kSampleStandAnimation;
+                bWalk ? kSampleWalkAnimation : bAction ? kSampleStrikeAnimation : kSampleStandAnimation;
             table.handles.push_back(CAnimationManager::MakeHandle(0, ui32Animation));
         }
     const uint32_t ui32Table = ClassOf(a_Level, class_ids::CAnimationDictionary).B;
