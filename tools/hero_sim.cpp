@@ -178,6 +178,22 @@ std::string EnemyPlace(CKObject* a_pObject) {
     return "?";
 }
 
+// Each awake enemy that a hero may now grab (or no longer), as it changes.
+void ReportGrabbable(long a_lFrame, std::vector<bool>* a_pWas) {
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    auto* pEnemies = pGame ? dynamic_cast<CKEnemyGroupInterface*>(pGame->GetEnemyGroup()) : nullptr;
+    const uint32_t n = pEnemies ? pEnemies->GetAwakeEnemyCount() : 0;
+    a_pWas->resize(std::max<size_t>(a_pWas->size(), n), false);
+    for (uint32_t i = 0; i < n; ++i) {
+        CKEnemyInterface* pEnemy = pEnemies->GetAwakeEnemy(i);
+        const bool bNow = pEnemy && pEnemy->CanBeGrabbed();
+        if (bNow != (*a_pWas)[i])
+            std::printf("event: frame=%ld enemy=%u %s position=%s\n", a_lFrame, i, bNow ? "grabbable" : "not grabbable",
+                        headless::VectorText(pEnemy->GetPosition()).c_str());
+        (*a_pWas)[i] = bNow;
+    }
+}
+
 std::string Role(CKHkY6Hero* a_pHero) {
     if (a_pHero->IsSelfLed()) return "leads";
     return "follows=" + std::to_string(a_pHero->m_ui8FollowedHero);
@@ -254,6 +270,7 @@ int main(int argc, char** argv) {
     if (bFight) CKHkY6HeroBase::SetMessageTrace(&OnMessage, &messages);
     uint32_t ui32Hits = 0, ui32Messages = 0;
     uint32_t aui32Hits[kMaxHeroSlots] = {};
+    std::vector<bool> grabbable;
     uint32_t ui32Changes = 0;
     uint8_t ui8Leader = pGroup->m_ui8LeaderIndex;
     std::printf("frame=0 leader=%u\n", unsigned(ui8Leader));
@@ -314,6 +331,7 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (bFight) ReportGrabbable(f, &grabbable);
     }
     CKHkY6HeroBase::SetStepTrace(nullptr, nullptr);
     CKHkY6HeroBase::SetMessageTrace(nullptr, nullptr);

@@ -37,7 +37,8 @@ if answers_from "$sim" heroes "the heroes" "$sample" --frames "$frames" --trace 
 fi
 
 # --fight: the leader walks onto the legionnaires' ground and strikes with the use button;
-# its action state shows the chained strike and at least one of its blows reaches an enemy.
+# its action state shows the chained strike, at least one of its blows reaches an enemy and
+# stuns it enough to be grabbed.
 cat > "$work/fight.txt" <<'SCRIPT'
 1 stick 0 -1
 170 stick 1 0
@@ -56,7 +57,8 @@ SCRIPT
 if answers_from "$sim" fight "the fight" "$sample" --frames 400 --fight "$work/fight.txt" >/dev/null; then
   out="$work/fight.out"
   grep -q '^frame=[0-9]* hero=0 action=1 ' "$out" || fail "the leader never struck"
-  grep -q '^event: frame=[0-9]* hit hero=[01] type=1 ' "$out" || fail "no blow of a strike reached an enemy"
+  grep -q '^event: frame=[0-9]* hit hero=[01] type=1 target=[0-9]' "$out" || fail "no blow of a strike reached an enemy"
+  grep -q '^event: frame=[0-9]* enemy=[0-9]* grabbable ' "$out" || fail "no struck enemy was stunned enough to be grabbed"
   grep -q '^result: frames=400 heroes=3 leader=0 changes=0 hits=[1-9][0-9]* messages=[0-9]*$' "$out" ||
     fail "the last line does not count the hits"
 fi

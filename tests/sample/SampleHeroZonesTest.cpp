@@ -172,4 +172,26 @@ TEST_F(SampleHeroZones, ThePassManagerJoinsTheGroupAndKnowsTheStonesAndOnePlayer
     EXPECT_EQ(m_pGroup->m_ui32GroupFlags & CKGrpY6HeroBase::FLAG_SEPARATED, 0u);
 }
 
+TEST_F(SampleHeroZones, TheTwistersFunnelsWaitHiddenAndTheFirstHeroHoldsItsTwoButtons) {
+    CKY6HeroTwisterCpnt* pTwister = m_pGroup->GetTwisterComponent();
+    ASSERT_NE(pTwister, nullptr);
+    ASSERT_TRUE(pTwister->m_pNodeA && pTwister->m_pNodeB);
+    EXPECT_TRUE(pTwister->m_pNodeA->IsFrozen() && pTwister->m_pNodeB->IsFrozen()) << "nothing whirls before the move";
+    const CVector3 where{2.0f, 0.0f, -10.0f}, ahead{0.0f, 0.0f, 1.0f};
+    pTwister->Init(&where, &ahead);
+    EXPECT_FALSE(pTwister->m_pNodeA->IsFrozen());
+    EXPECT_FALSE(pTwister->m_pNodeB->IsFrozen());
+    pTwister->Stop();
+    EXPECT_TRUE(pTwister->m_pNodeA->IsFrozen() && pTwister->m_pNodeB->IsFrozen());
+
+    // The start and the presses are the first hero's; the third hero has neither.
+    const CKHkY6Hero* pFirst = m_pGroup->GetHero(0);
+    const CKHkY6Hero* pThird = m_pGroup->GetHero(2);
+    ASSERT_TRUE(pFirst && pThird);
+    EXPECT_NE(pFirst->m_pInputBlockA, nullptr);
+    EXPECT_NE(pFirst->m_pInputBlockB, nullptr);
+    EXPECT_NE(pFirst->m_pInputBlockA, pFirst->m_pInputBlockB);
+    EXPECT_EQ(pThird->m_pInputBlockA, nullptr);
+}
+
 }  // namespace

@@ -41,9 +41,9 @@ InputMappingSpec SampleGameInputMapping() {
                                       .Continuous();
     spec.bindings[kSampleJump] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
     spec.bindings[kSampleUse] = button(CKInputPad::BUTTON_X, platform::VKEY_A + ('E' - 'A'));
-    // Grab, carry and throw an enemy; bump it out of the way.
+    // Grab, carry and throw an enemy; the charged strike.
     spec.bindings[kSampleGrab] = button(CKInputPad::BUTTON_B, platform::VKEY_A + ('R' - 'A'));
-    spec.bindings[kSampleBump] = button(CKInputPad::RIGHT_SHOULDER, platform::VKEY_A + ('F' - 'A'));
+    spec.bindings[kSampleCharge] = button(CKInputPad::RIGHT_SHOULDER, platform::VKEY_A + ('F' - 'A'));
     // Held as long as the button is: the gesture times the hold.
     spec.bindings[kSampleRumble] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
     spec.bindings[kSampleStickRight] = steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT);
@@ -56,6 +56,13 @@ InputMappingSpec SampleGameInputMapping() {
                                              .Alt(0, kInputPad, CKInputPad::BUTTON_Y)
                                              .Alt(1, kInputKeyboard, key(platform::VKEY_TAB))
                                              .Threshold(100, 0, 255, 0);
+    // The twister: a one-frame pulse at each press, so that every press counts once (T or the
+    // pad's left shoulder).
+    spec.bindings.resize(kSampleTwister + 1);
+    spec.bindings[kSampleTwister] = InputBindingSpec()
+                                        .Alt(0, kInputPad, CKInputPad::LEFT_SHOULDER)
+                                        .Alt(1, kInputKeyboard, key(platform::VKEY_A + ('T' - 'A')))
+                                        .Threshold(100, 0, 255, 0);
     // The camera stick: tilt up and down, turn left and right (I, K, J, L or the right stick).
     spec.bindings.resize(kSampleCameraUp);
     auto stick = [&](uint8_t a_ui8Stick, char a_cKey) {
@@ -87,13 +94,24 @@ void AddSampleInputGesture(LevelFileWriter& a_Level) {
     hold.window = kSampleGestureWindow;
     hold.holdTime = kSampleGestureHold;
     hold.flags = 0x10;  // succeeds once held long enough, without waiting for the release
-    classOf(class_ids::CKInputBlockSingleAction).Created(1, 1).records = {
-        SingleActionRecord(hold, kSampleRumble, 128, 255)};
+    // The first hero's twister blocks: the start while the special mode lasts, the presses
+    // while the twister spins.
+    InputActionSpec twister;
+    classOf(class_ids::CKInputBlockSingleAction).Created(3, 3).records = {
+        SingleActionRecord(hold, kSampleRumble, 128, 255), SingleActionRecord(twister, kSampleTwister, 128, 255),
+        SingleActionRecord(twister, kSampleTwister, 128, 255)};
     // Player 0's pointer, the menus' mouse: the first root, as the game manager reads it.
     InputBlockSpec pointer;
     classOf(class_ids::WIN32_CKInputBlockPosition).Created(1, 1).records = {Win32PositionRecord(pointer, 0.5f, 1)};
+    std::vector<int32_t> roots(kSampleTwisterPressRoot + 1, kNoRef);
+    roots[0] = ref(class_ids::WIN32_CKInputBlockPosition);
+    roots[1] = ref(class_ids::CKInputBlockSingleAction);
+    roots[kSampleTwisterStartRoot] = RefOf(class_ids::CKInputBlockSingleAction.m_ui16Category,
+                                           class_ids::CKInputBlockSingleAction.m_ui16ClassIndex, 1);
+    roots[kSampleTwisterPressRoot] = RefOf(class_ids::CKInputBlockSingleAction.m_ui16Category,
+                                           class_ids::CKInputBlockSingleAction.m_ui16ClassIndex, 2);
     classOf(class_ids::CKSrvInput).Created(1, 1).records = {
-        SrvInputRecord(0, 0, {ref(class_ids::WIN32_CKInputBlockPosition), ref(class_ids::CKInputBlockSingleAction)})};
+        SrvInputRecord(0, 0, roots)};
     classOf(class_ids::CKServiceManager).Existing(1).records = {
         ServiceListRecord({ref(class_ids::CKSrvShadow), ref(class_ids::CKSrvInput)})};
 }

@@ -18,7 +18,7 @@ enum ESampleCommand : uint8_t {
     kSampleUse = 3,
     kSampleGrab = 4,
     kSampleRumble = 5,
-    kSampleBump = 6,
+    kSampleCharge = 6,
     kSampleStickRight = 10,
     kSampleStickLeft = 11,
     kSampleStickForward = 12,
@@ -26,6 +26,11 @@ enum ESampleCommand : uint8_t {
 };
 // The heroes' switch of the lead (the pad action the heroes read for it).
 constexpr uint8_t kSampleSwitchLeader = 8;
+// The twister: its start and, while it spins, each press that drives it on.
+constexpr uint8_t kSampleTwister = 18;
+// The input service's roots the first hero reads for the twister's start and its presses.
+constexpr uint8_t kSampleTwisterStartRoot = 58;
+constexpr uint8_t kSampleTwisterPressRoot = 60;
 // The camera stick's four directions, from this command on (the game manager's camera axes).
 constexpr uint8_t kSampleCameraUp = 20;
 // Each player has a block of 44 commands: the second player's pause is command 44.

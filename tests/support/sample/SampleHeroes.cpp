@@ -1,5 +1,6 @@
 #include "support/sample/SampleHeroes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/heroes/HeroRecords.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/heroes/SampleTwister.h"
 
 namespace testdata {
@@ -146,6 +148,14 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     // steepest walkable ground; a foot down at a quarter and three quarters of the walk;
     // followers 20 % faster.
     spec.bytes = {0, 5, 10, 0, 50, 50, 10, 45, 25, 75, 30, 40, 3, 25, 20};
+    // Every blow stuns a legionnaire enough to be grabbed and takes one of its hit points.
+    for (HeroAttackSpec& attack : spec.attacks) {
+        attack.force = std::max(attack.force, kSampleEnemyStunThreshold);
+        attack.points = 1;
+    }
+    // A grab reaches a legionnaire two metres off, in a cone of 90 degrees.
+    spec.HeroTuning(4) = 2.0f;
+    spec.heroWords[1] = 90;
     return spec;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The sample hero group's twister: three levels of a whirlwind that grows faster and wider
 // with each level of presses, catches up to four enemies and sweeps the fight's reserve.
-// It names no scene nodes or effects of its own, so the move runs without a whirlwind to
-// show.
+// Its whirlwind is two funnels, an inner and an outer one, hidden until the move starts.
 #include <cstdint>
 
 #include "support/core/KwnWriters.h"
