@@ -163,6 +163,18 @@ public:
     static constexpr float kFadeTime = 0.2f;
     // A hero is this close in height to ground the block could reach.
     static constexpr float kReachHeightRatio = 0.85f;
+    // Lift kinds (the planned group move).
+    enum ELiftKind : uint32_t {
+        LIFT_UP = 0,          // one level up
+        LIFT_HIGH = 1,        // a tall block: one level past a wall, or two levels
+        LIFT_LEVEL = 2,       // level or lower
+        LIFT_LEVEL_HIGH = 3,  // level or lower, over a wall (tall block)
+        LIFT_STEP = 4,        // a small step up
+    };
+    // Lift sides: along the handle, or across it towards -x or +x of the handle frame.
+    enum ELiftSide : uint32_t { LIFT_SIDE_FRONT = 1, LIFT_SIDE_LEFT = 2, LIFT_SIDE_RIGHT = 3 };
+    // The ready pose of a hero in place, in every hero's pushing set.
+    static constexpr uint32_t kHeroAnimReady = 30;
 
     CKHkPushStack();
     ~CKHkPushStack() override;
@@ -287,13 +299,54 @@ public:
     // ---- heroes ---------------------------------------------------------------------------
     // Copies the holder's pad (or the resting values before the hold is long enough).
     void SamplePad();
+    // Offers the block to the heroes walking up to one of its free handle points: their
+    // player's use action is claimed for the block and the grab prompt shown.
+    void OfferToHeroes();
+    // The candidate becomes the holder, or the partner of a leading holder.
+    void AcceptCandidate();
+    // Holds the hero of the slot for the block (a leader is also claimed in the group);
+    // the slot is cleared, and false answered, when that fails.
+    bool TakeHero(CKHkY6Hero** a_ppSlot, bool a_bAttach);
     // Releases holder, helpers and partner; false without a holder.
     bool ReleaseHero(bool a_bResnap);
     // Releases the hero of one slot (one of m_pHero, m_pHelpers, m_pHelperCandidates).
     void ReleaseHeroSlot(CKHkY6Hero** a_ppSlot);
     static void ReturnNodeToScene(CKHkY6Hero* a_pHero);
+    // Moves the heroes standing in the block's cell out of it.
+    void EjectHeroes();
+    // Hangs the block on the rig's block spot where it stands.
+    void AttachToRig(CSGHotSpot* a_pSpot);
+    // Hangs the hero on the rig's spot, its feet where they were.
+    void AttachHeroToRig(CKHkY6Hero* a_pHero, CSGHotSpot* a_pSpot);
+    void ShowGrabIcon(int32_t a_i32Player);
     void HideGrabIcon();
+    // The lift prompt for the holder's player.
+    void ShowLiftIcon();
     void HideLiftIcon();
+    // The player (0 or 1) who leads the hero, as the hero group numbers its leaders; -1
+    // for a follower.
+    static int32_t GetPlayerOf(CKHkY6Hero* a_pHero);
+
+    // ---- group moves ---------------------------------------------------------------------
+    // Side and kind of the lift the stick asks for, the cells it takes and the helpers it
+    // needs; with announcement the event lists hear of it.
+    void PlanGroupMove(bool a_bAnnounce);
+    // The stick's axis becomes the push axis and the move is planned again.
+    void ReaimGroupMove();
+    // The stick still points along the push axis; otherwise both helpers are let go.
+    bool IsSameDirectionHeld();
+    // Takes free followers as helper candidates; answers how many could be held.
+    uint32_t CountHelpers();
+    // Gives the helper candidates their places and walks them there; with a frame they
+    // also comment.
+    void GuideHelpers(CKTimer* a_pFrame);
+    // The direction of a handle point where a helper could stand (zero: none), and the
+    // lift prompt.
+    void FindHelperDirection(CVector3* a_pOut);
+    bool IsHelperPlace(uint32_t a_ui32Index, float* a_pfHeightDifference);
+    // Walks helper 0 (place A) or 1 (place B) to its place and hangs it on the rig there;
+    // true while the block drives the helper's animation.
+    bool UpdateHelperPlace(CKTimer* a_pFrame, uint32_t a_ui32Helper, bool* a_pbStuck);
 
     // ---- what other objects read -----------------------------------------------------------
     uint8_t GetState() const { return m_oStateMachine.m_ui8Current; }
@@ -304,6 +357,9 @@ public:
         m_ui32StateFlags = (m_ui32StateFlags & ~kLiftKindMask) | ((a_ui32Kind << kLiftKindShift) & kLiftKindMask);
     }
     uint32_t GetLiftSide() const { return (m_ui32StateFlags & kLiftSideMask) >> kLiftSideShift; }
+    void SetLiftSide(uint32_t a_ui32Side) {
+        m_ui32StateFlags = (m_ui32StateFlags & ~kLiftSideMask) | ((a_ui32Side << kLiftSideShift) & kLiftSideMask);
+    }
     float GetHeight() const { return m_fHeight; }
     float GetMarkerHeight() const { return m_fMarkerHeight; }
     CKGrpPushStack* GetGroup() const { return m_pGroup; }
@@ -439,6 +495,8 @@ protected:
     void ParkLeaderMarker();
     // Clears the landing target and the target's link back.
     void ClearLandingTarget();
+    // Claims the player's use action for the block (a negative player: nothing).
+    void ClaimPlayerUse(int32_t a_i32Player);
     // The state-machine handler table's entries call the virtual handlers.
     void InstallHandlers();
 
