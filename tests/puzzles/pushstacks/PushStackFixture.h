@@ -45,13 +45,26 @@
 
 namespace pushstacktest {
 
-// The game manager's groups as the test sets them.
+// The game manager's groups as the test sets them; it records the claims of the players'
+// use actions (the object, the mode byte the claim carries, the player).
 class PuzzleGame : public testdata::FakeGameManager {
 public:
     CKObject* GetHeroGroup() override { return m_pHeroes; }
     CKObject* GetMecaGroup() override { return m_pMeca; }
+    CKObject* GetEnemyGroup() override { return m_pEnemies; }
+    void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override {
+        const uint8_t ui8Mode = a_pParameter ? *static_cast<const uint8_t*>(a_pParameter) : uint8_t{255};
+        m_Claims.push_back({a_pObject, ui8Mode, a_iPlayer});
+    }
+    struct Claim {
+        CKObject* m_pObject;
+        uint8_t m_ui8Mode;
+        int m_iPlayer;
+    };
     CKObject* m_pHeroes = nullptr;
     CKObject* m_pMeca = nullptr;
+    CKObject* m_pEnemies = nullptr;
+    std::vector<Claim> m_Claims;
 };
 
 // A pressure stone as the blocks see one: its kind, its node and its top ground.
@@ -232,6 +245,7 @@ protected:
         group.holdOffsets = {0.1f, 0.2f, 0.3f};
         group.cellsPerSide = a_ui8CellsPerSide;
         if (!a_Blocks.empty()) group.group.members = REF_BLOCK;
+        ShapeGroup(&group);
         ASSERT_TRUE(scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::PushStackGroupRecord(group)),
                                           &m_Resolver))
             << LastRecordError();
@@ -253,6 +267,9 @@ protected:
         }
         m_ui32Blocks = static_cast<uint32_t>(a_Blocks.size());
     }
+
+    // What a suite adds to the group's record (rigs, spots, prompts) before it is loaded.
+    virtual void ShapeGroup(testdata::PushStackGroupSpec*) {}
 
     // Block i: its node, its top ground, the group, at its respawn point.
     testdata::PushStackSpec BlockSpec(int a_i, float a_fX, float a_fZ) const {
@@ -298,7 +315,7 @@ protected:
         resolver.m_Objects = {&m_NavNode, &m_Leaf};
         testdata::NavNodeSpec node;
         node.grid.min = {-5.0f, -1.0f, -5.0f};
-        node.grid.rows.assign(10, std::string(10, '0'));
+        node.grid.rows.assign(10, std::string(10, m_cGridValue));
         ASSERT_TRUE(scenetest::LoadRecord(&m_NavNode, testdata::RecordData(testdata::NavNodeRecord(node)), &resolver));
         ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord({0})), &resolver));
         testdata::NavServiceSpec service;
@@ -361,6 +378,9 @@ protected:
     }
     static CVector3 LocalPosition(CNode& a_Node) { return a_Node.GetModellingMatrix()->m_Pos; }
 
+    // The value of every cell of the grid: 0 is open to movers of kind 2 (what the blocks
+    // ask for), 1 to every kind (heroes move as kind 1).
+    char m_cGridValue = '0';
     PuzzleGame m_Game;
     CKGameManagerInterface* m_pSavedGame = nullptr;
     CKObject* m_pSavedScene = nullptr;
