@@ -270,6 +270,8 @@ protected:
 
     // What a suite adds to the group's record (rigs, spots, prompts) before it is loaded.
     virtual void ShapeGroup(testdata::PushStackGroupSpec*) {}
+    // What a suite changes of the grid (rows of cell values, '0' by default) before it is loaded.
+    virtual void ShapeGrid(testdata::NavNodeSpec*) {}
 
     // Block i: its node, its top ground, the group, at its respawn point.
     testdata::PushStackSpec BlockSpec(int a_i, float a_fX, float a_fZ) const {
@@ -315,7 +317,8 @@ protected:
         resolver.m_Objects = {&m_NavNode, &m_Leaf};
         testdata::NavNodeSpec node;
         node.grid.min = {-5.0f, -1.0f, -5.0f};
-        node.grid.rows.assign(10, std::string(10, m_cGridValue));
+        node.grid.rows.assign(10, std::string(10, '0'));
+        ShapeGrid(&node);
         ASSERT_TRUE(scenetest::LoadRecord(&m_NavNode, testdata::RecordData(testdata::NavNodeRecord(node)), &resolver));
         ASSERT_TRUE(scenetest::LoadRecord(&m_Leaf, testdata::RecordData(testdata::NavLeafRecord({0})), &resolver));
         testdata::NavServiceSpec service;
@@ -378,9 +381,6 @@ protected:
     }
     static CVector3 LocalPosition(CNode& a_Node) { return a_Node.GetModellingMatrix()->m_Pos; }
 
-    // The value of every cell of the grid: 0 is open to movers of kind 2 (what the blocks
-    // ask for), 1 to every kind (heroes move as kind 1).
-    char m_cGridValue = '0';
     PuzzleGame m_Game;
     CKGameManagerInterface* m_pSavedGame = nullptr;
     CKObject* m_pSavedScene = nullptr;

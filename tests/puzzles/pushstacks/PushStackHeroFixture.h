@@ -104,7 +104,6 @@ protected:
 
     void SetUp() override {
         PushStackWorld::SetUp();
-        m_cGridValue = '1';
         m_pSavedFx = CKYellowPages::GetSrvFx();
         m_pSavedTriggers = CKYellowPages::GetSrvTrigger();
         CKYellowPages::SetSrvFx(&m_Prompts);
@@ -145,6 +144,13 @@ protected:
         a_pSpec->spotsC = {REF_SPOT_C, REF_SPOT_C + 1, REF_SPOT_C + 2};
         a_pSpec->grabIconData = REF_GRAB_DATA;
         a_pSpec->liftIconData = REF_LIFT_DATA;
+    }
+
+    // Cells of value 1 are open to every mover (heroes move as kind 1, the blocks ask for
+    // kind 2); the grid's box reaches two levels up.
+    void ShapeGrid(testdata::NavNodeSpec* a_pNode) override {
+        for (std::string& row : a_pNode->grid.rows) std::fill(row.begin(), row.end(), '1');
+        a_pNode->grid.max = {5.0f, 3.0f, 5.0f};
     }
 
     // Hero i stands at the point walking along x at the speed given (0: standing); the
