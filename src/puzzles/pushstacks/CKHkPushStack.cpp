@@ -434,7 +434,7 @@ void CKHkPushStack::ReleaseByHolder() {
     }
     m_vLastPosition = position;
     if (bLifted && !m_pLandingOn && !m_pAbove && !(m_ui32StateFlags & FLAG_IN_STACK)) BlockCellAt(&m_oBlockCell, false);
-    if (CKSound* pSound = PushStackSound(m_pSounds, kSoundPush)) pSound->Stop(false);
+    StopPushSound();
     ChangeState(nullptr, STATE_FALL);
 }
 
@@ -467,6 +467,7 @@ void CKHkPushStack::PlaceFromState() {
     m_pCandidate = nullptr;
     m_pStepBlock = nullptr;
     m_fHiddenTime = 0.0f;
+    m_fReaimTime = 0.0f;
     bool bMoved = false;
     if (CNode* pNode = GetNode()) {
         CVector3 point = pNode->GetModellingMatrix()->m_Pos;
@@ -526,6 +527,7 @@ void CKHkPushStack::OnActivate() {
             Show();
     }
     m_fHiddenTime = 0.0f;
+    m_fReaimTime = 0.0f;
     m_oShadow.m_ui8Registered = 0;
     m_oShadow.m_fHeight = 0.0f;
     m_oShadow.m_Position = m_vSavedPosition;
@@ -631,10 +633,7 @@ bool CKHkPushStack::UpdateBeforeStates(CKTimer* a_pFrame) {
         m_fHoldTime = 0.0f;
     } else {
         if (m_fHoldTime < kHoldTimeFull) m_fHoldTime = std::fmin(m_fHoldTime + fDelta, kHoldTimeFull);
-        const bool bTrigger = (m_ui32Flags & kTriggerRelease) != 0;
-        if (m_fReleaseTime > 0.0f || (bTrigger && m_fTrigger == 0.0f) ||
-            (!bTrigger && (m_ui32StateFlags & FLAG_RELEASE_TOGGLE)))
-            m_fReleaseTime += fDelta;
+        if (m_fReleaseTime > 0.0f || IsReleaseRequested()) m_fReleaseTime += fDelta;
     }
     SamplePad();
     if (m_pCandidate && !(m_pCandidate->IsLeader() && m_pCandidate->GetAnalogValue() > 0.0f)) m_pCandidate = nullptr;
@@ -741,6 +740,18 @@ void CKHkPushStack::Show() {
 
 void CKHkPushStack::SetCollisionEnabled(bool a_bEnabled) {
     if (m_pTopGround) m_pTopGround->SetEnabled(a_bEnabled ? 1 : 0);
+}
+
+void CKHkPushStack::StopPushSound() {
+    if (CKSound* pSound = PushStackSound(m_pSounds, kSoundPush)) pSound->Stop(false);
+}
+
+bool CKHkPushStack::IsReleaseRequested() const {
+    return (m_ui32Flags & kTriggerRelease) ? m_fTrigger == 0.0f : (m_ui32StateFlags & FLAG_RELEASE_TOGGLE) != 0;
+}
+
+bool CKHkPushStack::IsReleaseDue() {
+    return IsHeldLongEnough() && IsReleaseRequested() && m_fReleaseTime >= kReleaseDelay;
 }
 
 void CKHkPushStack::PlayLandSound() {

@@ -103,6 +103,8 @@ public:
 
     // Options of the loaded hook flag word.
     static constexpr uint32_t kTriggerRelease = 0x8;
+    // A group lift may be turned with the stick for a while after it is planned.
+    static constexpr uint32_t kReaimWindow = 0x10;
     static constexpr uint32_t kRespawnStart = 0x20;
     static constexpr uint32_t kGroupBlock = 0x40;
     static constexpr uint32_t kTallBlock = 0x80;
@@ -175,6 +177,14 @@ public:
     enum ELiftSide : uint32_t { LIFT_SIDE_FRONT = 1, LIFT_SIDE_LEFT = 2, LIFT_SIDE_RIGHT = 3 };
     // The ready pose of a hero in place, in every hero's pushing set.
     static constexpr uint32_t kHeroAnimReady = 30;
+    // The holder's idle pose (offset by GetHeroAnimOffset), and its shrug when it cannot
+    // push the block it stands beside from where it stands.
+    static constexpr uint32_t kHeroAnimIdle = 0;
+    static constexpr uint32_t kHeroAnimRefuseOnTop = 36;
+    // Speed of the walk of a holder or partner to its place, and of its turn.
+    static constexpr float kChaseSpeed = 8.0f;
+    // How long the release input must stay on before the holder lets go.
+    static constexpr float kReleaseDelay = 0.25f;
 
     CKHkPushStack();
     ~CKHkPushStack() override;
@@ -295,6 +305,10 @@ public:
     CAnimationDictionary* GetHelperAnimSet(uint32_t a_ui32Helper) const;
     uint32_t GetCellsPerSide() const;
     bool IsHeldLongEnough();
+    // The holder's release input: the analog action at 0 in trigger mode, else the toggle.
+    bool IsReleaseRequested() const;
+    // A leader has held the block long enough and asked to let go for long enough.
+    bool IsReleaseDue();
 
     // ---- heroes ---------------------------------------------------------------------------
     // Copies the holder's pad (or the resting values before the hold is long enough).
@@ -408,6 +422,8 @@ public:
     float m_fHiddenTime = 0.0f;
     float m_fLiftProgress = 0.0f;
     float m_fReleaseTime = 0.0f;
+    // Time left in which a planned group lift may still be turned (kReaimWindow).
+    float m_fReaimTime = 0.0f;
     int32_t m_i32HandleSide = 0;
     CVector3 m_vLastPosition{0.0f, 0.0f, 0.0f};
     CVector3 m_vPushLocal{1.0f, 0.0f, 0.0f};
@@ -499,6 +515,27 @@ protected:
     void ClaimPlayerUse(int32_t a_i32Player);
     // The state-machine handler table's entries call the virtual handlers.
     void InstallHandlers();
+    void StopPushSound();
+
+    // ---- what the states share (CKHkPushStackHold.cpp) -------------------------------------
+    // Entry a_ui32Index of the set, blended over kFadeTime or cut, for a hero the block
+    // animates.
+    static void PlayHeroAnimation(CKHkY6Hero* a_pHero, CAnimationDictionary* a_pSet, uint32_t a_ui32Index, bool a_bCut);
+    uint32_t GetIdleAnimation() { return kHeroAnimIdle + static_cast<uint32_t>(GetHeroAnimOffset()); }
+    // The hero hangs on the holder's rig (on it or on one of its bones).
+    bool IsOnRig(CKHkY6Hero* a_pHero) const;
+    // The holder's walk to the rig's hero spot, turning to the handle's direction.
+    void StartHolderWalk(bool a_bSteepLift);
+    // Both chasers one frame on; the hero's node follows them.
+    void StepChasers(CKHkY6Hero* a_pHero, float a_fDelta);
+    // The partner's walk to its handle point, a_fBack beyond its hold offset.
+    void StartPartnerWalk(float a_fBack, uint32_t a_ui32Animation);
+    // The holder's stick counts: not centred and at least the threshold.
+    bool IsStickDeflected() const;
+    // Refuse for a leader; a computer-driven holder stays in Hold.
+    uint8_t RefuseMove() const;
+    // The move the stick asks for from Hold: Push, Refuse, Strain, or Hold (nothing).
+    uint8_t DecideMove();
 
     // Set when the block was refused after loading: it stays out of play.
     bool m_bRefused = false;

@@ -430,7 +430,7 @@ bool CKHkPushStack::UpdateHelperPlace(CKTimer* a_pFrame, uint32_t a_ui32Helper, 
         return true;
     }
     // While a group lift may still be turned the helpers wait at their places.
-    if (pHelper->UpdateMoveOrder(a_pFrame, a_pbStuck) && m_fHiddenTime <= 0.0f) {
+    if (pHelper->UpdateMoveOrder(a_pFrame, a_pbStuck) && m_fReaimTime <= 0.0f) {
         AttachHeroToRig(pHelper, GetRigHelperSpot(a_ui32Helper));
         GroupMovesBlend(pHelper, GetHelperAnimSet(a_ui32Helper), kHeroAnimReady);
     }

@@ -1,10 +1,16 @@
 // The push stack's state machine: the handler table whose entries call the virtual state
-// handlers, and the handlers of the resting block (Idle) and of a block another object
-// has taken (Carried). The handlers of the moves start as states that hold.
+// handlers, and the states in which a hero takes hold of the block: the resting block
+// (Idle), the holder's walk to the rig (Approach), the holder that stands on another block
+// and cannot push this one (RefuseOnTop), and a block another object has taken (Carried).
+// Hold, where the moves are decided, is in CKHkPushStackHold.cpp; the moving and lifting
+// states hold for now.
 #include "core/objects/CKMessageRecord.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/scene/CParticlesNodeFx.h"
+#include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
+#include "graphics/scene/nodes/CSGHotSpot.h"
+#include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 
 namespace {
@@ -52,6 +58,7 @@ uint8_t CKHkPushStack::StateIdle(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         m_ui32StateFlags &= ~(FLAG_SETTLED | FLAG_RELEASE_TOGGLED | FLAG_IN_STACK);
         if (a_ui8Other == STATE_REFUSE_ON_TOP) m_ui32StateFlags |= FLAG_SETTLED;
         SetLiftKind(kNoLift);
+        EjectHeroes();
         return STATE_IDLE;
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
@@ -89,7 +96,68 @@ uint8_t CKHkPushStack::StateIdle(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
             m_pAppearFx->AddEmissionPoint(&local, nullptr);
         }
     }
+    if (m_pHero) return (m_ui32StateFlags & FLAG_HOLDER_ON_BLOCK) ? STATE_REFUSE_ON_TOP : STATE_APPROACH;
+    // Another block is moving onto this one: nobody takes it now.
+    if (m_pIncoming) return STATE_IDLE;
+    OfferToHeroes();
+    if (m_pCandidate) AcceptCandidate();
     return STATE_IDLE;
+}
+
+// ---------------------------------------------------------------- Approach
+
+uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_APPROACH);
+    if (a_i32Phase == CKStateMachine::PHASE_EXIT) return STATE_APPROACH;
+    if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
+        if (!m_pHero) return STATE_APPROACH;
+        AttachToRig(GetRigBlockSpot());
+        StartHolderWalk(true);
+        m_pHero->SetAnimationDrivenByHolder(true);
+        PlayHeroAnimation(m_pHero, GetHolderAnimSet(), GetIdleAnimation(), false);
+        return STATE_APPROACH;
+    }
+    const float fDelta = StatesDelta(a_pFrame);
+    // Without a rig there is nothing to hang the holder on: it lets go.
+    if (!m_pHero || !GetRig() || IsReleaseDue()) {
+        ReleaseHero(true);
+        return STATE_IDLE;
+    }
+    m_pHero->HolderAdvanceAnimation(fDelta);
+    if (IsOnRig(m_pHero)) return STATE_HOLD;
+    StepChasers(m_pHero, fDelta);
+    if (m_oHeroPosChaser.HasReachedTarget() && m_oHeroDirChaser.HasReachedTarget()) {
+        AttachHeroToRig(m_pHero, GetRigHeroSpot());
+        m_pHero->HolderAdvanceAnimation(fDelta);
+    }
+    return STATE_APPROACH;
+}
+
+// ---------------------------------------------------------------- RefuseOnTop
+
+uint8_t CKHkPushStack::StateRefuseOnTop(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
+    PreStateUpdate(a_pFrame, a_i32Phase, STATE_REFUSE_ON_TOP);
+    if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
+        m_ui32StateFlags &= ~FLAG_HOLDER_ON_BLOCK;
+        return STATE_REFUSE_ON_TOP;
+    }
+    if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
+        if (!m_pHero) return STATE_REFUSE_ON_TOP;
+        if (!IsOnRig(m_pHero)) StartHolderWalk(false);
+        m_pHero->SetAnimationDrivenByHolder(true);
+        PlayHeroAnimation(m_pHero, GetHolderAnimSet(), kHeroAnimRefuseOnTop, false);
+        return STATE_REFUSE_ON_TOP;
+    }
+    if (!m_pHero) return STATE_IDLE;
+    const float fDelta = StatesDelta(a_pFrame);
+    // A hero that plays nothing has nothing to finish.
+    if (!m_pHero->GetCurrentAnimation() || m_pHero->IsAnimationEnding(fDelta)) {
+        ReleaseHero(true);
+        return STATE_IDLE;
+    }
+    m_pHero->HolderAdvanceAnimation(fDelta);
+    if (!IsOnRig(m_pHero)) StepChasers(m_pHero, fDelta);
+    return STATE_REFUSE_ON_TOP;
 }
 
 // ---------------------------------------------------------------- Carried
@@ -119,17 +187,7 @@ uint8_t CKHkPushStack::StateCarried(CKTimer* a_pFrame, int32_t a_i32Phase, uint8
     return m_pCarrier ? STATE_CARRIED : STATE_IDLE;
 }
 
-// ---------------------------------------------------------------- the moves: they hold for now
-
-uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_APPROACH);
-    return STATE_APPROACH;
-}
-
-uint8_t CKHkPushStack::StateHold(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_HOLD);
-    return STATE_HOLD;
-}
+// ---------------------------------------------------------------- the moves and the lift: they hold for now
 
 uint8_t CKHkPushStack::StatePush(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
     PreStateUpdate(a_pFrame, a_i32Phase, STATE_PUSH);
@@ -164,11 +222,6 @@ uint8_t CKHkPushStack::StateFall(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t)
 uint8_t CKHkPushStack::StateWobble(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
     PreStateUpdate(a_pFrame, a_i32Phase, STATE_WOBBLE);
     return STATE_WOBBLE;
-}
-
-uint8_t CKHkPushStack::StateRefuseOnTop(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_REFUSE_ON_TOP);
-    return STATE_REFUSE_ON_TOP;
 }
 
 uint8_t CKHkPushStack::StateSlide(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {

@@ -386,11 +386,13 @@ TEST_F(PushStackGroupMoveTest, AHelperThatHasArrivedHangsOnTheRigUnlessTheLiftMa
     // At its place, turned as the holder is, while the lift may still turn: it waits there.
     Walk(1, 1.5f, -0.5f, 1.0f, 0.0f);
     helper.m_Facing = CVector3::XAxis;
-    block.m_fHiddenTime = 0.5f;
+    block.m_fReaimTime = 0.5f;
     EXPECT_FALSE(block.UpdateHelperPlace(m_Frame.Step(1.0f / 30.0f), 0, &bStuck));
     EXPECT_NE(m_aHeroNodes[1].m_pParent, &m_aRigs[0]);
     EXPECT_FALSE(helper.IsAnimationDrivenByHolder());
-    block.m_fHiddenTime = 0.0f;
+    // The hidden block's countdown is another clock: it keeps no helper waiting.
+    block.m_fReaimTime = 0.0f;
+    block.m_fHiddenTime = 0.5f;
     EXPECT_FALSE(block.UpdateHelperPlace(m_Frame.Step(1.0f / 30.0f), 0, &bStuck));
     EXPECT_EQ(m_aHeroNodes[1].m_pParent, &m_aRigs[0]) << "hung at helper spot A";
     EXPECT_TRUE(helper.IsAnimationDrivenByHolder());
