@@ -87,6 +87,8 @@ void CKHkPushStack::StartHolderWalk(bool a_bSteepLift) {
     if (!m_pHero) return;
     const CVector3 hero = HoldHeroPosition(m_pHero);
     CVector3 target = hero;
+    // The rig may have been put in place this frame: its world matrix first.
+    if (CAnimatedNode* pRig = GetRig()) pRig->UpdateWorldMatrix();
     if (CSGHotSpot* pSpot = GetRigHeroSpot()) pSpot->GetWorldPosition(&target);
     CVector3 facing;
     GetHandleDirection(&facing);
@@ -124,7 +126,8 @@ void CKHkPushStack::StartPartnerWalk(float a_fBack, uint32_t a_ui32Animation) {
     CVector3 direction = CVector3::Zero;
     if (pRig) {
         const CVector3 rig = HoldNodePosition(pRig);
-        Vector3Subtract(&direction, &rig, &point);
+        // Level: the partner stands upright facing the block.
+        direction = {rig.x - point.x, 0.0f, rig.z - point.z};
         Vector3Normalize(&direction);
     }
     CVector3 target;

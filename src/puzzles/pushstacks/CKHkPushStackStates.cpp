@@ -127,6 +127,7 @@ uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint
     if (IsOnRig(m_pHero)) return STATE_HOLD;
     StepChasers(m_pHero, fDelta);
     if (m_oHeroPosChaser.HasReachedTarget() && m_oHeroDirChaser.HasReachedTarget()) {
+        GetRig()->UpdateWorldMatrix();
         AttachHeroToRig(m_pHero, GetRigHeroSpot());
         m_pHero->HolderAdvanceAnimation(fDelta);
     }
