@@ -363,7 +363,7 @@ uint8_t CKHkPushStack::DecideMove() {
         if (!bPull) {
             ui8Kind = STATE_PUSH;
             m_ui32StateFlags |= FLAG_OVER_EDGE;
-            bKills = (pTargetGround->GetGroundFlags() & kHoldKillGround) != 0;
+            bKills = pTargetGround && (pTargetGround->GetGroundFlags() & kHoldKillGround) != 0;
         } else if (holderCellLevel()) {
             // Pulled toward a drop: one cell, then the holder lets go.
             ui8Kind = STATE_PUSH;

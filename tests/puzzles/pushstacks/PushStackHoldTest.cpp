@@ -428,8 +428,11 @@ TEST_F(PushStackHoldTest, TheStickAndTheGroundAheadDecideTheMoveForALeaderAndFor
 
 TEST_F(PushStackHoldTest, OnALedgeAPushGoesOverTheEdgeAPullTakesAFinalStepAndASteepSlopeIsRefused) {
     // A platform one height up under the block and its holder; ahead, a slope (normal
-    // 0.89 up) that lies more than half a height lower.
+    // 0.89 up) that lies more than half a height lower; to its right a killing ground in
+    // a cell no mover may enter.
     AddGround(Floor(-1.0f, 0.0f, 2.0f, 1.0f));
+    Cell(0.5f, -0.5f, 0.05f, 0x10);
+    m_ClosedCells = {{5, 4}};
     testdata::GroundSpec slope;
     slope.mesh.vertices = {{1.0f, 0.7f, 0.0f}, {2.0f, 0.2f, 0.0f}, {2.0f, 0.2f, 1.0f}, {1.0f, 0.7f, 1.0f}};
     slope.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
@@ -451,7 +454,8 @@ TEST_F(PushStackHoldTest, OnALedgeAPushGoesOverTheEdgeAPullTakesAFinalStepAndASt
     };
     const Case cases[] = {
         {"a slope falling away ahead", CVector3::XAxis, State::STATE_REFUSE, 0},
-        {"off the ledge to the side", CVector3::NegZAxis, State::STATE_PUSH,
+        {"off the ledge to the side, onto ground that kills: its cell does not matter", CVector3::NegZAxis,
+         State::STATE_PUSH,
          CKHkPushStack::FLAG_SIDE_MOVE | CKHkPushStack::FLAG_OVER_EDGE},
         {"a pull toward the drop behind the holder", CVector3::NegXAxis, State::STATE_PUSH,
          CKHkPushStack::FLAG_FINAL_STEP},
