@@ -6,7 +6,7 @@
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies,
 // particle show, sky, pylons, pool and screen effects with the script's screen show, the
-// zones that steer the heroes, the
+// zones that steer the heroes, the potion, the
 // level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include "support/sample/puzzles/SampleStones.h"
 #include "support/sample/heroes/SampleHeroZones.h"
 #include "support/sample/SampleHeroes.h"
+#include "support/sample/SamplePotion.h"
 #include "support/sample/effects/SampleOverlays.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleScripts.h"
@@ -96,9 +97,11 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSamplePushStacks(level);
     AddSampleStones(level);
     AddSampleHeroZones(level);
+    const int32_t i32Potion = AddSampleLevelPotion(level);
     GameManagerLevelSpec manager =
         number == kSampleFrontEndLevel ? AddSampleFrontEnd(level) : AddSampleLevelMenus(level);
     manager.enemyGroup = i32Enemies;
+    manager.levelPotions = i32Potion;
     AddSampleLevelProgress(level, number, manager);
     bool ok = Write(folder, LevelFileName(number), level.Build()) &&
               Write(folder, LevelLocFileName(number, 0), SampleLevelLanguageFile()) &&

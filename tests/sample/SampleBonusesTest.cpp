@@ -2,7 +2,8 @@
 // stand on the ring's beacons and markers on the line's; the bursts the game manager throws
 // (a star, then a cone) fly up, settle on the arena floor at their rest height and are
 // collected by the leading hero walked onto each; a ring bonus walked onto leaves its
-// beacon empty.
+// beacon empty. The potion bonus by the legionnaires' ground, walked onto, starts the level's
+// potion: the game manager's special mode, for the potion's time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,20 @@
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/beacons/CKHkItemBase.h"
+#include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/scene/CNode.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEffects.h"
+#include "support/sample/SamplePotion.h"
+#include "support/sample/effects/SampleScreenFx.h"
+#include "support/sample/effects/SampleSky.h"
+#include "game/structure/CKY6Player.h"
+#include "world/CKGrpY6BonusPool.h"
 #include "effects/scene/CParticlesNodeFx.h"
+#include "effects/screen/CKFlashFxData.h"
+#include "effects/screen/CKFlashNode2dFx.h"
+#include "effects/service/CKSrvFx.h"
 #include "platform/kit/particles/KitParticle.h"
 
 using namespace testdata;
@@ -37,6 +47,13 @@ protected:
     void RunFine(float a_fSeconds) {
         for (int i = 0; i < int(std::lround(a_fSeconds / kFine)); ++i) FrameWithSectors(kFine);
     }
+    void TearDown() override {
+        if (m_pGame) m_pGame->m_pCurrentPlayer = nullptr;
+        DemonstrationTest::TearDown();
+    }
+
+    // A player with lives: a hero without lives is held by nobody.
+    CKY6Player m_Player;
 };
 
 struct Shot {
@@ -143,6 +160,79 @@ TEST_F(SampleBonuses, TheBurstsFlySettleOnTheArenaFloorAndAreCollectedByTheHero)
     PlaceLeader(CVector3{kSampleBonusRing[0] + kSampleBonusRingRadius, 0.0f, kSampleBonusRing[1]});
     RunFine(1.0f);
     EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), kSampleBonusBeacons - 1);
+}
+
+TEST_F(SampleBonuses, ThePotionBonusWalkedOntoGivesTheSpecialModeForThePotionsTime) {
+    ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
+        Whole()(a_Level);
+        AddSampleScreenFx(a_Level);
+        AddSampleSky(a_Level);
+        // The game manager's level record names the potion.
+        GameManagerLevelSpec manager;
+        manager.levelPotions = AddSampleLevelPotion(a_Level);
+        a_Level.Class(class_ids::CKY6GameManager.m_ui16Category, class_ids::CKY6GameManager.m_ui16ClassIndex)
+            .Existing(1)
+            .records = {GameManagerLevelRecord(manager)};
+    }));
+    m_pServices->ResetToInitial();
+    m_Player.m_ui8Lives = m_Player.m_ui8StartLives = 12;
+    m_pGame->m_pCurrentPlayer = &m_Player;
+    ASSERT_TRUE(LeaderNamed());
+    CKHeroInterface* pLeader = GetHeroGroupInterface()->GetLeader();
+    ASSERT_NE(pLeader, nullptr);
+    CKGrpY6LevelPotion* pPotion = m_pGame->GetLevelPotionGroup();
+    ASSERT_NE(pPotion, nullptr) << "the game manager's level potion";
+    EXPECT_EQ(pPotion->m_fDuration, kSamplePotionSeconds);
+    auto* pPool = Level<CKGrpY6BonusPool>();
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_EQ(pPool->m_i32BonusKind, CKGrpY6BonusPool::kPotion);
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    RunFine(0.2f);
+    ASSERT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), 1u) << "the potion on its beacon";
+    CVector3 at;
+    static_cast<CKHkBasicBonus*>(pPool->m_pPlaced)->GetWorldPosition(&at);
+    EXPECT_NEAR(at.x, kSamplePotionSpot[0], 0.05f);
+    EXPECT_NEAR(at.z, kSamplePotionSpot[1], 0.05f);
+    EXPECT_FALSE(m_pGame->IsSpecialModeActive()) << "nobody took it";
+
+    // The leader walks onto it: it flies home, and the game manager starts the potion.
+    PlaceLeader(CVector3{kSamplePotionSpot[0], 0.0f, kSamplePotionSpot[1]});
+    int iFrames = 0;
+    while (!m_pGame->IsSpecialModeActive() && iFrames < int(2.0f / kFine)) {
+        FrameWithSectors(kFine);
+        ++iFrames;
+    }
+    ASSERT_TRUE(m_pGame->IsSpecialModeActive()) << "no special mode after " << iFrames * kFine << " s";
+    EXPECT_TRUE(pPotion->IsActive());
+    // Its flare takes the level's one flash node, and gives it back soon.
+    uint8_t ui8Count = 0;
+    CKFxNodeInterface* const* ppFlashes =
+        CKSrvFx::GetService()->FindFxNodes(static_cast<int32_t>(CKFlashNode2dFx::kClassId), &ui8Count, 0);
+    ASSERT_EQ(ui8Count, 1u);
+    auto* pFlare = dynamic_cast<CKFlashNode2dFx*>(ppFlashes[0]);
+    ASSERT_NE(pFlare, nullptr);
+    EXPECT_FALSE(pFlare->IsIdle());
+    EXPECT_EQ(static_cast<const CKObject*>(pFlare->GetFlashData()),
+              pPotion->GetFxObject(CKGrpY6LevelPotion::FX_SECOND_FLASH));
+    // Its aura grows and shrinks about the leader, which no animation of the potion holds.
+    bool bHeld = false;
+    for (int i = 0; i < int(2.0f / kFine); ++i) {
+        FrameWithSectors(kFine);
+        bHeld = bHeld || pLeader->GetHolder();
+    }
+    EXPECT_FALSE(bHeld);
+    EXPECT_TRUE(pPotion->m_ui32PhaseFlags & CKGrpY6LevelPotion::kPhaseAuraShrunk);
+    EXPECT_TRUE(pFlare->IsFree()) << "the flares are short";
+    PlaceLeader(CVector3{0.0f, 0.0f, 0.0f});
+    RunFine(0.5f);
+    EXPECT_EQ(CKGrpBonusPool::CountList(pPool->m_pPlaced), 0u) << "its beacon stays empty";
+
+    // It lasts the potion's time, run by the life service, then ends.
+    Run(kSamplePotionSeconds - 4.5f);
+    EXPECT_TRUE(m_pGame->IsSpecialModeActive());
+    Run(3.0f);
+    EXPECT_FALSE(pPotion->IsActive());
+    EXPECT_FALSE(m_pGame->IsSpecialModeActive());
 }
 
 }  // namespace

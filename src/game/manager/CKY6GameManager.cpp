@@ -382,6 +382,11 @@ CKGrpY6LevelPotion* CKY6GameManager::GetLevelPotionGroup() const {
                : nullptr;
 }
 
+bool CKY6GameManager::IsSpecialModeActive() {
+    const CKGrpY6LevelPotion* pPotion = GetLevelPotionGroup();
+    return pPotion && pPotion->IsActive();
+}
+
 namespace {
 
 CKY6GameManager* Manager(CKObject* a_pObject) { return static_cast<CKY6GameManager*>(a_pObject); }

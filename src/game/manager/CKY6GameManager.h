@@ -199,6 +199,8 @@ public:
     static int CombineResults(int a_iFirst, int a_iSecond);
     // The level record's potion group, null when it has none or it is of another class.
     CKGrpY6LevelPotion* GetLevelPotionGroup() const;
+    // The special mode is the level potion's time: on while its group runs.
+    bool IsSpecialModeActive() override;
     // Entry a_ui32Entry of the manager's texts (its single text when it has no table).
     CKObject* GetManagerText(uint32_t a_ui32Entry) const;
     // The current profile loses lives (not below 0); nothing while flag bit 7 is set.

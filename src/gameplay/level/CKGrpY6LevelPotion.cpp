@@ -529,7 +529,10 @@ void CKGrpY6LevelPotion::GrowAura(float a_fDelta) {
     if (!(fSize1 > m_afAuraTarget[0] - kAuraMargin)) return;
 
     m_ui32PhaseFlags |= kPhaseAuraGrown;
-    if (CKHeroInterface* pHero = Hero(); pHero && pHero->BeginHold(this, CKHeroInterface::HOLD_SAVE_POINT)) {
+    // The hold lasts as long as the hero's animation: without one nothing would end it,
+    // and the hero would stay held past the potion's end.
+    CKHeroInterface* pHero = m_pHeroAnimation ? Hero() : nullptr;
+    if (pHero && pHero->BeginHold(this, CKHeroInterface::HOLD_SAVE_POINT)) {
         pHero->SetAnimationDrivenByHolder(true);
         pHero->HolderPlayAnimation(m_pHeroAnimation, 0.0f);
         m_ui32PhaseFlags |= kPhaseHeroHeld;

@@ -1,9 +1,9 @@
 #pragma once
 // The level's potion: a timed power-up that the game manager starts when the heroes
-// collect a potion. It wraps the leading hero in a growing aura, holds the hero while the
-// aura shrinks again, flashes, sends a shock wave out from the hero, and then sparkles
-// around the hero until its time runs out; arcs, glows, sounds, a screen distortion and a
-// weather preset go with it.
+// collect a potion. It wraps the leading hero in a growing aura, holds the hero through
+// its animation for the hero (when it has one) while the aura shrinks again, flashes,
+// sends a shock wave out from the hero, and then sparkles around the hero until its time
+// runs out; arcs, glows, sounds, a screen distortion and a weather preset go with it.
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKGroup.h"
 #include "gameplay/GameplayClassIds.h"

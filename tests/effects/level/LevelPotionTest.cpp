@@ -731,13 +731,28 @@ TEST_F(PotionTest, TheAuraGrowsToTheHoldAfterAbout039Seconds) {
     EXPECT_FLOAT_EQ(m_GlowB.m_Position.y, 1.0f);
 }
 
-TEST_F(PotionTest, ARefusedHoldStillGrowsTheAuraButHoldsNothing) {
-    m_Hero.m_bAcceptHold = false;
-    Load(Spec());
-    ASSERT_TRUE(m_Potion.Start());
-    ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); }), 0);
-    EXPECT_FALSE(Phase(Potion::kPhaseHeroHeld));
-    EXPECT_EQ(m_Hero.m_pAnimation, nullptr);
+TEST_F(PotionTest, ARefusedHoldOrNoHeroAnimationStillGrowsTheAuraButHoldsNothing) {
+    const struct {
+        const char* what;
+        bool accept;
+        int32_t animation;
+    } cases[] = {{"the hero refuses", false, REF_ANIMATION}, {"no animation to end the hold", true, testdata::kNoRef}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Hero.m_pHolder = nullptr;
+        m_Hero.m_bAcceptHold = c.accept;
+        PotionSpec spec = Spec();
+        spec.heroAnimation = c.animation;
+        Load(spec);
+        ASSERT_TRUE(m_Potion.Start());
+        ASSERT_GT(FramesUntil(0.01f, [&] { return Phase(Potion::kPhaseAuraGrown); }), 0);
+        EXPECT_FALSE(Phase(Potion::kPhaseHeroHeld));
+        EXPECT_EQ(m_Hero.m_pAnimation, nullptr);
+        EXPECT_EQ(m_Hero.m_pHolder, c.accept ? nullptr : &m_Potion) << "asked only with an animation";
+        EXPECT_TRUE(m_GlowA.m_bEmitting && m_GlowB.m_bEmitting) << "the glows come all the same";
+        m_Potion.End();
+        ResetNodes();
+    }
 }
 
 TEST_F(PotionTest, TheHoldEndsWhenTheHeldAnimationEndsWithinAFrame) {

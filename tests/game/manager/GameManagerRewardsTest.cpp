@@ -1,5 +1,6 @@
 // The game manager's counters: lives, coins and kills, the rewards of bonuses, the coin
-// multiplier, the bar gauge and the potion bar, and what the in-game pages are told.
+// multiplier, the bar gauge and the potion bar, the special mode the level potion gives, and
+// what the in-game pages are told.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,8 @@
 #include "game/displays/CKY6InGameInterfaceRight.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
+#include "gameplay/level/CKGrpY6LevelPotion.h"
+#include "support/devices/InputFakes.h"
 
 // Named, so that the batch this file is compiled with cannot meet its helpers.
 namespace rewards_test {
@@ -359,6 +362,45 @@ TEST_F(GameManagerRewardsTest, TheBarGaugeAnswersTheLeadersPlayerInModeZeroOnly)
     m_Manager.RaiseSkillB();
     EXPECT_EQ(m_Player.m_ui8SkillB, 4) << "not past the maximum";
     EXPECT_EQ(m_Calls, (Calls{"left.frame 1.000000", "center.message ''", "left.frame 1.000000", "center.message ''"}));
+}
+
+TEST_F(GameManagerRewardsTest, TheSpecialModeLastsWhileTheLevelPotionRuns) {
+    EXPECT_FALSE(m_Manager.IsSpecialModeActive()) << "no potion";
+    CKLocText other;
+    m_Manager.m_pLevelPotions = &other;
+    EXPECT_FALSE(m_Manager.IsSpecialModeActive()) << "the reference names something else";
+
+    CKGameManagerInterface* pPreviousGame = CKYellowPages::GetGameManager();
+    CKYellowPages::SetGameManager(&m_Manager);
+    CKGrpY6LevelPotion potion;
+    potion.m_fDuration = 2.0f;
+    m_Manager.m_pLevelPotions = &potion;
+    inputtest::SetTimer timer;
+    timer.At(1.0f);
+    potion.Update(&timer);
+    EXPECT_FALSE(m_Manager.IsSpecialModeActive()) << "a potion nobody took";
+
+    // The potion bonus starts it; it runs out after its duration.
+    m_Manager.GiveReward(nullptr, 0, 6);
+    EXPECT_TRUE(potion.IsActive());
+    EXPECT_TRUE(m_Manager.IsSpecialModeActive()) << "just started";
+    timer.At(2.9f);
+    potion.Update(&timer);
+    EXPECT_TRUE(m_Manager.IsSpecialModeActive()) << "within its duration";
+    timer.At(3.2f);
+    potion.Update(&timer);
+    EXPECT_FALSE(potion.IsActive());
+    EXPECT_FALSE(m_Manager.IsSpecialModeActive()) << "after its end";
+    EXPECT_EQ(m_Calls, (Calls{"left.showPotion 1", "left.hidePotion"}));
+
+    // Ended early by the game's message.
+    m_Manager.GiveReward(nullptr, 0, 6);
+    EXPECT_TRUE(m_Manager.IsSpecialModeActive());
+    m_Manager.HandleMessage(CKY6GameManager::kMsgLevelPotionEnd, nullptr);
+    EXPECT_FALSE(m_Manager.IsSpecialModeActive()) << "ended by message";
+
+    m_Manager.m_pLevelPotions = nullptr;
+    CKYellowPages::SetGameManager(pPreviousGame);
 }
 
 }  // namespace rewards_test

@@ -71,6 +71,8 @@ struct PotionSpec {
     float duration = 10.0f;
     int32_t sparkleNode = kNoRef, auraNode = kNoRef, cameraQuake = kNoRef;
     FlashSpec firstFlash, secondFlash;
+    // Whole flash records (prefix included), written instead of firstFlash and secondFlash.
+    Record firstFlashRecord, secondFlashRecord;
     ArcSpec arc;
     // Sparkle height, arc period, sparkle period, wave maximum radius, wave growth rate,
     // hold time, shrink rate, aura target sizes 1 and 2, aura base sizes 1 and 2.
@@ -99,8 +101,8 @@ inline Record PotionFieldsRecord(PotionSpec a_Spec) {
         out.U32(static_cast<uint32_t>(a_Spec.endEvents.size()));
         for (int32_t ref : a_Spec.endEvents) out.Ref(ref);
         out.F32(a_Spec.duration).Ref(a_Spec.sparkleNode).Ref(a_Spec.auraNode).Ref(a_Spec.cameraQuake);
-        FlashRecord(a_Spec.firstFlash)(out);
-        FlashRecord(a_Spec.secondFlash)(out);
+        (a_Spec.firstFlashRecord ? a_Spec.firstFlashRecord : FlashRecord(a_Spec.firstFlash))(out);
+        (a_Spec.secondFlashRecord ? a_Spec.secondFlashRecord : FlashRecord(a_Spec.secondFlash))(out);
         ArcRecord(a_Spec.arc)(out);
         out.F32(a_Spec.sparkleHeight).F32(a_Spec.arcPeriod).F32(a_Spec.sparklePeriod).F32(a_Spec.waveMaxRadius);
         out.F32(a_Spec.waveGrowthRate).F32(a_Spec.holdTime).F32(a_Spec.shrinkRate);

@@ -17,6 +17,7 @@
 #include "support/sample/effects/SamplePylons.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/graphics/SampleLevel.h"
+#include "world/WorldClassIds.h"
 
 namespace testdata {
 
@@ -47,8 +48,9 @@ uint32_t AddHiddenNodes(LevelFileWriter& a_Level, uint32_t a_ui32Count, float a_
 }
 
 // The beacon service and its one container in the common sector: the ring of bonus
-// beacons at kind-map index 0 (their collected marks kept), the marker beacons at 1.
-void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool) {
+// beacons at kind-map index 0 (their collected marks kept), the marker beacons at 1, the
+// potion's beacon at kSamplePotionBeaconSet (its mark kept; its pool reads its record).
+void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool, int32_t a_i32PotionPool) {
     const int32_t service = Ref(class_ids::CKSrvBeacon, 0);
     std::vector<BeaconSpec> ring, line;
     for (uint32_t i = 0; i < kSampleBonusBeacons; ++i) {
@@ -72,14 +74,21 @@ void AddBeacons(LevelFileWriter& level, int32_t a_i32Pool) {
     for (const float* pfTop : kSamplePylonTops) tops.push_back(BeaconAt(pfTop[0], pfTop[1], pfTop[2]));
     BeaconSetSpec pylons = BeaconSet(kSamplePylonBeaconKind, tops, service);
     pylons.firstStateBit = static_cast<uint16_t>(scene.firstStateBit + kSampleSceneBeaconCount);
-    const BeaconKlusterSpec kluster = BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers, scene, pylons});
-    if (kluster.slots.size() != kSamplePylonBeaconSet + 1u) std::abort();
+    BeaconSetSpec potion =
+        BeaconSet(kSamplePotionBeaconKind, {BeaconAt(kSamplePotionSpot[0], 0.0f, kSamplePotionSpot[1])}, a_i32PotionPool);
+    potion.firstStateBit = static_cast<uint16_t>(pylons.firstStateBit + kSamplePylonBeaconCount);
+    const BeaconKlusterSpec kluster =
+        BeaconKluster({0.0f, 0.0f, 0.0f}, 34.0f, {bonuses, markers, scene, pylons, potion});
+    static_assert(kSamplePotionBeaconSet == kSamplePylonBeaconSet + 1u, "the potion's set follows the pylons'");
+    if (kluster.slots.size() != kSamplePotionBeaconSet + 1u) std::abort();
     BeaconServiceSpec spec;
-    spec.kinds = {{kSampleBonusBeaconKind, 0, true, a_i32Pool}, {kSampleMarkerBeaconKind, 1, false, kNoRef}};
+    spec.kinds = {{kSampleBonusBeaconKind, 0, true, a_i32Pool},
+                  {kSampleMarkerBeaconKind, 1, false, kNoRef},
+                  {kSamplePotionBeaconKind, kSamplePotionBeaconSet, true, a_i32PotionPool}};
     spec.sectors.assign(kSampleStreamedSectors + 1, BeaconSectorSpec{});
     spec.sectors[0] = BeaconSectorFor({kluster}, {Ref(class_ids::CKBeaconKluster, 0)},
                                       kSampleBonusBeacons + kSampleMarkerBeacons + kSampleSceneBeaconCount +
-                                          kSamplePylonBeaconCount);
+                                          kSamplePylonBeaconCount + 1);
     ClassOf(level, class_ids::CKSrvBeacon).Existing(1).records = {BeaconServiceRecord(spec)};
     ClassOf(level, class_ids::CKBeaconKluster).Created(1, 1).records = {BeaconKlusterRecord(kluster)};
 }
@@ -145,6 +154,43 @@ void AddPool(LevelFileWriter& level, int32_t a_i32Bundle, int32_t a_i32NextBundl
     ClassOf(level, class_ids::CKGrpBonus).Created(1, 1).records = {BonusGroupRecord(groupSpec)};
     AppendCreated(level, class_ids::CKBundle, {BundleRecord(a_i32NextBundle, 0x7FFFFFF8u, group, kNoRef, kNoRef)});
     ClassOf(level, class_ids::CKBonusCpnt).Created(1, 1).records = {BonusCpntRecord(SampleBonusCpnt())};
+}
+
+// The potion bonus: a bonus group of its own (the game manager's is the coins') with one
+// pool of the game's class, whose kind tells the game manager to start the level's potion;
+// one bonus hook on a hidden violet box, a component of its own (a shorter reach than the
+// coins'), and the group's bundle in the life service. Answers the pool.
+int32_t AddPotionBonus(LevelFileWriter& level) {
+    const uint32_t ui32Node = AddHiddenNodes(level, 1, 0.3f, {180, 70, 255, 255});
+    const uint32_t ui32Bonus = ClassOf(level, class_ids::CKHkBasicBonus).B;
+    const uint32_t ui32Group = ClassOf(level, class_ids::CKGrpBonus).B;
+    const uint32_t ui32Cpnt = ClassOf(level, class_ids::CKBonusCpnt).B;
+    const int32_t bonus = Ref(class_ids::CKHkBasicBonus, ui32Bonus), group = Ref(class_ids::CKGrpBonus, ui32Group);
+    const int32_t pool = Ref(class_ids::CKGrpY6BonusPool, ClassOf(level, class_ids::CKGrpY6BonusPool).B);
+    const int32_t component = Ref(class_ids::CKBonusCpnt, ui32Cpnt);
+    BasicBonusSpec spec;
+    spec.hook.node = Ref(class_ids::CNode, ui32Node);
+    spec.pool = pool;
+    spec.component = component;
+    AppendCreated(level, class_ids::CKHkBasicBonus, {BasicBonusRecord(spec)});
+    BonusPoolSpec poolSpec;
+    poolSpec.group.parent = group;
+    poolSpec.group.members = bonus;
+    poolSpec.bonusKind = kSamplePotionBonusKind;
+    poolSpec.beaconKind = kSamplePotionBeaconKind;
+    poolSpec.placementLimit = 1;
+    poolSpec.free = bonus;
+    poolSpec.component = component;
+    AppendCreated(level, class_ids::CKGrpY6BonusPool, {Y6BonusPoolRecord(poolSpec)});
+    BonusCpntSpec cpnt = SampleBonusCpnt();
+    cpnt.pickupRadiusSq = kSamplePotionPickup * kSamplePotionPickup;
+    AppendCreated(level, class_ids::CKBonusCpnt, {BonusCpntRecord(cpnt)});
+    GroupSpec groupSpec;
+    groupSpec.subGroups = pool;
+    groupSpec.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
+    AppendCreated(level, class_ids::CKGrpBonus, {BonusGroupRecord(groupSpec)});
+    AddLifeBundle(level, group, kNoRef);
+    return pool;
 }
 
 // The bonus service's star and cone, and the bursts that name them.
@@ -244,7 +290,8 @@ void AddSampleBonuses(LevelFileWriter& level) {
     AddMarkers(level, Ref(class_ids::CKBundle, ui32Markers), ui32Bonus > 0 ? Ref(class_ids::CKBundle, 0) : kNoRef);
     ClassOf(level, class_ids::CKServiceLife).Existing(1).records = {
         [ui32Bonus](ByteWriter& out) { out.Ref(Ref(class_ids::CKBundle, ui32Bonus)); }};
-    AddBeacons(level, Ref(class_ids::CKGrpBonusPool, 0));
+    const int32_t potionPool = AddPotionBonus(level);
+    AddBeacons(level, Ref(class_ids::CKGrpBonusPool, 0), potionPool);
     AddBursts(level);
     ClassOf(level, class_ids::CKSrvAvoidance).Existing(1).records = {[](ByteWriter&) {}};
 

@@ -5,8 +5,10 @@
 // bonus hooks (small nodes with a geometry each) sharing a bonus component, which places
 // bonuses on the ring's beacons and lends them to the bonus service's bursts; the bonus
 // service with a star and a cone, and two bonus data naming them (the star's first); the
-// avoidance service. The new services join the service list, the two groups' bundles
-// the life service.
+// avoidance service; and one potion bonus, in a bonus group and a pool of the game's class of
+// their own, on a beacon of its own by the legionnaires' ground (the game manager starts the
+// level's potion when a hero takes it). The new services join the service list, the three
+// groups' bundles the life service.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -32,6 +34,15 @@ constexpr float kSampleBonusRingRadius = 3.0f;
 // The marker beacons stand along x = kSampleMarkerLineX, from z = -8 to 8.
 constexpr uint32_t kSampleMarkerBeacons = 9;
 constexpr float kSampleMarkerLineX = 20.0f;
+// The potion bonus: the game's potion kind on the one beacon of its kind, at (x, z) a step
+// west of the way from the start down to the legionnaires' ground (clear of the leader that
+// walks straight down from the start, at x = 0); taken within kSamplePotionPickup. Its
+// beacon keeps it taken. The set is the container's fifth, after the pylons' tops.
+constexpr int32_t kSamplePotionBonusKind = 6;
+constexpr uint8_t kSamplePotionBeaconKind = 6;
+constexpr uint16_t kSamplePotionBeaconSet = 4;
+constexpr float kSamplePotionSpot[2] = {-1.5f, -11.0f};
+constexpr float kSamplePotionPickup = 1.0f;
 // What the bonus component says: pick-up within this distance, rest this high above the
 // floor (half height, scale 1), and a thrown bonus's life.
 constexpr float kSampleBonusPickup = 2.0f;
