@@ -347,6 +347,8 @@ public:
     void PlanGroupMove(bool a_bAnnounce);
     // The stick's axis becomes the push axis and the move is planned again.
     void ReaimGroupMove();
+    // The first of the a_ui32PerSide handle points on the side the block is pushed toward.
+    uint32_t FirstHandleOnPushSide(uint32_t a_ui32PerSide) const;
     // The stick still points along the push axis; otherwise both helpers are let go.
     bool IsSameDirectionHeld();
     // Takes free followers as helper candidates; answers how many could be held.

@@ -107,13 +107,7 @@ void CKHkPushStack::PlanGroupMove(bool a_bAnnounce) {
     SetLiftSide(ui32Side);
 
     // The handle points at the target side lie in the cell the block goes to.
-    uint32_t ui32First = 3 * n;
-    if (m_vPushWorld.x < 0.0f)
-        ui32First = 0;
-    else if (m_vPushWorld.x > 0.0f)
-        ui32First = n;
-    else if (m_vPushWorld.z < 0.0f)
-        ui32First = 2 * n;
+    const uint32_t ui32First = FirstHandleOnPushSide(n);
 
     CVector3 target = pRig->GetModellingMatrix()->m_Pos;
     Vector3AddScaledInPlace(&target, &m_vPushWorld, kCellSize);
@@ -435,4 +429,12 @@ bool CKHkPushStack::UpdateHelperPlace(CKTimer* a_pFrame, uint32_t a_ui32Helper, 
         GroupMovesBlend(pHelper, GetHelperAnimSet(a_ui32Helper), kHeroAnimReady);
     }
     return false;
+}
+
+uint32_t CKHkPushStack::FirstHandleOnPushSide(uint32_t a_ui32PerSide) const {
+    // Handle points come a side at a time: -x, +x, -z, +z.
+    if (m_vPushWorld.x < 0.0f) return 0;
+    if (m_vPushWorld.x > 0.0f) return a_ui32PerSide;
+    if (m_vPushWorld.z < 0.0f) return 2 * a_ui32PerSide;
+    return 3 * a_ui32PerSide;
 }

@@ -299,13 +299,7 @@ uint8_t CKHkPushStack::DecideMove() {
         m_vPushWorld = m_vStick;
     }
     // The handle points on the side the block moves to: the cells it needs.
-    uint32_t ui32Edge = 3 * n;
-    if (m_vPushWorld.x < 0.0f)
-        ui32Edge = 0;
-    else if (m_vPushWorld.x > 0.0f)
-        ui32Edge = n;
-    else if (m_vPushWorld.z < 0.0f)
-        ui32Edge = 2 * n;
+    const uint32_t ui32Edge = FirstHandleOnPushSide(n);
     if (bHeldLong) {
         const float fAngle = m_vStick.GetAngleAroundY() - rigAt.GetAngleAroundY();
         CVector3 local{-std::sin(fAngle), 0.0f, std::cos(fAngle)};
@@ -381,7 +375,7 @@ uint8_t CKHkPushStack::DecideMove() {
         else if (!CanPullUpStep())
             ui8Kind = bFine ? STATE_HOLD : STATE_STRAIN;
         else
-            ui8Kind = holderCellLevel() ? STATE_PUSH : stepAsPush();
+            ui8Kind = holderCellLevel() ? uint8_t(STATE_PUSH) : stepAsPush();
     } else {
         ui8Kind = STATE_REFUSE;
     }
@@ -389,7 +383,7 @@ uint8_t CKHkPushStack::DecideMove() {
     // A block that carries another one only moves plainly.
     if (m_pAbove && ui8Kind != STATE_PUSH) return RefuseMove();
     if (!bHeldLong && (m_pAbove || m_pIncoming)) return RefuseMove();
-    if (ui8Kind != STATE_PUSH) return bLeader ? ui8Kind : STATE_HOLD;
+    if (ui8Kind != STATE_PUSH) return bLeader ? ui8Kind : uint8_t(STATE_HOLD);
 
     if (m_pIncoming && !HoldIsStill(m_pIncoming->GetState())) return RefuseMove();
     if (!bForward) m_ui32StateFlags |= FLAG_SIDE_MOVE;
