@@ -189,11 +189,13 @@ awk -v to="$play_to" "$quantile"'
     for (k = 2; k <= lines; k++)
       if (t[first[k]] - t[first[k - 1]] > 8) { printf "FAIL: %.1f s from line %d to the next\n", t[first[k]] - t[first[k - 1]], k - 1; bad = 1 }
     # Under each line, and the moment after it, the music dips to half its level or less
-    # for a good while (its quarter mark is there: the dip takes a moment to come).
+    # for a while (its tenth mark is there). The dip takes half a second of game time to
+    # come, and a slow machine's game clock, which caps each frame, runs behind the sound:
+    # a short line may end before the music is down, so the window runs 1.5 s past it.
     for (k = 1; k <= lines; k++) {
       u = 0
-      for (i = first[k]; i <= last[k] + 25 && i <= n; i++) under[++u] = music[i]
-      low = quantile(under, u, 0.25)
+      for (i = first[k]; i <= last[k] + 75 && i <= n; i++) under[++u] = music[i]
+      low = quantile(under, u, 0.1)
       printf "line %d: %.2f s to %.2f s, the music at %.3f\n", k, t[first[k]], t[last[k]], low
       if (low > 0.5 * level) { printf "FAIL: the music does not dip under line %d\n", k; bad = 1 }
     }

@@ -539,6 +539,10 @@ protected:
     // The move the stick asks for from Hold: Push, Refuse, Strain, or Hold (nothing).
     uint8_t DecideMove();
 
+    // ---- moving and falling (CKHkPushStackMoves.cpp) -------------------------------------
+
+    // ---- the group lift (CKHkPushStackLift.cpp) --------------------------------------------
+
     // Set when the block was refused after loading: it stays out of play.
     bool m_bRefused = false;
 };

@@ -2,8 +2,8 @@
 // handlers, and the states in which a hero takes hold of the block: the resting block
 // (Idle), the holder's walk to the rig (Approach), the holder that stands on another block
 // and cannot push this one (RefuseOnTop), and a block another object has taken (Carried).
-// Hold, where the moves are decided, is in CKHkPushStackHold.cpp; the moving and lifting
-// states hold for now.
+// Hold, where the moves are decided, is in CKHkPushStackHold.cpp; the moving and falling
+// states in CKHkPushStackMoves.cpp; the group lift in CKHkPushStackLift.cpp.
 #include "core/objects/CKMessageRecord.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -186,46 +186,4 @@ uint8_t CKHkPushStack::StateCarried(CKTimer* a_pFrame, int32_t a_i32Phase, uint8
         return STATE_CARRIED;
     }
     return m_pCarrier ? STATE_CARRIED : STATE_IDLE;
-}
-
-// ---------------------------------------------------------------- the moves and the lift: they hold for now
-
-uint8_t CKHkPushStack::StatePush(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_PUSH);
-    return STATE_PUSH;
-}
-
-uint8_t CKHkPushStack::StateGroupGather(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_GROUP_GATHER);
-    return STATE_GROUP_GATHER;
-}
-
-uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_GROUP_LIFT);
-    return STATE_GROUP_LIFT;
-}
-
-uint8_t CKHkPushStack::StateRefuse(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_REFUSE);
-    return STATE_REFUSE;
-}
-
-uint8_t CKHkPushStack::StateStrain(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_STRAIN);
-    return STATE_STRAIN;
-}
-
-uint8_t CKHkPushStack::StateFall(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_FALL);
-    return STATE_FALL;
-}
-
-uint8_t CKHkPushStack::StateWobble(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_WOBBLE);
-    return STATE_WOBBLE;
-}
-
-uint8_t CKHkPushStack::StateSlide(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t) {
-    PreStateUpdate(a_pFrame, a_i32Phase, STATE_SLIDE);
-    return STATE_SLIDE;
 }
