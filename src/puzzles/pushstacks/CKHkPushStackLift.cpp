@@ -334,7 +334,8 @@ uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uin
         m_pPartner = nullptr;
         CKObjectParam param(m_pHero);
         HandleMessage(MSG_USE_END, &param);
-        return STATE_FALL;
+        // The holder's release has already entered Fall: answering it again would enter it twice.
+        return GetState() == STATE_FALL ? STATE_GROUP_LIFT : STATE_FALL;
     }
 
     if (m_pPartner && t == 0.0f && m_pPartner->GetAnalogValue() == 0.0f) {

@@ -159,7 +159,8 @@ protected:
         EXPECT_EQ(block.m_pHero, nullptr);
         EXPECT_EQ(m_aHeroes[0].GetHolder(), nullptr);
         EXPECT_EQ(m_aHeroes[1].GetHolder(), nullptr);
-        EXPECT_EQ(Fired(block), std::vector<uint32_t>{CKHkPushStack::EVENT_RELEASED}) << "nothing was lifted";
+        EXPECT_EQ(Fired(block), (std::vector<uint32_t>{CKHkPushStack::EVENT_RELEASED, CKHkPushStack::EVENT_FALL_STARTED}))
+            << "nothing was lifted, and the block falls once";
         EXPECT_NE(m_aBlockNodes[0].m_pParent, &m_aRigs[0]) << "off the rig";
     }
     bool Has(uint32_t a_ui32Flag) const { return (m_aBlocks[0].m_ui32StateFlags & a_ui32Flag) != 0; }
@@ -376,7 +377,8 @@ TEST_F(PushStackLiftTest, ALiftThatEndsAboveADropLetsTheBlockFall) {
     // Left in the air half a height over the floor of the next cell.
     CarryBlock({0.0f, 0.5f, 1.0f});
     ASSERT_TRUE(RunUntil(State::STATE_FALL, 30));
-    EXPECT_EQ(Fired(Block()), (std::vector<uint32_t>{CKHkPushStack::EVENT_LIFTED_OTHER, CKHkPushStack::EVENT_RELEASED}));
+    EXPECT_EQ(Fired(Block()), (std::vector<uint32_t>{CKHkPushStack::EVENT_LIFTED_OTHER, CKHkPushStack::EVENT_RELEASED,
+                                                     CKHkPushStack::EVENT_FALL_STARTED}));
     EXPECT_EQ(Block().m_pHero, nullptr);
     EXPECT_NEAR(World(m_aBlockNodes[0]).y, 0.5f, 2e-3f) << "it falls from where it was left";
     EXPECT_EQ(Block().m_pGround, static_cast<CKObject*>(m_Grounds[0].get())) << "onto the floor";
