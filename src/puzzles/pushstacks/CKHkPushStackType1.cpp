@@ -476,7 +476,8 @@ uint8_t CKHkPushStackType1::StatePush(CKTimer* a_pFrame, int32_t a_i32Phase, uin
             PlayOwnAnimation(ANIM_RESTING, false, RandomStartTime(ANIM_RESTING));
             PuffSlideDust();
         }
-        const bool bHolderBusy = m_pHero && !HolderPlays(GetIdleAnimation());
+        // A holder that plays nothing has nothing to finish.
+        const bool bHolderBusy = m_pHero && m_pHero->GetCurrentAnimation() && !HolderPlays(GetIdleAnimation());
         if (!bHolderBusy) {
             if (m_fSlideRise < -kSlideDropRatio * m_fHeight) {
                 ReleaseHolderEndingPush();

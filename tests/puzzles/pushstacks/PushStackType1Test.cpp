@@ -316,6 +316,34 @@ TEST_F(PushStackType1Test, AfterItStopsItRestsForItsRestDurationThenRunsFromTheH
     EXPECT_EQ(slider.m_vPushWorld.z, 1.0f) << "straight away is the step: it goes aside, away from the hero";
 }
 
+TEST_F(PushStackType1Test, PushedByItsHolderItSlidesOnPastTheCellOfThePushUntilACellStopsIt) {
+    // A step at (3.5, 0.5); hero 0 holds the block at (0.5, 0.5) from -X and pushes +X.
+    Rect(3.0f, 0.0f, 4.0f, 1.0f, 0.5f);
+    BuildSliders({SliderSpec(0, 0.5f, 0.5f)});
+    Slider& slider = m_aSliders[0];
+    Stand(0, -0.5f, 0.5f);
+    Hold(slider, 0, 0);
+    ASSERT_EQ(slider.GetState(), State::STATE_HOLD);
+    slider.StateHold(m_Frame.Step(kFrame), CKStateMachine::PHASE_UPDATE, State::STATE_HOLD);  // the first pass
+    slider.m_fHoldTime = 0.5f;
+    slider.m_vStick = CVector3::XAxis;
+    slider.m_ui8StickMagnitude = 200;
+    ListenTo(slider);
+    Fired(slider);
+    ASSERT_EQ(slider.StateHold(m_Frame.Step(kFrame), CKStateMachine::PHASE_UPDATE, State::STATE_HOLD),
+              State::STATE_PUSH);
+    slider.ChangeState(&m_Frame, State::STATE_PUSH);
+    EXPECT_NEAR(slider.m_vSlideTarget.x, 1.5f, 1e-5f) << "the cell of the push";
+    EXPECT_EQ(Fired(slider), std::vector<uint32_t>{CKHkPushStack::EVENT_PUSH_STARTED});
+    ASSERT_GE(RunUntil(slider, State::STATE_IDLE), 0.0f);
+    EXPECT_NEAR(slider.GetWorldPosition().x, 2.5f, 1e-4f) << "on past the cell pushed to, up to the step";
+    EXPECT_NEAR(slider.GetWorldPosition().z, 0.5f, 1e-4f);
+    EXPECT_TRUE(Resting(slider));
+    EXPECT_EQ(slider.m_pHero, nullptr) << "a holder with nothing to play lets go";
+    const std::vector<uint32_t> fired = Fired(slider);
+    EXPECT_NE(std::find(fired.begin(), fired.end(), CKHkPushStack::EVENT_PUSH_ENDED), fired.end());
+}
+
 // ---------------------------------------------------------------- what is left alone
 
 TEST_F(PushStackType1Test, AHiddenBlockWaitingInIdleWithoutAReappearanceToCountIsNotUpdatedAtAll) {
@@ -353,7 +381,7 @@ TEST_F(PushStackType1Test, LeavingAFallOrAGroupLiftTheBlockRests) {
 
 // ---------------------------------------------------------------- the record
 
-TEST_F(PushStackType1Test, TheRecordReadsBackAndABadOneIsRefusedLeavingTheBlockOutOfPlay) {
+TEST_F(PushStackType1Test, TheRecordReadsBackAndABadOneIsRefusedNamingThePartAtFault) {
     BuildSliders({});
     CKBaseObject* pMade = CreateObjectById(Slider::kClassId);
     ASSERT_NE(pMade, nullptr) << "made by the registry";
