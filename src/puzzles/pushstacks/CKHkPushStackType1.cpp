@@ -40,8 +40,6 @@ constexpr float kSlideWallRaiseRatio = 0.5f;
 constexpr float kSlideSettleTime = 1.2f;
 // Longest run of cells one frame may pass (a long frame on a long free row).
 constexpr uint32_t kSlideMaxCellsPerFrame = 64;
-// The holder leans with the slope under its feet, in degrees per unit of height.
-constexpr float kSlideLeanPerHeight = 10.0f;
 
 float SlideDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
@@ -157,13 +155,6 @@ bool CKHkPushStackType1::IsOffIdleAnimation() {
 }
 
 // ---------------------------------------------------------------- small operations
-
-void CKHkPushStackType1::EmitDust(CParticlesNodeFx* a_pNode, const CVector3& a_Point, bool a_bFull) {
-    if (!a_pNode) return;
-    CVector3 local;
-    a_pNode->WorldToLocal(&a_Point, &local);
-    if (a_pNode->AddEmissionPoint(&local, nullptr) && a_bFull) a_pNode->SetFlags(CParticlesNodeFx::kBurst);
-}
 
 void CKHkPushStackType1::PuffSlideDust() {
     if (!m_pSlideDustFx) return;
@@ -621,25 +612,6 @@ bool CKHkPushStackType1::TurnHolderToBlock(CKTimer* a_pFrame, float a_fAngle) {
     m_vPushLocal = CVector3::ZAxis;
     PlayHeroAnimation(m_pHero, GetHolderAnimSet(), HERO_PUSH, true);
     return true;
-}
-
-void CKHkPushStackType1::KeepHolderGrounded(float a_fDelta) {
-    CNode* pNode = m_pHero ? m_pHero->m_pNode : nullptr;
-    if (!pNode) return;
-    const CVector3 world = SlideWorld(pNode);
-    CVector3 ground = world;
-    if (FindGroundBelow(&ground, kReachHeightRatio * m_fHeight, 0.0f, true) == CKGroundContact::STATE_NO_GROUND) return;
-    const float dy = ground.y - world.y;
-    CMatrix* pMatrix = pNode->GetModellingMatrix();
-    m_oHeroPosChaser.m_vCurrent = pMatrix->m_Pos;
-    m_oHeroPosChaser.m_vTarget = pMatrix->m_Pos;
-    m_oHeroPosChaser.m_vTarget.y += dy;
-    // On the rig the lean is set anew each frame rather than added up.
-    if (IsOnRig(m_pHero)) pNode->ResetMatrix();
-    const CVector3 position = *m_oHeroPosChaser.Update(a_fDelta);
-    MatrixSetPos(pNode->GetModellingMatrix(), &position);
-    pNode->MarkChanged();
-    pNode->Rotate(&CVector3::XAxis, kSlideLeanPerHeight * dy);
 }
 
 // ---------------------------------------------------------------- the group lift and the fall

@@ -96,12 +96,8 @@ protected:
     bool Slide(float a_fDelta, bool* a_pbStopAnimation);
     // The holder's side of the update of Push.
     void DriveHolder(CKTimer* a_pFrame);
-    // Keeps the holder's feet on the ground under it and leans it with the slope.
-    void KeepHolderGrounded(float a_fDelta);
     bool HolderPlays(uint32_t a_ui32Index) const;
     void ReleaseHolderEndingPush();
-    // A point of the slide's dust where the block stands (a burst with a_bFull).
-    void EmitDust(CParticlesNodeFx* a_pNode, const CVector3& a_Point, bool a_bFull);
     // A puff of the block's own dust, started at once.
     void PuffSlideDust();
     void LaunchLine(int32_t a_i32Index, bool a_bUnlessPlaying);
