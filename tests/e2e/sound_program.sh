@@ -190,7 +190,7 @@ awk -v to="$play_to" "$quantile"'
       if (t[first[k]] - t[first[k - 1]] > 8) { printf "FAIL: %.1f s from line %d to the next\n", t[first[k]] - t[first[k - 1]], k - 1; bad = 1 }
     # Under each line, and the moment after it, the music dips to half its level or less
     # for a while (its tenth mark is there). The dip takes half a second of game time to
-    # come, and a slow machine's game clock, which caps each frame, runs behind the sound:
+    # come, and on a slow machine the game clock, which caps each frame, runs behind the sound:
     # a short line may end before the music is down, so the window runs 1.5 s past it.
     for (k = 1; k <= lines; k++) {
       u = 0
