@@ -64,6 +64,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/null/NullPlatform.h"
+#include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/stones/CKHkPressionStone.h"
 #include "puzzles/stones/CKHkPressionStoneGroup.h"
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
     // The stick's world direction while held, and the buttons let up after a tap.
     CVector3 stick{0.0f, 0.0f, 0.0f};
     std::vector<platform::EPadButton> tapped;
+    std::string heading = "none";
     std::set<std::pair<int, int>> cells = BlockedCells(pPaths);
     size_t uFired = 0;
     for (long f = 1; f <= lFrames; ++f) {
@@ -481,6 +483,15 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.blocks.size(); ++i)
             if (std::string now = BlockText(puzzles.blocks, puzzles.blocks[i]); now != blockLines[i])
                 std::printf("event: frame=%ld block=%zu %s\n", f, i, (blockLines[i] = now).c_str());
+
+        // The block the leader walks toward, which offers itself to the leader.
+        if (bPad && !puzzles.blocks.empty())
+            if (const CKGrpPushStack* pGroup = puzzles.blocks[0]->GetGroup()) {
+                CKHkY6Hero* pLeader = pHeroes->GetLeader();
+                const std::string now =
+                    PlaceOf(puzzles.blocks, pLeader ? pGroup->GetHeadingStack(pLeader->GetHeroIndex()) : nullptr);
+                if (now != heading) std::printf("event: frame=%ld leader heads-for=%s\n", f, (heading = now).c_str());
+            }
 
         const std::set<std::pair<int, int>> now = BlockedCells(pPaths);
         for (const auto& cell : now)
