@@ -83,6 +83,8 @@ struct World {
     std::unique_ptr<CKGrpPushStack> m_pGroup;
     std::vector<std::unique_ptr<CKHkPushStack>> m_Blocks;
     std::vector<std::unique_ptr<CKHkPressionStone>> m_Stones;
+    // The second level's registry of active mechanisms: the first one's is full.
+    CKGrpY6Meca m_PushMeca;
     std::unique_ptr<CKGrpPushStack> m_pPushGroup;
     std::vector<std::unique_ptr<CKHkPushStack>> m_PushBlocks;
     CAnimatedNode m_aRigs[kHeroes];
@@ -173,6 +175,8 @@ bool BuildBlocks(std::string* a_pError) {
 // The second group: its blocks, and a rig for every hero with its five spots.
 bool BuildPushCourse(std::string* a_pError) {
     World& w = *g_pWorld;
+    w.m_PushMeca.AfterLoad(0);
+    w.m_Game.m_pMeca = &w.m_PushMeca;
     PushStackGroupSpec group;
     std::vector<int32_t>* aSpotLists[kRigSpots] = {&group.blockSpots, &group.heroSpots, &group.spotsA, &group.spotsB,
                                                    &group.spotsC};
@@ -215,6 +219,7 @@ bool BuildPushCourse(std::string* a_pError) {
         pBlock->ActivateIf(0);
     }
     w.m_pPushGroup->OnActivate();
+    w.m_Game.m_pMeca = &w.m_Meca;
     return true;
 }
 
@@ -332,11 +337,14 @@ void Measure(benchmark::State& a_State, F a_Frame) {
 
 void Run(benchmark::State& a_State, bool a_bPuzzles) {
     // The first field's heroes walk: the leader holds nothing.
+    g_pWorld->m_Game.m_pMeca = &g_pWorld->m_PushMeca;
     Hold(false);
+    g_pWorld->m_Game.m_pMeca = &g_pWorld->m_Meca;
     Measure(a_State, [a_bPuzzles] { Frame(a_bPuzzles); });
 }
 
 void RunPush(benchmark::State& a_State, bool a_bPushing) {
+    g_pWorld->m_Game.m_pMeca = &g_pWorld->m_PushMeca;
     if (!Hold(a_bPushing)) return a_State.SkipWithError("the leader was not taken");
     Measure(a_State, [a_bPushing] { PushFrame(a_bPushing); });
 }
@@ -371,6 +379,7 @@ bool Check(std::string* a_pError) {
     // The held block: the leader walks to its rig, holds it half a second, then the stick
     // pushes it.
     Hold(false);
+    w.m_Game.m_pMeca = &w.m_PushMeca;
     if (!Hold(true)) return *a_pError = "the leader was not taken by the block", false;
     CKHkPushStack& block = *w.m_PushBlocks[0];
     bool bPushed = false;
