@@ -540,6 +540,32 @@ protected:
     uint8_t DecideMove();
 
     // ---- moving and falling (CKHkPushStackMoves.cpp) -------------------------------------
+    // A block that falls this far with no ground under it at all is lost: it is hidden and
+    // comes back at its respawn point as from a killing ground.
+    static constexpr float kVoidFallDepth = 50.0f;
+    // Adds the world point to the particles node's emission points and marks them changed;
+    // a full emission also asks the node for a burst.
+    static void EmitDust(CParticlesNodeFx* a_pNode, const CVector3& a_Point, bool a_bFull);
+    // The handle point a leader holds after a side move turned it round the block: the rig
+    // turned toward decreasing heading (a side push to the rig's right) or increasing.
+    static uint8_t TurnHandleIndex(uint8_t a_ui8Index, bool a_bTurnedRight);
+    // The push loop at this pitch, started looping when silent.
+    void PlayPushSound(float a_fPitch);
+    // The block's node at the world point, under whatever it hangs on.
+    void PutBlockAt(const CVector3& a_Point);
+    // Animations of the move m_vPushLocal describes: the push (rig, holder; a side move
+    // where the holder does not step along always restarts), the strain and the refusal.
+    void ChoosePushAnimations(uint32_t* a_pRig, uint32_t* a_pHolder, bool* a_pRestart);
+    void ChooseStrainAnimations(uint32_t* a_pRig, uint32_t* a_pHolder) const;
+    uint32_t ChooseRefuseAnimation(uint8_t a_ui8Previous) const;
+    // The holder's feet follow the ground under it while it pushes.
+    void KeepHolderGrounded(float a_fDelta);
+    // The block has moved one cell: where it lands and what comes next.
+    uint8_t EndPushCycle(CKTimer* a_pFrame);
+    // Hidden, then back at the respawn point after the delay; the point it reappears at.
+    CVector3 LoseBlock();
+    // Where the current fall started.
+    CVector3 m_vFallStart{0.0f, 0.0f, 0.0f};
 
     // ---- the group lift (CKHkPushStackLift.cpp) --------------------------------------------
 
