@@ -4,8 +4,9 @@
 # on the first pressure stone presses it; the stone group walks the follower beside it
 # onto the second, which it presses; the group is solved and fires its list once, and the
 # stones' cells are freed for good. With --pad the leader walks up to the lone block with
-# the stick and takes its handle with the use button, holds it, and the stick held away
-# from it starts a push into the next cell.
+# the stick and takes its handle with the use button; held away from it, the stick pushes
+# it a cell a cycle of the rig, chaining the second cell, until it strains at the low wall;
+# toward the holder it pulls the block a cell back; a tap of the button lets it go.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -62,17 +63,30 @@ cat >"$work/course.txt" <<'SCRIPT'
 60 press grab
 65 release grab
 68 stick 0 0
-# the stick held away from the block: a push west
+# the stick held west: the block goes a cell a cycle, two cells, then strains at the wall
 110 stick -1 0
 300 stick 0 0
+# held east a moment: it is pulled a cell back
+330 stick 1 0
+370 stick 0 0
+# a tap of the button lets it go
+420 tap grab
 SCRIPT
-if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/course.txt" --frames 320 --pad >/dev/null; then
+if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/course.txt" --frames 460 --pad >/dev/null; then
   out="$work/course.out"
   grep '^event: ' "$out"
-  heads=$(sed -n 's/^event: frame=\([0-9]*\) leader heads-for=1$/\1/p' "$out" | head -n 1)
-  grabbed=$(sed -n 's/^event: frame=\([0-9]*\) fired block=1 list=9 grabbed$/\1/p' "$out")
-  held=$(sed -n 's/^event: frame=\([0-9]*\) block=1 hold holder=0 .* at=(-9.500 1.0[0-9]* -1.500)$/\1/p' "$out" | head -n 1)
-  pushed=$(sed -n 's/^event: frame=\([0-9]*\) block=1 push holder=0 .*$/\1/p' "$out" | head -n 1)
+  first() {  # the first frame of the event lines matching the pattern after "frame=N "
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  at='1\.0[0-9]* -1\.500)'
+  heads=$(first 'leader heads-for=1')
+  grabbed=$(first 'fired block=1 list=9 grabbed')
+  held=$(first "block=1 hold holder=0 below=none above=none at=(-9.500 $at")
+  started=$(first 'fired block=1 list=0 push-started')
+  one=$(first "block=1 push holder=0 below=none above=none at=(-10.500 $at")
+  strain=$(first "block=1 strain holder=0 below=none above=none at=(-11.500 $at")
+  pulled=$(first "block=1 hold holder=0 below=none above=none at=(-10.500 $at")
+  let=$(first "block=1 idle holder=none below=none above=none at=(-10.500 $at")
   [ -n "$heads" ] && [ "$heads" -gt 25 ] && [ "$heads" -lt 60 ] ||
     fail "the leader walking west does not head for the lone block before the button"
   [ -n "$grabbed" ] && [ "$grabbed" -ge 60 ] && [ "$grabbed" -le 62 ] ||
@@ -80,8 +94,27 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   [ "$(grep -c 'fired block=[0-9]* list=9 grabbed' "$out")" = 1 ] || fail "a block is taken more than once"
   grep -q "^event: frame=$grabbed block=1 idle holder=0 " "$out" || fail "the leader is not the block's holder"
   [ -n "$held" ] && [ "$held" -lt 110 ] || fail "the holder does not reach the rig and hold the block"
-  [ -n "$pushed" ] && [ "$pushed" -ge 110 ] && [ "$pushed" -le 112 ] || fail "the stick away from the block does not push it"
-  grep -q "^event: frame=$pushed cell (-11,-2) blocked$" "$out" || fail "the push does not block the cell west of the block"
+  [ "$started" = 110 ] || fail "the stick away from the block does not start a push at once"
+  grep -q "^event: frame=110 cell (-11,-2) blocked$" "$out" || fail "the push does not block the cell west of the block"
+  # A cell a cycle of the rig (about a second), the second chained without a stop.
+  if [ -n "$one" ] && [ -n "$strain" ]; then
+    cycle=$((one - 110))
+    [ "$cycle" -ge 40 ] && [ "$cycle" -le 70 ] || fail "the first cell takes $cycle frames, not a cycle"
+    [ $((strain - one)) -ge $((cycle - 10)) ] && [ $((strain - one)) -le $((cycle + 10)) ] ||
+      fail "the second cell does not take a cycle as the first"
+    [ -z "$(sed -n 's/^event: frame=\([0-9]*\) block=1 hold .*/\1/p' "$out" | awk -v a="$one" -v b="$strain" '$1 >= a && $1 < b')" ] ||
+      fail "the push stops between the cells"
+  else
+    fail "the held stick does not push the block two cells to the low wall"
+  fi
+  [ -n "$strain" ] && grep -q "^event: frame=$strain fired block=1 list=1 push-ended$" "$out" ||
+    fail "the push does not end against the wall"
+  [ -z "$(first "block=1 [a-z]* holder=0 below=none above=none at=(-12.500 $at")" ] ||
+    fail "the block climbs the low wall"
+  [ -n "$pulled" ] && [ "$pulled" -gt 330 ] || fail "the stick toward the holder does not pull the block back a cell"
+  [ -n "$let" ] && [ "$let" -gt 420 ] && [ "$let" -le 440 ] || fail "a tap of the button does not let the block go"
+  grep -q "^event: frame=$let fired block=1 list=10 released$" "$out" || fail "the block's release list does not fire"
+  grep -q "^result: frames=460 .* (-11,-2)" "$out" || fail "the block's new cell is not blocked"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'
