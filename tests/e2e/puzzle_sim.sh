@@ -19,16 +19,16 @@ cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
 5 place 0 -6.5 0 -6
 SCRIPT
-blocks="(-12,-4) (-11,-6) (-11,-1) (-10,-2) (-9,-5)"
+blocks="(-12,-2) (-11,-4) (-11,1) (-10,0) (-9,-3)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
   [ "$(grep -c '^block: ' "$out")" = 6 ] || fail "the sample level does not have six blocks"
-  grep -q '^block: 0 height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -4.500)$' "$out" ||
+  grep -q '^block: 0 height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -2.500)$' "$out" ||
     fail "the stack's base does not stand on its cell on the dais under the stacked block"
-  grep -q '^block: 1 height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* -1.500)$' "$out" ||
+  grep -q '^block: 1 height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
     fail "the lone block does not stand alone on its cell on the dais"
-  grep -q '^block: 2 height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -4.500)$' "$out" ||
+  grep -q '^block: 2 height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -2.500)$' "$out" ||
     fail "the stacked block does not stand on its base"
   grep -q "^result: frames=120 .* $blocks" "$out" || fail "the blocks' cells are not blocked"
 fi
@@ -57,7 +57,7 @@ fi
 
 cat >"$work/course.txt" <<'SCRIPT'
 # the leader walks up to the lone block from the east and takes its handle
-5 place 0 -7.3 1 -1.5
+5 place 0 -7.3 1 0.5
 20 free 0
 25 stick -1 0
 60 press grab
@@ -78,7 +78,7 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   first() {  # the first frame of the event lines matching the pattern after "frame=N "
     sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
   }
-  at='1\.0[0-9]* -1\.500)'
+  at='1\.0[0-9]* 0\.500)'
   heads=$(first 'leader heads-for=1')
   grabbed=$(first 'fired block=1 list=9 grabbed')
   held=$(first "block=1 hold holder=0 below=none above=none at=(-9.500 $at")
@@ -95,7 +95,7 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   grep -q "^event: frame=$grabbed block=1 idle holder=0 " "$out" || fail "the leader is not the block's holder"
   [ -n "$held" ] && [ "$held" -lt 110 ] || fail "the holder does not reach the rig and hold the block"
   [ "$started" = 110 ] || fail "the stick away from the block does not start a push at once"
-  grep -q "^event: frame=110 cell (-11,-2) blocked$" "$out" || fail "the push does not block the cell west of the block"
+  grep -q "^event: frame=110 cell (-11,0) blocked$" "$out" || fail "the push does not block the cell west of the block"
   # A cell a cycle of the rig (about a second), the second chained without a stop.
   if [ -n "$one" ] && [ -n "$strain" ]; then
     cycle=$((one - 110))
@@ -114,7 +114,7 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   [ -n "$pulled" ] && [ "$pulled" -gt 330 ] || fail "the stick toward the holder does not pull the block back a cell"
   [ -n "$let" ] && [ "$let" -gt 420 ] && [ "$let" -le 440 ] || fail "a tap of the button does not let the block go"
   grep -q "^event: frame=$let fired block=1 list=10 released$" "$out" || fail "the block's release list does not fire"
-  grep -q "^result: frames=460 .* (-11,-2)" "$out" || fail "the block's new cell is not blocked"
+  grep -q "^result: frames=460 .* (-11,0)" "$out" || fail "the block's new cell is not blocked"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'

@@ -291,13 +291,6 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         CourseBox(kSampleDaisWall, kSampleDaisTop, kSampleDaisWallTop, kDaisWallColour),
         RampSlab()};
     if (AddHeldNodes(level, held, node(0)) != ui32Holder) std::abort();
-    // The holder is the common sector's scene, which a block let go by its holder's rig
-    // (and the holder) go back to; the level gives that sector none of its own.
-    std::vector<SectorSpec> sectors = SampleSectorSpecs(nullptr);
-    LevelFileWriter::ClassSpec& sectorClass = ClassOf(level, class_ids::CKSector);
-    if (sectors.empty() || sectorClass.records.empty()) std::abort();
-    sectors[0].sceneRoot = Ref(class_ids::CNode, ui32Holder);
-    sectorClass.records[0] = SectorRecord(sectors[0]);
     const int32_t i32Marker = Ref(class_ids::CNode, ui32Holder + 1);
     const int32_t i32Dais = Ref(class_ids::CNode, ui32Holder + 2);
     const int32_t i32Strip = Ref(class_ids::CNode, ui32Holder + 3);
