@@ -66,6 +66,7 @@
 #include "platform/null/NullPlatform.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
+#include "puzzles/pushstacks/CKHkPushStackType1.h"
 #include "puzzles/stones/CKHkPressionStone.h"
 #include "puzzles/stones/CKHkPressionStoneGroup.h"
 #include "sample/CKLevelDemos.h"
@@ -373,6 +374,10 @@ int main(int argc, char** argv) {
     CollectKind(&puzzles.stones);
     CollectKind(&puzzles.groups);
     CollectKind(&puzzles.blocks);
+    // The sliding blocks are push stacks too: they follow the plain ones.
+    std::vector<CKHkPushStackType1*> sliders;
+    CollectKind(&sliders);
+    puzzles.blocks.insert(puzzles.blocks.end(), sliders.begin(), sliders.end());
     if (puzzles.stones.empty() && puzzles.blocks.empty()) {
         std::fprintf(stderr, "puzzle-sim: %s: the level has no pressure stones and no push stacks\n", folder.c_str());
         return kBadData;

@@ -8,6 +8,7 @@
     X(CKHkPushStack,            2,   12, concrete)    \
     X(CKHkPressionStoneGroup,   2,   13, concrete)    \
     X(CKHkPressionStone,        2,   21, concrete)    \
+    X(CKHkPushStackType1,       2,   35, concrete)    \
     X(CKGrpPushStack,           4,    9, concrete)
 // clang-format on
 

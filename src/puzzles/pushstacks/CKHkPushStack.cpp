@@ -204,6 +204,8 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
             return refuse(szWhat);
         }
     if (!(afNumbers[9] > 0.0f)) return refuse("a height that is not above zero");
+    // Each press fills this share of the lift: none would divide by zero.
+    if (ui8LiftPresses == 0) return refuse("a lift that needs no presses");
     if (!PushStackFinite(respawn) || !PushStackFinite(onPosition) || !PushStackFinite(facing))
         return refuse("a placement that is not made of finite numbers");
     if (pInitialBelow == this) return refuse("a block that stands on itself");

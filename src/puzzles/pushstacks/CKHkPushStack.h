@@ -568,6 +568,20 @@ protected:
     CVector3 m_vFallStart{0.0f, 0.0f, 0.0f};
 
     // ---- the group lift (CKHkPushStackLift.cpp) --------------------------------------------
+    // The time of the rig's lift animation, wrapped into it as its pose shows it.
+    float GetLiftTime() const;
+    // The group's marker from the block's top to the ground the lift goes to.
+    void ShowLiftTarget();
+    // The player (0 or 1) whose presses drive the lift; -1 for none.
+    int32_t GetPressingPlayer() const;
+    bool IsLiftPressed() const;
+    // The hero on the side the block goes over: the holder, or the helper there.
+    CKHkY6Hero* GetLiftingHero() const;
+    // Frees the path cells taken for the lift's target and the holder's step.
+    void UnblockLiftCells();
+    void StopGroupSounds();
+    // The rig, the holder, the helpers in place and the partner start the lift.
+    void StartLiftAnimations();
 
     // Set when the block was refused after loading: it stays out of play.
     bool m_bRefused = false;

@@ -330,6 +330,8 @@ TEST_F(PushStackObjectTest, ABadRecordIsRefusedNamingTheRecordAndLeavesTheBlockA
     cases.back().spec.height = 0.0f;
     cases.push_back({"a height that is no number", BlockSpec(3, 0.5f, 0.5f)});
     cases.back().spec.height = std::nanf("");
+    cases.push_back({"a lift that needs no presses", BlockSpec(3, 0.5f, 0.5f)});
+    cases.back().spec.liftPresses = 0;
     cases.push_back({"an infinite respawn point", BlockSpec(3, 0.5f, 0.5f)});
     cases.back().spec.respawnPoint[1] = INFINITY;
     cases.push_back({"a group that is a node", BlockSpec(3, 0.5f, 0.5f)});

@@ -83,6 +83,31 @@ inline Record PushStackRecord(PushStackSpec a_Spec) {
     };
 }
 
+// A sliding block: the push stack's record, then its flee distance, the slide's top
+// speed and acceleration, its rest and its dust; the record may be cut short in its own
+// part (the push stack's part is written whole).
+struct SlidingBlockSpec {
+    PushStackSpec block;
+    float fleeDistance = 2.0f;
+    float slideSpeedMax = 6.0f;
+    float slideAcceleration = 30.0f;
+    float restDuration = 2.0f;
+    int32_t slideDustFx = kNoRef;
+    size_t missingBytes = 0;
+};
+
+inline Record SlidingBlockRecord(SlidingBlockSpec a_Spec) {
+    return [=](ByteWriter& out) {
+        ByteWriter body;
+        PushStackRecord(a_Spec.block)(body);
+        body.F32(a_Spec.fleeDistance).F32(a_Spec.slideSpeedMax).F32(a_Spec.slideAcceleration).F32(a_Spec.restDuration);
+        body.Ref(a_Spec.slideDustFx);
+        const size_t kept = a_Spec.missingBytes < body.bytes.size() ? body.bytes.size() - a_Spec.missingBytes : 0;
+        body.bytes.resize(kept);
+        out.Raw(body.bytes);
+    };
+}
+
 // The saved state (load kind 4): the position and the block below.
 inline Record PushStackSavedRecord(std::array<float, 3> a_Position, int32_t a_i32Below) {
     return [=](ByteWriter& out) { out.F32(a_Position[0]).F32(a_Position[1]).F32(a_Position[2]).Ref(a_i32Below); };
