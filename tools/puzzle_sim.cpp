@@ -1,7 +1,8 @@
 // puzzle-sim: loads a game's data folder headless, plays its first level and follows its
-// pressure stones, stone groups and push stacks while heroes stand where a script puts them:
+// pressure stones, stone groups and push stacks while heroes stand where a script puts them,
+// or while the leader is driven through its pad:
 //
-//   puzzle-sim level-folder --script s.txt [--frames N]
+//   puzzle-sim level-folder --script s.txt [--frames N] [--pad]
 //
 // The script has a line per order, applied at the start of its frame (# starts a comment):
 //
@@ -10,15 +11,30 @@
 //   80 free 0              slot 0 goes where its own rules take it again
 //   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block)
 //
+// With --pad a pad is plugged in for the first player, whose hero is the leader, and the
+// script may also hold the pad's orders:
+//
+//   20 stick -1 0          the left stick held toward world x -1, z 0 (each from -1 to 1)
+//   60 stick 0 0           the stick let go
+//   30 press grab          the use button (pad X) held down ...
+//   34 release grab        ... and let up
+//   90 tap grab            down for this frame only
+//   120 tap lift           the lift press: in the sample the use button too
+//
+// The buttons are grab and lift (both the use action, the pad's X) and jump (A). The stick
+// is given in the world's axes: each frame it is turned into the pad's by the camera's
+// control direction, as a player pushing toward a point of the level does.
+//
 // A placed hero stands at its point, and is put back there whenever it wanders off. First it lists the
 // mechanisms as the level's first frames left them (frame 0): each stone's position and
-// options, each stone group's stones, each block's position, size and the block below it.
-// Then, frame by frame, a line for every change: a stone pressed or released and who
-// presses it, a group solved, a block's state and links, every event list fired (by its
-// owner and number), and the navigation cells blocked or freed. At the end a line gives
-// the frames, the lists fired and the cells still blocked. The frames are of a fixed 20 ms,
-// so that a run is the same on every machine. Runs on the null platform: no window, no
-// sound, no GPU.
+// options, each stone group's stones, each block's position, size, the hero holding it and
+// the block below it. Then, frame by frame, a line for every change: a stone pressed or
+// released and who presses it, a group solved, a block's state, holder, links and place,
+// every event list fired (by its owner and number, a block's also by name), the pad's
+// orders with where the leader stands, and the navigation cells blocked or freed. At the
+// end a line gives the frames, the lists fired and the cells still blocked. The frames are
+// of a fixed 20 ms, so that a run is the same on every machine. Runs on the null platform:
+// no window, no sound, no GPU.
 //
 // Exit codes: 0 the frames were played, 1 the folder or its data could not be loaded, the
 // level has no hero group or no puzzles, or the game stopped early, 2 bad arguments or a
@@ -36,15 +52,19 @@
 
 #include "HeadlessLevel.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
+#include "core/interfaces/CKGraphicInterface.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "gameplay/CKGrpMecaBase.h"
+#include "gameplay/AngleHelpers.h"
 #include "gameplay/CKHook.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "platform/null/NullPlatform.h"
+#include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
 #include "puzzles/stones/CKHkPressionStone.h"
@@ -65,7 +85,8 @@ constexpr float kWanderSq = 0.3f * 0.3f;
 constexpr float kWanderHeight = 1.0f;
 
 int Usage(const char* a_szWhy) {
-    std::fprintf(stderr, "puzzle-sim: %s\nusage: puzzle-sim level-folder --script s.txt [--frames N]\n", a_szWhy);
+    std::fprintf(stderr, "puzzle-sim: %s\nusage: puzzle-sim level-folder --script s.txt [--frames N] [--pad]\n",
+                 a_szWhy);
     return kBadArguments;
 }
 
@@ -75,17 +96,29 @@ bool ParseFrame(const char* a_szText, long* a_plOut) {
     return *a_szText && !*pEnd && *a_plOut > 0 && *a_plOut <= kMaxFrames;
 }
 
-enum class OrderKind { Place, Free, Send };
+enum class OrderKind { Place, Free, Send, Stick, Press, Release, Tap };
 enum class Target { Stone, Group, Block };
 
 struct Order {
     long lFrame = 0;
     OrderKind eKind = OrderKind::Place;
     uint32_t ui32Index = 0;  // the hero slot, or the mechanism's place in its kind's list
-    CVector3 point{0.0f, 0.0f, 0.0f};
+    CVector3 point{0.0f, 0.0f, 0.0f};  // a place's point, or the stick's world direction
     Target eTarget = Target::Stone;
     uint16_t ui16Message = 0;
+    platform::EPadButton eButton = platform::PAD_BUTTON_X;
+    std::string button;
 };
+
+bool IsPadOrder(OrderKind a_eKind) { return a_eKind >= OrderKind::Stick; }
+
+// The buttons a script names: the use action (pad X) takes hold of a block, lets it go
+// and makes the presses of a lift.
+bool ParseButton(const std::string& a_Name, platform::EPadButton* a_pOut) {
+    if (a_Name == "grab" || a_Name == "lift") return *a_pOut = platform::PAD_BUTTON_X, true;
+    if (a_Name == "jump") return *a_pOut = platform::PAD_BUTTON_A, true;
+    return false;
+}
 
 bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
     if (a_Name == "stone") return *a_pOut = Target::Stone, true;
@@ -94,11 +127,12 @@ bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
     return false;
 }
 
-// Reads the script; false with the line and what is wrong with it.
-bool ReadScript(const char* a_szPath, std::vector<Order>* a_pOut, std::string* a_pWhy) {
+// Reads the script; false with the line and what is wrong with it. The pad's orders are
+// taken only with a pad.
+bool ReadScript(const char* a_szPath, bool a_bPad, std::vector<Order>* a_pOut, std::string* a_pWhy) {
     const bool bGood = headless::ReadFrameScript(
         a_szPath, "script", "a line is a frame and an order", kMaxFrames,
-        [a_pOut](long a_lFrame, const std::string& what, const char* szRest, std::string* a_pLineWhy) {
+        [a_pOut, a_bPad](long a_lFrame, const std::string& what, const char* szRest, std::string* a_pLineWhy) {
             Order order;
             order.lFrame = a_lFrame;
             char szEnd[2] = {};
@@ -124,8 +158,26 @@ bool ReadScript(const char* a_szPath, std::vector<Order>* a_pOut, std::string* a
                 if (!bGood) *a_pLineWhy = "send takes stone, group or block, its number and a message in hex";
                 order.eKind = OrderKind::Send;
                 order.ui16Message = static_cast<uint16_t>(uMessage);
+            } else if (what == "stick") {
+                float x = 0, z = 0;
+                bGood = std::sscanf(szRest, "%f %f %1s", &x, &z, szEnd) == 2 && std::isfinite(x) && std::isfinite(z) &&
+                        std::fabs(x) <= 1.0f && std::fabs(z) <= 1.0f;
+                if (!bGood) *a_pLineWhy = "stick takes x and z from -1 to 1";
+                order.eKind = OrderKind::Stick;
+                order.point = CVector3{x, 0.0f, z};
+            } else if (what == "press" || what == "release" || what == "tap") {
+                char szButton[16] = {};
+                bGood = std::sscanf(szRest, "%15s %1s", szButton, szEnd) == 1 && ParseButton(szButton, &order.eButton);
+                if (!bGood) *a_pLineWhy = what + " takes grab, lift or jump";
+                order.eKind = what == "press" ? OrderKind::Press : what == "release" ? OrderKind::Release : OrderKind::Tap;
+                order.button = szButton;
             } else {
-                bGood = false, *a_pLineWhy = "an order is place, free or send, not '" + what + "'";
+                bGood = false,
+                *a_pLineWhy = "an order is place, free, send, stick, press, release or tap, not '" + what + "'";
+            }
+            if (bGood && IsPadOrder(order.eKind) && !a_bPad) {
+                bGood = false;
+                *a_pLineWhy = what + " drives the pad: it needs --pad";
             }
             order.ui32Index = uIndex;
             if (bGood) a_pOut->push_back(order);
@@ -166,6 +218,10 @@ const char* const kPresserNames[4] = {"none", "hero", "enemy", "mechanism"};
 const char* const kBlockStateNames[] = {"idle",  "approach", "hold",    "push",          "gather", "lift", "refuse",
                                         "strain", "fall",    "carried", "wobble", "refuse-on-top", "slide"};
 
+const char* const kBlockListNames[CKHkPushStack::EVENT_COUNT] = {
+    "push-started", "push-ended",  "kill-ground", "lift-needs-help", "lifted-high", "lifted-up",
+    "lifted-other", "move-chosen", "fall-started", "grabbed",        "released"};
+
 const char* BlockStateName(uint8_t a_ui8State) {
     return a_ui8State < sizeof(kBlockStateNames) / sizeof(kBlockStateNames[0]) ? kBlockStateNames[a_ui8State] : "none";
 }
@@ -188,8 +244,18 @@ std::string PlaceOf(const std::vector<T*>& a_List, const T* a_pItem) {
     return a_pItem ? "other" : "none";
 }
 
-std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, const CKHkPushStack* a_pBlock) {
-    return std::string(BlockStateName(a_pBlock->GetState())) + " below=" + PlaceOf(a_Blocks, a_pBlock->m_pBelow) +
+// The hero's slot, or none.
+std::string HeroText(const CKHkY6Hero* a_pHero) {
+    return a_pHero ? std::to_string(a_pHero->GetHeroIndex()) : std::string("none");
+}
+
+std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, CKHkPushStack* a_pBlock) {
+    std::string helpers;
+    for (const CKHkY6Hero* pHelper : a_pBlock->m_pHelpers)
+        if (pHelper) helpers += (helpers.empty() ? " helpers=" : ",") + HeroText(pHelper);
+    return std::string(BlockStateName(a_pBlock->GetState())) + " holder=" + HeroText(a_pBlock->m_pHero) +
+           (a_pBlock->m_pPartner ? " partner=" + HeroText(a_pBlock->m_pPartner) : "") + helpers +
+           (a_pBlock->IsHidden() ? " hidden" : "") + " below=" + PlaceOf(a_Blocks, a_pBlock->m_pBelow) +
            " above=" + PlaceOf(a_Blocks, a_pBlock->m_pAbove) + (a_pBlock->m_pStone ? " on-stone" : "") +
            " at=" + headless::VectorText(a_pBlock->GetWorldPosition());
 }
@@ -199,7 +265,7 @@ class ListWatch : public CKScriptTrace {
 public:
     explicit ListWatch(const Puzzles& a_Puzzles) : m_Puzzles(a_Puzzles) {}
     void OnSignal(const CKEventList* a_pList, CKObject* a_pSender) override {
-        std::string owner = "other";
+        std::string owner = "other", name;
         int iList = -1;
         for (size_t i = 0; i < m_Puzzles.stones.size(); ++i)
             if (m_Puzzles.stones[i] == a_pSender) {
@@ -212,8 +278,9 @@ public:
             if (m_Puzzles.blocks[i] == a_pSender) {
                 owner = "block=" + std::to_string(i);
                 iList = ListIndex(m_Puzzles.blocks[i]->m_aEvents, a_pList);
+                if (iList >= 0) name = std::string(" ") + kBlockListNames[iList];
             }
-        m_Fired.push_back(owner + " list=" + std::to_string(iList));
+        m_Fired.push_back(owner + " list=" + std::to_string(iList) + name);
     }
     std::vector<std::string> m_Fired;
 
@@ -243,12 +310,34 @@ std::string CellText(const std::pair<int, int>& a_Cell) {
     return "(" + std::to_string(a_Cell.first) + "," + std::to_string(a_Cell.second) + ")";
 }
 
+// The pad's stick held toward the world direction (x, z), as the camera's control
+// direction turns it; centred for a zero direction.
+void HoldStick(int32_t a_i32Slot, const CVector3& a_World) {
+    platform::NullInput& input = platform::NullPlatform::Get().input;
+    int16_t i16X = 0, i16Y = 0;
+    const float fLength = std::sqrt(a_World.x * a_World.x + a_World.z * a_World.z);
+    if (fLength > 0.0f) {
+        // The hero turns the camera's forward by the stick's heading from straight ahead:
+        // the stick's heading is the world direction's from that forward.
+        const CVector3 forward = CKHkY6Hero::CameraControlDirection();
+        CVector3 stick = CVector3::ZAxis;
+        RotateAboutVertical(&stick, HeadingDelta(&forward, &a_World));
+        const float fScale = std::min(fLength, 1.0f) * 32767.0f;
+        // The pad's y axis runs downward.
+        i16X = static_cast<int16_t>(std::lround(stick.x * fScale));
+        i16Y = static_cast<int16_t>(std::lround(-stick.z * fScale));
+    }
+    input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_X, i16X);
+    input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_Y, i16Y);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string folder;
     long lFrames = kDefaultFrames;
     const char* szScript = nullptr;
+    bool bPad = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             if (i + 1 >= argc || !ParseFrame(argv[++i], &lFrames))
@@ -256,6 +345,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--script") == 0) {
             if (i + 1 >= argc || !*argv[i + 1]) return Usage("--script takes a script file");
             szScript = argv[++i];
+        } else if (std::strcmp(argv[i], "--pad") == 0) {
+            bPad = true;
         } else if (argv[i][0] == '-' || !folder.empty() || !*argv[i]) {
             return Usage((std::string("unexpected argument '") + argv[i] + "'").c_str());
         } else {
@@ -266,9 +357,10 @@ int main(int argc, char** argv) {
     if (!szScript) return Usage("no --script");
     std::vector<Order> orders;
     std::string why;
-    if (!ReadScript(szScript, &orders, &why)) return Usage(why.c_str());
+    if (!ReadScript(szScript, bPad, &orders, &why)) return Usage(why.c_str());
 
     headless::HeadlessLevel game;
+    if (bPad) game.PlugPad();
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) {
         std::fprintf(stderr, "puzzle-sim: %s\n", why.c_str());
         return kBadData;
@@ -311,7 +403,7 @@ int main(int argc, char** argv) {
         std::printf("group: %zu stones=%s %s\n", i, stones.c_str(), groupLines.back().c_str());
     }
     for (size_t i = 0; i < puzzles.blocks.size(); ++i) {
-        const CKHkPushStack* pBlock = puzzles.blocks[i];
+        CKHkPushStack* pBlock = puzzles.blocks[i];
         blockLines.push_back(BlockText(puzzles.blocks, pBlock));
         std::printf("block: %zu height=%.2f %s\n", i, double(pBlock->GetHeight()), blockLines.back().c_str());
     }
@@ -319,11 +411,37 @@ int main(int argc, char** argv) {
     ListWatch watch(puzzles);
     CKScriptTrace::Set(&watch);
     std::map<uint32_t, CVector3> placed;
+    // The stick's world direction while held, and the buttons let up after a tap.
+    CVector3 stick{0.0f, 0.0f, 0.0f};
+    std::vector<platform::EPadButton> tapped;
+    std::string heading = "none";
     std::set<std::pair<int, int>> cells = BlockedCells(pPaths);
     size_t uFired = 0;
     for (long f = 1; f <= lFrames; ++f) {
+        platform::NullInput& input = platform::NullPlatform::Get().input;
+        for (platform::EPadButton eButton : tapped) input.SetButton(game.GetPadSlot(), eButton, false);
+        tapped.clear();
         for (const Order& order : orders) {
             if (order.lFrame != f) continue;
+            if (IsPadOrder(order.eKind)) {
+                CKHkY6Hero* pLeader = pHeroes->GetLeader();
+                if (order.eKind == OrderKind::Stick) {
+                    stick = order.point;
+                    std::printf("event: frame=%ld pad stick %s", f, headless::VectorText(stick).c_str());
+                } else {
+                    const bool bDown = order.eKind != OrderKind::Release;
+                    input.SetButton(game.GetPadSlot(), order.eButton, bDown);
+                    if (order.eKind == OrderKind::Tap) tapped.push_back(order.eButton);
+                    std::printf("event: frame=%ld pad %s %s", f,
+                                order.eKind == OrderKind::Press     ? "press"
+                                : order.eKind == OrderKind::Release ? "release"
+                                                                    : "tap",
+                                order.button.c_str());
+                }
+                std::printf(" leader=%s at=%s\n", HeroText(pLeader).c_str(),
+                            pLeader ? headless::VectorText(*pLeader->GetPosition()).c_str() : "-");
+                continue;
+            }
             if (order.eKind == OrderKind::Place) placed[order.ui32Index] = order.point;
             if (order.eKind == OrderKind::Free) placed.erase(order.ui32Index);
             if (order.eKind == OrderKind::Send) {
@@ -347,11 +465,17 @@ int main(int argc, char** argv) {
                 const CVector3 facing = pHero->m_Facing;
                 pHero->PlaceHero(&point, &facing, false, false, -1, false);
             }
+        // The camera may have turned since the stick was first held.
+        if (bPad) HoldStick(game.GetPadSlot(), stick);
         if (!RunGameFrame()) {
             CKScriptTrace::Set(nullptr);
             std::fprintf(stderr, "puzzle-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
+        // Headless, nothing draws: the world matrices are brought up to date as a drawn
+        // frame's pass would, for the rigs and the heroes hung on them.
+        if (bPad)
+            if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
         for (; uFired < watch.m_Fired.size(); ++uFired)
             std::printf("event: frame=%ld fired %s\n", f, watch.m_Fired[uFired].c_str());
 
@@ -364,6 +488,15 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.blocks.size(); ++i)
             if (std::string now = BlockText(puzzles.blocks, puzzles.blocks[i]); now != blockLines[i])
                 std::printf("event: frame=%ld block=%zu %s\n", f, i, (blockLines[i] = now).c_str());
+
+        // The block the leader walks toward, which offers itself to the leader.
+        if (bPad && !puzzles.blocks.empty())
+            if (const CKGrpPushStack* pGroup = puzzles.blocks[0]->GetGroup()) {
+                CKHkY6Hero* pLeader = pHeroes->GetLeader();
+                const std::string now =
+                    PlaceOf(puzzles.blocks, pLeader ? pGroup->GetHeadingStack(pLeader->GetHeroIndex()) : nullptr);
+                if (now != heading) std::printf("event: frame=%ld leader heads-for=%s\n", f, (heading = now).c_str());
+            }
 
         const std::set<std::pair<int, int>> now = BlockedCells(pPaths);
         for (const auto& cell : now)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# puzzle-sim on the sample folder: the three blocks settle on their cells, the third on the
-# first, and block the two cells under the blocks on the floor. The leader put on the first
-# pressure stone presses it; the stone group walks the follower beside it onto the second,
-# which it presses; the group is solved and fires its list once, and the stones' cells are
-# freed for good.
-# A folder that is not there, a damaged level, bad arguments and bad scripts end with exit
-# codes 1 and 2 and a message, never a crash.
+# puzzle-sim on the sample folder: the six blocks of the push course settle on their cells
+# on the dais, the stacked one on its base, and block the cells under them. The leader put
+# on the first pressure stone presses it; the stone group walks the follower beside it
+# onto the second, which it presses; the group is solved and fires its list once, and the
+# stones' cells are freed for good. With --pad the leader walks up to the lone block with
+# the stick and takes its handle with the use button; held away from it, the stick pushes
+# it a cell a cycle of the rig, chaining the second cell, until it strains at the low wall;
+# toward the holder it pulls the block a cell back; a tap of the button lets it go.
+# A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
+# orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
 sim=$1
 sample=$2
@@ -13,20 +16,21 @@ source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
 cat >"$work/still.txt" <<'SCRIPT'
-# the leader stands by the blocks
+# the leader stands on the floor by the course
 5 place 0 -6.5 0 -6
 SCRIPT
+blocks="(-12,-2) (-11,-4) (-11,1) (-10,0) (-9,-3)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
-  [ "$(grep -c '^block: ' "$out")" = 3 ] || fail "the sample level does not have three blocks"
-  grep -q '^block: 0 height=1.00 idle below=none above=2 at=(-9.500 0.0[0-9]* 0.500)$' "$out" ||
-    fail "the first block does not stand on its cell under the third"
-  grep -q '^block: 1 height=1.00 idle below=none above=none at=(-7.500 0.0[0-9]* 0.500)$' "$out" ||
-    fail "the second block does not stand alone on its cell"
-  grep -q '^block: 2 height=1.00 idle below=0 above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
-    fail "the third block does not stand on the first"
-  grep -q '^result: frames=120 .* (-10,0) (-8,0)' "$out" || fail "the blocks' cells are not blocked"
+  [ "$(grep -c '^block: ' "$out")" = 6 ] || fail "the sample level does not have six blocks"
+  grep -q '^block: 0 height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -2.500)$' "$out" ||
+    fail "the stack's base does not stand on its cell on the dais under the stacked block"
+  grep -q '^block: 1 height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
+    fail "the lone block does not stand alone on its cell on the dais"
+  grep -q '^block: 2 height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -2.500)$' "$out" ||
+    fail "the stacked block does not stand on its base"
+  grep -q "^result: frames=120 .* $blocks" "$out" || fail "the blocks' cells are not blocked"
 fi
 
 cat >"$work/stones.txt" <<'SCRIPT'
@@ -48,9 +52,80 @@ if answers_from "$sim" stones "the stones" "$sample" --script "$work/stones.txt"
   [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ] || fail "the second stone is pressed before the first"
   [ -n "$solved" ] && [ "$solved" = "$second" ] || fail "the group is not solved when the second stone goes down"
   [ "$(grep -c '^event: frame=[0-9]* fired group=0 list=0$' "$out")" = 1 ] || fail "the group's list does not fire once"
-  grep -q '^result: frames=600 .* blocked=2 (-10,0) (-8,0)$' "$out" || fail "the solved stones' cells are not freed"
+  grep -q "^result: frames=600 .* blocked=5 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
 fi
 
+cat >"$work/course.txt" <<'SCRIPT'
+# the leader walks up to the lone block from the east and takes its handle
+5 place 0 -7.3 1 0.5
+20 free 0
+25 stick -1 0
+60 press grab
+65 release grab
+68 stick 0 0
+# the stick held west: the block goes a cell a cycle, two cells, then strains at the wall
+110 stick -1 0
+300 stick 0 0
+# held east a moment: it is pulled a cell back
+330 stick 1 0
+370 stick 0 0
+# a tap of the button lets it go
+420 tap grab
+SCRIPT
+if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/course.txt" --frames 460 --pad >/dev/null; then
+  out="$work/course.out"
+  grep '^event: ' "$out"
+  first() {  # the first frame of the event lines matching the pattern after "frame=N "
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  at='1\.0[0-9]* 0\.500)'
+  heads=$(first 'leader heads-for=1')
+  grabbed=$(first 'fired block=1 list=9 grabbed')
+  held=$(first "block=1 hold holder=0 below=none above=none at=(-9.500 $at")
+  started=$(first 'fired block=1 list=0 push-started')
+  one=$(first "block=1 push holder=0 below=none above=none at=(-10.500 $at")
+  strain=$(first "block=1 strain holder=0 below=none above=none at=(-11.500 $at")
+  pulled=$(first "block=1 hold holder=0 below=none above=none at=(-10.500 $at")
+  let=$(first "block=1 idle holder=none below=none above=none at=(-10.500 $at")
+  [ -n "$heads" ] && [ "$heads" -gt 25 ] && [ "$heads" -lt 60 ] ||
+    fail "the leader walking west does not head for the lone block before the button"
+  [ -n "$grabbed" ] && [ "$grabbed" -ge 60 ] && [ "$grabbed" -le 62 ] ||
+    fail "the use button does not take the lone block's handle at once"
+  [ "$(grep -c 'fired block=[0-9]* list=9 grabbed' "$out")" = 1 ] || fail "a block is taken more than once"
+  grep -q "^event: frame=$grabbed block=1 idle holder=0 " "$out" || fail "the leader is not the block's holder"
+  [ -n "$held" ] && [ "$held" -lt 110 ] || fail "the holder does not reach the rig and hold the block"
+  [ "$started" = 110 ] || fail "the stick away from the block does not start a push at once"
+  grep -q "^event: frame=110 cell (-11,0) blocked$" "$out" || fail "the push does not block the cell west of the block"
+  # A cell a cycle of the rig (about a second), the second chained without a stop.
+  if [ -n "$one" ] && [ -n "$strain" ]; then
+    cycle=$((one - 110))
+    [ "$cycle" -ge 40 ] && [ "$cycle" -le 70 ] || fail "the first cell takes $cycle frames, not a cycle"
+    [ $((strain - one)) -ge $((cycle - 10)) ] && [ $((strain - one)) -le $((cycle + 10)) ] ||
+      fail "the second cell does not take a cycle as the first"
+    [ -z "$(sed -n 's/^event: frame=\([0-9]*\) block=1 hold .*/\1/p' "$out" | awk -v a="$one" -v b="$strain" '$1 >= a && $1 < b')" ] ||
+      fail "the push stops between the cells"
+  else
+    fail "the held stick does not push the block two cells to the low wall"
+  fi
+  [ -n "$strain" ] && grep -q "^event: frame=$strain fired block=1 list=1 push-ended$" "$out" ||
+    fail "the push does not end against the wall"
+  [ -z "$(first "block=1 [a-z]* holder=0 below=none above=none at=(-12.500 $at")" ] ||
+    fail "the block climbs the low wall"
+  [ -n "$pulled" ] && [ "$pulled" -gt 330 ] || fail "the stick toward the holder does not pull the block back a cell"
+  [ -n "$let" ] && [ "$let" -gt 420 ] && [ "$let" -le 440 ] || fail "a tap of the button does not let the block go"
+  grep -q "^event: frame=$let fired block=1 list=10 released$" "$out" || fail "the block's release list does not fire"
+  grep -q "^result: frames=460 .* (-11,0)" "$out" || fail "the block's new cell is not blocked"
+fi
+
+cat >"$work/pad.txt" <<'SCRIPT'
+10 stick -1 0
+SCRIPT
+cat >"$work/stick.txt" <<'SCRIPT'
+10 stick -2 0
+SCRIPT
+cat >"$work/button.txt" <<'SCRIPT'
+10 press start
+SCRIPT
 cat >"$work/bad.txt" <<'SCRIPT'
 10 place 0 1 2
 SCRIPT
@@ -70,5 +145,8 @@ expect 2 "a place without its point" "$sample" --script "$work/bad.txt"
 expect 2 "an order that is not one" "$sample" --script "$work/order.txt"
 expect 2 "a frame count of 0" "$sample" --script "$work/still.txt" --frames 0
 expect 2 "two folders" "$sample" "$sample" --script "$work/still.txt"
-[ "$failed" -eq 0 ] && echo "puzzle-sim follows the sample level's blocks and stones and refuses bad folders, arguments and scripts"
+expect 2 "the pad's orders without --pad" "$sample" --script "$work/pad.txt"
+expect 2 "a stick past its travel" "$sample" --script "$work/stick.txt" --pad
+expect 2 "a button the pad orders do not name" "$sample" --script "$work/button.txt" --pad
+[ "$failed" -eq 0 ] && echo "puzzle-sim follows the sample level's blocks and stones, drives the leader's pad and refuses bad folders, arguments and scripts"
 exit "$failed"

@@ -1,8 +1,9 @@
-// The sample level's push stacks with the game manager, frame by frame: the three blocks
-// settle on their cells, the third on the first, both linked; the cells under the two on
-// the floor are blocked for the followers' routes; a crate bobs while the leader is near
-// and gives under the leader on its top; the group finds the block the leader walks
-// towards, whose sides stop the leader.
+// The sample level's push course with the game manager, frame by frame: the blocks
+// settle on their cells on the dais, the stacked one on its base, both linked; the cells
+// under the blocks are blocked for the followers' routes; the dais, its low wall, the
+// floor below and the killing strip are the grounds under the course; the group has a rig
+// for each hero; a crate bobs while the leader is near and gives under the leader on its
+// top; the group finds the block the leader walks towards, whose sides stop the leader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "graphics/scene/nodes/CSGHotSpot.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/sample/SampleCameras.h"
@@ -30,6 +33,7 @@ namespace {
 class SamplePushStacks : public DemonstrationTest {
 protected:
     static constexpr float kDt = 0.05f;
+    static constexpr float kPushStackHalfCell = 0.5f;
 
     void SetUp() override {
         DemonstrationTest::SetUp();
@@ -46,7 +50,7 @@ protected:
             ASSERT_NE(pObject, nullptr);
             m_apBlocks[i] = static_cast<CKHkPushStack*>(pObject);
         }
-        Hold(CVector3{-13.5f, 0.0f, -8.0f}, 0.5f);
+        Hold(CVector3{-3.5f, 0.0f, -8.0f}, 0.5f);
     }
     // Frames with the leader held at a_Where.
     void Hold(const CVector3& a_Where, float a_fSeconds) {
@@ -77,29 +81,70 @@ protected:
 };
 
 TEST_F(SamplePushStacks, TheBlocksSettleOnTheirCellsOneStackedAndBlockTheCellsTheyStandIn) {
-    const CVector3 expected[kSamplePushStackCount] = {
-        {kSamplePushStackCells[0][0], 0.0f, kSamplePushStackCells[0][1]},
-        {kSamplePushStackCells[1][0], 0.0f, kSamplePushStackCells[1][1]},
-        {kSamplePushStackCells[0][0], kSamplePushStackHeight, kSamplePushStackCells[0][1]}};
     for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
+        const float fY = kSampleDaisTop + (i == kSampleStackedBlock ? kSamplePushStackHeight : 0.0f);
         const CVector3 at = m_apBlocks[i]->GetWorldPosition();
-        EXPECT_NEAR(at.x, expected[i].x, 1e-3f) << "block " << i;
-        EXPECT_NEAR(at.y, expected[i].y, 0.02f) << "block " << i;
-        EXPECT_NEAR(at.z, expected[i].z, 1e-3f) << "block " << i;
+        EXPECT_NEAR(at.x, kSamplePushStackCells[i][0], 1e-3f) << "block " << i;
+        EXPECT_NEAR(at.y, fY, 0.02f) << "block " << i;
+        EXPECT_NEAR(at.z, kSamplePushStackCells[i][1], 1e-3f) << "block " << i;
         EXPECT_EQ(m_apBlocks[i]->GetState(), CKHkPushStack::STATE_IDLE) << "block " << i;
         EXPECT_FALSE(m_apBlocks[i]->IsHidden()) << "block " << i;
+        if (i != kSampleStackBase && i != kSampleStackedBlock) {
+            EXPECT_EQ(m_apBlocks[i]->m_pBelow, nullptr) << "block " << i;
+            EXPECT_EQ(m_apBlocks[i]->m_pAbove, nullptr) << "block " << i;
+        }
     }
-    EXPECT_EQ(m_apBlocks[2]->m_pBelow, m_apBlocks[0]);
-    EXPECT_EQ(m_apBlocks[0]->m_pAbove, m_apBlocks[2]);
-    EXPECT_EQ(m_apBlocks[1]->m_pBelow, nullptr);
-    EXPECT_EQ(m_apBlocks[1]->m_pAbove, nullptr);
-    EXPECT_EQ(static_cast<CKObject*>(m_apBlocks[2]->GetNode()->m_pParent), static_cast<CKObject*>(m_apBlocks[0]->GetNode())) << "the stacked block rides the one below";
+    CKHkPushStack& base = *m_apBlocks[kSampleStackBase];
+    CKHkPushStack& stacked = *m_apBlocks[kSampleStackedBlock];
+    EXPECT_EQ(stacked.m_pBelow, &base);
+    EXPECT_EQ(base.m_pAbove, &stacked);
+    EXPECT_EQ(static_cast<CKObject*>(stacked.GetNode()->m_pParent), static_cast<CKObject*>(base.GetNode()))
+        << "the stacked block rides the one below";
+    EXPECT_EQ(m_apBlocks[kSampleTallBlock]->m_ui32Flags & (CKHkPushStack::kGroupBlock | CKHkPushStack::kTallBlock),
+              CKHkPushStack::kGroupBlock | CKHkPushStack::kTallBlock);
 
-    // The followers' routes keep off the two cells, and only those.
-    EXPECT_FALSE(Walkable(kSamplePushStackCells[0][0], kSamplePushStackCells[0][1]));
-    EXPECT_FALSE(Walkable(kSamplePushStackCells[1][0], kSamplePushStackCells[1][1]));
-    EXPECT_TRUE(Walkable(kSamplePushStackCells[0][0] + 1.0f, kSamplePushStackCells[0][1]));
-    EXPECT_TRUE(Walkable(kSamplePushStackCells[0][0], kSamplePushStackCells[0][1] - 1.0f));
+    // The followers' routes keep off the blocks' cells, and not the cells beside them.
+    for (uint32_t i = 0; i < kSamplePushStackCount; ++i)
+        EXPECT_FALSE(Walkable(kSamplePushStackCells[i][0], kSamplePushStackCells[i][1])) << "block " << i;
+    const float* lone = kSamplePushStackCells[kSampleLoneBlock];
+    EXPECT_TRUE(Walkable(lone[0] + 1.0f, lone[1]));
+    EXPECT_TRUE(Walkable(lone[0], lone[1] - 1.0f));
+}
+
+TEST_F(SamplePushStacks, TheCourseIsADaisWithALowWallAboveTheFloorAndAStripThatKills) {
+    // Asked from high over each place, with the lone block's own ground query.
+    CKHkPushStack& probe = *m_apBlocks[kSampleLoneBlock];
+    const struct {
+        float x, z, y;
+        bool bKills;
+        const char* szWhat;
+    } kCases[] = {
+        {-9.5f, -1.5f, kSampleDaisTop, false, "the dais"},
+        {kSampleDais.minX + 0.5f, kSampleDais.minZ + 0.5f, kSampleDaisTop, false, "the dais's far corner"},
+        {-12.5f, 1.5f, kSampleDaisWallTop, false, "the low wall, half a block over the dais"},
+        {kSampleDais.minX - 0.5f, -1.5f, 0.0f, false, "the floor a block below the dais's west edge"},
+        {0.5f * (kSampleDaisRamp.minX + kSampleDaisRamp.maxX), -1.0f, 0.5f * kSampleDaisTop, false, "half way up the ramp"},
+        {-10.5f, kSampleKillStrip.minZ + 0.5f, 0.0f, true, "the strip south of the dais"},
+    };
+    for (const auto& c : kCases) {
+        CVector3 point{c.x, 4.0f, c.z};
+        ASSERT_NE(probe.FindGroundBelow(&point, 0.0f, 0.0f, false), CKGroundContact::STATE_NO_GROUND) << c.szWhat;
+        EXPECT_NEAR(point.y, c.y, 0.03f) << c.szWhat;
+        const CKGroundObject* pGround = probe.m_oGroundContact.m_pGround;
+        ASSERT_NE(pGround, nullptr) << c.szWhat;
+        EXPECT_EQ((pGround->GetGroundFlags() & kSampleKillGround) != 0, c.bKills) << c.szWhat;
+    }
+    // A rig for every hero, with the holder's spot behind the block it pushes.
+    CKGrpPushStack* pGroup = probe.GetGroup();
+    ASSERT_NE(pGroup, nullptr);
+    for (uint32_t h = 0; h < 3; ++h) {
+        EXPECT_NE(pGroup->GetRig(h), nullptr) << "hero " << h;
+        EXPECT_NE(pGroup->GetHeroAnimSet(h), nullptr) << "hero " << h;
+        ASSERT_NE(pGroup->GetRigHeroSpot(h), nullptr) << "hero " << h;
+        EXPECT_LT(pGroup->GetRigHeroSpot(h)->m_Position.z, -kPushStackHalfCell) << "hero " << h;
+    }
+    ASSERT_NE(pGroup->GetRigAnimSet(), nullptr);
+    EXPECT_GT(pGroup->GetRig(0)->GetAnimationDuration(), 0.0f);
 }
 
 // Steers the leader as a contest game does.
@@ -110,36 +155,38 @@ public:
 };
 
 TEST_F(SamplePushStacks, ACrateRestsBobsWhileTheLeaderIsNearAndGivesUnderItsFeet) {
-    CKHkPushStack& lone = *m_apBlocks[1];
+    CKHkPushStack& lone = *m_apBlocks[kSampleLoneBlock];
+    const float* cell = kSamplePushStackCells[kSampleLoneBlock];
     ASSERT_NE(lone.m_pAnimSet, nullptr);
     EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_IDLE) << "the leader is far";
     // Beside it (within 2 of its foot): it bobs.
-    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, kSamplePushStackCells[1][1] - 1.5f}, 0.3f);
+    Hold(CVector3{cell[0], kSampleDaisTop, cell[1] - 1.5f}, 0.3f);
     EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_HERO_NEAR);
-    EXPECT_EQ(Playing(*m_apBlocks[0]), CKHkPushStack::ANIM_IDLE) << "a block with another on it stays at rest";
+    EXPECT_EQ(Playing(*m_apBlocks[kSampleStackBase]), CKHkPushStack::ANIM_IDLE) << "a block with another on it stays at rest";
     // On its top: the hero stands on the block's own ground, and the crate gives under it.
-    PlaceLeader(CVector3{kSamplePushStackCells[1][0], kSamplePushStackHeight + 0.05f, kSamplePushStackCells[1][1]});
+    PlaceLeader(CVector3{cell[0], kSampleDaisTop + kSamplePushStackHeight + 0.05f, cell[1]});
     for (int i = 0; i < 4; ++i) FrameWithSectors(kDt);
     CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
     ASSERT_NE(pLeader, nullptr);
     EXPECT_EQ(pLeader->GetGroundInfoIfStanding(), dynamic_cast<CKGroundObject*>(lone.GetTopGround()));
-    EXPECT_NEAR(pLeader->GetPosition()->y, kSamplePushStackHeight, 0.05f);
+    EXPECT_NEAR(pLeader->GetPosition()->y, kSampleDaisTop + kSamplePushStackHeight, 0.05f);
     EXPECT_TRUE(lone.m_ui32StateFlags & CKHkPushStack::FLAG_RIDER) << "the block sees the hero on its top";
     EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_RIDER);
     // Far again: back to rest.
-    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, -12.0f}, 1.0f);
+    Hold(CVector3{cell[0], 0.0f, -12.0f}, 1.0f);
     EXPECT_EQ(Playing(lone), CKHkPushStack::ANIM_IDLE);
 }
 
 TEST_F(SamplePushStacks, TheGroupFindsTheBlockTheLeaderWalksTowardsAndItsSidesStopTheLeader) {
-    CKHkPushStack& lone = *m_apBlocks[1];
+    CKHkPushStack& lone = *m_apBlocks[kSampleLoneBlock];
+    const float* cell = kSamplePushStackCells[kSampleLoneBlock];
     CKHkY6Hero* pLeader = CKLevelDemos::GetLeader();
     ASSERT_NE(pLeader, nullptr);
 
-    // Walking at the lone block from its -z side: the group takes it as the leader's, and
-    // the leader stops against it.
-    const float fStart = kSamplePushStackCells[1][1] - 3.0f;
-    Hold(CVector3{kSamplePushStackCells[1][0], 0.0f, fStart}, 0.5f);
+    // Walking at the lone block from its -z side on the dais: the group takes it as the
+    // leader's, and the leader stops against it.
+    const float fStart = cell[1] - 3.0f;
+    Hold(CVector3{cell[0], kSampleDaisTop, fStart}, 0.5f);
     CKGrpPushStack* pGroup = lone.GetGroup();
     ASSERT_NE(pGroup, nullptr);
     EXPECT_EQ(pGroup->GetHeadingStack(pLeader->GetHeroIndex()), nullptr) << "standing still";
@@ -154,7 +201,7 @@ TEST_F(SamplePushStacks, TheGroupFindsTheBlockTheLeaderWalksTowardsAndItsSidesSt
         bHeaded = bHeaded || pGroup->GetHeadingStack(pLeader->GetHeroIndex()) == &lone;
     }
     EXPECT_TRUE(bHeaded);
-    EXPECT_LT(pLeader->GetPosition()->z, kSamplePushStackCells[1][1] - 0.5f) << "the block's sides stop the hero";
+    EXPECT_LT(pLeader->GetPosition()->z, cell[1] - 0.5f) << "the block's sides stop the hero";
     pLeader->EndHold();
 }
 

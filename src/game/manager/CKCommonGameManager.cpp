@@ -86,6 +86,8 @@ CKCommonGameManager::CKCommonGameManager() = default;
 CKCommonGameManager::~CKCommonGameManager() {
     delete[] m_pClaims;
     m_pClaims = nullptr;
+    delete[] m_ppUseTargets;
+    m_ppUseTargets = nullptr;
     m_i32ClaimCount = 0;
     FreeGameStates();
     FreeClaimPriority();
@@ -132,6 +134,8 @@ void CKCommonGameManager::Release() {
     ForgetLevelObjects();
     delete[] m_pClaims;
     m_pClaims = nullptr;
+    delete[] m_ppUseTargets;
+    m_ppUseTargets = nullptr;
     m_i32ClaimCount = 0;
     CKGameManagerBase::Release();
 }
@@ -332,6 +336,8 @@ int CKCommonGameManager::AfterLoad(int a_iKind) {
         m_i32ClaimCount = std::max(GetMaxPlayers(), 1);
         delete[] m_pClaims;
         m_pClaims = new SClaim[static_cast<size_t>(m_i32ClaimCount)];
+        delete[] m_ppUseTargets;
+        m_ppUseTargets = new CKObject*[static_cast<size_t>(m_i32ClaimCount)]();
         ClearModeFlags();
     }
     if (a_iKind == 1) BuildBindings();
@@ -423,6 +429,7 @@ void CKCommonGameManager::ResetToInitial() {
     }
     FollowCamera(false);
     ClearClaims();
+    KeepUseTargets(false);
     ForEachMenu([](CKMenuBase* a_pMenu) { a_pMenu->Reopen(); });
     m_ui8PrevMenu = static_cast<uint8_t>(GetMenuCount());
     RestMenus();
@@ -443,6 +450,7 @@ void CKCommonGameManager::PlaceFromState() {
     m_bRestartPending = 0;
     m_ui32Flags &= ~(FLAG_BIT10 | FLAG_EVENT_END);
     ClearClaims();
+    KeepUseTargets(false);
     ForEachMenu([](CKMenuBase* a_pMenu) { a_pMenu->SetVisible(false); });
     RestMenus();
     HideDisplays();
@@ -740,6 +748,17 @@ bool CKCommonGameManager::ClaimHero(CKObject* a_pObject, void* a_pParameter, int
 
 void CKCommonGameManager::ClearClaims() {
     for (int32_t i = 0; m_pClaims && i < m_i32ClaimCount; ++i) m_pClaims[i] = SClaim();
+}
+
+void CKCommonGameManager::KeepUseTargets(bool a_bFromClaims) {
+    for (int32_t i = 0; m_ppUseTargets && i < m_i32ClaimCount; ++i)
+        m_ppUseTargets[i] = a_bFromClaims && m_pClaims ? m_pClaims[i].m_pObject : nullptr;
+}
+
+CKObject* CKCommonGameManager::GetUseTarget(uint8_t a_ui8Controller, uint8_t* a_pui8Mode) {
+    if (!m_ppUseTargets || a_ui8Controller >= m_i32ClaimCount || !m_ppUseTargets[a_ui8Controller]) return nullptr;
+    if (a_pui8Mode) *a_pui8Mode = CKHeroInterface::HOLD_CONTEST;
+    return m_ppUseTargets[a_ui8Controller];
 }
 
 const CKCommonGameManager::SClaim* CKCommonGameManager::GetClaim(int a_iPlayer) const {

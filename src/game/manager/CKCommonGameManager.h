@@ -222,6 +222,11 @@ public:
     void ClaimHeroInteraction(CKObject* a_pObject, void* a_pParameter, int a_iPlayer) override;
     bool ClaimHero(CKObject* a_pObject, void* a_pParameter, int a_iPlayer);
     void ClearClaims();
+    // The object that claimed the player's hero last frame: a player's controller has the
+    // player's number. The claim was made for a hero that may be held as for a contest.
+    CKObject* GetUseTarget(uint8_t a_ui8Controller, uint8_t* a_pui8Mode) override;
+    // The claims become the use targets (or none are kept).
+    void KeepUseTargets(bool a_bFromClaims);
     const SClaim* GetClaim(int a_iPlayer) const;
 
     // --- the machines
@@ -335,6 +340,8 @@ public:
     uint32_t m_ui32ClaimPriorityCapacity = 0;
     uint32_t m_ui32ClaimPriorityCount = 0;
     SClaim* m_pClaims = nullptr;
+    // Each player's claimant of the last frame, kept when the claims are cleared.
+    CKObject** m_ppUseTargets = nullptr;
     CKObject* m_pFrontEndLevel = nullptr;
     CKVideo* m_pIntroVideo = nullptr;
     CKVideo* m_pDemoVideo = nullptr;

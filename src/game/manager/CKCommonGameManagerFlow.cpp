@@ -131,6 +131,7 @@ uint8_t CKCommonGameManager::UpdateGame(CKTimer* a_pFrame) {
             if (answer.m_pText) bPrompt = true;
         }
         if (!bPrompt) HideClaimPrompt();
+        KeepUseTargets(true);
         ClearClaims();
     }
 

@@ -47,6 +47,8 @@ namespace {
 constexpr const char* kPushStackRecord = "push stack";
 // The input service's root blocks of players 1 and 2.
 constexpr uint32_t kPushStackInputRoots[2] = {6, 7};
+// A walk up the scene stops after this many parents: bad data may close a loop.
+constexpr int kPushStackSceneDepth = 64;
 
 float PushStackDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
@@ -713,8 +715,14 @@ void CKHkPushStack::AttachToSectorScene() {
     CKObject* pScene = nullptr;
     if (CKLevel* pLevel = CKYellowPages::GetLevel(); pLevel && m_i32ActivationId != 0)
         if (CKSector* pSector = pLevel->GetSector(m_i32ActivationId)) pScene = pSector->m_pSceneRoot;
-    // A block outside the sectors hangs in the common scene.
+    // A block outside the sectors hangs in the common scene; in a level whose common
+    // sector has none, at the root of the scene it hangs in (off the rig).
     if (!pScene) pScene = CKYellowPages::GetCommonSectorScene();
+    if (!pScene) {
+        CSGBranch* pRoot = pNode->m_pParent;
+        for (int i = 0; pRoot && pRoot->m_pParent && i < kPushStackSceneDepth; ++i) pRoot = pRoot->m_pParent;
+        pScene = pRoot;
+    }
     if (!pScene || !pScene->IsKindOf(CSGBranch::kClassId) || pNode->m_pParent == pScene) return;
     static_cast<CSGBranch*>(pScene)->AddChildKeepWorld(pNode);
 }

@@ -335,6 +335,29 @@ TEST_F(CommonGameManagerTest, ClaimsFollowThePriorityListAndTheHerosHold) {
     m_Manager.m_pHeroes = nullptr;
 }
 
+TEST_F(CommonGameManagerTest, ALastFramesClaimantIsTheUseTargetOfItsPlayersControllerForOneFrame) {
+    ClassA a;
+    ClassB b;
+    uint8_t ui8Mode = 99;
+    ASSERT_TRUE(m_Manager.ClaimHero(&a, nullptr, 0));
+    ASSERT_TRUE(m_Manager.ClaimHero(&b, nullptr, 1));
+    EXPECT_EQ(m_Manager.GetUseTarget(0, &ui8Mode), nullptr) << "a claim is a use target once its frame is over";
+    // The frame's end: the claims are kept as the targets, then cleared.
+    m_Manager.KeepUseTargets(true);
+    m_Manager.ClearClaims();
+    EXPECT_EQ(m_Manager.GetUseTarget(0, &ui8Mode), &a);
+    EXPECT_EQ(ui8Mode, CKHeroInterface::HOLD_CONTEST) << "the claim asked the hero as for a contest";
+    EXPECT_EQ(m_Manager.GetUseTarget(1, nullptr), &b) << "each controller its own player's";
+    EXPECT_EQ(m_Manager.GetUseTarget(200, &ui8Mode), nullptr) << "no such controller";
+    // A frame without claims leaves no target; nor does a level's start.
+    m_Manager.KeepUseTargets(true);
+    EXPECT_EQ(m_Manager.GetUseTarget(0, &ui8Mode), nullptr);
+    ASSERT_TRUE(m_Manager.ClaimHero(&a, nullptr, 0));
+    m_Manager.KeepUseTargets(true);
+    m_Manager.KeepUseTargets(false);
+    EXPECT_EQ(m_Manager.GetUseTarget(0, &ui8Mode), nullptr);
+}
+
 TEST_F(CommonGameManagerTest, APulseIsSeenByItsQueryInTheFrameAfterOnly) {
     // The asking operand's selector names the pulse.
     CKQueryBinding pulse;

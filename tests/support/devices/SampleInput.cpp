@@ -97,9 +97,17 @@ void AddSampleInputGesture(LevelFileWriter& a_Level) {
     // The first hero's twister blocks: the start while the special mode lasts, the presses
     // while the twister spins.
     InputActionSpec twister;
-    classOf(class_ids::CKInputBlockSingleAction).Created(3, 3).records = {
+    // Each player's lift press for the push stacks: a press of the use action succeeds at
+    // once, whenever it comes after the block was started.
+    InputActionSpec lift;
+    lift.window = kSampleLiftPressWindow;
+    lift.flags = 0x10;
+    InputActionSpec secondLift = lift;
+    secondLift.block.player = 1;
+    classOf(class_ids::CKInputBlockSingleAction).Created(5, 5).records = {
         SingleActionRecord(hold, kSampleRumble, 128, 255), SingleActionRecord(twister, kSampleTwister, 128, 255),
-        SingleActionRecord(twister, kSampleTwister, 128, 255)};
+        SingleActionRecord(twister, kSampleTwister, 128, 255), SingleActionRecord(lift, kSampleUse, 128, 255),
+        SingleActionRecord(secondLift, kSampleUse, 128, 255)};
     // Player 0's pointer, the menus' mouse: the first root, as the game manager reads it.
     InputBlockSpec pointer;
     classOf(class_ids::WIN32_CKInputBlockPosition).Created(1, 1).records = {Win32PositionRecord(pointer, 0.5f, 1)};
@@ -110,6 +118,9 @@ void AddSampleInputGesture(LevelFileWriter& a_Level) {
                                            class_ids::CKInputBlockSingleAction.m_ui16ClassIndex, 1);
     roots[kSampleTwisterPressRoot] = RefOf(class_ids::CKInputBlockSingleAction.m_ui16Category,
                                            class_ids::CKInputBlockSingleAction.m_ui16ClassIndex, 2);
+    for (uint32_t i = 0; i < 2; ++i)
+        roots[kSampleLiftRoot + i] = RefOf(class_ids::CKInputBlockSingleAction.m_ui16Category,
+                                           class_ids::CKInputBlockSingleAction.m_ui16ClassIndex, uint16_t(3 + i));
     classOf(class_ids::CKSrvInput).Created(1, 1).records = {
         SrvInputRecord(0, 0, roots)};
     classOf(class_ids::CKServiceManager).Existing(1).records = {

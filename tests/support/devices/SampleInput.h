@@ -3,7 +3,8 @@
 // game manager's action map "IKCommonGameManager" (one action group): the pause on Escape
 // (command 0, and P as the second player's pause, command 44), the heroes' stick in four
 // directions from the pad's left stick, its direction pad and the arrow keys, the jump and
-// a rumble from the pad's A button or the space bar, and the use from X or E.
+// a rumble from the pad's A button or the space bar, and the use from X or E: the use
+// also takes hold of a push stack, lets it go and, in a group lift, is the press that lifts.
 #include <cstdint>
 
 #include "support/devices/InputRecords.h"
@@ -31,6 +32,10 @@ constexpr uint8_t kSampleTwister = 18;
 // The input service's roots the first hero reads for the twister's start and its presses.
 constexpr uint8_t kSampleTwisterStartRoot = 58;
 constexpr uint8_t kSampleTwisterPressRoot = 60;
+// The roots the push stacks read for the lift presses of players 0 and 1 (the next one),
+// and how long a started press block waits for its press.
+constexpr uint8_t kSampleLiftRoot = 6;
+constexpr float kSampleLiftPressWindow = 3600.0f;
 // The camera stick's four directions, from this command on (the game manager's camera axes).
 constexpr uint8_t kSampleCameraUp = 20;
 // Each player has a block of 44 commands: the second player's pause is command 44.

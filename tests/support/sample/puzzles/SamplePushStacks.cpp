@@ -1,10 +1,13 @@
 #include "support/sample/puzzles/SamplePushStacks.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "puzzles/PuzzlesClassIds.h"
+#include "puzzles/pushstacks/CKHkPushStack.h"
 #include "support/collision/CollisionRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "graphics/anim/CAnimationManager.h"
@@ -19,23 +22,40 @@
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleEffects.h"
+#include "support/sample/SampleScriptJoin.h"
 
 namespace testdata {
 
 namespace {
 
 constexpr std::array<uint8_t, 4> kPushStackColour = {240, 150, 40, 255};
+constexpr std::array<uint8_t, 4> kTallBlockColour = {200, 70, 60, 255};
+constexpr std::array<uint8_t, 4> kDaisColour = {150, 140, 120, 255};
+constexpr std::array<uint8_t, 4> kDaisWallColour = {110, 100, 90, 255};
+constexpr std::array<uint8_t, 4> kKillStripColour = {60, 20, 30, 255};
 constexpr float kPushStackHalf = 0.5f;
+// Where grounds lie over the arena floor, the higher ground's lowest point decides which is
+// found first: the killing strip lies this far over the floor, the dais's foot and the
+// ramp's end a little less.
+constexpr float kKillStripRise = 0.02f;
+constexpr float kDaisFoot = 0.005f;
 // The marker's diamond, hidden until a block shows it.
 constexpr uint32_t kPushStackMarkerHidden = 0x4;
 constexpr std::array<uint8_t, 4> kPushStackMarkerColour = {255, 230, 90, 255};
-// The sample's hero slots.
+// The sample's hero slots, each with a rig.
 constexpr uint32_t kPushStackHeroes = 3;
+// A rig's hot spots: the block's, the holder's, helper places A and B and the far one.
+constexpr uint32_t kRigSpots = 5;
+// The rig's animations (rest, pushes, pulls, side moves, strains, lifts) and the heroes'
+// (idle, pushes, refusals, strains, lifts, ready, the sliding block's).
+constexpr uint32_t kRigAnimations = 25;
+constexpr uint32_t kHeroAnimations = 37;
+constexpr float kDrawDistanceSq = 10000.0f;
 
-// Where each block starts: its cell, on the floor or on the first block.
+// Where each block starts: its cell, on the dais or on the stack's base.
 std::array<float, 3> PushStackStart(uint32_t a_ui32Block) {
-    const float* cell = kSamplePushStackCells[a_ui32Block == 1 ? 1 : 0];
-    return {cell[0], a_ui32Block == 2 ? kSamplePushStackHeight : 0.0f, cell[1]};
+    const float* cell = kSamplePushStackCells[a_ui32Block];
+    return {cell[0], kSampleDaisTop + (a_ui32Block == kSampleStackedBlock ? kSamplePushStackHeight : 0.0f), cell[1]};
 }
 
 // The block's top in its node's frame, its free edges round it, and height walls round its
@@ -57,26 +77,183 @@ DynamicGroundSpec PushStackTop(int32_t a_i32Node, const std::array<float, 3>& a_
     return top;
 }
 
+// ---------------------------------------------------------------- the course's grounds
+
+// Two upward-facing triangles over the area, each corner at its own height (y0 along
+// minX, y1 along maxX).
+void AddSurface(GroundSpec& a_Ground, const SamplePushArea& a_Area, float a_fY0, float a_fY1) {
+    const uint16_t v = static_cast<uint16_t>(a_Ground.mesh.vertices.size());
+    a_Ground.mesh.vertices.insert(a_Ground.mesh.vertices.end(), {{a_Area.minX, a_fY0, a_Area.minZ},
+                                                                 {a_Area.maxX, a_fY1, a_Area.minZ},
+                                                                 {a_Area.maxX, a_fY1, a_Area.maxZ},
+                                                                 {a_Area.minX, a_fY0, a_Area.maxZ}});
+    a_Ground.mesh.triangles.push_back({v, uint16_t(v + 3), uint16_t(v + 1)});
+    a_Ground.mesh.triangles.push_back({uint16_t(v + 1), uint16_t(v + 3), uint16_t(v + 2)});
+}
+
+// A wall from (x, z) a to b standing a_fHeight on a_fBase, met from the side of
+// (b.z - a.z, a.x - b.x).
+void AddFootWall(GroundSpec& a_Ground, std::array<float, 2> a, std::array<float, 2> b, float a_fBase, float a_fHeight) {
+    const uint16_t v = static_cast<uint16_t>(a_Ground.mesh.vertices.size());
+    a_Ground.mesh.vertices.insert(a_Ground.mesh.vertices.end(), {{a[0], a_fBase, a[1]}, {b[0], a_fBase, b[1]}});
+    a_Ground.heightWalls.push_back({v, uint16_t(v + 1), a_fHeight, a_fHeight});
+}
+
+// A ground of the course, given in world space, on the drawn node of its piece (at
+// a_At): its vertices and box in the node's frame, its world box its vertices'.
+DynamicGroundSpec CourseGround(GroundSpec a_Ground, int32_t a_i32Node, const std::array<float, 3>& a_At) {
+    std::array<float, 6> box = {-1e9f, -1e9f, -1e9f, 1e9f, 1e9f, 1e9f};
+    for (auto& v : a_Ground.mesh.vertices)
+        for (size_t a = 0; a < 3; ++a) {
+            box[a] = std::max(box[a], v[a]);
+            box[a + 3] = std::min(box[a + 3], v[a]);
+            v[a] -= a_At[a];
+        }
+    DynamicGroundSpec ground;
+    ground.ground = std::move(a_Ground);
+    ground.ground.mesh.sector = Ref(class_ids::CKSector, 0);
+    ground.ground.mesh.box = box;
+    for (size_t a = 0; a < 6; ++a) ground.link.localBox[a] = box[a] - a_At[a % 3];
+    ground.link.owner = a_i32Node;
+    ground.link.matrix.rows[3] = {-a_At[0], -a_At[1], -a_At[2]};
+    return ground;
+}
+
+// The dais's top and the low wall's, the ramp, and the walls round their feet: the
+// dais's wherever the ramp does not meet it, the low wall's where it stands on the dais.
+GroundSpec DaisGround() {
+    const SamplePushArea& d = kSampleDais;
+    const SamplePushArea& w = kSampleDaisWall;
+    const SamplePushArea& r = kSampleDaisRamp;
+    const float top = kSampleDaisTop, wallTop = kSampleDaisWallTop;
+    GroundSpec ground;
+    AddSurface(ground, {d.minX, d.maxX, d.minZ, w.minZ}, top, top);
+    AddSurface(ground, {w.maxX, d.maxX, w.minZ, d.maxZ}, top, top);
+    AddSurface(ground, w, wallTop, wallTop);
+    AddSurface(ground, r, top, kDaisFoot);
+    // Round the dais, the low wall's outer sides flush with it, corner to corner.
+    const float foot = kDaisFoot, rise = top - kDaisFoot, wallRise = wallTop - kDaisFoot;
+    AddFootWall(ground, {d.minX, d.minZ}, {d.maxX, d.minZ}, foot, rise);
+    AddFootWall(ground, {d.maxX, d.minZ}, {d.maxX, r.minZ}, foot, rise);
+    AddFootWall(ground, {d.maxX, r.maxZ}, {d.maxX, d.maxZ}, foot, rise);
+    AddFootWall(ground, {d.maxX, d.maxZ}, {w.maxX, d.maxZ}, foot, rise);
+    AddFootWall(ground, {w.maxX, d.maxZ}, {w.minX, d.maxZ}, foot, wallRise);
+    AddFootWall(ground, {w.minX, w.maxZ}, {w.minX, w.minZ}, foot, wallRise);
+    AddFootWall(ground, {d.minX, w.minZ}, {d.minX, d.minZ}, foot, rise);
+    // The low wall's sides over the dais.
+    AddFootWall(ground, {w.minX, w.minZ}, {w.maxX, w.minZ}, top, wallTop - top);
+    AddFootWall(ground, {w.maxX, w.minZ}, {w.maxX, w.maxZ}, top, wallTop - top);
+    return ground;
+}
+
+GroundSpec KillStripGround() {
+    GroundSpec ground;
+    AddSurface(ground, kSampleKillStrip, kKillStripRise, kKillStripRise);
+    ground.mesh.extra = kSampleKillGround;
+    return ground;
+}
+
+// A box over the area from a_fBottom to a_fTop, drawn in the colour.
+HeldNode CourseBox(const SamplePushArea& a_Area, float a_fBottom, float a_fTop, std::array<uint8_t, 4> a_Colour) {
+    HeldNode node;
+    const float hx = 0.5f * (a_Area.maxX - a_Area.minX), hy = 0.5f * (a_fTop - a_fBottom),
+                hz = 0.5f * (a_Area.maxZ - a_Area.minZ);
+    node.matrix = NodeMatrix::At(a_Area.minX + hx, a_fBottom + hy, a_Area.minZ + hz);
+    node.box = BoxGeometry(hx, hy, hz, 1.0f, "");
+    node.colour = a_Colour;
+    node.maxDistanceSq = kDrawDistanceSq;
+    return node;
+}
+
+// The ramp: a slab tilted down from the dais's edge to the arena floor, its top on the
+// ramp's ground.
+HeldNode RampSlab() {
+    const SamplePushArea& r = kSampleDaisRamp;
+    const float run = r.maxX - r.minX, rise = kSampleDaisTop, length = std::sqrt(run * run + rise * rise);
+    const float c = run / length, s = rise / length, half = 0.05f;
+    HeldNode node;
+    node.matrix.right = {c, -s, 0.0f};
+    node.matrix.up = {s, c, 0.0f};
+    node.matrix.at = {0.0f, 0.0f, 1.0f};
+    node.matrix.pos = {0.5f * (r.minX + r.maxX) - s * half, 0.5f * rise - c * half, 0.5f * (r.minZ + r.maxZ)};
+    node.box = BoxGeometry(0.5f * length, half, 0.5f * (r.maxZ - r.minZ), 1.0f, "");
+    node.colour = kDaisColour;
+    node.maxDistanceSq = kDrawDistanceSq;
+    return node;
+}
+
+// ---------------------------------------------------------------- the rigs
+
+// The rig's hot spots in its frame (right, up, at: the push goes along at).
+constexpr std::array<float, 3> kRigSpotAt[kRigSpots] = {{0.0f, 0.0f, 0.0f},
+                                                        {0.0f, 0.0f, -kSampleHolderBack},
+                                                        {kSampleHolderBack, 0.0f, 0.0f},
+                                                        {-kSampleHolderBack, 0.0f, 0.0f},
+                                                        {0.0f, 0.0f, kSampleHolderBack}};
+
+// The heroes' animation while they hold a block, by its index: the moves walk, the
+// refusals wave, the rest stand.
+uint32_t HeroAnimation(uint32_t a_ui32Index) {
+    const bool bMove = (a_ui32Index >= 1 && a_ui32Index <= 7) || (a_ui32Index >= 12 && a_ui32Index <= 19) ||
+                       (a_ui32Index >= 31 && a_ui32Index <= 35);
+    const bool bRefuse = (a_ui32Index >= 8 && a_ui32Index <= 11) || (a_ui32Index >= 20 && a_ui32Index <= 23) ||
+                         a_ui32Index == CKHkPushStack::kHeroAnimRefuseOnTop;
+    return bMove ? kSampleWalkAnimation : bRefuse ? kSampleWaveAnimation : kSampleStandAnimation;
+}
+
+int32_t AddDictionary(LevelFileWriter& a_Level, const std::vector<uint32_t>& a_Animations) {
+    AnimationDictionarySpec set;
+    set.columns = static_cast<uint32_t>(a_Animations.size());
+    for (uint32_t animation : a_Animations) set.handles.push_back(CAnimationManager::MakeHandle(0, animation));
+    const int32_t i32Set = Ref(class_ids::CAnimationDictionary, ClassOf(a_Level, class_ids::CAnimationDictionary).B);
+    AppendCreated(a_Level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(set)});
+    return i32Set;
+}
+
+bool LevelHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
+    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
+    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
+}
+
 }  // namespace
 
 void AddSamplePushStacks(LevelFileWriter& level) {
     // Each block a crate of one bone on an animated node of its own, whose blender of two
-    // key-frame sources the block plays its animations through; the crates hang under a
-    // holder that then holds the group's marker.
+    // key-frame sources the block plays its animations through; then each hero slot's rig,
+    // a bare animated node of one bone with a key-frame controller of its own. They hang
+    // under a holder that then holds the group's marker and the course.
     const uint32_t ui32Holder = ClassOf(level, class_ids::CNode).B;  // where AddHeldNodes puts it
     const uint32_t ui32Crate = ClassOf(level, class_ids::CAnimatedNode).B;
+    const uint32_t ui32Rig = ui32Crate + kSamplePushStackCount;
     const uint32_t ui32Skin = ClassOf(level, class_ids::CSkinGeometry).B;
     const uint32_t ui32Key = ClassOf(level, class_ids::CKAnmKeyFrameController).B;
+    const uint32_t ui32RigKey = ui32Key + 2 * kSamplePushStackCount;
     const uint32_t ui32Blender = ClassOf(level, class_ids::CKBlenderController).B;
     auto node = [ui32Crate](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32Crate + i); };
     auto blender = [ui32Blender](uint32_t i) { return Ref(class_ids::CKBlenderController, ui32Blender + i); };
-    std::vector<Record> crates, skins, keys, blenders;
-    for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
-        const std::array<float, 3> at = PushStackStart(i);
+    const uint32_t ui32Animated = kSamplePushStackCount + kPushStackHeroes;
+    std::vector<Record> animated, skins, keys, rigKeys, blenders;
+    for (uint32_t i = 0; i < ui32Animated; ++i) {
+        const bool bRig = i >= kSamplePushStackCount;
+        const std::array<float, 3> at = bRig ? std::array<float, 3>{0.0f, 0.0f, 0.0f} : PushStackStart(i);
         ControllerSpec source;
         source.node = node(i);
         source.boneCount = 1;
         source.mask = {1u, 0, 0, 0};
+        AnimatedNodeSpec crate;
+        crate.node.matrix = NodeMatrix::At(at[0], at[1], at[2]);
+        crate.node.parent = Ref(class_ids::CNode, ui32Holder);
+        crate.node.nextSibling = i + 1 < ui32Animated ? node(i + 1) : Ref(class_ids::CNode, ui32Holder + 1);
+        crate.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
+        crate.node.maxDistanceSq = kDrawDistanceSq;
+        crate.skeleton = SampleCrateSkeleton();
+        crate.mask = source.mask;
+        if (bRig) {
+            rigKeys.push_back(KeyFrameControllerRecord(source));
+            crate.controller = Ref(class_ids::CKAnmKeyFrameController, ui32RigKey + (i - kSamplePushStackCount));
+            animated.push_back(AnimatedNodeRecord(crate));
+            continue;
+        }
         keys.push_back(KeyFrameControllerRecord(source));
         keys.push_back(KeyFrameControllerRecord(source));
         blenders.push_back(BlenderControllerRecord(source, Ref(class_ids::CKAnmKeyFrameController, ui32Key + 2 * i),
@@ -85,42 +262,67 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         GeometrySpec skin;
         skin.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
         skin.flags = 5u;
-        skin.atomic = SampleCrateAtomic(kPushStackColour);
+        skin.atomic = SampleCrateAtomic(i == kSampleTallBlock ? kTallBlockColour : kPushStackColour);
         skins.push_back(GeometryRecord(skin));
-        AnimatedNodeSpec crate;
-        crate.node.matrix = NodeMatrix::At(at[0], at[1], at[2]);
-        crate.node.parent = Ref(class_ids::CNode, ui32Holder);
-        crate.node.nextSibling = i + 1 < kSamplePushStackCount ? node(i + 1) : Ref(class_ids::CNode, ui32Holder + 1);
-        crate.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
         crate.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32Skin + i);
-        crate.node.maxDistanceSq = 10000.0f;
-        crate.skeleton = SampleCrateSkeleton();
-        crate.mask = source.mask;
         crate.controller = blender(i);
-        crates.push_back(AnimatedNodeRecord(crate));
+        animated.push_back(AnimatedNodeRecord(crate));
     }
+    // The rigs' controllers come after the crates' sources.
+    keys.insert(keys.end(), rigKeys.begin(), rigKeys.end());
     AppendCreated(level, class_ids::CKAnmKeyFrameController, keys);
     AppendCreated(level, class_ids::CKBlenderController, blenders);
     AppendCreated(level, class_ids::CSkinGeometry, skins);
-    AppendCreated(level, class_ids::CAnimatedNode, crates);
+    AppendCreated(level, class_ids::CAnimatedNode, animated);
+
+    // The held nodes: the marker and the course drawn; the dais's and the strip's carry
+    // their grounds.
     HeldNode marker;
     marker.flags = kPushStackMarkerHidden;
     marker.box = BoxGeometry(0.15f, 0.15f, 0.15f, 1.0f, "");
     marker.colour = kPushStackMarkerColour;
-    marker.maxDistanceSq = 10000.0f;
-    if (AddHeldNodes(level, {marker}, node(0)) != ui32Holder) std::abort();
+    marker.maxDistanceSq = kDrawDistanceSq;
+    const HeldNode dais = CourseBox(kSampleDais, 0.0f, kSampleDaisTop, kDaisColour);
+    const HeldNode strip = CourseBox(kSampleKillStrip, 0.0f, kKillStripRise, kKillStripColour);
+    const std::vector<HeldNode> held = {
+        marker,
+        dais,
+        strip,
+        CourseBox(kSampleDaisWall, kSampleDaisTop, kSampleDaisWallTop, kDaisWallColour),
+        RampSlab()};
+    if (AddHeldNodes(level, held, node(0)) != ui32Holder) std::abort();
     const int32_t i32Marker = Ref(class_ids::CNode, ui32Holder + 1);
+    const int32_t i32Dais = Ref(class_ids::CNode, ui32Holder + 2);
+    const int32_t i32Strip = Ref(class_ids::CNode, ui32Holder + 3);
+
+    // The rigs' hot spots, five a rig.
+    const uint32_t ui32Spot = ClassOf(level, class_ids::CSGHotSpot).B;
+    std::vector<Record> spots;
+    for (uint32_t r = 0; r < kPushStackHeroes; ++r)
+        for (uint32_t k = 0; k < kRigSpots; ++k) {
+            HotSpotSpec spot;
+            spot.target = Ref(class_ids::CAnimatedNode, ui32Rig + r);
+            spot.position = kRigSpotAt[k];
+            spots.push_back(HotSpotRecord(spot));
+        }
+    AppendCreated(level, class_ids::CSGHotSpot, spots);
+    auto spotsOf = [ui32Spot](uint32_t k) {
+        std::vector<int32_t> refs;
+        for (uint32_t r = 0; r < kPushStackHeroes; ++r) refs.push_back(Ref(class_ids::CSGHotSpot, ui32Spot + kRigSpots * r + k));
+        return refs;
+    };
 
     // The crates' animations: 0 at rest, 1 bobbing while a hero is near, 2 giving under one.
-    AnimationDictionarySpec animations;
-    animations.columns = 3;
-    animations.handles = {CAnimationManager::MakeHandle(0, kSampleCrateRestAnimation),
-                          CAnimationManager::MakeHandle(0, kSampleCrateBobAnimation),
-                          CAnimationManager::MakeHandle(0, kSampleCrateGiveAnimation)};
-    const int32_t i32Animations = Ref(class_ids::CAnimationDictionary, ClassOf(level, class_ids::CAnimationDictionary).B);
-    AppendCreated(level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(animations)});
+    // The rig's all last a rest's cycle: a push moves a block a cell a cycle. The heroes'
+    // are those of their figure.
+    const int32_t i32Animations =
+        AddDictionary(level, {kSampleCrateRestAnimation, kSampleCrateBobAnimation, kSampleCrateGiveAnimation});
+    const int32_t i32RigAnimations = AddDictionary(level, std::vector<uint32_t>(kRigAnimations, kSampleCrateRestAnimation));
+    std::vector<uint32_t> heroAnimations;
+    for (uint32_t i = 0; i < kHeroAnimations; ++i) heroAnimations.push_back(HeroAnimation(i));
+    const int32_t i32HeroAnimations = AddDictionary(level, heroAnimations);
 
-    // Their tops, listed in the common sector's collision cell.
+    // The blocks' tops and the course's grounds, listed in the common sector's collision cell.
     const uint32_t ui32Top = ClassOf(level, class_ids::CDynamicGround).B;
     std::vector<Record> tops;
     std::vector<int32_t> topRefs;
@@ -128,8 +330,13 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         tops.push_back(DynamicGroundRecord(PushStackTop(node(i), PushStackStart(i))));
         topRefs.push_back(Ref(class_ids::CDynamicGround, ui32Top + i));
     }
+    tops.push_back(DynamicGroundRecord(CourseGround(DaisGround(), i32Dais, dais.matrix.pos)));
+    tops.push_back(DynamicGroundRecord(CourseGround(KillStripGround(), i32Strip, strip.matrix.pos)));
+    std::vector<int32_t> grounds = topRefs;
+    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSamplePushStackCount));
+    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSamplePushStackCount + 1));
     AppendCreated(level, class_ids::CDynamicGround, tops);
-    AddSampleCommonGrounds(level, topRefs);
+    AddSampleCommonGrounds(level, grounds);
 
     // The group and its blocks, in the common sector, run by a bundle of their own.
     const uint32_t ui32First = ClassOf(level, class_ids::CKHkPushStack).B;
@@ -138,12 +345,24 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     PushStackGroupSpec group;
     group.group.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
     group.group.members = block(0);
-    group.rigs.assign(kPushStackHeroes, kNoRef);
+    for (uint32_t r = 0; r < kPushStackHeroes; ++r) {
+        group.rigs.push_back(Ref(class_ids::CAnimatedNode, ui32Rig + r));
+        group.heroAnimSets.push_back(i32HeroAnimations);
+    }
+    group.rigAnimSet = i32RigAnimations;
+    group.blockSpots = spotsOf(0);
+    group.heroSpots = spotsOf(1);
+    group.spotsA = spotsOf(2);
+    group.spotsB = spotsOf(3);
+    group.spotsC = spotsOf(4);
     group.markerNode = i32Marker;
     group.grabIconData = Ref(class_ids::CKInputIconFxData, kSamplePromptData);
     group.liftIconData = Ref(class_ids::CKInputIconFxData, kSamplePromptData);
     AppendCreated(level, class_ids::CKGrpPushStack, {PushStackGroupRecord(group)});
 
+    // A level with a script gives every list an entry, which the trigger service's pool
+    // takes; the entry is no operand, so firing it raises nothing.
+    const bool bScript = LevelHas(level, class_ids::CKSrvTrigger) && !ClassOf(level, class_ids::CKSrvTrigger).records.empty();
     std::vector<Record> blocks;
     for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
         const std::array<float, 3> at = PushStackStart(i);
@@ -152,20 +371,28 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         spec.hook.nextInGroup = spec.hook.nextMember;
         spec.hook.owner = i32Group;
         spec.hook.node = node(i);
+        if (i == kSampleTallBlock) spec.hook.flags = CKHkPushStack::kGroupBlock | CKHkPushStack::kTallBlock;
         spec.height = kSamplePushStackHeight;
         spec.heroNearSq = kSamplePushStackNearSq;
         spec.group = i32Group;
         spec.topGround = topRefs[i];
         spec.animSet = i32Animations;
         spec.blender = blender(i);
-        spec.initialBelow = i == 2 ? block(0) : kNoRef;
-        spec.respawnPoint = {at[0], 0.0f, at[2]};
+        spec.initialBelow = i == kSampleStackedBlock ? block(kSampleStackBase) : kNoRef;
+        spec.respawnPoint = {at[0], kSampleDaisTop, at[2]};
         spec.onPosition = spec.respawnPoint;
         spec.facing = {1.0f, 0.0f, 0.0f};
+        if (bScript)
+            for (auto& list : spec.events) list = {i32Group};
         blocks.push_back(PushStackRecord(spec));
     }
     AppendCreated(level, class_ids::CKHkPushStack, blocks);
     AddLifeBundle(level, i32Group, block(0));
+    if (bScript) {
+        SampleScriptJoin joined;
+        joined.references = uint32_t(kSamplePushStackCount) * uint32_t(CKHkPushStack::EVENT_COUNT);
+        JoinSampleScript(level, joined);
+    }
 }
 
 }  // namespace testdata
