@@ -532,6 +532,8 @@ protected:
     void StepChasers(CKHkY6Hero* a_pHero, float a_fDelta);
     // The partner's walk to its handle point, a_fBack beyond its hold offset.
     void StartPartnerWalk(float a_fBack, uint32_t a_ui32Animation);
+    // A hero of the group stands within the reach of the point, its place snapped to its cell's centre.
+    bool IsHeroOnCell(const CVector3& a_Point, float a_fReach) const;
     // The holder's stick counts: not centred and at least the threshold.
     bool IsStickDeflected() const;
     // Refuse for a leader; a computer-driven holder stays in Hold.

@@ -143,6 +143,20 @@ void CKHkPushStack::StartPartnerWalk(float a_fBack, uint32_t a_ui32Animation) {
     PlayHeroAnimation(m_pPartner, GetPartnerAnimSet(), a_ui32Animation, false);
 }
 
+bool CKHkPushStack::IsHeroOnCell(const CVector3& a_Point, float a_fReach) const {
+    CKGrpY6HeroBase* pHeroes = GetHeroGroup();
+    if (!pHeroes) return false;
+    const uint32_t ui32Slots = pHeroes->GetHeroSlotCount();
+    for (uint32_t i = 0; i < ui32Slots; ++i) {
+        CKHkY6Hero* pHero = pHeroes->GetHero(static_cast<int32_t>(i));
+        if (!pHero) continue;
+        CVector3 cell = *pHero->GetPosition();
+        SnapToGrid(&cell, nullptr, true);
+        if (cell.IsWithinDistanceSq(&a_Point, a_fReach, a_fReach * a_fReach)) return true;
+    }
+    return false;
+}
+
 bool CKHkPushStack::IsStickDeflected() const {
     return !HoldIsZero(m_vStick) && m_ui8StickMagnitude >= m_ui8StickThreshold;
 }
@@ -403,16 +417,7 @@ uint8_t CKHkPushStack::DecideMove() {
     if (m_pBelow || m_pAbove) m_ui32StateFlags |= FLAG_IN_STACK;
     if (!m_pTargetStone && !IsPathClear(rig, target, 0.5f * h)) return RefuseMove();
 
-    if (CKGrpY6HeroBase* pHeroes = GetHeroGroup()) {
-        const uint32_t ui32Slots = pHeroes->GetHeroSlotCount();
-        for (uint32_t i = 0; i < ui32Slots; ++i) {
-            CKHkY6Hero* pHero = pHeroes->GetHero(static_cast<int32_t>(i));
-            if (!pHero) continue;
-            CVector3 cell = *pHero->GetPosition();
-            SnapToGrid(&cell, nullptr, true);
-            if (cell.IsWithinDistanceSq(&target, kHoldHeroReach, kHoldHeroReach * kHoldHeroReach)) return RefuseMove();
-        }
-    }
+    if (IsHeroOnCell(target, kHoldHeroReach)) return RefuseMove();
 
     m_pGround = pNewGround;
     if (!pTargetBlock) {

@@ -199,17 +199,7 @@ bool CKHkPushStackType1::TrySlideCell(CVector3* a_pPoint, bool* a_pbReachable, b
     // A stone another block of the puzzle presses takes no second block.
     if (!m_pTargetStone && FindStoneAt(point)) return false;
 
-    if (a_bCheckHeroes)
-        if (CKGrpY6HeroBase* pHeroes = GetHeroGroup()) {
-            const uint32_t ui32Slots = pHeroes->GetHeroSlotCount();
-            for (uint32_t i = 0; i < ui32Slots; ++i) {
-                CKHkY6Hero* pHero = pHeroes->GetHero(static_cast<int32_t>(i));
-                if (!pHero) continue;
-                CVector3 cell = *pHero->GetPosition();
-                SnapToGrid(&cell, nullptr, true);
-                if (cell.IsWithinDistanceSq(&point, kSlideHeroReach, kSlideHeroReach * kSlideHeroReach)) return false;
-            }
-        }
+    if (a_bCheckHeroes && IsHeroOnCell(point, kSlideHeroReach)) return false;
 
     // Over no ground at all the block does not go.
     if (FindGroundBelow(&point, kDefaultStart, 0.0f, false) == CKGroundContact::STATE_NO_GROUND) return false;
