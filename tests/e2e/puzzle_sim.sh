@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # puzzle-sim on the sample folder: the six blocks of the push course settle on their cells
-# on the dais, the stacked one on its base, and block the cells under them. The leader put
+# on the dais, the stacked one on its base, and the sliding block on its cell on the floor
+# north of the dais; all block the cells under them. The leader put
 # on the first pressure stone presses it; the stone group walks the follower beside it
 # onto the second, which it presses; the group is solved and fires its list once, and the
 # stones' cells are freed for good. With --pad the leader walks up to the lone block with
 # the stick and takes its handle with the use button; held away from it, the stick pushes
 # it a cell a cycle of the rig, chaining the second cell, until it strains at the low wall;
-# toward the holder it pulls the block a cell back; a tap of the button lets it go.
+# toward the holder it pulls the block a cell back; a tap of the button lets it go. The
+# leader walking south at the sliding block sends it away, cell after cell, until the low
+# wall's side stops it; it rests there a while, then is mobile again and stays, the leader
+# standing off.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -19,17 +23,21 @@ cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
 5 place 0 -6.5 0 -6
 SCRIPT
-blocks="(-12,-2) (-11,-4) (-11,1) (-10,0) (-9,-3)"
+blocks="(-13,5) (-12,-2) (-11,-4) (-11,1) (-10,0) (-9,-3)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
-  [ "$(grep -c '^block: ' "$out")" = 6 ] || fail "the sample level does not have six blocks"
-  grep -q '^block: 0 height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -2.500)$' "$out" ||
+  [ "$(grep -c '^block: [0-5] class=CKHkPushStack ' "$out")" = 6 ] || fail "the sample level does not have six blocks"
+  grep -q '^block: 0 class=CKHkPushStack height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -2.500)$' "$out" ||
     fail "the stack's base does not stand on its cell on the dais under the stacked block"
-  grep -q '^block: 1 height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
+  grep -q '^block: 1 class=CKHkPushStack height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
     fail "the lone block does not stand alone on its cell on the dais"
-  grep -q '^block: 2 height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -2.500)$' "$out" ||
+  grep -q '^block: 2 class=CKHkPushStack height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -2.500)$' "$out" ||
     fail "the stacked block does not stand on its base"
+  grep -q '^block: 6 class=CKHkPushStackType1 height=1.00 idle holder=none below=none above=none at=(-12.500 0.0[0-9]* 5.500)$' "$out" ||
+    fail "the sliding block does not stand alone on its cell on the floor"
+  [ "$(grep -c '^block: ' "$out")" = 7 ] || fail "the sample level does not have seven blocks"
+  grep -q '^event: .*block=' "$out" && fail "a block moves with the leader standing off"
   grep -q "^result: frames=120 .* $blocks" "$out" || fail "the blocks' cells are not blocked"
 fi
 
@@ -52,7 +60,7 @@ if answers_from "$sim" stones "the stones" "$sample" --script "$work/stones.txt"
   [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ] || fail "the second stone is pressed before the first"
   [ -n "$solved" ] && [ "$solved" = "$second" ] || fail "the group is not solved when the second stone goes down"
   [ "$(grep -c '^event: frame=[0-9]* fired group=0 list=0$' "$out")" = 1 ] || fail "the group's list does not fire once"
-  grep -q "^result: frames=600 .* blocked=5 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
+  grep -q "^result: frames=600 .* blocked=6 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
 fi
 
 cat >"$work/course.txt" <<'SCRIPT'
@@ -115,6 +123,47 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   [ -n "$let" ] && [ "$let" -gt 420 ] && [ "$let" -le 440 ] || fail "a tap of the button does not let the block go"
   grep -q "^event: frame=$let fired block=1 list=10 released$" "$out" || fail "the block's release list does not fire"
   grep -q "^result: frames=460 .* (-11,0)" "$out" || fail "the block's new cell is not blocked"
+fi
+
+cat >"$work/slide.txt" <<'SCRIPT'
+# the leader walks south at the sliding block from the north, then stands
+5 place 0 -12.5 0 9.5
+20 free 0
+25 stick 0 -1
+45 stick 0 0
+SCRIPT
+if answers_from "$sim" slide "the sliding block" "$sample" --script "$work/slide.txt" --frames 300 --pad >/dev/null; then
+  out="$work/slide.out"
+  grep '^event: ' "$out" | grep -v 'block=6 push '
+  first() {
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  floor='0\.0[0-9]*'
+  fled=$(first "block=6 push holder=none below=none above=none at=(-12.500 $floor 5.500)")
+  stopped=$(first "block=6 idle resting holder=none below=none above=none at=(-12.500 $floor 2.500)")
+  mobile=$(first "block=6 idle holder=none below=none above=none at=(-12.500 $floor 2.500)")
+  [ -n "$fled" ] && [ "$fled" -gt 25 ] || fail "the leader coming near does not send the sliding block away"
+  # Each cell ahead is taken before the block goes on, the one behind given up after it.
+  cells=$(sed -n 's/^event: frame=[0-9]* cell (-13,\([0-9]*\)) \(blocked\|freed\)$/\1 \2/p' "$out" | tr '\n' ' ')
+  [ "$cells" = "4 blocked 5 freed 3 blocked 4 freed 2 blocked 3 freed " ] ||
+    fail "the sliding block does not go cell by cell to the wall: $cells"
+  # Straight away from the leader, only ever south, never past the wall.
+  sed -n 's/^event: frame=[0-9]* block=6 [a-z ]*holder=none below=none above=none at=(\([^ ]*\) [^ ]* \([^)]*\))$/\1 \2/p' "$out" |
+    awk 'BEGIN { z = 5.5 } $1 != "-12.500" || $2 > z + 0.0001 || $2 < 2.4999 { bad = 1 } { z = $2 } END { exit bad }' ||
+    fail "the sliding block leaves its line or turns back"
+  if [ -n "$fled" ] && [ -n "$stopped" ]; then
+    # From rest up to its top speed of 4, three cells take about a second.
+    [ $((stopped - fled)) -ge 40 ] && [ $((stopped - fled)) -le 60 ] ||
+      fail "the slide takes $((stopped - fled)) frames, not about a second"
+  else
+    fail "the sliding block does not stop and rest against the low wall"
+  fi
+  # It rests three seconds, and then, the leader standing off, stays mobile where it is.
+  [ -n "$stopped" ] && [ -n "$mobile" ] && [ $((mobile - stopped)) -ge 148 ] && [ $((mobile - stopped)) -le 156 ] ||
+    fail "the sliding block does not rest about three seconds"
+  [ -z "$(sed -n 's/^event: frame=\([0-9]*\) block=6 .*/\1/p' "$out" | awk -v m="${mobile:-0}" '$1 > m')" ] ||
+    fail "the sliding block moves again with nobody near"
+  grep -q "^result: frames=300 .* (-13,2) (-12,-2)" "$out" || fail "the sliding block's new cell is not blocked"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'
