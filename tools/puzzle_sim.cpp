@@ -252,6 +252,13 @@ std::string HeroText(const CKHkY6Hero* a_pHero) {
     return a_pHero ? std::to_string(a_pHero->GetHeroIndex()) : std::string("none");
 }
 
+// Where a block stands: its point on a cell's centre, or "moving" while a rig carries it
+// between cells (so that a push prints a line a cell, not a line a frame).
+std::string BlockPlace(const CVector3& a_Position) {
+    const auto offCentre = [](float a_f) { return std::fabs(a_f - (std::floor(a_f) + 0.5f)) > 0.002f; };
+    return offCentre(a_Position.x) || offCentre(a_Position.z) ? std::string("moving") : headless::VectorText(a_Position);
+}
+
 std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, CKHkPushStack* a_pBlock) {
     std::string helpers;
     for (const CKHkY6Hero* pHelper : a_pBlock->m_pHelpers)
@@ -264,7 +271,7 @@ std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, CKHkPushStack
            (a_pBlock->m_pPartner ? " partner=" + HeroText(a_pBlock->m_pPartner) : "") + helpers +
            (a_pBlock->IsHidden() ? " hidden" : "") + " below=" + PlaceOf(a_Blocks, a_pBlock->m_pBelow) +
            " above=" + PlaceOf(a_Blocks, a_pBlock->m_pAbove) + (a_pBlock->m_pStone ? " on-stone" : "") +
-           " at=" + headless::VectorText(a_pBlock->GetWorldPosition());
+           " at=" + BlockPlace(a_pBlock->GetWorldPosition());
 }
 
 // The name of the mechanism's class.

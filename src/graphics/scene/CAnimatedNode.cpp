@@ -64,6 +64,7 @@ void CAnimatedNode::DestroySkeleton() {
     m_pSkeletonRoot = nullptr;
     m_pHierarchy = nullptr;
     m_ui16PoseStamp = 0;
+    m_bEverPosed = false;
 }
 
 void CAnimatedNode::Release() {
@@ -285,6 +286,19 @@ void CAnimatedNode::PoseBones(KitAnimInterpolator* a_pPose) {
     for (int32_t i = 0; i < pHierarchy->m_i32NodeCount; ++i)
         KitMatrixMultiply(&pHierarchy->m_pMatrices[i], &pHierarchy->m_pMatrices[i], &base);
     m_ui16PoseStamp = CurrentFrameNumber();
+    m_bEverPosed = true;
+}
+
+void CAnimatedNode::PoseNow() {
+    UpdateWorldMatrix();
+    if (!m_pController || !m_pHierarchy) return;
+    m_pController->RefreshState();
+    if (!m_pController->HasFlag(CKAnmController::kFlagDrives)) return;
+    KitAnimInterpolator* pPose = m_pController->Evaluate(nullptr, nullptr, 0);
+    if (!pPose) return;
+    const uint16_t ui16Kept = m_ui16PoseStamp;
+    PoseBones(pPose);
+    m_ui16PoseStamp = ui16Kept;
 }
 
 const CMatrix* CAnimatedNode::HangingMatrix(uint8_t a_ui8Bone, bool a_bPosed) {
@@ -375,7 +389,7 @@ void CAnimatedNode::UpdateChildWorldMatrix(CSGLeaf* a_pChild) {
     } else {
         UpdateWorldMatrix();
     }
-    const bool bPosed = a_pChild->m_ui8BoneIndex != kNoBone && m_ui16FrameStamp != 0;
+    const bool bPosed = a_pChild->m_ui8BoneIndex != kNoBone && (m_ui16FrameStamp != 0 || m_bEverPosed);
     const CMatrix* pHang = HangingMatrix(a_pChild->m_ui8BoneIndex, bPosed);
     CMatrix hang = *pHang;
     a_pChild->GetWorldMatrix()->SetProduct(a_pChild->GetModellingMatrix(), &hang);
@@ -420,7 +434,10 @@ int32_t CAnimatedNode::GetBoneSubtreeSize(uint8_t a_ui8Bone) const {
 }
 
 bool CAnimatedNode::AttachToBone(uint8_t a_ui8Bone, CSGLeaf* a_pChild) {
-    if (!a_pChild || a_ui8Bone >= GetBoneCount()) return false;
+    if (!a_pChild || a_pChild == this || a_ui8Bone >= GetBoneCount()) return false;
+    // A node is in one child list at a time: hung again, or hung from elsewhere, it first
+    // leaves the list it is in (linking it twice would loop the list).
+    if (a_pChild->m_pParent) a_pChild->m_pParent->RemoveChild(a_pChild);
     CSGLeaf* pSame = m_pFirstBoneChild;
     while (pSame && pSame->m_ui8BoneIndex != a_ui8Bone) pSame = pSame->m_pNext;
     if (pSame) {
@@ -536,6 +553,7 @@ void CAnimatedNode::SetSkeleton(KitHAnimHierarchy* a_pHierarchy, CKAnmController
     if (a_pHierarchy != m_pHierarchy || a_bForce) {
         m_pHierarchy = a_pHierarchy;
         m_ui16PoseStamp = 0;
+        m_bEverPosed = false;
         if (a_bAttach && m_pSkeletonRoot && a_pHierarchy) {
             SceneLock lock;
             KitFrameSetHierarchy(m_pSkeletonRoot, a_pHierarchy);

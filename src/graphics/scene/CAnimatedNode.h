@@ -59,6 +59,10 @@ public:
     // of the animation's sphere: 0 outside, 1 crossing, 2 inside.
     int Animate(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, float* a_pfLocalSphere, float* a_pfWorldSphere,
                 KitCamera* a_pCamera);
+    // Brings the world matrix up to date and poses the skeleton at once, where the node
+    // stands and at its controller's time, for gameplay that moved the node and reads its
+    // bones before the next draw (which poses it again).
+    void PoseNow();
 
     // ---- animation accessors ------------------------------------------------------
     // The controller the accessors work on: the node's own in mode 1, else the player's
@@ -126,6 +130,7 @@ public:
     float m_fAnimationSpeed;
     CAnimationPlayer m_Player;  // read and run in mode 2 only
     uint16_t m_ui16PoseStamp;  // the frame the bones were last posed in
+    bool m_bEverPosed = false;  // the bone matrices hold a pose (bone children may hang on them)
 
 protected:
     // The record after the controller: the player's record in mode 2 and the speed; then

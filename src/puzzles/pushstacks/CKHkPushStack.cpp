@@ -646,6 +646,10 @@ bool CKHkPushStack::UpdateBeforeStates(CKTimer* a_pFrame) {
 
 void CKHkPushStack::UpdateAfterStates(CKTimer* a_pFrame) {
     if (m_pAnimSet) m_oAnimPlayer.Update(PushStackDelta(a_pFrame));
+    // The held block hangs on its rig's bones, which are posed here as well as when drawn:
+    // the move goes on, and the block stays where the rig carries it, out of sight too.
+    if (m_pHero)
+        if (CAnimatedNode* pRig = GetRig()) pRig->PoseNow();
     m_vLastPosition = GetWorldPosition();
     ReleaseHeroSlot(&m_pHelperCandidates[1]);
     ReleaseHeroSlot(&m_pHelperCandidates[0]);

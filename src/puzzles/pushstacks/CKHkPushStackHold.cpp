@@ -87,8 +87,8 @@ void CKHkPushStack::StartHolderWalk(bool a_bSteepLift) {
     if (!m_pHero) return;
     const CVector3 hero = HoldHeroPosition(m_pHero);
     CVector3 target = hero;
-    // The rig may have been put in place this frame: its world matrix first.
-    if (CAnimatedNode* pRig = GetRig()) pRig->UpdateWorldMatrix();
+    // The rig may have been put in place this frame: its matrices first.
+    if (CAnimatedNode* pRig = GetRig()) pRig->PoseNow();
     if (CSGHotSpot* pSpot = GetRigHeroSpot()) pSpot->GetWorldPosition(&target);
     CVector3 facing;
     GetHandleDirection(&facing);

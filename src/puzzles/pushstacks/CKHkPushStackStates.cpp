@@ -111,6 +111,8 @@ uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) return STATE_APPROACH;
     if (a_i32Phase == CKStateMachine::PHASE_ENTER) {
         if (!m_pHero) return STATE_APPROACH;
+        // The rig was put at the block this frame: its bones follow before the block hangs on one.
+        if (CAnimatedNode* pRig = GetRig()) pRig->PoseNow();
         AttachToRig(GetRigBlockSpot());
         StartHolderWalk(true);
         m_pHero->SetAnimationDrivenByHolder(true);
@@ -127,7 +129,7 @@ uint8_t CKHkPushStack::StateApproach(CKTimer* a_pFrame, int32_t a_i32Phase, uint
     if (IsOnRig(m_pHero)) return STATE_HOLD;
     StepChasers(m_pHero, fDelta);
     if (m_oHeroPosChaser.HasReachedTarget() && m_oHeroDirChaser.HasReachedTarget()) {
-        GetRig()->UpdateWorldMatrix();
+        GetRig()->PoseNow();
         AttachHeroToRig(m_pHero, GetRigHeroSpot());
         m_pHero->HolderAdvanceAnimation(fDelta);
     }

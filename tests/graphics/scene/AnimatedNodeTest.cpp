@@ -124,6 +124,22 @@ TEST_F(AnimatedNodeTest, FramePosesTheChainInWorldSpaceOnce) {
     ExpectPosition(pNode->GetBoneMatrix(0), 12.0f, 0.0f, 0.0f, "end of the animation");
 }
 
+TEST_F(AnimatedNodeTest, PosingNowFollowsAMoveBeforeTheNextFrameWhichPosesAgain) {
+    CAnimatedNode* pNode = MakeNode();
+    Frame(pNode, 0.25f);
+    // Moved 5 along z by gameplay: the bones lag until posed.
+    CMatrix* pMatrix = pNode->GetModellingMatrix();
+    pMatrix->m_Pos.z += 5.0f;
+    pNode->MarkChanged();
+    ExpectPosition(pNode->GetBoneMatrix(0), 11.0f, 0.0f, 0.0f, "not posed yet");
+    pNode->PoseNow();
+    ExpectPosition(pNode->GetBoneMatrix(1), 11.0f + kRoot2, kRoot2, 5.0f, "posed where it stands now");
+    EXPECT_FLOAT_EQ(m_pController->m_fTime, 0.5f) << "the time does not run";
+    // The frame still poses, with the time it reached.
+    Frame(pNode, 0.25f);
+    ExpectPosition(pNode->GetBoneMatrix(0), 12.0f, 0.0f, 5.0f, "the next frame's pose");
+}
+
 // A skeleton's first frame raised 7 along z and turned about x: a frame above the bones
 // carries them there; a first frame that is the first bone itself (as exporters write a
 // root bone) is placed by that bone's key frames alone, its own matrix not applied again.
@@ -187,6 +203,20 @@ TEST_F(AnimatedNodeTest, BoneChildrenFollowTheirBones) {
     EXPECT_EQ(pB->m_pNext, pC);
     pNode->RemoveChild(pA);  // not in the list: nothing moves
     EXPECT_EQ(pNode->m_pFirstBoneChild, pB);
+
+    // Hung again on its own bone, on another bone, or from a plain child list: it leaves
+    // the list it was in and the lists stay open-ended.
+    ASSERT_TRUE(pNode->AttachToBone(1, pB));
+    ASSERT_TRUE(pNode->AttachToBone(2, pB));
+    CNode* pOther = Make<CNode>();
+    pOther->AddChild(pA);
+    ASSERT_TRUE(pNode->AttachToBone(1, pA));
+    EXPECT_EQ(pOther->m_pFirstChild, nullptr) << "taken off the plain list";
+    EXPECT_EQ(pA->GetFrame()->m_pParent, nullptr) << "and off the kit hierarchy";
+    std::vector<CSGLeaf*> listed;
+    for (CSGLeaf* p = pNode->m_pFirstBoneChild; p && listed.size() < 8; p = p->m_pNext) listed.push_back(p);
+    EXPECT_EQ(listed, (std::vector<CSGLeaf*>{pA, pC, pB}));
+    EXPECT_EQ(pB->m_ui8BoneIndex, 2);
 
     // Keeping the world place: the child lands where it was.
     CSGLeaf* pD = Make<CSGLeaf>();

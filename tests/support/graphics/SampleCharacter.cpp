@@ -254,6 +254,35 @@ Bytes SampleCrateGiveAnimation() {
     });
 }
 
+Bytes SampleRigSkeleton() {
+    Figure f;
+    f.sphere = {0.0f, 0.5f, 0.0f, 1.5f};
+    f.bones = {{-1, {0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0},
+               {0, {0.0f, 0.0f, 0.0f}, 1, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0}};
+    return Skeleton(f);
+}
+
+Bytes SampleRigAnimation(SampleRigMove a_Move) {
+    const uint32_t steps = a_Move == SampleRigMove::Rest ? 1 : 16;
+    return SampledAnimation(2, kSampleRigMoveSeconds, steps, [a_Move](uint32_t a_ui32Bone, float t) {
+        // Eased, so that the block starts and stops gently on its cells.
+        const float u = t / kSampleRigMoveSeconds;
+        const float s = u * u * (3.0f - 2.0f * u) * kSampleRigCell;
+        BonePose pose;
+        const bool bBlock = a_ui32Bone == 1;
+        switch (a_Move) {
+        case SampleRigMove::Rest: break;
+        case SampleRigMove::Push: if (!bBlock) pose.translation = {0.0f, 0.0f, s}; break;
+        case SampleRigMove::Pull: if (!bBlock) pose.translation = {0.0f, 0.0f, -s}; break;
+        case SampleRigMove::SideRight: if (bBlock) pose.translation = {s, 0.0f, 0.0f}; break;
+        case SampleRigMove::SideLeft: if (bBlock) pose.translation = {-s, 0.0f, 0.0f}; break;
+        case SampleRigMove::Strain: if (bBlock) pose.translation = {0.0f, 0.0f, 0.04f * std::sin(4.0f * kPi * u)}; break;
+        case SampleRigMove::Lift: if (bBlock) pose.translation = {0.0f, 0.6f * std::sin(kPi * u), s}; break;
+        }
+        return pose;
+    });
+}
+
 Bytes SampleCharacterSkeleton() { return Skeleton(Character()); }
 
 SceneGeometry SampleSpectatorGeometry() {

@@ -57,4 +57,14 @@ Bytes SampleCrateRestAnimation();
 Bytes SampleCrateBobAnimation();
 Bytes SampleCrateGiveAnimation();
 
+// The rig a hero moves a block with: bone 0 where the holder stands, bone 1 (its child)
+// where the block hangs; no skin. Each move takes kSampleRigMoveSeconds and carries the
+// block one cell of kSampleRigCell: a push or a pull takes the holder along, a side move
+// and a lift only the block (the lift over an arc), a strain rocks the block in place.
+constexpr float kSampleRigMoveSeconds = 1.0f;
+constexpr float kSampleRigCell = 1.0f;
+enum class SampleRigMove { Rest, Push, Pull, SideRight, SideLeft, Strain, Lift };
+Bytes SampleRigSkeleton();
+Bytes SampleRigAnimation(SampleRigMove a_Move);
+
 }  // namespace testdata

@@ -303,8 +303,16 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32L
         p->radius = 0.9f;
         p->centre = {0.0f, 0.5f, 0.0f};
     }
-    ClassOf(level, class_ids::CSectorAnimation).Created(1, 1).records = {
-        SectorAnimationRecord({walk, wave, swing, stand, crateRest, crateBob, crateGive, strike})};
+    std::vector<BankAnimationSpec> bank = {walk, wave, swing, stand, crateRest, crateBob, crateGive, strike};
+    for (SampleRigMove move : {SampleRigMove::Rest, SampleRigMove::Push, SampleRigMove::Pull, SampleRigMove::SideRight,
+                               SampleRigMove::SideLeft, SampleRigMove::Strain, SampleRigMove::Lift}) {
+        BankAnimationSpec rig;
+        rig.chunk = SampleRigAnimation(move);
+        rig.radius = 1.5f;
+        rig.centre = {0.0f, 0.5f, 0.0f};
+        bank.push_back(rig);
+    }
+    ClassOf(level, class_ids::CSectorAnimation).Created(1, 1).records = {SectorAnimationRecord(bank)};
     ClassOf(level, class_ids::CAnimationManager).Existing(1).records = {
         AnimationManagerRecord({Ref(class_ids::CSectorAnimation, 0)})};
 

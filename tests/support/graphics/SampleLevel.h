@@ -23,7 +23,15 @@ enum ESampleAnimation : uint32_t {
     kSampleCrateRestAnimation,
     kSampleCrateBobAnimation,
     kSampleCrateGiveAnimation,
-    kSampleStrikeAnimation
+    kSampleStrikeAnimation,
+    // The push-stack rigs' moves, in the order of SampleRigMove.
+    kSampleRigRestAnimation,
+    kSampleRigPushAnimation,
+    kSampleRigPullAnimation,
+    kSampleRigSideRightAnimation,
+    kSampleRigSideLeftAnimation,
+    kSampleRigStrainAnimation,
+    kSampleRigLiftAnimation
 };
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
 // whole up to the near distance from the camera, fading out toward the far one.

@@ -198,6 +198,19 @@ constexpr std::array<float, 3> kRigSpotAt[kRigSpots] = {{0.0f, 0.0f, 0.0f},
                                                         {-kSampleHolderBack, 0.0f, 0.0f},
                                                         {0.0f, 0.0f, kSampleHolderBack}};
 
+// The rig's animation set: each move by its index (pushes, pulls, side moves with or
+// without a load and over an edge, lifts, strains); the unused entries rest.
+std::vector<uint32_t> RigAnimations() {
+    std::vector<uint32_t> set(kRigAnimations, kSampleRigRestAnimation);
+    for (uint32_t i : {1, 7, 17}) set[i] = kSampleRigPushAnimation;
+    for (uint32_t i : {2, 8}) set[i] = kSampleRigPullAnimation;
+    for (uint32_t i : {5, 9, 23}) set[i] = kSampleRigSideRightAnimation;
+    for (uint32_t i : {6, 10, 24}) set[i] = kSampleRigSideLeftAnimation;
+    for (uint32_t i = 11; i <= 16; ++i) set[i] = kSampleRigLiftAnimation;
+    for (uint32_t i = 18; i <= 21; ++i) set[i] = kSampleRigStrainAnimation;
+    return set;
+}
+
 // The heroes' animation while they hold a block, by its index: the moves walk, the
 // refusals wave, the rest stand.
 uint32_t HeroAnimation(uint32_t a_ui32Index) {
@@ -245,17 +258,19 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         const std::array<float, 3> at = bRig ? std::array<float, 3>{0.0f, 0.0f, 0.0f} : CrateStart(i);
         ControllerSpec source;
         source.node = node(i);
-        source.boneCount = 1;
-        source.mask = {1u, 0, 0, 0};
+        source.boneCount = bRig ? 2 : 1;
+        source.mask = {bRig ? 3u : 1u, 0, 0, 0};
         AnimatedNodeSpec crate;
         crate.node.matrix = NodeMatrix::At(at[0], at[1], at[2]);
         crate.node.parent = Ref(class_ids::CNode, ui32Holder);
         crate.node.nextSibling = i + 1 < ui32Animated ? node(i + 1) : Ref(class_ids::CNode, ui32Holder + 1);
         crate.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
         crate.node.maxDistanceSq = kDrawDistanceSq;
-        crate.skeleton = SampleCrateSkeleton();
+        crate.skeleton = bRig ? SampleRigSkeleton() : SampleCrateSkeleton();
         crate.mask = source.mask;
         if (bRig) {
+            // Nothing of a rig is drawn, but the block and the holder hang on its bones.
+            crate.node.flags |= CAnimatedNode::kFlagAlwaysAnimate;
             rigKeys.push_back(KeyFrameControllerRecord(source));
             crate.controller = Ref(class_ids::CKAnmKeyFrameController, ui32RigKey + (i - kSampleCrateCount));
             animated.push_back(AnimatedNodeRecord(crate));
@@ -311,6 +326,8 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         for (uint32_t k = 0; k < kRigSpots; ++k) {
             HotSpotSpec spot;
             spot.target = Ref(class_ids::CAnimatedNode, ui32Rig + r);
+            // The block on the rig's block bone, the holder on its root bone.
+            if (k < 2) spot.bone = k == 0 ? 1 : 0;
             spot.position = kRigSpotAt[k];
             spots.push_back(HotSpotRecord(spot));
         }
@@ -334,7 +351,7 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     slidingAnimations.insert(slidingAnimations.end(), 4, kSampleCrateGiveAnimation);
     slidingAnimations.push_back(kSampleCrateRestAnimation);
     const int32_t i32SlidingAnimations = AddDictionary(level, slidingAnimations);
-    const int32_t i32RigAnimations = AddDictionary(level, std::vector<uint32_t>(kRigAnimations, kSampleCrateRestAnimation));
+    const int32_t i32RigAnimations = AddDictionary(level, RigAnimations());
     std::vector<uint32_t> heroAnimations;
     for (uint32_t i = 0; i < kHeroAnimations; ++i) heroAnimations.push_back(HeroAnimation(i));
     const int32_t i32HeroAnimations = AddDictionary(level, heroAnimations);
