@@ -10,7 +10,11 @@
 # toward the holder it pulls the block a cell back; a tap of the button lets it go. The
 # leader walking south at the sliding block sends it away, cell after cell, until the low
 # wall's side stops it; it rests there a while, then is mobile again and stays, the leader
-# standing off.
+# standing off. The block in line with the west drop, pushed west, is carried a cell and
+# then over the drop, falls to the arena floor, wobbles and rests; the block in front of
+# the killing strip, pushed in, is lost and comes back at its respawn point after its
+# delay; the use button on the tall block with the stick east gathers the second hero as
+# helper and starts the lift once the helper stands in place.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -164,6 +168,94 @@ if answers_from "$sim" slide "the sliding block" "$sample" --script "$work/slide
   [ -z "$(sed -n 's/^event: frame=\([0-9]*\) block=6 .*/\1/p' "$out" | awk -v m="${mobile:-0}" '$1 > m')" ] ||
     fail "the sliding block moves again with nobody near"
   grep -q "^result: frames=300 .* (-13,2) (-12,-2)" "$out" || fail "the sliding block's new cell is not blocked"
+fi
+
+cat >"$work/drop.txt" <<'SCRIPT'
+# the leader takes the block in line with the west drop from the east and pushes it west
+5 place 0 -8.8 1 -1.5
+20 free 0
+25 stick -1 0
+45 press grab
+50 release grab
+55 stick 0 0
+110 stick -1 0
+330 stick 0 0
+SCRIPT
+if answers_from "$sim" drop "the push over the drop" "$sample" --script "$work/drop.txt" --frames 300 --pad >/dev/null; then
+  out="$work/drop.out"
+  grep '^event: .*block=3 ' "$out"
+  first() {
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  edge=$(first 'block=3 push holder=0 below=none above=none at=(-12.500 1.0[0-9]* -1.500)')
+  over=$(first 'block=3 push holder=0 below=none above=none at=(-13.500 1.0[0-9]* -1.500)')
+  fell=$(first 'fired block=3 list=8 fall-started')
+  wobble=$(first 'block=3 wobble holder=none below=none above=none at=(-13.500 0.0[0-9]* -1.500)')
+  rest=$(first 'block=3 idle holder=none below=none above=none at=(-13.500 0.0[0-9]* -1.500)')
+  [ -n "$edge" ] && [ -n "$over" ] && [ "$over" -gt "$edge" ] || fail "the block is not carried a cell and then over the drop"
+  [ -n "$fell" ] && [ -n "$over" ] && [ "$fell" -ge "$over" ] && [ "$fell" -le $((over + 2)) ] ||
+    fail "the block carried over the drop does not fall at once"
+  [ -n "$wobble" ] && [ -n "$rest" ] && [ "$rest" -gt "$wobble" ] ||
+    fail "the block does not land on the arena floor, wobble and rest"
+  grep -q "^event: frame=$fell fired block=3 list=10 released$" "$out" || fail "the falling block keeps its holder"
+fi
+
+cat >"$work/kill.txt" <<'SCRIPT'
+# the leader takes the block in front of the killing strip from the north and pushes it in
+5 place 0 -10.5 1 -0.8
+20 free 0
+25 stick 0 -1
+45 press grab
+50 release grab
+55 stick 0 0
+110 stick 0 -1
+250 stick 0 0
+SCRIPT
+if answers_from "$sim" kill "the push into the killing strip" "$sample" --script "$work/kill.txt" --frames 300 --pad >/dev/null; then
+  out="$work/kill.out"
+  grep '^event: .*block=4 ' "$out" | grep -v ' fall holder'
+  first() {
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  fell=$(first 'block=4 fall holder=none below=none above=none at=(-10.500 1.0[0-9]* -4.500)')
+  lost=$(first 'fired block=4 list=2 kill-ground')
+  hidden=$(first 'block=4 idle holder=none hidden below=none above=none at=(-10.500 1.0[0-9]* -3.500)')
+  back=$(first 'block=4 idle holder=none below=none above=none at=(-10.500 1.0[0-9]* -3.500)')
+  [ -n "$fell" ] || fail "the block is not carried over the strip and let fall"
+  [ -n "$lost" ] && [ -n "$fell" ] && [ "$lost" -gt "$fell" ] || fail "the block falling on the strip is not lost"
+  [ -n "$hidden" ] && [ "$hidden" = "$lost" ] || fail "the lost block is not hidden at its respawn point"
+  # It comes back after its respawn delay of a second and a half.
+  [ -n "$back" ] && [ -n "$hidden" ] && [ $((back - hidden)) -ge 70 ] && [ $((back - hidden)) -le 85 ] ||
+    fail "the lost block does not reappear at its respawn point"
+  grep -q "^result: frames=300 .* (-11,-4)" "$out" || fail "the respawned block's cell is not blocked"
+fi
+
+cat >"$work/lift.txt" <<'SCRIPT'
+# the leader takes the tall block from the west; the second hero stands by; the use button
+# with the stick east asks for the lift, and is pressed again and again
+5 place 0 -11.9 1 1.5
+20 free 0
+25 stick 1 0
+30 press grab
+34 release grab
+40 stick 0 0
+60 place 1 -10.5 1 0.4
+75 free 1
+80 stick 1 0
+80 tap lift
+86 stick 0 0
+SCRIPT
+for f in $(seq 140 12 380); do printf '%s press lift\n%s release lift\n' "$f" $((f + 5)); done >>"$work/lift.txt"
+if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt" --frames 400 --pad >/dev/null; then
+  out="$work/lift.out"
+  grep '^event: .*block=5 ' "$out" | grep -v 'at=moving'
+  first() {
+    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+  }
+  gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
+  lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
+  [ "$gather" = 80 ] || fail "the use button on the tall block does not gather a helper for the lift"
+  [ -n "$lift" ] && [ "$lift" -gt 80 ] || fail "the lift does not start once the helper is in place"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'
