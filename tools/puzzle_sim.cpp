@@ -27,11 +27,12 @@
 //
 // A placed hero stands at its point, and is put back there whenever it wanders off. First it lists the
 // mechanisms as the level's first frames left them (frame 0): each stone's position and
-// options, each stone group's stones, each block's position, size, the hero holding it and
-// the block below it. Then, frame by frame, a line for every change: a stone pressed or
-// released and who presses it, a group solved, a block's state, holder, links and place,
-// every event list fired (by its owner and number, a block's also by name), the pad's
-// orders with where the leader stands, and the navigation cells blocked or freed. At the
+// options, each stone group's stones, each block's class, position, size, the hero holding
+// it and the block below it. Then, frame by frame, a line for every change: a stone pressed
+// or released and who presses it, a group solved, a block's state (a sliding block's rest
+// too), holder, links and place, every event list fired (by its owner and number, a
+// block's also by name), the pad's orders with where the leader stands, and the
+// navigation cells blocked or freed. At the
 // end a line gives the frames, the lists fired and the cells still blocked. The frames are
 // of a fixed 20 ms, so that a run is the same on every machine. Runs on the null platform:
 // no window, no sound, no GPU.
@@ -56,6 +57,7 @@
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "gameplay/CKGrpMecaBase.h"
@@ -64,6 +66,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/null/NullPlatform.h"
+#include "puzzles/PuzzlesClassIds.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
@@ -260,11 +263,23 @@ std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, CKHkPushStack
     std::string helpers;
     for (const CKHkY6Hero* pHelper : a_pBlock->m_pHelpers)
         if (pHelper) helpers += (helpers.empty() ? " helpers=" : ",") + HeroText(pHelper);
-    return std::string(BlockStateName(a_pBlock->GetState())) + " holder=" + HeroText(a_pBlock->m_pHero) +
+    // A sliding block tells whether it rests (and may be grabbed) or moves away from heroes.
+    const auto* pSliding = a_pBlock->IsKindOf(CKHkPushStackType1::kClassId) ? static_cast<CKHkPushStackType1*>(a_pBlock)
+                                                                            : nullptr;
+    return std::string(BlockStateName(a_pBlock->GetState())) + (pSliding && pSliding->IsResting() ? " resting" : "") +
+           " holder=" + HeroText(a_pBlock->m_pHero) +
            (a_pBlock->m_pPartner ? " partner=" + HeroText(a_pBlock->m_pPartner) : "") + helpers +
            (a_pBlock->IsHidden() ? " hidden" : "") + " below=" + PlaceOf(a_Blocks, a_pBlock->m_pBelow) +
            " above=" + PlaceOf(a_Blocks, a_pBlock->m_pAbove) + (a_pBlock->m_pStone ? " on-stone" : "") +
            " at=" + BlockPlace(a_pBlock->GetWorldPosition());
+}
+
+// The name of the mechanism's class.
+std::string PuzzleClassName(const CKObject* a_pObject) {
+    for (const CKClassIdentity& identity : kPuzzlesClassTable)
+        if (identity.Is(a_pObject->GetCategory(), a_pObject->GetClassIndex())) return identity.m_szName;
+    const char* szName = GetClassDebugName(a_pObject->GetCategory(), a_pObject->GetClassIndex());
+    return szName ? szName : "unknown";
 }
 
 // Which mechanism an event list belongs to, for the lines that report it.
@@ -412,7 +427,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < puzzles.blocks.size(); ++i) {
         CKHkPushStack* pBlock = puzzles.blocks[i];
         blockLines.push_back(BlockText(puzzles.blocks, pBlock));
-        std::printf("block: %zu height=%.2f %s\n", i, double(pBlock->GetHeight()), blockLines.back().c_str());
+        std::printf("block: %zu class=%s height=%.2f %s\n", i, PuzzleClassName(pBlock).c_str(),
+                    double(pBlock->GetHeight()), blockLines.back().c_str());
     }
 
     ListWatch watch(puzzles);

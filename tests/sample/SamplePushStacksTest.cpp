@@ -3,7 +3,9 @@
 // under the blocks are blocked for the followers' routes; the dais, its low wall, the
 // floor below and the killing strip are the grounds under the course; the group has a rig
 // for each hero; a crate bobs while the leader is near and gives under the leader on its
-// top; the group finds the block the leader walks towards, whose sides stop the leader.
+// top; the group finds the block the leader walks towards, whose sides stop the leader;
+// the sliding block of the group, on the floor north of the dais, moves away from a hero
+// who comes near, cell after cell, until the low wall's side stops it, and rests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "core/loading/CKLoadingManager.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
+#include "puzzles/pushstacks/CKHkPushStackType1.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
@@ -50,6 +53,10 @@ protected:
             ASSERT_NE(pObject, nullptr);
             m_apBlocks[i] = static_cast<CKHkPushStack*>(pObject);
         }
+        CKObject* pSliding = m_pLoading->GetObject(CKHkPushStackType1::kCategory, CKHkPushStackType1::kClassIndex, 0);
+        ASSERT_NE(pSliding, nullptr);
+        ASSERT_TRUE(pSliding->IsKindOf(CKHkPushStackType1::kClassId));
+        m_pSliding = static_cast<CKHkPushStackType1*>(pSliding);
         Hold(CVector3{-3.5f, 0.0f, -8.0f}, 0.5f);
     }
     // Frames with the leader held at a_Where.
@@ -78,6 +85,7 @@ protected:
     }
 
     CKHkPushStack* m_apBlocks[kSamplePushStackCount] = {};
+    CKHkPushStackType1* m_pSliding = nullptr;
 };
 
 TEST_F(SamplePushStacks, TheBlocksSettleOnTheirCellsOneStackedAndBlockTheCellsTheyStandIn) {
@@ -203,6 +211,63 @@ TEST_F(SamplePushStacks, TheGroupFindsTheBlockTheLeaderWalksTowardsAndItsSidesSt
     EXPECT_TRUE(bHeaded);
     EXPECT_LT(pLeader->GetPosition()->z, cell[1] - 0.5f) << "the block's sides stop the hero";
     pLeader->EndHold();
+}
+
+TEST_F(SamplePushStacks, TheSlidingBlockMovesAwayFromAHeroCellByCellUntilTheLowWallStopsItThenRests) {
+    CKHkPushStackType1& sliding = *m_pSliding;
+    const float fX = kSampleSlidingCell[0], fZ = kSampleSlidingCell[1];
+    // Loaded as the group's last member, mobile on its cell on the arena floor, which it blocks.
+    EXPECT_EQ(m_apBlocks[kSampleTallBlock]->m_pNextInGroup, static_cast<CKEntity*>(&sliding));
+    EXPECT_EQ(sliding.GetGroup(), m_apBlocks[0]->GetGroup());
+    EXPECT_FLOAT_EQ(sliding.m_fFleeDistance, kSampleSlidingFlee);
+    EXPECT_FLOAT_EQ(sliding.m_fSlideSpeedMax, kSampleSlidingSpeed);
+    EXPECT_FLOAT_EQ(sliding.m_fSlideAcceleration, kSampleSlidingAcceleration);
+    EXPECT_FLOAT_EQ(sliding.m_fRestDuration, kSampleSlidingRest);
+    const CVector3 start = sliding.GetWorldPosition();
+    EXPECT_NEAR(start.x, fX, 1e-3f);
+    EXPECT_NEAR(start.y, 0.0f, 0.02f);
+    EXPECT_NEAR(start.z, fZ, 1e-3f);
+    EXPECT_EQ(sliding.GetState(), CKHkPushStack::STATE_IDLE);
+    EXPECT_FALSE(sliding.IsResting());
+    EXPECT_FALSE(Walkable(fX, fZ));
+
+    // A hero just beyond its flee distance leaves it where it is.
+    Hold(CVector3{fX, 0.0f, fZ + kSampleSlidingFlee + 0.3f}, 1.0f);
+    EXPECT_NEAR(sliding.GetWorldPosition().z, fZ, 1e-3f);
+    EXPECT_EQ(sliding.GetState(), CKHkPushStack::STATE_IDLE);
+
+    // Within it, north of the block: it slides south, straight away from the hero, and on
+    // over the free cells until the low wall's side, a cell out from the dais, stops it.
+    const float fStop = kSampleDaisWall.maxZ + 0.5f;
+    bool bSlid = false;
+    float fLastZ = fZ;
+    for (int i = 0; i < int(std::lround(2.5f / kDt)); ++i) {
+        Hold(CVector3{fX, 0.0f, fZ + kSampleSlidingFlee - 0.5f}, kDt);
+        const CVector3 at = sliding.GetWorldPosition();
+        bSlid = bSlid || sliding.GetState() == CKHkPushStack::STATE_PUSH;
+        EXPECT_NEAR(at.x, fX, 1e-3f) << "frame " << i;
+        EXPECT_LE(at.z, fLastZ + 1e-4f) << "frame " << i << ": it only ever moves away";
+        EXPECT_GE(at.z, fStop - 1e-3f) << "frame " << i << ": it goes into the wall";
+        fLastZ = at.z;
+    }
+    EXPECT_TRUE(bSlid);
+    const CVector3 stop = sliding.GetWorldPosition();
+    EXPECT_NEAR(stop.z, fStop, 1e-3f);
+    EXPECT_NEAR(stop.y, 0.0f, 0.02f);
+    EXPECT_EQ(sliding.GetState(), CKHkPushStack::STATE_IDLE);
+    EXPECT_TRUE(sliding.IsResting());
+    EXPECT_FALSE(Walkable(fX, fStop)) << "the block blocks the cell it stopped in";
+    EXPECT_TRUE(Walkable(fX, fZ)) << "and frees the cell it left";
+    EXPECT_TRUE(Walkable(fX, fStop + 1.0f)) << "and those it passed";
+
+    // Resting, it lets a hero come right up to it; after its rest it is mobile again.
+    Hold(CVector3{fX, 0.0f, fStop + 1.5f}, 1.5f);
+    EXPECT_NEAR(sliding.GetWorldPosition().z, fStop, 1e-3f);
+    EXPECT_NEAR(sliding.GetWorldPosition().x, fX, 1e-3f);
+    EXPECT_TRUE(sliding.IsResting());
+    Hold(CVector3{-3.5f, 0.0f, -8.0f}, kSampleSlidingRest);
+    EXPECT_FALSE(sliding.IsResting());
+    EXPECT_NEAR(sliding.GetWorldPosition().z, fStop, 1e-3f);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ namespace {
 
 constexpr std::array<uint8_t, 4> kPushStackColour = {240, 150, 40, 255};
 constexpr std::array<uint8_t, 4> kTallBlockColour = {200, 70, 60, 255};
+constexpr std::array<uint8_t, 4> kSlidingBlockColour = {90, 170, 210, 255};
 constexpr std::array<uint8_t, 4> kDaisColour = {150, 140, 120, 255};
 constexpr std::array<uint8_t, 4> kDaisWallColour = {110, 100, 90, 255};
 constexpr std::array<uint8_t, 4> kKillStripColour = {60, 20, 30, 255};
@@ -56,6 +57,12 @@ constexpr float kDrawDistanceSq = 10000.0f;
 std::array<float, 3> PushStackStart(uint32_t a_ui32Block) {
     const float* cell = kSamplePushStackCells[a_ui32Block];
     return {cell[0], kSampleDaisTop + (a_ui32Block == kSampleStackedBlock ? kSamplePushStackHeight : 0.0f), cell[1]};
+}
+
+// Where each crate starts: a block's cell, or the sliding block's on the arena floor.
+std::array<float, 3> CrateStart(uint32_t a_ui32Crate) {
+    if (a_ui32Crate == kSampleSlidingCrate) return {kSampleSlidingCell[0], 0.0f, kSampleSlidingCell[1]};
+    return PushStackStart(a_ui32Crate);
 }
 
 // The block's top in its node's frame, its free edges round it, and height walls round its
@@ -237,18 +244,18 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     // under a holder that then holds the group's marker and the course.
     const uint32_t ui32Holder = ClassOf(level, class_ids::CNode).B;  // where AddHeldNodes puts it
     const uint32_t ui32Crate = ClassOf(level, class_ids::CAnimatedNode).B;
-    const uint32_t ui32Rig = ui32Crate + kSamplePushStackCount;
+    const uint32_t ui32Rig = ui32Crate + kSampleCrateCount;
     const uint32_t ui32Skin = ClassOf(level, class_ids::CSkinGeometry).B;
     const uint32_t ui32Key = ClassOf(level, class_ids::CKAnmKeyFrameController).B;
-    const uint32_t ui32RigKey = ui32Key + 2 * kSamplePushStackCount;
+    const uint32_t ui32RigKey = ui32Key + 2 * kSampleCrateCount;
     const uint32_t ui32Blender = ClassOf(level, class_ids::CKBlenderController).B;
     auto node = [ui32Crate](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32Crate + i); };
     auto blender = [ui32Blender](uint32_t i) { return Ref(class_ids::CKBlenderController, ui32Blender + i); };
-    const uint32_t ui32Animated = kSamplePushStackCount + kPushStackHeroes;
+    const uint32_t ui32Animated = kSampleCrateCount + kPushStackHeroes;
     std::vector<Record> animated, skins, keys, rigKeys, blenders;
     for (uint32_t i = 0; i < ui32Animated; ++i) {
-        const bool bRig = i >= kSamplePushStackCount;
-        const std::array<float, 3> at = bRig ? std::array<float, 3>{0.0f, 0.0f, 0.0f} : PushStackStart(i);
+        const bool bRig = i >= kSampleCrateCount;
+        const std::array<float, 3> at = bRig ? std::array<float, 3>{0.0f, 0.0f, 0.0f} : CrateStart(i);
         ControllerSpec source;
         source.node = node(i);
         source.boneCount = bRig ? 2 : 1;
@@ -265,7 +272,7 @@ void AddSamplePushStacks(LevelFileWriter& level) {
             // Nothing of a rig is drawn, but the block and the holder hang on its bones.
             crate.node.flags |= CAnimatedNode::kFlagAlwaysAnimate;
             rigKeys.push_back(KeyFrameControllerRecord(source));
-            crate.controller = Ref(class_ids::CKAnmKeyFrameController, ui32RigKey + (i - kSamplePushStackCount));
+            crate.controller = Ref(class_ids::CKAnmKeyFrameController, ui32RigKey + (i - kSampleCrateCount));
             animated.push_back(AnimatedNodeRecord(crate));
             continue;
         }
@@ -277,7 +284,9 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         GeometrySpec skin;
         skin.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
         skin.flags = 5u;
-        skin.atomic = SampleCrateAtomic(i == kSampleTallBlock ? kTallBlockColour : kPushStackColour);
+        skin.atomic = SampleCrateAtomic(i == kSampleTallBlock     ? kTallBlockColour
+                                        : i == kSampleSlidingCrate ? kSlidingBlockColour
+                                                                   : kPushStackColour);
         skins.push_back(GeometryRecord(skin));
         crate.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32Skin + i);
         crate.controller = blender(i);
@@ -334,6 +343,14 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     // are those of their figure.
     const int32_t i32Animations =
         AddDictionary(level, {kSampleCrateRestAnimation, kSampleCrateBobAnimation, kSampleCrateGiveAnimation});
+    // The sliding block's: those three, then it bobs as a slide starts (3 to 6), gives as
+    // it stops (7 to 10) and rests (11).
+    std::vector<uint32_t> slidingAnimations = {kSampleCrateRestAnimation, kSampleCrateBobAnimation,
+                                               kSampleCrateGiveAnimation};
+    slidingAnimations.insert(slidingAnimations.end(), 4, kSampleCrateBobAnimation);
+    slidingAnimations.insert(slidingAnimations.end(), 4, kSampleCrateGiveAnimation);
+    slidingAnimations.push_back(kSampleCrateRestAnimation);
+    const int32_t i32SlidingAnimations = AddDictionary(level, slidingAnimations);
     const int32_t i32RigAnimations = AddDictionary(level, RigAnimations());
     std::vector<uint32_t> heroAnimations;
     for (uint32_t i = 0; i < kHeroAnimations; ++i) heroAnimations.push_back(HeroAnimation(i));
@@ -343,21 +360,23 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     const uint32_t ui32Top = ClassOf(level, class_ids::CDynamicGround).B;
     std::vector<Record> tops;
     std::vector<int32_t> topRefs;
-    for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
-        tops.push_back(DynamicGroundRecord(PushStackTop(node(i), PushStackStart(i))));
+    for (uint32_t i = 0; i < kSampleCrateCount; ++i) {
+        tops.push_back(DynamicGroundRecord(PushStackTop(node(i), CrateStart(i))));
         topRefs.push_back(Ref(class_ids::CDynamicGround, ui32Top + i));
     }
     tops.push_back(DynamicGroundRecord(CourseGround(DaisGround(), i32Dais, dais.matrix.pos)));
     tops.push_back(DynamicGroundRecord(CourseGround(KillStripGround(), i32Strip, strip.matrix.pos)));
     std::vector<int32_t> grounds = topRefs;
-    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSamplePushStackCount));
-    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSamplePushStackCount + 1));
+    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSampleCrateCount));
+    grounds.push_back(Ref(class_ids::CDynamicGround, ui32Top + kSampleCrateCount + 1));
     AppendCreated(level, class_ids::CDynamicGround, tops);
     AddSampleCommonGrounds(level, grounds);
 
     // The group and its blocks, in the common sector, run by a bundle of their own.
     const uint32_t ui32First = ClassOf(level, class_ids::CKHkPushStack).B;
     auto block = [ui32First](uint32_t i) { return Ref(class_ids::CKHkPushStack, ui32First + i); };
+    // The sliding block ends the group's chain of members.
+    const int32_t i32Sliding = Ref(class_ids::CKHkPushStackType1, ClassOf(level, class_ids::CKHkPushStackType1).B);
     const int32_t i32Group = Ref(class_ids::CKGrpPushStack, ClassOf(level, class_ids::CKGrpPushStack).B);
     PushStackGroupSpec group;
     group.group.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
@@ -381,10 +400,10 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     // takes; the entry is no operand, so firing it raises nothing.
     const bool bScript = LevelHas(level, class_ids::CKSrvTrigger) && !ClassOf(level, class_ids::CKSrvTrigger).records.empty();
     std::vector<Record> blocks;
-    for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
-        const std::array<float, 3> at = PushStackStart(i);
+    auto blockSpec = [&](uint32_t i) {
+        const std::array<float, 3> at = CrateStart(i);
         PushStackSpec spec;
-        spec.hook.nextMember = i + 1 < kSamplePushStackCount ? block(i + 1) : kNoRef;
+        spec.hook.nextMember = i + 1 < kSamplePushStackCount ? block(i + 1) : i32Sliding;
         spec.hook.nextInGroup = spec.hook.nextMember;
         spec.hook.owner = i32Group;
         spec.hook.node = node(i);
@@ -396,18 +415,28 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         spec.animSet = i32Animations;
         spec.blender = blender(i);
         spec.initialBelow = i == kSampleStackedBlock ? block(kSampleStackBase) : kNoRef;
-        spec.respawnPoint = {at[0], kSampleDaisTop, at[2]};
+        spec.respawnPoint = {at[0], i == kSampleSlidingCrate ? 0.0f : kSampleDaisTop, at[2]};
         spec.onPosition = spec.respawnPoint;
         spec.facing = {1.0f, 0.0f, 0.0f};
         if (bScript)
             for (auto& list : spec.events) list = {i32Group};
-        blocks.push_back(PushStackRecord(spec));
-    }
+        return spec;
+    };
+    for (uint32_t i = 0; i < kSamplePushStackCount; ++i) blocks.push_back(PushStackRecord(blockSpec(i)));
     AppendCreated(level, class_ids::CKHkPushStack, blocks);
+    SlidingBlockSpec sliding;
+    sliding.block = blockSpec(kSampleSlidingCrate);
+    sliding.block.hook.nextMember = sliding.block.hook.nextInGroup = kNoRef;
+    sliding.block.animSet = i32SlidingAnimations;
+    sliding.fleeDistance = kSampleSlidingFlee;
+    sliding.slideSpeedMax = kSampleSlidingSpeed;
+    sliding.slideAcceleration = kSampleSlidingAcceleration;
+    sliding.restDuration = kSampleSlidingRest;
+    AppendCreated(level, class_ids::CKHkPushStackType1, {SlidingBlockRecord(sliding)});
     AddLifeBundle(level, i32Group, block(0));
     if (bScript) {
         SampleScriptJoin joined;
-        joined.references = uint32_t(kSamplePushStackCount) * uint32_t(CKHkPushStack::EVENT_COUNT);
+        joined.references = uint32_t(kSampleCrateCount) * uint32_t(CKHkPushStack::EVENT_COUNT);
         JoinSampleScript(level, joined);
     }
 }

@@ -6,7 +6,10 @@
 // pushed in is lost and comes back at its respawn point. On the dais stand six blocks of
 // one group: a lone block in line with the wall, a block with another stacked on it, a
 // block in line with the west drop, one in front of the killing strip, and a tall group
-// block that the leader lifts only with a follower's help.
+// block that the leader lifts only with a follower's help. A sliding block of the same
+// group waits on the arena floor north of the dais, in line with the low wall: a hero
+// coming at it from the north sends it sliding south, cell after cell, until the low
+// wall's side stops it; there it rests a while before it moves again.
 //
 // Each block is a crate of one bone that rests, bobs while a hero is near and gives under
 // one landing on it, with a moving ground on its top that follows it (heroes and blocks
@@ -54,6 +57,16 @@ enum ESamplePushBlock : uint32_t {
 constexpr float kSamplePushStackCells[kSamplePushStackCount][2] = {
     {-8.5f, -2.5f}, {-9.5f, 0.5f}, {-8.5f, -2.5f}, {-11.5f, -1.5f}, {-10.5f, -3.5f}, {-10.5f, 1.5f}};
 constexpr float kSamplePushStackHeight = 1.0f;
+// The sliding block's cell on the arena floor, the hero's distance that moves it, its
+// slide's top speed and acceleration, and how long it rests where it stops.
+constexpr float kSampleSlidingCell[2] = {-12.5f, 5.5f};
+constexpr float kSampleSlidingFlee = 2.5f;
+constexpr float kSampleSlidingSpeed = 4.0f;
+constexpr float kSampleSlidingAcceleration = 8.0f;
+constexpr float kSampleSlidingRest = 3.0f;
+// The crates: the blocks', then the sliding block's.
+constexpr uint32_t kSampleSlidingCrate = kSamplePushStackCount;
+constexpr uint32_t kSampleCrateCount = kSamplePushStackCount + 1;
 // Within this of a hero (squared), an idle block counts the hero as near.
 constexpr float kSamplePushStackNearSq = 4.0f;
 // Where the holder stands on its rig, behind the block, and where the helpers of a lift
