@@ -14,7 +14,7 @@
 # then over the drop, falls to the arena floor, wobbles and rests; the block in front of
 # the killing strip, pushed in, is lost and comes back at its respawn point after its
 # delay; the use button on the tall block with the stick east gathers the second hero as
-# helper and starts the lift once the helper stands in place.
+# helper and starts the lift once the helper stands in place; the presses lift it a cell on.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -256,6 +256,9 @@ if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt"
   lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
   [ "$gather" = 80 ] || fail "the use button on the tall block does not gather a helper for the lift"
   [ -n "$lift" ] && [ "$lift" -gt 80 ] || fail "the lift does not start once the helper is in place"
+  lifted=$(first 'block=5 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 1.500)')
+  [ -n "$lifted" ] && grep -q "^event: frame=$lifted fired block=5 list=6 lifted-other$" "$out" ||
+    fail "the presses do not lift the tall block a cell on"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'

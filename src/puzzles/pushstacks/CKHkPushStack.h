@@ -570,6 +570,8 @@ protected:
     CVector3 m_vFallStart{0.0f, 0.0f, 0.0f};
 
     // ---- the group lift (CKHkPushStackLift.cpp) --------------------------------------------
+    // Starts the pressing player's press block when it does not run.
+    void ArmLiftInput();
     // The time of the rig's lift animation, wrapped into it as its pose shows it.
     float GetLiftTime() const;
     // The group's marker from the block's top to the ground the lift goes to.

@@ -127,6 +127,15 @@ bool CKHkPushStack::IsLiftPressed() const {
            static_cast<CKInputBlock*>(pInput)->HasSucceeded();
 }
 
+void CKHkPushStack::ArmLiftInput() {
+    // The press block stops at each success (or was stopped at activation): it runs again
+    // for the next press.
+    const int32_t i32Player = GetPressingPlayer();
+    if (i32Player < 0 || i32Player > 1) return;
+    if (CKInputNode* pInput = m_pPlayerInput[i32Player])
+        if (!pInput->IsEnabled()) pInput->Start();
+}
+
 CKHkY6Hero* CKHkPushStack::GetLiftingHero() const {
     const uint32_t ui32Side = GetLiftSide();
     if (ui32Side == LIFT_SIDE_FRONT) return m_pHero;
@@ -293,9 +302,12 @@ uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uin
         m_fLiftProgress = 0.0f;
         // Bit 0 marks here that the lift point is passed.
         m_ui32StateFlags &= ~FLAG_SETTLED;
+        ArmLiftInput();
         return STATE_GROUP_LIFT;
     }
     if (a_i32Phase == CKStateMachine::PHASE_EXIT) {
+        for (CKInputNode* pInput : m_pPlayerInput)
+            if (pInput) pInput->Stop();
         m_ui32StateFlags |= FLAG_REFRESH_NEIGHBOURS;
         HideGrabIcon();
         HideLiftIcon();
@@ -406,7 +418,9 @@ uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uin
         const float fShare = m_pPartner ? kLiftPartnerShare : 1.0f;
         const float fPresses = m_ui8LiftPresses > 0 ? static_cast<float>(m_ui8LiftPresses) : 1.0f;
         m_fLiftProgress = std::fmin(m_fLiftProgress + d * m_fLiftGain * fShare / fPresses, d);
+        ArmLiftInput();
     } else {
+        ArmLiftInput();
         // Unpressed, the lift sinks back, faster the longer no press comes.
         const float fRate = m_oMotion.Update(fDelta);
         m_fLiftProgress = std::fmax(m_fLiftProgress - fRate * fDelta, 0.0f);
