@@ -22,6 +22,11 @@ sim=$1
 sample=$2
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
+# first <pattern>: the first frame of the event lines of $out matching the pattern after
+# "frame=N ".
+first() {
+  sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
+}
 
 cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
@@ -87,9 +92,6 @@ SCRIPT
 if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/course.txt" --frames 460 --pad >/dev/null; then
   out="$work/course.out"
   grep '^event: ' "$out"
-  first() {  # the first frame of the event lines matching the pattern after "frame=N "
-    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
-  }
   at='1\.0[0-9]* 0\.500)'
   heads=$(first 'leader heads-for=1')
   grabbed=$(first 'fired block=1 list=9 grabbed')
@@ -139,9 +141,6 @@ SCRIPT
 if answers_from "$sim" slide "the sliding block" "$sample" --script "$work/slide.txt" --frames 300 --pad >/dev/null; then
   out="$work/slide.out"
   grep '^event: ' "$out" | grep -v 'block=6 push '
-  first() {
-    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
-  }
   floor='0\.0[0-9]*'
   fled=$(first "block=6 push holder=none below=none above=none at=(-12.500 $floor 5.500)")
   stopped=$(first "block=6 idle resting holder=none below=none above=none at=(-12.500 $floor 2.500)")
@@ -184,9 +183,6 @@ SCRIPT
 if answers_from "$sim" drop "the push over the drop" "$sample" --script "$work/drop.txt" --frames 300 --pad >/dev/null; then
   out="$work/drop.out"
   grep '^event: .*block=3 ' "$out"
-  first() {
-    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
-  }
   edge=$(first 'block=3 push holder=0 below=none above=none at=(-12.500 1.0[0-9]* -1.500)')
   over=$(first 'block=3 push holder=0 below=none above=none at=(-13.500 1.0[0-9]* -1.500)')
   fell=$(first 'fired block=3 list=8 fall-started')
@@ -214,9 +210,6 @@ SCRIPT
 if answers_from "$sim" kill "the push into the killing strip" "$sample" --script "$work/kill.txt" --frames 300 --pad >/dev/null; then
   out="$work/kill.out"
   grep '^event: .*block=4 ' "$out" | grep -v ' fall holder'
-  first() {
-    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
-  }
   fell=$(first 'block=4 fall holder=none below=none above=none at=(-10.500 1.0[0-9]* -4.500)')
   lost=$(first 'fired block=4 list=2 kill-ground')
   hidden=$(first 'block=4 idle holder=none hidden below=none above=none at=(-10.500 1.0[0-9]* -3.500)')
@@ -249,9 +242,6 @@ for f in $(seq 140 12 380); do printf '%s press lift\n%s release lift\n' "$f" $(
 if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt" --frames 400 --pad >/dev/null; then
   out="$work/lift.out"
   grep '^event: .*block=5 ' "$out" | grep -v 'at=moving'
-  first() {
-    sed -n "s/^event: frame=\([0-9]*\) $1\$/\1/p" "$out" | head -n 1
-  }
   gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
   lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
   [ "$gather" = 80 ] || fail "the use button on the tall block does not gather a helper for the lift"
