@@ -30,20 +30,20 @@ first() {
 
 cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
-5 place 0 -6.5 0 -6
+5 place 0 -6.5 0 -9
 SCRIPT
-blocks="(-13,5) (-12,-2) (-11,-4) (-11,1) (-10,0) (-9,-3)"
+blocks="(-13,2) (-12,-5) (-11,-7) (-11,-2) (-10,-3) (-9,-6)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
   [ "$(grep -c '^block: [0-5] class=CKHkPushStack ' "$out")" = 6 ] || fail "the sample level does not have six blocks"
-  grep -q '^block: 0 class=CKHkPushStack height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -2.500)$' "$out" ||
+  grep -q '^block: 0 class=CKHkPushStack height=1.00 idle holder=none below=none above=2 at=(-8.500 1.0[0-9]* -5.500)$' "$out" ||
     fail "the stack's base does not stand on its cell on the dais under the stacked block"
-  grep -q '^block: 1 class=CKHkPushStack height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 0.500)$' "$out" ||
+  grep -q '^block: 1 class=CKHkPushStack height=1.00 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* -2.500)$' "$out" ||
     fail "the lone block does not stand alone on its cell on the dais"
-  grep -q '^block: 2 class=CKHkPushStack height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -2.500)$' "$out" ||
+  grep -q '^block: 2 class=CKHkPushStack height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -5.500)$' "$out" ||
     fail "the stacked block does not stand on its base"
-  grep -q '^block: 6 class=CKHkPushStackType1 height=1.00 idle holder=none below=none above=none at=(-12.500 0.0[0-9]* 5.500)$' "$out" ||
+  grep -q '^block: 6 class=CKHkPushStackType1 height=1.00 idle holder=none below=none above=none at=(-12.500 0.0[0-9]* 2.500)$' "$out" ||
     fail "the sliding block does not stand alone on its cell on the floor"
   [ "$(grep -c '^block: ' "$out")" = 7 ] || fail "the sample level does not have seven blocks"
   grep -q '^event: .*block=' "$out" && fail "a block moves with the leader standing off"
@@ -74,7 +74,7 @@ fi
 
 cat >"$work/course.txt" <<'SCRIPT'
 # the leader walks up to the lone block from the east and takes its handle
-5 place 0 -7.3 1 0.5
+5 place 0 -7.3 1 -2.5
 20 free 0
 25 stick -1 0
 60 press grab
@@ -92,7 +92,7 @@ SCRIPT
 if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/course.txt" --frames 460 --pad >/dev/null; then
   out="$work/course.out"
   grep '^event: ' "$out"
-  at='1\.0[0-9]* 0\.500)'
+  at='1\.0[0-9]* -2\.500)'
   heads=$(first 'leader heads-for=1')
   grabbed=$(first 'fired block=1 list=9 grabbed')
   held=$(first "block=1 hold holder=0 below=none above=none at=(-9.500 $at")
@@ -109,7 +109,7 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   grep -q "^event: frame=$grabbed block=1 idle holder=0 " "$out" || fail "the leader is not the block's holder"
   [ -n "$held" ] && [ "$held" -lt 110 ] || fail "the holder does not reach the rig and hold the block"
   [ "$started" = 110 ] || fail "the stick away from the block does not start a push at once"
-  grep -q "^event: frame=110 cell (-11,0) blocked$" "$out" || fail "the push does not block the cell west of the block"
+  grep -q "^event: frame=110 cell (-11,-3) blocked$" "$out" || fail "the push does not block the cell west of the block"
   # A cell a cycle of the rig (about a second), the second chained without a stop.
   if [ -n "$one" ] && [ -n "$strain" ]; then
     cycle=$((one - 110))
@@ -128,12 +128,12 @@ if answers_from "$sim" course "the leader's pad" "$sample" --script "$work/cours
   [ -n "$pulled" ] && [ "$pulled" -gt 330 ] || fail "the stick toward the holder does not pull the block back a cell"
   [ -n "$let" ] && [ "$let" -gt 420 ] && [ "$let" -le 440 ] || fail "a tap of the button does not let the block go"
   grep -q "^event: frame=$let fired block=1 list=10 released$" "$out" || fail "the block's release list does not fire"
-  grep -q "^result: frames=460 .* (-11,0)" "$out" || fail "the block's new cell is not blocked"
+  grep -q "^result: frames=460 .* (-11,-3)" "$out" || fail "the block's new cell is not blocked"
 fi
 
 cat >"$work/slide.txt" <<'SCRIPT'
 # the leader walks south at the sliding block from the north, then stands
-5 place 0 -12.5 0 9.5
+5 place 0 -12.5 0 6.5
 20 free 0
 25 stick 0 -1
 45 stick 0 0
@@ -142,17 +142,17 @@ if answers_from "$sim" slide "the sliding block" "$sample" --script "$work/slide
   out="$work/slide.out"
   grep '^event: ' "$out" | grep -v 'block=6 push '
   floor='0\.0[0-9]*'
-  fled=$(first "block=6 push holder=none below=none above=none at=(-12.500 $floor 5.500)")
-  stopped=$(first "block=6 idle resting holder=none below=none above=none at=(-12.500 $floor 2.500)")
-  mobile=$(first "block=6 idle holder=none below=none above=none at=(-12.500 $floor 2.500)")
+  fled=$(first "block=6 push holder=none below=none above=none at=(-12.500 $floor 2.500)")
+  stopped=$(first "block=6 idle resting holder=none below=none above=none at=(-12.500 $floor -0.500)")
+  mobile=$(first "block=6 idle holder=none below=none above=none at=(-12.500 $floor -0.500)")
   [ -n "$fled" ] && [ "$fled" -gt 25 ] || fail "the leader coming near does not send the sliding block away"
   # Each cell ahead is taken before the block goes on, the one behind given up after it.
-  cells=$(sed -n 's/^event: frame=[0-9]* cell (-13,\([0-9]*\)) \(blocked\|freed\)$/\1 \2/p' "$out" | tr '\n' ' ')
-  [ "$cells" = "4 blocked 5 freed 3 blocked 4 freed 2 blocked 3 freed " ] ||
+  cells=$(sed -n 's/^event: frame=[0-9]* cell (-13,\(-\{0,1\}[0-9]*\)) \(blocked\|freed\)$/\1 \2/p' "$out" | tr '\n' ' ')
+  [ "$cells" = "1 blocked 2 freed 0 blocked 1 freed -1 blocked 0 freed " ] ||
     fail "the sliding block does not go cell by cell to the wall: $cells"
   # Straight away from the leader, only ever south, never past the wall.
   sed -n 's/^event: frame=[0-9]* block=6 [a-z ]*holder=none below=none above=none at=(\([^ ]*\) [^ ]* \([^)]*\))$/\1 \2/p' "$out" |
-    awk 'BEGIN { z = 5.5 } $1 != "-12.500" || $2 > z + 0.0001 || $2 < 2.4999 { bad = 1 } { z = $2 } END { exit bad }' ||
+    awk 'BEGIN { z = 2.5 } $1 != "-12.500" || $2 > z + 0.0001 || $2 < -0.5001 { bad = 1 } { z = $2 } END { exit bad }' ||
     fail "the sliding block leaves its line or turns back"
   if [ -n "$fled" ] && [ -n "$stopped" ]; then
     # From rest up to its top speed of 4, three cells take about a second.
@@ -166,12 +166,12 @@ if answers_from "$sim" slide "the sliding block" "$sample" --script "$work/slide
     fail "the sliding block does not rest about three seconds"
   [ -z "$(sed -n 's/^event: frame=\([0-9]*\) block=6 .*/\1/p' "$out" | awk -v m="${mobile:-0}" '$1 > m')" ] ||
     fail "the sliding block moves again with nobody near"
-  grep -q "^result: frames=300 .* (-13,2) (-12,-2)" "$out" || fail "the sliding block's new cell is not blocked"
+  grep -q "^result: frames=300 .* (-13,-1) (-12,-5)" "$out" || fail "the sliding block's new cell is not blocked"
 fi
 
 cat >"$work/drop.txt" <<'SCRIPT'
 # the leader takes the block in line with the west drop from the east and pushes it west
-5 place 0 -8.8 1 -1.5
+5 place 0 -8.8 1 -4.5
 20 free 0
 25 stick -1 0
 45 press grab
@@ -183,11 +183,11 @@ SCRIPT
 if answers_from "$sim" drop "the push over the drop" "$sample" --script "$work/drop.txt" --frames 300 --pad >/dev/null; then
   out="$work/drop.out"
   grep '^event: .*block=3 ' "$out"
-  edge=$(first 'block=3 push holder=0 below=none above=none at=(-12.500 1.0[0-9]* -1.500)')
-  over=$(first 'block=3 push holder=0 below=none above=none at=(-13.500 1.0[0-9]* -1.500)')
+  edge=$(first 'block=3 push holder=0 below=none above=none at=(-12.500 1.0[0-9]* -4.500)')
+  over=$(first 'block=3 push holder=0 below=none above=none at=(-13.500 1.0[0-9]* -4.500)')
   fell=$(first 'fired block=3 list=8 fall-started')
-  wobble=$(first 'block=3 wobble holder=none below=none above=none at=(-13.500 0.0[0-9]* -1.500)')
-  rest=$(first 'block=3 idle holder=none below=none above=none at=(-13.500 0.0[0-9]* -1.500)')
+  wobble=$(first 'block=3 wobble holder=none below=none above=none at=(-13.500 0.0[0-9]* -4.500)')
+  rest=$(first 'block=3 idle holder=none below=none above=none at=(-13.500 0.0[0-9]* -4.500)')
   [ -n "$edge" ] && [ -n "$over" ] && [ "$over" -gt "$edge" ] || fail "the block is not carried a cell and then over the drop"
   [ -n "$fell" ] && [ -n "$over" ] && [ "$fell" -ge "$over" ] && [ "$fell" -le $((over + 2)) ] ||
     fail "the block carried over the drop does not fall at once"
@@ -198,7 +198,7 @@ fi
 
 cat >"$work/kill.txt" <<'SCRIPT'
 # the leader takes the block in front of the killing strip from the north and pushes it in
-5 place 0 -10.5 1 -0.8
+5 place 0 -10.5 1 -3.8
 20 free 0
 25 stick 0 -1
 45 press grab
@@ -210,29 +210,29 @@ SCRIPT
 if answers_from "$sim" kill "the push into the killing strip" "$sample" --script "$work/kill.txt" --frames 300 --pad >/dev/null; then
   out="$work/kill.out"
   grep '^event: .*block=4 ' "$out" | grep -v ' fall holder'
-  fell=$(first 'block=4 fall holder=none below=none above=none at=(-10.500 1.0[0-9]* -4.500)')
+  fell=$(first 'block=4 fall holder=none below=none above=none at=(-10.500 1.0[0-9]* -7.500)')
   lost=$(first 'fired block=4 list=2 kill-ground')
-  hidden=$(first 'block=4 idle holder=none hidden below=none above=none at=(-10.500 1.0[0-9]* -3.500)')
-  back=$(first 'block=4 idle holder=none below=none above=none at=(-10.500 1.0[0-9]* -3.500)')
+  hidden=$(first 'block=4 idle holder=none hidden below=none above=none at=(-10.500 1.0[0-9]* -6.500)')
+  back=$(first 'block=4 idle holder=none below=none above=none at=(-10.500 1.0[0-9]* -6.500)')
   [ -n "$fell" ] || fail "the block is not carried over the strip and let fall"
   [ -n "$lost" ] && [ -n "$fell" ] && [ "$lost" -gt "$fell" ] || fail "the block falling on the strip is not lost"
   [ -n "$hidden" ] && [ "$hidden" = "$lost" ] || fail "the lost block is not hidden at its respawn point"
   # It comes back after its respawn delay of a second and a half.
   [ -n "$back" ] && [ -n "$hidden" ] && [ $((back - hidden)) -ge 70 ] && [ $((back - hidden)) -le 85 ] ||
     fail "the lost block does not reappear at its respawn point"
-  grep -q "^result: frames=300 .* (-11,-4)" "$out" || fail "the respawned block's cell is not blocked"
+  grep -q "^result: frames=300 .* (-11,-7)" "$out" || fail "the respawned block's cell is not blocked"
 fi
 
 cat >"$work/lift.txt" <<'SCRIPT'
 # the leader takes the tall block from the west; the second hero stands by; the use button
 # with the stick east asks for the lift, and is pressed again and again
-5 place 0 -11.9 1 1.5
+5 place 0 -11.9 1 -1.5
 20 free 0
 25 stick 1 0
 30 press grab
 34 release grab
 40 stick 0 0
-60 place 1 -10.5 1 0.4
+60 place 1 -10.5 1 -2.6
 75 free 1
 80 stick 1 0
 80 tap lift
@@ -242,11 +242,11 @@ for f in $(seq 140 12 380); do printf '%s press lift\n%s release lift\n' "$f" $(
 if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt" --frames 400 --pad >/dev/null; then
   out="$work/lift.out"
   grep '^event: .*block=5 ' "$out" | grep -v 'at=moving'
-  gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
-  lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* 1.500)')
+  gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* -1.500)')
+  lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* -1.500)')
   [ "$gather" = 80 ] || fail "the use button on the tall block does not gather a helper for the lift"
   [ -n "$lift" ] && [ "$lift" -gt 80 ] || fail "the lift does not start once the helper is in place"
-  lifted=$(first 'block=5 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* 1.500)')
+  lifted=$(first 'block=5 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* -1.500)')
   [ -n "$lifted" ] && grep -q "^event: frame=$lifted fired block=5 list=6 lifted-other$" "$out" ||
     fail "the presses do not lift the tall block a cell on"
 fi

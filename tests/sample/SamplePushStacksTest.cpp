@@ -127,11 +127,11 @@ TEST_F(SamplePushStacks, TheCourseIsADaisWithALowWallAboveTheFloorAndAStripThatK
         bool bKills;
         const char* szWhat;
     } kCases[] = {
-        {-9.5f, -1.5f, kSampleDaisTop, false, "the dais"},
+        {-9.5f, -4.5f, kSampleDaisTop, false, "the dais"},
         {kSampleDais.minX + 0.5f, kSampleDais.minZ + 0.5f, kSampleDaisTop, false, "the dais's far corner"},
-        {-12.5f, 1.5f, kSampleDaisWallTop, false, "the low wall, half a block over the dais"},
-        {kSampleDais.minX - 0.5f, -1.5f, 0.0f, false, "the floor a block below the dais's west edge"},
-        {0.5f * (kSampleDaisRamp.minX + kSampleDaisRamp.maxX), -1.0f, 0.5f * kSampleDaisTop, false, "half way up the ramp"},
+        {-12.5f, -1.5f, kSampleDaisWallTop, false, "the low wall, half a block over the dais"},
+        {kSampleDais.minX - 0.5f, -4.5f, 0.0f, false, "the floor a block below the dais's west edge"},
+        {0.5f * (kSampleDaisRamp.minX + kSampleDaisRamp.maxX), -4.0f, 0.5f * kSampleDaisTop, false, "half way up the ramp"},
         {-10.5f, kSampleKillStrip.minZ + 0.5f, 0.0f, true, "the strip south of the dais"},
     };
     for (const auto& c : kCases) {

@@ -30,16 +30,16 @@ struct SamplePushArea {
     float minX, maxX, minZ, maxZ;
 };
 // The dais, its top kSampleDaisTop above the arena floor.
-constexpr SamplePushArea kSampleDais = {-13.0f, -7.0f, -4.0f, 2.0f};
+constexpr SamplePushArea kSampleDais = {-13.0f, -7.0f, -7.0f, -1.0f};
 constexpr float kSampleDaisTop = 1.0f;
 // The ramp from the arena floor at its east end up to the dais's east edge.
-constexpr SamplePushArea kSampleDaisRamp = {-7.0f, -4.0f, -2.0f, 0.0f};
+constexpr SamplePushArea kSampleDaisRamp = {-7.0f, -4.0f, -5.0f, -3.0f};
 // The low wall on the dais, its top kSampleDaisWallTop high: a step a block cannot be
 // pushed up.
-constexpr SamplePushArea kSampleDaisWall = {-13.0f, -12.0f, 0.0f, 2.0f};
+constexpr SamplePushArea kSampleDaisWall = {-13.0f, -12.0f, -3.0f, -1.0f};
 constexpr float kSampleDaisWallTop = 1.5f;
 // The killing ground: a strip of the arena floor along the dais's south edge.
-constexpr SamplePushArea kSampleKillStrip = {-13.0f, -7.0f, -5.0f, -4.0f};
+constexpr SamplePushArea kSampleKillStrip = {-13.0f, -7.0f, -8.0f, -7.0f};
 // Bit 4 of a ground's flags: what falls on it is lost.
 constexpr uint8_t kSampleKillGround = 0x10;
 
@@ -55,11 +55,11 @@ enum ESamplePushBlock : uint32_t {
 };
 // The blocks' cells (their centres), each standing on the dais but the stacked one.
 constexpr float kSamplePushStackCells[kSamplePushStackCount][2] = {
-    {-8.5f, -2.5f}, {-9.5f, 0.5f}, {-8.5f, -2.5f}, {-11.5f, -1.5f}, {-10.5f, -3.5f}, {-10.5f, 1.5f}};
+    {-8.5f, -5.5f}, {-9.5f, -2.5f}, {-8.5f, -5.5f}, {-11.5f, -4.5f}, {-10.5f, -6.5f}, {-10.5f, -1.5f}};
 constexpr float kSamplePushStackHeight = 1.0f;
 // The sliding block's cell on the arena floor, the hero's distance that moves it, its
 // slide's top speed and acceleration, and how long it rests where it stops.
-constexpr float kSampleSlidingCell[2] = {-12.5f, 5.5f};
+constexpr float kSampleSlidingCell[2] = {-12.5f, 2.5f};
 constexpr float kSampleSlidingFlee = 2.5f;
 constexpr float kSampleSlidingSpeed = 4.0f;
 constexpr float kSampleSlidingAcceleration = 8.0f;
