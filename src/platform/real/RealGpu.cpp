@@ -1334,3 +1334,20 @@ bool RealGpu::Probe() {
 }
 
 }  // namespace platform
+
+// Under AddressSanitizer nothing is ever unloaded. The GL driver and its helpers keep
+// thread-local blocks; once such a library is unloaded, LeakSanitizer's scan at exit still
+// walks the freed block and crashes now and then ("Tracer caught signal 11"), failing a
+// run that leaked nothing. This definition takes the place of the C library's for every
+// library in the process.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K_KEEP_LIBRARIES_LOADED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define K_KEEP_LIBRARIES_LOADED 1
+#endif
+#ifdef K_KEEP_LIBRARIES_LOADED
+extern "C" int dlclose(void*) { return 0; }
+#endif
