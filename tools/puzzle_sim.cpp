@@ -345,8 +345,9 @@ void HoldStick(int32_t a_i32Slot, const CVector3& a_World) {
         CVector3 stick = CVector3::ZAxis;
         RotateAboutVertical(&stick, HeadingDelta(&forward, &a_World));
         const float fScale = std::min(fLength, 1.0f) * 32767.0f;
-        // The pad's y axis runs downward.
-        i16X = static_cast<int16_t>(std::lround(stick.x * fScale));
+        // The stick's heading turns the forward toward +x when pushed left (the view draws
+        // +x on the left); the pad's y axis runs downward.
+        i16X = static_cast<int16_t>(std::lround(-stick.x * fScale));
         i16Y = static_cast<int16_t>(std::lround(-stick.z * fScale));
     }
     input.SetAxis(a_i32Slot, platform::PAD_AXIS_LEFT_X, i16X);

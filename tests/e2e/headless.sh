@@ -130,23 +130,23 @@ drive_to_play() { drive_menus "Main state: 6"; }
 
 # run_east: from its start in the middle of the arena, the player runs the leader east out
 # of the arena and along the way to the streamed sectors, in the game's own time: a turn to
-# the right for 1.2 s, then straight on through the east corridor, the doorway and up the
-# step; 6 s after the start up and to the left (the way's camera looks east) to the
-# causeway's north side, clear of the wall and the ledge, a step back from it to the right,
+# the left for 1.2 s, then straight on through the east corridor, the doorway and up the
+# step; 6 s after the start up and to the right (the way's camera looks east) to the
+# causeway's north side, clear of the wall and the ledge, a step back from it to the left,
 # and east from there on, with Up held. The leader passes the middle of the first bridge
 # (x = 150) some 25 s after the start.
 run_east() {
-  send_key "Right down"
+  send_key "Left down"
   send_key "Time 1200"
   send_key "Up down"
-  send_key "Right up"
-  send_key "Time 4800"
-  send_key "Left down"
-  send_key "Time 3000"
   send_key "Left up"
+  send_key "Time 4800"
   send_key "Right down"
-  send_key "Time 300"
+  send_key "Time 3000"
   send_key "Right up"
+  send_key "Left down"
+  send_key "Time 300"
+  send_key "Left up"
 }
 
 # stop_program: ends the run ($pid) with SIGTERM, as closing the window does, waits for it

@@ -41,7 +41,7 @@ fi
 # stuns it enough to be grabbed.
 cat > "$work/fight.txt" <<'SCRIPT'
 1 stick 0 -1
-170 stick 1 0
+170 stick -1 0
 220 stick 0 0
 230 press X
 240 release X

@@ -22,12 +22,12 @@ fail() {
 # (at most $3 seconds) for a line on its standard output, then ends it with SIGTERM; the
 # run must end with exit code 0.
 # The player runs the leader to the exit at the end of the east corridor: a turn to the
-# right for 0.6 s of game time, then straight on until the level's script ends the level.
+# left for 0.6 s of game time, then straight on until the level's script ends the level.
 walk_to_exit() {
-  send_key "Right down"
+  send_key "Left down"
   send_key "Time 600"
   send_key "Up down"
-  send_key "Right up"
+  send_key "Left up"
 }
 play_until() {
   local name=$1 line=$2 limit=$3 drive=$4

@@ -182,11 +182,11 @@ font 0 and those after it are left out: no whole font chunk follows \(error 0x10
 # The music stream and level 1's speech banks cut short: level 1 plays in silence. Their
 # players keep asking for the files every frame: the music from the start of play, the
 # signpost's speech (in the language the system chose) once the player has run the leader
-# to it, a turn to the left and 2.8 s straight on.
+# to it, a turn to the right and 2.8 s straight on.
 cp -r "$sample" "$work/bad-streams"
 truncate -s 100 "$work/bad-streams/Music.rws" "$work/bad-streams"/LVL001/SPEECH/*_WIN0.rws
 until_said="$work/bad-streams/LVL001/SPEECH/" \
-  run_to bad-streams "$work/bad-streams" "Main state: 6" 40 "Left down" "Time 650" "Up down" "Left up" "Time 2800" "Up up"
+  run_to bad-streams "$work/bad-streams" "Main state: 6" 40 "Right down" "Time 650" "Up down" "Right up" "Time 2800" "Up up"
 said_once bad-streams "$work/bad-streams/Music.rws" \
   "^K_Err: the stream file $work/bad-streams/Music.rws cannot be played: header image of [0-9]+ bytes does not fit \
 its chunk or the file$"

@@ -21,7 +21,7 @@ fail() {
 }
 
 # The recorded run: through the menus into level 1 (the typed keys are recorded as the
-# machine's answers), then the leader runs right, jumps, runs up and stops.
+# machine's answers), then the leader runs left, jumps, runs up and stops.
 start_keys
 out=$work/recorded.out
 BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded.state \
@@ -29,12 +29,12 @@ BRELUNE_KEYS=$keys BRELUNE_RECORD=$work/run.rec BRELUNE_END_STATE=$work/recorded
 recorder=$!
 pid=$recorder
 drive_to_play || fail "the recorded run: $stuck"
-send_key "Right down"
+send_key "Left down"
 sleep "$(scaled 3)"
 send_key "Space"
 sleep "$(scaled 1)"
 send_key "Up down"
-send_key "Right up"
+send_key "Left up"
 sleep "$(scaled 2)"
 send_key "Up up"
 sleep "$(scaled 2)"

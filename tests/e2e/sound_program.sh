@@ -82,30 +82,30 @@ BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
 pid=$!
 drive_to_play || fail "$stuck"
 [ -s "$wav" ] || fail "OpenAL's wave back end wrote no file"
-# To the signpost: a turn to the left for 0.65 s, then straight on for 2.8 s; it speaks a
-# line at once and another one 5 s later. After 11 s there, east: a turn to the right for
+# To the signpost: a turn to the right for 0.65 s, then straight on for 2.8 s; it speaks a
+# line at once and another one 5 s later. After 11 s there, east: a turn to the left for
 # 2.12 s, then straight on through the doorway and up the step, and from there as run_east
 # goes on. 2 s into the quiet sector the leader turns back west for 4 s, out of it, and
 # stands; 5 s on, the recording ends.
-send_key "Left down"
+send_key "Right down"
 send_key "Time 650"
 send_key "Up down"
-send_key "Left up"
+send_key "Right up"
 send_key "Time 2800"
 send_key "Up up"
 wait_for "^Subtitle: " 60 || fail "the signpost did not speak"
 send_key "Time 11000"
-send_key "Right down"
+send_key "Left down"
 send_key "Time 2120"
 send_key "Up down"
-send_key "Right up"
-send_key "Time 5600"
-send_key "Left down"
-send_key "Time 3000"
 send_key "Left up"
+send_key "Time 5600"
 send_key "Right down"
-send_key "Time 300"
+send_key "Time 3000"
 send_key "Right up"
+send_key "Left down"
+send_key "Time 300"
+send_key "Left up"
 wait_for "^Sector: 2 is current" 180 || fail "the leader did not reach the quiet sector's bridge"
 send_key "Time 2000"
 send_key "Up up"

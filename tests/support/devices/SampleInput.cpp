@@ -46,8 +46,8 @@ InputMappingSpec SampleGameInputMapping() {
     spec.bindings[kSampleCharge] = button(CKInputPad::RIGHT_SHOULDER, platform::VKEY_A + ('F' - 'A'));
     // Held as long as the button is: the gesture times the hold.
     spec.bindings[kSampleRumble] = button(CKInputPad::BUTTON_A, platform::VKEY_SPACE);
-    spec.bindings[kSampleStickRight] = steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT);
     spec.bindings[kSampleStickLeft] = steer(CKInputPad::LEFT_LEFT, CKInputPad::DPAD_LEFT, platform::VKEY_LEFT);
+    spec.bindings[kSampleStickRight] = steer(CKInputPad::LEFT_RIGHT, CKInputPad::DPAD_RIGHT, platform::VKEY_RIGHT);
     spec.bindings[kSampleStickForward] = steer(CKInputPad::LEFT_UP, CKInputPad::DPAD_UP, platform::VKEY_UP);
     spec.bindings[kSampleStickBack] = steer(CKInputPad::LEFT_DOWN, CKInputPad::DPAD_DOWN, platform::VKEY_DOWN);
     // The lead passes to the next hero at each press of the switch (a one-frame pulse: held

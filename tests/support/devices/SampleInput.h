@@ -20,8 +20,10 @@ enum ESampleCommand : uint8_t {
     kSampleGrab = 4,
     kSampleRumble = 5,
     kSampleCharge = 6,
-    kSampleStickRight = 10,
-    kSampleStickLeft = 11,
+    // The heroes turn command 10 toward +x and command 11 toward -x of the camera's
+    // forward; the view draws +x on the left.
+    kSampleStickLeft = 10,
+    kSampleStickRight = 11,
     kSampleStickForward = 12,
     kSampleStickBack = 13,
 };
