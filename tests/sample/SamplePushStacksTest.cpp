@@ -5,10 +5,13 @@
 // for each hero; a crate bobs while the leader is near and gives under the leader on its
 // top; the group finds the block the leader walks towards, whose sides stop the leader;
 // the sliding block of the group, on the floor north of the dais, moves away from a hero
-// who comes near, cell after cell, until the low wall's side stops it, and rests.
+// who comes near, cell after cell, until the low wall's side stops it, and rests. Each
+// crate is drawn in its colour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "collision/grounds/CCollisionObject.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
@@ -22,6 +25,8 @@
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/render/CGeometry.h"
+#include "platform/kit/scene/KitScene.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/sample/SampleCameras.h"
 #include "support/sample/SampleEffects.h"
@@ -153,6 +158,38 @@ TEST_F(SamplePushStacks, TheCourseIsADaisWithALowWallAboveTheFloorAndAStripThatK
     }
     ASSERT_NE(pGroup->GetRigAnimSet(), nullptr);
     EXPECT_GT(pGroup->GetRig(0)->GetAnimationDuration(), 0.0f);
+}
+
+namespace {
+
+// The colour of the first material as the kit is asked to draw an atomic.
+std::array<uint8_t, 4> g_DrawnColour;
+KitAtomic* NoteDrawnColour(KitAtomic* a_pAtomic) {
+    const KitMaterialList& materials = a_pAtomic->m_pGeometry->m_Materials;
+    g_DrawnColour = {};
+    if (materials.m_i32Count > 0) std::memcpy(g_DrawnColour.data(), materials.m_ppMaterials[0]->m_aui8Colour, 4);
+    return a_pAtomic;
+}
+
+}  // namespace
+
+TEST_F(SamplePushStacks, EachCrateIsDrawnInItsColour) {
+    for (uint32_t i = 0; i < kSampleCrateCount; ++i) {
+        const CKHkPushStack* pBlock = i == kSampleSlidingCrate ? m_pSliding : m_apBlocks[i];
+        const std::array<uint8_t, 4> colour = i == kSampleTallBlock     ? kSampleTallBlockColour
+                                              : i == kSampleSlidingCrate ? kSampleSlidingBlockColour
+                                                                         : kSamplePushStackColour;
+        CGeometry* pGeometry = pBlock->GetNode()->m_pFirstRenderable;
+        ASSERT_NE(pGeometry, nullptr) << "crate " << i;
+        KitAtomic* pAtomic = pGeometry->GetAtomic();
+        ASSERT_TRUE(pAtomic && pAtomic->m_pGeometry) << "crate " << i;
+        KitAtomic* (*pfnRender)(KitAtomic*) = pAtomic->m_pfnRender;
+        KitAtomicSetRenderCallBack(pAtomic, &NoteDrawnColour);
+        g_DrawnColour = {};
+        pGeometry->Draw(nullptr);
+        KitAtomicSetRenderCallBack(pAtomic, pfnRender);
+        EXPECT_EQ(g_DrawnColour, colour) << "crate " << i;
+    }
 }
 
 // Steers the leader as a contest game does.

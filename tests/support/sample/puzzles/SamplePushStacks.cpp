@@ -28,9 +28,6 @@ namespace testdata {
 
 namespace {
 
-constexpr std::array<uint8_t, 4> kPushStackColour = {240, 150, 40, 255};
-constexpr std::array<uint8_t, 4> kTallBlockColour = {200, 70, 60, 255};
-constexpr std::array<uint8_t, 4> kSlidingBlockColour = {90, 170, 210, 255};
 constexpr std::array<uint8_t, 4> kDaisColour = {150, 140, 120, 255};
 constexpr std::array<uint8_t, 4> kDaisWallColour = {110, 100, 90, 255};
 constexpr std::array<uint8_t, 4> kKillStripColour = {60, 20, 30, 255};
@@ -284,9 +281,11 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         GeometrySpec skin;
         skin.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
         skin.flags = 5u;
-        skin.atomic = SampleCrateAtomic(i == kSampleTallBlock     ? kTallBlockColour
-                                        : i == kSampleSlidingCrate ? kSlidingBlockColour
-                                                                   : kPushStackColour);
+        // The geometry's colour is what its first material is drawn in, so it carries the crate's.
+        skin.colour = i == kSampleTallBlock     ? kSampleTallBlockColour
+                      : i == kSampleSlidingCrate ? kSampleSlidingBlockColour
+                                                 : kSamplePushStackColour;
+        skin.atomic = SampleCrateAtomic(skin.colour);
         skins.push_back(GeometryRecord(skin));
         crate.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32Skin + i);
         crate.controller = blender(i);

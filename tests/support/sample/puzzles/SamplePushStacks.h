@@ -19,6 +19,7 @@
 // it runs in a bundle of its own in the life service. The blocks sit on the navigation
 // grid and block the cells they stand in; their event lists each hold one entry, so that
 // they fire (no trigger reads them).
+#include <array>
 #include <cstdint>
 
 #include "support/core/KwnWriters.h"
@@ -67,6 +68,10 @@ constexpr float kSampleSlidingRest = 3.0f;
 // The crates: the blocks', then the sliding block's.
 constexpr uint32_t kSampleSlidingCrate = kSamplePushStackCount;
 constexpr uint32_t kSampleCrateCount = kSamplePushStackCount + 1;
+// The crates' colours: the blocks' orange, the tall one's red, the sliding one's blue.
+constexpr std::array<uint8_t, 4> kSamplePushStackColour = {240, 150, 40, 255};
+constexpr std::array<uint8_t, 4> kSampleTallBlockColour = {200, 70, 60, 255};
+constexpr std::array<uint8_t, 4> kSampleSlidingBlockColour = {90, 170, 210, 255};
 // Within this of a hero (squared), an idle block counts the hero as near.
 constexpr float kSamplePushStackNearSq = 4.0f;
 // Where the holder stands on its rig, behind the block, and where the helpers of a lift
