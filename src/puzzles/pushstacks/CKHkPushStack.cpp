@@ -713,20 +713,21 @@ float CKHkPushStack::GetHeroHoldOffset(CKHkY6Hero* a_pHero) {
     return a_pHero && m_pGroup ? m_pGroup->GetHoldOffset(a_pHero->GetHeroIndex()) : 0.0f;
 }
 
+CKObject* CKHkPushStack::SceneOffTheRig(CNode* a_pNode) {
+    if (CKObject* pScene = CKYellowPages::GetCommonSectorScene()) return pScene;
+    CSGBranch* pRoot = a_pNode ? a_pNode->m_pParent : nullptr;
+    for (int i = 0; pRoot && pRoot->m_pParent && i < kPushStackSceneDepth; ++i) pRoot = pRoot->m_pParent;
+    return pRoot;
+}
+
 void CKHkPushStack::AttachToSectorScene() {
     CNode* pNode = GetNode();
     if (!pNode) return;
     CKObject* pScene = nullptr;
     if (CKLevel* pLevel = CKYellowPages::GetLevel(); pLevel && m_i32ActivationId != 0)
         if (CKSector* pSector = pLevel->GetSector(m_i32ActivationId)) pScene = pSector->m_pSceneRoot;
-    // A block outside the sectors hangs in the common scene; in a level whose common
-    // sector has none, at the root of the scene it hangs in (off the rig).
-    if (!pScene) pScene = CKYellowPages::GetCommonSectorScene();
-    if (!pScene) {
-        CSGBranch* pRoot = pNode->m_pParent;
-        for (int i = 0; pRoot && pRoot->m_pParent && i < kPushStackSceneDepth; ++i) pRoot = pRoot->m_pParent;
-        pScene = pRoot;
-    }
+    // A block outside the sectors hangs in the common scene.
+    if (!pScene) pScene = SceneOffTheRig(pNode);
     if (!pScene || !pScene->IsKindOf(CSGBranch::kClassId) || pNode->m_pParent == pScene) return;
     static_cast<CSGBranch*>(pScene)->AddChildKeepWorld(pNode);
 }

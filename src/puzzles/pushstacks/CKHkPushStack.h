@@ -326,6 +326,9 @@ public:
     // Releases the hero of one slot (one of m_pHero, m_pHelpers, m_pHelperCandidates).
     void ReleaseHeroSlot(CKHkY6Hero** a_ppSlot);
     static void ReturnNodeToScene(CKHkY6Hero* a_pHero);
+    // The common sector scene; in a level whose common sector has none, the root of the
+    // scene the node hangs in.
+    static CKObject* SceneOffTheRig(CNode* a_pNode);
     // Moves the heroes standing in the block's cell out of it.
     void EjectHeroes();
     // Hangs the block on the rig's block spot where it stands.

@@ -303,8 +303,8 @@ void CKHkPushStack::ReleaseHeroSlot(CKHkY6Hero** a_ppSlot) {
 }
 
 void CKHkPushStack::ReturnNodeToScene(CKHkY6Hero* a_pHero) {
-    CKObject* pScene = CKYellowPages::GetCommonSectorScene();
     CNode* pNode = a_pHero ? a_pHero->m_pNode : nullptr;
+    CKObject* pScene = SceneOffTheRig(pNode);
     if (!pNode || !pScene || !pScene->IsKindOf(CSGBranch::kClassId) || pNode->m_pParent == pScene) return;
     static_cast<CSGBranch*>(pScene)->AddChildKeepWorld(pNode);
 }

@@ -324,6 +324,31 @@ TEST_F(PushStackHeroesTest, BlockAndHolderHangOnTheRigTheHolderKeepingItsHeight)
     block.ReleaseHero(false);
 }
 
+TEST_F(PushStackHeroesTest, AHolderLetGoStaysWhereItStoodInALevelWithoutACommonScene) {
+    // The rig hangs in a scene of its own and the level's common sector has none.
+    CNode scene;
+    scene.AddChild(&m_aRigs[0]);
+    CKObject* pCommon = CKYellowPages::GetCommonSectorScene();
+    CKYellowPages::SetCommonSectorScene(nullptr);
+    CKHkPushStack& block = m_aBlocks[0];
+    CKHkY6Hero& hero = m_aHeroes[0];
+    Hold(block, 0, 0);
+    block.AttachHeroToRig(&hero, m_Group.GetRigHeroSpot(0));
+    ASSERT_EQ(m_aHeroNodes[0].m_pParent, &m_aRigs[0]);
+    const CVector3 before = World(m_aHeroNodes[0]);
+
+    block.ReleaseHero(false);
+    EXPECT_EQ(m_aHeroNodes[0].m_pParent, &scene) << "the hero's node leaves the rig";
+    const CVector3 after = World(m_aHeroNodes[0]);
+    EXPECT_NEAR(after.x, before.x, 1e-4f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f);
+    EXPECT_NEAR(hero.GetPosition()->x, before.x, 1e-4f) << "placed where its node stood, not at the rig's origin";
+    EXPECT_NEAR(hero.GetPosition()->z, before.z, 1e-4f);
+    scene.RemoveChild(&m_aHeroNodes[0]);
+    scene.RemoveChild(&m_aRigs[0]);
+    CKYellowPages::SetCommonSectorScene(pCommon);
+}
+
 TEST_F(PushStackHeroesTest, PromptsAreBorrowedForAPlayerAndGivenBack) {
     CKHkPushStack& block = m_aBlocks[0];
     block.ShowGrabIcon(1);
