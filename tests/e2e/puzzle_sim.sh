@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # puzzle-sim on the sample folder: the six blocks of the push course settle on their cells
-# on the dais, the stacked one on its base, and the sliding block on its cell on the floor
-# north of the dais; all block the cells under them. The leader put
+# on the dais, the stacked one on its base, the tall one on the floor south of the ramp,
+# and the sliding block on its cell on the floor north of the dais; all block the cells
+# under them. The leader put
 # on the first pressure stone presses it; the stone group walks the follower beside it
 # onto the second, which it presses; the group is solved and fires its list once, and the
 # stones' cells are freed for good. With --pad the leader walks up to the lone block with
@@ -13,8 +14,9 @@
 # standing off. The block in line with the west drop, pushed west, is carried a cell and
 # then over the drop, falls to the arena floor, wobbles and rests; the block in front of
 # the killing strip, pushed in, is lost and comes back at its respawn point after its
-# delay; the use button on the tall block with the stick east gathers the second hero as
-# helper and starts the lift once the helper stands in place; the presses lift it a cell on.
+# delay; the use button on the tall block, the stick let go, gathers the second hero,
+# which walks up from across the floor, as helper and starts the lift once the helper
+# stands in place; the presses lift it a cell on, and then up on to the dais.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -32,7 +34,7 @@ cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
 5 place 0 -6.5 0 -9
 SCRIPT
-blocks="(-13,2) (-12,-5) (-11,-7) (-11,-2) (-10,-3) (-9,-6)"
+blocks="(-13,2) (-12,-5) (-11,-7) (-10,-3) (-9,-6) (-6,-7)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
@@ -43,6 +45,8 @@ if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" -
     fail "the lone block does not stand alone on its cell on the dais"
   grep -q '^block: 2 class=CKHkPushStack height=1.00 idle holder=none below=0 above=none at=(-8.500 2.0[0-9]* -5.500)$' "$out" ||
     fail "the stacked block does not stand on its base"
+  grep -q '^block: 5 class=CKHkPushStack height=1.00 idle holder=none below=none above=none at=(-5.500 0.0[0-9]* -6.500)$' "$out" ||
+    fail "the tall block does not stand on its cell on the floor"
   grep -q '^block: 6 class=CKHkPushStackType1 height=1.00 idle holder=none below=none above=none at=(-12.500 0.0[0-9]* 2.500)$' "$out" ||
     fail "the sliding block does not stand alone on its cell on the floor"
   [ "$(grep -c '^block: ' "$out")" = 7 ] || fail "the sample level does not have seven blocks"
@@ -224,31 +228,41 @@ if answers_from "$sim" kill "the push into the killing strip" "$sample" --script
 fi
 
 cat >"$work/lift.txt" <<'SCRIPT'
-# the leader takes the tall block from the west; the second hero stands by; the use button
-# with the stick east asks for the lift, and is pressed again and again
-5 place 0 -11.9 1 -1.5
+# the leader takes the tall block from the east; the second hero, freed across the floor,
+# is called over; the use button, kept down six frames with the stick let go, asks for
+# the lift (the way the leader faces), and is pressed again and again; then the same
+# again from where the block came down, up on to the dais
+5 place 0 -4.1 0 -6.5
 20 free 0
-25 stick 1 0
+25 stick -1 0
 30 press grab
 34 release grab
 40 stick 0 0
-60 place 1 -10.5 1 -2.6
+60 place 1 -2.5 0 -2.5
 75 free 1
-80 stick 1 0
-80 tap lift
-86 stick 0 0
+80 press lift
+86 release lift
 SCRIPT
 for f in $(seq 140 12 380); do printf '%s press lift\n%s release lift\n' "$f" $((f + 5)); done >>"$work/lift.txt"
-if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt" --frames 400 --pad >/dev/null; then
+printf '420 stick -1 0\n445 press grab\n449 release grab\n455 stick 0 0\n480 press lift\n486 release lift\n' >>"$work/lift.txt"
+for f in $(seq 540 12 800); do printf '%s press lift\n%s release lift\n' "$f" $((f + 5)); done >>"$work/lift.txt"
+if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt" --frames 900 --pad >/dev/null; then
   out="$work/lift.out"
   grep '^event: .*block=5 ' "$out" | grep -v 'at=moving'
-  gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* -1.500)')
-  lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-10.500 1.0[0-9]* -1.500)')
+  gather=$(first 'block=5 gather holder=0 helpers=1 below=none above=none at=(-5.500 0.0[0-9]* -6.500)')
+  lift=$(first 'block=5 lift holder=0 helpers=1 below=none above=none at=(-5.500 0.0[0-9]* -6.500)')
   [ "$gather" = 80 ] || fail "the use button on the tall block does not gather a helper for the lift"
-  [ -n "$lift" ] && [ "$lift" -gt 80 ] || fail "the lift does not start once the helper is in place"
-  lifted=$(first 'block=5 idle holder=none below=none above=none at=(-9.500 1.0[0-9]* -1.500)')
-  [ -n "$lifted" ] && grep -q "^event: frame=$lifted fired block=5 list=6 lifted-other$" "$out" ||
+  # The helper walks some three cells before it takes its place.
+  [ -n "$lift" ] && [ "$lift" -gt 120 ] || fail "the lift does not start once the helper has walked to its place"
+  # Lifted over the arc to the next cell on the floor, it is let down there.
+  over=$(sed -n 's/^event: frame=\([0-9]*\) fired block=5 list=6 lifted-other$/\1/p' "$out" | head -n 1)
+  down=$(first 'block=5 idle holder=none below=none above=none at=(-6.500 0.0[0-9]* -6.500)')
+  [ -n "$over" ] && [ -n "$down" ] && [ "$down" -gt "$over" ] && [ $((down - over)) -lt 60 ] ||
     fail "the presses do not lift the tall block a cell on"
+  up=$(sed -n 's/^event: frame=\([0-9]*\) fired block=5 list=5 lifted-up$/\1/p' "$out" | head -n 1)
+  [ -n "$up" ] && [ -n "$down" ] && [ "$up" -gt "$down" ] &&
+    grep -q "^event: frame=$up block=5 idle holder=none below=none above=none at=(-7.500 1.0[0-9]* -6.500)$" "$out" ||
+    fail "lifted again, the tall block does not go up on to the dais"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'

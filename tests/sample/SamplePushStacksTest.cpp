@@ -95,7 +95,7 @@ protected:
 
 TEST_F(SamplePushStacks, TheBlocksSettleOnTheirCellsOneStackedAndBlockTheCellsTheyStandIn) {
     for (uint32_t i = 0; i < kSamplePushStackCount; ++i) {
-        const float fY = kSampleDaisTop + (i == kSampleStackedBlock ? kSamplePushStackHeight : 0.0f);
+        const float fY = SamplePushStackBase(i);
         const CVector3 at = m_apBlocks[i]->GetWorldPosition();
         EXPECT_NEAR(at.x, kSamplePushStackCells[i][0], 1e-3f) << "block " << i;
         EXPECT_NEAR(at.y, fY, 0.02f) << "block " << i;

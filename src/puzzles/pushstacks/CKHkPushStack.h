@@ -444,6 +444,9 @@ public:
     uint8_t m_ui8StickMagnitude = 0;
     uint8_t m_ui8PadBit20 = 0;
     uint8_t m_ui8GrabPressed = 0;
+    // Whether the holder's use button was down at the last sample: a press counts once,
+    // however many frames the player keeps the button down.
+    bool m_bGrabDown = false;
     CKPointChaser m_oHeroPosChaser{};
     CKPointChaser m_oHeroDirChaser{};
     CKShadowCaster m_oShadow;

@@ -61,11 +61,15 @@ void CKHkPushStack::SamplePad() {
         m_ui8GrabPressed = 0;
         m_fTrigger = 1.0f;
         m_fReleaseTime = 0.0f;
+        // The press that took the block, still down, is no later press.
+        m_bGrabDown = m_pHero && m_pHero->GetPadBit21();
         return;
     }
     if (const CVector3* pStick = m_pHero->GetStickDirection()) m_vStick = *pStick;
     m_ui8StickMagnitude = m_pHero->GetStickMagnitude();
-    m_ui8GrabPressed = m_pHero->GetPadBit21() ? 1 : 0;
+    const bool bDown = m_pHero->GetPadBit21();
+    m_ui8GrabPressed = bDown && !m_bGrabDown ? 1 : 0;
+    m_bGrabDown = bDown;
     m_ui8PadBit20 = m_pHero->GetPadBit20() ? 1 : 0;
     m_fTrigger = m_pHero->GetAnalogValue();
     if (m_ui8GrabPressed) {

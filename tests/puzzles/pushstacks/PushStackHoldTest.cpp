@@ -291,6 +291,29 @@ TEST_F(PushStackHoldTest, TheReleaseInputLetsGoAQuarterSecondLaterAtAnyFrameRate
     }
 }
 
+TEST_F(PushStackHoldTest, AUseButtonKeptDownForSeveralFramesIsOnePress) {
+    Build({BlockSpec(0, 0.5f, 0.5f)});
+    RunFrame();
+    RunFrame();
+    CKHkPushStack& block = m_aBlocks[0];
+    CKHkY6Hero& hero = m_aHeroes[0];
+    const float fDelta = 1.0f / 60.0f;
+    // A player's press lasts a few frames; an odd or even count must not decide a let-go.
+    for (const int iFrames : {1, 2, 5, 6}) {
+        StandAside();
+        Grab(block);
+        ASSERT_GE(RunUntil(block, State::STATE_HOLD, fDelta), 0.0f) << iFrames;
+        for (float t = 0.0f; t < 0.6f; t += fDelta) RunFrame(fDelta);
+        Pad(hero, CVector3::Zero, 0, 1.0f, true);
+        for (int i = 0; i < iFrames; ++i) RunFrame(fDelta);
+        Pad(hero, CVector3::Zero, 0, 1.0f, false);
+        EXPECT_TRUE(Has(block, CKHkPushStack::FLAG_RELEASE_TOGGLE)) << iFrames;
+        const float fTime = RunUntil(block, State::STATE_IDLE, fDelta) + float(iFrames) * fDelta;
+        EXPECT_NEAR(fTime, 0.25f, 1.5f * fDelta) << iFrames << " frames down: let go a quarter second after the press";
+        RunFrame(fDelta);
+    }
+}
+
 TEST_F(PushStackHoldTest, PulledAwayFromTheBlockWithTheReleaseInputOnTheHolderLetsGoAtOnce) {
     Build({BlockSpec(0, 0.5f, 0.5f)});
     RunFrame();

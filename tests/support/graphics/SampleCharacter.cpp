@@ -277,7 +277,26 @@ Bytes SampleRigAnimation(SampleRigMove a_Move) {
         case SampleRigMove::SideRight: if (bBlock) pose.translation = {s, 0.0f, 0.0f}; break;
         case SampleRigMove::SideLeft: if (bBlock) pose.translation = {-s, 0.0f, 0.0f}; break;
         case SampleRigMove::Strain: if (bBlock) pose.translation = {0.0f, 0.0f, 0.04f * std::sin(4.0f * kPi * u)}; break;
-        case SampleRigMove::Lift: if (bBlock) pose.translation = {0.0f, 0.6f * std::sin(kPi * u), s}; break;
+        case SampleRigMove::Lift:
+        case SampleRigMove::LiftHigh:
+        case SampleRigMove::LiftLeft:
+        case SampleRigMove::LiftLeftHigh:
+        case SampleRigMove::LiftRight:
+        case SampleRigMove::LiftRightHigh: {
+            if (!bBlock) break;
+            const bool bHigh = a_Move == SampleRigMove::LiftHigh || a_Move == SampleRigMove::LiftLeftHigh ||
+                               a_Move == SampleRigMove::LiftRightHigh;
+            // Up over the arc and down on the cell a level (two) higher: a lift to the same
+            // level ends early, with the block over its cell, and drops it there.
+            const float y = (bHigh ? 2.0f : 1.0f) * s + 0.3f * std::sin(kPi * u);
+            if (a_Move == SampleRigMove::LiftLeft || a_Move == SampleRigMove::LiftLeftHigh)
+                pose.translation = {-s, y, 0.0f};
+            else if (a_Move == SampleRigMove::LiftRight || a_Move == SampleRigMove::LiftRightHigh)
+                pose.translation = {s, y, 0.0f};
+            else
+                pose.translation = {0.0f, y, s};
+            break;
+        }
         }
         return pose;
     });

@@ -63,7 +63,11 @@ Bytes SampleCrateGiveAnimation();
 // and a lift only the block (the lift over an arc), a strain rocks the block in place.
 constexpr float kSampleRigMoveSeconds = 1.0f;
 constexpr float kSampleRigCell = 1.0f;
-enum class SampleRigMove { Rest, Push, Pull, SideRight, SideLeft, Strain, Lift };
+// The lifts carry the block a cell ahead, to the left or to the right, and one block up
+// (two for the high ones), over an arc.
+enum class SampleRigMove {
+    Rest, Push, Pull, SideRight, SideLeft, Strain, Lift, LiftHigh, LiftLeft, LiftLeftHigh, LiftRight, LiftRightHigh
+};
 Bytes SampleRigSkeleton();
 Bytes SampleRigAnimation(SampleRigMove a_Move);
 

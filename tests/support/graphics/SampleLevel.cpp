@@ -304,8 +304,10 @@ void BuildCast(LevelFileWriter& level, uint32_t a_ui32FirstSet, uint32_t a_ui32L
         p->centre = {0.0f, 0.5f, 0.0f};
     }
     std::vector<BankAnimationSpec> bank = {walk, wave, swing, stand, crateRest, crateBob, crateGive, strike};
-    for (SampleRigMove move : {SampleRigMove::Rest, SampleRigMove::Push, SampleRigMove::Pull, SampleRigMove::SideRight,
-                               SampleRigMove::SideLeft, SampleRigMove::Strain, SampleRigMove::Lift}) {
+    for (SampleRigMove move :
+         {SampleRigMove::Rest, SampleRigMove::Push, SampleRigMove::Pull, SampleRigMove::SideRight,
+          SampleRigMove::SideLeft, SampleRigMove::Strain, SampleRigMove::Lift, SampleRigMove::LiftHigh,
+          SampleRigMove::LiftLeft, SampleRigMove::LiftLeftHigh, SampleRigMove::LiftRight, SampleRigMove::LiftRightHigh}) {
         BankAnimationSpec rig;
         rig.chunk = SampleRigAnimation(move);
         rig.radius = 1.5f;

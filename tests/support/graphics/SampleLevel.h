@@ -31,7 +31,12 @@ enum ESampleAnimation : uint32_t {
     kSampleRigSideRightAnimation,
     kSampleRigSideLeftAnimation,
     kSampleRigStrainAnimation,
-    kSampleRigLiftAnimation
+    kSampleRigLiftAnimation,
+    kSampleRigLiftHighAnimation,
+    kSampleRigLiftLeftAnimation,
+    kSampleRigLiftLeftHighAnimation,
+    kSampleRigLiftRightAnimation,
+    kSampleRigLiftRightHighAnimation
 };
 // The crowd of clones along the +z wall, and the chimes (spawn nodes) along the -x wall,
 // whole up to the near distance from the camera, fading out toward the far one.

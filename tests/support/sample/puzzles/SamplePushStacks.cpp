@@ -50,10 +50,10 @@ constexpr uint32_t kRigAnimations = 25;
 constexpr uint32_t kHeroAnimations = 37;
 constexpr float kDrawDistanceSq = 10000.0f;
 
-// Where each block starts: its cell, on the dais or on the stack's base.
+// Where each block starts.
 std::array<float, 3> PushStackStart(uint32_t a_ui32Block) {
     const float* cell = kSamplePushStackCells[a_ui32Block];
-    return {cell[0], kSampleDaisTop + (a_ui32Block == kSampleStackedBlock ? kSamplePushStackHeight : 0.0f), cell[1]};
+    return {cell[0], SamplePushStackBase(a_ui32Block), cell[1]};
 }
 
 // Where each crate starts: a block's cell, or the sliding block's on the arena floor.
@@ -203,7 +203,11 @@ std::vector<uint32_t> RigAnimations() {
     for (uint32_t i : {2, 8}) set[i] = kSampleRigPullAnimation;
     for (uint32_t i : {5, 9, 23}) set[i] = kSampleRigSideRightAnimation;
     for (uint32_t i : {6, 10, 24}) set[i] = kSampleRigSideLeftAnimation;
-    for (uint32_t i = 11; i <= 16; ++i) set[i] = kSampleRigLiftAnimation;
+    // Ahead, to the left and to the right, each normal then high.
+    const uint32_t lifts[] = {kSampleRigLiftAnimation,      kSampleRigLiftHighAnimation,
+                              kSampleRigLiftLeftAnimation,  kSampleRigLiftLeftHighAnimation,
+                              kSampleRigLiftRightAnimation, kSampleRigLiftRightHighAnimation};
+    for (uint32_t i = 0; i < 6; ++i) set[11 + i] = lifts[i];
     for (uint32_t i = 18; i <= 21; ++i) set[i] = kSampleRigStrainAnimation;
     return set;
 }
@@ -414,7 +418,7 @@ void AddSamplePushStacks(LevelFileWriter& level) {
         spec.animSet = i32Animations;
         spec.blender = blender(i);
         spec.initialBelow = i == kSampleStackedBlock ? block(kSampleStackBase) : kNoRef;
-        spec.respawnPoint = {at[0], i == kSampleSlidingCrate ? 0.0f : kSampleDaisTop, at[2]};
+        spec.respawnPoint = {at[0], i == kSampleSlidingCrate || i == kSampleTallBlock ? 0.0f : kSampleDaisTop, at[2]};
         spec.onPosition = spec.respawnPoint;
         spec.facing = {1.0f, 0.0f, 0.0f};
         if (bScript)

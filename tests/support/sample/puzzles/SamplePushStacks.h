@@ -5,8 +5,9 @@
 // push blocks down onto, and a strip of killing ground along its south edge where a block
 // pushed in is lost and comes back at its respawn point. On the dais stand six blocks of
 // one group: a lone block in line with the wall, a block with another stacked on it, a
-// block in line with the west drop, one in front of the killing strip, and a tall group
-// block that the leader lifts only with a follower's help. A sliding block of the same
+// block in line with the west drop and one in front of the killing strip. A tall group
+// block that the leader lifts only with a follower's help stands on the arena floor south
+// of the ramp, where the followers walk. A sliding block of the same
 // group waits on the arena floor north of the dais, in line with the low wall: a hero
 // coming at it from the north sends it sliding south, cell after cell, until the low
 // wall's side stops it; there it rests a while before it moves again.
@@ -54,10 +55,17 @@ enum ESamplePushBlock : uint32_t {
     kSampleTallBlock = 5,    // a tall group block
     kSamplePushStackCount
 };
-// The blocks' cells (their centres), each standing on the dais but the stacked one.
+// The blocks' cells (their centres).
 constexpr float kSamplePushStackCells[kSamplePushStackCount][2] = {
-    {-8.5f, -5.5f}, {-9.5f, -2.5f}, {-8.5f, -5.5f}, {-11.5f, -4.5f}, {-10.5f, -6.5f}, {-10.5f, -1.5f}};
+    {-8.5f, -5.5f}, {-9.5f, -2.5f}, {-8.5f, -5.5f}, {-11.5f, -4.5f}, {-10.5f, -6.5f}, {-5.5f, -6.5f}};
 constexpr float kSamplePushStackHeight = 1.0f;
+// The height each block starts at: the dais's top, the stacked one's on its base, the tall
+// one's the arena floor.
+constexpr float SamplePushStackBase(uint32_t a_ui32Block) {
+    return a_ui32Block == kSampleTallBlock      ? 0.0f
+           : a_ui32Block == kSampleStackedBlock ? kSampleDaisTop + kSamplePushStackHeight
+                                                : kSampleDaisTop;
+}
 // The sliding block's cell on the arena floor, the hero's distance that moves it, its
 // slide's top speed and acceleration, and how long it rests where it stops.
 constexpr float kSampleSlidingCell[2] = {-12.5f, 2.5f};
