@@ -161,10 +161,13 @@ awk -v to="$play_to" "$quantile"'
     level = quantile(away, m, 0.5); quicklevel = quantile(sorted, q, 0.5)
     printf "music %.3f away from speech (%d windows), quick %.3f\n", level, m, quicklevel
     if (level < 0.03) { print "FAIL: the music is not heard"; bad = 1 }
-    # Silences: runs of quiet windows, each closed by the music coming back.
+    # Silences: runs of quiet windows, each closed by the music coming back. A window or two
+    # of sound inside a silence (the hand-over between two pieces, on a busy machine) does
+    # not split it.
     gaps = 0; inside = 0
     for (i = 1; i <= n; i++) {
       quiet = quick[i] < 0.025 * quicklevel
+      if (quiet && !inside && gaps && t[i] - gapto[gaps] <= 0.1) inside = 1
       if (quiet && !inside) { gaps++; inside = 1; gapfrom[gaps] = t[i] }
       if (quiet) gapto[gaps] = t[i]
       if (!quiet) inside = 0

@@ -1,8 +1,8 @@
 // The states that move a push stack: the push that carries the block one cell per cycle of
 // the holder's rig and chains cells while the stick is held, the pull that takes a final
 // step toward a drop, the side move that leaves a leader holding the next face, the
-// refusal and the strain; the fall over an edge, onto killing ground or into no ground at
-// all, and the wobble after a landing.
+// refusal and the strain, the push that ends on a pressure stone; the fall over an edge,
+// onto killing ground or into no ground at all, and the wobble after a landing.
 #include <cmath>
 
 #include "PushStackHeroFixture.h"
@@ -12,6 +12,8 @@
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "platform/kit/anim/KitAnimation.h"
+#include "puzzles/stones/CKHkPressionStone.h"
+#include "support/puzzles/StoneRecords.h"
 
 namespace pushstacktest {
 namespace {
@@ -44,6 +46,9 @@ protected:
         REF_APPEAR = 404,
         REF_TRAIL = 405,
         REF_SOUNDS = 406,
+        REF_STONE_NODE = 407,
+        REF_STONE_PLATE = 408,
+        REF_STONE_TOP = 409,
     };
     // Every rig animation but the rest lasts kRigCycle, every holder animation kHeroCycle
     // but the idle, the refusals and the strains: a push cycle at full speed lasts 1 s.
@@ -487,6 +492,84 @@ TEST_F(PushStackMovesTest, AStrainAgainstAStepPlaysOutThenReturnsToHoldOrEndsWhe
     RunFrame();
     EXPECT_EQ(block.GetState(), MoveState::STATE_HOLD);
     ExpectAxis(block.m_vStick, CVector3::ZAxis, "the stick snapped to its axis");
+}
+
+TEST_F(PushStackMovesTest, PushedOntoAPressureStoneTheBlockEndsItsPushSettledOnItAndTheStoneIsPressedByIt) {
+    // A stone on the floor at (-1.5, 0.5) that a mechanism standing on its top presses; its
+    // top a plate over the cell that stands out of the floor by the depth it sinks. The
+    // block starts a cell before it.
+    constexpr float kTop = 0.1f;
+    CGround* pTop = Cell(-1.5f, 0.5f, kTop);
+    CNode stoneNode, plate;
+    const CVector3 stoneAt{-1.5f, 0.0f, 0.5f};
+    MatrixSetPos(stoneNode.GetModellingMatrix(), &stoneAt);
+    stoneNode.MarkChanged();
+    m_Resolver.m_Objects[REF_STONE_NODE] = &stoneNode;
+    m_Resolver.m_Objects[REF_STONE_PLATE] = &plate;
+    m_Resolver.m_Objects[REF_STONE_TOP] = pTop;
+    Build({MovingBlock(0, -2.5f, 0.0f, 0.5f)});
+    RunFrame();
+    RunFrame();
+    CKHkPushStack& block = m_aBlocks[0];
+
+    CKHkPressionStone stone;
+    testdata::PressionStoneSpec spec;
+    spec.hook.flags = CKHkPressionStone::kReweighed | CKHkPressionStone::kMechanismsPress |
+                      CKHkPressionStone::kMechanismOnTop;
+    spec.hook.node = REF_STONE_NODE;
+    spec.plateNode = REF_STONE_PLATE;
+    spec.grounds = {REF_STONE_TOP, testdata::kNoRef, testdata::kNoRef};
+    spec.pressedDepth = -kTop;
+    ASSERT_TRUE(scenetest::LoadRecord(&stone, testdata::RecordData(testdata::PressionStoneRecord(spec)), &m_Resolver))
+        << LastRecordError();
+    stone.AfterLoad(0);
+    stone.ResetToInitial();
+    stone.m_ui32Flags &= ~CKEntity::kInactiveBit;
+    stone.OnActivate();
+    // The stone leaves the mechanisms' registry before it goes, whatever the outcome.
+    struct Leave {
+        CKHkPressionStone& m_Stone;
+        ~Leave() {
+            m_Stone.OnDeactivate();
+            m_Stone.Release();
+        }
+    } leave{stone};
+    stone.Restart(0);
+    auto frames = [&](int a_iCount) {
+        for (int i = 0; i < a_iCount; ++i) {
+            RunFrame();
+            stone.Update(&m_Frame);
+        }
+    };
+    frames(10);
+    ASSERT_FALSE(stone.IsPressed()) << "nothing on it yet";
+
+    HoldAt(block, 0);
+    ASSERT_GT(PushFor(block, CVector3::XAxis, 10.0f, k30), 0.0f);
+    Pad(m_aHeroes[0], CVector3::Zero, 0);
+    EXPECT_EQ(block.GetState(), MoveState::STATE_HOLD) << "the holder keeps it";
+    const CVector3 at = World(m_aBlockNodes[0]);
+    EXPECT_NEAR(at.x, -1.5f, 1e-4f) << "one cell, onto the stone, though the stick is still held";
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f) << "level, at the stone's height: the plate sinks under it";
+    EXPECT_NEAR(at.z, 0.5f, 1e-4f);
+    EXPECT_EQ(block.m_pStone, &stone);
+    EXPECT_EQ(block.GetSupportGround(), pTop) << "it stands on the stone's top";
+    EXPECT_EQ(Count(Fired(block), CKHkPushStack::EVENT_PUSH_ENDED), 1u);
+
+    frames(10);
+    EXPECT_TRUE(stone.IsPressed());
+    EXPECT_EQ(stone.GetPresser(), CKHkPressionStone::PRESSER_MECHANISM);
+    EXPECT_EQ(stone.m_pMechanism, &block);
+
+    // Let go, the block stays settled on the stone, which stays down.
+    block.ReleaseHero(true);
+    block.ChangeState(nullptr, MoveState::STATE_IDLE);
+    frames(30);
+    EXPECT_EQ(block.GetState(), MoveState::STATE_IDLE);
+    EXPECT_EQ(block.GetSupportGround(), pTop);
+    EXPECT_NEAR(World(m_aBlockNodes[0]).x, -1.5f, 1e-4f);
+    EXPECT_TRUE(stone.IsPressed());
+    EXPECT_EQ(stone.m_pMechanism, &block);
 }
 
 // ---------------------------------------------------------------- falling

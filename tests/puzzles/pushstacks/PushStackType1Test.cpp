@@ -1,12 +1,19 @@
 // The sliding block: it moves away from a hero who comes near (straight away first, then
 // along the other axis), never while it is part of a stack, slides on cell after cell
-// until a cell stops it or it drops, rests for a while and then moves again; a hidden
-// block at rest is left alone; its record.
+// until a cell stops it or it drops, rests for a while and then moves again; the puff of
+// dust and the resting pose it comes to rest with; a hidden block at rest is left alone;
+// its record.
 #include <cmath>
 
 #include "PushStackHeroFixture.h"
 #include "effects/scene/CParticlesNodeFx.h"
+#include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/anim/CAnimationPlayer.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/anim/CKBlenderController.h"
+#include "platform/kit/anim/KitAnimation.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
+#include "support/gameplay/FakeCameraService.h"
 
 namespace pushstacktest {
 namespace {
@@ -14,11 +21,38 @@ namespace {
 using State = CKHkPushStack::EState;
 using Slider = CKHkPushStackType1;
 
+// Keeps the points it is asked to emit from (it stands at the origin: local is world).
+class PuffFx : public CParticlesNodeFx {
+public:
+    bool AddEmissionPoint(const CVector3* a_pPosition, const CVector3*) override {
+        m_Points.push_back(*a_pPosition);
+        return true;
+    }
+    std::vector<CVector3> m_Points;
+};
+
 class PushStackType1Test : public PushStackHeroWorld {
 protected:
-    enum : int32_t { REF_SLIDER = 400, REF_SLIDER_NODE = 410, REF_SLIDER_TOP = 420, REF_DUST = 430 };
+    enum : int32_t {
+        REF_SLIDER = 400,
+        REF_SLIDER_NODE = 410,
+        REF_SLIDER_TOP = 420,
+        REF_DUST = 430,
+        REF_ANIMS = 440,    // 440, 441: the blocks' own sets
+        REF_BLENDER = 450,  // one per block
+        REF_PUFF = 460,     // one per block
+        REF_HOLDER_ANIMS = 470,
+    };
     static constexpr int kSliders = 4;
+    static constexpr int kAnimSets = 2;
     static constexpr float kFrame = 1.0f / 30.0f;
+    // The block's own animations last kCycle but its stops; the holder's last kCycle but
+    // its stop, kHolderStop. A resting pose that did not hold the block would run into its
+    // end within a cycle: over more than a cycle of rest that would show.
+    static constexpr uint32_t kBlockEntries = Slider::ANIM_RESTING + 1;
+    static constexpr uint32_t kHolderEntries = Slider::HERO_STOP + 1;
+    static constexpr float kCycle = 1.0f;
+    static constexpr float kHolderStop = 2.5f;
 
     void SetUp() override {
         PushStackHeroWorld::SetUp();
@@ -29,10 +63,68 @@ protected:
             m_Resolver.m_Objects[REF_SLIDER_TOP + i] = AddGround(Floor(50.0f + 2.0f * i, 50.0f, 1.0f, 5.0f));
         }
         m_Resolver.m_Objects[REF_DUST] = &m_Dust;
+        for (int i = 0; i < kSliders; ++i) {
+            m_aBlenders[i].m_pSourceA = &m_aSources[i][0];
+            m_aBlenders[i].m_pSourceB = &m_aSources[i][1];
+            m_Resolver.m_Objects[REF_BLENDER + i] = &m_aBlenders[i];
+            m_Resolver.m_Objects[REF_PUFF + i] = &m_aPuffs[i];
+        }
+        m_Resolver.m_Objects[REF_HOLDER_ANIMS] = &m_HolderAnims;
+        // The camera looks on from within the blocks' animation range: their idle poses play.
+        m_pSavedCamera = CKYellowPages::GetSrvCamera();
+        CKYellowPages::SetSrvCamera(&m_Camera);
     }
     void TearDown() override {
         for (Slider& slider : m_aSliders) slider.Release();
+        CKYellowPages::SetSrvCamera(m_pSavedCamera);
         PushStackHeroWorld::TearDown();
+    }
+    void ShapeGroup(testdata::PushStackGroupSpec* a_pSpec) override {
+        PushStackHeroWorld::ShapeGroup(a_pSpec);
+        if (m_bHolderAnimations) a_pSpec->heroAnimSets = {REF_HOLDER_ANIMS, REF_HOLDER_ANIMS, REF_HOLDER_ANIMS};
+    }
+    static void Fill(CAnimationDictionary& a_Set, std::vector<KitAnimation>& a_Animations, uint32_t a_ui32Count) {
+        a_Animations.resize(a_ui32Count);
+        a_Set.m_ui32Rows = 1;
+        a_Set.m_ui32Columns = a_ui32Count;
+        a_Set.m_pui32Handles = new uint32_t[a_ui32Count];
+        a_Set.m_ppAnimations = new const KitAnimation*[a_ui32Count];
+        for (uint32_t i = 0; i < a_ui32Count; ++i) {
+            a_Set.m_pui32Handles[i] = i;
+            a_Set.m_ppAnimations[i] = &a_Animations[i];
+        }
+    }
+    // Block i animates with its own set a_iSet, plays through its blender and puffs its
+    // slide dust into its recording node; its stops last a_fStop.
+    void Animate(testdata::SlidingBlockSpec* a_pSpec, int a_i, int a_iSet, float a_fStop) {
+        std::vector<KitAnimation>& animations = m_aBlockAnimations[a_iSet];
+        if (animations.empty()) {
+            Fill(m_aBlockAnims[a_iSet], animations, kBlockEntries);
+            m_Resolver.m_Objects[REF_ANIMS + a_iSet] = &m_aBlockAnims[a_iSet];
+        }
+        for (uint32_t k = 0; k < kBlockEntries; ++k) animations[k].m_fDuration = kCycle;
+        for (uint32_t k = Slider::ANIM_SLIDE_STOP; k < Slider::ANIM_SLIDE_STOP + 4; ++k)
+            animations[k].m_fDuration = a_fStop;
+        a_pSpec->block.animSet = REF_ANIMS + a_iSet;
+        a_pSpec->block.blender = REF_BLENDER + a_i;
+        a_pSpec->slideDustFx = REF_PUFF + a_i;
+    }
+    // Holders play from a set whose stop outlasts the others.
+    void GiveHoldersAnimations() {
+        Fill(m_HolderAnims, m_aHolderAnimations, kHolderEntries);
+        for (KitAnimation& animation : m_aHolderAnimations) animation.m_fDuration = kCycle;
+        m_aHolderAnimations[Slider::HERO_STOP].m_fDuration = kHolderStop;
+        m_bHolderAnimations = true;
+    }
+    // The block's own animation now, or null.
+    static const KitAnimation* OwnAnimation(const Slider& a_Slider) {
+        const CKAnmKeyFrameController* pChannel =
+            CAnimationPlayer::AsKeyFrame(a_Slider.m_oAnimPlayer.GetCurrentSource());
+        return pChannel ? pChannel->m_pAnimation : nullptr;
+    }
+    bool PlaysResting(const Slider& a_Slider, int a_iSet) const {
+        const KitAnimation* pAnimation = OwnAnimation(a_Slider);
+        return pAnimation && pAnimation == &m_aBlockAnimations[a_iSet][Slider::ANIM_RESTING];
     }
     // Cells drawn '#' by a test are open to no mover.
     void ShapeGrid(testdata::NavNodeSpec* a_pNode) override {
@@ -119,6 +211,16 @@ protected:
     }
     static bool Resting(const Slider& a_Slider) { return a_Slider.IsResting(); }
 
+    std::vector<KitAnimation> m_aBlockAnimations[kAnimSets];
+    CAnimationDictionary m_aBlockAnims[kAnimSets];
+    std::vector<KitAnimation> m_aHolderAnimations;
+    CAnimationDictionary m_HolderAnims;
+    CKAnmKeyFrameController m_aSources[kSliders][2];
+    CKBlenderController m_aBlenders[kSliders];
+    PuffFx m_aPuffs[kSliders];
+    bool m_bHolderAnimations = false;
+    testdata::FakeCameraService m_Camera;
+    CKService* m_pSavedCamera = nullptr;
     Slider m_aSliders[kSliders];
     CNode m_aSliderNodes[kSliders];
     CParticlesNodeFx m_Dust;
@@ -342,6 +444,120 @@ TEST_F(PushStackType1Test, PushedByItsHolderItSlidesOnPastTheCellOfThePushUntilA
     EXPECT_EQ(slider.m_pHero, nullptr) << "a holder with nothing to play lets go";
     const std::vector<uint32_t> fired = Fired(slider);
     EXPECT_NE(std::find(fired.begin(), fired.end(), CKHkPushStack::EVENT_PUSH_ENDED), fired.end());
+}
+
+// ---------------------------------------------------------------- coming to rest
+
+TEST_F(PushStackType1Test, ComingToRestInIdleItPuffsItsDustOnceAtItsCellWhileSettlingThenPlaysItsRestingPose) {
+    // Two rows, each a block at x = -1.5 driven toward +X by a hero behind it; a ledge
+    // half a block high from x = 1 stops both at x = 0.5. Each has its own set: the stop
+    // of the first lasts long, the stop of the second is over before the moment of the puff.
+    struct Case {
+        const char* name;
+        float z;
+        float stop;         // the settling animation's length
+        bool puffWithRest;  // the puff comes with the resting pose rather than before it
+    };
+    const Case cases[kAnimSets] = {
+        {"a long settling animation", 0.5f, 2.0f, false},
+        {"a settling animation over before the puff's moment", 2.5f, 0.5f, true},
+    };
+    std::vector<testdata::SlidingBlockSpec> specs;
+    for (int i = 0; i < kAnimSets; ++i) {
+        Rect(1.0f, cases[i].z - 0.5f, 2.0f, cases[i].z + 0.5f, 0.5f);
+        testdata::SlidingBlockSpec spec = SliderSpec(i, -1.5f, cases[i].z);
+        spec.restDuration = 10.0f;
+        Animate(&spec, i, i, cases[i].stop);
+        specs.push_back(spec);
+    }
+    BuildSliders(specs);
+    Stand(2, -2.5f, cases[0].z);
+    Stand(1, -2.5f, cases[1].z);
+    Run();
+    for (int i = 0; i < kAnimSets; ++i) ASSERT_EQ(m_aSliders[i].GetState(), State::STATE_PUSH) << cases[i].name;
+    StandAside();
+    // The frames each block stopped in, puffed in and began its resting pose in.
+    int aiStop[kAnimSets] = {-1, -1}, aiPuff[kAnimSets] = {-1, -1}, aiRest[kAnimSets] = {-1, -1};
+    constexpr int kFrames = 150;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Run();
+        for (int i = 0; i < kAnimSets; ++i) {
+            if (aiStop[i] < 0 && m_aSliders[i].GetState() == State::STATE_IDLE) aiStop[i] = frame;
+            if (aiPuff[i] < 0 && !m_aPuffs[i].m_Points.empty()) aiPuff[i] = frame;
+            if (aiRest[i] < 0 && PlaysResting(m_aSliders[i], i)) aiRest[i] = frame;
+        }
+    }
+    for (int i = 0; i < kAnimSets; ++i) {
+        const Case& c = cases[i];
+        const Slider& slider = m_aSliders[i];
+        ASSERT_GE(aiStop[i], 0) << c.name;
+        ASSERT_GE(aiRest[i], 0) << c.name << ": the resting pose comes";
+        ASSERT_LE(aiRest[i] + 45, kFrames) << c.name << ": more than a cycle of rest was run";
+        EXPECT_NEAR(slider.GetWorldPosition().x, 0.5f, 1e-4f) << c.name;
+        EXPECT_GT(aiPuff[i], aiStop[i]) << c.name << ": no puff while sliding or as it stops";
+        if (c.puffWithRest)
+            EXPECT_EQ(aiPuff[i], aiRest[i]) << c.name;
+        else
+            EXPECT_LT(aiPuff[i], aiRest[i]) << c.name << ": midway through the settling";
+        ASSERT_EQ(m_aPuffs[i].m_Points.size(), 1u) << c.name << ": one puff, not one a frame";
+        const CVector3 point = m_aPuffs[i].m_Points[0];
+        EXPECT_NEAR(point.x, 0.5f, 1e-4f) << c.name << ": where it stopped";
+        EXPECT_NEAR(point.y, 0.0f, 0.01f) << c.name;
+        EXPECT_NEAR(point.z, c.z, 1e-4f) << c.name;
+        EXPECT_TRUE(m_aPuffs[i].m_ui32Flags & CParticlesNodeFx::kBurst) << c.name;
+        EXPECT_TRUE(m_aPuffs[i].m_ui32Flags & CParticlesNodeFx::kEmitting) << c.name;
+        EXPECT_TRUE(PlaysResting(slider, i)) << c.name;
+        EXPECT_TRUE(Resting(slider)) << c.name;
+        EXPECT_EQ(slider.GetState(), State::STATE_IDLE) << c.name;
+    }
+}
+
+TEST_F(PushStackType1Test, StoppedUnderItsHolderItPuffsOnceAsItsStopEndsAndRestsWhileTheHolderFinishes) {
+    // A ledge at (3.5, 0.5); hero 0 holds the block at (0.5, 0.5) from -X and pushes +X.
+    // The holder's stop outlasts the block's, which keeps the block in Push after its own.
+    Rect(3.0f, 0.0f, 4.0f, 1.0f, 0.5f);
+    GiveHoldersAnimations();
+    testdata::SlidingBlockSpec spec = SliderSpec(0, 0.5f, 0.5f);
+    spec.restDuration = 10.0f;
+    Animate(&spec, 0, 0, 0.5f);
+    BuildSliders({spec});
+    Slider& slider = m_aSliders[0];
+    Stand(0, -0.5f, 0.5f);
+    Hold(slider, 0, 0);
+    ASSERT_EQ(slider.GetState(), State::STATE_HOLD);
+    // Block and holder hang on the rig as the walk to it leaves them.
+    slider.AttachToRig(slider.GetRigBlockSpot());
+    slider.AttachHeroToRig(&m_aHeroes[0], slider.GetRigHeroSpot());
+    // The frame keeps the length of the last one run.
+    slider.StateHold(&m_Frame, CKStateMachine::PHASE_UPDATE, State::STATE_HOLD);  // the first pass
+    slider.m_fHoldTime = 0.5f;
+    slider.m_vStick = CVector3::XAxis;
+    slider.m_ui8StickMagnitude = 200;
+    ASSERT_EQ(slider.StateHold(&m_Frame, CKStateMachine::PHASE_UPDATE, State::STATE_HOLD),
+              State::STATE_PUSH);
+    slider.ChangeState(&m_Frame, State::STATE_PUSH);
+    ASSERT_NE(m_aHeroes[0].GetCurrentAnimation(), nullptr) << "the holder pushes";
+    // Frames of Push: the one it stopped in, the one it puffed in, the one its resting
+    // pose began in, and how many it stayed on.
+    int stop = -1, puff = -1, rest = -1, frames = 0;
+    for (; frames < 200; ++frames) {
+        Run();
+        if (slider.GetState() != State::STATE_PUSH) break;
+        if (stop < 0 && Resting(slider)) stop = frames;
+        if (puff < 0 && !m_aPuffs[0].m_Points.empty()) puff = frames;
+        if (rest < 0 && PlaysResting(slider, 0)) rest = frames;
+    }
+    EXPECT_EQ(slider.GetState(), State::STATE_HOLD) << "the holder keeps it";
+    EXPECT_NEAR(slider.GetWorldPosition().x, 2.5f, 1e-4f);
+    ASSERT_GE(stop, 0) << "it stopped in Push";
+    ASSERT_GE(rest, 0) << "its resting pose began in Push";
+    EXPECT_GT(rest, stop) << "after its stop";
+    EXPECT_EQ(puff, rest) << "the puff comes with the resting pose";
+    EXPECT_GT((frames - 1 - rest) * kFrame, kCycle) << "Push went on over more than a cycle of rest";
+    for (int i = 0; i < 30; ++i) Run();
+    ASSERT_EQ(m_aPuffs[0].m_Points.size(), 1u) << "one puff, not one a frame";
+    EXPECT_NEAR(m_aPuffs[0].m_Points[0].x, 2.5f, 1e-4f) << "where it stopped";
+    EXPECT_NEAR(m_aPuffs[0].m_Points[0].z, 0.5f, 1e-4f);
 }
 
 // ---------------------------------------------------------------- what is left alone

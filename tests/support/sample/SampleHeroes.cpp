@@ -127,7 +127,9 @@ HeroSpec PlayableHeroSpec(uint8_t a_ui8Hero, int32_t a_i32Group) {
     t(24, 2.5f), t(25, 2.0f), t(26, 0.3f), t(27, 1.5f);           // recovery height, follow stop, arrival
     t(28, 1.0f), t(29, 1.0f), t(30, 3.0f);                        // approach slow-down, minimum, speed-up
     t(31, 1.0f), t(32, 2.0f), t(33, 1.0f);                        // swimming
-    t(34, 1.6f), t(35, 0.05f), t(36, 1.5f), t(37, 1.5f);          // height, path radius, follow stops
+    // A waypoint counts as reached within 0.3: a running hero turns on a circle of 0.4 to
+    // 0.7, and may circle a much smaller mark for ever.
+    t(34, 1.6f), t(35, 0.3f), t(36, 1.5f), t(37, 1.5f);           // height, path radius, follow stops
     t(38, 0.5f), t(39, 4.0f), t(40, 1.0f), t(41, 4.0f);           // ground value, catch-up, push, stuck time
     // Ledges: reach, hang height, shimmy speed, leap distance, jump-off speeds, acceleration,
     // lower-ledge depth, drop duration and the time from which a lower ledge is caught.
