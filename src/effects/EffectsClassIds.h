@@ -1,6 +1,7 @@
 #pragma once
-// The class identities of the visual effects: the pooled effect nodes and their data, the
-// effect service, the scene-graph effect nodes and the particle components.
+// The class identities of the visual effects: the pooled effect nodes and their data (and
+// the sparks a spark node owns), the effect service, the scene-graph effect nodes and the
+// particle components.
 #include "scripting/ScriptingClassIds.h"
 
 // clang-format off
@@ -33,14 +34,21 @@
     X(CKLightningObjectFxData,     12,  102, concrete) \
     X(CKFilterNode2dFx,            12,  103, concrete) \
     X(CKFilterFxData,              12,  104, concrete) \
+    X(CKExplosionNodeFx,           12,  105, concrete) \
+    X(CKExplosionFxData,           12,  106, concrete) \
     X(CKParticlesEffectNodeFx,     12,  127, concrete) \
     X(CKParticlesEffectFxData,     12,  131, concrete) \
+    X(CKSparkNodeFx,               12,  145, concrete) \
+    X(CKSparkFxData,               12,  147, concrete) \
+    X(CKSpark,                     12,  151, concrete) \
     X(CKTimeScalingFxData,         12,  153, concrete) \
     X(CKTimeScalingNodeFx,         12,  159, concrete) \
     X(CKSrvFxParticlesAccessor,    12,  176, concrete) \
     X(CKHedgeHopTrailNodeFx,       12,  177, concrete) \
     X(CKHedgeHopTrailFxData,       12,  181, concrete) \
     X(CKFxData,                    12,  193, abstract) \
+    X(CKShockWaveNodeFx,           12,  195, concrete) \
+    X(CKShockWaveFxData,           12,  196, concrete) \
     X(CKFireBallFxData,            12,  206, concrete) \
     X(CKFireBallNodeFx,            12,  207, concrete) \
     X(CKLensFlareFxData,           12,  212, concrete) \

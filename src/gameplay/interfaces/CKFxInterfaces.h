@@ -111,8 +111,10 @@ public:
     virtual void SetPosition(const CVector3* a_pPosition, void* a_pOwner) = 0;
     virtual void SetInstigator(CKObject* a_pInstigator, void* a_pOwner) = 0;
     virtual void SetHitKind(uint8_t a_ui8Kind, void* a_pOwner) = 0;
+    // Only the low 16 bits are kept.
     virtual void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) = 0;
-    virtual void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject* a_pSource) = 0;
+    // The launch argument and the source go, unread, to the debris the blast throws.
+    virtual void Explode(void* a_pOwner, void* a_pLaunchArg, CKObject* a_pSource) = 0;
 };
 
 // A throw target's cursor; its setters act only for the owner that reserved it.

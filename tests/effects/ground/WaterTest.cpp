@@ -20,11 +20,11 @@ namespace {
 float AxisLength(const CVector3& a_Row) { return std::sqrt(a_Row.x * a_Row.x + a_Row.y * a_Row.y + a_Row.z * a_Row.z); }
 
 TEST(SplashCurve, TheEnclosingPairIsInterpolatedAndEverythingElseIsTheLastKey) {
-    CKSplashKey aTwo[] = {{0.2f, 1.0f}, {0.6f, 3.0f}};
-    CKSplashKey aOne[] = {{0.5f, 7.0f}};
-    CKSplashKey aSameTime[] = {{0.0f, 1.0f}, {0.0f, 5.0f}, {1.0f, 9.0f}};
+    CKFxCurveKey aTwo[] = {{0.2f, 1.0f}, {0.6f, 3.0f}};
+    CKFxCurveKey aOne[] = {{0.5f, 7.0f}};
+    CKFxCurveKey aSameTime[] = {{0.0f, 1.0f}, {0.0f, 5.0f}, {1.0f, 9.0f}};
     struct Case {
-        CKSplashKey* keys;
+        CKFxCurveKey* keys;
         int32_t count;
         float time, value;
     } cases[] = {
@@ -34,7 +34,7 @@ TEST(SplashCurve, TheEnclosingPairIsInterpolatedAndEverythingElseIsTheLastKey) {
         {aSameTime, 3, 0.0f, 5.0f}, {aSameTime, 3, 0.5f, 7.0f},  // a pair of one time encloses nothing
     };
     for (const Case& c : cases) {
-        CKSplashCurve curve;
+        CKFxKeyCurve curve;
         curve.m_pKeys = c.keys;
         curve.m_i32Count = c.count;
         EXPECT_NEAR(curve.Evaluate(c.time), c.value, 1e-5f) << c.count << " keys at " << c.time;

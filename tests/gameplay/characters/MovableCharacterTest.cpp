@@ -641,7 +641,7 @@ public:
     void SetInstigator(CKObject*, void*) override {}
     void SetHitKind(uint8_t, void*) override {}
     void SetHitFlags(uint32_t, void*) override {}
-    void Explode(void* a_pOwner, CKFxDataInterface*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
+    void Explode(void* a_pOwner, void*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
     CVector3 m_Position = {0, 0, 0};
     int m_iExplosions = 0;
 };

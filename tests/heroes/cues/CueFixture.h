@@ -168,10 +168,11 @@ public:
     void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) override {
         if (IsOwnedBy(a_pOwner)) m_i64HitFlags = a_ui32Flags;
     }
-    void Explode(void* a_pOwner, CKFxDataInterface* a_pData, CKObject*) override {
+    // The hero hands its effect data as the launch argument.
+    void Explode(void* a_pOwner, void* a_pLaunchArg, CKObject*) override {
         if (!IsOwnedBy(a_pOwner)) return;
         ++m_iExplosions;
-        m_pExploded = a_pData;
+        m_pExploded = static_cast<CKFxDataInterface*>(a_pLaunchArg);
     }
     CVector3 m_Position{0.0f, 0.0f, 0.0f};
     CKObject* m_pInstigator = nullptr;

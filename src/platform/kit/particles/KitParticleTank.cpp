@@ -87,6 +87,7 @@ void BuildQuads(KitParticleTank* a_pTank, const float* a_pfRight, const float* a
     const uint8_t* pUv2 = a_pTank->m_apArrays[7];
     const uint8_t* pUv4 = a_pTank->m_apArrays[8];
     const uint8_t* pCorners = a_pTank->m_apArrays[6];
+    const uint8_t* pMatrices = a_pTank->m_apArrays[3];
     const float* pfConstUv = a_pTank->m_afTexCoords;
     bool bConstUv4 = ui32Flags & KIT_PRT_CONST_UV4;
     bool bConstUv2 = !bConstUv4 && (ui32Flags & KIT_PRT_CONST_UV2);
@@ -122,7 +123,23 @@ void BuildQuads(KitParticleTank* a_pTank, const float* a_pfRight, const float* a
         } else {
             std::memcpy(afUv, pfConstUv, 32);
         }
-        const float fX = afSize[0] * 0.5f, fY = afSize[1] * 0.5f;
+        float fX = afSize[0] * 0.5f, fY = afSize[1] * 0.5f;
+        if (pMatrices) {
+            // A particle with a matrix (right, up, at and position rows, four floats each)
+            // stands at its position and spans its right row and its at row's direction,
+            // the up row's length giving the height: the right row runs along the
+            // particle, the at row across the view.
+            float afRows[16];
+            std::memcpy(afRows, pMatrices + size_t(p) * 64, 64);
+            const float fAt = std::sqrt(afRows[8] * afRows[8] + afRows[9] * afRows[9] + afRows[10] * afRows[10]);
+            const float fHeight = std::sqrt(afRows[4] * afRows[4] + afRows[5] * afRows[5] + afRows[6] * afRows[6]);
+            for (int i = 0; i < 3; ++i) {
+                afCentre[i] = afRows[12 + i];
+                afRight[i] = afRows[i];
+                afUp[i] = fAt > 0.0f ? afRows[8 + i] * fHeight / fAt : 0.0f;
+            }
+            fX = fY = 0.5f;
+        }
         Corner(pQuad, afCentre, afRight, afUp, -fX, fY, afUv[0], afUv[1]);
         Corner(pQuad + kStride, afCentre, afRight, afUp, fX, fY, afUv[2], afUv[3]);
         Corner(pQuad + 2 * kStride, afCentre, afRight, afUp, fX, -fY, afUv[4], afUv[5]);
