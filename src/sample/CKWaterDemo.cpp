@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/objects/CKMessageRecord.h"
 #include "effects/ground/CKWaterSplashNodeFx.h"
 #include "effects/ground/CKWaterWaveNodeFx.h"
 #include "effects/nodes/CKFxData.h"
@@ -50,7 +51,8 @@ void CKWaterDemo::Enter(const CVector3& a_Surface) {
         m_PuffPlace.m_afFirst[2] = a_Surface.z;
         m_PuffPlace.m_afSecond[0] = m_PuffPlace.m_afSecond[1] = m_PuffPlace.m_afSecond[2] = 0.0f;
         m_PuffPlace.m_afSecond[3] = 1.0f;
-        m_pPuffData->HandleMessage(CKFxData::kMsgPlay, &m_PuffPlace);
+        CKObjectParam place(&m_PuffPlace);
+        m_pPuffData->HandleMessage(CKFxData::kMsgPlay, &place);
         ++m_ui32Puffs;
     }
 }

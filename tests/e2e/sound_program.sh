@@ -21,6 +21,7 @@ source "$(dirname "$0")/headless.sh"
 trap 'cleanup_work; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null' EXIT
 fail() {
   echo "FAIL: $*"
+  [ -s "$work/run.out" ] && { echo "--- what the game said and when the script marked"; grep -E "^(Subtitle|Key script|Sector)" "$work/run.out"; }
   for f in run.out run.err; do
     [ -s "$work/$f" ] && { echo "--- $f"; tail -n 40 "$work/$f"; }
   done
@@ -94,7 +95,16 @@ send_key "Right up"
 send_key "Time 2800"
 send_key "Up up"
 wait_for "^Subtitle: " 60 || fail "the signpost did not speak"
+# The game's pace against the recording's over the stay: on a loaded machine the game clock,
+# which caps each frame, runs behind the sound, and the signpost's lines come further apart.
+send_key "Mark 10"
 send_key "Time 11000"
+send_key "Mark 11"
+wait_for "^Key script: mark 10$" 30 || fail "the stay by the signpost did not begin"
+stay_from=$(wav_seconds)
+wait_for "^Key script: mark 11$" 120 || fail "the stay by the signpost did not end"
+pace=$(echo "$stay_from $(wav_seconds)" | awk '{ p = ($2 - $1) / 11; printf "%.2f", p < 1 ? 1 : p }')
+echo "the game's pace by the signpost: $pace s of sound a second"
 send_key "Left down"
 send_key "Time 2120"
 send_key "Up down"
@@ -131,7 +141,7 @@ pid=
 # The level's play: from a second after its music began (the level may start behind the
 # last message box, before the game says it plays) to half a second before the recording
 # was ended.
-awk -v to="$play_to" "$quantile"'
+awk -v to="$play_to" -v pace="$pace" "$quantile"'
   NR > 1 && !from && $2 > 0.02 { from = $1; printf "play from %.2f s to %.2f s of the recording\n", from, to }
   NR > 1 && from && $1 >= from + 1 && $1 <= to - 0.5 {
     n++; t[n] = $1; music[n] = $2; quick[n] = $3; speech[n] = $4; hum[n] = $5; chime[n] = $6
@@ -186,11 +196,12 @@ awk -v to="$play_to" "$quantile"'
     if (stops < 1) { print "FAIL: the music goes on in the quiet sector"; bad = 1 }
     if (inside) { print "FAIL: the music does not come back"; bad = 1 }
     # The lines of the signpost while the leader stands by it: two or more, each begun within
-    # 8 s of the last.
+    # 8 s of game time of the last.
     printf "%d lines of speech\n", lines
     if (lines < 2) { print "FAIL: fewer than 2 lines of speech were heard"; bad = 1 }
     for (k = 2; k <= lines; k++)
-      if (t[first[k]] - t[first[k - 1]] > 8) { printf "FAIL: %.1f s from line %d to the next\n", t[first[k]] - t[first[k - 1]], k - 1; bad = 1 }
+      if (t[first[k]] - t[first[k - 1]] > 8 * pace) {
+        printf "FAIL: %.1f s from line %d to the next\n", t[first[k]] - t[first[k - 1]], k - 1; bad = 1 }
     # Under each line, and the moment after it, the music dips to half its level or less
     # for a while (its tenth mark is there). The dip takes half a second of game time to
     # come, and on a slow machine the game clock, which caps each frame, runs behind the sound:

@@ -5,6 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/math/CQuaternion.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKHookRoot.h"
@@ -260,7 +261,7 @@ void CKExplosionFxData::PlayAt(const CMatrix& a_Matrix) {
 int CKExplosionFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     const int iBase = CKFxData::HandleMessage(a_ui16Message, a_pParam);
     if (a_ui16Message != kMsgPlay && a_ui16Message != kMsgPlayOnObject) return iBase;
-    auto* pObject = static_cast<CKObject*>(a_pParam);
+    CKObject* pObject = ObjectParam(a_pParam);
     if (!pObject) return CombineMessageResults(iBase, 0);
     CMatrix place;
     if (a_ui16Message == kMsgPlay) {

@@ -5,6 +5,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/math/CQuaternion.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -96,7 +97,7 @@ void CKShockWaveFxData::SaveFields(CKStream* a_pStream) {
 int CKShockWaveFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     const int iBase = CKFxData::HandleMessage(a_ui16Message, a_pParam);
     if (a_ui16Message != kMsgPlay) return iBase;
-    auto* pObject = static_cast<CKObject*>(a_pParam);
+    CKObject* pObject = ObjectParam(a_pParam);
     if (!pObject || !pObject->IsKindOf(CKMarkerBeacon::kClassId)) return CombineMessageResults(iBase, 0);
     const auto* pBeacon = static_cast<const CKMarkerBeacon*>(pObject);
     auto* pNode = dynamic_cast<CKShockWaveNodeFx*>(BorrowFxNode(this, GetOwnerKey(), true));

@@ -3,6 +3,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/math/CQuaternion.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
@@ -86,7 +87,7 @@ int CKParticlesEffectFxData::HandleMessage(uint16_t a_ui16Message, void* a_pPara
     const int iBase = CKFxData::HandleMessage(a_ui16Message, a_pParam);
     switch (a_ui16Message) {
         case kMsgPlay: {
-            auto* pObject = static_cast<CKObject*>(a_pParam);
+            CKObject* pObject = ObjectParam(a_pParam);
             if (!pObject || !pObject->IsKindOf(CKMarkerBeacon::kClassId)) return CombineMessageResults(iBase, 0);
             const auto* pBeacon = static_cast<const CKMarkerBeacon*>(pObject);
             m_vPlacePosition = CVector3{pBeacon->m_afFirst[0], pBeacon->m_afFirst[1], pBeacon->m_afFirst[2]};
@@ -99,8 +100,8 @@ int CKParticlesEffectFxData::HandleMessage(uint16_t a_ui16Message, void* a_pPara
             return CombineMessageResults(iBase, 0);
         }
         case kMsgPlayOn:
-            if (a_pParam) {
-                m_pTarget = static_cast<CKObject*>(a_pParam);
+            if (CKObject* pTarget = ObjectParam(a_pParam)) {
+                m_pTarget = pTarget;
                 PlayNow();
             }
             return CombineMessageResults(iBase, 0);

@@ -6,6 +6,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/math/CQuaternion.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
@@ -123,7 +124,7 @@ int CKSparkFxData::AfterLoad(int a_iKind) {
 int CKSparkFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     const int iBase = CKFxData::HandleMessage(a_ui16Message, a_pParam);
     if (a_ui16Message != kMsgPlay) return iBase;
-    auto* pObject = static_cast<CKObject*>(a_pParam);
+    CKObject* pObject = ObjectParam(a_pParam);
     if (!pObject || !pObject->IsKindOf(CKMarkerBeacon::kClassId)) return CombineMessageResults(iBase, 0);
     if (!m_pPlacement) m_pPlacement = CMatrix::Create();
     if (m_pPlacement) SparkBeaconPlacement(*static_cast<const CKMarkerBeacon*>(pObject), m_pPlacement);

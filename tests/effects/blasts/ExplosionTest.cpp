@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/objects/CKMessageRecord.h"
 #include "effects/blasts/BlastFixture.h"
 #include "effects/sparks/CKSparkFxData.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
@@ -427,7 +428,8 @@ TEST_F(ExplosionTest, ThePlayMessagesBlastAtABeaconOrAnObjectWithoutHurting) {
     beacon.m_afFirst[0] = 4.0f, beacon.m_afFirst[1] = 0.5f, beacon.m_afFirst[2] = -3.0f;
     // A quarter turn about y.
     beacon.m_afSecond[1] = 0.70710678f, beacon.m_afSecond[3] = 0.70710678f;
-    EXPECT_EQ(m_Data.HandleMessage(CKFxData::kMsgPlay, &beacon), 0);
+    CKObjectParam scriptedBeacon(&beacon);  // as a script sends it
+    EXPECT_EQ(m_Data.HandleMessage(CKFxData::kMsgPlay, &scriptedBeacon), 0);
     CKExplosionNodeFx& atBeacon = m_aBlasts[0];
     EXPECT_TRUE(atBeacon.GetFxFlags() & kFxActive);
     EXPECT_FALSE(atBeacon.IsOwned()) << "set off and given back";
@@ -438,7 +440,8 @@ TEST_F(ExplosionTest, ThePlayMessagesBlastAtABeaconOrAnObjectWithoutHurting) {
     CNode object;
     object.GetWorldMatrix()->SetIdentity();
     object.GetWorldMatrix()->m_Pos = {5.0f, 6.0f, 7.0f};
-    EXPECT_EQ(m_Data.HandleMessage(CKExplosionFxData::kMsgPlayOnObject, &object), 0);
+    CKObjectParam scriptedObject(&object);  // as a script sends it
+    EXPECT_EQ(m_Data.HandleMessage(CKExplosionFxData::kMsgPlayOnObject, &scriptedObject), 0);
     CKExplosionNodeFx& atObject = m_aBlasts[1];
     EXPECT_TRUE(atObject.GetFxFlags() & kFxActive);
     ExpectNear(atObject.GetMatrix()->m_Pos, {5.0f, 6.0f, 7.0f}, "at the object's node");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/objects/CKMessageRecord.h"
 #include "effects/blasts/BlastFixture.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
 #include "graphics/CDisplay.h"
@@ -198,7 +199,8 @@ TEST_F(ShockWaveNodeTest, ThePlayMessageRaisesAWaveAtTheBeaconAlongItsUpRow) {
     beacon.m_afFirst[0] = 4.0f, beacon.m_afFirst[1] = 0.5f, beacon.m_afFirst[2] = -3.0f;
     // A quarter turn about z: the up row lies along -x.
     beacon.m_afSecond[2] = 0.70710678f, beacon.m_afSecond[3] = 0.70710678f;
-    EXPECT_EQ(m_WaveData.HandleMessage(CKFxData::kMsgPlay, &beacon), 0);
+    CKObjectParam scriptedBeacon(&beacon);  // as a script sends it
+    EXPECT_EQ(m_WaveData.HandleMessage(CKFxData::kMsgPlay, &scriptedBeacon), 0);
     CKShockWaveNodeFx& wave = m_aWaves[0];
     EXPECT_TRUE(wave.GetFxFlags() & kFxActive);
     EXPECT_FALSE(wave.IsOwned()) << "triggered and given back";

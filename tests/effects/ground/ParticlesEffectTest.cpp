@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/math/CMatrix.h"
+#include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKYellowPages.h"
 #include "effects/ground/CKParticlesEffectFxData.h"
 #include "effects/ground/CKParticlesEffectNodeFx.h"
@@ -58,7 +59,11 @@ protected:
         CKYellowPages::SetCommonSectorScene(nullptr);
         GroundFixture::TearDown();
     }
-    int Send(uint16_t a_ui16Message, void* a_pParam) { return m_Data.HandleMessage(a_ui16Message, a_pParam); }
+    // The object travels as a script's action sends it.
+    int Send(uint16_t a_ui16Message, CKObject* a_pObject) {
+        CKObjectParam param(a_pObject);
+        return m_Data.HandleMessage(a_ui16Message, &param);
+    }
     void Frame(float a_fDelta) { m_Service.Update(GroundFixture::Frame(a_fDelta)); }
 
     CSGBranch m_Scene;
@@ -150,7 +155,10 @@ TEST_F(ParticlesEffectTest, ItTakesItsThreeMessagesAndPlaysNothingWithoutAParame
     EXPECT_TRUE(m_aNodes[1].IsFree());
     int32_t i32Parameter = 0;
     for (uint16_t ui16Message : {uint16_t(0x1B03), uint16_t(0x093F)})
-        EXPECT_EQ(Send(ui16Message, &i32Parameter), 1) << std::hex << ui16Message;
+        EXPECT_EQ(m_Data.HandleMessage(ui16Message, &i32Parameter), 1) << std::hex << ui16Message;
+    // A raw object pointer is no scripted parameter: nothing is read from it.
+    EXPECT_EQ(m_Data.HandleMessage(CKFxData::kMsgPlay, &m_Beacon), 0);
+    EXPECT_TRUE(m_aNodes[0].IsFree());
 }
 
 TEST_F(ParticlesEffectTest, AfterAnEndEveryPlayFollowsItsDatasPlacement) {

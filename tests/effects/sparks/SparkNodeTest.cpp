@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SparkFixture.h"
+#include "core/objects/CKMessageRecord.h"
 #include "effects/service/CKSrvFx.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
 #include "graphics/CDisplay.h"
@@ -334,7 +335,8 @@ TEST_F(SparkNodeTest, ThePlayMessagePutsTheSparksAtTheBeaconAndPlaysUnreserved) 
     CKMarkerBeacon beacon;
     beacon.m_afFirst[0] = 4.0f, beacon.m_afFirst[1] = 0.5f, beacon.m_afFirst[2] = -3.0f;
     beacon.m_afSecond[1] = 0.70710678f, beacon.m_afSecond[3] = 0.70710678f;
-    EXPECT_EQ(m_pData->HandleMessage(CKFxData::kMsgPlay, &beacon), 0);
+    CKObjectParam scriptedBeacon(&beacon);  // as a script sends it
+    EXPECT_EQ(m_pData->HandleMessage(CKFxData::kMsgPlay, &scriptedBeacon), 0);
     EXPECT_FALSE(m_pNode->IsIdle());
     EXPECT_FALSE(m_pNode->IsOwned()) << "no owner steers it";
     ASSERT_EQ(Live(), 2u);
