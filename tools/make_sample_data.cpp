@@ -36,6 +36,7 @@
 #include "support/sample/effects/SampleSequencer.h"
 #include "support/sample/effects/SampleSky.h"
 #include "support/sample/SampleSpeech.h"
+#include "support/sample/effects/SampleBlasts.h"
 #include "support/sample/effects/SampleWater.h"
 #include "support/sample/SampleCollision.h"
 #include "support/game/SampleDataFiles.h"
@@ -92,6 +93,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleScreenFx(level);
     AddSamplePylons(level);
     AddSampleWater(level);
+    AddSampleBlasts(level);
     AddSampleOverlays(level);
     AddSampleScreenShow(level);
     AddSamplePushStacks(level);

@@ -95,6 +95,7 @@
 #include "support/sample/SampleScripts.h"
 #include "support/sample/effects/SampleSequencer.h"
 #include "support/sample/effects/SampleSky.h"
+#include "support/sample/effects/SampleBlasts.h"
 #include "support/sample/effects/SampleWater.h"
 #include "support/sample/SampleCollision.h"
 #include "support/sample/SampleNavigation.h"
@@ -2051,12 +2052,13 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena-enemies", sampleEnemyLevel, {});
     write("sample-arena-enemies-cut", Cut(sampleEnemyLevel, sampleEnemyLevel.size() - 1200), {});
     // With the rest of its effects: the particle sequencer, the sky, the screen effects, the
-    // pylons, the pool, the overlays and the screen show.
+    // pylons, the pool, the explosive pot, the overlays and the screen show.
     AddSampleSequencer(arena);
     AddSampleSky(arena);
     AddSampleScreenFx(arena);
     AddSamplePylons(arena);
     AddSampleWater(arena);
+    AddSampleBlasts(arena);
     AddSampleOverlays(arena);
     AddSampleScreenShow(arena);
     const std::vector<uint8_t> sampleFxLevel = arena.Build();
