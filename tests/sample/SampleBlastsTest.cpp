@@ -1,7 +1,8 @@
 // The sample level's explosive pot with the game manager, frame by frame: the leader
 // stepping up to it sets off the blast through the level's script (the explosion node, its
 // shock wave and its sparks play at the pot) and the pot sinks under the floor; the blast
-// ends and every node goes back to its pool; stepping up again sets nothing off.
+// ends and every node goes back to its pool; stepping up again sets nothing off. The
+// characters die in the same blast.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +10,15 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKYellowPages.h"
+#include "effects/blasts/CKExplosionFxData.h"
 #include "effects/blasts/CKExplosionNodeFx.h"
 #include "effects/blasts/CKShockWaveNodeFx.h"
 #include "effects/sparks/CKSparkNodeFx.h"
+#include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "graphics/scene/CNode.h"
 #include "sample/DemonstrationFixture.h"
+#include "support/sample/SampleCharacters.h"
 #include "support/sample/effects/SampleBlasts.h"
 
 using namespace testdata;
@@ -85,6 +89,17 @@ TEST_F(SampleBlasts, TheLeaderSetsOffThePotOnceItsBlastPlaysThereAndThePotSinks)
     Hold(away, 0.5f);
     Hold(byThePot, 0.5f);
     EXPECT_TRUE(pBlast->IsIdle());
+}
+
+TEST_F(SampleBlasts, EveryCharacterDiesInTheLevelsBlast) {
+    CKExplosionFxData* pBlast = Level<CKExplosionFxData>();
+    ASSERT_NE(pBlast, nullptr);
+    for (uint32_t i = 0; i < kSampleCharacterCount; ++i) {
+        auto* pCharacter = dynamic_cast<CKHkMovableCharacter*>(CKYellowPages::GetLoadingManager()->GetObject(
+            CKHkMovableCharacter::kCategory, CKHkMovableCharacter::kClassIndex, i));
+        ASSERT_NE(pCharacter, nullptr) << i;
+        EXPECT_EQ(pCharacter->m_pExplosionData, pBlast) << i;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,13 @@
 
 namespace testdata {
 
+void SampleCharacterRecord::operator()(ByteWriter& out) const { MovableCharacterRecord(*spec)(out); }
+
+void SetSampleCharacterExplosion(LevelFileWriter& level, int32_t a_i32Explosion) {
+    for (Record& record : ClassOf(level, class_ids::CKHkMovableCharacter).records)
+        if (auto* pCharacter = record.target<SampleCharacterRecord>()) pCharacter->spec->explosion = a_i32Explosion;
+}
+
 namespace {
 
 // Their shirts: a green wanderer, a pink path walker, a yellow pacer and red fleers.
@@ -197,7 +204,7 @@ void AddSampleCharacters(LevelFileWriter& level) {
         // The wanderer stands for itself when a cut-scene takes it over (its group would
         // stand for it otherwise, and the group's members run on).
         spec.hook.owner = i == kSampleWanderer ? kNoRef : Ref(class_ids::CKCommonBaseGroup, ui32Group);
-        records.push_back(MovableCharacterRecord(spec));
+        records.push_back(SampleCharacterRecord{std::make_shared<MovableCharacterSpec>(spec)});
     }
     AppendCreated(level, class_ids::CKHkMovableCharacter, records);
     // The wanderer's launcher, empty until the level's speech gives it the signpost's sequence.

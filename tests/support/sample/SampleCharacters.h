@@ -10,6 +10,7 @@
 // names the signpost's sequence launcher, made here empty, which the level's speech fills.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "support/core/KwnWriters.h"
 
@@ -49,5 +50,14 @@ constexpr float kSamplePaceX[2] = {-2.0f, 8.0f};
 
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleCharacters(LevelFileWriter& a_Level);
+
+// A character's record keeps its spec, which later pieces of the sample may change.
+struct MovableCharacterSpec;
+struct SampleCharacterRecord {
+    std::shared_ptr<MovableCharacterSpec> spec;
+    void operator()(ByteWriter& out) const;
+};
+// Gives every sample character the explosion data its death plays.
+void SetSampleCharacterExplosion(LevelFileWriter& a_Level, int32_t a_i32Explosion);
 
 }  // namespace testdata

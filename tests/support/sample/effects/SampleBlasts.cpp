@@ -20,6 +20,7 @@
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleScriptJoin.h"
 #include "support/scripting/ConditionRecords.h"
@@ -99,6 +100,8 @@ void AddBlastData(LevelFileWriter& level) {
     blast.subEffects = {waveEffect, sparkEffect, debris};
     if (ClassOf(level, class_ids::CKExplosionFxData).B != kSampleBlastData) std::abort();
     AppendCreated(level, class_ids::CKExplosionFxData, {ExplosionDataRecord(blast)});
+    // A character's death blows up the same way.
+    SetSampleCharacterExplosion(level, Ref(class_ids::CKExplosionFxData, kSampleBlastData));
 }
 
 }  // namespace

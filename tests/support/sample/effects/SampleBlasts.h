@@ -5,7 +5,7 @@
 // spreading on the floor, a single burst of sparks, and debris that no projectile type
 // throws yet) and sinks the pot's dynamic object out of sight under the floor. The effect
 // service pools one explosion node, one shock wave over a flat disc and one spark node
-// over a particle tank.
+// over a particle tank. The movable characters die in the same blast.
 #include <cstdint>
 
 #include "support/core/KwnWriters.h"
