@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
-# the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, a screen
-# filter, a flash sprite and a blur node, a distortion, a lens-flare, a quad and a gauge
-# node, the HDR and time-scaling global nodes, and the torch's and the water's components;
+# the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, the
+# explosive pot's blast, wave and spark nodes, a screen filter, a flash sprite and a blur
+# node, a distortion, a lens-flare, a quad and a gauge node, the HDR and time-scaling global nodes, and the torch's and the water's components;
 # the gauge over the lever plays for its data, shown by the level's script; the
 # demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
@@ -22,11 +22,11 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
   # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
   # pool's water and puff nodes, the filter, flash and blur nodes, the distortion, flare,
-  # quad and gauge nodes (one each), the HDR and time-scaling global nodes, the torch's
-  # component and the water's three; the level's five particle nodes, the heroes' three dust
-  # nodes, the braziers' four and the water's four.
-  grep -q '^service: classes=15 nodes=17 globals=2 components=4 particle-nodes=16$' "$out" ||
-    fail "the service does not hold fifteen pools of seventeen nodes, two global nodes, four components, and sixteen particle nodes"
+  # quad and gauge nodes, the pot's explosion, shock wave and spark nodes (one each), the HDR
+  # and time-scaling global nodes, the torch's component and the water's three; the level's
+  # five particle nodes, the heroes' three dust nodes, the braziers' four and the water's four.
+  grep -q '^service: classes=18 nodes=20 globals=2 components=4 particle-nodes=16$' "$out" ||
+    fail "the service does not hold eighteen pools of twenty nodes, two global nodes, four components, and sixteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
