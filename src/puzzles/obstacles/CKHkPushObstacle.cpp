@@ -17,6 +17,8 @@
 #include "core/objects/CKQueryBinding.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
+#include "devices/input/CKInput.h"
+#include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/icons/CKInputIconFxData.h"
@@ -187,7 +189,8 @@ int CKHkPushObstacle::Load(CKStream* a_pStream, int a_iKind) {
     const uint8_t ui8Options = a_pStream->ReadU8();
     CKSekensLauncherCpnt* pSequences = nullptr;
     gamelists::ReadRef(a_pStream, &pSequences);
-    CKObject *pVibration = nullptr, *pCameraSet = nullptr;
+    CKVibrationData* pVibration = nullptr;
+    CKObject* pCameraSet = nullptr;
     CKInputIconFxData* pIconData = nullptr;
     gamelists::ReadRef(a_pStream, &pVibration);
     gamelists::ReadRef(a_pStream, &pIconData);
@@ -587,6 +590,7 @@ uint8_t CKHkPushObstacle::StateAppear(CKTimer* a_pFrame, int32_t a_i32Phase, uin
     if (!HasFlag(FLAG_APPEAR_FIRED) && (m_fNodeAnimTime >= m_fAppearEventTime || bEnds)) {
         SetFlag(FLAG_APPEAR_FIRED, true);
         if (CKSound* pSound = GetSound(SOUND_APPEAR)) pSound->Play(0.0f);
+        StartVibration();
         SignalEvent(EVENT_APPEARED);
     }
     AdvanceNodeAnimation(fDelta);
@@ -667,6 +671,14 @@ void CKHkPushObstacle::SetVolumeActive(CKObject* a_pVolume, bool a_bOn) {
         pCollision->ResumeVolume(a_pVolume);
     else
         pCollision->SuspendVolume(a_pVolume);
+}
+
+void CKHkPushObstacle::StartVibration() {
+    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    if (!pInput || !m_pVibration) return;
+    m_pVibration->m_pOwner = this;
+    if (m_pVibration->m_fDuration < 0.0f) m_pVibration->m_fDuration = 0.0f;
+    pInput->StartVibration(m_pVibration);
 }
 
 void CKHkPushObstacle::LaunchSpeech(int32_t a_i32Base) {

@@ -27,6 +27,7 @@ class CKSekensLauncherCpnt;
 class CKSound;
 class CKSoundDictionaryID;
 class CKTimer;
+class CKVibrationData;
 class CParticlesNodeFx;
 class CSGHotSpot;
 struct CKQueryBinding;
@@ -248,7 +249,7 @@ public:
     CKObject* m_pImpactFx = nullptr;
     CKObject* m_pQuake = nullptr;
     CKSekensLauncherCpnt* m_pSequences = nullptr;
-    CKObject* m_pVibration = nullptr;
+    CKVibrationData* m_pVibration = nullptr;
     CKObject* m_pBlockerVolume = nullptr;
     uint8_t m_ui8HandleCount = 0;
     float m_fBlockerHeight = 0.0f;
@@ -322,6 +323,8 @@ public:
     void ShowNode(CNode* a_pNode, bool a_bShow);
     void SetVolumeActive(CKObject* a_pVolume, bool a_bOn);
     void LaunchSpeech(int32_t a_i32Base);
+    // The pads rumble, for the appearance and the landing.
+    void StartVibration();
     // Probes the ground under the point with the obstacle's filter; the contact state.
     int32_t ProbeGround(const CVector3& a_Point);
     // The reset of the messages 0x99b and 0x99c.

@@ -13,6 +13,8 @@
 #include "devices/sound/CKSound.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
@@ -531,10 +533,25 @@ uint8_t CKHkPushObstacle::StateSink(CKTimer* a_pFrame, int32_t a_i32Phase, uint8
 // ---------------------------------------------------------------- effects and sounds
 
 void CKHkPushObstacle::Impact() {
+    auto* pData = dynamic_cast<CKFxDataInterface*>(m_pImpactFx);
+    auto* pBlast = pData ? dynamic_cast<CKExplosionNodeInterface*>(BorrowFxNode(pData, this, true)) : nullptr;
+    if (pBlast) {
+        // Where the settled model lands: the ground under its footprint's centre.
+        CVector3 point{m_vStartPosition.x + kCell * m_i8SunkOffsetX, m_vStartPosition.y + 0.5f * m_fHeight,
+                       m_vStartPosition.z + kCell * m_i8SunkOffsetZ};
+        if (ProbeGround(point) != CKGroundContact::STATE_NO_GROUND) m_oProbe.GetWorldPoint(&point);
+        point.y += m_fImpactHeight;
+        pBlast->SetPosition(&point, this);
+        pBlast->Explode(this, nullptr, nullptr);
+        pBlast->Release(this);
+    }
+    if (HasOption(OPT_IMPACT_QUAKE))
+        if (auto* pQuake = dynamic_cast<CKQuakeLaunchInterface*>(m_pQuake)) pQuake->Launch();
     if (CKSound* pSound = HasOption(OPT_SINK_ON_HOLD) ? nullptr : GetSound(SOUND_IMPACT)) {
         pSound->AttachTo(m_pSettledNode ? m_pSettledNode : m_pMainNode);
         pSound->Play(0.0f);
     }
+    StartVibration();
 }
 
 void CKHkPushObstacle::StartSlide() {
