@@ -225,6 +225,8 @@ public:
     void DropSlideDust();
     void StartStrainEffects();
     void StopStrainEffects();
+    // The obstacle's extents along its own X and Z axes.
+    void GetOwnExtents(float* a_pfA, float* a_pfB) const;
 
     // ---- fields -------------------------------------------------------------------------
     CKStateMachine m_oStateMachine;

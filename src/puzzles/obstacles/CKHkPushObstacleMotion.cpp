@@ -2,6 +2,7 @@
 // step along its speed curve, the test of the row it enters, straining, sinking into a
 // pit, crushing, the blocks it sets on the path-finding grid, and its sounds.
 #include <cmath>
+#include <utility>
 
 #include "collision/grounds/CCollisionObject.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
@@ -12,6 +13,7 @@
 #include "core/runtime/CKTimer.h"
 #include "devices/sound/CKSound.h"
 #include "effects/scene/CParticlesNodeFx.h"
+#include "platform/kit/particles/KitParticle.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
@@ -554,22 +556,92 @@ void CKHkPushObstacle::Impact() {
     StartVibration();
 }
 
+namespace {
+
+// Three emission points of a particles node, in its frame.
+void SetThreePoints(CParticlesNodeFx* a_pNode, const CVector3 (&a_aPoints)[3]) {
+    if (!a_pNode || !a_pNode->m_pPointList) return;
+    if (a_pNode->m_ui8PointCount != 3) a_pNode->m_ui32Flags |= CParticlesNodeFx::kPointsChanged;
+    a_pNode->m_ui8PointCount = 3;
+    for (uint32_t i = 0; i < 3; ++i) {
+        a_pNode->m_pPointList->m_aafPositions[i][0] = a_aPoints[i].x;
+        a_pNode->m_pPointList->m_aafPositions[i][1] = a_aPoints[i].y;
+        a_pNode->m_pPointList->m_aafPositions[i][2] = a_aPoints[i].z;
+    }
+}
+
+void ResetMatrix(CSGLeaf* a_pNode) {
+    CMatrix* pMatrix = a_pNode->GetModellingMatrix();
+    pMatrix->m_Right = CVector3::XAxis;
+    pMatrix->m_Up = CVector3::YAxis;
+    pMatrix->m_At = CVector3::ZAxis;
+    pMatrix->m_Pos = CVector3::Zero;
+    a_pNode->MarkChanged();
+}
+
+}  // namespace
+
+void CKHkPushObstacle::GetOwnExtents(float* a_pfA, float* a_pfB) const {
+    CMatrix matrix;
+    GetNodeMatrix(&matrix);
+    *a_pfA = m_ui8SizeX;
+    *a_pfB = m_ui8SizeZ;
+    // A quarter turn exchanges the world extents in the obstacle's own frame.
+    const bool bAlongZ = std::fabs(matrix.m_At.x) <= 0.1f && std::fabs(matrix.m_At.y) <= 0.1f &&
+                         std::fabs(std::fabs(matrix.m_At.z) - 1.0f) <= 0.1f;
+    if (!bAlongZ) std::swap(*a_pfA, *a_pfB);
+}
+
 void CKHkPushObstacle::StartSlide() {
     if (CKSound* pSound = GetSound(SOUND_SLIDE)) {
         pSound->SetLoop(true);
         if (!pSound->IsPlaying()) pSound->Play(0.0f);
     }
-    if (!HasOption(OPT_NO_SLIDE_DUST) && m_pSlideDust) m_pSlideDust->SetEmitting(true);
+    if (HasOption(OPT_NO_SLIDE_DUST) || !m_pSlideDust) return;
+    ResetMatrix(m_pSlideDust);
+    if (m_pMainNode && m_pSlideDust->m_pParent != m_pMainNode) {
+        if (m_pSlideDust->m_pParent) m_pSlideDust->m_pParent->RemoveChild(m_pSlideDust);
+        m_pMainNode->AddChild(m_pSlideDust);
+    }
+    float a = 0.0f, b = 0.0f;
+    GetOwnExtents(&a, &b);
+    const float h = 0.5f * m_fDustHeight;
+    const float m = -0.5f * b + b * CKRandom15::NextFraction();
+    const float m2 = -0.5f * a + a * CKRandom15::NextFraction();
+    // The dust rises along the face the obstacle slides toward.
+    switch (m_i8LastSide & 3) {
+        case 0: SetThreePoints(m_pSlideDust, {{0.5f * a, h, -0.5f * b}, {0.5f * a, h, m}, {0.5f * a, h, 0.5f * b}}); break;
+        case 2: SetThreePoints(m_pSlideDust, {{-0.5f * a, h, -0.5f * b}, {-0.5f * a, h, m}, {-0.5f * a, h, 0.5f * b}}); break;
+        case 1: SetThreePoints(m_pSlideDust, {{-0.5f * a, h, 0.5f * b}, {m2, h, 0.5f * b}, {0.5f * a, h, 0.5f * b}}); break;
+        default: SetThreePoints(m_pSlideDust, {{-0.5f * a, h, -0.5f * b}, {m2, h, -0.5f * b}, {0.5f * a, h, -0.5f * b}}); break;
+    }
+    m_pSlideDust->SetEmitting(true);
 }
 
 void CKHkPushObstacle::DropSlideDust() {
-    if (!HasOption(OPT_NO_SLIDE_DUST) && m_pSlideDust) m_pSlideDust->SetEmitting(false);
+    if (HasOption(OPT_NO_SLIDE_DUST) || !m_pSlideDust) return;
+    // The dust stays where the step ended while the obstacle goes on.
+    if (m_pMainNode && m_pSlideDust->m_pParent == m_pMainNode && m_pMainNode->m_pParent)
+        m_pMainNode->m_pParent->AddChildKeepWorld(m_pSlideDust);
+    m_pSlideDust->SetEmitting(false);
 }
 
 void CKHkPushObstacle::StartStrainEffects() {
     if (HasOption(OPT_NO_STRAIN_FX)) return;
-    for (CParticlesNodeFx* pNode : {m_pStrainDust, m_pStrainFx})
-        if (pNode) pNode->SetEmitting(true);
+    if (m_pStrainDust) {
+        ResetMatrix(m_pStrainDust);
+        float a = 0.0f, b = 0.0f;
+        GetOwnExtents(&a, &b);
+        const float h = 0.5f * m_fDustHeight;
+        switch (m_i8LastSide & 3) {
+            case 0: SetThreePoints(m_pStrainDust, {{-0.5f * a, h, -0.5f * b}, {-0.5f * a, h, 0.0f}, {-0.5f * a, h, 0.5f * b}}); break;
+            case 2: SetThreePoints(m_pStrainDust, {{0.5f * a, h, -0.5f * b}, {0.5f * a, h, 0.0f}, {0.5f * a, h, 0.5f * b}}); break;
+            case 1: SetThreePoints(m_pStrainDust, {{-0.5f * a, h, -0.5f * b}, {0.0f, h, -0.5f * b}, {0.5f * a, h, -0.5f * b}}); break;
+            default: SetThreePoints(m_pStrainDust, {{-0.5f * a, h, 0.5f * b}, {0.0f, h, 0.5f * b}, {0.5f * a, h, 0.5f * b}}); break;
+        }
+        m_pStrainDust->SetEmitting(true);
+    }
+    if (m_pStrainFx) m_pStrainFx->SetEmitting(true);
     if (CKSound* pSound = GetSound(SOUND_STRAIN)) {
         pSound->SetLoop(true);
         pSound->Play(0.0f);

@@ -1,13 +1,14 @@
 #pragma once
 // The push-stack heroes' world with one push obstacle in it: the obstacle's node stands in
-// the cell centred on (0.5, y, 0.5) and its side 0 faces -Z, with one handle per slot one
-// cell behind it pushing along +Z; an optional settled model, and a platform of the
+// the cell centred on (0.5, y, 0.5) and its side 1 faces -Z, with one handle per cell of
+// its front one cell behind it pushing along +Z; an optional settled model, and a platform of the
 // obstacle's height that ends before the row ahead, so that a raised obstacle has a pit
 // in front of it. The cell two rows ahead is closed on the grid.
 #include <gtest/gtest.h>
 
 #include "../pushstacks/PushStackHeroFixture.h"
 #include "core/objects/CKMessageRecord.h"
+#include "effects/scene/CParticlesNodeFx.h"
 #include "puzzles/obstacles/CKHkPushObstacle.h"
 #include "support/puzzles/ObstacleRecords.h"
 
@@ -21,7 +22,11 @@ protected:
         REF_OBSTACLE_NODE = 300,
         REF_SETTLED_NODE = 301,
         REF_HANDLE = 310,  // 310, 311, 312
+        REF_SLIDE_DUST = 320,
+        REF_STRAIN_DUST = 321,
     };
+    // The side whose handles push along +Z.
+    static constexpr uint8_t kSide = 1;
 
     void TearDown() override {
         m_Obstacle.ReleasePushers(true);
@@ -43,9 +48,9 @@ protected:
         spec.sunkOffsetX = 0;
         spec.sunkOffsetZ = 1;
         spec.iconData = REF_GRAB_DATA;
-        spec.handles[0] = {testdata::kNoRef, testdata::kNoRef, testdata::kNoRef};
+        spec.handles[kSide] = {testdata::kNoRef, testdata::kNoRef, testdata::kNoRef};
         for (uint8_t i = 0; i < a_ui8Width && i < kHeroes; ++i) {
-            spec.handles[0][i] = REF_HANDLE + i;
+            spec.handles[kSide][i] = REF_HANDLE + i;
             m_aHandles[i].m_Position = CVector3{static_cast<float>(i) - 0.5f * (a_ui8Width - 1), 0.0f, -1.0f};
         }
         return spec;
@@ -78,6 +83,8 @@ protected:
         m_ObstacleNode.UpdateWorldMatrix();
         m_Resolver.m_Objects[REF_OBSTACLE_NODE] = &m_ObstacleNode;
         m_Resolver.m_Objects[REF_SETTLED_NODE] = &m_SettledNode;
+        m_Resolver.m_Objects[REF_SLIDE_DUST] = &m_SlideDust;
+        m_Resolver.m_Objects[REF_STRAIN_DUST] = &m_StrainDust;
         for (int i = 0; i < kHeroes; ++i) {
             CSGHotSpot& handle = m_aHandles[i];
             handle.m_pTarget = &m_ObstacleNode;
@@ -158,6 +165,7 @@ protected:
     CNode m_ObstacleNode;
     CNode m_SettledNode;
     CSGHotSpot m_aHandles[kHeroes];
+    CParticlesNodeFx m_SlideDust, m_StrainDust;
     float m_fY = 0.0f;
 };
 

@@ -87,7 +87,7 @@ class PushObstacleCrewTest : public ObstacleWorld, public testing::WithParamInte
 TEST_P(PushObstacleCrewTest, ASideOfTwoHandlesNeedsEveryLeaderOnItToPush) {
     const CrewCase& c = GetParam();
     testdata::ObstacleSpec spec = Spec(3, false);
-    spec.handles[0][1] = testdata::kNoRef;
+    spec.handles[kSide][1] = testdata::kNoRef;
     BuildObstacle(spec);
     if (c.secondLeads) MakeLeader(1);
     Place(0, -0.5f, -0.5f);

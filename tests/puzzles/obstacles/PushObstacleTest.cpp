@@ -50,8 +50,9 @@ TEST_F(PushObstacleTest, ARecordTheObstacleCannotUseIsRefusedAndLeavesItAsItWas)
     ClearLastRecordError();
     EXPECT_TRUE(LoadObstacle(Spec(1, true))) << LastRecordError();
     EXPECT_EQ(m_Obstacle.m_ui8HandleCount, 3);
-    EXPECT_EQ(m_Obstacle.m_appHandles[0][0], &m_aHandles[0]);
-    EXPECT_EQ(m_Obstacle.m_appHandles[0][1], nullptr);
+    EXPECT_EQ(m_Obstacle.m_appHandles[kSide][0], &m_aHandles[0]);
+    EXPECT_EQ(m_Obstacle.m_appHandles[kSide][1], nullptr);
+    EXPECT_EQ(m_Obstacle.m_appHandles[0][0], nullptr);
 }
 
 TEST_F(PushObstacleTest, EachSideMessageSwitchesItsOwnSide) {
