@@ -3,7 +3,7 @@
 // the cell centred on (0.5, y, 0.5) and its side 1 faces -Z, with one handle per cell of
 // its front one cell behind it pushing along +Z; an optional settled model, and a platform of the
 // obstacle's height that ends before the row ahead, so that a raised obstacle has a pit
-// in front of it. The cell two rows ahead is closed on the grid.
+// in front of it. The cell two rows ahead is closed on the grid unless a test opens it.
 #include <gtest/gtest.h>
 
 #include "../pushstacks/PushStackHeroFixture.h"
@@ -36,7 +36,7 @@ protected:
 
     void ShapeGrid(testdata::NavNodeSpec* a_pNode) override {
         PushStackHeroWorld::ShapeGrid(a_pNode);
-        a_pNode->grid.rows[7][5] = '#';  // the cell centred on (0.5, 2.5)
+        if (m_bCloseTwoAhead) a_pNode->grid.rows[7][5] = '#';  // the cell centred on (0.5, 2.5)
     }
 
     // The obstacle's spec: a front of a_ui8Width cells with a handle behind each cell.
@@ -167,6 +167,7 @@ protected:
     CSGHotSpot m_aHandles[kHeroes];
     CParticlesNodeFx m_SlideDust, m_StrainDust;
     float m_fY = 0.0f;
+    bool m_bCloseTwoAhead = true;
 };
 
 }  // namespace obstacletest

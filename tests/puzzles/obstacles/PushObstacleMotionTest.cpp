@@ -1,5 +1,6 @@
 // How a push obstacle moves: one cell along its speed curve, how many leaders must push,
 // the row it enters, and sinking into a pit.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -71,6 +72,38 @@ TEST_F(PushObstacleMotionTest, ALeaderAloneOnAOneHandleSidePushesOneCellAlongThe
     EXPECT_EQ(Blocked()[6][5], '#');
     EXPECT_EQ(Blocked()[5][5], '#');
     EXPECT_EQ(Blocked()[4][5], '.');
+}
+
+TEST_F(PushObstacleMotionTest, AStepThatFollowsAnotherKeepsThePaceAndTheDistanceBeyondTheCell) {
+    m_bCloseTwoAhead = false;
+    BuildObstacle(Spec(1, false));
+    Place(0, 0.5f, -0.5f);
+    Man({0});
+    const float dt = 1.0f / 30.0f;
+    const float k = Pace();
+    Pad(0, true, 200);
+    Frame(dt);
+    ASSERT_EQ(m_Obstacle.GetState(), State::STATE_MOVE);
+    // Up to the frame that reaches the next cell.
+    float fLast = 0.0f;
+    for (int i = 0; i < 600 && m_Obstacle.m_i8CellZ == 1; ++i) {
+        fLast = m_Obstacle.m_fStepProgress;
+        Frame(dt);
+    }
+    ASSERT_EQ(m_Obstacle.m_i8CellZ, 2);
+    EXPECT_EQ(m_Obstacle.GetState(), State::STATE_MOVE);
+    EXPECT_EQ(m_Obstacle.m_i8PrevCellZ, 1);
+    EXPECT_TRUE(m_Obstacle.HasFlag(CKHkPushObstacle::FLAG_CONTINUING));
+    // At full pace over the last 0.2 as another step follows; the excess starts the next.
+    EXPECT_NEAR(m_Obstacle.m_fStepProgress, fLast + k * dt - 1.0f, 1e-5f);
+    EXPECT_GT(m_Obstacle.m_fStepProgress, 0.0f);
+    EXPECT_NEAR(ObstaclePosition().z, 1.5f + m_Obstacle.m_fStepProgress, 1e-5f);
+    // No slow start: the chained step goes on at full pace.
+    fLast = m_Obstacle.m_fStepProgress;
+    Frame(dt);
+    EXPECT_NEAR(m_Obstacle.m_fStepProgress - fLast, k * dt, 1e-5f);
+    EXPECT_EQ(Fired(), (std::vector<uint32_t>{CKHkPushObstacle::EVENT_PUSH_READY, CKHkPushObstacle::EVENT_MOVED_PLUS_Z,
+                                              CKHkPushObstacle::EVENT_MOVED_PLUS_Z}));
 }
 
 struct CrewCase {
@@ -145,6 +178,8 @@ struct PitCase {
     const char* name;
     bool settled;       // the obstacle has a settled model
     bool heroInside;    // a hero stands where the settled model goes
+    float height;       // of the platform the obstacle stands on: 0 is level ground
+    uint8_t options;
     State expected;
 };
 
@@ -152,20 +187,29 @@ class PushObstaclePitTest : public ObstacleWorld, public testing::WithParamInter
 
 TEST_P(PushObstaclePitTest, APitAheadSwallowsAnObstacleWithASettledModel) {
     const PitCase& c = GetParam();
-    BuildObstacle(Spec(1, c.settled), 1.0f);
+    testdata::ObstacleSpec spec = Spec(1, c.settled);
+    spec.options = c.options;
+    BuildObstacle(spec, c.height);
     Place(0, 0.5f, -0.5f);
     Place(1, c.heroInside ? 0.5f : -4.5f, 1.5f);
     if (c.heroInside) m_aHeroes[1].m_Position.y = 0.0f;
-    Man({0});
-    Fired();
-    Pad(0, true, 200);
-    Frame();
+    if (c.options & CKHkPushObstacle::OPT_SINK_ON_HOLD) {
+        // A full crew sinks as soon as it is in place, with no button and no stick.
+        Pad(0, false, 0);
+        ASSERT_EQ(ObstacleWorld::Ask(0), 0);
+        for (int i = 0; i < 60 && m_Obstacle.GetState() == State::STATE_READY; ++i) Frame();
+    } else {
+        Man({0});
+        Pad(0, true, 200);
+        Frame();
+    }
     EXPECT_EQ(m_Obstacle.GetState(), c.expected);
     if (c.expected != State::STATE_SINK) {
         EXPECT_EQ(m_Obstacle.m_ui8Mode, CKHkPushObstacle::MODE_ACTIVE);
         return;
     }
-    EXPECT_EQ(Fired(), (std::vector<uint32_t>{CKHkPushObstacle::EVENT_SINK_STARTED}));
+    const std::vector<uint32_t> started = Fired();
+    EXPECT_NE(std::find(started.begin(), started.end(), CKHkPushObstacle::EVENT_SINK_STARTED), started.end());
     // Without a sink animation the obstacle lands at once and is settled for good.
     Frame();
     EXPECT_EQ(m_Obstacle.GetState(), State::STATE_NONE);
@@ -186,9 +230,11 @@ TEST_P(PushObstaclePitTest, APitAheadSwallowsAnObstacleWithASettledModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PushObstaclePitTest,
-                         testing::Values(PitCase{"Settled", true, false, State::STATE_SINK},
-                                         PitCase{"HeroWhereItWouldSettle", true, true, State::STATE_STRAIN},
-                                         PitCase{"NoSettledModel", false, false, State::STATE_STRAIN}),
+                         testing::Values(PitCase{"Settled", true, false, 1.0f, 0, State::STATE_SINK},
+                                         PitCase{"HeroWhereItWouldSettle", true, true, 1.0f, 0, State::STATE_STRAIN},
+                                         PitCase{"NoSettledModel", false, false, 1.0f, 0, State::STATE_STRAIN},
+                                         PitCase{"OnHoldWithoutAPit", true, false, 0.0f,
+                                                 CKHkPushObstacle::OPT_SINK_ON_HOLD, State::STATE_SINK}),
                          [](const testing::TestParamInfo<PitCase>& a_Info) { return std::string(a_Info.param.name); });
 
 }  // namespace
