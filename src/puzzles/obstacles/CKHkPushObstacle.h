@@ -224,7 +224,12 @@ public:
     void StartSlide();
     void DropSlideDust();
     void StartStrainEffects();
+    void UpdateStrainEffects();
     void StopStrainEffects();
+    // The world position of the hero's hand hot spot of the group's per-hero entry.
+    bool GetHandPosition(CKHkY6Hero* a_pHero, uint8_t a_ui8Entry, CVector3* a_pOut) const;
+    // The per-hero entries of the two hands.
+    static constexpr uint8_t kHandEntryA = 2, kHandEntryB = 3;
     // The obstacle's extents along its own X and Z axes.
     void GetOwnExtents(float* a_pfA, float* a_pfB) const;
 

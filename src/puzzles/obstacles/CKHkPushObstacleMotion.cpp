@@ -458,6 +458,7 @@ uint8_t CKHkPushObstacle::StateStrain(CKTimer* a_pFrame, int32_t a_i32Phase, uin
         if (m_fStrainTime < fLimit) fLimit = m_fStrainTime;
         if (pHero->GetAnimationRate() >= fLimit) ui8Next = STATE_READY;
     }
+    UpdateStrainEffects();
     AdvanceAnimations(fDelta, fDelta);
     OfferToHeroes();
     UpdatePushers(a_pFrame);
@@ -641,10 +642,45 @@ void CKHkPushObstacle::StartStrainEffects() {
         }
         m_pStrainDust->SetEmitting(true);
     }
-    if (m_pStrainFx) m_pStrainFx->SetEmitting(true);
+    if (m_pStrainFx) {
+        if (m_pStrainFx->m_pPointList) {
+            if (m_pStrainFx->m_ui8PointCount != 0) m_pStrainFx->m_ui32Flags |= CParticlesNodeFx::kPointsChanged;
+            m_pStrainFx->m_ui8PointCount = 0;
+            for (CKPusher* p = m_pPushers; p; p = p->m_pNext) {
+                if (!p->m_bStraining) continue;
+                CVector3 hand;
+                for (uint8_t ui8Entry : {kHandEntryA, kHandEntryB})
+                    if (GetHandPosition(p->m_pHero, ui8Entry, &hand)) m_pStrainFx->AddEmissionPoint(&hand, nullptr);
+                p->m_bHandFx = 1;
+            }
+        }
+        m_pStrainFx->SetEmitting(true);
+    }
     if (CKSound* pSound = GetSound(SOUND_STRAIN)) {
         pSound->SetLoop(true);
         pSound->Play(0.0f);
+    }
+}
+
+bool CKHkPushObstacle::GetHandPosition(CKHkY6Hero* a_pHero, uint8_t a_ui8Entry, CVector3* a_pOut) const {
+    CKGrpY6Hero* pHeroes = GetPuzzleHeroGroup();
+    if (!pHeroes || !a_pHero) return false;
+    CSGHotSpot* pSpot = a_pHero->GetAttachNode(pHeroes->GetHotSpotIndex(a_pHero->GetHeroIndex(), a_ui8Entry));
+    return pSpot && pSpot->GetWorldPosition(a_pOut);
+}
+
+void CKHkPushObstacle::UpdateStrainEffects() {
+    if (HasOption(OPT_NO_STRAIN_FX) || !m_pStrainFx || !m_pStrainFx->m_pPointList) return;
+    // The hands move with the pushers' animations; the count of points stays.
+    uint32_t ui32Entry = 0;
+    for (CKPusher* p = m_pPushers; p; p = p->m_pNext) {
+        if (!p->m_bStraining || !p->m_bHandFx) continue;
+        for (uint8_t ui8Hand : {kHandEntryA, kHandEntryB}) {
+            CVector3 hand;
+            if (ui32Entry >= kParticleMaxPoints || !GetHandPosition(p->m_pHero, ui8Hand, &hand)) continue;
+            float* pPoint = m_pStrainFx->m_pPointList->m_aafPositions[ui32Entry++];
+            pPoint[0] = hand.x, pPoint[1] = hand.y, pPoint[2] = hand.z;
+        }
     }
 }
 

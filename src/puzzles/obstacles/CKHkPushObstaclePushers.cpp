@@ -312,10 +312,16 @@ void CKHkPushObstacle::RecruitHeroes() {
         } else if (pSecond && pSecond->CanBeHeldBy(this, CKHeroInterface::HOLD_SAVE_POINT)) {
             AttachPusher(this, pSecond, i, handle);
         } else {
+            // The hero that cannot come says so, unless a hero already does.
             const bool bCommenting =
                 m_pSequences && (m_pSequences->IsPlaying(0) || m_pSequences->IsPlaying(1) || m_pSequences->IsPlaying(2));
-            if (!bCommenting && m_pSequences) m_pSequences->Launch(pNearest->GetHeroIndex());
+            if (bCommenting) continue;
+            if (m_pSequences) m_pSequences->Launch(pNearest->GetHeroIndex());
             bAllPlaced = false;
+            if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager()) {
+                pGame->NotifyHeroBlocked(pNearest->GetHeroIndex(), 10.0f);
+                if (pSecond) pGame->NotifyHeroBlocked(pSecond->GetHeroIndex(), 10.0f);
+            }
         }
     }
     SetFlag(FLAG_SPEECH_GRAB | FLAG_SPEECH_MOVE | FLAG_SPEECH_STRAIN, false);

@@ -24,6 +24,7 @@ protected:
         REF_HANDLE = 310,  // 310, 311, 312
         REF_SLIDE_DUST = 320,
         REF_STRAIN_DUST = 321,
+        REF_VOICES = 322,
     };
     // The side whose handles push along +Z.
     static constexpr uint8_t kSide = 1;

@@ -84,6 +84,40 @@ TEST_F(PushObstacleLifeTest, ASettledObstacleAnswersItsQueriesAndTheCameraQuery)
     EXPECT_EQ(ui32Camera, 99u);
 }
 
+TEST_F(PushObstacleLifeTest, AFrozenObstacleStopsWhereItIsAndALetGoReleasesEveryPusher) {
+    testdata::ObstacleSpec spec = Spec(1, false);
+    spec.mainNode = REF_SETTLED_NODE;  // a node of its own to hide
+    BuildObstacle(spec);
+    Place(0, 0.5f, -0.5f);
+    Man({0});
+    Pad(0, true, 200);
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_EQ(m_Obstacle.GetState(), State::STATE_MOVE);
+    const float fProgress = m_Obstacle.m_fStepProgress;
+    const std::vector<std::string> blocked = Blocked();
+
+    EXPECT_EQ(m_Obstacle.HandleMessage(CKHkPushObstacle::MSG_FREEZE, nullptr), 0);
+    EXPECT_TRUE(m_SettledNode.IsFrozen());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(m_Obstacle.m_fStepProgress, fProgress);
+    EXPECT_EQ(m_Obstacle.GetState(), State::STATE_MOVE);
+    EXPECT_EQ(Blocked(), blocked);
+
+    EXPECT_EQ(m_Obstacle.HandleMessage(CKHkPushObstacle::MSG_THAW, nullptr), 0);
+    EXPECT_FALSE(m_SettledNode.IsFrozen());
+    Frame();
+    EXPECT_GT(m_Obstacle.m_fStepProgress, fProgress);
+
+    // A let-go releases the crew even while the leader holds the button.
+    EXPECT_EQ(m_Obstacle.HandleMessage(CKHkPushObstacle::MSG_USE_END, nullptr), 0);
+    EXPECT_EQ(m_Obstacle.m_pPushers, nullptr);
+    EXPECT_EQ(m_aHeroes[0].GetHolder(), nullptr);
+    for (int i = 0; i < 600 && m_Obstacle.GetState() == State::STATE_MOVE; ++i) Frame();
+    EXPECT_EQ(m_Obstacle.GetState(), State::STATE_READY);
+    EXPECT_EQ(m_Obstacle.m_i8Side, CKHkPushObstacle::kNoSide);
+    EXPECT_EQ(ObstaclePosition().z, 1.5f);
+}
+
 struct OfferCase {
     const char* name;
     float x, z;       // where the leader stands

@@ -102,6 +102,48 @@ TEST_F(PushObstacleTest, ALeaderLetGoThisFrameIsNotTakenBackUntilTheNextFrame) {
     EXPECT_EQ(m_aHeroes[0].GetHolder(), &m_Obstacle);
 }
 
+TEST_F(PushObstacleTest, AHeroThatCannotBeTakenToItsHandleSaysSoUnlessAnotherHeroSpeaks) {
+    const struct {
+        const char* name;
+        int32_t playing;  // a comment already playing, -1 none
+        bool comments;
+    } cases[] = {{"silence", -1, true}, {"another hero speaking", 1, false}};
+    testdata::ObstacleSpec spec = Spec(3, false);
+    spec.sequences = REF_VOICES;
+    m_Resolver.m_Objects[REF_VOICES] = &m_Voices;
+    BuildObstacle(spec);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Voices.m_Launched.clear();
+        m_Voices.m_Playing.clear();
+        if (c.playing >= 0) m_Voices.m_Playing.insert(c.playing);
+        m_Game.m_Blocked.clear();
+        Place(0, -0.5f, -0.5f);
+        Place(1, 1.5f, -0.5f);
+        Place(2, 0.5f, -0.5f);  // the third hero of the sample's group is never held
+        ASSERT_FALSE(m_aHeroes[2].CanBeHeldBy(&m_Obstacle, CKHeroInterface::HOLD_SAVE_POINT));
+        Pad(0, true, 0);
+        ASSERT_EQ(Ask(0), 0);
+        EXPECT_EQ(m_Obstacle.CountPushers(), 2u);
+        EXPECT_EQ(m_aHeroes[1].GetHolder(), &m_Obstacle);
+        EXPECT_FALSE(m_Obstacle.AllHandlesManned());
+        // Sequences 0 to 2 are the heroes' "cannot come"; a crew complete may comment on
+        // taking hold with the others.
+        std::vector<int32_t> cannotCome;
+        for (int32_t i : m_Voices.m_Launched)
+            if (i < 3) cannotCome.push_back(i);
+        if (c.comments) {
+            EXPECT_EQ(cannotCome, (std::vector<int32_t>{2}));
+            ASSERT_EQ(m_Game.m_Blocked.size(), 1u);
+            EXPECT_EQ(m_Game.m_Blocked[0], (std::pair<uint8_t, float>{2, 10.0f}));
+        } else {
+            EXPECT_TRUE(cannotCome.empty());
+            EXPECT_TRUE(m_Game.m_Blocked.empty());
+        }
+        m_Obstacle.ReleasePushers(true);
+    }
+}
+
 // A contact report between two volumes.
 class Contact : public CCollisionQuery {
 public:

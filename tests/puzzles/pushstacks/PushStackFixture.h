@@ -46,8 +46,8 @@
 namespace pushstacktest {
 
 // The game manager's groups as the test sets them; it records the claims of the players'
-// use actions (the object, the mode byte the claim carries, the player) and the defeats
-// it is told of.
+// use actions (the object, the mode byte the claim carries, the player), the defeats and
+// the heroes a mechanism could not take that it is told of.
 class PuzzleGame : public testdata::FakeGameManager {
 public:
     CKObject* GetHeroGroup() override { return m_pHeroes; }
@@ -59,6 +59,7 @@ public:
     }
     // The defeat entry a crushing mechanism calls.
     void SetEventPlayers(int a_iVariant, int a_iHero) override { m_EventPlayers.push_back({a_iVariant, a_iHero}); }
+    void NotifyHeroBlocked(uint8_t a_ui8Hero, float a_fTime) override { m_Blocked.push_back({a_ui8Hero, a_fTime}); }
     struct Claim {
         CKObject* m_pObject;
         uint8_t m_ui8Mode;
@@ -69,6 +70,7 @@ public:
     CKObject* m_pEnemies = nullptr;
     std::vector<Claim> m_Claims;
     std::vector<std::pair<int, int>> m_EventPlayers;
+    std::vector<std::pair<uint8_t, float>> m_Blocked;
 };
 
 // A pressure stone as the blocks see one: its kind, its node and its top ground.
