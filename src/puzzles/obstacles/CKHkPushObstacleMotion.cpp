@@ -596,7 +596,13 @@ void CKHkPushObstacle::GetOwnExtents(float* a_pfA, float* a_pfB) const {
 void CKHkPushObstacle::StartSlide() {
     if (CKSound* pSound = GetSound(SOUND_SLIDE)) {
         pSound->SetLoop(true);
-        if (!pSound->IsPlaying()) pSound->Play(0.0f);
+        // A step that follows another keeps the loop going at another pitch.
+        if (pSound->IsPlaying()) {
+            const float fSpread = pSound->m_fPitchRange;
+            pSound->SetPitch((1.0f + fSpread) - 2.0f * fSpread * CKRandom15::NextFraction());
+        } else {
+            pSound->Play(0.0f);
+        }
     }
     if (HasOption(OPT_NO_SLIDE_DUST) || !m_pSlideDust) return;
     ResetMatrix(m_pSlideDust);

@@ -25,6 +25,7 @@ protected:
         REF_SLIDE_DUST = 320,
         REF_STRAIN_DUST = 321,
         REF_VOICES = 322,
+        REF_BLOCKER = 323,
     };
     // The side whose handles push along +Z.
     static constexpr uint8_t kSide = 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ObstacleFixture.h"
+#include "collision/volumes/CKBoundingSphere.h"
 
 namespace obstacletest {
 namespace {
@@ -113,7 +114,10 @@ struct CrewCase {
     State expected;
 };
 
-class PushObstacleCrewTest : public ObstacleWorld, public testing::WithParamInterface<CrewCase> {};
+class PushObstacleCrewTest : public ObstacleWorld, public testing::WithParamInterface<CrewCase> {
+protected:
+    CKBoundingSphere m_Blocker;
+};
 
 // A side of two handles (at the ends of a three-cell front): with two players both must
 // push; a follower only mans the other handle.
@@ -121,6 +125,9 @@ TEST_P(PushObstacleCrewTest, ASideOfTwoHandlesNeedsEveryLeaderOnItToPush) {
     const CrewCase& c = GetParam();
     testdata::ObstacleSpec spec = Spec(3, false);
     spec.handles[kSide][1] = testdata::kNoRef;
+    spec.blockerVolume = REF_BLOCKER;
+    spec.blockerHeight = 1.2f;
+    m_Resolver.m_Objects[REF_BLOCKER] = &m_Blocker;
     BuildObstacle(spec);
     if (c.secondLeads) MakeLeader(1);
     Place(0, -0.5f, -0.5f);
@@ -132,6 +139,12 @@ TEST_P(PushObstacleCrewTest, ASideOfTwoHandlesNeedsEveryLeaderOnItToPush) {
     ASSERT_EQ(m_Obstacle.CountPushers(), 2u);
     ASSERT_TRUE(m_Obstacle.AllHandlesManned());
     EXPECT_EQ(m_aHeroes[1].GetHolder(), &m_Obstacle);
+    // Two pushers at the ends of the front: the blocker stands in the middle of a face.
+    EXPECT_TRUE(m_Blocker.m_ui8Flags & CKBoundingVolume::kFlagInWorld);
+    const CVector3 blocker = m_Blocker.GetModellingMatrix()->m_Pos;
+    EXPECT_EQ(blocker.x, 0.0f);
+    EXPECT_EQ(blocker.y, 0.6f);
+    EXPECT_EQ(blocker.z, 0.5f);
     Pad(0, true, 200);
     Pad(1, true, c.secondPushes ? 200 : 0);
     Frame();
