@@ -1,6 +1,6 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
-// stones and their groups.
+// stones and their groups, push obstacles.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off
@@ -8,6 +8,7 @@
     X(CKHkPushStack,            2,   12, concrete)    \
     X(CKHkPressionStoneGroup,   2,   13, concrete)    \
     X(CKHkPressionStone,        2,   21, concrete)    \
+    X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
     X(CKGrpPushStack,           4,    9, concrete)
 // clang-format on

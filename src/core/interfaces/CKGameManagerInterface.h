@@ -203,6 +203,9 @@ public:
     virtual void OnKnockAway() {}
     virtual uint8_t GetAimPermission() { return 0; }
     virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
+    // A mechanism could not take the hero of the slot where it wanted it, for the time
+    // given; this game's manager does nothing with it.
+    virtual void NotifyHeroBlocked(uint8_t a_ui8Hero, float a_fTime) { (void)a_ui8Hero, (void)a_fTime; }
     // The hint that the second player's hero may order the dive.
     virtual void ShowDiveHint() {}
     virtual void HideDiveHint() {}

@@ -19,6 +19,7 @@
 #include "graphics/anim/CAnimationPlayer.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/shadows/CKShadowInstance.h"
+#include "puzzles/CameraValueSet.h"
 #include "puzzles/PuzzlesClassIds.h"
 
 class CAnimatedNode;
@@ -37,16 +38,6 @@ class CParticlesNodeFx;
 class CSGHotSpot;
 class CSGLeaf;
 struct CKQueryBinding;
-
-// What the camera-target query of a block reads: a set of 32-bit camera values (the
-// camera service gives them their meaning), or a default value when the set has none.
-class CKCameraValueSetInterface {
-public:
-    virtual ~CKCameraValueSetInterface() = default;
-    // The values and their count; false when the set has no value array.
-    virtual bool GetCameraValues(const uint32_t** a_ppValues, uint32_t* a_pui32Count) = 0;
-    virtual uint32_t GetDefaultCameraValue() = 0;
-};
 
 class CKHkPushStack : public CKHook {
     K_DECLARE_CLASS(CKHkPushStack, CKHook)

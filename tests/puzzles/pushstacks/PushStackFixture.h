@@ -46,7 +46,8 @@
 namespace pushstacktest {
 
 // The game manager's groups as the test sets them; it records the claims of the players'
-// use actions (the object, the mode byte the claim carries, the player).
+// use actions (the object, the mode byte the claim carries, the player), the defeats and
+// the heroes a mechanism could not take that it is told of.
 class PuzzleGame : public testdata::FakeGameManager {
 public:
     CKObject* GetHeroGroup() override { return m_pHeroes; }
@@ -56,6 +57,9 @@ public:
         const uint8_t ui8Mode = a_pParameter ? *static_cast<const uint8_t*>(a_pParameter) : uint8_t{255};
         m_Claims.push_back({a_pObject, ui8Mode, a_iPlayer});
     }
+    // The defeat entry a crushing mechanism calls.
+    void SetEventPlayers(int a_iVariant, int a_iHero) override { m_EventPlayers.push_back({a_iVariant, a_iHero}); }
+    void NotifyHeroBlocked(uint8_t a_ui8Hero, float a_fTime) override { m_Blocked.push_back({a_ui8Hero, a_fTime}); }
     struct Claim {
         CKObject* m_pObject;
         uint8_t m_ui8Mode;
@@ -65,6 +69,8 @@ public:
     CKObject* m_pMeca = nullptr;
     CKObject* m_pEnemies = nullptr;
     std::vector<Claim> m_Claims;
+    std::vector<std::pair<int, int>> m_EventPlayers;
+    std::vector<std::pair<uint8_t, float>> m_Blocked;
 };
 
 // A pressure stone as the blocks see one: its kind, its node and its top ground.
