@@ -1,5 +1,5 @@
 // puzzle-sim: loads a game's data folder headless, plays its first level and follows its
-// pressure stones, stone groups and push stacks while heroes stand where a script puts them,
+// pressure stones, stone groups, push stacks and push obstacles while heroes stand where a script puts them,
 // or while the leader is driven through its pad:
 //
 //   puzzle-sim level-folder --script s.txt [--frames N] [--pad]
@@ -9,7 +9,8 @@
 //   # frame  order
 //   10 place 0 12 0 6      hero slot 0 stands at (12, 0, 6) from frame 10 on
 //   80 free 0              slot 0 goes where its own rules take it again
-//   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block)
+//   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block,
+//                          obstacle)
 //
 // With --pad a pad is plugged in for the first player, whose hero is the leader, and the
 // script may also hold the pad's orders:
@@ -68,6 +69,8 @@
 #include "platform/null/NullPlatform.h"
 #include "puzzles/PuzzlesClassIds.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
+#include "graphics/scene/CNode.h"
+#include "puzzles/obstacles/CKHkPushObstacle.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
 #include "puzzles/stones/CKHkPressionStone.h"
@@ -100,7 +103,7 @@ bool ParseFrame(const char* a_szText, long* a_plOut) {
 }
 
 enum class OrderKind { Place, Free, Send, Stick, Press, Release, Tap };
-enum class Target { Stone, Group, Block };
+enum class Target { Stone, Group, Block, Obstacle };
 
 struct Order {
     long lFrame = 0;
@@ -127,6 +130,7 @@ bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
     if (a_Name == "stone") return *a_pOut = Target::Stone, true;
     if (a_Name == "group") return *a_pOut = Target::Group, true;
     if (a_Name == "block") return *a_pOut = Target::Block, true;
+    if (a_Name == "obstacle") return *a_pOut = Target::Obstacle, true;
     return false;
 }
 
@@ -196,6 +200,7 @@ struct Puzzles {
     std::vector<CKHkPressionStone*> stones;
     std::vector<CKHkPressionStoneGroup*> groups;
     std::vector<CKHkPushStack*> blocks;
+    std::vector<CKHkPushObstacle*> obstacles;
 };
 
 // The loading manager's instances of the class, in order.
@@ -274,6 +279,26 @@ std::string BlockText(const std::vector<CKHkPushStack*>& a_Blocks, CKHkPushStack
            " at=" + BlockPlace(a_pBlock->GetWorldPosition());
 }
 
+const char* const kObstacleStateNames[CKHkPushObstacle::STATE_COUNT] = {"appear", "ready", "move", "strain", "sink"};
+const char* const kObstacleListNames[CKHkPushObstacle::EVENT_COUNT] = {
+    "appeared", "moved-minus-x", "moved-plus-x", "moved-minus-z", "moved-plus-z", "sunk",
+    "sink-started", "push-ready", "released", "leader-released", "strain"};
+
+// An obstacle's state, mode, the heroes on its handles (arrived or on their way) and where
+// its foot stands (moving between cells).
+std::string ObstacleText(CKHkPushObstacle* a_pObstacle) {
+    const uint8_t ui8State = a_pObstacle->GetState();
+    std::string pushers;
+    for (const CKPusher* p = a_pObstacle->m_pPushers; p; p = p->m_pNext)
+        pushers += (pushers.empty() ? "" : ",") + HeroText(p->m_pHero) + (p->m_bArrived ? "" : "~");
+    const char* szMode = a_pObstacle->m_ui8Mode == CKHkPushObstacle::MODE_SETTLED  ? "settled"
+                         : a_pObstacle->m_ui8Mode == CKHkPushObstacle::MODE_DORMANT ? "dormant"
+                                                                                    : "active";
+    const CVector3 at = a_pObstacle->m_pNode ? a_pObstacle->m_pNode->GetWorldMatrix()->m_Pos : CVector3{};
+    return std::string(ui8State < CKHkPushObstacle::STATE_COUNT ? kObstacleStateNames[ui8State] : "none") + " " +
+           szMode + " pushers=" + (pushers.empty() ? "none" : pushers) + " at=" + headless::VectorText(at);
+}
+
 // The name of the mechanism's class.
 std::string PuzzleClassName(const CKObject* a_pObject) {
     for (const CKClassIdentity& identity : kPuzzlesClassTable)
@@ -301,6 +326,12 @@ public:
                 owner = "block=" + std::to_string(i);
                 iList = ListIndex(m_Puzzles.blocks[i]->m_aEvents, a_pList);
                 if (iList >= 0) name = std::string(" ") + kBlockListNames[iList];
+            }
+        for (size_t i = 0; i < m_Puzzles.obstacles.size(); ++i)
+            if (m_Puzzles.obstacles[i] == a_pSender) {
+                owner = "obstacle=" + std::to_string(i);
+                iList = ListIndex(m_Puzzles.obstacles[i]->m_aEvents, a_pList);
+                if (iList >= 0) name = std::string(" ") + kObstacleListNames[iList];
             }
         m_Fired.push_back(owner + " list=" + std::to_string(iList) + name);
     }
@@ -401,6 +432,7 @@ int main(int argc, char** argv) {
     std::vector<CKHkPushStackType1*> sliders;
     CollectKind(&sliders);
     puzzles.blocks.insert(puzzles.blocks.end(), sliders.begin(), sliders.end());
+    CollectKind(&puzzles.obstacles);
     if (puzzles.stones.empty() && puzzles.blocks.empty()) {
         std::fprintf(stderr, "puzzle-sim: %s: the level has no pressure stones and no push stacks\n", folder.c_str());
         return kBadData;
@@ -430,6 +462,13 @@ int main(int argc, char** argv) {
         blockLines.push_back(BlockText(puzzles.blocks, pBlock));
         std::printf("block: %zu class=%s height=%.2f %s\n", i, PuzzleClassName(pBlock).c_str(),
                     double(pBlock->GetHeight()), blockLines.back().c_str());
+    }
+
+    std::vector<std::string> obstacleLines;
+    for (size_t i = 0; i < puzzles.obstacles.size(); ++i) {
+        obstacleLines.push_back(ObstacleText(puzzles.obstacles[i]));
+        std::printf("obstacle: %zu size=%ux%u %s\n", i, unsigned(puzzles.obstacles[i]->m_ui8SizeX),
+                    unsigned(puzzles.obstacles[i]->m_ui8SizeZ), obstacleLines.back().c_str());
     }
 
     ListWatch watch(puzzles);
@@ -474,6 +513,7 @@ int main(int argc, char** argv) {
                 if (order.eTarget == Target::Stone && i < puzzles.stones.size()) pTarget = puzzles.stones[i];
                 if (order.eTarget == Target::Group && i < puzzles.groups.size()) pTarget = puzzles.groups[i];
                 if (order.eTarget == Target::Block && i < puzzles.blocks.size()) pTarget = puzzles.blocks[i];
+                if (order.eTarget == Target::Obstacle && i < puzzles.obstacles.size()) pTarget = puzzles.obstacles[i];
                 if (pTarget) pTarget->HandleMessage(order.ui16Message, nullptr);
                 std::printf("event: frame=%ld send 0x%03x %s\n", f, unsigned(order.ui16Message),
                             pTarget ? "delivered" : "to nothing");
@@ -512,6 +552,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.blocks.size(); ++i)
             if (std::string now = BlockText(puzzles.blocks, puzzles.blocks[i]); now != blockLines[i])
                 std::printf("event: frame=%ld block=%zu %s\n", f, i, (blockLines[i] = now).c_str());
+        for (size_t i = 0; i < puzzles.obstacles.size(); ++i)
+            if (std::string now = ObstacleText(puzzles.obstacles[i]); now != obstacleLines[i])
+                std::printf("event: frame=%ld obstacle=%zu %s\n", f, i, (obstacleLines[i] = now).c_str());
 
         // The block the leader walks toward, which offers itself to the leader.
         if (bPad && !puzzles.blocks.empty())

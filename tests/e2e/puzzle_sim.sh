@@ -16,7 +16,9 @@
 # the killing strip, pushed in, is lost and comes back at its respawn point after its
 # delay; the use button on the tall block, the stick let go, gathers the second hero,
 # which walks up from across the floor, as helper and starts the lift once the helper
-# stands in place; the presses lift it a cell on, and then up on to the dais.
+# stands in place; the presses lift it a cell on, and then up on to the dais. The leader
+# takes the handle of the slab on the dais's north edge and, the button held, pushes it
+# toward the drop: it sinks there and settles on the floor below, blocking its new cells.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -34,7 +36,8 @@ cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
 5 place 0 -6.5 0 -9
 SCRIPT
-blocks="(-13,2) (-12,-5) (-11,-7) (-10,-3) (-9,-6) (-6,-7)"
+# The blocks' cells and the slab's two on the dais's north edge.
+blocks="(-13,2) (-12,-5) (-12,-2) (-11,-7) (-11,-2) (-10,-3) (-9,-6) (-6,-7)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
@@ -73,7 +76,7 @@ if answers_from "$sim" stones "the stones" "$sample" --script "$work/stones.txt"
   [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ] || fail "the second stone is pressed before the first"
   [ -n "$solved" ] && [ "$solved" = "$second" ] || fail "the group is not solved when the second stone goes down"
   [ "$(grep -c '^event: frame=[0-9]* fired group=0 list=0$' "$out")" = 1 ] || fail "the group's list does not fire once"
-  grep -q "^result: frames=600 .* blocked=6 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
+  grep -q "^result: frames=600 .* blocked=8 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
 fi
 
 cat >"$work/course.txt" <<'SCRIPT'
@@ -263,6 +266,37 @@ if answers_from "$sim" lift "the group lift" "$sample" --script "$work/lift.txt"
   [ -n "$up" ] && [ -n "$down" ] && [ "$up" -gt "$down" ] &&
     grep -q "^event: frame=$up block=5 idle holder=none below=none above=none at=(-7.500 1.0[0-9]* -6.500)$" "$out" ||
     fail "lifted again, the tall block does not go up on to the dais"
+fi
+
+cat >"$work/obstacle.txt" <<'SCRIPT'
+# the leader walks to the slab's back, takes its handle and, the button held, pushes it north
+5 place 0 -11.0 1 -2.6
+20 free 0
+25 stick 0 1
+45 press grab
+55 stick 0 0
+100 stick 0 1
+160 stick 0 0
+170 release grab
+SCRIPT
+if answers_from "$sim" obstacle "the push obstacle" "$sample" --script "$work/obstacle.txt" --frames 200 --pad >/dev/null; then
+  out="$work/obstacle.out"
+  grep '^obstacle: \|^event: .*obstacle=0 ' "$out"
+  grep -q '^obstacle: 0 size=2x1 ready active pushers=none at=(-11.000 1.000 -1.450)$' "$out" ||
+    fail "the slab does not stand ready on the dais's north edge"
+  took=$(first 'obstacle=0 ready active pushers=0 at=(-11.000 1.000 -1.450)')
+  sink=$(first 'obstacle=0 sink active pushers=0 at=(-11.000 1.000 -1.450)')
+  sunk=$(first 'obstacle=0 none settled pushers=none at=(-11.000 1.000 -1.450)')
+  [ -n "$took" ] && [ "$took" -gt 45 ] || fail "the leader does not take the slab's handle"
+  # Pushed toward the drop, it sinks there and settles, and its crew is let go.
+  [ -n "$sink" ] && [ "$sink" -ge 100 ] && [ -n "$sunk" ] && [ "$sunk" -gt "$sink" ] ||
+    fail "pushed toward the drop, the slab does not sink and settle"
+  for cell in '(-12,-1)' '(-11,-1)'; do
+    grep -q "^event: frame=$sunk cell $cell blocked$" "$out" || fail "the settled slab does not block $cell"
+  done
+  for cell in '(-12,-2)' '(-11,-2)'; do
+    grep -q "^event: frame=$sink cell $cell freed$" "$out" || fail "the sinking slab does not free $cell"
+  done
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'
