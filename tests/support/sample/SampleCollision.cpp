@@ -334,4 +334,20 @@ void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector) {
                                         kNoRef)});
 }
 
+DynamicGroundSpec SampleBoxTop(int32_t a_i32Node, const std::array<float, 3>& a_At, float hx, float hz, float y) {
+    DynamicGroundSpec top;
+    GroundSpec& ground = top.ground;
+    ground.mesh.vertices = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz},
+                            {-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
+    ground.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
+    ground.freeEdges = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
+    for (uint16_t e = 0; e < 4; ++e) ground.heightWalls.push_back({uint16_t(4 + e), uint16_t(4 + (e + 1) % 4), y, y});
+    ground.mesh.sector = Ref(class_ids::CKSector, 0);
+    ground.mesh.box = {a_At[0] + hx, a_At[1] + y, a_At[2] + hz, a_At[0] - hx, a_At[1], a_At[2] - hz};
+    top.link.localBox = {hx, y, hz, -hx, 0.0f, -hz};
+    top.link.owner = a_i32Node;
+    top.link.matrix.rows[3] = {-a_At[0], -a_At[1], -a_At[2]};
+    return top;
+}
+
 }  // namespace testdata

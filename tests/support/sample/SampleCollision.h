@@ -8,9 +8,11 @@
 // that a dynamic object hook slides to and fro, turning; the life
 // service, bundle and mechanism group that run the hooks; and the collision service in
 // the service list.
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "support/collision/CollisionRecords.h"
 #include "support/core/KwnWriters.h"
 #include "support/gameplay/LifeRecords.h"
 
@@ -78,6 +80,11 @@ ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode);
 // Adds the collision, the course's drawn pieces and the mechanisms to a level that
 // BuildSampleLevel filled; answers the crate's node (a CNode instance).
 uint32_t AddSampleCollision(LevelFileWriter& a_Level);
+// A box's top in its node's frame, a_fHeight over its foot, with its free edges round it
+// and height walls round its foot: heroes stand on it and walk round it. a_At is the node's
+// place, where the ground's world box lies.
+DynamicGroundSpec SampleBoxTop(int32_t a_i32Node, const std::array<float, 3>& a_At, float a_fHalfX, float a_fHalfZ,
+                               float a_fHeight);
 // Lists more grounds (dynamic grounds of later pieces) in the common sector's collision
 // cell, after those it lists already.
 void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds);

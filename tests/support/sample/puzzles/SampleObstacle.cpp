@@ -29,25 +29,6 @@ constexpr uint32_t kObstacleHeroes = 3;
 // A hero holds on a cell behind the middle of the slab's back.
 constexpr float kHandleBack = 1.0f;
 
-// A slab's top in its node's frame, with walls round its foot: heroes stand on it and walk
-// round it. a_At is the node's place, where the ground's world box lies.
-DynamicGroundSpec SlabTop(int32_t a_i32Node, const std::array<float, 3>& a_At) {
-    DynamicGroundSpec top;
-    const float hx = kSampleObstacleHalf[0], hz = kSampleObstacleHalf[2], y = 2.0f * kSampleObstacleHalf[1];
-    GroundSpec& ground = top.ground;
-    ground.mesh.vertices = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz},
-                            {-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
-    ground.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
-    ground.freeEdges = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
-    for (uint16_t e = 0; e < 4; ++e) ground.heightWalls.push_back({uint16_t(4 + e), uint16_t(4 + (e + 1) % 4), y, y});
-    ground.mesh.sector = Ref(class_ids::CKSector, 0);
-    ground.mesh.box = {a_At[0] + hx, a_At[1] + y, a_At[2] + hz, a_At[0] - hx, a_At[1], a_At[2] - hz};
-    top.link.localBox = {hx, y, hz, -hx, 0.0f, -hz};
-    top.link.owner = a_i32Node;
-    top.link.matrix.rows[3] = {-a_At[0], -a_At[1], -a_At[2]};
-    return top;
-}
-
 }  // namespace
 
 void AddSampleObstacle(LevelFileWriter& level) {
@@ -97,8 +78,9 @@ void AddSampleObstacle(LevelFileWriter& level) {
     const std::array<float, 3> footAt = {at[0], at[1], at[2]};
     const std::array<float, 3> settledFootAt = {settledAt[0], settledAt[1], settledAt[2]};
     AppendCreated(level, class_ids::CDynamicGround,
-                  {DynamicGroundRecord(SlabTop(Ref(class_ids::CNode, ui32Foot), footAt)),
-                   DynamicGroundRecord(SlabTop(Ref(class_ids::CNode, ui32Settled), settledFootAt))});
+                  {DynamicGroundRecord(SampleBoxTop(Ref(class_ids::CNode, ui32Foot), footAt, kSampleObstacleHalf[0], kSampleObstacleHalf[2], 2.0f * kSampleObstacleHalf[1])),
+                   DynamicGroundRecord(SampleBoxTop(Ref(class_ids::CNode, ui32Settled), settledFootAt, kSampleObstacleHalf[0],
+                                                 kSampleObstacleHalf[2], 2.0f * kSampleObstacleHalf[1]))});
     const int32_t i32Main = Ref(class_ids::CDynamicGround, ui32Ground);
     const int32_t i32SettledGround = Ref(class_ids::CDynamicGround, ui32Ground + 1);
     AddSampleCommonGrounds(level, {i32Main, i32SettledGround});

@@ -62,25 +62,6 @@ std::array<float, 3> CrateStart(uint32_t a_ui32Crate) {
     return PushStackStart(a_ui32Crate);
 }
 
-// The block's top in its node's frame, its free edges round it, and height walls round its
-// foot, so that heroes stand on the block and walk round it.
-DynamicGroundSpec PushStackTop(int32_t a_i32Node, const std::array<float, 3>& a_At) {
-    DynamicGroundSpec top;
-    const float h = kPushStackHalf, y = kSamplePushStackHeight;
-    GroundSpec& ground = top.ground;
-    ground.mesh.vertices = {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h},
-                            {-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
-    ground.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
-    ground.freeEdges = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
-    for (uint16_t e = 0; e < 4; ++e) ground.heightWalls.push_back({uint16_t(4 + e), uint16_t(4 + (e + 1) % 4), y, y});
-    ground.mesh.sector = Ref(class_ids::CKSector, 0);
-    ground.mesh.box = {a_At[0] + h, a_At[1] + y, a_At[2] + h, a_At[0] - h, a_At[1], a_At[2] - h};
-    top.link.localBox = {h, y, h, -h, 0.0f, -h};
-    top.link.owner = a_i32Node;
-    top.link.matrix.rows[3] = {-a_At[0], -a_At[1], -a_At[2]};
-    return top;
-}
-
 // ---------------------------------------------------------------- the course's grounds
 
 // Two upward-facing triangles over the area, each corner at its own height (y0 along
@@ -364,7 +345,7 @@ void AddSamplePushStacks(LevelFileWriter& level) {
     std::vector<Record> tops;
     std::vector<int32_t> topRefs;
     for (uint32_t i = 0; i < kSampleCrateCount; ++i) {
-        tops.push_back(DynamicGroundRecord(PushStackTop(node(i), CrateStart(i))));
+        tops.push_back(DynamicGroundRecord(SampleBoxTop(node(i), CrateStart(i), kPushStackHalf, kPushStackHalf, kSamplePushStackHeight)));
         topRefs.push_back(Ref(class_ids::CDynamicGround, ui32Top + i));
     }
     tops.push_back(DynamicGroundRecord(CourseGround(DaisGround(), i32Dais, dais.matrix.pos)));
