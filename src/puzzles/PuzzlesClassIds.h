@@ -9,6 +9,7 @@
     X(CKHkLightRay,             2,    3, concrete)    \
     X(CKHkLightReceptacle,      2,    4, concrete)    \
     X(CKHkFixedMirror,          2,    5, concrete)    \
+    X(CKHkOrientableMirror,     2,    8, concrete)    \
     X(CKHkPushStack,            2,   12, concrete)    \
     X(CKHkPressionStoneGroup,   2,   13, concrete)    \
     X(CKHkPressionStone,        2,   21, concrete)    \

@@ -21,8 +21,6 @@ K_REGISTER_CLASS(CKHkFixedMirror);
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kRadiansPerDegree = 0.01745329f;
 // Incidence angles at or past a right angle would place the outgoing ray at no finite distance.
 constexpr float kIncidenceLimit = 90.0f;
 
@@ -139,7 +137,7 @@ float CKHkFixedMirror::GetIncidenceAngle(const CVector3& a_Direction) const {
     CVector3 at = pWorld->m_At;
     Vector3Normalize(&at);
     const float x = std::clamp(-Vector3Dot(&a_Direction, &at), -1.0f, 1.0f);
-    return std::acos(x) * kDegreesPerRadian;
+    return std::acos(x) * kLightDegreesPerRadian;
 }
 
 void CKHkFixedMirror::PlaySound(ESound a_eSound) {
@@ -242,7 +240,7 @@ void CKHkFixedMirror::OrientRays() {
     float fAngle = 0.0f;
     auto offsetFor = [&](const CVector3& a_Direction) {
         CVector3 offset;
-        Vector3Scale(&offset, &a_Direction, -fGap / std::cos(fAngle * kRadiansPerDegree));
+        Vector3Scale(&offset, &a_Direction, -fGap / std::cos(fAngle * kLightRadiansPerDegree));
         return offset;
     };
     CVector3 origin, up;

@@ -44,6 +44,9 @@ struct CKLightReach : CKMessageRecord {
     explicit CKLightReach(const CVector3* a_pPoint) : CKMessageRecord{&kType}, m_pPoint(a_pPoint) {}
 };
 
+constexpr float kLightDegreesPerRadian = 57.29578f;
+constexpr float kLightRadiansPerDegree = 0.01745329f;
+
 class CKHkLightBase : public CKHook {
     K_DECLARE_ABSTRACT_CLASS(CKHkLightBase, CKHook)
 public:

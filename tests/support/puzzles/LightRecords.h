@@ -1,6 +1,6 @@
 #pragma once
-// Level records of the light puzzle: the shared component, rays, fixed mirrors and
-// receptacles, byte by byte. A count left unset is the number of entries written; setting
+// Level records of the light puzzle: the shared component, rays, fixed and orientable
+// mirrors and receptacles, byte by byte. A count left unset is the number of entries written; setting
 // it writes a count the entries do not match.
 #include <array>
 #include <cstdint>
@@ -140,6 +140,71 @@ inline Record LightReceptacleRecord(LightReceptacleSpec a_Spec) {
         out.Ref(a_Spec.sounds).Ref(a_Spec.burstFx);
         for (int32_t i32Ref : a_Spec.glowFx) out.Ref(i32Ref);
         out.F32(a_Spec.fxHeight);
+    };
+}
+
+// An orientable mirror: its ray (hook.node's child, the mirror its source) is placed at the
+// emit spot and tilted by the pitch; the per-hero arrays hold heroCount entries (spots where
+// hero i works the crank, animation sets 0 grab, 1 step off, 2 hold, 3 yaw crank, 4 pitch
+// crank). Angles in degrees, rates in degrees a second.
+struct OrientableMirrorSpec {
+    LightBaseSpec base;
+    int32_t ray = kNoRef;
+    int32_t litGlow = kNoRef, pitchPivot = kNoRef, yawPivot = kNoRef, yawCrank = kNoRef, pitchCrank = kNoRef,
+            litCore = kNoRef;
+    std::optional<uint8_t> heroCount;
+    int32_t crankSpot = kNoRef;
+    std::vector<int32_t> heroSpots;
+    int32_t yawCrankSpot = kNoRef, pitchCrankSpot = kNoRef;
+    std::array<int32_t, 2> volumes{kNoRef, kNoRef};
+    float useRadius = 1.5f;
+    float maxTurnSpeed = 45.0f;
+    float pitchRange = 60.0f;
+    float yawRange = 120.0f;
+    int32_t camera = kNoRef;
+    float cameraReach = 10.0f;
+    int32_t crankSounds = kNoRef;
+    LightEventsSpec onTargetLocked, onTargetLost, onGrab, onRelease;
+    std::vector<int32_t> heroAnims;
+    float blockSize = 0.0f, inputThreshold = 1.0f, returnSpeed = 30.0f, turnAccel = 60.0f, turnDecel = 60.0f,
+          spare = 0.0f;
+    uint8_t deadZone = 20;
+    float minTurnRate = 10.0f, maxTurnRate = 40.0f;
+    float stickyDelay = 0.5f;
+    int32_t litFx = kNoRef, beamFx = kNoRef, halo = kNoRef;
+    float glowPeriod = 1.0f;
+    std::vector<std::pair<float, float>> glowCurve;  // (time, opacity)
+    std::optional<uint32_t> curveCount;
+    int32_t cameraTargets = kNoRef;
+    float markerReach = 8.0f, markerBack = 0.5f;
+    uint8_t resetOnRelease = 0;
+    float presetPitch = 0.0f, presetYaw = 0.0f;
+    int32_t promptFx = kNoRef, sequencer = kNoRef;
+};
+
+inline Record OrientableMirrorRecord(OrientableMirrorSpec a_Spec) {
+    return [=](ByteWriter& out) {
+        WriteLightBase(out, a_Spec.base);
+        out.Ref(a_Spec.ray).Ref(a_Spec.litGlow).Ref(a_Spec.pitchPivot).Ref(a_Spec.yawPivot).Ref(a_Spec.yawCrank);
+        out.Ref(a_Spec.pitchCrank).Ref(a_Spec.litCore);
+        out.U8(a_Spec.heroCount ? *a_Spec.heroCount : static_cast<uint8_t>(a_Spec.heroSpots.size()));
+        out.Ref(a_Spec.crankSpot);
+        for (int32_t i32Ref : a_Spec.heroSpots) out.Ref(i32Ref);
+        out.Ref(a_Spec.yawCrankSpot).Ref(a_Spec.pitchCrankSpot);
+        for (int32_t i32Ref : a_Spec.volumes) out.Ref(i32Ref);
+        out.F32(a_Spec.useRadius).F32(a_Spec.maxTurnSpeed).F32(a_Spec.pitchRange).F32(a_Spec.yawRange);
+        out.Ref(a_Spec.camera).F32(a_Spec.cameraReach).Ref(a_Spec.crankSounds);
+        for (const LightEventsSpec& events : {a_Spec.onTargetLocked, a_Spec.onTargetLost, a_Spec.onGrab, a_Spec.onRelease})
+            WriteStoneEvents(out, events);
+        for (int32_t i32Ref : a_Spec.heroAnims) out.Ref(i32Ref);
+        out.F32(a_Spec.blockSize).F32(a_Spec.inputThreshold).F32(a_Spec.returnSpeed).F32(a_Spec.turnAccel);
+        out.F32(a_Spec.turnDecel).F32(a_Spec.spare).U8(a_Spec.deadZone).F32(a_Spec.minTurnRate);
+        out.F32(a_Spec.maxTurnRate).F32(a_Spec.stickyDelay).Ref(a_Spec.litFx).Ref(a_Spec.beamFx).Ref(a_Spec.halo);
+        out.F32(a_Spec.glowPeriod);
+        out.U32(a_Spec.curveCount ? *a_Spec.curveCount : static_cast<uint32_t>(a_Spec.glowCurve.size()));
+        for (const auto& [fAt, fValue] : a_Spec.glowCurve) out.F32(fAt).F32(fValue);
+        out.Ref(a_Spec.cameraTargets).F32(a_Spec.markerReach).F32(a_Spec.markerBack).U8(a_Spec.resetOnRelease);
+        out.F32(a_Spec.presetPitch).F32(a_Spec.presetYaw).Ref(a_Spec.promptFx).Ref(a_Spec.sequencer);
     };
 }
 
