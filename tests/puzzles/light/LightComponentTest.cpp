@@ -165,3 +165,27 @@ TEST_F(LightComponent, ARecordOfAnotherLoadKindReadsOnlyTheHookPart) {
     EXPECT_EQ(pRay->m_fRange, 0.0f);
     EXPECT_EQ(pRay->m_ui8MaxOpacity, CKHkLightRay::kDefaultMaxOpacity);
 }
+
+TEST_F(LightComponent, TheAimMarkerFollowsWhoeverCallsButOnlyItsOwnerHidesIt) {
+    CNode* pMarker = Node({0, 0, 0});
+    LoadComponent(0, Name(pMarker));
+    pMarker->SetFrozen(true);
+    CKHkLightRay* pA = NewHook<CKHkLightRay>();
+    CKHkLightRay* pB = NewHook<CKHkLightRay>();
+    CMatrix first, second;
+    first.SetIdentity();
+    second.SetIdentity();
+    first.m_Pos = {1, 2, 3};
+    second.m_Pos = {4, 5, 6};
+    m_Component.ShowAimMarker(pA, &first);
+    EXPECT_TRUE(Shown(pMarker));
+    EXPECT_EQ(m_Component.m_pAimMarkerOwner, pA);
+    m_Component.ShowAimMarker(pB, &second);
+    EXPECT_EQ(m_Component.m_pAimMarkerOwner, pA);
+    EXPECT_EQ(pMarker->GetModellingMatrix()->m_Pos.x, 4.0f);
+    m_Component.HideAimMarker(pB);
+    EXPECT_TRUE(Shown(pMarker));
+    m_Component.HideAimMarker(pA);
+    EXPECT_FALSE(Shown(pMarker));
+    EXPECT_EQ(m_Component.m_pAimMarkerOwner, nullptr);
+}

@@ -24,6 +24,7 @@ protected:
         REF_RAY = 203,
         REF_RAY_NODE = 204,
         REF_SPOTS = 210,  // the hot spot, the emit spot, the crank spot, the heroes' spots
+        REF_MARKER = 220,
     };
     static constexpr float kAt[3] = {4.5f, 0.0f, 4.5f};
 
@@ -41,8 +42,10 @@ protected:
             m_Resolver.m_Objects[REF_SPOTS + i] = &m_aSpots[i];
         }
         m_aSpots[2].m_Position = {0, 0, -1};  // the crank spot, behind the mirror
+        m_Resolver.m_Objects[REF_MARKER] = &m_Marker;
         testdata::LightCpntSpec component;
         component.directCrankInput = 1;
+        component.aimMarker = REF_MARKER;
         ASSERT_TRUE(Load(m_Component, testdata::LightCpntRecord(component)));
         m_Component.AfterLoad(0);
     }
@@ -51,6 +54,7 @@ protected:
         m_Ray.Release();
         m_Component.Release();
         m_MirrorNode.Release();
+        m_Marker.Release();
         StoneFixture::TearDown();
     }
     testdata::OrientableMirrorSpec Spec() const {
@@ -61,6 +65,8 @@ protected:
         spec.base.emitHotSpot = REF_SPOTS + 1;
         spec.base.onActivated.refs = {REF_OPERAND};
         spec.base.onDeactivated.refs = {REF_OPERAND};
+        for (testdata::LightEventsSpec* pList : {&spec.onTargetLocked, &spec.onTargetLost, &spec.onGrab, &spec.onRelease})
+            pList->refs = {REF_OPERAND};
         spec.ray = REF_RAY;
         spec.crankSpot = REF_SPOTS + 2;
         spec.heroSpots = {REF_SPOTS + 3, REF_SPOTS + 4, REF_SPOTS + 5};
@@ -105,12 +111,36 @@ protected:
         for (float t = 0; t < a_fSeconds - 1e-4f; t += kStep) m_Mirror.Update(NextFrame());
     }
 
+    // Half a second at the top rate, then the hero leaves the crank.
+    void TurnAndLeave(uint8_t a_ui8Reset) {
+        testdata::OrientableMirrorSpec spec = Spec();
+        spec.resetOnRelease = a_ui8Reset;
+        spec.maxTurnSpeed = 45.0f;
+        Start(spec);
+        Crank(m_aHeroes[0]);
+        Stick(m_aHeroes[0], 255, 0);
+        RunMirror(0.5f);
+        ASSERT_NEAR(m_Mirror.m_YawApproach.m_fValue, 45.0f, 1e-3f);
+        Stick(m_aHeroes[0], 0, 0);
+        EXPECT_EQ(m_Mirror.HandleMessage(CKHkOrientableMirror::MSG_LEAVE_CRANK, nullptr), 0);
+        EXPECT_EQ(m_Mirror.GetState(), CKHkOrientableMirror::STATE_RELEASE);
+        EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnRelease), 0);
+    }
+    // Back at rest the hero is let go.
+    void ExpectLetGo() {
+        EXPECT_EQ(m_Mirror.GetState(), CKHkOrientableMirror::STATE_IDLE);
+        EXPECT_EQ(m_Mirror.m_pUser, nullptr);
+        EXPECT_EQ(m_aHeroes[0].GetHolder(), nullptr);
+        EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnRelease), 1);
+    }
+
     static constexpr int kSpots = 6;
     CKLightMecaCpnt m_Component;
     CKHkOrientableMirror m_Mirror;
     CKHkLightRay m_Ray;
     CNode m_MirrorNode;
     CNode m_RayNode;
+    CNode m_Marker;
     CSGHotSpot m_aSpots[kSpots];
 };
 
@@ -272,4 +302,56 @@ TEST_F(OrientableMirrorTest, BadMirrorRecordsAreRefused) {
         EXPECT_EQ(mirror.m_ppHeroSpots, nullptr);
         EXPECT_EQ(mirror.GetNode(), nullptr);
     }
+}
+
+TEST_F(OrientableMirrorTest, LeavingTheCrankSwingsBackAtTheApproachSpeedWhenTheMirrorResetsOnRelease) {
+    TurnAndLeave(1);
+    RunMirror(0.5f);
+    EXPECT_NEAR(m_Mirror.m_YawApproach.m_fValue, 22.5f, 1e-3f);
+    EXPECT_EQ(m_Mirror.GetState(), CKHkOrientableMirror::STATE_RELEASE) << "the hero waits for the swing";
+    RunMirror(0.5f + kStep);
+    EXPECT_NEAR(m_Mirror.m_YawApproach.m_fValue, 0.0f, 1e-3f);
+    ExpectLetGo();
+}
+
+TEST_F(OrientableMirrorTest, LeavingTheCrankKeepsTheAnglesOtherwise) {
+    TurnAndLeave(0);
+    RunMirror(1.0f);
+    EXPECT_NEAR(m_Mirror.m_YawApproach.m_fValue, 45.0f, 1e-3f);
+    ExpectLetGo();
+}
+
+TEST_F(OrientableMirrorTest, TheAimMarkerShowsOnlyForTheLeaderAtTheCrankAndNeverPastItsReach) {
+    testdata::OrientableMirrorSpec spec = Spec();
+    spec.markerReach = 8.0f;
+    spec.markerBack = 0.5f;
+    Start(spec);
+    m_Marker.SetFrozen(true);
+    m_Ray.m_vLightEnd = m_Mirror.HotSpotPosition();
+    ASSERT_EQ(CKHkLightBase::SendContact(&m_Mirror, CKLightContact::ARRIVED, &m_Ray), 0);
+    auto frames = [&](int a_iCount) {
+        for (int i = 0; i < a_iCount; ++i) {
+            CKTimer* pFrame = NextFrame();
+            m_Mirror.Update(pFrame);
+            m_Ray.Update(pFrame);
+        }
+    };
+    frames(3);
+    EXPECT_TRUE(m_Marker.IsFrozen()) << "nobody cranks: no marker";
+    Crank(m_aHeroes[0]);
+    frames(3);
+    ASSERT_FALSE(m_Marker.IsFrozen());
+    CVector3 origin, up;
+    ASSERT_TRUE(m_Ray.BeamOrigin(&origin, &up));
+    // The beam runs its full range of 20: the marker stops at its reach.
+    const CVector3 at = m_Marker.GetModellingMatrix()->m_Pos;
+    EXPECT_NEAR(at.x, origin.x + 8.0f * up.x, 1e-3f);
+    EXPECT_NEAR(at.y, origin.y + 8.0f * up.y, 1e-3f);
+    EXPECT_NEAR(at.z, origin.z + 8.0f * up.z, 1e-3f);
+    EXPECT_EQ(m_Component.m_pAimMarkerOwner, &m_Mirror);
+    // The hero leaves: the marker goes.
+    CKObjectParam param(&m_aHeroes[0]);
+    m_Mirror.HandleMessage(CKHkOrientableMirror::MSG_USE_OBJECT_END, &param);
+    frames(1);
+    EXPECT_TRUE(m_Marker.IsFrozen());
 }
