@@ -224,6 +224,7 @@ int CKHkOrientableMirror::TakeLight(CKHkLightBase* a_pSender, bool a_bTestReach)
     m_OnActivated.Signal(this);
     SetLightFlag(kActivated | kEmitting, true);
     ShowLit(true);
+    AcquireEffects();
     return 0;
 }
 
@@ -281,6 +282,7 @@ int CKHkOrientableMirror::HandleMessage(uint16_t a_ui16Message, void* a_pParam) 
                 m_OnDeactivated.Signal(this);
                 SetLightFlag(kActivated | kEmitting, false);
                 ShowLit(false);
+                ReleaseEffects();
             }
             return 0;
         }
@@ -339,6 +341,7 @@ void CKHkOrientableMirror::Restart(int a_iArgument) {
 void CKHkOrientableMirror::ResetToInitial() {
     m_pUser = nullptr;
     m_pPrompt = nullptr;
+    m_apLitFx[0] = m_apLitFx[1] = nullptr;
     PlaceFromState();
 }
 
@@ -364,6 +367,33 @@ void CKHkOrientableMirror::HoldVolumes(bool a_bIn) {
     }
 }
 
+void CKHkOrientableMirror::AcquireEffects() {
+    CKObject* apData[2] = {m_pLitFxData, m_pBeamFxData};
+    for (int i = 0; i < 2; ++i) {
+        auto* pData = dynamic_cast<CKFxDataInterface*>(apData[i]);
+        if (!pData || m_apLitFx[i]) continue;
+        m_apLitFx[i] = BorrowFxNode(pData, this, true);
+        if (m_apLitFx[i]) m_apLitFx[i]->Start();
+    }
+}
+
+void CKHkOrientableMirror::ReleaseEffects() {
+    for (CKFxNodeInterface*& pNode : m_apLitFx) {
+        // The service frees every node when the level starts over: stop only what is still ours.
+        if (pNode && pNode->IsOwnedBy(this)) pNode->Stop(this);
+        pNode = nullptr;
+    }
+}
+
+float CKHkOrientableMirror::FindGroundDrop() const {
+    CVector3 at;
+    if (!m_pCrankSpot || !m_pCrankSpot->GetWorldPosition(&at)) return 0.0f;
+    const CKCollisionFilter filter{0.0f, 0.0f, 1, 0};
+    CKGroundContact contact;
+    srv_collision::FindGround(&filter, &contact, &at, 1);
+    return contact.m_i32State == CKGroundContact::STATE_ON_OR_ABOVE ? -contact.m_fDistance : 0.0f;
+}
+
 void CKHkOrientableMirror::ShowLit(bool a_bOn) {
     if (m_pLitGlow) m_pLitGlow->SetFrozen(!a_bOn);
     if (m_pLitCore) m_pLitCore->SetFrozen(!a_bOn);
@@ -372,6 +402,7 @@ void CKHkOrientableMirror::ShowLit(bool a_bOn) {
 void CKHkOrientableMirror::PlaceFromState() {
     ResetLight();
     if (!(m_ui32Flags & kInactiveBit)) {
+        ReleaseEffects();
         HoldVolumes(true);
         ReleaseUser();
         ShowLit(false);
@@ -396,6 +427,7 @@ void CKHkOrientableMirror::OnActivate() {
 void CKHkOrientableMirror::OnDeactivate() {
     CKHkLightBase::OnDeactivate();
     ReleaseUser();
+    ReleaseEffects();
     if (m_pYawPivot) m_pYawPivot->SetMatrix(&m_YawRest);
     if (m_pPitchPivot) m_pPitchPivot->SetMatrix(&m_PitchRest);
     ShowLit(false);

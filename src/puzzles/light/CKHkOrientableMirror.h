@@ -141,6 +141,8 @@ public:
     float m_fLastInputTime = 0.0f;
     float m_fGlowTime = 0.0f;
     CKFxNodeInterface* m_pPrompt = nullptr;
+    // The nodes playing the lit effect at the hot spot and the one along the ray.
+    CKFxNodeInterface* m_apLitFx[2] = {};
     uint8_t m_ui8State = kNoState;
     CKTimer* m_pFrame = nullptr;
 
@@ -150,6 +152,11 @@ private:
     // Volumes under the node and in the collision world, or out of both.
     void HoldVolumes(bool a_bIn);
     void ShowLit(bool a_bOn);
+    // The lit effects borrowed from the effect service and started, or stopped.
+    void AcquireEffects();
+    void ReleaseEffects();
+    // How far below the crank spot the ground lies, as a negative height; 0 without ground.
+    float FindGroundDrop() const;
     // Ends the hold of the hero the mirror holds: back to the sector scene, hold ended.
     void ReleaseUser();
     void ShowPrompt(bool a_bWanted);

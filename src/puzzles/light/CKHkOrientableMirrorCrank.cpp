@@ -183,7 +183,7 @@ uint8_t CKHkOrientableMirror::StateRelease(int a_iPhase, uint8_t) {
             if (pStepOff) m_pUser->HolderPlayAnimation(pStepOff, 0.0f);
             if (m_pCrankSpot && pNode) m_pCrankSpot->Attach(pNode);
             if (pNode) pNode->Rotate(&CVector3::YAxis, 180.0f);
-            m_fDropHeight = 0.0f;
+            m_fDropHeight = FindGroundDrop();
             // Without a step-off animation the hero is let go at once.
             if (!pStepOff) ui8Next = STATE_IDLE;
         }

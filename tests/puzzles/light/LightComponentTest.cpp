@@ -4,6 +4,7 @@
 
 #include "LightFixture.h"
 #include "core/objects/CKQueryBinding.h"
+#include "puzzles/light/CKHkOrientableMirror.h"
 
 using namespace lighttest;
 
@@ -188,4 +189,29 @@ TEST_F(LightComponent, TheAimMarkerFollowsWhoeverCallsButOnlyItsOwnerHidesIt) {
     m_Component.HideAimMarker(pA);
     EXPECT_FALSE(Shown(pMarker));
     EXPECT_EQ(m_Component.m_pAimMarkerOwner, nullptr);
+}
+
+TEST(LightClasses, KindTestsAnswerTheHookFamilyTheLightBaseAndTheirOwnIdentity) {
+    CKHkLightRay ray;
+    CKHkFixedMirror fixed;
+    CKHkLightReceptacle receptacle;
+    CKHkOrientableMirror orientable;
+    CKLightMecaCpnt component;
+    const struct {
+        CKObject* object;
+        uint32_t own;
+        std::vector<uint32_t> kinds;
+    } cases[] = {{&ray, 194, {2, 12, 130, 766, 1022, 3458}},
+                 {&receptacle, 258, {2, 12, 130, 766, 1022, 3458}},
+                 {&fixed, 322, {2, 12, 130, 766, 1022, 3458}},
+                 {&orientable, 514, {2, 12, 130, 766, 1022, 3458}},
+                 {&component, 454, {6, 12, 2566}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own);
+        EXPECT_EQ(c.object->GetClassIndex() * 64 + c.object->GetCategory(), c.own);
+        EXPECT_TRUE(c.object->IsKindOf(c.own));
+        for (uint32_t ui32Kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(ui32Kind)) << ui32Kind;
+        for (const auto& other : cases)
+            if (other.own != c.own) EXPECT_FALSE(c.object->IsKindOf(other.own)) << other.own;
+    }
 }
