@@ -194,7 +194,7 @@ int CKHkFixedMirror::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
         return CKHkLightBase::HandleMessage(a_ui16Message, a_pParam);
     auto* pSender = static_cast<CKHkLightBase*>(pContact->m_pSender);
     if (pContact->m_ui8Kind == CKLightContact::LEFT) return DropLight(pSender);
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     if (!pSender->BeamOrigin(&origin, &up)) return 1;
     if (std::fabs(GetIncidenceAngle(up)) >= m_fMaxIncidence) return 1;
     if (pContact->m_ui8Kind == CKLightContact::ARRIVED) {
@@ -243,7 +243,7 @@ void CKHkFixedMirror::OrientRays() {
         Vector3Scale(&offset, &a_Direction, -fGap / std::cos(fAngle * kLightRadiansPerDegree));
         return offset;
     };
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     if (m_pPrimaryIn && m_pPrimaryIn->BeamOrigin(&origin, &up)) {
         fAngle = GetIncidenceAngle(up);
         if (std::fabs(fAngle) > m_fMaxIncidence) {

@@ -203,7 +203,7 @@ bool LightSegmentBlocked(const CVector3& a_From, const CVector3& a_Delta, CColli
 float CKHkLightBase::CastLight() {
     m_RayHit.Reset();
     m_bRayHit = m_bWallHit = 0;
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     if (!BeamOrigin(&origin, &up)) return 0.0f;
     CVector3 delta;
     Vector3Scale(&delta, &up, m_fRange);

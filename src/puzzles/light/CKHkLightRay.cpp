@@ -162,7 +162,7 @@ void CKHkLightRay::TraceLight(float a_fNow) {
         m_pLitTarget = nullptr;
         return;
     }
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     BeamOrigin(&origin, &up);
     const CVector3 hot = pTarget->HotSpotPosition();
     CVector3 toHot;
@@ -193,7 +193,7 @@ void CKHkLightRay::TraceLight(float a_fNow) {
 // ---------------------------------------------------------------- drawing
 
 float CKHkLightRay::BeamLength() const {
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     if (!BeamOrigin(&origin, &up)) return 0.0f;
     CVector3 d;
     Vector3Subtract(&d, &origin, &m_vLightEnd);
@@ -257,7 +257,7 @@ void CKHkLightRay::Update(CKTimer* a_pFrame) {
         if (m_pLightCpnt) m_pLightCpnt->ReleaseFogBox(this);
         m_fFreeBeamWeight = std::max(m_fFreeBeamWeight - fDelta, 0.0f);
         m_fTargetBeamWeight = std::max(m_fTargetBeamWeight - fDelta, 0.0f);
-        CVector3 origin, up;
+        CVector3 origin{}, up{};
         BeamOrigin(&origin, &up);
         Vector3AddScaled(&m_vLightEnd, &origin, &up, m_fRange);
     }

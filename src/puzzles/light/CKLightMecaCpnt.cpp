@@ -78,7 +78,7 @@ void CKLightMecaCpnt::RemoveTarget(CKHkLightBase* a_pHook) {
 }
 
 CKHkLightBase* CKLightMecaCpnt::FindLightTarget(CKHkLightBase* a_pRay, float a_fFreeLength) const {
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     if (!a_pRay->BeamOrigin(&origin, &up)) return nullptr;
     CKHkLightBase* pBest = nullptr;
     float fBest = a_fFreeLength;

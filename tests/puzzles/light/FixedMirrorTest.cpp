@@ -33,7 +33,7 @@ protected:
         return CKHkLightBase::SendContact(m_Mirror.m_pMirror, a_ui8Kind, a_pRay);
     }
     float Incidence(CKHkLightRay* a_pRay) {
-        CVector3 origin, up;
+        CVector3 origin{}, up{};
         a_pRay->BeamOrigin(&origin, &up);
         return m_Mirror.m_pMirror->GetIncidenceAngle(up);
     }
@@ -61,7 +61,9 @@ TEST_F(FixedMirrorTest, LightAtExactlyTheLargestIncidenceIsRefusedAndJustBelowIt
         EXPECT_EQ(Contact(pRay, c.kind), c.answer);
         EXPECT_EQ(pMirror->IsActivated(), c.answer == 0);
         EXPECT_EQ(m_Mirror.m_apRays[0]->IsEmitting(), c.answer == 0);
-        if (c.answer == 0) EXPECT_EQ(Contact(pRay, CKLightContact::LEFT), 0);
+        if (c.answer == 0) {
+            EXPECT_EQ(Contact(pRay, CKLightContact::LEFT), 0);
+        }
         EXPECT_FALSE(pMirror->IsActivated());
     }
 }
@@ -101,7 +103,7 @@ TEST_F(FixedMirrorTest, AThirdLightIsAnsweredBusyAndTheSecondTakesOverWhenTheFir
     // The first ray now follows the second light's reflection: coming 10 degrees off x toward -z,
     // it leaves 10 degrees off z toward -x.
     Frame();
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     ASSERT_TRUE(m_Mirror.m_apRays[0]->BeamOrigin(&origin, &up));
     EXPECT_NEAR(up.x, std::sin(-10.0f * 0.01745329f), 1e-4f);
     EXPECT_NEAR(up.z, std::cos(10.0f * 0.01745329f), 1e-4f);
@@ -144,7 +146,7 @@ TEST_F(FixedMirrorTest, AnAimedMirrorPointsAtItsTargetButStillRefusesSteepLight)
     CKHkLightRay* pRay = Ray({0, 1, -10}, {1, 0, 0});
     RunFor(0.25f);
     ASSERT_TRUE(aimed.m_pMirror->IsActivated());
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     ASSERT_TRUE(aimed.m_apRays[0]->BeamOrigin(&origin, &up));
     EXPECT_NEAR(up.x, 3.0f / std::sqrt(9.0f + 196.0f), 1e-4f);
     EXPECT_NEAR(up.z, 14.0f / std::sqrt(9.0f + 196.0f), 1e-4f);

@@ -61,7 +61,7 @@ TEST_F(LightChain, TheLightSettlesOnTheMirrorThenLightsTheStagesAndActivatesTheR
     EXPECT_EQ(Fired(pMirror->m_OnActivated), 1);
 
     // In the same frame the mirror places its ray along the reflection, which reaches the receptacle.
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     ASSERT_TRUE(pOut->BeamOrigin(&origin, &up));
     EXPECT_NEAR(up.x, 0.0f, 1e-4f);
     EXPECT_NEAR(up.z, 1.0f, 1e-4f);

@@ -211,7 +211,10 @@ TEST(LightClasses, KindTestsAnswerTheHookFamilyTheLightBaseAndTheirOwnIdentity) 
         EXPECT_EQ(c.object->GetClassIndex() * 64 + c.object->GetCategory(), c.own);
         EXPECT_TRUE(c.object->IsKindOf(c.own));
         for (uint32_t ui32Kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(ui32Kind)) << ui32Kind;
-        for (const auto& other : cases)
-            if (other.own != c.own) EXPECT_FALSE(c.object->IsKindOf(other.own)) << other.own;
+        for (const auto& other : cases) {
+            if (other.own != c.own) {
+                EXPECT_FALSE(c.object->IsKindOf(other.own)) << other.own;
+            }
+        }
     }
 }

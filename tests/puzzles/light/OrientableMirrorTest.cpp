@@ -341,7 +341,7 @@ TEST_F(OrientableMirrorTest, TheAimMarkerShowsOnlyForTheLeaderAtTheCrankAndNever
     Crank(m_aHeroes[0]);
     frames(3);
     ASSERT_FALSE(m_Marker.IsFrozen());
-    CVector3 origin, up;
+    CVector3 origin{}, up{};
     ASSERT_TRUE(m_Ray.BeamOrigin(&origin, &up));
     // The beam runs its full range of 20: the marker stops at its reach.
     const CVector3 at = m_Marker.GetModellingMatrix()->m_Pos;

@@ -65,7 +65,12 @@ inline Record LightCpntRecord(LightCpntSpec a_Spec) {
 // A ray: its node (hook.node) shines along its up axis. On states: 0x01 shining after a
 // switch-off or restart, 0x02 after a switch-on; a mirror's ray ignores them.
 struct LightRaySpec {
-    LightBaseSpec base{.lightFlags = 0};
+    // A ray is no light target.
+    LightBaseSpec base = [] {
+        LightBaseSpec spec;
+        spec.lightFlags = 0;
+        return spec;
+    }();
     int32_t beamAnims = kNoRef;
     int32_t targetBeamAnims = kNoRef;
     int32_t targetBeam = kNoRef;
