@@ -175,3 +175,37 @@ TEST_F(LightChain, ATargetBehindAGroundIsNotFound) {
     EXPECT_EQ(pBehind->m_bLightArriving, 0);
     EXPECT_NEAR(pRay->m_vLightEnd.x, 2.0f, 1e-3f);
 }
+
+TEST_F(LightChain, TheBeamsFadeBetweenTheFreeBeamAndTheBeamOnATargetUnlessTheRayDrawsNone) {
+    LoadComponent();
+    for (uint8_t ui8Flags : {uint8_t(0), CKHkLightBase::kNoBeam}) {
+        SCOPED_TRACE(int(ui8Flags));
+        testdata::LightRaySpec spec;
+        spec.base = Base(Node({0, 1, 10.0f * ui8Flags}, {1, 0, 0}), ui8Flags);
+        CNode* pTargetBeam = Node({0, 0, 0});
+        spec.targetBeam = Name(pTargetBeam);
+        CKHkLightRay* pRay = Start<CKHkLightRay>(testdata::LightRayRecord(spec));
+        pRay->SetOn(true);
+        const bool bDrawn = ui8Flags == 0;
+        RunFor(0.5f);
+        EXPECT_FLOAT_EQ(pRay->m_fFreeBeamWeight, bDrawn ? 0.5f : 0.0f);
+        EXPECT_EQ(pRay->m_fTargetBeamWeight, 0.0f);
+        EXPECT_EQ(Shown(pRay->GetNode()), bDrawn);
+        EXPECT_FALSE(Shown(pTargetBeam));
+        // A target comes onto the beam: the target beam fades in as the free beam fades out.
+        CKHkLightReceptacle* pGoal = Receptacle({6, 1, 10.0f * ui8Flags}, 0, 5.0f);
+        RunFor(0.25f);
+        EXPECT_EQ(pRay->m_pCandidate, pGoal);
+        EXPECT_FLOAT_EQ(pRay->m_fFreeBeamWeight, bDrawn ? 0.25f : 0.0f);
+        EXPECT_FLOAT_EQ(pRay->m_fTargetBeamWeight, bDrawn ? 0.25f : 0.0f);
+        EXPECT_EQ(Shown(pTargetBeam), bDrawn);
+        // Switched off, both fade out and the shaft is given back.
+        pRay->SetOn(false);
+        RunFor(1.0f);
+        EXPECT_EQ(pRay->m_fFreeBeamWeight, 0.0f);
+        EXPECT_EQ(pRay->m_fTargetBeamWeight, 0.0f);
+        EXPECT_FALSE(Shown(pRay->GetNode()));
+        EXPECT_FALSE(Shown(pTargetBeam));
+        pGoal->OnDeactivate();
+    }
+}

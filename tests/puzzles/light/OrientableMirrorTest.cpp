@@ -355,3 +355,21 @@ TEST_F(OrientableMirrorTest, TheAimMarkerShowsOnlyForTheLeaderAtTheCrankAndNever
     frames(1);
     EXPECT_TRUE(m_Marker.IsFrozen());
 }
+
+TEST_F(OrientableMirrorTest, ItsRayReachingATargetLocksItWhileCrankedAndLosingItIsTold) {
+    Start(Spec());
+    CVector3 point{1, 2, 3};
+    CKLightReach reach(&point), lost(nullptr);
+    // Nobody at the crank: nothing to lock.
+    EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &reach), 0);
+    EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLocked), 0);
+    Crank(m_aHeroes[0]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &reach), 0);
+    EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLocked), 1) << "locked once while the target stays";
+    EXPECT_TRUE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kLocked);
+    EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &lost), 0);
+    EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLost), 1);
+    EXPECT_FALSE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kLocked);
+    EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &lost), 0);
+    EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLost), 1);
+}
