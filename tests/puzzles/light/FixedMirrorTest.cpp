@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LightFixture.h"
+#include "graphics/render/CGeometry.h"
 
 using namespace lighttest;
 
@@ -209,4 +210,37 @@ TEST_F(FixedMirrorTest, BadMirrorRecordsAreRefused) {
     spec.base = Base(Node({0, 0, 0}), CKHkLightBase::kTarget);
     spec.primaryRay = Name(m_Mirror.m_apRays[0]);
     EXPECT_TRUE(Load(*NewHook<CKHkFixedMirror>(), testdata::FixedMirrorRecord(spec)));
+}
+
+TEST_F(FixedMirrorTest, TheGlowFadesInAlongItsCurveWhileTheLightArrives) {
+    // Shown at opacity 0 when the light arrives; the fade starts with the mirror's next frame.
+    const struct {
+        std::vector<std::pair<float, float>> curve;
+        int at0, atHalf, atFull;
+    } cases[] = {{{{0.0f, 0.0f}, {1.0f, 1.0f}}, 0, 127, 254}, {{}, 0, 254, 254}};
+    float fRow = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve.size());
+        CNode* pGlow = Node({0, 0, 0});
+        CGeometry* pGeometry = Make<CGeometry>();
+        pGeometry->m_pAtomic = KitAtomicCreate();
+        pGlow->m_pFirstRenderable = pGeometry;
+        testdata::FixedMirrorSpec spec;
+        spec.glow = Name(pGlow);
+        spec.glowCurve = c.curve;
+        Mirror mirror = FixedMirror({5, 1, fRow}, {1, 0, 0}, {0, 0, 1}, 1.0f, 50.0f, &spec);
+        Ray({0, 1, fRow}, {1, 0, 0});
+        fRow += 10.0f;
+        EXPECT_FALSE(Shown(pGlow));
+        Frame();
+        ASSERT_EQ(mirror.m_pMirror->m_bLightArriving, 1);
+        EXPECT_TRUE(Shown(pGlow));
+        EXPECT_EQ(pGeometry->m_Colour.a, c.at0);
+        RunFor(0.5f);
+        EXPECT_EQ(pGeometry->m_Colour.a, c.atHalf);
+        RunFor(0.5f + kStep);
+        ASSERT_TRUE(mirror.m_pMirror->IsActivated());
+        EXPECT_EQ(pGeometry->m_Colour.a, c.atFull);
+        pGlow->m_pFirstRenderable = nullptr;
+    }
 }
