@@ -86,6 +86,20 @@ void RunWithoutAllocations(benchmark::State& state, uint32_t a_ui32Count, Query 
     if (Mallocs() != ui64Mallocs || MemAllocationCount() != ui64Heap) state.SkipWithError("a query allocated");
 }
 
+// Blocks of both counters asked for so far.
+inline uint64_t BlocksSoFar() { return Mallocs() + MemAllocationCount(); }
+
+// Runs a_Frame for the benchmark's iterations and reports the blocks asked for per frame
+// (counter allocs_per_frame); any block fails the benchmark.
+template <class Frame>
+void MeasureFrames(benchmark::State& a_State, Frame a_Frame) {
+    const uint64_t ui64Before = BlocksSoFar();
+    for (auto _ : a_State) a_Frame();
+    const uint64_t ui64Blocks = BlocksSoFar() - ui64Before;
+    a_State.counters["allocs_per_frame"] = double(ui64Blocks) / double(a_State.iterations());
+    if (ui64Blocks) a_State.SkipWithError("a frame allocated");
+}
+
 // The real device behind a gate that keeps the driver's own allocations out of the count
 // during the calls a frame makes.
 class DriverGate : public platform::ForwardingGpu {

@@ -1,16 +1,23 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
-// stones and their groups, push obstacles.
+// stones and their groups, push obstacles, the light puzzle's rays, mirrors, receptacles and
+// component.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off
 #define K_PUZZLES_CLASS_IDS(X)                        \
+    X(CKHkLightBase,            2,    2, abstract)    \
+    X(CKHkLightRay,             2,    3, concrete)    \
+    X(CKHkLightReceptacle,      2,    4, concrete)    \
+    X(CKHkFixedMirror,          2,    5, concrete)    \
+    X(CKHkOrientableMirror,     2,    8, concrete)    \
     X(CKHkPushStack,            2,   12, concrete)    \
     X(CKHkPressionStoneGroup,   2,   13, concrete)    \
     X(CKHkPressionStone,        2,   21, concrete)    \
     X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
-    X(CKGrpPushStack,           4,    9, concrete)
+    X(CKGrpPushStack,           4,    9, concrete)    \
+    X(CKLightMecaCpnt,          6,    7, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kPuzzlesClassTable, K_PUZZLES_CLASS_IDS, K_NO_CLASSES);

@@ -18,6 +18,7 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
+#include "puzzles/pushstacks/PathCells.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
+#include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/group/CKGrpY6HeroBase.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "platform/kit/scene/KitScene.h"
