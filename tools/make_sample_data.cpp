@@ -24,6 +24,7 @@
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/effects/SamplePylons.h"
 #include "support/sample/effects/SampleScreenFx.h"
+#include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
@@ -100,6 +101,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSamplePushStacks(level);
     AddSampleStones(level);
     AddSampleObstacle(level);
+    AddSampleLight(level);
     AddSampleHeroZones(level);
     const int32_t i32Potion = AddSampleLevelPotion(level);
     GameManagerLevelSpec manager =

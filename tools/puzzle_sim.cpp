@@ -1,5 +1,5 @@
 // puzzle-sim: loads a game's data folder headless, plays its first level and follows its
-// pressure stones, stone groups, push stacks and push obstacles while heroes stand where a script puts them,
+// pressure stones, stone groups, push stacks, push obstacles and light puzzles while heroes stand where a script puts them,
 // or while the leader is driven through its pad:
 //
 //   puzzle-sim level-folder --script s.txt [--frames N] [--pad]
@@ -70,6 +70,11 @@
 #include "puzzles/PuzzlesClassIds.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "graphics/scene/CNode.h"
+#include "core/runtime/CKTimer.h"
+#include "puzzles/light/CKHkFixedMirror.h"
+#include "puzzles/light/CKHkLightRay.h"
+#include "puzzles/light/CKHkLightReceptacle.h"
+#include "puzzles/light/CKHkOrientableMirror.h"
 #include "puzzles/obstacles/CKHkPushObstacle.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
@@ -201,7 +206,13 @@ struct Puzzles {
     std::vector<CKHkPressionStoneGroup*> groups;
     std::vector<CKHkPushStack*> blocks;
     std::vector<CKHkPushObstacle*> obstacles;
+    // The light puzzle's rays and their targets.
+    std::vector<CKHkLightRay*> rays;
+    std::vector<CKHkFixedMirror*> mirrors;
+    std::vector<CKHkOrientableMirror*> turners;
+    std::vector<CKHkLightReceptacle*> receptacles;
 };
+
 
 // The loading manager's instances of the class, in order.
 template <class T>
@@ -299,6 +310,54 @@ std::string ObstacleText(CKHkPushObstacle* a_pObstacle) {
            szMode + " pushers=" + (pushers.empty() ? "none" : pushers) + " at=" + headless::VectorText(at);
 }
 
+// A light hook's name in the chain: its kind and place among its kind.
+std::string LightName(const Puzzles& a_Puzzles, const CKHkLightBase* a_pHook) {
+    for (size_t i = 0; i < a_Puzzles.rays.size(); ++i)
+        if (a_Puzzles.rays[i] == a_pHook) return "ray" + std::to_string(i);
+    for (size_t i = 0; i < a_Puzzles.mirrors.size(); ++i)
+        if (a_Puzzles.mirrors[i] == a_pHook) return "mirror" + std::to_string(i);
+    for (size_t i = 0; i < a_Puzzles.turners.size(); ++i)
+        if (a_Puzzles.turners[i] == a_pHook) return "turning-mirror" + std::to_string(i);
+    for (size_t i = 0; i < a_Puzzles.receptacles.size(); ++i)
+        if (a_Puzzles.receptacles[i] == a_pHook) return "receptacle" + std::to_string(i);
+    return a_pHook ? "other" : "none";
+}
+
+// The chain of light as it stands: each ray off, or shining to the target it lights (or
+// only reaches, "~") and where its light ends; each target's state, a receptacle's lamps lit.
+std::string LightChainText(const Puzzles& a_Puzzles, float a_fNow) {
+    std::string text;
+    for (size_t i = 0; i < a_Puzzles.rays.size(); ++i) {
+        const CKHkLightRay* pRay = a_Puzzles.rays[i];
+        text += (text.empty() ? "" : " ") + LightName(a_Puzzles, pRay) + "=";
+        if (!pRay->IsEmitting()) {
+            text += "off";
+            continue;
+        }
+        const CKHkLightBase* pTarget = pRay->m_pLitTarget ? pRay->m_pLitTarget : pRay->m_pCandidate;
+        text += LightName(a_Puzzles, pTarget) + (pTarget && !pRay->m_pLitTarget ? "~" : "") + "@" +
+                headless::VectorText(pRay->m_vLightEnd);
+    }
+    auto state = [](const CKHkLightBase* a_pHook) {
+        return std::string(a_pHook->IsActivated() ? "activated" : a_pHook->m_bLightArriving ? "arriving" : "dark") +
+               (a_pHook->IsEmitting() ? ",emitting" : "");
+    };
+    for (const CKHkFixedMirror* pMirror : a_Puzzles.mirrors) text += " " + LightName(a_Puzzles, pMirror) + "=" + state(pMirror);
+    for (const CKHkOrientableMirror* pTurner : a_Puzzles.turners) {
+        char szYaw[32];
+        std::snprintf(szYaw, sizeof szYaw, ",yaw=%.0f", double(pTurner->m_YawApproach.m_fValue));
+        static const char* const kTurnStates[] = {"idle", "approach", "grab", "release", "crank"};
+        const uint8_t ui8State = pTurner->m_ui8State;
+        text += " " + LightName(a_Puzzles, pTurner) + "=" + state(pTurner) + szYaw + "," +
+                (ui8State < CKHkOrientableMirror::STATE_COUNT ? kTurnStates[ui8State] : "none") +
+                (pTurner->m_pUser ? ",user=" + HeroText(pTurner->m_pUser) : "");
+    }
+    for (const CKHkLightReceptacle* pReceptacle : a_Puzzles.receptacles)
+        text += " " + LightName(a_Puzzles, pReceptacle) + "=" + state(pReceptacle) +
+                ",lamps=" + std::to_string(std::max(pReceptacle->StageLevel(a_fNow), int32_t(0)));
+    return text;
+}
+
 // The name of the mechanism's class.
 std::string PuzzleClassName(const CKObject* a_pObject) {
     for (const CKClassIdentity& identity : kPuzzlesClassTable)
@@ -333,6 +392,12 @@ public:
                 iList = ListIndex(m_Puzzles.obstacles[i]->m_aEvents, a_pList);
                 if (iList >= 0) name = std::string(" ") + kObstacleListNames[iList];
             }
+        if (a_pSender && a_pSender->IsKindOf(CKHkLightBase::kClassId)) {
+            const auto* pHook = static_cast<const CKHkLightBase*>(a_pSender);
+            owner = LightName(m_Puzzles, pHook);
+            iList = a_pList == &pHook->m_OnActivated ? 0 : a_pList == &pHook->m_OnDeactivated ? 1 : -1;
+            if (iList >= 0) name = iList == 0 ? " activated" : " deactivated";
+        }
         m_Fired.push_back(owner + " list=" + std::to_string(iList) + name);
     }
     std::vector<std::string> m_Fired;
@@ -433,6 +498,10 @@ int main(int argc, char** argv) {
     CollectKind(&sliders);
     puzzles.blocks.insert(puzzles.blocks.end(), sliders.begin(), sliders.end());
     CollectKind(&puzzles.obstacles);
+    CollectKind(&puzzles.rays);
+    CollectKind(&puzzles.mirrors);
+    CollectKind(&puzzles.turners);
+    CollectKind(&puzzles.receptacles);
     if (puzzles.stones.empty() && puzzles.blocks.empty()) {
         std::fprintf(stderr, "puzzle-sim: %s: the level has no pressure stones and no push stacks\n", folder.c_str());
         return kBadData;
@@ -470,6 +539,13 @@ int main(int argc, char** argv) {
         std::printf("obstacle: %zu size=%ux%u %s\n", i, unsigned(puzzles.obstacles[i]->m_ui8SizeX),
                     unsigned(puzzles.obstacles[i]->m_ui8SizeZ), obstacleLines.back().c_str());
     }
+
+    auto now = [] {
+        CKClock* pClock = CKClock::GetInstance();
+        return pClock && pClock->m_pTimer ? pClock->m_pTimer->GetAccumulated(0) : 0.0f;
+    };
+    std::string lightLine = puzzles.rays.empty() ? std::string() : LightChainText(puzzles, now());
+    if (!lightLine.empty()) std::printf("light: %s\n", lightLine.c_str());
 
     ListWatch watch(puzzles);
     CKScriptTrace::Set(&watch);
@@ -552,6 +628,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.blocks.size(); ++i)
             if (std::string now = BlockText(puzzles.blocks, puzzles.blocks[i]); now != blockLines[i])
                 std::printf("event: frame=%ld block=%zu %s\n", f, i, (blockLines[i] = now).c_str());
+        if (!puzzles.rays.empty())
+            if (std::string chain = LightChainText(puzzles, now()); chain != lightLine)
+                std::printf("event: frame=%ld light %s\n", f, (lightLine = chain).c_str());
         for (size_t i = 0; i < puzzles.obstacles.size(); ++i)
             if (std::string now = ObstacleText(puzzles.obstacles[i]); now != obstacleLines[i])
                 std::printf("event: frame=%ld obstacle=%zu %s\n", f, i, (obstacleLines[i] = now).c_str());

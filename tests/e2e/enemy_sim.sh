@@ -3,7 +3,7 @@
 # the whole fight against its golden trace (the six enemies walking to their posts, taking
 # turns to wind up and strike with a token each, the struck ones hurt, recovering and, at
 # the third blow, beaten; a shielded one blocking; a blow struck while an enemy cannot be
-# hit refused; the followers fighting too, three enemies beaten by their blows), the beaten
+# hit refused; the followers fighting too, five enemies beaten by their blows), the beaten
 # enemies counted and the blows that landed on the heroes costing lives through the game
 # manager. The frames are fixed, so the trace is the same on every machine.
 # A folder that is not there, a damaged level and bad arguments end with exit codes 1 and 2
@@ -15,7 +15,7 @@ golden=$(dirname "$0")/enemy_sim.golden
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
-fight=(--frames 1500 --hold 4 -11 --hit 0 300 --hit 0 340 --hit 1 400 --hit 2 500 --hit 0 700 --hit 0 760 --hit 5 900)
+fight=(--frames 1500 --hold 4 -11 --hit 0 300 --hit 0 340 --hit 1 400 --hit 2 450 --hit 0 700 --hit 0 760 --hit 5 900)
 if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; then
   grep -E '^(enemy:|frame=|event:|result:)' "$work/fight.out" >"$work/trace"
   grep -v '^frame=' "$work/trace"
@@ -23,12 +23,12 @@ if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; the
   [ "$(grep -c '^enemy: ' "$work/trace")" = 6 ] || fail "the sample level does not have six enemies"
   grep -q ' state wind-up -> strike .* token=yes ' "$work/trace" || fail "no enemy strikes with a token"
   grep -q ' state walk -> hurt ' "$work/trace" || fail "a struck enemy is not hurt"
-  grep -q '^event: frame=500 enemy=2 struck: walk -> block$' "$work/trace" || fail "the shielded enemy does not block"
+  grep -q '^event: frame=450 enemy=2 struck: walk -> block$' "$work/trace" || fail "the shielded enemy does not block"
   grep -q '^frame=[0-9]* enemy=[0-9] state strike -> hurt role=4 token=no target=hero1$' "$work/trace" ||
     fail "the follower does not strike back at the enemy that strikes it"
   beaten=$(field result beaten "$work/trace")
   lost=$(field result lives-lost "$work/trace")
-  [ "$beaten" = 4 ] || fail "the game manager counts $beaten enemies beaten, not 4"
+  [ "$beaten" = 6 ] || fail "the game manager counts $beaten enemies beaten, not 6"
   [ -n "$lost" ] && [ "$lost" -gt 0 ] || fail "the enemies' blows cost no lives ($lost)"
 fi
 

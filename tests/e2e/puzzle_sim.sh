@@ -19,6 +19,10 @@
 # stands in place; the presses lift it a cell on, and then up on to the dais. The leader
 # takes the handle of the slab on the dais's north edge and, the button held, pushes it
 # toward the drop: it sinks there and settles on the floor below, blocking its new cells.
+# The light chain is printed as it changes: the lamp lights the fixed mirror, whose ray
+# lights the turning mirror; the leader takes the turning mirror's crank and turns it until
+# its ray rests on the receptacle, whose lamps light one after the other until it is
+# activated and fires its list.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -297,6 +301,43 @@ if answers_from "$sim" obstacle "the push obstacle" "$sample" --script "$work/ob
   for cell in '(-12,-2)' '(-11,-2)'; do
     grep -q "^event: frame=$sink cell $cell freed$" "$out" || fail "the sinking slab does not free $cell"
   done
+fi
+
+cat >"$work/light.txt" <<'SCRIPT'
+# the leader walks to the turning mirror's crank, takes it, turns the mirror west onto the
+# receptacle and holds it there
+5 place 0 14.2 0 7.5
+20 free 0
+25 stick -1 0
+40 press grab
+45 release grab
+50 stick 0 0
+100 stick 0 -1
+255 stick 0 0
+SCRIPT
+if answers_from "$sim" light "the light puzzle" "$sample" --script "$work/light.txt" --frames 400 --pad >/dev/null; then
+  out="$work/light.out"
+  grep '^light: \|^event: .*fired receptacle' "$out"
+  # At the start the lamp lights the fixed mirror, whose ray then lights the turning mirror,
+  # whose own ray shines south past everything.
+  grep -q '^light: ray0=mirror0@(12.500 1.200 12.500) ray1=off ray2=off mirror0=arriving ' "$out" ||
+    fail "the lamp's light does not reach the fixed mirror"
+  chained=$(first 'light ray0=mirror0@(12.500 1.200 12.500) ray1=turning-mirror0@(12.500 1.200 7.500) ray2=none@([0-9.]* 1.300 -[0-9.]*) mirror0=activated,emitting turning-mirror0=activated,emitting,yaw=0,idle receptacle0=dark,lamps=0')
+  [ -n "$chained" ] || fail "the fixed mirror's light does not reach the turning mirror, or its ray does not shine south"
+  cranking=$(sed -n 's/^event: frame=\([0-9]*\) light .*turning-mirror0=activated,emitting,yaw=0,crank,user=0 .*/\1/p' "$out" | head -n 1)
+  [ -n "$cranking" ] || fail "the leader does not take the crank"
+  reached=$(sed -n 's/^event: frame=\([0-9]*\) light .*ray2=receptacle0@.* receptacle0=arriving,lamps=0$/\1/p' "$out" | head -n 1)
+  [ -n "$reached" ] && [ -n "$cranking" ] && [ "$reached" -gt "$cranking" ] ||
+    fail "turned, the mirror's ray does not reach the receptacle"
+  # Held there, the four lamps light half a second apart and the receptacle is activated
+  # with its list fired once.
+  lamps=$(sed -n 's/^event: frame=\([0-9]*\) light .* receptacle0=[a-z]*,lamps=\([1-4]\)$/\2/p' "$out" | tr -d '\n')
+  [ "$lamps" = 1234 ] || fail "the receptacle's lamps do not light one after the other: $lamps"
+  lit=$(first 'fired receptacle0 list=0 activated')
+  [ -n "$lit" ] && grep -q "^event: frame=$lit light .* receptacle0=activated,lamps=4$" "$out" ||
+    fail "the receptacle is not activated with its four lamps lit"
+  [ "$(grep -c '^event: frame=[0-9]* fired receptacle0 list=0 activated$' "$out")" = 1 ] ||
+    fail "the receptacle's list does not fire once"
 fi
 
 cat >"$work/pad.txt" <<'SCRIPT'

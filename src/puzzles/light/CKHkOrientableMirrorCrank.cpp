@@ -129,7 +129,8 @@ uint8_t CKHkOrientableMirror::StateApproach(int a_iPhase, uint8_t) {
     Vector3AddScaled(&c2, &from, &way, 0.75f);
     c1.y += kHopHeight;
     c2.y += kHopHeight;
-    m_pUser->OrderTrajectory(from, c1, c2, spot.m_Pos, kHopTime, 0.0f, spot.m_At, 0, 1);
+    // Not placed at the end: a placement tells the holder the hero was let go.
+    m_pUser->OrderTrajectory(from, c1, c2, spot.m_Pos, kHopTime, 0.0f, spot.m_At, 0, 0);
     m_ui8CrankFlags |= kHopping;
     return STATE_APPROACH;
 }

@@ -3,6 +3,7 @@
 #include "scripting/ScriptingClassIds.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/scripting/CinematicRecords.h"
+#include "support/scripting/ConditionRecords.h"
 #include "support/scripting/DetectorRecords.h"
 #include "support/scripting/TriggerRecords.h"
 
@@ -71,6 +72,32 @@ void JoinSampleScript(LevelFileWriter& level, const SampleScriptJoin& a_Join) {
         cinematics.listeners = RefsAt(words, 5 + sceneCount, words.at(4 + sceneCount));
         cinematicService.records.at(0) = CinematicServiceRecord(cinematics);
     }
+}
+
+int32_t AddSampleEventTrigger(LevelFileWriter& level, const std::vector<TriggerActionSpec>& a_Actions,
+                              uint32_t a_ui32Lists) {
+    const int32_t i32Trigger = Ref(class_ids::CKTrigger, ClassOf(level, class_ids::CKTrigger).B);
+    const uint32_t ui32Operand = ClassOf(level, class_ids::CKComparedData).B;
+    AppendCreated(level, class_ids::CKComparedData,
+                  {ComparedDataRecord(EventOperand(i32Trigger)), ComparedDataRecord(ByteConstant(1))});
+    const int32_t i32Raised = Ref(class_ids::CKComparedData, ui32Operand);
+    const int32_t i32Comparator = Ref(class_ids::CKComparator, ClassOf(level, class_ids::CKComparator).B);
+    AppendCreated(level, class_ids::CKComparator,
+                  {ComparatorRecord({4, i32Raised, Ref(class_ids::CKComparedData, ui32Operand + 1)})});
+    TriggerSpec trigger;
+    trigger.condition = i32Comparator;
+    trigger.actions = a_Actions;
+    AppendCreated(level, class_ids::CKTrigger, {TriggerRecord(trigger)});
+    const int32_t i32Domain = Ref(class_ids::CKTriggerDomain, ClassOf(level, class_ids::CKTriggerDomain).B);
+    TriggerDomainSpec domain;
+    domain.triggers = {i32Trigger};
+    AppendCreated(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(domain)});
+    SampleScriptJoin joined;
+    joined.domains = {i32Domain};
+    joined.actions = static_cast<uint32_t>(a_Actions.size());
+    joined.references = a_ui32Lists;
+    JoinSampleScript(level, joined);
+    return i32Raised;
 }
 
 }  // namespace testdata

@@ -9,6 +9,7 @@
 
 #include "support/core/KwnWriters.h"
 #include "support/scripting/CinematicNodeRecords.h"
+#include "support/scripting/TriggerRecords.h"
 
 namespace testdata {
 
@@ -30,6 +31,13 @@ struct SampleScriptJoin {
 // The level must hold AddSampleScripts' lists (the common sector's detector list, the
 // trigger service and its root domain, the cinematic service).
 void JoinSampleScript(LevelFileWriter& a_Level, const SampleScriptJoin& a_Join);
+
+// A trigger of a domain of its own that sends the actions when one of the level's event
+// lists raises its event: answers the operand that list names. The domain joins the root
+// domain; a_ui32Lists is how many lists name the operand (their entries come from the
+// trigger service's pool).
+int32_t AddSampleEventTrigger(LevelFileWriter& a_Level, const std::vector<TriggerActionSpec>& a_Actions,
+                              uint32_t a_ui32Lists = 1);
 
 // The 32-bit words a record writes; references among them read back as int32_t.
 std::vector<uint32_t> SampleRecordWords(const Record& a_Record);

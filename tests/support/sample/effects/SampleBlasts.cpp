@@ -172,18 +172,7 @@ void AddSampleBlasts(LevelFileWriter& level) {
 
     // The script: the activator's one shot raises the trigger's event, which blasts the pot
     // and sinks it.
-    const uint32_t ui32Trigger = ClassOf(level, class_ids::CKTrigger).B;
-    const int32_t i32Trigger = Ref(class_ids::CKTrigger, ui32Trigger);
-    const uint32_t ui32Operand = ClassOf(level, class_ids::CKComparedData).B;
-    AppendCreated(level, class_ids::CKComparedData,
-                  {ComparedDataRecord(EventOperand(i32Trigger)), ComparedDataRecord(ByteConstant(1))});
-    const int32_t i32Stepped = Ref(class_ids::CKComparedData, ui32Operand);
-    const uint32_t ui32Comparator = ClassOf(level, class_ids::CKComparator).B;
-    AppendCreated(level, class_ids::CKComparator,
-                  {ComparatorRecord({4, i32Stepped, Ref(class_ids::CKComparedData, ui32Operand + 1)})});
     const int32_t i32PotHook = Ref(class_ids::CKHkDynamicObject, ClassOf(level, class_ids::CKHkDynamicObject).B);
-    TriggerSpec burst;
-    burst.condition = Ref(class_ids::CKComparator, ui32Comparator);
     TriggerActionSpec blast, sink;
     blast.target = Ref(class_ids::CKExplosionFxData, kSampleBlastData);
     blast.message = CKExplosionFxData::kMsgPlayOnObject;
@@ -191,17 +180,7 @@ void AddSampleBlasts(LevelFileWriter& level) {
     blast.object = Ref(class_ids::CNode, ui32Pot);
     sink.target = i32PotHook;
     sink.message = CKHkDynamicObject::MSG_START_SLIDE;
-    burst.actions = {blast, sink};
-    AppendCreated(level, class_ids::CKTrigger, {TriggerRecord(burst)});
-    const int32_t i32Domain = Ref(class_ids::CKTriggerDomain, ClassOf(level, class_ids::CKTriggerDomain).B);
-    TriggerDomainSpec domain;
-    domain.triggers = {i32Trigger};
-    AppendCreated(level, class_ids::CKTriggerDomain, {TriggerDomainRecord(domain)});
-    SampleScriptJoin joined;
-    joined.domains = {i32Domain};
-    joined.actions = static_cast<uint32_t>(burst.actions.size());
-    joined.references = 1;  // the activator's list
-    JoinSampleScript(level, joined);
+    const int32_t i32Stepped = AddSampleEventTrigger(level, {blast, sink});
 
     // The hooks: the pot's (still until told to sink), then the activator, armed for one shot
     // from the start and again at every start of the level. A group of their own runs them.
