@@ -228,6 +228,19 @@ public:
     }
     virtual bool IsCameraHorizontalInverted() { return false; }
     virtual bool IsCameraVerticalInverted() { return false; }
+    // A player's input-map action: how far it is held down (0 to 255), and whether it went
+    // down this frame.
+    virtual uint8_t IsActionDown(int32_t a_i32Action, int a_iPlayer) {
+        (void)a_i32Action, (void)a_iPlayer;
+        return 0;
+    }
+    virtual bool WasActionTriggered(int32_t a_i32Action, int a_iPlayer) {
+        (void)a_i32Action, (void)a_iPlayer;
+        return false;
+    }
+    // The player's invert options for a crank's axes.
+    virtual bool IsAxisXInverted() { return false; }
+    virtual bool IsAxisYInverted() { return false; }
     // The spawn point the level starts from (a CKGameSpawnPoint), or null.
     virtual CKObject* GetCurrentSpawnPoint() { return nullptr; }
 

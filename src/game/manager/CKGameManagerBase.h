@@ -148,9 +148,9 @@ public:
     virtual int GetMaxPlayers() { return 0; }
     // --- the input map's action queries: no action in this layer
     virtual uint8_t GetActionForCommand(int32_t a_i32Command) { (void)a_i32Command; return 255; }
-    virtual uint8_t IsActionDown(int32_t a_i32Action, int a_iPlayer) { (void)a_i32Action, (void)a_iPlayer; return 0; }
+    uint8_t IsActionDown(int32_t a_i32Action, int a_iPlayer) override { (void)a_i32Action, (void)a_iPlayer; return 0; }
     virtual float GetActionValue(int32_t a_i32Action, int a_iPlayer) { (void)a_i32Action, (void)a_iPlayer; return 0.0f; }
-    virtual bool WasActionTriggered(int32_t a_i32Action, int a_iPlayer) {
+    bool WasActionTriggered(int32_t a_i32Action, int a_iPlayer) override {
         (void)a_i32Action, (void)a_iPlayer;
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/camera/CKCameraBase.h"
 #include "core/io/CKStream.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -15,6 +16,7 @@
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
@@ -232,6 +234,42 @@ void CKHkOrientableMirror::Reach(const CVector3* a_pPoint) {
     if (!a_pPoint || !m_pUser || m_ui8State == STATE_IDLE) {
         if (m_ui8CrankFlags & kLocked) m_OnTargetLost.Signal(this);
         m_ui8CrankFlags &= uint8_t(~(kSnapPending | kLocked));
+        return;
+    }
+    if (m_pLightCpnt && !m_pLightCpnt->m_bDirectCrankInput) {
+        // Absolute mode: the angles that aim the ray at the point, from its way at no yaw.
+        CVector3 origin{}, ahead{};
+        const CMatrix* pPivot = WorldMatrix(m_pPitchPivot ? m_pPitchPivot : m_pYawPivot ? m_pYawPivot : GetNode());
+        if (!pPivot || !BeamAt(0.0f, m_PitchApproach.m_fValue, &origin, &ahead)) return;
+        CVector3 to;
+        Vector3Subtract(&to, a_pPoint, &pPivot->m_Pos);
+        const float fLength = Vector3Length(&to);
+        CVector3 flat{to.x, 0.0f, to.z}, reference{ahead.x, 0.0f, ahead.z};
+        if (Vector3Normalize(&flat) <= 0.0f || Vector3Normalize(&reference) <= 0.0f || fLength <= 0.0f) return;
+        // The reference is the way a quarter turn of yaw gives.
+        CMatrix quarter;
+        quarter.SetIdentity();
+        quarter.RotateAroundPoint(&CVector3::Zero, &CVector3::YAxis, 90.0f);
+        CVector3 side;
+        quarter.TransformVectors(&side, &reference, 1);
+        const float fYaw =
+            90.0f - std::acos(std::clamp(Vector3Dot(&flat, &side), -1.0f, 1.0f)) * kLightDegreesPerRadian;
+        const float fPitch = std::asin(std::clamp(to.y / fLength, -1.0f, 1.0f)) * kLightDegreesPerRadian;
+        const float fSnapYaw = std::clamp(fYaw, -0.5f * m_fYawRange, 0.5f * m_fYawRange);
+        const float fSnapPitch = std::clamp(fPitch, -0.5f * m_fPitchRange, 0.5f * m_fPitchRange);
+        if (m_YawApproach.m_fTarget == fSnapYaw && m_PitchApproach.m_fTarget == fSnapPitch) {
+            if (!(m_ui8CrankFlags & kLocked)) {
+                m_OnTargetLocked.Signal(this);
+                m_ui8CrankFlags |= kLocked;
+            }
+        } else {
+            m_ui8CrankFlags &= uint8_t(~kLocked);
+        }
+        if (!(m_ui8CrankFlags & kLocked)) {
+            m_ui8CrankFlags |= kSnapPending;
+            m_fSnapYaw = fSnapYaw;
+            m_fSnapPitch = fSnapPitch;
+        }
         return;
     }
     // Rate mode: the ray's reaching a target locks it until it loses it.
@@ -578,4 +616,28 @@ void CKHkOrientableMirror::Update(CKTimer* a_pFrame) {
     }
     UpdateGlow(fDelta);
     UpdateAimMarker();
+    FollowBeam(fDelta);
+}
+
+void CKHkOrientableMirror::FollowBeam(float a_fDelta) {
+    if (!IsLeaderUser() || !m_pCamera || !m_pCamera->IsKindOf(CKCameraBase::kClassId)) return;
+    CKSrvCameraInterface* pService = GetSrvCameraInterface();
+    if (!pService || pService->GetCurrentCamera() != m_pCamera) return;
+    CVector3 origin{}, up{};
+    const CMatrix* pPivot = WorldMatrix(m_pPitchPivot ? m_pPitchPivot : m_pYawPivot ? m_pYawPivot : GetNode());
+    if (!pPivot || !m_pRay || !m_pRay->BeamOrigin(&origin, &up)) return;
+    // Toward the point of the beam as far along as it shines, at most the camera's reach.
+    CVector3 toEnd, gap;
+    Vector3Subtract(&toEnd, &m_pRay->m_vLightEnd, &pPivot->m_Pos);
+    Vector3Subtract(&gap, &origin, &m_pRay->m_vLightEnd);
+    const float fBeam = std::min(Vector3Length(&gap), m_pRay->m_fRange);
+    if (Vector3Normalize(&toEnd) <= 0.0f) return;
+    CVector3 target;
+    Vector3AddScaled(&target, &pPivot->m_Pos, &toEnd, std::min(fBeam, m_fCameraReach));
+    CVector3& position = static_cast<CKCameraBase*>(m_pCamera)->m_Position;
+    CVector3 step;
+    Vector3Subtract(&step, &target, &position);
+    const float fDistance = Vector3Length(&step);
+    const float fMove = std::min(fDistance, kCameraFollowSpeed * a_fDelta);
+    if (fDistance > 0.0f) Vector3AddScaledInPlace(&position, &step, fMove / fDistance);
 }

@@ -38,9 +38,16 @@ public:
     // As many heroes as an event's hero group holds.
     static constexpr uint8_t kMaxHeroes = 12;
     static constexpr float kDefaultCameraReach = 10.0f;
+    // How fast the camera follows the beam, in units a second.
+    static constexpr float kCameraFollowSpeed = 20.0f;
     // A hero this far above or below the mirror is out of reach; the front test's threshold.
     static constexpr float kReachHeight = 0.5f;
     static constexpr float kFrontLimit = 0.3926991f;
+    // The input-map actions of the absolute mode: turn left, right, up, down.
+    static constexpr int32_t kActionYawLeft = 10;
+    static constexpr int32_t kActionYawRight = 11;
+    static constexpr int32_t kActionPitchUp = 12;
+    static constexpr int32_t kActionPitchDown = 13;
 
     CKHkOrientableMirror() = default;
     ~CKHkOrientableMirror() override;
@@ -70,8 +77,18 @@ public:
     uint8_t GetState() const { return m_ui8State; }
     bool HoldsHero() const { return m_pUser != nullptr; }
     void UpdateAngles(float a_fDelta);
-    // The stick's rate mode: the angles turn at once, within half the ranges.
+    // The stick's rate mode (the component's direct input): the angles turn at once, within
+    // half the ranges. Otherwise the absolute mode: the crank actions' values set the target
+    // angles, which the pivots approach.
     void ReadCrankInput(float a_fDelta);
+    // The absolute mode's hold on a target the ray reaches: whether input proposing these
+    // angles is ignored.
+    bool StickyAim(float a_fYaw, float a_fPitch);
+    // While the leader cranks it and its camera is the current one, the camera is drawn along
+    // the beam.
+    void FollowBeam(float a_fDelta);
+    // Where the ray starts and the way it points with the pivots turned to the angles.
+    bool BeamAt(float a_fYaw, float a_fPitch, CVector3* a_pOrigin, CVector3* a_pDirection) const;
     // Heroes drawn in front of the mirror and within reach are offered the crank.
     void FindUser();
     // Whether the point is within reach of the crank: in front, horizontally near, level.

@@ -225,27 +225,94 @@ uint8_t CKHkOrientableMirror::StateCrank(int a_iPhase, uint8_t) {
 // ---------------------------------------------------------------- input and crank
 
 void CKHkOrientableMirror::ReadCrankInput(float a_fDelta) {
-    // Only the rate mode is read: the absolute mode needs the game's action values.
-    if (!m_pUser || !m_pLightCpnt || !m_pLightCpnt->m_bDirectCrankInput) return;
-    const bool bIdle = m_pUser->GetSpeedClass() == 0;
-    const float x = bIdle ? 0.0f : float(m_pUser->GetStickX());
-    const float y = bIdle ? 0.0f : -float(m_pUser->GetStickY());
-    const float fDeadZone = m_ui8DeadZone;
-    auto rate = [&](float s) {
-        const float fMagnitude = std::min(std::fabs(s), kStickTravel);
-        if (fMagnitude == 0.0f) return 0.0f;
-        const float fRate = fMagnitude > fDeadZone ? m_fMinTurnRate + (fMagnitude - fDeadZone) /
-                                                                          (kStickTravel - fDeadZone) *
-                                                                          (m_fMaxTurnRate - m_fMinTurnRate)
-                                                   : m_fMinTurnRate;
-        return std::copysign(fRate, s);
+    if (!m_pUser || !m_pLightCpnt) return;
+    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
+    const float fHalfYaw = 0.5f * m_fYawRange, fHalfPitch = 0.5f * m_fPitchRange;
+    if (m_pLightCpnt->m_bDirectCrankInput) {
+        const bool bIdle = m_pUser->GetSpeedClass() == 0;
+        float x = bIdle ? 0.0f : float(m_pUser->GetStickX());
+        float y = bIdle ? 0.0f : -float(m_pUser->GetStickY());
+        if (pGame && pGame->IsAxisYInverted()) y = -y;
+        if (pGame && pGame->IsAxisXInverted()) x = -x;
+        const float fDeadZone = m_ui8DeadZone;
+        auto rate = [&](float s) {
+            const float fMagnitude = std::min(std::fabs(s), kStickTravel);
+            if (fMagnitude == 0.0f) return 0.0f;
+            const float fRate = fMagnitude > fDeadZone ? m_fMinTurnRate + (fMagnitude - fDeadZone) /
+                                                                              (kStickTravel - fDeadZone) *
+                                                                              (m_fMaxTurnRate - m_fMinTurnRate)
+                                                       : m_fMinTurnRate;
+            return std::copysign(fRate, s);
+        };
+        const float fPitch = std::clamp(m_PitchApproach.m_fValue + rate(y) * a_fDelta, -fHalfPitch, fHalfPitch);
+        const float fYaw = std::clamp(m_YawApproach.m_fValue + rate(x) * a_fDelta, -fHalfYaw, fHalfYaw);
+        m_PitchApproach.m_fTarget = m_PitchApproach.m_fValue = fPitch;
+        m_YawApproach.m_fTarget = m_YawApproach.m_fValue = fYaw;
+        return;
+    }
+    // Absolute mode: each action's value less its trigger.
+    const int iPlayer = m_pUser->GetControllerIndex();
+    auto value = [&](int32_t a_i32Action, float* a_pfTrigger) {
+        const float fDown = pGame ? float(pGame->IsActionDown(a_i32Action, iPlayer)) : 0.0f;
+        *a_pfTrigger = pGame && pGame->WasActionTriggered(a_i32Action, iPlayer) ? 1.0f : 0.0f;
+        return fDown != 0.0f ? fDown - *a_pfTrigger : 0.0f;
     };
-    const float fPitch = std::clamp(m_PitchApproach.m_fValue + rate(y) * a_fDelta, -0.5f * m_fPitchRange,
-                                    0.5f * m_fPitchRange);
-    const float fYaw =
-        std::clamp(m_YawApproach.m_fValue + rate(x) * a_fDelta, -0.5f * m_fYawRange, 0.5f * m_fYawRange);
-    m_PitchApproach.m_fTarget = m_PitchApproach.m_fValue = fPitch;
-    m_YawApproach.m_fTarget = m_YawApproach.m_fValue = fYaw;
+    float fTriggers[4];
+    const float a10 = value(kActionYawLeft, &fTriggers[0]), a11 = value(kActionYawRight, &fTriggers[1]);
+    const float a12 = value(kActionPitchUp, &fTriggers[2]), a13 = value(kActionPitchDown, &fTriggers[3]);
+    const float w = a10 > a11 ? fTriggers[0] : fTriggers[1];
+    const float w2 = a12 > a13 ? fTriggers[2] : fTriggers[3];
+    const float fYaw = (a10 - a11) / (kStickTravel - w) * fHalfYaw;
+    float fPitch = -(a12 - a13) / (kStickTravel - w2) * fHalfPitch;
+    if (pGame && pGame->IsAxisYInverted()) fPitch = -fPitch;
+    if ((m_ui8CrankFlags & kSnapPending) && StickyAim(fYaw, fPitch)) {
+        // Held on the target the ray reached: the mirror turns onto it.
+        m_YawApproach.m_fTarget = m_fSnapYaw;
+        m_PitchApproach.m_fTarget = m_fSnapPitch;
+        return;
+    }
+    if (std::fabs(fYaw - m_YawApproach.m_fTarget) > m_fInputThreshold ||
+        std::fabs(fPitch - m_PitchApproach.m_fTarget) > m_fInputThreshold) {
+        m_YawApproach.m_fTarget = fYaw;
+        m_PitchApproach.m_fTarget = fPitch;
+    }
+}
+
+bool CKHkOrientableMirror::BeamAt(float a_fYaw, float a_fPitch, CVector3* a_pOrigin, CVector3* a_pDirection) const {
+    CVector3 origin{}, up{};
+    const CMatrix* pRayWorld = m_pRay ? WorldMatrix(m_pRay->GetNode()) : nullptr;
+    if (!pRayWorld || !m_pRay->BeamOrigin(&origin, &up)) return false;
+    // Turned from the angles it has now to the proposed ones, as the pivots turn it: about
+    // the vertical, then about its own right axis.
+    CMatrix turn = *pRayWorld;
+    turn.m_Pos = CVector3::Zero;
+    turn.RotateAroundPoint(&CVector3::Zero, &CVector3::YAxis, a_fYaw - m_YawApproach.m_fValue);
+    CVector3 right = turn.m_Right;
+    Vector3Normalize(&right);
+    turn.RotateKeepPosition(&right, a_fPitch - m_PitchApproach.m_fValue);
+    *a_pOrigin = origin;
+    *a_pDirection = turn.m_Up;
+    return Vector3Normalize(a_pDirection) > 0.0f;
+}
+
+bool CKHkOrientableMirror::StickyAim(float a_fYaw, float a_fPitch) {
+    const CKHkLightBase* pCandidate = m_pRay ? m_pRay->m_pCandidate : nullptr;
+    if (!pCandidate) return false;
+    const float fNow = m_pFrame ? m_pFrame->GetAccumulated(0) : 0.0f;
+    const bool bCentred = a_fYaw == 0.0f && a_fPitch == 0.0f;
+    if (bCentred && fNow - m_fLastInputTime < m_fStickyDelay) return true;
+    if (!bCentred) m_fLastInputTime = fNow;
+    // Input is ignored while the beam turned to it would still pass within the candidate's reach.
+    CVector3 origin{}, direction{};
+    if (!BeamAt(a_fYaw, a_fPitch, &origin, &direction)) return false;
+    const CVector3 hot = pCandidate->HotSpotPosition();
+    CVector3 toHot;
+    Vector3Subtract(&toHot, &hot, &origin);
+    const float fAlong = Vector3Dot(&toHot, &direction);
+    if (fAlong < 0.0f) return false;
+    CVector3 closest;
+    Vector3AddScaled(&closest, &origin, &direction, fAlong);
+    return closest.IsWithinDistance(&hot, pCandidate->m_fCaptureRadius);
 }
 
 void CKHkOrientableMirror::AnimateCrank(float a_fDelta) {

@@ -1,14 +1,20 @@
 // The orientable mirror among the real heroes: who may take the crank and when, the reach of
 // the prompt, turning in rate mode, its light, and its record's refusals.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "cameras/camera/CKCamera.h"
+#include "core/math/CMatrix.h"
 #include "core/objects/CKMessageRecord.h"
+#include "core/objects/CKYellowPages.h"
 #include "core/objects/CKQueryBinding.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKHkOrientableMirror.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
 #include "puzzles/stones/StoneFixture.h"
+#include "support/gameplay/FakeCameraService.h"
 #include "support/puzzles/LightRecords.h"
 
 namespace {
@@ -25,6 +31,8 @@ protected:
         REF_RAY_NODE = 204,
         REF_SPOTS = 210,  // the hot spot, the emit spot, the crank spot, the heroes' spots
         REF_MARKER = 220,
+        REF_PIVOT = 221,
+        REF_CAMERA = 222,
     };
     static constexpr float kAt[3] = {4.5f, 0.0f, 4.5f};
 
@@ -43,6 +51,7 @@ protected:
         }
         m_aSpots[2].m_Position = {0, 0, -1};  // the crank spot, behind the mirror
         m_Resolver.m_Objects[REF_MARKER] = &m_Marker;
+        m_Resolver.m_Objects[REF_PIVOT] = &m_Pivot;
         testdata::LightCpntSpec component;
         component.directCrankInput = 1;
         component.aimMarker = REF_MARKER;
@@ -54,6 +63,7 @@ protected:
         m_Ray.Release();
         m_Component.Release();
         m_MirrorNode.Release();
+        m_Pivot.Release();
         m_Marker.Release();
         StoneFixture::TearDown();
     }
@@ -136,6 +146,7 @@ protected:
 
     static constexpr int kSpots = 6;
     CKLightMecaCpnt m_Component;
+    CNode m_Pivot;
     CKHkOrientableMirror m_Mirror;
     CKHkLightRay m_Ray;
     CNode m_MirrorNode;
@@ -372,4 +383,180 @@ TEST_F(OrientableMirrorTest, ItsRayReachingATargetLocksItWhileCrankedAndLosingIt
     EXPECT_FALSE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kLocked);
     EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &lost), 0);
     EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLost), 1);
+}
+
+// The absolute mode: the crank's actions set the angles the mirror turns to, and a target its
+// ray reaches holds the aim and draws the mirror onto it.
+class OrientableMirrorAimTest : public OrientableMirrorTest {
+protected:
+    // A game whose crank actions the test holds down.
+    class CrankGame : public stonetest::Game {
+    public:
+        uint8_t IsActionDown(int32_t a_i32Action, int) override {
+            return a_i32Action >= 10 && a_i32Action <= 13 ? m_aui8Down[a_i32Action - 10] : 0;
+        }
+        bool WasActionTriggered(int32_t a_i32Action, int) override {
+            return a_i32Action >= 10 && a_i32Action <= 13 && m_abTriggered[a_i32Action - 10];
+        }
+        bool IsAxisYInverted() override { return m_bInvertY; }
+        uint8_t m_aui8Down[4] = {};
+        bool m_abTriggered[4] = {};
+        bool m_bInvertY = false;
+    };
+
+    void SetUp() override {
+        OrientableMirrorTest::SetUp();
+        m_Crank.m_pHeroes = m_Game.m_pHeroes;
+        m_Crank.m_pEnemies = m_Game.m_pEnemies;
+        m_Crank.m_pMeca = m_Game.m_pMeca;
+        CKYellowPages::SetGameManager(&m_Crank);
+        // The actions drive it; its ray turns with a turntable, level and at first along -z.
+        testdata::LightCpntSpec component;
+        component.aimMarker = REF_MARKER;
+        ASSERT_TRUE(Load(m_Component, testdata::LightCpntRecord(component)));
+        m_Component.AfterLoad(0);
+        m_MirrorNode.RemoveChild(&m_RayNode);
+        m_MirrorNode.AddChild(&m_Pivot);
+        m_Pivot.AddChild(&m_RayNode);
+        m_aSpots[1].m_pTarget = &m_Pivot;
+        m_aSpots[1].m_Rotation = CQuaternion{-0.70710678f, 0.0f, 0.0f, 0.70710678f};
+    }
+    void TearDown() override {
+        CKYellowPages::SetGameManager(&m_Game);
+        OrientableMirrorTest::TearDown();
+    }
+    testdata::OrientableMirrorSpec AimSpec() const {
+        testdata::OrientableMirrorSpec spec = Spec();
+        spec.yawPivot = REF_PIVOT;
+        return spec;
+    }
+    void Actions(uint8_t a_ui8Left, uint8_t a_ui8Right, uint8_t a_ui8Up, uint8_t a_ui8Down) {
+        const uint8_t aui8Down[4] = {a_ui8Left, a_ui8Right, a_ui8Up, a_ui8Down};
+        std::copy(std::begin(aui8Down), std::end(aui8Down), m_Crank.m_aui8Down);
+    }
+    // How far the point lies across from the mirror's beam, seen from above (the beam starts a
+    // little over the turntable, which the aim's elevation does not take in).
+    float MissBy(const CVector3& a_Point) {
+        m_MirrorNode.UpdateWorldMatrix();
+        CVector3 origin{}, up{};
+        EXPECT_TRUE(m_Ray.BeamOrigin(&origin, &up));
+        up.y = 0.0f;
+        Vector3Normalize(&up);
+        CVector3 to;
+        Vector3Subtract(&to, &a_Point, &origin);
+        to.y = 0.0f;
+        origin.y = a_Point.y;
+        CVector3 closest;
+        Vector3AddScaled(&closest, &origin, &up, Vector3Dot(&to, &up));
+        Vector3Subtract(&to, &a_Point, &closest);
+        return Vector3Length(&to);
+    }
+
+    CrankGame m_Crank;
+};
+
+TEST_F(OrientableMirrorAimTest, TheCrankActionsSetTheTargetAnglesBeyondTheThreshold) {
+    Start(AimSpec());
+    Crank(m_aHeroes[0]);
+    // Half ranges: yaw 100, pitch 30; the input threshold 1 degree.
+    const struct {
+        uint8_t left, right, up, down;
+        bool triggered, invertY;
+        float yaw, pitch;
+    } cases[] = {
+        {255, 0, 0, 0, false, false, 100.0f, 0.0f},
+        {255, 0, 0, 0, true, false, 100.0f, 0.0f},  // a fresh press counts its trigger off both sides
+        {0, 51, 0, 0, false, false, -20.0f, 0.0f},
+        {0, 52, 0, 0, false, false, -20.0f, 0.0f},  // less than a degree away: kept
+        {0, 0, 255, 0, false, false, 0.0f, -30.0f},
+        {0, 0, 0, 255, false, false, 0.0f, 30.0f},
+        {0, 0, 0, 255, false, true, 0.0f, -30.0f},  // the pitch axis inverted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right) + " " + std::to_string(c.up) + " " +
+                     std::to_string(c.down));
+        Actions(c.left, c.right, c.up, c.down);
+        m_Crank.m_abTriggered[0] = c.triggered;
+        m_Crank.m_bInvertY = c.invertY;
+        RunMirror(kStep);
+        EXPECT_NEAR(m_Mirror.m_YawApproach.m_fTarget, c.yaw, 1e-3f);
+        EXPECT_NEAR(m_Mirror.m_PitchApproach.m_fTarget, c.pitch, 1e-3f);
+    }
+}
+
+TEST_F(OrientableMirrorAimTest, ATargetTheRayReachesHoldsTheAimAndTheMirrorTurnsOntoIt) {
+    Start(AimSpec());
+    Crank(m_aHeroes[0]);
+    RunMirror(kStep);
+    CVector3 origin{}, up{};
+    ASSERT_TRUE(m_Ray.BeamOrigin(&origin, &up));
+    ASSERT_NEAR(up.y, 0.0f, 1e-4f) << "a level beam";
+    // A target 6 units off, turned 40 degrees from the beam at rest, at the beam's height.
+    CMatrix turn;
+    turn.SetIdentity();
+    turn.m_Up = up;
+    turn.RotateAroundPoint(&CVector3::Zero, &CVector3::YAxis, 40.0f);
+    CVector3 point;
+    Vector3AddScaled(&point, &origin, &turn.m_Up, 6.0f);
+    ASSERT_GT(MissBy(point), 1.0f) << "not on the beam at rest";
+
+    CNode target;
+    PlaceNode(target, point.x, point.y, point.z);
+    CSGHotSpot hot;
+    hot.m_pTarget = &target;
+    CKHkLightRay candidate;
+    candidate.m_pHotSpot = &hot;
+    candidate.m_fCaptureRadius = 0.5f;
+    CKLightReach reach(&point);
+    EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &reach), 0);
+    EXPECT_TRUE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kSnapPending);
+    EXPECT_FALSE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kLocked);
+
+    // Input that keeps the beam on the target is held there: the mirror turns onto it.
+    m_Ray.m_pCandidate = &candidate;
+    Actions(uint8_t(255 * 41 / 100), 0, 0, 0);
+    RunMirror(1.5f);
+    EXPECT_LT(MissBy(point), 0.05f) << "turned onto the target";
+    EXPECT_EQ(m_Mirror.HandleMessage(CKHkLightBase::MSG_LIGHT_REACH, &reach), 0);
+    EXPECT_TRUE(m_Mirror.m_ui8CrankFlags & CKHkOrientableMirror::kLocked);
+    EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnTargetLocked), 1);
+
+    // Input that turns the beam off it is taken.
+    Actions(0, 255, 0, 0);
+    RunMirror(kStep);
+    EXPECT_NEAR(m_Mirror.m_YawApproach.m_fTarget, -100.0f, 1e-3f);
+    m_Ray.m_pCandidate = nullptr;
+    candidate.m_pHotSpot = nullptr;
+}
+
+TEST_F(OrientableMirrorTest, WhileTheLeaderCranksItsCurrentCameraIsDrawnAlongTheBeam) {
+    CKCamera camera;
+    testdata::FakeCameraService service;
+    CKYellowPages::SetSrvCamera(&service);
+    m_Resolver.m_Objects[REF_CAMERA] = &camera;
+    testdata::OrientableMirrorSpec spec = Spec();
+    spec.camera = REF_CAMERA;
+    spec.cameraReach = 10.0f;
+    Start(spec);
+    // The beam runs 30 units along -z from the mirror: the camera is drawn to 10 along it.
+    m_Ray.m_vLightEnd = CVector3{kAt[0], kAt[1], kAt[2] - 30.0f};
+    const CVector3 start{kAt[0] + 6.0f, kAt[1], kAt[2] - 10.0f};
+    camera.m_Position = start;
+    const CVector3 target{kAt[0], kAt[1], kAt[2] - 10.0f};
+    Crank(m_aHeroes[0]);
+    RunMirror(0.5f);
+    EXPECT_EQ(camera.m_Position.x, start.x) << "not the current camera: left alone";
+    service.m_pCurrentCamera = &camera;
+    RunMirror(kStep);
+    EXPECT_NEAR(camera.m_Position.x, start.x - 20.0f * kStep, 1e-3f) << "20 units a second";
+    RunMirror(0.5f);
+    EXPECT_NEAR(camera.m_Position.x, target.x, 1e-3f);
+    EXPECT_NEAR(camera.m_Position.z, target.z, 1e-3f);
+    // Nobody at the crank: it stays.
+    CKObjectParam param(&m_aHeroes[0]);
+    m_Mirror.HandleMessage(CKHkOrientableMirror::MSG_USE_OBJECT_END, &param);
+    camera.m_Position = start;
+    RunMirror(0.5f);
+    EXPECT_EQ(camera.m_Position.x, start.x);
+    CKYellowPages::SetSrvCamera(nullptr);
 }

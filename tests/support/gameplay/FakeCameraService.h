@@ -23,6 +23,7 @@ public:
     float GetFarDistance() override { return 0; }
     float GetSecondFogDensity() override { return 0; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
+    CKObject* GetCurrentCamera() override { return m_pCurrentCamera; }
     const CVector3* GetCameraDirection() override { return &m_Direction; }
     void SwitchCamera(CKObject* a_pTarget, float a_fBlendTime, bool a_bImmediate) override {
         m_Switches.push_back({a_pTarget, a_fBlendTime, a_bImmediate});
@@ -37,6 +38,7 @@ public:
         ++m_iOverrideCalls;
     }
 
+    CKObject* m_pCurrentCamera = nullptr;
     struct Switch {
         CKObject* target;
         float blendTime;
