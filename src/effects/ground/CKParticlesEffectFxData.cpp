@@ -83,6 +83,15 @@ void CKParticlesEffectFxData::PlayNow() {
     m_pHeldNode = BorrowFxNode(this, GetOwnerKey(), true);
 }
 
+void CKParticlesEffectFxData::SetPlayPosition(const CVector3* a_pPosition) {
+    if (!a_pPosition) return;
+    m_vPlacePosition = *a_pPosition;
+    if (!m_pPlacement) m_pPlacement = CMatrix::Create();
+    if (!m_pPlacement) return;
+    m_pPlacement->SetIdentity();
+    MatrixSetPos(m_pPlacement, &m_vPlacePosition);
+}
+
 int CKParticlesEffectFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     const int iBase = CKFxData::HandleMessage(a_ui16Message, a_pParam);
     switch (a_ui16Message) {

@@ -31,6 +31,9 @@ public:
         return static_cast<int32_t>(class_ids::CKParticlesEffectNodeFx.Id());
     }
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
+    // An unturned placement at the point; the scene node a play hangs under (with its flag).
+    void SetPlayPosition(const CVector3* a_pPosition) override;
+    void SetPlayTarget(CKObject* a_pTarget) override { m_pTarget = a_pTarget; }
     // Kind 0: no node held, the place at the origin, the placement the identity.
     int AfterLoad(int a_iKind) override;
     // Frees the placement.

@@ -29,6 +29,10 @@ public:
     virtual void SetPlayer(uint8_t a_ui8Player) { (void)a_ui8Player; }
     // Chooses what the data plays by an identifier (a hero's attack burst: its kind + 28).
     virtual void SelectById(int32_t a_i32Id) { (void)a_i32Id; }
+    // Where the next play stands, or the scene node it plays on; data that play elsewhere
+    // ignore them.
+    virtual void SetPlayPosition(const CVector3* a_pPosition) { (void)a_pPosition; }
+    virtual void SetPlayTarget(CKObject* a_pTarget) { (void)a_pTarget; }
 };
 
 // The lightning effect data (CKLightningObjectFxData) as a cinematic bloc aims it: the two

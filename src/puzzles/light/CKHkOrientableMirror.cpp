@@ -406,6 +406,13 @@ void CKHkOrientableMirror::HoldVolumes(bool a_bIn) {
 }
 
 void CKHkOrientableMirror::AcquireEffects() {
+    // The lit effect plays at the hot spot, the beam's on the ray's node.
+    if (auto* pLit = dynamic_cast<CKFxDataInterface*>(m_pLitFxData)) {
+        const CVector3 hot = HotSpotPosition();
+        pLit->SetPlayPosition(&hot);
+    }
+    if (auto* pBeam = dynamic_cast<CKFxDataInterface*>(m_pBeamFxData); pBeam && m_pRay)
+        pBeam->SetPlayTarget(m_pRay->GetNode());
     CKObject* apData[2] = {m_pLitFxData, m_pBeamFxData};
     for (int i = 0; i < 2; ++i) {
         auto* pData = dynamic_cast<CKFxDataInterface*>(apData[i]);

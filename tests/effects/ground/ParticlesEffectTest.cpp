@@ -147,6 +147,30 @@ TEST_F(ParticlesEffectTest, APlayOnAnObjectHangsTheParticlesUnderItUntilTheyEnd)
     EXPECT_EQ(m_aNodes[0].m_pParent, pTarget) << "kept until the next start";
 }
 
+TEST_F(ParticlesEffectTest, ABorrowerPlacesThePlayOrHangsItUnderANode) {
+    // At a point: the node that plays it starts there, unturned.
+    const CVector3 at{3.0f, 1.5f, -2.0f};
+    m_Data.SetPlayPosition(&at);
+    CKFxNodeInterface* pNode = BorrowFxNode(&m_Data, this, true);
+    ASSERT_EQ(pNode, &m_aNodes[0]);
+    pNode->Start();
+    const CMatrix* pMatrix = m_apParticles[0]->GetModellingMatrix();
+    EXPECT_EQ(pMatrix->m_Pos.x, at.x);
+    EXPECT_EQ(pMatrix->m_Pos.y, at.y);
+    EXPECT_EQ(pMatrix->m_Pos.z, at.z);
+    EXPECT_EQ(pMatrix->m_Right.x, 1.0f);
+    pNode->Stop(this);
+    // On a node: it hangs under it.
+    CNode* pTarget = MakeDrawnNode();
+    m_Data.m_ui8DataFlags = CKParticlesEffectFxData::kHangUnderTarget;
+    m_Data.SetPlayTarget(pTarget);
+    pNode = BorrowFxNode(&m_Data, this, true);
+    ASSERT_NE(pNode, nullptr);
+    pNode->Start();
+    EXPECT_EQ(m_aNodes[0].m_pParent, pTarget);
+    pNode->Stop(this);
+}
+
 TEST_F(ParticlesEffectTest, ItTakesItsThreeMessagesAndPlaysNothingWithoutAParameter) {
     EXPECT_EQ(Send(CKFxData::kMsgPlay, nullptr), 0);
     EXPECT_EQ(Send(CKFxData::kMsgPlay, &m_Scene), 0) << "no beacon";

@@ -9,6 +9,7 @@
 #include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/objects/CKQueryBinding.h"
+#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKHkOrientableMirror.h"
@@ -241,8 +242,25 @@ TEST_F(OrientableMirrorTest, TheCrankIsInReachUpToHalfAUnitAboveOrBelow) {
     }
 }
 
+// Effect data that note where the mirror asks them to play.
+class PlaceRecordingData : public CKObject, public CKFxDataInterface {
+public:
+    uint32_t GetCategory() const override { return 12; }
+    uint32_t GetClassIndex() const override { return 121; }
+    int32_t GetNodeFxClassId() const override { return 0; }
+    uint8_t GetVariant() const override { return 0; }
+    void SetPlayPosition(const CVector3* a_pPosition) override { m_At = *a_pPosition, ++m_iPlaced; }
+    void SetPlayTarget(CKObject* a_pTarget) override { m_pTarget = a_pTarget; }
+    CVector3 m_At{};
+    int m_iPlaced = 0;
+    CKObject* m_pTarget = nullptr;
+};
+
 TEST_F(OrientableMirrorTest, SettledLightSwitchesItsRayWhichNeverAsksToForceIt) {
     Start(Spec());
+    PlaceRecordingData lit, beam;
+    m_Mirror.m_pLitFxData = &lit;
+    m_Mirror.m_pBeamFxData = &beam;
     CKHkLightRay* pIncoming = &m_Ray;  // any light hook will do as the sender
     pIncoming->m_vLightEnd = m_Mirror.HotSpotPosition();
     EXPECT_EQ(CKHkLightBase::SendContact(&m_Mirror, CKLightContact::ARRIVED, pIncoming), 0);
@@ -250,6 +268,11 @@ TEST_F(OrientableMirrorTest, SettledLightSwitchesItsRayWhichNeverAsksToForceIt) 
     EXPECT_TRUE(m_Mirror.IsActivated());
     EXPECT_TRUE(m_Mirror.IsEmitting());
     EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnActivated), 1);
+    // Its lit effect plays at the hot spot, its beam's on the ray's node.
+    const CVector3 hot = m_Mirror.HotSpotPosition();
+    EXPECT_EQ(lit.m_iPlaced, 1);
+    EXPECT_TRUE(lit.m_At.IsWithinDistance(&hot, 1e-5f));
+    EXPECT_EQ(beam.m_pTarget, static_cast<CKObject*>(&m_RayNode));
     // The ray is already on: more light is not accepted, forced or not.
     EXPECT_EQ(CKHkLightBase::SendContact(&m_Mirror, CKLightContact::ARRIVED, pIncoming), 1);
     EXPECT_EQ(CKHkLightBase::SendContact(&m_Mirror, CKLightContact::FORCED, pIncoming), 1);
@@ -261,6 +284,7 @@ TEST_F(OrientableMirrorTest, SettledLightSwitchesItsRayWhichNeverAsksToForceIt) 
     EXPECT_FALSE(m_Ray.IsEmitting());
     EXPECT_FALSE(m_Mirror.IsActivated());
     EXPECT_EQ(m_Triggers.Count(&m_Mirror.m_OnDeactivated), 1);
+    m_Mirror.m_pLitFxData = m_Mirror.m_pBeamFxData = nullptr;
 }
 
 TEST_F(OrientableMirrorTest, TheQueriesAnswerTheHeldHeroAndItsIndex) {
