@@ -35,11 +35,6 @@ constexpr float kAvoidanceFollowedLift = 0.1f;
 
 CKSrvCollision* AvoidanceCollision() { return dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision()); }
 
-float AvoidanceDistanceXZ(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dz = a_A.z - a_B.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 CVector3 AvoidanceRaised(const CVector3& a_Point, float a_fHeight) {
     return {a_Point.x, a_Point.y + a_fHeight, a_Point.z};
 }
@@ -76,7 +71,7 @@ CVector3 AvoidanceNearPlaneCandidate(CKCameraAvoidance& a_Avoidance, const CKRay
     CVector3 candidate = a_Position;
     const float fHorizontal = std::sqrt(direction.x * direction.x + direction.z * direction.z);
     if (fHorizontal > 0.0f) {
-        const float s = AvoidanceDistanceXZ(a_Position, a_Raised) / fHorizontal;
+        const float s = a_Position.DistanceXZ(&a_Raised) / fHorizontal;
         Vector3AddScaled(&candidate, &a_Raised, &direction, s);
         candidate.y = std::max(candidate.y, foot.y - a_fHalfHeight);
     } else {
@@ -108,7 +103,7 @@ void CKCameraBase::AvoidWalls(float a_fDt, const CVector3& a_Followed, CVector3&
     const SAvoidanceMasks masks = BaseAvoidanceMasks(*pService);
     ApplyReferenceAndPush(*pService, FLT_MAX, a_Position);
 
-    const bool bFar = AvoidanceDistanceXZ(m_Position, raised) > kAvoidanceFar;
+    const bool bFar = m_Position.DistanceXZ(&raised) > kAvoidanceFar;
     const bool bHigh = m_Position.y - raised.y > kAvoidanceFar;
     const bool bRestrained = (m_ui32Flags & kFlagRestraint) != 0;
     bool bSnapped = false;
@@ -124,7 +119,7 @@ void CKCameraBase::AvoidWalls(float a_fDt, const CVector3& a_Followed, CVector3&
         return;
     }
     if (!bFar && (!(avoidance.m_ui8Bits & CKCameraAvoidance::kSpringActive) || bRestrained))
-        RestartAvoidanceSpring(avoidance, a_Position, AvoidanceDistanceXZ(m_Position, m_Target));
+        RestartAvoidanceSpring(avoidance, a_Position, m_Position.DistanceXZ(&m_Target));
     AimAvoidanceSpring(avoidance, profile, raised, a_Position, correction, masks.m_aui32Final);
 }
 

@@ -35,6 +35,11 @@ bool CVector3::IsWithinDistance(const CVector3* a_pOther, float a_fRadius) const
     return a_fRadius * a_fRadius >= fDx * fDx + fDy * fDy + fDz * fDz;
 }
 
+float CVector3::DistanceXZ(const CVector3* a_pOther) const {
+    const float fDx = x - a_pOther->x, fDz = z - a_pOther->z;
+    return std::sqrt(fDx * fDx + fDz * fDz);
+}
+
 bool CVector3::IsWithinDistanceXZ(const CVector3* a_pOther, float a_fRadius) const {
     float fDx = std::fabs(x - a_pOther->x);
     if (fDx > a_fRadius) return false;

@@ -18,6 +18,8 @@ struct CVector3 {
     // then the squared distance.
     bool IsWithinDistance(const CVector3* a_pOther, float a_fRadius) const;
     bool IsWithinDistanceXZ(const CVector3* a_pOther, float a_fRadius) const;
+    // The distance to the other point seen from above.
+    float DistanceXZ(const CVector3* a_pOther) const;
     // The caller passes the squared radius it already has.
     bool IsWithinDistanceSq(const CVector3* a_pOther, float a_fRadius, float a_fRadiusSq) const;
     bool IsWithinDistanceXZSq(const CVector3* a_pOther, float a_fRadius, float a_fRadiusSq) const;

@@ -29,11 +29,6 @@ constexpr float kBlendTime = 0.2f;
 constexpr uint32_t kBlendMode = 2;
 constexpr float kDropSpeed = 1.0f;
 
-float CrankHorizontalDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dz = a_A.z - a_B.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool ApproachDone(const CLinearApproach& a_Approach) { return a_Approach.m_fValue == a_Approach.m_fTarget; }
 
 }  // namespace
@@ -48,7 +43,7 @@ bool CKHkOrientableMirror::InReach(const CVector3& a_Point) const {
     if (!pWorld) return false;
     CVector3 d;
     Vector3Subtract(&d, &a_Point, &pWorld->m_Pos);
-    return Vector3Dot(&d, &pWorld->m_At) < kFrontLimit && CrankHorizontalDistance(a_Point, pWorld->m_Pos) <= m_fUseRadius &&
+    return Vector3Dot(&d, &pWorld->m_At) < kFrontLimit && a_Point.DistanceXZ(&pWorld->m_Pos) <= m_fUseRadius &&
            std::fabs(d.y) <= kReachHeight;
 }
 
@@ -118,7 +113,7 @@ uint8_t CKHkOrientableMirror::StateApproach(int a_iPhase, uint8_t) {
     CSGHotSpot* pSpot = m_ppHeroSpots[m_ui8UserIndex];
     if (!pSpot || !pSpot->GetWorldMatrix(&spot)) return STATE_APPROACH;
     const CVector3 from = *m_pUser->GetPosition();
-    if (CrankHorizontalDistance(from, spot.m_Pos) > m_fUseRadius) return STATE_APPROACH;
+    if (from.DistanceXZ(&spot.m_Pos) > m_fUseRadius) return STATE_APPROACH;
     m_pUser->SetPlacedByHolder(false, nullptr, nullptr);
     m_pUser->SetHoldOptionBit28(true);
     m_pUser->SetHoldOptionBit21(true);

@@ -52,11 +52,6 @@ void GiveBackPusher(CKPusher* a_pPusher) {
 
 constexpr float kPushersPi = 3.14159265358979f;
 
-float HorizontalDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dz = a_A.z - a_B.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 // The point is on the grid, inside its node and open to the hero.
 bool IsHandleReachable(const CVector3& a_Point, CKHkY6Hero* a_pHero) {
     CKSrvPathFinding* pPaths = GetPathFindingService();
@@ -128,7 +123,7 @@ bool CKHkPushObstacle::FindNearestHandle(const CVector3& a_Point, uint8_t* a_pui
             CMatrix handle;
             if (!GetHandleMatrix(s, i, &handle)) continue;
             if (std::fabs(handle.m_Pos.y - a_Point.y) > 1.0f) continue;
-            const float fDistance = HorizontalDistance(handle.m_Pos, a_Point);
+            const float fDistance = handle.m_Pos.DistanceXZ(&a_Point);
             if (fDistance < *a_pfDistance) {
                 *a_pfDistance = fDistance;
                 *a_pui8Side = s;
@@ -160,7 +155,7 @@ void CKHkPushObstacle::OfferToHeroes() {
         CKHkY6Hero* pLeader = pHeroes->GetLeaders()[i];
         if (!pLeader || IsHeldHere(pLeader)) continue;
         const CVector3 position = *pLeader->GetPosition();
-        if (!(HorizontalDistance(position, centre) < fReach)) continue;
+        if (!(position.DistanceXZ(&centre) < fReach)) continue;
         uint8_t ui8Side = kNoSide, ui8Handle = kNoSide;
         float fDistance = FLT_MAX;
         if (!FindNearestHandle(position, &ui8Side, &ui8Handle, &fDistance) || !(fDistance < m_fGrabRange)) continue;
@@ -265,7 +260,7 @@ void CKHkPushObstacle::AttachRequester() {
     for (uint8_t i = m_ui8HandleCount; i-- > 0;) {
         CMatrix handle;
         if (!GetHandleMatrix(ui8Side, i, &handle) || !HandleIsFree(this, i) || IsHeldHere(pHero)) continue;
-        const float fDistance = HorizontalDistance(*pHero->GetPosition(), handle.m_Pos);
+        const float fDistance = pHero->GetPosition()->DistanceXZ(&handle.m_Pos);
         if (!(fDistance < fBest) || !IsHandleReachable(handle.m_Pos, pHero)) continue;
         fBest = fDistance;
         i32Best = i;
@@ -289,7 +284,7 @@ void CKHkPushObstacle::RecruitHeroes() {
             CKHkY6Hero* pHero = pHeroes->GetHero(k);
             if (!pHero || IsHeldHere(pHero)) continue;
             if (!(pHero->IsFreeFollower() || !pHero->IsLeader() || pHero == m_pRequester)) continue;
-            const float fDistance = HorizontalDistance(*pHero->GetPosition(), handle.m_Pos);
+            const float fDistance = pHero->GetPosition()->DistanceXZ(&handle.m_Pos);
             if (!(fDistance < fNearest) || !IsHandleReachable(handle.m_Pos, pHero)) continue;
             pSecond = pNearest;
             pNearest = pHero;
@@ -300,7 +295,7 @@ void CKHkPushObstacle::RecruitHeroes() {
                 CKHkY6Hero* pHero = pHeroes->GetHero(k);
                 if (!pHero || IsHeldHere(pHero) || (pHero->IsLeader() && pHero != m_pRequester)) continue;
                 if (!pHero->CanBeHeldBy(this, CKHeroInterface::HOLD_SAVE_POINT)) continue;
-                const float fDistance = HorizontalDistance(*pHero->GetPosition(), handle.m_Pos);
+                const float fDistance = pHero->GetPosition()->DistanceXZ(&handle.m_Pos);
                 if (!(fDistance < fNearest) || !IsHandleReachable(handle.m_Pos, pHero)) continue;
                 pNearest = pHero;
                 fNearest = fDistance;

@@ -23,8 +23,6 @@
 #include "support/sample/SampleCharacters.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleScriptJoin.h"
-#include "support/scripting/ConditionRecords.h"
-#include "support/scripting/TriggerRecords.h"
 
 namespace testdata {
 

@@ -20,8 +20,6 @@
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEffects.h"
 #include "support/sample/SampleScriptJoin.h"
-#include "support/scripting/ConditionRecords.h"
-#include "support/scripting/TriggerRecords.h"
 
 namespace testdata {
 
@@ -37,7 +35,7 @@ constexpr uint32_t kFrozen = 0x4;
 // The rays: the lamp's, the fixed mirror's and the turning mirror's, each with a shaft.
 constexpr uint32_t kRays = 3;
 constexpr float kRayRange = 20.0f;
-constexpr float kShaftParticles = 24;
+constexpr uint32_t kShaftParticles = 24;
 
 NodeMatrix LightAt(const float (&a_Xz)[2], float a_fY) { return NodeMatrix::At(a_Xz[0], a_fY, a_Xz[1]); }
 
@@ -199,7 +197,7 @@ void AddSampleLight(LevelFileWriter& level) {
         // The last shaft leads on to the posts.
         const int32_t i32Next = i + 1 < kRays ? fog(i + 1) : Ref(class_ids::CNode, ui32Holder + 1);
         shafts.push_back(FogBoxRecord(ShaftFog(holder, i32Next, Ref(class_ids::CParticleGeometry, ui32Tank + i))));
-        tanks.push_back(FogBoxTankRecord(uint32_t(kShaftParticles)));
+        tanks.push_back(FogBoxTankRecord(kShaftParticles));
     }
     AppendCreated(level, class_ids::CFogBoxNodeFx, shafts);
     AppendCreated(level, class_ids::CParticleGeometry, tanks);
