@@ -1,6 +1,7 @@
 #include "enemies/components/CKY6EnemyCpnt.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "core/io/CKStream.h"
@@ -123,6 +124,13 @@ int CKY6EnemyCpnt::Load(CKStream* a_pStream, int a_iKind) {
     a_pStream->ReadF32s(afTail, kTuningTailFloats);
     CKObject* pBonus = ReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, "bonus distributor");
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kTuningRecord, "the record is cut short");
+    // The catch curve's time and the toss's arc are divided by these.
+    for (const uint32_t ui32At : {2u, 13u}) {
+        const float f = afTail[ui32At];
+        if (!std::isfinite(f) || f <= 0.0f)
+            return RefuseRecord(a_pStream, kTuningRecord, "%s %g is not a positive number",
+                                ui32At == 2 ? "catch duration" : "toss speed", static_cast<double>(f));
+    }
     auto* pLauncher = ReadRecordRef<CKSekensLauncherCpnt>(a_pStream, kTuningRecord, "sequence launcher");
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kTuningRecord, "bad sequence launcher reference");
 

@@ -51,8 +51,9 @@ public:
     int Save(CKStream* a_pStream, int a_iKind) override { return CKObject::Save(a_pStream, a_iKind); }
     // Kind 0: the parameters' record, then the tuning. Refused, with nothing changed: a
     // record cut short, a type above 4, a behaviour kind above 2, an attack count the
-    // stream cannot hold, an attack level above 2, a movement value that is not finite,
-    // or a sequence launcher reference that names something else.
+    // stream cannot hold, an attack level above 2, a movement value that is not finite, a
+    // catch duration or toss speed that is not a positive number, or a sequence launcher
+    // reference that names something else.
     int Load(CKStream* a_pStream, int a_iKind) override;
 
     const CKEnemyAttackEntry* GetAttack(uint32_t a_ui32Index) const {

@@ -226,6 +226,16 @@ TEST_F(EnemyTuningTest, BadRecordsAreRefusedNamingTheRecordAndLeaveTheTuningAsIt
     spec = Spec(2);
     spec.base.move.values[testdata::kMvSlowSpeed] = std::numeric_limits<float>::quiet_NaN();
     add("movement value not finite", spec, "not a finite number");
+    // The catch duration and the toss speed divide the flights' times.
+    spec = Spec(2);
+    spec.catchCurve[2] = 0.0f;
+    add("catch duration of zero", spec, "catch duration 0 is not a positive number");
+    spec = Spec(2);
+    spec.toss[2] = std::numeric_limits<float>::quiet_NaN();
+    add("toss speed not a number", spec, "toss speed nan is not a positive number");
+    spec = Spec(2);
+    spec.toss[2] = -std::numeric_limits<float>::infinity();
+    add("toss speed infinite", spec, "toss speed -inf is not a positive number");
     spec = Spec(2);
     spec.sequenceLauncher = 1;
     add("launcher of another kind", spec, "sequence launcher");
