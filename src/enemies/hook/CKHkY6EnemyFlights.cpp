@@ -128,10 +128,13 @@ void CKHkY6Enemy::SetStrikeSphere(bool a_bOn) {
 }
 
 void CKHkY6Enemy::BreakHold() {
-    const bool bHeld = m_pHolder != nullptr;
-    if (bHeld) ReleaseFromHero(this, m_pHolder);
+    if (m_pHolder) ReleaseFromHero(this, m_pHolder);
     m_ui32Flags |= ENEMY_UNTOUCHABLE | ENEMY_DISABLED;
-    if (bHeld) ChangeState(nullptr, STATE_GONE);
+    // Held or not, it leaves through the gone state: the current state's exit runs (a dizzy
+    // enemy's loop stops), its squad slot is released and its squad sees it beaten. An
+    // enemy already gone, or out of play, stays as it is.
+    const uint8_t ui8State = GetState();
+    if (ui8State != STATE_GONE && ui8State != STATE_NONE) ChangeState(nullptr, STATE_GONE);
 }
 
 // ---------------------------------------------------------------- helpers of the states

@@ -47,18 +47,39 @@ TEST_F(EnemyStateFixture, ReleasesSetTheirFlagAndTargetAndForgetTheHolder) {
     EXPECT_EQ(m_Enemy.m_pThrowTarget, &target);
 }
 
-TEST_F(EnemyStateFixture, BreakingAHoldRemovesAHeldEnemyAndFreezesAFreeOne) {
-    CKHkY6Enemy hero;
-    Enter(Enemy::STATE_WALK);
+// A broken hold takes the enemy out through the gone state whether or not a hero still
+// held it, so that its squad sees it beaten; only a lost hold counts as a kill.
+TEST_F(EnemyStateFixture, BreakingAHoldTakesAHeldOrAFreeEnemyOutThroughTheGoneState) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        bool held;
+        int32_t kills;
+    };
+    const Case cases[] = {{"walking", Enemy::STATE_WALK, false, 0},
+                          {"dizzy", Enemy::STATE_DIZZY, false, 0},
+                          {"held", Enemy::STATE_HELD, true, 1},
+                          {"grabbed, not yet held", Enemy::STATE_DIZZY, true, 0}};
+    for (const Case& c : cases) {
+        CKHkY6Enemy hero;
+        m_Enemy.m_ui32Flags = 0;
+        m_Enemy.m_SquadSlot.m_ui8Released = 0;
+        m_Game.m_i32Kills = 0;
+        Enter(Enemy::STATE_WALK);
+        if (c.held) m_Enemy.AttachHolder(&hero);
+        Enter(c.state);
+        m_Enemy.BreakHold();
+        EXPECT_EQ(m_Enemy.GetState(), Enemy::STATE_GONE) << c.name;
+        EXPECT_EQ(m_Enemy.m_pHolder, nullptr) << c.name;
+        EXPECT_TRUE(m_Enemy.m_ui32Flags & Enemy::ENEMY_DISABLED) << c.name << ": the squad's beaten flag";
+        EXPECT_TRUE(m_Enemy.m_ui32Flags & Enemy::ENEMY_UNTOUCHABLE) << c.name;
+        EXPECT_EQ(m_Enemy.m_SquadSlot.m_ui8Released, 1) << c.name;
+        EXPECT_EQ(m_Game.m_i32Kills, c.kills) << c.name;
+        // Broken again, or out of play, it stays where it is.
+        m_Enemy.BreakHold();
+        EXPECT_EQ(m_Enemy.GetState(), Enemy::STATE_GONE) << c.name;
+        Enter(Enemy::STATE_NONE);
+    }
     m_Enemy.BreakHold();
-    EXPECT_EQ(m_Enemy.GetState(), Enemy::STATE_WALK) << "no holder: no change of state";
-    EXPECT_TRUE(m_Enemy.m_ui32Flags & Enemy::ENEMY_DISABLED);
-    EXPECT_TRUE(m_Enemy.m_ui32Flags & Enemy::ENEMY_UNTOUCHABLE);
-
-    m_Enemy.m_ui32Flags = 0;
-    m_Enemy.AttachHolder(&hero);
-    Enter(Enemy::STATE_HELD);
-    m_Enemy.BreakHold();
-    EXPECT_EQ(m_Enemy.GetState(), Enemy::STATE_GONE);
-    EXPECT_EQ(m_Enemy.m_pHolder, nullptr);
+    EXPECT_EQ(m_Enemy.GetState(), Enemy::STATE_NONE);
 }
