@@ -13,6 +13,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "enemies/components/CKEnemySectorCpnt.h"
 #include "enemies/components/CKY6EnemyCpnt.h"
+#include "enemies/groups/CKGrpFightZone.h"
 #include "enemies/groups/CKGrpY6Enemy.h"
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "graphics/anim/CAnimationDictionary.h"
@@ -127,18 +128,19 @@ inline uint32_t PartAnimCount(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32Pa
 }
 inline CKObject* ParkingNode(uint32_t a_ui32Variant) { return Group() ? Group()->GetParkingNode(a_ui32Variant) : nullptr; }
 
-// ---- the squad and its fight zone (squads may be missing: no box, variant 0)
+// ---- the squad and its fight zone (an enemy of no squad has no box and variant 0)
+// Bounds included.
 inline bool InQueryBox(const CKHkY6EnemyBase* a_pEnemy, const CVector3* a_pPoint) {
-    (void)a_pEnemy, (void)a_pPoint;
-    return true;
+    const CKGrpFightZone* pZone = a_pEnemy->GetFightZone();
+    return !pZone || pZone->GetQueryBox().ContainsPoint(a_pPoint);
 }
 inline bool InActivationBox(const CKHkY6EnemyBase* a_pEnemy, const CVector3* a_pPoint) {
-    (void)a_pEnemy, (void)a_pPoint;
-    return true;
+    const CKGrpFightZone* pZone = a_pEnemy->GetFightZone();
+    return !pZone || pZone->GetActivationBox().ContainsPoint(a_pPoint);
 }
 inline uint32_t VisualVariant(const CKHkY6EnemyBase* a_pEnemy) {
-    (void)a_pEnemy;
-    return 0;
+    const CKGrpFightZone* pZone = a_pEnemy->GetFightZone();
+    return pZone ? pZone->GetVisualVariant() : 0;
 }
 inline uint8_t FirstAnimationFlag(const CKHkY6Enemy* a_pEnemy) {
     (void)a_pEnemy;
