@@ -103,3 +103,39 @@ TEST_F(EnemyStateFixture, WalkAnimationFollowsTheMoveState) {
         EXPECT_EQ((m_Enemy.m_ui32Flags & Enemy::ENEMY_MOVE_ANIM) != 0, c.moveAnim) << c.moveState;
     }
 }
+
+// The steering's animation factor paces the animations while walking only; the leap's
+// take-off, flight and recovery then last 1 / factor seconds whatever their length; a
+// reversed channel plays backwards.
+TEST_F(EnemyStateFixture, TheSpeedFactorPacesTheAnimationsOnlyWhileWalking) {
+    m_Cpnt.m_MoveCpnt.m_fAnimFactor = 2.0f;
+    m_Enemy.m_ui8Type = 1;  // special slots from 56
+    m_Enemy.InitAnimationBases();
+    struct Case {
+        const char* name;
+        uint8_t state;
+        uint32_t slot;
+        bool reverse;
+        float step;  // the time one 0.1 s frame adds
+    };
+    const Case cases[] = {
+        {"walking", Enemy::STATE_WALK, 20, false, 0.2f},
+        {"hurt", Enemy::STATE_HURT, 20, false, 0.1f},
+        {"striking", Enemy::STATE_STRIKE, 20, false, 0.1f},
+        {"leap flight while walking", Enemy::STATE_WALK, 57, false, 0.1f * 1.57f * 2.0f},
+        {"leap landing while walking", Enemy::STATE_WALK, 58, false, 0.2f},
+        {"walking backwards", Enemy::STATE_WALK, 20, true, -0.2f},
+    };
+    for (const Case& c : cases) {
+        m_Enemy.m_StateMachine.m_ui8Current = c.state;
+        m_Enemy.SetAnimation(c.slot, 0.0f, 0.5f, true);
+        Frame(0.1f);
+        m_Enemy.UpdateAnimation(&m_Timer);
+        ASSERT_EQ(m_Enemy.GetCurrentAnimation(), c.slot) << c.name;
+        ASSERT_FLOAT_EQ(m_Enemy.GetAnimationTime(), 0.5f) << c.name;
+        Channel()->m_ui8Reverse = c.reverse ? 1 : 0;
+        m_Enemy.AdvanceChannel(&m_Timer, 0, 0);
+        EXPECT_NEAR(m_Enemy.GetAnimationTime(), 0.5f + c.step, 1e-5f) << c.name;
+    }
+    m_Enemy.m_StateMachine.m_ui8Current = Enemy::STATE_NONE;
+}
