@@ -150,11 +150,13 @@ void CKHkY6Enemy::ProcessContacts() {
                         m_ui32Flags |= ENEMY_UNTOUCHABLE;
                         continue;
                     }
-                    if (!(pOther->m_ui16HitFlags & kContactAttack) || m_ui8TouchCount >= 4) continue;
+                    if (!(pOther->m_ui16HitFlags & kContactAttack)) continue;
+                    // A listed attacker is refreshed even when the list is full, or four
+                    // that keep touching would drop out and hit again every other frame.
                     bool bKnown = false;
                     for (uint8_t t = 0; t < m_ui8TouchCount; ++t)
                         if (m_aTouches[t].m_pObject == pOwner) m_aTouches[t].m_ui8Touched = 1, bKnown = true;
-                    if (bKnown) continue;
+                    if (bKnown || m_ui8TouchCount >= 4) continue;
                     m_ui8HitTaken = 1;
                     m_aTouches[m_ui8TouchCount++] = {pOwner, 1, 0.0f};
                     m_vHitPoint = point;

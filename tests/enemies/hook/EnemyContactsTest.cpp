@@ -182,6 +182,24 @@ TEST_F(EnemyContacts, AFifthAttackerIsIgnoredUntilOneOfTheFourLeaves) {
     EXPECT_EQ(iHits, 1);
 }
 
+TEST_F(EnemyContacts, FourAttackersThatKeepTouchingHitOnlyOnce) {
+    CKHkY6Enemy& e = Standing();
+    std::vector<std::unique_ptr<Attacker>> attackers;
+    std::vector<Attacker*> four;
+    for (int i = 0; i < 4; ++i) {
+        attackers.push_back(std::make_unique<Attacker>(&m_Hurt));
+        attackers.back()->striker.m_Position = {float(i), 0.0f, 2.0f};
+        four.push_back(attackers.back().get());
+    }
+    Touch(e, four);
+    ASSERT_EQ(e.m_ui8HitTaken, 1);
+    for (int f = 0; f < 6; ++f) {
+        Touch(e, four);
+        EXPECT_EQ(e.m_ui8HitTaken, 0) << "frame " << f;
+        EXPECT_EQ(e.m_ui8TouchCount, 4) << "frame " << f;
+    }
+}
+
 // The strike spheres are the collision service's pooled spheres, shared with the shots:
 // with all fifty out the enemy strikes without one, and a freed one comes back to it.
 TEST_F(EnemyContacts, StrikeSpheresComeFromTheSharedPoolAndGoBackToIt) {
