@@ -1,14 +1,19 @@
 // enemy-sim: loads a game's data folder headless, plays its first level for a number of
 // frames and follows the enemies of its enemy group:
 //
-//   enemy-sim level-folder --frames N [--hold X Z] [--hit E F]...
+//   enemy-sim level-folder --frames N [--hold X Z] [--hit E F]... [--strike-every K] [--zone]
 //
 // It first lists the enemies as the level's first frame left them (frame 0): number,
 // type, state, role and position. Then, each frame, a line for every enemy whose state,
 // role, attack token or target changed: the state change, the role, whether it holds an
 // attack token (it winds up or strikes) and the hero it targets. With --hold the main
 // leader is put at (X, 0, Z) before the first frame; each --hit E F gives enemy E (its
-// place in the group's list) a hero's plain strike before frame F, as the leader's fist would.
+// place in the group's list) a hero's plain strike before frame F, as the leader's fist would;
+// --strike-every K gives one every K frames to the nearest enemy within reach that can be
+// hit. With --zone the level's fight zones are followed too: a line when a zone starts,
+// stops, changes wave or ends, when an enemy comes out of a pool into a squad (where, and
+// whether a transfer brought it), when a transfer is asked for and when an enemy goes
+// back to its pool.
 // The frames are of a fixed 20 ms, so that a run is the same on every machine. At the end a
 // line gives the frames, the enemies, the enemies beaten and the lives the heroes lost.
 // Runs on the null platform: no window, no sound, no GPU.
@@ -26,6 +31,9 @@
 #include "core/interfaces/CKGraphicInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
+#include "core/loading/CKLoadingManager.h"
+#include "enemies/groups/CKGrpFightZone.h"
+#include "enemies/groups/CKGrpSquad.h"
 #include "enemies/groups/CKGrpY6Enemy.h"
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "game/manager/CKY6GameManager.h"
@@ -48,7 +56,8 @@ const char* StateName(uint8_t a_ui8State) {
 }
 
 int Usage(const char* a_szWhy) {
-    std::fprintf(stderr, "enemy-sim: %s\nusage: enemy-sim level-folder --frames N [--hold X Z] [--hit E F]...\n",
+    std::fprintf(stderr, "enemy-sim: %s\nusage: enemy-sim level-folder --frames N [--hold X Z] [--hit E F]... [--strike-every K] "
+                 "[--zone]\n",
                  a_szWhy);
     return kBadArguments;
 }
@@ -127,6 +136,136 @@ void Strike(CKHkY6Enemy* a_pEnemy) {
     a_pEnemy->ChooseReaction(pClock ? pClock->GetTimer() : nullptr);
 }
 
+
+// The nearest enemy within reach of the leader that a blow can reach, or -1.
+long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
+    CKHeroGroupInterface* pHeroes = GetHeroGroupInterface();
+    CKHeroInterface* pLeader = pHeroes ? pHeroes->GetLeader() : nullptr;
+    if (!pLeader || !pLeader->GetPosition()) return -1;
+    const CVector3& at = *pLeader->GetPosition();
+    constexpr float kReach = 2.5f;
+    long lBest = -1;
+    float fBest = kReach * kReach;
+    for (size_t e = 0; e < a_Enemies.size(); ++e) {
+        const CKHkY6Enemy* pEnemy = a_Enemies[e];
+        if ((pEnemy->m_ui32Flags & CKEntity::kAsleepBit) || !pEnemy->CanBeHit()) continue;
+        const float dx = pEnemy->GetPosition().x - at.x, dz = pEnemy->GetPosition().z - at.z;
+        const float f = dx * dx + dz * dz;
+        if (f <= fBest) fBest = f, lBest = long(e);
+    }
+    return lBest;
+}
+
+// What the zone lines follow of a fight zone and its squads.
+struct ZoneSeen {
+    bool bRunning = false;
+    bool bAwake = false;
+    uint32_t ui32Wave = 0;
+    std::vector<uint32_t> incoming;  // per squad, all pools
+};
+
+struct ZoneWatch {
+    std::vector<CKGrpFightZone*> zones;
+    std::vector<ZoneSeen> seen;
+    std::vector<CKObject*> squadOf;  // per enemy: the squad it stood in last frame
+    uint32_t ui32Spawned = 0;
+    uint32_t ui32Ended = 0;
+};
+
+int32_t ZoneIndex(const ZoneWatch& a_Watch, const CKGrpFightZone* a_pZone) {
+    for (size_t z = 0; z < a_Watch.zones.size(); ++z)
+        if (a_Watch.zones[z] == a_pZone) return int32_t(z);
+    return -1;
+}
+
+int32_t SquadIndex(const CKGrpFightZone* a_pZone, const CKObject* a_pSquad) {
+    for (uint32_t s = 0; a_pZone && s < a_pZone->GetSquadCount(); ++s)
+        if (a_pZone->GetSquad(s) == a_pSquad) return int32_t(s);
+    return -1;
+}
+
+uint32_t IncomingOf(CKGrpSquad* a_pSquad) {
+    uint32_t ui32Incoming = 0;
+    for (uint32_t p = 0; CKSquadPoolCounter* pCounter = a_pSquad->GetCounter(p); ++p) ui32Incoming += pCounter->m_ui8Incoming;
+    return ui32Incoming;
+}
+
+ZoneSeen LookAtZone(CKGrpFightZone* a_pZone) {
+    ZoneSeen now;
+    now.bRunning = a_pZone->IsRunning();
+    now.bAwake = (a_pZone->m_ui32Flags & CKEntity::kAsleepBit) == 0;
+    now.ui32Wave = a_pZone->GetCurrentWave();
+    for (uint32_t s = 0; s < a_pZone->GetSquadCount(); ++s) now.incoming.push_back(IncomingOf(a_pZone->GetSquad(s)));
+    return now;
+}
+
+ZoneWatch WatchZones(const std::vector<CKHkY6Enemy*>& a_Enemies) {
+    ZoneWatch watch;
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    for (uint32_t i = 0; pLoading; ++i) {
+        CKObject* pObject = pLoading->GetObject(CKGrpFightZone::kCategory, CKGrpFightZone::kClassIndex, i);
+        if (!pObject || !pObject->IsKindOf(CKGrpFightZone::kClassId)) break;
+        watch.zones.push_back(static_cast<CKGrpFightZone*>(pObject));
+    }
+    for (CKGrpFightZone* pZone : watch.zones) {
+        watch.seen.push_back(LookAtZone(pZone));
+        std::printf("zone: %d squads=%u pools=%u waves=%u spawn-points=%u\n", ZoneIndex(watch, pZone),
+                    pZone->GetSquadCount(), pZone->GetPoolCount(), pZone->m_ui32WaveCount, pZone->GetSpawnPointCount());
+    }
+    for (const CKHkY6Enemy* pEnemy : a_Enemies) watch.squadOf.push_back(pEnemy->GetSquad());
+    return watch;
+}
+
+void ReportZones(long a_lFrame, const std::vector<CKHkY6Enemy*>& a_Enemies, ZoneWatch* a_pWatch) {
+    // Incoming counts first: a transfer asks for its enemies before they arrive.
+    std::vector<std::vector<uint32_t>> arrived(a_pWatch->zones.size());
+    for (size_t z = 0; z < a_pWatch->zones.size(); ++z) {
+        CKGrpFightZone* pZone = a_pWatch->zones[z];
+        ZoneSeen now = LookAtZone(pZone);
+        ZoneSeen& was = a_pWatch->seen[z];
+        if (now.bRunning != was.bRunning)
+            std::printf("zone: frame=%ld zone=%zu %s wave=%u\n", a_lFrame, z, now.bRunning ? "started" : "stopped",
+                        now.ui32Wave);
+        else if (now.ui32Wave != was.ui32Wave)
+            std::printf("zone: frame=%ld zone=%zu wave %u -> %u\n", a_lFrame, z, was.ui32Wave, now.ui32Wave);
+        arrived[z].assign(now.incoming.size(), 0);
+        for (size_t s = 0; s < now.incoming.size() && s < was.incoming.size(); ++s) {
+            if (now.incoming[s] > was.incoming[s])
+                std::printf("transfer: frame=%ld zone=%zu squad=%zu coming=%u\n", a_lFrame, z, s, now.incoming[s]);
+            else
+                arrived[z][s] = was.incoming[s] - now.incoming[s];
+        }
+        if (was.bAwake && !now.bAwake && pZone->IsFinished()) {
+            std::printf("zone: frame=%ld zone=%zu ended spawned=%d\n", a_lFrame, z, pZone->m_i32TotalSpawned);
+            ++a_pWatch->ui32Ended;
+        }
+        was = now;
+    }
+    for (size_t e = 0; e < a_Enemies.size(); ++e) {
+        CKObject* pSquad = a_Enemies[e]->GetSquad();
+        CKObject*& pWas = a_pWatch->squadOf[e];
+        if (pSquad == pWas) continue;
+        auto* pOld = pWas && pWas->IsKindOf(CKGrpSquad::kClassId) ? static_cast<CKGrpSquad*>(pWas) : nullptr;
+        auto* pNew = pSquad && pSquad->IsKindOf(CKGrpSquad::kClassId) ? static_cast<CKGrpSquad*>(pSquad) : nullptr;
+        if (pNew) {
+            CKGrpFightZone* pZone = pNew->GetFightZone();
+            const int32_t z = ZoneIndex(*a_pWatch, pZone), s = SquadIndex(pZone, pNew);
+            const char* szHow = pOld ? "moved" : "spawned";
+            if (!pOld && z >= 0 && s >= 0 && arrived[size_t(z)][size_t(s)] > 0) {
+                szHow = "transferred";
+                --arrived[size_t(z)][size_t(s)];
+            }
+            if (!pOld) ++a_pWatch->ui32Spawned;
+            std::printf("spawn: frame=%ld enemy=%zu zone=%d squad=%d pool=%u %s position=%s\n", a_lFrame, e, z, s,
+                        unsigned(a_Enemies[e]->m_SquadSlot.m_ui8WantedKind), szHow,
+                        headless::VectorText(a_Enemies[e]->GetPosition()).c_str());
+        } else if (pOld) {
+            std::printf("pool: frame=%ld enemy=%zu back\n", a_lFrame, e);
+        }
+        pWas = pSquad;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +274,8 @@ int main(int argc, char** argv) {
     bool bHold = false;
     float afHold[2] = {0.0f, 0.0f};
     std::vector<Hit> hits;
+    long lStrikeEvery = 0;
+    bool bZone = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             if (i + 1 >= argc || !ParseWhole(argv[++i], kMaxFrames, &lFrames) || lFrames == 0)
@@ -152,6 +293,11 @@ int main(int argc, char** argv) {
                 return Usage("--hit takes an enemy (0 to 49) and a frame (1 to 1000000)");
             hits.push_back(hit);
             i += 2;
+        } else if (std::strcmp(argv[i], "--strike-every") == 0) {
+            if (i + 1 >= argc || !ParseWhole(argv[++i], kMaxFrames, &lStrikeEvery) || lStrikeEvery == 0)
+                return Usage("--strike-every takes a whole number of frames from 1 to 1000000");
+        } else if (std::strcmp(argv[i], "--zone") == 0) {
+            bZone = true;
         } else if (argv[i][0] == '-' || !folder.empty() || !*argv[i]) {
             return Usage((std::string("unexpected argument '") + argv[i] + "'").c_str());
         } else {
@@ -197,19 +343,27 @@ int main(int argc, char** argv) {
                     StateName(pEnemy->GetState()), pEnemy->m_i32Role,
                     headless::VectorText(pEnemy->GetPosition()).c_str());
     }
+    ZoneWatch zones;
+    if (bZone) zones = WatchZones(enemies);
     for (long f = 1; f <= lFrames; ++f) {
+        std::vector<Hit> due;
         for (const Hit& hit : hits)
-            if (hit.lFrame == f) {
-                CKHkY6Enemy* pEnemy = enemies[size_t(hit.lEnemy)];
-                if (pEnemy->CanBeHit()) {
-                    const uint8_t ui8Before = pEnemy->GetState();
-                    Strike(pEnemy);
-                    std::printf("event: frame=%ld enemy=%ld struck: %s -> %s\n", f, hit.lEnemy, StateName(ui8Before),
-                                StateName(pEnemy->GetState()));
-                } else {
-                    std::printf("event: frame=%ld enemy=%ld cannot be hit\n", f, hit.lEnemy);
-                }
+            if (hit.lFrame == f) due.push_back(hit);
+        if (lStrikeEvery > 0 && f % lStrikeEvery == 0) {
+            const long lNearest = NearestStrikable(enemies);
+            if (lNearest >= 0) due.push_back({lNearest, f});
+        }
+        for (const Hit& hit : due) {
+            CKHkY6Enemy* pEnemy = enemies[size_t(hit.lEnemy)];
+            if (pEnemy->CanBeHit()) {
+                const uint8_t ui8Before = pEnemy->GetState();
+                Strike(pEnemy);
+                std::printf("event: frame=%ld enemy=%ld struck: %s -> %s\n", f, hit.lEnemy, StateName(ui8Before),
+                            StateName(pEnemy->GetState()));
+            } else {
+                std::printf("event: frame=%ld enemy=%ld cannot be hit\n", f, hit.lEnemy);
             }
+        }
         if (!RunGameFrame()) {
             std::fprintf(stderr, "enemy-sim: the game stopped at frame %ld\n", f);
             return kBadData;
@@ -217,6 +371,7 @@ int main(int argc, char** argv) {
         // The scene's world matrices, as a drawn frame leaves them: the volumes hung on the
         // enemies' and heroes' nodes follow them into the next frame's contacts.
         if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
+        if (bZone) ReportZones(f, enemies, &zones);
         for (uint32_t e = 0; e < uint32_t(enemies.size()); ++e) {
             const Seen now = Look(enemies[e]);
             Seen& was = seen[e];
@@ -233,8 +388,10 @@ int main(int argc, char** argv) {
     }
     const int32_t i32Kills =
         (pGame->GetCurrentPlayer() ? pGame->GetCurrentPlayer()->m_i32EnemiesBeaten : 0) - i32KillsBefore;
-    std::printf("result: frames=%ld enemies=%u beaten=%d lives-lost=%d\n", lFrames, uint32_t(enemies.size()), i32Kills,
+    std::printf("result: frames=%ld enemies=%u beaten=%d lives-lost=%d", lFrames, uint32_t(enemies.size()), i32Kills,
                 iLivesBefore - int(pGame->GetLives()));
+    if (bZone) std::printf(" zones=%zu spawned=%u ended=%u", zones.zones.size(), zones.ui32Spawned, zones.ui32Ended);
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }
