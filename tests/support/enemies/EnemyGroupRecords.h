@@ -111,4 +111,7 @@ struct FightZoneSpec {
 // and the component.
 Record FightZoneRecord(FightZoneSpec a_Spec);
 
+// The fight zones' sector root: the group record alone (its sub-groups are the zones).
+inline Record FightZoneSectorRootRecord(GroupSpec a_Spec) { return GroupFieldsRecord(a_Spec); }
+
 }  // namespace testdata
