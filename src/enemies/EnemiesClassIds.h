@@ -10,6 +10,9 @@
     X(CKGrpY6EnemyBase,       4,   39, abstract)      \
     X(CKGrpY6Enemy,           4,   94, concrete)      \
     X(CKGrpFightZone,         4,   95, concrete)      \
+    X(CKGrpSquad,             4,   24, concrete)      \
+    X(CKGrpPoolSquad,         4,   44, concrete)      \
+    X(CKFightZoneSectorGrpRoot, 4, 100, concrete)     \
     X(CKEnemyCpnt,            6,    6, concrete)      \
     X(CKEnemySectorCpnt,      6,   14, concrete)      \
     X(CKY6EnemyCpnt,          6,   36, concrete)      \

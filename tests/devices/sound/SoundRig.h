@@ -22,6 +22,7 @@
 #include "devices/sound/CKSoundVoice.h"
 #include "devices/sound/CKWave.h"
 #include "platform/null/NullPlatform.h"
+#include "support/core/PoolScope.h"
 #include "support/devices/InputFakes.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioBufferKind.h"
@@ -30,29 +31,7 @@
 namespace soundtest {
 
 
-// The list-node pools for the length of a test: the instance lists take their nodes from
-// them, and a chunk the pool adds would outlive the test.
-class PoolScope {
-public:
-    PoolScope() {
-        for (int i = 0; i < kBlockPoolCount; ++i) {
-            m_aSaved[i] = g_aBlockPools[i];
-            g_aBlockPools[i].m_pChunkList = nullptr;
-            g_aBlockPools[i].m_pFreeHead = nullptr;
-        }
-    }
-    ~PoolScope() {
-        for (int i = 0; i < kBlockPoolCount; ++i) {
-            g_aBlockPools[i].FreeAll();
-            g_aBlockPools[i] = m_aSaved[i];
-        }
-    }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-private:
-    CBlockPool m_aSaved[kBlockPoolCount];
-};
+using testdata::PoolScope;
 
 class SoundRig : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 #include <limits>
 #include <ostream>
 
+#include "enemies/groups/CKGrpPoolSquad.h"
+#include "enemies/groups/CKGrpSquad.h"
 #include "enemies/groups/EnemyGroupFixture.h"
 #include "support/enemies/EnemyGroupRecords.h"
 
@@ -121,7 +123,9 @@ protected:
     }
 
     testdata::MapResolver m_Resolver;
-    Noted m_Target, m_Discarded, m_Kept, m_AfterLoad, m_Squad, m_OtherSquad, m_PoolSquad;
+    Noted m_Target, m_Discarded, m_Kept, m_AfterLoad;
+    CKGrpSquad m_Squad, m_OtherSquad;
+    CKGrpPoolSquad m_PoolSquad;
     TestGroup m_TargetGroup;
     RecordingCounterFx m_Fx;
     RecordingArena m_Arena;
@@ -397,6 +401,8 @@ protected:
             events.m_ui32Count = 1;
         }
         m_Cpnt.m_ui32Mode = CKY6FightZoneCpnt::MODE_COUNTED;
+        // An unlimited pool: the zone never finishes by itself.
+        m_Zone.m_Pools.Append(CKFightZonePool{nullptr, 0, -1, 0});
     }
     void Step(float a_fX) {
         m_Hero.m_Position = CVector3{a_fX, 0.0f, 0.0f};

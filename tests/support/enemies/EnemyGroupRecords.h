@@ -1,6 +1,7 @@
 #pragma once
-// Level records of the enemy group, the fight zone's component and the fight zone.
-// Counts may be set to lie (a count of -1 writes the real one).
+// Level records of the enemy group, the fight zone's component, the fight zone, its sector
+// root, its squads and its pool squads. Counts may be set to lie (a count of -1 writes the
+// real one).
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -92,15 +93,19 @@ struct FightZoneSpec {
     float activationCentre[3] = {0.0f, 0.0f, 0.0f}, activationHalf[3] = {1.0f, 1.0f, 1.0f};
     uint32_t visualVariant = 0;
     std::vector<int32_t> squads;
+    int64_t squadCount = -1;
     std::vector<FightZonePoolSpec> pools;
     int64_t poolCount = -1;
     uint32_t waveCount = 1, initialWave = 0;
     std::vector<FightZoneSpawnPointSpec> spawnPoints;
     int64_t spawnPointCount = -1;
     std::vector<FightZoneTransferSpec> transfers;
+    int64_t transferCount = -1;
     int32_t maxTotalSpawns = -1;
     std::vector<FightZoneMoveSpec> moves;
+    int64_t moveCount = -1;
     std::vector<std::array<float, 3>> points;
+    int64_t pointCount = -1;
     uint8_t autoStart = 0;
     std::array<std::vector<int32_t>, 5> events;
     int32_t component = kNoRef;
@@ -110,5 +115,66 @@ struct FightZoneSpec {
 // waves, spawn points, transfers, spawn limit, moves, points, auto-start, five event lists
 // and the component.
 Record FightZoneRecord(FightZoneSpec a_Spec);
+
+// The fight zones' sector root: the group record alone (its sub-groups are the zones).
+inline Record FightZoneSectorRootRecord(GroupSpec a_Spec) { return GroupFieldsRecord(a_Spec); }
+
+// A squad's frame (for its formations): rotation rows and position.
+struct SquadFrameSpec {
+    std::array<float, 3> right{1, 0, 0};
+    std::array<float, 3> up{0, 1, 0};
+    std::array<float, 3> at{0, 0, 1};
+    std::array<float, 3> position{0, 0, 0};
+};
+
+struct SquadFormationSpec {
+    SquadFrameSpec frame;
+    uint8_t follow = 0;
+    int32_t target = kNoRef;
+    uint8_t targetKind = 0;
+    uint8_t faceHero = 0;
+    int8_t schedule = -1;
+    uint32_t orientation = 0;
+    std::array<float, 3> point{0, 0, 0};
+    int32_t faceObject = kNoRef;
+    uint8_t firstAnimation = 0;
+    int32_t choreography = kNoRef;
+    uint8_t proximity = 0;
+    float proximityThreshold = 0.0f;
+};
+
+// What a schedule asks of one pool: kind 1 fill, 2 one more; one delay per wave.
+struct SquadScheduleEntrySpec {
+    uint8_t kind = 1;
+    uint8_t limit = 0;
+    std::vector<float> delays;
+    int64_t delayCount = -1;
+};
+
+struct SquadSpec {
+    GroupSpec group;  // its parent is its fight zone
+    std::vector<SquadFormationSpec> formations;
+    int64_t formationCount = -1;
+    std::vector<std::vector<SquadScheduleEntrySpec>> schedules;  // one entry per pool
+    int64_t scheduleCount = -1;
+    std::vector<uint8_t> preferredSpawns;  // one byte per spawn point of its zone
+    int64_t preferredCount = -1;
+    uint32_t poolCount = 1;  // the zone's
+    std::array<std::vector<int32_t>, 3> events;
+};
+
+// The squad: the group record, the formations, the schedules, the preferred spawn
+// points, the pool count and three event lists.
+Record SquadRecord(SquadSpec a_Spec);
+
+struct PoolSquadSpec {
+    GroupSpec group;  // its members are the pool's sleeping enemies
+    std::vector<int32_t> cpnts;
+    int64_t cpntCount = -1;
+    uint8_t unused = 0;
+};
+
+// The pool squad: the group record, the parameter components and a byte.
+Record PoolSquadRecord(PoolSquadSpec a_Spec);
 
 }  // namespace testdata

@@ -323,9 +323,19 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
     zone.activationHalf[0] = fHalfX, zone.activationHalf[1] = 2.0f, zone.activationHalf[2] = fHalfZ;
     zone.queryHalf[0] = fHalfX + 2.0f, zone.queryHalf[1] = 3.0f, zone.queryHalf[2] = fHalfZ + 2.0f;
     zone.autoStart = 1;
+    // One unlimited pool: the fight lasts as long as the leader stays.
+    zone.pools = {{kNoRef, 0, -1}};
     zone.component = i32ZoneCpnt;
     AppendCreated(level, class_ids::CKGrpFightZone, {FightZoneRecord(zone)});
     AddLifeBundle(level, i32Zone, kNoRef);
+    // The zone starts switched off; its sector's root switches it on with the sector.
+    GroupSpec root;
+    root.subGroups = i32Zone;
+    root.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
+    const int32_t i32Root =
+        Ref(class_ids::CKFightZoneSectorGrpRoot, ClassOf(level, class_ids::CKFightZoneSectorGrpRoot).B);
+    AppendCreated(level, class_ids::CKFightZoneSectorGrpRoot, {FightZoneSectorRootRecord(root)});
+    AddLifeBundle(level, i32Root, kNoRef);
 
     // The contact pass tests each hero's body against each enemy's body and strike.
     ContactPassSpec pass = PoolContactPass();
