@@ -147,7 +147,7 @@ long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
     long lBest = -1;
     float fBest = kReach * kReach;
     for (size_t e = 0; e < a_Enemies.size(); ++e) {
-        const CKHkY6Enemy* pEnemy = a_Enemies[e];
+        CKHkY6Enemy* pEnemy = a_Enemies[e];
         if ((pEnemy->m_ui32Flags & CKEntity::kAsleepBit) || !pEnemy->CanBeHit()) continue;
         const float dx = pEnemy->GetPosition().x - at.x, dz = pEnemy->GetPosition().z - at.z;
         const float f = dx * dx + dz * dz;

@@ -73,6 +73,8 @@ protected:
         m_Zone.m_ui32Mode = CKY6FightZoneCpnt::MODE_COUNTED;
         m_FightZone.m_pCpnt = &m_Zone;
         m_FightZone.m_ui32WaveCount = 2;
+        // The enemies stay inside the zone's query box: a wide one, so that none is lost.
+        m_FightZone.m_QueryBox = CAxisAlignedBox{{100.0f, 100.0f, 100.0f}, {-100.0f, -100.0f, -100.0f}};
         for (CKEventList& events : m_FightZone.m_aEvents) Fires(events);
         for (uint32_t p = 0; p < kPools; ++p) {
             m_aPools[p].m_Cpnts.Append(&m_Cpnt);
