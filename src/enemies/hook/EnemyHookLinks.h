@@ -14,6 +14,8 @@
 #include "enemies/components/CKEnemySectorCpnt.h"
 #include "enemies/components/CKY6EnemyCpnt.h"
 #include "enemies/groups/CKGrpFightZone.h"
+#include "enemies/groups/CKGrpSquad.h"
+#include "enemies/groups/CKY6FightZoneCpnt.h"
 #include "enemies/groups/CKGrpY6Enemy.h"
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "graphics/anim/CAnimationDictionary.h"
@@ -142,13 +144,18 @@ inline uint32_t VisualVariant(const CKHkY6EnemyBase* a_pEnemy) {
     const CKGrpFightZone* pZone = a_pEnemy->GetFightZone();
     return pZone ? pZone->GetVisualVariant() : 0;
 }
+// The first-animation flag of the current formation of the enemy's squad; 0 without one.
 inline uint8_t FirstAnimationFlag(const CKHkY6Enemy* a_pEnemy) {
-    (void)a_pEnemy;
-    return 0;
+    CKObject* pSquad = a_pEnemy->m_pSquad;
+    if (!pSquad || !pSquad->IsKindOf(CKGrpSquad::kClassId)) return 0;
+    const CKSquadFormation* pFormation = static_cast<CKGrpSquad*>(pSquad)->GetCurrentFormation();
+    return pFormation ? pFormation->m_ui8FirstAnimation : 0;
 }
+// The idle period of the fight zone the enemy's squad stands in; 0 without one.
 inline float IdlePeriod(const CKHkY6Enemy* a_pEnemy) {
-    (void)a_pEnemy;
-    return 0.0f;
+    const CKGrpFightZone* pZone = a_pEnemy->GetFightZone();
+    const CKY6FightZoneCpnt* pCpnt = pZone ? pZone->GetCpnt() : nullptr;
+    return pCpnt ? pCpnt->m_fIdlePeriod : 0.0f;
 }
 
 // ---- the visual set (indices checked against the set's own lists too)

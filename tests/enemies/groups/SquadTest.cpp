@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "enemies/groups/SquadFixture.h"
+#include "enemies/hook/CKEnemyAnimChannel.h"
 #include "support/enemies/EnemyGroupRecords.h"
 
 namespace squadtest {
@@ -544,6 +545,29 @@ TEST_F(SquadRecordTest, APoolSquadKeepsItsParameterComponentsOnly) {
     EXPECT_EQ(pool.GetCpnt(2), &m_Cpnt) << "kept as it was";
     spec.cpntCount = 1000;
     EXPECT_FALSE(scenetest::LoadRecord(&pool, testdata::RecordData(testdata::PoolSquadRecord(spec)), &m_Resolver));
+}
+
+// A squad's enemy walks in with the idle its formation names and idles for its zone's
+// period.
+TEST_F(SquadFixture, EnemiesStandWithTheirFormationsIdleForTheirZonesPeriod) {
+    Slots(0, {{{0, 0, 2}, 0, 1}});
+    FillPool(0, 1);
+    CKGrpSquad& squad = m_aSquads[0];
+    squad.RequestFill(0);
+    squad.SpawnPending();
+    CKHkY6Enemy* pEnemy = First(squad);
+    ASSERT_NE(pEnemy, nullptr);
+    m_Zone.m_fIdlePeriod = 3.5f;
+    for (uint8_t ui8First : {0, 1, 2}) {
+        squad.m_Formations[0].m_ui8FirstAnimation = ui8First;
+        pEnemy->m_fCenturionIdleTimer = 0.0f;
+        pEnemy->ChangeState(nullptr, CKHkY6Enemy::STATE_WALK);
+        const CKEnemyAnimChannel* pChannel = pEnemy->GetChannel(0, 0);
+        ASSERT_NE(pChannel, nullptr);
+        EXPECT_EQ(pChannel->m_ui8WantedSlot, pEnemy->m_ui8AnimGround + (ui8First == 1 ? 0 : 1)) << int(ui8First);
+        EXPECT_FLOAT_EQ(pEnemy->m_fCenturionIdleTimer, 3.5f);
+        pEnemy->ChangeState(nullptr, CKHkY6Enemy::STATE_APPEAR);
+    }
 }
 
 }  // namespace squadtest
