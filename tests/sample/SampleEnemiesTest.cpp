@@ -1,9 +1,10 @@
-// The sample level's enemies with the game manager, frame by frame: the six wake with the
-// common sector and walk from their starts to their posts; the leader stepping into the
-// fight zone starts the fight, and they come at the heroes and take turns to wind up and
-// strike, each blow that touches a hero costing the player a life; blows they take hurt
-// them, stun them and beat them, each beaten one a kill for the game manager; the shielded
-// ones guard while they stand.
+// The sample level's enemies with the game manager, frame by frame: the six wait asleep in
+// the fight zone's pools until the leader steps into the zone; then the front squad stands
+// on its places, and they come at the heroes and take turns to wind up and strike, each
+// blow that touches a hero costing the player a life; blows they take hurt them, stun them
+// and beat them, each beaten one a kill for the game manager; the shielded ones guard while
+// they stand. The first one lost brings the second wave: a transfer and the back squad
+// from the spawn points; the last one beaten ends the zone, which raises the gate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "core/math/CKRandom15.h"
+#include "core/loading/CKLoadingManager.h"
 #include "enemies/groups/CKGrpFightZone.h"
+#include "enemies/groups/CKGrpSquad.h"
 #include "enemies/groups/CKGrpY6Enemy.h"
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "game/structure/CKY6Player.h"
@@ -20,11 +23,13 @@
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/bonus/CKGrpBonusPool.h"
 #include "gameplay/bonus/CKHkBasicBonus.h"
+#include "gameplay/motion/CKHkDynamicObject.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "sample/DemonstrationFixture.h"
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleFightZone.h"
 
 using namespace testdata;
 
@@ -79,6 +84,23 @@ protected:
         }
     }
     static CVector3 FightSpot() { return {kSampleFightSpot[0], 0.0f, kSampleFightSpot[1]}; }
+    static bool Asleep(const CKEntity* a_pEntity) { return (a_pEntity->m_ui32Flags & CKEntity::kAsleepBit) != 0; }
+    static CKGrpSquad* SquadOf(const CKHkY6Enemy* a_pEnemy) {
+        CKObject* pSquad = a_pEnemy->m_pSquad;
+        return pSquad && pSquad->IsKindOf(CKGrpSquad::kClassId) ? static_cast<CKGrpSquad*>(pSquad) : nullptr;
+    }
+    static CKHkDynamicObject* Gate() {
+        CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+        for (uint32_t i = 0; pLoading; ++i) {
+            auto* p = dynamic_cast<CKHkDynamicObject*>(
+                pLoading->GetObject(CKHkDynamicObject::kCategory, CKHkDynamicObject::kClassIndex, i));
+            if (!p) return nullptr;
+            if (p->m_pNode && std::fabs(p->m_pNode->GetModellingMatrix()->m_Pos.x - kSampleFightGate[0]) < 0.01f &&
+                std::fabs(p->m_pNode->GetModellingMatrix()->m_Pos.z - kSampleFightGate[1]) < 0.01f)
+                return p;
+        }
+        return nullptr;
+    }
     // A blow as a hero's strike gives it: one point, stun a_fStun, pushed nowhere.
     void Strike(CKHkY6Enemy* a_pEnemy, float a_fStun) {
         a_pEnemy->m_HitRecord = CKEnemyHitRecord{};
@@ -98,50 +120,55 @@ protected:
     CKY6Player m_Player;
 };
 
-TEST_F(SampleEnemies, TheSixWakeWithTheirSectorAndWalkToTheirPosts) {
+TEST_F(SampleEnemies, TheSixWaitInTheirPoolsUntilTheLeaderStepsInThenTheFrontSquadStands) {
     ASSERT_EQ(Group()->m_MemberHooks.Count(), kSampleEnemyCount);
-    EXPECT_EQ(Group()->GetAwakeCount(), kSampleEnemyCount);
+    Hold(CVector3{0.0f, 0.0f, 0.0f}, 3.0f);
+    EXPECT_EQ(Group()->GetAwakeCount(), 0u) << "asleep in their pools";
     EXPECT_EQ(Group()->GetZoneCpnt(), nullptr) << "no fight while the leader is away";
-    const KitAnimation* pWalk = Animation(kSampleWalkAnimation);
-    const KitAnimation* pStand = Animation(kSampleStandAnimation);
-    ASSERT_TRUE(pWalk && pStand);
-    std::vector<CAnimatedNode*> figures;
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
+        EXPECT_TRUE(Asleep(Enemy(i))) << i;
+        EXPECT_EQ(Enemy(i)->m_pSquad, nullptr) << i;
+    }
+    Hold(FightSpot(), 0.5f);
+    CKGrpFightZone* pZone = Level<CKGrpFightZone>();
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_TRUE(pZone->IsRunning());
+    ASSERT_EQ(pZone->GetSquadCount(), kSampleSquadCount);
+    // The front squad took two bare-handed ones and a shielded one, the first of each pool.
+    CKGrpSquad* pFront = pZone->GetSquad(0);
+    std::vector<CAnimatedNode*> figures;
+    for (uint32_t i : {0u, 1u, 2u}) {
         SCOPED_TRACE(i);
         CKHkY6Enemy* pEnemy = Enemy(i);
-        ASSERT_NE(pEnemy, nullptr);
+        EXPECT_FALSE(Asleep(pEnemy));
+        EXPECT_EQ(SquadOf(pEnemy), pFront);
         EXPECT_EQ(pEnemy->GetBehaviourKind(), kSampleEnemyShielded[i] ? 1u : 0u);
         EXPECT_EQ((pEnemy->m_ui32Flags & CKHkY6Enemy::ENEMY_SHIELD) != 0, kSampleEnemyShielded[i]);
         EXPECT_EQ(pEnemy->m_ui32HitPoints, uint32_t(kSampleEnemyHitPoints));
-        EXPECT_LT(FlatDistance(pEnemy->GetPosition(), kSampleEnemyPosts[i][0], kSampleEnemyPosts[i][1] - kSampleEnemyWalk),
-                  0.5f)
-            << "starting south of its post";
-        // Its figure hangs on its node, a figure of its own.
+        // Its figure hangs on its node, a figure of its own, shown.
         auto* pFigure = dynamic_cast<CAnimatedNode*>(pEnemy->GetPart0());
         ASSERT_NE(pFigure, nullptr);
         EXPECT_EQ(pFigure->m_pParent, pEnemy->m_pNode);
+        EXPECT_FALSE(pFigure->m_ui32Flags & (1u << 2));
         for (CAnimatedNode* pOther : figures) EXPECT_NE(pFigure, pOther);
         figures.push_back(pFigure);
     }
-    // They walk, the figure playing the walk, and come to stand at their posts.
-    std::vector<bool> walked(kSampleEnemyCount, false);
-    for (int f = 0; f < int(6.0f / kDt); ++f) {
-        FrameWithSectors(kDt);
-        for (uint32_t i = 0; i < kSampleEnemyCount; ++i)
-            if (figures[i]->GetAnimation() == pWalk) walked[i] = true;
+    for (uint32_t i : {3u, 4u, 5u}) EXPECT_TRUE(Asleep(Enemy(i))) << "the back squad waits for the second wave";
+    EXPECT_EQ(pZone->GetSquad(1)->CountMembers(), 0u);
+    // Each came to its place of the front row, the shielded one in the middle.
+    for (uint32_t i : {0u, 1u, 2u}) {
+        const CKHkY6Enemy* pEnemy = Enemy(i);
+        const int32_t i32Slot = pEnemy->m_SquadSlot.m_i32SlotIndex;
+        ASSERT_GE(i32Slot, 0) << i;
+        EXPECT_EQ(i32Slot == 1, kSampleEnemyShielded[i]) << i;
+        EXPECT_LT(FlatDistance(pEnemy->GetPosition(), kSampleSquadFrames[0][0] + kSampleSquadOffsets[i32Slot],
+                               kSampleSquadFrames[0][1]),
+                  0.8f)
+            << i;
     }
-    for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
-        SCOPED_TRACE(i);
-        CKHkY6Enemy* pEnemy = Enemy(i);
-        EXPECT_EQ(pEnemy->GetState(), CKHkY6Enemy::STATE_WALK);
-        EXPECT_LT(FlatDistance(pEnemy->GetPosition(), kSampleEnemyPosts[i][0], kSampleEnemyPosts[i][1]), 0.8f)
-            << "at its post";
-        EXPECT_TRUE(walked[i]);
-        EXPECT_EQ(figures[i]->GetAnimation(), pStand) << "standing at its post";
-        const CVector3& at = figures[i]->GetWorldMatrix()->m_Pos;
-        EXPECT_LT(FlatDistance(at, pEnemy->GetPosition().x, pEnemy->GetPosition().z), 0.05f) << "the figure with it";
-    }
-    EXPECT_EQ(m_Player.m_ui8Lives, kLives);
+    // Their figures play the fight's animations.
+    Hold(FightSpot(), 2.0f);
+    for (uint32_t i : {0u, 1u, 2u}) EXPECT_NE(figures[i]->GetAnimation(), nullptr) << i;
 }
 
 TEST_F(SampleEnemies, TheLeaderInTheZoneStartsAFightInWhichTheyTakeTurnsToStrikeAndCostLives) {
@@ -188,14 +215,23 @@ TEST_F(SampleEnemies, TheLeaderInTheZoneStartsAFightInWhichTheyTakeTurnsToStrike
     Hold(CVector3{0.0f, 0.0f, 0.0f}, 3.0f);
     EXPECT_FALSE(pZone->IsRunning());
     EXPECT_EQ(Group()->GetZoneCpnt(), nullptr);
-    for (uint32_t i = 0; i < kSampleEnemyCount; ++i) EXPECT_NE(Enemy(i)->GetState(), CKHkY6Enemy::STATE_WIND_UP);
+    for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
+        EXPECT_NE(Enemy(i)->GetState(), CKHkY6Enemy::STATE_WIND_UP);
+        EXPECT_TRUE(Asleep(Enemy(i))) << i << " back in its pool";
+        EXPECT_EQ(Enemy(i)->m_pSquad, nullptr) << i;
+    }
 }
 
-TEST_F(SampleEnemies, BlowsHurtStunAndBeatAnEnemyForAKillAndAShieldGuards) {
-    Hold(CVector3{0.0f, 0.0f, 0.0f}, 5.0f);
-    // The shielded one at its post guards: its shield takes the blow.
+TEST_F(SampleEnemies, BlowsHurtStunAndBeatAnEnemyForAKillAndTheLossBringsTheSecondWave) {
+    Hold(CVector3{0.0f, 0.0f, 0.0f}, 3.0f);
+    Hold(FightSpot(), 0.2f);
+    CKGrpFightZone* pZone = Level<CKGrpFightZone>();
+    ASSERT_TRUE(pZone && pZone->IsRunning());
+    EXPECT_EQ(pZone->GetCurrentWave(), 0u);
+    // The shielded one standing guards: its shield takes the blow.
     CKHkY6Enemy* pShielded = Enemy(2);
     ASSERT_TRUE(kSampleEnemyShielded[2]);
+    ASSERT_EQ(pShielded->GetState(), CKHkY6Enemy::STATE_WALK);
     Strike(pShielded, 1.0f);
     EXPECT_EQ(pShielded->GetState(), CKHkY6Enemy::STATE_BLOCK);
     EXPECT_EQ(pShielded->m_ui32HitPoints, uint32_t(kSampleEnemyHitPoints));
@@ -207,11 +243,11 @@ TEST_F(SampleEnemies, BlowsHurtStunAndBeatAnEnemyForAKillAndAShieldGuards) {
     Strike(pEnemy, kSampleEnemyStunThreshold / 2.0f);
     EXPECT_EQ(pEnemy->GetState(), CKHkY6Enemy::STATE_HURT);
     EXPECT_EQ(pEnemy->m_ui32HitPoints, uint32_t(kSampleEnemyHitPoints - 1));
-    Hold(CVector3{0.0f, 0.0f, 0.0f}, 0.3f);
+    Hold(FightSpot(), 0.3f);
     Strike(pEnemy, kSampleEnemyStunThreshold / 2.0f);
     bool bDizzy = false;
     for (int f = 0; f < int(3.0f / kDt) && !bDizzy; ++f) {
-        Hold(CVector3{0.0f, 0.0f, 0.0f}, kDt);
+        Hold(FightSpot(), kDt);
         bDizzy = pEnemy->GetState() == CKHkY6Enemy::STATE_DIZZY;
     }
     EXPECT_TRUE(bDizzy);
@@ -235,15 +271,62 @@ TEST_F(SampleEnemies, BlowsHurtStunAndBeatAnEnemyForAKillAndAShieldGuards) {
     EXPECT_EQ(pEnemy->GetState(), CKHkY6Enemy::STATE_BEATEN);
     EXPECT_EQ(m_Player.m_i32EnemiesBeaten, 1) << "the kill counted by the game manager";
     // The burst comes out one bonus at a time.
-    Hold(CVector3{0.0f, 0.0f, 0.0f}, 0.8f);
+    Hold(FightSpot(), 0.8f);
     EXPECT_EQ(near(), uint32_t(kSampleStarBonuses)) << "the star burst thrown where it fell";
     EXPECT_EQ(m_pGame->AddKills(0), 1);
-    // Flung off, it leaves play; the others stay.
-    Hold(CVector3{0.0f, 0.0f, 0.0f}, 2.0f);
-    EXPECT_EQ(pEnemy->GetState(), CKHkY6Enemy::STATE_NONE);
-    EXPECT_EQ(Group()->GetAwakeCount(), kSampleEnemyCount - 1);
-    EXPECT_NE(pEnemy->GetPart0()->m_pParent, pEnemy->m_pNode) << "its figure parked";
-    EXPECT_EQ(m_Player.m_i32EnemiesBeaten, 1);
+    // Flung off, it goes back to its pool, its figure parked (the pool may give it again).
+    bool bBack = false;
+    for (int f = 0; f < int(3.0f / kDt) && !bBack; ++f) {
+        Hold(FightSpot(), kDt);
+        bBack = Asleep(pEnemy) && !pEnemy->m_pSquad;
+        if (bBack) EXPECT_NE(pEnemy->GetPart0()->m_pParent, pEnemy->m_pNode) << "its figure parked";
+    }
+    EXPECT_TRUE(bBack);
+    // The loss moved the zone to its second wave: the transfer brought the other shielded
+    // one to the back squad at the transfer's point, and the back squad filled its two
+    // bare-handed places from the pool.
+    Hold(FightSpot(), 2.0f);
+    EXPECT_EQ(pZone->GetCurrentWave(), 1u);
+    CKGrpSquad* pBack = pZone->GetSquad(1);
+    EXPECT_EQ(SquadOf(Enemy(5)), pBack);
+    EXPECT_EQ(pBack->CountMembers(), 3u);
+    EXPECT_EQ(pBack->GetTotal(0), 2u);
+    EXPECT_EQ(pBack->GetTotal(1), 1u);
+    // Each stands where the spawn or the transfer put it, inside the zone, not lost.
+    for (CKEntity* p = pBack->m_pMembers; p; p = p->m_pNextInGroup) {
+        auto* pMember = dynamic_cast<CKHkY6Enemy*>(p);
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_TRUE(pZone->GetQueryBox().ContainsPoint(&pMember->GetPosition()));
+        EXPECT_EQ(pMember->m_ui32Flags & CKHkY6Enemy::ENEMY_UNTOUCHABLE, 0u);
+    }
+    EXPECT_EQ(pZone->m_Pools[0].m_ui16Spawned, 4u);
+    EXPECT_EQ(pZone->m_Pools[1].m_ui16Spawned, 2u);
+}
+
+// The real heroes at the zone with the leader's fists: every enemy in reach struck until
+// the six are beaten; the zone then ends by itself and the gate rises.
+TEST_F(SampleEnemies, TheZoneEndsWhenTheSixAreBeatenAndTheGateRises) {
+    Hold(CVector3{0.0f, 0.0f, 0.0f}, 3.0f);
+    CKGrpFightZone* pZone = Level<CKGrpFightZone>();
+    CKHkDynamicObject* pGate = Gate();
+    ASSERT_TRUE(pZone && pGate);
+    const float fGateLow = pGate->m_pNode->GetModellingMatrix()->m_Pos.y;
+    bool bEnded = false;
+    for (int f = 0; f < int(90.0f / kDt) && !bEnded; ++f) {
+        Hold(FightSpot(), kDt);
+        if (f % 10 == 0)
+            for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
+                CKHkY6Enemy* pEnemy = Enemy(i);
+                if (!Asleep(pEnemy) && pEnemy->CanBeHit()) Strike(pEnemy, 1.0f);
+            }
+        bEnded = Asleep(pZone) && pZone->IsFinished();
+    }
+    ASSERT_TRUE(bEnded) << "the zone ended";
+    EXPECT_EQ(m_Player.m_i32EnemiesBeaten, int32_t(kSampleEnemyCount));
+    EXPECT_FALSE(pZone->IsRunning());
+    EXPECT_EQ(Group()->GetZoneCpnt(), nullptr) << "the group let go";
+    Hold(FightSpot(), 2.5f);
+    EXPECT_NEAR(pGate->m_pNode->GetModellingMatrix()->m_Pos.y, fGateLow + kSampleFightGateRise, 0.05f) << "the gate rose";
 }
 
 }  // namespace

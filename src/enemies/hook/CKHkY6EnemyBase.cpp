@@ -451,6 +451,10 @@ void CKHkY6EnemyBase::Sleep() {
 
 void CKHkY6EnemyBase::Teleport(const CVector3* a_pPosition, const CVector3* a_pDirection, uint32_t) {
     if (a_pPosition) m_vPosition = *a_pPosition;
+    // A teleport is no move: the ground tracking that follows measures from the new place,
+    // not from wherever the enemy stood before (or the origin, for one never placed).
+    m_vPrevPosition = m_vPosition;
+    m_i16NavNode = -1;
     if (m_pPathClient) m_pPathClient->StartAt(&m_vPosition);
     if (m_pNode && a_pDirection) {
         const CVector3 up{0.0f, 1.0f, 0.0f};

@@ -208,7 +208,7 @@ void AddBursts(LevelFileWriter& level) {
 
 }  // namespace
 
-void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember) {
+void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember, int32_t a_i32FirstAsleep) {
     LevelFileWriter::ClassSpec& life = ClassOf(a_Level, class_ids::CKServiceLife);
     int32_t i32OldFirst = kNoRef;
     if (!life.records.empty()) {
@@ -220,7 +220,7 @@ void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32Fi
     }
     const uint32_t ui32Bundle = ClassOf(a_Level, class_ids::CKBundle).B;
     AppendCreated(a_Level, class_ids::CKBundle,
-                  {BundleRecord(i32OldFirst, 0x7FFFFFFFu, a_i32Group, a_i32FirstMember, kNoRef)});
+                  {BundleRecord(i32OldFirst, 0x7FFFFFFFu, a_i32Group, a_i32FirstMember, a_i32FirstAsleep)});
     life.Existing(1).records = {[ui32Bundle](ByteWriter& out) { out.Ref(Ref(class_ids::CKBundle, ui32Bundle)); }};
 }
 

@@ -73,8 +73,10 @@ struct HeldNode {
 // of a_Nodes.
 uint32_t AddHeldNodes(LevelFileWriter& a_Level, const std::vector<HeldNode>& a_Nodes, int32_t a_i32FirstHeld = kNoRef);
 // Adds a bundle of a group and its first member, first in the life service's list before
-// those it had, so that the life service updates the group and its members.
-void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember);
+// those it had, so that the life service updates the group and its members; members that
+// start asleep are chained from a_i32FirstAsleep.
+void AddLifeBundle(LevelFileWriter& a_Level, int32_t a_i32Group, int32_t a_i32FirstMember,
+                   int32_t a_i32FirstAsleep = kNoRef);
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleBonuses(LevelFileWriter& a_Level);
 

@@ -21,6 +21,7 @@
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleFightZone.h"
 #include "support/sample/SampleHeroes.h"
 
 namespace testdata {
@@ -64,6 +65,8 @@ int32_t AddEnemyAnimationSet(LevelFileWriter& a_Level) {
     AppendCreated(a_Level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(set)});
     return Ref(class_ids::CAnimationDictionary, ui32Set);
 }
+
+constexpr uint32_t kEnemyFigureHidden = 1u << 2;
 
 struct EnemyPoint {
     float x, y, z;
@@ -109,7 +112,8 @@ EnemyNodes AddEnemyNodes(LevelFileWriter& a_Level) {
         figure.node.parent = Ref(class_ids::CNode, ui32Holder);
         figure.node.nextSibling = i + 1 < kSampleEnemyCount ? Ref(class_ids::CAnimatedNode, out.ui32FirstFigure + i + 1)
                                                             : Ref(class_ids::CNode, ui32Holder + 1);
-        figure.node.flags = CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift;
+        // Hidden until the enemy comes out of its pool.
+        figure.node.flags = (CAnimatedNode::MODE_CONTROLLER << CAnimatedNode::kModeShift) | kEnemyFigureHidden;
         figure.node.firstRenderable = Ref(class_ids::CSkinGeometry, ui32FirstGeometry + i);
         figure.node.maxDistanceSq = 10000.0f;
         figure.skeleton = SampleCharacterSkeleton();
@@ -253,11 +257,21 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
     AppendCreated(level, class_ids::CKY6EnemyCpnt,
                   {EnemyCpntRecord(EnemyTuning(false, 0, i32Burst)), EnemyCpntRecord(EnemyTuning(true, 0, i32Burst))});
 
+    // The enemies wait asleep in the fight zone's pools.
+    SampleFightRefs fight;
+    for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
+        fight.hooks.push_back(hook(i));
+        fight.shielded.push_back(kSampleEnemyShielded[i]);
+    }
+    fight.bareTuning = Ref(class_ids::CKY6EnemyCpnt, ui32FirstTuning);
+    fight.shieldTuning = Ref(class_ids::CKY6EnemyCpnt, ui32FirstTuning + 1);
+    fight.firstPoolSquad = ClassOf(level, class_ids::CKGrpPoolSquad).B;
     std::vector<Record> hooks;
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i) {
         EnemyHookSpec spec;
-        spec.nextMember = spec.nextInGroup = i + 1 < kSampleEnemyCount ? hook(i + 1) : kNoRef;
-        spec.owner = i32Group;
+        spec.flags = CKEntity::kAsleepBit;
+        spec.nextMember = spec.nextInGroup = SampleNextInPool(fight, i);
+        spec.owner = Ref(class_ids::CKGrpPoolSquad, static_cast<uint32_t>(SamplePoolOf(fight, i)));
         spec.node = Ref(class_ids::CNode, nodes.ui32FirstHookNode + i);
         spec.visualSets = {Ref(class_ids::CKEnemySectorCpnt, ui32FirstSet + i)};
         spec.partCodes = {0x0001};  // part 0 on the enemy's node
@@ -284,10 +298,10 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
     AppendCreated(level, class_ids::CKHkY6Enemy, hooks);
 
     // The group: its one member record (the blow: pushed back 3 m/s, a life lost), its
-    // hooks and the parking node; its bundle joins the life service.
+    // hooks and the parking node; its bundle joins the life service. The hooks are the
+    // pools' members, and the squads' once they come out.
     EnemyGroupSpec group;
     group.group.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
-    group.group.members = hook(0);
     EnemyMemberRecordSpec blow;
     blow.knockBack[0] = 3.0f;
     blow.knockBack[2] = 1.0f;
@@ -296,46 +310,8 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i) group.hooks.push_back(hook(i));
     group.parkingNodes = {Ref(class_ids::CNode, nodes.ui32Parking)};
     AppendCreated(level, class_ids::CKGrpY6Enemy, {EnemyGroupRecord(group)});
-    AddLifeBundle(level, i32Group, hook(0));
-
-    // The fight zone over their ground, started by the leader stepping in (auto start),
-    // with its rules: a fight that lasts while enemies are hit, one new attacker a second,
-    // two at most, any enemy taking any role.
-    const int32_t i32ZoneCpnt = Ref(class_ids::CKY6FightZoneCpnt, ClassOf(level, class_ids::CKY6FightZoneCpnt).B);
-    FightZoneCpntSpec rules;
-    rules.mode = 0;
-    rules.lingerTime = 3.0f;
-    rules.rolePercent[0] = rules.rolePercent[1] = rules.rolePercent[2] = rules.rolePercent[3] = 25;
-    rules.attackInterval = kSampleAttackInterval;
-    rules.maxAttackers = kSampleMaxAttackers;
-    rules.maxPerLevel[0] = kSampleMaxAttackers;
-    rules.maxPerLevel[1] = rules.maxPerLevel[2] = 1;
-    AppendCreated(level, class_ids::CKY6FightZoneCpnt, {FightZoneCpntRecord(rules)});
-    const int32_t i32Zone = Ref(class_ids::CKGrpFightZone, ClassOf(level, class_ids::CKGrpFightZone).B);
-    FightZoneSpec zone;
-    zone.group.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
-    const float fMidX = (kSampleFightZone[0] + kSampleFightZone[2]) / 2.0f;
-    const float fMidZ = (kSampleFightZone[1] + kSampleFightZone[3]) / 2.0f;
-    const float fHalfX = (kSampleFightZone[2] - kSampleFightZone[0]) / 2.0f;
-    const float fHalfZ = (kSampleFightZone[3] - kSampleFightZone[1]) / 2.0f;
-    const float afCentre[3] = {fMidX, 1.0f, fMidZ};
-    for (int a = 0; a < 3; ++a) zone.activationCentre[a] = zone.queryCentre[a] = afCentre[a];
-    zone.activationHalf[0] = fHalfX, zone.activationHalf[1] = 2.0f, zone.activationHalf[2] = fHalfZ;
-    zone.queryHalf[0] = fHalfX + 2.0f, zone.queryHalf[1] = 3.0f, zone.queryHalf[2] = fHalfZ + 2.0f;
-    zone.autoStart = 1;
-    // One unlimited pool: the fight lasts as long as the leader stays.
-    zone.pools = {{kNoRef, 0, -1}};
-    zone.component = i32ZoneCpnt;
-    AppendCreated(level, class_ids::CKGrpFightZone, {FightZoneRecord(zone)});
-    AddLifeBundle(level, i32Zone, kNoRef);
-    // The zone starts switched off; its sector's root switches it on with the sector.
-    GroupSpec root;
-    root.subGroups = i32Zone;
-    root.bundle = Ref(class_ids::CKBundle, ClassOf(level, class_ids::CKBundle).B);
-    const int32_t i32Root =
-        Ref(class_ids::CKFightZoneSectorGrpRoot, ClassOf(level, class_ids::CKFightZoneSectorGrpRoot).B);
-    AppendCreated(level, class_ids::CKFightZoneSectorGrpRoot, {FightZoneSectorRootRecord(root)});
-    AddLifeBundle(level, i32Root, kNoRef);
+    AddLifeBundle(level, i32Group, kNoRef);
+    AddSampleFightZone(level, fight);
 
     // The contact pass tests each hero's body against each enemy's body and strike.
     ContactPassSpec pass = PoolContactPass();

@@ -31,7 +31,7 @@ constexpr std::array<uint8_t, 4> kMirrorColour = {200, 220, 240, 255};
 constexpr std::array<uint8_t, 4> kLampColour = {255, 230, 140, 255};
 constexpr std::array<uint8_t, 4> kGateColour = {120, 90, 160, 255};
 constexpr uint32_t kLightHeroes = 3;
-constexpr uint32_t kFrozen = 0x4;
+constexpr uint32_t kLightFrozen = 0x4;
 // The rays: the lamp's, the fixed mirror's and the turning mirror's, each with a shaft.
 constexpr uint32_t kRays = 3;
 constexpr float kRayRange = 20.0f;
@@ -175,17 +175,17 @@ void AddSampleLight(LevelFileWriter& level) {
     nodes[N_RECEPTACLE].firstRenderable = geometry(G_ORB);
     nodes[N_LIT].matrix = LightAt(kSampleReceptacle, y);
     nodes[N_LIT].firstRenderable = geometry(G_LIT);
-    nodes[N_LIT].flags = kFrozen;
+    nodes[N_LIT].flags = kLightFrozen;
     for (uint32_t s = 0; s < kSampleReceptacleStages; ++s) {
         NodeSpec& stage = nodes[N_STAGE0 + s];
         stage.matrix = NodeMatrix::At(kSampleReceptacle[0] - 0.45f + 0.3f * float(s), y + 0.5f, kSampleReceptacle[1]);
         stage.firstRenderable = geometry(G_STAGE);
-        stage.flags = kFrozen;
+        stage.flags = kLightFrozen;
     }
     nodes[N_GATE].matrix = NodeMatrix::At(kSampleLightGate[0], kSampleLightGateHalf[1], kSampleLightGate[1]);
     nodes[N_GATE].firstRenderable = geometry(G_GATE);
     nodes[N_MARKER].firstRenderable = geometry(G_MARKER);
-    nodes[N_MARKER].flags = kFrozen;
+    nodes[N_MARKER].flags = kLightFrozen;
     std::vector<Record> nodeRecords;
     for (const NodeSpec& spec : nodes) nodeRecords.push_back(NodeRecord(spec));
     AppendCreated(level, class_ids::CNode, nodeRecords);
