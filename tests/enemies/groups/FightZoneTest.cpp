@@ -326,6 +326,24 @@ protected:
         EXPECT_EQ(a_Zone.m_i32MaxTotalSpawns, 9);
         EXPECT_EQ(a_Zone.m_ui8AutoStart, 1);
         EXPECT_EQ(a_Zone.m_aEvents[2].m_ui32Count, 1u);
+        ASSERT_EQ(a_Zone.GetSquadCount(), 2u);
+        EXPECT_EQ(a_Zone.GetSquad(1), &m_OtherSquad);
+        ASSERT_EQ(a_Zone.GetSpawnPointCount(), 1u);
+        EXPECT_FLOAT_EQ(a_Zone.m_SpawnPoints[0].m_Position.z, 1.0f);
+        EXPECT_EQ(a_Zone.m_SpawnPoints[0].m_ui8Flags, 0x09);
+        ASSERT_EQ(a_Zone.m_Transfers.Count(), 1u);
+        EXPECT_FLOAT_EQ(a_Zone.m_Transfers[0].m_Direction.x, 1.0f);
+        EXPECT_EQ(a_Zone.m_Transfers[0].m_ui8SpawnKind, 1);
+        EXPECT_EQ(a_Zone.m_Transfers[0].m_ui8Count, 3);
+        EXPECT_EQ(a_Zone.m_Transfers[0].m_ui8Placed, 1);
+        EXPECT_EQ(a_Zone.m_Transfers[0].m_pSquad, &m_Squad);
+        ASSERT_EQ(a_Zone.m_Moves.Count(), 1u);
+        EXPECT_EQ(a_Zone.m_Moves[0].m_ui8Pool, 1);
+        EXPECT_EQ(a_Zone.m_Moves[0].m_ui8Count, 2);
+        EXPECT_EQ(a_Zone.m_Moves[0].m_pDestination, &m_OtherSquad);
+        ASSERT_EQ(a_Zone.GetPointCount(), 2u);
+        EXPECT_FLOAT_EQ(a_Zone.GetPoint(1)->y, 5.0f);
+        EXPECT_EQ(a_Zone.GetPoint(2), nullptr);
     }
 };
 
@@ -369,8 +387,53 @@ INSTANTIATE_TEST_SUITE_P(
                       BadZoneCase{"SpawnPointCountPastTheStream", [](FightZoneSpec& s) { s.spawnPointCount = 1000; },
                                   "more spawn points than the stream holds"},
                       BadZoneCase{"ComponentOfAnotherKind", [](FightZoneSpec& s) { s.component = REF_TARGET; },
-                                  "not a fight zone component"}),
+                                  "not a fight zone component"},
+                      BadZoneCase{"SquadOfAnotherKind", [](FightZoneSpec& s) { s.squads = {REF_TARGET}; },
+                                  "a squad that is not a squad"},
+                      BadZoneCase{"SquadCountPastTheStream", [](FightZoneSpec& s) { s.squadCount = 40; },
+                                  "more squads than the stream holds"},
+                      BadZoneCase{"PoolOfAnotherKind", [](FightZoneSpec& s) { s.pools = {{REF_SQUAD, 0, 1}}; },
+                                  "not a pool squad"},
+                      BadZoneCase{"InitialWavePastTheWaves", [](FightZoneSpec& s) { s.initialWave = 1; },
+                                  "an initial wave past the waves"},
+                      BadZoneCase{"SpawnPointNotANumber",
+                                  [](FightZoneSpec& s) {
+                                      s.spawnPoints = {{{0.0f, std::numeric_limits<float>::infinity(), 0.0f}}};
+                                  },
+                                  "not a finite number"},
+                      BadZoneCase{"TransferOfAPoolPastThePools",
+                                  [](FightZoneSpec& s) { s.transfers = {{{0, 0, 0}, {0, 0, 1}, 0, 1, 1, 1}}; },
+                                  "a transfer of a pool past the pools"},
+                      BadZoneCase{"TransferCountPastTheStream", [](FightZoneSpec& s) { s.transferCount = 200; },
+                                  "more transfers than the stream holds"},
+                      BadZoneCase{"MoveOfAPoolPastThePools", [](FightZoneSpec& s) { s.moves = {{0, 1, 1}}; },
+                                  "a move of a pool past the pools"},
+                      BadZoneCase{"MoveOfAnUnknownKind", [](FightZoneSpec& s) { s.moves = {{2, 0, 1}}; },
+                                  "a move of a kind other than 0 and 1"},
+                      BadZoneCase{"MoveBetweenOtherGroups",
+                                  [](FightZoneSpec& s) { s.moves = {{1, 0, 1, REF_TARGET_GROUP}}; },
+                                  "not squads"},
+                      BadZoneCase{"PointCountPastTheStream", [](FightZoneSpec& s) { s.pointCount = 1000; },
+                                  "more points than the stream holds"}),
     [](const ::testing::TestParamInfo<BadZoneCase>& a_Info) { return std::string(a_Info.param.name); });
+
+TEST_F(FightZoneLoadTest, ASquadPreferringAmongAnotherNumberOfSpawnPointsPrefersNone) {
+    CKGrpFightZone zone;
+    ASSERT_TRUE(LoadFromBytes(&zone, RecordData(FightZoneRecord(FullZoneSpec())), &m_Resolver)) << LastRecordError();
+    m_Squad.m_PreferredSpawns.Append(1);
+    m_OtherSquad.m_PreferredSpawns.Append(1);
+    m_OtherSquad.m_PreferredSpawns.Append(1);
+    for (CKGrpSquad* pSquad : {&m_Squad, &m_OtherSquad})
+        for (uint32_t i = 0; i < zone.GetPoolCount(); ++i) pSquad->m_PoolCounters.Append(CKSquadPoolCounter{0, 0, 0, 0});
+    ClearLastRecordError();
+    zone.AfterLoad(0);
+    EXPECT_TRUE(m_Squad.PrefersSpawnPoint(0)) << "one byte for the one spawn point";
+    EXPECT_FALSE(m_OtherSquad.PrefersSpawnPoint(0));
+    EXPECT_EQ(m_OtherSquad.m_PreferredSpawns.Count(), 0u);
+    EXPECT_NE(std::string(LastRecordError()).find("a squad prefers among 2 spawn points of the zone's 1"),
+              std::string::npos)
+        << LastRecordError();
+}
 
 TEST_F(FightZoneLoadTest, AZoneRecordCutAnywhereIsRefused) {
     const std::vector<uint8_t> bytes = RecordData(FightZoneRecord(FullZoneSpec()));

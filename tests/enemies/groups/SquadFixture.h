@@ -9,10 +9,10 @@
 
 #include "cameras/camera/CKCamera.h"
 #include "cameras/service/CKSrvCamera.h"
-#include "core/interfaces/CKSrvTriggerInterface.h"
 #include "enemies/groups/CKGrpFightZone.h"
 #include "enemies/groups/CKGrpPoolSquad.h"
 #include "enemies/groups/CKGrpSquad.h"
+#include "enemies/groups/EnemyGroupFixture.h"
 #include "enemies/hook/EnemyFixture.h"
 #include "gameplay/CKServiceLife.h"
 #include "scripting/choreography/CKChoreoKey.h"
@@ -22,22 +22,7 @@
 namespace squadtest {
 
 using namespace enemytest;
-
-// Counts the event lists fired, by list.
-class CountingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(CountingTriggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2401, "SquadTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (const CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-    std::vector<const CKEventList*> m_Signals;
-};
+using enemygrouptest::RecordingTriggers;
 
 // Every kind's frame is hero 0's place, facing +x.
 class FrameHeroGroup : public TestHeroGroup {
@@ -175,7 +160,7 @@ protected:
     CKServiceLife m_Life;
     CKSrvCamera m_CameraService;
     CKCamera m_Camera;
-    CountingTriggers m_Triggers;
+    RecordingTriggers m_Triggers;
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
     CKChoreoKey m_aKeys[kSquads];
     CKChoreography m_aChoreographies[kSquads];
