@@ -36,13 +36,14 @@ if answers_from "$sim" heroes "the heroes" "$sample" --frames "$frames" --trace 
   grep -q "^result: frames=$frames heroes=3 leader=2 changes=2$" "$out" || fail "the last line does not count the changes"
 fi
 
-# --fight: the leader walks onto the legionnaires' ground and strikes with the use button;
+# --fight: the leader walks onto the legionnaires' ground, before the front row the zone
+# brings, and strikes with the use button;
 # its action state shows the chained strike, at least one of its blows reaches an enemy and
 # stuns it enough to be grabbed.
 cat > "$work/fight.txt" <<'SCRIPT'
 1 stick 0 -1
-170 stick -1 0
-220 stick 0 0
+140 stick -1 0
+190 stick 0 0
 230 press X
 240 release X
 260 press X
