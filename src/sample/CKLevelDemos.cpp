@@ -14,6 +14,8 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/input/blocks/CKSrvInput.h"
+#include "enemies/groups/CKGrpFightZone.h"
+#include "enemies/groups/CKGrpSquad.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/bonus/CKBonusData.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
@@ -216,6 +218,33 @@ void CKLevelDemos::ReportCounter() {
     m_i64CounterSeen = i64Value;
 }
 
+void CKLevelDemos::ReportFight() {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    CKObject* pObject =
+        pLoading ? pLoading->GetObject(CKGrpFightZone::kCategory, CKGrpFightZone::kClassIndex, 0) : nullptr;
+    if (!pObject || !pObject->IsKindOf(CKGrpFightZone::kClassId)) return;
+    auto* pZone = static_cast<CKGrpFightZone*>(pObject);
+    uint32_t ui32Fighters = 0;
+    for (uint32_t s = 0; s < pZone->GetSquadCount(); ++s) ui32Fighters += pZone->GetSquad(s)->CountMembers();
+    const bool bRunning = pZone->IsRunning();
+    const uint32_t ui32Wave = pZone->GetCurrentWave();
+    if (bRunning && !m_bFightRunning) {
+        std::printf("Fight: the fight zone starts, wave %u of %u\n", ui32Wave + 1, pZone->m_ui32WaveCount);
+    } else if (!bRunning && m_bFightRunning) {
+        std::printf(pZone->IsFinished() ? "Fight: the fight is won; the gate rises\n"
+                                        : "Fight: the fight zone stops; its enemies leave\n");
+    } else if (bRunning && ui32Wave != m_ui32FightWave) {
+        std::printf("Fight: wave %u of %u\n", ui32Wave + 1, pZone->m_ui32WaveCount);
+    }
+    if (bRunning && ui32Fighters != m_ui32FightersSeen)
+        std::printf("Fight: %u legionnaire%s in the squads\n", ui32Fighters, ui32Fighters == 1 ? "" : "s");
+    if (bRunning != m_bFightRunning || ui32Wave != m_ui32FightWave || ui32Fighters != m_ui32FightersSeen)
+        std::fflush(stdout);
+    m_bFightRunning = bRunning;
+    m_ui32FightWave = ui32Wave;
+    m_ui32FightersSeen = ui32Fighters;
+}
+
 CKHkMovableCharacter* CKLevelDemos::GetCharacter(uint32_t a_ui32Index) {
     CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
     CKObject* pObject =
@@ -339,6 +368,9 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_SubtitleSaid.clear();
     m_bSubtitleShown = false;
     m_i64CounterSeen = kNoCounter;
+    m_bFightRunning = false;
+    m_ui32FightWave = 0;
+    m_ui32FightersSeen = 0;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
@@ -365,6 +397,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportSector();
     ReportSubtitle();
     ReportCounter();
+    ReportFight();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

@@ -97,6 +97,9 @@ private:
     void ReportSubtitle();
     // Says the door counter's value when it changes.
     void ReportCounter();
+    // Says when the level's fight zone starts, changes wave, stops or is won, and how many
+    // enemies stand in its squads.
+    void ReportFight();
     // Finds what the demonstrations show, once per level start.
     void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
@@ -132,6 +135,10 @@ private:
     // The door counter's value when last seen; kNoCounter before the level's first frame.
     static constexpr int64_t kNoCounter = INT64_MIN;
     int64_t m_i64CounterSeen = kNoCounter;
+    // The fight zone as last said.
+    bool m_bFightRunning = false;
+    uint32_t m_ui32FightWave = 0;
+    uint32_t m_ui32FightersSeen = 0;
     bool m_bSectorStarted = false;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};
