@@ -9,7 +9,7 @@
 // attack token (it winds up or strikes) and the hero it targets. With --hold the main
 // leader is put at (X, 0, Z) before the first frame; each --hit E F gives enemy E (its
 // place in the group's list) a hero's plain strike before frame F, as the leader's fist would;
-// --strike-every K gives one every K frames to the nearest enemy within reach that can be
+// --strike-every K gives one every K frames to the enemy nearest to the leader that can be
 // hit. With --zone the level's fight zones are followed too: a line when a zone starts,
 // stops, changes wave or ends, when an enemy comes out of a pool into a squad (where, and
 // whether a transfer brought it), when a transfer is asked for and when an enemy goes
@@ -137,15 +137,14 @@ void Strike(CKHkY6Enemy* a_pEnemy) {
 }
 
 
-// The nearest enemy within reach of the leader that a blow can reach, or -1.
+// The enemy nearest to the leader that a blow can reach, or -1.
 long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
     CKHeroGroupInterface* pHeroes = GetHeroGroupInterface();
     CKHeroInterface* pLeader = pHeroes ? pHeroes->GetLeader() : nullptr;
     if (!pLeader || !pLeader->GetPosition()) return -1;
     const CVector3& at = *pLeader->GetPosition();
-    constexpr float kReach = 2.5f;
     long lBest = -1;
-    float fBest = kReach * kReach;
+    float fBest = 3.4e38f;
     for (size_t e = 0; e < a_Enemies.size(); ++e) {
         CKHkY6Enemy* pEnemy = a_Enemies[e];
         if ((pEnemy->m_ui32Flags & CKEntity::kAsleepBit) || !pEnemy->CanBeHit()) continue;

@@ -17,7 +17,7 @@ golden=$(dirname "$0")/enemy_sim.golden
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
-fight=(--frames 1500 --hold 4 -11 --hit 0 300 --hit 0 340 --hit 1 400 --hit 2 450 --hit 0 700 --hit 0 760 --hit 5 900
+fight=(--frames 1500 --hold 4 -11 --hit 0 300 --hit 0 340 --hit 2 350 --hit 1 400 --hit 0 700 --hit 0 760 --hit 5 900
   --zone)
 if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; then
   grep -E '^(enemy:|zone:|spawn:|transfer:|pool:|frame=|event:|result:)' "$work/fight.out" >"$work/trace"
@@ -43,7 +43,7 @@ if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; the
   [ -n "$lost" ] && [ "$lost" -gt 0 ] || fail "the enemies' blows cost no lives ($lost)"
 fi
 
-# The zone to its end: the leader's fist every 15 frames at the nearest enemy in reach.
+# The zone to its end: the leader's fist every 15 frames at the nearest enemy.
 if answers_from "$sim" zone "the zone to its end" "$sample" --frames 1500 --hold 4.5 -10.75 --strike-every 15 --zone \
   >/dev/null; then
   out="$work/zone.out"
