@@ -231,8 +231,9 @@ void CKLevelDemos::ReportFight() {
     if (bRunning && !m_bFightRunning) {
         std::printf("Fight: the fight zone starts, wave %u of %u\n", ui32Wave + 1, pZone->m_ui32WaveCount);
     } else if (!bRunning && m_bFightRunning) {
-        std::printf(pZone->IsFinished() ? "Fight: the fight is won; the gate rises\n"
-                                        : "Fight: the fight zone stops; its enemies leave\n");
+        // A zone that ends by itself switches itself off; one left by the leader stays on.
+        const bool bWon = (pZone->m_ui32Flags & CKEntity::kAsleepBit) && pZone->IsFinished();
+        std::printf(bWon ? "Fight: the fight is won; the gate rises\n" : "Fight: the fight zone stops; its enemies leave\n");
     } else if (bRunning && ui32Wave != m_ui32FightWave) {
         std::printf("Fight: wave %u of %u\n", ui32Wave + 1, pZone->m_ui32WaveCount);
     }

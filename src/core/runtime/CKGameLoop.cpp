@@ -236,7 +236,12 @@ void CKGameLoop::BeginFrameSystems(CKTimer* a_pFrame) {
 void CKGameLoop::UpdateSystems(CKTimer* a_pFrame) {
     if (m_pServiceManager) m_pServiceManager->Update(a_pFrame);
     if (m_pSound) m_pSound->Update(a_pFrame);
-    if (m_pGraphic) m_pGraphic->Update(a_pFrame);
+    if (m_pGraphic) {
+        m_pGraphic->Update(a_pFrame);
+        // The picture's pass places only the nodes it draws; the collision volumes hung on
+        // bare nodes are read by the next frame's contacts, so every moved node follows.
+        m_pGraphic->UpdateSceneTransforms();
+    }
 }
 
 void CKGameLoop::EndFrameSystems(CKTimer* a_pFrame) {

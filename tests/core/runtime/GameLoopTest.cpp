@@ -110,7 +110,8 @@ TEST_F(GameLoopTest, OneFrameRunsTheManagersInTheirOrder) {
     ASSERT_TRUE(m_pLoop->Frame());
     EXPECT_EQ(CallLog::Get().Only({"game.", "graphic.", "input.", "sound.", "services."}),
               (Calls{"game.Update", "graphic.BeginFrame", "input.BeginFrame", "sound.BeginFrame", "services.Update",
-                     "sound.Update", "graphic.Update", "sound.EndFrame", "graphic.EndFrame"}));
+                     "sound.Update", "graphic.Update", "graphic.UpdateSceneTransforms", "sound.EndFrame",
+                     "graphic.EndFrame"}));
 }
 
 TEST_F(GameLoopTest, AfterLevelLoadRunsOnlyInTheFirstFrameAfterAReset) {
@@ -123,10 +124,12 @@ TEST_F(GameLoopTest, AfterLevelLoadRunsOnlyInTheFirstFrameAfterAReset) {
     CallLog::Get().calls.clear();
     m_pLoop->Frame();
     m_pLoop->Frame();
+    // Each frame also brings the scene's moved nodes up to date after its picture.
     EXPECT_EQ(CallLog::Get().Only({"graphic.UpdateSceneTransforms", "services.AfterLevelLoad", "graphic.AfterLevelLoad",
                                    "input.AfterLevelLoad", "sound.AfterLevelLoad", "game.AfterLevelLoad"}),
               (Calls{"graphic.UpdateSceneTransforms", "services.AfterLevelLoad", "graphic.AfterLevelLoad",
-                     "input.AfterLevelLoad", "sound.AfterLevelLoad", "game.AfterLevelLoad"}));
+                     "input.AfterLevelLoad", "sound.AfterLevelLoad", "game.AfterLevelLoad",
+                     "graphic.UpdateSceneTransforms", "graphic.UpdateSceneTransforms"}));
 }
 
 TEST_F(GameLoopTest, PlaceFromStateIsBracketedByTheManagersPhases) {

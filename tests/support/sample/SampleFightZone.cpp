@@ -136,22 +136,26 @@ void AddSampleFightZone(LevelFileWriter& level, const SampleFightRefs& a_Refs) {
     const int32_t i32Lost = AddSampleEventTrigger(level, {wave, back, transfer});
 
     // The end: the zone's stop list raises the event, and the gate rises when no enemy is
-    // left to beat (a stop with the leader gone out of the box leaves some).
+    // left to beat and the leader stands in the zone (a stop with the leader gone out of
+    // the box is no win, even once every enemy came out).
     const uint32_t ui32Gate = ClassOf(level, class_ids::CKHkDynamicObject).B;
     const int32_t i32Trigger = Ref(class_ids::CKTrigger, ClassOf(level, class_ids::CKTrigger).B);
     const uint32_t ui32Operand = ClassOf(level, class_ids::CKComparedData).B;
     AppendCreated(level, class_ids::CKComparedData,
                   {ComparedDataRecord(EventOperand(i32Trigger)), ComparedDataRecord(ByteConstant(1)),
-                   ComparedDataRecord(QueryOperand(1, i32Zone, 8)), ComparedDataRecord(IntConstant(0))});
+                   ComparedDataRecord(QueryOperand(1, i32Zone, 8)), ComparedDataRecord(IntConstant(0)),
+                   ComparedDataRecord(QueryOperand(0, i32Zone, 2))});
     auto operand = [ui32Operand](uint32_t o) { return Ref(class_ids::CKComparedData, ui32Operand + o); };
     const uint32_t ui32Comparator = ClassOf(level, class_ids::CKComparator).B;
     AppendCreated(level, class_ids::CKComparator,
-                  {ComparatorRecord({4, operand(0), operand(1)}), ComparatorRecord({4, operand(2), operand(3)})});
+                  {ComparatorRecord({4, operand(0), operand(1)}), ComparatorRecord({4, operand(2), operand(3)}),
+                   ComparatorRecord({4, operand(4), operand(1)})});
     const int32_t i32Combiner = Ref(class_ids::CKCombiner, ClassOf(level, class_ids::CKCombiner).B);
     AppendCreated(level, class_ids::CKCombiner,
                   {CombinerRecord({0,
                                    {Ref(class_ids::CKComparator, ui32Comparator),
-                                    Ref(class_ids::CKComparator, ui32Comparator + 1)}})});
+                                    Ref(class_ids::CKComparator, ui32Comparator + 1),
+                                    Ref(class_ids::CKComparator, ui32Comparator + 2)}})});
     TriggerSpec opens;
     opens.condition = i32Combiner;
     opens.actions = {{Ref(class_ids::CKHkDynamicObject, ui32Gate), CKHkDynamicObject::MSG_START_SLIDE, 1, 0, kNoRef}};
@@ -213,7 +217,8 @@ void AddSampleFightZone(LevelFileWriter& level, const SampleFightRefs& a_Refs) {
     const float afCentre[3] = {fMidX, 1.0f, fMidZ};
     for (int a = 0; a < 3; ++a) zone.activationCentre[a] = zone.queryCentre[a] = afCentre[a];
     zone.activationHalf[0] = fHalfX, zone.activationHalf[1] = 2.0f, zone.activationHalf[2] = fHalfZ;
-    zone.queryHalf[0] = fHalfX + 2.0f, zone.queryHalf[1] = 3.0f, zone.queryHalf[2] = fHalfZ + 2.0f;
+    // The enemies keep to the ground the leader fights on: leaving it is leaving the zone.
+    for (int a = 0; a < 3; ++a) zone.queryHalf[a] = zone.activationHalf[a];
     zone.squads = {squad(FRONT_SQUAD), squad(BACK_SQUAD)};
     for (uint32_t p = 0; p < 2; ++p)
         zone.pools.push_back({Ref(class_ids::CKGrpPoolSquad, a_Refs.firstPoolSquad + p), 0, kSamplePoolSizes[p]});
