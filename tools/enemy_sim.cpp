@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
-#include "core/interfaces/CKGraphicInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/loading/CKLoadingManager.h"
@@ -367,9 +366,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "enemy-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
-        // The scene's world matrices, as a drawn frame leaves them: the volumes hung on the
-        // enemies' and heroes' nodes follow them into the next frame's contacts.
-        if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
         if (bZone) ReportZones(f, enemies, &zones);
         for (uint32_t e = 0; e < uint32_t(enemies.size()); ++e) {
             const Seen now = Look(enemies[e]);

@@ -38,7 +38,6 @@
 
 #include "HeadlessLevel.h"
 #include "platform/null/NullPlatform.h"
-#include "core/interfaces/CKGraphicInterface.h"
 #include "core/objects/CKYellowPages.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "game/manager/CKY6GameManager.h"
@@ -291,10 +290,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "hero-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
-        // Headless, nothing draws: the bodies' world matrices are brought up to date as the
-        // picture's pass would, so that the strikes touch the enemies where they stand.
-        if (bFight)
-            if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
         if (pGroup->m_ui8LeaderIndex != ui8Leader) {
             std::printf("event: frame=%ld leader %u -> %u\n", f, unsigned(ui8Leader), unsigned(pGroup->m_ui8LeaderIndex));
             ui8Leader = pGroup->m_ui8LeaderIndex;

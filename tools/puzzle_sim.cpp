@@ -54,7 +54,6 @@
 
 #include "HeadlessLevel.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
-#include "core/interfaces/CKGraphicInterface.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/loading/CKLoadingManager.h"
@@ -612,10 +611,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "puzzle-sim: the game stopped at frame %ld\n", f);
             return kBadData;
         }
-        // Headless, nothing draws: the world matrices are brought up to date as a drawn
-        // frame's pass would, for the rigs and the heroes hung on them.
-        if (bPad)
-            if (CKGraphicInterface* pGraphic = CKYellowPages::GetGraphic()) pGraphic->UpdateSceneTransforms();
         for (; uFired < watch.m_Fired.size(); ++uFired)
             std::printf("event: frame=%ld fired %s\n", f, watch.m_Fired[uFired].c_str());
 
