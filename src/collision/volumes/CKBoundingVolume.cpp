@@ -26,10 +26,7 @@ int CKBoundingVolume::Load(CKStream* a_pStream, int a_iKind) {
     m_ui8Kind = a_pStream->ReadU8();
     a_pStream->ReadArray16(&m_ui16HitFlags, 1);
     a_pStream->ReadArray32(&m_fBoundingRadius, 1);
-    CKObject* pOwner = nullptr;
-    StreamReadObjectRef(a_pStream, &pOwner);
-    // Without a resolver the word names nothing here.
-    m_pOwner = a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pOwner : nullptr;
+    m_pOwner = StreamReadResolvedRef(a_pStream);
     m_pLink = nullptr;
     m_pReportList = nullptr;
     return 1;

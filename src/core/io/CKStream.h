@@ -218,6 +218,14 @@ int32_t StreamReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t
 int32_t StreamWriteObjectRef(CKStream* a_pStream, CKObject* a_pObject);
 int32_t StreamWriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, uint32_t a_ui32Count);
 
+// The object a reference names through the stream's resolver; null without a resolver (the
+// raw word names nothing) or once the stream has failed.
+inline CKObject* StreamReadResolvedRef(CKStream* a_pStream) {
+    CKObject* p = nullptr;
+    StreamReadObjectRef(a_pStream, &p);
+    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? p : nullptr;
+}
+
 // Typed read: a resolved object that is not of kind T is bad data: the stream is
 // marked and the pointer stays null. Without a resolver the raw word is kept.
 bool StreamObjectIsKindOf(CKObject* a_pObject, uint32_t a_ui32ClassId);

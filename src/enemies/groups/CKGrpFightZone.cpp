@@ -47,12 +47,6 @@ int32_t FightZoneClampCount(int64_t a_i64Value) {
     return static_cast<int32_t>(a_i64Value < INT32_MIN ? INT32_MIN : a_i64Value > INT32_MAX ? INT32_MAX : a_i64Value);
 }
 
-CKObject* FightZoneReadRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pObject : nullptr;
-}
-
 // A box as the record keeps it: its centre and half extents.
 void FightZoneReadBox(CKStream* a_pStream, CAxisAlignedBox* a_pBox) {
     CVector3 centre, half;
@@ -253,7 +247,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
     CKArray<CKGrpSquad*> squads;
     if (!squads.Allocate(ui32Squads)) return refuse("no memory for the squads");
     for (uint32_t i = 0; i < ui32Squads; ++i) {
-        CKObject* pSquad = FightZoneReadRef(a_pStream);
+        CKObject* pSquad = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read of the squads");
         if (!pSquad || !pSquad->IsKindOf(CKGrpSquad::kClassId)) return refuse("a squad that is not a squad");
         squads.Append(static_cast<CKGrpSquad*>(pSquad));
@@ -266,7 +260,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
     if (!pools.Allocate(ui32Pools)) return refuse("no memory for the pools");
     for (uint32_t i = 0; i < ui32Pools; ++i) {
         CKFightZonePool pool{};
-        pool.m_pPoolSquad = FightZoneReadRef(a_pStream);
+        pool.m_pPoolSquad = StreamReadResolvedRef(a_pStream);
         pool.m_ui8CpntIndex = a_pStream->ReadU8();
         pool.m_i16Maximum = a_pStream->ReadI16();
         if (pool.m_pPoolSquad && !pool.m_pPoolSquad->IsKindOf(CKGrpPoolSquad::kClassId))
@@ -309,7 +303,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
         transfer.m_ui8Pool = a_pStream->ReadU8();
         transfer.m_ui8Count = a_pStream->ReadU8();
         transfer.m_ui8Placed = a_pStream->ReadU8();
-        CKObject* pSquad = FightZoneReadRef(a_pStream);
+        CKObject* pSquad = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read of the transfers");
         if (!FightZoneFinite(transfer.m_Position) || !FightZoneFinite(transfer.m_Direction))
             return refuse("a transfer that is not a finite number");
@@ -331,8 +325,8 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
         move.m_ui8Kind = a_pStream->ReadU8();
         move.m_ui8Pool = a_pStream->ReadU8();
         move.m_ui8Count = a_pStream->ReadU8();
-        CKObject* pSource = FightZoneReadRef(a_pStream);
-        CKObject* pDestination = FightZoneReadRef(a_pStream);
+        CKObject* pSource = StreamReadResolvedRef(a_pStream);
+        CKObject* pDestination = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read of the moves");
         if (move.m_ui8Kind > 1) return refuse("a move of a kind other than 0 and 1");
         if (move.m_ui8Kind == 0 && move.m_ui8Pool >= ui32Pools) return refuse("a move of a pool past the pools");
@@ -360,7 +354,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
         events.Load(a_pStream, 0);
         if (a_pStream->HasReadError()) return refuse("short read, or an event list longer than the record");
     }
-    CKObject* pCpnt = FightZoneReadRef(a_pStream);
+    CKObject* pCpnt = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read of the component");
     if (pCpnt && !pCpnt->IsKindOf(CKY6FightZoneCpnt::kClassId))
         return refuse("a component that is not a fight zone component");

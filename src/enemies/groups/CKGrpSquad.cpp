@@ -35,12 +35,6 @@ constexpr uint32_t kSquadScheduleEntryBytes = 6;
 // Waves a schedule entry may give delays for.
 constexpr uint32_t kSquadMaxDelays = 4096;
 
-CKObject* SquadReadRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pObject : nullptr;
-}
-
 bool SquadFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
 bool SquadFiniteFrame(const CMatrix& a_M) {
@@ -180,7 +174,7 @@ int CKGrpSquad::Load(CKStream* a_pStream, int a_iKind) {
         CKSquadFormation formation;
         if (!formation.m_Frame.Read(a_pStream)) return refuse("short read of a formation");
         formation.m_ui8Follow = a_pStream->ReadU8();
-        formation.m_pTarget = SquadReadRef(a_pStream);
+        formation.m_pTarget = StreamReadResolvedRef(a_pStream);
         formation.m_ui8TargetKind = a_pStream->ReadU8();
         formation.m_ui8FaceHero = a_pStream->ReadU8();
         formation.m_i8Schedule = static_cast<int8_t>(a_pStream->ReadU8());
@@ -188,9 +182,9 @@ int CKGrpSquad::Load(CKStream* a_pStream, int a_iKind) {
         formation.m_Point.x = a_pStream->ReadF32();
         formation.m_Point.y = a_pStream->ReadF32();
         formation.m_Point.z = a_pStream->ReadF32();
-        formation.m_pFaceObject = SquadReadRef(a_pStream);
+        formation.m_pFaceObject = StreamReadResolvedRef(a_pStream);
         formation.m_ui8FirstAnimation = a_pStream->ReadU8();
-        CKObject* pChoreography = SquadReadRef(a_pStream);
+        CKObject* pChoreography = StreamReadResolvedRef(a_pStream);
         formation.m_ui8Proximity = a_pStream->ReadU8();
         formation.m_fProximityThreshold = a_pStream->ReadF32();
         if (a_pStream->HasReadError()) return refuse("short read of a formation");

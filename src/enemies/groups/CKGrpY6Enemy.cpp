@@ -49,12 +49,6 @@ bool EnemyGroupZoneFlagQuery(CKObject* a_pGroup, uint32_t) {
     return static_cast<CKGrpY6Enemy*>(a_pGroup)->IsZoneFlagSet();
 }
 
-CKObject* Y6EnemyGroupReadRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pObject : nullptr;
-}
-
 }  // namespace
 
 CKGrpY6Enemy::CKGrpY6Enemy() = default;
@@ -76,7 +70,7 @@ int CKGrpY6Enemy::Load(CKStream* a_pStream, int a_iKind) {
     SBaseRecord base;
     const int iResult = ReadBaseRecord(a_pStream, &base);
     if (iResult != 1) return iResult;
-    CKObject* pSpare = Y6EnemyGroupReadRef(a_pStream);
+    CKObject* pSpare = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseAfterBase(a_pStream, &base, "short read of the group's reference");
     CKEventList aEvents[EVENT_COUNT];
     for (CKEventList& events : aEvents) {

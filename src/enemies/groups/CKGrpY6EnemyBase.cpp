@@ -16,12 +16,6 @@ constexpr const char* kEnemyGroupRecord = "enemy group";
 // Knock-back and damage: the least a member record takes in the stream.
 constexpr uint32_t kEnemyGroupMemberRecordBytes = 13;
 
-CKObject* EnemyGroupReadRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pObject : nullptr;
-}
-
 void EnemyGroupFreeRecords(CKArray<CKEnemyMemberRecord*, 5>& a_Records) {
     for (CKEnemyMemberRecord* pRecord : a_Records) delete pRecord;
     a_Records.m_ui32Count = 0;
@@ -91,14 +85,14 @@ int CKGrpY6EnemyBase::ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pRecord
         if (a_pStream->HasReadError()) return refuse("short read of the member records");
     }
 
-    r.m_pRef = EnemyGroupReadRef(a_pStream);
+    r.m_pRef = StreamReadResolvedRef(a_pStream);
     const uint32_t ui32Hooks = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return refuse("short read of the member-hook count");
     if (ui32Hooks > kMaxMemberHooks) return refuse("more than 50 member hooks");
     if (!a_pStream->CheckCount(ui32Hooks, 4)) return refuse("more member hooks than the stream holds");
     if (!r.m_Hooks.Allocate(ui32Hooks)) return refuse("no memory for the member hooks");
     for (uint32_t i = 0; i < ui32Hooks; ++i) {
-        CKObject* pHook = EnemyGroupReadRef(a_pStream);
+        CKObject* pHook = StreamReadResolvedRef(a_pStream);
         if (pHook && !pHook->IsKindOf(class_ids::CKHkY6Enemy.Id()))
             return refuse("a member hook that is not an enemy hook");
         r.m_Hooks.Append(pHook);
@@ -108,7 +102,7 @@ int CKGrpY6EnemyBase::ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pRecord
     if (a_pStream->HasReadError()) return refuse("short read of the parking-node count");
     if (!a_pStream->CheckCount(ui32Nodes, 4)) return refuse("more parking nodes than the stream holds");
     if (!r.m_Nodes.Allocate(ui32Nodes)) return refuse("no memory for the parking nodes");
-    for (uint32_t i = 0; i < ui32Nodes; ++i) r.m_Nodes.Append(EnemyGroupReadRef(a_pStream));
+    for (uint32_t i = 0; i < ui32Nodes; ++i) r.m_Nodes.Append(StreamReadResolvedRef(a_pStream));
     if (a_pStream->HasReadError()) return refuse("short read of the parking nodes");
     return 1;
 }

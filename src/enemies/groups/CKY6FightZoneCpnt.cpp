@@ -22,12 +22,6 @@ constexpr const char* kFightZoneCpntRecord = "fight zone component";
 constexpr uint32_t kFightZoneSquadEntryBytes = 9;
 
 // Without a resolver the word names no object.
-CKObject* FightZoneCpntReadRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? pObject : nullptr;
-}
-
 // The record as read, kept only when all of it was.
 struct FightZoneCpntRecord {
     uint32_t m_ui32Mode = 0;
@@ -65,18 +59,18 @@ int CKY6FightZoneCpnt::Load(CKStream* a_pStream, int a_iKind) {
     r.m_ui32Mode = a_pStream->ReadU32();
     r.m_fLingerTime = a_pStream->ReadF32();
     r.m_ui8Flag = a_pStream->ReadU8();
-    r.m_pTarget = FightZoneCpntReadRef(a_pStream);
-    r.m_pTargetGroup = FightZoneCpntReadRef(a_pStream);
-    FightZoneCpntReadRef(a_pStream);  // read by nobody, not even kept
-    r.m_pKeptRef = FightZoneCpntReadRef(a_pStream);
-    r.m_pAfterLoadObject = FightZoneCpntReadRef(a_pStream);
+    r.m_pTarget = StreamReadResolvedRef(a_pStream);
+    r.m_pTargetGroup = StreamReadResolvedRef(a_pStream);
+    StreamReadResolvedRef(a_pStream);  // read by nobody, not even kept
+    r.m_pKeptRef = StreamReadResolvedRef(a_pStream);
+    r.m_pAfterLoadObject = StreamReadResolvedRef(a_pStream);
     r.m_ui32Value = a_pStream->ReadU32();
     r.m_fHandOverDelay = a_pStream->ReadF32();
     r.m_aui32Values[0] = a_pStream->ReadU32();
     r.m_aui32Values[1] = a_pStream->ReadU32();
-    r.m_pCounter = FightZoneCpntReadRef(a_pStream);
-    r.m_pDesignatedSquad = FightZoneCpntReadRef(a_pStream);
-    r.m_pCounterFx = FightZoneCpntReadRef(a_pStream);
+    r.m_pCounter = StreamReadResolvedRef(a_pStream);
+    r.m_pDesignatedSquad = StreamReadResolvedRef(a_pStream);
+    r.m_pCounterFx = StreamReadResolvedRef(a_pStream);
     for (float& f : r.m_afTuning) f = a_pStream->ReadF32();
     r.m_ui8RoleFlag = a_pStream->ReadU8();
     r.m_ui8RoleSharing = a_pStream->ReadU8();
@@ -88,11 +82,11 @@ int CKY6FightZoneCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (!r.m_SquadEntries.Allocate(ui32Entries)) return refuse("no memory for the squad entries");
     for (uint32_t i = 0; i < ui32Entries; ++i) {
         CKFightZoneSquadEntry entry{};
-        entry.m_pSquad = FightZoneCpntReadRef(a_pStream);
+        entry.m_pSquad = StreamReadResolvedRef(a_pStream);
         a_pStream->ReadBytes(entry.m_aui8RolePercent, kRoleCount);
         r.m_SquadEntries.Append(entry);
     }
-    r.m_pArena = FightZoneCpntReadRef(a_pStream);
+    r.m_pArena = StreamReadResolvedRef(a_pStream);
     r.m_fAttackInterval = a_pStream->ReadF32();
     r.m_ui32MaxAttackers = a_pStream->ReadU32();
     for (uint32_t& ui32Max : r.m_aui32MaxPerLevel) ui32Max = a_pStream->ReadU32();

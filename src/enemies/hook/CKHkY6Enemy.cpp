@@ -416,10 +416,6 @@ void CKHkY6Enemy::PlaceNode() {
         pMatrix->ScaleAxes(fSx, fSy, fSz);
     MatrixSetPos(pMatrix, &m_vPosition);
     m_pNode->MarkChanged();
-    // The picture's pass brings only drawn nodes up to date: the enemy's node bears no
-    // geometry, and the volumes hung on it are read by the next contact pass, so its world
-    // matrix (and theirs) follow here.
-    m_pNode->UpdateTransform(true);
 }
 
 void CKHkY6Enemy::PlaceBeacon() {

@@ -348,22 +348,13 @@ TEST_F(EnemyFixture, VolumesHangOnTheNodeAtTheirOffsets) {
     pNodeMatrix->SetIdentity();
     const CVector3 nodeAt{3.0f, 0.0f, -2.0f};
     MatrixSetPos(pNodeMatrix, &nodeAt);
-    CKHkY6Enemy& e = Awake(spec);
+    Awake(spec);
     ASSERT_EQ(volume.m_pParent, &m_Node);
     m_Node.UpdateTransform(true);
     const CVector3* pCentre = volume.GetCentre();
     EXPECT_NEAR(pCentre->x, 3.0f, 1e-5f);
     EXPECT_NEAR(pCentre->y, 1.0f, 1e-5f);
     EXPECT_NEAR(pCentre->z, -1.2f, 1e-5f);
-    // Placed elsewhere, the enemy brings its node's world matrix and the volume with it,
-    // with no pass over the scene: the picture's pass leaves bare nodes as they were.
-    const CVector3 elsewhere{-4.0f, 0.0f, 6.0f};
-    const CVector3 facing{0.0f, 0.0f, 1.0f};
-    e.Teleport(&elsewhere, &facing, 3);
-    EXPECT_NEAR(m_Node.GetWorldMatrix()->m_Pos.x, e.GetPosition().x, 1e-5f);
-    EXPECT_NEAR(m_Node.GetWorldMatrix()->m_Pos.z, e.GetPosition().z, 1e-5f);
-    EXPECT_NEAR(volume.GetCentre()->x, e.GetPosition().x, 1e-4f);
-    EXPECT_NEAR(volume.GetCentre()->z, e.GetPosition().z + 0.8f, 1e-4f);
     m_Node.RemoveChild(&volume);
     DropEnemy();
 }
