@@ -416,6 +416,9 @@ void CKHkY6Enemy::PlaceNode() {
         pMatrix->ScaleAxes(fSx, fSy, fSz);
     MatrixSetPos(pMatrix, &m_vPosition);
     m_pNode->MarkChanged();
+    // Its volumes are read by contacts later in this frame, before the frame's transform
+    // pass: the node's world matrix (and theirs) follow at once.
+    m_pNode->UpdateTransform(true);
 }
 
 void CKHkY6Enemy::PlaceBeacon() {
