@@ -9,6 +9,7 @@
 
 #include "core/loading/CKLoadingManager.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/objects/CKYellowPages.h"
 #include "effects/blasts/CKExplosionFxData.h"
 #include "effects/blasts/CKExplosionNodeFx.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         DemonstrationTest::SetUp();
         CKRandom15::Seed(3);
+        CKVisualRandom::Seed(3);
         ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
             Whole()(a_Level);
             AddSampleBlasts(a_Level);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "effects/arcs/CKElectricArcNodeFx.h"
 #include "effects/arcs/CKFireBallNodeFx.h"
@@ -46,6 +47,7 @@ protected:
         DemonstrationTest::SetUp();
         // The arcs' lives are drawn at random: the same ones whatever ran before.
         CKRandom15::Seed(7);
+        CKVisualRandom::Seed(7);
         ASSERT_NO_FATAL_FAILURE(Play(true, [this](LevelFileWriter& a_Level) {
             Whole()(a_Level);
             AddSampleScreenFx(a_Level);

@@ -1,8 +1,16 @@
 #pragma once
 // A small deterministic generator of 15-bit values (0 to 32767): the engine's own, so that
 // a seed replays the same sequence on every platform and nothing depends on the C
-// library's generator. One shared state, for the main thread.
+// library's generator. One shared state, for the main thread's game rules; what is only
+// drawn takes from CKVisualRandom.
 #include <cstdint>
+
+// One step of the generator both streams share: a 32-bit linear congruential step, whose
+// high bits are the better ones.
+inline uint32_t Random15Step(uint32_t& a_rState) {
+    a_rState = a_rState * 1103515245u + 12345u;
+    return (a_rState >> 16) & 32767u;
+}
 
 class CKRandom15 {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/math/CColor.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/runtime/CKTimer.h"
@@ -122,8 +122,8 @@ uint8_t AlphaByte(float a_fAlpha) {
     return a_fAlpha >= 255.0f ? 255 : static_cast<uint8_t>(a_fAlpha);
 }
 
-float RandomUnit() { return float(CKRandom15::Next()) / float(CKRandom15::kMax); }
+float RandomUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
-float RandomSigned() { return 1.0f - 2.0f * float(CKRandom15::Next()) / float(CKRandom15::kMax); }
+float RandomSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 }  // namespace arc_looks

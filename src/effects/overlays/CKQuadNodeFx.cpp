@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -117,7 +117,7 @@ void CKQuadNodeFx::Update(CKTimer* a_pFrame) {
     pPositions[2] = m_vPosition.z;
     float fFactor = 1.0f;
     if (pData->m_bRandomSize) {
-        const float fDraw = static_cast<float>(CKRandom15::Next()) / static_cast<float>(CKRandom15::kMax);
+        const float fDraw = static_cast<float>(CKVisualRandom::Next()) / static_cast<float>(CKVisualRandom::kMax);
         fFactor = 1.0f + pData->m_f32SizeJitter * (2.0f * fDraw - 1.0f);
     }
     pSizes[0] = fFactor * pData->m_f32Width;

@@ -8,7 +8,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"

@@ -6,6 +6,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
@@ -158,7 +159,7 @@ uint32_t CParticlesNodeFx::WriteBonePoints(uint32_t a_ui32Count) {
         std::memcpy(m_pPointList->m_aafPositions[ui32Slot++], &pBone->m_Pos, 12);
     };
     if (m_ui32Flags & kRandomBones) {
-        for (uint32_t i = 0; i < ui32Draws; ++i) write((uint32_t(RandInt()) * uint32_t(i32Bones)) >> 15);
+        for (uint32_t i = 0; i < ui32Draws; ++i) write((CKVisualRandom::Next() * uint32_t(i32Bones)) >> 15);
     } else {
         for (uint32_t ui32Bone = ui32Draws; ui32Bone-- > 0;) write(ui32Bone);
     }

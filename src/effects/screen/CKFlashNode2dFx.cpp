@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/interfaces/CKBillboard2dInterface.h"
@@ -42,7 +42,7 @@ void CKFlashNode2dFx::Start() {
     m_vSize[0] = pData->m_vStartSize[0];
     m_vSize[1] = pData->m_vStartSize[1];
     // One random fraction for both axes and both ends.
-    const float fJitter = 1.0f - 2.0f * float(CKRandom15::Next()) / float(CKRandom15::kMax);
+    const float fJitter = 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax);
     for (int i = 0; i < 2; ++i) {
         m_vPos[i] = pData->m_vStartPos[i] + fJitter * pData->m_vJitter[i];
         m_vTargetPos[i] = pData->m_vEndPos[i] + fJitter * pData->m_vJitter[i];

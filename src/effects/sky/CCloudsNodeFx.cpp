@@ -5,7 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
@@ -22,7 +22,7 @@ constexpr const char* kCloudsRecord = "cloud layer node";
 constexpr float kCloudsPi = 3.14159265f;
 
 // 1 - 2r / 32767: -1..1.
-float CloudsSigned() { return 1.0f - 2.0f * float(CKRandom15::Next()) / float(CKRandom15::kMax); }
+float CloudsSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 float CloudsEase(float a_fT) { return (1.0f - std::cos(kCloudsPi * a_fT)) * 0.5f; }
 
@@ -156,7 +156,7 @@ void CCloudsNodeFx::SpawnCloud(uint32_t a_ui32Index, bool a_bAtEdge, bool a_bVis
     CCloud& cloud = m_aClouds[a_ui32Index];
     const int64_t i64Var = m_Current.m_ui32ParticlesPerCloudVar;
     const int64_t i64Count =
-        int64_t(m_Current.m_ui32ParticlesPerCloud) + ((i64Var * int64_t(CKRandom15::Next()) * 2) >> 15) - i64Var;
+        int64_t(m_Current.m_ui32ParticlesPerCloud) + ((i64Var * int64_t(CKVisualRandom::Next()) * 2) >> 15) - i64Var;
     cloud.m_ui32ParticleCount =
         i64Count < 1 ? 1u : i64Count > int64_t(CCloud::kMaxParticles) ? CCloud::kMaxParticles : uint32_t(i64Count);
     cloud.m_fOpacity = a_bVisible ? 1.0f : 0.0f;
@@ -166,8 +166,8 @@ void CCloudsNodeFx::SpawnCloud(uint32_t a_ui32Index, bool a_bAtEdge, bool a_bVis
     for (CCloudParticle& particle : cloud.m_aParticles) {
         for (float& f : particle.m_afOffset) f = CloudsSigned();
         particle.m_fSizeFactor = CloudsSigned();
-        particle.m_fU = 0.5f * float((CKRandom15::Next() >> 14) & 3);
-        particle.m_fV = 0.5f * float((CKRandom15::Next() >> 14) & 3);
+        particle.m_fU = 0.5f * float((CKVisualRandom::Next() >> 14) & 3);
+        particle.m_fV = 0.5f * float((CKVisualRandom::Next() >> 14) & 3);
     }
 }
 

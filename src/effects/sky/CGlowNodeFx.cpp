@@ -5,7 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kGlowRecord = "glow node";
 constexpr float kGlowPi = 3.14159265f;
 
-float GlowUnit() { return float(CKRandom15::Next()) / float(CKRandom15::kMax); }
+float GlowUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 float GlowSigned() { return 1.0f - 2.0f * GlowUnit(); }
 
 uint8_t GlowByte(float a_f) {
@@ -329,7 +329,7 @@ void CGlowNodeFx::UpdateFlickerOnly() {
 uint8_t CGlowNodeFx::DrawAlpha() const {
     const int32_t i32Jitter = m_ui8AlphaJitter;
     const int32_t a =
-        int32_t(m_ui8AlphaCentre) + i32Jitter - int32_t(((2 * i32Jitter + 1) * int32_t(CKRandom15::Next())) >> 15);
+        int32_t(m_ui8AlphaCentre) + i32Jitter - int32_t(((2 * i32Jitter + 1) * int32_t(CKVisualRandom::Next())) >> 15);
     return static_cast<uint8_t>(a < 0 ? 0 : a > 255 ? 255 : a);
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -31,8 +31,8 @@ constexpr float kSparkUnboundRadius = 100000.0f;
 // The tank flag the spark tank carries beside its updated flag.
 constexpr uint32_t kSparkTankFlag = 0x80000;
 
-float SparkUnit() { return float(CKRandom15::Next()) / float(CKRandom15::kMax); }
-float SparkSigned() { return 1.0f - 2.0f * float(CKRandom15::Next()) / float(CKRandom15::kMax); }
+float SparkUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
+float SparkSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 CParticleGeometry* SparkTankGeometry(CKObject* a_pNode) {
     if (!a_pNode || !a_pNode->IsKindOf(CNode::kClassId)) return nullptr;

@@ -4,7 +4,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -170,7 +170,7 @@ int32_t CKSpawnPool::NextAnimatedInstance() {
     AnimatedInstance& instance = m_Instances[m_ui32Cursor];
     if (!(m_ui32Flags & kFlagKeepTime)) {
         const float fDuration = instance.m_pController ? instance.m_pController->GetDuration() : 1.0f;
-        instance.m_fTime = fDuration * CKRandom15::NextFraction();
+        instance.m_fTime = fDuration * CKVisualRandom::NextFraction();
         if (instance.m_pController) instance.m_pController->m_fTime = instance.m_fTime;
     }
     return int32_t(m_ui32Cursor++);

@@ -4,7 +4,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -144,7 +144,7 @@ void CKSpawnPoolParams::RestartInstance(int32_t a_i32Index) {
     // lent one after another do not move in step.
     if ((m_ui32Flags & (kFlagLooping | kFlagShared)) == kFlagLooping) {
         float afOffsets[CKQuakeUpdaterInterface::kOutputCount];
-        pUpdater->Evaluate(afOffsets, CKRandom15::NextFraction() * pUpdater->GetQuakeDuration(), 1.0f);
+        pUpdater->Evaluate(afOffsets, CKVisualRandom::NextFraction() * pUpdater->GetQuakeDuration(), 1.0f);
     }
 }
 

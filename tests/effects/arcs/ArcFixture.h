@@ -9,6 +9,7 @@
 
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         CKRandom15::Seed(11);
+        CKVisualRandom::Seed(11);
         ClearLastRecordError();
         CKYellowPages::SetSrvCamera(&m_Camera);
         m_Camera.m_Direction = CVector3{0.0f, 0.0f, 1.0f};

@@ -11,6 +11,7 @@
 #include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -90,6 +91,7 @@ protected:
     void SetUp() override {
         ParticlesFixture::SetUp();
         CKRandom15::Seed(5);
+        CKVisualRandom::Seed(5);
         ClearLastRecordError();
         m_pPreviousScene = CKYellowPages::GetCommonSectorScene();
         CKYellowPages::SetCommonSectorScene(&m_Scene);

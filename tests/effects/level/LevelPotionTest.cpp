@@ -12,6 +12,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -76,6 +77,7 @@ protected:
         Journal::Get().Clear();
         Journal::Get().m_fNow = 0.0f;
         CKRandom15::Seed(7);
+        CKVisualRandom::Seed(7);
         ClearLastRecordError();
 
         m_Heroes.Add(&m_Hero);

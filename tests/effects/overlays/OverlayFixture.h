@@ -13,6 +13,7 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/objects/CKYellowPages.h"
 #include "effects/overlays/CKCounterFxData.h"
 #include "effects/overlays/CKCounterNodeFx.h"
@@ -178,6 +179,7 @@ protected:
         LoaderFixture::SetUp();
         ClearLastRecordError();
         CKRandom15::Seed(5);
+        CKVisualRandom::Seed(5);
         m_pRenderer = scenetest::Create<CRenderer>();
         ASSERT_NE(m_pRenderer, nullptr);
         m_pRenderer->SetFrameNumber(1);

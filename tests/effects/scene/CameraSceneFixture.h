@@ -5,6 +5,7 @@
 
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "graphics/SceneFixture.h"
 #include "platform/kit/scene/KitCamera.h"
 
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         CKRandom15::Seed(m_ui32Seed);
+        CKVisualRandom::Seed(m_ui32Seed);
         m_pCamera = KitCameraCreate();
         m_pCameraFrame = KitFrameCreate();
         KitCameraSetFrame(m_pCamera, m_pCameraFrame);

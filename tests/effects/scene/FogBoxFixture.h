@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "effects/scene/CFogBoxNodeFx.h"
 #include "graphics/CDisplay.h"
 #include "effects/scene/CameraSceneFixture.h"

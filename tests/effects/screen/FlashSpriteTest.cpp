@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "effects/screen/ScreenFxFixture.h"
 #include "support/gameplay/PotionRecords.h"
 
@@ -126,9 +126,9 @@ TEST_F(FlashSprite, TheJitterShiftsBothEndsByOneRandomFraction) {
     FlashDataSpec spec;
     spec.jitter = {0.1f, 0.2f};
     spec.movePhases = 0;
-    CKRandom15::Seed(11);
-    const float fR = 1.0f - 2.0f * float(CKRandom15::Next()) / float(CKRandom15::kMax);
-    CKRandom15::Seed(11);
+    CKVisualRandom::Seed(11);
+    const float fR = 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax);
+    CKVisualRandom::Seed(11);
     ASSERT_NO_FATAL_FAILURE(Play(spec));
     const CKFlashNode2dFx& node = m_Flashes[0];
     EXPECT_FLOAT_EQ(node.m_vPos[0], 0.3f + fR * 0.1f);

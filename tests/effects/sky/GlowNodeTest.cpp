@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
 
 #include "SkyFixture.h"
@@ -167,7 +168,12 @@ TEST_F(GlowNode, AWholeNodeFacingAwayKeepsWhatItShowedLast) {
     EXPECT_EQ(Tank()->m_aui8Colour[3], 64);
 }
 
+// The flicker draws from the stream of what is only drawn: the stream the game's rules take
+// from (and a replay repeats) is left as it was, however often the glow is drawn.
 TEST_F(GlowNode, FlickerDisturbsAlphaAndSizeWithinTheirSpreads) {
+    CKRandom15::Seed(9);
+    uint32_t ui32State = 9;
+    const uint32_t ui32RulesNext = Random15Step(ui32State);
     for (bool bUniform : {false, true}) {
         SCOPED_TRACE(bUniform ? "one factor" : "two factors");
         testdata::GlowNodeSpec spec;
@@ -198,4 +204,5 @@ TEST_F(GlowNode, FlickerDisturbsAlphaAndSizeWithinTheirSpreads) {
         EXPECT_EQ(bDiffers, !bUniform);
         EXPECT_TRUE(bChanged);
     }
+    EXPECT_EQ(CKRandom15::Next(), ui32RulesNext);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "effects/sky/CCloudsNodeFx.h"
 #include "effects/sky/CGlowNodeFx.h"
 #include "graphics/CDisplay.h"

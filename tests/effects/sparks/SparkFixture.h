@@ -8,6 +8,7 @@
 
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "effects/sparks/CKSpark.h"
 #include "effects/sparks/CKSparkFxData.h"
 #include "effects/sparks/CKSparkNodeFx.h"
@@ -39,6 +40,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         CKRandom15::Seed(7);
+        CKVisualRandom::Seed(7);
         ClearLastRecordError();
     }
     void TearDown() override {
