@@ -16,6 +16,7 @@
     X(CKHkPressionStone,        2,   21, concrete)    \
     X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
+    X(CKHkHeroBall,             2,   88, concrete)    \
     X(CKGrpPushStack,           4,    9, concrete)    \
     X(CKLightMecaCpnt,          6,    7, concrete)
 // clang-format on
