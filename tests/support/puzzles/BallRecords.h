@@ -27,9 +27,10 @@ struct BallSpec {
     float spawnRadius = 0.5f, fuseEndRadius = 0.5f, fullRadius = 0.5f;
     float growDuration = 0.0f;
     float kickReadyDistance = 1.5f;
-    float contactMargin = 0.2f;
+    float contactMargin = 0.4f;
     float contactAngle = 60.0f;
-    float holdDistanceBase = 0.2f, holdDistancePerSpeed = 0.1f;
+    // A dribbled ball stays within the contact reach while base + per speed x speed <= margin.
+    float holdDistanceBase = 0.05f, holdDistancePerSpeed = 0.05f;
     float slopeAngle = 30.0f, downhillAngle = 10.0f;
     float gravity = 9.8f;
     float airDrag = 0.1f;
