@@ -1,7 +1,7 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
 // stones and their groups, push obstacles, the light puzzle's rays, mirrors, receptacles and
-// component.
+// component, and the hero balls.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off

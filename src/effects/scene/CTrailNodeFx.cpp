@@ -70,10 +70,10 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
         MemFree(pTrails);
         return RefuseRecord(a_pStream, kTrailNodeRecord, "no memory for %u trails", T);
     }
-    auto refuse = [&](const char* a_szFormat, uint32_t a_ui32A, uint32_t a_ui32B, uint32_t a_ui32C) {
+    auto refuse = [&](const char* a_szFormat, auto... a_Values) {
         MemFree(ppTrails);
         MemFree(pTrails);
-        return RefuseRecord(a_pStream, kTrailNodeRecord, a_szFormat, a_ui32A, a_ui32B, a_ui32C);
+        return RefuseRecord(a_pStream, kTrailNodeRecord, a_szFormat, a_Values...);
     };
     const uint32_t ui32Room = TrailRoom(m_pFirstRenderable);
     uint64_t ui64Vertices = 0;
@@ -91,7 +91,7 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
         trail.m_ui32Points = a_pStream->ReadU32();
         trail.m_ui32VertexCount = a_pStream->ReadU32();
         if (a_pStream->HasReadError())
-            return refuse("trail %u of %u is cut short, or names a hot spot of another kind%.0u", t, T, 0);
+            return refuse("trail %u of %u is cut short, or names a hot spot of another kind", t, T);
         if (trail.m_ui32Points == 0 || trail.m_ui32Points > kMaxPoints)
             return refuse("trail %u keeps %u history points, not 1 to %u", t, trail.m_ui32Points, kMaxPoints);
         // Half the vertices run along each endpoint.

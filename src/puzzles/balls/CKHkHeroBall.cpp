@@ -85,12 +85,10 @@ int CKHkHeroBall::Load(CKStream* a_pStream, int a_iKind) {
     const CKHook::SHookFields kept(this);
     const int iHook = CKHook::Load(a_pStream, a_iKind);
     if (a_iKind != 0 || a_pStream->HasReadError()) return iHook;
-    auto refuse = [&](const char* a_szFormat, double a_fValue) {
+    auto refuse = [&](const char* a_szFormat, auto... a_Values) {
         kept.Restore(this);
         m_bRefused = true;
-        char szWhat[160];
-        std::snprintf(szWhat, sizeof(szWhat), a_szFormat, a_fValue);
-        return RefuseRecord(a_pStream, kBallRecord, "%s", szWhat);
+        return RefuseRecord(a_pStream, kBallRecord, a_szFormat, a_Values...);
     };
 
     CKTargetCursorFxData* pCursorData = nullptr;
@@ -132,8 +130,7 @@ int CKHkHeroBall::Load(CKStream* a_pStream, int a_iKind) {
     CKInputIconFxData* pIconData = nullptr;
     gamelists::ReadRef(a_pStream, &pIconData);
     if (a_pStream->HasReadError())
-        return refuse("cut short, a reference to something of another kind, or an event list longer than the record%.0f",
-                      0.0);
+        return refuse("%s", "cut short, a reference to something of another kind, or an event list longer than the record");
     for (float f : afNumbers)
         if (!std::isfinite(f)) return refuse("a tuning value that is not a finite number (%g)", double(f));
     for (float f : afLate)
@@ -141,7 +138,7 @@ int CKHkHeroBall::Load(CKStream* a_pStream, int a_iKind) {
     if (!std::isfinite(fPassTimeFactor)) return refuse("a pass time factor of %g", double(fPassTimeFactor));
     // What the ball cannot run without; a resolver-less stream names nothing and is kept.
     if (a_pStream->GetReferenceResolver() && (!pVolume || !m_pNode))
-        return refuse("no collision volume or no scene node%.0f", 0.0);
+        return refuse("%s", "no collision volume or no scene node");
 
     const float* t = afNumbers + 4;  // the 34 tuning values
     const float* g = afNumbers + 38;  // the 8 target values
