@@ -32,6 +32,8 @@
 // The heroes' zone hooks (the tracker, the separation and the pass managers) come over
 // plain detectors and two marker nodes, honest and lying (too few hero columns, zones and
 // counts past the file, a zone or a target of the wrong kind, a delay that is no number).
+// A hero ball comes on its node with its volume and trail, honest and lying (no sub-step,
+// an empty target range, trail counts past the file or odd), and cut short.
 // The paths come as a level of a spline, a resampled spline, a polyline and flagged paths
 // on them, honest and lying (a key naming a flag past the last, sample tables that
 // disagree or name a segment past the last, one sample, counts past the file, a flagged
@@ -56,6 +58,9 @@
 #include "support/gameplay/BonusRecords.h"
 #include "support/graphics/CloneRecords.h"
 #include "support/collision/CollisionRecords.h"
+#include "support/effects/TrailRecords.h"
+#include "support/puzzles/BallRecords.h"
+#include "puzzles/PuzzlesClassIds.h"
 #include "support/gameplay/DynamicObjectRecords.h"
 #include "support/core/EngineRecords.h"
 #include "support/core/GameStructureRecords.h"
@@ -957,6 +962,42 @@ LevelFileWriter VolumesLevel(uint32_t v) {
         spec.shape = shapes[i].second;
         ClassOf(level, *shapes[i].first).Created(1, 1).records = {VolumeRecord(spec)};
     }
+    return level;
+}
+
+// How a hero ball's level lies, if it does.
+enum BallFault { kHonestBall, kBallWithoutSubStep, kBallTargetRangeEmpty, kBallTrailsPastTheFile, kBallTrailOddVertices };
+
+// A hero ball on its scene node with its dynamic sphere and its trail node, honest or lying
+// (a longest sub-step of 0, an empty target range, a trail count past the file, an odd
+// vertex count in a trail).
+LevelFileWriter BallLevel(BallFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    NodeSpec node;
+    node.matrix = NodeMatrix::At(0, 1, 0);
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(node)};
+    VolumeSpec volume;
+    volume.parent = RefTo(class_ids::CNode, 0);
+    volume.hitFlags = 0x1;
+    volume.radius = 0.5f;
+    volume.owner = RefTo(class_ids::CKHkHeroBall, 0);
+    ClassOf(level, class_ids::CKDynamicBoundingSphere).Created(1, 1).records = {VolumeRecord(volume)};
+    TrailNodeSpec trail;
+    trail.node.parent = RefTo(class_ids::CNode, 0);
+    trail.node.flags = 1u << 9;  // the ends its owner writes
+    trail.trails = {TrailSpec{0, 1, {255, 255, 255, 255}, kNoRef, kNoRef, 8, 0}};
+    if (a_eFault == kBallTrailsPastTheFile) trail.trailCount = 5000;
+    if (a_eFault == kBallTrailOddVertices) trail.trails[0].vertices = 3;
+    ClassOf(level, class_ids::CTrailNodeFx).Created(1, 1).records = {TrailNodeRecord(trail)};
+    BallSpec ball;
+    ball.hook.node = RefTo(class_ids::CNode, 0);
+    ball.hook.flags = 0x400;  // in play at the start
+    ball.volume = RefTo(class_ids::CKDynamicBoundingSphere, 0);
+    ball.trail = RefTo(class_ids::CTrailNodeFx, 0);
+    ball.spawnPoint = {0.0f, 1.0f, 0.0f};
+    if (a_eFault == kBallWithoutSubStep) ball.maxSubStep = 0.0f;
+    if (a_eFault == kBallTargetRangeEmpty) ball.targetMaxDistance = ball.targetMinDistance;
+    ClassOf(level, class_ids::CKHkHeroBall).Created(1, 1).records = {BallRecord(ball)};
     return level;
 }
 
@@ -2092,6 +2133,12 @@ bool WriteSeeds(const std::string& folder) {
                 write("effects-cut-at-" + std::to_string(length), Cut(effects, length), {});
     }
     for (uint32_t ui32Variant : {0u, 1u}) write("collision-volumes-" + std::to_string(ui32Variant), VolumesLevel(ui32Variant).Build(), {});
+    const char* const ballSeeds[] = {"", "-without-sub-step", "-target-range-empty", "-trails-past-the-file",
+                                     "-trail-odd-vertices"};
+    for (int fault = kHonestBall; fault <= kBallTrailOddVertices; ++fault)
+        write(std::string("hero-ball") + ballSeeds[fault], BallLevel(BallFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestBall = BallLevel(kHonestBall).Build();
+    write("hero-ball-cut", Cut(honestBall, honestBall.size() * 4 / 5), {});
     const char* const contactSeeds[] = {"",
                                         "-pair-link-past-the-pairs",
                                         "-pair-list-loop",

@@ -16,6 +16,7 @@
     X(CParticlesNodeFx,            11,   19, concrete) \
     X(CNodeFx,                     11,   20, abstract) \
     X(CFogBoxNodeFx,               11,   26, concrete) \
+    X(CTrailNodeFx,                11,   27, concrete) \
     X(CCloudsNodeFx,               11,   33, concrete) \
     X(CKBlurFxData,                12,   10, concrete) \
     X(CKBlurNodeFx,                12,   12, concrete) \

@@ -12,5 +12,5 @@ TEST(ClassTables, EveryClassOfTheEffectsAndBelowIsCreatedByIdentifier) {
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
                                          ViewOf("effects", kEffectsClassTable)}),
-              301);
+              302);
 }

@@ -202,6 +202,8 @@ public:
     virtual void SetPlayerCarrying(uint8_t a_ui8Hero, bool a_bOn) { (void)a_ui8Hero, (void)a_bOn; }
     virtual void OnKnockAway() {}
     virtual uint8_t GetAimPermission() { return 0; }
+    // The game's phase byte; hero balls have quick kicks only in phase 9.
+    virtual uint8_t GetGamePhase() { return 0; }
     virtual void SetEventPlayers(int a_iVariant, int a_iHero) { (void)a_iVariant, (void)a_iHero; }
     // A mechanism could not take the hero of the slot where it wanted it, for the time
     // given; this game's manager does nothing with it.

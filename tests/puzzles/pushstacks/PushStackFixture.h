@@ -60,6 +60,7 @@ public:
     // The defeat entry a crushing mechanism calls.
     void SetEventPlayers(int a_iVariant, int a_iHero) override { m_EventPlayers.push_back({a_iVariant, a_iHero}); }
     void NotifyHeroBlocked(uint8_t a_ui8Hero, float a_fTime) override { m_Blocked.push_back({a_ui8Hero, a_fTime}); }
+    uint8_t GetGamePhase() override { return m_ui8Phase; }
     struct Claim {
         CKObject* m_pObject;
         uint8_t m_ui8Mode;
@@ -71,6 +72,7 @@ public:
     std::vector<Claim> m_Claims;
     std::vector<std::pair<int, int>> m_EventPlayers;
     std::vector<std::pair<uint8_t, float>> m_Blocked;
+    uint8_t m_ui8Phase = 0;
 };
 
 // A pressure stone as the blocks see one: its kind, its node and its top ground.
