@@ -101,6 +101,10 @@ void CKHkCrumblyZone::PutVolumesBack() {
         if (auto* pLeaf = dynamic_cast<CSGLeaf*>(volume.m_pVolume); pLeaf && pLeaf->GetFrame()) {
             MatrixSetPos(pLeaf->GetModellingMatrix(), &volume.m_vOffset);
             pLeaf->MarkChanged();
+            // The contact pass may run before the next transform pass: it meets the volume
+            // where it now stands.
+            if (CNode* pNode = GetNode(); pNode && pNode->GetFrame() && pLeaf->m_pParent == pNode)
+                pLeaf->GetWorldMatrix()->SetProduct(pLeaf->GetModellingMatrix(), BreakWorld(pNode));
         }
         srv_collision::ActivateVolume(volume.m_pVolume);
     }
