@@ -641,9 +641,10 @@ void CKHkCrumblyZone::OnActivate() {
     CKHook::OnActivate();
     const bool bRestore = HasOption2(kOpt2RestoreOnActivate);
     if (IsIntact() || bRestore) {
+        // The life first: the navigation marks the set of the state it finds.
+        if (bRestore) m_ui16Life = m_ui16InitialLife;
         ShowIntact();
         UpdateNavigation(false);
-        if (bRestore) m_ui16Life = m_ui16InitialLife;
     } else {
         ShowCrumbled();
         UpdateNavigation(false);

@@ -141,6 +141,26 @@ TEST_F(ZoneTest, OneFrameAfterAZoneChangesTheOthersMarkTheirAreasAgain) {
     EXPECT_TRUE(Blocked(fX, fZ));
 }
 
+TEST_F(ZoneTest, AZoneRestoredOnActivationFreesItsRubblesCells) {
+    testdata::CrumblyZoneSpec spec = Spec();
+    spec.options = Crumbly::kOptBlockCrumbled;
+    spec.options2 = Crumbly::kOpt2RestoreOnActivate;
+    ASSERT_NO_FATAL_FAILURE(StartZone(spec));
+    Crumbly& zone = Zone(0);
+    const float fX = ZoneX(0) + 1.5f, fZ = kZoneAt[1];
+    zone.HandleMessage(Crumbly::MSG_CRUMBLE, nullptr);
+    ASSERT_TRUE(Blocked(fX, fZ));
+    zone.OnDeactivate();
+    zone.m_ui32Flags |= CKEntity::kInactiveBit;
+    EXPECT_TRUE(Blocked(fX, fZ)) << "the rubble's cells stay blocked while its sector is away";
+    zone.m_ui32Flags &= ~CKEntity::kInactiveBit;
+    zone.OnActivate();
+    EXPECT_TRUE(zone.IsIntact());
+    EXPECT_EQ(zone.GetLife(), 3);
+    EXPECT_TRUE(Shown(m_aModels[0]));
+    EXPECT_FALSE(Blocked(fX, fZ)) << "back intact, its rubble's cells are free";
+}
+
 TEST_F(ZoneTest, ADamageShakeSwaysTheModelAcrossTheHitAndStopsAtRest) {
     testdata::CrumblyZoneSpec spec = Spec();
     spec.shakeUpdater = REF_UPDATER;
