@@ -6,7 +6,7 @@
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies,
 // particle show, sky, pylons, pool and screen effects with the script's screen show, the
-// zones that steer the heroes, the potion, the
+// crumbly zones, the zones that steer the heroes, the potion, the
 // level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
@@ -41,6 +41,7 @@
 #include "support/sample/effects/SampleBlasts.h"
 #include "support/sample/effects/SampleWater.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleCrumbly.h"
 #include "support/game/SampleDataFiles.h"
 #include "support/game/SampleFrontEnd.h"
 #include "support/game/SampleGame.h"
@@ -102,6 +103,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleStones(level);
     AddSampleObstacle(level);
     AddSampleLight(level);
+    AddSampleCrumbly(level, ui32Crate);
     AddSampleHeroZones(level);
     const int32_t i32Potion = AddSampleLevelPotion(level);
     GameManagerLevelSpec manager =

@@ -91,6 +91,7 @@
 #include "support/sample/effects/SamplePylons.h"
 #include "support/sample/effects/SampleOverlays.h"
 #include "support/sample/effects/SampleScreenFx.h"
+#include "support/sample/SampleCrumbly.h"
 #include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
@@ -2108,11 +2109,12 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
     // With its puzzles: the push stacks and their group, the pressure stones and theirs, the
-    // push obstacle and the light puzzle.
+    // push obstacle, the light puzzle and the crumbly zones.
     AddSamplePushStacks(arena);
     AddSampleStones(arena);
     AddSampleObstacle(arena);
     AddSampleLight(arena);
+    AddSampleCrumbly(arena, crateNode);
     const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
     write("sample-arena-puzzles", samplePuzzleLevel, {});
     write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});

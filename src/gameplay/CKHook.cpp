@@ -78,6 +78,15 @@ int CKHook::LoadHookRecord(CKHookRoot* a_pHook, CKStream* a_pStream, int a_iKind
     return 1;
 }
 
+void CKHook::SaveHookRecord(const CKHookRoot* a_pHook, CKStream* a_pStream) {
+    a_pStream->WriteU32(a_pHook->m_ui32Flags);
+    a_pStream->WriteI32(a_pHook->m_i32ActivationId);
+    StreamWriteObjectRef(a_pStream, a_pHook->m_pNextMember);
+    StreamWriteObjectRef(a_pStream, a_pHook->m_pNextInGroup);
+    CKObject* const apRefs[2] = {a_pHook->m_pOwner, a_pHook->m_pNode};
+    StreamWriteObjectRefs(a_pStream, apRefs, 2);
+}
+
 int CKHook::Load(CKStream* a_pStream, int a_iKind) { return LoadHookRecord(this, a_pStream, a_iKind); }
 
 int CKHook::AfterLoad(int a_iKind) {

@@ -53,6 +53,8 @@ public:
     // The hook record (kind 0 only): flags, activation identifier, next member, next in
     // group, owner and scene node. Shared with the hooks that never register.
     static int LoadHookRecord(CKHookRoot* a_pHook, CKStream* a_pStream, int a_iKind);
+    // What LoadHookRecord reads, written back (kind 0 saves), so that a saved hook loads again.
+    static void SaveHookRecord(const CKHookRoot* a_pHook, CKStream* a_pStream);
     // The hook record's fields as they stood before a load, put back when the rest of the
     // record is refused, so that a refused record leaves the hook as it was.
     struct SHookFields {

@@ -1,7 +1,7 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
 // stones and their groups, push obstacles, the light puzzle's rays, mirrors, receptacles and
-// component, and the hero balls.
+// component, the hero balls, and the crumbly zones and theirs.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off
@@ -17,7 +17,10 @@
     X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
     X(CKHkHeroBall,             2,   88, concrete)    \
+    X(CKHkCrumblyZone,          2,  102, concrete)    \
+    X(CKHkCrumblyZoneAnimated,  2,  230, concrete)    \
     X(CKGrpPushStack,           4,    9, concrete)    \
+    X(CKCrumblyZoneCpnt,        6,    3, concrete)    \
     X(CKLightMecaCpnt,          6,    7, concrete)
 // clang-format on
 

@@ -7,7 +7,6 @@
 // They take class indices from 1000 up, past every index the engine's classes use.
 #define K_SAMPLE_CLASS_IDS(X)                      \
     X(CKHkShuttle,         2, 1000, concrete)     \
-    X(CKHkShaker,          2, 1001, concrete)     \
     X(CKHkBeaconMarker,    2, 1002, concrete)     \
     X(CKGrpBeaconMarkers,  4, 1003, concrete)
 // clang-format on

@@ -4,8 +4,8 @@
 # into the arena's middle, and walks a little in each once the view has come. The view goes from the classic follow camera
 # to the corridor's path camera, the doorway's fixed camera and the classic camera again, each
 # change blended or cut as the service decides, and every blend ends; the beacon takes the
-# focus while the hero waits by the crate and never in the sectors far from it; the crate's
-# quakes shake the view; once a blend is over the view has its camera's field of view and far
+# focus while the hero waits by the crate and never in the sectors far from it; the crate
+# shakes as the hero runs into it, and the view with it; once a blend is over the view has its camera's field of view and far
 # distance. Runs at 30 and at 60 frames a second agree wherever the view has settled.
 # A folder that is not there, a damaged level, bad scripts and bad arguments end with exit
 # codes 1 and 2 and a message, never a crash.
@@ -20,12 +20,12 @@ path=CKCameraPathTrack
 fixed=CKCameraFixTrack
 walk=$work/walk.txt
 cat >"$walk" <<'EOF'
-# t x y z: by the crate, into the east corridor, the north doorway (beside the zone that
-# plays the level's scene), then the arena's middle.
+# t x y z: against the crate, into the east corridor, the north doorway (beside the zone
+# that plays the level's scene), then the arena's middle.
 0 0 0 0
 1 0 0 0
-3 3 0 4
-7 3 0 4
+3 5.2 0 4
+7 5.2 0 4
 7.01 19 0 -2
 10 19 0 0
 17 19 0 0
@@ -91,7 +91,7 @@ for fps in 30 60; do
     fail "$fps fps: the beacon does not hold the focus while the hero waits by the crate"
   awk '$1 >= 8 && $1 <= 39 && $12 != 0 { bad = 1 } END { exit bad }' "$work/table$fps" ||
     fail "$fps fps: a beacon takes the focus while the hero is in the corridor or the doorway"
-  grep -q ' quake=1$' "$out" && grep -q ' quake=0$' "$out" || fail "$fps fps: the crate's quakes do not shake the view now and then"
+  grep -q ' quake=1$' "$out" && grep -q ' quake=0$' "$out" || fail "$fps fps: the crate's shake does not shake the view"
   # Once blended in, each camera's field of view and far distance.
   awk -v c="$classic" -v p="$path" -v f="$fixed" "{ b = $blending }"'
       !b { n[$2]++
@@ -106,7 +106,7 @@ done
 # tolerances; each blend lasts as long at both rates, and so do the quakes, within a tenth.
 # Measured: the two rates differ by 0.104 at most in position and 0.012 in direction (the
 # speed blends and the follow camera's pursuit leave the classic camera at a slightly
-# different bearing; the shaker's quakes drift a frame apart each time), and the blends by
+# different bearing; the crate's quake may start a frame apart), and the blends by
 # 0.05 s. A camera service that took each frame for twice its time at 60 frames a second
 # differs by 16 in position and 1.18 in direction (the path camera rides its rail twice as
 # fast) and ends its blends in half the time; a blend run at twice the frame time ends in

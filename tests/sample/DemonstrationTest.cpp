@@ -9,6 +9,7 @@
 // detectors stop and play it, and the signpost's line ducks it; the platform shuttles along
 // its line, and the streamed sectors' shuttles join the registry of active mechanisms while
 // their sectors stream.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +56,8 @@
 #include "collision/grounds/CGround.h"
 #include "collision/grounds/CKRaySegment.h"
 #include "collision/service/CKSrvCollision.h"
-#include "sample/CKHkShaker.h"
+#include "puzzles/crumbly/CKHkCrumblyZone.h"
+#include "puzzles/crumbly/CKHkCrumblyZoneAnimated.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "sample/CKHkShuttle.h"
 #include "game/manager/CKY6GameManager.h"
@@ -95,6 +97,7 @@
 #include "support/graphics/GraphicsServices.h"
 #include "support/devices/InputFakes.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleCrumbly.h"
 #include "support/sample/effects/SampleOverlays.h"
 #include "support/sample/effects/SampleScreenFx.h"
 #include "support/sample/effects/SampleScreenShow.h"
@@ -693,7 +696,10 @@ TEST_F(SpokenDemonstrationTest, TheSignpostSpeaksOverTheDuckedMusicAndItsLineSho
 // them in and out after the camera target, and steps their collision cells.
 TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistryWhileTheirSectorsStream) {
     // The heroes' leader is the camera target that streams the sectors.
-    ASSERT_NO_FATAL_FAILURE(Play(true, [](testdata::LevelFileWriter& a_Level) { testdata::AddSampleHeroes(a_Level); }));
+    ASSERT_NO_FATAL_FAILURE(Play(true, [this](testdata::LevelFileWriter& a_Level) {
+        testdata::AddSampleHeroes(a_Level);
+        testdata::AddSampleCrumbly(a_Level, m_ui32CrateNode);
+    }));
     CKLevel* pLevel = CKYellowPages::GetLevel();
     ASSERT_NE(pLevel, nullptr);
     auto* pGroup = dynamic_cast<CKGrpY6Meca*>(m_pGame->GetMecaGroup());
@@ -713,11 +719,15 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
         return hooks;
     };
     auto frame = [&] { FrameWithSectors(kStep); };
-    auto* pShaker = dynamic_cast<CKHkShaker*>(m_pLoading->GetObject(2, CKHkShaker::kClassIndex, 0));
-    ASSERT_NE(pShaker, nullptr);
-    ASSERT_NE(pShaker->GetNode(), nullptr);
+    auto* pCrate = dynamic_cast<CKHkCrumblyZone*>(m_pLoading->GetObject(2, CKHkCrumblyZone::kClassIndex, 0));
+    ASSERT_NE(pCrate, nullptr);
+    ASSERT_NE(pCrate->m_pIntactModel, nullptr);
     frame();
-    EXPECT_EQ(registered(), (std::vector<CKHook*>{pPlatform, pShaker, apShuttles[kSampleArenaSector]}))
+    std::vector<CKHook*> expected = {pPlatform, apShuttles[kSampleArenaSector]};
+    for (uint32_t i = 0; i < kSampleCrumblyFirstTile + kSampleCrumblyTileCount - 1; ++i)
+        expected.push_back(static_cast<CKHook*>(m_pLoading->GetObject(2, CKHkCrumblyZone::kClassIndex, i)));
+    expected.push_back(static_cast<CKHook*>(m_pLoading->GetObject(2, CKHkCrumblyZoneAnimated::kClassIndex, 0)));
+    EXPECT_THAT(registered(), testing::UnorderedElementsAreArray(expected))
         << "the level starts in the arena's sector, beside the common one";
     EXPECT_EQ(pLevel->GetCurrentSector(), kSampleArenaSector);
 
@@ -737,19 +747,33 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     EXPECT_GE(fLeast, kSamplePlatformStart[0] - 1e-4f);
     EXPECT_LE(fMost, kSamplePlatformEnd[0] + 1e-4f);
 
-    // Meanwhile the crate rattled after each rest, swaying sideways and back to rest in place.
-    EXPECT_EQ(pShaker->GetShakesStarted(), uint32_t(kSamplePlatformPeriod / kSampleCrateRest - 0.5f))
-        << "a rattle begins every " << kSampleCrateRest << " s and lasts " << kSampleCrateShake << " s";
-    float fWidestSway = 0.0f;
-    while (pShaker->IsShaking()) frame();  // a whole rattle, from its start
-    while (!pShaker->IsShaking()) frame();
-    while (pShaker->IsShaking()) {
-        frame();
-        fWidestSway = std::fmax(fWidestSway, std::fabs(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x));
+    // The crate is a crumbly tile: the leader runs into it, and it shakes on its quake, swaying
+    // sideways and back to rest in place; the third time it crumbles into a heap.
+    const CMatrix* pCrateMatrix = pCrate->m_pIntactModel->GetModellingMatrix();
+    const CVector3 byTheCrate = {kSampleCrateAt[0] - kSampleCrateHalf - 0.2f, 0.0f, kSampleCrateAt[1]};
+    const CVector3 awayFromIt = {kSampleCrateAt[0] - 4.0f, 0.0f, kSampleCrateAt[1]};
+    for (uint16_t ui16Hit = 1; ui16Hit <= kSampleCrateLife; ++ui16Hit) {
+        ASSERT_TRUE(PlaceLeader(byTheCrate));
+        int iFrames = 0;
+        while (pCrate->GetLife() > kSampleCrateLife - ui16Hit && iFrames++ < 10) frame();
+        ASSERT_EQ(pCrate->GetLife(), kSampleCrateLife - ui16Hit) << "hit " << ui16Hit;
+        ASSERT_TRUE(PlaceLeader(awayFromIt));
+        if (ui16Hit == kSampleCrateLife) break;
+        EXPECT_TRUE(pCrate->IsShaking() && pCrate->IsDamageShake()) << "hit " << ui16Hit;
+        float fWidestSway = 0.0f;
+        for (iFrames = 0; pCrate->IsShaking() && iFrames < 100; ++iFrames) {
+            frame();
+            fWidestSway = std::fmax(fWidestSway, std::fabs(pCrateMatrix->m_Pos.z));
+        }
+        EXPECT_GT(fWidestSway, 0.05f) << "it swayed across the hit";
+        EXPECT_LE(fWidestSway, 0.15f + 1e-4f) << "the sway's amplitude";
+        EXPECT_NEAR(iFrames * kStep, kSampleCrateShake, 2.5f * kStep) << "as long as its quake";
+        EXPECT_FLOAT_EQ(pCrateMatrix->m_Pos.z, 0.0f) << "at rest in its place again";
     }
-    EXPECT_GT(fWidestSway, 0.05f);
-    EXPECT_LE(fWidestSway, 0.15f + 1e-4f) << "the sway's amplitude";
-    EXPECT_FLOAT_EQ(pShaker->GetNode()->GetModellingMatrix()->m_Pos.x, 0.0f) << "at rest in its place again";
+    EXPECT_FALSE(pCrate->IsIntact()) << "the third hit crumbles it";
+    EXPECT_TRUE(pCrate->m_pIntactModel->IsFrozen()) << "the crate is gone";
+    ASSERT_NE(pCrate->m_pCrumbledModel, nullptr);
+    EXPECT_FALSE(pCrate->m_pCrumbledModel->IsFrozen()) << "a heap lies in its place";
 
     // The post slides its whole travel along z and back, turning all the while.
     auto* pPost = dynamic_cast<CKHkDynamicObject*>(m_pLoading->GetObject(2, CKHkDynamicObject::kClassIndex, 0));
@@ -817,15 +841,18 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
             PlaceLeader(CVector3{(box.maxX + box.minX) / 2.0f, 0.0f, (box.maxZ + box.minZ) / 2.0f});
         }
         frame();
-        const std::vector<CKHook*> hooks = registered();
+        // The shuttles among the registered (the crumbly zones of the common sector stay).
+        std::vector<CKHook*> hooks;
+        for (CKHook* pHook : registered())
+            if (pHook->IsKindOf(CKHkShuttle::kClassId)) hooks.push_back(pHook);
         ASSERT_FALSE(hooks.empty());
         EXPECT_EQ(hooks[0], pPlatform);
-        ASSERT_LE(hooks.size(), 3u) << "one streamed sector at a time";
-        if (hooks.size() == 3) {
+        ASSERT_LE(hooks.size(), 2u) << "one streamed sector at a time";
+        if (hooks.size() == 2) {
             const int32_t i32Current = pLevel->GetCurrentSector();
             ASSERT_GT(i32Current, 0);
-            EXPECT_EQ(hooks[2], apShuttles[i32Current]);
-            seen.insert(hooks[2]);
+            EXPECT_EQ(hooks[1], apShuttles[i32Current]);
+            seen.insert(hooks[1]);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A camera service with plain answers for the tests of its callers: white fog, zero fog
-// distances and densities, and a camera position the test sets. It records the switches
+// distances and densities, and a camera position and sphere answer the test sets. It records the switches
 // of the followed camera and the second target it is given.
 #include <vector>
 
@@ -23,6 +23,11 @@ public:
     float GetFarDistance() override { return 0; }
     float GetSecondFogDensity() override { return 0; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
+    uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t) override {
+        m_LastSphere = {a_Centre.x, a_Centre.y, a_Centre.z};
+        m_fLastRadius = a_fRadius;
+        return m_ui8SphereClass;
+    }
     CKObject* GetCurrentCamera() override { return m_pCurrentCamera; }
     const CVector3* GetCameraDirection() override { return &m_Direction; }
     void SwitchCamera(CKObject* a_pTarget, float a_fBlendTime, bool a_bImmediate) override {
@@ -46,6 +51,10 @@ public:
     };
     CVector3 m_Position{0, 0, 0};
     CVector3 m_Direction{0, 0, 1};
+    // What every sphere classifies as (2: inside the view), and the last one asked about.
+    uint8_t m_ui8SphereClass = 2;
+    CVector3 m_LastSphere{0, 0, 0};
+    float m_fLastRadius = -1.0f;
     uint32_t m_ui32Flags = 0;
     std::vector<Switch> m_Switches;
     int m_iBlendStarts = 0;

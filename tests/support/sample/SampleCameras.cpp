@@ -146,12 +146,8 @@ void AddSampleCameras(LevelFileWriter& level, uint32_t a_ui32CrateNode) {
     launcher.key = i32QuakeKey;
     launcher.source = i32Crate;
     launcher.noAttenuation = 1;
-    const uint32_t ui32Launcher = ClassOf(level, class_ids::CKQuakeCameraLauncher).B;
     AppendCreated(level, class_ids::CKQuakeCameraLauncher, {QuakeLauncherRecord(launcher)});
-    // The crate's shaker starts the quake each time it rattles.
-    ShakerSpec shaker = SampleCrateShaker(a_ui32CrateNode);
-    shaker.quakeLauncher = Ref(class_ids::CKQuakeCameraLauncher, ui32Launcher);
-    ClassOf(level, class_ids::CKHkShaker).records[0] = ShakerRecord(shaker);
+    // The crate's shakes start its quake (SampleCrumbly.h).
 
     // The crate's beacon: its zone a sphere about the crate; a scene anchor in the graph
     // gives it its update every frame.

@@ -5,7 +5,7 @@
 // camera sector of its own; two fog data (the arena's cool haze, the warm one of the
 // corridor, the doorway and the way east) and the background
 // manager's entries that let the renderer draw that fog in its main pass; a camera beacon on
-// the crate; and the quake launcher whose row the crate's shaker starts each time it rattles.
+// the crate; and the quake launcher whose row the crate starts each time it shakes (SampleCrumbly.h).
 #include "support/core/KwnWriters.h"
 
 namespace testdata {

@@ -119,14 +119,6 @@ void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>
     };
 }
 
-Record ShakerRecord(const ShakerSpec& a_Spec) {
-    Record hookRecord = HookRecord(a_Spec.hook);
-    return [a_Spec, hookRecord](ByteWriter& out) {
-        hookRecord(out);
-        out.Ref(a_Spec.updater).F32(a_Spec.rest).F32(a_Spec.intensity).Ref(a_Spec.quakeLauncher);
-    };
-}
-
 Record ShuttleRecord(const ShuttleSpec& a_Spec) {
     Record hookRecord = HookRecord(a_Spec.hook);
     return [a_Spec, hookRecord](ByteWriter& out) {
@@ -135,16 +127,6 @@ Record ShuttleRecord(const ShuttleSpec& a_Spec) {
         for (float f : a_Spec.end) out.F32(f);
         out.F32(a_Spec.period).Ref(a_Spec.ground);
     };
-}
-
-ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode) {
-    ShakerSpec shaker;
-    shaker.hook.node = Ref(class_ids::CNode, a_ui32CrateNode + 1);
-    shaker.updater = Ref(class_ids::CKQuakeCpntUpdater, 0);
-    shaker.rest = kSampleCrateRest;
-    shaker.intensity = 1.0f;
-    shaker.hook.nextMember = Ref(class_ids::CKHkDynamicObject, 0);
-    return shaker;
 }
 
 uint32_t AddSampleCollision(LevelFileWriter& level) {
@@ -185,7 +167,7 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
         if (i == 0) node.firstRenderable = Ref(class_ids::CGeometry, slabGeometry);
         nodes.push_back(NodeRecord(node));
     }
-    // The crate: its place, then the inner node that the shaker shakes, which carries the box.
+    // The crate: its place, then the inner node that shakes, which carries the box.
     const uint32_t crateNode = firstNode + kShuttles;
     // The course's drawn pieces come after the post's nodes.
     const uint32_t ui32CourseNode = crateNode + 4;
@@ -261,7 +243,9 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     for (uint32_t i = 0; i < kShuttles; ++i) {
         ShuttleSpec spec;
         spec.hook.activation = static_cast<int32_t>(i);
-        spec.hook.nextMember = i + 1 < kShuttles ? Ref(class_ids::CKHkShuttle, i + 1) : Ref(class_ids::CKHkShaker, 0);
+        // The last leads on to the post.
+        spec.hook.nextMember =
+            i + 1 < kShuttles ? Ref(class_ids::CKHkShuttle, i + 1) : Ref(class_ids::CKHkDynamicObject, 0);
         spec.hook.nextInGroup = spec.hook.nextMember;
         spec.hook.node = Ref(class_ids::CNode, firstNode + i);
         if (i == 0) {
@@ -282,9 +266,6 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     }
     ClassOf(level, class_ids::CKHkShuttle).Created(kShuttles, kShuttles).records = shuttles;
 
-    // The crate's shaker, in the common sector: a short rattle (a sideways sway and a
-    // rock about the up axis, on two sine curves) every kSampleCrateRest seconds.
-    ClassOf(level, class_ids::CKHkShaker).Created(1, 1).records = {ShakerRecord(SampleCrateShaker(crateNode))};
     // The post slides to and fro along z and turns about its upright axis as it goes.
     DynamicObjectSpec postSpec;
     postSpec.hook.node = Ref(class_ids::CNode, crateNode + 2);
@@ -298,6 +279,8 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     postSpec.alternate = postSpec.base;
     ClassOf(level, class_ids::CKHkDynamicObject).Created(1, 1).records = {DynamicObjectRecord(postSpec)};
 
+    // The crate's quake: a short rattle, a sideways sway and a rock about the up axis on two
+    // sine curves.
     ClassOf(level, class_ids::CKSinCurve2DCpnt).Created(2, 2).records = {
         SinCurveRecord(SinCurveSpec(kSampleCrateShake, 3.0f, 0.15f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}})),
         SinCurveRecord(SinCurveSpec(kSampleCrateShake, 4.0f, 8.0f, {{0.0f, 1.0f}}, {{0.0f, 1.0f}, {1.0f, 0.0f}}))};

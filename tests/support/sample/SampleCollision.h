@@ -4,8 +4,8 @@
 // doorway, height walls round the stone columns), the way out and its course
 // (SampleCourse.h) and the floor of each streamed sector; a moving platform, a drawn
 // slab carried back and forth by a shuttle hook with a moving ground on it; a shuttle
-// hook in each streamed sector; a crate that a shaker hook rattles now and then; a post
-// that a dynamic object hook slides to and fro, turning; the life
+// hook in each streamed sector; a crate with the quake it shakes on as a crumbly tile
+// (SampleCrumbly.h); a post that a dynamic object hook slides to and fro, turning; the life
 // service, bundle and mechanism group that run the hooks; and the collision service in
 // the service list.
 #include <array>
@@ -50,11 +50,10 @@ struct ShuttleSpec {
 };
 Record ShuttleRecord(const ShuttleSpec& a_Spec);
 
-// The crate on the arena floor at (x, z), half kSampleCrateHalf wide, that a shaker hook
-// rattles for kSampleCrateShake seconds after every kSampleCrateRest seconds of rest.
+// The crate on the arena floor at (x, z), half kSampleCrateHalf wide; its quake (quake
+// updater 0) sways and rocks it for kSampleCrateShake seconds when it is hit.
 constexpr float kSampleCrateAt[2] = {6.0f, 4.0f};
 constexpr float kSampleCrateHalf = 0.6f;
-constexpr float kSampleCrateRest = 3.0f;
 constexpr float kSampleCrateShake = 1.2f;
 
 // The post that a dynamic object hook slides kSamplePostTravel along +z from (x, z) and
@@ -64,18 +63,6 @@ constexpr float kSamplePostHalf[3] = {0.25f, 0.9f, 0.25f};
 constexpr float kSamplePostTravel = 6.0f;
 constexpr float kSamplePostSpeed = 2.0f;
 constexpr float kSamplePostSpin = 60.0f;
-
-// A shaker hook's record: the hook's, its quake updater, the rest and the intensity.
-struct ShakerSpec {
-    HookSpec hook;
-    int32_t updater = kNoRef;
-    float rest = 1.0f;
-    float intensity = 1.0f;
-    int32_t quakeLauncher = kNoRef;
-};
-Record ShakerRecord(const ShakerSpec& a_Spec);
-// The crate's shaker, on the crate's inner node (a_ui32CrateNode is the crate's node).
-ShakerSpec SampleCrateShaker(uint32_t a_ui32CrateNode);
 
 // Adds the collision, the course's drawn pieces and the mechanisms to a level that
 // BuildSampleLevel filled; answers the crate's node (a CNode instance).

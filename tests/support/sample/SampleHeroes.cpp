@@ -375,7 +375,20 @@ void AddSampleHeroes(LevelFileWriter& level) {
         attack.hitFlags = 1u << 5;
         attack.radius = kSampleHeroAttackRadius;
         attack.owner = hero(i);
+        attack.nextSibling = Ref(class_ids::CKBoundingSphere, kSampleHeroFeet + i);
         bodies.push_back(VolumeRecord(attack));
+    }
+    // The press volumes at the feet: what presses the ground a hero lands on or walks into.
+    for (uint32_t i = 0; i < kSampleHeroCount; ++i) {
+        VolumeSpec feet;
+        feet.pos = {0.0f, kSampleHeroFeetHeight, 0.0f};
+        feet.parent = figure(i);
+        feet.flags = CKBoundingVolume::kFlagInWorld;
+        feet.kind = 3;
+        feet.hitFlags = kSampleHeroPressFlag;
+        feet.radius = kSampleHeroFeetRadius;
+        feet.owner = hero(i);
+        bodies.push_back(VolumeRecord(feet));
     }
     AppendCreated(level, class_ids::CKBoundingSphere, bodies);
 

@@ -30,6 +30,13 @@ constexpr uint32_t kSampleHeroBodies = 0;
 // (who does not fight) at entry 2.
 constexpr uint32_t kSampleHeroAttackVolumes = kSampleHeroBodies + kSampleHeroCount;
 constexpr float kSampleHeroAttackRadius = 0.6f;
+// Each hero's press volume: a sphere this high on its node and of this radius, of the heroes'
+// kind and pressing what it touches (the crumbly zones, SampleCrumbly.h); the spheres after
+// the attack volumes.
+constexpr uint32_t kSampleHeroFeet = kSampleHeroAttackVolumes + kSampleHeroCount;
+constexpr float kSampleHeroFeetHeight = 0.3f;
+constexpr float kSampleHeroFeetRadius = 0.3f;
+constexpr uint16_t kSampleHeroPressFlag = 1u << 2;
 
 // Adds them to a level that BuildSampleLevel and AddSampleCollision filled.
 void AddSampleHeroes(LevelFileWriter& a_Level);
