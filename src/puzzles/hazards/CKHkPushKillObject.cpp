@@ -301,7 +301,9 @@ void CKHkPushKillObject::OnActivate() {
     ResetRuntime();
     const CKSound* pTravel = GetSound(SOUND_TRAVEL);
     const float fSpread = pTravel ? pTravel->m_fPitchRange : 0.0f;
-    m_fPitchMax = (m_fPitchBase + fSpread) - 2.0f * fSpread * static_cast<float>(RandInt()) / 32767.0f;
+    // Without a spread the draw changes nothing: the run-time's sequence is left alone.
+    m_fPitchMax = fSpread == 0.0f ? m_fPitchBase
+                                  : (m_fPitchBase + fSpread) - 2.0f * fSpread * static_cast<float>(RandInt()) / 32767.0f;
     if (!m_pStartMatrix) m_pStartMatrix = CMatrix::Create();
     if (CNode* pNode = GetNode(); pNode && m_pStartMatrix) *m_pStartMatrix = *pNode->GetModellingMatrix();
     srv_collision::AttachVolume(m_pTravelVolume, GetNode());
