@@ -93,6 +93,24 @@ TEST_F(PushKillMotionTest, SwitchedOnItSlidesOutThenSpinsUpThenRunsItsCourse) {
     EXPECT_EQ(steps[out].at.z, kStart[2]);
 }
 
+TEST_F(PushKillMotionTest, TheSpinTurnsTheNodeAboutTheStartAtAxisAtItsPlace) {
+    Start(Spec());
+    m_Kill.SetOn(true);
+    Frames(12);
+    ASSERT_EQ(m_Kill.m_fSpin, m_Kill.m_fSpinMax);
+    const CMatrix& turned = *m_Node.GetModellingMatrix();
+    const float fRadians = m_Kill.m_fAngle * 3.14159265f / 180.0f;
+    EXPECT_NEAR(turned.m_At.z, 1.0f, 1e-5f) << "the at axis stays the start's";
+    EXPECT_NEAR(turned.m_Right.x, std::cos(fRadians), 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.m_Right.y), std::fabs(std::sin(fRadians)), 1e-4f);
+    EXPECT_NEAR(turned.m_Right.z, 0.0f, 1e-5f);
+    EXPECT_EQ(turned.m_Pos.y, kStart[1]) << "turning moves nothing";
+    // A frame later it is turned from the start orientation again, not from the last frame's.
+    Frames(1);
+    const float fNext = m_Kill.m_fAngle * 3.14159265f / 180.0f;
+    EXPECT_NEAR(m_Node.GetModellingMatrix()->m_Right.x, std::cos(fNext), 1e-4f);
+}
+
 TEST_F(PushKillMotionTest, WithoutSpinTheCourseStartsAsSoonAsTheSlideIsDone) {
     PushKillSpec spec = Spec();
     spec.spin = 0;
