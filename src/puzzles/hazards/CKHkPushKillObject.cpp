@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "cameras/camera/CKCameraBase.h"
 #include "collision/volumes/CKBoundingVolume.h"

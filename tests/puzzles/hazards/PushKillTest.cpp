@@ -1,7 +1,6 @@
 // The push-kill object as an object: its record and the records it refuses, the switch
 // messages and query, and the hits it answers.
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "PushKillFixture.h"
