@@ -26,6 +26,7 @@
 #include "support/sample/effects/SampleScreenFx.h"
 #include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
+#include "support/sample/puzzles/SamplePushKill.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
@@ -104,6 +105,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleObstacle(level);
     AddSampleLight(level);
     AddSampleCrumbly(level, ui32Crate);
+    AddSamplePushKill(level);
     AddSampleHeroZones(level);
     const int32_t i32Potion = AddSampleLevelPotion(level);
     GameManagerLevelSpec manager =

@@ -1,5 +1,6 @@
 // puzzle-sim: loads a game's data folder headless, plays its first level and follows its
-// pressure stones, stone groups, push stacks, push obstacles and light puzzles while heroes stand where a script puts them,
+// pressure stones, stone groups, push stacks, push obstacles, light puzzles and push-kill hazards while heroes stand
+// where a script puts them,
 // or while the leader is driven through its pad:
 //
 //   puzzle-sim level-folder --script s.txt [--frames N] [--pad]
@@ -10,7 +11,7 @@
 //   10 place 0 12 0 6      hero slot 0 stands at (12, 0, 6) from frame 10 on
 //   80 free 0              slot 0 goes where its own rules take it again
 //   120 send stone 1 0x998 message 0x998 to the level's second stone (stone, group, block,
-//                          obstacle)
+//                          obstacle, hazard)
 //
 // With --pad a pad is plugged in for the first player, whose hero is the leader, and the
 // script may also hold the pad's orders:
@@ -32,7 +33,7 @@
 // it and the block below it. Then, frame by frame, a line for every change: a stone pressed
 // or released and who presses it, a group solved, a block's state (a sliding block's rest
 // too), holder, links and place, every event list fired (by its owner and number, a
-// block's also by name), the pad's orders with where the leader stands, and the
+// block's also by name), each hazard's phase and hits, the pad's orders with where the leader stands, and the
 // navigation cells blocked or freed. At the
 // end a line gives the frames, the lists fired and the cells still blocked. The frames are
 // of a fixed 20 ms, so that a run is the same on every machine. Runs on the null platform:
@@ -74,6 +75,7 @@
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKHkLightReceptacle.h"
 #include "puzzles/light/CKHkOrientableMirror.h"
+#include "puzzles/hazards/CKHkPushKillObject.h"
 #include "puzzles/obstacles/CKHkPushObstacle.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
@@ -107,7 +109,7 @@ bool ParseFrame(const char* a_szText, long* a_plOut) {
 }
 
 enum class OrderKind { Place, Free, Send, Stick, Press, Release, Tap };
-enum class Target { Stone, Group, Block, Obstacle };
+enum class Target { Stone, Group, Block, Obstacle, Hazard };
 
 struct Order {
     long lFrame = 0;
@@ -135,6 +137,7 @@ bool ParseTarget(const std::string& a_Name, Target* a_pOut) {
     if (a_Name == "group") return *a_pOut = Target::Group, true;
     if (a_Name == "block") return *a_pOut = Target::Block, true;
     if (a_Name == "obstacle") return *a_pOut = Target::Obstacle, true;
+    if (a_Name == "hazard") return *a_pOut = Target::Hazard, true;
     return false;
 }
 
@@ -166,7 +169,7 @@ bool ReadScript(const char* a_szPath, bool a_bPad, std::vector<Order>* a_pOut, s
                 unsigned uMessage = 0;
                 bGood = std::sscanf(szRest, "%15s %u %x %1s", szTarget, &uIndex, &uMessage, szEnd) == 3 &&
                         ParseTarget(szTarget, &order.eTarget) && uIndex < 1000 && uMessage <= 0xFFFF;
-                if (!bGood) *a_pLineWhy = "send takes stone, group or block, its number and a message in hex";
+                if (!bGood) *a_pLineWhy = "send takes stone, group, block, obstacle or hazard, its number and a message in hex";
                 order.eKind = OrderKind::Send;
                 order.ui16Message = static_cast<uint16_t>(uMessage);
             } else if (what == "stick") {
@@ -205,6 +208,7 @@ struct Puzzles {
     std::vector<CKHkPressionStoneGroup*> groups;
     std::vector<CKHkPushStack*> blocks;
     std::vector<CKHkPushObstacle*> obstacles;
+    std::vector<CKHkPushKillObject*> hazards;
     // The light puzzle's rays and their targets.
     std::vector<CKHkLightRay*> rays;
     std::vector<CKHkFixedMirror*> mirrors;
@@ -322,6 +326,24 @@ std::string LightName(const Puzzles& a_Puzzles, const CKHkLightBase* a_pHook) {
     return a_pHook ? "other" : "none";
 }
 
+// A push-kill hazard's phase (at rest, sliding out, spinning up, sweeping, ending its
+// sweep, spinning down, sliding back), its hits and the hero it hit last.
+std::string HazardText(const CKHkPushKillObject* a_pHazard) {
+    const bool bOut = a_pHazard->m_fOffset == 0.0f;
+    const bool bFull = !a_pHazard->m_bSpin || a_pHazard->m_fSpin == a_pHazard->m_fSpinMax;
+    const char* szPhase = "rest";
+    if (a_pHazard->m_bRunning)
+        szPhase = !bOut ? "sliding-out" : !bFull ? "spinning-up" : "sweeping";
+    else if (a_pHazard->m_fPathTime != 0.0f)
+        szPhase = "ending-sweep";
+    else if (a_pHazard->m_bSpin && a_pHazard->m_fSpin != 0.0f)
+        szPhase = "spinning-down";
+    else if (a_pHazard->m_fOffset != a_pHazard->m_fRestOffset)
+        szPhase = "sliding-back";
+    const auto* pHero = dynamic_cast<const CKHkY6Hero*>(a_pHazard->m_pLastHit);
+    return std::string(szPhase) + " hits=" + std::to_string(a_pHazard->m_ui32Hits) + " last=" + HeroText(pHero);
+}
+
 // The chain of light as it stands: each ray off, or shining to the target it lights (or
 // only reaches, "~") and where its light ends; each target's state, a receptacle's lamps lit.
 std::string LightChainText(const Puzzles& a_Puzzles, float a_fNow) {
@@ -391,6 +413,8 @@ public:
                 iList = ListIndex(m_Puzzles.obstacles[i]->m_aEvents, a_pList);
                 if (iList >= 0) name = std::string(" ") + kObstacleListNames[iList];
             }
+        for (size_t i = 0; i < m_Puzzles.hazards.size(); ++i)
+            if (m_Puzzles.hazards[i] == a_pSender) owner = "hazard=" + std::to_string(i), iList = 0;
         if (a_pSender && a_pSender->IsKindOf(CKHkLightBase::kClassId)) {
             const auto* pHook = static_cast<const CKHkLightBase*>(a_pSender);
             owner = LightName(m_Puzzles, pHook);
@@ -497,6 +521,7 @@ int main(int argc, char** argv) {
     CollectKind(&sliders);
     puzzles.blocks.insert(puzzles.blocks.end(), sliders.begin(), sliders.end());
     CollectKind(&puzzles.obstacles);
+    CollectKind(&puzzles.hazards);
     CollectKind(&puzzles.rays);
     CollectKind(&puzzles.mirrors);
     CollectKind(&puzzles.turners);
@@ -537,6 +562,14 @@ int main(int argc, char** argv) {
         obstacleLines.push_back(ObstacleText(puzzles.obstacles[i]));
         std::printf("obstacle: %zu size=%ux%u %s\n", i, unsigned(puzzles.obstacles[i]->m_ui8SizeX),
                     unsigned(puzzles.obstacles[i]->m_ui8SizeZ), obstacleLines.back().c_str());
+    }
+
+    std::vector<std::string> hazardLines;
+    for (size_t i = 0; i < puzzles.hazards.size(); ++i) {
+        const CKHkPushKillObject* pHazard = puzzles.hazards[i];
+        hazardLines.push_back(HazardText(pHazard));
+        std::printf("hazard: %zu at=%s keys=%u %s\n", i, headless::VectorText(pHazard->GetWorldPosition()).c_str(),
+                    unsigned(pHazard->m_ui32KeyCount), hazardLines.back().c_str());
     }
 
     auto now = [] {
@@ -589,6 +622,7 @@ int main(int argc, char** argv) {
                 if (order.eTarget == Target::Group && i < puzzles.groups.size()) pTarget = puzzles.groups[i];
                 if (order.eTarget == Target::Block && i < puzzles.blocks.size()) pTarget = puzzles.blocks[i];
                 if (order.eTarget == Target::Obstacle && i < puzzles.obstacles.size()) pTarget = puzzles.obstacles[i];
+                if (order.eTarget == Target::Hazard && i < puzzles.hazards.size()) pTarget = puzzles.hazards[i];
                 if (pTarget) pTarget->HandleMessage(order.ui16Message, nullptr);
                 std::printf("event: frame=%ld send 0x%03x %s\n", f, unsigned(order.ui16Message),
                             pTarget ? "delivered" : "to nothing");
@@ -629,6 +663,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.obstacles.size(); ++i)
             if (std::string now = ObstacleText(puzzles.obstacles[i]); now != obstacleLines[i])
                 std::printf("event: frame=%ld obstacle=%zu %s\n", f, i, (obstacleLines[i] = now).c_str());
+        for (size_t i = 0; i < puzzles.hazards.size(); ++i)
+            if (std::string now = HazardText(puzzles.hazards[i]); now != hazardLines[i])
+                std::printf("event: frame=%ld hazard=%zu %s\n", f, i, (hazardLines[i] = now).c_str());
 
         // The block the leader walks toward, which offers itself to the leader.
         if (bPad && !puzzles.blocks.empty())

@@ -94,6 +94,7 @@
 #include "support/sample/SampleCrumbly.h"
 #include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
+#include "support/sample/puzzles/SamplePushKill.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
@@ -2109,12 +2110,13 @@ bool WriteSeeds(const std::string& folder) {
     write("sample-arena-effects", sampleFxLevel, {});
     write("sample-arena-effects-cut", Cut(sampleFxLevel, sampleFxLevel.size() - 1500), {});
     // With its puzzles: the push stacks and their group, the pressure stones and theirs, the
-    // push obstacle, the light puzzle and the crumbly zones.
+    // push obstacle, the light puzzle, the crumbly zones and the push-kill blade.
     AddSamplePushStacks(arena);
     AddSampleStones(arena);
     AddSampleObstacle(arena);
     AddSampleLight(arena);
     AddSampleCrumbly(arena, crateNode);
+    AddSamplePushKill(arena);
     const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
     write("sample-arena-puzzles", samplePuzzleLevel, {});
     write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});

@@ -1,7 +1,7 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
-// stones and their groups, push obstacles, the light puzzle's rays, mirrors, receptacles and
-// component, the hero balls, and the crumbly zones and theirs.
+// stones and their groups, push obstacles, push-kill hazards, the light puzzle's rays,
+// mirrors, receptacles and component, the hero balls, and the crumbly zones and theirs.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off
@@ -16,6 +16,7 @@
     X(CKHkPressionStone,        2,   21, concrete)    \
     X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
+    X(CKHkPushKillObject,       2,   53, concrete)    \
     X(CKHkHeroBall,             2,   88, concrete)    \
     X(CKHkCrumblyZone,          2,  102, concrete)    \
     X(CKHkCrumblyZoneAnimated,  2,  230, concrete)    \

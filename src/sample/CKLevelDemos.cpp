@@ -38,6 +38,8 @@
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "heroes/group/CKGrpY6Hero.h"
+#include "heroes/hero/CKHkY6Hero.h"
+#include "puzzles/hazards/CKHkPushKillObject.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "scripting/counters/CKIntegerCounter.h"
@@ -246,6 +248,20 @@ void CKLevelDemos::ReportFight() {
     m_ui32FightersSeen = ui32Fighters;
 }
 
+void CKLevelDemos::ReportHazard() {
+    CKObject* pObject = FindObjectOfClass(CKHkPushKillObject::kClassId);
+    if (!pObject) return;
+    const auto* pHazard = static_cast<CKHkPushKillObject*>(pObject);
+    if (pHazard->m_ui32Hits == m_ui32HazardHitsSeen) return;
+    // The hits the level had before its first frame are no news.
+    const bool bFirst = m_ui32HazardHitsSeen == kNoHits;
+    m_ui32HazardHitsSeen = pHazard->m_ui32Hits;
+    if (bFirst) return;
+    const auto* pHero = dynamic_cast<const CKHkY6Hero*>(pHazard->m_pLastHit);
+    std::printf("Hazard: the blade hits hero %u\n", pHero ? unsigned(pHero->GetHeroIndex()) : 0u);
+    std::fflush(stdout);
+}
+
 CKHkMovableCharacter* CKLevelDemos::GetCharacter(uint32_t a_ui32Index) {
     CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
     CKObject* pObject =
@@ -372,6 +388,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_bFightRunning = false;
     m_ui32FightWave = 0;
     m_ui32FightersSeen = 0;
+    m_ui32HazardHitsSeen = kNoHits;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
@@ -399,6 +416,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportSubtitle();
     ReportCounter();
     ReportFight();
+    ReportHazard();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

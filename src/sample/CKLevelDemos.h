@@ -12,7 +12,7 @@
 // says, and the pool's splashes and rings as CKWaterDemo says. The player drives the leading hero
 // (the camera target follows it), so that running it through the bonuses collects them;
 // a change of leader is said with how the camera's focus followed, and a change of the
-// level's current sector as the leader walks. The level's movable
+// level's current sector as the leader walks, and each hero the push-kill hazard hits. The level's movable
 // characters go about their ways, their stops and laps minded by the level's script;
 // those that watch flee from the leading hero, where the nodes they watch stand. What the
 // subtitle line says, and the level's first integer counter (the door counter), are said
@@ -100,6 +100,8 @@ private:
     // Says when the level's fight zone starts, changes wave, stops or is won, and how many
     // enemies stand in its squads.
     void ReportFight();
+    // Says each hit of the level's push-kill hazard, and the hero it hit.
+    void ReportHazard();
     // Finds what the demonstrations show, once per level start.
     void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
@@ -139,6 +141,9 @@ private:
     bool m_bFightRunning = false;
     uint32_t m_ui32FightWave = 0;
     uint32_t m_ui32FightersSeen = 0;
+    // The hazard's hits when last seen; kNoHits before the level's first frame.
+    static constexpr uint32_t kNoHits = UINT32_MAX;
+    uint32_t m_ui32HazardHitsSeen = kNoHits;
     bool m_bSectorStarted = false;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

@@ -22,11 +22,12 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
   # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
   # pool's water and puff nodes, the filter, flash and blur nodes, the distortion, flare,
-  # quad and gauge nodes, the pot's explosion, shock wave and spark nodes (one each), the HDR
-  # and time-scaling global nodes, the torch's component and the water's three; the level's
-  # five particle nodes, the heroes' three dust nodes, the braziers' four and the water's four.
-  grep -q '^service: classes=18 nodes=20 globals=2 components=4 particle-nodes=16$' "$out" ||
-    fail "the service does not hold eighteen pools of twenty nodes, two global nodes, four components, and sixteen particle nodes"
+  # quad and gauge nodes, the pot's explosion, shock wave and spark nodes, the blade's trail,
+  # glow and hit nodes (one each), the HDR and time-scaling global nodes, the torch's
+  # component and the water's three; the level's five particle nodes, the heroes' three dust
+  # nodes, the braziers' four, the water's four and the blade's three.
+  grep -q '^service: classes=18 nodes=23 globals=2 components=4 particle-nodes=19$' "$out" ||
+    fail "the service does not hold eighteen pools of twenty-three nodes, two global nodes, four components, and nineteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"

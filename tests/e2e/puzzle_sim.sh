@@ -19,6 +19,9 @@
 # stands in place; the presses lift it a cell on, and then up on to the dais. The leader
 # takes the handle of the slab on the dais's north edge and, the button held, pushes it
 # toward the drop: it sinks there and settles on the floor below, blocking its new cells.
+# The leader in the south-east corner switches the blade on: it slides out of the wall,
+# spins up and sweeps, hits the leader on its way, and once the leader leaves ends its sweep,
+# spins down and slides back.
 # The light chain is printed as it changes: the lamp lights the fixed mirror, whose ray
 # lights the turning mirror; the leader takes the turning mirror's crank and turns it until
 # its ray rests on the receptacle, whose lamps light one after the other until it is
@@ -301,6 +304,40 @@ if answers_from "$sim" obstacle "the push obstacle" "$sample" --script "$work/ob
   for cell in '(-12,-2)' '(-11,-2)'; do
     grep -q "^event: frame=$sink cell $cell freed$" "$out" || fail "the sinking slab does not free $cell"
   done
+fi
+
+cat >"$work/hazard.txt" <<'SCRIPT'
+# the leader steps into the south-east corner, then onto the blade's sweep, back to the
+# corner's edge, and out of the corner
+10 place 0 22.5 0 -19
+150 place 0 18.5 0 -21.5
+200 place 0 22.5 0 -19
+330 place 0 12 0 -19
+SCRIPT
+if answers_from "$sim" hazard "the push-kill blade" "$sample" --script "$work/hazard.txt" --frames 600 >/dev/null; then
+  out="$work/hazard.out"
+  grep '^hazard: \|^event: .*hazard=0 \|^Hazard: ' "$out"
+  grep -q '^hazard: 0 at=(20.500 0.800 -23.900) keys=7 rest hits=0 last=none$' "$out" ||
+    fail "the blade does not rest in the south wall"
+  slid=$(first 'hazard=0 sliding-out hits=0 last=none')
+  up=$(first 'hazard=0 spinning-up hits=0 last=none')
+  sweep=$(first 'hazard=0 sweeping hits=0 last=none')
+  hit=$(first 'hazard=0 sweeping hits=1 last=0')
+  ending=$(first 'hazard=0 ending-sweep hits=[0-9]* last=0')
+  down=$(first 'hazard=0 spinning-down hits=[0-9]* last=0')
+  back=$(first 'hazard=0 sliding-back hits=[0-9]* last=0')
+  rest=$(first 'hazard=0 rest hits=[0-9]* last=0')
+  [ "$slid" = 10 ] || fail "the leader in the corner does not switch the blade on"
+  [ -n "$up" ] && [ -n "$sweep" ] && [ "$up" -gt "$slid" ] && [ "$sweep" -gt "$up" ] ||
+    fail "the blade does not slide out, then spin up, then sweep"
+  [ -n "$hit" ] && [ "$hit" -ge 150 ] && [ "$hit" -lt 200 ] || fail "the blade does not hit the leader on its sweep"
+  grep -q '^Hazard: the blade hits hero 0$' "$out" || fail "the hit is not said"
+  # Switched off, it ends its sweep (3 s a lap at most) before it spins down and slides back.
+  [ "$ending" = 330 ] || fail "the leader leaving the corner does not switch the blade off"
+  [ -n "$down" ] && [ "$down" -gt "$ending" ] && [ "$down" -le $((ending + 150)) ] ||
+    fail "the blade does not end its sweep before it spins down"
+  [ -n "$back" ] && [ -n "$rest" ] && [ "$back" -gt "$down" ] && [ "$rest" -gt "$back" ] ||
+    fail "the blade does not slide back into the wall once it stops"
 fi
 
 cat >"$work/light.txt" <<'SCRIPT'

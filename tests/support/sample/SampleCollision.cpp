@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "sample/SampleClassIds.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
@@ -94,7 +95,32 @@ DynamicGroundSpec PlatformGround(int32_t a_i32Node) {
 // The platform's, then one in each streamed sector.
 constexpr uint32_t kShuttles = 1 + kSampleStreamedSectors;
 
+// The contact pass's record keeps its spec where later pieces can add pairs to it; the
+// pairs are linked, all in the inactive list, when it is written.
+struct ContactPassOf {
+    std::shared_ptr<ContactPassSpec> spec;
+    void operator()(ByteWriter& out) const {
+        ContactPassSpec pass = *spec;
+        for (size_t p = 0; p + 1 < pass.pairs.size(); ++p) pass.pairs[p].next = static_cast<uint16_t>(p + 1);
+        if (!pass.pairs.empty()) pass.inactive = 0;
+        ContactPassRecord(pass)(out);
+    }
+};
+
+ContactPassOf& SampleContactPass(LevelFileWriter& level) {
+    LevelFileWriter::ClassSpec& service = ClassOf(level, class_ids::CKSrvCollision);
+    if (!service.records.empty())
+        if (auto* pRecord = service.records[0].target<ContactPassOf>()) return *pRecord;
+    service.Existing(1).records = {ContactPassOf{std::make_shared<ContactPassSpec>(PoolContactPass())}};
+    return *service.records[0].target<ContactPassOf>();
+}
+
 }  // namespace
+
+void AddSampleContactPairs(LevelFileWriter& a_Level, const std::vector<ContactPairSpec>& a_Pairs) {
+    std::vector<ContactPairSpec>& pairs = SampleContactPass(a_Level).spec->pairs;
+    pairs.insert(pairs.end(), a_Pairs.begin(), a_Pairs.end());
+}
 
 void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds) {
     LevelFileWriter::ClassSpec& klusters = ClassOf(a_Level, class_ids::CKMeshKluster);
@@ -140,7 +166,8 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     // The collision service's level record is that of its contact pass: no groups,
     // listeners or pairs, its fifty spheres free in their slots. The level carries the
     // spheres' own records, as the service's.
-    ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {ContactPassRecord(PoolContactPass())};
+    ClassOf(level, class_ids::CKSrvCollision).records.clear();
+    SampleContactPass(level);
     std::vector<Record> spheres;
     for (uint32_t i = 0; i < 50; ++i) {
         VolumeSpec sphere;

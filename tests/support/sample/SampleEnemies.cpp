@@ -21,6 +21,7 @@
 #include "support/graphics/SampleLevel.h"
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
+#include "support/sample/SampleCollision.h"
 #include "support/sample/SampleFightZone.h"
 #include "support/sample/SampleHeroes.h"
 
@@ -314,7 +315,7 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
     AddSampleFightZone(level, fight);
 
     // The contact pass tests each hero's body against each enemy's body and strike.
-    ContactPassSpec pass = PoolContactPass();
+    ContactPassSpec pass;
     for (uint32_t i = 0; i < kSampleEnemyCount; ++i)
         for (uint32_t h = 0; h < kSampleHeroCount; ++h)
             for (uint32_t v : {uint32_t(ENEMY_BODY), uint32_t(ENEMY_STRIKE)}) {
@@ -331,9 +332,7 @@ int32_t AddSampleEnemies(LevelFileWriter& level) {
             pair.second = volume(i, ENEMY_HURT);
             pass.pairs.push_back(pair);
         }
-    for (size_t p = 0; p + 1 < pass.pairs.size(); ++p) pass.pairs[p].next = static_cast<uint16_t>(p + 1);
-    pass.inactive = 0;
-    ClassOf(level, class_ids::CKSrvCollision).Existing(1).records = {ContactPassRecord(pass)};
+    AddSampleContactPairs(level, pass.pairs);
     return i32Group;
 }
 
