@@ -137,6 +137,9 @@ void Strike(CKHkY6Enemy* a_pEnemy) {
 
 
 // The enemy nearest to the leader that a blow can reach, or -1.
+// In play and in a state a blow may land in: one asleep in its pool is out of the world.
+bool Strikable(CKHkY6Enemy* a_pEnemy) { return !(a_pEnemy->m_ui32Flags & CKEntity::kAsleepBit) && a_pEnemy->CanBeHit(); }
+
 long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
     CKHeroGroupInterface* pHeroes = GetHeroGroupInterface();
     CKHeroInterface* pLeader = pHeroes ? pHeroes->GetLeader() : nullptr;
@@ -146,7 +149,7 @@ long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
     float fBest = 3.4e38f;
     for (size_t e = 0; e < a_Enemies.size(); ++e) {
         CKHkY6Enemy* pEnemy = a_Enemies[e];
-        if ((pEnemy->m_ui32Flags & CKEntity::kAsleepBit) || !pEnemy->CanBeHit()) continue;
+        if (!Strikable(pEnemy)) continue;
         const float dx = pEnemy->GetPosition().x - at.x, dz = pEnemy->GetPosition().z - at.z;
         const float f = dx * dx + dz * dz;
         if (f <= fBest) fBest = f, lBest = long(e);
@@ -353,7 +356,7 @@ int main(int argc, char** argv) {
         }
         for (const Hit& hit : due) {
             CKHkY6Enemy* pEnemy = enemies[size_t(hit.lEnemy)];
-            if (pEnemy->CanBeHit()) {
+            if (Strikable(pEnemy)) {
                 const uint8_t ui8Before = pEnemy->GetState();
                 Strike(pEnemy);
                 std::printf("event: frame=%ld enemy=%ld struck: %s -> %s\n", f, hit.lEnemy, StateName(ui8Before),

@@ -17,8 +17,8 @@ golden=$(dirname "$0")/enemy_sim.golden
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
-fight=(--frames 1500 --hold 4 -11 --hit 0 300 --hit 0 340 --hit 2 350 --hit 1 400 --hit 0 700 --hit 0 760 --hit 5 900
-  --zone)
+fight=(--frames 1500 --hold 5 -10 --hit 0 300 --hit 2 300 --hit 0 340 --hit 4 400 --hit 0 700 --hit 1 800 --hit 1 830
+  --hit 1 1000 --zone)
 if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; then
   grep -E '^(enemy:|zone:|spawn:|transfer:|pool:|frame=|event:|result:)' "$work/fight.out" >"$work/trace"
   grep -v '^frame=' "$work/trace"
@@ -30,8 +30,12 @@ if answers_from "$sim" fight "the fight" "$sample" "${fight[@]}" >/dev/null; the
   grep -q ' state walk -> hurt ' "$work/trace" || fail "a struck enemy is not hurt"
   grep -q ' state walk -> block ' "$work/trace" || fail "no shielded enemy blocks"
   grep -q '^event: frame=[0-9]* enemy=[0-9] cannot be hit$' "$work/trace" || fail "a blow at an enemy out of play is not refused"
-  grep -q '^frame=[0-9]* enemy=[0-9] state strike -> hurt role=4 token=no target=hero1$' "$work/trace" ||
-    fail "the follower does not strike back at the enemy that strikes it"
+  # Hurt while striking at the follower in a frame with no blow of the script: the follower's.
+  struck_back=
+  while read -r frame enemy; do
+    grep -q "^event: $frame $enemy struck:" "$work/trace" || struck_back=yes
+  done < <(sed -n 's/^\(frame=[0-9]*\) \(enemy=[0-9]\) state strike -> hurt role=4 token=no target=hero1$/\1 \2/p' "$work/trace")
+  [ -n "$struck_back" ] || fail "the follower does not strike back at the enemy that strikes it"
   grep -q '^zone: frame=[0-9]* zone=0 wave 0 -> 1$' "$work/trace" || fail "the first loss does not bring the second wave"
   grep -q '^spawn: frame=[0-9]* enemy=[0-9] zone=0 squad=1 pool=1 transferred ' "$work/trace" ||
     fail "the transfer does not bring the shielded one to the back squad"

@@ -8,6 +8,7 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
+#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"

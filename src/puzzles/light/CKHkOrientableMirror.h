@@ -10,6 +10,8 @@
 #include "core/math/CMatrix.h"
 #include "puzzles/light/CKHkFixedMirror.h"
 
+struct KitAnimation;
+
 class CAnimationDictionary;
 class CKFxNodeInterface;
 class CKHkY6Hero;

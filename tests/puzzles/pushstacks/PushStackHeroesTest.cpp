@@ -2,6 +2,7 @@
 // claimed, the grab prompt shown), which hero is taken when it asks, the partner, letting
 // go, moving heroes out of the block's cell, hanging block and heroes on the rig, and the
 // prompts borrowed from the effect service.
+#include <cmath>
 #include <functional>
 
 #include "PushStackHeroFixture.h"

@@ -122,6 +122,12 @@ void AddSampleContactPairs(LevelFileWriter& a_Level, const std::vector<ContactPa
     pairs.insert(pairs.end(), a_Pairs.begin(), a_Pairs.end());
 }
 
+uint16_t AddSampleContactListener(LevelFileWriter& a_Level, int32_t a_i32Listener) {
+    std::vector<int32_t>& listeners = SampleContactPass(a_Level).spec->listeners;
+    listeners.push_back(a_i32Listener);
+    return static_cast<uint16_t>(listeners.size() - 1);
+}
+
 void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds) {
     LevelFileWriter::ClassSpec& klusters = ClassOf(a_Level, class_ids::CKMeshKluster);
     if (klusters.records.empty()) std::abort();

@@ -78,6 +78,9 @@ void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>
 // Adds pairs to the contact pass the collision service's record holds (its pool's spheres
 // and whatever pairs earlier pieces added), linked one after another in the order added.
 void AddSampleContactPairs(LevelFileWriter& a_Level, const std::vector<ContactPairSpec>& a_Pairs);
+// Adds a listener (an object told of its pairs' contacts) to that contact pass: its index,
+// for the pairs' listener fields.
+uint16_t AddSampleContactListener(LevelFileWriter& a_Level, int32_t a_i32Listener);
 // Adds streamed sector a_iSector's ground (CGround instance SampleSectorGround(k)) to its
 // sector file; for SampleSectorFile.
 void AddSampleSectorCollision(SectorFileWriter& a_Sector, int a_iSector);

@@ -46,82 +46,22 @@ constexpr float kCrumblyDrawDistanceSq = 3600.0f;
 constexpr float kCrumblyTileHalfHeight = 0.03f;
 constexpr float kCrumblyRubbleHalfHeight = 0.06f;
 
-// ---- the contact pass, as its record lies
-
-uint16_t CrumblyU16(const std::vector<uint8_t>& a_Bytes, size_t& a_At) {
-    const uint16_t ui16 = uint16_t(a_Bytes.at(a_At) | (a_Bytes.at(a_At + 1) << 8));
-    a_At += 2;
-    return ui16;
-}
-
-int32_t CrumblyI32(const std::vector<uint8_t>& a_Bytes, size_t& a_At) {
-    uint32_t ui32 = 0;
-    for (int i = 3; i >= 0; --i) ui32 = (ui32 << 8) | a_Bytes.at(a_At + size_t(i));
-    a_At += 4;
-    return int32_t(ui32);
-}
-
-ContactPassSpec ReadContactPass(const Record& a_Record) {
-    ByteWriter out;
-    a_Record(out);
-    const std::vector<uint8_t>& b = out.bytes;
-    size_t at = 0;
-    ContactPassSpec pass;
-    pass.groups.resize(CrumblyU16(b, at));
-    pass.usedSlots = b.at(at++);
-    for (int32_t& slot : pass.slots) slot = CrumblyI32(b, at);
-    for (std::vector<int32_t>& group : pass.groups) {
-        group.resize(b.at(at++));
-        for (int32_t& ref : group) ref = CrumblyI32(b, at);
-    }
-    pass.listeners.resize(CrumblyU16(b, at));
-    pass.pairs.resize(CrumblyU16(b, at));
-    for (int32_t& ref : pass.listeners) ref = CrumblyI32(b, at);
-    for (ContactPairSpec& pair : pass.pairs) {
-        pair.flags = b.at(at++);
-        pair.spare = b.at(at++);
-        pair.first = CrumblyI32(b, at);
-        pair.second = CrumblyI32(b, at);
-        pair.firstListener = CrumblyU16(b, at);
-        pair.secondListener = CrumblyU16(b, at);
-        pair.priority = b.at(at++);
-        pair.next = CrumblyU16(b, at);
-        pair.skip = CrumblyU16(b, at);
-        pair.previous = CrumblyU16(b, at);
-    }
-    pass.inactive = CrumblyU16(b, at);
-    pass.active = CrumblyU16(b, at);
-    if (at != b.size()) std::abort();
-    return pass;
-}
-
 // The pairs of each hero's press volume with each zone's volume, the zone listening to
 // its side; they join the end of the inactive list.
 void AddCrumblyPairs(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Feet,
                      const std::vector<std::array<int32_t, 2>>& a_ZoneVolumes) {
-    LevelFileWriter::ClassSpec& service = ClassOf(a_Level, class_ids::CKSrvCollision);
-    if (service.records.empty()) std::abort();
-    ContactPassSpec pass = ReadContactPass(service.records[0]);
-    uint16_t ui16Tail = pass.inactive;
-    for (uint16_t ui16Next = ui16Tail; ui16Next != 0xFFFF; ui16Next = pass.pairs.at(ui16Next).next) ui16Tail = ui16Next;
     for (const auto& [i32Zone, i32Volume] : a_ZoneVolumes) {
-        const uint16_t ui16Listener = static_cast<uint16_t>(pass.listeners.size());
-        pass.listeners.push_back(i32Zone);
+        const uint16_t ui16Listener = AddSampleContactListener(a_Level, i32Zone);
+        std::vector<ContactPairSpec> pairs;
         for (int32_t i32Feet : a_Feet) {
             ContactPairSpec pair;
             pair.first = i32Feet;
             pair.second = i32Volume;
             pair.secondListener = ui16Listener;
-            const uint16_t ui16Index = static_cast<uint16_t>(pass.pairs.size());
-            pass.pairs.push_back(pair);
-            if (ui16Tail == 0xFFFF)
-                pass.inactive = ui16Index;
-            else
-                pass.pairs[ui16Tail].next = ui16Index;
-            ui16Tail = ui16Index;
+            pairs.push_back(pair);
         }
+        AddSampleContactPairs(a_Level, pairs);
     }
-    service.records[0] = ContactPassRecord(pass);
 }
 
 // The mechanism group ticks the component: it joins the group's components.
