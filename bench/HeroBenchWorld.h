@@ -1,8 +1,8 @@
 #pragma once
 // The ground the heroes' and enemies' benchmarks walk on: a level whose one sector holds
-// one collision cell listing a flat ground loaded from its record, the collision service
-// over it, and the path-finding service with one navigation area over the same square,
-// open or with the blocked cells a bench draws. Include after HeadlessGraphic.h (records
+// one collision cell listing a flat ground loaded from its record (walled round when a
+// bench asks), the collision service over it, and the path-finding service with one
+// navigation area over the same square, open or with the blocked cells a bench draws. Include after HeadlessGraphic.h (records
 // are read with its LoadBytes).
 #include <string>
 #include <utility>
@@ -28,9 +28,9 @@ class HeroBenchGround {
 public:
     // The square [-a_iHalf, a_iHalf] on both axes at height 0: the ground, and navigation
     // cells of size 1 over it, all open, or as a_Rows draws them (row 0 at -a_iHalf in z,
-    // 2 a_iHalf rows of 2 a_iHalf cells). Call with the directory in place; false with the
-    // reason.
-    bool Open(int a_iHalf, std::string* a_pWhy, std::vector<std::string> a_Rows = {}) {
+    // 2 a_iHalf rows of 2 a_iHalf cells). With a_bWalled the square's four borders are
+    // walls facing inward. Call with the directory in place; false with the reason.
+    bool Open(int a_iHalf, std::string* a_pWhy, std::vector<std::string> a_Rows = {}, bool a_bWalled = false) {
         InitBlockPools();
         m_fHalf = float(a_iHalf);
         m_pLevel = static_cast<CKLevel*>(CreateObjectById(CKLevel::kClassId));
@@ -49,7 +49,7 @@ public:
         m_pCollision = static_cast<CKSrvCollision*>(CreateObjectById(CKSrvCollision::kClassId));
         if (!m_pCollision || m_pCollision->Init() != 1 || !m_pCollision->GetWallEdges())
             return *a_pWhy = "the collision service did not start", false;
-        if (!AddGround(a_pWhy)) return false;
+        if (!AddGround(a_bWalled, a_pWhy)) return false;
 
         m_pPathFinding = static_cast<CKSrvPathFinding*>(CreateObjectById(CKSrvPathFinding::kClassId));
         if (!m_pPathFinding) return *a_pWhy = "no path-finding service", false;
@@ -87,12 +87,13 @@ public:
 
 private:
     // The ground as two upward triangles, listed in the cell for the wall and ground
-    // queries alike.
-    bool AddGround(std::string* a_pWhy) {
+    // queries alike; walled, its border edges are free edges met from inside.
+    bool AddGround(bool a_bWalled, std::string* a_pWhy) {
         const float h = m_fHalf;
         testdata::GroundSpec ground;
         ground.mesh.vertices = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
         ground.mesh.triangles = {{0, 3, 1}, {1, 3, 2}};
+        if (a_bWalled) ground.freeEdges = {{3, 2}, {2, 1}, {1, 0}, {0, 3}};
         m_pGround = static_cast<CGround*>(CreateObjectById(CGround::kClassId));
         if (!m_pGround || !LoadBytes(m_pGround, testdata::GroundRecord(ground), &m_Resolver))
             return *a_pWhy = "the ground record was refused", false;
