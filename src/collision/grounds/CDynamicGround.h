@@ -29,7 +29,6 @@ public:
     const CMatrix* GetMatrix() const override;
     const CMatrix* GetInverseMatrix() const override { return m_pInverse; }
     bool IsDynamicGround() const override { return true; }
-    uint32_t GetGroundCollisionFlags() const override { return m_ui16CollisionFlags; }
     const CMatrix* GetInverseMovingMatrix() const override { return m_pInverse; }
     // The owner node: a branch, so riders go straight under it.
     CKObject* GetRideNode() const override;

@@ -42,6 +42,7 @@ public:
     // Consumes the flag messages (answers 0); leaves every other (answers 1).
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
     bool RayCast(const CKRaySegment* a_pRay, CCollisionHit* a_pHit, uint8_t a_ui8Cull) override;
+    uint32_t GetGroundCollisionFlags() const override { return m_ui16CollisionFlags; }
     void ReleaseData() override;
 
     // The contact names this ground and a valid triangle: only that triangle is tested,

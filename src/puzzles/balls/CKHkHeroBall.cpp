@@ -614,9 +614,7 @@ void CKHkHeroBall::SetAuraColour(const CColor& a_Colour) {
 }
 
 uint32_t CKHkHeroBall::GroundCollisionFlags(const CKGroundObject* a_pGround) {
-    if (!a_pGround) return 0;
-    if (const auto* pObject = dynamic_cast<const CCollisionObject*>(a_pGround)) return pObject->m_ui16CollisionFlags;
-    return a_pGround->GetGroundCollisionFlags();
+    return a_pGround ? a_pGround->GetGroundCollisionFlags() : 0;
 }
 
 void CKHkHeroBall::GetCamera(CVector3* a_pPosition, CVector3* a_pDirection) {

@@ -367,7 +367,9 @@ void CKHkHeroBall::ApplyLanding() {
 }
 
 void CKHkHeroBall::FollowMovingGround(float a_fStep) {
-    auto* pGround = dynamic_cast<CDynamicGround*>(m_GroundContact.m_pGround);
+    // The flag first: the cast is a cost every sub-step on still ground would pay.
+    CKGroundObject* pContact = m_GroundContact.m_pGround;
+    auto* pGround = pContact && pContact->IsDynamicGround() ? dynamic_cast<CDynamicGround*>(pContact) : nullptr;
     if (!pGround) {
         m_pMovingGround = nullptr;
         m_vGroundDisplacement = CVector3{0.0f, 0.0f, 0.0f};
