@@ -39,6 +39,7 @@ protected:
         REF_BLOCK_ANIMS = 610,
         REF_BLOCK_BLENDER = 611,
         REF_AIM_BLENDER = 612,
+        REF_GROUP_DUST = 613,
     };
     static constexpr float kFrame = 1.0f / 30.0f;
     // The block stands at the cell centre (0.5, 0, 0.5), its at axis along +Z; its seat
@@ -78,6 +79,7 @@ protected:
         m_AimBlender.m_pSourceB = &m_aAimSources[1];
         m_Resolver.m_Objects[REF_BLOCK_BLENDER] = &m_BlockBlender;
         m_Resolver.m_Objects[REF_AIM_BLENDER] = &m_AimBlender;
+        m_Resolver.m_Objects[REF_GROUP_DUST] = &m_GroupDust;
         Fill(m_CupAnims, m_CupAnimations, 5);
         Fill(m_BlockAnims, m_BlockAnimations, Cup::ANIM_AIM_POSES + 2);
     }
@@ -136,6 +138,7 @@ protected:
         group.rigs = {testdata::kNoRef, testdata::kNoRef, testdata::kNoRef};
         group.group.members = REF_CUP;
         group.holdOffsets = {0.1f, 0.2f, 0.3f};
+        group.trailNode = REF_GROUP_DUST;
         ShapeGroup(&group);
         ASSERT_TRUE(scenetest::LoadRecord(&m_Group, testdata::RecordData(testdata::PushStackGroupRecord(group)),
                                           &m_Resolver))
@@ -214,6 +217,7 @@ protected:
     CKAnmKeyFrameController m_CupChannel, m_BlockChannel;
     CSGHotSpot m_Seat, m_Side, m_Land;
     CParticlesNodeFx m_Swallow;
+    CParticlesNodeFx m_GroupDust;
     std::vector<KitAnimation> m_CupAnimations, m_BlockAnimations;
     CAnimationDictionary m_CupAnims, m_BlockAnims;
     CKAnmKeyFrameController m_aBlockSources[2], m_aAimSources[2];
@@ -394,6 +398,33 @@ TEST_F(PushStackType2Test, AStackedCupLeavesBallsOnTheGroundBehindItOrBelowItAnd
     ball.SetCarried(true);
     m_Cup.CaptureBall();
     EXPECT_EQ(m_Cup.GetBall(), nullptr);
+}
+
+TEST_F(PushStackType2Test, HeldOpenItRefusesEveryPushWithAPuffOfDustAndACaughtBallLetsTheHolderGo) {
+    BuildCup(CupSpec());
+    CKHkY6Hero& holder = m_aHeroes[0];
+    Walk(0, kBlockAt.x - 1.0f, kBlockAt.z, 1.0f, 0.0f);
+    Hold(m_Cup, 0, 0);
+    ASSERT_EQ(holder.GetHolder(), &m_Cup);
+    auto hold = [&] { return m_Cup.StateHold(m_Frame.Step(kFrame), CKStateMachine::PHASE_UPDATE, Cup::STATE_HOLD); };
+    EXPECT_EQ(hold(), Cup::STATE_HOLD) << "the first pass settles it";
+    m_Cup.m_fHoldTime = Cup::kHoldTimeFull;
+    // Pushed along +X (the stick a little off the axis): refused, with a puff.
+    m_Cup.m_vStick = CVector3{0.9f, 0.0f, 0.2f};
+    m_Cup.m_ui8StickMagnitude = 200;
+    EXPECT_EQ(hold(), Cup::STATE_REFUSE);
+    ExpectAt(m_Cup.m_vPushWorld, CVector3::XAxis);
+    EXPECT_TRUE(m_GroupDust.m_ui32Flags & CParticlesNodeFx::kEmitting);
+    EXPECT_EQ(holder.GetHolder(), &m_Cup);
+    // The stick let go: held still.
+    m_Cup.m_ui8StickMagnitude = 0;
+    EXPECT_EQ(hold(), Cup::STATE_HOLD);
+    // A ball comes near: caught, and the holder is let go looking at the cup.
+    RestingBall(0.5f, 2.0f);
+    EXPECT_EQ(hold(), Cup::STATE_IDLE);
+    EXPECT_EQ(m_Cup.GetBall(), &Ball());
+    EXPECT_EQ(holder.GetHolder(), nullptr);
+    EXPECT_EQ(holder.m_pContactObjectA, &m_Cup);
 }
 
 // ---------------------------------------------------------------- aiming at it
