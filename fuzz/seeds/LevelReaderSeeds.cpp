@@ -60,6 +60,8 @@
 #include "support/collision/CollisionRecords.h"
 #include "support/effects/TrailRecords.h"
 #include "support/puzzles/BallRecords.h"
+#include "support/puzzles/BallSpawnerRecords.h"
+#include "support/puzzles/PushStackRecords.h"
 #include "puzzles/PuzzlesClassIds.h"
 #include "support/gameplay/DynamicObjectRecords.h"
 #include "support/core/EngineRecords.h"
@@ -1000,6 +1002,109 @@ LevelFileWriter BallLevel(BallFault a_eFault) {
     if (a_eFault == kBallWithoutSubStep) ball.maxSubStep = 0.0f;
     if (a_eFault == kBallTargetRangeEmpty) ball.targetMaxDistance = ball.targetMinDistance;
     ClassOf(level, class_ids::CKHkHeroBall).Created(1, 1).records = {BallRecord(ball)};
+    return level;
+}
+
+// How a ball spawner's level lies, if it does.
+enum SpawnerFault {
+    kHonestSpawner,
+    kSpawnerWithoutHotSpots,
+    kSpawnerHotSpotsPastTheFile,
+    kSpawnerPoolPastTheFile,
+    kSpawnerEmptyPoolEntry,
+    kSpawnerFuseNotANumber,
+};
+
+// The animated node of a mechanism with its key-frame controller, and a list of a_ui32Count
+// animation handles that name nothing.
+void AddAnimatedMechanismNode(LevelFileWriter& a_Level, uint32_t a_ui32Nodes, uint32_t a_ui32Animations) {
+    ControllerSpec controller;
+    ClassOf(a_Level, class_ids::CKAnmKeyFrameController).Created(a_ui32Nodes, a_ui32Nodes).records =
+        std::vector<Record>(a_ui32Nodes, KeyFrameControllerRecord(controller));
+    std::vector<Record> nodes;
+    for (uint32_t i = 0; i < a_ui32Nodes; ++i) {
+        AnimatedNodeSpec node;
+        node.node.matrix = NodeMatrix::At(0, 0, 3);
+        node.skeletonCount = 0;
+        node.controller = RefTo(class_ids::CKAnmKeyFrameController, i);
+        nodes.push_back(AnimatedNodeRecord(node));
+    }
+    ClassOf(a_Level, class_ids::CAnimatedNode).Created(a_ui32Nodes, a_ui32Nodes).records = nodes;
+    ClassOf(a_Level, class_ids::CAnimationDictionary).Created(1, 1).records = {
+        AnimationDictionaryRecord({1, a_ui32Animations, std::vector<uint32_t>(a_ui32Animations, 0xFFFFFFFFu), 0, 0})};
+}
+
+// A hero-ball spawner on its animated node with its hot spot, catch volume and a pool of
+// one ball (on its own node and sphere), honest or lying (no hot spot, a hot-spot or pool
+// count past the file, a pool entry naming nothing, a fuse that is no number).
+LevelFileWriter SpawnerLevel(SpawnerFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    AddAnimatedMechanismNode(level, 1, 5);
+    HotSpotSpec spot;
+    spot.target = RefTo(class_ids::CAnimatedNode, 0);
+    spot.position = {0.0f, 1.0f, 0.0f};
+    ClassOf(level, class_ids::CSGHotSpot).Created(1, 1).records = {HotSpotRecord(spot)};
+    NodeSpec ballNode;
+    ballNode.matrix = NodeMatrix::At(4, 1, 4);
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(ballNode)};
+    VolumeSpec ballVolume, catchVolume;
+    ballVolume.parent = RefTo(class_ids::CNode, 0);
+    ballVolume.hitFlags = 0x1;
+    ballVolume.radius = 0.5f;
+    ballVolume.owner = RefTo(class_ids::CKHkHeroBall, 0);
+    catchVolume.pos = {0.0f, 1.0f, 1.0f};
+    catchVolume.radius = 0.5f;
+    catchVolume.owner = RefTo(class_ids::CKHkHeroBallSpawner, 0);
+    ClassOf(level, class_ids::CKDynamicBoundingSphere).Created(2, 2).records = {VolumeRecord(ballVolume),
+                                                                                 VolumeRecord(catchVolume)};
+    BallSpec ball;
+    ball.hook.node = RefTo(class_ids::CNode, 0);
+    ball.volume = RefTo(class_ids::CKDynamicBoundingSphere, 0);
+    ball.spawnPoint = {4.0f, 0.0f, 4.0f};
+    ClassOf(level, class_ids::CKHkHeroBall).Created(1, 1).records = {BallRecord(ball)};
+    BallSpawnerCpntSpec pool;
+    pool.balls = {a_eFault == kSpawnerEmptyPoolEntry ? kNoRef : RefTo(class_ids::CKHkHeroBall, 0)};
+    if (a_eFault == kSpawnerPoolPastTheFile) pool.ballCount = 250;
+    ClassOf(level, class_ids::CKHeroBallSpawnerCpnt).Created(1, 1).records = {BallSpawnerCpntRecord(pool)};
+    BallSpawnerSpec spawner;
+    spawner.hook.node = RefTo(class_ids::CAnimatedNode, 0);
+    spawner.hook.flags = 0x20 | 0x80;  // may be commanded on, and on
+    spawner.hotSpots = {RefTo(class_ids::CSGHotSpot, 0)};
+    if (a_eFault == kSpawnerWithoutHotSpots) spawner.hotSpots.clear();
+    if (a_eFault == kSpawnerHotSpotsPastTheFile) spawner.hotSpotCount = 240;
+    spawner.component = RefTo(class_ids::CKHeroBallSpawnerCpnt, 0);
+    spawner.animSet = RefTo(class_ids::CAnimationDictionary, 0);
+    spawner.catchVolume = RefTo(class_ids::CKDynamicBoundingSphere, 1);
+    if (a_eFault == kSpawnerFuseNotANumber) spawner.ballFuse = std::numeric_limits<float>::quiet_NaN();
+    ClassOf(level, class_ids::CKHkHeroBallSpawner).Created(1, 1).records = {BallSpawnerRecord(spawner)};
+    return level;
+}
+
+// How a ball push stack's level lies, if it does.
+enum BallBlockFault { kHonestBallBlock, kBallBlockWithoutTurnRange, kBallBlockPitchRangeEmpty, kBallBlockWithoutSeat };
+
+// A ball push stack on its node with its two animated forms and its seat, honest or lying
+// (no head turn range, a pitch range that ends where it starts, no seat).
+LevelFileWriter BallBlockLevel(BallBlockFault a_eFault) {
+    LevelFileWriter level = LevelObjectOnly();
+    AddAnimatedMechanismNode(level, 2, 7);
+    NodeSpec root;
+    root.matrix = NodeMatrix::At(0.5f, 0, 0.5f);
+    ClassOf(level, class_ids::CNode).Created(1, 1).records = {NodeRecord(root)};
+    HotSpotSpec seat;
+    seat.target = RefTo(class_ids::CAnimatedNode, 0);
+    seat.position = {0.0f, 0.5f, 0.3f};
+    ClassOf(level, class_ids::CSGHotSpot).Created(1, 1).records = {HotSpotRecord(seat)};
+    BallBlockSpec block;
+    block.block.hook.node = RefTo(class_ids::CNode, 0);
+    block.block.respawnPoint = {0.5f, 0.0f, 0.5f};
+    block.cupNode = RefTo(class_ids::CAnimatedNode, 0);
+    block.blockNode = RefTo(class_ids::CAnimatedNode, 1);
+    block.cupAnims = RefTo(class_ids::CAnimationDictionary, 0);
+    block.seatSpot = a_eFault == kBallBlockWithoutSeat ? kNoRef : RefTo(class_ids::CSGHotSpot, 0);
+    if (a_eFault == kBallBlockWithoutTurnRange) block.aimYawRange = 0.0f;
+    if (a_eFault == kBallBlockPitchRangeEmpty) block.aimPitchMax = block.aimPitchMin;
+    ClassOf(level, class_ids::CKHkPushStackType2).Created(1, 1).records = {BallBlockRecord(block)};
     return level;
 }
 
@@ -2143,6 +2248,17 @@ bool WriteSeeds(const std::string& folder) {
         write(std::string("hero-ball") + ballSeeds[fault], BallLevel(BallFault(fault)).Build(), {});
     const std::vector<uint8_t> honestBall = BallLevel(kHonestBall).Build();
     write("hero-ball-cut", Cut(honestBall, honestBall.size() * 4 / 5), {});
+    const char* const spawnerSeeds[] = {"", "-without-hot-spots", "-hot-spots-past-the-file", "-pool-past-the-file",
+                                        "-empty-pool-entry", "-fuse-not-a-number"};
+    for (int fault = kHonestSpawner; fault <= kSpawnerFuseNotANumber; ++fault)
+        write(std::string("ball-spawner") + spawnerSeeds[fault], SpawnerLevel(SpawnerFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestSpawner = SpawnerLevel(kHonestSpawner).Build();
+    write("ball-spawner-cut", Cut(honestSpawner, honestSpawner.size() * 9 / 10), {});
+    const char* const blockSeeds[] = {"", "-without-turn-range", "-pitch-range-empty", "-without-seat"};
+    for (int fault = kHonestBallBlock; fault <= kBallBlockWithoutSeat; ++fault)
+        write(std::string("ball-push-stack") + blockSeeds[fault], BallBlockLevel(BallBlockFault(fault)).Build(), {});
+    const std::vector<uint8_t> honestBlock = BallBlockLevel(kHonestBallBlock).Build();
+    write("ball-push-stack-cut", Cut(honestBlock, honestBlock.size() * 9 / 10), {});
     const char* const contactSeeds[] = {"",
                                         "-pair-link-past-the-pairs",
                                         "-pair-list-loop",

@@ -1,7 +1,8 @@
 #pragma once
 // The class identities of the puzzle mechanisms: push stacks and their group, pressure
 // stones and their groups, push obstacles, push-kill hazards, the light puzzle's rays,
-// mirrors, receptacles and component, the hero balls, and the crumbly zones and theirs.
+// mirrors, receptacles and component, the hero balls, their spawner and its component, the
+// ball push stack, and the crumbly zones and theirs.
 #include "effects/EffectsClassIds.h"
 
 // clang-format off
@@ -16,13 +17,16 @@
     X(CKHkPressionStone,        2,   21, concrete)    \
     X(CKHkPushObstacle,         2,   33, concrete)    \
     X(CKHkPushStackType1,       2,   35, concrete)    \
+    X(CKHkPushStackType2,       2,   36, concrete)    \
     X(CKHkPushKillObject,       2,   53, concrete)    \
     X(CKHkHeroBall,             2,   88, concrete)    \
+    X(CKHkHeroBallSpawner,      2,   91, concrete)    \
     X(CKHkCrumblyZone,          2,  102, concrete)    \
     X(CKHkCrumblyZoneAnimated,  2,  230, concrete)    \
     X(CKGrpPushStack,           4,    9, concrete)    \
     X(CKCrumblyZoneCpnt,        6,    3, concrete)    \
-    X(CKLightMecaCpnt,          6,    7, concrete)
+    X(CKLightMecaCpnt,          6,    7, concrete)    \
+    X(CKHeroBallSpawnerCpnt,    6,   30, concrete)
 // clang-format on
 
 K_DEFINE_CLASS_TABLE(kPuzzlesClassTable, K_PUZZLES_CLASS_IDS, K_NO_CLASSES);

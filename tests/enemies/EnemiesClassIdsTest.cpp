@@ -12,5 +12,5 @@ TEST(ClassTables, EveryClassOfTheEnemiesAndBelowIsCreatedByIdentifier) {
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
                                          ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable)}),
-              329);
+              332);
 }

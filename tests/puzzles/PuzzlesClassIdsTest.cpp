@@ -12,5 +12,5 @@ TEST(ClassTables, EveryClassOfThePuzzlesAndBelowIsCreatedByIdentifier) {
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
                                          ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable)}),
-              318);
+              321);
 }

@@ -12,5 +12,5 @@ TEST(ClassTables, EveryClassOfTheSampleAndBelowIsCreatedByIdentifier) {
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable),
                                          ViewOf("game", kGameClassTable), ViewOf("world", kWorldClassTable),
                                          ViewOf("sample", kSampleClassTable)}),
-              379);
+              382);
 }

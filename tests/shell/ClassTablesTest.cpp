@@ -11,5 +11,5 @@ TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable),
                                          ViewOf("world", kWorldClassTable), ViewOf("sample", kSampleClassTable)}),
-              379);
+              382);
 }

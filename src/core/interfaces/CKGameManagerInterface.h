@@ -147,6 +147,14 @@ public:
         (void)a_ui8Count, (void)a_ui8Hero, (void)a_bShow;
     }
     virtual int32_t GetCoins() { return 0; }
+    // The current profile pays a price when it has that many coins (the spend effect flies
+    // to a_pTarget, null: nowhere); false, and nothing taken, otherwise.
+    virtual bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) {
+        (void)a_i32Amount, (void)a_pTarget;
+        return false;
+    }
+    // The localisation manager's text variable that shows a mechanism's price; -1: none.
+    virtual int GetPriceTextVariable() { return -1; }
     // Enemies beaten in the current profile grow by a_i32Count; answers the total.
     virtual int32_t AddKills(int32_t a_i32Count) {
         (void)a_i32Count;

@@ -205,6 +205,12 @@ public:
     virtual CKMenuBase** GetHudElements() = 0;
     virtual int GetTextVariableCount() = 0;
     virtual const int32_t* GetTextVariableTable() = 0;
+    // The third entry of the text-variable table names the price variable.
+    int GetPriceTextVariable() override {
+        const int32_t* pTable = GetTextVariableTable();
+        return pTable && GetTextVariableCount() > kPriceTextVariableEntry ? pTable[kPriceTextVariableEntry] : -1;
+    }
+    static constexpr int kPriceTextVariableEntry = 2;
 
     // --- what the pages use
     bool IsMenuPlayer(int a_iPlayer) override;

@@ -207,7 +207,7 @@ public:
     void LoseLives(int a_iCount, bool a_bShow);
     // The current profile spends coins when it has that many (the spend effect flies to
     // a_pTarget); false otherwise.
-    bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget);
+    bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) override;
 
     // --- the event run: the phases of a contest event, stepped in play and pause
     static constexpr uint16_t kMsgEventGoals = 2389;

@@ -16,6 +16,7 @@
 #include "platform/kit/particles/KitParticle.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"

@@ -86,7 +86,8 @@ uint8_t CKHkPushStack::StateIdle(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         }
         // Back: shown again with a burst where it stands.
         m_fHiddenTime = 0.0f;
-        if (CNode* pNode = GetNode()) pNode->SetFrozen(false);
+        Show();
+        // A derived block's Show may leave the top ground alone: it was off while hidden.
         SetCollisionEnabled(true);
         if (m_pAppearFx) {
             CVector3 point = GetWorldPosition();

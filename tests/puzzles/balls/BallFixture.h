@@ -1,13 +1,15 @@
 #pragma once
 // The push-stack heroes' world with hero balls in it: a ball's scene node and dynamic
 // sphere, an input service whose action values the test sets, the ball's event lists
-// recorded, a mechanism that answers the aim-point messages like a ball target, and frames.
+// recorded, a mechanism that answers the aim-point messages like a ball target, a contact
+// of the collision pass between two volumes, and frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "../pushstacks/PushStackHeroFixture.h"
+#include "collision/service/CCollisionQuery.h"
 #include "collision/volumes/CKDynamicBoundingSphere.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
@@ -59,6 +61,31 @@ public:
     }
     CVector3 m_Point{0.0f, 0.0f, 0.0f};
     std::vector<CKHkHeroBall*> m_Kicked;
+};
+
+// One contact of the collision pass: the two volumes, a depth contact along the normal from the first
+// to the second.
+class BallTouch final : public CCollisionQuery {
+public:
+    BallTouch(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, const CVector3& a_Normal)
+        : m_pFirst(a_pFirst), m_pSecond(a_pSecond), m_Normal(a_Normal) {}
+    CKBoundingVolume* GetVolume() const override { return m_pFirst; }
+    CKBoundingVolume* GetOtherVolume() const override { return m_pSecond; }
+    bool HasContact() const override { return true; }
+    bool HasAllContactFlags(uint32_t a_ui32Mask) const override {
+        return (a_ui32Mask & ~(CKCollisionContact::kDepth | CKCollisionContact::kNormal)) == 0;
+    }
+    bool HasContactFlags(uint32_t a_ui32Value) const override {
+        return a_ui32Value == (CKCollisionContact::kDepth | CKCollisionContact::kNormal);
+    }
+    float GetTime() const override { return 0.0f; }
+    float GetDepth() const override { return 0.1f; }
+    const CVector3* GetNormal() const override { return &m_Normal; }
+    const CVector3* GetPoint() const override { return &m_Normal; }
+    bool IsGroupQuery() const override { return false; }
+    CKBoundingVolume* m_pFirst;
+    CKBoundingVolume* m_pSecond;
+    CVector3 m_Normal;
 };
 
 class BallWorld : public PushStackHeroWorld {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "BallFixture.h"
-#include "collision/service/CCollisionQuery.h"
 #include "collision/service/CollisionPassRecords.h"
 
 namespace balltest {
@@ -246,31 +245,6 @@ TEST_F(HeroBallMotionTest, APassThatLeadsShortHoldsTheReceiverFacingTheBallUntil
     EXPECT_EQ(receiver.GetHolder(), nullptr);
     EXPECT_FALSE(Ball().HasFlag(CKHkHeroBall::FLAG_PASS) && Ball().m_pReceiver);
 }
-
-// One contact of the pass: the two volumes, a depth contact along the normal from the first
-// to the second.
-class BallTouch : public CCollisionQuery {
-public:
-    BallTouch(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, const CVector3& a_Normal)
-        : m_pFirst(a_pFirst), m_pSecond(a_pSecond), m_Normal(a_Normal) {}
-    CKBoundingVolume* GetVolume() const override { return m_pFirst; }
-    CKBoundingVolume* GetOtherVolume() const override { return m_pSecond; }
-    bool HasContact() const override { return true; }
-    bool HasAllContactFlags(uint32_t a_ui32Mask) const override {
-        return (a_ui32Mask & ~(CKCollisionContact::kDepth | CKCollisionContact::kNormal)) == 0;
-    }
-    bool HasContactFlags(uint32_t a_ui32Value) const override {
-        return a_ui32Value == (CKCollisionContact::kDepth | CKCollisionContact::kNormal);
-    }
-    float GetTime() const override { return 0.0f; }
-    float GetDepth() const override { return 0.1f; }
-    const CVector3* GetNormal() const override { return &m_Normal; }
-    const CVector3* GetPoint() const override { return &m_Normal; }
-    bool IsGroupQuery() const override { return false; }
-    CKBoundingVolume* m_pFirst;
-    CKBoundingVolume* m_pSecond;
-    CVector3 m_Normal;
-};
 
 TEST_F(HeroBallMotionTest, TwoBallsMeetingHandEachOtherTheirApproach) {
     testdata::BallSpec first = Spec(0), second = Spec(1);

@@ -46,8 +46,8 @@
 namespace pushstacktest {
 
 // The game manager's groups as the test sets them; it records the claims of the players'
-// use actions (the object, the mode byte the claim carries, the player), the defeats and
-// the heroes a mechanism could not take that it is told of.
+// use actions (the object, the mode byte the claim carries, the player), the defeats, the
+// heroes a mechanism could not take that it is told of, and the prices it is asked to pay.
 class PuzzleGame : public testdata::FakeGameManager {
 public:
     CKObject* GetHeroGroup() override { return m_pHeroes; }
@@ -61,6 +61,17 @@ public:
     void SetEventPlayers(int a_iVariant, int a_iHero) override { m_EventPlayers.push_back({a_iVariant, a_iHero}); }
     void NotifyHeroBlocked(uint8_t a_ui8Hero, float a_fTime) override { m_Blocked.push_back({a_ui8Hero, a_fTime}); }
     uint8_t GetGamePhase() override { return m_ui8Phase; }
+    // Every price asked for is kept; it is paid when the coins reach.
+    bool SpendCoins(int32_t a_i32Amount, const CVector3* a_pTarget) override {
+        m_Spent.push_back({a_i32Amount, a_pTarget ? *a_pTarget : CVector3{0.0f, 0.0f, 0.0f}});
+        if (m_i32Coins < a_i32Amount) return false;
+        m_i32Coins -= a_i32Amount;
+        return true;
+    }
+    struct Spend {
+        int32_t m_i32Amount;
+        CVector3 m_Target;
+    };
     struct Claim {
         CKObject* m_pObject;
         uint8_t m_ui8Mode;
@@ -73,6 +84,8 @@ public:
     std::vector<std::pair<int, int>> m_EventPlayers;
     std::vector<std::pair<uint8_t, float>> m_Blocked;
     uint8_t m_ui8Phase = 0;
+    int32_t m_i32Coins = 0;
+    std::vector<Spend> m_Spent;
 };
 
 // A pressure stone as the blocks see one: its kind, its node and its top ground.

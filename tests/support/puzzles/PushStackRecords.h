@@ -1,7 +1,8 @@
 #pragma once
 // Level record of a push stack: the hook record, then the block's own fields, its
-// animation player, its eleven event lists and its placements; and the short form a
-// saved state holds. Counts of event lists may be set to lie, and the record cut short.
+// animation player, its eleven event lists and its placements; the sliding block's and the
+// ball push stack's records after it; and the short form a saved state holds. Counts of
+// event lists may be set to lie, and the record cut short.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -102,6 +103,51 @@ inline Record SlidingBlockRecord(SlidingBlockSpec a_Spec) {
         PushStackRecord(a_Spec.block)(body);
         body.F32(a_Spec.fleeDistance).F32(a_Spec.slideSpeedMax).F32(a_Spec.slideAcceleration).F32(a_Spec.restDuration);
         body.Ref(a_Spec.slideDustFx);
+        const size_t kept = a_Spec.missingBytes < body.bytes.size() ? body.bytes.size() - a_Spec.missingBytes : 0;
+        body.bytes.resize(kept);
+        out.Raw(body.bytes);
+    };
+}
+
+// A ball push stack: the push stack's record, then its numbers (capture distance, head
+// turn and pitch ranges, open hold offset, closed time, the three hit values, the two form
+// scales), its flags byte, both forms, the head's player, the open form's animations, the
+// swallow and landing bursts, the seat, the ground frame, the linked object, the side and
+// land spots, the ball sounds and three event lists; the record may be cut short in its
+// own part.
+struct BallBlockSpec {
+    PushStackSpec block;
+    float captureDistance = 3.0f;
+    float aimYawRange = 90.0f;
+    float aimPitchMin = -45.0f, aimPitchMax = 45.0f;
+    float openHoldOffset = 0.25f;
+    float closedDuration = 2.0f;
+    std::array<float, 3> hitValues{1.0f, 2.0f, 3.0f};
+    float cupScale = 1.0f, blockScale = 1.0f;
+    uint8_t ballFlags = 1;  // starts open
+    int32_t cupNode = kNoRef, blockNode = kNoRef;
+    int32_t aimBlender = kNoRef;  // the head's player
+    int32_t cupAnims = kNoRef, swallowFx = kNoRef, landFx = kNoRef, seatSpot = kNoRef, groundFrame = kNoRef;
+    int32_t linkedObject = kNoRef, sideSpot = kNoRef, landSpot = kNoRef, ballSounds = kNoRef;
+    std::array<std::vector<int32_t>, 3> events{};  // open approach, opened, closed
+    size_t missingBytes = 0;
+};
+
+inline Record BallBlockRecord(BallBlockSpec a_Spec) {
+    return [=](ByteWriter& out) {
+        ByteWriter body;
+        PushStackRecord(a_Spec.block)(body);
+        for (float f : {a_Spec.captureDistance, a_Spec.aimYawRange, a_Spec.aimPitchMin, a_Spec.aimPitchMax,
+                        a_Spec.openHoldOffset, a_Spec.closedDuration, a_Spec.hitValues[0], a_Spec.hitValues[1],
+                        a_Spec.hitValues[2], a_Spec.cupScale, a_Spec.blockScale})
+            body.F32(f);
+        body.U8(a_Spec.ballFlags).Ref(a_Spec.cupNode).Ref(a_Spec.blockNode).Ref(a_Spec.aimBlender);
+        body.Ref(a_Spec.cupAnims).Ref(a_Spec.swallowFx).Ref(a_Spec.landFx).Ref(a_Spec.seatSpot).Ref(a_Spec.groundFrame);
+        body.Ref(a_Spec.linkedObject).Ref(a_Spec.sideSpot).Ref(a_Spec.landSpot).Ref(a_Spec.ballSounds);
+        for (const std::vector<int32_t>& list : a_Spec.events) {
+            body.U32(static_cast<uint32_t>(list.size()));
+            for (int32_t ref : list) body.Ref(ref);
+        }
         const size_t kept = a_Spec.missingBytes < body.bytes.size() ? body.bytes.size() - a_Spec.missingBytes : 0;
         body.bytes.resize(kept);
         out.Raw(body.bytes);
