@@ -33,7 +33,7 @@ float FramingWrapDegrees(float a_fDegrees) {
 }  // namespace
 
 CKCameraClassicTrack2::Framing CKCameraClassicTrack2::GetPreset(uint8_t a_ui8Preset) const {
-    const uint8_t i = a_ui8Preset < PRESET_COUNT ? a_ui8Preset : PRESET_DEFAULT;
+    const uint8_t i = a_ui8Preset < PRESET_COUNT ? a_ui8Preset : static_cast<uint8_t>(PRESET_DEFAULT);
     return {m_afPresetAimHeight[i], m_afPresetDistance[i], m_afPresetHeight[i]};
 }
 

@@ -210,9 +210,7 @@ float CKSrvSekensor::GetDelay(uint32_t a_ui32Index) const {
 void CKSrvSekensor::FormatSpeechBankName(char* a_szOut, uint32_t a_ui32Size, int32_t a_i32Level,
                                          int32_t a_i32Language) {
     if (!a_szOut || !a_ui32Size) return;
-    char szFolder[CKStreamWave::kNameSize];
-    std::snprintf(szFolder, sizeof szFolder, "%sLVL%03d/SPEECH", "", a_i32Level);
-    std::snprintf(a_szOut, a_ui32Size, "%s/%d_%s0.rws", szFolder, a_i32Language, "WIN");
+    std::snprintf(a_szOut, a_ui32Size, "LVL%03d/SPEECH/%d_%s0.rws", a_i32Level, a_i32Language, "WIN");
 }
 
 void CKSrvSekensor::LoadLocalisedData(CKTimer*, int) {
