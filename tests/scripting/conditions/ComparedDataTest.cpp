@@ -2,6 +2,7 @@
 // mark their trigger, and the records refused.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ TEST(ComparedDataConstants, AnObjectKeepsItsWholePointer) {
     auto* pData = rig.Make<CKComparedData>(REF_DATA, testdata::ComparedDataRecord(testdata::ObjectConstant(REF_OTHER)));
     EXPECT_EQ(pData->GetValueObject(), pObject);
     EXPECT_EQ(pData->GetObjectWord(), reinterpret_cast<uintptr_t>(pObject));
-    EXPECT_EQ(pData->GetFloat(), pData->GetFloat()) << "reading twice changes nothing";
+    // The pointer's bits read as a float may well be a NaN: compare the bits.
+    EXPECT_EQ(std::bit_cast<uint32_t>(pData->GetFloat()), std::bit_cast<uint32_t>(pData->GetFloat()))
+        << "reading twice changes nothing";
 }
 
 TEST(ComparedDataQuery, TheGetterIsBoundAfterLoadingAndReadAsTheOperandsType) {
