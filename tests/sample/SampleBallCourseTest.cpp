@@ -97,7 +97,7 @@ TEST_F(SampleBallCourse, ABallLiesByTheStartOnTheFloorAndTheMachineRollsOutItsPo
     for (uint32_t b = 1; b < kSampleBallCount; ++b) {
         EXPECT_FALSE(m_apBalls[b]->IsCarried()) << b;
         EXPECT_TRUE(m_apBalls[b]->HasFlag(CKHkHeroBall::FLAG_PLAYABLE)) << b;
-        EXPECT_GT(At(m_apBalls[b]).z, kSampleBallSpawner[1]) << "rolled out of the machine's face";
+        EXPECT_LT(At(m_apBalls[b]).x, kSampleBallSpawner[0] - 1.0f) << "rolled west out of the machine's face";
     }
     EXPECT_EQ(m_pSpawner->GetListCount(), kSampleBallPool);
 }

@@ -43,8 +43,8 @@ constexpr float kMachineCatchRadius = 0.6f;
 
 std::array<float, 3> BallCourseStart(uint32_t a_ui32Ball) {
     if (a_ui32Ball == 0) return {kSampleBallStart[0], kSampleBallRadius, kSampleBallStart[1]};
-    // The pool waits out of play beside the machine until it hands them out.
-    return {kSampleBallSpawner[0] + 1.0f * float(a_ui32Ball), kSampleBallRadius, kSampleBallSpawner[1] - 1.0f};
+    // The pool waits out of play in the machine until it hands them out.
+    return {kSampleBallSpawner[0], kSampleBallRadius, kSampleBallSpawner[1]};
 }
 
 // An animated crate of one bone played by its own key-frame controller.
@@ -89,7 +89,6 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     const uint32_t ui32Sphere = ClassOf(level, class_ids::CKDynamicBoundingSphere).B;
     const uint32_t ui32Ball = ClassOf(level, class_ids::CKHkHeroBall).B;
     const uint32_t ui32Spot = ClassOf(level, class_ids::CSGHotSpot).B;
-    const uint32_t ui32Ground = ClassOf(level, class_ids::CDynamicGround).B;
     auto animated = [ui32Animated](uint32_t i) { return Ref(class_ids::CAnimatedNode, ui32Animated + i); };
     auto trail = [ui32Trail](uint32_t i) { return Ref(class_ids::CTrailNodeFx, ui32Trail + i); };
     auto sphere = [ui32Sphere](uint32_t i) { return Ref(class_ids::CKDynamicBoundingSphere, ui32Sphere + i); };
@@ -119,21 +118,33 @@ void AddSampleBallCourse(LevelFileWriter& level) {
         box.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
         box.flags = 5u;
         box.colour = kBallColour;
-        const float r = 0.8f * kSampleBallRadius;
+        // The ball scales its node by its radius.
+        const float r = 0.8f;
         box.atomic = StandaloneAtomic(BoxGeometry(r, r, r, 1.0f, "", kBallColour));
         geometries.push_back(GeometryRecord(box));
     }
+    // The cup's root carries a plate under it: balls aim only at what was drawn.
     NodeSpec cupRoot;
     cupRoot.matrix = NodeMatrix::At(kSampleBallCup[0], 0.0f, kSampleBallCup[1]);
     cupRoot.parent = holder;
     cupRoot.nextSibling = animated(0);
     cupRoot.firstChild = animated(1);
+    cupRoot.firstRenderable = Ref(class_ids::CGeometry, ui32Geometry + kSampleBallCount);
+    cupRoot.maxDistanceSq = kCourseDrawSq;
     nodes.push_back(NodeRecord(cupRoot));
+    GeometrySpec plate;
+    plate.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
+    plate.flags = 5u;
+    plate.colour = kClosedCupColour;
+    plate.atomic = StandaloneAtomic(BoxGeometry(0.6f, 0.02f, 0.6f, 1.0f, "", kClosedCupColour));
+    geometries.push_back(GeometryRecord(plate));
     AppendCreated(level, class_ids::CNode, nodes);
     AppendCreated(level, class_ids::CGeometry, geometries);
 
-    // The machine faces north (its at axis, +z); the cup's forms stand at its root.
-    const NodeMatrix machineAt = NodeMatrix::At(kSampleBallSpawner[0], 0.0f, kSampleBallSpawner[1]);
+    // The machine faces west (its at axis, -x); the cup's forms stand at its root.
+    NodeMatrix machineAt = NodeMatrix::At(kSampleBallSpawner[0], 0.0f, kSampleBallSpawner[1]);
+    machineAt.right = {0.0f, 0.0f, 1.0f};
+    machineAt.at = {-1.0f, 0.0f, 0.0f};
     const int32_t cupRootRef = Ref(class_ids::CNode, ui32CupRoot);
     AppendCreated(level, class_ids::CAnimatedNode,
                   {BallCourseCrate(0, machineAt, holder, trail(0), Ref(class_ids::CSkinGeometry, ui32Skin),
@@ -187,13 +198,9 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     const int32_t i32Animations = Ref(class_ids::CAnimationDictionary, ClassOf(level, class_ids::CAnimationDictionary).B);
     AppendCreated(level, class_ids::CAnimationDictionary, {AnimationDictionaryRecord(set)});
 
-    // The tops of the machine and the cup, which heroes walk round.
-    AppendCreated(level, class_ids::CDynamicGround,
-                  {DynamicGroundRecord(SampleBoxTop(animated(0), {machineAt.pos[0], 0.0f, machineAt.pos[2]}, 0.5f, 0.5f, 1.0f)),
-                   DynamicGroundRecord(SampleBoxTop(cupRootRef, {kSampleBallCup[0], 0.0f, kSampleBallCup[1]}, 0.5f, 0.5f,
-                                                    1.0f))});
-    AddSampleCommonGrounds(level, {Ref(class_ids::CDynamicGround, ui32Ground), Ref(class_ids::CDynamicGround, ui32Ground + 1)});
-
+    // The machine and the cup carry no top ground: their walls would stand in the way of the
+    // view following the leader past them, and would turn a ball aside before the cup
+    // reaches for it.
     // The spheres: each ball's, then the machine's catch before its face.
     std::vector<Record> spheres;
     for (uint32_t b = 0; b < kSampleBallCount; ++b) {
@@ -229,6 +236,9 @@ void AddSampleBallCourse(LevelFileWriter& level) {
         spec.fuseDuration = 0.0f;
         spec.spawnRadius = spec.fuseEndRadius = spec.fullRadius = kSampleBallRadius;
         spec.groundFriction = 0.3f;
+        // A forgiving reach: a hero walking by a little to the side still takes the ball.
+        spec.contactMargin = 0.6f;
+        spec.contactAngle = 75.0f;
         spec.trailWidth = 0.2f;
         spec.targetMinDistance = 1.5f;
         spec.targetMaxDistance = 10.0f;
@@ -270,7 +280,7 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     cup.block.hook.owner = i32CupGroup;
     cup.block.hook.node = cupRootRef;
     cup.block.group = i32CupGroup;
-    cup.block.topGround = Ref(class_ids::CDynamicGround, ui32Ground + 1);
+
     cup.block.respawnPoint = {kSampleBallCup[0], 0.0f, kSampleBallCup[1]};
     cup.block.onPosition = cup.block.respawnPoint;
     cup.block.facing = {1.0f, 0.0f, 0.0f};
@@ -282,19 +292,15 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     AppendCreated(level, class_ids::CKHkPushStackType2, {BallBlockRecord(cup)});
     AddLifeBundle(level, i32CupGroup, i32Cup);
 
-    // Every ball meets the machine's catch (a kicked ball is a strike) and the other balls.
+    // Every ball meets the machine's catch: a ball kicked into it is a strike. The balls
+    // do not meet one another: a ball touching another is locked from the heroes a while,
+    // and the presented ball sits against the one just rolled out.
     std::vector<ContactPairSpec> pairs;
     for (uint32_t b = 0; b < kSampleBallCount; ++b) {
         ContactPairSpec withCatch;
         withCatch.first = sphere(b);
         withCatch.second = i32Catch;
         pairs.push_back(withCatch);
-        for (uint32_t o = b + 1; o < kSampleBallCount; ++o) {
-            ContactPairSpec withBall;
-            withBall.first = sphere(b);
-            withBall.second = sphere(o);
-            pairs.push_back(withBall);
-        }
     }
     AddSampleContactPairs(level, pairs);
 }

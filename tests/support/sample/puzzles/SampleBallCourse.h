@@ -1,7 +1,9 @@
 #pragma once
-// The sample level's ball course, just west of the leaders' start: a ball lies in play a
-// step and a half west of the leader, a ball machine (a crate-shaped spawner) stands south
-// of it facing north, and a cup (a ball push stack) stands further west. The machine
+// The sample level's ball course, just west of the leaders' start: a ball lies in play two
+// steps and a half west of the leader, a cup (a ball push stack) stands two steps further
+// west, and a ball machine (a crate-shaped spawner) south-east of the cup, facing west, rolls
+// its balls out toward the dais. All of it keeps clear of the ways the heroes walk from the
+// start to the north-west and from the ramp's foot. The machine
 // produces a ball from its pool of two, presents it on the floor before its face and,
 // after a moment, rolls it out; it makes a new one whenever a pool ball leaves play. A
 // hero that walks into a ball dribbles it; the charge action (F, the pad's right shoulder)
@@ -18,8 +20,8 @@
 namespace testdata {
 
 // The ball in play at the start (x, z), the machine's place (x, z) and the cup's cell centre.
-constexpr float kSampleBallStart[2] = {-1.5f, 0.3f};
-constexpr float kSampleBallSpawner[2] = {-2.5f, -2.5f};
+constexpr float kSampleBallStart[2] = {-2.5f, 0.0f};
+constexpr float kSampleBallSpawner[2] = {-3.5f, -1.5f};
 constexpr float kSampleBallCup[2] = {-4.5f, 0.5f};
 // The balls' radius, the cup's catch reach and how long it stays closed after a swallow.
 constexpr float kSampleBallRadius = 0.25f;
