@@ -6,7 +6,7 @@
 // model, a skinned bar with its animations and a 2D panel with its font for kitview, the level's grounds, moving
 // platform, mechanisms, navigation data, beacons, bonuses, movable characters, enemies,
 // particle show, sky, pylons, pool and screen effects with the script's screen show, the
-// crumbly zones, the zones that steer the heroes, the potion, the
+// crumbly zones, the ball course, the zones that steer the heroes, the potion, the
 // level's sounds (and their dictionary on its own for audioprobe), the music and speech
 // stream files and each level's speech banks, made with the writers the tests use.
 #include <cstdio>
@@ -27,6 +27,7 @@
 #include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
 #include "support/sample/puzzles/SamplePushKill.h"
+#include "support/sample/puzzles/SampleBallCourse.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
@@ -106,6 +107,7 @@ bool WriteLevel(const std::filesystem::path& folder, int number) {
     AddSampleLight(level);
     AddSampleCrumbly(level, ui32Crate);
     AddSamplePushKill(level);
+    AddSampleBallCourse(level);
     AddSampleHeroZones(level);
     const int32_t i32Potion = AddSampleLevelPotion(level);
     GameManagerLevelSpec manager =

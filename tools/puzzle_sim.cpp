@@ -1,5 +1,6 @@
 // puzzle-sim: loads a game's data folder headless, plays its first level and follows its
-// pressure stones, stone groups, push stacks, push obstacles, light puzzles and push-kill hazards while heroes stand
+// pressure stones, stone groups, push stacks, push obstacles, light puzzles, push-kill hazards and
+// hero balls with their machines and cups while heroes stand
 // where a script puts them,
 // or while the leader is driven through its pad:
 //
@@ -23,7 +24,8 @@
 //   90 tap grab            down for this frame only
 //   120 tap lift           the lift press: in the sample the use button too
 //
-// The buttons are grab and lift (both the use action, the pad's X) and jump (A). The stick
+// The buttons are grab, lift and kick (all the use action, the pad's X, which a hero ball
+// reads as its kick's charge: held, the kick grows) and jump (A). The stick
 // is given in the world's axes: each frame it is turned into the pad's by the camera's
 // control direction, as a player pushing toward a point of the level does.
 //
@@ -33,7 +35,10 @@
 // it and the block below it. Then, frame by frame, a line for every change: a stone pressed
 // or released and who presses it, a group solved, a block's state (a sliding block's rest
 // too), holder, links and place, every event list fired (by its owner and number, a
-// block's also by name), each hazard's phase and hits, the pad's orders with where the leader stands, and the
+// block's also by name), each hazard's phase and hits, each hero ball's phase (out,
+// carried, kicked, in play), the hero touching it and its kick readiness, each cup's form
+// (open, catching, swallowing, closed, opening) and ball, each ball machine's phase, switch,
+// ball and balls in play, the pad's orders with where the leader stands, and the
 // navigation cells blocked or freed. At the
 // end a line gives the frames, the lists fired and the cells still blocked. The frames are
 // of a fixed 20 ms, so that a run is the same on every machine. Runs on the null platform:
@@ -75,10 +80,14 @@
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKHkLightReceptacle.h"
 #include "puzzles/light/CKHkOrientableMirror.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "puzzles/balls/CKHkHeroBall.h"
+#include "puzzles/balls/CKHkHeroBallSpawner.h"
 #include "puzzles/hazards/CKHkPushKillObject.h"
 #include "puzzles/obstacles/CKHkPushObstacle.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStackType1.h"
+#include "puzzles/pushstacks/CKHkPushStackType2.h"
 #include "puzzles/stones/CKHkPressionStone.h"
 #include "puzzles/stones/CKHkPressionStoneGroup.h"
 #include "sample/CKLevelDemos.h"
@@ -127,7 +136,7 @@ bool IsPadOrder(OrderKind a_eKind) { return a_eKind >= OrderKind::Stick; }
 // The buttons a script names: the use action (pad X) takes hold of a block, lets it go
 // and makes the presses of a lift.
 bool ParseButton(const std::string& a_Name, platform::EPadButton* a_pOut) {
-    if (a_Name == "grab" || a_Name == "lift") return *a_pOut = platform::PAD_BUTTON_X, true;
+    if (a_Name == "grab" || a_Name == "lift" || a_Name == "kick") return *a_pOut = platform::PAD_BUTTON_X, true;
     if (a_Name == "jump") return *a_pOut = platform::PAD_BUTTON_A, true;
     return false;
 }
@@ -209,6 +218,10 @@ struct Puzzles {
     std::vector<CKHkPushStack*> blocks;
     std::vector<CKHkPushObstacle*> obstacles;
     std::vector<CKHkPushKillObject*> hazards;
+    // The hero balls, the ball machines and the cups that catch them.
+    std::vector<CKHkHeroBall*> balls;
+    std::vector<CKHkHeroBallSpawner*> spawners;
+    std::vector<CKHkPushStackType2*> cups;
     // The light puzzle's rays and their targets.
     std::vector<CKHkLightRay*> rays;
     std::vector<CKHkFixedMirror*> mirrors;
@@ -342,6 +355,50 @@ std::string HazardText(const CKHkPushKillObject* a_pHazard) {
         szPhase = "sliding-back";
     const auto* pHero = dynamic_cast<const CKHkY6Hero*>(a_pHazard->m_pLastHit);
     return std::string(szPhase) + " hits=" + std::to_string(a_pHazard->m_ui32Hits) + " last=" + HeroText(pHero);
+}
+
+// A hero ball's phase (out of play, carried by a mechanism, kicked, in play), the hero that
+// touches or dribbles it and whether it rolls on the ground.
+std::string BallText(const CKHkHeroBall* a_pBall) {
+    const char* szPhase = !a_pBall->IsInPlay()   ? "out"
+                          : a_pBall->IsCarried() ? "carried"
+                          : a_pBall->IsKicked()  ? "kicked"
+                                                 : "in-play";
+    std::string text = szPhase;
+    if (a_pBall->IsInPlay()) {
+        text += std::string(" touch=") + (a_pBall->IsTouched() ? HeroText(a_pBall->m_pContactHero) : "none");
+        if (a_pBall->HasFlag(CKHkHeroBall::FLAG_KICK_READY)) text += " kick-ready";
+    }
+    return text;
+}
+
+std::string PlaceOfBall(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkHeroBall* a_pBall) {
+    for (size_t i = 0; i < a_Balls.size(); ++i)
+        if (a_Balls[i] == a_pBall) return std::to_string(i);
+    return a_pBall ? "other" : "none";
+}
+
+// A cup's form (open, catching, swallowing, closed, opening) and the ball it holds.
+std::string CupText(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkPushStackType2* a_pCup) {
+    const char* szPhase = a_pCup->HasBallFlag(CKHkPushStackType2::BALL_SWALLOWING) ? "swallowing"
+                          : a_pCup->HasBallFlag(CKHkPushStackType2::BALL_OPENING)  ? "opening"
+                          : !a_pCup->IsOpen()                                      ? "closed"
+                          : a_pCup->GetBall()                                      ? "catching"
+                                                                                   : "open";
+    return std::string(szPhase) + " ball=" + PlaceOfBall(a_Balls, a_pCup->GetBall());
+}
+
+// A ball machine's phase (by the animation it plays), on or off, the ball it hands out and
+// how many of its balls are in play.
+std::string SpawnerText(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkHeroBallSpawner* a_pSpawner) {
+    static const char* const kPhases[CKHkHeroBallSpawner::kAnimationCount] = {"presenting", "accepting", "idle",
+                                                                              "ejecting", "producing"};
+    const char* szPhase = "still";
+    for (uint32_t i = 0; i < CKHkHeroBallSpawner::kAnimationCount; ++i)
+        if (a_pSpawner->IsPlaying(i)) szPhase = kPhases[i];
+    return std::string(szPhase) + (a_pSpawner->IsOn() ? " on" : " off") +
+           " ball=" + PlaceOfBall(a_Balls, a_pSpawner->GetCurrentBall()) +
+           " listed=" + std::to_string(a_pSpawner->GetListCount());
 }
 
 // The chain of light as it stands: each ray off, or shining to the target it lights (or
@@ -522,6 +579,9 @@ int main(int argc, char** argv) {
     puzzles.blocks.insert(puzzles.blocks.end(), sliders.begin(), sliders.end());
     CollectKind(&puzzles.obstacles);
     CollectKind(&puzzles.hazards);
+    CollectKind(&puzzles.balls);
+    CollectKind(&puzzles.spawners);
+    CollectKind(&puzzles.cups);
     CollectKind(&puzzles.rays);
     CollectKind(&puzzles.mirrors);
     CollectKind(&puzzles.turners);
@@ -570,6 +630,24 @@ int main(int argc, char** argv) {
         hazardLines.push_back(HazardText(pHazard));
         std::printf("hazard: %zu at=%s keys=%u %s\n", i, headless::VectorText(pHazard->GetWorldPosition()).c_str(),
                     unsigned(pHazard->m_ui32KeyCount), hazardLines.back().c_str());
+    }
+
+    std::vector<std::string> ballLines, cupLines, spawnerLines;
+    for (size_t i = 0; i < puzzles.balls.size(); ++i) {
+        ballLines.push_back(BallText(puzzles.balls[i]));
+        CVector3 at;
+        puzzles.balls[i]->GetPosition(&at);
+        std::printf("ball: %zu at=%s %s\n", i, headless::VectorText(at).c_str(), ballLines.back().c_str());
+    }
+    for (size_t i = 0; i < puzzles.cups.size(); ++i) {
+        cupLines.push_back(CupText(puzzles.balls, puzzles.cups[i]));
+        std::printf("cup: %zu at=%s %s\n", i, headless::VectorText(puzzles.cups[i]->GetWorldPosition()).c_str(),
+                    cupLines.back().c_str());
+    }
+    for (size_t i = 0; i < puzzles.spawners.size(); ++i) {
+        spawnerLines.push_back(SpawnerText(puzzles.balls, puzzles.spawners[i]));
+        std::printf("spawner: %zu at=%s %s\n", i, headless::VectorText(puzzles.spawners[i]->GetWorldPosition()).c_str(),
+                    spawnerLines.back().c_str());
     }
 
     auto now = [] {
@@ -666,6 +744,20 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < puzzles.hazards.size(); ++i)
             if (std::string now = HazardText(puzzles.hazards[i]); now != hazardLines[i])
                 std::printf("event: frame=%ld hazard=%zu %s\n", f, i, (hazardLines[i] = now).c_str());
+
+        for (size_t i = 0; i < puzzles.balls.size(); ++i)
+            if (std::string now = BallText(puzzles.balls[i]); now != ballLines[i]) {
+                CVector3 at;
+                puzzles.balls[i]->GetPosition(&at);
+                std::printf("event: frame=%ld ball=%zu %s at=%s\n", f, i, (ballLines[i] = now).c_str(),
+                            headless::VectorText(at).c_str());
+            }
+        for (size_t i = 0; i < puzzles.cups.size(); ++i)
+            if (std::string now = CupText(puzzles.balls, puzzles.cups[i]); now != cupLines[i])
+                std::printf("event: frame=%ld cup=%zu %s\n", f, i, (cupLines[i] = now).c_str());
+        for (size_t i = 0; i < puzzles.spawners.size(); ++i)
+            if (std::string now = SpawnerText(puzzles.balls, puzzles.spawners[i]); now != spawnerLines[i])
+                std::printf("event: frame=%ld spawner=%zu %s\n", f, i, (spawnerLines[i] = now).c_str());
 
         // The block the leader walks toward, which offers itself to the leader.
         if (bPad && !puzzles.blocks.empty())

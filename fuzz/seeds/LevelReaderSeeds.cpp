@@ -97,6 +97,7 @@
 #include "support/sample/puzzles/SampleLight.h"
 #include "support/sample/puzzles/SampleObstacle.h"
 #include "support/sample/puzzles/SamplePushKill.h"
+#include "support/sample/puzzles/SampleBallCourse.h"
 #include "support/sample/puzzles/SamplePushStacks.h"
 #include "support/sample/effects/SampleScreenShow.h"
 #include "support/sample/puzzles/SampleStones.h"
@@ -2222,6 +2223,7 @@ bool WriteSeeds(const std::string& folder) {
     AddSampleLight(arena);
     AddSampleCrumbly(arena, crateNode);
     AddSamplePushKill(arena);
+    AddSampleBallCourse(arena);
     const std::vector<uint8_t> samplePuzzleLevel = arena.Build();
     write("sample-arena-puzzles", samplePuzzleLevel, {});
     write("sample-arena-puzzles-cut", Cut(samplePuzzleLevel, samplePuzzleLevel.size() - 700), {});

@@ -39,7 +39,10 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "puzzles/balls/CKHkHeroBall.h"
+#include "puzzles/balls/CKHkHeroBallSpawner.h"
 #include "puzzles/hazards/CKHkPushKillObject.h"
+#include "puzzles/pushstacks/CKHkPushStackType2.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "scripting/counters/CKIntegerCounter.h"
@@ -262,6 +265,51 @@ void CKLevelDemos::ReportHazard() {
     std::fflush(stdout);
 }
 
+void CKLevelDemos::ReportBalls() {
+    CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
+    if (!pLoading) return;
+    bool bSaid = false;
+    for (uint32_t i = 0; i < kMaxReportedBalls; ++i) {
+        CKObject* pObject = pLoading->GetObject(CKHkHeroBall::kCategory, CKHkHeroBall::kClassIndex, i);
+        if (!pObject || !pObject->IsKindOf(CKHkHeroBall::kClassId)) break;
+        const auto* pBall = static_cast<const CKHkHeroBall*>(pObject);
+        const bool bKicked = pBall->IsKicked() && pBall->IsInPlay();
+        if (bKicked && !m_abBallKicked[i]) {
+            const auto* pTarget = pBall->HasFlag(CKHkHeroBall::FLAG_TARGET) ? pBall->m_pTarget : nullptr;
+            const auto* pHero = dynamic_cast<const CKHkY6Hero*>(pTarget);
+            if (pHero)
+                std::printf("Ball: ball %u is passed to hero %u\n", i, unsigned(pHero->GetHeroIndex()));
+            else if (pTarget && pTarget->IsKindOf(CKHkPushStackType2::kClassId))
+                std::printf("Ball: ball %u is kicked at the cup\n", i);
+            else
+                std::printf("Ball: ball %u is kicked\n", i);
+            bSaid = true;
+        }
+        m_abBallKicked[i] = bKicked;
+    }
+    if (CKObject* pObject = FindObjectOfClass(CKHkPushStackType2::kClassId)) {
+        const auto* pCup = static_cast<const CKHkPushStackType2*>(pObject);
+        CKObject* pCaught = pCup->GetBall();
+        // The ball it held is gone and it closed: swallowed (a spawner may have put the
+        // ball straight back in play).
+        if (!pCaught && m_pCupBallSeen && !pCup->IsOpen()) {
+            std::printf("Ball: the cup swallows a ball and closes\n");
+            bSaid = true;
+        }
+        m_pCupBallSeen = pCaught;
+    }
+    if (CKObject* pObject = FindObjectOfClass(CKHkHeroBallSpawner::kClassId)) {
+        const auto* pSpawner = static_cast<const CKHkHeroBallSpawner*>(pObject);
+        const bool bPresenting = pSpawner->GetCurrentBall() && pSpawner->IsPlaying(CKHkHeroBallSpawner::ANIM_PRESENT);
+        if (bPresenting && !m_bSpawnerPresenting) {
+            std::printf("Ball: the ball machine presents a new ball\n");
+            bSaid = true;
+        }
+        m_bSpawnerPresenting = bPresenting;
+    }
+    if (bSaid) std::fflush(stdout);
+}
+
 CKHkMovableCharacter* CKLevelDemos::GetCharacter(uint32_t a_ui32Index) {
     CKLoadingManager* pLoading = CKYellowPages::GetLoadingManager();
     CKObject* pObject =
@@ -389,6 +437,9 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_ui32FightWave = 0;
     m_ui32FightersSeen = 0;
     m_ui32HazardHitsSeen = kNoHits;
+    std::fill(std::begin(m_abBallKicked), std::end(m_abBallKicked), false);
+    m_pCupBallSeen = nullptr;
+    m_bSpawnerPresenting = false;
     RemoveCasters();
     m_bCastersTried = false;
     m_Crowd = CKCrowdDemo();
@@ -417,6 +468,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportCounter();
     ReportFight();
     ReportHazard();
+    ReportBalls();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

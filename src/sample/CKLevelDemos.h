@@ -102,6 +102,9 @@ private:
     void ReportFight();
     // Says each hit of the level's push-kill hazard, and the hero it hit.
     void ReportHazard();
+    // Says each kick of the level's hero balls, each ball the cup swallows and each new ball
+    // the spawner presents.
+    void ReportBalls();
     // Finds what the demonstrations show, once per level start.
     void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
@@ -144,6 +147,11 @@ private:
     // The hazard's hits when last seen; kNoHits before the level's first frame.
     static constexpr uint32_t kNoHits = UINT32_MAX;
     uint32_t m_ui32HazardHitsSeen = kNoHits;
+    // The balls' kicked bits, the cup's caught ball and the spawner's presenting, as last seen.
+    static constexpr uint32_t kMaxReportedBalls = 8;
+    bool m_abBallKicked[kMaxReportedBalls] = {};
+    CKObject* m_pCupBallSeen = nullptr;
+    bool m_bSpawnerPresenting = false;
     bool m_bSectorStarted = false;
     uint32_t m_ui32Casters = 0;
     CKShadowCpnt* m_apShadowCpnts[kMaxCasters] = {};

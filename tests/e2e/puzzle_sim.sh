@@ -26,6 +26,10 @@
 # lights the turning mirror; the leader takes the turning mirror's crank and turns it until
 # its ray rests on the receptacle, whose lamps light one after the other until it is
 # activated and fires its list.
+# In the ball course west of the start, the leader walking west takes the ball lying by its
+# start and dribbles it into the cup, which catches it, swallows it (the ball goes out of
+# play), closes and opens again; the ball machine presents a ball from its pool and rolls
+# it out; the use button held and let go kicks the ball.
 # A folder that is not there, a damaged level, bad arguments and bad scripts (the pad's
 # orders without --pad among them) end with exit codes 1 and 2 and a message, never a crash.
 set -u
@@ -43,8 +47,8 @@ cat >"$work/still.txt" <<'SCRIPT'
 # the leader stands on the floor by the course
 5 place 0 -6.5 0 -9
 SCRIPT
-# The blocks' cells and the slab's two on the dais's north edge.
-blocks="(-13,2) (-12,-5) (-12,-2) (-11,-7) (-11,-2) (-10,-3) (-9,-6) (-6,-7)"
+# The blocks' cells, the slab's two on the dais's north edge and the ball course's cup.
+blocks="(-13,2) (-12,-5) (-12,-2) (-11,-7) (-11,-2) (-10,-3) (-9,-6) (-6,-7) (-5,0)"
 if answers_from "$sim" still "the blocks" "$sample" --script "$work/still.txt" --frames 120 >/dev/null; then
   out="$work/still.out"
   grep -v '^frame=' "$out"
@@ -83,7 +87,7 @@ if answers_from "$sim" stones "the stones" "$sample" --script "$work/stones.txt"
   [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ] || fail "the second stone is pressed before the first"
   [ -n "$solved" ] && [ "$solved" = "$second" ] || fail "the group is not solved when the second stone goes down"
   [ "$(grep -c '^event: frame=[0-9]* fired group=0 list=0$' "$out")" = 1 ] || fail "the group's list does not fire once"
-  grep -q "^result: frames=600 .* blocked=8 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
+  grep -q "^result: frames=600 .* blocked=9 $blocks\$" "$out" || fail "the solved stones' cells are not freed"
 fi
 
 cat >"$work/course.txt" <<'SCRIPT'
@@ -380,6 +384,46 @@ fi
 cat >"$work/pad.txt" <<'SCRIPT'
 10 stick -1 0
 SCRIPT
+cat >"$work/ball.txt" <<'SCRIPT'
+# the leader walks west from its start into the ball and dribbles it into the cup
+5 stick -1 0
+45 stick 0 0
+SCRIPT
+if answers_from "$sim" ball "the ball course" "$sample" --script "$work/ball.txt" --frames 260 --pad >/dev/null; then
+  out="$work/ball.out"
+  grep '^ball\|^cup\|^spawner\|^event: .*ball=\|^event: .*cup=\|^event: .*spawner=' "$out"
+  grep -q '^ball: 0 at=(-2.500 0.25[0-9] 0.000) in-play touch=none$' "$out" || fail "no ball lies in play by the start"
+  grep -q '^cup: 0 at=(-4.500 0.00[0-9] 0.500) open ball=none$' "$out" || fail "the cup does not stand open west of the start"
+  [ "$(grep -c '^ball: ' "$out")" = 3 ] || fail "the course does not have three balls"
+  touched=$(first "ball=0 in-play touch=0 kick-ready at=.*")
+  caught=$(first "cup=0 catching ball=0")
+  swallowed=$(first "cup=0 swallowing ball=0")
+  closed=$(first "cup=0 closed ball=none")
+  [ -n "$touched" ] || fail "the leader does not take the ball"
+  [ -n "$caught" ] && [ "$touched" -lt "$caught" ] || fail "the cup does not catch the dribbled ball"
+  [ -n "$swallowed" ] && [ "$caught" -lt "$swallowed" ] || fail "the cup does not swallow the ball"
+  [ -n "$closed" ] && [ "$swallowed" -le "$closed" ] || fail "the cup does not close after the swallow"
+  grep -q "^event: frame=$closed ball=0 out " "$out" || fail "the swallowed ball stays in play"
+  grep -q '^event: frame=[0-9]* cup=0 open ball=none$' "$out" || fail "the cup does not open again"
+  grep -q '^event: frame=[0-9]* spawner=0 presenting on ball=[12] listed=1$' "$out" || fail "the machine presents no ball"
+  grep -q '^event: frame=[0-9]* spawner=0 ejecting on ball=[12] ' "$out" || fail "the machine does not roll its ball out"
+  grep -q '^Ball: the cup swallows a ball and closes$' "$out" || fail "the log does not say the swallow"
+fi
+
+cat >"$work/kick.txt" <<'SCRIPT'
+# the leader walks into the ball, stops, and holds the use button to charge its kick
+5 stick -1 0
+24 stick 0 0
+26 press kick
+48 release kick
+SCRIPT
+if answers_from "$sim" kick "the kick" "$sample" --script "$work/kick.txt" --frames 90 --pad >/dev/null; then
+  out="$work/kick.out"
+  grep '^event: .*ball=0\|^Ball:' "$out"
+  grep -q '^event: frame=48 ball=0 kicked touch=0 ' "$out" || fail "the charge let go does not kick the ball"
+  grep -q '^Ball: ball 0 is kicked' "$out" || fail "the log does not say the kick"
+fi
+
 cat >"$work/stick.txt" <<'SCRIPT'
 10 stick -2 0
 SCRIPT
