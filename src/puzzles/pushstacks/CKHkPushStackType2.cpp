@@ -381,3 +381,5 @@ void CKHkPushStackType2::LetBallGo() {
     m_pBallContainer = nullptr;
     m_pBall->SetCarried(false);
 }
+
+CAnimatedNode* CKHkPushStackType2::GetFormNode() const { return m_bCupShown ? m_pCupNode : m_pBlockNode; }

@@ -96,7 +96,7 @@ public:
     bool IsOpen() const { return (m_ui8BallFlags & BALL_OPEN) != 0; }
     bool HasBallFlag(uint8_t a_ui8Flag) const { return (m_ui8BallFlags & a_ui8Flag) != 0; }
     // The node of the form that shows.
-    CAnimatedNode* GetFormNode() const { return m_bCupShown ? m_pCupNode : m_pBlockNode; }
+    CAnimatedNode* GetFormNode() const;
     bool IsCupShown() const { return m_bCupShown; }
     CKHkHeroBall* GetBall() const { return m_pBall; }
     CKHkHeroBall* GetIncomingBall() const { return m_pIncomingBall; }
