@@ -80,7 +80,6 @@
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKHkLightReceptacle.h"
 #include "puzzles/light/CKHkOrientableMirror.h"
-#include "graphics/scene/CAnimatedNode.h"
 #include "puzzles/balls/CKHkHeroBall.h"
 #include "puzzles/balls/CKHkHeroBallSpawner.h"
 #include "puzzles/hazards/CKHkPushKillObject.h"

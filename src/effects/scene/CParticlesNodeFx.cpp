@@ -10,7 +10,6 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/runtime/CoreUtilities.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/scene/CAnimatedNode.h"

@@ -383,3 +383,4 @@ void CKHkPushStackType2::LetBallGo() {
 }
 
 CAnimatedNode* CKHkPushStackType2::GetFormNode() const { return m_bCupShown ? m_pCupNode : m_pBlockNode; }
+CNode* CKHkPushStackType2::GetBlockNode() { return GetFormNode(); }

@@ -68,7 +68,7 @@ public:
     void PreStateUpdate(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_ui8State) override;
     void AnimateHold(CKTimer* a_pFrame, int32_t a_i32Phase) override;
     CAnimatedNode* GetAnimatedNode() override;
-    CNode* GetBlockNode() override { return GetFormNode(); }
+    CNode* GetBlockNode() override;
     CKObject* GetLinkedObject() override { return IsOpen() ? m_pCupLinkedObject : m_pLinkedObject; }
     float GetHeroHoldOffset(CKHkY6Hero* a_pHero) override;
     bool IsHidden() override;
