@@ -357,7 +357,7 @@ std::string HazardText(const CKHkPushKillObject* a_pHazard) {
 }
 
 // A hero ball's phase (out of play, carried by a mechanism, kicked, in play), the hero that
-// touches or dribbles it and whether it rolls on the ground.
+// touches or dribbles it, its kick readiness and what it aims at (a hero, the cup).
 std::string BallText(const CKHkHeroBall* a_pBall) {
     const char* szPhase = !a_pBall->IsInPlay()   ? "out"
                           : a_pBall->IsCarried() ? "carried"
@@ -367,6 +367,12 @@ std::string BallText(const CKHkHeroBall* a_pBall) {
     if (a_pBall->IsInPlay()) {
         text += std::string(" touch=") + (a_pBall->IsTouched() ? HeroText(a_pBall->m_pContactHero) : "none");
         if (a_pBall->HasFlag(CKHkHeroBall::FLAG_KICK_READY)) text += " kick-ready";
+        if (const CKHookRoot* pTarget = a_pBall->GetAimTarget()) {
+            const auto* pHero = dynamic_cast<const CKHkY6Hero*>(pTarget);
+            text += pHero                                               ? " aim=hero" + HeroText(pHero)
+                    : pTarget->IsKindOf(CKHkPushStackType2::kClassId) ? std::string(" aim=cup")
+                                                                        : std::string(" aim=other");
+        }
     }
     return text;
 }

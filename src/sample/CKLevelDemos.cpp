@@ -275,7 +275,7 @@ void CKLevelDemos::ReportBalls() {
         const auto* pBall = static_cast<const CKHkHeroBall*>(pObject);
         const bool bKicked = pBall->IsKicked() && pBall->IsInPlay();
         if (bKicked && !m_abBallKicked[i]) {
-            const auto* pTarget = pBall->HasFlag(CKHkHeroBall::FLAG_TARGET) ? pBall->m_pTarget : nullptr;
+            const CKHookRoot* pTarget = pBall->GetAimTarget();
             const auto* pHero = dynamic_cast<const CKHkY6Hero*>(pTarget);
             if (pHero)
                 std::printf("Ball: ball %u is passed to hero %u\n", i, unsigned(pHero->GetHeroIndex()));

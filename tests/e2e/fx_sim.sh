@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# fx-sim on the sample folder: the effect service holds two prompt nodes and a cursor node,
+# fx-sim on the sample folder: the effect service holds two prompt nodes and two cursor nodes,
 # the pylons' arc, lightning and fire-ball nodes, the pool's water and puff nodes, the
 # explosive pot's blast, wave and spark nodes, a screen filter, a flash sprite and a blur
 # node, a distortion, a lens-flare, a quad and a gauge node, the HDR and time-scaling global nodes, and the torch's and the water's components;
 # the gauge over the lever plays for its data, shown by the level's script; the
 # demonstrations borrow one prompt for the lever and keep it
 # playing, the other stays idle; the cursor plays for them, fades once dismissed (playing,
-# no owner), goes idle and comes back; the torch's flame emits all along and its sparks
+# no owner), goes idle and comes back, while the ball's stays idle; the torch's flame emits all along and its sparks
 # burst every few seconds, each burst its own frame; the bonuses thrown leave sparkles; the
 # particle show's braziers burn in turn and its crown bursts. What the player is told comes in
 # order: the prompt shows, the cursor appears, goes and appears again.
@@ -20,14 +20,14 @@ source "$(dirname "$0")/probe.sh"
 
 if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
   out="$work/fx.out"
-  # The prompts' and the cursor's pools, the pylons' arc, lightning and fire-ball nodes, the
+  # The prompts' and the cursors' pools, the pylons' arc, lightning and fire-ball nodes, the
   # pool's water and puff nodes, the filter, flash and blur nodes, the distortion, flare,
   # quad and gauge nodes, the pot's explosion, shock wave and spark nodes, the blade's trail,
   # glow and hit nodes (one each), the HDR and time-scaling global nodes, the torch's
   # component and the water's three; the level's five particle nodes, the heroes' three dust
   # nodes, the braziers' four, the water's four and the blade's three.
-  grep -q '^service: classes=18 nodes=23 globals=2 components=4 particle-nodes=19$' "$out" ||
-    fail "the service does not hold eighteen pools of twenty-three nodes, two global nodes, four components, and nineteen particle nodes"
+  grep -q '^service: classes=18 nodes=24 globals=2 components=4 particle-nodes=19$' "$out" ||
+    fail "the service does not hold eighteen pools of twenty-four nodes, two global nodes, four components, and nineteen particle nodes"
   said=$(grep '^Fx: ' "$out" | head -n 4 | tr '\n' '|')
   [ "$said" = "Fx: the lever's prompt shows|Fx: the aim cursor appears|Fx: the aim cursor goes|Fx: the aim cursor appears|" ] ||
     fail "the effects are not told in order: $said"
@@ -46,6 +46,8 @@ if answers_from "$sim" fx "the effects" "$sample" --frames 900 >/dev/null; then
     "playing:demonstrations playing:none idle:none playing:demonstrations "*) ;;
     *) fail "the cursor does not play, fade, rest and play again: $states" ;;
   esac
+  [ "$(grep -c '^frame=[0-9]* node=3 class=CKTargetCursorNodeFx state=idle owner=none$' "$out")" = 900 ] ||
+    fail "the ball's cursor node does not stay idle with no ball lined up"
   # The pylons' arc plays for the demonstrations, borrowed again in the frame after it ends
   # (reserved and idle in the frame it ended); the fire ball plays for them all along; the
   # lightning's two nodes wait for a hero by the pylons.

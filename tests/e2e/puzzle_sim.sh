@@ -411,7 +411,8 @@ if answers_from "$sim" ball "the ball course" "$sample" --script "$work/ball.txt
 fi
 
 cat >"$work/kick.txt" <<'SCRIPT'
-# the leader walks into the ball, stops, and holds the use button to charge its kick
+# the leader walks into the ball, stops facing the cup, and holds the use button to charge
+# its kick
 5 stick -1 0
 24 stick 0 0
 26 press kick
@@ -419,9 +420,32 @@ cat >"$work/kick.txt" <<'SCRIPT'
 SCRIPT
 if answers_from "$sim" kick "the kick" "$sample" --script "$work/kick.txt" --frames 90 --pad >/dev/null; then
   out="$work/kick.out"
+  grep '^event: .*ball=0\|^event: .*cup=0\|^Ball:' "$out"
+  grep -q '^event: frame=2[0-9] ball=0 in-play touch=0 kick-ready aim=cup ' "$out" ||
+    fail "the ball before the leader does not line up on the cup"
+  grep -q '^event: frame=48 ball=0 kicked touch=0 kick-ready aim=cup ' "$out" || fail "the charge let go does not kick the ball"
+  grep -q '^Ball: ball 0 is kicked at the cup$' "$out" || fail "the log does not say the kick at the cup"
+  grep -q '^event: frame=[5-8][0-9] cup=0 catching ball=0$' "$out" || fail "the kick at the cup does not reach it"
+fi
+
+cat >"$work/pass.txt" <<'SCRIPT'
+# the leader takes the ball and dribbles it north into the lever's zone, where the followers
+# go to their marks east of the lever; there it turns east, toward them, and kicks: a pass
+5 stick -1 0
+22 stick -0.2 1
+64 stick 0 0
+140 stick 1 0
+146 stick 0 0
+150 press kick
+170 release kick
+SCRIPT
+if answers_from "$sim" pass "the pass" "$sample" --script "$work/pass.txt" --frames 230 --pad >/dev/null; then
+  out="$work/pass.out"
   grep '^event: .*ball=0\|^Ball:' "$out"
-  grep -q '^event: frame=48 ball=0 kicked touch=0 ' "$out" || fail "the charge let go does not kick the ball"
-  grep -q '^Ball: ball 0 is kicked' "$out" || fail "the log does not say the kick"
+  grep -q '^event: frame=170 ball=0 kicked touch=0 kick-ready aim=hero1 ' "$out" || fail "the kick is not a pass to hero 1"
+  grep -q '^Ball: ball 0 is passed to hero 1$' "$out" || fail "the log does not say the pass"
+  grep -q '^event: frame=1[89][0-9] ball=0 in-play touch=1 \|^event: frame=2[0-2][0-9] ball=0 in-play touch=1 ' "$out" ||
+    fail "hero 1 does not take the pass"
 fi
 
 cat >"$work/stick.txt" <<'SCRIPT'

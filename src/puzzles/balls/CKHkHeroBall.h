@@ -176,6 +176,8 @@ public:
     bool IsCarried() const { return HasFlag(FLAG_CARRIED); }
     bool IsKicked() const { return HasFlag(FLAG_KICKED); }
     bool IsTouched() const { return HasFlag(FLAG_TOUCHED); }
+    // What the ball aims at while a kick is lined up, or flies to once kicked; null otherwise.
+    const CKHookRoot* GetAimTarget() const { return HasFlag(FLAG_TARGET | FLAG_AT_TARGET) ? m_pTarget : nullptr; }
     float GetRadius() const { return m_fRadius; }
     float GetSpeed() const { return m_fSpeed; }
     bool HasFlag(uint32_t a_ui32Flag) const { return (m_ui32Flags & a_ui32Flag) != 0; }

@@ -203,7 +203,7 @@ void AddSampleEffects(LevelFileWriter& level) {
     // bodies, which come right after it among the scene nodes; the quads follow them.
     const uint32_t ui32FirstBody = ui32Holder + 1;
     const uint32_t ui32FirstQuad = ui32FirstBody + static_cast<uint32_t>(bodies.size());
-    const uint32_t ui32Quads = kSamplePromptNodes + 1;
+    const uint32_t ui32Quads = kSamplePromptNodes + kSampleCursorNodes;
     AddHeldNodes(level, bodies, Ref(class_ids::CNode, ui32FirstQuad));
     const uint32_t ui32Geometry = ClassOf(level, class_ids::CGeometry).B;
     std::vector<Record> quads, quadGeometries;
@@ -298,6 +298,7 @@ void AddSampleEffects(LevelFileWriter& level) {
     aim.nearFactor = 0.8f;
     aim.farDistance = 30.0f;
     aim.farFactor = 3.0f;
+    if (ClassOf(level, class_ids::CKTargetCursorFxData).B != kSampleCursorData) std::abort();
     AppendCreated(level, class_ids::CKTargetCursorFxData, {TargetCursorDataRecord(aim)});
 
     // The nodes: each prompt and the cursor own a quad; the cursor turns its quad itself.
@@ -310,13 +311,18 @@ void AddSampleEffects(LevelFileWriter& level) {
         iconRefs.push_back(Ref(class_ids::CKInputIconNodeFx, ui32Icons + i));
     }
     AppendCreated(level, class_ids::CKInputIconNodeFx, icons);
-    const int32_t cursorQuad = Ref(class_ids::CNode, ui32FirstQuad + kSamplePromptNodes);
+    std::vector<Record> cursors;
+    std::vector<int32_t> cursorRefs;
     const uint32_t ui32Cursor = ClassOf(level, class_ids::CKTargetCursorNodeFx).B;
-    AppendCreated(level, class_ids::CKTargetCursorNodeFx, {TargetCursorNodeRecord(cursorQuad, cursorQuad)});
+    for (uint32_t i = 0; i < kSampleCursorNodes; ++i) {
+        const int32_t cursorQuad = Ref(class_ids::CNode, ui32FirstQuad + kSamplePromptNodes + i);
+        cursors.push_back(TargetCursorNodeRecord(cursorQuad, cursorQuad));
+        cursorRefs.push_back(Ref(class_ids::CKTargetCursorNodeFx, ui32Cursor + i));
+    }
+    AppendCreated(level, class_ids::CKTargetCursorNodeFx, cursors);
 
-    const int32_t cursor = Ref(class_ids::CKTargetCursorNodeFx, ui32Cursor);
     AddSampleFxPools(level, {{FullId(class_ids::CKInputIconNodeFx), {{0, iconRefs}}},
-                             {FullId(class_ids::CKTargetCursorNodeFx), {{0, {cursor}}}}});
+                             {FullId(class_ids::CKTargetCursorNodeFx), {{0, cursorRefs}}}});
     SampleServiceRecord(level).spec->particleCpnts.push_back(Ref(class_ids::CKParticlesCpnt, ui32Cpnt));
 }
 

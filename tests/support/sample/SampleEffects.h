@@ -30,6 +30,10 @@ constexpr float kSampleCloud[3] = {12.5f, 2.0f, -3.5f};
 constexpr uint32_t kSamplePromptNodes = 2;
 // The prompt's data, which the lever and the path walker (when a hero comes near) show.
 constexpr uint32_t kSamplePromptData = 0;
+// The aim ring's data and its nodes: the effect demonstration shows one, and a ball lined up
+// on a target marks it with another.
+constexpr uint32_t kSampleCursorData = 0;
+constexpr uint32_t kSampleCursorNodes = 2;
 
 // Adds them to a level that BuildSampleLevel filled and that has no particle node yet;
 // the service joins the service list.

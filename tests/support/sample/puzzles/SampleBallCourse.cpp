@@ -25,6 +25,7 @@
 #include "support/sample/LevelClassRefs.h"
 #include "support/sample/SampleBonuses.h"
 #include "support/sample/SampleCollision.h"
+#include "support/sample/SampleEffects.h"
 #include "support/sample/SampleHeroes.h"
 
 namespace testdata {
@@ -222,6 +223,10 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     const int32_t i32Catch = sphere(kSampleBallCount);
 
     // The balls: the first in play at the start, the pool's out of play until handed out.
+    // Lined up on a target, a ball marks it with the aim ring, where the level has one.
+    const int32_t i32Cursor = ClassOf(level, class_ids::CKTargetCursorFxData).B > kSampleCursorData
+                                  ? Ref(class_ids::CKTargetCursorFxData, kSampleCursorData)
+                                  : kNoRef;
     std::vector<Record> balls;
     for (uint32_t b = 0; b < kSampleBallCount; ++b) {
         BallSpec spec;
@@ -231,6 +236,7 @@ void AddSampleBallCourse(LevelFileWriter& level) {
         spec.hook.flags = b == 0 ? CKHkHeroBall::FLAG_IN_PLAY_AT_START | CKHkHeroBall::FLAG_PLAYABLE : 0u;
         spec.volume = sphere(b);
         spec.trail = trail(b);
+        spec.cursorData = i32Cursor;
         const std::array<float, 3> at = BallCourseStart(b);
         spec.spawnPoint = {at[0], 0.0f, at[2]};
         spec.fuseDuration = 0.0f;
@@ -240,7 +246,8 @@ void AddSampleBallCourse(LevelFileWriter& level) {
         spec.contactMargin = 0.6f;
         spec.contactAngle = 75.0f;
         spec.trailWidth = 0.2f;
-        spec.targetMinDistance = 1.5f;
+        // Followers wait a step or two from the leader: a pass reaches one a step away.
+        spec.targetMinDistance = 1.0f;
         spec.targetMaxDistance = 10.0f;
         balls.push_back(BallRecord(spec));
     }
