@@ -120,7 +120,6 @@ TEST_F(SampleBallCourse, APoolBallKickedAtTheCupIsSwallowedAndTheMachinePresents
     ASSERT_TRUE(FramesUntil([&] { return m_pCup->GetBall() == nullptr; }, 5.0f)) << "swallowed";
     EXPECT_FALSE(m_pCup->IsOpen()) << "closed after the swallow";
     EXPECT_EQ(m_pSpawner->GetCurrentBall(), pBall);
-    ASSERT_TRUE(FramesUntil([&] { return m_pSpawner->GetCurrentBall() == pBall; }, 5.0f));
     ASSERT_TRUE(FramesUntil([&] { return m_pSpawner->IsPlaying(CKHkHeroBallSpawner::ANIM_PRESENT); }, 3.0f));
     EXPECT_TRUE(pBall->IsInPlay());
     EXPECT_TRUE(pBall->IsCarried()) << "held on the machine's face";

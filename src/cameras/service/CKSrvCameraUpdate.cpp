@@ -39,11 +39,6 @@ bool FollowedBelowSectorRoot(const CSGMovable* a_pNode) {
     return pParent && pParent->IsKindOf(CSGSectorRoot::kClassId);
 }
 
-CKSrvCollision* SightCollisionService() {
-    CKService* pService = CKYellowPages::GetSrvCollision();
-    return pService && pService->IsKindOf(CKSrvCollision::kClassId) ? static_cast<CKSrvCollision*>(pService) : nullptr;
-}
-
 float ClampCosine(float a_f) { return std::min(1.0f, std::max(-1.0f, a_f)); }
 
 // The matrix of a view's basis at its position.
@@ -139,7 +134,7 @@ void CKSrvCamera::AfterLevelLoad() {
 
     WriteView();
     PlaceVolumes(m_Output.m_Position);
-    if (CKSrvCollision* pCollision = SightCollisionService()) {
+    if (CKSrvCollision* pCollision = CKSrvCollision::Get()) {
         if (m_pBodyVolume) pCollision->ResumeVolume(m_pBodyVolume);
         if (m_pContactVolume) pCollision->ResumeVolume(m_pContactVolume);
     }
@@ -443,7 +438,7 @@ void CKSrvCamera::ChangeCamera(float a_fDt, bool a_bWasBlending) {
 }
 
 bool CKSrvCamera::HasLineOfSight(const CVector3& a_From, const CVector3& a_To) {
-    CKSrvCollision* pCollision = SightCollisionService();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return true;
     CKRaySegment segment;
     segment.m_Origin = a_From;

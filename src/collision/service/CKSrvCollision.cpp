@@ -19,6 +19,11 @@
 
 K_REGISTER_CLASS(CKSrvCollision);
 
+CKSrvCollision* CKSrvCollision::Get() {
+    CKService* pService = CKYellowPages::GetSrvCollision();
+    return pService && pService->IsKindOf(kClassId) ? static_cast<CKSrvCollision*>(pService) : nullptr;
+}
+
 CKSrvCollision::CKSrvCollision()
     : m_ui32ServiceFlags(0),
       m_ui16QueryStamp(0),

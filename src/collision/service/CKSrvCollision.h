@@ -28,6 +28,8 @@ class CKSrvCollision : public CKSrvCollisionInterface {
     K_DECLARE_CLASS(CKSrvCollision, CKService)
 public:
     static constexpr int32_t kOrder = 210;
+    // The directory's collision service when it is this one, or null.
+    static CKSrvCollision* Get();
     static constexpr uint32_t kSphereCount = 50;
     // Service flags: volumes came into the contact pass, or left it.
     static constexpr uint32_t kVolumesAdded = 0x1;

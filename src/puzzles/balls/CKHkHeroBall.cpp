@@ -40,8 +40,6 @@ namespace {
 
 constexpr const char* kBallRecord = "hero ball";
 
-CKSrvCollisionInterface* BallCollision() { return GetSrvCollisionInterface(); }
-
 }  // namespace
 
 float BallRandom() { return float(RandInt()) / 32767.0f; }
@@ -72,11 +70,6 @@ void CKHkHeroBall::Release() {
     CKHook::Release();
     RemoveShadow();
     // The shadow data is the level's: it goes with the level.
-}
-
-int CKHkHeroBall::Notify(int a_iCode) {
-    CKHook::Notify(a_iCode);
-    return 1;
 }
 
 // ---------------------------------------------------------------- record
@@ -318,7 +311,7 @@ void CKHkHeroBall::DeactivateIf(int a_iSector) {
 void CKHkHeroBall::OnActivate() {
     if (m_bRefused) return;
     CKHook::OnActivate();
-    if (CKSrvCollisionInterface* pCollision = BallCollision()) pCollision->AttachVolume(m_pVolume, m_pNode);
+    srv_collision::AttachVolume(m_pVolume, m_pNode);
     SetVolumeRadius(1.0f);
     if (HasFlag(FLAG_IN_PLAY_AT_START))
         Respawn(nullptr);
@@ -332,7 +325,7 @@ void CKHkHeroBall::OnActivate() {
 void CKHkHeroBall::OnDeactivate() {
     if (m_bRefused) return;
     CKHook::OnDeactivate();
-    if (CKSrvCollisionInterface* pCollision = BallCollision()) pCollision->AttachVolume(m_pVolume, nullptr);
+    srv_collision::AttachVolume(m_pVolume, nullptr);
     SetOutOfPlay(true);
 }
 
@@ -343,7 +336,7 @@ void CKHkHeroBall::SetOutOfPlay(bool a_bOut) {
         SetFlag(FLAG_IN_PLAY, true);
         if (m_pNode) m_pNode->SetFrozen(false);
         if (m_pAuraFx) m_pAuraFx->SetEmitting(true);
-        if (CKSrvCollisionInterface* pCollision = BallCollision()) pCollision->ResumeVolume(m_pVolume);
+        srv_collision::ResumeVolume(m_pVolume);
         ResetVolumeMotion();
         return;
     }
@@ -358,7 +351,7 @@ void CKHkHeroBall::SetOutOfPlay(bool a_bOut) {
     m_pContactHero = nullptr;
     StopInputBlock();
     ClearKickReady();
-    if (CKSrvCollisionInterface* pCollision = BallCollision()) pCollision->SuspendVolume(m_pVolume);
+    srv_collision::SuspendVolume(m_pVolume);
     ReleaseReceiver();
     if (m_pFizzFx) m_pFizzFx->SetEmitting(false);
     if (m_pCameraBeacon) m_pCameraBeacon->SetActive(false);
@@ -381,7 +374,6 @@ void CKHkHeroBall::Respawn(const CVector3* a_pPosition) {
     m_vImpulse = CVector3{0.0f, 0.0f, 0.0f};
     SetOutOfPlay(false);
     SetTrailActive(false);
-    SetFlag(FLAG_KICKED | FLAG_TARGET, false);
     SetVolumeKicked(false);
     if (m_pNode) {
         CMatrix matrix;
@@ -401,13 +393,12 @@ void CKHkHeroBall::Respawn(const CVector3* a_pPosition) {
     m_i32RetargetCountdown = m_i32RetargetPeriod;
     SetAuraColour(m_FuseStartColour);
     m_oGroundQuery.m_fClimbTolerance = 2.0f * m_fRadius;
-    m_fUnprobedTime = 0.0f;
+    // The probe counts air time: the last life's must not break the new ball.
+    m_fUnprobedTime = m_fAirTime = 0.0f;
     const bool bGround = ProbeGround() && m_vGroundNormal.y > 0.0f && m_vPosition.y - m_fRadius - 0.005f <= m_vGroundPoint.y;
     SetFlag(FLAG_ON_GROUND, bGround);
     m_pMovingGround = nullptr;
     m_vGroundDisplacement = CVector3{0.0f, 0.0f, 0.0f};
-    m_fGroundStep = 1.0f;
-    m_fAirTime = 0.0f;
     m_vGroundNormal = CVector3{0.0f, 1.0f, 0.0f};
     if (m_fSpawnRadius == m_fFullRadius) {
         SetFlag(FLAG_GROWING, false);
@@ -448,14 +439,14 @@ void CKHkHeroBall::SetCarried(bool a_bCarried) {
 void CKHkHeroBall::SetCarriedPosition(float a_fX, float a_fY, float a_fZ) {
     if (!IsCarried()) return;
     m_vPosition = CVector3{a_fX, a_fY, a_fZ};
-    UpdateCarriedTransform(false);
+    UpdateTransform(false);
 }
 
 void CKHkHeroBall::SetCarriedMatrix(const CMatrix* a_pMatrix) {
     if (!IsCarried() || !a_pMatrix) return;
     if (m_pNode) m_pNode->SetMatrix(a_pMatrix);
     m_vPosition = a_pMatrix->m_Pos;
-    UpdateCarriedTransform(true);
+    UpdateTransform(true);
 }
 
 void CKHkHeroBall::GetVelocity(CVector3* a_pOut) const { *a_pOut = Velocity(); }
@@ -527,11 +518,13 @@ void CKHkHeroBall::ResetVolumeMotion() {
     pSphere->m_CurrentCentre = m_vPosition;
 }
 
+void CKHkHeroBall::MarkKickReady(CKHkY6Hero* a_pHero, bool a_bReady) {
+    a_pHero->SetStatusBit19(a_bReady);
+    a_pHero->SetFlag368Bit0(a_bReady);
+}
+
 void CKHkHeroBall::ClearKickReady() {
-    if (m_pKickReadyHero) {
-        m_pKickReadyHero->SetStatusBit19(false);
-        m_pKickReadyHero->SetFlag368Bit0(false);
-    }
+    if (m_pKickReadyHero) MarkKickReady(m_pKickReadyHero, false);
     m_pKickReadyHero = nullptr;
 }
 

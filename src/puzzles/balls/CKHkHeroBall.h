@@ -133,7 +133,6 @@ public:
     // ---- object and hook (CKHkHeroBall.cpp) --------------------------------------------
     void Release() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
-    int Notify(int a_iCode) override;
     // Kind 0: the hook record, then the ball's. A record cut short, a reference of the wrong
     // kind, no volume or scene node, a number that is not finite, a longest sub-step that
     // is not above 0, a growth or a flight-time range that would divide by zero is refused
@@ -185,7 +184,6 @@ public:
 
     // ---- motion (CKHkHeroBallMotion.cpp) -----------------------------------------------------
     void StepPhysics(CKTimer* a_pFrame);
-    void UpdateCarriedTransform(bool a_bForce);
     // Dribbling and free motion over the frame's sub-steps.
     void Dribble(float a_fDelta, bool a_bHop);
     void MoveFree(float a_fDelta, bool a_bHop);
@@ -196,7 +194,7 @@ public:
     // moved since the last probe, so a frame cut into sub-steps counts once.
     bool ProbeGround();
     void ApplyLanding();
-    void FollowMovingGround(float a_fStep);
+    void FollowMovingGround();
     float GetWanderAcceleration(float a_fStep);
 
     // ---- heroes, kicks and targets (CKHkHeroBallKick.cpp) ----------------------------------
@@ -315,7 +313,6 @@ public:
     CVector3 m_vGroundLocalPoint{0.0f, 0.0f, 0.0f};
     CVector3 m_vGroundWorldPoint{0.0f, 0.0f, 0.0f};
     CVector3 m_vGroundDisplacement{0.0f, 0.0f, 0.0f};
-    float m_fGroundStep = 1.0f;
     CVector3 m_vWanderDirection{0.0f, 0.0f, 0.0f};
     float m_fWanderCountdown = 0.0f;
     CVector3 m_vWallPoint{0.0f, 0.0f, 0.0f};
@@ -324,10 +321,7 @@ public:
     // The last probe's contact point on its ground (local to a moving ground) and in the world.
     CVector3 m_vProbeLocalPoint{0.0f, 0.0f, 0.0f};
     CVector3 m_vProbeWorldPoint{0.0f, 0.0f, 0.0f};
-    float m_fFrameTime = 0.0f;
     float m_fUnprobedTime = 0.0f;
-    // The aura's speed-driven value (the spread of its particles' start speed).
-    float m_fAuraSpin = 0.0f;
 
     // ---- what the parts share ---------------------------------------------------------
     CKSound* GetSound(uint32_t a_ui32Index) const;
@@ -343,6 +337,8 @@ public:
     void ResetVolumeMotion();
     // Clears the kick-ready hero's marks and forgets him.
     void ClearKickReady();
+    // The hero's marks that it stands ready to kick this ball.
+    static void MarkKickReady(CKHkY6Hero* a_pHero, bool a_bReady);
     void StopInputBlock();
     // Ends the hold of the receiver when the ball holds him, and forgets him.
     void ReleaseReceiver();

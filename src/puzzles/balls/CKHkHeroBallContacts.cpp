@@ -9,7 +9,6 @@
 #include "collision/service/CollisionPassRecords.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "collision/volumes/CKDynamicBoundingSphere.h"
-#include "core/objects/CKYellowPages.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/balls/CKHkHeroBall.h"
 
@@ -21,8 +20,6 @@ bool ContactOnPlane(const CKBoundingVolume* a_pOther) {
     return i32Shape == CKBoundingVolume::SHAPE_OBB || i32Shape == CKBoundingVolume::SHAPE_AABB ||
            i32Shape == CKBoundingVolume::SHAPE_SWEPT_AABB;
 }
-
-CVector3 ContactScaled(const CVector3& a_V, float a_f) { return CVector3{a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
 
 }  // namespace
 
@@ -42,7 +39,7 @@ bool CKHkHeroBall::ResolveVolumeContacts() {
         // The normal of the pair runs from its first volume to its second: toward the ball
         // when the ball is the second.
         n = *pReport->GetNormal();
-        if (pFirst == m_pVolume) n = ContactScaled(n, -1.0f);
+        if (pFirst == m_pVolume) Vector3ScaleInPlace(&n, -1.0f);
         const CVector3 v = Velocity();
         vn = Vector3Dot(&v, &n);
         if (pOwner && pOwner == m_pContactHero && bHeroMoves) continue;
@@ -64,10 +61,10 @@ bool CKHkHeroBall::ResolveVolumeContacts() {
     } else if (pTaken->HasAllContactFlags(CKCollisionContact::kTime)) {
         // Back along this frame's motion to the moment of impact.
         const auto* pSphere = dynamic_cast<const CKDynamicBoundingSphere*>(m_pVolume);
-        if (pSphere) w = ContactScaled(pSphere->m_Displacement, pTaken->GetTime() - 1.0f);
-        if (ContactOnPlane(pOther)) w = ContactScaled(n, Vector3Dot(&w, &n));
+        if (pSphere) Vector3Scale(&w, &pSphere->m_Displacement, pTaken->GetTime() - 1.0f);
+        if (ContactOnPlane(pOther)) Vector3Scale(&w, &n, Vector3Dot(&w, &n));
     }
-    if (pOwner && pOwner == m_pContactHero) w = ContactScaled(w, 0.2f);
+    if (pOwner && pOwner == m_pContactHero) Vector3ScaleInPlace(&w, 0.2f);
     if (HasFlag(FLAG_BREAKABLE) && (pOther->m_ui16HitFlags & kVolumeBreaksBalls)) {
         Break(n, false);
         return false;
@@ -79,7 +76,7 @@ bool CKHkHeroBall::ResolveVolumeContacts() {
         if (vn < 0.0f) {
             // This ball gives up its approach; the other takes it at its next contact pass.
             Vector3AddScaledInPlace(&v, &n, -vn);
-            pBall->m_vImpulse = ContactScaled(n, vn);
+            Vector3Scale(&pBall->m_vImpulse, &n, vn);
             PlayImpact(vn);
         }
         if (m_pContactHero) {
@@ -100,9 +97,8 @@ bool CKHkHeroBall::ResolveVolumeContacts() {
 }
 
 bool CKHkHeroBall::SweepWalls(const CVector3& a_Previous) {
-    CKService* pService = CKYellowPages::GetSrvCollision();
-    if (!pService || !pService->IsKindOf(CKSrvCollision::kClassId)) return false;
-    auto* pCollision = static_cast<CKSrvCollision*>(pService);
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
+    if (!pCollision) return false;
     CKRaySegment segment;
     segment.m_Origin = CVector3{a_Previous.x, a_Previous.y - m_fRadius, a_Previous.z};
     segment.m_Delta = CVector3{m_vPosition.x - a_Previous.x, m_vPosition.y - a_Previous.y, m_vPosition.z - a_Previous.z};

@@ -11,6 +11,7 @@
 #include "collision/service/CKSrvCollision.h"
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/input/blocks/CKInputBlock.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr float kKickDegToRad = 3.14159265f / 180.0f;
 // A pass or an aimed kick keeps heroes off the ball this long.
 constexpr float kKickLock = 0.3f;
 // Line-of-sight rays run this far above the ball and the aim point.
@@ -39,14 +39,9 @@ constexpr float kSightLift = 0.6f;
 constexpr float kSightReach = 0.9f;
 
 CVector3 KickDirection(const CVector3& a_Heading, float a_fDegrees, float a_fSpeed) {
-    const float a = a_fDegrees * kKickDegToRad;
+    const float a = a_fDegrees * kDegToRad;
     return CVector3{std::cos(a) * a_Heading.x * a_fSpeed, (std::cos(a) * a_Heading.y + std::sin(a)) * a_fSpeed,
                     std::cos(a) * a_Heading.z * a_fSpeed};
-}
-
-CKSrvCollision* KickCollision() {
-    CKService* pService = CKYellowPages::GetSrvCollision();
-    return pService && pService->IsKindOf(CKSrvCollision::kClassId) ? static_cast<CKSrvCollision*>(pService) : nullptr;
 }
 
 bool IsHeroTarget(const CKObject* a_pObject) { return a_pObject && a_pObject->IsKindOf(CKHkY6HeroBase::kClassId); }
@@ -64,7 +59,7 @@ bool CKHkHeroBall::FindHeroContact() {
     }
     CKHkY6Hero* pPrevious = m_pKickReadyHero;
     m_pKickReadyHero = nullptr;
-    const float fCone = std::cos(m_fContactAngle * kKickDegToRad);
+    const float fCone = std::cos(m_fContactAngle * kDegToRad);
     // The hero's reach and where the ball lies in front of him.
     auto measure = [&](CKHkY6Hero* a_pHero, float* a_pfDistance, float* a_pfFacing) {
         CVector3 toBall;
@@ -94,22 +89,13 @@ bool CKHkHeroBall::FindHeroContact() {
         if (pContact->WasDrawnLastFrame() && fDistance <= m_fKickReadyDistance && fFacing > 0.0f) {
             SetFlag(FLAG_KICK_READY, true);
             m_pKickReadyHero = pContact;
-            if (pContact != pPrevious) {
-                pContact->SetStatusBit19(true);
-                pContact->SetFlag368Bit0(true);
-            }
+            if (pContact != pPrevious) MarkKickReady(pContact, true);
         }
-        if (pPrevious && pPrevious != m_pKickReadyHero) {
-            pPrevious->SetStatusBit19(false);
-            pPrevious->SetFlag368Bit0(false);
-        }
+        if (pPrevious && pPrevious != m_pKickReadyHero) MarkKickReady(pPrevious, false);
         SetTrailActive(false);
         return true;
     }
-    if (pPrevious) {
-        pPrevious->SetStatusBit19(false);
-        pPrevious->SetFlag368Bit0(false);
-    }
+    if (pPrevious) MarkKickReady(pPrevious, false);
     if (HasFlag(FLAG_OTHERS_TOUCH) || HasFlag(FLAG_PASS)) {
         CKHkY6Hero* const* ppOthers = pHeroes->GetFollowers();
         for (uint8_t i = 0; ppOthers && i < pHeroes->GetFollowerCount(); ++i) {
@@ -275,7 +261,7 @@ bool CKHkHeroBall::EvaluateTarget(CKHookRoot* a_pCandidate, float* a_pfBest) {
     CVector3 heading = m_pContactHero ? *m_pContactHero->GetHeadingVector() : m_vDirection;
     heading.y = 0.0f;
     Vector3Normalize(&heading);
-    CKSrvCollision* pCollision = KickCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CVector3 point = preset;
         if (bHero) {
@@ -297,7 +283,7 @@ bool CKHkHeroBall::EvaluateTarget(CKHookRoot* a_pCandidate, float* a_pfBest) {
         const float fHorizontal = std::acos(std::clamp(Vector3Dot(&flat, &heading), -1.0f, 1.0f));
         const float fScore = 25.0f * fVertical + 55.0f * fHorizontal + fDistance;
         if (fScore >= *a_pfBest || fDistance < m_fTargetMinDistance || fDistance > m_fTargetMaxDistance ||
-            fHorizontal > m_fTargetAngleH * kKickDegToRad || fVertical > m_fTargetAngleV * kKickDegToRad)
+            fHorizontal > m_fTargetAngleH * kDegToRad || fVertical > m_fTargetAngleV * kDegToRad)
             continue;
         if (pCollision) {
             CKRaySegment sight;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "core/objects/CKYellowPages.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "effects/scene/CTrailNodeFx.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr float kLooksTwoPi = 6.28318531f;
-constexpr float kRadToDeg = 57.29578f;
 
 CKSrvShadow* BallShadows() {
     CKService* pService = CKYellowPages::GetSrvShadow();
@@ -55,8 +54,9 @@ void CKHkHeroBall::UpdateTransform(bool a_bForce) {
     if (m_pAuraFx) {
         const float fSize = 2.0f * m_fAuraSizeFactor * m_fRadius;
         m_pAuraFx->SetEmitterSize(fSize, fSize);
-        m_fAuraSpin = std::fmax(m_fSpeed / kLooksTwoPi, 0.01f) * kLooksTwoPi;
-        if (ParticleStandardEmitter* pStd = m_pAuraFx->GetStandard()) pStd->m_fInitSpeedVar = m_fAuraSpin;
+        // The spread of the aura particles' start speed follows the ball's.
+        if (ParticleStandardEmitter* pStd = m_pAuraFx->GetStandard())
+            pStd->m_fInitSpeedVar = std::fmax(m_fSpeed / kTwoPi, 0.01f) * kTwoPi;
     }
     if (m_pTrail && m_pTrail->GetTrail(0) && (m_pTrail->GetTrail(0)->m_ui8TrailFlags & CTrail::kRecording)) UpdateTrail();
 }

@@ -8,6 +8,7 @@
 #include "collision/grounds/CDynamicGround.h"
 #include "core/loading/CKLevel.h"
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/input/blocks/CKInputNode.h"
@@ -22,16 +23,12 @@
 
 namespace {
 
-constexpr float kBallPi = 3.14159265f;
-constexpr float kDegToRad = kBallPi / 180.0f;
 // The ground flags that kill balls: collision flag bit 1, flag byte bits 2 and 4.
 constexpr uint32_t kDeadlyCollisionFlag = 0x2;
 constexpr uint32_t kFlippedNormalFlag = 0x8;
 constexpr uint8_t kDeadlyGroundBits = 0x14;
 
 float BallFrameTime(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDelta(0) : 0.0f; }
-
-CVector3 BallScaled(const CVector3& a_V, float a_f) { return CVector3{a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
 
 float& BallAxis(CVector3& a_V, int a_i) { return a_i == 0 ? a_V.x : a_i == 1 ? a_V.y : a_V.z; }
 
@@ -46,7 +43,6 @@ float BallToward(float a_fValue, float a_fTarget, float a_fStep) {
 void CKHkHeroBall::Update(CKTimer* a_pFrame) {
     if (m_bRefused) return;
     const float dt = BallFrameTime(a_pFrame);
-    m_fFrameTime = dt;
     // A block stopped by something else runs again while the ball holds it.
     if (m_pInputBlock && !m_pInputBlock->IsEnabled()) m_pInputBlock->Start();
     if (!IsInPlay()) return;
@@ -79,7 +75,6 @@ void CKHkHeroBall::Update(CKTimer* a_pFrame) {
     SetFlag(FLAG_ACTIVATION_CHANGED, false);
 }
 
-void CKHkHeroBall::UpdateCarriedTransform(bool a_bForce) { UpdateTransform(a_bForce); }
 
 void CKHkHeroBall::StepPhysics(CKTimer* a_pFrame) {
     float dt = BallFrameTime(a_pFrame);
@@ -122,9 +117,7 @@ void CKHkHeroBall::StepPhysics(CKTimer* a_pFrame) {
     }
     if (HasFlag(FLAG_KICK_READY)) {
         if (!m_pInputBlock && m_pContactHero) {
-            CKService* pService = CKYellowPages::GetSrvInput();
-            auto* pInput = pService && pService->IsKindOf(CKSrvInput::kClassId) ? static_cast<CKSrvInput*>(pService)
-                                                                                 : nullptr;
+            CKSrvInput* pInput = CKInputNode::GetService();
             const uint32_t ui32Root = m_pContactHero->GetControllerIndex() == 0 ? kInputRootFirst : kInputRootSecond;
             m_pInputBlock = pInput ? pInput->GetRootBlock(ui32Root) : nullptr;
             if (m_pInputBlock) m_pInputBlock->Start();
@@ -168,6 +161,7 @@ void CKHkHeroBall::StepPhysics(CKTimer* a_pFrame) {
 uint32_t CKHkHeroBall::RunSubSteps(float a_fDelta, bool a_bFree, bool a_bHop, const CVector3& a_Push, bool a_bDownhill) {
     float fLeft = a_fDelta;
     uint32_t n = 0;
+    const float fSinDownhill = a_bFree ? 0.0f : std::sin(m_fDownhillAngle * kDegToRad);
     // The record refused a longest sub-step below kMinSubStep; a frame longer than the
     // sub-steps allowed (a pause in a debugger) is cut short rather than run for ever.
     while (fLeft > 0.0f && n < kMaxSubSteps) {
@@ -181,7 +175,7 @@ uint32_t CKHkHeroBall::RunSubSteps(float a_fDelta, bool a_bFree, bool a_bHop, co
             SetVolumeKicked(false);
             if (m_pCameraBeacon) m_pCameraBeacon->SetActive(false);
             m_pTarget = nullptr;
-            if (HasFlag(FLAG_PASS)) v = BallScaled(v, 0.85f);
+            if (HasFlag(FLAG_PASS)) Vector3ScaleInPlace(&v, 0.85f);
         }
         if (bGround) {
             const CVector3& nrm = m_vGroundNormal;
@@ -192,13 +186,12 @@ uint32_t CKHkHeroBall::RunSubSteps(float a_fDelta, bool a_bFree, bool a_bHop, co
             } else {
                 Vector3AddScaledInPlace(&a, &nrm, h * m_fGravity * nrm.y);
             }
-            FollowMovingGround(h);
+            FollowMovingGround();
             Vector3AddInPlace(&m_vPosition, &m_vGroundDisplacement);
         }
         if (!a_bFree) {
             // The push draws each horizontal component toward its target, except where the
             // ball rolls downhill on a slope with nothing pushing that way.
-            const float fSinDownhill = std::sin(m_fDownhillAngle * kDegToRad);
             for (int i : {0, 2}) {
                 const float fTarget = (&a_Push.x)[i];
                 const bool bRolls = fTarget == 0.0f && bGround && a_bDownhill &&
@@ -256,13 +249,14 @@ void CKHkHeroBall::Dribble(float a_fDelta, bool a_bHop) {
     float k = m_fPushSpeedFactor;
     if (d > m_fHoldDistance && B != m_fHoldDistance) k *= 1.0f - (d - m_fHoldDistance) / (B - m_fHoldDistance);
     const CVector3 heading = *pHero->GetHeadingVector();
-    const CVector3 H = BallScaled(heading, pHero->GetSpeed() * k);
+    CVector3 H, P, T;
+    Vector3Scale(&H, &heading, pHero->GetSpeed() * k);
     CVector3 o{toBall.x, toBall.y - r, toBall.z};
     Vector3Normalize(&o);
-    o = BallScaled(o, 1.0f - m_fPushHeadingWeight);
-    CVector3 P = BallScaled(heading, m_fPushHeadingWeight);
+    Vector3ScaleInPlace(&o, 1.0f - m_fPushHeadingWeight);
+    Vector3Scale(&P, &heading, m_fPushHeadingWeight);
     Vector3AddInPlace(&P, &o);
-    const CVector3 T = BallScaled(P, Vector3Dot(&P, &H));
+    Vector3Scale(&T, &P, Vector3Dot(&P, &H));
 
     // Downhill: the ground leans away from the hero more than the slope angle allows.
     CVector3 groundFlat{m_vGroundNormal.x, 0.0f, m_vGroundNormal.z}, heroFlat{toBall.x, 0.0f, toBall.z};
@@ -366,14 +360,13 @@ void CKHkHeroBall::ApplyLanding() {
     }
 }
 
-void CKHkHeroBall::FollowMovingGround(float a_fStep) {
+void CKHkHeroBall::FollowMovingGround() {
     // The flag first: the cast is a cost every sub-step on still ground would pay.
     CKGroundObject* pContact = m_GroundContact.m_pGround;
     auto* pGround = pContact && pContact->IsDynamicGround() ? dynamic_cast<CDynamicGround*>(pContact) : nullptr;
     if (!pGround) {
         m_pMovingGround = nullptr;
         m_vGroundDisplacement = CVector3{0.0f, 0.0f, 0.0f};
-        m_fGroundStep = a_fStep;
         return;
     }
     const CKLevel* pLevel = CKYellowPages::GetLevel();
@@ -393,7 +386,6 @@ void CKHkHeroBall::FollowMovingGround(float a_fStep) {
     // The next test measures from where the ground holds the ball now.
     m_vGroundLocalPoint = m_vProbeLocalPoint;
     m_vGroundWorldPoint = m_vProbeWorldPoint;
-    m_fGroundStep = a_fStep;
 }
 
 // ---------------------------------------------------------------- fizz

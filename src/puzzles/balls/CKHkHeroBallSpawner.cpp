@@ -80,7 +80,6 @@ void CKHkHeroBallSpawner::FreeHotSpots() {
 
 void CKHkHeroBallSpawner::Release() {
     CKHook::Release();
-    ReleaseRuntime();
     FreeHotSpots();
 }
 
@@ -89,11 +88,6 @@ void CKHkHeroBallSpawner::ReleaseRuntime() {
     m_ui8ListCount = 0;
     m_pCurrentBall = nullptr;
     m_pIcon = nullptr;
-}
-
-int CKHkHeroBallSpawner::Notify(int a_iCode) {
-    CKHook::Notify(a_iCode);
-    return 1;
 }
 
 // ---------------------------------------------------------------- record
@@ -402,8 +396,9 @@ void CKHkHeroBallSpawner::Update(CKTimer* a_pFrame) {
             // Room is made only while the heroes are at hand to see a new ball come.
             CKGrpY6Hero* pHeroes = GetPuzzleHeroGroup();
             CKHkY6Hero* pFirst = pHeroes && pHeroes->GetHeroCount() > 0 ? pHeroes->GetHero(0) : nullptr;
-            if (pFirst && SpawnerDistanceSq(*pFirst->GetPosition(), GetWorldPosition()) < kMakeRoomDistanceSq)
-                m_pSpawnerCpnt->BreakFarthest(GetWorldPosition());
+            const CVector3 at = GetWorldPosition();
+            if (pFirst && SpawnerDistanceSq(*pFirst->GetPosition(), at) < kMakeRoomDistanceSq)
+                m_pSpawnerCpnt->BreakFarthest(at);
         }
         if (m_pSpawnerCpnt->HasFreeBall()) SpawnNewBall();
     }

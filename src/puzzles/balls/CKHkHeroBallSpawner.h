@@ -74,7 +74,6 @@ public:
     void Release() override;
     void ReleaseRuntime() override;
     int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override;
-    int Notify(int a_iCode) override;
     // Kind 0: the hook record, the hot spots, the blocker, the pool, the animations, the
     // sounds, the catch volume, the voice lines, the three event lists, then the tuning
     // values and the price. A record cut short or naming something of another kind, no hot

@@ -11,7 +11,6 @@
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "collision/service/CKSrvCollision.h"
 #include "core/math/CMatrix.h"
-#include "core/objects/CKYellowPages.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
@@ -30,12 +29,6 @@ constexpr uint32_t kPlacementMaxChain = 4096;
 constexpr float kPlacementProbeRadius = 0.2f;
 constexpr float kPlacementNeighbourReach = 2.1f;
 constexpr float kPlacementStoneReach = 0.5f;
-
-CKSrvCollision* PlacementCollision() {
-    CKService* pService = CKYellowPages::GetSrvCollision();
-    return pService && pService->IsKindOf(CKSrvCollision::kClassId) ? static_cast<CKSrvCollision*>(pService)
-                                                                     : nullptr;
-}
 
 CVector3 PlacementNodePosition(CSGLeaf* a_pNode) {
     a_pNode->UpdateWorldMatrix();
@@ -209,7 +202,7 @@ int32_t CKHkPushStack::FindGroundBelow(CVector3* a_pPoint, float a_fStart, float
 }
 
 bool CKHkPushStack::IsPathClear(const CVector3& a_From, const CVector3& a_To, float a_fRaise) {
-    CKSrvCollision* pCollision = PlacementCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return true;
     SetCollisionEnabled(false);
     const CKRaySegment segment{{a_From.x, a_From.y + a_fRaise, a_From.z}, {a_To.x - a_From.x, 0.0f, a_To.z - a_From.z}};

@@ -108,7 +108,6 @@ TEST_F(HeroBallLifeTest, AFizzingBallBreaksSilentlyWhenItsFizzEnds) {
     EXPECT_TRUE(ball.IsInPlay());
     Step(1);
     EXPECT_FALSE(ball.IsInPlay());
-    EXPECT_FALSE(ball.HasFlag(CKHkHeroBall::FLAG_FIZZING) && ball.IsInPlay());
     EXPECT_TRUE(Fired(ball).empty()) << "the break after a fizz fires nothing again";
 }
 
@@ -140,6 +139,14 @@ TEST_F(HeroBallLifeTest, ABallWithNoGroundBelowBreaksAfterAQuarterOfASecond) {
     Step(1, dt);
     EXPECT_FALSE(ball.IsInPlay());
     EXPECT_EQ(Fired(ball), (std::vector<int>{1}));
+    // Brought back over the same gap, it starts its quarter second afresh.
+    ASSERT_EQ(ball.HandleMessage(CKHkHeroBall::MSG_RESPAWN, nullptr), 0);
+    EXPECT_TRUE(ball.IsInPlay()) << "the air time of its last life does not break it again";
+    EXPECT_TRUE(Fired(ball).empty());
+    Step(8, dt);
+    EXPECT_TRUE(ball.IsInPlay());
+    Step(1, dt);
+    EXPECT_FALSE(ball.IsInPlay());
 }
 
 TEST_F(HeroBallLifeTest, TakenOutOfPlayTheBallLetsGoOfTheHeroAPassFliesTo) {

@@ -243,7 +243,7 @@ TEST_F(HeroBallMotionTest, APassThatLeadsShortHoldsTheReceiverFacingTheBallUntil
     // Taken out of play, the ball lets him go.
     Ball().SetOutOfPlay(true);
     EXPECT_EQ(receiver.GetHolder(), nullptr);
-    EXPECT_FALSE(Ball().HasFlag(CKHkHeroBall::FLAG_PASS) && Ball().m_pReceiver);
+    EXPECT_EQ(Ball().m_pReceiver, nullptr);
 }
 
 TEST_F(HeroBallMotionTest, TwoBallsMeetingHandEachOtherTheirApproach) {

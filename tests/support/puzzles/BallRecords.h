@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/core/EngineRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/platform/ByteWriter.h"
 
@@ -92,10 +93,7 @@ inline Record BallRecord(BallSpec a_Spec) {
                         a_Spec.flightTimeMaxObject, a_Spec.flightTimeMaxHero, a_Spec.cursorViewOffset,
                         a_Spec.cursorHeight})
             body.F32(f);
-        for (const std::vector<int32_t>& list : a_Spec.events) {
-            body.U32(static_cast<uint32_t>(list.size()));
-            for (int32_t ref : list) body.Ref(ref);
-        }
+        for (const std::vector<int32_t>& list : a_Spec.events) WriteEventList(body, list);
         body.F32(a_Spec.passTimeFactor).I32(a_Spec.retargetPeriod);
         body.Ref(a_Spec.shadow);
         for (float f : {a_Spec.shadowSizeLow, a_Spec.shadowSizeHigh, a_Spec.maxSubStep, a_Spec.trailWidth,

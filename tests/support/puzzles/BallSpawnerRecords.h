@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/core/EngineRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/platform/ByteWriter.h"
 
@@ -58,10 +59,7 @@ inline Record BallSpawnerRecord(BallSpawnerSpec a_Spec) {
         for (int32_t ref : a_Spec.hotSpots) body.Ref(ref);
         body.Ref(a_Spec.blocker).Ref(a_Spec.component).Ref(a_Spec.animSet).Ref(a_Spec.sounds).Ref(a_Spec.catchVolume);
         body.Ref(a_Spec.launcher);
-        for (const std::vector<int32_t>& list : a_Spec.events) {
-            body.U32(static_cast<uint32_t>(list.size()));
-            for (int32_t ref : list) body.Ref(ref);
-        }
+        for (const std::vector<int32_t>& list : a_Spec.events) WriteEventList(body, list);
         for (float f : {a_Spec.closeInterval, a_Spec.closeChance, a_Spec.ballFuse, a_Spec.ballSpawnRadius,
                         a_Spec.ballFuseEndRadius, a_Spec.ballFullRadius, a_Spec.idleDelay, a_Spec.showTime,
                         a_Spec.emitHeight})

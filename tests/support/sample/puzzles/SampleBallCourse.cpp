@@ -49,8 +49,8 @@ std::array<float, 3> BallCourseStart(uint32_t a_ui32Ball) {
 }
 
 // An animated crate of one bone played by its own key-frame controller.
-Record BallCourseCrate(int32_t a_i32Node, const NodeMatrix& a_Matrix, int32_t a_i32Parent, int32_t a_i32Next,
-                       int32_t a_i32Skin, int32_t a_i32Controller) {
+Record BallCourseCrate(const NodeMatrix& a_Matrix, int32_t a_i32Parent, int32_t a_i32Next, int32_t a_i32Skin,
+                       int32_t a_i32Controller) {
     AnimatedNodeSpec crate;
     crate.node.matrix = a_Matrix;
     crate.node.parent = a_i32Parent;
@@ -61,7 +61,6 @@ Record BallCourseCrate(int32_t a_i32Node, const NodeMatrix& a_Matrix, int32_t a_
     crate.skeleton = SampleCrateSkeleton();
     crate.mask = {1u, 0, 0, 0};
     crate.controller = a_i32Controller;
-    (void)a_i32Node;
     return AnimatedNodeRecord(crate);
 }
 
@@ -148,11 +147,11 @@ void AddSampleBallCourse(LevelFileWriter& level) {
     machineAt.at = {-1.0f, 0.0f, 0.0f};
     const int32_t cupRootRef = Ref(class_ids::CNode, ui32CupRoot);
     AppendCreated(level, class_ids::CAnimatedNode,
-                  {BallCourseCrate(0, machineAt, holder, trail(0), Ref(class_ids::CSkinGeometry, ui32Skin),
+                  {BallCourseCrate(machineAt, holder, trail(0), Ref(class_ids::CSkinGeometry, ui32Skin),
                                    Ref(class_ids::CKAnmKeyFrameController, ui32Key)),
-                   BallCourseCrate(1, NodeMatrix{}, cupRootRef, animated(2), Ref(class_ids::CSkinGeometry, ui32Skin + 1),
+                   BallCourseCrate(NodeMatrix{}, cupRootRef, animated(2), Ref(class_ids::CSkinGeometry, ui32Skin + 1),
                                    Ref(class_ids::CKAnmKeyFrameController, ui32Key + 1)),
-                   BallCourseCrate(2, NodeMatrix{}, cupRootRef, kNoRef, Ref(class_ids::CSkinGeometry, ui32Skin + 2),
+                   BallCourseCrate(NodeMatrix{}, cupRootRef, kNoRef, Ref(class_ids::CSkinGeometry, ui32Skin + 2),
                                    Ref(class_ids::CKAnmKeyFrameController, ui32Key + 2))});
     std::vector<Record> keys;
     for (uint32_t i = 0; i < 3; ++i) {
