@@ -110,16 +110,13 @@ void CKCrumblyZoneCpnt::QueueEmission(int32_t a_i32Emitter, const CVector3& a_Po
     emitter.m_pLast = pBurst;
 }
 
-void CKCrumblyZoneCpnt::PlayBurst(CParticlesNodeFx* a_pNode, const SBurst& a_Burst) {
-    a_pNode->SetPosition(&a_Burst.m_vPosition);
-    if (!CpntIsZero(a_Burst.m_vDirection)) {
-        a_pNode->LookAlong(&a_Burst.m_vDirection, &kCpntWorldUp);
-        if (a_Burst.m_fSpeed > 0.0f)
-            if (CVector3* pForce = a_pNode->GetForce())
-                *pForce = {a_Burst.m_vDirection.x * a_Burst.m_fSpeed, a_Burst.m_vDirection.y * a_Burst.m_fSpeed,
-                           a_Burst.m_vDirection.z * a_Burst.m_fSpeed};
-    }
-    if (!CpntIsZero(a_Burst.m_vSize)) a_pNode->SetEmitterSize(a_Burst.m_vSize.x, a_Burst.m_vSize.y);
+void CKCrumblyZoneCpnt::PlayBurst(CParticlesNodeFx* a_pNode, const CVector3* a_pPosition, const CVector3& a_Direction,
+                                  const CVector3* a_pForce, const CVector3* a_pSize) {
+    if (a_pPosition) a_pNode->SetPosition(a_pPosition);
+    if (!CpntIsZero(a_Direction)) a_pNode->LookAlong(&a_Direction, &kCpntWorldUp);
+    if (a_pForce)
+        if (CVector3* pForce = a_pNode->GetForce()) *pForce = *a_pForce;
+    if (a_pSize) a_pNode->SetEmitterSize(a_pSize->x, a_pSize->y);
     a_pNode->SetFlags(CParticlesNodeFx::kBurst | CParticlesNodeFx::kEmitting);
     a_pNode->SetEmitterFlags(CKParticlesNodeInterface::kEmitterActive | CKParticlesNodeInterface::kEmitterEmit, true);
 }
@@ -129,7 +126,14 @@ void CKCrumblyZoneCpnt::Tick(CKTimer*) {
         SEmitter& emitter = m_pEmitters[i];
         SBurst* pBurst = emitter.m_pFirst;
         if (!pBurst) continue;
-        if (emitter.m_pNode) PlayBurst(emitter.m_pNode, *pBurst);
+        if (emitter.m_pNode) {
+            // A push only along a way; a size only when there is one.
+            const CVector3& way = pBurst->m_vDirection;
+            const CVector3 force = {way.x * pBurst->m_fSpeed, way.y * pBurst->m_fSpeed, way.z * pBurst->m_fSpeed};
+            const bool bPush = pBurst->m_fSpeed > 0.0f && !CpntIsZero(pBurst->m_vDirection);
+            PlayBurst(emitter.m_pNode, &pBurst->m_vPosition, pBurst->m_vDirection, bPush ? &force : nullptr,
+                      CpntIsZero(pBurst->m_vSize) ? nullptr : &pBurst->m_vSize);
+        }
         emitter.m_pFirst = pBurst->m_pNext;
         if (!emitter.m_pFirst) emitter.m_pLast = nullptr;
         MemFree(pBurst);

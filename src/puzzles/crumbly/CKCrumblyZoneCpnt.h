@@ -11,13 +11,14 @@
 #include "core/math/CVector3.h"
 #include "gameplay/CKMecaCpntBase.h"
 #include "puzzles/PuzzlesClassIds.h"
+#include "puzzles/crumbly/CKHkCrumblyZone.h"
 
 class CParticlesNodeFx;
 
 class CKCrumblyZoneCpnt : public CKMecaCpntBase {
     K_DECLARE_CLASS(CKCrumblyZoneCpnt, CKMecaCpntBase)
 public:
-    static constexpr uint16_t kMsgRestoreAll = 0x0902;
+    static constexpr uint16_t kMsgRestoreAll = CKHkCrumblyZone::MSG_RESTORE;
     // The change signal.
     enum ESignal : uint8_t { SIGNAL_QUIET = 0, SIGNAL_CHANGED = 1, SIGNAL_REFRESH = 2, SIGNAL_CHANGED_IN_REFRESH = 3 };
 
@@ -64,6 +65,10 @@ public:
     uint8_t GetChangeSignal() const { return m_ui8ChangeSignal; }
     int32_t GetEmitterCount() const { return m_i32EmitterCount; }
     uint32_t GetPendingCount(int32_t a_i32Emitter) const;
+    // Sets the node off in one burst: at the position and of the size when given, turned
+    // along the direction unless it is zero, pushed by the force when given.
+    static void PlayBurst(CParticlesNodeFx* a_pNode, const CVector3* a_pPosition, const CVector3& a_Direction,
+                          const CVector3* a_pForce, const CVector3* a_pSize);
 
     SEmitter* m_pEmitters = nullptr;
     int32_t m_i32EmitterCount = 0;
@@ -72,5 +77,4 @@ public:
 private:
     void ClearBursts();
     void FreeEmitters();
-    static void PlayBurst(CParticlesNodeFx* a_pNode, const SBurst& a_Burst);
 };

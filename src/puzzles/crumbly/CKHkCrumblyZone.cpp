@@ -22,6 +22,7 @@
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
@@ -469,6 +470,8 @@ int CKHkCrumblyZone::AfterLoad(int a_iKind) {
     if (!m_pRestMatrix) m_pRestMatrix = CMatrix::Create();
     if (!m_pDamageBase) m_pDamageBase = CMatrix::Create();
     if (!m_pRestMatrix || !m_pDamageBase) return 0;
+    // Every frame compares the heroes' ground with it.
+    m_pStandGround = dynamic_cast<CKGroundObject*>(m_pIntactGround);
     // The component is loaded by now: an emitter it does not have bursts nothing.
     const int32_t i32Emitters = m_pCpnt ? m_pCpnt->GetEmitterCount() : 0;
     for (int32_t* pi32Emitter : {&m_i32CrumbleEmitter, &m_i32ShakeEmitter})
@@ -609,7 +612,7 @@ int CKHkCrumblyZone::OnCommand(void* a_pCommand) {
 }
 
 void CKHkCrumblyZone::ResetToInitial() {
-    SetFlagBits(kContactLastFrame | kContactThisFrame, false);
+    SetFlagBits(kContactThisFrame, false);
     ClearTimedContacts(&m_pContacts);
     TakeVolumesOut(false);
     SetFlagBits(kType5Press, HasFlag(kType5PressAtStart));
@@ -624,7 +627,7 @@ void CKHkCrumblyZone::ResetToInitial() {
 }
 
 void CKHkCrumblyZone::PlaceFromState() {
-    SetFlagBits(kContactLastFrame | kContactThisFrame, false);
+    SetFlagBits(kContactThisFrame, false);
     TakeVolumesOut(false);
     if (!IsInactive()) {
         if (IsIntact())

@@ -24,6 +24,7 @@ class CCollisionQuery;
 class CKBonusData;
 class CKCrumblyZoneCpnt;
 class CKExplosionFxData;
+class CKGroundObject;
 class CKQuakeCpntUpdater;
 class CKSoundDictionaryID;
 class CNode;
@@ -69,7 +70,6 @@ public:
     // ---- the entity flag word (bit 2 is the entity's inactive bit)
     static constexpr uint32_t kDebrisCountShift = 3;
     static constexpr uint32_t kDebrisCountMask = 0x3Fu << kDebrisCountShift;
-    static constexpr uint32_t kContactLastFrame = 1u << 9;
     static constexpr uint32_t kContactThisFrame = 1u << 10;
     static constexpr uint32_t kImpactDirected = 1u << 11;
     static constexpr uint32_t kType5Press = 1u << 13;
@@ -156,6 +156,11 @@ public:
         uint32_t m_ui32Launcher;
         CSGHotSpot* m_pSpot;
     };
+    // The list that animates the intact model, and its speed.
+    struct SModelAnimations {
+        CAnimationDictionary* m_pList;
+        float m_fSpeed;
+    };
     // A volume active while the zone is intact, at that place under the hook's node.
     struct SIntactVolume {
         CKObject* m_pVolume;
@@ -197,6 +202,8 @@ public:
     virtual void StartShake(bool a_bDamage, const CVector3* a_pPosition, bool a_bPropagated);
     virtual void CheckStanding();
     virtual void OnContact(const CKContactInfo& a_Contact);
+    // The zone's own list and speed.
+    virtual SModelAnimations ModelAnimations() const { return {m_pAnimations, m_fAnimationSpeed}; }
 
     // Stores the life and shakes the zone (a damage shake).
     void SetLife(uint16_t a_ui16Life, const CVector3* a_pPosition);
@@ -219,7 +226,6 @@ public:
     uint32_t GetShakeDustMode() const { return (m_ui32Flags >> kShakeDustShift) & 3u; }
     uint32_t GetCrumbleDustMode() const { return (m_ui32Flags >> kCrumbleDustShift) & 3u; }
     uint32_t GetAxes() const { return (m_ui32Options >> kOptAxesShift) & 7u; }
-    const CMatrix* GetRestMatrix() const { return m_pRestMatrix; }
     uint32_t GetHeroesOn() const { return m_ui32HeroesOn; }
 
     // ---- the record
@@ -288,6 +294,7 @@ public:
     CMatrix* m_pDamageBase = nullptr;
     float m_fSavedCoefficient = 0.0f;
     uint32_t m_ui32HeroesOn = 0;
+    CKGroundObject* m_pStandGround = nullptr;  // the intact ground the heroes stand on
     uint8_t m_ui8Animation = 0;
     uint8_t m_ui8RequestedAnimation = 0;
 
@@ -308,8 +315,9 @@ protected:
     // The intact model's world matrix (the identity without a model).
     CMatrix ModelWorld() const;
     CVector3 ModelPosition() const { return ModelWorld().m_Pos; }
-    // The debris origin in the world.
-    CVector3 DebrisOriginWorld() const;
+    // The debris origin in the world, with the model's world matrix when it is at hand.
+    CVector3 DebrisOriginWorld() const { return DebrisOriginWorld(ModelWorld()); }
+    CVector3 DebrisOriginWorld(const CMatrix& a_ModelWorld) const;
 
 private:
     void ReleaseArrays();
@@ -328,20 +336,24 @@ private:
     void SignalComponent();
     void EndShake();
     void RandomJitter();
+    // The model's animation follows the request (a damage shake asks for the second one,
+    // which goes back to the first at its end) and its time runs at the list's speed.
     void AnimateNode(float a_fDelta);
     // Both animation indices to the one given, which starts at time 0 on an animated model.
     void StartModelAnimation(uint8_t a_ui8Animation);
     // The heroes whose ground is the intact ground.
     uint32_t CountHeroesOn() const;
-    // The pieces: one per debris count, and one per debris point when crumbling.
-    void LaunchPieces(const CVector3* a_pPosition, bool a_bRebuild);
-    void LaunchDebrisPoints(const CVector3* a_pPosition);
-    void PlayExplosion(const CVector3* a_pPosition);
+    // The pieces: one per debris count, and one per debris point when crumbling. The model's
+    // world matrix and the debris origin come from the caller, which has them already.
+    void LaunchPieces(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition, bool a_bRebuild);
+    void LaunchDebrisPoints(const CVector3& a_Origin, const CVector3* a_pPosition);
+    void PlayExplosion(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition);
     // The horizontal unit vector from the point to the debris origin, turned at random.
-    CVector3 OutwardFrom(const CVector3& a_Point) const;
+    static CVector3 OutwardFrom(const CVector3& a_Point, const CVector3& a_Origin);
     // The dust's vector: the model's at axis, or with an impact position and bit 11 the
     // horizontal way from it to the node (or the first intact volume) at the dust speed.
-    CVector3 DustVector(const CVector3* a_pPosition, CParticlesNodeFx* a_pNode) const;
+    CVector3 DustVector(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition,
+                        CParticlesNodeFx* a_pNode) const;
     // Rebuild or restore passes on to the linked zones (option bit 29), once along each chain.
     void SpreadToLinks(void (CKHkCrumblyZone::*a_pfnOperation)());
     void EmitDust(uint32_t a_ui32Mode, CParticlesNodeFx* a_pNode, int32_t a_i32Emitter, const CVector3& a_Origin,

@@ -20,13 +20,11 @@
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
-#include "platform/kit/scene/KitScene.h"
+#include "puzzles/PuzzleLookups.h"
 #include "puzzles/crumbly/CKCrumblyZoneCpnt.h"
 #include "puzzles/crumbly/CKHkCrumblyZone.h"
 
 namespace {
-
-const CVector3 kBreakWorldUp = {0.0f, 1.0f, 0.0f};
 
 // 1 - 2n / 32767 for the run-time's next n: a value in [-1, 1].
 float BreakSigned() { return 1.0f - 2.0f * static_cast<float>(RandInt()) / 32767.0f; }
@@ -42,11 +40,6 @@ CVector3 BreakHorizontalUnit(const CVector3& a_From, const CVector3& a_To) {
     return {fX / fLength, 0.0f, fZ / fLength};
 }
 
-// The node's world matrix brought up to date first: the frame's pass may not have run yet.
-const CMatrix* BreakWorld(const CSGMovable* a_pNode) {
-    return reinterpret_cast<const CMatrix*>(KitFrameGetLTM(a_pNode->GetFrame()));
-}
-
 CKProjectileTypeInterface* BreakProjectileType(CKObject* a_pAccessor) {
     auto* pAccessor = dynamic_cast<CKProjectileAccessorInterface*>(a_pAccessor);
     return pAccessor ? pAccessor->Get() : nullptr;
@@ -59,18 +52,18 @@ CKProjectileTypeInterface* BreakProjectileType(CKObject* a_pAccessor) {
 CMatrix CKHkCrumblyZone::ModelWorld() const {
     CMatrix world;
     world.SetIdentity();
-    if (m_pIntactModel && m_pIntactModel->GetFrame()) world = *BreakWorld(m_pIntactModel);
+    if (const CMatrix* pWorld = PuzzleWorldMatrix(m_pIntactModel)) world = *pWorld;
     return world;
 }
 
-CVector3 CKHkCrumblyZone::DebrisOriginWorld() const {
+CVector3 CKHkCrumblyZone::DebrisOriginWorld(const CMatrix& a_ModelWorld) const {
     CVector3 origin;
-    ModelWorld().TransformPoints(&origin, &m_vDebrisOrigin, 1);
+    a_ModelWorld.TransformPoints(&origin, &m_vDebrisOrigin, 1);
     return origin;
 }
 
-CVector3 CKHkCrumblyZone::OutwardFrom(const CVector3& a_Point) const {
-    const CVector3 unit = BreakHorizontalUnit(a_Point, DebrisOriginWorld());
+CVector3 CKHkCrumblyZone::OutwardFrom(const CVector3& a_Point, const CVector3& a_Origin) {
+    const CVector3 unit = BreakHorizontalUnit(a_Point, a_Origin);
     const float fAngle = BreakSigned() * kOutwardTurn;
     const float fCos = std::cos(fAngle), fSin = std::sin(fAngle);
     return {unit.x * fCos - unit.z * fSin, 0.0f, unit.x * fSin + unit.z * fCos};
@@ -103,8 +96,9 @@ void CKHkCrumblyZone::PutVolumesBack() {
             pLeaf->MarkChanged();
             // The contact pass may run before the next transform pass: it meets the volume
             // where it now stands.
-            if (CNode* pNode = GetNode(); pNode && pNode->GetFrame() && pLeaf->m_pParent == pNode)
-                pLeaf->GetWorldMatrix()->SetProduct(pLeaf->GetModellingMatrix(), BreakWorld(pNode));
+            if (CNode* pNode = GetNode(); pNode && pLeaf->m_pParent == pNode)
+                if (const CMatrix* pParentWorld = PuzzleWorldMatrix(pNode))
+                    pLeaf->GetWorldMatrix()->SetProduct(pLeaf->GetModellingMatrix(), pParentWorld);
         }
         srv_collision::ActivateVolume(volume.m_pVolume);
     }
@@ -140,40 +134,37 @@ void CKHkCrumblyZone::SignalComponent() {
 }
 
 void CKHkCrumblyZone::PlaySound(ESound a_eSound, const CVector3* a_pAt) {
-    if (!m_pSounds || !m_pSounds->m_ppSounds || a_eSound >= m_pSounds->m_ui32Count) return;
-    CKSound* pSound = m_pSounds->m_ppSounds[a_eSound];
+    CKSound* pSound = PuzzleListSound(m_pSounds, a_eSound);
     if (!pSound) return;
     if (a_pAt) pSound->SetPosition(*a_pAt);
     pSound->Play(0.0f);
 }
 
 void CKHkCrumblyZone::StopSound(ESound a_eSound) {
-    if (!m_pSounds || !m_pSounds->m_ppSounds || a_eSound >= m_pSounds->m_ui32Count) return;
-    if (CKSound* pSound = m_pSounds->m_ppSounds[a_eSound]) pSound->Stop(false);
+    if (CKSound* pSound = PuzzleListSound(m_pSounds, a_eSound)) pSound->Stop(false);
 }
 
 // ---------------------------------------------------------------- crumbling
 
-void CKHkCrumblyZone::LaunchPieces(const CVector3* a_pPosition, bool a_bRebuild) {
+void CKHkCrumblyZone::LaunchPieces(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition,
+                                   bool a_bRebuild) {
     CKProjectileTypeInterface* pType = BreakProjectileType(m_pDebrisLauncher);
     const uint32_t ui32Count = GetDebrisCount();
     if (!pType || ui32Count == 0) return;
-    const CMatrix world = ModelWorld();
-    const CVector3 origin = DebrisOriginWorld();
-    m_LaunchMatrix = world;
+    m_LaunchMatrix = a_World;
     const CVector3 zero = {0.0f, 0.0f, 0.0f};
     MatrixSetPos(&m_LaunchMatrix, &zero);
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        CVector3 start = origin;
-        start = BreakSum(start, BreakScaled(world.m_Right, BreakSigned() * m_vPieceSpread.x));
-        start = BreakSum(start, BreakScaled(world.m_Up, BreakSigned() * m_vPieceSpread.y));
-        start = BreakSum(start, BreakScaled(world.m_At, BreakSigned() * m_vPieceSpread.z));
+        CVector3 start = a_Origin;
+        start = BreakSum(start, BreakScaled(a_World.m_Right, BreakSigned() * m_vPieceSpread.x));
+        start = BreakSum(start, BreakScaled(a_World.m_Up, BreakSigned() * m_vPieceSpread.y));
+        start = BreakSum(start, BreakScaled(a_World.m_At, BreakSigned() * m_vPieceSpread.z));
         CVector3 direction;
         if (a_bRebuild) {
             const float fX = BreakSigned();
             direction = {fX, 1.0f, BreakSigned()};
         } else if (a_pPosition && HasFlag(kPiecesOutward)) {
-            const CVector3 outward = OutwardFrom(*a_pPosition);
+            const CVector3 outward = OutwardFrom(*a_pPosition, a_Origin);
             direction = {outward.x, 1.0f, outward.z};
         } else {
             const CVector3& base = m_vPieceVelocityBase;
@@ -181,13 +172,13 @@ void CKHkCrumblyZone::LaunchPieces(const CVector3* a_pPosition, bool a_bRebuild)
             const float fX = base.x + BreakSigned() * spread.x;
             const float fY = base.y + BreakSigned() * spread.y;
             const CVector3 local = {fX, fY, base.z + BreakSigned() * spread.z};
-            world.TransformVectors(&direction, &local, 1);
+            a_World.TransformVectors(&direction, &local, 1);
         }
         pType->Launch(&start, &direction, m_fPieceLaunchValue, this, a_bRebuild ? nullptr : &m_LaunchMatrix);
     }
 }
 
-void CKHkCrumblyZone::LaunchDebrisPoints(const CVector3* a_pPosition) {
+void CKHkCrumblyZone::LaunchDebrisPoints(const CVector3& a_Origin, const CVector3* a_pPosition) {
     const CVector3 from = a_pPosition ? *a_pPosition : CVector3{0.0f, 0.0f, 0.0f};
     for (const SDebrisPoint& point : m_DebrisPoints) {
         // The index was checked against the launchers when the record was read.
@@ -196,24 +187,23 @@ void CKHkCrumblyZone::LaunchDebrisPoints(const CVector3* a_pPosition) {
         CVector3 start;
         CMatrix spot;
         if (!point.m_pSpot->GetWorldPosition(&start) || !point.m_pSpot->GetWorldMatrix(&spot)) continue;
-        const CVector3 outward = OutwardFrom(from);
+        const CVector3 outward = OutwardFrom(from, a_Origin);
         const CVector3 direction = {outward.x, 1.0f, outward.z};
         pType->Launch(&start, &direction, m_fPieceLaunchValue, this, &spot);
     }
 }
 
-void CKHkCrumblyZone::PlayExplosion(const CVector3* a_pPosition) {
+void CKHkCrumblyZone::PlayExplosion(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition) {
     auto* pData = dynamic_cast<CKFxDataInterface*>(m_pCrumbleFxData);
     CKFxNodeInterface* pNode = pData ? BorrowFxNode(pData, this, true) : nullptr;
     if (!pNode) return;
     if (auto* pExplosion = dynamic_cast<CKExplosionNodeFx*>(pNode)) {
-        const CMatrix world = ModelWorld();
-        CVector3 direction = world.m_At;
-        if (HasFlag(kExplosionAway)) direction = OutwardFrom(a_pPosition ? *a_pPosition : CVector3{0.0f, 0.0f, 0.0f});
-        const CVector3 origin = DebrisOriginWorld();
+        CVector3 direction = a_World.m_At;
+        if (HasFlag(kExplosionAway))
+            direction = OutwardFrom(a_pPosition ? *a_pPosition : CVector3{0.0f, 0.0f, 0.0f}, a_Origin);
         pExplosion->SetDirection(&direction, this);
-        pExplosion->SetPosition(&origin, this);
-        m_LaunchMatrix = world;
+        pExplosion->SetPosition(&a_Origin, this);
+        m_LaunchMatrix = a_World;
         const CVector3 zero = {0.0f, 0.0f, 0.0f};
         MatrixSetPos(&m_LaunchMatrix, &zero);
         pExplosion->Explode(this, &m_LaunchMatrix, nullptr);
@@ -226,12 +216,10 @@ void CKHkCrumblyZone::EmitDust(uint32_t a_ui32Mode, CParticlesNodeFx* a_pNode, i
     const float fSpeed = std::sqrt(a_Vector.x * a_Vector.x + a_Vector.y * a_Vector.y + a_Vector.z * a_Vector.z);
     const CVector3 direction = fSpeed > 0.0f ? BreakScaled(a_Vector, 1.0f / fSpeed) : a_Vector;
     if (a_ui32Mode == DUST_OWN_NODE) {
-        if (!a_pNode) return;
-        if (fSpeed > 0.0f) a_pNode->LookAlong(&direction, &kBreakWorldUp);
-        if (HasFlag(kImpactDirected))
-            if (CVector3* pForce = a_pNode->GetForce()) *pForce = a_Vector;
-        a_pNode->SetFlags(CParticlesNodeFx::kBurst | CParticlesNodeFx::kEmitting);
-        a_pNode->SetEmitterFlags(CKParticlesNodeInterface::kEmitterActive | CKParticlesNodeInterface::kEmitterEmit, true);
+        // Where the node stands, at its own size.
+        if (a_pNode)
+            CKCrumblyZoneCpnt::PlayBurst(a_pNode, nullptr, direction, HasFlag(kImpactDirected) ? &a_Vector : nullptr,
+                                         nullptr);
         return;
     }
     if (m_pCpnt)
@@ -239,14 +227,15 @@ void CKHkCrumblyZone::EmitDust(uint32_t a_ui32Mode, CParticlesNodeFx* a_pNode, i
                                m_vPieceSpread);
 }
 
-CVector3 CKHkCrumblyZone::DustVector(const CVector3* a_pPosition, CParticlesNodeFx* a_pNode) const {
-    if (!HasFlag(kImpactDirected) || !a_pPosition) return ModelWorld().m_At;
-    CVector3 target = DebrisOriginWorld();
-    if (a_pNode && a_pNode->GetFrame())
-        target = BreakWorld(a_pNode)->m_Pos;
+CVector3 CKHkCrumblyZone::DustVector(const CMatrix& a_World, const CVector3& a_Origin, const CVector3* a_pPosition,
+                                     CParticlesNodeFx* a_pNode) const {
+    if (!HasFlag(kImpactDirected) || !a_pPosition) return a_World.m_At;
+    CVector3 target = a_Origin;
+    if (const CMatrix* pNodeWorld = PuzzleWorldMatrix(a_pNode))
+        target = pNodeWorld->m_Pos;
     else if (m_IntactVolumes.Count() && m_IntactVolumes[0].m_pVolume)
-        if (auto* pLeaf = dynamic_cast<CSGLeaf*>(m_IntactVolumes[0].m_pVolume); pLeaf && pLeaf->GetFrame())
-            target = BreakWorld(pLeaf)->m_Pos;
+        if (const CMatrix* pVolumeWorld = PuzzleWorldMatrix(dynamic_cast<CSGLeaf*>(m_IntactVolumes[0].m_pVolume)))
+            target = pVolumeWorld->m_Pos;
     return BreakScaled(BreakHorizontalUnit(*a_pPosition, target), m_fDustSpeed);
 }
 
@@ -254,13 +243,14 @@ void CKHkCrumblyZone::Crumble(const CVector3* a_pPosition, bool a_bPropagated) {
     // A shake under way ends: the model comes back rebuilt at its rest.
     if (IsShaking()) EndShake();
     ShowCrumbled();
-    LaunchPieces(a_pPosition, false);
-    PlayExplosion(a_pPosition);
-    LaunchDebrisPoints(a_pPosition);
-    if (const uint32_t ui32Mode = GetCrumbleDustMode())
-        EmitDust(ui32Mode, m_pCrumbleParticles, m_i32CrumbleEmitter, DebrisOriginWorld(),
-                 DustVector(a_pPosition, m_pCrumbleParticles));
     const CMatrix world = ModelWorld();
+    const CVector3 origin = DebrisOriginWorld(world);
+    LaunchPieces(world, origin, a_pPosition, false);
+    PlayExplosion(world, origin, a_pPosition);
+    LaunchDebrisPoints(origin, a_pPosition);
+    if (const uint32_t ui32Mode = GetCrumbleDustMode())
+        EmitDust(ui32Mode, m_pCrumbleParticles, m_i32CrumbleEmitter, origin,
+                 DustVector(world, origin, a_pPosition, m_pCrumbleParticles));
     if (m_pBonusConfig)
         if (auto* pBonus = dynamic_cast<CKSrvBonusBase*>(CKYellowPages::GetSrvBonus()))
             pBonus->DistributeBonus(m_pBonusConfig, &world.m_Pos, &world.m_At, &world.m_Pos);
@@ -289,13 +279,12 @@ void CKHkCrumblyZone::CrumbleSilently() {
 
 void CKHkCrumblyZone::Rebuild() {
     ShowIntact();
-    if (HasFlag(kRebuildPieces)) LaunchPieces(nullptr, true);
+    const CMatrix world = ModelWorld();
+    const CVector3 origin = DebrisOriginWorld(world);
+    if (HasFlag(kRebuildPieces)) LaunchPieces(world, origin, nullptr, true);
     if (const uint32_t ui32Mode = GetCrumbleDustMode(); ui32Mode && HasFlag(kRebuildDust))
-        EmitDust(ui32Mode, m_pCrumbleParticles, m_i32CrumbleEmitter, DebrisOriginWorld(), CVector3{0.0f, 0.0f, 0.0f});
-    if (HasFlag(kRebuildSound)) {
-        const CVector3 at = ModelWorld().m_Pos;
-        PlaySound(SOUND_CRUMBLE, &at);
-    }
+        EmitDust(ui32Mode, m_pCrumbleParticles, m_i32CrumbleEmitter, origin, CVector3{0.0f, 0.0f, 0.0f});
+    if (HasFlag(kRebuildSound)) PlaySound(SOUND_CRUMBLE, &world.m_Pos);
     RestartLevelState();
     UpdateNavigation(false);
     SignalComponent();

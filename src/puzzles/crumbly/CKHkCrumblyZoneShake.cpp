@@ -7,7 +7,6 @@
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/sound/CKSound.h"
-#include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/TimedContacts.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "graphics/anim/CAnimationDictionary.h"
@@ -19,6 +18,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/PuzzleHeroes.h"
+#include "puzzles/PuzzleLookups.h"
 #include "puzzles/crumbly/CKCrumblyZoneCpnt.h"
 #include "puzzles/crumbly/CKHkCrumblyZone.h"
 
@@ -122,16 +122,16 @@ bool CKHkCrumblyZone::IsInView() const {
 // ---------------------------------------------------------------- heroes standing on it
 
 uint32_t CKHkCrumblyZone::CountHeroesOn() const {
-    auto* pGround = dynamic_cast<CKGroundObject*>(m_pIntactGround);
-    CKGrpY6Hero* pGroup = GetPuzzleHeroGroup();
-    if (!pGround || !pGroup) return 0;
+    CKGrpY6Hero* pGroup = m_pStandGround ? GetPuzzleHeroGroup() : nullptr;
+    if (!pGroup) return 0;
     uint32_t ui32Count = 0;
     for (int32_t i = 0; i < int32_t(pGroup->GetHeroSlotCount()); ++i)
-        if (CKHkY6Hero* pHero = pGroup->GetHero(i); pHero && pHero->GetGroundInfo() == pGround) ++ui32Count;
+        if (CKHkY6Hero* pHero = pGroup->GetHero(i); pHero && pHero->GetGroundInfo() == m_pStandGround) ++ui32Count;
     return ui32Count;
 }
 
 void CKHkCrumblyZone::CheckStanding() {
+    if (!HasOption(kOptShakeOnCount | kOptShakeWhileStanding)) return;
     const uint32_t ui32On = CountHeroesOn();
     if (HasOption(kOptShakeOnCount) && ui32On != m_ui32HeroesOn) {
         m_ui32HeroesOn = ui32On;
@@ -159,10 +159,11 @@ void CKHkCrumblyZone::StartShake(bool a_bDamage, const CVector3* a_pPosition, bo
     SetOption(kOptDamageShake, a_bDamage);
     m_fShakeElapsed = 0.0f;
     const CVector3 rest = m_pRestMatrix ? m_pRestMatrix->m_Pos : CVector3{0.0f, 0.0f, 0.0f};
+    const CMatrix world = ModelWorld();
     if (a_bDamage) {
         if (m_pDamageBase && m_pRestMatrix) {
             // Shaken along the way the hit came, in the model's own axes.
-            const CVector3 zone = ModelPosition();
+            const CVector3& zone = world.m_Pos;
             CVector3 at = {1.0f, 0.0f, 0.0f};
             if (a_pPosition) {
                 const float fX = a_pPosition->x - zone.x, fZ = a_pPosition->z - zone.z;
@@ -187,9 +188,11 @@ void CKHkCrumblyZone::StartShake(bool a_bDamage, const CVector3* a_pPosition, bo
         m_vShakeCurrent = rest;
     }
     if (HasFlag(kShakeSound) && !a_bPropagated) PlaySound(SOUND_SHAKE, &rest);
-    if (const uint32_t ui32Mode = GetShakeDustMode())
-        EmitDust(ui32Mode, m_pShakeParticles, m_i32ShakeEmitter, DebrisOriginWorld(),
-                 DustVector(a_pPosition, m_pShakeParticles));
+    if (const uint32_t ui32Mode = GetShakeDustMode()) {
+        const CVector3 origin = DebrisOriginWorld(world);
+        EmitDust(ui32Mode, m_pShakeParticles, m_i32ShakeEmitter, origin,
+                 DustVector(world, origin, a_pPosition, m_pShakeParticles));
+    }
     if (HasOption(kOptShimmer))
         if (CMaterial* pMaterial = ShimmerMaterial(m_pIntactModel)) m_fSavedCoefficient = pMaterial->GetEffectCoefficient();
     m_OnShaken.Signal(this);
@@ -232,13 +235,16 @@ void CKHkCrumblyZone::Shake(CKTimer* a_pFrame) {
             pModel->SetMatrix(&shaken);
         }
     } else {
-        const CVector3 gap = {m_vShakeTarget.x - m_vShakeCurrent.x, m_vShakeTarget.y - m_vShakeCurrent.y,
-                              m_vShakeTarget.z - m_vShakeCurrent.z};
-        float fGap = std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z);
-        if (fGap == 0.0f) RandomJitter();
-        const CVector3 toward = {m_vShakeTarget.x - m_vShakeCurrent.x, m_vShakeTarget.y - m_vShakeCurrent.y,
-                                 m_vShakeTarget.z - m_vShakeCurrent.z};
-        fGap = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
+        CVector3 toward = {m_vShakeTarget.x - m_vShakeCurrent.x, m_vShakeTarget.y - m_vShakeCurrent.y,
+                           m_vShakeTarget.z - m_vShakeCurrent.z};
+        float fGap = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
+        // At the target: a new one, and the way to it.
+        if (fGap == 0.0f) {
+            RandomJitter();
+            toward = {m_vShakeTarget.x - m_vShakeCurrent.x, m_vShakeTarget.y - m_vShakeCurrent.y,
+                      m_vShakeTarget.z - m_vShakeCurrent.z};
+            fGap = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
+        }
         const float fStep = m_fShakeSpeed * fDelta;
         if (fGap <= fStep)
             m_vShakeCurrent = m_vShakeTarget;
@@ -263,13 +269,14 @@ void CKHkCrumblyZone::Shake(CKTimer* a_pFrame) {
 void CKHkCrumblyZone::StartModelAnimation(uint8_t a_ui8Animation) {
     m_ui8Animation = m_ui8RequestedAnimation = a_ui8Animation;
     auto* pModel = dynamic_cast<CAnimatedNode*>(m_pIntactModel);
-    const KitAnimation* pAnimation = pModel && m_pAnimations ? m_pAnimations->GetAnimation(a_ui8Animation) : nullptr;
+    CAnimationDictionary* pList = ModelAnimations().m_pList;
+    const KitAnimation* pAnimation = pModel && pList ? pList->GetAnimation(a_ui8Animation) : nullptr;
     if (pAnimation) pModel->SetAnimation(pAnimation, 0.0f);
 }
 
 void CKHkCrumblyZone::AnimateNode(float a_fDelta) {
     auto* pModel = dynamic_cast<CAnimatedNode*>(m_pIntactModel);
-    if (!pModel || !m_pAnimations) return;
+    if (!pModel) return;
     if (m_ui8RequestedAnimation != m_ui8Animation) {
         StartModelAnimation(m_ui8RequestedAnimation);
         return;
@@ -290,18 +297,17 @@ void CKHkCrumblyZone::Update(CKTimer* a_pFrame) {
     const float fDelta = a_pFrame->GetDelta(0);
     if (!std::isfinite(fDelta) || fDelta < 0.0f) return;
     SetOption2(kOpt2ShakenThisFrame, false);
-    SetFlagBits(kContactLastFrame, HasFlag(kContactThisFrame));
     SetFlagBits(kContactThisFrame, false);
     if (IsIntact()) {
         CheckStanding();
         if (IsShaking()) Shake(a_pFrame);
-        if (m_pAnimations) AnimateNode(fDelta * m_fAnimationSpeed);
-        if (m_pSounds && m_pSounds->m_ppSounds && SOUND_LOOP < m_pSounds->m_ui32Count)
-            if (CKSound* pLoop = m_pSounds->m_ppSounds[SOUND_LOOP]; pLoop && !pLoop->IsPlaying()) {
-                pLoop->SetLoop(true);
-                pLoop->SetPosition(ModelPosition());
-                pLoop->Play(0.0f);
-            }
+        if (const SModelAnimations animations = ModelAnimations(); animations.m_pList)
+            AnimateNode(fDelta * animations.m_fSpeed);
+        if (CKSound* pLoop = PuzzleListSound(m_pSounds, SOUND_LOOP); pLoop && !pLoop->IsPlaying()) {
+            pLoop->SetLoop(true);
+            pLoop->SetPosition(ModelPosition());
+            pLoop->Play(0.0f);
+        }
     }
     if (m_pCpnt && m_pCpnt->IsRefreshing()) UpdateNavigation(true);
     UpdateTimedContacts(&m_pContacts, a_pFrame);

@@ -26,6 +26,7 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/PuzzleHeroes.h"
+#include "puzzles/PuzzleLookups.h"
 
 K_REGISTER_CLASS(CKHkPushKillObject);
 
@@ -331,10 +332,7 @@ void CKHkPushKillObject::BindSounds(void*) {
 
 // ---------------------------------------------------------------- what the parts share
 
-CKSound* CKHkPushKillObject::GetSound(uint32_t a_ui32Index) const {
-    return m_pSounds && m_pSounds->m_ppSounds && a_ui32Index < m_pSounds->m_ui32Count ? m_pSounds->m_ppSounds[a_ui32Index]
-                                                                                      : nullptr;
-}
+CKSound* CKHkPushKillObject::GetSound(uint32_t a_ui32Index) const { return PuzzleListSound(m_pSounds, a_ui32Index); }
 
 void CKHkPushKillObject::SetVolumeLive(bool a_bLive) {
     if (a_bLive)

@@ -12,10 +12,8 @@
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/GameStructureLists.h"
-#include "devices/sound/CKSoundDictionaryID.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
-#include "platform/kit/scene/KitScene.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
 
 const CKMessageRecordType CKLightContact::kType{"light contact"};
@@ -157,15 +155,6 @@ CVector3 CKHkLightBase::HotSpotPosition() const {
     CVector3 position = CVector3::Zero;
     if (m_pHotSpot) m_pHotSpot->GetWorldPosition(&position);
     return position;
-}
-
-CKSound* CKHkLightBase::ListSound(const CKSoundDictionaryID* a_pSounds, uint32_t a_ui32Index) {
-    return a_pSounds && a_ui32Index < a_pSounds->m_ui32Count ? a_pSounds->m_ppSounds[a_ui32Index] : nullptr;
-}
-
-const CMatrix* CKHkLightBase::WorldMatrix(CNode* a_pNode) {
-    return a_pNode && a_pNode->GetFrame() ? reinterpret_cast<const CMatrix*>(KitFrameGetLTM(a_pNode->GetFrame()))
-                                          : nullptr;
 }
 
 bool CKHkLightBase::BeamOrigin(CVector3* a_pOrigin, CVector3* a_pUp) const {

@@ -14,6 +14,7 @@
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKMessageRecord.h"
 #include "gameplay/CKHook.h"
+#include "puzzles/PuzzleLookups.h"
 #include "puzzles/PuzzlesClassIds.h"
 
 struct CMatrix;
@@ -99,10 +100,9 @@ public:
     bool BeamOrigin(CVector3* a_pOrigin, CVector3* a_pUp) const;
     // Sends the contact message to the hook.
     static int SendContact(CKObject* a_pTo, uint8_t a_ui8Kind, CKObject* a_pSender);
-    // The list's sound at the index; null without one.
-    static CKSound* ListSound(const CKSoundDictionaryID* a_pSounds, uint32_t a_ui32Index);
-    // The node's world matrix; null without a node.
-    static const CMatrix* WorldMatrix(CNode* a_pNode);
+    // The shared lookups under the names the light hooks use.
+    static constexpr auto ListSound = &PuzzleListSound;
+    static constexpr auto WorldMatrix = &PuzzleWorldMatrix;
 
     uint8_t m_ui8LightFlags = 0;
     float m_fBeamWidth = 0.0f;

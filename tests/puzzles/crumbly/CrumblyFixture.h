@@ -151,11 +151,13 @@ public:
         spec.onShaken.refs = {REF_OPERAND};
         return spec;
     }
-    // Loads the zone and brings it into play as the level does.
-    void StartZone(const testdata::CrumblyZoneSpec& a_Spec, int a_iZone = 0) {
+    // Loads the zone and brings it into play as the level does; the animated one with the
+    // animation list and speed of its own given.
+    void StartZone(const testdata::CrumblyZoneSpec& a_Spec, int a_iZone = 0,
+                   int32_t a_i32OwnAnimations = testdata::kNoRef, float a_fOwnSpeed = 1.0f) {
         CKHkCrumblyZone& zone = Zone(a_iZone);
         if (a_iZone == kZones - 1)
-            ASSERT_TRUE(Load(zone, testdata::AnimatedCrumblyZoneRecord(a_Spec, testdata::kNoRef, 1.0f)));
+            ASSERT_TRUE(Load(zone, testdata::AnimatedCrumblyZoneRecord(a_Spec, a_i32OwnAnimations, a_fOwnSpeed)));
         else
             ASSERT_TRUE(Load(zone, testdata::CrumblyZoneRecord(a_Spec)));
         ASSERT_EQ(zone.AfterLoad(0), 1);

@@ -10,6 +10,10 @@
 #include "collision/service/CCollisionPairQuery.h"
 #include "collision/service/CollisionPassRecords.h"
 #include "core/objects/CKQueryBinding.h"
+#include "graphics/anim/CAnimationDictionary.h"
+#include "graphics/anim/CKAnmKeyFrameController.h"
+#include "graphics/scene/CAnimatedNode.h"
+#include "platform/kit/anim/KitAnimation.h"
 #include "puzzles/crumbly/CrumblyFixture.h"
 #include "support/core/MapResolver.h"
 
@@ -232,6 +236,100 @@ TEST_F(ZoneTest, HeroesStandingOnItJitterItAlongItsAxesForTheShakeDuration) {
     Stand(m_aHeroes[2], nullptr);
     Frames(1);
     EXPECT_TRUE(zone.IsShaking()) << "and it left";
+}
+
+// Zones 0 and 3 on animated models, with two lists of two animations: the first long, the
+// second (the damage animation) short.
+class AnimatedModelTest : public CrumblyFixture {
+public:
+    enum AnimationRef : int32_t { REF_ANIMATED_MODEL = 190, REF_ZONE_LIST = 192, REF_OWN_LIST = 193 };
+    static constexpr float kFirstDuration = 2.0f;
+    static constexpr float kDamageDuration = 0.3f;
+    static constexpr float kZoneSpeed = 0.7f;
+    static constexpr float kOwnSpeed = 2.5f;
+
+    void SetUp() override {
+        CrumblyFixture::SetUp();
+        m_aAnimations[0].m_fDuration = m_aAnimations[2].m_fDuration = kFirstDuration;
+        m_aAnimations[1].m_fDuration = m_aAnimations[3].m_fDuration = kDamageDuration;
+        FillList(m_ZoneList, &m_aAnimations[0]);
+        FillList(m_OwnList, &m_aAnimations[2]);
+        m_Resolver.m_Objects[REF_ZONE_LIST] = &m_ZoneList;
+        m_Resolver.m_Objects[REF_OWN_LIST] = &m_OwnList;
+        for (int i = 0; i < 2; ++i) {
+            m_aAnimated[i].SetController(&m_aChannels[i]);
+            PlaceNode(m_aAnimated[i], ZoneX(ModelZone(i)), 0.5f, kZoneAt[1]);
+            m_Resolver.m_Objects[REF_ANIMATED_MODEL + i] = &m_aAnimated[i];
+        }
+    }
+    void TearDown() override {
+        CrumblyFixture::TearDown();
+        for (CAnimatedNode& model : m_aAnimated) model.SetController(nullptr);
+    }
+    static int ModelZone(int a_iModel) { return a_iModel == 0 ? 0 : kZones - 1; }
+    static void FillList(CAnimationDictionary& a_List, const KitAnimation* a_pAnimations) {
+        a_List.m_ui32Rows = 1;
+        a_List.m_ui32Columns = 2;
+        a_List.m_pui32Handles = new uint32_t[2]{0, 1};
+        a_List.m_ppAnimations = new const KitAnimation*[2]{&a_pAnimations[0], &a_pAnimations[1]};
+    }
+    float Time(const CAnimatedNode& a_Model) const { return a_Model.GetKeyFrameController()->m_fTime; }
+
+    KitAnimation m_aAnimations[4];
+    CAnimationDictionary m_ZoneList;
+    CAnimationDictionary m_OwnList;
+    CAnimatedNode m_aAnimated[2];
+    CKAnmKeyFrameController m_aChannels[2];
+};
+
+TEST_F(AnimatedModelTest, TheDamageAnimationPlaysOnceAndTheModelsTimeRunsOnceAFrameAtItsListsSpeed) {
+    struct Case {
+        const char* name;
+        int model;  // 0: the plain zone's, 1: the animated zone's
+        bool zoneList;
+        bool ownList;
+    };
+    const Case cases[] = {{"a plain zone with its list", 0, true, false},
+                          {"an animated zone with its own list", 1, false, true},
+                          {"an animated zone with both lists", 1, true, true},
+                          {"an animated zone with only the zone's list", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int iZone = ModelZone(c.model);
+        testdata::CrumblyZoneSpec spec = Spec(iZone);
+        spec.intactModel = REF_ANIMATED_MODEL + c.model;
+        spec.options = Crumbly::kOptDamageAnimation;
+        spec.animations = c.zoneList ? int32_t(REF_ZONE_LIST) : testdata::kNoRef;
+        spec.animationSpeed = kZoneSpeed;
+        const int32_t i32Own = c.ownList ? int32_t(REF_OWN_LIST) : testdata::kNoRef;
+        ASSERT_NO_FATAL_FAILURE(StartZone(spec, iZone, i32Own, kOwnSpeed));
+        // The animated zone's own list wins over the zone's.
+        const CAnimationDictionary& list = c.ownList ? m_OwnList : m_ZoneList;
+        const float fStep = kStep * (c.ownList ? kOwnSpeed : kZoneSpeed);
+        const CAnimatedNode& model = m_aAnimated[c.model];
+        ASSERT_EQ(model.GetAnimation(), list.GetAnimation(0u));
+        Frames(1);
+        EXPECT_FLOAT_EQ(Time(model), fStep);
+
+        Land(0, iZone);
+        ASSERT_EQ(Zone(iZone).GetLife(), 2);
+        ASSERT_EQ(model.GetAnimation(), list.GetAnimation(1u)) << "the damage shake's animation";
+        EXPECT_EQ(Time(model), 0.0f);
+        Frames(1);
+        EXPECT_FLOAT_EQ(Time(model), fStep) << "one step a frame";
+        int iFrames = 1;
+        while (model.GetAnimation() == list.GetAnimation(1u) && iFrames < 100) {
+            Frames(1);
+            ++iFrames;
+        }
+        EXPECT_EQ(model.GetAnimation(), list.GetAnimation(0u)) << "back to the first";
+        // It ends within the frame that reaches its duration and turns back the frame after.
+        EXPECT_EQ(iFrames, int(std::ceil(kDamageDuration / fStep)) + 1);
+        EXPECT_EQ(Time(model), 0.0f);
+        Frames(1);
+        EXPECT_FLOAT_EQ(Time(model), fStep);
+        EXPECT_EQ(model.GetAnimation(), list.GetAnimation(0u)) << "and stays there";
+    }
 }
 
 TEST_F(ZoneTest, RestoreThroughTheComponentBringsBackPlainAndAnimatedZonesOutsideTheSectors) {

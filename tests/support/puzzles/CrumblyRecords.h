@@ -90,11 +90,6 @@ inline void WriteCrumblyVector(ByteWriter& a_Out, const std::array<float, 3>& a_
     a_Out.F32(a_V[0]).F32(a_V[1]).F32(a_V[2]);
 }
 
-inline void WriteCrumblyRefs(ByteWriter& a_Out, const std::vector<int32_t>& a_Refs, std::optional<uint32_t> a_Count) {
-    a_Out.U32(a_Count ? *a_Count : static_cast<uint32_t>(a_Refs.size()));
-    for (int32_t i32Ref : a_Refs) a_Out.Ref(i32Ref);
-}
-
 // The zone's fields after the hook record.
 inline void WriteCrumblyZoneFields(ByteWriter& out, const CrumblyZoneSpec& a_Spec) {
     out.Ref(a_Spec.sounds).Ref(a_Spec.intactGround).Ref(a_Spec.intactModel).Ref(a_Spec.crumbledModel);
@@ -109,22 +104,22 @@ inline void WriteCrumblyZoneFields(ByteWriter& out, const CrumblyZoneSpec& a_Spe
     out.Ref(a_Spec.crumbledGround).F32(a_Spec.dustSpeed);
     WriteCrumblyVector(out, a_Spec.groundValues);
     out.U8(a_Spec.groundByte);
-    WriteCrumblyRefs(out, a_Spec.intactColliders, a_Spec.intactColliderCount);
-    WriteCrumblyRefs(out, a_Spec.crumbledColliders, a_Spec.crumbledColliderCount);
+    WriteStoneEvents(out, {a_Spec.intactColliders, a_Spec.intactColliderCount});
+    WriteStoneEvents(out, {a_Spec.crumbledColliders, a_Spec.crumbledColliderCount});
     out.Ref(a_Spec.cpnt).I32(a_Spec.crumbleEmitter).I32(a_Spec.shakeEmitter);
     out.U8(a_Spec.unusedBytes[0]).U8(a_Spec.unusedBytes[1]).F32(a_Spec.unusedFloats[0]);
     out.U8(a_Spec.unusedBytes[2]).U8(a_Spec.unusedBytes[3]).F32(a_Spec.unusedFloats[1]);
     out.Ref(a_Spec.animations).F32(a_Spec.animationSpeed).F32(a_Spec.shrinkX).F32(a_Spec.shrinkZ);
     out.U16(a_Spec.life).U16(a_Spec.touchDamage).U16(a_Spec.pressDamage);
     out.F32(a_Spec.farRadius).F32(a_Spec.farDistance).F32(a_Spec.nearRadius).F32(a_Spec.nearDistance);
-    WriteCrumblyRefs(out, a_Spec.points, a_Spec.pointCount);
+    WriteStoneEvents(out, {a_Spec.points, a_Spec.pointCount});
     WriteCrumblyVector(out, a_Spec.velocityBase);
     WriteCrumblyVector(out, a_Spec.velocitySpread);
     out.Ref(a_Spec.bonus);
     out.U8(a_Spec.linkedCount ? *a_Spec.linkedCount : static_cast<uint8_t>(a_Spec.linked.size()));
     for (int32_t i32Ref : a_Spec.linked) out.Ref(i32Ref);
     out.Ref(a_Spec.unusedRef).Ref(a_Spec.shakeUpdater);
-    WriteCrumblyRefs(out, a_Spec.launchers, a_Spec.launcherCount);
+    WriteStoneEvents(out, {a_Spec.launchers, a_Spec.launcherCount});
     out.U32(a_Spec.debrisPointCount ? *a_Spec.debrisPointCount : static_cast<uint32_t>(a_Spec.debrisPoints.size()));
     for (const CrumblyDebrisPointSpec& point : a_Spec.debrisPoints) out.U32(point.launcher).Ref(point.spot);
     out.U32(a_Spec.volumeCount ? *a_Spec.volumeCount : static_cast<uint32_t>(a_Spec.volumes.size()));
