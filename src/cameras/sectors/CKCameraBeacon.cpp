@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "cameras/camera/CKCameraBase.h"
-#include "cameras/sectors/CameraHookRecord.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
@@ -65,7 +64,7 @@ int CKCameraBeacon::Notify(int a_iCode) {
 
 int CKCameraBeacon::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    camerahooks::SaveHookRecord(this, a_pStream);
+    CKHook::SaveHookRecord(this, a_pStream);
     a_pStream->WriteU8(m_ui8Flags);
     a_pStream->WriteU8(m_ui8Priority);
     StreamWriteObjectRef(a_pStream, m_pZone);

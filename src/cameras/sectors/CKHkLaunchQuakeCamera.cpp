@@ -1,7 +1,6 @@
 #include "cameras/sectors/CKHkLaunchQuakeCamera.h"
 
 #include "cameras/sectors/CKQuakeCameraLauncher.h"
-#include "cameras/sectors/CameraHookRecord.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
@@ -32,7 +31,7 @@ int CKHkLaunchQuakeCamera::Notify(int a_iCode) {
 
 int CKHkLaunchQuakeCamera::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    camerahooks::SaveHookRecord(this, a_pStream);
+    CKHook::SaveHookRecord(this, a_pStream);
     StreamWriteObjectRef(a_pStream, m_pLauncher);
     a_pStream->WriteU8(m_ui8RunsAtStart);
     return 1;

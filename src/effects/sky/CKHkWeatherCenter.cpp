@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "cameras/sectors/CameraHookRecord.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
@@ -133,7 +132,7 @@ int CKHkWeatherCenter::Load(CKStream* a_pStream, int a_iKind) {
 
 int CKHkWeatherCenter::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    camerahooks::SaveHookRecord(this, a_pStream);
+    CKHook::SaveHookRecord(this, a_pStream);
     StreamWriteObjectRef(a_pStream, m_pSkyNode);
     StreamWriteObjectRef(a_pStream, m_pLayerNode);
     StreamWriteObjectRef(a_pStream, m_pExtraNode);

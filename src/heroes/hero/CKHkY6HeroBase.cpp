@@ -358,18 +358,9 @@ void CKHkY6HeroBase::CommitRecord(HeroRecordInLoad& in) {
     m_PathFollower.m_i16NextRouteNode = in.path.m_i16NextRouteNode;
 }
 
-void CKHkY6HeroBase::SaveHookRecord(CKStream* a_pStream) {
-    a_pStream->WriteU32(m_ui32Flags);
-    a_pStream->WriteI32(m_i32ActivationId);
-    StreamWriteObjectRef(a_pStream, m_pNextMember);
-    StreamWriteObjectRef(a_pStream, m_pNextInGroup);
-    CKObject* const apRefs[2] = {m_pOwner, m_pNode};
-    StreamWriteObjectRefs(a_pStream, apRefs, 2);
-}
-
 int CKHkY6HeroBase::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    SaveHookRecord(a_pStream);
+    CKHook::SaveHookRecord(this, a_pStream);
     StreamWriteObjectRef(a_pStream, m_pGroup);
     a_pStream->WriteU8(m_pGroup ? m_pGroup->m_ui8Mode : 0);
     a_pStream->WriteU8(m_ui8HeroIndex);

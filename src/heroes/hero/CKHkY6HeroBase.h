@@ -400,7 +400,6 @@ private:
     bool TeleportTo(void* a_pParam);
     // A follower's go-to order from a placement object; false when the parameter carries none.
     bool TakeFollowTarget(void* a_pParam);
-    void SaveHookRecord(CKStream* a_pStream);
     bool BuildRuleSet(CKHeroRuleSet& a_Set, const CKHeroRule* a_pTable, uint8_t a_ui8Count, bool a_bAnimation);
     // The record after the hook record, read and checked without changing the hero: null,
     // or what is wrong with it. The group holds the record's mode until the commit or refusal.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/core/EngineRecords.h"
 #include "support/gameplay/LifeRecords.h"
 #include "support/platform/ByteWriter.h"
 
@@ -49,8 +50,8 @@ inline Record PushKillRecord(PushKillSpec a_Spec) {
     return [=](ByteWriter& out) {
         ByteWriter body;
         HookRecord(a_Spec.hook)(body);
-        body.Ref(a_Spec.spareRef).U32(static_cast<uint32_t>(a_Spec.events.size()));
-        for (int32_t ref : a_Spec.events) body.Ref(ref);
+        body.Ref(a_Spec.spareRef);
+        WriteEventList(body, a_Spec.events);
         body.U32(static_cast<uint32_t>(a_Spec.keyCount < 0 ? a_Spec.keys.size() : a_Spec.keyCount));
         for (const auto& [fTime, fDistance] : a_Spec.keys) body.F32(fTime).F32(fDistance);
         body.Ref(a_Spec.sounds).U8(a_Spec.spin).F32(a_Spec.spinMax).F32(a_Spec.spinAccel);

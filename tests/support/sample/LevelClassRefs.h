@@ -17,6 +17,16 @@ inline LevelFileWriter::ClassSpec& ClassOf(LevelFileWriter& a_Level, const CKCla
     return a_Level.Class(a_Class.m_ui16Category, a_Class.m_ui16ClassIndex);
 }
 
+// Whether the level has a_ui32Count records of the class or more, without adding the class
+// to its table.
+inline bool LevelHas(const LevelFileWriter& a_Level, const CKClassIdentity& a_Class, uint32_t a_ui32Count = 1) {
+    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
+    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B >= a_ui32Count;
+}
+
+// The class's full identifier, by which the effect pools name their classes.
+inline int32_t FullId(const CKClassIdentity& a_Class) { return static_cast<int32_t>(a_Class.Id()); }
+
 // Appends a_Records to a class the level creates, counting them in.
 inline void AppendCreated(LevelFileWriter& a_Level, const CKClassIdentity& a_Class,
                           const std::vector<Record>& a_Records) {

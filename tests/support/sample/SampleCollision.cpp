@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "sample/SampleClassIds.h"
 #include "gameplay/motion/CKHkDynamicObject.h"
@@ -115,7 +116,23 @@ ContactPassOf& SampleContactPass(LevelFileWriter& level) {
     return *service.records[0].target<ContactPassOf>();
 }
 
+// The mechanism group's record keeps its components where later pieces can add to them.
+struct MecaGroupOf {
+    GroupSpec group;
+    std::shared_ptr<std::vector<int32_t>> components;
+    void operator()(ByteWriter& out) const { MecaGroupRecord(group, *components)(out); }
+};
+
 }  // namespace
+
+void AddSampleMecaComponent(LevelFileWriter& a_Level, int32_t a_i32Cpnt) {
+    LevelFileWriter::ClassSpec& groups = ClassOf(a_Level, class_ids::CKGrpY6Meca);
+    // The group comes with the collision's mechanisms (its bundle and shuttles): none, no
+    // place for the component.
+    MecaGroupOf* pGroup = groups.records.empty() ? nullptr : groups.records[0].target<MecaGroupOf>();
+    if (!pGroup) std::abort();
+    pGroup->components->push_back(a_i32Cpnt);
+}
 
 void AddSampleContactPairs(LevelFileWriter& a_Level, const std::vector<ContactPairSpec>& a_Pairs) {
     std::vector<ContactPairSpec>& pairs = SampleContactPass(a_Level).spec->pairs;
@@ -330,7 +347,8 @@ uint32_t AddSampleCollision(LevelFileWriter& level) {
     GroupSpec group;
     group.bundle = Ref(class_ids::CKBundle, 0);
     group.members = Ref(class_ids::CKHkShuttle, 0);
-    ClassOf(level, class_ids::CKGrpY6Meca).Created(1, 1).records = {MecaGroupRecord(group, {})};
+    ClassOf(level, class_ids::CKGrpY6Meca).Created(1, 1).records = {
+        MecaGroupOf{group, std::make_shared<std::vector<int32_t>>()}};
     ClassOf(level, class_ids::CKBundle).Created(1, 1).records = {BundleRecord(
         kNoRef, 0x7FFFFFFFu, Ref(class_ids::CKGrpY6Meca, 0), Ref(class_ids::CKHkShuttle, 0), kNoRef)};
     ClassOf(level, class_ids::CKServiceLife).Existing(1).records = {

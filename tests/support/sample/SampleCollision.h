@@ -75,6 +75,8 @@ DynamicGroundSpec SampleBoxTop(int32_t a_i32Node, const std::array<float, 3>& a_
 // Lists more grounds (dynamic grounds of later pieces) in the common sector's collision
 // cell, after those it lists already.
 void AddSampleCommonGrounds(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Grounds);
+// Adds a component to the mechanism group's, ticked by it after those added before.
+void AddSampleMecaComponent(LevelFileWriter& a_Level, int32_t a_i32Cpnt);
 // Adds pairs to the contact pass the collision service's record holds (its pool's spheres
 // and whatever pairs earlier pieces added), linked one after another in the order added.
 void AddSampleContactPairs(LevelFileWriter& a_Level, const std::vector<ContactPairSpec>& a_Pairs);

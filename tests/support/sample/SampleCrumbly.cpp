@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "cameras/CamerasClassIds.h"
@@ -62,24 +61,6 @@ void AddCrumblyPairs(LevelFileWriter& a_Level, const std::vector<int32_t>& a_Fee
         }
         AddSampleContactPairs(a_Level, pairs);
     }
-}
-
-// The mechanism group ticks the component: it joins the group's components.
-void AddMecaComponent(LevelFileWriter& a_Level, int32_t a_i32Cpnt) {
-    LevelFileWriter::ClassSpec& groups = ClassOf(a_Level, class_ids::CKGrpY6Meca);
-    if (groups.records.empty()) std::abort();
-    const Record before = groups.records[0];
-    groups.records[0] = [before, a_i32Cpnt](ByteWriter& out) {
-        ByteWriter old;
-        before(old);
-        // The group record's nine words, then the 16-bit count and the references.
-        constexpr size_t kCount = 36;
-        const uint16_t ui16Count = uint16_t(old.bytes.at(kCount) | (old.bytes.at(kCount + 1) << 8));
-        old.bytes[kCount] = uint8_t((ui16Count + 1) & 0xFF);
-        old.bytes[kCount + 1] = uint8_t((ui16Count + 1) >> 8);
-        old.Ref(a_i32Cpnt);
-        out.bytes.insert(out.bytes.end(), old.bytes.begin(), old.bytes.end());
-    };
 }
 
 // A flat top a_fTop over the floor, in the frame of its node at (x, y, z), with walls a
@@ -175,7 +156,7 @@ void AddSampleCrumbly(LevelFileWriter& level, uint32_t a_ui32CrateNode) {
     };
     const int32_t i32Cpnt = Ref(class_ids::CKCrumblyZoneCpnt, ClassOf(level, class_ids::CKCrumblyZoneCpnt).B);
     AppendCreated(level, class_ids::CKCrumblyZoneCpnt, {CrumblyCpntRecord({})});
-    AddMecaComponent(level, i32Cpnt);
+    AddSampleMecaComponent(level, i32Cpnt);
 
     // The drawn pieces under a holder of their own: the crate's heap, the floor, its heap,
     // the plinths, then each tile and its heap.

@@ -44,12 +44,6 @@ int32_t CutSceneNext(LevelFileWriter& a_Level, const CKClassIdentity& a_Class, u
     return Ref(a_Class, ClassOf(a_Level, a_Class).B + a_ui32Ahead);
 }
 
-// Whether the level has a record of the class, without adding the class to its table.
-bool CutSceneHasClass(const LevelFileWriter& a_Level, const CKClassIdentity& a_Class, uint32_t a_ui32Count = 1) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B >= a_ui32Count;
-}
-
 BeaconWords CutSceneBeacon(uint32_t a_ui32Beacon) {
     return BeaconWords{0, 0, kSampleSceneBeaconSet, static_cast<uint16_t>(a_ui32Beacon)};
 }
@@ -62,7 +56,7 @@ Record CutSceneSekensorRecord(const LevelFileWriter& a_Level, CinematicBlocHeadS
     return [&a_Level, a_Head](ByteWriter& out) {
         SekensorBlocSpec spec;
         spec.head = a_Head;
-        if (CutSceneHasClass(a_Level, class_ids::CKSekens, kSampleSceneSekens + 1))
+        if (LevelHas(a_Level, class_ids::CKSekens, kSampleSceneSekens + 1))
             spec.sequence = Ref(class_ids::CKSekens, kSampleSceneSekens);
         SekensorBlocRecord(spec)(out);
     };
@@ -72,10 +66,10 @@ Record CutSceneSekensorRecord(const LevelFileWriter& a_Level, CinematicBlocHeadS
 
 void AddSampleCutScene(LevelFileWriter& level, const SampleScriptLists& a_Lists) {
     const int32_t i32Scene = CutSceneNext(level, class_ids::CKCinematicScene);
-    const bool bSounds = CutSceneHasClass(level, class_ids::CKSoundDictionaryID);
-    const bool bBeacons = CutSceneHasClass(level, class_ids::CKSrvBeacon) && CutSceneHasClass(level, class_ids::CKBeaconKluster);
-    const bool bNavigation = CutSceneHasClass(level, class_ids::CKSrvPathFinding);
-    const bool bSparks = CutSceneHasClass(level, class_ids::CParticlesNodeFx, kSampleSparksNode + 1);
+    const bool bSounds = LevelHas(level, class_ids::CKSoundDictionaryID);
+    const bool bBeacons = LevelHas(level, class_ids::CKSrvBeacon) && LevelHas(level, class_ids::CKBeaconKluster);
+    const bool bNavigation = LevelHas(level, class_ids::CKSrvPathFinding);
+    const bool bSparks = LevelHas(level, class_ids::CParticlesNodeFx, kSampleSparksNode + 1);
 
     // The nodes, one of each class (the doorway scene's camera and pause blocs come first).
     const int32_t start = CutSceneNext(level, class_ids::CKStartDoor), join = CutSceneNext(level, class_ids::CKLogicalAnd),

@@ -30,10 +30,6 @@ constexpr uint32_t kCountPerPoint = 0x4000, kPointsPerFrame = 0x8000;
 // The fog box's sprites turn.
 constexpr uint32_t kFogSpinning = 0x2000;
 
-int32_t FullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 NodeMatrix At(const float (&a_Position)[3]) { return NodeMatrix::At(a_Position[0], a_Position[1], a_Position[2]); }
 
 // A flat square of side 1 facing +z, the texture over it once.

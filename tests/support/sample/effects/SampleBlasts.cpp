@@ -35,10 +35,6 @@ constexpr uint32_t kBlastGeometryFlags = 13u | 0x800u | (1u << 8);
 constexpr float kPotSink = 1.0f;
 constexpr float kPotSinkSpeed = 25.0f;
 
-int32_t BlastFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 GeometrySpec BlastBox(float a_fHx, float a_fHy, float a_fHz, std::array<uint8_t, 4> a_Colour, uint32_t a_ui32Flags) {
     GeometrySpec geometry;
     geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
@@ -164,9 +160,9 @@ void AddSampleBlasts(LevelFileWriter& level) {
                          {CKExplosionSubEffect::KIND_SPARK, kNoRef},
                          {CKExplosionSubEffect::KIND_DEBRIS, kNoRef}};
     AppendCreated(level, class_ids::CKExplosionNodeFx, {ExplosionNodeRecord(blastNode)});
-    AddSampleFxPools(level, {{BlastFullId(class_ids::CKExplosionNodeFx), {{0, {i32BlastNode}}}},
-                             {BlastFullId(class_ids::CKShockWaveNodeFx), {{0, {i32WaveNode}}}},
-                             {BlastFullId(class_ids::CKSparkNodeFx), {{0, {i32SparkNode}}}}});
+    AddSampleFxPools(level, {{FullId(class_ids::CKExplosionNodeFx), {{0, {i32BlastNode}}}},
+                             {FullId(class_ids::CKShockWaveNodeFx), {{0, {i32WaveNode}}}},
+                             {FullId(class_ids::CKSparkNodeFx), {{0, {i32SparkNode}}}}});
 
     // The script: the activator's one shot raises the trigger's event, which blasts the pot
     // and sinks it.

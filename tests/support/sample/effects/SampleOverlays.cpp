@@ -27,10 +27,6 @@ constexpr uint32_t kOverlaySpriteFlags = 13u | 0x800u | (1u << 8);
 constexpr uint32_t kOverlayFrozen = 0x4;
 constexpr int32_t kOverlayIntegerCounter = 1;
 
-int32_t OverlayFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 bool OverlayHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) { return ClassOf(a_Level, a_Class).B != 0; }
 
 }  // namespace
@@ -38,7 +34,7 @@ bool OverlayHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) { retu
 void AddSampleOverlayScreenEffects(LevelFileWriter& a_Level) {
     std::vector<FxClassSpec> pools;
     auto pool = [](const CKClassIdentity& a_Class, uint32_t a_ui32Node) {
-        return FxClassSpec{OverlayFullId(a_Class), {{0, {Ref(a_Class, a_ui32Node)}}}};
+        return FxClassSpec{FullId(a_Class), {{0, {Ref(a_Class, a_ui32Node)}}}};
     };
     if (OverlayHas(a_Level, class_ids::CDistortionScreenFx) && OverlayHas(a_Level, class_ids::CDistortionScreenData)) {
         const uint32_t ui32Node = ClassOf(a_Level, class_ids::CKDistortionNodeFx).B;
@@ -128,8 +124,8 @@ void AddSampleOverlays(LevelFileWriter& level) {
     gauge.colourKeys = {{0.0f, {220, 40, 30, 230}}, {0.5f, {240, 170, 30, 230}}, {1.0f, {60, 210, 70, 230}}};
     gauge.baseScale = kSampleGaugeScale;
     AppendCreated(level, class_ids::CKCounterFxData, {CounterFxDataRecord(gauge)});
-    AddSampleFxPools(level, {{OverlayFullId(class_ids::CKQuadNodeFx), {{0, {Ref(class_ids::CKQuadNodeFx, ui32Quad)}}}},
-                             {OverlayFullId(class_ids::CKCounterNodeFx),
+    AddSampleFxPools(level, {{FullId(class_ids::CKQuadNodeFx), {{0, {Ref(class_ids::CKQuadNodeFx, ui32Quad)}}}},
+                             {FullId(class_ids::CKCounterNodeFx),
                               {{0, {Ref(class_ids::CKCounterNodeFx, ui32Counter)}}}}});
 
     // The counter display hook over the door counter, in a group of its own.

@@ -35,15 +35,6 @@ constexpr uint32_t kPylonFrozen = 0x4;
 // Positions and one set of texture coordinates, coloured by the material alone (unlit).
 constexpr uint32_t kPylonGlowFormat = 0x00010046u;
 
-int32_t PylonFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
-bool PylonHasClass(const LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
-}
-
 // A glowing mesh of the given vertices (x, y, z each) and quads (four vertices each, in
 // order round the quad, drawn from both sides), its texture over it as given.
 SceneGeometry PylonGlowMesh(const std::vector<float>& a_Positions, const std::vector<float>& a_TexCoords,
@@ -147,9 +138,8 @@ Record PylonGlowGeometry(const SceneGeometry& a_Mesh, int32_t a_i32Next = kNoRef
 // lightning bloc strikes from the first pylon's top to the second's again and again for
 // a while, then the end door ends it. It takes neither the heroes nor the view.
 void AddPylonLightningScene(LevelFileWriter& level) {
-    const bool bScript = PylonHasClass(level, class_ids::CKSrvTrigger) && PylonHasClass(level, class_ids::CKSrvDetect) &&
-                         PylonHasClass(level, class_ids::CKSrvCinematic) &&
-                         PylonHasClass(level, class_ids::CKSectorDetector);
+    const bool bScript = LevelHas(level, class_ids::CKSrvTrigger) && LevelHas(level, class_ids::CKSrvDetect) &&
+                         LevelHas(level, class_ids::CKSrvCinematic) && LevelHas(level, class_ids::CKSectorDetector);
     if (!bScript) return;
     auto next = [&level](const CKClassIdentity& a_Class, uint32_t a_ui32Ahead = 0) {
         return Ref(a_Class, ClassOf(level, a_Class).B + a_ui32Ahead);
@@ -351,9 +341,9 @@ void AddSamplePylons(LevelFileWriter& level) {
     ball.fadeOutSpeed = 400.0f;
     AppendCreated(level, class_ids::CKFireBallFxData, {FireBallDataRecord(ball)});
 
-    AddSampleFxPools(level, {{PylonFullId(class_ids::CKElectricArcNodeFx), {{0, {Ref(class_ids::CKElectricArcNodeFx, ui32Arc)}}}},
-                             {PylonFullId(class_ids::CKLightningObjectNodeFx), {{0, lightningRefs}}},
-                             {PylonFullId(class_ids::CKFireBallNodeFx), {{0, {Ref(class_ids::CKFireBallNodeFx, ui32Ball)}}}}});
+    AddSampleFxPools(level, {{FullId(class_ids::CKElectricArcNodeFx), {{0, {Ref(class_ids::CKElectricArcNodeFx, ui32Arc)}}}},
+                             {FullId(class_ids::CKLightningObjectNodeFx), {{0, lightningRefs}}},
+                             {FullId(class_ids::CKFireBallNodeFx), {{0, {Ref(class_ids::CKFireBallNodeFx, ui32Ball)}}}}});
     AddPylonLightningScene(level);
 }
 

@@ -16,10 +16,6 @@ namespace testdata {
 
 namespace {
 
-int32_t ScreenFxFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 // A billboard out of every scene, shown and centred on its position: the node puts it in
 // the overlay while it plays.
 Record ScreenFxBillboard() {
@@ -41,11 +37,9 @@ void ScreenFxFirstOf(LevelFileWriter& a_Level, const CKClassIdentity& a_Class, u
 void AddSampleScreenFx(LevelFileWriter& level) {
     // They steer the post-rendering chain with its blur and glow records, which a level
     // built without its screen effects does not have.
-    const auto has = [&level](const CKClassIdentity& a_Class) {
-        const auto& entries = static_cast<const LevelFileWriter&>(level).Category(a_Class.m_ui16Category);
-        return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
-    };
-    if (!has(class_ids::CPostRenderingFx) || !has(class_ids::CBlurData) || !has(class_ids::CHDRData)) return;
+    if (!LevelHas(level, class_ids::CPostRenderingFx) || !LevelHas(level, class_ids::CBlurData) ||
+        !LevelHas(level, class_ids::CHDRData))
+        return;
     const uint32_t ui32Glow = ClassOf(level, class_ids::CHDRData).B;
     const int32_t levelGlow = Ref(class_ids::CHDRData, 0);
     const int32_t stackGlow = Ref(class_ids::CHDRData, ui32Glow);
@@ -76,9 +70,9 @@ void AddSampleScreenFx(LevelFileWriter& level) {
     AppendCreated(level, class_ids::CKHDRNodeFx, {HDRNodeRecord(stackGlow, levelGlow)});
     AppendCreated(level, class_ids::CKTimeScalingNodeFx, {prefixOnly(kNoRef)});
     AddSampleFxPools(level,
-                     {{ScreenFxFullId(class_ids::CKFilterNode2dFx), {{0, {filterNode}}}},
-                      {ScreenFxFullId(class_ids::CKFlashNode2dFx), {{0, {flashNode}}}},
-                      {ScreenFxFullId(class_ids::CKBlurNodeFx), {{0, {blurNode}}}}},
+                     {{FullId(class_ids::CKFilterNode2dFx), {{0, {filterNode}}}},
+                      {FullId(class_ids::CKFlashNode2dFx), {{0, {flashNode}}}},
+                      {FullId(class_ids::CKBlurNodeFx), {{0, {blurNode}}}}},
                      {hdrNode, timeNode});
 
     // The data.

@@ -24,10 +24,6 @@ constexpr uint32_t kWaterParticleFlags = 0x1 | 0x1000;
 // The particles-effect data plays one burst.
 constexpr uint8_t kWaterPuffBurst = 0x08;
 
-int32_t WaterFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 GeometrySpec WaterBox(float a_fHx, float a_fHy, float a_fHz, std::array<uint8_t, 4> a_Colour) {
     GeometrySpec geometry;
     geometry.lightSet = Ref(class_ids::CLightSet, kSampleCastLightSet);
@@ -157,9 +153,9 @@ void AddSampleWater(LevelFileWriter& level) {
                                          cpnts[1])});
     AppendCreated(level, class_ids::CKWaterWaveNodeFx, {WaterWaveNodeRecord(kNoRef, cpnts[2], 0x01)});
     AppendCreated(level, class_ids::CKParticlesEffectNodeFx, {ParticlesEffectNodeRecord(kNoRef, particles(3))});
-    AddSampleFxPools(level, {{WaterFullId(class_ids::CKWaterSplashNodeFx), {{0, {Ref(class_ids::CKWaterSplashNodeFx, ui32Splash)}}}},
-                             {WaterFullId(class_ids::CKWaterWaveNodeFx), {{0, {Ref(class_ids::CKWaterWaveNodeFx, ui32Wave)}}}},
-                             {WaterFullId(class_ids::CKParticlesEffectNodeFx),
+    AddSampleFxPools(level, {{FullId(class_ids::CKWaterSplashNodeFx), {{0, {Ref(class_ids::CKWaterSplashNodeFx, ui32Splash)}}}},
+                             {FullId(class_ids::CKWaterWaveNodeFx), {{0, {Ref(class_ids::CKWaterWaveNodeFx, ui32Wave)}}}},
+                             {FullId(class_ids::CKParticlesEffectNodeFx),
                               {{0, {Ref(class_ids::CKParticlesEffectNodeFx, ui32Puff)}}}}});
 }
 

@@ -48,15 +48,6 @@ constexpr uint8_t kBladeVariants[BLADE_FX_COUNT] = {11, 12, 13};
 constexpr uint16_t kBladeTouchReactive = 1u << 9;
 constexpr float kBladeRadius = 0.75f;
 
-bool BladeLevelHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
-}
-
-int32_t BladeFullId(const CKClassIdentity& a_Class) {
-    return static_cast<int32_t>(a_Class.m_ui16Category + 64u * a_Class.m_ui16ClassIndex);
-}
-
 struct BladeEmitterRow {
     uint32_t seed, maxCount;
     std::array<float, 3> force, directionVar;
@@ -98,7 +89,7 @@ Record BladeEmitterRecord(const BladeEmitterRow& a_Row) {
 // The triggers that switch the blade on and off when the activator's lists raise their
 // operands; answers the two operands, or none when the level has no script.
 std::array<int32_t, 2> AddBladeSwitches(LevelFileWriter& level, int32_t a_i32Blade) {
-    if (!BladeLevelHas(level, class_ids::CKSrvTrigger) || !BladeLevelHas(level, class_ids::CKTriggerDomain))
+    if (!LevelHas(level, class_ids::CKSrvTrigger) || !LevelHas(level, class_ids::CKTriggerDomain))
         return {kNoRef, kNoRef};
     const uint32_t ui32Trigger = ClassOf(level, class_ids::CKTrigger).B;
     const uint32_t ui32Operand = ClassOf(level, class_ids::CKComparedData).B;
@@ -170,7 +161,7 @@ void AddSamplePushKill(LevelFileWriter& level) {
     const uint32_t ui32FxNode = ClassOf(level, class_ids::CKParticlesEffectNodeFx).B;
     const uint32_t ui32FxData = ClassOf(level, class_ids::CKParticlesEffectFxData).B;
     std::vector<Record> particleNodes, emitters, fxNodes, fxData;
-    FxClassSpec pools{BladeFullId(class_ids::CKParticlesEffectNodeFx), {}};
+    FxClassSpec pools{FullId(class_ids::CKParticlesEffectNodeFx), {}};
     const uint8_t aui8DataFlags[BLADE_FX_COUNT] = {0, kBladeHangUnder, kBladeBurst};
     for (uint32_t i = 0; i < BLADE_FX_COUNT; ++i) {
         NodeSpec particleNode;

@@ -212,11 +212,6 @@ int32_t AddDictionary(LevelFileWriter& a_Level, const std::vector<uint32_t>& a_A
     return i32Set;
 }
 
-bool LevelHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
-}
-
 }  // namespace
 
 void AddSamplePushStacks(LevelFileWriter& level) {

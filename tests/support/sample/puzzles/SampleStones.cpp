@@ -40,11 +40,6 @@ constexpr uint32_t kStoneOptions =
 // Every hero of the sample presses them.
 constexpr uint16_t kStoneHeroMask = (1u << kSampleHeroCount) - 1u;
 
-bool StoneLevelHas(LevelFileWriter& a_Level, const CKClassIdentity& a_Class) {
-    const auto& entries = a_Level.Category(a_Class.m_ui16Category);
-    return a_Class.m_ui16ClassIndex < entries.size() && entries[a_Class.m_ui16ClassIndex].B > 0;
-}
-
 // A box of the given half sizes standing on its node's origin.
 SceneGeometry StoneStandingBox(float a_fHalf, float a_fHeight, std::array<uint8_t, 4> a_Colour) {
     SceneGeometry box = BoxGeometry(a_fHalf, a_fHeight / 2.0f, a_fHalf, 1.0f, "", a_Colour);
@@ -97,7 +92,7 @@ std::vector<HeldNode> StoneGateFrame() {
 // The trigger that opens the gate when the group's list raises its operand, and lets the
 // kept follower go; answers the operand, or kNoRef when the level has no script.
 int32_t AddStoneGateTrigger(LevelFileWriter& level, int32_t a_i32Gate, int32_t a_i32Group) {
-    if (!StoneLevelHas(level, class_ids::CKSrvTrigger) || !StoneLevelHas(level, class_ids::CKTriggerDomain)) return kNoRef;
+    if (!LevelHas(level, class_ids::CKSrvTrigger) || !LevelHas(level, class_ids::CKTriggerDomain)) return kNoRef;
     const int32_t i32Trigger = Ref(class_ids::CKTrigger, ClassOf(level, class_ids::CKTrigger).B);
     const uint32_t ui32Operand = ClassOf(level, class_ids::CKComparedData).B;
     const int32_t i32Solved = Ref(class_ids::CKComparedData, ui32Operand);
@@ -132,7 +127,7 @@ int32_t AddStoneGateTrigger(LevelFileWriter& level, int32_t a_i32Gate, int32_t a
 }  // namespace
 
 void AddSampleStones(LevelFileWriter& level) {
-    if (ClassOf(level, class_ids::CKHkY6Hero).B < kSampleHeroCount || !StoneLevelHas(level, class_ids::CKMeshKluster))
+    if (ClassOf(level, class_ids::CKHkY6Hero).B < kSampleHeroCount || !LevelHas(level, class_ids::CKMeshKluster))
         std::abort();
 
     // The holder holds the stones (each with its plate under it) and the gate's slab, then
