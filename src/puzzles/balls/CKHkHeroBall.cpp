@@ -1,5 +1,6 @@
 // The hero ball as an object: its record, messages, life cycle (in and out of play,
 // respawn, break, carried) and the small helpers the other parts share.
+#include "puzzles/PuzzleLookups.h"
 #include "puzzles/balls/CKHkHeroBall.h"
 
 #include <cmath>
@@ -470,10 +471,7 @@ bool CKHkHeroBall::GetWallContact(CVector3* a_pPosition, CVector3* a_pNormal) co
 
 // ---------------------------------------------------------------- shared helpers
 
-CKSound* CKHkHeroBall::GetSound(uint32_t a_ui32Index) const {
-    return m_pSounds && m_pSounds->m_ppSounds && a_ui32Index < m_pSounds->m_ui32Count ? m_pSounds->m_ppSounds[a_ui32Index]
-                                                                                      : nullptr;
-}
+CKSound* CKHkHeroBall::GetSound(uint32_t a_ui32Index) const { return PuzzleListSound(m_pSounds, a_ui32Index); }
 
 void CKHkHeroBall::PlaySound(uint32_t a_ui32Index, float a_fVolume, bool a_bPlaced) {
     CKSound* pSound = GetSound(a_ui32Index);

@@ -1,5 +1,6 @@
 // The hero-ball spawner: its record, messages, life cycle and its frame (the ball it
 // produces, presents and ejects, the strikes it takes, the prompt it shows).
+#include "puzzles/PuzzleLookups.h"
 #include "puzzles/balls/CKHkHeroBallSpawner.h"
 
 #include <cmath>
@@ -586,10 +587,7 @@ CVector3 CKHkHeroBallSpawner::GetCatchPosition() const {
     return *m_pCatchVolume->GetCentre();
 }
 
-CKSound* CKHkHeroBallSpawner::GetSound(uint32_t a_ui32Index) const {
-    return m_pSounds && m_pSounds->m_ppSounds && a_ui32Index < m_pSounds->m_ui32Count ? m_pSounds->m_ppSounds[a_ui32Index]
-                                                                                      : nullptr;
-}
+CKSound* CKHkHeroBallSpawner::GetSound(uint32_t a_ui32Index) const { return PuzzleListSound(m_pSounds, a_ui32Index); }
 
 void CKHkHeroBallSpawner::PlaySound(uint32_t a_ui32Index) {
     if (CKSound* pSound = GetSound(a_ui32Index)) pSound->Play(0.0f);
