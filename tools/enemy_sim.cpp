@@ -136,10 +136,10 @@ void Strike(CKHkY6Enemy* a_pEnemy) {
 }
 
 
-// The enemy nearest to the leader that a blow can reach, or -1.
 // In play and in a state a blow may land in: one asleep in its pool is out of the world.
 bool Strikable(CKHkY6Enemy* a_pEnemy) { return !(a_pEnemy->m_ui32Flags & CKEntity::kAsleepBit) && a_pEnemy->CanBeHit(); }
 
+// The enemy nearest to the leader that a blow can reach, or -1.
 long NearestStrikable(const std::vector<CKHkY6Enemy*>& a_Enemies) {
     CKHeroGroupInterface* pHeroes = GetHeroGroupInterface();
     CKHeroInterface* pLeader = pHeroes ? pHeroes->GetLeader() : nullptr;

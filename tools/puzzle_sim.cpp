@@ -377,12 +377,6 @@ std::string BallText(const CKHkHeroBall* a_pBall) {
     return text;
 }
 
-std::string PlaceOfBall(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkHeroBall* a_pBall) {
-    for (size_t i = 0; i < a_Balls.size(); ++i)
-        if (a_Balls[i] == a_pBall) return std::to_string(i);
-    return a_pBall ? "other" : "none";
-}
-
 // A cup's form (open, catching, swallowing, closed, opening) and the ball it holds.
 std::string CupText(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkPushStackType2* a_pCup) {
     const char* szPhase = a_pCup->HasBallFlag(CKHkPushStackType2::BALL_SWALLOWING) ? "swallowing"
@@ -390,7 +384,7 @@ std::string CupText(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkPushSta
                           : !a_pCup->IsOpen()                                      ? "closed"
                           : a_pCup->GetBall()                                      ? "catching"
                                                                                    : "open";
-    return std::string(szPhase) + " ball=" + PlaceOfBall(a_Balls, a_pCup->GetBall());
+    return std::string(szPhase) + " ball=" + PlaceOf(a_Balls, a_pCup->GetBall());
 }
 
 // A ball machine's phase (by the animation it plays), on or off, the ball it hands out and
@@ -402,7 +396,7 @@ std::string SpawnerText(const std::vector<CKHkHeroBall*>& a_Balls, const CKHkHer
     for (uint32_t i = 0; i < CKHkHeroBallSpawner::kAnimationCount; ++i)
         if (a_pSpawner->IsPlaying(i)) szPhase = kPhases[i];
     return std::string(szPhase) + (a_pSpawner->IsOn() ? " on" : " off") +
-           " ball=" + PlaceOfBall(a_Balls, a_pSpawner->GetCurrentBall()) +
+           " ball=" + PlaceOf(a_Balls, a_pSpawner->GetCurrentBall()) +
            " listed=" + std::to_string(a_pSpawner->GetListCount());
 }
 

@@ -138,7 +138,7 @@ void CKHeroBallSpawnerCpnt::ShowMarkerAt(const CVector3& a_Point) {
 }
 
 void CKHeroBallSpawnerCpnt::AddEmissionPoint(const CVector3& a_Point) {
-    if (!m_pEmitFx || m_pEmitFx->GetEmissionPointCount() >= kMaxEmissionPoints) return;
+    if (!m_pEmitFx || m_pEmitFx->GetEmissionPointCount() >= CKParticlesNodeInterface::kMaxEmissionPoints) return;
     CVector3 local;
     m_pEmitFx->WorldToLocal(&a_Point, &local);
     if (m_pEmitFx->AddEmissionPoint(&local, nullptr)) m_pEmitFx->SetFlags(CParticlesNodeFx::kPointsChanged);

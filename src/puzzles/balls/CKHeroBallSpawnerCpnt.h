@@ -22,7 +22,6 @@ public:
     static constexpr float kSeenWeight = 0.25f;
     // Only a ball this far (squared, weighted) is broken to free its place in the pool.
     static constexpr float kBreakWeight = 100.0f;
-    static constexpr uint32_t kMaxEmissionPoints = 64;
 
     CKHeroBallSpawnerCpnt() = default;
     ~CKHeroBallSpawnerCpnt() override;

@@ -785,11 +785,16 @@ bool CKHkPushStack::IsPlayingOwnAnimation(uint32_t a_ui32Index) const {
     return pChannel && pAnimation && pChannel->m_pAnimation == pAnimation;
 }
 
-float CKHkPushStack::RandomStartTime(uint32_t a_ui32Index) const {
-    const KitAnimation* pAnimation = m_pAnimSet ? m_pAnimSet->GetAnimation(a_ui32Index) : nullptr;
-    const float fDuration = pAnimation ? pAnimation->m_fDuration : 0.0f;
-    return static_cast<float>(RandInt()) / 32767.0f * fDuration;
+float CKHkPushStack::AnimationDuration(const CAnimationDictionary* a_pSet, uint32_t a_ui32Index) {
+    const KitAnimation* pAnimation = a_pSet ? a_pSet->GetAnimation(a_ui32Index) : nullptr;
+    return pAnimation ? pAnimation->m_fDuration : 0.0f;
 }
+
+float CKHkPushStack::RandomStartTime(const CAnimationDictionary* a_pSet, uint32_t a_ui32Index) {
+    return static_cast<float>(RandInt()) / 32767.0f * AnimationDuration(a_pSet, a_ui32Index);
+}
+
+float CKHkPushStack::RandomStartTime(uint32_t a_ui32Index) const { return RandomStartTime(m_pAnimSet, a_ui32Index); }
 
 void CKHkPushStack::PlayOwnAnimation(uint32_t a_ui32Index, bool a_bFade, float a_fStartTime) {
     if (!m_pAnimSet) return;

@@ -499,8 +499,12 @@ protected:
     void AnswerCameraQuery(uint32_t* a_pValue);
     // Plays an animation of the block's set with a cross-fade (mode 1) or a cut.
     void PlayOwnAnimation(uint32_t a_ui32Index, bool a_bFade, float a_fStartTime);
-    // A random start time within the animation.
+    // A random start time within the animation of the block's set.
     float RandomStartTime(uint32_t a_ui32Index) const;
+    // The animation's duration in the set (0 without one), and a random time within it;
+    // the random time draws once whether or not the set has the animation.
+    static float AnimationDuration(const CAnimationDictionary* a_pSet, uint32_t a_ui32Index);
+    static float RandomStartTime(const CAnimationDictionary* a_pSet, uint32_t a_ui32Index);
     // The current channel of the block's animation player, or null.
     class CKAnmKeyFrameController* CurrentChannel() const;
     bool IsPlayingOwnAnimation(uint32_t a_ui32Index) const;

@@ -11,6 +11,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKMessageRecord.h"
+#include "core/runtime/CKTimer.h"
 #include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
@@ -169,7 +170,7 @@ int CKHkPushStackType2::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
             pBall->m_vAimPoint = GetSpotPosition(bSide ? m_pSideSpot : m_pSeatSpot);
             return 0;
         }
-        case MSG_HIT_QUERY: {
+        case CKHitQuery::kMessage: {
             CKHitQuery* pQuery = MessageRecord<CKHitQuery>(a_pParam);
             if (!pQuery) return 2;
             pQuery->m_Push = CVector3{m_afHitValues[1], m_afHitValues[2], m_afHitValues[0]};
@@ -235,8 +236,7 @@ float CKHkPushStackType2::GetHeroHoldOffset(CKHkY6Hero* a_pHero) {
 void CKHkPushStackType2::PlayLandSound() {
     CKHkPushStack::PlayLandSound();
     if (!m_pCupLandFx || !m_pLandSpot) return;
-    if (m_pCupLandFx->GetEmissionPointCount() < kMaxEmissionPoints)
-        EmitDust(m_pCupLandFx, GetSpotPosition(m_pLandSpot), true);
+    EmitDustIfRoom(m_pCupLandFx, GetSpotPosition(m_pLandSpot), true);
     m_pCupLandFx->SetEmitting(true);
 }
 
@@ -255,7 +255,7 @@ void CKHkPushStackType2::AnimateHold(CKTimer*, int32_t a_i32Phase) {
 void CKHkPushStackType2::Update(CKTimer* a_pFrame) {
     if (m_bRefused) return;
     if (GetState() == STATE_IDLE && IsHidden() && m_fHiddenTime == 0.0f) return;
-    const float fDelta = a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f;
+    const float fDelta = CupDelta(a_pFrame);
     if (!IsOpen() && m_fClosedDuration != 0.0f && !m_pPlatform) m_fClosedTimer = std::fmax(m_fClosedTimer - fDelta, 0.0f);
     if (!m_pBall && (!m_pIncomingBall || !m_pIncomingBall->IsInPlay() || !m_pIncomingBall->IsKicked() ||
                      m_pIncomingBall->IsCarried())) {
@@ -283,7 +283,7 @@ void CKHkPushStackType2::OnActivate() {
     m_pBallContainer = nullptr;
     if (m_pCupAnims && m_pCupNode) {
         const KitAnimation* pRest = m_pCupAnims->GetAnimation(CUP_REST);
-        m_pCupNode->SetAnimation(pRest, pRest ? BallRandom() * pRest->m_fDuration : 0.0f);
+        m_pCupNode->SetAnimation(pRest, pRest ? RandomStartTime(m_pCupAnims, CUP_REST) : 0.0f);
     }
     ScaleForms();
 }
@@ -326,6 +326,8 @@ CVector3 CKHkPushStackType2::GetSpotPosition(CSGHotSpot* a_pSpot) const {
     return position;
 }
 
+float CKHkPushStackType2::CupDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
+
 CKSound* CKHkPushStackType2::GetBallSound(uint32_t a_ui32Index) const {
     return m_pBallSounds && m_pBallSounds->m_ppSounds && a_ui32Index < m_pBallSounds->m_ui32Count
                ? m_pBallSounds->m_ppSounds[a_ui32Index]
@@ -336,9 +338,9 @@ void CKHkPushStackType2::PlayBallSound(uint32_t a_ui32Index) {
     if (CKSound* pSound = GetBallSound(a_ui32Index)) pSound->Play(0.0f);
 }
 
-float CKHkPushStackType2::GetOwnAnimationDuration(uint32_t a_ui32Index) const {
-    const KitAnimation* pAnimation = m_pAnimSet ? m_pAnimSet->GetAnimation(a_ui32Index) : nullptr;
-    return pAnimation ? pAnimation->m_fDuration : 0.0f;
+void CKHkPushStackType2::EmitDustIfRoom(CParticlesNodeFx* a_pNode, const CVector3& a_Point, bool a_bFull) {
+    if (a_pNode && a_pNode->GetEmissionPointCount() < CKParticlesNodeInterface::kMaxEmissionPoints)
+        EmitDust(a_pNode, a_Point, a_bFull);
 }
 
 bool CKHkPushStackType2::IsCupPlaying(uint32_t a_ui32Index) const {
@@ -349,7 +351,9 @@ bool CKHkPushStackType2::IsCupPlaying(uint32_t a_ui32Index) const {
 void CKHkPushStackType2::PlayCupAnimation(uint32_t a_ui32Index, float a_fStartTime) {
     if (!m_pCupNode || !m_pCupAnims) return;
     const KitAnimation* pAnimation = m_pCupAnims->GetAnimation(a_ui32Index);
-    const float fStart = a_fStartTime < 0.0f ? (pAnimation ? BallRandom() * pAnimation->m_fDuration : 0.0f) : a_fStartTime;
+    const float fStart = a_fStartTime >= 0.0f ? a_fStartTime
+                         : pAnimation         ? RandomStartTime(m_pCupAnims, a_ui32Index)
+                                              : 0.0f;
     if (m_pCupNode->GetMode() == CAnimatedNode::MODE_PLAYER && m_pCupNode->GetPlayer().m_pBlender)
         m_pCupNode->PlayAnimation(pAnimation, 1, kFadeTime, fStart);
     else

@@ -35,13 +35,11 @@ public:
     // Sounds of the ball list.
     static constexpr uint32_t kSoundSwallow = 0;
     static constexpr uint32_t kSoundOpening = 1;
-    enum EMessage : uint16_t { MSG_HIT_QUERY = 0xc32 };
     // A caught ball is drawn in no slower than this (m/s) when the cup has no animations
     // to time it: a resting ball arrives too.
     static constexpr float kMinDrawInSpeed = 1.0f;
     // Walls between a ball and the cup are looked for with a sphere this large.
     static constexpr float kCatchProbeRadius = 0.1f;
-    static constexpr uint32_t kMaxEmissionPoints = 64;
 
     CKHkPushStackType2() = default;
 
@@ -97,7 +95,6 @@ public:
     bool HasBallFlag(uint8_t a_ui8Flag) const { return (m_ui8BallFlags & a_ui8Flag) != 0; }
     // The node of the form that shows.
     CAnimatedNode* GetFormNode() const;
-    bool IsCupShown() const { return m_bCupShown; }
     CKHkHeroBall* GetBall() const { return m_pBall; }
     CKHkHeroBall* GetIncomingBall() const { return m_pIncomingBall; }
     // The aim point a ball at the position is given.
@@ -152,8 +149,12 @@ private:
     // Lets the caught ball go: no longer carried, its node back where it hung.
     void LetBallGo();
     CVector3 GetSpotPosition(CSGHotSpot* a_pSpot) const;
+    // The frame's time step (0 without a frame).
+    static float CupDelta(const CKTimer* a_pFrame);
     bool IsStacked() const { return m_pAbove || m_pBelow; }
-    float GetOwnAnimationDuration(uint32_t a_ui32Index) const;
+    // The push stack's dust, but a node with all its points taken is left alone, flags
+    // and all: it starts no burst.
+    static void EmitDustIfRoom(CParticlesNodeFx* a_pNode, const CVector3& a_Point, bool a_bFull);
     CKSound* GetBallSound(uint32_t a_ui32Index) const;
     void PlayBallSound(uint32_t a_ui32Index);
     void ScaleForms();

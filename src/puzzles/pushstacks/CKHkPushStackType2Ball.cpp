@@ -7,6 +7,7 @@
 #include "collision/grounds/CollisionQueryRecords.h"
 #include "collision/service/CKSrvCollision.h"
 #include "core/math/CMatrix.h"
+#include "core/math/MathConstants.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -23,11 +24,6 @@
 #include "puzzles/pushstacks/CKHkPushStackType2.h"
 
 namespace {
-
-constexpr float kCupPi = 3.14159265358979f;
-constexpr float kCupDegrees = 57.29578f;
-
-float CupDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
 // Degrees brought into [-180, 180].
 float CupWrapDegrees(float a_fDegrees) {
@@ -125,7 +121,7 @@ uint8_t CKHkPushStackType2::StateHold(CKTimer* a_pFrame, int32_t a_i32Phase, uin
     if (CNode* pTrail = m_pGroup ? m_pGroup->GetTrailNode() : nullptr)
         if (pTrail->IsKindOf(CParticlesNodeFx::kClassId)) {
             auto* pDust = static_cast<CParticlesNodeFx*>(pTrail);
-            if (pDust->GetEmissionPointCount() < kMaxEmissionPoints) EmitDust(pDust, GetWorldPosition(), false);
+            EmitDustIfRoom(pDust, GetWorldPosition(), false);
             pDust->SetEmitting(true);
         }
     return STATE_REFUSE;
@@ -187,7 +183,7 @@ void CKHkPushStackType2::CaptureBall() {
     m_pBall = pCaught;
     m_ui8BallFlags &= static_cast<uint8_t>(~BALL_SEATED);
     pCaught->SetCarried(true);
-    m_fTurnFrom = at.GetAngleAroundY() - 0.5f * kCupPi;
+    m_fTurnFrom = at.GetAngleAroundY() - 0.5f * kPi;
     if (IsStacked()) {
         m_fTurnTo = m_fTurnFrom;
     } else {
@@ -197,9 +193,9 @@ void CKHkPushStackType2::CaptureBall() {
         CVector3 toward{ball.x - block.x, 0.0f, ball.z - block.z};
         toward = std::fabs(toward.x) >= std::fabs(toward.z) ? CVector3{toward.x < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f}
                                                             : CVector3{0.0f, 0.0f, toward.z < 0.0f ? -1.0f : 1.0f};
-        m_fTurnTo = toward.GetAngleAroundY() - 0.5f * kCupPi;
-        if (m_fTurnTo - m_fTurnFrom > kCupPi) m_fTurnTo -= 2.0f * kCupPi;
-        if (m_fTurnFrom - m_fTurnTo > kCupPi) m_fTurnTo += 2.0f * kCupPi;
+        m_fTurnTo = toward.GetAngleAroundY() - 0.5f * kPi;
+        if (m_fTurnTo - m_fTurnFrom > kPi) m_fTurnTo -= 2.0f * kPi;
+        if (m_fTurnFrom - m_fTurnTo > kPi) m_fTurnTo += 2.0f * kPi;
     }
     PlayCupAnimation(HasBallFlag(BALL_SIDE_ENTRY) && !IsStacked() ? CUP_CATCH_SIDE : CUP_CATCH, 0.0f);
 }
@@ -258,8 +254,7 @@ void CKHkPushStackType2::DrawBallIn(CKTimer* a_pFrame) {
 void CKHkPushStackType2::StartSwallow() {
     m_ui8BallFlags |= BALL_SWALLOWING;
     if (m_pSwallowFx) {
-        if (m_pSwallowFx->GetEmissionPointCount() < kMaxEmissionPoints)
-            EmitDust(m_pSwallowFx, GetSpotPosition(m_pSeatSpot), true);
+        EmitDustIfRoom(m_pSwallowFx, GetSpotPosition(m_pSeatSpot), true);
         m_pSwallowFx->SetEmitting(true);
     }
     PlayCupAnimation(CUP_SWALLOW, 0.0f);
@@ -320,7 +315,7 @@ bool CKHkPushStackType2::OpenAgain(CKTimer* a_pFrame) {
     }
     if (m_pAnimSet && !IsPlayingOwnAnimation(ANIM_CLOSING)) {
         // The closing played backwards.
-        PlayOwnAnimation(ANIM_CLOSING, true, GetOwnAnimationDuration(ANIM_CLOSING));
+        PlayOwnAnimation(ANIM_CLOSING, true, AnimationDuration(m_pAnimSet, ANIM_CLOSING));
         PlayBallSound(kSoundOpening);
         return false;
     }
@@ -360,16 +355,16 @@ void CKHkPushStackType2::AimHead() {
     Vector3Normalize(&dir);
     m_pBlockNode->UpdateWorldMatrix();
     const CVector3 at = m_pBlockNode->GetWorldMatrix()->m_At;
-    const float u = CupWrapDegrees((at.GetAngleAroundY() - dir.GetAngleAroundY()) * kCupDegrees);
-    const float Dh = GetOwnAnimationDuration(ANIM_AIM_POSES);
-    const float Dv = GetOwnAnimationDuration(ANIM_AIM_POSES + 1);
+    const float u = CupWrapDegrees((at.GetAngleAroundY() - dir.GetAngleAroundY()) * kRadToDeg);
+    const float Dh = AnimationDuration(m_pAnimSet, ANIM_AIM_POSES);
+    const float Dv = AnimationDuration(m_pAnimSet, ANIM_AIM_POSES + 1);
     const float fTimeH = u < -m_fAimYawRange  ? Dh
                          : u > m_fAimYawRange ? 0.0f
                                               : Dh / m_fAimYawRange * (m_fAimYawRange - u) * 0.5f;
-    float a = dir.y >= 1.0f ? 0.0f : dir.y <= -1.0f ? kCupPi : std::acos(dir.y);
+    float a = dir.y >= 1.0f ? 0.0f : dir.y <= -1.0f ? kPi : std::acos(dir.y);
     // Behind the block the head looks over its back.
-    if (dir.x * at.x + dir.z * at.z < 0.0f) a -= 2.0f * kCupPi;
-    const float b = CupWrapDegrees((a - 0.5f * kCupPi) * kCupDegrees);
+    if (dir.x * at.x + dir.z * at.z < 0.0f) a -= 2.0f * kPi;
+    const float b = CupWrapDegrees((a - 0.5f * kPi) * kRadToDeg);
     const float fTimeV = b < m_fAimPitchMin   ? Dv
                          : b > m_fAimPitchMax ? 0.0f
                                               : Dv * (m_fAimPitchMax - b) / (m_fAimPitchMax - m_fAimPitchMin);

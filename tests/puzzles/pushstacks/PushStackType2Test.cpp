@@ -546,12 +546,12 @@ TEST_F(PushStackType2Test, TheClosedHeadTurnsToTheNearestHeroAcrossItsPoses) {
 TEST_F(PushStackType2Test, AHeroItHitsIsPushedByItsHitValuesFromTheBlock) {
     BuildCup(CupSpec());
     CKHitQuery query(&m_aHeroes[0], nullptr);
-    EXPECT_EQ(m_Cup.HandleMessage(Cup::MSG_HIT_QUERY, &query), 0);
+    EXPECT_EQ(m_Cup.HandleMessage(CKHitQuery::kMessage, &query), 0);
     ExpectAt(query.m_Push, CVector3{2.0f, 3.0f, 1.0f});
     ExpectAt(query.m_SourcePoint, kBlockAt);
     EXPECT_EQ(query.m_ui8LivesLost, 0);
     EXPECT_EQ(query.m_ui8Forced, 1);
-    EXPECT_EQ(m_Cup.HandleMessage(Cup::MSG_HIT_QUERY, nullptr), 2);
+    EXPECT_EQ(m_Cup.HandleMessage(CKHitQuery::kMessage, nullptr), 2);
     EXPECT_EQ(m_Cup.GetKindCode(), 7);
 }
 
