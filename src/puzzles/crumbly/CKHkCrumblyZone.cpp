@@ -561,7 +561,7 @@ int CKHkCrumblyZone::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
                 if (pLinked && pLinked->IsIntact()) pLinked->CrumbleSilently();
             return 0;
         case MSG_POINTS: SetOption2(kOpt2Points, byteParam() != 0); return 0;
-        case MSG_HIT: {
+        case CKHitQuery::kMessage: {
             auto* pQuery = MessageRecord<CKHitQuery>(a_pParam);
             if (!pQuery) return 1;
             pQuery->m_Push = {m_GroundParams.m_afValues[0], m_GroundParams.m_afValues[1], m_GroundParams.m_afValues[2]};

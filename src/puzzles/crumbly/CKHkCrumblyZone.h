@@ -139,7 +139,6 @@ public:
         MSG_FORBID_TOUCH = 0x099d,
         MSG_CRUMBLE_SILENTLY = 0x099e,
         MSG_POINTS = 0x099f,
-        MSG_HIT = 0x0c32,
         MSG_LIFE = 0x2668,
     };
     // What a message with a hero index past the masks' 32 bits answers.
