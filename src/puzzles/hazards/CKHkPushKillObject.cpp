@@ -17,8 +17,10 @@
 #include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
+#include "effects/ground/CKParticlesEffectFxData.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "gameplay/level/LevelHookRefs.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
@@ -42,14 +44,6 @@ bool PushKillRunning(CKObject* a_pObject, uint32_t) {
     return static_cast<CKHkPushKillObject*>(a_pObject)->m_bRunning != 0;
 }
 
-// An effect reference: effect data, or none.
-bool ReadPushKillFx(CKStream* a_pStream, CKFxDataInterface** a_ppOut) {
-    CKObject* pObject = nullptr;
-    gamelists::ReadRef(a_pStream, &pObject);
-    *a_ppOut = dynamic_cast<CKFxDataInterface*>(pObject);
-    return !pObject || *a_ppOut;
-}
-
 }  // namespace
 
 CKHkPushKillObject::~CKHkPushKillObject() {
@@ -62,7 +56,8 @@ void CKHkPushKillObject::Release() {
     CKHook::Release();
     if (m_pStartMatrix) CMatrix::Destroy(m_pStartMatrix);
     m_pStartMatrix = nullptr;
-    m_pTrailNode = m_pGlowNode = nullptr;
+    HoldTrail(nullptr);
+    m_pGlowNode = nullptr;
 }
 
 void CKHkPushKillObject::ReleaseRuntime() {
@@ -131,7 +126,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     CKFxDataInterface *pTrailFx = nullptr, *pGlowFx = nullptr, *pHitFx = nullptr, *pHitFx2 = nullptr;
     bool bFxKinds = true;
     for (CKFxDataInterface** ppFx : {&pTrailFx, &pGlowFx, &pHitFx, &pHitFx2})
-        bFxKinds = ReadPushKillFx(a_pStream, ppFx) && bFxKinds;
+        bFxKinds = levelhooks::ReadUpperRef(a_pStream, ppFx) && bFxKinds;
     float afPitch[5];
     for (float& fValue : afPitch) fValue = a_pStream->ReadF32();
     CKCameraBase* pCamera = nullptr;
@@ -190,6 +185,8 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     m_vTrailOffsets = vTrailOffsets;
     m_pTrailFx = pTrailFx;
     m_pGlowFx = pGlowFx;
+    m_pTrailData = dynamic_cast<CKParticlesEffectFxData*>(pTrailFx);
+    m_pGlowData = dynamic_cast<CKParticlesEffectFxData*>(pGlowFx);
     m_pHitFx = pHitFx;
     m_pHitFx2 = pHitFx2;
     m_fPitchNear = afPitch[0];
@@ -199,6 +196,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     m_fPitchBase = afPitch[4];
     m_pHitCamera = pCamera;
     m_fHitCameraTime = fCameraTime;
+    m_bSettled = 0;
     return 1;
 }
 
@@ -280,7 +278,9 @@ void CKHkPushKillObject::ResetRuntime() {
     m_fOffset = m_fRestOffset;
     m_fPrevDistance = m_fDistance = 0.0f;
     m_fPitchMax = 1.0f;
-    m_pTrailNode = m_pGlowNode = nullptr;
+    HoldTrail(nullptr);
+    m_pGlowNode = nullptr;
+    m_bSettled = 0;
 }
 
 void CKHkPushKillObject::PlaceFromState() {
@@ -288,8 +288,7 @@ void CKHkPushKillObject::PlaceFromState() {
         SetTrails(false);
         if (CNode* pNode = GetNode(); pNode && m_pStartMatrix) {
             *pNode->GetModellingMatrix() = *m_pStartMatrix;
-            pNode->MarkChanged();
-            pNode->UpdateTransform(true);
+            UpdateNodeTransform();
         }
         srv_collision::AttachVolume(m_pTravelVolume, GetNode());
     }
@@ -306,9 +305,15 @@ void CKHkPushKillObject::OnActivate() {
                                   : (m_fPitchBase + fSpread) - 2.0f * fSpread * static_cast<float>(RandInt()) / 32767.0f;
     if (!m_pStartMatrix) m_pStartMatrix = CMatrix::Create();
     if (CNode* pNode = GetNode(); pNode && m_pStartMatrix) *m_pStartMatrix = *pNode->GetModellingMatrix();
+    if (m_pStartMatrix) {
+        m_UprightStart = *m_pStartMatrix;
+        const CVector3 worldUp = CVector3::YAxis;
+        m_UprightStart.BuildAtFixedRightFromCross(&m_pStartMatrix->m_At, &worldUp);
+    }
     srv_collision::AttachVolume(m_pTravelVolume, GetNode());
     srv_collision::ResumeVolume(m_pTravelVolume);
     PlaceAlong(m_ui8TravelAxis, m_fOffset);
+    UpdateNodeTransform();
 }
 
 void CKHkPushKillObject::OnDeactivate() {
@@ -316,9 +321,9 @@ void CKHkPushKillObject::OnDeactivate() {
     SetTrails(false);
     if (CNode* pNode = GetNode(); pNode && m_pStartMatrix) {
         *pNode->GetModellingMatrix() = *m_pStartMatrix;
-        pNode->MarkChanged();
-        pNode->UpdateTransform(true);
+        UpdateNodeTransform();
     }
+    m_bSettled = 0;
     if (m_pStartMatrix) CMatrix::Destroy(m_pStartMatrix);
     m_pStartMatrix = nullptr;
     srv_collision::SuspendVolume(m_pTravelVolume);
@@ -358,6 +363,11 @@ void CKHkPushKillObject::PlaceAlong(uint8_t a_ui8Axis, float a_fAmount) {
     const CVector3 at{m_pStartMatrix->m_Pos.x + a_fAmount * axis.x, m_pStartMatrix->m_Pos.y + a_fAmount * axis.y,
                       m_pStartMatrix->m_Pos.z + a_fAmount * axis.z};
     MatrixSetPos(pNode->GetModellingMatrix(), &at);
+}
+
+void CKHkPushKillObject::UpdateNodeTransform() {
+    CNode* pNode = GetNode();
+    if (!pNode) return;
     pNode->MarkChanged();
     // Its volume meets this frame's contacts before the frame's transform pass.
     pNode->UpdateTransform(true);

@@ -10,6 +10,7 @@
 // event list.
 #include <cstdint>
 
+#include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKEventList.h"
 #include "gameplay/CKHook.h"
@@ -18,10 +19,11 @@
 class CKFxDataInterface;
 class CKFxNodeInterface;
 struct CKHitQuery;
+class CKParticlesEffectFxData;
+class CKParticlesEffectNodeFx;
 class CKSound;
 class CKSoundDictionaryID;
 struct CKQueryBinding;
-struct CMatrix;
 
 class CKHkPushKillObject : public CKHook {
     K_DECLARE_CLASS(CKHkPushKillObject, CKHook)
@@ -72,24 +74,34 @@ public:
     // ---- motion (CKHkPushKillObjectMotion.cpp)
     // The slide toward 0 (running) or the rest offset; places the node.
     void Slide(float a_fDelta);
-    // Spins up or down; true when the spin is done (at full speed, or stopped).
+    // Spins up or down and turns the node; true when the spin is done (at full speed, or
+    // stopped).
     bool Spin(float a_fDelta);
     // One step along the course: the time, the distance, the node and the travel pitch.
     void FollowCourse(float a_fDelta);
+    // Switched off at its rest place, with no slide speed, spin or lap left: a frame moves
+    // nothing.
+    bool IsAtRest() const;
     // The course distance at a time on the course.
     float DistanceAt(float a_fTime) const;
     // The travel sound's pitch at a distance, and the ramp fraction f of the pitch rule
     // (1 in the middle of the range, toward 0 at its ends).
     float PitchAt(float a_fDistance, float* a_pfRamp) const;
-    // Both placements refreshed, then both trail effects (and the travel sound) on or off.
+    // Both placements refreshed while the trails are on or still held, then both trail
+    // effects (and the travel sound) on or off.
     void SetTrails(bool a_bOn);
     void RefreshTrailPlacements();
+    // The first trail's node held (null: none).
+    void HoldTrail(CKFxNodeInterface* a_pNode);
     // The run-time state of a level start.
     void ResetRuntime();
     // The start matrix's row an axis names; false past the rows or without a start matrix.
     bool GetAxis(uint8_t a_ui8Axis, CVector3* a_pOut) const;
-    // The node at the start position plus the axis scaled to the amount.
+    // The node at the start position plus the axis scaled to the amount (its world
+    // matrices wait for UpdateNodeTransform).
     void PlaceAlong(uint8_t a_ui8Axis, float a_fAmount);
+    // The node's edits marked and its world matrices, its subtree's too, brought up to date.
+    void UpdateNodeTransform();
     // The node's world position (the start matrix's without a node).
     CVector3 GetWorldPosition() const;
     CKSound* GetSound(uint32_t a_ui32Index) const;
@@ -103,6 +115,9 @@ public:
     CKFxDataInterface* m_pGlowFx = nullptr;
     CKFxDataInterface* m_pHitFx2 = nullptr;
     CKFxDataInterface* m_pHitFx = nullptr;
+    // The trails' data as particles effects (null otherwise): their placements are set.
+    CKParticlesEffectFxData* m_pTrailData = nullptr;
+    CKParticlesEffectFxData* m_pGlowData = nullptr;
     CKObject* m_pTravelVolume = nullptr;
     CVector3 m_vSpareVector{0.0f, 0.0f, 0.0f};
     CVector3 m_vTrailOffsets{0.0f, 0.0f, 0.0f};
@@ -128,7 +143,11 @@ public:
 
     // ---- run-time fields
     CMatrix* m_pStartMatrix = nullptr;  // from activation to deactivation
+    // The start matrix with its at axis kept and set upright when it can be: the spin turns
+    // from it.
+    CMatrix m_UprightStart{};
     CKFxNodeInterface* m_pTrailNode = nullptr;
+    CKParticlesEffectNodeFx* m_pTrailParticles = nullptr;  // the trail node as a particles node, or null
     CKFxNodeInterface* m_pGlowNode = nullptr;
     uint8_t m_bRunning = 0;
     float m_fPathTime = 0.0f;
@@ -138,6 +157,9 @@ public:
     float m_fSpin = 0.0f;
     float m_fOffset = 0.0f;
     float m_fOffsetSpeed = 0.0f;
+    // The last frame left it at rest with its node placed, its volume out of the contacts
+    // and its trails off: frames skip it until it runs, moves or is placed again.
+    uint8_t m_bSettled = 0;
     // Hits answered since the level loaded, and the hero of the last (tools watch them).
     uint32_t m_ui32Hits = 0;
     CKObject* m_pLastHit = nullptr;

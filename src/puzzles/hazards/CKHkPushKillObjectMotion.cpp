@@ -23,12 +23,11 @@ constexpr float kFullTurn = 360.0f;
 constexpr int kQuarterTurnDivisor = 8192;
 
 // Where an effect plays: the particles effect's placement (which its node follows while it
-// is held here); other data play where they play.
-void PlacePushKillFx(CKFxDataInterface* a_pData, const CMatrix& a_Placement) {
-    auto* pData = dynamic_cast<CKParticlesEffectFxData*>(a_pData);
-    if (!pData) return;
-    if (!pData->m_pPlacement) pData->m_pPlacement = CMatrix::Create();
-    if (pData->m_pPlacement) *pData->m_pPlacement = a_Placement;
+// is held here); other data (null here) play where they play.
+void PlacePushKillFx(CKParticlesEffectFxData* a_pData, const CMatrix& a_Placement) {
+    if (!a_pData) return;
+    if (!a_pData->m_pPlacement) a_pData->m_pPlacement = CMatrix::Create();
+    if (a_pData->m_pPlacement) *a_pData->m_pPlacement = a_Placement;
 }
 
 // A node held by the object follows its data's placement every frame.
@@ -37,9 +36,8 @@ void FollowPushKillPlacement(CKFxNodeInterface* a_pNode) {
 }
 
 // The first trail's strength (0 to 2) scales its particles per emission; 1 is as loaded.
-void SetPushKillTrailStrength(CKFxNodeInterface* a_pNode, float a_fStrength) {
-    auto* pNode = dynamic_cast<CKParticlesEffectNodeFx*>(a_pNode);
-    CParticlesNodeFx* pParticles = pNode ? pNode->m_pParticles : nullptr;
+void SetPushKillTrailStrength(CKParticlesEffectNodeFx* a_pNode, float a_fStrength) {
+    CParticlesNodeFx* pParticles = a_pNode ? a_pNode->m_pParticles : nullptr;
     if (!pParticles || pParticles->GetBaseEmissionCount() == 0) return;
     const float fCount = std::nearbyint(static_cast<float>(pParticles->GetBaseEmissionCount()) * a_fStrength);
     pParticles->SetEmissionCount(static_cast<uint32_t>(std::clamp(fCount, 0.0f, 255.0f)));
@@ -52,16 +50,23 @@ float PushKillDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->GetDe
 void CKHkPushKillObject::Update(CKTimer* a_pFrame) {
     // Not activated, or a record that was refused: nothing to move.
     if (!m_pStartMatrix || !m_pKeys) return;
+    // At rest a frame would put everything where it already is.
+    if (m_bSettled && !m_bRunning) return;
+    m_bSettled = 0;
     const float fDelta = PushKillDelta(a_pFrame);
+    // Each way below turns or places the node, then brings it up to date once.
     if (m_bRunning) {
         SetVolumeLive(true);
         if (m_fOffset != 0.0f) {
             Slide(fDelta);
+            UpdateNodeTransform();
             SetTrails(false);
         } else if (Spin(fDelta)) {
             FollowCourse(fDelta);
+            UpdateNodeTransform();
             SetTrails(true);
         } else {
+            UpdateNodeTransform();
             SetTrails(false);
         }
         return;
@@ -70,6 +75,7 @@ void CKHkPushKillObject::Update(CKTimer* a_pFrame) {
     if (m_fPathTime != 0.0f) {
         Spin(fDelta);
         FollowCourse(fDelta);
+        UpdateNodeTransform();
         SetTrails(true);
         return;
     }
@@ -77,7 +83,15 @@ void CKHkPushKillObject::Update(CKTimer* a_pFrame) {
         Slide(fDelta);
         SetVolumeLive(false);
     }
+    UpdateNodeTransform();
     SetTrails(false);
+    m_bSettled = IsAtRest() ? 1 : 0;
+}
+
+bool CKHkPushKillObject::IsAtRest() const {
+    // An acceleration below 0 would push it off rest again.
+    return !m_bRunning && m_fPathTime == 0.0f && (!m_bSpin || (m_fSpin == 0.0f && m_fSpinAccel >= 0.0f)) &&
+           m_fOffset == m_fRestOffset && m_fOffsetSpeed == 0.0f && m_fTravelAccel >= 0.0f;
 }
 
 void CKHkPushKillObject::Slide(float a_fDelta) {
@@ -112,15 +126,11 @@ bool CKHkPushKillObject::Spin(float a_fDelta) {
     if (CNode* pNode = GetNode()) {
         CMatrix* pMatrix = pNode->GetModellingMatrix();
         const CVector3 position = pMatrix->m_Pos;
-        // Back to the start orientation, its at axis kept and upright when it can be.
-        CMatrix turned = *m_pStartMatrix;
-        const CVector3 worldUp = CVector3::YAxis;
-        turned.BuildAtFixedRightFromCross(&m_pStartMatrix->m_At, &worldUp);
+        // Turned from the upright start orientation each time, not from the last frame's.
+        CMatrix turned = m_UprightStart;
         turned.RotateAroundLocalAt(m_fAngle);
         MatrixSetPos(&turned, &position);
         *pMatrix = turned;
-        pNode->MarkChanged();
-        pNode->UpdateTransform(true);
     }
     return bDone;
 }
@@ -160,7 +170,7 @@ void CKHkPushKillObject::FollowCourse(float a_fDelta) {
     float fRamp = 1.0f;
     const float fPitch = PitchAt(m_fDistance, &fRamp);
     if (CKSound* pSound = GetSound(SOUND_TRAVEL)) pSound->SetPitch(fPitch);
-    SetPushKillTrailStrength(m_pTrailNode, 2.0f * (1.0f - fRamp));
+    SetPushKillTrailStrength(m_pTrailParticles, 2.0f * (1.0f - fRamp));
 }
 
 void CKHkPushKillObject::RefreshTrailPlacements() {
@@ -181,7 +191,7 @@ void CKHkPushKillObject::RefreshTrailPlacements() {
     }
     const CVector3 at{position.x + offset.x, position.y + offset.y, position.z + offset.z};
     MatrixSetPos(&trail, &at);
-    PlacePushKillFx(m_pTrailFx, trail);
+    PlacePushKillFx(m_pTrailData, trail);
 
     // The second follows the node: the same offset in the node's own frame.
     CMatrix glow;
@@ -189,18 +199,24 @@ void CKHkPushKillObject::RefreshTrailPlacements() {
     CVector3 local = offset;
     if (CNode* pNode = GetNode()) pNode->GetWorldMatrix()->InverseRotateVectors(&local, &offset, 1);
     MatrixSetPos(&glow, &local);
-    PlacePushKillFx(m_pGlowFx, glow);
+    PlacePushKillFx(m_pGlowData, glow);
+}
+
+void CKHkPushKillObject::HoldTrail(CKFxNodeInterface* a_pNode) {
+    m_pTrailNode = a_pNode;
+    m_pTrailParticles = dynamic_cast<CKParticlesEffectNodeFx*>(a_pNode);
 }
 
 void CKHkPushKillObject::SetTrails(bool a_bOn) {
     // The effect service frees every node when the level starts over.
-    if (m_pTrailNode && !m_pTrailNode->IsOwnedBy(this)) m_pTrailNode = nullptr;
+    if (m_pTrailNode && !m_pTrailNode->IsOwnedBy(this)) HoldTrail(nullptr);
     if (m_pGlowNode && !m_pGlowNode->IsOwnedBy(this)) m_pGlowNode = nullptr;
-    RefreshTrailPlacements();
+    // Placements matter only to nodes that follow them: trails on, or held until this call.
+    if (a_bOn || m_pTrailNode || m_pGlowNode) RefreshTrailPlacements();
     CKSound* pTravel = GetSound(SOUND_TRAVEL);
     if (a_bOn) {
         if (!m_pTrailNode) {
-            m_pTrailNode = BorrowFxNode(m_pTrailFx, this, true);
+            HoldTrail(BorrowFxNode(m_pTrailFx, this, true));
             FollowPushKillPlacement(m_pTrailNode);
         }
         if (pTravel) {
@@ -216,9 +232,9 @@ void CKHkPushKillObject::SetTrails(bool a_bOn) {
     }
     if (m_pTrailNode) {
         // A pooled node goes back as it was loaded.
-        SetPushKillTrailStrength(m_pTrailNode, 1.0f);
+        SetPushKillTrailStrength(m_pTrailParticles, 1.0f);
         m_pTrailNode->Stop(this);
-        m_pTrailNode = nullptr;
+        HoldTrail(nullptr);
     }
     if (pTravel && pTravel->IsPlaying()) pTravel->Stop(false);
     if (m_pGlowNode) {

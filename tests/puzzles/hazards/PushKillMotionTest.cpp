@@ -1,9 +1,11 @@
 // The push-kill object's frame: the keyed course, the slide out and back, the spin, the
-// lap that ends before the spin-down, the travel pitch and the trails.
+// lap that ends before the spin-down, the travel pitch, the trails, and the rest that
+// frames leave alone.
 #include <cmath>
 #include <vector>
 
 #include "PushKillFixture.h"
+#include "platform/kit/scene/KitScene.h"
 
 namespace pushkilltest {
 
@@ -158,6 +160,36 @@ TEST_F(PushKillMotionTest, SwitchedOffItEndsTheLapBeforeItSpinsDownAndSlidesBack
     for (int i : {0, 1}) {
         EXPECT_FALSE(m_aNodes[i].IsOwned()) << "trail " << i << " given back";
         EXPECT_TRUE(m_aNodes[i].IsIdle()) << "trail " << i << " stopped";
+    }
+}
+
+TEST_F(PushKillMotionTest, AtRestSwitchedOffItLeavesItsNodeAloneUntilSwitchedOn) {
+    const PushKillSpec spec = Spec();
+    const float fRestZ = kStart[2] + spec.restOffset;
+    for (const int iRunFrames : {0, 40}) {
+        m_Kill.Release();
+        PlaceNode(m_Node, kStart[0], kStart[1], kStart[2]);
+        Start(spec);
+        if (iRunFrames > 0) {
+            m_Kill.SetOn(true);
+            Frames(iRunFrames);
+            ASSERT_NE(NodePosition().z, fRestZ);
+            m_Kill.SetOn(false);
+        }
+        Frames(120);  // the lap ended, spun down, slid back and its slide speed gone
+        ASSERT_EQ(NodePosition().z, fRestZ) << "after " << iRunFrames << " running frames";
+        m_Node.GetFrame()->m_ui8Private = 0;
+        Frames(10);
+        EXPECT_EQ(static_cast<int>(m_Node.GetFrame()->m_ui8Private), 0)
+            << "nothing marked for the transform pass, after " << iRunFrames << " running frames";
+        EXPECT_EQ(NodePosition().z, fRestZ);
+        EXPECT_FALSE(VolumeLive());
+        EXPECT_EQ(m_Kill.m_pTrailNode, nullptr);
+        m_Kill.SetOn(true);
+        Frames(1);
+        EXPECT_GT(NodePosition().z, fRestZ) << "switched on, it slides out from the next frame";
+        EXPECT_TRUE(VolumeLive());
+        m_Kill.OnDeactivate();
     }
 }
 
