@@ -216,7 +216,7 @@ int CKHkPushKillObject::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     switch (a_ui16Message) {
         case MSG_RUN: m_bRunning = 1; return 0;
         case MSG_STOP: m_bRunning = 0; return 0;
-        case MSG_HIT: return AnswerHit(MessageRecord<CKHitQuery>(a_pParam));
+        case CKHitQuery::kMessage: return AnswerHit(MessageRecord<CKHitQuery>(a_pParam));
         default: return CKHook::HandleMessage(a_ui16Message, a_pParam);
     }
 }

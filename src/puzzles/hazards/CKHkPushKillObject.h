@@ -28,7 +28,7 @@ struct CKQueryBinding;
 class CKHkPushKillObject : public CKHook {
     K_DECLARE_CLASS(CKHkPushKillObject, CKHook)
 public:
-    enum EMessage : uint16_t { MSG_RUN = 0x0996, MSG_STOP = 0x0997, MSG_HIT = 0x0C32 };
+    enum EMessage : uint16_t { MSG_RUN = 0x0996, MSG_STOP = 0x0997 };
     enum EQuery : uint32_t { QUERY_RUNNING = 152 };
     enum ESound : uint32_t { SOUND_SLIDE = 0, SOUND_TRAVEL = 1, SOUND_HIT = 2, SOUND_COUNT = 3 };
     // The rows of the start matrix an axis byte names.
