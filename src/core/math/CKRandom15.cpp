@@ -6,8 +6,6 @@ uint32_t s_ui32State = CKRandom15::kDefaultSeed;
 
 void CKRandom15::Seed(uint32_t a_ui32Seed) { s_ui32State = a_ui32Seed; }
 
-uint32_t CKRandom15::Next() {
-    return Random15Step(s_ui32State);
-}
+uint32_t CKRandom15::Next() { return Random15Step(s_ui32State); }
 
-float CKRandom15::NextFraction() { return static_cast<float>(Next()) / static_cast<float>(kMax); }
+float CKRandom15::NextFraction() { return Random15Fraction(Next()); }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/math/CColor.h"
-#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
 #include "core/runtime/CKTimer.h"
@@ -121,9 +120,5 @@ uint8_t AlphaByte(float a_fAlpha) {
     if (!(a_fAlpha > 0.0f)) return 0;
     return a_fAlpha >= 255.0f ? 255 : static_cast<uint8_t>(a_fAlpha);
 }
-
-float RandomUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
-
-float RandomSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 }  // namespace arc_looks

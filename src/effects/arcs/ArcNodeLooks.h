@@ -41,8 +41,5 @@ void WriteScaledRows(CMatrix* a_pMatrix, const CVector3& a_Right, const CVector3
 float FrameStep(const CKTimer* a_pFrame);
 // The opacity a_fAlpha kept within 0..255, as a byte.
 uint8_t AlphaByte(float a_fAlpha);
-// n / 32767 and 1 - 2n / 32767 for n from the run-time generator.
-float RandomUnit();
-float RandomSigned();
 
 }  // namespace arc_looks

@@ -4,6 +4,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -117,7 +118,7 @@ void CKElectricArcNodeFx::RebuildRibbon() {
         ArcNodePutPair(pfPositions, i - 1, point, side);
         const CVector3 previous = point;
         fT += fStep;
-        point = CVector3{pData->CurveAt(fT) + pData->m_fJitter * arc_looks::RandomSigned(), 0.0f,
+        point = CVector3{pData->CurveAt(fT) + pData->m_fJitter * CKVisualRandom::NextSigned(), 0.0f,
                          -0.5f + float(i) * fStep};
         if (int32_t(i) == m_i16BranchPoint) {
             branchStart = point;
@@ -129,7 +130,7 @@ void CKElectricArcNodeFx::RebuildRibbon() {
     ArcNodePutPair(pfPositions, m_ui8Segments, CVector3{0.0f, 0.0f, 0.5f}, side);
 
     if (m_ui8BranchSegments > 0) {
-        const float fLength = arc_looks::RandomUnit() * pData->m_fBranchLength;
+        const float fLength = CKVisualRandom::NextFraction() * pData->m_fBranchLength;
         const float fAmplitude = fLength * pData->m_fBranchJitter;
         CVector3 step;
         Vector3Scale(&step, &branchDirection, fLength / float(m_ui8BranchSegments));
@@ -142,7 +143,7 @@ void CKElectricArcNodeFx::RebuildRibbon() {
         for (uint32_t k = 0; k <= m_ui8BranchSegments; ++k) {
             ArcNodePutPair(pfPositions, m_ui8Segments + 1u + k, q, branchSide);
             Vector3AddInPlace(&base, &step);
-            const float fR = bSigned ? arc_looks::RandomSigned() : arc_looks::RandomUnit();
+            const float fR = bSigned ? CKVisualRandom::NextSigned() : CKVisualRandom::NextFraction();
             Vector3AddScaled(&q, &base, &across, fR * fAmplitude);
         }
     }
@@ -216,7 +217,7 @@ void CKElectricArcNodeFx::Start() {
     if (pData) {
         m_fLife = pData->m_fLife;
         if (pData->m_ui8DataFlags & CKElectricArcFxData::kFlagLifeVaries)
-            m_fLife += pData->m_fLifeVariation * arc_looks::RandomSigned();
+            m_fLife += pData->m_fLifeVariation * CKVisualRandom::NextSigned();
     }
     m_ui8Alpha = 0;
     m_fAlpha = 0.0f;
@@ -240,7 +241,7 @@ void CKElectricArcNodeFx::Update(CKTimer* a_pFrame) {
     }
     m_fReshapeTime += fStep;
     if (m_i16BranchPoint == kNoBranchPoint)
-        m_i16BranchPoint = int16_t(arc_looks::RandomUnit() * float(int32_t(m_ui8Segments) - 2) + 1.0f);
+        m_i16BranchPoint = int16_t(CKVisualRandom::NextFraction() * float(int32_t(m_ui8Segments) - 2) + 1.0f);
     if (m_fReshapeTime > pData->m_fReshapeInterval) {
         RebuildRibbon();
         m_fReshapeTime = 0.0f;

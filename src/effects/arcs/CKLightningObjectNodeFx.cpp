@@ -3,6 +3,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -86,12 +87,12 @@ void CKLightningObjectNodeFx::Start() {
     m_ui8RunFlags = pData->m_ui8DataFlags;
     m_fLength = pData->m_fLength;
     pNode->SetAnimation(GetBoltAnimation(),
-                        HasRunFlag(CKLightningObjectFxData::kFlagRandomPhase) ? arc_looks::RandomUnit() : 0.0f);
+                        HasRunFlag(CKLightningObjectFxData::kFlagRandomPhase) ? CKVisualRandom::NextFraction() : 0.0f);
     if (HasRunFlag(CKLightningObjectFxData::kFlagTinted)) arc_looks::SetVertexColour(pNode, pData->m_cColour);
     m_fOffsetA = m_fOffsetB = 0.0f;
     if (HasRunFlag(CKLightningObjectFxData::kFlagSpread)) {
-        m_fOffsetA = arc_looks::RandomUnit() * pData->m_fSpread;
-        m_fOffsetB = arc_looks::RandomUnit() * pData->m_fSpread;
+        m_fOffsetA = CKVisualRandom::NextFraction() * pData->m_fSpread;
+        m_fOffsetB = CKVisualRandom::NextFraction() * pData->m_fSpread;
     }
     Vector3AddScaled(&m_vPoint1, &pData->m_vPointA, &pData->m_vSpread, m_fOffsetA);
     Vector3AddScaled(&m_vPoint2, &pData->m_vPointB, &pData->m_vSpread, m_fOffsetB);

@@ -6,6 +6,7 @@
 #include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -323,15 +324,15 @@ void CKExplosionNodeFx::FireDebris(const CKExplosionEntry& a_Entry, const CKExpl
     const CVector3& dir = a_SubEffect.m_vDirection;
     const CVector3& var = a_SubEffect.m_vDirectionVariation;
     for (int32_t i = 0; i < a_SubEffect.m_i32Count; ++i) {
-        const float fRz = arc_looks::RandomSigned();
-        const float fRy = arc_looks::RandomSigned();
-        const float fRx = arc_looks::RandomSigned();
+        const float fRz = CKVisualRandom::NextSigned();
+        const float fRy = CKVisualRandom::NextSigned();
+        const float fRx = CKVisualRandom::NextSigned();
         CVector3 direction{dir.x + fRx * var.x, dir.y + fRy * var.y, dir.z + fRz * var.z};
         Vector3Normalize(&direction);
         if (bRelative) m_pMatrix->TransformVectors(&direction, &direction, 1);
         CVector3 start = ExplosionPosition(m_pMatrix);
         start.y += kDebrisStep * float(i + 1);
-        const float fSpeed = a_SubEffect.m_fSpeed + arc_looks::RandomSigned() * a_SubEffect.m_fSpeedVariation;
+        const float fSpeed = a_SubEffect.m_fSpeed + CKVisualRandom::NextSigned() * a_SubEffect.m_fSpeedVariation;
         if (m_pSource)
             pType->LaunchFrom(&start, &direction, fSpeed, m_pOwner, m_pSource, m_pLaunchArg);
         else

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "collision/volumes/CKDynBSphereProjectile.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -88,7 +89,7 @@ void CKShockWaveNodeFx::SetOrientation(const CVector3* a_pNormal, void* a_pOwner
     if (!IsOwnedBy(a_pOwner) || !a_pNormal) return;
     const CVector3 n = *a_pNormal;
     m_vNormal = n;
-    m_fRoll = arc_looks::RandomSigned();
+    m_fRoll = CKVisualRandom::NextSigned();
     if (n.x == 0.0f && n.y == 1.0f && n.z == 0.0f) {
         m_vNormal = CVector3{0.0f, 0.0f, 0.0f};
         return;
@@ -134,7 +135,7 @@ void CKShockWaveNodeFx::Trigger(void* a_pOwner) {
     CMaterial* pMaterial = pGeometry ? pGeometry->GetMaterial() : nullptr;
     if (CMatrix* pTransform = pMaterial ? pMaterial->GetUVTransform() : nullptr)
         pTransform->m_Pos = CVector3{0.0f, 0.0f, 0.0f};
-    m_fRoll = arc_looks::RandomSigned();
+    m_fRoll = CKVisualRandom::NextSigned();
 }
 
 // ---------------------------------------------------------------- life

@@ -11,6 +11,7 @@
 #include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKSavingManager.h"
 #include "effects/ground/CKHedgeHopTrailFxData.h"
+#include "effects/scene/NeverCulledSphere.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 #include "platform/kit/scene/KitScene.h"
@@ -95,6 +96,12 @@ void CKHedgeHopTrailNodeFx::Release() {
     FreePoints();
     m_i32Points = 0;
     CKNodeFx3d::Release();
+}
+
+int CKHedgeHopTrailNodeFx::AfterLoad(int a_iKind) {
+    CKNodeFx3d::AfterLoad(a_iKind);
+    SetNeverCulledSphere(GetTrailGeometry(), kBoundRadius);
+    return 1;
 }
 
 const CKHedgeHopTrailFxData* CKHedgeHopTrailNodeFx::GetTrailData() const {
@@ -252,11 +259,4 @@ void CKHedgeHopTrailNodeFx::Update(CKTimer* a_pFrame) {
         Relax(*pData, fDelta);
         Draw();
     }
-    if (CGeometry* pGeometry = GetTrailGeometry())
-        if (KitAtomic* pAtomic = pGeometry->GetAtomic()) {
-            float* pfSphere = pAtomic->m_afBoundingSphere;
-            pfSphere[0] = pfSphere[1] = pfSphere[2] = 0.0f;
-            pfSphere[3] = kBoundRadius;
-            pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
-        }
 }

@@ -34,6 +34,8 @@ public:
     using CKNodeFx::Release;
     // Frees the point buffer, then the base's release.
     void Release() override;
+    // The base's, then the geometry's sphere, which is never culled.
+    int AfterLoad(int a_iKind) override;
 
     void Start() override;
     // Recording stops and the trail is hidden at once (the node is idle, no longer updated).

@@ -117,7 +117,7 @@ void CKQuadNodeFx::Update(CKTimer* a_pFrame) {
     pPositions[2] = m_vPosition.z;
     float fFactor = 1.0f;
     if (pData->m_bRandomSize) {
-        const float fDraw = static_cast<float>(CKVisualRandom::Next()) / static_cast<float>(CKVisualRandom::kMax);
+        const float fDraw = CKVisualRandom::NextFraction();
         fFactor = 1.0f + pData->m_f32SizeJitter * (2.0f * fDraw - 1.0f);
     }
     pSizes[0] = fFactor * pData->m_f32Width;

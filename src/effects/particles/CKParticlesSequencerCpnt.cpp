@@ -8,6 +8,7 @@
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
+#include "core/math/CKVisualRandom.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -245,8 +246,9 @@ int CKParticlesSequencerCpnt::Save(CKStream* a_pStream, int a_iKind) {
 void CKParticlesSequencerCpnt::DrawJitter(CKParticlesSequence& a_Sequence) {
     for (uint16_t k = 0; k < a_Sequence.m_ui16StepCount; ++k) {
         const float fVar = a_Sequence.m_pfStepTimeVar[k];
-        // A fixed step takes nothing from the generator, which the rest of the game shares.
-        a_Sequence.m_pfStepJitter[k] = fVar == 0.0f ? 0.0f : (1.0f - 2.0f * float(RandInt()) / 32767.0f) * fVar;
+        // Only when the emitters start and stop moves: the stream of what is only drawn. A fixed
+        // step takes nothing from it.
+        a_Sequence.m_pfStepJitter[k] = fVar == 0.0f ? 0.0f : CKVisualRandom::NextSigned() * fVar;
     }
 }
 

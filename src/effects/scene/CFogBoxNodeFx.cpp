@@ -383,7 +383,7 @@ void CFogBoxNodeFx::SetUpTank() {
 }
 
 float CFogBoxNodeFx::RandomSpeed() const {
-    const float fSpeed = m_fSpeed + fogbox::RandomSigned() * m_fSpeedVar;
+    const float fSpeed = m_fSpeed + CKVisualRandom::NextSigned() * m_fSpeedVar;
     return fSpeed < 0.0f ? 0.0f : fSpeed;
 }
 
@@ -397,8 +397,8 @@ void CFogBoxNodeFx::InitialiseParticles() {
     const float H = m_vHalfSize.x, I = m_vHalfSize.y, F = m_vHalfSize.z;
     if (m_ui32Flags & kSpinning) {
         for (uint32_t j = 0; j < P; ++j) {
-            m_pRotations[j].m_fAngle = m_fAngle + fogbox::RandomSigned() * m_fAngleVar;
-            m_pRotations[j].m_fSpin = m_fSpin + fogbox::RandomSigned() * m_fSpinVar;
+            m_pRotations[j].m_fAngle = m_fAngle + CKVisualRandom::NextSigned() * m_fAngleVar;
+            m_pRotations[j].m_fSpin = m_fSpin + CKVisualRandom::NextSigned() * m_fSpinVar;
             for (uint32_t b = 0; b < m_ui32BoxCount; ++b)
                 if (float* pRotation = m_pSlots[b * P + j].m_pRotation)
                     *pRotation = m_pRotations[j].m_fAngle * fogbox::kDegreesToRadians;
@@ -415,8 +415,8 @@ void CFogBoxNodeFx::InitialiseParticles() {
                     for (uint32_t j = 0; j < P; ++j) {
                         CKPointChaser& chaser = m_pChasers[j];
                         chaser.m_fSpeed = RandomSpeed();
-                        const float x = fogbox::RandomSigned() * H, y = fogbox::RandomSigned() * I;
-                        const CVector3 local{x, y, fogbox::RandomSigned() * F * box.m_fScale};
+                        const float x = CKVisualRandom::NextSigned() * H, y = CKVisualRandom::NextSigned() * I;
+                        const CVector3 local{x, y, CKVisualRandom::NextSigned() * F * box.m_fScale};
                         world.TransformPoints(&chaser.m_vCurrent, &local, 1);
                         chaser.m_vTarget = chaser.m_vCurrent;
                         std::memcpy(m_pSlots[b * P + j].m_pPosition, &chaser.m_vCurrent, sizeof(CVector3));
@@ -426,8 +426,8 @@ void CFogBoxNodeFx::InitialiseParticles() {
             }
             for (uint32_t j = 0; j < P; ++j) {
                 CKPointChaser& chaser = m_pChasers[j];
-                const float x = fogbox::RandomSigned() * H, y = fogbox::RandomSigned() * I;
-                chaser.m_vCurrent = {x, y, fogbox::RandomSigned() * F};
+                const float x = CKVisualRandom::NextSigned() * H, y = CKVisualRandom::NextSigned() * I;
+                chaser.m_vCurrent = {x, y, CKVisualRandom::NextSigned() * F};
                 chaser.m_fSpeed = RandomSpeed();
                 chaser.m_vTarget = chaser.m_vCurrent;
                 WritePosition(j, chaser.m_vCurrent);
@@ -436,7 +436,7 @@ void CFogBoxNodeFx::InitialiseParticles() {
         case 1:
             for (uint32_t j = 0; j < P; ++j) {
                 m_pStartAngles[j] = float(j) * 6.2831855f / float(P);
-                m_pAngularSpeeds[j] = m_fSpeed + fogbox::RandomSigned() * m_fSpeedVar;
+                m_pAngularSpeeds[j] = m_fSpeed + CKVisualRandom::NextSigned() * m_fSpeedVar;
             }
             break;
         case 2: {
@@ -498,7 +498,7 @@ void CFogBoxNodeFx::InitialiseColours() {
 
 CColor CFogBoxNodeFx::MixKey(const CFogColourKey& a_Key) {
     // One point on the line between the key's two colours.
-    const float q = fogbox::RandomUnit();
+    const float q = CKVisualRandom::NextFraction();
     auto mix = [q](uint8_t a, uint8_t b) { return static_cast<uint8_t>(float(a) + q * (float(b) - float(a))); };
     return {mix(a_Key.m_ColourA.r, a_Key.m_ColourB.r), mix(a_Key.m_ColourA.g, a_Key.m_ColourB.g),
             mix(a_Key.m_ColourA.b, a_Key.m_ColourB.b), mix(a_Key.m_ColourA.a, a_Key.m_ColourB.a)};
@@ -527,8 +527,8 @@ void CFogBoxNodeFx::ScatterParticles(bool a_bScatter, uint32_t a_ui32Box) {
     CMatrix world;
     BoxWorldMatrix(box, &world);
     for (uint32_t j = 0; j < m_ui32Particles; ++j) {
-        const float x = fogbox::RandomSigned() * m_vHalfSize.x, y = fogbox::RandomSigned() * m_vHalfSize.y;
-        const CVector3 local{x, y, fogbox::RandomSigned() * m_vHalfSize.z * box.m_fScale};
+        const float x = CKVisualRandom::NextSigned() * m_vHalfSize.x, y = CKVisualRandom::NextSigned() * m_vHalfSize.y;
+        const CVector3 local{x, y, CKVisualRandom::NextSigned() * m_vHalfSize.z * box.m_fScale};
         world.TransformPoints(&m_pChasers[j].m_vCurrent, &local, 1);
         m_pChasers[j].m_vTarget = m_pChasers[j].m_vCurrent;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
@@ -165,14 +166,14 @@ void CFogBoxNodeFx::Simulate(CFogBox* a_pBox, float a_fStep) {
                 chaser.Update(a_fStep);
                 if (!IsStreaming()) {
                     if (chaser.HasReachedTarget())
-                        chaser.m_vTarget = {fogbox::RandomSigned() * H, fogbox::RandomSigned() * I,
-                                            fogbox::RandomSigned() * F};
+                        chaser.m_vTarget = {CKVisualRandom::NextSigned() * H, CKVisualRandom::NextSigned() * I,
+                                            CKVisualRandom::NextSigned() * F};
                     position = chaser.m_vCurrent;
                     break;
                 }
                 if (chaser.HasReachedTarget()) {
-                    const CVector3 wander{fogbox::RandomSigned() * H, fogbox::RandomSigned() * H,
-                                          fogbox::RandomSigned() * H};
+                    const CVector3 wander{CKVisualRandom::NextSigned() * H, CKVisualRandom::NextSigned() * H,
+                                          CKVisualRandom::NextSigned() * H};
                     Vector3AddInPlace(&chaser.m_vTarget, &wander);
                 }
                 {
@@ -196,11 +197,12 @@ void CFogBoxNodeFx::Simulate(CFogBox* a_pBox, float a_fStep) {
                     } else {
                         // Reborn on a face of the box, heading inwards.
                         const uint32_t ui32Face = fogbox::RandomFace();
-                        CVector3 local{fogbox::RandomSigned() * H, fogbox::RandomSigned() * I,
-                                       fogbox::RandomSigned() * fScaledF};
+                        CVector3 local{CKVisualRandom::NextSigned() * H, CKVisualRandom::NextSigned() * I,
+                                       CKVisualRandom::NextSigned() * fScaledF};
                         CVector3 target = local;
-                        const float fInward = std::fabs(fogbox::RandomSigned() * H);
-                        const float fSideA = fogbox::RandomSigned() * H, fSideB = fogbox::RandomSigned() * H;
+                        const float fInward = std::fabs(CKVisualRandom::NextSigned() * H);
+                        const float fSideA = CKVisualRandom::NextSigned() * H;
+                        const float fSideB = CKVisualRandom::NextSigned() * H;
                         const float fSign = (ui32Face & 1) ? -1.0f : 1.0f;  // odd faces are the + sides
                         switch (ui32Face >> 1) {
                             case 0:
@@ -232,9 +234,9 @@ void CFogBoxNodeFx::Simulate(CFogBox* a_pBox, float a_fStep) {
                 chaser.Update(a_fStep);
                 if (chaser.HasReachedTarget()) {
                     const float fJitter = m_fGridJitter;
-                    chaser.m_vTarget = {m_pGridPoints[j].x + fogbox::RandomSigned() * fJitter,
-                                        m_pGridPoints[j].y + fogbox::RandomSigned() * fJitter,
-                                        m_pGridPoints[j].z + fogbox::RandomSigned() * fJitter};
+                    chaser.m_vTarget = {m_pGridPoints[j].x + CKVisualRandom::NextSigned() * fJitter,
+                                        m_pGridPoints[j].y + CKVisualRandom::NextSigned() * fJitter,
+                                        m_pGridPoints[j].z + CKVisualRandom::NextSigned() * fJitter};
                 }
                 position = chaser.m_vCurrent;
                 break;
@@ -242,14 +244,14 @@ void CFogBoxNodeFx::Simulate(CFogBox* a_pBox, float a_fStep) {
                 chaser.Update(a_fStep);
                 if (chaser.HasReachedTarget()) {
                     if (chaser.m_vCurrent.z == F) {
-                        const float x = fogbox::RandomSigned() * H, y = fogbox::RandomSigned() * I;
+                        const float x = CKVisualRandom::NextSigned() * H, y = CKVisualRandom::NextSigned() * I;
                         chaser.m_vCurrent = {x, y, -F};
                         chaser.m_fSpeed = RandomSpeed();
                         chaser.m_vTarget = {x, y, F};
                         float fRadius = 0.0f, fSpeed = 0.0f;
                         if (m_fSwirlRadius != 0.0f || m_fSwirlRadiusVar != 0.0f) {
-                            fRadius = m_fSwirlRadius + fogbox::RandomSigned() * m_fSwirlRadiusVar;
-                            fSpeed = m_fSwirlSpeed + fogbox::RandomSigned() * m_fSwirlSpeedVar;
+                            fRadius = m_fSwirlRadius + CKVisualRandom::NextSigned() * m_fSwirlRadiusVar;
+                            fSpeed = m_fSwirlSpeed + CKVisualRandom::NextSigned() * m_fSwirlSpeedVar;
                             if (std::fabs(fRadius) + std::fabs(x) > H) fRadius = H - std::fabs(x);
                             if (std::fabs(fRadius) + std::fabs(y) > I) fRadius = I - std::fabs(y);
                         }
@@ -319,7 +321,8 @@ void CFogBoxNodeFx::CycleColour(CFogParticleColour* a_pColour, float a_fStep) {
                              float(next.a) - from.a};
     const float fSpan =
         FastSqrt(afSpan[0] * afSpan[0] + afSpan[1] * afSpan[1] + afSpan[2] * afSpan[2] + afSpan[3] * afSpan[3]);
-    float fFactor = std::fabs(1.0f + fogbox::RandomSigned() * m_aKeys[k].m_fDurationVar) * m_aKeys[k].m_fDuration * 255.0f;
+    float fFactor =
+        std::fabs(1.0f + CKVisualRandom::NextSigned() * m_aKeys[k].m_fDurationVar) * m_aKeys[k].m_fDuration * 255.0f;
     if (fFactor == 0.0f) fFactor = 1e-6f;
     a_pColour->m_fRate = fSpan / fFactor;
     a_pColour->m_Target = next;

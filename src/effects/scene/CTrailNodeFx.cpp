@@ -10,8 +10,10 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
+#include "effects/scene/NeverCulledSphere.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/SceneLoadErrors.h"
+#include "graphics/scene/SceneLock.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "platform/kit/scene/KitScene.h"
 
@@ -33,18 +35,17 @@ uint32_t TrailRoom(CGeometry* a_pGeometry) {
 
 }  // namespace
 
-CTrailNodeFx::CTrailNodeFx() : m_ppTrails(nullptr), m_ui32TrailCount(0), m_pHistory(nullptr) {}
+CTrailNodeFx::CTrailNodeFx() : m_pTrails(nullptr), m_ui32TrailCount(0), m_ui32VertexTotal(0), m_pHistory(nullptr) {}
 
 CTrailNodeFx::~CTrailNodeFx() { FreeTrails(); }
 
 void CTrailNodeFx::FreeTrails() {
-    // The trail records are one block, the first entry's.
-    if (m_ppTrails) MemFree(m_ppTrails[0]);
-    MemFree(m_ppTrails);
+    MemFree(m_pTrails);
     MemFree(m_pHistory);
-    m_ppTrails = nullptr;
+    m_pTrails = nullptr;
     m_pHistory = nullptr;
     m_ui32TrailCount = 0;
+    m_ui32VertexTotal = 0;
 }
 
 void CTrailNodeFx::Release() {
@@ -63,15 +64,9 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
     if (T > kMaxTrails || int64_t(T) * kTrailRecordSize > a_pStream->Remaining())
         return RefuseRecord(a_pStream, kTrailNodeRecord, "%u trails, more than %u or than the record holds (%lld bytes left)",
                             T, kMaxTrails, static_cast<long long>(a_pStream->Remaining()));
-    CTrail** ppTrails = static_cast<CTrail**>(MemCalloc(T ? T : 1, sizeof(CTrail*)));
-    CTrail* pTrails = static_cast<CTrail*>(MemCalloc(T ? T : 1, sizeof(CTrail)));
-    if (!ppTrails || !pTrails) {
-        MemFree(ppTrails);
-        MemFree(pTrails);
-        return RefuseRecord(a_pStream, kTrailNodeRecord, "no memory for %u trails", T);
-    }
+    CTrail* pTrails = T ? static_cast<CTrail*>(MemCalloc(T, sizeof(CTrail))) : nullptr;
+    if (T && !pTrails) return RefuseRecord(a_pStream, kTrailNodeRecord, "no memory for %u trails", T);
     auto refuse = [&](const char* a_szFormat, auto... a_Values) {
-        MemFree(ppTrails);
         MemFree(pTrails);
         return RefuseRecord(a_pStream, kTrailNodeRecord, a_szFormat, a_Values...);
     };
@@ -79,7 +74,6 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
     uint64_t ui64Vertices = 0;
     for (uint32_t t = 0; t < T; ++t) {
         CTrail& trail = pTrails[t];
-        ppTrails[t] = &trail;
         trail.m_ui8BoneA = a_pStream->ReadU8();
         trail.m_ui8BoneB = a_pStream->ReadU8();
         trail.m_Colour.r = a_pStream->ReadU8();
@@ -106,9 +100,9 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
         trail.m_ui32Tail = 0;
         trail.m_pHistory = nullptr;
     }
-    m_ppTrails = ppTrails;
+    m_pTrails = pTrails;
     m_ui32TrailCount = T;
-    if (T == 0) MemFree(pTrails);  // the array's one entry stays null
+    m_ui32VertexTotal = uint32_t(ui64Vertices);  // within the room
     return 1;
 }
 
@@ -117,7 +111,7 @@ int CTrailNodeFx::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     a_pStream->WriteU32(m_ui32TrailCount);
     for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        const CTrail& trail = *m_ppTrails[t];
+        const CTrail& trail = m_pTrails[t];
         a_pStream->WriteU8(trail.m_ui8BoneA);
         a_pStream->WriteU8(trail.m_ui8BoneB);
         a_pStream->WriteU8(trail.m_Colour.r);
@@ -134,12 +128,19 @@ int CTrailNodeFx::Save(CKStream* a_pStream, int a_iKind) {
 
 int CTrailNodeFx::AfterLoad(int a_iKind) {
     CNodeFx::AfterLoad(a_iKind);
+    // The vertices are taken in the parent's space: the node's own matrix stays the identity,
+    // and its sphere (about its origin, the parent's position) is never culled.
+    if (!(GetModellingMatrix()->m_ui32Flags & CMatrix::kFlagIdentity)) {
+        SceneLock lock;  // linked into the scene already; a streamed one while the main thread draws
+        ResetMatrix();
+    }
+    SetNeverCulledSphere(m_pFirstRenderable, kBoundRadius);
     MemFree(m_pHistory);
     m_pHistory = nullptr;
     uint32_t ui32Points = 0;
     for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        m_ppTrails[t]->m_pHistory = nullptr;
-        ui32Points += m_ppTrails[t]->m_ui32Points;  // at most kMaxTrails x kMaxPoints
+        m_pTrails[t].m_pHistory = nullptr;
+        ui32Points += m_pTrails[t].m_ui32Points;  // at most kMaxTrails x kMaxPoints
     }
     if (ui32Points == 0) return 1;
     m_pHistory = static_cast<CVector3*>(MemCalloc(2 * size_t(ui32Points), sizeof(CVector3)));
@@ -149,8 +150,8 @@ int CTrailNodeFx::AfterLoad(int a_iKind) {
     }
     CVector3* pNext = m_pHistory;
     for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        m_ppTrails[t]->m_pHistory = pNext;
-        pNext += 2 * size_t(m_ppTrails[t]->m_ui32Points);
+        m_pTrails[t].m_pHistory = pNext;
+        pNext += 2 * size_t(m_pTrails[t].m_ui32Points);
     }
     return 1;
 }
@@ -182,15 +183,28 @@ bool CTrailNodeFx::SampleEnds(const CTrail& a_Trail, CVector3* a_pA, CVector3* a
     }
 }
 
-uint32_t CTrailNodeFx::ResetTrail(CTrail* a_pTrail) {
-    if (!a_pTrail || !a_pTrail->m_pHistory) return 0;
+void CTrailNodeFx::ResetTrail(CTrail* a_pTrail) {
+    if (!a_pTrail || !a_pTrail->m_pHistory) return;
     const uint32_t n = a_pTrail->m_ui32Points;
     CVector3* pA = a_pTrail->m_pHistory;
     CVector3 a = pA[0], b = pA[n];
     SampleEnds(*a_pTrail, &a, &b);
     std::fill(pA, pA + n, a);
     std::fill(pA + n, pA + 2 * n, b);
-    return n;
+}
+
+void CTrailNodeFx::StartTrail(CTrail* a_pTrail) {
+    if (!a_pTrail) return;
+    a_pTrail->m_ui8TrailFlags |= CTrail::kRecording;
+    a_pTrail->m_ui32Tail = a_pTrail->m_ui32Points;
+    ResetTrail(a_pTrail);
+}
+
+void CTrailNodeFx::StopTrail(CTrail* a_pTrail) {
+    // The history stays: the update shrinks what was recorded, not a ribbon collapsed here.
+    if (!a_pTrail || !(a_pTrail->m_ui8TrailFlags & CTrail::kRecording)) return;
+    a_pTrail->m_ui8TrailFlags &= ~CTrail::kRecording;
+    a_pTrail->m_ui32Tail = a_pTrail->m_ui32Points;
 }
 
 void CTrailNodeFx::ShiftAndSample(CTrail* a_pTrail) {
@@ -218,14 +232,11 @@ void CTrailNodeFx::WriteHalf(const CVector3* a_pHistory, uint32_t a_ui32Points, 
 void CTrailNodeFx::RewriteStrip() {
     KitGeometry* pMesh = TrailMesh(m_pFirstRenderable);
     if (!pMesh || !pMesh->m_pMorphTargets || !pMesh->m_pMorphTargets[0].m_pPositions) return;
-    bool bColours = false;
-    uint32_t ui32Needed = 0;
-    for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        bColours = bColours || (m_ppTrails[t]->m_ui8TrailFlags & CTrail::kColourChanged);
-        ui32Needed += m_ppTrails[t]->m_ui32VertexCount;
-    }
     // The load measured the room; a geometry swapped since is not written past its end.
-    if (ui32Needed > uint32_t(std::max(pMesh->m_i32Vertices, 0))) return;
+    if (m_ui32VertexTotal > uint32_t(std::max(pMesh->m_i32Vertices, 0))) return;
+    bool bColours = false;
+    for (uint32_t t = 0; t < m_ui32TrailCount; ++t)
+        bColours = bColours || (m_pTrails[t].m_ui8TrailFlags & CTrail::kColourChanged);
     const uint32_t ui32Lock = KIT_GEOMETRY_LOCK_VERTICES | (bColours ? KIT_GEOMETRY_LOCK_PRELIGHT : 0u);
     if (!KitGeometryLock(pMesh, ui32Lock)) return;
 
@@ -238,7 +249,7 @@ void CTrailNodeFx::RewriteStrip() {
     auto* pVertices = reinterpret_cast<CVector3*>(pMesh->m_pMorphTargets[0].m_pPositions);
     uint32_t ui32First = 0;
     for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        CTrail& trail = *m_ppTrails[t];
+        CTrail& trail = m_pTrails[t];
         const uint32_t V = trail.m_ui32VertexCount, ui32Half = V / 2;
         if (trail.m_ui8TrailFlags & CTrail::kColourChanged) {
             if (pMesh->m_pColours)
@@ -261,7 +272,7 @@ void CTrailNodeFx::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitC
     m_fTimeStep = a_pFrame ? a_pFrame->GetDelta() : 0.0f;
     bool bChanged = false;
     for (uint32_t t = 0; t < m_ui32TrailCount; ++t) {
-        CTrail* pTrail = m_ppTrails[t];
+        CTrail* pTrail = &m_pTrails[t];
         if (!pTrail->m_pHistory) continue;
         if (pTrail->m_ui8TrailFlags & CTrail::kRecording) {
             ShiftAndSample(pTrail);
@@ -279,15 +290,5 @@ void CTrailNodeFx::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitC
         }
     }
     if (bChanged) RewriteStrip();
-
-    // The vertices are taken in the parent's space: the node's own matrix stays the identity,
-    // and its sphere (about its origin, the parent's position) is never culled.
-    if (!(GetModellingMatrix()->m_ui32Flags & CMatrix::kFlagIdentity)) ResetMatrix();
-    if (KitAtomic* pAtomic = m_pFirstRenderable ? m_pFirstRenderable->GetAtomic() : nullptr) {
-        float* pfSphere = pAtomic->m_afBoundingSphere;
-        pfSphere[0] = pfSphere[1] = pfSphere[2] = 0.0f;
-        pfSphere[3] = kBoundRadius;
-        pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
-    }
     if (bChanged && CollectVisible(a_ppRenderLists, a_pFrame, a_pCamera) == 1) m_ui16FrameStamp = CurrentFrameNumber();
 }

@@ -13,8 +13,8 @@
 class CSGHotSpot;
 struct CMatrix;
 
-// One ribbon of a trail node. Its owner starts and stops it by writing the flags and the
-// tail, and recolours it by writing the colour and setting ColourChanged.
+// One ribbon of a trail node. Its owner starts and stops it through the node (StartTrail,
+// StopTrail), and recolours it by writing the colour and setting ColourChanged.
 struct CTrail {
     static constexpr uint8_t kRecording = 0x01;
     static constexpr uint8_t kColourChanged = 0x02;
@@ -29,7 +29,7 @@ struct CTrail {
     uint8_t m_ui8TrailFlags;
     CColor m_Colour;
     // Visible length left in history points once recording stops; as wide as the point
-    // count, which owners copy into it.
+    // count, which starting and stopping copy into it.
     uint32_t m_ui32Tail;
     CSGHotSpot* m_pHotSpotA;
     CSGHotSpot* m_pHotSpotB;
@@ -62,7 +62,9 @@ public:
     // count, or more vertices than the node's geometry holds refuses the record.
     int Load(CKStream* a_pStream, int a_iKind) override;
     int Save(CKStream* a_pStream, int a_iKind) override;
-    // The base's, then one zeroed history block shared out among the trails.
+    // The base's, then one zeroed history block shared out among the trails. The strip is
+    // written in the parent's space, so the node's own matrix becomes the identity, and its
+    // sphere is made one never culled.
     int AfterLoad(int a_iKind) override;
     void Release() override;
     // Shifts and samples every recording or shrinking trail and rewrites the strip when
@@ -70,16 +72,23 @@ public:
     void Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, KitCamera* a_pCamera, int a_iDistanceCull,
                 float a_fMaxDistanceSq) override;
 
-    // Fills the trail's whole history with its current endpoints; answers the entries
-    // written per endpoint (0 without a history).
-    uint32_t ResetTrail(CTrail* a_pTrail);
+    // Recording from the endpoints now: the whole history starts on them, at full length.
+    void StartTrail(CTrail* a_pTrail);
+    // A recording trail stops and shrinks from its old end one history point per frame;
+    // one not recording is left as it is.
+    void StopTrail(CTrail* a_pTrail);
+    // Fills the trail's whole history with its current endpoints (nothing without a history).
+    void ResetTrail(CTrail* a_pTrail);
 
     uint32_t GetEndpointMode() const { return (m_ui32Flags & kModeMask) >> kModeShift; }
     // Null past the trails.
-    CTrail* GetTrail(uint32_t a_ui32Index) const { return a_ui32Index < m_ui32TrailCount ? m_ppTrails[a_ui32Index] : nullptr; }
+    CTrail* GetTrail(uint32_t a_ui32Index) const {
+        return a_ui32Index < m_ui32TrailCount ? &m_pTrails[a_ui32Index] : nullptr;
+    }
 
-    CTrail** m_ppTrails;
+    CTrail* m_pTrails;  // m_ui32TrailCount of them, null without any
     uint32_t m_ui32TrailCount;
+    uint32_t m_ui32VertexTotal;  // every trail's vertices, counted by the load
     CVector3* m_pHistory;
 
 private:

@@ -42,7 +42,7 @@ void CKFlashNode2dFx::Start() {
     m_vSize[0] = pData->m_vStartSize[0];
     m_vSize[1] = pData->m_vStartSize[1];
     // One random fraction for both axes and both ends.
-    const float fJitter = 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax);
+    const float fJitter = CKVisualRandom::NextSigned();
     for (int i = 0; i < 2; ++i) {
         m_vPos[i] = pData->m_vStartPos[i] + fJitter * pData->m_vJitter[i];
         m_vTargetPos[i] = pData->m_vEndPos[i] + fJitter * pData->m_vJitter[i];

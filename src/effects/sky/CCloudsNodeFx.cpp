@@ -9,6 +9,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
+#include "effects/scene/NeverCulledSphere.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr const char* kCloudsRecord = "cloud layer node";
 constexpr float kCloudsPi = 3.14159265f;
 
-// 1 - 2r / 32767: -1..1.
-float CloudsSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 float CloudsEase(float a_fT) { return (1.0f - std::cos(kCloudsPi * a_fT)) * 0.5f; }
 
@@ -110,6 +109,7 @@ int CCloudsNodeFx::AfterLoad(int a_iKind) {
     pTank->m_ui32Count = 0;
     // The particles are written in world space: the tank draws under no frame.
     KitAtomicSetFrame(m_pGeometry->GetAtomic(), nullptr);
+    SetNeverCulledSphere(m_pGeometry, kSphereRadius);
     return 1;
 }
 
@@ -160,12 +160,12 @@ void CCloudsNodeFx::SpawnCloud(uint32_t a_ui32Index, bool a_bAtEdge, bool a_bVis
     cloud.m_ui32ParticleCount =
         i64Count < 1 ? 1u : i64Count > int64_t(CCloud::kMaxParticles) ? CCloud::kMaxParticles : uint32_t(i64Count);
     cloud.m_fOpacity = a_bVisible ? 1.0f : 0.0f;
-    cloud.m_afCentre[0] = a_bAtEdge ? -m_fRange : CloudsSigned() * m_fRange;
-    cloud.m_afCentre[1] = CloudsSigned() * m_Current.m_fHeightSpread;
-    cloud.m_afCentre[2] = CloudsSigned() * m_fRange;
+    cloud.m_afCentre[0] = a_bAtEdge ? -m_fRange : CKVisualRandom::NextSigned() * m_fRange;
+    cloud.m_afCentre[1] = CKVisualRandom::NextSigned() * m_Current.m_fHeightSpread;
+    cloud.m_afCentre[2] = CKVisualRandom::NextSigned() * m_fRange;
     for (CCloudParticle& particle : cloud.m_aParticles) {
-        for (float& f : particle.m_afOffset) f = CloudsSigned();
-        particle.m_fSizeFactor = CloudsSigned();
+        for (float& f : particle.m_afOffset) f = CKVisualRandom::NextSigned();
+        particle.m_fSizeFactor = CKVisualRandom::NextSigned();
         particle.m_fU = 0.5f * float((CKVisualRandom::Next() >> 14) & 3);
         particle.m_fV = 0.5f * float((CKVisualRandom::Next() >> 14) & 3);
     }
@@ -182,9 +182,6 @@ void CCloudsNodeFx::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, Kit
     Drift(fDt);
     if (m_pTank) {
         WriteTank();
-        float* pfSphere = m_pGeometry->GetAtomic()->m_afBoundingSphere;
-        pfSphere[0] = pfSphere[1] = pfSphere[2] = 0.0f;
-        pfSphere[3] = kSphereRadius;
         CollectVisible(a_ppRenderLists, a_pFrame, a_pCamera);
     }
     for (CSGLeaf* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)

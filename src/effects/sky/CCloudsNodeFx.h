@@ -31,7 +31,7 @@ public:
     static constexpr uint8_t kLayerOn = 0x1;
     // The arrays the tank must have: positions, colours, sizes and texture corners.
     static constexpr uint32_t kTankArrays = 0x1 | 0x2 | 0x4 | 0x80;
-    // Never culled: the sphere the layer's atomic gets every frame.
+    // Never culled: the sphere the layer's atomic gets once loaded.
     static constexpr float kSphereRadius = 1e10f;
 
     CCloudsNodeFx();

@@ -25,8 +25,6 @@ namespace {
 constexpr const char* kGlowRecord = "glow node";
 constexpr float kGlowPi = 3.14159265f;
 
-float GlowUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
-float GlowSigned() { return 1.0f - 2.0f * GlowUnit(); }
 
 uint8_t GlowByte(float a_f) {
     if (!(a_f > 0.0f)) return 0;
@@ -334,14 +332,14 @@ uint8_t CGlowNodeFx::DrawAlpha() const {
 }
 
 void CGlowNodeFx::Flicker(uint8_t* a_pui8Alpha, float* a_pfWidth, float* a_pfHeight) const {
-    if (GlowUnit() >= m_fAlphaKeep) {
+    if (CKVisualRandom::NextFraction() >= m_fAlphaKeep) {
         uint8_t a = DrawAlpha();
         if (a < *a_pui8Alpha) a = DrawAlpha();
         *a_pui8Alpha = a;
     }
-    if (GlowUnit() >= m_fSizeKeep) {
-        const float fWidth = 1.0f + GlowSigned() * m_fSizeJitter;
+    if (CKVisualRandom::NextFraction() >= m_fSizeKeep) {
+        const float fWidth = 1.0f + CKVisualRandom::NextSigned() * m_fSizeJitter;
         *a_pfWidth *= fWidth;
-        *a_pfHeight *= (m_ui32Flags & kUniformJitter) ? fWidth : 1.0f + GlowSigned() * m_fSizeJitter;
+        *a_pfHeight *= (m_ui32Flags & kUniformJitter) ? fWidth : 1.0f + CKVisualRandom::NextSigned() * m_fSizeJitter;
     }
 }

@@ -11,6 +11,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
+#include "effects/scene/NeverCulledSphere.h"
 #include "effects/sparks/CKSpark.h"
 #include "effects/sparks/CKSparkFxData.h"
 #include "graphics/CDisplay.h"
@@ -31,8 +32,6 @@ constexpr float kSparkUnboundRadius = 100000.0f;
 // The tank flag the spark tank carries beside its updated flag.
 constexpr uint32_t kSparkTankFlag = 0x80000;
 
-float SparkUnit() { return float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
-float SparkSigned() { return 1.0f - 2.0f * float(CKVisualRandom::Next()) / float(CKVisualRandom::kMax); }
 
 CParticleGeometry* SparkTankGeometry(CKObject* a_pNode) {
     if (!a_pNode || !a_pNode->IsKindOf(CNode::kClassId)) return nullptr;
@@ -52,7 +51,8 @@ CColor SparkRandomColour(const CColor& a_A, const CColor& a_B) {
     std::memcpy(aui8A, &a_A, 4);
     std::memcpy(aui8B, &a_B, 4);
     for (int c : {3, 2, 1, 0})
-        aui8Out[c] = SparkChannel(float(aui8A[c]) + SparkUnit() * (float(aui8B[c]) - float(aui8A[c])));
+        aui8Out[c] =
+            SparkChannel(float(aui8A[c]) + CKVisualRandom::NextFraction() * (float(aui8B[c]) - float(aui8A[c])));
     CColor out;
     std::memcpy(&out, aui8Out, 4);
     return out;
@@ -172,14 +172,7 @@ int CKSparkNodeFx::AfterLoad(int a_iKind) {
     CKNodeFx3d::AfterLoad(a_iKind);
     if (a_iKind != 0) return 1;
     m_pGeometry = SparkTankGeometry(m_pNode);
-    if (KitAtomic* pAtomic = m_pGeometry ? m_pGeometry->GetAtomic() : nullptr) {
-        if (pAtomic->m_ui32InterpolatorFlags & KIT_INTERPOLATOR_SPHERE_DIRTY) m_pGeometry->UpdateMorph();
-        float* pfSphere = pAtomic->m_afBoundingSphere;
-        pfSphere[0] = pfSphere[1] = pfSphere[2] = 0.0f;
-        pfSphere[3] = kSparkUnboundRadius;
-        pAtomic->m_ui32InterpolatorFlags &= ~uint32_t(KIT_INTERPOLATOR_SPHERE_DIRTY);
-        pAtomic->m_ui8Private |= KIT_ATOMIC_WORLD_BOUNDS_DIRTY;
-    }
+    SetNeverCulledSphere(m_pGeometry, kSparkUnboundRadius);
     if (KitParticleTank* pTank = GetTank()) {
         pTank->m_afSize[0] = pTank->m_afSize[1] = 0.0f;
         pTank->m_ui32Flags |= kSparkTankFlag;
@@ -238,7 +231,7 @@ void CKSparkNodeFx::Start() {
     m_pGeometry->SetTransparencyMode(pData->m_ui8Transparency);
     const int32_t i32Room = m_i32SparkCount - m_i32LiveCount;
     Emit(i32Room < int32_t(pData->m_ui8BurstCount) ? i32Room : int32_t(pData->m_ui8BurstCount));
-    m_fNextEmission = pData->m_fInterval + SparkSigned() * pData->m_fIntervalVariation;
+    m_fNextEmission = pData->m_fInterval + CKVisualRandom::NextSigned() * pData->m_fIntervalVariation;
     m_fEmitTimeLeft = pData->m_fEmitDuration;
 }
 
@@ -274,33 +267,37 @@ void CKSparkNodeFx::Spawn(CKSpark* a_pSpark, const CKSparkFxData& a_Data) {
     CKSpark& spark = *a_pSpark;
     const CMatrix& place = *m_pMatrix;
     // Somewhere in the box about the placement's position.
-    const float fRight = SparkSigned() * 0.5f * a_Data.m_vEmitterSize.x;
-    const float fUp = SparkSigned() * 0.5f * a_Data.m_vEmitterSize.y;
-    const float fAt = SparkSigned() * 0.5f * a_Data.m_vEmitterSize.z;
+    const float fRight = CKVisualRandom::NextSigned() * 0.5f * a_Data.m_vEmitterSize.x;
+    const float fUp = CKVisualRandom::NextSigned() * 0.5f * a_Data.m_vEmitterSize.y;
+    const float fAt = CKVisualRandom::NextSigned() * 0.5f * a_Data.m_vEmitterSize.z;
     spark.m_vPosition = CVector3{place.m_Pos.x + fRight * place.m_Right.x + fUp * place.m_Up.x + fAt * place.m_At.x,
                                  place.m_Pos.y + fRight * place.m_Right.y + fUp * place.m_Up.y + fAt * place.m_At.y,
                                  place.m_Pos.z + fRight * place.m_Right.z + fUp * place.m_Up.z + fAt * place.m_At.z};
     // Direction and acceleration draw z first.
     CVector3 local;
-    local.z = a_Data.m_vDirection.z + SparkSigned() * a_Data.m_vDirectionVariation.z;
-    local.y = a_Data.m_vDirection.y + SparkSigned() * a_Data.m_vDirectionVariation.y;
-    local.x = a_Data.m_vDirection.x + SparkSigned() * a_Data.m_vDirectionVariation.x;
+    local.z = a_Data.m_vDirection.z + CKVisualRandom::NextSigned() * a_Data.m_vDirectionVariation.z;
+    local.y = a_Data.m_vDirection.y + CKVisualRandom::NextSigned() * a_Data.m_vDirectionVariation.y;
+    local.x = a_Data.m_vDirection.x + CKVisualRandom::NextSigned() * a_Data.m_vDirectionVariation.x;
     place.TransformVectors(&spark.m_vDirection, &local, 1);
     Vector3Normalize(&spark.m_vDirection);
-    spark.m_vAcceleration.z = a_Data.m_vAcceleration.z + SparkSigned() * a_Data.m_vAccelVariation.z;
-    spark.m_vAcceleration.y = a_Data.m_vAcceleration.y + SparkSigned() * a_Data.m_vAccelVariation.y;
-    spark.m_vAcceleration.x = a_Data.m_vAcceleration.x + SparkSigned() * a_Data.m_vAccelVariation.x;
-    spark.m_fSizeAcross = a_Data.m_vStartSize.m_fAcross + SparkSigned() * a_Data.m_vStartSizeVariation.m_fAcross;
-    spark.m_fSizeAlong = a_Data.m_vStartSize.m_fAlong + SparkSigned() * a_Data.m_vStartSizeVariation.m_fAlong;
-    const float fEndAcross = a_Data.m_vEndSize.m_fAcross + SparkSigned() * a_Data.m_vEndSizeVariation.m_fAcross;
-    const float fEndAlong = a_Data.m_vEndSize.m_fAlong + SparkSigned() * a_Data.m_vEndSizeVariation.m_fAlong;
+    spark.m_vAcceleration.z = a_Data.m_vAcceleration.z + CKVisualRandom::NextSigned() * a_Data.m_vAccelVariation.z;
+    spark.m_vAcceleration.y = a_Data.m_vAcceleration.y + CKVisualRandom::NextSigned() * a_Data.m_vAccelVariation.y;
+    spark.m_vAcceleration.x = a_Data.m_vAcceleration.x + CKVisualRandom::NextSigned() * a_Data.m_vAccelVariation.x;
+    spark.m_fSizeAcross =
+        a_Data.m_vStartSize.m_fAcross + CKVisualRandom::NextSigned() * a_Data.m_vStartSizeVariation.m_fAcross;
+    spark.m_fSizeAlong =
+        a_Data.m_vStartSize.m_fAlong + CKVisualRandom::NextSigned() * a_Data.m_vStartSizeVariation.m_fAlong;
+    const float fEndAcross =
+        a_Data.m_vEndSize.m_fAcross + CKVisualRandom::NextSigned() * a_Data.m_vEndSizeVariation.m_fAcross;
+    const float fEndAlong =
+        a_Data.m_vEndSize.m_fAlong + CKVisualRandom::NextSigned() * a_Data.m_vEndSizeVariation.m_fAlong;
     spark.m_fAge = 0.0f;
     // A life of 0 or less ends before the spark is first moved: its speeds are never used.
-    spark.m_fLife = a_Data.m_fLife + SparkSigned() * a_Data.m_fLifeVariation;
+    spark.m_fLife = a_Data.m_fLife + CKVisualRandom::NextSigned() * a_Data.m_fLifeVariation;
     spark.m_fSizeAcrossSpeed = (fEndAcross - spark.m_fSizeAcross) / spark.m_fLife;
     spark.m_fSizeAlongSpeed = (fEndAlong - spark.m_fSizeAlong) / spark.m_fLife;
-    spark.m_fSpeed = a_Data.m_fSpeed + SparkSigned() * a_Data.m_fSpeedVariation;
-    const float fDrag = a_Data.m_fDrag + SparkSigned() * a_Data.m_fDragVariation;
+    spark.m_fSpeed = a_Data.m_fSpeed + CKVisualRandom::NextSigned() * a_Data.m_fSpeedVariation;
+    const float fDrag = a_Data.m_fDrag + CKVisualRandom::NextSigned() * a_Data.m_fDragVariation;
     spark.m_fDrag = fDrag > 0.0f ? fDrag : 0.0f;
     CColor start;
     if (a_Data.m_ui16SparkFlags & CKSparkFxData::kRandomColours) {
@@ -363,7 +360,7 @@ void CKSparkNodeFx::StepSparks(float a_fDt) {
         // Counted in 32 bits, and never more than the sparks not yet live.
         const int32_t i32Room = m_i32SparkCount - m_i32LiveCount;
         Emit(i32Room < int32_t(pData->m_ui8BurstCount) ? i32Room : int32_t(pData->m_ui8BurstCount));
-        m_fNextEmission = pData->m_fInterval + SparkSigned() * pData->m_fIntervalVariation;
+        m_fNextEmission = pData->m_fInterval + CKVisualRandom::NextSigned() * pData->m_fIntervalVariation;
     }
 }
 

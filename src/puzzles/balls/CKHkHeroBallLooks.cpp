@@ -85,22 +85,14 @@ void CKHkHeroBall::Spin(float a_fDelta) {
 
 void CKHkHeroBall::SetTrailActive(bool a_bOn) {
     if (!m_pTrail) return;
-    for (uint32_t t = 0; t < m_pTrail->m_ui32TrailCount; ++t) {
-        CTrail* pTrail = m_pTrail->GetTrail(t);
-        if (pTrail->m_ui8TrailFlags & CTrail::kRecording) {
-            pTrail->m_ui8TrailFlags &= ~CTrail::kRecording;
-            pTrail->m_ui32Tail = pTrail->m_ui32Points;
-            m_pTrail->ResetTrail(pTrail);
-        }
+    if (!a_bOn) {
+        // Each ribbon shrinks away over the next frames.
+        for (uint32_t t = 0; t < m_pTrail->m_ui32TrailCount; ++t) m_pTrail->StopTrail(m_pTrail->GetTrail(t));
+        return;
     }
-    if (!a_bOn) return;
+    // The endpoints first: starting gathers the whole history on them.
     UpdateTrail();
-    for (uint32_t t = 0; t < m_pTrail->m_ui32TrailCount; ++t) {
-        CTrail* pTrail = m_pTrail->GetTrail(t);
-        pTrail->m_ui8TrailFlags |= CTrail::kRecording;
-        pTrail->m_ui32Tail = pTrail->m_ui32Points;
-        m_pTrail->ResetTrail(pTrail);
-    }
+    for (uint32_t t = 0; t < m_pTrail->m_ui32TrailCount; ++t) m_pTrail->StartTrail(m_pTrail->GetTrail(t));
 }
 
 void CKHkHeroBall::UpdateTrail() {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKYellowPages.h"
@@ -41,7 +40,6 @@ class ArcFixture : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        CKRandom15::Seed(11);
         CKVisualRandom::Seed(11);
         ClearLastRecordError();
         CKYellowPages::SetSrvCamera(&m_Camera);

@@ -44,6 +44,7 @@ protected:
         m_Resolver.m_Objects[1] = m_pMeshNode;
         ASSERT_TRUE(scenetest::LoadRecord(&m_Trail, testdata::RecordData(testdata::HedgeHopTrailNodeRecord(1, kVertices, kPoints)),
                                           &m_Resolver));
+        m_Trail.AfterLoad(0);
         m_Trail.m_ui8Flags = kFxIdle;
     }
     void TearDown() override {

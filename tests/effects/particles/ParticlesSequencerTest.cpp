@@ -1,13 +1,16 @@
 // The particle sequencer component: its timeline (steps in stored order, loops wrapping
-// within one update, the end of a sequence), playing and stopping, the records it refuses
-// and its record written back as read.
+// within one update, the end of a sequence, the steps' jitter), playing and stopping, the
+// records it refuses and its record written back as read.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "core/loading/RecordErrors.h"
+#include "core/math/CKRandom15.h"
+#include "core/math/CKVisualRandom.h"
 #include "effects/particles/SequencerFixture.h"
 
 using namespace particlestest;
@@ -94,6 +97,25 @@ TEST_F(ParticlesSequencerTest, ASequenceThatDoesNotLoopEndsAfterItsDurationAndNe
     EXPECT_FALSE(Emitting(m_apNodes[0]));
     EXPECT_EQ(m_apNodes[0]->GetLiveCount(), 0u);
     EXPECT_TRUE(m_apNodes[0]->IsFrozen());
+}
+
+TEST_F(ParticlesSequencerTest, TheStepJitterComesFromTheVisualStreamAndLeavesTheRulesGeneratorAlone) {
+    SequenceSpec sequence = Sequence(0, 2.0f, {0.5f, 1.0f}, {{0, {START, STOP}}});
+    sequence.steps[0].timeVar = 0.25f;  // step 1 is fixed and draws nothing
+    Sequencer* pSequencer = Load(Spec({sequence}));
+    ASSERT_NE(pSequencer, nullptr) << LastRecordError();
+    uint32_t ui32State = 21;
+    const float fExpected = (1.0f - 2.0f * float(Random15Step(ui32State)) / 32767.0f) * 0.25f;
+    const uint32_t ui32VisualNext = Random15Step(ui32State);
+    std::srand(5);
+    const int iRulesNext = std::rand();
+    std::srand(5);
+    CKVisualRandom::Seed(21);
+    pSequencer->Play(0);
+    EXPECT_FLOAT_EQ(pSequencer->m_pSequences[0].m_pfStepJitter[0], fExpected);
+    EXPECT_EQ(pSequencer->m_pSequences[0].m_pfStepJitter[1], 0.0f);
+    EXPECT_EQ(CKVisualRandom::Next(), ui32VisualNext) << "one draw for the one varying step";
+    EXPECT_EQ(std::rand(), iRulesNext);
 }
 
 TEST_F(ParticlesSequencerTest, PlayPlacesTheNodesAndStopAllLeavesThemFrozenWithoutFinishing) {

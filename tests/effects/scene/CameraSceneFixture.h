@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
 #include "core/math/CKVisualRandom.h"
 #include "graphics/SceneFixture.h"
 #include "platform/kit/scene/KitCamera.h"
@@ -16,7 +15,6 @@ protected:
     explicit CameraSceneFixture(uint32_t a_ui32Seed) : m_ui32Seed(a_ui32Seed) {}
     void SetUp() override {
         SceneFixture::SetUp();
-        CKRandom15::Seed(m_ui32Seed);
         CKVisualRandom::Seed(m_ui32Seed);
         m_pCamera = KitCameraCreate();
         m_pCameraFrame = KitFrameCreate();

@@ -1,8 +1,10 @@
-// The fog box node's record: what loading builds, what Save writes back, and the records it
-// refuses without keeping anything.
+// The fog box node's record: what loading builds, what Save writes back, the records it
+// refuses without keeping anything, and an after-load on the streaming thread.
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FogBoxFixture.h"
 
@@ -169,4 +171,33 @@ TEST_F(FogBoxLoad, ATankTooSmallForTheBoxesLeavesTheNodeDrawingNothing) {
     Step(pNode, 0.1f);
     EXPECT_EQ(Tank()->m_ui32Count, 0u);
     EXPECT_EQ(m_Lists.Total(), 0u);
+}
+
+TEST_F(FogBoxLoad, AnAfterLoadOnAnotherThreadScattersFromThatThreadsStreamAndLeavesTheMainOneAlone) {
+    // The scatter the main thread draws from seed 3, to compare with.
+    CKVisualRandom::Seed(3);
+    Load(TwoBoxSpec());
+    ASSERT_TRUE(m_bLoaded) << LastRecordError();
+    std::vector<CVector3> scatter;
+    for (uint32_t i = 0; i < 6; ++i) scatter.push_back(Position(i));
+
+    // The same record, after-loaded on a thread of its own as a streamed sector is.
+    m_pGeometry = MakeTank(6);
+    m_Resolver.m_Objects = {m_pGeometry};
+    CFogBoxNodeFx* pNode = Make<CFogBoxNodeFx>();
+    ASSERT_TRUE(scenetest::LoadRecord(pNode, Bytes(TwoBoxSpec()), &m_Resolver)) << LastRecordError();
+    CKVisualRandom::Seed(40);
+    uint32_t ui32State = 40;
+    const uint32_t ui32MainNext = Random15Step(ui32State);
+    std::thread streaming([pNode] {
+        CKVisualRandom::Seed(3);
+        pNode->AfterLoad(0);
+    });
+    streaming.join();
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(Position(i).x, scatter[i].x) << i;
+        EXPECT_EQ(Position(i).y, scatter[i].y) << i;
+        EXPECT_EQ(Position(i).z, scatter[i].z) << i;
+    }
+    EXPECT_EQ(CKVisualRandom::Next(), ui32MainNext) << "the main thread's stream did not move";
 }

@@ -1,5 +1,6 @@
-// The trail node: its record and the records it refuses, recording, shrinking, restarting,
-// the strip blocks of several trails, paused frames and bone endpoints.
+// The trail node: its record and the records it refuses, its place and sphere once loaded,
+// recording, stopping and shrinking, restarting, the strip blocks of several trails, paused
+// frames and bone endpoints.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,16 +89,6 @@ protected:
     }
     const uint8_t* Colour(uint32_t a_ui32Vertex) const { return m_pGeometry->GetRwGeometry()->m_pColours + 4 * a_ui32Vertex; }
     bool Drawn() const { return m_Lists.Total() > 0; }
-    // The owner's start: recording, the full tail and a fresh history.
-    void StartRecording(CTrail* a_pTrail) {
-        a_pTrail->m_ui8TrailFlags |= CTrail::kRecording;
-        a_pTrail->m_ui32Tail = a_pTrail->m_ui32Points;
-        m_pNode->ResetTrail(a_pTrail);
-    }
-    void StopRecording(CTrail* a_pTrail) {
-        a_pTrail->m_ui8TrailFlags &= ~CTrail::kRecording;
-        a_pTrail->m_ui32Tail = a_pTrail->m_ui32Points;
-    }
     // Fixed endpoints a unit apart along y, at x.
     static void PlaceEnds(CTrail* a_pTrail, float a_fX) {
         a_pTrail->m_vPointA = CVector3{a_fX, 0.0f, 0.0f};
@@ -178,7 +169,7 @@ TEST_F(TrailNodeTest, AStoppedTrailOfSixteenPointsVanishesAfterSixteenFrames) {
     ASSERT_TRUE(Load(Spec(CTrailNodeFx::FIXED_ENDS, {Trail(16, 8)}))) << LastRecordError();
     CTrail* pTrail = m_pNode->GetTrail(0);
     PlaceEnds(pTrail, 0.0f);
-    StartRecording(pTrail);
+    m_pNode->StartTrail(pTrail);
     for (int i = 1; i <= 20; ++i) {
         PlaceEnds(pTrail, float(i));
         Step();
@@ -189,7 +180,7 @@ TEST_F(TrailNodeTest, AStoppedTrailOfSixteenPointsVanishesAfterSixteenFrames) {
     EXPECT_TRUE(Same(Vertices()[3], CVector3{5, 0, 0}));
     EXPECT_TRUE(Same(Vertices()[7], CVector3{5, 1, 0}));
 
-    StopRecording(pTrail);
+    m_pNode->StopTrail(pTrail);
     for (uint32_t k = 1; k <= 16; ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
         PlaceEnds(pTrail, 20.0f + float(k));
@@ -217,21 +208,70 @@ TEST_F(TrailNodeTest, AStoppedTrailOfSixteenPointsVanishesAfterSixteenFrames) {
     EXPECT_TRUE(Same(Vertices()[0], CVector3{36, 0, 0}));
 }
 
+TEST_F(TrailNodeTest, AStoppedTrailWhoseEndsStayStillShowsWhatItRecordedAndShrinksFrameByFrame) {
+    ASSERT_TRUE(Load(Spec(CTrailNodeFx::FIXED_ENDS, {Trail(8, 8)}))) << LastRecordError();
+    CTrail* pTrail = m_pNode->GetTrail(0);
+    PlaceEnds(pTrail, 0.0f);
+    m_pNode->StartTrail(pTrail);
+    for (int i = 1; i <= 12; ++i) {
+        PlaceEnds(pTrail, float(i));
+        Step();
+    }
+    // The owner stops and no longer moves the ends, as a ball that has come to rest.
+    m_pNode->StopTrail(pTrail);
+    EXPECT_FALSE(pTrail->m_ui8TrailFlags & CTrail::kRecording);
+    EXPECT_NEAR(Vertices()[0].x - Vertices()[3].x, 7.0f, 1e-4f) << "the newest end to the one 7 back";
+    // Each frame the history moves one on and its old end loses one more: the ribbon from
+    // x = 12 back to 6, 8 and 10, then nothing.
+    const float afLengths[8] = {6, 4, 2, 0, 0, 0, 0, 0};
+    for (uint32_t k = 1; k <= 8; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        Step();
+        EXPECT_TRUE(Drawn());
+        EXPECT_EQ(pTrail->m_ui32Tail, 8u - k);
+        EXPECT_TRUE(Same(Vertices()[0], CVector3{12, 0, 0})) << "the head stays where it stopped";
+        EXPECT_TRUE(Same(Vertices()[4], CVector3{12, 1, 0}));
+        EXPECT_NEAR(Vertices()[0].x - Vertices()[3].x, afLengths[k - 1], 1e-4f);
+        EXPECT_NEAR(Vertices()[4].x - Vertices()[7].x, afLengths[k - 1], 1e-4f);
+        if (k == 2) {
+            // Stopping again does not lengthen a trail already shrinking.
+            m_pNode->StopTrail(pTrail);
+            EXPECT_EQ(pTrail->m_ui32Tail, 6u);
+        }
+    }
+    Step();
+    EXPECT_FALSE(Drawn());
+}
+
+TEST_F(TrailNodeTest, TheLoadPutsTheNodeOnItsParentWithASphereNeverCulled) {
+    testdata::TrailNodeSpec spec = Spec(CTrailNodeFx::FIXED_ENDS, {Trail(4, 8)});
+    spec.node.matrix = testdata::NodeMatrix::At(3.0f, 4.0f, 5.0f);
+    ASSERT_TRUE(Load(spec)) << LastRecordError();
+    // Before any frame: the strip is written in the parent's space.
+    const CMatrix* pMatrix = m_pNode->GetModellingMatrix();
+    EXPECT_TRUE(pMatrix->m_ui32Flags & CMatrix::kFlagIdentity);
+    EXPECT_TRUE(Same(pMatrix->m_Pos, CVector3{0, 0, 0}));
+    const KitAtomic* pAtomic = m_pGeometry->GetAtomic();
+    EXPECT_EQ(pAtomic->m_afBoundingSphere[0], 0.0f);
+    EXPECT_EQ(pAtomic->m_afBoundingSphere[3], CTrailNodeFx::kBoundRadius);
+    EXPECT_TRUE(pAtomic->m_ui8Private & KIT_ATOMIC_WORLD_BOUNDS_DIRTY);
+}
+
 TEST_F(TrailNodeTest, StartingAgainBeforeTheTrailVanishesLeavesNoRibbonFromTheOldPlace) {
     ASSERT_TRUE(Load(Spec(CTrailNodeFx::FIXED_ENDS, {Trail(16, 8)}))) << LastRecordError();
     CTrail* pTrail = m_pNode->GetTrail(0);
     PlaceEnds(pTrail, 0.0f);
-    StartRecording(pTrail);
+    m_pNode->StartTrail(pTrail);
     for (int i = 1; i <= 16; ++i) {
         PlaceEnds(pTrail, float(i));
         Step();
     }
-    StopRecording(pTrail);
+    m_pNode->StopTrail(pTrail);
     for (int i = 0; i < 5; ++i) Step();
     ASSERT_GT(pTrail->m_ui32Tail, 0u);
 
     PlaceEnds(pTrail, 100.0f);
-    StartRecording(pTrail);
+    m_pNode->StartTrail(pTrail);
     for (uint32_t j = 0; j < 16; ++j) {
         EXPECT_TRUE(Same(pTrail->m_pHistory[j], CVector3{100, 0, 0}));
         EXPECT_TRUE(Same(pTrail->m_pHistory[16 + j], CVector3{100, 1, 0}));
@@ -245,7 +285,7 @@ TEST_F(TrailNodeTest, AOnePointHistoryDrawsADegenerateStripAtItsEnds) {
     ASSERT_TRUE(Load(Spec(CTrailNodeFx::FIXED_ENDS, {Trail(1, 6)}))) << LastRecordError();
     CTrail* pTrail = m_pNode->GetTrail(0);
     PlaceEnds(pTrail, 2.0f);
-    StartRecording(pTrail);
+    m_pNode->StartTrail(pTrail);
     for (int i = 3; i <= 5; ++i) {
         PlaceEnds(pTrail, float(i));
         Step();
@@ -266,8 +306,8 @@ TEST_F(TrailNodeTest, EachTrailWritesItsPositionsAndColoursIntoItsOwnBlock) {
     pSecond->m_Colour = CColor{50, 60, 70, 80};
     pFirst->m_ui8TrailFlags |= CTrail::kColourChanged;
     pSecond->m_ui8TrailFlags |= CTrail::kColourChanged;
-    StartRecording(pFirst);
-    StartRecording(pSecond);
+    m_pNode->StartTrail(pFirst);
+    m_pNode->StartTrail(pSecond);
     Step();
 
     const uint8_t aFirst[4] = {10, 20, 30, 40}, aSecond[4] = {50, 60, 70, 80};
@@ -288,14 +328,14 @@ TEST_F(TrailNodeTest, APausedFrameFreezesEveryTrail) {
     CTrail* pShrinking = m_pNode->GetTrail(1);
     PlaceEnds(pRecording, 0.0f);
     PlaceEnds(pShrinking, 0.0f);
-    StartRecording(pRecording);
-    StartRecording(pShrinking);
+    m_pNode->StartTrail(pRecording);
+    m_pNode->StartTrail(pShrinking);
     for (int i = 1; i <= 4; ++i) {
         PlaceEnds(pRecording, float(i));
         PlaceEnds(pShrinking, float(i));
         Step();
     }
-    StopRecording(pShrinking);
+    m_pNode->StopTrail(pShrinking);
     Step();
     const std::vector<CVector3> history(m_pNode->m_pHistory, m_pNode->m_pHistory + 32);
     const std::vector<CVector3> strip(Vertices(), Vertices() + 16);
@@ -336,7 +376,7 @@ TEST_F(TrailNodeTest, BoneEndsAreBroughtIntoTheStripOnceAndNeverAgain) {
         pRig->m_aBones[1].m_Pos = CVector3{a_fX, 5.0f, 3.0f};
     };
     placeBones(0.0f);
-    StartRecording(pTrail);
+    m_pNode->StartTrail(pTrail);
     for (int i = 1; i <= 6; ++i) {
         placeBones(float(i));
         Step();

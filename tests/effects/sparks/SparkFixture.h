@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
-#include "core/math/CKRandom15.h"
 #include "core/math/CKVisualRandom.h"
 #include "effects/sparks/CKSpark.h"
 #include "effects/sparks/CKSparkFxData.h"
@@ -39,7 +38,6 @@ class SparkFixture : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        CKRandom15::Seed(7);
         CKVisualRandom::Seed(7);
         ClearLastRecordError();
     }
