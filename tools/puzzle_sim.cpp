@@ -52,9 +52,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -315,8 +317,11 @@ const char* const kObstacleListNames[CKHkPushObstacle::EVENT_COUNT] = {
 std::string ObstacleText(CKHkPushObstacle* a_pObstacle) {
     const uint8_t ui8State = a_pObstacle->GetState();
     std::string pushers;
-    for (const CKPusher* p = a_pObstacle->m_pPushers; p; p = p->m_pNext)
-        pushers += (pushers.empty() ? "" : ",") + HeroText(p->m_pHero) + (p->m_bArrived ? "" : "~");
+    for (const CKPusher* p = a_pObstacle->m_pPushers; p; p = p->m_pNext) {
+        if (!pushers.empty()) pushers += ',';
+        pushers += HeroText(p->m_pHero);
+        if (!p->m_bArrived) pushers += '~';
+    }
     const char* szMode = a_pObstacle->m_ui8Mode == CKHkPushObstacle::MODE_SETTLED  ? "settled"
                          : a_pObstacle->m_ui8Mode == CKHkPushObstacle::MODE_DORMANT ? "dormant"
                                                                                     : "active";
@@ -406,7 +411,8 @@ std::string LightChainText(const Puzzles& a_Puzzles, float a_fNow) {
     std::string text;
     for (size_t i = 0; i < a_Puzzles.rays.size(); ++i) {
         const CKHkLightRay* pRay = a_Puzzles.rays[i];
-        text += (text.empty() ? "" : " ") + LightName(a_Puzzles, pRay) + "=";
+        if (!text.empty()) text += ' ';
+        text += LightName(a_Puzzles, pRay) + "=";
         if (!pRay->IsEmitting()) {
             text += "off";
             continue;
@@ -419,19 +425,24 @@ std::string LightChainText(const Puzzles& a_Puzzles, float a_fNow) {
         return std::string(a_pHook->IsActivated() ? "activated" : a_pHook->m_bLightArriving ? "arriving" : "dark") +
                (a_pHook->IsEmitting() ? ",emitting" : "");
     };
-    for (const CKHkFixedMirror* pMirror : a_Puzzles.mirrors) text += " " + LightName(a_Puzzles, pMirror) + "=" + state(pMirror);
+    // Piece by piece: GCC 12 warns falsely on chains that start with a literal.
+    auto add = [&text](std::initializer_list<std::string_view> a_Parts) {
+        for (std::string_view part : a_Parts) text.append(part);
+    };
+    for (const CKHkFixedMirror* pMirror : a_Puzzles.mirrors)
+        add({" ", LightName(a_Puzzles, pMirror), "=", state(pMirror)});
     for (const CKHkOrientableMirror* pTurner : a_Puzzles.turners) {
         char szYaw[32];
         std::snprintf(szYaw, sizeof szYaw, ",yaw=%.0f", double(pTurner->m_YawApproach.m_fValue));
         static const char* const kTurnStates[] = {"idle", "approach", "grab", "release", "crank"};
         const uint8_t ui8State = pTurner->m_ui8State;
-        text += " " + LightName(a_Puzzles, pTurner) + "=" + state(pTurner) + szYaw + "," +
-                (ui8State < CKHkOrientableMirror::STATE_COUNT ? kTurnStates[ui8State] : "none") +
-                (pTurner->m_pUser ? ",user=" + HeroText(pTurner->m_pUser) : "");
+        add({" ", LightName(a_Puzzles, pTurner), "=", state(pTurner), szYaw, ",",
+             ui8State < CKHkOrientableMirror::STATE_COUNT ? kTurnStates[ui8State] : "none"});
+        if (pTurner->m_pUser) add({",user=", HeroText(pTurner->m_pUser)});
     }
     for (const CKHkLightReceptacle* pReceptacle : a_Puzzles.receptacles)
-        text += " " + LightName(a_Puzzles, pReceptacle) + "=" + state(pReceptacle) +
-                ",lamps=" + std::to_string(std::max(pReceptacle->StageLevel(a_fNow), int32_t(0)));
+        add({" ", LightName(a_Puzzles, pReceptacle), "=", state(pReceptacle), ",lamps=",
+             std::to_string(std::max(pReceptacle->StageLevel(a_fNow), int32_t(0)))});
     return text;
 }
 
