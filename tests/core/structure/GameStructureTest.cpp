@@ -27,6 +27,7 @@
 #include "support/core/GameManagerRecords.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
 #include "support/core/KwnWriters.h"
 
 using namespace testdata;

@@ -15,7 +15,7 @@
 #include "core/structure/CKGroupRoot.h"
 #include "support/platform/ByteWriter.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
 
 using namespace testdata;
 

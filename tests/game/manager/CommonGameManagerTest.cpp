@@ -23,7 +23,7 @@
 #include "support/game/LocLanguages.h"
 #include "support/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
-#include "support/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
 #include "ui/pages/CFlashMessageBox2d.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKMenuBase.h"

@@ -27,7 +27,7 @@
 #include "support/game/LocLanguages.h"
 #include "support/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
-#include "support/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
 #include "support/devices/InputBlockRecords.h"
 #include "support/devices/InputFakes.h"
 #include "support/devices/InputRecords.h"

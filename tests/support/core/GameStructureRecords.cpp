@@ -1,10 +1,5 @@
 #include "support/core/GameStructureRecords.h"
 
-#include "core/objects/CKClassRegistry.h"
-
-using testdata::CTestGameStructure;
-K_REGISTER_CLASS(CTestGameStructure);
-
 namespace testdata {
 
 namespace {

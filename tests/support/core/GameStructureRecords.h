@@ -1,41 +1,21 @@
 #pragma once
 // Records of the game structure's classes as the game file (kind 1, with the definition
-// of kind 7) and level files (kind 0) carry them, and a concrete structure class for the
-// tests (the engine's own is abstract). References are written by identifier; a null
-// identifier writes the null reference.
+// of kind 7) and level files (kind 0) carry them. References are written by identifier; a
+// null identifier writes the null reference.
 #include <array>
 #include <utility>
 #include <vector>
 
-#include "core/io/CUniqueId.h"
-#include "core/structure/CKGameStructure.h"
 #include "support/platform/ByteWriter.h"
 
 namespace testdata {
 
-constexpr uint32_t kTestStructureIndex = 2010;
 constexpr uint32_t kGameLevelIndex = 353;
 constexpr uint32_t kModuleIndex = 205;
 constexpr uint32_t kSekensIndex = 321;
 constexpr uint32_t kVideoIndex = 111;
 constexpr uint32_t kSpawnPointIndex = 198;
 constexpr uint32_t kGameStateIndex = 203;
-
-// Keeps the identifier the game file gives it, so that records can name it by identifier.
-class CTestGameStructure : public CKGameStructure {
-    K_DECLARE_CLASS_WITH(CTestGameStructure, CKGameStructure,
-                         CKClassIdentity::Concrete(12, kTestStructureIndex, "CTestGameStructure"))
-public:
-    CTestGameStructure() { m_Id.Clear(); }
-    CUniqueId* GetIdentifier() override { return &m_Id; }
-    int SetIdentifier(const CUniqueId* a_pId) override {
-        if (a_pId) m_Id.Copy(*a_pId);
-        return 1;
-    }
-
-private:
-    CUniqueId m_Id;
-};
 
 // -3 and the identifier, or -1 for the null identifier.
 void WriteIdRef(ByteWriter& out, const Id& id);

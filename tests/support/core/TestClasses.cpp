@@ -2,6 +2,7 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
+#include "support/core/TestGameStructure.h"
 #include "support/platform/ByteWriter.h"
 
 namespace testdata {
@@ -11,6 +12,7 @@ K_REGISTER_CLASS(CTestIdentified);
 K_REGISTER_CLASS(CTestDictionary);
 K_REGISTER_CLASS(CBenchRecord);
 K_REGISTER_CLASS(CBenchRecordB);
+K_REGISTER_CLASS(CTestGameStructure);
 
 TestLog& TestLog::Get() {
     static TestLog s_Log;
