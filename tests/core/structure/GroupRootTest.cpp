@@ -13,7 +13,7 @@
 #include "core/structure/CKGameModule.h"
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGroupRoot.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/TestGameStructure.h"
 

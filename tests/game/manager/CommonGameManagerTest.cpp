@@ -21,7 +21,7 @@
 #include "game/manager/CKCommonGameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "support/game/LocLanguages.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/TestGameStructure.h"
 #include "ui/pages/CFlashMessageBox2d.h"

@@ -3,7 +3,7 @@
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
 #include "support/core/TestGameStructure.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace testdata {
 
