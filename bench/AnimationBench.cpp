@@ -44,9 +44,9 @@
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/anim/KitSkin.h"
-#include "support/graphics/AnimationRecords.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/graphics/SkinnedModel.h"
+#include "writers/graphics/AnimationRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/graphics/SkinnedModel.h"
 
 using namespace testdata;
 

@@ -26,8 +26,8 @@
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
 #include "formats/audio/AudioWaveStream.h"
-#include "support/formats/AudioChunks.h"
-#include "support/formats/SampleSounds.h"
+#include "writers/formats/AudioChunks.h"
+#include "sample/content/formats/SampleSounds.h"
 
 namespace {
 

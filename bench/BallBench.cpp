@@ -40,7 +40,7 @@
 #include "gameplay/CKGrpY6Meca.h"
 #include "graphics/scene/CNode.h"
 #include "puzzles/balls/CKHkHeroBall.h"
-#include "support/puzzles/BallRecords.h"
+#include "writers/puzzles/BallRecords.h"
 
 using namespace testdata;
 

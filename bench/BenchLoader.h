@@ -13,7 +13,7 @@
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "platform/Files.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 
 inline void StartBenchLoader(const std::filesystem::path& a_Folder, CKLoadingManager** a_ppLoading,
                              CKLevel** a_ppLevel) {

@@ -32,10 +32,10 @@
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/beacons/CKSrvAvoidance.h"
 #include "gameplay/beacons/CKSrvBeacon.h"
-#include "support/gameplay/BeaconRecords.h"
-#include "support/gameplay/BonusRecords.h"
-#include "support/core/EngineRecords.h"
-#include "support/sample/SampleBonuses.h"
+#include "writers/gameplay/BeaconRecords.h"
+#include "writers/gameplay/BonusRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "sample/content/level/SampleBonuses.h"
 
 using namespace testdata;
 

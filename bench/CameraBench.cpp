@@ -48,11 +48,11 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "graphics/scene/nodes/CMultiGeometryBasic.h"
-#include "support/cameras/BeaconRecords.h"
-#include "support/cameras/FollowTrackRecords.h"
-#include "support/cameras/ServiceRecords.h"
-#include "support/cameras/TrackRecords.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/cameras/BeaconRecords.h"
+#include "writers/cameras/FollowTrackRecords.h"
+#include "writers/cameras/ServiceRecords.h"
+#include "writers/cameras/TrackRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 using namespace testdata;
 

@@ -48,10 +48,10 @@
 #include "scripting/counters/CKIntegerCounter.h"
 #include "scripting/counters/CKSrvCounter.h"
 #include "scripting/counters/CKTimeCounter.h"
-#include "support/scripting/CinematicBlocRecords.h"
-#include "support/scripting/CinematicNodeRecords.h"
-#include "support/scripting/CinematicRecords.h"
-#include "support/scripting/CounterRecords.h"
+#include "writers/scripting/CinematicBlocRecords.h"
+#include "writers/scripting/CinematicNodeRecords.h"
+#include "writers/scripting/CinematicRecords.h"
+#include "writers/scripting/CounterRecords.h"
 
 using namespace testdata;
 

@@ -55,9 +55,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/Platform.h"
-#include "support/collision/CollisionRecords.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/collision/CollisionRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
 
 using namespace testdata;
 

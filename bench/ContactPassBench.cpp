@@ -38,7 +38,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "platform/Platform.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 
 using namespace testdata;
 

@@ -57,8 +57,8 @@
 #include "platform/real/RealGpuFunctions.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

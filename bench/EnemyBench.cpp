@@ -52,11 +52,11 @@
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "platform/kit/anim/KitAnimation.h"
-#include "support/enemies/EnemyCpntRecords.h"
-#include "support/enemies/EnemyGroupRecords.h"
-#include "support/enemies/EnemyHookRecords.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyGroupRecords.h"
+#include "writers/enemies/EnemyHookRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
 
 using namespace testdata;
 

@@ -26,7 +26,7 @@
 
 #include "effects/nodes/CKNodeFx.h"
 #include "effects/service/CKSrvFx.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 using namespace testdata;
 

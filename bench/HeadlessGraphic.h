@@ -29,7 +29,7 @@
 #include "platform/real/RealGpu.h"
 #include "platform/Window.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/graphics/TableResolver.h"
 
 using testdata::TableResolver;

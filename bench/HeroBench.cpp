@@ -35,8 +35,8 @@
 #include "core/runtime/CKTimer.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
 
 using namespace testdata;
 

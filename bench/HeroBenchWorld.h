@@ -20,9 +20,9 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "support/collision/CollisionRecords.h"
-#include "support/collision/NavigationRecords.h"
-#include "support/core/EngineRecords.h"
+#include "writers/collision/CollisionRecords.h"
+#include "writers/collision/NavigationRecords.h"
+#include "writers/core/EngineRecords.h"
 
 class HeroBenchGround {
 public:

@@ -46,8 +46,8 @@
 #include "devices/input/blocks/positions/WIN32_CKInputBlockPosition.h"
 #include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
-#include "support/devices/InputBlockRecords.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputBlockRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "support/core/MapResolver.h"
 
 using namespace testdata;

@@ -14,7 +14,7 @@
 #include "formats/scene/ClumpStream.h"
 #include "formats/KitPlugins.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

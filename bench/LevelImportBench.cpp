@@ -20,8 +20,8 @@
 #include "core/objects/CKYellowPages.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "support/core/TestClasses.h"
 
 using namespace testdata;

@@ -31,8 +31,8 @@
 #include "puzzles/light/CKHkFixedMirror.h"
 #include "puzzles/light/CKHkLightRay.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
-#include "support/effects/FogBoxRecords.h"
-#include "support/puzzles/LightRecords.h"
+#include "writers/effects/FogBoxRecords.h"
+#include "writers/puzzles/LightRecords.h"
 
 using namespace testdata;
 

@@ -23,7 +23,7 @@
 #include "gameplay/CKHook.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
-#include "support/gameplay/MovableCharacterRecords.h"
+#include "writers/gameplay/MovableCharacterRecords.h"
 
 using namespace testdata;
 

@@ -37,9 +37,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKServiceManager.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/collision/NavigationRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "writers/collision/NavigationRecords.h"
 
 using namespace testdata;
 

@@ -28,7 +28,7 @@
 #include "collision/paths/CKSpline4L.h"
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 using namespace testdata;
 

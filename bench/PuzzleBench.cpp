@@ -42,11 +42,11 @@
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/stones/CKHkPressionStone.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
-#include "support/puzzles/PushStackGroupRecords.h"
-#include "support/puzzles/PushStackRecords.h"
-#include "support/puzzles/StoneRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
+#include "writers/puzzles/PushStackGroupRecords.h"
+#include "writers/puzzles/PushStackRecords.h"
+#include "writers/puzzles/StoneRecords.h"
 
 using namespace testdata;
 

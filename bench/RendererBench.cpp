@@ -58,9 +58,9 @@
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/formats/SceneChunks.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/formats/SceneChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -49,11 +49,11 @@
 #include "scripting/triggers/CKSrvTrigger.h"
 #include "scripting/triggers/CKTrigger.h"
 #include "scripting/triggers/CKTriggerDomain.h"
-#include "support/core/EngineRecords.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/scripting/ConditionRecords.h"
-#include "support/scripting/DetectorRecords.h"
-#include "support/scripting/TriggerRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/scripting/ConditionRecords.h"
+#include "writers/scripting/DetectorRecords.h"
+#include "writers/scripting/TriggerRecords.h"
 
 using namespace testdata;
 

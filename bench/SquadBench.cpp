@@ -36,9 +36,9 @@
 #include "graphics/scene/CNode.h"
 #include "scripting/choreography/CKChoreoKey.h"
 #include "scripting/choreography/CKChoreography.h"
-#include "support/enemies/EnemyCpntRecords.h"
-#include "support/enemies/EnemyGroupRecords.h"
-#include "support/enemies/EnemyHookRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyGroupRecords.h"
+#include "writers/enemies/EnemyHookRecords.h"
 
 using namespace testdata;
 

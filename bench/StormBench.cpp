@@ -35,7 +35,7 @@
 #include "graphics/render/CRenderList.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitCamera.h"
-#include "support/effects/SkyRecords.h"
+#include "writers/effects/SkyRecords.h"
 
 using namespace testdata;
 

@@ -13,7 +13,7 @@
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
 #include "platform/audio/StreamHeader.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "platform/Window.h"
 #include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/textures/KitTexDictionary.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/TestClasses.h"
 
 namespace {

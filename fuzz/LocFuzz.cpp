@@ -15,8 +15,8 @@
 #include "core/loc/CKText.h"
 #include "core/loc/CKTrcText.h"
 #include "fuzz/GameFileInput.h"
-#include "support/core/KwnWriters.h"
-#include "support/game/SampleDataFiles.h"
+#include "writers/core/KwnWriters.h"
+#include "sample/content/frontend/SampleDataFiles.h"
 
 namespace {
 

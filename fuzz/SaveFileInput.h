@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/saving/CKSaveFlow.h"
-#include "support/gameplay/BeaconRecords.h"
-#include "support/platform/ByteWriter.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/game/ProfileRecords.h"
+#include "writers/gameplay/BeaconRecords.h"
+#include "writers/platform/ByteWriter.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "writers/game/ProfileRecords.h"
 #include "support/core/TestClasses.h"
 
 namespace fuzzinput {

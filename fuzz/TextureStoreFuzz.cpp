@@ -17,7 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "support/core/MapResolver.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 namespace {
 

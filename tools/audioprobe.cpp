@@ -20,8 +20,8 @@
 
 #include "platform/Platform.h"
 #include "platform/real/RealAudio.h"
-#include "support/formats/AudioProbe.h"
-#include "support/formats/AudioProbeRender.h"
+#include "tools/audio/AudioProbe.h"
+#include "tools/audio/AudioProbeRender.h"
 
 namespace {
 

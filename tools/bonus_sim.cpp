@@ -27,7 +27,7 @@
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "heroes/group/CKGrpY6Hero.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {

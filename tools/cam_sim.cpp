@@ -42,7 +42,7 @@
 #include "game/manager/CKY6GameManager.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "platform/null/NullPlatform.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "effects/service/CKSrvFx.h"
 #include "game/manager/CKY6GameManager.h"
 #include "platform/kit/particles/KitParticle.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {

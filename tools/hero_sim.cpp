@@ -42,7 +42,7 @@
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
 #include "game/manager/CKY6GameManager.h"
 #include "heroes/group/CKGrpY6Hero.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {

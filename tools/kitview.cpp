@@ -60,7 +60,7 @@
 #include "platform/kit/anim/KitSkin.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/2d/KitToolkit2d.h"
-#include "support/graphics/SampleLights.h"
+#include "sample/content/graphics/SampleLights.h"
 
 namespace {
 

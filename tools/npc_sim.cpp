@@ -25,7 +25,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "shell/WinMain.h"
 
 namespace {

@@ -91,7 +91,7 @@
 #include "puzzles/pushstacks/CKHkPushStackType2.h"
 #include "puzzles/stones/CKHkPressionStone.h"
 #include "puzzles/stones/CKHkPressionStoneGroup.h"
-#include "sample/CKLevelDemos.h"
+#include "sample/runtime/CKLevelDemos.h"
 #include "scripting/CKScriptTrace.h"
 #include "shell/WinMain.h"
 

@@ -46,7 +46,7 @@
 #include "core/runtime/CKTimer.h"
 #include "game/manager/CKY6GameManager.h"
 #include "platform/null/NullPlatform.h"
-#include "sample/SampleClassIds.h"
+#include "sample/runtime/SampleClassIds.h"
 #include "scripting/CKScriptTrace.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"

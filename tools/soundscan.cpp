@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "support/formats/SampleSounds.h"
+#include "sample/content/formats/SampleSounds.h"
 
 namespace {
 

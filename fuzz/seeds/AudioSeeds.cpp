@@ -5,7 +5,7 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioFormat.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 
 using namespace testdata;
 using Bytes = std::vector<uint8_t>;

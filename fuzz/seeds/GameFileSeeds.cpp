@@ -12,12 +12,12 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "game/GameClassIds.h"
 #include "graphics/GraphicsClassIds.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/GameManagerRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/game/SampleDataFiles.h"
-#include "support/game/SampleGame.h"
-#include "support/devices/SampleLevelSounds.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/GameManagerRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "sample/content/frontend/SampleDataFiles.h"
+#include "sample/content/frontend/SampleGame.h"
+#include "sample/content/devices/SampleLevelSounds.h"
 #include "support/core/TestClasses.h"
 
 using namespace testdata;

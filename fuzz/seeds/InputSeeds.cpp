@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/devices/InputRecords.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/devices/InputRecords.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -9,10 +9,10 @@
 #include "core/loc/CLocManager.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedMain.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/game/SampleDataFiles.h"
-#include "support/game/SampleFrontEnd.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "sample/content/frontend/SampleDataFiles.h"
+#include "sample/content/frontend/SampleFrontEnd.h"
 
 using namespace testdata;
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 
 using namespace testdata;
 

@@ -5,8 +5,8 @@
 
 #include "fuzz/seeds/SeedMain.h"
 #include "platform/PngFile.h"
-#include "support/platform/ByteWriter.h"
-#include "support/platform/PngBytes.h"
+#include "writers/platform/ByteWriter.h"
+#include "writers/platform/PngBytes.h"
 
 using namespace testdata;
 

@@ -10,7 +10,7 @@
 #include "fuzz/seeds/SeedMain.h"
 #include "fuzz/SaveFileInput.h"
 #include "game/manager/SSettingsBlock.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 
 using namespace fuzzinput;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/graphics/ShaderCacheBytes.h"
+#include "writers/graphics/ShaderCacheBytes.h"
 
 using namespace testdata;
 

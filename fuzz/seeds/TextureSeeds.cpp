@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/formats/PluginChunks.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/PluginChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 using namespace testdata;
 

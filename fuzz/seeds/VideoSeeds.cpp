@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/seeds/SeedMain.h"
-#include "support/platform/ByteWriter.h"
-#include "support/graphics/SampleModel.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/platform/ByteWriter.h"
+#include "sample/content/graphics/SampleModel.h"
+#include "writers/formats/TextureChunks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/objects/CKObject.h"
 #include "support/graphics/TableResolver.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace particlestest {
 

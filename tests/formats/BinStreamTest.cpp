@@ -7,7 +7,7 @@
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

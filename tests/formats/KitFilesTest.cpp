@@ -13,8 +13,8 @@
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/SceneChunks.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/SceneChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 using namespace testdata;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "formats/KitError.h"
-#include "support/formats/SceneChunks.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/SceneChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 using namespace testdata;
 

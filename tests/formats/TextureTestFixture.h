@@ -8,7 +8,7 @@
 #include "formats/KitError.h"
 #include "formats/KitPlugins.h"
 #include "platform/kit/textures/KitTexDictionary.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 class TextureTestBase : public ::testing::Test {
 protected:

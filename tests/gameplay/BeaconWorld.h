@@ -18,8 +18,8 @@
 #include "gameplay/beacons/CKSrvBeacon.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCameraInterface.h"
-#include "support/gameplay/BeaconRecords.h"
-#include "support/core/EngineRecords.h"
+#include "writers/gameplay/BeaconRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/gameplay/FakeCameraService.h"
 
 namespace beaconworld {

@@ -11,7 +11,7 @@
 #include "gameplay/CKBundle.h"
 #include "gameplay/CKServiceLife.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/gameplay/LifeRecords.h"
+#include "writers/gameplay/LifeRecords.h"
 #include "gameplay/LifeFixtures.h"
 
 using namespace lifetest;

@@ -17,7 +17,7 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/core/FakeManagers.h"
-#include "support/gameplay/LifeRecords.h"
+#include "writers/gameplay/LifeRecords.h"
 
 using namespace lifetest;
 using Strings = std::vector<std::string>;

@@ -12,7 +12,7 @@
 #include "graphics/anim/CSectorAnimation.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "platform/kit/anim/KitAnimation.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 
 namespace scenetest {
 

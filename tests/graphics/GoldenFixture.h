@@ -28,13 +28,13 @@
 #include "platform/real/RealGpu.h"
 #include "platform/real/RealWindow.h"
 #include "platform/kit/scene/KitCamera.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/platform/GoldenPicture.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "writers/formats/SceneChunks.h"
 #include "support/platform/Sanitizers.h"
 
 namespace goldentest {

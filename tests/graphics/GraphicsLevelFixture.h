@@ -12,7 +12,7 @@
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "support/core/EngineFixture.h"
 #include "support/graphics/GraphicsServices.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 
 namespace graphicstest {
 

@@ -23,10 +23,10 @@
 #include "platform/kit/KitLiveObjects.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/graphics/SampleLevel.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "sample/content/graphics/SampleLevel.h"
 
 using namespace testdata;
 

@@ -12,7 +12,7 @@
 #include "platform/kit/KitEngine.h"
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 namespace nullkit {
 

@@ -16,7 +16,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "graphics/render/CRenderList.h"
 #include "graphics/render/CRendable.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/graphics/TableResolver.h"
 
 namespace scenetest {

@@ -8,7 +8,7 @@
 
 #include "platform/PngFile.h"
 #include "support/platform/GoldenPicture.h"
-#include "support/platform/PngBytes.h"
+#include "writers/platform/PngBytes.h"
 
 namespace {
 

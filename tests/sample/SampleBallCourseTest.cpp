@@ -14,8 +14,8 @@
 #include "puzzles/balls/CKHkHeroBallSpawner.h"
 #include "puzzles/pushstacks/CKHkPushStackType2.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleNavigation.h"
-#include "support/sample/puzzles/SampleBallCourse.h"
+#include "sample/content/level/SampleNavigation.h"
+#include "sample/content/level/puzzles/SampleBallCourse.h"
 
 using namespace testdata;
 

@@ -19,8 +19,8 @@
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "graphics/scene/CNode.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCharacters.h"
-#include "support/sample/effects/SampleBlasts.h"
+#include "sample/content/level/SampleCharacters.h"
+#include "sample/content/level/effects/SampleBlasts.h"
 
 using namespace testdata;
 

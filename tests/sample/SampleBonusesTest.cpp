@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "sample/CKGrpBeaconMarkers.h"
+#include "sample/runtime/CKGrpBeaconMarkers.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleHeroes.h"
+#include "sample/content/level/SampleHeroes.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/bonus/CKGrpBonusPool.h"
@@ -21,11 +21,11 @@
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/scene/CNode.h"
-#include "support/sample/SampleBonuses.h"
-#include "support/sample/SampleEffects.h"
-#include "support/sample/SamplePotion.h"
-#include "support/sample/effects/SampleScreenFx.h"
-#include "support/sample/effects/SampleSky.h"
+#include "sample/content/level/SampleBonuses.h"
+#include "sample/content/level/SampleEffects.h"
+#include "sample/content/level/SamplePotion.h"
+#include "sample/content/level/effects/SampleScreenFx.h"
+#include "sample/content/level/effects/SampleSky.h"
 #include "game/structure/CKY6Player.h"
 #include "world/CKGrpY6BonusPool.h"
 #include "effects/scene/CParticlesNodeFx.h"

@@ -18,11 +18,11 @@
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitSkin.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/graphics/SampleCharacter.h"
+#include "sample/content/graphics/SampleCharacter.h"
 #include "sample/DemonstrationFixture.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
-#include "support/sample/SampleCharacters.h"
-#include "support/sample/SampleCollision.h"
+#include "sample/content/level/SampleCharacters.h"
+#include "sample/content/level/SampleCollision.h"
 
 using namespace testdata;
 

@@ -1,7 +1,7 @@
 // The sample's classes and those below them, as the sample suite links them.
 #include <gtest/gtest.h>
 
-#include "sample/SampleClassIds.h"
+#include "sample/runtime/SampleClassIds.h"
 #include "support/core/ClassTables.h"
 
 using namespace testdata;

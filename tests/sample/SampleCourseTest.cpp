@@ -20,7 +20,7 @@
 #include "collision/service/CKSrvCollision.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
-#include "support/sample/SampleCourse.h"
+#include "sample/content/level/SampleCourse.h"
 
 using namespace testdata;
 

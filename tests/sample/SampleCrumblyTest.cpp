@@ -19,7 +19,7 @@
 #include "puzzles/crumbly/CKHkCrumblyZone.h"
 #include "puzzles/crumbly/CKHkCrumblyZoneAnimated.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCrumbly.h"
+#include "sample/content/level/SampleCrumbly.h"
 
 using namespace testdata;
 

@@ -28,7 +28,7 @@
 #include "scripting/cinematics/blocs/CKSekensorCinematicBloc.h"
 #include "scripting/sequences/CKSekens.h"
 #include "scripting/sequences/CKSrvSekensor.h"
-#include "support/sample/SampleSpeech.h"
+#include "sample/content/level/SampleSpeech.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;

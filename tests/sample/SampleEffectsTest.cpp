@@ -14,11 +14,11 @@
 #include "graphics/scene/CNode.h"
 #include "platform/kit/particles/KitParticle.h"
 #include "platform/kit/particles/KitParticleTank.h"
-#include "sample/CKFxDemo.h"
+#include "sample/runtime/CKFxDemo.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCameras.h"
-#include "support/sample/SampleEffects.h"
-#include "support/sample/SampleHeroes.h"
+#include "sample/content/level/SampleCameras.h"
+#include "sample/content/level/SampleEffects.h"
+#include "sample/content/level/SampleHeroes.h"
 
 using namespace testdata;
 

@@ -26,10 +26,10 @@
 #include "gameplay/motion/CKHkDynamicObject.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/graphics/SampleLevel.h"
-#include "support/sample/SampleBonuses.h"
-#include "support/sample/SampleEnemies.h"
-#include "support/sample/SampleFightZone.h"
+#include "sample/content/graphics/SampleLevel.h"
+#include "sample/content/level/SampleBonuses.h"
+#include "sample/content/level/SampleEnemies.h"
+#include "sample/content/level/SampleFightZone.h"
 
 using namespace testdata;
 

@@ -16,8 +16,8 @@
 #include "platform/Gpu.h"
 #include "platform/kit/KitDevice.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCameras.h"
-#include "support/sample/SampleHeroes.h"
+#include "sample/content/level/SampleCameras.h"
+#include "sample/content/level/SampleHeroes.h"
 
 using namespace testdata;
 

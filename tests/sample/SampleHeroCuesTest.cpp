@@ -14,7 +14,7 @@
 #include "effects/scene/CParticlesNodeFx.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 namespace {
 

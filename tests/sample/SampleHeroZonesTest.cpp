@@ -16,8 +16,8 @@
 #include "heroes/managers/CKHkY6PassManager.h"
 #include "heroes/managers/CKHkY6SeparationManager.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/heroes/SampleHeroZones.h"
-#include "support/sample/puzzles/SampleStones.h"
+#include "sample/content/level/heroes/SampleHeroZones.h"
+#include "sample/content/level/puzzles/SampleStones.h"
 
 using namespace testdata;
 

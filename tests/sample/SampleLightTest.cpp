@@ -18,7 +18,7 @@
 #include "puzzles/light/CKHkOrientableMirror.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/puzzles/SampleLight.h"
+#include "sample/content/level/puzzles/SampleLight.h"
 
 using namespace testdata;
 

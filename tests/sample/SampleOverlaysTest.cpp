@@ -24,9 +24,9 @@
 #include "platform/kit/scene/KitScene.h"
 #include "sample/DemonstrationFixture.h"
 #include "scripting/counters/CKIntegerCounter.h"
-#include "support/sample/SampleDoor.h"
-#include "support/sample/SampleEffects.h"
-#include "support/sample/effects/SampleOverlays.h"
+#include "sample/content/level/SampleDoor.h"
+#include "sample/content/level/SampleEffects.h"
+#include "sample/content/level/effects/SampleOverlays.h"
 
 using namespace testdata;
 

@@ -25,8 +25,8 @@
 #include "graphics/postfx/CDistortionScreenFx.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/postfx/CPostRenderingFx.h"
-#include "support/game/SampleDataFiles.h"
-#include "support/game/SampleGame.h"
+#include "sample/content/frontend/SampleDataFiles.h"
+#include "sample/content/frontend/SampleGame.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;

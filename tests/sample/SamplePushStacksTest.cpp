@@ -28,11 +28,11 @@
 #include "graphics/render/CGeometry.h"
 #include "platform/kit/scene/KitScene.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCameras.h"
-#include "support/sample/SampleEffects.h"
-#include "support/sample/SampleHeroes.h"
-#include "support/sample/SampleNavigation.h"
-#include "support/sample/puzzles/SamplePushStacks.h"
+#include "sample/content/level/SampleCameras.h"
+#include "sample/content/level/SampleEffects.h"
+#include "sample/content/level/SampleHeroes.h"
+#include "sample/content/level/SampleNavigation.h"
+#include "sample/content/level/puzzles/SamplePushStacks.h"
 
 using namespace testdata;
 

@@ -15,11 +15,11 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/CNode.h"
-#include "sample/CKArcDemo.h"
+#include "sample/runtime/CKArcDemo.h"
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/blocs/CKSoundEffectCinematicBlocs.h"
-#include "support/sample/effects/SamplePylons.h"
-#include "support/sample/effects/SampleScreenFx.h"
+#include "sample/content/level/effects/SamplePylons.h"
+#include "sample/content/level/effects/SampleScreenFx.h"
 #include "DemonstrationFixture.h"
 
 using namespace testdata;

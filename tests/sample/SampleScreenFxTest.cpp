@@ -19,7 +19,7 @@
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/effects/SampleScreenFx.h"
+#include "sample/content/level/effects/SampleScreenFx.h"
 #include "ui/2d/CBillboard2d.h"
 
 using namespace testdata;

@@ -10,7 +10,7 @@
 #include "effects/scene/CParticlesNodeFx.h"
 #include "platform/kit/particles/KitParticle.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/effects/SampleSequencer.h"
+#include "sample/content/level/effects/SampleSequencer.h"
 
 using namespace testdata;
 

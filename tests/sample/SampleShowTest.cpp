@@ -7,9 +7,9 @@
 
 #include "scripting/counters/CKIntegerCounter.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/LevelClassRefs.h"
-#include "support/scripting/CounterRecords.h"
-#include "support/sample/effects/SampleShow.h"
+#include "sample/content/level/LevelClassRefs.h"
+#include "writers/scripting/CounterRecords.h"
+#include "sample/content/level/effects/SampleShow.h"
 
 using namespace testdata;
 

@@ -13,7 +13,7 @@
 #include "graphics/CDisplay.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/effects/SampleSky.h"
+#include "sample/content/level/effects/SampleSky.h"
 
 using namespace testdata;
 

@@ -18,10 +18,10 @@
 #include "scripting/counters/CKSrvCounter.h"
 #include "scripting/sequences/CKSekensItem.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
-#include "support/formats/SampleSounds.h"
-#include "support/sample/SampleCharacters.h"
-#include "support/sample/SampleDoor.h"
-#include "support/sample/SampleEffects.h"
+#include "sample/content/formats/SampleSounds.h"
+#include "sample/content/level/SampleCharacters.h"
+#include "sample/content/level/SampleDoor.h"
+#include "sample/content/level/SampleEffects.h"
 #include "SpeechFixture.h"
 
 using namespace testdata;

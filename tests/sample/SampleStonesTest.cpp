@@ -24,7 +24,7 @@
 #include "puzzles/stones/CKHkPressionStone.h"
 #include "puzzles/stones/CKHkPressionStoneGroup.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/puzzles/SampleStones.h"
+#include "sample/content/level/puzzles/SampleStones.h"
 
 using namespace testdata;
 

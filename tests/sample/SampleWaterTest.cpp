@@ -12,12 +12,12 @@
 #include "effects/service/CKSrvFx.h"
 #include "graphics/scene/CNode.h"
 #include "platform/kit/particles/KitParticle.h"
-#include "sample/CKWaterDemo.h"
+#include "sample/runtime/CKWaterDemo.h"
 #include "sample/DemonstrationFixture.h"
-#include "support/sample/SampleCameras.h"
-#include "support/sample/SampleEffects.h"
-#include "support/sample/SampleHeroes.h"
-#include "support/sample/effects/SampleWater.h"
+#include "sample/content/level/SampleCameras.h"
+#include "sample/content/level/SampleEffects.h"
+#include "sample/content/level/SampleHeroes.h"
+#include "sample/content/level/effects/SampleWater.h"
 
 using namespace testdata;
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "collision/grounds/CGround.h"
-#include "sample/CKHkShuttle.h"
+#include "sample/runtime/CKHkShuttle.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
-#include "support/sample/SampleCollision.h"
+#include "sample/content/level/SampleCollision.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

@@ -11,9 +11,9 @@
 #include "core/objects/CKCoreManager.h"
 #include "scripting/sequences/CKSekens.h"
 #include "scripting/sequences/CKSrvSekensor.h"
-#include "support/game/SampleDataFiles.h"
-#include "support/game/SampleFrontEnd.h"
-#include "support/sample/SampleSpeech.h"
+#include "sample/content/frontend/SampleDataFiles.h"
+#include "sample/content/frontend/SampleFrontEnd.h"
+#include "sample/content/level/SampleSpeech.h"
 #include "ui/2d/CText2d.h"
 #include "DemonstrationFixture.h"
 

@@ -21,8 +21,8 @@
 #include "scripting/triggers/CKTriggerDomain.h"
 #include "scripting/triggers/CKTriggerSynchro.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/ConditionRecords.h"
-#include "support/scripting/TriggerRecords.h"
+#include "writers/scripting/ConditionRecords.h"
+#include "writers/scripting/TriggerRecords.h"
 
 namespace scripttest {
 

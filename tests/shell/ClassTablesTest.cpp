@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/core/ClassTables.h"
-#include "sample/SampleClassIds.h"
+#include "sample/runtime/SampleClassIds.h"
 
 using namespace testdata;
 

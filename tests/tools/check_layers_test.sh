@@ -72,6 +72,37 @@ machine_outside_platform() {
 machine_inside_platform() {
   file src/platform/Window.cpp '#include <SDL2/SDL.h>'
 }
+writer_includes_a_higher_writer() {
+  file writers/core/KwnWriters.h '#include "writers/graphics/GraphicsRecords.h"'
+}
+writer_includes_a_higher_layer() {
+  file writers/formats/SceneChunks.cpp '#include "graphics/scene/CNode.h"'
+}
+writer_includes_test_support() {
+  file writers/core/EngineRecords.cpp '#include "support/core/TestClasses.h"'
+}
+writer_includes_lower_writers_and_layers() {
+  file writers/graphics/GraphicsRecords.cpp '#include "writers/formats/TextureChunks.h"' \
+    '#include "writers/graphics/AnimationRecords.h"' '#include "graphics/GraphicsClassIds.h"'
+}
+engine_includes_a_writer() {
+  file src/graphics/CKRenderer.cpp '#include "writers/graphics/GraphicsRecords.h"'
+}
+sample_includes_the_shell() {
+  file sample/runtime/CKLevelDemos.cpp '#include "shell/CKShell.h"'
+}
+sample_content_below_the_shell() {
+  file sample/runtime/CKHkShuttle.h '#include "world/CKWorld.h"'
+  file sample/content/level/SampleDoor.cpp '#include "sample/runtime/SampleClassIds.h"' '#include "world/CKWorld.h"' \
+    '#include "writers/puzzles/StoneRecords.h"' '#include "sample/content/formats/SampleSounds.h"'
+  file tests/formats/FontTest.cpp '#include "sample/content/formats/SampleFont.h"'
+}
+sample_content_of_a_layer_includes_above_it() {
+  file sample/content/formats/SampleSounds.cpp '#include "sample/content/graphics/SampleLevel.h"'
+}
+test_includes_the_sample_level() {
+  file tests/formats/FontTest.cpp '#include "sample/content/level/SampleDoor.h"'
+}
 
 # case | exit status expected | text the output must hold ("" when it must be empty) |
 # text it must not hold
@@ -89,6 +120,15 @@ cases=(
   "include_down_the_order|0||"
   "machine_outside_platform|1|src/devices/CKPad.cpp:1:#include <SDL2/SDL.h>: only src/platform talks to the machine|"
   "machine_inside_platform|0||"
+  "writer_includes_a_higher_writer|1|writers/core/KwnWriters.h:1: core includes graphics, which is above it|"
+  "writer_includes_a_higher_layer|1|writers/formats/SceneChunks.cpp:1: formats includes graphics, which is above it|"
+  "writer_includes_test_support|1|writers/core/EngineRecords.cpp:1: a writer includes support/core/TestClasses.h|"
+  "writer_includes_lower_writers_and_layers|0||"
+  "engine_includes_a_writer|1|src/graphics/CKRenderer.cpp:1: the engine includes writers/graphics/GraphicsRecords.h|"
+  "sample_includes_the_shell|1|sample/runtime/CKLevelDemos.cpp:1: sample includes shell, which is above it|"
+  "sample_content_below_the_shell|0||"
+  "sample_content_of_a_layer_includes_above_it|1|sample/content/formats/SampleSounds.cpp:1: formats includes graphics, which is above it|"
+  "test_includes_the_sample_level|1|tests/formats/FontTest.cpp:1: formats includes sample, which is above it|"
 )
 
 for entry in "${cases[@]}"; do

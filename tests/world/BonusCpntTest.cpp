@@ -8,7 +8,7 @@
 #include "core/loading/RecordErrors.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/gameplay/BonusRecords.h"
+#include "writers/gameplay/BonusRecords.h"
 #include "world/CKBonusCpnt.h"
 
 using testdata::BonusCpntRecord;

@@ -9,7 +9,7 @@
 #include "core/loading/RecordErrors.h"
 #include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "support/gameplay/BonusFakes.h"
-#include "support/gameplay/BonusRecords.h"
+#include "writers/gameplay/BonusRecords.h"
 #include "world/CKGrpY6BonusPool.h"
 
 using bonustest::BonusWorld;

@@ -14,7 +14,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/cameras/CameraRecords.h"
+#include "writers/cameras/CameraRecords.h"
 
 namespace cameratest {
 namespace {

@@ -8,7 +8,7 @@
 #include "cameras/service/BeaconsFixture.h"
 #include "core/loading/RecordErrors.h"
 #include "gameplay/CKHook.h"
-#include "support/cameras/BeaconRecords.h"
+#include "writers/cameras/BeaconRecords.h"
 
 namespace cameratest {
 

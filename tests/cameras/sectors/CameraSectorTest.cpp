@@ -10,7 +10,7 @@
 #include "collision/service/CollisionWorld.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/cameras/ServiceRecords.h"
+#include "writers/cameras/ServiceRecords.h"
 #include "support/core/MapResolver.h"
 
 namespace camerasectortest {

@@ -7,7 +7,7 @@
 #include "cameras/service/QuakesFixture.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/cameras/BeaconRecords.h"
+#include "writers/cameras/BeaconRecords.h"
 
 namespace cameratest {
 

@@ -13,7 +13,7 @@
 #include "core/runtime/CKTimer.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/cameras/ServiceRecords.h"
+#include "writers/cameras/ServiceRecords.h"
 #include "support/core/MapResolver.h"
 
 namespace cameraservicetest {

@@ -19,8 +19,8 @@
 #include "cameras/tracks/CKCameraRigidTrack.h"
 #include "graphics/GoldenFixture.h"
 #include "graphics/render/CBackgroundManager.h"
-#include "support/cameras/CameraRecords.h"
-#include "support/cameras/TrackRecords.h"
+#include "writers/cameras/CameraRecords.h"
+#include "writers/cameras/TrackRecords.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "collision/paths/CKSpline4L.h"
 #include "core/math/MathConstants.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 using namespace tracktest;
 

@@ -11,8 +11,8 @@
 #include "collision/paths/CKSpline4L.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/cameras/FollowTrackRecords.h"
-#include "support/collision/PathRecords.h"
+#include "writers/cameras/FollowTrackRecords.h"
+#include "writers/collision/PathRecords.h"
 #include "support/core/FakeManagers.h"
 
 namespace followtracktest {

@@ -17,7 +17,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGLeaf.h"
-#include "support/cameras/TrackRecords.h"
+#include "writers/cameras/TrackRecords.h"
 #include "support/core/FakeManagers.h"
 
 namespace tracktest {

@@ -4,7 +4,7 @@
 
 #include "cameras/tracks/FollowedTrackRig.h"
 #include "collision/paths/CKSpline4L.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 using namespace tracktest;
 

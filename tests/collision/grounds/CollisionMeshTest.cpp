@@ -17,7 +17,7 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 #include "CollisionObjectTestSupport.h"
 
 using scenetest::LoadRecord;

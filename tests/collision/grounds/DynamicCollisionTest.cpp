@@ -19,7 +19,7 @@
 #include "core/math/CMatrix.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 #include "CollisionObjectTestSupport.h"
 
 using scenetest::LoadRecord;

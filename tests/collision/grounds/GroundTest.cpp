@@ -12,7 +12,7 @@
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 #include "CollisionObjectTestSupport.h"
 
 using scenetest::LoadRecord;

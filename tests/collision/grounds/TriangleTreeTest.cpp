@@ -20,7 +20,7 @@
 #include "collision/grounds/CKRaySegment.h"
 #include "collision/grounds/CTriangleTree.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 
 using namespace testdata;
 

@@ -10,7 +10,7 @@
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/NavigationRecords.h"
+#include "writers/collision/NavigationRecords.h"
 
 namespace navtest {
 

@@ -16,7 +16,7 @@
 #include "core/objects/CKEventList.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

@@ -17,7 +17,7 @@
 #include "collision/paths/CKSpline4L.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

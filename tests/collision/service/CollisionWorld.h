@@ -18,8 +18,8 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
-#include "support/core/EngineRecords.h"
+#include "writers/collision/CollisionRecords.h"
+#include "writers/core/EngineRecords.h"
 
 namespace collisionworld {
 

@@ -22,7 +22,7 @@
 #include "collision/service/CKSrvCollision.h"
 #include "core/loading/RecordErrors.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 
 using testdata::ContactPairSpec;
 using testdata::ContactPassSpec;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "collision/grounds/CKRaySegment.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 #include "WallWorld.h"
 
 using testdata::GroundSpec;

@@ -19,7 +19,7 @@
 #include "core/loading/RecordErrors.h"
 #include "core/math/CAxisAlignedBox.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

@@ -18,7 +18,7 @@
 #include "core/math/CMatrix.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGBranch.h"
-#include "support/collision/CollisionRecords.h"
+#include "writers/collision/CollisionRecords.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

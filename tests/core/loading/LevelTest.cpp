@@ -27,9 +27,9 @@
 #include "core/runtime/CoreUtilities.h"
 #include "platform/null/NullPlatform.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/Eventually.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 #include "support/core/TestClasses.h"
 #include "support/platform/TestFiles.h"
 

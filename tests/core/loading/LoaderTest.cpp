@@ -16,9 +16,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/GameManagerRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/GameManagerRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "support/core/TestClasses.h"
 
 using namespace testdata;

@@ -10,7 +10,7 @@
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/TextureByNameReader.h"
 #include "core/objects/CKClassRegistry.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace {
 

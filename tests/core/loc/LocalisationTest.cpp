@@ -12,10 +12,10 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/GameManagerRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/GameManagerRecords.h"
 #include "support/core/FakeManagers.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 
 using namespace testdata;
 

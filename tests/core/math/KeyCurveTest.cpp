@@ -11,7 +11,7 @@
 #include "core/math/CColorKeyCurve.h"
 #include "core/math/CFloatKeyCurve.h"
 #include "core/math/CInterpKeyCurve.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace {
 

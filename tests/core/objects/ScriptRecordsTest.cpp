@@ -15,9 +15,9 @@
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKTriggerAction.h"
 #include "core/objects/CKYellowPages.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/MapResolver.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 using testdata::ByteWriter;
 

@@ -7,9 +7,9 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKServiceManager.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/FakeManagers.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 
 using namespace testdata;
 using Calls = std::vector<std::string>;

@@ -23,11 +23,12 @@
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGameVideo.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/GameManagerRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/GameManagerRecords.h"
 #include "support/core/FakeManagers.h"
-#include "support/core/GameStructureRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
+#include "writers/core/KwnWriters.h"
 
 using namespace testdata;
 

@@ -13,9 +13,9 @@
 #include "core/structure/CKGameModule.h"
 #include "core/structure/CKGameState.h"
 #include "core/structure/CKGroupRoot.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/GameStructureRecords.h"
+#include "support/core/TestGameStructure.h"
 
 using namespace testdata;
 

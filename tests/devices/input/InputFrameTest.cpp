@@ -14,7 +14,7 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/bindings/CKInputBinding.h"
 #include "support/core/FakeManagers.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 using namespace testdata;
 

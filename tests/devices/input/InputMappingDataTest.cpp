@@ -14,7 +14,7 @@
 #include "devices/input/bindings/CKInputFilter.h"
 #include "devices/input/bindings/CKInputMapping.h"
 #include "devices/input/bindings/CKInputSequenceSet.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 using namespace testdata;
 

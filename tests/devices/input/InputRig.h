@@ -10,7 +10,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "devices/input/CKInput.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 class InputRig {
 public:

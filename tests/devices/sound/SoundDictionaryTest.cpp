@@ -8,8 +8,8 @@
 #include "platform/audio/AudioKitParts.h"
 #include "platform/audio/AudioWaveDictionary.h"
 #include "SoundRig.h"
-#include "support/formats/AudioChunks.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/formats/AudioChunks.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 

@@ -12,7 +12,7 @@
 #include "devices/sound/streams/CKStreamManager.h"
 #include "formats/KitError.h"
 #include "SoundRig.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 

@@ -28,14 +28,14 @@
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/formats/AudioProbeRender.h"
-#include "support/platform/ByteWriter.h"
+#include "tools/audio/AudioProbeRender.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/FakeManagers.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
-#include "support/platform/PngBytes.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/platform/PngBytes.h"
+#include "writers/formats/TextureChunks.h"
 
 namespace {
 

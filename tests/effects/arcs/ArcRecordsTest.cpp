@@ -19,7 +19,7 @@
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/nodes/CSGLight.h"
-#include "support/effects/ArcRecords.h"
+#include "writers/effects/ArcRecords.h"
 
 namespace arctest {
 namespace {

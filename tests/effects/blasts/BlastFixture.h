@@ -28,7 +28,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "platform/kit/scene/KitScene.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/BlastRecords.h"
+#include "writers/effects/BlastRecords.h"
 
 namespace blasttest {
 

@@ -13,7 +13,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/blasts/BlastFixture.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/effects/IconRecords.h"
+#include "writers/effects/IconRecords.h"
 
 namespace blasttest {
 namespace {

@@ -7,7 +7,7 @@
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/characters/MovableCharacterFakes.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/gameplay/MovableCharacterRecords.h"
+#include "writers/gameplay/MovableCharacterRecords.h"
 
 namespace blasttest {
 namespace {

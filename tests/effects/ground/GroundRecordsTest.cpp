@@ -22,8 +22,8 @@
 #include "GroundFixture.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/GroundFxRecords.h"
-#include "support/effects/IconRecords.h"
+#include "writers/effects/GroundFxRecords.h"
+#include "writers/effects/IconRecords.h"
 
 namespace groundtest {
 namespace {

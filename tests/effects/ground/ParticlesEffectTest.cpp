@@ -17,7 +17,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGBranch.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 namespace groundtest {
 namespace {

@@ -18,7 +18,7 @@
 #include "GroundFixture.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/GroundFxRecords.h"
+#include "writers/effects/GroundFxRecords.h"
 
 namespace groundtest {
 namespace {

@@ -12,7 +12,7 @@
 #include "effects/ground/CKWaterWaveNodeFx.h"
 #include "GroundFixture.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/effects/GroundFxRecords.h"
+#include "writers/effects/GroundFxRecords.h"
 
 namespace groundtest {
 namespace {

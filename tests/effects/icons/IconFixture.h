@@ -21,7 +21,7 @@
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/FakeManagers.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "support/gameplay/FakeCameraService.h"
 
 namespace icontest {

@@ -12,7 +12,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/IconRecords.h"
+#include "writers/effects/IconRecords.h"
 
 namespace icontest {
 namespace {

@@ -35,7 +35,7 @@
 #include "platform/kit/scene/KitScene.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
-#include "support/gameplay/PotionRecords.h"
+#include "writers/gameplay/PotionRecords.h"
 
 namespace potiontest {
 

@@ -10,7 +10,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 namespace fxnodetest {
 

@@ -36,11 +36,11 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGRootNode.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/effects/OverlayRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "writers/effects/OverlayRecords.h"
 #include "support/gameplay/FakeCameraService.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 namespace overlaytest {
 

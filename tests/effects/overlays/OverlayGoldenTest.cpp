@@ -25,7 +25,7 @@
 #include "graphics/postfx/CDistortionScreenFx.h"
 #include "graphics/postfx/CLensFlareFx.h"
 #include "graphics/scene/CSGRootNode.h"
-#include "support/effects/OverlayRecords.h"
+#include "writers/effects/OverlayRecords.h"
 #include "support/gameplay/FakeCameraService.h"
 
 namespace overlaygolden {

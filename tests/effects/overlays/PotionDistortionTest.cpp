@@ -9,7 +9,7 @@
 #include "gameplay/PotionFakes.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
 #include "support/core/MapResolver.h"
-#include "support/gameplay/PotionRecords.h"
+#include "writers/gameplay/PotionRecords.h"
 
 namespace overlaytest {
 namespace {

@@ -12,7 +12,7 @@
 #include "OverlayFixture.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/effects/FogBoxRecords.h"
+#include "writers/effects/FogBoxRecords.h"
 
 namespace overlaytest {
 namespace {

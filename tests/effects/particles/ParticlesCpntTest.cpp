@@ -11,7 +11,7 @@
 #include "effects/ParticlesFixture.h"
 #include "effects/ParticlesLoad.h"
 #include "effects/particles/CKParticlesCpnt.h"
-#include "support/effects/ParticleRecords.h"
+#include "writers/effects/ParticleRecords.h"
 
 using namespace particlestest;
 using Node = CParticlesNodeFx;

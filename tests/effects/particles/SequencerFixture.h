@@ -12,7 +12,7 @@
 #include "effects/ParticlesLoad.h"
 #include "effects/particles/CKHkParticlesSequencer.h"
 #include "effects/particles/CKParticlesSequencerCpnt.h"
-#include "support/effects/SequencerRecords.h"
+#include "writers/effects/SequencerRecords.h"
 
 namespace particlestest {
 

@@ -15,7 +15,7 @@
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitCamera.h"
-#include "support/effects/FogBoxRecords.h"
+#include "writers/effects/FogBoxRecords.h"
 
 namespace fogboxtest {
 

@@ -17,7 +17,7 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/effects/TrailRecords.h"
+#include "writers/effects/TrailRecords.h"
 
 namespace {
 

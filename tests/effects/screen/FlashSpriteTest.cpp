@@ -7,7 +7,7 @@
 
 #include "core/math/CKVisualRandom.h"
 #include "effects/screen/ScreenFxFixture.h"
-#include "support/gameplay/PotionRecords.h"
+#include "writers/gameplay/PotionRecords.h"
 
 namespace screenfxtest {
 

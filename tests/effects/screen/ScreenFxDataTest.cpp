@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effects/screen/ScreenFxFixture.h"
-#include "support/gameplay/PotionRecords.h"
+#include "writers/gameplay/PotionRecords.h"
 
 namespace screenfxtest {
 

@@ -32,11 +32,11 @@
 #include "graphics/postfx/CHDRData.h"
 #include "graphics/postfx/CPostRenderingFx.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/ScreenFxRecords.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/effects/ScreenFxRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 namespace screenfxtest {
 

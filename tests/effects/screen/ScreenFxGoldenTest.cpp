@@ -32,7 +32,7 @@
 #include "platform/kit/2d/KitToolkit2d.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/ScreenFxRecords.h"
+#include "writers/effects/ScreenFxRecords.h"
 
 namespace screenfxgolden {
 

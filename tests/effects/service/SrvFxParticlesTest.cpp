@@ -10,7 +10,7 @@
 #include "effects/service/CKSrvFx.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 namespace srvfxparticlestest {
 

@@ -13,7 +13,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 namespace srvfxtest {
 

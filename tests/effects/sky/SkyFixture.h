@@ -17,7 +17,7 @@
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/scene/KitCamera.h"
-#include "support/effects/SkyRecords.h"
+#include "writers/effects/SkyRecords.h"
 
 namespace skytest {
 

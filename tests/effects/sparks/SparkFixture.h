@@ -14,8 +14,8 @@
 #include "graphics/SceneFixture.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "platform/kit/particles/KitParticleTank.h"
-#include "support/effects/FogBoxRecords.h"
-#include "support/effects/SparkRecords.h"
+#include "writers/effects/FogBoxRecords.h"
+#include "writers/effects/SparkRecords.h"
 
 namespace sparktest {
 

@@ -17,7 +17,7 @@
 #include "gameplay/beacons/CKMarkerBeacon.h"
 #include "graphics/CDisplay.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/effects/FxServiceRecords.h"
+#include "writers/effects/FxServiceRecords.h"
 
 namespace sparktest {
 namespace {

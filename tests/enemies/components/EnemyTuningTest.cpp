@@ -11,7 +11,7 @@
 #include "enemies/components/CKY6EnemyCpnt.h"
 #include "graphics/SceneTestSupport.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
-#include "support/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
 
 namespace enemytuningtest {
 

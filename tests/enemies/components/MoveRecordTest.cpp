@@ -15,7 +15,7 @@
 #include "enemies/components/CKHkMoveCpnt.h"
 #include "enemies/components/CKY6EnemyCpnt.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
 
 namespace moverecordtest {
 

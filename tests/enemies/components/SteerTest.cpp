@@ -12,7 +12,7 @@
 #include "collision/pathfinding/PFStatus.h"
 #include "core/math/MathConstants.h"
 #include "enemies/components/CKHkMoveCpnt.h"
-#include "support/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
 
 namespace steertest {
 

@@ -12,7 +12,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CKBlenderController.h"
-#include "support/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
 
 namespace visualsettest {
 

@@ -8,7 +8,7 @@
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/pathfinding/PathFindingWorld.h"
 #include "enemies/components/CKHkMoveCpnt.h"
-#include "support/enemies/EnemyCpntRecords.h"
+#include "writers/enemies/EnemyCpntRecords.h"
 
 namespace wallpushtest {
 

@@ -6,7 +6,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"
 #include "enemies/groups/EnemyGroupFixture.h"
-#include "support/enemies/EnemyGroupRecords.h"
+#include "writers/enemies/EnemyGroupRecords.h"
 
 namespace enemygrouptest {
 

@@ -8,7 +8,7 @@
 #include "enemies/groups/CKGrpPoolSquad.h"
 #include "enemies/groups/CKGrpSquad.h"
 #include "enemies/groups/EnemyGroupFixture.h"
-#include "support/enemies/EnemyGroupRecords.h"
+#include "writers/enemies/EnemyGroupRecords.h"
 
 namespace enemygrouptest {
 

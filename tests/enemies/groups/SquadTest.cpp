@@ -7,7 +7,7 @@
 
 #include "enemies/groups/SquadFixture.h"
 #include "enemies/hook/CKEnemyAnimChannel.h"
-#include "support/enemies/EnemyGroupRecords.h"
+#include "writers/enemies/EnemyGroupRecords.h"
 
 namespace squadtest {
 

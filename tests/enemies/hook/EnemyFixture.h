@@ -22,7 +22,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
-#include "support/enemies/EnemyHookRecords.h"
+#include "writers/enemies/EnemyHookRecords.h"
 
 namespace enemytest {
 

@@ -20,7 +20,7 @@
 #include "graphics/anim/CAnimationDictionary.h"
 #include "platform/kit/anim/KitAnimation.h"
 #include "support/core/FakeManagers.h"
-#include "support/gameplay/BonusServiceRecords.h"
+#include "writers/gameplay/BonusServiceRecords.h"
 
 namespace enemytest {
 

@@ -12,7 +12,7 @@
 #include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/2d/KitMaestro2d.h"
 #include "platform/kit/2d/KitPlayer2d.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 
 using namespace testdata;
 

@@ -6,7 +6,7 @@
 #include "formats/2d/TwoDStream.h"
 #include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/2d/KitMaestro2d.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 
 using namespace testdata;
 

@@ -10,7 +10,7 @@
 #include "platform/kit/2d/KitBrush2d.h"
 #include "platform/kit/2d/KitFont2d.h"
 #include "support/platform/NullKit2dCamera.h"
-#include "support/formats/SampleFont.h"
+#include "sample/content/formats/SampleFont.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/kit/2d/KitShape2d.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 
 using namespace testdata;
 

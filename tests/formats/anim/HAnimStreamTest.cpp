@@ -7,7 +7,7 @@
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/PluginChunks.h"
+#include "writers/formats/PluginChunks.h"
 #include "formats/TextureTestFixture.h"
 
 using namespace testdata;

@@ -9,7 +9,7 @@
 #include "formats/anim/SkinStream.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/anim/KitSkin.h"
-#include "support/formats/PluginChunks.h"
+#include "writers/formats/PluginChunks.h"
 #include "formats/TextureTestFixture.h"
 
 using namespace testdata;

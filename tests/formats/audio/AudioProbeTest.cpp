@@ -5,9 +5,9 @@
 #include "platform/audio/AudioBufferKind.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioWaveDictionary.h"
-#include "support/formats/AudioChunks.h"
-#include "support/formats/AudioProbe.h"
-#include "support/formats/SampleSounds.h"
+#include "writers/formats/AudioChunks.h"
+#include "tools/audio/AudioProbe.h"
+#include "sample/content/formats/SampleSounds.h"
 
 using namespace testdata;
 using Bytes = std::vector<uint8_t>;

@@ -9,7 +9,7 @@
 #include "formats/BinStream.h"
 #include "formats/KitError.h"
 #include "platform/audio/StreamHeader.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 
 using namespace testdata;
 using Bytes = std::vector<uint8_t>;

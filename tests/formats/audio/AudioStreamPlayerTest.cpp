@@ -15,7 +15,7 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioKit.h"
 #include "platform/kit/KitFileSystem.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 #include "support/core/Eventually.h"
 
 using namespace testdata;

@@ -12,7 +12,7 @@
 #include "platform/audio/AudioOutputDevice.h"
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 
 using namespace testdata;
 using Bytes = std::vector<uint8_t>;

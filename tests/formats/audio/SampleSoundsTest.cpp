@@ -14,8 +14,8 @@
 #include "platform/audio/AudioWave.h"
 #include "platform/audio/AudioWaveDictionary.h"
 #include "platform/audio/StreamHeader.h"
-#include "support/formats/AudioChunks.h"
-#include "support/formats/SampleSounds.h"
+#include "writers/formats/AudioChunks.h"
+#include "sample/content/formats/SampleSounds.h"
 #include "support/platform/TestFiles.h"
 
 using namespace testdata;

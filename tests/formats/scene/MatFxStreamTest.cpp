@@ -10,7 +10,7 @@
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/formats/PluginChunks.h"
+#include "writers/formats/PluginChunks.h"
 #include "formats/TextureTestFixture.h"
 
 using namespace testdata;

@@ -9,7 +9,7 @@
 #include "platform/kit/particles/KitParticle.h"
 #include "platform/kit/KitPluginData.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 
 using namespace testdata;
 

@@ -12,7 +12,7 @@
 #include "formats/KitPlugins.h"
 #include "formats/scene/MaterialStream.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -8,7 +8,7 @@
 #include "platform/kit/scene/KitTeam.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 

@@ -15,8 +15,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/null/NullPlatform.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "GameLoopFixture.h"
 
 using namespace testdata;

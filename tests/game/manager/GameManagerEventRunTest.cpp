@@ -20,7 +20,7 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "support/game/LocLanguages.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "ui/pages/CFlashMessageBox2d.h"
 

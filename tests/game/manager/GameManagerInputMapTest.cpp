@@ -11,7 +11,7 @@
 #include "devices/input/bindings/CKInputMapping.h"
 #include "game/manager/CKY6GameManager.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 using namespace testdata;
 

@@ -13,8 +13,8 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "support/gameplay/FakeHeroes.h"
-#include "support/core/GameManagerRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/GameManagerRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "game/SaveFileFixture.h"
 
 using namespace testdata;

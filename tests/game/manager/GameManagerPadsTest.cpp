@@ -15,7 +15,7 @@
 #include "platform/null/NullPlatform.h"
 #include "platform/Platform.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
 #include "ui/pages/CKMenuBase.h"
 

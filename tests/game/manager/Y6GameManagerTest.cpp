@@ -15,8 +15,8 @@
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6Player.h"
 #include "support/gameplay/FakeHeroes.h"
-#include "support/core/GameManagerRecords.h"
-#include "support/game/ProfileRecords.h"
+#include "writers/core/GameManagerRecords.h"
+#include "writers/game/ProfileRecords.h"
 #include "support/graphics/TableResolver.h"
 #include "ui/pages/CFlashMessageBox2d.h"
 

@@ -21,7 +21,7 @@
 #include "platform/Video.h"
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "support/devices/VideoFakes.h"
 #include "ui/2d/CText2d.h"
 #include "ui/flash/CKFlashUI.h"

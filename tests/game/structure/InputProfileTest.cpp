@@ -22,11 +22,11 @@
 #include "platform/null/NullPlatform.h"
 #include "support/core/EngineFixture.h"
 #include "game/SaveFileFixture.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/FakeManagers.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/devices/InputRecords.h"
+#include "writers/core/KwnWriters.h"
 #include "support/platform/TestFiles.h"
 
 using namespace testdata;

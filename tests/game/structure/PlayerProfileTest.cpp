@@ -14,7 +14,7 @@
 #include "game/structure/CKY6GameStructure.h"
 #include "game/structure/CKY6Player.h"
 #include "support/core/EngineFixture.h"
-#include "support/game/ProfileRecords.h"
+#include "writers/game/ProfileRecords.h"
 #include "support/graphics/TableResolver.h"
 
 using namespace testdata;

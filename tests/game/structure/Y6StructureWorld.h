@@ -8,7 +8,7 @@
 #include "core/objects/CKQueryBinding.h"
 #include "gameplay/BeaconWorld.h"
 #include "gameplay/level/LevelHookFixtures.h"
-#include "support/game/Y6StructureRecords.h"
+#include "writers/game/Y6StructureRecords.h"
 
 namespace y6world {
 

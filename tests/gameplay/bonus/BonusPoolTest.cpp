@@ -7,7 +7,7 @@
 
 #include "core/loading/RecordErrors.h"
 #include "support/gameplay/BonusFakes.h"
-#include "support/gameplay/BonusRecords.h"
+#include "writers/gameplay/BonusRecords.h"
 
 using bonustest::BonusWorld;
 using testdata::BonusPoolRecord;

@@ -20,7 +20,7 @@
 #include "gameplay/bonus/CKSrvBonus.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/gameplay/BonusFakes.h"
-#include "support/gameplay/BonusServiceRecords.h"
+#include "writers/gameplay/BonusServiceRecords.h"
 #include "support/core/FakeManagers.h"
 
 using scenetest::LoadRecord;

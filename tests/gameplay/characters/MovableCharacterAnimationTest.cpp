@@ -16,7 +16,7 @@
 #include "graphics/anim/CAnimationPlayer.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CKBlenderController.h"
-#include "support/gameplay/MovableCharacterRecords.h"
+#include "writers/gameplay/MovableCharacterRecords.h"
 
 namespace mcanimtest {
 

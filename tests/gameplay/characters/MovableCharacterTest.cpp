@@ -23,8 +23,8 @@
 #include "graphics/scene/CNode.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "support/gameplay/BonusServiceRecords.h"
-#include "support/gameplay/MovableCharacterRecords.h"
+#include "writers/gameplay/BonusServiceRecords.h"
+#include "writers/gameplay/MovableCharacterRecords.h"
 
 namespace mctest {
 

@@ -9,7 +9,7 @@
 #include "gameplay/level/CKHkHeroActivator.h"
 #include "gameplay/level/CKHkPxObject.h"
 #include "gameplay/level/LevelHookFixtures.h"
-#include "support/gameplay/LevelHookRecords.h"
+#include "writers/gameplay/LevelHookRecords.h"
 
 using testdata::HookSpec;
 

@@ -10,7 +10,7 @@
 #include "gameplay/bonus/CKHkBasicBonus.h"
 #include "gameplay/level/CKHkY6PotionSpawner.h"
 #include "gameplay/level/LevelHookFixtures.h"
-#include "support/gameplay/LevelHookRecords.h"
+#include "writers/gameplay/LevelHookRecords.h"
 
 namespace levelhooktest {
 

@@ -24,7 +24,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "support/gameplay/FakeHeroes.h"
-#include "support/gameplay/DynamicObjectRecords.h"
+#include "writers/gameplay/DynamicObjectRecords.h"
 #include "support/core/FakeManagers.h"
 
 namespace dynobjtest {

@@ -11,7 +11,7 @@
 #include "gameplay/motion/CKImpulsionCpnt.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/gameplay/MotionRecords.h"
+#include "writers/gameplay/MotionRecords.h"
 
 using scenetest::LoadRecord;
 using testdata::Curve2DRecord;

@@ -18,8 +18,8 @@
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CSGBranch.h"
-#include "support/gameplay/MotionRecords.h"
-#include "support/graphics/SpawnRecords.h"
+#include "writers/gameplay/MotionRecords.h"
+#include "writers/graphics/SpawnRecords.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;

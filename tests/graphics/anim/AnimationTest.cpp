@@ -22,7 +22,7 @@
 #include "platform/kit/anim/KitAnimation.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 
 using namespace scenetest;
 using graphicstest::LastReportIsGraphicsError;

@@ -19,7 +19,7 @@
 #include "graphics/scene/CAnimatedNode.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
-#include "support/graphics/ChainRecords.h"
+#include "writers/graphics/ChainRecords.h"
 
 using namespace scenetest;
 using graphicstest::LastReportIsGraphicsError;

@@ -27,7 +27,7 @@
 #include "platform/kit/anim/KitSkin.h"
 #include "support/platform/GoldenPicture.h"
 #include "support/platform/Sanitizers.h"
-#include "support/graphics/SkinnedModel.h"
+#include "writers/graphics/SkinnedModel.h"
 #include "graphics/NullKitFixture.h"
 
 namespace {

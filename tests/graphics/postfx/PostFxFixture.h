@@ -11,7 +11,7 @@
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 #include "graphics/GraphicsFixture.h"
 #include "graphics/SceneTestSupport.h"
 

@@ -28,7 +28,7 @@
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 #include "graphics/GraphicsFixture.h"
 #include "PostFxFixture.h"
 #include "graphics/SceneTestSupport.h"

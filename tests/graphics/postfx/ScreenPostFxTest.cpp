@@ -19,7 +19,7 @@
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 #include "graphics/GraphicsFixture.h"
 #include "PostFxFixture.h"
 #include "graphics/SceneTestSupport.h"

@@ -21,8 +21,8 @@
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRenderState.h"
-#include "support/core/EngineRecords.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 using testdata::BackgroundEntrySpec;
 

@@ -13,7 +13,7 @@
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/scene/KitMatFx.h"
 #include "platform/kit/KitRenderState.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/formats/SceneChunks.h"
 #include "graphics/GraphicsErrors.h"
 #include "graphics/SceneFixture.h"
 

@@ -16,7 +16,7 @@
 #include "platform/kit/KitDevice.h"
 #include "platform/kit/KitRenderState.h"
 #include "graphics/SceneFixture.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 using namespace scenetest;
 using testdata::LightBox;

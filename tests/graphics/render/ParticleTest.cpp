@@ -17,7 +17,7 @@
 #include "platform/kit/particles/KitParticle.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 #include "graphics/SceneFixture.h"
 
 using namespace scenetest;

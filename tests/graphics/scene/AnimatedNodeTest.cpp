@@ -20,7 +20,7 @@
 #include "platform/kit/anim/KitAnimation.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitSkin.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 
 using namespace scenetest;
 using graphicstest::LastReportIsGraphicsError;

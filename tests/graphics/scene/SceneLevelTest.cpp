@@ -13,9 +13,9 @@
 #include "platform/kit/scene/KitScene.h"
 #include "graphics/SceneTestSupport.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
-#include "support/formats/SceneChunks.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
+#include "writers/formats/SceneChunks.h"
 
 using namespace testdata;
 using namespace scenetest;

@@ -7,7 +7,7 @@
 #include "graphics/shaders/CShaderHashTable.h"
 #include "graphics/shaders/CShaderKey.h"
 #include "graphics/shaders/ShaderTestSupport.h"
-#include "support/graphics/ShaderCacheBytes.h"
+#include "writers/graphics/ShaderCacheBytes.h"
 
 using shadertest::Key;
 using shadertest::Reader;

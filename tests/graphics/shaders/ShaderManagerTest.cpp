@@ -18,7 +18,7 @@
 #include "platform/kit/scene/KitShader.h"
 #include "platform/kit/anim/KitSkin.h"
 #include "support/core/EngineFixture.h"
-#include "support/graphics/ShaderCacheBytes.h"
+#include "writers/graphics/ShaderCacheBytes.h"
 
 using shadertest::Key;
 using shadertest::Reader;

@@ -19,7 +19,7 @@
 #include "graphics/shaders/ShaderTokenBuffer.h"
 #include "graphics/shaders/ShaderTestSupport.h"
 #include "platform/kit/scene/KitShader.h"
-#include "support/graphics/ShaderCacheBytes.h"
+#include "writers/graphics/ShaderCacheBytes.h"
 
 using shadertest::Key;
 using shadertest::Reader;

@@ -14,7 +14,7 @@
 #include "graphics/shadows/CKShadowInstance.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "graphics/SceneFixture.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 namespace shadowtest {
 namespace {

@@ -21,7 +21,7 @@
 #include "graphics/spawn/CSpawnPoolRenderParam.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/anim/KitHAnim.h"
-#include "support/graphics/SpawnRecords.h"
+#include "writers/graphics/SpawnRecords.h"
 
 using namespace scenetest;
 using namespace testdata;

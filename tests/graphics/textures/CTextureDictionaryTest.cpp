@@ -9,8 +9,8 @@
 #include "formats/textures/TextureStream.h"
 #include "graphics/textures/CTextureDictionary.h"
 #include "support/core/EngineFixture.h"
-#include "support/core/EngineRecords.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/core/KwnWriters.h"
 
 using namespace texturetest;
 using namespace testdata;

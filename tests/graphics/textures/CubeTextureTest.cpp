@@ -11,7 +11,7 @@
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/TextureChunks.h"
 #include "graphics/NullKitFixture.h"
 
 namespace cubetexture {

@@ -19,7 +19,7 @@
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/MapResolver.h"
-#include "support/formats/TextureChunks.h"
+#include "writers/formats/TextureChunks.h"
 
 namespace texturetest {
 

@@ -24,7 +24,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 namespace cuetest {
 

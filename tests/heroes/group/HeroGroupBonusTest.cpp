@@ -9,7 +9,7 @@
 #include "gameplay/bonus/CKBonusData.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "heroes/group/HeroGroupFixture.h"
-#include "support/gameplay/BonusServiceRecords.h"
+#include "writers/gameplay/BonusServiceRecords.h"
 
 namespace herogrouptest {
 

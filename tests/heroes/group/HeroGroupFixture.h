@@ -19,7 +19,7 @@
 #include "heroes/interfaces/CKHeroServiceInterfaces.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/FakeCameraService.h"
-#include "support/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
 
 namespace herogrouptest {
 

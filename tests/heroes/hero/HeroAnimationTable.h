@@ -14,7 +14,7 @@
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CSectorAnimation.h"
 #include "support/core/MapResolver.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 
 namespace herotest {
 

@@ -18,7 +18,7 @@
 #include "heroes/hero/HeroAnimationRules.h"
 #include "heroes/hero/HeroFrame.h"
 #include "platform/kit/anim/KitAnimation.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 #include "HeroAnimationTable.h"
 #include "HeroFixture.h"
 

@@ -24,8 +24,8 @@
 #include "heroes/hero/HeroHolderClasses.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
 
 namespace herotest {
 

@@ -17,7 +17,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
-#include "support/collision/NavigationRecords.h"
+#include "writers/collision/NavigationRecords.h"
 
 namespace herotest {
 

@@ -16,7 +16,7 @@
 #include "heroes/hero/CKHeroRule.h"
 #include "heroes/interfaces/CKHeroServiceInterfaces.h"
 #include "HeroFixture.h"
-#include "support/collision/NavigationRecords.h"
+#include "writers/collision/NavigationRecords.h"
 
 namespace herotest::placement {
 

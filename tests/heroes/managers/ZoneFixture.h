@@ -13,7 +13,7 @@
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKDetectorZoneInterface.h"
 #include "heroes/interfaces/CKWorldDeviceInterfaces.h"
-#include "support/heroes/ZoneManagerRecords.h"
+#include "writers/heroes/ZoneManagerRecords.h"
 
 namespace zonetest {
 

@@ -17,7 +17,7 @@
 #include "heroes/twister/CKY6HeroTwisterCpnt.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/heroes/AimEnemies.h"
-#include "support/heroes/TwisterRecords.h"
+#include "writers/heroes/TwisterRecords.h"
 
 namespace twistertest {
 

@@ -15,7 +15,7 @@
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "puzzles/balls/CKHkHeroBall.h"
-#include "support/puzzles/BallRecords.h"
+#include "writers/puzzles/BallRecords.h"
 
 namespace balltest {
 

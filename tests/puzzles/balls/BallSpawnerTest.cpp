@@ -18,7 +18,7 @@
 #include "platform/kit/anim/KitAnimation.h"
 #include "puzzles/balls/CKHeroBallSpawnerCpnt.h"
 #include "puzzles/balls/CKHkHeroBallSpawner.h"
-#include "support/puzzles/BallSpawnerRecords.h"
+#include "writers/puzzles/BallSpawnerRecords.h"
 
 namespace balltest {
 namespace {

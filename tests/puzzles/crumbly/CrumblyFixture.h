@@ -19,9 +19,9 @@
 #include "puzzles/crumbly/CKHkCrumblyZoneAnimated.h"
 #include "puzzles/stones/StoneFixture.h"
 #include "support/gameplay/FakeCameraService.h"
-#include "support/gameplay/MotionRecords.h"
-#include "support/graphics/SpawnRecords.h"
-#include "support/puzzles/CrumblyRecords.h"
+#include "writers/gameplay/MotionRecords.h"
+#include "writers/graphics/SpawnRecords.h"
+#include "writers/puzzles/CrumblyRecords.h"
 
 namespace crumblytest {
 

@@ -17,7 +17,7 @@
 #include "puzzles/hazards/CKHkPushKillObject.h"
 #include "puzzles/stones/StoneFixture.h"
 #include "support/gameplay/FakeCameraService.h"
-#include "support/puzzles/PushKillRecords.h"
+#include "writers/puzzles/PushKillRecords.h"
 
 namespace pushkilltest {
 

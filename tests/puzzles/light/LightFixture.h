@@ -27,8 +27,8 @@
 #include "puzzles/light/CKLightMecaCpnt.h"
 #include "puzzles/stones/StoneFixture.h"
 #include "support/core/MapResolver.h"
-#include "support/effects/FogBoxRecords.h"
-#include "support/puzzles/LightRecords.h"
+#include "writers/effects/FogBoxRecords.h"
+#include "writers/puzzles/LightRecords.h"
 
 namespace lighttest {
 

@@ -16,7 +16,7 @@
 #include "puzzles/light/CKLightMecaCpnt.h"
 #include "puzzles/stones/StoneFixture.h"
 #include "support/gameplay/FakeCameraService.h"
-#include "support/puzzles/LightRecords.h"
+#include "writers/puzzles/LightRecords.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/objects/CKMessageRecord.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "puzzles/obstacles/CKHkPushObstacle.h"
-#include "support/puzzles/ObstacleRecords.h"
+#include "writers/puzzles/ObstacleRecords.h"
 
 namespace obstacletest {
 

@@ -33,15 +33,15 @@
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
 #include "puzzles/pushstacks/PathCells.h"
-#include "support/collision/CollisionRecords.h"
-#include "support/collision/NavigationRecords.h"
-#include "support/core/EngineRecords.h"
+#include "writers/collision/CollisionRecords.h"
+#include "writers/collision/NavigationRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
-#include "support/puzzles/PushStackGroupRecords.h"
-#include "support/puzzles/PushStackRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
+#include "writers/puzzles/PushStackGroupRecords.h"
+#include "writers/puzzles/PushStackRecords.h"
 
 namespace pushstacktest {
 

@@ -15,7 +15,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "support/graphics/TableResolver.h"
-#include "support/puzzles/PushStackGroupRecords.h"
+#include "writers/puzzles/PushStackGroupRecords.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "platform/kit/anim/KitAnimation.h"
 #include "puzzles/stones/CKHkPressionStone.h"
-#include "support/puzzles/StoneRecords.h"
+#include "writers/puzzles/StoneRecords.h"
 
 namespace pushstacktest {
 namespace {

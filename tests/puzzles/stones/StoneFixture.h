@@ -27,9 +27,9 @@
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
-#include "support/heroes/HeroGroupRecords.h"
-#include "support/heroes/HeroRecords.h"
-#include "support/puzzles/StoneRecords.h"
+#include "writers/heroes/HeroGroupRecords.h"
+#include "writers/heroes/HeroRecords.h"
+#include "writers/puzzles/StoneRecords.h"
 
 namespace stonetest {
 

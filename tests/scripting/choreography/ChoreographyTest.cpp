@@ -20,7 +20,7 @@
 #include "scripting/choreography/CKChoreography.h"
 #include "scripting/choreography/CKEnemyPlacement.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/ChoreographyRecords.h"
+#include "writers/scripting/ChoreographyRecords.h"
 
 namespace choreographytest {
 

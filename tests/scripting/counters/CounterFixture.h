@@ -19,7 +19,7 @@
 #include "scripting/counters/CKSrvCounter.h"
 #include "scripting/counters/CKTimeCounter.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/CounterRecords.h"
+#include "writers/scripting/CounterRecords.h"
 
 namespace countertest {
 

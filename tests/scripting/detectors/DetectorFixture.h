@@ -25,9 +25,9 @@
 #include "scripting/detectors/CKSectorDetector.h"
 #include "scripting/detectors/CKSrvDetect.h"
 #include "scripting/detectors/CMultiGeometry.h"
-#include "support/core/EngineRecords.h"
+#include "writers/core/EngineRecords.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/DetectorRecords.h"
+#include "writers/scripting/DetectorRecords.h"
 
 namespace detectortest {
 

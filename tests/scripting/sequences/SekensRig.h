@@ -27,7 +27,7 @@
 #include "scripting/sequences/CKSrvSekensor.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/SekensRecords.h"
+#include "writers/scripting/SekensRecords.h"
 
 namespace sekenstest {
 

@@ -14,7 +14,7 @@
 #include "core/memory/CBlockPool.h"
 #include "core/objects/CKCoreManager.h"
 #include "core/objects/CKYellowPages.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/TestClasses.h"
 
 namespace testdata {

@@ -13,7 +13,7 @@
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/loading/CKLevel.h"
 #include "core/runtime/CKServiceManager.h"
-#include "support/core/KwnWriters.h"
+#include "writers/core/KwnWriters.h"
 
 namespace testdata {
 

@@ -2,7 +2,8 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
-#include "support/platform/ByteWriter.h"
+#include "support/core/TestGameStructure.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace testdata {
 
@@ -11,6 +12,7 @@ K_REGISTER_CLASS(CTestIdentified);
 K_REGISTER_CLASS(CTestDictionary);
 K_REGISTER_CLASS(CBenchRecord);
 K_REGISTER_CLASS(CBenchRecordB);
+K_REGISTER_CLASS(CTestGameStructure);
 
 TestLog& TestLog::Get() {
     static TestLog s_Log;

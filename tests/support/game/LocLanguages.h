@@ -6,7 +6,7 @@
 #include "core/io/CKMemoryBuffer.h"
 #include "core/io/CKMemoryStream.h"
 #include "core/loc/CLocManager.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace testdata {
 

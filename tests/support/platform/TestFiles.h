@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace testfiles {
 

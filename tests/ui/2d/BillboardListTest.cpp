@@ -6,10 +6,10 @@
 #include "Ui2dFixture.h"
 #include "core/loading/RecordErrors.h"
 #include "platform/kit/2d/KitBrush2d.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 #include "ui/2d/CBillboardList2d.h"
 
 using namespace ui2dtest;

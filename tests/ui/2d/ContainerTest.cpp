@@ -4,7 +4,7 @@
 
 #include "Ui2dFixture.h"
 #include "core/loading/RecordErrors.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 #include "ui/2d/CContainer2d.h"

@@ -8,10 +8,10 @@
 #include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
 #include "platform/kit/2d/KitBrush2d.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 #include "ui/2d/CBillboard2d.h"
 
 using namespace ui2dtest;

@@ -8,7 +8,7 @@
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/render/CRenderer.h"
 #include "platform/kit/2d/KitBrush2d.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 #include "ui/2d/CBillboardButton2d.h"

@@ -17,7 +17,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "platform/kit/2d/KitBrush2d.h"
 #include "platform/kit/2d/KitFont2d.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/FakeManagers.h"
 #include "support/platform/RecordingToolkit2d.h"
 #include "ui/2d/CTextBox2d.h"

@@ -6,7 +6,7 @@
 #include "TextBoxRig.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocTextAccessor.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 #include "ui/2d/CColorTextButton2d.h"
 #include "ui/2d/CText2d.h"
 

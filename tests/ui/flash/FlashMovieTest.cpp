@@ -11,7 +11,7 @@
 #include "devices/input/bindings/CKInputBinding.h"
 #include "FlashFixture.h"
 #include "platform/kit/KitMatrix.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "support/platform/RecordingToolkit2d.h"
 
 namespace flashtest {

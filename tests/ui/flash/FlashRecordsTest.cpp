@@ -6,7 +6,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "FlashFixture.h"
 #include "formats/2d/TwoDStream.h"
-#include "support/formats/TwoDChunks.h"
+#include "writers/formats/TwoDChunks.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 #include "ui/flash/CKFlashStartEventEvent.h"
 

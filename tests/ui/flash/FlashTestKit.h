@@ -14,7 +14,7 @@
 #include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/2d/KitMaestro2d.h"
 #include "platform/kit/2d/KitPlayer2d.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 #include "ui/2d/CObject2dBase.h"

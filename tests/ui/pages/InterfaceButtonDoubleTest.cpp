@@ -10,7 +10,7 @@
 #include "PageFixture.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "ui/2d/CText2d.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
 

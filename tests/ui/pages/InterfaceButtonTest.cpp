@@ -10,7 +10,7 @@
 #include "core/loc/CKLocText.h"
 #include "devices/video/CKVideo.h"
 #include "devices/video/CKVideoSegment.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/2d/CText2d.h"
 #include "ui/flash/CFlashHotSpot.h"

@@ -9,7 +9,7 @@
 #include "core/loading/RecordErrors.h"
 #include "devices/video/CKVideoSegment.h"
 #include "graphics/scene/CSGLeaf.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "ui/flash/CFlashHotSpot.h"
 
 namespace pagetest {

@@ -15,7 +15,7 @@
 #include "core/runtime/CKGameLoop.h"
 #include "core/runtime/CKThreads.h"
 #include "core/runtime/CKTrcQueue.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/core/FakeManagers.h"
 #include "ui/2d/CManager2d.h"
 #include "ui/2d/CMenuManager.h"

@@ -21,7 +21,7 @@
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CKFlashElementBase.h"
 #include "ui/flash/CKFlashMessageIn.h"

@@ -10,7 +10,7 @@
 #include "PageFixture.h"
 #include "core/loading/RecordErrors.h"
 #include "devices/sound/CKSoundDictionaryID.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "ui/2d/CBillboard2d.h"
 #include "ui/flash/CFlashHotSpot.h"
 #include "ui/pages/CKInterfaceScrollingMenu.h"

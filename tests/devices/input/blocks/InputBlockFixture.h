@@ -16,7 +16,7 @@
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/CKOutputAnchor.h"
 #include "devices/input/blocks/CKSrvInput.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace testdata {
 

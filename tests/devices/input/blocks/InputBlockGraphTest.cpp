@@ -18,7 +18,7 @@
 #include "devices/input/blocks/actions/CKInputBlockStickCircleAction.h"
 #include "devices/input/blocks/actions/CKInputBlockDoubleAction.h"
 #include "devices/input/blocks/positions/REV_CKInputBlockPosition.h"
-#include "support/devices/InputBlockRecords.h"
+#include "writers/devices/InputBlockRecords.h"
 #include "support/core/MapResolver.h"
 #include "InputBlockFixture.h"
 

@@ -16,7 +16,7 @@
 #include "devices/sound/streams/CKMusicPlayList.h"
 #include "formats/KitError.h"
 #include "StreamRig.h"
-#include "support/formats/AudioChunks.h"
+#include "writers/formats/AudioChunks.h"
 #include "support/core/MapResolver.h"
 
 namespace {

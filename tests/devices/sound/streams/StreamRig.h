@@ -18,8 +18,8 @@
 #include "devices/sound/streams/CKStreamWave.h"
 #include "formats/audio/AudioStreamPlayer.h"
 #include "devices/sound/SoundRig.h"
-#include "support/platform/ByteWriter.h"
-#include "support/formats/SampleSounds.h"
+#include "writers/platform/ByteWriter.h"
+#include "sample/content/formats/SampleSounds.h"
 
 namespace soundtest {
 

@@ -10,7 +10,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "devices/sound/streams/CKStreamWave.h"
 #include "formats/KitError.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 #include "support/devices/InputFakes.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/scene/KitTeam.h"
 #include "platform/kit/textures/KitTexture.h"
-#include "support/graphics/CloneRecords.h"
+#include "writers/graphics/CloneRecords.h"
 
 using namespace scenetest;
 using graphicstest::LastReportIsGraphicsError;

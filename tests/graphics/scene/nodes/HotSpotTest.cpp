@@ -12,7 +12,7 @@
 #include "core/math/CMatrix.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
-#include "support/graphics/AnimationRecords.h"
+#include "writers/graphics/AnimationRecords.h"
 
 using namespace scenetest;
 using graphicstest::LastReportIsGraphicsError;

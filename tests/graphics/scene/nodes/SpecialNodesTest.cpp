@@ -25,9 +25,9 @@
 #include "graphics/scene/CSGSectorRoot.h"
 #include "graphics/scene/nodes/CZoneNode.h"
 #include "platform/kit/scene/KitScene.h"
-#include "support/core/EngineRecords.h"
-#include "support/graphics/GraphicsRecords.h"
-#include "support/graphics/SpecialNodesLevel.h"
+#include "writers/core/EngineRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
+#include "writers/graphics/SpecialNodesLevel.h"
 
 using namespace testdata;
 

@@ -24,7 +24,7 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
-#include "support/scripting/ActorBlocRecords.h"
+#include "writers/scripting/ActorBlocRecords.h"
 
 namespace actorbloctest {
 

@@ -26,7 +26,7 @@
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/CinematicBlocRecords.h"
+#include "writers/scripting/CinematicBlocRecords.h"
 
 namespace cinematictest {
 

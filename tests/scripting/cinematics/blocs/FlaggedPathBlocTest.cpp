@@ -13,7 +13,7 @@
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "scripting/cinematics/blocs/ActorWorld.h"
 #include "scripting/cinematics/blocs/CKFlaggedPathCinematicBloc.h"
-#include "support/collision/PathRecords.h"
+#include "writers/collision/PathRecords.h"
 
 namespace actorbloctest {
 // Each file's own names: the suite builds its files in batches.

@@ -14,7 +14,7 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "scripting/cinematics/blocs/ActorWorld.h"
 #include "scripting/cinematics/blocs/CKPlayAnimCinematicBloc.h"
-#include "support/graphics/GraphicsRecords.h"
+#include "writers/graphics/GraphicsRecords.h"
 
 namespace actorbloctest {
 // Each file's own names: the suite builds its files in batches.

@@ -31,7 +31,7 @@
 #include "scripting/sequences/CKSrvSekensor.h"
 #include "support/core/FakeManagers.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 #include "support/devices/VideoFakes.h"
 
 namespace seqbloctest {

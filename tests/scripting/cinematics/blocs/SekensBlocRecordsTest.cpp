@@ -14,7 +14,7 @@
 #include "scripting/cinematics/blocs/CKSekensorCinematicBloc.h"
 #include "scripting/cinematics/blocs/SekensBlocFixture.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/SekensBlocRecords.h"
+#include "writers/scripting/SekensBlocRecords.h"
 
 namespace seqbloctest {
 namespace {

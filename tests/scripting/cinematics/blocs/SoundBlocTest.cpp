@@ -17,7 +17,7 @@
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "scripting/cinematics/blocs/CKSoundEffectCinematicBlocs.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/CinematicBlocRecords.h"
+#include "writers/scripting/CinematicBlocRecords.h"
 
 namespace {
 

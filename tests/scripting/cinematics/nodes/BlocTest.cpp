@@ -17,7 +17,7 @@
 #include "scripting/cinematics/nodes/GraphRig.h"
 #include "scripting/sequences/CKSekensItem.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/CinematicNodeRecords.h"
+#include "writers/scripting/CinematicNodeRecords.h"
 
 namespace cinematictest {
 namespace {

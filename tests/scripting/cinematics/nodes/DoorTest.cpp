@@ -8,7 +8,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "scripting/cinematics/nodes/GraphRig.h"
 #include "support/core/MapResolver.h"
-#include "support/scripting/CinematicNodeRecords.h"
+#include "writers/scripting/CinematicNodeRecords.h"
 
 namespace cinematictest {
 namespace {

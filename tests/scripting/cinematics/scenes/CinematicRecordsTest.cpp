@@ -9,7 +9,7 @@
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 #include "support/graphics/TableResolver.h"
-#include "support/scripting/CinematicRecords.h"
+#include "writers/scripting/CinematicRecords.h"
 
 namespace cinematictest {
 

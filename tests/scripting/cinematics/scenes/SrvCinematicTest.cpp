@@ -13,7 +13,7 @@
 #include "scripting/cinematics/CKCinematicVideoBlocInterface.h"
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 #include "support/devices/InputFakes.h"
-#include "support/devices/InputRecords.h"
+#include "writers/devices/InputRecords.h"
 
 namespace cinematictest {
 

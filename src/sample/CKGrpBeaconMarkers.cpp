@@ -1,5 +1,0 @@
-#include "sample/CKGrpBeaconMarkers.h"
-
-#include "core/objects/CKClassRegistry.h"
-
-K_REGISTER_CLASS(CKGrpBeaconMarkers);
