@@ -92,6 +92,9 @@ hear_play() {
   key_marks=0
   byte_rate=
   rm -f "$wav"
+  # A new player each run: no save file or runtime folder left by the run before.
+  rm -rf "$HOME" "$XDG_RUNTIME_DIR"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
   start_keys
   out=$work/run.out
   BRELUNE_KEYS=$keys "$program" -Path "$sample/" >"$out" 2>"$work/run.err" &
