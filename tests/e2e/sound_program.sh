@@ -83,11 +83,10 @@ wav_seconds() {
 }
 
 # One run of the play, recorded and heard; answers 1 with the reason in $why when it does
-# not sound as play should, $pace and $dry being what the run says of its pace.
+# not sound as play should, $pace being the game's pace it measured.
 hear_play() {
   why=
   pace=1
-  dry=0
   seen_lines=0
   key_marks=0
   byte_rate=
@@ -144,8 +143,6 @@ hear_play() {
   status=$?
   pid=
   [ "$status" -eq 0 ] || { why="the program exited with $status"; return 1; }
-  dry=$(sed -n 's/^Sound: a stream ran dry, \([0-9]*\) times in this level$/\1/p' "$out" | tail -n 1)
-  dry=${dry:-0}
 
   "$scan" "$wav" >"$work/scan.txt" 2>"$work/scan.err" || { why="soundscan: $(cat "$work/scan.err")"; return 1; }
   # The level's play: from a second after its music began (the level may start behind the
@@ -244,6 +241,8 @@ kept_pace() { awk -v p="$pace" -v d="$dry" 'BEGIN { exit !(p < 1.2 && d == 0) }'
 for run in 1 2 3; do
   hear_play && { echo "e2e sound: ok"; exit 0; }
   [ -n "${pid:-}" ] && { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
+  dry=$(sed -n 's/^Sound: a stream ran dry, \([0-9]*\) times in this level$/\1/p' "$work/run.out" | tail -n 1)
+  dry=${dry:-0}
   kept_pace && fail "$why"
   echo "the machine could not keep pace: $why; the streams ran dry $dry times in the level, and the game's" \
     "clock gave $pace s of sound a second by the signpost (run $run of 3)"
