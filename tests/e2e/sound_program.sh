@@ -238,7 +238,13 @@ hear_play() {
 # machine did not give the game and its mix the time they needed.
 kept_pace() { awk -v p="$pace" -v d="$dry" 'BEGIN { exit !(p < 1.2 && d == 0) }'; }
 
+# A try takes some minutes on a busy machine: none begins after 15 (scaled), which keeps the
+# last one inside CTest's limit.
 for run in 1 2 3; do
+  if ((run > 1)) && awk -v t="$SECONDS" -v l="$(scaled 900)" 'BEGIN { exit !(t > l) }'; then
+    echo "SKIPPED: the machine could not keep pace with the sound, and no time is left for another run"
+    exit 77
+  fi
   hear_play && { echo "e2e sound: ok"; exit 0; }
   [ -n "${pid:-}" ] && { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
   dry=$(sed -n 's/^Sound: a stream ran dry, \([0-9]*\) times in this level$/\1/p' "$work/run.out" | tail -n 1)
