@@ -45,6 +45,8 @@ struct Mix {
     AudioStreamPlayer* speech = nullptr;
     std::filesystem::path folder;
     std::vector<float> out = std::vector<float>(kChunk * 2);
+    // The game mix's first error, which its later repetitions report again.
+    std::string error;
 };
 Mix g;
 
@@ -126,7 +128,17 @@ void TearDown() {
 
 // One second of the game's mix: per chunk, the kit's update bracket, a round of the stream
 // players, then the chunk rendered. The speech starts again whenever it has played out.
+// Once a repetition errs, every later one errs alike, without mixing: the library's
+// statistics over the repetitions take their settings from the first one, which an errored
+// run leaves unset, and crash when it erred and two others did not. (The loop still runs
+// its count: the statistics want every repetition to have run as many iterations.)
 void GameMix(benchmark::State& a_State) {
+    if (!g.error.empty()) {
+        for (auto _ : a_State) benchmark::DoNotOptimize(g.error.size());
+        a_State.SkipWithError(g.error.c_str());
+        return;
+    }
+    const uint32_t ui32GapsBefore = AudioStreamPlayersUnderruns();
     double dSum = 0.0;
     for (auto _ : a_State) {
         for (uint32_t done = 0; done < kRate; done += kChunk) {
@@ -135,14 +147,23 @@ void GameMix(benchmark::State& a_State) {
             if (AudioStreamPlayerGetState(g.speech) == AUDIO_STREAM_STOPPED) AudioStreamPlayerPlay(g.speech);
             AudioOutputEndUpdate(g.device);
             const uint32_t frames = std::min(kChunk, kRate - done);
-            if (!platform::Get().audio->RenderLoopback(g.out.data(), frames)) a_State.SkipWithError("no render");
+            if (!platform::Get().audio->RenderLoopback(g.out.data(), frames)) g.error = "no render";
             dSum += g.out[0];
         }
     }
     benchmark::DoNotOptimize(dSum);
     for (AudioVoice* voice : g.voices)
-        if (!AudioVoiceIsPlaying(voice)) a_State.SkipWithError("a looping voice stopped");
-    if (AudioStreamPlayerGetState(g.music) != AUDIO_STREAM_PLAYING) a_State.SkipWithError("the music stopped");
+        if (g.error.empty() && !AudioVoiceIsPlaying(voice)) g.error = "a looping voice stopped";
+    // The stream files are read on another thread, which must keep ahead of a mix that runs
+    // many times faster than real time: starved music is a machine too busy for it.
+    const uint32_t ui32Music = AudioStreamPlayerGetState(g.music);
+    if (g.error.empty() && ui32Music == AUDIO_STREAM_STARVED)
+        g.error = "the machine could not keep pace: the music's reads fell behind the mix, " +
+                  std::to_string(AudioStreamPlayersUnderruns() - ui32GapsBefore) + " gaps in " +
+                  std::to_string(a_State.iterations()) + " s of sound";
+    else if (g.error.empty() && ui32Music != AUDIO_STREAM_PLAYING)
+        g.error = "the music stopped";
+    if (!g.error.empty()) a_State.SkipWithError(g.error.c_str());
 }
 
 // The hand-written baseline: 64 looping int16 buffers, each with its own gain and pan,
@@ -197,7 +218,7 @@ int main(int argc, char** argv) {
         bRan = reporter.RunAll(&argc, argv);
         if (bRan) {
             for (const char* name : {"Audio/hand_mix_64_int16", "Audio/game_mix_64_voices_2_streams"})
-                std::printf("fraction of real time %s: %.4f\n", name, reporter.Time(name) / 1e3);
+                if (reporter.Time(name) > 0) std::printf("fraction of real time %s: %.4f\n", name, reporter.Time(name) / 1e3);
             reporter.PrintRatio("64 voices and 2 streams through the kit and OpenAL / 64 int16 buffers by hand",
                                 "Audio/game_mix_64_voices_2_streams", "Audio/hand_mix_64_int16");
         }

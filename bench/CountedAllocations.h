@@ -14,12 +14,26 @@
 #include "core/memory/CKMemoryManager.h"
 #include "platform/ForwardingPlatform.h"
 
+// Under AddressSanitizer (the dev build's brief runs) malloc is the sanitizer's: its
+// allocator's hooks count the blocks instead of functions in front of glibc's.
+#if defined(__SANITIZE_ADDRESS__)
+#define K_COUNT_BY_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K_COUNT_BY_SANITIZER_HOOKS 1
+#endif
+#endif
+
+#ifdef K_COUNT_BY_SANITIZER_HOOKS
+#include <sanitizer/allocator_interface.h>
+#else
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
 }
+#endif
 
 namespace counted {
 inline std::atomic<uint64_t> g_ui64Mallocs{0};
@@ -30,6 +44,13 @@ inline void CountMalloc() {
 }
 }  // namespace counted
 
+#ifdef K_COUNT_BY_SANITIZER_HOOKS
+namespace counted {
+inline void SanitizerMalloc(const volatile void*, size_t) { CountMalloc(); }
+inline void SanitizerFree(const volatile void*) {}
+[[maybe_unused]] static const int s_iHooks = __sanitizer_install_malloc_and_free_hooks(&SanitizerMalloc, &SanitizerFree);
+}  // namespace counted
+#else
 extern "C" {
 void* malloc(size_t a_Size) {
     counted::CountMalloc();
@@ -45,6 +66,7 @@ void* realloc(void* a_p, size_t a_Size) {
 }
 void free(void* a_p) { __libc_free(a_p); }
 }
+#endif
 
 namespace counted {
 

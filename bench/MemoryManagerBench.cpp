@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/CKHeapLayout.h"
 #include "core/memory/CKMemoryManager.h"
 
 namespace {
@@ -204,6 +205,9 @@ struct EnginePoolAllocator {
         void* pNew = m_Pool.Alloc(ui32Size);
         m_ui64Failures += pNew == nullptr;
         if (!pNew) return nullptr;
+        // The pool keeps the slack past the size asked for poisoned; the copy takes the
+        // whole old block, as the engine's own resize does.
+        K_UNPOISON(a_p, ui32Old);
         std::memcpy(pNew, a_p, ui32Old < ui32Size ? ui32Old : ui32Size);
         m_Pool.Free(a_p);
         return pNew;

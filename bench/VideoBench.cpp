@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/io/CKFileSystem.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/video/CVideoManager.h"
 #include "devices/video/WIN32_CKVideo.h"
@@ -22,7 +23,9 @@
 
 namespace {
 
-const std::string kFile = std::string(K_BENCH_VIDEO_DIR) + "/bench720.mkv";
+// The video manager opens names inside the data folder only, as the game file gives them.
+const std::string kFolder = std::string(K_BENCH_VIDEO_DIR) + "/";
+const char* const kName = "bench720.mkv";
 
 struct Headless {
     int window = 0;
@@ -30,6 +33,7 @@ struct Headless {
     KitCamera* camera = nullptr;
     KitFrame* frame = nullptr;
     std::unique_ptr<CKYellowPages> pages;
+    std::unique_ptr<CKFileSystem> files;
     std::unique_ptr<CVideoManager> manager;
     std::unique_ptr<WIN32_CKVideo> video;
     std::unique_ptr<platform::VideoFile> file;
@@ -53,12 +57,15 @@ bool SetUp(std::string* a_pWhy) {
     KitCameraBeginUpdate(g.camera);
 
     g.pages = std::make_unique<CKYellowPages>();
+    g.files = std::make_unique<CKFileSystem>();
+    g.files->SetDataPath(kFolder.c_str());
+    CKYellowPages::SetFileSystem(g.files.get());
     g.manager = std::make_unique<CVideoManager>();
     CKYellowPages::SetVideoManager(g.manager.get());
     g.video = std::make_unique<WIN32_CKVideo>();
-    std::snprintf(g.video->m_szFileName, sizeof(g.video->m_szFileName), "%s", kFile.c_str());
+    std::snprintf(g.video->m_szFileName, sizeof(g.video->m_szFileName), "%s", kName);
     g.video->m_ui32Flags = CKVideo::kNoSound | CKVideo::kLoop;
-    g.file = platform::VideoOpen(kFile.c_str(), {});
+    g.file = platform::VideoOpen((kFolder + kName).c_str(), {});
     if (!g.file || !g.video->Play(1, nullptr)) {
         *a_pWhy = std::string("the video did not open: ") + platform::VideoGetError();
         return false;
@@ -74,6 +81,7 @@ void TearDown() {
     g.video.reset();
     g.file.reset();
     g.manager.reset();
+    g.files.reset();
     g.pages.reset();
     if (g.camera) {
         KitCameraEndUpdate(g.camera);

@@ -27,6 +27,7 @@
 #include "effects/ground/CKWaterSplashFxData.h"
 #include "effects/ground/CKWaterWaveFxData.h"
 #include "effects/particles/CKParticlesCpnt.h"
+#include "formats/audio/AudioStreamPlayer.h"
 #include "graphics/render/CCloneManager.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CParticleGeometry.h"
@@ -207,6 +208,19 @@ void CKLevelDemos::ReportSubtitle() {
         std::printf("Subtitle: none\n");
         std::fflush(stdout);
     }
+}
+
+void CKLevelDemos::ReportUnderruns() {
+    const uint32_t ui32Now = AudioStreamPlayersUnderruns();
+    if (!m_bUnderrunsStarted) {
+        m_bUnderrunsStarted = true;
+        m_ui32UnderrunsAtStart = m_ui32UnderrunsSeen = ui32Now;
+        return;
+    }
+    if (ui32Now == m_ui32UnderrunsSeen) return;
+    m_ui32UnderrunsSeen = ui32Now;
+    std::printf("Sound: a stream ran dry, %u times in this level\n", unsigned(ui32Now - m_ui32UnderrunsAtStart));
+    std::fflush(stdout);
 }
 
 void CKLevelDemos::ReportCounter() {
@@ -433,6 +447,7 @@ void CKLevelDemos::Reset(CKLevel* a_pLevel) {
     m_SubtitleSaid.clear();
     m_bSubtitleShown = false;
     m_i64CounterSeen = kNoCounter;
+    m_bUnderrunsStarted = false;
     m_bFightRunning = false;
     m_ui32FightWave = 0;
     m_ui32FightersSeen = 0;
@@ -469,6 +484,7 @@ void CKLevelDemos::Update(CKTimer* a_pFrame, CKLevel* a_pLevel) {
     ReportFight();
     ReportHazard();
     ReportBalls();
+    ReportUnderruns();
     // The props' spheres are known once the renderer has prepared a frame.
     if (!m_bCastersTried && CRenderer::GetInstance() && CRenderer::GetInstance()->GetFrameNumber() > 1)
         RegisterCasters();

@@ -105,6 +105,9 @@ private:
     // Says each kick of the level's hero balls, each ball the cup swallows and each new ball
     // the spawner presents.
     void ReportBalls();
+    // Says each time a stream's output ran dry in the level's play (a gap was heard): the
+    // mark of a machine that could not keep pace with the sound.
+    void ReportUnderruns();
     // Finds what the demonstrations show, once per level start.
     void BindDemos();
     // Finds the nodes the characters watch, and puts them where a_Position is.
@@ -133,6 +136,10 @@ private:
     bool m_bLeadToSay = false;
     bool m_bScenePlaying = false;
     int32_t m_i32SectorSeen = -1;
+    // The streams' count of underruns when the level started, and when last said.
+    uint32_t m_ui32UnderrunsAtStart = 0;
+    uint32_t m_ui32UnderrunsSeen = 0;
+    bool m_bUnderrunsStarted = false;
     // The subtitle text last said (UTF-8), and whether a text was said since it hid.
     // The line last said, as the text object holds it: compared without a copy each frame.
     std::u16string m_SubtitleSaid;

@@ -12,7 +12,8 @@ sample=$2
 source "$(dirname "$0")/headless.sh"
 source "$(dirname "$0")/probe.sh"
 
-if answers_from "$sim" burst "the burst" "$sample"; then
+# At most 3000 frames for the burst to land, and 200 for each of its seven bonuses walked to.
+if frames_asked=4400 answers_from "$sim" burst "the burst" "$sample"; then
   out="$work/burst.out"
   [ "$(field burst shape "$out")" = star ] || fail "the first burst is not the star"
   [ "$(grep -c '^thrown: ' "$out")" = 7 ] || fail "the star does not throw 7 bonuses"

@@ -58,7 +58,8 @@ blending='index("89abcdef", substr($11, 8, 1)) > 0'
 
 ran=
 for fps in 30 60; do
-  answers_from "$sim" "cam$fps" "the walk at $fps frames a second" "$sample" --path "$walk" --fps "$fps" >/dev/null ||
+  frames_asked=$((last * fps)) answers_from "$sim" "cam$fps" "the walk at $fps frames a second" "$sample" --path "$walk" \
+    --fps "$fps" >/dev/null ||
     continue
   ran="$ran $fps"
   out="$work/cam$fps.out"

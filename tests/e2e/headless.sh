@@ -9,6 +9,12 @@ if ! [[ $time_scale =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || ! awk -v k="$time_scal
   echo "BRELUNE_TIME_SCALE must be a number above 0, not \"$time_scale\"" >&2
   exit 2
 fi
+# The scripts wait in three ways. For the game to reach a state (a line of its output, a
+# file, its exit): polled, under a generous scaled limit whose end means it hung. For a run
+# that computes as fast as it can (the tools' frames): a limit from the work asked
+# (probe.sh). For a real-time measure (the sound): the run tells whether the machine kept
+# pace, and one that did not is tried again (sound_program.sh). Plain sleeps pace the keys,
+# let a run go on for a while or space the polls; no result hangs on their length.
 # scaled <seconds>: the seconds times the scale, for sleep and timeout.
 scaled() { awk -v s="$1" -v k="$time_scale" 'BEGIN { v = sprintf("%.3f", s * k); sub(/\.?0+$/, "", v); print v }'; }
 # ticks <seconds>: how many polls 0.1 s apart last the scaled seconds (at least one).
@@ -135,12 +141,14 @@ drive_to_play() { drive_menus "Main state: 6"; }
 # causeway's north side, clear of the wall and the ledge, a step back from it to the left,
 # and east from there on, with Up held. The leader passes the middle of the first bridge
 # (x = 150) some 25 s after the start.
+# run_east [turn ms] [straight ms]: the same from elsewhere, with a turn and a first
+# straight of other lengths.
 run_east() {
   send_key "Left down"
-  send_key "Time 1200"
+  send_key "Time ${1:-1200}"
   send_key "Up down"
   send_key "Left up"
-  send_key "Time 4800"
+  send_key "Time ${2:-4800}"
   send_key "Right down"
   send_key "Time 3000"
   send_key "Right up"

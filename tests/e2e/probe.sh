@@ -10,13 +10,29 @@ field() {  # the value of key=value on the line starting with $1
   sed -n "s/^$1: .*\b$2=\([^ ]*\).*/\1/p" "$3"
 }
 
+# The time limit of a run that computes as fast as it can, from the work it is asked: two
+# minutes to load and answer, and a twentieth of a second for each frame it plays (its
+# --frames, or $frames_asked for a tool that counts its own), scaled. A frame takes a few
+# milliseconds even beside other runs on a busy machine: a run past its limit hung.
+work_limit() {
+  local frames=${frames_asked:-0} last=
+  for arg in "$@"; do
+    [ "$last" = --frames ] && [[ $arg =~ ^[0-9]+$ ]] && frames=$arg
+    last=$arg
+  done
+  scaled "$((120 + frames / 20))"
+}
+
 # program, name, what, arguments: true when the program answers (exit code 0), its lines
 # in $work/name.out and echoed; otherwise fail is called.
 answers_from() {
   local program=$1 name=$2 what=$3
   shift 3
-  timeout "$(scaled 120)" "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local limit
+  limit=$(work_limit "$@")
+  timeout "$limit" "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
+  [ "$status" -eq 124 ] && echo "$what: not done within $limit s, the limit for the work asked"
   cat "$work/$name.out"
   [ "$status" -eq 0 ] && return 0
   fail "$what: exit code $status: $(cat "$work/$name.err")"

@@ -56,6 +56,8 @@ struct AudioStreamPlayer {
     Request m_Request = Request::Stop;
     bool m_bLoop = false;
     bool m_bPausedOut = false;
+    // The source was set playing and not stopped since: if it is found stopped, it ran dry.
+    bool m_bSounding = false;
     // A seek while playing: what is queued sounds on until the new place has been read.
     bool m_bSeeking = false;
     std::string m_Error;
@@ -83,6 +85,7 @@ struct StreamKit {
     std::atomic<bool> m_bStop{false};
     bool m_bManual = false;
     std::atomic<bool> m_bClosed{false};
+    std::atomic<uint32_t> m_ui32Underruns{0};
 };
 
 StreamKit& Kit() {
@@ -121,6 +124,7 @@ void DrainQueue(AudioStreamPlayer* a_pPlayer) {
     p.m_ui32QueuedCount = 0;
     p.m_bPausedOut = false;
     p.m_bSeeking = false;
+    p.m_bSounding = false;
 }
 
 void ReleaseSource(AudioStreamPlayer* a_pPlayer) {
@@ -303,7 +307,10 @@ void Update(AudioStreamPlayer* a_pPlayer) {
         // least) before the old place stops, and sounds straight after it.
         const bool bFirst = DecodeNext(a_pPlayer, &next);
         DrainQueue(a_pPlayer);
-        if (bFirst && Enqueue(a_pPlayer, next) && p.m_Request == Request::Play) Out().SourcePlay(p.m_ui32Source);
+        if (bFirst && Enqueue(a_pPlayer, next) && p.m_Request == Request::Play) {
+            Out().SourcePlay(p.m_ui32Source);
+            p.m_bSounding = true;
+        }
     }
     while (p.m_ui32QueuedCount < kBuffers && DecodeNext(a_pPlayer, &next)) Enqueue(a_pPlayer, next);
     platform::AudioSourceState eState = Out().SourceGetState(p.m_ui32Source);
@@ -314,7 +321,13 @@ void Update(AudioStreamPlayer* a_pPlayer) {
     }
     p.m_bPausedOut = false;
     if (p.m_ui32QueuedCount > 0) {
-        if (eState != platform::AudioSourceState::Playing) Out().SourcePlay(p.m_ui32Source);
+        if (eState != platform::AudioSourceState::Playing) {
+            // Stopped by itself while play went on: it played out every buffer before the
+            // next came, and the gap was heard.
+            if (p.m_bSounding && eState == platform::AudioSourceState::Stopped) ++Kit().m_ui32Underruns;
+            Out().SourcePlay(p.m_ui32Source);
+            p.m_bSounding = true;
+        }
         return;
     }
     // Nothing left to play: the stream has played out.
@@ -365,6 +378,8 @@ void AudioStreamPlayersSetManual(bool a_bManual) {
 void AudioStreamPlayersSetClosed(bool a_bClosed) { Kit().m_bClosed = a_bClosed; }
 
 bool AudioStreamPlayersAreClosed() { return Kit().m_bClosed; }
+
+uint32_t AudioStreamPlayersUnderruns() { return Kit().m_ui32Underruns.load(); }
 
 void AudioStreamPlayersPoll() {
     KitLock lock(Kit().m_Lock);

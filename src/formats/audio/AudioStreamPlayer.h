@@ -53,5 +53,8 @@ bool AudioStreamPlayersAreClosed();
 // One round of the worker: I/O, read-ahead, queues, states of every player.
 void AudioStreamPlayersPoll();
 uint32_t AudioStreamPlayerCount();
+// How often, over every player so far, a playing stream's output ran dry before its next
+// buffer was queued: a gap was heard because the reads or the polls came too late.
+uint32_t AudioStreamPlayersUnderruns();
 // The player's current source (null while none is open), for inspection under no play.
 StreamFileSource* AudioStreamPlayerSource(AudioStreamPlayer* a_pPlayer);

@@ -501,6 +501,30 @@ TEST_F(AudioStreamPlayerTest, PauseIsPausingUntilTheOutputPausesThenPaused) {
     EXPECT_FLOAT_EQ(source.pitch, 1.5f);
 }
 
+// The count a run checks to tell a machine that could not keep pace from a fault: a gap
+// is counted when the output ran dry while play went on, not when it was paused or ended.
+TEST_F(AudioStreamPlayerTest, AnOutputThatRunsDryWhilePlayingCountsOneUnderrunAndAPauseOrTheEndNone) {
+    AudioStreamPlayersSetManual(true);
+    AudioStreamPlayer* p = Player();
+    AudioStreamPlayerSetSource(p, Write("dry.rws", StreamContainer(MonoStream(40 * kBlock, 1).m_Spec)).c_str());
+    ASSERT_TRUE(PollUntil([&] { return AudioStreamPlayerGetState(p) == AUDIO_STREAM_STOPPED; }));
+    const uint32_t ui32Before = AudioStreamPlayersUnderruns();
+    AudioStreamPlayerPlay(p);
+    ASSERT_TRUE(PollUntil([&] { return AudioStreamPlayerGetState(p) == AUDIO_STREAM_PLAYING; }));
+    AudioStreamPlayerPause(p);
+    AudioStreamPlayersPoll();
+    m_Audio.Advance(1.0);
+    AudioStreamPlayerPlay(p);
+    AudioStreamPlayersPoll();
+    EXPECT_EQ(AudioStreamPlayersUnderruns(), ui32Before);
+    // A second without a poll plays out the four queued buffers (some 0.19 s).
+    m_Audio.Advance(1.0);
+    EXPECT_TRUE(PollUntil([&] { return AudioStreamPlayersUnderruns() != ui32Before; }));
+    EXPECT_EQ(AudioStreamPlayersUnderruns(), ui32Before + 1);
+    ASSERT_TRUE(PollUntil([&] { return AudioStreamPlayerGetState(p) == AUDIO_STREAM_STOPPED; }));
+    EXPECT_EQ(AudioStreamPlayersUnderruns(), ui32Before + 1);
+}
+
 struct BadCase {
     const char* m_szName;
     std::string m_File;
