@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "collision/grounds/CCollisionObject.h"
 #include "graphics/scene/CNode.h"
 
@@ -21,7 +21,7 @@ int CKHkShuttle::Load(CKStream* a_pStream, int a_iKind) {
     for (float& f : afLine) f = a_pStream->ReadF32();
     const float fPeriod = a_pStream->ReadF32();
     CCollisionObject* pGround = nullptr;
-    gamelists::ReadRef(a_pStream, &pGround);
+    StreamReadRef(a_pStream, &pGround);
     bool bFinite = std::isfinite(fPeriod);
     for (float f : afLine) bFinite = bFinite && std::isfinite(f);
     if (a_pStream->HasReadError() || !bFinite || fPeriod < kMinPeriod) {

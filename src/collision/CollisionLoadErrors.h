@@ -22,7 +22,7 @@ int RefuseCollisionRecord(CKStream* a_pStream, const char* a_szRecord, const cha
 // A fault found after loading (a link cut out of a tree): "K_Err: <what>: <text>".
 void ReportCollisionFault(const char* a_szWhat, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
 
-// Typed object references of the records: ReadRecordRef (graphics/scene/SceneLoadErrors.h).
+// Typed object references of the records: StreamReadRecordRef (core/io/CKStreamRefs.h).
 
 // Sizes a record's array for a count read from the file, then reads its elements (whole
 // 32-bit or 16-bit words). A count the stream cannot hold is refused; answers whether

@@ -1,6 +1,7 @@
 #include "gameplay/CKBundle.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKEntity.h"
@@ -8,7 +9,6 @@
 #include "core/objects/CKHookRoot.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "core/structure/GameStructureLists.h"
 
 K_REGISTER_CLASS(CKBundle);
 
@@ -89,11 +89,11 @@ int CKBundle::Save(CKStream* a_pStream, int) {
 int CKBundle::Load(CKStream* a_pStream, int) {
     CKBundle* pNext = nullptr;
     CKEntity *pOwner = nullptr, *pAwake = nullptr, *pAsleep = nullptr;
-    gamelists::ReadRef(a_pStream, &pNext);
+    StreamReadRef(a_pStream, &pNext);
     const uint32_t ui32Priority = a_pStream->ReadU32();
-    gamelists::ReadRef(a_pStream, &pOwner);
-    gamelists::ReadRef(a_pStream, &pAwake);
-    gamelists::ReadRef(a_pStream, &pAsleep);
+    StreamReadRef(a_pStream, &pOwner);
+    StreamReadRef(a_pStream, &pAwake);
+    StreamReadRef(a_pStream, &pAsleep);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, "bundle", "short read, or a reference to something that is not an entity");
     if (Loops(pAwake) || Loops(pAsleep))

@@ -1,6 +1,7 @@
 #include "gameplay/CKGrpMecaBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "gameplay/CKHook.h"

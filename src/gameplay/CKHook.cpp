@@ -2,9 +2,9 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
@@ -56,17 +56,12 @@ int CKHook::LoadHookRecord(CKHookRoot* a_pHook, CKStream* a_pStream, int a_iKind
     const int32_t i32Activation = a_pStream->ReadI32();
     CKEntity *pNextMember = nullptr, *pNextInGroup = nullptr, *pOwner = nullptr;
     CNode* pNode = nullptr;
-    gamelists::ReadRef(a_pStream, &pNextMember);
-    gamelists::ReadRef(a_pStream, &pNextInGroup);
-    if (a_pStream->GetReferenceResolver()) {
-        // The owner and the node come as one array of two references.
-        CKObject* apRefs[2] = {nullptr, nullptr};
-        StreamReadObjectRefs(a_pStream, apRefs, 2);
-        if (!TakeRef(apRefs[0], &pOwner) || !TakeRef(apRefs[1], &pNode)) a_pStream->SetReadError();
-    } else {
-        a_pStream->ReadU32();
-        a_pStream->ReadU32();
-    }
+    StreamReadRef(a_pStream, &pNextMember);
+    StreamReadRef(a_pStream, &pNextInGroup);
+    // The owner and the node come as one array of two references.
+    CKObject* apRefs[2] = {nullptr, nullptr};
+    StreamReadObjectRefs(a_pStream, apRefs, 2);
+    if (!TakeRef(apRefs[0], &pOwner) || !TakeRef(apRefs[1], &pNode)) a_pStream->SetReadError();
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, "hook", "short read, or a reference to something of another kind");
     a_pHook->m_ui32Flags = ui32Flags;

@@ -1,11 +1,11 @@
 #include "gameplay/CKServiceLife.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/CKBundle.h"
 
 K_REGISTER_CLASS(CKServiceLife);
@@ -53,7 +53,7 @@ int CKServiceLife::Save(CKStream* a_pStream, int) {
 
 int CKServiceLife::Load(CKStream* a_pStream, int) {
     CKBundle* pHead = nullptr;
-    gamelists::ReadRef(a_pStream, &pHead);
+    StreamReadRef(a_pStream, &pHead);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, "life service", "short read, or a first bundle that is not a bundle");
     m_pBundles = pHead;

@@ -39,7 +39,6 @@ int CKBonusCpnt::Load(CKStream* a_pStream, int a_iKind) {
     CKObject* pLinked = m_pLinked;
     if (a_iKind == 0) {
         StreamReadObjectRef(a_pStream, &pLinked);
-        if (!a_pStream->GetReferenceResolver()) pLinked = nullptr;
     }
     uint32_t aui32Reserved[2];
     aui32Reserved[0] = a_pStream->ReadU32();

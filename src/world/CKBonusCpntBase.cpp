@@ -1,6 +1,7 @@
 #include "world/CKBonusCpntBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -19,7 +20,6 @@ int CKBonusCpntBase::Load(CKStream* a_pStream, int a_iKind) {
     CKSoundDictionaryID* pSounds = m_pSoundList;
     if (a_iKind == 0) {
         StreamReadRef(a_pStream, &pSounds);
-        if (!a_pStream->GetReferenceResolver()) pSounds = nullptr;
     }
     const float fLifetime = a_pStream->ReadF32();
     if (a_pStream->HasReadError())

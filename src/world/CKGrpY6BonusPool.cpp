@@ -43,7 +43,6 @@ int CKGrpY6BonusPool::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKObject* pLauncher = nullptr;
     StreamReadObjectRef(a_pStream, &pLauncher);
-    if (!a_pStream->GetReferenceResolver()) pLauncher = nullptr;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "bonus pool", "short read of the sequence launcher");
     m_pSekensLauncher = pLauncher;
     return 1;

@@ -5,6 +5,7 @@
 #include "cameras/camera/CKCameraFogDatas.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
@@ -18,13 +19,6 @@ constexpr uint8_t kCameraLastSmoothingPreset = 12;
 constexpr uint8_t kCameraLastFramingPreset = 9;
 // A view within this of vertical keeps its previous right axis.
 constexpr float kCameraNearVertical = 0.9998477f;
-
-// Without a resolver a reference word names no object.
-CKObject* ReadCameraRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 void WriteCameraVector(CKStream* a_pStream, const CVector3& a_V) {
     a_pStream->WriteF32(a_V.x);
@@ -78,7 +72,7 @@ int CKCameraBase::ReadCameraBlock(CKStream* a_pStream, SCameraBlock* a_pBlock, c
     b.m_fFieldOfView = a_pStream->ReadF32();
     b.m_Position = ReadCameraVector(a_pStream);
     b.m_Target = ReadCameraVector(a_pStream);
-    b.m_pFollowedObject = ReadCameraRef(a_pStream);
+    b.m_pFollowedObject = StreamReadResolvedRef(a_pStream);
     b.m_ui8CollisionProfile = a_pStream->ReadU8();
     CKObject* pFog = nullptr;
     StreamReadObjectRef(a_pStream, &pFog);

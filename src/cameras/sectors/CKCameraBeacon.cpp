@@ -5,12 +5,12 @@
 #include "cameras/camera/CKCameraBase.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/CKHook.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CMultiGeometryBasic.h"
@@ -92,7 +92,7 @@ int CKCameraBeacon::Load(CKStream* a_pStream, int a_iKind) {
     const uint8_t ui8Flags = a_pStream->ReadU8();
     const uint8_t ui8Priority = a_pStream->ReadU8();
     CMultiGeometryBasic* pZone = nullptr;
-    gamelists::ReadRef(a_pStream, &pZone);
+    StreamReadRef(a_pStream, &pZone);
     CVector3 offset;
     offset.x = a_pStream->ReadF32();
     offset.y = a_pStream->ReadF32();

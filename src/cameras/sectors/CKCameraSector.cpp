@@ -118,8 +118,6 @@ int CKCameraSector::Load(CKStream* a_pStream, int a_iKind) {
         return RefuseRecord(a_pStream, kSectorRecord, "%u cameras do not fit in what is left of the stream", ui32Cameras);
     std::vector<CKObject*> cameras(ui32Cameras, nullptr);
     StreamReadObjectRefs(a_pStream, cameras.data(), ui32Cameras);
-    // Without a resolver the words name no object.
-    if (!a_pStream->GetReferenceResolver()) cameras.assign(ui32Cameras, nullptr);
     for (uint32_t i = 0; i < ui32Cameras; ++i) {
         if (cameras[i] && !cameras[i]->IsKindOf(CKCameraBase::kClassId))
             return RefuseRecord(a_pStream, kSectorRecord, "camera %u of %u names an object of category %u, class %u", i,
@@ -132,7 +130,7 @@ int CKCameraSector::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32ExitCurve = a_pStream->ReadU32();
     CKObject* pAttached = nullptr;
     StreamReadObjectRef(a_pStream, &pAttached);
-    m_pAttached = a_pStream->GetReferenceResolver() ? pAttached : nullptr;
+    m_pAttached = pAttached;
     m_ui8Rule = a_pStream->ReadU8();
     m_ui8DistanceRule = a_pStream->ReadU8();
     m_ui8AngleClass = a_pStream->ReadU8();

@@ -3,10 +3,10 @@
 #include "cameras/sectors/CKQuakeCameraLauncher.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/saving/CKSavingManager.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/CKHook.h"
 
 K_REGISTER_CLASS(CKHkLaunchQuakeCamera);
@@ -43,7 +43,7 @@ int CKHkLaunchQuakeCamera::Load(CKStream* a_pStream, int a_iKind) {
     const int iHook = CKHook::LoadHookRecord(this, a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return iHook;
     CKQuakeCameraLauncher* pLauncher = nullptr;
-    gamelists::ReadRef(a_pStream, &pLauncher);
+    StreamReadRef(a_pStream, &pLauncher);
     const uint8_t ui8RunsAtStart = a_pStream->ReadU8();
     auto refuse = [&](const char* a_szWhat) {
         kept.Restore(this);

@@ -5,11 +5,11 @@
 #include "cameras/camera/CKCameraBase.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/saving/CKSavingManager.h"
-#include "core/structure/GameStructureLists.h"
 #include "graphics/scene/CSGMovable.h"
 
 K_REGISTER_CLASS(CKQuakeCameraLauncher);
@@ -25,8 +25,8 @@ int CKQuakeCameraLauncher::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKObject* pKey = nullptr;
     CSGMovable* pSource = nullptr;
-    gamelists::ReadRef(a_pStream, &pKey);
-    gamelists::ReadRef(a_pStream, &pSource);
+    StreamReadRef(a_pStream, &pKey);
+    StreamReadRef(a_pStream, &pSource);
     const float fNear = a_pStream->ReadF32();
     const float fFar = a_pStream->ReadF32();
     const uint8_t ui8NoAttenuation = a_pStream->ReadU8();

@@ -7,6 +7,7 @@
 #include "cameras/sectors/CKCameraSector.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -36,29 +37,6 @@ constexpr int kServiceTimeChannel = 1;
 CKTimer* ServiceClockTimer() {
     CKClock* pClock = CKClock::GetInstance();
     return pClock ? pClock->GetTimer() : nullptr;
-}
-
-// The objects a reference names only when the stream resolves references.
-CKObject* ReadServiceRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() ? pObject : nullptr;
-}
-
-// A reference that must name an object of the class, or none; false after refusing the
-// record. A short read is left to the record's own check.
-template <class T>
-bool ReadServiceTypedRef(CKStream* a_pStream, const char* a_szField, T** a_ppOut) {
-    *a_ppOut = nullptr;
-    CKObject* pObject = ReadServiceRef(a_pStream);
-    if (!pObject || a_pStream->HasReadError()) return true;
-    if (!pObject->IsKindOf(T::kClassId)) {
-        RefuseRecord(a_pStream, kServiceRecord, "the %s reference names an object of category %u, class %u", a_szField,
-                     pObject->GetCategory(), pObject->GetClassIndex());
-        return false;
-    }
-    *a_ppOut = static_cast<T*>(pObject);
-    return true;
 }
 
 void ReadServiceVector(CKStream* a_pStream, CVector3* a_pOut) {
@@ -177,7 +155,7 @@ void CKSrvCamera::NotifyLinks(int a_iCode) {
 int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
-    m_pNotifyChain = ReadServiceRef(a_pStream);
+    m_pNotifyChain = StreamReadResolvedRef(a_pStream);
     const uint32_t ui32Sets = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Sets, 4))
         return RefuseRecord(a_pStream, kServiceRecord, "%u camera sector sets do not fit in what is left of the stream",
@@ -194,7 +172,7 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
         set.reserve(ui32Sectors);
         for (uint32_t j = 0; j < ui32Sectors; ++j) {
             CKCameraSector* pSector = nullptr;
-            if (!ReadServiceTypedRef(a_pStream, "camera sector", &pSector)) {
+            if (!StreamReadRecordRef(a_pStream, kServiceRecord, "camera sector", &pSector)) {
                 Release();
                 return kSceneLoadFailed;
             }
@@ -203,7 +181,7 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
         }
         m_TriedSectors.reserve(set.size());
     }
-    if (!ReadServiceTypedRef(a_pStream, "default target", &m_pDefaultTarget)) {
+    if (!StreamReadRecordRef(a_pStream, kServiceRecord, "default target", &m_pDefaultTarget)) {
         Release();
         return kSceneLoadFailed;
     }
@@ -213,8 +191,8 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
                           m_afFramingBottomMargin})
         for (int i = 0; i < 10; ++i) pTable[i] = a_pStream->ReadF32();
     CKBoundingVolume* apVolumes[2] = {nullptr, nullptr};
-    if (!ReadServiceTypedRef(a_pStream, "camera body volume", &apVolumes[0]) ||
-        !ReadServiceTypedRef(a_pStream, "contact volume", &apVolumes[1])) {
+    if (!StreamReadRecordRef(a_pStream, kServiceRecord, "camera body volume", &apVolumes[0]) ||
+        !StreamReadRecordRef(a_pStream, kServiceRecord, "contact volume", &apVolumes[1])) {
         Release();
         return kSceneLoadFailed;
     }
@@ -250,7 +228,7 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
     m_QuakeRows.resize(ui32Rows);
     for (uint32_t i = 0; i < ui32Rows; ++i) {
         CKCameraQuakeRow& row = m_QuakeRows[i];
-        row.m_pKey = ReadServiceRef(a_pStream);
+        row.m_pKey = StreamReadResolvedRef(a_pStream);
         const uint32_t ui32Updaters = a_pStream->ReadU32();
         if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Updaters, 4)) {
             Release();
@@ -260,7 +238,7 @@ int CKSrvCamera::Load(CKStream* a_pStream, int a_iKind) {
         row.m_Updaters.reserve(ui32Updaters);
         for (uint32_t j = 0; j < ui32Updaters; ++j) {
             CKQuakeCpntUpdater* pUpdater = nullptr;
-            if (!ReadServiceTypedRef(a_pStream, "quake updater", &pUpdater)) {
+            if (!StreamReadRecordRef(a_pStream, kServiceRecord, "quake updater", &pUpdater)) {
                 Release();
                 return kSceneLoadFailed;
             }

@@ -61,7 +61,7 @@ int CKCameraAxisTrack::Load(CKStream* a_pStream, int a_iKind) {
     const float fAcceleration = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kAxisTrackRecord, "short read");
     if (ui32Mode >= kAxisModeCount) return RefuseRecord(a_pStream, kAxisTrackRecord, "axis mode %u", ui32Mode);
-    // Without a resolver the reference stays a raw word, which is nothing to look into.
+    // Without a resolver the reference names nothing to look into.
     if (a_pStream->GetReferenceResolver() && !IsAxisObjectOfMode(pAxis, ui32Mode))
         return RefuseRecord(a_pStream, kAxisTrackRecord, "an axis object that axis mode %u cannot read", ui32Mode);
     m_fAimHeight = afHeights[0];

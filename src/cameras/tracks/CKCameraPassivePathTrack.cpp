@@ -6,6 +6,7 @@
 #include "cameras/tracks/CKCameraClassicTrack2.h"
 #include "collision/paths/CKSpline4L.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -15,13 +16,6 @@ K_REGISTER_CLASS(CKCameraPassivePathTrack);
 
 namespace {
 constexpr const char* kPassivePathRecord = "passive path track";
-
-CKObject* PassiveReadObject(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    // Without a resolver the word is no object.
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 float PassiveWrap(float a_fDistance, float a_fLength) {
     if (!(a_fLength > 0.0f)) return a_fDistance;
@@ -49,8 +43,8 @@ int CKCameraPassivePathTrack::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKCameraBase::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
-    CKObject* pCameraPath = PassiveReadObject(a_pStream);
-    CKObject* pAimPath = PassiveReadObject(a_pStream);
+    CKObject* pCameraPath = StreamReadResolvedRef(a_pStream);
+    CKObject* pAimPath = StreamReadResolvedRef(a_pStream);
     float afValues[12];  // the initial values, then inner radius to roll
     for (float& f : afValues) f = a_pStream->ReadF32();
     const uint16_t ui16Flags = a_pStream->ReadU16();

@@ -5,6 +5,7 @@
 #include "cameras/service/CKSrvCamera.h"
 #include "collision/paths/CKPath.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"

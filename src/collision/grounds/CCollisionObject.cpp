@@ -6,12 +6,12 @@
 #include "collision/CollisionLoadErrors.h"
 #include "collision/grounds/TriangleTests.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 namespace {
 constexpr const char* kObjectRecord = "collision object";
@@ -100,8 +100,8 @@ int CCollisionObject::Load(CKStream* a_pStream, int) {
     m_ui16SecondFlags = a_pStream->ReadU16();
     m_ui16CollisionFlags = a_pStream->ReadU16();
     m_ui8Extra = a_pStream->ReadU8();
-    m_pAgent = ReadRecordRef<CKQuadtreeAgent>(a_pStream, kObjectRecord, "agent");
-    m_pSector = ReadRecordRef<CKSector>(a_pStream, kObjectRecord, "sector");
+    m_pAgent = StreamReadRecordRef<CKQuadtreeAgent>(a_pStream, kObjectRecord, "agent");
+    m_pSector = StreamReadRecordRef<CKSector>(a_pStream, kObjectRecord, "sector");
     m_ui16QueryStamp = 0;
     if (a_pStream->HasReadError()) DropAll();
     return 1;

@@ -1,14 +1,14 @@
 #include "collision/grounds/MovingObjectRecord.h"
 
 #include "collision/CollisionLoadErrors.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 bool ReadMovingObjectPart(CKStream* a_pStream, const char* a_szRecord, CAxisAlignedBox* a_pLocalBox,
                           CNode** a_ppOwner, CMatrix** a_ppMatrix) {
     a_pStream->ReadArray32(a_pLocalBox, 6);
-    *a_ppOwner = ReadRecordRef<CNode>(a_pStream, a_szRecord, "owner node");
+    *a_ppOwner = StreamReadRecordRef<CNode>(a_pStream, a_szRecord, "owner node");
     *a_ppMatrix = CMatrix::Create();
     if (!*a_ppMatrix)
         RefuseCollisionRecord(a_pStream, a_szRecord, "no memory for a matrix");

@@ -7,12 +7,12 @@
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKSrvPathFinding);
 
@@ -93,7 +93,7 @@ int CKSrvPathFinding::Load(CKStream* a_pStream, int a_iKind) {
         }
     }
     for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
-        ppNodes[i] = ReadRecordRef<CKPFGraphNode>(a_pStream, kPFServiceRecord, "navigation node");
+        ppNodes[i] = StreamReadRecordRef<CKPFGraphNode>(a_pStream, kPFServiceRecord, "navigation node");
         if (!ppNodes[i] && !a_pStream->HasReadError())
             RefuseCollisionRecord(a_pStream, kPFServiceRecord, "navigation node %u names no node", i);
     }

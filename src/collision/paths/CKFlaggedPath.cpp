@@ -6,9 +6,9 @@
 #include "collision/CollisionLoadErrors.h"
 #include "collision/paths/CKPath.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKEventList.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKFlaggedPath);
 
@@ -55,7 +55,7 @@ void CKFlaggedPath::Clear() {
 int CKFlaggedPath::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Clear();
-    m_pPath = ReadRecordRef<CKPath>(a_pStream, kFlaggedPathRecord, "path");
+    m_pPath = StreamReadRecordRef<CKPath>(a_pStream, kFlaggedPathRecord, "path");
     const uint32_t ui32Flags = a_pStream->ReadU32();
     m_fCurrentDistance = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) return Clear(), 1;

@@ -8,8 +8,8 @@
 #include "collision/service/CKSrvCollision.h"
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int CKSrvCollision::Load(CKStream* a_pStream, int a_iKind) {
     // The slots name the service's own fifty spheres, each once.
     CKDynBSphereProjectile* apSlots[kSphereCount] = {};
     for (uint32_t i = 0; i < kSphereCount && !a_pStream->HasReadError(); ++i) {
-        apSlots[i] = ReadRecordRef<CKDynBSphereProjectile>(a_pStream, kRecord, "sphere slot");
+        apSlots[i] = StreamReadRecordRef<CKDynBSphereProjectile>(a_pStream, kRecord, "sphere slot");
         if (a_pStream->HasReadError()) break;
         uint32_t ui32Pool = 0;
         while (ui32Pool < kSphereCount && m_apSpheres[ui32Pool] != apSlots[i]) ++ui32Pool;
@@ -95,7 +95,7 @@ int CKSrvCollision::Load(CKStream* a_pStream, int a_iKind) {
         }
         group.m_ui8MemberCount = ui8Members;
         for (uint32_t m = 0; m < ui8Members && !a_pStream->HasReadError(); ++m) {
-            group.m_apMembers[m] = ReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "group member");
+            group.m_apMembers[m] = StreamReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "group member");
             if (!group.m_apMembers[m] && !a_pStream->HasReadError())
                 RefuseCollisionRecord(a_pStream, kRecord, "member %u of volume group %u names no volume", m, g);
         }
@@ -115,14 +115,14 @@ int CKSrvCollision::Load(CKStream* a_pStream, int a_iKind) {
         !Allocate(a_pStream, &data.m_ppOrder, uint32_t{ui16Pairs} * 2, "pair places"))
         return 1;
     for (uint32_t i = 0; i < ui16Listeners && !a_pStream->HasReadError(); ++i)
-        data.m_pListeners[i].m_pObject = ReadRecordRef<CKObject>(a_pStream, kRecord, "listener");
+        data.m_pListeners[i].m_pObject = StreamReadRecordRef<CKObject>(a_pStream, kRecord, "listener");
     for (uint32_t i = 0; i < ui16Pairs && !a_pStream->HasReadError(); ++i) {
         CKCollisionPair& pair = data.m_pPairs[i];
         const uint16_t ui16Flags = a_pStream->ReadU16();
         pair.m_ui8Flags = static_cast<uint8_t>(ui16Flags & 0xFF);
         pair.m_ui8Spare = static_cast<uint8_t>(ui16Flags >> 8);
-        pair.m_pFirst = ReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "first volume");
-        pair.m_pSecond = ReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "second volume");
+        pair.m_pFirst = StreamReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "first volume");
+        pair.m_pSecond = StreamReadRecordRef<CKBoundingVolume>(a_pStream, kRecord, "second volume");
         pair.m_ui16FirstListener = a_pStream->ReadU16();
         pair.m_ui16SecondListener = a_pStream->ReadU16();
         pair.m_ui8Priority = a_pStream->ReadU8();

@@ -2,8 +2,8 @@
 
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKBsptree);
 
@@ -12,7 +12,7 @@ CKBsptree::CKBsptree()
 
 int CKBsptree::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    m_pRoot = ReadRecordRef<CKObject>(a_pStream, "BSP tree", "root");
+    m_pRoot = StreamReadRecordRef<CKObject>(a_pStream, "BSP tree", "root");
     m_ui32Value0 = a_pStream->ReadU32();
     m_ui32Value1 = a_pStream->ReadU32();
     m_ui32Value2 = a_pStream->ReadU32();

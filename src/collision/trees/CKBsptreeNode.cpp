@@ -2,8 +2,8 @@
 
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKBsptreeNode);
 
@@ -28,10 +28,10 @@ int CKBsptreeNode::Load(CKStream* a_pStream, int a_iKind) {
     m_Split.m_ui64Value = ui32Low | (static_cast<uint64_t>(a_pStream->ReadU32()) << 32);
     m_Split.m_ui32Value = a_pStream->ReadU32();
     m_Split.m_ui8Byte = a_pStream->ReadU8();
-    m_pFirst = ReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "first");
-    m_pSecond = ReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "second");
-    m_apPair[0] = ReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "pair");
-    m_apPair[1] = ReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "pair");
+    m_pFirst = StreamReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "first");
+    m_pSecond = StreamReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "second");
+    m_apPair[0] = StreamReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "pair");
+    m_apPair[1] = StreamReadRecordRef<CKObject>(a_pStream, kBspNodeRecord, "pair");
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return Clear(), 1;
     if (m_pFirst == this || m_pSecond == this || m_apPair[0] == this || m_apPair[1] == this) {

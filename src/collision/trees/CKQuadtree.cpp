@@ -2,8 +2,8 @@
 
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuadtree);
 
@@ -33,8 +33,8 @@ void CKQuadtree::Clear() {
 
 int CKQuadtree::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    m_pFirst = ReadRecordRef<CKObject>(a_pStream, kQuadtreeRecord, "first");
-    m_pSecond = ReadRecordRef<CKObject>(a_pStream, kQuadtreeRecord, "second");
+    m_pFirst = StreamReadRecordRef<CKObject>(a_pStream, kQuadtreeRecord, "first");
+    m_pSecond = StreamReadRecordRef<CKObject>(a_pStream, kQuadtreeRecord, "second");
     m_ui32Value = a_pStream->ReadU32();
     const uint32_t ui32Points = a_pStream->ReadU32();
     if (!ReadCountedArray(a_pStream, m_Points, ui32Points, kQuadtreeRecord, "points")) return Clear(), 1;

@@ -5,8 +5,8 @@
 #include "collision/trees/CKQuadtreeCell.h"
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CAxisAlignedBox.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 namespace {
 constexpr const char* kAgentRecord = "quadtree agent";
@@ -38,11 +38,11 @@ int CKQuadtreeAgent::Load(CKStream* a_pStream, int a_iKind) {
     a_pStream->ReadArray32(&m_BoxMin, 2);
     a_pStream->ReadArray32(&m_BoxMax, 2);
     m_ui8Byte = a_pStream->ReadU8();
-    m_pParent = ReadRecordRef<CKQuadtreeAgentBranch>(a_pStream, kAgentRecord, "parent");
+    m_pParent = StreamReadRecordRef<CKQuadtreeAgentBranch>(a_pStream, kAgentRecord, "parent");
     m_ui32Value = a_pStream->ReadU32();
-    m_pCell = ReadRecordRef<CKQuadtreeCell>(a_pStream, kAgentRecord, "cell");
-    m_pCached = ReadRecordRef<CKObject>(a_pStream, kAgentRecord, "cached");
-    m_pFurther = ReadRecordRef<CKObject>(a_pStream, kAgentRecord, "further");
+    m_pCell = StreamReadRecordRef<CKQuadtreeCell>(a_pStream, kAgentRecord, "cell");
+    m_pCached = StreamReadRecordRef<CKObject>(a_pStream, kAgentRecord, "cached");
+    m_pFurther = StreamReadRecordRef<CKObject>(a_pStream, kAgentRecord, "further");
     m_ui8Dirty = a_pStream->ReadU8();
     if (!a_pStream->HasReadError() && Depth() > kMaxDepth)
         RefuseCollisionRecord(a_pStream, kAgentRecord, "its chain of parents loops or runs deeper than %u", kMaxDepth);

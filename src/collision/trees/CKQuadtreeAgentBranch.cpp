@@ -4,8 +4,8 @@
 
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuadtreeAgentBranch);
 
@@ -18,7 +18,7 @@ CKQuadtreeAgentBranch::CKQuadtreeAgentBranch() : m_pFirstChild(nullptr) {}
 int CKQuadtreeAgentBranch::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKQuadtreeAgent::Load(a_pStream, a_iKind);
-    m_pFirstChild = ReadRecordRef<CKQuadtreeAgent>(a_pStream, kBranchRecord, "first child");
+    m_pFirstChild = StreamReadRecordRef<CKQuadtreeAgent>(a_pStream, kBranchRecord, "first child");
     if (!a_pStream->HasReadError() && (m_pFirstChild == this || m_pParent == this))
         RefuseCollisionRecord(a_pStream, kBranchRecord, "the branch names itself as its %s",
                               m_pFirstChild == this ? "first child" : "parent");

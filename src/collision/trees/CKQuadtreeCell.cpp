@@ -3,8 +3,8 @@
 #include "collision/trees/CKQuadtree.h"
 #include "collision/CollisionLoadErrors.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuadtreeCell);
 
@@ -33,13 +33,13 @@ void CKQuadtreeCell::Clear() {
 
 int CKQuadtreeCell::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    m_pFirst = ReadRecordRef<CKObject>(a_pStream, kCellRecord, "first");
-    m_pSecond = ReadRecordRef<CKObject>(a_pStream, kCellRecord, "second");
+    m_pFirst = StreamReadRecordRef<CKObject>(a_pStream, kCellRecord, "first");
+    m_pSecond = StreamReadRecordRef<CKObject>(a_pStream, kCellRecord, "second");
     a_pStream->ReadArray32(&m_Rect, 4);
-    m_pTree = ReadRecordRef<CKQuadtree>(a_pStream, kCellRecord, "tree");
-    m_pFurther = ReadRecordRef<CKObject>(a_pStream, kCellRecord, "further");
+    m_pTree = StreamReadRecordRef<CKQuadtree>(a_pStream, kCellRecord, "tree");
+    m_pFurther = StreamReadRecordRef<CKObject>(a_pStream, kCellRecord, "further");
     for (CKQuadtreeCell*& pChild : m_apChildren)
-        pChild = ReadRecordRef<CKQuadtreeCell>(a_pStream, kCellRecord, "child");
+        pChild = StreamReadRecordRef<CKQuadtreeCell>(a_pStream, kCellRecord, "child");
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return Clear(), 1;
     for (CKQuadtreeCell* pChild : m_apChildren)

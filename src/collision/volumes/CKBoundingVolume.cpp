@@ -5,6 +5,7 @@
 #include "collision/volumes/CKDynamicAABB.h"
 #include "collision/volumes/CKDynamicBoundingSphere.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CAxisAlignedBox.h"
 #include "core/math/CMatrix.h"
 #include "graphics/scene/CSGBranch.h"

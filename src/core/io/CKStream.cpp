@@ -251,13 +251,11 @@ void CKStream::WriteF32(float a_f) {
 int32_t StreamReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) {
     if (CKReferenceResolver* pResolver = a_pStream->GetReferenceResolver())
         return pResolver->ReadObjectRef(a_pStream, a_ppOut);
-    // Without a resolver the stored word is kept as it is.
+    // Without a resolver the word names no object; it is passed over so that the fields
+    // after it stay in place.
     uint8_t a[4];
-    bool bRead = a_pStream->ReadExact(a, 4);
-    uint32_t ui32Word = static_cast<uint32_t>(a[0]) | (static_cast<uint32_t>(a[1]) << 8) |
-                        (static_cast<uint32_t>(a[2]) << 16) | (static_cast<uint32_t>(a[3]) << 24);
-    *a_ppOut = reinterpret_cast<CKObject*>(static_cast<uintptr_t>(ui32Word));
-    return bRead ? 4 : 0;
+    *a_ppOut = nullptr;
+    return a_pStream->ReadExact(a, 4) ? 4 : 0;
 }
 
 int32_t StreamReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t a_ui32Count) {
@@ -287,8 +285,4 @@ int32_t StreamWriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, u
     int32_t i32Total = 0;
     for (uint32_t i = 0; i < a_ui32Count; ++i) i32Total += StreamWriteObjectRef(a_pStream, a_ppArray[i]);
     return i32Total;
-}
-
-bool StreamObjectIsKindOf(CKObject* a_pObject, uint32_t a_ui32ClassId) {
-    return a_pObject && a_pObject->IsKindOf(a_ui32ClassId);
 }

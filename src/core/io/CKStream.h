@@ -211,35 +211,11 @@ private:
     int32_t ReadStringSlow(char* a_pBuffer, int32_t a_i32BufferSize);
 };
 
-// Object references in records: through the stream's reference resolver (or writer)
-// when it has one, else as raw 32-bit words. Answer the bytes moved.
+// Object references in records, through the stream's reference resolver (writer). A
+// stream without one reads the 32-bit word and answers null (a word is no pointer here),
+// and writes the null reference for a null object. Answer the bytes moved. The typed and
+// checked readers are in core/io/CKStreamRefs.h.
 int32_t StreamReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut);
 int32_t StreamReadObjectRefs(CKStream* a_pStream, CKObject** a_ppArray, uint32_t a_ui32Count);
 int32_t StreamWriteObjectRef(CKStream* a_pStream, CKObject* a_pObject);
 int32_t StreamWriteObjectRefs(CKStream* a_pStream, CKObject* const* a_ppArray, uint32_t a_ui32Count);
-
-// The object a reference names through the stream's resolver; null without a resolver (the
-// raw word names nothing) or once the stream has failed.
-inline CKObject* StreamReadResolvedRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() && !a_pStream->HasReadError() ? p : nullptr;
-}
-
-// Typed read: a resolved object that is not of kind T is bad data: the stream is
-// marked and the pointer stays null. Without a resolver the raw word is kept.
-bool StreamObjectIsKindOf(CKObject* a_pObject, uint32_t a_ui32ClassId);
-template <class T>
-int32_t StreamReadRef(CKStream* a_pStream, T** a_ppOut) {
-    CKObject* p = nullptr;
-    int32_t n = StreamReadObjectRef(a_pStream, &p);
-    if (a_pStream->GetReferenceResolver() == nullptr) {
-        *a_ppOut = reinterpret_cast<T*>(p);
-    } else if (p && !StreamObjectIsKindOf(p, T::kClassId)) {
-        a_pStream->SetReadError();
-        *a_ppOut = nullptr;
-    } else {
-        *a_ppOut = static_cast<T*>(p);
-    }
-    return n;
-}

@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKSrvBeaconInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
@@ -13,13 +14,6 @@ K_REGISTER_CLASS(CKBeaconKluster);
 namespace {
 constexpr int kBeaconRecordRefused = 0x20002;
 
-// A reference that names a live object only when the stream resolves references; a raw
-// word is no object to call.
-CKObject* ReadContainerRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 }  // namespace
 
 CKBeaconKluster::~CKBeaconKluster() { Release(); }
@@ -35,7 +29,7 @@ bool CKBeaconKluster::Refuse(CKStream* a_pStream, const char* a_szWhat, uint32_t
 int CKBeaconKluster::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
-    CKObject* pNext = ReadContainerRef(a_pStream);
+    CKObject* pNext = StreamReadResolvedRef(a_pStream);
     m_pNext = pNext && pNext->IsKindOf(kClassId) ? static_cast<CKBeaconKluster*>(pNext) : nullptr;
     m_vCentre.x = a_pStream->ReadF32();
     m_vCentre.y = a_pStream->ReadF32();
@@ -86,7 +80,7 @@ bool CKBeaconKluster::LoadSets(CKStream* a_pStream) {
         if (a_pStream->HasReadError()) return Refuse(a_pStream, "short read in set", i);
         m_pKindMap[i] = static_cast<uint8_t>(i < kNoSet ? i : kNoSet);
         if (set.m_ui32Count == 0) continue;
-        CKObject* pHandler = ReadContainerRef(a_pStream);
+        CKObject* pHandler = StreamReadResolvedRef(a_pStream);
         a_pStream->Skip(4);
         const uint64_t ui64Bytes = static_cast<uint64_t>(set.m_ui32Count) * set.m_ui8RecordSize;
         if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui64Bytes, 1))

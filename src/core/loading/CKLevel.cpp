@@ -8,6 +8,7 @@
 #include "core/interfaces/CKTriggerSynchroInterface.h"
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/CKSector.h"
 #include "core/memory/CKMemoryManager.h"

@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKKlusterElement.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSas.h"
 #include "core/memory/CKMemoryManager.h"

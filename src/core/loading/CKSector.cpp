@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKMeshKluster.h"
 #include "core/loading/CKSas.h"

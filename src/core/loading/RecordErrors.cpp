@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kTextSize = 384;
 thread_local char t_szLastError[kTextSize] = {};
+thread_local uint32_t t_ui32Refusals = 0;
 
 // "K_Err: <what><where>: <text>" into a_szOut (kTextSize bytes).
 void Compose(char* a_szOut, const char* a_szWhat, const char* a_szWhere, const char* a_szFormat, va_list a_Args) {
@@ -30,6 +31,7 @@ void ComposeRecord(char* a_szOut, CKStream* a_pStream, const char* a_szRecord, c
 // Kept as this thread's last text.
 int Refuse(CKStream* a_pStream, int a_iCode, const char* a_szRecord, const char* a_szFormat, va_list a_Args) {
     ComposeRecord(t_szLastError, a_pStream, a_szRecord, a_szFormat, a_Args);
+    ++t_ui32Refusals;
     const int iCode = RefuseData(a_iCode, t_szLastError);
     if (a_pStream) a_pStream->SetReadError();
     return iCode;
@@ -71,6 +73,8 @@ void ReportRecordFault(const char* a_szWhat, const char* a_szFormat, ...) {
     std::fprintf(stderr, "%s\n", t_szLastError);
     ReportKErr(kSceneLoadFailed, t_szLastError);
 }
+
+uint32_t RecordRefusalCount() { return t_ui32Refusals; }
 
 const char* LastRecordError() { return t_szLastError; }
 

@@ -29,6 +29,9 @@ void LeaveOutOfRecord(CKStream* a_pStream, const char* a_szRecord, const char* a
 // A fault found where no stream is being read (a link cut after loading, a request past a
 // table): "K_Err: <what>: <text>" under kSceneLoadFailed.
 void ReportRecordFault(const char* a_szWhat, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
+// The records refused on this thread so far: a reader that sees its stream marked tells
+// a refusal made below it from a cut record by the count before and after.
+uint32_t RecordRefusalCount();
 // The last text reported on this thread (empty when none), and its reset.
 const char* LastRecordError();
 void ClearLastRecordError();

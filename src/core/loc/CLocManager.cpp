@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loc/CKTrcText.h"
 #include "core/memory/CBlockPool.h"
 #include "core/memory/CKMemoryManager.h"

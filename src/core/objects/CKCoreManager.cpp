@@ -7,6 +7,7 @@
 #include "core/interfaces/CKServiceLifeInterface.h"
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CLocManager.h"
@@ -299,29 +300,11 @@ int CKObjectManager::Save(CKStream* a_pStream, int) {
     return 1;
 }
 
-namespace {
-// A counted list of references; the count is checked against what the stream holds.
-void LoadRefList(CKStream* a_pStream, CKObject*** a_pppList, uint32_t* a_pui32Count) {
-    MemFree(*a_pppList);
-    *a_pppList = nullptr;
-    *a_pui32Count = 0;
-    uint32_t ui32Count = a_pStream->ReadU32();
-    if (ui32Count == 0 || !a_pStream->CheckCount(ui32Count, 4)) return;
-    CKObject** ppList = static_cast<CKObject**>(MemCalloc(ui32Count, sizeof(CKObject*)));
-    if (!ppList) {
-        a_pStream->SetReadError();
-        return;
-    }
-    StreamReadObjectRefs(a_pStream, ppList, ui32Count);
-    *a_pppList = ppList;
-    *a_pui32Count = ui32Count;
-}
-}  // namespace
-
 int CKObjectManager::Load(CKStream* a_pStream, int) {
     StreamReadObjectRef(a_pStream, &m_pOwner);
-    LoadRefList(a_pStream, &m_ppFirst, &m_ui32FirstCount);
-    LoadRefList(a_pStream, &m_ppSecond, &m_ui32SecondCount);
+    CKObjectManager::Release();
+    StreamReadRefList(a_pStream, &m_ppFirst, &m_ui32FirstCount);
+    StreamReadRefList(a_pStream, &m_ppSecond, &m_ui32SecondCount);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 #include "core/objects/CKEntity.h"
 
-#include "core/structure/GameStructureLists.h"
+#include "core/io/CKStreamRefs.h"
 
 int CKEntity::AfterLoad(int a_iKind) {
     if (a_iKind == 0) m_ui32Flags |= kInactiveBit;
@@ -23,6 +23,6 @@ int CKEntity::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     m_ui32Flags = a_pStream->ReadU32();
     m_i32ActivationId = a_pStream->ReadI32();
-    gamelists::ReadRef(a_pStream, &m_pNextMember);
+    StreamReadRef(a_pStream, &m_pNextMember);
     return 1;
 }

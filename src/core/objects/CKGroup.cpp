@@ -1,7 +1,7 @@
 #include "core/objects/CKGroup.h"
 
 #include "core/interfaces/CKBundleInterface.h"
-#include "core/structure/GameStructureLists.h"
+#include "core/io/CKStreamRefs.h"
 
 namespace {
 // Parents come from level files; a chain this deep can only be a loop.
@@ -44,11 +44,11 @@ int CKGroup::NotifyMembers(int a_iCode) {
 int CKGroup::LoadFields(CKStream* a_pStream, int a_iKind) {
     CKEntity::LoadFields(a_pStream, a_iKind);
     if (a_iKind != 0) return 1;
-    gamelists::ReadRef(a_pStream, &m_pParent);
-    for (CKObject*& pRef : m_apRefs) gamelists::ReadRef(a_pStream, &pRef);
-    gamelists::ReadRef(a_pStream, &m_pBundle);
-    gamelists::ReadRef(a_pStream, &m_pSubGroups);
-    gamelists::ReadRef(a_pStream, &m_pMembers);
+    StreamReadRef(a_pStream, &m_pParent);
+    for (CKObject*& pRef : m_apRefs) StreamReadRef(a_pStream, &pRef);
+    StreamReadRef(a_pStream, &m_pBundle);
+    StreamReadRef(a_pStream, &m_pSubGroups);
+    StreamReadRef(a_pStream, &m_pMembers);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "core/objects/CKIdentifiedObject.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 
 CKIdentifiedObject::CKIdentifiedObject() : m_ui32Flags(0) { m_Id.Clear(); }

@@ -4,22 +4,12 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKObject.h"
-
-namespace {
-
-// A reference word is no object: without a resolver there is nothing to keep.
-CKObject* ReadActionObject(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() ? pObject : nullptr;
-}
-
-}  // namespace
 
 int CKTriggerAction::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CKObject* pTarget = ReadActionObject(a_pStream);
+    CKObject* pTarget = StreamReadResolvedRef(a_pStream);
     const uint16_t ui16Message = a_pStream->ReadU16();
     const uint32_t ui32Type = a_pStream->ReadU32();
     uint32_t ui32Word = 0;
@@ -28,7 +18,7 @@ int CKTriggerAction::Load(CKStream* a_pStream, int a_iKind) {
         case PARAM_BYTE: ui32Word = 0x01010101u * a_pStream->ReadU8(); break;
         case PARAM_INT:
         case PARAM_FLOAT: ui32Word = a_pStream->ReadU32(); break;
-        case PARAM_OBJECT: pObject = ReadActionObject(a_pStream); break;
+        case PARAM_OBJECT: pObject = StreamReadResolvedRef(a_pStream); break;
         default: break;
     }
     if (a_pStream->HasReadError()) {

@@ -1,6 +1,7 @@
 #include "core/structure/CKGameLevel.h"
 
 #include "core/interfaces/CKSrvCinematicInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -43,20 +44,20 @@ int CKGameLevel::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7) {
-        gamelists::ReadRef(a_pStream, &m_pGameStructure);
+        StreamReadRef(a_pStream, &m_pGameStructure);
         m_i32LevelNumber = a_pStream->ReadI32();
         m_LevelId.Read(a_pStream);
         m_ui32GameModuleCount = gamelists::ReadRefList(a_pStream, m_Modules);
         if (!a_pStream->HasReadError()) m_ui32GameSpawnPointCount = gamelists::ReadRefList(a_pStream, m_SpawnPoints);
         if (!a_pStream->HasReadError()) m_ui32GameVideoCount = gamelists::ReadRefList(a_pStream, m_Videos);
         if (!a_pStream->HasReadError()) m_ui32GameSequenceCount = gamelists::ReadRefList(a_pStream, m_Sequences);
-        if (!a_pStream->HasReadError()) gamelists::ReadRef(a_pStream, &m_pLinkedObject);
+        if (!a_pStream->HasReadError()) StreamReadRef(a_pStream, &m_pLinkedObject);
     } else if (a_iKind == 0) {
         m_ui32LevelModuleCount = gamelists::ReadRefList(a_pStream, m_Modules);
         if (!a_pStream->HasReadError()) m_ui32LevelSpawnPointCount = gamelists::ReadRefList(a_pStream, m_SpawnPoints);
         if (!a_pStream->HasReadError()) m_ui32LevelVideoCount = gamelists::ReadRefList(a_pStream, m_Videos);
         if (!a_pStream->HasReadError()) m_ui32LevelSequenceCount = gamelists::ReadRefList(a_pStream, m_Sequences);
-        if (!a_pStream->HasReadError()) gamelists::ReadRef(a_pStream, &m_pIntroCinematic);
+        if (!a_pStream->HasReadError()) StreamReadRef(a_pStream, &m_pIntroCinematic);
     }
     return 1;
 }

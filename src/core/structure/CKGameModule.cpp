@@ -1,6 +1,7 @@
 #include "core/structure/CKGameModule.h"
 
 #include "core/interfaces/CKTriggerSynchroInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/structure/CKGameLevel.h"
@@ -38,7 +39,7 @@ int CKGameModule::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7) {
-        gamelists::ReadRef(a_pStream, &m_pGameLevel);
+        StreamReadRef(a_pStream, &m_pGameLevel);
         m_bScored = a_pStream->ReadU8();
     } else if (a_iKind == 0) {
         uint32_t ui32Count = a_pStream->ReadU32();
@@ -51,7 +52,7 @@ int CKGameModule::Load(CKStream* a_pStream, int a_iKind) {
             Marker& marker = m_Markers[i];
             marker = Marker{nullptr, 0, 0, 0};
             if (a_pStream->HasReadError()) continue;
-            gamelists::ReadRef(a_pStream, &marker.m_pTarget);
+            StreamReadRef(a_pStream, &marker.m_pTarget);
             marker.m_ui32CommandKind = a_pStream->ReadU32();
             marker.m_ui32NotDoneValue = a_pStream->ReadU32();
             marker.m_ui32DoneValue = a_pStream->ReadU32();

@@ -1,9 +1,9 @@
 #include "core/structure/CKGameSekens.h"
 
 #include "core/interfaces/CKSekensInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/structure/CKGameLevel.h"
-#include "core/structure/GameStructureLists.h"
 
 K_REGISTER_CLASS(CKGameSekens);
 
@@ -13,9 +13,9 @@ int CKGameSekens::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7)
-        gamelists::ReadRef(a_pStream, &m_pGameLevel);
+        StreamReadRef(a_pStream, &m_pGameLevel);
     else if (a_iKind == 0)
-        gamelists::ReadRef(a_pStream, &m_pSequence);
+        StreamReadRef(a_pStream, &m_pSequence);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKSrvBeaconInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKBeaconSet.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -11,7 +12,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/structure/CKGameLevel.h"
 #include "core/structure/CKGameStructure.h"
-#include "core/structure/GameStructureLists.h"
 
 K_REGISTER_CLASS(CKGameSpawnPoint);
 
@@ -58,12 +58,12 @@ int CKGameSpawnPoint::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7) {
-        gamelists::ReadRef(a_pStream, &m_pGameLevel);
+        StreamReadRef(a_pStream, &m_pGameLevel);
         m_i32Sector = a_pStream->ReadI32();
-        gamelists::ReadRef(a_pStream, &m_pLinkedObject);
+        StreamReadRef(a_pStream, &m_pLinkedObject);
     } else if (a_iKind == 0) {
         for (uint16_t& ui16Word : m_aui16Beacon) ui16Word = a_pStream->ReadU16();
-        gamelists::ReadRef(a_pStream, &m_pEffect);
+        StreamReadRef(a_pStream, &m_pEffect);
         if (!a_pStream->HasReadError()) m_Events.Load(a_pStream, 0);
     }
     return 1;

@@ -1,5 +1,6 @@
 #include "core/structure/CKGameState.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -20,11 +21,11 @@ constexpr uint32_t kModuleList = 2;
 CKIdentifiedObject* ReadEntryObject(CKStream* a_pStream, uint32_t a_ui32List) {
     if (a_ui32List == kModuleList) {
         CKGameModule* pModule = nullptr;
-        gamelists::ReadRef(a_pStream, &pModule);
+        StreamReadRef(a_pStream, &pModule);
         return pModule;
     }
     CKIdentifiedObject* pObject = nullptr;
-    gamelists::ReadRef(a_pStream, &pObject);
+    StreamReadRef(a_pStream, &pObject);
     return pObject;
 }
 }  // namespace
@@ -54,11 +55,11 @@ int CKGameState::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_pStream->HasReadError()) return 1;
     if (a_iKind == 7) {
-        gamelists::ReadRef(a_pStream, &m_pGameStructure);
-        gamelists::ReadRef(a_pStream, &m_pSpawnPoint);
+        StreamReadRef(a_pStream, &m_pGameStructure);
+        StreamReadRef(a_pStream, &m_pSpawnPoint);
         for (uint32_t ui32List = 1; ui32List <= kListCount; ++ui32List)
             if (!ReadDefinitionList(a_pStream, ui32List)) return 1;
-        gamelists::ReadRef(a_pStream, &m_pLinkedObject);
+        StreamReadRef(a_pStream, &m_pLinkedObject);
     } else if (a_iKind == 0) {
         for (uint32_t ui32List = 1; ui32List <= kListCount; ++ui32List)
             if (!ReadLevelList(a_pStream, ui32List)) return 1;
@@ -121,7 +122,7 @@ bool CKGameState::ReadLevelList(CKStream* a_pStream, uint32_t a_ui32List) {
 // Nothing changes unless the whole image is there.
 bool CKGameState::LoadImage(CKStream* a_pStream) {
     CKGameSpawnPoint* pSpawnPoint = nullptr;
-    gamelists::ReadRef(a_pStream, &pSpawnPoint);
+    StreamReadRef(a_pStream, &pSpawnPoint);
     uint64_t ui64Bytes = 0;
     for (const TrackedList& list : m_aLists) ui64Bytes += list.m_Bytes.Count();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui64Bytes, 1)) return false;

@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/interfaces/CKTriggerSynchroInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/saving/CKSavingManager.h"
@@ -63,8 +64,8 @@ int CKGameStructure::Notify(int a_iCode) {
 
 int CKGameStructure::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 1) {
-        gamelists::ReadRef(a_pStream, &m_pGameManager);
-        gamelists::ReadRef(a_pStream, &m_pStartingState);
+        StreamReadRef(a_pStream, &m_pGameManager);
+        StreamReadRef(a_pStream, &m_pStartingState);
         m_ui32GameLevelCount += gamelists::ReadRefList(a_pStream, m_GameLevels);
         if (!a_pStream->HasReadError()) m_ui32GameStateCount += gamelists::ReadRefList(a_pStream, m_GameStates);
     } else if (a_iKind == 0) {

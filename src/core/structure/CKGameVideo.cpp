@@ -1,8 +1,8 @@
 #include "core/structure/CKGameVideo.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/structure/CKGameLevel.h"
-#include "core/structure/GameStructureLists.h"
 
 K_REGISTER_CLASS(CKGameVideo);
 
@@ -11,8 +11,8 @@ CKGameVideo::CKGameVideo() : m_pGameLevel(nullptr), m_pVideo(nullptr), m_i32Valu
 int CKGameVideo::Load(CKStream* a_pStream, int a_iKind) {
     CKIdentifiedObject::Load(a_pStream, a_iKind);
     if (a_iKind != 7 || a_pStream->HasReadError()) return 1;
-    gamelists::ReadRef(a_pStream, &m_pVideo);
-    gamelists::ReadRef(a_pStream, &m_pGameLevel);
+    StreamReadRef(a_pStream, &m_pVideo);
+    StreamReadRef(a_pStream, &m_pGameLevel);
     m_i32Value = a_pStream->ReadI32();
     return 1;
 }

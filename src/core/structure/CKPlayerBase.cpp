@@ -1,9 +1,9 @@
 #include "core/structure/CKPlayerBase.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "core/structure/CKGameState.h"
-#include "core/structure/GameStructureLists.h"
 
 int CKPlayerBase::Notify(int a_iCode) {
     CKSavingManager* pSaving = CKYellowPages::GetSavingManager();
@@ -27,7 +27,7 @@ int CKPlayerBase::Save(CKStream* a_pStream, int a_iKind) {
 
 int CKPlayerBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 1) {
-        gamelists::ReadRef(a_pStream, &m_pGameState);
+        StreamReadRef(a_pStream, &m_pGameState);
     } else if (a_iKind == 5) {
         // Nothing changes unless the whole record is there.
         if (!a_pStream->CheckCount(9, 1)) return 1;

@@ -3,36 +3,25 @@
 // as a 32-bit count followed by that many object references.
 #include <cstdint>
 
-#include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKArray.h"
 
 namespace gamelists {
 
 constexpr uint32_t kStep = 8;
 
-// A reference of kind T. Without a resolver the word cannot become a pointer, so it is
-// read and the field stays null; with one, an object of another kind marks the stream.
-template <class T>
-void ReadRef(CKStream* a_pStream, T** a_ppOut) {
-    if (!a_pStream->GetReferenceResolver()) {
-        a_pStream->ReadU32();
-        *a_ppOut = nullptr;
-        return;
-    }
-    StreamReadRef(a_pStream, a_ppOut);
-}
-
 // Appends a counted list; answers the number read. A count that cannot fit what remains,
 // an entry that names nothing or something of another kind, or a failed allocation marks
-// the stream (the entries read so far stay, so an unload frees them).
+// the stream (the entries read so far stay, so an unload frees them). Without a resolver
+// the entries name nothing and none is appended.
 template <class T>
 uint32_t ReadRefList(CKStream* a_pStream, CKArray<T*, kStep>& a_List) {
-    uint32_t ui32Count = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Count, 4)) return 0;
+    uint32_t ui32Count = 0;
+    if (!StreamReadRefCount(a_pStream, &ui32Count)) return 0;
     bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
     for (uint32_t i = 0; i < ui32Count; ++i) {
         T* pEntry = nullptr;
-        ReadRef(a_pStream, &pEntry);
+        StreamReadRef(a_pStream, &pEntry);
         if (a_pStream->HasReadError()) return i;
         if (!bResolved) continue;
         if (!pEntry || !a_List.Append(pEntry)) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/streams/SoundRecords.h"

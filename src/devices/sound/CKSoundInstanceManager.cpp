@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/objects/CKYellowPages.h"

@@ -4,6 +4,7 @@
 
 #include "core/io/CKFileSystem.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
@@ -56,9 +57,7 @@ bool LoadList(CKStream* a_pStream, CKObject*** a_pppData, uint32_t* a_pui32Capac
     if (ui32Count && !ppRead) return false;
     for (uint32_t i = 0; i < ui32Count; ++i) {
         StreamReadObjectRef(a_pStream, &ppRead[i]);
-        if (a_ui32ClassId && a_pStream->GetReferenceResolver() && ppRead[i] &&
-            !StreamObjectIsKindOf(ppRead[i], a_ui32ClassId))
-            a_pStream->SetReadError();
+        if (a_ui32ClassId && ppRead[i] && !StreamObjectIsKindOf(ppRead[i], a_ui32ClassId)) a_pStream->SetReadError();
     }
     if (a_pStream->HasReadError() || !CKSoundOutput::Reserve(a_pppData, a_pui32Capacity, ui32Count)) {
         delete[] ppRead;

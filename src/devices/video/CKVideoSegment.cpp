@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/video/CKVideo.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"

@@ -47,7 +47,6 @@ int CKFireBallNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     const int32_t i32Extra = a_pStream->ReadI32();
     const uint8_t ui8Flags = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kFireBallNodeRecord, "the record ends inside its fields");
-    if (!a_pStream->GetReferenceResolver()) pLight = nullptr;
     if (pLight && !pLight->IsKindOf(CSGLight::kClassId))
         return RefuseRecord(a_pStream, kFireBallNodeRecord, "a light reference that names no scene-graph light");
     m_pLight = static_cast<CSGLight*>(pLight);

@@ -38,8 +38,6 @@ int CKLightningObjectNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     StreamReadObjectRef(a_pStream, &pAnimation);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kLightningNodeRecord, "the record ends inside its animation reference");
-    // Without a resolver the stored word names no object of this run.
-    if (!a_pStream->GetReferenceResolver()) pAnimation = nullptr;
     if (pAnimation && !pAnimation->IsKindOf(CAnimationDictionary::kClassId))
         return RefuseRecord(a_pStream, kLightningNodeRecord, "an animation reference that names no animation table");
     m_pAnimation = pAnimation;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKMessageRecord.h"
@@ -16,7 +17,6 @@
 #include "effects/sparks/CKSparkFxData.h"
 #include "gameplay/beacons/CKMarkerBeacon.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKExplosionFxData);
 
@@ -116,13 +116,13 @@ bool ExplosionReadSubEffect(CKStream* a_pStream, uint32_t a_ui32Index, CKExplosi
             break;
         case CKExplosionSubEffect::KIND_SHOCK_WAVE:
             // Its node is steered as a shock wave's.
-            a_pOut->m_pEffect = ReadRecordRef<CKShockWaveFxData>(a_pStream, kExplosionDataRecord, "shock wave");
+            a_pOut->m_pEffect = StreamReadRecordRef<CKShockWaveFxData>(a_pStream, kExplosionDataRecord, "shock wave");
             break;
         case CKExplosionSubEffect::KIND_SPARK:
             // The blast writes its placement.
-            a_pOut->m_pEffect = ReadRecordRef<CKSparkFxData>(a_pStream, kExplosionDataRecord, "sparks");
+            a_pOut->m_pEffect = StreamReadRecordRef<CKSparkFxData>(a_pStream, kExplosionDataRecord, "sparks");
             break;
-        default: a_pOut->m_pEffect = ReadRecordRef<CKFxData>(a_pStream, kExplosionDataRecord, "effect"); break;
+        default: a_pOut->m_pEffect = StreamReadRecordRef<CKFxData>(a_pStream, kExplosionDataRecord, "effect"); break;
     }
     a_pOut->m_fDelay = a_pStream->ReadF32();
     // The record was long enough: an error here is a reference refused.
@@ -159,8 +159,8 @@ bool CKExplosionFxData::LoadFields(CKStream* a_pStream) {
     const float fRadiusMargin = a_pStream->ReadF32();
     const float fGrowthRate = a_pStream->ReadF32();
     const float fMaxRadius = a_pStream->ReadF32();
-    auto* pSoundList = ReadRecordRef<CKSoundDictionaryID>(a_pStream, kExplosionDataRecord, "sound list");
-    auto* pVibration = ReadRecordRef<CKVibrationData>(a_pStream, kExplosionDataRecord, "vibration");
+    auto* pSoundList = StreamReadRecordRef<CKSoundDictionaryID>(a_pStream, kExplosionDataRecord, "sound list");
+    auto* pVibration = StreamReadRecordRef<CKVibrationData>(a_pStream, kExplosionDataRecord, "vibration");
     const uint8_t ui8Flags = a_pStream->ReadU8();
     const int32_t i32Count = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return false;  // refused by the reference reader

@@ -5,6 +5,7 @@
 #include "cameras/sectors/CKQuakeCameraLauncher.h"
 #include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
@@ -23,7 +24,6 @@
 #include "effects/particles/CKParticlesCpnt.h"
 #include "effects/service/CKSrvFx.h"
 #include "effects/sparks/CKSparkFxData.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKExplosionNodeFx);
 
@@ -91,8 +91,9 @@ int CKExplosionNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
                 return RefuseRecord(a_pStream, kExplosionNodeRecord, "entry %d runs past the record", int(i));
             entry.m_pObject =
                 entry.m_i32Kind == CKExplosionSubEffect::KIND_PARTICLES
-                    ? ReadRecordRef<CKSrvFxParticlesAccessor>(a_pStream, kExplosionNodeRecord, "particles accessor")
-                    : ReadKindRef(a_pStream, CKProjectileAccessorInterface::kClassId, kExplosionNodeRecord,
+                    ? StreamReadRecordRef<CKSrvFxParticlesAccessor>(a_pStream, kExplosionNodeRecord,
+                                                                    "particles accessor")
+                    : StreamReadKindRef(a_pStream, CKProjectileAccessorInterface::kClassId, kExplosionNodeRecord,
                                   "projectile accessor");
             if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
         }
@@ -101,7 +102,7 @@ int CKExplosionNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_pStream->Remaining() < kExplosionNodeTailBytes)
         return RefuseRecord(a_pStream, kExplosionNodeRecord, "the record ends inside its flag byte and quake launcher");
     const uint8_t ui8Flags = a_pStream->ReadU8();
-    auto* pQuake = ReadRecordRef<CKQuakeCameraLauncher>(a_pStream, kExplosionNodeRecord, "quake launcher");
+    auto* pQuake = StreamReadRecordRef<CKQuakeCameraLauncher>(a_pStream, kExplosionNodeRecord, "quake launcher");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     MoveArrayStorage(m_aEntries, staged);
     m_ui8Flags = ui8Flags;

@@ -1,6 +1,7 @@
 #include "effects/ground/CKParticlesEffectNodeFx.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -12,7 +13,6 @@
 #include "graphics/CDisplay.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/particles/KitParticle.h"
 
 K_REGISTER_CLASS(CKParticlesEffectNodeFx);
@@ -41,7 +41,8 @@ int CKParticlesEffectNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     if (a_pStream->Remaining() < 4)
         return RefuseRecord(a_pStream, kParticlesEffectNodeRecord, "the record ends inside its particle node reference");
-    CParticlesNodeFx* pParticles = ReadRecordRef<CParticlesNodeFx>(a_pStream, kParticlesEffectNodeRecord, "particle node");
+    CParticlesNodeFx* pParticles =
+        StreamReadRecordRef<CParticlesNodeFx>(a_pStream, kParticlesEffectNodeRecord, "particle node");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     m_pParticles = pParticles;
     return 1;

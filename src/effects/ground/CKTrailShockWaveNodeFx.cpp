@@ -6,13 +6,13 @@
 #include "collision/service/CKSrvCollision.h"
 #include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/ground/CKTrailShockWaveFxData.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/particles/KitParticle.h"
 
 K_REGISTER_CLASS(CKTrailShockWaveNodeFx);
@@ -37,7 +37,7 @@ int CKTrailShockWaveNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
                             int(kShockWaveFieldBytes));
     CParticlesNodeFx* apEmitters[kEmitters];
     for (CParticlesNodeFx*& pEmitter : apEmitters)
-        pEmitter = ReadRecordRef<CParticlesNodeFx>(a_pStream, kShockWaveNodeRecord, "emitter");
+        pEmitter = StreamReadRecordRef<CParticlesNodeFx>(a_pStream, kShockWaveNodeRecord, "emitter");
     const float fUnused = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     std::copy(apEmitters, apEmitters + kEmitters, m_apEmitters);

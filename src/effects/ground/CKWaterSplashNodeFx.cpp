@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CVector3.h"
@@ -15,7 +16,6 @@
 #include "effects/particles/CKParticlesCpnt.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKWaterSplashNodeFx);
 
@@ -55,10 +55,12 @@ int CKWaterSplashNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_pStream->Remaining() < kWaterSplashFieldBytes)
         return RefuseRecord(a_pStream, kWaterSplashNodeRecord, "the record ends inside its %d bytes of fields",
                             int(kWaterSplashFieldBytes));
-    CNode* pNodeB = ReadRecordRef<CNode>(a_pStream, kWaterSplashNodeRecord, "second splash node");
+    CNode* pNodeB = StreamReadRecordRef<CNode>(a_pStream, kWaterSplashNodeRecord, "second splash node");
     const uint8_t ui8Flags = a_pStream->ReadU8();
-    CKParticlesCpnt* pEmitterA = ReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterSplashNodeRecord, "first emitter");
-    CKParticlesCpnt* pEmitterB = ReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterSplashNodeRecord, "second emitter");
+    CKParticlesCpnt* pEmitterA =
+        StreamReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterSplashNodeRecord, "first emitter");
+    CKParticlesCpnt* pEmitterB =
+        StreamReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterSplashNodeRecord, "second emitter");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     m_pSplashNodeB = pNodeB;
     m_ui8Flags = ui8Flags;

@@ -1,6 +1,7 @@
 #include "effects/ground/CKWaterWaveNodeFx.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -8,7 +9,6 @@
 #include "core/saving/CKSavingManager.h"
 #include "effects/ground/CKWaterWaveFxData.h"
 #include "effects/particles/CKParticlesCpnt.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKWaterWaveNodeFx);
 
@@ -22,7 +22,7 @@ int CKWaterWaveNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_pStream->Remaining() < kWaterWaveFieldBytes)
         return RefuseRecord(a_pStream, kWaterWaveNodeRecord, "the record ends inside its %d bytes of fields",
                             int(kWaterWaveFieldBytes));
-    CKParticlesCpnt* pEmitter = ReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterWaveNodeRecord, "emitter");
+    CKParticlesCpnt* pEmitter = StreamReadRecordRef<CKParticlesCpnt>(a_pStream, kWaterWaveNodeRecord, "emitter");
     const uint8_t ui8Flags = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     m_pEmitter = pEmitter;

@@ -35,8 +35,6 @@ int CKTargetCursorNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     StreamReadObjectRef(a_pStream, &pCursor);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kTargetCursorNodeRecord, "the record ends inside its cursor node reference");
-    // Without a resolver the stored word names no object of this run.
-    if (!a_pStream->GetReferenceResolver()) pCursor = nullptr;
     if (pCursor && !pCursor->IsKindOf(CNode::kClassId))
         return RefuseRecord(a_pStream, kTargetCursorNodeRecord, "a cursor node that is no scene node");
     m_pCursorNode = static_cast<CNode*>(pCursor);

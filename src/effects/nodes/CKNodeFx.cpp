@@ -20,8 +20,6 @@ CKScene2dInterface* NodeFxOverlayScene() {
 int CKNodeFx::Load(CKStream* a_pStream, int a_iKind) {
     CKObject* pNode = nullptr;
     StreamReadObjectRef(a_pStream, &pNode);
-    // A raw word without a resolver names nothing that could be frozen or moved.
-    if (!a_pStream->GetReferenceResolver()) pNode = nullptr;
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kNodeFxRecord, "class %d: the record is cut short", GetFxClassId());
     if (pNode && !AcceptsNode(pNode))

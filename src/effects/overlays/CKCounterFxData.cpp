@@ -39,8 +39,6 @@ int CKCounterFxData::Load(CKStream* a_pStream, int a_iKind) {
 bool CKCounterFxData::LoadFields(CKStream* a_pStream) {
     CKObject* pFollow = nullptr;
     StreamReadObjectRef(a_pStream, &pFollow);
-    // Without a resolver the stored word names no object of this run.
-    if (!a_pStream->GetReferenceResolver()) pFollow = nullptr;
     CVector3 position;
     position.x = a_pStream->ReadF32();
     position.y = a_pStream->ReadF32();

@@ -95,8 +95,6 @@ int CKCounterNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     for (CKObject*& pObject : apObjects) StreamReadObjectRef(a_pStream, &pObject);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kCounterNodeRecord, "the record ends inside its node references");
-    // Without a resolver the stored words name no object of this run.
-    if (!a_pStream->GetReferenceResolver()) apObjects[0] = apObjects[1] = apObjects[2] = nullptr;
     CKObject* pGauge = apObjects[0];
     if (pGauge && !pGauge->IsKindOf(CNode::kClassId))
         return RefuseRecord(a_pStream, kCounterNodeRecord, "the gauge names an object of category %u, class %u",

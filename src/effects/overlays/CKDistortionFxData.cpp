@@ -31,12 +31,8 @@ int CKDistortionFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
 }
 
 bool CKDistortionFxData::LoadFields(CKStream* a_pStream) {
-    // A reference is only an object once a resolver has turned it into one.
     CKObject* pScreenData = nullptr;
-    if (a_pStream->GetReferenceResolver())
-        StreamReadObjectRef(a_pStream, &pScreenData);
-    else
-        a_pStream->Skip(4);
+    StreamReadObjectRef(a_pStream, &pScreenData);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, "distortion effect", "the record ends inside its screen data reference");
         return false;

@@ -74,8 +74,6 @@ bool CKLensFlareFxData::LoadFields(CKStream* a_pStream) {
         RefuseRecord(a_pStream, "lens flare data", "the record ends inside its flare parameters reference");
         return false;
     }
-    // Without a resolver the stored word names no object of this run.
-    if (!a_pStream->GetReferenceResolver()) pFlare = nullptr;
     if (pFlare && !pFlare->IsKindOf(CLensFlareData::kClassId)) {
         RefuseRecord(a_pStream, "lens flare data",
                      "the flare parameters reference names an object of category %u, class %u", pFlare->GetCategory(),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/math/CQuaternion.h"
@@ -12,7 +13,6 @@
 #include "gameplay/CKHook.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKHkParticlesSequencer);
 
@@ -54,7 +54,7 @@ int CKHkParticlesSequencer::Load(CKStream* a_pStream, int a_iKind) {
     // Tells a reference its reader refused (and reported) from one it cut short.
     ClearLastRecordError();
     CKParticlesSequencerCpnt* pSequencer =
-        ReadRecordRef<CKParticlesSequencerCpnt>(a_pStream, kSequencerHookRecord, "particle sequencer");
+        StreamReadRecordRef<CKParticlesSequencerCpnt>(a_pStream, kSequencerHookRecord, "particle sequencer");
     if (a_pStream->HasReadError()) {
         if (!*LastRecordError()) return refuse("the sequencer reference is cut short or names nothing");
         kept.Restore(this);

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "effects/scene/CParticlesNodeFx.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/particles/KitParticle.h"
 
 K_REGISTER_CLASS(CKParticlesCpnt);
@@ -38,7 +38,7 @@ CKParticlesCpnt::~CKParticlesCpnt() { FreePool(); }
 int CKParticlesCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     if (a_pStream->Remaining() < 4) return RefuseRecord(a_pStream, kParticlesCpntRecord, "the node reference is cut short");
-    CParticlesNodeFx* pNode = ReadRecordRef<CParticlesNodeFx>(a_pStream, kParticlesCpntRecord, "particle node");
+    CParticlesNodeFx* pNode = StreamReadRecordRef<CParticlesNodeFx>(a_pStream, kParticlesCpntRecord, "particle node");
     if (a_pStream->HasReadError()) return 1;  // refused by the reader
     m_pNode = pNode;
     return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
@@ -17,7 +18,6 @@
 #include "effects/particles/CKHkParticlesSequencer.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/particles/KitParticle.h"
 
 K_REGISTER_CLASS(CKParticlesSequencerCpnt);
@@ -131,7 +131,7 @@ int CKParticlesSequencerCpnt::Load(CKStream* a_pStream, int a_iKind) {
         if (!build.m_ppNodes || !build.m_pSequences)
             return SequencerRefuse(a_pStream, "no memory for %u nodes and %u sequences", N, S);
         for (uint16_t n = 0; n < N; ++n) {
-            build.m_ppNodes[n] = ReadRecordRef<CParticlesNodeFx>(a_pStream, kSequencerRecord, "particle node");
+            build.m_ppNodes[n] = StreamReadRecordRef<CParticlesNodeFx>(a_pStream, kSequencerRecord, "particle node");
             if (a_pStream->HasReadError()) return SequencerRefuseRef(a_pStream, "node %u", n);
         }
         for (uint16_t s = 0; s < S; ++s) {
@@ -201,7 +201,7 @@ int CKParticlesSequencerCpnt::LoadSequence(CKStream* a_pStream, uint16_t a_ui16I
     }
     for (uint16_t e = 0; e < E; ++e) {
         CKParticlesSequenceEntry& entry = a_Sequence.m_pEntries[e];
-        entry.m_pNode = ReadRecordRef<CParticlesNodeFx>(a_pStream, kSequencerRecord, "particle node");
+        entry.m_pNode = StreamReadRecordRef<CParticlesNodeFx>(a_pStream, kSequencerRecord, "particle node");
         if (a_pStream->HasReadError()) return SequencerRefuseRef(a_pStream, "entry %u of sequence %u", unsigned(e), s);
         for (uint16_t k = 0; k < K; ++k) {
             const int32_t i32Action = a_pStream->ReadI32();

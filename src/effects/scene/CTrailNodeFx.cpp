@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -12,7 +13,6 @@
 #include "core/runtime/CoreUtilities.h"
 #include "effects/scene/NeverCulledSphere.h"
 #include "graphics/render/CGeometry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "platform/kit/scene/KitScene.h"
@@ -80,8 +80,8 @@ int CTrailNodeFx::Load(CKStream* a_pStream, int a_iKind) {
         trail.m_Colour.g = a_pStream->ReadU8();
         trail.m_Colour.b = a_pStream->ReadU8();
         trail.m_Colour.a = a_pStream->ReadU8();
-        trail.m_pHotSpotA = ReadRecordRef<CSGHotSpot>(a_pStream, kTrailNodeRecord, "first hot spot");
-        trail.m_pHotSpotB = ReadRecordRef<CSGHotSpot>(a_pStream, kTrailNodeRecord, "second hot spot");
+        trail.m_pHotSpotA = StreamReadRecordRef<CSGHotSpot>(a_pStream, kTrailNodeRecord, "first hot spot");
+        trail.m_pHotSpotB = StreamReadRecordRef<CSGHotSpot>(a_pStream, kTrailNodeRecord, "second hot spot");
         trail.m_ui32Points = a_pStream->ReadU32();
         trail.m_ui32VertexCount = a_pStream->ReadU32();
         if (a_pStream->HasReadError())

@@ -54,10 +54,7 @@ float CKBlurFxData::EvaluateStrength(float a_fTime) const {
 
 bool CKBlurFxData::LoadFields(CKStream* a_pStream) {
     CKObject* pRecord = nullptr;
-    if (a_pStream->GetReferenceResolver())
-        StreamReadObjectRef(a_pStream, &pRecord);
-    else
-        a_pStream->Skip(4);
+    StreamReadObjectRef(a_pStream, &pRecord);
     const uint8_t ui8Flags = a_pStream->ReadU8();
     const uint8_t ui8Count = a_pStream->ReadU8();
     const float fDuration = a_pStream->ReadF32();

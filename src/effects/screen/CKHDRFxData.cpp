@@ -58,12 +58,8 @@ int CKHDRFxData::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
 }
 
 bool CKHDRFxData::LoadFields(CKStream* a_pStream) {
-    // A reference is only an object once a resolver has turned it into one.
     CKObject* pRecord = nullptr;
-    if (a_pStream->GetReferenceResolver())
-        StreamReadObjectRef(a_pStream, &pRecord);
-    else
-        a_pStream->Skip(4);
+    StreamReadObjectRef(a_pStream, &pRecord);
     const float fTime = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, kHDRDataRecord, "the record ends inside its glow reference or blend time");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -48,24 +49,6 @@ bool HDRRatesStopped(float a_fIntensityRate, float a_fColourRate) { return !(a_f
 
 CHDRData* HDRTargetOf(const CKHDRFxData* a_pData) { return a_pData ? a_pData->m_pHDRData : nullptr; }
 
-// A glow reference: null, or a glow record.
-bool ReadHDRRecordRef(CKStream* a_pStream, CHDRData** a_ppRecord, const char* a_szField) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    if (!a_pStream->GetReferenceResolver()) pObject = nullptr;
-    if (a_pStream->HasReadError()) {
-        RefuseRecord(a_pStream, kHDRNodeRecord, "the record ends inside its %s reference", a_szField);
-        return false;
-    }
-    if (pObject && !pObject->IsKindOf(CHDRData::kClassId)) {
-        RefuseRecord(a_pStream, kHDRNodeRecord, "the %s reference names an object of category %u, class %u", a_szField,
-                     pObject->GetCategory(), pObject->GetClassIndex());
-        return false;
-    }
-    *a_ppRecord = static_cast<CHDRData*>(pObject);
-    return true;
-}
-
 }  // namespace
 
 bool StepHDRBlend(CHDRData* a_pRecord, const CHDRData* a_pTarget, CKColourBlendState& a_State, float a_fIntensityRate,
@@ -98,12 +81,16 @@ const CKHDRNodeFx::SStackEntry* CKHDRNodeFx::GetStackFront() const {
 
 int CKHDRNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CHDRData* pStack = nullptr;
-    CHDRData* pDefault = nullptr;
-    if (!ReadHDRRecordRef(a_pStream, &pStack, "stack glow") || !ReadHDRRecordRef(a_pStream, &pDefault, "default glow"))
-        return kSceneLoadFailed;
-    m_pStackHDR = pStack;
-    m_pDefaultHDR = pDefault;
+    // Each a glow record or none.
+    CHDRData* apGlows[2] = {nullptr, nullptr};
+    const char* const aszFields[2] = {"stack glow", "default glow"};
+    for (int i = 0; i < 2; ++i) {
+        if (!StreamReadRecordRef(a_pStream, kHDRNodeRecord, aszFields[i], &apGlows[i])) return kSceneLoadFailed;
+        if (a_pStream->HasReadError())
+            return RefuseRecord(a_pStream, kHDRNodeRecord, "the record ends inside its %s reference", aszFields[i]);
+    }
+    m_pStackHDR = apGlows[0];
+    m_pDefaultHDR = apGlows[1];
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "effects/service/CKSrvFx.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -53,8 +54,7 @@ struct SrvFxStagedTables {
 // refusing the record otherwise (a cut record, no resolver to name it, none, another kind).
 CKObject* SrvFxReadKindRef(CKStream* a_pStream, uint32_t a_ui32ClassId, const char* a_szRecord, const char* a_szWhat,
                            uint32_t a_ui32Index) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
+    CKObject* pObject = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, a_szRecord, "%s %u: the record is cut short", a_szWhat, a_ui32Index);
         return nullptr;
@@ -345,8 +345,6 @@ int CKSrvFxParticlesAccessor::Load(CKStream* a_pStream, int a_iKind) {
     CKObject* pCpnt = nullptr;
     StreamReadObjectRef(a_pStream, &pCpnt);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kSrvFxAccessorRecord, "the record is cut short");
-    // A raw word without a resolver names nothing.
-    if (!a_pStream->GetReferenceResolver()) pCpnt = nullptr;
     if (pCpnt && !pCpnt->IsKindOf(CKParticlesCpnt::kClassId))
         return RefuseRecord(a_pStream, kSrvFxAccessorRecord,
                             "the component reference names an object of category %u, class %u, not a particle component",

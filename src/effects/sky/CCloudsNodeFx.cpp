@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
@@ -58,10 +59,7 @@ int CCloudsNodeFx::Load(CKStream* a_pStream, int a_iKind) {
     CCloudsParams target;
     target.Read(a_pStream);
     CParticleGeometry* pGeometry = nullptr;
-    if (a_pStream->GetReferenceResolver())
-        StreamReadRef(a_pStream, &pGeometry);
-    else
-        a_pStream->ReadU32();
+    StreamReadRef(a_pStream, &pGeometry);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kCloudsRecord, "cut short, or a geometry that is no particle geometry");
     // Both divide the drift: the fade starts wind speed / fade rate before the edge, and a

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -11,7 +12,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "effects/sky/CCloudsNodeFx.h"
 #include "effects/sky/CKWeatherPreset.h"
 #include "gameplay/CKHook.h"
@@ -87,10 +87,10 @@ int CKHkWeatherCenter::Load(CKStream* a_pStream, int a_iKind) {
     if (a_pStream->HasReadError()) return iHook;
     CNode *pSky = nullptr, *pLayer = nullptr, *pExtra = nullptr;
     CCloudsNodeFx* pClouds = nullptr;
-    gamelists::ReadRef(a_pStream, &pSky);
-    gamelists::ReadRef(a_pStream, &pLayer);
-    gamelists::ReadRef(a_pStream, &pExtra);
-    gamelists::ReadRef(a_pStream, &pClouds);
+    StreamReadRef(a_pStream, &pSky);
+    StreamReadRef(a_pStream, &pLayer);
+    StreamReadRef(a_pStream, &pExtra);
+    StreamReadRef(a_pStream, &pClouds);
     const uint8_t N = a_pStream->ReadU8();
     CKObject** ppRead = static_cast<CKObject**>(MemCalloc(N ? N : 1, sizeof(CKObject*)));
     auto refuse = [&](const char* a_szFormat, unsigned a_uValue) {
@@ -102,7 +102,7 @@ int CKHkWeatherCenter::Load(CKStream* a_pStream, int a_iKind) {
     if (N) StreamReadObjectRefs(a_pStream, ppRead, N);
     const bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
     CKWeatherPreset* pLive = nullptr;
-    gamelists::ReadRef(a_pStream, &pLive);
+    StreamReadRef(a_pStream, &pLive);
     const uint8_t ui8Default = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return refuse("cut short, or a node or layer of another kind (%u presets)", N);
     // Every operation shows a preset of the list through the working one: none may be missing.

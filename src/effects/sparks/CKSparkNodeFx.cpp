@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
@@ -133,7 +134,7 @@ int CKSparkNodeFx::LoadFields(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     if (a_pStream->Remaining() < 8)
         return RefuseRecord(a_pStream, kSparkNodeRecord, "the record ends inside its first spark and spark count");
-    CKSpark* pFirst = ReadRecordRef<CKSpark>(a_pStream, kSparkNodeRecord, "first spark");
+    CKSpark* pFirst = StreamReadRecordRef<CKSpark>(a_pStream, kSparkNodeRecord, "first spark");
     const int32_t i32Count = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return kSceneLoadFailed;  // refused by the reference reader
     if (i32Count < 0 || i32Count > kMaxSparks)

@@ -1,12 +1,12 @@
 #include "enemies/components/CKEnemySectorCpnt.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CKBlenderController.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKEnemySectorCpnt);
 
@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kVisualSetRecord = "enemy visual set";
 
-// One list of a_ui8Count references read as a block; without a resolver the stored words
-// name nothing here. False (refused) when the stream ends first.
+// One list of a_ui8Count references read as a block. False (refused) when the stream ends
+// first.
 bool VisualSetReadList(CKStream* a_pStream, uint8_t a_ui8Count, const char* a_szList, CKObject*** a_pppOut) {
     *a_pppOut = nullptr;
     if (a_ui8Count == 0) return true;
@@ -35,8 +35,6 @@ bool VisualSetReadList(CKStream* a_pStream, uint8_t a_ui8Count, const char* a_sz
         RefuseRecord(a_pStream, kVisualSetRecord, "bad references among the %s", a_szList);
         return false;
     }
-    if (!a_pStream->GetReferenceResolver())
-        for (uint8_t i = 0; i < a_ui8Count; ++i) ppList[i] = nullptr;
     *a_pppOut = ppList;
     return true;
 }
@@ -83,7 +81,7 @@ int CKEnemySectorCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (!readCount(LIST_EXTRA_NODES, "extra nodes") || !readList(LIST_EXTRA_NODES, "extra nodes")) return fail();
     if (!readCount(LIST_ANCHOR_NODES, "anchor nodes") || !readList(LIST_ANCHOR_NODES, "anchor nodes")) return fail();
     if (!readCount(LIST_FOLLOWERS, "followers") || !readList(LIST_FOLLOWERS, "followers")) return fail();
-    pSoundList = ReadKindRef(a_pStream, CKObject::kClassId, kVisualSetRecord, "sound list");
+    pSoundList = StreamReadKindRef(a_pStream, CKObject::kClassId, kVisualSetRecord, "sound list");
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, kVisualSetRecord, "the record ends at its sound list");
         return fail();

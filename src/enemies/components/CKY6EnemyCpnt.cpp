@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
 
 K_REGISTER_CLASS(CKY6EnemyCpnt);
@@ -106,7 +106,7 @@ int CKY6EnemyCpnt::Load(CKStream* a_pStream, int a_iKind) {
         entry.m_i32MemberRecord = a_pStream->ReadI32();
         entry.m_ui32AnimSlot = a_pStream->ReadU32();
         TuningReadProfile(a_pStream, &entry.m_Dash);
-        entry.m_pLauncher = ReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, "attack launcher");
+        entry.m_pLauncher = StreamReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, "attack launcher");
         entry.m_ui32ProjectileKind = a_pStream->ReadU32();
         if (a_pStream->HasReadError())
             return RefuseRecord(a_pStream, kTuningRecord, "attack %u of %u is cut short", i, ui32Attacks);
@@ -119,10 +119,11 @@ int CKY6EnemyCpnt::Load(CKStream* a_pStream, int a_iKind) {
     CKObject* apFx[5];
     static constexpr const char* kFxNames[5] = {"hit effect", "knock-out effect", "landing effect",
                                                 "shield-break effect", "gone effect"};
-    for (uint32_t i = 0; i < 5; ++i) apFx[i] = ReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, kFxNames[i]);
+    for (uint32_t i = 0; i < 5; ++i) apFx[i] =
+        StreamReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, kFxNames[i]);
     float afTail[kTuningTailFloats];
     a_pStream->ReadF32s(afTail, kTuningTailFloats);
-    CKObject* pBonus = ReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, "bonus distributor");
+    CKObject* pBonus = StreamReadKindRef(a_pStream, CKObject::kClassId, kTuningRecord, "bonus distributor");
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kTuningRecord, "the record is cut short");
     // The catch curve's time and the toss's arc are divided by these.
     for (const uint32_t ui32At : {2u, 13u}) {
@@ -131,7 +132,7 @@ int CKY6EnemyCpnt::Load(CKStream* a_pStream, int a_iKind) {
             return RefuseRecord(a_pStream, kTuningRecord, "%s %g is not a positive number",
                                 ui32At == 2 ? "catch duration" : "toss speed", static_cast<double>(f));
     }
-    auto* pLauncher = ReadRecordRef<CKSekensLauncherCpnt>(a_pStream, kTuningRecord, "sequence launcher");
+    auto* pLauncher = StreamReadRecordRef<CKSekensLauncherCpnt>(a_pStream, kTuningRecord, "sequence launcher");
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kTuningRecord, "bad sequence launcher reference");
 
     CommitPart(part);

@@ -7,6 +7,7 @@
 #include "cameras/camera/CKCameraBase.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/objects/CKClassRegistry.h"

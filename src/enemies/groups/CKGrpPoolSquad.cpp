@@ -44,7 +44,6 @@ int CKGrpPoolSquad::Load(CKStream* a_pStream, int a_iKind) {
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CKObject* pCpnt = nullptr;
         StreamReadObjectRef(a_pStream, &pCpnt);
-        if (!a_pStream->GetReferenceResolver()) pCpnt = nullptr;
         if (a_pStream->HasReadError()) return refuse("short read of the components");
         if (pCpnt && !pCpnt->IsKindOf(CKY6EnemyCpnt::kClassId))
             return refuse("a component that is not an enemy's parameter component");

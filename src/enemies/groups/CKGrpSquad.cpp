@@ -6,6 +6,7 @@
 #include "cameras/service/CKSrvCamera.h"
 #include "cameras/camera/CKCameraBase.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKCoreManager.h"

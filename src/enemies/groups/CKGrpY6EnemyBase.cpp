@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKBeaconSet.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKCoreManager.h"

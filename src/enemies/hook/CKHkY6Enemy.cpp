@@ -9,6 +9,7 @@
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
@@ -83,12 +84,6 @@ CVector3 EnemyReadVector(CKStream* a_pStream) {
 
 bool EnemyFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
-CKObject* EnemyReadRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
-
 // The world position of a scene node (its world matrix's position row).
 CVector3 EnemyNodeWorldPosition(const CSGMovable* a_pNode) {
     const CMatrix* pWorld = a_pNode ? a_pNode->GetWorldMatrix() : nullptr;
@@ -137,8 +132,8 @@ int CKHkY6Enemy::Load(CKStream* a_pStream, int a_iKind) {
         return RefuseRecord(a_pStream, kEnemyHookRecord, "%s", a_szWhat);
     };
 
-    CKObject* pQuake = EnemyReadRef(a_pStream);
-    CKObject* pBeacon = EnemyReadRef(a_pStream);
+    CKObject* pQuake = StreamReadResolvedRef(a_pStream);
+    CKObject* pBeacon = StreamReadResolvedRef(a_pStream);
     CKEnemySquadSlot slot;
     slot.m_vPostPosition = EnemyReadVector(a_pStream);
     slot.m_vPostDirection = EnemyReadVector(a_pStream);
@@ -146,7 +141,7 @@ int CKHkY6Enemy::Load(CKStream* a_pStream, int a_iKind) {
     slot.m_ui32Style = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return refuse("short read");
     pTint = ReadTextureReference(a_pStream);
-    CKObject* pLauncher = EnemyReadRef(a_pStream);
+    CKObject* pLauncher = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read");
     if (!EnemyFinite(slot.m_vPostPosition) || !EnemyFinite(slot.m_vPostDirection))
         return refuse("a squad post that is not a finite number");

@@ -8,6 +8,7 @@
 #include "collision/pathfinding/CKPathFindingCpnt.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/memory/CKMemoryManager.h"
@@ -45,22 +46,7 @@ CVector3 EnemyBaseReadVector(CKStream* a_pStream) {
 
 bool EnemyBaseFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
-// References through the stream's resolver; without one the stored words name no object.
-void EnemyBaseReadRefs(CKStream* a_pStream, CKObject** a_ppOut, uint32_t a_ui32Count) {
-    if (a_ui32Count == 0) return;
-    StreamReadObjectRefs(a_pStream, a_ppOut, a_ui32Count);
-    if (!a_pStream->GetReferenceResolver())
-        for (uint32_t i = 0; i < a_ui32Count; ++i) a_ppOut[i] = nullptr;
-}
-
-CKObject* EnemyBaseReadRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    EnemyBaseReadRefs(a_pStream, &p, 1);
-    return p;
-}
-
-// A reference read from the record must be of the kind the hook takes it for; without a
-// resolver the raw words are no objects and are not kept.
+// A reference read from the record must be of the kind the hook takes it for.
 bool EnemyBaseKindOk(CKObject* a_pObject, uint32_t a_ui32ClassId) { return !a_pObject || a_pObject->IsKindOf(a_ui32ClassId); }
 
 }  // namespace
@@ -188,7 +174,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     b.m_ui8VisualSetCount = a_pStream->ReadU8();
     if (!countOk(b.m_ui8VisualSetCount, 4)) return refuse("more visual sets than the record holds");
     b.m_ppVisualSets = EnemyBaseAlloc<CKObject*>(b.m_ui8VisualSetCount);
-    EnemyBaseReadRefs(a_pStream, b.m_ppVisualSets, b.m_ui8VisualSetCount);
+    StreamReadObjectRefs(a_pStream, b.m_ppVisualSets, b.m_ui8VisualSetCount);
     for (uint32_t i = 0; i < b.m_ui8VisualSetCount; ++i)
         if (!EnemyBaseKindOk(b.m_ppVisualSets[i], CKEnemySectorCpnt::kClassId))
             return refuse("a visual set that is not one");
@@ -210,7 +196,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     b.m_ui8VolumeCount = a_pStream->ReadU8();
     if (!countOk(b.m_ui8VolumeCount, 4 + 2)) return refuse("more volumes than the record holds");
     b.m_ppVolumes = EnemyBaseAlloc<CKObject*>(b.m_ui8VolumeCount);
-    EnemyBaseReadRefs(a_pStream, b.m_ppVolumes, b.m_ui8VolumeCount);
+    StreamReadObjectRefs(a_pStream, b.m_ppVolumes, b.m_ui8VolumeCount);
     for (uint32_t i = 0; i < b.m_ui8VolumeCount; ++i)
         if (!EnemyBaseKindOk(b.m_ppVolumes[i], CKBoundingVolume::kClassId))
             return refuse("a volume that is not a bounding volume");
@@ -257,7 +243,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     if (b.m_ui8EmitterCount) {
         b.m_ppEmitters = EnemyBaseAlloc<CKObject*>(b.m_ui8EmitterCount);
         b.m_pui16EmitterCodes = EnemyBaseAlloc<uint16_t>(b.m_ui8EmitterCount);
-        EnemyBaseReadRefs(a_pStream, b.m_ppEmitters, b.m_ui8EmitterCount);
+        StreamReadObjectRefs(a_pStream, b.m_ppEmitters, b.m_ui8EmitterCount);
         for (uint32_t i = 0; i < b.m_ui8EmitterCount; ++i) b.m_pui16EmitterCodes[i] = a_pStream->ReadU16();
     }
 
@@ -266,7 +252,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     if (b.m_ui8TrailCount) {
         b.m_ppTrails = EnemyBaseAlloc<CKObject*>(b.m_ui8TrailCount);
         b.m_pui8TrailArmed = EnemyBaseAlloc<uint8_t>(b.m_ui8TrailCount);
-        EnemyBaseReadRefs(a_pStream, b.m_ppTrails, b.m_ui8TrailCount);
+        StreamReadObjectRefs(a_pStream, b.m_ppTrails, b.m_ui8TrailCount);
         for (uint32_t i = 0; i < b.m_ui8TrailCount; ++i) b.m_pui8TrailArmed[i] = 255;
     }
 
@@ -275,13 +261,13 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     if (b.m_ui8LinkedCount) {
         b.m_ppLinked = EnemyBaseAlloc<CKObject*>(b.m_ui8LinkedCount);
         b.m_pui16LinkedCodes = EnemyBaseAlloc<uint16_t>(b.m_ui8LinkedCount);
-        EnemyBaseReadRefs(a_pStream, b.m_ppLinked, b.m_ui8LinkedCount);
+        StreamReadObjectRefs(a_pStream, b.m_ppLinked, b.m_ui8LinkedCount);
         for (uint32_t i = 0; i < b.m_ui8LinkedCount; ++i) b.m_pui16LinkedCodes[i] = a_pStream->ReadU16();
     }
 
     b.m_ui8Type = a_pStream->ReadU8();
-    b.m_pSquad = EnemyBaseReadRef(a_pStream);
-    b.m_pSquadExtra = EnemyBaseReadRef(a_pStream);
+    b.m_pSquad = StreamReadResolvedRef(a_pStream);
+    b.m_pSquadExtra = StreamReadResolvedRef(a_pStream);
     b.m_vPosition = EnemyBaseReadVector(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read");
     // The group's per-type tables hold five types.
@@ -296,8 +282,8 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
 
     b.m_aui32Avoidance[0] = a_pStream->ReadU32();
     b.m_aui32Avoidance[1] = a_pStream->ReadU32();
-    b.m_pCpnt = EnemyBaseReadRef(a_pStream);
-    b.m_pShadowNode = EnemyBaseReadRef(a_pStream);
+    b.m_pCpnt = StreamReadResolvedRef(a_pStream);
+    b.m_pShadowNode = StreamReadResolvedRef(a_pStream);
     b.m_ui8VolumeOffsetCount = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return refuse("short read");
     if (!EnemyBaseKindOk(b.m_pCpnt, CKY6EnemyCpnt::kClassId))

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
@@ -228,25 +229,6 @@ int CKCommonGameManager::Load(CKStream* a_pStream, int a_iKind) {
     return iResult;
 }
 
-namespace {
-
-// A reference of kind T; without a resolver the stored word is passed over and the field
-// stays null, as nothing can be made of it.
-template <class T>
-T* ReadTypedReference(CKStream* a_pStream) {
-    if (!a_pStream->GetReferenceResolver()) {
-        a_pStream->ReadU32();
-        return nullptr;
-    }
-    T* p = nullptr;
-    StreamReadRef(a_pStream, &p);
-    return p;
-}
-
-CKObject* ReadObjectReference(CKStream* a_pStream) { return ReadTypedReference<CKObject>(a_pStream); }
-
-}  // namespace
-
 void CKCommonGameManager::LoadGameRecord(CKStream* a_pStream) {
     // Everything is read into locals first: a record that does not hold together changes
     // nothing of the manager.
@@ -259,10 +241,10 @@ void CKCommonGameManager::LoadGameRecord(CKStream* a_pStream) {
         std::max(kClaimPriorityStep, (ui32Priorities + kClaimPriorityStep - 1) / kClaimPriorityStep * kClaimPriorityStep);
     int32_t* pPriorities = new int32_t[ui32PriorityCapacity]();
     a_pStream->ReadI32s(pPriorities, ui32Priorities);
-    CKObject* pFrontEnd = ReadObjectReference(a_pStream);
-    CKVideo* pIntro = ReadTypedReference<CKVideo>(a_pStream);
-    CKVideo* pDemo = ReadTypedReference<CKVideo>(a_pStream);
-    CKObject* pRef4 = ReadObjectReference(a_pStream);
+    CKObject* pFrontEnd = StreamReadResolvedRef(a_pStream);
+    CKVideo* pIntro = StreamReadRef<CKVideo>(a_pStream);
+    CKVideo* pDemo = StreamReadRef<CKVideo>(a_pStream);
+    CKObject* pRef4 = StreamReadResolvedRef(a_pStream);
     const uint32_t ui32States = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || ui32States > kMaxRecordList || !a_pStream->CheckCount(ui32States, 4)) {
         delete[] pPriorities;
@@ -270,10 +252,11 @@ void CKCommonGameManager::LoadGameRecord(CKStream* a_pStream) {
         return;
     }
     CKGameState** pStates = ui32States ? new CKGameState*[ui32States]() : nullptr;
-    for (uint32_t i = 0; i < ui32States && !a_pStream->HasReadError(); ++i) pStates[i] = ReadTypedReference<CKGameState>(a_pStream);
+    for (uint32_t i = 0; i < ui32States && !a_pStream->HasReadError(); ++i) pStates[i] =
+        StreamReadRef<CKGameState>(a_pStream);
     int32_t ai32Variables[7] = {};
     a_pStream->ReadI32s(ai32Variables, 7);
-    CKVideo* pMenuVideo = ReadTypedReference<CKVideo>(a_pStream);
+    CKVideo* pMenuVideo = StreamReadRef<CKVideo>(a_pStream);
     uint8_t aui8Actions[kHeroActionCount] = {};
     a_pStream->ReadBytes(aui8Actions, kHeroActionCount);
     const uint8_t ui8ActionA = a_pStream->ReadU8();
@@ -312,18 +295,18 @@ void CKCommonGameManager::LoadLevelRecord(CKStream* a_pStream) {
     CKMenuBase** ppMenus = GetMenuTable();
     CKMenuBase** ppDisplays = GetHudElements();
     for (int i = 0; i < iMenus && !a_pStream->HasReadError(); ++i) {
-        CKMenuBase* pMenu = ReadTypedReference<CKMenuBase>(a_pStream);
+        CKMenuBase* pMenu = StreamReadRef<CKMenuBase>(a_pStream);
         if (ppMenus) ppMenus[i] = pMenu;
     }
     for (int i = 0; i < iDisplays && !a_pStream->HasReadError(); ++i) {
-        CKMenuBase* pDisplay = ReadTypedReference<CKMenuBase>(a_pStream);
+        CKMenuBase* pDisplay = StreamReadRef<CKMenuBase>(a_pStream);
         if (ppDisplays) ppDisplays[i] = pDisplay;
     }
-    m_pScreenFade = ReadTypedReference<CColorizedScreenFx>(a_pStream);
-    for (CKObject*& rSprite : m_pPointerSprites) rSprite = ReadObjectReference(a_pStream);
-    for (CKObject*& rSprite : m_pPointerSprites2) rSprite = ReadObjectReference(a_pStream);
-    m_pPauseFx = ReadObjectReference(a_pStream);
-    m_pPauseFxData = ReadObjectReference(a_pStream);
+    m_pScreenFade = StreamReadRef<CColorizedScreenFx>(a_pStream);
+    for (CKObject*& rSprite : m_pPointerSprites) rSprite = StreamReadResolvedRef(a_pStream);
+    for (CKObject*& rSprite : m_pPointerSprites2) rSprite = StreamReadResolvedRef(a_pStream);
+    m_pPauseFx = StreamReadResolvedRef(a_pStream);
+    m_pPauseFxData = StreamReadResolvedRef(a_pStream);
     for (CKEventList* pList : {&m_LevelEventsA, &m_LevelEventsB, &m_LevelEventsC})
         if (!a_pStream->HasReadError()) pList->Load(a_pStream, 0);
     if (a_pStream->HasReadError())

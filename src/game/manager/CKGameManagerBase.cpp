@@ -10,6 +10,7 @@
 #include "core/interfaces/CKSoundInterface.h"
 #include "core/interfaces/CKSrvSekensorInterface.h"
 #include "core/io/CKMemoryStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/io/WIN32_CKSaveDevice.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/loc/CKText.h"
@@ -187,21 +188,6 @@ int CKGameManagerBase::Save(CKStream* a_pStream, int a_iKind) {
     return 1;
 }
 
-namespace {
-// A reference into a pointer field; without a resolver the raw word names nothing here.
-template <class T>
-void ReadRef(CKStream* a_pStream, T** a_ppOut) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    if (!a_pStream->GetReferenceResolver() || a_pStream->HasReadError()) pObject = nullptr;
-    if (pObject && !pObject->IsKindOf(T::kClassId)) {
-        a_pStream->SetReadError();
-        pObject = nullptr;
-    }
-    *a_ppOut = static_cast<T*>(pObject);
-}
-}  // namespace
-
 int CKGameManagerBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 6) {
         // Language and block are taken only whole and sane: a damaged part keeps what the
@@ -226,25 +212,25 @@ int CKGameManagerBase::Load(CKStream* a_pStream, int a_iKind) {
         }
         m_i32NumNextLevel = a_pStream->ReadI32();
         m_i32NextSector = kNoSector;
-        ReadRef(a_pStream, &m_pDefaultLoadingVideo);
+        StreamReadRef(a_pStream, &m_pDefaultLoadingVideo);
         CKY6Player** apFields[kProfileCount] = {&m_pCurrentPlayer,  &m_pSlotPlayers[0], &m_pSlotPlayers[1],
                                                 &m_pSlotPlayers[2], &m_pSlotPlayers[3], &m_pSlotPlayers[4],
                                                 &m_pSparePlayer};
         for (CKY6Player** ppField : apFields) {
             CKObject* pObject = nullptr;
-            ReadRef(a_pStream, &pObject);
+            StreamReadRef(a_pStream, &pObject);
             *ppField = AsPlayerField(pObject);
             if (pObject && !*ppField) a_pStream->SetReadError();
         }
     } else if (a_iKind == 0) {
-        ReadRef(a_pStream, &m_pEnemyGroup);
-        ReadRef(a_pStream, &m_pHeroGroup);
-        ReadRef(a_pStream, &m_pMecaGroup);
-        ReadRef(a_pStream, &m_pBonusPool);
-        ReadRef(a_pStream, &m_pLevelManager);
+        StreamReadRef(a_pStream, &m_pEnemyGroup);
+        StreamReadRef(a_pStream, &m_pHeroGroup);
+        StreamReadRef(a_pStream, &m_pMecaGroup);
+        StreamReadRef(a_pStream, &m_pBonusPool);
+        StreamReadRef(a_pStream, &m_pLevelManager);
         if (!a_pStream->HasReadError()) m_LevelLoadedEvents.Load(a_pStream, 0);
         if (!a_pStream->HasReadError()) m_LevelStartedEvents.Load(a_pStream, 0);
-        ReadRef(a_pStream, &m_pTexts);
+        StreamReadRef(a_pStream, &m_pTexts);
     }
     return 1;
 }

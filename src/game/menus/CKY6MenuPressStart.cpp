@@ -1,6 +1,7 @@
 #include "game/menus/CKY6MenuPressStart.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocTextAccessor.h"
 #include "core/objects/CKClassRegistry.h"
@@ -9,7 +10,6 @@
 #include "graphics/postfx/CColorizedScreenData.h"
 #include "graphics/postfx/CColorizedScreenFx.h"
 #include "ui/2d/CObject2dBase.h"
-#include "ui/pages/PageReferences.h"
 
 K_REGISTER_CLASS(CKY6MenuPressStart);
 
@@ -42,12 +42,12 @@ int CKY6MenuPressStart::Load(CKStream* a_pStream, int a_iKind) {
     m_pText = nullptr;
     // The base has refused its part and said why.
     if (a_pStream->HasReadError()) return 1;
-    CKVideo* pVideo = ReadPageReference<CKVideo>(a_pStream);
-    CColorizedScreenFx* pFade = ReadPageReference<CColorizedScreenFx>(a_pStream);
-    CColorizedScreenData* pFadeIn = ReadPageReference<CColorizedScreenData>(a_pStream);
-    CColorizedScreenData* pFadeOut = ReadPageReference<CColorizedScreenData>(a_pStream);
+    CKVideo* pVideo = StreamReadRef<CKVideo>(a_pStream);
+    CColorizedScreenFx* pFade = StreamReadRef<CColorizedScreenFx>(a_pStream);
+    CColorizedScreenData* pFadeIn = StreamReadRef<CColorizedScreenData>(a_pStream);
+    CColorizedScreenData* pFadeOut = StreamReadRef<CColorizedScreenData>(a_pStream);
     const uint32_t ui32Spare = a_pStream->ReadU32();
-    CKLocTextAccessor* pText = ReadPageReference<CKLocTextAccessor>(a_pStream);
+    CKLocTextAccessor* pText = StreamReadRef<CKLocTextAccessor>(a_pStream);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, "press-start page", "short read or a reference of the wrong kind");
         ClearAfterRefusal();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
 #include "game/structure/CKY6GameBirdZone.h"
@@ -17,14 +18,14 @@ int CKY6GameBirdCluster::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 7) {
         m_ui32GameZoneCount = y6lists::ReadRefList(a_pStream, m_Zones, "bird cluster", "zone");
         if (a_pStream->HasReadError()) return 1;
-        gamelists::ReadRef(a_pStream, &m_pFirstRef);
-        gamelists::ReadRef(a_pStream, &m_pSecondRef);
-        gamelists::ReadRef(a_pStream, &m_pThirdRef);
+        StreamReadRef(a_pStream, &m_pFirstRef);
+        StreamReadRef(a_pStream, &m_pSecondRef);
+        StreamReadRef(a_pStream, &m_pThirdRef);
     } else if (a_iKind == 0) {
         m_OnAllFreed.Load(a_pStream, 0);
         if (!a_pStream->HasReadError()) m_OnSecond.Load(a_pStream, 0);
         m_ui32LevelZoneCount = y6lists::ReadRefList(a_pStream, m_Zones, "bird cluster", "zone");
-        if (!a_pStream->HasReadError()) gamelists::ReadRef(a_pStream, &m_pCageGroup);
+        if (!a_pStream->HasReadError()) StreamReadRef(a_pStream, &m_pCageGroup);
     }
     return 1;
 }

@@ -1,9 +1,9 @@
 #include "game/structure/CKY6GameModule.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/structure/CKGameLevel.h"
-#include "core/structure/GameStructureLists.h"
 #include "game/structure/CKY6GameBirdCluster.h"
 #include "game/structure/CKY6GameStructure.h"
 
@@ -21,7 +21,7 @@ void TellCageGroupClusterDone(CKObject* a_pCageGroup, int32_t a_i32ClusterIndex)
 
 int CKY6GameModule::Load(CKStream* a_pStream, int a_iKind) {
     CKGameModule::Load(a_pStream, a_iKind);
-    if (a_iKind == 7 && !a_pStream->HasReadError()) gamelists::ReadRef(a_pStream, &m_pBirdCluster);
+    if (a_iKind == 7 && !a_pStream->HasReadError()) StreamReadRef(a_pStream, &m_pBirdCluster);
     return 1;
 }
 

@@ -1,9 +1,9 @@
 #include "game/structure/CKY6GamePickUpItem.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/structure/GameStructureLists.h"
 #include "game/structure/CKY6GameBirdlime.h"
 #include "game/structure/CKY6GameShield.h"
 #include "game/structure/CKY6GameTalc.h"
@@ -58,7 +58,7 @@ uint32_t CKY6GamePickUpItem::ReadList(CKStream* a_pStream, CKArray<CKY6GamePickU
     const bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CKObject* pEntry = nullptr;
-        gamelists::ReadRef(a_pStream, &pEntry);
+        StreamReadRef(a_pStream, &pEntry);
         if (a_pStream->HasReadError()) return i;
         if (!bResolved) continue;
         if (!IsPickUpItem(pEntry))

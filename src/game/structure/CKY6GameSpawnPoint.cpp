@@ -4,10 +4,10 @@
 
 #include "core/interfaces/CKSrvBeaconInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "core/structure/GameStructureLists.h"
 #include "game/manager/CKGameManagerBase.h"
 #include "graphics/scene/CNode.h"
 
@@ -43,7 +43,7 @@ int CKY6GameSpawnPoint::Load(CKStream* a_pStream, int a_iKind) {
             start.m_i32Value = a_pStream->ReadI32();
             start.m_ui8Value2 = a_pStream->ReadU8();
         }
-        gamelists::ReadRef(a_pStream, &m_pCameraTarget);
+        StreamReadRef(a_pStream, &m_pCameraTarget);
         m_ui8ExtraByte = a_pStream->ReadU8();
     }
     return 1;

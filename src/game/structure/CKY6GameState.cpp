@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -123,7 +124,7 @@ const char* CKY6GameState::LoadDefinition(CKStream* a_pStream) {
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Zones, 4)) return "a zone count runs past the record";
     for (uint32_t i = 0; i < ui32Zones; ++i) {
         CKY6GameBirdZone* pZone = nullptr;
-        gamelists::ReadRef(a_pStream, &pZone);
+        StreamReadRef(a_pStream, &pZone);
         if (a_pStream->HasReadError()) return "a zone reference is not a bird zone";
         if (bResolved && (!pZone || AddZone(pZone) < 0)) return "a zone names nothing";
     }
@@ -134,7 +135,7 @@ const char* CKY6GameState::LoadDefinition(CKStream* a_pStream) {
             return "an item count runs past the record";
         for (uint32_t i = 0; i < ui32Items; ++i) {
             CKGameLevelItem* pItem = nullptr;
-            gamelists::ReadRef(a_pStream, &pItem);
+            StreamReadRef(a_pStream, &pItem);
             uint8_t ui8State = l == kStateItemList ? a_pStream->ReadU8() : 0;
             if (a_pStream->HasReadError()) return "an item reference is not a level item";
             if (!bResolved) continue;
@@ -164,8 +165,8 @@ const char* CKY6GameState::LoadLevelPart(CKStream* a_pStream) {
         for (uint32_t i = 0; i < ui32Count; ++i) {
             CKY6GameBirdZone* pZone = nullptr;
             CKGameLevelItem* pItem = nullptr;
-            if (l == 0) gamelists::ReadRef(a_pStream, &pZone);
-            else gamelists::ReadRef(a_pStream, &pItem);
+            if (l == 0) StreamReadRef(a_pStream, &pZone);
+            else StreamReadRef(a_pStream, &pItem);
             uint32_t ui32End = a_pStream->ReadU32();
             if (a_pStream->HasReadError()) return "a reference of the level part is of the wrong kind";
             if (!bResolved) {

@@ -10,7 +10,7 @@ int CKHkItemBase::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32Value = a_pStream->ReadU32();
     CKObject* pRef = nullptr;
     StreamReadObjectRef(a_pStream, &pRef);
-    m_pRef = a_pStream->GetReferenceResolver() ? pRef : nullptr;
+    m_pRef = pRef;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "item hook", "short read");
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKBeaconKluster.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -31,13 +32,6 @@ void PutBeaconBit(uint8_t* a_pBits, uint32_t a_ui32Bit, bool a_bValue) {
         a_pBits[a_ui32Bit >> 3] |= ui8Mask;
     else
         a_pBits[a_ui32Bit >> 3] &= static_cast<uint8_t>(~ui8Mask);
-}
-
-// A reference that names a live object only when the stream resolves references.
-CKObject* ReadBeaconRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
 }
 
 // The distance key of a container: the nearer, the larger.
@@ -149,7 +143,7 @@ int CKSrvBeacon::LoadLevelRecord(CKStream* a_pStream) {
         entry.m_ui8Kind = a_pStream->ReadU8();
         entry.m_ui8KeepStates = a_pStream->ReadU8();
         entry.m_ui8Byte5 = a_pStream->ReadU8();
-        entry.m_pHandler = ReadBeaconRef(a_pStream);
+        entry.m_pHandler = StreamReadResolvedRef(a_pStream);
     }
     const uint32_t ui32Sectors = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Sectors, kSectorRecordMinBytes)) {
@@ -191,7 +185,7 @@ int CKSrvBeacon::LoadLevelRecord(CKStream* a_pStream) {
             record.m_ppContainers = static_cast<CKBeaconKluster**>(MemCalloc(ui32Containers, sizeof(CKBeaconKluster*)));
             if (!record.m_ppContainers) szBad = "no memory for the containers";
             for (uint32_t c = 0; !szBad && c < ui32Containers; ++c) {
-                CKObject* pObject = ReadBeaconRef(a_pStream);
+                CKObject* pObject = StreamReadResolvedRef(a_pStream);
                 if (pObject && !pObject->IsKindOf(CKBeaconKluster::kClassId))
                     szBad = "a container reference that names no beacon container";
                 else

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
@@ -86,10 +87,7 @@ int CKGrpBonusPool::Load(CKStream* a_pStream, int a_iKind) {
     const float fRadius = a_pStream->ReadF32();
     const uint8_t ui8Value = a_pStream->ReadU8();
     CKObject* apRefs[6] = {};
-    if (a_pStream->GetReferenceResolver())
-        StreamReadObjectRefs(a_pStream, apRefs, 6);
-    else
-        a_pStream->Skip(24);
+    StreamReadObjectRefs(a_pStream, apRefs, 6);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "bonus pool", "short read");
     for (int i = 0; i < 3; ++i)
         if (apRefs[i] && !StreamObjectIsKindOf(apRefs[i], CKHkBonusBase::kClassId))

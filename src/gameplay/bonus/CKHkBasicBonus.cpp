@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -98,16 +99,12 @@ int CKHkBasicBonus::Load(CKStream* a_pStream, int a_iKind) {
     CKGrpBonusPool* pPool = nullptr;
     CKObject* pComponent = nullptr;
     CKHookRoot* pCollector = nullptr;
-    if (a_pStream->GetReferenceResolver()) {
-        CKObject* apRefs[3] = {nullptr, nullptr, nullptr};
-        StreamReadObjectRefs(a_pStream, apRefs, 3);
-        if (!TakeRef(apRefs[0], &pPool, CKGrpBonusPool::kClassId) ||
-            !TakeRef(apRefs[1], &pComponent, class_ids::CKBonusCpntBase.Id()) ||
-            !TakeRef(apRefs[2], &pCollector, CKHookRoot::kClassId))
-            a_pStream->SetReadError();
-    } else {
-        a_pStream->Skip(12);
-    }
+    CKObject* apRefs[3] = {nullptr, nullptr, nullptr};
+    StreamReadObjectRefs(a_pStream, apRefs, 3);
+    if (!TakeRef(apRefs[0], &pPool, CKGrpBonusPool::kClassId) ||
+        !TakeRef(apRefs[1], &pComponent, class_ids::CKBonusCpntBase.Id()) ||
+        !TakeRef(apRefs[2], &pCollector, CKHookRoot::kClassId))
+        a_pStream->SetReadError();
     float afValues[7];
     a_pStream->ReadF32s(afValues, 7);
     if (a_pStream->HasReadError())

@@ -1,6 +1,7 @@
 #include "gameplay/bonus/CKHkBonusBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 
 int CKHkBonusBase::Save(CKStream* a_pStream, int) {
@@ -11,7 +12,6 @@ int CKHkBonusBase::Save(CKStream* a_pStream, int) {
 void CKHkBonusBase::LoadPoolLink(CKStream* a_pStream) {
     CKHkBonusBase* pLink = nullptr;
     StreamReadRef(a_pStream, &pLink);
-    if (!a_pStream->GetReferenceResolver()) pLink = nullptr;
     if (!a_pStream->HasReadError()) m_pPoolLink = pLink;
 }
 

@@ -1,6 +1,7 @@
 #include "gameplay/bonus/CKSrvBonusBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/memory/CKMemoryManager.h"

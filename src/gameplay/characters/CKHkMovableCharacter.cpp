@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CMatrix.h"
@@ -51,12 +52,6 @@ CVector3 ReadVector(CKStream* a_pStream) {
 }
 
 bool IsFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
-
-CKObject* ReadObject(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 bool CharacterVisible(CKObject* a_pObject, uint32_t) { return !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode ||
                                                     !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode->IsFrozen(); }
@@ -118,10 +113,10 @@ int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
     for (float& f : afRates) f = a_pStream->ReadF32();
     const float fSpeech = a_pStream->ReadF32();
     const float fPrompt = a_pStream->ReadF32();
-    CKObject* pAnimations = ReadObject(a_pStream);
-    CKObject* pSounds = ReadObject(a_pStream);
-    CKObject* pVolume = ReadObject(a_pStream);
-    CKObject* pShadowNode = ReadObject(a_pStream);
+    CKObject* pAnimations = StreamReadResolvedRef(a_pStream);
+    CKObject* pSounds = StreamReadResolvedRef(a_pStream);
+    CKObject* pVolume = StreamReadResolvedRef(a_pStream);
+    CKObject* pShadowNode = StreamReadResolvedRef(a_pStream);
     const CVector3 corner1 = ReadVector(a_pStream);
     const CVector3 corner2 = ReadVector(a_pStream);
     const uint16_t ui16Watched = a_pStream->ReadU16();
@@ -129,15 +124,15 @@ int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
     if (!a_pStream->CheckCount(ui16Watched, 4)) return refuse("more watched nodes than the record holds");
     if (!watched.Reserve(ui16Watched ? ui16Watched : 1)) return refuse("no memory for the watched nodes");
     for (uint16_t i = 0; i < ui16Watched; ++i) {
-        CKObject* p = ReadObject(a_pStream);
+        CKObject* p = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read");
         if (a_pStream->GetReferenceResolver() && (!p || !p->IsKindOf(CNode::kClassId)))
             return refuse("a watched node that is not a scene node");
         watched.Append(p);
     }
-    CKObject* pPath = ReadObject(a_pStream);
-    CKObject* pSteps = ReadObject(a_pStream);
-    CKObject* pSpeech = ReadObject(a_pStream);
+    CKObject* pPath = StreamReadResolvedRef(a_pStream);
+    CKObject* pSteps = StreamReadResolvedRef(a_pStream);
+    CKObject* pSpeech = StreamReadResolvedRef(a_pStream);
     CKEventList animationEnded, walkCycle, killed;
     animationEnded.Load(a_pStream, 0);
     walkCycle.Load(a_pStream, 0);
@@ -149,9 +144,9 @@ int CKHkMovableCharacter::Load(CKStream* a_pStream, int a_iKind) {
     follow.m_fHeightTolerance = a_pStream->ReadF32();
     follow.m_fMaxClimb = a_pStream->ReadF32();
     follow.m_ui32Flags = a_pStream->ReadU32();
-    CKObject* pExplosion = ReadObject(a_pStream);
-    CKObject* pBonus = ReadObject(a_pStream);
-    CKObject* pPrompt = ReadObject(a_pStream);
+    CKObject* pExplosion = StreamReadResolvedRef(a_pStream);
+    CKObject* pBonus = StreamReadResolvedRef(a_pStream);
+    CKObject* pPrompt = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read, or an event list longer than the record");
 
     for (int i = 0; i < V_COUNT; ++i)

@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
 #include "core/math/CVector3.h"
@@ -42,32 +43,6 @@ struct PotionFxScratch {
         for (CKObject* pObject : m_apObjects) DestroyObject(pObject);
     }
 };
-
-// A reference to an object of a class above gameplay: an object only once a resolver has
-// turned the word into one.
-CKObject* ReadAnyRef(CKStream* a_pStream) {
-    if (!a_pStream->GetReferenceResolver()) {
-        a_pStream->Skip(4);
-        return nullptr;
-    }
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->HasReadError() ? nullptr : pObject;
-}
-
-// A reference that must name an object of class T: another kind is refused (reported
-// once, *a_pbRefused set) and read as null.
-template <class T>
-T* ReadTypedRef(CKStream* a_pStream, const char* a_szField, bool* a_pbRefused) {
-    CKObject* pObject = ReadAnyRef(a_pStream);
-    if (pObject && !pObject->IsKindOf(T::kClassId)) {
-        RefuseRecord(a_pStream, kRecord, "the %s reference names an object of category %u, class %u", a_szField,
-                     pObject->GetCategory(), pObject->GetClassIndex());
-        *a_pbRefused = true;
-        return nullptr;
-    }
-    return static_cast<T*>(pObject);
-}
 
 CKParticlesNodeInterface* Particles(CKObject* a_pNode) { return dynamic_cast<CKParticlesNodeInterface*>(a_pNode); }
 
@@ -203,9 +178,9 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
     l.m_fWarningTime = a_pStream->ReadF32();
     m_EndEvents.Load(a_pStream, 0);
     l.m_fDuration = a_pStream->ReadF32();
-    l.m_pSparkleNode = ReadAnyRef(a_pStream);
-    l.m_pAuraNode = ReadAnyRef(a_pStream);
-    l.m_pCameraQuake = ReadAnyRef(a_pStream);
+    l.m_pSparkleNode = StreamReadResolvedRef(a_pStream);
+    l.m_pAuraNode = StreamReadResolvedRef(a_pStream);
+    l.m_pCameraQuake = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kRecord, "short read before the flashes");
     for (EFx eFx : {FX_FIRST_FLASH, FX_SECOND_FLASH, FX_ARC})
         if (!(apFx[eFx] = LoadFx(a_pStream, eFx))) {
@@ -217,24 +192,24 @@ int CKGrpY6LevelPotion::Load(CKStream* a_pStream, int a_iKind) {
                       &l.m_fWaveGrowthRate, &l.m_fHoldTime, &l.m_fShrinkRate, &l.m_afAuraTarget[0],
                       &l.m_afAuraTarget[1], &l.m_afAuraBase[0], &l.m_afAuraBase[1]})
         *pf = a_pStream->ReadF32();
-    l.m_pMarkerNode = ReadAnyRef(a_pStream);
+    l.m_pMarkerNode = StreamReadResolvedRef(a_pStream);
     l.m_afDelays[0] = a_pStream->ReadF32();
     l.m_afDelays[1] = a_pStream->ReadF32();
-    l.m_apGlowNodes[0] = ReadAnyRef(a_pStream);
-    l.m_apGlowNodes[1] = ReadAnyRef(a_pStream);
+    l.m_apGlowNodes[0] = StreamReadResolvedRef(a_pStream);
+    l.m_apGlowNodes[1] = StreamReadResolvedRef(a_pStream);
     l.m_afGlowHeights[0] = a_pStream->ReadF32();
     l.m_afGlowHeights[1] = a_pStream->ReadF32();
-    bool bRefused = false;
-    l.m_pVibration = ReadTypedRef<CKVibrationData>(a_pStream, "vibration", &bRefused);
-    l.m_pWaveVolume = ReadAnyRef(a_pStream);
+    // Another kind is refused once: a marked stream reads the next reference as none.
+    bool bKinds = StreamReadRecordRef(a_pStream, kRecord, "vibration", &l.m_pVibration);
+    l.m_pWaveVolume = StreamReadResolvedRef(a_pStream);
     l.m_fWaveDelay = a_pStream->ReadF32();
-    l.m_pSounds = ReadTypedRef<CKSoundDictionaryID>(a_pStream, "sound list", &bRefused);
+    bKinds = StreamReadRecordRef(a_pStream, kRecord, "sound list", &l.m_pSounds) && bKinds;
     l.m_fRandomSoundInterval = a_pStream->ReadF32();
     l.m_ui32Kept = a_pStream->ReadU32();
     l.m_aui32Kept[0] = a_pStream->ReadU32();
     l.m_aui32Kept[1] = a_pStream->ReadU32();
-    l.m_pHeroAnimation = ReadAnyRef(a_pStream);
-    if (bRefused) {
+    l.m_pHeroAnimation = StreamReadResolvedRef(a_pStream);
+    if (!bKinds) {
         Release();
         return kSceneLoadFailed;
     }

@@ -1,6 +1,7 @@
 #include "gameplay/level/CKHkCounterWithDisplay.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/level/LevelHookRefs.h"
@@ -14,7 +15,7 @@ int CKHkCounterWithDisplay::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     const int iHook = CKHook::Load(a_pStream, a_iKind);
     if (iHook != 1) return iHook;
-    CKObject* pCounter = levelhooks::ReadAnyRef(a_pStream);
+    CKObject* pCounter = StreamReadResolvedRef(a_pStream);
     CKCounterFxDataInterface* pDisplay = nullptr;
     const bool bDisplayKind = levelhooks::ReadUpperRef(a_pStream, &pDisplay);
     const int32_t i32Type = a_pStream->ReadI32();

@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -18,7 +19,7 @@ int CKHkHeroActivator::Load(CKStream* a_pStream, int a_iKind) {
     if (iHook != 1) return iHook;
     uint8_t aui8Kept[12];
     a_pStream->ReadExact(aui8Kept, sizeof(aui8Kept));
-    CKObject* pZone = levelhooks::ReadAnyRef(a_pStream);
+    CKObject* pZone = StreamReadResolvedRef(a_pStream);
     CKEventList lists[3];
     for (CKEventList& list : lists) list.Load(a_pStream, 0);
     CKCameraLinkInterface* pLink = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
@@ -45,7 +46,7 @@ int CKHkPxObject::Load(CKStream* a_pStream, int a_iKind) {
     bKinds = levelhooks::ReadUpperRef(a_pStream, &pPoint) && bKinds;
     const float fPointThreshold = a_pStream->ReadF32();
     const float fPointFactor = a_pStream->ReadF32();
-    CKObject* pExtra = levelhooks::ReadAnyRef(a_pStream);
+    CKObject* pExtra = StreamReadResolvedRef(a_pStream);
     uint32_t aui32Extra[4];
     for (uint32_t& ui32Word : aui32Extra) ui32Word = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "physics object", "short read");

@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -36,7 +37,6 @@ int CKHkY6PotionSpawner::Load(CKStream* a_pStream, int a_iKind) {
     if (iHook != 1) return iHook;
     CKSoundDictionaryID* pSounds = nullptr;
     StreamReadRef(a_pStream, &pSounds);
-    if (!a_pStream->GetReferenceResolver()) pSounds = nullptr;
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, "potion spawner", "short read, or a sound list that is not one");
     CVector3 position;

@@ -1,28 +1,18 @@
 #pragma once
 // References from the level hooks' records to objects of the subsystems above gameplay,
 // which the hooks know only by the interface those objects offer.
-#include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKObject.h"
 
 namespace levelhooks {
 
-// Without a resolver the word cannot become an object and the field stays null; with
-// one, an object that does not offer T answers false (the caller refuses the record).
+// A reference to an object that offers T, or to none (the field stays null, as it does
+// without a resolver). An object without T answers false: the caller refuses the record.
 template <class T>
 bool ReadUpperRef(CKStream* a_pStream, T** a_ppOut) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    *a_ppOut = nullptr;
-    if (!a_pStream->GetReferenceResolver() || !pObject) return true;
+    CKObject* pObject = StreamReadResolvedRef(a_pStream);
     *a_ppOut = dynamic_cast<T*>(pObject);
-    return *a_ppOut != nullptr;
-}
-
-// A reference kept as an object, of whatever kind.
-inline CKObject* ReadAnyRef(CKStream* a_pStream) {
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->GetReferenceResolver() ? pObject : nullptr;
+    return !pObject || *a_ppOut;
 }
 
 }  // namespace levelhooks

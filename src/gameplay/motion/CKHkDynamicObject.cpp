@@ -6,12 +6,12 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/motion/CKCurve2DCpnt.h"
 #include "gameplay/CKHook.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
@@ -124,31 +124,31 @@ int CKHkDynamicObject::Load(CKStream* a_pStream, int a_iKind) {
     const float fFacingRange = a_pStream->ReadF32();
     const uint32_t ui32Flags = a_pStream->ReadU32();
     CKCurve2DCpnt *pSlideCurve = nullptr, *pSpinCurve = nullptr, *pSwingCurve = nullptr, *pTurnCurve = nullptr;
-    gamelists::ReadRef(a_pStream, &pSlideCurve);
+    StreamReadRef(a_pStream, &pSlideCurve);
     const CVector3 slideAxis = DynReadVector(a_pStream);
     const float fSlideSpeed = a_pStream->ReadF32();
     const float fSlideLength = a_pStream->ReadF32();
     const float fSlideCurveLength = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &pSpinCurve);
+    StreamReadRef(a_pStream, &pSpinCurve);
     const float fSpinSpeed = a_pStream->ReadF32();
     const float fSpinPeriod = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &pSwingCurve);
+    StreamReadRef(a_pStream, &pSwingCurve);
     const CVector3 pivot = DynReadVector(a_pStream);
     const CVector3 swingAxis = DynReadVector(a_pStream);
     const float fSwingSpeed = a_pStream->ReadF32();
     const float fSwingPeriod = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &pTurnCurve);
+    StreamReadRef(a_pStream, &pTurnCurve);
     const float fTurnSpeed = a_pStream->ReadF32();
     const float fReadyDelay = a_pStream->ReadF32();
     CKObject *pFirstExtra = nullptr, *pSecondExtra = nullptr;
-    gamelists::ReadRef(a_pStream, &pFirstExtra);
+    StreamReadRef(a_pStream, &pFirstExtra);
     const float fScale = a_pStream->ReadF32();
     CMatrix base, alternate;
     base.SetIdentity();
     alternate.SetIdentity();
     base.Read(a_pStream);
     alternate.Read(a_pStream);
-    gamelists::ReadRef(a_pStream, &pSecondExtra);
+    StreamReadRef(a_pStream, &pSecondExtra);
     CKEventList arrived, ready;
     arrived.Load(a_pStream, 0);
     ready.Load(a_pStream, 0);

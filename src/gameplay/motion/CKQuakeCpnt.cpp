@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/motion/CKQuakeCpntUpdater.h"
 #include "gameplay/motion/CKSinCurve2DCpnt.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuakeCpnt);
 
@@ -30,7 +30,7 @@ int CKQuakeCpnt::Load(CKStream* a_pStream, int a_iKind) {
         return RefuseRecord(a_pStream, "quake", "no memory for %d shake channels", i32Channels);
     for (int32_t i = 0; i < i32Channels; ++i) {
         Channel channel;
-        channel.m_pCurve = ReadRecordRef<CKSinCurve2DCpnt>(a_pStream, "quake", "channel curve");
+        channel.m_pCurve = StreamReadRecordRef<CKSinCurve2DCpnt>(a_pStream, "quake", "channel curve");
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "quake", "channel %d: bad curve reference", i);
         channel.m_ui32Mask = a_pStream->ReadU32();
         for (float& fWeight : channel.m_afWeights) fWeight = a_pStream->ReadF32();

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "gameplay/motion/CKQuakeCpnt.h"
 #include "graphics/scene/CSGMovable.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuakeCpntUpdater);
 
@@ -25,7 +25,7 @@ CKQuakeCpntUpdater::CKQuakeCpntUpdater() : m_pQuake(nullptr), m_ui32Running(0), 
 
 int CKQuakeCpntUpdater::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CKQuakeCpnt* pQuake = ReadRecordRef<CKQuakeCpnt>(a_pStream, "quake updater", "quake");
+    CKQuakeCpnt* pQuake = StreamReadRecordRef<CKQuakeCpnt>(a_pStream, "quake updater", "quake");
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "quake updater", "unreadable quake reference");
     m_pQuake = pQuake;
     return 1;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "graphics/anim/CKBlenderController.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 CAnimationCrossFade::CAnimationCrossFade()
     : m_pBlender(nullptr), m_fFadeTime(0.0f), m_fRemaining(0.0f), m_ui32Current(0), m_ui32Mode(kIdle) {}
@@ -73,7 +73,7 @@ int CAnimationCrossFade::Save(CKStream* a_pStream, int a_iKind) {
 
 int CAnimationCrossFade::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CKBlenderController* pBlender = ReadRecordRef<CKBlenderController>(a_pStream, "cross-fade", "blender");
+    CKBlenderController* pBlender = StreamReadRecordRef<CKBlenderController>(a_pStream, "cross-fade", "blender");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     m_pBlender = pBlender;
     m_ui32Current = 0;

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/anim/CSectorAnimation.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/anim/KitAnimation.h"
 
 K_REGISTER_CLASS(CAnimationManager);
@@ -47,7 +47,7 @@ int CAnimationManager::Load(CKStream* a_pStream, int a_iKind) {
         ppBanks = new (std::nothrow) CSectorAnimation*[ui32Count]();
         if (!ppBanks) return RefuseRecord(a_pStream, kManagerRecord, "no memory for %u banks", ui32Count);
         for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i)
-            ppBanks[i] = ReadRecordRef<CSectorAnimation>(a_pStream, kManagerRecord, "bank");
+            ppBanks[i] = StreamReadRecordRef<CSectorAnimation>(a_pStream, kManagerRecord, "bank");
         if (a_pStream->HasReadError()) {
             delete[] ppBanks;
             return kSceneLoadFailed;

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
 #include "platform/kit/KitMatrix.h"
@@ -82,9 +82,9 @@ uint32_t CKAnimatedChain::GetLinkBone(uint32_t a_ui32Link) {
 }
 
 int CKAnimatedChain::Load(CKStream* a_pStream, int) {
-    CKObject* pLinked = ReadRecordRef<CKObject>(a_pStream, kChainRecord, "linked object");
+    CKObject* pLinked = StreamReadRecordRef<CKObject>(a_pStream, kChainRecord, "linked object");
     const uint8_t ui8Links = a_pStream->ReadU8();
-    CAnimatedNode* pNode = ReadRecordRef<CAnimatedNode>(a_pStream, kChainRecord, "owner node");
+    CAnimatedNode* pNode = StreamReadRecordRef<CAnimatedNode>(a_pStream, kChainRecord, "owner node");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     if (ui8Links == 0) return RefuseRecord(a_pStream, kChainRecord, "a chain of no links");
     if (!a_pStream->CheckCount(ui8Links + 1u, 4))

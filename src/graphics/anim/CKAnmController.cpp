@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/anim/KitAnimation.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
@@ -53,8 +53,9 @@ int CKAnmController::Save(CKStream*, int) { return 1; }
 int CKAnmController::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind == 0) {
         const uint32_t ui32Flags = a_pStream->ReadU32();
-        CAnimatedNode* pNode = ReadRecordRef<CAnimatedNode>(a_pStream, kControllerRecord, "owner node");
-        CKAnmController* pParent = ReadRecordRef<CKAnmController>(a_pStream, kControllerRecord, "parent controller");
+        CAnimatedNode* pNode = StreamReadRecordRef<CAnimatedNode>(a_pStream, kControllerRecord, "owner node");
+        CKAnmController* pParent =
+            StreamReadRecordRef<CKAnmController>(a_pStream, kControllerRecord, "parent controller");
         CBoneMask mask;
         a_pStream->ReadU32s(mask.m_aui32Words, 4);
         const uint8_t ui8First = a_pStream->ReadU8();

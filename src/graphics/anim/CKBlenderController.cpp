@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/anim/KitInterpolator.h"
 
 K_REGISTER_CLASS(CKBlenderController);
@@ -50,8 +50,8 @@ int CKBlenderController::Notify(int a_iCode) {
 int CKBlenderController::Load(CKStream* a_pStream, int a_iKind) {
     const int iResult = CKAnmController::Load(a_pStream, a_iKind);
     if (iResult != 1 || a_iKind != 0) return iResult;
-    CKAnmController* pA = ReadRecordRef<CKAnmController>(a_pStream, kBlenderRecord, "source A");
-    CKAnmController* pB = ReadRecordRef<CKAnmController>(a_pStream, kBlenderRecord, "source B");
+    CKAnmController* pA = StreamReadRecordRef<CKAnmController>(a_pStream, kBlenderRecord, "source A");
+    CKAnmController* pB = StreamReadRecordRef<CKAnmController>(a_pStream, kBlenderRecord, "source B");
     const float fWeight = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     if (pA == this || pB == this) return RefuseRecord(a_pStream, kBlenderRecord, "the blender is its own source");

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CQuaternion.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/anim/KitHAnim.h"
 #include "platform/kit/anim/KitInterpolator.h"
 #include "platform/kit/KitMatrix.h"
@@ -78,8 +78,8 @@ uint32_t CKIKChain::GetLinkBone(uint32_t a_ui32Link) {
 }
 
 int CKIKChain::Load(CKStream* a_pStream, int) {
-    CKObject* pLinked = ReadRecordRef<CKObject>(a_pStream, kIKRecord, "linked object");
-    CAnimatedNode* pNode = ReadRecordRef<CAnimatedNode>(a_pStream, kIKRecord, "owner node");
+    CKObject* pLinked = StreamReadRecordRef<CKObject>(a_pStream, kIKRecord, "linked object");
+    CAnimatedNode* pNode = StreamReadRecordRef<CAnimatedNode>(a_pStream, kIKRecord, "owner node");
     const uint8_t ui8Links = a_pStream->ReadU8();
     const uint32_t ui32Root = a_pStream->ReadU32();
     const uint8_t ui8Sets = a_pStream->ReadU8();

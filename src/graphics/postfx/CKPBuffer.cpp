@@ -8,6 +8,7 @@
 #include "graphics/CKGraphic.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/render/CRenderer.h"
+#include "graphics/textures/TextureNames.h"
 #include "graphics/textures/TextureRaster.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/textures/KitRaster.h"
@@ -40,22 +41,16 @@ int CKPBuffer::Load(CKStream* a_pStream, int a_iKind) {
     CRendable::Load(a_pStream, a_iKind);
     m_ui16FrameNumber = 0;
     if (a_iKind != 0 || a_pStream->HasReadError()) return 1;
-    void* pTexture = nullptr;
-    if (a_pStream->GetReferenceResolver()) {
-        a_pStream->ReadSharedReference(&pTexture, 1);
-    } else {
-        char szName[32];
-        a_pStream->ReadString(szName, sizeof(szName));  // no dictionary to look in
-    }
+    KitTexture* pTexture = ReadTextureReference(a_pStream);
     if (a_pStream->HasReadError()) {
-        if (pTexture) KitTextureDestroy(static_cast<KitTexture*>(pTexture));
+        if (pTexture) KitTextureDestroy(pTexture);
         return 1;
     }
     if (!m_bUser) {
         m_bUser = 1;
         offscreen::RegisterUser();
     }
-    if (pTexture) offscreen::SetPBufferTexture(static_cast<KitTexture*>(pTexture));
+    if (pTexture) offscreen::SetPBufferTexture(pTexture);
     return 1;
 }
 

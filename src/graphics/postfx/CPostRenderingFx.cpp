@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -16,7 +17,6 @@
 #include "graphics/postfx/FxDataColour.h"
 #include "graphics/postfx/OffscreenBuffers.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/textures/TextureRaster.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
@@ -47,8 +47,8 @@ int CPostRenderingFx::Load(CKStream* a_pStream, int a_iKind) {
     m_pHDRData = nullptr;
     CRendable::Load(a_pStream, a_iKind);
     if (a_iKind != 0 || a_pStream->HasReadError()) return 1;
-    CRendable* pUpdated = ReadRecordRef<CRendable>(a_pStream, kPostRenderingRecord, "updated renderable");
-    CRendable* pDrawn = ReadRecordRef<CRendable>(a_pStream, kPostRenderingRecord, "drawn renderable");
+    CRendable* pUpdated = StreamReadRecordRef<CRendable>(a_pStream, kPostRenderingRecord, "updated renderable");
+    CRendable* pDrawn = StreamReadRecordRef<CRendable>(a_pStream, kPostRenderingRecord, "drawn renderable");
     const uint32_t ui32BlurLevel = a_pStream->ReadU32();
     a_pStream->ReadU32();  // the glow always reads the deepest level
     if (a_pStream->HasReadError()) return 1;

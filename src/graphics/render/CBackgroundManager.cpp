@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
@@ -15,7 +16,6 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGMovable.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/textures/KitRaster.h"
@@ -93,7 +93,7 @@ int CBackgroundManager::Load(CKStream* a_pStream, int a_iKind) {
             return RefuseRecord(a_pStream, kBackgroundRecord, "no memory for background entry %u", i);
         }
         ppEntries[i] = pEntry;
-        pEntry->m_pNode = ReadRecordRef<CNode>(a_pStream, kBackgroundRecord, "background node");
+        pEntry->m_pNode = StreamReadRecordRef<CNode>(a_pStream, kBackgroundRecord, "background node");
         pEntry->m_ui32Kind = a_pStream->ReadU32();
         pEntry->m_fBandHeight = a_pStream->ReadF32();
         pEntry->m_fHorizonHeight = a_pStream->ReadF32();

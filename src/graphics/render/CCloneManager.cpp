@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/saving/CKSavingManager.h"
 #include "formats/BinStream.h"
@@ -16,7 +17,6 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/instances/CAnimatedClone.h"
 #include "graphics/scene/instances/CClone.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "graphics/textures/KitChunkReader.h"
 #include "platform/kit/anim/KitHAnim.h"
@@ -128,9 +128,9 @@ int CCloneManager::Load(CKStream* a_pStream, int a_iKind) {
 
     uint8_t aui8Crowd[kCrowdRecordBytes];
     a_pStream->ReadBytes(aui8Crowd, kCrowdRecordBytes);
-    CKObject* pLightSet = ReadKindRef(a_pStream, CLightSet::kClassId, kRecord, "light set");
+    CKObject* pLightSet = StreamReadKindRef(a_pStream, CLightSet::kClassId, kRecord, "light set");
     std::vector<CNode*> clones(size_t(i32Clones), nullptr);
-    for (CNode*& pClone : clones) pClone = ReadRecordRef<CNode>(a_pStream, kRecord, "clone node");
+    for (CNode*& pClone : clones) pClone = StreamReadRecordRef<CNode>(a_pStream, kRecord, "clone node");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     for (int32_t i = 0; i < i32Clones; ++i) {
         CNode* pClone = clones[size_t(i)];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/CDisplay.h"
@@ -10,7 +11,6 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/render/KitChunkStream.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/scene/KitScene.h"
@@ -61,9 +61,9 @@ int CGeometry::Load(CKStream* a_pStream, int a_iKind) {
 bool CGeometry::LoadGeometryRecord(CKStream* a_pStream) {
     DestroyAtomic();
     CRendable::Load(a_pStream, 0);
-    m_pNextGeometry = ReadRecordRef<CGeometry>(a_pStream, "geometry", "next geometry");
-    m_pMaterial = ReadRecordRef<CMaterial>(a_pStream, "geometry", "material");
-    m_pAttached = ReadRecordRef<CRendable>(a_pStream, "geometry", "attached renderable");
+    m_pNextGeometry = StreamReadRecordRef<CGeometry>(a_pStream, "geometry", "next geometry");
+    m_pMaterial = StreamReadRecordRef<CMaterial>(a_pStream, "geometry", "material");
+    m_pAttached = StreamReadRecordRef<CRendable>(a_pStream, "geometry", "attached renderable");
     a_pStream->ReadExact(&m_Colour, 4);
     if (a_pStream->HasReadError()) return false;
     if ((m_ui32Flags & kRowMask) == kRowMask) {
@@ -93,7 +93,7 @@ bool CGeometry::LoadGeometryRecord(CKStream* a_pStream) {
                 return false;
             }
         } else {
-            CGeometry* pSource = ReadRecordRef<CGeometry>(a_pStream, "geometry", "atomic source");
+            CGeometry* pSource = StreamReadRecordRef<CGeometry>(a_pStream, "geometry", "atomic source");
             if (a_pStream->HasReadError()) return false;
             if (pSource == this) {
                 RefuseRecord(a_pStream, "geometry", "the geometry names itself as its atomic source");

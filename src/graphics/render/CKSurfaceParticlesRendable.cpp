@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -10,7 +11,6 @@
 #include "graphics/render/CMaterial.h"
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/particles/KitParticleTank.h"
 #include "platform/kit/KitRenderState.h"
@@ -50,7 +50,7 @@ int CKSurfaceParticlesRendable::Save(CKStream* a_pStream, int a_iKind) {
 int CKSurfaceParticlesRendable::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CRendable::Load(a_pStream, a_iKind);
-    m_pSurfaceGeometry = ReadRecordRef<CGeometry>(a_pStream, "surface particles", "surface geometry");
+    m_pSurfaceGeometry = StreamReadRecordRef<CGeometry>(a_pStream, "surface particles", "surface geometry");
     a_pStream->ReadExact(m_aui8Colour, 4);
     return 1;
 }

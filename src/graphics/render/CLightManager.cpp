@@ -1,6 +1,7 @@
 #include "graphics/render/CLightManager.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
@@ -8,7 +9,6 @@
 #include "graphics/render/CLightSet.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/nodes/CSGLight.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/scene/KitScene.h"
 
@@ -92,7 +92,8 @@ int CLightManager::Load(CKStream* a_pStream, int a_iKind) {
     CKArray<CLightSet*, 2> sets;
     if (ui32Count && !sets.Allocate(ui32Count))
         return RefuseRecord(a_pStream, "light manager", "no memory for %u light sets", ui32Count);
-    for (uint32_t i = 0; i < ui32Count; ++i) sets[i] = ReadRecordRef<CLightSet>(a_pStream, "light manager", "light set");
+    for (uint32_t i = 0; i < ui32Count; ++i) sets[i] =
+        StreamReadRecordRef<CLightSet>(a_pStream, "light manager", "light set");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     if (ui32Count > m_LightSets.Capacity() && !m_LightSets.Reserve(ui32Count))
         return RefuseRecord(a_pStream, "light manager", "no memory for %u light sets", ui32Count);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -14,7 +15,6 @@
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/nodes/CSGLight.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CLightSet);
@@ -83,10 +83,10 @@ int CLightSet::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Flags = a_pStream->ReadU32();
     float afBox[6];
     a_pStream->ReadF32s(afBox, 6);
-    CSGMovable* pAnchor = ReadRecordRef<CSGMovable>(a_pStream, "light set", "anchor");
+    CSGMovable* pAnchor = StreamReadRecordRef<CSGMovable>(a_pStream, "light set", "anchor");
     CLightComponent* apComponents[kComponentCount];
     for (CLightComponent*& pComponent : apComponents)
-        pComponent = ReadRecordRef<CLightComponent>(a_pStream, "light set", "component");
+        pComponent = StreamReadRecordRef<CLightComponent>(a_pStream, "light set", "component");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     m_i32Sector = i32Sector;
     m_ui32Flags = ui32Flags;

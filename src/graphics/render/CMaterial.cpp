@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -11,8 +12,8 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/render/CKSurfaceParticlesRendable.h"
 #include "graphics/render/RenderScreenEffectAtomic.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
+#include "graphics/textures/TextureNames.h"
 #include "platform/kit/scene/KitMatFx.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/textures/KitTexture.h"
@@ -86,17 +87,6 @@ float ScrollAxis(float a_fCoord, float a_fSpeed, bool a_bStepped, uint8_t a_ui8S
         *a_pfTimer = a_fPause;
     }
     return Wrap(fCoord);
-}
-
-KitTexture* ReadTexture(CKStream* a_pStream) {
-    if (!a_pStream->GetReferenceResolver()) {
-        char szName[32];
-        a_pStream->ReadString(szName, sizeof(szName));  // no dictionary to look in
-        return nullptr;
-    }
-    void* pTexture = nullptr;
-    a_pStream->ReadSharedReference(&pTexture, 1);
-    return static_cast<KitTexture*>(pTexture);
 }
 
 }  // namespace
@@ -198,7 +188,7 @@ void CMaterial::LoadLayer(CKStream* a_pStream, int a_iLayer) {
 int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
-    CGeometry* pGeometry = ReadRecordRef<CGeometry>(a_pStream, "material", "geometry");
+    CGeometry* pGeometry = StreamReadRecordRef<CGeometry>(a_pStream, "material", "geometry");
     KitGeometry* pKitGeometry = pGeometry ? pGeometry->GetRwGeometry() : nullptr;
     if (pKitGeometry && pKitGeometry->m_Materials.m_i32Count > 0 && pKitGeometry->m_Materials.m_ppMaterials[0]) {
         KitMaterial* pMaterial = pKitGeometry->m_Materials.m_ppMaterials[0];
@@ -225,7 +215,7 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
         m_Params.m_Effect.m_fValue = a_pStream->ReadF32();
         if (ui32Kind == 8) {
             m_Params.m_Effect.m_fCoefficient = a_pStream->ReadF32();
-            m_Params.m_Effect.m_pTexture = ReadTexture(a_pStream);
+            m_Params.m_Effect.m_pTexture = ReadTextureReference(a_pStream);
         }
     }
     if ((m_ui32Flags & kLayersAnimated) && (ui32Kind == 5 || ui32Kind == 6)) {
@@ -241,10 +231,10 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
         m_Params.m_Shader.m_ui8First = a_pStream->ReadU8();
         m_Params.m_Shader.m_ui8Second = a_pStream->ReadU8();
         m_Params.m_Shader.m_i32First = a_pStream->ReadI32();
-        m_Params.m_Shader.m_pTexture = ReadTexture(a_pStream);
+        m_Params.m_Shader.m_pTexture = ReadTextureReference(a_pStream);
         m_Params.m_Shader.m_i32Second = a_pStream->ReadI32();
     } else if (ui32Kind == 11) {
-        m_Params.m_Shader.m_pTexture = ReadTexture(a_pStream);
+        m_Params.m_Shader.m_pTexture = ReadTextureReference(a_pStream);
     }
     if (m_ui32Flags & kSurfaceParticles) {
         m_pEmitter = new SurfaceParticleRecord();
@@ -252,8 +242,10 @@ int CMaterial::Load(CKStream* a_pStream, int a_iKind) {
         m_pEmitter->m_fNear = a_pStream->ReadF32();
         m_pEmitter->m_fFar = a_pStream->ReadF32();
         m_pEmitter->m_ui32Kept = a_pStream->ReadU32();
-        m_pEmitter->m_pNotified = ReadKindRef(a_pStream, CKObject::kClassId, "material", "surface notified object");
-        m_pEmitter->m_pParticleGeometry = ReadRecordRef<CGeometry>(a_pStream, "material", "surface particle geometry");
+        m_pEmitter->m_pNotified =
+            StreamReadKindRef(a_pStream, CKObject::kClassId, "material", "surface notified object");
+        m_pEmitter->m_pParticleGeometry =
+            StreamReadRecordRef<CGeometry>(a_pStream, "material", "surface particle geometry");
         CKSurfaceParticlesRendable::InstallColourRoutine(m_pEmitter);
     }
     m_fValue = a_pStream->ReadF32();

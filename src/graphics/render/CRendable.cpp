@@ -1,8 +1,8 @@
 #include "graphics/render/CRendable.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "graphics/render/CRenderList.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/KitRenderState.h"
 
 namespace {
@@ -22,10 +22,11 @@ CRendable::CRendable()
 
 int CRendable::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    m_pBatchLeader = ReadRecordRef<CRendable>(a_pStream, "renderable", "batch leader");
+    m_pBatchLeader = StreamReadRecordRef<CRendable>(a_pStream, "renderable", "batch leader");
     // The light set's class is not known here: the kind test stands for it, and its
     // CKObject part is where the pointer points.
-    m_pLightSet = reinterpret_cast<CLightSet*>(ReadKindRef(a_pStream, kLightSetClassId, "renderable", "light set"));
+    m_pLightSet = reinterpret_cast<CLightSet*>(StreamReadKindRef(a_pStream, kLightSetClassId, "renderable",
+                                                                 "light set"));
     m_ui32Flags = a_pStream->ReadU32();
     m_pRenderNext = nullptr;
     if (a_pStream->HasReadError()) return 1;

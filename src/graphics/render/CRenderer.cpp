@@ -9,6 +9,7 @@
 #include "core/interfaces/CKSectorRendererInterface.h"
 #include "core/interfaces/CKVideoInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CColor.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -23,7 +24,6 @@
 #include "graphics/render/CRendable.h"
 #include "graphics/render/CRenderListKinds.h"
 #include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "graphics/spawn/CSpawnManager.h"
 #include "platform/kit/scene/KitCamera.h"
@@ -630,9 +630,8 @@ int CRenderer::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 void CRenderer::LoadRecord(CKStream* a_pStream) {
-    // References are objects only through the stream's resolver; a raw word names none.
-    CSGBranch* pRootA = ReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "first scene root");
-    CSGBranch* pRootB = ReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "second scene root");
+    CSGBranch* pRootA = StreamReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "first scene root");
+    CSGBranch* pRootB = StreamReadRecordRef<CSGBranch>(a_pStream, kRendererRecord, "second scene root");
     const uint32_t ui32Background = a_pStream->ReadU32();
     const float fValue = a_pStream->ReadF32();
     const uint32_t ui32Flags = a_pStream->ReadU32();
@@ -646,7 +645,7 @@ void CRenderer::LoadRecord(CKStream* a_pStream) {
     // first ones of the list.
     uint32_t ui32Added = 0;
     for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
-        CRendable* pRendable = ReadRecordRef<CRendable>(a_pStream, kRendererRecord, "renderable");
+        CRendable* pRendable = StreamReadRecordRef<CRendable>(a_pStream, kRendererRecord, "renderable");
         if (!pRendable || a_pStream->HasReadError()) continue;
         const auto* pHead = m_Rendables.GetHead();
         AddRendable(pRendable);

@@ -5,10 +5,7 @@
 int CountedReference::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKObject* pObject = nullptr;
-    if (a_pStream->GetReferenceResolver())
-        StreamReadObjectRef(a_pStream, &pObject);
-    else
-        a_pStream->Skip(4);  // a raw word names no object here
+    StreamReadObjectRef(a_pStream, &pObject);
     int32_t i32Count = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return 1;
     m_pObject = pObject;

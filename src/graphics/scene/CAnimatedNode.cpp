@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -154,14 +155,14 @@ int CAnimatedNode::ReadOwnSkeleton(CKStream* a_pStream) {
 int CAnimatedNode::Load(CKStream* a_pStream, int a_iKind) {
     const int iNode = CNode::Load(a_pStream, a_iKind);
     if (iNode != 1) return iNode;
-    CSGLeaf* pFirstBoneChild = ReadRecordRef<CSGLeaf>(a_pStream, kNodeRecord, "first bone child");
+    CSGLeaf* pFirstBoneChild = StreamReadRecordRef<CSGLeaf>(a_pStream, kNodeRecord, "first bone child");
     const uint32_t ui32Id = (m_ui32Flags & kFlagStoredAnimation) ? a_pStream->ReadU32() : CAnimationManager::kNoAnimation;
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kNodeRecord, "short read before the skeleton");
     const int iSkeleton = ReadOwnSkeleton(a_pStream);
     if (iSkeleton != 1) return iSkeleton;
     CBoneMask mask;
     a_pStream->ReadU32s(mask.m_aui32Words, 4);
-    CKAnmController* pController = ReadRecordRef<CKAnmController>(a_pStream, kNodeRecord, "controller");
+    CKAnmController* pController = StreamReadRecordRef<CKAnmController>(a_pStream, kNodeRecord, "controller");
     return LoadAnimation(a_pStream, pFirstBoneChild, ui32Id, mask, pController, true);
 }
 
@@ -177,7 +178,7 @@ int CAnimatedNode::LoadAnimation(CKStream* a_pStream, CSGLeaf* a_pFirstBoneChild
             drop();
             return RefuseRecord(a_pStream, kNodeRecord, "unreadable animation player");
         }
-        // A player without a blender has nothing to fade; raw words without a resolver name nothing.
+        // A player without a blender has nothing to fade; without a resolver none is named.
         if (!player.m_pBlender && a_pStream->GetReferenceResolver()) {
             drop();
             return RefuseRecord(a_pStream, kNodeRecord, "its animation player names no blender");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
@@ -36,7 +37,7 @@ int CNode::Save(CKStream*, int) { return 1; }
 
 int CNode::Load(CKStream* a_pStream, int a_iKind) {
     CSGBranch::Load(a_pStream, a_iKind);
-    m_pFirstRenderable = ReadRecordRef<CGeometry>(a_pStream, "scene node", "first renderable");
+    m_pFirstRenderable = StreamReadRecordRef<CGeometry>(a_pStream, "scene node", "first renderable");
     m_fMaxDistanceSq = a_pStream->ReadF32();
     return 1;
 }

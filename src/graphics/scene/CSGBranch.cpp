@@ -1,6 +1,7 @@
 #include "graphics/scene/CSGBranch.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/scene/SceneLoadErrors.h"
@@ -23,7 +24,7 @@ int CSGBranch::Save(CKStream* a_pStream, int a_iKind) {
 
 int CSGBranch::Load(CKStream* a_pStream, int a_iKind) {
     CSGLeaf::Load(a_pStream, a_iKind);
-    m_pFirstChild = ReadRecordRef<CSGLeaf>(a_pStream, "scene branch", "first child");
+    m_pFirstChild = StreamReadRecordRef<CSGLeaf>(a_pStream, "scene branch", "first child");
     return 1;
 }
 

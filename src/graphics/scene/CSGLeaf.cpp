@@ -1,11 +1,11 @@
 #include "graphics/scene/CSGLeaf.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGBranch.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/SceneLock.h"
 #include "platform/kit/scene/KitScene.h"
 
@@ -38,10 +38,10 @@ int CSGLeaf::Notify(int) { return 1; }
 
 int CSGLeaf::Load(CKStream* a_pStream, int a_iKind) {
     CSGMovable::Load(a_pStream, a_iKind);
-    m_pParent = ReadRecordRef<CSGBranch>(a_pStream, "scene node", "parent");
+    m_pParent = StreamReadRecordRef<CSGBranch>(a_pStream, "scene node", "parent");
     m_ui32Flags = a_pStream->ReadU32();
     m_ui8BoneIndex = a_pStream->ReadU8();
-    m_pNext = ReadRecordRef<CSGLeaf>(a_pStream, "scene node", "next sibling");
+    m_pNext = StreamReadRecordRef<CSGLeaf>(a_pStream, "scene node", "next sibling");
     m_ui16FrameStamp = 0;
     if (m_pParent == this || m_pNext == this)
         RefuseRecord(a_pStream, "scene node", "the node names itself as its %s", m_pParent == this ? "parent" : "sibling");

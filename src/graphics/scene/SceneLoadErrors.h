@@ -1,21 +1,10 @@
 #pragma once
-// Scene-record helpers over the record reporter (core/loading/RecordErrors.h): typed
-// object references and cutting loops out of linked records.
+// Scene-record helpers over the record reporter (core/loading/RecordErrors.h): cutting
+// loops out of linked records. Typed references are core's (core/io/CKStreamRefs.h).
 #include <cstdint>
 
-#include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKObject.h"
-
-// A stored object reference that must name an object of kind a_ui32ClassId (or none).
-// Another kind refuses the record. A stream without a resolver holds raw words that name
-// nothing here: they are passed over and the pointer stays null.
-CKObject* ReadKindRef(CKStream* a_pStream, uint32_t a_ui32ClassId, const char* a_szRecord, const char* a_szField);
-
-template <class T>
-T* ReadRecordRef(CKStream* a_pStream, const char* a_szRecord, const char* a_szField) {
-    return static_cast<T*>(ReadKindRef(a_pStream, T::kClassId, a_szRecord, a_szField));
-}
 
 // Cuts a loop in a singly linked list (the node whose link closes it gets a null link).
 // Answers whether there was one.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -14,9 +15,9 @@
 #include "graphics/render/CParticleGeometry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKShadowInstance.h"
+#include "graphics/textures/TextureNames.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRenderState.h"
@@ -98,18 +99,11 @@ int CKSrvShadow::Load(CKStream* a_pStream, int a_iKind) {
                             kMaxInstances);
     if (ui32Pending > kMaxPending)
         return RefuseRecord(a_pStream, kSrvShadowRecord, "pending count %u is past the limit of %u", ui32Pending, kMaxPending);
-    CSGLeaf* pNode = ReadRecordRef<CSGLeaf>(a_pStream, kSrvShadowRecord, "shadow node");
-    CParticleGeometry* pParticles = ReadRecordRef<CParticleGeometry>(a_pStream, kSrvShadowRecord, "shadow particles");
+    CSGLeaf* pNode = StreamReadRecordRef<CSGLeaf>(a_pStream, kSrvShadowRecord, "shadow node");
+    CParticleGeometry* pParticles =
+        StreamReadRecordRef<CParticleGeometry>(a_pStream, kSrvShadowRecord, "shadow particles");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
-    KitTexture* pTexture = nullptr;
-    if (a_pStream->GetReferenceResolver()) {
-        void* pRef = nullptr;
-        a_pStream->ReadSharedReference(&pRef, 1);
-        pTexture = static_cast<KitTexture*>(pRef);
-    } else {
-        char szName[32];
-        a_pStream->ReadString(szName, sizeof(szName));  // no dictionary to look in
-    }
+    KitTexture* pTexture = ReadTextureReference(a_pStream);
     auto Refuse = [&](int a_iCode) {
         if (pTexture) KitTextureDestroy(pTexture);
         return a_iCode;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CVector3.h"
@@ -13,7 +14,6 @@
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPoolParams.h"
 #include "graphics/spawn/CSpawnPoolRenderParam.h"
 #include "platform/kit/anim/KitHAnim.h"
@@ -48,7 +48,7 @@ bool ReadPoolEntryList(CKStream* a_pStream, CKArray<T*>& a_Out, const char* a_sz
         return false;
     }
     for (int32_t i = 0; i < i32Count; ++i) {
-        T* pEntry = ReadRecordRef<T>(a_pStream, kPoolRecord, a_szField);
+        T* pEntry = StreamReadRecordRef<T>(a_pStream, kPoolRecord, a_szField);
         if (a_pStream->HasReadError()) return false;
         a_Out.Append(pEntry);
     }
@@ -97,7 +97,8 @@ int CKSpawnPool::Load(CKStream* a_pStream, int a_iKind) {
         !ReadPoolEntryList(a_pStream, renderParams, "render parameters"))
         return kSceneLoadFailed;
     const uint32_t ui32Flags = a_pStream->ReadU32();
-    CKAnmKeyFrameController* pTemplate = ReadRecordRef<CKAnmKeyFrameController>(a_pStream, kPoolRecord, "template controller");
+    CKAnmKeyFrameController* pTemplate =
+        StreamReadRecordRef<CKAnmKeyFrameController>(a_pStream, kPoolRecord, "template controller");
     const int32_t i32Count = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kPoolRecord, "short read before the instances");
     // Spawn nodes index the instances the pool lends: a pool must have one.
@@ -118,7 +119,8 @@ int CKSpawnPool::Load(CKStream* a_pStream, int a_iKind) {
         // Every node showing the instance is skinned by the one pose, each where it stands.
         if (instance.m_pHierarchy) instance.m_pHierarchy->m_ui32Flags |= KIT_HANIM_LOCAL_SPACE_MATRICES;
         instances.Append(instance);  // owned from here, freed by fail() too
-        CKAnmKeyFrameController* pController = ReadRecordRef<CKAnmKeyFrameController>(a_pStream, kPoolRecord, "controller");
+        CKAnmKeyFrameController* pController =
+            StreamReadRecordRef<CKAnmKeyFrameController>(a_pStream, kPoolRecord, "controller");
         const float fTime = a_pStream->ReadF32();
         if (a_pStream->HasReadError()) {
             RefuseRecord(a_pStream, kPoolRecord, "short read in animated instance %d", i);

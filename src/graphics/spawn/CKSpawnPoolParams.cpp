@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKVisualRandom.h"
 #include "core/math/CMatrix.h"
@@ -13,7 +14,6 @@
 #include "core/saving/CKSavingManager.h"
 #include "graphics/interfaces/CKQuakeUpdaterInterface.h"
 #include "graphics/render/CRenderer.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKSpawnPoolParams);
 
@@ -73,7 +73,7 @@ int CKSpawnPoolParams::Save(CKStream* a_pStream, int a_iKind) {
 
 int CKSpawnPoolParams::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CKObject* pOwner = ReadKindRef(a_pStream, CKObject::kClassId, kParamsRecord, "owner");
+    CKObject* pOwner = StreamReadKindRef(a_pStream, CKObject::kClassId, kParamsRecord, "owner");
     const uint32_t ui32Flags = a_pStream->ReadU32();
     const int32_t i32Count = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kParamsRecord, "short read before the instances");
@@ -84,7 +84,7 @@ int CKSpawnPoolParams::Load(CKStream* a_pStream, int a_iKind) {
     if (!instances.Allocate(uint32_t(i32Count)))
         return RefuseRecord(a_pStream, kParamsRecord, "no memory for %d shake instances", i32Count);
     for (int32_t i = 0; i < i32Count; ++i) {
-        CKObject* pUpdater = ReadKindRef(a_pStream, CKObject::kClassId, kParamsRecord, "quake updater");
+        CKObject* pUpdater = StreamReadKindRef(a_pStream, CKObject::kClassId, kParamsRecord, "quake updater");
         CKQuakeUpdaterInterface* pInterface = dynamic_cast<CKQuakeUpdaterInterface*>(pUpdater);
         if (!a_pStream->HasReadError() && pUpdater && !pInterface)
             RefuseRecord(a_pStream, kParamsRecord, "instance %d names an object of category %u, class %u, not a quake updater",

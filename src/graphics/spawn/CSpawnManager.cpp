@@ -1,6 +1,7 @@
 #include "graphics/spawn/CSpawnManager.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -9,7 +10,6 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CSGLeaf.h"
 #include "graphics/scene/CSGMovable.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPool.h"
 #include "graphics/spawn/CKSpawnPoolParams.h"
 
@@ -39,7 +39,7 @@ bool ReadManagerList(CKStream* a_pStream, CKArray<T*, D>& a_Out, uint32_t a_ui32
         return false;
     }
     for (int32_t i = 0; i < i32Count; ++i) {
-        CKObject* pEntry = ReadKindRef(a_pStream, a_ui32ClassId, kManagerRecord, a_szField);
+        CKObject* pEntry = StreamReadKindRef(a_pStream, a_ui32ClassId, kManagerRecord, a_szField);
         if (a_pStream->HasReadError()) return false;
         a_Out.Append(static_cast<T*>(pEntry));
     }

@@ -97,9 +97,8 @@ void CTextureStore::LoadEntries(CKStream* a_pStream) {
     }
     CKObject* pObject = nullptr;
     StreamReadObjectRef(a_pStream, &pObject);
-    // Without a resolver the reference stays a raw word, which names no object here.
     CTextureDictionary* pOwner = nullptr;
-    if (a_pStream->GetReferenceResolver() && pObject) {
+    if (pObject) {
         if (!pObject->IsKindOf(CTextureDictionary::kClassId)) {
             MemFree(pEntries);
             RefuseRecord(a_pStream, GL_ERR_TEXTURE_NOT_READ, kStoreRecord,

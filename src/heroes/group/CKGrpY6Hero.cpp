@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/saving/CKSavingManager.h"
 #include "devices/input/blocks/CKInputNode.h"
@@ -47,12 +48,6 @@ constexpr uint8_t kSurfaceCuePairs[2][2] = {{1, 1}, {0, 1}};
 constexpr uint8_t kCueLists[2][3] = {{0, 3, 4}, {0, 255, 255}};
 constexpr uint8_t kHotSpotRoles[2][6] = {{0, 1, 6, 7, 2, 3}, {0, 1, 2, 3, 255, 255}};
 constexpr int8_t kShadowCasters[2][5] = {{8, 9, 10, 11, 12}, {0, -1, -1, -1, -1}};
-
-CKObject* ReadAidObject(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 }  // namespace
 
@@ -133,7 +128,7 @@ int CKGrpY6Hero::Load(CKStream* a_pStream, int a_iKind) {
     float afValues[13];
     for (float& f : afValues) f = a_pStream->ReadF32();
     CKObject* apRefs[13];
-    for (CKObject*& p : apRefs) p = ReadAidObject(a_pStream);
+    for (CKObject*& p : apRefs) p = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError())
         return RefuseRecordAfterBase(a_pStream, &base,
                                      "short read of the group's aids, or an event list longer than the record");

@@ -12,6 +12,7 @@
 #include "core/interfaces/CKBundleInterface.h"
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
@@ -46,14 +47,6 @@ template <class T>
 void FreeArray(T*& a_rpArray) {
     if (a_rpArray) MemFree(a_rpArray);
     a_rpArray = nullptr;
-}
-
-// A reference of the record: the object with a resolver, nothing without one (a raw word
-// is no pointer).
-CKObject* ReadGroupObject(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
 }
 
 }  // namespace
@@ -186,19 +179,19 @@ int CKGrpY6HeroBase::ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pRecord)
     if (!r.m_ppHeroes || !r.m_ppCameras || !r.m_ppOthers || !r.m_ppLeaders) return refuse("no memory for the slots");
 
     for (uint8_t i = 0; i < r.m_ui8Count; ++i) {
-        CKObject* p = ReadGroupObject(a_pStream);
+        CKObject* p = StreamReadResolvedRef(a_pStream);
         if (p && !p->IsKindOf(CKHkY6Hero::kClassId)) return refuse("a hero reference that is not a hero");
         r.m_ppHeroes[i] = static_cast<CKHkY6Hero*>(p);
     }
-    r.m_pSpare = ReadGroupObject(a_pStream);
+    r.m_pSpare = StreamReadResolvedRef(a_pStream);
     for (CKObject** ppArray : {r.m_ppCameras, r.m_ppOthers, r.m_ppLeaders})
-        for (uint8_t i = 0; i < r.m_ui8Count; ++i) ppArray[i] = ReadGroupObject(a_pStream);
+        for (uint8_t i = 0; i < r.m_ui8Count; ++i) ppArray[i] = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read of the heroes' references");
 
     for (CKEventList& events : r.m_aEvents) events.Load(a_pStream, 0);
     if (a_pStream->HasReadError()) return refuse("short read, or an event list longer than the record");
 
-    r.m_pPrompt = ReadGroupObject(a_pStream);
+    r.m_pPrompt = StreamReadResolvedRef(a_pStream);
     for (float& f : r.m_afValues) f = a_pStream->ReadF32();
     for (uint16_t& w : r.m_aui16Words) w = a_pStream->ReadU16();
     r.m_ui8Spots = a_pStream->ReadU8();

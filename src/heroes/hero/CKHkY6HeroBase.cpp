@@ -9,6 +9,7 @@
 
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
@@ -87,12 +88,6 @@ void WriteHeroVector(CKStream* a_pStream, const CVector3& a_V) {
     a_pStream->WriteF32(a_V.x);
     a_pStream->WriteF32(a_V.y);
     a_pStream->WriteF32(a_V.z);
-}
-
-CKObject* ReadHeroRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return p;
 }
 
 }  // namespace
@@ -195,7 +190,7 @@ HeroRecordInLoad::~HeroRecordInLoad() {
 }
 
 const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in) {
-    CKObject* pGroupObject = ReadHeroRef(a_pStream);
+    CKObject* pGroupObject = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return "short read";
     // The arrays are sized by the group, so without it the record cannot be read.
     if (!a_pStream->GetReferenceResolver()) return "no reference resolver to find the hero group";
@@ -249,7 +244,7 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
         if (in.appLists[2][i] && !in.appLists[2][i]->IsKindOf(CKBoundingVolume::kClassId))
             return "a collision body that is not a bounding volume";
 
-    in.pShadowObject = ReadHeroRef(a_pStream);
+    in.pShadowObject = StreamReadResolvedRef(a_pStream);
     const uint8_t ui8Dictionaries = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return "short read";
     if (ui8Dictionaries != pGroup->GetAnimChannelCount(ui8Hero))
@@ -263,11 +258,11 @@ const char* CKHkY6HeroBase::ReadRecord(CKStream* a_pStream, HeroRecordInLoad& in
             if (in.ppDictionaries[i] && !in.ppDictionaries[i]->IsKindOf(CAnimationDictionary::kClassId))
                 return "an animation dictionary that is not one";
     }
-    in.pAnimationTable = ReadHeroRef(a_pStream);
-    in.pObjectI = ReadHeroRef(a_pStream);
-    in.pObjectG = ReadHeroRef(a_pStream);
-    in.pObjectH = ReadHeroRef(a_pStream);
-    in.pObjectJ = ReadHeroRef(a_pStream);
+    in.pAnimationTable = StreamReadResolvedRef(a_pStream);
+    in.pObjectI = StreamReadResolvedRef(a_pStream);
+    in.pObjectG = StreamReadResolvedRef(a_pStream);
+    in.pObjectH = StreamReadResolvedRef(a_pStream);
+    in.pObjectJ = StreamReadResolvedRef(a_pStream);
     a_pStream->ReadBytes(in.aui8Config, kConfigFlagCount);
     if (a_pStream->HasReadError()) return "short read";
 

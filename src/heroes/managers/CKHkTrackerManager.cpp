@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -26,13 +27,6 @@ constexpr const char* kTrackerRecord = "tracker manager";
 constexpr uint32_t kCandidateBytes = 8;
 constexpr uint32_t kFilterBytes = 16;
 constexpr uint32_t kTargetBytes = 5;
-
-// A reference word; without a resolver it names no object.
-CKObject* TrackerReadObject(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 bool TrackerIsPlaced(const CKObject* a_pObject) { return a_pObject && a_pObject->IsKindOf(CSGMovable::kClassId); }
 
@@ -121,7 +115,7 @@ int CKHkTrackerManager::ReadRecord(CKStream* a_pStream, SLoaded* a_pOut) {
         auto** ppGrid = static_cast<CKObject**>(MemCalloc(ui32Zones, sizeof(CKObject*)));
         if (!ppGrid) return refuse("no memory for the zones");
         *apppGrids[g] = ppGrid;
-        for (uint32_t i = 0; i < ui32Zones; ++i) ppGrid[i] = TrackerReadObject(a_pStream);
+        for (uint32_t i = 0; i < ui32Zones; ++i) ppGrid[i] = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read of the zones");
         // An empty cell is no zone; anything else must be a detector.
         for (uint32_t i = 0; i < ui32Zones; ++i)
@@ -139,7 +133,7 @@ int CKHkTrackerManager::ReadRecord(CKStream* a_pStream, SLoaded* a_pOut) {
         if (!set.m_Candidates.Allocate(ui32Candidates) || !set.m_Candidates.SetCount(ui32Candidates))
             return refuse("no memory for the candidates");
         for (uint32_t i = ui32Candidates; i-- > 0;) {
-            set.m_Candidates[i].m_pObject = TrackerReadObject(a_pStream);
+            set.m_Candidates[i].m_pObject = StreamReadResolvedRef(a_pStream);
             set.m_Candidates[i].m_ui32Mask = a_pStream->ReadU32();
         }
         const uint32_t ui32Filters = a_pStream->ReadU32();
@@ -152,7 +146,7 @@ int CKHkTrackerManager::ReadRecord(CKStream* a_pStream, SLoaded* a_pOut) {
             filter.m_ui32Kind = a_pStream->ReadU32();
             filter.m_ui32SubKind = a_pStream->ReadU32();
             filter.m_fValue = a_pStream->ReadF32();
-            filter.m_pReference = TrackerReadObject(a_pStream);
+            filter.m_pReference = StreamReadResolvedRef(a_pStream);
         }
         if (a_pStream->HasReadError()) return refuse("the record ends in a rule set's filters");
         for (const SFilter& filter : set.m_Filters) {
@@ -169,7 +163,7 @@ int CKHkTrackerManager::ReadRecord(CKStream* a_pStream, SLoaded* a_pOut) {
         return refuse("no memory for the targets");
     for (uint32_t i = ui32Targets; i-- > 0;) {
         STarget& target = a_pOut->m_Targets[i];
-        target.m_pObject = TrackerReadObject(a_pStream);
+        target.m_pObject = StreamReadResolvedRef(a_pStream);
         target.m_ui8DefaultBlocked = a_pStream->ReadU8();
         target.m_ui8Blocked = target.m_ui8DefaultBlocked;
         target.m_i32Owner = -1;

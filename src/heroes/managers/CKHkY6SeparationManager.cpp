@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -30,12 +31,7 @@ bool ReadSeparationZones(CKStream* a_pStream, uint8_t a_ui8Count, CKObject*** a_
     if (!a_ui8Count) return true;
     auto** ppZones = static_cast<CKObject**>(MemCalloc(a_ui8Count, sizeof(CKObject*)));
     if (!ppZones) return false;
-    const bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
-    for (uint8_t i = 0; i < a_ui8Count; ++i) {
-        StreamReadObjectRef(a_pStream, &ppZones[i]);
-        if (!bResolved) ppZones[i] = nullptr;
-    }
-    bool bGood = !a_pStream->HasReadError();
+    bool bGood = StreamReadRefs(a_pStream, ppZones, a_ui8Count);
     for (uint8_t i = 0; bGood && i < a_ui8Count; ++i) bGood = !ppZones[i] || AsDetectorZone(ppZones[i]);
     if (!bGood) {
         MemFree(ppZones);

@@ -6,6 +6,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -31,17 +32,6 @@ namespace {
 
 constexpr const char* kTwisterRecord = "hero twister";
 
-// A reference as an object once a resolver turned the word into one; null otherwise.
-CKObject* ReadTwisterRef(CKStream* a_pStream) {
-    if (!a_pStream->GetReferenceResolver()) {
-        a_pStream->Skip(4);
-        return nullptr;
-    }
-    CKObject* pObject = nullptr;
-    StreamReadObjectRef(a_pStream, &pObject);
-    return a_pStream->HasReadError() ? nullptr : pObject;
-}
-
 // What the reads of one record found wrong; the first refusal is the one reported.
 struct TwisterReader {
     CKStream* m_pStream;
@@ -53,21 +43,18 @@ struct TwisterReader {
         RefuseRecord(m_pStream, kTwisterRecord, "the %s reference names an object of category %u, class %u",
                      a_szField, a_pObject->GetCategory(), a_pObject->GetClassIndex());
     }
-    // A reference to an object of class T, or null.
+    // A reference to an object of class T, or null. After a refusal the marked stream
+    // reads every later reference as none, so none refuses again.
     template <class T>
     T* Object(const char* a_szField) {
-        CKObject* pObject = ReadTwisterRef(m_pStream);
-        if (!pObject) return nullptr;
-        if (!pObject->IsKindOf(T::kClassId)) {
-            Refuse(a_szField, pObject);
-            return nullptr;
-        }
-        return static_cast<T*>(pObject);
+        T* p = nullptr;
+        if (!StreamReadRecordRef(m_pStream, kTwisterRecord, a_szField, &p)) m_bRefused = true;
+        return p;
     }
     // A reference to an object that offers interface T, or null.
     template <class T>
     CKObject* ObjectOffering(const char* a_szField) {
-        CKObject* pObject = ReadTwisterRef(m_pStream);
+        CKObject* pObject = StreamReadResolvedRef(m_pStream);
         if (pObject && !dynamic_cast<T*>(pObject)) {
             Refuse(a_szField, pObject);
             return nullptr;

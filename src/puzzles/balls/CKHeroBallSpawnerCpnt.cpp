@@ -2,11 +2,11 @@
 #include "puzzles/balls/CKHeroBallSpawnerCpnt.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/structure/GameStructureLists.h"
 #include "effects/icons/CKInputIconFxData.h"
 #include "effects/icons/CKInputIconNodeFx.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -38,16 +38,16 @@ int CKHeroBallSpawnerCpnt::Load(CKStream* a_pStream, int a_iKind) {
     }
     bool bEmptyEntry = false;
     for (uint32_t i = 0; i < ui8Count; ++i) {
-        gamelists::ReadRef(a_pStream, &ppBalls[i]);
+        StreamReadRef(a_pStream, &ppBalls[i]);
         bEmptyEntry = bEmptyEntry || !ppBalls[i];
     }
     CParticlesNodeFx *pMarker = nullptr, *pEmit = nullptr;
     CKInputIconFxData* pIconData = nullptr;
     CKObject* pCameraTargets = nullptr;
-    gamelists::ReadRef(a_pStream, &pMarker);
-    gamelists::ReadRef(a_pStream, &pEmit);
-    gamelists::ReadRef(a_pStream, &pIconData);
-    gamelists::ReadRef(a_pStream, &pCameraTargets);
+    StreamReadRef(a_pStream, &pMarker);
+    StreamReadRef(a_pStream, &pEmit);
+    StreamReadRef(a_pStream, &pIconData);
+    StreamReadRef(a_pStream, &pCameraTargets);
     const char* szFault = nullptr;
     if (a_pStream->HasReadError())
         szFault = "cut short, or a reference to something of another kind";

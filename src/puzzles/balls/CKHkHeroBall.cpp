@@ -1,5 +1,6 @@
 // The hero ball as an object: its record, messages, life cycle (in and out of play,
 // respawn, break, carried) and the small helpers the other parts share.
+#include "core/io/CKStreamRefs.h"
 #include "puzzles/PuzzleLookups.h"
 #include "puzzles/balls/CKHkHeroBall.h"
 
@@ -15,7 +16,6 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CoreUtilities.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/input/blocks/CKInputNode.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
@@ -92,16 +92,16 @@ int CKHkHeroBall::Load(CKStream* a_pStream, int a_iKind) {
     CTrailNodeFx* pTrail = nullptr;
     CKCameraBeacon* pBeacon = nullptr;
     CKSekensLauncherCpnt* pLauncher = nullptr;
-    gamelists::ReadRef(a_pStream, &pCursorData);
-    gamelists::ReadRef(a_pStream, &pSounds);
-    gamelists::ReadRef(a_pStream, &pVolume);
-    gamelists::ReadRef(a_pStream, &pAura);
-    gamelists::ReadRef(a_pStream, &pKick);
-    gamelists::ReadRef(a_pStream, &pBreak);
-    gamelists::ReadRef(a_pStream, &pFizz);
-    gamelists::ReadRef(a_pStream, &pTrail);
-    gamelists::ReadRef(a_pStream, &pBeacon);
-    gamelists::ReadRef(a_pStream, &pLauncher);
+    StreamReadRef(a_pStream, &pCursorData);
+    StreamReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pVolume);
+    StreamReadRef(a_pStream, &pAura);
+    StreamReadRef(a_pStream, &pKick);
+    StreamReadRef(a_pStream, &pBreak);
+    StreamReadRef(a_pStream, &pFizz);
+    StreamReadRef(a_pStream, &pTrail);
+    StreamReadRef(a_pStream, &pBeacon);
+    StreamReadRef(a_pStream, &pLauncher);
     CColor start, end;
     for (CColor* pColour : {&start, &end}) {
         pColour->r = a_pStream->ReadU8();
@@ -118,11 +118,11 @@ int CKHkHeroBall::Load(CKStream* a_pStream, int a_iKind) {
     const float fPassTimeFactor = a_pStream->ReadF32();
     const int32_t i32RetargetPeriod = a_pStream->ReadI32();
     CKShadowCpnt* pShadow = nullptr;
-    gamelists::ReadRef(a_pStream, &pShadow);
+    StreamReadRef(a_pStream, &pShadow);
     float afLate[7];
     for (float& f : afLate) f = a_pStream->ReadF32();
     CKInputIconFxData* pIconData = nullptr;
-    gamelists::ReadRef(a_pStream, &pIconData);
+    StreamReadRef(a_pStream, &pIconData);
     if (a_pStream->HasReadError())
         return refuse("%s", "cut short, a reference to something of another kind, or an event list longer than the record");
     for (float f : afNumbers)

@@ -1,5 +1,6 @@
 // The hero-ball spawner: its record, messages, life cycle and its frame (the ball it
 // produces, presents and ejects, the strikes it takes, the prompt it shows).
+#include "core/io/CKStreamRefs.h"
 #include "puzzles/PuzzleLookups.h"
 #include "puzzles/balls/CKHkHeroBallSpawner.h"
 
@@ -20,7 +21,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/icons/CKInputIconNodeFx.h"
@@ -112,7 +112,7 @@ int CKHkHeroBallSpawner::Load(CKStream* a_pStream, int a_iKind) {
     if (!ppSpots) return refuse("no memory for its hot spots");
     bool bEmptySpot = false;
     for (uint32_t i = 0; i < ui8Spots; ++i) {
-        gamelists::ReadRef(a_pStream, &ppSpots[i]);
+        StreamReadRef(a_pStream, &ppSpots[i]);
         bEmptySpot = bEmptySpot || !ppSpots[i];
     }
     CCollisionObject* pBlocker = nullptr;
@@ -121,12 +121,12 @@ int CKHkHeroBallSpawner::Load(CKStream* a_pStream, int a_iKind) {
     CKSoundDictionaryID* pSounds = nullptr;
     CKBoundingVolume* pCatch = nullptr;
     CKSekensLauncherCpnt* pLauncher = nullptr;
-    gamelists::ReadRef(a_pStream, &pBlocker);
-    gamelists::ReadRef(a_pStream, &pCpnt);
-    gamelists::ReadRef(a_pStream, &pAnims);
-    gamelists::ReadRef(a_pStream, &pSounds);
-    gamelists::ReadRef(a_pStream, &pCatch);
-    gamelists::ReadRef(a_pStream, &pLauncher);
+    StreamReadRef(a_pStream, &pBlocker);
+    StreamReadRef(a_pStream, &pCpnt);
+    StreamReadRef(a_pStream, &pAnims);
+    StreamReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pCatch);
+    StreamReadRef(a_pStream, &pLauncher);
     CKEventList aLists[3];
     for (CKEventList& list : aLists) list.Load(a_pStream, a_iKind);
     float afNumbers[9];

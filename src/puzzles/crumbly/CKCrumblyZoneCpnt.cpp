@@ -1,10 +1,10 @@
 #include "puzzles/crumbly/CKCrumblyZoneCpnt.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/structure/GameStructureLists.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "gameplay/CKGrpMecaBase.h"
 #include "gameplay/CKHook.h"
@@ -49,7 +49,7 @@ int CKCrumblyZoneCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (i32Count > 0) {
         pEmitters = static_cast<SEmitter*>(MemCalloc(uint32_t(i32Count), sizeof(SEmitter)));
         if (!pEmitters) return RefuseRecord(a_pStream, "crumbly zone component", "no memory for %d emitters", int(i32Count));
-        for (int32_t i = 0; i < i32Count; ++i) gamelists::ReadRef(a_pStream, &pEmitters[i].m_pNode);
+        for (int32_t i = 0; i < i32Count; ++i) StreamReadRef(a_pStream, &pEmitters[i].m_pNode);
         if (a_pStream->HasReadError()) {
             MemFree(pEmitters);
             return RefuseRecord(a_pStream, "crumbly zone component", "an emitter that is not a particle node");

@@ -8,10 +8,10 @@
 #include "collision/service/CCollisionQuery.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/blasts/CKExplosionFxData.h"
@@ -24,7 +24,6 @@
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/crumbly/CKCrumblyZoneCpnt.h"
@@ -54,23 +53,15 @@ void CrumblyWriteVector(CKStream* a_pStream, const CVector3& a_V) {
 
 bool CrumblyFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
-// A reference of kind T; with a resolver, another kind marks the stream.
-template <class T>
-T* CrumblyReadRef(CKStream* a_pStream) {
-    T* p = nullptr;
-    gamelists::ReadRef(a_pStream, &p);
-    return p;
-}
-
 // A projectile accessor: the interface's kind (the classes that have it lie above).
 CKObject* CrumblyReadAccessor(CKStream* a_pStream) {
-    return ReadKindRef(a_pStream, CKProjectileAccessorInterface::kClassId, kCrumblyRecord, "piece launcher");
+    return StreamReadKindRef(a_pStream, CKProjectileAccessorInterface::kClassId, kCrumblyRecord, "piece launcher");
 }
 
 // a_ui32Count references read with the reader into a fresh array; false when the stream
 // failed or the heap had no room.
-template <class T, class Reader>
-bool CrumblyReadRefs(CKStream* a_pStream, uint32_t a_ui32Count, CKArray<T*>& a_Out, Reader a_Read) {
+template <class T>
+bool CrumblyReadRefs(CKStream* a_pStream, uint32_t a_ui32Count, CKArray<T*>& a_Out, T* (*a_Read)(CKStream*)) {
     if (a_ui32Count && !a_Out.Allocate(a_ui32Count)) return false;
     for (uint32_t i = 0; i < a_ui32Count; ++i) {
         T* p = a_Read(a_pStream);
@@ -204,15 +195,15 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     };
     auto failed = [&](const char* a_szWhat) { return refuse("%s", a_szWhat); };
 
-    r.pSounds = CrumblyReadRef<CKSoundDictionaryID>(a_pStream);
-    r.pIntactGround = CrumblyReadRef<CCollisionObject>(a_pStream);
-    r.pIntactModel = CrumblyReadRef<CNode>(a_pStream);
-    r.pCrumbledModel = CrumblyReadRef<CNode>(a_pStream);
+    r.pSounds = StreamReadRef<CKSoundDictionaryID>(a_pStream);
+    r.pIntactGround = StreamReadRef<CCollisionObject>(a_pStream);
+    r.pIntactModel = StreamReadRef<CNode>(a_pStream);
+    r.pCrumbledModel = StreamReadRef<CNode>(a_pStream);
     if (a_pStream->HasReadError()) return failed("cut short, or a reference to something of another kind");
     r.pDebrisLauncher = CrumblyReadAccessor(a_pStream);
     if (a_pStream->HasReadError()) return failed("a debris launcher that is no projectile accessor");
-    r.pCrumbleParticles = CrumblyReadRef<CParticlesNodeFx>(a_pStream);
-    r.pShakeParticles = CrumblyReadRef<CParticlesNodeFx>(a_pStream);
+    r.pCrumbleParticles = StreamReadRef<CParticlesNodeFx>(a_pStream);
+    r.pShakeParticles = StreamReadRef<CParticlesNodeFx>(a_pStream);
     r.fLaunchValue = a_pStream->ReadF32();
     r.vSpread = CrumblyReadVector(a_pStream);
     r.vOrigin = CrumblyReadVector(a_pStream);
@@ -228,7 +219,7 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     r.ui32Options2 = a_pStream->ReadU32();
     r.ui32PressMask = a_pStream->ReadU32();
     r.ui32TouchMask = a_pStream->ReadU32();
-    r.pCrumbledGround = CrumblyReadRef<CCollisionObject>(a_pStream);
+    r.pCrumbledGround = StreamReadRef<CCollisionObject>(a_pStream);
     r.fDustSpeed = a_pStream->ReadF32();
     for (float& f : r.ground.m_afValues) f = a_pStream->ReadF32();
     r.ground.m_ui8Value = a_pStream->ReadU8();
@@ -237,15 +228,15 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Intact = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Intact, 4))
         return failed("more intact colliders than the record holds");
-    if (!CrumblyReadRefs(a_pStream, ui32Intact, r.intactColliders, CrumblyReadRef<CCollisionObject>))
+    if (!CrumblyReadRefs(a_pStream, ui32Intact, r.intactColliders, StreamReadRef<CCollisionObject>))
         return failed("an intact collider that is no collision object");
     const uint32_t ui32Crumbled = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Crumbled, 4))
         return failed("more crumbled colliders than the record holds");
-    if (!CrumblyReadRefs(a_pStream, ui32Crumbled, r.crumbledColliders, CrumblyReadRef<CCollisionObject>))
+    if (!CrumblyReadRefs(a_pStream, ui32Crumbled, r.crumbledColliders, StreamReadRef<CCollisionObject>))
         return failed("a crumbled collider that is no collision object");
 
-    r.pCpnt = CrumblyReadRef<CKCrumblyZoneCpnt>(a_pStream);
+    r.pCpnt = StreamReadRef<CKCrumblyZoneCpnt>(a_pStream);
     r.i32CrumbleEmitter = a_pStream->ReadI32();
     r.i32ShakeEmitter = a_pStream->ReadI32();
     r.aui8Unused[0] = a_pStream->ReadU8();
@@ -254,7 +245,7 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     r.aui8Unused[2] = a_pStream->ReadU8();
     r.aui8Unused[3] = a_pStream->ReadU8();
     r.afUnused[1] = a_pStream->ReadF32();
-    r.pAnimations = CrumblyReadRef<CAnimationDictionary>(a_pStream);
+    r.pAnimations = StreamReadRef<CAnimationDictionary>(a_pStream);
     r.fAnimationSpeed = a_pStream->ReadF32();
     r.fShrinkX = a_pStream->ReadF32();
     r.fShrinkZ = a_pStream->ReadF32();
@@ -270,18 +261,18 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     const uint32_t ui32Points = a_pStream->ReadU32();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui32Points, 4))
         return failed("more point objects than the record holds");
-    if (!CrumblyReadRefs(a_pStream, ui32Points, r.points, CrumblyReadRef<CKObject>))
+    if (!CrumblyReadRefs(a_pStream, ui32Points, r.points, StreamReadRef<CKObject>))
         return failed("cut short among its point objects");
     r.vVelocityBase = CrumblyReadVector(a_pStream);
     r.vVelocitySpread = CrumblyReadVector(a_pStream);
-    r.pBonus = CrumblyReadRef<CKBonusData>(a_pStream);
+    r.pBonus = StreamReadRef<CKBonusData>(a_pStream);
     const uint8_t ui8Linked = a_pStream->ReadU8();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui8Linked, 4))
         return failed("cut short, a bonus configuration of another kind, or more linked zones than the record holds");
-    if (!CrumblyReadRefs(a_pStream, ui8Linked, r.linked, CrumblyReadRef<CKHkCrumblyZone>))
+    if (!CrumblyReadRefs(a_pStream, ui8Linked, r.linked, StreamReadRef<CKHkCrumblyZone>))
         return failed("a linked zone that is no crumbly zone");
-    r.pUnusedRef = CrumblyReadRef<CKObject>(a_pStream);
-    r.pUpdater = CrumblyReadRef<CKQuakeCpntUpdater>(a_pStream);
+    r.pUnusedRef = StreamReadRef<CKObject>(a_pStream);
+    r.pUpdater = StreamReadRef<CKQuakeCpntUpdater>(a_pStream);
     if (a_pStream->HasReadError()) return failed("a shake updater that is no quake updater");
 
     const uint32_t ui32Launchers = a_pStream->ReadU32();
@@ -296,7 +287,7 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     for (uint32_t i = 0; i < ui32DebrisPoints; ++i) {
         SDebrisPoint point;
         point.m_ui32Launcher = a_pStream->ReadU32();
-        point.m_pSpot = CrumblyReadRef<CSGHotSpot>(a_pStream);
+        point.m_pSpot = StreamReadRef<CSGHotSpot>(a_pStream);
         if (a_pStream->HasReadError()) return failed("a debris point whose spot is no hot spot");
         if (point.m_ui32Launcher >= ui32Launchers) {
             char szWhat[96];
@@ -312,12 +303,12 @@ int CKHkCrumblyZone::Load(CKStream* a_pStream, int a_iKind) {
     if (ui32Volumes && !r.volumes.Allocate(ui32Volumes)) return failed("no memory for its intact volumes");
     for (uint32_t i = 0; i < ui32Volumes; ++i) {
         SIntactVolume volume;
-        volume.m_pVolume = CrumblyReadRef<CKBoundingVolume>(a_pStream);
+        volume.m_pVolume = StreamReadRef<CKBoundingVolume>(a_pStream);
         volume.m_vOffset = CrumblyReadVector(a_pStream);
         if (a_pStream->HasReadError()) return failed("an intact volume that is no bounding volume");
         r.volumes.Append(volume);
     }
-    r.pFxData = CrumblyReadRef<CKExplosionFxData>(a_pStream);
+    r.pFxData = StreamReadRef<CKExplosionFxData>(a_pStream);
     if (a_pStream->HasReadError()) return failed("cut short, or crumble effect data that is no explosion data");
 
     if (const char* szBad = CrumblyBadNumber(r)) return refuse("a %s that is negative or not a finite number", szBad);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/structure/GameStructureLists.h"
 #include "graphics/anim/CAnimationDictionary.h"
 
 K_REGISTER_CLASS(CKHkCrumblyZoneAnimated);
@@ -14,7 +14,7 @@ int CKHkCrumblyZoneAnimated::Load(CKStream* a_pStream, int a_iKind) {
     const int iZone = CKHkCrumblyZone::Load(a_pStream, a_iKind);
     if (a_iKind != 0 || a_pStream->HasReadError()) return iZone;
     CAnimationDictionary* pAnimations = nullptr;
-    gamelists::ReadRef(a_pStream, &pAnimations);
+    StreamReadRef(a_pStream, &pAnimations);
     const float fSpeed = a_pStream->ReadF32();
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, "animated crumbly zone", "cut short, or an animation list of another kind");

@@ -7,6 +7,7 @@
 #include "cameras/camera/CKCameraBase.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -14,7 +15,6 @@
 #include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/runtime/CoreUtilities.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/ground/CKParticlesEffectFxData.h"
@@ -81,7 +81,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     };
 
     CKObject* pSpare = nullptr;
-    gamelists::ReadRef(a_pStream, &pSpare);
+    StreamReadRef(a_pStream, &pSpare);
     CKEventList events;
     events.Load(a_pStream, a_iKind);
     const uint32_t ui32Keys = a_pStream->ReadU32();
@@ -101,7 +101,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
         return refuse(a_szWhat);
     };
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pSounds);
     const uint8_t bSpin = a_pStream->ReadU8();
     const float fSpinMax = a_pStream->ReadF32();
     const float fSpinAccel = a_pStream->ReadF32();
@@ -112,7 +112,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     const float fTravelAccel = a_pStream->ReadF32();
     const uint8_t ui8RunConfig = a_pStream->ReadU8();
     CKBoundingVolume* pVolume = nullptr;
-    gamelists::ReadRef(a_pStream, &pVolume);
+    StreamReadRef(a_pStream, &pVolume);
     const uint8_t ui8Damage = a_pStream->ReadU8();
     const float fKnockZ = a_pStream->ReadF32();
     const float fKnockY = a_pStream->ReadF32();
@@ -130,7 +130,7 @@ int CKHkPushKillObject::Load(CKStream* a_pStream, int a_iKind) {
     float afPitch[5];
     for (float& fValue : afPitch) fValue = a_pStream->ReadF32();
     CKCameraBase* pCamera = nullptr;
-    gamelists::ReadRef(a_pStream, &pCamera);
+    StreamReadRef(a_pStream, &pCamera);
     const float fCameraTime = a_pStream->ReadF32();
     if (a_pStream->HasReadError() || !bFxKinds)
         return refuseKeys("cut short, or a reference to something of another kind");

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/NodeLooks.h"
@@ -98,17 +98,17 @@ int CKHkFixedMirror::Load(CKStream* a_pStream, int a_iKind) {
     CNode* pGlow = nullptr;
     CKHkLightBase* pAim = nullptr;
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pPrimary);
-    gamelists::ReadRef(a_pStream, &pSecondary);
+    StreamReadRef(a_pStream, &pPrimary);
+    StreamReadRef(a_pStream, &pSecondary);
     const float fMaxIncidence = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &pVolume);
-    gamelists::ReadRef(a_pStream, &pSpareRef);
-    gamelists::ReadRef(a_pStream, &pGlow);
-    gamelists::ReadRef(a_pStream, &pAim);
+    StreamReadRef(a_pStream, &pVolume);
+    StreamReadRef(a_pStream, &pSpareRef);
+    StreamReadRef(a_pStream, &pGlow);
+    StreamReadRef(a_pStream, &pAim);
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");
     if (!curve.Read(a_pStream)) return refuse("a glow curve longer than the record, or not a number");
     const float fSpare = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pSounds);
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");
     if (!(fMaxIncidence >= 0.0f && fMaxIncidence < kIncidenceLimit))
         return refuse("a largest incidence angle outside 0 to 90 degrees");

@@ -7,11 +7,11 @@
 #include "collision/grounds/CollisionQueryRecords.h"
 #include "collision/service/CKSrvCollision.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
-#include "core/structure/GameStructureLists.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
@@ -76,10 +76,10 @@ bool CKHkLightBase::ReadLightRecord(CKStream* a_pStream, const char* a_szRecord,
     a_pOut->m_fCaptureRadius = a_pStream->ReadF32();
     a_pOut->m_fRange = a_pStream->ReadF32();
     a_pOut->m_fLightDelay = a_pStream->ReadF32();
-    gamelists::ReadRef(a_pStream, &a_pOut->m_pLightCpnt);
-    gamelists::ReadRef(a_pStream, &a_pOut->m_pHotSpot);
-    gamelists::ReadRef(a_pStream, &a_pOut->m_pEmitHotSpot);
-    gamelists::ReadRef(a_pStream, &a_pOut->m_pSource);
+    StreamReadRef(a_pStream, &a_pOut->m_pLightCpnt);
+    StreamReadRef(a_pStream, &a_pOut->m_pHotSpot);
+    StreamReadRef(a_pStream, &a_pOut->m_pEmitHotSpot);
+    StreamReadRef(a_pStream, &a_pOut->m_pSource);
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");
     a_pOut->m_OnActivated = CKEventList{};
     a_pOut->m_OnDeactivated = CKEventList{};

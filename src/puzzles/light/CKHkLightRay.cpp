@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "gameplay/NodeLooks.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/scene/CAnimatedNode.h"
@@ -54,9 +54,9 @@ int CKHkLightRay::Load(CKStream* a_pStream, int a_iKind) {
     auto refuse = [&](const char* a_szWhat) { return record.Refuse(this, a_pStream, "light ray", a_szWhat); };
     CAnimationDictionary *pBeamAnims = nullptr, *pTargetAnims = nullptr;
     CNode* pTargetBeam = nullptr;
-    gamelists::ReadRef(a_pStream, &pBeamAnims);
-    gamelists::ReadRef(a_pStream, &pTargetAnims);
-    gamelists::ReadRef(a_pStream, &pTargetBeam);
+    StreamReadRef(a_pStream, &pBeamAnims);
+    StreamReadRef(a_pStream, &pTargetAnims);
+    StreamReadRef(a_pStream, &pTargetBeam);
     const uint8_t ui8OnStates = a_pStream->ReadU8();
     const uint8_t ui8MaxOpacity = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -37,7 +37,7 @@ int CKHkLightReceptacle::Load(CKStream* a_pStream, int a_iKind) {
         return record.Refuse(this, a_pStream, "light receptacle", a_szWhat);
     };
     CNode* pLit = nullptr;
-    gamelists::ReadRef(a_pStream, &pLit);
+    StreamReadRef(a_pStream, &pLit);
     const uint8_t ui8Stages = a_pStream->ReadU8();
     if (a_pStream->HasReadError() || !a_pStream->CheckCount(ui8Stages, 8))
         return refuse("more stages than the record holds");
@@ -45,7 +45,7 @@ int CKHkLightReceptacle::Load(CKStream* a_pStream, int a_iKind) {
         pStages = static_cast<SStage*>(MemCalloc(ui8Stages, sizeof(SStage)));
         if (!pStages) return refuse("no memory for the stages");
         for (uint8_t i = 0; i < ui8Stages; ++i) {
-            gamelists::ReadRef(a_pStream, &pStages[i].m_pNode);
+            StreamReadRef(a_pStream, &pStages[i].m_pNode);
             pStages[i].m_fPitch = a_pStream->ReadF32();
         }
         if (a_pStream->HasReadError()) return refuse("a stage that is not a scene node");
@@ -53,14 +53,14 @@ int CKHkLightReceptacle::Load(CKStream* a_pStream, int a_iKind) {
     const uint8_t ui8Fade = a_pStream->ReadU8();
     const float fStageFade = a_pStream->ReadF32();
     CKObject* pVolume = nullptr;
-    gamelists::ReadRef(a_pStream, &pVolume);
+    StreamReadRef(a_pStream, &pVolume);
     const uint8_t ui8Switch = a_pStream->ReadU8();
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pSounds);
     CParticlesNodeFx* pBurst = nullptr;
     CParticlesNodeFx* apGlow[kGlowFxCount] = {};
-    gamelists::ReadRef(a_pStream, &pBurst);
-    for (CParticlesNodeFx*& pGlow : apGlow) gamelists::ReadRef(a_pStream, &pGlow);
+    StreamReadRef(a_pStream, &pBurst);
+    for (CParticlesNodeFx*& pGlow : apGlow) StreamReadRef(a_pStream, &pGlow);
     const float fFxHeight = a_pStream->ReadF32();
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");
     if (!std::isfinite(fStageFade) || !std::isfinite(fFxHeight)) return refuse("a stage fade or height that is not a number");

@@ -5,12 +5,12 @@
 
 #include "cameras/camera/CKCameraBase.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "gameplay/NodeLooks.h"
@@ -76,44 +76,44 @@ int CKHkOrientableMirror::Load(CKStream* a_pStream, int a_iKind) {
     CKHkLightRay* pRay = nullptr;
     CNode *pLitGlow = nullptr, *pPitchPivot = nullptr, *pYawPivot = nullptr, *pYawCrank = nullptr,
           *pPitchCrank = nullptr, *pLitCore = nullptr;
-    gamelists::ReadRef(a_pStream, &pRay);
-    gamelists::ReadRef(a_pStream, &pLitGlow);
-    gamelists::ReadRef(a_pStream, &pPitchPivot);
-    gamelists::ReadRef(a_pStream, &pYawPivot);
-    gamelists::ReadRef(a_pStream, &pYawCrank);
-    gamelists::ReadRef(a_pStream, &pPitchCrank);
-    gamelists::ReadRef(a_pStream, &pLitCore);
+    StreamReadRef(a_pStream, &pRay);
+    StreamReadRef(a_pStream, &pLitGlow);
+    StreamReadRef(a_pStream, &pPitchPivot);
+    StreamReadRef(a_pStream, &pYawPivot);
+    StreamReadRef(a_pStream, &pYawCrank);
+    StreamReadRef(a_pStream, &pPitchCrank);
+    StreamReadRef(a_pStream, &pLitCore);
     const uint8_t ui8Heroes = a_pStream->ReadU8();
     if (cut()) return refuse(kShort);
     // The per-hero arrays are indexed by hero slot: never more than a hero group has.
     if (ui8Heroes > kMaxHeroes) return refuse("more heroes than a hero group has");
     CSGHotSpot* pCrankSpot = nullptr;
-    gamelists::ReadRef(a_pStream, &pCrankSpot);
+    StreamReadRef(a_pStream, &pCrankSpot);
     if (ui8Heroes) {
         ppSpots = static_cast<CSGHotSpot**>(MemCalloc(ui8Heroes, sizeof(CSGHotSpot*)));
         ppAnims = static_cast<CAnimationDictionary**>(MemCalloc(ui8Heroes, sizeof(CAnimationDictionary*)));
         if (!ppSpots || !ppAnims) return refuse("no memory for the heroes' spots");
     }
-    for (uint8_t i = 0; i < ui8Heroes; ++i) gamelists::ReadRef(a_pStream, &ppSpots[i]);
+    for (uint8_t i = 0; i < ui8Heroes; ++i) StreamReadRef(a_pStream, &ppSpots[i]);
     CSGHotSpot *pYawSpot = nullptr, *pPitchSpot = nullptr;
-    gamelists::ReadRef(a_pStream, &pYawSpot);
-    gamelists::ReadRef(a_pStream, &pPitchSpot);
+    StreamReadRef(a_pStream, &pYawSpot);
+    StreamReadRef(a_pStream, &pPitchSpot);
     CKObject* apVolumes[2] = {};
-    for (CKObject*& pVolume : apVolumes) gamelists::ReadRef(a_pStream, &pVolume);
+    for (CKObject*& pVolume : apVolumes) StreamReadRef(a_pStream, &pVolume);
     const float fUseRadius = a_pStream->ReadF32();
     const float fMaxTurnSpeed = a_pStream->ReadF32();
     const float fPitchRange = a_pStream->ReadF32();
     const float fYawRange = a_pStream->ReadF32();
     CKObject* pCamera = nullptr;
-    gamelists::ReadRef(a_pStream, &pCamera);
+    StreamReadRef(a_pStream, &pCamera);
     const float fCameraReach = a_pStream->ReadF32();
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pSounds);
     if (cut()) return refuse(kShort);
     CKEventList aLists[4];
     for (CKEventList& list : aLists) list.Load(a_pStream, 0);
     if (cut()) return refuse("an event list longer than the record");
-    for (uint8_t i = 0; i < ui8Heroes; ++i) gamelists::ReadRef(a_pStream, &ppAnims[i]);
+    for (uint8_t i = 0; i < ui8Heroes; ++i) StreamReadRef(a_pStream, &ppAnims[i]);
     float afTuning[6];
     for (float& f : afTuning) f = a_pStream->ReadF32();
     const uint8_t ui8DeadZone = a_pStream->ReadU8();
@@ -122,22 +122,22 @@ int CKHkOrientableMirror::Load(CKStream* a_pStream, int a_iKind) {
     const float fSticky = a_pStream->ReadF32();
     CKObject *pLitFx = nullptr, *pBeamFx = nullptr;
     CNode* pHalo = nullptr;
-    gamelists::ReadRef(a_pStream, &pLitFx);
-    gamelists::ReadRef(a_pStream, &pBeamFx);
-    gamelists::ReadRef(a_pStream, &pHalo);
+    StreamReadRef(a_pStream, &pLitFx);
+    StreamReadRef(a_pStream, &pBeamFx);
+    StreamReadRef(a_pStream, &pHalo);
     const float fGlowPeriod = a_pStream->ReadF32();
     if (cut()) return refuse(kShort);
     if (!curve.Read(a_pStream)) return refuse("a glow curve longer than the record, or not a number");
     CKObject* pTargets = nullptr;
-    gamelists::ReadRef(a_pStream, &pTargets);
+    StreamReadRef(a_pStream, &pTargets);
     const float fMarkerReach = a_pStream->ReadF32();
     const float fMarkerBack = a_pStream->ReadF32();
     const uint8_t ui8Reset = a_pStream->ReadU8();
     const float fPresetPitch = a_pStream->ReadF32();
     const float fPresetYaw = a_pStream->ReadF32();
     CKObject *pPrompt = nullptr, *pSequencer = nullptr;
-    gamelists::ReadRef(a_pStream, &pPrompt);
-    gamelists::ReadRef(a_pStream, &pSequencer);
+    StreamReadRef(a_pStream, &pPrompt);
+    StreamReadRef(a_pStream, &pSequencer);
     if (cut()) return refuse(kShort);
 
     const float afNumbers[] = {fUseRadius,  fMaxTurnSpeed, fPitchRange, fYawRange,   fCameraReach, afTuning[0],

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/structure/GameStructureLists.h"
 #include "effects/scene/CFogBoxNodeFx.h"
 #include "graphics/scene/CNode.h"
 #include "puzzles/light/CKHkLightBase.h"
@@ -19,9 +19,9 @@ CKLightMecaCpnt::~CKLightMecaCpnt() { FreeTargets(); }
 int CKLightMecaCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CFogBoxNodeFx* apNodes[kFogBoxSlots] = {};
-    for (uint32_t i = 0; i < kFogBoxSlots; ++i) gamelists::ReadRef(a_pStream, &apNodes[kFogBoxSlots - 1 - i]);
+    for (uint32_t i = 0; i < kFogBoxSlots; ++i) StreamReadRef(a_pStream, &apNodes[kFogBoxSlots - 1 - i]);
     CNode* pMarker = nullptr;
-    gamelists::ReadRef(a_pStream, &pMarker);
+    StreamReadRef(a_pStream, &pMarker);
     const float fSpare = a_pStream->ReadF32();
     const uint8_t ui8Raw = a_pStream->ReadU8();
     const uint8_t ui8Direct = a_pStream->ReadU8();

@@ -9,6 +9,7 @@
 #include "collision/service/CCollisionQuery.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -16,7 +17,6 @@
 #include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSound.h"
@@ -121,11 +121,11 @@ int CKHkPushObstacle::Load(CKStream* a_pStream, int a_iKind) {
     for (CKEventList& list : aEvents) list.Load(a_pStream, a_iKind);
     CCollisionObject *pSettledCollision = nullptr, *pMainCollision = nullptr, *pPadCollision = nullptr;
     CKObject *pVolume = nullptr, *pBlocker = nullptr;
-    gamelists::ReadRef(a_pStream, &pSettledCollision);
-    gamelists::ReadRef(a_pStream, &pMainCollision);
-    gamelists::ReadRef(a_pStream, &pPadCollision);
-    gamelists::ReadRef(a_pStream, &pVolume);
-    gamelists::ReadRef(a_pStream, &pBlocker);
+    StreamReadRef(a_pStream, &pSettledCollision);
+    StreamReadRef(a_pStream, &pMainCollision);
+    StreamReadRef(a_pStream, &pPadCollision);
+    StreamReadRef(a_pStream, &pVolume);
+    StreamReadRef(a_pStream, &pBlocker);
     const float fBlockerHeight = a_pStream->ReadF32();
     const uint8_t n = a_pStream->ReadU8();
     if (a_pStream->HasReadError())
@@ -142,29 +142,29 @@ int CKHkPushObstacle::Load(CKStream* a_pStream, int a_iKind) {
         return refuse(szWhat);
     }
     CAnimationDictionary* apHeroSets[kMaxHandles] = {};
-    for (uint8_t i = 0; i < n; ++i) gamelists::ReadRef(a_pStream, &apHeroSets[i]);
+    for (uint8_t i = 0; i < n; ++i) StreamReadRef(a_pStream, &apHeroSets[i]);
     CAnimationDictionary *pAnimSet = nullptr, *pSettledAnimSet = nullptr;
     CKSoundDictionaryID* pSounds = nullptr;
     CNode *pMainNode = nullptr, *pSettledNode = nullptr, *pFollower = nullptr, *pPadNode = nullptr;
     CKObject* pSpare = nullptr;
-    gamelists::ReadRef(a_pStream, &pAnimSet);
-    gamelists::ReadRef(a_pStream, &pSettledAnimSet);
-    gamelists::ReadRef(a_pStream, &pSounds);
-    gamelists::ReadRef(a_pStream, &pMainNode);
-    gamelists::ReadRef(a_pStream, &pSettledNode);
-    gamelists::ReadRef(a_pStream, &pSpare);
-    gamelists::ReadRef(a_pStream, &pFollower);
-    gamelists::ReadRef(a_pStream, &pPadNode);
+    StreamReadRef(a_pStream, &pAnimSet);
+    StreamReadRef(a_pStream, &pSettledAnimSet);
+    StreamReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pMainNode);
+    StreamReadRef(a_pStream, &pSettledNode);
+    StreamReadRef(a_pStream, &pSpare);
+    StreamReadRef(a_pStream, &pFollower);
+    StreamReadRef(a_pStream, &pPadNode);
     CSGHotSpot* aapHandles[kSideCount][kMaxHandles] = {};
     for (uint32_t s = 0; s < kSideCount; ++s)
-        for (uint8_t i = 0; i < n; ++i) gamelists::ReadRef(a_pStream, &aapHandles[s][i]);
+        for (uint8_t i = 0; i < n; ++i) StreamReadRef(a_pStream, &aapHandles[s][i]);
     CParticlesNodeFx *pSlideDust = nullptr, *pStrainDust = nullptr, *pStrainFx = nullptr;
     CKObject *pImpactFx = nullptr, *pQuake = nullptr;
-    gamelists::ReadRef(a_pStream, &pSlideDust);
-    gamelists::ReadRef(a_pStream, &pStrainDust);
-    gamelists::ReadRef(a_pStream, &pStrainFx);
-    gamelists::ReadRef(a_pStream, &pImpactFx);
-    gamelists::ReadRef(a_pStream, &pQuake);
+    StreamReadRef(a_pStream, &pSlideDust);
+    StreamReadRef(a_pStream, &pStrainDust);
+    StreamReadRef(a_pStream, &pStrainFx);
+    StreamReadRef(a_pStream, &pImpactFx);
+    StreamReadRef(a_pStream, &pQuake);
     float afNumbers[16];
     const char* const aszNumbers[16] = {"blocker height", "dust height",   "spare value",     "grab range",
                                         "height",         "probe word",    "approach time",   "volume half width",
@@ -188,13 +188,13 @@ int CKHkPushObstacle::Load(CKStream* a_pStream, int a_iKind) {
     const int8_t i8OnCellZ = static_cast<int8_t>(a_pStream->ReadU8());
     const uint8_t ui8Options = a_pStream->ReadU8();
     CKSekensLauncherCpnt* pSequences = nullptr;
-    gamelists::ReadRef(a_pStream, &pSequences);
+    StreamReadRef(a_pStream, &pSequences);
     CKVibrationData* pVibration = nullptr;
     CKObject* pCameraSet = nullptr;
     CKInputIconFxData* pIconData = nullptr;
-    gamelists::ReadRef(a_pStream, &pVibration);
-    gamelists::ReadRef(a_pStream, &pIconData);
-    gamelists::ReadRef(a_pStream, &pCameraSet);
+    StreamReadRef(a_pStream, &pVibration);
+    StreamReadRef(a_pStream, &pIconData);
+    StreamReadRef(a_pStream, &pCameraSet);
     if (a_pStream->HasReadError()) return refuse("cut short, or a reference to something of another kind");
     for (int i = 0; i < 15; ++i)
         if (!std::isfinite(afNumbers[i])) {

@@ -5,6 +5,7 @@
 
 #include "core/interfaces/CKGameManagerInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
@@ -49,17 +50,8 @@ T** ReadPushGroupRefs(CKStream* a_pStream, uint32_t a_ui32Count) {
         a_pStream->SetReadError();
         return nullptr;
     }
-    for (uint32_t i = 0; i < a_ui32Count; ++i) {
-        StreamReadRef(a_pStream, &ppTable[i]);
-        if (!a_pStream->GetReferenceResolver()) ppTable[i] = nullptr;
-    }
+    StreamReadRefs(a_pStream, ppTable, a_ui32Count);
     return ppTable;
-}
-
-template <class T>
-void ReadPushGroupRef(CKStream* a_pStream, T** a_ppOut) {
-    StreamReadRef(a_pStream, a_ppOut);
-    if (!a_pStream->GetReferenceResolver()) *a_ppOut = nullptr;
 }
 
 // Everything of one record, kept apart until the whole record reads well.
@@ -135,16 +127,16 @@ int CKGrpPushStack::Load(CKStream* a_pStream, int a_iKind) {
                             kMaxHeroCount);
     }
     const uint32_t n = r.ui32HeroCount;
-    ReadPushGroupRef(a_pStream, &r.pRigAnimSet);
+    StreamReadRef(a_pStream, &r.pRigAnimSet);
     r.ppRigs = ReadPushGroupRefs<CAnimatedNode>(a_pStream, n);
     r.ppHeroAnimSets = ReadPushGroupRefs<CAnimationDictionary>(a_pStream, n);
-    ReadPushGroupRef(a_pStream, &r.pSounds);
+    StreamReadRef(a_pStream, &r.pSounds);
     for (CSGHotSpot**& pp : r.appSpots) pp = ReadPushGroupRefs<CSGHotSpot>(a_pStream, n);
-    ReadPushGroupRef(a_pStream, &r.pMarkerFx);
-    ReadPushGroupRef(a_pStream, &r.pTrailNode);
-    ReadPushGroupRef(a_pStream, &r.pMarkerNode);
-    ReadPushGroupRef(a_pStream, &r.pGrabIconData);
-    ReadPushGroupRef(a_pStream, &r.pLiftIconData);
+    StreamReadRef(a_pStream, &r.pMarkerFx);
+    StreamReadRef(a_pStream, &r.pTrailNode);
+    StreamReadRef(a_pStream, &r.pMarkerNode);
+    StreamReadRef(a_pStream, &r.pGrabIconData);
+    StreamReadRef(a_pStream, &r.pLiftIconData);
     r.ui8CellsPerSide = a_pStream->ReadU8();
     r.pfHoldOffsets = new (std::nothrow) float[n ? n : 1]();
     if (!r.pfHoldOffsets) a_pStream->SetReadError();

@@ -7,6 +7,7 @@
 
 #include "collision/grounds/CCollisionObject.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
@@ -19,7 +20,6 @@
 #include "core/runtime/CKTimer.h"
 #include "core/runtime/CoreUtilities.h"
 #include "core/saving/CKSavingManager.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/input/blocks/CKInputNode.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "devices/sound/CKSound.h"
@@ -138,7 +138,7 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
         // from it is not done.
         PushStackReadVector(a_pStream);
         CKObject* pBelow = nullptr;
-        gamelists::ReadRef(a_pStream, &pBelow);
+        StreamReadRef(a_pStream, &pBelow);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kPushStackRecord, "saved state cut short");
         return 1;
     }
@@ -153,7 +153,7 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
 
     const uint8_t ui8StickThreshold = a_pStream->ReadU8();
     CKObject* pCameraSet = nullptr;
-    gamelists::ReadRef(a_pStream, &pCameraSet);
+    StreamReadRef(a_pStream, &pCameraSet);
     float afNumbers[17];
     const char* const aszNumbers[17] = {"camera range",  "hero-near distance", "fall speed",   "fall acceleration",
                                         "wobble amplitude", "wobble rate",     "wobble damping", "push animation speed",
@@ -171,17 +171,17 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
     CKHkPushStack* pInitialBelow = nullptr;
     CNode* pGroundNode = nullptr;
     CKObject *pLinked = nullptr, *pSpare = nullptr;
-    gamelists::ReadRef(a_pStream, &pGroup);
-    gamelists::ReadRef(a_pStream, &pSounds);
-    gamelists::ReadRef(a_pStream, &pAnimSet);
-    gamelists::ReadRef(a_pStream, &pTopGround);
-    gamelists::ReadRef(a_pStream, &pDust);
-    gamelists::ReadRef(a_pStream, &pLand);
-    gamelists::ReadRef(a_pStream, &pAppear);
-    gamelists::ReadRef(a_pStream, &pInitialBelow);
-    gamelists::ReadRef(a_pStream, &pGroundNode);
-    gamelists::ReadRef(a_pStream, &pLinked);
-    gamelists::ReadRef(a_pStream, &pSpare);
+    StreamReadRef(a_pStream, &pGroup);
+    StreamReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pAnimSet);
+    StreamReadRef(a_pStream, &pTopGround);
+    StreamReadRef(a_pStream, &pDust);
+    StreamReadRef(a_pStream, &pLand);
+    StreamReadRef(a_pStream, &pAppear);
+    StreamReadRef(a_pStream, &pInitialBelow);
+    StreamReadRef(a_pStream, &pGroundNode);
+    StreamReadRef(a_pStream, &pLinked);
+    StreamReadRef(a_pStream, &pSpare);
     if (a_pStream->HasReadError()) return refuse("cut short, or a reference to something of another kind");
     // The player is read aside: a refusal further on must not leave it changed.
     CAnimationPlayer player;
@@ -193,8 +193,8 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
     const CVector3 facing = PushStackReadVector(a_pStream);
     CKShadowCpnt* pShadowNode = nullptr;
     CKSekensLauncherCpnt* pSequences = nullptr;
-    gamelists::ReadRef(a_pStream, &pShadowNode);
-    gamelists::ReadRef(a_pStream, &pSequences);
+    StreamReadRef(a_pStream, &pShadowNode);
+    StreamReadRef(a_pStream, &pSequences);
     if (a_pStream->HasReadError())
         return refuse("cut short, a reference to something of another kind, or an event list longer than the record");
     for (int i = 0; i < 17; ++i)

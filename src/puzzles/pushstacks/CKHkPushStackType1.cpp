@@ -6,11 +6,11 @@
 
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -111,7 +111,7 @@ int CKHkPushStackType1::Load(CKStream* a_pStream, int a_iKind) {
     float afNumbers[4];
     for (float& f : afNumbers) f = a_pStream->ReadF32();
     CParticlesNodeFx* pDust = nullptr;
-    gamelists::ReadRef(a_pStream, &pDust);
+    StreamReadRef(a_pStream, &pDust);
     const char* szFault = nullptr;
     if (a_pStream->HasReadError())
         szFault = "cut short, or a dust that is no particle node";

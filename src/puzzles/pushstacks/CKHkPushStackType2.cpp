@@ -7,12 +7,12 @@
 #include "collision/grounds/CCollisionObject.h"
 #include "collision/grounds/CDynamicGround.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKMessageRecord.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -55,8 +55,8 @@ int CKHkPushStackType2::Load(CKStream* a_pStream, int a_iKind) {
     for (float& f : afNumbers) f = a_pStream->ReadF32();
     const uint8_t ui8Flags = a_pStream->ReadU8();
     CAnimatedNode *pCup = nullptr, *pBlock = nullptr;
-    gamelists::ReadRef(a_pStream, &pCup);
-    gamelists::ReadRef(a_pStream, &pBlock);
+    StreamReadRef(a_pStream, &pCup);
+    StreamReadRef(a_pStream, &pBlock);
     // Read aside: a refusal further on must not leave it changed.
     CAnimationPlayer player;
     if (!a_pStream->HasReadError()) player.Load(a_pStream, a_iKind);
@@ -66,15 +66,15 @@ int CKHkPushStackType2::Load(CKStream* a_pStream, int a_iKind) {
     CNode* pGroundFrame = nullptr;
     CKObject* pLinked = nullptr;
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pCupAnims);
-    gamelists::ReadRef(a_pStream, &pSwallow);
-    gamelists::ReadRef(a_pStream, &pLand);
-    gamelists::ReadRef(a_pStream, &pSeat);
-    gamelists::ReadRef(a_pStream, &pGroundFrame);
-    gamelists::ReadRef(a_pStream, &pLinked);
-    gamelists::ReadRef(a_pStream, &pSide);
-    gamelists::ReadRef(a_pStream, &pLandSpot);
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pCupAnims);
+    StreamReadRef(a_pStream, &pSwallow);
+    StreamReadRef(a_pStream, &pLand);
+    StreamReadRef(a_pStream, &pSeat);
+    StreamReadRef(a_pStream, &pGroundFrame);
+    StreamReadRef(a_pStream, &pLinked);
+    StreamReadRef(a_pStream, &pSide);
+    StreamReadRef(a_pStream, &pLandSpot);
+    StreamReadRef(a_pStream, &pSounds);
     CKEventList aLists[3];
     for (CKEventList& list : aLists) list.Load(a_pStream, a_iKind);
 

@@ -1,5 +1,6 @@
 #include "puzzles/stones/CKHkPressionStone.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "puzzles/PuzzleHeroes.h"
 
 #include <cmath>
@@ -16,7 +17,6 @@
 #include "core/objects/CKMessageRecord.h"
 #include "core/objects/CKQueryBinding.h"
 #include "core/objects/CKYellowPages.h"
-#include "core/structure/GameStructureLists.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "effects/scene/CParticlesNodeFx.h"
@@ -101,12 +101,12 @@ int CKHkPressionStone::Load(CKStream* a_pStream, int a_iKind) {
     CParticlesNodeFx* pCountdown = nullptr;
     CCollisionObject* apGrounds[kGroundCount] = {};
     CKSoundDictionaryID* pSounds = nullptr;
-    gamelists::ReadRef(a_pStream, &pPlate);
-    gamelists::ReadRef(a_pStream, &pAnim);
-    gamelists::ReadRef(a_pStream, &pAnimSet);
-    gamelists::ReadRef(a_pStream, &pCountdown);
-    for (CCollisionObject*& pGround : apGrounds) gamelists::ReadRef(a_pStream, &pGround);
-    gamelists::ReadRef(a_pStream, &pSounds);
+    StreamReadRef(a_pStream, &pPlate);
+    StreamReadRef(a_pStream, &pAnim);
+    StreamReadRef(a_pStream, &pAnimSet);
+    StreamReadRef(a_pStream, &pCountdown);
+    for (CCollisionObject*& pGround : apGrounds) StreamReadRef(a_pStream, &pGround);
+    StreamReadRef(a_pStream, &pSounds);
     if (a_pStream->HasReadError()) return refuse("short read, or a reference to something of another kind");
     CKEventList events[EVENT_COUNT];
     for (CKEventList& list : events) list.Load(a_pStream, 0);
@@ -118,7 +118,7 @@ int CKHkPressionStone::Load(CKStream* a_pStream, int a_iKind) {
     if (ui8Spots) {
         ppSpots = static_cast<CSGHotSpot**>(MemCalloc(ui8Spots, sizeof(CSGHotSpot*)));
         if (!ppSpots) return refuse("no memory for the countdown spots");
-        for (uint8_t i = 0; i < ui8Spots; ++i) gamelists::ReadRef(a_pStream, &ppSpots[i]);
+        for (uint8_t i = 0; i < ui8Spots; ++i) StreamReadRef(a_pStream, &ppSpots[i]);
         if (a_pStream->HasReadError()) return refuse("a countdown spot that is not a hot spot");
     }
     const float fPressedDepth = a_pStream->ReadF32();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -11,7 +12,6 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
-#include "core/structure/GameStructureLists.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6HeroBase.h"
 #include "heroes/hero/CKHkY6Hero.h"
@@ -101,7 +101,7 @@ int CKHkPressionStoneGroup::Load(CKStream* a_pStream, int a_iKind) {
     if (ui8Stones) {
         ppStones = static_cast<CKHkPressionStone**>(MemCalloc(ui8Stones, sizeof(CKHkPressionStone*)));
         if (!ppStones) return refuse("no memory for the stones");
-        for (uint8_t i = 0; i < ui8Stones; ++i) gamelists::ReadRef(a_pStream, &ppStones[i]);
+        for (uint8_t i = 0; i < ui8Stones; ++i) StreamReadRef(a_pStream, &ppStones[i]);
         if (a_pStream->HasReadError()) return refuse("a stone that is not a pressure stone");
         if (bResolved)
             for (uint8_t i = 0; i < ui8Stones; ++i)
@@ -123,7 +123,7 @@ int CKHkPressionStoneGroup::Load(CKStream* a_pStream, int a_iKind) {
     if (ui8Heroes) {
         ppHeroes = static_cast<CKHkY6Hero**>(MemCalloc(ui8Heroes, sizeof(CKHkY6Hero*)));
         if (!ppHeroes) return refuse("no memory for the escorted heroes");
-        for (uint8_t i = 0; i < ui8Heroes; ++i) gamelists::ReadRef(a_pStream, &ppHeroes[i]);
+        for (uint8_t i = 0; i < ui8Heroes; ++i) StreamReadRef(a_pStream, &ppHeroes[i]);
         if (a_pStream->HasReadError()) return refuse("an escorted hero that is not a hero");
         if (bResolved)
             for (uint8_t i = 0; i < ui8Heroes; ++i)
@@ -131,7 +131,7 @@ int CKHkPressionStoneGroup::Load(CKStream* a_pStream, int a_iKind) {
     }
     const uint8_t ui8Options = a_pStream->ReadU8();
     CKSekensLauncherCpnt* pSequences = nullptr;
-    gamelists::ReadRef(a_pStream, &pSequences);
+    StreamReadRef(a_pStream, &pSequences);
     if (a_pStream->HasReadError()) return refuse("short read, or sequences that are not a sequence launcher");
     // One assignment per escorted hero at least; the hero group's slots when it is known.
     uint32_t ui32Assignments = HeroSlotCount();

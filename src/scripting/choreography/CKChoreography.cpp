@@ -47,8 +47,6 @@ int CKChoreography::Load(CKStream* a_pStream, int a_iKind) {
     for (uint32_t i = 0; i < ui8Count; ++i) {
         CKObject* pObject = nullptr;
         StreamReadObjectRef(a_pStream, &pObject);
-        // Without a resolver the words name nothing.
-        if (!a_pStream->GetReferenceResolver()) pObject = nullptr;
         if (!pObject)
             return RefuseRecord(a_pStream, kChoreographyRecord, "key %u of %u names no object", i,
                                 static_cast<uint32_t>(ui8Count));

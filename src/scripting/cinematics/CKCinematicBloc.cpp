@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKHookRoot.h"
@@ -16,28 +17,17 @@
 #include "scripting/sequences/CKSekensItem.h"
 #include "scripting/sequences/CKSrvSekensor.h"
 
-namespace {
-
-// Without a resolver a reference word names no object.
-CKObject* ReadBlocRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
-
-}  // namespace
-
 int CKCinematicBloc::ReadHead(CKStream* a_pStream, SHead* a_pHead) {
     SHead& h = *a_pHead;
     h.m_ui16FirstStartSuccessor = a_pStream->ReadU16();
     h.m_ui16FirstStopSuccessor = a_pStream->ReadU16();
     h.m_ui16SuccessorCount = a_pStream->ReadU16();
-    CKObject* pActor = ReadBlocRef(a_pStream);
-    h.m_pKept = ReadBlocRef(a_pStream);
+    CKObject* pActor = StreamReadResolvedRef(a_pStream);
+    h.m_pKept = StreamReadResolvedRef(a_pStream);
     h.m_ui32Flags = a_pStream->ReadU32();
-    h.m_pSequenceItem = ReadBlocRef(a_pStream);
+    h.m_pSequenceItem = StreamReadResolvedRef(a_pStream);
     h.m_fBlendTime = a_pStream->ReadF32();
-    CKObject* pScene = ReadBlocRef(a_pStream);
+    CKObject* pScene = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "cinematic bloc", "the record ends early");
     if (h.m_pSequenceItem && !h.m_pSequenceItem->IsKindOf(CKSekensItem::kClassId))
         return RefuseRecord(a_pStream, "cinematic bloc", "a sequence item reference that names no sequence item");

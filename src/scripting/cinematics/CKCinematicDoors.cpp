@@ -48,8 +48,6 @@ int CKCinematicDoor::Load(CKStream* a_pStream, int a_iKind) {
         StreamReadObjectRef(a_pStream, &r.m_pKept);
         StreamReadObjectRef(a_pStream, &r.m_pScene);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, "cinematic door", "the record ends early");
-        // Without a resolver the words name no object.
-        if (!a_pStream->GetReferenceResolver()) r.m_pKept = r.m_pScene = nullptr;
         else if (!r.m_pScene || !r.m_pScene->IsKindOf(CKCinematicScene::kClassId))
             return RefuseRecord(a_pStream, "cinematic door", "a scene reference that names no cinematic scene");
         const uint16_t a = r.m_ui16FirstStartSuccessor, b = r.m_ui16FirstStopSuccessor;

@@ -24,6 +24,7 @@
 #include "scripting/cinematics/CKCinematicNode.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
+#include "scripting/cinematics/blocs/CinematicBlocStreams.h"
 
 K_REGISTER_CLASS(CKCinematicScene);
 
@@ -36,21 +37,12 @@ CKSoundListener* SceneSoundListener() {
     return pSound && pSound->m_pInstances ? pSound->m_pInstances->GetListener() : nullptr;
 }
 
-// Reads a counted array of references; null for a count of 0. With a resolver every entry
-// must be an object of the class given (0: any object, null refused).
-bool ReadRefArray(CKStream* a_pStream, uint32_t a_ui32Count, uint32_t a_ui32ClassId,
-                  std::unique_ptr<CKObject*[]>* a_pOut) {
-    a_pOut->reset();
-    if (a_ui32Count == 0) return true;
-    if (!a_pStream->CheckCount(a_ui32Count, 4)) return false;
-    a_pOut->reset(new CKObject*[a_ui32Count]());
-    StreamReadObjectRefs(a_pStream, a_pOut->get(), a_ui32Count);
-    if (a_pStream->HasReadError()) return false;
+// With a resolver every entry of a list names an object of the class.
+bool AllOfKind(CKStream* a_pStream, const std::unique_ptr<CKObject*[]>& a_List, uint32_t a_ui32Count,
+               uint32_t a_ui32ClassId) {
     if (!a_pStream->GetReferenceResolver()) return true;
-    for (uint32_t i = 0; i < a_ui32Count; ++i) {
-        CKObject* p = (*a_pOut)[i];
-        if (!p || (a_ui32ClassId && !p->IsKindOf(a_ui32ClassId))) return false;
-    }
+    for (uint32_t i = 0; i < a_ui32Count; ++i)
+        if (!a_List[i] || !a_List[i]->IsKindOf(a_ui32ClassId)) return false;
     return true;
 }
 
@@ -164,18 +156,18 @@ int CKCinematicScene::Load(CKStream* a_pStream, int a_iKind) {
     const uint16_t ui16State = a_pStream->ReadU16();
     const uint16_t ui16Options = a_pStream->ReadU16();
     std::unique_ptr<CKObject*[]> actors, links, entities;
-    const uint32_t ui32ActorCount = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() ||
-        !ReadRefArray(a_pStream, ui32ActorCount, CKCinematicSceneData::kClassId, &actors))
+    uint32_t ui32ActorCount = 0, ui32LinkCount = 0, ui32EntityCount = 0;
+    if (!cinematic_blocs::ReadRefArray(a_pStream, &ui32ActorCount, &actors) ||
+        !AllOfKind(a_pStream, actors, ui32ActorCount, CKCinematicSceneData::kClassId))
         return RefuseRecord(a_pStream, kSceneRecord, "%u actors that the record cannot hold or that are no actors",
                             ui32ActorCount);
-    const uint32_t ui32LinkCount = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() || !ReadRefArray(a_pStream, ui32LinkCount, CKCinematicNode::kClassId, &links))
+    if (!cinematic_blocs::ReadRefArray(a_pStream, &ui32LinkCount, &links) ||
+        !AllOfKind(a_pStream, links, ui32LinkCount, CKCinematicNode::kClassId))
         return RefuseRecord(a_pStream, kSceneRecord, "%u links that the record cannot hold or that are no nodes",
                             ui32LinkCount);
     CKObject* pStartDoor = nullptr;
     StreamReadObjectRef(a_pStream, &pStartDoor);
-    if (a_pStream->GetReferenceResolver() && pStartDoor && !pStartDoor->IsKindOf(CKStartDoor::kClassId))
+    if (pStartDoor && !pStartDoor->IsKindOf(CKStartDoor::kClassId))
         return RefuseRecord(a_pStream, kSceneRecord, "a start door that is no start door");
     const uint8_t ui8Transitions = a_pStream->ReadU8();
     const uint32_t ui32Colour = a_pStream->ReadU32();
@@ -186,8 +178,8 @@ int CKCinematicScene::Load(CKStream* a_pStream, int a_iKind) {
     CKEventList startList, endList;
     startList.Load(a_pStream, 0);
     endList.Load(a_pStream, 0);
-    const uint32_t ui32EntityCount = a_pStream->ReadU32();
-    if (a_pStream->HasReadError() || !ReadRefArray(a_pStream, ui32EntityCount, CKEntity::kClassId, &entities))
+    if (!cinematic_blocs::ReadRefArray(a_pStream, &ui32EntityCount, &entities) ||
+        !AllOfKind(a_pStream, entities, ui32EntityCount, CKEntity::kClassId))
         return RefuseRecord(a_pStream, kSceneRecord, "%u entities that the record cannot hold or that are no entities",
                             ui32EntityCount);
     CKObject* pSounds = nullptr;

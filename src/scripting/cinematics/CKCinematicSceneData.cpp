@@ -39,7 +39,7 @@ int CKCinematicSceneData::Load(CKStream* a_pStream, int a_iKind) {
         uint16_t aui16Beacon[4];
         for (uint16_t& ui16 : aui16Beacon) ui16 = a_pStream->ReadU16();
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kActorRecord, "the record ends early");
-        if (a_pStream->GetReferenceResolver() && pAnimations && !pAnimations->IsKindOf(CAnimationDictionary::kClassId))
+        if (pAnimations && !pAnimations->IsKindOf(CAnimationDictionary::kClassId))
             return RefuseRecord(a_pStream, kActorRecord, "an animation dictionary that is no animation dictionary");
         m_pActor = pActor;
         m_pAnimations = pAnimations;

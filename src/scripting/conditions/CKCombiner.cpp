@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "scripting/conditions/ScriptRefs.h"
@@ -77,7 +78,7 @@ int CKCombiner::Load(CKStream* a_pStream, int a_iKind) {
     if (!a_pStream->CheckCount(ui32Count, 4))
         return RefuseRecord(a_pStream, kCombinerRecord, "%u children do not fit in what is left of the stream", ui32Count);
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        CKObject* pObject = ReadScriptRef(a_pStream);
+        CKObject* pObject = StreamReadResolvedRef(a_pStream);
         const char* szFault = nullptr;
         if (a_pStream->HasReadError())
             szFault = "ends early";

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "scripting/conditions/CKComparedData.h"
@@ -50,7 +51,7 @@ int CKComparator::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     m_pLeft = m_pRight = nullptr;
     CKCondition::Load(a_pStream, a_iKind);
-    CKObject* apOperands[2] = {ReadScriptRef(a_pStream), ReadScriptRef(a_pStream)};
+    CKObject* apOperands[2] = {StreamReadResolvedRef(a_pStream), StreamReadResolvedRef(a_pStream)};
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kComparatorRecord, "the record ends before its operands");
     for (int i = 0; i < 2; ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKTriggerAction.h"
@@ -61,7 +62,7 @@ int CKComparedData::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32Flags = a_pStream->ReadU32();
     switch (GetMode()) {
         case MODE_QUERY: {
-            SetValueObject(ReadScriptRef(a_pStream));
+            SetValueObject(StreamReadResolvedRef(a_pStream));
             m_ui32Selector = a_pStream->ReadU32();
             m_Binding = CKQueryBinding{};
             m_Binding.m_ui32QueryId = a_pStream->ReadU32();
@@ -74,14 +75,14 @@ int CKComparedData::Load(CKStream* a_pStream, int a_iKind) {
                 case CKTriggerAction::PARAM_BYTE: SetValueWord(0x01010101u * a_pStream->ReadU8()); break;
                 case CKTriggerAction::PARAM_INT:
                 case CKTriggerAction::PARAM_FLOAT: SetValueWord(a_pStream->ReadU32()); break;
-                case CKTriggerAction::PARAM_OBJECT: SetValueObject(ReadScriptRef(a_pStream)); break;
+                case CKTriggerAction::PARAM_OBJECT: SetValueObject(StreamReadResolvedRef(a_pStream)); break;
                 default: break;  // no value: the constant keeps what it held
             }
             break;
         }
         default: {
             m_ui8EventFlags = a_pStream->ReadU8();
-            CKObject* pTrigger = ReadScriptRef(a_pStream);
+            CKObject* pTrigger = StreamReadResolvedRef(a_pStream);
             SetValueObject(nullptr);
             if (a_pStream->HasReadError()) break;
             if (ScriptRefIsMissing(a_pStream, pTrigger))

@@ -28,8 +28,6 @@ int CounterServiceReadArray(CKStream* a_pStream, const char* a_szKind, std::vect
     if (ui32Count) StreamReadObjectRefs(a_pStream, objects.data(), ui32Count);
     if (a_pStream->HasReadError())
         return RefuseRecord(a_pStream, kCounterServiceRecord, "the record ends in its %s counters", a_szKind);
-    // Without a resolver the words name nothing.
-    if (!a_pStream->GetReferenceResolver()) objects.assign(ui32Count, nullptr);
     std::vector<T*> counters;
     counters.reserve(ui32Count);
     for (uint32_t i = 0; i < ui32Count; ++i) {

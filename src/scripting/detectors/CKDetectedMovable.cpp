@@ -61,7 +61,6 @@ int CKDetectedMovable::Load(CKStream* a_pStream, int a_iKind) {
         Entry& entry = entries[i];
         entry = Entry{nullptr, {0.0f, 0.0f, 0.0f}, 0, 0, 0, nullptr, {0.0f, 0.0f, 0.0f}, 0};
         StreamReadObjectRef(a_pStream, &entry.m_pMovable);
-        if (!a_pStream->GetReferenceResolver()) entry.m_pMovable = nullptr;
         entry.m_ui32SectorKey = a_pStream->ReadU32();
         entry.m_bTracked = a_pStream->ReadU8() ? 1 : 0;
         if (a_pStream->HasReadError())

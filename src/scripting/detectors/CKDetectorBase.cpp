@@ -130,8 +130,6 @@ int CKDetectorBase::LoadDetectorFields(CKStream* a_pStream, const char* a_szReco
     StreamReadObjectRef(a_pStream, &pMovables);
     const uint32_t ui32Sector = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, a_szRecord, "the record ends before its sector");
-    // Without a resolver the words name no object.
-    if (!a_pStream->GetReferenceResolver()) pGeometry = pMovables = nullptr;
     if (!pGeometry) return RefuseRecord(a_pStream, a_szRecord, "it names no geometry");
     if (!pGeometry->IsKindOf(CMultiGeometry::kClassId))
         return RefuseRecord(a_pStream, a_szRecord, "its geometry is an object of category %u, class %u",

@@ -34,7 +34,6 @@ int CKSectorDetector::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<CKObject*> objects(ui32Count, nullptr);
     if (ui32Count) StreamReadObjectRefs(a_pStream, objects.data(), ui32Count);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kSectorDetectorRecord, "the record ends in its detectors");
-    if (!a_pStream->GetReferenceResolver()) objects.assign(ui32Count, nullptr);
     for (uint32_t i = 0; i < ui32Count; ++i) {
         if (!objects[i])
             return RefuseRecord(a_pStream, kSectorDetectorRecord, "detector %u of %u names no object", i, ui32Count);

@@ -68,7 +68,6 @@ int CKSrvDetect::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<CKObject*> objects(ui32Count, nullptr);
     if (ui32Count) StreamReadObjectRefs(a_pStream, objects.data(), ui32Count);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kDetectServiceRecord, "the record ends in its lists");
-    if (!a_pStream->GetReferenceResolver()) objects.assign(ui32Count, nullptr);
     for (uint32_t i = 0; i < ui32Count; ++i) {
         if (!objects[i])
             return RefuseRecord(a_pStream, kDetectServiceRecord, "movable list %u of %u names no object", i, ui32Count);

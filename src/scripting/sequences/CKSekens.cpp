@@ -192,7 +192,6 @@ int CKSekens::Load(CKStream* a_pStream, int a_iKind) {
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CKObject* pObject = nullptr;
         StreamReadObjectRef(a_pStream, &pObject);
-        if (!a_pStream->GetReferenceResolver()) pObject = nullptr;
         const char* szFault = nullptr;
         if (a_pStream->HasReadError()) szFault = "the record ends in its items";
         else if (!pObject) szFault = "names no object";

@@ -24,7 +24,7 @@ int CKSekensItem::Load(CKStream* a_pStream, int a_iKind) {
     StreamReadObjectRef(a_pStream, &pLinked);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kSekensItemRecord, "the record is cut short");
     m_fDuration = fDuration;
-    m_pLinkedObject = a_pStream->GetReferenceResolver() ? pLinked : nullptr;
+    m_pLinkedObject = pLinked;
     m_bPassed = 0;
     return 1;
 }
@@ -49,7 +49,6 @@ int CKSekensBlock::Load(CKStream* a_pStream, int a_iKind) {
         m_pLinkedObject = nullptr;
         return RefuseRecord(a_pStream, kSekensBlockRecord, "the record is cut short");
     }
-    if (!a_pStream->GetReferenceResolver()) pText = nullptr;
     if (pText && !pText->IsKindOf(CKLocText::kClassId)) {
         m_pLinkedObject = nullptr;
         return RefuseRecord(a_pStream, kSekensBlockRecord, "its text names an object of category %u, class %u",

@@ -38,7 +38,6 @@ int CKSekensLauncherCpnt::Load(CKStream* a_pStream, int a_iKind) {
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CKObject* pObject = nullptr;
         StreamReadObjectRef(a_pStream, &pObject);
-        if (!a_pStream->GetReferenceResolver()) pObject = nullptr;
         if (a_pStream->HasReadError()) {
             delete[] ppSekens;
             return RefuseRecord(a_pStream, kSekensLauncherRecord, "the record ends in its sequences");

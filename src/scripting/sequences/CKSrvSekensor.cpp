@@ -118,7 +118,6 @@ int CKSrvSekensor::Load(CKStream* a_pStream, int a_iKind) {
         for (uint32_t i = 0; i < ui32Count; ++i) {
             CKObject* pObject = nullptr;
             StreamReadObjectRef(a_pStream, &pObject);
-            if (!a_pStream->GetReferenceResolver()) pObject = nullptr;
             if (a_pStream->HasReadError() || !pObject || !pObject->IsKindOf(CKSekens::kClassId)) {
                 delete[] ppSekens;
                 if (a_pStream->HasReadError())

@@ -1,6 +1,7 @@
 #include "scripting/triggers/CKSrvTrigger.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -43,7 +44,7 @@ void CKSrvTrigger::Release() {
 int CKSrvTrigger::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
-    CKObject* pRoot = ReadScriptRef(a_pStream);
+    CKObject* pRoot = StreamReadResolvedRef(a_pStream);
     const uint32_t ui32Actions = a_pStream->ReadU32();
     const uint32_t ui32References = a_pStream->ReadU32();
     if (a_pStream->HasReadError())

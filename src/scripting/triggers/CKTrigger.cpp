@@ -1,6 +1,7 @@
 #include "scripting/triggers/CKTrigger.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKTriggerAction.h"
@@ -24,7 +25,7 @@ int CKTrigger::Load(CKStream* a_pStream, int a_iKind) {
     m_ui32ActionCount = 0;
     m_ui8Dirty = 0;
     m_EventList.Load(a_pStream, a_iKind);
-    CKObject* pCondition = ReadScriptRef(a_pStream);
+    CKObject* pCondition = StreamReadResolvedRef(a_pStream);
     const uint32_t ui32Count = a_pStream->ReadU32();
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kTriggerRecord, "the record ends before its actions");
     if (ScriptRefIsMissing(a_pStream, pCondition))

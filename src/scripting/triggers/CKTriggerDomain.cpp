@@ -1,6 +1,7 @@
 #include "scripting/triggers/CKTriggerDomain.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
@@ -106,7 +107,7 @@ int CKTriggerDomain::Load(CKStream* a_pStream, int a_iKind) {
                             ui32Children, ui32Triggers);
     m_Children.reserve(ui32Children);
     for (uint32_t i = 0; i < ui32Children; ++i) {
-        CKObject* pObject = ReadScriptRef(a_pStream);
+        CKObject* pObject = StreamReadResolvedRef(a_pStream);
         const char* szFault = nullptr;
         if (ScriptRefIsMissing(a_pStream, pObject))
             szFault = "is null";
@@ -122,7 +123,7 @@ int CKTriggerDomain::Load(CKStream* a_pStream, int a_iKind) {
     }
     m_Triggers.reserve(ui32Triggers);
     for (uint32_t i = 0; i < ui32Triggers; ++i) {
-        CKObject* pObject = ReadScriptRef(a_pStream);
+        CKObject* pObject = StreamReadResolvedRef(a_pStream);
         const char* szFault = nullptr;
         if (ScriptRefIsMissing(a_pStream, pObject))
             szFault = "is null";
@@ -135,7 +136,7 @@ int CKTriggerDomain::Load(CKStream* a_pStream, int a_iKind) {
         }
         if (pObject) m_Triggers.push_back(static_cast<CKTrigger*>(pObject));
     }
-    m_pSynchro = ReadScriptRef(a_pStream);
+    m_pSynchro = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) {
         DetachChildren();
         m_Triggers.clear();

@@ -1,6 +1,7 @@
 #include "scripting/triggers/CKTriggerSynchro.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -67,7 +68,7 @@ int CKTriggerSynchro::Load(CKStream* a_pStream, int a_iKind) {
                                 i, ui32Domains);
         entry.m_Domains.reserve(ui32Domains > kSynchroEntryCapacity ? ui32Domains : kSynchroEntryCapacity);
         for (uint32_t j = 0; j < ui32Domains; ++j) {
-            CKObject* pObject = ReadScriptRef(a_pStream);
+            CKObject* pObject = StreamReadResolvedRef(a_pStream);
             if (ScriptRefIsMissing(a_pStream, pObject))
                 return RefuseRecord(a_pStream, kSynchroRecord, "entry %u: domain %u of %u is null", i, j, ui32Domains);
             if (pObject && !pObject->IsKindOf(CKTriggerDomain::kClassId))
@@ -77,7 +78,7 @@ int CKTriggerSynchro::Load(CKStream* a_pStream, int a_iKind) {
         }
         entry.m_ui32Key = a_pStream->ReadU32();
     }
-    CKObject* pLink = ReadScriptRef(a_pStream);
+    CKObject* pLink = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kSynchroRecord, "the record ends before its link");
     m_Entries = std::move(entries);
     m_pLink = pLink;

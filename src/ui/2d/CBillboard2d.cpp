@@ -1,6 +1,7 @@
 #include "ui/2d/CBillboard2d.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKClassRegistry.h"

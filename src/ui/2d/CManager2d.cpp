@@ -8,6 +8,7 @@
 #include "core/interfaces/CKInputInterface.h"
 #include "core/interfaces/CMessageBox2d.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKText.h"
 #include "core/loc/CLocManager.h"

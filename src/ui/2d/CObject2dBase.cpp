@@ -2,6 +2,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"

@@ -7,6 +7,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"

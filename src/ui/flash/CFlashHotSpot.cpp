@@ -1,6 +1,7 @@
 #include "ui/flash/CFlashHotSpot.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKMemoryManager.h"
@@ -12,7 +13,6 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CKFlashElementBase.h"
 #include "ui/flash/CKFlashUI.h"
-#include "ui/flash/FlashRecords.h"
 #include "ui/flash/FlashScreen.h"
 
 K_REGISTER_CLASS(CFlashHotSpot);
@@ -62,21 +62,21 @@ int CFlashHotSpot::Load(CKStream* a_pStream, int a_iKind) {
     SNodeRecord* pNodes = nullptr;
     uint32_t ui32Objects = 0, ui32Nodes = 0;
     const bool bObjects = ReadRecords(a_pStream, kObjectRecordSize, &pObjects, &ui32Objects, [a_pStream](SObjectRecord& r) {
-        flashrecords::ReadRef(a_pStream, &r.m_pObject);
+        StreamReadRef(a_pStream, &r.m_pObject);
         r.m_afOffset[0] = a_pStream->ReadF32();
         r.m_afOffset[1] = a_pStream->ReadF32();
         r.m_ui32Flags = a_pStream->ReadU32();
     });
     const bool bNodes = bObjects && ReadRecords(a_pStream, kNodeRecordSize, &pNodes, &ui32Nodes, [a_pStream](SNodeRecord& r) {
-        flashrecords::ReadRef(a_pStream, &r.m_pNode);
+        StreamReadRef(a_pStream, &r.m_pNode);
         for (float& f : r.m_afOffset) f = a_pStream->ReadF32();
         r.m_ui32Flags = a_pStream->ReadU32();
     });
     CKFlashElementBase* pElement = nullptr;
     CKObject* pSecond = nullptr;
     if (bNodes) {
-        flashrecords::ReadRef(a_pStream, &pElement);
-        flashrecords::ReadRef(a_pStream, &pSecond);
+        StreamReadRef(a_pStream, &pElement);
+        StreamReadRef(a_pStream, &pSecond);
     }
     if (!bNodes || a_pStream->HasReadError()) {
         MemFree(pObjects);

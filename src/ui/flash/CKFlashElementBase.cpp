@@ -1,12 +1,12 @@
 #include "ui/flash/CKFlashElementBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "ui/flash/CKFlashUI.h"
-#include "ui/flash/FlashRecords.h"
 
 namespace {
 // The lists grow by a few entries at a time: movies bind a handful of objects per element.
@@ -54,7 +54,7 @@ int CKFlashElementBase::ReadBaseRecord(CKStream* a_pStream, SBaseRecord* a_pReco
         szName[i16Length] = 0;
     }
     CKFlashUI* pMovie = nullptr;
-    flashrecords::ReadRef(a_pStream, &pMovie);
+    StreamReadRef(a_pStream, &pMovie);
     const int32_t i32Label = a_pStream->ReadI32();
     const uint8_t ui8Flags = a_pStream->ReadU8();
     if (a_pStream->HasReadError()) {

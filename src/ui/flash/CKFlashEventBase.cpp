@@ -1,10 +1,10 @@
 #include "ui/flash/CKFlashEventBase.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 #include "ui/flash/CKFlashMessageIn.h"
-#include "ui/flash/FlashRecords.h"
 
 int CKFlashEventBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
@@ -16,7 +16,7 @@ int CKFlashEventBase::Load(CKStream* a_pStream, int a_iKind) {
 }
 
 bool CKFlashEventBase::ReadOwner(CKStream* a_pStream, CKFlashMessageIn** a_ppOwner) {
-    flashrecords::ReadRef(a_pStream, a_ppOwner);
+    StreamReadRef(a_pStream, a_ppOwner);
     return !a_pStream->HasReadError();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/flash/CKFlashManager.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
@@ -10,7 +11,6 @@
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "platform/kit/2d/KitToolkit2d.h"
 #include "ui/flash/CKFlashUI.h"
-#include "ui/flash/FlashRecords.h"
 
 K_REGISTER_CLASS(CKFlashManager);
 
@@ -33,7 +33,7 @@ int CKFlashManager::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     CKFlashUI** ppMovies = nullptr;
     uint32_t ui32Count = 0;
-    if (!flashrecords::ReadRefArray(a_pStream, &ppMovies, &ui32Count))
+    if (!StreamReadRefList(a_pStream, &ppMovies, &ui32Count))
         return RefuseRecord(a_pStream, "flash manager", "the movie list runs past the record or names no movie");
     FreeMovies();
     m_ppMovies = ppMovies;

@@ -1,9 +1,9 @@
 #include "ui/flash/CKFlashMessageIn.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "ui/flash/CKFlashEventBase.h"
-#include "ui/flash/FlashRecords.h"
 
 K_REGISTER_CLASS(CKFlashMessageIn);
 
@@ -16,7 +16,7 @@ int CKFlashMessageIn::Load(CKStream* a_pStream, int a_iKind) {
     if (iResult != 1) return iResult;
     CKFlashEventBase** ppEvents = nullptr;
     uint32_t ui32Count = 0;
-    if (!flashrecords::ReadRefArray(a_pStream, &ppEvents, &ui32Count)) {
+    if (!StreamReadRefList(a_pStream, &ppEvents, &ui32Count)) {
         DropBaseRecord(base);
         return RefuseRecord(a_pStream, "movie message", "the event list runs past the record or names no event");
     }

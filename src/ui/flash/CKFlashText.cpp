@@ -4,6 +4,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CKLocTextAccessor.h"
@@ -13,7 +14,6 @@
 #include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/KitMatrix.h"
 #include "ui/flash/CKFlashUI.h"
-#include "ui/flash/FlashRecords.h"
 #include "ui/flash/FlashScreen.h"
 #include "ui/flash/FlashStrings.h"
 
@@ -37,7 +37,7 @@ int CKFlashText::Load(CKStream* a_pStream, int a_iKind) {
     const int iResult = ReadBaseRecord(a_pStream, &base);
     if (iResult != 1) return iResult;
     CKLocTextAccessor* pAccessor = nullptr;
-    flashrecords::ReadRef(a_pStream, &pAccessor);
+    StreamReadRef(a_pStream, &pAccessor);
     const uint8_t bLiteral = a_pStream->ReadU8();
     const float fSize = a_pStream->ReadF32();
     const int32_t i32Justification = a_pStream->ReadI32();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CKMemoryManager.h"
@@ -28,7 +29,6 @@
 #include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/CKFlashMessageOut.h"
 #include "ui/flash/CKFlashText.h"
-#include "ui/flash/FlashRecords.h"
 #include "ui/flash/FlashScreen.h"
 #include "ui/flash/FlashStrings.h"
 
@@ -170,18 +170,18 @@ void CKFlashUI::Release() {
 int CKFlashUI::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     SLoaded loaded;
-    bool bOk = flashrecords::ReadRefArray(a_pStream, &loaded.m_ppAnimations, &loaded.m_aui32Counts[0]) &&
-               flashrecords::ReadRefArray(a_pStream, &loaded.m_ppTexts, &loaded.m_aui32Counts[1]) &&
-               flashrecords::ReadRefArray(a_pStream, &loaded.m_ppMessagesIn, &loaded.m_aui32Counts[2]) &&
-               flashrecords::ReadRefArray(a_pStream, &loaded.m_ppMessagesOut, &loaded.m_aui32Counts[3]) &&
-               flashrecords::ReadRefArray(a_pStream, &loaded.m_ppListeners, &loaded.m_aui32Counts[4]);
+    bool bOk = StreamReadRefList(a_pStream, &loaded.m_ppAnimations, &loaded.m_aui32Counts[0]) &&
+               StreamReadRefList(a_pStream, &loaded.m_ppTexts, &loaded.m_aui32Counts[1]) &&
+               StreamReadRefList(a_pStream, &loaded.m_ppMessagesIn, &loaded.m_aui32Counts[2]) &&
+               StreamReadRefList(a_pStream, &loaded.m_ppMessagesOut, &loaded.m_aui32Counts[3]) &&
+               StreamReadRefList(a_pStream, &loaded.m_ppListeners, &loaded.m_aui32Counts[4]);
     CKSoundDictionaryID* pSounds = nullptr;
     uint32_t ui32Flags = 0;
     if (bOk) {
-        flashrecords::ReadRef(a_pStream, &pSounds);
+        StreamReadRef(a_pStream, &pSounds);
         ui32Flags = a_pStream->ReadU32() & ~uint32_t(FLAG_HELD);
         bOk = !a_pStream->HasReadError() &&
-              flashrecords::ReadRefArray(a_pStream, &loaded.m_ppHotSpots, &loaded.m_aui32Counts[5]);
+              StreamReadRefList(a_pStream, &loaded.m_ppHotSpots, &loaded.m_aui32Counts[5]);
     }
     int32_t ai32Bindings[kCommandCount] = {};
     int32_t i32CloseLabel = -1;
@@ -189,7 +189,7 @@ int CKFlashUI::Load(CKStream* a_pStream, int a_iKind) {
     if (bOk) {
         a_pStream->ReadI32s(ai32Bindings, kCommandCount);
         i32CloseLabel = a_pStream->ReadI32();
-        flashrecords::ReadRef(a_pStream, &pVideo);
+        StreamReadRef(a_pStream, &pVideo);
         bOk = !a_pStream->HasReadError();
     }
     if (!bOk) {
@@ -205,7 +205,7 @@ int CKFlashUI::Load(CKStream* a_pStream, int a_iKind) {
     }
     const int32_t i32FontFlag = a_pStream->ReadI32();
     CKSector* pSector = nullptr;
-    flashrecords::ReadRef(a_pStream, &pSector);
+    StreamReadRef(a_pStream, &pSector);
     const int32_t i32Alignment = a_pStream->ReadI32();
     float afBox[4] = {m_afBox[0], m_afBox[1], m_afBox[2], m_afBox[3]};
     if (pMaestro)

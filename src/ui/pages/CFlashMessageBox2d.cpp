@@ -6,6 +6,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
@@ -27,7 +28,6 @@
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKInterfaceWidget.h"
 #include "ui/pages/CKMenuMessageBox.h"
-#include "ui/pages/PageReferences.h"
 
 K_REGISTER_CLASS(CFlashMessageBox2d);
 
@@ -126,7 +126,7 @@ int CFlashMessageBox2d::Notify(int a_iCode) {
 
 int CFlashMessageBox2d::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    CKMenuMessageBox* pPage = ReadPageReference<CKMenuMessageBox>(a_pStream);
+    CKMenuMessageBox* pPage = StreamReadRef<CKMenuMessageBox>(a_pStream);
     if (a_pStream->HasReadError()) {
         m_pPage = nullptr;
         return RefuseRecord(a_pStream, kBoxRecord, "short read or a page of the wrong kind"), 1;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKClassRegistry.h"
@@ -10,7 +11,6 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CTextBox2d.h"
 #include "ui/pages/CKMenuBase.h"
-#include "ui/pages/PageReferences.h"
 
 K_REGISTER_CLASS(CKInterfaceButton);
 
@@ -35,7 +35,7 @@ bool CKInterfaceButton::LoadStateRecord(CKStream* a_pStream, int a_iKind, CKButt
                                         bool* a_pRefused) {
     CKStream& s = *a_pStream;
     a_pRecord->m_LabelColour = ReadFxColour(a_pStream);
-    a_pRecord->m_pLabelText = ReadPageReference<CKObject>(a_pStream);
+    a_pRecord->m_pLabelText = StreamReadRef<CKObject>(a_pStream);
     for (auto& afSize : a_pRecord->m_afPartSize) s.ReadF32s(afSize, 2);
     s.ReadBytes(a_pRecord->m_aui8PartBlend, 3);
     for (CColor& rColour : a_pRecord->m_aPartColours) rColour = ReadFxColour(a_pStream);
@@ -51,7 +51,7 @@ bool CKInterfaceButton::LoadStateRecord(CKStream* a_pStream, int a_iKind, CKButt
         if (ui32Count && !(a_pRecord->m_SpawnPoints.Allocate(ui32Count) && a_pRecord->m_SpawnPoints.SetCount(ui32Count)))
             return false;
         for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();)
-            a_pRecord->m_SpawnPoints[i] = ReadPageReference<CKObject>(a_pStream);
+            a_pRecord->m_SpawnPoints[i] = StreamReadRef<CKObject>(a_pStream);
     }
     if (!widget::ReadListCount(a_pStream, kButtonRecord, "next-menu", 1, &ui32Count, a_pRefused)) return false;
     if (ui32Count && !(a_pRecord->m_NextMenus.Allocate(ui32Count) && a_pRecord->m_NextMenus.SetCount(ui32Count)))
@@ -59,7 +59,7 @@ bool CKInterfaceButton::LoadStateRecord(CKStream* a_pStream, int a_iKind, CKButt
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) a_pRecord->m_NextMenus[i] = s.ReadU8();
     if (s.HasReadError() || !widget::ReadActionLists(a_pStream, a_iKind, kButtonRecord, a_pRecord, a_pRefused))
         return false;
-    a_pRecord->m_pBurst = ReadPageReference<CKObject>(a_pStream);
+    a_pRecord->m_pBurst = StreamReadRef<CKObject>(a_pStream);
     return !s.HasReadError();
 }
 
@@ -75,10 +75,10 @@ int CKInterfaceButton::Load(CKStream* a_pStream, int a_iKind) {
     for (int i = kStateCount - 1; i >= 0 && bIntact; --i)
         bIntact = LoadStateRecord(a_pStream, a_iKind, &m_aStates[i], &bRefused);
     const float fReadyDelay = s.ReadF32();
-    CObject2dBase* pLabel = ReadPageReference<CObject2dBase>(a_pStream);
+    CObject2dBase* pLabel = StreamReadRef<CObject2dBase>(a_pStream);
     CObject2dBase* apParts[kPartCount];
-    for (CObject2dBase*& rPart : apParts) rPart = ReadPageReference<CObject2dBase>(a_pStream);
-    CKObject* pSounds = ReadPageReference<CKObject>(a_pStream);
+    for (CObject2dBase*& rPart : apParts) rPart = StreamReadRef<CObject2dBase>(a_pStream);
+    CKObject* pSounds = StreamReadRef<CKObject>(a_pStream);
     if (!bIntact || s.HasReadError()) {
         // A refused list has said why already.
         if (!bRefused) RefuseRecord(a_pStream, kButtonRecord, "short read or a reference of the wrong kind");

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKClassRegistry.h"
@@ -17,7 +18,6 @@
 #include "ui/2d/CPicture2d.h"
 #include "ui/2d/CTextBox2d.h"
 #include "ui/pages/CKMenuBase.h"
-#include "ui/pages/PageReferences.h"
 
 K_REGISTER_CLASS(CKInterfaceButtonDouble);
 
@@ -120,13 +120,13 @@ bool CKInterfaceButtonDouble::LoadArrow(CKStream* a_pStream, CKDoubleArrowRecord
     for (auto& afSize : a_pRecord->m_afSize) s.ReadF32s(afSize, 2);
     s.ReadBytes(a_pRecord->m_aui8Blend, 2);
     for (CColor& rColour : a_pRecord->m_aColours) rColour = ReadFxColour(a_pStream);
-    a_pRecord->m_pBurst = ReadPageReference<CKObject>(a_pStream);
+    a_pRecord->m_pBurst = StreamReadRef<CKObject>(a_pStream);
     for (int i = 1; i >= 0 && !s.HasReadError(); --i) a_pRecord->m_apPictures[i] = widget::ReadPicture(a_pStream);
     return !s.HasReadError();
 }
 
 bool CKInterfaceButtonDouble::LoadItem(CKStream* a_pStream, int a_iKind, CKDoubleItem* a_pItem, bool* a_pRefused) {
-    a_pItem->m_pLabel = ReadPageReference<CKObject>(a_pStream);
+    a_pItem->m_pLabel = StreamReadRef<CKObject>(a_pStream);
     if (a_pStream->HasReadError()) return false;
     a_pItem->m_pPicture = widget::ReadPicture(a_pStream);
     if (a_pStream->HasReadError()) return false;
@@ -164,16 +164,16 @@ int CKInterfaceButtonDouble::Load(CKStream* a_pStream, int a_iKind) {
     s.ReadF32s(afTitleSize, 2);
     const float fTitleOffset = s.ReadF32(), fValueOffset = s.ReadF32(), fArrowSpacing = s.ReadF32();
     const uint8_t ui8Options = s.ReadU8(), ui8Kind = s.ReadU8();
-    CKObject* pTitle = ReadPageReference<CKObject>(a_pStream);
+    CKObject* pTitle = StreamReadRef<CKObject>(a_pStream);
     const float fReadyDelay = s.ReadF32();
-    CObject2dBase* pTitleText = ReadPageReference<CObject2dBase>(a_pStream);
-    CObject2dBase* pValueText = ReadPageReference<CObject2dBase>(a_pStream);
-    CObject2dBase* pValuePicture = ReadPageReference<CObject2dBase>(a_pStream);
+    CObject2dBase* pTitleText = StreamReadRef<CObject2dBase>(a_pStream);
+    CObject2dBase* pValueText = StreamReadRef<CObject2dBase>(a_pStream);
+    CObject2dBase* pValuePicture = StreamReadRef<CObject2dBase>(a_pStream);
     CObject2dBase* apArrows[2];
-    for (CObject2dBase*& rArrow : apArrows) rArrow = ReadPageReference<CObject2dBase>(a_pStream);
+    for (CObject2dBase*& rArrow : apArrows) rArrow = StreamReadRef<CObject2dBase>(a_pStream);
     CObject2dBase* apFrames[2];
-    for (CObject2dBase*& rFrame : apFrames) rFrame = ReadPageReference<CObject2dBase>(a_pStream);
-    CKObject* pSounds = ReadPageReference<CKObject>(a_pStream);
+    for (CObject2dBase*& rFrame : apFrames) rFrame = StreamReadRef<CObject2dBase>(a_pStream);
+    CKObject* pSounds = StreamReadRef<CKObject>(a_pStream);
     if (bIntact && !s.HasReadError()) {
         ui8ItemCount = s.ReadU8();
         if (s.HasReadError()) {

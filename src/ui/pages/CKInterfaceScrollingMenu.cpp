@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
@@ -19,7 +20,6 @@
 #include "ui/pages/CKInterfaceButton.h"
 #include "ui/pages/CKInterfaceButtonDouble.h"
 #include "ui/pages/CKMenuBase.h"
-#include "ui/pages/PageReferences.h"
 
 K_REGISTER_CLASS(CKInterfaceScrollingMenu);
 
@@ -47,7 +47,7 @@ bool ReadArrowRecord(CKStream* a_pStream, CKScrollArrowRecord* a_pRecord) {
     s.ReadBytes(a_pRecord->m_aui8Blend, 2);
     for (CColor& rColour : a_pRecord->m_aColours) rColour = ReadFxColour(a_pStream);
     for (int k = 0; k < 2 && !s.HasReadError(); ++k) a_pRecord->m_apPictures[k] = ReadTextureReference(a_pStream);
-    a_pRecord->m_pBurst = ReadPageReference<CKObject>(a_pStream);
+    a_pRecord->m_pBurst = StreamReadRef<CKObject>(a_pStream);
     return !s.HasReadError();
 }
 
@@ -82,7 +82,7 @@ int CKInterfaceScrollingMenu::Load(CKStream* a_pStream, int a_iKind) {
 
     CKStream& s = *a_pStream;
     CBillboard2d* apParts[kArrowPartCount];
-    for (CBillboard2d*& rPart : apParts) rPart = ReadPageReference<CBillboard2d>(a_pStream);
+    for (CBillboard2d*& rPart : apParts) rPart = StreamReadRef<CBillboard2d>(a_pStream);
     const int32_t i32Axis = s.ReadI32();
     const float fArrowBase = s.ReadF32();
     float afArrowOffset[2];
@@ -90,7 +90,7 @@ int CKInterfaceScrollingMenu::Load(CKStream* a_pStream, int a_iKind) {
     const float fScaleRate = s.ReadF32();
     CKScrollArrowRecord aRecords[kArrowStateCount];
     for (int i = 0; i < kArrowStateCount && !s.HasReadError(); ++i) ReadArrowRecord(a_pStream, &aRecords[i]);
-    CKSoundDictionaryID* pSounds = ReadPageReference<CKSoundDictionaryID>(a_pStream);
+    CKSoundDictionaryID* pSounds = StreamReadRef<CKSoundDictionaryID>(a_pStream);
     const float fReadyDelay = s.ReadF32();
 
     // A refusal with its own reason; otherwise a marked stream is a short read.
@@ -106,7 +106,7 @@ int CKInterfaceScrollingMenu::Load(CKStream* a_pStream, int a_iKind) {
             std::snprintf(szRefusal, sizeof(szRefusal), "no memory for its %u items", ui32Count);
     }
     for (uint32_t i = 0; i < items.Count() && !szRefusal[0] && !s.HasReadError(); ++i) {
-        CKObject* pItem = ReadPageReference<CKObject>(a_pStream);
+        CKObject* pItem = StreamReadRef<CKObject>(a_pStream);
         if (pItem && !pItem->IsKindOf(CKInterfaceWidget::kClassId))
             std::snprintf(szRefusal, sizeof(szRefusal), "its item %u is not a widget", i);
         else

@@ -1,11 +1,11 @@
 #include "ui/pages/CKInterfaceWidget.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/runtime/CKTimer.h"
 #include "ui/flash/CFlashHotSpot.h"
 #include "ui/pages/CKMenuBase.h"
-#include "ui/pages/PageReferences.h"
 
 namespace {
 // The interface runs on the clock channel that the time scale does not touch, so pages
@@ -30,8 +30,8 @@ bool CKInterfaceWidget::ReadBaseRecord(CKStream* a_pStream, int a_iKind, SBaseRe
     a_pRecord->m_ui8Flags = a_pStream->ReadU8();
     a_pRecord->m_fPressDuration = a_pStream->ReadF32();
     for (int i = 3; i >= 0; --i) a_pRecord->m_aui8Neighbours[i] = a_pStream->ReadU8();
-    a_pRecord->m_pOwner = ReadPageReference<CKMenuBase>(a_pStream);
-    a_pRecord->m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
+    a_pRecord->m_pOwner = StreamReadRef<CKMenuBase>(a_pStream);
+    a_pRecord->m_pHotSpot = StreamReadRef<CFlashHotSpot>(a_pStream);
     if (a_pStream->HasReadError()) {
         RefuseRecord(a_pStream, "interface widget", "short read or a reference of the wrong kind");
         return false;

@@ -1,6 +1,7 @@
 #include "ui/pages/CKMenuBase.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
@@ -16,7 +17,6 @@
 #include "ui/flash/CKFlashMessageIn.h"
 #include "ui/flash/CKFlashUI.h"
 #include "ui/pages/CKInterfaceWidget.h"
-#include "ui/pages/PageReferences.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ void CKMenuBase::SetVisible(bool a_bVisible) {
 int CKMenuBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     FreeTables();
-    CKObject* pGameManager = ReadPageReference<CKObject>(a_pStream);
-    CKFlashUI* pMovie = ReadPageReference<CKFlashUI>(a_pStream);
+    CKObject* pGameManager = StreamReadRef<CKObject>(a_pStream);
+    CKFlashUI* pMovie = StreamReadRef<CKFlashUI>(a_pStream);
     bool bRefused = false;
     if (!a_pStream->HasReadError()) LoadTables(a_pStream, &bRefused);
     if (!a_pStream->HasReadError()) {
@@ -154,14 +154,14 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     if (!AllocateTable(m_aMenuLinks, ui32Count)) return s.SetReadError();
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         m_aMenuLinks[i].m_ui32MenuId = s.ReadU32();
-        m_aMenuLinks[i].m_pObject = ReadPageReference<CKObject>(a_pStream);
+        m_aMenuLinks[i].m_pObject = StreamReadRef<CKObject>(a_pStream);
     }
     if (CKMenuClassLink* pLinks = GetLinks()) {
         const uint32_t ui32Links = GetLinkCount();
         if (!s.CheckCount(ui32Links, 8)) return;
         for (uint32_t i = ui32Links; i-- > 0 && !s.HasReadError();) {
-            pLinks[i].m_pFirst = ReadPageReference<CKObject>(a_pStream);
-            pLinks[i].m_pSecond = ReadPageReference<CKObject>(a_pStream);
+            pLinks[i].m_pFirst = StreamReadRef<CKObject>(a_pStream);
+            pLinks[i].m_pSecond = StreamReadRef<CKObject>(a_pStream);
         }
     }
     if (s.HasReadError()) return;
@@ -172,8 +172,8 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         CKMenuNodeAnim& r = m_aNodeAnims[i];
         r = CKMenuNodeAnim{};
-        r.m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
-        r.m_pNode = ReadPageReference<CSGLeaf>(a_pStream);
+        r.m_pHotSpot = StreamReadRef<CFlashHotSpot>(a_pStream);
+        r.m_pNode = StreamReadRef<CSGLeaf>(a_pStream);
         ReadVector(a_pStream, &r.m_vAmplitude);
         ReadVector(a_pStream, &r.m_vFrequency);
         ReadVector(a_pStream, &r.m_vPhase);
@@ -191,8 +191,8 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         CKMenuSpriteAnim& r = m_aSpriteAnims[i];
         r = CKMenuSpriteAnim{};
-        r.m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
-        r.m_pObject2d = ReadPageReference<CObject2dBase>(a_pStream);
+        r.m_pHotSpot = StreamReadRef<CFlashHotSpot>(a_pStream);
+        r.m_pObject2d = StreamReadRef<CObject2dBase>(a_pStream);
         ReadVector(a_pStream, &r.m_vAmplitude);
         ReadVector(a_pStream, &r.m_vFrequency);
         ReadVector(a_pStream, &r.m_vPhase);
@@ -210,11 +210,11 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     if (!AllocateTable(m_aHighlights, ui32Count)) return s.SetReadError();
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         CKMenuHighlight& r = m_aHighlights[i];
-        r.m_pNode = ReadPageReference<CKObject>(a_pStream);
-        r.m_pShowMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
-        r.m_pHideMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
+        r.m_pNode = StreamReadRef<CKObject>(a_pStream);
+        r.m_pShowMessage = StreamReadRef<CKFlashMessageIn>(a_pStream);
+        r.m_pHideMessage = StreamReadRef<CKFlashMessageIn>(a_pStream);
         r.m_fDuration = s.ReadF32();
-        r.m_pHotSpot = ReadPageReference<CFlashHotSpot>(a_pStream);
+        r.m_pHotSpot = StreamReadRef<CFlashHotSpot>(a_pStream);
         r.m_fEndTime = kIdleTime;
     }
     if (s.HasReadError()) return;
@@ -227,13 +227,13 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
         const uint8_t ui8Count = GetMessageCount();
         if (!s.CheckCount(ui8Count, 4)) return;
         for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i)
-            ppMessages[i] = ReadPageReference<CKFlashMessageIn>(a_pStream);
+            ppMessages[i] = StreamReadRef<CKFlashMessageIn>(a_pStream);
     }
     if (CKFlashElementBase** ppElements = GetElements()) {
         const uint8_t ui8Count = GetElementCount();
         if (!s.CheckCount(ui8Count, 4)) return;
         for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i)
-            ppElements[i] = ReadPageReference<CKFlashElementBase>(a_pStream);
+            ppElements[i] = StreamReadRef<CKFlashElementBase>(a_pStream);
     }
     if (s.HasReadError()) return;
 
@@ -241,15 +241,15 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
     if (!AllocateTable(m_aVideoCues, ui32Count)) return s.SetReadError();
     for (uint32_t i = 0; i < ui32Count && !s.HasReadError(); ++i) {
         CKMenuVideoCue& r = m_aVideoCues[i];
-        r.m_pMessage = ReadPageReference<CKFlashMessageIn>(a_pStream);
-        r.m_pSegment = ReadPageReference<CKVideoSegment>(a_pStream);
+        r.m_pMessage = StreamReadRef<CKFlashMessageIn>(a_pStream);
+        r.m_pSegment = StreamReadRef<CKVideoSegment>(a_pStream);
         r.m_i32Frame = s.ReadI32();
     }
     if (CKObject** ppReferences = GetReferences()) {
         const uint8_t ui8Count = GetReferenceCount();
         if (!s.CheckCount(ui8Count, 4)) return;
         for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i)
-            ppReferences[i] = ReadPageReference<CKObject>(a_pStream);
+            ppReferences[i] = StreamReadRef<CKObject>(a_pStream);
     }
     const uint32_t ui32Flags = s.ReadU32();
     if (s.HasReadError()) return;
@@ -260,7 +260,7 @@ void CKMenuBase::LoadTables(CKStream* a_pStream, bool* a_pRefused) {
         !m_apWidgets.SetCount(ui32Count))
         return s.SetReadError();
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();)
-        m_apWidgets[i] = ReadPageReference<CKInterfaceWidget>(a_pStream);
+        m_apWidgets[i] = StreamReadRef<CKInterfaceWidget>(a_pStream);
     m_ui32Flags = ui32Flags;
     return;
 }
@@ -271,7 +271,7 @@ void CKMenuBase::LoadMarkerRecords(CKStream* a_pStream, bool* a_pRefused) {
     const uint8_t ui8Count = pRecords ? GetRecordCount() : 0;
     for (uint8_t i = 0; i < ui8Count && !s.HasReadError(); ++i) {
         CKMenuMarkerRecord& r = pRecords[i];
-        CKObject* pNode = ReadPageReference<CKObject>(a_pStream);
+        CKObject* pNode = StreamReadRef<CKObject>(a_pStream);
         const uint32_t ui32Fixed = s.ReadU32();
         const uint32_t ui32Slots = s.ReadU32();
         const uint32_t ui32Stored = s.ReadU32();
@@ -289,7 +289,7 @@ void CKMenuBase::LoadMarkerRecords(CKStream* a_pStream, bool* a_pRefused) {
         r.m_ui32FixedCount = ui32Fixed;
         r.m_ui32SlotCount = ui32Slots;
         for (uint32_t j = 0; j < ui32Stored && !s.HasReadError(); ++j)
-            ppObjects[j] = ReadPageReference<CKFlashElementBase>(a_pStream);
+            ppObjects[j] = StreamReadRef<CKFlashElementBase>(a_pStream);
     }
     return;
 }

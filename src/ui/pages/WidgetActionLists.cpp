@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKYellowPages.h"
@@ -18,7 +19,6 @@
 #include "ui/2d/CObject2dBase.h"
 #include "ui/2d/CPicture2d.h"
 #include "ui/2d/CTextBox2d.h"
-#include "ui/pages/PageReferences.h"
 
 namespace widget {
 
@@ -60,8 +60,8 @@ bool ReadActionLists(CKStream* a_pStream, int a_iKind, const char* a_szRecord, S
     for (uint32_t i = ui32Count; i-- > 0;) a_pLists->m_Videos[i] = {nullptr, nullptr};
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
         SWidgetVideo& rVideo = a_pLists->m_Videos[i];
-        rVideo.m_pVideo = bWithStructure ? ReadPageReference<CKVideo>(a_pStream) : nullptr;
-        rVideo.m_pSegment = ReadPageReference<CKVideoSegment>(a_pStream);
+        rVideo.m_pVideo = bWithStructure ? StreamReadRef<CKVideo>(a_pStream) : nullptr;
+        rVideo.m_pSegment = StreamReadRef<CKVideoSegment>(a_pStream);
     }
     if (s.HasReadError()) return false;
     if (!ReadListCount(a_pStream, a_szRecord, "text", kTextEntrySize, &ui32Count, a_pRefused) ||
@@ -69,8 +69,8 @@ bool ReadActionLists(CKStream* a_pStream, int a_iKind, const char* a_szRecord, S
         return false;
     for (uint32_t i = ui32Count; i-- > 0;) a_pLists->m_Texts[i] = {nullptr, nullptr};
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
-        a_pLists->m_Texts[i].m_pTextObject = ReadPageReference<CObject2dBase>(a_pStream);
-        a_pLists->m_Texts[i].m_pText = ReadPageReference<CKObject>(a_pStream);
+        a_pLists->m_Texts[i].m_pTextObject = StreamReadRef<CObject2dBase>(a_pStream);
+        a_pLists->m_Texts[i].m_pText = StreamReadRef<CKObject>(a_pStream);
     }
     if (s.HasReadError()) return false;
     if (!ReadListCount(a_pStream, a_szRecord, "picture", kPictureEntrySize, &ui32Count, a_pRefused) ||
@@ -78,7 +78,7 @@ bool ReadActionLists(CKStream* a_pStream, int a_iKind, const char* a_szRecord, S
         return false;
     for (uint32_t i = ui32Count; i-- > 0;) a_pLists->m_Pictures[i] = {nullptr, nullptr};
     for (uint32_t i = ui32Count; i-- > 0 && !s.HasReadError();) {
-        a_pLists->m_Pictures[i].m_pObject = ReadPageReference<CObject2dBase>(a_pStream);
+        a_pLists->m_Pictures[i].m_pObject = StreamReadRef<CObject2dBase>(a_pStream);
         a_pLists->m_Pictures[i].m_pPicture = ReadPicture(a_pStream);
     }
     return !s.HasReadError();

@@ -612,14 +612,17 @@ TEST_F(StreamValuesTest, CountedArrayReadsTakeWholeElementsOrNothing) {
     EXPECT_FALSE(m_Stream.HasReadError());
 }
 
-TEST_F(StreamValuesTest, ReferencesWithoutResolverAreRawWords) {
+TEST_F(StreamValuesTest, ReferencesWithoutResolverArePassedOverAsNulls) {
+    // The words a 32-bit machine kept as pointers are no pointers here.
     m_Stream.WriteU32(0x11223344u);
     m_Stream.WriteU32(7);
     Rewind();
-    CKObject* apBack[2] = {};
+    CKObject* pSome = reinterpret_cast<CKObject*>(&m_Stream);
+    CKObject* apBack[2] = {pSome, pSome};
     EXPECT_EQ(8, StreamReadObjectRefs(&m_Stream, apBack, 2));
-    EXPECT_EQ(reinterpret_cast<CKObject*>(uintptr_t(0x11223344)), apBack[0]);
-    EXPECT_EQ(reinterpret_cast<CKObject*>(uintptr_t(7)), apBack[1]);
+    EXPECT_EQ(nullptr, apBack[0]);
+    EXPECT_EQ(nullptr, apBack[1]);
+    EXPECT_FALSE(m_Stream.HasReadError());
     CKObject* pPast = nullptr;
     EXPECT_EQ(0, StreamReadObjectRef(&m_Stream, &pPast));
     EXPECT_TRUE(m_Stream.HasReadError());

@@ -9,6 +9,7 @@
 #include "core/memory/CObjectPool.h"
 #include "core/memory/CoreBits.h"
 #include "PrivateEngineHeap.h"
+#include "support/core/MapResolver.h"
 
 namespace {
 
@@ -140,10 +141,22 @@ TEST(PtrArrayRecordTest, GetPtrAtReadsTheItems) {
 
 // ---------------------------------------------------------------- CObjectPool
 
-// A stream over bytes in memory, with no reference resolver: references stay raw words.
+// Answers each reference word as a pointer of that value: the pool only compares and
+// hands out what it holds, so any distinct values stand for its objects.
+class WordResolver : public testdata::MapResolver {
+public:
+    int32_t ReadObjectRef(CKStream* a_pStream, CKObject** a_ppOut) override {
+        *a_ppOut = reinterpret_cast<CKObject*>(uintptr_t{a_pStream->ReadU32()});
+        return 4;
+    }
+};
+
+// A stream over bytes in memory whose references read as their words.
 class RawByteStream : public CKStream {
 public:
-    explicit RawByteStream(std::vector<uint8_t> a_Bytes) : m_Bytes(std::move(a_Bytes)) {}
+    explicit RawByteStream(std::vector<uint8_t> a_Bytes) : m_Bytes(std::move(a_Bytes)) {
+        SetReferenceResolver(&m_Resolver);
+    }
     bool Open(const void*, int, int) override { return true; }
     int Close() override { return 0; }
     int32_t Read(void* a_pBuffer, int32_t a_i32Count) override {
@@ -166,6 +179,7 @@ public:
     int32_t GetSize() override { return static_cast<int32_t>(m_Bytes.size()); }
 
 private:
+    WordResolver m_Resolver;
     std::vector<uint8_t> m_Bytes;
     size_t m_Position = 0;
 };

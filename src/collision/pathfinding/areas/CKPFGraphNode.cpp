@@ -3,11 +3,11 @@
 #include "collision/CollisionLoadErrors.h"
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKPFGraphNode);
 
@@ -51,7 +51,7 @@ int CKPFGraphNode::Load(CKStream* a_pStream, int a_iKind) {
             m_ppTransitions = static_cast<CKPFGraphTransition**>(pBlock);
             m_ui16TransitionCount = static_cast<uint16_t>(ui32Transitions);
             for (uint32_t i = 0; i < ui32Transitions && !a_pStream->HasReadError(); ++i)
-                m_ppTransitions[i] = ReadRecordRef<CKPFGraphTransition>(a_pStream, kPFNodeRecord, "transition");
+                m_ppTransitions[i] = StreamReadRecordRef<CKPFGraphTransition>(a_pStream, kPFNodeRecord, "transition");
         } else {
             RefuseCollisionRecord(a_pStream, kPFNodeRecord, "no memory for %u transitions", ui32Transitions);
         }
@@ -61,7 +61,7 @@ int CKPFGraphNode::Load(CKStream* a_pStream, int a_iKind) {
         RefuseCollisionRecord(a_pStream, kPFNodeRecord, "%u nested nodes do not fit in what is left of the stream",
                               ui32Nested);
     for (uint32_t i = 0; i < ui32Nested && !a_pStream->HasReadError(); ++i) {
-        CKPFGraphNode* pNested = ReadRecordRef<CKPFGraphNode>(a_pStream, kPFNodeRecord, "nested node");
+        CKPFGraphNode* pNested = StreamReadRecordRef<CKPFGraphNode>(a_pStream, kPFNodeRecord, "nested node");
         if (pNested == this) {
             RefuseCollisionRecord(a_pStream, kPFNodeRecord, "the node is nested in itself");
             break;

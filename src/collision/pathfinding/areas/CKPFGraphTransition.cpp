@@ -5,9 +5,9 @@
 #include "collision/CollisionLoadErrors.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKPFGraphTransition);
 
@@ -61,7 +61,7 @@ int CKPFGraphTransition::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     Release();
     m_ui32Flags = a_pStream->ReadU32();
-    m_pTarget = ReadRecordRef<CKPFGraphNode>(a_pStream, kPFTransitionRecord, "target");
+    m_pTarget = StreamReadRecordRef<CKPFGraphNode>(a_pStream, kPFTransitionRecord, "target");
     m_Admission.m_ui32Flags = a_pStream->ReadU32();
     m_Admission.m_fSize = a_pStream->ReadF32();
     m_Admission.m_fHeightTolerance = a_pStream->ReadF32();

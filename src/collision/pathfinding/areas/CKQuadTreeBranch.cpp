@@ -3,8 +3,8 @@
 #include "collision/CollisionLoadErrors.h"
 #include "collision/pathfinding/areas/CKQuadTreeRoot.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CKQuadTreeBranch);
 
@@ -20,7 +20,8 @@ CKQuadTreeBranch::CKQuadTreeBranch() : m_apChildren{}, m_i32SplitColumn(0), m_i3
 void CKQuadTreeBranch::LoadBranch(CKStream* a_pStream, const char* a_szRecord) {
     for (CKQuadTreeNode*& pChild : m_apChildren) pChild = nullptr;
     CKQuadTreeNode* apChildren[4];
-    for (CKQuadTreeNode*& pChild : apChildren) pChild = ReadRecordRef<CKQuadTreeNode>(a_pStream, a_szRecord, "child");
+    for (CKQuadTreeNode*& pChild : apChildren) pChild =
+        StreamReadRecordRef<CKQuadTreeNode>(a_pStream, a_szRecord, "child");
     m_i32SplitColumn = a_pStream->ReadI32();
     m_i32SplitRow = a_pStream->ReadI32();
     if (a_pStream->HasReadError()) return;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "devices/input/blocks/CKInputNode.h"
 #include "devices/input/blocks/CKSrvInput.h"
 #include "devices/input/blocks/InputBlockLoad.h"
@@ -30,8 +31,8 @@ void CKInputAnchorBase::Release() {
 
 int CKInputAnchorBase::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    const uint32_t ui32Before = InputRefusalCount();
-    CKInputNode* pOwner = ReadInputRef<CKInputNode>(a_pStream, kAnchorRecord, "owner");
+    const uint32_t ui32Before = RecordRefusalCount();
+    CKInputNode* pOwner = StreamReadRecordRef<CKInputNode>(a_pStream, kAnchorRecord, "owner", kInputBlockLoadFailed);
     const uint8_t ui8Value = a_pStream->ReadU8();
     if (!InputRecordIntact(a_pStream, kAnchorRecord, ui32Before)) return kInputBlockLoadFailed;
     if (ui8Value > 1) return RefuseInputRecord(a_pStream, kAnchorRecord, "value %u is not a bit", ui8Value);
@@ -41,7 +42,8 @@ int CKInputAnchorBase::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<CKInputAnchorBase*> links;
     links.reserve(ui32Count);
     for (uint32_t i = 0; i < ui32Count; ++i) {
-        CKObject* pLink = ReadInputKindRef(a_pStream, GetPartnerClassId(), kAnchorRecord, "link");
+        CKObject* pLink =
+            StreamReadKindRef(a_pStream, GetPartnerClassId(), kAnchorRecord, "link", kInputBlockLoadFailed);
         if (a_pStream->HasReadError()) break;
         // A link that names nothing (no resolver, or an object left out) is dropped.
         if (pLink) links.push_back(static_cast<CKInputAnchorBase*>(pLink));

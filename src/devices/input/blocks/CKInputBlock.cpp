@@ -1,6 +1,7 @@
 #include "devices/input/blocks/CKInputBlock.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "devices/input/blocks/CKInputAnchor.h"
 #include "devices/input/blocks/InputBlockLoad.h"
 
@@ -30,16 +31,18 @@ void CKInputBlock::OnAnchorChanged(uint8_t a_ui8Value) {
 
 bool CKInputBlock::ReadBlockRecord(CKStream* a_pStream, const char* a_szRecord, BlockRecord& a_Record) {
     if (!ReadNodeRecord(a_pStream, a_szRecord, a_Record.m_Node)) return false;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     a_Record.m_ui8Player = a_pStream->ReadU8();
     if (!InputRecordIntact(a_pStream, a_szRecord, ui32Before)) return false;
     if (a_Record.m_ui8Player > 1) {
         RefuseInputRecord(a_pStream, a_szRecord, "player %u is neither 0 nor 1", a_Record.m_ui8Player);
         return false;
     }
-    a_Record.m_pStart = ReadInputRef<CKInputAnchor>(a_pStream, a_szRecord, "start anchor");
+    a_Record.m_pStart =
+        StreamReadRecordRef<CKInputAnchor>(a_pStream, a_szRecord, "start anchor", kInputBlockLoadFailed);
     if (!a_pStream->HasReadError())
-        a_Record.m_pStop = ReadInputRef<CKInputAnchor>(a_pStream, a_szRecord, "stop anchor");
+        a_Record.m_pStop =
+            StreamReadRecordRef<CKInputAnchor>(a_pStream, a_szRecord, "stop anchor", kInputBlockLoadFailed);
     return InputRecordIntact(a_pStream, a_szRecord, ui32Before);
 }
 

@@ -1,6 +1,7 @@
 #include "devices/input/blocks/CKInputBlockSequential.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "devices/input/blocks/CKInputAnchor.h"
 #include "devices/input/blocks/actions/CKInputBlockAction.h"
@@ -84,7 +85,7 @@ int CKInputBlockSequential::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     BlockRecord block;
     if (!ReadBlockRecord(a_pStream, kSequenceRecord, block)) return kInputBlockLoadFailed;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     const int32_t i32PromptCode = a_pStream->ReadI32();
     const int32_t i32StepIndex = a_pStream->ReadI32();
     const int32_t i32StepCount = a_pStream->ReadI32();
@@ -100,26 +101,23 @@ int CKInputBlockSequential::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<CKInputNode*> children;
     children.reserve(ui32Count);
     for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i) {
-        CKInputNode* pChild = ReadInputRef<CKInputNode>(a_pStream, kSequenceRecord, "child");
+        CKInputNode* pChild =
+            StreamReadRecordRef<CKInputNode>(a_pStream, kSequenceRecord, "child", kInputBlockLoadFailed);
         if (pChild == this) return RefuseInputRecord(a_pStream, kSequenceRecord, "child %u is the sequence itself", i);
         if (pChild) children.push_back(pChild);
     }
     if (!InputRecordIntact(a_pStream, kSequenceRecord, ui32Before)) return kInputBlockLoadFailed;
     float afTimes[3];
     for (float& f : afTimes) f = a_pStream->ReadF32();
-    CKOutputAnchor* pStarted = ReadInputRef<CKOutputAnchor>(a_pStream, kSequenceRecord, "started anchor");
-    CKOutputAnchor* pStopped = nullptr;
-    CKInputAnchor* pChildSuccess = nullptr;
-    CKInputAnchor* pChildFailure = nullptr;
-    CKOutputAnchor* pSuccess = nullptr;
-    CKOutputAnchor* pFailure = nullptr;
-    if (!a_pStream->HasReadError()) pStopped = ReadInputRef<CKOutputAnchor>(a_pStream, kSequenceRecord, "stopped anchor");
-    if (!a_pStream->HasReadError())
-        pChildSuccess = ReadInputRef<CKInputAnchor>(a_pStream, kSequenceRecord, "child-success anchor");
-    if (!a_pStream->HasReadError())
-        pChildFailure = ReadInputRef<CKInputAnchor>(a_pStream, kSequenceRecord, "child-failure anchor");
-    if (!a_pStream->HasReadError()) pSuccess = ReadInputRef<CKOutputAnchor>(a_pStream, kSequenceRecord, "success anchor");
-    if (!a_pStream->HasReadError()) pFailure = ReadInputRef<CKOutputAnchor>(a_pStream, kSequenceRecord, "failure anchor");
+    CKOutputAnchor *pStarted = nullptr, *pStopped = nullptr, *pSuccess = nullptr, *pFailure = nullptr;
+    CKInputAnchor *pChildSuccess = nullptr, *pChildFailure = nullptr;
+    // A refusal or a short read marks the stream, which reads every later reference as none.
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "started anchor", &pStarted, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "stopped anchor", &pStopped, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "child-success anchor", &pChildSuccess, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "child-failure anchor", &pChildFailure, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "success anchor", &pSuccess, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kSequenceRecord, "failure anchor", &pFailure, kInputBlockLoadFailed);
     if (!InputRecordIntact(a_pStream, kSequenceRecord, ui32Before)) return kInputBlockLoadFailed;
 
     ApplyBlockRecord(block);

@@ -1,6 +1,7 @@
 #include "devices/input/blocks/CKInputNode.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKYellowPages.h"
 #include "devices/input/blocks/CKInputActionMapSource.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
@@ -45,9 +46,10 @@ void CKInputNode::Disable() {
 }
 
 bool CKInputNode::ReadNodeRecord(CKStream* a_pStream, const char* a_szRecord, NodeRecord& a_Record) {
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     a_Record.m_ui16Id = a_pStream->ReadU16();
-    a_Record.m_pParent = ReadInputRef<CKInputBlockSequential>(a_pStream, a_szRecord, "parent");
+    a_Record.m_pParent =
+        StreamReadRecordRef<CKInputBlockSequential>(a_pStream, a_szRecord, "parent", kInputBlockLoadFailed);
     return InputRecordIntact(a_pStream, a_szRecord, ui32Before);
 }
 

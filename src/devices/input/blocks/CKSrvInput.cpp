@@ -1,6 +1,7 @@
 #include "devices/input/blocks/CKSrvInput.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
@@ -37,7 +38,7 @@ void CKSrvInput::Release() {
 
 int CKSrvInput::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     const uint32_t ui32Reserved = a_pStream->ReadU32();
     const uint32_t ui32Links = a_pStream->ReadU32();
     if (!InputRecordIntact(a_pStream, kSrvInputRecord, ui32Before)) return kInputBlockLoadFailed;
@@ -46,7 +47,7 @@ int CKSrvInput::Load(CKStream* a_pStream, int a_iKind) {
         return kInputBlockLoadFailed;
     std::vector<CKInputNode*> roots(ui32Count, nullptr);
     for (uint32_t i = 0; i < ui32Count && !a_pStream->HasReadError(); ++i)
-        roots[i] = ReadInputRef<CKInputNode>(a_pStream, kSrvInputRecord, "root block");
+        roots[i] = StreamReadRecordRef<CKInputNode>(a_pStream, kSrvInputRecord, "root block", kInputBlockLoadFailed);
     a_pStream->ReadF32();  // the prompt scale is fixed after loading
     if (!InputRecordIntact(a_pStream, kSrvInputRecord, ui32Before)) return kInputBlockLoadFailed;
     m_ui32ReservedCount = ui32Reserved;

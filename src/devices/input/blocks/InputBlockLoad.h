@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/io/CKStream.h"
+#include "core/loading/RecordErrors.h"
 #include "core/objects/CKObject.h"
 #include "devices/input/CKILError.h"
 
@@ -19,28 +20,16 @@ constexpr uint32_t kMaxInputForbiddenActions = 256;
 constexpr uint32_t kMaxInputChildren = 1024;
 constexpr uint32_t kMaxInputRootBlocks = 4096;
 
-// Refuses under kInputBlockLoadFailed; answers that code.
+// Refuses under kInputBlockLoadFailed through the loading reporter; answers that code.
 int RefuseInputRecord(CKStream* a_pStream, const char* a_szRecord, const char* a_szFormat, ...)
     __attribute__((format(printf, 3, 4)));
 // The last refusal text on this thread (empty when none), and its reset.
-const char* LastInputBlockLoadError();
-void ClearLastInputBlockLoadError();
+inline const char* LastInputBlockLoadError() { return LastRecordError(); }
+inline void ClearLastInputBlockLoadError() { ClearLastRecordError(); }
 
-// Refusals made on this thread so far.
-uint32_t InputRefusalCount();
 // True when the stream is unmarked. A stream marked by a short read since a_ui32Before
-// (the refusal count when the record began) is refused as cut short now.
+// (RecordRefusalCount when the record began) is refused as cut short now.
 bool InputRecordIntact(CKStream* a_pStream, const char* a_szRecord, uint32_t a_ui32Before);
-
-// A reference that must name an object of kind a_ui32ClassId, or nothing. Another kind
-// refuses the record. Without a reference resolver the raw word names nothing here: it is
-// passed over and the pointer stays null.
-CKObject* ReadInputKindRef(CKStream* a_pStream, uint32_t a_ui32ClassId, const char* a_szRecord, const char* a_szField);
-
-template <class T>
-T* ReadInputRef(CKStream* a_pStream, const char* a_szRecord, const char* a_szField) {
-    return static_cast<T*>(ReadInputKindRef(a_pStream, T::kClassId, a_szRecord, a_szField));
-}
 
 // A u32 count of elements of a_ui32ElementSize bytes each that must stay within a_ui32Max
 // and within the record. False (and the record refused) otherwise.

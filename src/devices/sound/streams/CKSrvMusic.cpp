@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -85,9 +86,7 @@ int CKSrvMusic::Load(CKStream* a_pStream, int a_iKind) {
     std::vector<CKObject*> detectors(ui32Detectors, nullptr);
     for (uint32_t i = 0; i < ui32Detectors; ++i) {
         StreamReadObjectRef(a_pStream, &detectors[i]);
-        if (a_pStream->GetReferenceResolver() && detectors[i] &&
-            !dynamic_cast<CKDetectorMusicInterface*>(detectors[i]))
-            a_pStream->SetReadError();
+        if (detectors[i] && !dynamic_cast<CKDetectorMusicInterface*>(detectors[i])) a_pStream->SetReadError();
     }
     if (a_pStream->HasReadError()) return RefuseSoundRecord(a_pStream, "music service", "bad detector reference or record cut short");
     CKMusicPlayList** ppLists = ui32Lists ? new (std::nothrow) CKMusicPlayList*[ui32Lists] : nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKObject.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
@@ -90,7 +91,7 @@ int CKStreamManager::Load(CKStream* a_pStream) {
     std::vector<CKObject*> waves(ui32Count, nullptr);
     for (uint32_t i = 0; i < ui32Count; ++i) {
         StreamReadObjectRef(a_pStream, &waves[i]);
-        if (a_pStream->GetReferenceResolver() && waves[i] && !StreamObjectIsKindOf(waves[i], CKStreamWave::kClassId))
+        if (waves[i] && !StreamObjectIsKindOf(waves[i], CKStreamWave::kClassId))
             a_pStream->SetReadError();
     }
     if (a_pStream->HasReadError()) return RefuseSoundRecord(a_pStream, "stream manager", "bad stream wave reference or record cut short");

@@ -1,12 +1,12 @@
 #include "graphics/scene/instances/CAnimatedClone.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/CDisplay.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/anim/CKAnmController.h"
 #include "graphics/scene/instances/CClone.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitScene.h"
 #include "platform/kit/scene/KitTeam.h"
 
@@ -39,10 +39,10 @@ int CAnimatedClone::Load(CKStream* a_pStream, int a_iKind) {
     const int iNode = CNode::Load(a_pStream, a_iKind);
     if (iNode != 1) return iNode;
     const uint32_t ui32Id = (m_ui32Flags & kFlagStoredAnimation) ? a_pStream->ReadU32() : CAnimationManager::kNoAnimation;
-    CSGLeaf* pFirstBoneChild = ReadRecordRef<CSGLeaf>(a_pStream, kCloneRecord, "first bone child");
+    CSGLeaf* pFirstBoneChild = StreamReadRecordRef<CSGLeaf>(a_pStream, kCloneRecord, "first bone child");
     const uint16_t ui16Value = a_pStream->ReadU16();
     const uint16_t ui16Index = a_pStream->ReadU16();
-    CKAnmController* pController = ReadRecordRef<CKAnmController>(a_pStream, kCloneRecord, "controller");
+    CKAnmController* pController = StreamReadRecordRef<CKAnmController>(a_pStream, kCloneRecord, "controller");
     CBoneMask mask;
     a_pStream->ReadU32s(mask.m_aui32Words, 4);
     if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kCloneRecord, "short read before the animation");

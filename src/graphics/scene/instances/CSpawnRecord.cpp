@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "graphics/spawn/CKSpawnPool.h"
 #include "graphics/spawn/CKSpawnPoolParams.h"
 #include "graphics/spawn/CSpawnManager.h"
@@ -45,7 +45,7 @@ void CSpawnRecord::DestroyHomeMatrix() {
 
 int CSpawnRecord::Load(CKStream* a_pStream, const char* a_szRecord) {
     DestroyHomeMatrix();
-    CKSpawnPool* pPool = ReadRecordRef<CKSpawnPool>(a_pStream, a_szRecord, "spawn pool");
+    CKSpawnPool* pPool = StreamReadRecordRef<CKSpawnPool>(a_pStream, a_szRecord, "spawn pool");
     const int32_t i32Entry = a_pStream->ReadI32();
     float afWorld[4], afLocal[4], afBox[6];
     a_pStream->ReadF32s(afWorld, 4);

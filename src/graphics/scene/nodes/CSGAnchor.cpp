@@ -1,8 +1,8 @@
 #include "graphics/scene/nodes/CSGAnchor.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/interfaces/CKAnchoredHookInterface.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CSGAnchor);
 
@@ -11,7 +11,7 @@ CSGAnchor::CSGAnchor() : m_pTarget(nullptr) {}
 int CSGAnchor::Load(CKStream* a_pStream, int a_iKind) {
     CSGLeaf::Load(a_pStream, a_iKind);
     if (a_iKind != 0 || a_pStream->HasReadError()) return a_pStream->HasReadError() ? kSceneLoadFailed : 1;
-    CKObject* pTarget = ReadRecordRef<CKObject>(a_pStream, "scene anchor", "target");
+    CKObject* pTarget = StreamReadRecordRef<CKObject>(a_pStream, "scene anchor", "target");
     if (a_pStream->HasReadError()) return kSceneLoadFailed;
     m_pTarget = pTarget;
     return 1;

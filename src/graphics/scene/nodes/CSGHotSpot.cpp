@@ -1,11 +1,11 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CAnimatedNode.h"
-#include "graphics/scene/SceneLoadErrors.h"
 
 K_REGISTER_CLASS(CSGHotSpot);
 
@@ -37,7 +37,7 @@ int CSGHotSpot::Load(CKStream* a_pStream, int a_iKind) {
     m_Position = CVector3{0, 0, 0};
     m_Rotation.SetIdentity();
     m_pTarget = nullptr;
-    CNode* pTarget = ReadRecordRef<CNode>(a_pStream, kHotSpotRecord, "target");
+    CNode* pTarget = StreamReadRecordRef<CNode>(a_pStream, kHotSpotRecord, "target");
     const uint8_t ui8Bone = a_pStream->ReadU8();
     float af[7];
     a_pStream->ReadF32s(af, 7);

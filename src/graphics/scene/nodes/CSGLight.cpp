@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/memory/CKHeapObject.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/render/CLightComponent.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/render/CLightSet.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CSGLight);
@@ -80,7 +80,7 @@ int CSGLight::Load(CKStream* a_pStream, int a_iKind) {
         ppComponents = static_cast<CLightComponent**>(MemAlloc(sizeof(CLightComponent*) * ui32Components));
         if (!ppComponents) return RefuseRecord(a_pStream, kRecord, "no memory for %u components", ui32Components);
         for (uint32_t i = 0; i < ui32Components; ++i)
-            ppComponents[i] = ReadRecordRef<CLightComponent>(a_pStream, kRecord, "component");
+            ppComponents[i] = StreamReadRecordRef<CLightComponent>(a_pStream, kRecord, "component");
     }
     CAxisAlignedBox box;
     ReadBox(a_pStream, &box);
@@ -95,7 +95,8 @@ int CSGLight::Load(CKStream* a_pStream, int a_iKind) {
         return Refuse(RefuseRecord(a_pStream, kRecord, "%u light sets, more than the record holds", ui32Sets));
     if (ui32Sets > m_LightSets.Capacity() && !m_LightSets.Reserve(ui32Sets))
         return Refuse(RefuseRecord(a_pStream, kRecord, "no memory for %u light sets", ui32Sets));
-    for (uint32_t i = 0; i < ui32Sets; ++i) m_LightSets[i] = ReadRecordRef<CLightSet>(a_pStream, kRecord, "light set");
+    for (uint32_t i = 0; i < ui32Sets; ++i) m_LightSets[i] =
+        StreamReadRecordRef<CLightSet>(a_pStream, kRecord, "light set");
     m_LightSets.m_ui32Count = ui32Sets;
     const int32_t i32RowAt = a_pStream->Tell();
     const uint32_t ui32Row = a_pStream->ReadU32();

@@ -1,13 +1,13 @@
 #include "graphics/scene/nodes/CZoneNode.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "graphics/CDisplay.h"
 #include "graphics/render/CBackgroundManager.h"
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/nodes/CMultiGeometryBasic.h"
-#include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/scene/KitScene.h"
 
@@ -67,7 +67,7 @@ int CZoneNode::Load(CKStream* a_pStream, int a_iKind) {
     if (!zones.Allocate(i32Count > 2 ? static_cast<uint32_t>(i32Count) : 2u))
         return RefuseRecord(a_pStream, kZoneRecord, "no memory for %d zones", i32Count);
     for (int32_t i = 0; i < i32Count; ++i) {
-        CMultiGeometryBasic* pZone = ReadRecordRef<CMultiGeometryBasic>(a_pStream, kZoneRecord, "zone");
+        CMultiGeometryBasic* pZone = StreamReadRecordRef<CMultiGeometryBasic>(a_pStream, kZoneRecord, "zone");
         if (a_pStream->HasReadError()) return kSceneLoadFailed;
         zones.Append(pZone);
     }

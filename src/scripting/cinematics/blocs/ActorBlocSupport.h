@@ -30,16 +30,6 @@ inline bool IsUsableGround(const CKGroundContact& a_Contact) {
     return a_Contact.HasGround() && a_Contact.m_pGround;
 }
 
-// One reference of a record. Without a resolver a word names no object. With one, an
-// object that is not of the class (a_ui32ClassId) marks *a_pbWrongKind.
-inline CKObject* ReadRef(CKStream* a_pStream, uint32_t a_ui32ClassId, bool* a_pbWrongKind) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    if (!a_pStream->GetReferenceResolver()) return nullptr;
-    if (p && !p->IsKindOf(a_ui32ClassId)) *a_pbWrongKind = true;
-    return p;
-}
-
 inline bool IsFinite(float a_f) { return std::isfinite(a_f); }
 
 // The entries of the record's dictionary; -1 while none with entries is known (the

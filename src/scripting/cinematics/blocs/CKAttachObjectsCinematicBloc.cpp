@@ -1,5 +1,6 @@
 #include "scripting/cinematics/blocs/CKAttachObjectsCinematicBloc.h"
 
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
 #include "core/loading/RecordErrors.h"
@@ -8,6 +9,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "scripting/cinematics/blocs/ActorBlocSupport.h"
+#include "scripting/cinematics/blocs/CinematicBlocStreams.h"
 
 K_REGISTER_CLASS(CKAttachObjectsCinematicBloc);
 
@@ -72,10 +74,9 @@ int CKAttachObjectsCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         SHead head;
         const int iHead = ReadHead(a_pStream, &head);
         if (iHead != 1) return iHead;
-        bool bWrongKind = false;
-        CKObject* pChild = actorbloc::ReadRef(a_pStream, CSGLeaf::kClassId, &bWrongKind);
-        CKObject* pPrevious = actorbloc::ReadRef(a_pStream, CSGBranch::kClassId, &bWrongKind);
-        CKObject* pTarget = actorbloc::ReadRef(a_pStream, CSGBranch::kClassId, &bWrongKind);
+        CKObject* pChild = StreamReadResolvedRef(a_pStream);
+        CKObject* pPrevious = StreamReadResolvedRef(a_pStream);
+        CKObject* pTarget = StreamReadResolvedRef(a_pStream);
         const uint8_t ui8BoneOption = a_pStream->ReadU8();
         const uint32_t ui32Bone = a_pStream->ReadU32();
         float af[6];
@@ -85,9 +86,12 @@ int CKAttachObjectsCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         CMatrix bonePlacement;
         bonePlacement.SetIdentity();
         bonePlacement.Read(a_pStream);
-        CKObject* pHotSpot = actorbloc::ReadRef(a_pStream, CSGHotSpot::kClassId, &bWrongKind);
+        CKObject* pHotSpot = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kAttachRecord, "the record ends early");
-        if (bWrongKind)
+        if (!cinematic_blocs::IsNoneOrKind(pChild, CSGLeaf::kClassId) ||
+            !cinematic_blocs::IsNoneOrKind(pPrevious, CSGBranch::kClassId) ||
+            !cinematic_blocs::IsNoneOrKind(pTarget, CSGBranch::kClassId) ||
+            !cinematic_blocs::IsNoneOrKind(pHotSpot, CSGHotSpot::kClassId))
             return RefuseRecord(a_pStream, kAttachRecord, "a child, parent, target node or hot spot of another class");
         if (ui32Bone >= kNoBone)
             return RefuseRecord(a_pStream, kAttachRecord, "bone %u is past the last bone", ui32Bone);

@@ -4,6 +4,7 @@
 
 #include "cameras/camera/CKCameraBase.h"
 #include "cameras/service/CKSrvCamera.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKHookRoot.h"
@@ -154,10 +155,10 @@ int CKManageCameraCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         SHead head;
         const int iResult = ReadHead(a_pStream, &head);
         if (iResult != 1) return iResult;
-        CKObject* pCamera = cinematic_blocs::ReadRef(a_pStream);
+        CKObject* pCamera = StreamReadResolvedRef(a_pStream);
         const float fBlendTime = a_pStream->ReadF32();
         const uint8_t ui8Curve = a_pStream->ReadU8();
-        CKObject* pTarget = cinematic_blocs::ReadRef(a_pStream);
+        CKObject* pTarget = StreamReadResolvedRef(a_pStream);
         const float fDuration = a_pStream->ReadF32();
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kCameraBlocRecord, "the record ends early");
         if (!cinematic_blocs::IsNoneOrKind(pCamera, CKCameraBase::kClassId))

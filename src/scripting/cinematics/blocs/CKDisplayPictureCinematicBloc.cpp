@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/interfaces/CKManager2dInterface.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
@@ -53,7 +54,7 @@ int CKDisplayPictureCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         SHead head;
         const int iResult = ReadHead(a_pStream, &head);
         if (iResult != 1) return iResult;
-        CKObject* pPicture = cinematic_blocs::ReadRef(a_pStream);
+        CKObject* pPicture = StreamReadResolvedRef(a_pStream);
         const uint32_t ui32Colour = a_pStream->ReadU32();
         float afSizes[2], afTimes[3], afPositions[4];
         for (float& f : afSizes) f = a_pStream->ReadF32();

@@ -4,12 +4,14 @@
 #include <initializer_list>
 
 #include "collision/paths/CKFlaggedPath.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/runtime/CKTimer.h"
 #include "graphics/scene/CNode.h"
 #include "scripting/cinematics/blocs/ActorBlocSupport.h"
+#include "scripting/cinematics/blocs/CinematicBlocStreams.h"
 
 K_REGISTER_CLASS(CKFlaggedPathCinematicBloc);
 
@@ -60,8 +62,7 @@ int CKFlaggedPathCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         const float fWalk = a_pStream->ReadF32();
         const float fWait = a_pStream->ReadF32();
         const float fTurn = a_pStream->ReadF32();
-        bool bWrongKind = false;
-        CKObject* pPath = actorbloc::ReadRef(a_pStream, CKFlaggedPath::kClassId, &bWrongKind);
+        CKObject* pPath = StreamReadResolvedRef(a_pStream);
         int32_t ai32Animations[GAIT_COUNT];
         a_pStream->ReadI32s(ai32Animations, GAIT_COUNT);
         const uint8_t ui8Ground = a_pStream->ReadU8();
@@ -70,7 +71,8 @@ int CKFlaggedPathCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         a_pStream->ReadF32s(afRates, GAIT_COUNT);
         const float fYaw = a_pStream->ReadF32();
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kFlaggedPathRecord, "the record ends early");
-        if (bWrongKind) return RefuseRecord(a_pStream, kFlaggedPathRecord, "a path that is no flagged path");
+        if (!cinematic_blocs::IsNoneOrKind(pPath, CKFlaggedPath::kClassId))
+            return RefuseRecord(a_pStream, kFlaggedPathRecord, "a path that is no flagged path");
         for (float f : {fRun, fWalk, fWait, fTurn, fYaw, afSpeeds[0], afSpeeds[1], afSpeeds[2]})
             if (!actorbloc::IsFinite(f))
                 return RefuseRecord(a_pStream, kFlaggedPathRecord, "a value that is not a number");

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -21,13 +22,6 @@ namespace {
 constexpr const char* kFlashBlocRecord = "interface bloc";
 constexpr uint32_t kFlashBlocRunTimeFlags =
     CKFlashUICinematicBloc::kFlagInputWasEnabled | CKFlashUICinematicBloc::kFlagStartSekens;
-
-// Without a resolver a reference word names no object.
-CKObject* FlashBlocRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 bool FlashBlocIsElement(CKObject* a_pObject) { return dynamic_cast<CKFlashElementInterface*>(a_pObject) != nullptr; }
 
@@ -67,12 +61,12 @@ int CKFlashUICinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         const int iResult = ReadHead(a_pStream, &head);
         if (iResult != 1) return iResult;
         const uint8_t ui8Phase = a_pStream->ReadU8();
-        CKObject* pSekens = FlashBlocRef(a_pStream);
-        CKObject* pMovie = FlashBlocRef(a_pStream);
-        CKObject* pEntry = FlashBlocRef(a_pStream);
-        CKObject* pEnd = FlashBlocRef(a_pStream);
-        CKObject* pClosing = FlashBlocRef(a_pStream);
-        CKObject* pClose = FlashBlocRef(a_pStream);
+        CKObject* pSekens = StreamReadResolvedRef(a_pStream);
+        CKObject* pMovie = StreamReadResolvedRef(a_pStream);
+        CKObject* pEntry = StreamReadResolvedRef(a_pStream);
+        CKObject* pEnd = StreamReadResolvedRef(a_pStream);
+        CKObject* pClosing = StreamReadResolvedRef(a_pStream);
+        CKObject* pClose = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kFlashBlocRecord, "the record ends early");
         if (ui8Phase > PHASE_CLOSING) return RefuseRecord(a_pStream, kFlashBlocRecord, "phase %u", ui8Phase);
         if (pSekens && !pSekens->IsKindOf(CKSekens::kClassId))

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "scripting/cinematics/CKCinematicScene.h"
@@ -57,8 +58,8 @@ int CKGroupBlocCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         std::unique_ptr<CKObject*[]> children;
         if (!cinematic_blocs::ReadRefArray(a_pStream, &ui32Count, &children))
             return RefuseRecord(a_pStream, kGroupBlocRecord, "%u children that the record cannot hold", ui32Count);
-        CKObject* pEntry = cinematic_blocs::ReadRef(a_pStream);
-        CKObject* pExit = cinematic_blocs::ReadRef(a_pStream);
+        CKObject* pEntry = StreamReadResolvedRef(a_pStream);
+        CKObject* pExit = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kGroupBlocRecord, "the record ends early");
         const bool bResolved = a_pStream->GetReferenceResolver() != nullptr;
         for (uint32_t i = 0; bResolved && i < ui32Count; ++i)

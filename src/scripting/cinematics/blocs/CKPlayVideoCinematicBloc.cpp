@@ -5,6 +5,7 @@
 
 #include "core/interfaces/CKManager2dInterface.h"
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKClassRegistry.h"
@@ -29,13 +30,6 @@ constexpr uint64_t kVideoBlocBytesPerVideo = 4 + 4 + 1;
 // modes 1, 3 and 1.
 constexpr uint32_t kVideoFadeBlend = 1, kVideoFadeList = 3, kVideoFadeMode = 1;
 constexpr float kVideoFadeBackTime = 1.0f;
-
-// Without a resolver a reference word names no object.
-CKObject* VideoBlocRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 CKObject2dInterface* VideoBlocSubtitle(int32_t a_i32Index) {
     if (a_i32Index < 0) return nullptr;
@@ -101,13 +95,11 @@ int CKPlayVideoCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         std::unique_ptr<uint8_t[]> skippable(ui32Count ? new uint8_t[ui32Count]() : nullptr);
         if (ui32Count) {
             StreamReadObjectRefs(a_pStream, videos.get(), ui32Count);
-            if (!a_pStream->GetReferenceResolver())
-                for (uint32_t i = 0; i < ui32Count; ++i) videos[i] = nullptr;
             for (uint32_t i = 0; i < ui32Count; ++i) sequences[i] = a_pStream->ReadI32();
             for (uint32_t i = 0; i < ui32Count; ++i) skippable[i] = a_pStream->ReadU8();
         }
         const float fFadeTime = a_pStream->ReadF32();
-        CKObject* pScreenFx = VideoBlocRef(a_pStream);
+        CKObject* pScreenFx = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kVideoBlocRecord, "the record ends early");
         for (uint32_t i = 0; i < ui32Count; ++i)
             if (videos[i] && !videos[i]->IsKindOf(CKVideo::kClassId))

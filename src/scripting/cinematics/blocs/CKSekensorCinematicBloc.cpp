@@ -1,6 +1,7 @@
 #include "scripting/cinematics/blocs/CKSekensorCinematicBloc.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -13,13 +14,6 @@ K_REGISTER_CLASS(CKSekensorCinematicBloc);
 namespace {
 
 constexpr const char* kSekensorBlocRecord = "sequence bloc";
-
-// Without a resolver a reference word names no object.
-CKObject* SekensorBlocRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 }  // namespace
 
@@ -41,7 +35,7 @@ int CKSekensorCinematicBloc::Load(CKStream* a_pStream, int a_iKind) {
         SHead head;
         const int iResult = ReadHead(a_pStream, &head);
         if (iResult != 1) return iResult;
-        CKObject* pSekens = SekensorBlocRef(a_pStream);
+        CKObject* pSekens = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return RefuseRecord(a_pStream, kSekensorBlocRecord, "the record ends early");
         if (pSekens && !pSekens->IsKindOf(CKSekens::kClassId))
             return RefuseRecord(a_pStream, kSekensorBlocRecord, "a sequence reference that names no sequence");

@@ -1,26 +1,19 @@
 #pragma once
-// What the blocs' records share beyond the common head: references read through the
-// stream's resolver and checked for their kind, counted reference arrays checked against
-// the stream before they are allocated, floats that must be numbers, colours packed in a
-// 32-bit word, and the saving registration every bloc makes.
+// What the blocs' records share beyond the common head: reference kinds, counted
+// reference arrays checked against the stream before they are allocated, floats that
+// must be numbers, colours packed in a 32-bit word, and the saving registration every
+// bloc makes.
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
-#include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "core/math/CColor.h"
 #include "core/objects/CKObject.h"
 #include "core/objects/CKYellowPages.h"
 #include "core/saving/CKSavingManager.h"
 
 namespace cinematic_blocs {
-
-// Without a resolver a reference word names no object.
-inline CKObject* ReadRef(CKStream* a_pStream) {
-    CKObject* p = nullptr;
-    StreamReadObjectRef(a_pStream, &p);
-    return a_pStream->GetReferenceResolver() ? p : nullptr;
-}
 
 // A reference that names nothing or an object of the kind (class identifier).
 inline bool IsNoneOrKind(const CKObject* a_pObject, uint32_t a_ui32ClassId) {
@@ -33,21 +26,14 @@ bool IsNoneOr(CKObject* a_pObject) {
     return !a_pObject || dynamic_cast<T*>(a_pObject) != nullptr;
 }
 
-// Reads a 32-bit count and that many references into a new array (null for 0). False,
-// nothing kept, when the stream cannot hold the count or ends early.
+// A counted list of references (StreamReadRefCount) into a new array, null for a count
+// of 0. False, nothing kept, when the stream cannot hold the count or ends early.
 inline bool ReadRefArray(CKStream* a_pStream, uint32_t* a_pui32Count, std::unique_ptr<CKObject*[]>* a_pOut) {
     a_pOut->reset();
-    *a_pui32Count = a_pStream->ReadU32();
-    if (a_pStream->HasReadError()) return false;
+    if (!StreamReadRefCount(a_pStream, a_pui32Count)) return false;
     if (*a_pui32Count == 0) return true;
-    if (!a_pStream->CheckCount(*a_pui32Count, 4)) return false;
     a_pOut->reset(new CKObject*[*a_pui32Count]());
-    StreamReadObjectRefs(a_pStream, a_pOut->get(), *a_pui32Count);
-    if (a_pStream->HasReadError()) return false;
-    // Raw words without a resolver name nothing.
-    if (!a_pStream->GetReferenceResolver())
-        for (uint32_t i = 0; i < *a_pui32Count; ++i) (*a_pOut)[i] = nullptr;
-    return true;
+    return StreamReadRefs(a_pStream, a_pOut->get(), *a_pui32Count);
 }
 
 inline bool IsFiniteTime(float a_f) { return std::isfinite(a_f); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/CKOutputAnchor.h"
@@ -179,7 +180,7 @@ bool CKInputBlockAction::IsActionInRange(int32_t a_i32Action, uint8_t a_ui8Min, 
 
 bool CKInputBlockAction::ReadActionRecord(CKStream* a_pStream, const char* a_szRecord, ActionRecord& a_Record) {
     if (!ReadBlockRecord(a_pStream, a_szRecord, a_Record.m_Block)) return false;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     a_Record.m_i32PromptCode = a_pStream->ReadI32();
     a_Record.m_i32StepIndex = a_pStream->ReadI32();
     a_Record.m_ui8Flags = a_pStream->ReadU8();
@@ -191,9 +192,11 @@ bool CKInputBlockAction::ReadActionRecord(CKStream* a_pStream, const char* a_szR
     for (int32_t& i32Action : a_Record.m_Forbidden) i32Action = a_pStream->ReadI32();
     for (float& f : a_Record.m_afTimes) f = a_pStream->ReadF32();
     if (!InputRecordIntact(a_pStream, a_szRecord, ui32Before)) return false;
-    a_Record.m_pSuccess = ReadInputRef<CKOutputAnchor>(a_pStream, a_szRecord, "success anchor");
+    a_Record.m_pSuccess =
+        StreamReadRecordRef<CKOutputAnchor>(a_pStream, a_szRecord, "success anchor", kInputBlockLoadFailed);
     if (!a_pStream->HasReadError())
-        a_Record.m_pFailure = ReadInputRef<CKOutputAnchor>(a_pStream, a_szRecord, "failure anchor");
+        a_Record.m_pFailure =
+            StreamReadRecordRef<CKOutputAnchor>(a_pStream, a_szRecord, "failure anchor", kInputBlockLoadFailed);
     return InputRecordIntact(a_pStream, a_szRecord, ui32Before);
 }
 

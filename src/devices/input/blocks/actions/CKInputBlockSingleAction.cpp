@@ -17,7 +17,7 @@ int CKInputBlockSingleAction::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     ActionRecord record;
     if (!ReadActionRecord(a_pStream, kSingleRecord, record)) return kInputBlockLoadFailed;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     const int32_t i32Action = a_pStream->ReadI32();
     const uint8_t ui8Min = a_pStream->ReadU8();
     const uint8_t ui8Max = a_pStream->ReadU8();

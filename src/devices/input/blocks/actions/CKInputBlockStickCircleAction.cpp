@@ -26,7 +26,7 @@ int CKInputBlockStickCircleAction::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     ActionRecord record;
     if (!ReadActionRecord(a_pStream, kStickRecord, record)) return kInputBlockLoadFailed;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     const int32_t i32Stick = a_pStream->ReadI32();
     const int32_t i32Direction = a_pStream->ReadI32();
     const uint8_t ui8Turns = a_pStream->ReadU8();

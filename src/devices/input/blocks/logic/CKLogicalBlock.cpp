@@ -1,6 +1,7 @@
 #include "devices/input/blocks/logic/CKLogicalBlock.h"
 
 #include "core/io/CKStream.h"
+#include "core/io/CKStreamRefs.h"
 #include "devices/input/blocks/CKInputAnchor.h"
 #include "devices/input/blocks/CKOutputAnchor.h"
 #include "devices/input/blocks/InputBlockLoad.h"
@@ -15,11 +16,13 @@ int CKLogicalBlock::Load(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
     NodeRecord node;
     if (!ReadNodeRecord(a_pStream, kLogicalRecord, node)) return kInputBlockLoadFailed;
-    const uint32_t ui32Before = InputRefusalCount();
-    CKInputAnchor* pA = ReadInputRef<CKInputAnchor>(a_pStream, kLogicalRecord, "input a");
-    CKInputAnchor* pB = a_pStream->HasReadError() ? nullptr : ReadInputRef<CKInputAnchor>(a_pStream, kLogicalRecord, "input b");
-    CKOutputAnchor* pOut =
-        a_pStream->HasReadError() ? nullptr : ReadInputRef<CKOutputAnchor>(a_pStream, kLogicalRecord, "output");
+    const uint32_t ui32Before = RecordRefusalCount();
+    CKInputAnchor *pA = nullptr, *pB = nullptr;
+    CKOutputAnchor* pOut = nullptr;
+    // A refusal or a short read marks the stream, which reads every later reference as none.
+    StreamReadRecordRef(a_pStream, kLogicalRecord, "input a", &pA, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kLogicalRecord, "input b", &pB, kInputBlockLoadFailed);
+    StreamReadRecordRef(a_pStream, kLogicalRecord, "output", &pOut, kInputBlockLoadFailed);
     if (!InputRecordIntact(a_pStream, kLogicalRecord, ui32Before)) return kInputBlockLoadFailed;
     ApplyNodeRecord(node);
     m_pInputA = pA;

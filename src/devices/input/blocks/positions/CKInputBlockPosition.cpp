@@ -52,7 +52,7 @@ void CKInputBlockPosition::MoveByCommands(float a_fTimeStep) {
 bool CKInputBlockPosition::ReadPositionRecord(CKStream* a_pStream, const char* a_szRecord, BlockRecord& a_Record,
                                               float& a_fSpeed) {
     if (!ReadBlockRecord(a_pStream, a_szRecord, a_Record)) return false;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     a_fSpeed = a_pStream->ReadF32();
     return InputRecordIntact(a_pStream, a_szRecord, ui32Before);
 }

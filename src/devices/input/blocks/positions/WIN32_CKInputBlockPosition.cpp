@@ -21,7 +21,7 @@ int WIN32_CKInputBlockPosition::Load(CKStream* a_pStream, int a_iKind) {
     BlockRecord record;
     float fSpeed = 0.0f;
     if (!ReadPositionRecord(a_pStream, kWin32Record, record, fSpeed)) return kInputBlockLoadFailed;
-    const uint32_t ui32Before = InputRefusalCount();
+    const uint32_t ui32Before = RecordRefusalCount();
     const uint8_t ui8UsePointer = a_pStream->ReadU8();
     if (!InputRecordIntact(a_pStream, kWin32Record, ui32Before)) return kInputBlockLoadFailed;
     ApplyBlockRecord(record);
