@@ -76,11 +76,26 @@ void RealGpu::DestroyBuffer(GpuBuffer buffer) {
 
 // ---------------------------------------------------------------- drawing
 
-bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
-    if (!CurrentWindow()) return false;
-    Device& d = *m_pDevice;
-    Functions* gl = m_pGl;
-    Device::Cache& c = d.cache;
+namespace {
+
+// What a draw reads: its buffers and texture, found and checked.
+struct DrawInputs {
+    const RealGpu::Device::Buffer* vertices = nullptr;
+    const RealGpu::Device::Buffer* indices = nullptr;  // null: the vertices in order
+    const RealGpu::Device::Texture* texture = nullptr;
+    bool skinned = false;
+};
+
+// What the steps of a draw send through, and the count of the state calls they send.
+struct DrawContext {
+    RealGpu::Functions* gl;
+    RealGpu::Device& d;
+    uint64_t& stateChanges;
+    bool first;  // the cache holds nothing yet: every state is sent
+};
+
+// False when the call names a buffer or texture the device lacks, or reads outside its buffers.
+bool FindDrawInputs(const RealGpu::Device& d, const GpuState& state, const GpuDrawCall& call, DrawInputs* inputs) {
     const GpuVertexLayout& layout = state.layout;
 
     // What the call reads must lie inside its buffers.
@@ -98,7 +113,7 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     bool skinned = layout.boneIndices >= 0 && layout.boneWeights >= 0 && !layout.screenSpace;
     if (skinned && (state.boneCount <= 0 || state.boneCount > d.maxBones || !state.bones)) return false;
     if (uint64_t(call.vertexOffset) + uint64_t(call.vertexCount) * layout.stride > vertices->second.size) return false;
-    const Device::Buffer* indices = nullptr;
+    const RealGpu::Device::Buffer* indices = nullptr;
     if (call.indices) {
         auto found = d.buffers.find(call.indices);
         if (found == d.buffers.end() || found->second.kind != GpuBufferKind::Index || call.indexCount == 0 ||
@@ -106,31 +121,38 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
             return false;
         indices = &found->second;
     }
-    const Device::Texture* texture = nullptr;
+    const RealGpu::Device::Texture* texture = nullptr;
     if (state.texture) {
         auto found = d.textures.find(state.texture);
         if (found == d.textures.end()) return false;
         texture = &found->second;
     }
+    *inputs = DrawInputs{&vertices->second, indices, texture, skinned};
+    return true;
+}
 
-    bool first = !c.known;
+// Depth, blending, culling, winding and fill.
+void SendFixedState(DrawContext& s, const GpuState& state) {
+    RealGpu::Functions* gl = s.gl;
+    RealGpu::Device::Cache& c = s.d.cache;
+    const bool first = s.first;
     auto toggle = [&](GLenum cap, bool on, bool& cached) {
         if (!first && cached == on) return;
         on ? gl->Enable(cap) : gl->Disable(cap);
         cached = on;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     };
     toggle(GL_DEPTH_TEST, state.depthTest, c.depthTest);
     GLenum depthFunc = GlCompare(state.depthFunc);
     if (first || c.depthFunc != depthFunc) {
         gl->DepthFunc(depthFunc);
         c.depthFunc = depthFunc;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
     if (first || c.depthWrite != state.depthWrite) {
         gl->DepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
         c.depthWrite = state.depthWrite;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
     toggle(GL_BLEND, state.blend, c.blend);
     GLenum src = GlBlend(state.srcBlend), dst = GlBlend(state.dstBlend);
@@ -138,64 +160,72 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         gl->BlendFunc(src, dst);
         c.srcBlend = src;
         c.dstBlend = dst;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
     toggle(GL_CULL_FACE, state.cull != GpuCull::None, c.cull);
     GLenum cullFace = state.cull == GpuCull::Front ? GL_FRONT : GL_BACK;
     if (state.cull != GpuCull::None && (first || c.cullFace != cullFace)) {
         gl->CullFace(cullFace);
         c.cullFace = cullFace;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
     // Targets are drawn upside down (see SetViewport), which turns the winding over.
-    GLenum frontFace = d.flipped ? GL_CW : GL_CCW;
+    GLenum frontFace = s.d.flipped ? GL_CW : GL_CCW;
     if (first || c.frontFace != frontFace) {
         gl->FrontFace(frontFace);
         c.frontFace = frontFace;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
     GLenum polygonMode = state.fill == GpuFill::Point ? GL_POINT : state.fill == GpuFill::Wire ? GL_LINE : GL_FILL;
     if (first || c.polygonMode != polygonMode) {
         gl->PolygonMode(GL_FRONT_AND_BACK, polygonMode);
         c.polygonMode = polygonMode;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
+}
 
-    Device::Program& program = d.programs[state.shade == GpuShade::Flat ? 1 : 0];
-    if (first || c.program != program.id) {
+// The shade mode's program, and the uniforms of it that changed.
+void SendUniforms(DrawContext& s, const GpuState& state, const DrawInputs& inputs) {
+    RealGpu::Functions* gl = s.gl;
+    RealGpu::Device& d = s.d;
+    RealGpu::Device::Cache& c = d.cache;
+    const GpuVertexLayout& layout = state.layout;
+    const RealGpu::Device::Texture* texture = inputs.texture;
+    RealGpu::Device::Program& program = d.programs[state.shade == GpuShade::Flat ? 1 : 0];
+    if (s.first || c.program != program.id) {
         gl->UseProgram(program.id);
         c.program = program.id;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
-    Device::UniformSlot* u = program.slots;
+    RealGpu::Device::UniformSlot* u = program.slots;
     auto matrix = [&](EUniform slot, const float* value) {
         if (Changed(u[slot], value, 64)) {
             gl->UniformMatrix4fv(u[slot].location, 1, GL_FALSE, value);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     };
     auto integer = [&](EUniform slot, int value) {
         if (Changed(u[slot], &value, sizeof(value))) {
             gl->Uniform1i(u[slot].location, value);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     };
     auto number = [&](EUniform slot, float value) {
         if (Changed(u[slot], &value, sizeof(value))) {
             gl->Uniform1f(u[slot].location, value);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     };
     auto vec3 = [&](EUniform slot, const float* value, int count) {
         if (Changed(u[slot], value, uint32_t(12 * count))) {
             gl->Uniform3fv(u[slot].location, count, value);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     };
     auto vec4 = [&](EUniform slot, const float* value) {
         if (Changed(u[slot], value, 16)) {
             gl->Uniform4fv(u[slot].location, 1, value);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     };
     integer(U_SCREEN, layout.screenSpace ? 1 : 0);
@@ -203,17 +233,17 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         float size[2] = {float(d.viewport[2] > 0 ? d.viewport[2] : 1), float(d.viewport[3] > 0 ? d.viewport[3] : 1)};
         if (Changed(u[U_SCREEN_SIZE], size, sizeof(size))) {
             gl->Uniform2f(u[U_SCREEN_SIZE].location, size[0], size[1]);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     } else {
         matrix(U_WORLD, state.world);
         matrix(U_VIEW, state.view);
         matrix(U_PROJECTION, state.projection);
-        integer(U_SKINNED, skinned ? 1 : 0);
+        integer(U_SKINNED, inputs.skinned ? 1 : 0);
         // Bones change every frame: sent with every skinned draw.
-        if (skinned && u[U_BONES].location >= 0) {
+        if (inputs.skinned && u[U_BONES].location >= 0) {
             gl->UniformMatrix4fv(u[U_BONES].location, state.boneCount, GL_FALSE, state.bones);
-            ++m_ui64StateChanges;
+            ++s.stateChanges;
         }
     }
     number(U_FLIP_Y, d.flipped ? -1.0f : 1.0f);
@@ -257,54 +287,65 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
         number(U_FOG_END, state.fogEnd);
         number(U_FOG_DENSITY, state.fogDensity);
     }
+}
 
-    if (texture) {
-        GLuint& bound = texture->cube ? c.cubeTexture : c.texture;
-        if (first || bound != texture->id) {
-            if (texture->cube) {
-                gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
-                gl->BindTexture(GL_TEXTURE_CUBE_MAP, texture->id);
-            }
-            gl->ActiveTexture(GL_TEXTURE0);
-            if (!texture->cube) gl->BindTexture(GL_TEXTURE_2D, texture->id);
-            bound = texture->id;
-            ++m_ui64StateChanges;
+// The texture on its unit, and the sampler of the state's filter and addressing (made at
+// its first use).
+void BindDrawTexture(DrawContext& s, const GpuState& state, const RealGpu::Device::Texture& texture) {
+    RealGpu::Functions* gl = s.gl;
+    RealGpu::Device::Cache& c = s.d.cache;
+    GLuint& bound = texture.cube ? c.cubeTexture : c.texture;
+    if (s.first || bound != texture.id) {
+        if (texture.cube) {
+            gl->ActiveTexture(GL_TEXTURE0 + kCubeUnit);
+            gl->BindTexture(GL_TEXTURE_CUBE_MAP, texture.id);
         }
-        GLuint& sampler = d.samplers[SamplerKey(state)];
-        if (!sampler) {
-            static const GLint kMin[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
-                                         GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
-            static const GLint kMag[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_NEAREST, GL_LINEAR, GL_LINEAR};
-            gl->GenSamplers(1, &sampler);
-            gl->SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, kMin[uint32_t(state.filter) % 6]);
-            gl->SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, kMag[uint32_t(state.filter) % 6]);
-            gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressOf(state.addressU));
-            gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressOf(state.addressV));
-            float borderColour[4] = {state.borderColour.r / 255.0f, state.borderColour.g / 255.0f,
-                                     state.borderColour.b / 255.0f, state.borderColour.a / 255.0f};
-            gl->SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColour);
-        }
-        GLuint& boundSampler = texture->cube ? c.cubeSampler : c.sampler;
-        if (first || boundSampler != sampler) {
-            gl->BindSampler(texture->cube ? kCubeUnit : 0, sampler);
-            boundSampler = sampler;
-            ++m_ui64StateChanges;
-        }
+        gl->ActiveTexture(GL_TEXTURE0);
+        if (!texture.cube) gl->BindTexture(GL_TEXTURE_2D, texture.id);
+        bound = texture.id;
+        ++s.stateChanges;
     }
+    GLuint& sampler = s.d.samplers[SamplerKey(state)];
+    if (!sampler) {
+        static const GLint kMin[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
+                                     GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+        static const GLint kMag[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_NEAREST, GL_LINEAR, GL_LINEAR};
+        gl->GenSamplers(1, &sampler);
+        gl->SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, kMin[uint32_t(state.filter) % 6]);
+        gl->SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, kMag[uint32_t(state.filter) % 6]);
+        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressOf(state.addressU));
+        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressOf(state.addressV));
+        float borderColour[4] = {state.borderColour.r / 255.0f, state.borderColour.g / 255.0f,
+                                 state.borderColour.b / 255.0f, state.borderColour.a / 255.0f};
+        gl->SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColour);
+    }
+    GLuint& boundSampler = texture.cube ? c.cubeSampler : c.sampler;
+    if (s.first || boundSampler != sampler) {
+        gl->BindSampler(texture.cube ? kCubeUnit : 0, sampler);
+        boundSampler = sampler;
+        ++s.stateChanges;
+    }
+}
 
-    Device::Layout wanted{vertices->second.id, call.vertexOffset, layout};
-    if (first || !c.layoutKnown || !(c.layout == wanted)) {
+// The vertex array pointed at the vertices as the layout lays them out.
+void BindDrawLayout(DrawContext& s, const GpuVertexLayout& layout, const GpuDrawCall& call, GLuint vertexBuffer) {
+    RealGpu::Device::Cache& c = s.d.cache;
+    RealGpu::Device::Layout wanted{vertexBuffer, call.vertexOffset, layout};
+    if (s.first || !c.layoutKnown || !(c.layout == wanted)) {
         if (c.arrayBuffer != wanted.buffer) {
-            gl->BindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
+            s.gl->BindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
             c.arrayBuffer = wanted.buffer;
         }
-        GlPointAttributes(gl, layout, call.vertexOffset);
+        GlPointAttributes(s.gl, layout, call.vertexOffset);
         c.layout = wanted;
         c.layoutKnown = true;
-        ++m_ui64StateChanges;
+        ++s.stateChanges;
     }
-    c.known = true;
+}
 
+void IssueDraw(DrawContext& s, const GpuDrawCall& call, const RealGpu::Device::Buffer* indices) {
+    RealGpu::Functions* gl = s.gl;
+    RealGpu::Device::Cache& c = s.d.cache;
     GLenum mode = GlPrimitive(call.primitive);
     if (indices) {
         if (c.elementBuffer != indices->id) {
@@ -316,6 +357,21 @@ bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
     } else {
         gl->DrawArrays(mode, 0, GLsizei(call.vertexCount));
     }
+}
+
+}  // namespace
+
+bool RealGpu::Draw(const GpuState& state, const GpuDrawCall& call) {
+    if (!CurrentWindow()) return false;
+    DrawInputs inputs;
+    if (!FindDrawInputs(*m_pDevice, state, call, &inputs)) return false;
+    DrawContext context{m_pGl, *m_pDevice, m_ui64StateChanges, !m_pDevice->cache.known};
+    SendFixedState(context, state);
+    SendUniforms(context, state, inputs);
+    if (inputs.texture) BindDrawTexture(context, state, *inputs.texture);
+    BindDrawLayout(context, state.layout, call, inputs.vertices->id);
+    m_pDevice->cache.known = true;
+    IssueDraw(context, call, inputs.indices);
     return true;
 }
 
