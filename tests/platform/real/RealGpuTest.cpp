@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/real/RealGpu.h"
@@ -166,6 +167,88 @@ TEST_F(RealGpuTest, DrawsRightAgainAfterOtherCodeDroveTheContext) {
 
     m_Gpu.ForgetGlState();
     EXPECT_EQ(redEverywhere(), 0);
+}
+
+// A draw that names what the device lacks or reads outside its buffers is refused before
+// any state is sent; one that reaches exactly to a buffer's end is drawn.
+TEST_F(RealGpuTest, DrawRefusesWhatLiesOutsideItsBuffersAndSendsNothingForIt) {
+    ASSERT_TRUE(m_Gpu.Open(m_pWindow));
+    using platform::GpuDrawCall;
+    using platform::GpuState;
+    constexpr uint32_t kVertexBytes = 192;  // 16 vertices of 12 bytes, 6 of 32
+    const std::vector<uint8_t> zeros(kVertexBytes, 0);
+    const platform::GpuBuffer vertices =
+        m_Gpu.CreateBuffer(platform::GpuBufferKind::Vertex, kVertexBytes, zeros.data(), false);
+    const platform::GpuBuffer indices = m_Gpu.CreateBuffer(platform::GpuBufferKind::Index, 12, zeros.data(), false);
+    const platform::GpuTexture texture = m_Gpu.CreateTexture(4, 4, platform::GpuTextureFormat::RGBA8, 1);
+    ASSERT_TRUE(vertices && indices && texture);
+    const int32_t maxBones = m_Gpu.Caps().maxBones;
+    ASSERT_GT(maxBones, 0);
+    const std::vector<float> bones(size_t(maxBones + 1) * 16, 0.0f);
+    auto skin = [&](GpuState& s, int32_t count) {
+        s.layout.stride = 32;
+        s.layout.boneIndices = 12;
+        s.layout.boneWeights = 16;
+        s.boneCount = count;
+        s.bones = bones.data();
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(GpuState&, GpuDrawCall&)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the plain draw", [](GpuState&, GpuDrawCall&) {}, true},
+        {"an unknown vertex buffer", [&](GpuState&, GpuDrawCall& c) { c.vertices = vertices + 100; }, false},
+        {"an index buffer as vertices", [&](GpuState&, GpuDrawCall& c) { c.vertices = indices; }, false},
+        {"no stride", [](GpuState& s, GpuDrawCall&) { s.layout.stride = 0; }, false},
+        {"no vertices", [](GpuState&, GpuDrawCall& c) { c.vertexCount = 0; }, false},
+        {"no position", [](GpuState& s, GpuDrawCall&) { s.layout.position = -1; }, false},
+        {"a position past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.stride = 8; }, false},
+        {"a screen position past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.screenSpace = true; }, false},
+        {"a screen position within the stride",
+         [](GpuState& s, GpuDrawCall&) { s.layout.screenSpace = true, s.layout.stride = 16; }, true},
+        {"a normal past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.normal = 4; }, false},
+        {"a colour past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.colour = 9; }, false},
+        {"a colour ending at the stride", [](GpuState& s, GpuDrawCall&) { s.layout.colour = 8; }, true},
+        {"texture coordinates past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.uv = 8; }, false},
+        {"bone indices past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.boneIndices = 9; }, false},
+        {"bone weights past the stride", [](GpuState& s, GpuDrawCall&) { s.layout.boneWeights = 0; }, false},
+        {"skinned with its bones", [&](GpuState& s, GpuDrawCall&) { skin(s, maxBones); }, true},
+        {"skinned without bones", [&](GpuState& s, GpuDrawCall&) { skin(s, 0); }, false},
+        {"skinned with more bones than the device takes", [&](GpuState& s, GpuDrawCall&) { skin(s, maxBones + 1); },
+         false},
+        {"skinned with no matrices", [&](GpuState& s, GpuDrawCall&) { skin(s, 1), s.bones = nullptr; }, false},
+        {"vertices filling the buffer", [](GpuState&, GpuDrawCall& c) { c.vertexCount = 16; }, true},
+        {"vertices past the buffer's end", [](GpuState&, GpuDrawCall& c) { c.vertexCount = 17; }, false},
+        {"an offset past the buffer's end", [](GpuState&, GpuDrawCall& c) { c.vertexOffset = 124; }, false},
+        {"indices filling their buffer", [&](GpuState&, GpuDrawCall& c) { c.indices = indices, c.indexCount = 6; },
+         true},
+        {"an unknown index buffer",
+         [&](GpuState&, GpuDrawCall& c) { c.indices = indices + 100, c.indexCount = 6; }, false},
+        {"a vertex buffer as indices", [&](GpuState&, GpuDrawCall& c) { c.indices = vertices, c.indexCount = 6; },
+         false},
+        {"no indices", [&](GpuState&, GpuDrawCall& c) { c.indices = indices; }, false},
+        {"indices past their buffer's end",
+         [&](GpuState&, GpuDrawCall& c) { c.indices = indices, c.firstIndex = 1, c.indexCount = 6; }, false},
+        {"the texture", [&](GpuState& s, GpuDrawCall&) { s.texture = texture; }, true},
+        {"an unknown texture", [&](GpuState& s, GpuDrawCall&) { s.texture = texture + 100; }, false},
+    };
+    bool depthTest = false;  // as last sent: each draw asks for the other, which a refused one must not send
+    for (const Case& c : cases) {
+        GpuState state;
+        state.layout.stride = 12;
+        state.depthTest = !depthTest;
+        GpuDrawCall call;
+        call.vertices = vertices;
+        call.vertexCount = 6;
+        c.change(state, call);
+        const uint64_t before = m_Gpu.StateChanges();
+        EXPECT_EQ(m_Gpu.Draw(state, call), c.drawn) << c.name;
+        if (c.drawn) depthTest = state.depthTest;
+        else EXPECT_EQ(m_Gpu.StateChanges(), before) << c.name << ": state sent for a refused draw";
+    }
 }
 
 // What a screen-space draw covers depends on how the rasteriser's rules settle the edges
