@@ -308,12 +308,6 @@ void MakeQueries() {
 
 // ---- brute force -------------------------------------------------------------------
 
-CVector3 Sub(const CVector3& a, const CVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CVector3 Cross(const CVector3& a, const CVector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Dot(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The nearest parameter at which the segment meets any triangle of any ground (margins
 // widened as the grounds' own test widens them), FLT_MAX for none.
 float BruteRay(const CKRaySegment& a_Ray, const CGround** a_ppGround) {
@@ -323,12 +317,12 @@ float BruteRay(const CKRaySegment& a_Ray, const CGround** a_ppGround) {
         for (uint16_t t = 0; t < pGround->m_ui16TriangleCount; ++t) {
             const uint16_t* idx = pGround->m_pTriangles[t].m_aui16Vertex;
             const CVector3& v0 = pV[idx[0]];
-            const CVector3 e1 = Sub(pV[idx[1]], v0), e2 = Sub(pV[idx[2]], v0);
+            const CVector3 e1 = pV[idx[1]] - v0, e2 = pV[idx[2]] - v0;
             const CVector3 p = Cross(a_Ray.m_Delta, e2);
             const float det = Dot(e1, p);
             if (std::fabs(det) < kMargin) continue;
             const float inv = 1.0f / det;
-            const CVector3 s = Sub(a_Ray.m_Origin, v0);
+            const CVector3 s = a_Ray.m_Origin - v0;
             const float u = Dot(s, p) * inv;
             if (u < -kMargin || u > 1.0f + kMargin) continue;
             const CVector3 q = Cross(s, e1);

@@ -39,11 +39,6 @@ CVector3 AvoidanceRaised(const CVector3& a_Point, float a_fHeight) {
     return {a_Point.x, a_Point.y + a_fHeight, a_Point.z};
 }
 
-CVector3 AvoidancePointOn(const CKRaySegment& a_Segment, float a_fT) {
-    return {a_Segment.m_Origin.x + a_fT * a_Segment.m_Delta.x, a_Segment.m_Origin.y + a_fT * a_Segment.m_Delta.y,
-            a_Segment.m_Origin.z + a_fT * a_Segment.m_Delta.z};
-}
-
 CKRaySegment AvoidanceSegment(const CVector3& a_From, const CVector3& a_To) {
     CKRaySegment segment{a_From, {}};
     Vector3Subtract(&segment.m_Delta, &a_To, &a_From);
@@ -63,7 +58,7 @@ float AvoidanceContactSize(const CKSrvCamera& a_Service) {
 CVector3 AvoidanceNearPlaneCandidate(CKCameraAvoidance& a_Avoidance, const CKRaySegment& a_Ray, const CKWallHit& a_Hit,
                                      const CVector3& a_Raised, const CVector3& a_DirectionOrigin,
                                      const CVector3& a_Followed, float a_fHalfHeight, const CVector3& a_Position) {
-    CVector3 foot = AvoidancePointOn(a_Ray, a_Hit.m_fT);
+    CVector3 foot = a_Ray.m_Origin + a_Ray.m_Delta * a_Hit.m_fT;
     foot.y = foot.y - a_Hit.m_fRoomBelow + kAvoidanceFootLift;
     CVector3 direction;
     Vector3Subtract(&direction, &foot, &a_DirectionOrigin);
@@ -423,16 +418,16 @@ void CKCameraBase::AvoidWithoutGround(CKSrvCamera& a_Service, const CVector3& a_
         CKWallHit wallHit{};
         CVector3 point;
         if (pCollision->RayCast(&fromFollowed, &hit, CKSrvCollision::kListGrounds, 0, aui32Masks)) {
-            point = AvoidancePointOn(fromFollowed, hit.m_fDistance);
+            point = fromFollowed.m_Origin + fromFollowed.m_Delta * hit.m_fDistance;
             const CVector3 normal = HitNormal(hit);
             Vector3AddScaled(&a_Position, &point, &normal, a_fMargin);
         } else if (pCollision->RayCastWalls(&fromStored, 0.0f, &wallHit, 0, aui32Masks, 1)) {
-            point = AvoidancePointOn(fromStored, wallHit.m_fT);
+            point = fromStored.m_Origin + fromStored.m_Delta * wallHit.m_fT;
             Vector3AddScaled(&a_Position, &point, &wallHit.m_Normal, kAvoidanceWallBackOff);
         } else {
             hit.Reset();
             if (pCollision->RayCast(&fromStored, &hit, CKSrvCollision::kListGrounds, 0, aui32Masks)) {
-                point = AvoidancePointOn(fromStored, hit.m_fDistance);
+                point = fromStored.m_Origin + fromStored.m_Delta * hit.m_fDistance;
                 const CVector3 normal = HitNormal(hit);
                 Vector3AddScaled(&a_Position, &point, &normal, a_fMargin);
             }

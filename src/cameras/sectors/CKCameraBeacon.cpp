@@ -23,15 +23,6 @@ bool IsFocusedQuery(CKObject* a_pObject, uint32_t) {
     return static_cast<CKCameraBeacon*>(a_pObject)->IsFocused();
 }
 
-// The horizontal part of a direction, unit length; false when it has none.
-bool FlatDirection(const CVector3& a_V, float* a_pfX, float* a_pfZ) {
-    const float fLength = std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z);
-    if (!(fLength > 0.0f)) return false;
-    *a_pfX = a_V.x / fLength;
-    *a_pfZ = a_V.z / fLength;
-    return true;
-}
-
 }  // namespace camerabeacon
 
 CKCameraBeacon::~CKCameraBeacon() {
@@ -233,17 +224,13 @@ bool CKCameraBeacon::IsVisible(const CKBeaconViewRecord& a_View) {
 
     // Facing: the beacon's at axis points back at the camera, or at the followed point's
     // side of it.
-    float fX = 0.0f, fZ = 0.0f;
-    if (!m_pNode || !m_pNode->GetFrame() || !camerabeacon::FlatDirection(m_pNode->GetWorldMatrix()->m_At, &fX, &fZ))
-        return false;
-    float cX = 0.0f, cZ = 0.0f;
-    if (const CKCameraBase* pCamera = a_View.m_pCamera) {
-        CVector3 look;
-        Vector3Subtract(&look, &pCamera->m_Target, &pCamera->m_Position);
-        if (camerabeacon::FlatDirection(look, &cX, &cZ) && -(cX * fX + cZ * fZ) > m_fFacingThreshold) return true;
-    }
-    CVector3 toPoint;
-    Vector3Subtract(&toPoint, &a_View.m_Point, &M.m_Pos);
-    float tX = 0.0f, tZ = 0.0f;
-    return camerabeacon::FlatDirection(toPoint, &tX, &tZ) && -(tX * fX + tZ * fZ) > m_fFacingThreshold;
+    CVector3 facing;
+    if (!m_pNode || !m_pNode->GetFrame() || !TryNormalizeXZ(m_pNode->GetWorldMatrix()->m_At, &facing)) return false;
+    const auto facesBack = [&](const CVector3& a_Toward) {
+        CVector3 d;
+        return TryNormalizeXZ(a_Toward, &d) && -(d.x * facing.x + d.z * facing.z) > m_fFacingThreshold;
+    };
+    if (const CKCameraBase* pCamera = a_View.m_pCamera)
+        if (facesBack(pCamera->m_Target - pCamera->m_Position)) return true;
+    return facesBack(a_View.m_Point - M.m_Pos);
 }

@@ -31,12 +31,6 @@ CMatrix FrameOf(const CKCameraView& a_View, bool a_bWithPosition) {
     return Frame(a_View.m_Right, a_View.m_Up, a_View.m_At, a_bWithPosition ? a_View.m_Position : zero);
 }
 
-float DistanceSquared(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return Vector3LengthSquared(&d);
-}
-
 // The view looks along the frame's at axis, as far as it looked at its target; the basis
 // follows the frame and is rebuilt.
 void LookAlong(CKCameraView* a_pView, const CMatrix& a_Frame) {
@@ -157,7 +151,7 @@ void CKSrvCamera::UpdateBeaconFocus(float, float a_fTurnDt, bool a_bTurn) {
             if (pPrevious && !(m_ui32Flags & kBlending)) {
                 fillView(m_Output, m_FollowedPoint, pPrevious);
                 if (pPrevious->IsVisible(m_BeaconView))
-                    take(pPrevious, bf::DistanceSquared(pPrevious->GetPosition(), m_Desired.m_Position));
+                    take(pPrevious, DistanceSquared(pPrevious->GetPosition(), m_Desired.m_Position));
             }
             // A camera under restraint takes no new focus.
             if (!(pCamera->m_ui32Flags & CKCameraBase::kFlagRestraint)) {
@@ -165,7 +159,7 @@ void CKSrvCamera::UpdateBeaconFocus(float, float a_fTurnDt, bool a_bTurn) {
                 for (CKCameraBeacon* pBeacon : m_ActiveBeacons) {
                     if (pBeacon->GetPriority() < ui8BestPriority) break;
                     if (!pBeacon->IsVisible(m_BeaconView)) continue;
-                    const float fDistance = bf::DistanceSquared(pBeacon->GetPosition(), m_Desired.m_Position);
+                    const float fDistance = DistanceSquared(pBeacon->GetPosition(), m_Desired.m_Position);
                     if (ui8BestPriority < pBeacon->GetPriority() || fDistance < fBestDistance) take(pBeacon, fDistance);
                 }
             }

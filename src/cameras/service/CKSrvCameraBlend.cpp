@@ -93,19 +93,6 @@ CVector3 TurnedAt(const CQuaternion& a_From, const CQuaternion& a_To, float a_fT
     return at;
 }
 
-float Distance(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return Vector3Length(&d);
-}
-
-CVector3 Lerp(const CVector3& a_From, const CVector3& a_To, float a_fT) {
-    CVector3 d, out;
-    Vector3Subtract(&d, &a_To, &a_From);
-    Vector3AddScaled(&out, &a_From, &d, a_fT);
-    return out;
-}
-
 // The desired view as the update found it; restored when a filter's result is refused.
 struct CEntryView {
     CVector3 m_Position, m_Target;
@@ -226,7 +213,7 @@ void CKSrvCamera::UpdateBlend(float a_fDt) {
     const camera_blend::CEntryView entry(m_Desired);
     const bool bHeld = m_ui32HolderCount != 0;
     const bool bBlendedOnEntry = (m_ui32Flags & kBlending) && m_fBlendDuration != 0.0f;
-    const float fViewDistance = camera_blend::Distance(m_Desired.m_Target, m_Desired.m_Position);
+    const float fViewDistance = Distance(m_Desired.m_Target, m_Desired.m_Position);
 
     if ((m_ui32Flags & kBlending) && m_fBlendDuration == 0.0f) {
         camera_blend::StopVerticalSmoothing(*this);
@@ -243,15 +230,15 @@ void CKSrvCamera::UpdateBlend(float a_fDt) {
                 bEnds = true;
             }
             fProgress = EaseBlend(m_ui8BlendCurve, m_fBlendElapsed / m_fBlendDuration);
-            m_Desired.m_Position = camera_blend::Lerp(m_BlendStartPosition, m_Desired.m_Position, fProgress);
+            m_Desired.m_Position = Lerp(m_BlendStartPosition, m_Desired.m_Position, fProgress);
             const CVector3 at = camera_blend::TurnedAt(m_BlendStartOrientation, desiredOrientation, fProgress);
             Vector3AddScaled(&m_Desired.m_Target, &m_Desired.m_Position, &at, fViewDistance);
         } else {
             const CVector3 blended = camera_blend::ApproachPosition(*this, a_fDt);
             fProgress = 1.0f;
             if (VectorsDiffer(&m_Desired.m_Position, &m_BlendStartPosition))
-                fProgress = std::min(1.0f, camera_blend::Distance(blended, m_BlendStartPosition) /
-                                               camera_blend::Distance(m_Desired.m_Position, m_BlendStartPosition));
+                fProgress = std::min(1.0f, Distance(blended, m_BlendStartPosition) /
+                                               Distance(m_Desired.m_Position, m_BlendStartPosition));
             m_fBlendElapsed = fProgress * m_fBlendDuration;
             CVector3 target;
             if (m_fBlendAngle != 0.0f && m_ui8OrientationBlending == 1) {
@@ -346,7 +333,7 @@ void CKSrvCamera::UpdateBlend(float a_fDt) {
         UpdateBasis(&m_Desired);
     }
 
-    if (camera_blend::Distance(m_Desired.m_Position, m_Output.m_Position) > camera_blend::kMaxViewJump) {
+    if (Distance(m_Desired.m_Position, m_Output.m_Position) > camera_blend::kMaxViewJump) {
         entry.Restore(&m_Desired);
         UpdateBasis(&m_Desired);
         camera_blend::CancelBlend(*this);

@@ -52,12 +52,6 @@ constexpr uint32_t kCeilingRayMasks[2] = {1u, 0x80u};
 float& Axis(CVector3& a_V, int a_iAxis) { return a_iAxis == 0 ? a_V.x : (a_iAxis == 1 ? a_V.y : a_V.z); }
 float Axis(const CVector3& a_V, int a_iAxis) { return a_iAxis == 0 ? a_V.x : (a_iAxis == 1 ? a_V.y : a_V.z); }
 
-CVector3 Minus(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return d;
-}
-
 float Clamp1(float a_f) { return std::min(1.0f, std::max(-1.0f, a_f)); }
 
 CKGameManagerInterface* GameManager() { return CKYellowPages::GetGameManager(); }
@@ -112,7 +106,7 @@ void TurnInPlane(CMatrix* a_pFrame, const CVector3& a_A, const CVector3& a_B, fl
 CVector3 SmoothInPreviousFrame(const CKSrvCamera& a_Service, uint8_t a_ui8Preset, float a_fDt, const CVector3& a_Goal,
                                CVector3 a_Offset, CVector3* a_pSpeed) {
     const CKCameraView& previous = a_Service.m_Previous;
-    const CVector3 toGoal = Minus(a_Goal, previous.m_Position);
+    const CVector3 toGoal = a_Goal - previous.m_Position;
     const CVector3 goal = {Vector3Dot(&toGoal, &previous.m_Right), Vector3Dot(&toGoal, &previous.m_Up),
                            Vector3Dot(&toGoal, &previous.m_At)};
     const CVector3& stiffness = a_Service.m_aSmoothingStiffness[a_ui8Preset];
@@ -223,7 +217,7 @@ void CKSrvCamera::ApplyConstraintPlane(float a_fDt, CVector3& a_Followed) {
     if (!(m_ui32Flags & (kPlaneValid | kHeightSpring)) || !m_pFollowed) return;
     const CVector3& n = m_PlaneNormal;
     // Sideways the base and the reference follow the point at once.
-    CVector3 offset = camera_filters::Minus(a_Followed, m_SpringBase);
+    CVector3 offset = a_Followed - m_SpringBase;
     const float fAbove = Vector3Dot(&offset, &n);
     Vector3AddScaledInPlace(&offset, &n, -fAbove);
     Vector3AddInPlace(&m_SpringBase, &offset);
@@ -233,7 +227,7 @@ void CKSrvCamera::ApplyConstraintPlane(float a_fDt, CVector3& a_Followed) {
         const CVector3* pLeader = camera_filters::GameManager()->GetLeaderPosition();
         if (pLeader && pLeader->y > m_PlanePoint.y) m_PlanePoint = *pLeader;
     }
-    const CVector3 toReference = camera_filters::Minus(m_PlanePoint, m_SpringBase);
+    const CVector3 toReference = m_PlanePoint - m_SpringBase;
     const float o = Vector3Dot(&toReference, &n);
     float fStiffness, fDamping;
     camera_filters::HeightSpringOf(*this, &fStiffness, &fDamping);
@@ -266,7 +260,7 @@ void CKSrvCamera::SetOverrideTarget(CKObject* a_pTarget) {
     if (m_ui32Flags & kBlending) m_ui8OverrideSetInBlend = 1;
     if (pNode != m_pOverrideTarget) {
         m_OverridePoint = pNode->GetWorldMatrix()->m_Pos;
-        const CVector3 toFollowed = camera_filters::Minus(m_FollowedPoint, m_OverridePoint);
+        const CVector3 toFollowed = m_FollowedPoint - m_OverridePoint;
         m_fGlideTotal = m_fGlideRemaining = camera_filters::kGlideSecondsPerUnit * Vector3Length(&toFollowed);
     }
     m_pOverrideTarget = pNode;
@@ -282,12 +276,12 @@ void CKSrvCamera::StepOverride(float a_fDt) {
                 m_ui8OverrideActive = 1;
             } else {
                 // From the followed point to the target over the glide's time.
-                const CVector3 toFollowed = camera_filters::Minus(m_FollowedPoint, target);
+                const CVector3 toFollowed = m_FollowedPoint - target;
                 Vector3AddScaledInPlace(&m_OverridePoint, &toFollowed, m_fGlideRemaining / m_fGlideTotal);
             }
         }
     } else if (m_ui8OverrideActive) {
-        CVector3 toFollowed = camera_filters::Minus(m_FollowedPoint, m_OverridePoint);
+        CVector3 toFollowed = m_FollowedPoint - m_OverridePoint;
         const float fLeft = Vector3Normalize(&toFollowed);
         const float fStep = camera_filters::kOverrideReturnSpeed * a_fDt;
         if (fStep >= fLeft) {
@@ -302,7 +296,7 @@ void CKSrvCamera::StepOverride(float a_fDt) {
 
 void CKSrvCamera::SmoothTarget(uint8_t a_ui8Preset, float a_fDt) {
     if (a_ui8Preset >= camera_filters::kSmoothingPresets) return;
-    const CVector3 toTarget = camera_filters::Minus(m_Previous.m_Target, m_Previous.m_Position);
+    const CVector3 toTarget = m_Previous.m_Target - m_Previous.m_Position;
     const CVector3 start = {0.0f, 0.0f, Vector3Length(&toTarget)};
     m_Desired.m_Target = camera_filters::SmoothInPreviousFrame(*this, a_ui8Preset, a_fDt, m_Desired.m_Target, start,
                                                                &m_TargetSmoothingSpeed);
@@ -334,7 +328,7 @@ uint32_t CKSrvCamera::FrameTarget(CMatrix* a_pFrame, float a_fFieldOfView, uint8
     const float fTan = std::tan(a_fFieldOfView * kDegToRad * 0.5f);
     float fDepth = 0.0f, fLateral = 0.0f, fVertical = 0.0f;
     auto measure = [&]() {
-        const CVector3 d = camera_filters::Minus(a_Point, a_pFrame->m_Pos);
+        const CVector3 d = a_Point - a_pFrame->m_Pos;
         fDepth = Vector3Dot(&d, &a_pFrame->m_At);
         fLateral = Vector3Dot(&d, &a_pFrame->m_Right);
         fVertical = Vector3Dot(&d, &a_pFrame->m_Up);
@@ -377,11 +371,11 @@ bool CKSrvCamera::ApplyFraming(uint8_t a_ui8Preset, const CVector3& a_Point, flo
     CMatrix frame = FrameOfView(m_Desired);
     const uint32_t ui32Turns = FrameTarget(&frame, m_Desired.m_fFieldOfView, a_ui8Preset, a_Point, a_fDt);
     if (ui32Turns != 0 || m_FramingSpring.m_fValue != 0.0f) {
-        const CVector3 toPoint = camera_filters::Minus(a_Point, m_Desired.m_Position);
+        const CVector3 toPoint = a_Point - m_Desired.m_Position;
         const float fDepth = std::max(std::fabs(Vector3Dot(&toPoint, &frame.m_At)), 1.0f);
         Vector3AddScaled(&m_Desired.m_Target, &m_Desired.m_Position, &frame.m_At, fDepth);
         // The framed target comes after the ideal one instead of jumping to it.
-        CVector3 move = camera_filters::Minus(m_Desired.m_Target, m_PreviousFramedTarget);
+        CVector3 move = m_Desired.m_Target - m_PreviousFramedTarget;
         const float fMove = Vector3Normalize(&move);
         m_FramingSpring.m_fValue = fMove;
         const float fBehind = StepSpring(&m_FramingSpring, a_fDt, camera_filters::kFramingStiffness, 0.0f, fMove, 0.0f,
@@ -468,7 +462,7 @@ void CKSrvCamera::FollowGround(CVector3& a_Position, const CVector3& a_Previous,
                     y = fUnder;
                     bUnderCeiling = true;
                 } else {
-                    CKRaySegment ray = {a_Followed, camera_filters::Minus(ceilingPoint, a_Followed)};
+                    CKRaySegment ray = {a_Followed, ceilingPoint - a_Followed};
                     CCollisionHit hit;
                     hit.Reset();
                     const bool bBlocked = pCollision->RayCast(&ray, &hit, CKSrvCollision::kListGrounds, 0,
@@ -513,7 +507,7 @@ void CKSrvCamera::LimitTwist(float a_fDt) {
     }
     const float fAngle = d <= camera_filters::kAngleFromSine ? std::acos(d) : std::asin(std::min(1.0f, fSin));
     if (fAngle <= fMaxAngle) return;
-    const CVector3 view = camera_filters::Minus(m_Desired.m_Target, m_Desired.m_Position);
+    const CVector3 view = m_Desired.m_Target - m_Desired.m_Position;
     const float fDistance = Vector3Length(&view);
     CMatrix frame = FrameOfView(m_Desired);
     frame.RotateKeepPosition(&axis, -(fAngle - fMaxAngle) * kRadToDeg);

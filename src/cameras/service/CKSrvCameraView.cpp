@@ -21,14 +21,6 @@ void SetPlane(CKViewPlane* a_pPlane, CVector3 a_Normal, const CVector3& a_Point)
     a_pPlane->m_fDistance = -Vector3Dot(&a_Normal, &a_Point);
 }
 
-CVector3 Scaled(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-CVector3 Sum(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-CVector3 Cross(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 out;
-    Vector3Cross(&out, &a_A, &a_B);
-    return out;
-}
-
 }  // namespace viewplanes
 
 float CKSrvCamera::GetAspectFactor() const {
@@ -59,13 +51,13 @@ void CKSrvCamera::UpdateViewPlanes() {
     const float fFar = m_Output.m_fFarDistance;
     const float n = fFar * vp::kNearFromFar;
 
-    const CVector3 nearAt = vp::Scaled(A, n);
-    vp::SetPlane(&m_aViewPlanes[0], vp::Scaled(A, -1.0f), vp::Sum(P, nearAt));
-    vp::SetPlane(&m_aViewPlanes[1], A, vp::Sum(P, vp::Scaled(A, fFar)));
-    vp::SetPlane(&m_aViewPlanes[2], vp::Cross(U, vp::Sum(nearAt, vp::Scaled(R, n * h))), P);
-    vp::SetPlane(&m_aViewPlanes[3], vp::Cross(vp::Sum(nearAt, vp::Scaled(R, -n * h)), U), P);
-    vp::SetPlane(&m_aViewPlanes[4], vp::Cross(vp::Sum(nearAt, vp::Scaled(U, n * v)), R), P);
-    vp::SetPlane(&m_aViewPlanes[5], vp::Cross(R, vp::Sum(nearAt, vp::Scaled(U, -n * v))), P);
+    const CVector3 nearAt = A * n;
+    vp::SetPlane(&m_aViewPlanes[0], A * -1.0f, P + nearAt);
+    vp::SetPlane(&m_aViewPlanes[1], A, P + A * fFar);
+    vp::SetPlane(&m_aViewPlanes[2], Cross(U, nearAt + R * (n * h)), P);
+    vp::SetPlane(&m_aViewPlanes[3], Cross(nearAt + R * (-n * h), U), P);
+    vp::SetPlane(&m_aViewPlanes[4], Cross(nearAt + U * (n * v), R), P);
+    vp::SetPlane(&m_aViewPlanes[5], Cross(R, nearAt + U * (-n * v)), P);
     m_fViewPlaneNear = n;
     m_fViewPlaneFar = fFar;
     m_ui8ViewPlanesBuilt = 1;

@@ -29,17 +29,6 @@ CKRaySegment AvoidSegment(const CVector3& a_From, const CVector3& a_To) {
     return segment;
 }
 
-CVector3 AvoidAlong(const CKRaySegment& a_Segment, float a_fT) {
-    CVector3 point;
-    Vector3AddScaled(&point, &a_Segment.m_Origin, &a_Segment.m_Delta, a_fT);
-    return point;
-}
-
-float AvoidFlatDistance(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d{a_A.x - a_B.x, 0.0f, a_A.z - a_B.z};
-    return Vector3Length(&d);
-}
-
 // Moves the profile's cylinder; no collision service is free space.
 int AvoidSweep(const CVector3& a_From, const CVector3& a_To, const CKCameraCollisionProfile& a_Profile,
                const uint32_t* a_pMasks, CKMoveResult* a_pResult, CKMoveResult* a_pSecond) {
@@ -88,7 +77,7 @@ const CGround* AvoidHitGround(const CCollisionHit& a_Hit) {
 // horizontally as the camera is.
 CVector3 AvoidNearPlaneCandidate(const CKRaySegment& a_Ray, const CKWallHit& a_Hit, const CVector3& a_Origin,
                                  const CVector3& a_Position, float a_fHalfHeight) {
-    CVector3 hit = AvoidAlong(a_Ray, a_Hit.m_fT);
+    CVector3 hit = a_Ray.m_Origin + a_Ray.m_Delta * a_Hit.m_fT;
     hit.y = hit.y - a_Hit.m_fRoomBelow + 0.02f;
     CVector3 direction;
     Vector3Subtract(&direction, &hit, &a_Origin);
@@ -96,7 +85,7 @@ CVector3 AvoidNearPlaneCandidate(const CKRaySegment& a_Ray, const CKWallHit& a_H
     CVector3 candidate = a_Position;
     const float fFlat = std::sqrt(direction.x * direction.x + direction.z * direction.z);
     if (fFlat > 0.0f) {
-        Vector3AddScaled(&candidate, &a_Origin, &direction, AvoidFlatDistance(a_Position, a_Origin) / fFlat);
+        Vector3AddScaled(&candidate, &a_Origin, &direction, DistanceXZ(a_Position, a_Origin) / fFlat);
         candidate.y = std::fmax(candidate.y, hit.y - a_fHalfHeight);
     } else {
         candidate.y = hit.y - a_fHalfHeight;
@@ -148,7 +137,7 @@ void CKCameraClassicTrack2::AvoidWalls(float a_fDt, const CVector3& a_Followed, 
     }
 
     const float fMaxDistance = GetMaxDistance(bOverride);
-    const bool bFar = AvoidFlatDistance(m_Position, raised) > 1.2f * fMaxDistance;
+    const bool bFar = DistanceXZ(m_Position, raised) > 1.2f * fMaxDistance;
 
     // The spring that brings the camera back out once the obstacle is passed.
     bool bSkipFirstSweep = false;
@@ -278,7 +267,7 @@ void CKCameraClassicTrack2::AvoidWalls(float a_fDt, const CVector3& a_Followed, 
         const CKRaySegment ray = AvoidSegment(from, a_Position);
         CCollisionHit hit;
         if (AvoidRay(ray, aF2, &hit)) {
-            const CVector3 point = AvoidAlong(ray, hit.m_fDistance);
+            const CVector3 point = ray.m_Origin + ray.m_Delta * hit.m_fDistance;
             const CGround* pGround = AvoidHitGround(hit);
             const CKGroundContact& contact = pService->m_aGroundContacts[0];
             bool bTaken;
@@ -340,11 +329,11 @@ void CKCameraClassicTrack2::AvoidGround(CVector3 a_Target, CVector3& a_Position)
             Vector3AddScaled(&a_Position, &fromHeroes.m_Origin, &fromHeroes.m_Delta, hit.m_fDistance);
             Vector3AddScaledInPlace(&a_Position, &normal, fMargin);
         } else if (AvoidWallRay(fromLast, aF1, &wallHit)) {
-            a_Position = AvoidAlong(fromLast, wallHit.m_fT);
+            a_Position = fromLast.m_Origin + fromLast.m_Delta * wallHit.m_fT;
             Vector3AddScaledInPlace(&a_Position, &wallHit.m_Normal, 0.1f);
         } else if (AvoidRay(fromLast, aF1, &hit)) {
             const CVector3 normal = AvoidHitNormal(hit);
-            a_Position = AvoidAlong(fromLast, hit.m_fDistance);
+            a_Position = fromLast.m_Origin + fromLast.m_Delta * hit.m_fDistance;
             Vector3AddScaledInPlace(&a_Position, &normal, fMargin);
         }
         ui32Service |= CKSrvCamera::kHeightKept | CKSrvCamera::kGroundValid;
@@ -475,9 +464,9 @@ void CKCameraClassicTrack2::FindClearSpot(CVector3& a_Position, const CVector3& 
         CKSrvCollision* pCollision = AvoidCollision();
         if (pCollision && pCollision->CylinderCastWalls(&segment, profile.m_fRadius, profile.m_fCylinderHeight,
                                                         &wallHit, 0, aF1, 1)) {
-            candidate = AvoidAlong(segment, wallHit.m_fT);
+            candidate = segment.m_Origin + segment.m_Delta * wallHit.m_fT;
         } else if (AvoidRay(segment, aF1, &hit)) {
-            candidate = AvoidAlong(segment, hit.m_fDistance + 0.1f);
+            candidate = segment.m_Origin + segment.m_Delta * (hit.m_fDistance + 0.1f);
         } else {
             a_Position = spot;
             bClear = true;

@@ -24,10 +24,6 @@ float PassiveWrap(float a_fDistance, float a_fLength) {
     return f;
 }
 
-float PassiveFlatDistanceSquared(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dz = a_A.z - a_B.z;
-    return dx * dx + dz * dz;
-}
 }  // namespace
 
 CKCameraPassivePathTrack::CKCameraPassivePathTrack() = default;
@@ -155,7 +151,7 @@ void CKCameraPassivePathTrack::Activate(const CVector3*) {
             m_pCameraPath->Evaluate(&start, 0.0f, nullptr);
             m_pCameraPath->Evaluate(&end, L, nullptr);
             m_fDistance =
-                PassiveFlatDistanceSquared(start, m_Target) <= PassiveFlatDistanceSquared(end, m_Target) ? 0.0f : L;
+                DistanceSquaredXZ(start, m_Target) <= DistanceSquaredXZ(end, m_Target) ? 0.0f : L;
             break;
         }
         case MODE_CHASE_NEAREST:

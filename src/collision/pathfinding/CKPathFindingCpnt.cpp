@@ -23,12 +23,6 @@ namespace {
 constexpr uint32_t kLoadClearedFlags = 0x36E;
 constexpr uint32_t kLoadSetFlags = 0x90;  // request state 1, path state 1
 
-float FlatDistanceSquared(const CVector3& a_A, const CVector3& a_B) {
-    const float fDx = a_A.x - a_B.x;
-    const float fDz = a_A.z - a_B.z;
-    return fDx * fDx + fDz * fDz;
-}
-
 void PrepareGrid(CKPFGraphNode* a_pNode, const CKPFMover* a_pMover) {
     CKPFCellMap::SelectMoverKind(a_pMover->GetKinds());
     a_pNode->m_Grid.m_CellMap.SetIgnoreBlocked(!a_pMover->HonoursBlocked());
@@ -184,7 +178,7 @@ bool CKPathFindingCpnt::MoveToNode(const CVector3* a_pTarget, int16_t a_i16Node)
     }
     if (referenceCell == targetCell) {
         if (ui32Request == REQUEST_MOVED_CELL) return true;
-        if (FlatDistanceSquared(m_Target.m_Point, m_Reference.m_Point) > m_fArrivalTolerance) {
+        if (DistanceSquaredXZ(m_Target.m_Point, m_Reference.m_Point) > m_fArrivalTolerance) {
             SetRequestState(REQUEST_MOVED_IN_CELL);
             m_Reference = m_Target;
         } else {
@@ -291,7 +285,7 @@ uint32_t CKPathFindingCpnt::GetPathStatus(const CKPFWallTest* a_pWallTest) {
 // ---- the per-frame work -------------------------------------------------------------------
 
 bool CKPathFindingCpnt::HasReached(const CVector3* a_pPoint) const {
-    return FlatDistanceSquared(*a_pPoint, m_SteeringPoint) <= m_fArrivalTolerance;
+    return DistanceSquaredXZ(*a_pPoint, m_SteeringPoint) <= m_fArrivalTolerance;
 }
 
 void CKPathFindingCpnt::ArriveAtTarget() {

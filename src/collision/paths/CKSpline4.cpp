@@ -9,9 +9,6 @@ K_REGISTER_CLASS(CKSpline4);
 namespace {
 constexpr const char* kSpline4Record = "spline";
 
-CVector3 Lerp(const CVector3& a_A, const CVector3& a_B, float a_fT) {
-    return {a_A.x + (a_B.x - a_A.x) * a_fT, a_A.y + (a_B.y - a_A.y) * a_fT, a_A.z + (a_B.z - a_A.z) * a_fT};
-}
 }  // namespace
 
 CKSpline4::CKSpline4() : m_fHeaderValue(0.0f), m_ui8HeaderValue(0) {}

@@ -19,11 +19,6 @@ constexpr float kLastTime = 1.000001f;
 float& At(CVector3& a_V, int i) { return (&a_V.x)[i]; }
 float At(const CVector3& a_V, int i) { return (&a_V.x)[i]; }
 
-CVector3 Minus(const CVector3& a, const CVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CVector3 Plus(const CVector3& a, const CVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CVector3 Times(const CVector3& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
-float Dot(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 const CVector3& Centre(const CKBoundingVolume* a_pVolume) { return *a_pVolume->GetCentre(); }
 float Radius(const CKBoundingVolume* a_pVolume) { return a_pVolume->m_fBoundingRadius; }
 const CVector3& HalfExtents(const CKBoundingVolume* a_pVolume) {
@@ -57,7 +52,7 @@ const CVector3& BoxMotion(const CKBoundingVolume* a_pVolume) {
 // more apart on a world axis.
 bool FarApart(const CKBoundingVolume* a_pFirst, const CKBoundingVolume* a_pSecond) {
     const float fReach = Radius(a_pFirst) + Radius(a_pSecond);
-    const CVector3 d = Minus(Centre(a_pSecond), Centre(a_pFirst));
+    const CVector3 d = Centre(a_pSecond) - Centre(a_pFirst);
     return std::fabs(d.x) >= fReach || std::fabs(d.y) >= fReach || std::fabs(d.z) >= fReach;
 }
 
@@ -65,7 +60,7 @@ bool FarApart(const CKBoundingVolume* a_pFirst, const CKBoundingVolume* a_pSecon
 bool SpheresMeet(const CVector3& a_A, float a_fRadiusA, const CVector3& a_B, float a_fRadiusB, bool a_bTouchCounts,
                  CKCollisionContact* a_pContact) {
     const float fReach = a_fRadiusA + a_fRadiusB;
-    const CVector3 d = Minus(a_B, a_A);
+    const CVector3 d = a_B - a_A;
     for (int i = 0; i < 3; ++i)
         if (std::fabs(At(d, i)) > fReach || (!a_bTouchCounts && std::fabs(At(d, i)) >= fReach)) return false;
     const float fDistanceSq = Dot(d, d);
@@ -73,8 +68,8 @@ bool SpheresMeet(const CVector3& a_A, float a_fRadiusA, const CVector3& a_B, flo
     const float fDistance = std::sqrt(fDistanceSq);
     if (fDistance > 0.0f) {
         a_pContact->m_fDepth = fReach - fDistance;
-        a_pContact->m_Normal = Times(d, 1.0f / fDistance);
-        a_pContact->m_Point = Plus(a_A, Times(a_pContact->m_Normal, a_fRadiusA - a_pContact->m_fDepth * 0.5f));
+        a_pContact->m_Normal = d * (1.0f / fDistance);
+        a_pContact->m_Point = a_A + a_pContact->m_Normal * (a_fRadiusA - a_pContact->m_fDepth * 0.5f);
         a_pContact->m_ui32Flags = CKCollisionContact::kDepth | CKCollisionContact::kNormal | CKCollisionContact::kPoint;
     } else {
         a_pContact->m_fDepth = fReach;
@@ -90,14 +85,14 @@ bool BoxMeetsSphere(const CVector3& a_Half, const CVector3& a_Centre, float a_fR
                     CVector3* a_pNormal, CVector3* a_pPoint) {
     CVector3 closest;
     for (int i = 0; i < 3; ++i) At(closest, i) = std::fmin(std::fmax(At(a_Centre, i), -At(a_Half, i)), At(a_Half, i));
-    const CVector3 d = Minus(a_Centre, closest);
+    const CVector3 d = a_Centre - closest;
     const float fDistanceSq = Dot(d, d);
     if (fDistanceSq >= a_fRadius * a_fRadius) return false;
     if (fDistanceSq > 0.0f) {
         const float fDistance = std::sqrt(fDistanceSq);
         a_pContact->m_fDepth = a_fRadius - fDistance;
-        *a_pNormal = Times(d, 1.0f / fDistance);
-        *a_pPoint = Minus(a_Centre, Times(*a_pNormal, a_fRadius - a_pContact->m_fDepth * 0.5f));
+        *a_pNormal = d * (1.0f / fDistance);
+        *a_pPoint = a_Centre - *a_pNormal * (a_fRadius - a_pContact->m_fDepth * 0.5f);
         a_pContact->m_ui32Flags = CKCollisionContact::kDepth | CKCollisionContact::kNormal | CKCollisionContact::kPoint;
         return true;
     }
@@ -127,16 +122,16 @@ CVector3 ToLocal(const CVector3 a_aAxes[3], const CVector3& a_V) {
     return {Dot(a_V, a_aAxes[0]), Dot(a_V, a_aAxes[1]), Dot(a_V, a_aAxes[2])};
 }
 CVector3 ToWorld(const CVector3 a_aAxes[3], const CVector3& a_V) {
-    return Plus(Plus(Times(a_aAxes[0], a_V.x), Times(a_aAxes[1], a_V.y)), Times(a_aAxes[2], a_V.z));
+    return a_aAxes[0] * a_V.x + a_aAxes[1] * a_V.y + a_aAxes[2] * a_V.z;
 }
 
 bool OrientedBoxMeetsSphere(const CVector3& a_BoxCentre, const CVector3 a_aAxes[3], const CVector3& a_Half,
                             const CVector3& a_SphereCentre, float a_fRadius, CKCollisionContact* a_pContact) {
-    const CVector3 local = ToLocal(a_aAxes, Minus(a_SphereCentre, a_BoxCentre));
+    const CVector3 local = ToLocal(a_aAxes, a_SphereCentre - a_BoxCentre);
     CVector3 normal{0, 0, 0}, point{0, 0, 0};
     if (!BoxMeetsSphere(a_Half, local, a_fRadius, a_pContact, &normal, &point)) return false;
     a_pContact->m_Normal = ToWorld(a_aAxes, normal);
-    a_pContact->m_Point = Plus(a_BoxCentre, ToWorld(a_aAxes, point));
+    a_pContact->m_Point = a_BoxCentre + ToWorld(a_aAxes, point);
     return true;
 }
 
@@ -144,7 +139,7 @@ bool OrientedBoxMeetsSphere(const CVector3& a_BoxCentre, const CVector3 a_aAxes[
 // products. Parallel edges give a null cross product, which separates nothing.
 bool BoxesOverlap(const CVector3& a_CentreA, const CVector3 a_aAxesA[3], const CVector3& a_HalfA,
                   const CVector3& a_CentreB, const CVector3 a_aAxesB[3], const CVector3& a_HalfB) {
-    const CVector3 d = Minus(a_CentreB, a_CentreA);
+    const CVector3 d = a_CentreB - a_CentreA;
     auto separates = [&](const CVector3& a_Axis) {
         float fA = 0.0f, fB = 0.0f;
         for (int i = 0; i < 3; ++i) {
@@ -193,16 +188,16 @@ bool Slabs(const CVector3& a_Start, const CVector3& a_Motion, const CVector3& a_
 bool SweptBoxes(const CVector3& a_CentreA, const CVector3& a_HalfA, const CVector3& a_CentreB, const CVector3& a_HalfB,
                 const CVector3& a_Relative, CKCollisionContact* a_pContact) {
     // The second box's centre meets the first box grown by the second's half extents.
-    const CVector3 grown = Plus(a_HalfA, a_HalfB);
+    const CVector3 grown = a_HalfA + a_HalfB;
     float fEntry = 0.0f, fExit = 0.0f;
     int iAxis = -1;
-    if (!Slabs(a_CentreB, a_Relative, Minus(a_CentreA, grown), Plus(a_CentreA, grown), 0.0f, 1.0f, &fEntry, &fExit,
+    if (!Slabs(a_CentreB, a_Relative, a_CentreA - grown, a_CentreA + grown, 0.0f, 1.0f, &fEntry, &fExit,
                &iAxis))
         return false;
     if (!(fEntry > 0.0f && fEntry < fExit)) return false;
     a_pContact->m_fTime = fEntry;
     a_pContact->m_ui32Flags = CKCollisionContact::kTime;
-    const CVector3 d = Minus(Plus(a_CentreB, Times(a_Relative, fEntry)), a_CentreA);
+    const CVector3 d = a_CentreB + a_Relative * fEntry - a_CentreA;
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(std::fabs(At(d, i)) - At(grown, i)) > kTouch) continue;
         a_pContact->m_Normal = {0.0f, 0.0f, 0.0f};
@@ -218,17 +213,17 @@ bool SweptBoxes(const CVector3& a_CentreA, const CVector3& a_HalfA, const CVecto
 // test), 0 without contact, 1 with the time, the entry axis's normal and the point.
 int SweptSphereMeetsBox(const CVector3& a_Half, const CVector3& a_Start, const CVector3& a_Motion, float a_fRadius,
                         CKCollisionContact* a_pContact, CVector3* a_pNormal, CVector3* a_pAt) {
-    const CVector3 grown = Plus(a_Half, CVector3{a_fRadius, a_fRadius, a_fRadius});
+    const CVector3 grown = a_Half + CVector3{a_fRadius, a_fRadius, a_fRadius};
     float fEntry = 0.0f, fExit = 0.0f;
     int iAxis = -1;
-    if (!Slabs(a_Start, a_Motion, Times(grown, -1.0f), grown, -FLT_MAX, FLT_MAX, &fEntry, &fExit, &iAxis)) return 0;
+    if (!Slabs(a_Start, a_Motion, grown * -1.0f, grown, -FLT_MAX, FLT_MAX, &fEntry, &fExit, &iAxis)) return 0;
     if (fEntry < -kTouch) return -1;
     if (fEntry > kLastTime || fEntry > fExit || iAxis < 0) return 0;
     a_pContact->m_fTime = fEntry;
     *a_pNormal = {0.0f, 0.0f, 0.0f};
     // From the box towards the sphere: against the motion on the entry axis.
     At(*a_pNormal, iAxis) = At(a_Motion, iAxis) > 0.0f ? -1.0f : 1.0f;
-    *a_pAt = Plus(a_Start, Times(a_Motion, fEntry));
+    *a_pAt = a_Start + a_Motion * fEntry;
     a_pContact->m_ui32Flags = CKCollisionContact::kTime | CKCollisionContact::kNormal | CKCollisionContact::kPoint;
     return 1;
 }
@@ -245,8 +240,8 @@ bool SweptSpheres(const Sweep& a_A, float a_fRadiusA, const Sweep& a_B, float a_
             std::fmin(fA0, fA1) - a_fRadiusA > std::fmax(fB0, fB1) + a_fRadiusB)
             return false;
     }
-    const CVector3 p = Minus(a_B.m_Start, a_A.m_Start);
-    const CVector3 v = Minus(a_B.m_Motion, a_A.m_Motion);
+    const CVector3 p = a_B.m_Start - a_A.m_Start;
+    const CVector3 v = a_B.m_Motion - a_A.m_Motion;
     const float c = Dot(p, p) - fReach * fReach;
     if (c <= 0.0f) return SpheresMeet(a_A.m_Start, a_fRadiusA, a_B.m_Start, a_fRadiusB, true, a_pContact);
     const float a = Dot(v, v), b = 2.0f * Dot(p, v);
@@ -269,9 +264,9 @@ bool SweptSpheres(const Sweep& a_A, float a_fRadiusA, const Sweep& a_B, float a_
             return false;
     }
     a_pContact->m_fTime = t;
-    a_pContact->m_Normal = Times(Plus(p, Times(v, t)), 1.0f / fReach);
+    a_pContact->m_Normal = (p + v * t) * (1.0f / fReach);
     a_pContact->m_Point =
-        Plus(Plus(a_A.m_Start, Times(a_A.m_Motion, t)), Times(a_pContact->m_Normal, a_fRadiusA));
+        a_A.m_Start + a_A.m_Motion * t + a_pContact->m_Normal * a_fRadiusA;
     a_pContact->m_ui32Flags = CKCollisionContact::kTime | CKCollisionContact::kNormal | CKCollisionContact::kPoint;
     return true;
 }
@@ -337,7 +332,7 @@ bool TestOBBOBB(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, CKColli
 bool TestCylinderCylinder(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, CKCollisionContact* a_pContact) {
     const auto* pA = static_cast<const CKAACylinder*>(a_pFirst);
     const auto* pB = static_cast<const CKAACylinder*>(a_pSecond);
-    const CVector3 d = Minus(Centre(a_pSecond), Centre(a_pFirst));
+    const CVector3 d = Centre(a_pSecond) - Centre(a_pFirst);
     if (std::fabs(d.y) > pA->m_fHalfHeight + pB->m_fHalfHeight) return false;
     const float fReach = pA->m_fRadius + pB->m_fRadius;
     if (std::fabs(d.x) > fReach || std::fabs(d.z) > fReach) return false;
@@ -360,7 +355,7 @@ bool TestCylinderVolume(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond,
     const auto* pCylinder = static_cast<const CKAACylinder*>(a_pFirst);
     const CVector3& centre = Centre(a_pSecond);
     const float r = Radius(a_pSecond);
-    const CVector3 d = Minus(centre, Centre(a_pFirst));
+    const CVector3 d = centre - Centre(a_pFirst);
     const float fAcross = std::sqrt(d.x * d.x + d.z * d.z);
     const float fSide = fAcross - pCylinder->m_fRadius;
     const float fCap = std::fabs(d.y) - pCylinder->m_fHalfHeight;
@@ -372,7 +367,7 @@ bool TestCylinderVolume(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond,
         const float fAcrossScale = fAcross > 0.0f ? fOutSide / fAcross : 0.0f;
         a_pContact->m_Normal = {d.x * fAcrossScale / fDistance, fUp * fOutCap / fDistance, d.z * fAcrossScale / fDistance};
         a_pContact->m_fDepth = r - fDistance;
-        a_pContact->m_Point = Minus(centre, Times(a_pContact->m_Normal, r - a_pContact->m_fDepth * 0.5f));
+        a_pContact->m_Point = centre - a_pContact->m_Normal * (r - a_pContact->m_fDepth * 0.5f);
         a_pContact->m_ui32Flags = CKCollisionContact::kDepth | CKCollisionContact::kNormal | CKCollisionContact::kPoint;
         return true;
     }
@@ -408,19 +403,19 @@ bool TestAABBSweptAABB(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, 
 
 bool TestSweptAABBSweptAABB(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, CKCollisionContact* a_pContact) {
     return SweptBoxes(Centre(a_pFirst), HalfExtents(a_pFirst), Centre(a_pSecond), HalfExtents(a_pSecond),
-                      Minus(BoxMotion(a_pSecond), BoxMotion(a_pFirst)), a_pContact);
+                      BoxMotion(a_pSecond) - BoxMotion(a_pFirst), a_pContact);
 }
 
 bool TestAABBSweptSphere(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, CKCollisionContact* a_pContact) {
     const Sweep sweep = SweptSphere(a_pSecond);
     const CVector3& box = Centre(a_pFirst);
     CVector3 normal, at;
-    const int iMet = SweptSphereMeetsBox(HalfExtents(a_pFirst), Minus(sweep.m_Start, box), sweep.m_Motion,
+    const int iMet = SweptSphereMeetsBox(HalfExtents(a_pFirst), sweep.m_Start - box, sweep.m_Motion,
                                          Radius(a_pSecond), a_pContact, &normal, &at);
     if (iMet < 0) return TestAABBSphere(a_pFirst, a_pSecond, a_pContact);
     if (iMet == 0) return false;
     a_pContact->m_Normal = normal;
-    a_pContact->m_Point = Minus(Plus(box, at), Times(normal, Radius(a_pSecond)));
+    a_pContact->m_Point = box + at - normal * Radius(a_pSecond);
     return true;
 }
 
@@ -431,13 +426,13 @@ bool TestOBBSweptSphere(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond,
     CVector3 aAxes[3];
     Axes(a_pFirst, aAxes);
     CVector3 normal, at;
-    const int iMet = SweptSphereMeetsBox(half, ToLocal(aAxes, Minus(sweep.m_Start, box)), ToLocal(aAxes, sweep.m_Motion),
+    const int iMet = SweptSphereMeetsBox(half, ToLocal(aAxes, sweep.m_Start - box), ToLocal(aAxes, sweep.m_Motion),
                                          Radius(a_pSecond), a_pContact, &normal, &at);
     if (iMet < 0) return TestOBBSphere(a_pFirst, a_pSecond, a_pContact);
     if (iMet == 0) return false;
     for (int i = 0; i < 3; ++i) At(at, i) = std::fmin(std::fmax(At(at, i), -At(half, i)), At(half, i));
     a_pContact->m_Normal = ToWorld(aAxes, normal);
-    a_pContact->m_Point = Plus(box, ToWorld(aAxes, at));
+    a_pContact->m_Point = box + ToWorld(aAxes, at);
     return true;
 }
 
@@ -454,7 +449,7 @@ bool TestSweptSphereSweptSphere(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_
 template <CollisionPairTest Test>
 bool SwappedPairTest(CKBoundingVolume* a_pFirst, CKBoundingVolume* a_pSecond, CKCollisionContact* a_pContact) {
     if (!Test(a_pSecond, a_pFirst, a_pContact)) return false;
-    a_pContact->m_Normal = Times(a_pContact->m_Normal, -1.0f);
+    a_pContact->m_Normal = a_pContact->m_Normal * -1.0f;
     return true;
 }
 

@@ -35,10 +35,7 @@ bool CVector3::IsWithinDistance(const CVector3* a_pOther, float a_fRadius) const
     return a_fRadius * a_fRadius >= fDx * fDx + fDy * fDy + fDz * fDz;
 }
 
-float CVector3::DistanceXZ(const CVector3* a_pOther) const {
-    const float fDx = x - a_pOther->x, fDz = z - a_pOther->z;
-    return std::sqrt(fDx * fDx + fDz * fDz);
-}
+float CVector3::DistanceXZ(const CVector3* a_pOther) const { return ::DistanceXZ(*this, *a_pOther); }
 
 bool CVector3::IsWithinDistanceXZ(const CVector3* a_pOther, float a_fRadius) const {
     float fDx = std::fabs(x - a_pOther->x);

@@ -27,11 +27,6 @@ namespace {
 
 CKSoundInstance* InstanceOf(const CPtrList::Node* a_pNode) { return static_cast<CKSoundInstance*>(a_pNode->m_Value); }
 
-float DistanceSquared(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dy = a_A.y - a_B.y, dz = a_A.z - a_B.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool LoadFail(CKStream* a_pStream, const char* a_szWhat) {
     RefuseSoundData(a_pStream, KIT_ERR_BAD_DATA, 0, "sound instance record: %s", a_szWhat);
     return false;

@@ -32,12 +32,6 @@ void FogBoxStore(float* a_pf, const CVector3& a_V) {
     a_pf[2] = a_V.z;
 }
 
-float FogBoxDistance(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return FastSqrt(Vector3LengthSquared(&d));
-}
-
 // How much of a sprite's alpha is left at u (0 at the start distance, 1 at its end).
 float FogBoxNearFactor(float a_fU, uint8_t a_ui8Exponent) {
     if (a_ui8Exponent == 0) return 1.0f;
@@ -94,7 +88,7 @@ void CFogBoxNodeFx::Update(CRenderList** a_ppRenderLists, CKTimer* a_pFrame, Kit
             if (m_ui32Flags & kNodeSpaceBoxes) GetWorldMatrix()->TransformPoints(&centre, &box.m_pMatrix->m_Pos, 1);
             const float afSphere[4] = {centre.x, centre.y, centre.z, m_fRadius};
             if (pView && KitCameraFrustumTestSphere(pView, afSphere) == 0) continue;
-            box.m_fDistance = FogBoxDistance(camera, centre) - m_fRadius;
+            box.m_fDistance = Distance(camera, centre) - m_fRadius;
             if (box.m_fDistance < fNearEnd) bNearBox = true;
             const uint32_t v = m_ui32VisibleBoxes;
             if (v == 0)
@@ -183,7 +177,7 @@ void CFogBoxNodeFx::Simulate(CFogBox* a_pBox, float a_fStep) {
                     const float t = Vector3Dot(&toPoint, &axis) / Vector3LengthSquared(&axis);
                     CVector3 closest;
                     Vector3AddScaled(&closest, &axisA, &axis, t);
-                    const float d = FogBoxDistance(chaser.m_vCurrent, closest);
+                    const float d = Distance(chaser.m_vCurrent, closest);
                     if (t >= 0.0f && t <= 1.0f && d <= 1.4142135f * H) {
                         if (d > H) {
                             fAlpha = 0.0f;
@@ -361,7 +355,7 @@ void CFogBoxNodeFx::FadeNearBlock(uint32_t a_ui32Block, const CVector3& a_Camera
     const CVector3 hidden{kHiddenPosition, kHiddenPosition, kHiddenPosition};
     for (uint32_t k = 0; k < P; ++k) {
         CFogSlot& slot = m_pSlots[a_ui32Block * P + k];
-        const float d = FogBoxDistance(a_Camera, FogBoxLoad(slot.m_pPosition)) - m_fNearFadeStart;
+        const float d = Distance(a_Camera, FogBoxLoad(slot.m_pPosition)) - m_fNearFadeStart;
         bool bHide = d <= 0.0f;
         if (!bHide && d < m_fNearFadeLength) {
             const float fAlpha = float(slot.m_pColour[3]) * FogBoxNearFactor(d / m_fNearFadeLength, m_ui8NearFadeExponent);

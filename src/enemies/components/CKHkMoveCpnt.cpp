@@ -46,10 +46,6 @@ float SteerHeadingOf(float a_fX, float a_fZ) {
     return a_fX < 0.0f ? kTwoPi - fAngle : fAngle;
 }
 
-float SteerFlatLength(const CVector3& a_V) { return FastSqrt(a_V.x * a_V.x + a_V.z * a_V.z); }
-
-bool SteerIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
 }  // namespace
 
 // ---- record ------------------------------------------------------------------------------
@@ -176,7 +172,7 @@ void CKHkMoveCpnt::Steer(CVector3* a_pPosition, float* a_pfHeading, CVector3* a_
                          (!(ui32Status & PF_ARRIVED) || (ui32Status & PF_BUSY));
     const CVector3 seek = bOnPath ? *a_pFollower->GetSteeringPoint() : *a_pTarget;
     CVector3 seekPush{seek.x - a_pPosition->x, 0.0f, seek.z - a_pPosition->z};
-    const float fDistance = SteerFlatLength(seekPush);
+    const float fDistance = LengthXZ(seekPush);
     const bool bInArrival = fDistance <= m_fArrivalRadius;
     if (fDistance == 0.0f) {
         seekPush = {0.0f, 0.0f, 0.0f};
@@ -189,7 +185,7 @@ void CKHkMoveCpnt::Steer(CVector3* a_pPosition, float* a_pfHeading, CVector3* a_
 
     CVector3 steering{m_fWallWeight * wall.x + m_fSeparationWeight * separation.x + m_fSeekWeight * seekPush.x, 0.0f,
                       m_fWallWeight * wall.z + m_fSeparationWeight * separation.z + m_fSeekWeight * seekPush.z};
-    float fStrength = SteerFlatLength(steering);
+    float fStrength = LengthXZ(steering);
     if (fStrength > 1.0f) {
         Vector3ScaleInPlace(&steering, 1.0f / fStrength);
         fStrength = 1.0f;
@@ -197,7 +193,7 @@ void CKHkMoveCpnt::Steer(CVector3* a_pPosition, float* a_pfHeading, CVector3* a_
 
     // The follower keeps heading for the target while it walks, or when the walls hold
     // the enemy back far from it; otherwise it rests at the enemy.
-    const bool bWall = !SteerIsZero(wall);
+    const bool bWall = !IsZero(wall);
     if (!(ui32Status & PF_ARRIVED) || bOnRoute ||
         (fStrength < kSteerRepathStrength && bWall && fDistance > m_fRepathDistance) || a_ui8Repath == 1) {
         a_pFollower->MoveToNode(a_pTarget, -1);
@@ -209,7 +205,7 @@ void CKHkMoveCpnt::Steer(CVector3* a_pPosition, float* a_pfHeading, CVector3* a_
 
     const float fSpeed = Vector3Length(a_pVelocity);
     // No steering at all wants no turn: the heading stays.
-    float fDesired = SteerIsZero(steering) ? *a_pfHeading : SteerHeadingOf(steering.x, steering.z);
+    float fDesired = IsZero(steering) ? *a_pfHeading : SteerHeadingOf(steering.x, steering.z);
     float fTurn = std::fabs(fDesired - *a_pfHeading);
     if (fTurn > kPi) fTurn = kTwoPi - fTurn;
 
@@ -298,7 +294,7 @@ void CKHkMoveCpnt::Steer(CVector3* a_pPosition, float* a_pfHeading, CVector3* a_
     }
 
     float fNewSpeed = 0.0f;
-    if (!(fStrength > 0.0f) || (fTarget == 0.0f && SteerIsZero(*a_pVelocity))) {
+    if (!(fStrength > 0.0f) || (fTarget == 0.0f && IsZero(*a_pVelocity))) {
         *a_pVelocity = {0.0f, 0.0f, 0.0f};
         m_SpeedCtrl = {0.0f, fRate, 0.0f};
     } else {

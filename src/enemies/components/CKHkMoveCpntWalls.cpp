@@ -13,18 +13,6 @@
 #include "enemies/EnemyHelpers.h"
 #include "enemies/components/CKHkMoveCpnt.h"
 
-namespace {
-
-// The horizontal unit vector from a to b; zero when they meet.
-CVector3 WallFlatDirection(float a_fFromX, float a_fFromZ, float a_fToX, float a_fToZ) {
-    const float fX = a_fToX - a_fFromX, fZ = a_fToZ - a_fFromZ;
-    const float fLength = FastSqrt(fX * fX + fZ * fZ);
-    if (!(fLength > 0.0f)) return {0.0f, 0.0f, 0.0f};
-    return {fX / fLength, 0.0f, fZ / fLength};
-}
-
-}  // namespace
-
 bool IsPointOnTransition(const CKPFGraphNode* a_pNode, const CVector3* a_pPoint, const CKPathFindingCpnt* a_pFollower) {
     const float fMargin = g_fPFHalfCellSize;
     for (uint32_t i = 0; i < a_pNode->m_ui16TransitionCount; ++i) {
@@ -63,11 +51,11 @@ int CKHkMoveCpnt::CellRepulsion(const bool a_abFree[4], uint32_t a_ui32Quadrant,
     const float fEx = fX * a_fHalfX, fEz = fZ * a_fHalfZ;
     const float fHighX = 2.0f * a_fHalfX, fHighZ = 2.0f * a_fHalfZ;
     auto away = [&](float a_fCx, float a_fCz, float a_fT) {
-        const CVector3 d = WallFlatDirection(a_fCx, a_fCz, fEx, fEz);
+        const CVector3 d = NormalizedXZ(CVector3{fEx - a_fCx, 0.0f, fEz - a_fCz});
         Vector3Scale(a_pPush, &d, strength(a_fT));
     };
     auto toward = [&](float a_fCx, float a_fCz, float a_fT) {
-        const CVector3 d = WallFlatDirection(fEx, fEz, a_fCx, a_fCz);
+        const CVector3 d = NormalizedXZ(CVector3{a_fCx - fEx, 0.0f, a_fCz - fEz});
         Vector3Scale(a_pPush, &d, strength(a_fT));
     };
 
@@ -155,5 +143,5 @@ void CKHkMoveCpnt::ComputeWallPush(const CVector3* a_pPosition, CVector3* a_pPus
         return;
     CVector3 free;
     if (grid.FindNearestFreeCell(a_pPosition, &free))
-        *a_pPush = WallFlatDirection(a_pPosition->x, a_pPosition->z, free.x, free.z);
+        *a_pPush = NormalizedXZ(free - *a_pPosition);
 }

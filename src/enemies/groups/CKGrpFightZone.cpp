@@ -68,18 +68,9 @@ CVector3 FightZoneReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool FightZoneFinite(const CVector3& a_V) {
-    return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z);
-}
-
 // A squad reference: null, or a squad.
 bool FightZoneIsSquadOrNone(CKObject* a_pObject) {
     return !a_pObject || a_pObject->IsKindOf(CKGrpSquad::kClassId);
-}
-
-float FightZoneHorizontalDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float fX = a_A.x - a_B.x, fZ = a_A.z - a_B.z;
-    return std::sqrt(fX * fX + fZ * fZ);
 }
 
 // A 32-bit message parameter; false without one.
@@ -191,7 +182,7 @@ float FightZoneHeroDistanceQuery(CKObject* a_pObject, uint32_t a_ui32Point) {
     float fBest = kFightZoneNoTimer;
     for (CKHeroInterface* const* pp = ppHeroes; *pp; ++pp)
         if (const CVector3* pPosition = (*pp)->GetPosition()) {
-            const float fDistance = FightZoneHorizontalDistance(*pPosition, *pPoint);
+            const float fDistance = DistanceXZ(*pPosition, *pPoint);
             if (fDistance < fBest) fBest = fDistance;
         }
     return fBest < kFightZoneNoTimer ? fBest : 0.0f;
@@ -284,7 +275,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
         point.m_Position = FightZoneReadVector(a_pStream);
         point.m_Direction = FightZoneReadVector(a_pStream);
         point.m_ui8Flags = a_pStream->ReadU8();
-        if (!FightZoneFinite(point.m_Position) || !FightZoneFinite(point.m_Direction))
+        if (!IsFinite(point.m_Position) || !IsFinite(point.m_Direction))
             return refuse("a spawn point that is not a finite number");
         spawnPoints.Append(point);
     }
@@ -306,7 +297,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
         transfer.m_ui8Placed = a_pStream->ReadU8();
         CKObject* pSquad = StreamReadResolvedRef(a_pStream);
         if (a_pStream->HasReadError()) return refuse("short read of the transfers");
-        if (!FightZoneFinite(transfer.m_Position) || !FightZoneFinite(transfer.m_Direction))
+        if (!IsFinite(transfer.m_Position) || !IsFinite(transfer.m_Direction))
             return refuse("a transfer that is not a finite number");
         if (transfer.m_ui8Pool >= ui32Pools) return refuse("a transfer of a pool past the pools");
         if (!FightZoneIsSquadOrNone(pSquad)) return refuse("a transfer to a squad that is not a squad");
@@ -346,7 +337,7 @@ int CKGrpFightZone::Load(CKStream* a_pStream, int a_iKind) {
     if (!points.Allocate(ui32Points ? ui32Points : 5)) return refuse("no memory for the points");
     for (uint32_t i = 0; i < ui32Points; ++i) {
         const CVector3 point = FightZoneReadVector(a_pStream);
-        if (!FightZoneFinite(point)) return refuse("a point that is not a finite number");
+        if (!IsFinite(point)) return refuse("a point that is not a finite number");
         points.Append(point);
     }
     const uint8_t ui8AutoStart = a_pStream->ReadU8();

@@ -36,10 +36,8 @@ constexpr uint32_t kSquadScheduleEntryBytes = 6;
 // Waves a schedule entry may give delays for.
 constexpr uint32_t kSquadMaxDelays = 4096;
 
-bool SquadFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
-
 bool SquadFiniteFrame(const CMatrix& a_M) {
-    return SquadFinite(a_M.m_Right) && SquadFinite(a_M.m_Up) && SquadFinite(a_M.m_At) && SquadFinite(a_M.m_Pos);
+    return IsFinite(a_M.m_Right) && IsFinite(a_M.m_Up) && IsFinite(a_M.m_At) && IsFinite(a_M.m_Pos);
 }
 
 // Counters are bytes: they stop at their ends instead of wrapping.
@@ -49,11 +47,6 @@ void SquadAddByte(uint8_t* a_pui8Value, uint32_t a_ui32Count) {
 }
 void SquadSubtractByte(uint8_t* a_pui8Value) {
     if (*a_pui8Value) --*a_pui8Value;
-}
-
-float SquadHorizontalDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float fX = a_A.x - a_B.x, fZ = a_A.z - a_B.z;
-    return std::sqrt(fX * fX + fZ * fZ);
 }
 
 // The world matrix of an object's scene node: the object itself, or a hook's node.
@@ -88,11 +81,6 @@ void SquadFace(CMatrix* a_pFrame, const CVector3& a_Aim) {
                             CMatrix::kTypeOrthonormal;
 }
 
-float SquadDistanceSquared(const CVector3& a_A, const CVector3& a_B) {
-    const float fX = a_A.x - a_B.x, fY = a_A.y - a_B.y, fZ = a_A.z - a_B.z;
-    return fX * fX + fY * fY + fZ * fZ;
-}
-
 CKGrpSquad* SquadOf(CKObject* a_pObject) {
     return a_pObject && a_pObject->IsKindOf(CKGrpSquad::kClassId) ? static_cast<CKGrpSquad*>(a_pObject) : nullptr;
 }
@@ -125,7 +113,7 @@ float SquadHeroDistanceQuery(CKObject* a_pObject, uint32_t) {
     float fBest = 3.4028235e38f;
     for (CKHeroInterface* const* pp = ppHeroes; *pp; ++pp)
         if (const CVector3* pPosition = (*pp)->GetPosition()) {
-            const float fDistance = SquadHorizontalDistance(pSquad->GetFrame().m_Pos, *pPosition);
+            const float fDistance = DistanceXZ(pSquad->GetFrame().m_Pos, *pPosition);
             if (fDistance < fBest) fBest = fDistance;
         }
     return fBest < 3.4028235e38f ? fBest : 0.0f;
@@ -134,7 +122,7 @@ float SquadPointDistanceQuery(CKObject* a_pObject, uint32_t a_ui32Point) {
     CKGrpSquad* pSquad = SquadOf(a_pObject);
     CKGrpFightZone* pZone = pSquad ? pSquad->GetFightZone() : nullptr;
     const CVector3* pPoint = pZone ? pZone->GetPoint(a_ui32Point) : nullptr;
-    return pPoint ? SquadHorizontalDistance(pSquad->GetFrame().m_Pos, *pPoint) : 0.0f;
+    return pPoint ? DistanceXZ(pSquad->GetFrame().m_Pos, *pPoint) : 0.0f;
 }
 
 }  // namespace
@@ -189,7 +177,7 @@ int CKGrpSquad::Load(CKStream* a_pStream, int a_iKind) {
         formation.m_ui8Proximity = a_pStream->ReadU8();
         formation.m_fProximityThreshold = a_pStream->ReadF32();
         if (a_pStream->HasReadError()) return refuse("short read of a formation");
-        if (!SquadFiniteFrame(formation.m_Frame) || !SquadFinite(formation.m_Point) ||
+        if (!SquadFiniteFrame(formation.m_Frame) || !IsFinite(formation.m_Point) ||
             !std::isfinite(formation.m_fProximityThreshold))
             return refuse("a formation whose frame, point or threshold is not a finite number");
         if (pChoreography && !pChoreography->IsKindOf(CKChoreography::kClassId))
@@ -734,7 +722,7 @@ void CKGrpSquad::UpdateFrame(CKTimer* a_pFrame) {
             for (uint32_t i = ui32Count; i-- > 0;) {
                 const CVector3* pPosition = ppHeroes[i]->GetPosition();
                 if (!pPosition) continue;
-                const float fDistance = SquadHorizontalDistance(m_Frame.m_Pos, *pPosition);
+                const float fDistance = DistanceXZ(m_Frame.m_Pos, *pPosition);
                 if (!pAim || fDistance < fBest) {
                     pAim = pPosition;
                     fBest = fDistance;
@@ -760,12 +748,12 @@ void CKGrpSquad::UpdateFrame(CKTimer* a_pFrame) {
     }
     if (!bTarget) return;
     const bool bNear = pFormation->m_ui8Proximity &&
-                       SquadDistanceSquared(m_Frame.m_Pos, target.m_Pos) <= pFormation->m_fProximityThreshold;
+                       DistanceSquared(m_Frame.m_Pos, target.m_Pos) <= pFormation->m_fProximityThreshold;
     if (pFormation->m_ui32Orientation == 5) {
         // It turns with the target, and keeps its place until the target has gone far enough.
         const CVector3 previous = m_Frame.m_Pos;
         const bool bStays = pFormation->m_ui8Proximity &&
-                            SquadDistanceSquared(previous, target.m_Pos) < pFormation->m_fProximityThreshold;
+                            DistanceSquared(previous, target.m_Pos) < pFormation->m_fProximityThreshold;
         m_Frame = target;
         if (bStays) m_Frame.m_Pos = previous;
         return;

@@ -72,8 +72,6 @@ constexpr CKStateMachine::Handler kEnemyStateHandlers[CKHkY6Enemy::STATE_COUNT] 
     &EnemyStateTrampoline<&CKHkY6Enemy::StateThrowLanding>, &EnemyStateTrampoline<&CKHkY6Enemy::StateParry>,
 };
 
-float EnemyLength(const CVector3& a_V) { return std::sqrt(a_V.x * a_V.x + a_V.y * a_V.y + a_V.z * a_V.z); }
-
 CVector3 EnemyReadVector(CKStream* a_pStream) {
     CVector3 v;
     v.x = a_pStream->ReadF32();
@@ -82,7 +80,6 @@ CVector3 EnemyReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool EnemyFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
 // The world position of a scene node (its world matrix's position row).
 CVector3 EnemyNodeWorldPosition(const CSGMovable* a_pNode) {
@@ -143,7 +140,7 @@ int CKHkY6Enemy::Load(CKStream* a_pStream, int a_iKind) {
     pTint = ReadTextureReference(a_pStream);
     CKObject* pLauncher = StreamReadResolvedRef(a_pStream);
     if (a_pStream->HasReadError()) return refuse("short read");
-    if (!EnemyFinite(slot.m_vPostPosition) || !EnemyFinite(slot.m_vPostDirection))
+    if (!IsFinite(slot.m_vPostPosition) || !IsFinite(slot.m_vPostDirection))
         return refuse("a squad post that is not a finite number");
     if (pBeacon && !pBeacon->IsKindOf(CKCameraBeacon::kClassId)) return refuse("a beacon that is not a camera beacon");
 
@@ -402,9 +399,9 @@ void CKHkY6Enemy::PlaceNode() {
     CMatrix* pMatrix = m_pNode->GetModellingMatrix();
     if (!pMatrix) return;
     // The rotation comes from the heading; the node keeps its scale.
-    const float fSx = EnemyLength(pMatrix->m_Right);
-    const float fSy = EnemyLength(pMatrix->m_Up);
-    const float fSz = EnemyLength(pMatrix->m_At);
+    const float fSx = Length(pMatrix->m_Right);
+    const float fSy = Length(pMatrix->m_Up);
+    const float fSz = Length(pMatrix->m_At);
     pMatrix->SetRotation(1, m_fHeading);
     constexpr float kUnit = 1e-4f;
     if (std::fabs(fSx - 1.0f) > kUnit || std::fabs(fSy - 1.0f) > kUnit || std::fabs(fSz - 1.0f) > kUnit)
@@ -553,7 +550,7 @@ float CKHkY6Enemy::HeadingOf(const CVector3& a_Direction) {
 void CKHkY6Enemy::TakeGoalFromPost() {
     m_vGoalPosition = m_SquadSlot.m_vPostPosition;
     CVector3 dir{m_SquadSlot.m_vPostDirection.x, 0.0f, m_SquadSlot.m_vPostDirection.z};
-    const float fLength = EnemyLength(dir);
+    const float fLength = Length(dir);
     m_vGoalDirection = fLength > 0.0f ? CVector3{dir.x / fLength, 0.0f, dir.z / fLength} : CVector3{0.0f, 0.0f, 0.0f};
     m_ui32GoalStyle = m_SquadSlot.m_ui32Style & 3u;
     m_ui8GoalMode = m_SquadSlot.m_ui8GoalMode;

@@ -44,8 +44,6 @@ CVector3 EnemyBaseReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool EnemyBaseFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
-
 // A reference read from the record must be of the kind the hook takes it for.
 bool EnemyBaseKindOk(CKObject* a_pObject, uint32_t a_ui32ClassId) { return !a_pObject || a_pObject->IsKindOf(a_ui32ClassId); }
 
@@ -234,7 +232,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
         for (uint32_t i = 0; i < b.m_ui8SphereCount; ++i) b.m_pfSphereRadii[i] = a_pStream->ReadF32();
         for (uint32_t i = 0; i < b.m_ui8SphereCount; ++i) b.m_pSphereOffsets[i] = EnemyBaseReadVector(a_pStream);
         for (uint32_t i = 0; i < b.m_ui8SphereCount; ++i)
-            if (!std::isfinite(b.m_pfSphereRadii[i]) || !EnemyBaseFinite(b.m_pSphereOffsets[i]))
+            if (!std::isfinite(b.m_pfSphereRadii[i]) || !IsFinite(b.m_pSphereOffsets[i]))
                 return refuse("a strike sphere size or offset that is not a finite number");
     }
 
@@ -273,7 +271,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
     // The group's per-type tables hold five types.
     if (b.m_ui8Type > 4) return refuse("an enemy type above 4");
     if (!EnemyBaseKindOk(b.m_pSquad, CKGroup::kClassId)) return refuse("a squad that is not a group");
-    if (!EnemyBaseFinite(b.m_vPosition)) return refuse("a position that is not a finite number");
+    if (!IsFinite(b.m_vPosition)) return refuse("a position that is not a finite number");
 
     b.m_pPathClient = new CKPathFindingCpnt();
     if (!b.m_pPathClient) return refuse("no memory for the path client");
@@ -297,7 +295,7 @@ CKHkY6EnemyBase::LoadedBody* CKHkY6EnemyBase::ReadBody(CKStream* a_pStream) {
         b.m_pVolumeOffsets = EnemyBaseAlloc<CVector3>(b.m_ui8VolumeOffsetCount);
         for (uint32_t i = 0; i < b.m_ui8VolumeOffsetCount; ++i) b.m_pVolumeOffsets[i] = EnemyBaseReadVector(a_pStream);
         for (uint32_t i = 0; i < b.m_ui8VolumeOffsetCount; ++i)
-            if (!EnemyBaseFinite(b.m_pVolumeOffsets[i])) return refuse("a volume offset that is not a finite number");
+            if (!IsFinite(b.m_pVolumeOffsets[i])) return refuse("a volume offset that is not a finite number");
     }
     if (a_pStream->HasReadError()) return refuse("short read");
     return pBody;

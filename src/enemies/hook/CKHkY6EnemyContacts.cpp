@@ -31,8 +31,6 @@ constexpr uint8_t kContactSolidKind = 3;
 constexpr uint16_t kContactHitRecordMessage = 0x1304;
 constexpr float kContactDiagonal = 0.70710677f;
 
-bool ContactStillVelocity(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
 // The hero's hit record becomes the enemy's: the knock-back values are floats stored in
 // the hero's record words.
 void ContactTakeRecord(const CKHitInfo& a_Info, CKEnemyHitRecord* a_pRecord) {
@@ -92,13 +90,13 @@ void ContactFireEffect(CKHkY6Enemy* a_pEnemy, CKObject* a_pReference, const CVec
 void CKHkY6Enemy::NormaliseHitDirection(CKObject* a_pAttackerNode) {
     const float fLength = Length(m_vHitDir);
     if (fLength > 0.0f) {
-        m_vHitDir = Scale(m_vHitDir, 1.0f / fLength);
+        m_vHitDir = m_vHitDir * (1.0f / fLength);
         if (fLength >= 0.9f) return;
     }
     if (auto* pNode = dynamic_cast<CSGMovable*>(a_pAttackerNode); pNode && pNode->GetFrame())
         m_vHitDir = pNode->GetWorldMatrix()->m_At;
     else
-        m_vHitDir = Scale(NodeAxis(this, 2), -1.0f);
+        m_vHitDir = NodeAxis(this, 2) * -1.0f;
 }
 
 void CKHkY6Enemy::ProcessContacts() {
@@ -124,16 +122,16 @@ void CKHkY6Enemy::ProcessContacts() {
                     } else if (pVolume->m_ui16HitFlags & kContactFullPush) {
                         fShare = 0.0f;
                     } else if (CKHkY6Hero* pHero = AsHero(pOwner); pHero && pHero->IsLeader()) {
-                        fShare = ContactStillVelocity(m_vVelocity) ? 0.0f : pHero->GetSpeed() != 0.0f ? 0.5f : 1.0f;
+                        fShare = IsZero(m_vVelocity) ? 0.0f : pHero->GetSpeed() != 0.0f ? 0.5f : 1.0f;
                     } else {
-                        fShare = ContactStillVelocity(m_vVelocity) ? 0.5f : 1.0f;
+                        fShare = IsZero(m_vVelocity) ? 0.5f : 1.0f;
                     }
                     const bool bPushable = ui8State != STATE_THROWN && ui8State != STATE_TOSSED &&
                                            ui8State != STATE_DROPPED && ui8State != STATE_BEATEN &&
                                            ui8State != STATE_GONE && ui8State != STATE_FALL;
                     if (fShare > 0.0f && bPushable) {
                         const float fDepth = bOwnFirst ? -pContact->GetDepth() : pContact->GetDepth();
-                        m_vPosition = Add(m_vPosition, Scale(*pContact->GetNormal(), fDepth * fShare));
+                        m_vPosition = m_vPosition + *pContact->GetNormal() * (fDepth * fShare);
                         UpdateGround();
                     }
                 } else if (g == 2) {
@@ -143,7 +141,7 @@ void CKHkY6Enemy::ProcessContacts() {
                     CVector3 from = point;
                     NodeWorldPosition(pOwner, &from);
                     if (pOther->m_ui16HitFlags & kContactDeadly) {
-                        m_vHitDir = Sub(m_vPosition, from);
+                        m_vHitDir = m_vPosition - from;
                         m_vHitDir.y = 0.0f;
                         NormaliseHitDirection(NodeOf(pOwner));
                         m_vHitPoint = point;
@@ -184,7 +182,7 @@ void CKHkY6Enemy::ProcessContacts() {
                         m_pLastAttacker = pOwner;
                         m_i32LastHitKind = m_HitRecord.m_i32HitKind;
                     }
-                    m_vHitDir = Sub(m_vPosition, from);
+                    m_vHitDir = m_vPosition - from;
                     m_vHitDir.y = 0.0f;
                     NormaliseHitDirection(NodeOf(pOwner));
                     if (m_HitRecord.m_i32HitKind == 27) {
@@ -269,7 +267,7 @@ void CKHkY6Enemy::UpdateGrabMarker(CKTimer* a_pFrame) {
     pMarker->SetFrozen(false);
     if (!pMarker->GetFrame()) return;
     const float t = a_pFrame ? a_pFrame->GetAccumulated(0) : 0.0f;
-    const CVector3 up = Unit(CVector3{-0.3f * std::sin(7.5f * t), 1.0f, -0.3f * std::cos(7.5f * t)});
+    const CVector3 up = NormalizedOrUnchanged(CVector3{-0.3f * std::sin(7.5f * t), 1.0f, -0.3f * std::cos(7.5f * t)});
     const CVector3 reference{std::sin(5.25f * t), 0.0f, std::cos(5.25f * t)};
     pMarker->AlignUpRight(&up, &reference);
     const CVector3 markerAt{0.0f, m_ui8Type == 4 ? 0.3f : 0.6f, 0.0f};
@@ -295,10 +293,10 @@ void CKHkY6Enemy::UpdateQuake(CKTimer* a_pFrame) {
     float afOffsets[CKQuakeUpdaterInterface::kOutputCount] = {};
     pQuake->Evaluate(afOffsets, FrameDt(a_pFrame), 1.0f);
     // The shake runs in the frame that looks from the enemy to the attacker, in node space.
-    CVector3 look = Sub(m_vAttackerPosition, m_vPosition);
+    CVector3 look = m_vAttackerPosition - m_vPosition;
     look.y = 0.0f;
-    if (FlatLength(look) <= 0.0f) look = NodeAxis(this, 2);
-    look = Unit(look);
+    if (LengthXZ(look) <= 0.0f) look = NodeAxis(this, 2);
+    look = NormalizedOrUnchanged(look);
     const float fTurn = HeadingOf(look) - m_fHeading;
     CMatrix base;
     base.SetIdentity();

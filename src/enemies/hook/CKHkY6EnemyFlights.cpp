@@ -109,7 +109,7 @@ void CKHkY6Enemy::ThrowAlong(CKObject* a_pHero, float a_fX, float a_fY, float a_
     ReleaseFromHero(this, a_pHero);
     m_ui32Flags |= ENEMY_THROWN;
     m_pThrowTarget = nullptr;
-    m_vHitDir = Unit(CVector3{a_fX, a_fY, a_fZ});
+    m_vHitDir = NormalizedOrUnchanged(CVector3{a_fX, a_fY, a_fZ});
     m_pThrower = AsHero(a_pHero);
 }
 
@@ -160,8 +160,8 @@ bool CKHkY6Enemy::UpdateDash(CKTimer* a_pFrame) {
     float fSpeed = 0.0f;
     if (!EvalSpeedProfile(m_fDashTime, RowDashProfile(Row(this, m_i32AttackRow)), &fSpeed)) return true;
     m_fDashTime += fDt;
-    m_vVelocity = Scale(NodeAxis(this, 2), fDt * fSpeed);
-    m_vPosition = Add(m_vPosition, m_vVelocity);
+    m_vVelocity = NodeAxis(this, 2) * (fDt * fSpeed);
+    m_vPosition = m_vPosition + m_vVelocity;
     return false;
 }
 
@@ -180,14 +180,14 @@ bool CKHkY6Enemy::UpdateLandingRoll(CKTimer* a_pFrame, bool a_bForward) {
     if (!EvalSpeedProfile(m_fRollTime, RollProfile(this, a_bForward), &fSpeed)) return true;
     m_fRollTime += fDt;
     if (!a_bForward) fSpeed = -fSpeed;
-    m_vPosition = Add(m_vPosition, Scale(NodeAxis(this, 2), fDt * fSpeed));
+    m_vPosition = m_vPosition + NodeAxis(this, 2) * (fDt * fSpeed);
     return false;
 }
 
 bool CKHkY6Enemy::IsWallBetween(const CVector3* a_pFrom, const CVector3* a_pTo) {
     auto* pCollision = dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface());
     if (!pCollision || !a_pFrom || !a_pTo) return false;
-    const CKRaySegment segment{*a_pFrom, Sub(*a_pTo, *a_pFrom)};
+    const CKRaySegment segment{*a_pFrom, *a_pTo - *a_pFrom};
     CKMoveResult result{};
     return pCollision->SphereCastWalls(&segment, 0.3f * m_fProbeDown, &result, nullptr, nullptr, 1) != 0;
 }
@@ -215,7 +215,7 @@ void CKHkY6Enemy::DropBonus(const CVector3* a_pPosition, const CVector3* a_pDire
 void CKHkY6Enemy::FollowCatchCurve(CKTimer* a_pFrame) {
     if (!m_ui8ThrowerAirborne) return;
     // Only the height of the curve point counts.
-    const CVector3 ahead = Add(m_vPosition, Scale(NodeAxis(this, 2), CatchReach(this)));
+    const CVector3 ahead = m_vPosition + NodeAxis(this, 2) * CatchReach(this);
     const float fMid = (m_vFlightStart.y + ahead.y) * 0.5f;
     const float y0 = m_vFlightStart.y, y1 = fMid + CatchHeight(this), y2 = fMid, y3 = ahead.y;
     const float t = std::clamp(m_fCurveTime, 0.0f, 1.0f), u = 1.0f - t;
@@ -245,7 +245,7 @@ bool CKHkY6Enemy::CheckFlightBounds() {
 
 bool CKHkY6Enemy::UpdateStraightFlight(CKTimer* a_pFrame) {
     const float fStep = FrameDt(a_pFrame) * ThrownSpeed(this);
-    m_vFlightPosition = Add(m_vFlightPosition, Scale(m_vFlightDir, fStep));
+    m_vFlightPosition = m_vFlightPosition + m_vFlightDir * fStep;
     m_vPosition = m_vFlightPosition;
     if (m_fCurveTime <= 1.0f) FollowCatchCurve(a_pFrame);
     const bool bEnded = CheckFlightBounds();
@@ -260,13 +260,13 @@ bool CKHkY6Enemy::UpdateHomingFlight(CKTimer* a_pFrame) {
     }
     CVector3 target = m_vFlightPosition;
     FlightTargetPoint(m_pThrowTarget, &target);
-    const CVector3 direction = Unit(Sub(target, m_vFlightPosition));
+    const CVector3 direction = NormalizedOrUnchanged(target - m_vFlightPosition);
     m_vFlightDir = direction;
-    m_vFlightPosition = Add(m_vFlightPosition, Scale(direction, FrameDt(a_pFrame) * ThrownSpeed(this)));
+    m_vFlightPosition = m_vFlightPosition + direction * (FrameDt(a_pFrame) * ThrownSpeed(this));
     m_vPosition = m_vFlightPosition;
     if (m_fCurveTime <= 1.0f) FollowCatchCurve(a_pFrame);
     FlightOrient(this, direction);
-    if (Length(Sub(target, m_vPosition)) <= 0.2f) {
+    if (Length(target - m_vPosition) <= 0.2f) {
         if (dynamic_cast<CKEnemyTargetInterface*>(m_pThrowTarget)) return true;
         m_pThrowTarget = nullptr;
         return false;
@@ -296,21 +296,21 @@ bool CKHkY6Enemy::UpdateToss(CKTimer* a_pFrame) {
         if (m_fTossDuration < 1.0f) m_fTossDuration = 1.0f, m_fTossApex = 0.4f;
     };
     auto abort = [&]() {
-        CVector3 back = Sub(m_vTossStart, m_vTossTarget);
+        CVector3 back = m_vTossStart - m_vTossTarget;
         back.y = 0.0f;
-        m_vHitDir = Unit(back);
+        m_vHitDir = NormalizedOrUnchanged(back);
         m_ui32Flags |= ENEMY_UNTOUCHABLE;
         return true;
     };
     CVector3 catcher{0.0f, 0.0f, 0.0f};
     const bool bCatcher = m_pThrowTarget && NodeWorldPosition(m_pThrowTarget, &catcher);
-    CVector3 toCatcher = Sub(catcher, m_vPosition);
+    CVector3 toCatcher = catcher - m_vPosition;
     toCatcher.y = 0.0f;
-    if (bCatcher && (FlatLength(toCatcher) > 4.0f || m_fTossTime == 0.0f) && m_fTossRecompute == 0.0f) {
-        CVector3 along = Sub(catcher, m_vTossStart);
+    if (bCatcher && (LengthXZ(toCatcher) > 4.0f || m_fTossTime == 0.0f) && m_fTossRecompute == 0.0f) {
+        CVector3 along = catcher - m_vTossStart;
         along.y = 0.0f;
-        m_vTossTarget = Add(catcher, Scale(Unit(along), fOvershoot));
-        timeArc(Length(Sub(m_vTossTarget, m_vTossStart)));
+        m_vTossTarget = catcher + NormalizedOrUnchanged(along) * fOvershoot;
+        timeArc(Length(m_vTossTarget - m_vTossStart));
         const CKGroundContact below = FlightGroundAt(m_vTossTarget, m_fProbeUp, m_fProbeDown);
         if (below.HasGround())
             below.GetWorldPoint(&m_vTossTarget);
@@ -320,7 +320,7 @@ bool CKHkY6Enemy::UpdateToss(CKTimer* a_pFrame) {
         if (!FlightFitToGrid(this, &m_vTossTarget)) return abort();
     } else {
         m_fTossRecompute = 1.0f;
-        timeArc(Length(Sub(m_vTossTarget, m_vTossStart)));
+        timeArc(Length(m_vTossTarget - m_vTossStart));
     }
 
     m_fTossPeak += m_vTossTarget.y;
@@ -334,9 +334,9 @@ bool CKHkY6Enemy::UpdateToss(CKTimer* a_pFrame) {
 
     m_fTossTime += FrameDt(a_pFrame) * m_fTossSpeedFactor;
     if (m_fTossTime > m_fTossDuration || bBlocked) {
-        CVector3 facing = Sub(m_vTossTarget, m_vTossStart);
+        CVector3 facing = m_vTossTarget - m_vTossStart;
         facing.y = 0.0f;
-        FlightOrient(this, Unit(facing));
+        FlightOrient(this, NormalizedOrUnchanged(facing));
         below.GetWorldPoint(&m_vPosition);
         FlightPlace(this);
         return true;
@@ -353,7 +353,7 @@ bool CKHkY6Enemy::UpdateToss(CKTimer* a_pFrame) {
         const float u = fFall > 0.0f ? (m_fTossTime - m_fTossApex) / fFall : 1.0f;
         m_vPosition.y = m_vTossTarget.y + (1.0f - u * u) * (m_fTossPeak - m_vTossTarget.y);
     }
-    FlightOrient(this, Unit(Sub(m_vPosition, previous)));
+    FlightOrient(this, NormalizedOrUnchanged(m_vPosition - previous));
     return false;
 }
 
@@ -367,11 +367,11 @@ bool CKHkY6Enemy::UpdateBeatenFlight(CKTimer* a_pFrame) {
     // It disappears at the top of its arc.
     if (m_vVelocity.y < 0.0f) return true;
     const CVector3 previous = m_vPosition;
-    m_vPosition = Add(m_vPosition, Scale(m_vVelocity, fDt));
+    m_vPosition = m_vPosition + m_vVelocity * fDt;
     const CKGroundContact below = FlightGroundAt(m_vPosition, m_fProbeUp, m_fProbeDown);
     if (below.m_i32State >= CKGroundContact::STATE_SNAP) return true;
     FlightPlace(this);
-    const CVector3 motion = Unit(Sub(m_vPosition, previous));
+    const CVector3 motion = NormalizedOrUnchanged(m_vPosition - previous);
     if (m_pNode->GetFrame()) {
         if (std::fabs(motion.y) < 0.99f) {
             const CVector3 reference = m_ui8HitSide == 4 ? CVector3{0.0f, -1.0f, 0.0f} : CVector3{0.0f, 1.0f, 0.0f};

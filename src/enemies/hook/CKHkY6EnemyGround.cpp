@@ -33,15 +33,13 @@ constexpr uint32_t kGroundTransitionKind = 1u << 2;
 CKSrvCollision* GroundCollision() { return dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface()); }
 CKSrvPathFinding* GroundPathFinding() { return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding()); }
 
-bool GroundSame(const CVector3& a_A, const CVector3& a_B) { return a_A.x == a_B.x && a_A.y == a_B.y && a_A.z == a_B.z; }
-
 // The sphere cast of the walls along the segment: 0 free, otherwise blocked with the
 // correction written.
 int GroundWallCast(const CVector3& a_From, const CVector3& a_To, float a_fRadius, CVector3* a_pCorrection) {
     *a_pCorrection = {0.0f, 0.0f, 0.0f};
     CKSrvCollision* pCollision = GroundCollision();
     if (!pCollision) return 0;
-    const CKRaySegment segment{a_From, Sub(a_To, a_From)};
+    const CKRaySegment segment{a_From, a_To - a_From};
     CKMoveResult result{};
     const int iResult = pCollision->SphereCastWalls(&segment, a_fRadius, &result, nullptr, nullptr, 1);
     if (iResult != 0) *a_pCorrection = result.m_Correction;
@@ -69,7 +67,7 @@ void GroundSetHidden(CSGLeaf* a_pNode, bool a_bHidden) {
 // ---------------------------------------------------------------- base ground tracking
 
 bool CKHkY6EnemyBase::UpdateGround() {
-    const bool bNoPrevious = GroundSame(m_vPrevPosition, CVector3{0.0f, 0.0f, 0.0f});
+    const bool bNoPrevious = IsZero(m_vPrevPosition);
     m_ui32Flags &= ~CKHkY6Enemy::ENEMY_BIG_DROP;
 
     // A moving ground carries the enemy by its motion since the last frame.
@@ -85,7 +83,7 @@ bool CKHkY6EnemyBase::UpdateGround() {
             m_pGroundMatrix->Copy(pInverse);
         }
     }
-    if (!m_ui8OnMovingGround && GroundSame(m_vPosition, m_vPrevPosition)) return true;
+    if (!m_ui8OnMovingGround && m_vPosition == m_vPrevPosition) return true;
 
     // The squad's zone holds the enemy.
     if (!InQueryBox(this, &m_vPosition)) {
@@ -360,7 +358,7 @@ void CKHkY6Enemy::AttachElements() {
         auto* pVolume = dynamic_cast<CSGLeaf*>(m_ppVolumes[i]);
         if (pVolume && pVolume->GetFrame() && m_pVolumeOffsets && i < m_ui8VolumeOffsetCount) {
             CMatrix* pMatrix = pVolume->GetModellingMatrix();
-            const CVector3 at = Add(pMatrix->m_Pos, m_pVolumeOffsets[i]);
+            const CVector3 at = pMatrix->m_Pos + m_pVolumeOffsets[i];
             MatrixSetPos(pMatrix, &at);
             pVolume->MarkChanged();
         }

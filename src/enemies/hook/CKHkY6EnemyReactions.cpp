@@ -41,11 +41,6 @@ constexpr uint32_t kReactionHitVoice = 2;
 // Hit effect emitted when the stun threshold is reached.
 constexpr uint32_t kReactionStunEffect = 3;
 
-float ReactionDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dy = a_A.y - a_B.y, dz = a_A.z - a_B.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The hero behind an object: a hero hook answers itself as a hero.
 CKHeroInterface* ReactionAsHero(CKObject* a_pObject) { return dynamic_cast<CKHeroInterface*>(a_pObject); }
 
@@ -215,8 +210,8 @@ void CKHkY6Enemy::ChooseBehaviour(CKTimer* a_pFrame) {
     float fBest = FLT_MAX;
     if (bAttacking) {
         if (CKHeroInterface* pTarget = ReactionAsHero(m_pTarget)) {
-            fBest = ReactionDistance(m_vPosition, *pTarget->GetPosition());
-            m_fPostToTargetDistance = ReactionDistance(m_vGoalPosition, *pTarget->GetPosition());
+            fBest = Distance(m_vPosition, *pTarget->GetPosition());
+            m_fPostToTargetDistance = Distance(m_vGoalPosition, *pTarget->GetPosition());
         }
         m_fTargetDistance = fBest;
     } else if (pHeroes) {
@@ -226,7 +221,7 @@ void CKHkY6Enemy::ChooseBehaviour(CKTimer* a_pFrame) {
         for (int32_t i = i32Count - 1; i >= 0; --i) {
             CKHeroInterface* pHero = ppHeroes[i];
             const CVector3& at = *pHero->GetPosition();
-            const float fDistance = ReactionDistance(m_vPosition, at);
+            const float fDistance = Distance(m_vPosition, at);
             if (bGuardZone && pZone && fDistance < pZone->m_fAlarmRange) {
                 const float fDot = fDistance > 0.0f ? ((at.x - m_vPosition.x) * forward.x + (at.y - m_vPosition.y) * forward.y +
                                                        (at.z - m_vPosition.z) * forward.z) /
@@ -241,7 +236,7 @@ void CKHkY6Enemy::ChooseBehaviour(CKTimer* a_pFrame) {
             if (fDistance < fBest) {
                 m_pTarget = pHero->GetHeroHook();
                 fBest = fDistance;
-                m_fPostToTargetDistance = ReactionDistance(m_vGoalPosition, at);
+                m_fPostToTargetDistance = Distance(m_vGoalPosition, at);
             }
         }
         m_fTargetDistance = fBest;

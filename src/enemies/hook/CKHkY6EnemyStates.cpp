@@ -54,7 +54,7 @@ void StatesFireRow(CKHkY6Enemy* a_pEnemy, const AttackRow* a_pRow) {
 // Moves the position along the direction while the slide speed lasts.
 void StatesSlide(CKHkY6Enemy* a_pEnemy, float a_fDt, const CVector3& a_Direction) {
     if (a_pEnemy->m_fSlideSpeed < 0.0f) return;
-    a_pEnemy->m_vPosition = Add(a_pEnemy->m_vPosition, Scale(a_Direction, a_fDt * a_pEnemy->m_fSlideSpeed));
+    a_pEnemy->m_vPosition = a_pEnemy->m_vPosition + a_Direction * (a_fDt * a_pEnemy->m_fSlideSpeed);
     a_pEnemy->m_fSlideSpeed -= a_fDt * a_pEnemy->m_fSlideDeceleration;
     a_pEnemy->UpdateGround();
 }
@@ -94,7 +94,7 @@ uint8_t CKHkY6Enemy::StateAppear(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         case 1: return STATE_WALK;
         case 2: return STATE_FALL;
         case 3: {
-            m_vPosition = Add(m_vPosition, Scale(NodeAxis(this, 2), FrameDt(a_pFrame) * NormalSpeed(this)));
+            m_vPosition = m_vPosition + NodeAxis(this, 2) * (FrameDt(a_pFrame) * NormalSpeed(this));
             const CKGroundContact below = StatesGroundAt(this, m_vPosition);
             if (below.HasGround()) {
                 below.GetWorldPoint(&m_vPosition);
@@ -130,9 +130,9 @@ uint8_t CKHkY6Enemy::StateWalk(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_
     if (m_ui32Flags & ENEMY_TARGET_NEAR_POST) {
         CVector3 toTarget{0.0f, 0.0f, 0.0f};
         CVector3 target = m_vAttackPoint;
-        if (NodeWorldPosition(m_pTarget, &target)) toTarget = Sub(target, m_vPosition);
+        if (NodeWorldPosition(m_pTarget, &target)) toTarget = target - m_vPosition;
         toTarget.y = 0.0f;
-        const CVector3 facing = Unit(toTarget);
+        const CVector3 facing = NormalizedOrUnchanged(toTarget);
         Steer(this, &m_vAttackPoint, &facing, fDt, m_ui32GoalStyle, &m_Leap, 0);
     } else {
         Steer(this, &m_vGoalPosition, &m_vGoalDirection, fDt, m_ui32GoalStyle, &m_Leap, m_ui8GoalMode);
@@ -265,7 +265,7 @@ uint8_t CKHkY6Enemy::StateBlock(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a
     (void)a_ui8Other;
     if (a_i32Phase == STATES_ENTER) {
         SetAnimation(m_ui8AnimGround + 17u, 0.04f, 0.0f, true);
-        m_fHeading = HeadingOf(Scale(m_vHitDir, -1.0f));
+        m_fHeading = HeadingOf(m_vHitDir * -1.0f);
         EmitHitEffect(0, &m_vHitPoint, nullptr, false);
         PlaySound(6, true, false, 1.0f, nullptr);
         return STATE_BLOCK;
@@ -281,7 +281,7 @@ uint8_t CKHkY6Enemy::StateParry(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a
     (void)a_ui8Other;
     if (a_i32Phase == STATES_ENTER) {
         SetAnimation(StatesIsTypeLight(this) ? 116u : 86u, 0.04f, 0.0f, true);
-        m_fHeading = HeadingOf(Scale(m_vHitDir, -1.0f));
+        m_fHeading = HeadingOf(m_vHitDir * -1.0f);
         EmitHitEffect(0, &m_vHitPoint, nullptr, false);
         PlaySound(6, true, false, 1.0f, nullptr);
         return STATE_PARRY;
@@ -336,7 +336,7 @@ uint8_t CKHkY6Enemy::StateHeld(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t a_
             CVector3 anchor = nodePosition, holder = nodePosition;
             AnchorWorldPosition(this, 1, &anchor);
             NodeWorldPosition(m_pHolder, &holder);
-            const CVector3 direction = Unit(Sub(anchor, holder));
+            const CVector3 direction = NormalizedOrUnchanged(anchor - holder);
             EmitHitEffect(5, &anchor, &direction, false);
             m_ui32Flags |= ENEMY_HIT_HOLDER;
         }
@@ -377,9 +377,9 @@ uint8_t CKHkY6Enemy::StateThrown(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
                 target = answer[0];
             else
                 NodeWorldPosition(m_pThrowTarget, &target);
-            CVector3 direction = Sub(target, m_vPosition);
+            CVector3 direction = target - m_vPosition;
             direction.y = 0.0f;
-            m_vFlightDir = FlatLength(direction) > 0.0f ? Unit(direction) : CVector3{0.0f, 0.0f, 0.0f};
+            m_vFlightDir = LengthXZ(direction) > 0.0f ? NormalizedOrUnchanged(direction) : CVector3{0.0f, 0.0f, 0.0f};
         } else if (CSGMovable* pHolder = NodeOf(m_pLastHolder); pHolder && pHolder->GetFrame()) {
             m_vFlightDir = pHolder->GetWorldMatrix()->m_At;
         } else {
@@ -419,9 +419,9 @@ uint8_t CKHkY6Enemy::StateTossed(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
             ShowTossMarker(m_pThrower, true);
             NodeWorldPosition(m_pThrowTarget, &m_vTossTarget);
         }
-        CVector3 flat = Sub(m_vTossTarget, m_vPosition);
+        CVector3 flat = m_vTossTarget - m_vPosition;
         flat.y = 0.0f;
-        const float d = FlatLength(flat);
+        const float d = LengthXZ(flat);
         const float fNear = TossNearDistance(this), fFar = TossFarDistance(this), fFactor = TossNearFactor(this);
         if (d <= fNear)
             m_fTossSpeedFactor = fFactor;
@@ -468,7 +468,7 @@ uint8_t CKHkY6Enemy::StateDropped(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t
     const float fDt = FrameDt(a_pFrame);
     if (HasAnimationEnded(fDt)) return STATE_WALK;
     if (m_fSlideSpeed >= 0.0f) {
-        m_vPosition = Sub(m_vPosition, Scale(NodeAxis(this, 2), fDt * m_fSlideSpeed));
+        m_vPosition = m_vPosition - NodeAxis(this, 2) * (fDt * m_fSlideSpeed);
         m_fSlideSpeed -= fDt * m_fSlideDeceleration;
         const CKGroundContact below = StatesGroundAt(this, m_vPosition);
         if (below.HasGround()) {
@@ -487,7 +487,7 @@ uint8_t CKHkY6Enemy::StateBeaten(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         if (m_pHolder && m_pHolder == m_pLastHolder) ReleaseFromHero(this, m_pHolder);
         m_ui32Flags |= ENEMY_UNTOUCHABLE;
         m_SquadSlot.m_ui8Released = 1;
-        m_vVelocity = Scale(Unit(Add(CVector3{0.0f, 2.0f, 0.0f}, m_vHitDir)), 32.0f);
+        m_vVelocity = NormalizedOrUnchanged(CVector3{0.0f, 2.0f, 0.0f} + m_vHitDir) * 32.0f;
         SetAnimation(m_ui8AnimSpecial + 4u, 0.04f, 0.0f, false);
         StrikeWithTrail(0, true, false);
         if ((a_ui8Other == STATE_HURT || a_ui8Other == STATE_DIZZY) && m_pBeatenLauncher)
@@ -552,9 +552,9 @@ uint8_t CKHkY6Enemy::StateWindUp(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
     const float fDt = FrameDt(a_pFrame);
     CVector3 target = m_vPosition;
     NodeWorldPosition(m_pTarget, &target);
-    CVector3 direction = Sub(target, m_vPosition);
+    CVector3 direction = target - m_vPosition;
     direction.y = 0.0f;
-    direction = FlatLength(direction) < 0.1f ? NodeAxis(this, 2) : Unit(direction);
+    direction = LengthXZ(direction) < 0.1f ? NodeAxis(this, 2) : NormalizedOrUnchanged(direction);
     Steer(this, &m_vAttackPoint, &direction, fDt, 0, nullptr, 0);
     UpdateGround();
     SetAnimation(ui32Slot + (MoveState(this) != 0 ? 2 : 1), 0.1f, GetAnimationTime(), false);

@@ -229,24 +229,13 @@ inline void ShowHeroHitEffect(CKObject* a_pHero, int32_t a_i32Kind, const CVecto
     (void)a_pHero, (void)a_i32Kind, (void)a_pPoint;
 }
 
-// ---- small maths
-inline CVector3 Sub(const CVector3& a_A, const CVector3& a_B) { return {a_A.x - a_B.x, a_A.y - a_B.y, a_A.z - a_B.z}; }
-inline CVector3 Add(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-inline CVector3 Scale(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-inline float Dot(const CVector3& a_A, const CVector3& a_B) { return a_A.x * a_B.x + a_A.y * a_B.y + a_A.z * a_B.z; }
-inline float Length(const CVector3& a_V) { return std::sqrt(Dot(a_V, a_V)); }
-inline float FlatLength(const CVector3& a_V) { return std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z); }
-// Unit, or left as it is when of zero length.
-inline CVector3 Unit(const CVector3& a_V) {
-    const float f = Length(a_V);
-    return f > 0.0f ? Scale(a_V, 1.0f / f) : a_V;
-}
+// ---- headings
 // The heading of a horizontal direction: acos of z, 2 pi minus it for negative x.
 inline float HeadingOf(const CVector3& a_Direction) {
     constexpr float kTwoPi = 6.28318530718f;
     CVector3 d{a_Direction.x, 0.0f, a_Direction.z};
-    const float f = FlatLength(d);
-    if (f > 0.0f) d = Scale(d, 1.0f / f);
+    const float f = LengthXZ(d);
+    if (f > 0.0f) d = d * (1.0f / f);
     if (std::fabs(d.z) > 1.0f) return d.z >= 0.0f ? 0.0f : 3.14159265359f;
     const float fAngle = std::acos(d.z);
     return d.x < 0.0f ? kTwoPi - fAngle : fAngle;
@@ -282,7 +271,7 @@ inline bool AnchorWorldPosition(const CKHkY6EnemyBase* a_pEnemy, uint32_t a_ui32
 inline CVector3 NodeAxis(const CKHkY6EnemyBase* a_pEnemy, int a_iAxis) {
     if (a_pEnemy->m_pNode && a_pEnemy->m_pNode->GetFrame()) {
         const CMatrix* pMatrix = a_pEnemy->m_pNode->GetModellingMatrix();
-        return Unit(a_iAxis == 0 ? pMatrix->m_Right : a_iAxis == 1 ? pMatrix->m_Up : pMatrix->m_At);
+        return NormalizedOrUnchanged(a_iAxis == 0 ? pMatrix->m_Right : a_iAxis == 1 ? pMatrix->m_Up : pMatrix->m_At);
     }
     const float s = std::sin(a_pEnemy->m_fHeading), c = std::cos(a_pEnemy->m_fHeading);
     return a_iAxis == 0 ? CVector3{c, 0.0f, -s} : a_iAxis == 1 ? CVector3{0.0f, 1.0f, 0.0f} : CVector3{s, 0.0f, c};

@@ -19,7 +19,6 @@
 #include "gameplay/CKHook.h"
 #include "gameplay/characters/CKPathStepCpnt.h"
 #include "gameplay/bonus/CKSrvBonusBase.h"
-#include "gameplay/characters/MovableCharacterMath.h"
 #include "gameplay/NodeLooks.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKHeroInterfaces.h"
@@ -51,7 +50,6 @@ CVector3 ReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool IsFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
 bool CharacterVisible(CKObject* a_pObject, uint32_t) { return !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode ||
                                                     !static_cast<CKHkMovableCharacter*>(a_pObject)->m_pNode->IsFrozen(); }
@@ -463,8 +461,8 @@ void CKHkMovableCharacter::ResetMotion() {
         const float fTurn = m_afValues[V_TURN_SPEED];
         m_fAreaMargin = fTurn > 0.0f ? kThreeEighthsTurn / fTurn * m_afValues[V_WALK_SPEED] : 0.0f;
         const CVector3 margin = {m_fAreaMargin, m_fAreaMargin, m_fAreaMargin};
-        m_AreaMin = mcmath::Add(m_Corner1, margin);
-        m_AreaMax = mcmath::Sub(m_Corner2, margin);
+        m_AreaMin = m_Corner1 + margin;
+        m_AreaMax = m_Corner2 - margin;
     } else {
         m_AreaMin = m_AreaMax = {0.0f, 0.0f, 0.0f};
     }
@@ -496,7 +494,7 @@ void CKHkMovableCharacter::ApplyScale() {
     CMatrix* pM = m_pNode->GetModellingMatrix();
     for (CVector3* pRow : {&pM->m_Right, &pM->m_Up, &pM->m_At}) {
         Vector3Normalize(pRow);
-        *pRow = mcmath::Scale(*pRow, fScale);
+        *pRow = *pRow * fScale;
     }
     pM->m_ui32Flags &= ~CMatrix::kTypeMask;
     m_pNode->MarkChanged();
@@ -717,8 +715,8 @@ void CKHkMovableCharacter::Update(CKTimer* a_pFrame) {
     if ((m_ui32Behaviour & kFollowsLeader) && !(m_ui32Run & kLeaderNear) && GetState() != STATE_FOLLOW) {
         CVector3 leader;
         if (LeaderPosition(&leader)) {
-            const CVector3 d = mcmath::Sub(leader, GetPosition());
-            if (mcmath::LengthSquared(d) <= m_afValues[V_LEADER_DISTANCE] * m_afValues[V_LEADER_DISTANCE])
+            const CVector3 d = leader - GetPosition();
+            if (LengthSquared(d) <= m_afValues[V_LEADER_DISTANCE] * m_afValues[V_LEADER_DISTANCE])
                 m_ui32Run |= kLeaderNear;
         }
     }
@@ -755,7 +753,7 @@ void CKHkMovableCharacter::UpdatePrompt() {
     for (int32_t i = 0; ppHeroes && ppHeroes[i]; ++i) {
         const CVector3* pPosition = ppHeroes[i]->GetPosition();
         if (!pPosition) continue;
-        const float fDistance = mcmath::LengthSquared(mcmath::Sub(*pPosition, p0));
+        const float fDistance = LengthSquared(*pPosition - p0);
         if (fDistance < fNearest) {
             fNearest = fDistance;
             i32Nearest = i;
@@ -790,7 +788,7 @@ void CKHkMovableCharacter::UpdateSpeech() {
     if (m_fSpeechDistance == 0.0f || !pLauncher || pLauncher->IsPlaying(0)) return;
     CVector3 leader;
     if (!LeaderPosition(&leader)) return;
-    if (mcmath::LengthSquared(mcmath::Sub(leader, GetPosition())) < m_fSpeechDistance * m_fSpeechDistance)
+    if (LengthSquared(leader - GetPosition()) < m_fSpeechDistance * m_fSpeechDistance)
         pLauncher->Launch(0);
 }
 

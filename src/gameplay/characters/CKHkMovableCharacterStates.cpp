@@ -9,17 +9,13 @@
 #include "core/runtime/CKTimer.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "gameplay/characters/CKPathStepCpnt.h"
-#include "gameplay/characters/MovableCharacterMath.h"
 #include "graphics/scene/CNode.h"
-
-using namespace mcmath;
 
 namespace {
 constexpr float kHalfTurn = 3.1415927f;
 constexpr float kTurn = 6.2831855f;
 const CVector3 kWorldUp = {0.0f, 1.0f, 0.0f};
 
-CVector3 Flat(const CVector3& a_V) { return {a_V.x, 0.0f, a_V.z}; }
 }  // namespace
 
 float CKHkMovableCharacter::HeadingOf(const CVector3* a_pV) {
@@ -91,8 +87,8 @@ void CKHkMovableCharacter::ChooseWanderTarget(const CVector3* a_pDirection) {
     const float fLength = m_afValues[V_MIN_WANDER] + Random() * (m_afValues[V_MAX_WANDER] - m_afValues[V_MIN_WANDER]);
     const CVector3 p0 = GetPosition();
     const CVector3 d = *a_pDirection;
-    m_WanderTarget = Add(p0, Scale({d.x * std::cos(a) - d.z * std::sin(a), 0.0f, d.x * std::sin(a) + d.z * std::cos(a)},
-                                   fLength));
+    m_WanderTarget =
+        p0 + CVector3{d.x * std::cos(a) - d.z * std::sin(a), 0.0f, d.x * std::sin(a) + d.z * std::cos(a)} * fLength;
     CVector3 direction = d;
     if (!(m_ui32Behaviour & kWalksOnGround)) {
         const float m = std::min(m_AreaMax.y - m_AreaMin.y, m_fAreaMargin);
@@ -106,7 +102,7 @@ void CKHkMovableCharacter::ChooseWanderTarget(const CVector3* a_pDirection) {
 void CKHkMovableCharacter::KeepTargetInArea(CVector3* a_pDirection) {
     if (!HasArea() || InsideCorners(&m_WanderTarget, false)) return;
     GetAvoidDirection(a_pDirection);
-    m_WanderTarget = Add(GetPosition(), Scale(*a_pDirection, m_afValues[V_MIN_WANDER]));
+    m_WanderTarget = GetPosition() + *a_pDirection * m_afValues[V_MIN_WANDER];
 }
 
 void CKHkMovableCharacter::ClampFlyingTarget(const CVector3* a_pDirection) {
@@ -116,7 +112,7 @@ void CKHkMovableCharacter::ClampFlyingTarget(const CVector3* a_pDirection) {
     if (!HasArea()) return;
     const CVector3 p0 = GetPosition();
     const float g = m_fAreaMargin;
-    const CVector3 c = Scale(Add(m_Corner1, m_Corner2), 0.5f);
+    const CVector3 c = (m_Corner1 + m_Corner2) * 0.5f;
     const bool bXFirst = std::fabs(a_pDirection->x) > std::fabs(a_pDirection->z);
     const bool bLowX = t.x < m_AreaMin.x, bHighX = t.x > m_AreaMax.x;
     const bool bLowZ = t.z < m_AreaMin.z, bHighZ = t.z > m_AreaMax.z;
@@ -180,7 +176,7 @@ void CKHkMovableCharacter::MoveWithCollision(CVector3* a_pP, CVector3* a_pD) {
     CVector3 correction;
     const int iResult = srv_collision::MoveCylinder(&from, a_pP, r, 2.0f * r, &correction);
     if (iResult == 2 || iResult == 3) {
-        *a_pP = Add(*a_pP, correction);
+        *a_pP = *a_pP + correction;
         GetAvoidDirection(a_pD);
         m_ui32Run |= kBlocked;
         m_ui32Run &= ~(kAlerted | kDecisionTaken | kIdleRequested);
@@ -238,7 +234,7 @@ void CKHkMovableCharacter::CheckWatchedNodes() {
     for (CKObject* pObject : m_WatchedNodes) {
         auto* pNode = static_cast<CNode*>(pObject);
         if (!pNode || !pNode->GetFrame()) continue;
-        const CVector3 d = Sub(p0, pNode->GetWorldMatrix()->m_Pos);
+        const CVector3 d = p0 - pNode->GetWorldMatrix()->m_Pos;
         if (LengthSquared(d) > fAlert2) continue;
         m_ui32Run |= kAlerted;
         CVector3 n = d;
@@ -323,7 +319,7 @@ void CKHkMovableCharacter::WalkPath(float a_fSpeed, float a_fAcceleration) {
     }
     if (bBackwards) {
         m_fPathDistance = -b;
-        tangent = Scale(tangent, -1.0f);
+        tangent = tangent * -1.0f;
     } else {
         m_fPathDistance = b;
     }
@@ -350,13 +346,13 @@ bool CKHkMovableCharacter::FollowStep(const CVector3* a_pTarget, CVector3* a_pPo
         if (!VectorsDiffer(&waypoint, a_pPoint)) return false;
         const float dt = Dt();
         m_fFollowSpeed = std::min(m_afValues[V_FOLLOW_MAX_SPEED], m_fFollowSpeed + dt * m_afValues[V_FOLLOW_ACCEL]);
-        CVector3 d = Sub(waypoint, *a_pPoint);
+        CVector3 d = waypoint - *a_pPoint;
         const float fDistance = Vector3Length(&d);
         const float fStep = m_fFollowSpeed * dt;
         if (fStep >= fDistance)
             *a_pPoint = waypoint;
         else
-            *a_pPoint = Add(*a_pPoint, Scale(d, fStep / fDistance));
+            *a_pPoint = *a_pPoint + d * (fStep / fDistance);
     }
     srv_collision::FindGround(&m_GroundFilter, &m_GroundContact, a_pPoint, 1);
     if (m_GroundContact.m_i32State > CKGroundContact::STATE_SNAP) return false;
@@ -370,19 +366,19 @@ bool CKHkMovableCharacter::FollowStep(const CVector3* a_pTarget, CVector3* a_pPo
 }
 
 bool CKHkMovableCharacter::TurnAlongMove(const CVector3* a_pTarget, const CVector3* a_pUp, bool a_bFlat) {
-    CVector3 d = a_bFlat ? Flat(Sub(*a_pTarget, GetPosition())) : *a_pTarget;
+    CVector3 d = a_bFlat ? FlatXZ(*a_pTarget - GetPosition()) : *a_pTarget;
     if (a_bFlat) Vector3Normalize(&d);
     if (LengthSquared(d) == 0.0f) return true;
     CVector3 at = GetRow(2);
-    CVector3 delta = Sub(d, at);
+    CVector3 delta = d - at;
     const float fLength = Vector3Length(&delta);
     const float fMax = m_afValues[V_FOLLOW_TURN] * Dt();
-    at = fLength <= fMax ? d : Add(at, Scale(delta, fMax / fLength));
+    at = fLength <= fMax ? d : at + delta * (fMax / fLength);
     if (Vector3Normalize(&at) == 0.0f) at = d;
     CVector3 up = *a_pUp;
     Vector3Normalize(&up);
     if (m_pNode && m_pNode->GetFrame()) m_pNode->LookAlong(&at, &up);
-    return std::fabs(at.x - d.x) <= 0.02f && std::fabs(at.y - d.y) <= 0.02f && std::fabs(at.z - d.z) <= 0.02f;
+    return NearlyEqual(at, d, 0.02f);
 }
 
 // ---------------------------------------------------------------- states
@@ -416,7 +412,7 @@ uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
     m_Speed.m_fSpeed = m_afValues[V_WALK_ACCEL];
     const float v = m_Speed.m_fValue;
     const float fAccel = m_afValues[V_WALK_ACCEL];
-    const CVector3 toTarget0 = Sub(T, p0);
+    const CVector3 toTarget0 = T - p0;
     if (!(m_ui32Behaviour & kRandomStops) || fAccel <= 0.0f ||
         Vector3Length(&toTarget0) > 2.0f * v * v / fAccel) {
         m_Speed.m_fTarget = m_afValues[V_WALK_SPEED];
@@ -427,16 +423,16 @@ uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
         m_ui32Run |= kDecisionTaken;
     }
     const float fSpeed = m_Speed.Update(dt);
-    CVector3 P = Add(p0, Scale(at, fSpeed * dt));
-    CVector3 D = Sub(T, P);
+    CVector3 P = p0 + at * (fSpeed * dt);
+    CVector3 D = T - P;
     ApplyStepChecks(&P, &D, &up);
-    CVector3 D1 = Flat(D);
+    CVector3 D1 = FlatXZ(D);
     const float l = Vector3Normalize(&D1);
-    const CVector3 toTarget = Sub(T, P);
+    const CVector3 toTarget = T - P;
     const bool bPassed = ((toTarget0.x < 0.0f) != (toTarget.x < 0.0f)) && ((toTarget0.z < 0.0f) != (toTarget.z < 0.0f));
     if (bPassed || l < 0.2f || (m_ui32Run & (kBlocked | kOffNavigation | kOutsideArea))) {
         if (m_ui32Run & (kBlocked | kOffNavigation | kOutsideArea)) {
-            m_WanderTarget = Add(p0, Scale(D1, m_afValues[V_MIN_WANDER]));
+            m_WanderTarget = p0 + D1 * m_afValues[V_MIN_WANDER];
             KeepTargetInArea(&D1);
         } else {
             if (!(m_ui32Run & kDecisionTaken) && (m_ui32Behaviour & kRandomStops) &&
@@ -446,7 +442,7 @@ uint8_t CKHkMovableCharacter::StateWander(int32_t a_i32Phase) {
             ChooseWanderTarget(&at);
         }
         m_ui32Run &= ~kDecisionTaken;
-        D1 = Sub(m_WanderTarget, P);
+        D1 = m_WanderTarget - P;
         Vector3Normalize(&D1);
     }
     SetPosition(&P);
@@ -463,7 +459,7 @@ uint8_t CKHkMovableCharacter::StateFly(int32_t a_i32Phase) {
     m_Speed.m_fSpeed = m_afValues[V_WALK_ACCEL];
     const float v = m_Speed.m_fValue;
     const float fAccel = m_afValues[V_WALK_ACCEL];
-    const CVector3 toTarget0 = Sub(T, p0);
+    const CVector3 toTarget0 = T - p0;
     if (!(m_ui32Behaviour & kRandomStops) || fAccel <= 0.0f || Vector3Length(&toTarget0) > 2.0f * v * v / fAccel) {
         m_Speed.m_fTarget = m_afValues[V_WALK_SPEED];
     } else if (m_ui32Run & kStopRequested) {
@@ -473,12 +469,12 @@ uint8_t CKHkMovableCharacter::StateFly(int32_t a_i32Phase) {
         m_ui32Run |= kDecisionTaken;
     }
     const float fSpeed = m_Speed.Update(dt);
-    CVector3 P = Add(p0, Scale(at, fSpeed * dt));
+    CVector3 P = p0 + at * (fSpeed * dt);
     const float fClimb = 0.6f * fSpeed * dt;
     P.y = P.y < T.y ? std::min(T.y, P.y + fClimb) : std::max(T.y, P.y - fClimb);
-    CVector3 D1 = Flat(Sub(T, P));
+    CVector3 D1 = FlatXZ(T - P);
     const float l = Vector3Normalize(&D1);
-    const CVector3 toTarget = Sub(T, P);
+    const CVector3 toTarget = T - P;
     const bool bPassed = ((toTarget0.x < 0.0f) != (toTarget.x < 0.0f)) && ((toTarget0.z < 0.0f) != (toTarget.z < 0.0f));
     if (bPassed || l < m_afValues[V_MIN_WANDER] * 0.01f) {
         if (m_ui32Run & kStopRequested) m_ui32Run = (m_ui32Run & ~kStopRequested) | kIdleRequested;
@@ -487,7 +483,7 @@ uint8_t CKHkMovableCharacter::StateFly(int32_t a_i32Phase) {
         return STATE_FLY;
     }
     SetPosition(&P);
-    CVector3 d = Sub(T, P);
+    CVector3 d = T - P;
     Vector3Normalize(&d);
     TurnTowardFlat(&d);
     return STATE_FLY;
@@ -569,7 +565,7 @@ uint8_t CKHkMovableCharacter::StateFlee(int32_t a_i32Phase) {
     if (m_Heading.m_fAngle != m_Heading.m_fTargetAngle) return STATE_FLEE;
     const CVector3 p0 = GetPosition();
     const CVector3 at = GetRow(2);
-    CVector3 P = Add(p0, Scale(at, fSpeed * dt));
+    CVector3 P = p0 + at * (fSpeed * dt);
     if (HasArea() && !InsideCorners(&P, false)) {
         m_ui32Run &= ~kAlerted;
         m_Speed.m_fTarget = m_Speed.m_fValue = m_afValues[V_WALK_SPEED];
@@ -612,7 +608,7 @@ uint8_t CKHkMovableCharacter::StateReact(int32_t a_i32Phase) {
     if (pToucher && pToucher->IsKindOf(kClassId)) {
         if (!bSavedFacing) {
             m_SavedFacing = GetRow(2);
-            m_ReactionDirection = Sub(p0, toucherPosition);
+            m_ReactionDirection = p0 - toucherPosition;
             Vector3Normalize(&m_ReactionDirection);
         }
         if (TurnToward(&m_ReactionDirection, &up)) {
@@ -625,7 +621,7 @@ uint8_t CKHkMovableCharacter::StateReact(int32_t a_i32Phase) {
     if ((m_ui32Behaviour & kFacesToucher) && (m_ui32Run & kReactionPending) && pToucher) {
         if (!bSavedFacing) {
             m_SavedFacing = GetRow(2);
-            m_ReactionDirection = Sub(toucherPosition, p0);
+            m_ReactionDirection = toucherPosition - p0;
             Vector3Normalize(&m_ReactionDirection);
         }
         if (TurnToward(&m_ReactionDirection, &up)) {
@@ -637,7 +633,7 @@ uint8_t CKHkMovableCharacter::StateReact(int32_t a_i32Phase) {
         if (AnimationPlaying() && m_ui8Animation == 3) return STATE_REACT;
         CVector3 direction = GetRow(2);
         if ((m_ui32Behaviour & kFacesToucher) && pToucher) {
-            direction = Flat(Sub(p0, toucherPosition));
+            direction = FlatXZ(p0 - toucherPosition);
             Vector3Normalize(&direction);
         }
         m_ui32Run &= ~kTouched;
@@ -686,7 +682,7 @@ uint8_t CKHkMovableCharacter::StateFollowLeader(int32_t a_i32Phase) {
             m_fFollowTimer += dt;
             TurnAlongMove(&leader, &kWorldUp, true);
             m_ui8RequestedAnimation = 4;
-            const CVector3 d = Sub(leader, GetPosition());
+            const CVector3 d = leader - GetPosition();
             if (!bTimed && Vector3Length(&d) >= m_afValues[V_RELEASE_DISTANCE]) SetFollowState(FOLLOW_HOME);
             break;
         }
@@ -698,7 +694,7 @@ uint8_t CKHkMovableCharacter::StateFollowLeader(int32_t a_i32Phase) {
                 break;
             }
             TurnAlongMove(&point, &stepUp, true);
-            const CVector3 toLeader = Sub(leader, point);
+            const CVector3 toLeader = leader - point;
             if (Vector3Length(&toLeader) <= m_afValues[V_STOP_DISTANCE] ||
                 ((m_ui32Behaviour & kReactsMask) && (m_ui32Run & kTouched))) {
                 SetFollowState(FOLLOW_LOOK);
@@ -706,7 +702,7 @@ uint8_t CKHkMovableCharacter::StateFollowLeader(int32_t a_i32Phase) {
                 SetPosition(&point);
                 m_ui8RequestedAnimation = 1;
             }
-            const CVector3 fromHome = Sub(point, m_HomePosition);
+            const CVector3 fromHome = point - m_HomePosition;
             if (Vector3Length(&fromHome) >= m_afValues[V_MAX_HOME_DISTANCE] ||
                 Vector3Length(&toLeader) >= m_afValues[V_RELEASE_DISTANCE]) {
                 SetFollowState(FOLLOW_HOME);
@@ -724,7 +720,7 @@ uint8_t CKHkMovableCharacter::StateFollowLeader(int32_t a_i32Phase) {
                     bHome = true;
                 } else {
                     m_fFollowTimer += dt;
-                    const CVector3 d = Sub(point, m_HomePosition);
+                    const CVector3 d = point - m_HomePosition;
                     if (Vector3Length(&d) <= 0.1f) {
                         bHome = true;
                     } else {

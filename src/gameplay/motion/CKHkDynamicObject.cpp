@@ -62,13 +62,9 @@ CVector3 DynReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool DynIsFiniteVector(const CVector3& a_V) {
-    return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z);
-}
-
 bool DynIsFiniteMatrix(const CMatrix& a_M) {
-    return DynIsFiniteVector(a_M.m_Right) && DynIsFiniteVector(a_M.m_Up) && DynIsFiniteVector(a_M.m_At) &&
-           DynIsFiniteVector(a_M.m_Pos);
+    return IsFinite(a_M.m_Right) && IsFinite(a_M.m_Up) && IsFinite(a_M.m_At) &&
+           IsFinite(a_M.m_Pos);
 }
 
 void DynSetNodePosition(CNode* a_pNode, const CVector3* a_pPosition) {

@@ -16,8 +16,6 @@ K_REGISTER_CLASS(CKQuakeCpntUpdater);
 namespace {
 constexpr float kMinScale = 0.01f;
 
-CVector3 Scaled(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-CVector3 Sum(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
 float ColumnLength(float a_fA, float a_fB, float a_fC) { return std::sqrt(a_fA * a_fA + a_fB * a_fB + a_fC * a_fC); }
 }  // namespace
 
@@ -69,9 +67,9 @@ void CKQuakeCpntUpdater::BuildMatrix(const float a_afOffsets[kOutputCount], CMat
     const CMatrix& base = a_pBase ? *a_pBase : identity;
     const float* o = a_afOffsets;
     CVector3 translation = CVector3::Zero;
-    if (o[0] != 0.0f) translation = Sum(translation, Scaled(base.m_Right, o[0]));
-    if (o[1] != 0.0f) translation = Sum(translation, Scaled(base.m_Up, o[1]));
-    if (o[2] != 0.0f) translation = Sum(translation, Scaled(base.m_At, o[2]));
+    if (o[0] != 0.0f) translation = translation + base.m_Right * o[0];
+    if (o[1] != 0.0f) translation = translation + base.m_Up * o[1];
+    if (o[2] != 0.0f) translation = translation + base.m_At * o[2];
 
     CMatrix m;
     m.SetIdentity();
@@ -83,14 +81,14 @@ void CKQuakeCpntUpdater::BuildMatrix(const float a_afOffsets[kOutputCount], CMat
         const float fX = std::max(o[6] + 1.0f, kMinScale) * ColumnLength(base.m_Right.x, base.m_Up.x, base.m_At.x);
         const float fY = std::max(o[7] + 1.0f, kMinScale) * ColumnLength(base.m_Right.y, base.m_Up.y, base.m_At.y);
         const float fZ = std::max(o[8] + 1.0f, kMinScale) * ColumnLength(base.m_Right.z, base.m_Up.z, base.m_At.z);
-        m.m_Right = Scaled(m.m_Right, fX);
-        m.m_Up = Scaled(m.m_Up, fY);
-        m.m_At = Scaled(m.m_At, fZ);
+        m.m_Right = m.m_Right * fX;
+        m.m_Up = m.m_Up * fY;
+        m.m_At = m.m_At * fZ;
         m.m_ui32Flags &= ui32NotOrthonormal;
     }
-    if (o[9] != 0.0f) m.m_Right = Sum(m.m_Right, Scaled(base.m_At, o[9])), m.m_ui32Flags &= ui32NotOrthonormal;
-    if (o[10] != 0.0f) m.m_Up = Sum(m.m_Up, Scaled(base.m_At, o[10])), m.m_ui32Flags &= ui32NotOrthonormal;
-    if (o[11] != 0.0f) m.m_At = Sum(m.m_At, Scaled(base.m_At, o[11])), m.m_ui32Flags &= ui32NotOrthonormal;
+    if (o[9] != 0.0f) m.m_Right = m.m_Right + base.m_At * o[9], m.m_ui32Flags &= ui32NotOrthonormal;
+    if (o[10] != 0.0f) m.m_Up = m.m_Up + base.m_At * o[10], m.m_ui32Flags &= ui32NotOrthonormal;
+    if (o[11] != 0.0f) m.m_At = m.m_At + base.m_At * o[11], m.m_ui32Flags &= ui32NotOrthonormal;
 
     a_pOut->SetIdentity();
     a_pOut->PostConcat(&m);

@@ -32,24 +32,15 @@ constexpr float kBandHorizonUnit = 100.0f;
 constexpr float kBandParallel = 0.000001f;
 
 CVector3 BandRow(const float* a_pf) { return CVector3{a_pf[0], a_pf[1], a_pf[2]}; }
-CVector3 BandAdd(const CVector3& a, const CVector3& b) { return CVector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-CVector3 BandSub(const CVector3& a, const CVector3& b) { return CVector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-CVector3 BandScale(const CVector3& a, float f) { return CVector3{a.x * f, a.y * f, a.z * f}; }
-float BandDot(const CVector3& a, const CVector3& b) { return Vector3Dot(&a, &b); }
-CVector3 BandCross(const CVector3& a, const CVector3& b) {
-    CVector3 out;
-    Vector3Cross(&out, &a, &b);
-    return out;
-}
 
 // Where the line a_Point + s * a_Direction meets the plane through a_Origin with the
 // normal a_Normal (the point itself when they run parallel).
 CVector3 BandMeetPlane(const CVector3& a_Point, const CVector3& a_Direction, const CVector3& a_Origin,
                    const CVector3& a_Normal) {
-    const float fDenominator = BandDot(a_Normal, a_Direction);
+    const float fDenominator = Dot(a_Normal, a_Direction);
     const float s =
-        std::fabs(fDenominator) <= kBandParallel ? 0.0f : BandDot(a_Normal, BandSub(a_Origin, a_Point)) / fDenominator;
-    return BandAdd(a_Point, BandScale(a_Direction, s));
+        std::fabs(fDenominator) <= kBandParallel ? 0.0f : Dot(a_Normal, a_Origin - a_Point) / fDenominator;
+    return a_Point + a_Direction * s;
 }
 
 }  // namespace
@@ -184,11 +175,11 @@ void CBackgroundManager::DrawHorizonBand(const uint8_t* a_pui8Colour) {
 
     // The horizon: where the way to a far point at the horizon's height crosses the plane
     // one unit ahead of the camera.
-    CVector3 far = BandAdd(position, BandScale(at, kBandFarDistance));
+    CVector3 far = position + at * kBandFarDistance;
     far.y = pEntry->m_fHorizonHeight * kBandHorizonUnit;
-    const CVector3 toFar = BandSub(far, position);
-    const CVector3 horizon = BandMeetPlane(position, toFar, BandAdd(position, at), at);
-    const CVector3 along = BandCross(toFar, CVector3{0.0f, 1.0f, 0.0f});
+    const CVector3 toFar = far - position;
+    const CVector3 horizon = BandMeetPlane(position, toFar, position + at, at);
+    const CVector3 along = Cross(toFar, CVector3{0.0f, 1.0f, 0.0f});
 
     // The horizon line at the two side planes of the view, on the screen.
     float afWindow[2];
@@ -196,8 +187,8 @@ void CBackgroundManager::DrawHorizonBand(const uint8_t* a_pui8Colour) {
     float aafScreen[2][2] = {};
     bool bProjected = true;
     for (int iSide = 0; iSide < 2; ++iSide) {
-        const CVector3 edge = BandAdd(at, BandScale(right, iSide == 0 ? afWindow[0] : -afWindow[0]));
-        const CVector3 point = BandMeetPlane(horizon, along, position, BandCross(edge, up));
+        const CVector3 edge = at + right * (iSide == 0 ? afWindow[0] : -afWindow[0]);
+        const CVector3 point = BandMeetPlane(horizon, along, position, Cross(edge, up));
         bProjected = pDisplay->ProjectToScreen(&point, aafScreen[iSide], 1) != nullptr && bProjected;
     }
     if (bProjected) {

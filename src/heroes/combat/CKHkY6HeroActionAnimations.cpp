@@ -181,11 +181,7 @@ uint8_t CKHkY6Hero::BehAnimGrab(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32
     switch (pHero->m_ui8ActionState) {
         case 5: iWanted = 56; break;
         case 6: {
-            const CVector3& h = pHero->m_Facing;
-            const CVector3& w = pHero->m_WantedDirection;
-            const bool bSettled = std::fabs(h.x - w.x) <= kGrabHeadingTolerance &&
-                                  std::fabs(h.y - w.y) <= kGrabHeadingTolerance &&
-                                  std::fabs(h.z - w.z) <= kGrabHeadingTolerance;
+            const bool bSettled = NearlyEqual(pHero->m_Facing, pHero->m_WantedDirection, kGrabHeadingTolerance);
             iWanted = pHero->m_fSpeed == 0.0f && bSettled ? 57 : 58;
             break;
         }

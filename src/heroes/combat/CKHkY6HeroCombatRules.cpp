@@ -17,9 +17,6 @@
 
 namespace {
 
-using hero_combat::Dot;
-using hero_combat::FlatDistanceSq;
-using hero_combat::FlatToward;
 using hero_combat::FrameNow;
 using hero_combat::FrameTime;
 using hero_combat::QuarterTurn;
@@ -130,7 +127,7 @@ uint8_t CKHkY6Hero::BehDive(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phas
             const CVector3 forward = EnemyForward(h.m_pCurrentTarget);
             const CVector3& at = pEnemy->GetPosition();
             const CVector3 goal{at.x - 2.0f * forward.x, at.y - 2.0f * forward.y, at.z - 2.0f * forward.z};
-            if (FlatDistanceSq(h.m_Position, goal) < 0.5f) {
+            if (DistanceSquaredXZ(h.m_Position, goal) < 0.5f) {
                 h.SetFlag(MOTION, 4, true);
                 h.TryJump(a_pFrame, true);
                 h.m_fSpeed = h.m_fVerticalSpeed = h.m_fGravity = h.m_fDiveRamp = 0.0f;
@@ -144,14 +141,14 @@ uint8_t CKHkY6Hero::BehDive(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phas
             auto* pGrabPoint = dynamic_cast<CSGHotSpot*>(pEnemy->GetHeadLink());
             CVector3 point = pEnemy->GetPosition();
             if (pGrabPoint) pGrabPoint->GetWorldPosition(&point);
-            const CVector3 d = FlatToward(h.m_Position, point);
+            const CVector3 d = DirectionXZ(h.m_Position, point);
             CVector3 unit;
-            if (hero_frame::FlatUnit(d, &unit)) {
+            if (TryNormalizeXZ(d, &unit)) {
                 h.m_Facing = unit;
                 h.m_fHeading = unit.GetAngleAroundY();
             }
             h.m_fDiveRamp = std::min(0.5f, h.m_fDiveRamp + FrameTime(a_pFrame));
-            const float fStep = h.m_fDiveRamp * std::sqrt(FlatDistanceSq(h.m_Position, point)) * 2.0f;
+            const float fStep = h.m_fDiveRamp * std::sqrt(DistanceSquaredXZ(h.m_Position, point)) * 2.0f;
             h.m_aPushOuts[1] = CVector3{d.x * fStep, 0.0f, d.z * fStep};
             if (h.m_fDiveRamp != 0.5f) break;
             if (pEnemy->RefusesRider() || !pGrabPoint) {
@@ -227,7 +224,7 @@ uint8_t CKHkY6Hero::BehSpecialStrike(void* a_pOwner, CKTimer* a_pFrame, int32_t 
     const float fScale = bEngaged ? 1.0f : 0.5f;
     const CVector3 speeds{strike.x * fScale, strike.y * fScale, strike.z};
     CVector3 point;
-    const CVector3 facing = h.GetTargetAimPoint(true, &point) ? FlatToward(h.m_Position, point) : h.m_WantedDirection;
+    const CVector3 facing = h.GetTargetAimPoint(true, &point) ? DirectionXZ(h.m_Position, point) : h.m_WantedDirection;
     h.StartLeap(&speeds, nullptr, &facing, &facing);
     return a_ui8Other;
 }
@@ -308,7 +305,7 @@ uint8_t CKHkY6Hero::BehSpin(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uint8_
     if (!h.TestCombatFlag(COMBAT_SPIN_STARTS) && !bFollowUp) return a_ui8Other;
     CVector3 target;
     const CVector3 direction = h.m_pCurrentTarget && GetObjectPosition(h.m_pCurrentTarget, &target)
-                                   ? FlatToward(h.m_Position, target)
+                                   ? DirectionXZ(h.m_Position, target)
                                    : h.m_WantedDirection;
     // The spin turns round the enemy on the side the hero already faces.
     const bool bLeft = Dot(QuarterTurn(h.m_Facing, 1), direction) > 0.0f;
@@ -456,7 +453,7 @@ uint8_t CKHkY6Hero::BehAirCatch(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32
     } else if (h.m_ui8ActionState == ACTION_AIR_CATCH) {
         CVector3 target;
         const CVector3 d = h.m_pCurrentTarget && GetObjectPosition(h.m_pCurrentTarget, &target)
-                               ? FlatToward(h.m_Position, target)
+                               ? DirectionXZ(h.m_Position, target)
                                : h.m_Facing;
         h.StartLeap(nullptr, nullptr, &d, &d);
     } else if (h.m_ui8ActionState == ACTION_AIR_CATCH_SMASH) {
@@ -464,7 +461,7 @@ uint8_t CKHkY6Hero::BehAirCatch(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32
         CVector3 position, forward;
         CVector3 d = h.m_Facing;
         if (GetCameraAxes(&position, &forward))
-            d = FlatToward(CVector3{0.0f, 0.0f, 0.0f}, CVector3{-forward.x, 0.0f, -forward.z});
+            d = DirectionXZ(CVector3{0.0f, 0.0f, 0.0f}, CVector3{-forward.x, 0.0f, -forward.z});
         h.StartLeap(nullptr, nullptr, &d, &d);
     }
     h.m_fVerticalSpeed = std::max(h.m_fVerticalSpeed, FrameTime(a_pFrame) * h.m_fGravity);

@@ -18,8 +18,6 @@
 
 namespace {
 
-using hero_combat::Dot;
-using hero_combat::FlatToward;
 using hero_combat::FrameNow;
 using hero_combat::FrameTime;
 
@@ -238,7 +236,7 @@ uint8_t CKHkY6Hero::BehCarry(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uint8
         CVector3 target;
         if (h.m_pThrowTarget && GetObjectPosition(h.m_pThrowTarget, &target)) {
             const float fCone = static_cast<float>(h.IsAbilityUnlocked(4) ? h.TuningWord(40) : h.TuningWord(39));
-            if (Dot(h.m_Facing, FlatToward(h.m_Position, target)) < hero_combat::HalfConeCosine(fCone))
+            if (Dot(h.m_Facing, DirectionXZ(h.m_Position, target)) < hero_combat::HalfConeCosine(fCone))
                 h.m_pThrowTarget = nullptr;
         }
         h.StopMotion();
@@ -420,7 +418,7 @@ uint8_t CKHkY6Hero::BehTwister(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32P
             hero_combat_links::TwisterUpdate(h.m_pGroup, a_pFrame, *h.GetStickDirection(), h.m_Position);
         h.m_aPushOuts[1] = move;
         CVector3 heading;
-        if (hero_frame::FlatUnit(move, &heading)) {
+        if (TryNormalizeXZ(move, &heading)) {
             h.m_Facing = heading;
             h.m_fHeading = heading.GetAngleAroundY();
         }

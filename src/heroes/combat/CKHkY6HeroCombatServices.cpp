@@ -24,9 +24,6 @@
 
 namespace {
 
-using hero_combat::Dot;
-using hero_combat::FlatDistanceSq;
-using hero_combat::FlatToward;
 using hero_combat::QuarterTurn;
 
 // The world device heroes throw enemies at (CKHkEnemyTarget), known by its identifier.
@@ -73,8 +70,8 @@ CKObject* CKHkY6Hero::FindPassedEnemy() {
         CKEnemyInterface* pEnemy = apEnemies[i];
         if (!(pEnemy->GetEnemyFlags() & CKEnemyInterface::ENEMY_TOSSED)) continue;
         if (pEnemy->GetThrower() != static_cast<CKObject*>(pPartner)) continue;
-        const bool bNear = FlatDistanceSq(m_Position, pEnemy->GetPosition()) <= fReach * fReach &&
-                           FlatDistanceSq(m_Position, pPartner->m_Position) <= fReach * fReach;
+        const bool bNear = DistanceSquaredXZ(m_Position, pEnemy->GetPosition()) <= fReach * fReach &&
+                           DistanceSquaredXZ(m_Position, pPartner->m_Position) <= fReach * fReach;
         return bNear ? dynamic_cast<CKObject*>(pEnemy) : nullptr;
     }
     return nullptr;
@@ -95,7 +92,7 @@ CKObject* CKHkY6Hero::PickAimTarget() {
         if (!pHook->IsKindOf(hero_holders::kEnemyTarget) || !pNode || pNode->m_ui16FrameStamp != ui16Drawn) continue;
         const int iRank = pHook->RateAsTarget(this, &m_Position);
         if (iRank < 1) continue;
-        const float fDot = Dot(FlatToward(m_Position, pNode->GetWorldMatrix()->m_Pos), m_WantedDirection);
+        const float fDot = Dot(DirectionXZ(m_Position, pNode->GetWorldMatrix()->m_Pos), m_WantedDirection);
         if (fDot < fCone) continue;
         if (iRank > iBestRank || (iRank == iBestRank && fDot > fBestDot)) {
             pBest = pHook;
@@ -152,7 +149,7 @@ void CKHkY6Hero::SetCarryControls(bool a_bOn) {
 bool CKHkY6Hero::GetCarryPoint(CVector3* a_pPoint, CVector3* a_pDirection) {
     CSGHotSpot* pHotSpot = GetAttachNode(kCarryPointHotSpot);
     if (!pHotSpot || !pHotSpot->GetWorldPosition(a_pPoint)) return false;
-    *a_pDirection = FlatToward(*a_pPoint, m_Position);
+    *a_pDirection = DirectionXZ(*a_pPoint, m_Position);
     return true;
 }
 
@@ -165,12 +162,12 @@ void CKHkY6Hero::SpinSteer() {
         StartLeap(nullptr, nullptr, &facing, &wanted);
         return;
     }
-    const CVector3 d = FlatToward(m_Position, pEnemy->GetPosition());
+    const CVector3 d = DirectionXZ(m_Position, pEnemy->GetPosition());
     const bool bLeft = m_ui8ActionState == ACTION_SPIN_LEFT || m_ui8ActionState == ACTION_SPIN_LEFT_FOLLOW_UP;
     const CVector3 side = QuarterTurn(d, bLeft ? -1 : 1);
     const float fRadius = m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
     // Too close, or turned away from it: the spin slows down to come round.
-    if (!(FlatDistanceSq(m_Position, pEnemy->GetPosition()) >= fRadius * fRadius &&
+    if (!(DistanceSquaredXZ(m_Position, pEnemy->GetPosition()) >= fRadius * fRadius &&
           Dot(m_StoredMove.m_FacingDirection, d) >= 0.0f))
         m_fSpeed *= 0.5f;
     StartLeap(nullptr, nullptr, &d, &side);

@@ -33,11 +33,6 @@ constexpr uint8_t kLeaderCharging = 4;
 // Within this (squared) of the leader, a goal the leader bumps into is given up.
 constexpr float kFightCrowdDistanceSq = 4.0f;
 
-float FightFlatDistanceSq(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x, dz = a_A.z - a_B.z;
-    return dx * dx + dz * dz;
-}
-
 bool FightTargetCanBeHit(CKObject* a_pObject) {
     CKEnemyInterface* pEnemy = Hero::AsEnemy(a_pObject);
     return pEnemy && pEnemy->CanBeHit();
@@ -48,7 +43,7 @@ CVector3 FightForwardOf(CKObject* a_pObject) {
     auto* pHook = dynamic_cast<CKHookRoot*>(a_pObject);
     const CMatrix* pMatrix = pHook && pHook->m_pNode ? pHook->m_pNode->GetWorldMatrix() : nullptr;
     CVector3 forward{0.0f, 0.0f, 1.0f};
-    if (pMatrix) hero_frame::FlatUnit(pMatrix->m_At, &forward);
+    if (pMatrix) TryNormalizeXZ(pMatrix->m_At, &forward);
     return forward;
 }
 
@@ -146,11 +141,11 @@ uint8_t CKHkY6Hero::BehFollowerFight(void* a_pOwner, CKTimer* a_pFrame, int32_t 
             bReset = true;
         } else if ((fight.m_i32State == FIGHT_WAIT &&
                     fNow - fight.m_fTimeStamp > pHero->TuningFloat(kFightGiveUpTime)) ||
-                   FightFlatDistanceSq(fight.m_Goal, reference) > fLeash * fLeash) {
+                   DistanceSquaredXZ(fight.m_Goal, reference) > fLeash * fLeash) {
             bReset = true;
         } else if (fight.m_i32State == FIGHT_GO_TO_PLACE && pHero->TestFlag(MOTION, 21) &&
                    pHero->m_pContactOwner == pLeader &&
-                   FightFlatDistanceSq(fight.m_Goal, pLeader->m_Position) < kFightCrowdDistanceSq) {
+                   DistanceSquaredXZ(fight.m_Goal, pLeader->m_Position) < kFightCrowdDistanceSq) {
             bReset = true;
         }
     }
@@ -167,7 +162,7 @@ uint8_t CKHkY6Hero::BehFollowerFight(void* a_pOwner, CKTimer* a_pFrame, int32_t 
                 direction = FightForwardOf(pBar);
             } else {
                 CVector3 cameraPosition, cameraForward;
-                if (GetCameraAxes(&cameraPosition, &cameraForward)) hero_frame::FlatUnit(cameraForward, &direction);
+                if (GetCameraAxes(&cameraPosition, &cameraForward)) TryNormalizeXZ(cameraForward, &direction);
             }
             CVector3 place;
             if (pHero->ChooseFightPlace(reference, direction, !bOnBar, &place)) {
@@ -187,8 +182,7 @@ uint8_t CKHkY6Hero::BehFollowerFight(void* a_pOwner, CKTimer* a_pFrame, int32_t 
                                                             nullptr, true, false, true);
                 if (!GetObjectPosition(pNearest, &look)) look = pHero->m_Position;
             }
-            hero_frame::FlatUnit(CVector3{look.x - pHero->m_Position.x, 0.0f, look.z - pHero->m_Position.z},
-                                 &pHero->m_FollowDirection);
+            TryNormalizeXZ(look - pHero->m_Position, &pHero->m_FollowDirection);
             const bool bOnWaypoint = (pHero->m_ui32FollowState & FOLLOW_WAYPOINT) != 0;
             if (pHero->MoveToward(a_pFrame, fight.m_Goal, pHero->m_FollowDirection, false, false, true) &&
                 bOnWaypoint) {
@@ -210,8 +204,7 @@ uint8_t CKHkY6Hero::BehFollowerFight(void* a_pOwner, CKTimer* a_pFrame, int32_t 
                                                          false, false, true);
                 CVector3 at;
                 if (GetObjectPosition(pNear, &at))
-                    hero_frame::FlatUnit(CVector3{at.x - pHero->m_Position.x, 0.0f, at.z - pHero->m_Position.z},
-                                         &pHero->m_FollowDirection);
+                    TryNormalizeXZ(at - pHero->m_Position, &pHero->m_FollowDirection);
                 pHero->MoveToward(a_pFrame, fight.m_Goal, pHero->m_FollowDirection, false, false, true);
             }
             break;
@@ -253,7 +246,7 @@ bool CKHkY6Hero::ChooseFightPlace(const CVector3& a_Reference, const CVector3& a
     const float z = fRandom2 * (fFar - fNear) + (a_bAddNear ? fNear : 0.0f);
     // Across and along the direction: its local z is the direction, its x the side.
     CVector3 along{0.0f, 0.0f, 1.0f};
-    hero_frame::FlatUnit(a_Direction, &along);
+    TryNormalizeXZ(a_Direction, &along);
     const CVector3 candidate{a_Reference.x + x * along.z + z * along.x, a_Reference.y,
                              a_Reference.z - x * along.x + z * along.z};
 
@@ -267,8 +260,8 @@ bool CKHkY6Hero::ChooseFightPlace(const CVector3& a_Reference, const CVector3& a
     const int32_t i32Heroes = pGroup->GetHeroCount();
     for (int32_t i = 0; i < i32Heroes; ++i) {
         const Hero* pOther = pGroup->GetHero(i);
-        if (!pOther || pOther == this || hero_frame::IsZero(pOther->m_FollowerFight.m_Goal)) continue;
-        if (!(FightFlatDistanceSq(place.m_Point, pOther->m_FollowerFight.m_Goal) > fSpacingSq)) return false;
+        if (!pOther || pOther == this || IsZero(pOther->m_FollowerFight.m_Goal)) continue;
+        if (!(DistanceSquaredXZ(place.m_Point, pOther->m_FollowerFight.m_Goal) > fSpacingSq)) return false;
     }
     *a_pPlace = place.m_Point;
     return true;

@@ -12,7 +12,6 @@
 
 namespace {
 
-using hero_combat::FlatToward;
 using hero_combat::FrameNow;
 
 CKHkY6Hero* StrikesHero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
@@ -141,7 +140,8 @@ uint8_t CKHkY6Hero::BehStrike1(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32P
     h.m_fSpeed = strike.x * fScale;
     h.m_fVerticalSpeed = strike.y * fScale;
     CVector3 point;
-    const CVector3 direction = h.GetTargetAimPoint(true, &point) ? FlatToward(h.m_Position, point) : h.m_WantedDirection;
+    const CVector3 direction =
+        h.GetTargetAimPoint(true, &point) ? DirectionXZ(h.m_Position, point) : h.m_WantedDirection;
     h.m_StoredMove.m_FacingDirection = direction;
     h.m_StoredMove.m_WantedDirection = direction;
     return a_ui8Other;
@@ -176,7 +176,7 @@ uint8_t CKHkY6Hero::BehStrike2(void* a_pOwner, CKTimer*, int32_t a_i32Phase, uin
             h.m_StoredMove.m_fTurnRate = h.m_Tuning.Word(CKHeroTuning::SPECIAL_TURN_RATE);
             CVector3 target;
             const CVector3 facing = h.m_pCurrentTarget && GetObjectPosition(h.m_pCurrentTarget, &target)
-                                        ? FlatToward(h.m_Position, target)
+                                        ? DirectionXZ(h.m_Position, target)
                                         : h.m_WantedDirection;
             h.m_StoredMove.m_FacingDirection = facing;
             h.m_StoredMove.m_WantedDirection = facing;

@@ -16,9 +16,6 @@
 
 namespace {
 
-using hero_combat::FlatDistanceSq;
-using hero_combat::FlatToward;
-
 struct ConeCandidate {
     CKObject* m_pEnemy;
     CVector3 m_Direction;
@@ -98,9 +95,9 @@ CKObject* CKHkY6Hero::FindEnemyInCone(float a_fRange, uint16_t a_ui16Cone, const
         if (a_bMustBeStrikable && !pEnemy->CanBeGrabbed()) continue;
         if (a_bSkipKind1 && pEnemy->GetEnemyType() == 1) continue;
         const CVector3& position = pEnemy->GetPosition();
-        const float fDistanceSq = FlatDistanceSq(origin, position);
+        const float fDistanceSq = DistanceSquaredXZ(origin, position);
         if (!(fDistanceSq < fLimit)) continue;
-        const CVector3 d = FlatToward(origin, position);
+        const CVector3 d = DirectionXZ(origin, position);
         const float fDot = d.x * direction.x + d.y * direction.y + d.z * direction.z;
         if (!(fDot > fCone)) continue;
         // A full list keeps overwriting its last entry.
@@ -142,7 +139,7 @@ void CKHkY6Hero::StartLeap(const CVector3* a_pSpeeds, CKObject* a_pToward, const
     }
     CVector3 target;
     if (a_pToward && GetObjectPosition(a_pToward, &target)) {
-        const CVector3 d = FlatToward(m_Position, target);
+        const CVector3 d = DirectionXZ(m_Position, target);
         m_StoredMove.m_FacingDirection = d;
         m_StoredMove.m_WantedDirection = d;
         return;

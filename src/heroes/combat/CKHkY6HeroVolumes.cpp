@@ -15,7 +15,6 @@
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroHolderClasses.h"
 
 namespace {
@@ -205,8 +204,7 @@ bool CKHkY6Hero::AcceptsContact(CKTimer*, CKObject* a_pBody) {
 
     if (TestFlag(CONTROL, 4) || TestFlag(MOTION, 26) || TestFlag(OPTION, 2) || !pEnemy->IsSolid()) return false;
     const CVector3& enemyPosition = pEnemy->GetPosition();
-    const CVector3 toHero = hero_frame::FlatDirection(
-        CVector3{m_Position.x - enemyPosition.x, 0.0f, m_Position.z - enemyPosition.z});
+    const CVector3 toHero = NormalizedXZ(m_Position - enemyPosition);
     auto* pHook = dynamic_cast<CKHookRoot*>(pOther);
     if (const CMatrix* pMatrix = pHook && pHook->m_pNode ? pHook->m_pNode->GetWorldMatrix() : nullptr) {
         const CVector3& forward = pMatrix->m_At;

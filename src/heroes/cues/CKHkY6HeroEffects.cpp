@@ -20,7 +20,6 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroHolderClasses.h"
 
 namespace hero_effects {
@@ -332,7 +331,7 @@ void CKHkY6Hero::UpdateSpecificStep5(CKTimer* a_pFrame) {
     if (m_i32Identity != kIdentityNoFight) UpdateThrowCursor();
     if (!bEventMode && m_ui8HeroIndex != 2) PlaceAimMarker(m_ui8ActionState == kStateAim, nullptr);
 
-    if (TestFlag(MOTION, 30) && !hero_frame::IsZero(m_TouchPoint)) PlayEffectAt(m_pBurstFxData, m_TouchPoint);
+    if (TestFlag(MOTION, 30) && !IsZero(m_TouchPoint)) PlayEffectAt(m_pBurstFxData, m_TouchPoint);
     if (TestFlag(EXTRA, 17) && !TestFlag(STATUS, 13)) FireAttackBurst(0, m_Position, true);
     if (TestCombatFlag(29)) PlayEffectAt(m_pChargeFxData, m_Position);
     if (m_ui8ActionState == kStateSlam && TestFlag(MOTION, 2)) {
@@ -345,7 +344,7 @@ void CKHkY6Hero::UpdateSpecificStep5(CKTimer* a_pFrame) {
     CVector3 bumped;
     if (m_i32Identity != kIdentityNoFight && TestCombatFlag(12) && ObjectPosition(m_pTouchedObject, &bumped)) {
         const CVector3 toward =
-            hero_frame::FlatDirection(CVector3{bumped.x - m_Position.x, 0.0f, bumped.z - m_Position.z});
+            NormalizedXZ(bumped - m_Position);
         const CVector3 side{toward.z, 0.0f, -toward.x};
         const float fHalf = TuningFloat(kBumpHalfWidth), fHeight = TuningFloat(kBumpHeight);
         for (float fSign : {1.0f, -1.0f})

@@ -10,7 +10,6 @@
 #include "core/math/MathConstants.h"
 #include "gameplay/AngleHelpers.h"
 #include "heroes/group/CKGrpY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 
 namespace {
 
@@ -98,14 +97,13 @@ void CKGrpY6Hero::UpdateFormation() {
     CVector3 position, view = m_CameraDirection;
     if (CKHkY6Hero::GetCameraAxes(&position, &view)) {
         const CVector3& kept = m_CameraDirection;
-        if (std::fabs(view.x - kept.x) <= kCameraTolerance && std::fabs(view.y - kept.y) <= kCameraTolerance &&
-            std::fabs(view.z - kept.z) <= kCameraTolerance)
+        if (NearlyEqual(view, kept, kCameraTolerance))
             view = kept;
         else
             m_CameraDirection = view;
     }
     CVector3 back;
-    if (!hero_frame::FlatUnit(CVector3{-view.x, 0.0f, -view.z}, &back)) back = {0.0f, 0.0f, -1.0f};
+    if (!TryNormalizeXZ(CVector3{-view.x, 0.0f, -view.z}, &back)) back = {0.0f, 0.0f, -1.0f};
     const float fStep = kTwoPi / K;
     RotateAboutVertical(&back, 0.5f * fStep);
     const float fBaseAngle = back.GetAngleAroundY();
@@ -225,7 +223,7 @@ void CKGrpY6Hero::UpdateFormation() {
                 if (!bFound) break;
                 CKPFPosition place;
                 place.Set(&found, start.m_i16Node);
-                const bool bNear = hero_frame::DistanceSq(found, p) < m_fSpotReachDistance * m_fSpotReachDistance;
+                const bool bNear = DistanceSquared(found, p) < m_fSpotReachDistance * m_fSpotReachDistance;
                 CKGroundContact ground;
                 bool bRaised = false;
                 if (!bNear || !pLeader->CheckGroundAt(&ground, &place, &query, false, &bRaised) ||

@@ -123,7 +123,7 @@ uint8_t CKHkY6Hero::BehGoTo(void* a_pOwner, CKTimer* a_pFrame, int32_t a_i32Phas
         if (const CKHkY6HeroBase* pFollowed = pHero->GetFollowedHero()) {
             const CVector3 to{pFollowed->m_Position.x - pHero->m_Position.x, 0.0f,
                               pFollowed->m_Position.z - pHero->m_Position.z};
-            if (!hero_frame::FlatUnit(to, &pHero->m_FollowDirection)) pHero->m_FollowDirection = to;
+            if (!TryNormalizeXZ(to, &pHero->m_FollowDirection)) pHero->m_FollowDirection = to;
         }
     }
     const bool bArrived =

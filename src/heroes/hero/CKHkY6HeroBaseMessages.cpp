@@ -10,7 +10,6 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 
 namespace {
 
@@ -20,8 +19,6 @@ bool ReadIndexParam(const void* a_pParam, int32_t* a_pi32Out) {
     *a_pi32Out = *static_cast<const int32_t*>(a_pParam);
     return true;
 }
-
-using hero_frame::FlatDirection;
 
 // A placement object: a scene node, whose world position and facing are taken.
 const CMatrix* PlacementMatrix(void* a_pParam) {
@@ -67,7 +64,7 @@ bool CKHkY6HeroBase::TakeFollowTarget(void* a_pParam) {
     const CMatrix* pMatrix = PlacementMatrix(a_pParam);
     if (!pMatrix) return false;
     m_FollowTarget = pMatrix->m_Pos;
-    m_FollowDirection = FlatDirection(pMatrix->m_At);
+    m_FollowDirection = NormalizedXZ(pMatrix->m_At);
     SetFlag(OPTION, 6, false);
     return true;
 }
@@ -132,7 +129,7 @@ int CKHkY6HeroBase::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
             if (!pTarget) return 2;
             if (bLeader) return 0;
             m_FollowTarget = pTarget->m_Target;
-            m_FollowDirection = FlatDirection(pTarget->m_Direction);
+            m_FollowDirection = NormalizedXZ(pTarget->m_Direction);
             SetFlag(OPTION, 6, false);
             SetFlag(OPTION, 5, true);
             return 0;

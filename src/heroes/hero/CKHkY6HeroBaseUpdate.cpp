@@ -24,8 +24,6 @@
 
 namespace {
 
-using hero_frame::DistanceSq;
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
 
@@ -142,7 +140,7 @@ void CKHkY6HeroBase::Update(CKTimer* a_pFrame) {
     m_fLeaderDistanceSq = 0.0f;
     if (IsSelfLed() && ui8GroupLeader != kNone && ui8GroupLeader != m_ui8HeroIndex)
         if (const CKHkY6Hero* pLeader = m_pGroup->GetHero(ui8GroupLeader))
-            m_fLeaderDistanceSq = DistanceSq(m_Position, pLeader->m_Position);
+            m_fLeaderDistanceSq = DistanceSquared(m_Position, pLeader->m_Position);
 
     TraceStep("screen timers");
     if (IsSelfLed()) {

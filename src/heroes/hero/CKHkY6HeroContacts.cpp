@@ -15,8 +15,6 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/CKHkY6HeroLocomotionMath.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/interfaces/CKContactOwnerInterface.h"
 
 namespace {
@@ -36,11 +34,6 @@ constexpr float kMinBodyRadius = 0.001f;
 
 CKTimedContact** TouchList(void* (&a_apLists)[2]) { return reinterpret_cast<CKTimedContact**>(&a_apLists[0]); }
 CKTimedContact** FlaggedList(void* (&a_apLists)[2]) { return reinterpret_cast<CKTimedContact**>(&a_apLists[1]); }
-
-using hero_locomotion::Plus;
-using hero_locomotion::Scaled;
-
-using hero_frame::IsZero;
 
 bool HasSpeed(const CKHkY6HeroBase& a_Hero) { return a_Hero.m_fSpeed != 0.0f || a_Hero.m_fVerticalSpeed != 0.0f; }
 
@@ -87,9 +80,9 @@ void CKHkY6Hero::StepContacts(CKTimer* a_pFrame) {
             OnContactNode(pContact, pOwn, pOther);
         }
     }
-    pushOut = Plus(pushOut, pullBack);
+    pushOut = pushOut + pullBack;
     if (!IsZero(pushOut)) MoveBodies(pushOut);
-    pushOut = Plus(pushOut, slide);
+    pushOut = pushOut + slide;
     UpdateTimedContacts(TouchList(m_apContactLists), a_pFrame);
     UpdateTimedContacts(FlaggedList(m_apContactLists), nullptr);
 }
@@ -147,7 +140,7 @@ void CKHkY6Hero::ClassifyContact(CKTimer* a_pFrame, CCollisionQuery* a_pContact,
         if (a_pContact->HasAllContactFlags(CKCollisionContact::kTime) && t < *a_pfNearest && pSphere) {
             *a_pfNearest = t;
             // The untravelled part of the sweep, backwards.
-            v = Scaled(pSphere->m_Displacement, t - 1.0f);
+            v = pSphere->m_Displacement * (t - 1.0f);
             v.y = 0.0f;
             if (a_pContact->HasAllContactFlags(CKCollisionContact::kNormal)) {
                 const CVector3 r{-v.x, 0.0f, -v.z};
@@ -157,10 +150,10 @@ void CKHkY6Hero::ClassifyContact(CKTimer* a_pFrame, CCollisionQuery* a_pContact,
             }
         }
     }
-    if (eYield == Yield::HALVED) v = Scaled(v, 0.5f);
+    if (eYield == Yield::HALVED) v = v * 0.5f;
     if (IsZero(v)) return;
     if (bOverlap)
-        m_aPushOuts[0] = Plus(m_aPushOuts[0], v);
+        m_aPushOuts[0] = m_aPushOuts[0] + v;
     else
         *a_pPullBack = v;
 }
@@ -209,7 +202,7 @@ void CKHkY6Hero::OnTouchObject(CKObject* a_pObject, const CVector3* a_pPoint, CK
     CKHitQuery reaction(this, a_pBody);
     a_pObject->HandleMessage(CKHitQuery::kMessage, &reaction);
     if (m_fTouchScale != 1.0f) {
-        reaction.m_Push = Scaled(reaction.m_Push, m_fTouchScale);
+        reaction.m_Push = reaction.m_Push * m_fTouchScale;
         reaction.m_ui8LivesLost = ScaleLivesLost(reaction.m_ui8LivesLost, m_fTouchScale);
         m_fTouchScale = 1.0f;
     }
@@ -248,7 +241,7 @@ void CKHkY6Hero::MoveBodies(const CVector3& a_Displacement) {
     for (uint8_t i = 0; i < ui8Bodies; ++i) {
         auto* pSphere = dynamic_cast<CKDynamicBoundingSphere*>(m_ppCollisionBodies[i]);
         if (!pSphere) continue;
-        const CVector3 at = Plus(*pSphere->GetCentre(), a_Displacement);
+        const CVector3 at = *pSphere->GetCentre() + a_Displacement;
         pSphere->m_Displacement = {0.0f, 0.0f, 0.0f};
         pSphere->m_PreviousCentre = at;
         pSphere->m_CurrentCentre = at;

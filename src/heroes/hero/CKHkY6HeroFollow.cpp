@@ -10,7 +10,6 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFrame.h"
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
 
@@ -26,26 +25,6 @@ constexpr float kHeadingTolerance = 0.02f;
 constexpr float kArrivedDistance = 0.01f;
 // Pushed backwards: at least 135 degrees between the push and the heading.
 constexpr float kCos135 = -0.70710678f;
-
-float FlatDistance(const CVector3& a_A, const CVector3& a_B) {
-    const float fDx = a_A.x - a_B.x, fDz = a_A.z - a_B.z;
-    return std::sqrt(fDx * fDx + fDz * fDz);
-}
-
-using hero_frame::IsZero;
-
-bool SameHeading(const CVector3& a_A, const CVector3& a_B) {
-    return std::fabs(a_A.x - a_B.x) <= kHeadingTolerance && std::fabs(a_A.y - a_B.y) <= kHeadingTolerance &&
-           std::fabs(a_A.z - a_B.z) <= kHeadingTolerance;
-}
-
-// The horizontal unit direction from a point to another; the raw difference when that has
-// no length.
-CVector3 FlatDirection(const CVector3& a_From, const CVector3& a_To) {
-    const CVector3 d{a_To.x - a_From.x, 0.0f, a_To.z - a_From.z};
-    CVector3 unit;
-    return FlatUnit(d, &unit) ? unit : d;
-}
 
 // The jumps still left along the chain after the current one; none while falling without one.
 uint8_t JumpsLeft(const CKHkY6Hero* a_pHero) {
@@ -132,7 +111,7 @@ bool CKHkY6Hero::PlanPathStep(CKTimer* a_pFrame, const CVector3& a_Goal, CVector
                     if (IsAirborne()) {
                         bPlace = m_ProbePoint.y - m_Position.y > m_Tuning.Float(RECOVERY_HEIGHT);
                     } else if (TestFlag(OPTION, 16)) {
-                        bPlace = SameHeading(m_Facing, FlatDirection(m_Position, m_ProbePoint));
+                        bPlace = NearlyEqual(m_Facing, DirectionXZ(m_Position, m_ProbePoint), kHeadingTolerance);
                         bStuckCounts = false;
                     }
                 } else if (ui32Kind == KIND_DROP || ((bJump) && m_fVerticalSpeed < 0.0f && !TestFlag(MOTION, 1))) {
@@ -183,8 +162,8 @@ bool CKHkY6Hero::MoveToward(CKTimer* a_pFrame, const CVector3& a_Target, const C
 
 bool CKHkY6Hero::SteerToward(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
                              const CVector3& a_Facing, bool a_bNotArrived, bool a_bNormalSpeed, bool a_bOption) {
-    const float fDistance = FlatDistance(m_Position, a_AimPoint);
-    const CVector3 direction = FlatDirection(m_Position, a_Waypoint);
+    const float fDistance = DistanceXZ(m_Position, a_AimPoint);
+    const CVector3 direction = DirectionXZ(m_Position, a_Waypoint);
     bool bStopped = false;
     if (fDistance < m_Tuning.Float(ARRIVAL_DISTANCE) && !a_bNotArrived) {
         // Glide onto the aim point and turn to the facing.
@@ -207,13 +186,14 @@ bool CKHkY6Hero::SteerToward(CKTimer* a_pFrame, const CVector3& a_Waypoint, cons
         m_WantedDirection = direction;
     }
     SideStepFromHero(a_pFrame);
-    return bStopped && m_fSpeed == 0.0f && fDistance < kArrivedDistance && SameHeading(m_Facing, a_Facing);
+    return bStopped && m_fSpeed == 0.0f && fDistance < kArrivedDistance &&
+           NearlyEqual(m_Facing, a_Facing, kHeadingTolerance);
 }
 
 bool CKHkY6Hero::FollowSteer(CKTimer* a_pFrame, const CVector3& a_Waypoint, const CVector3& a_AimPoint,
                              const CVector3& a_Facing, float a_fSpeed, bool a_bClassSpeed) {
-    const float fDistance = FlatDistance(m_Position, a_AimPoint);
-    const CVector3 direction = FlatDirection(m_Position, a_Waypoint);
+    const float fDistance = DistanceXZ(m_Position, a_AimPoint);
+    const CVector3 direction = DirectionXZ(m_Position, a_Waypoint);
     const bool bHurry = !WasDrawnLastFrame() ||
                         ((m_ui32FollowState & FOLLOW_ON_PATH) && !(m_ui32FollowState & FOLLOW_STEP_BIT0));
     const float fClass = FastestClassSpeed(bHurry);
@@ -247,14 +227,14 @@ bool CKHkY6Hero::FollowSteer(CKTimer* a_pFrame, const CVector3& a_Waypoint, cons
         m_WantedDirection = direction;
     }
     SideStepFromHero(a_pFrame);
-    return bStopped && m_fSpeed == 0.0f && SameHeading(m_Facing, a_Facing);
+    return bStopped && m_fSpeed == 0.0f && NearlyEqual(m_Facing, a_Facing, kHeadingTolerance);
 }
 
 void CKHkY6Hero::SideStepFromHero(CKTimer* a_pFrame) {
     if (!TestFlag(MOTION, 21) || !m_pContactOwner || !m_pContactOwner->IsKindOf(CKHkY6HeroBase::kClassId)) return;
     const auto* pOther = static_cast<const CKHkY6HeroBase*>(m_pContactOwner);
     CVector3 away;
-    if (!FlatUnit(CVector3{m_Position.x - pOther->m_Position.x, 0.0f, m_Position.z - pOther->m_Position.z}, &away))
+    if (!TryNormalizeXZ(m_Position - pOther->m_Position, &away))
         return;
     CVector3 source = pOther->m_Displacement;
     if (IsZero(source)) source = TestFlag(MOTION, 18) || TestFlag(HOLD, 7) ? m_Displacement : m_Facing;
@@ -262,7 +242,7 @@ void CKHkY6Hero::SideStepFromHero(CKTimer* a_pFrame) {
     float fLength = std::sqrt(measured.x * measured.x + measured.y * measured.y + measured.z * measured.z);
     fLength = std::min(fLength, FrameTime(a_pFrame) * m_Tuning.Float(CKHeroTuning::CATCH_UP_SPEED));
     CVector3 side;
-    if (!FlatUnit(source, &side)) return;
+    if (!TryNormalizeXZ(source, &side)) return;
     RotateAboutVertical(&side, 0.5f * kPi);
     const float fSign = side.x * away.x + side.z * away.z < 0.0f ? -1.0f : 1.0f;
     m_aPushOuts[1] = {side.x * fLength * fSign, 0.0f, side.z * fLength * fSign};
@@ -310,7 +290,7 @@ bool CKHkY6Hero::MoveStraightTo(CKTimer* a_pFrame, const CVector3& a_Target, flo
     m_fSpeed = m_fWantedSpeed = a_fSpeed;
     if (a_fSpeed == 0.0f) return true;
     CVector3 direction;
-    if (FlatUnit(CVector3{a_Target.x - m_Position.x, 0.0f, a_Target.z - m_Position.z}, &direction)) {
+    if (TryNormalizeXZ(a_Target - m_Position, &direction)) {
         m_Facing = m_WantedDirection = direction;
         m_fHeading = m_Facing.GetAngleAroundY();
     }
@@ -322,7 +302,7 @@ bool CKHkY6Hero::MoveStraightTo(CKTimer* a_pFrame, const CVector3& a_Target, flo
         return true;
     }
     if (TestFlag(OPTION, 7)) {
-        const float fDistance = std::sqrt(hero_frame::DistanceSq(a_Target, m_Position));
+        const float fDistance = std::sqrt(DistanceSquared(a_Target, m_Position));
         if (fDistance > 0.0f) m_fVerticalSpeed = a_fSpeed * ((a_Target.y - m_Position.y) / fDistance);
     }
     return false;

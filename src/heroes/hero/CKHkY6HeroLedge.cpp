@@ -11,11 +11,12 @@
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHeroRule.h"
 #include "heroes/hero/CKHkY6Hero.h"
+#include "heroes/hero/CKHkY6HeroLocomotionMath.h"
 #include "heroes/hero/HeroFrame.h"
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
+using hero_locomotion::TurnedAboutVertical;
 
 namespace hero_ledge {
 
@@ -34,16 +35,6 @@ constexpr float kLedgeHangClimb = 0.101f;
 // The wall is tested from a little way back from the ledge.
 constexpr float kLedgeBackOff = 0.01f;
 
-CVector3 VAdd(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-CVector3 VSub(const CVector3& a_A, const CVector3& a_B) { return {a_A.x - a_B.x, a_A.y - a_B.y, a_A.z - a_B.z}; }
-CVector3 VScale(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-CVector3 VNeg(const CVector3& a_V) { return {-a_V.x, -a_V.y, -a_V.z}; }
-float VDot(const CVector3& a_A, const CVector3& a_B) { return a_A.x * a_B.x + a_A.y * a_B.y + a_A.z * a_B.z; }
-// Turned about the vertical by the angle, in the heading's sense (from +X toward +Z).
-CVector3 VTurn(const CVector3& a_V, float a_fAngle) {
-    const float c = std::cos(a_fAngle), s = std::sin(a_fAngle);
-    return {a_V.x * c - a_V.z * s, a_V.y, a_V.x * s + a_V.z * c};
-}
 // The side vector of a ledge direction: a quarter turn.
 CVector3 LedgeSideOf(const CVector3& a_Direction) { return {-a_Direction.z, 0.0f, a_Direction.x}; }
 float LedgeWrapAngle(float a_fAngle) {
@@ -51,7 +42,6 @@ float LedgeWrapAngle(float a_fAngle) {
     if (a_fAngle < 0.0f) a_fAngle += 2.0f * kLedgePi;
     return a_fAngle - kLedgePi;
 }
-bool VIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
 
 CKGroundObject* LedgeMovingGround(CKObject* a_pLedgeGround) {
     auto* pGround = dynamic_cast<CKGroundObject*>(a_pLedgeGround);
@@ -113,7 +103,7 @@ float LedgeTurnRate(CKHkY6Hero& a_Hero) {
 bool CKHkY6Hero::CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Vector, bool a_bSideTest,
                                    CVector3* a_pNormal, CVector3* a_pEnd) {
     const float fRadius = m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
-    CVector3 end = VAdd(a_Start, a_Vector);
+    CVector3 end = a_Start + a_Vector;
     CVector3 normal{0.0f, 0.0f, 0.0f};
     int iCode = 0;
     CKSrvCollisionInterface* pService = GetSrvCollisionInterface();
@@ -123,15 +113,15 @@ bool CKHkY6Hero::CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Ve
         iCode = static_cast<CKSrvCollision*>(pService)->MoveCylinder(&segment, fRadius, m_fHeight, &result, nullptr,
                                                                      nullptr, 1);
         if (iCode) {
-            end = VAdd(end, result.m_Correction);
+            end = end + result.m_Correction;
             normal = result.m_Normal;
         }
     } else if (pService) {
         CVector3 correction;
         iCode = pService->MoveCylinder(&a_Start, &end, fRadius, m_fHeight, &correction);
         if (iCode) {
-            end = VAdd(end, correction);
-            FlatUnit(correction, &normal);
+            end = end + correction;
+            TryNormalizeXZ(correction, &normal);
         }
     }
     if (a_pNormal) *a_pNormal = normal;
@@ -142,11 +132,11 @@ bool CKHkY6Hero::CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Ve
 bool CKHkY6Hero::FindLedgeAhead(const CVector3& a_Point, const CVector3& a_Direction, CVector3* a_pDirection,
                                 CVector3* a_pEnd) {
     CVector3 normal;
-    if (!CastLedgeCylinder(a_Point, VScale(a_Direction, LedgeValue(LEDGE_REACH)), true, &normal, a_pEnd)) return false;
+    if (!CastLedgeCylinder(a_Point, a_Direction * LedgeValue(LEDGE_REACH), true, &normal, a_pEnd)) return false;
     // A wall turned away from the hero holds no ledge for it.
-    if (!(VDot(normal, a_Direction) < 0.0f)) return false;
+    if (!(Dot(normal, a_Direction) < 0.0f)) return false;
     CVector3 flat;
-    if (!FlatUnit(VNeg(normal), &flat)) return false;
+    if (!TryNormalizeXZ(-normal, &flat)) return false;
     *a_pDirection = flat;
     return true;
 }
@@ -160,13 +150,13 @@ bool CKHkY6Hero::FindLedgeFromHang(const CVector3& a_Ledge, const CVector3& a_Di
 
 void CKHkY6Hero::GetHangPoint(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut) const {
     const float fBack = LedgeValue(LEDGE_REACH) + m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
-    *a_pOut = VSub(a_Ledge, VScale(a_Direction, fBack));
+    *a_pOut = a_Ledge - a_Direction * fBack;
     a_pOut->y -= LedgeValue(LEDGE_HANG_HEIGHT);
 }
 
 void CKHkY6Hero::GetLedgePoint(const CVector3& a_Hang, const CVector3& a_Direction, CVector3* a_pOut) const {
     const float fAhead = LedgeValue(LEDGE_REACH) + m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
-    *a_pOut = VAdd(a_Hang, VScale(a_Direction, fAhead));
+    *a_pOut = a_Hang + a_Direction * fAhead;
     a_pOut->y += LedgeValue(LEDGE_HANG_HEIGHT);
 }
 
@@ -193,7 +183,7 @@ bool CKHkY6Hero::ValidateLedge(const CVector3& a_Direction, CVector3* a_pLedge, 
                                bool a_bGrabbable) {
     CVector3 hang, end;
     GetHangPoint(*a_pLedge, a_Direction, &hang);
-    if (!CastLedgeCylinder(hang, VScale(a_Direction, LedgeValue(LEDGE_REACH)), true, nullptr, &end)) return false;
+    if (!CastLedgeCylinder(hang, a_Direction * LedgeValue(LEDGE_REACH), true, nullptr, &end)) return false;
     GetLedgePoint(end, a_Direction, a_pLedge);
     if (!ProbeLedgeGround(*a_pLedge, a_pContact, a_bGrabbable)) return false;
     // The ledge point sits on the top.
@@ -206,17 +196,17 @@ bool CKHkY6Hero::CheckShimmy(CKTimer* a_pFrame, const CVector3& a_Ledge, const C
     (void)a_Direction;
     const float fRadius = m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
     CKGroundContact contact;
-    const bool bMinus = ProbeLedgeGround(VSub(a_Ledge, VScale(a_Side, fRadius)), &contact, true);
+    const bool bMinus = ProbeLedgeGround(a_Ledge - a_Side * fRadius, &contact, true);
     contact.Reset();
-    const bool bPlus = ProbeLedgeGround(VAdd(a_Ledge, VScale(a_Side, fRadius)), &contact, true);
+    const bool bPlus = ProbeLedgeGround(a_Ledge + a_Side * fRadius, &contact, true);
     if (bMinus && bPlus) return false;
     // Back toward the side that still has a top.
     const float fStep = FrameTime(a_pFrame) * LedgeValue(LEDGE_SHIMMY_SPEED);
     if (bMinus) {
-        *a_pStep = VSub(*a_pStep, VScale(a_Side, fStep));
+        *a_pStep = *a_pStep - a_Side * fStep;
         if (a_pui8Side) *a_pui8Side = 1;
     } else {
-        *a_pStep = VAdd(*a_pStep, VScale(a_Side, fStep));
+        *a_pStep = *a_pStep + a_Side * fStep;
         if (a_pui8Side) *a_pui8Side = 0;
     }
     return true;
@@ -247,20 +237,22 @@ void CKHkY6Hero::FollowLedgeGround() {
     contact.GetWorldPoint(&m_LedgePoint);
     const float fHeading = pGround->GetMovingMatrix()->m_At.GetAngleAroundY();
     CVector3 turned;
-    if (FlatUnit(VTurn(m_LedgeDirection, LedgeWrapAngle(fHeading - m_fLedgeGroundHeading)), &turned))
+    if (TryNormalizeXZ(TurnedAboutVertical(m_LedgeDirection, LedgeWrapAngle(fHeading - m_fLedgeGroundHeading)),
+                       &turned))
         m_LedgeDirection = turned;
     m_fLedgeGroundHeading = fHeading;
 }
 
 bool CKHkY6Hero::GrabWallStepLedge(float a_fNow, bool a_bTake) {
     CVector3 direction;
-    if (!FlatUnit(VNeg(m_WallNormal), &direction)) return false;
+    if (!TryNormalizeXZ(-m_WallNormal, &direction)) return false;
     if (CKGroundObject* pGround = LedgeMovingGround(m_pLedgeGround)) {
         const float fHeading = pGround->GetMovingMatrix()->m_At.GetAngleAroundY();
-        FlatUnit(VTurn(direction, LedgeWrapAngle(fHeading - m_fLedgeGroundHeading)), &direction);
+        TryNormalizeXZ(TurnedAboutVertical(direction, LedgeWrapAngle(fHeading - m_fLedgeGroundHeading)),
+                       &direction);
     }
     // The hero stands at the edge: the ledge is the top it stands on, reach further in.
-    CVector3 ledge = VAdd(m_Position, VScale(direction, LedgeValue(LEDGE_REACH)));
+    CVector3 ledge = m_Position + direction * LedgeValue(LEDGE_REACH);
     const bool bWasOnLedge = TestFlag(OPTION, 22);
     SetFlag(OPTION, 22, true);
     const float fGrace = LedgeValue(LEDGE_GRACE_TIME);
@@ -290,7 +282,7 @@ bool CKHkY6Hero::FindLowerLedge(const CVector3& a_Ledge, const CVector3& a_Direc
 
 bool CKHkY6Hero::ProbeClimbUp(const CVector3& a_Ledge, const CVector3& a_Direction, CVector3* a_pOut) {
     const float fIn = m_Tuning.Float(CKHeroTuning::WALL_RADIUS) - LedgeValue(LEDGE_REACH);
-    const CVector3 point = VAdd(a_Ledge, VScale(a_Direction, fIn));
+    const CVector3 point = a_Ledge + a_Direction * fIn;
     CKGroundContact contact;
     const bool bFound = ProbeLedgeGround(point, &contact, false);
     if (a_pOut) *a_pOut = point;
@@ -319,12 +311,12 @@ bool CKHkY6Hero::TryInnerCorner(const CVector3& a_Ledge, const CVector3& a_Direc
                                 uint8_t a_ui8Side, bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut,
                                 CVector3* a_pDirectionOut) {
     CVector3 hang, end;
-    GetHangPoint(VSub(a_Ledge, VScale(a_Direction, kLedgeBackOff)), a_Direction, &hang);
-    const bool bHit = !VIsZero(*a_pStep) && CastLedgeCylinder(hang, *a_pStep, true, nullptr, &end);
-    if (!VIsZero(*a_pStep)) *a_pStep = VSub(end, hang);
+    GetHangPoint(a_Ledge - a_Direction * kLedgeBackOff, a_Direction, &hang);
+    const bool bHit = !IsZero(*a_pStep) && CastLedgeCylinder(hang, *a_pStep, true, nullptr, &end);
+    if (!IsZero(*a_pStep)) *a_pStep = end - hang;
     SetFlag(OPTION, 23, bHit);
-    hang = VAdd(hang, *a_pStep);
-    const CVector3 direction = a_ui8Side ? a_Side : VNeg(a_Side);
+    hang = hang + *a_pStep;
+    const CVector3 direction = a_ui8Side ? a_Side : -a_Side;
     return TakeCornerLedge(*this, hang, direction, bHit, a_bApply, a_pLedgeOut, a_pDirectionOut);
 }
 
@@ -332,25 +324,24 @@ bool CKHkY6Hero::TryOuterCorner(const CVector3& a_Ledge, const CVector3& a_Direc
                                 uint8_t a_ui8Side, bool a_bApply, CVector3* a_pStep, CVector3* a_pLedgeOut,
                                 CVector3* a_pDirectionOut) {
     const float fRadius = m_Tuning.Float(CKHeroTuning::WALL_RADIUS);
-    const CVector3 direction = a_ui8Side ? VNeg(a_Side) : a_Side;
+    const CVector3 direction = a_ui8Side ? -a_Side : a_Side;
     CVector3 hang;
     GetHangPoint(a_Ledge, a_Direction, &hang);
     // Past the end of the wall, then back along the step onto the wall round the corner.
-    hang = VAdd(VAdd(VSub(hang, VScale(direction, 2.0f * fRadius)), VScale(a_Direction, 2.0f * fRadius + kLedgeBackOff)),
-               *a_pStep);
+    hang = hang - direction * (2.0f * fRadius) + a_Direction * (2.0f * fRadius + kLedgeBackOff) + *a_pStep;
     CVector3 end;
-    const bool bHit = !VIsZero(*a_pStep) && CastLedgeCylinder(hang, VNeg(*a_pStep), false, nullptr, &end);
+    const bool bHit = !IsZero(*a_pStep) && CastLedgeCylinder(hang, -(*a_pStep), false, nullptr, &end);
     if (bHit) {
-        const CVector3 swept = VSub(end, hang);
+        const CVector3 swept = end - hang;
         hang = end;
-        *a_pStep = VAdd(*a_pStep, swept);
+        *a_pStep = *a_pStep + swept;
     }
     return TakeCornerLedge(*this, hang, direction, bHit, a_bApply, a_pLedgeOut, a_pDirectionOut);
 }
 
 void CKHkY6Hero::MoveAlongLedge(const CVector3& a_Ledge, const CVector3& a_Direction, const CVector3& a_Side,
                                 float a_fDistance, uint8_t a_ui8Side, bool a_bApply, CVector3* a_pOut) {
-    const CVector3 moved = VAdd(a_Ledge, VScale(a_Side, a_ui8Side ? a_fDistance : -a_fDistance));
+    const CVector3 moved = a_Ledge + a_Side * (a_ui8Side ? a_fDistance : -a_fDistance);
     if (a_bApply) SetLedge(moved, a_Direction, &m_aPathGroundContacts[1]);
     if (a_pOut) GetHangPoint(moved, a_Direction, a_pOut);
 }
@@ -360,7 +351,7 @@ void CKHkY6Hero::MoveAlongLedge(const CVector3& a_Ledge, const CVector3& a_Direc
 void CKHkY6Hero::JumpOffLedge(const CVector3& a_Ledge, const CVector3& a_Direction) {
     SetFlag(OPTION, 27, true);
     m_StoredMove = {};
-    m_StoredMove.m_FacingDirection = m_StoredMove.m_WantedDirection = VNeg(a_Direction);
+    m_StoredMove.m_FacingDirection = m_StoredMove.m_WantedDirection = -a_Direction;
     m_StoredMove.m_fAcceleration = LedgeValue(LEDGE_LEAVE_ACCELERATION);
     m_StoredMove.m_fTurnRate = LedgeTurnRate(*this);
     m_StoredMove.m_ui8GroundProjection = 0;
@@ -385,16 +376,16 @@ void CKHkY6Hero::HoldStill() {
 uint8_t CKHkY6Hero::CheckSideLeap(CKTimer* a_pFrame, const CVector3& a_Ledge, const CVector3& a_Direction,
                                   const CVector3& a_Side, const CVector3& a_Step, uint8_t a_ui8Side, bool a_bRemember) {
     if (!m_aui8ConfigFlags[18]) return m_ui8LedgeState;
-    const CVector3 way = a_ui8Side ? a_Side : VNeg(a_Side);
+    const CVector3 way = a_ui8Side ? a_Side : -a_Side;
     CVector3 hang;
-    GetHangPoint(VSub(a_Ledge, VScale(a_Direction, kLedgeBackOff)), a_Direction, &hang);
-    hang = VAdd(hang, a_Step);
+    GetHangPoint(a_Ledge - a_Direction * kLedgeBackOff, a_Direction, &hang);
+    hang = hang + a_Step;
     const float fLeap = LedgeValue(LEDGE_LEAP_DISTANCE);
     const float fSweep = fLeap + kLedgeBackOff;
     CVector3 end, landing;
-    const bool bBlocked = CastLedgeCylinder(hang, VScale(way, fSweep), true, nullptr, &end);
-    const bool bLedgeThere = CastLedgeCylinder(VAdd(hang, VScale(way, fSweep)),
-                                               VScale(a_Direction, LedgeValue(LEDGE_REACH)), true, nullptr, &landing);
+    const bool bBlocked = CastLedgeCylinder(hang, way * fSweep, true, nullptr, &end);
+    const bool bLedgeThere = CastLedgeCylinder(hang + way * fSweep,
+                                               a_Direction * LedgeValue(LEDGE_REACH), true, nullptr, &landing);
     if (a_bRemember) {
         m_fLeapStart = FrameNow(a_pFrame);
         m_fLeapProgress = 0.0f;
@@ -404,7 +395,7 @@ uint8_t CKHkY6Hero::CheckSideLeap(CKTimer* a_pFrame, const CVector3& a_Ledge, co
         return bLedgeThere ? LEDGE_LEAP_ALONG : LEDGE_LEAP_OFF;
     }
     // A wall on the way: the leap stops short of it, along the ledge.
-    float fFree = fSweep > 0.0f ? VDot(VSub(end, hang), way) / fSweep : 0.0f;
+    float fFree = fSweep > 0.0f ? Dot(end - hang, way) / fSweep : 0.0f;
     fFree = fFree < 0.0f ? 0.0f : fFree > 1.0f ? 1.0f : fFree;
     m_fLeapDistance = fLeap * fFree;
     return LEDGE_LEAP_ALONG;
@@ -414,7 +405,7 @@ void CKHkY6Hero::StartSideLeap(CKTimer* a_pFrame, const CVector3& a_Side, uint8_
     SetFlag(STATUS, 25, true);
     m_fLeapOffTime = FrameNow(a_pFrame);
     m_StoredMove = {};
-    m_StoredMove.m_FacingDirection = a_ui8Side ? a_Side : VNeg(a_Side);
+    m_StoredMove.m_FacingDirection = a_ui8Side ? a_Side : -a_Side;
     m_StoredMove.m_WantedDirection = m_LedgeDirection;
     m_StoredMove.m_fAcceleration = LedgeValue(LEDGE_LEAVE_ACCELERATION);
     m_StoredMove.m_fTurnRate = LedgeTurnRate(*this);
@@ -434,7 +425,7 @@ bool CKHkY6Hero::CanHoldLedge(CKTimer* a_pFrame) {
     const bool bStanding = i32Ground == CKGroundContact::STATE_SNAP || i32Ground == CKGroundContact::STATE_CLIMB;
     if (!m_aui8ConfigFlags[16] || TestFlag(MOTION, 24) || bStanding || TestFlag(OPTION, 18) || TestFlag(EXTRA, 15))
         return false;
-    if (TestFlag(OPTION, 22) && !VIsZero(m_aPushOuts[0])) return false;
+    if (TestFlag(OPTION, 22) && !IsZero(m_aPushOuts[0])) return false;
     if (TestFlag(OPTION, 25)) {
         SetFlag(OPTION, 25, false);
         return false;
@@ -444,7 +435,7 @@ bool CKHkY6Hero::CanHoldLedge(CKTimer* a_pFrame) {
         LedgeGroupEvent(m_pGroup, 3);
         return false;
     }
-    if (TestFlag(OPTION, 27) && VDot(m_Facing, m_StoredMove.m_WantedDirection) < 0.0f) return false;
+    if (TestFlag(OPTION, 27) && Dot(m_Facing, m_StoredMove.m_WantedDirection) < 0.0f) return false;
     if (m_fLedgeTimer != kUnsetTime && fNow - m_fLedgeTimer > m_fLedgeRetryDelay && m_ui8LedgeState != LEDGE_CLIMBING)
         return false;
     if (TestFlag(OPTION, 22) && !TestFlag(STATUS, 25)) return true;
@@ -463,7 +454,8 @@ bool CKHkY6Hero::CanHoldLedge(CKTimer* a_pFrame) {
             return true;
         };
         if (tryFacing(m_Facing)) return true;
-        if (TestFlag(STATUS, 25) && (tryFacing(VTurn(m_Facing, 0.5f * kLedgePi)) || tryFacing(VTurn(m_Facing, -0.5f * kLedgePi))))
+        if (TestFlag(STATUS, 25) && (tryFacing(TurnedAboutVertical(m_Facing, 0.5f * kLedgePi)) ||
+                                     tryFacing(TurnedAboutVertical(m_Facing, -0.5f * kLedgePi))))
             return true;
     }
     if ((TestFlag(STATUS, 4) && !TestFlag(STATUS, 3) && !IsAirborne()) || TestFlag(STATUS, 10)) {
@@ -555,19 +547,19 @@ LedgeInputs ReadLedgeInputs(CKHkY6Hero& a_Hero, const CVector3& a_Ledge, const C
     CRenderer* pRenderer = CRenderer::GetInstance();
     if (CDisplay* pDisplay = pRenderer ? pRenderer->GetDisplay() : nullptr) {
         float afFrom[2], afTo[2];
-        const CVector3 sidePoint = VAdd(a_Ledge, a_Side);
+        const CVector3 sidePoint = a_Ledge + a_Side;
         if (pDisplay->ProjectToScreen(&a_Ledge, afFrom, 0) && pDisplay->ProjectToScreen(&sidePoint, afTo, 0)) {
             CVector3 screen{afTo[0] - afFrom[0], 0.0f, afTo[1] - afFrom[1]};
             if (Vector3Normalize(&screen) > 0.0f) {
-                fA = VDot(a_Hero.m_RawStick, screen);
+                fA = Dot(a_Hero.m_RawStick, screen);
                 bProjected = true;
             }
         }
     }
     // Without a view the stick's world direction stands in: pushing toward +S is side 2,
     // the side that moves the hero along +S.
-    if (!bProjected) fA = -VDot(a_Hero.m_StickDirection, a_Side);
-    const float fB = VDot(a_Hero.m_StickDirection, a_Direction);
+    if (!bProjected) fA = -Dot(a_Hero.m_StickDirection, a_Side);
+    const float fB = Dot(a_Hero.m_StickDirection, a_Direction);
     in.m_bSide1 = fA > kLedgeCos45;
     in.m_bSide2 = fA < -kLedgeCos45;
     in.m_bBackRaw = fB < -kLedgeCos45;
@@ -601,7 +593,7 @@ void CKHkY6Hero::UpdateLedge(CKTimer* a_pFrame) {
     const CVector3 S = LedgeSideOf(D);
     const LedgeInputs in = ReadLedgeInputs(*this, m_LedgePoint, D, S);
     const bool bJump = TestFlag(HOLD, 20);
-    const auto sideStep = [&](bool a_bPlus) { return VScale(S, (a_bPlus ? fDt : -fDt) * LedgeValue(LEDGE_SHIMMY_SPEED)); };
+    const auto sideStep = [&](bool a_bPlus) { return S * ((a_bPlus ? fDt : -fDt) * LedgeValue(LEDGE_SHIMMY_SPEED)); };
     // A corner ahead on the side of option bit 26: the inner one shortens the step to the
     // wall ahead, the outer one stops it.
     const auto enterCorner = [&](CVector3* a_pStep) {
@@ -634,7 +626,7 @@ void CKHkY6Hero::UpdateLedge(CKTimer* a_pFrame) {
             // A side whose end was reached stays blocked while its top still lacks.
             const bool bBit26 = TestFlag(OPTION, 26);
             if (TestFlag(STATUS, 21) && ((bSide1 && !bBit26) || (bSide2 && bBit26))) {
-                const CVector3 beyond = VAdd(m_LedgePoint, VScale(S, (bBit26 ? 2.0f : -2.0f) * fRadius));
+                const CVector3 beyond = m_LedgePoint + S * ((bBit26 ? 2.0f : -2.0f) * fRadius);
                 CKGroundContact contact;
                 SetFlag(STATUS, 21, !ProbeLedgeGround(beyond, &contact, true));
             }
@@ -769,7 +761,7 @@ void CKHkY6Hero::UpdateLedge(CKTimer* a_pFrame) {
 
     // The ledge after this frame's step along it.
     const CVector3 ledgeDirection = m_LedgeDirection;
-    m_LedgePoint = VAdd(m_LedgePoint, step);
+    m_LedgePoint = m_LedgePoint + step;
     if (!ValidateLedge(ledgeDirection, &m_LedgePoint, &m_aPathGroundContacts[1], TestFlag(STATUS, 18))) {
         SetFlag(OPTION, 22, false);
         SetFlag(EXTRA, 10, IsAirborne() && !IsSelfLed());
@@ -805,22 +797,22 @@ void CKHkY6Hero::UpdateLedge(CKTimer* a_pFrame) {
                 const float fW = 2.0f * fRadius;
                 CVector3 hangNew;
                 GetHangPoint(newLedge, newDirection, &hangNew);
-                position = t <= 0.5f ? VSub(position, VScale(newDirection, 2.0f * t * fW))
-                                     : VSub(hangNew, VScale(Dn, 2.0f * (1.0f - t) * fW));
+                position = t <= 0.5f ? position - newDirection * (2.0f * t * fW)
+                                     : hangNew - Dn * (2.0f * (1.0f - t) * fW);
             } else {
                 TryInnerCorner(L, Dn, Sn, ui8Side, false, &cornerStep, &newLedge, &newDirection);
             }
             // Turned part of the way round, toward the new ledge direction.
             const float fAngle = LedgeWrapAngle(newDirection.GetAngleAroundY() - Dn.GetAngleAroundY());
-            target = VTurn(Dn, t * fAngle);
+            target = TurnedAboutVertical(Dn, t * fAngle);
             break;
         }
         case LEDGE_CLIMBING:
             ProbeClimbUp(L, Dn, &position);
             break;
         case LEDGE_WALL_STEP:
-            position = VSub(L, VScale(Dn, LedgeValue(LEDGE_REACH)));
-            target = VNeg(Dn);
+            position = L - Dn * LedgeValue(LEDGE_REACH);
+            target = -Dn;
             break;
         default:
             GetHangPoint(L, Dn, &position);

@@ -20,7 +20,6 @@
 #include "heroes/hero/CKHkY6HeroLocomotionMath.h"
 #include "heroes/hero/HeroFrame.h"
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
 namespace hlm = hero_locomotion;
@@ -119,7 +118,8 @@ void CKHkY6Hero::ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_
     CLinearApproach speed{a_Request.m_fTargetSpeed, std::fabs(a_Request.m_fAcceleration), m_fSpeed};
     CLinearApproach vertical{a_Request.m_fVerticalTarget, std::fabs(a_Request.m_fVerticalRate), m_fVerticalSpeed};
     CVector3 wanted;
-    const float fTargetHeading = FlatUnit(a_Request.m_WantedDirection, &wanted) ? wanted.GetAngleAroundY() : m_fHeading;
+    const float fTargetHeading =
+        TryNormalizeXZ(a_Request.m_WantedDirection, &wanted) ? wanted.GetAngleAroundY() : m_fHeading;
     CLinearAngleApproach heading{fTargetHeading, std::fabs(a_Request.m_fTurnRate) * loco_move::kDegToRad, m_fHeading};
 
     // Turning round first: no run while the hero faces more than a quarter turn away.
@@ -156,7 +156,7 @@ void CKHkY6Hero::ApplyMoveRequest(CKTimer* a_pFrame, const CKHeroMoveRequest& a_
     if (a_Request.m_ui8GroundProjection)
         ProjectOnGround(direction, m_GroundNormal, fTravel, &move);
     else
-        move = hlm::Scaled(direction, fTravel);
+        move = direction * fTravel;
     a_pDisplacement->x += move.x;
     a_pDisplacement->y += move.y + fVerticalTravel;
     a_pDisplacement->z += move.z;
@@ -178,8 +178,8 @@ void CKHkY6Hero::StopMotion() {
 
 void CKHkY6Hero::ProjectOnGround(const CVector3& a_Direction, const CVector3& a_Normal, float a_fLength,
                                  CVector3* a_pOut) {
-    const float fAlong = hlm::Dot(a_Direction, a_Normal);
-    *a_pOut = hlm::Scaled(hlm::Unit(hlm::Minus(a_Direction, hlm::Scaled(a_Normal, fAlong))), a_fLength);
+    const float fAlong = Dot(a_Direction, a_Normal);
+    *a_pOut = Normalized(a_Direction - a_Normal * fAlong) * a_fLength;
 }
 
 void CKHkY6Hero::ClassifySlope() {
@@ -188,10 +188,10 @@ void CKHkY6Hero::ClassifySlope() {
     if (!m_aui8ConfigFlags[4] || TestFlag(MOTION, 22) || TestFlag(MOTION, 0) || m_fSpeed == 0.0f) return;
     CVector3 onGround;
     ProjectOnGround(m_Facing, m_GroundNormal, 1.0f, &onGround);
-    const float fDot = hlm::Dot(m_Facing, onGround);
+    const float fDot = Dot(m_Facing, onGround);
     float fAngle = fDot >= 1.0f ? 0.0f : std::acos(std::max(-1.0f, fDot)) / loco_move::kDegToRad;
     // Facing the way the ground falls is downhill.
-    if (hlm::Dot(m_Facing, m_GroundNormal) > 0.0f) fAngle = -fAngle;
+    if (Dot(m_Facing, m_GroundNormal) > 0.0f) fAngle = -fAngle;
     m_fSlopeAngle = fAngle;
     if (std::fabs(fAngle) >= m_Tuning.Byte(94)) m_i32SlopeClass = fAngle >= 0.0f ? 1 : 2;
 }
@@ -216,9 +216,9 @@ void CKHkY6Hero::FollowMovingGround(CKTimer* a_pFrame, bool a_bLandedBefore) {
         if (m_Position.y + fRadius >= contact.y) Land();
         if (IsAirborne()) return noCarry();
     }
-    const CVector3 carry = hlm::Minus(contact, m_Position);
+    const CVector3 carry = contact - m_Position;
     // A ground that moved faster than anything rides was teleported: the hero stays.
-    if (!TestFlag(OPTION, 8) && hlm::Length(carry) > loco_move::kMaxCarrySpeed * FrameTime(a_pFrame)) return noCarry();
+    if (!TestFlag(OPTION, 8) && Length(carry) > loco_move::kMaxCarrySpeed * FrameTime(a_pFrame)) return noCarry();
     if (fRadius > m_Position.y - contact.y) {
         m_CarryDisplacement = carry;
     } else {
@@ -312,7 +312,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
             const float fRadius = m_Tuning.Float(CKHeroTuning::GROUND_RADIUS);
             CKRaySegment ray;
             ray.m_Origin = {a_Fallback.x, a_Fallback.y - fRadius, a_Fallback.z};
-            ray.m_Delta = hlm::Plus(m_aPushOuts[0], hlm::Minus(p, a_Fallback));
+            ray.m_Delta = m_aPushOuts[0] + (p - a_Fallback);
             ray.m_Delta.y = 0.0f;
             CKWallHit hit{};
             CKSrvCollision* pCollision = loco_move::Collision();
@@ -324,9 +324,9 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
                                 (fDepth > m_Tuning.Float(CKHeroTuning::WALL_STEP_HEIGHT) ||
                                  (pGround->GetSurfaceFlags() & loco_move::kWallStepSurfaces));
             CVector3 normal;
-            if (bWall && (bGrab || bClimb) && FlatUnit(hit.m_Normal, &normal)) {
+            if (bWall && (bGrab || bClimb) && TryNormalizeXZ(hit.m_Normal, &normal)) {
                 // The wall faces the way the hero came from.
-                if (hlm::Dot(normal, ray.m_Delta) > 0.0f) normal = hlm::Scaled(normal, -1.0f);
+                if (Dot(normal, ray.m_Delta) > 0.0f) normal = normal * -1.0f;
                 const float t = std::clamp(hit.m_fT, 0.0f, 1.0f);
                 p = {ray.m_Origin.x + t * ray.m_Delta.x + loco_move::kWallStepGap * normal.x, a_Fallback.y,
                      ray.m_Origin.z + t * ray.m_Delta.z + loco_move::kWallStepGap * normal.z};
@@ -349,7 +349,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
         const float fPush = m_fProbeHeight + loco_move::kWallStepGap - fDepth;
         CVector3 up{0.0f, 1.0f, 0.0f};
         if (const CKGroundObject* pMoving = loco_move::ActiveMovingGround(m_GroundContact1)) up = pMoving->GetMovingMatrix()->m_Up;
-        p = hlm::Minus(p, hlm::Scaled(up, fPush));
+        p = p - up * fPush;
         CVector3 surface;
         m_GroundContact1.GetWorldPoint(&surface);
         const float fRadius = m_Tuning.Float(CKHeroTuning::GROUND_RADIUS);
@@ -420,9 +420,9 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
                             bool a_bCarryZero) {
     const float fStep = m_Tuning.Float(CKHeroTuning::STEP_HEIGHT);
     CKRaySegment segment;
-    segment.m_Origin = a_bCarryZero ? m_Position : hlm::Plus(m_Position, a_Carry);
+    segment.m_Origin = a_bCarryZero ? m_Position : m_Position + a_Carry;
     segment.m_Origin.y += fStep - m_fWallSweepLift;
-    segment.m_Delta = a_bCarryZero ? *a_pDisplacement : hlm::Minus(*a_pDisplacement, a_Carry);
+    segment.m_Delta = a_bCarryZero ? *a_pDisplacement : *a_pDisplacement - a_Carry;
     const uint32_t aui32Masks[2] = {m_ui32ProbeInclude, m_ui32ProbeExclude};
     CKMoveResult result{}, nearest{};
     CKSrvCollision* pCollision = loco_move::Collision();
@@ -445,8 +445,8 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
             ProjectOnGround(slide, m_GroundNormal, std::sqrt(slide.x * slide.x + slide.z * slide.z), &onGround);
             slide.y = onGround.y;
         }
-        *a_pTarget = hlm::Plus(*a_pTarget, slide);
-        *a_pDisplacement = hlm::Minus(*a_pTarget, m_Position);
+        *a_pTarget = *a_pTarget + slide;
+        *a_pDisplacement = *a_pTarget - m_Position;
         if (result.m_ui8Flags & CKMoveResult::kFlagCorner) {
             m_fSpeed *= 1.0f - fLoss;
             SetFlag(OPTION, 16, true);
@@ -457,7 +457,7 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
             const CVector3& wall =
                 (nearest.m_ui8Flags & CKMoveResult::kFlagContact) ? nearest.m_Normal : result.m_Normal;
             CVector3 normal;
-            const float s = FlatUnit(wall, &normal) ? hlm::Dot(normal, m_Facing) : 0.0f;
+            const float s = TryNormalizeXZ(wall, &normal) ? Dot(normal, m_Facing) : 0.0f;
             if (s < 0.0f) m_fSpeed *= 1.0f + s * fLoss;
             SetFlag(OPTION, 16, s <= 0.0f);
         }

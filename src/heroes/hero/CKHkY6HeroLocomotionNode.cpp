@@ -17,7 +17,6 @@
 #include "heroes/hero/CKHkY6HeroLocomotionMath.h"
 #include "heroes/hero/HeroFrame.h"
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameTime;
 namespace hlm = hero_locomotion;
 
@@ -32,7 +31,7 @@ constexpr uint32_t kConfigLeaning = 8;
 void WriteFrame(CMatrix* a_pMatrix, float a_fHeading, float a_fPitch, float a_fRoll) {
     CVector3 at{std::cos(a_fHeading), 0.0f, std::sin(a_fHeading)};
     CVector3 up{0.0f, 1.0f, 0.0f};
-    CVector3 right = hlm::Cross(up, at);
+    CVector3 right = Cross(up, at);
     if (a_fPitch != 0.0f) {
         at = hlm::Rotated(at, right, a_fPitch / kRadToDeg);
         up = hlm::Rotated(up, right, a_fPitch / kRadToDeg);
@@ -79,7 +78,7 @@ void CKHkY6HeroBase::PlaceAt(const CVector3* a_pPosition, const CVector3* a_pDir
     m_PreviousPosition = m_Position;
     m_PreviousPosition2 = m_Position;
     const CVector3* pDirection = a_pDirection ? a_pDirection : pMatrix ? &pMatrix->m_At : nullptr;
-    if (pDirection) FlatUnit(*pDirection, &m_Facing);
+    if (pDirection) TryNormalizeXZ(*pDirection, &m_Facing);
     m_fHeading = m_Facing.GetAngleAroundY();
 }
 
@@ -91,15 +90,15 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
 
     // The drawn hero slides after a placement that jumped it, at the catch-up speed.
     if (TestFlag(HOLD, 19) && !TestFlag(HOLD, 30)) {
-        const float fLength = hlm::Length(m_CatchUpOffset);
+        const float fLength = Length(m_CatchUpOffset);
         const float fShrink = m_Tuning.Float(CKHeroTuning::CATCH_UP_SPEED) * fDt;
         if (fLength <= fShrink) {
             m_CatchUpOffset = {0.0f, 0.0f, 0.0f};
             SetFlag(HOLD, 19, false);
         } else {
-            m_CatchUpOffset = hlm::Scaled(m_CatchUpOffset, (fLength - fShrink) / fLength);
+            m_CatchUpOffset = m_CatchUpOffset * ((fLength - fShrink) / fLength);
         }
-        pMatrix->m_Pos = hlm::Plus(m_Position, m_CatchUpOffset);
+        pMatrix->m_Pos = m_Position + m_CatchUpOffset;
     } else {
         pMatrix->m_Pos = m_Position;
         SetFlag(HOLD, 19, false);
@@ -108,19 +107,19 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
     if (TestFlag(STATUS, 9)) {
         // Sliding: the node leans with the ground and turns after the slide's direction.
         CVector3 target;
-        if (!FlatUnit(pHero->m_SlideHistorySum, &target)) target = m_Facing;
+        if (!TryNormalizeXZ(pHero->m_SlideHistorySum, &target)) target = m_Facing;
         CVector3& chaser = pHero->m_SlideChaser;
-        if (hlm::Length(chaser) == 0.0f && !FlatUnit(pMatrix->m_At, &chaser)) chaser = m_Facing;
-        const CVector3 toTarget = hlm::Minus(target, chaser);
-        const float fGap = hlm::Length(toTarget);
+        if (Length(chaser) == 0.0f && !TryNormalizeXZ(pMatrix->m_At, &chaser)) chaser = m_Facing;
+        const CVector3 toTarget = target - chaser;
+        const float fGap = Length(toTarget);
         const float fReach = m_Tuning.Float(CKHeroTuning::CHASE_TURN_RATE) / loco_node::kRadToDeg * fDt;
-        chaser = fGap <= fReach ? target : hlm::Plus(chaser, hlm::Scaled(toTarget, fReach / fGap));
-        const CVector3 up = hlm::Unit(m_GroundNormal);
-        const CVector3 right = hlm::Unit(hlm::Cross(up, chaser));
-        if (hlm::Length(right) > 0.0f) {
+        chaser = fGap <= fReach ? target : chaser + toTarget * (fReach / fGap);
+        const CVector3 up = Normalized(m_GroundNormal);
+        const CVector3 right = Normalized(Cross(up, chaser));
+        if (Length(right) > 0.0f) {
             pMatrix->m_Right = right;
             pMatrix->m_Up = up;
-            pMatrix->m_At = hlm::Cross(right, up);
+            pMatrix->m_At = Cross(right, up);
         }
         loco_node::MarkWritten(m_pNode);
         return;
@@ -137,7 +136,7 @@ void CKHkY6HeroBase::UpdateNode(CKTimer* a_pFrame) {
     float fRollTarget = 0.0f;
     CVector3 wanted;
     if (m_aui8ConfigFlags[loco_node::kConfigLeaning] && !TestFlag(STATUS, 28) && !TestFlag(HOLD, 10) && !IsAirborne() &&
-        m_fSpeed != 0.0f && FlatUnit(m_WantedDirection, &wanted)) {
+        m_fSpeed != 0.0f && TryNormalizeXZ(m_WantedDirection, &wanted)) {
         const float t = WrapAngleSigned(m_fHeading - wanted.GetAngleAroundY());
         const float fTurn = fDt > 0.0f ? std::min(1.0f, std::fabs(t) / (fDt * 0.5f * hlm::kPi)) : (t != 0.0f ? 1.0f : 0.0f);
         const float fFull = m_Tuning.Float(CKHeroTuning::FULL_LEAN_SPEED);
@@ -194,7 +193,7 @@ void CKHkY6HeroBase::UpdateGroundReaction(CKTimer* a_pFrame) {
     const float fStrength = pGroundData ? pGroundData->m_fFurtherValue : 0.0f;
 
     if (TestFlag(HOLD, 25) && bOnGround) {
-        pHero->m_PushVelocity = hlm::Scaled(m_GroundNormal, fStrength);
+        pHero->m_PushVelocity = m_GroundNormal * fStrength;
         SetFlag(HOLD, 28, true);
     }
 
@@ -248,8 +247,8 @@ void CKHkY6Hero::BounceOffHazard(uint32_t a_ui32LivesLost, uint32_t a_ui32Count)
         a_ui32Count > 1 ? 1.0f + float(a_ui32Count - 1) * m_Tuning.Float(CKHeroTuning::FALL_REACTION_FACTOR) : 1.0f;
     // Away from where the fall began, mirrored through the hero. The hazard is no ground
     // to come back to: the last ground stays the one before it.
-    const CVector3 from = hlm::Minus(hlm::Scaled(m_Position, 2.0f), m_FallReference);
-    KnockBack(from, hlm::Scaled(m_Tuning.m_FallReactionVelocity, fFactor), 0, false);
+    const CVector3 from = m_Position * 2.0f - m_FallReference;
+    KnockBack(from, m_Tuning.m_FallReactionVelocity * fFactor, 0, false);
     if (CKGameManagerInterface* pGame = CKYellowPages::GetGameManager())
         pGame->LoseLives(static_cast<uint8_t>(std::min<uint32_t>(a_ui32LivesLost, 255)), m_ui8HeroIndex, true);
     m_pTouchedObject = nullptr;
@@ -274,7 +273,7 @@ void CKHkY6Hero::AfterMotionRules(CKTimer*) {
         if (!iFree) return;
     }
     const float fHeight = m_Tuning.Float(CKHeroTuning::DEFAULT_HEIGHT);
-    const CVector3 next = hlm::Plus(hlm::Plus(m_Position, move), m_FixedDisplacement);
+    const CVector3 next = m_Position + move + m_FixedDisplacement;
     const uint32_t ui32Own = pCamera->ClassifyPoint(next.x, next.y + 0.5f * fHeight, next.z, fHeight);
     const auto clampFor = [&](const CKHkY6Hero* a_pHero) {
         uint32_t ui32Mask = ui32Own;
@@ -287,13 +286,13 @@ void CKHkY6Hero::AfterMotionRules(CKTimer*) {
             if (!(ui32Mask & (1u << ui32Plane))) continue;
             CVector3 n{0.0f, 0.0f, 0.0f};
             pCamera->GetPlaneDirection(&n, ui32Plane);
-            const float d = hlm::Dot(n, move);
+            const float d = Dot(n, move);
             // This hero may not step out; the others may not be left behind by it.
             const bool bClamp = a_pHero == this ? d >= 0.0f
                                                 : ui32Plane >= 1 && ui32Plane <= 4 && d <= 0.0f &&
                                                       !(ui32Own & (1u << ui32Plane));
             if (!bClamp) continue;
-            move = hlm::Minus(move, hlm::Scaled(n, d));
+            move = move - n * d;
             if (m_pGroup) m_pGroup->m_ui32GroupFlags |= CKGrpY6HeroBase::FLAG_HELD_BACK;
         }
     };

@@ -16,7 +16,6 @@
 
 namespace hero_motion_rules {
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 using hero_frame::FrameTime;
 using hero_frame::kSubStep;
@@ -30,20 +29,12 @@ constexpr float kHeldMoveEpsilon = 0.001f;
 
 CKHkY6Hero* MotionHero(void* a_pOwner) { return static_cast<CKHkY6Hero*>(a_pOwner); }
 
-using hero_frame::IsZero;
-
-float FlatLength(const CVector3& a_V) { return std::sqrt(a_V.x * a_V.x + a_V.z * a_V.z); }
-
-CVector3 Add(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-CVector3 Sub(const CVector3& a_A, const CVector3& a_B) { return {a_A.x - a_B.x, a_A.y - a_B.y, a_A.z - a_B.z}; }
-CVector3 Scale(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-
 CVector3 HeadingVector(float a_fHeading) { return {std::cos(a_fHeading), 0.0f, std::sin(a_fHeading)}; }
 
 // Speed and vertical speed from a frame's move; nothing on a frame without time.
 void SpeedsFromMove(CKHkY6Hero* a_pHero, const CVector3& a_Move, float a_fDt) {
     if (!(a_fDt > 0.0f)) return;
-    a_pHero->m_fSpeed = FlatLength(a_Move) / a_fDt;
+    a_pHero->m_fSpeed = LengthXZ(a_Move) / a_fDt;
     a_pHero->m_fVerticalSpeed = a_Move.y / a_fDt;
 }
 
@@ -113,15 +104,15 @@ bool CKHkY6Hero::FollowHolderHotSpot(CKTimer* a_pFrame) {
     if (!pHotSpot || !pHotSpot->GetWorldMatrix(&world)) return false;
     m_PreviousPosition = m_Position;
     m_Position = world.m_Pos;
-    FlatUnit(world.m_At, &m_Facing);
+    TryNormalizeXZ(world.m_At, &m_Facing);
     m_fHeading = m_Facing.GetAngleAroundY();
 
     const float fDt = FrameTime(a_pFrame);
-    m_Displacement = Sub(m_Position, m_PreviousPosition);
+    m_Displacement = m_Position - m_PreviousPosition;
     m_fSpeed = 0.0f;
     m_fVerticalSpeed = 0.0f;
     if (fDt > 0.0f) {
-        const float fFlat = FlatLength(m_Displacement);
+        const float fFlat = LengthXZ(m_Displacement);
         m_fSpeed = fFlat < kHeldMoveEpsilon ? 0.0f : fFlat / fDt;
         m_fVerticalSpeed = m_Displacement.y / fDt;
     }
@@ -182,7 +173,7 @@ void CKHkY6HeroBase::UpdateMotionRules(CKTimer* a_pFrame) {
     }
 
     m_Displacement = pHero->m_CarryDisplacement;
-    m_FixedDisplacement = Add(Add(m_aPushOuts[0], m_aPushOuts[1]), m_aPushOuts[2]);
+    m_FixedDisplacement = m_aPushOuts[0] + m_aPushOuts[1] + m_aPushOuts[2];
     pHero->m_FrameDisplacement = {0.0f, 0.0f, 0.0f};
     const bool bWasStill = m_fSpeed == 0.0f;
 
@@ -192,9 +183,9 @@ void CKHkY6HeroBase::UpdateMotionRules(CKTimer* a_pFrame) {
     AfterMotionRules(a_pFrame);
 
     CVector3& frameMove = pHero->m_FrameDisplacement;
-    frameMove = Add(m_Displacement, m_FixedDisplacement);
+    frameMove = m_Displacement + m_FixedDisplacement;
     pHero->m_PlannedDisplacement = frameMove;
-    CVector3 target = Add(m_Position, frameMove);
+    CVector3 target = m_Position + frameMove;
 
     if (TestFlag(OPTION, 7)) {
         // A teleport move goes through everything.
@@ -208,7 +199,7 @@ void CKHkY6HeroBase::UpdateMotionRules(CKTimer* a_pFrame) {
         pHero->UpdateGroundProbe(frameMove.y, m_fSpeed);
         pHero->SettleOnGround(a_pFrame, target);
     }
-    frameMove = Sub(m_Position, m_PreviousPosition);
+    frameMove = m_Position - m_PreviousPosition;
 
     // The node keeps being drawn where it was and catches up with a blocked or pushed hero.
     if (m_aui8ConfigFlags[15] && !TestFlag(HOLD, 15) && !TestFlag(HOLD, 19) && !TestFlag(HOLD, 30) &&
@@ -338,7 +329,7 @@ uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_
         pHero->m_fSpeed = pHero->m_fVerticalSpeed = 0.0f;
         pHero->m_SlideVelocity = {0.0f, 0.0f, 0.0f};
         for (CVector3& entry : pHero->m_aSlideHistory) entry = pHero->m_Facing;
-        pHero->m_SlideHistorySum = Scale(pHero->m_Facing, 10.0f);
+        pHero->m_SlideHistorySum = pHero->m_Facing * 10.0f;
         pHero->m_ui8SlideHistoryIndex = 0;
         pHero->m_fSlideHeading = pHero->m_fHeading;
         pHero->SetFlag(H::MOTION, 11, true);
@@ -363,14 +354,14 @@ uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_
     const CVector3 normal = pHero->m_GroundNormal;
     CVector3 side{0.0f, 0.0f, 0.0f};
     CVector3 across;
-    if (pHero->m_ui8PadSpeedClass != 0 && FlatUnit(normal, &across)) {
+    if (pHero->m_ui8PadSpeedClass != 0 && TryNormalizeXZ(normal, &across)) {
         side = {-across.z, 0.0f, across.x};
-        if (Vector3Dot(&side, &pHero->m_WantedDirection) < 0.0f) side = Scale(side, -1.0f);
+        if (Vector3Dot(&side, &pHero->m_WantedDirection) < 0.0f) side = side * -1.0f;
     }
     // Down the slope: the world's down direction less its part along the normal.
     CVector3 down{normal.x * normal.y, normal.y * normal.y - 1.0f, normal.z * normal.y};
     CVector3 target{0.0f, 0.0f, 0.0f};
-    if (Vector3Normalize(&down) > 0.0f) target = Scale(down, tuning.Float(CKHeroTuning::SLIDE_SPEED));
+    if (Vector3Normalize(&down) > 0.0f) target = down * tuning.Float(CKHeroTuning::SLIDE_SPEED);
     const float fSlideSpeed = tuning.Float(CKHeroTuning::SLIDE_SPEED);
     const float fSideSpeed = fSlideSpeed != 0.0f ? Vector3Length(&pHero->m_SlideVelocity) *
                                                        tuning.Float(CKHeroTuning::SLIDE_SIDE_SPEED) / fSlideSpeed
@@ -381,14 +372,14 @@ uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_
     CVector3& velocity = pHero->m_SlideVelocity;
     for (float fLeft = fDt; fLeft > 0.0f; fLeft -= kSubStep) {
         const float fStep = std::min(fLeft, kSubStep);
-        const CVector3 gap = Sub(target, velocity);
+        const CVector3 gap = target - velocity;
         const float fGap = Vector3Length(&gap);
         const float fMax = fAcceleration * fStep;
-        velocity = fGap <= fMax ? target : Add(velocity, Scale(gap, fMax / fGap));
-        move = Add(move, Add(Scale(velocity, fStep), Scale(side, fSideSpeed * fStep)));
+        velocity = fGap <= fMax ? target : velocity + gap * (fMax / fGap);
+        move = move + (velocity * fStep + side * (fSideSpeed * fStep));
     }
 
-    if (FlatLength(move) > 0.0f)
+    if (LengthXZ(move) > 0.0f)
         pHero->m_fSlideHeading = ApproachHeading(pHero->m_fSlideHeading, move.GetAngleAroundY(),
                                                  static_cast<float>(tuning.Word(84)), fDt);
     SpeedsFromMove(pHero, move, fDt);
@@ -397,16 +388,16 @@ uint8_t MotionSlide(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8_
     uint8_t& ui8Index = pHero->m_ui8SlideHistoryIndex;
     ui8Index %= 10;
     const CVector3 entry = HeadingVector(pHero->m_fSlideHeading);
-    pHero->m_SlideHistorySum = Add(Sub(pHero->m_SlideHistorySum, pHero->m_aSlideHistory[ui8Index]), entry);
+    pHero->m_SlideHistorySum = pHero->m_SlideHistorySum - pHero->m_aSlideHistory[ui8Index] + entry;
     pHero->m_aSlideHistory[ui8Index] = entry;
-    CVector3 mean = Scale(pHero->m_SlideHistorySum, 0.1f);
-    if (FlatUnit(mean, &mean)) {
+    CVector3 mean = pHero->m_SlideHistorySum * 0.1f;
+    if (TryNormalizeXZ(mean, &mean)) {
         pHero->m_Facing = mean;
         pHero->m_fHeading = mean.GetAngleAroundY();
     }
     ui8Index = static_cast<uint8_t>((ui8Index + 1) % 10);
     pHero->m_SlideNormal = normal;
-    pHero->m_FixedDisplacement = Add(pHero->m_FixedDisplacement, move);
+    pHero->m_FixedDisplacement = pHero->m_FixedDisplacement + move;
     return a_ui8Other;
 }
 
@@ -443,8 +434,8 @@ uint8_t MotionTrajectory(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, u
     const float fProgress = trajectory.m_fProgress;
     const CVector3 point = Bezier(trajectory.m_aPoints, fProgress);
     pHero->SetFlag(H::HOLD, 18, fProgress != 1.0f);
-    const CVector3 move = Sub(point, pHero->m_Position);
-    pHero->m_FixedDisplacement = Add(pHero->m_FixedDisplacement, move);
+    const CVector3 move = point - pHero->m_Position;
+    pHero->m_FixedDisplacement = pHero->m_FixedDisplacement + move;
     SpeedsFromMove(pHero, move, fDt);
 
     const float fTurnStart = trajectory.m_fTurnStart;
@@ -456,7 +447,7 @@ uint8_t MotionTrajectory(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, u
         pHero->m_Facing = HeadingVector(pHero->m_fHeading);
     } else {
         CVector3 facing;
-        if (FlatUnit(move, &facing)) {
+        if (TryNormalizeXZ(move, &facing)) {
             pHero->m_Facing = facing;
             pHero->m_fHeading = facing.GetAngleAroundY();
         }
@@ -492,12 +483,12 @@ uint8_t MotionPushed(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, uint8
         // The gravity is a rate here, whichever sign the level gives it.
         const float fLoss = std::fabs(pHero->m_fGravity) * fStep;
         // A push weaker than the step's loss stops exactly, so the rule ends.
-        push = fLoss >= fLength ? CVector3{0.0f, 0.0f, 0.0f} : Scale(push, (fLength - fLoss) / fLength);
-        move = Add(move, Scale(push, fStep));
+        push = fLoss >= fLength ? CVector3{0.0f, 0.0f, 0.0f} : push * ((fLength - fLoss) / fLength);
+        move = move + push * fStep;
     }
     pHero->m_fHeading = ApproachHeading(pHero->m_fHeading, pHero->m_WantedDirection.GetAngleAroundY(),
                                         static_cast<float>(pHero->m_Tuning.Word(86)), fDt);
-    pHero->m_Displacement = Add(pHero->m_Displacement, move);
+    pHero->m_Displacement = pHero->m_Displacement + move;
     SpeedsFromMove(pHero, move, fDt);
     pHero->m_Facing = HeadingVector(pHero->m_fHeading);
     pHero->SetFlag(H::HOLD, 28, !IsZero(push));
@@ -590,7 +581,7 @@ uint8_t MotionWallRecoil(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, u
         if (pHero->TestFlag(H::STATUS, 3)) {
             // The hero bounces back off the wall, still facing it.
             CKHeroMoveRequest& stored = pHero->m_StoredMove;
-            stored.m_FacingDirection = Scale(pHero->m_WallNormal, -1.0f);
+            stored.m_FacingDirection = pHero->m_WallNormal * -1.0f;
             stored.m_WantedDirection = pHero->m_WallNormal;
             stored.m_fAcceleration = tuning.Float(67);
             stored.m_fTurnRate = pHero->CurrentClassTurnRate();
@@ -619,7 +610,7 @@ uint8_t MotionWallRecoil(void* a_pHero, CKTimer* a_pFrame, int32_t a_i32Phase, u
     request.m_ui8GroundProjection = pHero->IsAirborne() ? 0 : 1;
     CVector3 move{0.0f, 0.0f, 0.0f};
     pHero->ApplyMoveRequest(a_pFrame, request, &move);
-    pHero->m_FixedDisplacement = Add(pHero->m_FixedDisplacement, move);
+    pHero->m_FixedDisplacement = pHero->m_FixedDisplacement + move;
 
     if (fNow - pHero->m_fRecoilStart >= tuning.Float(64)) {
         pHero->SetFlag(H::STATUS, 4, true);

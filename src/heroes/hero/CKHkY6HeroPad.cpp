@@ -9,7 +9,6 @@
 #include "graphics/interfaces/CKSrvCameraInterface.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 
 namespace {
 
@@ -50,10 +49,10 @@ bool CKHkY6Hero::GetCameraAxes(CVector3* a_pPosition, CVector3* a_pForward) {
 CVector3 CKHkY6Hero::CameraControlDirection() {
     CVector3 forward, flat{0.0f, 0.0f, 1.0f};
     CKSrvCameraInterface* pCamera = GetSrvCameraInterface();
-    if (pCamera && pCamera->GetControlDirection(&forward) && hero_frame::FlatUnit(forward, &flat)) return flat;
+    if (pCamera && pCamera->GetControlDirection(&forward) && TryNormalizeXZ(forward, &flat)) return flat;
     // A camera service that keeps no control direction: the view's own forward axis.
     CVector3 position;
-    if (GetCameraAxes(&position, &forward) && hero_frame::FlatUnit(forward, &flat)) return flat;
+    if (GetCameraAxes(&position, &forward) && TryNormalizeXZ(forward, &flat)) return flat;
     return {0.0f, 0.0f, 1.0f};
 }
 

@@ -14,10 +14,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/interfaces/CKHeroServiceInterfaces.h"
-
-using hero_frame::FlatUnit;
 
 namespace hero_placement {
 
@@ -86,7 +83,7 @@ bool CKHkY6HeroBase::PlaceHero(const CVector3* a_pPosition, const CVector3* a_pH
         m_GroundContact1.Reset();
         m_GroundContact2.Reset();
     }
-    if (a_pHeading) FlatUnit(*a_pHeading, &m_Facing);
+    if (a_pHeading) TryNormalizeXZ(*a_pHeading, &m_Facing);
     m_fHeading = m_Facing.GetAngleAroundY();
     m_fSpeed = 0.0f;
     m_fVerticalSpeed = 0.0f;
@@ -150,7 +147,7 @@ void CKHkY6Hero::KnockBack(const CVector3& a_From, const CVector3& a_Push, int32
     CVector3 away;
     const CVector3 fromSource{m_Position.x - a_From.x, 0.0f, m_Position.z - a_From.z};
     // Pushed from where it stands: straight back.
-    if (!FlatUnit(fromSource, &away)) away = {-m_Facing.x, 0.0f, -m_Facing.z};
+    if (!TryNormalizeXZ(fromSource, &away)) away = {-m_Facing.x, 0.0f, -m_Facing.z};
     m_fSpeed = a_Push.x;
     m_fVerticalSpeed = a_Push.y;
 
@@ -237,7 +234,7 @@ void CKHkY6Hero::SnapToWaypoint(CKTimer* a_pFrame, bool a_bForce) {
         if (!(m_ui32FollowState & (1u << 1))) return;
         // Only a hero pushed back against its heading leaves its path this way.
         CVector3 moved;
-        if (!FlatUnit(m_Displacement, &moved) && !FlatUnit(m_aPushOuts[0], &moved)) return;
+        if (!TryNormalizeXZ(m_Displacement, &moved) && !TryNormalizeXZ(m_aPushOuts[0], &moved)) return;
         if (Vector3Dot(&moved, &m_Facing) > hero_placement::kCosBackward) return;
     }
     CKPFPosition waypoint;
@@ -246,7 +243,7 @@ void CKHkY6Hero::SnapToWaypoint(CKTimer* a_pFrame, bool a_bForce) {
     CVector3 ground;
     FindPathGroundPoint(waypoint, &ground);
     CVector3 direction;
-    if (!FlatUnit({ground.x - m_Position.x, 0.0f, ground.z - m_Position.z}, &direction)) return;
+    if (!TryNormalizeXZ(ground - m_Position, &direction)) return;
     PlaceHero(&ground, &direction, false, false, -1, false);
     if (!TestFlag(HOLD, 2) && m_pNode) {
         // The node stays where it is drawn and slides after the hero.
@@ -302,7 +299,8 @@ bool CKHkY6Hero::NavigationClamp(CKTimer* a_pFrame, CVector3* a_pDisplacement, C
                 return false;
             }
             CVector3 hit;
-            const bool bBacks = FlatUnit(correction, &hit) && Vector3Dot(&hit, &m_WantedDirection) <= kCosBackward;
+            const bool bBacks =
+                TryNormalizeXZ(correction, &hit) && Vector3Dot(&hit, &m_WantedDirection) <= kCosBackward;
             if (!((bBacks && !TestFlag(HOLD, 16)) || TestFlag(MOTION, 21))) return false;
             if (bFollowing) snap();
         }

@@ -11,15 +11,12 @@
 
 namespace {
 
-using hero_frame::FlatUnit;
 using hero_frame::FrameNow;
 
 // What a follower's stick points at.
 const CVector3 kNoStick{0.0f, 0.0f, 0.0f};
 // A catch-up offset shorter than this no longer keeps an order from arriving.
 constexpr float kCatchUpArrived = 0.1f;
-
-using hero_frame::FlatDirection;
 
 // Whether a route leads from the path request's start to its goal for the client.
 bool HeroPathExists(CKPathFindingCpnt& a_Request, const CKPFMover& a_Client) {
@@ -124,7 +121,7 @@ void CKHkY6Hero::OrderMoveTo(const CVector3& a_Target, const CVector3& a_Facing,
                              bool a_bNormalSpeed, bool a_bOption) {
     if (!AcceptsOrders()) return;
     m_FollowTarget = a_Target;
-    m_FollowDirection = FlatDirection(a_Facing);
+    m_FollowDirection = NormalizedXZ(a_Facing);
     SetFlag(HOLD, 4, a_bNormalSpeed);
     SetFlag(STATUS, 31, a_bOption);
     m_fOrderTimeOut = a_fTimeOut;
@@ -225,7 +222,7 @@ void CKHkY6Hero::SetMoveSpeed(float a_fSpeed) {
 }
 
 void CKHkY6Hero::SetFacingDirection(const CVector3& a_Direction) {
-    if (TestFlag(HOLD, 3)) m_WantedDirection = FlatDirection(a_Direction);
+    if (TestFlag(HOLD, 3)) m_WantedDirection = NormalizedXZ(a_Direction);
 }
 
 void CKHkY6Hero::ForceJump(CKTimer* a_pFrame) {

@@ -20,40 +20,24 @@ namespace {
 
 constexpr float kTwisterRadToDeg = 180.0f / kPi;
 
-CVector3 TwAdd(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-CVector3 TwSub(const CVector3& a_A, const CVector3& a_B) { return {a_A.x - a_B.x, a_A.y - a_B.y, a_A.z - a_B.z}; }
-CVector3 TwScale(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-float TwDot(const CVector3& a_A, const CVector3& a_B) { return a_A.x * a_B.x + a_A.y * a_B.y + a_A.z * a_B.z; }
-CVector3 TwCross(const CVector3& a_A, const CVector3& a_B) {
-    return {a_A.y * a_B.z - a_A.z * a_B.y, a_A.z * a_B.x - a_A.x * a_B.z, a_A.x * a_B.y - a_A.y * a_B.x};
-}
-// The vector made unit; false (and nothing written) for the zero vector.
-bool TwUnit(const CVector3& a_V, CVector3* a_pOut) {
-    const float fLength = std::sqrt(TwDot(a_V, a_V));
-    if (!(fLength > 0.0f)) return false;
-    *a_pOut = TwScale(a_V, 1.0f / fLength);
-    return true;
-}
-
 // Keeps an angle that grows every frame within one turn.
 float TwWrap(float a_fAngle) { return std::fmod(a_fAngle, kTwoPi); }
 
 // Turns the unit direction toward the unit wanted one by at most the angle (radians).
 void TurnToward(CVector3* a_pDirection, const CVector3& a_Wanted, float a_fMaxAngle) {
-    const float fCos = std::fmax(-1.0f, std::fmin(1.0f, TwDot(*a_pDirection, a_Wanted)));
+    const float fCos = std::fmax(-1.0f, std::fmin(1.0f, Dot(*a_pDirection, a_Wanted)));
     const float fAngle = std::acos(fCos);
-    if (fAngle <= a_fMaxAngle || hero_frame::IsZero(*a_pDirection)) {
+    if (fAngle <= a_fMaxAngle || IsZero(*a_pDirection)) {
         *a_pDirection = a_Wanted;
         return;
     }
     CVector3 axis;
     // Straight behind: round by the vertical.
-    if (!TwUnit(TwCross(*a_pDirection, a_Wanted), &axis)) axis = CVector3{0.0f, 1.0f, 0.0f};
+    if (!TryNormalize(Cross(*a_pDirection, a_Wanted), &axis)) axis = CVector3{0.0f, 1.0f, 0.0f};
     const float fSin = std::sin(a_fMaxAngle), fCosTurn = std::cos(a_fMaxAngle);
     const CVector3 v = *a_pDirection;
-    CVector3 turned = TwAdd(TwAdd(TwScale(v, fCosTurn), TwScale(TwCross(axis, v), fSin)),
-                            TwScale(axis, TwDot(axis, v) * (1.0f - fCosTurn)));
-    if (TwUnit(turned, &turned)) *a_pDirection = turned;
+    CVector3 turned = v * fCosTurn + Cross(axis, v) * fSin + axis * (Dot(axis, v) * (1.0f - fCosTurn));
+    if (TryNormalize(turned, &turned)) *a_pDirection = turned;
 }
 
 CKEnemyGroupInterface* TwisterEnemies() {
@@ -144,7 +128,7 @@ CKEnemyInterface* CKY6HeroTwisterCpnt::FindNearestEnemy(CKEnemyGroupInterface* a
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CKEnemyInterface* pEnemy = a_pGroup->GetAwakeEnemy(i);
         if (!pEnemy || IsCaught(pEnemy)) continue;
-        const float fDistance = hero_frame::DistanceSq(pEnemy->GetPosition(), *a_pPosition);
+        const float fDistance = DistanceSquared(pEnemy->GetPosition(), *a_pPosition);
         if (!pNearest || fDistance < fNearest) pNearest = pEnemy, fNearest = fDistance;
     }
     return pNearest;
@@ -161,19 +145,19 @@ CVector3 CKY6HeroTwisterCpnt::ComputeDisplacement(CKTimer* a_pFrame, const CVect
     // The pull grows as the target comes closer.
     CVector3 pull{0.0f, 0.0f, 0.0f};
     if (m_pTargetEnemy) {
-        const CVector3 toTarget = TwSub(m_pTargetEnemy->GetPosition(), *a_pPosition);
-        const float fDistance = std::sqrt(TwDot(toTarget, toTarget));
-        if (fDistance > 0.0f) pull = TwScale(toTarget, m_fAttraction / (fDistance * fDistance));
+        const CVector3 toTarget = m_pTargetEnemy->GetPosition() - *a_pPosition;
+        const float fDistance = std::sqrt(Dot(toTarget, toTarget));
+        if (fDistance > 0.0f) pull = toTarget * (m_fAttraction / (fDistance * fDistance));
     }
     const CVector3 steering = a_pSteering ? *a_pSteering : CVector3{0.0f, 0.0f, 0.0f};
     CVector3 wanted;
     // Without stick or pull the whirlwind keeps its way.
-    if (TwUnit(TwAdd(steering, pull), &wanted)) {
+    if (TryNormalize(steering + pull, &wanted)) {
         m_WantedDirection = wanted;
         if (VectorsDiffer(&wanted, &m_Direction))
             TurnToward(&m_Direction, wanted, m_aScaled[SCALED_TURN].m_fCurrent * fDelta);
     }
-    return TwScale(m_Direction, m_aScaled[SCALED_SPEED].m_fCurrent * fDelta);
+    return m_Direction * (m_aScaled[SCALED_SPEED].m_fCurrent * fDelta);
 }
 
 // ---------------------------------------------------------------- caught enemies
@@ -187,7 +171,7 @@ void CKY6HeroTwisterCpnt::CatchEnemies(CKTimer* a_pFrame, const CVector3* a_pPos
         CKEnemyInterface* pEnemy = pGroup->GetAwakeEnemy(i);
         if (!pEnemy || IsCaught(pEnemy) || !pEnemy->CanBeHit()) continue;
         const CVector3& position = pEnemy->GetPosition();
-        if (!(hero_frame::DistanceSq(position, *a_pPosition) < fCatch * fCatch)) continue;
+        if (!(DistanceSquared(position, *a_pPosition) < fCatch * fCatch)) continue;
         SCaught* pFree = nullptr;
         for (uint32_t j = 0; j < m_ui8Capacity && !pFree; ++j)
             if (!m_aCaught[j].m_pEnemy) pFree = &m_aCaught[j];
@@ -242,10 +226,10 @@ CVector3 CKY6HeroTwisterCpnt::ArcEndAlong(const CVector3& a_Direction) const {
     CVector3 normal;
     float fDistance = 0.0f, fAlong = 0.0f;
     if (srv_camera::GetViewPlane(4, &normal, &fDistance)) {
-        const float fFacing = TwDot(normal, a_Direction);
-        if (std::fabs(fFacing) > kParallelLimit) fAlong = -(TwDot(normal, m_NodeAPosition) + fDistance) / fFacing;
+        const float fFacing = Dot(normal, a_Direction);
+        if (std::fabs(fFacing) > kParallelLimit) fAlong = -(Dot(normal, m_NodeAPosition) + fDistance) / fFacing;
     }
-    return TwAdd(m_NodeAPosition, TwScale(a_Direction, fAlong + 1.0f));
+    return m_NodeAPosition + a_Direction * (fAlong + 1.0f);
 }
 
 void CKY6HeroTwisterCpnt::UpdateEffects(CKTimer* a_pFrame) {
@@ -254,14 +238,14 @@ void CKY6HeroTwisterCpnt::UpdateEffects(CKTimer* a_pFrame) {
     if (m_pArcNode && !m_pArcNode->IsOwnedBy(this)) m_pArcNode = nullptr;
     if (m_pArcNode) {
         CVector3 direction;
-        if (TwUnit(TwSub(m_ArcEnd, m_NodeAPosition), &direction)) m_ArcEnd = ArcEndAlong(direction);
+        if (TryNormalize(m_ArcEnd - m_NodeAPosition, &direction)) m_ArcEnd = ArcEndAlong(direction);
         m_pArcNode->SetEnds(&m_NodeAPosition, &m_ArcEnd, this);
         if (m_pArcNode->IsIdle()) ReleaseArc();
     } else if ((m_pArcNode = BorrowArc(m_pArcData, this))) {
         const float fX = 1.0f - 2.0f * CKRandom15::NextFraction();
         const float fZ = 1.0f - 2.0f * CKRandom15::NextFraction();
         CVector3 direction{0.0f, 1.0f, 0.0f};
-        TwUnit(CVector3{fX, 1.0f, fZ}, &direction);
+        TryNormalize(CVector3{fX, 1.0f, fZ}, &direction);
         m_ArcEnd = ArcEndAlong(direction);
         m_pArcNode->SetEnds(&m_NodeAPosition, &m_ArcEnd, this);
         PlaySound(SOUND_ARC, false, 1.0f, true);
@@ -282,15 +266,15 @@ void CKY6HeroTwisterCpnt::StartBolt() {
     const CVector3* pView = srv_camera::GetCameraDirection();
     const CVector3 view = pView ? *pView : CVector3{0.0f, 0.0f, 1.0f};
     CVector3 right{1.0f, 0.0f, 0.0f};
-    TwUnit(TwCross(CVector3::YAxis, view), &right);
-    const CVector3 up = TwCross(view, right);
+    TryNormalize(Cross(CVector3::YAxis, view), &right);
+    const CVector3 up = Cross(view, right);
     const float fSide = CKRandom15::NextFraction() < 0.5f ? -1.0f : 1.0f;
     const float fAhead = CKRandom15::NextFraction();
     const float fDown = 0.5f * CKRandom15::NextFraction();
     const float fLength = CKRandom15::NextFraction() * (1.0f + m_Scale.m_fValue);
-    const CVector3 direction = TwSub(TwAdd(TwScale(right, fSide), TwScale(view, fAhead)), TwScale(up, fDown));
-    const CVector3 start = TwAdd(m_NodeAPosition, m_BoltOffset);
-    const CVector3 end = TwAdd(start, TwScale(direction, fLength));
+    const CVector3 direction = right * fSide + view * fAhead - up * fDown;
+    const CVector3 start = m_NodeAPosition + m_BoltOffset;
+    const CVector3 end = start + direction * fLength;
     pBolt->SetEnds(&start, &end, this);
     // It runs out by itself.
     pBolt->Release(this);

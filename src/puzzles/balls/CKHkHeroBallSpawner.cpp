@@ -47,12 +47,6 @@ constexpr uint8_t kSpawnerClaimMode = 0;
 
 float SpawnerDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
-float SpawnerDistanceSq(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return Vector3LengthSquared(&d);
-}
-
 CKHkHeroBallSpawner* AsSpawner(CKObject* a_pObject) { return static_cast<CKHkHeroBallSpawner*>(a_pObject); }
 
 bool SpawnerBallTouched(CKObject* a_pObject, uint32_t) { return AsSpawner(a_pObject)->m_ui8TouchedCount != 0; }
@@ -348,12 +342,12 @@ void CKHkHeroBallSpawner::Update(CKTimer* a_pFrame) {
         if (m_pCurrentBall->IsCarried()) {
             m_pCurrentBall->SetCarriedMatrix(&spot);
             m_pCurrentBall->GetPosition(&ball);
-            if (SpawnerDistanceSq(ball, GetCatchPosition()) >= kReleaseDistanceSq) EjectCurrentBall();
+            if (DistanceSquared(ball, GetCatchPosition()) >= kReleaseDistanceSq) EjectCurrentBall();
         }
         if (!m_pCurrentBall->IsCarried()) {
             m_pCurrentBall->GetPosition(&ball);
             const float fReach = m_pCurrentBall->GetRadius() + kLeaveMargin;
-            if (SpawnerDistanceSq(ball, spot.m_Pos) >= fReach * fReach) {
+            if (DistanceSquared(ball, spot.m_Pos) >= fReach * fReach) {
                 m_pCurrentBall->SetFlag(CKHkHeroBall::FLAG_PLAYABLE, true);
                 m_pCurrentBall = nullptr;
             }
@@ -398,7 +392,7 @@ void CKHkHeroBallSpawner::Update(CKTimer* a_pFrame) {
             CKGrpY6Hero* pHeroes = GetPuzzleHeroGroup();
             CKHkY6Hero* pFirst = pHeroes && pHeroes->GetHeroCount() > 0 ? pHeroes->GetHero(0) : nullptr;
             const CVector3 at = GetWorldPosition();
-            if (pFirst && SpawnerDistanceSq(*pFirst->GetPosition(), at) < kMakeRoomDistanceSq)
+            if (pFirst && DistanceSquared(*pFirst->GetPosition(), at) < kMakeRoomDistanceSq)
                 m_pSpawnerCpnt->BreakFarthest(at);
         }
         if (m_pSpawnerCpnt->HasFreeBall()) SpawnNewBall();

@@ -15,7 +15,6 @@ K_REGISTER_CLASS(CKCrumblyZoneCpnt);
 namespace {
 const CVector3 kCpntWorldUp = {0.0f, 1.0f, 0.0f};
 
-bool CpntIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
 }  // namespace
 
 CKCrumblyZoneCpnt::~CKCrumblyZoneCpnt() { FreeEmitters(); }
@@ -113,7 +112,7 @@ void CKCrumblyZoneCpnt::QueueEmission(int32_t a_i32Emitter, const CVector3& a_Po
 void CKCrumblyZoneCpnt::PlayBurst(CParticlesNodeFx* a_pNode, const CVector3* a_pPosition, const CVector3& a_Direction,
                                   const CVector3* a_pForce, const CVector3* a_pSize) {
     if (a_pPosition) a_pNode->SetPosition(a_pPosition);
-    if (!CpntIsZero(a_Direction)) a_pNode->LookAlong(&a_Direction, &kCpntWorldUp);
+    if (!IsZero(a_Direction)) a_pNode->LookAlong(&a_Direction, &kCpntWorldUp);
     if (a_pForce)
         if (CVector3* pForce = a_pNode->GetForce()) *pForce = *a_pForce;
     if (a_pSize) a_pNode->SetEmitterSize(a_pSize->x, a_pSize->y);
@@ -130,9 +129,9 @@ void CKCrumblyZoneCpnt::Tick(CKTimer*) {
             // A push only along a way; a size only when there is one.
             const CVector3& way = pBurst->m_vDirection;
             const CVector3 force = {way.x * pBurst->m_fSpeed, way.y * pBurst->m_fSpeed, way.z * pBurst->m_fSpeed};
-            const bool bPush = pBurst->m_fSpeed > 0.0f && !CpntIsZero(pBurst->m_vDirection);
+            const bool bPush = pBurst->m_fSpeed > 0.0f && !IsZero(pBurst->m_vDirection);
             PlayBurst(emitter.m_pNode, &pBurst->m_vPosition, pBurst->m_vDirection, bPush ? &force : nullptr,
-                      CpntIsZero(pBurst->m_vSize) ? nullptr : &pBurst->m_vSize);
+                      IsZero(pBurst->m_vSize) ? nullptr : &pBurst->m_vSize);
         }
         emitter.m_pFirst = pBurst->m_pNext;
         if (!emitter.m_pFirst) emitter.m_pLast = nullptr;

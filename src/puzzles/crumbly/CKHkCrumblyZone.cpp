@@ -51,7 +51,6 @@ void CrumblyWriteVector(CKStream* a_pStream, const CVector3& a_V) {
     a_pStream->WriteF32(a_V.z);
 }
 
-bool CrumblyFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
 
 // A projectile accessor: the interface's kind (the classes that have it lie above).
 CKObject* CrumblyReadAccessor(CKStream* a_pStream) {
@@ -138,11 +137,11 @@ const char* CrumblyBadNumber(const CrumblyStaged& r) {
                    {"near distance", r.fNearDistance, false}};
     for (const auto& number : numbers)
         if (!std::isfinite(number.m_fValue) || (!number.m_bSigned && number.m_fValue < 0.0f)) return number.m_szName;
-    if (!CrumblyFinite(r.vSpread) || !CrumblyFinite(r.vOrigin) || !CrumblyFinite(r.vVelocityBase) ||
-        !CrumblyFinite(r.vVelocitySpread))
+    if (!IsFinite(r.vSpread) || !IsFinite(r.vOrigin) || !IsFinite(r.vVelocityBase) ||
+        !IsFinite(r.vVelocitySpread))
         return "piece vector";
     for (const CKHkCrumblyZone::SIntactVolume& volume : r.volumes)
-        if (!CrumblyFinite(volume.m_vOffset)) return "volume offset";
+        if (!IsFinite(volume.m_vOffset)) return "volume offset";
     return nullptr;
 }
 

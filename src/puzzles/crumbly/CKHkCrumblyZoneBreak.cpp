@@ -29,9 +29,6 @@ namespace {
 // 1 - 2n / 32767 for the run-time's next n: a value in [-1, 1].
 float BreakSigned() { return 1.0f - 2.0f * static_cast<float>(RandInt()) / 32767.0f; }
 
-CVector3 BreakScaled(const CVector3& a_V, float a_f) { return {a_V.x * a_f, a_V.y * a_f, a_V.z * a_f}; }
-CVector3 BreakSum(const CVector3& a_A, const CVector3& a_B) { return {a_A.x + a_B.x, a_A.y + a_B.y, a_A.z + a_B.z}; }
-
 // The horizontal unit vector from a to b; the world X axis when b stands straight over a.
 CVector3 BreakHorizontalUnit(const CVector3& a_From, const CVector3& a_To) {
     const float fX = a_To.x - a_From.x, fZ = a_To.z - a_From.z;
@@ -156,9 +153,9 @@ void CKHkCrumblyZone::LaunchPieces(const CMatrix& a_World, const CVector3& a_Ori
     MatrixSetPos(&m_LaunchMatrix, &zero);
     for (uint32_t i = 0; i < ui32Count; ++i) {
         CVector3 start = a_Origin;
-        start = BreakSum(start, BreakScaled(a_World.m_Right, BreakSigned() * m_vPieceSpread.x));
-        start = BreakSum(start, BreakScaled(a_World.m_Up, BreakSigned() * m_vPieceSpread.y));
-        start = BreakSum(start, BreakScaled(a_World.m_At, BreakSigned() * m_vPieceSpread.z));
+        start = start + a_World.m_Right * (BreakSigned() * m_vPieceSpread.x);
+        start = start + a_World.m_Up * (BreakSigned() * m_vPieceSpread.y);
+        start = start + a_World.m_At * (BreakSigned() * m_vPieceSpread.z);
         CVector3 direction;
         if (a_bRebuild) {
             const float fX = BreakSigned();
@@ -214,7 +211,7 @@ void CKHkCrumblyZone::PlayExplosion(const CMatrix& a_World, const CVector3& a_Or
 void CKHkCrumblyZone::EmitDust(uint32_t a_ui32Mode, CParticlesNodeFx* a_pNode, int32_t a_i32Emitter,
                                const CVector3& a_Origin, const CVector3& a_Vector) {
     const float fSpeed = std::sqrt(a_Vector.x * a_Vector.x + a_Vector.y * a_Vector.y + a_Vector.z * a_Vector.z);
-    const CVector3 direction = fSpeed > 0.0f ? BreakScaled(a_Vector, 1.0f / fSpeed) : a_Vector;
+    const CVector3 direction = fSpeed > 0.0f ? a_Vector * (1.0f / fSpeed) : a_Vector;
     if (a_ui32Mode == DUST_OWN_NODE) {
         // Where the node stands, at its own size.
         if (a_pNode)
@@ -236,7 +233,7 @@ CVector3 CKHkCrumblyZone::DustVector(const CMatrix& a_World, const CVector3& a_O
     else if (m_IntactVolumes.Count() && m_IntactVolumes[0].m_pVolume)
         if (const CMatrix* pVolumeWorld = PuzzleWorldMatrix(dynamic_cast<CSGLeaf*>(m_IntactVolumes[0].m_pVolume)))
             target = pVolumeWorld->m_Pos;
-    return BreakScaled(BreakHorizontalUnit(*a_pPosition, target), m_fDustSpeed);
+    return BreakHorizontalUnit(*a_pPosition, target) * m_fDustSpeed;
 }
 
 void CKHkCrumblyZone::Crumble(const CVector3* a_pPosition, bool a_bPropagated) {

@@ -692,7 +692,3 @@ CVector3 CKHkPushObstacle::SnapToCell(const CVector3& a_Point) {
                     kCell * std::rint((a_Point.z + 0.5f * kCell) / kCell) - 0.5f * kCell};
 }
 
-bool CKHkPushObstacle::NearCell(const CVector3& a_A, const CVector3& a_B) {
-    return std::fabs(a_A.x - a_B.x) <= kCellTolerance && std::fabs(a_A.y - a_B.y) <= kCellTolerance &&
-           std::fabs(a_A.z - a_B.z) <= kCellTolerance;
-}

@@ -340,5 +340,4 @@ public:
     void GetNodeMatrix(CMatrix* a_pOut) const;
     // Snaps x and z to cell centres.
     static CVector3 SnapToCell(const CVector3& a_Point);
-    static bool NearCell(const CVector3& a_A, const CVector3& a_B);
 };

@@ -240,7 +240,7 @@ bool CKHkPushObstacle::IsTargetFree() {
                 if (!pHero || IsHeldHere(pHero)) continue;
                 CVector3 hero = SnapToCell(*pHero->GetPosition());
                 if (s.y + m_fHeight >= hero.y) hero.y = s.y;
-                if (NearCell(hero, s)) return false;
+                if (NearlyEqual(hero, s, kCellTolerance)) return false;
             }
         }
         if (pEnemies && m_fEnemyRange > 0.0f) {
@@ -262,7 +262,7 @@ bool CKHkPushObstacle::IsHeroCrushedByStep(CKHkY6Hero* a_pHero) {
     const CVector3 hero = SnapToCell(*a_pHero->GetPosition());
     for (uint32_t i = 0; i < n; ++i) {
         const CVector3 s = SnapToCell(aSamples[i]);
-        if (!NearCell(hero, s)) continue;
+        if (!NearlyEqual(hero, s, kCellTolerance)) continue;
         // Caught in the row: crushed when there is nowhere to be pushed to.
         CVector3 beyond = s;
         Vector3AddScaledInPlace(&beyond, &direction, kCell);

@@ -60,8 +60,6 @@ CVector3 PushStackReadVector(CKStream* a_pStream) {
     return v;
 }
 
-bool PushStackFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
-
 CKHkPushStack* AsPushStack(CKObject* a_pObject) { return static_cast<CKHkPushStack*>(a_pObject); }
 
 bool PushStackLeaderHolds(CKObject* a_pObject, uint32_t) {
@@ -206,7 +204,7 @@ int CKHkPushStack::Load(CKStream* a_pStream, int a_iKind) {
     if (!(afNumbers[9] > 0.0f)) return refuse("a height that is not above zero");
     // Each press fills this share of the lift: none would divide by zero.
     if (ui8LiftPresses == 0) return refuse("a lift that needs no presses");
-    if (!PushStackFinite(respawn) || !PushStackFinite(onPosition) || !PushStackFinite(facing))
+    if (!IsFinite(respawn) || !IsFinite(onPosition) || !IsFinite(facing))
         return refuse("a placement that is not made of finite numbers");
     if (pInitialBelow == this) return refuse("a block that stands on itself");
 

@@ -26,8 +26,6 @@ constexpr int32_t kGroupMovesMissingComment = 4;
 // Ground flag of a ground that kills.
 constexpr uint8_t kGroupMovesKillGround = 0x10;
 
-bool GroupMovesIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
 // The signed world axis the vector lies nearest (X on a tie, + for a zero component).
 void GroupMovesSnapToAxis(CVector3* a_pV) {
     if (std::fabs(a_pV->x) >= std::fabs(a_pV->z))
@@ -43,9 +41,7 @@ bool GroupMovesSpotPosition(CSGHotSpot* a_pSpot, CVector3* a_pOut) {
 }
 
 float GroupMovesDistanceSq(CKHkY6Hero* a_pHero, const CVector3& a_Point) {
-    CVector3 d;
-    Vector3Subtract(&d, a_pHero->GetPosition(), &a_Point);
-    return Vector3LengthSquared(&d);
+    return DistanceSquared(*a_pHero->GetPosition(), a_Point);
 }
 
 void GroupMovesBlend(CKHkY6Hero* a_pHero, CAnimationDictionary* a_pSet, uint32_t a_ui32Animation) {
@@ -100,7 +96,7 @@ void CKHkPushStack::PlanGroupMove(bool a_bAnnounce) {
     if (ui32Side == GetLiftSide() && !(m_ui32StateFlags & FLAG_REPLAN)) return;
 
     const uint32_t ui32OldKind = GetLiftKind();
-    if (ui32OldKind != kNoLift && ui32OldKind != LIFT_STEP && !GroupMovesIsZero(m_vBlockedTarget))
+    if (ui32OldKind != kNoLift && ui32OldKind != LIFT_STEP && !IsZero(m_vBlockedTarget))
         SetPathBlockedAtPosition(m_vBlockedTarget, false);
     m_ui32StateFlags &= ~(FLAG_REPLAN | FLAG_HIGH_LIFT);
     ClearLandingTarget();
@@ -204,14 +200,14 @@ void CKHkPushStack::PlanGroupMove(bool a_bAnnounce) {
 }
 
 void CKHkPushStack::ReaimGroupMove() {
-    if (GroupMovesIsZero(m_vStick) || m_ui8StickMagnitude < m_ui8StickThreshold) return;
+    if (IsZero(m_vStick) || m_ui8StickMagnitude < m_ui8StickThreshold) return;
     GroupMovesSnapToAxis(&m_vStick);
     m_vPushWorld = m_vStick;
     PlanGroupMove(false);
 }
 
 bool CKHkPushStack::IsSameDirectionHeld() {
-    if (!GroupMovesIsZero(m_vStick) && m_ui8StickMagnitude >= m_ui8StickThreshold) {
+    if (!IsZero(m_vStick) && m_ui8StickMagnitude >= m_ui8StickThreshold) {
         GroupMovesSnapToAxis(&m_vStick);
         if (!VectorsDiffer(&m_vStick, &m_vPushWorld)) return true;
     }

@@ -29,14 +29,6 @@ constexpr float kHeroesPi = 3.14159265358979f;
 // The claim of a player's use action carries the hold mode the block asks of the hero.
 const uint8_t kHeroesUseMode = CKHeroInterface::HOLD_SAVE_POINT;
 
-bool HeroesIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
-float HeroesDistanceSq(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return Vector3LengthSquared(&d);
-}
-
 bool HeroesEnemyNear(const CVector3& a_Position) {
     CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
     auto* pEnemies = pGame ? dynamic_cast<CKEnemyGroupInterface*>(pGame->GetEnemyGroup()) : nullptr;
@@ -117,7 +109,7 @@ void CKHkPushStack::OfferToHeroes() {
             float fNearestSq = 0.0f;
             for (uint32_t i = 0; i < ui32Points; ++i) {
                 if (static_cast<int32_t>(i) == i32Last || static_cast<int32_t>(i) == i32Excluded) continue;
-                const float fDistanceSq = HeroesDistanceSq(m_aHandlePoints[i].m_Point, hero);
+                const float fDistanceSq = DistanceSquared(m_aHandlePoints[i].m_Point, hero);
                 if (ui32Try > 0 && !(fDistanceSq > fLastDistanceSq)) continue;
                 if (i32Nearest < 0 || fDistanceSq < fNearestSq) {
                     i32Nearest = static_cast<int32_t>(i);
@@ -273,9 +265,9 @@ bool CKHkPushStack::ReleaseHero(bool a_bResnap) {
     // otherwise keeps it from being let go here.
     const uint32_t ui32Hero = m_pHero->GetHeroIndex();
     if (m_pGroup && !m_pGroup->UnclaimHero(this, ui32Hero) && m_pGroup->GetHeldStack(ui32Hero)) return false;
-    if (!HeroesIsZero(m_vBlockedTarget) && GetLiftKind() != LIFT_STEP && !m_pLandingOn)
+    if (!IsZero(m_vBlockedTarget) && GetLiftKind() != LIFT_STEP && !m_pLandingOn)
         SetPathBlockedAtPosition(m_vBlockedTarget, false);
-    if (!HeroesIsZero(m_vBlockedStep) && GetState() != STATE_REFUSE_ON_TOP) SetPathBlockedAtPosition(m_vBlockedStep, false);
+    if (!IsZero(m_vBlockedStep) && GetState() != STATE_REFUSE_ON_TOP) SetPathBlockedAtPosition(m_vBlockedStep, false);
     if (a_bResnap) {
         AttachToSectorScene();
         SnapNodeToGrid(GetNode(), false);

@@ -29,8 +29,6 @@ constexpr float kHoldHeroReach = 0.5f;
 
 float HoldDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
-bool HoldIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
 // The signed world axis the vector lies nearest (X on a tie, + for a zero component).
 void HoldSnapToAxis(CVector3* a_pV) {
     if (std::fabs(a_pV->x) >= std::fabs(a_pV->z))
@@ -111,7 +109,7 @@ void CKHkPushStack::StepChasers(CKHkY6Hero* a_pHero, float a_fDelta) {
     if (!pNode) return;
     MatrixSetPos(pNode->GetModellingMatrix(), &position);
     pNode->MarkChanged();
-    if (!HoldIsZero(direction)) pNode->LookAlong(&direction, &CVector3::YAxis);
+    if (!IsZero(direction)) pNode->LookAlong(&direction, &CVector3::YAxis);
 }
 
 void CKHkPushStack::StartPartnerWalk(float a_fBack, uint32_t a_ui32Animation) {
@@ -158,7 +156,7 @@ bool CKHkPushStack::IsHeroOnCell(const CVector3& a_Point, float a_fReach) const 
 }
 
 bool CKHkPushStack::IsStickDeflected() const {
-    return !HoldIsZero(m_vStick) && m_ui8StickMagnitude >= m_ui8StickThreshold;
+    return !IsZero(m_vStick) && m_ui8StickMagnitude >= m_ui8StickThreshold;
 }
 
 uint8_t CKHkPushStack::RefuseMove() const {
@@ -243,7 +241,7 @@ uint8_t CKHkPushStack::StateHold(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
             // A player walking off with the button up lets go.
             const CVector3* pStick = m_pPartner->GetStickDirection();
             const uint8_t ui8Magnitude = m_pPartner->GetStickMagnitude();
-            if (m_pPartner->IsLeader() && m_pPartner->GetAnalogValue() == 0.0f && pStick && !HoldIsZero(*pStick) &&
+            if (m_pPartner->IsLeader() && m_pPartner->GetAnalogValue() == 0.0f && pStick && !IsZero(*pStick) &&
                 ui8Magnitude >= m_ui8StickThreshold)
                 ReleaseHeroSlot(&m_pPartner);
         }
@@ -268,7 +266,7 @@ uint8_t CKHkPushStack::StateHold(CKTimer* a_pFrame, int32_t a_i32Phase, uint8_t 
         CVector3 helper = CVector3::Zero;
         if (a_ui8Other == STATE_HOLD) FindHelperDirection(&helper);
         if (m_ui8GrabPressed == 1 || (m_ui32StateFlags & FLAG_RELEASE_TOGGLED)) {
-            CVector3 direction = IsStickDeflected() ? m_vStick : !HoldIsZero(helper) ? helper : rigAt;
+            CVector3 direction = IsStickDeflected() ? m_vStick : !IsZero(helper) ? helper : rigAt;
             HoldSnapToAxis(&direction);
             // A lift never goes back over the holder: along the rig's axis it goes ahead.
             if (HoldOnXAxis(direction) == HoldOnXAxis(rigAt)) direction = rigAt;

@@ -53,8 +53,6 @@ const LiftAnimations& LiftAnimationsOf(uint32_t a_ui32Side) {
 
 float LiftDelta(const CKTimer* a_pFrame) { return a_pFrame ? a_pFrame->m_afDelta[0] : 0.0f; }
 
-bool LiftIsZero(const CVector3& a_V) { return a_V.x == 0.0f && a_V.y == 0.0f && a_V.z == 0.0f; }
-
 void LiftSnapToAxis(CVector3* a_pV) {
     if (std::fabs(a_pV->x) >= std::fabs(a_pV->z))
         *a_pV = {a_pV->x < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f};
@@ -71,12 +69,6 @@ CVector3 LiftNodePosition(CSGLeaf* a_pNode) {
 
 CVector3 LiftHeroPosition(CKHkY6Hero* a_pHero) {
     return a_pHero->m_pNode ? LiftNodePosition(a_pHero->m_pNode) : *a_pHero->GetPosition();
-}
-
-float LiftDistanceSqXZ(const CVector3& a_A, const CVector3& a_B) {
-    const float dx = a_A.x - a_B.x;
-    const float dz = a_A.z - a_B.z;
-    return dx * dx + dz * dz;
 }
 
 void LiftPlaceMarker(CNode* a_pMarker, const CVector3& a_Local) {
@@ -144,9 +136,9 @@ CKHkY6Hero* CKHkPushStack::GetLiftingHero() const {
 }
 
 void CKHkPushStack::UnblockLiftCells() {
-    if (!LiftIsZero(m_vBlockedTarget) && GetLiftKind() != LIFT_STEP && !m_pLandingOn)
+    if (!IsZero(m_vBlockedTarget) && GetLiftKind() != LIFT_STEP && !m_pLandingOn)
         SetPathBlockedAtPosition(m_vBlockedTarget, false);
-    if (!LiftIsZero(m_vBlockedStep)) SetPathBlockedAtPosition(m_vBlockedStep, false);
+    if (!IsZero(m_vBlockedStep)) SetPathBlockedAtPosition(m_vBlockedStep, false);
 }
 
 void CKHkPushStack::StopGroupSounds() {
@@ -173,7 +165,7 @@ void CKHkPushStack::StartLiftAnimations() {
         CVector3 a = partner, b = partner;
         if (CSGHotSpot* pSpot = GetRigHelperSpot(0)) pSpot->GetWorldPosition(&a);
         if (CSGHotSpot* pSpot = GetRigHelperSpot(1)) pSpot->GetWorldPosition(&b);
-        const bool bNearB = LiftDistanceSqXZ(partner, b) < LiftDistanceSqXZ(partner, a);
+        const bool bNearB = DistanceSquaredXZ(partner, b) < DistanceSquaredXZ(partner, a);
         PlayHeroAnimation(m_pPartner, GetPartnerAnimSet(), bNearB ? anims.placeB[ui32Tall] : anims.placeA[ui32Tall],
                           false);
     }
@@ -353,7 +345,7 @@ uint8_t CKHkPushStack::StateGroupLift(CKTimer* a_pFrame, int32_t a_i32Phase, uin
 
     if (m_pPartner && t == 0.0f && m_pPartner->GetAnalogValue() == 0.0f) {
         const CVector3* pStick = m_pPartner->GetStickDirection();
-        if (pStick && !LiftIsZero(*pStick) && m_pPartner->GetStickMagnitude() >= m_ui8StickThreshold) {
+        if (pStick && !IsZero(*pStick) && m_pPartner->GetStickMagnitude() >= m_ui8StickThreshold) {
             // The partner walks off before the lift starts: gather again toward the stick.
             ReleaseHeroSlot(&m_pPartner);
             UnblockLiftCells();

@@ -19,8 +19,6 @@ namespace {
 
 bool IsOffScreen(const CFlashHotSpot* a_pHotSpot) { return a_pHotSpot && a_pHotSpot->IsOffScreen(); }
 
-bool IsZero(const CVector3& a_v) { return a_v.x == 0.0f && a_v.y == 0.0f && a_v.z == 0.0f; }
-
 CKParticlesNodeInterface* ParticleNode(CKObject* a_pNode) { return dynamic_cast<CKParticlesNodeInterface*>(a_pNode); }
 
 // The display's height-to-width ratio (that of a 4:3 screen without a display).

@@ -88,12 +88,6 @@ inline CQuaternion OrientationOf(const CKCameraView& a_View) {
     return orientation;
 }
 
-inline float Distance(const CVector3& a_A, const CVector3& a_B) {
-    CVector3 d;
-    Vector3Subtract(&d, &a_A, &a_B);
-    return Vector3Length(&d);
-}
-
 inline testing::AssertionResult Near(const CVector3& a_Actual, const CVector3& a_Expected, float a_fTolerance = 1e-4f) {
     if (Distance(a_Actual, a_Expected) <= a_fTolerance) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "(" << a_Actual.x << ", " << a_Actual.y << ", " << a_Actual.z << ") is not ("

@@ -35,8 +35,6 @@ void ExpectNear(const CVector3& a_Actual, const CVector3& a_Expected, float a_fT
     EXPECT_NEAR(a_Actual.z, a_Expected.z, a_fTolerance) << a_What;
 }
 
-bool IsFinite(const CVector3& a_V) { return std::isfinite(a_V.x) && std::isfinite(a_V.y) && std::isfinite(a_V.z); }
-
 template <class T>
 void Load(T& a_Path, const Record& a_Record) {
     TableResolver resolver;

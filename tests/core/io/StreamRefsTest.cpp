@@ -15,7 +15,7 @@
 #include "core/objects/CKObject.h"
 #include "core/runtime/CoreUtilities.h"
 #include "support/core/MapResolver.h"
-#include "support/platform/ByteWriter.h"
+#include "writers/platform/ByteWriter.h"
 
 namespace {
 

@@ -33,9 +33,6 @@ public:
 // Sentinel every mesh is filled with, so that a test sees what was never written.
 constexpr float kUnwritten = -99.0f;
 
-inline float Dot(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Length(const CVector3& a) { return std::sqrt(Dot(a, a)); }
-
 class ArcFixture : public scenetest::SceneFixture {
 protected:
     void SetUp() override {

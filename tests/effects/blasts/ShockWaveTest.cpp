@@ -13,9 +13,6 @@
 namespace blasttest {
 namespace {
 
-float Length(const CVector3& a_V) { return std::sqrt(a_V.x * a_V.x + a_V.y * a_V.y + a_V.z * a_V.z); }
-float Dot(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 void ExpectNear(const CVector3& a_Got, const CVector3& a_Want, const std::string& a_What) {
     EXPECT_NEAR(a_Got.x, a_Want.x, 1e-5f) << a_What;
     EXPECT_NEAR(a_Got.y, a_Want.y, 1e-5f) << a_What;

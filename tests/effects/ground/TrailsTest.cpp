@@ -23,11 +23,6 @@
 namespace groundtest {
 namespace {
 
-float Distance(const CVector3& a_A, const CVector3& a_B) {
-    return std::sqrt((a_A.x - a_B.x) * (a_A.x - a_B.x) + (a_A.y - a_B.y) * (a_A.y - a_B.y) +
-                     (a_A.z - a_B.z) * (a_A.z - a_B.z));
-}
-
 class TrailTest : public GroundFixture {
 protected:
     static constexpr int32_t kPoints = 5;     // spacing 1 along a trail 4 long

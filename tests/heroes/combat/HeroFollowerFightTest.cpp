@@ -140,8 +140,7 @@ TEST_F(HeroFollowerFightTest, AnEnemyThatCannotBeHitWhenItTouchesIsTheFirstTarge
     // It can be hit again: the follower looks at it on its way, not at the nearer one.
     far.m_bCanBeHit = true;
     Fight(hero, 0.2f);
-    const CVector3 toFar = hero_frame::FlatDirection(
-        CVector3{far.m_Position.x - hero.m_Position.x, 0.0f, far.m_Position.z - hero.m_Position.z});
+    const CVector3 toFar = NormalizedXZ(far.m_Position - hero.m_Position);
     EXPECT_NEAR(hero.m_FollowDirection.x, toFar.x, 1e-4f);
     EXPECT_NEAR(hero.m_FollowDirection.z, toFar.z, 1e-4f);
 
@@ -149,8 +148,7 @@ TEST_F(HeroFollowerFightTest, AnEnemyThatCannotBeHitWhenItTouchesIsTheFirstTarge
     far.m_bCanBeHit = false;
     Fight(hero, 0.3f);
     EXPECT_EQ(hero.m_FollowerFight.m_pForcedTarget, nullptr);
-    const CVector3 toNear = hero_frame::FlatDirection(
-        CVector3{near.m_Position.x - hero.m_Position.x, 0.0f, near.m_Position.z - hero.m_Position.z});
+    const CVector3 toNear = NormalizedXZ(near.m_Position - hero.m_Position);
     EXPECT_NEAR(hero.m_FollowDirection.x, toNear.x, 1e-4f);
     EXPECT_NEAR(hero.m_FollowDirection.z, toNear.z, 1e-4f);
 }

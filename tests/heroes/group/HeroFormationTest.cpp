@@ -7,7 +7,6 @@
 
 #include "collision/service/WallWorld.h"
 #include "heroes/hero/HeroFixture.h"
-#include "heroes/hero/HeroFrame.h"
 #include "heroes/hero/HeroNavArea.h"
 #include "heroes/hero/HeroLookingCamera.h"
 
@@ -281,7 +280,7 @@ TEST_F(HeroFormationTest, WithTheRingWalledOffTheFreeCellsNearestTheLeaderServeA
         EXPECT_EQ(spare.m_ui8Index, CKGrpY6Hero::kNone) << i;
         EXPECT_FALSE(spare.m_ui8Unavailable) << i;
         EXPECT_FLOAT_EQ(spare.m_fScore, 0.0f) << i;
-        EXPECT_LT(hero_frame::DistanceSq(spare.m_Position, Leader().m_Position), 36.0f) << i;
+        EXPECT_LT(DistanceSquared(spare.m_Position, Leader().m_Position), 36.0f) << i;
         nav.m_Node.m_Grid.WorldToCell(&spare.m_Position, &aCells[i]);
         EXPECT_FALSE(aCells[i] == (CKPFCell{10, 10})) << i << ": not the leader's own cell";
         EXPECT_FALSE(aCells[i] == (CKPFCell{9, 10})) << i << ": not the device's";
