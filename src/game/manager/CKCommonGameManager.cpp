@@ -98,6 +98,10 @@ CKCommonGameManager::~CKCommonGameManager() {
     for (SBindingList& rBinding : m_Bindings) std::free(rBinding.m_pData);
 }
 
+CKCommonGameManager* CKCommonGameManager::Get() {
+    return dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
+}
+
 void CKCommonGameManager::FreeMachine(SStateMachine* a_pMachine) {
     delete[] a_pMachine->m_pHandlers;
     *a_pMachine = SStateMachine();

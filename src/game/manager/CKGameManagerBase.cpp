@@ -62,6 +62,10 @@ CKGameManagerBase::~CKGameManagerBase() {
     if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
 }
 
+CKGameManagerBase* CKGameManagerBase::Get() {
+    return dynamic_cast<CKGameManagerBase*>(CKYellowPages::GetGameManager());
+}
+
 
 namespace {
 CKY6Player* AsPlayerField(CKObject* a_pObject) {

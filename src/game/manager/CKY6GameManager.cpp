@@ -40,6 +40,8 @@
 
 K_REGISTER_CLASS(CKY6GameManager);
 
+CKY6GameManager* CKY6GameManager::Get() { return dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()); }
+
 // The level record's event rows and default records have the profile's record layout.
 static_assert(CKY6GameManager::kEventCount == CKY6Player::kEventCount);
 static_assert(CKY6GameManager::kRankCount == CKY6Player::kRankCount);

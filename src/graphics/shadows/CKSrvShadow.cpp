@@ -24,6 +24,8 @@
 
 K_REGISTER_CLASS(CKSrvShadow);
 
+CKSrvShadow* CKSrvShadow::Get() { return dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow()); }
+
 namespace {
 constexpr const char* kSrvShadowRecord = "CKSrvShadow";
 // Quads per immediate-mode batch (4 vertices each, at most 65535 vertices).
