@@ -408,7 +408,7 @@ void CKSrvShadow::Update(CKTimer* a_pFrame) {
 }
 
 void CKSrvShadow::DrawShadows(KitCamera* a_pCamera) {
-    if (CKSrvShadow* pService = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow())) pService->Draw(a_pCamera);
+    if (CKSrvShadow* pService = CKSrvShadow::Get()) pService->Draw(a_pCamera);
 }
 
 void CKSrvShadow::Draw(KitCamera* a_pCamera) {
