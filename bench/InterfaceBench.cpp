@@ -104,7 +104,7 @@ bool WriteLevelFiles(std::string* a_pWhy) {
 // 200 texts in four columns of fifty lines and a row of fifty pictures, in one scene.
 bool BuildMenu(std::string* a_pWhy) {
     Bench& b = g_Bench;
-    b.m_p2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
+    b.m_p2d = CManager2d::Get();
     if (!b.m_p2d) return *a_pWhy = "no 2D manager", false;
     const Record fonts = [](ByteWriter& out) { out.U32(0).U32(1).U32(0).Raw(SampleFontChunk()).String16("Sample"); };
     if (!LoadBytes(b.m_p2d, fonts, nullptr, 2) ||

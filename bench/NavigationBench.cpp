@@ -246,7 +246,7 @@ bool SetUpEngine(std::string* a_pError) {
     b.m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
     CKYellowPages::SetServiceManager(b.m_pServices);
     if (!b.m_pLoading || !b.m_pLevel || !b.m_pServices || b.m_pServices->Init(GetApplicationRecord()) != 1 ||
-        !(b.m_pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding()))) {
+        !(b.m_pService = CKSrvPathFinding::Get())) {
         *a_pError = "the engine did not start";
         return false;
     }

@@ -329,7 +329,7 @@ bool SetUp(std::string* a_pWhy) {
     if (!b.m_pServices || b.m_pServices->Init(&b.m_Headless.m_Record) != 1)
         return *a_pWhy = "the services did not start", false;
     if (b.m_pLoading->ImportKLevel(1) != 1) return *a_pWhy = b.m_pLoading->GetLastError(), false;
-    if (!(b.m_pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow())) || !b.m_pShadows->IsLoaded())
+    if (!(b.m_pShadows = CKSrvShadow::Get()) || !b.m_pShadows->IsLoaded())
         return *a_pWhy = "the shadow service did not load", false;
     if (!FindEffects(a_pWhy)) return false;
     // Over the arena from its +z side, toward the lens flare's light above the far wall.

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CKYellowPages::SetGameLoop(g_pLoop);
     if (!g_pLoop || g_pLoop->Init(&g_Record) != 1) std::abort();
     g_pLoading = CKYellowPages::GetLoadingManager();
-    g_pGraphic = static_cast<CKGraphic*>(CKYellowPages::GetGraphic());
+    g_pGraphic = CKGraphic::Get();
     g_NeutralRenderer.Ref(-1).Ref(-1).U32(0).F32(0.8f).U32(CRenderer::kFlagConstructed).U32(0);
     // The first frames make what every later frame reuses.
     RunFrames(kFramesAfter);

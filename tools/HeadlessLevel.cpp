@@ -75,7 +75,7 @@ std::string WithLoadingError(const char* a_szWhat) {
 
 // Not the front end (when the game has one).
 bool IsPlayLevel() {
-    auto* pManager = dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
+    auto* pManager = CKCommonGameManager::Get();
     return !pManager || !pManager->IsFrontEndLevelCurrent();
 }
 
@@ -121,7 +121,7 @@ bool HeadlessLevel::Open(const std::string& a_Folder, std::string* a_pWhy) {
     }
     // The tools look at the game's first level, not at the front end's menus: it is asked
     // for before the front end's start-up runs.
-    auto* pManager = dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
+    auto* pManager = CKCommonGameManager::Get();
     if (pManager && pManager->IsFrontEndLevelCurrent()) pManager->RequestLevel(1);
     return true;
 }

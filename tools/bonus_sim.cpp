@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
-#include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/bonus/CKGrpBonus.h"
 #include "gameplay/bonus/CKGrpBonusPool.h"
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
     std::string why;
     headless::HeadlessLevel game;
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) return Refuse(why);
-    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
+    CKLevelDemos* pDemos = CKLevelDemos::Of(CKY6GameManager::Get());
     CKGrpBonus* pGroup = GetBonusGroup();
     if (!pDemos || !pGroup || !CKSrvBonusBase::Get())
         return Refuse(folder + ": the level has no bonus group or bonus service");

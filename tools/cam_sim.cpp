@@ -36,7 +36,6 @@
 #include "cameras/camera/CKCameraBase.h"
 #include "cameras/service/CKSrvCamera.h"
 #include "core/loading/CKLoadingManager.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKClock.h"
 #include "core/runtime/CKTimer.h"
 #include "game/manager/CKY6GameManager.h"
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
 
     headless::HeadlessLevel game;
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) return Refuse(why);
-    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
+    CKLevelDemos* pDemos = CKLevelDemos::Of(CKY6GameManager::Get());
     CKGrpY6Hero* pGroup = CKLevelDemos::GetHeroes();
     CKSrvCamera* pService = CKSrvCamera::GetService();
     if (!pDemos) return Refuse(folder + ": the game has no demonstrations to walk the hero");

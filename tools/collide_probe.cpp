@@ -22,7 +22,6 @@
 #include "collision/grounds/CKRaySegment.h"
 #include "collision/service/CKSrvCollision.h"
 #include "collision/CollisionClassIds.h"
-#include "core/objects/CKYellowPages.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
     {
         headless::HeadlessLevel game;
         if (game.Open(folder, &why) && game.Play(&point, &i32Sector, &why)) {
-            auto* pService = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+            auto* pService = CKSrvCollision::Get();
             if (pService) {
                 std::printf("point: %s sector=%d\n", Vector(point).c_str(), int(i32Sector));
                 PrintGround(pService, point);

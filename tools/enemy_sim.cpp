@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "enemy-sim: %s\n", why.c_str());
         return kBadData;
     }
-    auto* pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+    auto* pGame = CKY6GameManager::Get();
     CKGrpY6Enemy* pGroup = CKGrpY6Enemy::GetEnemyGroup();
     std::vector<CKHkY6Enemy*> enemies;
     if (pGroup)

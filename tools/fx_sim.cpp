@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) return Refuse(why);
     CKSrvFx* pService = CKSrvFx::GetService();
     if (!pService) return Refuse(folder + ": the level has no effect service");
-    CKLevelDemos* pLevelDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
+    CKLevelDemos* pLevelDemos = CKLevelDemos::Of(CKY6GameManager::Get());
     std::vector<const void*> demos;
     if (pLevelDemos) demos = {&pLevelDemos->GetFxDemo(), &pLevelDemos->GetArcDemo()};
 

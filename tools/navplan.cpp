@@ -29,7 +29,6 @@
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFCellSize.h"
-#include "core/objects/CKYellowPages.h"
 #include "platform/PngFile.h"
 #include "shell/WinMain.h"
 
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     std::string why;
     headless::HeadlessLevel game;
     if (!game.Open(folder, &why) || !game.Play(nullptr, nullptr, &why)) return Refuse(why);
-    auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pService = CKSrvPathFinding::Get();
     if (!pService) return Refuse(folder + ": there is no path-finding service");
     if (pService->GetNodeCount() == 0) return Refuse(folder + ": the level has no navigation data");
 

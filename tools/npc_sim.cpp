@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "HeadlessLevel.h"
-#include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "gameplay/characters/CKHkMovableCharacter.h"
 #include "sample/runtime/CKLevelDemos.h"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "npc-sim: %s\n", why.c_str());
         return kBadData;
     }
-    CKLevelDemos* pDemos = CKLevelDemos::Of(dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()));
+    CKLevelDemos* pDemos = CKLevelDemos::Of(CKY6GameManager::Get());
     if (!pDemos) {
         std::fprintf(stderr, "npc-sim: %s: the game has no game manager with the sample's demonstrations\n",
                      folder.c_str());

@@ -602,7 +602,7 @@ int main(int argc, char** argv) {
     }
     // Fixed frames: the same run on every machine.
     if (CKClock* pClock = CKClock::GetInstance()) pClock->m_ui8Flags = (pClock->m_ui8Flags | 1u) & ~2u;
-    auto* pPaths = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pPaths = CKSrvPathFinding::Get();
 
     // The level's first frames placed the blocks and weighed the stones.
     std::vector<std::string> stoneLines, groupLines, blockLines;

@@ -42,7 +42,7 @@ void CKInputGestureDemo::PlaySound(CKSound* a_pSound) {
 
 CKActionMap* CKInputGestureDemo::FindMap() {
     static const uint32_t s_ui32Hash = HashString(kActionMap);
-    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    auto* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMapByHash(s_ui32Hash) : -1;
     return i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), 0) : nullptr;
 }
@@ -51,7 +51,7 @@ void CKInputGestureDemo::Rumble() {
     CKActionMap* pMap = FindMap();
     const uint8_t ui8Rumble = pMap ? pMap->GetCommandState(kRumbleCommand) : 0;
     if (ui8Rumble && !m_ui8LastRumble) {
-        auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+        auto* pInput = CKInput::Get();
         // Both motors of player 0's pad, as one owner's two keys.
         if (pInput && pInput->StartTimedVibration(this, 0, 0, 0, kRumbleLow, kRumbleSeconds) &&
             pInput->StartTimedVibration(this, 1, 0, 1, kRumbleHigh, kRumbleSeconds)) {

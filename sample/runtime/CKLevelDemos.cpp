@@ -361,7 +361,7 @@ CKObject* CKLevelDemos::FindObjectOfClass(uint32_t a_ui32ClassId) {
 }
 
 void CKLevelDemos::RemoveCasters() {
-    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    CKSrvShadow* pShadows = CKSrvShadow::Get();
     for (uint32_t i = 0; i < m_ui32Casters; ++i) {
         if (pShadows && m_aCasters[i].m_ui8Registered) pShadows->RemoveCaster(&m_aCasters[i], m_apShadowCpnts[i]);
         DestroyObject(m_apShadowCpnts[i]);
@@ -374,7 +374,7 @@ void CKLevelDemos::RemoveCasters() {
 
 void CKLevelDemos::RegisterCasters() {
     m_bCastersTried = true;
-    CKSrvShadow* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    CKSrvShadow* pShadows = CKSrvShadow::Get();
     CRenderer* pRenderer = CRenderer::GetInstance();
     CSGBranch* pRoot = pRenderer ? pRenderer->GetSceneRootA() : nullptr;
     if (!pShadows || !pShadows->IsLoaded() || !pRoot) return;

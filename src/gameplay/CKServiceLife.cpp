@@ -10,6 +10,8 @@
 
 K_REGISTER_CLASS(CKServiceLife);
 
+CKServiceLife* CKServiceLife::Get() { return dynamic_cast<CKServiceLife*>(CKYellowPages::GetServiceLife()); }
+
 CKServiceLife::CKServiceLife() : m_pBundles(nullptr), m_i32LifeState(LIFE_STOPPED) {
     m_i32Order = kOrder;
     CKYellowPages::SetServiceLife(this);

@@ -13,6 +13,8 @@ public:
 
     CKServiceLife();
     ~CKServiceLife() override;
+    // The life service of the directory, or null.
+    static CKServiceLife* Get();
 
     void Release() override;
     int Notify(int a_iCode) override;

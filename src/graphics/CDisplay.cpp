@@ -91,6 +91,8 @@ CDisplay::~CDisplay() {
     }
 }
 
+CDisplay* CDisplay::Get() { return dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay()); }
+
 int CDisplay::Initialise(CApplicationRecord* a_pRecord) {
     m_pRecord = a_pRecord;
     CKYellowPages::SetDisplay(this);

@@ -53,6 +53,8 @@ public:
     CDisplay();
     // Forgets itself in the directory and takes back the memory-failure handler.
     ~CDisplay() override;
+    // The display of the directory, or null.
+    static CDisplay* Get();
 
     // Answers 1.
     int Initialise(CApplicationRecord* a_pRecord);

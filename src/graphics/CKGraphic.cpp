@@ -30,6 +30,8 @@
 
 K_REGISTER_CLASS(CKGraphic);
 
+CKGraphic* CKGraphic::Get() { return dynamic_cast<CKGraphic*>(CKYellowPages::GetGraphic()); }
+
 uint8_t CKGraphic::s_bAtiAdapter = 0;
 CKObject* CKGraphic::s_pShaderManager = nullptr;
 

@@ -37,6 +37,8 @@ public:
 
     CKGraphic();
     ~CKGraphic() override;
+    // The graphics manager of the directory, or null.
+    static CKGraphic* Get();
 
     // 1, or kInitFailed. Must be the first operation after construction.
     int Init(CApplicationRecord* a_pRecord) override;

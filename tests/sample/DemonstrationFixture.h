@@ -116,7 +116,7 @@ protected:
         std::string unwritten;
         ASSERT_TRUE(testdata::WriteSampleStreams(m_Data.Path().string(), &unwritten)) << unwritten;
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
-        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        m_pGame = CKY6GameManager::Get();
         ASSERT_NE(m_pGame, nullptr);
         if (GetLevelDemosMaker()) ASSERT_NE(CKLevelDemos::Of(m_pGame), nullptr) << "the sample's demonstrations";
     }

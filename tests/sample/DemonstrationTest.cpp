@@ -246,7 +246,7 @@ TEST_F(DemonstrationTest, AFrameTimeThatIsNotANumberMovesNoDemonstration) {
 TEST_F(DemonstrationTest, TheChainSwingsOnItsOwn) {
     ASSERT_NO_FATAL_FAILURE(Play(true));
     auto* pChain = dynamic_cast<CAnimatedNode*>(m_pLoading->GetObject(11, 21, 1));
-    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    auto* pAnimations = CAnimationManager::Get();
     ASSERT_TRUE(pChain && pAnimations);
     Run(1.0f);
     // The chain plays its stored swing on its own, its time running with the frames.
@@ -796,7 +796,7 @@ TEST_F(DemonstrationTest, ThePlatformShuttlesAndTheSectorsShuttlesJoinTheRegistr
     // The collision service answers as the arena is drawn: the floor under a point above
     // it, the platform's top over wherever the platform is now, and walls round the arena
     // and the stone columns that stop a cylinder walking into them.
-    auto* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    auto* pCollision = CKSrvCollision::Get();
     ASSERT_NE(pCollision, nullptr);
     auto* pArena = dynamic_cast<CGround*>(m_pLoading->GetObject(12, CGround::kClassIndex, 0));
     ASSERT_NE(pArena, nullptr);

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(SampleCharacters, EachIsTheAnimatedFigureWithItsOwnSkeletonAndTheStandAndWalk) {
-    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    auto* pAnimations = CAnimationManager::Get();
     ASSERT_NE(pAnimations, nullptr);
     const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
     const KitAnimation* pStand = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleStandAnimation));
@@ -100,7 +100,7 @@ TEST_F(SampleCharacters, EachIsTheAnimatedFigureWithItsOwnSkeletonAndTheStandAnd
 }
 
 TEST_F(SampleCharacters, TheyWalkWhileTheyMoveAndStandWhileTheyAreStill) {
-    auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+    auto* pAnimations = CAnimationManager::Get();
     ASSERT_NE(pAnimations, nullptr);
     const KitAnimation* pWalk = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleWalkAnimation));
     const KitAnimation* pStand = pAnimations->Resolve(CAnimationManager::MakeHandle(0, kSampleStandAnimation));

@@ -43,7 +43,7 @@ protected:
         DemonstrationTest::SetUp();
         // The heroes' leader is the camera's target, which streams the sectors.
         ASSERT_NO_FATAL_FAILURE(Play(false, [](LevelFileWriter& a_Level) { AddSampleHeroes(a_Level); }));
-        m_pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+        m_pCollision = CKSrvCollision::Get();
         ASSERT_NE(m_pCollision, nullptr);
         ASSERT_TRUE(BringIn(kSampleArenaSector, {0.0f, 0.0f, 0.0f}));
     }

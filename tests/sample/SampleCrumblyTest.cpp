@@ -91,7 +91,7 @@ protected:
         Frames(1.5f);
     }
     static bool CellBlocked(float a_fX, float a_fZ) {
-        auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+        auto* pService = CKSrvPathFinding::Get();
         const CVector3 point = {a_fX, 0.0f, a_fZ};
         CKPFPosition position;
         position.Set(&point, -1);

@@ -113,7 +113,7 @@ protected:
         a_pEnemy->ChooseReaction(&m_Timer);
     }
     const KitAnimation* Animation(uint32_t a_ui32Which) const {
-        auto* pAnimations = dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+        auto* pAnimations = CAnimationManager::Get();
         return pAnimations ? pAnimations->Resolve(CAnimationManager::MakeHandle(0, a_ui32Which)) : nullptr;
     }
 

@@ -69,7 +69,7 @@ protected:
         m_pGame = nullptr;
         CKYellowPages::SetGameManager(nullptr);
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
-        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        m_pGame = CKY6GameManager::Get();
         ASSERT_NE(m_pGame, nullptr);
     }
     // The level and the game file list the game manager and the profiles it owns: they go
@@ -107,7 +107,7 @@ protected:
         return classes;
     }
     void ExpectMessageBox() {
-        auto* pManager2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
+        auto* pManager2d = CManager2d::Get();
         ASSERT_NE(pManager2d, nullptr);
         auto* pMenus = dynamic_cast<CMenuManager*>(pManager2d->m_pMenuManager);
         ASSERT_NE(pMenus, nullptr) << "the 2D manager has a menu manager";
@@ -282,7 +282,7 @@ protected:
         CKMenuBase** ppMenus = m_pGame->GetMenuTable();
         for (int i = 0; i < CKY6GameManager::kMenuCount; ++i)
             if (ppMenus[i]) ExpectPageTexts(ppMenus[i], "menu " + std::to_string(i));
-        auto* pManager2d = dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d());
+        auto* pManager2d = CManager2d::Get();
         ASSERT_NE(pManager2d, nullptr);
         auto* pMenus = dynamic_cast<CMenuManager*>(pManager2d->m_pMenuManager);
         ASSERT_NE(pMenus, nullptr);

@@ -85,7 +85,7 @@ TEST_F(SampleHeroCues, TheRunningLeaderStepsWithDustAndSoundAndItsShadowLiesOnTh
     EXPECT_GT(pDust->GetLiveCount(), 0u);
 
     // Its shadow: the first shadow point, drawn on the floor under it.
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     ASSERT_NE(pShadows, nullptr);
     const CKShadowCaster* pPoint = &pLeader->m_aShadowPoints[0];
     bool bActive = false;

@@ -186,8 +186,7 @@ TEST_F(SampleInterfaceTest, TheKeysAndTheMouseMoveTheHighlightAndEnterChoosesAMe
 
     // Player 0's pointer (the first input root) follows the mouse once the level runs with
     // one; resting on the third button, it selects it.
-    auto* pPointer = dynamic_cast<CKInputBlockPosition*>(
-        dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput())->GetRootBlock(0));
+    auto* pPointer = dynamic_cast<CKInputBlockPosition*>(CKSrvInput::Get()->GetRootBlock(0));
     ASSERT_NE(pPointer, nullptr);
     CObject2dBase::SRect rect;
     dynamic_cast<CKInterfaceButton*>(m_pPage->GetWidget(2))->m_pLabel->GetRect(&rect);

@@ -98,7 +98,7 @@ protected:
         DestroyObject(m_pGame);
         CKYellowPages::SetGameManager(nullptr);
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
-        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        m_pGame = CKY6GameManager::Get();
         ASSERT_NE(m_pGame, nullptr);
         m_pGame->Start();
         ForgetSectors();

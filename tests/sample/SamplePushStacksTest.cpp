@@ -16,7 +16,6 @@
 #include "collision/grounds/CCollisionObject.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/PFRecords.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/loading/CKLoadingManager.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
@@ -80,7 +79,7 @@ protected:
     }
     // Whether a character that keeps off blocked cells may step on the point.
     static bool Walkable(float a_fX, float a_fZ) {
-        auto* pPaths = static_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+        auto* pPaths = CKSrvPathFinding::Get();
         CKPFPosition at;
         const CVector3 point{a_fX, 0.0f, a_fZ};
         at.Set(&point, -1);

@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < int(std::lround(a_fSeconds / kStep)); ++i) FrameWithSectors(kStep);
     }
     static uint32_t ClearColour() {
-        auto* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+        auto* pDisplay = CDisplay::Get();
         return pDisplay ? pDisplay->GetClearColour() : 0xFFFFFFFFu;
     }
     // Clear of the patch, the lever and the signpost.

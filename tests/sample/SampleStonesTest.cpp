@@ -108,7 +108,7 @@ protected:
     }
     // Whether the navigation cell under the point is blocked for paths.
     static ::testing::AssertionResult CellBlocked(float a_fX, float a_fZ) {
-        auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+        auto* pService = CKSrvPathFinding::Get();
         if (!pService) return ::testing::AssertionFailure() << "no path-finding service";
         const CVector3 point = {a_fX, 0.0f, a_fZ};
         CKPFPosition position;

@@ -41,7 +41,7 @@ protected:
         m_pGame = nullptr;
         CKYellowPages::SetGameManager(nullptr);
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
-        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        m_pGame = CKY6GameManager::Get();
         ASSERT_NE(m_pGame, nullptr);
         m_Data.Write(testdata::GlobalLocFileName(m_iLanguage), testdata::SampleLanguageFile(m_iLanguage == 0));
         ASSERT_EQ(m_pLoading->ImportKLoc(m_iLanguage, 3, -1), 1) << m_pLoading->GetLastError();

@@ -11,7 +11,6 @@
 #include "collision/grounds/CKRaySegment.h"
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/math/CMatrix.h"
-#include "core/objects/CKYellowPages.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ constexpr float kAvoidanceStillDrop = 0.01f;
 constexpr float kAvoidanceWallBackOff = 0.1f;
 // The no-ground ray starts this far above the followed point.
 constexpr float kAvoidanceFollowedLift = 0.1f;
-
-CKSrvCollision* AvoidanceCollision() { return dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision()); }
 
 CVector3 AvoidanceRaised(const CVector3& a_Point, float a_fHeight) {
     return {a_Point.x, a_Point.y + a_fHeight, a_Point.z};
@@ -190,7 +187,7 @@ int CKCameraBase::SweepProfile(const CKCameraCollisionProfile& a_Profile, const 
                                const uint32_t* a_pMasks, CVector3* a_pCorrection, CVector3* a_pFirstStop) {
     *a_pCorrection = CVector3{0.0f, 0.0f, 0.0f};
     if (a_pFirstStop) *a_pFirstStop = CVector3{0.0f, 0.0f, 0.0f};
-    CKSrvCollision* pCollision = AvoidanceCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return 0;
     const CKRaySegment segment = AvoidanceSegment(a_From, a_To);
     CKMoveResult result{};
@@ -226,7 +223,7 @@ void CKCameraBase::SweepFromReference(CKSrvCamera& a_Service, const CKCameraColl
 
 void CKCameraBase::KeepNearPlaneOutOfWalls(CKSrvCamera& a_Service, const CVector3& a_Raised, const CVector3& a_Followed,
                                            const uint32_t* a_pMasks, CVector3& a_Position) const {
-    CKSrvCollision* pCollision = AvoidanceCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return;
     float fHalfWidth, fHalfHeight;
     GetViewHalfExtents(1.0f, &fHalfWidth, &fHalfHeight);
@@ -389,7 +386,7 @@ void CKCameraBase::AvoidGroundInside(CKSrvCamera& a_Service, const CVector3& a_T
         placeOnGround();
         return;
     }
-    CKSrvCollision* pCollision = AvoidanceCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     const CKRaySegment ray = AvoidanceSegment(a_Target, a_Position);
     CCollisionHit hit;
     hit.Reset();
@@ -407,7 +404,7 @@ void CKCameraBase::AvoidGroundInside(CKSrvCamera& a_Service, const CVector3& a_T
 
 void CKCameraBase::AvoidWithoutGround(CKSrvCamera& a_Service, const CVector3& a_Start, float a_fMargin,
                                       CVector3& a_Position) const {
-    if (CKSrvCollision* pCollision = AvoidanceCollision()) {
+    if (CKSrvCollision* pCollision = CKSrvCollision::Get()) {
         const uint32_t aui32Masks[2] = {1u, 0x80u};
         const CKRaySegment fromFollowed = AvoidanceSegment(a_Start, a_Position);
         const CKRaySegment fromStored = AvoidanceSegment(m_Position, a_Position);

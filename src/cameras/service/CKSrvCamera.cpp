@@ -75,7 +75,7 @@ CKSrvCamera* CKSrvCamera::GetService() {
 // ---------------------------------------------------------------- engine phases
 
 int CKSrvCamera::Init() {
-    m_pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+    m_pDisplay = CDisplay::Get();
     m_pCameraNode = m_pDisplay ? m_pDisplay->GetCameraNode() : nullptr;
     m_Sets.clear();
     m_i32CurrentSet = m_i32PreviousSet = 0;

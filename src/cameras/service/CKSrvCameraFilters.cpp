@@ -395,7 +395,7 @@ bool CKSrvCamera::ApplyFraming(uint8_t a_ui8Preset, const CVector3& a_Point, flo
 void CKSrvCamera::FollowGround(CVector3& a_Position, const CVector3& a_Previous, const CVector3& a_Reference,
                                const CVector3& a_Followed, float) {
     if (!m_pCurrentCamera || !m_pCurrentCamera->HasGroundCollision()) return;
-    CKSrvCollision* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return;
     // The half height of the near view, which must stay clear of the ground.
     const float fHalf = 0.75f * std::tan(m_Desired.m_fFieldOfView * kDegToRad * 0.5f);

@@ -4,7 +4,6 @@
 #include "cameras/service/CKSrvCamera.h"
 #include "collision/grounds/CCollisionHit.h"
 #include "collision/grounds/CKRaySegment.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
 
 namespace viewplanes {
@@ -119,7 +118,7 @@ void CKSrvCamera::GetPlaneDirection(CVector3* a_pOut, uint32_t a_ui32Plane) {
 
 bool CKSrvCamera::IsOccluded(const CVector3& a_Point) {
     if (!m_pCurrentCamera || !m_pCurrentCamera->m_ui8OcclusionTest) return false;
-    CKSrvCollision* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return false;
     CKRaySegment segment;
     segment.m_Origin = m_Output.m_Position;

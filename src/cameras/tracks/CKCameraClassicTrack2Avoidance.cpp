@@ -12,15 +12,12 @@
 #include "collision/volumes/CKBoundingVolume.h"
 #include "core/math/CMatrix.h"
 #include "core/math/MathConstants.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CSGMovable.h"
 
 namespace {
 constexpr uint8_t kAvoidBits =
     CKCameraAvoidance::kHoldHeight | CKCameraAvoidance::kSpringActive | CKCameraAvoidance::kCylinderContact;
 constexpr uint8_t kGroundCeiling = 0x08;
-
-CKSrvCollision* AvoidCollision() { return dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision()); }
 
 CKRaySegment AvoidSegment(const CVector3& a_From, const CVector3& a_To) {
     CKRaySegment segment;
@@ -34,7 +31,7 @@ int AvoidSweep(const CVector3& a_From, const CVector3& a_To, const CKCameraColli
                const uint32_t* a_pMasks, CKMoveResult* a_pResult, CKMoveResult* a_pSecond) {
     *a_pResult = {};
     if (a_pSecond) *a_pSecond = {};
-    CKSrvCollision* pCollision = AvoidCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return 0;
     const CKRaySegment segment = AvoidSegment(a_From, a_To);
     return pCollision->MoveCylinder(&segment, a_Profile.m_fRadius, a_Profile.m_fCylinderHeight, a_pResult, a_pSecond,
@@ -43,12 +40,12 @@ int AvoidSweep(const CVector3& a_From, const CVector3& a_To, const CKCameraColli
 
 bool AvoidRay(const CKRaySegment& a_Segment, const uint32_t* a_pMasks, CCollisionHit* a_pHit) {
     a_pHit->Reset();
-    CKSrvCollision* pCollision = AvoidCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     return pCollision && pCollision->RayCast(&a_Segment, a_pHit, CKSrvCollision::kListGrounds, 0, a_pMasks) != 0;
 }
 
 bool AvoidWallRay(const CKRaySegment& a_Segment, const uint32_t* a_pMasks, CKWallHit* a_pHit) {
-    CKSrvCollision* pCollision = AvoidCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     return pCollision && pCollision->RayCastWalls(&a_Segment, 0.0f, a_pHit, 0, a_pMasks, 1);
 }
 
@@ -461,7 +458,7 @@ void CKCameraClassicTrack2::FindClearSpot(CVector3& a_Position, const CVector3& 
         CVector3 candidate;
         CKWallHit wallHit;
         CCollisionHit hit;
-        CKSrvCollision* pCollision = AvoidCollision();
+        CKSrvCollision* pCollision = CKSrvCollision::Get();
         if (pCollision && pCollision->CylinderCastWalls(&segment, profile.m_fRadius, profile.m_fCylinderHeight,
                                                         &wallHit, 0, aF1, 1)) {
             candidate = segment.m_Origin + segment.m_Delta * wallHit.m_fT;

@@ -11,7 +11,6 @@
 #include "collision/pathfinding/PFCellSize.h"
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "gameplay/GroundHelpers.h"
 
 K_REGISTER_CLASS(CKPathFindingCpnt);
@@ -44,10 +43,6 @@ CKPathFindingCpnt::CKPathFindingCpnt()
 }
 
 CKPathFindingCpnt::~CKPathFindingCpnt() { ReleaseSlot(); }
-
-CKSrvPathFinding* CKPathFindingCpnt::Service() {
-    return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
-}
 
 int CKPathFindingCpnt::Save(CKStream* a_pStream, int a_iKind) {
     if (a_iKind != 0) return 1;
@@ -118,7 +113,7 @@ bool CKPathFindingCpnt::StartAt(const CVector3* a_pPosition) {
     m_SavedMover.m_ui32Flags = m_Mover.m_ui32Flags;
     m_SavedMover.m_fSize = m_Mover.m_fSize;
     m_Current.m_Point = *a_pPosition;
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (pService && pService->Locate(&m_Current) && pService->IsWalkable(&m_Current, &m_Mover)) {
         SetPathState(PATH_STARTED);
         m_ui32Status = 0;
@@ -130,7 +125,7 @@ bool CKPathFindingCpnt::StartAt(const CVector3* a_pPosition) {
 }
 
 bool CKPathFindingCpnt::MoveToNode(const CVector3* a_pTarget, int16_t a_i16Node) {
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     m_Target.m_Point = *a_pTarget;
     if (pService) {
         if (a_i16Node == -1) {
@@ -192,7 +187,7 @@ bool CKPathFindingCpnt::MoveToNode(const CVector3* a_pTarget, int16_t a_i16Node)
 }
 
 uint32_t CKPathFindingCpnt::Step(const CVector3* a_pPosition) {
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     const uint32_t ui32EntryPath = GetPathState();
     const int16_t i16PreviousNode = m_Current.m_i16Node;
     m_Current.m_Point = *a_pPosition;
@@ -239,7 +234,7 @@ uint32_t CKPathFindingCpnt::GetPathStatus(const CKPFWallTest* a_pWallTest) {
         m_ui32WayClass = kWayDoor;
         return m_ui32WayClass;
     }
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     CKPFPosition a = m_Current;
     CKPFPosition b;
     b.Set(&m_SteeringPoint, m_Current.m_i16Node);
@@ -262,7 +257,7 @@ uint32_t CKPathFindingCpnt::GetPathStatus(const CKPFWallTest* a_pWallTest) {
             ui32Way = kWayStepUp;
     } else {
         bool bContact = false;
-        if (CKSrvCollision* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision())) {
+        if (CKSrvCollision* pCollision = CKSrvCollision::Get()) {
             for (const float fLift : {-kWallCastLift, kWallCastLift}) {
                 CKRaySegment segment;
                 segment.m_Origin = a.m_Point;
@@ -505,7 +500,7 @@ bool CKPathFindingCpnt::FollowRoute(CKSrvPathFinding* a_pService, const CVector3
 
 void CKPathFindingCpnt::ReleaseSlot() {
     if (m_ui8Slot != kNoSlot)
-        if (CKSrvPathFinding* pService = Service())
+        if (CKSrvPathFinding* pService = CKSrvPathFinding::Get())
             if (CKPFSearchSlot* pSlot = pService->GetSlot(m_ui8Slot)) pSlot->Reset();
     m_ui8Slot = kNoSlot;
     m_ui32Flags &= ~kAtLegEnd;
@@ -514,7 +509,7 @@ void CKPathFindingCpnt::ReleaseSlot() {
 void CKPathFindingCpnt::Replan() {
     ReleaseSlot();
     m_Reference = m_Target;
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     m_ui8Slot = pService ? pService->StartSearch(&m_Current, &m_Target, &m_Mover) : kNoSlot;
     if (m_ui8Slot == kNoSlot) {
         SetPathState(PATH_REPLAN);
@@ -530,7 +525,7 @@ void CKPathFindingCpnt::Replan() {
 }
 
 bool CKPathFindingCpnt::WalkDirect() {
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (pService && m_Current.m_i16Node == m_Target.m_i16Node) {
         if (pService->CanWalkStraight(&m_Current, &m_Target, &m_Mover, false)) {
             m_SteeringPoint = m_Target.m_Point;
@@ -569,7 +564,7 @@ bool CKPathFindingCpnt::ReplanOrDirect() {
 
 bool CKPathFindingCpnt::CanStillWalkStraight() {
     if (m_ui32Status & PF_LEG_END) return true;
-    CKSrvPathFinding* pService = Service();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (!pService) return false;
     CKPFPosition steering;
     steering.Set(&m_SteeringPoint, m_Current.m_i16Node);

@@ -128,7 +128,6 @@ private:
     void SetPathState(uint32_t a_ui32State) {
         m_ui32Flags = (m_ui32Flags & ~(kStateMask << kPathShift)) | (a_ui32State << kPathShift);
     }
-    static CKSrvPathFinding* Service();
     // Whether the point is within the arrival tolerance of the steering point.
     bool HasReached(const CVector3* a_pPoint) const;
     // The steering point and reference become the target; status 130.

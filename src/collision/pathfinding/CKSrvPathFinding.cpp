@@ -16,6 +16,10 @@
 
 K_REGISTER_CLASS(CKSrvPathFinding);
 
+CKSrvPathFinding* CKSrvPathFinding::Get() {
+    return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+}
+
 namespace {
 constexpr const char* kPFServiceRecord = "path-finding service";
 }

@@ -32,6 +32,8 @@ public:
 
     CKSrvPathFinding();
     ~CKSrvPathFinding() override;
+    // The path-finding service of the directory, or null.
+    static CKSrvPathFinding* Get();
 
     // Frees the node array, empties the quadtree root and frees every travel request.
     void Release() override;

@@ -29,6 +29,8 @@
 
 K_REGISTER_CLASS(CKInput);
 
+CKInput* CKInput::Get() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
+
 namespace {
 
 CKInputDeviceFactory* g_pDeviceFactory = nullptr;

@@ -59,6 +59,8 @@ public:
 
     CKInput();
     ~CKInput() override;
+    // The input manager of the directory, or null.
+    static CKInput* Get();
 
     // The devices the mapping data asks for come from this factory (none without one).
     static void SetDeviceFactory(CKInputDeviceFactory* a_pFactory);

@@ -5,7 +5,6 @@
 #include "core/io/CKStream.h"
 #include "core/io/CKStreamRefs.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/sound/CKSoundInstance.h"
 #include "devices/sound/CKSoundInstanceManager.h"
@@ -17,10 +16,8 @@ K_REGISTER_CLASS(CKSound);
 
 namespace {
 
-CKSoundManager* Manager() { return static_cast<CKSoundManager*>(CKYellowPages::GetSoundManager()); }
-
 CKSoundInstanceManager* Instances() {
-    CKSoundManager* pManager = Manager();
+    CKSoundManager* pManager = CKSoundManager::Get();
     return pManager ? pManager->m_pInstances : nullptr;
 }
 
@@ -121,7 +118,7 @@ void CKSound::UpdatePanPosition() {
 }
 
 int CKSound::Play(float a_fOffset) {
-    CKSoundManager* pManager = Manager();
+    CKSoundManager* pManager = CKSoundManager::Get();
     if (!pManager || !pManager->m_pInstances) return 1;
     if ((m_ui32Flags & MUSIC) && pManager->m_pStreams && pManager->m_pStreams->m_bHold) return 1;
     if (!m_pWave || !m_pWave->m_pKitWave) return 1;

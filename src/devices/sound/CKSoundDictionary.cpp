@@ -24,7 +24,7 @@ K_REGISTER_CLASS(CKSoundDictionary);
 namespace {
 
 AudioOutputDevice* OutputDevice() {
-    CKSoundManager* pManager = static_cast<CKSoundManager*>(CKYellowPages::GetSoundManager());
+    CKSoundManager* pManager = CKSoundManager::Get();
     return pManager && pManager->m_pOutput ? pManager->m_pOutput->m_pKitOutput : nullptr;
 }
 

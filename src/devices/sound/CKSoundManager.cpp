@@ -26,6 +26,8 @@
 
 K_REGISTER_CLASS(CKSoundManager);
 
+CKSoundManager* CKSoundManager::Get() { return dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager()); }
+
 namespace {
 
 float Clamp01(float a_f) {

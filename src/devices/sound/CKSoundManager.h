@@ -21,6 +21,8 @@ public:
 
     CKSoundManager();
     ~CKSoundManager() override;
+    // The sound manager of the directory, or null.
+    static CKSoundManager* Get();
 
     void PreUnload() override;
     void Release() override;

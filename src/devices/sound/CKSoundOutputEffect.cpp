@@ -5,7 +5,6 @@
 
 #include "core/io/CKStream.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/sound/CKSoundManager.h"
 
 K_REGISTER_CLASS(CKSoundOutputEffect);
@@ -19,7 +18,7 @@ void CKSoundOutputEffect::Release() {
 
 int CKSoundOutputEffect::HandleMessage(uint16_t a_ui16Message, void*) {
     if (a_ui16Message != 0x0100) return 1;
-    if (CKSoundManager* pManager = static_cast<CKSoundManager*>(CKYellowPages::GetSoundManager()))
+    if (CKSoundManager* pManager = CKSoundManager::Get())
         pManager->ApplyOutputEffect(this);
     return 0;
 }

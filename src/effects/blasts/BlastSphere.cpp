@@ -3,7 +3,6 @@
 #include "collision/service/CKSrvCollision.h"
 #include "collision/volumes/CKDynBSphereProjectile.h"
 #include "core/math/CMatrix.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CSGBranch.h"
 
@@ -23,7 +22,7 @@ CKDynBSphereProjectile* Arm(CKDynBSphereProjectile* a_pSphere, const CVector3& a
                             uint8_t a_ui8Kind, uint16_t a_ui16HitFlags) {
     CKDynBSphereProjectile* pSphere = a_pSphere;
     if (!pSphere) {
-        auto* pCollision = dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface());
+        auto* pCollision = CKSrvCollision::Get();
         pSphere = pCollision ? pCollision->AllocProjectileSphere() : nullptr;
         if (!pSphere) return nullptr;
     }
@@ -37,10 +36,10 @@ CKDynBSphereProjectile* Arm(CKDynBSphereProjectile* a_pSphere, const CVector3& a
     pSphere->m_ui8Kind = a_ui8Kind;
     pSphere->m_ui16HitFlags = a_ui16HitFlags;
     BlastSpherePlace(pSphere, a_Position);
-    CKObject* pScene = CKYellowPages::GetCommonSectorScene();
-    if (pScene && pScene->IsKindOf(CSGBranch::kClassId) && pSphere->m_pParent != pScene) {
+    CSGBranch* pScene = CSGBranch::GetCommonSectorScene();
+    if (pScene && pSphere->m_pParent != pScene) {
         if (pSphere->m_pParent) pSphere->m_pParent->RemoveChild(pSphere);
-        static_cast<CSGBranch*>(pScene)->AddChild(pSphere);
+        pScene->AddChild(pSphere);
     }
     return pSphere;
 }

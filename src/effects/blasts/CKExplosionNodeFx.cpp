@@ -43,8 +43,6 @@ bool ExplosionEntryHasAccessor(int32_t a_i32Kind) {
     return a_i32Kind == CKExplosionSubEffect::KIND_PARTICLES || a_i32Kind == CKExplosionSubEffect::KIND_DEBRIS;
 }
 
-CKInput* ExplosionInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-
 }  // namespace
 
 CKExplosionNodeFx::~CKExplosionNodeFx() { FreeMatrix(); }
@@ -217,7 +215,7 @@ void CKExplosionNodeFx::End() {
     m_pSphere = nullptr;
     const CKVibrationData* pVibration = m_pExplosionData ? m_pExplosionData->m_pVibration : nullptr;
     if (pVibration && !pVibration->m_ui8Timed)
-        if (CKInput* pInput = ExplosionInput()) pInput->StopVibration(OwnKey(), pVibration->m_ui8Key);
+        if (CKInput* pInput = CKInput::Get()) pInput->StopVibration(OwnKey(), pVibration->m_ui8Key);
     m_ui8Flags = uint8_t((m_ui8Flags & ~(kOwned | kActive)) | kIdle);
     m_pInstigator = nullptr;
 }
@@ -248,7 +246,7 @@ void CKExplosionNodeFx::Explode(void* a_pOwner, void* a_pLaunchArg, CKObject* a_
         if (subEffect.m_fDelay <= m_fElapsed) Fire(entry, subEffect);
     }
     if (data.m_pVibration)
-        if (CKInput* pInput = ExplosionInput()) {
+        if (CKInput* pInput = CKInput::Get()) {
             data.m_pVibration->m_pOwner = OwnKey();
             pInput->StartVibration(data.m_pVibration);
         }

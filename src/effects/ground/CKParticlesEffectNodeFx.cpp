@@ -129,7 +129,7 @@ void CKParticlesEffectNodeFx::Start() {
     if (bScreen) HangUnder(CKYellowPages::GetRendererRef2(), false);
     if (pData->m_pPlacement) m_pParticles->SetMatrix(pData->m_pPlacement);
     if (bScreen)
-        if (auto* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay())) {
+        if (auto* pDisplay = CDisplay::Get()) {
             CMatrix scaled;
             scaled.Copy(m_pParticles->GetModellingMatrix());
             scaled.ScaleAxes(pDisplay->GetHorizontal2dFactor(), 1.0f, 1.0f);

@@ -64,7 +64,7 @@ void InputIconShowTexture(CNode* a_pQuad, KitTexture* a_pTexture, float a_fU, fl
 }
 
 float InputIconScreenAspect() {
-    const CDisplay* pDisplay = dynamic_cast<const CDisplay*>(CKYellowPages::GetDisplay());
+    const CDisplay* pDisplay = CDisplay::Get();
     return pDisplay ? pDisplay->GetAspect().m_fFrameAspect : CDisplay::kReferenceAspect;
 }
 
@@ -204,7 +204,7 @@ bool CKInputIconNodeFx::FindGlyphCode(int32_t* a_pi32Code) {
     }
     m_pControl = nullptr;
     const CKInputIconFxData* pData = GetIconData();
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const CKGlyphAnimationFrame* pCommand =
         pInput ? pInput->FindCommandByKey(static_cast<uint32_t>(pData->m_i32CommandKey)) : nullptr;
     if (!pCommand) return false;
@@ -249,7 +249,7 @@ void CKInputIconNodeFx::AdjustForControl(float a_afSize[2]) const {
     if (!m_pControl || !pData) return;
     if (m_pControl->m_bLargeIcon) a_afSize[0] = pData->m_vFarSize[0], a_afSize[1] = pData->m_vFarSize[1];
     if (m_pControl->WantsScaling())
-        if (const auto* pService = dynamic_cast<const CKSrvInput*>(CKYellowPages::GetSrvInput())) {
+        if (const auto* pService = CKSrvInput::Get()) {
             a_afSize[0] *= pService->GetPromptScale();
             a_afSize[1] *= pService->GetPromptScale();
         }
@@ -275,7 +275,7 @@ void CKInputIconNodeFx::Place() {
         Vector3Subtract(&toCamera, &camera, &m_vPosition);
         ComputeSize(Vector3Length(&toCamera), afSize);
         pQuad->SetScale(afSize[0] * InputIconScreenAspect(), afSize[1], 1.0f);
-        CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+        CDisplay* pDisplay = CDisplay::Get();
         float afScreen[2];
         if (pDisplay && pDisplay->ProjectToScreen(&m_vPosition, afScreen, 0)) {
             const CVector3 place{afScreen[0], 1.0f - afScreen[1], 0.0f};
@@ -308,7 +308,7 @@ void CKInputIconNodeFx::Place() {
     world.ScaleAxes(afSize[0], afSize[1], 1.0f);
     world.m_Pos = position;
     CSGBranch* pParent = pQuad->m_pParent;
-    if (pParent && pParent != InputIconBranch(CKYellowPages::GetCommonSectorScene())) {
+    if (pParent && pParent != CSGBranch::GetCommonSectorScene()) {
         CMatrix inverse;
         if (inverse.SetInverse(pParent->GetWorldMatrix())) world.SetProduct(&world, &inverse);
     }
@@ -332,7 +332,7 @@ void CKInputIconNodeFx::AttachToScene(CSGBranch* a_pScene) {
     if (bOverlay) pQuad->SetNoCulling(true);
     CSGBranch* pScene = a_pScene;
     if (!pScene)
-        pScene = InputIconBranch(bOverlay ? CKYellowPages::GetRendererRef2() : CKYellowPages::GetCommonSectorScene());
+        pScene = bOverlay ? InputIconBranch(CKYellowPages::GetRendererRef2()) : CSGBranch::GetCommonSectorScene();
     if (!pScene || pQuad->m_pParent == pScene) return;
     if (pQuad->m_pParent) pQuad->m_pParent->RemoveChild(pQuad);
     pScene->AddChild(pQuad);

@@ -5,7 +5,6 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/overlays/CKCounterFxData.h"
 #include "effects/overlays/OverlayParams.h"
@@ -279,8 +278,7 @@ void CKCounterNodeFx::Start() {
         End();
         return;
     }
-    CKObject* pScene = CKYellowPages::GetCommonSectorScene();
-    if (pScene && pScene->IsKindOf(CSGBranch::kClassId)) CounterAttach(static_cast<CSGBranch*>(pScene), m_pGaugeNode);
+    if (CSGBranch* pScene = CSGBranch::GetCommonSectorScene()) CounterAttach(pScene, m_pGaugeNode);
     if (!DataPlace(*pData, &m_vPlace)) m_vPlace = CVector3{0.0f, pData->m_f32HeightOffset, 0.0f};
     MatrixSetPos(m_pGaugeNode->GetModellingMatrix(), &m_vPlace);
     m_pGaugeNode->MarkChanged();
@@ -342,7 +340,7 @@ void CKCounterNodeFx::Update(CKTimer* a_pFrame) {
                      (m_vPlace.z - pCamera->z) * pView->z;
         fDepth = fDepth < pData->m_f32DepthMin ? pData->m_f32DepthMin : fDepth;
         fDepth = fDepth > pData->m_f32DepthMax ? pData->m_f32DepthMax : fDepth;
-        const auto* pDisplay = dynamic_cast<const CDisplay*>(CKYellowPages::GetDisplay());
+        const auto* pDisplay = CDisplay::Get();
         const float fFieldOfView = pDisplay ? pDisplay->GetViewSettings(0).m_fFieldOfView : 70.0f;
         const float fFrameAspect = pDisplay ? pDisplay->GetAspect().m_fFrameAspect : 0.0f;
         const float fAspect = fFrameAspect > 0.0f ? fFrameAspect : CDisplay::kReferenceAspect;

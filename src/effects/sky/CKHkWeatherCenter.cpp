@@ -9,7 +9,6 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CApplicationRecord.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/sky/CCloudsNodeFx.h"
@@ -27,8 +26,6 @@ namespace {
 
 constexpr const char* kWeatherRecord = "weather centre";
 
-CDisplay* WeatherDisplay() { return dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay()); }
-
 // The video settings' background colour, alpha byte 0; black without settings.
 uint32_t WeatherDefaultClear(const CDisplay* a_pDisplay) {
     const CApplicationRecord* pRecord = a_pDisplay->GetRecord();
@@ -38,12 +35,12 @@ uint32_t WeatherDefaultClear(const CDisplay* a_pDisplay) {
 }
 
 void WeatherSetClear(uint32_t a_ui32Colour) {
-    CDisplay* pDisplay = WeatherDisplay();
+    CDisplay* pDisplay = CDisplay::Get();
     if (pDisplay && pDisplay->GetClearColour() != a_ui32Colour) pDisplay->SetClearColour(a_ui32Colour);
 }
 
 void WeatherClearToDefault() {
-    if (CDisplay* pDisplay = WeatherDisplay()) WeatherSetClear(WeatherDefaultClear(pDisplay));
+    if (CDisplay* pDisplay = CDisplay::Get()) WeatherSetClear(WeatherDefaultClear(pDisplay));
 }
 
 uint8_t WeatherMixByte(uint8_t a_ui8From, uint8_t a_ui8To, float a_fT) {

@@ -8,7 +8,6 @@
 #include "collision/pathfinding/PFCellSize.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "enemies/EnemyHelpers.h"
 #include "enemies/components/CKHkMoveCpnt.h"
@@ -94,7 +93,7 @@ int CKHkMoveCpnt::CellRepulsion(const bool a_abFree[4], uint32_t a_ui32Quadrant,
 void CKHkMoveCpnt::ComputeWallPush(const CVector3* a_pPosition, CVector3* a_pPush,
                                    CKPathFindingCpnt* a_pFollower) const {
     *a_pPush = {0.0f, 0.0f, 0.0f};
-    auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pService = CKSrvPathFinding::Get();
     if (!pService) return;
     CKPFPosition position;
     position.Set(a_pPosition, a_pFollower->m_Current.m_i16Node);

@@ -16,9 +16,8 @@ constexpr uint32_t kSquadNodeHidden = 1u << 2;
 
 // Whether switching a member through the core manager runs its Wake or Sleep.
 bool SquadLifeRuns() {
-    CKServiceLifeInterface* pLife = CKYellowPages::GetServiceLife();
-    return CKYellowPages::GetCoreManager() && pLife && pLife->IsKindOf(CKServiceLife::kClassId) &&
-           static_cast<CKServiceLife*>(pLife)->m_i32LifeState == CKServiceLife::LIFE_RUNNING;
+    CKServiceLife* pLife = CKServiceLife::Get();
+    return CKYellowPages::GetCoreManager() && pLife && pLife->m_i32LifeState == CKServiceLife::LIFE_RUNNING;
 }
 
 }  // namespace

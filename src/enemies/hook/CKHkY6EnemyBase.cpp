@@ -410,7 +410,7 @@ void CKHkY6EnemyBase::ResetDefaults() {
 
 void CKHkY6EnemyBase::Wake() {
     ResetDefaults();
-    if (auto* pAvoidance = static_cast<CKSrvAvoidance*>(CKYellowPages::GetSrvAvoidance());
+    if (auto* pAvoidance = CKSrvAvoidance::Get();
         pAvoidance && pAvoidance->IsKindOf(CKSrvAvoidance::kClassId) && !m_bAvoidanceRegistered)
         m_bAvoidanceRegistered = pAvoidance->Register(&m_Avoidance) != nullptr;
     const CKHkMoveCpnt* pMove = GetMoveParameters();
@@ -424,7 +424,7 @@ void CKHkY6EnemyBase::Wake() {
 
 void CKHkY6EnemyBase::Sleep() {
     if (m_bAvoidanceRegistered) {
-        if (auto* pAvoidance = static_cast<CKSrvAvoidance*>(CKYellowPages::GetSrvAvoidance());
+        if (auto* pAvoidance = CKSrvAvoidance::Get();
             pAvoidance && pAvoidance->IsKindOf(CKSrvAvoidance::kClassId))
             pAvoidance->Unregister(&m_Avoidance);
         m_bAvoidanceRegistered = false;
@@ -453,7 +453,7 @@ void CKHkY6EnemyBase::Teleport(const CVector3* a_pPosition, const CVector3* a_pD
 const CKHkMoveCpnt* CKHkY6EnemyBase::GetMoveParameters() const { return m_pCpnt ? &m_pCpnt->m_MoveCpnt : nullptr; }
 
 void CKHkY6EnemyBase::RegisterShadow() {
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     if (!pShadows || !m_pShadowNode || !m_pNode || m_Shadow.m_ui8Registered) return;
     // The entry starts at the position, flat, on the ground.
     m_Shadow.m_Position = m_vPosition;
@@ -464,7 +464,7 @@ void CKHkY6EnemyBase::RegisterShadow() {
 
 void CKHkY6EnemyBase::RemoveShadow() {
     if (!m_Shadow.m_ui8Registered) return;
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     if (pShadows)
         pShadows->RemoveCaster(&m_Shadow, static_cast<CKShadowCpnt*>(m_pShadowNode));
     else

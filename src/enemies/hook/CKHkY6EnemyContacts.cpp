@@ -322,7 +322,7 @@ void CKHkY6EnemyBase::CreateHitVolume(uint32_t a_ui32Index) {
     if (a_ui32Index >= m_ui8StrikeSphereCount || !m_ppStrikeSpheres || !m_pStrikeSphereDescs) return;
     auto* pSphere = dynamic_cast<CKDynBSphereProjectile*>(m_ppStrikeSpheres[a_ui32Index]);
     if (!pSphere) {
-        auto* pCollision = dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface());
+        auto* pCollision = CKSrvCollision::Get();
         pSphere = pCollision ? pCollision->AllocProjectileSphere() : nullptr;
         if (!pSphere) return;
         m_ppStrikeSpheres[a_ui32Index] = pSphere;

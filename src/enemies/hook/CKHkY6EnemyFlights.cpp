@@ -10,7 +10,6 @@
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "collision/service/CKSrvCollision.h"
-#include "core/objects/CKYellowPages.h"
 #include "enemies/hook/CKHkY6Enemy.h"
 #include "enemies/hook/EnemyHookLinks.h"
 #include "enemies/interfaces/CKEnemyTargetInterface.h"
@@ -26,8 +25,6 @@ namespace {
 constexpr uint16_t kFlightPositionQuery = 0x400;
 constexpr uint32_t kFlightNotWalkable = 0x0E;  // ground flag bits 1-3
 constexpr uint32_t kFlightSinking = 0x02;       // ground flag bit 1
-
-CKSrvPathFinding* FlightPathFinding() { return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding()); }
 
 // One ground query at the point with the given upward and downward ranges.
 CKGroundContact FlightGroundAt(const CVector3& a_Point, float a_fUp, float a_fDown) {
@@ -73,7 +70,7 @@ void FlightPlace(CKHkY6Enemy* a_pEnemy) {
 // The landing point fitted to the navigation grid: into a free cell of its node, or onto
 // the nearest node, then dropped onto the ground inside its cell. False when it cannot be.
 bool FlightFitToGrid(CKHkY6Enemy* a_pEnemy, CVector3* a_pPoint) {
-    CKSrvPathFinding* pPaths = FlightPathFinding();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     CKPathFindingCpnt* pClient = a_pEnemy->m_pPathClient;
     if (!pPaths || !pClient) return true;
     CKPFPosition where;
@@ -185,7 +182,7 @@ bool CKHkY6Enemy::UpdateLandingRoll(CKTimer* a_pFrame, bool a_bForward) {
 }
 
 bool CKHkY6Enemy::IsWallBetween(const CVector3* a_pFrom, const CVector3* a_pTo) {
-    auto* pCollision = dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface());
+    auto* pCollision = CKSrvCollision::Get();
     if (!pCollision || !a_pFrom || !a_pTo) return false;
     const CKRaySegment segment{*a_pFrom, *a_pTo - *a_pFrom};
     CKMoveResult result{};
@@ -193,7 +190,7 @@ bool CKHkY6Enemy::IsWallBetween(const CVector3* a_pFrom, const CVector3* a_pTo) 
 }
 
 bool CKHkY6Enemy::FindPathToPost() {
-    CKSrvPathFinding* pPaths = FlightPathFinding();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (!pPaths || !m_pPathClient) return false;
     CKPFPosition from, to;
     from.Set(&m_vPosition, m_i16NavNode);

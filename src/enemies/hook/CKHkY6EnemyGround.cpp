@@ -30,14 +30,12 @@ constexpr float kGroundMoverLimit = 0.45f;
 constexpr uint32_t kGroundTransitionOff = 1u << 0;
 constexpr uint32_t kGroundTransitionKind = 1u << 2;
 
-CKSrvCollision* GroundCollision() { return dynamic_cast<CKSrvCollision*>(GetSrvCollisionInterface()); }
-CKSrvPathFinding* GroundPathFinding() { return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding()); }
 
 // The sphere cast of the walls along the segment: 0 free, otherwise blocked with the
 // correction written.
 int GroundWallCast(const CVector3& a_From, const CVector3& a_To, float a_fRadius, CVector3* a_pCorrection) {
     *a_pCorrection = {0.0f, 0.0f, 0.0f};
-    CKSrvCollision* pCollision = GroundCollision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     if (!pCollision) return 0;
     const CKRaySegment segment{a_From, a_To - a_From};
     CKMoveResult result{};
@@ -95,7 +93,7 @@ bool CKHkY6EnemyBase::UpdateGround() {
     }
 
     // The navigation graph holds it too, while it walks on its own.
-    CKSrvPathFinding* pPaths = GroundPathFinding();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     CKPathFindingCpnt* pClient = m_pPathClient;
     if (pPaths && pClient && BodyFree(pClient)) {
         CKPFPosition here;
@@ -210,7 +208,7 @@ bool CKHkY6EnemyBase::UpdateGround() {
 bool CKHkY6Enemy::UpdateGround() {
     if (GetState() == STATE_FALL) return false;
     const bool bStands = CKHkY6EnemyBase::UpdateGround();
-    CKSrvPathFinding* pPaths = GroundPathFinding();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (pPaths && m_pPathClient) {
         CKPFPosition here;
         here.Set(&m_vPosition, m_i16NavNode);
@@ -226,7 +224,7 @@ bool CKHkY6Enemy::UpdateGround() {
 
 void CKHkY6Enemy::CheckPathCell() {
     if (!(m_ui32Flags & ENEMY_CELL_CHECK)) return;
-    CKSrvPathFinding* pPaths = GroundPathFinding();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (!pPaths || !m_pPathClient) return;
     CKPFPosition here;
     here.Set(&m_vPosition, m_i16NavNode);

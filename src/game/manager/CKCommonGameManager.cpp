@@ -69,11 +69,9 @@ bool IsPulseEnded(CKObject* a_pManager, uint32_t a_ui32Pulse) {
 int32_t AnswerNoValue(CKObject*, uint32_t) { return -1; }
 
 CKSoundListener* GameSoundListener() {
-    auto* pSound = dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager());
+    auto* pSound = CKSoundManager::Get();
     return pSound && pSound->m_pInstances ? pSound->m_pInstances->GetListener() : nullptr;
 }
-
-CKInput* GameInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
 
 const CMatrix* WorldMatrixOfNode(CKObject* a_pNode) {
     auto* pMovable = dynamic_cast<CSGMovable*>(a_pNode);
@@ -97,6 +95,10 @@ CKCommonGameManager::~CKCommonGameManager() {
     for (SIdList& rList : m_IdLists) delete[] rList.m_pValues;
     // Built after the game record loads, which a manager may see without a shut-down.
     for (SBindingList& rBinding : m_Bindings) std::free(rBinding.m_pData);
+}
+
+CKCommonGameManager* CKCommonGameManager::Get() {
+    return dynamic_cast<CKCommonGameManager*>(CKYellowPages::GetGameManager());
 }
 
 void CKCommonGameManager::FreeMachine(SStateMachine* a_pMachine) {
@@ -405,7 +407,7 @@ void CKCommonGameManager::ResetToInitial() {
     m_ui8ActionPlayer = 0;
     m_ui32Flags &= ~(FLAG_BIT10 | FLAG_EVENT_END);
     m_pActionMap = nullptr;
-    if (CKInput* pInput = GameInput()) {
+    if (CKInput* pInput = CKInput::Get()) {
         pInput->SetActionGroupEnabled(0, true);
         const int32_t i32Map = pInput->FindActionMap(kActionMapName);
         if (i32Map >= 0) m_pActionMap = pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0);

@@ -102,6 +102,8 @@ public:
 
     CKCommonGameManager();
     ~CKCommonGameManager() override;
+    // The game manager of the directory, or null.
+    static CKCommonGameManager* Get();
 
     // --- object slots
     void PreUnload() override;

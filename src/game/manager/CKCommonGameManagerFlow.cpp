@@ -42,8 +42,6 @@ void Say(const char* a_szWhat, int a_iValue) {
 
 CObject2dBase* Sprite(CKObject* a_pObject) { return dynamic_cast<CObject2dBase*>(a_pObject); }
 
-CKSoundManager* SoundManager() { return dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager()); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -195,7 +193,7 @@ void CKCommonGameManager::HidePointerSprites() {
 
 void CKCommonGameManager::StepPointer(int a_iPlayer) {
     const int iPlayer = a_iPlayer > 0 ? 1 : 0;
-    CKSrvInput* pInput = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput());
+    CKSrvInput* pInput = CKSrvInput::Get();
     if (pInput && IsAnyMenuInputDown()) {
         // A menu key takes over from the mouse.
         auto* pBlock = dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(static_cast<uint32_t>(std::max(GetMainPlayer(), 0))));
@@ -255,7 +253,7 @@ uint8_t CKCommonGameManager::MainStateHandler(int a_iPhase, uint8_t a_ui8Other) 
                 return ui8State;
             }
             if (!m_pIntroVideo) return MAIN_IDLE;
-            if (auto* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay())) pDisplay->SetClearColour(0);
+            if (auto* pDisplay = CDisplay::Get()) pDisplay->SetClearColour(0);
             return (m_pIntroVideo->m_ui32Flags & CKVideo::kPlaying) ? ui8State : uint8_t(MAIN_IDLE);
         case MAIN_FRONT_END:
             if (a_iPhase == 0) StepPointer(0);
@@ -279,7 +277,7 @@ uint8_t CKCommonGameManager::MainStateHandler(int a_iPhase, uint8_t a_ui8Other) 
 }
 
 uint8_t CKCommonGameManager::PauseStateHandler(int a_iPhase) {
-    CKSoundManager* pSound = SoundManager();
+    CKSoundManager* pSound = CKSoundManager::Get();
     auto* pFx = dynamic_cast<CColorizedScreenFx*>(m_pPauseFx);
     if (a_iPhase == 1) {
         if (pSound && pSound->m_pOutput) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/bindings/CKInputBinding.h"
@@ -17,8 +16,6 @@
 
 // Named, so that the batch this file is compiled with cannot meet its helpers.
 namespace common_input {
-
-CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
 
 // The "Flash Manager" actions that follow each of a player's ten buttons, by button;
 // -1 ends a row.
@@ -89,7 +86,7 @@ bool CKCommonGameManager::CanRebind(int a_iKind, CKActionMap* a_pMap, CKInputBin
 CKActionMap* CKCommonGameManager::GetFlashMenuMap() {
     CKFlashManager* pFlash = CKFlashManager::Get();
     if (pFlash && pFlash->GetActionMap()) return pFlash->GetActionMap();
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(CKFlashManager::kActionMapName) : -1;
     return i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), CKFlashManager::kMenuInputEntry)
                        : nullptr;
@@ -99,7 +96,7 @@ namespace common_input {
 
 // The map entry a name hash and an entry (action group) name; null when there is none.
 CKActionMap* FindMapEntry(uint32_t a_ui32MapHash, int32_t a_i32Entry) {
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMapByHash(a_ui32MapHash) : -1;
     if (i32Map < 0 || a_i32Entry < 0) return nullptr;
     return pInput->GetActionMap(static_cast<uint32_t>(i32Map), static_cast<uint32_t>(a_i32Entry));
@@ -150,7 +147,7 @@ uint8_t CKCommonGameManager::GetHeroActionBState(uint32_t a_ui32Position) {
 }
 
 bool CKCommonGameManager::IsAnyMenuInputDown() {
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     const CKActionMap* pMap = GetFlashMenuMap();
     if (!pInput || !pMap) return false;
     for (uint32_t c = 0; c < pMap->m_ui8BindingCommandCount; ++c) {
@@ -168,7 +165,7 @@ bool CKCommonGameManager::IsAnyMenuInputDown() {
 }
 
 void CKCommonGameManager::BuildBindings() {
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMapName) : -1;
     for (int i = 0; i < kIdListCount; ++i) {
         const int iPlayer = i / kBindingsPerPlayer;
@@ -186,7 +183,7 @@ void CKCommonGameManager::BuildBindings() {
 CKInputBinding* CKCommonGameManager::GetEntryBinding(int a_iEntry) {
     if (a_iEntry < 0 || a_iEntry >= kIdListCount || m_Bindings[a_iEntry].m_ui32Count == 0) return nullptr;
     const auto* pRecord = static_cast<const SBindingRecord*>(m_Bindings[a_iEntry].m_pData);
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     if (!pRecord || !pInput || pRecord->m_i32Map < 0 || pRecord->m_i32Entry < 0 || pRecord->m_i32Command < 0)
         return nullptr;
     const CKActionMap* pMap =
@@ -207,7 +204,7 @@ void CKCommonGameManager::ResetPlayerControls(int a_iPlayer) {
 
 void CKCommonGameManager::SelectControlScheme(int a_iPlayer, int32_t a_i32Scheme) {
     if (a_iPlayer < 0 || a_iPlayer > 1) return;
-    CKInput* pInput = common_input::Input();
+    CKInput* pInput = CKInput::Get();
     const CKInputPadBase* pPad = pInput ? pInput->GetPad(static_cast<uint32_t>(a_iPlayer)) : nullptr;
     const int iButtons = pPad ? pPad->GetButtonCount() : 0;
     const int iEntry = kBindingsPerPlayer * a_iPlayer;

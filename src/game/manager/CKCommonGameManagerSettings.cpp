@@ -17,13 +17,8 @@
 #include "ui/pages/CKInterfaceButtonDouble.h"
 #include "ui/pages/CKMenuBase.h"
 
-namespace {
-CKInput* SettingsInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-CKGraphic* Graphic() { return dynamic_cast<CKGraphic*>(CKYellowPages::GetGraphic()); }
-}  // namespace
-
 void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock* a_pBlock, bool) {
-    CKInput* pInput = SettingsInput();
+    CKInput* pInput = CKInput::Get();
     // Settings read back at start-up bring their own pads.
     if (GetMainState() == MAIN_STARTUP && m_i32SavedLanguage != -1 && pInput) {
         SelectInputScheme(3);
@@ -35,7 +30,7 @@ void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock* a_pBlock, bool) {
         pDisplay->SetGamma(a_pBlock->m_fGamma + 0.5f);
     else
         a_pBlock->m_fGamma = 0.5f;
-    CKGraphic* pGraphic = Graphic();
+    CKGraphic* pGraphic = CKGraphic::Get();
     if (pGraphic && pGraphic->GetCurrentVideoMode() != -1) {
         int32_t i32Found = -1;
         for (int32_t i = pGraphic->GetLastVideoModeIndex() - 1; i >= 0 && i32Found < 0; --i) {
@@ -61,7 +56,7 @@ void CKCommonGameManager::ApplySettingsBlock(SSettingsBlock* a_pBlock, bool) {
 void CKCommonGameManager::ApplyEditedMultiSampling() { ApplyEditedMultiSampling(&m_EditedSettings); }
 
 void CKCommonGameManager::ApplyEditedMultiSampling(SSettingsBlock* a_pBlock) {
-    CKGraphic* pGraphic = Graphic();
+    CKGraphic* pGraphic = CKGraphic::Get();
     if (!pGraphic) return;
     const uint32_t ui32Levels = pGraphic->GetMultiSampleLevelCount();
     if (a_pBlock->m_i32MultiSample < 0) a_pBlock->m_i32MultiSample = 0;
@@ -74,7 +69,7 @@ void CKCommonGameManager::ApplyEditedMultiSampling(SSettingsBlock* a_pBlock) {
 void CKCommonGameManager::ApplyPadAssignment() { ApplyPadAssignment(&m_EditedSettings); }
 
 void CKCommonGameManager::ApplyPadAssignment(SSettingsBlock* a_pBlock) {
-    CKInput* pInput = SettingsInput();
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     uint8_t(&aaGuid)[2][SSettingsBlock::kGuidSize] = a_pBlock->m_aaui8PadGuid;
     if (!CKInputPad::GuidEquals(pInput->GetPadGuid(0), aaGuid[0])) {
@@ -96,11 +91,11 @@ void CKCommonGameManager::SelectPlayerScheme(int a_iPlayer, const uint8_t* a_pPa
 }
 
 void CKCommonGameManager::SelectInputScheme(int32_t a_i32Scheme) {
-    if (CKInput* pInput = SettingsInput()) pInput->SetControlScheme(a_i32Scheme);
+    if (CKInput* pInput = CKInput::Get()) pInput->SetControlScheme(a_i32Scheme);
 }
 
 void CKCommonGameManager::OnPadRemoved(const CKInputPad* a_pPad) {
-    CKInput* pInput = SettingsInput();
+    CKInput* pInput = CKInput::Get();
     if (!pInput || !a_pPad) return;
     // Kept aside: unbinding the pad's slot clears the pad's own.
     uint8_t aui8Guid[SSettingsBlock::kGuidSize];
@@ -139,7 +134,7 @@ void CKCommonGameManager::ShowPadChoices(int a_iPlayer) {
 void CKCommonGameManager::ResetPadSettings() {
     ResetPlayerControls(0);
     ResetPlayerControls(1);
-    CKInput* pInput = SettingsInput();
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     pInput->EnumeratePads();
     if (pInput->GetPadChoiceCount() > 1) pInput->AssignPad(0, 1);
@@ -154,7 +149,7 @@ void CKCommonGameManager::ResetPadSettings() {
 void CKCommonGameManager::ResetDisplaySettings() {
     m_EditedSettings.m_fGamma = 0.5f;
     m_EditedSettings.m_i32MultiSample = 0;
-    CKGraphic* pGraphic = Graphic();
+    CKGraphic* pGraphic = CKGraphic::Get();
     if (m_i32DefaultDisplayMode == 0xFFFF) m_i32DefaultDisplayMode = pGraphic ? pGraphic->GetCurrentVideoMode() : -1;
     m_i32DisplayMode = m_i32DefaultDisplayMode;
     if (m_i32DisplayMode != -1 && pGraphic)
@@ -203,7 +198,7 @@ bool CKCommonGameManager::GetDisplayModeSize(int32_t a_i32Mode, int32_t* a_pi32W
 }
 
 uint32_t CKCommonGameManager::GetMultiSampleLevelCount() {
-    CKGraphic* pGraphic = Graphic();
+    CKGraphic* pGraphic = CKGraphic::Get();
     return pGraphic ? pGraphic->GetMultiSampleLevelCount() : 0;
 }
 
@@ -214,7 +209,7 @@ void CKCommonGameManager::StepPadChoice(int a_iPlayer, bool a_bBackward) {
 
 void CKCommonGameManager::ReadPadChoice(int a_iPlayer) {
     const int iPlayer = a_iPlayer > 0 ? 1 : 0;
-    CKInput* pInput = SettingsInput();
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     std::memcpy(m_EditedSettings.m_aaui8PadGuid[iPlayer], pInput->GetPadGuid(static_cast<uint32_t>(iPlayer)),
                 SSettingsBlock::kGuidSize);

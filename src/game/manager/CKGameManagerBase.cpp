@@ -63,6 +63,10 @@ CKGameManagerBase::~CKGameManagerBase() {
     if (m_pStartupVideo) DestroyObject(m_pStartupVideo);
 }
 
+CKGameManagerBase* CKGameManagerBase::Get() {
+    return dynamic_cast<CKGameManagerBase*>(CKYellowPages::GetGameManager());
+}
+
 
 namespace {
 CKY6Player* AsPlayerField(CKObject* a_pObject) {
@@ -310,7 +314,7 @@ uint32_t CKGameManagerBase::GetSequenceClassId() { return 20556; }
 uint32_t CKGameManagerBase::GetStateClassId() { return 13004; }
 
 bool CKGameManagerBase::IsFlashMenuInputActive() {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap("Flash Manager") : -1;
     CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
     return pMap && (pMap->GetCommandState(14) == 255 || pMap->GetCommandState(5) == 255);
@@ -405,7 +409,7 @@ bool CKGameManagerBase::ImportNextLevel() {
     if (m_i32CurrentLevel != -1) LeaveLevel();
     CKLoadingManager* pLoading = GetLoadingManager();
     // The "Loading" thread keeps the screen alive while the main thread imports.
-    CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+    CDisplay* pDisplay = CDisplay::Get();
     if (pDisplay) {
         PlayLevelLoadingVideo(GetLoadingVideo(m_i32NumNextLevel));
         pDisplay->StartLoadingThread(0);
@@ -533,10 +537,6 @@ bool CKGameManagerBase::QuitStep() {
 // ---------------------------------------------------------------------------------------
 // Players' controllers
 
-namespace {
-CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-}  // namespace
-
 int CKGameManagerBase::AfterLoad(int a_iKind) {
     m_bLevelReset = 0;
     if (a_iKind == 5 && m_i32CurrentSlot >= 0 && m_i32CurrentSlot < kSlotCount) {
@@ -552,7 +552,7 @@ int CKGameManagerBase::AfterLoad(int a_iKind) {
     }
     if (a_iKind != 1) return 1;
     for (PlayerPad& rPlayer : m_aPlayerPads) rPlayer = PlayerPad{};
-    if (CKInput* pInput = Input())
+    if (CKInput* pInput = CKInput::Get())
         std::memcpy(m_aPlayerPads[0].m_aui8Guid, pInput->GetPadGuid(0), sizeof(m_aPlayerPads[0].m_aui8Guid));
     return 1;
 }
@@ -573,7 +573,7 @@ void CKGameManagerBase::OnPadDisconnected(CKInputPadBase* a_pPad) {
 }
 
 void CKGameManagerBase::OnPadRemoved(const CKInputPad* a_pPad) {
-    CKInput* pInput = Input();
+    CKInput* pInput = CKInput::Get();
     if (!pInput || !a_pPad) return;
     // Kept aside: closing the pad clears its own, and a player without controller would
     // then match it.
@@ -590,7 +590,7 @@ void CKGameManagerBase::OnPadRemoved(const CKInputPad* a_pPad) {
 }
 
 void CKGameManagerBase::WatchPads() {
-    CKInput* pInput = Input();
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     const int iPlayers = std::clamp(GetPlayerCount(), 0, kMaxPads);
     for (int iPlayer = 0; iPlayer < iPlayers; ++iPlayer) {
@@ -700,7 +700,7 @@ bool CKGameManagerBase::IsMediumGone() {
 
 namespace {
 bool IsMediumGoneCallback() {
-    CKGameManagerBase* pGame = dynamic_cast<CKGameManagerBase*>(CKYellowPages::GetGameManager());
+    CKGameManagerBase* pGame = CKGameManagerBase::Get();
     return pGame && pGame->IsMediumGone();
 }
 // The save device's first state test never answers true on this platform.
@@ -1156,7 +1156,7 @@ void CKGameManagerBase::RefreshEditedSettings(int) { ApplyEditedSettings(); }
 void CKGameManagerBase::ToggleVibration() {
     m_EditedSettings.m_bVibration = !m_EditedSettings.m_bVibration;
     ApplyEditedSettings();
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     if (m_EditedSettings.m_bVibration)
         pInput->StartTimedVibration(this, 0, 0, 1, 255, 0.25f);
@@ -1188,7 +1188,7 @@ bool CKGameManagerBase::StepAspect(bool a_bBackward) {
 }
 
 void CKGameManagerBase::CyclePad(uint8_t* a_pPadGuid, uint8_t* a_pOtherPadGuid, bool a_bBackward) {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return;
     pInput->EnumeratePads();
     const int32_t i32Pads = pInput->GetPadChoiceCount() - 1;

@@ -79,6 +79,8 @@ public:
 
     CKGameManagerBase();
     ~CKGameManagerBase() override;
+    // The game manager of the directory, or null.
+    static CKGameManagerBase* Get();
 
     // --- object slots
     int HandleMessage(uint16_t, void*) override { return 1; }

@@ -40,6 +40,8 @@
 
 K_REGISTER_CLASS(CKY6GameManager);
 
+CKY6GameManager* CKY6GameManager::Get() { return dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager()); }
+
 // The level record's event rows and default records have the profile's record layout.
 static_assert(CKY6GameManager::kEventCount == CKY6Player::kEventCount);
 static_assert(CKY6GameManager::kRankCount == CKY6Player::kRankCount);
@@ -482,13 +484,9 @@ uint8_t CKY6GameManager::MapMenuId(uint8_t a_ui8Menu) {
     return a_ui8Menu;
 }
 
-namespace {
-CKSrvInput* InputService() { return dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput()); }
-}  // namespace
-
 const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition(int a_iPlayer) {
     const int iPlayer = a_iPlayer > 1 ? 1 : std::max(a_iPlayer, 0);
-    CKSrvInput* pInput = InputService();
+    CKSrvInput* pInput = CKSrvInput::Get();
     auto* pRoot = pInput ? dynamic_cast<CKInputBlockPosition*>(pInput->GetRootBlock(static_cast<uint32_t>(iPlayer)))
                          : nullptr;
     if (pRoot) {
@@ -501,7 +499,7 @@ const CKCommonGameManager::SPointerPosition* CKY6GameManager::GetPointerPosition
 }
 
 void CKY6GameManager::UpdateInputRoots() {
-    CKSrvInput* pInput = InputService();
+    CKSrvInput* pInput = CKSrvInput::Get();
     if (!pInput) return;
     CKClock* pClock = CKYellowPages::GetClock();
     CKTimer* pTimer = pClock ? pClock->GetTimer() : nullptr;
@@ -800,7 +798,7 @@ void CKY6GameManager::AfterSave(int a_iResult) {
 
 namespace {
 bool IsSecondPadConnected() {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     return pInput && pInput->GetPadCount() > 1 && !CKInputPad::IsNullGuid(pInput->GetPadGuid(1));
 }
 }  // namespace

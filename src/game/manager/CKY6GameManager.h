@@ -134,6 +134,8 @@ public:
     };
 
     CKY6GameManager();
+    // The game manager of the directory, or null.
+    static CKY6GameManager* Get();
 
     // --- object slots
     void Release() override;

@@ -44,8 +44,6 @@ constexpr uint32_t kFlag2ResetClears = (1u << 21) | (0xFu << 24);
 // this many tries.
 constexpr int kFrontEndLoadAttempts = 8;
 
-CKInput* FlowInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-
 CSGMovable* SceneFrame(CKHeroInterface* a_pHero) {
     return a_pHero ? dynamic_cast<CSGMovable*>(a_pHero->GetSceneNode()) : nullptr;
 }
@@ -354,7 +352,7 @@ void CKY6GameManager::SwitchToCamera(CKObject* a_pCamera) {
 void CKY6GameManager::EnterFinale() {
     m_fFinaleTime = 0.0f;
     m_i32FinaleHandle = 0;
-    if (CKInput* pInput = FlowInput()) pInput->SetActionGroupEnabled(1, true);
+    if (CKInput* pInput = CKInput::Get()) pInput->SetActionGroupEnabled(1, true);
     CKHeroInterface* pHero = GetFinaleHero();
     if (pHero && pHero->GetHolder()) {
         CKObjectParam hero(pHero->GetHeroHook());
@@ -374,7 +372,7 @@ void CKY6GameManager::EnterFinale() {
         pHero->SetHoldOptionBit21(true);
         if (m_ui8FinaleVariant == 1) pHero->SetAnimationDrivenByHolder(true);
     }
-    if (auto* pSequences = dynamic_cast<CKObject*>(CKYellowPages::GetSrvSekensor()))
+    if (CKSrvSekensorInterface* pSequences = CKYellowPages::GetSrvSekensor())
         pSequences->HandleMessage(kMsgSequenceFinale, nullptr);
     auto* pMusic = dynamic_cast<CKMusicPlayList*>(m_pFinaleMusic);
     if (CKSrvMusic* pService = pMusic ? CKSrvMusic::GetCurrent() : nullptr) {
@@ -417,7 +415,7 @@ uint8_t CKY6GameManager::UpdateFinale() {
     const float fDelta = pTimer ? pTimer->GetDelta(0) : 0.0f;
     m_fFinaleTime += fDelta;
 
-    CKInput* pInput = FlowInput();
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(CKMenuBase::kActionMapName) : -1;
     const CKActionMap* pMenuMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
     if (pMenuMap && m_fFinaleTime > m_fFinaleSkipDelay)
@@ -535,7 +533,7 @@ void CKY6GameManager::ResetToInitial() {
         if (i32Level == 11) m_ui8HeroOfPlayer[1] = 8;
     }
     // Each player's root input block starts again from its first step.
-    if (auto* pInput = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput()))
+    if (auto* pInput = CKSrvInput::Get())
         for (uint32_t ui32Player = 0; ui32Player < 2; ++ui32Player)
             if (CKInputNode* pRoot = pInput->GetRootBlock(ui32Player)) pRoot->Start();
     if (m_pDemos) m_pDemos->Reset(m_pLevel);

@@ -1,7 +1,6 @@
 #include "game/menus/CKY6MenuLanguage.h"
 
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/CKInput.h"
 #include "game/manager/CKY6GameManager.h"
 #include "ui/pages/CKInterfaceButton.h"
@@ -17,7 +16,7 @@ uint8_t CKY6MenuLanguage::Update(int a_iMode, uint8_t) {
         case FRAME_UPDATE: {
             m_fIdleTime += FrameTime();
             if (m_fIdleTime > kIdleLimit && pGame) pGame->m_ui32Flags2 |= CKY6GameManager::FLAG2_START_SCREEN_DONE;
-            const CKInput* pInput = dynamic_cast<const CKInput*>(CKYellowPages::GetInput());
+            const CKInput* pInput = CKInput::Get();
             if (pInput && (pInput->GetActivityFlags() & kAnyDeviceActivity)) m_fIdleTime = 0.0f;
             break;
         }

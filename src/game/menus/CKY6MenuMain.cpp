@@ -1,7 +1,6 @@
 #include "game/menus/CKY6MenuMain.h"
 
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/CKInput.h"
 #include "devices/video/CKVideo.h"
 #include "game/manager/CKY6GameManager.h"
@@ -78,7 +77,7 @@ void CKY6MenuMain::OnButton(uint8_t a_ui8Index, uint8_t a_ui8State, int a_iPhase
                 // The page stays locked until the button's video is over.
                 StopBackgroundVideo();
                 m_ui32Flags |= FLAG_INPUT_LOCKED;
-                if (CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput())) pInput->ClearAllStates();
+                if (CKInput* pInput = CKInput::Get()) pInput->ClearAllStates();
             }
             break;
         case 7:

@@ -64,7 +64,7 @@ bool CKY6MenuPage::AskYesNo(CKObject* a_pText) {
 }
 
 uint8_t CKY6MenuPage::MenuCommandState(uint32_t a_ui32Command) {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMapName) : -1;
     const CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
     return pMap ? pMap->GetCommandState(a_ui32Command) : 0;

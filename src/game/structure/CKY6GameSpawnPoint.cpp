@@ -61,9 +61,8 @@ void CKY6GameSpawnPoint::ResetLevelPart() {
 
 CKObject* CKY6GameSpawnPoint::GetCameraTarget() const {
     if (m_pCameraTarget) return m_pCameraTarget;
-    CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
-    if (!pGame || !pGame->IsKindOf(CKGameManagerBase::kClassId)) return nullptr;
-    return static_cast<CKGameManagerBase*>(pGame)->GetCameraTarget();
+    CKGameManagerBase* pGame = CKGameManagerBase::Get();
+    return pGame ? pGame->GetCameraTarget() : nullptr;
 }
 
 const CKY6GameSpawnPoint::SHeroStart* CKY6GameSpawnPoint::GetHeroStart(uint32_t a_ui32Hero) {

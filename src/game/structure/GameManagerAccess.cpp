@@ -1,21 +1,13 @@
 #include "game/structure/GameManagerAccess.h"
 
-#include "core/objects/CKYellowPages.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6GameStructure.h"
 
 namespace y6game {
 
-namespace {
-CKY6GameManager* GameManager() {
-    CKGameManagerInterface* pManager = CKYellowPages::GetGameManager();
-    return pManager && pManager->IsKindOf(CKY6GameManager::kClassId) ? static_cast<CKY6GameManager*>(pManager) : nullptr;
-}
-}  // namespace
-
 SkillLimits GetSkillLimits() {
     SkillLimits limits;
-    if (const CKY6GameManager* pManager = GameManager()) {
+    if (const CKY6GameManager* pManager = CKY6GameManager::Get()) {
         limits.m_ui8MaxSkillA = pManager->m_ui8MaxSkillA;
         limits.m_ui8MaxSkillB = pManager->m_ui8MaxSkillB;
         limits.m_bEventMode = (pManager->m_ui32Flags2 & CKY6GameManager::FLAG2_CONTEST_MODE) != 0;
@@ -24,12 +16,12 @@ SkillLimits GetSkillLimits() {
 }
 
 CKY6Player* GetCurrentPlayer() {
-    const CKY6GameManager* pManager = GameManager();
+    const CKY6GameManager* pManager = CKY6GameManager::Get();
     return pManager ? pManager->m_pCurrentPlayer : nullptr;
 }
 
 void GetClusterRecord(int32_t* a_pi32Index, uint8_t* a_pui8Byte) {
-    const CKY6GameManager* pManager = GameManager();
+    const CKY6GameManager* pManager = CKY6GameManager::Get();
     CKGameStructure* pStructure = pManager ? pManager->m_pGameStructure : nullptr;
     if (!pStructure || !pStructure->IsKindOf(CKY6GameStructure::kClassId)) return;
     const auto* pGame = static_cast<const CKY6GameStructure*>(pStructure);

@@ -12,6 +12,8 @@
 
 K_REGISTER_CLASS(CKSrvAvoidance);
 
+CKSrvAvoidance* CKSrvAvoidance::Get() { return dynamic_cast<CKSrvAvoidance*>(CKYellowPages::GetSrvAvoidance()); }
+
 CKSrvAvoidance::CKSrvAvoidance() { m_i32Order = kOrder; }
 
 CKSrvAvoidance::~CKSrvAvoidance() {

@@ -14,6 +14,8 @@ public:
 
     CKSrvAvoidance();
     ~CKSrvAvoidance() override;
+    // The avoidance service of the directory, or null.
+    static CKSrvAvoidance* Get();
 
     void Release() override {}
     int Notify(int a_iCode) override;

@@ -211,9 +211,8 @@ void CKHkBasicBonus::DetachFromGround() {
     if (!(m_ui32Flags & kAttachedBit)) return;
     m_ui32Flags &= ~kAttachedBit;
     if (!m_pNode) return;
-    CKObject* pScene = CKYellowPages::GetCommonSectorScene();
-    if (pScene && pScene->IsKindOf(CSGBranch::kClassId)) {
-        static_cast<CSGBranch*>(pScene)->AddChildKeepWorld(m_pNode);
+    if (CSGBranch* pScene = CSGBranch::GetCommonSectorScene()) {
+        pScene->AddChildKeepWorld(m_pNode);
         return;
     }
     // No scene to go to: the node stands alone at its world position.
@@ -244,8 +243,7 @@ void CKHkBasicBonus::Hide() {
     if (!(m_ui32Flags & kAttachedBit)) return;
     m_ui32Flags &= ~kAttachedBit;
     if (m_pNode->m_pParent) m_pNode->m_pParent->RemoveChild(m_pNode);
-    CKObject* pScene = CKYellowPages::GetCommonSectorScene();
-    if (pScene && pScene->IsKindOf(CSGBranch::kClassId)) static_cast<CSGBranch*>(pScene)->AddChild(m_pNode);
+    if (CSGBranch* pScene = CSGBranch::GetCommonSectorScene()) pScene->AddChild(m_pNode);
 }
 
 void CKHkBasicBonus::ResetGroundContact() {

@@ -13,7 +13,6 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "gameplay/bonus/CKBonusData.h"
 #include "gameplay/CKHook.h"
@@ -323,14 +322,14 @@ CKObject* CKHkMovableCharacter::GetComponent(uint32_t a_ui32ClassId) {
 }
 
 void CKHkMovableCharacter::RegisterShadow() {
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     if (pShadows && m_pShadowNode && m_pNode)
         pShadows->AddCaster(static_cast<CKShadowCpnt*>(m_pShadowNode), m_pNode, &m_Shadow);
 }
 
 void CKHkMovableCharacter::RemoveShadow() {
     if (!m_Shadow.m_ui8Registered) return;
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     if (pShadows)
         pShadows->RemoveCaster(&m_Shadow, static_cast<CKShadowCpnt*>(m_pShadowNode));
     else
@@ -609,7 +608,7 @@ void CKHkMovableCharacter::UpdateFade(float a_fDt) {
 }
 
 void CKHkMovableCharacter::DropBonus() {
-    auto* pBonus = dynamic_cast<CKSrvBonusBase*>(CKYellowPages::GetSrvBonus());
+    auto* pBonus = CKSrvBonusBase::Get();
     if (pBonus && m_pBonusData) {
         const float h = Random() * kFullTurn;
         const CVector3 direction = {-std::sin(h), 0.0f, std::cos(h)};

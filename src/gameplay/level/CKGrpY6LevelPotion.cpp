@@ -694,14 +694,14 @@ void CKGrpY6LevelPotion::PlaceGlows() {
 }
 
 void CKGrpY6LevelPotion::StartVibration() {
-    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    auto* pInput = CKInput::Get();
     if (!pInput || !m_pVibration) return;
     m_pVibration->m_pOwner = this;
     pInput->StartVibration(m_pVibration);
 }
 
 void CKGrpY6LevelPotion::StopVibration() {
-    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    auto* pInput = CKInput::Get();
     if (pInput && m_pVibration) pInput->StopVibration(this, m_pVibration->m_ui8Key);
 }
 

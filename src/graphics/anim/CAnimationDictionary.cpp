@@ -5,7 +5,6 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationManager.h"
 
 K_REGISTER_CLASS(CAnimationDictionary);
@@ -70,9 +69,7 @@ int CAnimationDictionary::Load(CKStream* a_pStream, int) {
 
 int CAnimationDictionary::AfterLoad(int a_iKind) {
     if (a_iKind != 0 || !m_pui32Handles) return 1;
-    CKObject* pObject = CKYellowPages::GetAnimationManager();
-    const CAnimationManager* pManager =
-        pObject && pObject->IsKindOf(CAnimationManager::kClassId) ? static_cast<CAnimationManager*>(pObject) : nullptr;
+    const CAnimationManager* pManager = CAnimationManager::Get();
     uint32_t ui32Unnamed = 0, ui32First = 0;
     for (uint32_t i = 0; i < GetEntryCount(); ++i) {
         const uint32_t ui32Handle = m_pui32Handles[i];

@@ -13,6 +13,10 @@
 
 K_REGISTER_CLASS(CAnimationManager);
 
+CAnimationManager* CAnimationManager::Get() {
+    return dynamic_cast<CAnimationManager*>(CKYellowPages::GetAnimationManager());
+}
+
 namespace {
 constexpr const char* kManagerRecord = "animation manager";
 }

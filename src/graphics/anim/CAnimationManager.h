@@ -22,6 +22,8 @@ public:
 
     CAnimationManager();
     ~CAnimationManager() override;
+    // The animation manager of the directory, or null.
+    static CAnimationManager* Get();
 
     void Release() override;
     // Registers with the saving manager whatever the code.

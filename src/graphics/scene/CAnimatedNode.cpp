@@ -8,7 +8,6 @@
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "formats/BinStream.h"
 #include "formats/scene/FrameListStream.h"
@@ -253,10 +252,7 @@ int CAnimatedNode::AfterLoad(int a_iKind) {
     }
     if (GetMode() == MODE_PLAYER) m_Player.AfterLoad(a_iKind);
     if (m_ui32Flags & kFlagStoredAnimation) {
-        CKObject* pObject = CKYellowPages::GetAnimationManager();
-        const CAnimationManager* pManager = pObject && pObject->IsKindOf(CAnimationManager::kClassId)
-                                                ? static_cast<CAnimationManager*>(pObject)
-                                                : nullptr;
+        const CAnimationManager* pManager = CAnimationManager::Get();
         m_pAnimation = pManager ? pManager->Resolve(m_ui32AnimationId) : nullptr;
         if (CKAnmKeyFrameController* pKeyFrame = GetKeyFrameController()) pKeyFrame->SetAnimation(m_pAnimation, 0.0f);
     }

@@ -4,12 +4,17 @@
 #include "core/io/CKStreamRefs.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKClassRegistry.h"
+#include "core/objects/CKYellowPages.h"
 #include "graphics/scene/SceneLoadErrors.h"
 #include "platform/kit/scene/KitScene.h"
 
 K_REGISTER_CLASS(CSGBranch);
 
 CSGBranch::CSGBranch() : m_pFirstChild(nullptr) {}
+
+CSGBranch* CSGBranch::GetCommonSectorScene() {
+    return dynamic_cast<CSGBranch*>(CKYellowPages::GetCommonSectorScene());
+}
 
 void CSGBranch::Release() {
     m_pFirstChild = nullptr;

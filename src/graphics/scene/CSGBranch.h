@@ -10,6 +10,8 @@ public:
     static constexpr uint32_t kMaxChildren = 0x10000;
 
     CSGBranch();
+    // The directory's common sector scene, or null.
+    static CSGBranch* GetCommonSectorScene();
     void Release() override;
     int Save(CKStream* a_pStream, int a_iKind) override;
     int Load(CKStream* a_pStream, int a_iKind) override;

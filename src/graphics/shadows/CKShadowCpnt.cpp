@@ -6,7 +6,6 @@
 #include "core/io/CKStream.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/shadows/CKSrvShadow.h"
 
 K_REGISTER_CLASS(CKShadowCpnt);
@@ -48,7 +47,7 @@ int CKShadowCpnt::Load(CKStream* a_pStream, int a_iKind) {
     if (ui8Class > 1) return RefuseRecord(a_pStream, "CKShadowCpnt", "priority class %u is neither 0 nor 1", ui8Class);
     // A service loaded before its casters knows its cells; one loaded later checks at
     // registration.
-    CKSrvShadow* pService = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    CKSrvShadow* pService = CKSrvShadow::Get();
     if (pService && pService->IsLoaded() && ui8Cell >= pService->GetCellCount())
         return RefuseRecord(a_pStream, "CKShadowCpnt", "texture cell %u is past the %u cells of the shadow texture",
                             ui8Cell, pService->GetCellCount());

@@ -25,6 +25,8 @@
 
 K_REGISTER_CLASS(CKSrvShadow);
 
+CKSrvShadow* CKSrvShadow::Get() { return dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow()); }
+
 namespace {
 constexpr const char* kSrvShadowRecord = "CKSrvShadow";
 // Quads per immediate-mode batch (4 vertices each, at most 65535 vertices).
@@ -400,7 +402,7 @@ void CKSrvShadow::Update(CKTimer* a_pFrame) {
 }
 
 void CKSrvShadow::DrawShadows(KitCamera* a_pCamera) {
-    if (CKSrvShadow* pService = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow())) pService->Draw(a_pCamera);
+    if (CKSrvShadow* pService = CKSrvShadow::Get()) pService->Draw(a_pCamera);
 }
 
 void CKSrvShadow::Draw(KitCamera* a_pCamera) {

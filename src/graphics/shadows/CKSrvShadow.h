@@ -47,6 +47,8 @@ public:
 
     CKSrvShadow();
     ~CKSrvShadow() override;
+    // The shadow service of the directory, or null.
+    static CKSrvShadow* Get();
 
     // Bounds of the counts a level file may ask for.
     static constexpr uint32_t kMaxInstances = 1024;

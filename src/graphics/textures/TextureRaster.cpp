@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "core/objects/CKYellowPages.h"
 #include "graphics/CKGraphic.h"
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitRasterImage.h"
@@ -46,7 +45,7 @@ bool FormatHasAlpha(uint32_t a_ui32Format) {
 
 uint32_t GetTextureCaps() {
     // The directory's graphics manager may be a stand-in that keeps no flags.
-    auto* pGraphic = dynamic_cast<CKGraphic*>(CKYellowPages::GetGraphic());
+    auto* pGraphic = CKGraphic::Get();
     return pGraphic ? pGraphic->GetCapsFlags() : 0;
 }
 

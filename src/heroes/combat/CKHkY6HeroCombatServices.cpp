@@ -118,7 +118,7 @@ void CKHkY6Hero::DetachHeldEnemyNode() {
     auto* pHook = dynamic_cast<CKHookRoot*>(m_pCurrentTarget);
     CNode* pNode = pHook ? pHook->m_pNode : nullptr;
     if (!TestCombatFlag(COMBAT_ENEMY_HELD) || !pNode || !m_pNode || !HangsBelow(pNode, m_pNode)) return;
-    if (auto* pScene = dynamic_cast<CSGBranch*>(CKYellowPages::GetCommonSectorScene()))
+    if (auto* pScene = CSGBranch::GetCommonSectorScene())
         pScene->AddChildKeepWorld(pNode);
     else
         pNode->m_pParent->RemoveChild(pNode);

@@ -77,8 +77,6 @@ bool Passes(float a_fBefore, float a_fNow, uint8_t a_ui8Point) {
     return a_fBefore <= fPoint && fPoint < a_fNow;
 }
 
-CKSrvShadow* ShadowService() { return dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow()); }
-
 }  // namespace hero_cues
 
 // ---------------------------------------------------------------- the cue pass
@@ -359,7 +357,7 @@ void CKHkY6HeroBase::UpdateGauge(CKTimer* a_pFrame) {
 
 void CKHkY6HeroBase::SetShadowCaster(bool a_bOn) {
     using namespace ::hero_cues;
-    CKSrvShadow* pShadows = ShadowService();
+    CKSrvShadow* pShadows = CKSrvShadow::Get();
     auto* pComponent = dynamic_cast<CKShadowCpnt*>(m_pShadowObject);
     if (a_bOn) {
         if (m_ShadowRecord.m_ui8Registered || m_ui8NoShadow || !pShadows || !pComponent || !m_pNode) return;

@@ -368,7 +368,7 @@ void CKHkY6Hero::UpdateSpecificStep5(CKTimer* a_pFrame) {
 
 void CKHkY6Hero::ShowShadows(bool a_bOn) {
     using namespace ::hero_effects;
-    auto* pShadows = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pShadows = CKSrvShadow::Get();
     const uint8_t ui8Spots = m_pGroup && m_ppHotSpots ? m_pGroup->GetAttachNodeCount(m_ui8HeroIndex) : 0;
     for (uint32_t i = 0; i < kShadowPointCount; ++i) {
         CKHeroShadowPoint& point = m_aShadowPoints[i];

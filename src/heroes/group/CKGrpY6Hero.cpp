@@ -227,7 +227,7 @@ void CKGrpY6Hero::PlaceFromState() {
     m_fLastShotTime = kUnsetTime;
     m_pShooter = nullptr;
     m_i8ShotIndex = -1;
-    CKSrvInput* pInput = CKInputNode::GetService();
+    CKSrvInput* pInput = CKSrvInput::Get();
     m_pInputBlockA = pInput ? pInput->GetRootBlock(kInputBlockA) : nullptr;
     m_pInputBlockB = pInput ? pInput->GetRootBlock(kInputBlockB) : nullptr;
     if (m_pInputBlockA) m_pInputBlockA->Enable();

@@ -27,7 +27,7 @@ const uint8_t kClaimValues[3] = {0, 1, 2};
 }  // namespace
 
 CKSoundListener* GroupSoundListener() {
-    auto* pSound = dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager());
+    auto* pSound = CKSoundManager::Get();
     return pSound && pSound->m_pInstances ? pSound->m_pInstances->GetListener() : nullptr;
 }
 

@@ -19,8 +19,6 @@ constexpr float kScoreFactor = 0.33f;
 // The ring's query mover: kind 1, blocked cells count (the full cell mask).
 constexpr uint32_t kQueryFlags = 1u | CKPFMover::kHonourBlocked;
 
-CKSrvPathFinding* PathFinding() { return dynamic_cast<CKSrvPathFinding*>(GetSrvPathFindingInterface()); }
-
 bool SpotBefore(const CKFormationSpot& a_A, const CKFormationSpot& a_B) {
     if ((a_A.m_ui8Unavailable != 0) != (a_B.m_ui8Unavailable != 0)) return a_A.m_ui8Unavailable == 0;
     return a_A.m_fScore < a_B.m_fScore;
@@ -109,7 +107,7 @@ void CKGrpY6Hero::UpdateFormation() {
     const float fBaseAngle = back.GetAngleAroundY();
     const float fHalfCone = 0.5f * m_ui16FormationAngle * (kPi / 180.0f);
 
-    CKSrvPathFinding* pService = PathFinding();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     for (CKHkY6Hero* const* ppLeader = GetLeaders(); ppLeader && *ppLeader; ++ppLeader) {
         CKHkY6Hero* pLeader = *ppLeader;
         CKFormationSpot* pSpots = GetFormationSpots(pLeader->m_ui8Controller);

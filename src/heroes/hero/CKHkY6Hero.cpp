@@ -312,7 +312,7 @@ void CKHkY6Hero::UseObject() {
 }
 
 CKInputBlock* CKHkY6Hero::GetInputRoot(uint32_t a_ui32Index) {
-    CKSrvInput* pInput = CKInputNode::GetService();
+    CKSrvInput* pInput = CKSrvInput::Get();
     CKInputNode* pNode = pInput ? pInput->GetRootBlock(a_ui32Index) : nullptr;
     return pNode && pNode->IsKindOf(CKInputBlock::kClassId) ? static_cast<CKInputBlock*>(pNode) : nullptr;
 }

@@ -106,12 +106,10 @@ bool CKHkY6Hero::CastLedgeCylinder(const CVector3& a_Start, const CVector3& a_Ve
     CVector3 end = a_Start + a_Vector;
     CVector3 normal{0.0f, 0.0f, 0.0f};
     int iCode = 0;
-    CKSrvCollisionInterface* pService = GetSrvCollisionInterface();
-    if (pService && pService->IsKindOf(CKSrvCollision::kClassId)) {
+    if (CKSrvCollision* pService = CKSrvCollision::Get()) {
         const CKRaySegment segment{a_Start, a_Vector};
         CKMoveResult result{};
-        iCode = static_cast<CKSrvCollision*>(pService)->MoveCylinder(&segment, fRadius, m_fHeight, &result, nullptr,
-                                                                     nullptr, 1);
+        iCode = pService->MoveCylinder(&segment, fRadius, m_fHeight, &result, nullptr, nullptr, 1);
         if (iCode) {
             end = end + result.m_Correction;
             normal = result.m_Normal;

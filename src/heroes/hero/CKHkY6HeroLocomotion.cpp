@@ -48,8 +48,6 @@ constexpr uint32_t kConfigLedgeClimb = 20;
 constexpr uint8_t kGroundNoLanding = 0x08;
 constexpr uint8_t kWallStepSurfaces = (1u << 2) | (1u << 4) | (1u << 7);
 
-CKSrvCollision* Collision() { return dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision()); }
-
 CKSrvCameraInterface* Camera() { return GetSrvCameraInterface(); }
 
 bool IsSectorActive(uint8_t a_ui8Sector) {
@@ -258,7 +256,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
                              CKGroundObject** a_ppSwitchedOff) {
     CVector3& p = *a_pPosition;
     const CKCollisionFilter filter{m_fProbeRadius, m_fProbeHeight, m_ui32ProbeInclude, m_ui32ProbeExclude};
-    if (CKSrvCollision* pCollision = loco_move::Collision())
+    if (CKSrvCollision* pCollision = CKSrvCollision::Get())
         pCollision->FindGround(&filter, &m_GroundContact1, &p, 1);
     else
         m_GroundContact1.Reset();
@@ -315,7 +313,7 @@ bool CKHkY6Hero::ProbeGround(CKTimer* a_pFrame, CVector3* a_pPosition, const CVe
             ray.m_Delta = m_aPushOuts[0] + (p - a_Fallback);
             ray.m_Delta.y = 0.0f;
             CKWallHit hit{};
-            CKSrvCollision* pCollision = loco_move::Collision();
+            CKSrvCollision* pCollision = CKSrvCollision::Get();
             const bool bWall = pCollision && (ray.m_Delta.x != 0.0f || ray.m_Delta.z != 0.0f) &&
                                pCollision->RayCastWalls(&ray, fRadius, &hit, 0, nullptr, 1);
             const bool bGrab = m_aui8ConfigFlags[loco_move::kConfigLedgeGrab] && !TestFlag(MOTION, 24);
@@ -410,7 +408,8 @@ void CKHkY6Hero::ResetGroundContacts() {
                                       &m_aPathGroundContacts[1]})
         pContact->Reset();
     const CKCollisionFilter filter{m_fProbeRadius, m_fProbeHeight, m_ui32ProbeInclude, m_ui32ProbeExclude};
-    if (CKSrvCollision* pCollision = loco_move::Collision()) pCollision->FindGround(&filter, &m_GroundContact1, &m_Position, 1);
+    if (CKSrvCollision* pCollision = CKSrvCollision::Get())
+        pCollision->FindGround(&filter, &m_GroundContact1, &m_Position, 1);
     m_GroundContact2 = m_GroundContact1;
 }
 
@@ -425,7 +424,7 @@ void CKHkY6Hero::SweepWalls(CVector3* a_pDisplacement, CVector3* a_pTarget, cons
     segment.m_Delta = a_bCarryZero ? *a_pDisplacement : *a_pDisplacement - a_Carry;
     const uint32_t aui32Masks[2] = {m_ui32ProbeInclude, m_ui32ProbeExclude};
     CKMoveResult result{}, nearest{};
-    CKSrvCollision* pCollision = loco_move::Collision();
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     const int iCode = pCollision ? pCollision->MoveCylinder(&segment, m_Tuning.Float(CKHeroTuning::WALL_RADIUS),
                                                             m_fHeight - fStep + m_fWallSweepLift, &result,
                                                             &nearest, aui32Masks, 1)
@@ -500,7 +499,7 @@ void CKHkY6Hero::TryJump(CKTimer* a_pFrame, bool a_bForced) {
                                        m_ui32ProbeInclude, m_ui32ProbeExclude};
         const CVector3 point{m_Position.x, m_Position.y + m_Tuning.Float(CKHeroTuning::JUMP_PROBE_HEIGHT),
                              m_Position.z};
-        if (CKSrvCollision* pCollision = loco_move::Collision()) pCollision->FindGround(&filter, &above, &point, 1);
+        if (CKSrvCollision* pCollision = CKSrvCollision::Get()) pCollision->FindGround(&filter, &above, &point, 1);
         if (above.m_pGround != m_GroundContact1.m_pGround) return;
     }
     uint8_t j;

@@ -8,7 +8,6 @@
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
 #include "collision/service/CKSrvCollision.h"
 #include "core/math/CMatrix.h"
-#include "core/objects/CKYellowPages.h"
 #include "gameplay/GroundHelpers.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/CSGBranch.h"
@@ -27,9 +26,6 @@ constexpr uint8_t kGroundHasSurface = 1u << 1;
 // Transition flag bits: taken from a list of crossings, and open.
 constexpr uint32_t kTransitionUsesList = 1u << 0;
 constexpr uint32_t kTransitionOpen = 1u << 2;
-
-CKSrvPathFinding* PathFinding() { return dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding()); }
-
 
 }  // namespace hero_placement
 
@@ -132,7 +128,7 @@ void CKHkY6Hero::TakeLeadNow() {
 }
 
 void CKHkY6Hero::MoveNodeToCommonScene() {
-    auto* pScene = dynamic_cast<CSGBranch*>(CKYellowPages::GetCommonSectorScene());
+    auto* pScene = CSGBranch::GetCommonSectorScene();
     if (!m_pNode || !pScene || m_pNode->m_pParent == pScene) return;
     if (m_pNode->m_pParent) m_pNode->m_pParent->RemoveChild(m_pNode);
     pScene->AddChild(m_pNode);
@@ -181,7 +177,7 @@ uint16_t CKHkY6Hero::GetForbiddenGroundMask() const {
 
 void CKHkY6Hero::FindPathGroundPoint(const CKPFPosition& a_Point, CVector3* a_pOut) {
     float fTop = a_Point.m_Point.y;
-    if (CKSrvPathFinding* pService = hero_placement::PathFinding()) pService->GetNodeMaxHeight(a_Point.m_i16Node, &fTop);
+    if (CKSrvPathFinding* pService = CKSrvPathFinding::Get()) pService->GetNodeMaxHeight(a_Point.m_i16Node, &fTop);
     const CVector3 probe{a_Point.m_Point.x, fTop, a_Point.m_Point.z};
     // A probe of no size: only ground under the point answers.
     const CKCollisionFilter filter{0.0f, 0.0f, m_ui32ProbeInclude, m_ui32ProbeExclude};
@@ -192,7 +188,7 @@ void CKHkY6Hero::FindPathGroundPoint(const CKPFPosition& a_Point, CVector3* a_pO
 }
 
 bool CKHkY6Hero::IsWalkableAt(CKPFPosition* a_pPosition, const CKPFMover* a_pMover, bool a_bSameNodeOnly) {
-    CKSrvPathFinding* pService = hero_placement::PathFinding();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (!pService) return false;
     const int16_t i16Before = a_pPosition->m_i16Node;
     if (!pService->Locate(a_pPosition)) return false;
@@ -221,7 +217,7 @@ bool CKHkY6Hero::CheckGroundAt(CKGroundContact* a_pQuery, CKPFPosition* a_pPosit
 
 bool CKHkY6Hero::IsTransitionPassable(int16_t a_i16From, int16_t a_i16To) {
     if (a_i16From == -1 || a_i16To == -1 || a_i16From == a_i16To) return false;
-    CKSrvPathFinding* pService = hero_placement::PathFinding();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     const CKPFGraphTransition* pTransition = pService ? pService->GetTransition(a_i16From, a_i16To) : nullptr;
     return pTransition && !(pTransition->m_ui32Flags & hero_placement::kTransitionUsesList) &&
            pTransition->IsPassable(&m_PathClient) && (pTransition->m_ui32Flags & hero_placement::kTransitionOpen);
@@ -257,7 +253,7 @@ void CKHkY6Hero::SnapToWaypoint(CKTimer* a_pFrame, bool a_bForce) {
 bool CKHkY6Hero::NavigationClamp(CKTimer* a_pFrame, CVector3* a_pDisplacement, CVector3* a_pProposed) {
     using hero_placement::kCosBackward;
     SetFlag(HOLD, 7, false);
-    CKSrvPathFinding* pService = hero_placement::PathFinding();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     const bool bSelfLed = IsSelfLed();
     const bool bFree = !pService || TestFlag(MOTION, 31) || TestFlag(EXTRA, 10) ||
                        (bSelfLed && !TestFlag(EXTRA, 23) && !TestFlag(HOLD, 29)) ||

@@ -3,7 +3,6 @@
 // a holder that steers the hero.
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "core/math/CMatrix.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/hero/CKHkY6Hero.h"
@@ -20,7 +19,7 @@ constexpr float kCatchUpArrived = 0.1f;
 
 // Whether a route leads from the path request's start to its goal for the client.
 bool HeroPathExists(CKPathFindingCpnt& a_Request, const CKPFMover& a_Client) {
-    auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pService = CKSrvPathFinding::Get();
     return pService && pService->FindPath(&a_Request.m_Current, &a_Request.m_Target, &a_Client, nullptr);
 }
 

@@ -366,8 +366,6 @@ CKWeatherCenterInterface* TwisterWeather() {
     return pManagers ? dynamic_cast<CKWeatherCenterInterface*>(pManagers->FindWeatherCenter()) : nullptr;
 }
 
-CKInput* TwisterInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-
 // Hangs the node under the parent unless it is there already; a node above the parent
 // (which would close a loop) stays where it is.
 void HangUnder(CSGBranch* a_pParent, CSGLeaf* a_pNode) {
@@ -404,7 +402,7 @@ void CKY6HeroTwisterCpnt::Start() {
     PlaySound(SOUND_START, false, 1.0f, false);
     if (CKWeatherCenterInterface* pWeather = TwisterWeather())
         pWeather->PushPreset(m_ui8WeatherPreset, kWeatherPushBlend, this);
-    if (CKInput* pInput = TwisterInput(); pInput && m_pVibration) {
+    if (CKInput* pInput = CKInput::Get(); pInput && m_pVibration) {
         m_pVibration->m_pOwner = this;
         pInput->StartVibration(m_pVibration);
     }
@@ -503,7 +501,7 @@ void CKY6HeroTwisterCpnt::Stop() {
     m_pTimeNode = nullptr;
     if (CKWeatherCenterInterface* pWeather = TwisterWeather())
         pWeather->PopPreset(m_ui8WeatherPreset, kWeatherPopBlend, this);
-    if (CKInput* pInput = TwisterInput(); pInput && m_pVibration) pInput->StopVibration(this, m_pVibration->m_ui8Key);
+    if (CKInput* pInput = CKInput::Get(); pInput && m_pVibration) pInput->StopVibration(this, m_pVibration->m_ui8Key);
 }
 
 void CKY6HeroTwisterCpnt::ReleaseArc() {

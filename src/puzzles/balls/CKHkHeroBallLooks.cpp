@@ -5,7 +5,6 @@
 
 #include "core/math/CMatrix.h"
 #include "core/math/MathConstants.h"
-#include "core/objects/CKYellowPages.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "effects/scene/CTrailNodeFx.h"
 #include "graphics/scene/CNode.h"
@@ -13,16 +12,6 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "platform/kit/particles/KitParticle.h"
 #include "puzzles/balls/CKHkHeroBall.h"
-
-namespace {
-
-
-CKSrvShadow* BallShadows() {
-    CKService* pService = CKYellowPages::GetSrvShadow();
-    return pService && pService->IsKindOf(CKSrvShadow::kClassId) ? static_cast<CKSrvShadow*>(pService) : nullptr;
-}
-
-}  // namespace
 
 void CKHkHeroBall::UpdateTransform(bool a_bForce) {
     if (m_pNode) {
@@ -115,7 +104,7 @@ void CKHkHeroBall::UpdateTrail() {
 
 void CKHkHeroBall::AddShadow() {
     if (m_bShadowAdded || !m_pShadow || !m_pNode) return;
-    CKSrvShadow* pShadows = BallShadows();
+    CKSrvShadow* pShadows = CKSrvShadow::Get();
     if (!pShadows) return;
     pShadows->AddCaster(m_pShadow, m_pNode, &m_oShadowCaster);
     m_bShadowAdded = 1;
@@ -123,6 +112,6 @@ void CKHkHeroBall::AddShadow() {
 
 void CKHkHeroBall::RemoveShadow() {
     if (!m_bShadowAdded) return;
-    if (CKSrvShadow* pShadows = BallShadows()) pShadows->RemoveCaster(&m_oShadowCaster, m_pShadow);
+    if (CKSrvShadow* pShadows = CKSrvShadow::Get()) pShadows->RemoveCaster(&m_oShadowCaster, m_pShadow);
     m_bShadowAdded = 0;
 }

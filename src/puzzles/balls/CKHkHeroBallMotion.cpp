@@ -117,7 +117,7 @@ void CKHkHeroBall::StepPhysics(CKTimer* a_pFrame) {
     }
     if (HasFlag(FLAG_KICK_READY)) {
         if (!m_pInputBlock && m_pContactHero) {
-            CKSrvInput* pInput = CKInputNode::GetService();
+            CKSrvInput* pInput = CKSrvInput::Get();
             const uint32_t ui32Root = m_pContactHero->GetControllerIndex() == 0 ? kInputRootFirst : kInputRootSecond;
             m_pInputBlock = pInput ? pInput->GetRootBlock(ui32Root) : nullptr;
             if (m_pInputBlock) m_pInputBlock->Start();

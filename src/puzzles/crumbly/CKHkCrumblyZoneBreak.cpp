@@ -6,7 +6,6 @@
 #include "collision/grounds/CCollisionObject.h"
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "core/math/CAxisAlignedBox.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
@@ -249,7 +248,7 @@ void CKHkCrumblyZone::Crumble(const CVector3* a_pPosition, bool a_bPropagated) {
         EmitDust(ui32Mode, m_pCrumbleParticles, m_i32CrumbleEmitter, origin,
                  DustVector(world, origin, a_pPosition, m_pCrumbleParticles));
     if (m_pBonusConfig)
-        if (auto* pBonus = dynamic_cast<CKSrvBonusBase*>(CKYellowPages::GetSrvBonus()))
+        if (auto* pBonus = CKSrvBonusBase::Get())
             pBonus->DistributeBonus(m_pBonusConfig, &world.m_Pos, &world.m_At, &world.m_Pos);
     if (HasFlag(kCrumbleSound) && !a_bPropagated) PlaySound(SOUND_CRUMBLE, &world.m_Pos);
     StopSound(SOUND_LOOP);
@@ -310,7 +309,7 @@ void CKHkCrumblyZone::SpreadToLinks(void (CKHkCrumblyZone::*a_pfnOperation)()) {
 // ---------------------------------------------------------------- navigation
 
 void CKHkCrumblyZone::MarkSet(bool a_bIntact, bool a_bBlocked) {
-    auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pService = CKSrvPathFinding::Get();
     if (!pService) return;
     // A set without its ground stands in for by the other set.
     if (a_bIntact ? !m_pIntactGround : !m_pCrumbledGround) a_bIntact = !a_bIntact;

@@ -11,7 +11,6 @@
 #include "core/loading/RecordErrors.h"
 #include "core/math/CMatrix.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "puzzles/light/CKLightMecaCpnt.h"
@@ -168,7 +167,7 @@ bool CKHkLightBase::BeamOrigin(CVector3* a_pOrigin, CVector3* a_pUp) const {
 
 bool LightSegmentBlocked(const CVector3& a_From, const CVector3& a_Delta, CCollisionHit* a_pHit, float* a_pfFraction,
                          bool* a_pbWall) {
-    auto* pCollision = dynamic_cast<CKSrvCollision*>(CKYellowPages::GetSrvCollision());
+    auto* pCollision = CKSrvCollision::Get();
     *a_pfFraction = 1.0f;
     if (a_pbWall) *a_pbWall = false;
     if (!pCollision) return false;

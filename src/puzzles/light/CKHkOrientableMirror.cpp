@@ -9,7 +9,6 @@
 #include "core/memory/CKMemoryManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKQueryBinding.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "devices/sound/CKSound.h"
 #include "devices/sound/CKSoundDictionaryID.h"
@@ -491,7 +490,7 @@ void CKHkOrientableMirror::ReleaseUser() {
         CVector3 at;
         if (pNode && m_pCrankSpot && m_pCrankSpot->GetWorldPosition(&at)) {
             if (pNode->m_pParent) pNode->m_pParent->RemoveChild(pNode);
-            if (auto* pScene = dynamic_cast<CSGBranch*>(CKYellowPages::GetCommonSectorScene())) pScene->AddChild(pNode);
+            if (auto* pScene = CSGBranch::GetCommonSectorScene()) pScene->AddChild(pNode);
             MatrixSetPos(pNode->GetModellingMatrix(), &at);
             pNode->MarkChanged();
         }

@@ -674,7 +674,7 @@ void CKHkPushObstacle::SetVolumeActive(CKObject* a_pVolume, bool a_bOn) {
 }
 
 void CKHkPushObstacle::StartVibration() {
-    auto* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    auto* pInput = CKInput::Get();
     if (!pInput || !m_pVibration) return;
     m_pVibration->m_pOwner = this;
     if (m_pVibration->m_fDuration < 0.0f) m_pVibration->m_fDuration = 0.0f;

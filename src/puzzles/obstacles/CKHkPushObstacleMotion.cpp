@@ -109,7 +109,7 @@ int32_t CKHkPushObstacle::ProbeGround(const CVector3& a_Point) {
 }
 
 void CKHkPushObstacle::BlockFootprint(bool a_bOn) {
-    CKSrvPathFinding* pPaths = GetPathFindingService();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (!pPaths || m_oCell.m_i16Node == -1) return;
     const CVector3 cell = m_oCell.m_Point;
     const float fHalfX = 0.5f * m_ui8SizeX - 0.5f * kCell, fHalfZ = 0.5f * m_ui8SizeZ - 0.5f * kCell;
@@ -132,7 +132,7 @@ void CKHkPushObstacle::ClearHandleCells() {
 }
 
 void CKHkPushObstacle::BlockSunkFootprint() {
-    CKSrvPathFinding* pPaths = GetPathFindingService();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (!pPaths) return;
     const bool abWas[3] = {m_pMainCollision && m_pMainCollision->IsEnabled(),
                            m_pSettledCollision && m_pSettledCollision->IsEnabled(),
@@ -212,7 +212,7 @@ bool CKHkPushObstacle::IsTargetFree() {
     if (!GetPushAxes(&direction, &across, &fAlong, &fAcross)) return false;
     CVector3 aSamples[256];
     const uint32_t n = RowSamples(GetCellPosition(), direction, across, fAlong, fAcross, aSamples, 256);
-    CKSrvPathFinding* pPaths = GetPathFindingService();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     CKGrpY6Hero* pHeroes = GetPuzzleHeroGroup();
     CKGameManagerInterface* pGame = CKYellowPages::GetGameManager();
     auto* pEnemies = pGame ? dynamic_cast<CKEnemyGroupInterface*>(pGame->GetEnemyGroup()) : nullptr;
@@ -266,7 +266,7 @@ bool CKHkPushObstacle::IsHeroCrushedByStep(CKHkY6Hero* a_pHero) {
         // Caught in the row: crushed when there is nowhere to be pushed to.
         CVector3 beyond = s;
         Vector3AddScaledInPlace(&beyond, &direction, kCell);
-        CKSrvPathFinding* pPaths = GetPathFindingService();
+        CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
         CKPFPosition position;
         position.Set(&beyond, -1);
         if (!pPaths || !pPaths->Locate(&position) || !pPaths->IsInsideNode(&position)) return true;

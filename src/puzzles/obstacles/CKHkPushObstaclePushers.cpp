@@ -54,7 +54,7 @@ constexpr float kPushersPi = 3.14159265358979f;
 
 // The point is on the grid, inside its node and open to the hero.
 bool IsHandleReachable(const CVector3& a_Point, CKHkY6Hero* a_pHero) {
-    CKSrvPathFinding* pPaths = GetPathFindingService();
+    CKSrvPathFinding* pPaths = CKSrvPathFinding::Get();
     if (!pPaths) return false;
     CKPFPosition position;
     position.Set(&a_Point, -1);

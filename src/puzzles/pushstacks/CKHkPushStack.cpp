@@ -80,11 +80,6 @@ bool PushStackMovingPosZ(CKObject* a_pObject, uint32_t) { return PushStackMoving
 bool PushStackMovingNegZ(CKObject* a_pObject, uint32_t) { return PushStackMovingAlong(a_pObject, CVector3::NegZAxis); }
 bool PushStackHasStepBlock(CKObject* a_pObject, uint32_t) { return AsPushStack(a_pObject)->m_pStepBlock != nullptr; }
 
-CKSrvShadow* PushStackShadows() {
-    CKService* pService = CKYellowPages::GetSrvShadow();
-    return pService && pService->IsKindOf(CKSrvShadow::kClassId) ? static_cast<CKSrvShadow*>(pService) : nullptr;
-}
-
 CKSound* PushStackSound(CKSoundDictionaryID* a_pList, uint32_t a_ui32Index) {
     return a_pList && a_pList->m_ppSounds && a_ui32Index < a_pList->m_ui32Count ? a_pList->m_ppSounds[a_ui32Index]
                                                                                 : nullptr;
@@ -535,9 +530,7 @@ void CKHkPushStack::OnActivate() {
     m_oShadow.m_Position = m_vSavedPosition;
     m_oShadow.m_Normal = CVector3::YAxis;
     m_vLastPosition = m_vSavedPosition;
-    CKService* pService = CKYellowPages::GetSrvInput();
-    CKSrvInput* pInput = pService && pService->IsKindOf(CKSrvInput::kClassId) ? static_cast<CKSrvInput*>(pService)
-                                                                               : nullptr;
+    CKSrvInput* pInput = CKSrvInput::Get();
     for (uint32_t i = 0; i < 2; ++i) {
         m_pPlayerInput[i] = pInput ? pInput->GetRootBlock(kPushStackInputRoots[i]) : nullptr;
         // Stopped is the blocks' starting state.
@@ -662,13 +655,13 @@ void CKHkPushStack::UpdateAfterStates(CKTimer* a_pFrame) {
 }
 
 void CKHkPushStack::RegisterShadow() {
-    CKSrvShadow* pShadows = PushStackShadows();
+    CKSrvShadow* pShadows = CKSrvShadow::Get();
     if (pShadows && m_pShadowNode && GetNode()) pShadows->AddCaster(m_pShadowNode, GetNode(), &m_oShadow);
 }
 
 void CKHkPushStack::RemoveShadow() {
     if (!m_oShadow.m_ui8Registered) return;
-    if (CKSrvShadow* pShadows = PushStackShadows())
+    if (CKSrvShadow* pShadows = CKSrvShadow::Get())
         pShadows->RemoveCaster(&m_oShadow, m_pShadowNode);
     else
         m_oShadow.m_ui8Registered = 0;

@@ -19,7 +19,6 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "puzzles/pushstacks/CKGrpPushStack.h"
 #include "puzzles/pushstacks/CKHkPushStack.h"
-#include "puzzles/pushstacks/PathCells.h"
 
 namespace {
 
@@ -115,7 +114,7 @@ void CKHkPushStack::SetHandlePoint(uint32_t a_ui32Index, float a_fX, float a_fY,
     if (a_ui32Index >= kHandleCount) return;
     CKPFPosition& entry = m_aHandlePoints[a_ui32Index];
     entry.m_Point = {a_fX, a_fY, a_fZ};
-    if (CKSrvPathFinding* pService = GetPathFindingService())
+    if (CKSrvPathFinding* pService = CKSrvPathFinding::Get())
         pService->Locate(&entry);
     else
         entry.m_i16Node = -1;
@@ -223,7 +222,7 @@ bool CKHkPushStack::CanHeroStandAt(const CVector3& a_Point) {
     CAnimatedNode* pRig = GetRig();
     const float fReference = pRig ? PlacementNodePosition(pRig).y : GetWorldPosition().y;
     if (std::fabs(point.y - fReference) > kReachHeightRatio * m_fHeight) return false;
-    CKSrvPathFinding* pService = GetPathFindingService();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (!pService) return false;
     CKPFPosition position;
     position.Set(&point, -1);
@@ -233,7 +232,7 @@ bool CKHkPushStack::CanHeroStandAt(const CVector3& a_Point) {
 
 bool CKHkPushStack::IsCellWalkable(const CKPFPosition& a_Position, const CKPFMover& a_Mover) {
     if (a_Position.m_i16Node == -1) return false;
-    CKSrvPathFinding* pService = GetPathFindingService();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     CKPFGraphNode* pNode = pService ? pService->GetNode(a_Position.m_i16Node) : nullptr;
     if (!pNode) return false;
     CKPFGrid& grid = pNode->m_Grid;
@@ -290,7 +289,7 @@ CKHkPushStack* CKHkPushStack::FindStackByTopGround(const CKGroundObject* a_pGrou
 // ---------------------------------------------------------------- path cells
 
 void CKHkPushStack::BlockCellAt(CKPFPosition* a_pPosition, bool a_bBlocked) {
-    CKSrvPathFinding* pService = GetPathFindingService();
+    CKSrvPathFinding* pService = CKSrvPathFinding::Get();
     if (pService && pService->Locate(a_pPosition)) pService->SetPointBlocked(a_pPosition, a_bBlocked);
 }
 

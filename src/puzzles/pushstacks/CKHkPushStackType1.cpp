@@ -223,7 +223,7 @@ bool CKHkPushStackType1::TrySlideCell(CVector3* a_pPoint, bool* a_pbReachable, b
     if (!bClear) {
         CKPFPosition cell;
         cell.Set(&point, -1);
-        CKSrvPathFinding* pService = GetPathFindingService();
+        CKSrvPathFinding* pService = CKSrvPathFinding::Get();
         if (pService && pService->Locate(&cell)) {
             CKPFMover mover;
             mover.m_ui32Flags = 2u;

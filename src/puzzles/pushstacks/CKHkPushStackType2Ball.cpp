@@ -8,7 +8,6 @@
 #include "collision/service/CKSrvCollision.h"
 #include "core/math/CMatrix.h"
 #include "core/math/MathConstants.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "effects/scene/CParticlesNodeFx.h"
 #include "gameplay/CKGrpMecaBase.h"
@@ -146,9 +145,7 @@ void CKHkPushStackType2::CaptureBall() {
         pForm->UpdateWorldMatrix();
         at = pForm->GetWorldMatrix()->m_At;
     }
-    CKService* pService = CKYellowPages::GetSrvCollision();
-    auto* pCollision = pService && pService->IsKindOf(CKSrvCollision::kClassId) ? static_cast<CKSrvCollision*>(pService)
-                                                                                : nullptr;
+    CKSrvCollision* pCollision = CKSrvCollision::Get();
     float fBest = m_fCaptureDistance;
     CKHkHeroBall* pCaught = nullptr;
     for (CKHook* const* pp = pMeca->GetRegistry(); *pp; ++pp) {

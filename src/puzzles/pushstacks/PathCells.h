@@ -2,10 +2,6 @@
 // The path-finding cells that mechanisms standing on the grid block while they stand
 // there, shared by every grid mechanism.
 struct CVector3;
-class CKSrvPathFinding;
-
-// The level's path-finding service, or null.
-CKSrvPathFinding* GetPathFindingService();
 
 // Locates the path-finding cell that holds the position and sets or clears the blocked
 // bit of its grid square; false (nothing changed) when the point lies in no cell.

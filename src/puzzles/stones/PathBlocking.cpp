@@ -3,10 +3,9 @@
 #include "collision/pathfinding/CKSrvPathFinding.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "core/math/CVector3.h"
-#include "core/objects/CKYellowPages.h"
 
 void SetPathBlockedAround(const CVector3& a_Position, float a_fHalfSize, bool a_bBlocked) {
-    auto* pService = dynamic_cast<CKSrvPathFinding*>(CKYellowPages::GetSrvPathFinding());
+    auto* pService = CKSrvPathFinding::Get();
     if (!pService) return;
     CKPFPosition position;
     position.Set(&a_Position, -1);

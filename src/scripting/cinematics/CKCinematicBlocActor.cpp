@@ -5,7 +5,6 @@
 #include "core/math/CMatrix.h"
 #include "core/math/MathConstants.h"
 #include "core/objects/CKHookRoot.h"
-#include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationDictionary.h"
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
@@ -33,7 +32,7 @@ const KitAnimation* ActorBlocAnimation(const CKCinematicSceneData* a_pRecord, in
 // owns them, the service lists them, in its slots or waiting for one.
 template <class Fn>
 void ForEachActorBlocCaster(CKObject* a_pShadow, const CSGLeaf* a_pNode, Fn a_Fn) {
-    auto* pService = dynamic_cast<CKSrvShadow*>(CKYellowPages::GetSrvShadow());
+    auto* pService = CKSrvShadow::Get();
     if (!pService || !a_pShadow) return;
     auto visit = [&](CKShadowCpnt* a_pComponent, const CSGLeaf* a_pCasterNode, CKShadowCaster* a_pCaster) {
         if (static_cast<CKObject*>(a_pComponent) == a_pShadow && a_pCasterNode == a_pNode && a_pCaster)

@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kSceneRecord = "cinematic scene";
 
 CKSoundListener* SceneSoundListener() {
-    auto* pSound = dynamic_cast<CKSoundManager*>(CKYellowPages::GetSoundManager());
+    auto* pSound = CKSoundManager::Get();
     return pSound && pSound->m_pInstances ? pSound->m_pInstances->GetListener() : nullptr;
 }
 

@@ -376,7 +376,7 @@ CKCinematicVideoBlocInterface* CKSrvCinematic::GetPlayingVideoBloc() const {
 
 bool CKSrvCinematic::AskSkipVideo(CKObject* a_pVideo) {
     // Without the menu map no command can ask for the skip.
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(kSkipMapName) : -1;
     CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), 0) : nullptr;
     if (!pMap) return false;

@@ -431,9 +431,7 @@ void CKSekens::PlayItem(int32_t a_i32Item, bool a_bFirst) {
         m_ui32ItemState = ITEM_PLAYING;
     } else if (m_ui32Flags & kFlagSpeechStarted) {
         const float fVolume = GetVolume(a_i32Item);
-        CKSoundInterface* pSound = CKYellowPages::GetSoundManager();
-        if (pSound && pSound->IsKindOf(CKSoundManager::kClassId))
-            static_cast<CKSoundManager*>(pSound)->m_fCurrentSpeechVolume = fVolume;
+        if (CKSoundManager* pSound = CKSoundManager::Get()) pSound->m_fCurrentSpeechVolume = fVolume;
         if (m_pSpeechChannel) {
             if (m_pSpeechChannel->IsPlaying()) m_pSpeechChannel->SetVolume(fVolume, 0.0f, true);
             m_pSpeechChannel->Resume();

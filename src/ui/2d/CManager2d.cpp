@@ -43,6 +43,8 @@
 
 K_REGISTER_CLASS(CManager2d);
 
+CManager2d* CManager2d::Get() { return dynamic_cast<CManager2d*>(CKYellowPages::GetManager2d()); }
+
 namespace {
 
 constexpr const char* kManagerRecord = "2D manager";

@@ -37,6 +37,8 @@ public:
 
     CManager2d();
     ~CManager2d() override;
+    // The 2D manager of the directory, or null.
+    static CManager2d* Get();
 
     // Kind 0: the menu manager and scenes B, C, A and D; kind 1: the loaded value; kind 2:
     // the interface's pictures and fonts. Every kind asks for a viewport refresh.

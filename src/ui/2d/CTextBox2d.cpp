@@ -52,8 +52,6 @@ CKLocText* AsLocText(CKObject* a_pObject) {
     return a_pObject && a_pObject->IsKindOf(CKLocText::kClassId) ? static_cast<CKLocText*>(a_pObject) : nullptr;
 }
 
-CKInput* Input() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-
 float ScreenAspect() {
     CKManager2dInterface* p2d = CKYellowPages::GetManager2d();
     return p2d ? p2d->GetScreenAspect() : 4.0f / 3.0f;
@@ -458,7 +456,7 @@ void CTextBox2d::SubstituteVariables(const uint16_t* a_pSource, uint32_t a_ui32L
 }
 
 void CTextBox2d::SubstitutePadCodes(uint32_t* a_pui32VariableAt) {
-    CKInput* pInput = Input();
+    CKInput* pInput = CKInput::Get();
     uint16_t* pText = m_aui16Text;
     const uint32_t ui32Length = m_ui32TextLength;
     uint32_t aui32NewAt[kMaxVariables];
@@ -729,7 +727,7 @@ void CTextBox2d::GetRect(const float a_afPosition[2], uint8_t a_ui8AnchorX, uint
 
 void CTextBox2d::RefreshPadGlyphs() {
     if (!m_ui32GlyphCodeCount) return;
-    CKInput* pInput = Input();
+    CKInput* pInput = CKInput::Get();
     for (uint32_t i = m_ui32GlyphCodeCount; i-- > 0;) {
         const uint32_t ui32At = m_aui16GlyphCodes[i] >> 8;
         if (ui32At < m_ui32TextLength) m_aui16Text[ui32At] = KeyGlyph(pInput, m_aui16GlyphCodes[i] & 0xFFu);

@@ -90,7 +90,7 @@ void CKFlashManager::RefreshAllTexts() {
 }
 
 void CKFlashManager::BindPlayerInput(uint8_t a_ui8Entry) {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMapName) : -1;
     // The input keeps one entry of each map per action group.
     m_pActionMap = i32Map >= 0 ? pInput->GetActionMap(uint32_t(i32Map), a_ui8Entry) : nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/objects/CKYellowPages.h"
 #include "graphics/CDisplay.h"
 #include "platform/kit/2d/KitGraphic2d.h"
 #include "platform/kit/KitMatrix.h"
@@ -12,8 +11,6 @@ namespace flashscreen {
 namespace {
 // Scenes nest at most 32 deep when read; a longer chain is a loop.
 constexpr uint32_t kMaxDepth = 64;
-
-const CDisplay* Display() { return dynamic_cast<const CDisplay*>(CKYellowPages::GetDisplay()); }
 }  // namespace
 
 void WorldMatrix(const Graphic2d* a_pObject, KitMatrix* a_pOut) {
@@ -27,14 +24,14 @@ float ScaleX(const KitMatrix& a_Matrix) { return std::hypot(a_Matrix.m_afRight[0
 float ScaleY(const KitMatrix& a_Matrix) { return std::hypot(a_Matrix.m_afUp[0], a_Matrix.m_afUp[1]); }
 
 float DisplayAspect() {
-    const CDisplay* pDisplay = Display();
+    const CDisplay* pDisplay = CDisplay::Get();
     return pDisplay ? pDisplay->GetAspect().m_fFrameAspect : kReferenceAspect;
 }
 
 float ViewToScreenX(float a_fViewX) { return a_fViewX / DisplayAspect(); }
 
 float DisplayHeightWidthRatio() {
-    const CDisplay* pDisplay = Display();
+    const CDisplay* pDisplay = CDisplay::Get();
     return pDisplay ? pDisplay->GetHeightWidthRatio() : 0.75f;
 }
 

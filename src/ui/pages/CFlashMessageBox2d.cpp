@@ -150,7 +150,7 @@ int CFlashMessageBox2d::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
     if (a_ui16Message == kMsgButtonChosen) {
         m_i32Choice = static_cast<int32_t>(reinterpret_cast<uintptr_t>(a_pParam));
         // The press must not reach whatever reads the input after the box.
-        if (CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput())) pInput->ClearAllStates();
+        if (CKInput* pInput = CKInput::Get()) pInput->ClearAllStates();
     }
     return 1;
 }
@@ -158,7 +158,7 @@ int CFlashMessageBox2d::HandleMessage(uint16_t a_ui16Message, void* a_pParam) {
 // ------------------------------------------------------------------ the page
 
 void CFlashMessageBox2d::OpenBox(bool a_bLock) {
-    if (CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput())) pInput->SetActionGroupEnabled(1, true);
+    if (CKInput* pInput = CKInput::Get()) pInput->SetActionGroupEnabled(1, true);
     SetFlashModal(true);
     if (!m_pPage) return;
     if (CKFlashUI* pMovie = GetFlashUI()) {

@@ -11,7 +11,6 @@
 #include "core/loading/RecordErrors.h"
 #include "core/loc/CKLocText.h"
 #include "core/objects/CKClassRegistry.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/CKInput.h"
 #include "graphics/postfx/FxDataColour.h"
 #include "ui/2d/CObject2dBase.h"
@@ -619,7 +618,7 @@ void CKInterfaceButtonDouble::ShowCurrentItem() {
             }
         } else if ((ui8Kind == KIND_PAD1 || ui8Kind == KIND_PAD2) && bBlock) {
             const uint8_t* pGuid = block + kOffPadGuids + (ui8Kind == KIND_PAD1 ? 0 : kGuidSize);
-            const CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+            const CKInput* pInput = CKInput::Get();
             char szName[CKInput::kPadChoiceTextSize] = {};
             // A controller that is gone reads as none.
             if (pInput && pInput->GetPadChoiceName(pGuid, szName, sizeof(szName)) && std::strcmp(szName, "_none") != 0) {

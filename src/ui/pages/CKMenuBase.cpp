@@ -423,7 +423,7 @@ uint8_t CKMenuBase::OnFrame(int a_iMode, uint8_t a_ui8Argument) {
 void CKMenuBase::Open() {
     m_fInputDelay = kOpenInputDelay;
     if (m_pFlashUI) {
-        if (CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput())) pInput->SetActionGroupEnabled(1, true);
+        if (CKInput* pInput = CKInput::Get()) pInput->SetActionGroupEnabled(1, true);
         m_pFlashUI->Open(true);
     }
     if (IsBusy()) ResetElements();

@@ -1,6 +1,5 @@
 // The page's input: the players' menu commands, the shortcut and validate presses, the
 // direction steps over the widgets' neighbours and the mouse pointer.
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
 #include "devices/input/blocks/positions/CKInputBlockPosition.h"
@@ -66,7 +65,7 @@ int32_t ItemUnder(CKInterfaceScrollingMenu* a_pMenu, float a_fX, float a_fY) {
 
 // The main player's position block, when its root block runs one.
 CKInputBlockPosition* RootPositionBlock(int a_iPlayer) {
-    CKSrvInput* pService = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput());
+    CKSrvInput* pService = CKSrvInput::Get();
     CKInputNode* pRoot =
         pService && a_iPlayer >= 0 ? pService->GetRootBlock(static_cast<uint32_t>(a_iPlayer)) : nullptr;
     if (CKInputBlockSequential* pSequence = dynamic_cast<CKInputBlockSequential*>(pRoot))
@@ -77,7 +76,7 @@ CKInputBlockPosition* RootPositionBlock(int a_iPlayer) {
 }  // namespace
 
 const CKActionMap* CKMenuBase::MenuActionMap() {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(kActionMapName) : -1;
     return i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
 }

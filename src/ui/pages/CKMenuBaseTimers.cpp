@@ -4,7 +4,6 @@
 
 #include "core/math/CMatrix.h"
 #include "core/math/CQuaternion.h"
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTimer.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/CDisplay.h"
@@ -23,7 +22,7 @@ CKParticlesNodeInterface* ParticleNode(CKObject* a_pNode) { return dynamic_cast<
 
 // The display's height-to-width ratio (that of a 4:3 screen without a display).
 float HeightWidthRatio() {
-    CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+    CDisplay* pDisplay = CDisplay::Get();
     return pDisplay && pDisplay->GetHeightWidthRatio() > 0.0f ? pDisplay->GetHeightWidthRatio() : 0.75f;
 }
 

@@ -47,7 +47,7 @@ protected:
         game.Existing(class_ids::CKY6GameManager.Id(), 1, {GameManagerRecord(GameManagerGameSpec{})});
         m_Data.Write("GAME.KWN", game.Build());
         ASSERT_EQ(m_pLoading->ImportKGame(), 1) << m_pLoading->GetLastError();
-        m_pGame = dynamic_cast<CKY6GameManager*>(CKYellowPages::GetGameManager());
+        m_pGame = CKY6GameManager::Get();
         ASSERT_NE(m_pGame, nullptr);
         ASSERT_NE(m_pLoading->GetObjectRef(m_pGame), kNullRef);
         CKObject* apProfiles[CKGameManagerBase::kProfileCount] = {};

@@ -14,7 +14,7 @@ using namespace testdata;
 
 const CKMenuGameManagerInterface::SPointerPosition* GameManager::GetPointerPosition(int a_iPlayer) {
     const int iPlayer = a_iPlayer > 0 ? 1 : 0;
-    CKSrvInput* pService = dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput());
+    CKSrvInput* pService = CKSrvInput::Get();
     auto* pRoot = pService ? dynamic_cast<CKInputBlockPosition*>(pService->GetRootBlock(static_cast<uint32_t>(iPlayer)))
                            : nullptr;
     if (pRoot) m_aFresh[iPlayer] = {pRoot->m_afPosition[0], pRoot->m_afPosition[1]};
@@ -22,7 +22,7 @@ const CKMenuGameManagerInterface::SPointerPosition* GameManager::GetPointerPosit
 }
 
 bool GameManager::IsAnyMenuInputDown() {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     const int32_t i32Map = pInput ? pInput->FindActionMap(CKMenuBase::kActionMapName) : -1;
     const CKActionMap* pMap = i32Map >= 0 ? pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0) : nullptr;
     for (uint32_t c = 0; pMap && c < CKMenuBase::kCommandsPerPlayer; ++c)

@@ -1,6 +1,5 @@
 #include "devices/input/blocks/CKInputActionMapSource.h"
 
-#include "core/objects/CKYellowPages.h"
 #include "core/runtime/CoreUtilities.h"
 #include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
@@ -12,14 +11,9 @@ uint32_t CKInputActionMapSource::CommandOf(uint32_t a_ui32Action, int a_iPlayer)
     return a_ui32Action + kActionsPerPlayer * kMaxPlayers + 2 * ui32Player - kActionsPerPlayer;
 }
 
-CKInput* CKInputActionMapSource::GetInput() {
-    CKInputInterface* pInput = CKYellowPages::GetInput();
-    return pInput && pInput->IsKindOf(CKInput::kClassId) ? static_cast<CKInput*>(pInput) : nullptr;
-}
-
 CKActionMap* CKInputActionMapSource::GetMap() {
     static const uint32_t s_ui32Hash = HashString(kMapName);
-    CKInput* pInput = GetInput();
+    CKInput* pInput = CKInput::Get();
     if (!pInput) return nullptr;
     const int32_t i32Map = pInput->FindActionMapByHash(s_ui32Hash);
     return i32Map < 0 ? nullptr : pInput->GetActionMap(static_cast<uint32_t>(i32Map), 0);
@@ -36,7 +30,7 @@ float CKInputActionMapSource::GetActionValue(uint32_t a_ui32Action, int a_iPlaye
 }
 
 bool CKInputActionMapSource::GetPointerPosition(float* a_pX, float* a_pY) {
-    CKInput* pInput = GetInput();
+    CKInput* pInput = CKInput::Get();
     CKInputMouseBase* pMouse = pInput ? pInput->GetMouse(0) : nullptr;
     if (!pMouse) return CKInputGraphSource::GetPointerPosition(a_pX, a_pY);
     *a_pX = pMouse->m_fCursorX;

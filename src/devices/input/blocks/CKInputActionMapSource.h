@@ -7,7 +7,6 @@
 #include "devices/input/blocks/CKInputGraphSource.h"
 
 class CKActionMap;
-class CKInput;
 
 class CKInputActionMapSource : public CKInputGraphSource {
 public:
@@ -24,6 +23,5 @@ public:
     static uint32_t CommandOf(uint32_t a_ui32Action, int a_iPlayer);
 
 private:
-    static CKInput* GetInput();
     static CKActionMap* GetMap();
 };

@@ -67,7 +67,7 @@ void CKInputAnchorBase::UnlinkAll() {
         const bool bMine = Unlink(pLink);
         const bool bTheirs = pLink->Unlink(this);
         if (bMine && bTheirs) {
-            if (CKSrvInput* pService = CKInputNode::GetService()) pService->OnLinkRemoved();
+            if (CKSrvInput* pService = CKSrvInput::Get()) pService->OnLinkRemoved();
         }
         // A link of the wrong kind (it cannot be made through Link) is cut here.
         if (m_ui32LinkCount > 0 && m_ppLinks[0] == pLink) m_ppLinks[0] = m_ppLinks[--m_ui32LinkCount];

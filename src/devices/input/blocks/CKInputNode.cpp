@@ -2,7 +2,6 @@
 
 #include "core/io/CKStream.h"
 #include "core/io/CKStreamRefs.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/blocks/CKInputActionMapSource.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
@@ -11,14 +10,9 @@
 
 CKInputNode::CKInputNode() : m_pNext(nullptr), m_pParent(nullptr), m_ui16Id(0), m_ui8Enabled(0) {}
 
-CKSrvInput* CKInputNode::GetService() {
-    CKService* pService = CKYellowPages::GetSrvInput();
-    return pService && pService->IsKindOf(CKSrvInput::kClassId) ? static_cast<CKSrvInput*>(pService) : nullptr;
-}
-
 CKInputGraphSource* CKInputNode::GetSource() {
     static CKInputActionMapSource s_InputManager;
-    CKSrvInput* pService = GetService();
+    CKSrvInput* pService = CKSrvInput::Get();
     CKInputGraphSource* pSource = pService ? pService->GetGraphSource() : nullptr;
     return pSource ? pSource : &s_InputManager;
 }
@@ -27,7 +21,7 @@ int CKInputNode::Enable() {
     if (m_ui8Enabled) return m_ui8Enabled;
     if (m_pParent) {
         m_pParent->AddChild(this);
-    } else if (CKSrvInput* pService = GetService()) {
+    } else if (CKSrvInput* pService = CKSrvInput::Get()) {
         pService->AddNode(this);
     }
     m_ui8Enabled = 1;
@@ -38,7 +32,7 @@ void CKInputNode::Disable() {
     if (m_ui8Enabled != 1) return;
     if (m_pParent) {
         m_pParent->RemoveChild(this);
-    } else if (CKSrvInput* pService = GetService()) {
+    } else if (CKSrvInput* pService = CKSrvInput::Get()) {
         pService->RemoveNode(this);
     }
     m_pNext = nullptr;

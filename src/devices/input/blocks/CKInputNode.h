@@ -11,7 +11,6 @@
 class CKInputAnchorBase;
 class CKInputBlockSequential;
 class CKInputGraphSource;
-class CKSrvInput;
 
 using CKInputAnchorList = std::vector<CKInputAnchorBase*>;
 
@@ -40,9 +39,8 @@ public:
     bool IsEnabled() const { return m_ui8Enabled != 0; }
     CKInputBlockSequential* GetParent() const { return m_pParent; }
 
-    // The directory's input service (null when there is none), and the source of action
-    // states the graph reads: the service's, else the input manager's game map.
-    static CKSrvInput* GetService();
+    // The source of action states the graph reads: the directory's input service's, else
+    // the input manager's game map.
     static CKInputGraphSource* GetSource();
 
     CKInputNode* m_pNext;

@@ -10,6 +10,8 @@
 
 K_REGISTER_CLASS(CKSrvInput);
 
+CKSrvInput* CKSrvInput::Get() { return dynamic_cast<CKSrvInput*>(CKYellowPages::GetSrvInput()); }
+
 namespace {
 constexpr const char* kSrvInputRecord = "CKSrvInput";
 // The timer's channel of clamped, unscaled frame time.

@@ -18,6 +18,8 @@ public:
 
     CKSrvInput();
     ~CKSrvInput() override;
+    // The input service of the directory, or null.
+    static CKSrvInput* Get();
 
     int Notify(int) override { return 1; }
     int Save(CKStream*, int) override { return 1; }

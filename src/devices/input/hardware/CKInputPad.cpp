@@ -243,7 +243,7 @@ void CKInputPad::ResetLabels() {
 }
 
 bool CKInputPad::IsVibrationEnabled() {
-    CKInput* pInput = dynamic_cast<CKInput*>(CKYellowPages::GetInput());
+    CKInput* pInput = CKInput::Get();
     return !pInput || pInput->IsVibrationEnabled();
 }
 

@@ -60,9 +60,8 @@ void CKStreamManager::PreUnload() {
 CKSoundManager* CKStreamManager::GetSoundManager() const { return m_pInstances ? m_pInstances->m_pOwner : nullptr; }
 
 CKStreamManager* CKStreamManager::GetCurrent() {
-    CKSoundInterface* pSound = CKYellowPages::GetSoundManager();
-    if (!pSound || !pSound->IsKindOf(CKSoundManager::kClassId)) return nullptr;
-    return static_cast<CKSoundManager*>(pSound)->m_pStreams;
+    CKSoundManager* pSound = CKSoundManager::Get();
+    return pSound ? pSound->m_pStreams : nullptr;
 }
 
 int CKStreamManager::Notify(int a_iCode) {

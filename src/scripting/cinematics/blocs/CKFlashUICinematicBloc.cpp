@@ -30,8 +30,6 @@ bool FlashBlocIsMessage(CKObject* a_pObject) {
     return pElement && pElement->IsMessageElement();
 }
 
-CKInput* FlashBlocInput() { return dynamic_cast<CKInput*>(CKYellowPages::GetInput()); }
-
 }  // namespace
 
 CKFlashUIInterface* CKFlashUICinematicBloc::GetMovie() const { return dynamic_cast<CKFlashUIInterface*>(m_pFlashUI); }
@@ -142,7 +140,7 @@ void CKFlashUICinematicBloc::Start() {
     pMovie->Open(true);
     RefreshAnimationRule(pMovie);
     // The group's state is kept only with a movie: the movie's close gives it back.
-    if (CKInput* pInput = FlashBlocInput()) {
+    if (CKInput* pInput = CKInput::Get()) {
         if (pInput->IsActionGroupEnabled(kInputGroup))
             m_ui32Flags |= kFlagInputWasEnabled;
         else
@@ -206,7 +204,7 @@ void CKFlashUICinematicBloc::Close(bool a_bForce) {
     if (!pMovie) return;
     if (!a_bForce && IsShownByAnother(pMovie)) return;
     pMovie->Close(true);
-    if (CKInput* pInput = FlashBlocInput())
+    if (CKInput* pInput = CKInput::Get())
         pInput->SetActionGroupEnabled(kInputGroup, (m_ui32Flags & kFlagInputWasEnabled) != 0);
 }
 

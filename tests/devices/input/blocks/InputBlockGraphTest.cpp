@@ -201,7 +201,7 @@ TEST_F(GraphTest, ServiceWalkUpdatesEnabledNodesOncePerFrameAndNewOnesNextFrame)
 TEST_F(GraphTest, ServiceIsKnownByTheDirectoryAndOrdered) {
     for (uint32_t id : {1729u, 1u, 1022u, 12u}) EXPECT_TRUE(m_pService->IsKindOf(id)) << id;
     EXPECT_EQ(m_pService->m_i32Order, 121);
-    EXPECT_EQ(CKInputNode::GetService(), m_pService);
+    EXPECT_EQ(CKSrvInput::Get(), m_pService);
     auto* block = Make<CKInputBlockSequential>();
     for (uint32_t id : {25164u, 25228u, 24780u, 12u}) EXPECT_TRUE(block->IsKindOf(id)) << id;
 }

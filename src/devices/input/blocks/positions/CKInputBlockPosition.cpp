@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/io/CKStream.h"
-#include "core/objects/CKYellowPages.h"
 #include "devices/input/blocks/CKInputBlockSequential.h"
 #include "devices/input/blocks/CKInputGraphSource.h"
 #include "devices/input/blocks/InputBlockLoad.h"
@@ -16,7 +15,7 @@ void CKInputBlockPosition::Start() {
     Enable();
     CKInputBlockSequential::RecordPositionBlock(this);
     m_afScreenSize[0] = m_afScreenSize[1] = 0.0f;
-    CDisplay* pDisplay = dynamic_cast<CDisplay*>(CKYellowPages::GetDisplay());
+    CDisplay* pDisplay = CDisplay::Get();
     if (KitRaster* pRaster = pDisplay ? pDisplay->GetFrameBuffer() : nullptr) {
         m_afScreenSize[0] = static_cast<float>(pRaster->m_ui32Width);
         m_afScreenSize[1] = static_cast<float>(pRaster->m_ui32Height);
