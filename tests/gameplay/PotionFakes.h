@@ -15,6 +15,8 @@
 #include "support/gameplay/FakeHeroes.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingFxService.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace potiontest {
 
@@ -166,29 +168,6 @@ public:
     CKObject* m_pSource = nullptr;
 };
 
-class FakeFx : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(FakeFx, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2021, "PotionFx"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
-                                          uint8_t a_ui8Variant) override {
-        auto it = m_Pools.find(static_cast<uint32_t>(a_i32ClassId) * 256 + a_ui8Variant);
-        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    void Pool(CKFxNodeInterface* a_pNode, uint8_t a_ui8Variant = 0) {
-        m_Pools[a_pNode->GetFxClassId() * 256 + a_ui8Variant].push_back(a_pNode);
-    }
-    std::map<uint32_t, std::vector<CKFxNodeInterface*>> m_Pools;
-};
-
 class FakeWeather : public CKEntity, public CKWeatherCenterInterface {
 public:
     uint32_t GetCategory() const override { return 2; }
@@ -274,29 +253,17 @@ public:
     }
 };
 
-class FakeCollision : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(FakeCollision, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2023, "PotionCollision"))
+// Notes the wave volume's activations in the journal.
+class FakeCollision : public testdata::RecordingCollision {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact*, const CVector3*, int32_t) override {}
     void ActivateVolume(CKObject* a_pVolume) override {
-        m_pActive = a_pVolume;
+        RecordingCollision::ActivateVolume(a_pVolume);
         Note("volume.activate");
     }
     void DeactivateVolume(CKObject* a_pVolume) override {
+        RecordingCollision::DeactivateVolume(a_pVolume);
         if (a_pVolume) Note("volume.deactivate");
-        m_pActive = nullptr;
     }
-    void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) override {
-        m_pPlaced = a_pVolume;
-        m_Centre = *a_pCentre;
-        m_fRadius = a_fRadius;
-    }
-    CKObject* m_pActive = nullptr;
-    CKObject* m_pPlaced = nullptr;
-    CVector3 m_Centre{0, 0, 0};
-    float m_fRadius = 0.0f;
 };
 
 class PotionGame : public testdata::FakeGameManager {

@@ -119,7 +119,7 @@ TEST(Y6BonusPool, ThrownBonusesLandOnlyOnGroundsWithoutTheNoLandingBits) {
     for (uint16_t ui16Surface : {0x0, 0x1, 0x20, 0x4, 0x8, 0x10}) {
         PoolWorld world(1);
         world.m_Cpnt.m_fHalfHeight = 0.5f;
-        world.m_Collision.m_Ground.m_ui16Surface = ui16Surface;
+        world.m_Collision.m_Object.m_ui16Surface = ui16Surface;
         CKHkBasicBonus* pBonus = world.Take({0, 2, 0});
         const CVector3 throwVector{3, 4, 0};
         pBonus->Throw(&throwVector, nullptr);

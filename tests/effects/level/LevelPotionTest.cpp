@@ -161,7 +161,7 @@ protected:
     CKGrpLevelManager m_Managers;
     FakeWeather m_Weather;
     PlainMember m_Other;
-    FakeFx m_Fx;
+    testdata::RecordingFxService m_Fx;
     FakeCamera m_Camera;
     FakeCollision m_Collision;
     FakeFxNode m_FlashA{"flash.a", 5580};
@@ -226,25 +226,11 @@ protected:
     void SaveFields(CKStream*) override {}
 };
 
-class GlobalFx : public FakeFx {
-public:
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = static_cast<uint8_t>(m_Globals.size());
-        return m_Globals.data();
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t a_i32ClassId) override {
-        for (CKFxNodeInterface* pNode : m_Globals)
-            if (pNode->GetFxClassId() == a_i32ClassId) return pNode;
-        return nullptr;
-    }
-    std::vector<CKFxNodeInterface*> m_Globals;
-};
-
 TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNode) {
     CKFlashFxData flash;
     int owner = 0, other = 0;
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
-    GlobalFx fx;
+    testdata::RecordingFxService fx;
     CKYellowPages::SetSrvFx(&fx);
     FakeFxNode busy{"busy", 5580}, reserved{"reserved", 5580}, free1{"free1", 5580}, free2{"free2", 5580};
     busy.m_ui8Flags = 0;
@@ -808,9 +794,11 @@ TEST_F(PotionTest, ShrinkStepsWaveAndMainPhaseFollowTheirDelays) {
     EXPECT_NEAR(Journal::Get().m_fNow - Journal::Get().TimeOf("volume.activate"), 1.0f, tol);
     EXPECT_EQ(Journal::Get().Count("quake"), 2) << "the shrink's and the wave's";
     EXPECT_EQ(Journal::Get().TimeOf("volume.deactivate"), Journal::Get().m_fNow);
-    EXPECT_EQ(m_Collision.m_pPlaced, &m_Volume);
-    EXPECT_GE(m_Collision.m_fRadius, 1.05f - 1e-4f);
-    EXPECT_EQ(m_Collision.m_Centre.x, 1.0f);
+    ASSERT_FALSE(m_Collision.m_Placements.empty());
+    const testdata::RecordingCollision::Placement& placed = m_Collision.m_Placements.back();
+    EXPECT_EQ(placed.volume, &m_Volume);
+    EXPECT_GE(placed.radius, 1.05f - 1e-4f);
+    EXPECT_EQ(placed.centre.x, 1.0f);
     EXPECT_TRUE(Playing(Potion::SOUND_WAVE_END));
     EXPECT_TRUE(m_pSounds->m_ppSounds[Potion::SOUND_WAVE_END]->Loops());
     // The main phase sparkles above the hero.
@@ -898,7 +886,7 @@ TEST_F(PotionTest, TheArcRecordPlaysOnTheEffectLibrarysArcNode) {
     arc.m_ui8FrameCount = 2;
     arc.AfterLoad(0);
     arc.m_ui8Flags = CKFxNodeInterface::kIdle;
-    m_Fx.m_Pools[5708u * 256u] = {&arc};
+    m_Fx.m_Pools[{static_cast<int32_t>(CKElectricArcNodeFx::kClassId), 0}] = {&arc};  // the only arc node
 
     PotionSpec spec = Spec();  // life 0.6, arc period 0.5, frame 2
     spec.arc.flags = 0x04;

@@ -25,6 +25,7 @@
 #include "gameplay/interfaces/CKCounterInterfaces.h"
 #include "scripting/counters/CKIntegerCounter.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 
 namespace enemygrouptest {
@@ -151,30 +152,6 @@ public:
     std::vector<std::tuple<uint8_t, bool, float, CKObject*>> m_Hits;
 };
 
-class RecordingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(RecordingTriggers, CKSrvTriggerInterface,
-                         CKClassIdentity::Concrete(1, 2306, "EnemyGroupTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-    static constexpr uint32_t kPoolSize = 64;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
-
 class HeroGroup : public testdata::FakeHeroGroup {
 public:
     bool GetTargetFrame(uint8_t a_ui8Kind, CMatrix* a_pOut) override {
@@ -275,7 +252,7 @@ protected:
     CKIntegerCounter m_Counter;
     EnemyGame m_Game;
     HeroGroup m_Heroes;
-    RecordingTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{64};
     FrameTimer m_Timer;
     Noted m_Operand;
     CKObject* m_pOperand = &m_Operand;

@@ -3,6 +3,7 @@
 // frames at several frame rates; and the stops of a path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ protected:
         CKRandom15::Seed(11);
         ClearLastRecordError();
         InstallWorld();
+        m_Collision.m_PathLengths[&m_Path] = 30.0f;
         m_Resolver.m_Objects = {&m_Node,      &m_Path,      &m_Steps,  &m_Volume, &m_Watched,
                                 &m_BonusData, &m_OtherNode, &m_Sounds, &m_Shadow};
         m_Sounds.m_ppSounds = new CKSound*[Hook::SOUND_COUNT];
@@ -253,9 +255,9 @@ TEST_F(MovableCharacterTest, WandersAndStaysInsideItsArea) {
     float fTravelled = 0.0f;
     CVector3 previous = Position();
     for (int i = 0; i < 1200; ++i) {
-        const int iQueries = m_Collision.m_iGroundQueries;
+        const size_t uQueries = m_Collision.Points().size();
         Run(1);
-        ASSERT_LE(m_Collision.m_iGroundQueries - iQueries, 1) << "one ground query a step at most";
+        ASSERT_LE(m_Collision.Points().size() - uQueries, 1u) << "one ground query a step at most";
         const CVector3 p = Position();
         ASSERT_TRUE(p.x >= -4.0f && p.x <= 4.0f && p.z >= -4.0f && p.z <= 4.0f) << i << ": " << p.x << "," << p.z;
         EXPECT_FLOAT_EQ(p.y, 0.0f) << "on the ground";
@@ -285,7 +287,8 @@ TEST_F(MovableCharacterTest, StaysOnWalkableCellsWithoutAPath) {
         Run(1);
         ASSERT_LT(Position().x, 2.0f) << i;
     }
-    EXPECT_EQ(m_PathFinding.m_ui32LastMoverFlags, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked);
+    ASSERT_FALSE(m_PathFinding.m_Cells.empty());
+    EXPECT_EQ(m_PathFinding.m_Cells.back().moverFlags, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked);
 }
 
 TEST_F(MovableCharacterTest, AFlyingTargetBelowTheAreaIsClampedToItsLowestHeight) {
@@ -329,7 +332,9 @@ TEST_F(MovableCharacterTest, StopsOnItsPathUntilEachStopIsReleased) {
     EXPECT_NEAR(Position().z, 20.001f, 1e-4f);
     m_Hook.HandleMessage(Hook::MSG_RELEASE_STOP, nullptr);
     ASSERT_TRUE(RunUntil([&] { return Position().z > 25.0f; }, 300));
-    EXPECT_GT(m_Path.m_iSignalledMoves, 0) << "the walk signals the path's flags";
+    const auto& moves = m_Collision.m_PathMoves;
+    EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [&](const auto& move) { return move.path == &m_Path && move.signal; }))
+        << "the walk signals the path's flags";
 }
 
 TEST_F(MovableCharacterTest, WalksBackAndForthOnAPathOfThirty) {
@@ -407,7 +412,7 @@ TEST_F(MovableCharacterTest, ReactsToATouchFacingTheToucherThenWandersOn) {
     MovableCharacterSpec spec = Spec(Hook::kWalksOnGround | (1u << 3) | Hook::kFacesToucher);
     spec.volume = kVolumeRef;
     Start(spec);
-    EXPECT_TRUE(m_Volume.m_bInWorld) << "contact reactions keep the volume in the pass";
+    EXPECT_TRUE(m_Collision.InContactPass(&m_Volume)) << "contact reactions keep the volume in the pass";
     ToucherHook toucher;
     toucher.m_pNode = &m_OtherNode;
     Place(&m_OtherNode, {3.0f, 0.0f, 0.0f});
@@ -479,14 +484,14 @@ TEST_F(MovableCharacterTest, APoolSphereKillsItAndDropsOneBurstOfBonuses) {
         spec.volume = kVolumeRef;
         spec.bonusData = kBonusRef;
         Start(spec);
-        ASSERT_TRUE(m_Volume.m_bInWorld);
+        ASSERT_TRUE(m_Collision.InContactPass(&m_Volume));
         if (bDisarm) m_Hook.HandleMessage(Hook::MSG_DISARM_BONUS, nullptr);
         FakeVolume sphere;
         m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
         Run(1);
         m_Collision.m_Contacts.clear();
         EXPECT_TRUE(m_Node.IsFrozen()) << "hidden";
-        EXPECT_FALSE(m_Volume.m_bInWorld) << "volume suspended";
+        EXPECT_FALSE(m_Collision.InContactPass(&m_Volume)) << "volume suspended";
         EXPECT_TRUE(m_Bonus.m_Spawns.empty()) << "the burst comes on the next frame";
         Run(10);
         EXPECT_EQ(m_Bonus.m_Spawns.size(), bDisarm ? 0u : 3u) << "one burst of the three bonuses";
@@ -685,7 +690,7 @@ protected:
     static constexpr int32_t kIconDataRef = kShadowRef + 1, kBlastDataRef = kShadowRef + 2,
                              kLauncherRef = kShadowRef + 3;
     CKService* m_pPreviousFx = nullptr;
-    potiontest::FakeFx m_Fx;
+    testdata::RecordingFxService m_Fx;
     IconNode m_Icon;
     BlastNode m_Blast;
     FxData m_IconData{7001}, m_BlastData{7002};

@@ -19,8 +19,10 @@
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace levelhooktest {
 
@@ -29,45 +31,6 @@ class TestObject : public CKObject {
 public:
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2045; }
-};
-
-class FakeTriggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2045; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPool) return nullptr;
-        CKObject** pp = m_apPool + m_ui32Used;
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Signalled.push_back(a_pList);
-        m_Senders.push_back(a_pSender);
-    }
-    // How often the list was signalled.
-    size_t Count(const CKEventList* a_pList) const {
-        return static_cast<size_t>(std::count(m_Signalled.begin(), m_Signalled.end(), a_pList));
-    }
-    static constexpr uint32_t kPool = 64;
-    CKObject* m_apPool[kPool] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signalled;
-    std::vector<CKObject*> m_Senders;
-};
-
-// The zone holds the points with x in [0, 10].
-class FakeZones : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2045; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact*, const CVector3*, int32_t) override {}
-    bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) override {
-        return a_pVolume == m_pZone && a_pPoint->x >= 0.0f && a_pPoint->x <= 10.0f;
-    }
-    CKObject* m_pZone = nullptr;
 };
 
 using testdata::FakeHero;
@@ -237,7 +200,8 @@ protected:
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvTrigger(&m_Triggers);
         CKYellowPages::SetSrvCollision(&m_Zones);
-        m_Zones.m_pZone = &m_Zone;
+        // The zone holds every point with x from 0 to 10.
+        m_Zones.m_Zones[&m_Zone] = {{0.0f, -1.0e9f, -1.0e9f}, {10.0f, 1.0e9f, 1.0e9f}};
         ClearLastRecordError();
     }
     void TearDown() override {
@@ -263,8 +227,8 @@ protected:
     CKService* m_pPreviousCollision = nullptr;
     HookGameManager m_Game;
     FakeHeroGroup m_Heroes;
-    FakeTriggers m_Triggers;
-    FakeZones m_Zones;
+    testdata::RecordingTriggers m_Triggers{64};
+    testdata::RecordingCollision m_Zones;
     TestObject m_Zone;
     scenetest::TestTimer m_Timer;
     float m_fTime = 0.0f;

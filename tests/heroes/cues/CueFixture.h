@@ -24,7 +24,9 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
+#include "support/gameplay/RecordingFxService.h"
 #include "support/graphics/GraphicsRecords.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace cuetest {
 
@@ -230,62 +232,6 @@ public:
     CVector3 m_Position{0.0f, 0.0f, 0.0f};
 };
 
-// The effect service: pools by node class.
-class FxService : public CKSrvFxInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2054; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32Class, uint8_t* a_pui8Count, uint8_t) override {
-        auto it = m_Pools.find(a_i32Class);
-        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::map<int32_t, std::vector<CKFxNodeInterface*>> m_Pools;
-};
-
-class GroundObject : public CKGroundObject {
-public:
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    uint8_t m_ui8Flags = 0;
-};
-
-// Flat ground at the height the test sets under every point asked about, or none.
-class Ground : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2055; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            CKGroundContact& contact = a_pContacts[i];
-            m_Asked.push_back(a_pPoints[i]);
-            if (!m_bGround) {
-                contact.Reset();
-                continue;
-            }
-            contact.m_pGround = &m_Object;
-            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-            contact.m_Point = {a_pPoints[i].x, m_fHeight, a_pPoints[i].z};
-            contact.m_Normal = {0.0f, 1.0f, 0.0f};
-            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
-        }
-    }
-    bool m_bGround = true;
-    float m_fHeight = 0.0f;
-    GroundObject m_Object;
-    std::vector<CVector3> m_Asked;
-};
-
 // The game manager besides: the gauge and the dive hint as they are shown.
 class CueGameManager : public herotest::HeroGameManager {
 public:
@@ -340,6 +286,7 @@ protected:
         m_pPreviousShadow = CKYellowPages::GetSrvShadow();
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvFx(&m_Fx);
+        m_Ground.SetGround(true);
         CKYellowPages::SetSrvCollision(&m_Ground);
         ClearLastRecordError();
 
@@ -350,11 +297,11 @@ protected:
         CKYellowPages::SetSrvShadow(m_pShadows);
         ASSERT_TRUE(scenetest::LoadRecord(&m_ShadowLook, Bytes(testdata::ShadowComponentRecord({})), nullptr));
 
-        for (auto* p : {&m_Splash, &m_Splash2}) m_Fx.m_Pools[kSplashClass].push_back(p);
-        m_Fx.m_Pools[kWaveClass].push_back(&m_Wave);
-        for (auto* p : {&m_Cursors[0], &m_Cursors[1]}) m_Fx.m_Pools[kCursorClass].push_back(p);
-        for (auto* p : {&m_Icons[0], &m_Icons[1]}) m_Fx.m_Pools[kIconClass].push_back(p);
-        for (Explosion& blast : m_Blasts) m_Fx.m_Pools[kBlastClass].push_back(&blast);
+        for (auto* p : {&m_Splash, &m_Splash2}) m_Fx.m_Pools[{kSplashClass, 0}].push_back(p);
+        m_Fx.m_Pools[{kWaveClass, 0}].push_back(&m_Wave);
+        for (auto* p : {&m_Cursors[0], &m_Cursors[1]}) m_Fx.m_Pools[{kCursorClass, 0}].push_back(p);
+        for (auto* p : {&m_Icons[0], &m_Icons[1]}) m_Fx.m_Pools[{kIconClass, 0}].push_back(p);
+        for (Explosion& blast : m_Blasts) m_Fx.m_Pools[{kBlastClass, 0}].push_back(&blast);
 
         m_Resolver.m_Objects[REF_GROUP] = &m_Group;
         for (int i = 0; i < kHeroes; ++i) {
@@ -498,8 +445,8 @@ protected:
     CKService* m_pPreviousFx = nullptr;
     CKService* m_pPreviousCollision = nullptr;
     CKService* m_pPreviousShadow = nullptr;
-    FxService m_Fx;
-    Ground m_Ground;
+    testdata::RecordingFxService m_Fx;
+    testdata::RecordingCollision m_Ground;
     CKSrvShadow* m_pShadows = nullptr;
     CKShadowCpnt m_ShadowLook;
     testdata::MapResolver m_Resolver;

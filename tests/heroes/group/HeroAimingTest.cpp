@@ -9,6 +9,7 @@
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "support/gameplay/RecordingFxService.h"
 #include "support/heroes/AimEnemies.h"
 
 namespace herogrouptest {
@@ -41,9 +42,12 @@ public:
     std::vector<Shot> m_Shots;
 };
 
+// The effect class of the cursors: any one serves, the group pools its data's.
+constexpr int32_t kCursorClass = 9003;
+
 class Cursor : public CKTargetCursorNodeInterface {
 public:
-    int32_t GetFxClassId() const override { return 12 + 64 * 280; }
+    int32_t GetFxClassId() const override { return kCursorClass; }
     uint8_t GetFxFlags() const override { return m_ui8Flags; }
     void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
     void Release(void*) override {}
@@ -91,26 +95,8 @@ public:
 class CursorData : public CKObject, public CKFxDataInterface {
     K_DECLARE_CLASS_WITH(CursorData, CKObject, CKClassIdentity::Concrete(12, 2108, "CursorData"))
 public:
-    int32_t GetNodeFxClassId() const override { return 12 + 64 * 280; }
+    int32_t GetNodeFxClassId() const override { return kCursorClass; }
     uint8_t GetVariant() const override { return 0; }
-};
-
-class CursorPool : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(CursorPool, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2109, "CursorPool"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count, uint8_t) override {
-        *a_pui8Count = a_i32ClassId == 12 + 64 * 280 ? static_cast<uint8_t>(m_Nodes.size()) : 0;
-        return *a_pui8Count ? m_Nodes.data() : nullptr;
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::vector<CKFxNodeInterface*> m_Nodes;
 };
 
 class HeroAimingTest : public HeroGroupFixtureOf<ScreenGroup> {
@@ -154,7 +140,7 @@ public:
     std::vector<std::unique_ptr<testdata::FakeEnemy>> m_Owned;
     Launcher m_Launcher;
     CursorData m_CursorData;
-    CursorPool m_Pool;
+    testdata::RecordingFxService m_Pool;
     Cursor m_aCursors[4];
 
 private:
@@ -315,7 +301,7 @@ TEST_F(HeroAimingTest, PicksLastUntilTheLastAimingPhaseEndsUnlessTheShootingBega
 }
 
 TEST_F(HeroAimingTest, EachPickGetsACursorOverItsAimPointWhenANodeIsFree) {
-    m_Pool.m_Nodes = {&m_aCursors[0]};
+    m_Pool.Pool(&m_aCursors[0]);
     m_Game.m_ui8Shots = 5;
     testdata::FakeEnemy* pA = EnemyAt(0.5f, 0.5f);
     testdata::FakeEnemy* pB = EnemyAt(0.55f, 0.5f);
@@ -324,7 +310,7 @@ TEST_F(HeroAimingTest, EachPickGetsACursorOverItsAimPointWhenANodeIsFree) {
     ASSERT_EQ(m_Group.GetPick(0)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[0]));
     EXPECT_EQ(m_Group.GetPick(1)->m_pCursor, nullptr) << "no node free this frame";
     EXPECT_FLOAT_EQ(m_aCursors[0].m_Position.y, pA->m_Position.y + 1.0f) << "at the aim point";
-    m_Pool.m_Nodes.push_back(&m_aCursors[1]);
+    m_Pool.Pool(&m_aCursors[1]);
     Frame(2.0f);
     EXPECT_EQ(m_Group.GetPick(1)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[1])) << "tried again";
     EXPECT_FLOAT_EQ(m_aCursors[1].m_Position.x, pB->m_Position.x);

@@ -27,35 +27,12 @@
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/heroes/HeroGroupRecords.h"
 #include "support/heroes/HeroRecords.h"
 #include "support/puzzles/StoneRecords.h"
 
 namespace stonetest {
-
-// Keeps the lists it is told to fire, in order.
-class Triggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(Triggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2701, "StoneTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-    static constexpr uint32_t kPoolSize = 256;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
 
 // What an event list names: an object that stands for a script's condition.
 class Operand : public CKObject {
@@ -313,7 +290,7 @@ public:
     std::vector<std::string> Fired(const CKHkPressionStone& a_Stone) const {
         static const char* const kNames[] = {"pressed", "by hero", "by enemy", "by mechanism", "released", "presser left"};
         std::vector<std::string> names;
-        for (CKEventList* pList : m_Triggers.m_Signals)
+        for (const CKEventList* pList : m_Triggers.Lists())
             for (uint32_t i = 0; i < CKHkPressionStone::EVENT_COUNT; ++i)
                 if (pList == &a_Stone.m_aEvents[i]) names.push_back(kNames[i]);
         return names;
@@ -329,7 +306,7 @@ public:
     CKHkPressionStone& TheStone(int a_iStone = 0) { return m_aStones[a_iStone]; }
 
     Game m_Game;
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers;
     Enemies m_Enemies;
     CKGrpY6Meca m_Meca;
     herotest::NavArea m_Nav;

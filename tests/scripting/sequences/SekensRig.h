@@ -7,7 +7,6 @@
 // turns one frame at a time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "scripting/sequences/CKSrvSekensor.h"
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/scripting/SekensRecords.h"
 
 namespace sekenstest {
@@ -142,19 +142,6 @@ public:
     int GetCurrentLevelNumber() override { return m_iLevel; }
     uint8_t m_ui8Command = 0;
     int m_iLevel = 1;
-};
-
-class SignalLog : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SignalLog, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2642, "SekensSignalLog"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList& a_List) const {
-        return static_cast<int>(std::count(m_Signalled.begin(), m_Signalled.end(), &a_List));
-    }
-    std::vector<const CKEventList*> m_Signalled;
 };
 
 // One item of a sequence and its localisation entry.
@@ -352,7 +339,7 @@ protected:
 
     Game m_Game;
     Manager2d m_2d;
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{0};
     scenetest::TestTimer m_Timer;
     CKClock m_Clock;
     float m_fNow = 100.0f;

@@ -24,6 +24,8 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/graphics/RecordingCollision.h"
 #include "support/scripting/ActorBlocRecords.h"
 
 namespace actorbloctest {
@@ -33,45 +35,6 @@ class Actor : public CKHookRoot {
 public:
     uint32_t GetCategory() const override { return 2; }
     uint32_t GetClassIndex() const override { return 2047; }
-};
-
-class GroundObject : public CKGroundObject {
-public:
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    bool IsDynamicGround() const override { return m_bMoving; }
-    uint8_t m_ui8Flags = 0;
-    bool m_bMoving = false;
-};
-
-// A flat ground at m_fHeight under every point (or none), counting the points asked.
-class Ground : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2048; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        m_LastFilter = *a_pFilter;
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            ++m_iQueries;
-            CKGroundContact& contact = a_pContacts[i];
-            contact.Reset();
-            if (!m_bGround) continue;
-            contact.m_pGround = &m_Object;
-            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-            contact.m_Point = {a_pPoints[i].x, m_fHeight, a_pPoints[i].z};
-            contact.m_Normal = m_Normal;
-            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
-        }
-    }
-    bool m_bGround = true;
-    float m_fHeight = 0.0f;
-    CVector3 m_Normal{0.0f, 1.0f, 0.0f};
-    int m_iQueries = 0;
-    CKCollisionFilter m_LastFilter{};
-    GroundObject m_Object;
 };
 
 // One set of beacons, eight bytes each, under sector 0, container 0, kind map index 0.
@@ -110,30 +73,11 @@ public:
     CKBeaconSet m_Set;
 };
 
-// Hands out slices of its own pool and notes every event list it is asked to signal.
-class Triggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2050; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-
-    static constexpr uint32_t kPoolSize = 32;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
-
 // References 0 the scene, 1 the actor record; AddRef appends more. A bloc's head names
 // both unless the test says otherwise.
 class ActorWorld {
 protected:
+    ActorWorld() { m_Ground.SetGround(true); }
     static constexpr int32_t kSceneRef = 0;
     static constexpr int32_t kRecordRef = 1;
 
@@ -204,9 +148,9 @@ protected:
     CKCinematicScene m_Scene;
     CKCinematicSceneData m_Record;
     Actor m_Actor;
-    Ground m_Ground;
+    testdata::RecordingCollision m_Ground;
     Beacons m_Beacons;
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{32};
     testdata::TableResolver m_Refs;
     scenetest::TestTimer m_Frame;
     float m_fNow = 10.0f;

@@ -120,7 +120,7 @@ TEST_F(BlocRecordsTest, AStartEventBlocSavesItsList) {
     ExpectRoundTrip(pBloc, StartEventBlocRecord(spec));
     ASSERT_EQ(pBloc->m_Events.m_ui32Count, 2u);
     EXPECT_EQ(pBloc->m_Events.m_ppEntries[0], &m_OperandA);
-    EXPECT_EQ(pBloc->m_Events.m_ppEntries, m_Events.m_apPool) << "a slice of the trigger service's pool";
+    EXPECT_EQ(pBloc->m_Events.m_ppEntries, m_Events.m_Pool.data()) << "a slice of the trigger service's pool";
 }
 
 TEST_F(BlocRecordsTest, TheHeadOnlyAndPauseRecordsSaveWhatTheyLoad) {

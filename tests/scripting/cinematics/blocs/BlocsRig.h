@@ -19,44 +19,17 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/scene/CNode.h"
 #include "scripting/cinematics/nodes/GraphRig.h"
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingFxService.h"
 #include "support/scripting/CinematicBlocRecords.h"
 
 namespace cinematictest {
-
-// A trigger service with a small pool; it logs the lists fired and their senders.
-class EventPool : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(EventPool, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2460, "BlocEventPool"))
-public:
-    static constexpr uint32_t kSize = 16;
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (a_ui32Count > kSize - m_ui32Used) return nullptr;
-        CKObject** pp = m_apPool + m_ui32Used;
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Fired.push_back(a_pList);
-        m_Senders.push_back(a_pSender);
-    }
-    int Count(const CKEventList& a_List) const {
-        int n = 0;
-        for (const CKEventList* p : m_Fired) n += p == &a_List;
-        return n;
-    }
-    CKObject* m_apPool[kSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<const CKEventList*> m_Fired;
-    std::vector<CKObject*> m_Senders;
-};
 
 // A particle node as the particle bloc reaches it: its flag word and its emitter record's.
 class FakeEmitter : public CNode, public CKParticlesNodeInterface {
@@ -133,26 +106,6 @@ public:
     void* m_pOwner = nullptr;
     CKFxDataInterface* m_pData = nullptr;
     int m_iStarts = 0, m_iStops = 0, m_iReleases = 0;
-};
-
-class FakeFxService : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(FakeFxService, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2461, "BlocFxService"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
-                                          uint8_t a_ui8Variant) override {
-        auto it = m_Pools.find({a_i32ClassId, a_ui8Variant});
-        *a_pui8Count = it == m_Pools.end() ? 0 : uint8_t(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::map<std::pair<int32_t, uint8_t>, std::vector<CKFxNodeInterface*>> m_Pools;
 };
 
 // Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
@@ -294,8 +247,8 @@ protected:
     }
 
     Manager2d m_2d;
-    EventPool m_Events;
-    FakeFxService m_Fx;
+    testdata::RecordingTriggers m_Events{16};
+    testdata::RecordingFxService m_Fx;
     FakeBeacons m_Beacons;
     testdata::MapResolver m_Resolver;
     scenetest::TestTimer m_Timer;

@@ -21,6 +21,7 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "support/core/FakeManagers.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeCameraService.h"
 
 namespace cinematictest {
@@ -162,19 +163,6 @@ public:
     int m_iResets = 0;
 };
 
-class SignalLog : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SignalLog, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2304, "CinematicSignalLog"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList& a_List) const {
-        return static_cast<int>(std::count(m_Signalled.begin(), m_Signalled.end(), &a_List));
-    }
-    std::vector<const CKEventList*> m_Signalled;
-};
-
 // The transition byte of a scene with bands and these opening and closing modes.
 constexpr uint8_t Bands(uint8_t a_ui8Opening, uint8_t a_ui8Closing) {
     return uint8_t(CKCinematicScene::kTransitionBands | (a_ui8Opening << CKCinematicScene::kOpeningShift) |
@@ -286,7 +274,7 @@ protected:
     Game m_Game;
     Manager2d m_2d;
     Cameras m_Cameras;
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{0};
     CKLevel m_Level;
     Band m_aBands[2];
     Band m_Screen;
