@@ -11,9 +11,11 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/interfaces/CKFlashManagerInterface.h"
+#include "graphics/render/CCloneManager.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"
+#include "graphics/spawn/CSpawnManager.h"
 #include "platform/real/RealGpu.h"
 #include "platform/real/RealWindow.h"
 #include "platform/kit/anim/KitAnimation.h"
@@ -22,6 +24,7 @@
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/EngineFixture.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/platform/Sanitizers.h"
 
 using platform::NullPlatform;
@@ -34,29 +37,21 @@ NullPlatform& Null() { return NullPlatform::Get(); }
 // Stand-ins for the managers of later parts, under the identities the graphics manager
 // and the renderer create by.
 class StandInAnimations : public CKObject {
-    K_DECLARE_CLASS_WITH(StandInAnimations, CKObject, CKClassIdentity::Concrete(13, 8, "StandInAnimations"))
+    K_DECLARE_CLASS_WITH(StandInAnimations, CKObject, class_ids::CAnimationManager)
 };
 
+// What the 2D manager answers as its menu manager: any object serves.
 class StandInMenu : public CKObject {
-    K_DECLARE_CLASS_WITH(StandInMenu, CKObject, CKClassIdentity::Concrete(13, 17, "StandInMenu"))
+    K_DECLARE_CLASS_WITH(StandInMenu, CKObject, CKClassIdentity::Concrete(13, 2042, "StandInMenu"))
 };
 
-class StandIn2d : public CKObject, public CKManager2dInterface {
+class StandIn2d : public CKObject, public testdata::RecordingManager2d {
     K_DECLARE_CLASS_WITH(StandIn2d, CKObject, class_ids::CManager2d)
 public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
-    void Init() override { ++m_iInits; }
-    void Shutdown() override { ++m_iShutdowns; }
-    bool RefreshViewport() override { return ++m_iRefreshes > 0; }
-    void Render(CKTimer*) override { ++m_iRenders; }
-    void BindCamera(KitCamera* a_pCamera) override { m_Bound.push_back(a_pCamera); }
-    void LoadLocalisedData(CKTimer*, int a_iArgument) override { m_LocalisedLoads.push_back(a_iArgument); }
-    CKObject* GetMenuManager() override { return &m_Menu; }
-    int m_iInits = 0, m_iShutdowns = 0, m_iRefreshes = 0, m_iRenders = 0;
-    std::vector<KitCamera*> m_Bound;
-    std::vector<int> m_LocalisedLoads;
+    StandIn2d() {
+        m_bRefreshes = true;
+        m_pMenu = &m_Menu;
+    }
     StandInMenu m_Menu;
 };
 
@@ -300,7 +295,7 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     ASSERT_TRUE(m_pGraphic->FindObject(13, 16, 0, &pFound));
     StandIn2d* p2d = static_cast<StandIn2d*>(pFound);
     EXPECT_EQ(CKYellowPages::GetManager2d(), static_cast<CKManager2dInterface*>(p2d));
-    EXPECT_EQ(p2d->m_iInits, 1);
+    EXPECT_EQ(p2d->Count("Init"), 1);
     ASSERT_TRUE(m_pGraphic->FindObject(13, 17, 0, &pFound));
     EXPECT_EQ(pFound, &p2d->m_Menu);
     ASSERT_TRUE(m_pGraphic->FindObject(13, 36, 0, &pFound));
@@ -312,20 +307,20 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     EXPECT_EQ(pFound, pRenderer->GetBackgroundManager());
     ASSERT_TRUE(m_pGraphic->FindObject(13, 46, 0, &pFound));
     EXPECT_EQ(pFound, pRenderer->GetSpawnManager());
-    EXPECT_TRUE(pFound->IsKindOf(MakeClassId(13, 46))) << "the spawn manager";
+    EXPECT_TRUE(pFound->IsKindOf(CSpawnManager::kClassId)) << "the spawn manager";
     ASSERT_TRUE(m_pGraphic->FindObject(13, 3, 0, &pFound));
     EXPECT_EQ(pFound, pRenderer->GetCloneManager());
-    EXPECT_TRUE(pFound->IsKindOf(205u)) << "the clone manager";
+    EXPECT_TRUE(pFound->IsKindOf(CCloneManager::kClassId)) << "the clone manager";
     for (auto id : {std::pair{13u, 99u}, {12u, 8u}})
         EXPECT_FALSE(m_pGraphic->FindObject(id.first, id.second, 0, &pFound)) << id.first << "/" << id.second;
 
     // The 2D manager refreshes and draws at the end of every frame, and follows mode changes.
     m_pGraphic->Update(nullptr);
-    EXPECT_EQ(p2d->m_iRefreshes, 1);
-    EXPECT_EQ(p2d->m_iRenders, 1);
+    EXPECT_EQ(p2d->Count("RefreshViewport"), 1);
+    EXPECT_EQ(p2d->Count("Render"), 1);
     m_Record.m_i32Width = 200;
     EXPECT_EQ(m_pGraphic->ApplyVideoMode(), 1);
-    EXPECT_EQ(p2d->m_Bound, std::vector<KitCamera*>{g_pMainCamera});
+    EXPECT_EQ(p2d->m_Cameras, std::vector<KitCamera*>{g_pMainCamera});
     m_pGraphic->LoadLocalisedData(nullptr, 4);
     EXPECT_EQ(p2d->m_LocalisedLoads, std::vector<int>{4});
 

@@ -32,6 +32,7 @@
 #include "platform/kit/2d/KitToolkit2d.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/effects/ScreenFxRecords.h"
 
 namespace screenfxgolden {
@@ -120,17 +121,17 @@ public:
 
 // The renderer's 2D manager while these tests run: its overlay scene holds the nodes'
 // billboards, drawn at the end of the overlay pass on the display's 2D camera.
-class GoldenManager2d : public CKObject, public CKManager2dInterface {
-    K_DECLARE_CLASS_WITH(GoldenManager2d, CKObject, CKClassIdentity::Concrete(13, 16, "GoldenManager2d"))
+class GoldenManager2d : public CKObject, public testdata::RecordingManager2d {
+    K_DECLARE_CLASS_WITH(GoldenManager2d, CKObject, class_ids::CManager2d)
 public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
+    GoldenManager2d() { m_pOverlay = &m_Scene; }
     void Shutdown() override {
+        RecordingManager2d::Shutdown();
         if (m_bOpened) Kit2dClose();
         m_bOpened = false;
     }
     bool RefreshViewport() override {
+        RecordingManager2d::RefreshViewport();
         CRenderer* pRenderer = CRenderer::GetInstance();
         CDisplay* pDisplay = pRenderer ? pRenderer->GetDisplay() : nullptr;
         KitCamera* pCamera = pDisplay ? pDisplay->Get2DCamera() : nullptr;
@@ -141,15 +142,13 @@ public:
         Kit2dGet()->SetViewWindow(Kit2dView{0.0f, 0.0f, m_fAspect, 1.0f});
         return true;
     }
-    void Render(CKTimer*) override {
+    void Render(CKTimer* a_pFrame) override {
+        RecordingManager2d::Render(a_pFrame);
         for (CKObject* pObject : m_Scene.m_Objects)
             if (auto* pBoard = dynamic_cast<GoldenBillboard*>(pObject)) pBoard->Draw(m_fAspect);
     }
-    CKScene2dInterface* GetOverlayScene() override { return &m_Scene; }
-    float GetScreenAspect() override { return m_fAspect; }
 
-    fxtest::FxOverlayScene m_Scene;
-    float m_fAspect = 4.0f / 3.0f;
+    testdata::RecordingScene2d m_Scene;
     bool m_bOpened = false;
 };
 
@@ -244,7 +243,7 @@ protected:
                                           false, kAllowedPixels);
     }
 
-    testdata::ScopedClassOverride m_Manager2d = testdata::OverrideClass<GoldenManager2d>(13, 16);
+    testdata::ScopedClassOverride m_Manager2d = testdata::OverrideClass<GoldenManager2d>();
     CKSrvFx m_Service;
     CKFilterNode2dFx m_Filter;
     CKFlashNode2dFx m_Flash;

@@ -14,6 +14,7 @@
 #include "core/loading/CKLevel.h"
 #include "core/runtime/CKServiceManager.h"
 #include "support/core/KwnWriters.h"
+#include "support/core/RecordingManager2d.h"
 
 namespace testdata {
 
@@ -223,11 +224,19 @@ public:
     void ResumeAll() override { CallLog::Get().Add("videos.ResumeAll"); }
 };
 
-class FakeManager2d : public CKManager2dInterface {
+// The recording 2D manager that also puts its system messages and changes in the log.
+class FakeManager2d : public RecordingManager2d {
 public:
-    void ShowSystemMessage(int32_t id) override { CallLog::Get().Add("2d.Show" + std::to_string(id)); }
-    void HideSystemMessage() override { CallLog::Get().Add("2d.Hide"); }
+    void ShowSystemMessage(int32_t id) override {
+        RecordingManager2d::ShowSystemMessage(id);
+        CallLog::Get().Add("2d.Show" + std::to_string(id));
+    }
+    void HideSystemMessage() override {
+        RecordingManager2d::HideSystemMessage();
+        CallLog::Get().Add("2d.Hide");
+    }
     void NotifyChange(uint32_t code, uint32_t parameter) override {
+        RecordingManager2d::NotifyChange(code, parameter);
         CallLog::Get().Add("2d.NotifyChange" + std::to_string(code) + "," + std::to_string(parameter));
     }
 };

@@ -17,6 +17,7 @@
 #include "platform/null/NullPlatform.h"
 #include "platform/kit/2d/KitFont2d.h"
 #include "platform/kit/scene/KitScene.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/core/RecordingTriggers.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 #include "ui/flash/CKFlashStartEventEvent.h"
@@ -115,13 +116,8 @@ TEST_F(FlashElementsTest, SettingTheShownTextAgainLaysNothingOut) {
 }
 
 TEST_F(FlashElementsTest, FontsComeFromTheManagersTableByIndex) {
-    class Fonts : public CKManager2dInterface {
-    public:
-        void ShowSystemMessage(int32_t) override {}
-        void HideSystemMessage() override {}
-        void NotifyChange(uint32_t, uint32_t) override {}
-        const char* GetFontName(int32_t a_i32Index) override { return a_i32Index == 2 ? "Menu" : nullptr; }
-    } fonts;
+    testdata::RecordingManager2d fonts;
+    fonts.m_FontNames[2] = "Menu";
     CKYellowPages::SetManager2d(&fonts);
     Font2d* pFont = Font2dCreate();
     FontRegisterName(pFont, "Menu");
