@@ -25,6 +25,8 @@
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingVideos.h"
+#include "support/graphics/RecordingFlashManager.h"
 #include "support/platform/Sanitizers.h"
 
 using platform::NullPlatform;
@@ -55,36 +57,21 @@ public:
     StandInMenu m_Menu;
 };
 
-class StandInVideos : public CRendable, public CKVideoInterface {
+class StandInVideos : public CRendable, public testdata::RecordingVideos {
     K_DECLARE_CLASS_WITH(StandInVideos, CRendable, class_ids::CVideoManager)
 public:
-    void PauseAll() override {}
-    void ResumeAll() override {}
-    void PauseEvery() override { m_Calls.push_back("pause"); }
-    void ResumeEvery() override { m_Calls.push_back("resume"); }
-    void StopAll() override { m_Calls.push_back("stop"); }
-    void RestoreVideos(CKTimer*, int a_iArgument) override { m_Calls.push_back("restore" + std::to_string(a_iArgument)); }
-    bool IsFullScreenVideoShowing() override { return m_bFullScreen; }
-    void Init() override { m_Calls.push_back("init"); }
     int HandleMessage(uint16_t a_ui16Message, void*) override {
-        m_Calls.push_back("message" + std::to_string(a_ui16Message));
+        m_Messages.push_back(a_ui16Message);
+        m_Calls.push_back("HandleMessage");
         return 0;
     }
     void Update(CRenderList**, CKTimer*, KitCamera*, int, float) override {}
     void Draw(CKTimer*) override { ++m_iDraws; }
-    std::vector<std::string> m_Calls;
-    bool m_bFullScreen = false;
+    std::vector<uint16_t> m_Messages;
     int m_iDraws = 0;
 };
 
-class StandInFlash : public CKObject, public CKFlashManagerInterface {
-    K_DECLARE_CLASS_WITH(StandInFlash, CKObject, class_ids::CKFlashManager)
-public:
-    void Start() override { m_Calls.push_back("start"); }
-    void Stop() override { m_Calls.push_back("stop"); }
-    void CloseAll() override { m_Calls.push_back("close"); }
-    std::vector<std::string> m_Calls;
-};
+using StandInFlash = testdata::RecordingFlashManager;
 
 class CKGraphicTest : public testing::Test {
 protected:
@@ -346,9 +333,11 @@ TEST_F(CKGraphicTest, VideosAndMoviesFollowTheGamePhases) {
     m_pGraphic->StopRunning();
     m_pGraphic->LoadLocalisedData(nullptr, 3);
     EXPECT_EQ(m_pGraphic->HandleMessage(7, nullptr), 1);
-    EXPECT_EQ(pVideos->m_Calls,
-              (std::vector<std::string>{"init", "pause", "resume", "stop", "restore3", "message7"}));
-    EXPECT_EQ(pFlash->m_Calls, (std::vector<std::string>{"start", "close"}));
+    EXPECT_EQ(pVideos->m_Calls, (std::vector<std::string>{"Init", "PauseEvery", "ResumeEvery", "StopAll",
+                                                          "RestoreVideos", "HandleMessage"}));
+    EXPECT_EQ(pVideos->m_Restores, std::vector<int>{3});
+    EXPECT_EQ(pVideos->m_Messages, std::vector<uint16_t>{7});
+    EXPECT_EQ(pFlash->m_Calls, (std::vector<std::string>{"Start", "CloseAll"}));
 
     // The videos draw in the overlay pass; a full-screen one clears the frame to black.
     m_pGraphic->Update(nullptr);

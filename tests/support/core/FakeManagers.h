@@ -1,6 +1,7 @@
 #pragma once
 // Recording stand-ins for the managers the game loop drives. Each call is appended to
 // one shared log as "<who>.<what>".
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/runtime/CKServiceManager.h"
 #include "support/core/KwnWriters.h"
 #include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingVideos.h"
 
 namespace testdata {
 
@@ -113,8 +115,17 @@ public:
         m_XInput.push_back(enable);
     }
 
+    // The pads are serviced from the display's loading thread too.
+    void UpdatePadsIdle() override { ++m_iPadsIdle; }
+    void ForwardToPads(CKTimer*) override { ++m_iPadsForwarded; }
+    void SetVibrationEnabled(bool a_bEnabled) override { m_bVibration = a_bEnabled; }
+    bool IsVibrationEnabled() const override { return m_bVibration; }
+
     std::vector<KeyCall> m_Keys;
     std::vector<bool> m_XInput;
+    std::atomic<int> m_iPadsIdle{0};
+    std::atomic<int> m_iPadsForwarded{0};
+    bool m_bVibration = false;
 };
 
 class FakeSound : public CKSoundInterface {
@@ -218,10 +229,17 @@ public:
     std::vector<CKObject*> m_Started;
 };
 
-class FakeVideos : public CKVideoInterface {
+// The recording video manager that also puts the game loop's pauses in the log.
+class FakeVideos : public RecordingVideos {
 public:
-    void PauseAll() override { CallLog::Get().Add("videos.PauseAll"); }
-    void ResumeAll() override { CallLog::Get().Add("videos.ResumeAll"); }
+    void PauseAll() override {
+        RecordingVideos::PauseAll();
+        CallLog::Get().Add("videos.PauseAll");
+    }
+    void ResumeAll() override {
+        RecordingVideos::ResumeAll();
+        CallLog::Get().Add("videos.ResumeAll");
+    }
 };
 
 // The recording 2D manager that also puts its system messages and changes in the log.

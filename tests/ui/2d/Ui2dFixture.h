@@ -17,6 +17,7 @@
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/RecordingManager2d.h"
+#include "support/graphics/RecordingFlashManager.h"
 #include "support/platform/RecordingToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 
@@ -24,23 +25,19 @@ namespace ui2dtest {
 
 using Log = std::vector<std::string>;
 
-// Records the passes the 2D manager runs over the movies.
-class FakeFlash : public CKObject, public CKFlashManagerInterface {
-    K_DECLARE_CLASS_WITH(FakeFlash, CKObject, CKClassIdentity::Concrete(13, 2100, "FakeFlash"))
+// Puts the calls of the 2D manager in the test's log too, and notes whether depth tests
+// were on while the movies drew.
+class FakeFlash : public testdata::RecordingFlashManager {
 public:
     explicit FakeFlash(Log* a_pLog) : m_pLog(a_pLog) {}
-    void Start() override {}
-    void Stop() override {}
-    void CloseAll() override {}
-    void UpdateAll(CKTimer*) override { m_pLog->push_back("flash.UpdateAll"); }
-    void PreRenderAll() override { m_pLog->push_back("flash.PreRenderAll"); }
+    void Note(const std::string& a_Call) override {
+        RecordingFlashManager::Note(a_Call);
+        m_pLog->push_back("flash." + a_Call);
+    }
     void RenderAll() override {
-        m_pLog->push_back("flash.RenderAll");
+        RecordingFlashManager::RenderAll();
         m_uDepthTestWhileRendering = KitRenderStateGet(KIT_RS_ZTESTENABLE);
     }
-    void FitAllToScreen() override { m_pLog->push_back("flash.FitAllToScreen"); }
-    void RefreshAllTextFonts() override { m_pLog->push_back("flash.RefreshAllTextFonts"); }
-    void RefreshAllTexts() override { m_pLog->push_back("flash.RefreshAllTexts"); }
 
     Log* m_pLog;
     uintptr_t m_uDepthTestWhileRendering = 99;

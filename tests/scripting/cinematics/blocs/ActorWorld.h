@@ -24,6 +24,7 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
+#include "support/core/RecordingBeacons.h"
 #include "support/core/RecordingTriggers.h"
 #include "support/graphics/RecordingCollision.h"
 #include "support/scripting/ActorBlocRecords.h"
@@ -35,42 +36,6 @@ class Actor : public CKHookRoot {
 public:
     uint32_t GetCategory() const override { return 2; }
     uint32_t GetClassIndex() const override { return 2047; }
-};
-
-// One set of beacons, eight bytes each, under sector 0, container 0, kind map index 0.
-class Beacons : public CKSrvBeaconInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2049; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    bool AllocSetRecords(CKBeaconSet**, uint32_t, uint8_t**, uint32_t) override { return false; }
-    uint8_t* AllocBeaconData(uint32_t) override { return nullptr; }
-    void FreeSectorData(uint32_t, uint32_t) override {}
-    bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector, CKBeaconSet** a_ppSet) override {
-        *a_ppSector = nullptr;
-        *a_ppSet = nullptr;
-        if (a_pHandle->m_ui16Sector != 0) return false;
-        *a_ppSet = a_pHandle->m_ui16Container == 0 && a_pHandle->m_ui16KindMapIndex == 0 ? &m_Set : nullptr;
-        return true;
-    }
-    // Beacon a_ui16Index at (x, y, z) tenths of a unit, facing a_ui8Heading (256 a turn);
-    // answers its handle.
-    testdata::BeaconWords Put(uint16_t a_ui16Index, int16_t a_i16X, int16_t a_i16Y, int16_t a_i16Z,
-                              uint8_t a_ui8Heading) {
-        if (m_Records.size() < (a_ui16Index + 1u) * 8u) m_Records.resize((a_ui16Index + 1u) * 8u, 0);
-        uint8_t* p = &m_Records[a_ui16Index * 8u];
-        for (int16_t i16 : {a_i16X, a_i16Y, a_i16Z}) {
-            *p++ = static_cast<uint8_t>(i16 & 0xFF);
-            *p++ = static_cast<uint8_t>((i16 >> 8) & 0xFF);
-        }
-        *p = a_ui8Heading;
-        m_Set.m_pData = m_Records.data();
-        m_Set.m_ui32Count = static_cast<uint32_t>(m_Records.size() / 8);
-        m_Set.m_ui8RecordSize = 8;
-        return {0, 0, 0, a_ui16Index};
-    }
-    std::vector<uint8_t> m_Records;
-    CKBeaconSet m_Set;
 };
 
 // References 0 the scene, 1 the actor record; AddRef appends more. A bloc's head names
@@ -149,7 +114,7 @@ protected:
     CKCinematicSceneData m_Record;
     Actor m_Actor;
     testdata::RecordingCollision m_Ground;
-    Beacons m_Beacons;
+    testdata::RecordingBeacons m_Beacons;
     testdata::RecordingTriggers m_Triggers{32};
     testdata::TableResolver m_Refs;
     scenetest::TestTimer m_Frame;

@@ -25,6 +25,7 @@
 #include "scripting/cinematics/scenes/CinematicFixture.h"
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingBeacons.h"
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/scripting/CinematicBlocRecords.h"
@@ -150,36 +151,6 @@ public:
     std::vector<int> m_Notified, m_AfterLoads;
 };
 
-// One beacon set of sector 0, container 0, kind map 0, its beacons 8 bytes each.
-class FakeBeacons : public CKSrvBeaconInterface {
-    K_DECLARE_CLASS_WITH(FakeBeacons, CKSrvBeaconInterface, CKClassIdentity::Concrete(1, 2462, "BlocBeacons"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    bool AllocSetRecords(CKBeaconSet**, uint32_t, uint8_t**, uint32_t) override { return false; }
-    uint8_t* AllocBeaconData(uint32_t) override { return nullptr; }
-    void FreeSectorData(uint32_t, uint32_t) override {}
-    bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector, CKBeaconSet** a_ppSet) override {
-        *a_ppSector = nullptr;
-        const bool bKnown = a_pHandle->m_ui16Sector == 0 && a_pHandle->m_ui16Container == 0 &&
-                            a_pHandle->m_ui16KindMapIndex == 0;
-        *a_ppSet = bKnown ? &m_Set : nullptr;
-        return bKnown;
-    }
-    // A beacon at the coordinates, in tenths of a unit.
-    CKBeaconHandle Add(int16_t a_i16X, int16_t a_i16Y, int16_t a_i16Z) {
-        const int16_t ai16[4] = {a_i16X, a_i16Y, a_i16Z, 0};
-        m_Data.resize(m_Data.size() + 8);
-        std::memcpy(m_Data.data() + m_Data.size() - 8, ai16, 8);
-        m_Set.m_pData = m_Data.data();
-        m_Set.m_ui32Count = uint32_t(m_Data.size() / 8);
-        m_Set.m_ui8RecordSize = 8;
-        return CKBeaconHandle{0, 0, 0, uint16_t(m_Set.m_ui32Count - 1)};
-    }
-    std::vector<uint8_t> m_Data;
-    CKBeaconSet m_Set;
-};
-
 // A camera that counts its rewinds and says when it has finished.
 class TestCamera : public CKCameraBase {
     K_DECLARE_CLASS_WITH(TestCamera, CKCameraBase, CKClassIdentity::Concrete(7, 2463, "BlocTestCamera"))
@@ -249,7 +220,7 @@ protected:
     Manager2d m_2d;
     testdata::RecordingTriggers m_Events{16};
     testdata::RecordingFxService m_Fx;
-    FakeBeacons m_Beacons;
+    testdata::RecordingBeacons m_Beacons;
     testdata::MapResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     float m_fNow = 0.0f;
