@@ -16,7 +16,9 @@
 #include "support/gameplay/FakeCameraService.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/RecordingFxService.h"
+#include "support/gameplay/RecordingWeather.h"
 #include "support/graphics/RecordingCollision.h"
+#include "support/graphics/RecordingQuake.h"
 
 namespace potiontest {
 
@@ -168,25 +170,6 @@ public:
     CKObject* m_pSource = nullptr;
 };
 
-class FakeWeather : public CKEntity, public CKWeatherCenterInterface {
-public:
-    uint32_t GetCategory() const override { return 2; }
-    uint32_t GetClassIndex() const override { return 234; }
-    void PushPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({true, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    void PopPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({false, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    struct Call {
-        bool push;
-        uint8_t preset;
-        float blend;
-        void* requester;
-    };
-    std::vector<Call> m_Calls;
-};
-
 // Another member of the level manager group.
 class PlainMember : public CKEntity {
 public:
@@ -244,12 +227,12 @@ public:
     float m_fPlaneDistance = 10.0f;
 };
 
-// The potion's quake launcher: every launch is noted.
-class FakeQuakeLauncher : public PlainMember, public CKQuakeLaunchInterface {
+// The potion's quake launcher: every launch is noted in the journal.
+class FakeQuakeLauncher : public testdata::RecordingQuake {
 public:
     bool Launch() override {
         Note("quake");
-        return true;
+        return RecordingQuake::Launch();
     }
 };
 

@@ -20,6 +20,9 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSoundDictionaryID.h"
+#include "effects/screen/CKBlurNodeFx.h"
+#include "effects/screen/CKFlashNode2dFx.h"
+#include "effects/screen/CKHDRNodeFx.h"
 #include "gameplay/level/CKCommonBaseGroup.h"
 #include "effects/overlays/CKDistortionFxData.h"
 #include "effects/arcs/CKElectricArcFxData.h"
@@ -159,13 +162,13 @@ protected:
     FakeHero m_Hero;
     FakeHeroGroup m_Heroes;
     CKGrpLevelManager m_Managers;
-    FakeWeather m_Weather;
+    testdata::RecordingWeather m_Weather;
     PlainMember m_Other;
     testdata::RecordingFxService m_Fx;
     FakeCamera m_Camera;
     FakeCollision m_Collision;
-    FakeFxNode m_FlashA{"flash.a", 5580};
-    FakeFxNode m_FlashB{"flash.b", 5580};
+    FakeFxNode m_FlashA{"flash.a", CKFlashNode2dFx::kClassId};
+    FakeFxNode m_FlashB{"flash.b", CKFlashNode2dFx::kClassId};
     FakeArcNode m_ArcA{"arc.a"};
     FakeArcNode m_ArcB{"arc.b"};
     FakeDistortionNode m_Distortion;
@@ -205,7 +208,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
     CKGrpLevelManager managers;
     EXPECT_EQ(managers.FindWeatherCenter(), nullptr);
     PlainMember other;
-    FakeWeather first, second;
+    testdata::RecordingWeather first, second;
     managers.AddMember(&second);
     managers.AddMember(&first);
     managers.AddMember(&other);
@@ -218,7 +221,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
 class GlobalRecord : public CKFxData {
 public:
     uint32_t GetClassIndex() const override { return 2045; }
-    int32_t GetNodeFxClassId() const override { return 3980; }
+    int32_t GetNodeFxClassId() const override { return static_cast<int32_t>(CKHDRNodeFx::kClassId); }
     bool IsGlobal() const override { return true; }
 
 protected:
@@ -232,11 +235,12 @@ TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNo
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
     testdata::RecordingFxService fx;
     CKYellowPages::SetSrvFx(&fx);
-    FakeFxNode busy{"busy", 5580}, reserved{"reserved", 5580}, free1{"free1", 5580}, free2{"free2", 5580};
+    const uint32_t ui32Flash = CKFlashNode2dFx::kClassId;
+    FakeFxNode busy{"busy", ui32Flash}, reserved{"reserved", ui32Flash}, free1{"free1", ui32Flash}, free2{"free2", ui32Flash};
     busy.m_ui8Flags = 0;
     reserved.m_ui8Flags = CKFxNodeInterface::kIdle | CKFxNodeInterface::kOwned;
     for (FakeFxNode* p : {&busy, &reserved, &free1, &free2}) fx.Pool(p);
-    FakeFxNode otherVariant{"variant", 5580};
+    FakeFxNode otherVariant{"variant", ui32Flash};
     fx.Pool(&otherVariant, 1);
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), &free1);
     EXPECT_TRUE(free1.IsOwnedBy(&owner));
@@ -248,7 +252,7 @@ TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNo
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "every node of variant 0 busy";
 
     GlobalRecord global;
-    FakeFxNode wrongClass{"wrong", 780}, globalNode{"global", 3980};
+    FakeFxNode wrongClass{"wrong", CKBlurNodeFx::kClassId}, globalNode{"global", CKHDRNodeFx::kClassId};
     fx.m_Globals = {&wrongClass, &globalNode};
     EXPECT_EQ(BorrowFxNode(&global, &owner, false), &globalNode);
     EXPECT_EQ(globalNode.m_iStarts, 1);
@@ -382,7 +386,7 @@ public:
 
 // An object of another kind under an effect data identity.
 class PotionForeignObject : public CKObject {
-    K_DECLARE_CLASS_WITH(PotionForeignObject, CKObject, CKClassIdentity::Concrete(12, 229, "PotionForeignObject"))
+    K_DECLARE_CLASS_WITH(PotionForeignObject, CKObject, class_ids::CKDistortionFxData)
 };
 
 // The distortion's screen data: what it is told and how often it is released.
@@ -416,7 +420,7 @@ TEST_F(PotionTest, TheEffectRecordsAreRegistryObjectsOfTheDataIdentities) {
         // Its own identity, the effect data base's, the component's and the object's.
         for (uint32_t ui32Kind : {MakeClassId(12, c.index), 12364u, 6u, 12u})
             EXPECT_TRUE(pObject->IsKindOf(ui32Kind)) << c.fx << " " << ui32Kind;
-        EXPECT_FALSE(pObject->IsKindOf(5452u)) << "not an effect node";
+        EXPECT_FALSE(pObject->IsKindOf(CKNodeFx::kClassId)) << "not an effect node";
         EXPECT_EQ(m_Potion.GetFx(c.fx), dynamic_cast<CKFxDataInterface*>(pObject));
         EXPECT_EQ(m_Potion.GetFx(c.fx)->GetNodeFxClassId(), c.node) << c.fx;
     }

@@ -26,6 +26,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "support/gameplay/BonusServiceRecords.h"
 #include "support/gameplay/MovableCharacterRecords.h"
+#include "support/gameplay/RecordingSekensLauncher.h"
 
 namespace mctest {
 
@@ -651,28 +652,6 @@ public:
     int m_iExplosions = 0;
 };
 
-class Launcher : public CKObject, public CKSekensLauncherInterface {
-public:
-    uint32_t GetCategory() const override { return 6; }
-    uint32_t GetClassIndex() const override { return 2048; }
-    bool Launch(int32_t a_i32Index) override {
-        ++m_iLaunches;
-        m_i32LastIndex = a_i32Index;
-        m_bPlaying = true;
-        return true;
-    }
-    bool IsIdle(int32_t) override { return !m_bPlaying; }
-    bool IsPlaying(int32_t) override { return m_bPlaying; }
-    bool IsCurrent(int32_t) override { return m_bPlaying; }
-    int32_t GetCurrentItem(int32_t) override { return m_bPlaying ? 0 : -1; }
-    bool CanInterrupt(int32_t) override { return true; }
-    bool Stop(int32_t, bool) override { return !(m_bPlaying = false); }
-    bool HasSekens(int32_t) override { return true; }
-    int m_iLaunches = 0;
-    int32_t m_i32LastIndex = -1;
-    bool m_bPlaying = false;
-};
-
 class MovableCharacterFxTest : public MovableCharacterTest {
 protected:
     void SetUp() override {
@@ -694,7 +673,7 @@ protected:
     IconNode m_Icon;
     BlastNode m_Blast;
     FxData m_IconData{7001}, m_BlastData{7002};
-    Launcher m_Launcher;
+    testdata::RecordingSekensLauncher m_Launcher;
     potiontest::FakeHero m_Second;
 };
 
@@ -740,11 +719,10 @@ TEST_F(MovableCharacterFxTest, AKillExplodesAtTheCharacterAndTheLeaderNearStarts
     spec.start = {1.0f, 0.0f, 1.0f};
     Start(spec);
     Run(5);
-    EXPECT_EQ(m_Launcher.m_iLaunches, 0);
+    EXPECT_TRUE(m_Launcher.m_Launches.empty());
     m_Leader.m_Position = {2.0f, 0.0f, 2.0f};
     Run(5);
-    EXPECT_EQ(m_Launcher.m_iLaunches, 1) << "launched while it does not play";
-    EXPECT_EQ(m_Launcher.m_i32LastIndex, 0) << "its sequence 0";
+    EXPECT_EQ(m_Launcher.m_Launches, std::vector<int32_t>{0}) << "its sequence 0, launched while it does not play";
     FakeVolume sphere;
     m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
     Run(1);
