@@ -27,6 +27,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/io/CKStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
@@ -218,7 +219,7 @@ protected:
 
         // A level with three saved objects; the first two refer to each other.
         LevelFileWriter level;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
         auto value = [](uint32_t v) { return Record([=](ByteWriter& out) { out.U32(v); }); };
         level.Class(12, kSavedClass).Created(3, 3).records = {value(1), value(2), value(3)};
         m_Data.Write(LevelFileName(1), level.Build());

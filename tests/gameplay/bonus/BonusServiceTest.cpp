@@ -101,7 +101,7 @@ TEST_F(BonusServiceTest, IdentitiesKindsAndTheDirectory) {
     for (const Case& c : cases) {
         ASSERT_NE(c.object, nullptr);
         for (uint32_t ui32Kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(ui32Kind)) << c.kinds[0] << " " << ui32Kind;
-        EXPECT_FALSE(c.object->IsKindOf(766)) << c.kinds[0];
+        EXPECT_FALSE(c.object->IsKindOf(CKEntity::kClassId)) << c.kinds[0];
     }
     EXPECT_EQ(CKYellowPages::GetSrvBonus(), pService) << "the newest service stands in the directory";
     EXPECT_EQ(pService->m_i32Order, 60);

@@ -134,7 +134,7 @@ TEST(DynamicObject, IdentityAndKinds) {
     EXPECT_EQ(pObject->GetCategory(), 2u);
     EXPECT_EQ(pObject->GetClassIndex(), 231u);
     for (uint32_t ui32Id : {14786u, 2u, 766u, 1022u, 12u}) EXPECT_TRUE(pObject->IsKindOf(ui32Id)) << ui32Id;
-    EXPECT_FALSE(pObject->IsKindOf(3458u)) << "not a mechanism hook";
+    EXPECT_FALSE(pObject->IsKindOf(CKHook::kClassId)) << "not a mechanism hook";
     EXPECT_TRUE(pObject->IsOwnedByLevel());
     delete pObject;
 }

@@ -112,7 +112,9 @@ public:
 // Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
 // flag byte. A node class of -1 refuses the record.
 class TestLightningData : public CKObject, public CKFxDataInterface, public CKLightningFxDataInterface {
-    K_DECLARE_CLASS_WITH(TestLightningData, CKObject, CKClassIdentity::Concrete(12, 102, "TestLightningData"))
+    K_DECLARE_CLASS_WITH(TestLightningData, CKObject,
+                         CKClassIdentity::Concrete(ClassIdCategory(CKLightningFxDataInterface::kClassId),
+                                                   ClassIdIndex(CKLightningFxDataInterface::kClassId), "TestLightningData"))
 public:
     int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
     uint8_t GetVariant() const override { return m_ui8Variant; }
