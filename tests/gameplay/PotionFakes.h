@@ -15,6 +15,7 @@
 #include "support/gameplay/FakeHeroes.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/gameplay/RecordingWeather.h"
 #include "support/graphics/RecordingCollision.h"
@@ -54,30 +55,15 @@ struct Journal {
 
 inline void Note(const std::string& a_Line) { Journal::Get().Stamp(a_Line); }
 
-class FakeParticles : public CKObject, public CKParticlesNodeInterface {
+// A named particle node whose switches of emission are noted in the journal.
+class FakeParticles : public testdata::RecordingEmitter {
 public:
-    explicit FakeParticles(std::string a_Name) : m_Name(std::move(a_Name)) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    uint32_t GetEmissionPointCount() override { return 0; }
-    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
-    void SetFlags(uint32_t) override {}
+    explicit FakeParticles(std::string a_Name) : m_Name(std::move(a_Name)) { m_bPointList = false; }
     void SetEmitting(bool a_bOn) override {
         if (a_bOn != m_bEmitting) Note(m_Name + (a_bOn ? ".on" : ".off"));
-        m_bEmitting = a_bOn;
-    }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetVisible(bool a_bVisible) override { m_bVisible = a_bVisible; }
-    void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) override {
-        if (a_i32Pair < 1 || a_i32Pair > 2) return;
-        m_afPairs[a_i32Pair - 1][0] = a_fStart;
-        m_afPairs[a_i32Pair - 1][1] = a_fEnd;
+        RecordingEmitter::SetEmitting(a_bOn);
     }
     std::string m_Name;
-    bool m_bEmitting = false;
-    bool m_bVisible = false;
-    CVector3 m_Position{0, 0, 0};
-    float m_afPairs[2][2] = {{-1, -1}, {-1, -1}};
 };
 
 // A pooled node that keeps the owner-key protocol and records what it was told.

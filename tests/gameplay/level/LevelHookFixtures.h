@@ -22,6 +22,7 @@
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/graphics/RecordingCollision.h"
 
 namespace levelhooktest {
@@ -92,43 +93,7 @@ public:
     std::vector<std::vector<GroupPoint>> m_Groups;
 };
 
-// Its frame sits at m_Origin, unturned.
-class FakeEmitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    struct Point {
-        CVector3 point, direction;
-        uint32_t countWhenAdded;
-        float floatWhenAdded;
-    };
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    uint32_t GetBaseEmissionCount() override { return m_ui32Base; }
-    void SetEmissionCount(uint32_t a_ui32Count) override {
-        m_ui32Count = a_ui32Count;
-        m_CountsSet.push_back(a_ui32Count);
-    }
-    void SetFirstFloatParameter(float a_fValue) override { m_fFloat = a_fValue; }
-    void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) override {
-        *a_pLocal = {a_pWorld->x - m_Origin.x, a_pWorld->y - m_Origin.y, a_pWorld->z - m_Origin.z};
-    }
-    uint32_t GetEmissionPointCount() override { return m_ui32Held; }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) override {
-        if (m_ui32Held >= kMaxEmissionPoints) return false;
-        m_Points.push_back({*a_pPoint, *a_pDirection, m_ui32Count, m_fFloat});
-        m_ui32Flags |= kFlagPointsChanged;
-        ++m_ui32Held;
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { m_bEmitting = a_bOn; }
-
-    CVector3 m_Origin{0, 0, 0};
-    uint32_t m_ui32Base = 0, m_ui32Count = 0, m_ui32Held = 0, m_ui32Flags = 0;
-    float m_fFloat = 0.0f;
-    bool m_bEmitting = false;
-    std::vector<Point> m_Points;
-    std::vector<uint32_t> m_CountsSet;
-};
+using FakeEmitter = testdata::RecordingEmitter;
 
 class FakeTimeCounter : public CKObject, public CKTimeCounterInterface {
 public:

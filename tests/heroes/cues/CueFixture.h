@@ -24,11 +24,14 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/graphics/RecordingCollision.h"
 
 namespace cuetest {
+
+using Emitter = testdata::RecordingEmitter;
 
 using herotest::Frame;
 
@@ -37,38 +40,6 @@ inline std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
     a_Record(out);
     return out.bytes;
 }
-
-// A particle emitter that keeps its flags and counts its bursts and points.
-class Emitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
-        if (m_Points.size() >= kMaxEmissionPoints) return false;
-        m_Points.push_back(*a_pPoint);
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override {
-        m_ui32Flags |= a_ui32Bits;
-        if (a_ui32Bits & kFlagBurst) ++m_iBursts;
-    }
-    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Flags &= ~a_ui32Bits; }
-    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
-        m_ui32EmitterFlags = a_bOn ? (m_ui32EmitterFlags | a_ui32Bits) : (m_ui32EmitterFlags & ~a_ui32Bits);
-    }
-    void SetEmitting(bool a_bOn) override {
-        m_ui32Flags = a_bOn ? (m_ui32Flags | kFlagEmitting) : (m_ui32Flags & ~kFlagEmitting);
-    }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    bool IsEmitting() const { return (m_ui32Flags & kFlagEmitting) && (m_ui32EmitterFlags & kEmitterEmit); }
-
-    uint32_t m_ui32Flags = 0;
-    uint32_t m_ui32EmitterFlags = 0;
-    int m_iBursts = 0;
-    CVector3 m_Position{-99.0f, -99.0f, -99.0f};
-    std::vector<CVector3> m_Points;
-};
 
 class Trail : public CKObject, public CKTrailNodeInterface {
 public:

@@ -218,11 +218,11 @@ TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUp
     hero.m_ui32CombatFlags = 1u << CKHkY6Hero::COMBAT_POWER1;
     Cues(hero, 1.0f);
     EXPECT_EQ(EmitterOf(0, 7).m_iBursts, 1) << "it begins";
-    EXPECT_TRUE(EmitterOf(0, 9).IsEmitting());
-    EXPECT_FALSE(EmitterOf(0, 10).IsEmitting());
+    EXPECT_TRUE(EmitterOf(0, 9).EmitsByFlags());
+    EXPECT_FALSE(EmitterOf(0, 10).EmitsByFlags());
     ASSERT_EQ(EmitterOf(0, 9).m_Points.size(), 2u);
-    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[0].x, -0.3f) << "hot spot 2";
-    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[1].x, 0.3f) << "hot spot 3";
+    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[0].point.x, -0.3f) << "hot spot 2";
+    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[1].point.x, 0.3f) << "hot spot 3";
     hero.m_ui32CombatFlags |= 1u << CKHkY6Hero::COMBAT_POWERED_AT_START;
     for (int i = 0; i < 40; ++i) Cues(hero, 1.1f + 0.1f * i);
     EXPECT_EQ(EmitterOf(0, 7).m_iBursts, 1);
@@ -230,7 +230,7 @@ TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUp
     hero.m_ui32CombatFlags = 1u << CKHkY6Hero::COMBAT_POWERED_AT_START;
     Cues(hero, 6.0f);
     EXPECT_EQ(EmitterOf(0, 8).m_iBursts, 1) << "it ends";
-    EXPECT_FALSE(EmitterOf(0, 9).IsEmitting());
+    EXPECT_FALSE(EmitterOf(0, 9).EmitsByFlags());
 }
 
 TEST_F(HeroEffectsTest, TheSpecialClassRaisesDustOnTheGroundOnly) {
@@ -261,7 +261,7 @@ TEST_F(HeroEffectsTest, TheSpecialClassRaisesDustOnTheGroundOnly) {
         }
         // The hero that does not fight raises it with emitter 2.
         const uint32_t ui32Dust = c.hero == 2 ? 2 : 6;
-        EXPECT_EQ(EmitterOf(c.hero, ui32Dust).IsEmitting(), c.dust) << c.hero << " " << int(c.speedClass);
+        EXPECT_EQ(EmitterOf(c.hero, ui32Dust).EmitsByFlags(), c.dust) << c.hero << " " << int(c.speedClass);
     }
 }
 
@@ -345,12 +345,12 @@ TEST_F(HeroEffectsTest, TheResetStopsTheEmittersAndTrailsAndLetsTheCursorAndIcon
     hero.m_ui8ActionState = 10;
     hero.SetFlag(H::MOTION, 13, true);
     Cues(hero, 1.0f);
-    ASSERT_TRUE(EmitterOf(0, 6).IsEmitting());
-    ASSERT_TRUE(EmitterOf(0, 11).IsEmitting());
+    ASSERT_TRUE(EmitterOf(0, 6).EmitsByFlags());
+    ASSERT_TRUE(EmitterOf(0, 11).EmitsByFlags());
     ASSERT_TRUE(m_aKits[0].trails[2]->m_bOn);
     ASSERT_NE(hero.m_pInputIcon, nullptr);
     hero.ResetSpecific();
-    for (uint32_t i : {6u, 11u, 12u}) EXPECT_FALSE(EmitterOf(0, i).IsEmitting()) << i;
+    for (uint32_t i : {6u, 11u, 12u}) EXPECT_FALSE(EmitterOf(0, i).EmitsByFlags()) << i;
     for (auto& trail : m_aKits[0].trails) EXPECT_FALSE(trail->m_bOn);
     EXPECT_TRUE(m_aKits[0].marker.IsFrozen());
     EXPECT_EQ(hero.m_pTargetCursor, nullptr);

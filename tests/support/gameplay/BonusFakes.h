@@ -24,6 +24,7 @@
 #include "graphics/scene/CNode.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/graphics/RecordingCollision.h"
 
 namespace bonustest {
@@ -107,23 +108,7 @@ public:
     int m_iPlays = 0;
 };
 
-class RecordingEmitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 3; }
-    uint32_t GetClassIndex() const override { return 2045; }
-    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
-        if (m_Points.size() >= kMaxEmissionPoints) return false;
-        m_Points.push_back(*a_pPoint);
-        m_ui32Flags |= kFlagPointsChanged;
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { m_bEmitting = a_bOn; }
-    std::vector<CVector3> m_Points;
-    uint32_t m_ui32Flags = 0;
-    bool m_bEmitting = false;
-};
+using testdata::RecordingEmitter;
 
 // A pool of n bonuses on their own scene nodes, all on its free list, under a bonus group
 // the game manager names, with heroes, a flat ground and the frame the test steps. The

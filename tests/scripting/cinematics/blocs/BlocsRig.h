@@ -27,28 +27,20 @@
 #include "support/core/MapResolver.h"
 #include "support/core/RecordingBeacons.h"
 #include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/scripting/CinematicBlocRecords.h"
 
 namespace cinematictest {
 
 // A particle node as the particle bloc reaches it: its flag word and its emitter record's.
-class FakeEmitter : public CNode, public CKParticlesNodeInterface {
+class FakeEmitter : public testdata::RecordingEmitterOn<CNode> {
 public:
-    uint32_t GetEmissionPointCount() override { return 0; }
-    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Word |= a_ui32Bits; }
-    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Word &= ~a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { a_bOn ? SetFlags(kFlagEmitting) : ClearFlags(kFlagEmitting); }
-    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
-        m_ui32Record = a_bOn ? (m_ui32Record | a_ui32Bits) : (m_ui32Record & ~a_ui32Bits);
-    }
+    FakeEmitter() { m_bPointList = false; }
     int Notify(int a_iCode) override {
         m_Notified.push_back(a_iCode);
         return 1;
     }
-    uint32_t m_ui32Word = 0;
-    uint32_t m_ui32Record = 0;
     std::vector<int> m_Notified;
 };
 
