@@ -27,8 +27,11 @@
 #include "support/core/MapResolver.h"
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
+#include "support/gameplay/RecordingFxData.h"
 
 namespace enemygrouptest {
+
+using testdata::RecordingCounterFx;
 
 // An object the records reference; it counts what it is told.
 class Noted : public CKObject {
@@ -100,31 +103,6 @@ public:
             m_pMembers = *it;
         }
     }
-};
-
-class RecordingCounterFx : public CKObject, public CKCounterFxDataInterface {
-    K_DECLARE_CLASS_WITH(RecordingCounterFx, CKObject, CKClassIdentity::Concrete(12, 2304, "EnemyGroupCounterFx"))
-public:
-    void Spawn() override {
-        m_Calls.push_back("Spawn");
-        m_bNode = true;
-    }
-    bool HasNode() override { return m_bNode; }
-    void ReleaseNode() override {
-        m_Calls.push_back("Release");
-        m_bNode = false;
-    }
-    void SetValue(float a_fValue) override { m_Values.push_back(a_fValue); }
-    void Bump() override {}
-    void SetMaximum(float) override {}
-    void PlaceOnNode(CKObject* a_pNode) override {
-        m_Calls.push_back("Place");
-        m_pPlacedOn = a_pNode;
-    }
-    bool m_bNode = false;
-    CKObject* m_pPlacedOn = nullptr;
-    std::vector<std::string> m_Calls;
-    std::vector<float> m_Values;
 };
 
 class RecordingArena : public CKObject, public CKHkCertamicGameArenaInterface {

@@ -26,6 +26,7 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "support/gameplay/BonusServiceRecords.h"
 #include "support/gameplay/MovableCharacterRecords.h"
+#include "support/gameplay/RecordingFxData.h"
 #include "support/gameplay/RecordingSekensLauncher.h"
 
 namespace mctest {
@@ -615,19 +616,6 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 // ---------------------------------------------------------------- effects and speech
 
-// Effect data as the level gives it: the node class that plays it, variant 0.
-class FxData : public CKObject, public CKFxDataInterface {
-public:
-    explicit FxData(int32_t a_i32NodeClass) : m_i32NodeClass(a_i32NodeClass) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
-    uint8_t GetVariant() const override { return 0; }
-    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
-    int32_t m_i32NodeClass;
-    int32_t m_i32Hero = -1;
-};
-
 class IconNode : public potiontest::FakeNodeOf<CKInputIconNodeInterface> {
 public:
     IconNode() : FakeNodeOf("icon", 7001) {}
@@ -672,7 +660,7 @@ protected:
     testdata::RecordingFxService m_Fx;
     IconNode m_Icon;
     BlastNode m_Blast;
-    FxData m_IconData{7001}, m_BlastData{7002};
+    testdata::RecordingFxData m_IconData{7001}, m_BlastData{7002};
     testdata::RecordingSekensLauncher m_Launcher;
     potiontest::FakeHero m_Second;
 };

@@ -23,6 +23,7 @@
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
 #include "support/graphics/RecordingCollision.h"
 
 namespace levelhooktest {
@@ -118,27 +119,6 @@ public:
     int32_t GetMaximum() override { return m_i32Maximum; }
     void Reset() override { m_i32Value = m_i32Initial; }
     int32_t m_i32Value = 0, m_i32Maximum = 10, m_i32Initial = 0;
-};
-
-class FakeCounterFx : public CKObject, public CKCounterFxDataInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    void Spawn() override {
-        m_Calls.push_back("Spawn");
-        m_bNode = true;
-    }
-    bool HasNode() override { return m_bNode; }
-    void ReleaseNode() override {
-        m_Calls.push_back("Release");
-        m_bNode = false;
-    }
-    void SetValue(float a_fValue) override { m_fValue = a_fValue; }
-    void Bump() override { m_Calls.push_back("Bump"); }
-    void SetMaximum(float a_fMaximum) override { m_fMaximum = a_fMaximum; }
-    bool m_bNode = false;
-    float m_fValue = -1.0f, m_fMaximum = -1.0f;
-    std::vector<std::string> m_Calls;
 };
 
 class FakeCameraLink : public CKObject, public CKCameraLinkInterface {

@@ -143,7 +143,7 @@ protected:
         ASSERT_TRUE(Load(&m_Hook, testdata::CounterDisplayRecord({}, 0, 1, a_i32Type, 7), {a_pCounter, &m_Fx}));
     }
     CKHkCounterWithDisplay m_Hook;
-    FakeCounterFx m_Fx;
+    testdata::RecordingCounterFx m_Fx;
     FakeTimeCounter m_Time;
     FakeIntegerCounter m_Integer;
 };
@@ -158,12 +158,12 @@ TEST_F(CounterDisplayTest, AnIntegerCounterBumpsOnlyWhenItsValueChanges) {
     m_Fx.m_Calls.clear();
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 4.0f);
+    EXPECT_EQ(m_Fx.Value(), 4.0f);
     EXPECT_TRUE(m_Fx.m_Calls.empty());
     m_Integer.m_i32Value = 5;
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 5.0f);
+    EXPECT_EQ(m_Fx.Value(), 5.0f);
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Bump"}));
 }
 
@@ -175,7 +175,7 @@ TEST_F(CounterDisplayTest, ATimeCounterRunsWhileShown) {
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Spawn"})) << "one node";
     m_Time.m_fTime = 12.5f;
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 12.5f);
+    EXPECT_EQ(m_Fx.Value(), 12.5f);
     m_Time.m_fTime = 13.0f;
     Tick(&m_Hook);
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Spawn"})) << "a time counter never bumps";
@@ -203,7 +203,7 @@ TEST_F(CounterDisplayTest, ResetSetsTheDisplaysMaximumAndResetsTheCounter) {
         CKHkCounterWithDisplay hook;
         ASSERT_TRUE(Load(&hook, testdata::CounterDisplayRecord({}, 0, 1, c.type), {c.counter, &m_Fx}));
         hook.ResetToInitial();
-        EXPECT_EQ(m_Fx.m_fMaximum, c.maximum) << c.type;
+        EXPECT_EQ(m_Fx.Maximum(), c.maximum) << c.type;
         EXPECT_EQ(hook.m_fLastValue, c.last) << c.type;
     }
     EXPECT_EQ(m_Time.m_fTime, 0.0f);

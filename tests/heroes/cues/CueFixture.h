@@ -25,6 +25,7 @@
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/graphics/RecordingCollision.h"
@@ -32,6 +33,7 @@
 namespace cuetest {
 
 using Emitter = testdata::RecordingEmitter;
+using FxData = testdata::RecordingFxData;
 
 using herotest::Frame;
 
@@ -52,23 +54,6 @@ public:
     void ResetTrail() override { ++m_iResets; }
     bool m_bOn = false;
     int m_iResets = 0;
-};
-
-// Effect data of a node class (the pool's key), which keeps what its users set.
-class FxData : public CKObject, public CKFxDataInterface {
-public:
-    explicit FxData(int32_t a_i32Class = 0) : m_i32Class(a_i32Class) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2052; }
-    int32_t GetNodeFxClassId() const override { return m_i32Class; }
-    uint8_t GetVariant() const override { return 0; }
-    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
-    void SetPlayer(uint8_t a_ui8Player) override { m_ui8Player = a_ui8Player; }
-    void SelectById(int32_t a_i32Id) override { m_i32Id = a_i32Id; }
-    int32_t m_i32Class;
-    int32_t m_i32Hero = -1;
-    uint8_t m_ui8Player = 0;
-    int32_t m_i32Id = -1;
 };
 
 // A pooled node that keeps the owner-key protocol.

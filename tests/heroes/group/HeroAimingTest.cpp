@@ -9,6 +9,7 @@
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "support/gameplay/RecordingFxData.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/heroes/AimEnemies.h"
 
@@ -92,13 +93,6 @@ public:
     int m_iDismissals = 0;
 };
 
-class CursorData : public CKObject, public CKFxDataInterface {
-    K_DECLARE_CLASS_WITH(CursorData, CKObject, CKClassIdentity::Concrete(12, 2108, "CursorData"))
-public:
-    int32_t GetNodeFxClassId() const override { return kCursorClass; }
-    uint8_t GetVariant() const override { return 0; }
-};
-
 class HeroAimingTest : public HeroGroupFixtureOf<ScreenGroup> {
 public:
     void SetUp() override {
@@ -139,7 +133,7 @@ public:
     testdata::FakeEnemyGroup m_Enemies;
     std::vector<std::unique_ptr<testdata::FakeEnemy>> m_Owned;
     Launcher m_Launcher;
-    CursorData m_CursorData;
+    testdata::RecordingFxData m_CursorData{kCursorClass};
     testdata::RecordingFxService m_Pool;
     Cursor m_aCursors[4];
 

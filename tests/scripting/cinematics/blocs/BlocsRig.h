@@ -28,6 +28,7 @@
 #include "support/core/RecordingBeacons.h"
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/scripting/CinematicBlocRecords.h"
 
@@ -103,13 +104,11 @@ public:
 
 // Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
 // flag byte. A node class of -1 refuses the record.
-class TestLightningData : public CKObject, public CKFxDataInterface, public CKLightningFxDataInterface {
-    K_DECLARE_CLASS_WITH(TestLightningData, CKObject,
+class TestLightningData : public testdata::RecordingFxData, public CKLightningFxDataInterface {
+    K_DECLARE_CLASS_WITH(TestLightningData, RecordingFxData,
                          CKClassIdentity::Concrete(ClassIdCategory(CKLightningFxDataInterface::kClassId),
                                                    ClassIdIndex(CKLightningFxDataInterface::kClassId), "TestLightningData"))
 public:
-    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
-    uint8_t GetVariant() const override { return m_ui8Variant; }
     void SetStartPoint(const CVector3& a_Point) override { m_Start = a_Point; }
     void SetEndPoint(const CVector3& a_Point) override { m_End = a_Point; }
     uint8_t GetLightningFlags() const override { return m_ui8Flags; }
@@ -138,8 +137,6 @@ public:
         m_AfterLoads.push_back(a_iKind);
         return 1;
     }
-    int32_t m_i32NodeClass = 0;
-    uint8_t m_ui8Variant = 0;
     uint8_t m_ui8Flags = 0;
     CVector3 m_Start{0, 0, 0}, m_End{0, 0, 0};
     std::vector<int> m_Notified, m_AfterLoads;
