@@ -16,6 +16,7 @@
 #include "support/gameplay/FakeCameraService.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/gameplay/RecordingWeather.h"
 #include "support/graphics/RecordingCollision.h"
@@ -66,68 +67,14 @@ public:
     std::string m_Name;
 };
 
-// A pooled node that keeps the owner-key protocol and records what it was told.
-template <class Base>
-class FakeNodeOf : public Base {
+// A named pooled node whose starts and releases are noted in the journal.
+template <class Interface>
+class FakeNodeOf : public testdata::RecordingFxNodeOf<Interface> {
 public:
-    FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId) : m_Name(std::move(a_Name)), m_ui32ClassId(a_ui32ClassId) {}
-    int32_t GetFxClassId() const override { return static_cast<int32_t>(m_ui32ClassId); }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pRecord = a_pData;
-        return 1;
-    }
-    CKFxDataInterface* GetFxData() override { return m_pRecord; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        const int iResult = SetFxData(a_pData);
-        m_pOwner = a_pOwner;
-        return iResult;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Abort() override {}
-    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    void Start() override {
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
-        ++m_iStarts;
-        Note(m_Name + ".start");
-    }
-    void Release(void* a_pOwner) override {
-        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
-        m_pOwner = nullptr;
-        Note(m_Name + ".release");
-    }
-    void Stop(void* a_pOwner) override {
-        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-    }
-    // The effect played to its end (a reserved node stays reserved until its owner
-    // releases it).
-    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    // Back in the pool, free, as after the service's reset.
-    void Reset() {
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-        m_pRecord = nullptr;
-        m_iStarts = 0;
-    }
-    bool IsOwnedBy(void* a_pOwner) const { return (m_ui8Flags & CKFxNodeInterface::kOwned) && m_pOwner == a_pOwner; }
-
+    FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId)
+        : testdata::RecordingFxNodeOf<Interface>(static_cast<int32_t>(a_ui32ClassId)), m_Name(std::move(a_Name)) {}
+    void Note(const std::string& a_What) override { potiontest::Note(m_Name + "." + a_What); }
     std::string m_Name;
-    uint32_t m_ui32ClassId;
-    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
-    CKFxDataInterface* m_pRecord = nullptr;
-    void* m_pOwner = nullptr;
-    int m_iStarts = 0;
 };
 
 using FakeFxNode = FakeNodeOf<CKFxNodeInterface>;

@@ -244,7 +244,7 @@ TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNo
     fx.Pool(&otherVariant, 1);
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), &free1);
     EXPECT_TRUE(free1.IsOwnedBy(&owner));
-    EXPECT_EQ(free1.m_pRecord, &flash);
+    EXPECT_EQ(free1.m_pData, &flash);
     EXPECT_EQ(free1.m_iStarts, 1);
     EXPECT_EQ(BorrowFxNode(&flash, &other, false), &free2);
     EXPECT_FALSE(free2.IsOwnedBy(&other)) << "not reserved: nobody steers it";
@@ -601,7 +601,7 @@ TEST_F(PotionTest, StartRunsTheStartEffects) {
         ASSERT_TRUE(m_Potion.Start());
         EXPECT_TRUE(m_Potion.IsActive());
         EXPECT_TRUE(Phase(Potion::kPhaseStarted | Potion::kPhaseArc | Potion::kPhaseAuraShown | Potion::kPhaseMain));
-        EXPECT_EQ(m_FlashA.m_pRecord, m_Potion.GetFx(Potion::FX_SECOND_FLASH));
+        EXPECT_EQ(m_FlashA.m_pData, m_Potion.GetFx(Potion::FX_SECOND_FLASH));
         EXPECT_TRUE(m_FlashA.IsOwnedBy(&m_Potion));
         // The arc runs from the hero's effect point up and out of the view.
         ASSERT_EQ(m_Potion.m_pArcNode, &m_ArcA);
@@ -946,7 +946,7 @@ TEST_F(PotionTest, EndRunsTheEndEffects) {
         EXPECT_EQ(m_Potion.m_ui8EffectsRunning, 0);
         EXPECT_EQ(m_Potion.GetProgress(), 0.0f);
         // The first flash, on the flash node the second one left free.
-        EXPECT_EQ(m_FlashB.m_pRecord, m_Potion.GetFx(Potion::FX_FIRST_FLASH));
+        EXPECT_EQ(m_FlashB.m_pData, m_Potion.GetFx(Potion::FX_FIRST_FLASH));
         EXPECT_EQ(Journal::Get().Count("flash.b.start"), 1);
         EXPECT_EQ(Journal::Get().Count("arc.a.release"), 1);
         EXPECT_EQ(m_Potion.m_pArcNode, nullptr);

@@ -27,6 +27,7 @@
 #include "support/gameplay/BonusServiceRecords.h"
 #include "support/gameplay/MovableCharacterRecords.h"
 #include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingSekensLauncher.h"
 
 namespace mctest {
@@ -616,30 +617,6 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 // ---------------------------------------------------------------- effects and speech
 
-class IconNode : public potiontest::FakeNodeOf<CKInputIconNodeInterface> {
-public:
-    IconNode() : FakeNodeOf("icon", 7001) {}
-    void SetTransform(const CMatrix* a_pMatrix) override { m_Position = a_pMatrix->m_Pos; }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetFrozen(bool) override {}
-    void SetDeviceCommand(CKObject*, int32_t) override {}
-    CVector3 m_Position = {0, 0, 0};
-};
-
-class BlastNode : public potiontest::FakeNodeOf<CKExplosionNodeInterface> {
-public:
-    BlastNode() : FakeNodeOf("blast", 7002) {}
-    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
-    }
-    void SetInstigator(CKObject*, void*) override {}
-    void SetHitKind(uint8_t, void*) override {}
-    void SetHitFlags(uint32_t, void*) override {}
-    void Explode(void* a_pOwner, void*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
-    CVector3 m_Position = {0, 0, 0};
-    int m_iExplosions = 0;
-};
-
 class MovableCharacterFxTest : public MovableCharacterTest {
 protected:
     void SetUp() override {
@@ -658,8 +635,8 @@ protected:
                              kLauncherRef = kShadowRef + 3;
     CKService* m_pPreviousFx = nullptr;
     testdata::RecordingFxService m_Fx;
-    IconNode m_Icon;
-    BlastNode m_Blast;
+    testdata::RecordingIconNode m_Icon{7001};
+    testdata::RecordingExplosionNode m_Blast{7002};
     testdata::RecordingFxData m_IconData{7001}, m_BlastData{7002};
     testdata::RecordingSekensLauncher m_Launcher;
     potiontest::FakeHero m_Second;

@@ -26,6 +26,7 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "support/gameplay/RecordingEmitter.h"
 #include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/graphics/GraphicsRecords.h"
 #include "support/graphics/RecordingCollision.h"
@@ -43,106 +44,16 @@ inline std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
     return out.bytes;
 }
 
-class Trail : public CKObject, public CKTrailNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2051; }
-    bool IsTrailActive() const override { return m_bOn; }
-    void SetTrailActive(bool a_bOn, float) override { m_bOn = a_bOn; }
-    float GetSavedLength() const override { return 1.0f; }
-    void SetTrailEnds(const CVector3*, const CVector3*) override {}
-    void ResetTrail() override { ++m_iResets; }
-    bool m_bOn = false;
-    int m_iResets = 0;
-};
-
-// A pooled node that keeps the owner-key protocol.
-template <class Base>
-class Node : public CKObject, public Base {
-public:
-    explicit Node(int32_t a_i32Class) : m_i32Class(a_i32Class) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2053; }
-    int32_t GetFxClassId() const override { return m_i32Class; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    using CKObject::Release;
-    void Release(void* a_pOwner) override {
-        if (!this->IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
-        m_pOwner = nullptr;
-    }
-    void Stop(void* a_pOwner) override {
-        if (!this->IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override {
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
-        ++m_iStarts;
-    }
-    void Abort() override {}
-    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pData = a_pData;
-        m_pOwner = a_pOwner;
-        return 1;
-    }
-    // The effect played to its end: a node given back is free again.
-    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-
-    int32_t m_i32Class;
-    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    int m_iStarts = 0;
-};
-
-class Explosion : public Node<CKExplosionNodeInterface> {
-public:
-    using Node::Node;
-    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
-    }
-    void SetInstigator(CKObject* a_pInstigator, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_pInstigator = a_pInstigator;
-    }
-    void SetHitKind(uint8_t a_ui8Kind, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_iHitKind = a_ui8Kind;
-    }
-    void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_i64HitFlags = a_ui32Flags;
-    }
-    // The hero hands its effect data as the launch argument.
-    void Explode(void* a_pOwner, void* a_pLaunchArg, CKObject*) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iExplosions;
-        m_pExploded = static_cast<CKFxDataInterface*>(a_pLaunchArg);
-    }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    CKObject* m_pInstigator = nullptr;
-    int m_iHitKind = -1;
-    int64_t m_i64HitFlags = -1;
-    int m_iExplosions = 0;
-    CKFxDataInterface* m_pExploded = nullptr;
-};
+template <class Interface>
+using Node = testdata::RecordingFxNodeOf<Interface>;
+using Explosion = testdata::RecordingExplosionNode;
+using Cursor = testdata::RecordingCursorNode;
+using Icon = testdata::RecordingIconNode;
+using Trail = testdata::RecordingTrailNode;
 
 class Splash : public Node<CKWaterSplashNodeInterface> {
 public:
-    using Node::Node;
+    using RecordingFxNodeOf::RecordingFxNodeOf;
     void StartAt(const CVector3* a_pPoint, void* a_pOwner) override {
         if (!IsOwnedBy(a_pOwner)) return;
         m_Points.push_back(*a_pPoint);
@@ -152,40 +63,13 @@ public:
 
 class Wave : public Node<CKWaterWaveNodeInterface> {
 public:
-    using Node::Node;
+    using RecordingFxNodeOf::RecordingFxNodeOf;
     void SetPoint(const CVector3* a_pPoint, void* a_pOwner) override {
         if (IsOwnedBy(a_pOwner)) m_Points.push_back(*a_pPoint);
     }
     void EndWave(void* a_pOwner) override { m_bEnded = m_bEnded || IsOwnedBy(a_pOwner); }
     std::vector<CVector3> m_Points;
     bool m_bEnded = false;
-};
-
-class Cursor : public Node<CKTargetCursorNodeInterface> {
-public:
-    using Node::Node;
-    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = {a_fX, a_fY, a_fZ};
-    }
-    void Appear(void* a_pOwner) override { m_iAppears += IsOwnedBy(a_pOwner); }
-    void Dismiss(void* a_pOwner, bool) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iDismissals;
-        Release(a_pOwner);
-    }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    int m_iAppears = 0;
-    int m_iDismissals = 0;
-};
-
-class Icon : public Node<CKInputIconNodeInterface> {
-public:
-    using Node::Node;
-    void SetTransform(const CMatrix*) override {}
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetFrozen(bool) override {}
-    void SetDeviceCommand(CKObject*, int32_t) override {}
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
 };
 
 // The game manager besides: the gauge and the dive hint as they are shown.

@@ -71,7 +71,7 @@ TEST_F(HeroEffectsTest, AttackBurstsShiftTheirKindInTheSpecialModeAndWithAPowerB
             continue;
         }
         ASSERT_NE(pBlast, nullptr) << c.name;
-        EXPECT_EQ(pBlast->m_pExploded, &m_AttackData[c.data]) << c.name;
+        EXPECT_EQ(pBlast->m_pLaunchArg, static_cast<CKFxDataInterface*>(&m_AttackData[c.data])) << c.name;
         EXPECT_EQ(m_AttackData[c.data].m_i32Id, 28 + c.data) << c.name;
         EXPECT_EQ(m_AttackData[c.data].m_ui8Player, c.player) << c.name;
         EXPECT_EQ(pBlast->m_pInstigator, &hero) << c.name;
@@ -198,7 +198,7 @@ TEST_F(HeroEffectsTest, TrailsFollowTheNewAnimationByIdentity) {
         Cues(m_aHeroes[c.hero], 1.0f);
         for (size_t i = 0; i < c.on.size(); ++i) {
             const Trail& trail = *m_aKits[c.hero].trails[i];
-            EXPECT_EQ(trail.m_bOn, c.on[i]) << "hero " << c.hero << ", animation " << c.animation << ", trail " << i;
+            EXPECT_EQ(trail.m_bActive, c.on[i]) << "hero " << c.hero << ", animation " << c.animation << ", trail " << i;
             EXPECT_EQ(trail.m_iResets - resets[i], c.on[i] ? 1 : 0) << "switched on, it starts again";
         }
     }
@@ -208,8 +208,8 @@ TEST_F(HeroEffectsTest, TrailsFollowTheNewAnimationByIdentity) {
     hero.m_i16Animation = 35;
     hero.m_ui8SpeedClass = 0;
     Cues(hero, 1.1f);
-    EXPECT_TRUE(m_aKits[0].trails[2]->m_bOn);
-    EXPECT_FALSE(m_aKits[0].trails[0]->m_bOn);
+    EXPECT_TRUE(m_aKits[0].trails[2]->m_bActive);
+    EXPECT_FALSE(m_aKits[0].trails[0]->m_bActive);
 }
 
 TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUpToSixtyFourPoints) {
@@ -300,7 +300,7 @@ TEST_F(HeroEffectsTest, ABumpBurstsOnBothSidesAcrossTheWayToTheBumpedEnemy) {
     Cues(hero, 1.0f);
     std::vector<CVector3> bursts;
     for (Explosion& blast : m_Blasts)
-        if (blast.m_pExploded == &m_BumpData) bursts.push_back(blast.m_Position);
+        if (blast.m_pLaunchArg == static_cast<CKFxDataInterface*>(&m_BumpData)) bursts.push_back(blast.m_Position);
     ASSERT_EQ(bursts.size(), 2u);
     const float fHalf = hero.TuningFloat(10), fHeight = hero.TuningFloat(11);
     for (const CVector3& p : bursts) {
@@ -347,11 +347,11 @@ TEST_F(HeroEffectsTest, TheResetStopsTheEmittersAndTrailsAndLetsTheCursorAndIcon
     Cues(hero, 1.0f);
     ASSERT_TRUE(EmitterOf(0, 6).EmitsByFlags());
     ASSERT_TRUE(EmitterOf(0, 11).EmitsByFlags());
-    ASSERT_TRUE(m_aKits[0].trails[2]->m_bOn);
+    ASSERT_TRUE(m_aKits[0].trails[2]->m_bActive);
     ASSERT_NE(hero.m_pInputIcon, nullptr);
     hero.ResetSpecific();
     for (uint32_t i : {6u, 11u, 12u}) EXPECT_FALSE(EmitterOf(0, i).EmitsByFlags()) << i;
-    for (auto& trail : m_aKits[0].trails) EXPECT_FALSE(trail->m_bOn);
+    for (auto& trail : m_aKits[0].trails) EXPECT_FALSE(trail->m_bActive);
     EXPECT_TRUE(m_aKits[0].marker.IsFrozen());
     EXPECT_EQ(hero.m_pTargetCursor, nullptr);
     EXPECT_EQ(m_Cursors[0].m_iDismissals, 1);

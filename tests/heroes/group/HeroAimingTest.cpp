@@ -10,6 +10,7 @@
 #include "heroes/interfaces/CKProjectileInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/heroes/AimEnemies.h"
 
@@ -46,57 +47,13 @@ public:
 // The effect class of the cursors: any one serves, the group pools its data's.
 constexpr int32_t kCursorClass = 9003;
 
-class Cursor : public CKTargetCursorNodeInterface {
-public:
-    int32_t GetFxClassId() const override { return kCursorClass; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    void Release(void*) override {}
-    void Stop(void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_ui8Flags = kIdle, m_pOwner = nullptr;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override { m_ui8Flags &= static_cast<uint8_t>(~kIdle); }
-    void Abort() override {}
-    void End() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void Appear(void*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pOwner = a_pOwner;
-        return SetFxData(a_pData);
-    }
-    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = CVector3{a_fX, a_fY, a_fZ};
-    }
-    // Fades out and goes back to the pool.
-    void Dismiss(void* a_pOwner, bool) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iDismissals;
-        m_ui8Flags = kIdle;
-        m_pOwner = nullptr;
-    }
-    uint8_t m_ui8Flags = kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    CVector3 m_Position{0, 0, 0};
-    int m_iDismissals = 0;
-};
+using Cursor = testdata::RecordingCursorNode;
 
 class HeroAimingTest : public HeroGroupFixtureOf<ScreenGroup> {
 public:
     void SetUp() override {
         HeroGroupFixtureOf::SetUp();
+        for (Cursor& cursor : m_aCursors) cursor.m_i32Class = kCursorClass;
         m_Resolver.m_Objects[REF_AID] = &m_CursorData;
         m_Resolver.m_Objects[REF_AID + 1] = &m_Launcher;
         m_Game.m_pEnemies = &m_Enemies;

@@ -29,6 +29,7 @@
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/RecordingEmitter.h"
 #include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingFxService.h"
 #include "support/scripting/CinematicBlocRecords.h"
 
@@ -47,60 +48,7 @@ public:
 
 // A pooled effect node that keeps the owner-key protocol: a node's own end leaves it idle
 // and still reserved, as a scene-graph effect node does.
-class FakeFxNode : public CKFxNodeInterface {
-public:
-    explicit FakeFxNode(int32_t a_i32ClassId) : m_i32ClassId(a_i32ClassId) {}
-    int32_t GetFxClassId() const override { return m_i32ClassId; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    void Release(void* a_pOwner) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags &= uint8_t(~kOwned);
-        m_pOwner = nullptr;
-        ++m_iReleases;
-    }
-    void Stop(void* a_pOwner) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags = kIdle;
-        m_pOwner = nullptr;
-        ++m_iStops;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override {
-        m_ui8Flags &= uint8_t(~kIdle);
-        ++m_iStarts;
-    }
-    void Abort() override {}
-    void End() override { m_ui8Flags |= kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pData = a_pData;
-        m_pOwner = a_pOwner;
-        return 1;
-    }
-    // Another borrower holds it.
-    void Borrow(void* a_pOwner) {
-        m_ui8Flags = kOwned;
-        m_pOwner = a_pOwner;
-    }
-
-    int32_t m_i32ClassId;
-    uint8_t m_ui8Flags = kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    int m_iStarts = 0, m_iStops = 0, m_iReleases = 0;
-};
+using FakeFxNode = testdata::RecordingFxNode;
 
 // Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
 // flag byte. A node class of -1 refuses the record.
