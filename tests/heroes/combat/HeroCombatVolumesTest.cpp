@@ -16,6 +16,7 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroHolderClasses.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/graphics/RecordingCollision.h"
 #include "support/heroes/FakeEnemies.h"
 
@@ -72,7 +73,7 @@ protected:
             hero.m_ppHotSpots[i] = &m_aHotSpots[i];
         }
         m_ContactGame.m_pEnemyGroup = &m_Enemies;
-        m_Enemies.m_Enemies.push_back(&m_Enemy);
+        m_Enemies.m_Awake.push_back(&m_Enemy);
         // The enemy at (0, 0, 2) faces the leader at the origin.
         m_Enemy.At(0.0f, 2.0f);
         m_Enemy.m_Node.GetWorldMatrix()->m_At = {0.0f, 0.0f, -1.0f};
@@ -99,7 +100,7 @@ public:
     CKBoundingSphere m_aSpheres[8];
     CSGHotSpot m_aHotSpots[4];
     CNode m_Hand;
-    FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     FakeEnemy m_Enemy;
     PlainHook m_Hook;
     CKBoundingSphere m_EnemyBody, m_HookBody;

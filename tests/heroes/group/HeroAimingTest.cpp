@@ -9,6 +9,7 @@
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/gameplay/RecordingFxData.h"
 #include "support/gameplay/RecordingFxNode.h"
 #include "support/gameplay/RecordingFxService.h"
@@ -87,7 +88,7 @@ public:
         return picks;
     }
 
-    testdata::FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     std::vector<std::unique_ptr<testdata::FakeEnemy>> m_Owned;
     Launcher m_Launcher;
     testdata::RecordingFxData m_CursorData{kCursorClass};

@@ -19,6 +19,7 @@
 #include "support/core/FakeManagers.h"
 #include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeCameraService.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/HeroGroupRecords.h"
 #include "support/heroes/RecordingDetect.h"
 
@@ -58,12 +59,7 @@ public:
     int32_t m_ai32Words[2] = {0, 0};
 };
 
-class Enemies : public CKObject, public CKEnemyGroupInterface {
-    K_DECLARE_CLASS_WITH(Enemies, CKObject, CKClassIdentity::Concrete(12, 2105, "Enemies"))
-public:
-    bool IsFightActive() override { return m_bEngaged; }
-    bool m_bEngaged = false;
-};
+using Enemies = testdata::RecordingEnemyGroup;
 
 class HeroGame : public testdata::FakeGameManager {
 public:

@@ -350,7 +350,7 @@ TEST_F(HeroGroupSwitchTest, FightFlagFollowsTheEnemyGroup) {
     Enemies enemies;
     m_Game.m_pEnemies = &enemies;
     BuildStory(0);
-    enemies.m_bEngaged = true;
+    enemies.m_bFightActive = true;
     Frame(0.0f);
     EXPECT_TRUE(m_Group.m_ui32GroupFlags & CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED);
     m_Game.m_pEnemies = nullptr;

@@ -16,6 +16,7 @@
 #include "graphics/scene/CNode.h"
 #include "heroes/twister/CKY6HeroTwisterCpnt.h"
 #include "support/gameplay/FakeHeroes.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/gameplay/RecordingWeather.h"
 #include "support/graphics/RecordingQuake.h"
 #include "support/heroes/AimEnemies.h"
@@ -114,7 +115,7 @@ public:
     HeroHook m_HeroHook;
     testdata::FakeHero m_Hero;
     testdata::FakeHeroGroup m_Heroes;
-    testdata::FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     TwisterGame m_Game;
     testdata::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;

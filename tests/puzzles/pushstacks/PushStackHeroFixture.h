@@ -16,6 +16,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
 #include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/gameplay/RecordingFxService.h"
 
 namespace pushstacktest {
@@ -34,24 +35,6 @@ public:
 
 // An enemy group that has an enemy near every point while told so; it keeps the last cone
 // it was asked about.
-class NearbyEnemies : public CKObject, public CKEnemyGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    bool IsFightActive() override { return false; }
-    bool HasMemberInCone(float a_fX, float a_fY, float a_fZ, float a_fAx, float a_fAy, float a_fAz, float a_fHalfAngle,
-                         float a_fRange) override {
-        m_Point = {a_fX, a_fY, a_fZ};
-        m_Axis = {a_fAx, a_fAy, a_fAz};
-        m_fHalfAngle = a_fHalfAngle;
-        m_fRange = a_fRange;
-        return m_bNear;
-    }
-    bool m_bNear = false;
-    CVector3 m_Point{0, 0, 0}, m_Axis{0, 0, 0};
-    float m_fHalfAngle = 0.0f, m_fRange = 0.0f;
-};
-
 class PushStackHeroWorld : public PushStackWorld {
 protected:
     enum : int32_t {
@@ -172,7 +155,7 @@ protected:
     testdata::RecordingFxService m_Prompts;
     testdata::RecordingTriggers m_Events{0};
     VoiceLines m_Voices;
-    NearbyEnemies m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     CKService* m_pSavedFx = nullptr;
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
     CKInputIconNodeFx m_aPromptNodes[2];

@@ -28,6 +28,7 @@
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
 #include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/HeroGroupRecords.h"
 #include "support/heroes/HeroRecords.h"
 #include "support/puzzles/StoneRecords.h"
@@ -86,16 +87,7 @@ public:
     int m_iGroundAsks = 0;
 };
 
-class Enemies : public CKObject, public CKEnemyGroupInterface {
-    K_DECLARE_CLASS_WITH(Enemies, CKObject, CKClassIdentity::Concrete(12, 2705, "StoneEnemies"))
-public:
-    bool IsFightActive() override { return false; }
-    uint32_t GetAwakeEnemyCount() override { return static_cast<uint32_t>(m_Awake.size()); }
-    CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Awake.size() ? m_Awake[a_ui32Index] : nullptr;
-    }
-    std::vector<Enemy*> m_Awake;
-};
+using Enemies = testdata::RecordingEnemyGroup;
 
 // The sequences a group launches and stops, in order; the one set playing answers so.
 class Launcher : public CKSekensLauncherCpnt {

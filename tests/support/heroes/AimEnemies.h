@@ -1,8 +1,7 @@
 #pragma once
 // Enemies for the aiming and twister tests: an enemy hook on a scene node of its own,
 // standing where the test puts it, that answers its aim point and records what a holder
-// did to it; and a group that lists them as the awake enemies and records the enemies the
-// heroes knocked out at once.
+// did to it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,25 +85,6 @@ public:
     int32_t m_i32PlayedSlot = -1;
     float m_fAnimTime = 0.0f;
     std::vector<std::string> m_Calls;
-};
-
-class FakeEnemyGroup : public CKObject, public CKEnemyGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    bool IsFightActive() override { return m_bEngaged; }
-    bool CountKnockedOut(int32_t a_i32Count) override {
-        m_KnockedOut.push_back(a_i32Count);
-        return false;
-    }
-    uint32_t GetAwakeEnemyCount() override { return static_cast<uint32_t>(m_Awake.size()); }
-    CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Awake.size() ? m_Awake[a_ui32Index] : nullptr;
-    }
-
-    bool m_bEngaged = false;
-    std::vector<CKEnemyInterface*> m_Awake;
-    std::vector<int32_t> m_KnockedOut;
 };
 
 }  // namespace testdata

@@ -1,6 +1,6 @@
 #pragma once
 // Enemies for the heroes' tests: each a hook with its own scene node that answers what the
-// test sets and records what the heroes ask of it, and the group that lists them.
+// test sets and records what the heroes ask of it.
 #include <string>
 #include <vector>
 
@@ -85,20 +85,6 @@ public:
     std::vector<float> m_PlayedFades;
     std::vector<float> m_PlayedStarts;
     std::vector<std::string> m_Calls;
-};
-
-// The game manager's enemy group: the enemies the test adds, all awake.
-class FakeEnemyGroup : public CKObject, public CKEnemyGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 4; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    bool IsFightActive() override { return m_bFightActive; }
-    uint32_t GetAwakeEnemyCount() override { return static_cast<uint32_t>(m_Enemies.size()); }
-    CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Enemies.size() ? m_Enemies[a_ui32Index] : nullptr;
-    }
-    std::vector<FakeEnemy*> m_Enemies;
-    bool m_bFightActive = false;
 };
 
 }  // namespace herotest
