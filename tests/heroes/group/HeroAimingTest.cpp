@@ -122,7 +122,7 @@ TEST_F(HeroAimingTest, TheThirdPickOfThreeShotsStartsTheShootingAndNoFourthIsPic
 TEST_F(HeroAimingTest, EnemiesThatCannotBePickedAreNot) {
     m_Game.m_ui8Shots = 5;
     testdata::FakeEnemy* pOut = EnemyAt(0.5f, 0.5f);
-    pOut->m_bHittable = false;
+    pOut->m_bCanBeHit = false;
     testdata::FakeEnemy* pBlocked = EnemyAt(0.5f, 0.5f);
     pBlocked->m_ui32PickBlocking = 1;
     testdata::FakeEnemy* pUnseen = EnemyAt(0.5f, 0.5f);
@@ -160,7 +160,7 @@ TEST_F(HeroAimingTest, ShotsGoEveryIntervalAtTheNextPickThroughTheLauncherUntilN
     EXPECT_EQ(m_Game.m_ui8Shots, 2);
     // With the list full, each shot leaves fewer shots than picks: the picks stay even for
     // an enemy that can no longer be picked, and its shot still goes at it.
-    pB->m_bHittable = false;
+    pB->m_bCanBeHit = false;
     Frame(10.5f);
     EXPECT_EQ(m_Launcher.m_Shots.size(), 1u) << "not before the interval";
     Frame(11.0f);
@@ -195,11 +195,11 @@ TEST_F(HeroAimingTest, PicksAreCheckedWhileShootingAndShotsWithoutPicksLandNearT
     ASSERT_FALSE(m_Group.IsShooting());
     m_Group.StartShooting(false);
     ASSERT_TRUE(m_Group.IsShooting());
-    pA->m_bHittable = false;
+    pA->m_bCanBeHit = false;
     Frame(1.0f);
     EXPECT_EQ(Picks(), std::vector<CKEnemyInterface*>{pB}) << "dropped while shooting";
     Frame(2.0f);
-    pB->m_bHittable = false;
+    pB->m_bCanBeHit = false;
     Frame(3.0f);
     EXPECT_TRUE(Picks().empty());
     Frame(4.0f);
@@ -266,7 +266,7 @@ TEST_F(HeroAimingTest, EachPickGetsACursorOverItsAimPointWhenANodeIsFree) {
     Frame(2.0f);
     EXPECT_EQ(m_Group.GetPick(1)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[1])) << "tried again";
     EXPECT_FLOAT_EQ(m_aCursors[1].m_Position.x, pB->m_Position.x);
-    pA->m_bHittable = false;
+    pA->m_bCanBeHit = false;
     Frame(3.0f);
     EXPECT_EQ(m_aCursors[0].m_iDismissals, 1) << "the dropped pick's cursor fades";
     EXPECT_EQ(m_Group.GetPick(0)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[1]));

@@ -28,6 +28,7 @@
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
 #include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEnemy.h"
 #include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/HeroGroupRecords.h"
 #include "support/heroes/HeroRecords.h"
@@ -49,43 +50,7 @@ public:
 };
 
 // One enemy: where it stands and whether it lives; it counts what it is asked.
-class Enemy : public CKObject, public CKEnemyInterface {
-    K_DECLARE_CLASS_WITH(Enemy, CKObject, CKClassIdentity::Concrete(12, 2704, "StoneEnemy"))
-public:
-    CKGroundObject* GetCollisionState() override {
-        ++m_iGroundAsks;
-        return m_pGround;
-    }
-    bool IsAlive() override { return m_bAlive; }
-    uint32_t GetEnemyFlags() const override { return 0; }
-    uint8_t GetEnemyType() const override { return 0; }
-    const CVector3& GetPosition() const override { return m_vPosition; }
-    bool CanBeHit() override { return false; }
-    bool CanBeGrabbed() override { return false; }
-    void AttachHolder(CKObject*) override {}
-    void DetachHolder(CKObject*) override {}
-    void ReactToHolder(CKObject*) override {}
-    void StruggleInPlace(bool) override {}
-    void SetCarried(bool) override {}
-    void ThrowAt(CKObject*, CKObject*) override {}
-    void ThrowAlong(CKObject*, float, float, float) override {}
-    void TossTo(CKObject*, CKObject*) override {}
-    void SetStrikeSphere(bool) override {}
-    void BreakHold() override {}
-    void HolderSetAnimation(int32_t, float, int32_t, int32_t) override {}
-    void HolderPlaySlot(int32_t, int32_t, float, float, int32_t, int32_t) override {}
-    void AddAnimTime(float, int32_t, int32_t) override {}
-    float HolderGetAnimationTime(int32_t, int32_t) override { return 0.0f; }
-    int32_t GetAnimIndex(int32_t) override { return 0; }
-    float GetBodyRadius() override { return 0.5f; }
-    CKObject* GetHeadLink() override { return nullptr; }
-    bool IsNotRecovering() override { return true; }
-
-    CKGroundObject* m_pGround = nullptr;
-    CVector3 m_vPosition{0.0f, 0.0f, 0.0f};
-    bool m_bAlive = true;
-    int m_iGroundAsks = 0;
-};
+using Enemy = testdata::RecordingEnemy;
 
 using Enemies = testdata::RecordingEnemyGroup;
 
