@@ -12,6 +12,7 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "support/devices/RecordingSound.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/RecordingPathFinding.h"
@@ -124,16 +125,6 @@ public:
     std::vector<CVector3> m_Spawns;
 };
 
-// Counts the play and stop messages it is sent.
-class RecordingSound : public CKSound {
-public:
-    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
-        m_iPlays += a_ui16Message == 0x0100;
-        m_iStops += a_ui16Message == 0x0101;
-        return CKSound::HandleMessage(a_ui16Message, a_pParam);
-    }
-    int m_iPlays = 0;
-    int m_iStops = 0;
-};
+using testdata::RecordingSound;
 
 }  // namespace mctest

@@ -139,7 +139,25 @@ public:
     }
     void SetMasterVolume(float volume) override { m_fVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
     float GetMasterVolume() const override { return m_fVolume; }
+    // What the videos ask, in order.
+    void MuteEffects() override { m_Calls.push_back("MuteEffects"); }
+    void RestoreEffects() override { m_Calls.push_back("RestoreEffects"); }
+    void HoldStreams() override { m_Calls.push_back("HoldStreams"); }
+    void ReleaseStreamHold() override { m_Calls.push_back("ReleaseStreamHold"); }
+    // The player's settings go to the log; a refused speaker mode leaves the mode as it was.
+    void SetVolumes(float master, float music, float speech, float effects) override {
+        CallLog::Get().Add("sound.SetVolumes " + std::to_string(master) + " " + std::to_string(music) + " " +
+                           std::to_string(speech) + " " + std::to_string(effects));
+    }
+    void SetSpeakerMode(int mode) override {
+        CallLog::Get().Add("sound.SetSpeakerMode " + std::to_string(mode));
+        if (mode != m_iRefusedMode) m_iSpeakerMode = mode;
+    }
+    int GetSpeakerMode() const override { return m_iSpeakerMode; }
     float m_fVolume = 0.75f;
+    int m_iSpeakerMode = 1;
+    int m_iRefusedMode = -1;
+    std::vector<std::string> m_Calls;
 };
 
 class FakeServiceManager : public CKServiceManager {

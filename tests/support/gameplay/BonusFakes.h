@@ -22,6 +22,7 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
+#include "support/devices/RecordingSound.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
 #include "support/gameplay/RecordingEmitter.h"
@@ -99,16 +100,8 @@ public:
     }
 };
 
-class RecordingSound : public CKSound {
-public:
-    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
-        if (a_ui16Message == 0x0100) ++m_iPlays;
-        return CKSound::HandleMessage(a_ui16Message, a_pParam);
-    }
-    int m_iPlays = 0;
-};
-
 using testdata::RecordingEmitter;
+using testdata::RecordingSound;
 
 // A pool of n bonuses on their own scene nodes, all on its free list, under a bonus group
 // the game manager names, with heroes, a flat ground and the frame the test steps. The
