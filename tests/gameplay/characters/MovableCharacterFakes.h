@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins around the movable character: a flat ground with an optional wall and the
-// volume contacts the test sets, straight flagged paths along +z, a navigation grid that
-// blocks every cell past a line, a follower that walks straight at its target, a leader
-// hero, and a bonus service that records its spawns.
+// Stand-ins around the movable character: the recording collision service as a flat ground
+// that snaps what lies below it, paths and volumes of the collision classes' kinds, the
+// recording path-finding service as one node whose followers walk straight at their
+// target, and a leader hero.
 #include <memory>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "support/devices/RecordingSound.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingBonusService.h"
 #include "support/gameplay/RecordingPathFinding.h"
 #include "support/graphics/RecordingCollision.h"
 
@@ -113,16 +114,6 @@ private:
     CKGameManagerInterface* m_pPreviousGame = nullptr;
     CKService* m_pPreviousCollision = nullptr;
     CKService* m_pPreviousPathFinding = nullptr;
-};
-
-class RecordingBonus : public CKSrvBonusBase {
-public:
-    uint32_t GetClassIndex() const override { return 2044; }
-    void SpawnBonus(int32_t, const CVector3* a_pPosition, const CVector3*, bool) override {
-        m_Spawns.push_back(*a_pPosition);
-    }
-    void SpawnCollectedBonus(int32_t, const CVector3*, const CVector3*, CKHookRoot*, bool) override {}
-    std::vector<CVector3> m_Spawns;
 };
 
 using testdata::RecordingSound;

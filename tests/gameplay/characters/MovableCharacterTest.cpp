@@ -130,7 +130,7 @@ protected:
         a_pNode->GetWorldMatrix()->m_Pos = a_Position;
     }
 
-    RecordingBonus m_Bonus;
+    testdata::RecordingBonusService m_Bonus;
     scenetest::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     float m_fTime = 0.0f;
