@@ -2,7 +2,6 @@
 // Recording stand-ins for what the level potion calls above the gameplay framework: the
 // effect service with its nodes, particle nodes, the weather centre, the hero and its
 // group, the camera and collision services, and a game manager that can refuse a restart.
-#include <map>
 #include <string>
 #include <vector>
 

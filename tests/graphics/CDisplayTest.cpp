@@ -2,7 +2,6 @@
 // window's ramp, projections, the video-mode change and the "Loading" thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 

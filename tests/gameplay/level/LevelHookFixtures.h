@@ -4,7 +4,6 @@
 // the game manager, physics bodies, particle emitters, counters and the counter effect.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -4,7 +4,6 @@
 // trigger service that fires its lists and the clock.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>

@@ -6,7 +6,6 @@
 // that keeps the cameras asked for.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 #include <vector>
 

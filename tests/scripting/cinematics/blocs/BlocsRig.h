@@ -5,8 +5,6 @@
 // over them, and lightning data that a test puts under its identity (OverrideClass).
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
