@@ -8,7 +8,6 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfDevicesAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
-                                         ViewOf("devices", kDevicesClassTable)}),
-              113);
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+                                         ViewOf("devices", kDevicesClassTable)});
 }

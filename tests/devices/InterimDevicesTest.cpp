@@ -24,7 +24,7 @@ TEST(CKInputTest, IsTheRegisteredInputManager) {
     CKInput* pInput = Create<CKInput>();
     ASSERT_NE(pInput, nullptr);
     for (uint32_t id : {256u, 830u, 1022u, 12u}) EXPECT_TRUE(pInput->IsKindOf(id)) << id;
-    EXPECT_FALSE(pInput->IsKindOf(192u));
+    EXPECT_FALSE(pInput->IsKindOf(class_ids::CKSoundManager.Id()));
     EXPECT_EQ(pInput->Init(nullptr), 1);
     EXPECT_TRUE(pInput->IsPadReadingEnabled());
     pInput->SetApplicationActive(false);
@@ -42,7 +42,7 @@ TEST(CKSoundManagerTest, IsTheRegisteredSoundManager) {
     CKSoundManager* pSound = Create<CKSoundManager>();
     ASSERT_NE(pSound, nullptr);
     for (uint32_t id : {192u, 830u, 1022u, 12u}) EXPECT_TRUE(pSound->IsKindOf(id)) << id;
-    EXPECT_FALSE(pSound->IsKindOf(256u));
+    EXPECT_FALSE(pSound->IsKindOf(class_ids::CKInput.Id()));
     EXPECT_EQ(pSound->Init(nullptr), 1);
     // The game loop's shut-down takes the file devices down again.
     ShutdownFileDevices();

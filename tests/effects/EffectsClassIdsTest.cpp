@@ -7,10 +7,9 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheEffectsAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
-                                         ViewOf("effects", kEffectsClassTable)}),
-              302);
+                                         ViewOf("effects", kEffectsClassTable)});
 }

@@ -10,6 +10,7 @@
 #include "core/loading/RecordErrors.h"
 #include "effects/nodes/CKFxData.h"
 #include "effects/nodes/CKNodeFx.h"
+#include "support/core/RecordingManager2d.h"
 
 namespace fxtest {
 
@@ -141,37 +142,11 @@ public:
     std::vector<int> m_Codes;
 };
 
-// The 2D manager's overlay scene as the 2D nodes fill it.
-class FxOverlayScene : public CKScene2dInterface {
+// A 2D manager whose overlay scene is its own.
+class FxManager2d : public testdata::RecordingManager2d {
 public:
-    int32_t Append(CKObject* a_pObject) override {
-        Remove(a_pObject);
-        m_Objects.push_back(a_pObject);
-        ++m_iAppends;
-        return static_cast<int32_t>(m_Objects.size() - 1);
-    }
-    CKObject* Remove(CKObject* a_pObject) override {
-        for (auto it = m_Objects.begin(); it != m_Objects.end(); ++it)
-            if (*it == a_pObject) {
-                m_Objects.erase(it);
-                return a_pObject;
-            }
-        return nullptr;
-    }
-    CKObject* GetAt(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Objects.size() ? m_Objects[a_ui32Index] : nullptr;
-    }
-    std::vector<CKObject*> m_Objects;
-    int m_iAppends = 0;
-};
-
-class FxManager2d : public CKManager2dInterface {
-public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
-    CKScene2dInterface* GetOverlayScene() override { return &m_Scene; }
-    FxOverlayScene m_Scene;
+    FxManager2d() { m_pOverlay = &m_Scene; }
+    testdata::RecordingScene2d m_Scene;
 };
 
 }  // namespace fxtest

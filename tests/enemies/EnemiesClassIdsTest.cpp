@@ -7,10 +7,9 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheEnemiesAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable),
                                          ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable),
-                                         ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable)}),
-              332);
+                                         ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable)});
 }

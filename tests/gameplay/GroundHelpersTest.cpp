@@ -10,75 +10,19 @@
 #include "gameplay/GroundHelpers.h"
 #include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "support/gameplay/RecordingPathFinding.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace groundhelpers {
-
-// A ground that moves: its contact points are local to a translation.
-class MovingGround : public CKGroundObject {
-public:
-    MovingGround() {
-        m_Matrix.SetIdentity();
-        m_Matrix.m_Pos = CVector3{10.0f, 20.0f, 30.0f};
-    }
-    uint8_t GetGroundFlags() const override { return 0; }
-    const CMatrix* GetMovingMatrix() const override { return &m_Matrix; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    CMatrix m_Matrix;
-};
-
-class StillGround : public MovingGround {
-public:
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-};
-
-class FakeCollision : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(FakeCollision, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2003, "FakeCollision"))
-public:
-    struct Query {
-        CKCollisionFilter filter;
-        CVector3 point;
-        int32_t count;
-    };
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        m_Queries.push_back(Query{*a_pFilter, a_pPoints[0], a_i32Count});
-        a_pContacts[0].m_pGround = m_pGround;
-        a_pContacts[0].m_i32State = m_i32State;
-        a_pContacts[0].m_Point = m_Point;
-    }
-    CKGroundObject* m_pGround = nullptr;
-    int32_t m_i32State = CKGroundContact::STATE_NO_GROUND;
-    CVector3 m_Point{0, 0, 0};
-    std::vector<Query> m_Queries;
-};
-
-class FakePathFinding : public CKSrvPathFindingInterface {
-    K_DECLARE_CLASS_WITH(FakePathFinding, CKSrvPathFindingInterface,
-                         CKClassIdentity::Concrete(1, 2004, "FakePathFinding"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    bool Locate(const CVector3* a_pPoint, int16_t* a_pi16Node) override {
-        m_Located.push_back(*a_pPoint);
-        m_Hints.push_back(*a_pi16Node);
-        *a_pi16Node = m_i16Answer;
-        return m_i16Answer != -1;
-    }
-    bool GetNodeMaxHeight(int16_t a_i16Node, float* a_pfOut) override {
-        if (a_i16Node < 0 || a_i16Node >= 4) return false;
-        *a_pfOut = 100.0f + float(a_i16Node);
-        return true;
-    }
-    int16_t m_i16Answer = -1;
-    std::vector<CVector3> m_Located;
-    std::vector<int16_t> m_Hints;
-};
 
 class GroundHelpers : public testing::Test {
 protected:
     void SetUp() override {
+        // The moving ground's contact points are local to a translation; nodes 0 to 3
+        // reach 100 plus their index.
+        m_Moving.m_bMoving = true;
+        m_Moving.m_Matrix.m_Pos = CVector3{10.0f, 20.0f, 30.0f};
+        m_PathFinding.m_NodeTops = {100.0f, 101.0f, 102.0f, 103.0f};
         CKYellowPages::SetSrvCollision(&m_Collision);
         CKYellowPages::SetSrvPathFinding(&m_PathFinding);
     }
@@ -86,10 +30,10 @@ protected:
         CKYellowPages::SetSrvCollision(nullptr);
         CKYellowPages::SetSrvPathFinding(nullptr);
     }
-    FakeCollision m_Collision;
-    FakePathFinding m_PathFinding;
-    StillGround m_Still;
-    MovingGround m_Moving;
+    testdata::RecordingCollision m_Collision;
+    testdata::RecordingPathFinding m_PathFinding;
+    testdata::FakeGround m_Still;
+    testdata::FakeGround m_Moving;
     CKGroundContact m_Contact;
 };
 
@@ -130,7 +74,7 @@ TEST_F(GroundHelpers, DropLandsJustBelowTheContactUnlessTheGroundIsOutOfReach) {
         m_Collision.m_pGround = c.state == CKGroundContact::STATE_NO_GROUND ? nullptr
                                 : c.moving                                  ? static_cast<CKGroundObject*>(&m_Moving)
                                                                             : &m_Still;
-        m_Collision.m_Point = CVector3{1, 1, 3};
+        m_Collision.m_At = CVector3{1, 1, 3};
         CVector3 position = start;
         SCOPED_TRACE(testing::Message() << "state " << c.state << (c.moving ? " moving" : ""));
         EXPECT_EQ(DropToGround(&m_Contact, &position, nullptr), c.dropped);
@@ -138,9 +82,9 @@ TEST_F(GroundHelpers, DropLandsJustBelowTheContactUnlessTheGroundIsOutOfReach) {
     }
     // Every query asked for the one point with the default filter.
     ASSERT_EQ(m_Collision.m_Queries.size(), 5u);
-    for (const FakeCollision::Query& q : m_Collision.m_Queries) {
-        EXPECT_EQ(q.count, 1);
-        ExpectPoint(q.point, start);
+    for (const testdata::RecordingCollision::GroundQuery& q : m_Collision.m_Queries) {
+        ASSERT_EQ(q.points.size(), 1u);
+        ExpectPoint(q.points[0], start);
         EXPECT_EQ(q.filter.m_fSnapTolerance, 0.0f);
         EXPECT_EQ(q.filter.m_fClimbTolerance, 0.0f);
         EXPECT_EQ(q.filter.m_ui32IncludeMask, 1u);
@@ -185,11 +129,11 @@ TEST_F(GroundHelpers, ProbeDropsFromTheNodeTopAndLocatesTheGroundPoint) {
                           Case{"node past the nodes", 9, CKGroundContact::STATE_ON_OR_ABOVE, 0, false, false, false}}) {
         SCOPED_TRACE(c.name);
         m_Collision.m_Queries.clear();
-        m_PathFinding.m_Located.clear();
+        m_PathFinding.m_Locates.clear();
         m_Collision.m_i32State = c.state;
         m_Collision.m_pGround = c.state == CKGroundContact::STATE_NO_GROUND ? nullptr : &m_Still;
-        m_Collision.m_Point = CVector3{4, 50, 6};
-        m_PathFinding.m_i16Answer = c.answer;
+        m_Collision.m_At = CVector3{4, 50, 6};
+        m_PathFinding.m_i16Node = c.answer;
         CVector3 point{4, -3, 6};
         int16_t i16Node = c.node;
         bool bSame = !c.same;
@@ -202,16 +146,16 @@ TEST_F(GroundHelpers, ProbeDropsFromTheNodeTopAndLocatesTheGroundPoint) {
             // Nothing moved.
             ExpectPoint(point, CVector3{4, -3, 6});
             EXPECT_EQ(i16Node, c.node);
-            EXPECT_TRUE(m_PathFinding.m_Located.empty());
+            EXPECT_TRUE(m_PathFinding.m_Locates.empty());
             continue;
         }
-        ASSERT_EQ(m_Collision.m_Queries.size(), 1u);
-        ExpectPoint(m_Collision.m_Queries[0].point, CVector3{4, 100.0f + c.node, 6});
+        ASSERT_EQ(m_Collision.Points().size(), 1u);
+        ExpectPoint(m_Collision.Points()[0], CVector3{4, 100.0f + c.node, 6});
         EXPECT_EQ(m_Collision.m_Queries[0].filter.m_ui32ExcludeMask, 8u);
         ExpectPoint(point, CVector3{4, 49.99f, 6});
-        ASSERT_EQ(m_PathFinding.m_Located.size(), 1u);
-        ExpectPoint(m_PathFinding.m_Located[0], CVector3{4, 49.99f, 6});
-        EXPECT_EQ(m_PathFinding.m_Hints.back(), c.node);
+        ASSERT_EQ(m_PathFinding.m_Locates.size(), 1u);
+        ExpectPoint(m_PathFinding.m_Locates[0].point, CVector3{4, 49.99f, 6});
+        EXPECT_EQ(m_PathFinding.m_Locates[0].hint, c.node);
     }
 }
 

@@ -2,7 +2,6 @@
 // Recording stand-ins for what the level potion calls above the gameplay framework: the
 // effect service with its nodes, particle nodes, the weather centre, the hero and its
 // group, the camera and collision services, and a game manager that can refuse a restart.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,12 @@
 #include "support/gameplay/FakeHeroes.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxNode.h"
+#include "support/gameplay/RecordingFxService.h"
+#include "support/gameplay/RecordingWeather.h"
+#include "support/graphics/RecordingCollision.h"
+#include "support/graphics/RecordingQuake.h"
 
 namespace potiontest {
 
@@ -50,94 +55,25 @@ struct Journal {
 
 inline void Note(const std::string& a_Line) { Journal::Get().Stamp(a_Line); }
 
-class FakeParticles : public CKObject, public CKParticlesNodeInterface {
+// A named particle node whose switches of emission are noted in the journal.
+class FakeParticles : public testdata::RecordingEmitter {
 public:
-    explicit FakeParticles(std::string a_Name) : m_Name(std::move(a_Name)) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    uint32_t GetEmissionPointCount() override { return 0; }
-    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
-    void SetFlags(uint32_t) override {}
+    explicit FakeParticles(std::string a_Name) : m_Name(std::move(a_Name)) { m_bPointList = false; }
     void SetEmitting(bool a_bOn) override {
         if (a_bOn != m_bEmitting) Note(m_Name + (a_bOn ? ".on" : ".off"));
-        m_bEmitting = a_bOn;
-    }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetVisible(bool a_bVisible) override { m_bVisible = a_bVisible; }
-    void SetSizePair(int32_t a_i32Pair, float a_fStart, float a_fEnd) override {
-        if (a_i32Pair < 1 || a_i32Pair > 2) return;
-        m_afPairs[a_i32Pair - 1][0] = a_fStart;
-        m_afPairs[a_i32Pair - 1][1] = a_fEnd;
+        RecordingEmitter::SetEmitting(a_bOn);
     }
     std::string m_Name;
-    bool m_bEmitting = false;
-    bool m_bVisible = false;
-    CVector3 m_Position{0, 0, 0};
-    float m_afPairs[2][2] = {{-1, -1}, {-1, -1}};
 };
 
-// A pooled node that keeps the owner-key protocol and records what it was told.
-template <class Base>
-class FakeNodeOf : public Base {
+// A named pooled node whose starts and releases are noted in the journal.
+template <class Interface>
+class FakeNodeOf : public testdata::RecordingFxNodeOf<Interface> {
 public:
-    FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId) : m_Name(std::move(a_Name)), m_ui32ClassId(a_ui32ClassId) {}
-    int32_t GetFxClassId() const override { return static_cast<int32_t>(m_ui32ClassId); }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pRecord = a_pData;
-        return 1;
-    }
-    CKFxDataInterface* GetFxData() override { return m_pRecord; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        const int iResult = SetFxData(a_pData);
-        m_pOwner = a_pOwner;
-        return iResult;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Abort() override {}
-    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    void Start() override {
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
-        ++m_iStarts;
-        Note(m_Name + ".start");
-    }
-    void Release(void* a_pOwner) override {
-        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
-        m_pOwner = nullptr;
-        Note(m_Name + ".release");
-    }
-    void Stop(void* a_pOwner) override {
-        if (!(m_ui8Flags & CKFxNodeInterface::kOwned) || a_pOwner != m_pOwner) return;
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-    }
-    // The effect played to its end (a reserved node stays reserved until its owner
-    // releases it).
-    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    // Back in the pool, free, as after the service's reset.
-    void Reset() {
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-        m_pRecord = nullptr;
-        m_iStarts = 0;
-    }
-    bool IsOwnedBy(void* a_pOwner) const { return (m_ui8Flags & CKFxNodeInterface::kOwned) && m_pOwner == a_pOwner; }
-
+    FakeNodeOf(std::string a_Name, uint32_t a_ui32ClassId)
+        : testdata::RecordingFxNodeOf<Interface>(static_cast<int32_t>(a_ui32ClassId)), m_Name(std::move(a_Name)) {}
+    void Note(const std::string& a_What) override { potiontest::Note(m_Name + "." + a_What); }
     std::string m_Name;
-    uint32_t m_ui32ClassId;
-    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
-    CKFxDataInterface* m_pRecord = nullptr;
-    void* m_pOwner = nullptr;
-    int m_iStarts = 0;
 };
 
 using FakeFxNode = FakeNodeOf<CKFxNodeInterface>;
@@ -164,48 +100,6 @@ public:
         if (IsOwnedBy(a_pOwner)) m_pSource = a_pNode;
     }
     CKObject* m_pSource = nullptr;
-};
-
-class FakeFx : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(FakeFx, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2021, "PotionFx"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
-                                          uint8_t a_ui8Variant) override {
-        auto it = m_Pools.find(static_cast<uint32_t>(a_i32ClassId) * 256 + a_ui8Variant);
-        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    void Pool(CKFxNodeInterface* a_pNode, uint8_t a_ui8Variant = 0) {
-        m_Pools[a_pNode->GetFxClassId() * 256 + a_ui8Variant].push_back(a_pNode);
-    }
-    std::map<uint32_t, std::vector<CKFxNodeInterface*>> m_Pools;
-};
-
-class FakeWeather : public CKEntity, public CKWeatherCenterInterface {
-public:
-    uint32_t GetCategory() const override { return 2; }
-    uint32_t GetClassIndex() const override { return 234; }
-    void PushPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({true, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    void PopPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({false, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    struct Call {
-        bool push;
-        uint8_t preset;
-        float blend;
-        void* requester;
-    };
-    std::vector<Call> m_Calls;
 };
 
 // Another member of the level manager group.
@@ -265,38 +159,26 @@ public:
     float m_fPlaneDistance = 10.0f;
 };
 
-// The potion's quake launcher: every launch is noted.
-class FakeQuakeLauncher : public PlainMember, public CKQuakeLaunchInterface {
+// The potion's quake launcher: every launch is noted in the journal.
+class FakeQuakeLauncher : public testdata::RecordingQuake {
 public:
     bool Launch() override {
         Note("quake");
-        return true;
+        return RecordingQuake::Launch();
     }
 };
 
-class FakeCollision : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(FakeCollision, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2023, "PotionCollision"))
+// Notes the wave volume's activations in the journal.
+class FakeCollision : public testdata::RecordingCollision {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact*, const CVector3*, int32_t) override {}
     void ActivateVolume(CKObject* a_pVolume) override {
-        m_pActive = a_pVolume;
+        RecordingCollision::ActivateVolume(a_pVolume);
         Note("volume.activate");
     }
     void DeactivateVolume(CKObject* a_pVolume) override {
+        RecordingCollision::DeactivateVolume(a_pVolume);
         if (a_pVolume) Note("volume.deactivate");
-        m_pActive = nullptr;
     }
-    void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) override {
-        m_pPlaced = a_pVolume;
-        m_Centre = *a_pCentre;
-        m_fRadius = a_fRadius;
-    }
-    CKObject* m_pActive = nullptr;
-    CKObject* m_pPlaced = nullptr;
-    CVector3 m_Centre{0, 0, 0};
-    float m_fRadius = 0.0f;
 };
 
 class PotionGame : public testdata::FakeGameManager {

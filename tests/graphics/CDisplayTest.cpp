@@ -2,7 +2,6 @@
 // window's ramp, projections, the video-mode change and the "Loading" thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +17,7 @@
 #include "platform/kit/KitImmediate.h"
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/textures/KitRaster.h"
+#include "support/core/FakeManagers.h"
 
 namespace graphicstest {
 namespace {
@@ -214,25 +214,11 @@ TEST_F(DisplayTest, TheScreenQuadIsAStripOrAFanAroundTheCentreAndLeavesTheStates
     EXPECT_EQ(Renderer()->GetRenderStateDepth(), 0);
 }
 
-// Pads serviced by the "Loading" thread.
-class CountingInput : public CKInputInterface {
-    K_DECLARE_CLASS_WITH(CountingInput, CKInputInterface, class_ids::CKInput)
-public:
-    int Init(CApplicationRecord*) override { return 1; }
-    int Shutdown() override { return 1; }
-    void OnKeyMessage(uintptr_t, intptr_t, int) override {}
-    void SetApplicationActive(bool) override {}
-    void UpdatePadsIdle() override { ++m_iIdle; }
-    void ForwardToPads(CKTimer*) override { ++m_iForwarded; }
-    std::atomic<int> m_iIdle{0};
-    std::atomic<int> m_iForwarded{0};
-};
-
 TEST_F(DisplayTest, TheLoadingThreadStartsOnceAndIsJoinedWhenStopped) {
     platform::RealClock clock;
     platform::Clock* pSavedClock = platform::Get().clock;
     platform::Get().clock = &clock;
-    CountingInput input;
+    testdata::FakeInput input;  // its pads serviced by the "Loading" thread
     CKYellowPages::SetInput(&input);
     SetWindowActive(true);
     const int32_t i32Threads = GetRunningThreadCount();
@@ -243,13 +229,13 @@ TEST_F(DisplayTest, TheLoadingThreadStartsOnceAndIsJoinedWhenStopped) {
     Display()->StartLoadingThread(0);
     EXPECT_EQ(GetRunningThreadCount(), i32Threads + 1);
     EXPECT_TRUE(Display()->IsLoadingThreadRunning());
-    for (int i = 0; i < 500 && input.m_iForwarded.load() < 2; ++i) SleepMs(2);
+    for (int i = 0; i < 500 && input.m_iPadsForwarded.load() < 2; ++i) SleepMs(2);
     Display()->StopLoadingThread();
 
     EXPECT_FALSE(Display()->IsLoadingThreadRunning());
     EXPECT_EQ(GetRunningThreadCount(), i32Threads);
-    EXPECT_GE(input.m_iIdle.load(), 2);
-    EXPECT_GE(input.m_iForwarded.load(), 2);
+    EXPECT_GE(input.m_iPadsIdle.load(), 2);
+    EXPECT_GE(input.m_iPadsForwarded.load(), 2);
     // Each pass presents, and the thread's last two frames are black.
     EXPECT_GE(Null().gpu.m_iPresents, iPresents + 4);
     EXPECT_EQ(Null().gpu.m_LastClear.r, 0);

@@ -31,7 +31,7 @@ TEST(CKGLError, IsTheRegisteredErrorClassOfGraphics) {
     EXPECT_EQ(pError->GetClassIndex(), 1u);
     EXPECT_TRUE(pError->IsKindOf(78));
     EXPECT_TRUE(pError->IsKindOf(2046));
-    EXPECT_FALSE(pError->IsKindOf(142));
+    EXPECT_FALSE(pError->IsKindOf(CKCoreError::kClassId));
     DestroyObject(pError);
 }
 

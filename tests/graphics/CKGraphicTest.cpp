@@ -11,9 +11,11 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/anim/CAnimationManager.h"
 #include "graphics/interfaces/CKFlashManagerInterface.h"
+#include "graphics/render/CCloneManager.h"
 #include "graphics/render/CLightManager.h"
 #include "graphics/scene/CSGMovable.h"
 #include "graphics/shaders/CShaderManager.h"
+#include "graphics/spawn/CSpawnManager.h"
 #include "platform/real/RealGpu.h"
 #include "platform/real/RealWindow.h"
 #include "platform/kit/anim/KitAnimation.h"
@@ -22,6 +24,9 @@
 #include "platform/kit/textures/KitRaster.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/EngineFixture.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingVideos.h"
+#include "support/graphics/RecordingFlashManager.h"
 #include "support/platform/Sanitizers.h"
 
 using platform::NullPlatform;
@@ -34,62 +39,39 @@ NullPlatform& Null() { return NullPlatform::Get(); }
 // Stand-ins for the managers of later parts, under the identities the graphics manager
 // and the renderer create by.
 class StandInAnimations : public CKObject {
-    K_DECLARE_CLASS_WITH(StandInAnimations, CKObject, CKClassIdentity::Concrete(13, 8, "StandInAnimations"))
+    K_DECLARE_CLASS_WITH(StandInAnimations, CKObject, class_ids::CAnimationManager)
 };
 
+// What the 2D manager answers as its menu manager: any object serves.
 class StandInMenu : public CKObject {
-    K_DECLARE_CLASS_WITH(StandInMenu, CKObject, CKClassIdentity::Concrete(13, 17, "StandInMenu"))
+    K_DECLARE_CLASS_WITH(StandInMenu, CKObject, CKClassIdentity::Concrete(13, 2042, "StandInMenu"))
 };
 
-class StandIn2d : public CKObject, public CKManager2dInterface {
+class StandIn2d : public CKObject, public testdata::RecordingManager2d {
     K_DECLARE_CLASS_WITH(StandIn2d, CKObject, class_ids::CManager2d)
 public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
-    void Init() override { ++m_iInits; }
-    void Shutdown() override { ++m_iShutdowns; }
-    bool RefreshViewport() override { return ++m_iRefreshes > 0; }
-    void Render(CKTimer*) override { ++m_iRenders; }
-    void BindCamera(KitCamera* a_pCamera) override { m_Bound.push_back(a_pCamera); }
-    void LoadLocalisedData(CKTimer*, int a_iArgument) override { m_LocalisedLoads.push_back(a_iArgument); }
-    CKObject* GetMenuManager() override { return &m_Menu; }
-    int m_iInits = 0, m_iShutdowns = 0, m_iRefreshes = 0, m_iRenders = 0;
-    std::vector<KitCamera*> m_Bound;
-    std::vector<int> m_LocalisedLoads;
+    StandIn2d() {
+        m_bRefreshes = true;
+        m_pMenu = &m_Menu;
+    }
     StandInMenu m_Menu;
 };
 
-class StandInVideos : public CRendable, public CKVideoInterface {
+class StandInVideos : public CRendable, public testdata::RecordingVideos {
     K_DECLARE_CLASS_WITH(StandInVideos, CRendable, class_ids::CVideoManager)
 public:
-    void PauseAll() override {}
-    void ResumeAll() override {}
-    void PauseEvery() override { m_Calls.push_back("pause"); }
-    void ResumeEvery() override { m_Calls.push_back("resume"); }
-    void StopAll() override { m_Calls.push_back("stop"); }
-    void RestoreVideos(CKTimer*, int a_iArgument) override { m_Calls.push_back("restore" + std::to_string(a_iArgument)); }
-    bool IsFullScreenVideoShowing() override { return m_bFullScreen; }
-    void Init() override { m_Calls.push_back("init"); }
     int HandleMessage(uint16_t a_ui16Message, void*) override {
-        m_Calls.push_back("message" + std::to_string(a_ui16Message));
+        m_Messages.push_back(a_ui16Message);
+        m_Calls.push_back("HandleMessage");
         return 0;
     }
     void Update(CRenderList**, CKTimer*, KitCamera*, int, float) override {}
     void Draw(CKTimer*) override { ++m_iDraws; }
-    std::vector<std::string> m_Calls;
-    bool m_bFullScreen = false;
+    std::vector<uint16_t> m_Messages;
     int m_iDraws = 0;
 };
 
-class StandInFlash : public CKObject, public CKFlashManagerInterface {
-    K_DECLARE_CLASS_WITH(StandInFlash, CKObject, class_ids::CKFlashManager)
-public:
-    void Start() override { m_Calls.push_back("start"); }
-    void Stop() override { m_Calls.push_back("stop"); }
-    void CloseAll() override { m_Calls.push_back("close"); }
-    std::vector<std::string> m_Calls;
-};
+using StandInFlash = testdata::RecordingFlashManager;
 
 class CKGraphicTest : public testing::Test {
 protected:
@@ -300,7 +282,7 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     ASSERT_TRUE(m_pGraphic->FindObject(13, 16, 0, &pFound));
     StandIn2d* p2d = static_cast<StandIn2d*>(pFound);
     EXPECT_EQ(CKYellowPages::GetManager2d(), static_cast<CKManager2dInterface*>(p2d));
-    EXPECT_EQ(p2d->m_iInits, 1);
+    EXPECT_EQ(p2d->Count("Init"), 1);
     ASSERT_TRUE(m_pGraphic->FindObject(13, 17, 0, &pFound));
     EXPECT_EQ(pFound, &p2d->m_Menu);
     ASSERT_TRUE(m_pGraphic->FindObject(13, 36, 0, &pFound));
@@ -312,20 +294,20 @@ TEST_F(CKGraphicTest, SubManagersAreFoundThroughTheGraphicsManager) {
     EXPECT_EQ(pFound, pRenderer->GetBackgroundManager());
     ASSERT_TRUE(m_pGraphic->FindObject(13, 46, 0, &pFound));
     EXPECT_EQ(pFound, pRenderer->GetSpawnManager());
-    EXPECT_TRUE(pFound->IsKindOf(MakeClassId(13, 46))) << "the spawn manager";
+    EXPECT_TRUE(pFound->IsKindOf(CSpawnManager::kClassId)) << "the spawn manager";
     ASSERT_TRUE(m_pGraphic->FindObject(13, 3, 0, &pFound));
     EXPECT_EQ(pFound, pRenderer->GetCloneManager());
-    EXPECT_TRUE(pFound->IsKindOf(205u)) << "the clone manager";
+    EXPECT_TRUE(pFound->IsKindOf(CCloneManager::kClassId)) << "the clone manager";
     for (auto id : {std::pair{13u, 99u}, {12u, 8u}})
         EXPECT_FALSE(m_pGraphic->FindObject(id.first, id.second, 0, &pFound)) << id.first << "/" << id.second;
 
     // The 2D manager refreshes and draws at the end of every frame, and follows mode changes.
     m_pGraphic->Update(nullptr);
-    EXPECT_EQ(p2d->m_iRefreshes, 1);
-    EXPECT_EQ(p2d->m_iRenders, 1);
+    EXPECT_EQ(p2d->Count("RefreshViewport"), 1);
+    EXPECT_EQ(p2d->Count("Render"), 1);
     m_Record.m_i32Width = 200;
     EXPECT_EQ(m_pGraphic->ApplyVideoMode(), 1);
-    EXPECT_EQ(p2d->m_Bound, std::vector<KitCamera*>{g_pMainCamera});
+    EXPECT_EQ(p2d->m_Cameras, std::vector<KitCamera*>{g_pMainCamera});
     m_pGraphic->LoadLocalisedData(nullptr, 4);
     EXPECT_EQ(p2d->m_LocalisedLoads, std::vector<int>{4});
 
@@ -351,9 +333,11 @@ TEST_F(CKGraphicTest, VideosAndMoviesFollowTheGamePhases) {
     m_pGraphic->StopRunning();
     m_pGraphic->LoadLocalisedData(nullptr, 3);
     EXPECT_EQ(m_pGraphic->HandleMessage(7, nullptr), 1);
-    EXPECT_EQ(pVideos->m_Calls,
-              (std::vector<std::string>{"init", "pause", "resume", "stop", "restore3", "message7"}));
-    EXPECT_EQ(pFlash->m_Calls, (std::vector<std::string>{"start", "close"}));
+    EXPECT_EQ(pVideos->m_Calls, (std::vector<std::string>{"Init", "PauseEvery", "ResumeEvery", "StopAll",
+                                                          "RestoreVideos", "HandleMessage"}));
+    EXPECT_EQ(pVideos->m_Restores, std::vector<int>{3});
+    EXPECT_EQ(pVideos->m_Messages, std::vector<uint16_t>{7});
+    EXPECT_EQ(pFlash->m_Calls, (std::vector<std::string>{"Start", "CloseAll"}));
 
     // The videos draw in the overlay pass; a full-screen one clears the frame to black.
     m_pGraphic->Update(nullptr);

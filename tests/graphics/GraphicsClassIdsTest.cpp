@@ -7,6 +7,5 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfGraphicsAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable)}),
-              82);
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable)});
 }

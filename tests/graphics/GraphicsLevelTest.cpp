@@ -9,6 +9,7 @@
 #include "GraphicsErrors.h"
 #include "GraphicsFixture.h"
 #include "GraphicsLevelFixture.h"
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/RecordErrors.h"
 #include "core/objects/CKYellowPages.h"
@@ -51,7 +52,7 @@ TEST_F(GraphicsLevel, TheSampleArenaLoadsDrawsAndLeavesNothingBehind) {
 // A level with a small scene, whose graphics manager's record the case sets.
 LevelFileWriter SceneLevel(const RendererSpec& a_Renderer) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     ClassOf(level, class_ids::CTextureDictionary).Created(1, 1).records = {
         TextureDictionaryRecord({CheckerTexture("stone", 8, {200, 200, 190, 255}, {90, 110, 80, 255})})};
     GeometrySpec geometry;
@@ -129,7 +130,7 @@ TEST_F(GraphicsLevel, AGraphicsManagersRecordThatLiesFailsTheLevelAndLeavesNothi
 // with the level, and the next frame walks none of them.
 TEST_F(GraphicsLevel, TheLightManagerForgetsTheLevelsLightSetsWhenItGoes) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     ClassOf(level, class_ids::CLightComponent).Created(1, 1).records = {LightComponentRecord({})};
     LightSetSpec set;
     set.components[0] = RefTo(class_ids::CLightComponent, 0);
@@ -162,7 +163,7 @@ TEST_F(GraphicsLevel, ALevelFileCannotMakeTheGraphicsManagers) {
                                          class_ids::CLightManager};
     for (const CKClassIdentity& manager : aManagers) {
         LevelFileWriter level;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
         ClassOf(level, manager).Created(1, 1).records = {[](ByteWriter& out) { out.U32(0); }};
         EXPECT_NE(Import(level), 1) << manager.m_szName;
         EXPECT_NE(std::string(m_pLoading->GetLastError()).find("is a manager, which files do not make"),

@@ -7,8 +7,7 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheHeroesAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
-                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable)}),
-              181);
+                                         ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable)});
 }

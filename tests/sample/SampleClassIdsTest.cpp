@@ -7,10 +7,9 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheSampleAndBelowIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable),
                                          ViewOf("game", kGameClassTable), ViewOf("world", kWorldClassTable),
-                                         ViewOf("sample", kSampleClassTable)}),
-              382);
+                                         ViewOf("sample", kSampleClassTable)});
 }

@@ -7,9 +7,8 @@
 using namespace testdata;
 
 TEST(ClassTables, EveryClassOfTheProgramIsCreatedByIdentifier) {
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable), ViewOf("graphics", kGraphicsClassTable),
                                          ViewOf("devices", kDevicesClassTable), ViewOf("gameplay", kGameplayClassTable),
                                          ViewOf("collision", kCollisionClassTable), ViewOf("heroes", kHeroesClassTable), ViewOf("cameras", kCamerasClassTable), ViewOf("scripting", kScriptingClassTable), ViewOf("effects", kEffectsClassTable), ViewOf("puzzles", kPuzzlesClassTable), ViewOf("enemies", kEnemiesClassTable), ViewOf("ui", kUiClassTable), ViewOf("game", kGameClassTable),
-                                         ViewOf("world", kWorldClassTable), ViewOf("sample", kSampleClassTable)}),
-              382);
+                                         ViewOf("world", kWorldClassTable), ViewOf("sample", kSampleClassTable)});
 }

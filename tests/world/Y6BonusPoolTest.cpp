@@ -10,6 +10,7 @@
 #include "gameplay/interfaces/CKSekensLauncherInterface.h"
 #include "support/gameplay/BonusFakes.h"
 #include "writers/gameplay/BonusRecords.h"
+#include "support/gameplay/RecordingSekensLauncher.h"
 #include "world/CKGrpY6BonusPool.h"
 
 using bonustest::BonusWorld;
@@ -56,25 +57,6 @@ TEST(Y6BonusPool, APotionReachingTheSecondHeroFliesOnToTheFirstWhoIsCredited) {
     EXPECT_EQ(world.m_Game.m_Collections[0].type, 6);
 }
 
-// A sequence launcher that logs the entries it was asked to launch.
-class PoolLauncher : public CKObject, public CKSekensLauncherInterface {
-public:
-    uint32_t GetCategory() const override { return 6; }
-    uint32_t GetClassIndex() const override { return 2650; }
-    bool Launch(int32_t a_i32Index) override {
-        m_Launched.push_back(a_i32Index);
-        return true;
-    }
-    bool IsIdle(int32_t) override { return true; }
-    bool IsPlaying(int32_t) override { return false; }
-    bool IsCurrent(int32_t) override { return false; }
-    int32_t GetCurrentItem(int32_t) override { return -1; }
-    bool CanInterrupt(int32_t) override { return true; }
-    bool Stop(int32_t, bool) override { return true; }
-    bool HasSekens(int32_t) override { return true; }
-    std::vector<int32_t> m_Launched;
-};
-
 TEST(Y6BonusPool, APotionThatFliesOnToTheFirstHeroLaunchesSequenceZero) {
     struct Case {
         int32_t type;
@@ -83,7 +65,8 @@ TEST(Y6BonusPool, APotionThatFliesOnToTheFirstHeroLaunchesSequenceZero) {
     } aCases[] = {{CKGrpY6BonusPool::kPotion, true, {0}}, {CKGrpY6BonusPool::kPotion, false, {}}, {1, true, {}}};
     for (const Case& c : aCases) {
         PoolWorld world(1);
-        PoolLauncher launcher;
+        testdata::RecordingSekensLauncher launcher;
+        launcher.m_bKeepsPlaying = false;
         world.m_Pool.m_pSekensLauncher = &launcher;
         world.m_Pool.m_i32BonusKind = c.type;
         world.m_Cpnt.m_ui32Flags = 2u << 5;  // rises, then given
@@ -92,7 +75,7 @@ TEST(Y6BonusPool, APotionThatFliesOnToTheFirstHeroLaunchesSequenceZero) {
         world.AddHero(c.secondFirst ? CVector3{40, 0, 0} : CVector3{0, 0, 0});
         world.AddHero(c.secondFirst ? CVector3{0, 0, 0} : CVector3{40, 0, 0});
         world.Run(3.0f, 0.1f);
-        EXPECT_EQ(launcher.m_Launched, c.launched) << "type " << c.type << " second first " << c.secondFirst;
+        EXPECT_EQ(launcher.m_Launches, c.launched) << "type " << c.type << " second first " << c.secondFirst;
         world.m_Pool.m_pSekensLauncher = nullptr;
     }
 }
@@ -119,7 +102,7 @@ TEST(Y6BonusPool, ThrownBonusesLandOnlyOnGroundsWithoutTheNoLandingBits) {
     for (uint16_t ui16Surface : {0x0, 0x1, 0x20, 0x4, 0x8, 0x10}) {
         PoolWorld world(1);
         world.m_Cpnt.m_fHalfHeight = 0.5f;
-        world.m_Collision.m_Ground.m_ui16Surface = ui16Surface;
+        world.m_Collision.m_Object.m_ui16Surface = ui16Surface;
         CKHkBasicBonus* pBonus = world.Take({0, 2, 0});
         const CVector3 throwVector{3, 4, 0};
         pBonus->Throw(&throwVector, nullptr);

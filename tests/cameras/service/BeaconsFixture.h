@@ -15,32 +15,9 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
 #include "graphics/scene/nodes/CMultiGeometryBasic.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace cameratest {
-
-class BeaconTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(BeaconTriggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2303, "BeaconTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (const CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-
-    static constexpr uint32_t kPoolSize = 32;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
 
 // What an event list names: any object.
 class EventOperand : public CKObject {
@@ -114,7 +91,7 @@ protected:
     int Gained(const CKCameraBeacon& a_Beacon) const { return m_Triggers.Count(&a_Beacon.m_FocusGainedEvents); }
     int Lost(const CKCameraBeacon& a_Beacon) const { return m_Triggers.Count(&a_Beacon.m_FocusLostEvents); }
 
-    BeaconTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{32};
     EventOperand m_Operand;
     std::deque<Beacon> m_Beacons;
     scenetest::TestTimer m_Frame;

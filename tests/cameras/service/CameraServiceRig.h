@@ -4,7 +4,6 @@
 // followed node, and a trigger service that records which event lists were signalled.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/math/CMatrix.h"
 #include "core/objects/CKYellowPages.h"
 #include "graphics/scene/CSGMovable.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace cameratest {
 
@@ -37,29 +37,6 @@ public:
     int m_iDeactivations = 0;
     bool m_bStartGiven = false;
     std::vector<float> m_Steps;
-};
-
-// Records the lists it is asked to signal.
-class SignalLog : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SignalLog, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2101, "CameraSignalLog"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** pp = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList& a_List) const {
-        return static_cast<int>(std::count(m_Signalled.begin(), m_Signalled.end(), &a_List));
-    }
-
-    static constexpr uint32_t kPoolSize = 32;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<const CKEventList*> m_Signalled;
 };
 
 inline void PlaceNode(CSGMovable& a_Node, const CVector3& a_Point) {
@@ -111,7 +88,7 @@ public:
     int Entered(const CKCameraSector* a_pSector) const { return m_Signals.Count(a_pSector->m_EnterEvents); }
     int Left(const CKCameraSector* a_pSector) const { return m_Signals.Count(a_pSector->m_LeaveEvents); }
 
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{32};
     CKSrvTriggerInterface* m_pPreviousTriggers = nullptr;
     CKSrvCamera m_Service;
     CSGMovable m_Followed;

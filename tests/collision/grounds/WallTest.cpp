@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collision/grounds/CCollisionHit.h"
+#include "collision/grounds/CGround.h"
 #include "collision/grounds/CKRaySegment.h"
 #include "collision/grounds/CWall.h"
 #include "core/loading/CKSector.h"
@@ -44,7 +45,7 @@ TEST_F(WallTest, ReadsItsMatricesAndSavesThemAfterTheBlockSize) {
     EXPECT_EQ(m_Wall.GetMatrix()->m_Right.y, -1.0f);
     EXPECT_EQ(m_Wall.GetInverseMatrix()->m_Pos.y, -3.0f);
     EXPECT_TRUE(m_Wall.IsKindOf(1292) && m_Wall.IsKindOf(844) && m_Wall.IsKindOf(12));
-    EXPECT_FALSE(m_Wall.IsKindOf(1164));
+    EXPECT_FALSE(m_Wall.IsKindOf(CGround::kClassId));
     EXPECT_EQ(m_Wall.GetClassIndex(), 20u);
     EXPECT_EQ(m_Wall.HandleMessage(0x0b00, nullptr), 1);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/pathfinding/CKSrvNetwork.h"
+#include "collision/pathfinding/CKSrvPathFinding.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
 
@@ -11,7 +12,7 @@ namespace networktest {
 class NetworkService : public testing::Test {
 protected:
     void SetUp() override {
-        m_pService = static_cast<CKSrvNetwork*>(CreateObjectById(1 + 64 * 24));
+        m_pService = static_cast<CKSrvNetwork*>(CreateObjectById(CKSrvNetwork::kClassId));
         ASSERT_NE(m_pService, nullptr);
         ASSERT_EQ(m_pService->Init(), 1);
     }
@@ -29,7 +30,7 @@ TEST_F(NetworkService, IsARegisteredServiceInTheDirectory) {
     EXPECT_EQ(m_pService->GetCategory(), 1u);
     EXPECT_EQ(m_pService->GetClassIndex(), 24u);
     for (uint32_t ui32Id : {1537u, 1022u, 1u, 12u}) EXPECT_TRUE(m_pService->IsKindOf(ui32Id)) << ui32Id;
-    EXPECT_FALSE(m_pService->IsKindOf(385u));
+    EXPECT_FALSE(m_pService->IsKindOf(CKSrvPathFinding::kClassId));
     EXPECT_FALSE(m_pService->IsOwnedByLevel());
 }
 

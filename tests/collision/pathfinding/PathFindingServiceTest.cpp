@@ -13,6 +13,7 @@
 #include "PathFindingWorld.h"
 #include "gameplay/interfaces/CKSrvPathFindingInterface.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "support/graphics/RecordingCollision.h"
 
 using namespace testdata;
 using namespace navtest;
@@ -359,34 +360,9 @@ TEST_F(TwoRooms, SnapsIntoTheNodeAndFindsTheNearestPosition) {
     EXPECT_FLOAT_EQ(fDz, 1.0f);
 }
 
-// A collision service that answers every ground query with one fixed contact.
-class PFFixedGround : public CKSrvCollisionInterface, public CKGroundObject {
-    K_DECLARE_CLASS_WITH(PFFixedGround, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2013, "PFFixedGround"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    uint8_t GetGroundFlags() const override { return 0; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        m_Filter = *a_pFilter;
-        m_Probe = a_pPoints[0];
-        m_i32Count = a_i32Count;
-        a_pContacts[0].m_pGround = this;
-        a_pContacts[0].m_i32State = m_i32State;
-        a_pContacts[0].m_Point = m_Ground;
-    }
-    int32_t m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-    CVector3 m_Ground{0, 0, 0};
-    CKCollisionFilter m_Filter{};
-    CVector3 m_Probe{-1, -1, -1};
-    int32_t m_i32Count = 0;
-};
-
 TEST_F(TwoRooms, LocatesOnTheGroundWithinTheNodesHeight) {
     BuildRooms();
-    PFFixedGround ground;
+    testdata::RecordingCollision ground;
     CKYellowPages::SetSrvCollision(&ground);
     struct Case {
         const char* name;
@@ -408,8 +384,8 @@ TEST_F(TwoRooms, LocatesOnTheGroundWithinTheNodesHeight) {
     };
     for (const Case& c : cases) {
         ground.m_i32State = c.state;
-        ground.m_Ground = {c.point.x, c.groundHeight, c.point.z};
-        ground.m_i32Count = 0;
+        ground.m_fHeight = c.groundHeight;
+        ground.m_Queries.clear();
         CKPFPosition position;
         position.Set(&c.point, c.node);
         EXPECT_EQ(m_pService->LocateOnGround(&position), c.placed) << c.name;
@@ -417,15 +393,17 @@ TEST_F(TwoRooms, LocatesOnTheGroundWithinTheNodesHeight) {
         EXPECT_EQ(position.m_Point.x, c.point.x) << c.name;
         EXPECT_EQ(position.m_i16Node, c.nodeAfter) << c.name;
         if (c.nodeAfter < 0) {
-            EXPECT_EQ(ground.m_i32Count, 0) << c.name;
+            EXPECT_TRUE(ground.m_Queries.empty()) << c.name;
             continue;
         }
         // One point, dropped from the top of the node, onto grounds of flag 1 without flag 8.
-        EXPECT_EQ(ground.m_i32Count, 1) << c.name;
-        EXPECT_EQ(ground.m_Probe.y, 2.0f) << c.name;
-        EXPECT_EQ(ground.m_Filter.m_fSnapTolerance, 0.0f) << c.name;
-        EXPECT_EQ(ground.m_Filter.m_ui32IncludeMask, 1u) << c.name;
-        EXPECT_EQ(ground.m_Filter.m_ui32ExcludeMask, 8u) << c.name;
+        ASSERT_EQ(ground.m_Queries.size(), 1u) << c.name;
+        const testdata::RecordingCollision::GroundQuery& query = ground.m_Queries[0];
+        ASSERT_EQ(query.points.size(), 1u) << c.name;
+        EXPECT_EQ(query.points[0].y, 2.0f) << c.name;
+        EXPECT_EQ(query.filter.m_fSnapTolerance, 0.0f) << c.name;
+        EXPECT_EQ(query.filter.m_ui32IncludeMask, 1u) << c.name;
+        EXPECT_EQ(query.filter.m_ui32ExcludeMask, 8u) << c.name;
     }
     CKYellowPages::SetSrvCollision(nullptr);
 }

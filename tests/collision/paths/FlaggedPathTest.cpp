@@ -17,36 +17,13 @@
 #include "core/objects/CKYellowPages.h"
 #include "graphics/SceneTestSupport.h"
 #include "writers/collision/PathRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 using scenetest::LoadRecord;
 using scenetest::TableResolver;
 using namespace testdata;
 
 namespace flaggedtest {
-
-// A trigger service that hands out slices of its own pool and records every event list
-// it is asked to signal.
-class RecordingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(RecordingTriggers, CKSrvTriggerInterface,
-                         CKClassIdentity::Concrete(1, 2020, "RecordingTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Signals.emplace_back(a_pList, a_pSender);
-    }
-
-    static constexpr uint32_t kPoolSize = 32;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<std::pair<CKEventList*, CKObject*>> m_Signals;
-};
 
 // A line 20 long along x, and a flagged path on it with flags at 2, 5 and 8 (each list
 // naming the line once), starting at distance 1.
@@ -83,7 +60,7 @@ protected:
         return flags;
     }
 
-    RecordingTriggers m_Triggers;
+    RecordingTriggers m_Triggers{32};
     TableResolver m_Resolver;
     CKLine m_Line, m_Vertical;
 };

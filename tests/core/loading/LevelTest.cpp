@@ -14,6 +14,7 @@
 #include "core/io/CKStream.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
+#include "core/loading/CKSas.h"
 #include "core/loading/CKSector.h"
 #include "core/math/CVector3.h"
 #include "core/memory/CKMemoryManager.h"
@@ -92,10 +93,10 @@ protected:
         LevelSpec levelSpec;
         for (int k = 0; k <= 3; ++k) levelSpec.sectorRefs.push_back(RefOf(12, 4, k));
         levelSpec.firstSectorFile = 1;
-        m_Level.Class(12, 5).Existing(1).records = {LevelRecord(levelSpec)};
+        m_Level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(levelSpec)};
         std::vector<Record> zones;
         for (int k = 1; k <= 3; ++k) zones.push_back(SasRecord(k, k, SectorBox(k), SectorBox(k)));
-        m_Level.Class(12, 17).Created(3, 3).records = zones;
+        m_Level.Class(CKSas::kCategory, CKSas::kClassIndex).Created(3, 3).records = zones;
         std::vector<Record> sectors;
         for (int k = 0; k <= 3; ++k) {
             SectorSpec sector;
@@ -104,7 +105,7 @@ protected:
             sector.box = SectorBox(k);
             sectors.push_back(SectorRecord(sector));
         }
-        m_Level.Class(12, 4).Created(4, 4).records = sectors;
+        m_Level.Class(CKSector::kCategory, CKSector::kClassIndex).Created(4, 4).records = sectors;
         m_Level.Class(12, CTestRecord::kClassIndex).Created(4, 1).records = {[](ByteWriter& out) { WriteTestRecord(out, 0, -1); }};
         m_Level.Class(12, kGateClass).Created(8, 0);
         m_Level.Class(12, kRefusingClass).Created(4, 0);

@@ -46,7 +46,7 @@ CUniqueId ToUniqueId(const Id& id) {
 // classes the case adds.
 LevelFileWriter BaseLevel() {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     return level;
 }
 
@@ -150,7 +150,7 @@ TEST_F(LoaderTest, ARefusedLevelLeavesNoLevelIdentityAndIsSaidOncePerFailure) {
     LevelSpec spec;
     spec.levelId = MakeId(7);
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(spec)};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(spec)};
     // After the level's record: four bytes more than the object reads.
     auto& record = level.Class(12, CTestRecord::kClassIndex).Created(1, 1);
     record.records = {[](ByteWriter& out) { WriteTestRecord(out, 1, kNoRef), out.U32(0); }};
@@ -314,9 +314,9 @@ struct BadLevelCase {
 const BadLevelCase kBadLevels[] = {
     {"unregistered class", [](LevelFileWriter& l) { l.Class(12, 1999).Created(1, 1).records = {TestRecord(1)}; }},
     {"a registered class that is not an object (the saving manager)",
-     [](LevelFileWriter& l) { l.Class(12, 6).Created(1, 1).records = {TestRecord(1)}; }},
+     [](LevelFileWriter& l) { l.Class(CKSavingManager::kCategory, CKSavingManager::kClassIndex).Created(1, 1).records = {TestRecord(1)}; }},
     {"the loading manager's own class",
-     [](LevelFileWriter& l) { l.Class(12, 7).Created(1, 1).records = {TestRecord(1)}; }},
+     [](LevelFileWriter& l) { l.Class(CKLoadingManager::kCategory, CKLoadingManager::kClassIndex).Created(1, 1).records = {TestRecord(1)}; }},
     {"names more objects than it creates",
      [](LevelFileWriter& l) { l.Class(12, CTestRecord::kClassIndex).Created(1, 2).records = {TestRecord(1), TestRecord(2)}; }},
     {"more class entries than the file can hold", [](LevelFileWriter& l) { l.entryTotalOverride = 0x7FFFFFF0u; }},

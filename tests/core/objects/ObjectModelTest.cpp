@@ -137,7 +137,7 @@ TEST(ClassRegistry, EveryRegisteredClassIsCreatedByIdentifierAloneAndInArrays) {
     EXPECT_EQ(pLoop->GetClassIndex(), 1u);
     DestroyObject(pLoop);
     FreeBlockPools();
-    EXPECT_EQ(ExpectTablesMatchRegistry({ViewOf("core", kCoreClassTable)}), 26) << "the core's classes";
+    ExpectTheRegistryToHoldEveryClassOf({ViewOf("core", kCoreClassTable)});
 }
 
 // A stand-in with an identity of its own, to tell which class an entry creates.
@@ -286,7 +286,7 @@ TEST(ClassRegistry, ASecondEngineStartDoesNothing) {
 
 TEST(Directory, FindObjectRoutesByCategory) {
     ScopedClassOverride graphic = OverrideClass<FakeGraphic>();
-    CKBaseObject* pGraphic = CreateObjectById(128);
+    CKBaseObject* pGraphic = CreateObjectById(FakeGraphic::kClassId);
     CKYellowPages::SetGraphic(static_cast<CKGraphicInterface*>(pGraphic));
     CKObject* pOut = nullptr;
     EXPECT_TRUE(CKYellowPages::FindObject(0, 2, 0, &pOut));

@@ -18,6 +18,7 @@
 #include "writers/core/EngineRecords.h"
 #include "support/core/MapResolver.h"
 #include "writers/platform/ByteWriter.h"
+#include "support/core/RecordingTriggers.h"
 
 using testdata::ByteWriter;
 
@@ -70,24 +71,17 @@ public:
     Trigger m_Trigger;
 };
 
-// A trigger service with the engine's walk and queue: at its turn it evaluates the
-// marked triggers (noting the raised operands it sees), then lowers what it queued.
-class Triggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(Triggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2096, "ScriptTriggers"))
+// A recording trigger service that raises what it signals and keeps the engine's queue:
+// at its turn it evaluates the marked triggers (noting the raised operands it sees), then
+// lowers what it queued.
+class Triggers : public testdata::RecordingTriggers {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** pp = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return pp;
+    static constexpr uint32_t kPoolSize = 16;
+    Triggers() : RecordingTriggers(kPoolSize) { m_bRaiseOperands = true; }
+    void QueueCondition(CKEventOperandInterface* a_pOperand) override {
+        RecordingTriggers::QueueCondition(a_pOperand);
+        m_Queue.PushFront(a_pOperand);
     }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        ++m_iSignals;
-        CKSrvTriggerInterface::SignalEventList(a_pList, a_pSender);
-    }
-    void QueueCondition(CKEventOperandInterface* a_pOperand) override { m_Queue.PushFront(a_pOperand); }
 
     std::vector<int> TakeTurn(const std::vector<Operand*>& a_Watched) {
         std::vector<int> seen;
@@ -100,10 +94,6 @@ public:
         return seen;
     }
 
-    static constexpr uint32_t kPoolSize = 16;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    int m_iSignals = 0;
     CKConditionQueue m_Queue;
 };
 
@@ -151,7 +141,7 @@ TEST_F(EventListTest, ACountOfZeroLeavesNoEntriesAndSignalsNothing) {
     EXPECT_EQ(list.m_ui32Count, 0u);
     EXPECT_EQ(m_Triggers.m_ui32Used, 0u) << "no slice taken";
     list.Signal(nullptr);
-    EXPECT_EQ(m_Triggers.m_iSignals, 0);
+    EXPECT_TRUE(m_Triggers.m_Signals.empty());
     EXPECT_EQ(m_Triggers.m_Queue.GetCount(), 0u);
 
     // Only the level load reads a list; lists are no part of the saved state.
@@ -202,7 +192,7 @@ TEST_F(EventListTest, SignalRaisesLastToFirstMarksTheTriggersAndQueuesTheUnlatch
     PlainScriptObject notAnOperand;
     CKEventList list = Load({&a, &notAnOperand, &b, nullptr, &c});
     ASSERT_EQ(list.m_ui32Count, 5u);
-    EXPECT_EQ(list.m_ppEntries, &m_Triggers.m_apPool[0]);
+    EXPECT_EQ(list.m_ppEntries, m_Triggers.m_Pool.data());
 
     list.Signal(&notAnOperand);
     EXPECT_EQ(m_Marks, (std::vector<int>{2, 1, 0})) << "last entry first; entries that are no operand passed over";

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         LoaderFixture::SetUp();
         CallLog::Get().calls.clear();
-        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(64));
+        m_pServices = static_cast<CKServiceManager*>(CreateObjectById(CKServiceManager::kClassId));
         CKYellowPages::SetServiceManager(m_pServices);
         ASSERT_EQ(m_pServices->Init(nullptr), 1);
     }
@@ -55,7 +55,7 @@ protected:
     }
     int ImportLevelListing(std::vector<int32_t> refs) {
         LevelFileWriter level;
-        level.Class(0, 1).Existing(1).records = {ServiceListRecord(refs)};
+        level.Class(CKServiceManager::kCategory, CKServiceManager::kClassIndex).Existing(1).records = {ServiceListRecord(refs)};
         for (uint32_t index : {1u, 2u, 5u}) level.Class(1, index).Existing(1);
         m_Data.Write(LevelFileName(1), level.Build());
         return m_pLoading->ImportKLevel(1);
@@ -96,7 +96,7 @@ TEST_F(ServiceManagerTest, UpdatesInTheOrderTheLevelListsAndSkipsTheRest) {
 // list was read, the service goes with the level and the list must not name it any more.
 TEST_F(ServiceManagerTest, ALevelRefusedAfterItsListWasReadLeavesNothingListed) {
     LevelFileWriter level;
-    level.Class(0, 1).Existing(1).records = {ServiceListRecord({RefOf(1, 2, 0), RefOf(1, 1, 0)})};
+    level.Class(CKServiceManager::kCategory, CKServiceManager::kClassIndex).Existing(1).records = {ServiceListRecord({RefOf(1, 2, 0), RefOf(1, 1, 0)})};
     level.Class(1, 1).Existing(1);
     // The level's own service: its record is four bytes longer than the service reads.
     level.Class(1, 2).Created(1, 1).records = {[](ByteWriter& out) { out.U32(7); }};

@@ -27,6 +27,7 @@
 #include "core/io/CKMemoryStream.h"
 #include "core/io/CKStream.h"
 #include "core/io/WIN32_CKSaveDevice.h"
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loc/CKLocText.h"
 #include "core/loc/CLocManager.h"
@@ -43,6 +44,7 @@
 #include "support/core/FakeManagers.h"
 #include "writers/core/KwnWriters.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/core/ScriptedFiles.h"
 #include "support/platform/TestFiles.h"
 
@@ -140,50 +142,31 @@ private:
     std::vector<CKLocText*> m_Texts;
 };
 
-// Answers the questions from a script and records what the player saw: "Q<id>" for a
-// question, "B<id>" for a one-button box, "T<id>" for a notice.
-class ScriptedBox : public CMessageBox2d {
-    K_DECLARE_CLASS_WITH(ScriptedBox, CMessageBox2d, CKClassIdentity::Concrete(13, 2096, "SaveFlowTestBox"))
-public:
-    int GetNoChoiceResult() override { return RESULT_NO_CHOICE; }
-    int ShowModalText(CKObject*, int, int, Callback, float, float) override {
-        ADD_FAILURE() << "the save flow passes its texts as strings";
-        return RESULT_YES;
+// What the player saw of the box, in order: "Q<id>" for a question, "B<id>" for a one-button
+// box, "T<id>" for a notice, "hide" when the page went.
+std::vector<std::string> Seen(const testdata::RecordingMessageBox& a_Box) {
+    using Call = testdata::RecordingMessageBox::Call;
+    std::vector<std::string> seen;
+    for (const Call& call : a_Box.m_Calls) {
+        const std::string id = std::to_string(NumberedTexts::IdOf(call.string.c_str()));
+        if (call.what == Call::kModal) seen.push_back((call.kind == CMessageBox2d::KIND_OK ? "B" : "Q") + id);
+        if (call.what == Call::kNotice) seen.push_back("T" + std::to_string(call.textId));
+        if (call.what == Call::kHidePage) seen.push_back("hide");
     }
-    int ShowModal(const char16_t* text, int kind, int, Callback, float, float, bool) override {
-        const int32_t id = NumberedTexts::IdOf(text);
-        if (kind == KIND_OK) {
-            m_Seen.push_back("B" + std::to_string(id));
-            return RESULT_YES;
-        }
-        m_Seen.push_back("Q" + std::to_string(id));
-        if (m_Answers.empty()) return RESULT_YES;
-        int iAnswer = m_Answers.front();
-        m_Answers.pop_front();
-        return iAnswer;
-    }
-    void ShowNotice(int32_t id, float, bool) override { m_Seen.push_back("T" + std::to_string(id)); }
-    void ShowPage() override {}
-    void HidePage() override { m_Seen.push_back("hide"); }
-    bool IsPageShown() override { return false; }
-    void Render(CKTimer*) override {}
-    void FinishNotice(Callback) override {}
-    CKFlashUI* GetFlashUI() override { return nullptr; }
-
-    std::vector<std::string> Only(char kind) const {
-        std::vector<std::string> out;
-        for (const std::string& s : m_Seen)
-            if (s[0] == kind) out.push_back(s);
-        return out;
-    }
-    std::deque<int> m_Answers;
-    std::vector<std::string> m_Seen;
-};
+    return seen;
+}
+// Those of one kind.
+std::vector<std::string> Only(const testdata::RecordingMessageBox& a_Box, char a_cKind) {
+    std::vector<std::string> out;
+    for (const std::string& s : Seen(a_Box))
+        if (s[0] == a_cKind) out.push_back(s);
+    return out;
+}
 
 class BoxManager2d : public FakeManager2d {
 public:
-    CMessageBox2d* GetSystemMessageBox() override { return &m_Box; }
-    ScriptedBox m_Box;
+    BoxManager2d() { m_pBox = &m_Box; }
+    testdata::RecordingMessageBox m_Box;
 };
 
 // Registers the objects of each pass and keeps a profile image and slot entries.
@@ -236,7 +219,7 @@ protected:
 
         // A level with three saved objects; the first two refer to each other.
         LevelFileWriter level;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
         auto value = [](uint32_t v) { return Record([=](ByteWriter& out) { out.U32(v); }); };
         level.Class(12, kSavedClass).Created(3, 3).records = {value(1), value(2), value(3)};
         m_Data.Write(LevelFileName(1), level.Build());
@@ -248,6 +231,8 @@ protected:
     }
 
     void TearDown() override {
+        EXPECT_TRUE(m_2d.m_Box.CallsOf(testdata::RecordingMessageBox::Call::kModalText).empty())
+            << "the save flow passes its texts as strings";
         platform::Files::SetReplaceStepHook(nullptr);
         CKYellowPages::SetManager2d(m_pSaved2d);
         m_pGameLoop->SetGameManager(nullptr);
@@ -273,7 +258,7 @@ protected:
         int32_t m_i32Message;
     };
     Outcome Run(const FlowSpec& spec, std::deque<int> answers = {}) {
-        m_2d.m_Box.m_Seen.clear();
+        m_2d.m_Box.m_Calls.clear();
         m_2d.m_Box.m_Answers = std::move(answers);
         CKSaveFlow flow;
         flow.m_i32Kind = spec.kind;
@@ -336,8 +321,8 @@ TEST_F(SaveFlowTest, AFirstSaveCreatesTheWholeFileAndWritesOnlyWhatWasAsked) {
     EXPECT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result);
     EXPECT_EQ(-1, flow.m_i32Message);
     EXPECT_EQ((std::vector<std::string>{"Q304", "B332"}), [&] {
-        auto seen = m_2d.m_Box.Only('Q');
-        for (auto& b : m_2d.m_Box.Only('B')) seen.push_back(b);
+        auto seen = Only(m_2d.m_Box, 'Q');
+        for (auto& b : Only(m_2d.m_Box, 'B')) seen.push_back(b);
         return seen;
     }());
     std::vector<uint8_t> bytes = FileBytes();
@@ -401,9 +386,9 @@ TEST_F(SaveFlowTest, AnswersTakeThePathsOfTheFlow) {
         std::vector<uint8_t> before = FileBytes();
         for (bool& b : m_Game.m_abInUse) b = c.slotInUse;
         Outcome flow = Run(c.spec, c.answers);
-        EXPECT_EQ(c.questions, m_2d.m_Box.Only('Q')) << c.name;
+        EXPECT_EQ(c.questions, Only(m_2d.m_Box, 'Q')) << c.name;
         EXPECT_EQ(c.result, flow.m_i32Result) << c.name;
-        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
+        EXPECT_EQ(c.boxes, Only(m_2d.m_Box, 'B')) << c.name;
         if (c.result != 0) {
             EXPECT_EQ(before, FileBytes()) << c.name << ": the file is as it was";
         }
@@ -414,7 +399,7 @@ TEST_F(SaveFlowTest, TooLittleSpaceForANewFile) {
     m_Files.m_ui64FreeBytes = 375 * 1024;
     Outcome flow = Run({.first = true});
     EXPECT_EQ(CKSaveFlow::RESULT_NO_SPACE, flow.m_i32Result);
-    EXPECT_EQ((std::vector<std::string>{"B301"}), m_2d.m_Box.Only('B'));
+    EXPECT_EQ((std::vector<std::string>{"B301"}), Only(m_2d.m_Box, 'B'));
     EXPECT_FALSE(fs::exists(SaveFile()));
 }
 
@@ -518,7 +503,7 @@ TEST_F(SaveFlowTest, DamagedFilesAreRefusedAndNothingIsRead) {
         Outcome flow = Run({.kind = 0, .first = true, .second = true, .slot = 1});
         EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
         EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
-        EXPECT_EQ((std::vector<std::string>{"B" + std::to_string(c.message)}), m_2d.m_Box.Only('B')) << c.name;
+        EXPECT_EQ((std::vector<std::string>{"B" + std::to_string(c.message)}), Only(m_2d.m_Box, 'B')) << c.name;
         EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name << ": every object as before the load";
         EXPECT_EQ((std::vector<CKObject*>{Object(2), nullptr, Object(1)}),
                   (std::vector<CKObject*>{Object(0)->m_pOther, Object(1)->m_pOther, Object(2)->m_pOther}))
@@ -557,8 +542,8 @@ TEST_F(SaveFlowTest, AtStartUpOnlyADamagedFileIsTold) {
         if (c.exists) testfiles::WriteFile(SaveFile(), c.file);
         Outcome flow = Run({.kind = CKSaveFlow::KIND_LOAD, .second = true, .startup = true});
         EXPECT_EQ(CKSaveFlow::RESULT_NO_DATA, flow.m_i32Result) << c.name;
-        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
-        EXPECT_TRUE(m_2d.m_Box.Only('Q').empty()) << c.name;
+        EXPECT_EQ(c.boxes, Only(m_2d.m_Box, 'B')) << c.name;
+        EXPECT_TRUE(Only(m_2d.m_Box, 'Q').empty()) << c.name;
     }
 }
 
@@ -616,7 +601,7 @@ TEST_F(SaveFlowTest, ASaveOverADamagedOrMisSizedFileLeavesAFileThatLoads) {
             Outcome flow = Run(c.save);
             ASSERT_EQ(CKSaveFlow::RESULT_DONE, flow.m_i32Result) << c.name << ", round " << round;
             EXPECT_EQ(-1, flow.m_i32Message) << c.name;
-            EXPECT_EQ((std::vector<std::string>{"B332"}), m_2d.m_Box.Only('B')) << c.name;
+            EXPECT_EQ((std::vector<std::string>{"B332"}), Only(m_2d.m_Box, 'B')) << c.name;
             const std::vector<uint8_t> bytes = FileBytes();
             ASSERT_EQ(static_cast<size_t>(CKSaveFlow::kFileSize), bytes.size()) << c.name << ": the exact size";
             if (c.keepsSlot1) {
@@ -682,8 +667,8 @@ TEST_F(SaveFlowTest, AFileThatCannotBeReadIsReportedAndLeftInPlace) {
         m_Files.m_Denied.clear();
         EXPECT_EQ(c.result, flow.m_i32Result) << c.name;
         EXPECT_EQ(c.message, flow.m_i32Message) << c.name;
-        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B')) << c.name;
-        EXPECT_EQ(std::vector<std::string>{}, m_2d.m_Box.Only('Q')) << c.name << ": nothing to create or confirm";
+        EXPECT_EQ(c.boxes, Only(m_2d.m_Box, 'B')) << c.name;
+        EXPECT_EQ(std::vector<std::string>{}, Only(m_2d.m_Box, 'Q')) << c.name << ": nothing to create or confirm";
         EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), Values()) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(m_Game.m_Image.size(), 0xEE), m_Game.m_Image) << c.name;
         if (c.huge) {
@@ -766,7 +751,7 @@ TEST_F(SaveFlowTest, ASpecialFileAtTheSavePathFailsTheFlowWithoutWaiting) {
             std::optional<std::string> seen = RunInChild(30, [&] {
                 Outcome flow = Run({.kind = kind, .first = true, .second = true, .slot = 0});
                 std::string out = std::to_string(flow.m_i32Result) + " " + std::to_string(flow.m_i32Message);
-                for (const std::string& s : m_2d.m_Box.m_Seen)
+                for (const std::string& s : Seen(m_2d.m_Box))
                     if (s[0] != 'T') out += " " + s;
                 return out;
             });
@@ -798,8 +783,8 @@ TEST_F(SaveFlowTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
         Outcome flow = Run(c.spec, {CMessageBox2d::RESULT_YES, CMessageBox2d::RESULT_NO});
         m_Files.m_i64WriteRoom = -1;
         EXPECT_EQ(c.result, flow.m_i32Result);
-        EXPECT_EQ(c.boxes, m_2d.m_Box.Only('B'));
-        EXPECT_EQ(c.questions, m_2d.m_Box.Only('Q'));
+        EXPECT_EQ(c.boxes, Only(m_2d.m_Box, 'B'));
+        EXPECT_EQ(c.questions, Only(m_2d.m_Box, 'Q'));
         EXPECT_EQ(old, FileBytes());
         EXPECT_FALSE(fs::exists(SaveFile() + ".tmp"));
     }

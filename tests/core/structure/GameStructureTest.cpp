@@ -105,7 +105,7 @@ struct LevelData {
         LevelFileWriter level;
         LevelSpec spec;
         spec.levelId = kLevelFileId;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(spec)};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(spec)};
         auto identifiedList = [&](uint32_t index, Id id, Record record) {
             auto& c = level.Class(12, index);
             c.create = 1;

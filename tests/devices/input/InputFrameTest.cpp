@@ -9,6 +9,7 @@
 #include "core/objects/CKYellowPages.h"
 #include "core/runtime/CKTrcQueue.h"
 #include "core/runtime/CoreUtilities.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/devices/InputFakes.h"
 #include "devices/input/bindings/CKActionMap.h"
 #include "devices/input/CKInput.h"
@@ -24,16 +25,6 @@ class ActivityGameManager : public FakeGameManager {
 public:
     void ReportDeviceActivity(int a_iClass, int a_iControl) override { m_Reports.emplace_back(a_iClass, a_iControl); }
     std::vector<std::pair<int, int>> m_Reports;
-};
-
-class Recording2d : public CKManager2dInterface {
-public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t a_ui32Code, uint32_t a_ui32Parameter) override {
-        m_Changes.emplace_back(a_ui32Code, a_ui32Parameter);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> m_Changes;
 };
 
 constexpr uint8_t kKey = 3, kGroupKey = 5, kPadControl = 4, kMouseButton = 7;
@@ -111,7 +102,7 @@ protected:
     }
 
     ActivityGameManager m_Game;
-    Recording2d m_2d;
+    testdata::RecordingManager2d m_2d;
     inputtest::FakeFactory m_Factory;
     CKInput m_Input;
     inputtest::SetTimer m_Timer;

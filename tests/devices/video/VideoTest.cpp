@@ -46,16 +46,6 @@ std::vector<uint8_t> ReadFile(const std::string& a_Path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Records what the videos ask of the sound manager.
-class RecordingSound : public testdata::FakeSound {
-public:
-    void HoldStreams() override { m_Calls.push_back("hold"); }
-    void ReleaseStreamHold() override { m_Calls.push_back("release"); }
-    void MuteEffects() override { m_Calls.push_back("mute"); }
-    void RestoreEffects() override { m_Calls.push_back("restore"); }
-    std::vector<std::string> m_Calls;
-};
-
 class VideoTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +90,7 @@ protected:
     std::unique_ptr<CKFileSystem> m_pFiles;
     CKYellowPages* m_pSavedPages = nullptr;
     CVideoManager m_Manager;
-    RecordingSound m_Sound;
+    testdata::FakeSound m_Sound;
     std::vector<std::unique_ptr<WIN32_CKVideo>> m_Videos;
 };
 
@@ -169,7 +159,7 @@ TEST_F(VideoTest, TheSoundTrackReachesAnAudioSourceQueue) {
     EXPECT_TRUE(std::any_of(buffer.samples.begin(), buffer.samples.end(), [](int16_t s) { return s > 1000; }));
     // The sound held the streams while it played, and lets them go when it stops.
     pVideo->Stop();
-    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "release", "restore"}));
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"HoldStreams", "ReleaseStreamHold", "RestoreEffects"}));
     EXPECT_EQ(CVideoManager::GetVideoSoundCount(), 0);
 }
 
@@ -633,9 +623,9 @@ TEST_F(VideoTest, TwoVideosWithSoundHoldTheStreamsFromTheFirstStartToTheLastStop
     ASSERT_EQ(pA->Play(1, nullptr), 1);
     ASSERT_EQ(pB->Play(1, nullptr), 1);
     pA->Stop();
-    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore"}));
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"HoldStreams", "MuteEffects", "RestoreEffects"}));
     pB->Stop();
-    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"hold", "mute", "restore", "release", "restore"}));
+    EXPECT_EQ(m_Sound.m_Calls, (std::vector<std::string>{"HoldStreams", "MuteEffects", "RestoreEffects", "ReleaseStreamHold", "RestoreEffects"}));
 }
 
 TEST_F(VideoTest, QueryFiveReadsTheCurrentFrameAndNoOtherQueryIsBound) {

@@ -29,51 +29,13 @@
 #include "platform/kit/scene/KitScene.h"
 #include "support/core/MapResolver.h"
 #include "writers/effects/BlastRecords.h"
+#include "support/effects/RecordingProjectiles.h"
 
 namespace blasttest {
 
 constexpr uint8_t kFxIdle = CKFxNodeInterface::kIdle;
 constexpr uint8_t kFxOwned = CKFxNodeInterface::kOwned;
 constexpr uint8_t kFxActive = CKFxNodeInterface::kActive;
-
-// One launch as the projectile type was asked for it.
-struct Launch {
-    CVector3 start, direction;
-    float speed;
-    void* owner;
-    void* argument;
-    CKObject* source;  // null: through Launch
-};
-
-// A projectile accessor whose type records every launch; it may hold no type.
-class RecordingProjectiles : public CKObject, public CKProjectileAccessorInterface, public CKProjectileTypeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 120; }
-    bool IsKindOf(uint32_t a_ui32Id) const override {
-        return a_ui32Id == CKProjectileAccessorInterface::kClassId || CKObject::IsKindOf(a_ui32Id);
-    }
-    CKProjectileTypeInterface* Get() override { return m_bHoldsType ? this : nullptr; }
-    bool Launch(const CVector3* a_pStart, const CVector3* a_pDirection, float a_fSpeed, void* a_pOwner,
-                void* a_pLaunchArg) override {
-        m_Launches.push_back({*a_pStart, *a_pDirection, a_fSpeed, a_pOwner, a_pLaunchArg, m_pFrom});
-        m_pFrom = nullptr;
-        return true;
-    }
-    // Notes the source, then the default forwards to Launch.
-    bool LaunchFrom(const CVector3* a_pStart, const CVector3* a_pDirection, float a_fSpeed, void* a_pOwner,
-                    CKObject* a_pSource, void* a_pLaunchArg) override {
-        m_pFrom = a_pSource;
-        return CKProjectileTypeInterface::LaunchFrom(a_pStart, a_pDirection, a_fSpeed, a_pOwner, a_pSource,
-                                                     a_pLaunchArg);
-    }
-
-    bool m_bHoldsType = true;
-    std::vector<blasttest::Launch> m_Launches;
-
-private:
-    CKObject* m_pFrom = nullptr;
-};
 
 class BlastFixture : public particlestest::ParticlesFixture {
 protected:
@@ -205,7 +167,7 @@ protected:
     CKShockWaveFxData m_WaveData;
     fxtest::CTestFxData m_TestData{fxtest::CTestFxNodeA::kClassId, 0};
     CKSrvFxParticlesAccessor m_Particles;
-    RecordingProjectiles m_Projectiles;
+    testdata::RecordingProjectiles m_Projectiles;
     fxtest::CTestFxTarget m_Instigator;
 };
 

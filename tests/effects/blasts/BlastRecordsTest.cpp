@@ -73,7 +73,7 @@ protected:
     CKShockWaveFxData m_WaveData;
     fxtest::CTestFxData m_TestData;
     CKSrvFxParticlesAccessor m_Particles;
-    RecordingProjectiles m_Projectiles;
+    testdata::RecordingProjectiles m_Projectiles;
     CKQuakeCameraLauncher m_Quake;
     CNode m_Node;
 };

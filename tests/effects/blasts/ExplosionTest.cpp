@@ -234,7 +234,7 @@ TEST_F(ExplosionTest, DebrisLeavesOnePieceAboveTheOtherAlongTheDirection) {
         pBlast->Explode(Key(), &iArgument, c.source ? &m_Instigator : nullptr);
         ASSERT_EQ(m_Projectiles.m_Launches.size(), 3u) << c.what;
         for (size_t i = 0; i < 3; ++i) {
-            const Launch& launch = m_Projectiles.m_Launches[i];
+            const testdata::RecordingProjectiles::Shot& launch = m_Projectiles.m_Launches[i];
             const std::string what = std::string(c.what) + " #" + std::to_string(i);
             ExpectNear(launch.start, {1.0f, 2.0f + 0.1f * float(i + 1), 3.0f}, what);
             ExpectNear(launch.direction, c.expected, what);
@@ -259,7 +259,7 @@ TEST_F(ExplosionTest, DebrisSpreadsWithinItsVariationsAndAnAccessorWithoutTypeTh
     pBlast->Explode(Key(), nullptr, nullptr);
     ASSERT_EQ(m_Projectiles.m_Launches.size(), 20u);
     float fMinX = 1.0f, fMaxX = -1.0f;
-    for (const Launch& launch : m_Projectiles.m_Launches) {
+    for (const testdata::RecordingProjectiles::Shot& launch : m_Projectiles.m_Launches) {
         const CVector3& d = launch.direction;
         EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f) << "a unit direction";
         EXPECT_LE(std::fabs(d.x / d.y), 0.5f + 1e-5f) << "within the variation";

@@ -16,6 +16,7 @@
 #include "graphics/render/CGeometry.h"
 #include "graphics/scene/CNode.h"
 #include "platform/kit/scene/KitScene.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace groundtest {
 
@@ -23,30 +24,14 @@ constexpr uint8_t kFxIdle = CKFxNodeInterface::kIdle;
 constexpr uint8_t kFxOwned = CKFxNodeInterface::kOwned;
 constexpr uint8_t kFxActive = CKFxNodeInterface::kActive;
 
-// A collision service whose answer the test gives: the state and the point of every query.
-class GroundFakeCollision : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(GroundFakeCollision, CKSrvCollisionInterface,
-                         CKClassIdentity::Concrete(1, 2140, "GroundFakeCollision"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    // The ground lies at y = m_fFloor under every point (state 0), or nowhere.
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        m_Filters.push_back(*a_pFilter);
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            a_pContacts[i].m_pGround = nullptr;
-            a_pContacts[i].m_i32State = m_bGround ? CKGroundContact::STATE_ON_OR_ABOVE : CKGroundContact::STATE_NO_GROUND;
-            a_pContacts[i].m_Point = CVector3{a_pPoints[i].x, m_fFloor + 0.001f, a_pPoints[i].z};
-        }
-    }
-    bool m_bGround = true;
-    float m_fFloor = 0.0f;
-    std::vector<CKCollisionFilter> m_Filters;
-};
-
 class GroundFixture : public particlestest::ParticlesFixture {
 protected:
+    // Ground at y = 0 under every point, named by no ground object.
+    GroundFixture() {
+        m_Collision.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
+        m_Collision.m_pGround = nullptr;
+        m_Collision.m_fLift = 0.001f;
+    }
     void TearDown() override {
         if (m_bCollisionSet) CKYellowPages::SetSrvCollision(nullptr);
         for (CKParticlesCpnt* pCpnt : m_Cpnts) delete pCpnt;
@@ -85,7 +70,7 @@ protected:
         return &m_Frame;
     }
 
-    GroundFakeCollision m_Collision;
+    testdata::RecordingCollision m_Collision;
     bool m_bCollisionSet = false;
     std::vector<CKParticlesCpnt*> m_Cpnts;
 };

@@ -235,7 +235,7 @@ TEST_F(ShockWaveTest, WithoutAPathOrEmittersItStaysWhereItIs) {
     Borrow();
     for (int i = 0; i < 5; ++i) m_Wave.Update(Frame(0.25f));
     EXPECT_FALSE(m_Wave.IsIdle());
-    EXPECT_TRUE(m_Collision.m_Filters.empty()) << "no ground asked for";
+    EXPECT_TRUE(m_Collision.m_Queries.empty()) << "no ground asked for";
     // With a path but still no emitters it runs, carrying nothing.
     const CVector3 start{0, 0, 0}, target{1, 0, 0};
     m_Wave.SetPath(&start, &target, this);
@@ -258,9 +258,9 @@ TEST_F(ShockWaveTest, ItSpeedsUpAlongTheGroundAndItsParticlesGrowWithTheDistance
     m_Wave.Update(Frame(0.25f));
     EXPECT_FLOAT_EQ(m_Wave.m_f32Speed, 4.0f);
     EXPECT_FLOAT_EQ(m_Wave.m_vCurrent.x, 1.5f);
-    ASSERT_FALSE(m_Collision.m_Filters.empty());
-    EXPECT_EQ(m_Collision.m_Filters.back().m_ui32IncludeMask, 1u);
-    EXPECT_EQ(m_Collision.m_Filters.back().m_ui32ExcludeMask, 8u);
+    ASSERT_FALSE(m_Collision.m_Queries.empty());
+    EXPECT_EQ(m_Collision.m_Queries.back().filter.m_ui32IncludeMask, 1u);
+    EXPECT_EQ(m_Collision.m_Queries.back().filter.m_ui32ExcludeMask, 8u);
     // On the ground under the point, sizes 15 % of the way to the end sets.
     for (uint32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -323,7 +323,7 @@ TEST_F(ShockWaveTest, AWaveThatRunsOffTheGroundStopsWhereItWas) {
     m_Wave.Update(Frame(0.25f));
     EXPECT_FLOAT_EQ(m_apEmitters[0]->GetModellingMatrix()->m_Pos.x, 1.0f);
     StepEmitters(0.1f);
-    m_Collision.m_bGround = false;
+    m_Collision.m_i32State = CKGroundContact::STATE_NO_GROUND;
     m_Wave.Update(Frame(0.25f));
     EXPECT_TRUE(m_Wave.m_bDone);
     EXPECT_FLOAT_EQ(m_apEmitters[0]->GetModellingMatrix()->m_Pos.x, 1.0f) << "the particles live out in place";

@@ -20,6 +20,7 @@
 #include "platform/kit/2d/KitFont2d.h"
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/FakeManagers.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/devices/InputFakes.h"
 #include "writers/devices/InputRecords.h"
 #include "support/gameplay/FakeCameraService.h"
@@ -38,20 +39,6 @@ public:
         m_afDelta[2] = a_fRaw;
         return this;
     }
-};
-
-// Fonts by index; records every index it was asked for.
-class IconManager2d : public CKManager2dInterface {
-public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
-    Font2d* GetFont(int32_t a_i32Index) override {
-        m_Asked.push_back(a_i32Index);
-        return a_i32Index >= 0 && static_cast<size_t>(a_i32Index) < m_Fonts.size() ? m_Fonts[a_i32Index] : nullptr;
-    }
-    std::vector<Font2d*> m_Fonts;
-    std::vector<int32_t> m_Asked;
 };
 
 // The game manager's own command blocks, and the player it was asked to move a command for.
@@ -182,7 +169,7 @@ protected:
     IconGameManager m_Game;
     inputtest::FakeFactory m_Factory;
     CKInput m_Input;
-    IconManager2d m_Manager2d;
+    testdata::RecordingManager2d m_Manager2d;
     testdata::FakeCameraService m_Camera;
     CKSrvInput m_SrvInput;
     CSGBranch* m_pScene = nullptr;

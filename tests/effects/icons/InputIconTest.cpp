@@ -157,12 +157,12 @@ TEST_F(InputIconTest, NoFontOrNoCommandKeepsThePromptHidden) {
     for (const Case& c : cases) {
         m_pData->m_i32FontIndex = c.font;
         m_pData->m_i32CommandKey = c.key;
-        m_Manager2d.m_Asked.clear();
+        m_Manager2d.m_FontsAsked.clear();
         Borrow();
         for (int i = 0; i < 3; ++i) Step();
         EXPECT_TRUE(m_pQuad->IsFrozen()) << c.what;
         EXPECT_EQ(m_pIcon->GetShownCode(), -1) << c.what;
-        for (int32_t i32Asked : m_Manager2d.m_Asked) EXPECT_GE(i32Asked, 0) << c.what << ": a negative index reached the fonts";
+        for (int32_t i32Asked : m_Manager2d.m_FontsAsked) EXPECT_GE(i32Asked, 0) << c.what << ": a negative index reached the fonts";
         m_pIcon->End();
     }
 }

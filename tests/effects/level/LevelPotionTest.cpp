@@ -20,6 +20,9 @@
 #include "devices/input/CKInput.h"
 #include "devices/input/CKVibrationData.h"
 #include "devices/sound/CKSoundDictionaryID.h"
+#include "effects/screen/CKBlurNodeFx.h"
+#include "effects/screen/CKFlashNode2dFx.h"
+#include "effects/screen/CKHDRNodeFx.h"
 #include "gameplay/level/CKCommonBaseGroup.h"
 #include "effects/overlays/CKDistortionFxData.h"
 #include "effects/arcs/CKElectricArcFxData.h"
@@ -159,13 +162,13 @@ protected:
     FakeHero m_Hero;
     FakeHeroGroup m_Heroes;
     CKGrpLevelManager m_Managers;
-    FakeWeather m_Weather;
+    testdata::RecordingWeather m_Weather;
     PlainMember m_Other;
-    FakeFx m_Fx;
+    testdata::RecordingFxService m_Fx;
     FakeCamera m_Camera;
     FakeCollision m_Collision;
-    FakeFxNode m_FlashA{"flash.a", 5580};
-    FakeFxNode m_FlashB{"flash.b", 5580};
+    FakeFxNode m_FlashA{"flash.a", CKFlashNode2dFx::kClassId};
+    FakeFxNode m_FlashB{"flash.b", CKFlashNode2dFx::kClassId};
     FakeArcNode m_ArcA{"arc.a"};
     FakeArcNode m_ArcB{"arc.b"};
     FakeDistortionNode m_Distortion;
@@ -205,7 +208,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
     CKGrpLevelManager managers;
     EXPECT_EQ(managers.FindWeatherCenter(), nullptr);
     PlainMember other;
-    FakeWeather first, second;
+    testdata::RecordingWeather first, second;
     managers.AddMember(&second);
     managers.AddMember(&first);
     managers.AddMember(&other);
@@ -218,7 +221,7 @@ TEST(LevelGroups, TheWeatherCentreIsTheFirstMemberOfItsClass) {
 class GlobalRecord : public CKFxData {
 public:
     uint32_t GetClassIndex() const override { return 2045; }
-    int32_t GetNodeFxClassId() const override { return 3980; }
+    int32_t GetNodeFxClassId() const override { return static_cast<int32_t>(CKHDRNodeFx::kClassId); }
     bool IsGlobal() const override { return true; }
 
 protected:
@@ -226,35 +229,22 @@ protected:
     void SaveFields(CKStream*) override {}
 };
 
-class GlobalFx : public FakeFx {
-public:
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = static_cast<uint8_t>(m_Globals.size());
-        return m_Globals.data();
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t a_i32ClassId) override {
-        for (CKFxNodeInterface* pNode : m_Globals)
-            if (pNode->GetFxClassId() == a_i32ClassId) return pNode;
-        return nullptr;
-    }
-    std::vector<CKFxNodeInterface*> m_Globals;
-};
-
 TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNode) {
     CKFlashFxData flash;
     int owner = 0, other = 0;
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "no effect service";
-    GlobalFx fx;
+    testdata::RecordingFxService fx;
     CKYellowPages::SetSrvFx(&fx);
-    FakeFxNode busy{"busy", 5580}, reserved{"reserved", 5580}, free1{"free1", 5580}, free2{"free2", 5580};
+    const uint32_t ui32Flash = CKFlashNode2dFx::kClassId;
+    FakeFxNode busy{"busy", ui32Flash}, reserved{"reserved", ui32Flash}, free1{"free1", ui32Flash}, free2{"free2", ui32Flash};
     busy.m_ui8Flags = 0;
     reserved.m_ui8Flags = CKFxNodeInterface::kIdle | CKFxNodeInterface::kOwned;
     for (FakeFxNode* p : {&busy, &reserved, &free1, &free2}) fx.Pool(p);
-    FakeFxNode otherVariant{"variant", 5580};
+    FakeFxNode otherVariant{"variant", ui32Flash};
     fx.Pool(&otherVariant, 1);
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), &free1);
     EXPECT_TRUE(free1.IsOwnedBy(&owner));
-    EXPECT_EQ(free1.m_pRecord, &flash);
+    EXPECT_EQ(free1.m_pData, &flash);
     EXPECT_EQ(free1.m_iStarts, 1);
     EXPECT_EQ(BorrowFxNode(&flash, &other, false), &free2);
     EXPECT_FALSE(free2.IsOwnedBy(&other)) << "not reserved: nobody steers it";
@@ -262,7 +252,7 @@ TEST(BorrowFxNode, PooledRecordsTakeTheFirstFreeNodeAndGlobalOnesRetargetTheirNo
     EXPECT_EQ(BorrowFxNode(&flash, &owner, true), nullptr) << "every node of variant 0 busy";
 
     GlobalRecord global;
-    FakeFxNode wrongClass{"wrong", 780}, globalNode{"global", 3980};
+    FakeFxNode wrongClass{"wrong", CKBlurNodeFx::kClassId}, globalNode{"global", CKHDRNodeFx::kClassId};
     fx.m_Globals = {&wrongClass, &globalNode};
     EXPECT_EQ(BorrowFxNode(&global, &owner, false), &globalNode);
     EXPECT_EQ(globalNode.m_iStarts, 1);
@@ -396,7 +386,7 @@ public:
 
 // An object of another kind under an effect data identity.
 class PotionForeignObject : public CKObject {
-    K_DECLARE_CLASS_WITH(PotionForeignObject, CKObject, CKClassIdentity::Concrete(12, 229, "PotionForeignObject"))
+    K_DECLARE_CLASS_WITH(PotionForeignObject, CKObject, class_ids::CKDistortionFxData)
 };
 
 // The distortion's screen data: what it is told and how often it is released.
@@ -430,7 +420,7 @@ TEST_F(PotionTest, TheEffectRecordsAreRegistryObjectsOfTheDataIdentities) {
         // Its own identity, the effect data base's, the component's and the object's.
         for (uint32_t ui32Kind : {MakeClassId(12, c.index), 12364u, 6u, 12u})
             EXPECT_TRUE(pObject->IsKindOf(ui32Kind)) << c.fx << " " << ui32Kind;
-        EXPECT_FALSE(pObject->IsKindOf(5452u)) << "not an effect node";
+        EXPECT_FALSE(pObject->IsKindOf(CKNodeFx::kClassId)) << "not an effect node";
         EXPECT_EQ(m_Potion.GetFx(c.fx), dynamic_cast<CKFxDataInterface*>(pObject));
         EXPECT_EQ(m_Potion.GetFx(c.fx)->GetNodeFxClassId(), c.node) << c.fx;
     }
@@ -611,7 +601,7 @@ TEST_F(PotionTest, StartRunsTheStartEffects) {
         ASSERT_TRUE(m_Potion.Start());
         EXPECT_TRUE(m_Potion.IsActive());
         EXPECT_TRUE(Phase(Potion::kPhaseStarted | Potion::kPhaseArc | Potion::kPhaseAuraShown | Potion::kPhaseMain));
-        EXPECT_EQ(m_FlashA.m_pRecord, m_Potion.GetFx(Potion::FX_SECOND_FLASH));
+        EXPECT_EQ(m_FlashA.m_pData, m_Potion.GetFx(Potion::FX_SECOND_FLASH));
         EXPECT_TRUE(m_FlashA.IsOwnedBy(&m_Potion));
         // The arc runs from the hero's effect point up and out of the view.
         ASSERT_EQ(m_Potion.m_pArcNode, &m_ArcA);
@@ -808,9 +798,11 @@ TEST_F(PotionTest, ShrinkStepsWaveAndMainPhaseFollowTheirDelays) {
     EXPECT_NEAR(Journal::Get().m_fNow - Journal::Get().TimeOf("volume.activate"), 1.0f, tol);
     EXPECT_EQ(Journal::Get().Count("quake"), 2) << "the shrink's and the wave's";
     EXPECT_EQ(Journal::Get().TimeOf("volume.deactivate"), Journal::Get().m_fNow);
-    EXPECT_EQ(m_Collision.m_pPlaced, &m_Volume);
-    EXPECT_GE(m_Collision.m_fRadius, 1.05f - 1e-4f);
-    EXPECT_EQ(m_Collision.m_Centre.x, 1.0f);
+    ASSERT_FALSE(m_Collision.m_Placements.empty());
+    const testdata::RecordingCollision::Placement& placed = m_Collision.m_Placements.back();
+    EXPECT_EQ(placed.volume, &m_Volume);
+    EXPECT_GE(placed.radius, 1.05f - 1e-4f);
+    EXPECT_EQ(placed.centre.x, 1.0f);
     EXPECT_TRUE(Playing(Potion::SOUND_WAVE_END));
     EXPECT_TRUE(m_pSounds->m_ppSounds[Potion::SOUND_WAVE_END]->Loops());
     // The main phase sparkles above the hero.
@@ -898,7 +890,7 @@ TEST_F(PotionTest, TheArcRecordPlaysOnTheEffectLibrarysArcNode) {
     arc.m_ui8FrameCount = 2;
     arc.AfterLoad(0);
     arc.m_ui8Flags = CKFxNodeInterface::kIdle;
-    m_Fx.m_Pools[5708u * 256u] = {&arc};
+    m_Fx.m_Pools[{static_cast<int32_t>(CKElectricArcNodeFx::kClassId), 0}] = {&arc};  // the only arc node
 
     PotionSpec spec = Spec();  // life 0.6, arc period 0.5, frame 2
     spec.arc.flags = 0x04;
@@ -954,7 +946,7 @@ TEST_F(PotionTest, EndRunsTheEndEffects) {
         EXPECT_EQ(m_Potion.m_ui8EffectsRunning, 0);
         EXPECT_EQ(m_Potion.GetProgress(), 0.0f);
         // The first flash, on the flash node the second one left free.
-        EXPECT_EQ(m_FlashB.m_pRecord, m_Potion.GetFx(Potion::FX_FIRST_FLASH));
+        EXPECT_EQ(m_FlashB.m_pData, m_Potion.GetFx(Potion::FX_FIRST_FLASH));
         EXPECT_EQ(Journal::Get().Count("flash.b.start"), 1);
         EXPECT_EQ(Journal::Get().Count("arc.a.release"), 1);
         EXPECT_EQ(m_Potion.m_pArcNode, nullptr);

@@ -282,12 +282,12 @@ TEST_F(FxNode2d, UnfreezeShowsTheObjectInTheOverlaySceneAndFreezeTakesItOut) {
 TEST_F(FxNode2d, NothingMovesWithoutANodeOrAnOverlayScene) {
     m_Node.m_pNode = nullptr;
     m_Node.Unfreeze();
-    EXPECT_EQ(m_Manager.m_Scene.m_iAppends, 0);
+    EXPECT_TRUE(m_Manager.m_Scene.m_Appended.empty());
     m_Node.m_pNode = &m_Object;
     CKYellowPages::SetManager2d(nullptr);
     m_Node.Unfreeze();
     m_Node.Freeze();
-    EXPECT_EQ(m_Manager.m_Scene.m_iAppends, 0);
+    EXPECT_TRUE(m_Manager.m_Scene.m_Appended.empty());
 }
 
 TEST_F(FxNode2d, StartReservesAndEndGivesBack) {

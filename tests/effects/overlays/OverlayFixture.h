@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/loading/RecordErrors.h"
 #include "core/math/CKRandom15.h"
@@ -70,7 +71,7 @@ struct OverlayLevelSpec {
 
 inline LevelFileWriter OverlayLevel(const OverlayLevelSpec& a_Spec) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
 
     // The screen effects, each with two parameter records.
     ClassIn(level, class_ids::CDistortionScreenFx).Created(1, 1).records = {RendableRecord(16)};

@@ -70,11 +70,7 @@ protected:
         EXPECT_EQ(a_pHook->BindQuery(&binding, 0), 0) << a_ui32Query;
         return binding.Evaluate(binding.m_pObject, a_ui32Argument);
     }
-    size_t Signals(const Hook* a_pHook) const {
-        size_t n = 0;
-        for (const CKEventList* pList : m_Triggers.m_Signals) n += pList == &a_pHook->m_EndEvents;
-        return n;
-    }
+    size_t Signals(const Hook* a_pHook) const { return static_cast<size_t>(m_Triggers.Count(a_pHook->m_EndEvents)); }
 
     Sequencer* m_pSequencer = nullptr;
     SequencerOperand m_aOperands[2];

@@ -13,28 +13,9 @@
 #include "effects/particles/CKHkParticlesSequencer.h"
 #include "effects/particles/CKParticlesSequencerCpnt.h"
 #include "writers/effects/SequencerRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace particlestest {
-
-class SequencerTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SequencerTriggers, CKSrvTriggerInterface,
-                         CKClassIdentity::Concrete(1, 2530, "SequencerTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-
-    static constexpr uint32_t kPoolSize = 16;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
 
 // What an event list names.
 class SequencerOperand : public CKObject {
@@ -99,7 +80,7 @@ protected:
     }
     static bool Emitting(const Node* a_pNode) { return (a_pNode->m_ui32Flags & Node::kEmitting) != 0; }
 
-    SequencerTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{16};
     Node* m_apNodes[3] = {};
     std::vector<CKObject*> m_Table;
     std::vector<Sequencer*> m_Sequencers;

@@ -33,6 +33,8 @@
 #include "platform/kit/textures/KitTexture.h"
 #include "support/core/MapResolver.h"
 #include "writers/effects/ScreenFxRecords.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/effects/RecordingBillboard.h"
 
 namespace screenfxgolden {
 
@@ -40,10 +42,14 @@ using namespace goldentest;
 
 // A picture over the game as the interface draws one: a unit square about its centre,
 // scaled to its size in screen fractions, turned, filled with its brush in its blend mode.
-class GoldenBillboard : public CKObject, public CKBillboard2dInterface {
-    K_DECLARE_CLASS_WITH(GoldenBillboard, CKObject, CKClassIdentity::Concrete(12, 2531, "GoldenBillboard"))
+class GoldenBillboard : public testdata::RecordingBillboard {
+    K_DECLARE_CLASS_WITH(GoldenBillboard, RecordingBillboard, CKClassIdentity::Concrete(12, 2531, "GoldenBillboard"))
 public:
     GoldenBillboard() : m_pBrush(Brush2dCreate()), m_pShape(Path2dCreate()) {
+        m_afCentre[0] = m_afCentre[1] = 0.5f;
+        m_afSize[0] = m_afSize[1] = 1.0f;
+        m_Colour = CColor{255, 255, 255, 255};
+        m_ui8BlendMode = 1;
         Path2dSetNodeCount(m_pShape, 4);
         static const float s_aafCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
         static const float s_aafNormals[4][2] = {{-1.0f, 0.0f}, {0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
@@ -64,25 +70,22 @@ public:
         Path2dDestroy(m_pShape);
     }
 
-    void SetBillboardCentre(float a_fX, float a_fY) override { m_afCentre[0] = a_fX, m_afCentre[1] = a_fY; }
-    void SetBillboardRotation(float a_fDegrees) override { m_fRotation = a_fDegrees; }
-    void SetBrushSize(float a_fWidth, float a_fHeight) override { m_afSize[0] = a_fWidth, m_afSize[1] = a_fHeight; }
     void SetBrushColour(const CColor& a_Colour) override {
-        m_Colour = a_Colour;
+        RecordingBillboard::SetBrushColour(a_Colour);
         uint8_t aui8Corners[4][4];
         for (auto& corner : aui8Corners) corner[0] = a_Colour.r, corner[1] = a_Colour.g, corner[2] = a_Colour.b, corner[3] = a_Colour.a;
         Brush2dSetColours(m_pBrush, aui8Corners);
     }
-    CColor GetBrushColour() const override { return m_Colour; }
     void SetBrushTexture(KitTexture* a_pTexture) override {
+        RecordingBillboard::SetBrushTexture(a_pTexture);
         if (a_pTexture == m_pBrush->m_pTexture) return;
         if (a_pTexture) KitTextureAddRef(a_pTexture);
         Brush2dSetTexture(m_pBrush, a_pTexture);
         RebuildBrush();
     }
     KitTexture* GetBrushTexture() const override { return m_pBrush->m_pTexture; }
-    void SetBrushBlendMode(uint8_t a_ui8Mode) override { m_ui8BlendMode = a_ui8Mode; }
     void RebuildBrush() override {
+        RecordingBillboard::RebuildBrush();
         static const float s_aafUVs[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
         Brush2dSetUVs(m_pBrush, s_aafUVs);
         if (m_pBrush->m_pTexture)
@@ -111,26 +114,21 @@ public:
 
     Brush2d* m_pBrush;
     Path2d* m_pShape;
-    float m_afCentre[2] = {0.5f, 0.5f};
-    float m_fRotation = 0.0f;
-    float m_afSize[2] = {1.0f, 1.0f};
-    CColor m_Colour{255, 255, 255, 255};
-    uint8_t m_ui8BlendMode = 1;
 };
 
 // The renderer's 2D manager while these tests run: its overlay scene holds the nodes'
 // billboards, drawn at the end of the overlay pass on the display's 2D camera.
-class GoldenManager2d : public CKObject, public CKManager2dInterface {
-    K_DECLARE_CLASS_WITH(GoldenManager2d, CKObject, CKClassIdentity::Concrete(13, 16, "GoldenManager2d"))
+class GoldenManager2d : public CKObject, public testdata::RecordingManager2d {
+    K_DECLARE_CLASS_WITH(GoldenManager2d, CKObject, class_ids::CManager2d)
 public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
+    GoldenManager2d() { m_pOverlay = &m_Scene; }
     void Shutdown() override {
+        RecordingManager2d::Shutdown();
         if (m_bOpened) Kit2dClose();
         m_bOpened = false;
     }
     bool RefreshViewport() override {
+        RecordingManager2d::RefreshViewport();
         CRenderer* pRenderer = CRenderer::GetInstance();
         CDisplay* pDisplay = pRenderer ? pRenderer->GetDisplay() : nullptr;
         KitCamera* pCamera = pDisplay ? pDisplay->Get2DCamera() : nullptr;
@@ -141,15 +139,13 @@ public:
         Kit2dGet()->SetViewWindow(Kit2dView{0.0f, 0.0f, m_fAspect, 1.0f});
         return true;
     }
-    void Render(CKTimer*) override {
+    void Render(CKTimer* a_pFrame) override {
+        RecordingManager2d::Render(a_pFrame);
         for (CKObject* pObject : m_Scene.m_Objects)
             if (auto* pBoard = dynamic_cast<GoldenBillboard*>(pObject)) pBoard->Draw(m_fAspect);
     }
-    CKScene2dInterface* GetOverlayScene() override { return &m_Scene; }
-    float GetScreenAspect() override { return m_fAspect; }
 
-    fxtest::FxOverlayScene m_Scene;
-    float m_fAspect = 4.0f / 3.0f;
+    testdata::RecordingScene2d m_Scene;
     bool m_bOpened = false;
 };
 
@@ -244,7 +240,7 @@ protected:
                                           false, kAllowedPixels);
     }
 
-    testdata::ScopedClassOverride m_Manager2d = testdata::OverrideClass<GoldenManager2d>(13, 16);
+    testdata::ScopedClassOverride m_Manager2d = testdata::OverrideClass<GoldenManager2d>();
     CKSrvFx m_Service;
     CKFilterNode2dFx m_Filter;
     CKFlashNode2dFx m_Flash;

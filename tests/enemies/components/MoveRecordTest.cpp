@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/loading/RecordErrors.h"
+#include "core/objects/CKGroup.h"
 #include "enemies/components/CKEnemyCpnt.h"
 #include "enemies/components/CKEnemySectorCpnt.h"
 #include "enemies/components/CKHkMoveCpnt.h"
@@ -78,7 +79,7 @@ TEST(EnemyComponentClasses, AnswerTheirIdentitiesAndAncestors) {
     for (const Case& c : {Case{12300, {12300, 12}, &move}, Case{390, {390, 6, 12}, &enemy},
                           Case{2310, {2310, 390, 6, 12}, &tuning}, Case{902, {902, 6, 12}, &visuals}}) {
         for (uint32_t kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(kind)) << c.id << " is a " << kind;
-        EXPECT_FALSE(c.object->IsKindOf(4)) << c.id;
+        EXPECT_FALSE(c.object->IsKindOf(CKGroup::kClassId)) << c.id;
     }
     EXPECT_EQ(CKHkMoveCpnt::kClassId, 12300u);
     EXPECT_EQ(move.GetCategory(), 12u);
@@ -87,8 +88,8 @@ TEST(EnemyComponentClasses, AnswerTheirIdentitiesAndAncestors) {
     EXPECT_EQ(enemy.GetClassIndex(), 6u);
     EXPECT_EQ(tuning.GetClassIndex(), 36u);
     EXPECT_EQ(visuals.GetClassIndex(), 14u);
-    EXPECT_FALSE(visuals.IsKindOf(390));
-    EXPECT_FALSE(move.IsKindOf(6));
+    EXPECT_FALSE(visuals.IsKindOf(CKEnemyCpnt::kClassId));
+    EXPECT_FALSE(move.IsKindOf(CKComponent::kClassId));
 }
 
 TEST(MoveCpntRecord, ReadsTheTwentyNineValuesResetsItsStateAndWritesThemBack) {

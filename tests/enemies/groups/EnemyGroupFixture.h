@@ -25,9 +25,13 @@
 #include "gameplay/interfaces/CKCounterInterfaces.h"
 #include "scripting/counters/CKIntegerCounter.h"
 #include "support/core/MapResolver.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
+#include "support/gameplay/RecordingFxData.h"
 
 namespace enemygrouptest {
+
+using testdata::RecordingCounterFx;
 
 // An object the records reference; it counts what it is told.
 class Noted : public CKObject {
@@ -101,31 +105,6 @@ public:
     }
 };
 
-class RecordingCounterFx : public CKObject, public CKCounterFxDataInterface {
-    K_DECLARE_CLASS_WITH(RecordingCounterFx, CKObject, CKClassIdentity::Concrete(12, 2304, "EnemyGroupCounterFx"))
-public:
-    void Spawn() override {
-        m_Calls.push_back("Spawn");
-        m_bNode = true;
-    }
-    bool HasNode() override { return m_bNode; }
-    void ReleaseNode() override {
-        m_Calls.push_back("Release");
-        m_bNode = false;
-    }
-    void SetValue(float a_fValue) override { m_Values.push_back(a_fValue); }
-    void Bump() override {}
-    void SetMaximum(float) override {}
-    void PlaceOnNode(CKObject* a_pNode) override {
-        m_Calls.push_back("Place");
-        m_pPlacedOn = a_pNode;
-    }
-    bool m_bNode = false;
-    CKObject* m_pPlacedOn = nullptr;
-    std::vector<std::string> m_Calls;
-    std::vector<float> m_Values;
-};
-
 class RecordingArena : public CKObject, public CKHkCertamicGameArenaInterface {
     K_DECLARE_CLASS_WITH(RecordingArena, CKObject, CKClassIdentity::Concrete(12, 2305, "EnemyGroupArena"))
 public:
@@ -149,30 +128,6 @@ public:
     int32_t m_i32Step = 3;
     int32_t m_i32Note = 2;
     std::vector<std::tuple<uint8_t, bool, float, CKObject*>> m_Hits;
-};
-
-class RecordingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(RecordingTriggers, CKSrvTriggerInterface,
-                         CKClassIdentity::Concrete(1, 2306, "EnemyGroupTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-    static constexpr uint32_t kPoolSize = 64;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
 };
 
 class HeroGroup : public testdata::FakeHeroGroup {
@@ -275,7 +230,7 @@ protected:
     CKIntegerCounter m_Counter;
     EnemyGame m_Game;
     HeroGroup m_Heroes;
-    RecordingTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{64};
     FrameTimer m_Timer;
     Noted m_Operand;
     CKObject* m_pOperand = &m_Operand;

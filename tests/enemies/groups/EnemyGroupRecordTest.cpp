@@ -321,12 +321,12 @@ TEST_F(EnemyGroupTest, TwoArgumentTablesAndConstants) {
 
 TEST_F(EnemyGroupTest, IdentitiesAndUpdateOrder) {
     for (uint32_t ui32Id : {6020u, 2500u, 1022u, 766u, 382u, 12u, 4u}) EXPECT_TRUE(m_Group.IsKindOf(ui32Id)) << ui32Id;
-    EXPECT_FALSE(m_Group.IsKindOf(6084u));
+    EXPECT_FALSE(m_Group.IsKindOf(CKGrpFightZone::kClassId));
     EXPECT_EQ(m_Group.GetCategory(), 4u);
     EXPECT_EQ(m_Group.GetClassIndex(), 94u);
     EXPECT_EQ(m_Group.m_ui32Priority, 0x80000015u);
     for (uint32_t ui32Id : {6084u, 1022u, 766u, 382u, 12u, 4u}) EXPECT_TRUE(m_Zone.IsKindOf(ui32Id)) << ui32Id;
-    EXPECT_FALSE(m_Zone.IsKindOf(2500u));
+    EXPECT_FALSE(m_Zone.IsKindOf(CKGrpY6EnemyBase::kClassId));
     EXPECT_EQ(m_Zone.m_ui32Priority, 0x80000014u);
     for (uint32_t ui32Id : {3590u, 3526u, 12u}) EXPECT_TRUE(m_Cpnt.IsKindOf(ui32Id)) << ui32Id;
     EXPECT_EQ(m_Cpnt.GetCategory(), 6u);

@@ -18,11 +18,11 @@
 #include "scripting/choreography/CKChoreoKey.h"
 #include "scripting/choreography/CKChoreography.h"
 #include "support/core/PoolScope.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace squadtest {
 
 using namespace enemytest;
-using enemygrouptest::RecordingTriggers;
 
 // Every kind's frame is hero 0's place, facing +x.
 class FrameHeroGroup : public TestHeroGroup {
@@ -160,7 +160,7 @@ protected:
     CKServiceLife m_Life;
     CKSrvCamera m_CameraService;
     CKCamera m_Camera;
-    RecordingTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{64};
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
     CKChoreoKey m_aKeys[kSquads];
     CKChoreography m_aChoreographies[kSquads];

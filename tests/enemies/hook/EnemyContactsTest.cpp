@@ -12,6 +12,7 @@
 #include "enemies/hook/EnemyFixture.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
 #include "heroes/hero/CKHeroMessages.h"
+#include "support/gameplay/RecordingFxNode.h"
 
 using namespace enemytest;
 using Enemy = CKHkY6Enemy;
@@ -256,17 +257,7 @@ TEST_F(EnemyContacts, StrikeSpheresComeFromTheSharedPoolAndGoBackToIt) {
 
 namespace {
 
-class TrailNode : public CKTrailNodeInterface {
-public:
-    bool IsTrailActive() const override { return m_bActive; }
-    void SetTrailActive(bool a_bOn, float) override { m_bActive = a_bOn; }
-    float GetSavedLength() const override { return 1.0f; }
-    void SetTrailEnds(const CVector3* a_pFrom, const CVector3* a_pTo) override { m_From = *a_pFrom, m_To = *a_pTo; }
-    void ResetTrail() override { ++m_iResets; }
-    bool m_bActive = false;
-    CVector3 m_From{0.0f, 0.0f, 0.0f}, m_To{0.0f, 0.0f, 0.0f};
-    int m_iResets = 0;
-};
+using TrailNode = testdata::RecordingTrailNode;
 
 class Trail : public CKObject, public CKTrailInterface {
 public:

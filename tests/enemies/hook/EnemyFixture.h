@@ -23,32 +23,21 @@
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
 #include "writers/enemies/EnemyHookRecords.h"
+#include "support/gameplay/FakeHeroes.h"
 
 namespace enemytest {
 
-// A hero hook that stands where the test puts it.
-class TestHero : public CKHookRoot, public CKHeroInterface {
+// A hero hook that stands where the test puts it: its own hero hook.
+class TestHero : public CKHookRoot, public testdata::FakeHero {
     K_DECLARE_CLASS_WITH(TestHero, CKHookRoot, CKClassIdentity::Concrete(2, 2201, "EnemyTestHero"))
 public:
-    CKHookRoot* GetHeroHook() override { return this; }
-    const CVector3* GetPosition() override { return &m_Position; }
-    bool IsLeader() override { return true; }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
+    TestHero() { m_pHook = this; }
 };
 
-class TestHeroGroup : public CKObject, public CKHeroGroupInterface {
-    K_DECLARE_CLASS_WITH(TestHeroGroup, CKObject, CKClassIdentity::Concrete(4, 2202, "EnemyTestHeroGroup"))
+// The heroes the test puts in the slots; the hero in slot 0 leads.
+class TestHeroGroup : public testdata::FakeHeroGroup {
 public:
-    CKHeroInterface* GetHero(int32_t a_i32Slot) override {
-        return a_i32Slot >= 0 && a_i32Slot < 4 ? m_apHeroes[a_i32Slot] : nullptr;
-    }
-    CKHeroInterface* const* GetHeroes() override { return m_apHeroes; }
     CKHeroInterface* GetLeader() override { return m_apHeroes[0]; }
-    bool IsEventMode() override { return m_bEventMode; }
-    bool IsInputFrozen() override { return m_bFrozen; }
-    CKHeroInterface* m_apHeroes[5] = {};
-    bool m_bEventMode = false;
-    bool m_bFrozen = false;
 };
 
 // The squad an enemy belongs to: it places the enemy and takes it back.

@@ -91,7 +91,7 @@ TEST_F(EnemyStateFlight, ATossLastsASecondAtLeastAndRisesHigherBelowFourMetres) 
     m_Enemy.m_vTossTarget = {3.0f, 0.0f, 0.0f};
     m_Enemy.m_fTossTime = 0.5f;
     m_Enemy.m_fTossRecompute = 1.0f;
-    m_Ground.m_i32Result = CKGroundContact::STATE_NO_GROUND;
+    m_Ground.m_i32State = CKGroundContact::STATE_NO_GROUND;
     EXPECT_TRUE(m_Enemy.UpdateToss(&m_Timer));
     EXPECT_NE(m_Enemy.m_ui32Flags & Enemy::ENEMY_UNTOUCHABLE, 0u);
     EXPECT_FLOAT_EQ(m_Enemy.m_vHitDir.x, -1.0f) << "back along the toss";
@@ -117,7 +117,7 @@ TEST_F(EnemyStateFlight, LandingRollsRunTheirProfileForwardOrBackward) {
     EXPECT_FLOAT_EQ(afTravel[1], -afTravel[0]) << "the same roll backwards";
 
     // A sinking ground above the enemy stops a forward roll and loses the enemy.
-    m_Ground.m_ui8Flags = 0x02;
+    m_Ground.m_Object.m_ui8Flags = 0x02;
     m_Ground.m_fHeight = 0.1f;
     m_Enemy.m_vPosition = {0.0f, 0.0f, 0.0f};
     m_Enemy.m_fRollTime = 0.0f;
@@ -146,7 +146,7 @@ TEST_F(EnemyFlight, ABeatenFlightEndsOffScreenAtItsApexOrOnTheGround) {
                           {"into ground above it", 7, CKGroundContact::STATE_SNAP, 1}};
     for (const Case& c : cases) {
         CKHkY6Enemy& e = Awake();
-        m_Ground.m_i32Result = c.ground;
+        m_Ground.m_i32State = c.ground;
         e.m_vPosition = {0.0f, 1.0f, 0.0f};
         e.m_vVelocity = {1.0f, 3.05f, 0.0f};  // 0.1 s frames: 2.05, 1.05, 0.05, then down
         int iFrames = 0;

@@ -64,7 +64,7 @@ TEST_F(EnemyGround, EachGroundResultPlacesTheEnemyOrRefusesTheMove) {
     };
     CKHkY6Enemy& e = Awake();
     for (const Case& c : cases) {
-        m_Ground.m_i32Result = c.result;
+        m_Ground.m_i32State = c.result;
         m_Ground.m_fHeight = c.groundHeight;
         Move(e, c.previous ? CVector3{0.0f, 1.0f, 0.0f} : CVector3{0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f});
         e.m_ui32Flags |= Enemy::ENEMY_BIG_DROP;
@@ -97,7 +97,7 @@ TEST_F(EnemyGround, ADropOfTheMaximumFallHeightIsRefusedOutsideWalking) {
 
 TEST_F(EnemyGround, AMovingGroundCarriesTheEnemyAndLiftsItBeforeTheQuery) {
     CKHkY6Enemy& e = Awake();
-    m_Ground.m_bMoving = true;
+    m_Ground.SetMoving(true);
     Move(e, {0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f});
     ASSERT_TRUE(e.UpdateGround());
     EXPECT_EQ(e.m_ui8OnMovingGround, 1);
@@ -108,12 +108,12 @@ TEST_F(EnemyGround, AMovingGroundCarriesTheEnemyAndLiftsItBeforeTheQuery) {
     m_Ground.m_Queries.clear();
     Move(e, e.m_vPosition, e.m_vPosition);
     ASSERT_TRUE(e.UpdateGround());
-    ASSERT_EQ(m_Ground.m_Queries.size(), 1u);
-    ExpectAt(m_Ground.m_Queries[0], 2.5f, 0.1f, 0.0f, "carried and lifted");
+    ASSERT_EQ(m_Ground.Points().size(), 1u);
+    ExpectAt(m_Ground.Points()[0], 2.5f, 0.1f, 0.0f, "carried and lifted");
     ExpectAt(e.m_vPosition, 2.5f, 0.0f, 0.0f, "snapped back onto it");
 
     // Standing on a fixed ground again, it is no longer carried.
-    m_Ground.m_bMoving = false;
+    m_Ground.SetMoving(false);
     Move(e, e.m_vPosition, {2.0f, 0.0f, 0.0f});
     e.UpdateGround();
     EXPECT_EQ(e.m_ui8OnMovingGround, 0);

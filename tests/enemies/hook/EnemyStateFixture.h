@@ -21,6 +21,7 @@
 #include "platform/kit/anim/KitAnimation.h"
 #include "support/core/FakeManagers.h"
 #include "writers/gameplay/BonusServiceRecords.h"
+#include "support/gameplay/RecordingBonusService.h"
 
 namespace enemytest {
 
@@ -28,16 +29,6 @@ class KillCountingGame : public testdata::FakeGameManager {
 public:
     int32_t AddKills(int32_t a_i32Count) override { return m_i32Kills += a_i32Count; }
     int32_t m_i32Kills = 0;
-};
-
-class RecordingBonusService : public CKSrvBonusBase {
-public:
-    uint32_t GetClassIndex() const override { return 2044; }
-    void SpawnBonus(int32_t, const CVector3* a_pPosition, const CVector3*, bool) override {
-        m_Spawns.push_back(*a_pPosition);
-    }
-    void SpawnCollectedBonus(int32_t, const CVector3*, const CVector3*, CKHookRoot*, bool) override {}
-    std::vector<CVector3> m_Spawns;
 };
 
 class EnemyStateFixture : public ::testing::Test {
@@ -124,7 +115,7 @@ protected:
 
     KillCountingGame m_Game;
     CKGameManagerInterface* m_pPreviousGame = nullptr;
-    RecordingBonusService m_Bonus;
+    testdata::RecordingBonusService m_Bonus;
     CKBonusConfigTypeStar m_Star;
     CKBonusData m_BonusData;
     KitAnimation m_aAnimations[kSlots];

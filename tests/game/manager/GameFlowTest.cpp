@@ -24,6 +24,7 @@
 #include "cameras/camera/CKCamera.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
+#include "support/core/RecordingVideos.h"
 #include "support/game/LocLanguages.h"
 #include "writers/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
@@ -71,14 +72,6 @@ class TestVideo : public CKVideo {
     K_DECLARE_CLASS_WITH(TestVideo, CKVideo, CKClassIdentity::Concrete(12, 2062, "FlowTestVideo"))
 public:
     KitRaster* CreateTexture(uint32_t, uint32_t, uint32_t) override { return nullptr; }
-};
-
-class Videos : public CKVideoInterface {
-public:
-    void PauseAll() override {}
-    void ResumeAll() override {}
-    bool IsFullScreenVideoShowing() override { return m_bExclusive; }
-    bool m_bExclusive = false;
 };
 
 // The finale's free camera, its roll left from an earlier use.
@@ -240,7 +233,7 @@ protected:
     CKGameLevel m_FrontEnd, m_Other;
     FrontEndStructure m_Structure;
     RecordingPage m_MainMenu, m_Page1;
-    Videos m_Videos;
+    testdata::RecordingVideos m_Videos;
     inputtest::FakeFactory m_Factory;
     CKInput m_Input;
     inputtest::SetTimer m_Timer;
@@ -337,7 +330,7 @@ TEST_F(GameFlowTest, PlayPausesOnlyWhenNoFlowRequestOrVideoHoldsItAndNotInSector
     for (const auto& c : cases) {
         m_Manager.ChangeMainState(CKCommonGameManager::MAIN_PLAY);
         m_Manager.m_i32Sector = c.sector;
-        m_Videos.m_bExclusive = c.video;
+        m_Videos.m_bFullScreen = c.video;
         EXPECT_EQ(m_Manager.CanPause(), c.flags != 0 || c.pauses) << c.what;
         // The request bits are the flows' own: the pause test reads them as they stand.
         m_Manager.m_ui32Flags |= c.flags;
@@ -351,7 +344,7 @@ TEST_F(GameFlowTest, PlayPausesOnlyWhenNoFlowRequestOrVideoHoldsItAndNotInSector
             << c.what;
         Frame();
     }
-    m_Videos.m_bExclusive = false;
+    m_Videos.m_bFullScreen = false;
     // The second player's command pauses for him with two players only.
     m_Manager.m_i32Sector = 1;
     m_Manager.ChangeMainState(CKCommonGameManager::MAIN_PLAY);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -41,7 +42,7 @@ TEST_F(GameManagerBaseTest, ALevelThatCannotBeLoadedIsShownByItsFileAndEndsTheGa
     const std::string data = m_Data.Path().string() + "/";
     const std::filesystem::path file = m_Data.Path() / LevelFileName(1);
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     std::vector<uint8_t> cut = level.Build();
     cut.resize(cut.size() / 2);
     struct Case {

@@ -19,6 +19,7 @@
 #include "game/displays/CKY6InGameCertamicCenter.h"
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/game/LocLanguages.h"
 #include "writers/platform/ByteWriter.h"
 #include "support/gameplay/FakeHeroes.h"
@@ -48,16 +49,6 @@ public:
     std::vector<CKObject*> m_Texts;
     std::vector<std::u16string> m_Messages;
     std::vector<int> m_Kinds;
-};
-
-class Triggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2071; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Fired.push_back(a_pList); }
-    std::vector<CKEventList*> m_Fired;
 };
 
 class ContestGame : public CKObject {
@@ -176,7 +167,7 @@ protected:
     static constexpr int kTexts = 24;
     RecordingBox m_Box;
     CFlashMessageBox2d* m_pOldBox = nullptr;
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{0};
     CKSrvTriggerInterface* m_pOldTriggers = nullptr;
     CLocManager* m_pLoc = nullptr;
     std::u16string m_Said[kTexts];
@@ -356,8 +347,8 @@ TEST_F(GameManagerEventRunTest, TheThirdStepEndsTheEventAndUnlocksIt) {
     m_Manager.m_ui8ResultsStep = 2;
     EXPECT_EQ(StepFrom(14), 16);
     EXPECT_EQ(m_Player.m_ui16UnlockC, 1u << 2);
-    ASSERT_EQ(m_Triggers.m_Fired.size(), 1u);
-    EXPECT_EQ(m_Triggers.m_Fired[0], &m_Manager.m_GameEvents[2]);
+    ASSERT_EQ(m_Triggers.m_Signals.size(), 1u);
+    EXPECT_EQ(m_Triggers.m_Signals[0].list, &m_Manager.m_GameEvents[2]);
     // The story's last event skips the draws.
     m_Manager.m_ui8CurrentEvent = 8;
     m_Manager.m_ui8ResultsStep = 0;

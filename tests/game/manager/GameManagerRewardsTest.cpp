@@ -17,6 +17,7 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/structure/CKY6Player.h"
 #include "gameplay/level/CKGrpY6LevelPotion.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/devices/InputFakes.h"
 
 // Named, so that the batch this file is compiled with cannot meet its helpers.
@@ -87,17 +88,6 @@ public:
     void ShowSkillGauge() override { Add("right.skill"); }
 };
 
-// Records which event lists fire.
-class Triggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2061; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Fired.push_back(a_pList); }
-    std::vector<CKEventList*> m_Fired;
-};
-
 class GameManagerRewardsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,17 +125,13 @@ protected:
         m_Manager.m_pDisplays[1] = a_bPages ? &m_Left : nullptr;
         m_Manager.m_pDisplays[2] = a_bPages ? &m_Right : nullptr;
     }
-    int Fired(int a_iList) const {
-        int n = 0;
-        for (CKEventList* pList : m_Triggers.m_Fired) n += pList == &m_Manager.m_GameEvents[a_iList];
-        return n;
-    }
+    int Fired(int a_iList) const { return m_Triggers.Count(m_Manager.m_GameEvents[a_iList]); }
 
     Calls m_Calls;
     Center m_Center{&m_Calls};
     Left m_Left{&m_Calls};
     Right m_Right{&m_Calls};
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{0};
     CKSrvTriggerInterface* m_pOldTriggers = nullptr;
     CKObject* m_pEntry = nullptr;
     CKY6Player m_Player;
@@ -180,7 +166,7 @@ TEST_F(GameManagerRewardsTest, EachRewardKindChangesItsCounterAndTellsItsPage) {
         m_Manager.m_i32CoinMultiplier = 0;
         m_Manager.m_fCounterShowTime = 0.0f;
         m_Calls.clear();
-        m_Triggers.m_Fired.clear();
+        m_Triggers.m_Signals.clear();
         m_Manager.GiveReward(nullptr, 77, c.kind);
         EXPECT_EQ(m_Player.m_i32Coins, c.coins) << "kind " << c.kind;
         EXPECT_EQ(m_Player.m_i32CoinsTotal >= c.coins, true) << "kind " << c.kind;

@@ -136,21 +136,6 @@ TEST(SettingsTablesTest, SpeakerAndAspectTables) {
 
 // --- the systems the block reaches, recording what they hear
 
-class RecordingSound : public FakeSound {
-public:
-    void SetVolumes(float master, float music, float speech, float effects) override {
-        CallLog::Get().Add("sound.SetVolumes " + std::to_string(master) + " " + std::to_string(music) + " " +
-                           std::to_string(speech) + " " + std::to_string(effects));
-    }
-    void SetSpeakerMode(int mode) override {
-        CallLog::Get().Add("sound.SetSpeakerMode " + std::to_string(mode));
-        m_iMode = mode == m_iRefused ? m_iMode : mode;
-    }
-    int GetSpeakerMode() const override { return m_iMode; }
-    int m_iMode = 0;
-    int m_iRefused = -1;
-};
-
 class RecordingInput : public FakeInput {
 public:
     void SetVibrationEnabled(bool on) override {
@@ -208,6 +193,7 @@ protected:
         m_pOldDisplay = CKYellowPages::GetDisplay();
         m_pOldGraphic = CKYellowPages::GetGraphic();
         m_pOldSequences = CKYellowPages::GetSrvSekensor();
+        m_Sound.m_iSpeakerMode = 0;
         CKYellowPages::SetSoundManager(&m_Sound);
         CKYellowPages::SetInput(&m_Input);
         CKYellowPages::SetDisplay(&m_Display);
@@ -229,7 +215,7 @@ protected:
         return CallLog::Get().Only({"sequences.", "sound.Set", "input.SetVibration", "display."});
     }
 
-    RecordingSound m_Sound;
+    FakeSound m_Sound;
     RecordingInput m_Input;
     RecordingDisplay m_Display;
     ModesGraphic m_Graphic;
@@ -268,8 +254,8 @@ TEST_F(GameSettingsTest, ABlockReachesTheSystemsInOrderAndTakesBackWhatTheyRepor
     // An output that cannot take the mode leaves the index naming the mode in force;
     // without input the vibration is left alone; without gamma the block keeps 0.5.
     CallLog::Get().calls.clear();
-    m_Sound.m_iMode = 4;
-    m_Sound.m_iRefused = 2;
+    m_Sound.m_iSpeakerMode = 4;
+    m_Sound.m_iRefusedMode = 2;
     m_Display.m_bCanSetGamma = false;
     block.m_i32SpeakerIndex = 3;
     block.m_i32AspectIndex = 3;
@@ -282,7 +268,7 @@ TEST_F(GameSettingsTest, ABlockReachesTheSystemsInOrderAndTakesBackWhatTheyRepor
 }
 
 TEST_F(GameSettingsTest, DefaultsTakeTheSpeakerModeInForceAndTheApplyCopyPutsThemInForce) {
-    m_Sound.m_iMode = 3;
+    m_Sound.m_iSpeakerMode = 3;
     m_pGame->m_AppliedSettings.m_fMusicVolume = 0.1f;
     m_pGame->RestoreDefaultSettings(false);
     const SSettingsBlock& applied = m_pGame->m_AppliedSettings;

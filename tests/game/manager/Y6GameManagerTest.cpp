@@ -14,6 +14,7 @@
 #include "game/manager/CKY6GameManager.h"
 #include "game/menus/CKY6MenuLoadSave.h"
 #include "game/structure/CKY6Player.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "writers/core/GameManagerRecords.h"
 #include "writers/game/ProfileRecords.h"
@@ -29,22 +30,6 @@ class Thing : public CKObject {
 public:
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2048; }
-};
-
-class Triggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2048; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPool) return nullptr;
-        m_ui32Used += a_ui32Count;
-        return m_apPool + m_ui32Used - a_ui32Count;
-    }
-    void SignalEventList(CKEventList*, CKObject*) override {}
-    static constexpr uint32_t kPool = 256;
-    CKObject* m_apPool[kPool] = {};
-    uint32_t m_ui32Used = 0;
 };
 
 class RecordingBox : public CFlashMessageBox2d {
@@ -121,7 +106,7 @@ protected:
     static constexpr int kThings = 200;
     Thing m_aThings[kThings];
     TableResolver m_Table;
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers;
     CKSrvTriggerInterface* m_pOldTriggers = nullptr;
     RecordingBox m_Box;
     CFlashMessageBox2d* m_pOldBox = nullptr;

@@ -138,7 +138,7 @@ TEST_F(GameElements, ClusterFiresWhenNoZoneHoldsABird) {
     EXPECT_EQ(empty.SumCounts(), 0);
     EXPECT_TRUE(Evaluate(&empty, CKY6GameBirdCluster::kNoBirdLeftQuery));
     empty.FireIfAllFreed();
-    EXPECT_EQ(m_Triggers.Count(&empty.m_OnAllFreed), 1u);
+    EXPECT_EQ(m_Triggers.Count(&empty.m_OnAllFreed), 1);
 
     CKY6GameBirdZone zones[2];
     for (CKY6GameBirdZone& zone : zones) {
@@ -155,7 +155,7 @@ TEST_F(GameElements, ClusterFiresWhenNoZoneHoldsABird) {
     EXPECT_EQ(cluster.BirdsInitial(), 4);
     EXPECT_FALSE(Evaluate(&cluster, CKY6GameBirdCluster::kNoBirdLeftQuery));
     cluster.FireIfAllFreed();
-    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnAllFreed), 0u);
+    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnAllFreed), 0);
 
     cluster.FreeAllBirds();
     for (CKY6GameBirdZone& zone : zones) {
@@ -165,8 +165,8 @@ TEST_F(GameElements, ClusterFiresWhenNoZoneHoldsABird) {
     }
     EXPECT_TRUE(Evaluate(&cluster, CKY6GameBirdCluster::kNoBirdLeftQuery));
     cluster.FireIfAllFreed();
-    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnAllFreed), 1u);
-    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnSecond), 0u);
+    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnAllFreed), 1);
+    EXPECT_EQ(m_Triggers.Count(&cluster.m_OnSecond), 0);
 }
 
 TEST_F(GameElements, ItemIsTakenOnceFiredAndForgetsItsBeaconWithTheLevel) {
@@ -185,7 +185,7 @@ TEST_F(GameElements, ItemIsTakenOnceFiredAndForgetsItsBeaconWithTheLevel) {
         EXPECT_FALSE(Evaluate(pItem, CKY6GamePickUpItem::kTakenQuery));
         pItem->Take();
         EXPECT_TRUE(Evaluate(pItem, CKY6GamePickUpItem::kTakenQuery));
-        EXPECT_EQ(m_Triggers.Count(&pItem->m_OnTaken), 1u);
+        EXPECT_EQ(m_Triggers.Count(&pItem->m_OnTaken), 1);
         pItem->Restart(0);
         EXPECT_FALSE(pItem->IsTaken());
         pItem->Take();

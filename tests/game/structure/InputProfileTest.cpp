@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/io/CKFileSystem.h"
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
@@ -63,7 +64,7 @@ protected:
 
         // The level names the input manager, so that a save can refer to it.
         LevelFileWriter level;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
         level.Class(0, class_ids::CKInput.m_ui16ClassIndex).Existing(1).records = {Record([](ByteWriter&) {})};
         m_Data.Write(LevelFileName(1), level.Build());
     }

@@ -9,6 +9,7 @@
 #include "gameplay/BeaconWorld.h"
 #include "gameplay/level/LevelHookFixtures.h"
 #include "writers/game/Y6StructureRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace y6world {
 
@@ -60,7 +61,7 @@ protected:
         return binding.m_ui32Kind == CKQueryBinding::PREDICATE ? binding.Evaluate(binding.m_pObject, 0) : true;
     }
 
-    levelhooktest::FakeTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{64};
     CKSrvTriggerInterface* m_pPreviousTriggers = nullptr;
 };
 

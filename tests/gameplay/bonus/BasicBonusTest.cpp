@@ -76,7 +76,7 @@ TEST(BasicBonus, ARestBounceSpeedKeepsASettledBonusHopping) {
 
 TEST(BasicBonus, AThrowThatFindsNoGroundLeavesTheBonusFloatingWhereItWas) {
     ThrowWorld world;
-    world.m_Collision.m_bNoGround = true;
+    world.m_Collision.SetGround(false);
     CKHkBasicBonus* pBonus = world.Take({1, 2, 3});
     const CVector3 throwVector{3, 4, 0};
     pBonus->Throw(&throwVector, nullptr);
@@ -92,7 +92,7 @@ TEST(BasicBonus, AFallingBonusBouncesOffAWallWithHalfItsSpeedAndVanishesWhenNoWa
         ThrowWorld world;
         world.m_Cpnt.m_ui32Flags = 3;  // falls with a ground test
         world.m_Collision.m_fWallX = 1.0f;
-        world.m_Collision.m_bWallAnswers = bWall;
+        world.m_Collision.m_bWallFaces = bWall;
         CKHkBasicBonus* pBonus = world.Take({0.95f, 3.0f, 0});
         ASSERT_EQ(pBonus->GetFreeMotion(), CKHkBasicBonus::MOTION_BALLISTIC);
         pBonus->m_Velocity = {4, 0, 0};
@@ -149,10 +149,10 @@ TEST(BasicBonus, AMovingGroundWithBitFourKeepsTheThrownVelocityAndOthersCarryThe
     for (uint32_t ui32Flags : {0x10u, 0u}) {
         ThrowWorld world;
         CNode ride;
-        world.m_Collision.m_Ground.m_bDynamic = true;
-        world.m_Collision.m_Ground.m_ui32CollisionFlags = ui32Flags;
-        world.m_Collision.m_Ground.m_pRideNode = &ride;
-        world.m_Collision.m_Ground.m_Inverse.m_Pos = {-10, 0, 0};  // the ground stands at x = 10
+        world.m_Collision.m_Object.m_bDynamic = true;
+        world.m_Collision.m_Object.m_ui32CollisionFlags = ui32Flags;
+        world.m_Collision.m_Object.m_pRideNode = &ride;
+        world.m_Collision.m_Object.m_Inverse.m_Pos = {-10, 0, 0};  // the ground stands at x = 10
         CKHkBasicBonus* pBonus = world.Take({0, 2, 0});
         const CVector3 throwVector{3, 4, 0};
         pBonus->Throw(&throwVector, nullptr);

@@ -22,6 +22,7 @@
 #include "support/gameplay/BonusFakes.h"
 #include "writers/gameplay/BonusServiceRecords.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingBonusService.h"
 
 using scenetest::LoadRecord;
 using testdata::BonusConeRecord;
@@ -33,22 +34,7 @@ using testdata::RecordData;
 
 namespace bonustest {
 
-struct Spawn {
-    int32_t kind;
-    CVector3 position;
-    CVector3 throwVector;
-    bool sound;
-};
-
-class RecordingBonusService : public CKSrvBonusBase {
-public:
-    uint32_t GetClassIndex() const override { return 2044; }
-    void SpawnBonus(int32_t a_i32Kind, const CVector3* a_pPosition, const CVector3* a_pThrow, bool a_bSound) override {
-        m_Spawns.push_back({a_i32Kind, *a_pPosition, *a_pThrow, a_bSound});
-    }
-    void SpawnCollectedBonus(int32_t, const CVector3*, const CVector3*, CKHookRoot*, bool) override {}
-    std::vector<Spawn> m_Spawns;
-};
+using Spawn = testdata::RecordingBonusService::Spawn;
 
 class BonusServiceTest : public testing::Test {
 protected:
@@ -78,7 +64,7 @@ protected:
     }
 
     // Registered first, so that the shapes find it in the directory.
-    RecordingBonusService m_Service;
+    testdata::RecordingBonusService m_Service;
     CKBonusData m_Data;
     CKBonusConfigTypeStar m_Star;
     CKBonusConfigTypeCone m_Cone;
@@ -101,7 +87,7 @@ TEST_F(BonusServiceTest, IdentitiesKindsAndTheDirectory) {
     for (const Case& c : cases) {
         ASSERT_NE(c.object, nullptr);
         for (uint32_t ui32Kind : c.kinds) EXPECT_TRUE(c.object->IsKindOf(ui32Kind)) << c.kinds[0] << " " << ui32Kind;
-        EXPECT_FALSE(c.object->IsKindOf(766)) << c.kinds[0];
+        EXPECT_FALSE(c.object->IsKindOf(CKEntity::kClassId)) << c.kinds[0];
     }
     EXPECT_EQ(CKYellowPages::GetSrvBonus(), pService) << "the newest service stands in the directory";
     EXPECT_EQ(pService->m_i32Order, 60);

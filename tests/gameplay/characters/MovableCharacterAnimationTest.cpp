@@ -17,6 +17,7 @@
 #include "graphics/anim/CKAnmKeyFrameController.h"
 #include "graphics/anim/CKBlenderController.h"
 #include "writers/gameplay/MovableCharacterRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace mcanimtest {
 
@@ -116,7 +117,7 @@ protected:
     size_t Cycles() const { return m_Triggers.Count(&m_Hook.m_WalkCycleEvents); }
 
     CKSrvTriggerInterface* m_pPreviousTriggers = nullptr;
-    levelhooktest::FakeTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers{64};
     Target m_EndTarget, m_CycleTarget;
     CAnimatedNode* m_pNode = nullptr;
     CAnimationDictionary* m_pList = nullptr;
@@ -166,7 +167,7 @@ TEST_F(MovableCharacterAnimationTest, AStandingCharacterPlaysItsIdleAtItsRateAnd
     EXPECT_EQ(Ended(), 2u);
     EXPECT_EQ(Cycles(), 0u) << "only the walk has cycles";
     EXPECT_EQ(m_Hook.m_ui8Animation, 0);
-    EXPECT_EQ(m_Triggers.m_Senders.back(), &m_Hook);
+    EXPECT_EQ(m_Triggers.m_Signals.back().sender, &m_Hook);
 }
 
 TEST_F(MovableCharacterAnimationTest, TheWalkFollowsTheSpeedAndEachOfItsEndsIsACycle) {

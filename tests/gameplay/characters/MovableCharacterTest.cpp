@@ -3,6 +3,7 @@
 // frames at several frame rates; and the stops of a path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@
 #include "devices/sound/CKSoundDictionaryID.h"
 #include "writers/gameplay/BonusServiceRecords.h"
 #include "writers/gameplay/MovableCharacterRecords.h"
+#include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
+#include "support/gameplay/RecordingSekensLauncher.h"
 
 namespace mctest {
 
@@ -48,6 +52,7 @@ protected:
         CKRandom15::Seed(11);
         ClearLastRecordError();
         InstallWorld();
+        m_Collision.m_PathLengths[&m_Path] = 30.0f;
         m_Resolver.m_Objects = {&m_Node,      &m_Path,      &m_Steps,  &m_Volume, &m_Watched,
                                 &m_BonusData, &m_OtherNode, &m_Sounds, &m_Shadow};
         m_Sounds.m_ppSounds = new CKSound*[Hook::SOUND_COUNT];
@@ -125,7 +130,7 @@ protected:
         a_pNode->GetWorldMatrix()->m_Pos = a_Position;
     }
 
-    RecordingBonus m_Bonus;
+    testdata::RecordingBonusService m_Bonus;
     scenetest::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     float m_fTime = 0.0f;
@@ -253,9 +258,9 @@ TEST_F(MovableCharacterTest, WandersAndStaysInsideItsArea) {
     float fTravelled = 0.0f;
     CVector3 previous = Position();
     for (int i = 0; i < 1200; ++i) {
-        const int iQueries = m_Collision.m_iGroundQueries;
+        const size_t uQueries = m_Collision.Points().size();
         Run(1);
-        ASSERT_LE(m_Collision.m_iGroundQueries - iQueries, 1) << "one ground query a step at most";
+        ASSERT_LE(m_Collision.Points().size() - uQueries, 1u) << "one ground query a step at most";
         const CVector3 p = Position();
         ASSERT_TRUE(p.x >= -4.0f && p.x <= 4.0f && p.z >= -4.0f && p.z <= 4.0f) << i << ": " << p.x << "," << p.z;
         EXPECT_FLOAT_EQ(p.y, 0.0f) << "on the ground";
@@ -285,7 +290,8 @@ TEST_F(MovableCharacterTest, StaysOnWalkableCellsWithoutAPath) {
         Run(1);
         ASSERT_LT(Position().x, 2.0f) << i;
     }
-    EXPECT_EQ(m_PathFinding.m_ui32LastMoverFlags, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked);
+    ASSERT_FALSE(m_PathFinding.m_Cells.empty());
+    EXPECT_EQ(m_PathFinding.m_Cells.back().moverFlags, 2u | CKSrvPathFindingInterface::kMoverHonourBlocked);
 }
 
 TEST_F(MovableCharacterTest, AFlyingTargetBelowTheAreaIsClampedToItsLowestHeight) {
@@ -329,7 +335,9 @@ TEST_F(MovableCharacterTest, StopsOnItsPathUntilEachStopIsReleased) {
     EXPECT_NEAR(Position().z, 20.001f, 1e-4f);
     m_Hook.HandleMessage(Hook::MSG_RELEASE_STOP, nullptr);
     ASSERT_TRUE(RunUntil([&] { return Position().z > 25.0f; }, 300));
-    EXPECT_GT(m_Path.m_iSignalledMoves, 0) << "the walk signals the path's flags";
+    const auto& moves = m_Collision.m_PathMoves;
+    EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [&](const auto& move) { return move.path == &m_Path && move.signal; }))
+        << "the walk signals the path's flags";
 }
 
 TEST_F(MovableCharacterTest, WalksBackAndForthOnAPathOfThirty) {
@@ -407,7 +415,7 @@ TEST_F(MovableCharacterTest, ReactsToATouchFacingTheToucherThenWandersOn) {
     MovableCharacterSpec spec = Spec(Hook::kWalksOnGround | (1u << 3) | Hook::kFacesToucher);
     spec.volume = kVolumeRef;
     Start(spec);
-    EXPECT_TRUE(m_Volume.m_bInWorld) << "contact reactions keep the volume in the pass";
+    EXPECT_TRUE(m_Collision.InContactPass(&m_Volume)) << "contact reactions keep the volume in the pass";
     ToucherHook toucher;
     toucher.m_pNode = &m_OtherNode;
     Place(&m_OtherNode, {3.0f, 0.0f, 0.0f});
@@ -479,14 +487,14 @@ TEST_F(MovableCharacterTest, APoolSphereKillsItAndDropsOneBurstOfBonuses) {
         spec.volume = kVolumeRef;
         spec.bonusData = kBonusRef;
         Start(spec);
-        ASSERT_TRUE(m_Volume.m_bInWorld);
+        ASSERT_TRUE(m_Collision.InContactPass(&m_Volume));
         if (bDisarm) m_Hook.HandleMessage(Hook::MSG_DISARM_BONUS, nullptr);
         FakeVolume sphere;
         m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
         Run(1);
         m_Collision.m_Contacts.clear();
         EXPECT_TRUE(m_Node.IsFrozen()) << "hidden";
-        EXPECT_FALSE(m_Volume.m_bInWorld) << "volume suspended";
+        EXPECT_FALSE(m_Collision.InContactPass(&m_Volume)) << "volume suspended";
         EXPECT_TRUE(m_Bonus.m_Spawns.empty()) << "the burst comes on the next frame";
         Run(10);
         EXPECT_EQ(m_Bonus.m_Spawns.size(), bDisarm ? 0u : 3u) << "one burst of the three bonuses";
@@ -609,65 +617,6 @@ TEST_F(MovableCharacterTest, TheShadowFadesInAndOutOverItsDuration) {
 
 // ---------------------------------------------------------------- effects and speech
 
-// Effect data as the level gives it: the node class that plays it, variant 0.
-class FxData : public CKObject, public CKFxDataInterface {
-public:
-    explicit FxData(int32_t a_i32NodeClass) : m_i32NodeClass(a_i32NodeClass) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
-    uint8_t GetVariant() const override { return 0; }
-    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
-    int32_t m_i32NodeClass;
-    int32_t m_i32Hero = -1;
-};
-
-class IconNode : public potiontest::FakeNodeOf<CKInputIconNodeInterface> {
-public:
-    IconNode() : FakeNodeOf("icon", 7001) {}
-    void SetTransform(const CMatrix* a_pMatrix) override { m_Position = a_pMatrix->m_Pos; }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetFrozen(bool) override {}
-    void SetDeviceCommand(CKObject*, int32_t) override {}
-    CVector3 m_Position = {0, 0, 0};
-};
-
-class BlastNode : public potiontest::FakeNodeOf<CKExplosionNodeInterface> {
-public:
-    BlastNode() : FakeNodeOf("blast", 7002) {}
-    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
-    }
-    void SetInstigator(CKObject*, void*) override {}
-    void SetHitKind(uint8_t, void*) override {}
-    void SetHitFlags(uint32_t, void*) override {}
-    void Explode(void* a_pOwner, void*, CKObject*) override { m_iExplosions += IsOwnedBy(a_pOwner); }
-    CVector3 m_Position = {0, 0, 0};
-    int m_iExplosions = 0;
-};
-
-class Launcher : public CKObject, public CKSekensLauncherInterface {
-public:
-    uint32_t GetCategory() const override { return 6; }
-    uint32_t GetClassIndex() const override { return 2048; }
-    bool Launch(int32_t a_i32Index) override {
-        ++m_iLaunches;
-        m_i32LastIndex = a_i32Index;
-        m_bPlaying = true;
-        return true;
-    }
-    bool IsIdle(int32_t) override { return !m_bPlaying; }
-    bool IsPlaying(int32_t) override { return m_bPlaying; }
-    bool IsCurrent(int32_t) override { return m_bPlaying; }
-    int32_t GetCurrentItem(int32_t) override { return m_bPlaying ? 0 : -1; }
-    bool CanInterrupt(int32_t) override { return true; }
-    bool Stop(int32_t, bool) override { return !(m_bPlaying = false); }
-    bool HasSekens(int32_t) override { return true; }
-    int m_iLaunches = 0;
-    int32_t m_i32LastIndex = -1;
-    bool m_bPlaying = false;
-};
-
 class MovableCharacterFxTest : public MovableCharacterTest {
 protected:
     void SetUp() override {
@@ -685,11 +634,11 @@ protected:
     static constexpr int32_t kIconDataRef = kShadowRef + 1, kBlastDataRef = kShadowRef + 2,
                              kLauncherRef = kShadowRef + 3;
     CKService* m_pPreviousFx = nullptr;
-    potiontest::FakeFx m_Fx;
-    IconNode m_Icon;
-    BlastNode m_Blast;
-    FxData m_IconData{7001}, m_BlastData{7002};
-    Launcher m_Launcher;
+    testdata::RecordingFxService m_Fx;
+    testdata::RecordingIconNode m_Icon{7001};
+    testdata::RecordingExplosionNode m_Blast{7002};
+    testdata::RecordingFxData m_IconData{7001}, m_BlastData{7002};
+    testdata::RecordingSekensLauncher m_Launcher;
     potiontest::FakeHero m_Second;
 };
 
@@ -735,11 +684,10 @@ TEST_F(MovableCharacterFxTest, AKillExplodesAtTheCharacterAndTheLeaderNearStarts
     spec.start = {1.0f, 0.0f, 1.0f};
     Start(spec);
     Run(5);
-    EXPECT_EQ(m_Launcher.m_iLaunches, 0);
+    EXPECT_TRUE(m_Launcher.m_Launches.empty());
     m_Leader.m_Position = {2.0f, 0.0f, 2.0f};
     Run(5);
-    EXPECT_EQ(m_Launcher.m_iLaunches, 1) << "launched while it does not play";
-    EXPECT_EQ(m_Launcher.m_i32LastIndex, 0) << "its sequence 0";
+    EXPECT_EQ(m_Launcher.m_Launches, std::vector<int32_t>{0}) << "its sequence 0, launched while it does not play";
     FakeVolume sphere;
     m_Collision.m_Contacts = {{&sphere, CKVolumeContact::kOtherIsPoolSphere, nullptr}};
     Run(1);

@@ -4,7 +4,6 @@
 // the game manager, physics bodies, particle emitters, counters and the counter effect.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,12 @@
 #include "gameplay/interfaces/CKPhysicsBodyInterface.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace levelhooktest {
 
@@ -29,45 +32,6 @@ class TestObject : public CKObject {
 public:
     uint32_t GetCategory() const override { return 12; }
     uint32_t GetClassIndex() const override { return 2045; }
-};
-
-class FakeTriggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2045; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPool) return nullptr;
-        CKObject** pp = m_apPool + m_ui32Used;
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Signalled.push_back(a_pList);
-        m_Senders.push_back(a_pSender);
-    }
-    // How often the list was signalled.
-    size_t Count(const CKEventList* a_pList) const {
-        return static_cast<size_t>(std::count(m_Signalled.begin(), m_Signalled.end(), a_pList));
-    }
-    static constexpr uint32_t kPool = 64;
-    CKObject* m_apPool[kPool] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signalled;
-    std::vector<CKObject*> m_Senders;
-};
-
-// The zone holds the points with x in [0, 10].
-class FakeZones : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2045; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact*, const CVector3*, int32_t) override {}
-    bool VolumeContains(CKObject* a_pVolume, const CVector3* a_pPoint) override {
-        return a_pVolume == m_pZone && a_pPoint->x >= 0.0f && a_pPoint->x <= 10.0f;
-    }
-    CKObject* m_pZone = nullptr;
 };
 
 using testdata::FakeHero;
@@ -129,43 +93,7 @@ public:
     std::vector<std::vector<GroupPoint>> m_Groups;
 };
 
-// Its frame sits at m_Origin, unturned.
-class FakeEmitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    struct Point {
-        CVector3 point, direction;
-        uint32_t countWhenAdded;
-        float floatWhenAdded;
-    };
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2047; }
-    uint32_t GetBaseEmissionCount() override { return m_ui32Base; }
-    void SetEmissionCount(uint32_t a_ui32Count) override {
-        m_ui32Count = a_ui32Count;
-        m_CountsSet.push_back(a_ui32Count);
-    }
-    void SetFirstFloatParameter(float a_fValue) override { m_fFloat = a_fValue; }
-    void WorldToLocal(const CVector3* a_pWorld, CVector3* a_pLocal) override {
-        *a_pLocal = {a_pWorld->x - m_Origin.x, a_pWorld->y - m_Origin.y, a_pWorld->z - m_Origin.z};
-    }
-    uint32_t GetEmissionPointCount() override { return m_ui32Held; }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3* a_pDirection) override {
-        if (m_ui32Held >= kMaxEmissionPoints) return false;
-        m_Points.push_back({*a_pPoint, *a_pDirection, m_ui32Count, m_fFloat});
-        m_ui32Flags |= kFlagPointsChanged;
-        ++m_ui32Held;
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { m_bEmitting = a_bOn; }
-
-    CVector3 m_Origin{0, 0, 0};
-    uint32_t m_ui32Base = 0, m_ui32Count = 0, m_ui32Held = 0, m_ui32Flags = 0;
-    float m_fFloat = 0.0f;
-    bool m_bEmitting = false;
-    std::vector<Point> m_Points;
-    std::vector<uint32_t> m_CountsSet;
-};
+using FakeEmitter = testdata::RecordingEmitter;
 
 class FakeTimeCounter : public CKObject, public CKTimeCounterInterface {
 public:
@@ -192,27 +120,6 @@ public:
     int32_t m_i32Value = 0, m_i32Maximum = 10, m_i32Initial = 0;
 };
 
-class FakeCounterFx : public CKObject, public CKCounterFxDataInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    void Spawn() override {
-        m_Calls.push_back("Spawn");
-        m_bNode = true;
-    }
-    bool HasNode() override { return m_bNode; }
-    void ReleaseNode() override {
-        m_Calls.push_back("Release");
-        m_bNode = false;
-    }
-    void SetValue(float a_fValue) override { m_fValue = a_fValue; }
-    void Bump() override { m_Calls.push_back("Bump"); }
-    void SetMaximum(float a_fMaximum) override { m_fMaximum = a_fMaximum; }
-    bool m_bNode = false;
-    float m_fValue = -1.0f, m_fMaximum = -1.0f;
-    std::vector<std::string> m_Calls;
-};
-
 class FakeCameraLink : public CKObject, public CKCameraLinkInterface {
 public:
     uint32_t GetCategory() const override { return 12; }
@@ -237,7 +144,8 @@ protected:
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvTrigger(&m_Triggers);
         CKYellowPages::SetSrvCollision(&m_Zones);
-        m_Zones.m_pZone = &m_Zone;
+        // The zone holds every point with x from 0 to 10.
+        m_Zones.m_Zones[&m_Zone] = {{0.0f, -1.0e9f, -1.0e9f}, {10.0f, 1.0e9f, 1.0e9f}};
         ClearLastRecordError();
     }
     void TearDown() override {
@@ -263,8 +171,8 @@ protected:
     CKService* m_pPreviousCollision = nullptr;
     HookGameManager m_Game;
     FakeHeroGroup m_Heroes;
-    FakeTriggers m_Triggers;
-    FakeZones m_Zones;
+    testdata::RecordingTriggers m_Triggers{64};
+    testdata::RecordingCollision m_Zones;
     TestObject m_Zone;
     scenetest::TestTimer m_Timer;
     float m_fTime = 0.0f;

@@ -143,7 +143,7 @@ protected:
         ASSERT_TRUE(Load(&m_Hook, testdata::CounterDisplayRecord({}, 0, 1, a_i32Type, 7), {a_pCounter, &m_Fx}));
     }
     CKHkCounterWithDisplay m_Hook;
-    FakeCounterFx m_Fx;
+    testdata::RecordingCounterFx m_Fx;
     FakeTimeCounter m_Time;
     FakeIntegerCounter m_Integer;
 };
@@ -158,12 +158,12 @@ TEST_F(CounterDisplayTest, AnIntegerCounterBumpsOnlyWhenItsValueChanges) {
     m_Fx.m_Calls.clear();
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 4.0f);
+    EXPECT_EQ(m_Fx.Value(), 4.0f);
     EXPECT_TRUE(m_Fx.m_Calls.empty());
     m_Integer.m_i32Value = 5;
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 5.0f);
+    EXPECT_EQ(m_Fx.Value(), 5.0f);
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Bump"}));
 }
 
@@ -175,7 +175,7 @@ TEST_F(CounterDisplayTest, ATimeCounterRunsWhileShown) {
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Spawn"})) << "one node";
     m_Time.m_fTime = 12.5f;
     Tick(&m_Hook);
-    EXPECT_EQ(m_Fx.m_fValue, 12.5f);
+    EXPECT_EQ(m_Fx.Value(), 12.5f);
     m_Time.m_fTime = 13.0f;
     Tick(&m_Hook);
     EXPECT_EQ(m_Fx.m_Calls, (std::vector<std::string>{"Spawn"})) << "a time counter never bumps";
@@ -203,7 +203,7 @@ TEST_F(CounterDisplayTest, ResetSetsTheDisplaysMaximumAndResetsTheCounter) {
         CKHkCounterWithDisplay hook;
         ASSERT_TRUE(Load(&hook, testdata::CounterDisplayRecord({}, 0, 1, c.type), {c.counter, &m_Fx}));
         hook.ResetToInitial();
-        EXPECT_EQ(m_Fx.m_fMaximum, c.maximum) << c.type;
+        EXPECT_EQ(m_Fx.Maximum(), c.maximum) << c.type;
         EXPECT_EQ(hook.m_fLastValue, c.last) << c.type;
     }
     EXPECT_EQ(m_Time.m_fTime, 0.0f);
@@ -240,7 +240,7 @@ protected:
     }
     void Place(int a_iSlot, bool a_bInside) { m_Heroes.m_aHeroes[a_iSlot].m_Position.x = a_bInside ? 5.0f : -5.0f; }
     // Became-true, became-false and while-true signals so far.
-    std::vector<size_t> Signals() const {
+    std::vector<int> Signals() const {
         return {m_Triggers.Count(&m_Hook.m_BecameTrue), m_Triggers.Count(&m_Hook.m_BecameFalse),
                 m_Triggers.Count(&m_Hook.m_WhileTrue)};
     }
@@ -257,18 +257,18 @@ TEST_F(HeroActivatorTest, TwoHeroesOfTheMaskMustBeInsideAndTheEdgeListsFireOnce)
     Place(0, true);
     Place(2, true);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{0, 0, 0})) << "hero 2 is not in the mask";
+    EXPECT_EQ(Signals(), (std::vector<int>{0, 0, 0})) << "hero 2 is not in the mask";
     Place(1, true);
     Tick(&m_Hook);
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 3}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 3}));
     EXPECT_TRUE(m_Hook.m_ui32Flags & CKHkHeroActivator::kConditionState);
     Place(0, false);
     Tick(&m_Hook);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 1, 3}));
-    EXPECT_EQ(m_Triggers.m_Senders.back(), &m_Hook);
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(m_Triggers.m_Signals.back().sender, &m_Hook);
 }
 
 TEST_F(HeroActivatorTest, AOneShotActivatorFiresItsWhileTrueListOnceAndDisarms) {
@@ -278,12 +278,12 @@ TEST_F(HeroActivatorTest, AOneShotActivatorFiresItsWhileTrueListOnceAndDisarms) 
     Place(0, true);
     Place(1, true);
     for (int i = 0; i < 4; ++i) Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 1}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 1}));
     EXPECT_FALSE(m_Hook.m_ui32Flags & CKHkHeroActivator::kArmed);
     EXPECT_EQ(m_Hook.HandleMessage(CKHkHeroActivator::kOnMessage, nullptr), 0);
     EXPECT_FALSE(m_Hook.m_ui32Flags & CKHkHeroActivator::kConditionState) << "arming forgets the condition";
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{2, 0, 2}));
+    EXPECT_EQ(Signals(), (std::vector<int>{2, 0, 2}));
 }
 
 TEST_F(HeroActivatorTest, CountAtMostZeroWithoutALeaderHoldsWhileNoHeroOfTheMaskIsInside) {
@@ -295,13 +295,13 @@ TEST_F(HeroActivatorTest, CountAtMostZeroWithoutALeaderHoldsWhileNoHeroOfTheMask
     LoadActivator(spec);
     Place(1, true);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 1}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 1}));
     Place(0, true);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 1, 1}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 1, 1}));
     Place(0, false);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{2, 1, 2}));
+    EXPECT_EQ(Signals(), (std::vector<int>{2, 1, 2}));
 }
 
 TEST_F(HeroActivatorTest, ArmingFollowsTheMessagesSwitchAndRestartRules) {
@@ -327,10 +327,10 @@ TEST_F(HeroActivatorTest, ArmingFollowsTheMessagesSwitchAndRestartRules) {
     for (const Case& c : cases) {
         LoadActivator(spec, c.flags);
         m_Hook.PlaceFromState();
-        m_Triggers.m_Signalled.clear();
+        m_Triggers.m_Signals.clear();
         c.act(m_Hook);
         Tick(&m_Hook);
-        EXPECT_EQ(m_Triggers.Count(&m_Hook.m_WhileTrue), c.armed ? 1u : 0u) << c.name;
+        EXPECT_EQ(m_Triggers.Count(&m_Hook.m_WhileTrue), c.armed ? 1 : 0) << c.name;
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(HeroActivatorTest, ClaimModeClaimsTheChosenHerosPlayerFromTheSecondUpdate
     Place(0, true);
     Tick(&m_Hook);
     EXPECT_TRUE(m_Game.m_Claims.empty()) << "not on the first update";
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 0})) << "claim mode fires no while-true list";
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 0})) << "claim mode fires no while-true list";
     Tick(&m_Hook);
     ASSERT_EQ(m_Game.m_Claims.size(), 1u);
     EXPECT_EQ(m_Game.m_Claims[0].parameter, &first) << "the first leader inside";
@@ -360,7 +360,7 @@ TEST_F(HeroActivatorTest, ClaimModeClaimsTheChosenHerosPlayerFromTheSecondUpdate
     Tick(&m_Hook);
     EXPECT_EQ(m_Game.m_Claims.size(), 2u) << "unsuspending starts over";
     EXPECT_EQ(m_Hook.HandleMessage(CKHkHeroActivator::kUseMessage, nullptr), 0);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 1}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 1}));
     Tick(&m_Hook);
     EXPECT_EQ(m_Game.m_Claims.size(), 2u) << "a hero starting to use the object starts over too";
 }
@@ -374,10 +374,10 @@ TEST_F(HeroActivatorTest, TheGroupLeaderRuleAndTheCameraTargetQuery) {
     m_Heroes.m_aHeroes[1].m_bLeader = true;
     Place(0, true);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{0, 0, 0})) << "a leader, but not the group's";
+    EXPECT_EQ(Signals(), (std::vector<int>{0, 0, 0})) << "a leader, but not the group's";
     Place(1, true);
     Tick(&m_Hook);
-    EXPECT_EQ(Signals(), (std::vector<size_t>{1, 0, 1}));
+    EXPECT_EQ(Signals(), (std::vector<int>{1, 0, 1}));
 
     TestObject a, b, fallback;
     m_Link.m_pDefault = &fallback;

@@ -75,11 +75,11 @@ TEST_F(PotionSpawnerTest, SpawnsAPotionAtItsSpotWithItsSoundsAndEvents) {
     EXPECT_EQ(m_Spawner.m_pBonus, &m_aBonuses[0]);
     EXPECT_EQ(TakenPotions(), 1u) << "from the pool of kind 6";
     EXPECT_EQ(m_Spawner.m_fCountdown, 0.0f);
-    EXPECT_EQ(m_Triggers.Count(&m_Spawner.m_SpawnEvents), 1u);
+    EXPECT_EQ(m_Triggers.Count(&m_Spawner.m_SpawnEvents), 1);
     for (const CKSound& sound : m_aSounds) EXPECT_EQ(sound.m_Position.z, 3.0f) << "both sounds placed at the spot";
     m_Spawner.Spawn();
     EXPECT_EQ(TakenPotions(), 1u) << "one potion out at a time";
-    EXPECT_EQ(m_Triggers.Count(&m_Spawner.m_SpawnEvents), 1u);
+    EXPECT_EQ(m_Triggers.Count(&m_Spawner.m_SpawnEvents), 1);
 }
 
 TEST_F(PotionSpawnerTest, ANewPotionComesFiveSecondsAfterTheLastIsCollected) {

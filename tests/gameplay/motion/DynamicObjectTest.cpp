@@ -23,6 +23,7 @@
 #include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "graphics/SceneTestSupport.h"
 #include "graphics/scene/CNode.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "writers/gameplay/DynamicObjectRecords.h"
 #include "support/core/FakeManagers.h"
@@ -36,31 +37,6 @@ using Hook = CKHkDynamicObject;
 
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
-
-// The trigger service's pool and the lists signalled, in order.
-class RecordingTriggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2045; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** pp = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (const CKEventList* p : m_Signalled) n += p == a_pList;
-        return n;
-    }
-
-    static constexpr uint32_t kPoolSize = 256;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<const CKEventList*> m_Signalled;
-};
 
 using testdata::FakeHero;
 using FakeHeroes = testdata::FakeHeroGroup;
@@ -136,7 +112,7 @@ protected:
     HeroGame m_Game;
     FakeHeroes m_Heroes;
     FakeHero m_Leader;
-    RecordingTriggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers;
     scenetest::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     CNode m_Node;
@@ -158,7 +134,7 @@ TEST(DynamicObject, IdentityAndKinds) {
     EXPECT_EQ(pObject->GetCategory(), 2u);
     EXPECT_EQ(pObject->GetClassIndex(), 231u);
     for (uint32_t ui32Id : {14786u, 2u, 766u, 1022u, 12u}) EXPECT_TRUE(pObject->IsKindOf(ui32Id)) << ui32Id;
-    EXPECT_FALSE(pObject->IsKindOf(3458u)) << "not a mechanism hook";
+    EXPECT_FALSE(pObject->IsKindOf(CKHook::kClassId)) << "not a mechanism hook";
     EXPECT_TRUE(pObject->IsOwnedByLevel());
     delete pObject;
 }
@@ -228,8 +204,8 @@ TEST_F(DynamicObjectTest, LoadsEveryFieldInOrderAndDerivesItsAxesAfterLoading) {
     ExpectVector(m_Hook.m_pAlternateMatrix->m_Pos, {1.0f, 2.0f, 3.0f}, 0.0f, "placement B");
     EXPECT_EQ(m_Hook.m_ArrivedEvents.m_ui32Count, 2u);
     EXPECT_EQ(m_Hook.m_ReadyEvents.m_ui32Count, 1u);
-    EXPECT_EQ(m_Triggers.m_apPool[0], &m_Entry);
-    EXPECT_EQ(m_Triggers.m_apPool[1], &m_Node);
+    EXPECT_EQ(m_Triggers.m_Pool[0], &m_Entry);
+    EXPECT_EQ(m_Triggers.m_Pool[1], &m_Node);
     // Spin axis code 0 (+X) and swing axis code 2 (+Z), both turned by placement A.
     ExpectVector(m_Hook.m_SpinAxis, {0.0f, 0.0f, -1.0f}, 1e-6f, "spin axis");
     ExpectVector(m_Hook.m_SwingAxis, {1.0f, 0.0f, 0.0f}, 1e-6f, "swing axis");
@@ -818,7 +794,7 @@ protected:
         Run(iFrames, 1.0f / static_cast<float>(a_iFramesPerSecond));
         Outcome outcome{NodePosition(), m_Hook.m_fHeading, 0.0f, 0, 0};
 
-        m_Triggers.m_Signalled.clear();
+        m_Triggers.m_Signals.clear();
         spec.flags = Hook::kTurn;
         spec.turnSpeed = kHalfPi;
         spec.readyDelay = 0.5f;

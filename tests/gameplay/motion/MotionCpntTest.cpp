@@ -39,7 +39,7 @@ TEST(MotionCpnt, IdentitiesAndKinds) {
     for (const auto& [pObject, ui32Id] : table) {
         ASSERT_NE(pObject, nullptr) << ui32Id;
         EXPECT_TRUE(pObject->IsKindOf(ui32Id) && pObject->IsKindOf(6) && pObject->IsKindOf(12)) << ui32Id;
-        EXPECT_FALSE(pObject->IsKindOf(13900)) << ui32Id;
+        EXPECT_FALSE(pObject->IsKindOf(class_ids::CKQuakeCpnt.Id())) << ui32Id;
         delete pObject;
     }
 }

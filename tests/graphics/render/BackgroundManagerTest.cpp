@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/CKSector.h"
 #include "graphics/GraphicsErrors.h"
 #include "graphics/GraphicsFixture.h"
 #include "graphics/GraphicsLevelFixture.h"
@@ -309,7 +310,7 @@ protected:
         LevelSpec levelSpec;
         for (int k = 0; k <= 3; ++k) levelSpec.sectorRefs.push_back(RefOf(12, 4, static_cast<uint32_t>(k)));
         levelSpec.firstSectorFile = 1;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(levelSpec)};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(levelSpec)};
         std::vector<Record> sectors, nodes;
         std::vector<BackgroundEntrySpec> entries;
         for (int k = 0; k <= 3; ++k) {
@@ -319,7 +320,7 @@ protected:
             nodes.push_back(NodeRecord(NodeSpec{}));
             entries.push_back(Entry(RefTo(class_ids::CNode, static_cast<uint32_t>(k))));
         }
-        level.Class(12, 4).Created(4, 4).records = sectors;
+        level.Class(CKSector::kCategory, CKSector::kClassIndex).Created(4, 4).records = sectors;
         ClassOf(level, class_ids::CNode).Created(4, 4).records = nodes;
         ClassOf(level, class_ids::CBackgroundManager).Existing(1).records = {BackgroundManagerRecord(entries)};
         RendererSpec renderer;
@@ -418,12 +419,12 @@ TEST(DisplayBox, IsAShapeUnderItsOwnIdentity) {
     EXPECT_TRUE(box.IsKindOf(24652));
     EXPECT_TRUE(box.IsKindOf(12620));
     EXPECT_TRUE(box.IsKindOf(12));
-    EXPECT_FALSE(box.IsKindOf(1677));
+    EXPECT_FALSE(box.IsKindOf(CBackgroundManager::kClassId));
     EXPECT_EQ(box.GetCategory(), 12u);
     EXPECT_EQ(box.GetClassIndex(), 385u);
     EXPECT_TRUE(box.IsOwnedByLevel());
     CMultiGeometryBasic shape;
-    EXPECT_FALSE(shape.IsKindOf(24652));
+    EXPECT_FALSE(shape.IsKindOf(CKDisplayBox::kClassId));
 }
 
 TEST(DisplayBox, ABoxOrSphereHoldsThePointsItCovers) {

@@ -12,6 +12,7 @@
 #include "graphics/scene/CSGBranch.h"
 #include "platform/kit/scene/KitCamera.h"
 #include "platform/kit/KitRenderState.h"
+#include "support/gameplay/FakeCameraService.h"
 
 namespace graphicstest {
 namespace {
@@ -115,22 +116,6 @@ TEST_F(RendererTest, RootADrawsWithTheMainCameraAndRootBWithThe2dCamera) {
     EXPECT_EQ(CKYellowPages::GetSectorRenderer(), nullptr);
 }
 
-class FakeCameraService : public CKSrvCameraInterface {
-    K_DECLARE_CLASS_WITH(FakeCameraService, CKSrvCameraInterface, CKClassIdentity::Concrete(1, 2000, "FakeCamera"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor{10, 20, 30, 40}; }
-    void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor{50, 60, 70, 80}; }
-    float GetMainFogDistance() override { return 50.0f; }
-    float GetMainFogDensity() override { return 0.5f; }
-    float GetSecondFogDistance() override { return 2.0f; }
-    float GetFarDistance() override { return 50.0f; }
-    float GetSecondFogDensity() override { return 0.25f; }
-    const CVector3* GetCameraPosition() override { return &m_Position; }
-    CVector3 m_Position{1, 2, 3};
-};
-
 TEST_F(RendererTest, CamerasFollowTheCameraServiceOrItsDefaults) {
     KitCameraSetFarClipPlane(g_pMainCamera, 200.0f);
     RenderFrame();
@@ -142,7 +127,15 @@ TEST_F(RendererTest, CamerasFollowTheCameraServiceOrItsDefaults) {
     EXPECT_EQ(colour.a, 255);
     EXPECT_EQ(srv_camera::GetCameraPosition(), nullptr);
 
-    FakeCameraService service;
+    testdata::FakeCameraService service;
+    service.m_MainFogColour = CColor{10, 20, 30, 40};
+    service.m_FogColour = CColor{50, 60, 70, 80};
+    service.m_fMainFogDistance = 50.0f;
+    service.m_fMainFogDensity = 0.5f;
+    service.m_fSecondFogDistance = 2.0f;
+    service.m_fFarDistance = 50.0f;
+    service.m_fSecondFogDensity = 0.25f;
+    service.m_Position = {1, 2, 3};
     CKYellowPages::SetSrvCamera(&service);
     RenderFrame();
     EXPECT_FLOAT_EQ(KitCameraGetFogDistance(g_pMainCamera), 200.0f * 50.0f * 0.01f);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/loading/CKLevel.h"
 #include "core/loading/CKLoadingManager.h"
 #include "core/memory/CKMemoryManager.h"
 #include "graphics/render/CGeometry.h"
@@ -33,7 +34,7 @@ protected:
     // Node 0 holds node 1 and geometry 0; the material names geometry 0.
     LevelFileWriter Level(uint32_t a_ui32GeometryFlags) {
         LevelFileWriter level;
-        level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+        level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
         NodeFields parent, child;
         parent.m_Matrix = Translation(10, 0, 0);
         parent.m_i32FirstChild = RefOf(11, kNodeIndex, 1);

@@ -15,6 +15,7 @@
 #include "graphics/shadows/CKSrvShadow.h"
 #include "graphics/SceneFixture.h"
 #include "writers/graphics/GraphicsRecords.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace shadowtest {
 namespace {
@@ -27,44 +28,6 @@ std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
     a_Record(out);
     return out.bytes;
 }
-
-class FakeGroundObject : public CKGroundObject {
-public:
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    uint8_t m_ui8Flags = 0;
-};
-
-// A flat ground at y = 0 under every point, or none.
-class FakeGround : public CKSrvCollisionInterface {
-public:
-    uint32_t GetCategory() const override { return 1; }
-    uint32_t GetClassIndex() const override { return 2042; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        ++m_iQueries;
-        m_LastFilter = *a_pFilter;
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            CKGroundContact& contact = a_pContacts[i];
-            if (!m_bGround) {
-                contact.Reset();
-                continue;
-            }
-            contact.m_pGround = &m_Object;
-            contact.m_i32State = 0;
-            contact.m_Point = {a_pPoints[i].x, 0.0f, a_pPoints[i].z};
-            contact.m_Normal = {0.0f, 1.0f, 0.0f};
-            contact.m_fDistance = a_pPoints[i].y;
-        }
-    }
-    bool m_bGround = true;
-    int m_iQueries = 0;
-    CKCollisionFilter m_LastFilter{};
-    FakeGroundObject m_Object;
-};
 
 // One object that casts: its node, its shadow parameters, its caster record.
 struct Caster {
@@ -401,7 +364,8 @@ TEST_F(ShadowTest, TheGroundUnderTheCasterPlacesTheShadow) {
     testdata::ShadowServiceSpec spec;
     spec.lift = 0.5f;
     ASSERT_TRUE(LoadService(spec));
-    FakeGround ground;
+    testdata::RecordingCollision ground;
+    ground.SetGround(true);
     CKYellowPages::SetSrvCollision(&ground);
     ASSERT_EQ(CKYellowPages::GetSrvCollision(), &ground);
     testdata::ShadowComponentSpec cpnt;
@@ -412,9 +376,9 @@ TEST_F(ShadowTest, TheGroundUnderTheCasterPlacesTheShadow) {
     // The camera stands at the origin, straight below the ground point's lift direction.
     pCaster->m_pNode->GetWorldMatrix()->m_Pos = {0, 2, 10};
     Frame({pCaster});
-    ASSERT_EQ(ground.m_iQueries, 1);
-    EXPECT_EQ(ground.m_LastFilter.m_fSnapTolerance, 0.2f);
-    EXPECT_EQ(ground.m_LastFilter.m_ui32ExcludeMask, 8u);
+    ASSERT_EQ(ground.m_Queries.size(), 1u);
+    EXPECT_EQ(ground.m_Queries[0].filter.m_fSnapTolerance, 0.2f);
+    EXPECT_EQ(ground.m_Queries[0].filter.m_ui32ExcludeMask, 8u);
     ASSERT_EQ(m_pService->GetDrawnCount(), 1u);
     EXPECT_EQ(pCaster->m_Record.m_fHeight, 2.0f);
     const CMatrix& m = m_pService->GetQuads()[0].m_Matrix;
@@ -436,8 +400,8 @@ TEST_F(ShadowTest, NoGroundSendsTheCasterBackToTheFrontOfItsList) {
         testdata::ShadowServiceSpec spec;
         spec.instances = 1;
         ASSERT_TRUE(LoadService(spec));
-        FakeGround ground;
-        ground.m_bGround = c.m_bGround;
+        testdata::RecordingCollision ground;
+        ground.SetGround(c.m_bGround);
         ground.m_Object.m_ui8Flags = c.m_ui8GroundFlags;
         CKYellowPages::SetSrvCollision(c.m_bService ? &ground : nullptr);
         Caster* pWaiting = MakeCaster(5, 0, 0);

@@ -1,6 +1,7 @@
 // Texture dictionaries read from their two stored forms, and found by name afterwards.
 #include <string>
 
+#include "core/loading/CKLevel.h"
 #include "graphics/GraphicsErrors.h"
 #include "TextureFixture.h"
 #include "core/loading/CKLoadingManager.h"
@@ -69,7 +70,7 @@ TEST_F(CTextureDictionaryTest, IsRegisteredInCategoryNine) {
     EXPECT_EQ(pObject->GetClassIndex(), 2u);
     EXPECT_TRUE(pObject->IsKindOf(137));
     EXPECT_TRUE(pObject->IsKindOf(12));
-    EXPECT_FALSE(pObject->IsKindOf(78));
+    EXPECT_FALSE(pObject->IsKindOf(CKGLError::kClassId));
     EXPECT_TRUE(pObject->IsOwnedByLevel());
     EXPECT_EQ(pObject->GetKitDictionary(), nullptr) << "an empty record is refused";
     EXPECT_TRUE(StreamRefused());
@@ -238,11 +239,11 @@ protected:
 
 TEST_F(LevelTexturesTest, ALevelsDictionariesAreFoundByNameUntilItUnloads) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     TextureListEntrySpec wall;
     wall.m_Name = "wall01";
     wall.m_Image = ImageChunk(SolidImage(2, 2, kRed));
-    level.Class(9, 2).Created(2, 2).records = {Raw(TextureListRecord({wall})),
+    level.Class(CTextureDictionary::kCategory, CTextureDictionary::kClassIndex).Created(2, 2).records = {Raw(TextureListRecord({wall})),
                                                Raw(KitDictionaryRecord(TexDictionaryChunk({SolidTexture("stone", 21)})))};
     ASSERT_EQ(Import(level), 1);
     ASSERT_STREQ(m_pLoading->GetLastError(), "");
@@ -257,8 +258,8 @@ TEST_F(LevelTexturesTest, ALevelsDictionariesAreFoundByNameUntilItUnloads) {
 
 TEST_F(LevelTexturesTest, ARefusedListFailsTheLevelWithItsOffset) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
-    level.Class(9, 2).Created(1, 1).records = {Raw(TextureListRecord({}, -5))};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CTextureDictionary::kCategory, CTextureDictionary::kClassIndex).Created(1, 1).records = {Raw(TextureListRecord({}, -5))};
     EXPECT_NE(Import(level), 1);
     EXPECT_NE(std::string(m_pLoading->GetLastError()).find("offset"), std::string::npos) << m_pLoading->GetLastError();
     EXPECT_NE(std::string(LastRecordError()).find("-5 textures cannot fit"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFixture.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/FakeEnemies.h"
 
 namespace herotest {
@@ -22,7 +23,7 @@ protected:
         BeforeStart();
         StartLevel();
         m_Game.m_pEnemyGroup = &m_Enemies;
-        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Enemies.push_back(&enemy);
+        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Awake.push_back(&enemy);
         // Enemy 0 stands ahead of the leader, the others far away until a test moves them.
         m_aEnemies[0].At(0.0f, 2.0f);
         m_aEnemies[1].At(50.0f, 50.0f);
@@ -62,7 +63,7 @@ protected:
         return std::count(a_Enemy.m_Calls.begin(), a_Enemy.m_Calls.end(), a_Call) > 0;
     }
 
-    FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     FakeEnemy m_aEnemies[3];
 };
 

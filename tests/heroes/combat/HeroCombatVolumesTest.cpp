@@ -16,26 +16,13 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroHolderClasses.h"
-#include "heroes/hero/RecordingCollision.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
+#include "support/graphics/RecordingCollision.h"
 #include "support/heroes/FakeEnemies.h"
 
 namespace herotest::volumes {
 
 using Hero = CKHkY6Hero;
-
-// Also notes where volumes are placed.
-class PlacingCollision : public RecordingCollision {
-public:
-    void PlaceVolume(CKObject* a_pVolume, const CVector3* a_pCentre, float a_fRadius) override {
-        m_Placed.push_back({a_pVolume, *a_pCentre, a_fRadius});
-    }
-    struct Placed {
-        CKObject* m_pVolume;
-        CVector3 m_Centre;
-        float m_fRadius;
-    };
-    std::vector<Placed> m_Placed;
-};
 
 // A holder of a chosen kind with a node of its own, standing where the test puts it.
 class PlacedHolder : public CKHookRoot {
@@ -86,7 +73,7 @@ protected:
             hero.m_ppHotSpots[i] = &m_aHotSpots[i];
         }
         m_ContactGame.m_pEnemyGroup = &m_Enemies;
-        m_Enemies.m_Enemies.push_back(&m_Enemy);
+        m_Enemies.m_Awake.push_back(&m_Enemy);
         // The enemy at (0, 0, 2) faces the leader at the origin.
         m_Enemy.At(0.0f, 2.0f);
         m_Enemy.m_Node.GetWorldMatrix()->m_At = {0.0f, 0.0f, -1.0f};
@@ -99,21 +86,21 @@ protected:
         HeroFixture::TearDown();
     }
     std::vector<std::pair<CKObject*, bool>> Activity() {
-        auto activity = m_Collision.m_Active;
-        m_Collision.m_Active.clear();
+        auto activity = m_Collision.m_Activations;
+        m_Collision.m_Activations.clear();
         return activity;
     }
 
 public:
     ContactGame m_ContactGame;
-    PlacingCollision m_Collision;
+    testdata::RecordingCollision m_Collision;
     CKService* m_pSavedCollision = nullptr;
     CKDynamicBoundingSphere m_Dynamic;
     CKAACylinder m_Cylinder;
     CKBoundingSphere m_aSpheres[8];
     CSGHotSpot m_aHotSpots[4];
     CNode m_Hand;
-    FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     FakeEnemy m_Enemy;
     PlainHook m_Hook;
     CKBoundingSphere m_EnemyBody, m_HookBody;
@@ -148,8 +135,8 @@ TEST_F(HeroCombatVolumesTest, AnAnimationArmsTheAttackVolumeWhichGoesInTheNextFr
     hero.UpdateAttachmentsSpecific();
     EXPECT_EQ(Activity(), (std::vector<std::pair<CKObject*, bool>>{{&m_aSpheres[6], false}}));
     EXPECT_TRUE(hero.TestCombatFlag(30));
-    ASSERT_FALSE(m_Collision.m_Attached.empty());
-    EXPECT_EQ(m_Collision.m_Attached.back(), (std::pair<CKObject*, CKObject*>{&m_aSpheres[6], &m_Hand}))
+    ASSERT_FALSE(m_Collision.m_Attachments.empty());
+    EXPECT_EQ(m_Collision.m_Attachments.back(), (std::pair<CKObject*, CKObject*>{&m_aSpheres[6], &m_Hand}))
         << "at hot spot 3";
     EXPECT_FLOAT_EQ(m_aSpheres[6].m_fBoundingRadius, 0.7f) << "the loaded attack radius";
     hero.SetFlag(Hero::MOTION, 13, false);
@@ -173,22 +160,22 @@ TEST_F(HeroCombatVolumesTest, AHeroOnABarKeepsItsHandVolumeAboveTheBarsPoint) {
     bar.m_Node.GetWorldMatrix()->m_Pos = {3.0f, 2.0f, 5.0f};
     Hero& hero = Leader();
     ASSERT_TRUE(hero.BeginHold(&bar, CKHeroInterface::HOLD_SAVE_POINT));
-    ASSERT_EQ(m_Collision.m_Placed.size(), 1u);
-    EXPECT_EQ(m_Collision.m_Placed[0].m_pVolume, &m_aSpheres[5]);
-    EXPECT_FLOAT_EQ(m_Collision.m_Placed[0].m_Centre.x, 3.0f);
-    EXPECT_FLOAT_EQ(m_Collision.m_Placed[0].m_Centre.y, 3.0f);
-    EXPECT_FLOAT_EQ(m_Collision.m_Placed[0].m_Centre.z, 5.0f);
-    EXPECT_FLOAT_EQ(m_Collision.m_Placed[0].m_fRadius, 0.4f) << "at its loaded size";
-    ASSERT_FALSE(m_Collision.m_Attached.empty());
-    EXPECT_EQ(m_Collision.m_Attached.back(), (std::pair<CKObject*, CKObject*>{&m_aSpheres[5], nullptr}))
+    ASSERT_EQ(m_Collision.m_Placements.size(), 1u);
+    EXPECT_EQ(m_Collision.m_Placements[0].volume, &m_aSpheres[5]);
+    EXPECT_FLOAT_EQ(m_Collision.m_Placements[0].centre.x, 3.0f);
+    EXPECT_FLOAT_EQ(m_Collision.m_Placements[0].centre.y, 3.0f);
+    EXPECT_FLOAT_EQ(m_Collision.m_Placements[0].centre.z, 5.0f);
+    EXPECT_FLOAT_EQ(m_Collision.m_Placements[0].radius, 0.4f) << "at its loaded size";
+    ASSERT_FALSE(m_Collision.m_Attachments.empty());
+    EXPECT_EQ(m_Collision.m_Attachments.back(), (std::pair<CKObject*, CKObject*>{&m_aSpheres[5], nullptr}))
         << "under the sector scene, off the hero's hand";
     hero.EndHold();
 
     // Another holder leaves the hand volume where it is.
-    m_Collision.m_Placed.clear();
+    m_Collision.m_Placements.clear();
     PlacedHolder stone(hero_holders::kPressionStone);
     ASSERT_TRUE(hero.BeginHold(&stone, CKHeroInterface::HOLD_SAVE_POINT));
-    EXPECT_TRUE(m_Collision.m_Placed.empty());
+    EXPECT_TRUE(m_Collision.m_Placements.empty());
     hero.EndHold();
 }
 

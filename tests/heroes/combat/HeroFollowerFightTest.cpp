@@ -11,6 +11,7 @@
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFixture.h"
 #include "heroes/hero/HeroNavArea.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/FakeEnemies.h"
 
 namespace herotest::fight {
@@ -35,7 +36,7 @@ protected:
         StartLevel();
         m_Nav.BuildOpen(60);
         m_Game.m_pEnemyGroup = &m_Enemies;
-        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Enemies.push_back(&enemy);
+        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Awake.push_back(&enemy);
         m_aEnemies[0].At(6.0f, 6.0f);
         m_aEnemies[1].At(3.0f, 1.0f);
         m_Group.m_fFightPlaceNear = 2.0f;
@@ -81,7 +82,7 @@ protected:
 
     walltest::GroundLevel m_World;
     NavArea m_Nav;
-    FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     FakeEnemy m_aEnemies[2];
 };
 

@@ -3,6 +3,7 @@
 
 #include "heroes/hero/CKHkY6Hero.h"
 #include "heroes/hero/HeroFixture.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 #include "support/heroes/FakeEnemies.h"
 
 namespace herotest {
@@ -14,7 +15,7 @@ protected:
         HeroFixture::SetUp();
         StartLevel();
         m_Game.m_pEnemyGroup = &m_Enemies;
-        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Enemies.push_back(&enemy);
+        for (FakeEnemy& enemy : m_aEnemies) m_Enemies.m_Awake.push_back(&enemy);
         // The leader stands at the origin wanting to go +z.
         Leader().m_Position = {0.0f, 0.0f, 0.0f};
         Leader().m_WantedDirection = {0.0f, 0.0f, 1.0f};
@@ -27,7 +28,7 @@ protected:
         return Leader().FindEnemyInCone(a_fRange, 90, nullptr, false, false, a_bNearest);
     }
 
-    FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     FakeEnemy m_aEnemies[3];
 };
 
@@ -74,7 +75,7 @@ TEST_F(HeroTargetsTest, NoEnemyGroupNoTarget) {
     m_Game.m_pEnemyGroup = nullptr;
     EXPECT_EQ(Find(true), nullptr);
     m_Game.m_pEnemyGroup = &m_Enemies;
-    m_Enemies.m_Enemies.clear();
+    m_Enemies.m_Awake.clear();
     CKEnemyInterface* apOut[CKHkY6Hero::kMaxFightEnemies];
     uint32_t ui32Count = 7;
     EXPECT_FALSE(Leader().GetEnemyList(apOut, &ui32Count));

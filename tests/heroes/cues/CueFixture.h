@@ -25,8 +25,16 @@
 #include "graphics/shadows/CKShadowCpnt.h"
 #include "graphics/shadows/CKSrvShadow.h"
 #include "writers/graphics/GraphicsRecords.h"
+#include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
+#include "support/gameplay/RecordingFxService.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace cuetest {
+
+using Emitter = testdata::RecordingEmitter;
+using FxData = testdata::RecordingFxData;
 
 using herotest::Frame;
 
@@ -36,155 +44,16 @@ inline std::vector<uint8_t> Bytes(const testdata::Record& a_Record) {
     return out.bytes;
 }
 
-// A particle emitter that keeps its flags and counts its bursts and points.
-class Emitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
-        if (m_Points.size() >= kMaxEmissionPoints) return false;
-        m_Points.push_back(*a_pPoint);
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override {
-        m_ui32Flags |= a_ui32Bits;
-        if (a_ui32Bits & kFlagBurst) ++m_iBursts;
-    }
-    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Flags &= ~a_ui32Bits; }
-    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
-        m_ui32EmitterFlags = a_bOn ? (m_ui32EmitterFlags | a_ui32Bits) : (m_ui32EmitterFlags & ~a_ui32Bits);
-    }
-    void SetEmitting(bool a_bOn) override {
-        m_ui32Flags = a_bOn ? (m_ui32Flags | kFlagEmitting) : (m_ui32Flags & ~kFlagEmitting);
-    }
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    bool IsEmitting() const { return (m_ui32Flags & kFlagEmitting) && (m_ui32EmitterFlags & kEmitterEmit); }
-
-    uint32_t m_ui32Flags = 0;
-    uint32_t m_ui32EmitterFlags = 0;
-    int m_iBursts = 0;
-    CVector3 m_Position{-99.0f, -99.0f, -99.0f};
-    std::vector<CVector3> m_Points;
-};
-
-class Trail : public CKObject, public CKTrailNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2051; }
-    bool IsTrailActive() const override { return m_bOn; }
-    void SetTrailActive(bool a_bOn, float) override { m_bOn = a_bOn; }
-    float GetSavedLength() const override { return 1.0f; }
-    void SetTrailEnds(const CVector3*, const CVector3*) override {}
-    void ResetTrail() override { ++m_iResets; }
-    bool m_bOn = false;
-    int m_iResets = 0;
-};
-
-// Effect data of a node class (the pool's key), which keeps what its users set.
-class FxData : public CKObject, public CKFxDataInterface {
-public:
-    explicit FxData(int32_t a_i32Class = 0) : m_i32Class(a_i32Class) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2052; }
-    int32_t GetNodeFxClassId() const override { return m_i32Class; }
-    uint8_t GetVariant() const override { return 0; }
-    void SetHeroIndex(int32_t a_i32Hero) override { m_i32Hero = a_i32Hero; }
-    void SetPlayer(uint8_t a_ui8Player) override { m_ui8Player = a_ui8Player; }
-    void SelectById(int32_t a_i32Id) override { m_i32Id = a_i32Id; }
-    int32_t m_i32Class;
-    int32_t m_i32Hero = -1;
-    uint8_t m_ui8Player = 0;
-    int32_t m_i32Id = -1;
-};
-
-// A pooled node that keeps the owner-key protocol.
-template <class Base>
-class Node : public CKObject, public Base {
-public:
-    explicit Node(int32_t a_i32Class) : m_i32Class(a_i32Class) {}
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2053; }
-    int32_t GetFxClassId() const override { return m_i32Class; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    using CKObject::Release;
-    void Release(void* a_pOwner) override {
-        if (!this->IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kOwned);
-        m_pOwner = nullptr;
-    }
-    void Stop(void* a_pOwner) override {
-        if (!this->IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags = CKFxNodeInterface::kIdle;
-        m_pOwner = nullptr;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override {
-        m_ui8Flags &= static_cast<uint8_t>(~CKFxNodeInterface::kIdle);
-        ++m_iStarts;
-    }
-    void Abort() override {}
-    void End() override { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pData = a_pData;
-        m_pOwner = a_pOwner;
-        return 1;
-    }
-    // The effect played to its end: a node given back is free again.
-    void Finish() { m_ui8Flags |= CKFxNodeInterface::kIdle; }
-
-    int32_t m_i32Class;
-    uint8_t m_ui8Flags = CKFxNodeInterface::kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    int m_iStarts = 0;
-};
-
-class Explosion : public Node<CKExplosionNodeInterface> {
-public:
-    using Node::Node;
-    void SetPosition(const CVector3* a_pPosition, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = *a_pPosition;
-    }
-    void SetInstigator(CKObject* a_pInstigator, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_pInstigator = a_pInstigator;
-    }
-    void SetHitKind(uint8_t a_ui8Kind, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_iHitKind = a_ui8Kind;
-    }
-    void SetHitFlags(uint32_t a_ui32Flags, void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_i64HitFlags = a_ui32Flags;
-    }
-    // The hero hands its effect data as the launch argument.
-    void Explode(void* a_pOwner, void* a_pLaunchArg, CKObject*) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iExplosions;
-        m_pExploded = static_cast<CKFxDataInterface*>(a_pLaunchArg);
-    }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    CKObject* m_pInstigator = nullptr;
-    int m_iHitKind = -1;
-    int64_t m_i64HitFlags = -1;
-    int m_iExplosions = 0;
-    CKFxDataInterface* m_pExploded = nullptr;
-};
+template <class Interface>
+using Node = testdata::RecordingFxNodeOf<Interface>;
+using Explosion = testdata::RecordingExplosionNode;
+using Cursor = testdata::RecordingCursorNode;
+using Icon = testdata::RecordingIconNode;
+using Trail = testdata::RecordingTrailNode;
 
 class Splash : public Node<CKWaterSplashNodeInterface> {
 public:
-    using Node::Node;
+    using RecordingFxNodeOf::RecordingFxNodeOf;
     void StartAt(const CVector3* a_pPoint, void* a_pOwner) override {
         if (!IsOwnedBy(a_pOwner)) return;
         m_Points.push_back(*a_pPoint);
@@ -194,96 +63,13 @@ public:
 
 class Wave : public Node<CKWaterWaveNodeInterface> {
 public:
-    using Node::Node;
+    using RecordingFxNodeOf::RecordingFxNodeOf;
     void SetPoint(const CVector3* a_pPoint, void* a_pOwner) override {
         if (IsOwnedBy(a_pOwner)) m_Points.push_back(*a_pPoint);
     }
     void EndWave(void* a_pOwner) override { m_bEnded = m_bEnded || IsOwnedBy(a_pOwner); }
     std::vector<CVector3> m_Points;
     bool m_bEnded = false;
-};
-
-class Cursor : public Node<CKTargetCursorNodeInterface> {
-public:
-    using Node::Node;
-    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = {a_fX, a_fY, a_fZ};
-    }
-    void Appear(void* a_pOwner) override { m_iAppears += IsOwnedBy(a_pOwner); }
-    void Dismiss(void* a_pOwner, bool) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iDismissals;
-        Release(a_pOwner);
-    }
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-    int m_iAppears = 0;
-    int m_iDismissals = 0;
-};
-
-class Icon : public Node<CKInputIconNodeInterface> {
-public:
-    using Node::Node;
-    void SetTransform(const CMatrix*) override {}
-    void SetPosition(const CVector3* a_pPosition) override { m_Position = *a_pPosition; }
-    void SetFrozen(bool) override {}
-    void SetDeviceCommand(CKObject*, int32_t) override {}
-    CVector3 m_Position{0.0f, 0.0f, 0.0f};
-};
-
-// The effect service: pools by node class.
-class FxService : public CKSrvFxInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2054; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32Class, uint8_t* a_pui8Count, uint8_t) override {
-        auto it = m_Pools.find(a_i32Class);
-        *a_pui8Count = it == m_Pools.end() ? 0 : static_cast<uint8_t>(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::map<int32_t, std::vector<CKFxNodeInterface*>> m_Pools;
-};
-
-class GroundObject : public CKGroundObject {
-public:
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    uint8_t m_ui8Flags = 0;
-};
-
-// Flat ground at the height the test sets under every point asked about, or none.
-class Ground : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2055; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            CKGroundContact& contact = a_pContacts[i];
-            m_Asked.push_back(a_pPoints[i]);
-            if (!m_bGround) {
-                contact.Reset();
-                continue;
-            }
-            contact.m_pGround = &m_Object;
-            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-            contact.m_Point = {a_pPoints[i].x, m_fHeight, a_pPoints[i].z};
-            contact.m_Normal = {0.0f, 1.0f, 0.0f};
-            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
-        }
-    }
-    bool m_bGround = true;
-    float m_fHeight = 0.0f;
-    GroundObject m_Object;
-    std::vector<CVector3> m_Asked;
 };
 
 // The game manager besides: the gauge and the dive hint as they are shown.
@@ -340,6 +126,7 @@ protected:
         m_pPreviousShadow = CKYellowPages::GetSrvShadow();
         CKYellowPages::SetGameManager(&m_Game);
         CKYellowPages::SetSrvFx(&m_Fx);
+        m_Ground.SetGround(true);
         CKYellowPages::SetSrvCollision(&m_Ground);
         ClearLastRecordError();
 
@@ -350,11 +137,11 @@ protected:
         CKYellowPages::SetSrvShadow(m_pShadows);
         ASSERT_TRUE(scenetest::LoadRecord(&m_ShadowLook, Bytes(testdata::ShadowComponentRecord({})), nullptr));
 
-        for (auto* p : {&m_Splash, &m_Splash2}) m_Fx.m_Pools[kSplashClass].push_back(p);
-        m_Fx.m_Pools[kWaveClass].push_back(&m_Wave);
-        for (auto* p : {&m_Cursors[0], &m_Cursors[1]}) m_Fx.m_Pools[kCursorClass].push_back(p);
-        for (auto* p : {&m_Icons[0], &m_Icons[1]}) m_Fx.m_Pools[kIconClass].push_back(p);
-        for (Explosion& blast : m_Blasts) m_Fx.m_Pools[kBlastClass].push_back(&blast);
+        for (auto* p : {&m_Splash, &m_Splash2}) m_Fx.m_Pools[{kSplashClass, 0}].push_back(p);
+        m_Fx.m_Pools[{kWaveClass, 0}].push_back(&m_Wave);
+        for (auto* p : {&m_Cursors[0], &m_Cursors[1]}) m_Fx.m_Pools[{kCursorClass, 0}].push_back(p);
+        for (auto* p : {&m_Icons[0], &m_Icons[1]}) m_Fx.m_Pools[{kIconClass, 0}].push_back(p);
+        for (Explosion& blast : m_Blasts) m_Fx.m_Pools[{kBlastClass, 0}].push_back(&blast);
 
         m_Resolver.m_Objects[REF_GROUP] = &m_Group;
         for (int i = 0; i < kHeroes; ++i) {
@@ -498,8 +285,8 @@ protected:
     CKService* m_pPreviousFx = nullptr;
     CKService* m_pPreviousCollision = nullptr;
     CKService* m_pPreviousShadow = nullptr;
-    FxService m_Fx;
-    Ground m_Ground;
+    testdata::RecordingFxService m_Fx;
+    testdata::RecordingCollision m_Ground;
     CKSrvShadow* m_pShadows = nullptr;
     CKShadowCpnt m_ShadowLook;
     testdata::MapResolver m_Resolver;

@@ -260,7 +260,7 @@ TEST_F(HeroCuesTest, TheShadowLiesOnTheGroundFoundUnderTheHeroAtItsHeight) {
     hero.SetFlag(H::EXTRA, 2, false);
 
     // Jumping over a raised step: the shadow lies on the step, the hero 0.7 above it.
-    GroundObject step;
+    testdata::FakeGround step;
     hero.m_Position = {0.5f, 1.5f, 0.25f};
     hero.m_GroundContact1.m_pGround = &step;
     hero.m_GroundContact1.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
@@ -296,13 +296,14 @@ TEST_F(HeroCuesTest, ALockedBodyCastsItsShadowUnderItsLowerPointOnTheGroundFound
     m_Ground.m_fHeight = 0.6f;
     m_Ground.m_Object.m_ui8Flags = CKGroundObject::kFlagNoShadow;
     Cues(hero, 1.0f);
-    ASSERT_FALSE(m_Ground.m_Asked.empty());
-    EXPECT_FLOAT_EQ(m_Ground.m_Asked.back().x, 8.0f);
-    EXPECT_FLOAT_EQ(m_Ground.m_Asked.back().y, 0.3f);
+    const std::vector<CVector3> asked = m_Ground.Points();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_FLOAT_EQ(asked.back().x, 8.0f);
+    EXPECT_FLOAT_EQ(asked.back().y, 0.3f);
     EXPECT_FLOAT_EQ(hero.m_ShadowRecord.m_Position.y, 0.6f);
     EXPECT_TRUE(hero.m_ShadowRecord.m_ui8Flags & CKShadowCaster::kFlagHidden) << "no shadow on that ground";
     m_Ground.m_Object.m_ui8Flags = 0;
-    m_Ground.m_bGround = false;
+    m_Ground.SetGround(false);
     Cues(hero, 1.1f);
     EXPECT_FLOAT_EQ(hero.m_ShadowRecord.m_Position.y, 0.6f) << "no ground: it stays";
     EXPECT_TRUE(hero.m_ShadowRecord.m_ui8Flags & CKShadowCaster::kFlagHidden);

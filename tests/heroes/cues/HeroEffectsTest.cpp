@@ -71,7 +71,7 @@ TEST_F(HeroEffectsTest, AttackBurstsShiftTheirKindInTheSpecialModeAndWithAPowerB
             continue;
         }
         ASSERT_NE(pBlast, nullptr) << c.name;
-        EXPECT_EQ(pBlast->m_pExploded, &m_AttackData[c.data]) << c.name;
+        EXPECT_EQ(pBlast->m_pLaunchArg, static_cast<CKFxDataInterface*>(&m_AttackData[c.data])) << c.name;
         EXPECT_EQ(m_AttackData[c.data].m_i32Id, 28 + c.data) << c.name;
         EXPECT_EQ(m_AttackData[c.data].m_ui8Player, c.player) << c.name;
         EXPECT_EQ(pBlast->m_pInstigator, &hero) << c.name;
@@ -198,7 +198,7 @@ TEST_F(HeroEffectsTest, TrailsFollowTheNewAnimationByIdentity) {
         Cues(m_aHeroes[c.hero], 1.0f);
         for (size_t i = 0; i < c.on.size(); ++i) {
             const Trail& trail = *m_aKits[c.hero].trails[i];
-            EXPECT_EQ(trail.m_bOn, c.on[i]) << "hero " << c.hero << ", animation " << c.animation << ", trail " << i;
+            EXPECT_EQ(trail.m_bActive, c.on[i]) << "hero " << c.hero << ", animation " << c.animation << ", trail " << i;
             EXPECT_EQ(trail.m_iResets - resets[i], c.on[i] ? 1 : 0) << "switched on, it starts again";
         }
     }
@@ -208,8 +208,8 @@ TEST_F(HeroEffectsTest, TrailsFollowTheNewAnimationByIdentity) {
     hero.m_i16Animation = 35;
     hero.m_ui8SpeedClass = 0;
     Cues(hero, 1.1f);
-    EXPECT_TRUE(m_aKits[0].trails[2]->m_bOn);
-    EXPECT_FALSE(m_aKits[0].trails[0]->m_bOn);
+    EXPECT_TRUE(m_aKits[0].trails[2]->m_bActive);
+    EXPECT_FALSE(m_aKits[0].trails[0]->m_bActive);
 }
 
 TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUpToSixtyFourPoints) {
@@ -218,11 +218,11 @@ TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUp
     hero.m_ui32CombatFlags = 1u << CKHkY6Hero::COMBAT_POWER1;
     Cues(hero, 1.0f);
     EXPECT_EQ(EmitterOf(0, 7).m_iBursts, 1) << "it begins";
-    EXPECT_TRUE(EmitterOf(0, 9).IsEmitting());
-    EXPECT_FALSE(EmitterOf(0, 10).IsEmitting());
+    EXPECT_TRUE(EmitterOf(0, 9).EmitsByFlags());
+    EXPECT_FALSE(EmitterOf(0, 10).EmitsByFlags());
     ASSERT_EQ(EmitterOf(0, 9).m_Points.size(), 2u);
-    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[0].x, -0.3f) << "hot spot 2";
-    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[1].x, 0.3f) << "hot spot 3";
+    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[0].point.x, -0.3f) << "hot spot 2";
+    EXPECT_FLOAT_EQ(EmitterOf(0, 9).m_Points[1].point.x, 0.3f) << "hot spot 3";
     hero.m_ui32CombatFlags |= 1u << CKHkY6Hero::COMBAT_POWERED_AT_START;
     for (int i = 0; i < 40; ++i) Cues(hero, 1.1f + 0.1f * i);
     EXPECT_EQ(EmitterOf(0, 7).m_iBursts, 1);
@@ -230,7 +230,7 @@ TEST_F(HeroEffectsTest, APowerLevelBurstsAsItBeginsAndEmitsFromTheHandsWhileOnUp
     hero.m_ui32CombatFlags = 1u << CKHkY6Hero::COMBAT_POWERED_AT_START;
     Cues(hero, 6.0f);
     EXPECT_EQ(EmitterOf(0, 8).m_iBursts, 1) << "it ends";
-    EXPECT_FALSE(EmitterOf(0, 9).IsEmitting());
+    EXPECT_FALSE(EmitterOf(0, 9).EmitsByFlags());
 }
 
 TEST_F(HeroEffectsTest, TheSpecialClassRaisesDustOnTheGroundOnly) {
@@ -261,7 +261,7 @@ TEST_F(HeroEffectsTest, TheSpecialClassRaisesDustOnTheGroundOnly) {
         }
         // The hero that does not fight raises it with emitter 2.
         const uint32_t ui32Dust = c.hero == 2 ? 2 : 6;
-        EXPECT_EQ(EmitterOf(c.hero, ui32Dust).IsEmitting(), c.dust) << c.hero << " " << int(c.speedClass);
+        EXPECT_EQ(EmitterOf(c.hero, ui32Dust).EmitsByFlags(), c.dust) << c.hero << " " << int(c.speedClass);
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(HeroEffectsTest, ABumpBurstsOnBothSidesAcrossTheWayToTheBumpedEnemy) {
     Cues(hero, 1.0f);
     std::vector<CVector3> bursts;
     for (Explosion& blast : m_Blasts)
-        if (blast.m_pExploded == &m_BumpData) bursts.push_back(blast.m_Position);
+        if (blast.m_pLaunchArg == static_cast<CKFxDataInterface*>(&m_BumpData)) bursts.push_back(blast.m_Position);
     ASSERT_EQ(bursts.size(), 2u);
     const float fHalf = hero.TuningFloat(10), fHeight = hero.TuningFloat(11);
     for (const CVector3& p : bursts) {
@@ -345,13 +345,13 @@ TEST_F(HeroEffectsTest, TheResetStopsTheEmittersAndTrailsAndLetsTheCursorAndIcon
     hero.m_ui8ActionState = 10;
     hero.SetFlag(H::MOTION, 13, true);
     Cues(hero, 1.0f);
-    ASSERT_TRUE(EmitterOf(0, 6).IsEmitting());
-    ASSERT_TRUE(EmitterOf(0, 11).IsEmitting());
-    ASSERT_TRUE(m_aKits[0].trails[2]->m_bOn);
+    ASSERT_TRUE(EmitterOf(0, 6).EmitsByFlags());
+    ASSERT_TRUE(EmitterOf(0, 11).EmitsByFlags());
+    ASSERT_TRUE(m_aKits[0].trails[2]->m_bActive);
     ASSERT_NE(hero.m_pInputIcon, nullptr);
     hero.ResetSpecific();
-    for (uint32_t i : {6u, 11u, 12u}) EXPECT_FALSE(EmitterOf(0, i).IsEmitting()) << i;
-    for (auto& trail : m_aKits[0].trails) EXPECT_FALSE(trail->m_bOn);
+    for (uint32_t i : {6u, 11u, 12u}) EXPECT_FALSE(EmitterOf(0, i).EmitsByFlags()) << i;
+    for (auto& trail : m_aKits[0].trails) EXPECT_FALSE(trail->m_bActive);
     EXPECT_TRUE(m_aKits[0].marker.IsFrozen());
     EXPECT_EQ(hero.m_pTargetCursor, nullptr);
     EXPECT_EQ(m_Cursors[0].m_iDismissals, 1);

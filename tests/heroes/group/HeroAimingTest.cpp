@@ -9,6 +9,10 @@
 #include "heroes/group/HeroGroupFixture.h"
 #include "heroes/interfaces/CKProjectileInterfaces.h"
 #include "gameplay/interfaces/CKFxInterfaces.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
+#include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
+#include "support/gameplay/RecordingFxService.h"
 #include "support/heroes/AimEnemies.h"
 
 namespace herogrouptest {
@@ -41,82 +45,16 @@ public:
     std::vector<Shot> m_Shots;
 };
 
-class Cursor : public CKTargetCursorNodeInterface {
-public:
-    int32_t GetFxClassId() const override { return 12 + 64 * 280; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    void Release(void*) override {}
-    void Stop(void* a_pOwner) override {
-        if (IsOwnedBy(a_pOwner)) m_ui8Flags = kIdle, m_pOwner = nullptr;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override { m_ui8Flags &= static_cast<uint8_t>(~kIdle); }
-    void Abort() override {}
-    void End() override {}
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void Appear(void*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pOwner = a_pOwner;
-        return SetFxData(a_pData);
-    }
-    void SetPosition(void* a_pOwner, float a_fX, float a_fY, float a_fZ) override {
-        if (IsOwnedBy(a_pOwner)) m_Position = CVector3{a_fX, a_fY, a_fZ};
-    }
-    // Fades out and goes back to the pool.
-    void Dismiss(void* a_pOwner, bool) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        ++m_iDismissals;
-        m_ui8Flags = kIdle;
-        m_pOwner = nullptr;
-    }
-    uint8_t m_ui8Flags = kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    CVector3 m_Position{0, 0, 0};
-    int m_iDismissals = 0;
-};
+// The effect class of the cursors: any one serves, the group pools its data's.
+constexpr int32_t kCursorClass = 9003;
 
-class CursorData : public CKObject, public CKFxDataInterface {
-    K_DECLARE_CLASS_WITH(CursorData, CKObject, CKClassIdentity::Concrete(12, 2108, "CursorData"))
-public:
-    int32_t GetNodeFxClassId() const override { return 12 + 64 * 280; }
-    uint8_t GetVariant() const override { return 0; }
-};
-
-class CursorPool : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(CursorPool, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2109, "CursorPool"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count, uint8_t) override {
-        *a_pui8Count = a_i32ClassId == 12 + 64 * 280 ? static_cast<uint8_t>(m_Nodes.size()) : 0;
-        return *a_pui8Count ? m_Nodes.data() : nullptr;
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::vector<CKFxNodeInterface*> m_Nodes;
-};
+using Cursor = testdata::RecordingCursorNode;
 
 class HeroAimingTest : public HeroGroupFixtureOf<ScreenGroup> {
 public:
     void SetUp() override {
         HeroGroupFixtureOf::SetUp();
+        for (Cursor& cursor : m_aCursors) cursor.m_i32Class = kCursorClass;
         m_Resolver.m_Objects[REF_AID] = &m_CursorData;
         m_Resolver.m_Objects[REF_AID + 1] = &m_Launcher;
         m_Game.m_pEnemies = &m_Enemies;
@@ -150,11 +88,11 @@ public:
         return picks;
     }
 
-    testdata::FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     std::vector<std::unique_ptr<testdata::FakeEnemy>> m_Owned;
     Launcher m_Launcher;
-    CursorData m_CursorData;
-    CursorPool m_Pool;
+    testdata::RecordingFxData m_CursorData{kCursorClass};
+    testdata::RecordingFxService m_Pool;
     Cursor m_aCursors[4];
 
 private:
@@ -184,7 +122,7 @@ TEST_F(HeroAimingTest, TheThirdPickOfThreeShotsStartsTheShootingAndNoFourthIsPic
 TEST_F(HeroAimingTest, EnemiesThatCannotBePickedAreNot) {
     m_Game.m_ui8Shots = 5;
     testdata::FakeEnemy* pOut = EnemyAt(0.5f, 0.5f);
-    pOut->m_bHittable = false;
+    pOut->m_bCanBeHit = false;
     testdata::FakeEnemy* pBlocked = EnemyAt(0.5f, 0.5f);
     pBlocked->m_ui32PickBlocking = 1;
     testdata::FakeEnemy* pUnseen = EnemyAt(0.5f, 0.5f);
@@ -222,7 +160,7 @@ TEST_F(HeroAimingTest, ShotsGoEveryIntervalAtTheNextPickThroughTheLauncherUntilN
     EXPECT_EQ(m_Game.m_ui8Shots, 2);
     // With the list full, each shot leaves fewer shots than picks: the picks stay even for
     // an enemy that can no longer be picked, and its shot still goes at it.
-    pB->m_bHittable = false;
+    pB->m_bCanBeHit = false;
     Frame(10.5f);
     EXPECT_EQ(m_Launcher.m_Shots.size(), 1u) << "not before the interval";
     Frame(11.0f);
@@ -257,11 +195,11 @@ TEST_F(HeroAimingTest, PicksAreCheckedWhileShootingAndShotsWithoutPicksLandNearT
     ASSERT_FALSE(m_Group.IsShooting());
     m_Group.StartShooting(false);
     ASSERT_TRUE(m_Group.IsShooting());
-    pA->m_bHittable = false;
+    pA->m_bCanBeHit = false;
     Frame(1.0f);
     EXPECT_EQ(Picks(), std::vector<CKEnemyInterface*>{pB}) << "dropped while shooting";
     Frame(2.0f);
-    pB->m_bHittable = false;
+    pB->m_bCanBeHit = false;
     Frame(3.0f);
     EXPECT_TRUE(Picks().empty());
     Frame(4.0f);
@@ -315,7 +253,7 @@ TEST_F(HeroAimingTest, PicksLastUntilTheLastAimingPhaseEndsUnlessTheShootingBega
 }
 
 TEST_F(HeroAimingTest, EachPickGetsACursorOverItsAimPointWhenANodeIsFree) {
-    m_Pool.m_Nodes = {&m_aCursors[0]};
+    m_Pool.Pool(&m_aCursors[0]);
     m_Game.m_ui8Shots = 5;
     testdata::FakeEnemy* pA = EnemyAt(0.5f, 0.5f);
     testdata::FakeEnemy* pB = EnemyAt(0.55f, 0.5f);
@@ -324,11 +262,11 @@ TEST_F(HeroAimingTest, EachPickGetsACursorOverItsAimPointWhenANodeIsFree) {
     ASSERT_EQ(m_Group.GetPick(0)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[0]));
     EXPECT_EQ(m_Group.GetPick(1)->m_pCursor, nullptr) << "no node free this frame";
     EXPECT_FLOAT_EQ(m_aCursors[0].m_Position.y, pA->m_Position.y + 1.0f) << "at the aim point";
-    m_Pool.m_Nodes.push_back(&m_aCursors[1]);
+    m_Pool.Pool(&m_aCursors[1]);
     Frame(2.0f);
     EXPECT_EQ(m_Group.GetPick(1)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[1])) << "tried again";
     EXPECT_FLOAT_EQ(m_aCursors[1].m_Position.x, pB->m_Position.x);
-    pA->m_bHittable = false;
+    pA->m_bCanBeHit = false;
     Frame(3.0f);
     EXPECT_EQ(m_aCursors[0].m_iDismissals, 1) << "the dropped pick's cursor fades";
     EXPECT_EQ(m_Group.GetPick(0)->m_pCursor, static_cast<CKFxNodeInterface*>(&m_aCursors[1]));

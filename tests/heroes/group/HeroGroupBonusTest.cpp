@@ -10,23 +10,12 @@
 #include "gameplay/bonus/CKSrvBonusBase.h"
 #include "heroes/group/HeroGroupFixture.h"
 #include "writers/gameplay/BonusServiceRecords.h"
+#include "support/gameplay/RecordingBonusService.h"
 
 namespace herogrouptest {
 
 using testdata::HeroGroupSpec;
 using testdata::RecordData;
-
-class KindsBonusService : public CKSrvBonusBase {
-public:
-    uint32_t GetClassIndex() const override { return 2044; }
-    void SpawnBonus(int32_t a_i32Kind, const CVector3* a_pPosition, const CVector3*, bool) override {
-        m_Kinds.push_back(a_i32Kind);
-        m_Positions.push_back(*a_pPosition);
-    }
-    void SpawnCollectedBonus(int32_t, const CVector3*, const CVector3*, CKHookRoot*, bool) override {}
-    std::vector<int32_t> m_Kinds;
-    std::vector<CVector3> m_Positions;
-};
 
 class HeroGroupBonusTest : public HeroGroupFixture {
 public:
@@ -56,7 +45,7 @@ public:
         return spec;
     }
 
-    KindsBonusService m_Service;
+    testdata::RecordingBonusService m_Service;
     CKBonusConfigTypeStar m_Star;
     CKBonusData m_aData[3];
 };
@@ -67,23 +56,23 @@ TEST_F(HeroGroupBonusTest, EachSpawnSpreadsItsOwnData) {
     m_Group.SpawnStrikeBonus(&at, Hero(0));
     m_Group.SpawnComboBonus(&at, nullptr);
     m_Group.SpawnManagerBonus(&at, &m_aCameras[0]);
-    EXPECT_EQ(m_Service.m_Kinds, (std::vector<int32_t>{6, 5, 7}));
-    ASSERT_FALSE(m_Service.m_Positions.empty());
-    EXPECT_FLOAT_EQ(m_Service.m_Positions[0].x, 4.0f);
+    EXPECT_EQ(m_Service.Kinds(), (std::vector<int32_t>{6, 5, 7}));
+    ASSERT_FALSE(m_Service.m_Spawns.empty());
+    EXPECT_FLOAT_EQ(m_Service.m_Spawns[0].position.x, 4.0f);
 }
 
 TEST_F(HeroGroupBonusTest, ContestAndMissingDataSpreadNothing) {
     Build(BonusSpec(1), {});
     const CVector3 at{0.0f, 0.0f, 0.0f};
     m_Group.SpawnComboBonus(&at, Hero(0));
-    EXPECT_TRUE(m_Service.m_Kinds.empty()) << "contest";
+    EXPECT_TRUE(m_Service.m_Spawns.empty()) << "contest";
     TearDown();
     SetUp();
     HeroGroupSpec spec = BonusSpec(0);
     spec.bonuses[1] = REF_AID;  // not bonus data
     Build(spec, {});
     m_Group.SpawnStrikeBonus(&at, Hero(0));
-    EXPECT_TRUE(m_Service.m_Kinds.empty()) << "an object that is no bonus data";
+    EXPECT_TRUE(m_Service.m_Spawns.empty()) << "an object that is no bonus data";
 }
 
 }  // namespace herogrouptest

@@ -4,7 +4,6 @@
 // trigger service that fires its lists and the clock.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -16,10 +15,12 @@
 #include "graphics/SceneTestSupport.h"
 #include "heroes/group/CKGrpY6Hero.h"
 #include "heroes/group/CKHeroPromptInterface.h"
-#include "heroes/interfaces/CKHeroServiceInterfaces.h"
 #include "support/core/FakeManagers.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "writers/heroes/HeroGroupRecords.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
+#include "support/heroes/RecordingDetect.h"
 
 namespace herogrouptest {
 
@@ -57,52 +58,7 @@ public:
     int32_t m_ai32Words[2] = {0, 0};
 };
 
-class RecordingDetect : public CKSrvDetectInterface {
-    K_DECLARE_CLASS_WITH(RecordingDetect, CKSrvDetectInterface, CKClassIdentity::Concrete(1, 2103, "RecordingDetect"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void EnableMovable(CKObject* a_pNode) override { m_Tracked[a_pNode] = true; }
-    void DisableMovable(CKObject* a_pNode) override { m_Tracked[a_pNode] = false; }
-    // Whether the detectors watch the object (false also when never told).
-    bool Watches(CKObject* a_pObject) const {
-        auto it = m_Tracked.find(a_pObject);
-        return it != m_Tracked.end() && it->second;
-    }
-    std::map<CKObject*, bool> m_Tracked;
-};
-
-class RecordingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(RecordingTriggers, CKSrvTriggerInterface,
-                         CKClassIdentity::Concrete(1, 2104, "HeroGroupTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-
-    static constexpr uint32_t kPoolSize = 64;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
-
-class Enemies : public CKObject, public CKEnemyGroupInterface {
-    K_DECLARE_CLASS_WITH(Enemies, CKObject, CKClassIdentity::Concrete(12, 2105, "Enemies"))
-public:
-    bool IsFightActive() override { return m_bEngaged; }
-    bool m_bEngaged = false;
-};
+using Enemies = testdata::RecordingEnemyGroup;
 
 class HeroGame : public testdata::FakeGameManager {
 public:
@@ -163,7 +119,7 @@ public:
         m_Camera.m_iBlendStarts = 0;
         m_Camera.m_pOverrideTarget = nullptr;
         m_Camera.m_iOverrideCalls = 0;
-        m_Detect.m_Tracked.clear();
+        m_Detect.m_Watch.clear();
         m_Triggers.m_Signals.clear();
         m_Triggers.m_ui32Used = 0;
         m_Game.m_Claims.clear();
@@ -276,8 +232,8 @@ public:
     testdata::TableResolver m_Resolver;
     HeroGame m_Game;
     testdata::FakeCameraService m_Camera;
-    RecordingDetect m_Detect;
-    RecordingTriggers m_Triggers;
+    testdata::RecordingDetect m_Detect;
+    testdata::RecordingTriggers m_Triggers{64};
     scenetest::TestTimer m_Timer;
     CKClock m_Clock;
 

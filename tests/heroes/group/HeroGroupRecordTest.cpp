@@ -151,7 +151,7 @@ TEST_F(HeroGroupRecordTest, OtherKindsReadNothing) {
 
 TEST_F(HeroGroupRecordTest, KindTestAnswersTheGroupFamily) {
     for (uint32_t id : {4u, 12u, 382u, 766u, 1022u, 2052u, 5444u}) EXPECT_TRUE(m_Group.IsKindOf(id)) << id;
-    EXPECT_FALSE(m_Group.IsKindOf(2 + 64 * 117));
+    EXPECT_FALSE(m_Group.IsKindOf(CKHkY6Hero::kClassId));
     EXPECT_EQ(m_Group.GetCategory(), 4u);
     EXPECT_EQ(m_Group.GetClassIndex(), 32u);
     CKBaseObject* pMade = CreateObjectById(CKGrpY6Hero::kClassId);

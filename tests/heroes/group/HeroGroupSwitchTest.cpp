@@ -8,25 +8,20 @@
 #include "graphics/render/CRenderer.h"
 #include "graphics/scene/CNode.h"
 #include "heroes/group/HeroGroupFixture.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace herogrouptest {
 
 using testdata::HeroGroupSpec;
 
-// A ground whose flags the test sets.
-class FlaggedGround : public CKGroundObject {
-public:
-    explicit FlaggedGround(uint8_t a_ui8Flags) : m_ui8Flags(a_ui8Flags) {}
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    uint8_t m_ui8Flags;
-};
-
 class HeroGroupSwitchTest : public HeroGroupFixture {
 public:
-    FlaggedGround m_NoSwitchGround{0x40 | 0x01};
-    FlaggedGround m_OtherGround{0xBF};
+    HeroGroupSwitchTest() {
+        m_NoSwitchGround.m_ui8Flags = 0x40 | 0x01;
+        m_OtherGround.m_ui8Flags = 0xBF;
+    }
+    testdata::FakeGround m_NoSwitchGround;
+    testdata::FakeGround m_OtherGround;
 
 protected:
     // The main leader's hero index, or -1.
@@ -355,7 +350,7 @@ TEST_F(HeroGroupSwitchTest, FightFlagFollowsTheEnemyGroup) {
     Enemies enemies;
     m_Game.m_pEnemies = &enemies;
     BuildStory(0);
-    enemies.m_bEngaged = true;
+    enemies.m_bFightActive = true;
     Frame(0.0f);
     EXPECT_TRUE(m_Group.m_ui32GroupFlags & CKGrpY6HeroBase::FLAG_FIGHT_ENGAGED);
     m_Game.m_pEnemies = nullptr;

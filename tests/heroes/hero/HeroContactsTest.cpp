@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "HeroFixture.h"
-#include "RecordingCollision.h"
 #include "collision/service/CCollisionQuery.h"
 #include "collision/service/CollisionPassRecords.h"
 #include "collision/volumes/CKBoundingSphere.h"
@@ -14,6 +13,7 @@
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "heroes/hero/CKHeroMessages.h"
 #include "heroes/interfaces/CKContactOwnerInterface.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace herotest::contacts {
 
@@ -401,7 +401,7 @@ TEST_F(HeroContactsTest, TheSweepBodyReachesAsFarAsTheHeroMoved) {
 }
 
 TEST_F(HeroContactsTest, VolumesAreAttachedSwitchedAndFlagged) {
-    RecordingCollision collision;
+    testdata::RecordingCollision collision;
     CKService* pPrevious = CKYellowPages::GetSrvCollision();
     CKYellowPages::SetSrvCollision(&collision);
     CKHkY6Hero& hero = Leader();
@@ -426,11 +426,11 @@ TEST_F(HeroContactsTest, VolumesAreAttachedSwitchedAndFlagged) {
     hero.m_ppHotSpots[2] = nullptr;
     const std::vector<std::pair<CKObject*, CKObject*>> attached = {
         {&volume, &m_aNodes[0]}, {&volume, nullptr}, {&volume, &m_aNodes[1]}};
-    EXPECT_EQ(collision.m_Attached, attached) << "not again under the node it is under";
+    EXPECT_EQ(collision.m_Attachments, attached) << "not again under the node it is under";
 
     CKHkY6Hero::SetVolumeActive(&volume, true);
     CKHkY6Hero::SetVolumeActive(&volume, false);
-    EXPECT_EQ(collision.m_Active, (std::vector<std::pair<CKObject*, bool>>{{&volume, true}, {&volume, false}}));
+    EXPECT_EQ(collision.m_Activations, (std::vector<std::pair<CKObject*, bool>>{{&volume, true}, {&volume, false}}));
     volume.m_ui16HitFlags = 0x0101;
     CKHkY6Hero::SetVolumeFlags(&volume, 0x0300, true);
     EXPECT_EQ(volume.m_ui16HitFlags, 0x0301);

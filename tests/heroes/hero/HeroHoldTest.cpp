@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "HeroFixture.h"
-#include "RecordingCollision.h"
 #include "collision/volumes/CKBoundingSphere.h"
 #include "heroes/hero/CKHeroMessages.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace herotest::hold {
 
@@ -91,7 +91,7 @@ TEST_F(HoldProtocolTest, ARefusedHoldChangesNothingAndTellsNobody) {
 }
 
 TEST_F(HoldProtocolTest, EndHoldOnAFreeHeroDoesNothing) {
-    RecordingCollision collision;
+    testdata::RecordingCollision collision;
     CKService* pPrevious = CKYellowPages::GetSrvCollision();
     CKYellowPages::SetSrvCollision(&collision);
     CKBoundingSphere body;
@@ -103,12 +103,12 @@ TEST_F(HoldProtocolTest, EndHoldOnAFreeHeroDoesNothing) {
     hero.EndHold();
     EXPECT_EQ(Flags(hero), before);
     EXPECT_EQ(hero.m_fProbeRadius, 9.0f);
-    EXPECT_TRUE(collision.m_Active.empty()) << "not even the collision restore";
+    EXPECT_TRUE(collision.m_Activations.empty()) << "not even the collision restore";
     CKYellowPages::SetSrvCollision(pPrevious);
 }
 
 TEST_F(HoldProtocolTest, EndHoldLeavesEveryModeAndOptionButTheGamesKeep) {
-    RecordingCollision collision;
+    testdata::RecordingCollision collision;
     CKService* pPrevious = CKYellowPages::GetSrvCollision();
     CKYellowPages::SetSrvCollision(&collision);
     CKBoundingSphere abBodies[8];
@@ -116,20 +116,20 @@ TEST_F(HoldProtocolTest, EndHoldLeavesEveryModeAndOptionButTheGamesKeep) {
     for (int i = 0; i < 8; ++i) hero.m_ppCollisionBodies[i] = &abBodies[i];
     Holder holder;
     ASSERT_TRUE(hero.BeginHold(&holder, CKHeroInterface::HOLD_CONTEST));
-    collision.m_Active.clear();
+    collision.m_Activations.clear();
     hero.SetAnimationDrivenByHolder(true);
     hero.SetSteeredByHolder(true);
     hero.SetExtraBit26(true);
     hero.SetCollisionOff(true);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(collision.m_Active[size_t(i)], (std::pair<CKObject*, bool>{&abBodies[i], false})) << i;
+        EXPECT_EQ(collision.m_Activations[size_t(i)], (std::pair<CKObject*, bool>{&abBodies[i], false})) << i;
     EXPECT_TRUE(hero.TestFlag(Hero::STATUS, 16));
     for (uint32_t ui32Bit : {0u, 1u, 2u, 3u, 6u, 15u, 21u, 28u}) hero.SetFlag(Hero::OPTION, ui32Bit, true);
     for (uint32_t ui32Bit : {22u, 29u}) hero.SetFlag(Hero::HOLD, ui32Bit, true);
     for (uint32_t ui32Bit : {7u, 8u, 14u, 15u, 20u}) hero.SetFlag(Hero::STATUS, ui32Bit, true);
     hero.SetFlag(Hero::EXTRA, 12, true);
     hero.m_fProbeRadius = 9.0f;
-    collision.m_Active.clear();
+    collision.m_Activations.clear();
 
     hero.EndHold();
     EXPECT_EQ(hero.GetHolder(), nullptr);
@@ -145,7 +145,7 @@ TEST_F(HoldProtocolTest, EndHoldLeavesEveryModeAndOptionButTheGamesKeep) {
     std::vector<std::pair<CKObject*, bool>> expected;
     for (int i = 0; i < 7; ++i) expected.push_back({&abBodies[i], i != 6});
     for (int i = 0; i < 7; ++i) expected.push_back({&abBodies[i], i != 6});
-    EXPECT_EQ(collision.m_Active, expected);
+    EXPECT_EQ(collision.m_Activations, expected);
     EXPECT_TRUE(holder.m_Received.empty()) << "the holder ends the hold itself";
     CKYellowPages::SetSrvCollision(pPrevious);
 }

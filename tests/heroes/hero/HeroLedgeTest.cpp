@@ -14,6 +14,7 @@
 #include "HeroLookingCamera.h"
 #include "HeroPadSource.h"
 #include "support/graphics/GraphicsServices.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace herotest::ledge {
 
@@ -510,17 +511,13 @@ TEST_F(LedgeTest, AHeroAtAWallStepCatchesTheEdgeItStandsOnAndHangsFromIt) {
 }
 
 // A ground that moves: the ledge point rides its matrix and the ledge turns with it.
-class MovingTop : public KindObject, public CKGroundObject {
+class MovingTop : public KindObject, public testdata::FakeGround {
 public:
     MovingTop() {
-        m_Matrix.SetIdentity();
+        m_bMoving = true;
         m_Matrix.m_Pos = {10.0f, 0.0f, 0.0f};
+        m_ui16Surface = kGrabbable;
     }
-    uint8_t GetGroundFlags() const override { return 0; }
-    const CMatrix* GetMovingMatrix() const override { return &m_Matrix; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    uint16_t GetSurfaceFlags() const override { return kGrabbable; }
-    CMatrix m_Matrix;
 };
 
 TEST_F(LedgeTest, ALedgeOnAMovingGroundCarriesTheLedgeAndTurnsIt) {

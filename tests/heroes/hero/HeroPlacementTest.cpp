@@ -17,45 +17,24 @@
 #include "heroes/interfaces/CKHeroServiceInterfaces.h"
 #include "HeroFixture.h"
 #include "writers/collision/NavigationRecords.h"
+#include "support/graphics/RecordingCollision.h"
+#include "support/heroes/RecordingDetect.h"
 
 namespace herotest::placement {
 
-// Answers the test's ground under every point, its surface at the given height.
-class GroundEverywhere : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(GroundEverywhere, CKSrvCollisionInterface,
-                         CKClassIdentity::Concrete(1, 2161, "PlacementGround"))
+// The test's ground under every point at or above its surface, as the real service names
+// it: triangle 0, the contact point 0.001 above the surface.
+class GroundEverywhere : public testdata::RecordingCollision {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            CKGroundContact& contact = a_pContacts[i];
-            contact.Reset();
-            if (!m_pGround || a_pPoints[i].y < m_fHeight) continue;
-            contact.m_pGround = m_pGround;
-            contact.m_i32Triangle = 0;
-            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-            contact.m_Point = {a_pPoints[i].x, m_fHeight + 0.001f, a_pPoints[i].z};
-            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
-        }
+    GroundEverywhere() {
+        SetGround(true);
+        m_i32Triangle = 0;
+        m_fLift = 0.001f;
     }
-    CKGroundObject* m_pGround = nullptr;
-    float m_fHeight = 0.0f;
-};
-
-// Records which objects the detectors were told were put somewhere, and where.
-class PlacementDetect : public CKSrvDetectInterface {
-    K_DECLARE_CLASS_WITH(PlacementDetect, CKSrvDetectInterface, CKClassIdentity::Concrete(1, 2162, "PlacementDetect"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void EnableMovable(CKObject*) override {}
-    void DisableMovable(CKObject*) override {}
-    void ResetPosition(CKObject* a_pNode, const CVector3& a_Position) override {
-        m_Reset.push_back({a_pNode, a_Position});
+    void AnswerPoint(const CVector3& a_Point, CKGroundContact* a_pContact) override {
+        RecordingCollision::AnswerPoint(a_Point, a_pContact);
+        if (a_Point.y < m_fHeight) a_pContact->Reset();
     }
-    std::vector<std::pair<CKObject*, CVector3>> m_Reset;
 };
 
 class HeroPlacementTest : public HeroFixture {
@@ -134,7 +113,7 @@ protected:
     CKPFGraphTransition m_Door;
     CKQuadTreeLeaf m_Leaf;
     GroundEverywhere m_Collision;
-    PlacementDetect m_Detect;
+    testdata::RecordingDetect m_Detect;
     CGround m_Ground;
 };
 
@@ -226,7 +205,7 @@ TEST_F(HeroPlacementTest, APlacementWithoutTheCheckTakesThePointAndForgetsTheGro
     EXPECT_EQ(hero.m_Dash.m_fStartTime, CKHkY6HeroBase::kUnsetTime) << "the dash's exit ran";
     // The detectors take the new place as where the hero's objects were.
     std::map<CKObject*, float> reset;
-    for (const auto& [pObject, position] : m_Detect.m_Reset) reset[pObject] = position.x;
+    for (const auto& [pObject, position] : m_Detect.m_Resets) reset[pObject] = position.x;
     EXPECT_EQ(reset.size(), 3u);
     for (CKObject* pObject : {static_cast<CKObject*>(&camera), static_cast<CKObject*>(&otherLeader),
                               static_cast<CKObject*>(&leaderObject)})

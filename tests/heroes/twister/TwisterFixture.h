@@ -16,45 +16,13 @@
 #include "graphics/scene/CNode.h"
 #include "heroes/twister/CKY6HeroTwisterCpnt.h"
 #include "support/gameplay/FakeHeroes.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
+#include "support/gameplay/RecordingWeather.h"
+#include "support/graphics/RecordingQuake.h"
 #include "support/heroes/AimEnemies.h"
 #include "writers/heroes/TwisterRecords.h"
 
 namespace twistertest {
-
-class Weather : public CKEntity, public CKWeatherCenterInterface {
-public:
-    uint32_t GetCategory() const override { return 2; }
-    uint32_t GetClassIndex() const override { return 234; }
-    void PushPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({true, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    void PopPreset(uint8_t a_ui8Preset, float a_fBlend, void* a_pRequester) override {
-        m_Calls.push_back({false, a_ui8Preset, a_fBlend, a_pRequester});
-    }
-    struct Call {
-        bool push;
-        uint8_t preset;
-        float blend;
-        void* requester;
-    };
-    std::vector<Call> m_Calls;
-};
-
-class Quake : public CKObject, public CKQuakeLaunchInterface {
-public:
-    uint32_t GetCategory() const override { return 6; }
-    uint32_t GetClassIndex() const override { return 2048; }
-    bool Launch() override {
-        ++m_iLaunches;
-        return true;
-    }
-    int Notify(int a_iCode) override {
-        m_Codes.push_back(a_iCode);
-        return 1;
-    }
-    int m_iLaunches = 0;
-    std::vector<int> m_Codes;
-};
 
 // Hero 0's hook, the holder of the caught enemies.
 class HeroHook : public CKHookRoot {
@@ -141,13 +109,13 @@ public:
 
     CKY6HeroTwisterCpnt m_Twister;
     CNode m_NodeA, m_NodeB, m_aDecorations[3], m_Trail, m_Ring;
-    Quake m_Quake;
-    Weather m_Weather;
+    testdata::RecordingQuake m_Quake;
+    testdata::RecordingWeather m_Weather;
     CKGrpLevelManager m_Managers;
     HeroHook m_HeroHook;
     testdata::FakeHero m_Hero;
     testdata::FakeHeroGroup m_Heroes;
-    testdata::FakeEnemyGroup m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     TwisterGame m_Game;
     testdata::TableResolver m_Resolver;
     scenetest::TestTimer m_Timer;

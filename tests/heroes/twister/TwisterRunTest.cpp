@@ -33,7 +33,7 @@ TEST_F(TwisterRunTest, TheWhirlwindFollowsTheStickAndThePullOfTheNearestEnemyWit
         m_Twister.Release();
         m_Enemies.m_Awake.clear();
         FakeEnemy enemy({2.0f, 0.0f, 0.0f});
-        enemy.m_bHittable = false;  // pulls, is not caught
+        enemy.m_bCanBeHit = false;  // pulls, is not caught
         if (c.enemy) AddEnemy(&enemy);
         ASSERT_TRUE(Load(Spec())) << LastRecordError();
         const CVector3 origin{0, 0, 0};
@@ -59,16 +59,16 @@ TEST_F(TwisterRunTest, EnemiesFillTheCaughtRecordsUpToTheCapacityAndLeaveThemAtT
     spec.releaseHeight = 1.0f;
     FakeEnemy unhittable({0.5f, 0.0f, 0.0f}), first({1.0f, 0.0f, 0.0f}), second({0.0f, 0.0f, 1.0f}),
         third({-1.0f, 0.0f, 0.0f}), far({3.0f, 0.0f, 0.0f});
-    unhittable.m_bHittable = false;
+    unhittable.m_bCanBeHit = false;
     for (FakeEnemy* pEnemy : {&unhittable, &first, &second, &third, &far}) AddEnemy(pEnemy);
     Begin(spec);
     Frame(0.25f);
     ASSERT_EQ(m_Twister.GetCaughtCount(), 2);
     EXPECT_EQ(m_Twister.m_aCaught[0].m_pEnemy, &first);
     EXPECT_EQ(m_Twister.m_aCaught[1].m_pEnemy, &second);
-    EXPECT_EQ(first.m_Calls, (std::vector<std::string>{"attach", "carried", "react"}));
+    EXPECT_EQ(first.m_Calls, (std::vector<std::string>{"AttachHolder", "SetCarried(1)", "ReactToHolder"}));
     EXPECT_EQ(first.m_pHolder, &m_HeroHook) << "hero 0 holds what the whirlwind catches";
-    EXPECT_EQ(first.m_i32PlayedSlot, 42) << "its base animation + 2";
+    EXPECT_EQ(first.m_PlayedSlots.back(), 42) << "its base animation + 2";
     EXPECT_TRUE(third.m_Calls.empty()) << "no record left";
     EXPECT_TRUE(unhittable.m_Calls.empty());
     EXPECT_TRUE(far.m_Calls.empty()) << "beyond the catch radius";
@@ -79,11 +79,11 @@ TEST_F(TwisterRunTest, EnemiesFillTheCaughtRecordsUpToTheCapacityAndLeaveThemAtT
     Frame(0.25f);
     EXPECT_TRUE(third.m_Calls.empty()) << "at the release height, not above it";
     Frame(0.25f);
-    EXPECT_EQ(first.m_Calls.back(), "break");
-    EXPECT_EQ(second.m_Calls.back(), "break");
+    EXPECT_EQ(first.m_Calls.back(), "BreakHold");
+    EXPECT_EQ(second.m_Calls.back(), "BreakHold");
     EXPECT_EQ(m_Twister.GetCaughtCount(), 0);
     // Let go, they are no longer to be hit.
-    first.m_bHittable = second.m_bHittable = false;
+    first.m_bCanBeHit = second.m_bCanBeHit = false;
     Frame(0.25f);
     EXPECT_EQ(m_Twister.m_aCaught[0].m_pEnemy, &third);
     EXPECT_EQ(m_Twister.GetCaughtCount(), 1);
@@ -156,7 +156,7 @@ TEST_F(TwisterRunTest, StartAndStopBringAndTakeTheWeatherVibrationAndWhirlwind) 
     EXPECT_TRUE(m_NodeA.IsFrozen());
     EXPECT_TRUE(m_NodeB.IsFrozen());
     EXPECT_TRUE(m_aDecorations[0].IsFrozen());
-    EXPECT_EQ(caught.m_Calls.back(), "break") << "the caught are let go";
+    EXPECT_EQ(caught.m_Calls.back(), "BreakHold") << "the caught are let go";
     EXPECT_EQ(m_Twister.GetCaughtCount(), 0);
     ASSERT_EQ(m_Weather.m_Calls.size(), 2u);
     EXPECT_FALSE(m_Weather.m_Calls[1].push);

@@ -18,36 +18,13 @@
 #include "puzzles/crumbly/CKHkCrumblyZone.h"
 #include "puzzles/crumbly/CKHkCrumblyZoneAnimated.h"
 #include "puzzles/stones/StoneFixture.h"
+#include "support/effects/RecordingProjectiles.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "writers/gameplay/MotionRecords.h"
 #include "writers/graphics/SpawnRecords.h"
 #include "writers/puzzles/CrumblyRecords.h"
 
 namespace crumblytest {
-
-struct PieceLaunch {
-    CVector3 start, direction;
-    float speed;
-    void* owner;
-    void* argument;
-};
-
-// A projectile accessor whose type keeps every launch.
-class Pieces : public CKObject, public CKProjectileAccessorInterface, public CKProjectileTypeInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 120; }
-    bool IsKindOf(uint32_t a_ui32Id) const override {
-        return a_ui32Id == CKProjectileAccessorInterface::kClassId || CKObject::IsKindOf(a_ui32Id);
-    }
-    CKProjectileTypeInterface* Get() override { return this; }
-    bool Launch(const CVector3* a_pStart, const CVector3* a_pDirection, float a_fSpeed, void* a_pOwner,
-                void* a_pLaunchArg) override {
-        m_Launches.push_back({*a_pStart, *a_pDirection, a_fSpeed, a_pOwner, a_pLaunchArg});
-        return true;
-    }
-    std::vector<PieceLaunch> m_Launches;
-};
 
 class CrumblyFixture : public stonetest::StoneFixture {
 public:
@@ -210,7 +187,7 @@ public:
     CKSinCurve2DCpnt m_Curve;
     CKQuakeCpnt m_Quake;
     CKQuakeCpntUpdater m_Updater;
-    Pieces m_Pieces;
+    testdata::RecordingProjectiles m_Pieces;
     CKBoundingSphere m_Volume;
     CKSoundDictionaryID* m_pZoneSounds = nullptr;
     testdata::FakeCameraService m_Camera;

@@ -108,7 +108,7 @@ TEST_F(ZoneTest, AChainOfLinkedZonesCrumblesInOneGoAndALinkBackCrumblesNothingTw
         EXPECT_TRUE(Blocked(ZoneX(i) + 1.5f, kZoneAt[1])) << "its crumbled set blocks paths " << i;
     }
     ASSERT_EQ(m_Pieces.m_Launches.size(), 6u) << "two pieces each";
-    for (const PieceLaunch& launch : m_Pieces.m_Launches) {
+    for (const testdata::RecordingProjectiles::Shot& launch : m_Pieces.m_Launches) {
         EXPECT_NE(launch.argument, nullptr) << "the model's matrix goes with every piece";
         EXPECT_NEAR(launch.direction.y, 2.0f, 1e-5f) << "the velocity base in the world";
     }

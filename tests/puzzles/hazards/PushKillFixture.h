@@ -6,7 +6,6 @@
 // that keeps the cameras asked for.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,46 +17,10 @@
 #include "puzzles/stones/StoneFixture.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "writers/puzzles/PushKillRecords.h"
+#include "support/gameplay/RecordingFxService.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace pushkilltest {
-
-// Pools of particles-effect nodes by variant.
-class FxPools : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(FxPools, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2801, "PushKillFxPools"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
-                                          uint8_t a_ui8Variant) override {
-        auto it = m_Pools.find(a_ui8Variant);
-        const bool bFound = a_i32ClassId == static_cast<int32_t>(CKParticlesEffectNodeFx::kClassId) && it != m_Pools.end();
-        *a_pui8Count = bFound ? static_cast<uint8_t>(it->second.size()) : 0;
-        return bFound && !it->second.empty() ? it->second.data() : nullptr;
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::map<uint8_t, std::vector<CKFxNodeInterface*>> m_Pools;
-};
-
-// Keeps, per volume, whether it is in the contact pass and the node it hangs under.
-class VolumeWorld : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(VolumeWorld, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2802, "PushKillVolumes"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3*, int32_t a_i32Count) override {
-        for (int32_t i = 0; i < a_i32Count; ++i) a_pContacts[i].Reset();
-    }
-    void ResumeVolume(CKObject* a_pVolume) override { m_Live[a_pVolume] = true; }
-    void SuspendVolume(CKObject* a_pVolume) override { m_Live[a_pVolume] = false; }
-    void AttachVolume(CKObject* a_pVolume, CKObject* a_pNode) override { m_Parent[a_pVolume] = a_pNode; }
-    std::map<CKObject*, bool> m_Live;
-    std::map<CKObject*, CKObject*> m_Parent;
-};
 
 // Keeps the cameras asked for, with their times.
 class HitCameras : public testdata::FakeCameraService {
@@ -109,7 +72,7 @@ public:
             m_aData[i].AfterLoad(0);
             m_Resolver.m_Objects[REF_TRAIL + static_cast<int32_t>(i)] = &m_aData[i];
             m_aNodes[i].m_ui8Flags = CKFxNodeInterface::kIdle;
-            m_Fx.m_Pools[kVariants[i]] = {&m_aNodes[i]};
+            m_Fx.Pool(&m_aNodes[i], kVariants[i]);
         }
     }
     void TearDown() override {
@@ -148,7 +111,7 @@ public:
     }
     CVector3 NodePosition() const { return m_Node.GetModellingMatrix()->m_Pos; }
     CKSound* KillSound(uint32_t a_ui32Index) const { return m_pKillSounds->m_ppSounds[a_ui32Index]; }
-    bool VolumeLive() { return m_Volumes.m_Live[&m_Volume]; }
+    bool VolumeLive() { return m_Volumes.InContactPass(&m_Volume); }
     int Hits() const { return m_Triggers.Count(&m_Kill.m_pEvents); }
 
     CKHkPushKillObject m_Kill;
@@ -158,8 +121,8 @@ public:
     CKCamera m_Camera;
     CKParticlesEffectFxData m_aData[4];
     CKParticlesEffectNodeFx m_aNodes[4];
-    FxPools m_Fx;
-    VolumeWorld m_Volumes;
+    testdata::RecordingFxService m_Fx;
+    testdata::RecordingCollision m_Volumes;
     HitCameras m_Cameras;
     CKService* m_pSavedFx = nullptr;
     CKService* m_pSavedCollision = nullptr;

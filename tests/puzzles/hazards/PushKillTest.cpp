@@ -33,7 +33,7 @@ TEST_F(PushKillTest, TheRecordGivesTheKnockBackInItsOwnOrderAndTheKeysAndAxes) {
     EXPECT_EQ(m_Kill.m_pTrailFx, &m_aData[0]);
     EXPECT_EQ(m_Kill.m_pHitFx2, &m_aData[3]);
     EXPECT_EQ(m_Kill.m_pHitCamera, &m_Camera);
-    EXPECT_EQ(m_Volumes.m_Parent[&m_Volume], &m_Node) << "the volume hangs under the node while active";
+    EXPECT_EQ(m_Volumes.NodeOf(&m_Volume), &m_Node) << "the volume hangs under the node while active";
     EXPECT_TRUE(VolumeLive());
 }
 
@@ -144,7 +144,7 @@ TEST_F(PushKillTest, EveryHitFiresItsListEvenWithoutAFreeEffectNode) {
     Start(spec);
     // Both hit effects' nodes play something else already.
     m_aNodes[2].m_ui8Flags = 0;
-    m_Fx.m_Pools[kVariants[3]].clear();
+    m_Fx.m_Pools[{static_cast<int32_t>(CKParticlesEffectNodeFx::kClassId), kVariants[3]}].clear();
     for (int i = 0; i < 3; ++i) {
         CKHitQuery query(&m_aHeroes[0], nullptr);
         EXPECT_EQ(m_Kill.HandleMessage(CKHitQuery::kMessage, &query), 0);

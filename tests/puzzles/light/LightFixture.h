@@ -29,11 +29,11 @@
 #include "support/core/MapResolver.h"
 #include "writers/effects/FogBoxRecords.h"
 #include "writers/puzzles/LightRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace lighttest {
 
 using stonetest::Operand;
-using stonetest::Triggers;
 
 class LightFixture : public soundtest::SoundRig {
 public:
@@ -254,7 +254,7 @@ public:
     int Fired(const CKEventList& a_List) const { return m_Triggers.Count(&a_List); }
     static bool Shown(const CNode* a_pNode) { return !a_pNode->IsFrozen(); }
 
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers;
     Operand m_Operand;
     walltest::GroundLevel m_World;
     testdata::MapResolver m_Resolver;

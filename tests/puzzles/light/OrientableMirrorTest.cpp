@@ -17,6 +17,7 @@
 #include "puzzles/stones/StoneFixture.h"
 #include "support/gameplay/FakeCameraService.h"
 #include "writers/puzzles/LightRecords.h"
+#include "support/gameplay/RecordingFxData.h"
 
 namespace {
 
@@ -242,23 +243,9 @@ TEST_F(OrientableMirrorTest, TheCrankIsInReachUpToHalfAUnitAboveOrBelow) {
     }
 }
 
-// Effect data that note where the mirror asks them to play.
-class PlaceRecordingData : public CKObject, public CKFxDataInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 121; }
-    int32_t GetNodeFxClassId() const override { return 0; }
-    uint8_t GetVariant() const override { return 0; }
-    void SetPlayPosition(const CVector3* a_pPosition) override { m_At = *a_pPosition, ++m_iPlaced; }
-    void SetPlayTarget(CKObject* a_pTarget) override { m_pTarget = a_pTarget; }
-    CVector3 m_At{};
-    int m_iPlaced = 0;
-    CKObject* m_pTarget = nullptr;
-};
-
 TEST_F(OrientableMirrorTest, SettledLightSwitchesItsRayWhichNeverAsksToForceIt) {
     Start(Spec());
-    PlaceRecordingData lit, beam;
+    testdata::RecordingFxData lit, beam;  // note where the mirror asks them to play
     m_Mirror.m_pLitFxData = &lit;
     m_Mirror.m_pBeamFxData = &beam;
     CKHkLightRay* pIncoming = &m_Ray;  // any light hook will do as the sender

@@ -153,8 +153,8 @@ protected:
     }
     std::vector<uint32_t> Fired() {
         std::vector<uint32_t> events;
-        for (const auto& entry : m_Events.m_Signals)
-            if (entry.second == &m_Obstacle) events.push_back(static_cast<uint32_t>(entry.first - m_Obstacle.m_aEvents));
+        for (const auto& [pList, pSender] : m_Events.m_Signals)
+            if (pSender == &m_Obstacle) events.push_back(static_cast<uint32_t>(pList - m_Obstacle.m_aEvents));
         m_Events.m_Signals.clear();
         return events;
     }

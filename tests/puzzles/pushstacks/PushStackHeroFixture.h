@@ -12,43 +12,14 @@
 #include "effects/icons/CKInputIconFxData.h"
 #include "effects/icons/CKInputIconNodeFx.h"
 #include "gameplay/interfaces/CKEnemyInterfaces.h"
-#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "graphics/scene/CAnimatedNode.h"
 #include "graphics/scene/nodes/CSGHotSpot.h"
 #include "scripting/sequences/CKSekensLauncherCpnt.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
+#include "support/gameplay/RecordingFxService.h"
 
 namespace pushstacktest {
-
-// An effect service whose only pool is the prompts' (node class and variant 0).
-class PromptPool : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(PromptPool, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2531, "PushStackPromptPool"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count, uint8_t a_ui8Variant) override {
-        const bool bPrompts = a_i32ClassId == static_cast<int32_t>(CKInputIconNodeFx::kClassId) && a_ui8Variant == 0;
-        *a_pui8Count = bPrompts ? static_cast<uint8_t>(m_Nodes.size()) : 0;
-        return bPrompts ? m_Nodes.data() : nullptr;
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::vector<CKFxNodeInterface*> m_Nodes;
-};
-
-// Records every event list it is asked to fire.
-class EventRecorder : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(EventRecorder, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2532, "PushStackEvents"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override { m_Signals.push_back({a_pList, a_pSender}); }
-    std::vector<std::pair<CKEventList*, CKObject*>> m_Signals;
-};
 
 // Voice sequences: what is launched, and which are playing.
 class VoiceLines : public CKSekensLauncherCpnt {
@@ -64,24 +35,6 @@ public:
 
 // An enemy group that has an enemy near every point while told so; it keeps the last cone
 // it was asked about.
-class NearbyEnemies : public CKObject, public CKEnemyGroupInterface {
-public:
-    uint32_t GetCategory() const override { return 12; }
-    uint32_t GetClassIndex() const override { return 2050; }
-    bool IsFightActive() override { return false; }
-    bool HasMemberInCone(float a_fX, float a_fY, float a_fZ, float a_fAx, float a_fAy, float a_fAz, float a_fHalfAngle,
-                         float a_fRange) override {
-        m_Point = {a_fX, a_fY, a_fZ};
-        m_Axis = {a_fAx, a_fAy, a_fAz};
-        m_fHalfAngle = a_fHalfAngle;
-        m_fRange = a_fRange;
-        return m_bNear;
-    }
-    bool m_bNear = false;
-    CVector3 m_Point{0, 0, 0}, m_Axis{0, 0, 0};
-    float m_fHalfAngle = 0.0f, m_fRange = 0.0f;
-};
-
 class PushStackHeroWorld : public PushStackWorld {
 protected:
     enum : int32_t {
@@ -110,7 +63,7 @@ protected:
         CKYellowPages::SetSrvTrigger(&m_Events);
         for (CKInputIconNodeFx& node : m_aPromptNodes) {
             node.m_ui8Flags = CKFxNodeInterface::kIdle;
-            m_Prompts.m_Nodes.push_back(&node);
+            m_Prompts.Pool(&node);
         }
         m_GrabData.m_vOffset = CVector3{0.0f, 2.0f, 0.0f};
         m_LiftData.m_vOffset = CVector3{0.0f, 3.0f, 0.0f};
@@ -199,10 +152,10 @@ protected:
         return a_Node.GetWorldMatrix()->m_Pos;
     }
 
-    PromptPool m_Prompts;
-    EventRecorder m_Events;
+    testdata::RecordingFxService m_Prompts;
+    testdata::RecordingTriggers m_Events{0};
     VoiceLines m_Voices;
-    NearbyEnemies m_Enemies;
+    testdata::RecordingEnemyGroup m_Enemies;
     CKService* m_pSavedFx = nullptr;
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;
     CKInputIconNodeFx m_aPromptNodes[2];

@@ -119,8 +119,9 @@ TEST_F(PushStackHeroesTest, HeroesThatCannotUseTheBlockAreNotOfferedIt) {
         EXPECT_TRUE(PromptsFree()) << c.name;
     }
     // The enemy search: round the hero, every direction, 2.5 far.
-    EXPECT_FLOAT_EQ(m_Enemies.m_fRange, 2.5f);
-    EXPECT_NEAR(m_Enemies.m_fHalfAngle, 3.14159265f, 1e-5f);
+    ASSERT_FALSE(m_Enemies.m_Cones.empty());
+    EXPECT_FLOAT_EQ(m_Enemies.m_Cones.back().range, 2.5f);
+    EXPECT_NEAR(m_Enemies.m_Cones.back().halfAngle, 3.14159265f, 1e-5f);
 }
 
 TEST_F(PushStackHeroesTest, AHandlePointOffTheGridIsOfferedOnlyOverAPressureStone) {

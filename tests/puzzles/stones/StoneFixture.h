@@ -30,32 +30,11 @@
 #include "writers/heroes/HeroGroupRecords.h"
 #include "writers/heroes/HeroRecords.h"
 #include "writers/puzzles/StoneRecords.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEnemy.h"
+#include "support/gameplay/RecordingEnemyGroup.h"
 
 namespace stonetest {
-
-// Keeps the lists it is told to fire, in order.
-class Triggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(Triggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2701, "StoneTriggers"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-    int Count(const CKEventList* a_pList) const {
-        int n = 0;
-        for (CKEventList* p : m_Signals) n += p == a_pList;
-        return n;
-    }
-    static constexpr uint32_t kPoolSize = 256;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
 
 // What an event list names: an object that stands for a script's condition.
 class Operand : public CKObject {
@@ -71,54 +50,9 @@ public:
 };
 
 // One enemy: where it stands and whether it lives; it counts what it is asked.
-class Enemy : public CKObject, public CKEnemyInterface {
-    K_DECLARE_CLASS_WITH(Enemy, CKObject, CKClassIdentity::Concrete(12, 2704, "StoneEnemy"))
-public:
-    CKGroundObject* GetCollisionState() override {
-        ++m_iGroundAsks;
-        return m_pGround;
-    }
-    bool IsAlive() override { return m_bAlive; }
-    uint32_t GetEnemyFlags() const override { return 0; }
-    uint8_t GetEnemyType() const override { return 0; }
-    const CVector3& GetPosition() const override { return m_vPosition; }
-    bool CanBeHit() override { return false; }
-    bool CanBeGrabbed() override { return false; }
-    void AttachHolder(CKObject*) override {}
-    void DetachHolder(CKObject*) override {}
-    void ReactToHolder(CKObject*) override {}
-    void StruggleInPlace(bool) override {}
-    void SetCarried(bool) override {}
-    void ThrowAt(CKObject*, CKObject*) override {}
-    void ThrowAlong(CKObject*, float, float, float) override {}
-    void TossTo(CKObject*, CKObject*) override {}
-    void SetStrikeSphere(bool) override {}
-    void BreakHold() override {}
-    void HolderSetAnimation(int32_t, float, int32_t, int32_t) override {}
-    void HolderPlaySlot(int32_t, int32_t, float, float, int32_t, int32_t) override {}
-    void AddAnimTime(float, int32_t, int32_t) override {}
-    float HolderGetAnimationTime(int32_t, int32_t) override { return 0.0f; }
-    int32_t GetAnimIndex(int32_t) override { return 0; }
-    float GetBodyRadius() override { return 0.5f; }
-    CKObject* GetHeadLink() override { return nullptr; }
-    bool IsNotRecovering() override { return true; }
+using Enemy = testdata::RecordingEnemy;
 
-    CKGroundObject* m_pGround = nullptr;
-    CVector3 m_vPosition{0.0f, 0.0f, 0.0f};
-    bool m_bAlive = true;
-    int m_iGroundAsks = 0;
-};
-
-class Enemies : public CKObject, public CKEnemyGroupInterface {
-    K_DECLARE_CLASS_WITH(Enemies, CKObject, CKClassIdentity::Concrete(12, 2705, "StoneEnemies"))
-public:
-    bool IsFightActive() override { return false; }
-    uint32_t GetAwakeEnemyCount() override { return static_cast<uint32_t>(m_Awake.size()); }
-    CKEnemyInterface* GetAwakeEnemy(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Awake.size() ? m_Awake[a_ui32Index] : nullptr;
-    }
-    std::vector<Enemy*> m_Awake;
-};
+using Enemies = testdata::RecordingEnemyGroup;
 
 // The sequences a group launches and stops, in order; the one set playing answers so.
 class Launcher : public CKSekensLauncherCpnt {
@@ -313,7 +247,7 @@ public:
     std::vector<std::string> Fired(const CKHkPressionStone& a_Stone) const {
         static const char* const kNames[] = {"pressed", "by hero", "by enemy", "by mechanism", "released", "presser left"};
         std::vector<std::string> names;
-        for (CKEventList* pList : m_Triggers.m_Signals)
+        for (const CKEventList* pList : m_Triggers.Lists())
             for (uint32_t i = 0; i < CKHkPressionStone::EVENT_COUNT; ++i)
                 if (pList == &a_Stone.m_aEvents[i]) names.push_back(kNames[i]);
         return names;
@@ -329,7 +263,7 @@ public:
     CKHkPressionStone& TheStone(int a_iStone = 0) { return m_aStones[a_iStone]; }
 
     Game m_Game;
-    Triggers m_Triggers;
+    testdata::RecordingTriggers m_Triggers;
     Enemies m_Enemies;
     CKGrpY6Meca m_Meca;
     herotest::NavArea m_Nav;

@@ -20,28 +20,9 @@
 #include "scripting/counters/CKTimeCounter.h"
 #include "support/core/MapResolver.h"
 #include "writers/scripting/CounterRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace countertest {
-
-// Logs the lists it is asked to fire.
-class CounterSignals : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(CounterSignals, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2310, "CounterSignals"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** pp = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-
-    static constexpr uint32_t kPoolSize = 256;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<const CKEventList*> m_Signalled;
-};
 
 // An event operand stand-in: the lists only hold it.
 class CounterOperand : public CKObject {
@@ -126,17 +107,17 @@ protected:
         const CKEventList* pUnderflow = nullptr;
         if (auto* pInteger = dynamic_cast<const CKIntegerCounter*>(a_pCounter)) pUnderflow = &pInteger->m_UnderflowEvents;
         std::vector<std::string> names;
-        for (const CKEventList* pList : m_Signals.m_Signalled) {
+        for (const CKEventList* pList : m_Signals.Lists()) {
             if (pList == &a_pCounter->m_WrapEvents) names.push_back("wrap");
             else if (pList == &a_pCounter->m_FinishEvents) names.push_back("finish");
             else if (pList == pUnderflow) names.push_back("underflow");
             else names.push_back("other");
         }
-        m_Signals.m_Signalled.clear();
+        m_Signals.m_Signals.clear();
         return names;
     }
 
-    CounterSignals m_Signals;
+    testdata::RecordingTriggers m_Signals{256};
     CounterOperand m_Operand;
     testdata::MapResolver m_Resolver;
     CKSrvTriggerInterface* m_pSavedTriggers = nullptr;

@@ -11,6 +11,7 @@
 #include "core/saving/CKSavingManager.h"
 #include "gameplay/level/CKHkCounterWithDisplay.h"
 #include "scripting/counters/CounterFixture.h"
+#include "support/gameplay/RecordingFxData.h"
 
 namespace counterservicetest {
 
@@ -293,28 +294,13 @@ TEST_F(CounterServiceTest, CountersRegisterForSavingOnCodeZero) {
     CKYellowPages::SetSavingManager(pPrevious);
 }
 
-// The counter display of the gameplay framework reads a real counter through its
-// interface.
-class RecordingDisplay : public CKCounterFxDataInterface {
-public:
-    void Spawn() override { m_bNode = true; }
-    bool HasNode() override { return m_bNode; }
-    void ReleaseNode() override { m_bNode = false; }
-    void SetValue(float a_fValue) override { m_fValue = a_fValue; }
-    void Bump() override { ++m_iBumps; }
-    void SetMaximum(float a_fMaximum) override { m_fMaximum = a_fMaximum; }
-    bool m_bNode = false;
-    float m_fValue = -1.0f, m_fMaximum = -1.0f;
-    int m_iBumps = 0;
-};
-
 TEST_F(CounterServiceTest, TheCounterDisplayReadsRealCounters) {
     CKTimeCounter* pTime = MakeTime(30.0f);
     CKIntegerCounter* pInteger = MakeInteger(0, 10, 0, 2);
     Hold({pInteger}, {pTime});
     CounterFrame frame(CKTimer::RUNNING, 0.5f);
 
-    RecordingDisplay timeDisplay;
+    testdata::RecordingCounterFx timeDisplay;
     CKHkCounterWithDisplay timeHook;
     timeHook.m_pCounter = pTime;
     timeHook.m_pDisplay = &timeDisplay;
@@ -322,18 +308,18 @@ TEST_F(CounterServiceTest, TheCounterDisplayReadsRealCounters) {
     pTime->m_fTime = 4.0f;
     pTime->m_ui32Loops = 2;
     timeHook.ResetToInitial();
-    EXPECT_EQ(timeDisplay.m_fMaximum, 30.0f) << "the period";
+    EXPECT_EQ(timeDisplay.Maximum(), 30.0f) << "the period";
     EXPECT_EQ(pTime->m_fTime, 0.0f) << "reset through the interface";
     EXPECT_EQ(pTime->m_ui32Loops, 0u);
     EXPECT_EQ(timeHook.HandleMessage(CKHkCounterWithDisplay::kShowMessage, nullptr), 1);
     EXPECT_TRUE(pTime->IsRunning()) << "shown, it runs";
     m_pService->Update(&frame);
     timeHook.Update(&frame);
-    EXPECT_EQ(timeDisplay.m_fValue, 0.5f);
+    EXPECT_EQ(timeDisplay.Value(), 0.5f);
     timeHook.HandleMessage(CKHkCounterWithDisplay::kHideMessage, nullptr);
     EXPECT_FALSE(pTime->IsRunning());
 
-    RecordingDisplay integerDisplay;
+    testdata::RecordingCounterFx integerDisplay;
     CKHkCounterWithDisplay integerHook;
     integerHook.m_pCounter = pInteger;
     integerHook.m_pDisplay = &integerDisplay;
@@ -341,14 +327,14 @@ TEST_F(CounterServiceTest, TheCounterDisplayReadsRealCounters) {
     pInteger->m_i32Value = 7;
     pInteger->m_ui32Loops = 1;
     integerHook.ResetToInitial();
-    EXPECT_EQ(integerDisplay.m_fMaximum, 10.0f);
+    EXPECT_EQ(integerDisplay.Maximum(), 10.0f);
     EXPECT_EQ(pInteger->m_i32Value, 2);
     EXPECT_EQ(pInteger->m_ui32Loops, 0u);
     int32_t i32One = 1;
     pInteger->HandleMessage(CKCounter::kMsgAdd, &i32One);
     integerHook.Update(&frame);
-    EXPECT_EQ(integerDisplay.m_fValue, 3.0f);
-    EXPECT_EQ(integerDisplay.m_iBumps, 1);
+    EXPECT_EQ(integerDisplay.Value(), 3.0f);
+    EXPECT_EQ(integerDisplay.m_Calls, std::vector<std::string>{"Bump"});
 }
 
 }  // namespace counterservicetest

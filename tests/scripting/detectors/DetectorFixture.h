@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "cameras/service/CameraServiceRig.h"
 #include "core/interfaces/CKSrvTriggerInterface.h"
 #include "core/loading/CKLevel.h"
 #include "core/loading/CKSector.h"
@@ -28,11 +27,9 @@
 #include "writers/core/EngineRecords.h"
 #include "support/core/MapResolver.h"
 #include "writers/scripting/DetectorRecords.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace detectortest {
-
-// The trigger service that records which lists were signalled.
-using cameratest::SignalLog;
 
 // The three presence bits of a detector after a frame.
 struct Presence {
@@ -195,7 +192,7 @@ protected:
 
     int Signalled(const CKEventList& a_List) const { return m_Signals.Count(a_List); }
 
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{32};
     CKClock m_Clock;
     scenetest::TestTimer m_Timer;
     testdata::MapResolver m_Resolver;

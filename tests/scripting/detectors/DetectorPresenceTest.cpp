@@ -42,7 +42,7 @@ TEST_P(DetectorPath, ReportsEachFrame) {
     BuildLevel({AddSectorDetector({pDetector})}, {pDetector->m_pMovables});
     for (size_t f = 0; f < c.frames.size(); ++f) {
         for (size_t n = 0; n < nodes.size(); ++n) DetectorWorld::Move(nodes[n], c.frames[f][n]);
-        const size_t uSignalled = m_Signals.m_Signalled.size();
+        const size_t uSignalled = m_Signals.m_Signals.size();
         Frame();
         EXPECT_EQ(PresenceOf(*pDetector), c.expected[f]) << "frame " << f;
         // One list per bit, in entered, inside, left order.
@@ -50,8 +50,8 @@ TEST_P(DetectorPath, ReportsEachFrame) {
         if (c.expected[f].entered) lists.push_back(&pDetector->m_EnteredEvents);
         if (c.expected[f].inside) lists.push_back(&pDetector->m_InsideEvents);
         if (c.expected[f].left) lists.push_back(&pDetector->m_LeftEvents);
-        EXPECT_EQ(std::vector<const CKEventList*>(m_Signals.m_Signalled.begin() + static_cast<long>(uSignalled),
-                                                  m_Signals.m_Signalled.end()),
+        const std::vector<const CKEventList*> signalled = m_Signals.Lists();
+        EXPECT_EQ(std::vector<const CKEventList*>(signalled.begin() + static_cast<long>(uSignalled), signalled.end()),
                   lists)
             << "frame " << f;
     }

@@ -3,22 +3,13 @@
 // service's), its presence bits, and its geometry's shape against a hero's position.
 #include <gtest/gtest.h>
 
-#include "gameplay/interfaces/CKHeroInterfaces.h"
 #include "heroes/interfaces/CKDetectorZoneInterface.h"
 #include "scripting/detectors/DetectorFixture.h"
+#include "support/gameplay/FakeHeroes.h"
 
 namespace detectorzonetest {
 
 using detectortest::DetectorWorld;
-
-// A hero standing where the test puts it.
-class StandingHero : public CKHeroInterface {
-public:
-    CKHookRoot* GetHeroHook() override { return nullptr; }
-    const CVector3* GetPosition() override { return &m_At; }
-    bool IsLeader() override { return true; }
-    CVector3 m_At{0.0f, 0.0f, 0.0f};
-};
 
 TEST_F(DetectorWorld, ADetectorRunAsAZoneReportsWhatItsGeometryHolds) {
     CSGMovable* pNode = AddNode({10.0f, 0.0f, 0.0f});
@@ -45,10 +36,10 @@ TEST_F(DetectorWorld, ADetectorRunAsAZoneReportsWhatItsGeometryHolds) {
     EXPECT_TRUE(pZone->IsPresent(CKDetectorZoneInterface::kZoneLeft));
     EXPECT_EQ(Signalled(pDetector->m_LeftEvents), 1) << "the event detector's own lists still fire";
 
-    StandingHero hero;
-    hero.m_At = {-2.0f, 2.0f, -2.0f};
+    testdata::FakeHero hero;
+    hero.m_Position = {-2.0f, 2.0f, -2.0f};
     EXPECT_TRUE(IsInZoneShape(pZone, &hero)) << "on the box's bounds";
-    hero.m_At = {-2.0f, 2.01f, -2.0f};
+    hero.m_Position = {-2.0f, 2.01f, -2.0f};
     EXPECT_FALSE(IsInZoneShape(pZone, &hero));
     // Switched off, it reports nothing, whatever the shape holds.
     pDetector->SetEnabled(false);
@@ -60,7 +51,7 @@ TEST_F(DetectorWorld, AGateHoldsNoHero) {
     CSGMovable* pNode = AddNode({0.0f, 0.0f, 0.0f});
     CKDetectorEvent* pDetector =
         AddEventDetector(AddGeometry(testdata::GateShape({0, 0, 0}, 2.0f, 2.0f, 1)), AddList({pNode}));
-    StandingHero hero;
+    testdata::FakeHero hero;
     EXPECT_FALSE(IsInZoneShape(pDetector, &hero));
     EXPECT_FALSE(IsInZoneShape(nullptr, &hero));
 }

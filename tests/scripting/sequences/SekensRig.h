@@ -7,7 +7,6 @@
 // turns one frame at a time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +27,8 @@
 #include "support/core/FakeManagers.h"
 #include "support/core/MapResolver.h"
 #include "writers/scripting/SekensRecords.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingTriggers.h"
 
 namespace sekenstest {
 
@@ -87,53 +88,18 @@ public:
 };
 
 // A subtitle object of the 2D layer: shown or hidden, and the last text it was given.
-class Subtitle : public CKObject, public CKObject2dInterface {
-    K_DECLARE_CLASS_WITH(Subtitle, CKObject, CKClassIdentity::Concrete(12, 2640, "SekensTestSubtitle"))
-public:
-    void SetPosition(float, float) override {}
-    void GetPosition(float* a_pfX, float* a_pfY) override { *a_pfX = *a_pfY = 0.0f; }
-    void Show() override { m_bShown = true; }
-    void Hide() override { m_bShown = false; }
-    void SetLocalisedText(CKLocText* a_pText) override {
-        m_pText = a_pText;
-        m_bNarrow = false;
-        ++m_iTexts;
-    }
-    void SetNarrowText(const char* a_szText) override {
-        m_pText = nullptr;
-        m_Narrow = a_szText ? a_szText : "(null)";
-        m_bNarrow = true;
-        ++m_iTexts;
-    }
-    bool m_bShown = false;
-    CKLocText* m_pText = nullptr;
-    std::string m_Narrow;
-    bool m_bNarrow = false;
-    int m_iTexts = 0;
-};
+using Subtitle = testdata::RecordingObject2d;
 
 // Any level object: a speaker, or something that is no sequence.
 class Thing : public CKObject {
     K_DECLARE_CLASS_WITH(Thing, CKObject, CKClassIdentity::Concrete(12, 2641, "SekensTestThing"))
 };
 
-class SubtitleScene : public CKScene2dInterface {
+// A 2D manager whose subtitle scene is its own.
+class Manager2d : public testdata::RecordingManager2d {
 public:
-    int32_t Append(CKObject* a_pObject) override {
-        m_Objects.push_back(a_pObject);
-        return static_cast<int32_t>(m_Objects.size()) - 1;
-    }
-    CKObject* Remove(CKObject*) override { return nullptr; }
-    CKObject* GetAt(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Objects.size() ? m_Objects[a_ui32Index] : nullptr;
-    }
-    std::vector<CKObject*> m_Objects;
-};
-
-class Manager2d : public testdata::FakeManager2d {
-public:
-    CKScene2dInterface* GetSubtitleScene() override { return &m_Scene; }
-    SubtitleScene m_Scene;
+    Manager2d() { m_pSubtitles = &m_Scene; }
+    testdata::RecordingScene2d m_Scene;
 };
 
 class Game : public testdata::FakeGameManager {
@@ -142,19 +108,6 @@ public:
     int GetCurrentLevelNumber() override { return m_iLevel; }
     uint8_t m_ui8Command = 0;
     int m_iLevel = 1;
-};
-
-class SignalLog : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SignalLog, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2642, "SekensSignalLog"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList& a_List) const {
-        return static_cast<int>(std::count(m_Signalled.begin(), m_Signalled.end(), &a_List));
-    }
-    std::vector<const CKEventList*> m_Signalled;
 };
 
 // One item of a sequence and its localisation entry.
@@ -352,7 +305,7 @@ protected:
 
     Game m_Game;
     Manager2d m_2d;
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{0};
     scenetest::TestTimer m_Timer;
     CKClock m_Clock;
     float m_fNow = 100.0f;

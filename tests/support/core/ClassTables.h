@@ -19,9 +19,9 @@ ClassTableView ViewOf(const char* name, const CKClassIdentity (&table)[N]) {
 }
 
 // Every concrete class of the tables is registered and created by its identifier alone
-// and in arrays; abstract bases and kinds are not registered; an identity kept for a
-// higher subsystem is registered exactly when a table of this binary takes it; no
-// registration was refused. Gives the number of classes created.
-int ExpectTablesMatchRegistry(std::initializer_list<ClassTableView> tables);
+// and in arrays, as many as the tables list for this binary; abstract bases and kinds are
+// not registered; an identity kept for a higher subsystem is registered exactly when a
+// table of this binary takes it; no registration was refused.
+void ExpectTheRegistryToHoldEveryClassOf(std::initializer_list<ClassTableView> tables);
 
 }  // namespace testdata

@@ -1,6 +1,7 @@
 #pragma once
 // Recording stand-ins for the managers the game loop drives. Each call is appended to
 // one shared log as "<who>.<what>".
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "core/loading/CKLevel.h"
 #include "core/runtime/CKServiceManager.h"
 #include "writers/core/KwnWriters.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingVideos.h"
 
 namespace testdata {
 
@@ -112,8 +115,17 @@ public:
         m_XInput.push_back(enable);
     }
 
+    // The pads are serviced from the display's loading thread too.
+    void UpdatePadsIdle() override { ++m_iPadsIdle; }
+    void ForwardToPads(CKTimer*) override { ++m_iPadsForwarded; }
+    void SetVibrationEnabled(bool a_bEnabled) override { m_bVibration = a_bEnabled; }
+    bool IsVibrationEnabled() const override { return m_bVibration; }
+
     std::vector<KeyCall> m_Keys;
     std::vector<bool> m_XInput;
+    std::atomic<int> m_iPadsIdle{0};
+    std::atomic<int> m_iPadsForwarded{0};
+    bool m_bVibration = false;
 };
 
 class FakeSound : public CKSoundInterface {
@@ -127,7 +139,25 @@ public:
     }
     void SetMasterVolume(float volume) override { m_fVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
     float GetMasterVolume() const override { return m_fVolume; }
+    // What the videos ask, in order.
+    void MuteEffects() override { m_Calls.push_back("MuteEffects"); }
+    void RestoreEffects() override { m_Calls.push_back("RestoreEffects"); }
+    void HoldStreams() override { m_Calls.push_back("HoldStreams"); }
+    void ReleaseStreamHold() override { m_Calls.push_back("ReleaseStreamHold"); }
+    // The player's settings go to the log; a refused speaker mode leaves the mode as it was.
+    void SetVolumes(float master, float music, float speech, float effects) override {
+        CallLog::Get().Add("sound.SetVolumes " + std::to_string(master) + " " + std::to_string(music) + " " +
+                           std::to_string(speech) + " " + std::to_string(effects));
+    }
+    void SetSpeakerMode(int mode) override {
+        CallLog::Get().Add("sound.SetSpeakerMode " + std::to_string(mode));
+        if (mode != m_iRefusedMode) m_iSpeakerMode = mode;
+    }
+    int GetSpeakerMode() const override { return m_iSpeakerMode; }
     float m_fVolume = 0.75f;
+    int m_iSpeakerMode = 1;
+    int m_iRefusedMode = -1;
+    std::vector<std::string> m_Calls;
 };
 
 class FakeServiceManager : public CKServiceManager {
@@ -217,17 +247,32 @@ public:
     std::vector<CKObject*> m_Started;
 };
 
-class FakeVideos : public CKVideoInterface {
+// The recording video manager that also puts the game loop's pauses in the log.
+class FakeVideos : public RecordingVideos {
 public:
-    void PauseAll() override { CallLog::Get().Add("videos.PauseAll"); }
-    void ResumeAll() override { CallLog::Get().Add("videos.ResumeAll"); }
+    void PauseAll() override {
+        RecordingVideos::PauseAll();
+        CallLog::Get().Add("videos.PauseAll");
+    }
+    void ResumeAll() override {
+        RecordingVideos::ResumeAll();
+        CallLog::Get().Add("videos.ResumeAll");
+    }
 };
 
-class FakeManager2d : public CKManager2dInterface {
+// The recording 2D manager that also puts its system messages and changes in the log.
+class FakeManager2d : public RecordingManager2d {
 public:
-    void ShowSystemMessage(int32_t id) override { CallLog::Get().Add("2d.Show" + std::to_string(id)); }
-    void HideSystemMessage() override { CallLog::Get().Add("2d.Hide"); }
+    void ShowSystemMessage(int32_t id) override {
+        RecordingManager2d::ShowSystemMessage(id);
+        CallLog::Get().Add("2d.Show" + std::to_string(id));
+    }
+    void HideSystemMessage() override {
+        RecordingManager2d::HideSystemMessage();
+        CallLog::Get().Add("2d.Hide");
+    }
     void NotifyChange(uint32_t code, uint32_t parameter) override {
+        RecordingManager2d::NotifyChange(code, parameter);
         CallLog::Get().Add("2d.NotifyChange" + std::to_string(code) + "," + std::to_string(parameter));
     }
 };

@@ -22,8 +22,11 @@
 #include "graphics/SceneTestSupport.h"
 #include "graphics/interfaces/CKSrvCollisionInterface.h"
 #include "graphics/scene/CNode.h"
+#include "support/devices/RecordingSound.h"
 #include "support/gameplay/FakeHeroes.h"
 #include "support/core/FakeManagers.h"
+#include "support/gameplay/RecordingEmitter.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace bonustest {
 
@@ -80,91 +83,25 @@ public:
     std::vector<Collection> m_Collections;
 };
 
-class GroundStandIn : public CKGroundObject {
+// A flat ground at m_fHeight over the plane, and a wall face at x = m_fWallX facing -x:
+// points at or past it stand below a ledge (state 2).
+class FlatWorld : public testdata::RecordingCollision {
 public:
-    GroundStandIn() { m_Inverse.SetIdentity(); }
-    uint8_t GetGroundFlags() const override { return 0; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    bool IsDynamicGround() const override { return m_bDynamic; }
-    uint32_t GetGroundCollisionFlags() const override { return m_ui32CollisionFlags; }
-    const CMatrix* GetInverseMovingMatrix() const override { return m_bDynamic ? &m_Inverse : nullptr; }
-    CKObject* GetRideNode() const override { return m_pRideNode; }
-    uint16_t GetSurfaceFlags() const override { return m_ui16Surface; }
-    bool m_bDynamic = false;
-    uint32_t m_ui32CollisionFlags = 0;
-    uint16_t m_ui16Surface = 0;
-    CMatrix m_Inverse;
-    CKObject* m_pRideNode = nullptr;
-};
-
-// A flat ground at m_fGroundY over the plane (none when m_bNoGround), and a wall face at
-// x = m_fWallX facing -x: points at or past it stand below a ledge (state 2).
-class FlatWorld : public CKSrvCollisionInterface {
-    K_DECLARE_CLASS_WITH(FlatWorld, CKSrvCollisionInterface, CKClassIdentity::Concrete(1, 2045, "FlatWorld"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter*, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            CKGroundContact& c = a_pContacts[i];
-            const CVector3& p = a_pPoints[i];
-            ++m_iQueries;
-            if (m_bNoGround) {
-                c.Reset();
-            } else if (p.x >= m_fWallX) {
-                c.m_pGround = &m_Ground;
-                c.m_i32State = CKGroundContact::STATE_CLIMB;
-                c.m_Point = {p.x, m_fGroundY + 1.0f, p.z};
-            } else if (p.y >= m_fGroundY) {
-                c.m_pGround = &m_Ground;
-                c.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-                c.m_Point = {p.x, m_fGroundY, p.z};
-            } else {
-                c.Reset();
-            }
+    FlatWorld() { SetGround(true); }
+    void AnswerPoint(const CVector3& a_Point, CKGroundContact* a_pContact) override {
+        RecordingCollision::AnswerPoint(a_Point, a_pContact);
+        if (!a_pContact->HasGround()) return;
+        if (a_Point.x >= m_fWallX) {
+            a_pContact->m_i32State = CKGroundContact::STATE_CLIMB;
+            a_pContact->m_Point.y = m_fHeight + 1.0f;
+        } else if (a_Point.y < m_fHeight) {
+            a_pContact->Reset();
         }
     }
-    bool RayCastWalls(const CVector3* a_pFrom, const CVector3* a_pTo, CVector3* a_pNormal) override {
-        if (!m_bWallAnswers || a_pFrom->x >= m_fWallX || a_pTo->x < m_fWallX) return false;
-        *a_pNormal = {-1.0f, 0.0f, 0.0f};
-        return true;
-    }
-    GroundStandIn m_Ground;
-    float m_fGroundY = 0.0f;
-    float m_fWallX = 1e9f;
-    bool m_bWallAnswers = true;
-    bool m_bNoGround = false;
-    int m_iQueries = 0;
 };
 
-class RecordingSound : public CKSound {
-public:
-    int HandleMessage(uint16_t a_ui16Message, void* a_pParam) override {
-        if (a_ui16Message == 0x0100) ++m_iPlays;
-        return CKSound::HandleMessage(a_ui16Message, a_pParam);
-    }
-    int m_iPlays = 0;
-};
-
-class RecordingEmitter : public CKObject, public CKParticlesNodeInterface {
-public:
-    uint32_t GetCategory() const override { return 3; }
-    uint32_t GetClassIndex() const override { return 2045; }
-    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
-        if (m_Points.size() >= kMaxEmissionPoints) return false;
-        m_Points.push_back(*a_pPoint);
-        m_ui32Flags |= kFlagPointsChanged;
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { m_bEmitting = a_bOn; }
-    std::vector<CVector3> m_Points;
-    uint32_t m_ui32Flags = 0;
-    bool m_bEmitting = false;
-};
+using testdata::RecordingEmitter;
+using testdata::RecordingSound;
 
 // A pool of n bonuses on their own scene nodes, all on its free list, under a bonus group
 // the game manager names, with heroes, a flat ground and the frame the test steps. The

@@ -1,7 +1,8 @@
 #pragma once
-// A camera service with plain answers for the tests of its callers: white fog, zero fog
-// distances and densities, and a camera position and sphere answer the test sets. It records the switches
-// of the followed camera and the second target it is given.
+// A camera service with plain answers for the tests of its callers: fog (white, at zero
+// distance and density until the test sets it), a camera position and a sphere answer the
+// test sets. It records the switches of the followed camera and the second target it is
+// given.
 #include <vector>
 
 #include "core/math/CColor.h"
@@ -15,13 +16,13 @@ class FakeCameraService : public CKSrvCameraInterface {
 public:
     int Init() override { return 1; }
     int Shutdown() override { return 1; }
-    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    void GetFogColor(CColor* a_pOut) override { *a_pOut = CColor::White; }
-    float GetMainFogDistance() override { return 0; }
-    float GetMainFogDensity() override { return 0; }
-    float GetSecondFogDistance() override { return 0; }
-    float GetFarDistance() override { return 0; }
-    float GetSecondFogDensity() override { return 0; }
+    void GetMainFogColor(CColor* a_pOut) override { *a_pOut = m_MainFogColour; }
+    void GetFogColor(CColor* a_pOut) override { *a_pOut = m_FogColour; }
+    float GetMainFogDistance() override { return m_fMainFogDistance; }
+    float GetMainFogDensity() override { return m_fMainFogDensity; }
+    float GetSecondFogDistance() override { return m_fSecondFogDistance; }
+    float GetFarDistance() override { return m_fFarDistance; }
+    float GetSecondFogDensity() override { return m_fSecondFogDensity; }
     const CVector3* GetCameraPosition() override { return &m_Position; }
     uint8_t ClassifySphere(const CVector3& a_Centre, float a_fRadius, uint32_t) override {
         m_LastSphere = {a_Centre.x, a_Centre.y, a_Centre.z};
@@ -43,6 +44,11 @@ public:
         ++m_iOverrideCalls;
     }
 
+    CColor m_MainFogColour = CColor::White;
+    CColor m_FogColour = CColor::White;
+    float m_fMainFogDistance = 0.0f, m_fMainFogDensity = 0.0f;
+    float m_fSecondFogDistance = 0.0f, m_fSecondFogDensity = 0.0f;
+    float m_fFarDistance = 0.0f;
     CKObject* m_pCurrentCamera = nullptr;
     struct Switch {
         CKObject* target;

@@ -53,6 +53,9 @@ public:
         m_pSwitchedFrom = GetHero(a_ui8Source);
         m_pSwitchedTo = GetHero(a_ui8Target);
     }
+    bool IsEventMode() override { return m_bEventMode; }
+    void SetInputFrozen(bool a_bFrozen) override { m_bInputFrozen = a_bFrozen; }
+    bool IsInputFrozen() override { return m_bInputFrozen; }
 
     // Into the first free slot; the first hero added leads unless a leader is named.
     void Add(CKHeroInterface* a_pHero) {
@@ -68,6 +71,8 @@ public:
     CKHeroInterface* m_pLeader = nullptr;
     CKHeroInterface* m_pSwitchedFrom = nullptr;
     CKHeroInterface* m_pSwitchedTo = nullptr;
+    bool m_bEventMode = false;
+    bool m_bInputFrozen = false;
 };
 
 class HeroGameManager : public FakeGameManager {

@@ -18,6 +18,7 @@
 #include "platform/kit/2d/KitBrush2d.h"
 #include "platform/kit/2d/KitFont2d.h"
 #include "writers/platform/ByteWriter.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/core/FakeManagers.h"
 #include "support/platform/RecordingToolkit2d.h"
 #include "ui/2d/CTextBox2d.h"
@@ -64,17 +65,6 @@ public:
 
 private:
     Font2d* m_pFont = nullptr;
-};
-
-// Lends fonts by index and a screen aspect the test chooses.
-class TextManager2d : public testdata::FakeManager2d {
-public:
-    Font2d* GetFont(int32_t a_i32Index) override {
-        return a_i32Index >= 0 && a_i32Index < 10 ? m_apFonts[a_i32Index] : nullptr;
-    }
-    float GetScreenAspect() override { return m_fAspect; }
-    Font2d* m_apFonts[10] = {};
-    float m_fAspect = 2.0f;
 };
 
 // The recording toolkit, plus the brush colour in force at each text drawn.
@@ -199,7 +189,9 @@ inline std::vector<LaidWord> Words(const CTextBox2d& a_Box) {
 class TextBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_2d.m_apFonts[2] = m_Font.Get();
+        m_2d.m_Fonts.assign(10, nullptr);
+        m_2d.m_Fonts[2] = m_Font.Get();
+        m_2d.m_fAspect = 2.0f;
         CKYellowPages::SetManager2d(&m_2d);
         CKYellowPages::SetLocManager(nullptr);
         CKYellowPages::SetInput(nullptr);
@@ -217,7 +209,7 @@ protected:
 
     DirectoryScope m_Scope;
     TestFont m_Font;
-    TextManager2d m_2d;
+    testdata::RecordingManager2d m_2d;
     ColourRecorder m_Kit;
 };
 

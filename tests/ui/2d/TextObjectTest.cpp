@@ -163,7 +163,7 @@ TEST_F(TextObjectTest, TheChangeCodesReachTheTextBox) {
     m_Text.Show();
     EXPECT_FALSE(m_Text.SetFont(3));
     EXPECT_EQ(m_Text.m_pFont, nullptr);
-    m_2d.m_apFonts[3] = m_Font.Get();
+    m_2d.m_Fonts[3] = m_Font.Get();
     EXPECT_EQ(m_Text.OnNotify(CObject2dBase::CHANGE_FONTS_RELOADED, nullptr), 0u);
     EXPECT_EQ(m_Text.m_pFont, m_Font.Get());
     EXPECT_NEAR(m_Text.m_fGlyphSize, 1.0f, kNear);

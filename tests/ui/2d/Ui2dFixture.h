@@ -16,6 +16,8 @@
 #include "platform/kit/KitRenderState.h"
 #include "platform/kit/textures/KitTexDictionary.h"
 #include "platform/kit/textures/KitTexture.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/graphics/RecordingFlashManager.h"
 #include "support/platform/RecordingToolkit2d.h"
 #include "ui/2d/CObject2dBase.h"
 
@@ -23,39 +25,19 @@ namespace ui2dtest {
 
 using Log = std::vector<std::string>;
 
-// The screen aspect and the raster size the objects ask the 2D manager for.
-class Aspect2d : public CKManager2dInterface {
-public:
-    void ShowSystemMessage(int32_t) override {}
-    void HideSystemMessage() override {}
-    void NotifyChange(uint32_t, uint32_t) override {}
-    float GetScreenAspect() override { return m_fAspect; }
-    void FractionToPixel(float a_afOut[2], const float a_afIn[2]) override {
-        a_afOut[0] = a_afIn[0] * m_fWidth;
-        a_afOut[1] = (1.0f - a_afIn[1]) * m_fHeight;
-    }
-    float m_fAspect = 2.0f;
-    float m_fWidth = 800.0f;
-    float m_fHeight = 400.0f;
-};
-
-// Records the passes the 2D manager runs over the movies.
-class FakeFlash : public CKObject, public CKFlashManagerInterface {
-    K_DECLARE_CLASS_WITH(FakeFlash, CKObject, CKClassIdentity::Concrete(13, 2100, "FakeFlash"))
+// Puts the calls of the 2D manager in the test's log too, and notes whether depth tests
+// were on while the movies drew.
+class FakeFlash : public testdata::RecordingFlashManager {
 public:
     explicit FakeFlash(Log* a_pLog) : m_pLog(a_pLog) {}
-    void Start() override {}
-    void Stop() override {}
-    void CloseAll() override {}
-    void UpdateAll(CKTimer*) override { m_pLog->push_back("flash.UpdateAll"); }
-    void PreRenderAll() override { m_pLog->push_back("flash.PreRenderAll"); }
+    void Note(const std::string& a_Call) override {
+        RecordingFlashManager::Note(a_Call);
+        m_pLog->push_back("flash." + a_Call);
+    }
     void RenderAll() override {
-        m_pLog->push_back("flash.RenderAll");
+        RecordingFlashManager::RenderAll();
         m_uDepthTestWhileRendering = KitRenderStateGet(KIT_RS_ZTESTENABLE);
     }
-    void FitAllToScreen() override { m_pLog->push_back("flash.FitAllToScreen"); }
-    void RefreshAllTextFonts() override { m_pLog->push_back("flash.RefreshAllTextFonts"); }
-    void RefreshAllTexts() override { m_pLog->push_back("flash.RefreshAllTexts"); }
 
     Log* m_pLog;
     uintptr_t m_uDepthTestWhileRendering = 99;
@@ -117,6 +99,10 @@ protected:
     void SetUp() override {
         InitBlockPools();
         m_pSaved2d = CKYellowPages::GetManager2d();
+        // The screen aspect and the raster size the objects ask the 2D manager for.
+        m_Aspect.m_fAspect = 2.0f;
+        m_Aspect.m_fWidth = 800.0f;
+        m_Aspect.m_fHeight = 400.0f;
         CKYellowPages::SetManager2d(&m_Aspect);
     }
     void TearDown() override {
@@ -137,7 +123,7 @@ protected:
         return pTexture;
     }
 
-    Aspect2d m_Aspect;
+    testdata::RecordingManager2d m_Aspect;
     CKManager2dInterface* m_pSaved2d = nullptr;
     KitTexDictionary* m_pDictionary = nullptr;
 };

@@ -17,6 +17,8 @@
 #include "platform/null/NullPlatform.h"
 #include "platform/kit/2d/KitFont2d.h"
 #include "platform/kit/scene/KitScene.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingTriggers.h"
 #include "ui/flash/CKFlashPlaySoundEvent.h"
 #include "ui/flash/CKFlashStartEventEvent.h"
 
@@ -114,13 +116,8 @@ TEST_F(FlashElementsTest, SettingTheShownTextAgainLaysNothingOut) {
 }
 
 TEST_F(FlashElementsTest, FontsComeFromTheManagersTableByIndex) {
-    class Fonts : public CKManager2dInterface {
-    public:
-        void ShowSystemMessage(int32_t) override {}
-        void HideSystemMessage() override {}
-        void NotifyChange(uint32_t, uint32_t) override {}
-        const char* GetFontName(int32_t a_i32Index) override { return a_i32Index == 2 ? "Menu" : nullptr; }
-    } fonts;
+    testdata::RecordingManager2d fonts;
+    fonts.m_FontNames[2] = "Menu";
     CKYellowPages::SetManager2d(&fonts);
     Font2d* pFont = Font2dCreate();
     FontRegisterName(pFont, "Menu");
@@ -452,25 +449,15 @@ TEST_F(FlashHotSpotTest, TheRegistrationNoticeReachesWhatTheSpotCarries) {
     EXPECT_EQ(pElement->m_Codes, std::vector<int>{0});
 }
 
-// A trigger service that lends slices of its pool and logs every list it is asked to
-// signal.
-class LoggingTriggers : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(LoggingTriggers, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2031, "LoggingTriggers"))
+// A recording trigger service that also notes each list it signals in the test's log, so
+// the order against the listeners shows.
+class LoggingTriggers : public testdata::RecordingTriggers {
 public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > 8) return nullptr;
-        m_ui32Used += a_ui32Count;
-        return &m_apPool[m_ui32Used - a_ui32Count];
-    }
+    LoggingTriggers() : RecordingTriggers(8) {}
     void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Signals.emplace_back(a_pList, a_pSender);
+        RecordingTriggers::SignalEventList(a_pList, a_pSender);
         if (m_pLog) m_pLog->push_back("signal");
     }
-    CKObject* m_apPool[8] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<std::pair<CKEventList*, CKObject*>> m_Signals;
     std::vector<std::string>* m_pLog = nullptr;
 };
 
@@ -500,7 +487,8 @@ TEST_F(FlashElementsTest, ARaisedMessageFiresItsEventsAfterTheListenersOncePerRa
     const std::string listener = "listener " + std::to_string(CKFlashUI::kMsgMessageIn);
     EXPECT_EQ(told, (std::vector<std::string>{listener, "signal", listener, "signal"}));
     ASSERT_EQ(triggers.m_Signals.size(), 2u);
-    EXPECT_EQ(triggers.m_Signals[0], std::make_pair(&pEvent->m_Events, static_cast<CKObject*>(pEvent)));
+    EXPECT_EQ(triggers.m_Signals[0].list, &pEvent->m_Events);
+    EXPECT_EQ(triggers.m_Signals[0].sender, pEvent);
     CKYellowPages::SetSrvTrigger(nullptr);
 }
 

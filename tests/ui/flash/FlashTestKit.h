@@ -15,6 +15,7 @@
 #include "platform/kit/2d/KitMaestro2d.h"
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "writers/platform/ByteWriter.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "support/devices/InputFakes.h"
 #include "support/core/MapResolver.h"
 #include "ui/2d/CObject2dBase.h"
@@ -348,15 +349,7 @@ public:
     uint8_t m_aui8Colour[4] = {10, 20, 30, 40};
 };
 
-// A scene node with a particle emitter that records how its emission was switched.
-class EmitterNode : public CNode, public CKParticlesNodeInterface {
-    K_DECLARE_CLASS_WITH(EmitterNode, CNode, CKClassIdentity::Concrete(13, 2002, "EmitterNode"))
-public:
-    uint32_t GetEmissionPointCount() override { return 0; }
-    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
-    void SetFlags(uint32_t) override {}
-    void SetEmitting(bool a_bOn) override { m_Emitting.push_back(a_bOn); }
-    std::vector<bool> m_Emitting;
-};
+// A scene node with a particle emitter.
+using EmitterNode = testdata::RecordingEmitterOn<CNode>;
 
 }  // namespace flashtest

@@ -346,7 +346,7 @@ TEST_F(InterfaceButtonTest, AStateMovesTheGameOnlyOnceTheButtonHasLivedAFrameBut
     EXPECT_EQ(shown.GetLocText(), &caption) << "texts are shown at once";
     EXPECT_FALSE(otherBurst.m_bEmitting) << "opening switches every burst off";
     ASSERT_EQ(burst.m_Points.size(), 1u) << "the entered state bursts at its origin";
-    EXPECT_EQ(burst.m_Points[0].x, 0.0f);
+    EXPECT_EQ(burst.m_Points[0].point.x, 0.0f);
     EXPECT_TRUE(burst.m_ui32Flags & CKParticlesNodeInterface::kFlagBurst);
     EXPECT_TRUE(burst.m_bEmitting);
 

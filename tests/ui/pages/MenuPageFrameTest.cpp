@@ -361,11 +361,11 @@ TEST_F(MenuPageFrameTest, AMarkerRecordQueuesTheFirst64PositionsItCollectsFromTh
 
     ASSERT_EQ(node.m_Points.size(), 64u);
     for (int k = 0; k < 64; ++k) {
-        ASSERT_FLOAT_EQ(node.m_Points[k].x, 0.01f * static_cast<float>(69 - k)) << k;
-        ASSERT_FLOAT_EQ(node.m_Points[k].z, 0.0f);
+        ASSERT_FLOAT_EQ(node.m_Points[k].point.x, 0.01f * static_cast<float>(69 - k)) << k;
+        ASSERT_FLOAT_EQ(node.m_Points[k].point.z, 0.0f);
     }
-    EXPECT_FLOAT_EQ(node.m_Points[0].y, 0.75f) << "the entry's offset";
-    EXPECT_FLOAT_EQ(node.m_Points[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(node.m_Points[0].point.y, 0.75f) << "the entry's offset";
+    EXPECT_FLOAT_EQ(node.m_Points[1].point.y, 0.5f);
     EXPECT_TRUE(node.m_bEmitting);
     EXPECT_TRUE(node.m_bVisible);
     // Cleared each frame: the entries from the fixed count on, and every offset.
@@ -376,6 +376,7 @@ TEST_F(MenuPageFrameTest, AMarkerRecordQueuesTheFirst64PositionsItCollectsFromTh
 
     // An empty queue stops the emission; a held movie hides the node.
     node.m_Points.clear();
+    node.m_ui32Held = 0;
     for (int j = 0; j < 68; ++j) elements[j]->m_bOnScreen = false;
     Frame();
     EXPECT_FALSE(node.m_bEmitting);

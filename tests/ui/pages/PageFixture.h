@@ -22,6 +22,7 @@
 #include "platform/kit/2d/KitPlayer2d.h"
 #include "support/devices/InputFakes.h"
 #include "writers/devices/InputRecords.h"
+#include "support/gameplay/RecordingEmitter.h"
 #include "ui/2d/CObject2dBase.h"
 #include "ui/flash/CKFlashElementBase.h"
 #include "ui/flash/CKFlashMessageIn.h"
@@ -52,23 +53,7 @@ public:
 };
 
 // A particle node that queues at most 64 points, as the real ones do.
-class Particles : public CKObject, public CKParticlesNodeInterface {
-    K_DECLARE_CLASS_WITH(Particles, CKObject, CKClassIdentity::Concrete(12, 2102, "PageTestParticles"))
-public:
-    uint32_t GetEmissionPointCount() override { return static_cast<uint32_t>(m_Points.size()); }
-    bool AddEmissionPoint(const CVector3* a_pPoint, const CVector3*) override {
-        if (m_Points.size() >= kMaxEmissionPoints) return false;
-        m_Points.push_back(*a_pPoint);
-        return true;
-    }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Flags |= a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { m_bEmitting = a_bOn; }
-    void SetVisible(bool a_bVisible) override { m_bVisible = a_bVisible; }
-    std::vector<CVector3> m_Points;
-    uint32_t m_ui32Flags = 0;
-    bool m_bEmitting = false;
-    bool m_bVisible = false;
-};
+using Particles = testdata::RecordingEmitter;
 
 // A movie element that answers the screen position the test gives it (none by default).
 class Element : public CKFlashElementBase {

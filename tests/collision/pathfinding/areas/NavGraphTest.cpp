@@ -10,6 +10,7 @@
 #include "collision/pathfinding/NavTestSupport.h"
 #include "collision/pathfinding/areas/CKPFGraphNode.h"
 #include "collision/pathfinding/areas/CKPFGraphTransition.h"
+#include "collision/pathfinding/areas/CKQuadTreeLeaf.h"
 #include "collision/pathfinding/areas/CKQuadTreeRoot.h"
 #include "core/loading/RecordErrors.h"
 #include "core/memory/CBlockPool.h"
@@ -125,7 +126,7 @@ TEST(NavTransitionDefaults, StartWithTheDefaultMover) {
 TEST(NavClassKinds, AnswerTheirAncestors) {
     CKQuadTreeRoot root;
     for (uint32_t id : {5836u, 6348u, 6860u, 12u}) EXPECT_TRUE(root.IsKindOf(id)) << id;
-    EXPECT_FALSE(root.IsKindOf(6412u));
+    EXPECT_FALSE(root.IsKindOf(CKQuadTreeLeaf::kClassId));
     CKPFGraphNode node;
     EXPECT_TRUE(node.IsKindOf(1036u));
     EXPECT_TRUE(node.IsOwnedByLevel());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loading/CKLevel.h"
 #include "graphics/GraphicsErrors.h"
 #include "graphics/GraphicsFixture.h"
 #include "graphics/GraphicsLevelFixture.h"
@@ -352,7 +353,7 @@ class SpecialNodesLevel : public GraphicsLevel {};
 
 TEST_F(SpecialNodesLevel, ZonesAnchorsAndHotSpotsComeTogetherInALevel) {
     LevelFileWriter level;
-    level.Class(12, 5).Existing(1).records = {LevelRecord(LevelSpec{})};
+    level.Class(CKLevel::kCategory, CKLevel::kClassIndex).Existing(1).records = {LevelRecord(LevelSpec{})};
     AddSpecialNodes(level, 3, 255);
     ASSERT_EQ(Import(level), 1) << m_pLoading->GetLastError();
 

@@ -25,6 +25,9 @@
 #include "scripting/cinematics/CKCinematicSceneData.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "writers/scripting/ActorBlocRecords.h"
+#include "support/core/RecordingBeacons.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/graphics/RecordingCollision.h"
 
 namespace actorbloctest {
 
@@ -35,105 +38,11 @@ public:
     uint32_t GetClassIndex() const override { return 2047; }
 };
 
-class GroundObject : public CKGroundObject {
-public:
-    uint8_t GetGroundFlags() const override { return m_ui8Flags; }
-    const CMatrix* GetMovingMatrix() const override { return nullptr; }
-    const CCollisionTriangle* GetTriangleRecord(int32_t) const override { return nullptr; }
-    bool IsDynamicGround() const override { return m_bMoving; }
-    uint8_t m_ui8Flags = 0;
-    bool m_bMoving = false;
-};
-
-// A flat ground at m_fHeight under every point (or none), counting the points asked.
-class Ground : public CKSrvCollisionInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2048; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    void FindGround(const CKCollisionFilter* a_pFilter, CKGroundContact* a_pContacts, const CVector3* a_pPoints,
-                    int32_t a_i32Count) override {
-        m_LastFilter = *a_pFilter;
-        for (int32_t i = 0; i < a_i32Count; ++i) {
-            ++m_iQueries;
-            CKGroundContact& contact = a_pContacts[i];
-            contact.Reset();
-            if (!m_bGround) continue;
-            contact.m_pGround = &m_Object;
-            contact.m_i32State = CKGroundContact::STATE_ON_OR_ABOVE;
-            contact.m_Point = {a_pPoints[i].x, m_fHeight, a_pPoints[i].z};
-            contact.m_Normal = m_Normal;
-            contact.m_fDistance = a_pPoints[i].y - m_fHeight;
-        }
-    }
-    bool m_bGround = true;
-    float m_fHeight = 0.0f;
-    CVector3 m_Normal{0.0f, 1.0f, 0.0f};
-    int m_iQueries = 0;
-    CKCollisionFilter m_LastFilter{};
-    GroundObject m_Object;
-};
-
-// One set of beacons, eight bytes each, under sector 0, container 0, kind map index 0.
-class Beacons : public CKSrvBeaconInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2049; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    bool AllocSetRecords(CKBeaconSet**, uint32_t, uint8_t**, uint32_t) override { return false; }
-    uint8_t* AllocBeaconData(uint32_t) override { return nullptr; }
-    void FreeSectorData(uint32_t, uint32_t) override {}
-    bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector, CKBeaconSet** a_ppSet) override {
-        *a_ppSector = nullptr;
-        *a_ppSet = nullptr;
-        if (a_pHandle->m_ui16Sector != 0) return false;
-        *a_ppSet = a_pHandle->m_ui16Container == 0 && a_pHandle->m_ui16KindMapIndex == 0 ? &m_Set : nullptr;
-        return true;
-    }
-    // Beacon a_ui16Index at (x, y, z) tenths of a unit, facing a_ui8Heading (256 a turn);
-    // answers its handle.
-    testdata::BeaconWords Put(uint16_t a_ui16Index, int16_t a_i16X, int16_t a_i16Y, int16_t a_i16Z,
-                              uint8_t a_ui8Heading) {
-        if (m_Records.size() < (a_ui16Index + 1u) * 8u) m_Records.resize((a_ui16Index + 1u) * 8u, 0);
-        uint8_t* p = &m_Records[a_ui16Index * 8u];
-        for (int16_t i16 : {a_i16X, a_i16Y, a_i16Z}) {
-            *p++ = static_cast<uint8_t>(i16 & 0xFF);
-            *p++ = static_cast<uint8_t>((i16 >> 8) & 0xFF);
-        }
-        *p = a_ui8Heading;
-        m_Set.m_pData = m_Records.data();
-        m_Set.m_ui32Count = static_cast<uint32_t>(m_Records.size() / 8);
-        m_Set.m_ui8RecordSize = 8;
-        return {0, 0, 0, a_ui16Index};
-    }
-    std::vector<uint8_t> m_Records;
-    CKBeaconSet m_Set;
-};
-
-// Hands out slices of its own pool and notes every event list it is asked to signal.
-class Triggers : public CKSrvTriggerInterface {
-public:
-    uint32_t GetClassIndex() const override { return 2050; }
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (m_ui32Used + a_ui32Count > kPoolSize) return nullptr;
-        CKObject** ppSlice = &m_apPool[m_ui32Used];
-        m_ui32Used += a_ui32Count;
-        return ppSlice;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signals.push_back(a_pList); }
-
-    static constexpr uint32_t kPoolSize = 32;
-    CKObject* m_apPool[kPoolSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<CKEventList*> m_Signals;
-};
-
 // References 0 the scene, 1 the actor record; AddRef appends more. A bloc's head names
 // both unless the test says otherwise.
 class ActorWorld {
 protected:
+    ActorWorld() { m_Ground.SetGround(true); }
     static constexpr int32_t kSceneRef = 0;
     static constexpr int32_t kRecordRef = 1;
 
@@ -204,9 +113,9 @@ protected:
     CKCinematicScene m_Scene;
     CKCinematicSceneData m_Record;
     Actor m_Actor;
-    Ground m_Ground;
-    Beacons m_Beacons;
-    Triggers m_Triggers;
+    testdata::RecordingCollision m_Ground;
+    testdata::RecordingBeacons m_Beacons;
+    testdata::RecordingTriggers m_Triggers{32};
     testdata::TableResolver m_Refs;
     scenetest::TestTimer m_Frame;
     float m_fNow = 10.0f;

@@ -120,7 +120,7 @@ TEST_F(BlocRecordsTest, AStartEventBlocSavesItsList) {
     ExpectRoundTrip(pBloc, StartEventBlocRecord(spec));
     ASSERT_EQ(pBloc->m_Events.m_ui32Count, 2u);
     EXPECT_EQ(pBloc->m_Events.m_ppEntries[0], &m_OperandA);
-    EXPECT_EQ(pBloc->m_Events.m_ppEntries, m_Events.m_apPool) << "a slice of the trigger service's pool";
+    EXPECT_EQ(pBloc->m_Events.m_ppEntries, m_Events.m_Pool.data()) << "a slice of the trigger service's pool";
 }
 
 TEST_F(BlocRecordsTest, TheHeadOnlyAndPauseRecordsSaveWhatTheyLoad) {
@@ -143,7 +143,7 @@ TEST_F(BlocRecordsTest, AParticleBlocSavesWhatItLoadsAndItsEmittersRunUnseen) {
     ASSERT_EQ(pBloc->m_ui32EmitterCount, 2u);
     EXPECT_EQ(pBloc->m_ppEmitters[1], &m_aEmitters[1]);
     pBloc->AfterLoad(0);
-    for (FakeEmitter& e : m_aEmitters) EXPECT_EQ(e.m_ui32Word, CKParticlesNodeInterface::kFlagAlwaysUpdate);
+    for (FakeEmitter& e : m_aEmitters) EXPECT_EQ(e.m_ui32Flags, CKParticlesNodeInterface::kFlagAlwaysUpdate);
 }
 
 // A case of a refused record: the object it goes to, its bytes, whether they are cut

@@ -5,8 +5,6 @@
 // over them, and lightning data that a test puts under its identity (OverrideClass).
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,7 +17,6 @@
 #include "core/math/CVector3.h"
 #include "core/objects/CKClassRegistry.h"
 #include "core/objects/CKYellowPages.h"
-#include "gameplay/interfaces/CKFxInterfaces.h"
 #include "gameplay/interfaces/CKParticlesNodeInterface.h"
 #include "graphics/scene/CNode.h"
 #include "scripting/cinematics/nodes/GraphRig.h"
@@ -27,141 +24,37 @@
 #include "support/core/EngineFixture.h"
 #include "support/core/MapResolver.h"
 #include "writers/scripting/CinematicBlocRecords.h"
+#include "support/core/RecordingBeacons.h"
+#include "support/core/RecordingTriggers.h"
+#include "support/gameplay/RecordingEmitter.h"
+#include "support/gameplay/RecordingFxData.h"
+#include "support/gameplay/RecordingFxNode.h"
+#include "support/gameplay/RecordingFxService.h"
 
 namespace cinematictest {
 
-// A trigger service with a small pool; it logs the lists fired and their senders.
-class EventPool : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(EventPool, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2460, "BlocEventPool"))
-public:
-    static constexpr uint32_t kSize = 16;
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t a_ui32Count) override {
-        if (a_ui32Count > kSize - m_ui32Used) return nullptr;
-        CKObject** pp = m_apPool + m_ui32Used;
-        m_ui32Used += a_ui32Count;
-        return pp;
-    }
-    void SignalEventList(CKEventList* a_pList, CKObject* a_pSender) override {
-        m_Fired.push_back(a_pList);
-        m_Senders.push_back(a_pSender);
-    }
-    int Count(const CKEventList& a_List) const {
-        int n = 0;
-        for (const CKEventList* p : m_Fired) n += p == &a_List;
-        return n;
-    }
-    CKObject* m_apPool[kSize] = {};
-    uint32_t m_ui32Used = 0;
-    std::vector<const CKEventList*> m_Fired;
-    std::vector<CKObject*> m_Senders;
-};
-
 // A particle node as the particle bloc reaches it: its flag word and its emitter record's.
-class FakeEmitter : public CNode, public CKParticlesNodeInterface {
+class FakeEmitter : public testdata::RecordingEmitterOn<CNode> {
 public:
-    uint32_t GetEmissionPointCount() override { return 0; }
-    bool AddEmissionPoint(const CVector3*, const CVector3*) override { return false; }
-    void SetFlags(uint32_t a_ui32Bits) override { m_ui32Word |= a_ui32Bits; }
-    void ClearFlags(uint32_t a_ui32Bits) override { m_ui32Word &= ~a_ui32Bits; }
-    void SetEmitting(bool a_bOn) override { a_bOn ? SetFlags(kFlagEmitting) : ClearFlags(kFlagEmitting); }
-    void SetEmitterFlags(uint32_t a_ui32Bits, bool a_bOn) override {
-        m_ui32Record = a_bOn ? (m_ui32Record | a_ui32Bits) : (m_ui32Record & ~a_ui32Bits);
-    }
+    FakeEmitter() { m_bPointList = false; }
     int Notify(int a_iCode) override {
         m_Notified.push_back(a_iCode);
         return 1;
     }
-    uint32_t m_ui32Word = 0;
-    uint32_t m_ui32Record = 0;
     std::vector<int> m_Notified;
 };
 
 // A pooled effect node that keeps the owner-key protocol: a node's own end leaves it idle
 // and still reserved, as a scene-graph effect node does.
-class FakeFxNode : public CKFxNodeInterface {
-public:
-    explicit FakeFxNode(int32_t a_i32ClassId) : m_i32ClassId(a_i32ClassId) {}
-    int32_t GetFxClassId() const override { return m_i32ClassId; }
-    uint8_t GetFxFlags() const override { return m_ui8Flags; }
-    void SetFxFlags(uint8_t a_ui8Flags) override { m_ui8Flags = a_ui8Flags; }
-    void Release(void* a_pOwner) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags &= uint8_t(~kOwned);
-        m_pOwner = nullptr;
-        ++m_iReleases;
-    }
-    void Stop(void* a_pOwner) override {
-        if (!IsOwnedBy(a_pOwner)) return;
-        m_ui8Flags = kIdle;
-        m_pOwner = nullptr;
-        ++m_iStops;
-    }
-    void Unfreeze() override {}
-    void Freeze() override {}
-    void Start() override {
-        m_ui8Flags &= uint8_t(~kIdle);
-        ++m_iStarts;
-    }
-    void Abort() override {}
-    void End() override { m_ui8Flags |= kIdle; }
-    void Suspend() override {}
-    void Unsuspend() override {}
-    void Update(CKTimer*) override {}
-    void DeactivateIf(int) override {}
-    CKFxDataInterface* GetFxData() override { return m_pData; }
-    int SetFxData(CKFxDataInterface* a_pData) override {
-        m_pData = a_pData;
-        return 1;
-    }
-    void SetOwner(void* a_pOwner) override { m_pOwner = a_pOwner; }
-    const void* GetOwner() const override { return m_pOwner; }
-    int Play(CKFxDataInterface* a_pData, void* a_pOwner) override {
-        m_pData = a_pData;
-        m_pOwner = a_pOwner;
-        return 1;
-    }
-    // Another borrower holds it.
-    void Borrow(void* a_pOwner) {
-        m_ui8Flags = kOwned;
-        m_pOwner = a_pOwner;
-    }
-
-    int32_t m_i32ClassId;
-    uint8_t m_ui8Flags = kIdle;
-    void* m_pOwner = nullptr;
-    CKFxDataInterface* m_pData = nullptr;
-    int m_iStarts = 0, m_iStops = 0, m_iReleases = 0;
-};
-
-class FakeFxService : public CKSrvFxInterface {
-    K_DECLARE_CLASS_WITH(FakeFxService, CKSrvFxInterface, CKClassIdentity::Concrete(1, 2461, "BlocFxService"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKFxNodeInterface* const* FindFxNodes(const int32_t& a_i32ClassId, uint8_t* a_pui8Count,
-                                          uint8_t a_ui8Variant) override {
-        auto it = m_Pools.find({a_i32ClassId, a_ui8Variant});
-        *a_pui8Count = it == m_Pools.end() ? 0 : uint8_t(it->second.size());
-        return it == m_Pools.end() ? nullptr : it->second.data();
-    }
-    CKFxNodeInterface* const* GetGlobalNodes(uint8_t* a_pui8Count) override {
-        *a_pui8Count = 0;
-        return nullptr;
-    }
-    CKFxNodeInterface* FindGlobalNode(int32_t) override { return nullptr; }
-    CKFxNodeInterface* Play(CKFxDataInterface*, void*) override { return nullptr; }
-    std::map<std::pair<int32_t, uint8_t>, std::vector<CKFxNodeInterface*>> m_Pools;
-};
+using FakeFxNode = testdata::RecordingFxNode;
 
 // Lightning data as the bloc sees it; its record: node class (32 bits), variant (byte),
 // flag byte. A node class of -1 refuses the record.
-class TestLightningData : public CKObject, public CKFxDataInterface, public CKLightningFxDataInterface {
-    K_DECLARE_CLASS_WITH(TestLightningData, CKObject, CKClassIdentity::Concrete(12, 102, "TestLightningData"))
+class TestLightningData : public testdata::RecordingFxData, public CKLightningFxDataInterface {
+    K_DECLARE_CLASS_WITH(TestLightningData, RecordingFxData,
+                         CKClassIdentity::Concrete(ClassIdCategory(CKLightningFxDataInterface::kClassId),
+                                                   ClassIdIndex(CKLightningFxDataInterface::kClassId), "TestLightningData"))
 public:
-    int32_t GetNodeFxClassId() const override { return m_i32NodeClass; }
-    uint8_t GetVariant() const override { return m_ui8Variant; }
     void SetStartPoint(const CVector3& a_Point) override { m_Start = a_Point; }
     void SetEndPoint(const CVector3& a_Point) override { m_End = a_Point; }
     uint8_t GetLightningFlags() const override { return m_ui8Flags; }
@@ -190,41 +83,9 @@ public:
         m_AfterLoads.push_back(a_iKind);
         return 1;
     }
-    int32_t m_i32NodeClass = 0;
-    uint8_t m_ui8Variant = 0;
     uint8_t m_ui8Flags = 0;
     CVector3 m_Start{0, 0, 0}, m_End{0, 0, 0};
     std::vector<int> m_Notified, m_AfterLoads;
-};
-
-// One beacon set of sector 0, container 0, kind map 0, its beacons 8 bytes each.
-class FakeBeacons : public CKSrvBeaconInterface {
-    K_DECLARE_CLASS_WITH(FakeBeacons, CKSrvBeaconInterface, CKClassIdentity::Concrete(1, 2462, "BlocBeacons"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    bool AllocSetRecords(CKBeaconSet**, uint32_t, uint8_t**, uint32_t) override { return false; }
-    uint8_t* AllocBeaconData(uint32_t) override { return nullptr; }
-    void FreeSectorData(uint32_t, uint32_t) override {}
-    bool GetBeacon(const CKBeaconHandle* a_pHandle, CKBeaconSectorRecord** a_ppSector, CKBeaconSet** a_ppSet) override {
-        *a_ppSector = nullptr;
-        const bool bKnown = a_pHandle->m_ui16Sector == 0 && a_pHandle->m_ui16Container == 0 &&
-                            a_pHandle->m_ui16KindMapIndex == 0;
-        *a_ppSet = bKnown ? &m_Set : nullptr;
-        return bKnown;
-    }
-    // A beacon at the coordinates, in tenths of a unit.
-    CKBeaconHandle Add(int16_t a_i16X, int16_t a_i16Y, int16_t a_i16Z) {
-        const int16_t ai16[4] = {a_i16X, a_i16Y, a_i16Z, 0};
-        m_Data.resize(m_Data.size() + 8);
-        std::memcpy(m_Data.data() + m_Data.size() - 8, ai16, 8);
-        m_Set.m_pData = m_Data.data();
-        m_Set.m_ui32Count = uint32_t(m_Data.size() / 8);
-        m_Set.m_ui8RecordSize = 8;
-        return CKBeaconHandle{0, 0, 0, uint16_t(m_Set.m_ui32Count - 1)};
-    }
-    std::vector<uint8_t> m_Data;
-    CKBeaconSet m_Set;
 };
 
 // A camera that counts its rewinds and says when it has finished.
@@ -294,9 +155,9 @@ protected:
     }
 
     Manager2d m_2d;
-    EventPool m_Events;
-    FakeFxService m_Fx;
-    FakeBeacons m_Beacons;
+    testdata::RecordingTriggers m_Events{16};
+    testdata::RecordingFxService m_Fx;
+    testdata::RecordingBeacons m_Beacons;
     testdata::MapResolver m_Resolver;
     scenetest::TestTimer m_Timer;
     float m_fNow = 0.0f;

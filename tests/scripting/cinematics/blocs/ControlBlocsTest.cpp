@@ -65,10 +65,10 @@ protected:
 TEST_F(StartEventBlocTest, FiresItsListOncePerStartOnTheFirstUpdate) {
     StartEvent* pBloc = MakeBloc();
     pBloc->Start();
-    EXPECT_TRUE(m_Events.m_Fired.empty()) << "not before the first update";
+    EXPECT_TRUE(m_Events.m_Signals.empty()) << "not before the first update";
     Run(0.1f);
     EXPECT_EQ(m_Events.Count(pBloc->m_Events), 1);
-    EXPECT_EQ(m_Events.m_Senders.back(), pBloc);
+    EXPECT_EQ(m_Events.m_Signals.back().sender, pBloc);
     EXPECT_FALSE(pBloc->IsActive());
     for (int i = 0; i < 3; ++i) Run(0.1f);
     EXPECT_EQ(m_Events.Count(pBloc->m_Events), 1);
@@ -85,7 +85,7 @@ TEST_F(StartEventBlocTest, AStopBeforeTheUpdateFiresNothing) {
     pBloc->Start();
     pBloc->Stop();
     Run(0.1f);
-    EXPECT_TRUE(m_Events.m_Fired.empty());
+    EXPECT_TRUE(m_Events.m_Signals.empty());
 }
 
 // ---------------------------------------------------------------- camera

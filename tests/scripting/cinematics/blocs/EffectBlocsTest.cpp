@@ -45,12 +45,12 @@ TEST_F(ParticleBlocTest, TheStartSwitchesTheEmittersByTheBlocsBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (FakeEmitter& e : m_aEmitters) e.m_ui32Word = e.m_ui32Record = 0;
+        for (FakeEmitter& e : m_aEmitters) e.m_ui32Flags = e.m_ui32EmitterFlags = 0;
         Particles* pBloc = MakeBloc(c.flags);
         pBloc->Start();
         for (FakeEmitter& e : m_aEmitters) {
-            EXPECT_EQ(e.m_ui32Word, c.word);
-            EXPECT_EQ(e.m_ui32Record, kRecordOn);
+            EXPECT_EQ(e.m_ui32Flags, c.word);
+            EXPECT_EQ(e.m_ui32EmitterFlags, kRecordOn);
         }
         EXPECT_EQ(pBloc->IsActive(), c.runs);
         EXPECT_EQ(m_pNext->m_iStarts, c.runs ? 0 : 1) << "a bloc that ends at once hands on at once";
@@ -66,14 +66,14 @@ TEST_F(ParticleBlocTest, ATimedBlocStopsItsEmittersOnTheFirstUpdatePastItsDurati
         Tick(pBloc, 0.5f);
         ASSERT_TRUE(pBloc->IsActive()) << "at " << m_fNow;
     }
-    EXPECT_TRUE(m_aEmitters[0].m_ui32Word & PN::kFlagEmitting) << "exactly three seconds is not past them";
+    EXPECT_TRUE(m_aEmitters[0].m_ui32Flags & PN::kFlagEmitting) << "exactly three seconds is not past them";
     Tick(pBloc, 0.5f);
     EXPECT_FALSE(pBloc->IsActive());
     EXPECT_TRUE(Finished(pBloc));
     EXPECT_EQ(m_pNext->m_iStarts, 1);
     for (FakeEmitter& e : m_aEmitters) {
-        EXPECT_FALSE(e.m_ui32Word & PN::kFlagEmitting);
-        EXPECT_EQ(e.m_ui32Record, PN::kEmitterActive) << "emission off; the live particles finish";
+        EXPECT_FALSE(e.m_ui32Flags & PN::kFlagEmitting);
+        EXPECT_EQ(e.m_ui32EmitterFlags, PN::kEmitterActive) << "emission off; the live particles finish";
     }
     EXPECT_FLOAT_EQ(pBloc->m_fStartTime, Particles::kNotStarted);
 }
@@ -82,7 +82,7 @@ TEST_F(ParticleBlocTest, TheLeaveOnBitKeepsTheEmittersOnThroughStopAndReset) {
     for (bool bLeaveOn : {false, true}) {
         SCOPED_TRACE(bLeaveOn);
         for (bool bReset : {false, true}) {
-            for (FakeEmitter& e : m_aEmitters) e.m_ui32Word = e.m_ui32Record = 0;
+            for (FakeEmitter& e : m_aEmitters) e.m_ui32Flags = e.m_ui32EmitterFlags = 0;
             Particles* pBloc = MakeBloc(kRuns | (bLeaveOn ? Particles::kFlagLeaveOn : 0u));
             pBloc->Start();
             if (bReset)
@@ -91,8 +91,8 @@ TEST_F(ParticleBlocTest, TheLeaveOnBitKeepsTheEmittersOnThroughStopAndReset) {
                 pBloc->Stop();
             EXPECT_FALSE(pBloc->IsActive());
             for (FakeEmitter& e : m_aEmitters) {
-                EXPECT_EQ((e.m_ui32Word & PN::kFlagEmitting) != 0, bLeaveOn) << bReset;
-                EXPECT_EQ((e.m_ui32Record & PN::kEmitterEmit) != 0, bLeaveOn) << bReset;
+                EXPECT_EQ((e.m_ui32Flags & PN::kFlagEmitting) != 0, bLeaveOn) << bReset;
+                EXPECT_EQ((e.m_ui32EmitterFlags & PN::kEmitterEmit) != 0, bLeaveOn) << bReset;
             }
         }
     }

@@ -30,7 +30,7 @@ protected:
         AnimatedNodeFixture::SetUp();
         InstallWorld();
         m_Actor.m_pNode = &m_Node;
-        m_Ground.m_bGround = false;
+        m_Ground.SetGround(false);
         const int32_t i32Line = AddRef(&m_Line);
         ASSERT_TRUE(LoadInto(&m_Line, testdata::LineRecord(testdata::LineThrough({{0, 0, 0}, {10, 0, 0}}))));
         testdata::FlaggedPathSpec path;
@@ -59,7 +59,7 @@ protected:
     // The flags signalled since the last call, in order.
     std::vector<int> Fired() {
         std::vector<int> flags;
-        for (CKEventList* pList : m_Triggers.m_Signals) flags.push_back(static_cast<int>(pList - m_Path.m_pFlagEvents));
+        for (const CKEventList* pList : m_Triggers.Lists()) flags.push_back(static_cast<int>(pList - m_Path.m_pFlagEvents));
         m_Triggers.m_Signals.clear();
         return flags;
     }
@@ -237,7 +237,7 @@ TEST_F(FlaggedPathTest, EachGaitPlaysItsAnimation) {
 }
 
 TEST_F(FlaggedPathTest, TheGroundOptionPutsTheActorOnTheGroundAndItsShadowOnIt) {
-    m_Ground.m_bGround = true;
+    m_Ground.SetGround(true);
     m_Ground.m_fHeight = -0.5f;
     FlaggedPathBlocSpec spec = Spec();
     spec.groundOption = 1;
@@ -245,18 +245,18 @@ TEST_F(FlaggedPathTest, TheGroundOptionPutsTheActorOnTheGroundAndItsShadowOnIt) 
     pBloc->Start();
     Step(pBloc, 0.5f);
     ExpectNear(ActorPosition(), {1.0f, -0.5f, 0.0f}, "on the ground");
-    EXPECT_EQ(m_Ground.m_iQueries, 1);
+    EXPECT_EQ(m_Ground.Points().size(), 1u);
 
     // Without the option the path's height stays; bit 9 asks the ground for the shadow only.
     Bloc* pFree = MakeBloc(Spec(Bloc::kFlagShadowGround));
     pFree->Start();
     Step(pFree, 0.5f);
     ExpectNear(ActorPosition(), {1.0f, 0.0f, 0.0f}, "on the path");
-    EXPECT_EQ(m_Ground.m_iQueries, 2);
+    EXPECT_EQ(m_Ground.Points().size(), 2u);
     Bloc* pPlain = MakeBloc(Spec());
     pPlain->Start();
     Step(pPlain, 0.5f);
-    EXPECT_EQ(m_Ground.m_iQueries, 2) << "no query without the option or bit 9";
+    EXPECT_EQ(m_Ground.Points().size(), 2u) << "no query without the option or bit 9";
 }
 
 TEST_F(FlaggedPathTest, FlagBitEightTurnsTheActorByTheYaw) {

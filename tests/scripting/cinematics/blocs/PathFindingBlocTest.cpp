@@ -29,7 +29,7 @@ protected:
         InstallWorld();
         Build({pfworld::Area{{0, 0, 0}, RoomRows()}}, {});
         m_Actor.m_pNode = &m_Node;
-        m_Ground.m_bGround = false;
+        m_Ground.SetGround(false);
         Face({1.0f, 0.0f, 0.0f});
         m_Node.GetModellingMatrix()->m_Pos = {0.5f, 0.5f, 0.5f};
         m_Beacon = m_Beacons.Put(1, 35, 5, 5, 0);

@@ -235,23 +235,25 @@ TEST_F(PlayAnimTest, KeepOnTheGroundPutsTheActorOnAFixedGroundOnly) {
     Step(pBloc, 0.1f);
     ExpectNear(ActorPosition(), {1.0f, 0.1f, 2.0f}, "on the ground");
     ExpectNear(pBloc->m_ActorPosition, {1.0f, 0.1f, 2.0f}, "its position");
-    EXPECT_FLOAT_EQ(m_Ground.m_LastFilter.m_fSnapTolerance, 0.5f);
-    EXPECT_FLOAT_EQ(m_Ground.m_LastFilter.m_fClimbTolerance, 1.2f);
-    EXPECT_EQ(m_Ground.m_LastFilter.m_ui32IncludeMask, 1u);
-    EXPECT_EQ(m_Ground.m_LastFilter.m_ui32ExcludeMask, 8u);
+    ASSERT_FALSE(m_Ground.m_Queries.empty());
+    const CKCollisionFilter& filter = m_Ground.m_Queries.back().filter;
+    EXPECT_FLOAT_EQ(filter.m_fSnapTolerance, 0.5f);
+    EXPECT_FLOAT_EQ(filter.m_fClimbTolerance, 1.2f);
+    EXPECT_EQ(filter.m_ui32IncludeMask, 1u);
+    EXPECT_EQ(filter.m_ui32ExcludeMask, 8u);
 
     // A moving ground carries the actor itself.
     m_pNode->GetModellingMatrix()->m_Pos = {1.0f, 0.3f, 2.0f};
-    m_Ground.m_Object.m_bMoving = true;
+    m_Ground.m_Object.m_bDynamic = true;
     Step(pBloc, 0.1f);
     ExpectNear(ActorPosition(), {1.0f, 0.3f, 2.0f}, "left on the moving ground");
 
     // Without the bit the ground is not asked.
     Bloc* pFree = MakeBloc(Spec(Bloc::kModeLoop));
     pFree->Start();
-    const int iQueries = m_Ground.m_iQueries;
+    const size_t uQueries = m_Ground.Points().size();
     Step(pFree, 0.1f);
-    EXPECT_EQ(m_Ground.m_iQueries, iQueries);
+    EXPECT_EQ(m_Ground.Points().size(), uQueries);
     ExpectNear(pFree->m_ActorPosition, {1.0f, 0.3f, 2.0f}, "where the node is");
 }
 
@@ -292,7 +294,7 @@ TEST_F(PlayAnimTest, TheShadowFollowsTheActorOrTheGround) {
     Step(pGrounded, 0.1f);
     EXPECT_FALSE(caster.m_ui8Flags & CKShadowCaster::kFlagHidden);
     // No ground: the shadow stays where it was.
-    m_Ground.m_bGround = false;
+    m_Ground.SetGround(false);
     m_pNode->GetModellingMatrix()->m_Pos = {5.0f, 0.3f, 5.0f};
     Step(pGrounded, 0.1f);
     ExpectNear(caster.m_Position, {1.0f, 0.1f, 2.0f}, "not moved without ground");

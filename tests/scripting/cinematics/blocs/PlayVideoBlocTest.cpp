@@ -181,13 +181,13 @@ TEST_F(PlayVideoBlocTest, OnlyTheVideosMarkedSkippableAreSkipped) {
     Frame();
     ASSERT_TRUE(pBloc->CanSkipCurrentVideo());
     EXPECT_TRUE(m_pCinematics->AskSkipVideo(&m_aVideos[0]));
-    EXPECT_EQ(m_2d.m_Box.m_iAsked, 1);
+    EXPECT_EQ(m_2d.m_Box.Asked(), 1u);
     m_pCinematics->EndVideo(&m_aVideos[0]);
     EXPECT_EQ(m_Log.back(), "play v1 from 1 for a cinematic");
 
     EXPECT_FALSE(pBloc->CanSkipCurrentVideo());
     EXPECT_FALSE(m_pCinematics->AskSkipVideo(&m_aVideos[1]));
-    EXPECT_EQ(m_2d.m_Box.m_iAsked, 1) << "not even asked";
+    EXPECT_EQ(m_2d.m_Box.Asked(), 1u) << "not even asked";
 
     m_pCinematics->EndVideo(&m_aVideos[1]);
     EXPECT_TRUE(Finished(pBloc));

@@ -30,6 +30,7 @@
 #include "scripting/sequences/CKSekensItem.h"
 #include "scripting/sequences/CKSrvSekensor.h"
 #include "support/core/FakeManagers.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/devices/InputFakes.h"
 #include "writers/devices/InputRecords.h"
 #include "support/devices/VideoFakes.h"
@@ -154,65 +155,20 @@ public:
 };
 
 // A subtitle object of the 2D manager's subtitle scene.
-class Subtitle : public CKObject, public CKObject2dInterface {
-    K_DECLARE_CLASS_WITH(Subtitle, CKObject, CKClassIdentity::Concrete(12, 2605, "SeqBlocTestSubtitle"))
-public:
-    void SetPosition(float, float) override {}
-    void GetPosition(float* a_pfX, float* a_pfY) override { *a_pfX = *a_pfY = 0.0f; }
-    void Show() override { m_bShown = true; }
-    void Hide() override { m_bShown = false; }
-    bool m_bShown = false;
-};
+using Subtitle = testdata::RecordingObject2d;
 
-class ObjectScene : public CKScene2dInterface {
+// A 2D manager with scenes of its own and the message box that asks whether to skip a
+// video.
+class Manager2d : public testdata::RecordingManager2d {
 public:
-    int32_t Append(CKObject* a_pObject) override {
-        m_Objects.push_back(a_pObject);
-        return int32_t(m_Objects.size()) - 1;
+    Manager2d() {
+        m_pOverlay = &m_Overlay;
+        m_pSubtitles = &m_Subtitles;
+        m_pBox = &m_Box;
     }
-    CKObject* Remove(CKObject* a_pObject) override {
-        auto it = std::find(m_Objects.begin(), m_Objects.end(), a_pObject);
-        if (it == m_Objects.end()) return nullptr;
-        m_Objects.erase(it);
-        return a_pObject;
-    }
-    CKObject* GetAt(uint32_t a_ui32Index) override { return a_ui32Index < m_Objects.size() ? m_Objects[a_ui32Index] : nullptr; }
-    std::vector<CKObject*> m_Objects;
-};
-
-// The message box that asks whether to skip a video: it counts the questions and gives
-// the answer the test sets.
-class AnswerBox : public CMessageBox2d {
-    K_DECLARE_CLASS_WITH(AnswerBox, CMessageBox2d, CKClassIdentity::Concrete(13, 2606, "SeqBlocTestBox"))
-public:
-    int GetNoChoiceResult() override { return RESULT_NO_CHOICE; }
-    int ShowModalText(CKObject*, int, int, Callback, float, float) override {
-        ++m_iAsked;
-        return m_iAnswer;
-    }
-    int ShowModal(const char16_t*, int, int, Callback, float, float, bool) override {
-        ++m_iAsked;
-        return m_iAnswer;
-    }
-    void ShowNotice(int32_t, float, bool) override {}
-    void ShowPage() override {}
-    void HidePage() override {}
-    bool IsPageShown() override { return false; }
-    void Render(CKTimer*) override {}
-    void FinishNotice(Callback) override {}
-    CKFlashUI* GetFlashUI() override { return nullptr; }
-    int m_iAsked = 0;
-    int m_iAnswer = RESULT_YES;
-};
-
-class Manager2d : public testdata::FakeManager2d {
-public:
-    CKScene2dInterface* GetOverlayScene() override { return &m_Overlay; }
-    CKScene2dInterface* GetSubtitleScene() override { return &m_Subtitles; }
-    CMessageBox2d* GetSystemMessageBox() override { return &m_Box; }
-    ObjectScene m_Overlay;
-    ObjectScene m_Subtitles;
-    AnswerBox m_Box;
+    testdata::RecordingScene2d m_Overlay;
+    testdata::RecordingScene2d m_Subtitles;
+    testdata::RecordingMessageBox m_Box;
 };
 
 // A frame record the test steps: its reading is the clock's time.

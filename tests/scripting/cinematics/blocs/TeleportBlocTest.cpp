@@ -49,7 +49,7 @@ TEST_F(TeleportTest, WithoutDelayItTeleportsAndFinishesOnItsFirstUpdate) {
     EXPECT_TRUE(Finished(&bloc));
     // Flag bit 7 clear: exactly at the beacon, no ground asked.
     ExpectNear(ActorPosition(), {1.2f, 3.4f, -5.6f}, "on the beacon");
-    EXPECT_EQ(m_Ground.m_iQueries, 0);
+    EXPECT_EQ(m_Ground.Points().size(), 0u);
     // A quarter turn: facing +x, up, right = up x at.
     const CMatrix* pMatrix = m_Node.GetModellingMatrix();
     ExpectNear(pMatrix->m_At, {1.0f, 0.0f, 0.0f}, "at");
@@ -102,13 +102,13 @@ TEST_F(TeleportTest, FlagBitSevenPutsTheActorOnAFixedGroundUnderTheBeacon) {
     Load(&bloc, 0.0f, m_Target, Bloc::kFlagFindGround);
     bloc.Start();
     Step(&bloc, 0.1f);
-    EXPECT_EQ(m_Ground.m_iQueries, 1);
+    EXPECT_EQ(m_Ground.Points().size(), 1u);
     ExpectNear(ActorPosition(), {1.2f, 2.0f, -5.6f}, "on the ground");
 
     // A moving ground, or none: the beacon's own height.
     for (bool bMoving : {true, false}) {
-        m_Ground.m_Object.m_bMoving = bMoving;
-        m_Ground.m_bGround = bMoving;
+        m_Ground.m_Object.m_bDynamic = bMoving;
+        m_Ground.SetGround(bMoving);
         bloc.Start();
         Step(&bloc, 0.1f);
         ExpectNear(ActorPosition(), {1.2f, 3.4f, -5.6f}, bMoving ? "moving ground" : "no ground");

@@ -21,6 +21,8 @@
 #include "scripting/cinematics/CKCinematicScene.h"
 #include "scripting/cinematics/CKSrvCinematic.h"
 #include "support/core/FakeManagers.h"
+#include "support/core/RecordingManager2d.h"
+#include "support/core/RecordingTriggers.h"
 #include "support/gameplay/FakeCameraService.h"
 
 namespace cinematictest {
@@ -35,52 +37,8 @@ class Prop : public CKEntity {
     K_DECLARE_CLASS_WITH(Prop, CKEntity, CKClassIdentity::Concrete(12, 2305, "CinematicTestProp"))
 };
 
-// A 2D object as the scripting sees one.
-class Band : public CKObject, public CKObject2dInterface {
-    K_DECLARE_CLASS_WITH(Band, CKObject, CKClassIdentity::Concrete(12, 2301, "CinematicTestBand"))
-public:
-    void SetPosition(float a_fX, float a_fY) override { m_afPosition[0] = a_fX, m_afPosition[1] = a_fY; }
-    void GetPosition(float* a_pfX, float* a_pfY) override { *a_pfX = m_afPosition[0], *a_pfY = m_afPosition[1]; }
-    void SetElementSize(float a_fWidth, float a_fHeight) override { m_afSize[0] = a_fWidth, m_afSize[1] = a_fHeight; }
-    void SetElementColour(const CColor& a_Colour) override { m_Colour = a_Colour; }
-    void Show() override { m_bShown = true; }
-    void Hide() override { m_bShown = false; }
-
-    float m_afPosition[2] = {0.0f, 0.0f};
-    float m_afSize[2] = {0.0f, 0.0f};
-    CColor m_Colour{0, 0, 0, 0};
-    bool m_bShown = false;
-};
-
-class Overlay : public CKScene2dInterface {
-public:
-    int32_t Append(CKObject* a_pObject) override {
-        Remove(a_pObject);
-        m_Objects.push_back(a_pObject);
-        return static_cast<int32_t>(m_Objects.size()) - 1;
-    }
-    CKObject* Remove(CKObject* a_pObject) override {
-        auto it = std::find(m_Objects.begin(), m_Objects.end(), a_pObject);
-        if (it == m_Objects.end()) return nullptr;
-        m_Objects.erase(it);
-        return a_pObject;
-    }
-    CKObject* GetAt(uint32_t a_ui32Index) override {
-        return a_ui32Index < m_Objects.size() ? m_Objects[a_ui32Index] : nullptr;
-    }
-    bool Holds(const CKObject* a_pObject) const {
-        return std::find(m_Objects.begin(), m_Objects.end(), a_pObject) != m_Objects.end();
-    }
-    std::vector<CKObject*> m_Objects;
-};
-
-class Manager2d : public testdata::FakeManager2d {
-public:
-    CKScene2dInterface* GetOverlayScene() override { return &m_Overlay; }
-    CMessageBox2d* GetSystemMessageBox() override { return m_pBox; }
-    Overlay m_Overlay;
-    CMessageBox2d* m_pBox = nullptr;
-};
+// A band or the fade screen.
+using Band = testdata::RecordingObject2d;
 
 // Bit i of the mask is hero i's hold; three heroes.
 class Game : public testdata::FakeGameManager {
@@ -162,19 +120,6 @@ public:
     int m_iResets = 0;
 };
 
-class SignalLog : public CKSrvTriggerInterface {
-    K_DECLARE_CLASS_WITH(SignalLog, CKSrvTriggerInterface, CKClassIdentity::Concrete(1, 2304, "CinematicSignalLog"))
-public:
-    int Init() override { return 1; }
-    int Shutdown() override { return 1; }
-    CKObject** ReservePoolSlice(uint32_t) override { return nullptr; }
-    void SignalEventList(CKEventList* a_pList, CKObject*) override { m_Signalled.push_back(a_pList); }
-    int Count(const CKEventList& a_List) const {
-        return static_cast<int>(std::count(m_Signalled.begin(), m_Signalled.end(), &a_List));
-    }
-    std::vector<const CKEventList*> m_Signalled;
-};
-
 // The transition byte of a scene with bands and these opening and closing modes.
 constexpr uint8_t Bands(uint8_t a_ui8Opening, uint8_t a_ui8Closing) {
     return uint8_t(CKCinematicScene::kTransitionBands | (a_ui8Opening << CKCinematicScene::kOpeningShift) |
@@ -187,6 +132,13 @@ struct SceneSpec {
     uint16_t options = 0;
     uint32_t sector = 0;
     bool staying = true;  // one node stays active, so the scene plays on
+};
+
+// A 2D manager whose overlay scene is its own.
+class Manager2d : public testdata::RecordingManager2d {
+public:
+    Manager2d() { m_pOverlay = &m_Overlay; }
+    testdata::RecordingScene2d m_Overlay;
 };
 
 class CinematicFixture : public ::testing::Test {
@@ -286,7 +238,7 @@ protected:
     Game m_Game;
     Manager2d m_2d;
     Cameras m_Cameras;
-    SignalLog m_Signals;
+    testdata::RecordingTriggers m_Signals{0};
     CKLevel m_Level;
     Band m_aBands[2];
     Band m_Screen;

@@ -38,7 +38,7 @@ TEST_F(ScenePlayTest, PlayIsRefusedSilentlyByItsSectorAPlayingSceneAndTheOnceRul
             Play(pScene);
             pScene->Stop(true);
             m_Listener.m_Heard.clear();
-            m_Signals.m_Signalled.clear();
+            m_Signals.m_Signals.clear();
         }
         Play(pScene);
         EXPECT_EQ(pScene->IsPlaying(), c.plays) << c.what;

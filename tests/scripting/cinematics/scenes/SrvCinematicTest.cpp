@@ -12,6 +12,7 @@
 #include "devices/input/bindings/CKActionMap.h"
 #include "scripting/cinematics/CKCinematicVideoBlocInterface.h"
 #include "scripting/cinematics/scenes/CinematicFixture.h"
+#include "support/core/RecordingManager2d.h"
 #include "support/devices/InputFakes.h"
 #include "writers/devices/InputRecords.h"
 
@@ -95,37 +96,6 @@ public:
     bool m_bSkippable = true;
 };
 
-class AnswerBox : public CMessageBox2d {
-    K_DECLARE_CLASS_WITH(AnswerBox, CMessageBox2d, CKClassIdentity::Concrete(13, 2307, "CinematicTestBox"))
-public:
-    int GetNoChoiceResult() override { return RESULT_NO_CHOICE; }
-    int ShowModalText(CKObject* a_pText, int a_iKind, int a_iDefault, Callback a_pfnCallback, float a_fScale,
-                      float a_fTimeOut) override {
-        m_Asked.push_back({a_pText, a_iKind, a_iDefault, a_pfnCallback == nullptr, a_fScale, a_fTimeOut});
-        return m_iAnswer;
-    }
-    int ShowModal(const char16_t*, int, int, Callback, float, float, bool) override {
-        ADD_FAILURE() << "the skip question is a localised text";
-        return RESULT_NO;
-    }
-    void ShowNotice(int32_t, float, bool) override {}
-    void ShowPage() override {}
-    void HidePage() override {}
-    bool IsPageShown() override { return false; }
-    void Render(CKTimer*) override {}
-    void FinishNotice(Callback) override {}
-    CKFlashUI* GetFlashUI() override { return nullptr; }
-
-    struct Asked {
-        CKObject* text;
-        int kind, defaultAnswer;
-        bool noCallback;
-        float scale, timeOut;
-    };
-    std::vector<Asked> m_Asked;
-    int m_iAnswer = RESULT_YES;
-};
-
 class VideoSkipTest : public CinematicFixture {
 protected:
     static constexpr uint8_t kFirstKey = 10;
@@ -175,7 +145,7 @@ protected:
     }
 
     VideoBloc m_Bloc;
-    AnswerBox m_Box;
+    testdata::RecordingMessageBox m_Box;
     Thing m_Video;
     inputtest::FakeFactory m_Factory;
     CKInput m_Input;
@@ -194,7 +164,7 @@ TEST_F(VideoSkipTest, WithoutTheFlashManagerMapNothingAsksToSkip) {
     MakeInput("Other Map");
     SkipKey(true);
     EXPECT_FALSE(m_pService->AskSkipVideo(&m_Video)) << "an input manager without the map";
-    EXPECT_TRUE(m_Box.m_Asked.empty());
+    EXPECT_EQ(m_Box.Asked(), 0u);
 }
 
 TEST_F(VideoSkipTest, TheSkipCommandAsksThePlayerAndTheFirstChoiceSkips) {
@@ -212,7 +182,7 @@ TEST_F(VideoSkipTest, TheSkipCommandAsksThePlayerAndTheFirstChoiceSkips) {
         {"a video that may not be skipped", false, true, CMessageBox2d::RESULT_YES, false, false},
     };
     for (const Case& c : cases) {
-        m_Box.m_Asked.clear();
+        m_Box.m_Calls.clear();
         m_Box.m_iAnswer = c.answer;
         m_Bloc.m_bSkippable = c.skippable;
         SkipKey(c.pressed);
@@ -222,13 +192,15 @@ TEST_F(VideoSkipTest, TheSkipCommandAsksThePlayerAndTheFirstChoiceSkips) {
             ASSERT_EQ(m_Input.GetActionMap(static_cast<uint32_t>(i32Map), 0)->GetCommandState(14), 255) << c.what;
         }
         EXPECT_EQ(m_pService->AskSkipVideo(&m_Video), c.skips) << c.what;
-        ASSERT_EQ(m_Box.m_Asked.size(), c.asked ? 1u : 0u) << c.what;
+        ASSERT_EQ(m_Box.Asked(), c.asked ? 1u : 0u) << c.what;
         if (!c.asked) continue;
-        const AnswerBox::Asked& asked = m_Box.m_Asked[0];
+        const auto questions = m_Box.CallsOf(testdata::RecordingMessageBox::Call::kModalText);
+        ASSERT_EQ(questions.size(), 1u) << c.what << ": the skip question is a localised text";
+        const testdata::RecordingMessageBox::Call& asked = questions[0];
         EXPECT_EQ(asked.text, &m_Game.m_SkipText) << c.what;
         EXPECT_EQ(asked.kind, 3) << c.what;
         EXPECT_EQ(asked.defaultAnswer, 6) << c.what;
-        EXPECT_TRUE(asked.noCallback) << c.what;
+        EXPECT_FALSE(asked.callback) << c.what;
         EXPECT_FLOAT_EQ(asked.scale, 1.0f) << c.what;
         EXPECT_FLOAT_EQ(asked.timeOut, -1.0f) << c.what;
     }
